@@ -1,0 +1,46 @@
+# Shared compile settings and the helpers every folder uses to declare its targets.
+
+add_library(caremont_options INTERFACE)
+target_compile_options(caremont_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
+  -Wno-missing-field-initializers
+  # Keep float results identical to the documented values on every machine.
+  -ffp-contract=off)
+if(CAREMONT_WERROR)
+  target_compile_options(caremont_options INTERFACE -Werror)
+endif()
+if(CAREMONT_SANITIZE)
+  target_compile_options(caremont_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(caremont_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(caremont_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# caremont_library(<name> [DEPS <targets>...])
+# A subsystem library made of every source file in its folder tree. Includes are
+# written from the project root: #include "core/memory/BrMemoryManager.h".
+function(caremont_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
+  target_link_libraries(${name} PUBLIC caremont_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# caremont_test(<name> DEPS <targets>...)
+# One test program for a folder of tests/, made of every test source under it.
+function(caremont_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE caremont_options caremont_test_support ${ARG_DEPS}
+    GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM caremont_test_pch)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -1,0 +1,48 @@
+#include "platform/PlatformCpu.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+CpuFeatures Detect() {
+    CpuFeatures features;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return features;
+    features.hasCpuid = true;
+    char vendor[13] = {};
+    std::memcpy(vendor + 0, &ebx, 4);
+    std::memcpy(vendor + 4, &edx, 4);
+    std::memcpy(vendor + 8, &ecx, 4);
+    features.vendor = vendor;
+
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0) {
+        features.mmx = (edx & bit_MMX) != 0;
+        features.sse = (edx & bit_SSE) != 0;
+        features.sse2 = (edx & bit_SSE2) != 0;
+        features.sse3 = (ecx & bit_SSE3) != 0;
+        features.ssse3 = (ecx & bit_SSSE3) != 0;
+        features.sse41 = (ecx & bit_SSE4_1) != 0;
+        features.sse42 = (ecx & bit_SSE4_2) != 0;
+        features.avx = (ecx & bit_AVX) != 0;
+    }
+    if (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0) {
+        features.amd3dNow = (edx & bit_3DNOW) != 0;
+    }
+#endif
+    return features;
+}
+
+}  // namespace
+
+const CpuFeatures& DetectCpuFeatures() {
+    static const CpuFeatures features = Detect();
+    return features;
+}
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/PlatformFileSystem.h"
+
+#include "platform/PlatformPath.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+namespace platform {
+namespace {
+
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = FoldCase(c);
+    return folded;
+}
+
+bool PathIsPresent(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Folder path -> (folded entry name -> real entry name).
+class ListingCache {
+public:
+    // The real name of `name` inside `directory`, reading the folder again once when
+    // the cached listing has no such name (the folder may have changed).
+    std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
+        std::lock_guard lock(m_mutex);
+        const std::string folded = FoldedName(name);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto listing = m_listings.find(directory);
+            if (listing == m_listings.end() || attempt == 1) {
+                listing = m_listings.insert_or_assign(directory, ReadListing(directory)).first;
+            }
+            if (auto entry = listing->second.find(folded); entry != listing->second.end()) {
+                return entry->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void Clear() {
+        std::lock_guard lock(m_mutex);
+        m_listings.clear();
+    }
+
+private:
+    using Listing = std::unordered_map<std::string, std::string>;
+
+    static Listing ReadListing(const std::string& directory) {
+        Listing listing;
+        DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+        if (dir == nullptr) return listing;
+        while (const dirent* entry = readdir(dir)) {
+            // Where two names differ only in case, the first one read wins.
+            listing.emplace(FoldedName(entry->d_name), entry->d_name);
+        }
+        closedir(dir);
+        return listing;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Listing> m_listings;
+};
+
+ListingCache& Cache() {
+    static ListingCache cache;
+    return cache;
+}
+
+std::vector<std::string_view> Components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const auto end = path.find('/', start);
+        const auto length = (end == std::string_view::npos ? path.size() : end) - start;
+        if (length > 0) parts.push_back(path.substr(start, length));
+        start += length + 1;
+    }
+    return parts;
+}
+
+// Resolves component by component; `resolvedCount` tells how many were found.
+std::string ResolveComponents(const std::string& slashed, std::size_t& resolvedCount,
+                              std::size_t& totalCount) {
+    std::string real = (!slashed.empty() && slashed.front() == '/') ? "/" : "";
+    const auto parts = Components(slashed);
+    totalCount = parts.size();
+    resolvedCount = 0;
+    for (const auto part : parts) {
+        std::string next;
+        if (part == "." || part == "..") {
+            next = std::string(part);
+        } else if (auto found = Cache().FindEntry(real.empty() ? "." : real, part)) {
+            next = *found;
+        } else {
+            break;
+        }
+        if (!real.empty() && real.back() != '/') real += '/';
+        real += next;
+        ++resolvedCount;
+    }
+    return real;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveExistingPath(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::string slashed = ToForwardSlashes(path);
+    if (PathIsPresent(slashed)) return slashed;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::size_t resolved = 0;
+        std::size_t total = 0;
+        std::string real = ResolveComponents(slashed, resolved, total);
+        if (resolved != total) return std::nullopt;
+        if (PathIsPresent(real)) return real;
+        // A cached listing named something that has gone since: read the folders again.
+        ForgetCachedListings();
+    }
+    return std::nullopt;
+}
+
+std::string ResolvePathForWriting(std::string_view path) {
+    std::string slashed = ToForwardSlashes(path);
+    if (slashed.empty() || PathIsPresent(slashed)) return slashed;
+    std::size_t resolved = 0;
+    std::size_t total = 0;
+    std::string real = ResolveComponents(slashed, resolved, total);
+    const auto parts = Components(slashed);
+    for (std::size_t i = resolved; i < total; ++i) {
+        if (!real.empty() && real.back() != '/') real += '/';
+        real += parts[i];
+    }
+    return real;
+}
+
+void ForgetCachedListings() { Cache().Clear(); }
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+    // Iterative glob with backtracking to the last '*'.
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool ListDirectory(std::string_view directory, std::vector<DirectoryEntry>& entries,
+                   std::string_view pattern) {
+    entries.clear();
+    const auto real = ResolveExistingPath(directory.empty() ? std::string_view(".") : directory);
+    if (!real) return false;
+    DIR* dir = opendir(real->c_str());
+    if (dir == nullptr) return false;
+    while (const dirent* raw = readdir(dir)) {
+        const std::string_view name = raw->d_name;
+        if (name == "." || name == ".." || !MatchesWildcard(pattern, name)) continue;
+        struct stat info {};
+        const std::string full = *real + "/" + std::string(name);
+        if (lstat(full.c_str(), &info) != 0) continue;
+        DirectoryEntry entry;
+        entry.name = std::string(name);
+        entry.isSymbolicLink = S_ISLNK(info.st_mode);
+        entry.isDirectory = S_ISDIR(info.st_mode);
+        entry.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+        entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool FileExists(std::string_view path) {
+    const auto real = ResolveExistingPath(path);
+    struct stat info {};
+    return real && stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool DirectoryExists(std::string_view path) {
+    const auto real = ResolveExistingPath(path);
+    struct stat info {};
+    return real && stat(real->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateDirectory(std::string_view path) {
+    const std::string target = ResolvePathForWriting(path);
+    if (target.empty()) return false;
+    if (mkdir(target.c_str(), 0755) == 0) return true;
+    struct stat info {};
+    return stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RemoveFile(std::string_view path) {
+    const auto real = ResolveExistingPath(path);
+    return real && unlink(real->c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#include "platform/PlatformCpu.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DetectCpuFeatures, ReportsTheBaselineOfThisProcessor) {
+    const platform::CpuFeatures& cpu = platform::DetectCpuFeatures();
+#if defined(__x86_64__)
+    // Every x86-64 processor has these.
+    EXPECT_TRUE(cpu.hasCpuid);
+    EXPECT_EQ(cpu.vendor.size(), 12u);
+    EXPECT_TRUE(cpu.mmx);
+    EXPECT_TRUE(cpu.sse);
+    EXPECT_TRUE(cpu.sse2);
+#else
+    EXPECT_FALSE(cpu.sse2 && cpu.vendor.empty());
+#endif
+    EXPECT_EQ(&cpu, &platform::DetectCpuFeatures());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "platform/PlatformFile.h"
+#include "platform/PlatformFileSystem.h"
+
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using test_support::TempDirectory;
+
+TEST(ResolveExistingPath, FindsAFileWrittenWithOtherCaseAndBackslashes) {
+    TempDirectory temp;
+    temp.WriteFile("GameData/UI/HUD/HudList.xml", "<x/>");
+    const auto real = platform::ResolveExistingPath(temp.Path().string() + "\\gamedata\\ui/hud\\HUDLIST.XML");
+    ASSERT_TRUE(real.has_value());
+    EXPECT_EQ(*real, temp / "GameData/UI/HUD/HudList.xml");
+}
+
+TEST(ResolveExistingPath, ReportsNothingForAMissingFile) {
+    TempDirectory temp;
+    temp.WriteFile("GameData/a.txt", "a");
+    EXPECT_FALSE(platform::ResolveExistingPath(temp / "gamedata/b.txt").has_value());
+    EXPECT_FALSE(platform::ResolveExistingPath(temp / "nothing/a.txt").has_value());
+    EXPECT_FALSE(platform::ResolveExistingPath("").has_value());
+}
+
+TEST(ResolveExistingPath, SeesFilesMadeAndRemovedAfterTheFolderWasCached) {
+    TempDirectory temp;
+    temp.WriteFile("Data/first.txt", "1");
+    ASSERT_TRUE(platform::ResolveExistingPath(temp / "data/FIRST.txt"));
+
+    temp.WriteFile("Data/Second.txt", "2");
+    EXPECT_EQ(platform::ResolveExistingPath(temp / "DATA/second.TXT"), temp / "Data/Second.txt");
+
+    std::filesystem::remove(temp.Path() / "Data/first.txt");
+    temp.WriteFile("Data/FIRST.txt", "renamed");
+    EXPECT_EQ(platform::ResolveExistingPath(temp / "data/first.txt"), temp / "Data/FIRST.txt");
+}
+
+TEST(ResolvePathForWriting, KeepsTheExistingFoldersAndTheNewNameAsGiven) {
+    TempDirectory temp;
+    std::filesystem::create_directories(temp.Path() / "Profiles");
+    EXPECT_EQ(platform::ResolvePathForWriting(temp.Path().string() + "\\profiles\\New.dat"),
+              temp / "Profiles/New.dat");
+    temp.WriteFile("Profiles/Old.dat", "x");
+    EXPECT_EQ(platform::ResolvePathForWriting(temp / "PROFILES/old.DAT"), temp / "Profiles/Old.dat");
+}
+
+TEST(ListDirectory, ListsMatchingEntriesSortedWithoutFollowingLinks) {
+    TempDirectory temp;
+    temp.WriteFile("Textures/b.DDS", "bb");
+    temp.WriteFile("Textures/a.dds", "a");
+    temp.WriteFile("Textures/c.tga", "c");
+    std::filesystem::create_directories(temp.Path() / "Textures/Sub");
+    std::filesystem::create_directory_symlink(temp.Path() / "Textures/Sub", temp.Path() / "Textures/link.dds");
+
+    std::vector<platform::DirectoryEntry> entries;
+    ASSERT_TRUE(platform::ListDirectory(temp / "textures", entries, "*.dds"));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "a.dds");
+    EXPECT_EQ(entries[0].size, 1u);
+    EXPECT_EQ(entries[1].name, "b.DDS");
+    EXPECT_EQ(entries[2].name, "link.dds");
+    EXPECT_TRUE(entries[2].isSymbolicLink);
+    EXPECT_FALSE(entries[2].isDirectory);
+
+    ASSERT_TRUE(platform::ListDirectory(temp / "Textures", entries));
+    EXPECT_EQ(entries.size(), 5u);
+    EXPECT_FALSE(platform::ListDirectory(temp / "missing", entries));
+}
+
+TEST(MatchesWildcard, MatchesStarAndQuestionMarkIgnoringCase) {
+    EXPECT_TRUE(platform::MatchesWildcard("*", "anything"));
+    EXPECT_TRUE(platform::MatchesWildcard("*.DDS", "wall.dds"));
+    EXPECT_TRUE(platform::MatchesWildcard("Save?.sav", "save3.SAV"));
+    EXPECT_TRUE(platform::MatchesWildcard("a*b*c", "aXXbYYc"));
+    EXPECT_FALSE(platform::MatchesWildcard("a*b*c", "aXXbYY"));
+    EXPECT_FALSE(platform::MatchesWildcard("Save?.sav", "Save10.sav"));
+}
+
+TEST(CreateDirectory, CreatesOnceAndAcceptsAnExistingFolder) {
+    TempDirectory temp;
+    EXPECT_TRUE(platform::CreateDirectory(temp / "Caremont"));
+    EXPECT_TRUE(platform::DirectoryExists(temp / "caremont"));
+    EXPECT_TRUE(platform::CreateDirectory(temp.Path().string() + "\\CAREMONT"));
+    EXPECT_FALSE(platform::CreateDirectory(temp / "no/such/parent"));
+}
+
+TEST(File, OpensForReadingAnyLetterCase) {
+    TempDirectory temp;
+    temp.WriteFile("Scripts.pak", "PACK");
+    auto file = platform::File::Open(temp / "scripts.PAK", "rb");
+    ASSERT_NE(file, nullptr);
+    char bytes[4] = {};
+    EXPECT_EQ(file->Read(bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "PACK");
+    EXPECT_EQ(file->Size(), 4);
+    EXPECT_EQ(file->Read(bytes, 1), 0u);
+    EXPECT_TRUE(file->AtEnd());
+}
+
+TEST(File, WritesAppendsAndSeeksInEachMode) {
+    TempDirectory temp;
+    {
+        auto file = platform::File::Open(temp / "out.bin", "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Write("hello", 5), 5u);
+    }
+    {
+        auto file = platform::File::Open(temp / "OUT.bin", "ab");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->Write(" world", 6), 6u);
+    }
+    EXPECT_EQ(temp.ReadFile("out.bin"), "hello world");
+    {
+        auto file = platform::File::Open(temp / "out.bin", "w+b");
+        ASSERT_NE(file, nullptr);
+        file->Write("abcdef", 6);
+        ASSERT_TRUE(file->Seek(-3, platform::SeekOrigin::End));
+        char tail[3] = {};
+        EXPECT_EQ(file->Read(tail, 3), 3u);
+        EXPECT_EQ(std::string(tail, 3), "def");
+        EXPECT_EQ(file->Tell(), 6);
+    }
+    EXPECT_EQ(temp.ReadFile("out.bin"), "abcdef");
+}
+
+TEST(File, RefusesMissingFilesAndUnknownModes) {
+    TempDirectory temp;
+    temp.WriteFile("a.txt", "a");
+    EXPECT_EQ(platform::File::Open(temp / "missing.txt", "rb"), nullptr);
+    EXPECT_EQ(platform::File::Open(temp / "a.txt", "x"), nullptr);
+    EXPECT_NE(platform::File::Open(temp / "a.txt", "r"), nullptr);
+
+    std::string bytes;
+    EXPECT_TRUE(platform::File::ReadAll(temp / "A.TXT", bytes));
+    EXPECT_EQ(bytes, "a");
+    EXPECT_FALSE(platform::File::ReadAll(temp / "missing.txt", bytes));
+}
+
+}  // namespace
