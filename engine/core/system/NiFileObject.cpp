@@ -1,0 +1,185 @@
+#include "engine/core/system/NiFileObject.h"
+
+#include "platform/PlatformFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char* OpenModeText(NiFileMode mode) {
+    switch (mode) {
+        case NI_FILE_WRITE:
+            return "wb";
+        case NI_FILE_APPEND:
+            return "ab";
+        case NI_FILE_READ:
+            break;
+    }
+    return "rb";
+}
+
+platform::SeekOrigin ToSeekOrigin(int origin) {
+    return origin == 0 ? platform::SeekOrigin::Begin
+                       : origin == 1 ? platform::SeekOrigin::Current : platform::SeekOrigin::End;
+}
+
+}  // namespace
+
+NiFileObject::NiFileObject(const char* path, NiFileMode mode, unsigned int bufferSize)
+    : m_uiBufferSize(bufferSize), m_eMode(mode) {
+    SetEndianSwap(false);
+    if (path != nullptr) m_pFile = platform::File::Open(path, OpenModeText(mode));
+    m_bGood = m_pFile != nullptr;
+    if (m_bGood && m_uiBufferSize != 0) {
+        m_pBuffer = std::make_unique<unsigned char[]>(m_uiBufferSize);
+    } else {
+        m_uiBufferSize = 0;
+    }
+}
+
+NiFileObject::~NiFileObject() {
+    if (m_bGood) Flush();
+}
+
+void NiFileObject::SetEndianSwap(bool swap) {
+    m_pfnRead = swap ? &ReadThrough<true> : &ReadThrough<false>;
+    m_pfnWrite = swap ? &WriteThrough<true> : &WriteThrough<false>;
+}
+
+NiByteStream* NiFileObject::Create(const char* path, NiFileMode mode, unsigned int bufferSize) {
+    return new NiFileObject(path, mode, bufferSize);
+}
+
+bool NiFileObject::ExistsDefault(const char* path, NiFileMode mode) {
+    const NiFileObject probe(path, mode, 0);
+    return probe.IsGood();
+}
+
+template <bool Swap>
+unsigned int NiFileObject::ReadThrough(NiByteStream* stream, void* buffer, unsigned int byteCount,
+                                       const unsigned int* elementSizes, unsigned int numElementSizes) {
+    const unsigned int read = static_cast<NiFileObject*>(stream)->ReadBytes(buffer, byteCount);
+    if constexpr (Swap) SwapElements(buffer, read, elementSizes, numElementSizes);
+    return read;
+}
+
+template <bool Swap>
+unsigned int NiFileObject::WriteThrough(NiByteStream* stream, const void* buffer, unsigned int byteCount,
+                                        const unsigned int* elementSizes, unsigned int numElementSizes) {
+    auto* file = static_cast<NiFileObject*>(stream);
+    if constexpr (Swap) {
+        // Swap a copy: the caller's data stays as it was.
+        std::vector<unsigned char> swapped(static_cast<const unsigned char*>(buffer),
+                                           static_cast<const unsigned char*>(buffer) + byteCount);
+        SwapElements(swapped.data(), byteCount, elementSizes, numElementSizes);
+        return file->WriteBytes(swapped.data(), byteCount);
+    } else {
+        return file->WriteBytes(buffer, byteCount);
+    }
+}
+
+unsigned int NiFileObject::ReadBytes(void* buffer, unsigned int byteCount) {
+    if (!m_bGood || m_eMode != NI_FILE_READ) return 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    const unsigned int buffered = m_uiFilled - m_uiPos;
+    if (buffered >= byteCount) {
+        if (byteCount != 0) std::memcpy(out, m_pBuffer.get() + m_uiPos, byteCount);
+        m_uiPos += byteCount;
+        return byteCount;
+    }
+    if (buffered != 0) std::memcpy(out, m_pBuffer.get() + m_uiPos, buffered);
+    m_uiFilled = 0;
+    m_uiPos = 0;
+    const unsigned int remaining = byteCount - buffered;
+    if (remaining > m_uiBufferSize) return buffered + RawRead(out + buffered, remaining);
+
+    m_uiFilled = RawRead(m_pBuffer.get(), m_uiBufferSize);
+    const unsigned int taken = std::min(remaining, m_uiFilled);
+    std::memcpy(out + buffered, m_pBuffer.get(), taken);
+    m_uiPos = taken;
+    return buffered + taken;
+}
+
+unsigned int NiFileObject::WriteBytes(const void* data, unsigned int byteCount) {
+    if (!m_bGood || m_eMode == NI_FILE_READ) return 0;
+    const auto* in = static_cast<const unsigned char*>(data);
+    const unsigned int freeSpace = m_uiBufferSize - m_uiPos;
+    if (byteCount <= freeSpace) {
+        if (byteCount != 0) std::memcpy(m_pBuffer.get() + m_uiPos, in, byteCount);
+        m_uiPos += byteCount;
+        return byteCount;
+    }
+    if (freeSpace != 0) std::memcpy(m_pBuffer.get() + m_uiPos, in, freeSpace);
+    m_uiPos += freeSpace;
+    if (!Flush()) return 0;
+    const unsigned int remainder = byteCount - freeSpace;
+    if (remainder >= m_uiBufferSize) {
+        const unsigned int written = static_cast<unsigned int>(m_pFile->Write(in + freeSpace, remainder));
+        if (written != remainder) m_bGood = false;
+        return freeSpace + written;
+    }
+    std::memcpy(m_pBuffer.get(), in + freeSpace, remainder);
+    m_uiPos = remainder;
+    return byteCount;
+}
+
+bool NiFileObject::Flush() {
+    if (m_eMode == NI_FILE_READ) {
+        m_uiFilled = 0;
+        m_uiPos = 0;
+        return true;
+    }
+    if (m_uiPos == 0) return true;
+    const bool complete = m_pFile->Write(m_pBuffer.get(), m_uiPos) == m_uiPos;
+    m_uiPos = 0;
+    if (!complete) m_bGood = false;
+    return complete;
+}
+
+long NiFileObject::LogicalPosition() const {
+    const long filePosition = RawTell();
+    if (m_eMode == NI_FILE_READ) return filePosition - static_cast<long>(m_uiFilled - m_uiPos);
+    return filePosition + static_cast<long>(m_uiPos);
+}
+
+void NiFileObject::Seek(int offset, int origin) {
+    if (!m_bGood) return;
+    if (origin == 1 && m_eMode == NI_FILE_READ) {
+        const long target = static_cast<long>(m_uiPos) + offset;
+        if (target >= 0 && target <= static_cast<long>(m_uiFilled)) {
+            m_uiPos = static_cast<unsigned int>(target);
+            return;
+        }
+    }
+    if (origin == 1) {
+        const long target = LogicalPosition() + offset;
+        Flush();
+        m_bGood = RawSeek(target, 0);
+        return;
+    }
+    Flush();
+    m_bGood = RawSeek(offset, origin);
+}
+
+unsigned int NiFileObject::GetSize() {
+    if (!m_bGood) return 0;
+    // Bytes still in the write buffer belong to the file's size.
+    if (m_eMode != NI_FILE_READ) Flush();
+    const long saved = RawTell();
+    if (saved < 0 || !RawSeek(0, 2)) return 0;
+    const long end = RawTell();
+    RawSeek(saved, 0);
+    return end < 0 ? 0 : static_cast<unsigned int>(end);
+}
+
+unsigned int NiFileObject::RawRead(void* buffer, unsigned int byteCount) {
+    return static_cast<unsigned int>(m_pFile->Read(buffer, byteCount));
+}
+
+bool NiFileObject::RawSeek(long offset, int origin) {
+    return m_pFile->Seek(offset, ToSeekOrigin(origin));
+}
+
+long NiFileObject::RawTell() const { return static_cast<long>(m_pFile->Tell()); }

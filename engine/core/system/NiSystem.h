@@ -1,0 +1,37 @@
+#pragma once
+// Engine services the program may replace (file objects, the file-exists test, the
+// message box), plus the engine clock and small text and number helpers.
+
+#include "engine/core/system/NiFileObject.h"
+
+#include "platform/PlatformLock.h"
+
+// A critical section that knows its owning thread and nesting depth; one guards each
+// of the engine's global lists.
+using NiEngineLock = platform::RecursiveLock;
+using NiEngineLockGuard = platform::ScopedLock;
+
+using NiFileObjectFactory = NiByteStream* (*)(const char* path, NiFileMode mode, unsigned int bufferSize);
+using NiFileExistsTest = bool (*)(const char* path, NiFileMode mode);
+using NiMessageBoxFunction = int (*)(const char* text, const char* caption, void* unused);
+
+// Each setter restores the default when given null.
+void NiSetFileObjectFactory(NiFileObjectFactory factory);
+void NiSetFileExistsTest(NiFileExistsTest test);
+void NiSetMessageBoxFunction(NiMessageBoxFunction function);
+
+NiByteStream* NiCreateFileObject(const char* path, NiFileMode mode, unsigned int bufferSize);
+bool NiFileExists(const char* path, NiFileMode mode);
+int NiMessageBox(const char* text, const char* caption, void* unused = nullptr);
+
+// The default message box: no owner window, shown on top, answers 0.
+int NiShowMessage(const char* text, const char* caption, void* unused);
+
+// Seconds since the first call.
+float NiSecondsSinceStart();
+
+// Byte-wise comparison with A-Z taken as a-z: negative, 0 or positive.
+int NiStricmp(const char* a, const char* b);
+
+// out[i] = offset + scale * (values[i] / 32767), for compressed animation data.
+void NiShortsToFloats(const short* values, float offset, float scale, float* out, unsigned int count);

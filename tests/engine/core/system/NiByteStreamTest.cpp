@@ -1,0 +1,171 @@
+#include "engine/core/system/NiFileObject.h"
+#include "engine/core/system/NiMemoryStream.h"
+
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::TempDirectory;
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return bytes;
+}
+
+TEST(ByteSwapping, RepeatsTheElementSizePatternOverTheBytes) {
+    unsigned char bytes[12];
+    std::iota(bytes, bytes + 12, 0);
+    const unsigned int sizes[] = {2, 4};
+    NiByteStream::SwapElements(bytes, 12, sizes, 2);
+    const unsigned char expected[] = {1, 0, 5, 4, 3, 2, 7, 6, 11, 10, 9, 8};
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 12), std::vector<unsigned char>(expected, expected + 12));
+}
+
+TEST(ByteSwapping, ReversesEightByteElementsAndLeavesSingleBytes) {
+    unsigned char bytes[9];
+    std::iota(bytes, bytes + 9, 0);
+    const unsigned int sizes[] = {8, 1};
+    NiByteStream::SwapElements(bytes, 9, sizes, 2);
+    const unsigned char expected[] = {7, 6, 5, 4, 3, 2, 1, 0, 8};
+    EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + 9), std::vector<unsigned char>(expected, expected + 9));
+}
+
+TEST(MemoryStream, SwappedWritesLeaveTheCallersDataAndReadBackSwapped) {
+    NiMemoryStream stream;
+    stream.SetEndianSwap(true);
+    const std::uint32_t value = 0x11223344;
+    const unsigned int four = 4;
+    EXPECT_EQ(stream.Write(&value, 4, &four, 1), 4u);
+    EXPECT_EQ(value, 0x11223344u);
+    ASSERT_EQ(stream.GetSize(), 4u);
+    EXPECT_EQ(stream.GetBuffer()[0], 0x11);
+
+    std::uint32_t back = 0;
+    EXPECT_EQ(stream.Read(&back, 4, &four, 1), 4u);
+    EXPECT_EQ(back, 0x11223344u);
+}
+
+TEST(MemoryStream, GrowsPastItsFirstKilobyteAndHandsItsBufferOver) {
+    NiMemoryStream stream;
+    const std::string data = Pattern(3000);
+    EXPECT_EQ(stream.Write(data.data(), 1000), 1000u);
+    EXPECT_EQ(stream.Write(data.data() + 1000, 2000), 2000u);
+    ASSERT_EQ(stream.GetSize(), 3000u);
+    std::unique_ptr<unsigned char[]> taken(stream.TakeBuffer());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(taken.get()), 3000), data);
+}
+
+TEST(MemoryStream, ReadsAWrappedBufferToItsEndAndNeverWritesIntoIt) {
+    const char data[] = "abcdef";
+    NiMemoryStream stream(data, 6);
+    char out[8] = {};
+    EXPECT_EQ(stream.Read(out, 4), 4u);
+    EXPECT_EQ(stream.Read(out + 4, 4), 2u);
+    EXPECT_EQ(std::string(out), "abcdef");
+    EXPECT_EQ(stream.Write("zz", 2), 0u);
+    EXPECT_TRUE(stream.IsGood());
+}
+
+TEST(ReadLine, DropsCarriageReturnsAndTheLineFeed) {
+    const std::string text = "first line\r\nsecond\nthird-is-long";
+    NiMemoryStream stream(text.data(), static_cast<unsigned int>(text.size()));
+    char line[8];
+    EXPECT_EQ(stream.ReadLine(line, sizeof(line)), 7u);
+    EXPECT_STREQ(line, "first l");
+    char rest[32];
+    EXPECT_EQ(stream.ReadLine(rest, sizeof(rest)), 5u);
+    EXPECT_STREQ(rest, "ine");
+    stream.ReadLine(rest, sizeof(rest));
+    EXPECT_STREQ(rest, "second");
+    stream.ReadLine(rest, sizeof(rest));
+    EXPECT_STREQ(rest, "third-is-long");
+    EXPECT_EQ(stream.ReadLine(rest, 1), 0u);
+    EXPECT_STREQ(rest, "");
+}
+
+TEST(WriteText, WritesWithoutTerminator) {
+    NiMemoryStream stream;
+    EXPECT_EQ(stream.WriteText("NIF"), 3u);
+    EXPECT_EQ(stream.GetSize(), 3u);
+}
+
+TEST(FileObject, ReadsLargeBlocksStraightFromTheFileAfterTheBufferedBytes) {
+    TempDirectory temp;
+    const std::string data = Pattern(0x18000);
+    temp.WriteFile("big.nif", data);
+
+    NiFileObject file((temp / "BIG.NIF").c_str(), NI_FILE_READ, NiFileObject::kStreamBufferSize);
+    ASSERT_TRUE(file.IsGood());
+    std::string head(16, '\0');
+    ASSERT_EQ(file.Read(head.data(), 16), 16u);
+    std::string block(0x10000, '\0');
+    ASSERT_EQ(file.Read(block.data(), 0x10000), 0x10000u);
+    EXPECT_EQ(head + block, data.substr(0, 0x10010));
+    std::string tail(0x10000, '\0');
+    EXPECT_EQ(file.Read(tail.data(), 0x10000), 0x18000u - 0x10010u);
+    EXPECT_EQ(file.GetSize(), 0x18000u);
+}
+
+TEST(FileObject, SeeksRelativeInsideAndOutsideTheBuffer) {
+    TempDirectory temp;
+    const std::string data = Pattern(0x20000);
+    temp.WriteFile("seek.bin", data);
+    NiFileObject file((temp / "seek.bin").c_str(), NI_FILE_READ, 0x100);
+
+    char c = 0;
+    file.Read(&c, 1);
+    file.Seek(10, 1);  // inside the buffer
+    file.Read(&c, 1);
+    EXPECT_EQ(c, data[11]);
+    file.Seek(0x1000, 1);  // past it
+    file.Read(&c, 1);
+    EXPECT_EQ(c, data[0x100C]);
+    file.Seek(-5, 1);
+    file.Read(&c, 1);
+    EXPECT_EQ(c, data[0x1008]);
+    file.Seek(-1, 2);
+    file.Read(&c, 1);
+    EXPECT_EQ(c, data.back());
+    file.Seek(3, 0);
+    file.Read(&c, 1);
+    EXPECT_EQ(c, data[3]);
+}
+
+TEST(FileObject, WritesThroughItsBufferAndAppends) {
+    TempDirectory temp;
+    const std::string data = Pattern(5000);
+    {
+        NiFileObject file((temp / "out.bin").c_str(), NI_FILE_WRITE, 1024);
+        ASSERT_TRUE(file.IsGood());
+        EXPECT_EQ(file.Write(data.data(), 100), 100u);
+        EXPECT_EQ(file.Write(data.data() + 100, 3000), 3000u);  // larger than the buffer
+        EXPECT_EQ(file.Write(data.data() + 3100, 900), 900u);
+        EXPECT_EQ(file.GetSize(), 4000u);
+    }
+    {
+        NiFileObject file((temp / "out.bin").c_str(), NI_FILE_APPEND, 0);
+        EXPECT_EQ(file.Write(data.data() + 4000, 1000), 1000u);
+    }
+    EXPECT_EQ(temp.ReadFile("out.bin"), data);
+}
+
+TEST(FileObject, AMissingFileIsNotGoodAndDoesNothing) {
+    TempDirectory temp;
+    NiFileObject file((temp / "missing.nif").c_str(), NI_FILE_READ, NiFileObject::kStreamBufferSize);
+    EXPECT_FALSE(file.IsGood());
+    char c;
+    EXPECT_EQ(file.Read(&c, 1), 0u);
+    file.Seek(10, 0);
+    EXPECT_EQ(file.GetSize(), 0u);
+    EXPECT_FALSE(NiFileObject::ExistsDefault((temp / "missing.nif").c_str(), NI_FILE_READ));
+}
+
+}  // namespace
