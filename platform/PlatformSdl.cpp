@@ -1,0 +1,87 @@
+#include "platform/PlatformSdl.h"
+
+#include "platform/PlatformMessage.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <bit>
+#include <mutex>
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr std::array<std::uint32_t, 6> kSdlFlags = {
+    SDL_INIT_EVENTS, SDL_INIT_VIDEO, SDL_INIT_JOYSTICK, SDL_INIT_GAMECONTROLLER, SDL_INIT_AUDIO,
+    SDL_INIT_TIMER};
+constexpr std::uint32_t kAllParts = (1u << kSdlFlags.size()) - 1;
+
+// SDL counts its sub-systems itself; these counts let us refuse a give-back nobody took and
+// know when the last user has gone, so SDL_Quit can free what SDL_Init made.
+struct SdlState {
+    std::mutex m_kMutex;
+    std::array<std::uint32_t, kSdlFlags.size()> m_auiCounts{};
+    std::uint32_t m_uiTotal = 0;
+};
+
+SdlState& State() {
+    static SdlState s_kState;
+    return s_kState;
+}
+
+std::uint32_t SdlFlagsOf(std::uint32_t parts) {
+    std::uint32_t flags = 0;
+    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
+        if ((parts & (1u << i)) != 0) flags |= kSdlFlags[i];
+    }
+    return flags;
+}
+
+}  // namespace
+
+bool AcquireSdl(std::uint32_t parts) {
+    parts &= kAllParts;
+    if (parts == 0) return true;
+    SdlState& state = State();
+    const std::lock_guard<std::mutex> guard(state.m_kMutex);
+    if (state.m_uiTotal == 0) SDL_SetMainReady();
+    if (SDL_InitSubSystem(SdlFlagsOf(parts)) != 0) {
+        DebugOutput(std::string("SDL could not start: ") + SDL_GetError() + "\n");
+        if (state.m_uiTotal == 0) SDL_Quit();
+        return false;
+    }
+    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
+        if ((parts & (1u << i)) != 0) {
+            ++state.m_auiCounts[i];
+            ++state.m_uiTotal;
+        }
+    }
+    return true;
+}
+
+void ReleaseSdl(std::uint32_t parts) {
+    parts &= kAllParts;
+    SdlState& state = State();
+    const std::lock_guard<std::mutex> guard(state.m_kMutex);
+    std::uint32_t held = 0;
+    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
+        if ((parts & (1u << i)) != 0 && state.m_auiCounts[i] > 0) {
+            held |= 1u << i;
+            --state.m_auiCounts[i];
+            --state.m_uiTotal;
+        }
+    }
+    if (held == 0) return;
+    SDL_QuitSubSystem(SdlFlagsOf(held));
+    if (state.m_uiTotal == 0) SDL_Quit();
+}
+
+std::uint32_t SdlUseCount(SdlPart part) {
+    SdlState& state = State();
+    const std::lock_guard<std::mutex> guard(state.m_kMutex);
+    const auto index = static_cast<std::size_t>(std::countr_zero(static_cast<std::uint32_t>(part)));
+    return index < kSdlFlags.size() ? state.m_auiCounts[index] : 0;
+}
+
+}  // namespace platform
