@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 namespace platform {
@@ -201,12 +203,18 @@ bool DirectoryExists(std::string_view path) {
     return real && stat(real->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool CreateDirectory(std::string_view path) {
+bool CreateDirectory(std::string_view path, std::string* reason) {
     const std::string target = ResolvePathForWriting(path);
-    if (target.empty()) return false;
+    if (target.empty()) {
+        if (reason != nullptr) *reason = std::system_category().message(ENOENT);
+        return false;
+    }
     if (mkdir(target.c_str(), 0755) == 0) return true;
+    const int error = errno;
     struct stat info {};
-    return stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (error == EEXIST && stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    if (reason != nullptr) *reason = std::system_category().message(error);
+    return false;
 }
 
 bool RemoveFile(std::string_view path) {

@@ -40,8 +40,11 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 bool FileExists(std::string_view path);
 bool DirectoryExists(std::string_view path);
 
-// Creates one folder; true when it exists afterwards.
-bool CreateDirectory(std::string_view path);
+// Creates one folder level ('\' and '/' alike, existing folders on the way matched
+// ignoring case); true when it exists afterwards, so an existing folder is success.
+// On failure `reason`, when given, receives the system's explanation ("No such file or
+// directory" for a missing parent, "File exists" when a file has the name).
+bool CreateDirectory(std::string_view path, std::string* reason = nullptr);
 bool RemoveFile(std::string_view path);
 
 }  // namespace platform

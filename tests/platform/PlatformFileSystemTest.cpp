@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -83,9 +85,33 @@ TEST(MatchesWildcard, MatchesStarAndQuestionMarkIgnoringCase) {
 
 TEST(CreateDirectory, CreatesOnceAndAcceptsAnExistingFolder) {
     TempDirectory temp;
-    EXPECT_TRUE(platform::CreateDirectory(temp / "Caremont"));
+    std::string reason;
+    EXPECT_TRUE(platform::CreateDirectory(temp / "Caremont", &reason));
     EXPECT_TRUE(platform::DirectoryExists(temp / "caremont"));
-    EXPECT_TRUE(platform::CreateDirectory(temp.Path().string() + "\\CAREMONT"));
+    EXPECT_TRUE(platform::CreateDirectory(temp.Path().string() + "\\CAREMONT", &reason));
+    EXPECT_TRUE(platform::CreateDirectory(temp.Path().string() + "\\Caremont\\Profile1\\", &reason));
+    EXPECT_TRUE(platform::DirectoryExists(temp / "Caremont/Profile1"));
+    EXPECT_EQ(reason, "");
+}
+
+TEST(CreateDirectory, ReportsTheSystemsReasonForAFailure) {
+    TempDirectory temp;
+    temp.WriteFile("taken", "a file");
+    struct Case {
+        std::string path;
+        int error;
+    };
+    const Case cases[] = {
+        {temp / "no/such/parent", ENOENT},
+        {temp / "taken", EEXIST},
+        {temp / "taken/below", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(platform::CreateDirectory(c.path, &reason)) << c.path;
+        EXPECT_EQ(reason, std::strerror(c.error)) << c.path;
+    }
     EXPECT_FALSE(platform::CreateDirectory(temp / "no/such/parent"));
 }
 
