@@ -5,6 +5,7 @@
 #include "platform/PlatformPath.h"
 #include "platform/PlatformUserFolders.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
