@@ -1,0 +1,720 @@
+#include "platform/audio/OpenAlAudioSystem.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "platform/audio/SoundFileReader.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kMaxChannelCount = 4093;
+constexpr std::uint32_t kStreamBufferCount = 4;
+constexpr std::uint32_t kStreamBuffersPerSecond = 4;  // a quarter second each
+constexpr float kDefaultMaxDistance = 10000.0f;
+
+// A file read piece by piece, looping by seeking back to its start.
+class FileStreamSource final : public AudioStreamSource {
+public:
+    FileStreamSource(std::unique_ptr<SoundFileReader> reader, bool loop)
+        : m_pkReader(std::move(reader)), m_bLoop(loop) {}
+
+    std::uint32_t SampleRate() const override { return m_pkReader->SampleRate(); }
+    std::uint32_t ChannelCount() const override { return m_pkReader->ChannelCount(); }
+    bool IsFinished() const override { return m_bFinished; }
+
+    std::uint32_t Read(std::int16_t* samples, std::uint32_t frames) override {
+        std::uint32_t written = 0;
+        bool rewoundEmpty = false;
+        while (written < frames && !m_bFinished) {
+            const std::uint32_t read =
+                m_pkReader->ReadFrames(samples + std::size_t{written} * ChannelCount(), frames - written);
+            written += read;
+            if (written == frames) break;
+            // The end (or an undecodable tail): loop back, unless even the start gives nothing.
+            if (!m_bLoop || rewoundEmpty || !m_pkReader->Rewind()) {
+                m_bFinished = true;
+                break;
+            }
+            rewoundEmpty = read == 0;
+        }
+        return written;
+    }
+
+    bool Rewind() override {
+        m_bFinished = false;
+        return m_pkReader->Rewind();
+    }
+
+private:
+    std::unique_ptr<SoundFileReader> m_pkReader;
+    bool m_bLoop;
+    bool m_bFinished = false;
+};
+
+struct SoundSlot {
+    std::uint32_t m_uiGeneration = 1;
+    bool m_bLive = false;
+    bool m_b3D = false;
+    bool m_bLoop = false;
+    bool m_bStream = false;
+    std::uint32_t m_uiRate = 0;
+    std::uint32_t m_uiSourceChannels = 0;
+    std::uint32_t m_uiOutChannels = 0;
+    std::uint64_t m_uiFrames = 0;  // 0 for a stream of unknown length
+    ALuint m_uiBuffer = 0;
+
+    std::unique_ptr<AudioStreamSource> m_pkOwnedSource;
+    AudioStreamSource* m_pkSource = nullptr;
+    std::array<ALuint, kStreamBufferCount> m_auiStreamBuffers{};
+    std::array<ALuint, kStreamBufferCount> m_auiIdleBuffers{};  // not queued on any source
+    std::uint32_t m_uiIdleCount = 0;
+    int m_iChannel = -1;  // the one channel a stream plays on
+};
+
+struct ChannelSlot {
+    ALuint m_uiSource = 0;
+    std::uint32_t m_uiGeneration = 1;
+    bool m_bLive = false;
+    bool m_bPaused = false;
+    std::uint32_t m_uiSound = 0;
+    std::uint32_t m_uiGroup = 0;
+    float m_fVolume = 1.0f;
+    std::uint64_t m_uiStartOrder = 0;
+};
+
+struct GroupSlot {
+    std::uint32_t m_uiGeneration = 1;
+    bool m_bLive = false;
+    float m_fVolume = 1.0f;
+};
+
+void NextGeneration(std::uint32_t& generation) {
+    if (++generation == 0) generation = 1;
+}
+
+ALenum FormatFor(std::uint32_t channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
+
+// Interleaved frames of `from` channels become `to` channels (1, or the same count) in place.
+void MixDown(std::int16_t* samples, std::uint32_t frames, std::uint32_t from, std::uint32_t to) {
+    if (from == to) return;
+    for (std::uint32_t frame = 0; frame < frames; ++frame) {
+        std::int32_t sum = 0;
+        for (std::uint32_t c = 0; c < from; ++c) sum += samples[std::size_t{frame} * from + c];
+        samples[frame] = static_cast<std::int16_t>(sum / static_cast<std::int32_t>(from));
+    }
+    (void)to;
+}
+
+}  // namespace
+
+struct OpenAlAudioSystem::State {
+    AudioOutput m_eOutput = AudioOutput::AutoDetect;
+    std::string m_kDeviceName;
+    std::uint32_t m_uiMemoryRate = 44100;
+    ALCdevice* m_pkDevice = nullptr;
+    ALCcontext* m_pkContext = nullptr;
+    bool m_bRightHanded = false;
+
+    std::vector<SoundSlot> m_kSounds;
+    std::vector<ChannelSlot> m_kChannels;
+    std::vector<GroupSlot> m_kGroups;  // 0 is the master group
+    std::uint64_t m_uiPlayCounter = 0;
+    AudioVector m_kListenerForward{0.0f, 0.0f, -1.0f};
+    AudioVector m_kListenerUp{0.0f, 1.0f, 0.0f};
+
+    std::vector<std::int16_t> m_kScratch;
+
+    bool IsOpen() const { return m_pkContext != nullptr; }
+
+    void Activate() const {
+        if (m_pkContext && alcGetCurrentContext() != m_pkContext) alcMakeContextCurrent(m_pkContext);
+    }
+
+    AudioResult CanCreate() const {
+        if (m_eOutput == AudioOutput::NoSound) return AudioResult::OutputDisabled;
+        if (!IsOpen()) return AudioResult::NotInitialised;
+        Activate();
+        return AudioResult::Ok;
+    }
+
+    // Positions arrive in the caller's handedness; OpenAL is right-handed.
+    void ToAl(const AudioVector& v, ALfloat out[3]) const {
+        out[0] = v.x;
+        out[1] = v.y;
+        out[2] = m_bRightHanded ? v.z : -v.z;
+    }
+
+    SoundSlot* FindSound(AudioSound sound) {
+        if (sound.m_uiIndex >= m_kSounds.size()) return nullptr;
+        SoundSlot& slot = m_kSounds[sound.m_uiIndex];
+        return slot.m_bLive && slot.m_uiGeneration == sound.m_uiGeneration ? &slot : nullptr;
+    }
+
+    ChannelSlot* FindChannel(AudioChannel channel) {
+        if (!IsOpen() || channel.m_uiIndex >= m_kChannels.size()) return nullptr;
+        ChannelSlot& slot = m_kChannels[channel.m_uiIndex];
+        if (!slot.m_bLive || slot.m_uiGeneration != channel.m_uiGeneration) return nullptr;
+        Activate();
+        return &slot;
+    }
+
+    GroupSlot* FindGroup(AudioChannelGroup group) {
+        if (group.m_uiIndex >= m_kGroups.size()) return nullptr;
+        GroupSlot& slot = m_kGroups[group.m_uiIndex];
+        return slot.m_bLive && slot.m_uiGeneration == group.m_uiGeneration ? &slot : nullptr;
+    }
+
+    void ApplyGain(const ChannelSlot& channel) const {
+        float gain = channel.m_fVolume * m_kGroups[0].m_fVolume;
+        if (channel.m_uiGroup != 0) gain *= m_kGroups[channel.m_uiGroup].m_fVolume;
+        alSourcef(channel.m_uiSource, AL_GAIN, gain);
+    }
+
+    AudioSound AddSound(SoundSlot&& sound) {
+        std::uint32_t index = 0;
+        while (index < m_kSounds.size() && m_kSounds[index].m_bLive) ++index;
+        if (index == m_kSounds.size()) m_kSounds.emplace_back();
+        SoundSlot& slot = m_kSounds[index];
+        const std::uint32_t generation = slot.m_uiGeneration;
+        slot = std::move(sound);
+        slot.m_uiGeneration = generation;
+        slot.m_bLive = true;
+        return AudioSound{index, generation};
+    }
+
+    std::int16_t* Scratch(std::size_t samples) {
+        if (m_kScratch.size() < samples) m_kScratch.resize(samples);
+        return m_kScratch.data();
+    }
+
+    // Reads the next quarter second of a stream into `buffer`; false when nothing is ready.
+    bool FillStreamBuffer(SoundSlot& sound, ALuint buffer) {
+        const std::uint32_t frames = std::max<std::uint32_t>(1, sound.m_uiRate / kStreamBuffersPerSecond);
+        std::int16_t* samples = Scratch(std::size_t{frames} * sound.m_uiSourceChannels);
+        const std::uint32_t read = sound.m_pkSource->Read(samples, frames);
+        if (read == 0) return false;
+        MixDown(samples, read, sound.m_uiSourceChannels, sound.m_uiOutChannels);
+        alBufferData(buffer, FormatFor(sound.m_uiOutChannels), samples,
+                     static_cast<ALsizei>(std::size_t{read} * sound.m_uiOutChannels * sizeof(std::int16_t)),
+                     static_cast<ALsizei>(sound.m_uiRate));
+        return true;
+    }
+
+    void QueueIdleBuffers(SoundSlot& sound, const ChannelSlot& channel) {
+        while (sound.m_uiIdleCount > 0) {
+            const ALuint buffer = sound.m_auiIdleBuffers[sound.m_uiIdleCount - 1];
+            if (!FillStreamBuffer(sound, buffer)) return;
+            alSourceQueueBuffers(channel.m_uiSource, 1, &buffer);
+            --sound.m_uiIdleCount;
+        }
+    }
+
+    void FreeChannel(std::uint32_t index) {
+        ChannelSlot& channel = m_kChannels[index];
+        if (!channel.m_bLive) return;
+        alSourceStop(channel.m_uiSource);
+        alSourcei(channel.m_uiSource, AL_BUFFER, 0);
+        SoundSlot& sound = m_kSounds[channel.m_uiSound];
+        if (sound.m_bStream && sound.m_iChannel == static_cast<int>(index)) {
+            sound.m_iChannel = -1;
+            sound.m_auiIdleBuffers = sound.m_auiStreamBuffers;
+            sound.m_uiIdleCount = kStreamBufferCount;
+        }
+        channel.m_bLive = false;
+        NextGeneration(channel.m_uiGeneration);
+    }
+
+    std::uint32_t PickChannel() {
+        std::uint32_t oldest = 0;
+        for (std::uint32_t i = 0; i < m_kChannels.size(); ++i) {
+            if (!m_kChannels[i].m_bLive) return i;
+            if (m_kChannels[i].m_uiStartOrder < m_kChannels[oldest].m_uiStartOrder) oldest = i;
+        }
+        FreeChannel(oldest);
+        return oldest;
+    }
+
+    void ReleaseSoundSlot(std::uint32_t index) {
+        SoundSlot& sound = m_kSounds[index];
+        for (std::uint32_t i = 0; i < m_kChannels.size(); ++i) {
+            if (m_kChannels[i].m_bLive && m_kChannels[i].m_uiSound == index) FreeChannel(i);
+        }
+        if (sound.m_uiBuffer) alDeleteBuffers(1, &sound.m_uiBuffer);
+        if (sound.m_bStream) alDeleteBuffers(kStreamBufferCount, sound.m_auiStreamBuffers.data());
+        const std::uint32_t generation = sound.m_uiGeneration;
+        sound = SoundSlot{};
+        sound.m_uiGeneration = generation;
+        NextGeneration(sound.m_uiGeneration);
+    }
+
+    // Keeps one playing channel going; false when it has played out.
+    bool UpdateChannel(std::uint32_t index) {
+        ChannelSlot& channel = m_kChannels[index];
+        SoundSlot& sound = m_kSounds[channel.m_uiSound];
+        if (sound.m_bStream) {
+            ALint processed = 0;
+            alGetSourcei(channel.m_uiSource, AL_BUFFERS_PROCESSED, &processed);
+            processed = std::min<ALint>(processed, static_cast<ALint>(kStreamBufferCount - sound.m_uiIdleCount));
+            if (processed > 0) {
+                alSourceUnqueueBuffers(channel.m_uiSource, processed,
+                                       sound.m_auiIdleBuffers.data() + sound.m_uiIdleCount);
+                sound.m_uiIdleCount += static_cast<std::uint32_t>(processed);
+            }
+            QueueIdleBuffers(sound, channel);
+        }
+        if (channel.m_bPaused) return true;
+        ALint state = AL_STOPPED;
+        alGetSourcei(channel.m_uiSource, AL_SOURCE_STATE, &state);
+        if (state != AL_STOPPED) return true;
+        if (!sound.m_bStream) return false;
+        // A stream that ran dry before its refill starts again from what is now queued.
+        if (sound.m_uiIdleCount < kStreamBufferCount) {
+            alSourcePlay(channel.m_uiSource);
+            return true;
+        }
+        return !sound.m_pkSource->IsFinished();
+    }
+
+    void CloseAll() {
+        if (m_pkContext) {
+            Activate();
+            for (std::uint32_t i = 0; i < m_kChannels.size(); ++i) FreeChannel(i);
+            for (std::uint32_t i = 0; i < m_kSounds.size(); ++i) {
+                if (m_kSounds[i].m_bLive) ReleaseSoundSlot(i);
+            }
+            for (ChannelSlot& channel : m_kChannels) alDeleteSources(1, &channel.m_uiSource);
+            alcMakeContextCurrent(nullptr);
+            alcDestroyContext(m_pkContext);
+        }
+        if (m_pkDevice) alcCloseDevice(m_pkDevice);
+        m_pkContext = nullptr;
+        m_pkDevice = nullptr;
+        // Old handles stay refused: the sound and group slots keep their generations.
+        m_kChannels.clear();
+        for (GroupSlot& group : m_kGroups) {
+            if (group.m_bLive) NextGeneration(group.m_uiGeneration);
+            group.m_bLive = false;
+        }
+    }
+};
+
+OpenAlAudioSystem::OpenAlAudioSystem() : m_pkState(std::make_unique<State>()) {}
+
+OpenAlAudioSystem::~OpenAlAudioSystem() { m_pkState->CloseAll(); }
+
+void OpenAlAudioSystem::SetDeviceName(std::string name) { m_pkState->m_kDeviceName = std::move(name); }
+
+void OpenAlAudioSystem::SetMemoryOutputRate(std::uint32_t rate) { m_pkState->m_uiMemoryRate = rate; }
+
+std::uint32_t OpenAlAudioSystem::ChannelCount() const {
+    return static_cast<std::uint32_t>(m_pkState->m_kChannels.size());
+}
+
+bool OpenAlAudioSystem::RenderMemoryOutput(float* samples, std::uint32_t frames) {
+    State& s = *m_pkState;
+    if (!s.IsOpen() || s.m_eOutput != AudioOutput::Memory || !samples || frames > INT_MAX) return false;
+    alcRenderSamplesSOFT(s.m_pkDevice, samples, static_cast<ALCsizei>(frames));
+    return true;
+}
+
+AudioResult OpenAlAudioSystem::SetOutput(AudioOutput output) {
+    State& s = *m_pkState;
+    if (output != AudioOutput::AutoDetect && output != AudioOutput::NoSound && output != AudioOutput::Memory) {
+        return AudioResult::InvalidParameter;
+    }
+    if (output == AudioOutput::NoSound) s.CloseAll();
+    else if (s.IsOpen()) return AudioResult::AlreadyInitialised;
+    s.m_eOutput = output;
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Init(std::uint32_t channelCount, std::uint32_t flags) {
+    State& s = *m_pkState;
+    if (s.IsOpen()) return AudioResult::AlreadyInitialised;
+    if (channelCount == 0 || channelCount > kMaxChannelCount) return AudioResult::InvalidParameter;
+    if (s.m_eOutput == AudioOutput::NoSound) return AudioResult::Ok;
+    s.m_bRightHanded = (flags & AudioInitFlags::RightHanded3D) != 0;
+
+    std::vector<ALCint> attributes{ALC_MONO_SOURCES, static_cast<ALCint>(channelCount), ALC_STEREO_SOURCES,
+                                   static_cast<ALCint>(channelCount)};
+    if (s.m_eOutput == AudioOutput::Memory) {
+        if (s.m_uiMemoryRate < 8000 || s.m_uiMemoryRate > 192000) return AudioResult::InvalidParameter;
+        s.m_pkDevice = alcLoopbackOpenDeviceSOFT(nullptr);
+        if (s.m_pkDevice && !alcIsRenderFormatSupportedSOFT(s.m_pkDevice, static_cast<ALCsizei>(s.m_uiMemoryRate),
+                                                            ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
+            alcCloseDevice(s.m_pkDevice);
+            s.m_pkDevice = nullptr;
+        }
+        attributes.insert(attributes.end(),
+                          {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                           ALC_FREQUENCY, static_cast<ALCint>(s.m_uiMemoryRate), ALC_HRTF_SOFT, ALC_FALSE});
+    } else {
+        s.m_pkDevice = alcOpenDevice(s.m_kDeviceName.empty() ? nullptr : s.m_kDeviceName.c_str());
+    }
+    if (!s.m_pkDevice) return AudioResult::OutputUnavailable;
+    attributes.push_back(0);
+    s.m_pkContext = alcCreateContext(s.m_pkDevice, attributes.data());
+    if (!s.m_pkContext || !alcMakeContextCurrent(s.m_pkContext)) {
+        s.CloseAll();
+        return AudioResult::OutputUnavailable;
+    }
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+
+    // As many channels as the device grants, up to the count asked for.
+    s.m_kChannels.reserve(channelCount);
+    alGetError();
+    for (std::uint32_t i = 0; i < channelCount; ++i) {
+        ALuint source = 0;
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) break;
+        ChannelSlot channel;
+        channel.m_uiSource = source;
+        s.m_kChannels.push_back(channel);
+    }
+    if (s.m_kChannels.empty()) {
+        s.CloseAll();
+        return AudioResult::OutputUnavailable;
+    }
+    if (s.m_kGroups.empty()) s.m_kGroups.emplace_back();
+    s.m_kGroups[0].m_bLive = true;
+    s.m_kGroups[0].m_fVolume = 1.0f;
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Close() {
+    m_pkState->CloseAll();
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::CreateSound(std::string_view path, std::uint32_t mode, AudioSound& sound) {
+    sound = AudioSound{};
+    State& s = *m_pkState;
+    if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
+
+    auto reader = std::make_unique<SoundFileReader>();
+    if (AudioResult result = reader->Open(path); result != AudioResult::Ok) return result;
+
+    SoundSlot slot;
+    slot.m_b3D = (mode & AudioMode::Sound3D) != 0;
+    slot.m_bLoop = (mode & AudioMode::LoopNormal) != 0;
+    slot.m_bStream = (mode & AudioMode::CreateStream) != 0;
+    slot.m_uiRate = reader->SampleRate();
+    slot.m_uiSourceChannels = reader->ChannelCount();
+    // OpenAL places only single-channel sounds, and plays at most stereo unplaced.
+    slot.m_uiOutChannels = slot.m_b3D || slot.m_uiSourceChannels > 2 ? 1 : slot.m_uiSourceChannels;
+    slot.m_uiFrames = reader->FrameCount();
+
+    alGetError();
+    if (slot.m_bStream) {
+        alGenBuffers(kStreamBufferCount, slot.m_auiStreamBuffers.data());
+        if (alGetError() != AL_NO_ERROR) return AudioResult::FileUnreadable;
+        slot.m_auiIdleBuffers = slot.m_auiStreamBuffers;
+        slot.m_uiIdleCount = kStreamBufferCount;
+        slot.m_pkOwnedSource = std::make_unique<FileStreamSource>(std::move(reader), slot.m_bLoop);
+        slot.m_pkSource = slot.m_pkOwnedSource.get();
+        sound = s.AddSound(std::move(slot));
+        return AudioResult::Ok;
+    }
+
+    // A whole sound must fit one buffer; longer ones are for streaming.
+    const std::uint64_t bytes = slot.m_uiFrames * slot.m_uiSourceChannels * sizeof(std::int16_t);
+    if (bytes > static_cast<std::uint64_t>(INT_MAX)) return AudioResult::FileUnreadable;
+    std::int16_t* samples = s.Scratch(static_cast<std::size_t>(slot.m_uiFrames * slot.m_uiSourceChannels));
+    // A file shorter than its header claims keeps what decoded.
+    const std::uint32_t read = reader->ReadFrames(samples, static_cast<std::uint32_t>(slot.m_uiFrames));
+    if (read == 0) return AudioResult::FileUnreadable;
+    slot.m_uiFrames = read;
+    MixDown(samples, read, slot.m_uiSourceChannels, slot.m_uiOutChannels);
+
+    alGenBuffers(1, &slot.m_uiBuffer);
+    if (alGetError() != AL_NO_ERROR) return AudioResult::FileUnreadable;
+    alBufferData(slot.m_uiBuffer, FormatFor(slot.m_uiOutChannels), samples,
+                 static_cast<ALsizei>(std::size_t{read} * slot.m_uiOutChannels * sizeof(std::int16_t)),
+                 static_cast<ALsizei>(slot.m_uiRate));
+    if (alGetError() != AL_NO_ERROR) {
+        alDeleteBuffers(1, &slot.m_uiBuffer);
+        return AudioResult::FileUnreadable;
+    }
+    sound = s.AddSound(std::move(slot));
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::CreateStream(AudioStreamSource& source, std::uint32_t mode, AudioSound& sound) {
+    sound = AudioSound{};
+    State& s = *m_pkState;
+    if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
+    const std::uint32_t rate = source.SampleRate();
+    const std::uint32_t channels = source.ChannelCount();
+    if (rate < 1000 || rate > 384000 || channels < 1 || channels > 2) return AudioResult::InvalidParameter;
+
+    SoundSlot slot;
+    slot.m_b3D = (mode & AudioMode::Sound3D) != 0;
+    slot.m_bStream = true;
+    slot.m_uiRate = rate;
+    slot.m_uiSourceChannels = channels;
+    slot.m_uiOutChannels = slot.m_b3D ? 1 : channels;
+    alGetError();
+    alGenBuffers(kStreamBufferCount, slot.m_auiStreamBuffers.data());
+    if (alGetError() != AL_NO_ERROR) return AudioResult::InvalidParameter;
+    slot.m_auiIdleBuffers = slot.m_auiStreamBuffers;
+    slot.m_uiIdleCount = kStreamBufferCount;
+    slot.m_pkSource = &source;
+    sound = s.AddSound(std::move(slot));
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::GetSoundLength(AudioSound sound, std::uint32_t& milliseconds) {
+    milliseconds = 0;
+    const SoundSlot* slot = m_pkState->FindSound(sound);
+    if (!slot) return AudioResult::InvalidHandle;
+    milliseconds = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(slot->m_uiFrames * 1000 / slot->m_uiRate, UINT32_MAX));
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::ReleaseSound(AudioSound sound) {
+    State& s = *m_pkState;
+    if (!s.FindSound(sound)) return AudioResult::InvalidHandle;
+    s.Activate();
+    s.ReleaseSoundSlot(sound.m_uiIndex);
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::CreateChannelGroup(std::string_view /*name*/, AudioChannelGroup& group) {
+    group = AudioChannelGroup{};
+    State& s = *m_pkState;
+    if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
+    std::uint32_t index = 1;
+    while (index < s.m_kGroups.size() && s.m_kGroups[index].m_bLive) ++index;
+    if (index == s.m_kGroups.size()) s.m_kGroups.emplace_back();
+    GroupSlot& slot = s.m_kGroups[index];
+    slot.m_bLive = true;
+    slot.m_fVolume = 1.0f;
+    group = AudioChannelGroup{index, slot.m_uiGeneration};
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::GetMasterChannelGroup(AudioChannelGroup& group) {
+    group = AudioChannelGroup{};
+    State& s = *m_pkState;
+    if (!s.IsOpen()) return AudioResult::NotInitialised;
+    group = AudioChannelGroup{0, s.m_kGroups[0].m_uiGeneration};
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::SetGroupVolume(AudioChannelGroup group, float volume) {
+    State& s = *m_pkState;
+    GroupSlot* slot = s.FindGroup(group);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (!std::isfinite(volume)) return AudioResult::InvalidParameter;
+    slot->m_fVolume = std::clamp(volume, 0.0f, 1.0f);
+    s.Activate();
+    for (const ChannelSlot& channel : s.m_kChannels) {
+        if (channel.m_bLive && (group.m_uiIndex == 0 || channel.m_uiGroup == group.m_uiIndex)) s.ApplyGain(channel);
+    }
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::GetGroupVolume(AudioChannelGroup group, float& volume) {
+    volume = 0.0f;
+    const GroupSlot* slot = m_pkState->FindGroup(group);
+    if (!slot) return AudioResult::InvalidHandle;
+    volume = slot->m_fVolume;
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::ReleaseChannelGroup(AudioChannelGroup group) {
+    State& s = *m_pkState;
+    GroupSlot* slot = s.FindGroup(group);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (group.m_uiIndex == 0) return AudioResult::InvalidParameter;
+    slot->m_bLive = false;
+    NextGeneration(slot->m_uiGeneration);
+    s.Activate();
+    for (ChannelSlot& channel : s.m_kChannels) {
+        if (channel.m_bLive && channel.m_uiGroup == group.m_uiIndex) {
+            channel.m_uiGroup = 0;
+            s.ApplyGain(channel);
+        }
+    }
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::PlaySound(AudioSound sound, bool startPaused, AudioChannel& channel) {
+    channel = AudioChannel{};
+    State& s = *m_pkState;
+    if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
+    SoundSlot* slot = s.FindSound(sound);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (slot->m_bStream && slot->m_iChannel >= 0) s.FreeChannel(static_cast<std::uint32_t>(slot->m_iChannel));
+
+    const std::uint32_t index = s.PickChannel();
+    ChannelSlot& target = s.m_kChannels[index];
+    const ALuint source = target.m_uiSource;
+    const bool placed = slot->m_b3D;
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alSourcei(source, AL_SOURCE_RELATIVE, placed ? AL_FALSE : AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(source, AL_MAX_DISTANCE, kDefaultMaxDistance);
+    alSourcef(source, AL_ROLLOFF_FACTOR, placed ? 1.0f : 0.0f);
+    alSourcei(source, AL_LOOPING, slot->m_bLoop && !slot->m_bStream ? AL_TRUE : AL_FALSE);
+    if (slot->m_bStream) {
+        slot->m_pkSource->Rewind();
+        slot->m_iChannel = static_cast<int>(index);
+        s.QueueIdleBuffers(*slot, target);
+    } else {
+        alSourcei(source, AL_BUFFER, static_cast<ALint>(slot->m_uiBuffer));
+    }
+
+    target.m_bLive = true;
+    target.m_bPaused = startPaused;
+    target.m_uiSound = sound.m_uiIndex;
+    target.m_uiGroup = 0;
+    target.m_fVolume = 1.0f;
+    target.m_uiStartOrder = ++s.m_uiPlayCounter;
+    s.ApplyGain(target);
+    if (!startPaused) alSourcePlay(source);
+    channel = AudioChannel{index, target.m_uiGeneration};
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::SetPaused(AudioChannel channel, bool paused) {
+    ChannelSlot* slot = m_pkState->FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (slot->m_bPaused == paused) return AudioResult::Ok;
+    slot->m_bPaused = paused;
+    if (paused) alSourcePause(slot->m_uiSource);
+    else alSourcePlay(slot->m_uiSource);
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::GetPaused(AudioChannel channel, bool& paused) {
+    paused = false;
+    const ChannelSlot* slot = m_pkState->FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    paused = slot->m_bPaused;
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::SetChannelGroup(AudioChannel channel, AudioChannelGroup group) {
+    State& s = *m_pkState;
+    ChannelSlot* slot = s.FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (!s.FindGroup(group)) return AudioResult::InvalidHandle;
+    slot->m_uiGroup = group.m_uiIndex;
+    s.ApplyGain(*slot);
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Set3DAttributes(AudioChannel channel, const AudioVector* position,
+                                               const AudioVector* velocity) {
+    State& s = *m_pkState;
+    ChannelSlot* slot = s.FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    // A 2D channel stays at the listener whatever position it is given.
+    if (!s.m_kSounds[slot->m_uiSound].m_b3D) return AudioResult::Ok;
+    ALfloat value[3];
+    if (position) {
+        s.ToAl(*position, value);
+        alSourcefv(slot->m_uiSource, AL_POSITION, value);
+    }
+    if (velocity) {
+        s.ToAl(*velocity, value);
+        alSourcefv(slot->m_uiSource, AL_VELOCITY, value);
+    }
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Set3DMinMaxDistance(AudioChannel channel, float minDistance, float maxDistance) {
+    ChannelSlot* slot = m_pkState->FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (!(minDistance > 0.0f) || !(maxDistance >= minDistance) || !std::isfinite(maxDistance)) {
+        return AudioResult::InvalidParameter;
+    }
+    alSourcef(slot->m_uiSource, AL_REFERENCE_DISTANCE, minDistance);
+    alSourcef(slot->m_uiSource, AL_MAX_DISTANCE, maxDistance);
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::SetVolume(AudioChannel channel, float volume) {
+    State& s = *m_pkState;
+    ChannelSlot* slot = s.FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (!std::isfinite(volume)) return AudioResult::InvalidParameter;
+    slot->m_fVolume = std::clamp(volume, 0.0f, 1.0f);
+    s.ApplyGain(*slot);
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::IsPlaying(AudioChannel channel, bool& playing) {
+    playing = false;
+    State& s = *m_pkState;
+    const ChannelSlot* slot = s.FindChannel(channel);
+    if (!slot) return AudioResult::InvalidHandle;
+    if (slot->m_bPaused || s.m_kSounds[slot->m_uiSound].m_bStream) {
+        playing = true;
+        return AudioResult::Ok;
+    }
+    ALint state = AL_STOPPED;
+    alGetSourcei(slot->m_uiSource, AL_SOURCE_STATE, &state);
+    playing = state != AL_STOPPED;
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Stop(AudioChannel channel) {
+    State& s = *m_pkState;
+    if (!s.FindChannel(channel)) return AudioResult::InvalidHandle;
+    s.FreeChannel(channel.m_uiIndex);
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Set3DListenerAttributes(int listener, const AudioVector* position,
+                                                       const AudioVector* velocity, const AudioVector* forward,
+                                                       const AudioVector* up) {
+    State& s = *m_pkState;
+    if (listener != 0) return AudioResult::InvalidParameter;
+    if (!s.IsOpen()) return AudioResult::NotInitialised;
+    s.Activate();
+    ALfloat value[3];
+    if (position) {
+        s.ToAl(*position, value);
+        alListenerfv(AL_POSITION, value);
+    }
+    if (velocity) {
+        s.ToAl(*velocity, value);
+        alListenerfv(AL_VELOCITY, value);
+    }
+    if (forward || up) {
+        if (forward) s.m_kListenerForward = *forward;
+        if (up) s.m_kListenerUp = *up;
+        ALfloat orientation[6];
+        s.ToAl(s.m_kListenerForward, orientation);
+        s.ToAl(s.m_kListenerUp, orientation + 3);
+        alListenerfv(AL_ORIENTATION, orientation);
+    }
+    return AudioResult::Ok;
+}
+
+AudioResult OpenAlAudioSystem::Update() {
+    State& s = *m_pkState;
+    if (!s.IsOpen()) return s.m_eOutput == AudioOutput::NoSound ? AudioResult::Ok : AudioResult::NotInitialised;
+    s.Activate();
+    for (std::uint32_t i = 0; i < s.m_kChannels.size(); ++i) {
+        if (s.m_kChannels[i].m_bLive && !s.UpdateChannel(i)) s.FreeChannel(i);
+    }
+    return AudioResult::Ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,460 @@
+#include "platform/audio/OpenAlAudioSystem.h"
+
+#include "tests/support/SoundFileWriter.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using platform::AudioChannel;
+using platform::AudioChannelGroup;
+using platform::AudioMode::CreateStream;
+using platform::AudioMode::LoopNormal;
+using platform::AudioMode::Software;
+using platform::AudioMode::Sound3D;
+using platform::AudioResult;
+using platform::AudioSound;
+using platform::AudioVector;
+using test_support::TempDirectory;
+
+constexpr std::uint32_t kRate = 44100;
+
+// No sound hardware is needed: the default device is OpenAL's null output, and mixes are
+// rendered into memory.
+const bool kNullDriver = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }();
+
+struct Levels {
+    double left = 0.0;
+    double right = 0.0;
+    double Total() const { return left + right; }
+};
+
+class MemoryOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kNullDriver);
+        ASSERT_EQ(m_kSystem.SetOutput(platform::AudioOutput::Memory), AudioResult::Ok);
+        m_kSystem.SetMemoryOutputRate(kRate);
+        ASSERT_EQ(m_kSystem.Init(200, platform::AudioInitFlags::RightHanded3D), AudioResult::Ok);
+    }
+
+    // A tone file of `seconds` in the temporary folder.
+    std::string WriteTone(const std::string& name, double seconds, std::uint32_t channels = 1,
+                          std::uint32_t rate = kRate) {
+        const auto frames = static_cast<std::uint32_t>(std::lround(seconds * rate));
+        const std::string path = m_kTemp / name;
+        EXPECT_TRUE(test_support::WriteWav(path, rate, channels, test_support::MakeTone(rate, channels, frames, 440.0f)));
+        return path;
+    }
+
+    AudioSound Create(const std::string& path, std::uint32_t mode) {
+        AudioSound sound;
+        EXPECT_EQ(m_kSystem.CreateSound(path, mode, sound), AudioResult::Ok) << path;
+        return sound;
+    }
+
+    AudioChannel Play(AudioSound sound, bool paused = false) {
+        AudioChannel channel;
+        EXPECT_EQ(m_kSystem.PlaySound(sound, paused, channel), AudioResult::Ok);
+        return channel;
+    }
+
+    // Root-mean-square level of each side over the next `frames` of the mix.
+    Levels Render(std::uint32_t frames) {
+        std::vector<float> samples(std::size_t{frames} * 2);
+        EXPECT_TRUE(m_kSystem.RenderMemoryOutput(samples.data(), frames));
+        Levels levels;
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            levels.left += samples[2 * i] * samples[2 * i];
+            levels.right += samples[2 * i + 1] * samples[2 * i + 1];
+        }
+        levels.left = std::sqrt(levels.left / frames);
+        levels.right = std::sqrt(levels.right / frames);
+        return levels;
+    }
+
+    bool IsPlaying(AudioChannel channel) {
+        bool playing = true;
+        m_kSystem.IsPlaying(channel, playing);
+        return playing;
+    }
+
+    TempDirectory m_kTemp;
+    platform::OpenAlAudioSystem m_kSystem;
+};
+
+TEST_F(MemoryOutputTest, InitialisesTwoHundredChannelsOnTheMemoryOutput) {
+    EXPECT_EQ(m_kSystem.ChannelCount(), 200u);
+    AudioChannelGroup master;
+    EXPECT_EQ(m_kSystem.GetMasterChannelGroup(master), AudioResult::Ok);
+    EXPECT_FALSE(master.IsNone());
+}
+
+TEST_F(MemoryOutputTest, ReportsLengthAsFramesOverRateInMilliseconds) {
+    struct Case {
+        const char* name;
+        std::uint32_t rate;
+        std::uint32_t channels;
+        std::uint32_t frames;
+        bool ogg;
+        std::uint32_t mode;
+        std::uint32_t milliseconds;
+    };
+    const Case cases[] = {
+        {"half.wav", 44100, 1, 22050, false, Software, 500},
+        {"half_stereo.wav", 22050, 2, 11025, false, Software | Sound3D, 500},
+        {"half_stream.wav", 48000, 2, 24000, false, Software | CreateStream | LoopNormal, 500},
+        {"odd.wav", 44100, 1, 44099, false, Software, 999},
+        {"half.ogg", 44100, 2, 22050, true, Software | CreateStream, 500},
+        // The extension does not decide the kind of file.
+        {"vorbis_named.wav", 44100, 1, 22050, true, Software, 500},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_kTemp / c.name;
+        const auto samples = test_support::MakeTone(c.rate, c.channels, c.frames, 440.0f);
+        ASSERT_TRUE(c.ogg ? test_support::WriteOggVorbis(path, c.rate, c.channels, samples)
+                          : test_support::WriteWav(path, c.rate, c.channels, samples));
+        const AudioSound sound = Create(path, c.mode);
+        std::uint32_t milliseconds = 0;
+        EXPECT_EQ(m_kSystem.GetSoundLength(sound, milliseconds), AudioResult::Ok);
+        EXPECT_EQ(milliseconds, c.milliseconds) << c.name;
+    }
+}
+
+TEST_F(MemoryOutputTest, FailsCleanlyOnFilesThatCannotBeReadOrDecoded) {
+    const std::string wav = WriteTone("good.wav", 0.2);
+    std::string bytes = m_kTemp.ReadFile("good.wav");
+    m_kTemp.WriteFile("header_only.wav", bytes.substr(0, 30));
+    m_kTemp.WriteFile("empty.wav", "");
+    m_kTemp.WriteFile("text.ogg", "this is not a sound file at all, only words");
+    std::string badRate = bytes;
+    badRate[24] = badRate[25] = badRate[26] = badRate[27] = 0;  // fmt sample rate 0
+    m_kTemp.WriteFile("zero_rate.wav", badRate);
+    std::string noData = bytes.substr(0, 44);
+    m_kTemp.WriteFile("no_frames.wav", noData);
+
+    struct Case {
+        std::string path;
+        AudioResult result;
+    };
+    const Case cases[] = {
+        {m_kTemp / "missing.wav", AudioResult::FileNotFound},
+        {m_kTemp.Path().string(), AudioResult::FileNotFound},
+        {m_kTemp / "header_only.wav", AudioResult::FileUnreadable},
+        {m_kTemp / "empty.wav", AudioResult::FileUnreadable},
+        {m_kTemp / "text.ogg", AudioResult::FileUnreadable},
+        {m_kTemp / "zero_rate.wav", AudioResult::FileUnreadable},
+        {m_kTemp / "no_frames.wav", AudioResult::FileUnreadable},
+    };
+    for (const Case& c : cases) {
+        for (std::uint32_t mode : {Software, Software | CreateStream, Software | Sound3D}) {
+            AudioSound sound{3, 3};
+            EXPECT_EQ(m_kSystem.CreateSound(c.path, mode, sound), c.result) << c.path << " mode " << mode;
+            EXPECT_TRUE(sound.IsNone());
+        }
+    }
+}
+
+TEST_F(MemoryOutputTest, FindsFilesNamedWithOtherCaseAndBackslashes) {
+    std::filesystem::create_directories(m_kTemp.Path() / "Sounds");
+    WriteTone("Sounds/Bell.wav", 0.1);
+    AudioSound sound;
+    EXPECT_EQ(m_kSystem.CreateSound(m_kTemp.Path().string() + "\\SOUNDS\\bell.WAV", Software, sound),
+              AudioResult::Ok);
+}
+
+TEST_F(MemoryOutputTest, MultipliesChannelGroupAndMasterVolumes) {
+    const AudioSound sound = Create(WriteTone("tone.wav", 2.0), Software | LoopNormal);
+    AudioChannelGroup group;
+    AudioChannelGroup master;
+    ASSERT_EQ(m_kSystem.CreateChannelGroup("sfx", group), AudioResult::Ok);
+    ASSERT_EQ(m_kSystem.GetMasterChannelGroup(master), AudioResult::Ok);
+
+    const AudioChannel channel = Play(sound);
+    ASSERT_EQ(m_kSystem.SetChannelGroup(channel, group), AudioResult::Ok);
+    Render(2048);
+    const double full = Render(4410).Total();
+    ASSERT_GT(full, 0.05);
+
+    m_kSystem.SetVolume(channel, 0.5f);
+    m_kSystem.SetGroupVolume(group, 0.5f);
+    m_kSystem.SetGroupVolume(master, 0.5f);
+    Render(2048);  // let the mixer's gain ramp settle
+    EXPECT_NEAR(Render(4410).Total() / full, 0.125, 0.01);
+}
+
+TEST_F(MemoryOutputTest, GroupAtVolumeZeroIsSilentWhileAnotherGroupPlays) {
+    const AudioSound sound = Create(WriteTone("tone.wav", 2.0), Software | LoopNormal);
+    AudioChannelGroup muted;
+    AudioChannelGroup heard;
+    ASSERT_EQ(m_kSystem.CreateChannelGroup("2d", muted), AudioResult::Ok);
+    ASSERT_EQ(m_kSystem.CreateChannelGroup("music", heard), AudioResult::Ok);
+    ASSERT_EQ(m_kSystem.SetGroupVolume(muted, 0.0f), AudioResult::Ok);
+
+    const AudioChannel quiet = Play(sound, true);
+    m_kSystem.SetChannelGroup(quiet, muted);
+    m_kSystem.SetPaused(quiet, false);
+    Render(1024);
+    EXPECT_EQ(Render(4410).Total(), 0.0);
+
+    const AudioChannel loud = Play(sound, true);
+    m_kSystem.SetChannelGroup(loud, heard);
+    m_kSystem.SetPaused(loud, false);
+    Render(1024);
+    EXPECT_GT(Render(4410).Total(), 0.05);
+
+    m_kSystem.Stop(loud);
+    Render(1024);
+    EXPECT_EQ(Render(4410).Total(), 0.0);
+    EXPECT_TRUE(IsPlaying(quiet));
+}
+
+TEST_F(MemoryOutputTest, PlacesA3DSoundOnTheListenersRight) {
+    // A stereo file is mixed to one channel so that it can be placed at all.
+    for (std::uint32_t channels : {1u, 2u}) {
+        const AudioSound sound = Create(WriteTone("tone" + std::to_string(channels) + ".wav", 1.0, channels),
+                                        Software | Sound3D | LoopNormal);
+        const AudioVector origin{};
+        const AudioVector forward{0.0f, 0.0f, -1.0f};
+        const AudioVector up{0.0f, 1.0f, 0.0f};
+        m_kSystem.Set3DListenerAttributes(0, &origin, nullptr, &forward, &up);
+        const AudioChannel channel = Play(sound, true);
+        const AudioVector right{4.0f, 0.0f, 0.0f};
+        ASSERT_EQ(m_kSystem.Set3DAttributes(channel, &right, nullptr), AudioResult::Ok);
+        m_kSystem.SetPaused(channel, false);
+        Render(1024);
+        const Levels levels = Render(4410);
+        EXPECT_GT(levels.right, 2.0 * levels.left) << channels << " channels";
+        EXPECT_GT(levels.right, 0.01);
+        m_kSystem.Stop(channel);
+    }
+}
+
+TEST_F(MemoryOutputTest, PlaysA2DSoundAtTheListenerWhereverItIsPlaced) {
+    const AudioSound sound = Create(WriteTone("tone.wav", 1.0), Software | LoopNormal);
+    const AudioChannel channel = Play(sound);
+    const AudioVector far{5000.0f, 0.0f, 0.0f};
+    EXPECT_EQ(m_kSystem.Set3DAttributes(channel, &far, nullptr), AudioResult::Ok);
+    Render(1024);
+    const Levels levels = Render(4410);
+    EXPECT_GT(levels.left, 0.05);
+    EXPECT_NEAR(levels.left, levels.right, 0.01 * levels.left);
+}
+
+TEST_F(MemoryOutputTest, FadesWithInverseDistanceFromTheNearDistance) {
+    const AudioSound sound = Create(WriteTone("tone.wav", 1.0), Software | Sound3D | LoopNormal);
+    auto levelAt = [&](float distance, float nearDistance) {
+        const AudioChannel channel = Play(sound);
+        const AudioVector ahead{0.0f, 0.0f, -distance};
+        m_kSystem.Set3DAttributes(channel, &ahead, nullptr);
+        m_kSystem.Set3DMinMaxDistance(channel, nearDistance, 10000.0f);
+        Render(2048);
+        const double level = Render(4410).Total();
+        m_kSystem.Stop(channel);
+        return level;
+    };
+    const double atNear = levelAt(4.0f, 4.0f);
+    EXPECT_NEAR(levelAt(4.0f, 1.0f) / atNear, 0.25, 0.01);
+    EXPECT_NEAR(levelAt(2.0f, 4.0f) / atNear, 1.0, 0.01);  // closer than near: clamped
+}
+
+TEST_F(MemoryOutputTest, LoopingSoundStillPlaysAfterThreeOfItsLengths) {
+    const AudioSound sound = Create(WriteTone("short.wav", 0.1), Software | LoopNormal);
+    const AudioChannel channel = Play(sound);
+    for (int i = 0; i < 7; ++i) {
+        Render(2205);  // 50 ms
+        m_kSystem.Update();
+    }
+    EXPECT_TRUE(IsPlaying(channel));
+    EXPECT_GT(Render(2205).Total(), 0.05);
+}
+
+TEST_F(MemoryOutputTest, SoundThatEndedReportsNotPlayingAfterOneUpdate) {
+    const AudioSound sound = Create(WriteTone("short.wav", 0.1), Software);
+    const AudioChannel channel = Play(sound);
+    Render(2205);
+    m_kSystem.Update();
+    EXPECT_TRUE(IsPlaying(channel));
+    Render(4410);
+    m_kSystem.Update();
+    bool playing = true;
+    EXPECT_EQ(m_kSystem.IsPlaying(channel, playing), AudioResult::InvalidHandle);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(m_kSystem.SetVolume(channel, 1.0f), AudioResult::InvalidHandle);
+}
+
+TEST_F(MemoryOutputTest, StreamsRenderWithoutAGapAcrossFiftyRefills) {
+    struct Case {
+        const char* name;
+        double seconds;
+        std::uint32_t mode;
+    };
+    // The long stream needs every refill; the short looping one seeks back many times.
+    const Case cases[] = {
+        {"long.wav", 3.0, Software | CreateStream},
+        {"loop.ogg", 0.3, Software | CreateStream | LoopNormal},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_kTemp / c.name;
+        const auto frames = static_cast<std::uint32_t>(c.seconds * kRate);
+        const auto samples = test_support::MakeTone(kRate, 2, frames, 441.0f);
+        ASSERT_TRUE(std::string(c.name).ends_with(".ogg") ? test_support::WriteOggVorbis(path, kRate, 2, samples)
+                                                          : test_support::WriteWav(path, kRate, 2, samples));
+        const AudioSound sound = Create(path, c.mode);
+        const AudioChannel channel = Play(sound);
+        int quietWindows = 0;
+        for (int update = 0; update < 50; ++update) {
+            for (int window = 0; window < 8; ++window) {
+                if (Render(256).Total() < 0.05) ++quietWindows;  // 256 frames hold 2.5 periods
+            }
+            m_kSystem.Update();
+        }
+        EXPECT_EQ(quietWindows, 0) << c.name;
+        EXPECT_TRUE(IsPlaying(channel)) << c.name;
+        m_kSystem.Stop(channel);
+    }
+}
+
+TEST_F(MemoryOutputTest, StreamThatEndsFreesItsChannel) {
+    const AudioSound sound = Create(WriteTone("short.wav", 0.3), Software | CreateStream);
+    const AudioChannel channel = Play(sound);
+    for (int i = 0; i < 10; ++i) {
+        Render(4410);
+        m_kSystem.Update();
+    }
+    bool playing = true;
+    EXPECT_EQ(m_kSystem.IsPlaying(channel, playing), AudioResult::InvalidHandle);
+}
+
+TEST_F(MemoryOutputTest, PausedChannelReadsAsPlayingAndStaysSilent) {
+    const AudioSound sound = Create(WriteTone("tone.wav", 0.2), Software);
+    const AudioChannel channel = Play(sound, true);
+    EXPECT_TRUE(IsPlaying(channel));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Render(4410).Total(), 0.0);
+        m_kSystem.Update();
+    }
+    EXPECT_TRUE(IsPlaying(channel));
+    bool paused = false;
+    EXPECT_EQ(m_kSystem.GetPaused(channel, paused), AudioResult::Ok);
+    EXPECT_TRUE(paused);
+
+    m_kSystem.SetPaused(channel, false);
+    EXPECT_GT(Render(2205).Total(), 0.05);
+}
+
+TEST_F(MemoryOutputTest, PlayingAStreamAgainTakesItsChannelOver) {
+    const AudioSound sound = Create(WriteTone("music.wav", 2.0), Software | CreateStream);
+    const AudioChannel first = Play(sound);
+    const AudioChannel second = Play(sound);
+    bool playing = true;
+    EXPECT_EQ(m_kSystem.IsPlaying(first, playing), AudioResult::InvalidHandle);
+    EXPECT_TRUE(IsPlaying(second));
+    Render(1024);
+    EXPECT_GT(Render(4410).Total(), 0.05);
+}
+
+TEST_F(MemoryOutputTest, StaleChannelAndSoundHandlesAreRefused) {
+    const AudioSound first = Create(WriteTone("a.wav", 1.0), Software);
+    const AudioChannel stopped = Play(first);
+    ASSERT_EQ(m_kSystem.Stop(stopped), AudioResult::Ok);
+
+    // The stopped channel's slot is reused at once; the old handle must not reach it.
+    const AudioChannel reused = Play(first);
+    EXPECT_EQ(reused.m_uiIndex, stopped.m_uiIndex);
+    EXPECT_EQ(m_kSystem.Stop(stopped), AudioResult::InvalidHandle);
+    EXPECT_EQ(m_kSystem.SetPaused(stopped, true), AudioResult::InvalidHandle);
+    EXPECT_EQ(m_kSystem.Set3DMinMaxDistance(stopped, 1.0f, 2.0f), AudioResult::InvalidHandle);
+    EXPECT_TRUE(IsPlaying(reused));
+
+    // Releasing a sound stops its channels; a new sound in its slot is not the old one.
+    ASSERT_EQ(m_kSystem.ReleaseSound(first), AudioResult::Ok);
+    bool playing = true;
+    EXPECT_EQ(m_kSystem.IsPlaying(reused, playing), AudioResult::InvalidHandle);
+    const AudioSound second = Create(m_kTemp / "a.wav", Software);
+    EXPECT_EQ(second.m_uiIndex, first.m_uiIndex);
+    AudioChannel channel;
+    EXPECT_EQ(m_kSystem.PlaySound(first, false, channel), AudioResult::InvalidHandle);
+    EXPECT_TRUE(channel.IsNone());
+    std::uint32_t milliseconds = 0;
+    EXPECT_EQ(m_kSystem.GetSoundLength(first, milliseconds), AudioResult::InvalidHandle);
+    EXPECT_EQ(m_kSystem.ReleaseSound(first), AudioResult::InvalidHandle);
+    EXPECT_EQ(m_kSystem.PlaySound(AudioSound{}, false, channel), AudioResult::InvalidHandle);
+    EXPECT_EQ(m_kSystem.PlaySound(AudioSound{9999, 1}, false, channel), AudioResult::InvalidHandle);
+
+    AudioChannelGroup group;
+    m_kSystem.CreateChannelGroup("gone", group);
+    m_kSystem.ReleaseChannelGroup(group);
+    EXPECT_EQ(m_kSystem.SetGroupVolume(group, 1.0f), AudioResult::InvalidHandle);
+    EXPECT_EQ(m_kSystem.SetChannelGroup(Play(second), group), AudioResult::InvalidHandle);
+}
+
+TEST(OpenAlAudioSystem, PlayWithEveryChannelBusyTakesTheLongestPlaying) {
+    TempDirectory temp;
+    platform::OpenAlAudioSystem system;
+    system.SetOutput(platform::AudioOutput::Memory);
+    ASSERT_EQ(system.Init(3, 0), AudioResult::Ok);
+    const std::string path = temp / "tone.wav";
+    ASSERT_TRUE(test_support::WriteWav(path, kRate, 1, test_support::MakeTone(kRate, 1, kRate, 440.0f)));
+    AudioSound sound;
+    ASSERT_EQ(system.CreateSound(path, Software, sound), AudioResult::Ok);
+
+    AudioChannel channels[5];
+    for (AudioChannel& channel : channels) ASSERT_EQ(system.PlaySound(sound, false, channel), AudioResult::Ok);
+    bool playing = false;
+    EXPECT_EQ(system.IsPlaying(channels[0], playing), AudioResult::InvalidHandle);
+    EXPECT_EQ(system.IsPlaying(channels[1], playing), AudioResult::InvalidHandle);
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(system.IsPlaying(channels[i], playing), AudioResult::Ok);
+        EXPECT_TRUE(playing);
+    }
+    EXPECT_EQ(channels[3].m_uiIndex, channels[0].m_uiIndex);
+    EXPECT_EQ(channels[4].m_uiIndex, channels[1].m_uiIndex);
+}
+
+TEST(OpenAlAudioSystem, WithoutAnOutputCreateAndPlayFailAndNothingCrashes) {
+    ASSERT_TRUE(kNullDriver);
+    TempDirectory temp;
+    const std::string path = temp / "tone.wav";
+    ASSERT_TRUE(test_support::WriteWav(path, kRate, 1, test_support::MakeTone(kRate, 1, 4410, 440.0f)));
+
+    platform::OpenAlAudioSystem system;
+    AudioSound sound;
+    EXPECT_EQ(system.CreateSound(path, Software, sound), AudioResult::NotInitialised);
+
+    system.SetDeviceName("No Such Audio Device");
+    ASSERT_EQ(system.Init(200, platform::AudioInitFlags::RightHanded3D), AudioResult::OutputUnavailable);
+    EXPECT_EQ(system.CreateSound(path, Software, sound), AudioResult::NotInitialised);
+
+    ASSERT_EQ(system.SetOutput(platform::AudioOutput::NoSound), AudioResult::Ok);
+    EXPECT_EQ(system.CreateSound(path, Software, sound), AudioResult::OutputDisabled);
+    EXPECT_EQ(system.CreateSound(path, Software | CreateStream, sound), AudioResult::OutputDisabled);
+    EXPECT_TRUE(sound.IsNone());
+    AudioChannel channel;
+    EXPECT_EQ(system.PlaySound(sound, false, channel), AudioResult::OutputDisabled);
+    EXPECT_EQ(system.PlaySound(AudioSound{0, 1}, true, channel), AudioResult::OutputDisabled);
+    EXPECT_TRUE(channel.IsNone());
+    bool playing = true;
+    EXPECT_EQ(system.IsPlaying(channel, playing), AudioResult::InvalidHandle);
+    EXPECT_FALSE(playing);
+    const AudioVector origin{};
+    system.Set3DListenerAttributes(0, &origin, nullptr, &origin, &origin);
+    EXPECT_EQ(system.Update(), AudioResult::Ok);
+    EXPECT_EQ(system.GetOutputHandle(), &system);
+    EXPECT_EQ(system.Close(), AudioResult::Ok);
+}
+
+TEST(OpenAlAudioSystem, OpensTheDefaultDeviceWithoutSoundHardware) {
+    ASSERT_TRUE(kNullDriver);
+    platform::OpenAlAudioSystem system;
+    EXPECT_EQ(system.Init(200, platform::AudioInitFlags::RightHanded3D), AudioResult::Ok);
+    EXPECT_EQ(system.Update(), AudioResult::Ok);
+    EXPECT_EQ(system.Close(), AudioResult::Ok);
+}
+
+}  // namespace
