@@ -1,0 +1,31 @@
+#include "platform/gfx/GfxDevice.h"
+
+#include "platform/gfx/GfxCapsLimiter.h"
+
+namespace gfx {
+
+GfxDevice::~GfxDevice() {
+    if (m_pkCapsLimiter) {
+        m_pkCapsLimiter->Release();
+    }
+}
+
+GfxResult GfxDevice::GetDeviceCaps(GfxCaps& caps) {
+    const GfxResult result = ReadDeviceCaps(caps);
+    if (Succeeded(result) && m_pkCapsLimiter) {
+        m_pkCapsLimiter->LimitCaps(caps);
+    }
+    return result;
+}
+
+void GfxDevice::SetCapsLimiter(GfxCapsLimiter* limiter) {
+    if (limiter) {
+        limiter->AddRef();
+    }
+    if (m_pkCapsLimiter) {
+        m_pkCapsLimiter->Release();
+    }
+    m_pkCapsLimiter = limiter;
+}
+
+}  // namespace gfx

@@ -1,0 +1,143 @@
+#pragma once
+// A rendering device: frame, state, resources and draws, in the operations the renderer
+// uses. Every call answers a result; only kResultOk is success. A state, transform, format
+// or stage number the layer does not know is answered with kResultInvalidCall, never used
+// as an index. Objects handed out through pointer-to-pointer arguments carry a reference
+// for the caller.
+
+#include "platform/gfx/GfxCaps.h"
+#include "platform/gfx/GfxCodes.h"
+#include "platform/gfx/GfxRefCounted.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <cstdint>
+
+namespace gfx {
+
+class GfxBaseTexture;
+class GfxCapsLimiter;
+class GfxCubeTexture;
+class GfxIndexBuffer;
+class GfxPixelProgram;
+class GfxSurface;
+class GfxTexture;
+class GfxVertexBuffer;
+class GfxVertexDeclaration;
+class GfxVertexProgram;
+class GfxVolumeTexture;
+
+class GfxDevice : public GfxRefCounted {
+public:
+    // Caps of the device, lowered by the limiter it was made through (if any).
+    GfxResult GetDeviceCaps(GfxCaps& caps);
+    // Called by GfxCapsLimiter on the devices it makes; keeps a reference.
+    void SetCapsLimiter(GfxCapsLimiter* limiter);
+
+    // Frame.
+    // kResultOk, kResultDeviceLost (nothing can be done yet) or kResultDeviceNotReset (Reset now).
+    virtual GfxResult TestCooperativeLevel() = 0;
+    virtual GfxResult BeginScene() = 0;
+    virtual GfxResult EndScene() = 0;
+    // Shows the whole back buffer.
+    virtual GfxResult Present() = 0;
+    // Fails while any default-pool resource other than the device's own surfaces is alive.
+    virtual GfxResult Reset(GfxPresentParams& params) = 0;
+    // Clears `count` rectangles (all of the viewport when 0) of the render target (kClearTarget,
+    // colour as packed ARGB), depth buffer (kClearZBuffer) and stencil buffer (kClearStencil).
+    virtual GfxResult Clear(std::uint32_t count, const GfxRect* rects, std::uint32_t flags, std::uint32_t color, float z,
+                            std::uint32_t stencil) = 0;
+    virtual GfxResult SetViewport(const GfxViewport& viewport) = 0;
+    virtual GfxResult GetViewport(GfxViewport& viewport) = 0;
+
+    // Fixed-function transforms (kTransform... slots, TransformWorldMatrix(n)).
+    virtual GfxResult SetTransform(std::uint32_t transform, const GfxMatrix4& matrix) = 0;
+    virtual GfxResult GetTransform(std::uint32_t transform, GfxMatrix4& matrix) = 0;
+
+    // States (kRs..., kTss..., kSamp... numbers).
+    virtual GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) = 0;
+    virtual GfxResult GetRenderState(std::uint32_t state, std::uint32_t& value) = 0;
+    virtual GfxResult SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) = 0;
+    virtual GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) = 0;
+    virtual GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) = 0;
+    virtual GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) = 0;
+    virtual GfxResult SetTexture(std::uint32_t stage, GfxBaseTexture* texture) = 0;
+    virtual GfxResult GetTexture(std::uint32_t stage, GfxBaseTexture** texture) = 0;
+
+    // Vertex format: a flexible-vertex-format code or a declaration, whichever was set last.
+    virtual GfxResult SetFvf(std::uint32_t fvf) = 0;
+    virtual GfxResult GetFvf(std::uint32_t& fvf) = 0;
+    // `elements` ends with an element of stream kDeclEndStream.
+    virtual GfxResult CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) = 0;
+    virtual GfxResult SetVertexDeclaration(GfxVertexDeclaration* declaration) = 0;
+    virtual GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) = 0;
+
+    // Shader programs and their constants (registers of four floats, four integers or one boolean).
+    virtual GfxResult CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) = 0;
+    virtual GfxResult CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) = 0;
+    virtual GfxResult SetVertexShader(GfxVertexProgram* program) = 0;
+    virtual GfxResult GetVertexShader(GfxVertexProgram** program) = 0;
+    virtual GfxResult SetPixelShader(GfxPixelProgram* program) = 0;
+    virtual GfxResult GetPixelShader(GfxPixelProgram** program) = 0;
+    virtual GfxResult SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) = 0;
+    virtual GfxResult SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+    virtual GfxResult SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+    virtual GfxResult SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) = 0;
+    virtual GfxResult SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+    virtual GfxResult SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) = 0;
+
+    // Geometry sources and draws.
+    virtual GfxResult SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t offset,
+                                      std::uint32_t stride) = 0;
+    virtual GfxResult SetIndices(GfxIndexBuffer* buffer) = 0;
+    virtual GfxResult DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) = 0;
+    virtual GfxResult DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
+                                           std::uint32_t vertexCount, std::uint32_t startIndex,
+                                           std::uint32_t primitiveCount) = 0;
+
+    // Fixed-function lighting.
+    virtual GfxResult SetLight(std::uint32_t index, const GfxLight& light) = 0;
+    virtual GfxResult LightEnable(std::uint32_t index, bool enable) = 0;
+    virtual GfxResult SetMaterial(const GfxMaterial& material) = 0;
+    virtual GfxResult SetSoftwareVertexProcessing(bool software) = 0;
+    virtual bool GetSoftwareVertexProcessing() = 0;
+
+    // Surfaces and targets.
+    virtual GfxResult GetBackBuffer(std::uint32_t index, GfxSurface** surface) = 0;
+    virtual GfxResult SetRenderTarget(std::uint32_t index, GfxSurface* surface) = 0;
+    virtual GfxResult GetRenderTarget(std::uint32_t index, GfxSurface** surface) = 0;
+    virtual GfxResult SetDepthStencilSurface(GfxSurface* surface) = 0;
+    virtual GfxResult GetDepthStencilSurface(GfxSurface** surface) = 0;
+    // Copies (and scales) between surfaces; null rectangles mean whole surfaces.
+    virtual GfxResult StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
+                                  const GfxRect* destinationRect, std::uint32_t filter) = 0;
+    // Copies a system-memory texture into a default-pool texture of the same shape.
+    virtual GfxResult UpdateTexture(GfxBaseTexture* source, GfxBaseTexture* destination) = 0;
+
+    // Resources. Levels 0 asks for the whole mipmap chain.
+    virtual GfxResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                    std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                    GfxTexture** texture) = 0;
+    virtual GfxResult CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                                        std::uint32_t format, std::uint32_t pool, GfxCubeTexture** texture) = 0;
+    virtual GfxResult CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                          std::uint32_t levels, std::uint32_t usage, std::uint32_t format,
+                                          std::uint32_t pool, GfxVolumeTexture** texture) = 0;
+    virtual GfxResult CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                                         std::uint32_t pool, GfxVertexBuffer** buffer) = 0;
+    virtual GfxResult CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
+                                        std::uint32_t pool, GfxIndexBuffer** buffer) = 0;
+    virtual GfxResult CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                                std::uint32_t multiSample, std::uint32_t quality, bool discard,
+                                                GfxSurface** surface) = 0;
+
+protected:
+    GfxDevice() = default;
+    ~GfxDevice() override;
+
+    virtual GfxResult ReadDeviceCaps(GfxCaps& caps) = 0;
+
+private:
+    GfxCapsLimiter* m_pkCapsLimiter = nullptr;
+};
+
+}  // namespace gfx

@@ -1,0 +1,24 @@
+#pragma once
+// A 2D texture with its mipmap levels.
+
+#include "platform/gfx/GfxBaseTexture.h"
+#include "platform/gfx/GfxTypes.h"
+
+namespace gfx {
+
+class GfxSurface;
+
+class GfxTexture : public GfxBaseTexture {
+public:
+    std::uint32_t GetType() const override { return kResourceTexture; }
+    virtual GfxResult GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) = 0;
+    // The level as a surface, with a reference for the caller.
+    virtual GfxResult GetSurfaceLevel(std::uint32_t level, GfxSurface** surface) = 0;
+    virtual GfxResult LockRect(std::uint32_t level, GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) = 0;
+    virtual GfxResult UnlockRect(std::uint32_t level) = 0;
+
+protected:
+    using GfxBaseTexture::GfxBaseTexture;
+};
+
+}  // namespace gfx
