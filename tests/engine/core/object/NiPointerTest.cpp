@@ -1,0 +1,94 @@
+#include "engine/core/object/NiPointer.h"
+#include "engine/core/object/NiRefObject.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records its own destruction and may hold one other object.
+class Tracked : public NiRefObject {
+public:
+    explicit Tracked(bool* pbDestroyed = nullptr) : m_pbDestroyed(pbDestroyed) {}
+    ~Tracked() override {
+        if (m_pbDestroyed) *m_pbDestroyed = true;
+    }
+    NiPointer<Tracked> m_spChild;
+
+private:
+    bool* m_pbDestroyed;
+};
+
+TEST(NiRefObject, StartsUnreferencedAndIsDeletedWhenTheLastReferenceGoes) {
+    bool bDestroyed = false;
+    auto* pObject = new Tracked(&bDestroyed);
+    EXPECT_EQ(pObject->GetReferenceCount(), 0u);
+    pObject->AddReference();
+    pObject->AddReference();
+    EXPECT_EQ(pObject->DropReference(), 1u);
+    EXPECT_FALSE(bDestroyed);
+    EXPECT_EQ(pObject->DropReference(), 0u);
+    EXPECT_TRUE(bDestroyed);
+}
+
+TEST(NiRefObject, LiveObjectCountReturnsToItsReadingWhenEverythingIsReleased) {
+    const std::uint32_t uiReading = NiRefObject::LiveObjectCount();
+    {
+        NiPointer<Tracked> spA = new Tracked();
+        spA->m_spChild = new Tracked();
+        Tracked kOnStack;
+        Tracked kCopy(kOnStack);
+        EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading + 4);
+        EXPECT_EQ(kCopy.GetReferenceCount(), 0u);
+    }
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading);
+}
+
+TEST(NiPointer, AssignmentMovesTheReferenceAndDestroysTheOldObjectAtZero) {
+    bool bFirstGone = false;
+    bool bSecondGone = false;
+    auto* pFirst = new Tracked(&bFirstGone);
+    auto* pSecond = new Tracked(&bSecondGone);
+    NiPointer<Tracked> sp = pFirst;
+    NiPointer<Tracked> spOther = sp;
+    EXPECT_EQ(pFirst->GetReferenceCount(), 2u);
+
+    sp = pFirst;  // the same object: nothing changes
+    EXPECT_EQ(pFirst->GetReferenceCount(), 2u);
+
+    sp = pSecond;
+    EXPECT_EQ(pFirst->GetReferenceCount(), 1u);
+    EXPECT_EQ(pSecond->GetReferenceCount(), 1u);
+    spOther = nullptr;
+    EXPECT_TRUE(bFirstGone);
+
+    sp.Release();
+    EXPECT_TRUE(bSecondGone);
+    EXPECT_EQ(sp.Get(), nullptr);
+}
+
+TEST(NiPointer, TakingOverAnObjectOnlyTheOldObjectHeldKeepsItAlive) {
+    bool bParentGone = false;
+    bool bChildGone = false;
+    NiPointer<Tracked> sp = new Tracked(&bParentGone);
+    sp->m_spChild = new Tracked(&bChildGone);
+
+    sp = sp->m_spChild;
+
+    EXPECT_TRUE(bParentGone);
+    EXPECT_FALSE(bChildGone);
+    EXPECT_EQ(sp->GetReferenceCount(), 1u);
+}
+
+TEST(NiPointer, AssignAndReleaseFunctionsCountAPlainMember) {
+    bool bGone = false;
+    Tracked* pMember = nullptr;
+    auto* pObject = new Tracked(&bGone);
+    NiPointerAssign(pMember, pObject);
+    NiPointerAssign(pMember, pObject);
+    EXPECT_EQ(pObject->GetReferenceCount(), 1u);
+    NiPointerRelease(pMember);
+    EXPECT_EQ(pMember, nullptr);
+    EXPECT_TRUE(bGone);
+}
+
+}  // namespace
