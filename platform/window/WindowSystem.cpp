@@ -1,0 +1,483 @@
+#include "platform/window/WindowSystem.h"
+
+#include "platform/PlatformMessage.h"
+#include "platform/PlatformSdl.h"
+#include "platform/PlatformText.h"
+#include "platform/window/PlatformWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kIndexBits = 8;
+constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr std::uint32_t kGenerationLimit = 1u << (32 - kIndexBits);
+static_assert(WindowSystem::kMaxRecords < kIndexMask);
+static_assert(WindowSystem::kMaxRecords == kMaxWindows);
+
+WindowRect Intersect(const WindowRect& a, const WindowRect& b) {
+    return {std::max(a.m_iLeft, b.m_iLeft), std::max(a.m_iTop, b.m_iTop),
+            std::min(a.m_iRight, b.m_iRight), std::min(a.m_iBottom, b.m_iBottom)};
+}
+
+WindowRect Union(const WindowRect& a, const WindowRect& b) {
+    if (a.IsEmpty()) return b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a.m_iLeft, b.m_iLeft), std::min(a.m_iTop, b.m_iTop),
+            std::max(a.m_iRight, b.m_iRight), std::max(a.m_iBottom, b.m_iBottom)};
+}
+
+// The visual the renderer wants must be chosen when the desktop window is made; the context
+// itself (version, profile) is the graphics layer's choice later.
+void RequestRendererVisual() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+WindowSystem& WindowSystem::Get() {
+    static WindowSystem s_kSystem;
+    return s_kSystem;
+}
+
+WindowSystem::WindowSystem() {
+    WindowClassDesc statusBar;
+    statusBar.m_kName = kStatusBarClassName;
+    statusBar.m_pfnProcedure = &WindowSystem::StatusBarProcedure;
+    m_kClasses.Register(statusBar, true);
+}
+
+// ---- Records and handles -------------------------------------------------------------------
+
+WindowSystem::Record* WindowSystem::Lookup(WindowHandle window) {
+    const std::uint32_t slot = window.m_uiValue & kIndexMask;
+    if (slot == 0 || slot > kMaxRecords) return nullptr;
+    Record& record = m_akRecords[slot - 1];
+    if (!record.m_bUsed || record.m_uiGeneration != (window.m_uiValue >> kIndexBits)) return nullptr;
+    return &record;
+}
+
+const WindowSystem::Record* WindowSystem::Lookup(WindowHandle window) const {
+    return const_cast<WindowSystem*>(this)->Lookup(window);
+}
+
+WindowHandle WindowSystem::HandleOf(const Record& record) const {
+    const auto slot = static_cast<std::uint32_t>(&record - m_akRecords.data()) + 1;
+    return WindowHandle{(record.m_uiGeneration << kIndexBits) | slot};
+}
+
+WindowHandle WindowSystem::TopLevelOf(WindowHandle window) const {
+    const Record* record = Lookup(window);
+    // The parent chain is finite: a child's parent existed before it, so it cannot loop.
+    while (record != nullptr && (record->m_uiStyle & kStyleChild) != 0) {
+        window = record->m_hParent;
+        record = Lookup(window);
+    }
+    return record != nullptr ? window : WindowHandle{};
+}
+
+WindowHandle WindowSystem::MainWindow() const {
+    const Record* first = nullptr;
+    for (const Record& record : m_akRecords) {
+        if (!record.m_bUsed || record.m_bDestroying || (record.m_uiStyle & kStyleChild) != 0) continue;
+        if (first == nullptr || record.m_uiCreationOrder < first->m_uiCreationOrder) first = &record;
+    }
+    return first != nullptr ? HandleOf(*first) : WindowHandle{};
+}
+
+WindowHandle WindowSystem::WindowOfSdlId(std::uint32_t sdlWindowId) const {
+    if (sdlWindowId == 0) return {};
+    for (const Record& record : m_akRecords) {
+        if (record.m_bUsed && record.m_pkSdlWindow != nullptr && record.m_uiSdlWindowId == sdlWindowId) {
+            return HandleOf(record);
+        }
+    }
+    return {};
+}
+
+WindowHandle WindowSystem::KeyboardTarget(std::uint32_t sdlWindowId) const {
+    const WindowHandle window = WindowOfSdlId(sdlWindowId);
+    if (!window.IsNull()) return window;
+    if (IsAlive(m_hActive)) return m_hActive;
+    return MainWindow();
+}
+
+WindowHandle WindowSystem::ChildAt(WindowHandle window, std::int32_t x, std::int32_t y) const {
+    // Later children lie over earlier ones.
+    const Record* best = nullptr;
+    for (const Record& record : m_akRecords) {
+        if (!record.m_bUsed || record.m_hParent != window || (record.m_uiStyle & kStyleChild) == 0 ||
+            (record.m_uiStyle & kStyleVisible) == 0) {
+            continue;
+        }
+        const WindowRect& rect = record.m_kRect;
+        if (x < rect.m_iLeft || x >= rect.m_iRight || y < rect.m_iTop || y >= rect.m_iBottom) continue;
+        if (best == nullptr || record.m_uiCreationOrder > best->m_uiCreationOrder) best = &record;
+    }
+    if (best == nullptr) return window;
+    return ChildAt(HandleOf(*best), x - best->m_kRect.m_iLeft, y - best->m_kRect.m_iTop);
+}
+
+// ---- Creation and destruction --------------------------------------------------------------
+
+bool WindowSystem::CreateSdlWindow(Record& record, const WindowCreateParams& params) {
+    if (!AcquireSdl(kSdlVideo)) return false;
+    // Each window's close button reports a close of that window; the program decides whether
+    // closing its last window quits.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+
+    Uint32 flags = 0;
+    if ((params.m_uiStyle & kStyleVisible) == 0) flags |= SDL_WINDOW_HIDDEN;
+    if ((params.m_uiStyle & kStylePopup) != 0) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    } else if ((params.m_uiStyle & kStyleThickFrame) != 0) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if ((params.m_uiStyle & kStyleMinimise) != 0) flags |= SDL_WINDOW_MINIMIZED;
+    const int x = params.m_iX == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : params.m_iX;
+    const int y = params.m_iY == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : params.m_iY;
+    const int width = std::max(1, params.m_iWidth);
+    const int height = std::max(1, params.m_iHeight);
+    const std::string title = NarrowToUtf8(params.m_kTitle);
+
+    RequestRendererVisual();
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags | SDL_WINDOW_OPENGL);
+    if (window == nullptr) window = SDL_CreateWindow(title.c_str(), x, y, width, height, flags);
+    if (window == nullptr) {
+        DebugOutput(std::string("The desktop refused a window: ") + SDL_GetError() + "\n");
+        ReleaseSdl(kSdlVideo);
+        return false;
+    }
+    record.m_pkSdlWindow = window;
+    record.m_uiSdlWindowId = SDL_GetWindowID(window);
+    record.m_kShownTitle = params.m_kTitle;
+    int left = 0;
+    int top = 0;
+    int clientWidth = 0;
+    int clientHeight = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    SDL_GetWindowSize(window, &clientWidth, &clientHeight);
+    record.m_kRect = {left, top, left + clientWidth, top + clientHeight};
+    return true;
+}
+
+WindowHandle WindowSystem::Create(const WindowCreateParams& params) {
+    WindowClassRegistry::Entry* windowClass = m_kClasses.Find(params.m_kClassName);
+    if (windowClass == nullptr) return {};
+    const bool child = (params.m_uiStyle & kStyleChild) != 0;
+    if (child) {
+        const Record* parent = Lookup(params.m_hParent);
+        if (parent == nullptr || parent->m_bDestroying) return {};
+    }
+    const auto free = std::find_if(m_akRecords.begin(), m_akRecords.end(),
+                                   [](const Record& record) { return !record.m_bUsed; });
+    if (free == m_akRecords.end()) {
+        DebugOutput("No room for another window.\n");
+        return {};
+    }
+
+    Record& record = *free;
+    const std::uint32_t generation = record.m_uiGeneration;
+    record = Record{};
+    record.m_uiGeneration = generation;
+    record.m_kTitle = params.m_kTitle;
+    record.m_uiStyle = params.m_uiStyle;
+    if (child) {
+        record.m_hParent = params.m_hParent;
+        const std::int32_t x = params.m_iX == kDefaultPosition ? 0 : params.m_iX;
+        const std::int32_t y = params.m_iY == kDefaultPosition ? 0 : params.m_iY;
+        record.m_kRect = {x, y, x + std::max(0, params.m_iWidth), y + std::max(0, params.m_iHeight)};
+    } else if (!CreateSdlWindow(record, params)) {
+        record = Record{};
+        record.m_uiGeneration = generation;
+        return {};
+    }
+    record.m_pkClass = windowClass;
+    record.m_uiCreationOrder = m_uiNextCreationOrder++;
+    if (windowClass->m_pfnProcedure == &WindowSystem::StatusBarProcedure) {
+        record.m_spStatusBar = std::make_unique<StatusBarModel>();
+    }
+    record.m_bUsed = true;
+    ++windowClass->m_uiWindowCount;
+
+    const WindowHandle window = HandleOf(record);
+    const MessageResult created = Send(window, kMsgCreate, 0, 0);
+    if (!IsAlive(window)) return {};
+    if (created == -1) {
+        Destroy(window);
+        return {};
+    }
+    InvalidateTree(window);
+    if (Record* live = Lookup(window); live != nullptr && live->m_spStatusBar != nullptr) {
+        RefreshShownTitle(TopLevelOf(window));
+    }
+    return window;
+}
+
+void WindowSystem::FreeRecord(Record& record) {
+    if (record.m_pkSdlWindow != nullptr) {
+        SDL_DestroyWindow(record.m_pkSdlWindow);
+        ReleaseSdl(kSdlVideo);
+    }
+    if (record.m_pkClass != nullptr && record.m_pkClass->m_uiWindowCount > 0) {
+        --record.m_pkClass->m_uiWindowCount;
+    }
+    if (m_hActive == HandleOf(record)) m_hActive = {};
+    std::uint32_t generation = record.m_uiGeneration + 1;
+    if (generation >= kGenerationLimit) generation = 1;
+    record = Record{};
+    record.m_uiGeneration = generation;
+}
+
+bool WindowSystem::Destroy(WindowHandle window) {
+    Record* record = Lookup(window);
+    if (record == nullptr || record->m_bDestroying) return false;
+    record->m_bDestroying = true;
+    Send(window, kMsgDestroy, 0, 0);
+
+    // Children go after their parent has heard of its end, each through the same steps.
+    for (;;) {
+        WindowHandle child;
+        for (const Record& candidate : m_akRecords) {
+            if (candidate.m_bUsed && !candidate.m_bDestroying && candidate.m_hParent == window &&
+                (candidate.m_uiStyle & kStyleChild) != 0) {
+                child = HandleOf(candidate);
+                break;
+            }
+        }
+        if (child.IsNull()) break;
+        Destroy(child);
+    }
+
+    record = Lookup(window);
+    const WindowHandle parent = record->m_hParent;
+    const bool statusBar = record->m_spStatusBar != nullptr;
+    FreeRecord(*record);
+    if (statusBar) {
+        const Record* parentRecord = Lookup(parent);
+        if (parentRecord != nullptr && !parentRecord->m_bDestroying) RefreshShownTitle(TopLevelOf(parent));
+    }
+    return true;
+}
+
+// ---- Showing, moving, titles ---------------------------------------------------------------
+
+bool WindowSystem::Show(WindowHandle window, std::int32_t showMode) {
+    Record* record = Lookup(window);
+    if (record == nullptr || showMode < kShowHide || showMode > 11) return false;
+    const bool wasVisible = (record->m_uiStyle & kStyleVisible) != 0;
+    const bool show = showMode != kShowHide;
+    if (SDL_Window* sdlWindow = record->m_pkSdlWindow; sdlWindow != nullptr) {
+        switch (showMode) {
+            case kShowHide:
+                SDL_HideWindow(sdlWindow);
+                break;
+            case kShowMinimised:
+            case kShowMinimise:
+            case 7:  // minimised without activation
+                SDL_ShowWindow(sdlWindow);
+                SDL_MinimizeWindow(sdlWindow);
+                break;
+            case kShowMaximised:
+                SDL_ShowWindow(sdlWindow);
+                SDL_MaximizeWindow(sdlWindow);
+                break;
+            case kShowRestore:
+                SDL_ShowWindow(sdlWindow);
+                SDL_RestoreWindow(sdlWindow);
+                break;
+            default:
+                SDL_ShowWindow(sdlWindow);
+                break;
+        }
+    }
+    if (show) {
+        record->m_uiStyle |= kStyleVisible;
+        if (!wasVisible) InvalidateTree(window);
+    } else {
+        record->m_uiStyle &= ~kStyleVisible;
+        if (wasVisible && (record->m_uiStyle & kStyleChild) != 0) {
+            // What the child covered has to be drawn again by its parent.
+            const WindowRect covered = record->m_kRect;
+            Invalidate(record->m_hParent, &covered);
+        }
+    }
+    return true;
+}
+
+bool WindowSystem::Update(WindowHandle window) {
+    const Record* record = Lookup(window);
+    if (record == nullptr) return false;
+    if (!record->m_kUpdate.IsEmpty() && IsVisible(window)) Send(window, kMsgPaint, 0, 0);
+    return true;
+}
+
+bool WindowSystem::Move(WindowHandle window, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height, bool repaint) {
+    Record* record = Lookup(window);
+    if (record == nullptr) return false;
+    width = std::max(0, width);
+    height = std::max(0, height);
+    const std::int32_t oldWidth = record->m_kRect.Width();
+    const std::int32_t oldHeight = record->m_kRect.Height();
+
+    if (SDL_Window* sdlWindow = record->m_pkSdlWindow; sdlWindow != nullptr) {
+        // A full-screen window keeps the desktop's size whatever it is asked.
+        if ((SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) == 0) {
+            if (x != kDefaultPosition && y != kDefaultPosition) SDL_SetWindowPosition(sdlWindow, x, y);
+            SDL_SetWindowSize(sdlWindow, std::max(1, width), std::max(1, height));
+        }
+        int left = 0;
+        int top = 0;
+        SDL_GetWindowPosition(sdlWindow, &left, &top);
+        SDL_GetWindowSize(sdlWindow, &width, &height);
+        record->m_kRect = {left, top, left + width, top + height};
+    } else {
+        record->m_kRect = {x, y, x + width, y + height};
+    }
+
+    if (width != oldWidth || height != oldHeight) {
+        const bool redraw = (record->m_pkClass->m_uiStyle & (kClassHorizontalRedraw | kClassVerticalRedraw)) != 0;
+        Send(window, kMsgSize, record->m_uiSizeType, PackWords(static_cast<std::uint32_t>(width),
+                                                               static_cast<std::uint32_t>(height)));
+        if (redraw) Invalidate(window, nullptr);
+    }
+    if (repaint && IsAlive(window)) InvalidateTree(window);
+    return true;
+}
+
+bool WindowSystem::SetTitle(WindowHandle window, std::string_view title) {
+    Record* record = Lookup(window);
+    if (record == nullptr) return false;
+    record->m_kTitle = title;
+    RefreshShownTitle(TopLevelOf(window));
+    return true;
+}
+
+void WindowSystem::RefreshShownTitle(WindowHandle topLevel) {
+    Record* record = Lookup(topLevel);
+    if (record == nullptr || record->m_pkSdlWindow == nullptr) return;
+    std::string shown = record->m_kTitle;
+    for (const Record& bar : m_akRecords) {
+        if (bar.m_bUsed && !bar.m_bDestroying && bar.m_spStatusBar != nullptr && bar.m_hParent == topLevel) {
+            shown = bar.m_spStatusBar->ComposeTitle(shown);
+        }
+    }
+    if (shown == record->m_kShownTitle) return;
+    record->m_kShownTitle = shown;
+    SDL_SetWindowTitle(record->m_pkSdlWindow, NarrowToUtf8(shown).c_str());
+}
+
+// ---- Queries -------------------------------------------------------------------------------
+
+bool WindowSystem::IsVisible(WindowHandle window) const {
+    const Record* record = Lookup(window);
+    if (record == nullptr || (record->m_uiStyle & kStyleVisible) == 0) return false;
+    if ((record->m_uiStyle & kStyleChild) == 0) return true;
+    return IsVisible(record->m_hParent);
+}
+
+WindowHandle WindowSystem::Parent(WindowHandle window) const {
+    const Record* record = Lookup(window);
+    if (record == nullptr || (record->m_uiStyle & kStyleChild) == 0) return {};
+    return record->m_hParent;
+}
+
+bool WindowSystem::ClientRect(WindowHandle window, WindowRect* rect) const {
+    const Record* record = Lookup(window);
+    if (record == nullptr || rect == nullptr) return false;
+    *rect = {0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
+    return true;
+}
+
+bool WindowSystem::OuterRect(WindowHandle window, WindowRect* rect) const {
+    const Record* record = Lookup(window);
+    if (record == nullptr || rect == nullptr) return false;
+    *rect = record->m_kRect;
+    return true;
+}
+
+bool WindowSystem::RectInTopLevel(WindowHandle window, WindowRect* rect) const {
+    const Record* record = Lookup(window);
+    if (record == nullptr || rect == nullptr) return false;
+    WindowRect placed{0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
+    while ((record->m_uiStyle & kStyleChild) != 0) {
+        placed.m_iLeft += record->m_kRect.m_iLeft;
+        placed.m_iRight += record->m_kRect.m_iLeft;
+        placed.m_iTop += record->m_kRect.m_iTop;
+        placed.m_iBottom += record->m_kRect.m_iTop;
+        record = Lookup(record->m_hParent);
+        if (record == nullptr) return false;
+    }
+    *rect = placed;
+    return true;
+}
+
+SDL_Window* WindowSystem::SdlWindow(WindowHandle window) const {
+    const Record* record = Lookup(TopLevelOf(window));
+    return record != nullptr ? record->m_pkSdlWindow : nullptr;
+}
+
+const StatusBarModel* WindowSystem::StatusBar(WindowHandle window) const {
+    const Record* record = Lookup(window);
+    return record != nullptr ? record->m_spStatusBar.get() : nullptr;
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+void WindowSystem::QueuePaint(Record& record) {
+    const WindowHandle window = HandleOf(record);
+    if (record.m_bPaintQueued || record.m_kUpdate.IsEmpty() || !IsVisible(window)) return;
+    record.m_bPaintQueued = m_kQueue.Push({window, kMsgPaint, 0, 0});
+}
+
+bool WindowSystem::Invalidate(WindowHandle window, const WindowRect* rect) {
+    Record* record = Lookup(window);
+    if (record == nullptr) return false;
+    const WindowRect client{0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
+    const WindowRect area = rect != nullptr ? Intersect(*rect, client) : client;
+    if (area.IsEmpty()) return true;
+    record->m_kUpdate = Union(record->m_kUpdate, area);
+    QueuePaint(*record);
+    return true;
+}
+
+void WindowSystem::InvalidateTree(WindowHandle window) {
+    if (!IsVisible(window)) return;
+    Invalidate(window, nullptr);
+    for (const Record& record : m_akRecords) {
+        if (record.m_bUsed && record.m_hParent == window && (record.m_uiStyle & kStyleChild) != 0) {
+            InvalidateTree(HandleOf(record));
+        }
+    }
+}
+
+bool WindowSystem::UpdateRect(WindowHandle window, WindowRect* rect) const {
+    const Record* record = Lookup(window);
+    if (record == nullptr) return false;
+    if (rect != nullptr) *rect = record->m_kUpdate;
+    return !record->m_kUpdate.IsEmpty();
+}
+
+bool WindowSystem::BeginPaint(WindowHandle window, PaintRecord* paint) {
+    Record* record = Lookup(window);
+    if (record == nullptr || paint == nullptr) return false;
+    paint->m_hWindow = window;
+    paint->m_kRect = record->m_kUpdate;
+    record->m_kUpdate = {};
+    return true;
+}
+
+bool WindowSystem::EndPaint(const PaintRecord& paint) { return IsAlive(paint.m_hWindow); }
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#include "DesktopFixture.h"
+
+#include <functional>
+
+namespace {
+
+using platform::MessageFirst;
+using platform::MessageSecond;
+using platform::WindowHandle;
+using platform::WindowMessage;
+using window_test::DesktopFixture;
+
+using DesktopEvents = DesktopFixture;
+
+struct EventCase {
+    const char* m_pcName;
+    std::function<void(WindowHandle)> m_kInject;
+    std::function<std::vector<WindowMessage>(WindowHandle)> m_kExpected;
+};
+
+WindowMessage Msg(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second) {
+    return {window, id, first, second};
+}
+
+constexpr MessageSecond kAlt = platform::kKeyAltHeld;
+constexpr MessageSecond kReleased = platform::kKeyWasDown | platform::kKeyReleased;
+
+TEST_F(DesktopEvents, EachDesktopEventGivesItsMessagesWithWindowsNumbers) {
+    using namespace platform;
+    const std::vector<EventCase> cases = {
+        {"quit request", [](WindowHandle) { PushQuit(); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0010, 0, 0)}; }},
+        {"close button", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_CLOSE); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0010, 0, 0)}; }},
+        {"size change", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0005, 0, 0x02580320)}; }},
+        {"resized and size changed report one change",
+         [](WindowHandle w) {
+             PushWindowEvent(w, SDL_WINDOWEVENT_RESIZED, 1024, 700);
+             PushWindowEvent(w, SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 700);
+         },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0005, 0, (700 << 16) | 1024)}; }},
+        {"minimised", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_MINIMIZED); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0005, 1, (480 << 16) | 640)}; }},
+        {"maximised", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_MAXIMIZED); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0005, 2, (480 << 16) | 640)}; }},
+        {"focus gained", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0006, 1, 0), Msg(w, 0x0007, 0, 0)}; }},
+        {"focus lost", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0006, 0, 0), Msg(w, 0x0008, 0, 0)}; }},
+        {"exposed", [](WindowHandle w) { PushWindowEvent(w, SDL_WINDOWEVENT_EXPOSED); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x000F, 0, 0)}; }},
+        {"text in the Basic Multilingual Plane", [](WindowHandle w) { PushText(w, "a\xE2\x82\xAC"); },
+         [](WindowHandle w) { return std::vector{Msg(w, 258, 0x61, 1), Msg(w, 258, 0x20AC, 1)}; }},
+        {"text beyond the Basic Multilingual Plane", [](WindowHandle w) { PushText(w, "\xF0\x9F\x98\x80"); },
+         [](WindowHandle w) { return std::vector{Msg(w, 258, 0xD83D, 1), Msg(w, 258, 0xDE00, 1)}; }},
+        {"plain key", [](WindowHandle w) { PushKey(w, true, SDLK_a); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0100, 0x41, 1)}; }},
+        {"plain key released", [](WindowHandle w) { PushKey(w, false, SDLK_a); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0101, 0x41, 1 | kReleased)}; }},
+        {"key held down repeats", [](WindowHandle w) { PushKey(w, true, SDLK_RETURN, KMOD_NONE, true); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0100, 0x0D, 1 | platform::kKeyWasDown)}; }},
+        {"Alt+F4", [](WindowHandle w) { PushKey(w, true, SDLK_F4, KMOD_LALT); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0104, 0x73, 1 | kAlt)}; }},
+        {"Alt+Escape", [](WindowHandle w) { PushKey(w, true, SDLK_ESCAPE, KMOD_RALT); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0104, 0x1B, 1 | kAlt)}; }},
+        {"Alt itself", [](WindowHandle w) { PushKey(w, true, SDLK_LALT, KMOD_LALT); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0104, 0x12, 1 | kAlt)}; }},
+        {"F10 alone is a system key", [](WindowHandle w) { PushKey(w, true, SDLK_F10); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0104, 0x79, 1)}; }},
+        {"Escape without Alt", [](WindowHandle w) { PushKey(w, true, SDLK_ESCAPE); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0100, 0x1B, 1)}; }},
+        {"mouse over the window", [](WindowHandle w) { PushMotion(w, 10, 20); },
+         [](WindowHandle w) { return std::vector{Msg(w, 0x0020, w.m_uiValue, (0x0200 << 16) | 1)}; }},
+        {"mouse outside the window", [](WindowHandle w) { PushMotion(w, 700, 20); },
+         [](WindowHandle) { return std::vector<WindowMessage>{}; }},
+    };
+
+    for (const EventCase& testCase : cases) {
+        SCOPED_TRACE(testCase.m_pcName);
+        const WindowHandle window = MakeWindow();
+        ASSERT_FALSE(window.IsNull());
+        testCase.m_kInject(window);
+        EXPECT_EQ(Take(), testCase.m_kExpected(window));
+        DestroyAppWindow(window);
+        Take();
+    }
+}
+
+TEST_F(DesktopEvents, EventsAndPostedMessagesComeOutInArrivalOrder) {
+    const WindowHandle window = MakeWindow();
+    ASSERT_TRUE(platform::PostWindowMessage(window, 0x0400, 1, 0));
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    ASSERT_TRUE(platform::PostWindowMessage(window, 0x0400, 2, 0));
+    PushText(window, "y");
+    EXPECT_EQ(Take(), (std::vector{Msg(window, 0x0400, 1, 0), Msg(window, 0x0010, 0, 0),
+                                   Msg(window, 0x0400, 2, 0), Msg(window, 258, 'y', 1)}));
+}
+
+TEST_F(DesktopEvents, MouseOverAChildAsksTheChildThenItsParentForTheCursor) {
+    const WindowHandle main = MakeWindow();
+    const WindowHandle child = MakeWindow(platform::kStyleChild | platform::kStyleVisible, 320, 240, main, 100, 50);
+    ASSERT_FALSE(child.IsNull());
+    PushMotion(main, 150, 60);
+    const MessageSecond hit = (0x0200 << 16) | 1;
+    EXPECT_EQ(Take(), std::vector{Msg(child, 0x0020, child.m_uiValue, hit)});
+
+    PushMotion(main, 150, 60);
+    Pump();
+    EXPECT_EQ(window_test::g_received,
+              (std::vector{Msg(child, 0x0020, child.m_uiValue, hit), Msg(main, 0x0020, child.m_uiValue, hit)}));
+}
+
+TEST_F(DesktopEvents, KeysAndTextWithoutADesktopWindowGoToTheFocusedWindow) {
+    const WindowHandle first = MakeWindow();
+    const WindowHandle second = MakeWindow();
+    PushWindowEvent(second, SDL_WINDOWEVENT_FOCUS_GAINED);
+    Take();
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::strncpy(event.text.text, "q", sizeof(event.text.text) - 1);
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    EXPECT_EQ(Take(), std::vector{Msg(second, 258, 'q', 1)});
+    (void)first;
+}
+
+}  // namespace
