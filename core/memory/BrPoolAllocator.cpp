@@ -1,0 +1,486 @@
+#include "core/memory/BrPoolAllocator.h"
+
+#include "core/memory/BrMemoryPoison.h"
+#include "platform/PlatformMessage.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kSplitThreshold = BrPoolAllocator::kHeaderSize + 4;
+
+// Requests are rounded up to the granule; 0 when the request cannot be represented.
+std::uint32_t RoundRequest(std::size_t uiSize) {
+    if (uiSize > 0xFFFFFFFFull - (BrPoolAllocator::kGranule - 1)) {
+        return 0;
+    }
+    const auto uiRounded = static_cast<std::uint32_t>((uiSize + BrPoolAllocator::kGranule - 1) &
+                                                      ~std::size_t(BrPoolAllocator::kGranule - 1));
+    return uiRounded == 0 ? BrPoolAllocator::kGranule : uiRounded;
+}
+
+void ReportRefusedPointer(const char* pcName, const char* pcOperation, const void* pvMemory) {
+    char acMessage[192];
+    std::snprintf(acMessage, sizeof(acMessage), "%s: %s of %p refused, not a live block of this pool\n",
+                  pcName, pcOperation, pvMemory);
+    platform::DebugOutput(acMessage);
+}
+
+}  // namespace
+
+BrPoolAllocator::BrPoolAllocator(void* pvMemoryBase, std::uint32_t uiSize, const char* pcName)
+    : BrAllocator(pvMemoryBase, uiSize, pcName) {
+    const auto uiBase = reinterpret_cast<std::uintptr_t>(pvMemoryBase);
+    const std::uintptr_t uiStart = (uiBase + kGranule - 1) & ~std::uintptr_t(kGranule - 1);
+    const std::uintptr_t uiEnd = (uiBase + uiSize) & ~std::uintptr_t(kGranule - 1);
+    if (pvMemoryBase != nullptr && uiEnd > uiStart) {
+        m_pcStart = reinterpret_cast<char*>(uiStart);
+        m_pcEnd = reinterpret_cast<char*>(uiEnd);
+    }
+    Format();
+}
+
+BrPoolAllocator::~BrPoolAllocator() {
+    if (m_pcStart != nullptr) {
+        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
+    }
+}
+
+std::uint32_t BrPoolAllocator::BinOfSize(std::uint32_t uiSize) {
+    if (uiSize < 2) {
+        return 0;
+    }
+    const std::uint32_t uiBin = 31 - static_cast<std::uint32_t>(std::countl_zero(uiSize));
+    return uiBin < kBinCount ? uiBin : kBinCount - 1;
+}
+
+void BrPoolAllocator::Format() {
+    m_pkFreeHead = nullptr;
+    m_pkAllocatedHead = nullptr;
+    std::memset(m_apkBinFirst, 0, sizeof(m_apkBinFirst));
+    std::memset(m_apkBinLast, 0, sizeof(m_apkBinLast));
+    m_uiBinMask = 0;
+    m_uiAllocationCount = 0;
+    m_uiUsedBytes = 0;
+    // Bytes lost to alignment at both ends count as overhead, so the free figure is exactly
+    // what the free blocks hold.
+    m_uiOverheadBytes = m_uiSize;
+    if (m_pcStart == nullptr || static_cast<std::size_t>(m_pcEnd - m_pcStart) < kHeaderSize + kGranule) {
+        return;
+    }
+    BrUnpoisonMemory(m_pcStart, kHeaderSize);
+    auto* pkBlock = reinterpret_cast<Block*>(m_pcStart);
+    *pkBlock = Block{};
+    pkBlock->m_uiSize = static_cast<std::uint32_t>(m_pcEnd - m_pcStart) - kHeaderSize;
+    m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
+    BrPoisonMemory(PayloadOf(pkBlock), pkBlock->m_uiSize);
+    InsertFree(pkBlock);
+}
+
+void BrPoolAllocator::SetBinFirst(std::uint32_t uiBin, Block* pkBlock) {
+    m_apkBinFirst[uiBin] = pkBlock;
+    if (pkBlock != nullptr) {
+        m_uiBinMask |= 1u << uiBin;
+    } else {
+        m_uiBinMask &= ~(1u << uiBin);
+    }
+}
+
+void BrPoolAllocator::InsertFree(Block* pkBlock) {
+    pkBlock->m_bInUse = false;
+    if (m_bBinsSuspended) {
+        pkBlock->m_pkPreviousInList = nullptr;
+        pkBlock->m_pkNextInList = m_pkFreeHead;
+        if (m_pkFreeHead != nullptr) {
+            m_pkFreeHead->m_pkPreviousInList = pkBlock;
+        }
+        m_pkFreeHead = pkBlock;
+        return;
+    }
+    const std::uint32_t uiSize = pkBlock->m_uiSize;
+    const std::uint32_t uiBin = BinOfSize(uiSize);
+    // Start the walk inside the block's own bin, or after the largest block of the nearest
+    // smaller bin, or at the head.
+    Block* pkWalk = m_apkBinFirst[uiBin];
+    if (pkWalk == nullptr) {
+        const std::uint32_t uiLower = m_uiBinMask & ((1u << uiBin) - 1);
+        pkWalk = uiLower != 0 ? m_apkBinLast[31 - std::countl_zero(uiLower)] : m_pkFreeHead;
+    }
+    Block* pkPrevious = pkWalk != nullptr ? pkWalk->m_pkPreviousInList : nullptr;
+    while (pkWalk != nullptr && pkWalk->m_uiSize < uiSize) {
+        pkPrevious = pkWalk;
+        pkWalk = pkWalk->m_pkNextInList;
+    }
+    pkBlock->m_pkPreviousInList = pkPrevious;
+    pkBlock->m_pkNextInList = pkWalk;
+    if (pkPrevious != nullptr) {
+        pkPrevious->m_pkNextInList = pkBlock;
+    } else {
+        m_pkFreeHead = pkBlock;
+    }
+    if (pkWalk != nullptr) {
+        pkWalk->m_pkPreviousInList = pkBlock;
+    }
+    // Equal sizes come out newest first: the block went before the first one of its size.
+    const bool bBinWasEmpty = m_apkBinFirst[uiBin] == nullptr;
+    if (bBinWasEmpty || pkWalk == m_apkBinFirst[uiBin]) {
+        SetBinFirst(uiBin, pkBlock);
+    }
+    if (bBinWasEmpty || pkPrevious == m_apkBinLast[uiBin]) {
+        m_apkBinLast[uiBin] = pkBlock;
+    }
+}
+
+void BrPoolAllocator::UnlinkFree(Block* pkBlock) {
+    if (!m_bBinsSuspended) {
+        const std::uint32_t uiBin = BinOfSize(pkBlock->m_uiSize);
+        if (m_apkBinFirst[uiBin] == pkBlock) {
+            Block* pkNext = pkBlock->m_pkNextInList;
+            SetBinFirst(uiBin, pkNext != nullptr && BinOfSize(pkNext->m_uiSize) == uiBin ? pkNext : nullptr);
+        }
+        if (m_apkBinLast[uiBin] == pkBlock) {
+            Block* pkPrevious = pkBlock->m_pkPreviousInList;
+            m_apkBinLast[uiBin] =
+                pkPrevious != nullptr && BinOfSize(pkPrevious->m_uiSize) == uiBin ? pkPrevious : nullptr;
+        }
+    }
+    if (pkBlock->m_pkPreviousInList != nullptr) {
+        pkBlock->m_pkPreviousInList->m_pkNextInList = pkBlock->m_pkNextInList;
+    } else {
+        m_pkFreeHead = pkBlock->m_pkNextInList;
+    }
+    if (pkBlock->m_pkNextInList != nullptr) {
+        pkBlock->m_pkNextInList->m_pkPreviousInList = pkBlock->m_pkPreviousInList;
+    }
+    pkBlock->m_pkPreviousInList = nullptr;
+    pkBlock->m_pkNextInList = nullptr;
+}
+
+void BrPoolAllocator::UnlinkAllocated(Block* pkBlock) {
+    if (pkBlock->m_pkPreviousInList != nullptr) {
+        pkBlock->m_pkPreviousInList->m_pkNextInList = pkBlock->m_pkNextInList;
+    } else {
+        m_pkAllocatedHead = pkBlock->m_pkNextInList;
+    }
+    if (pkBlock->m_pkNextInList != nullptr) {
+        pkBlock->m_pkNextInList->m_pkPreviousInList = pkBlock->m_pkPreviousInList;
+    }
+    pkBlock->m_pkPreviousInList = nullptr;
+    pkBlock->m_pkNextInList = nullptr;
+}
+
+void BrPoolAllocator::PushAllocated(Block* pkBlock) {
+    pkBlock->m_bInUse = true;
+    pkBlock->m_pkPreviousInList = nullptr;
+    pkBlock->m_pkNextInList = m_pkAllocatedHead;
+    if (m_pkAllocatedHead != nullptr) {
+        m_pkAllocatedHead->m_pkPreviousInList = pkBlock;
+    }
+    m_pkAllocatedHead = pkBlock;
+}
+
+// The block keeps uiKeep bytes; the rest becomes a free block right after them.
+void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
+    auto* pkTail = reinterpret_cast<Block*>(PayloadOf(pkBlock) + uiKeep);
+    BrUnpoisonMemory(pkTail, kHeaderSize);
+    *pkTail = Block{};
+    pkTail->m_uiSize = pkBlock->m_uiSize - uiKeep - kHeaderSize;
+    pkTail->m_pkPreviousInMemory = pkBlock;
+    pkTail->m_pkNextInMemory = pkBlock->m_pkNextInMemory;
+    if (pkTail->m_pkNextInMemory != nullptr) {
+        pkTail->m_pkNextInMemory->m_pkPreviousInMemory = pkTail;
+    }
+    pkBlock->m_pkNextInMemory = pkTail;
+    pkBlock->m_uiSize = uiKeep;
+    m_uiOverheadBytes += kHeaderSize;
+    BrPoisonMemory(PayloadOf(pkTail), pkTail->m_uiSize);
+    InsertFree(pkTail);
+}
+
+void* BrPoolAllocator::Allocate(std::size_t uiRequest) {
+    const std::uint32_t uiSize = RoundRequest(uiRequest);
+    if (uiSize == 0) {
+        return nullptr;
+    }
+    Block* pkBlock = m_pkFreeHead;
+    if (!m_bBinsSuspended) {
+        // Every block of a higher bin fits; inside the request's own bin the walk finds the
+        // smallest that does. Either way the walk yields the best fit.
+        const std::uint32_t uiUsable = m_uiBinMask & (~0u << BinOfSize(uiSize));
+        if (uiUsable == 0) {
+            return nullptr;
+        }
+        pkBlock = m_apkBinFirst[std::countr_zero(uiUsable)];
+    }
+    while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
+        pkBlock = pkBlock->m_pkNextInList;
+    }
+    if (pkBlock == nullptr) {
+        return nullptr;
+    }
+    UnlinkFree(pkBlock);
+    if (pkBlock->m_uiSize - uiSize > kSplitThreshold) {
+        SplitTail(pkBlock, uiSize);
+    }
+    PushAllocated(pkBlock);
+    ++m_uiAllocationCount;
+    m_uiUsedBytes += pkBlock->m_uiSize;
+    char* pcPayload = PayloadOf(pkBlock);
+    BrUnpoisonMemory(pcPayload, pkBlock->m_uiSize);
+    std::memset(pcPayload, 0xCD, pkBlock->m_uiSize);
+    return pcPayload;
+}
+
+BrPoolAllocator::Block* BrPoolAllocator::LiveBlockOf(void* pvMemory) const {
+    auto* pcPayload = static_cast<char*>(pvMemory);
+    if (m_pcStart == nullptr || pcPayload < m_pcStart + kHeaderSize || pcPayload >= m_pcEnd ||
+        (reinterpret_cast<std::uintptr_t>(pcPayload) & (kGranule - 1)) != 0) {
+        return nullptr;
+    }
+    Block* pkBlock = BlockOf(pvMemory);
+    if (!BrIsMemoryReadable(pkBlock, kHeaderSize) || !pkBlock->m_bInUse ||
+        pkBlock->m_uiSize > static_cast<std::size_t>(m_pcEnd - pcPayload)) {
+        return nullptr;
+    }
+    // A pointer into the middle of a block can look like a header; the memory chain tells.
+    const char* pcAfter = pcPayload + pkBlock->m_uiSize;
+    if (pkBlock->m_pkNextInMemory != nullptr ? reinterpret_cast<const char*>(pkBlock->m_pkNextInMemory) != pcAfter
+                                              : pcAfter != m_pcEnd) {
+        return nullptr;
+    }
+    const Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
+    if (pkPrevious == nullptr ? reinterpret_cast<const char*>(pkBlock) != m_pcStart
+                              : (reinterpret_cast<const char*>(pkPrevious) < m_pcStart ||
+                                 reinterpret_cast<const char*>(pkPrevious) >= reinterpret_cast<const char*>(pkBlock) ||
+                                 !BrIsMemoryReadable(pkPrevious, kHeaderSize) ||
+                                 pkPrevious->m_pkNextInMemory != pkBlock)) {
+        return nullptr;
+    }
+    return pkBlock;
+}
+
+void BrPoolAllocator::Free(void* pvMemory) {
+    if (pvMemory == nullptr) {
+        return;
+    }
+    Block* pkBlock = LiveBlockOf(pvMemory);
+    if (pkBlock == nullptr) {
+        ReportRefusedPointer(m_acName, "Free", pvMemory);
+        return;
+    }
+    --m_uiAllocationCount;
+    m_uiUsedBytes -= pkBlock->m_uiSize;
+    std::memset(pvMemory, 0xFD, pkBlock->m_uiSize);
+    BrPoisonMemory(pvMemory, pkBlock->m_uiSize);
+    UnlinkAllocated(pkBlock);
+    pkBlock->m_bInUse = false;
+
+    Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
+    if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
+        UnlinkFree(pkPrevious);
+        pkPrevious->m_uiSize += pkBlock->m_uiSize + kHeaderSize;
+        pkPrevious->m_pkNextInMemory = pkBlock->m_pkNextInMemory;
+        if (pkBlock->m_pkNextInMemory != nullptr) {
+            pkBlock->m_pkNextInMemory->m_pkPreviousInMemory = pkPrevious;
+        }
+        m_uiOverheadBytes -= kHeaderSize;
+        BrPoisonMemory(pkBlock, kHeaderSize);
+        pkBlock = pkPrevious;
+    }
+    Block* pkNext = pkBlock->m_pkNextInMemory;
+    if (pkNext != nullptr && !pkNext->m_bInUse) {
+        UnlinkFree(pkNext);
+        pkBlock->m_uiSize += pkNext->m_uiSize + kHeaderSize;
+        pkBlock->m_pkNextInMemory = pkNext->m_pkNextInMemory;
+        if (pkNext->m_pkNextInMemory != nullptr) {
+            pkNext->m_pkNextInMemory->m_pkPreviousInMemory = pkBlock;
+        }
+        m_uiOverheadBytes -= kHeaderSize;
+        BrPoisonMemory(pkNext, kHeaderSize);
+    }
+    InsertFree(pkBlock);
+}
+
+void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
+    if (pvMemory == nullptr) {
+        return Allocate(uiRequest);
+    }
+    if (uiRequest == 0) {
+        Free(pvMemory);
+        return nullptr;
+    }
+    Block* pkBlock = LiveBlockOf(pvMemory);
+    if (pkBlock == nullptr) {
+        ReportRefusedPointer(m_acName, "Reallocate", pvMemory);
+        return nullptr;
+    }
+    const std::uint32_t uiSize = RoundRequest(uiRequest);
+    if (uiSize == 0) {
+        return nullptr;
+    }
+    const std::uint32_t uiOldSize = pkBlock->m_uiSize;
+    if (uiSize == uiOldSize) {
+        return pvMemory;
+    }
+    Block* pkNext = pkBlock->m_pkNextInMemory;
+    const bool bNextFree = pkNext != nullptr && !pkNext->m_bInUse;
+
+    if (uiSize < uiOldSize) {
+        const std::uint32_t uiShrink = uiOldSize - uiSize;
+        if (bNextFree) {
+            // The free neighbour's header moves down and takes the freed bytes.
+            UnlinkFree(pkNext);
+            Block kMoved = *pkNext;
+            auto* pkMoved = reinterpret_cast<Block*>(PayloadOf(pkBlock) + uiSize);
+            *pkMoved = kMoved;
+            pkMoved->m_uiSize += uiShrink;
+            pkMoved->m_pkPreviousInMemory = pkBlock;
+            if (pkMoved->m_pkNextInMemory != nullptr) {
+                pkMoved->m_pkNextInMemory->m_pkPreviousInMemory = pkMoved;
+            }
+            pkBlock->m_pkNextInMemory = pkMoved;
+            pkBlock->m_uiSize = uiSize;
+            BrPoisonMemory(PayloadOf(pkMoved), uiShrink);
+            InsertFree(pkMoved);
+        } else if (uiShrink > kSplitThreshold) {
+            SplitTail(pkBlock, uiSize);
+        } else {
+            return pvMemory;
+        }
+        m_uiUsedBytes -= uiOldSize - pkBlock->m_uiSize;
+        return pvMemory;
+    }
+
+    const std::uint32_t uiGrow = uiSize - uiOldSize;
+    if (bNextFree && pkNext->m_uiSize >= uiGrow) {
+        UnlinkFree(pkNext);
+        if (pkNext->m_uiSize - uiGrow > kSplitThreshold) {
+            Block kMoved = *pkNext;
+            auto* pkMoved = reinterpret_cast<Block*>(reinterpret_cast<char*>(pkNext) + uiGrow);
+            BrUnpoisonMemory(pkMoved, kHeaderSize);
+            *pkMoved = kMoved;
+            pkMoved->m_uiSize -= uiGrow;
+            if (pkMoved->m_pkNextInMemory != nullptr) {
+                pkMoved->m_pkNextInMemory->m_pkPreviousInMemory = pkMoved;
+            }
+            pkBlock->m_pkNextInMemory = pkMoved;
+            pkBlock->m_uiSize = uiSize;
+            InsertFree(pkMoved);
+        } else {
+            pkBlock->m_uiSize += pkNext->m_uiSize + kHeaderSize;
+            pkBlock->m_pkNextInMemory = pkNext->m_pkNextInMemory;
+            if (pkNext->m_pkNextInMemory != nullptr) {
+                pkNext->m_pkNextInMemory->m_pkPreviousInMemory = pkBlock;
+            }
+            m_uiOverheadBytes -= kHeaderSize;
+        }
+        BrUnpoisonMemory(PayloadOf(pkBlock) + uiOldSize, pkBlock->m_uiSize - uiOldSize);
+        m_uiUsedBytes += pkBlock->m_uiSize - uiOldSize;
+        return pvMemory;
+    }
+
+    void* pvMoved = Allocate(uiSize);
+    if (pvMoved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(pvMoved, pvMemory, uiOldSize);
+    Free(pvMemory);
+    return pvMoved;
+}
+
+void* BrPoolAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
+    void* pvCopy = Allocate(uiSize);
+    if (pvCopy != nullptr && uiSize != 0) {
+        std::memcpy(pvCopy, pvSource, uiSize);
+    }
+    return pvCopy;
+}
+
+std::uint32_t BrPoolAllocator::Reset() {
+    if (m_pcStart != nullptr) {
+        BrPoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
+    }
+    Format();
+    return 0;
+}
+
+void BrPoolAllocator::SetBinsSuspended(bool bSuspended) {
+    if (bSuspended == m_bBinsSuspended) {
+        return;
+    }
+    m_bBinsSuspended = bSuspended;
+    if (bSuspended) {
+        // The bins mean nothing while the list is unsorted.
+        std::memset(m_apkBinFirst, 0, sizeof(m_apkBinFirst));
+        std::memset(m_apkBinLast, 0, sizeof(m_apkBinLast));
+        m_uiBinMask = 0;
+        return;
+    }
+    Block* pkBlock = m_pkFreeHead;
+    m_pkFreeHead = nullptr;
+    while (pkBlock != nullptr) {
+        Block* pkNext = pkBlock->m_pkNextInList;
+        InsertFree(pkBlock);
+        pkBlock = pkNext;
+    }
+}
+
+bool BrPoolAllocator::CheckConsistency() const {
+    std::uint64_t uiFreeBytes = 0;
+    std::uint64_t uiUsedBytes = 0;
+    std::uint32_t uiFreeBlocks = 0;
+    std::uint32_t uiUsedBlocks = 0;
+    std::uint32_t uiBlocks = 0;
+    const Block* pkPrevious = nullptr;
+    for (auto* pkBlock = reinterpret_cast<const Block*>(m_pcStart); pkBlock != nullptr && m_pcStart != nullptr;
+         pkBlock = pkBlock->m_pkNextInMemory) {
+        if (pkBlock->m_pkPreviousInMemory != pkPrevious) {
+            return false;
+        }
+        const char* pcEndOfBlock = reinterpret_cast<const char*>(pkBlock) + kHeaderSize + pkBlock->m_uiSize;
+        if (pkBlock->m_pkNextInMemory != nullptr ? pcEndOfBlock != reinterpret_cast<const char*>(pkBlock->m_pkNextInMemory)
+                                                 : pcEndOfBlock != m_pcEnd) {
+            return false;
+        }
+        if (pkBlock->m_bInUse) {
+            ++uiUsedBlocks;
+            uiUsedBytes += pkBlock->m_uiSize;
+        } else {
+            if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
+                return false;  // two free neighbours that were not merged
+            }
+            ++uiFreeBlocks;
+            uiFreeBytes += pkBlock->m_uiSize;
+        }
+        ++uiBlocks;
+        pkPrevious = pkBlock;
+    }
+    std::uint32_t uiListed = 0;
+    std::uint32_t uiLastSize = 0;
+    for (const Block* pkBlock = m_pkFreeHead; pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
+        if (pkBlock->m_bInUse || (!m_bBinsSuspended && pkBlock->m_uiSize < uiLastSize)) {
+            return false;
+        }
+        if (!m_bBinsSuspended) {
+            const std::uint32_t uiBin = BinOfSize(pkBlock->m_uiSize);
+            const bool bFirstOfBin = pkBlock->m_pkPreviousInList == nullptr ||
+                                     BinOfSize(pkBlock->m_pkPreviousInList->m_uiSize) != uiBin;
+            const bool bLastOfBin = pkBlock->m_pkNextInList == nullptr ||
+                                    BinOfSize(pkBlock->m_pkNextInList->m_uiSize) != uiBin;
+            if (bFirstOfBin != (m_apkBinFirst[uiBin] == pkBlock) || bLastOfBin != (m_apkBinLast[uiBin] == pkBlock)) {
+                return false;
+            }
+        }
+        uiLastSize = pkBlock->m_uiSize;
+        ++uiListed;
+    }
+    std::uint32_t uiAllocated = 0;
+    for (const Block* pkBlock = m_pkAllocatedHead; pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
+        ++uiAllocated;
+    }
+    return uiListed == uiFreeBlocks && uiAllocated == uiUsedBlocks && uiUsedBlocks == m_uiAllocationCount &&
+           uiUsedBytes == m_uiUsedBytes && uiFreeBytes == GetFreeBytes() &&
+           m_uiOverheadBytes == m_uiSize - uiFreeBytes - uiUsedBytes && uiBlocks == uiFreeBlocks + uiUsedBlocks;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A segregated-fit allocator over a fixed region: one free list sorted by size, entered
+// through 18 power-of-two bins, with in-place reallocation and a switch that turns the
+// sorting off while masses of objects are freed.
+//
+// Payloads and headers sit on 16-byte boundaries (requests are rounded up to a multiple of
+// 16), so global new can be served from a pool.
+
+#include "core/memory/BrAllocator.h"
+
+#include <cstdint>
+
+class BrPoolAllocator final : public BrAllocator {
+public:
+    static constexpr std::uint32_t kBinCount = 18;
+    static constexpr std::uint32_t kGranule = 16;
+
+    struct alignas(16) Block {
+        Block* m_pkPreviousInMemory;
+        Block* m_pkNextInMemory;
+        Block* m_pkPreviousInList;
+        Block* m_pkNextInList;
+        std::uint32_t m_uiSize;
+        std::uint8_t m_bInUse;
+    };
+    static constexpr std::uint32_t kHeaderSize = sizeof(Block);
+
+    BrPoolAllocator(void* pvMemoryBase, std::uint32_t uiSize, const char* pcName);
+    // Leaves the region readable again for whoever owns the memory next.
+    ~BrPoolAllocator() override;
+
+    void* Allocate(std::size_t uiSize) override;
+    // Resizes in place where the neighbour allows; otherwise moves the contents. When no
+    // block fits, null comes back and the old block stays as it was.
+    void* Reallocate(void* pvMemory, std::size_t uiSize) override;
+    // A pointer that is not a live block of this pool is refused with a message.
+    void Free(void* pvMemory) override;
+    void* AllocateCopy(std::size_t uiSize, const void* pvSource) override;
+    void FreeCopy(void* pvMemory) override { Free(pvMemory); }
+    std::uint32_t Reset() override;
+    std::uint32_t GetUsedBytes() const override { return m_uiOverheadBytes + m_uiUsedBytes; }
+    std::uint32_t GetFreeBytes() const override { return m_uiSize - m_uiOverheadBytes - m_uiUsedBytes; }
+    std::uint32_t GetOverheadBytes() const override { return m_uiOverheadBytes; }
+
+    // While suspended a freed block is pushed at the head of the free list; resuming sorts
+    // the whole list again and rebuilds the bins.
+    void SetBinsSuspended(bool bSuspended);
+    bool AreBinsSuspended() const { return m_bBinsSuspended; }
+
+    // floor(log2 n) for n >= 2, 0 for 0 and 1, at most 17.
+    static std::uint32_t BinOfSize(std::uint32_t uiSize);
+
+    // Read-outs for tests and debug pages.
+    const Block* GetFreeListHead() const { return m_pkFreeHead; }
+    const Block* GetAllocatedListHead() const { return m_pkAllocatedHead; }
+    const Block* GetBinFirst(std::uint32_t uiBin) const { return m_apkBinFirst[uiBin]; }
+    const Block* GetBinLast(std::uint32_t uiBin) const { return m_apkBinLast[uiBin]; }
+    static const Block* GetBlock(const void* pvPayload) {
+        return reinterpret_cast<const Block*>(static_cast<const char*>(pvPayload) - kHeaderSize);
+    }
+    // Walks every block and checks the chains, lists and figures against each other.
+    bool CheckConsistency() const;
+
+private:
+    static char* PayloadOf(Block* pkBlock) { return reinterpret_cast<char*>(pkBlock) + kHeaderSize; }
+    static Block* BlockOf(void* pvPayload) {
+        return reinterpret_cast<Block*>(static_cast<char*>(pvPayload) - kHeaderSize);
+    }
+
+    void Format();
+    Block* LiveBlockOf(void* pvMemory) const;
+    void InsertFree(Block* pkBlock);
+    void UnlinkFree(Block* pkBlock);
+    void UnlinkAllocated(Block* pkBlock);
+    void PushAllocated(Block* pkBlock);
+    void SplitTail(Block* pkBlock, std::uint32_t uiKeep);
+    void SetBinFirst(std::uint32_t uiBin, Block* pkBlock);
+
+    bool m_bBinsSuspended = false;
+    std::uint32_t m_uiOverheadBytes = 0;
+    Block* m_pkFreeHead = nullptr;
+    Block* m_pkAllocatedHead = nullptr;
+    Block* m_apkBinFirst[kBinCount] = {};
+    Block* m_apkBinLast[kBinCount] = {};
+    // Bit b set while bin b holds a block: a request finds its first usable bin at once.
+    std::uint32_t m_uiBinMask = 0;
+    char* m_pcStart = nullptr;
+    char* m_pcEnd = nullptr;
+};

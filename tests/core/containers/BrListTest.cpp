@@ -1,0 +1,85 @@
+#include "core/containers/BrBitArray.h"
+#include "core/containers/BrCountedArray.h"
+#include "core/containers/BrList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> Values(const BrList<int>& kList) {
+    std::vector<int> kValues;
+    for (auto* pkNode = kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        kValues.push_back(*pkNode->m_pkValue);
+    }
+    return kValues;
+}
+
+TEST(BrList, KeepsInsertionOrderAndRemovesTheFirstNodeHoldingAValue) {
+    int aiValues[] = {1, 2, 3};
+    BrList<int> kList(1, 1);
+    for (int& iValue : aiValues) {
+        kList.PushBack(&iValue);
+    }
+    kList.PushBack(&aiValues[0]);
+    EXPECT_EQ(Values(kList), (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_TRUE(kList.RemoveValue(&aiValues[0]));
+    EXPECT_EQ(Values(kList), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(*kList.GetFirst()->m_pkValue, 2);
+    int iAbsent = 9;
+    EXPECT_FALSE(kList.RemoveValue(&iAbsent));
+    EXPECT_FALSE(kList.Contains(&iAbsent));
+    EXPECT_EQ(kList.GetCount(), 3u);
+}
+
+TEST(BrList, RemovingTheOnlyNodeEmptiesFirstAndLast) {
+    int iValue = 5;
+    BrList<int> kList(1, 1);
+    kList.Remove(kList.PushBack(&iValue));
+    EXPECT_EQ(kList.GetFirst(), nullptr);
+    EXPECT_EQ(kList.GetLast(), nullptr);
+    EXPECT_TRUE(kList.IsEmpty());
+}
+
+TEST(BrBitArray, PacksElementsFromTheTopBitAcrossWordBoundaries) {
+    BrBitArray kBits(1, 2, 5, 12);
+    kBits.Set(5, 0x1F);
+    kBits.Set(7, 0x1F);
+    kBits.Set(6, 0b10110);
+    // Element 6 spans bits 30-34: the two low bits of word 0 and the three top bits of word 1.
+    EXPECT_EQ(kBits.GetWords()[0] & 0x3u, 0b10u);
+    EXPECT_EQ(kBits.GetWords()[1] >> 29, 0b110u);
+    EXPECT_EQ(kBits.Get(6), 0b10110u);
+    EXPECT_EQ(kBits.Get(5), 0x1Fu);
+    EXPECT_EQ(kBits.Get(7), 0x1Fu);
+    kBits.Set(6, 0xFFFFFFE0);  // only the low five bits count
+    EXPECT_EQ(kBits.Get(6), 0u);
+    EXPECT_EQ(kBits.Get(5), 0x1Fu);
+    EXPECT_EQ(kBits.Get(12), 0u);  // past the end
+    kBits.Clear();
+    EXPECT_EQ(kBits.Get(5), 0u);
+}
+
+TEST(BrBitArray, AllocatesOneSpareWord) {
+    EXPECT_EQ(BrBitArray(1, 2, 4, 8).GetWordCount(), 2u);
+    EXPECT_EQ(BrBitArray(1, 2, 1, 100).GetWordCount(), 4u);
+}
+
+TEST(BrCountedArray, RemovesKeepingOrderOrByMovingTheLastValue) {
+    BrCountedArray<4> kArray;
+    for (std::uint32_t i : {10u, 20u, 30u, 40u}) {
+        EXPECT_TRUE(kArray.Add(i));
+    }
+    EXPECT_FALSE(kArray.Add(50));
+    kArray.RemoveAt(0, true);
+    EXPECT_EQ(kArray.m_auiValues[0], 20u);
+    EXPECT_EQ(kArray.m_auiValues[2], 40u);
+    kArray.RemoveValue(20);
+    EXPECT_EQ(kArray.m_auiValues[0], 40u);
+    EXPECT_EQ(kArray.GetCount(), 2u);
+    kArray.RemoveValue(99);
+    EXPECT_EQ(kArray.GetCount(), 2u);
+}
+
+}  // namespace

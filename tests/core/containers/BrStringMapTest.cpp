@@ -1,0 +1,168 @@
+#include "core/containers/BrStringMap.h"
+#include "core/memory/BrHeapAllocator.h"
+#include "core/memory/BrPoolAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(BrStringKey, TextKeysHashAndMatchIgnoringTheCaseOfAToZOnly) {
+    const BrStringKey kLower = BrStringKey::BorrowedText("reception");
+    const BrStringKey kUpper = BrStringKey::BorrowedText("RECEPTION");
+    const BrStringKey kLonger = BrStringKey::BorrowedText("receptions");
+    EXPECT_EQ(kLower.HashValue(), kUpper.HashValue());
+    EXPECT_EQ(kLower.Hash(31), kUpper.Hash(31));
+    EXPECT_TRUE(kLower.Matches(kUpper));
+    EXPECT_FALSE(kLower.Matches(kLonger));
+    // Only A-Z fold: 0xC9 and 0xE9 stay different.
+    EXPECT_FALSE(BrStringKey::BorrowedText("\xC9").Matches(BrStringKey::BorrowedText("\xE9")));
+    EXPECT_FALSE(BrStringKey::BorrowedText("[").Matches(BrStringKey::BorrowedText("{")));
+}
+
+TEST(BrStringKey, HashesTextWithTheDocumentedFunction) {
+    // h = 0x11B049; per byte h ^= (h << 5) + c + (h >> 2); the terminator is hashed too.
+    auto Reference = [](const char* pcText) {
+        std::uint32_t h = 0x11B049;
+        for (const char* pc = pcText;; ++pc) {
+            int c = static_cast<signed char>(*pc);
+            if (c >= 'A' && c <= 'Z') {
+                c += 32;
+            }
+            h ^= (h << 5) + static_cast<std::uint32_t>(c) + (h >> 2);
+            if (*pc == '\0') {
+                break;
+            }
+        }
+        return h & 0x7FFFFFFF;
+    };
+    for (const char* pcText : {"", "a", "Patient", "\xE9t\xE9", "GameData/Levels/Level_01"}) {
+        EXPECT_EQ(BrStringKey::BorrowedText(pcText).HashValue(), Reference(pcText)) << pcText;
+    }
+    EXPECT_EQ(BrStringKey::BorrowedText("").HashValue(), (0x11B049u ^ ((0x11B049u << 5) + (0x11B049u >> 2))) & 0x7FFFFFFF);
+    EXPECT_EQ(BrStringKey::Integer(1000).Hash(31), 1000u % 31);
+    int iObject = 0;
+    EXPECT_EQ(BrStringKey::Pointer(&iObject).HashValue(),
+              static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&iObject) >> 2));
+}
+
+TEST(BrStringKey, InternedKeysShareOneBlockAndBorrowedKeysCompareTheirBytes) {
+    auto pucBytes = std::make_unique<unsigned char[]>(16 * 1024);
+    BrHeapAllocator kHeap(pucBytes.get() + 16, 16 * 1024 - 16, "Shared");
+    BrMemoryManager::Get()->SetAllocator(8, 61, &kHeap);
+    BrStringKey kA(8, 61, "Doctor");
+    BrStringKey kB(8, 61, "DOCTOR");
+    EXPECT_EQ(kA.GetText(), kB.GetText());  // interned: one block
+    EXPECT_TRUE(kA.Matches(kB));
+
+    BrStringKey kC = BrStringKey::Borrowed(kA.GetText(), kA.GetLength());
+    char acOther[8] = "doctor";
+    BrStringKey kD = BrStringKey::Borrowed(acOther, 7);
+    EXPECT_TRUE(kC.Matches(kD));  // borrowed keys compare bytes
+    BrStringKey kOwned;
+    kOwned.Copy(kA);
+    EXPECT_EQ(kOwned.GetText(), kA.GetText());
+    kOwned.Release();
+    kA.Release();
+    kB.Release();
+    BrMemoryManager::Get()->SetAllocator(8, 61, nullptr);
+}
+
+class StringMapTest : public ::testing::Test {
+protected:
+    StringMapTest() {
+        BrMemoryManager::Get()->SetAllocator(1, 2, &m_kPool);
+    }
+    ~StringMapTest() override { BrMemoryManager::Get()->SetAllocator(1, 2, nullptr); }
+
+    std::unique_ptr<unsigned char[]> m_pucBytes{new unsigned char[1 << 20]};
+    BrPoolAllocator m_kPool{m_pucBytes.get() + 16, (1 << 20) - 16, "Scratch"};
+};
+
+TEST_F(StringMapTest, KeepsTheFirstValueOfAKeyAndFindsItInAnyLetterCase) {
+    BrStringMap<int> kMap(1, 2, 2, 31, -1);
+    EXPECT_TRUE(kMap.Insert(BrStringKey(1, 2, "Doctor"), 1));
+    EXPECT_FALSE(kMap.Insert(BrStringKey::BorrowedText("DOCTOR"), 2));
+    ASSERT_NE(kMap.Find("doctor"), nullptr);
+    EXPECT_EQ(*kMap.Find("doctor"), 1);
+    int iEnd = -99;
+    EXPECT_EQ(kMap.Find("Nurse", &iEnd), &iEnd);
+    EXPECT_EQ(kMap.GetCount(), 1u);
+}
+
+TEST_F(StringMapTest, RemovesOnlyPresentKeysAndReleasesTheirCopies) {
+    BrStringMap<int> kMap(1, 2, 2, 31, -1);
+    kMap.Insert(BrStringKey::BorrowedText("Janitor"), 3);
+    kMap.Insert(BrStringKey::Integer(7), 4);
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+    kMap.Remove(BrStringKey::BorrowedText("Surgeon"));
+    kMap.Remove(BrStringKey::Integer(8));
+    EXPECT_EQ(kMap.GetCount(), 2u);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+    kMap.Remove(BrStringKey::BorrowedText("JANITOR"));
+    EXPECT_EQ(kMap.GetCount(), 1u);
+    EXPECT_EQ(kMap.Find("Janitor"), nullptr);
+    EXPECT_EQ(*kMap.Find(BrStringKey::Integer(7)), 4);
+    EXPECT_FALSE(BrStringKey::Integer(7).Matches(BrStringKey::Pointer(nullptr)));
+}
+
+TEST_F(StringMapTest, GrowsToTwiceTheBucketsPlusOneOnlyWhenTheLoadLimitIsPassed) {
+    BrStringMap<std::uint32_t> kMap(1, 2, 2, 31, 4);
+    for (std::uint32_t i = 0; i < 154; ++i) {
+        kMap.Insert(BrStringKey::Integer(i), i);
+        ASSERT_EQ(kMap.GetBucketCount(), 31u) << i;
+    }
+    // The insertion that finds 154 entries present: 4 < 155 / 31.
+    kMap.Insert(BrStringKey::Integer(154), 154);
+    EXPECT_EQ(kMap.GetBucketCount(), 63u);
+    for (std::uint32_t i = 0; i <= 154; ++i) {
+        ASSERT_NE(kMap.Find(BrStringKey::Integer(i)), nullptr);
+        EXPECT_EQ(*kMap.Find(BrStringKey::Integer(i)), i);
+    }
+
+    BrStringMap<std::uint32_t> kFixed(1, 2, 2, 15, -1);
+    for (std::uint32_t i = 0; i < 1000; ++i) {
+        kFixed.Insert(BrStringKey::Integer(i), i);
+    }
+    EXPECT_EQ(kFixed.GetBucketCount(), 15u);
+    EXPECT_EQ(kFixed.GetCount(), 1000u);
+}
+
+TEST_F(StringMapTest, IteratesEveryValueOnceInBucketOrderAndClears) {
+    BrStringMap<std::uint32_t> kMap(1, 2, 2, 7, -1);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        kMap.Insert(BrStringKey::Integer(i), i);
+    }
+    std::set<std::uint32_t> kSeen;
+    std::uint32_t uiLastBucket = 0;
+    for (std::uint32_t* puiValue = kMap.Begin(); puiValue != nullptr; puiValue = kMap.Next()) {
+        const std::uint32_t uiBucket = *puiValue % 7;
+        EXPECT_GE(uiBucket, uiLastBucket);
+        uiLastBucket = uiBucket;
+        kSeen.insert(*puiValue);
+    }
+    EXPECT_EQ(kSeen.size(), 20u);
+    const std::uint32_t uiBeforeClear = m_kPool.GetAllocationCount();
+    kMap.Clear();
+    EXPECT_EQ(kMap.GetCount(), 0u);
+    EXPECT_EQ(kMap.Begin(), nullptr);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiBeforeClear - 20);
+}
+
+TEST_F(StringMapTest, RefusesAnEntryWhenItsAllocatorIsExhausted) {
+    unsigned char aucTiny[512];
+    BrPoolAllocator kTiny(aucTiny + 16 - (reinterpret_cast<std::uintptr_t>(aucTiny) & 15), 480, "Tiny");
+    BrStringMap<int> kMap(&m_kPool, &kTiny, 7, -1);
+    int iInserted = 0;
+    for (int i = 0; i < 100; ++i) {
+        iInserted += kMap.Insert(BrStringKey::Integer(static_cast<std::uint32_t>(i)), i) ? 1 : 0;
+    }
+    EXPECT_GT(iInserted, 0);
+    EXPECT_LT(iInserted, 100);
+    EXPECT_EQ(kMap.GetCount(), static_cast<std::uint32_t>(iInserted));
+}
+
+}  // namespace

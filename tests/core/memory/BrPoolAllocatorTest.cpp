@@ -1,0 +1,274 @@
+#include "core/memory/BrMemoryPoison.h"
+#include "core/memory/BrPoolAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t H = BrPoolAllocator::kHeaderSize;
+
+struct alignas(16) Region {
+    explicit Region(std::size_t uiSize) : m_pucBytes(new unsigned char[uiSize + 16]), m_uiSize(uiSize) {}
+    // Offset by 16 so payloads are never at the region's first byte and alignment holds.
+    void* Base() const { return m_pucBytes.get() + 16 - (reinterpret_cast<std::uintptr_t>(m_pucBytes.get()) & 15); }
+    std::unique_ptr<unsigned char[]> m_pucBytes;
+    std::size_t m_uiSize;
+};
+
+class PoolTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kRegionSize = 64 * 1024;
+    Region m_kRegion{kRegionSize};
+    BrPoolAllocator m_kPool{m_kRegion.Base(), kRegionSize, "TestPool"};
+
+    std::uint32_t SizeOf(const void* pvPayload) const { return BrPoolAllocator::GetBlock(pvPayload)->m_uiSize; }
+    bool IsFree(const void* pvPayload) const { return !BrPoolAllocator::GetBlock(pvPayload)->m_bInUse; }
+};
+
+TEST(BrPoolAllocatorBins, MapSizesToPowerOfTwoClassesCappedAtTheLastBin) {
+    const struct {
+        std::uint32_t uiSize;
+        std::uint32_t uiBin;
+    } akCases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {7, 2}, {8, 3}, {40, 5}, {60, 5}, {65535, 15},
+                   {65536, 16}, {131071, 16}, {131072, 17}, {1u << 30, 17}, {0xFFFFFFFFu, 17}};
+    for (const auto& kCase : akCases) {
+        EXPECT_EQ(BrPoolAllocator::BinOfSize(kCase.uiSize), kCase.uiBin) << kCase.uiSize;
+    }
+}
+
+TEST_F(PoolTest, StartsAsOneFreeBlockAndKeepsItsFiguresExact) {
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 0u);
+    EXPECT_EQ(m_kPool.GetOverheadBytes(), H);
+    EXPECT_EQ(m_kPool.GetFreeBytes(), kRegionSize - H);
+    void* pvBlock = m_kPool.Allocate(100);
+    EXPECT_EQ(SizeOf(pvBlock), 112u);  // rounded to 16-byte granules
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 1u);
+    EXPECT_EQ(m_kPool.GetUsedBytes(), 2 * H + 112);
+    EXPECT_EQ(m_kPool.GetFreeBytes(), kRegionSize - 2 * H - 112);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pvBlock) % 16, 0u);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
+TEST_F(PoolTest, FillsFreshBlocksWithCDAndMakesFreedBlocksUnreadable) {
+    auto* pucBlock = static_cast<unsigned char*>(m_kPool.Allocate(32));
+    void* pvGuard = m_kPool.Allocate(16);
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_EQ(pucBlock[i], 0xCD);
+    }
+    m_kPool.Free(pucBlock);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_FALSE(BrIsMemoryReadable(pucBlock, 32));
+#else
+    for (int i = 0; i < 32; ++i) {
+        ASSERT_EQ(pucBlock[i], 0xFD);
+    }
+#endif
+    m_kPool.Free(pvGuard);
+}
+
+// A remainder that cannot hold a header and a smallest payload stays with the block.
+TEST_F(PoolTest, SplitsOnlyWhenTheRemainderHoldsMoreThanAHeaderAndFourBytes) {
+    void* pvHole = m_kPool.Allocate(H + 256);
+    void* pvGuard = m_kPool.Allocate(16);
+    m_kPool.Free(pvHole);  // a free block of H + 256 bytes between the guard and nothing
+
+    void* pvWhole = m_kPool.Allocate(256);  // spare = one header exactly
+    EXPECT_EQ(pvWhole, pvHole);
+    EXPECT_EQ(SizeOf(pvWhole), H + 256);
+    m_kPool.Free(pvWhole);
+
+    void* pvSplit = m_kPool.Allocate(240);  // spare = one header + 16
+    EXPECT_EQ(pvSplit, pvHole);
+    EXPECT_EQ(SizeOf(pvSplit), 240u);
+    const BrPoolAllocator::Block* pkTail = BrPoolAllocator::GetBlock(pvSplit)->m_pkNextInMemory;
+    EXPECT_FALSE(pkTail->m_bInUse);
+    EXPECT_EQ(pkTail->m_uiSize, 16u);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    m_kPool.Free(pvSplit);
+    m_kPool.Free(pvGuard);
+}
+
+TEST_F(PoolTest, FreeingAdjacentBlocksInEitherOrderLeavesOneMergedBlock) {
+    for (bool bFirstThenSecond : {true, false}) {
+        void* pvA = m_kPool.Allocate(64);
+        void* pvB = m_kPool.Allocate(96);
+        void* pvGuard = m_kPool.Allocate(16);
+        m_kPool.Free(bFirstThenSecond ? pvA : pvB);
+        m_kPool.Free(bFirstThenSecond ? pvB : pvA);
+        EXPECT_TRUE(IsFree(pvA));
+        EXPECT_EQ(SizeOf(pvA), 64u + 96u + H);
+        EXPECT_TRUE(m_kPool.CheckConsistency());
+        m_kPool.Free(pvGuard);
+        EXPECT_EQ(m_kPool.GetFreeBytes(), kRegionSize - H);
+    }
+}
+
+// Free blocks of 32 and 48 bytes (both bin 5) with bin 4 empty: a request of 10 takes the
+// smaller one, and blocks of equal size are reused newest first.
+TEST_F(PoolTest, TakesTheBestFittingFreeBlockNewestFirstAmongEqualSizes) {
+    void* pv48 = m_kPool.Allocate(48);
+    void* pvG1 = m_kPool.Allocate(16);
+    void* pv32 = m_kPool.Allocate(32);
+    void* pvG2 = m_kPool.Allocate(16);
+    void* pv32b = m_kPool.Allocate(32);
+    void* pvG3 = m_kPool.Allocate(16);
+    m_kPool.Free(pv48);
+    m_kPool.Free(pv32);
+    m_kPool.Free(pv32b);
+    ASSERT_EQ(m_kPool.GetBinFirst(4), nullptr);
+    EXPECT_EQ(m_kPool.GetBinFirst(5), BrPoolAllocator::GetBlock(pv32b));
+    EXPECT_EQ(m_kPool.GetBinLast(5), BrPoolAllocator::GetBlock(pv48));
+
+    EXPECT_EQ(m_kPool.Allocate(10), pv32b);
+    EXPECT_EQ(m_kPool.Allocate(10), pv32);
+    EXPECT_EQ(m_kPool.Allocate(10), pv48);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    for (void* pv : {pvG1, pvG2, pvG3, pv48, pv32, pv32b}) {
+        m_kPool.Free(pv);
+    }
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
+TEST_F(PoolTest, ReallocatesInPlaceWhenTheNeighbourAllowsAndMovesOtherwise) {
+    auto* pcBlock = static_cast<char*>(m_kPool.Allocate(64));
+    std::memcpy(pcBlock, "contents", 9);
+    // The neighbour is the big free block: growing stays in place.
+    EXPECT_EQ(m_kPool.Reallocate(pcBlock, 256), pcBlock);
+    EXPECT_EQ(SizeOf(pcBlock), 256u);
+    // Shrinking hands the bytes to the free neighbour.
+    EXPECT_EQ(m_kPool.Reallocate(pcBlock, 32), pcBlock);
+    EXPECT_EQ(SizeOf(pcBlock), 32u);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    // With an allocated neighbour the block must move, keeping its contents.
+    [[maybe_unused]] void* pvNeighbour = m_kPool.Allocate(16);
+    auto* pcMoved = static_cast<char*>(m_kPool.Reallocate(pcBlock, 1024));
+    EXPECT_NE(pcMoved, pcBlock);
+    EXPECT_STREQ(pcMoved, "contents");
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 2u);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    // Asking for more than the pool holds leaves the old block valid.
+    EXPECT_EQ(m_kPool.Reallocate(pcMoved, kRegionSize), nullptr);
+    EXPECT_STREQ(pcMoved, "contents");
+    EXPECT_EQ(m_kPool.Reallocate(pcMoved, 0), nullptr);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 1u);
+    EXPECT_EQ(m_kPool.Reallocate(nullptr, 16) != nullptr, true);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
+TEST_F(PoolTest, RefusesPointersThatAreNotLiveBlocks) {
+    void* pvBlock = m_kPool.Allocate(64);
+    void* pvGuard = m_kPool.Allocate(64);
+    int iOutside = 0;
+    m_kPool.Free(&iOutside);
+    m_kPool.Free(static_cast<char*>(pvBlock) + 16);  // inside a block
+    m_kPool.Free(pvBlock);
+    m_kPool.Free(pvBlock);  // twice
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 1u);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    m_kPool.Free(pvGuard);
+}
+
+TEST_F(PoolTest, RefusesRequestsLargerThanThePoolOrThirtyTwoBits) {
+    EXPECT_EQ(m_kPool.Allocate(kRegionSize), nullptr);
+    EXPECT_EQ(m_kPool.Allocate(std::size_t(1) << 33), nullptr);
+    EXPECT_NE(m_kPool.Allocate(kRegionSize - 2 * H), nullptr);
+}
+
+TEST_F(PoolTest, SuspendedBinsPushFreedBlocksAtTheHeadAndResumingSortsThem) {
+    std::vector<void*> kBlocks;
+    for (std::uint32_t uiSize : {256u, 32u, 128u, 64u}) {
+        kBlocks.push_back(m_kPool.Allocate(uiSize));
+        kBlocks.push_back(m_kPool.Allocate(16));  // keeps the blocks apart
+    }
+    m_kPool.SetBinsSuspended(true);
+    for (std::size_t i = 0; i < kBlocks.size(); i += 2) {
+        m_kPool.Free(kBlocks[i]);
+    }
+    EXPECT_EQ(m_kPool.GetFreeListHead(), BrPoolAllocator::GetBlock(kBlocks[6]));  // last freed first
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    void* pvWhileSuspended = m_kPool.Allocate(100);
+    EXPECT_NE(pvWhileSuspended, nullptr);
+
+    m_kPool.SetBinsSuspended(false);
+    EXPECT_TRUE(m_kPool.CheckConsistency());  // sorted by size, bins rebuilt
+    EXPECT_EQ(m_kPool.GetFreeListHead()->m_uiSize, 32u);
+    EXPECT_EQ(m_kPool.Allocate(20), kBlocks[2]);
+}
+
+TEST_F(PoolTest, SurvivesALongRandomMixOfAllocationsFreesAndReallocationsIntact) {
+    std::mt19937 kRandom(1234);
+    std::map<unsigned char*, std::pair<std::size_t, unsigned char>> kLive;
+    unsigned char ucStamp = 0;
+    auto Verify = [&](unsigned char* pucBlock) {
+        const auto& [uiSize, ucValue] = kLive[pucBlock];
+        for (std::size_t i = 0; i < uiSize; ++i) {
+            if (pucBlock[i] != ucValue) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int iStep = 0; iStep < 6000; ++iStep) {
+        if (iStep == 2000) {
+            m_kPool.SetBinsSuspended(true);
+        } else if (iStep == 3000) {
+            m_kPool.SetBinsSuspended(false);
+        }
+        const int iAction = static_cast<int>(kRandom() % 10);
+        if (iAction < 5 || kLive.empty()) {
+            const std::size_t uiSize = 1 + kRandom() % 700;
+            auto* pucBlock = static_cast<unsigned char*>(m_kPool.Allocate(uiSize));
+            if (pucBlock != nullptr) {
+                std::memset(pucBlock, ++ucStamp, uiSize);
+                kLive[pucBlock] = {uiSize, ucStamp};
+            }
+        } else {
+            auto it = kLive.begin();
+            std::advance(it, kRandom() % kLive.size());
+            unsigned char* pucBlock = it->first;
+            ASSERT_TRUE(Verify(pucBlock)) << iStep;
+            if (iAction < 8) {
+                m_kPool.Free(pucBlock);
+                kLive.erase(it);
+            } else {
+                const std::size_t uiSize = 1 + kRandom() % 900;
+                const auto [uiOld, ucValue] = it->second;
+                auto* pucNew = static_cast<unsigned char*>(m_kPool.Reallocate(pucBlock, uiSize));
+                if (pucNew != nullptr) {
+                    kLive.erase(pucBlock);
+                    for (std::size_t i = 0; i < std::min(uiOld, uiSize); ++i) {
+                        ASSERT_EQ(pucNew[i], ucValue) << iStep;
+                    }
+                    std::memset(pucNew, ucValue, uiSize);
+                    kLive[pucNew] = {uiSize, ucValue};
+                }
+            }
+        }
+        if (iStep % 97 == 0) {
+            ASSERT_TRUE(m_kPool.CheckConsistency()) << iStep;
+        }
+    }
+    for (auto& [pucBlock, kInfo] : kLive) {
+        ASSERT_TRUE(Verify(pucBlock));
+        m_kPool.Free(pucBlock);
+    }
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    EXPECT_EQ(m_kPool.GetFreeBytes(), kRegionSize - H);
+}
+
+TEST_F(PoolTest, ResetMakesTheWholeRegionOneFreeBlockAgain) {
+    m_kPool.Allocate(100);
+    m_kPool.Allocate(200);
+    EXPECT_EQ(m_kPool.Reset(), 0u);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 0u);
+    EXPECT_EQ(m_kPool.GetFreeBytes(), kRegionSize - H);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
+}  // namespace
