@@ -1,5 +1,7 @@
 #include "core/memory/BrSystemAllocator.h"
 
+#include "core/memory/BrMemoryManager.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +10,10 @@ void* BrSystemAllocator::Allocate(std::size_t uiSize) {
 }
 
 void* BrSystemAllocator::Reallocate(void* pvMemory, std::size_t uiSize) {
+    if (pvMemory != nullptr && !IsFromProcessHeap(pvMemory)) {
+        BrAllocator* pkOwner = BrMemoryManager::Get()->FindOwner(pvMemory);
+        return pkOwner != nullptr ? pkOwner->Reallocate(pvMemory, uiSize) : nullptr;
+    }
     if (uiSize == 0) {
         std::free(pvMemory);
         return nullptr;
@@ -15,8 +21,19 @@ void* BrSystemAllocator::Reallocate(void* pvMemory, std::size_t uiSize) {
     return std::realloc(pvMemory, uiSize);
 }
 
+// A slot that lost its pool (the pools are deleted at the end of the run) may still see
+// blocks from it: they go back to their owner, or are dropped when the owner is gone.
+bool BrSystemAllocator::IsFromProcessHeap(void* pvMemory) {
+    const BrMemoryManager* pkManager = BrMemoryManager::Get();
+    return pkManager->FindOwner(pvMemory) == nullptr && !pkManager->IsInRetiredRegion(pvMemory);
+}
+
 void BrSystemAllocator::Free(void* pvMemory) {
-    std::free(pvMemory);
+    if (pvMemory == nullptr || IsFromProcessHeap(pvMemory)) {
+        std::free(pvMemory);
+    } else if (BrAllocator* pkOwner = BrMemoryManager::Get()->FindOwner(pvMemory)) {
+        pkOwner->Free(pvMemory);
+    }
 }
 
 void* BrSystemAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
@@ -28,5 +45,9 @@ void* BrSystemAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) 
 }
 
 void BrSystemAllocator::FreeCopy(void* pvMemory) {
-    std::free(pvMemory);
+    if (pvMemory == nullptr || IsFromProcessHeap(pvMemory)) {
+        std::free(pvMemory);
+    } else if (BrAllocator* pkOwner = BrMemoryManager::Get()->FindOwner(pvMemory)) {
+        pkOwner->FreeCopy(pvMemory);
+    }
 }

@@ -19,4 +19,7 @@ public:
     std::uint32_t Reset() override { return 0; }
     // The process heap keeps no figures of its own here.
     std::uint32_t GetFreeBytes() const override { return std::numeric_limits<std::uint32_t>::max(); }
+
+private:
+    static bool IsFromProcessHeap(void* pvMemory);
 };
