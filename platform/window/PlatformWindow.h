@@ -19,6 +19,9 @@
 //   mouse moved over the window         -> kMsgSetCursor to the deepest visible child under it
 //                                          (first: that window; second: kHitClient | kMsgMouseMove << 16)
 // Outer size equals client size: the desktop draws the frame and there is no menu bar.
+//
+// Reading the queue takes every event from SDL's queue; a layer that wants raw events (input)
+// watches them with SDL_AddEventWatch, which sees each event as it arrives.
 
 #include "platform/window/WindowClassRegistry.h"
 #include "platform/window/WindowTypes.h"
@@ -31,8 +34,12 @@
 
 namespace platform {
 
-// Built-in class of status bars (see StatusBarModel.h for what the bar keeps and shows).
+// Built-in class of status bars (see StatusBarModel.h for what the bar keeps and shows). A bar
+// lies along the bottom of its parent's client area, as wide as the parent and always
+// kStatusBarHeight pixels tall, whatever position and size it is given; it takes its place again
+// when it receives kMsgSize, which its parent sends when its own size changes.
 inline constexpr std::string_view kStatusBarClassName = "msctls_statusbar32";
+inline constexpr std::int32_t kStatusBarHeight = 20;
 
 // Most windows alive at once.
 inline constexpr std::size_t kMaxWindows = 128;

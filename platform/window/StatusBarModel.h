@@ -1,7 +1,7 @@
 #pragma once
 // A status bar without a native widget: the panes' right edges and texts. The desktop shows
 // the texts after the title of the bar's top-level window; the graphics layer may draw the bar
-// into its rectangle, which is always kStatusBarHeight pixels tall along the parent's bottom.
+// into its rectangle (see kStatusBarHeight in PlatformWindow.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include <vector>
 
 namespace platform {
-
-inline constexpr std::int32_t kStatusBarHeight = 20;
 
 class StatusBarModel {
 public:

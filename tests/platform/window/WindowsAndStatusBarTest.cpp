@@ -147,7 +147,8 @@ TEST_F(StatusBar, KeepsPaneEdgesAndTextsSetThroughMessagesAndShowsThemAfterTheTi
     const std::int32_t edges[] = {33, 66, 100};
     EXPECT_EQ(platform::SendWindowMessage(bar, 0x404, 3, reinterpret_cast<platform::MessageSecond>(edges)), 1);
     EXPECT_EQ(platform::SendWindowMessage(bar, 0x401, 0, reinterpret_cast<platform::MessageSecond>("fps: 59.9")), 1);
-    EXPECT_EQ(platform::SendWindowMessage(bar, 0x401, 2, reinterpret_cast<platform::MessageSecond>("Ready")), 1);
+    // The high byte of the pane number carries drawing flags, which do not change the pane.
+    EXPECT_EQ(platform::SendWindowMessage(bar, 0x401, 0x0100 | 2, reinterpret_cast<platform::MessageSecond>("Ready")), 1);
     EXPECT_EQ(platform::SendWindowMessage(bar, 0x401, 3, reinterpret_cast<platform::MessageSecond>("no pane")), 0);
 
     std::int32_t edge = 0;
