@@ -8,8 +8,8 @@ namespace {
 std::atomic<std::uint32_t> s_uiLiveResources{0};
 }
 
-GfxResource::GfxResource(GfxDevice* device, Ownership ownership) : m_pkDevice(device), m_eOwnership(ownership) {
-    if (m_eOwnership == Ownership::Counted && m_pkDevice) {
+GfxResource::GfxResource(GfxDevice* device, GfxRefCounted* container) : m_pkDevice(device), m_pkContainer(container) {
+    if (!m_pkContainer && m_pkDevice) {
         m_pkDevice->AddRef();
     }
     s_uiLiveResources.fetch_add(1, std::memory_order_relaxed);
@@ -17,17 +17,27 @@ GfxResource::GfxResource(GfxDevice* device, Ownership ownership) : m_pkDevice(de
 
 GfxResource::~GfxResource() {
     s_uiLiveResources.fetch_sub(1, std::memory_order_relaxed);
-    if (m_eOwnership == Ownership::Counted && m_pkDevice) {
+    if (!m_pkContainer && m_pkDevice) {
         m_pkDevice->Release();
     }
 }
 
 std::uint32_t GfxResource::AddRef() {
-    return m_eOwnership == Ownership::DeviceOwned ? m_pkDevice->AddRef() : GfxRefCounted::AddRef();
+    if (!m_pkContainer) {
+        return GfxRefCounted::AddRef();
+    }
+    ++m_uiOutsideReferences;
+    return m_pkContainer->AddRef();
 }
 
 std::uint32_t GfxResource::Release() {
-    return m_eOwnership == Ownership::DeviceOwned ? m_pkDevice->Release() : GfxRefCounted::Release();
+    if (!m_pkContainer) {
+        return GfxRefCounted::Release();
+    }
+    if (m_uiOutsideReferences > 0) {
+        --m_uiOutsideReferences;
+    }
+    return m_pkContainer->Release();
 }
 
 std::uint32_t GfxResource::GetLiveCount() { return s_uiLiveResources.load(std::memory_order_relaxed); }

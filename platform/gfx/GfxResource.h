@@ -1,8 +1,13 @@
 #pragma once
 // Everything a device makes: surfaces, textures, buffers, vertex declarations and shader
-// programs. A resource keeps its device alive; the device's own surfaces (back buffer,
-// automatic depth/stencil surface) instead share the device's count, as they live and die
-// with it.
+// programs. A resource keeps its device alive. A resource that lives inside another object
+// (a texture's level surfaces, the device's back buffer and automatic depth/stencil surface)
+// has that container instead: its references count on the container, so it lives and dies
+// with it, and the container can still ask whether anyone outside holds the part.
+//
+// A device keeps a reference to everything bound to it (textures, streams, indices,
+// declarations, programs, targets); unbind before the last release of the device, or the
+// two keep each other alive.
 
 #include "platform/gfx/GfxCodes.h"
 #include "platform/gfx/GfxRefCounted.h"
@@ -15,8 +20,6 @@ class GfxDevice;
 
 class GfxResource : public GfxRefCounted {
 public:
-    enum class Ownership { Counted, DeviceOwned };
-
     std::uint32_t AddRef() override;
     std::uint32_t Release() override;
 
@@ -25,16 +28,21 @@ public:
     virtual std::uint32_t GetType() const = 0;
     virtual std::uint32_t GetPool() const { return kPoolManaged; }
 
+    // For parts of a container: references handed out and not yet released.
+    std::uint32_t GetOutsideReferences() const { return m_uiOutsideReferences; }
+
     // Resources alive in the whole process, for leak checks.
     static std::uint32_t GetLiveCount();
 
 protected:
-    GfxResource(GfxDevice* device, Ownership ownership);
+    // `container` null: a resource of its own that keeps `device` alive.
+    GfxResource(GfxDevice* device, GfxRefCounted* container = nullptr);
     ~GfxResource() override;
 
 private:
     GfxDevice* m_pkDevice;
-    Ownership m_eOwnership;
+    GfxRefCounted* m_pkContainer;
+    std::uint32_t m_uiOutsideReferences = 0;
 };
 
 }  // namespace gfx

@@ -13,7 +13,7 @@ class GfxVertexDeclaration : public GfxResource {
 public:
     // `elements` without the end marker.
     GfxVertexDeclaration(GfxDevice* device, std::span<const GfxVertexElement> elements)
-        : GfxResource(device, Ownership::Counted), m_kElements(elements.begin(), elements.end()) {}
+        : GfxResource(device), m_kElements(elements.begin(), elements.end()) {}
 
     std::uint32_t GetType() const override { return kResourceNone; }
     std::span<const GfxVertexElement> GetElements() const { return m_kElements; }

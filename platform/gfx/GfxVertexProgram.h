@@ -12,7 +12,7 @@ namespace gfx {
 class GfxVertexProgram : public GfxResource {
 public:
     GfxVertexProgram(GfxDevice* device, std::span<const std::uint32_t> tokens)
-        : GfxResource(device, Ownership::Counted), m_kTokens(tokens.begin(), tokens.end()) {}
+        : GfxResource(device), m_kTokens(tokens.begin(), tokens.end()) {}
 
     std::uint32_t GetType() const override { return kResourceNone; }
     std::span<const std::uint32_t> GetTokens() const { return m_kTokens; }

@@ -1,0 +1,901 @@
+#include "tests/support/gfx/RecordingDevice.h"
+
+#include "platform/gfx/GfxCodeTables.h"
+#include "tests/support/gfx/RecordingResources.h"
+#include "tests/support/gfx/RecordingSystem.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+namespace test_support {
+
+using namespace gfx;
+
+namespace {
+
+// Longest declaration and shader program the device reads before calling them unterminated.
+constexpr std::uint32_t kMaxDeclarationElements = 64;
+constexpr std::uint32_t kMaxProgramTokens = 65536;
+constexpr std::uint32_t kProgramEndToken = 0x0000FFFF;
+// A window-less device with no back-buffer size gets this one.
+constexpr std::uint32_t kDefaultWidth = 640;
+constexpr std::uint32_t kDefaultHeight = 480;
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
+
+std::string Float(float value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    return text;
+}
+
+std::string Num(std::int64_t value) { return std::to_string(value); }
+
+std::string RectText(const GfxRect& rect) {
+    return "[" + Num(rect.m_iLeft) + " " + Num(rect.m_iTop) + " " + Num(rect.m_iRight) + " " + Num(rect.m_iBottom) + "]";
+}
+
+std::string RectText(const GfxRect* rect) { return rect ? RectText(*rect) : "null"; }
+
+std::string Label(const GfxRefCounted* object) {
+    if (!object) return "null";
+    if (auto* surface = dynamic_cast<const RecordingSurface*>(object)) return surface->Label();
+    if (auto* texture = dynamic_cast<const RecordingTexture*>(object)) return texture->Label();
+    if (auto* cube = dynamic_cast<const RecordingCubeTexture*>(object)) return cube->Label();
+    if (auto* volume = dynamic_cast<const RecordingVolumeTexture*>(object)) return volume->Label();
+    if (auto* vertices = dynamic_cast<const RecordingVertexBuffer*>(object)) return vertices->Label();
+    if (auto* indices = dynamic_cast<const RecordingIndexBuffer*>(object)) return indices->Label();
+    return "foreign";
+}
+
+std::uint32_t FullChain(std::uint32_t width, std::uint32_t height, std::uint32_t depth = 1) {
+    return static_cast<std::uint32_t>(std::bit_width(std::max({width, height, depth})));
+}
+
+template <typename T>
+GfxResult HandOut(const GfxPtr<T>& held, T** out) {
+    if (!out) return kResultInvalidCall;
+    *out = held.Get();
+    if (*out) (*out)->AddRef();
+    return kResultOk;
+}
+
+bool IsLockableDepth(std::uint32_t format) { return format == kFormatD16Lockable || format == kFormatD32FLockable; }
+
+// Writes `color` (packed ARGB) into one pixel of a 32- or 16-bit colour format.
+void StorePixel(std::uint8_t* pixel, std::uint32_t format, std::uint32_t color) {
+    const std::uint32_t a = color >> 24, r = (color >> 16) & 0xFF, g = (color >> 8) & 0xFF, b = color & 0xFF;
+    switch (format) {
+    case kFormatA8R8G8B8:
+    case kFormatX8R8G8B8: std::memcpy(pixel, &color, 4); break;
+    case kFormatR5G6B5: {
+        const auto value = static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        std::memcpy(pixel, &value, 2);
+        break;
+    }
+    case kFormatX1R5G5B5:
+    case kFormatA1R5G5B5: {
+        const auto value = static_cast<std::uint16_t>(((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+        std::memcpy(pixel, &value, 2);
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
+RecordingDevice::RecordingDevice(RecordingSystem* system, std::uint32_t deviceType, std::uint32_t behaviourFlags,
+                                 const GfxPresentParams& params, const GfxCaps& caps)
+    : m_pkSystem(system), m_uiDeviceType(deviceType), m_uiBehaviourFlags(behaviourFlags), m_kParams(params), m_kCaps(caps) {
+    m_pkSystem->AddRef();
+    m_bSoftwareVertexProcessing = (behaviourFlags & kCreateSoftwareVertexProcessing) != 0;
+    const std::uint32_t vertexFloats =
+        m_kCaps.m_uiMaxVertexShaderConst == 0 && m_bSoftwareVertexProcessing ? 8192 : m_kCaps.m_uiMaxVertexShaderConst;
+    m_kVertexFloat.assign(static_cast<std::size_t>(vertexFloats) * 4, 0);
+    m_kVertexInt.assign(16 * 4, 0);
+    m_kVertexBool.assign(16, 0);
+    m_kPixelFloat.assign(224 * 4, 0);
+    m_kPixelInt.assign(16 * 4, 0);
+    m_kPixelBool.assign(16, 0);
+    MakeImplicitSurfaces();
+}
+
+RecordingDevice::~RecordingDevice() {
+    ReleaseBindings();
+    m_spBackBuffer.reset();
+    m_spDepthStencil.reset();
+    m_pkSystem->ForgetDevice(this);
+    m_pkSystem->Release();
+}
+
+void RecordingDevice::MakeImplicitSurfaces() {
+    if (m_kParams.m_uiBackBufferWidth == 0) m_kParams.m_uiBackBufferWidth = kDefaultWidth;
+    if (m_kParams.m_uiBackBufferHeight == 0) m_kParams.m_uiBackBufferHeight = kDefaultHeight;
+    if (m_kParams.m_uiBackBufferFormat == kFormatUnknown) m_kParams.m_uiBackBufferFormat = kFormatX8R8G8B8;
+    if (m_kParams.m_uiBackBufferCount == 0) m_kParams.m_uiBackBufferCount = 1;
+
+    GfxSurfaceDesc color;
+    color.m_uiFormat = m_kParams.m_uiBackBufferFormat;
+    color.m_uiUsage = kUsageRenderTarget;
+    color.m_uiPool = kPoolDefault;
+    color.m_uiMultiSampleType = m_kParams.m_uiMultiSampleType;
+    color.m_uiMultiSampleQuality = m_kParams.m_uiMultiSampleQuality;
+    color.m_uiWidth = m_kParams.m_uiBackBufferWidth;
+    color.m_uiHeight = m_kParams.m_uiBackBufferHeight;
+    m_spBackBuffer = std::make_unique<RecordingSurface>(this, this, color, true, "BackBuffer");
+    HoldTarget(m_apkRenderTargets[0], m_spBackBuffer.get());
+
+    if (m_kParams.m_bEnableAutoDepthStencil) {
+        GfxSurfaceDesc depth = color;
+        depth.m_uiFormat = m_kParams.m_uiAutoDepthStencilFormat;
+        depth.m_uiUsage = kUsageDepthStencil;
+        m_spDepthStencil = std::make_unique<RecordingSurface>(this, this, depth, IsLockableDepth(depth.m_uiFormat),
+                                                              "AutoDepthStencil");
+        HoldTarget(m_pkDepthTarget, m_spDepthStencil.get());
+    }
+    m_kViewport = {0, 0, color.m_uiWidth, color.m_uiHeight, 0.0f, 1.0f};
+}
+
+void RecordingDevice::ReleaseBindings() {
+    for (auto& texture : m_aspTextures) texture.Reset();
+    for (auto& stream : m_akStreams) stream = {};
+    for (auto& target : m_apkRenderTargets) HoldTarget(target, nullptr);
+    m_spIndices.Reset();
+    m_spDeclaration.Reset();
+    m_spVertexProgram.Reset();
+    m_spPixelProgram.Reset();
+    HoldTarget(m_pkDepthTarget, nullptr);
+}
+
+bool RecordingDevice::IsOwnSurface(const GfxSurface* surface) const {
+    return surface && (surface == m_spBackBuffer.get() || surface == m_spDepthStencil.get());
+}
+
+void RecordingDevice::HoldTarget(GfxSurface*& slot, GfxSurface* surface) {
+    if (surface && !IsOwnSurface(surface)) surface->AddRef();
+    if (slot && !IsOwnSurface(slot)) slot->Release();
+    slot = surface;
+}
+
+GfxResult RecordingDevice::HandOutTarget(GfxSurface* slot, GfxSurface** surface) {
+    if (!surface) return kResultInvalidCall;
+    *surface = slot;
+    if (!slot) return kResultNotFound;
+    slot->AddRef();
+    return kResultOk;
+}
+
+void RecordingDevice::QueueCooperativeLevels(std::initializer_list<GfxResult> results) {
+    m_kCooperativeLevels.insert(m_kCooperativeLevels.end(), results.begin(), results.end());
+}
+
+void RecordingDevice::FailCall(const std::string& call, GfxResult result, std::uint32_t times) {
+    m_kFailures[call] = {result, times};
+}
+
+std::vector<std::string>& RecordingDevice::Log() { return m_pkSystem->Log(); }
+
+GfxResult RecordingDevice::Enter(const char* call, const std::string& arguments) {
+    Log().push_back(std::string(call) + "(" + arguments + ")");
+    const auto failure = m_kFailures.find(call);
+    if (failure == m_kFailures.end() || failure->second.m_uiTimes == 0) {
+        return kResultOk;
+    }
+    --failure->second.m_uiTimes;
+    return failure->second.m_uiResult;
+}
+
+void RecordingDevice::OnResourceCreated(std::uint32_t pool) {
+    if (pool == kPoolDefault) ++m_uiLiveDefaultPool;
+}
+
+void RecordingDevice::OnResourceDestroyed(std::uint32_t pool) {
+    if (pool == kPoolDefault && m_uiLiveDefaultPool > 0) --m_uiLiveDefaultPool;
+}
+
+std::string RecordingDevice::NextLabel(const char* kind) { return std::string(kind) + "#" + Num(++m_kLabelCounters[kind]); }
+
+bool RecordingDevice::IsLightEnabled(std::uint32_t index) const {
+    const auto found = m_kLightEnabled.find(index);
+    return found != m_kLightEnabled.end() && found->second;
+}
+
+float RecordingDevice::GetVertexShaderConstantF(std::uint32_t index, std::uint32_t component) const {
+    const std::size_t word = static_cast<std::size_t>(index) * 4 + component;
+    return component < 4 && word < m_kVertexFloat.size() ? std::bit_cast<float>(m_kVertexFloat[word]) : 0.0f;
+}
+
+float RecordingDevice::GetPixelShaderConstantF(std::uint32_t index, std::uint32_t component) const {
+    const std::size_t word = static_cast<std::size_t>(index) * 4 + component;
+    return component < 4 && word < m_kPixelFloat.size() ? std::bit_cast<float>(m_kPixelFloat[word]) : 0.0f;
+}
+
+GfxResult RecordingDevice::ReadDeviceCaps(GfxCaps& caps) {
+    const GfxResult scripted = Enter("GetDeviceCaps", "");
+    if (Succeeded(scripted)) caps = m_kCaps;
+    return scripted;
+}
+
+GfxResult RecordingDevice::TestCooperativeLevel() {
+    const GfxResult scripted = Enter("TestCooperativeLevel", "");
+    if (Failed(scripted)) return scripted;
+    if (m_kCooperativeLevels.empty()) return kResultOk;
+    const GfxResult level = m_kCooperativeLevels.front();
+    m_kCooperativeLevels.pop_front();
+    return level;
+}
+
+GfxResult RecordingDevice::BeginScene() {
+    const GfxResult scripted = Enter("BeginScene", "");
+    if (Failed(scripted)) return scripted;
+    if (m_bInScene) return kResultInvalidCall;
+    m_bInScene = true;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::EndScene() {
+    const GfxResult scripted = Enter("EndScene", "");
+    if (Failed(scripted)) return scripted;
+    if (!m_bInScene) return kResultInvalidCall;
+    m_bInScene = false;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::Present() {
+    const GfxResult scripted = Enter("Present", "");
+    if (Failed(scripted)) return scripted;
+    ++m_uiPresentCount;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::Reset(GfxPresentParams& params) {
+    const GfxResult scripted = Enter("Reset", Num(params.m_uiBackBufferWidth) + ", " + Num(params.m_uiBackBufferHeight) +
+                                                  ", " + Num(params.m_uiBackBufferFormat) + ", " +
+                                                  Num(params.m_uiMultiSampleType));
+    if (Failed(scripted)) return scripted;
+    // Everything in the default pool must be gone first, the device's own surfaces included.
+    const bool implicitHeld = (m_spBackBuffer && m_spBackBuffer->GetOutsideReferences() > 0) ||
+                              (m_spDepthStencil && m_spDepthStencil->GetOutsideReferences() > 0);
+    if (m_uiLiveDefaultPool > 0 || implicitHeld || m_spBackBuffer->Image().IsLocked()) {
+        return kResultInvalidCall;
+    }
+    ReleaseBindings();
+    m_spBackBuffer.reset();
+    m_spDepthStencil.reset();
+    m_kParams = params;
+    m_bInScene = false;
+    m_kRenderStates.clear();
+    for (auto& stage : m_akStageStates) stage.clear();
+    for (auto& sampler : m_akSamplerStates) sampler.clear();
+    m_kTransforms.clear();
+    m_kLights.clear();
+    m_kLightEnabled.clear();
+    m_uiFvf = 0;
+    MakeImplicitSurfaces();
+    params = m_kParams;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32_t flags, std::uint32_t color,
+                                 float z, std::uint32_t stencil) {
+    std::string rectText;
+    for (std::uint32_t i = 0; rects && i < count; ++i) rectText += (i ? " " : "") + RectText(rects[i]);
+    const GfxResult scripted = Enter("Clear", Num(count) + ", " + (rects ? rectText : "null") + ", " + Hex(flags) + ", " +
+                                                  Hex(color) + ", " + Float(z) + ", " + Num(stencil));
+    if (Failed(scripted)) return scripted;
+    if ((count > 0 && !rects) || (flags & ~(kClearTarget | kClearZBuffer | kClearStencil)) != 0) {
+        return kResultInvalidCall;
+    }
+    const GfxFormatInfo* depthInfo = nullptr;
+    if (m_pkDepthTarget) {
+        GfxSurfaceDesc desc;
+        m_pkDepthTarget->GetDesc(desc);
+        depthInfo = FindFormatInfo(desc.m_uiFormat);
+    }
+    if (((flags & kClearZBuffer) && !depthInfo) || ((flags & kClearStencil) && (!depthInfo || depthInfo->m_ucStencilBits == 0))) {
+        return kResultInvalidCall;
+    }
+    auto* target = dynamic_cast<RecordingSurface*>(m_apkRenderTargets[0]);
+    if (!(flags & kClearTarget) || !target) return kResultOk;
+    MemoryImage& image = target->Image();
+    const GfxFormatInfo* info = FindFormatInfo(image.Desc().m_uiFormat);
+    if (!info || info->IsBlockFormat() || info->m_ucBlockBytes == 0) return kResultOk;
+    const GfxRect viewport{static_cast<std::int32_t>(m_kViewport.m_uiX), static_cast<std::int32_t>(m_kViewport.m_uiY),
+                           static_cast<std::int32_t>(m_kViewport.m_uiX + m_kViewport.m_uiWidth),
+                           static_cast<std::int32_t>(m_kViewport.m_uiY + m_kViewport.m_uiHeight)};
+    const std::uint32_t areas = count == 0 ? 1 : count;
+    for (std::uint32_t i = 0; i < areas; ++i) {
+        const GfxRect& wanted = count == 0 ? viewport : rects[i];
+        const std::int32_t left = std::max({wanted.m_iLeft, viewport.m_iLeft, 0});
+        const std::int32_t top = std::max({wanted.m_iTop, viewport.m_iTop, 0});
+        const std::int32_t right = std::min({wanted.m_iRight, viewport.m_iRight, static_cast<std::int32_t>(image.Desc().m_uiWidth)});
+        const std::int32_t bottom = std::min({wanted.m_iBottom, viewport.m_iBottom, static_cast<std::int32_t>(image.Desc().m_uiHeight)});
+        for (std::int32_t y = top; y < bottom; ++y) {
+            std::uint8_t* row = image.Bytes().data() + static_cast<std::size_t>(y) * image.Pitch();
+            for (std::int32_t x = left; x < right; ++x) {
+                StorePixel(row + static_cast<std::size_t>(x) * info->m_ucBlockBytes, info->m_uiFormat, color);
+            }
+        }
+    }
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetViewport(const GfxViewport& viewport) {
+    const GfxResult scripted = Enter("SetViewport", Num(viewport.m_uiX) + ", " + Num(viewport.m_uiY) + ", " +
+                                                        Num(viewport.m_uiWidth) + ", " + Num(viewport.m_uiHeight) + ", " +
+                                                        Float(viewport.m_fMinZ) + ", " + Float(viewport.m_fMaxZ));
+    if (Failed(scripted)) return scripted;
+    GfxSurfaceDesc target;
+    if (!m_apkRenderTargets[0] || Failed(m_apkRenderTargets[0]->GetDesc(target))) return kResultInvalidCall;
+    const std::uint64_t right = static_cast<std::uint64_t>(viewport.m_uiX) + viewport.m_uiWidth;
+    const std::uint64_t bottom = static_cast<std::uint64_t>(viewport.m_uiY) + viewport.m_uiHeight;
+    if (right > target.m_uiWidth || bottom > target.m_uiHeight || !(viewport.m_fMinZ >= 0.0f) ||
+        !(viewport.m_fMaxZ <= 1.0f) || viewport.m_fMinZ > viewport.m_fMaxZ) {
+        return kResultInvalidCall;
+    }
+    m_kViewport = viewport;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetViewport(GfxViewport& viewport) {
+    viewport = m_kViewport;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetTransform(std::uint32_t transform, const GfxMatrix4& matrix) {
+    std::string values;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            values += (row || column ? " " : "") + Float(matrix.m_aafM[row][column]);
+        }
+    }
+    const GfxResult scripted = Enter("SetTransform", Num(transform) + ", [" + values + "]");
+    if (Failed(scripted)) return scripted;
+    if (!IsKnownTransform(transform)) return kResultInvalidCall;
+    m_kTransforms[transform] = matrix;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetTransform(std::uint32_t transform, GfxMatrix4& matrix) {
+    if (!IsKnownTransform(transform)) return kResultInvalidCall;
+    const auto found = m_kTransforms.find(transform);
+    matrix = found != m_kTransforms.end() ? found->second : GfxMatrix4{};
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
+    const GfxResult scripted = Enter("SetRenderState", Num(state) + ", " + Num(value));
+    if (Failed(scripted)) return scripted;
+    if (!IsKnownRenderState(state)) return kResultInvalidCall;
+    m_kRenderStates[state] = value;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetRenderState(std::uint32_t state, std::uint32_t& value) {
+    if (!IsKnownRenderState(state)) return kResultInvalidCall;
+    const auto found = m_kRenderStates.find(state);
+    value = found != m_kRenderStates.end() ? found->second : 0;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) {
+    const GfxResult scripted = Enter("SetTextureStageState", Num(stage) + ", " + Num(state) + ", " + Num(value));
+    if (Failed(scripted)) return scripted;
+    if (stage >= kMaxTextureStages || !IsKnownTextureStageState(state)) return kResultInvalidCall;
+    m_akStageStates[stage][state] = value;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) {
+    if (stage >= kMaxTextureStages || !IsKnownTextureStageState(state)) return kResultInvalidCall;
+    const auto found = m_akStageStates[stage].find(state);
+    value = found != m_akStageStates[stage].end() ? found->second : 0;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) {
+    const GfxResult scripted = Enter("SetSamplerState", Num(sampler) + ", " + Num(state) + ", " + Num(value));
+    if (Failed(scripted)) return scripted;
+    if (sampler >= kMaxSamplers || !IsKnownSamplerState(state)) return kResultInvalidCall;
+    m_akSamplerStates[sampler][state] = value;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) {
+    if (sampler >= kMaxSamplers || !IsKnownSamplerState(state)) return kResultInvalidCall;
+    const auto found = m_akSamplerStates[sampler].find(state);
+    value = found != m_akSamplerStates[sampler].end() ? found->second : 0;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetTexture(std::uint32_t stage, GfxBaseTexture* texture) {
+    const GfxResult scripted = Enter("SetTexture", Num(stage) + ", " + Label(texture));
+    if (Failed(scripted)) return scripted;
+    if (stage >= kMaxSamplers || (texture && texture->GetDevice() != this)) return kResultInvalidCall;
+    m_aspTextures[stage] = GfxPtr<GfxBaseTexture>::Share(texture);
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetTexture(std::uint32_t stage, GfxBaseTexture** texture) {
+    if (stage >= kMaxSamplers) return kResultInvalidCall;
+    return HandOut(m_aspTextures[stage], texture);
+}
+
+GfxResult RecordingDevice::SetFvf(std::uint32_t fvf) {
+    const GfxResult scripted = Enter("SetFvf", Hex(fvf));
+    if (Failed(scripted)) return scripted;
+    m_uiFvf = fvf;
+    m_spDeclaration.Reset();
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetFvf(std::uint32_t& fvf) {
+    fvf = m_uiFvf;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) {
+    if (declaration) *declaration = nullptr;
+    std::uint32_t count = 0;
+    bool terminated = false;
+    bool valid = elements != nullptr && declaration != nullptr;
+    for (; valid && count < kMaxDeclarationElements; ++count) {
+        if (elements[count].m_usStream == kDeclEndStream) {
+            terminated = true;
+            break;
+        }
+        valid = elements[count].m_ucType < kDeclUnused && elements[count].m_usStream < kMaxStreams;
+    }
+    const GfxResult scripted = Enter("CreateVertexDeclaration", Num(count));
+    if (Failed(scripted)) return scripted;
+    if (!valid || !terminated) return kResultInvalidCall;
+    *declaration = new GfxVertexDeclaration(this, {elements, count});
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetVertexDeclaration(GfxVertexDeclaration* declaration) {
+    const GfxResult scripted = Enter("SetVertexDeclaration", declaration ? "declaration" : "null");
+    if (Failed(scripted)) return scripted;
+    if (declaration && declaration->GetDevice() != this) return kResultInvalidCall;
+    m_spDeclaration = GfxPtr<GfxVertexDeclaration>::Share(declaration);
+    if (declaration) m_uiFvf = 0;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetVertexDeclaration(GfxVertexDeclaration** declaration) {
+    return HandOut(m_spDeclaration, declaration);
+}
+
+namespace {
+
+// Tokens of a program of the wanted kind up to and with its end token; 0 when malformed.
+std::uint32_t ProgramLength(const std::uint32_t* tokens, std::uint32_t versionHigh) {
+    if (!tokens || (tokens[0] & 0xFFFF0000u) != versionHigh) return 0;
+    for (std::uint32_t i = 1; i < kMaxProgramTokens; ++i) {
+        if (tokens[i] == kProgramEndToken) return i + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+GfxResult RecordingDevice::CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) {
+    if (program) *program = nullptr;
+    const std::uint32_t length = ProgramLength(tokens, 0xFFFE0000u);
+    const GfxResult scripted = Enter("CreateVertexShader", Num(length));
+    if (Failed(scripted)) return scripted;
+    if (length == 0 || !program) return kResultInvalidCall;
+    *program = new GfxVertexProgram(this, {tokens, length});
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) {
+    if (program) *program = nullptr;
+    const std::uint32_t length = ProgramLength(tokens, 0xFFFF0000u);
+    const GfxResult scripted = Enter("CreatePixelShader", Num(length));
+    if (Failed(scripted)) return scripted;
+    if (length == 0 || !program) return kResultInvalidCall;
+    *program = new GfxPixelProgram(this, {tokens, length});
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetVertexShader(GfxVertexProgram* program) {
+    const GfxResult scripted = Enter("SetVertexShader", program ? "program" : "null");
+    if (Failed(scripted)) return scripted;
+    if (program && program->GetDevice() != this) return kResultInvalidCall;
+    m_spVertexProgram = GfxPtr<GfxVertexProgram>::Share(program);
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetVertexShader(GfxVertexProgram** program) { return HandOut(m_spVertexProgram, program); }
+
+GfxResult RecordingDevice::SetPixelShader(GfxPixelProgram* program) {
+    const GfxResult scripted = Enter("SetPixelShader", program ? "program" : "null");
+    if (Failed(scripted)) return scripted;
+    if (program && program->GetDevice() != this) return kResultInvalidCall;
+    m_spPixelProgram = GfxPtr<GfxPixelProgram>::Share(program);
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetPixelShader(GfxPixelProgram** program) { return HandOut(m_spPixelProgram, program); }
+
+GfxResult RecordingDevice::SetConstants(const char* call, std::vector<std::uint32_t>& file, std::uint32_t registerWords,
+                                        std::uint32_t start, const void* data, std::uint32_t count,
+                                        std::uint32_t capacity) {
+    const GfxResult scripted = Enter(call, Num(start) + ", " + Num(count));
+    if (Failed(scripted)) return scripted;
+    if (!data || static_cast<std::uint64_t>(start) + count > capacity) return kResultInvalidCall;
+    std::memcpy(file.data() + static_cast<std::size_t>(start) * registerWords, data,
+                static_cast<std::size_t>(count) * registerWords * 4);
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
+    return SetConstants("SetVertexShaderConstantF", m_kVertexFloat, 4, start, data, count,
+                        static_cast<std::uint32_t>(m_kVertexFloat.size() / 4));
+}
+GfxResult RecordingDevice::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+    return SetConstants("SetVertexShaderConstantI", m_kVertexInt, 4, start, data, count, 16);
+}
+GfxResult RecordingDevice::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+    return SetConstants("SetVertexShaderConstantB", m_kVertexBool, 1, start, data, count, 16);
+}
+GfxResult RecordingDevice::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
+    return SetConstants("SetPixelShaderConstantF", m_kPixelFloat, 4, start, data, count, 224);
+}
+GfxResult RecordingDevice::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+    return SetConstants("SetPixelShaderConstantI", m_kPixelInt, 4, start, data, count, 16);
+}
+GfxResult RecordingDevice::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
+    return SetConstants("SetPixelShaderConstantB", m_kPixelBool, 1, start, data, count, 16);
+}
+
+GfxResult RecordingDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t offset,
+                                           std::uint32_t stride) {
+    const GfxResult scripted =
+        Enter("SetStreamSource", Num(stream) + ", " + Label(buffer) + ", " + Num(offset) + ", " + Num(stride));
+    if (Failed(scripted)) return scripted;
+    if (stream >= kMaxStreams || (buffer && buffer->GetDevice() != this)) return kResultInvalidCall;
+    m_akStreams[stream] = {GfxPtr<GfxVertexBuffer>::Share(buffer), offset, stride};
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetIndices(GfxIndexBuffer* buffer) {
+    const GfxResult scripted = Enter("SetIndices", Label(buffer));
+    if (Failed(scripted)) return scripted;
+    if (buffer && buffer->GetDevice() != this) return kResultInvalidCall;
+    m_spIndices = GfxPtr<GfxIndexBuffer>::Share(buffer);
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
+    const GfxResult scripted = Enter("DrawPrimitive", Num(type) + ", " + Num(startVertex) + ", " + Num(primitiveCount));
+    if (Failed(scripted)) return scripted;
+    if (!m_bInScene || !IsKnownPrimitiveType(type)) return kResultInvalidCall;
+    const Stream& stream = m_akStreams[0];
+    if (!stream.m_spBuffer) return kResultInvalidCall;
+    GfxVertexBufferDesc desc;
+    stream.m_spBuffer->GetDesc(desc);
+    const std::uint64_t end = stream.m_uiOffset + (static_cast<std::uint64_t>(startVertex) +
+                                                   VertexCountOfPrimitives(type, primitiveCount)) * stream.m_uiStride;
+    return end <= desc.m_uiSize ? kResultOk : kResultInvalidCall;
+}
+
+GfxResult RecordingDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
+                                                std::uint32_t vertexCount, std::uint32_t startIndex,
+                                                std::uint32_t primitiveCount) {
+    const GfxResult scripted = Enter("DrawIndexedPrimitive", Num(type) + ", " + Num(baseVertex) + ", " + Num(minIndex) +
+                                                                 ", " + Num(vertexCount) + ", " + Num(startIndex) + ", " +
+                                                                 Num(primitiveCount));
+    if (Failed(scripted)) return scripted;
+    if (!m_bInScene || !IsKnownPrimitiveType(type) || !m_spIndices || !m_akStreams[0].m_spBuffer) {
+        return kResultInvalidCall;
+    }
+    GfxIndexBufferDesc indices;
+    m_spIndices->GetDesc(indices);
+    const std::uint64_t indexBytes = indices.m_uiFormat == kFormatIndex32 ? 4 : 2;
+    const std::uint64_t end = (static_cast<std::uint64_t>(startIndex) + VertexCountOfPrimitives(type, primitiveCount)) * indexBytes;
+    return end <= indices.m_uiSize ? kResultOk : kResultInvalidCall;
+}
+
+GfxResult RecordingDevice::SetLight(std::uint32_t index, const GfxLight& light) {
+    const GfxResult scripted = Enter("SetLight", Num(index) + ", " + Num(light.m_uiType));
+    if (Failed(scripted)) return scripted;
+    if (light.m_uiType < kLightPoint || light.m_uiType > kLightDirectional) return kResultInvalidCall;
+    m_kLights[index] = light;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::LightEnable(std::uint32_t index, bool enable) {
+    const GfxResult scripted = Enter("LightEnable", Num(index) + ", " + Num(enable ? 1 : 0));
+    if (Failed(scripted)) return scripted;
+    m_kLightEnabled[index] = enable;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetMaterial(const GfxMaterial& material) {
+    const GfxResult scripted = Enter("SetMaterial", "");
+    if (Failed(scripted)) return scripted;
+    m_kMaterial = material;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetSoftwareVertexProcessing(bool software) {
+    const GfxResult scripted = Enter("SetSoftwareVertexProcessing", Num(software ? 1 : 0));
+    if (Failed(scripted)) return scripted;
+    if (!(m_uiBehaviourFlags & kCreateMixedVertexProcessing)) return kResultInvalidCall;
+    m_bSoftwareVertexProcessing = software;
+    return kResultOk;
+}
+
+bool RecordingDevice::GetSoftwareVertexProcessing() { return m_bSoftwareVertexProcessing; }
+
+GfxResult RecordingDevice::GetBackBuffer(std::uint32_t index, GfxSurface** surface) {
+    if (!surface) return kResultInvalidCall;
+    *surface = nullptr;
+    if (index != 0 || !m_spBackBuffer) return kResultInvalidCall;
+    *surface = m_spBackBuffer.get();
+    (*surface)->AddRef();
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::SetRenderTarget(std::uint32_t index, GfxSurface* surface) {
+    const GfxResult scripted = Enter("SetRenderTarget", Num(index) + ", " + Label(surface));
+    if (Failed(scripted)) return scripted;
+    if (index >= std::min(kMaxRenderTargets, std::max(1u, m_kCaps.m_uiNumSimultaneousRts)) || (index == 0 && !surface)) {
+        return kResultInvalidCall;
+    }
+    GfxSurfaceDesc desc;
+    if (surface && (surface->GetDevice() != this || Failed(surface->GetDesc(desc)) || !(desc.m_uiUsage & kUsageRenderTarget))) {
+        return kResultInvalidCall;
+    }
+    HoldTarget(m_apkRenderTargets[index], surface);
+    if (index == 0) m_kViewport = {0, 0, desc.m_uiWidth, desc.m_uiHeight, 0.0f, 1.0f};
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetRenderTarget(std::uint32_t index, GfxSurface** surface) {
+    if (index >= kMaxRenderTargets) return kResultInvalidCall;
+    return HandOutTarget(m_apkRenderTargets[index], surface);
+}
+
+GfxResult RecordingDevice::SetDepthStencilSurface(GfxSurface* surface) {
+    const GfxResult scripted = Enter("SetDepthStencilSurface", Label(surface));
+    if (Failed(scripted)) return scripted;
+    GfxSurfaceDesc desc;
+    if (surface && (surface->GetDevice() != this || Failed(surface->GetDesc(desc)) || !(desc.m_uiUsage & kUsageDepthStencil))) {
+        return kResultInvalidCall;
+    }
+    HoldTarget(m_pkDepthTarget, surface);
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::GetDepthStencilSurface(GfxSurface** surface) {
+    return HandOutTarget(m_pkDepthTarget, surface);
+}
+
+GfxResult RecordingDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
+                                       const GfxRect* destinationRect, std::uint32_t filter) {
+    const GfxResult scripted = Enter("StretchRect", Label(source) + ", " + RectText(sourceRect) + ", " + Label(destination) +
+                                                        ", " + RectText(destinationRect) + ", " + Num(filter));
+    if (Failed(scripted)) return scripted;
+    auto* from = dynamic_cast<RecordingSurface*>(source);
+    auto* to = dynamic_cast<RecordingSurface*>(destination);
+    if (!from || !to || from == to || filter > kFilterLinear) return kResultInvalidCall;
+    MemoryImage& src = from->Image();
+    MemoryImage& dst = to->Image();
+    const GfxFormatInfo* srcInfo = FindFormatInfo(src.Desc().m_uiFormat);
+    const GfxFormatInfo* dstInfo = FindFormatInfo(dst.Desc().m_uiFormat);
+    if (!srcInfo || !dstInfo || srcInfo->IsBlockFormat() || dstInfo->IsBlockFormat() || srcInfo->m_ucBlockBytes == 0 ||
+        srcInfo->m_ucBlockBytes != dstInfo->m_ucBlockBytes || src.IsLocked() || dst.IsLocked()) {
+        return kResultInvalidCall;
+    }
+    const GfxRect srcWhole{0, 0, static_cast<std::int32_t>(src.Desc().m_uiWidth), static_cast<std::int32_t>(src.Desc().m_uiHeight)};
+    const GfxRect dstWhole{0, 0, static_cast<std::int32_t>(dst.Desc().m_uiWidth), static_cast<std::int32_t>(dst.Desc().m_uiHeight)};
+    const GfxRect& s = sourceRect ? *sourceRect : srcWhole;
+    const GfxRect& d = destinationRect ? *destinationRect : dstWhole;
+    if (!IsRectInsideSurface(s, src.Desc().m_uiWidth, src.Desc().m_uiHeight, *srcInfo) ||
+        !IsRectInsideSurface(d, dst.Desc().m_uiWidth, dst.Desc().m_uiHeight, *dstInfo)) {
+        return kResultInvalidCall;
+    }
+    const std::uint32_t bytes = srcInfo->m_ucBlockBytes;
+    const std::int64_t sw = s.m_iRight - s.m_iLeft, sh = s.m_iBottom - s.m_iTop;
+    const std::int64_t dw = d.m_iRight - d.m_iLeft, dh = d.m_iBottom - d.m_iTop;
+    for (std::int64_t y = 0; y < dh; ++y) {
+        const std::int64_t sy = s.m_iTop + y * sh / dh;
+        for (std::int64_t x = 0; x < dw; ++x) {
+            const std::int64_t sx = s.m_iLeft + x * sw / dw;
+            std::memcpy(dst.Bytes().data() + (d.m_iTop + y) * dst.Pitch() + (d.m_iLeft + x) * bytes,
+                        src.Bytes().data() + sy * src.Pitch() + sx * bytes, bytes);
+        }
+    }
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::UpdateTexture(GfxBaseTexture* source, GfxBaseTexture* destination) {
+    const GfxResult scripted = Enter("UpdateTexture", Label(source) + ", " + Label(destination));
+    if (Failed(scripted)) return scripted;
+    auto* from = dynamic_cast<RecordingTexture*>(source);
+    auto* to = dynamic_cast<RecordingTexture*>(destination);
+    if (!from || !to || from->GetPool() != kPoolSystemMem || to->GetPool() != kPoolDefault ||
+        from->GetLevelCount() < to->GetLevelCount()) {
+        return kResultInvalidCall;
+    }
+    for (std::uint32_t level = 0; level < to->GetLevelCount(); ++level) {
+        MemoryImage& src = from->Level(level)->Image();
+        MemoryImage& dst = to->Level(level)->Image();
+        if (src.Desc().m_uiFormat != dst.Desc().m_uiFormat || src.Desc().m_uiWidth != dst.Desc().m_uiWidth ||
+            src.Desc().m_uiHeight != dst.Desc().m_uiHeight) {
+            return kResultInvalidCall;
+        }
+    }
+    for (std::uint32_t level = 0; level < to->GetLevelCount(); ++level) {
+        to->Level(level)->Image().Bytes() = from->Level(level)->Image().Bytes();
+    }
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CheckTextureRequest(std::uint32_t usage, std::uint32_t format, std::uint32_t pool) const {
+    const GfxFormatInfo* info = FindFormatInfo(format);
+    if (!info || info->m_ucBlockBytes == 0 || !IsKnownPool(pool)) return kResultInvalidCall;
+    const bool target = (usage & (kUsageRenderTarget | kUsageDepthStencil)) != 0;
+    if ((target || (usage & kUsageDynamic)) && pool == kPoolManaged) return kResultInvalidCall;
+    if (target && pool != kPoolDefault) return kResultInvalidCall;
+    if (info->m_bDepthStencil != ((usage & kUsageDepthStencil) != 0)) return kResultInvalidCall;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                                         std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                         GfxTexture** texture) {
+    if (texture) *texture = nullptr;
+    const GfxResult scripted = Enter("CreateTexture", Num(width) + ", " + Num(height) + ", " + Num(levels) + ", " +
+                                                          Hex(usage) + ", " + Num(format) + ", " + Num(pool));
+    if (Failed(scripted)) return scripted;
+    const std::uint32_t chain = FullChain(width, height);
+    if (!texture || width == 0 || height == 0 || levels > chain || Failed(CheckTextureRequest(usage, format, pool)) ||
+        Failed(m_pkSystem->CheckDeviceFormat(0, m_uiDeviceType, kFormatX8R8G8B8,
+                                             usage & (kUsageRenderTarget | kUsageDepthStencil), kResourceTexture, format))) {
+        return kResultInvalidCall;
+    }
+    GfxSurfaceDesc top;
+    top.m_uiFormat = format;
+    top.m_uiUsage = usage;
+    top.m_uiPool = pool;
+    top.m_uiWidth = width;
+    top.m_uiHeight = height;
+    auto* made = new RecordingTexture(this, top, levels == 0 ? chain : levels, NextLabel("Texture"));
+    Log().back() += " -> " + made->Label();
+    *texture = made;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                                             std::uint32_t format, std::uint32_t pool, GfxCubeTexture** texture) {
+    if (texture) *texture = nullptr;
+    const GfxResult scripted = Enter("CreateCubeTexture", Num(edge) + ", " + Num(levels) + ", " + Hex(usage) + ", " +
+                                                              Num(format) + ", " + Num(pool));
+    if (Failed(scripted)) return scripted;
+    const std::uint32_t chain = FullChain(edge, edge);
+    if (!texture || edge == 0 || levels > chain || Failed(CheckTextureRequest(usage, format, pool)) ||
+        Failed(m_pkSystem->CheckDeviceFormat(0, m_uiDeviceType, kFormatX8R8G8B8,
+                                             usage & (kUsageRenderTarget | kUsageDepthStencil), kResourceCubeTexture,
+                                             format))) {
+        return kResultInvalidCall;
+    }
+    GfxSurfaceDesc top;
+    top.m_uiFormat = format;
+    top.m_uiUsage = usage;
+    top.m_uiPool = pool;
+    top.m_uiWidth = edge;
+    top.m_uiHeight = edge;
+    auto* made = new RecordingCubeTexture(this, top, levels == 0 ? chain : levels, NextLabel("CubeTexture"));
+    Log().back() += " -> " + made->Label();
+    *texture = made;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                               std::uint32_t levels, std::uint32_t usage, std::uint32_t format,
+                                               std::uint32_t pool, GfxVolumeTexture** texture) {
+    if (texture) *texture = nullptr;
+    const GfxResult scripted = Enter("CreateVolumeTexture", Num(width) + ", " + Num(height) + ", " + Num(depth) + ", " +
+                                                                Num(levels) + ", " + Hex(usage) + ", " + Num(format) +
+                                                                ", " + Num(pool));
+    if (Failed(scripted)) return scripted;
+    const std::uint32_t chain = FullChain(width, height, depth);
+    if (!texture || width == 0 || height == 0 || depth == 0 || levels > chain ||
+        (usage & (kUsageRenderTarget | kUsageDepthStencil)) || Failed(CheckTextureRequest(usage, format, pool))) {
+        return kResultInvalidCall;
+    }
+    GfxVolumeDesc top;
+    top.m_uiFormat = format;
+    top.m_uiUsage = usage;
+    top.m_uiPool = pool;
+    top.m_uiWidth = width;
+    top.m_uiHeight = height;
+    top.m_uiDepth = depth;
+    auto* made = new RecordingVolumeTexture(this, top, levels == 0 ? chain : levels, NextLabel("VolumeTexture"));
+    Log().back() += " -> " + made->Label();
+    *texture = made;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                                              std::uint32_t pool, GfxVertexBuffer** buffer) {
+    if (buffer) *buffer = nullptr;
+    const GfxResult scripted =
+        Enter("CreateVertexBuffer", Num(length) + ", " + Hex(usage) + ", " + Hex(fvf) + ", " + Num(pool));
+    if (Failed(scripted)) return scripted;
+    if (!buffer || length == 0 || !IsKnownPool(pool) || (usage & (kUsageRenderTarget | kUsageDepthStencil)) ||
+        ((usage & kUsageDynamic) && pool == kPoolManaged) || (fvf != 0 && length < FvfVertexSize(fvf))) {
+        return kResultInvalidCall;
+    }
+    GfxVertexBufferDesc desc;
+    desc.m_uiUsage = usage;
+    desc.m_uiPool = pool;
+    desc.m_uiSize = length;
+    desc.m_uiFvf = fvf;
+    auto* made = new RecordingVertexBuffer(this, desc, NextLabel("VertexBuffer"));
+    Log().back() += " -> " + made->Label();
+    *buffer = made;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
+                                             std::uint32_t pool, GfxIndexBuffer** buffer) {
+    if (buffer) *buffer = nullptr;
+    const GfxResult scripted =
+        Enter("CreateIndexBuffer", Num(length) + ", " + Hex(usage) + ", " + Num(format) + ", " + Num(pool));
+    if (Failed(scripted)) return scripted;
+    if (!buffer || length == 0 || !IsKnownPool(pool) || (format != kFormatIndex16 && format != kFormatIndex32) ||
+        (usage & (kUsageRenderTarget | kUsageDepthStencil)) || ((usage & kUsageDynamic) && pool == kPoolManaged)) {
+        return kResultInvalidCall;
+    }
+    GfxIndexBufferDesc desc;
+    desc.m_uiFormat = format;
+    desc.m_uiUsage = usage;
+    desc.m_uiPool = pool;
+    desc.m_uiSize = length;
+    auto* made = new RecordingIndexBuffer(this, desc, NextLabel("IndexBuffer"));
+    Log().back() += " -> " + made->Label();
+    *buffer = made;
+    return kResultOk;
+}
+
+GfxResult RecordingDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                                     std::uint32_t multiSample, std::uint32_t quality, bool discard,
+                                                     GfxSurface** surface) {
+    if (surface) *surface = nullptr;
+    const GfxResult scripted = Enter("CreateDepthStencilSurface", Num(width) + ", " + Num(height) + ", " + Num(format) +
+                                                                      ", " + Num(multiSample) + ", " + Num(quality) +
+                                                                      ", " + Num(discard ? 1 : 0));
+    if (Failed(scripted)) return scripted;
+    const GfxFormatInfo* info = FindFormatInfo(format);
+    if (!surface || width == 0 || height == 0 || !info || !info->m_bDepthStencil || multiSample > kMultisampleMax ||
+        Failed(m_pkSystem->CheckDeviceFormat(0, m_uiDeviceType, kFormatX8R8G8B8, kUsageDepthStencil, kResourceSurface,
+                                             format))) {
+        return kResultInvalidCall;
+    }
+    GfxSurfaceDesc desc;
+    desc.m_uiFormat = format;
+    desc.m_uiUsage = kUsageDepthStencil;
+    desc.m_uiPool = kPoolDefault;
+    desc.m_uiMultiSampleType = multiSample;
+    desc.m_uiMultiSampleQuality = quality;
+    desc.m_uiWidth = width;
+    desc.m_uiHeight = height;
+    auto* made = new RecordingSurface(this, nullptr, desc, IsLockableDepth(format), NextLabel("DepthStencil"));
+    Log().back() += " -> " + made->Label();
+    *surface = made;
+    return kResultOk;
+}
+
+}  // namespace test_support

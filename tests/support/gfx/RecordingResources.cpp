@@ -1,0 +1,366 @@
+#include "tests/support/gfx/RecordingResources.h"
+
+#include "platform/gfx/GfxCodeTables.h"
+#include "tests/support/gfx/RecordingDevice.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace test_support {
+
+using namespace gfx;
+
+namespace {
+
+std::string RectText(const GfxRect* rect) {
+    if (!rect) {
+        return "null";
+    }
+    char text[96];
+    std::snprintf(text, sizeof(text), "[%d %d %d %d]", rect->m_iLeft, rect->m_iTop, rect->m_iRight, rect->m_iBottom);
+    return text;
+}
+
+std::string Hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%X", value);
+    return text;
+}
+
+std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) { return std::max(1u, size >> level); }
+
+}  // namespace
+
+MemoryImage::MemoryImage(const GfxSurfaceDesc& desc, bool lockable) : m_kDesc(desc), m_bLockable(lockable) {
+    if (const GfxFormatInfo* info = FindFormatInfo(desc.m_uiFormat)) {
+        m_uiPitch = info->RowBytes(desc.m_uiWidth);
+        m_kBytes.resize(static_cast<std::size_t>(m_uiPitch) * info->BlockRows(desc.m_uiHeight));
+    }
+}
+
+GfxResult MemoryImage::Lock(GfxLockedRect& locked, const GfxRect* rect, std::uint32_t) {
+    locked = {};
+    const GfxFormatInfo* info = FindFormatInfo(m_kDesc.m_uiFormat);
+    if (m_bLocked || !m_bLockable || !info || info->m_ucBlockBytes == 0) {
+        return kResultInvalidCall;
+    }
+    const GfxRect whole{0, 0, static_cast<std::int32_t>(m_kDesc.m_uiWidth), static_cast<std::int32_t>(m_kDesc.m_uiHeight)};
+    const GfxRect& area = rect ? *rect : whole;
+    if (!IsRectInsideSurface(area, m_kDesc.m_uiWidth, m_kDesc.m_uiHeight, *info)) {
+        return kResultInvalidCall;
+    }
+    const std::size_t offset = static_cast<std::size_t>(area.m_iTop / info->m_ucBlockHeight) * m_uiPitch +
+                               static_cast<std::size_t>(area.m_iLeft / info->m_ucBlockWidth) * info->m_ucBlockBytes;
+    locked.m_iPitch = static_cast<std::int32_t>(m_uiPitch);
+    locked.m_pvBits = m_kBytes.data() + offset;
+    m_bLocked = true;
+    return kResultOk;
+}
+
+GfxResult MemoryImage::Unlock() {
+    if (!m_bLocked) {
+        return kResultInvalidCall;
+    }
+    m_bLocked = false;
+    return kResultOk;
+}
+
+RecordingSurface::RecordingSurface(RecordingDevice* device, GfxRefCounted* container, const GfxSurfaceDesc& desc,
+                                   bool lockable, std::string label)
+    : GfxSurface(device, container),
+      m_pkRecordingDevice(device),
+      m_bOwnResource(container == nullptr),
+      m_kImage(desc, lockable),
+      m_kLabel(std::move(label)) {
+    if (m_bOwnResource) {
+        m_pkRecordingDevice->OnResourceCreated(desc.m_uiPool);
+    }
+}
+
+RecordingSurface::~RecordingSurface() {
+    if (m_bOwnResource) {
+        m_pkRecordingDevice->OnResourceDestroyed(m_kImage.Desc().m_uiPool);
+    }
+}
+
+GfxResult RecordingSurface::GetDesc(GfxSurfaceDesc& desc) {
+    desc = m_kImage.Desc();
+    return kResultOk;
+}
+
+GfxResult RecordingSurface::LockRect(GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) {
+    const GfxResult scripted = m_pkRecordingDevice->Enter("LockRect", m_kLabel + ", " + RectText(rect) + ", " + Hex(flags));
+    if (Failed(scripted)) {
+        locked = {};
+        return scripted;
+    }
+    return m_kImage.Lock(locked, rect, flags);
+}
+
+GfxResult RecordingSurface::UnlockRect() {
+    const GfxResult scripted = m_pkRecordingDevice->Enter("UnlockRect", m_kLabel);
+    return Failed(scripted) ? scripted : m_kImage.Unlock();
+}
+
+RecordingTexture::RecordingTexture(RecordingDevice* device, const GfxSurfaceDesc& top, std::uint32_t levels,
+                                   std::string label)
+    : GfxTexture(device), m_pkRecordingDevice(device), m_uiPool(top.m_uiPool), m_kLabel(std::move(label)) {
+    for (std::uint32_t level = 0; level < levels; ++level) {
+        GfxSurfaceDesc desc = top;
+        desc.m_uiWidth = LevelSize(top.m_uiWidth, level);
+        desc.m_uiHeight = LevelSize(top.m_uiHeight, level);
+        m_kLevels.push_back(std::make_unique<RecordingSurface>(device, this, desc, true,
+                                                               m_kLabel + ".Level" + std::to_string(level)));
+    }
+    m_pkRecordingDevice->OnResourceCreated(m_uiPool);
+}
+
+RecordingTexture::~RecordingTexture() { m_pkRecordingDevice->OnResourceDestroyed(m_uiPool); }
+
+GfxResult RecordingTexture::GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) {
+    if (level >= m_kLevels.size()) {
+        return kResultInvalidCall;
+    }
+    return m_kLevels[level]->GetDesc(desc);
+}
+
+GfxResult RecordingTexture::GetSurfaceLevel(std::uint32_t level, GfxSurface** surface) {
+    if (!surface) {
+        return kResultInvalidCall;
+    }
+    *surface = nullptr;
+    if (level >= m_kLevels.size()) {
+        return kResultInvalidCall;
+    }
+    *surface = m_kLevels[level].get();
+    (*surface)->AddRef();
+    return kResultOk;
+}
+
+GfxResult RecordingTexture::LockRect(std::uint32_t level, GfxLockedRect& locked, const GfxRect* rect,
+                                     std::uint32_t flags) {
+    if (level >= m_kLevels.size()) {
+        locked = {};
+        return kResultInvalidCall;
+    }
+    return m_kLevels[level]->LockRect(locked, rect, flags);
+}
+
+GfxResult RecordingTexture::UnlockRect(std::uint32_t level) {
+    return level < m_kLevels.size() ? m_kLevels[level]->UnlockRect() : kResultInvalidCall;
+}
+
+RecordingCubeTexture::RecordingCubeTexture(RecordingDevice* device, const GfxSurfaceDesc& top, std::uint32_t levels,
+                                           std::string label)
+    : GfxCubeTexture(device),
+      m_pkRecordingDevice(device),
+      m_uiPool(top.m_uiPool),
+      m_uiLevels(levels),
+      m_kLabel(std::move(label)) {
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            GfxSurfaceDesc desc = top;
+            desc.m_uiWidth = LevelSize(top.m_uiWidth, level);
+            desc.m_uiHeight = desc.m_uiWidth;
+            m_kSurfaces.push_back(std::make_unique<RecordingSurface>(
+                device, this, desc, true,
+                m_kLabel + ".Face" + std::to_string(face) + ".Level" + std::to_string(level)));
+        }
+    }
+    m_pkRecordingDevice->OnResourceCreated(m_uiPool);
+}
+
+RecordingCubeTexture::~RecordingCubeTexture() { m_pkRecordingDevice->OnResourceDestroyed(m_uiPool); }
+
+RecordingSurface* RecordingCubeTexture::Face(std::uint32_t face, std::uint32_t level) {
+    return face < 6 && level < m_uiLevels ? m_kSurfaces[face * m_uiLevels + level].get() : nullptr;
+}
+
+GfxResult RecordingCubeTexture::GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) {
+    RecordingSurface* surface = Face(0, level);
+    return surface ? surface->GetDesc(desc) : kResultInvalidCall;
+}
+
+GfxResult RecordingCubeTexture::GetCubeMapSurface(std::uint32_t face, std::uint32_t level, GfxSurface** surface) {
+    if (!surface) {
+        return kResultInvalidCall;
+    }
+    *surface = Face(face, level);
+    if (!*surface) {
+        return kResultInvalidCall;
+    }
+    (*surface)->AddRef();
+    return kResultOk;
+}
+
+GfxResult RecordingCubeTexture::LockRect(std::uint32_t face, std::uint32_t level, GfxLockedRect& locked,
+                                         const GfxRect* rect, std::uint32_t flags) {
+    RecordingSurface* surface = Face(face, level);
+    if (!surface) {
+        locked = {};
+        return kResultInvalidCall;
+    }
+    return surface->LockRect(locked, rect, flags);
+}
+
+GfxResult RecordingCubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
+    RecordingSurface* surface = Face(face, level);
+    return surface ? surface->UnlockRect() : kResultInvalidCall;
+}
+
+RecordingVolumeTexture::RecordingVolumeTexture(RecordingDevice* device, const GfxVolumeDesc& top, std::uint32_t levels,
+                                               std::string label)
+    : GfxVolumeTexture(device), m_pkRecordingDevice(device), m_uiPool(top.m_uiPool), m_kLabel(std::move(label)) {
+    const GfxFormatInfo* info = FindFormatInfo(top.m_uiFormat);
+    for (std::uint32_t index = 0; index < levels; ++index) {
+        Level level;
+        level.m_kDesc = top;
+        level.m_kDesc.m_uiWidth = LevelSize(top.m_uiWidth, index);
+        level.m_kDesc.m_uiHeight = LevelSize(top.m_uiHeight, index);
+        level.m_kDesc.m_uiDepth = LevelSize(top.m_uiDepth, index);
+        if (info) {
+            level.m_uiRowPitch = info->RowBytes(level.m_kDesc.m_uiWidth);
+            level.m_uiSlicePitch = level.m_uiRowPitch * info->BlockRows(level.m_kDesc.m_uiHeight);
+            level.m_kBytes.resize(static_cast<std::size_t>(level.m_uiSlicePitch) * level.m_kDesc.m_uiDepth);
+        }
+        m_kLevels.push_back(std::move(level));
+    }
+    m_pkRecordingDevice->OnResourceCreated(m_uiPool);
+}
+
+RecordingVolumeTexture::~RecordingVolumeTexture() { m_pkRecordingDevice->OnResourceDestroyed(m_uiPool); }
+
+GfxResult RecordingVolumeTexture::GetLevelDesc(std::uint32_t level, GfxVolumeDesc& desc) {
+    if (level >= m_kLevels.size()) {
+        return kResultInvalidCall;
+    }
+    desc = m_kLevels[level].m_kDesc;
+    return kResultOk;
+}
+
+GfxResult RecordingVolumeTexture::LockBox(std::uint32_t index, GfxLockedBox& locked, const GfxBox* box,
+                                          std::uint32_t flags) {
+    locked = {};
+    const GfxResult scripted = m_pkRecordingDevice->Enter("LockBox", m_kLabel + ", " + std::to_string(index) + ", " +
+                                                                         (box ? "box" : "null") + ", " + Hex(flags));
+    if (Failed(scripted)) {
+        return scripted;
+    }
+    if (index >= m_kLevels.size()) {
+        return kResultInvalidCall;
+    }
+    Level& level = m_kLevels[index];
+    const GfxFormatInfo* info = FindFormatInfo(level.m_kDesc.m_uiFormat);
+    if (level.m_bLocked || !info || info->m_ucBlockBytes == 0) {
+        return kResultInvalidCall;
+    }
+    const GfxBox whole{0, 0, level.m_kDesc.m_uiWidth, level.m_kDesc.m_uiHeight, 0, level.m_kDesc.m_uiDepth};
+    const GfxBox& area = box ? *box : whole;
+    const GfxRect face{static_cast<std::int32_t>(area.m_uiLeft), static_cast<std::int32_t>(area.m_uiTop),
+                       static_cast<std::int32_t>(area.m_uiRight), static_cast<std::int32_t>(area.m_uiBottom)};
+    if (area.m_uiRight > level.m_kDesc.m_uiWidth || area.m_uiBottom > level.m_kDesc.m_uiHeight ||
+        !IsRectInsideSurface(face, level.m_kDesc.m_uiWidth, level.m_kDesc.m_uiHeight, *info) ||
+        area.m_uiFront >= area.m_uiBack || area.m_uiBack > level.m_kDesc.m_uiDepth) {
+        return kResultInvalidCall;
+    }
+    const std::size_t offset = static_cast<std::size_t>(area.m_uiFront) * level.m_uiSlicePitch +
+                               static_cast<std::size_t>(area.m_uiTop / info->m_ucBlockHeight) * level.m_uiRowPitch +
+                               static_cast<std::size_t>(area.m_uiLeft / info->m_ucBlockWidth) * info->m_ucBlockBytes;
+    locked.m_iRowPitch = static_cast<std::int32_t>(level.m_uiRowPitch);
+    locked.m_iSlicePitch = static_cast<std::int32_t>(level.m_uiSlicePitch);
+    locked.m_pvBits = level.m_kBytes.data() + offset;
+    level.m_bLocked = true;
+    return kResultOk;
+}
+
+GfxResult RecordingVolumeTexture::UnlockBox(std::uint32_t index) {
+    const GfxResult scripted = m_pkRecordingDevice->Enter("UnlockBox", m_kLabel + ", " + std::to_string(index));
+    if (Failed(scripted)) {
+        return scripted;
+    }
+    if (index >= m_kLevels.size() || !m_kLevels[index].m_bLocked) {
+        return kResultInvalidCall;
+    }
+    m_kLevels[index].m_bLocked = false;
+    return kResultOk;
+}
+
+GfxResult MemoryBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data) {
+    if (!data) {
+        return kResultInvalidCall;
+    }
+    *data = nullptr;
+    const std::uint64_t total = m_kBytes.size();
+    // Size 0 means "to the end", as it does for offset 0.
+    const std::uint64_t length = size == 0 ? (offset <= total ? total - offset : 0) : size;
+    if (m_bLocked || offset > total || static_cast<std::uint64_t>(offset) + length > total) {
+        return kResultInvalidCall;
+    }
+    *data = m_kBytes.data() + offset;
+    m_bLocked = true;
+    return kResultOk;
+}
+
+GfxResult MemoryBuffer::Unlock() {
+    if (!m_bLocked) {
+        return kResultInvalidCall;
+    }
+    m_bLocked = false;
+    return kResultOk;
+}
+
+RecordingVertexBuffer::RecordingVertexBuffer(RecordingDevice* device, const GfxVertexBufferDesc& desc, std::string label)
+    : GfxVertexBuffer(device), m_pkRecordingDevice(device), m_kDesc(desc), m_kBuffer(desc.m_uiSize), m_kLabel(std::move(label)) {
+    m_pkRecordingDevice->OnResourceCreated(m_kDesc.m_uiPool);
+}
+
+RecordingVertexBuffer::~RecordingVertexBuffer() { m_pkRecordingDevice->OnResourceDestroyed(m_kDesc.m_uiPool); }
+
+GfxResult RecordingVertexBuffer::GetDesc(GfxVertexBufferDesc& desc) {
+    desc = m_kDesc;
+    return kResultOk;
+}
+
+GfxResult RecordingVertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) {
+    const GfxResult scripted = m_pkRecordingDevice->Enter(
+        "Lock", m_kLabel + ", " + std::to_string(offset) + ", " + std::to_string(size) + ", " + Hex(flags));
+    if (Failed(scripted)) {
+        if (data) *data = nullptr;
+        return scripted;
+    }
+    return m_kBuffer.Lock(offset, size, data);
+}
+
+GfxResult RecordingVertexBuffer::Unlock() {
+    const GfxResult scripted = m_pkRecordingDevice->Enter("Unlock", m_kLabel);
+    return Failed(scripted) ? scripted : m_kBuffer.Unlock();
+}
+
+RecordingIndexBuffer::RecordingIndexBuffer(RecordingDevice* device, const GfxIndexBufferDesc& desc, std::string label)
+    : GfxIndexBuffer(device), m_pkRecordingDevice(device), m_kDesc(desc), m_kBuffer(desc.m_uiSize), m_kLabel(std::move(label)) {
+    m_pkRecordingDevice->OnResourceCreated(m_kDesc.m_uiPool);
+}
+
+RecordingIndexBuffer::~RecordingIndexBuffer() { m_pkRecordingDevice->OnResourceDestroyed(m_kDesc.m_uiPool); }
+
+GfxResult RecordingIndexBuffer::GetDesc(GfxIndexBufferDesc& desc) {
+    desc = m_kDesc;
+    return kResultOk;
+}
+
+GfxResult RecordingIndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) {
+    const GfxResult scripted = m_pkRecordingDevice->Enter(
+        "Lock", m_kLabel + ", " + std::to_string(offset) + ", " + std::to_string(size) + ", " + Hex(flags));
+    if (Failed(scripted)) {
+        if (data) *data = nullptr;
+        return scripted;
+    }
+    return m_kBuffer.Lock(offset, size, data);
+}
+
+GfxResult RecordingIndexBuffer::Unlock() {
+    const GfxResult scripted = m_pkRecordingDevice->Enter("Unlock", m_kLabel);
+    return Failed(scripted) ? scripted : m_kBuffer.Unlock();
+}
+
+}  // namespace test_support

@@ -1,0 +1,198 @@
+#pragma once
+// The resources of the recording device: real memory behind every surface, texture and
+// buffer, with locks checked as a device checks them.
+
+#include "platform/gfx/GfxCubeTexture.h"
+#include "platform/gfx/GfxIndexBuffer.h"
+#include "platform/gfx/GfxSurface.h"
+#include "platform/gfx/GfxTexture.h"
+#include "platform/gfx/GfxVertexBuffer.h"
+#include "platform/gfx/GfxVolumeTexture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+class RecordingDevice;
+
+// One 2D image in memory with its lock state.
+class MemoryImage {
+public:
+    MemoryImage(const gfx::GfxSurfaceDesc& desc, bool lockable);
+
+    const gfx::GfxSurfaceDesc& Desc() const { return m_kDesc; }
+    std::uint32_t Pitch() const { return m_uiPitch; }
+    std::vector<std::uint8_t>& Bytes() { return m_kBytes; }
+    bool IsLocked() const { return m_bLocked; }
+
+    gfx::GfxResult Lock(gfx::GfxLockedRect& locked, const gfx::GfxRect* rect, std::uint32_t flags);
+    gfx::GfxResult Unlock();
+
+private:
+    gfx::GfxSurfaceDesc m_kDesc;
+    bool m_bLockable;
+    std::uint32_t m_uiPitch = 0;
+    std::vector<std::uint8_t> m_kBytes;
+    bool m_bLocked = false;
+};
+
+// A surface of its own (depth/stencil surface), or a part of a texture or of the device.
+class RecordingSurface final : public gfx::GfxSurface {
+public:
+    RecordingSurface(RecordingDevice* device, gfx::GfxRefCounted* container, const gfx::GfxSurfaceDesc& desc,
+                     bool lockable, std::string label);
+    ~RecordingSurface() override;
+
+    std::uint32_t GetPool() const override { return m_kImage.Desc().m_uiPool; }
+    gfx::GfxResult GetDesc(gfx::GfxSurfaceDesc& desc) override;
+    gfx::GfxResult LockRect(gfx::GfxLockedRect& locked, const gfx::GfxRect* rect, std::uint32_t flags) override;
+    gfx::GfxResult UnlockRect() override;
+
+    MemoryImage& Image() { return m_kImage; }
+    const std::string& Label() const { return m_kLabel; }
+
+private:
+    RecordingDevice* m_pkRecordingDevice;
+    bool m_bOwnResource;
+    MemoryImage m_kImage;
+    std::string m_kLabel;
+};
+
+class RecordingTexture final : public gfx::GfxTexture {
+public:
+    RecordingTexture(RecordingDevice* device, const gfx::GfxSurfaceDesc& top, std::uint32_t levels, std::string label);
+    ~RecordingTexture() override;
+
+    std::uint32_t GetPool() const override { return m_uiPool; }
+    std::uint32_t GetLevelCount() const override { return static_cast<std::uint32_t>(m_kLevels.size()); }
+    gfx::GfxResult GetLevelDesc(std::uint32_t level, gfx::GfxSurfaceDesc& desc) override;
+    gfx::GfxResult GetSurfaceLevel(std::uint32_t level, gfx::GfxSurface** surface) override;
+    gfx::GfxResult LockRect(std::uint32_t level, gfx::GfxLockedRect& locked, const gfx::GfxRect* rect,
+                            std::uint32_t flags) override;
+    gfx::GfxResult UnlockRect(std::uint32_t level) override;
+
+    RecordingSurface* Level(std::uint32_t level) { return level < m_kLevels.size() ? m_kLevels[level].get() : nullptr; }
+    const std::string& Label() const { return m_kLabel; }
+
+private:
+    RecordingDevice* m_pkRecordingDevice;
+    std::uint32_t m_uiPool;
+    std::vector<std::unique_ptr<RecordingSurface>> m_kLevels;
+    std::string m_kLabel;
+};
+
+class RecordingCubeTexture final : public gfx::GfxCubeTexture {
+public:
+    RecordingCubeTexture(RecordingDevice* device, const gfx::GfxSurfaceDesc& top, std::uint32_t levels,
+                         std::string label);
+    ~RecordingCubeTexture() override;
+
+    std::uint32_t GetPool() const override { return m_uiPool; }
+    std::uint32_t GetLevelCount() const override { return m_uiLevels; }
+    gfx::GfxResult GetLevelDesc(std::uint32_t level, gfx::GfxSurfaceDesc& desc) override;
+    gfx::GfxResult GetCubeMapSurface(std::uint32_t face, std::uint32_t level, gfx::GfxSurface** surface) override;
+    gfx::GfxResult LockRect(std::uint32_t face, std::uint32_t level, gfx::GfxLockedRect& locked,
+                            const gfx::GfxRect* rect, std::uint32_t flags) override;
+    gfx::GfxResult UnlockRect(std::uint32_t face, std::uint32_t level) override;
+
+    RecordingSurface* Face(std::uint32_t face, std::uint32_t level);
+    const std::string& Label() const { return m_kLabel; }
+
+private:
+    RecordingDevice* m_pkRecordingDevice;
+    std::uint32_t m_uiPool;
+    std::uint32_t m_uiLevels;
+    // Face-major: face * levels + level.
+    std::vector<std::unique_ptr<RecordingSurface>> m_kSurfaces;
+    std::string m_kLabel;
+};
+
+class RecordingVolumeTexture final : public gfx::GfxVolumeTexture {
+public:
+    RecordingVolumeTexture(RecordingDevice* device, const gfx::GfxVolumeDesc& top, std::uint32_t levels,
+                           std::string label);
+    ~RecordingVolumeTexture() override;
+
+    std::uint32_t GetPool() const override { return m_uiPool; }
+    std::uint32_t GetLevelCount() const override { return static_cast<std::uint32_t>(m_kLevels.size()); }
+    gfx::GfxResult GetLevelDesc(std::uint32_t level, gfx::GfxVolumeDesc& desc) override;
+    gfx::GfxResult LockBox(std::uint32_t level, gfx::GfxLockedBox& locked, const gfx::GfxBox* box,
+                           std::uint32_t flags) override;
+    gfx::GfxResult UnlockBox(std::uint32_t level) override;
+
+    const std::string& Label() const { return m_kLabel; }
+
+private:
+    struct Level {
+        gfx::GfxVolumeDesc m_kDesc;
+        std::uint32_t m_uiRowPitch = 0;
+        std::uint32_t m_uiSlicePitch = 0;
+        std::vector<std::uint8_t> m_kBytes;
+        bool m_bLocked = false;
+    };
+
+    RecordingDevice* m_pkRecordingDevice;
+    std::uint32_t m_uiPool;
+    std::vector<Level> m_kLevels;
+    std::string m_kLabel;
+};
+
+// Vertex and index buffers share their memory and lock rules.
+class MemoryBuffer {
+public:
+    explicit MemoryBuffer(std::uint32_t size) : m_kBytes(size) {}
+
+    std::vector<std::uint8_t>& Bytes() { return m_kBytes; }
+    bool IsLocked() const { return m_bLocked; }
+    gfx::GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data);
+    gfx::GfxResult Unlock();
+
+private:
+    std::vector<std::uint8_t> m_kBytes;
+    bool m_bLocked = false;
+};
+
+class RecordingVertexBuffer final : public gfx::GfxVertexBuffer {
+public:
+    RecordingVertexBuffer(RecordingDevice* device, const gfx::GfxVertexBufferDesc& desc, std::string label);
+    ~RecordingVertexBuffer() override;
+
+    std::uint32_t GetPool() const override { return m_kDesc.m_uiPool; }
+    gfx::GfxResult GetDesc(gfx::GfxVertexBufferDesc& desc) override;
+    gfx::GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
+    gfx::GfxResult Unlock() override;
+
+    std::vector<std::uint8_t>& Bytes() { return m_kBuffer.Bytes(); }
+    const std::string& Label() const { return m_kLabel; }
+
+private:
+    RecordingDevice* m_pkRecordingDevice;
+    gfx::GfxVertexBufferDesc m_kDesc;
+    MemoryBuffer m_kBuffer;
+    std::string m_kLabel;
+};
+
+class RecordingIndexBuffer final : public gfx::GfxIndexBuffer {
+public:
+    RecordingIndexBuffer(RecordingDevice* device, const gfx::GfxIndexBufferDesc& desc, std::string label);
+    ~RecordingIndexBuffer() override;
+
+    std::uint32_t GetPool() const override { return m_kDesc.m_uiPool; }
+    gfx::GfxResult GetDesc(gfx::GfxIndexBufferDesc& desc) override;
+    gfx::GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
+    gfx::GfxResult Unlock() override;
+
+    std::vector<std::uint8_t>& Bytes() { return m_kBuffer.Bytes(); }
+    const std::string& Label() const { return m_kLabel; }
+
+private:
+    RecordingDevice* m_pkRecordingDevice;
+    gfx::GfxIndexBufferDesc m_kDesc;
+    MemoryBuffer m_kBuffer;
+    std::string m_kLabel;
+};
+
+}  // namespace test_support
