@@ -41,6 +41,8 @@ namespace platform {
 inline constexpr std::string_view kStatusBarClassName = "msctls_statusbar32";
 inline constexpr std::int32_t kStatusBarHeight = 20;
 
+inline constexpr std::int32_t kShowAsStyle = -1;
+
 // Most windows alive at once.
 inline constexpr std::size_t kMaxWindows = 128;
 
@@ -58,6 +60,8 @@ struct WindowCreateParams {
     std::int32_t m_iWidth = 0;
     std::int32_t m_iHeight = 0;
     WindowHandle m_hParent;  // required for kStyleChild; a top-level window ignores it
+    // Shown with this mode once created (see ShowAppWindow); by default kStyleVisible decides.
+    std::int32_t m_iShowMode = kShowAsStyle;
 };
 
 // Null when the class is not registered, a child has no live parent, the desktop refuses the

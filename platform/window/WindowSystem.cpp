@@ -221,6 +221,7 @@ WindowHandle WindowSystem::Create(const WindowCreateParams& params) {
     if (Record* live = Lookup(window); live != nullptr && live->m_spStatusBar != nullptr) {
         RefreshShownTitle(TopLevelOf(window));
     }
+    if (params.m_iShowMode != kShowAsStyle) Show(window, params.m_iShowMode);
     return window;
 }
 
@@ -274,7 +275,7 @@ bool WindowSystem::Destroy(WindowHandle window) {
 
 bool WindowSystem::Show(WindowHandle window, std::int32_t showMode) {
     Record* record = Lookup(window);
-    if (record == nullptr || showMode < kShowHide || showMode > 11) return false;
+    if (record == nullptr || showMode < kShowHide || showMode > kShowForceMinimise) return false;
     const bool wasVisible = (record->m_uiStyle & kStyleVisible) != 0;
     const bool show = showMode != kShowHide;
     if (SDL_Window* sdlWindow = record->m_pkSdlWindow; sdlWindow != nullptr) {
@@ -284,7 +285,8 @@ bool WindowSystem::Show(WindowHandle window, std::int32_t showMode) {
                 break;
             case kShowMinimised:
             case kShowMinimise:
-            case 7:  // minimised without activation
+            case kShowMinimisedNoActivate:
+            case kShowForceMinimise:
                 SDL_ShowWindow(sdlWindow);
                 SDL_MinimizeWindow(sdlWindow);
                 break;

@@ -150,8 +150,11 @@ inline constexpr std::int32_t kShowMaximised = 3;
 inline constexpr std::int32_t kShowNoActivate = 4;
 inline constexpr std::int32_t kShow = 5;
 inline constexpr std::int32_t kShowMinimise = 6;
+inline constexpr std::int32_t kShowMinimisedNoActivate = 7;
+inline constexpr std::int32_t kShowNormalNoActivate = 8;
 inline constexpr std::int32_t kShowRestore = 9;
 inline constexpr std::int32_t kShowDefault = 10;
+inline constexpr std::int32_t kShowForceMinimise = 11;
 
 // Window-class styles: repaint the whole window when its width or height changes.
 inline constexpr std::uint32_t kClassVerticalRedraw = 0x0001;

@@ -50,6 +50,23 @@ TEST_F(Windows, APopupMainWindowCoversTheDesktop) {
     EXPECT_EQ(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_SHOWN, SDL_WINDOW_SHOWN);
 }
 
+TEST_F(Windows, AShowModeGivenAtCreationShowsTheWindowAtOnce) {
+    platform::WindowCreateParams params;
+    params.m_kClassName = window_test::kTestClass;
+    params.m_uiStyle = platform::kStyleFixedMainWindow;
+    params.m_iWidth = 320;
+    params.m_iHeight = 240;
+    params.m_iShowMode = platform::kShowNormal;
+    const WindowHandle shown = platform::CreateAppWindow(params);
+    m_kCreated.push_back(shown);
+    EXPECT_TRUE(platform::IsAppWindowVisible(shown));
+    params.m_iShowMode = platform::kShowAsStyle;
+    const WindowHandle hidden = platform::CreateAppWindow(params);
+    m_kCreated.push_back(hidden);
+    EXPECT_FALSE(platform::IsAppWindowVisible(hidden));
+    EXPECT_FALSE(platform::ShowAppWindow(hidden, 12)) << "not a show mode";
+}
+
 TEST_F(Windows, AChildIsARectangleInsideItsParentsDesktopWindow) {
     const WindowHandle main = MakeWindow();
     const WindowHandle child = MakeWindow(platform::kStyleChild | platform::kStyleVisible, 300, 200, main, 20, 10);
