@@ -1,5 +1,6 @@
 #include "engine/core/system/NiFileObject.h"
 
+#include "core/pack/BrPackArchive.h"
 #include "platform/PlatformFile.h"
 
 #include <algorithm>
@@ -27,11 +28,21 @@ platform::SeekOrigin ToSeekOrigin(int origin) {
 
 }  // namespace
 
+BrPackArchive* NiFileObject::ms_pHook = nullptr;
+
 NiFileObject::NiFileObject(const char* path, NiFileMode mode, unsigned int bufferSize)
     : m_uiBufferSize(bufferSize), m_eMode(mode) {
     SetEndianSwap(false);
-    if (path != nullptr) m_pFile = platform::File::Open(path, OpenModeText(mode));
-    m_bGood = m_pFile != nullptr;
+    if (path != nullptr) {
+        // Writes never go through the hook: a packed entry cannot be written.
+        if (ms_pHook != nullptr && mode == NI_FILE_READ) {
+            m_pHookHandle = ms_pHook->Open(path, OpenModeText(mode));
+            if (m_pHookHandle != nullptr) m_pHookArchive = ms_pHook;
+        } else {
+            m_pFile = platform::File::Open(path, OpenModeText(mode));
+        }
+    }
+    m_bGood = m_pFile != nullptr || m_pHookHandle != nullptr;
     if (m_bGood && m_uiBufferSize != 0) {
         m_pBuffer = std::make_unique<unsigned char[]>(m_uiBufferSize);
     } else {
@@ -41,6 +52,7 @@ NiFileObject::NiFileObject(const char* path, NiFileMode mode, unsigned int buffe
 
 NiFileObject::~NiFileObject() {
     if (m_bGood) Flush();
+    if (m_pHookHandle != nullptr) m_pHookArchive->Close(m_pHookHandle);
 }
 
 void NiFileObject::SetEndianSwap(bool swap) {
@@ -175,11 +187,18 @@ unsigned int NiFileObject::GetSize() {
 }
 
 unsigned int NiFileObject::RawRead(void* buffer, unsigned int byteCount) {
+    if (m_pHookHandle != nullptr) {
+        return static_cast<unsigned int>(m_pHookArchive->Read(buffer, 1, byteCount, m_pHookHandle));
+    }
     return static_cast<unsigned int>(m_pFile->Read(buffer, byteCount));
 }
 
 bool NiFileObject::RawSeek(long offset, int origin) {
+    if (m_pHookHandle != nullptr) return m_pHookArchive->Seek(m_pHookHandle, offset, origin) == 0;
     return m_pFile->Seek(offset, ToSeekOrigin(origin));
 }
 
-long NiFileObject::RawTell() const { return static_cast<long>(m_pFile->Tell()); }
+long NiFileObject::RawTell() const {
+    if (m_pHookHandle != nullptr) return m_pHookArchive->Tell(m_pHookHandle);
+    return static_cast<long>(m_pFile->Tell());
+}

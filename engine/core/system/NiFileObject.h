@@ -6,6 +6,9 @@
 
 #include <memory>
 
+class BrPackArchive;
+struct BrFileHandle;
+
 namespace platform {
 class File;
 }
@@ -33,6 +36,11 @@ public:
     static NiByteStream* Create(const char* path, NiFileMode mode, unsigned int bufferSize);
     static bool ExistsDefault(const char* path, NiFileMode mode);
 
+    // Every later open for reading goes through this pack archive (null removes it);
+    // files it does not hold are still read from disk through it.
+    static void SetHook(BrPackArchive* archive) { ms_pHook = archive; }
+    static BrPackArchive* GetHook() { return ms_pHook; }
+
 private:
     template <bool Swap>
     static unsigned int ReadThrough(NiByteStream* stream, void* buffer, unsigned int byteCount,
@@ -57,6 +65,11 @@ private:
     unsigned int m_uiPos = 0;
     std::unique_ptr<unsigned char[]> m_pBuffer;
     std::unique_ptr<platform::File> m_pFile;
+    // Set instead of m_pFile when the file was opened through the hook.
+    BrFileHandle* m_pHookHandle = nullptr;
+    BrPackArchive* m_pHookArchive = nullptr;
     NiFileMode m_eMode = NI_FILE_READ;
     bool m_bGood = false;
+
+    static BrPackArchive* ms_pHook;
 };

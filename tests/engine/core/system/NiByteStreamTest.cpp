@@ -169,3 +169,50 @@ TEST(FileObject, AMissingFileIsNotGoodAndDoesNothing) {
 }
 
 }  // namespace
+
+#include "core/pack/BrPackArchive.h"
+
+#include <filesystem>
+
+namespace {
+
+TEST(FileObjectHook, ReadsPackedFilesThroughTheInstalledArchiveAndWritesToDisk) {
+    test_support::TempDirectory temp;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    temp.WriteFile("Textures/wall.dds", "packed texture bytes");
+    {
+        BrPackArchive writer;
+        ASSERT_TRUE(writer.OpenArchive("Textures.pak", true));
+        writer.AddFile("Textures\\wall.dds");
+    }
+    std::filesystem::remove(temp.Path() / "Textures/wall.dds");
+    temp.WriteFile("loose.bin", "loose");
+
+    BrPackArchive archive;
+    ASSERT_TRUE(archive.OpenArchive("Textures.pak", false));
+    NiFileObject::SetHook(&archive);
+    {
+        NiFileObject packed("textures\\WALL.dds", NI_FILE_READ, 4);
+        ASSERT_TRUE(packed.IsGood());
+        EXPECT_EQ(packed.GetSize(), 20u);
+        char bytes[32] = {};
+        EXPECT_EQ(packed.Read(bytes, 6), 6u);
+        packed.Seek(1, 1);
+        EXPECT_EQ(packed.Read(bytes + 6, 32), 13u);
+        EXPECT_STREQ(bytes, "packedtexture bytes");
+
+        NiFileObject loose("loose.bin", NI_FILE_READ, 0);
+        EXPECT_TRUE(loose.IsGood());
+        EXPECT_FALSE(NiFileObject::ExistsDefault("missing.bin", NI_FILE_READ));
+
+        NiFileObject written("Textures/wall.dds", NI_FILE_WRITE, 0);
+        ASSERT_TRUE(written.IsGood());
+        written.Write("disk", 4);
+    }
+    NiFileObject::SetHook(nullptr);
+    EXPECT_EQ(temp.ReadFile("Textures/wall.dds"), "disk");
+    std::filesystem::current_path(previous);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "core/pack/BrPackArchive.h"
+
+#include "core/memory/BrAlloc.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformMessage.h"
+
+#include <algorithm>
+#include <cstring>
+
+BrPackArchive* BrPackArchive::ms_pkGlobal = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kCopyPieceSize = 65536;
+
+std::uint32_t ReadU32(const std::uint8_t* pucBytes) {
+    return static_cast<std::uint32_t>(pucBytes[0]) | static_cast<std::uint32_t>(pucBytes[1]) << 8 |
+           static_cast<std::uint32_t>(pucBytes[2]) << 16 | static_cast<std::uint32_t>(pucBytes[3]) << 24;
+}
+
+void WriteU32(std::uint8_t* pucBytes, std::uint32_t uiValue) {
+    for (int i = 0; i < 4; ++i) pucBytes[i] = static_cast<std::uint8_t>(uiValue >> (8 * i));
+}
+
+// Unsigned byte order; a name that is a prefix of another comes first.
+int CompareNames(const char* pcA, const char* pcB) {
+    return std::strcmp(pcA, pcB);  // strcmp compares as unsigned char
+}
+
+void DecodeHeader(const std::uint8_t* pucBytes, BrPackArchive::Header& h) {
+    std::uint32_t* const apuiFields[] = {&h.m_uiMagic,           &h.m_uiFileCount,      &h.m_uiDirectoryOffset,
+                                         &h.m_uiDirectorySize,   &h.m_uiNameTableOffset, &h.m_uiNameTableSize,
+                                         &h.m_uiDataBase,        &h.m_uiDataSize};
+    for (std::uint32_t i = 0; i < 8; ++i) *apuiFields[i] = ReadU32(pucBytes + 4 * i);
+}
+
+void EncodeHeader(const BrPackArchive::Header& h, std::uint8_t* pucBytes) {
+    const std::uint32_t auiFields[] = {h.m_uiMagic,         h.m_uiFileCount,       h.m_uiDirectoryOffset,
+                                       h.m_uiDirectorySize, h.m_uiNameTableOffset, h.m_uiNameTableSize,
+                                       h.m_uiDataBase,      h.m_uiDataSize};
+    for (std::uint32_t i = 0; i < 8; ++i) WriteU32(pucBytes + 4 * i, auiFields[i]);
+}
+
+bool IsWritingMode(const char* pcMode) {
+    return pcMode != nullptr && (pcMode[0] == 'w' || pcMode[0] == 'a');
+}
+
+}  // namespace
+
+BrDiskFile::BrDiskFile(std::unique_ptr<platform::File> pkFile) : BrFileHandle(kTag), m_pkFile(std::move(pkFile)) {}
+BrDiskFile::~BrDiskFile() = default;
+
+BrPackArchive::BrPackArchive() = default;
+
+BrPackArchive::~BrPackArchive() { CloseArchive(); }
+
+bool BrPackArchive::NormaliseName(const char* pcPath, std::string& rkOut) {
+    rkOut.clear();
+    if (pcPath == nullptr) return true;
+    while (*pcPath == '.' || *pcPath == '\\') ++pcPath;
+    for (; *pcPath != '\0'; ++pcPath) {
+        char c = *pcPath == '\\' ? '/' : *pcPath;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        rkOut += c;
+    }
+    return rkOut.size() <= kMaxNameLength;
+}
+
+bool BrPackArchive::OpenArchive(const char* pcPath, bool bWriteMode) {
+    CloseArchive();
+    m_bWriteMode = bWriteMode;
+    if (pcPath == nullptr) return false;
+    m_pkFile = platform::File::Open(pcPath, bWriteMode ? "w+b" : "rb");
+    if (!m_pkFile) return false;
+
+    if (bWriteMode) {
+        std::uint8_t aucHeader[kHeaderSize] = {};
+        WriteU32(aucHeader, kMagic);
+        m_pkFile->Write(aucHeader, kHeaderSize);
+        m_iFilePosition = kHeaderSize;
+        return true;
+    }
+    if (!LoadTables()) {
+        platform::DebugOutput(std::string("Pack \"") + pcPath + "\" is not a valid pack; files are read from disk.\n");
+        m_pkFile.reset();
+        m_kHeader = Header{};
+        m_kDirectory.clear();
+        m_kNameTable.clear();
+        return false;
+    }
+    return true;
+}
+
+// Every offset and size of the header, and every entry, is checked against the file,
+// so a damaged pack never leads a read outside its tables or its data.
+bool BrPackArchive::LoadTables() {
+    std::uint8_t aucHeader[kHeaderSize];
+    if (m_pkFile->Read(aucHeader, kHeaderSize) != kHeaderSize) return false;
+    DecodeHeader(aucHeader, m_kHeader);
+    if (m_kHeader.m_uiMagic != kMagic) return false;
+
+    const std::int64_t iFileSize = m_pkFile->Size();
+    const auto uiFileSize = static_cast<std::uint64_t>(iFileSize < 0 ? 0 : iFileSize);
+    const Header& h = m_kHeader;
+    const auto fits = [uiFileSize](std::uint64_t uiOffset, std::uint64_t uiSize) {
+        return uiOffset <= uiFileSize && uiSize <= uiFileSize - uiOffset;
+    };
+    if (static_cast<std::uint64_t>(h.m_uiFileCount) * kEntrySize != h.m_uiDirectorySize ||
+        !fits(h.m_uiDirectoryOffset, h.m_uiDirectorySize) || !fits(h.m_uiNameTableOffset, h.m_uiNameTableSize) ||
+        !fits(h.m_uiDataBase, h.m_uiDataSize)) {
+        return false;
+    }
+
+    m_kDirectory.resize(h.m_uiFileCount);
+    m_kNameTable.resize(h.m_uiNameTableSize);
+    if (!m_pkFile->Seek(h.m_uiDirectoryOffset, platform::SeekOrigin::Begin)) return false;
+    Bytes kDirectoryBytes(h.m_uiDirectorySize);
+    if (m_pkFile->Read(kDirectoryBytes.data(), kDirectoryBytes.size()) != kDirectoryBytes.size()) return false;
+    if (!m_pkFile->Seek(h.m_uiNameTableOffset, platform::SeekOrigin::Begin)) return false;
+    if (m_pkFile->Read(m_kNameTable.data(), m_kNameTable.size()) != m_kNameTable.size()) return false;
+    m_iFilePosition = -1;
+
+    // Names must end inside the table for the comparisons to stay in it.
+    if (h.m_uiFileCount != 0 && (m_kNameTable.empty() || m_kNameTable.back() != 0)) return false;
+    for (std::uint32_t i = 0; i < h.m_uiFileCount; ++i) {
+        BrPackEntry& kEntry = m_kDirectory[i];
+        kEntry.m_uiDataOffset = ReadU32(&kDirectoryBytes[i * kEntrySize]);
+        kEntry.m_uiNameOffset = ReadU32(&kDirectoryBytes[i * kEntrySize + 4]);
+        kEntry.m_uiSize = ReadU32(&kDirectoryBytes[i * kEntrySize + 8]);
+        if (kEntry.m_uiNameOffset >= h.m_uiNameTableSize ||
+            static_cast<std::uint64_t>(kEntry.m_uiDataOffset) + kEntry.m_uiSize > h.m_uiDataSize) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BrPackArchive::CloseArchive() {
+    if (m_bWriteMode && m_pkFile) Finish();
+    m_pkFile.reset();
+    m_kHeader = Header{};
+    m_kDirectory.clear();
+    m_kNameTable.clear();
+    m_uiDataWritten = 0;
+    m_iFilePosition = -1;
+    m_bWriteMode = false;
+}
+
+BrPackArchive* BrPackArchive::OpenGlobal(const char* pcPath) {
+    CloseGlobal();
+    ms_pkGlobal = BrNew<BrPackArchive>(1, 3);
+    if (ms_pkGlobal != nullptr) ms_pkGlobal->OpenArchive(pcPath, false);
+    return ms_pkGlobal;
+}
+
+void BrPackArchive::CloseGlobal() {
+    if (ms_pkGlobal != nullptr) ms_pkGlobal->CloseArchive();
+    BrDeleteTyped(1, 3, ms_pkGlobal);
+}
+
+const char* BrPackArchive::GetEntryName(const BrPackEntry& kEntry) const {
+    return reinterpret_cast<const char*>(m_kNameTable.data() + kEntry.m_uiNameOffset);
+}
+
+const BrPackEntry* BrPackArchive::EntryAt(std::uint32_t uiIndex) const {
+    return uiIndex < m_kDirectory.size() ? &m_kDirectory[uiIndex] : nullptr;
+}
+
+const BrPackEntry* BrPackArchive::Find(const char* pcPath) const {
+    std::string kName;
+    if (m_bWriteMode || m_kDirectory.empty() || !NormaliseName(pcPath, kName)) return nullptr;
+    std::uint32_t uiLow = 0;
+    auto uiHigh = static_cast<std::uint32_t>(m_kDirectory.size());
+    while (uiHigh > uiLow) {
+        const std::uint32_t uiIndex = uiLow + (uiHigh - uiLow) / 2;
+        const BrPackEntry* pkEntry = EntryAt(uiIndex);
+        const int iOrder = CompareNames(kName.c_str(), GetEntryName(*pkEntry));
+        if (iOrder == 0) return pkEntry;
+        if (uiHigh - uiLow == 1) return nullptr;
+        if (iOrder > 0) {
+            uiLow = uiIndex;
+        } else {
+            uiHigh = uiIndex;
+        }
+    }
+    return nullptr;
+}
+
+bool BrPackArchive::Exists(const char* pcPath) const {
+    return Find(pcPath) != nullptr || (pcPath != nullptr && platform::File::Open(pcPath, "r") != nullptr);
+}
+
+BrFileHandle* BrPackArchive::Open(const char* pcPath, const char* pcMode) {
+    if (pcPath == nullptr || pcMode == nullptr) return nullptr;
+    // A packed entry cannot be written: writing modes always reach the disk.
+    if (!IsWritingMode(pcMode)) {
+        if (const BrPackEntry* pkEntry = Find(pcPath)) return new BrPackFile(pkEntry, this);
+    }
+    auto pkFile = platform::File::Open(pcPath, pcMode);
+    return pkFile ? new BrDiskFile(std::move(pkFile)) : nullptr;
+}
+
+bool BrPackArchive::SeekPackFile(std::int64_t iAbsolute) {
+    if (!m_pkFile) return false;
+    if (iAbsolute == m_iFilePosition) return true;
+    if (!m_pkFile->Seek(iAbsolute, platform::SeekOrigin::Begin)) {
+        m_iFilePosition = -1;
+        return false;
+    }
+    m_iFilePosition = iAbsolute;
+    return true;
+}
+
+std::size_t BrPackArchive::Read(void* pvBuffer, std::size_t uiItemSize, std::size_t uiItemCount,
+                                BrFileHandle* pkHandle) {
+    if (pkHandle == nullptr || pvBuffer == nullptr || uiItemSize == 0) return 0;
+    if (pkHandle->m_uiTag == BrDiskFile::kTag) {
+        auto* pkDisk = static_cast<BrDiskFile*>(pkHandle);
+        return pkDisk->m_pkFile->Read(pvBuffer, uiItemSize * uiItemCount) / uiItemSize;
+    }
+    auto* pkPacked = static_cast<BrPackFile*>(pkHandle);
+    const BrPackEntry& kEntry = *pkPacked->m_pkEntry;
+    // Positions before the start (after a seek there) read nothing, as do those at the end.
+    if (pkPacked->m_iPosition < 0 || static_cast<std::uint32_t>(pkPacked->m_iPosition) >= kEntry.m_uiSize) return 0;
+    const std::uint32_t uiLeft = kEntry.m_uiSize - static_cast<std::uint32_t>(pkPacked->m_iPosition);
+    const auto uiWanted = static_cast<std::uint32_t>(std::min<std::size_t>(uiItemSize * uiItemCount, uiLeft));
+    const std::int64_t iAbsolute = static_cast<std::int64_t>(m_kHeader.m_uiDataBase) + kEntry.m_uiDataOffset +
+                                   pkPacked->m_iPosition;
+    if (!SeekPackFile(iAbsolute)) return 0;
+    const auto uiRead = static_cast<std::uint32_t>(m_pkFile->Read(pvBuffer, uiWanted));
+    pkPacked->m_iPosition += static_cast<std::int32_t>(uiRead);
+    m_iFilePosition += uiRead;
+    return uiRead / uiItemSize;
+}
+
+int BrPackArchive::Seek(BrFileHandle* pkHandle, long lOffset, int iOrigin) {
+    if (pkHandle == nullptr) return -1;
+    if (pkHandle->m_uiTag == BrDiskFile::kTag) {
+        const auto eOrigin = iOrigin == 0   ? platform::SeekOrigin::Begin
+                             : iOrigin == 1 ? platform::SeekOrigin::Current
+                                            : platform::SeekOrigin::End;
+        if (iOrigin < 0 || iOrigin > 2) return -1;
+        return static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Seek(lOffset, eOrigin) ? 0 : -1;
+    }
+    auto* pkPacked = static_cast<BrPackFile*>(pkHandle);
+    switch (iOrigin) {
+        case 0:
+            pkPacked->m_iPosition = static_cast<std::int32_t>(lOffset);
+            break;
+        case 1:
+            pkPacked->m_iPosition += static_cast<std::int32_t>(lOffset);
+            break;
+        case 2:
+            pkPacked->m_iPosition = static_cast<std::int32_t>(pkPacked->m_pkEntry->m_uiSize + lOffset);
+            break;
+        default:
+            return 0;
+    }
+    const std::int64_t iAbsolute = static_cast<std::int64_t>(m_kHeader.m_uiDataBase) +
+                                   pkPacked->m_pkEntry->m_uiDataOffset + pkPacked->m_iPosition;
+    if (iAbsolute < 0) return -1;
+    return SeekPackFile(iAbsolute) ? 0 : -1;
+}
+
+long BrPackArchive::Tell(BrFileHandle* pkHandle) const {
+    if (pkHandle == nullptr) return -1;
+    if (pkHandle->m_uiTag == BrDiskFile::kTag) return static_cast<long>(static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Tell());
+    return static_cast<BrPackFile*>(pkHandle)->m_iPosition;
+}
+
+int BrPackArchive::Close(BrFileHandle* pkHandle) {
+    delete pkHandle;
+    return 0;
+}
+
+void BrPackArchive::AddFile(const char* pcPath) {
+    std::string kName;
+    if (!m_bWriteMode || !m_pkFile || !NormaliseName(pcPath, kName)) return;
+
+    const auto uiNameOffset = static_cast<std::uint32_t>(m_kNameTable.size());
+    m_kNameTable.insert(m_kNameTable.end(), kName.begin(), kName.end());
+    m_kNameTable.push_back(0);
+
+    std::uint32_t uiSize = 0;
+    if (auto pkSource = platform::File::Open(kName, "rb")) {
+        const std::int64_t iLength = pkSource->Size();
+        if (iLength > 0 && SeekPackFile(static_cast<std::int64_t>(kHeaderSize) + m_uiDataWritten)) {
+            Bytes kPiece(kCopyPieceSize);
+            std::int64_t iLeft = iLength;
+            while (iLeft > 0) {
+                const auto uiChunk = static_cast<std::size_t>(std::min<std::int64_t>(iLeft, kCopyPieceSize));
+                const std::size_t uiRead = pkSource->Read(kPiece.data(), uiChunk);
+                const std::size_t uiWritten = m_pkFile->Write(kPiece.data(), uiRead);
+                uiSize += static_cast<std::uint32_t>(uiWritten);
+                m_iFilePosition += static_cast<std::int64_t>(uiWritten);
+                if (uiRead != uiChunk || uiWritten != uiRead) break;
+                iLeft -= static_cast<std::int64_t>(uiRead);
+            }
+        }
+    }
+    m_uiDataWritten += uiSize;
+    m_kDirectory.push_back(BrPackEntry{m_uiDataWritten - uiSize, uiNameOffset, uiSize});
+    ++m_kHeader.m_uiFileCount;
+}
+
+void BrPackArchive::Finish() {
+    std::sort(m_kDirectory.begin(), m_kDirectory.end(), [this](const BrPackEntry& a, const BrPackEntry& b) {
+        return CompareNames(GetEntryName(a), GetEntryName(b)) < 0;
+    });
+    Header& h = m_kHeader;
+    h.m_uiMagic = kMagic;
+    h.m_uiFileCount = static_cast<std::uint32_t>(m_kDirectory.size());
+    h.m_uiDataSize = m_uiDataWritten;
+    h.m_uiDirectoryOffset = h.m_uiDataSize + kHeaderSize;
+    h.m_uiDirectorySize = h.m_uiFileCount * kEntrySize;
+    h.m_uiNameTableOffset = h.m_uiDataSize + h.m_uiDirectorySize + kHeaderSize;
+    h.m_uiNameTableSize = static_cast<std::uint32_t>(m_kNameTable.size());
+    h.m_uiDataBase = kHeaderSize;
+
+    Bytes kDirectoryBytes(h.m_uiDirectorySize);
+    for (std::size_t i = 0; i < m_kDirectory.size(); ++i) {
+        WriteU32(&kDirectoryBytes[i * kEntrySize], m_kDirectory[i].m_uiDataOffset);
+        WriteU32(&kDirectoryBytes[i * kEntrySize + 4], m_kDirectory[i].m_uiNameOffset);
+        WriteU32(&kDirectoryBytes[i * kEntrySize + 8], m_kDirectory[i].m_uiSize);
+    }
+    m_pkFile->Seek(h.m_uiDirectoryOffset, platform::SeekOrigin::Begin);
+    m_pkFile->Write(kDirectoryBytes.data(), kDirectoryBytes.size());
+    m_pkFile->Write(m_kNameTable.data(), m_kNameTable.size());
+
+    std::uint8_t aucHeader[kHeaderSize];
+    EncodeHeader(h, aucHeader);
+    m_pkFile->Seek(0, platform::SeekOrigin::Begin);
+    m_pkFile->Write(aucHeader, kHeaderSize);
+    m_pkFile->Flush();
+}

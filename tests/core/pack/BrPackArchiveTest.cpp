@@ -1,0 +1,225 @@
+#include "core/pack/BrPackArchive.h"
+
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using test_support::TempDirectory;
+
+// Packs name their files relative to the working folder, so each test works inside its own.
+class PackArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_kPrevious = std::filesystem::current_path();
+        std::filesystem::current_path(m_kTemp.Path());
+    }
+    void TearDown() override { std::filesystem::current_path(m_kPrevious); }
+
+    std::string ReadWhole(BrPackArchive& kArchive, const char* pcPath) {
+        BrFileHandle* pkHandle = kArchive.Open(pcPath, "rb");
+        if (pkHandle == nullptr) return "<none>";
+        std::string kBytes;
+        char acBuffer[7];
+        std::size_t uiRead;
+        while ((uiRead = kArchive.Read(acBuffer, 1, sizeof(acBuffer), pkHandle)) > 0) kBytes.append(acBuffer, uiRead);
+        kArchive.Close(pkHandle);
+        return kBytes;
+    }
+
+    void BuildPack(const char* pcPack) {
+        m_kTemp.WriteFile("Scripts/levels.xml", "<levels/>");
+        m_kTemp.WriteFile("Scripts/ai.xml", "<ai>behave</ai>");
+        m_kTemp.WriteFile("readme.txt", "pack me");
+        BrPackArchive kWriter;
+        ASSERT_TRUE(kWriter.OpenArchive(pcPack, true));
+        kWriter.AddFile("scripts\\levels.xml");
+        kWriter.AddFile(".\\Scripts\\AI.xml");
+        kWriter.AddFile("readme.txt");
+        kWriter.CloseArchive();
+    }
+
+    TempDirectory m_kTemp;
+    std::filesystem::path m_kPrevious;
+};
+
+TEST_F(PackArchiveTest, WritesTheHeaderDirectoryAndNamesInTheirFixedLayout) {
+    BuildPack("Scripts.pak");
+    const std::string kBytes = m_kTemp.ReadFile("Scripts.pak");
+    const auto u32 = [&](std::size_t uiOffset) {
+        std::uint32_t uiValue;
+        std::memcpy(&uiValue, kBytes.data() + uiOffset, 4);
+        return uiValue;
+    };
+    // Data: "<levels/>" (9) + "<ai>behave</ai>" (15) + "pack me" (7) = 31 bytes.
+    EXPECT_EQ(u32(0), 0x34FDF66Au);
+    EXPECT_EQ(u32(4), 3u);
+    EXPECT_EQ(u32(8), 31u + 32u);
+    EXPECT_EQ(u32(12), 36u);
+    EXPECT_EQ(u32(16), 31u + 36u + 32u);
+    const std::string kNames = std::string("SCRIPTS/LEVELS.XML") + '\0' + "SCRIPTS/AI.XML" + '\0' + "README.TXT" + '\0';
+    EXPECT_EQ(u32(20), kNames.size());
+    EXPECT_EQ(u32(24), 32u);
+    EXPECT_EQ(u32(28), 31u);
+    EXPECT_EQ(kBytes.substr(32, 31), "<levels/><ai>behave</ai>pack me");
+    // Sorted by name: README.TXT, SCRIPTS/AI.XML, SCRIPTS/LEVELS.XML.
+    EXPECT_EQ(u32(63), 24u);
+    EXPECT_EQ(u32(67), 34u);
+    EXPECT_EQ(u32(71), 7u);
+    EXPECT_EQ(u32(75), 9u);
+    EXPECT_EQ(u32(79), 19u);
+    EXPECT_EQ(u32(83), 15u);
+    EXPECT_EQ(u32(87), 0u);
+    EXPECT_EQ(u32(91), 0u);
+    EXPECT_EQ(u32(95), 9u);
+    EXPECT_EQ(kBytes.substr(99), kNames);
+}
+
+TEST_F(PackArchiveTest, FindsNamesWhateverTheirCasePrefixOrSeparators) {
+    BuildPack("Scripts.pak");
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("scripts.PAK", false));
+    for (const char* pcPath : {"Scripts/ai.xml", "SCRIPTS\\AI.XML", ".\\scripts\\ai.xml", "..\\Scripts/Ai.Xml"}) {
+        const BrPackEntry* pkEntry = kArchive.Find(pcPath);
+        ASSERT_NE(pkEntry, nullptr) << pcPath;
+        EXPECT_STREQ(kArchive.GetEntryName(*pkEntry), "SCRIPTS/AI.XML");
+    }
+    EXPECT_EQ(kArchive.Find("/Scripts/ai.xml"), nullptr);
+    EXPECT_EQ(kArchive.Find("Scripts/ai"), nullptr);
+    EXPECT_EQ(kArchive.Find("Scripts/b.xml"), nullptr);
+    EXPECT_NE(kArchive.Find("readme.txt"), nullptr);
+    EXPECT_NE(kArchive.Find("scripts/levels.xml"), nullptr);
+}
+
+TEST_F(PackArchiveTest, ReadsPackedFilesBeforeDiskFilesAndFallsBackToTheDisk) {
+    BuildPack("Scripts.pak");
+    m_kTemp.WriteFile("Scripts/ai.xml", "changed on disk");
+    m_kTemp.WriteFile("loose.txt", "loose");
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Scripts.pak", false));
+    EXPECT_EQ(ReadWhole(kArchive, "scripts\\ai.xml"), "<ai>behave</ai>");
+    EXPECT_EQ(ReadWhole(kArchive, "Scripts/levels.xml"), "<levels/>");
+    EXPECT_EQ(ReadWhole(kArchive, "LOOSE.txt"), "loose");
+    EXPECT_EQ(kArchive.Open("missing.txt", "rb"), nullptr);
+    EXPECT_TRUE(kArchive.Exists("loose.txt"));
+    EXPECT_TRUE(kArchive.Exists("readme.TXT"));
+    EXPECT_FALSE(kArchive.Exists("missing.txt"));
+}
+
+TEST_F(PackArchiveTest, ReadsStopAtTheEndOfTheEntryAndSeeksFollowTheStandardOrigins) {
+    BuildPack("Scripts.pak");
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Scripts.pak", false));
+    BrFileHandle* pkHandle = kArchive.Open("Scripts/ai.xml", "rb");
+    ASSERT_NE(pkHandle, nullptr);
+
+    EXPECT_EQ(kArchive.Seek(pkHandle, 0, 2), 0);
+    EXPECT_EQ(kArchive.Tell(pkHandle), 15);
+    EXPECT_EQ(kArchive.Seek(pkHandle, 4, 0), 0);
+    char acBuffer[64] = {};
+    EXPECT_EQ(kArchive.Read(acBuffer, 1, sizeof(acBuffer), pkHandle), 11u);
+    EXPECT_EQ(std::string(acBuffer, 11), "behave</ai>");
+    EXPECT_EQ(kArchive.Read(acBuffer, 1, 1, pkHandle), 0u);
+    EXPECT_EQ(kArchive.Seek(pkHandle, -5, 1), 0);
+    EXPECT_EQ(kArchive.Read(acBuffer, 1, 5, pkHandle), 5u);
+    EXPECT_EQ(std::string(acBuffer, 5), "</ai>");
+    EXPECT_EQ(kArchive.Seek(pkHandle, 3, 7), 0);
+    EXPECT_EQ(kArchive.Tell(pkHandle), 15);
+    kArchive.Seek(pkHandle, -40, 1);
+    EXPECT_EQ(kArchive.Read(acBuffer, 1, 5, pkHandle), 0u);
+
+    // Two handles share the pack's file; each keeps its own place.
+    BrFileHandle* pkOther = kArchive.Open("readme.txt", "rb");
+    kArchive.Seek(pkHandle, 0, 0);
+    kArchive.Read(acBuffer, 1, 4, pkHandle);
+    kArchive.Read(acBuffer + 4, 1, 4, pkOther);
+    kArchive.Read(acBuffer + 8, 1, 4, pkHandle);
+    EXPECT_EQ(std::string(acBuffer, 12), "<ai>packbeha");
+    kArchive.Close(pkOther);
+    kArchive.Close(pkHandle);
+}
+
+TEST_F(PackArchiveTest, AFileThatCannotBeOpenedIsAddedEmpty) {
+    BrPackArchive kWriter;
+    ASSERT_TRUE(kWriter.OpenArchive("Empty.pak", true));
+    kWriter.AddFile("Missing\\file.xml");
+    kWriter.CloseArchive();
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Empty.pak", false));
+    const BrPackEntry* pkEntry = kArchive.Find("missing/FILE.xml");
+    ASSERT_NE(pkEntry, nullptr);
+    EXPECT_EQ(pkEntry->m_uiSize, 0u);
+    EXPECT_EQ(ReadWhole(kArchive, "missing/file.xml"), "");
+}
+
+TEST_F(PackArchiveTest, ADamagedPackHoldsNothingAndEveryPathFallsBackToTheDisk) {
+    BuildPack("Scripts.pak");
+    const std::string kGood = m_kTemp.ReadFile("Scripts.pak");
+    m_kTemp.WriteFile("loose.txt", "loose");
+
+    struct Damage {
+        const char* pcWhat;
+        std::string kBytes;
+    };
+    std::string kBadMagic = kGood;
+    kBadMagic[0] = 'X';
+    std::string kHugeCount = kGood;
+    kHugeCount[7] = '\x7F';
+    std::string kNameOutside = kGood;
+    kNameOutside[67] = '\x7F';  // first entry's name offset
+    std::string kDataOutside = kGood;
+    kDataOutside[71] = '\x7F';  // first entry's size
+    std::string kUnterminated = kGood.substr(0, kGood.size() - 1) + "X";
+    const Damage aDamage[] = {{"truncated header", kGood.substr(0, 20)},
+                              {"truncated names", kGood.substr(0, kGood.size() - 4)},
+                              {"wrong magic", kBadMagic},
+                              {"file count past the directory", kHugeCount},
+                              {"name offset outside the table", kNameOutside},
+                              {"entry past the data", kDataOutside},
+                              {"last name without terminator", kUnterminated}};
+    for (const Damage& kCase : aDamage) {
+        m_kTemp.WriteFile("Bad.pak", kCase.kBytes);
+        BrPackArchive kArchive;
+        EXPECT_FALSE(kArchive.OpenArchive("Bad.pak", false)) << kCase.pcWhat;
+        EXPECT_EQ(kArchive.Find("readme.txt"), nullptr) << kCase.pcWhat;
+        EXPECT_EQ(ReadWhole(kArchive, "loose.txt"), "loose") << kCase.pcWhat;
+    }
+    BrPackArchive kMissing;
+    EXPECT_FALSE(kMissing.OpenArchive("NoSuch.pak", false));
+    EXPECT_EQ(ReadWhole(kMissing, "loose.txt"), "loose");
+}
+
+TEST_F(PackArchiveTest, ThePackOfTheProcessLivesFromOpenToClose) {
+    BuildPack("Scripts.pak");
+    EXPECT_EQ(BrPackArchive::GetGlobal(), nullptr);
+    BrPackArchive* pkGlobal = BrPackArchive::OpenGlobal("Scripts.pak");
+    ASSERT_NE(pkGlobal, nullptr);
+    EXPECT_EQ(BrPackArchive::GetGlobal(), pkGlobal);
+    EXPECT_NE(pkGlobal->Find("readme.txt"), nullptr);
+    BrPackArchive::CloseGlobal();
+    EXPECT_EQ(BrPackArchive::GetGlobal(), nullptr);
+}
+
+TEST(PackNames, AreNormalisedToUpperCaseForwardSlashesWithoutLeadingDots) {
+    std::string kName;
+    const std::pair<const char*, const char*> aCases[] = {{"..\\Data\\Levels\\a.xml", "DATA/LEVELS/A.XML"},
+                                                          {".\\x", "X"},
+                                                          {"/abs/x", "/ABS/X"},
+                                                          {"./rel", "/REL"},
+                                                          {"MiXeD/Case", "MIXED/CASE"}};
+    for (const auto& [pcPath, pcExpected] : aCases) {
+        EXPECT_TRUE(BrPackArchive::NormaliseName(pcPath, kName));
+        EXPECT_EQ(kName, pcExpected);
+    }
+    EXPECT_FALSE(BrPackArchive::NormaliseName(std::string(512, 'a').c_str(), kName));
+    EXPECT_TRUE(BrPackArchive::NormaliseName(std::string(511, 'a').c_str(), kName));
+}
+
+}  // namespace
