@@ -1,0 +1,331 @@
+#include "engine/core/math/NiMat33.h"
+
+#include "engine/core/math/NiMath.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kSingularDeterminant = 1e-6f;
+constexpr float kShortestColumn = 1e-5f;
+constexpr float kTinyEntry = 1e-8f;
+constexpr int kMaxEigenSweeps = 32;
+
+// Divides by the length when the column is long enough to have a direction.
+bool NormaliseColumn(NiVec3& kColumn) {
+    const float fLength = kColumn.Length();
+    if (fLength < kShortestColumn) return false;
+    kColumn = NiVec3(kColumn.x / fLength, kColumn.y / fLength, kColumn.z / fLength);
+    return true;
+}
+
+}  // namespace
+
+void NiMat33::SetColumns(const NiVec3& kCol0, const NiVec3& kCol1, const NiVec3& kCol2) {
+    SetColumn(0, kCol0);
+    SetColumn(1, kCol1);
+    SetColumn(2, kCol2);
+}
+
+void NiMat33::SetColumn(int iCol, const NiVec3& kColumn) {
+    m_afEntry[0][iCol] = kColumn.x;
+    m_afEntry[1][iCol] = kColumn.y;
+    m_afEntry[2][iCol] = kColumn.z;
+}
+
+bool NiMat33::Equals(const NiMat33& kOther) const {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (m_afEntry[r][c] != kOther.m_afEntry[r][c]) return false;
+        }
+    }
+    return true;
+}
+
+NiMat33 NiMat33::Add(const NiMat33& kOther) const {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[r][c] + kOther.m_afEntry[r][c];
+    }
+    return kResult;
+}
+
+NiMat33 NiMat33::Subtract(const NiMat33& kOther) const {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[r][c] - kOther.m_afEntry[r][c];
+    }
+    return kResult;
+}
+
+NiMat33 NiMat33::Scale(float fScale) const {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[r][c] * fScale;
+    }
+    return kResult;
+}
+
+NiMat33 NiMat33::Multiply(const NiMat33& kOther) const {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            kResult.m_afEntry[r][c] = m_afEntry[r][0] * kOther.m_afEntry[0][c] +
+                                      m_afEntry[r][1] * kOther.m_afEntry[1][c] +
+                                      m_afEntry[r][2] * kOther.m_afEntry[2][c];
+        }
+    }
+    return kResult;
+}
+
+NiMat33 NiMat33::TransposeMultiply(const NiMat33& kOther) const {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            kResult.m_afEntry[r][c] = m_afEntry[0][r] * kOther.m_afEntry[0][c] +
+                                      m_afEntry[1][r] * kOther.m_afEntry[1][c] +
+                                      m_afEntry[2][r] * kOther.m_afEntry[2][c];
+        }
+    }
+    return kResult;
+}
+
+NiVec3 NiMat33::MulVec(const NiVec3& kVector) const {
+    return NiVec3(GetRow(0).Dot(kVector), GetRow(1).Dot(kVector), GetRow(2).Dot(kVector));
+}
+
+NiVec3 NiMat33::TransposeMulVec(const NiVec3& kVector) const {
+    return NiVec3(GetColumn(0).Dot(kVector), GetColumn(1).Dot(kVector), GetColumn(2).Dot(kVector));
+}
+
+NiMat33 NiMat33::Transpose() const {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[c][r];
+    }
+    return kResult;
+}
+
+void NiMat33::MakeXRotation(float fAngle) {
+    const float c = std::cos(fAngle);
+    const float s = std::sin(fAngle);
+    *this = NiMat33(1.0f, 0.0f, 0.0f, 0.0f, c, s, 0.0f, -s, c);
+}
+
+void NiMat33::MakeYRotation(float fAngle) {
+    const float c = std::cos(fAngle);
+    const float s = std::sin(fAngle);
+    *this = NiMat33(c, 0.0f, -s, 0.0f, 1.0f, 0.0f, s, 0.0f, c);
+}
+
+void NiMat33::MakeZRotation(float fAngle) {
+    const float c = std::cos(fAngle);
+    const float s = std::sin(fAngle);
+    *this = NiMat33(c, s, 0.0f, -s, c, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void NiMat33::MakeRotation(float fAngle, float x, float y, float z) {
+    const float c = std::cos(fAngle);
+    const float s = std::sin(fAngle);
+    const float d = 1.0f - c;
+    *this = NiMat33(c + d * x * x, z * s + d * x * y, d * x * z - y * s,
+                    d * x * y - z * s, c + d * y * y, x * s + d * y * z,
+                    d * x * z + y * s, d * y * z - x * s, c + d * z * z);
+}
+
+void NiMat33::FromEulerXYZ(float fAngleX, float fAngleY, float fAngleZ) {
+    NiMat33 kX, kY, kZ;
+    kX.MakeXRotation(fAngleX);
+    kY.MakeYRotation(fAngleY);
+    kZ.MakeZRotation(fAngleZ);
+    *this = kX.Multiply(kY).Multiply(kZ);
+}
+
+void NiMat33::FromEulerYXZ(float fAngleY, float fAngleX, float fAngleZ) {
+    NiMat33 kX, kY, kZ;
+    kY.MakeYRotation(fAngleY);
+    kX.MakeXRotation(fAngleX);
+    kZ.MakeZRotation(fAngleZ);
+    *this = kY.Multiply(kX).Multiply(kZ);
+}
+
+bool NiMat33::ToEulerYXZ(float& fAngleY, float& fAngleX, float& fAngleZ) const {
+    // m12 is sin(ax); m02, m22 carry ay and m10, m11 carry az, each scaled by cos(ax).
+    const float fSinX = m_afEntry[1][2];
+    if (fSinX <= -1.0f) {
+        fAngleX = -NiHalfPi;
+    } else if (fSinX >= 1.0f) {
+        fAngleX = NiHalfPi;
+    } else {
+        fAngleX = std::asin(fSinX);
+    }
+
+    if (fAngleX > -NiHalfPi && fAngleX < NiHalfPi) {
+        fAngleY = -NiATan2Approx(m_afEntry[0][2], m_afEntry[2][2]);
+        fAngleZ = -NiATan2Approx(m_afEntry[1][0], m_afEntry[1][1]);
+        return true;
+    }
+    if (fAngleX <= -NiHalfPi) {
+        fAngleY = NiATan2Approx(-m_afEntry[0][1], m_afEntry[0][0]);
+    } else {
+        fAngleY = -NiATan2Approx(-m_afEntry[0][1], m_afEntry[0][0]);
+    }
+    fAngleZ = 0.0f;
+    return false;
+}
+
+bool NiMat33::Invert(NiMat33& kInverse) const {
+    const float(&m)[3][3] = m_afEntry;
+    NiMat33 kAdjugate(m[1][1] * m[2][2] - m[1][2] * m[2][1], m[0][2] * m[2][1] - m[0][1] * m[2][2],
+                      m[0][1] * m[1][2] - m[0][2] * m[1][1], m[1][2] * m[2][0] - m[1][0] * m[2][2],
+                      m[0][0] * m[2][2] - m[0][2] * m[2][0], m[0][2] * m[1][0] - m[0][0] * m[1][2],
+                      m[1][0] * m[2][1] - m[1][1] * m[2][0], m[0][1] * m[2][0] - m[0][0] * m[2][1],
+                      m[0][0] * m[1][1] - m[0][1] * m[1][0]);
+    const float fDet = m[0][0] * kAdjugate.m_afEntry[0][0] + m[0][1] * kAdjugate.m_afEntry[1][0] +
+                       m[0][2] * kAdjugate.m_afEntry[2][0];
+    if (std::fabs(fDet) <= kSingularDeterminant) {
+        kInverse = kAdjugate;
+        return false;
+    }
+    kInverse = kAdjugate.Scale(1.0f / fDet);
+    return true;
+}
+
+NiMat33 NiMat33::Inverse() const {
+    NiMat33 kInverse;
+    return Invert(kInverse) ? kInverse : NiMat33();
+}
+
+bool NiMat33::Orthonormalize() {
+    NiVec3 kCol0 = GetColumn(0);
+    if (!NormaliseColumn(kCol0)) return false;
+    SetColumn(0, kCol0);
+
+    NiVec3 kCol1 = GetColumn(1);
+    kCol1 = kCol1 - kCol0 * kCol0.Dot(kCol1);
+    if (!NormaliseColumn(kCol1)) return false;
+    SetColumn(1, kCol1);
+
+    NiVec3 kCol2 = GetColumn(2);
+    kCol2 = kCol2 - kCol0 * kCol0.Dot(kCol2) - kCol1 * kCol1.Dot(kCol2);
+    if (!NormaliseColumn(kCol2)) return false;
+    SetColumn(2, kCol2);
+    return true;
+}
+
+void NiMat33::SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const {
+    // Householder step: one reflection in the (1, 2) plane clears m02 and leaves a
+    // tridiagonal matrix (diagonal afDiag, sub-diagonal afSub) and the transform in kWork.
+    float afDiag[3];
+    float afSub[3];
+    NiMat33 kWork;
+    const float a = m_afEntry[0][0];
+    const float d = m_afEntry[1][1];
+    const float e = m_afEntry[1][2];
+    const float f = m_afEntry[2][2];
+    float b = m_afEntry[0][1];
+    float c = m_afEntry[0][2];
+    afDiag[0] = a;
+    afSub[2] = 0.0f;
+    const bool bReflected = std::fabs(c) >= kTinyEntry;
+    if (bReflected) {
+        const float fLength = std::sqrt(b * b + c * c);
+        b /= fLength;
+        c /= fLength;
+        const float q = 2.0f * b * e + c * (f - d);
+        afDiag[1] = d + c * q;
+        afDiag[2] = f - c * q;
+        afSub[0] = fLength;
+        afSub[1] = e - b * q;
+        kWork = NiMat33(1.0f, 0.0f, 0.0f, 0.0f, b, c, 0.0f, c, -b);
+    } else {
+        afDiag[1] = d;
+        afDiag[2] = f;
+        afSub[0] = b;
+        afSub[1] = e;
+        kWork = IDENTITY;
+    }
+
+    // Implicit-shift QL on the tridiagonal matrix; the rotations accumulate into the
+    // columns of kWork.
+    float(&w)[3][3] = kWork.m_afEntry;
+    for (int i0 = 0; i0 < 3; ++i0) {
+        for (int iSweep = 0; iSweep < kMaxEigenSweeps; ++iSweep) {
+            int i2 = i0;
+            for (; i2 <= 1; ++i2) {
+                const float fSum = std::fabs(afDiag[i2]) + std::fabs(afDiag[i2 + 1]);
+                if (std::fabs(afSub[i2]) + fSum == fSum) break;
+            }
+            if (i2 == i0) break;
+
+            float g = (afDiag[i0 + 1] - afDiag[i0]) / (2.0f * afSub[i0]);
+            float r = std::sqrt(g * g + 1.0f);
+            g = afDiag[i2] - afDiag[i0] + afSub[i0] / (g < 0.0f ? g - r : g + r);
+            float fSin = 1.0f;
+            float fCos = 1.0f;
+            float p = 0.0f;
+            for (int i3 = i2 - 1; i3 >= i0; --i3) {
+                float fF = fSin * afSub[i3];
+                const float fB = fCos * afSub[i3];
+                if (std::fabs(fF) >= std::fabs(g)) {
+                    fCos = g / fF;
+                    r = std::sqrt(fCos * fCos + 1.0f);
+                    afSub[i3 + 1] = fF * r;
+                    fSin = 1.0f / r;
+                    fCos *= fSin;
+                } else {
+                    fSin = fF / g;
+                    r = std::sqrt(fSin * fSin + 1.0f);
+                    afSub[i3 + 1] = g * r;
+                    fCos = 1.0f / r;
+                    fSin *= fCos;
+                }
+                g = afDiag[i3 + 1] - p;
+                r = (afDiag[i3] - g) * fSin + 2.0f * fB * fCos;
+                p = fSin * r;
+                afDiag[i3 + 1] = g + p;
+                g = fCos * r - fB;
+                for (int i4 = 0; i4 < 3; ++i4) {
+                    fF = w[i4][i3 + 1];
+                    w[i4][i3 + 1] = fSin * w[i4][i3] + fCos * fF;
+                    w[i4][i3] = fCos * w[i4][i3] - fSin * fF;
+                }
+            }
+            afDiag[i0] -= p;
+            afSub[i0] = g;
+            afSub[i2] = 0.0f;
+        }
+    }
+
+    kValues = NiVec3(afDiag[0], afDiag[1], afDiag[2]);
+    kVectors = kWork.Transpose();
+    // The reflection turned the frame inside out; flipping one vector makes it a rotation.
+    if (bReflected) {
+        for (float& fEntry : kVectors.m_afEntry[2]) fEntry = -fEntry;
+    }
+}
+
+void NiMat33::FlushTiny() {
+    for (auto& afRow : m_afEntry) {
+        for (float& fEntry : afRow) {
+            const float fMagnitude = std::fabs(fEntry);
+            if (fMagnitude > 0.0f && fMagnitude <= kTinyEntry) fEntry = 0.0f;
+        }
+    }
+}
+
+char* NiMat33::Describe(const char* pcLabel) const {
+    const float(&m)[3][3] = m_afEntry;
+    return NiFormatText(pcLabel, 20 + 9 * NI_G_FLOAT_ROOM, "%s = ((%g,%g,%g),(%g,%g,%g),(%g,%g,%g))",
+                        NiTextOrEmpty(pcLabel), m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2],
+                        m[2][0], m[2][1], m[2][2]);
+}
+
+bool NiMat33::ReadFromStream(NiByteStream& kStream) {
+    return NiReadFloats(kStream, &m_afEntry[0][0], 9);
+}
+
+bool NiMat33::WriteToStream(NiByteStream& kStream) {
+    FlushTiny();
+    return NiWriteFloats(kStream, &m_afEntry[0][0], 9);
+}

@@ -1,0 +1,191 @@
+#include "engine/core/math/NiMat33.h"
+#include "engine/core/math/NiMath.h"
+#include "tests/engine/core/math/MathTestText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void ExpectNear(const NiMat33& kActual, const NiMat33& kExpected, float fTolerance) {
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(kActual.GetEntry(r, c), kExpected.GetEntry(r, c), fTolerance)
+                << "entry " << r << c;
+        }
+    }
+}
+
+void ExpectNear(const NiVec3& kActual, const NiVec3& kExpected, float fTolerance) {
+    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
+    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
+    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
+}
+
+float Determinant(const NiMat33& m) {
+    return m.GetRow(0).Dot(m.GetRow(1).Cross(m.GetRow(2)));
+}
+
+TEST(NiMat33, ZRotationByHalfPiTurnsXIntoMinusY) {
+    NiMat33 kRotation;
+    kRotation.MakeZRotation(NiHalfPi);
+    ExpectNear(kRotation.MulVec(NiVec3(1.0f, 0.0f, 0.0f)), NiVec3(0.0f, -1.0f, 0.0f), 1e-7f);
+    // The transpose rotates the other way.
+    ExpectNear(kRotation.TransposeMulVec(NiVec3(1.0f, 0.0f, 0.0f)), NiVec3(0.0f, 1.0f, 0.0f), 1e-7f);
+}
+
+TEST(NiMat33, ElementaryRotationsHaveTheEnginesSignConvention) {
+    const float c = std::cos(0.4f);
+    const float s = std::sin(0.4f);
+    NiMat33 kX, kY, kZ;
+    kX.MakeXRotation(0.4f);
+    kY.MakeYRotation(0.4f);
+    kZ.MakeZRotation(0.4f);
+    EXPECT_EQ(kX, NiMat33(1, 0, 0, 0, c, s, 0, -s, c));
+    EXPECT_EQ(kY, NiMat33(c, 0, -s, 0, 1, 0, s, 0, c));
+    EXPECT_EQ(kZ, NiMat33(c, s, 0, -s, c, 0, 0, 0, 1));
+}
+
+TEST(NiMat33, AxisRotationAboutEachPrincipalAxisIsTheElementaryRotation) {
+    NiMat33 kAxis, kElementary;
+    kAxis.MakeRotation(0.7f, 1.0f, 0.0f, 0.0f);
+    kElementary.MakeXRotation(0.7f);
+    EXPECT_EQ(kAxis, kElementary);
+    kAxis.MakeRotation(0.7f, 0.0f, 1.0f, 0.0f);
+    kElementary.MakeYRotation(0.7f);
+    EXPECT_EQ(kAxis, kElementary);
+    kAxis.MakeRotation(0.7f, 0.0f, 0.0f, 1.0f);
+    kElementary.MakeZRotation(0.7f);
+    EXPECT_EQ(kAxis, kElementary);
+}
+
+TEST(NiMat33, EulerAnglesComposeTheElementaryRotationsInTheirOrder) {
+    NiMat33 kX, kY, kZ;
+    kX.MakeXRotation(0.2f);
+    kY.MakeYRotation(-0.9f);
+    kZ.MakeZRotation(1.3f);
+    NiMat33 kXYZ, kYXZ;
+    kXYZ.FromEulerXYZ(0.2f, -0.9f, 1.3f);
+    kYXZ.FromEulerYXZ(-0.9f, 0.2f, 1.3f);
+    EXPECT_EQ(kXYZ, kX * kY * kZ);
+    EXPECT_EQ(kYXZ, kY * kX * kZ);
+    EXPECT_FALSE(kXYZ == kYXZ);
+}
+
+TEST(NiMat33, EulerYXZRoundTripsWithinTheArcTangentsAccuracy) {
+    const float aafCases[][3] = {{0.3f, -0.5f, 0.7f}, {-2.5f, 1.2f, -3.0f}, {3.0f, 0.0f, 0.1f}};
+    for (const auto& afAngles : aafCases) {
+        NiMat33 kRotation;
+        kRotation.FromEulerYXZ(afAngles[0], afAngles[1], afAngles[2]);
+        float fY = 0, fX = 0, fZ = 0;
+        EXPECT_TRUE(kRotation.ToEulerYXZ(fY, fX, fZ));
+        EXPECT_NEAR(fY, afAngles[0], 2e-5f);
+        EXPECT_NEAR(fX, afAngles[1], 2e-5f);
+        EXPECT_NEAR(fZ, afAngles[2], 2e-5f);
+    }
+}
+
+TEST(NiMat33, EulerYXZAtThePolesPutsTheWholeTurnIntoY) {
+    for (const float fPole : {NiHalfPi, -NiHalfPi}) {
+        NiMat33 kRotation;
+        kRotation.FromEulerYXZ(0.4f, fPole, 0.0f);
+        // Force the exact pole, which rounding of sin(pi/2) might miss.
+        kRotation.SetEntry(1, 2, fPole > 0 ? 1.0f : -1.0f);
+        float fY = 9, fX = 9, fZ = 9;
+        EXPECT_FALSE(kRotation.ToEulerYXZ(fY, fX, fZ));
+        EXPECT_EQ(fX, fPole);
+        EXPECT_EQ(fZ, 0.0f);
+        NiMat33 kBack;
+        kBack.FromEulerYXZ(fY, fX, fZ);
+        ExpectNear(kBack, kRotation, 1e-4f);
+    }
+}
+
+TEST(NiMat33, InverseUndoesTheMatrix) {
+    const NiMat33 kMatrix(2, 1, 0, 0, 3, 1, 1, 0, 4);
+    NiMat33 kInverse;
+    EXPECT_TRUE(kMatrix.Invert(kInverse));
+    ExpectNear(kMatrix * kInverse, NiMat33::IDENTITY, 1e-6f);
+    EXPECT_EQ(kMatrix.Inverse(), kInverse);
+}
+
+TEST(NiMat33, NearlySingularMatrixGivesTheAdjugateAndNoInverse) {
+    const NiMat33 kMatrix(1e-7f, 0, 0, 0, 1, 0, 0, 0, 1);  // determinant 1e-7
+    NiMat33 kOut;
+    EXPECT_FALSE(kMatrix.Invert(kOut));
+    EXPECT_EQ(kOut, NiMat33(1, 0, 0, 0, 1e-7f, 0, 0, 0, 1e-7f));
+    EXPECT_EQ(kMatrix.Inverse(), NiMat33());
+}
+
+TEST(NiMat33, ProductsTransposesAndEntrywiseArithmetic) {
+    const NiMat33 kA(1, 2, 3, 4, 5, 6, 7, 8, 10);
+    const NiMat33 kB(0, 1, 0, 1, 0, 0, 0, 0, 2);
+    EXPECT_EQ(kA * kB, NiMat33(2, 1, 6, 5, 4, 12, 8, 7, 20));
+    EXPECT_EQ(kA.TransposeMultiply(kB), kA.Transpose() * kB);
+    EXPECT_EQ(kA.MulVec(NiVec3(1, 0, -1)), NiVec3(-2, -2, -3));
+    EXPECT_EQ(kA.TransposeMulVec(NiVec3(1, 0, -1)), NiVec3(-6, -6, -7));
+    EXPECT_EQ(kA.Add(kB).Subtract(kB), kA);
+    EXPECT_EQ(kB.Scale(2.0f), NiMat33(0, 2, 0, 2, 0, 0, 0, 0, 4));
+    NiMat33 kColumns;
+    kColumns.SetColumns(NiVec3(1, 4, 7), NiVec3(2, 5, 8), NiVec3(3, 6, 10));
+    EXPECT_EQ(kColumns, kA);
+}
+
+TEST(NiMat33, OrthonormalizeMakesTheColumnsAnOrthonormalFrameKeepingColumnZerosDirection) {
+    NiMat33 kMatrix;
+    kMatrix.SetColumns(NiVec3(2, 0, 0), NiVec3(1, 3, 0), NiVec3(1, 1, 5));
+    EXPECT_TRUE(kMatrix.Orthonormalize());
+    ExpectNear(kMatrix, NiMat33::IDENTITY, 1e-6f);
+
+    NiMat33 kSkew;
+    kSkew.FromEulerXYZ(0.3f, 0.2f, 0.1f);
+    kSkew.SetEntry(0, 1, kSkew.GetEntry(0, 1) + 0.05f);
+    EXPECT_TRUE(kSkew.Orthonormalize());
+    ExpectNear(kSkew.TransposeMultiply(kSkew), NiMat33::IDENTITY, 1e-6f);
+}
+
+TEST(NiMat33, OrthonormalizeStopsAtADegenerateColumnKeepingTheFinishedOnes) {
+    NiMat33 kMatrix;
+    kMatrix.SetColumns(NiVec3(0, 3, 0), NiVec3(0, 2, 0), NiVec3(1, 1, 1));
+    EXPECT_FALSE(kMatrix.Orthonormalize());
+    EXPECT_EQ(kMatrix.GetColumn(0), NiVec3(0, 1, 0));
+    EXPECT_EQ(kMatrix.GetColumn(1), NiVec3(0, 2, 0));
+    EXPECT_EQ(kMatrix.GetColumn(2), NiVec3(1, 1, 1));
+}
+
+TEST(NiMat33, SymmetricEigenDecomposeGivesEigenpairsAsTheRowsOfARotation) {
+    const NiMat33 aMatrices[] = {
+        NiMat33(2, 1, 0, 1, 2, 0, 0, 0, 3),            // already tridiagonal
+        NiMat33(4, 1, 2, 1, 3, 0.5f, 2, 0.5f, 5),      // needs the reflection
+        NiMat33(1, -2, 3, -2, 0, 4, 3, 4, -2),         // negative eigenvalues
+        NiMat33(7, 0, 0, 0, 7, 0, 0, 0, 7),            // repeated eigenvalue
+    };
+    for (const NiMat33& kMatrix : aMatrices) {
+        NiVec3 kValues;
+        NiMat33 kVectors;
+        kMatrix.SymmetricEigenDecompose(kValues, kVectors);
+        const float afValues[3] = {kValues.x, kValues.y, kValues.z};
+        for (int i = 0; i < 3; ++i) {
+            const NiVec3 kVector = kVectors.GetRow(i);
+            ExpectNear(kMatrix.MulVec(kVector), kVector * afValues[i], 2e-5f);
+        }
+        ExpectNear(kVectors * kVectors.Transpose(), NiMat33::IDENTITY, 1e-5f);
+        EXPECT_NEAR(Determinant(kVectors), 1.0f, 1e-5f);
+    }
+}
+
+TEST(NiMat33, FlushTinyZeroesOnlyMagnitudesUpToOneHundredMillionth) {
+    NiMat33 kMatrix(1e-8f, -1e-8f, 2e-8f, -1e-9f, 0, 1, -0.0f, 5e-45f, 1e-7f);
+    kMatrix.FlushTiny();
+    EXPECT_EQ(kMatrix, NiMat33(0, 0, 2e-8f, 0, 0, 1, 0, 0, 1e-7f));
+}
+
+TEST(NiMat33, DescribesItsRows) {
+    EXPECT_EQ(TakeText(NiMat33::IDENTITY.Describe("m_kRotate")),
+              "m_kRotate = ((1,0,0),(0,1,0),(0,0,1))");
+    EXPECT_EQ(TakeText(NiMat33(1.5f, -2, 3, 4, 5, 6, 7, 8, 1e-20f).Describe("m")),
+              "m = ((1.5,-2,3),(4,5,6),(7,8,1e-20))");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "engine/core/math/NiMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(NiMathConstants, PiIsFourArcTangentsOfOneAsAFloatAndHalfPiHalvesIt) {
+    EXPECT_EQ(NiPi, static_cast<float>(4.0 * std::atan(1.0)));
+    EXPECT_EQ(NiHalfPi, NiPi * 0.5f);
+}
+
+TEST(NiATan2Approx, AxisDirectionsGiveTheExactConstants) {
+    EXPECT_EQ(NiATan2Approx(0.0f, -1.0f), NiPi);
+    EXPECT_EQ(NiATan2Approx(1.0f, 0.0f), NiHalfPi);
+    EXPECT_EQ(NiATan2Approx(-1.0f, 0.0f), -NiHalfPi);
+    EXPECT_EQ(NiATan2Approx(0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(NiATan2Approx(0.0f, 0.0f), 0.0f);
+}
+
+TEST(NiATan2Approx, DiagonalIsTheSumOfThePolynomialCoefficients) {
+    const double dA1 = 0.9998660087585449 - 0.3302994966506958 + 0.18014100193977356 -
+                       0.08513300120830536 + 0.02083509974181652;
+    EXPECT_EQ(NiATan2Approx(1.0f, 1.0f), static_cast<float>(dA1));
+    EXPECT_EQ(NiATan2Approx(-1.0f, 1.0f), static_cast<float>(-dA1));
+    EXPECT_EQ(NiATan2Approx(1.0f, -1.0f), static_cast<float>(-dA1 + NiPi));
+}
+
+TEST(NiATan2Approx, StaysWithinTwoHundredThousandthsOfTheExactAngleInEveryOctant) {
+    for (int i = 0; i < 360; i += 7) {
+        const double dAngle = (i - 179.5) * 3.14159265358979 / 180.0;
+        const float fY = static_cast<float>(3.0 * std::sin(dAngle));
+        const float fX = static_cast<float>(3.0 * std::cos(dAngle));
+        EXPECT_NEAR(NiATan2Approx(fY, fX), std::atan2(fY, fX), 2e-5) << "at " << i - 179.5 << " degrees";
+    }
+}
+
+TEST(NiSqrtTable, HoldsTheMantissasOfTheRootsOfOneToFour) {
+    const std::uint32_t* puiTable = NiSqrtTable();
+    EXPECT_EQ(puiTable[0], 0u);            // root of 1
+    EXPECT_EQ(puiTable[64], 0x1CC471u);    // root of 1.5
+    EXPECT_EQ(puiTable[128], 0x3504F3u);   // root of 2
+    EXPECT_EQ(puiTable[255], 0x7F7FE0u);   // root of 3.984375
+}
+
+}  // namespace

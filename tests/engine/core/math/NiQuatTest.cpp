@@ -1,0 +1,171 @@
+#include "engine/core/math/NiMat33.h"
+#include "engine/core/math/NiMath.h"
+#include "engine/core/math/NiQuat.h"
+#include "engine/core/math/NiVec3.h"
+#include "tests/engine/core/math/MathTestText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void ExpectNear(const NiQuat& kActual, const NiQuat& kExpected, float fTolerance) {
+    EXPECT_NEAR(kActual.w, kExpected.w, fTolerance);
+    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
+    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
+    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
+}
+
+// Rotation by the angle about the unit axis (x, y, z).
+NiQuat AxisAngle(float fAngle, float x, float y, float z) {
+    const float s = std::sin(fAngle * 0.5f);
+    return NiQuat(std::cos(fAngle * 0.5f), x * s, y * s, z * s);
+}
+
+TEST(NiQuat, HamiltonProductAndConjugate) {
+    const NiQuat p(1, 2, 3, 4);
+    const NiQuat q(5, 6, 7, 8);
+    EXPECT_EQ(p.Multiply(q), NiQuat(-60, 12, 30, 24));
+    EXPECT_EQ(p.Conjugate(), NiQuat(1, -2, -3, -4));
+    EXPECT_EQ(p.Negated(), NiQuat(-1, -2, -3, -4));
+    EXPECT_EQ(p.Add(q).Subtract(q), p);
+    EXPECT_EQ(NiQuat::Scaled(2.0f, p), p.Times(2.0f));
+    EXPECT_EQ(NiQuat::Dot(p, q), 70.0f);
+}
+
+TEST(NiQuat, NormalizeDividesByTheExactLength) {
+    NiQuat q(0, 3, 0, 4);
+    q.Normalize();
+    EXPECT_EQ(q, NiQuat(0, 0.6f, 0, 0.8f));
+}
+
+TEST(NiQuat, NormalizeFastFollowsItsPolynomialAndRefinesShortQuaternions) {
+    const double dH = 1.000311017036438 / std::sqrt(0.9590659737586975);
+    const double dG = -0.5 * 1.000311017036438 / (0.9590659737586975 * std::sqrt(0.9590659737586975));
+    NiQuat kUnit(1, 0, 0, 0);
+    kUnit.NormalizeFast();
+    EXPECT_NEAR(kUnit.w, dH + dG * (1.0 - 0.9590659737586975), 1e-6);
+    EXPECT_NEAR(kUnit.w, 1.0f, 5e-4f);
+
+    // Interpolated quaternions, a little shorter than unit length, across both
+    // refinement thresholds end near unit length; the polynomial alone would leave
+    // half a unit quaternion at 0.7.
+    const struct {
+        float fLength, fTolerance;
+    } aCases[] = {{1.0f, 5e-4f}, {0.96f, 6e-3f}, {0.9f, 6e-3f}, {0.75f, 6e-3f}, {0.5f, 0.015f}};
+    for (const auto& kCase : aCases) {
+        NiQuat q = AxisAngle(1.0f, 0.6f, 0.0f, 0.8f).Times(kCase.fLength);
+        q.NormalizeFast();
+        EXPECT_NEAR(std::sqrt(NiQuat::Dot(q, q)), 1.0f, kCase.fTolerance) << kCase.fLength;
+    }
+}
+
+TEST(NiQuat, LogAndExpAreInverseForUnitQuaternions) {
+    const NiQuat q = AxisAngle(1.2f, 0.0f, 0.6f, 0.8f);
+    const NiQuat kLog = q.Log();
+    ExpectNear(kLog, NiQuat(0, 0, 0.6f * 0.6f, 0.8f * 0.6f), 1e-6f);
+    ExpectNear(kLog.Exp(), q, 1e-6f);
+    // At no rotation the sine is too small to divide by: the factor is 1.
+    EXPECT_EQ(NiQuat(1, 0, 0, 0).Log(), NiQuat(0, 0, 0, 0));
+    EXPECT_EQ(NiQuat(0, 0, 0, 0).Exp(), NiQuat(1, 0, 0, 0));
+}
+
+TEST(NiQuat, ToAngleAxisOfNoRotationGivesAngleZeroAndAZeroAxis) {
+    float fAngle = 9;
+    NiVec3 kAxis(9, 9, 9);
+    NiQuat(1, 0, 0, 0).ToAngleAxis(fAngle, kAxis);
+    EXPECT_EQ(fAngle, 0.0f);
+    EXPECT_EQ(kAxis, NiVec3::ZERO);
+
+    AxisAngle(1.0f, 0.0f, 0.0f, 1.0f).ToAngleAxis(fAngle, kAxis);
+    EXPECT_NEAR(fAngle, 1.0f, 1e-6f);
+    EXPECT_EQ(kAxis, NiVec3(0, 0, 1));
+
+    NiQuat(-1.5f, 0, 1, 0).ToAngleAxis(fAngle, kAxis);  // w below -1 clamps to a full turn
+    EXPECT_EQ(fAngle, 2.0f * NiPi);
+}
+
+TEST(NiQuat, FromMat33TakesEveryBranch) {
+    NiQuat q;
+    q.FromMat33(NiMat33::IDENTITY);
+    EXPECT_EQ(q, NiQuat(1, 0, 0, 0));
+
+    // In the engine's convention a Z rotation by a is the quaternion (cos a/2, 0, 0, -sin a/2).
+    NiMat33 kRotation;
+    kRotation.MakeZRotation(0.6f);
+    q.FromMat33(kRotation);
+    ExpectNear(q, NiQuat(std::cos(0.3f), 0, 0, -std::sin(0.3f)), 1e-6f);
+
+    // Half turns have no positive trace: the largest diagonal entry picks the component.
+    const NiMat33 kHalfTurnX(1, 0, 0, 0, -1, 0, 0, 0, -1);
+    const NiMat33 kHalfTurnY(-1, 0, 0, 0, 1, 0, 0, 0, -1);
+    const NiMat33 kHalfTurnZ(-1, 0, 0, 0, -1, 0, 0, 0, 1);
+    q.FromMat33(kHalfTurnX);
+    EXPECT_EQ(q, NiQuat(0, 1, 0, 0));
+    q.FromMat33(kHalfTurnY);
+    EXPECT_EQ(q, NiQuat(0, 0, 1, 0));
+    q.FromMat33(kHalfTurnZ);
+    EXPECT_EQ(q, NiQuat(0, 0, 0, 1));
+
+    // A half turn about the diagonal of X and Y fills two components from the off-diagonal.
+    NiMat33 kDiagonal;
+    kDiagonal.MakeRotation(NiPi, 0.70710678f, 0.70710678f, 0.0f);
+    q.FromMat33(kDiagonal);
+    ExpectNear(q, NiQuat(0, 0.70710678f, 0.70710678f, 0), 1e-6f);
+}
+
+TEST(NiQuat, SlerpEndsAtTheNormalisedEndpoints) {
+    const NiQuat p = AxisAngle(0.3f, 1, 0, 0);
+    const NiQuat q = AxisAngle(1.4f, 0, 1, 0);
+    ExpectNear(NiQuat::Slerp(0.0f, p, q), p, 5e-4f);
+    ExpectNear(NiQuat::Slerp(1.0f, p, q), q, 5e-4f);
+    // The midpoint of the engine's weight is half way along the chord.
+    NiQuat kHalf = p.Add(q).Times(0.5f);
+    kHalf.NormalizeFast();
+    ExpectNear(NiQuat::Slerp(0.5f, p, q), kHalf, 1e-7f);
+}
+
+TEST(NiQuat, SlerpBetweenOppositeHemispheresTakesTheLongArc) {
+    const NiQuat p(1, 0, 0, 0);
+    const NiQuat q(-0.6f, 0.8f, 0, 0);  // p . q < 0
+    const NiQuat kMid = NiQuat::Slerp(0.5f, p, q);
+    // Through (0.4, 0.8): no flip of q toward p's hemisphere.
+    EXPECT_GT(kMid.x, 0.0f);
+    EXPECT_NEAR(kMid.x / kMid.w, 2.0f, 1e-5f);
+}
+
+TEST(NiQuat, SlerpWeightFollowsTheCubicCorrection) {
+    const NiQuat p(1, 0, 0, 0);
+    const NiQuat q(0, 1, 0, 0);  // c = 0, so k = 0.5854922
+    const float t = 0.25f;
+    const float k = static_cast<float>(0.5854921936988831);
+    const float fWeight = t * (1.0f + k * (2.0f * t * t - 3.0f * t + 1.0f));
+    const NiQuat kResult = NiQuat::Slerp(t, p, q);
+    EXPECT_NEAR(kResult.x / kResult.w, fWeight / (1.0f - fWeight), 1e-6f);
+}
+
+TEST(NiQuat, SquadControlPointOfEvenlySpacedKeysIsTheKeyItself) {
+    const NiQuat kPrevious = AxisAngle(0.2f, 0, 0, 1);
+    const NiQuat kCurrent = AxisAngle(0.7f, 0, 0, 1);
+    const NiQuat kNext = AxisAngle(1.2f, 0, 0, 1);
+    ExpectNear(NiQuat::SquadControlPoint(kPrevious, kCurrent, kNext), kCurrent, 1e-6f);
+
+    // Squad with the keys as their own control points stays on the arc.
+    const NiQuat kMid = NiQuat::Squad(0.5f, kPrevious, kPrevious, kNext, kNext);
+    ExpectNear(kMid, kCurrent, 1e-3f);
+}
+
+TEST(NiQuat, WritingSanitisesTinyComponentsInPlace) {
+    NiQuat q(1, 1e-9f, -1e-8f, 2e-8f);
+    q.Sanitize();
+    EXPECT_EQ(q, NiQuat(1, 0, 0, 2e-8f));
+}
+
+TEST(NiQuat, DescribesShortAndLong) {
+    const NiQuat q(1, 0.5f, -0.25f, 0);
+    EXPECT_EQ(TakeText(q.Describe("m_kRot")), "m_kRot = (1.000,0.500,-0.250,0.000)");
+    EXPECT_EQ(TakeText(q.DescribeLong("m_kRot")), "m_kRot: (w=1,x=0.5,y=-0.25,z=0)");
+}
+
+}  // namespace

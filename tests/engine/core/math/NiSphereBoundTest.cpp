@@ -1,0 +1,74 @@
+#include "engine/core/math/NiPlaneEq.h"
+#include "engine/core/math/NiSphereBound.h"
+#include "engine/core/math/NiXform.h"
+#include "tests/engine/core/math/MathTestText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(NiSphereBound, MergeCases) {
+    struct Case {
+        NiSphereBound kThis, kOther, kExpected;
+    };
+    const Case aCases[] = {
+        // The other contains this one.
+        {{NiVec3(0, 0, 0), 1}, {NiVec3(0, 0, 0), 2}, {NiVec3(0, 0, 0), 2}},
+        // This contains the other.
+        {{NiVec3(0, 0, 0), 2}, {NiVec3(0.5f, 0, 0), 1}, {NiVec3(0, 0, 0), 2}},
+        // Apart: the new sphere spans both.
+        {{NiVec3(0, 0, 0), 1}, {NiVec3(4, 0, 0), 1}, {NiVec3(2, 0, 0), 3}},
+        {{NiVec3(0, 0, 0), 1}, {NiVec3(0, 0, 6), 3}, {NiVec3(0, 0, 4), 5}},
+        // Equal spheres: the other is taken.
+        {{NiVec3(1, 1, 1), 1}, {NiVec3(1, 1, 1), 1}, {NiVec3(1, 1, 1), 1}},
+    };
+    for (const Case& kCase : aCases) {
+        NiSphereBound kBound = kCase.kThis;
+        kBound.Merge(kCase.kOther);
+        EXPECT_TRUE(kBound.Equals(kCase.kExpected))
+            << TakeText(kBound.Describe("got")) << " for " << TakeText(kCase.kThis.Describe("this"))
+            << " and " << TakeText(kCase.kOther.Describe("other"));
+    }
+}
+
+TEST(NiSphereBound, FitCentersOnTheBoxAndReachesTheFarthestPoint) {
+    const NiVec3 akPoints[] = {NiVec3(0, 0, 0), NiVec3(4, 0, 0), NiVec3(2, 2, 0), NiVec3(2, -2, 0)};
+    NiSphereBound kBound;
+    kBound.Fit(akPoints, 4);
+    EXPECT_EQ(kBound.m_kCenter, NiVec3(2, 0, 0));
+    EXPECT_EQ(kBound.m_fRadius, 2.0f);
+
+    kBound.Fit(akPoints, 0);
+    EXPECT_TRUE(kBound.Equals(NiSphereBound()));
+    kBound.Set(NiVec3(1, 1, 1), 1);
+    kBound.Fit(akPoints, -3);
+    EXPECT_EQ(kBound.m_fRadius, 0.0f);
+}
+
+TEST(NiSphereBound, TransformMovesTheCenterAndScalesTheRadius) {
+    const NiXform kTransform(NiMat33(0, 1, 0, -1, 0, 0, 0, 0, 1), NiVec3(10, 0, 0), 3.0f);
+    NiSphereBound kBound;
+    kBound.Transform(NiSphereBound(NiVec3(1, 0, 0), 2.0f), kTransform);
+    EXPECT_EQ(kBound.m_kCenter, NiVec3(10, -3, 0));
+    EXPECT_EQ(kBound.m_fRadius, 6.0f);
+}
+
+TEST(NiSphereBound, WhichSideOfAPlane) {
+    NiPlaneEq kPlane;
+    kPlane.SetFromPoint(NiVec3(0, 0, 1), NiVec3(7, 7, 5));
+    EXPECT_EQ(kPlane.m_fConstant, 5.0f);
+    EXPECT_EQ(NiSphereBound(NiVec3(0, 0, 7), 2).WhichSide(kPlane), NiSphereBound::POSITIVE_SIDE);
+    EXPECT_EQ(NiSphereBound(NiVec3(0, 0, 3), 2).WhichSide(kPlane), NiSphereBound::NEGATIVE_SIDE);
+    EXPECT_EQ(NiSphereBound(NiVec3(0, 0, 4), 2).WhichSide(kPlane), NiSphereBound::BOTH_SIDES);
+    EXPECT_EQ(NiSphereBound::POSITIVE_SIDE, 1);
+    EXPECT_EQ(NiSphereBound::NEGATIVE_SIDE, 2);
+    EXPECT_EQ(NiSphereBound::BOTH_SIDES, 0);
+}
+
+TEST(NiSphereBound, DescribeTextsOfBoundAndPlane) {
+    EXPECT_EQ(TakeText(NiSphereBound(NiVec3(1, 2.5f, -3), 4).Describe("m_kBound")),
+              "m_kBound = (1, 2.5, -3) , 4");
+    EXPECT_EQ(TakeText(NiPlaneEq(NiVec3(0, 0, 1), 5).Describe("m_kPlane")), "(0,0,1), 5");
+}
+
+}  // namespace
