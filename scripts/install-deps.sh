@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libgl-dev libegl-dev libgles-dev libgl1-mesa-dri xvfb xauth
+  libsdl2-dev libgl-dev libegl-dev libegl-mesa0 libgles-dev libgl1-mesa-dri xvfb xauth
   libexpat1-dev libopenal-dev libsndfile1-dev libfreetype-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )

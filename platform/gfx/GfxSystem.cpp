@@ -1,5 +1,7 @@
 #include "platform/gfx/GfxSystem.h"
 
+#include "platform/gfx/gl/GlSystem.h"
+
 #include <utility>
 
 namespace gfx {
@@ -15,7 +17,7 @@ GfxSystemFactory& InstalledFactory() {
 
 GfxSystem* CreateSystem() {
     const GfxSystemFactory& factory = InstalledFactory();
-    return factory ? factory() : nullptr;
+    return factory ? factory() : GlSystem::Create();
 }
 
 void SetSystemFactory(GfxSystemFactory factory) { InstalledFactory() = std::move(factory); }

@@ -2,13 +2,14 @@
 // The records the graphics layer's calls fill in or take.
 
 #include "platform/gfx/GfxCodes.h"
+#include "platform/window/WindowTypes.h"
 
 #include <cstdint>
 
 namespace gfx {
 
-// Handle of the window a device presents into; 0 is none (headless).
-using GfxWindowHandle = std::uint32_t;
+// The window a device presents into; a null handle makes a headless device.
+using GfxWindowHandle = platform::WindowHandle;
 
 // Pixel rectangle: left and top inclusive, right and bottom exclusive; y counts downwards.
 struct GfxRect {
@@ -117,7 +118,7 @@ struct GfxPresentParams {
     std::uint32_t m_uiMultiSampleType = kMultisampleNone;
     std::uint32_t m_uiMultiSampleQuality = 0;
     std::uint32_t m_uiSwapEffect = kSwapDiscard;
-    GfxWindowHandle m_uiDeviceWindow = 0;
+    GfxWindowHandle m_hDeviceWindow;
     bool m_bWindowed = true;
     bool m_bEnableAutoDepthStencil = false;
     std::uint32_t m_uiAutoDepthStencilFormat = kFormatUnknown;

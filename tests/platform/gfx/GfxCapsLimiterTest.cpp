@@ -53,7 +53,7 @@ TEST(GfxCapsLimiter, LowersReportedCapsOfTheSystemAndItsDevices) {
     GfxPresentParams params;
     params.m_uiBackBufferFormat = kFormatX8R8G8B8;
     GfxPtr<GfxDevice> device;
-    ASSERT_EQ(limiter->CreateDevice(0, kDeviceTypeHal, 0, kCreateHardwareVertexProcessing, params, device.Receive()),
+    ASSERT_EQ(limiter->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params, device.Receive()),
               kResultOk);
     GfxCaps deviceCaps;
     ASSERT_EQ(device->GetDeviceCaps(deviceCaps), kResultOk);

@@ -27,7 +27,7 @@ protected:
         params.m_uiBackBufferFormat = kFormatX8R8G8B8;
         params.m_bEnableAutoDepthStencil = true;
         params.m_uiAutoDepthStencilFormat = kFormatD24S8;
-        ASSERT_EQ(m_spSystem->CreateDevice(0, kDeviceTypeHal, 1, kCreateHardwareVertexProcessing, params,
+        ASSERT_EQ(m_spSystem->CreateDevice(0, kDeviceTypeHal, {1}, kCreateHardwareVertexProcessing, params,
                                            m_spGfxDevice.Receive()),
                   kResultOk);
         m_pkDevice = static_cast<RecordingDevice*>(m_spGfxDevice.Get());
@@ -203,16 +203,16 @@ TEST(RecordingSystem, FailsDeviceCreationAsScriptedPerTypeAndBehaviour) {
     system->m_kCreateResults[{kDeviceTypeHal, kCreateHardwareVertexProcessing}] = kResultNotAvailable;
     GfxPresentParams params;
     GfxPtr<GfxDevice> device;
-    EXPECT_EQ(system->CreateDevice(0, kDeviceTypeHal, 0, kCreateHardwareVertexProcessing, params, device.Receive()),
+    EXPECT_EQ(system->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params, device.Receive()),
               kResultNotAvailable);
     EXPECT_FALSE(device);
-    EXPECT_EQ(system->CreateDevice(0, kDeviceTypeHal, 0, kCreateSoftwareVertexProcessing, params, device.Receive()),
+    EXPECT_EQ(system->CreateDevice(0, kDeviceTypeHal, {}, kCreateSoftwareVertexProcessing, params, device.Receive()),
               kResultOk);
     params.m_uiBackBufferCount = 5;
-    EXPECT_EQ(system->CreateDevice(0, kDeviceTypeHal, 0, kCreateSoftwareVertexProcessing, params, device.Receive()),
+    EXPECT_EQ(system->CreateDevice(0, kDeviceTypeHal, {}, kCreateSoftwareVertexProcessing, params, device.Receive()),
               kResultInvalidCall);
     EXPECT_EQ(params.m_uiBackBufferCount, 3u) << "the count the device could do";
-    EXPECT_EQ(system->CreateDevice(1, kDeviceTypeHal, 0, kCreateSoftwareVertexProcessing, params, device.Receive()),
+    EXPECT_EQ(system->CreateDevice(1, kDeviceTypeHal, {}, kCreateSoftwareVertexProcessing, params, device.Receive()),
               kResultInvalidCall);
 }
 

@@ -203,7 +203,7 @@ GfxResult RecordingSystem::GetDeviceCaps(std::uint32_t adapter, std::uint32_t de
 
 GfxResult RecordingSystem::CreateDevice(std::uint32_t adapter, std::uint32_t deviceType, GfxWindowHandle focusWindow,
                                         std::uint32_t behaviourFlags, GfxPresentParams& params, GfxDevice** device) {
-    m_kLog.push_back("CreateDevice(" + Num(adapter) + ", " + Num(deviceType) + ", " + Num(focusWindow) + ", " +
+    m_kLog.push_back("CreateDevice(" + Num(adapter) + ", " + Num(deviceType) + ", " + Num(focusWindow.m_uiValue) + ", " +
                      Hex(behaviourFlags) + ", " + Num(params.m_uiBackBufferWidth) + ", " +
                      Num(params.m_uiBackBufferHeight) + ", " + Num(params.m_uiBackBufferFormat) + ", " +
                      Num(params.m_uiBackBufferCount) + ", " + Num(params.m_uiMultiSampleType) + ")");

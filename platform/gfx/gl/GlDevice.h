@@ -1,0 +1,161 @@
+#pragma once
+// The device on OpenGL 3.3. Its back buffer is a framebuffer object (multisampled when asked,
+// resolved before read-back and present); a windowed device blits it into its window's area
+// at present, a headless one keeps it. Intervals: immediate is swap interval 0, one to four
+// are 1 to 4.
+//
+// What works so far: scenes, clears, the viewport, the back buffer and automatic
+// depth/stencil surface with their descriptions, back-buffer read-back, present and reset.
+// States, transforms, lights and constants are checked and kept. Resources, declarations,
+// programs and draws are not built yet and answer kResultNotAvailable.
+
+#include "platform/gfx/GfxDevice.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace gfx {
+
+class GlContext;
+class GlSurface;
+class GlSystem;
+
+class GlDevice final : public GfxDevice {
+public:
+    // `params` is completed (size from the window when 0, back-buffer count) on success.
+    static GfxResult Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPresentParams& params,
+                            GfxDevice** device);
+
+    // For the surfaces: copies `rect` of the back buffer into `pixels`, rows top first.
+    GfxResult ReadBackBuffer(const GfxRect& rect, std::uint32_t format, std::vector<std::uint8_t>& pixels);
+
+    GfxResult TestCooperativeLevel() override;
+    GfxResult BeginScene() override;
+    GfxResult EndScene() override;
+    GfxResult Present() override;
+    GfxResult Reset(GfxPresentParams& params) override;
+    GfxResult Clear(std::uint32_t count, const GfxRect* rects, std::uint32_t flags, std::uint32_t color, float z,
+                    std::uint32_t stencil) override;
+    GfxResult SetViewport(const GfxViewport& viewport) override;
+    GfxResult GetViewport(GfxViewport& viewport) override;
+    GfxResult SetTransform(std::uint32_t transform, const GfxMatrix4& matrix) override;
+    GfxResult GetTransform(std::uint32_t transform, GfxMatrix4& matrix) override;
+    GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) override;
+    GfxResult GetRenderState(std::uint32_t state, std::uint32_t& value) override;
+    GfxResult SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) override;
+    GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) override;
+    GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) override;
+    GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) override;
+    GfxResult SetTexture(std::uint32_t stage, GfxBaseTexture* texture) override;
+    GfxResult GetTexture(std::uint32_t stage, GfxBaseTexture** texture) override;
+    GfxResult SetFvf(std::uint32_t fvf) override;
+    GfxResult GetFvf(std::uint32_t& fvf) override;
+    GfxResult CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) override;
+    GfxResult SetVertexDeclaration(GfxVertexDeclaration* declaration) override;
+    GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) override;
+    GfxResult CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) override;
+    GfxResult CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) override;
+    GfxResult SetVertexShader(GfxVertexProgram* program) override;
+    GfxResult GetVertexShader(GfxVertexProgram** program) override;
+    GfxResult SetPixelShader(GfxPixelProgram* program) override;
+    GfxResult GetPixelShader(GfxPixelProgram** program) override;
+    GfxResult SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) override;
+    GfxResult SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+    GfxResult SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+    GfxResult SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) override;
+    GfxResult SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+    GfxResult SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) override;
+    GfxResult SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t offset,
+                              std::uint32_t stride) override;
+    GfxResult SetIndices(GfxIndexBuffer* buffer) override;
+    GfxResult DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) override;
+    GfxResult DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
+                                   std::uint32_t vertexCount, std::uint32_t startIndex,
+                                   std::uint32_t primitiveCount) override;
+    GfxResult SetLight(std::uint32_t index, const GfxLight& light) override;
+    GfxResult LightEnable(std::uint32_t index, bool enable) override;
+    GfxResult SetMaterial(const GfxMaterial& material) override;
+    GfxResult SetSoftwareVertexProcessing(bool software) override;
+    bool GetSoftwareVertexProcessing() override;
+    GfxResult GetBackBuffer(std::uint32_t index, GfxSurface** surface) override;
+    GfxResult SetRenderTarget(std::uint32_t index, GfxSurface* surface) override;
+    GfxResult GetRenderTarget(std::uint32_t index, GfxSurface** surface) override;
+    GfxResult SetDepthStencilSurface(GfxSurface* surface) override;
+    GfxResult GetDepthStencilSurface(GfxSurface** surface) override;
+    GfxResult StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
+                          const GfxRect* destinationRect, std::uint32_t filter) override;
+    GfxResult UpdateTexture(GfxBaseTexture* source, GfxBaseTexture* destination) override;
+    GfxResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                            std::uint32_t format, std::uint32_t pool, GfxTexture** texture) override;
+    GfxResult CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage, std::uint32_t format,
+                                std::uint32_t pool, GfxCubeTexture** texture) override;
+    GfxResult CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth, std::uint32_t levels,
+                                  std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                  GfxVolumeTexture** texture) override;
+    GfxResult CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool,
+                                 GfxVertexBuffer** buffer) override;
+    GfxResult CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                GfxIndexBuffer** buffer) override;
+    GfxResult CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                        std::uint32_t multiSample, std::uint32_t quality, bool discard,
+                                        GfxSurface** surface) override;
+
+protected:
+    GfxResult ReadDeviceCaps(GfxCaps& caps) override;
+
+private:
+    GlDevice(GlSystem* system, std::uint32_t behaviourFlags, std::unique_ptr<GlContext> context);
+    ~GlDevice() override;
+
+    // Checks `params`, takes the window's size for 0, and (re)builds the framebuffers.
+    GfxResult BuildFramebuffers(GfxPresentParams& params);
+    void DestroyFramebuffers();
+    bool IsOwnSurface(const GfxSurface* surface) const;
+    // Where the back buffer goes in the window's drawable, in OpenGL's bottom-up pixels.
+    bool WindowArea(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) const;
+    // The multisampled back buffer resolved into the single-sampled one; returns the
+    // framebuffer to read from.
+    std::uint32_t ResolvedFramebuffer();
+    void ApplyViewport();
+
+    GlSystem* m_pkSystem;
+    std::uint32_t m_uiBehaviourFlags;
+    std::unique_ptr<GlContext> m_spContext;
+    GfxPresentParams m_kParams;
+    std::uint32_t m_uiSamples = 1;
+
+    // OpenGL names: the drawing framebuffer and its renderbuffers, and the single-sampled
+    // framebuffer a multisampled back buffer resolves into.
+    std::uint32_t m_uiFramebuffer = 0;
+    std::uint32_t m_uiColorBuffer = 0;
+    std::uint32_t m_uiDepthBuffer = 0;
+    std::uint32_t m_uiResolveFramebuffer = 0;
+    std::uint32_t m_uiResolveBuffer = 0;
+
+    std::unique_ptr<GlSurface> m_spBackBuffer;
+    std::unique_ptr<GlSurface> m_spDepthStencil;
+    bool m_bDepthBound = false;
+
+    bool m_bInScene = false;
+    bool m_bSoftwareVertexProcessing = false;
+    GfxViewport m_kViewport;
+    std::map<std::uint32_t, GfxMatrix4> m_kTransforms;
+    std::map<std::uint32_t, std::uint32_t> m_kRenderStates;
+    std::array<std::map<std::uint32_t, std::uint32_t>, kMaxTextureStages> m_akStageStates;
+    std::array<std::map<std::uint32_t, std::uint32_t>, kMaxSamplers> m_akSamplerStates;
+    std::uint32_t m_uiFvf = 0;
+    std::map<std::uint32_t, GfxLight> m_kLights;
+    std::map<std::uint32_t, bool> m_kLightEnabled;
+    GfxMaterial m_kMaterial;
+    std::vector<float> m_kVertexFloat;
+    std::vector<std::int32_t> m_kVertexInt;
+    std::vector<std::int32_t> m_kVertexBool;
+    std::vector<float> m_kPixelFloat;
+    std::vector<std::int32_t> m_kPixelInt;
+    std::vector<std::int32_t> m_kPixelBool;
+};
+
+}  // namespace gfx
