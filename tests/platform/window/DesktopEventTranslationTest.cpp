@@ -54,6 +54,11 @@ TEST_F(DesktopEvents, EachDesktopEventGivesItsMessagesWithWindowsNumbers) {
          [](WindowHandle w) { return std::vector{Msg(w, 258, 0x61, 1), Msg(w, 258, 0x20AC, 1)}; }},
         {"text beyond the Basic Multilingual Plane", [](WindowHandle w) { PushText(w, "\xF0\x9F\x98\x80"); },
          [](WindowHandle w) { return std::vector{Msg(w, 258, 0xD83D, 1), Msg(w, 258, 0xDE00, 1)}; }},
+        {"a character cut short is replaced, never passed on cut",
+         [](WindowHandle w) { PushText(w, "a\xF0\x9F"); },
+         [](WindowHandle w) {
+             return std::vector{Msg(w, 258, 0x61, 1), Msg(w, 258, 0xFFFD, 1), Msg(w, 258, 0xFFFD, 1)};
+         }},
         {"plain key", [](WindowHandle w) { PushKey(w, true, SDLK_a); },
          [](WindowHandle w) { return std::vector{Msg(w, 0x0100, 0x41, 1)}; }},
         {"plain key released", [](WindowHandle w) { PushKey(w, false, SDLK_a); },

@@ -144,12 +144,14 @@ TEST_F(WindowLifetime, AClassWithWindowsCannotBeUnregistered) {
 TEST_F(WindowLifetime, WindowsBeyondTheCapacityAreRefusedUntilOneIsDestroyed) {
     const WindowHandle main = MakeWindow();
     std::vector<WindowHandle> children;
+    ::testing::internal::CaptureStderr();
     for (;;) {
         const WindowHandle child = MakeWindow(platform::kStyleChild, 1, 1, main);
         if (child.IsNull()) break;
         children.push_back(child);
         ASSERT_LE(children.size(), platform::kMaxWindows);
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "No room for another window.\n");
     EXPECT_EQ(children.size() + 1, platform::kMaxWindows);
     ASSERT_TRUE(platform::DestroyAppWindow(children.back()));
     EXPECT_FALSE(MakeWindow(platform::kStyleChild, 1, 1, main).IsNull());
