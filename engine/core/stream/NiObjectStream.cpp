@@ -1,0 +1,746 @@
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "engine/core/stream/NiStreamGroup.h"
+#include "engine/core/stream/NiTextureCatalog.h"
+#include "engine/core/system/NiByteStream.h"
+#include "engine/core/system/NiFileObject.h"
+#include "engine/core/system/NiMemoryStream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+// The header and every unswapped element are little-endian as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "the NIF reader expects a little-endian machine");
+
+NiTStringPointerMap<NiObjectStream::CreateFunction>* NiObjectStream::ms_pkCreators = nullptr;
+NiTArray<NiObjectStream::PostLoadCallback>* NiObjectStream::ms_pkPostLoadCallbacks = nullptr;
+
+namespace {
+
+constexpr const char* kHeaderLine = "Tessivar File Format, Version 20.0.0.4\n";
+constexpr const char* kHeaderMark = "File Format";
+constexpr std::uint32_t kHeaderLineSize = 128;
+
+// Where the layout changes.
+constexpr std::uint32_t kEndianByteVersion = 0x14000003;
+constexpr std::uint32_t kUserVersionVersion = 0x0A000108;
+constexpr std::uint32_t kClassTableVersion = 0x05000001;
+constexpr std::uint32_t kGroupTableVersion = 0x05000006;
+
+constexpr std::uint32_t kRegistryBuckets = 59;
+constexpr std::uint32_t kCallbackGrowStep = 3;
+constexpr std::uint32_t kObjectGrowStep = 1024;
+// Group blocks hold arrays read from the rest of the file, plus a few derived from them;
+// a table asking for more than this many times the bytes left is not a real file's.
+constexpr std::uint64_t kGroupBytesPerFileByte = 4;
+const unsigned int kSize1 = 1;
+const unsigned int kSize2 = 2;
+const unsigned int kSize4 = 4;
+
+}  // namespace
+
+NiObjectStream::NiObjectStream()
+    : m_kGroups(1, 1),
+      m_pkPathResolver(std::make_unique<NiPathResolver>()),
+      m_kObjects(0, kObjectGrowStep),
+      m_kTopObjects(0, 1),
+      m_spTextureCatalog(new NiTextureCatalog()) {
+    m_kGroups.SetAt(0, nullptr);
+}
+
+NiObjectStream::~NiObjectStream() {
+    ReleaseUnusedGroups();
+    NiEngineLockGuard kGuard(GetStreamLock());
+    DropObjects();
+    m_kTopObjects.RemoveAll();
+    m_spTextureCatalog.Release();
+}
+
+// --- Loading and saving -------------------------------------------------------------------
+
+bool NiObjectStream::LoadFromByteStream(NiByteStream* pkStream) {
+    if (!pkStream || !pkStream->IsGood()) return false;
+    // Bounds checks need the size of the source. Memory and file streams can tell it; any
+    // other source is read whole into memory first.
+    auto* pkMemory = dynamic_cast<NiMemoryStream*>(pkStream);
+    auto* pkFile = dynamic_cast<NiFileObject*>(pkStream);
+    if (!pkMemory && !pkFile) {
+        std::vector<unsigned char> kBytes;
+        constexpr std::uint32_t uiChunk = 0x10000;
+        std::uint32_t uiRead = 0;
+        do {
+            const std::size_t uiOld = kBytes.size();
+            if (uiOld > std::numeric_limits<std::uint32_t>::max() - uiChunk) break;
+            kBytes.resize(uiOld + uiChunk);
+            uiRead = pkStream->Read(kBytes.data() + uiOld, uiChunk);
+            kBytes.resize(uiOld + uiRead);
+        } while (uiRead == uiChunk);
+        NiMemoryStream kCopy(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()));
+        return LoadFromByteStream(&kCopy);
+    }
+    m_pkInput = pkStream;
+    m_bDamaged = false;
+    m_ulBytesLeft = pkMemory ? pkMemory->GetSize() - pkMemory->GetReadPosition() : pkFile->GetSize();
+    const bool bLoaded = LoadAll();
+    m_pkInput = nullptr;
+    return bLoaded;
+}
+
+bool NiObjectStream::LoadFromBuffer(const void* pvData, std::uint32_t uiSize) {
+    NiMemoryStream kStream(pvData, uiSize);
+    return LoadFromByteStream(&kStream);
+}
+
+bool NiObjectStream::LoadFromPath(const char* pcPath) {
+    if (!SetPath(pcPath)) {
+        SetError(NI_STREAM_CANNOT_OPEN, "Cannot open file.");
+        return false;
+    }
+    std::unique_ptr<NiByteStream> pkFile(NiCreateFileObject(m_acPath, NI_FILE_READ, NiFileObject::kStreamBufferSize));
+    if (!pkFile || !pkFile->IsGood()) {
+        SetError(NI_STREAM_CANNOT_OPEN, "Cannot open file.");
+        return false;
+    }
+    return LoadFromByteStream(pkFile.get());
+}
+
+bool NiObjectStream::SaveToByteStream(NiByteStream* pkStream) {
+    if (!pkStream || !pkStream->IsGood()) return false;
+    m_pkOutput = pkStream;
+    const bool bSaved = SaveAll();
+    m_pkOutput = nullptr;
+    return bSaved;
+}
+
+bool NiObjectStream::SaveToBuffer(unsigned char*& rpucData, std::uint32_t& ruiSize) {
+    NiMemoryStream kStream;
+    const bool bSaved = SaveToByteStream(&kStream);
+    ruiSize = kStream.GetSize();
+    rpucData = kStream.TakeBuffer();
+    return bSaved;
+}
+
+bool NiObjectStream::SaveToPath(const char* pcPath) {
+    if (!SetPath(pcPath)) return false;
+    std::unique_ptr<NiByteStream> pkFile(NiCreateFileObject(m_acPath, NI_FILE_WRITE, NiFileObject::kStreamBufferSize));
+    if (!pkFile || !pkFile->IsGood()) return false;
+    return SaveToByteStream(pkFile.get());
+}
+
+void NiObjectStream::NoOpHook() {}
+
+bool NiObjectStream::SetPath(const char* pcPath) {
+    // A path that does not fit is refused whole rather than cut to another file's name.
+    if (!pcPath || std::strlen(pcPath) >= PATH_SIZE) return false;
+    std::strcpy(m_acPath, pcPath);
+    m_pkPathResolver->SetBase(m_acPath);
+    return true;
+}
+
+// --- Header --------------------------------------------------------------------------------
+
+bool NiObjectStream::ReadHeader() {
+    char acLine[kHeaderLineSize];
+    const unsigned int uiLineBytes = m_pkInput->ReadLine(acLine, sizeof(acLine));
+    m_ulBytesLeft -= std::min<std::uint64_t>(uiLineBytes, m_ulBytesLeft);
+    if (!std::strstr(acLine, kHeaderMark)) {
+        SetError(NI_STREAM_NOT_NIF, "Not a NIF file");
+        return false;
+    }
+
+    m_pkInput->SetEndianSwap(false);
+    m_uiFileVersion = 0;
+    m_uiUserVersion = 0;
+    if (!ReadValue(m_uiFileVersion)) return false;
+    if (m_uiFileVersion < OLDEST_VERSION) {
+        SetError(NI_STREAM_TOO_OLD, "NIF version is too old.");
+        return false;
+    }
+    if (m_uiFileVersion > NEWEST_VERSION) {
+        SetError(NI_STREAM_UNKNOWN_VERSION, "Unknown NIF version.");
+        return false;
+    }
+
+    m_ucFileEndian = 1;
+    if (m_uiFileVersion >= kEndianByteVersion && !ReadValue(m_ucFileEndian)) return false;
+    if (m_ucFileEndian != 1) {
+        // A long path is shortened so that the warning still ends as it should.
+        constexpr int iPathRoom = ERROR_TEXT_SIZE - sizeof("Warning:  has to be endian swapped.\n");
+        std::snprintf(m_acErrorText, sizeof(m_acErrorText), "Warning: %.*s has to be endian swapped.\n", iPathRoom,
+                      m_acPath);
+    }
+
+    if (m_uiFileVersion >= kUserVersionVersion) {
+        if (!ReadValue(m_uiUserVersion)) return false;
+        if (m_uiUserVersion > 0) {
+            SetError(NI_STREAM_UNKNOWN_VERSION, "Unknown NIF user defined version.");
+            return false;
+        }
+    }
+
+    m_uiObjectCount = 0;
+    if (!ReadValue(m_uiObjectCount)) return false;
+    // Every object costs the file at least its class index (or, in old files, the length
+    // of its class name), so a count the rest of the file cannot back is refused before
+    // anything is sized by it.
+    const std::uint32_t uiBytesPerObject = m_uiFileVersion >= kClassTableVersion ? 2 : 4;
+    if (static_cast<std::uint64_t>(m_uiObjectCount) * uiBytesPerObject > m_ulBytesLeft) {
+        SetError(NI_STREAM_DAMAGED, "NIF file has more objects than bytes to hold them.");
+        return false;
+    }
+    m_kObjects.RemoveAll();
+    m_kObjects.SetCapacity(m_uiObjectCount);
+
+    m_pkInput->SetEndianSwap(m_ucFileEndian != 1);
+    return true;
+}
+
+void NiObjectStream::WriteHeader() {
+    m_pkOutput->SetEndianSwap(false);
+    if (m_pkOutput->WriteText(kHeaderLine) != std::strlen(kHeaderLine)) m_bWriteFailed = true;
+    WriteValue(NEWEST_VERSION);
+    WriteValue(m_ucSaveEndian);
+    WriteValue(std::uint32_t{0});
+    WriteValue(m_kObjects.GetSize());
+    m_pkOutput->SetEndianSwap(m_ucSaveEndian != 1);
+}
+
+// --- Load ------------------------------------------------------------------------------------
+
+bool NiObjectStream::LoadAll() {
+    if (!ReadHeader()) return false;
+
+    m_uiReadCursor = 0;
+    m_uiResolveCursor = 0;
+    m_uiCompleteCursor = 0;
+    ClearTopLevelObjects();
+    ClearPendingLinks();
+
+    const bool bClassTable = m_uiFileVersion >= kClassTableVersion;
+    if (bClassTable) {
+        std::vector<CreateFunction> kCreators;
+        if (!ReadClassTable(kCreators)) return AbandonLoad();
+        if (!CreateObjectsFromClassTable(kCreators)) return AbandonLoad();
+    }
+    if (m_uiFileVersion >= kGroupTableVersion && !ReadGroupTable()) return AbandonLoad();
+
+    for (m_uiReadCursor = 0; m_uiReadCursor < m_uiObjectCount; ++m_uiReadCursor) {
+        if (bClassTable) {
+            m_kObjects.GetAt(m_uiReadCursor)->ReadFromStream(*this);
+        } else if (!ReadOldFormatObject()) {
+            return AbandonLoad();
+        }
+        if (m_bDamaged) return AbandonLoad();
+    }
+
+    if (!ReadTopLevelObjects()) return AbandonLoad();
+
+    for (m_uiResolveCursor = 0; m_uiResolveCursor < m_uiObjectCount; ++m_uiResolveCursor) {
+        if (NiObject* pkObject = m_kObjects.GetAt(m_uiResolveCursor)) pkObject->ResolveLinks(*this);
+        if (m_bDamaged) return AbandonLoad();
+    }
+    for (m_uiCompleteCursor = 0; m_uiCompleteCursor < m_uiObjectCount; ++m_uiCompleteCursor) {
+        if (NiObject* pkObject = m_kObjects.GetAt(m_uiCompleteCursor)) pkObject->CompleteLoad(*this);
+        if (m_bDamaged) return AbandonLoad();
+    }
+
+    if (ms_pkPostLoadCallbacks && ms_pkPostLoadCallbacks->GetNonEmptyCount() > 0) {
+        for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) {
+            NiObject* pkTop = m_kTopObjects.GetAt(i);
+            if (!pkTop) continue;
+            for (std::uint32_t j = 0; j < ms_pkPostLoadCallbacks->GetSize(); ++j) {
+                if (PostLoadCallback pfnCallback = ms_pkPostLoadCallbacks->GetAt(j)) pfnCallback(*this, pkTop);
+            }
+        }
+    }
+
+    // Groups go before the objects: an object dropped here may free the group it took
+    // arrays from.
+    ReleaseUnusedGroups();
+    {
+        NiEngineLockGuard kGuard(GetStreamLock());
+        DropObjects();
+    }
+    ClearPendingLinks();
+    return true;
+}
+
+bool NiObjectStream::ReadClassTable(std::vector<CreateFunction>& rkCreators) {
+    std::uint16_t usClassCount = 0;
+    if (!ReadValue(usClassCount)) return false;
+    rkCreators.reserve(usClassCount);
+    for (std::uint32_t i = 0; i < usClassCount; ++i) {
+        std::uint32_t uiLength = 0;
+        if (!ReadValue(uiLength)) return false;
+        if (uiLength > MAX_CLASS_NAME) {
+            ReportDamage("NIF file has a class name longer than 255 characters.");
+            return false;
+        }
+        char acName[MAX_CLASS_NAME + 1];
+        if (!Read(acName, uiLength, &kSize1, 1)) return false;
+        acName[uiLength] = '\0';
+        CreateFunction pfnCreate = FindCreator(acName);
+        if (!pfnCreate) {
+            SetMissingCreatorError(acName);
+            return false;
+        }
+        rkCreators.push_back(pfnCreate);
+    }
+    return true;
+}
+
+bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunction>& kCreators) {
+    // The header already checked that the file holds a class index for every object.
+    std::vector<std::uint16_t> kClassIndices(m_uiObjectCount);
+    if (!ReadArray(kClassIndices.data(), m_uiObjectCount)) return false;
+    for (std::uint16_t usClass : kClassIndices) {
+        if (usClass >= kCreators.size()) {
+            ReportDamage("NIF file has a class index out of range.");
+            return false;
+        }
+    }
+    for (std::uint16_t usClass : kClassIndices) {
+        NiObject* pkObject = kCreators[usClass]();
+        if (!pkObject) {
+            ReportDamage("NIF file names a class whose create function made nothing.");
+            return false;
+        }
+        m_kObjects.Add(pkObject);
+    }
+    return true;
+}
+
+bool NiObjectStream::ReadGroupTable() {
+    std::uint32_t uiGroupCount = 0;
+    if (!ReadValue(uiGroupCount) || !CheckCount(uiGroupCount, 4)) return false;
+    std::vector<std::uint32_t> kBlockSizes(uiGroupCount);
+    if (!ReadArray(kBlockSizes.data(), uiGroupCount)) return false;
+    std::uint64_t ulTotal = 0;
+    for (std::uint32_t uiSize : kBlockSizes) ulTotal += uiSize;
+    if (ulTotal > m_ulBytesLeft * kGroupBytesPerFileByte) {
+        ReportDamage("NIF file has groups larger than the file can fill.");
+        return false;
+    }
+    m_kGroups.RemoveAll();
+    m_kGroups.SetCapacity(uiGroupCount + 1);
+    m_kGroups.SetAt(0, nullptr);
+    for (std::uint32_t i = 0; i < uiGroupCount; ++i) m_kGroups.SetAt(i + 1, new NiStreamGroup(kBlockSizes[i]));
+    return true;
+}
+
+bool NiObjectStream::ReadOldFormatObject() {
+    std::uint32_t uiLength = 0;
+    if (!ReadValue(uiLength)) return false;
+    if (uiLength > MAX_CLASS_NAME) {
+        ReportDamage("NIF file has a class name longer than 255 characters.");
+        return false;
+    }
+    char acName[MAX_CLASS_NAME + 1];
+    if (!Read(acName, uiLength, &kSize1, 1)) return false;
+    acName[uiLength] = '\0';
+    CreateFunction pfnCreate = FindCreator(acName);
+    if (!pfnCreate) {
+        SetMissingCreatorError(acName);
+        return false;
+    }
+    // Held here as well as in the array: the object may put a replacement in its place
+    // while it reads.
+    NiPointer<NiObject> spObject = pfnCreate();
+    if (!spObject) {
+        ReportDamage("NIF file names a class whose create function made nothing.");
+        return false;
+    }
+    m_kObjects.Add(spObject);
+    spObject->ReadFromStream(*this);
+    return true;
+}
+
+bool NiObjectStream::ReadTopLevelObjects() {
+    std::uint32_t uiCount = 0;
+    if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) return false;
+    std::vector<std::uint32_t> kLinks(uiCount);
+    if (!ReadArray(kLinks.data(), uiCount)) return false;
+    m_kTopObjects.SetCapacity(uiCount);
+    for (std::uint32_t uiLink : kLinks) {
+        NiObject* pkObject = ObjectForLink(uiLink);
+        if (m_bDamaged) return false;
+        m_kTopObjects.Add(pkObject);
+    }
+    return true;
+}
+
+bool NiObjectStream::AbandonLoad() {
+    ReleaseUnusedGroups();
+    {
+        NiEngineLockGuard kGuard(GetStreamLock());
+        m_kTopObjects.RemoveAll();
+        DropObjects();
+    }
+    ClearPendingLinks();
+    return false;
+}
+
+void NiObjectStream::DropObjects() {
+    m_kObjects.RemoveAll();
+    m_kObjects.SetCapacity(0);
+}
+
+void NiObjectStream::ClearPendingLinks() {
+    m_kLinkIds.clear();
+    m_uiLinkIdCursor = 0;
+    m_kLinkCounts.clear();
+    m_uiLinkCountCursor = 0;
+}
+
+void NiObjectStream::ReleaseUnusedGroups() {
+    // The table does not own its groups: an object that took arrays from one frees it with
+    // its last array. A group nothing took from has no such holder and is freed here, so
+    // an object must not keep a group it took no array from.
+    for (std::uint32_t i = 1; i < m_kGroups.GetSize(); ++i) {
+        NiStreamGroup* pkGroup = m_kGroups.GetAt(i);
+        if (pkGroup && pkGroup->GetUseCount() == 0) delete pkGroup;
+    }
+    m_kGroups.RemoveAll();
+    m_kGroups.SetAt(0, nullptr);
+}
+
+// --- Save ------------------------------------------------------------------------------------
+
+bool NiObjectStream::SaveAll() {
+    m_bWriteFailed = false;
+    m_kSaveIds.clear();
+    RegisterTopLevelObjects();
+    WriteHeader();
+
+    // Class table: names numbered in order of first appearance.
+    const std::uint32_t uiObjectCount = m_kObjects.GetSize();
+    std::unordered_map<std::string_view, std::uint16_t> kClassIndex;
+    std::vector<const char*> kClassNames;
+    std::vector<std::uint16_t> kObjectClasses(uiObjectCount);
+    for (std::uint32_t i = 0; i < uiObjectCount; ++i) {
+        const char* pcName = m_kObjects.GetAt(i)->GetTypeObject()->GetName();
+        auto [kIt, bNew] = kClassIndex.try_emplace(pcName, static_cast<std::uint16_t>(kClassNames.size()));
+        if (bNew) kClassNames.push_back(pcName);
+        kObjectClasses[i] = kIt->second;
+    }
+    // The table numbers classes with 16 bits; a save of more classes cannot be read back.
+    const bool bTooManyClasses = kClassNames.size() > std::numeric_limits<std::uint16_t>::max();
+    WriteValue(static_cast<std::uint16_t>(kClassNames.size()));
+    for (const char* pcName : kClassNames) WriteCString(pcName);
+    WriteArray(kObjectClasses.data(), uiObjectCount);
+
+    // Group table: the groups of the saved objects, each sized by what its users want.
+    m_kGroups.RemoveAll();
+    m_kGroups.SetAt(0, nullptr);
+    std::vector<std::uint32_t> kBlockSizes(1, 0);
+    for (std::uint32_t i = 0; i < uiObjectCount; ++i) {
+        NiObject* pkObject = m_kObjects.GetAt(i);
+        NiStreamGroup* pkGroup = pkObject->GetGroup();
+        if (!pkGroup) continue;
+        std::uint32_t uiIndex = GetGroupIndex(pkGroup);
+        if (uiIndex == 0) {
+            uiIndex = m_kGroups.Add(pkGroup);
+            kBlockSizes.push_back(0);
+        }
+        kBlockSizes[uiIndex] += pkObject->GetGroupBlockSize();
+    }
+    WriteValue(m_kGroups.GetSize() - 1);
+    WriteArray(kBlockSizes.data() + 1, static_cast<std::uint32_t>(kBlockSizes.size() - 1));
+
+    for (std::uint32_t i = 0; i < uiObjectCount; ++i) m_kObjects.GetAt(i)->WriteToStream(*this);
+    WriteTopLevelObjects();
+
+    {
+        NiEngineLockGuard kGuard(GetStreamLock());
+        DropObjects();
+    }
+    m_kSaveIds.clear();
+    // The saved objects keep their groups; the table only named them for this save.
+    m_kGroups.RemoveAll();
+    m_kGroups.SetAt(0, nullptr);
+    return !m_bWriteFailed && !bTooManyClasses;
+}
+
+void NiObjectStream::RegisterTopLevelObjects() {
+    for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) {
+        if (NiObject* pkObject = m_kTopObjects.GetAt(i)) pkObject->RegisterForSave(*this);
+    }
+}
+
+// A null top-level entry is written as a null link and loads back as one.
+void NiObjectStream::WriteTopLevelObjects() {
+    WriteValue(m_kTopObjects.GetSize());
+    for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) WriteLink(m_kTopObjects.GetAt(i));
+}
+
+bool NiObjectStream::RegisterObject(NiObject* pkObject) {
+    if (!pkObject) return false;
+    const auto [kIt, bNew] = m_kSaveIds.try_emplace(pkObject, m_kObjects.GetSize());
+    if (!bNew) return false;
+    // A save does not know its object count in advance; growing by at least the size so
+    // far keeps registering a large graph linear instead of copying the array every
+    // 1024 objects.
+    const std::uint32_t uiSize = m_kObjects.GetSize();
+    if (uiSize == m_kObjects.GetCapacity()) m_kObjects.SetCapacity(uiSize + std::max(uiSize, kObjectGrowStep));
+    m_kObjects.Add(pkObject);
+    return true;
+}
+
+std::uint32_t NiObjectStream::GetLinkId(const NiObject* pkObject) const {
+    if (!pkObject) return NULL_LINK;
+    const auto kIt = m_kSaveIds.find(pkObject);
+    return kIt == m_kSaveIds.end() ? NULL_LINK : kIt->second;
+}
+
+void NiObjectStream::WriteLink(const NiObject* pkObject) {
+    WriteValue(GetLinkId(pkObject));
+}
+
+void NiObjectStream::PlaceLoadedObject(NiObject* pkObject) {
+    if (!pkObject || m_uiReadCursor >= m_kObjects.GetCapacity()) return;
+    m_kObjects.SetAt(m_uiReadCursor, pkObject);
+}
+
+// --- Top-level objects and catalog ---------------------------------------------------------
+
+void NiObjectStream::AddTopLevelObject(NiObject* pkObject) {
+    // Files usually have one or a few top-level objects, hence the step of 1; a caller
+    // adding many must not pay a copy of the list for each.
+    const std::uint32_t uiSize = m_kTopObjects.GetSize();
+    if (uiSize == m_kTopObjects.GetCapacity()) m_kTopObjects.SetCapacity(uiSize + std::max(uiSize, 1u));
+    m_kTopObjects.Add(pkObject);
+}
+
+void NiObjectStream::ClearTopLevelObjects() {
+    NiEngineLockGuard kGuard(GetStreamLock());
+    m_kTopObjects.RemoveAll();
+}
+
+void NiObjectStream::SetTextureCatalog(NiTextureCatalog* pkCatalog) {
+    NiEngineLockGuard kGuard(GetStreamLock());
+    m_spTextureCatalog = pkCatalog;
+}
+
+NiTextureCatalog* NiObjectStream::GetTextureCatalog() const {
+    return m_spTextureCatalog;
+}
+
+NiObject* NiObjectStream::FindTexture(const char* pcFileName, const NiObject* pkRequester) {
+    return m_spTextureCatalog ? m_spTextureCatalog->Find(pcFileName, pkRequester) : nullptr;
+}
+
+void NiObjectStream::RememberTexture(const char* pcFileName, NiObject* pkTexture) {
+    if (m_spTextureCatalog) m_spTextureCatalog->Remember(pcFileName, pkTexture);
+}
+
+// --- Primitives --------------------------------------------------------------------------------
+
+bool NiObjectStream::Read(void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
+                          unsigned int uiNumSizes) {
+    if (uiByteCount == 0) return !m_bDamaged;
+    if (!m_pkInput || m_bDamaged || uiByteCount > m_ulBytesLeft) {
+        std::memset(pvBuffer, 0, uiByteCount);
+        if (!m_bDamaged) ReportDamage(nullptr);
+        return false;
+    }
+    const unsigned int uiRead = m_pkInput->Read(pvBuffer, uiByteCount, puiSizes, uiNumSizes);
+    m_ulBytesLeft -= uiRead;
+    if (uiRead != uiByteCount) {
+        std::memset(static_cast<unsigned char*>(pvBuffer) + uiRead, 0, uiByteCount - uiRead);
+        ReportDamage(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void NiObjectStream::Write(const void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
+                           unsigned int uiNumSizes) {
+    if (uiByteCount == 0 || !m_pkOutput) return;
+    if (m_pkOutput->Write(pvBuffer, uiByteCount, puiSizes, uiNumSizes) != uiByteCount) m_bWriteFailed = true;
+}
+
+bool NiObjectStream::ReadBool(bool& rbValue) {
+    std::uint8_t ucValue = 0;
+    const bool bRead = Read(&ucValue, 1, &kSize1, 1);
+    rbValue = ucValue != 0;
+    return bRead;
+}
+
+void NiObjectStream::WriteBool(bool bValue) {
+    const std::uint8_t ucValue = bValue ? 1 : 0;
+    Write(&ucValue, 1, &kSize1, 1);
+}
+
+bool NiObjectStream::ReadCString(char*& rpcText) {
+    rpcText = nullptr;
+    std::uint32_t uiLength = 0;
+    if (!ReadValue(uiLength)) return false;
+    if (static_cast<std::int32_t>(uiLength) <= 0) return true;
+    if (!CheckCount(uiLength, 1)) return false;
+    char* pcText = new char[uiLength + 1];
+    if (!Read(pcText, uiLength, &kSize1, 1)) {
+        delete[] pcText;
+        return false;
+    }
+    pcText[uiLength] = '\0';
+    rpcText = pcText;
+    return true;
+}
+
+void NiObjectStream::WriteCString(const char* pcText) {
+    const std::uint32_t uiLength = pcText ? static_cast<std::uint32_t>(std::strlen(pcText)) : 0;
+    WriteValue(uiLength);
+    Write(pcText, uiLength, &kSize1, 1);
+}
+
+bool NiObjectStream::CheckCount(std::uint32_t uiCount, std::uint32_t uiElementSize) {
+    if (m_bDamaged) return false;
+    if (static_cast<std::uint64_t>(uiCount) * uiElementSize <= m_ulBytesLeft) return true;
+    ReportDamage("NIF file has a count larger than the rest of the file.");
+    return false;
+}
+
+void NiObjectStream::ReportDamage(const char* pcReason) {
+    if (m_bDamaged) return;
+    m_bDamaged = true;
+    SetError(NI_STREAM_DAMAGED, pcReason ? pcReason : "NIF file ends early.");
+}
+
+void NiObjectStream::ReadLinkId() {
+    std::uint32_t uiLink = NULL_LINK;
+    ReadValue(uiLink);
+    m_kLinkIds.push_back(uiLink);
+}
+
+void NiObjectStream::ReadLinkIdArray() {
+    std::uint32_t uiCount = 0;
+    if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) {
+        m_kLinkCounts.push_back(0);
+        return;
+    }
+    m_kLinkCounts.push_back(uiCount);
+    const std::size_t uiStart = m_kLinkIds.size();
+    m_kLinkIds.resize(uiStart + uiCount);
+    ReadArray(m_kLinkIds.data() + uiStart, uiCount);
+}
+
+void NiObjectStream::QueueLinkCount(std::uint32_t uiCount) {
+    m_kLinkCounts.push_back(uiCount);
+}
+
+NiObject* NiObjectStream::ReadObjectLink() {
+    std::uint32_t uiLink = NULL_LINK;
+    if (!ReadValue(uiLink)) return nullptr;
+    return ObjectForLink(uiLink);
+}
+
+NiObject* NiObjectStream::NextLinkedObject() {
+    if (m_uiLinkIdCursor >= m_kLinkIds.size()) {
+        ReportDamage("NIF object took more links than it read.");
+        return nullptr;
+    }
+    return ObjectForLink(m_kLinkIds[m_uiLinkIdCursor++]);
+}
+
+std::uint32_t NiObjectStream::NextLinkCount() {
+    if (m_uiLinkCountCursor >= m_kLinkCounts.size()) {
+        ReportDamage("NIF object took more link counts than it read.");
+        return 0;
+    }
+    return m_kLinkCounts[m_uiLinkCountCursor++];
+}
+
+NiObject* NiObjectStream::ObjectForLink(std::uint32_t uiLinkId) {
+    if (uiLinkId == NULL_LINK) return nullptr;
+    if (uiLinkId >= m_uiObjectCount) {
+        ReportDamage("NIF file has a link out of range.");
+        return nullptr;
+    }
+    // In files without a class table, objects not read yet do not exist.
+    return m_kObjects.GetAt(uiLinkId);
+}
+
+NiStreamGroup* NiObjectStream::GetGroup(std::uint32_t uiIndex) const {
+    return m_kGroups.GetAt(uiIndex);
+}
+
+std::uint32_t NiObjectStream::GetGroupIndex(const NiStreamGroup* pkGroup) const {
+    if (!pkGroup) return 0;
+    for (std::uint32_t i = 1; i < m_kGroups.GetSize(); ++i) {
+        if (m_kGroups.GetAt(i) == pkGroup) return i;
+    }
+    return 0;
+}
+
+// --- Errors ------------------------------------------------------------------------------------
+
+void NiObjectStream::SetError(std::uint32_t uiCode, const char* pcText) {
+    m_uiErrorCode = uiCode;
+    std::snprintf(m_acErrorText, sizeof(m_acErrorText), "%s", pcText);
+}
+
+void NiObjectStream::SetMissingCreatorError(const char* pcClassName) {
+    m_uiErrorCode = NI_STREAM_NO_CREATE_FUNCTION;
+    constexpr int iNameRoom = ERROR_TEXT_SIZE - sizeof(": cannot find create function.");
+    std::snprintf(m_acErrorText, sizeof(m_acErrorText), "%.*s: cannot find create function.", iNameRoom, pcClassName);
+}
+
+// --- Registry ------------------------------------------------------------------------------------
+
+void NiObjectStream::CreateRegistry() {
+    if (!ms_pkCreators) ms_pkCreators = new NiTStringPointerMap<CreateFunction>(kRegistryBuckets, false);
+    if (!ms_pkPostLoadCallbacks) ms_pkPostLoadCallbacks = new NiTArray<PostLoadCallback>(0, kCallbackGrowStep);
+}
+
+void NiObjectStream::DestroyRegistry() {
+    delete ms_pkCreators;
+    ms_pkCreators = nullptr;
+    delete ms_pkPostLoadCallbacks;
+    ms_pkPostLoadCallbacks = nullptr;
+}
+
+bool NiObjectStream::HasRegistry() {
+    return ms_pkCreators != nullptr;
+}
+
+void NiObjectStream::RegisterCreator(const char* pcClassName, CreateFunction pfnCreate) {
+    if (ms_pkCreators && pcClassName) ms_pkCreators->SetAt(pcClassName, pfnCreate);
+}
+
+void NiObjectStream::UnregisterCreator(const char* pcClassName) {
+    if (ms_pkCreators && pcClassName) ms_pkCreators->RemoveAt(pcClassName);
+}
+
+NiObjectStream::CreateFunction NiObjectStream::FindCreator(const char* pcClassName) {
+    CreateFunction pfnCreate = nullptr;
+    if (!ms_pkCreators || !pcClassName || !ms_pkCreators->GetAt(pcClassName, pfnCreate)) return nullptr;
+    return pfnCreate;
+}
+
+NiObject* NiObjectStream::CreateObjectByName(const char* pcClassName) {
+    CreateFunction pfnCreate = FindCreator(pcClassName);
+    return pfnCreate ? pfnCreate() : nullptr;
+}
+
+void NiObjectStream::RegisterPostLoadCallback(PostLoadCallback pfnCallback) {
+    if (ms_pkPostLoadCallbacks && pfnCallback) ms_pkPostLoadCallbacks->AddFirstEmpty(pfnCallback);
+}
+
+void NiObjectStream::UnregisterPostLoadCallback(PostLoadCallback pfnCallback) {
+    if (!ms_pkPostLoadCallbacks || !pfnCallback) return;
+    for (std::uint32_t i = 0; i < ms_pkPostLoadCallbacks->GetSize(); ++i) {
+        if (ms_pkPostLoadCallbacks->GetAt(i) == pfnCallback) {
+            ms_pkPostLoadCallbacks->RemoveAt(i);
+            return;
+        }
+    }
+}
+
+NiEngineLock& NiObjectStream::GetStreamLock() {
+    static NiEngineLock s_kLock;
+    return s_kLock;
+}

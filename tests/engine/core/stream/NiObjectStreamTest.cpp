@@ -1,0 +1,443 @@
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "engine/core/stream/NiStreamCopy.h"
+#include "engine/core/stream/NiStreamGroup.h"
+#include "engine/core/stream/NiTextureCatalog.h"
+#include "engine/core/system/NiMemoryStream.h"
+
+#include "tests/engine/core/stream/StreamTestObjects.h"
+#include "tests/support/NifBytes.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using stream_test::GroupedData;
+using stream_test::StreamLeaf;
+using stream_test::StreamNode;
+using test_support::NifBytes;
+
+constexpr std::uint32_t V4_2_0_255 = 0x040200FF;
+constexpr std::uint32_t V4_2_1_0 = 0x04020100;
+constexpr std::uint32_t V5_0_0_0 = 0x05000000;
+constexpr std::uint32_t V5_0_0_5 = 0x05000005;
+constexpr std::uint32_t V10_0_1_7 = 0x0A000107;
+constexpr std::uint32_t V10_0_1_8 = 0x0A000108;
+constexpr std::uint32_t V10_1_0_113 = 0x0A010071;
+constexpr std::uint32_t V10_1_0_114 = 0x0A010072;
+constexpr std::uint32_t V20_0_0_2 = 0x14000002;
+constexpr std::uint32_t V20_0_0_3 = 0x14000003;
+constexpr std::uint32_t V20_0_0_4 = 0x14000004;
+constexpr std::uint32_t V20_0_0_5 = 0x14000005;
+
+class NiObjectStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NiObjectStream::CreateRegistry();
+        stream_test::RegisterCreators();
+    }
+    void TearDown() override { NiObjectStream::DestroyRegistry(); }
+
+    bool Load(const NifBytes& kBytes) { return m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size()); }
+
+    StreamLeaf* TopLeaf(std::uint32_t uiIndex = 0) {
+        return NiDynamicCast<StreamLeaf>(m_kStream.GetTopLevelObjectAt(uiIndex));
+    }
+
+    NiObjectStream m_kStream;
+};
+
+// The framing around objects as the file of `uiVersion` lays it out, for files whose
+// objects are all of the given classes (by index into `kClasses`).
+NifBytes& Tables(NifBytes& kBytes, std::uint32_t uiVersion, const std::vector<std::string>& kClasses,
+                 const std::vector<std::uint16_t>& kObjectClasses) {
+    if (uiVersion >= 0x05000001) {
+        kBytes.U16(static_cast<std::uint16_t>(kClasses.size()));
+        for (const std::string& kName : kClasses) kBytes.Name(kName);
+        for (std::uint16_t usClass : kObjectClasses) kBytes.U16(usClass);
+    }
+    if (uiVersion >= 0x05000006) kBytes.U32(0);
+    return kBytes;
+}
+
+// One leaf's contents in a file of `uiVersion`: the group index of its version window,
+// then i32, f32, bool, u16 and the name.
+NifBytes& Leaf(NifBytes& kBytes, std::uint32_t uiVersion, std::int32_t iValue, const char* pcName = "leaf") {
+    if (uiVersion >= 0x05000006 && uiVersion <= 0x0A010071) kBytes.U32(0);
+    return kBytes.I32(iValue).F32(1.5f).U8(1).U16(0xBEEF).Name(pcName);
+}
+
+// A whole file with one leaf as its only top-level object.
+NifBytes OneLeafFile(std::uint32_t uiVersion, std::int32_t iValue) {
+    NifBytes kBytes;
+    kBytes.Header(uiVersion, 1);
+    Tables(kBytes, uiVersion, {"StreamLeaf"}, {0});
+    if (uiVersion < 0x05000001) kBytes.Name("StreamLeaf");
+    Leaf(kBytes, uiVersion, iValue);
+    kBytes.U32(1).U32(0);
+    return kBytes;
+}
+
+TEST_F(NiObjectStreamTest, ReadsEveryVersionFromOldestToNewestAndRefusesTheirNeighbours) {
+    struct Case {
+        std::uint32_t uiVersion;
+        bool bLoads;
+        std::uint32_t uiCode;
+        const char* pcText;
+    };
+    const Case kCases[] = {
+        {V4_2_0_255, false, 3, "NIF version is too old."},
+        {V4_2_1_0, true, 0, ""},
+        {V5_0_0_0, true, 0, ""},
+        {V5_0_0_5, true, 0, ""},
+        {V10_0_1_7, true, 0, ""},
+        {V10_0_1_8, true, 0, ""},
+        {V10_1_0_113, true, 0, ""},
+        {V10_1_0_114, true, 0, ""},
+        {V20_0_0_2, true, 0, ""},
+        {V20_0_0_3, true, 0, ""},
+        {V20_0_0_4, true, 0, ""},
+        {V20_0_0_5, false, 4, "Unknown NIF version."},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << kCase.uiVersion);
+        NiObjectStream kStream;
+        const NifBytes kBytes = OneLeafFile(kCase.uiVersion, 42);
+        EXPECT_EQ(kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size()), kCase.bLoads);
+        EXPECT_EQ(kStream.GetErrorCode(), kCase.uiCode);
+        EXPECT_STREQ(kStream.GetErrorText(), kCase.pcText);
+        if (kCase.bLoads) {
+            EXPECT_EQ(kStream.GetFileVersion(), kCase.uiVersion);
+            ASSERT_EQ(kStream.GetTopLevelObjectCount(), 1u);
+            const StreamLeaf kExpected(42, 1.5f, true, 0xBEEF, "leaf");
+            EXPECT_TRUE(kStream.GetTopLevelObjectAt(0)->EqualsObject(&kExpected));
+        }
+    }
+}
+
+TEST_F(NiObjectStreamTest, RefusesAHeaderLineWithoutFileFormatEvenWhenTheRestIsValid) {
+    NifBytes kValid = OneLeafFile(V20_0_0_4, 1);
+    std::string kBytes = kValid.Bytes();
+    kBytes.replace(kBytes.find("File Format"), 11, "File Formal");
+    EXPECT_FALSE(m_kStream.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 2u);
+    EXPECT_STREQ(m_kStream.GetErrorText(), "Not a NIF file");
+}
+
+TEST_F(NiObjectStreamTest, CutsTheHeaderLineAt127CharactersAndTakesTheNextBytesAsTheVersion) {
+    NifBytes kBytes;
+    kBytes.Text("File Format" + std::string(116, '-'));  // 127 characters, no line feed
+    kBytes.U32(V20_0_0_4).U8(1).U32(0).U32(0);
+    Tables(kBytes, V20_0_0_4, {}, {}).U32(0);
+    EXPECT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    EXPECT_EQ(m_kStream.GetFileVersion(), V20_0_0_4);
+}
+
+TEST_F(NiObjectStreamTest, UserVersionFieldAppearsAt10_0_1_8AndMustBeZero) {
+    NifBytes kBytes;
+    kBytes.Header(V10_0_1_8, 0, 1, 1);
+    EXPECT_FALSE(Load(kBytes));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 4u);
+    EXPECT_STREQ(m_kStream.GetErrorText(), "Unknown NIF user defined version.");
+}
+
+TEST_F(NiObjectStreamTest, SwapsEveryElementAfterTheObjectCountWhenTheEndianByteIsNot1) {
+    test_support::TempDirectory kFolder;
+    NifBytes kBytes;
+    kBytes.Header(V20_0_0_3, 1, 0).BigEndian();
+    Tables(kBytes, V20_0_0_3, {"StreamLeaf"}, {0});
+    kBytes.I32(-2).F32(0.25f).U8(7).U16(0x1234).Name("swapped").U32(1).U32(0);
+    kFolder.WriteFile("big.nif", kBytes.Bytes());
+    const std::string kPath = kFolder / "big.nif";
+
+    ASSERT_TRUE(m_kStream.LoadFromPath(kPath.c_str())) << m_kStream.GetErrorText();
+    EXPECT_EQ(m_kStream.GetFileEndian(), 0u);
+    EXPECT_EQ(m_kStream.GetErrorCode(), 0u);
+    EXPECT_EQ(std::string(m_kStream.GetErrorText()), "Warning: " + kPath + " has to be endian swapped.\n");
+    const StreamLeaf kExpected(-2, 0.25f, true, 0x1234, "swapped");
+    EXPECT_TRUE(TopLeaf()->EqualsObject(&kExpected));
+}
+
+TEST_F(NiObjectStreamTest, OldFilesNameTheClassBeforeEachObjectAndCarryNoTables) {
+    // 5.0.0.0: no class table, no group table, each object preceded by its class name.
+    NifBytes kBytes;
+    kBytes.Header(V5_0_0_0, 2).Name("StreamNode").U32(1).U32(1).U32(0xFFFFFFFF);
+    kBytes.Name("StreamLeaf");
+    Leaf(kBytes, V5_0_0_0, 9).U32(1).U32(0);
+    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    auto* pkNode = NiDynamicCast<StreamNode>(m_kStream.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkNode, nullptr);
+    ASSERT_EQ(pkNode->m_kChildren.size(), 1u);
+    EXPECT_EQ(static_cast<StreamLeaf*>(pkNode->m_kChildren[0].Get())->m_iValue, 9);
+}
+
+TEST_F(NiObjectStreamTest, GroupIndexPrecedesObjectsFrom5_0_0_6To10_1_0_113Only) {
+    for (std::uint32_t uiVersion : {V10_1_0_113, V10_1_0_114}) {
+        SCOPED_TRACE(testing::Message() << std::hex << uiVersion);
+        NifBytes kBytes;
+        kBytes.Header(uiVersion, 1).U16(1).Name("GroupedData").U16(0).U32(1).U32(8);
+        if (uiVersion <= V10_1_0_113) kBytes.U32(1);
+        kBytes.F32(3.0f).F32(4.0f).U32(1).U32(0);
+        NiObjectStream kStream;
+        ASSERT_TRUE(kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) << kStream.GetErrorText();
+        auto* pkData = NiDynamicCast<GroupedData>(kStream.GetTopLevelObjectAt(0));
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_EQ(pkData->m_pfValues[0], 3.0f);
+        EXPECT_EQ(pkData->m_pfValues[1], 4.0f);
+        // Only the older file gave the object its group; the other group had no user and
+        // is gone with the load.
+        EXPECT_EQ(pkData->m_pkGroup != nullptr, uiVersion <= V10_1_0_113);
+        EXPECT_EQ(kStream.GetGroupTableSize(), 1u);
+    }
+}
+
+TEST_F(NiObjectStreamTest, NullLinksGiveNullChildrenAndNullTopLevelEntries) {
+    NifBytes kBytes;
+    kBytes.Header(V20_0_0_4, 2);
+    Tables(kBytes, V20_0_0_4, {"StreamNode", "StreamLeaf"}, {0, 1});
+    kBytes.U32(2).U32(0xFFFFFFFF).U32(1).U32(0xFFFFFFFF);
+    Leaf(kBytes, V20_0_0_4, 3);
+    kBytes.U32(2).U32(0).U32(0xFFFFFFFF);
+    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    ASSERT_EQ(m_kStream.GetTopLevelObjectCount(), 2u);
+    EXPECT_EQ(m_kStream.GetTopLevelObjectAt(1), nullptr);
+    auto* pkNode = NiDynamicCast<StreamNode>(m_kStream.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkNode, nullptr);
+    ASSERT_EQ(pkNode->m_kChildren.size(), 2u);
+    EXPECT_EQ(pkNode->m_kChildren[0], nullptr);
+    EXPECT_NE(NiDynamicCast<StreamLeaf>(pkNode->m_kChildren[1].Get()), nullptr);
+    EXPECT_EQ(pkNode->m_spTarget, nullptr);
+}
+
+TEST_F(NiObjectStreamTest, ANegativeTextLengthReadsAsNoTextAndConsumesOnlyTheLength) {
+    NifBytes kBytes;
+    kBytes.Header(V20_0_0_4, 1);
+    Tables(kBytes, V20_0_0_4, {"StreamLeaf"}, {0});
+    kBytes.I32(1).F32(0.0f).U8(0).U16(0).U32(0x80000000).U32(1).U32(0);
+    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    EXPECT_EQ(TopLeaf()->m_pcName, nullptr);
+}
+
+TEST_F(NiObjectStreamTest, ReplacesAnOutdatedObjectSoLinksReachItsReplacement) {
+    NifBytes kBytes;
+    kBytes.Header(V20_0_0_4, 2);
+    Tables(kBytes, V20_0_0_4, {"StreamNode", "OldLeaf"}, {0, 1});
+    kBytes.U32(1).U32(1).U32(1).I32(77).U32(1).U32(0);
+    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    auto* pkNode = NiDynamicCast<StreamNode>(m_kStream.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkNode, nullptr);
+    auto* pkLeaf = NiDynamicCast<StreamLeaf>(pkNode->m_kChildren[0].Get());
+    ASSERT_NE(pkLeaf, nullptr);
+    EXPECT_EQ(pkLeaf->m_iValue, 77);
+    EXPECT_EQ(pkNode->m_spTarget.Get(), pkLeaf);
+}
+
+TEST_F(NiObjectStreamTest, WritesTheNewestLayoutAndEachSharedObjectOnceAtItsFirstVisit) {
+    NiPointer<StreamLeaf> spShared = new StreamLeaf(5, 2.0f, false, 3, "s");
+    NiPointer<StreamNode> spFirst = new StreamNode();
+    spFirst->m_kChildren.emplace_back(spShared);
+    spFirst->m_spTarget = spShared;
+    NiPointer<StreamNode> spSecond = new StreamNode();
+    spSecond->m_kChildren.emplace_back(spShared);
+    m_kStream.AddTopLevelObject(spFirst);
+    m_kStream.AddTopLevelObject(spSecond);
+
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    ASSERT_TRUE(m_kStream.SaveToBuffer(pucData, uiSize));
+    const std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
+    delete[] pucData;
+
+    NifBytes kExpected;
+    kExpected.Text("Tessivar File Format, Version 20.0.0.4\n").U32(0x14000004).U8(1).U32(0).U32(3);
+    kExpected.U16(2).Name("StreamNode").Name("StreamLeaf").U16(0).U16(1).U16(0);
+    kExpected.U32(0);                                                  // no groups
+    kExpected.U32(1).U32(1).U32(1);                                    // first node
+    kExpected.I32(5).F32(2.0f).U8(0).U16(3).Name("s");                 // the shared leaf
+    kExpected.U32(1).U32(1).U32(0xFFFFFFFF);                           // second node
+    kExpected.U32(2).U32(0).U32(2);                                    // top-level objects
+    EXPECT_EQ(kSaved, kExpected.Bytes());
+    EXPECT_EQ(m_kStream.GetTopLevelObjectCount(), 2u) << "top-level objects stay for the next save";
+}
+
+TEST_F(NiObjectStreamTest, SavedGraphsLoadBackEqual) {
+    NiPointer<StreamNode> spRoot = new StreamNode();
+    NiPointer<StreamNode> spInner = new StreamNode();
+    NiPointer<StreamLeaf> spLeaf = new StreamLeaf(-7, 3.25f, true, 65535, "Reception");
+    spRoot->m_kChildren = {NiPointer<NiObject>(spInner), nullptr, NiPointer<NiObject>(new StreamLeaf())};
+    spInner->m_kChildren = {NiPointer<NiObject>(spLeaf)};
+    spInner->m_spTarget = spLeaf;
+    spRoot->m_spTarget = spLeaf;
+    m_kStream.AddTopLevelObject(spRoot);
+    m_kStream.AddTopLevelObject(nullptr);
+    m_kStream.AddTopLevelObject(spLeaf);
+
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    ASSERT_TRUE(m_kStream.SaveToBuffer(pucData, uiSize));
+    std::unique_ptr<unsigned char[]> pkData(pucData);
+
+    NiObjectStream kLoader;
+    ASSERT_TRUE(kLoader.LoadFromBuffer(pucData, uiSize)) << kLoader.GetErrorText();
+    ASSERT_EQ(kLoader.GetTopLevelObjectCount(), 3u);
+    EXPECT_TRUE(kLoader.GetTopLevelObjectAt(0)->EqualsObject(spRoot));
+    EXPECT_EQ(kLoader.GetTopLevelObjectAt(1), nullptr);
+    EXPECT_TRUE(kLoader.GetTopLevelObjectAt(2)->EqualsObject(spLeaf));
+    auto* pkRoot = static_cast<StreamNode*>(kLoader.GetTopLevelObjectAt(0));
+    auto* pkInner = static_cast<StreamNode*>(pkRoot->m_kChildren[0].Get());
+    EXPECT_EQ(pkInner->m_spTarget.Get(), kLoader.GetTopLevelObjectAt(2)) << "a shared object loads as one object";
+    EXPECT_EQ(pkRoot->m_spTarget.Get(), kLoader.GetTopLevelObjectAt(2));
+}
+
+TEST_F(NiObjectStreamTest, SavesGroupsSizedByTheirUsersAndLoadsObjectsIntoSharedBlocks) {
+    auto* pkGroup = new NiStreamGroup(0);
+    NiPointer<GroupedData> spA = new GroupedData();
+    NiPointer<GroupedData> spB = new GroupedData();
+    spA->m_afOwn[0] = 1.0f;
+    spB->m_afOwn[1] = 2.0f;
+    spA->SetGroup(pkGroup);
+    spB->SetGroup(pkGroup);
+    m_kStream.AddTopLevelObject(spA);
+    m_kStream.AddTopLevelObject(spB);
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    ASSERT_TRUE(m_kStream.SaveToBuffer(pucData, uiSize));
+    std::unique_ptr<unsigned char[]> pkData(pucData);
+    delete pkGroup;
+
+    // Header (39 + 13 bytes), class table (2 + 4 + 11 + 2 x 2), then the group table.
+    NifBytes kTable;
+    kTable.U32(1).U32(16);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(pucData) + 52 + 21, 8), kTable.Bytes());
+    EXPECT_EQ(m_kStream.GetGroupTableSize(), 1u);
+
+    // The newest layout has no group index per object, so an older file places them.
+    NifBytes kOld;
+    kOld.Header(V10_1_0_113, 2).U16(1).Name("GroupedData").U16(0).U16(0).U32(1).U32(16);
+    kOld.U32(1).F32(1.0f).F32(0.0f).U32(1).F32(0.0f).F32(2.0f).U32(2).U32(0).U32(1);
+    ASSERT_TRUE(Load(kOld)) << m_kStream.GetErrorText();
+    auto* pkA = static_cast<GroupedData*>(m_kStream.GetTopLevelObjectAt(0));
+    auto* pkB = static_cast<GroupedData*>(m_kStream.GetTopLevelObjectAt(1));
+    ASSERT_NE(pkA->m_pkGroup, nullptr);
+    EXPECT_EQ(pkA->m_pkGroup, pkB->m_pkGroup);
+    EXPECT_EQ(pkA->m_pkGroup->GetUseCount(), 2u);
+    EXPECT_EQ(pkB->m_pfValues, pkA->m_pfValues + 2) << "arrays are carved one after another from the block";
+    EXPECT_EQ(pkB->m_pfValues[1], 2.0f);
+}
+
+TEST_F(NiObjectStreamTest, KeepsTheLastFailureAfterALaterSuccess) {
+    NifBytes kBad;
+    kBad.Header(V20_0_0_5, 0);
+    EXPECT_FALSE(Load(kBad));
+    EXPECT_TRUE(Load(OneLeafFile(V20_0_0_4, 1)));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 4u);
+    EXPECT_STREQ(m_kStream.GetErrorText(), "Unknown NIF version.");
+}
+
+TEST_F(NiObjectStreamTest, AHeaderFailureKeepsThePreviousTopLevelObjectsAndALaterFailureEmptiesThem) {
+    ASSERT_TRUE(Load(OneLeafFile(V20_0_0_4, 1)));
+    NifBytes kTooOld;
+    kTooOld.Header(V4_2_0_255, 0);
+    EXPECT_FALSE(Load(kTooOld));
+    EXPECT_EQ(m_kStream.GetTopLevelObjectCount(), 1u);
+
+    NifBytes kUnknownClass;
+    kUnknownClass.Header(V20_0_0_4, 1);
+    Tables(kUnknownClass, V20_0_0_4, {"NiBogus"}, {0});
+    const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
+    EXPECT_FALSE(Load(kUnknownClass));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 5u);
+    EXPECT_STREQ(m_kStream.GetErrorText(), "NiBogus: cannot find create function.");
+    EXPECT_EQ(m_kStream.GetTopLevelObjectCount(), 0u);
+    EXPECT_LT(NiRefObject::LiveObjectCount(), uiLive) << "the previous top-level object went with the list";
+}
+
+TEST_F(NiObjectStreamTest, AnUnknownClassInAnOldFileDropsTheObjectsReadSoFar) {
+    NifBytes kBytes;
+    kBytes.Header(V4_2_1_0, 2).Name("StreamLeaf");
+    Leaf(kBytes, V4_2_1_0, 1).Name("Unheard");
+    const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
+    EXPECT_FALSE(Load(kBytes));
+    EXPECT_STREQ(m_kStream.GetErrorText(), "Unheard: cannot find create function.");
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+}
+
+TEST_F(NiObjectStreamTest, AFileThatCannotBeOpenedFailsWithCode1) {
+    EXPECT_FALSE(m_kStream.LoadFromPath("/nonexistent/folder/model.nif"));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 1u);
+    EXPECT_STREQ(m_kStream.GetErrorText(), "Cannot open file.");
+    const std::string kLongPath(300, 'a');
+    EXPECT_FALSE(m_kStream.LoadFromPath(kLongPath.c_str()));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 1u);
+    EXPECT_FALSE(m_kStream.SaveToPath(kLongPath.c_str()));
+}
+
+TEST_F(NiObjectStreamTest, SavesToAPathAndLoadsItBack) {
+    test_support::TempDirectory kFolder;
+    const std::string kPath = kFolder / "bed.nif";
+    m_kStream.AddTopLevelObject(new StreamLeaf(12, 0.5f, true, 1, "bed"));
+    ASSERT_TRUE(m_kStream.SaveToPath(kPath.c_str()));
+    NiObjectStream kLoader;
+    ASSERT_TRUE(kLoader.LoadFromPath(kPath.c_str())) << kLoader.GetErrorText();
+    EXPECT_TRUE(kLoader.GetTopLevelObjectAt(0)->EqualsObject(m_kStream.GetTopLevelObjectAt(0)));
+    EXPECT_STREQ(kLoader.GetPathResolver().GetBase(), (kFolder.Path().string() + "/").c_str());
+}
+
+std::vector<std::string> g_kCallbackLog;
+void FirstCallback(NiObjectStream&, NiObject* pkObject) {
+    g_kCallbackLog.push_back("first:" + std::to_string(static_cast<StreamLeaf*>(pkObject)->m_iValue));
+}
+void SecondCallback(NiObjectStream&, NiObject* pkObject) {
+    g_kCallbackLog.push_back("second:" + std::to_string(static_cast<StreamLeaf*>(pkObject)->m_iValue));
+}
+
+TEST_F(NiObjectStreamTest, RunsPostLoadCallbacksPerTopLevelObjectInRegistrationOrder) {
+    g_kCallbackLog.clear();
+    NiObjectStream::RegisterPostLoadCallback(&FirstCallback);
+    NiObjectStream::RegisterPostLoadCallback(&SecondCallback);
+    NifBytes kBytes;
+    kBytes.Header(V20_0_0_4, 2);
+    Tables(kBytes, V20_0_0_4, {"StreamLeaf"}, {0, 0});
+    Leaf(kBytes, V20_0_0_4, 1);
+    Leaf(kBytes, V20_0_0_4, 2).U32(3).U32(1).U32(0xFFFFFFFF).U32(0);
+    ASSERT_TRUE(Load(kBytes));
+    EXPECT_EQ(g_kCallbackLog, (std::vector<std::string>{"first:2", "second:2", "first:1", "second:1"}));
+
+    g_kCallbackLog.clear();
+    NiObjectStream::UnregisterPostLoadCallback(&FirstCallback);
+    ASSERT_TRUE(Load(OneLeafFile(V20_0_0_4, 5)));
+    EXPECT_EQ(g_kCallbackLog, (std::vector<std::string>{"second:5"}));
+}
+
+TEST_F(NiObjectStreamTest, CreatorRegistryCreatesByExactNameUntilItIsDestroyed) {
+    NiPointer<NiObject> spLeaf = NiObjectStream::CreateObjectByName("StreamLeaf");
+    EXPECT_NE(NiDynamicCast<StreamLeaf>(spLeaf.Get()), nullptr);
+    EXPECT_EQ(NiObjectStream::CreateObjectByName("streamleaf"), nullptr);
+    NiObjectStream::RegisterCreator("StreamLeaf", &StreamNode::Create);
+    spLeaf = NiObjectStream::CreateObjectByName("StreamLeaf");
+    EXPECT_NE(NiDynamicCast<StreamNode>(spLeaf.Get()), nullptr) << "a second registration replaces the first";
+    NiObjectStream::UnregisterCreator("StreamLeaf");
+    EXPECT_EQ(NiObjectStream::CreateObjectByName("StreamLeaf"), nullptr);
+    NiObjectStream::DestroyRegistry();
+    EXPECT_EQ(NiObjectStream::CreateObjectByName("StreamNode"), nullptr);
+}
+
+TEST_F(NiObjectStreamTest, StreamCopyMakesAnEqualSeparateGraph) {
+    NiPointer<StreamNode> spRoot = new StreamNode();
+    spRoot->m_kChildren = {NiPointer<NiObject>(new StreamLeaf(1, 1.0f, true, 1, "a"))};
+    NiPointer<NiObject> spCopy;
+    ASSERT_TRUE(NiStreamCopy(spRoot, spCopy));
+    ASSERT_NE(spCopy, nullptr);
+    EXPECT_NE(spCopy.Get(), spRoot.Get());
+    EXPECT_TRUE(spCopy->EqualsObject(spRoot));
+    EXPECT_EQ(spCopy->GetReferenceCount(), 1u);
+    EXPECT_FALSE(NiStreamCopy(nullptr, spCopy));
+    EXPECT_EQ(spCopy, nullptr);
+}
+
+}  // namespace
