@@ -194,6 +194,8 @@ bool NiObjectStream::ReadHeader() {
     }
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(m_uiObjectCount);
+    m_kObjectPointers.clear();
+    m_kObjectPointers.reserve(m_uiObjectCount);
 
     m_pkInput->SetEndianSwap(m_ucFileEndian != 1);
     return true;
@@ -230,7 +232,7 @@ bool NiObjectStream::LoadAll() {
 
     for (m_uiReadCursor = 0; m_uiReadCursor < m_uiObjectCount; ++m_uiReadCursor) {
         if (bClassTable) {
-            m_kObjects.GetAt(m_uiReadCursor)->ReadFromStream(*this);
+            m_kObjectPointers[m_uiReadCursor]->ReadFromStream(*this);
         } else if (!ReadOldFormatObject()) {
             return AbandonLoad();
         }
@@ -240,11 +242,11 @@ bool NiObjectStream::LoadAll() {
     if (!ReadTopLevelObjects()) return AbandonLoad();
 
     for (m_uiResolveCursor = 0; m_uiResolveCursor < m_uiObjectCount; ++m_uiResolveCursor) {
-        if (NiObject* pkObject = m_kObjects.GetAt(m_uiResolveCursor)) pkObject->ResolveLinks(*this);
+        m_kObjectPointers[m_uiResolveCursor]->ResolveLinks(*this);
         if (m_bDamaged) return AbandonLoad();
     }
     for (m_uiCompleteCursor = 0; m_uiCompleteCursor < m_uiObjectCount; ++m_uiCompleteCursor) {
-        if (NiObject* pkObject = m_kObjects.GetAt(m_uiCompleteCursor)) pkObject->CompleteLoad(*this);
+        m_kObjectPointers[m_uiCompleteCursor]->CompleteLoad(*this);
         if (m_bDamaged) return AbandonLoad();
     }
 
@@ -310,6 +312,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
             return false;
         }
         m_kObjects.Add(pkObject);
+        m_kObjectPointers.push_back(pkObject);
     }
     return true;
 }
@@ -355,6 +358,7 @@ bool NiObjectStream::ReadOldFormatObject() {
         return false;
     }
     m_kObjects.Add(spObject);
+    m_kObjectPointers.push_back(spObject);
     spObject->ReadFromStream(*this);
     return true;
 }
@@ -385,6 +389,8 @@ bool NiObjectStream::AbandonLoad() {
 }
 
 void NiObjectStream::DropObjects() {
+    m_kObjectPointers.clear();
+    m_kReplacedObjects.clear();
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(0);
 }
@@ -501,8 +507,11 @@ void NiObjectStream::WriteLink(const NiObject* pkObject) {
 }
 
 void NiObjectStream::PlaceLoadedObject(NiObject* pkObject) {
-    if (!pkObject || m_uiReadCursor >= m_kObjects.GetCapacity()) return;
+    if (!pkObject || m_uiReadCursor >= m_kObjectPointers.size()) return;
+    // The replaced object is usually the one calling: it lives on until the load ends.
+    m_kReplacedObjects.emplace_back(m_kObjectPointers[m_uiReadCursor]);
     m_kObjects.SetAt(m_uiReadCursor, pkObject);
+    m_kObjectPointers[m_uiReadCursor] = pkObject;
 }
 
 // --- Top-level objects and catalog ---------------------------------------------------------
@@ -661,7 +670,7 @@ NiObject* NiObjectStream::ObjectForLink(std::uint32_t uiLinkId) {
         return nullptr;
     }
     // In files without a class table, objects not read yet do not exist.
-    return m_kObjects.GetAt(uiLinkId);
+    return uiLinkId < m_kObjectPointers.size() ? m_kObjectPointers[uiLinkId] : nullptr;
 }
 
 NiStreamGroup* NiObjectStream::GetGroup(std::uint32_t uiIndex) const {

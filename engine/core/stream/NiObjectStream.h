@@ -251,7 +251,11 @@ private:
     std::uint32_t m_uiErrorCode = NI_STREAM_OK;
     char m_acErrorText[ERROR_TEXT_SIZE] = {};
 
-    // Load and save bookkeeping.
+    // Load and save bookkeeping. The passes walk the objects through plain pointers (the
+    // array holds their references), which keeps reference-count traffic out of the
+    // per-object loops.
+    std::vector<NiObject*> m_kObjectPointers;
+    std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;
     std::uint64_t m_ulBytesLeft = 0;
     bool m_bDamaged = false;

@@ -235,6 +235,16 @@ TEST_F(NiObjectStreamTest, ReplacesAnOutdatedObjectSoLinksReachItsReplacement) {
     ASSERT_NE(pkLeaf, nullptr);
     EXPECT_EQ(pkLeaf->m_iValue, 77);
     EXPECT_EQ(pkNode->m_spTarget.Get(), pkLeaf);
+
+    // Old files make each object just before it reads; the replacement is reached all the same.
+    NifBytes kOld;
+    kOld.Header(V5_0_0_0, 2).Name("OldLeaf").I32(78).Name("StreamNode").U32(1).U32(0).U32(0).U32(1).U32(1);
+    ASSERT_TRUE(Load(kOld)) << m_kStream.GetErrorText();
+    pkNode = NiDynamicCast<StreamNode>(m_kStream.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkNode, nullptr);
+    pkLeaf = NiDynamicCast<StreamLeaf>(pkNode->m_kChildren[0].Get());
+    ASSERT_NE(pkLeaf, nullptr);
+    EXPECT_EQ(pkLeaf->m_iValue, 78);
 }
 
 TEST_F(NiObjectStreamTest, WritesTheNewestLayoutAndEachSharedObjectOnceAtItsFirstVisit) {
