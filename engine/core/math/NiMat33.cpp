@@ -90,14 +90,6 @@ NiMat33 NiMat33::TransposeMultiply(const NiMat33& kOther) const {
     return kResult;
 }
 
-NiVec3 NiMat33::MulVec(const NiVec3& kVector) const {
-    return NiVec3(GetRow(0).Dot(kVector), GetRow(1).Dot(kVector), GetRow(2).Dot(kVector));
-}
-
-NiVec3 NiMat33::TransposeMulVec(const NiVec3& kVector) const {
-    return NiVec3(GetColumn(0).Dot(kVector), GetColumn(1).Dot(kVector), GetColumn(2).Dot(kVector));
-}
-
 NiMat33 NiMat33::Transpose() const {
     NiMat33 kResult;
     for (int r = 0; r < 3; ++r) {

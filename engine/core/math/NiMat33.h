@@ -44,9 +44,14 @@ public:
     // transpose(this) * other.
     NiMat33 TransposeMultiply(const NiMat33& kOther) const;
     // M v: the rows dotted with v.
-    NiVec3 MulVec(const NiVec3& kVector) const;
+    NiVec3 MulVec(const NiVec3& kVector) const {
+        return NiVec3(GetRow(0).Dot(kVector), GetRow(1).Dot(kVector), GetRow(2).Dot(kVector));
+    }
     // transpose(M) v: the columns dotted with v.
-    NiVec3 TransposeMulVec(const NiVec3& kVector) const;
+    NiVec3 TransposeMulVec(const NiVec3& kVector) const {
+        return NiVec3(GetColumn(0).Dot(kVector), GetColumn(1).Dot(kVector),
+                      GetColumn(2).Dot(kVector));
+    }
     NiMat33 Transpose() const;
 
     void MakeXRotation(float fAngle);

@@ -25,10 +25,6 @@ bool NiXform::Differs(const NiXform& kOther) const {
            m_fScale != kOther.m_fScale;
 }
 
-NiVec3 NiXform::Apply(const NiVec3& kPoint) const {
-    return m_kTranslate + m_kRotate.MulVec(kPoint) * m_fScale;
-}
-
 bool NiXform::ReadFromStream(NiByteStream& kStream) {
     float af[13];
     if (!NiReadFloats(kStream, af, 13)) return false;

@@ -25,7 +25,10 @@ public:
     // True when rotation, translation or scale differ anywhere.
     bool Differs(const NiXform& kOther) const;
 
-    NiVec3 Apply(const NiVec3& kPoint) const;
+    // translate + scale * (rotate p).
+    NiVec3 Apply(const NiVec3& kPoint) const {
+        return m_kTranslate + m_kRotate.MulVec(kPoint) * m_fScale;
+    }
 
     // Rotation row by row, translation, scale: 13 floats.
     bool ReadFromStream(NiByteStream& kStream);
