@@ -165,21 +165,25 @@ TEST_F(NiObjectStreamDamageTest, EveryTruncationOfAValidFileFailsCleanly) {
 }
 
 // Seed files of every layout the reader knows.
-std::vector<std::string> Seeds() {
-    std::vector<std::string> kSeeds{ValidGraph()};
-    NifBytes kOld;
-    kOld.Header(V5_0_0_0, 2).Name("StreamNode").U32(1).U32(1).U32(0xFFFFFFFF);
-    kOld.Name("StreamLeaf").I32(9).F32(1.0f).U8(1).U16(2).Name("old").U32(1).U32(0);
-    kSeeds.push_back(kOld.Bytes());
-    NifBytes kGrouped;
-    kGrouped.Header(V10_1_0_113, 2).U16(1).Name("GroupedData").U16(0).U16(0).U32(1).U32(16);
-    kGrouped.U32(1).F32(1.0f).F32(0.0f).U32(1).F32(0.0f).F32(2.0f).U32(2).U32(0).U32(1);
-    kSeeds.push_back(kGrouped.Bytes());
-    NifBytes kSwapped;
-    kSwapped.Header(0x14000003, 2, 0).BigEndian().U16(2).Name("StreamNode").Name("StreamLeaf").U16(0).U16(1).U32(0);
-    kSwapped.U32(1).U32(1).U32(1).I32(4).F32(0.5f).U8(1).U16(9).Name("big").U32(1).U32(0);
-    kSeeds.push_back(kSwapped.Bytes());
-    return kSeeds;
+std::string OldFormatSeed() {
+    NifBytes kBytes;
+    kBytes.Header(V5_0_0_0, 2).Name("StreamNode").U32(1).U32(1).U32(0xFFFFFFFF);
+    kBytes.Name("StreamLeaf").I32(9).F32(1.0f).U8(1).U16(2).Name("old").U32(1).U32(0);
+    return kBytes.Bytes();
+}
+
+std::string GroupedSeed() {
+    NifBytes kBytes;
+    kBytes.Header(V10_1_0_113, 2).U16(1).Name("GroupedData").U16(0).U16(0).U32(1).U32(16);
+    kBytes.U32(1).F32(1.0f).F32(0.0f).U32(1).F32(0.0f).F32(2.0f).U32(2).U32(0).U32(1);
+    return kBytes.Bytes();
+}
+
+std::string SwappedSeed() {
+    NifBytes kBytes;
+    kBytes.Header(0x14000003, 2, 0).BigEndian().U16(2).Name("StreamNode").Name("StreamLeaf").U16(0).U16(1).U32(0);
+    kBytes.U32(1).U32(1).U32(1).I32(4).F32(0.5f).U8(1).U16(9).Name("big").U32(1).U32(0);
+    return kBytes.Bytes();
 }
 
 void Mutate(std::string& rkBytes, std::mt19937& rkRandom) {
@@ -216,11 +220,11 @@ void Mutate(std::string& rkBytes, std::mt19937& rkRandom) {
 }
 
 TEST_F(NiObjectStreamDamageTest, MutatedFilesLoadOrFailWithoutHarm) {
-    const std::vector<std::string> kSeeds = Seeds();
+    const std::string kSeeds[] = {ValidGraph(), OldFormatSeed(), GroupedSeed(), SwappedSeed()};
     std::mt19937 kRandom(20261214);
     const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
     for (int iRun = 0; iRun < 20000; ++iRun) {
-        std::string kBytes = kSeeds[static_cast<std::size_t>(iRun) % kSeeds.size()];
+        std::string kBytes = kSeeds[static_cast<std::size_t>(iRun) % std::size(kSeeds)];
         Mutate(kBytes, kRandom);
         NiObjectStream kStream;
         const bool bLoaded = kStream.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()));
