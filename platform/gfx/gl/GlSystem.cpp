@@ -173,6 +173,14 @@ bool GlSystem::IsDisplayFormat(std::uint32_t format) const {
     return std::find(std::begin(kDisplayFormats), std::end(kDisplayFormats), format) != std::end(kDisplayFormats);
 }
 
+namespace {
+
+// A number that names no format at all is a wrong call; a format the table lacks is merely
+// not available.
+bool IsFormat(std::uint32_t format) { return FindFormatInfo(format) != nullptr; }
+
+}  // namespace
+
 GfxResult GlSystem::CheckAdapterAndType(std::uint32_t adapter, std::uint32_t deviceType) const {
     if (adapter != 0) {
         return kResultInvalidCall;
@@ -220,7 +228,7 @@ GfxResult GlSystem::CheckDeviceType(std::uint32_t adapter, std::uint32_t deviceT
     if (Failed(result)) {
         return result;
     }
-    if (!IsDisplayFormat(displayFormat)) {
+    if (!IsDisplayFormat(displayFormat) || !IsFormat(backBufferFormat)) {
         return kResultInvalidCall;
     }
     return Supports(backBufferFormat, kGlUseBackBuffer) ? kResultOk : kResultNotAvailable;
@@ -232,7 +240,7 @@ GfxResult GlSystem::CheckDeviceFormat(std::uint32_t adapter, std::uint32_t devic
     if (Failed(result)) {
         return result;
     }
-    if (!IsDisplayFormat(adapterFormat)) {
+    if (!IsDisplayFormat(adapterFormat) || !IsFormat(format)) {
         return kResultInvalidCall;
     }
     std::uint32_t uses = 0;
@@ -266,7 +274,7 @@ GfxResult GlSystem::CheckDeviceMultiSampleType(std::uint32_t adapter, std::uint3
     if (Failed(result)) {
         return result;
     }
-    if (multiSample > kMultisampleMax) {
+    if (multiSample > kMultisampleMax || !IsFormat(surfaceFormat)) {
         return kResultInvalidCall;
     }
     if (!Supports(surfaceFormat, kGlUseRenderTarget | kGlUseDepthStencil) || SamplesOf(multiSample) == 0) {
@@ -284,7 +292,7 @@ GfxResult GlSystem::CheckDepthStencilMatch(std::uint32_t adapter, std::uint32_t 
     if (Failed(result)) {
         return result;
     }
-    if (!IsDisplayFormat(adapterFormat)) {
+    if (!IsDisplayFormat(adapterFormat) || !IsFormat(renderTargetFormat) || !IsFormat(depthStencilFormat)) {
         return kResultInvalidCall;
     }
     // A framebuffer object takes any renderable colour with any depth format.

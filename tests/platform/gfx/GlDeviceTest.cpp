@@ -128,7 +128,8 @@ TEST_F(GlDeviceTest, AnswersFormatChecksFromItsSupportTable) {
         {0, kResourceTexture, kFormatD24S8, kResultNotAvailable},
         {0, kResourceTexture, kFormatP8, kResultNotAvailable},
         {0, kResourceVolumeTexture, kFormatDxt1, kResultNotAvailable},
-        {0, kResourceTexture, 19, kResultNotAvailable},
+        {0, kResourceTexture, 19, kResultInvalidCall},
+        {0, kResourceTexture, 0x7FFFFFFF, kResultInvalidCall},
         {0, kResourceVertexBuffer, kFormatA8R8G8B8, kResultInvalidCall},
     };
     for (const auto& check : kChecks) {
@@ -149,6 +150,10 @@ TEST_F(GlDeviceTest, AnswersFormatChecksFromItsSupportTable) {
     EXPECT_EQ(m_spSystem->CheckDeviceMultiSampleType(0, kDeviceTypeHal, kFormatX8R8G8B8, true, 16, &quality),
               kResultNotAvailable);
     EXPECT_EQ(m_spSystem->CheckDeviceMultiSampleType(0, kDeviceTypeHal, kFormatX8R8G8B8, true, 17, &quality),
+              kResultInvalidCall);
+    EXPECT_EQ(m_spSystem->CheckDeviceMultiSampleType(0, kDeviceTypeHal, 1234, true, 4, &quality), kResultInvalidCall);
+    EXPECT_EQ(m_spSystem->CheckDeviceType(0, kDeviceTypeHal, kFormatX8R8G8B8, 1234, true), kResultInvalidCall);
+    EXPECT_EQ(m_spSystem->CheckDepthStencilMatch(0, kDeviceTypeHal, kFormatX8R8G8B8, kFormatX8R8G8B8, 1234),
               kResultInvalidCall);
 }
 

@@ -147,8 +147,9 @@ GfxResult RecordingSystem::CheckDeviceType(std::uint32_t adapter, std::uint32_t 
     m_kLog.push_back("CheckDeviceType(" + Num(adapter) + ", " + Num(deviceType) + ", " + Num(displayFormat) + ", " +
                      Num(backBufferFormat) + ", " + Num(windowed ? 1 : 0) + ")");
     if (!ValidAdapter(adapter) || !m_kCaps.count(deviceType)) return kResultInvalidCall;
+    if (!FindFormatInfo(displayFormat) || !FindFormatInfo(backBufferFormat)) return kResultInvalidCall;
     if (m_kCheckDeviceType) return m_kCheckDeviceType(deviceType, displayFormat, backBufferFormat, windowed);
-    return FindFormatInfo(backBufferFormat) ? kResultOk : kResultNotAvailable;
+    return kResultOk;
 }
 
 GfxResult RecordingSystem::CheckDeviceFormat(std::uint32_t adapter, std::uint32_t deviceType,
@@ -157,9 +158,10 @@ GfxResult RecordingSystem::CheckDeviceFormat(std::uint32_t adapter, std::uint32_
     m_kLog.push_back("CheckDeviceFormat(" + Num(adapter) + ", " + Num(deviceType) + ", " + Num(adapterFormat) + ", " +
                      Hex(usage) + ", " + Num(resourceType) + ", " + Num(format) + ")");
     if (!ValidAdapter(adapter) || !m_kCaps.count(deviceType)) return kResultInvalidCall;
-    if (m_kCheckDeviceFormat) return m_kCheckDeviceFormat(deviceType, adapterFormat, usage, resourceType, format);
     const GfxFormatInfo* info = FindFormatInfo(format);
-    if (!info || info->m_ucBlockBytes == 0) return kResultNotAvailable;
+    if (!info || !FindFormatInfo(adapterFormat)) return kResultInvalidCall;
+    if (m_kCheckDeviceFormat) return m_kCheckDeviceFormat(deviceType, adapterFormat, usage, resourceType, format);
+    if (info->m_ucBlockBytes == 0) return kResultNotAvailable;
     const bool depthUsage = (usage & kUsageDepthStencil) != 0;
     return info->m_bDepthStencil == depthUsage ? kResultOk : kResultNotAvailable;
 }
@@ -170,7 +172,10 @@ GfxResult RecordingSystem::CheckDeviceMultiSampleType(std::uint32_t adapter, std
     m_kLog.push_back("CheckDeviceMultiSampleType(" + Num(adapter) + ", " + Num(deviceType) + ", " + Num(surfaceFormat) +
                      ", " + Num(windowed ? 1 : 0) + ", " + Num(multiSample) + ")");
     if (qualityLevels) *qualityLevels = 0;
-    if (!ValidAdapter(adapter) || !m_kCaps.count(deviceType) || multiSample > kMultisampleMax) return kResultInvalidCall;
+    if (!ValidAdapter(adapter) || !m_kCaps.count(deviceType) || multiSample > kMultisampleMax ||
+        !FindFormatInfo(surfaceFormat)) {
+        return kResultInvalidCall;
+    }
     if (multiSample == kMultisampleNone) {
         if (qualityLevels) *qualityLevels = 1;
         return kResultOk;
@@ -187,9 +192,10 @@ GfxResult RecordingSystem::CheckDepthStencilMatch(std::uint32_t adapter, std::ui
     m_kLog.push_back("CheckDepthStencilMatch(" + Num(adapter) + ", " + Num(deviceType) + ", " + Num(adapterFormat) + ", " +
                      Num(renderTargetFormat) + ", " + Num(depthStencilFormat) + ")");
     if (!ValidAdapter(adapter) || !m_kCaps.count(deviceType)) return kResultInvalidCall;
-    if (m_kCheckDepthStencilMatch) return m_kCheckDepthStencilMatch(deviceType, renderTargetFormat, depthStencilFormat);
     const GfxFormatInfo* depth = FindFormatInfo(depthStencilFormat);
-    return depth && depth->m_bDepthStencil ? kResultOk : kResultNotAvailable;
+    if (!depth || !FindFormatInfo(renderTargetFormat)) return kResultInvalidCall;
+    if (m_kCheckDepthStencilMatch) return m_kCheckDepthStencilMatch(deviceType, renderTargetFormat, depthStencilFormat);
+    return depth->m_bDepthStencil ? kResultOk : kResultNotAvailable;
 }
 
 GfxResult RecordingSystem::GetDeviceCaps(std::uint32_t adapter, std::uint32_t deviceType, GfxCaps& caps) {
