@@ -1,0 +1,55 @@
+#include "engine/core/extradata/NiTextArray.h"
+
+#include "engine/core/extradata/NiExtraData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <cstdio>
+
+void NiTextArray::Free() {
+    for (std::uint32_t i = 0; i < m_uiSize; ++i) delete[] m_ppcValue[i];
+    delete[] m_ppcValue;
+    m_ppcValue = nullptr;
+    m_uiSize = 0;
+}
+
+void NiTextArray::CopyFrom(const char* const* ppcTexts, std::uint32_t uiCount) {
+    Free();
+    if (!ppcTexts || uiCount == 0) return;
+    m_ppcValue = new char*[uiCount]();
+    for (std::uint32_t i = 0; i < uiCount; ++i) m_ppcValue[i] = NiExtraData::CopyText(ppcTexts[i]);
+    m_uiSize = uiCount;
+}
+
+void NiTextArray::Read(NiObjectStream& kStream) {
+    Free();
+    std::uint32_t uiCount = 0;
+    // Each text costs the file at least its length field.
+    if (!kStream.ReadValue(uiCount) || uiCount == 0 || !kStream.CheckCount(uiCount, 4)) return;
+    m_ppcValue = new char*[uiCount]();
+    m_uiSize = uiCount;
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (!kStream.ReadCString(m_ppcValue[i])) return;
+    }
+}
+
+void NiTextArray::Write(NiObjectStream& kStream) const {
+    kStream.WriteValue(m_uiSize);
+    for (std::uint32_t i = 0; i < m_uiSize; ++i) kStream.WriteCString(m_ppcValue[i]);
+}
+
+bool NiTextArray::Equals(const NiTextArray& kOther) const {
+    if (m_uiSize != kOther.m_uiSize) return false;
+    for (std::uint32_t i = 0; i < m_uiSize; ++i) {
+        if (!NiExtraData::SameText(m_ppcValue[i], kOther.m_ppcValue[i])) return false;
+    }
+    return true;
+}
+
+void NiTextArray::Describe(NiDescription& kLines) const {
+    char acName[32];
+    for (std::uint32_t i = 0; i < m_uiSize; ++i) {
+        std::snprintf(acName, sizeof(acName), "m_ppcValue[%u]", i);
+        kLines.Add(NiDescribeString(acName, m_ppcValue[i]));
+    }
+}

@@ -1,0 +1,149 @@
+#include "engine/core/object/NiTimeController.h"
+
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/object/NiObjectNET.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <cfloat>
+#include <utility>
+
+NI_IMPLEMENT_TYPE(NiTimeController, NiObject);
+
+namespace {
+// Files before this have no play-backwards bit: bits 4 and up sit one lower.
+constexpr std::uint32_t kDirectionBitVersion = 0x0A000101;
+constexpr std::uint32_t kCurrentFlagsVersion = 0x0A000102;
+constexpr std::uint32_t kManagedBitVersion = 0x0A01006D;
+}  // namespace
+
+NiTimeController::NiTimeController() : m_fLoKeyTime(FLT_MAX), m_fHiKeyTime(-FLT_MAX) {}
+
+NiTimeController::~NiTimeController() {
+    // The rest of the chain is let go one by one rather than through nested destructors,
+    // so that a long chain cannot exhaust the stack.
+    NiPointer<NiTimeController> spNext = std::move(m_spNext);
+    while (spNext && spNext->GetReferenceCount() == 1) {
+        NiPointer<NiTimeController> spAfter = std::move(spNext->m_spNext);
+        spNext = std::move(spAfter);
+    }
+}
+
+void NiTimeController::AttachTo(NiObjectNET* pkTarget) {
+    if (pkTarget == m_pTarget) return;
+    // Leaving the old chain may drop the last reference to this controller.
+    NiPointer<NiTimeController> spSelf = this;
+    if (m_pTarget && m_pTarget->GetControllers()) m_pTarget->RemoveController(this);
+    m_pTarget = pkTarget;
+    if (pkTarget && !pkTarget->HasController(this)) pkTarget->AddController(this);
+}
+
+std::uint32_t NiTimeController::CountChain() const {
+    std::uint32_t uiCount = 0;
+    for (const NiTimeController* pkController = this; pkController; pkController = pkController->m_spNext) ++uiCount;
+    return uiCount;
+}
+
+void NiTimeController::ReadFromStream(NiObjectStream& kStream) {
+    NiObject::ReadFromStream(kStream);
+    kStream.ReadLinkId();
+    kStream.ReadValue(m_usFlags);
+    kStream.ReadValue(m_fFrequency);
+    kStream.ReadValue(m_fPhase);
+    kStream.ReadValue(m_fLoKeyTime);
+    kStream.ReadValue(m_fHiKeyTime);
+    kStream.ReadLinkId();
+    const std::uint32_t uiVersion = kStream.GetFileVersion();
+    if (uiVersion == kDirectionBitVersion) {
+        bool bBackwards = false;
+        kStream.ReadBool(bBackwards);
+        m_usFlags = bBackwards ? (m_usFlags | PLAY_BACKWARDS_MASK) : (m_usFlags & ~PLAY_BACKWARDS_MASK);
+    }
+    if (uiVersion < kDirectionBitVersion) {
+        m_usFlags = static_cast<std::uint16_t>(((m_usFlags & 0xFFF0) << 1) | (m_usFlags & 0x000F));
+    }
+    if (uiVersion < kCurrentFlagsVersion) {
+        // The readers of older controller kinds take their settings from the bits above.
+        kStream.SetControllerFlags(m_usFlags);
+        m_usFlags &= 0x1F;
+    }
+    if (uiVersion < kManagedBitVersion) m_usFlags &= ~MANAGED_MASK;
+}
+
+void NiTimeController::ResolveLinks(NiObjectStream& kStream) {
+    NiObject::ResolveLinks(kStream);
+    NiTimeController* pkNext = NiDynamicCast<NiTimeController>(kStream.NextLinkedObject());
+    // A damaged file may close the chain into a ring, which no walk along it would leave
+    // and no reference count would free, or make it longer than any model needs: such a
+    // link is dropped. (The owner cuts chains that grow long from the other end.)
+    std::uint32_t uiLength = 1;
+    for (NiTimeController* pkWalk = pkNext; pkWalk; pkWalk = pkWalk->m_spNext, ++uiLength) {
+        if (pkWalk == this || uiLength >= MAX_LOADED_CHAIN) {
+            pkNext = nullptr;
+            break;
+        }
+    }
+    m_spNext = pkNext;
+    m_pTarget = NiDynamicCast<NiObjectNET>(kStream.NextLinkedObject());
+}
+
+bool NiTimeController::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiObject::RegisterForSave(kStream)) return false;
+    if (m_spNext) m_spNext->RegisterForSave(kStream);
+    return true;
+}
+
+void NiTimeController::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    NiTimeController* pkNext = m_spNext;
+    while (pkNext && !pkNext->ShouldSave()) pkNext = pkNext->m_spNext;
+    kStream.WriteLink(pkNext);
+    kStream.WriteValue(m_usFlags);
+    kStream.WriteValue(m_fFrequency);
+    kStream.WriteValue(m_fPhase);
+    kStream.WriteValue(m_fLoKeyTime);
+    kStream.WriteValue(m_fHiKeyTime);
+    kStream.WriteLink(m_pTarget);
+}
+
+bool NiTimeController::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkController = static_cast<const NiTimeController*>(pkOther);
+    return m_usFlags == pkController->m_usFlags && m_fFrequency == pkController->m_fFrequency &&
+           m_fPhase == pkController->m_fPhase && m_fLoKeyTime == pkController->m_fLoKeyTime &&
+           m_fHiKeyTime == pkController->m_fHiKeyTime && (!m_pTarget) == (!pkController->m_pTarget);
+}
+
+void NiTimeController::DescribeFields(NiDescription& kLines) const {
+    NiObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(GetTypeObject()->GetName()));
+    kLines.Add(NiDescribeFloat("m_fFrequency", m_fFrequency));
+    kLines.Add(NiDescribeFloat("m_fPhase", m_fPhase));
+    kLines.Add(NiDescribeFloat("m_fLoKeyTime", m_fLoKeyTime));
+    kLines.Add(NiDescribeFloat("m_fHiKeyTime", m_fHiKeyTime));
+    kLines.Add(NiDescribePointer("m_pTarget", m_pTarget));
+    kLines.Add(NiDescribeBool("Active", (m_usFlags & ACTIVE_MASK) != 0));
+    kLines.Add(NiDescribeBool("Play Backwards", (m_usFlags & PLAY_BACKWARDS_MASK) != 0));
+}
+
+void NiTimeController::FinishClone(NiCloneContext& kContext) {
+    NiObject::FinishClone(kContext);
+    if (m_spNext) m_spNext->FinishClone(kContext);
+}
+
+void NiTimeController::FillClone(NiTimeController* pkClone, NiCloneContext& kContext) {
+    NiObject::FillClone(pkClone, kContext);
+    pkClone->m_usFlags = m_usFlags;
+    pkClone->m_fFrequency = m_fFrequency;
+    pkClone->m_fPhase = m_fPhase;
+    pkClone->m_fLoKeyTime = m_fLoKeyTime;
+    pkClone->m_fHiKeyTime = m_fHiKeyTime;
+    pkClone->m_pTarget = nullptr;
+    if (m_pTarget) {
+        NiObject* pkTargetClone = kContext.FindClone(m_pTarget);
+        if (pkTargetClone && pkTargetClone->GetTypeObject() == m_pTarget->GetTypeObject()) {
+            pkClone->m_pTarget = static_cast<NiObjectNET*>(pkTargetClone);
+        }
+    }
+    if (m_spNext) pkClone->m_spNext = static_cast<NiTimeController*>(m_spNext->MakeClone(kContext));
+}
