@@ -80,6 +80,9 @@ bool BrStringKey::Equals(const BrStringKey& kOther) const {
     if (m_pkAllocator != nullptr && m_pkAllocator == kOther.m_pkAllocator && m_pkAllocator->SharesCopies()) {
         return false;
     }
+    if (std::memcmp(m_pvData, kOther.m_pvData, m_uiLength) == 0) {
+        return true;
+    }
     const auto* pcA = static_cast<const signed char*>(m_pvData);
     const auto* pcB = static_cast<const signed char*>(kOther.m_pvData);
     for (std::uint32_t i = 0; i < m_uiLength; ++i) {

@@ -18,6 +18,8 @@ public:
         BrStringKey m_kKey;
         T m_kValue;
         Entry* m_pkNext;
+        // The key's full hash: chains are walked and re-hashed without touching key bytes.
+        std::uint32_t m_uiHash;
     };
 
     BrStringMap(std::uint32_t uiCategory, std::uint32_t uiBucketSub, std::uint32_t uiEntrySub,
@@ -57,7 +59,7 @@ public:
         for (std::uint32_t i = 0; i < m_uiBucketCount; ++i) {
             for (Entry* pkEntry = m_ppkBuckets[i]; pkEntry != nullptr;) {
                 Entry* pkNext = pkEntry->m_pkNext;
-                const std::uint32_t uiBucket = pkEntry->m_kKey.Hash(uiBucketCount);
+                const std::uint32_t uiBucket = pkEntry->m_uiHash % uiBucketCount;
                 pkEntry->m_pkNext = ppkBuckets[uiBucket];
                 ppkBuckets[uiBucket] = pkEntry;
                 pkEntry = pkNext;
@@ -78,17 +80,16 @@ public:
             static_cast<std::uint32_t>(m_iMaximumLoad) < (m_uiCount + 1) / m_uiBucketCount) {
             Resize(2 * m_uiBucketCount + 1);
         }
-        const std::uint32_t uiBucket = kKey.Hash(m_uiBucketCount);
-        for (Entry* pkEntry = m_ppkBuckets[uiBucket]; pkEntry != nullptr; pkEntry = pkEntry->m_pkNext) {
-            if (pkEntry->m_kKey.Matches(kKey)) {
-                return false;
-            }
+        const std::uint32_t uiHash = kKey.HashValue();
+        const std::uint32_t uiBucket = uiHash % m_uiBucketCount;
+        if (FindInChain(m_ppkBuckets[uiBucket], kKey, uiHash) != nullptr) {
+            return false;
         }
         void* pvMemory = m_pkEntryAllocator->Allocate(sizeof(Entry));
         if (pvMemory == nullptr) {
             return false;
         }
-        auto* pkEntry = ::new (pvMemory) Entry{BrStringKey(), kValue, m_ppkBuckets[uiBucket]};
+        auto* pkEntry = ::new (pvMemory) Entry{BrStringKey(), kValue, m_ppkBuckets[uiBucket], uiHash};
         if (!pkEntry->m_kKey.Copy(kKey)) {
             m_pkEntryAllocator->Free(pkEntry);
             return false;
@@ -99,13 +100,9 @@ public:
     }
 
     T* Find(const BrStringKey& kKey, T* pkEnd = nullptr) const {
-        for (Entry* pkEntry = m_ppkBuckets[kKey.Hash(m_uiBucketCount)]; pkEntry != nullptr;
-             pkEntry = pkEntry->m_pkNext) {
-            if (pkEntry->m_kKey.Matches(kKey)) {
-                return &pkEntry->m_kValue;
-            }
-        }
-        return pkEnd;
+        const std::uint32_t uiHash = kKey.HashValue();
+        Entry* pkEntry = FindInChain(m_ppkBuckets[uiHash % m_uiBucketCount], kKey, uiHash);
+        return pkEntry != nullptr ? &pkEntry->m_kValue : pkEnd;
     }
 
     // Text look-up without copying the text.
@@ -114,9 +111,10 @@ public:
     }
 
     void Remove(const BrStringKey& kKey) {
-        Entry** ppkLink = &m_ppkBuckets[kKey.Hash(m_uiBucketCount)];
+        const std::uint32_t uiHash = kKey.HashValue();
+        Entry** ppkLink = &m_ppkBuckets[uiHash % m_uiBucketCount];
         for (Entry* pkEntry = *ppkLink; pkEntry != nullptr; ppkLink = &pkEntry->m_pkNext, pkEntry = *ppkLink) {
-            if (pkEntry->m_kKey.Matches(kKey)) {
+            if (pkEntry->m_uiHash == uiHash && pkEntry->m_kKey.Matches(kKey)) {
                 *ppkLink = pkEntry->m_pkNext;
                 DestroyEntry(pkEntry);
                 --m_uiCount;
@@ -168,6 +166,15 @@ public:
     std::int32_t GetMaximumLoad() const { return m_iMaximumLoad; }
 
 private:
+    static Entry* FindInChain(Entry* pkEntry, const BrStringKey& kKey, std::uint32_t uiHash) {
+        for (; pkEntry != nullptr; pkEntry = pkEntry->m_pkNext) {
+            if (pkEntry->m_uiHash == uiHash && pkEntry->m_kKey.Matches(kKey)) {
+                return pkEntry;
+            }
+        }
+        return nullptr;
+    }
+
     T* SeekFrom(std::uint32_t uiBucket, T* pkEnd) {
         for (; uiBucket < m_uiBucketCount; ++uiBucket) {
             if (m_ppkBuckets[uiBucket] != nullptr) {

@@ -56,12 +56,16 @@ std::uint32_t BrPoolAllocator::BinOfSize(std::uint32_t uiSize) {
     return uiBin < kBinCount ? uiBin : kBinCount - 1;
 }
 
+void BrPoolAllocator::ClearClasses() {
+    std::memset(m_apkClassFirst, 0, sizeof(m_apkClassFirst));
+    std::memset(m_apkClassLast, 0, sizeof(m_apkClassLast));
+    std::memset(m_auiClassMask, 0, sizeof(m_auiClassMask));
+}
+
 void BrPoolAllocator::Format() {
     m_pkFreeHead = nullptr;
     m_pkAllocatedHead = nullptr;
-    std::memset(m_apkBinFirst, 0, sizeof(m_apkBinFirst));
-    std::memset(m_apkBinLast, 0, sizeof(m_apkBinLast));
-    m_uiBinMask = 0;
+    ClearClasses();
     m_uiAllocationCount = 0;
     m_uiUsedBytes = 0;
     // Bytes lost to alignment at both ends count as overhead, so the free figure is exactly
@@ -79,13 +83,38 @@ void BrPoolAllocator::Format() {
     InsertFree(pkBlock);
 }
 
-void BrPoolAllocator::SetBinFirst(std::uint32_t uiBin, Block* pkBlock) {
-    m_apkBinFirst[uiBin] = pkBlock;
+void BrPoolAllocator::SetClassFirst(std::uint32_t uiClass, Block* pkBlock) {
+    m_apkClassFirst[uiClass] = pkBlock;
+    const std::uint64_t uiBit = std::uint64_t(1) << (uiClass % 64);
     if (pkBlock != nullptr) {
-        m_uiBinMask |= 1u << uiBin;
+        m_auiClassMask[uiClass / 64] |= uiBit;
     } else {
-        m_uiBinMask &= ~(1u << uiBin);
+        m_auiClassMask[uiClass / 64] &= ~uiBit;
     }
+}
+
+std::uint32_t BrPoolAllocator::FindClassFrom(std::uint32_t uiClass) const {
+    std::uint32_t uiWord = uiClass / 64;
+    std::uint64_t uiBits = m_auiClassMask[uiWord] & (~std::uint64_t(0) << (uiClass % 64));
+    while (uiBits == 0) {
+        if (++uiWord == kMaskWords) {
+            return kClassCount;
+        }
+        uiBits = m_auiClassMask[uiWord];
+    }
+    return uiWord * 64 + static_cast<std::uint32_t>(std::countr_zero(uiBits));
+}
+
+std::uint32_t BrPoolAllocator::FindClassBelow(std::uint32_t uiClass) const {
+    std::uint32_t uiWord = uiClass / 64;
+    std::uint64_t uiBits = m_auiClassMask[uiWord] & ((std::uint64_t(1) << (uiClass % 64)) - 1);
+    while (uiBits == 0) {
+        if (uiWord == 0) {
+            return kClassCount;
+        }
+        uiBits = m_auiClassMask[--uiWord];
+    }
+    return uiWord * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(uiBits));
 }
 
 void BrPoolAllocator::InsertFree(Block* pkBlock) {
@@ -100,18 +129,22 @@ void BrPoolAllocator::InsertFree(Block* pkBlock) {
         return;
     }
     const std::uint32_t uiSize = pkBlock->m_uiSize;
-    const std::uint32_t uiBin = BinOfSize(uiSize);
-    // Start the walk inside the block's own bin, or after the largest block of the nearest
-    // smaller bin, or at the head.
-    Block* pkWalk = m_apkBinFirst[uiBin];
-    if (pkWalk == nullptr) {
-        const std::uint32_t uiLower = m_uiBinMask & ((1u << uiBin) - 1);
-        pkWalk = uiLower != 0 ? m_apkBinLast[31 - std::countl_zero(uiLower)] : m_pkFreeHead;
-    }
-    Block* pkPrevious = pkWalk != nullptr ? pkWalk->m_pkPreviousInList : nullptr;
-    while (pkWalk != nullptr && pkWalk->m_uiSize < uiSize) {
-        pkPrevious = pkWalk;
-        pkWalk = pkWalk->m_pkNextInList;
+    const std::uint32_t uiClass = ClassOfSize(uiSize);
+    // The block goes before the first listed block of at least its size, so equal sizes
+    // come out newest first. Only the power-of-two classes hold mixed sizes and need a walk.
+    Block* pkPrevious = nullptr;
+    Block* pkWalk = m_apkClassFirst[uiClass];
+    if (pkWalk != nullptr) {
+        pkPrevious = pkWalk->m_pkPreviousInList;
+        while (pkWalk != nullptr && pkWalk->m_uiSize < uiSize) {
+            pkPrevious = pkWalk;
+            pkWalk = pkWalk->m_pkNextInList;
+        }
+    } else if (const std::uint32_t uiAbove = FindClassFrom(uiClass + 1); uiAbove < kClassCount) {
+        pkWalk = m_apkClassFirst[uiAbove];
+        pkPrevious = pkWalk->m_pkPreviousInList;
+    } else if (const std::uint32_t uiBelow = FindClassBelow(uiClass); uiBelow < kClassCount) {
+        pkPrevious = m_apkClassLast[uiBelow];
     }
     pkBlock->m_pkPreviousInList = pkPrevious;
     pkBlock->m_pkNextInList = pkWalk;
@@ -123,27 +156,26 @@ void BrPoolAllocator::InsertFree(Block* pkBlock) {
     if (pkWalk != nullptr) {
         pkWalk->m_pkPreviousInList = pkBlock;
     }
-    // Equal sizes come out newest first: the block went before the first one of its size.
-    const bool bBinWasEmpty = m_apkBinFirst[uiBin] == nullptr;
-    if (bBinWasEmpty || pkWalk == m_apkBinFirst[uiBin]) {
-        SetBinFirst(uiBin, pkBlock);
+    const bool bClassWasEmpty = m_apkClassFirst[uiClass] == nullptr;
+    if (bClassWasEmpty || pkWalk == m_apkClassFirst[uiClass]) {
+        SetClassFirst(uiClass, pkBlock);
     }
-    if (bBinWasEmpty || pkPrevious == m_apkBinLast[uiBin]) {
-        m_apkBinLast[uiBin] = pkBlock;
+    if (bClassWasEmpty || pkPrevious == m_apkClassLast[uiClass]) {
+        m_apkClassLast[uiClass] = pkBlock;
     }
 }
 
 void BrPoolAllocator::UnlinkFree(Block* pkBlock) {
     if (!m_bBinsSuspended) {
-        const std::uint32_t uiBin = BinOfSize(pkBlock->m_uiSize);
-        if (m_apkBinFirst[uiBin] == pkBlock) {
+        const std::uint32_t uiClass = ClassOfSize(pkBlock->m_uiSize);
+        if (m_apkClassFirst[uiClass] == pkBlock) {
             Block* pkNext = pkBlock->m_pkNextInList;
-            SetBinFirst(uiBin, pkNext != nullptr && BinOfSize(pkNext->m_uiSize) == uiBin ? pkNext : nullptr);
+            SetClassFirst(uiClass, pkNext != nullptr && ClassOfSize(pkNext->m_uiSize) == uiClass ? pkNext : nullptr);
         }
-        if (m_apkBinLast[uiBin] == pkBlock) {
+        if (m_apkClassLast[uiClass] == pkBlock) {
             Block* pkPrevious = pkBlock->m_pkPreviousInList;
-            m_apkBinLast[uiBin] =
-                pkPrevious != nullptr && BinOfSize(pkPrevious->m_uiSize) == uiBin ? pkPrevious : nullptr;
+            m_apkClassLast[uiClass] =
+                pkPrevious != nullptr && ClassOfSize(pkPrevious->m_uiSize) == uiClass ? pkPrevious : nullptr;
         }
     }
     if (pkBlock->m_pkPreviousInList != nullptr) {
@@ -206,13 +238,13 @@ void* BrPoolAllocator::Allocate(std::size_t uiRequest) {
     }
     Block* pkBlock = m_pkFreeHead;
     if (!m_bBinsSuspended) {
-        // Every block of a higher bin fits; inside the request's own bin the walk finds the
-        // smallest that does. Either way the walk yields the best fit.
-        const std::uint32_t uiUsable = m_uiBinMask & (~0u << BinOfSize(uiSize));
-        if (uiUsable == 0) {
+        // Every block of a higher class fits; inside the request's own class the walk finds
+        // the smallest that does. Either way the result is the best fit.
+        const std::uint32_t uiClass = FindClassFrom(ClassOfSize(uiSize));
+        if (uiClass == kClassCount) {
             return nullptr;
         }
-        pkBlock = m_apkBinFirst[std::countr_zero(uiUsable)];
+        pkBlock = m_apkClassFirst[uiClass];
     }
     while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
         pkBlock = pkBlock->m_pkNextInList;
@@ -413,9 +445,7 @@ void BrPoolAllocator::SetBinsSuspended(bool bSuspended) {
     m_bBinsSuspended = bSuspended;
     if (bSuspended) {
         // The bins mean nothing while the list is unsorted.
-        std::memset(m_apkBinFirst, 0, sizeof(m_apkBinFirst));
-        std::memset(m_apkBinLast, 0, sizeof(m_apkBinLast));
-        m_uiBinMask = 0;
+        ClearClasses();
         return;
     }
     Block* pkBlock = m_pkFreeHead;
@@ -464,12 +494,13 @@ bool BrPoolAllocator::CheckConsistency() const {
             return false;
         }
         if (!m_bBinsSuspended) {
-            const std::uint32_t uiBin = BinOfSize(pkBlock->m_uiSize);
-            const bool bFirstOfBin = pkBlock->m_pkPreviousInList == nullptr ||
-                                     BinOfSize(pkBlock->m_pkPreviousInList->m_uiSize) != uiBin;
-            const bool bLastOfBin = pkBlock->m_pkNextInList == nullptr ||
-                                    BinOfSize(pkBlock->m_pkNextInList->m_uiSize) != uiBin;
-            if (bFirstOfBin != (m_apkBinFirst[uiBin] == pkBlock) || bLastOfBin != (m_apkBinLast[uiBin] == pkBlock)) {
+            const std::uint32_t uiClass = ClassOfSize(pkBlock->m_uiSize);
+            const bool bFirstOfClass = pkBlock->m_pkPreviousInList == nullptr ||
+                                       ClassOfSize(pkBlock->m_pkPreviousInList->m_uiSize) != uiClass;
+            const bool bLastOfClass = pkBlock->m_pkNextInList == nullptr ||
+                                      ClassOfSize(pkBlock->m_pkNextInList->m_uiSize) != uiClass;
+            if (bFirstOfClass != (m_apkClassFirst[uiClass] == pkBlock) ||
+                bLastOfClass != (m_apkClassLast[uiClass] == pkBlock)) {
                 return false;
             }
         }

@@ -1,7 +1,11 @@
 #pragma once
 // A segregated-fit allocator over a fixed region: one free list sorted by size, entered
-// through 18 power-of-two bins, with in-place reallocation and a switch that turns the
-// sorting off while masses of objects are freed.
+// through size bins, with in-place reallocation and a switch that turns the sorting off
+// while masses of objects are freed.
+//
+// The bins are the 18 power-of-two classes of BinOfSize, except that below 4 KiB every
+// granule size has a bin of its own: a bin then holds blocks of one size only, so best fit
+// is found and a freed block is placed without walking the list.
 //
 // Payloads and headers sit on 16-byte boundaries (requests are rounded up to a multiple of
 // 16), so global new can be served from a pool.
@@ -14,6 +18,8 @@ class BrPoolAllocator final : public BrAllocator {
 public:
     static constexpr std::uint32_t kBinCount = 18;
     static constexpr std::uint32_t kGranule = 16;
+    static constexpr std::uint32_t kExactSizeLimit = 4096;
+    static constexpr std::uint32_t kClassCount = kExactSizeLimit / kGranule + kBinCount - 12;
 
     struct alignas(16) Block {
         Block* m_pkPreviousInMemory;
@@ -49,12 +55,17 @@ public:
 
     // floor(log2 n) for n >= 2, 0 for 0 and 1, at most 17.
     static std::uint32_t BinOfSize(std::uint32_t uiSize);
+    // The bin a free block of this size is kept in: its granule count below 4 KiB, then the
+    // power-of-two bins 12 to 17.
+    static std::uint32_t ClassOfSize(std::uint32_t uiSize) {
+        return uiSize < kExactSizeLimit ? uiSize / kGranule : kExactSizeLimit / kGranule + BinOfSize(uiSize) - 12;
+    }
 
     // Read-outs for tests and debug pages.
     const Block* GetFreeListHead() const { return m_pkFreeHead; }
     const Block* GetAllocatedListHead() const { return m_pkAllocatedHead; }
-    const Block* GetBinFirst(std::uint32_t uiBin) const { return m_apkBinFirst[uiBin]; }
-    const Block* GetBinLast(std::uint32_t uiBin) const { return m_apkBinLast[uiBin]; }
+    const Block* GetClassFirst(std::uint32_t uiClass) const { return m_apkClassFirst[uiClass]; }
+    const Block* GetClassLast(std::uint32_t uiClass) const { return m_apkClassLast[uiClass]; }
     static const Block* GetBlock(const void* pvPayload) {
         return reinterpret_cast<const Block*>(static_cast<const char*>(pvPayload) - kHeaderSize);
     }
@@ -74,16 +85,21 @@ private:
     void UnlinkAllocated(Block* pkBlock);
     void PushAllocated(Block* pkBlock);
     void SplitTail(Block* pkBlock, std::uint32_t uiKeep);
-    void SetBinFirst(std::uint32_t uiBin, Block* pkBlock);
+    void SetClassFirst(std::uint32_t uiClass, Block* pkBlock);
+    // The first class at or above / below uiClass that holds a block; kClassCount when none.
+    std::uint32_t FindClassFrom(std::uint32_t uiClass) const;
+    std::uint32_t FindClassBelow(std::uint32_t uiClass) const;
+    void ClearClasses();
 
     bool m_bBinsSuspended = false;
     std::uint32_t m_uiOverheadBytes = 0;
     Block* m_pkFreeHead = nullptr;
     Block* m_pkAllocatedHead = nullptr;
-    Block* m_apkBinFirst[kBinCount] = {};
-    Block* m_apkBinLast[kBinCount] = {};
-    // Bit b set while bin b holds a block: a request finds its first usable bin at once.
-    std::uint32_t m_uiBinMask = 0;
+    Block* m_apkClassFirst[kClassCount] = {};
+    Block* m_apkClassLast[kClassCount] = {};
+    // Bit c set while class c holds a block: a request finds its first usable class at once.
+    static constexpr std::uint32_t kMaskWords = (kClassCount + 63) / 64;
+    std::uint64_t m_auiClassMask[kMaskWords] = {};
     char* m_pcStart = nullptr;
     char* m_pcEnd = nullptr;
 };

@@ -26,7 +26,7 @@ TEST(BrMemoryPools, CreatesTheFourNamedPoolsBindsTheirSlotsAndReleasesThemSafely
         EXPECT_STREQ(pkPool->GetName(), pcName);
     }
     EXPECT_LE(pkThirdParty->GetSize(), 536870912u);
-    EXPECT_GT(pkThirdParty->GetSize(), 536870912u - 1024);
+    EXPECT_GT(pkThirdParty->GetSize(), 536870912u - 8192);
     EXPECT_EQ(pkTestPool->GetSize(), 134217728u);
     EXPECT_EQ(pkStringPool->GetSize(), 4194304u);
     EXPECT_EQ(pkScratchPool->GetSize(), 15728640u);

@@ -109,8 +109,8 @@ TEST_F(PoolTest, FreeingAdjacentBlocksInEitherOrderLeavesOneMergedBlock) {
     }
 }
 
-// Free blocks of 32 and 48 bytes (both bin 5) with bin 4 empty: a request of 10 takes the
-// smaller one, and blocks of equal size are reused newest first.
+// Free blocks of 32 and 48 bytes (both of power-of-two bin 5) with nothing smaller free: a
+// request of 10 takes the smaller one, and blocks of equal size are reused newest first.
 TEST_F(PoolTest, TakesTheBestFittingFreeBlockNewestFirstAmongEqualSizes) {
     void* pv48 = m_kPool.Allocate(48);
     void* pvG1 = m_kPool.Allocate(16);
@@ -121,9 +121,9 @@ TEST_F(PoolTest, TakesTheBestFittingFreeBlockNewestFirstAmongEqualSizes) {
     m_kPool.Free(pv48);
     m_kPool.Free(pv32);
     m_kPool.Free(pv32b);
-    ASSERT_EQ(m_kPool.GetBinFirst(4), nullptr);
-    EXPECT_EQ(m_kPool.GetBinFirst(5), BrPoolAllocator::GetBlock(pv32b));
-    EXPECT_EQ(m_kPool.GetBinLast(5), BrPoolAllocator::GetBlock(pv48));
+    EXPECT_EQ(m_kPool.GetFreeListHead(), BrPoolAllocator::GetBlock(pv32b));
+    EXPECT_EQ(m_kPool.GetClassFirst(BrPoolAllocator::ClassOfSize(32)), BrPoolAllocator::GetBlock(pv32b));
+    EXPECT_EQ(m_kPool.GetClassLast(BrPoolAllocator::ClassOfSize(32)), BrPoolAllocator::GetBlock(pv32));
 
     EXPECT_EQ(m_kPool.Allocate(10), pv32b);
     EXPECT_EQ(m_kPool.Allocate(10), pv32);
@@ -201,6 +201,22 @@ TEST_F(PoolTest, SuspendedBinsPushFreedBlocksAtTheHeadAndResumingSortsThem) {
     EXPECT_EQ(m_kPool.Allocate(20), kBlocks[2]);
 }
 
+TEST_F(PoolTest, KeepsLargeBlocksSortedInsideTheirPowerOfTwoBins) {
+    std::vector<void*> kBlocks;
+    for (std::uint32_t uiSize : {6000u, 5000u, 7000u, 4096u, 5000u}) {
+        kBlocks.push_back(m_kPool.Allocate(uiSize));
+        kBlocks.push_back(m_kPool.Allocate(16));
+    }
+    for (std::size_t i = 0; i < kBlocks.size(); i += 2) {
+        m_kPool.Free(kBlocks[i]);
+    }
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    EXPECT_EQ(m_kPool.Allocate(4500), kBlocks[8]);  // the newer of the two 5000s
+    EXPECT_EQ(m_kPool.Allocate(4500), kBlocks[2]);
+    EXPECT_EQ(m_kPool.Allocate(4000), kBlocks[6]);
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
 TEST_F(PoolTest, SurvivesALongRandomMixOfAllocationsFreesAndReallocationsIntact) {
     std::mt19937 kRandom(1234);
     std::map<unsigned char*, std::pair<std::size_t, unsigned char>> kLive;
@@ -222,7 +238,7 @@ TEST_F(PoolTest, SurvivesALongRandomMixOfAllocationsFreesAndReallocationsIntact)
         }
         const int iAction = static_cast<int>(kRandom() % 10);
         if (iAction < 5 || kLive.empty()) {
-            const std::size_t uiSize = 1 + kRandom() % 700;
+            const std::size_t uiSize = 1 + kRandom() % (iStep % 5 == 0 ? 9000 : 700);
             auto* pucBlock = static_cast<unsigned char*>(m_kPool.Allocate(uiSize));
             if (pucBlock != nullptr) {
                 std::memset(pucBlock, ++ucStamp, uiSize);
