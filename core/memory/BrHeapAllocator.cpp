@@ -67,7 +67,8 @@ void BrHeapAllocator::Format() {
     *pkBlock = Block{};
     pkBlock->m_uiSize = static_cast<std::uint32_t>(m_pcEnd - m_pcStart) - kHeaderSize;
     m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
-    BrPoisonMemory(PayloadOf(pkBlock), pkBlock->m_uiSize);
+    // Memory never handed out stays readable: poisoning a whole fresh region would cost
+    // its size in shadow writes. Freed payloads are what use-after-free checks need.
     InsertFree(pkBlock);
 }
 
@@ -315,7 +316,7 @@ void BrHeapAllocator::FreeCopy(void* pvMemory) {
 // The share map lived inside the region, so it is made anew rather than destroyed.
 std::uint32_t BrHeapAllocator::Reset() {
     if (m_pcStart != nullptr) {
-        BrPoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
+        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
     }
     Format();
     CreateShareMap();

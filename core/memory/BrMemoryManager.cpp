@@ -1,5 +1,7 @@
 #include "core/memory/BrMemoryManager.h"
 
+#include "core/events/BrClock.h"
+#include "core/events/BrEventSources.h"
 #include "core/memory/BrAllocator.h"
 #include "core/memory/BrSystemAllocator.h"
 #include "platform/PlatformMessage.h"
@@ -182,6 +184,24 @@ bool BrMemoryManager::IsInRetiredRegion(const void* pvMemory) const {
         }
     }
     return false;
+}
+
+void BrMemoryManager::StartListening() {
+    if (g_pkOverlaySource != nullptr) {
+        g_pkOverlaySource->AddListener(this);
+    }
+    if (g_pkClock != nullptr) {
+        g_pkClock->AddListener(this);
+    }
+}
+
+void BrMemoryManager::StopListening() {
+    if (g_pkOverlaySource != nullptr) {
+        g_pkOverlaySource->RemoveListener(this);
+    }
+    if (g_pkClock != nullptr) {
+        g_pkClock->RemoveListener(this);
+    }
 }
 
 void BrMemoryManager::OnEvent(BrEventSource*) {}

@@ -63,6 +63,8 @@ public:
     bool IsInRetiredRegion(const void* pvMemory) const;
 
     // The manager listens to the overlay source and the frame clock; the events change nothing.
+    void StartListening();
+    void StopListening();
     void OnEvent(BrEventSource* pkSource) override;
 
     constexpr BrMemoryManager();

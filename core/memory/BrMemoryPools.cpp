@@ -3,6 +3,8 @@
 #include "core/memory/BrHeapAllocator.h"
 #include "core/memory/BrMemoryManager.h"
 #include "core/memory/BrPoolAllocator.h"
+#include "core/text/BrString.h"
+#include "core/text/BrWString.h"
 #include "platform/PlatformMemory.h"
 #include "platform/PlatformMessage.h"
 
@@ -89,6 +91,8 @@ bool BrMemoryPools::Create() {
     pkManager->SetAllocator(2, 1, s_pkStringPool);
     pkManager->SetAllocator(3, 8, s_pkStringPool);
     pkManager->SetAllocator(9, 0, s_pkStringPool);
+    BrString::SetDefaultAllocator(8, 61);
+    BrWString::SetDefaultAllocator(8, 61);
 
     s_pkScratchPool = new BrPoolAllocator(kRegions.pvScratchPool, kScratchPoolBytes, PoolName("ScratchPool").m_acName);
     pkManager->SetAllocator(1, 2, s_pkScratchPool);
@@ -124,6 +128,8 @@ void BrMemoryPools::Release() {
 
     delete s_pkTestPool;
     s_pkTestPool = nullptr;
+    BrString::ReleaseDefault();
+    BrWString::ReleaseDefault();
     delete s_pkStringPool;
     s_pkStringPool = nullptr;
     delete s_pkScratchPool;

@@ -79,7 +79,8 @@ void BrPoolAllocator::Format() {
     *pkBlock = Block{};
     pkBlock->m_uiSize = static_cast<std::uint32_t>(m_pcEnd - m_pcStart) - kHeaderSize;
     m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
-    BrPoisonMemory(PayloadOf(pkBlock), pkBlock->m_uiSize);
+    // Memory never handed out stays readable: poisoning a whole fresh region would cost
+    // its size in shadow writes. Freed payloads are what use-after-free checks need.
     InsertFree(pkBlock);
 }
 
@@ -227,7 +228,6 @@ void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
     pkBlock->m_pkNextInMemory = pkTail;
     pkBlock->m_uiSize = uiKeep;
     m_uiOverheadBytes += kHeaderSize;
-    BrPoisonMemory(PayloadOf(pkTail), pkTail->m_uiSize);
     InsertFree(pkTail);
 }
 
@@ -378,6 +378,7 @@ void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
             InsertFree(pkMoved);
         } else if (uiShrink > kSplitThreshold) {
             SplitTail(pkBlock, uiSize);
+            BrPoisonMemory(PayloadOf(pkBlock->m_pkNextInMemory), pkBlock->m_pkNextInMemory->m_uiSize);
         } else {
             return pvMemory;
         }
@@ -432,7 +433,7 @@ void* BrPoolAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
 
 std::uint32_t BrPoolAllocator::Reset() {
     if (m_pcStart != nullptr) {
-        BrPoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
+        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
     }
     Format();
     return 0;

@@ -1,0 +1,26 @@
+#include "core/values/BrAttribute.h"
+
+#include "core/text/BrString.h"
+#include "core/text/BrTextBuffers.h"
+
+BrAttribute::BrAttribute(const char* pcName, const char16_t* pcWideText) : m_kValue(1, 2, pcWideText) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+}
+
+BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue) : m_kValue(kValue) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+}
+
+BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue, std::uint32_t uiCategory, std::uint32_t uiSub)
+    : m_kValue(kValue, uiCategory, uiSub) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+}
+
+BrVariant* BrAttributeList::Find(const BrList<BrAttribute>& kList, const char* pcName, BrVariant* pkDefault) {
+    for (auto* pkNode = kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        if (BrString::EqualsIgnoreCase(pkNode->m_pkValue->GetName(), pcName)) {
+            return &pkNode->m_pkValue->GetValue();
+        }
+    }
+    return pkDefault;
+}

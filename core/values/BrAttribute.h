@@ -1,0 +1,35 @@
+#pragma once
+// One attribute of an element as the document readers deliver it: a name of up to 127
+// characters and a value. An element's attributes travel as a BrList of them in document
+// order.
+
+#include "core/containers/BrList.h"
+#include "core/values/BrVariant.h"
+
+#include <cstdint>
+
+class BrAttribute {
+public:
+    static constexpr std::uint32_t kNameCapacity = 128;
+
+    // Names longer than 127 characters are cut to fit.
+    BrAttribute(const char* pcName, const char16_t* pcWideText);
+    BrAttribute(const char* pcName, const BrVariant& kValue);
+    BrAttribute(const char* pcName, const BrVariant& kValue, std::uint32_t uiCategory, std::uint32_t uiSub);
+
+    const char* GetName() const { return m_acName; }
+    const BrVariant& GetValue() const { return m_kValue; }
+    BrVariant& GetValue() { return m_kValue; }
+
+private:
+    char m_acName[kNameCapacity];
+    BrVariant m_kValue;
+};
+
+class BrAttributeList : public BrList<BrAttribute> {
+public:
+    using BrList<BrAttribute>::BrList;
+
+    // The value of the first attribute named pcName (any letter case), or pkDefault.
+    static BrVariant* Find(const BrList<BrAttribute>& kList, const char* pcName, BrVariant* pkDefault = nullptr);
+};

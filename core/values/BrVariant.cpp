@@ -1,0 +1,522 @@
+#include "core/values/BrVariant.h"
+
+#include "core/memory/BrAlloc.h"
+#include "core/text/BrFormat.h"
+#include "core/text/BrString.h"
+#include "core/text/BrTextBuffers.h"
+#include "core/text/BrWString.h"
+#include "platform/PlatformText.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kFormBuffer = 256;
+
+std::uint32_t WideLength(const char16_t* pcText) {
+    std::uint32_t n = 0;
+    while (pcText[n] != u'\0') ++n;
+    return n;
+}
+
+template <typename CharT>
+bool IsSpace(CharT c) {
+    return c == CharT(' ') || (c >= CharT('\t') && c <= CharT('\r'));
+}
+
+// Leading white space, an optional sign, then digits up to the first other character;
+// values beyond the target range saturate.
+template <typename CharT>
+std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
+    while (IsSpace(*pcText)) ++pcText;
+    bool bNegative = false;
+    if (*pcText == CharT('-') || *pcText == CharT('+')) {
+        bNegative = *pcText == CharT('-');
+        ++pcText;
+    }
+    const std::int64_t llLimit = b64Bit ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
+    std::uint64_t ullValue = 0;
+    bool bSaturated = false;
+    for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
+        const unsigned uiDigit = static_cast<unsigned>(*pcText - CharT('0'));
+        if (ullValue > (static_cast<std::uint64_t>(llLimit) + 1 - uiDigit) / 10) {
+            bSaturated = true;
+            break;
+        }
+        ullValue = ullValue * 10 + uiDigit;
+    }
+    if (bSaturated || ullValue > static_cast<std::uint64_t>(llLimit) + (bNegative ? 1 : 0)) {
+        return bNegative ? -llLimit - 1 : llLimit;
+    }
+    return bNegative ? static_cast<std::int64_t>(0 - ullValue) : static_cast<std::int64_t>(ullValue);
+}
+
+double ParseDouble(const char* pcText) {
+    return std::strtod(pcText, nullptr);
+}
+
+bool EqualsTrue(const char* pcText) {
+    return BrString::EqualsIgnoreCase(pcText, "true") || std::strcmp(pcText, "1") == 0;
+}
+
+bool EqualsTrue(const char16_t* pcText) {
+    return BrWString::EqualsIgnoreCase(pcText, u"true") || (pcText[0] == u'1' && pcText[1] == u'\0');
+}
+
+}  // namespace
+
+BrVariant::BrVariant(const void* pvPointer) : m_uiType(VariantPointer) {
+    m_kValue.uiPointer = reinterpret_cast<std::uintptr_t>(pvPointer);
+}
+
+BrVariant::BrVariant(unsigned long long ullValue) : m_uiType(VariantUInt64) {
+    m_kValue.ullValue = ullValue;
+}
+
+BrVariant::BrVariant(long long llValue) : m_uiType(VariantInt64) {
+    m_kValue.llValue = llValue;
+}
+
+BrVariant::BrVariant(float fValue) : m_uiType(VariantFloat) {
+    m_kValue.fValue = fValue;
+}
+
+BrVariant::BrVariant(double dValue) : m_uiType(VariantDouble) {
+    m_kValue.dValue = dValue;
+}
+
+BrVariant::BrVariant(bool bValue) : m_uiType(VariantBool) {
+    m_kValue.ullValue = 0;
+    m_kValue.bValue = bValue;
+}
+
+BrVariant::BrVariant(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText)
+    : m_pkAllocator(BrGetAllocator(uiCategory, uiSub)), m_uiType(VariantText) {
+    if (pcText == nullptr) {
+        pcText = "";
+    }
+    m_kValue.pcText = static_cast<const char*>(m_pkAllocator->AllocateCopy(std::strlen(pcText) + 1, pcText));
+    if (m_kValue.pcText == nullptr) {
+        m_pkAllocator = nullptr;
+        m_uiType = VariantEmpty;
+        m_kValue.ullValue = 0;
+    }
+}
+
+BrVariant::BrVariant(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText)
+    : m_pkAllocator(BrGetAllocator(uiCategory, uiSub)), m_uiType(VariantWideText) {
+    if (pcText == nullptr) {
+        pcText = u"";
+    }
+    m_kValue.pcWideText = static_cast<const char16_t*>(
+        m_pkAllocator->AllocateCopy((std::size_t(WideLength(pcText)) + 1) * 2, pcText));
+    if (m_kValue.pcWideText == nullptr) {
+        m_pkAllocator = nullptr;
+        m_uiType = VariantEmpty;
+        m_kValue.ullValue = 0;
+    }
+}
+
+BrVariant BrVariant::Borrowed(const char* pcText) {
+    BrVariant kValue;
+    kValue.m_uiType = VariantText;
+    kValue.m_kValue.pcText = pcText != nullptr ? pcText : "";
+    return kValue;
+}
+
+BrVariant BrVariant::Borrowed(const char16_t* pcText) {
+    BrVariant kValue;
+    kValue.m_uiType = VariantWideText;
+    kValue.m_kValue.pcWideText = pcText != nullptr ? pcText : u"";
+    return kValue;
+}
+
+BrVariant BrVariant::Float4(float fA, float fB, float fC, float fD) {
+    BrVariant kValue;
+    kValue.m_uiType = VariantFloat4;
+    kValue.m_kValue.ullValue = 0;
+    kValue.m_kValue.fValue = fA;
+    kValue.m_afMoreFloats[0] = fB;
+    kValue.m_afMoreFloats[1] = fC;
+    kValue.m_afMoreFloats[2] = fD;
+    return kValue;
+}
+
+BrVariant::BrVariant(const BrVariant& kOther) {
+    Assign(kOther);
+}
+
+BrVariant::BrVariant(const BrVariant& kOther, std::uint32_t uiCategory, std::uint32_t uiSub) {
+    const bool bText = kOther.m_uiType == VariantText || kOther.m_uiType == VariantWideText;
+    if (!bText || kOther.m_pkAllocator == nullptr) {
+        Assign(kOther);
+        return;
+    }
+    BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
+    const std::size_t uiBytes = kOther.m_uiType == VariantText ? std::strlen(kOther.m_kValue.pcText) + 1
+                                                               : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * 2;
+    const void* pvCopy = pkAllocator->AllocateCopy(uiBytes, kOther.m_kValue.pcText);
+    if (pvCopy == nullptr) {
+        return;
+    }
+    m_pkAllocator = pkAllocator;
+    m_uiType = kOther.m_uiType;
+    m_kValue.pcText = static_cast<const char*>(pvCopy);
+}
+
+void BrVariant::Clear() {
+    if ((m_uiType == VariantText || m_uiType == VariantWideText) && m_pkAllocator != nullptr &&
+        m_kValue.pcText != nullptr) {
+        m_pkAllocator->FreeCopy(const_cast<char*>(m_kValue.pcText));
+    }
+    m_uiType = VariantEmpty;
+    m_kValue.ullValue = 0;
+}
+
+void BrVariant::Assign(const BrVariant& kOther) {
+    if (&kOther == this) {
+        return;
+    }
+    // Copy first: the source may be a borrowed view of this variant's own text.
+    const void* pvCopy = nullptr;
+    if ((kOther.m_uiType == VariantText || kOther.m_uiType == VariantWideText) && kOther.m_pkAllocator != nullptr) {
+        const std::size_t uiBytes = kOther.m_uiType == VariantText
+                                        ? std::strlen(kOther.m_kValue.pcText) + 1
+                                        : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * 2;
+        pvCopy = kOther.m_pkAllocator->AllocateCopy(uiBytes, kOther.m_kValue.pcText);
+        if (pvCopy == nullptr) {
+            Clear();
+            m_pkAllocator = nullptr;
+            return;
+        }
+    }
+    Clear();
+    m_pkAllocator = kOther.m_pkAllocator;
+    m_uiType = kOther.m_uiType;
+    m_kValue = kOther.m_kValue;
+    if (pvCopy != nullptr) {
+        m_kValue.pcText = static_cast<const char*>(pvCopy);
+    }
+    if (m_uiType == VariantFloat4) {
+        std::memcpy(m_afMoreFloats, kOther.m_afMoreFloats, sizeof(m_afMoreFloats));
+    }
+}
+
+std::int64_t BrVariant::ParseInteger(bool b64Bit) const {
+    return m_uiType == VariantText ? ParseDecimal(m_kValue.pcText, b64Bit) : ParseDecimal(m_kValue.pcWideText, b64Bit);
+}
+
+double BrVariant::ParseFloatingPoint() const {
+    if (m_uiType == VariantText) {
+        return ParseDouble(m_kValue.pcText);
+    }
+    // Numbers are ASCII: anything else ends the parse in either width.
+    const std::string kNarrow = platform::WideToNarrow(m_kValue.pcWideText);
+    return ParseDouble(kNarrow.c_str());
+}
+
+std::int64_t BrVariant::ToInteger(bool b64Bit) const {
+    switch (m_uiType) {
+        case VariantText:
+        case VariantWideText:
+            return ParseInteger(b64Bit);
+        case VariantPointer:
+            return b64Bit ? static_cast<std::int64_t>(m_kValue.uiPointer)
+                          : static_cast<std::int64_t>(static_cast<std::int32_t>(m_kValue.uiPointer));
+        case VariantFloat: {
+            // Out-of-range floats have no integer: they saturate instead of being undefined.
+            const double dValue = m_kValue.fValue;
+            if (!(dValue == dValue)) return 0;
+            if (dValue >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+            if (dValue <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+            return static_cast<std::int64_t>(dValue);
+        }
+        case VariantUInt64:
+            return static_cast<std::int64_t>(m_kValue.ullValue);
+        case VariantInt64:
+            return m_kValue.llValue;
+        case VariantDouble: {
+            const double dValue = m_kValue.dValue;
+            if (!(dValue == dValue)) return 0;
+            if (dValue >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+            if (dValue <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+            return static_cast<std::int64_t>(dValue);
+        }
+        case VariantBool:
+            return m_kValue.bValue ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+double BrVariant::ToFloatingPoint() const {
+    switch (m_uiType) {
+        case VariantText:
+        case VariantWideText:
+            return ParseFloatingPoint();
+        case VariantPointer:
+            return static_cast<double>(m_kValue.uiPointer);
+        case VariantFloat:
+            return m_kValue.fValue;
+        case VariantUInt64:
+            return static_cast<double>(m_kValue.ullValue);
+        case VariantInt64:
+            return static_cast<double>(m_kValue.llValue);
+        case VariantDouble:
+            return m_kValue.dValue;
+        case VariantBool:
+            return m_kValue.bValue ? 1.0 : 0.0;
+        default:
+            return 0.0;
+    }
+}
+
+void BrVariant::ToInt8(std::int8_t& rcValue) const { rcValue = static_cast<std::int8_t>(ToInteger(false)); }
+void BrVariant::ToUInt8(std::uint8_t& rucValue) const { rucValue = static_cast<std::uint8_t>(ToInteger(false)); }
+void BrVariant::ToInt16(std::int16_t& rsValue) const { rsValue = static_cast<std::int16_t>(ToInteger(false)); }
+void BrVariant::ToUInt16(std::uint16_t& rusValue) const { rusValue = static_cast<std::uint16_t>(ToInteger(false)); }
+void BrVariant::ToInt32(std::int32_t& riValue) const { riValue = static_cast<std::int32_t>(ToInteger(false)); }
+void BrVariant::ToUInt32(std::uint32_t& ruiValue) const { ruiValue = static_cast<std::uint32_t>(ToInteger(false)); }
+void BrVariant::ToInt64(std::int64_t& rllValue) const { rllValue = ToInteger(true); }
+void BrVariant::ToUInt64(std::uint64_t& rullValue) const { rullValue = static_cast<std::uint64_t>(ToInteger(true)); }
+
+void BrVariant::ToFloat(float& rfValue) const {
+    rfValue = m_uiType == VariantFloat ? m_kValue.fValue : static_cast<float>(ToFloatingPoint());
+}
+
+void BrVariant::ToDouble(double& rdValue) const {
+    rdValue = ToFloatingPoint();
+}
+
+bool BrVariant::TextReadsAsTrue() const {
+    return m_uiType == VariantText ? EqualsTrue(m_kValue.pcText) : EqualsTrue(m_kValue.pcWideText);
+}
+
+void BrVariant::ToBool(bool& rbValue) {
+    switch (m_uiType) {
+        case VariantText:
+        case VariantWideText:
+            rbValue = TextReadsAsTrue();
+            Clear();
+            m_pkAllocator = nullptr;
+            m_uiType = VariantBool;
+            m_kValue.bValue = rbValue;
+            return;
+        case VariantPointer:
+            rbValue = m_kValue.uiPointer != 0;
+            return;
+        case VariantFloat:
+            rbValue = m_kValue.fValue != 0.0f;
+            return;
+        case VariantUInt64:
+        case VariantInt64:
+            rbValue = m_kValue.ullValue != 0;
+            return;
+        case VariantDouble:
+            rbValue = m_kValue.dValue != 0.0;
+            return;
+        case VariantBool:
+            rbValue = m_kValue.bValue;
+            return;
+        default:
+            rbValue = false;
+            return;
+    }
+}
+
+void BrVariant::ToFloat4(float afValues[4]) const {
+    if (m_uiType != VariantFloat4) {
+        afValues[0] = afValues[1] = afValues[2] = afValues[3] = 0.0f;
+        return;
+    }
+    afValues[0] = m_afMoreFloats[0];
+    afValues[1] = m_afMoreFloats[1];
+    afValues[2] = m_afMoreFloats[2];
+    afValues[3] = m_kValue.fValue;
+}
+
+void BrVariant::ToText(char* pcBuffer, std::uint32_t uiSize) const {
+    if (uiSize == 0) {
+        return;
+    }
+    switch (m_uiType) {
+        case VariantText:
+            BrCopyString(pcBuffer, uiSize, m_kValue.pcText);
+            return;
+        case VariantWideText:
+            BrCopyString(pcBuffer, uiSize, platform::WideToNarrow(m_kValue.pcWideText).c_str());
+            return;
+        case VariantPointer:
+            BrFormat(pcBuffer, uiSize, "Pointer <0x%llX>", static_cast<unsigned long long>(m_kValue.uiPointer));
+            return;
+        case VariantFloat:
+            BrFormat(pcBuffer, uiSize, "%f", static_cast<double>(m_kValue.fValue));
+            return;
+        case VariantUInt64:
+            BrFormat(pcBuffer, uiSize, "%I64u", static_cast<unsigned long long>(m_kValue.ullValue));
+            return;
+        case VariantInt64:
+            BrFormat(pcBuffer, uiSize, "%I64i", static_cast<long long>(m_kValue.llValue));
+            return;
+        case VariantDouble:
+            BrFormat(pcBuffer, uiSize, "%f", m_kValue.dValue);
+            return;
+        case VariantBool:
+            BrCopyString(pcBuffer, uiSize, m_kValue.bValue ? "true" : "false");
+            return;
+        case VariantFloat4:
+            BrFormat(pcBuffer, uiSize, "%f,%f,%f,%f", static_cast<double>(m_kValue.fValue),
+                     static_cast<double>(m_afMoreFloats[0]), static_cast<double>(m_afMoreFloats[1]),
+                     static_cast<double>(m_afMoreFloats[2]));
+            return;
+        default:
+            pcBuffer[0] = '\0';
+            return;
+    }
+}
+
+void BrVariant::ToWideText(char16_t* pcBuffer, std::uint32_t uiCount) const {
+    if (uiCount == 0) {
+        return;
+    }
+    if (m_uiType == VariantWideText) {
+        BrCopyWString(pcBuffer, uiCount, m_kValue.pcWideText);
+        return;
+    }
+    if (m_uiType == VariantText) {
+        BrCopyWString(pcBuffer, uiCount, platform::NarrowToWide(m_kValue.pcText).c_str());
+        return;
+    }
+    // The other forms are ASCII.
+    char acForm[kFormBuffer];
+    ToText(acForm, sizeof(acForm));
+    std::uint32_t i = 0;
+    for (; i + 1 < uiCount && acForm[i] != '\0'; ++i) {
+        pcBuffer[i] = static_cast<char16_t>(static_cast<unsigned char>(acForm[i]));
+    }
+    pcBuffer[i] = u'\0';
+}
+
+std::uint32_t BrVariant::TextLength() const {
+    if (m_uiType == VariantText) {
+        return static_cast<std::uint32_t>(std::strlen(m_kValue.pcText));
+    }
+    if (m_uiType == VariantWideText) {
+        return WideLength(m_kValue.pcWideText);
+    }
+    char acForm[kFormBuffer];
+    ToText(acForm, sizeof(acForm));
+    return static_cast<std::uint32_t>(std::strlen(acForm));
+}
+
+void BrVariant::ToString(BrString& rkString) const {
+    if (m_uiType == VariantText) {
+        rkString.Assign(m_kValue.pcText);
+    } else if (m_uiType == VariantWideText) {
+        rkString.AssignWide(m_kValue.pcWideText);
+    } else {
+        char acForm[BrString::kFormatCapacity];
+        ToText(acForm, sizeof(acForm));
+        rkString.Assign(acForm);
+    }
+}
+
+void BrVariant::ToWString(BrWString& rkString) const {
+    if (m_uiType == VariantWideText) {
+        rkString.Assign(m_kValue.pcWideText);
+    } else if (m_uiType == VariantText) {
+        rkString.AssignNarrow(m_kValue.pcText);
+    } else {
+        char16_t acForm[kFormBuffer];
+        ToWideText(acForm, kFormBuffer);
+        rkString.Assign(acForm);
+    }
+}
+
+bool BrVariant::Equals(BrVariant& kOther) {
+    if (m_uiType == VariantBool || kOther.m_uiType == VariantBool) {
+        bool bThis = false;
+        bool bOther = false;
+        ToBool(bThis);
+        kOther.ToBool(bOther);
+        if (bThis == bOther) {
+            return true;
+        }
+    }
+    if (kOther.m_uiType == VariantText) {
+        char acForm[255];
+        ToText(acForm, sizeof(acForm));
+        return BrString::EqualsIgnoreCase(acForm, kOther.m_kValue.pcText);
+    }
+    if (kOther.m_uiType == VariantWideText) {
+        char16_t acForm[255];
+        ToWideText(acForm, 255);
+        return BrWString::EqualsIgnoreCase(acForm, kOther.m_kValue.pcWideText);
+    }
+    switch (m_uiType) {
+        case VariantText: {
+            char acForm[kFormBuffer];
+            kOther.ToText(acForm, sizeof(acForm));
+            return BrString::EqualsIgnoreCase(m_kValue.pcText, acForm);
+        }
+        case VariantWideText: {
+            char16_t acForm[kFormBuffer];
+            kOther.ToWideText(acForm, kFormBuffer);
+            return BrWString::EqualsIgnoreCase(m_kValue.pcWideText, acForm);
+        }
+        case VariantPointer:
+            return kOther.m_uiType == VariantPointer && m_kValue.uiPointer == kOther.m_kValue.uiPointer;
+        case VariantFloat: {
+            float fOther = 0.0f;
+            kOther.ToFloat(fOther);
+            return m_kValue.fValue == fOther;
+        }
+        case VariantUInt64:
+        case VariantInt64: {
+            std::int64_t llOther = 0;
+            kOther.ToInt64(llOther);
+            return m_kValue.llValue == llOther;
+        }
+        case VariantDouble: {
+            double dOther = 0.0;
+            kOther.ToDouble(dOther);
+            return m_kValue.dValue == dOther;
+        }
+        case VariantBool: {
+            bool bOther = false;
+            kOther.ToBool(bOther);
+            return m_kValue.bValue == bOther;
+        }
+        case VariantFloat4:
+            return kOther.m_uiType == VariantFloat4 && m_kValue.fValue == kOther.m_kValue.fValue &&
+                   m_afMoreFloats[0] == kOther.m_afMoreFloats[0] && m_afMoreFloats[1] == kOther.m_afMoreFloats[1] &&
+                   m_afMoreFloats[2] == kOther.m_afMoreFloats[2];
+        default:
+            return false;
+    }
+}
+
+bool BrVariant::EqualsName(const char* pcName) const {
+    if (pcName == nullptr) {
+        pcName = "";
+    }
+    if (m_uiType == VariantText) {
+        return BrString::EqualsIgnoreCase(m_kValue.pcText, pcName);
+    }
+    const std::uint32_t uiSize = TextLength() + 1;
+    auto* pcForm = static_cast<char*>(BrAlloc(uiSize, 1, 2));
+    if (pcForm == nullptr) {
+        return false;
+    }
+    ToText(pcForm, uiSize);
+    const bool bEqual = BrString::EqualsIgnoreCase(pcForm, pcName);
+    BrFree(pcForm, 1, 2);
+    return bEqual;
+}
+
+BrVariant*& BrDeleteVariant(std::uint32_t uiCategory, std::uint32_t uiSub, BrVariant*& rpkVariant) {
+    return BrDeleteTyped(uiCategory, uiSub, rpkVariant);
+}

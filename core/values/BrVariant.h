@@ -1,0 +1,120 @@
+#pragma once
+// The one value type of the data documents: empty, narrow text, wide text, pointer, float,
+// 64-bit unsigned and signed integers, double, bool or four floats. A text value made with
+// an allocator owns its copy; one with none borrows its pointer.
+
+#include <cstdint>
+
+class BrAllocator;
+class BrString;
+class BrWString;
+
+class BrVariant {
+public:
+    enum Type : std::uint32_t {
+        VariantEmpty = 0,
+        VariantText = 1,
+        VariantWideText = 2,
+        VariantPointer = 3,
+        VariantFloat = 4,
+        VariantUInt64 = 5,
+        VariantInt64 = 6,
+        VariantDouble = 7,
+        VariantBool = 8,
+        VariantFloat4 = 9,
+    };
+
+    BrVariant() = default;
+    explicit BrVariant(const void* pvPointer);
+    explicit BrVariant(unsigned char ucValue) : BrVariant(static_cast<unsigned long long>(ucValue)) {}
+    explicit BrVariant(unsigned short usValue) : BrVariant(static_cast<unsigned long long>(usValue)) {}
+    explicit BrVariant(unsigned int uiValue) : BrVariant(static_cast<unsigned long long>(uiValue)) {}
+    explicit BrVariant(unsigned long ulValue) : BrVariant(static_cast<unsigned long long>(ulValue)) {}
+    explicit BrVariant(unsigned long long ullValue);
+    explicit BrVariant(signed char cValue) : BrVariant(static_cast<long long>(cValue)) {}
+    explicit BrVariant(short sValue) : BrVariant(static_cast<long long>(sValue)) {}
+    explicit BrVariant(int iValue) : BrVariant(static_cast<long long>(iValue)) {}
+    explicit BrVariant(long lValue) : BrVariant(static_cast<long long>(lValue)) {}
+    explicit BrVariant(long long llValue);
+    explicit BrVariant(float fValue);
+    explicit BrVariant(double dValue);
+    explicit BrVariant(bool bValue);
+    // Text owned through the slot's allocator.
+    BrVariant(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText);
+    BrVariant(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText);
+    // Text that stays the caller's: it must outlive the variant.
+    static BrVariant Borrowed(const char* pcText);
+    static BrVariant Borrowed(const char16_t* pcText);
+    static BrVariant Float4(float fA, float fB, float fC, float fD);
+
+    BrVariant(const BrVariant& kOther);
+    // An owned text is copied through the slot's allocator; a borrowed one stays borrowed.
+    BrVariant(const BrVariant& kOther, std::uint32_t uiCategory, std::uint32_t uiSub);
+    ~BrVariant() { Clear(); }
+
+    BrVariant& operator=(const BrVariant& kOther) {
+        Assign(kOther);
+        return *this;
+    }
+    // Takes the other's type and allocator; an owned text is copied through that allocator.
+    void Assign(const BrVariant& kOther);
+    // Releases an owned text; the value becomes empty.
+    void Clear();
+
+    Type GetType() const { return static_cast<Type>(m_uiType); }
+    BrAllocator* GetAllocator() const { return m_pkAllocator; }
+    const char* GetText() const { return m_uiType == VariantText ? m_kValue.pcText : nullptr; }
+    const char16_t* GetWideText() const { return m_uiType == VariantWideText ? m_kValue.pcWideText : nullptr; }
+
+    // Conversions never fail: what does not parse gives 0 or false.
+    void ToInt8(std::int8_t& rcValue) const;
+    void ToUInt8(std::uint8_t& rucValue) const;
+    void ToInt16(std::int16_t& rsValue) const;
+    void ToUInt16(std::uint16_t& rusValue) const;
+    void ToInt32(std::int32_t& riValue) const;
+    void ToUInt32(std::uint32_t& ruiValue) const;
+    void ToInt64(std::int64_t& rllValue) const;
+    void ToUInt64(std::uint64_t& rullValue) const;
+    void ToFloat(float& rfValue) const;
+    void ToDouble(double& rdValue) const;
+    // A text value is replaced by the bool it reads as ("true" or "1", any letter case).
+    void ToBool(bool& rbValue);
+    // Second, third, fourth, first; zeros for every other type.
+    void ToFloat4(float afValues[4]) const;
+
+    void ToString(BrString& rkString) const;
+    void ToWString(BrWString& rkString) const;
+    // The text form cut to the buffer (always terminated when the size is not 0).
+    void ToText(char* pcBuffer, std::uint32_t uiSize) const;
+    void ToWideText(char16_t* pcBuffer, std::uint32_t uiCount) const;
+    std::uint32_t TextLength() const;
+
+    // Not const: a bool operand turns a text operand into a bool.
+    bool Equals(BrVariant& kOther);
+    bool EqualsName(const char* pcName) const;
+
+private:
+    std::int64_t ParseInteger(bool b64Bit) const;
+    double ParseFloatingPoint() const;
+    std::int64_t ToInteger(bool b64Bit) const;
+    double ToFloatingPoint() const;
+    bool TextReadsAsTrue() const;
+
+    BrAllocator* m_pkAllocator = nullptr;
+    std::uint32_t m_uiType = VariantEmpty;
+    union Value {
+        std::uintptr_t uiPointer;
+        float fValue;
+        std::uint64_t ullValue;
+        std::int64_t llValue;
+        double dValue;
+        bool bValue;
+        const char* pcText;
+        const char16_t* pcWideText;
+    } m_kValue{0};
+    float m_afMoreFloats[3] = {0.0f, 0.0f, 0.0f};
+};
+
+// Runs the variant's destructor (which clears it), gives its memory back to the slot and
+// nulls the caller's pointer.
+BrVariant*& BrDeleteVariant(std::uint32_t uiCategory, std::uint32_t uiSub, BrVariant*& rpkVariant);

@@ -1,0 +1,181 @@
+#include "core/events/BrClock.h"
+#include "core/events/BrEventSources.h"
+#include "core/events/BrKeyCharSource.h"
+#include "core/memory/BrMemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// A listener that records its calls in a shared log and may act during them.
+struct Recorder : BrListener {
+    Recorder(std::string& rkLog, char cName) : m_rkLog(rkLog), m_cName(cName) {}
+    void OnEvent(BrEventSource* pkSource) override {
+        m_rkLog += m_cName;
+        m_pkLastSource = pkSource;
+        if (m_kAction) {
+            auto kAction = m_kAction;
+            if (m_bOnce) {
+                m_kAction = nullptr;
+            }
+            kAction();
+        }
+    }
+    std::string& m_rkLog;
+    char m_cName;
+    BrEventSource* m_pkLastSource = nullptr;
+    std::function<void()> m_kAction;
+    bool m_bOnce = true;
+};
+
+class EventSourcesTest : public ::testing::Test {
+protected:
+    EventSourcesTest() { EXPECT_TRUE(BrCreateEventSources()); }
+    ~EventSourcesTest() override { BrDestroyEventSources(); }
+    std::string m_kLog;
+    Recorder m_kA{m_kLog, 'a'}, m_kB{m_kLog, 'b'}, m_kC{m_kLog, 'c'}, m_kD{m_kLog, 'd'};
+};
+
+TEST_F(EventSourcesTest, RegistersEverySourceAndReleasesThemInReverse) {
+    ASSERT_NE(g_pkEventSourceRegistry, nullptr);
+    EXPECT_EQ(g_pkEventSourceRegistry->GetCount(), 4u);
+    EXPECT_EQ(g_pkEventSourceRegistry->GetFirst()->m_pkValue, g_pkClock);
+    {
+        BrOverlaySource kChannel;
+        EXPECT_EQ(g_pkEventSourceRegistry->GetCount(), 5u);
+    }
+    EXPECT_EQ(g_pkEventSourceRegistry->GetCount(), 4u);
+    EXPECT_EQ(g_pkClock->GetTimeScale(), 1.0f);
+}
+
+TEST_F(EventSourcesTest, ClockPausesGameTimeButKeepsTheRawDelta) {
+    BrClock& kClock = *g_pkClock;
+    kClock.SetTimeScale(2.0f);
+    kClock.Advance(0.25f);
+    EXPECT_EQ(kClock.GetDelta(), 0.5f);
+    kClock.SetPaused(true);
+    EXPECT_EQ(kClock.GetDelta(), 0.0f);
+    EXPECT_EQ(kClock.GetRawDelta(), 0.25f);
+    EXPECT_EQ(kClock.GetScaledDelta(), 0.5f);
+    kClock.SetPaused(false);
+    kClock.SetSuspended(true);
+    EXPECT_EQ(kClock.GetDelta(), 0.0f);
+    kClock.SetSuspended(false);
+    kClock.SetTimeScale(0.0f);
+    kClock.Advance(0.1f);
+    EXPECT_EQ(kClock.GetDelta(), 0.0f);
+    EXPECT_EQ(kClock.GetRawDelta(), 0.1f);
+}
+
+TEST_F(EventSourcesTest, ClockSurvivesListenersLeavingAndJoiningDuringAPass) {
+    BrClock& kClock = *g_pkClock;
+    for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
+        kClock.AddListener(pk);
+    }
+    // a removes b (the next one): b is skipped and c still runs.
+    m_kA.m_kAction = [&] { kClock.RemoveListener(&m_kB); };
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "ac");
+    EXPECT_EQ(m_kC.m_pkLastSource, &kClock);
+
+    // c removes itself: the pass goes on; a removes an absent listener: nothing happens.
+    m_kLog.clear();
+    kClock.AddListener(&m_kB);  // a c b
+    m_kC.m_kAction = [&] { kClock.RemoveListener(&m_kC); };
+    m_kA.m_kAction = [&] { kClock.RemoveListener(&m_kD); };
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "acb");
+    m_kLog.clear();
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "ab");
+
+    // A listener added by an earlier one runs in the same pass, after the others; one added
+    // by the last listener waits for the next frame.
+    m_kLog.clear();
+    m_kA.m_kAction = [&] { kClock.AddListener(&m_kC); };
+    m_kB.m_kAction = [&] { kClock.AddListener(&m_kD); };
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "abcd");  // c was there when b ran, so b was not last
+    m_kLog.clear();
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "abcd");
+    for (Recorder* pk : {&m_kA, &m_kB, &m_kC, &m_kD}) {
+        kClock.RemoveListener(pk);
+    }
+    EXPECT_FALSE(kClock.HasListeners());
+}
+
+TEST_F(EventSourcesTest, LastListenerSubscribingWaitsForTheNextFrame) {
+    BrClock& kClock = *g_pkClock;
+    kClock.AddListener(&m_kA);
+    kClock.AddListener(&m_kB);
+    m_kB.m_kAction = [&] { kClock.AddListener(&m_kC); };
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "ab");
+    m_kLog.clear();
+    kClock.Advance(0.1f);
+    EXPECT_EQ(m_kLog, "abc");
+    kClock.RemoveListener(&m_kA);
+    kClock.RemoveListener(&m_kB);
+    kClock.RemoveListener(&m_kC);
+}
+
+TEST_F(EventSourcesTest, ListenerSubscribedTwiceIsCalledTwiceAndLeavesOnceAtATime) {
+    BrEventSource& kOverlay = *g_pkOverlaySource;
+    kOverlay.AddListener(&m_kA);
+    kOverlay.AddListener(&m_kA);
+    kOverlay.Notify();
+    EXPECT_EQ(m_kLog, "aa");
+    kOverlay.RemoveListener(&m_kA);
+    EXPECT_TRUE(kOverlay.HasListener(&m_kA));
+    kOverlay.RemoveListener(&m_kA);
+    EXPECT_FALSE(kOverlay.HasListener(&m_kA));
+    kOverlay.RemoveListener(&m_kA);
+    g_pkClock->Advance(0.2f);  // no listeners: only stores
+    EXPECT_EQ(g_pkClock->GetRawDelta(), 0.2f);
+}
+
+TEST_F(EventSourcesTest, NotifyLetsAListenerRemoveOthersAndKeyCharactersLetItRemoveItself) {
+    BrEventSource& kWorld = *g_pkWorldDrawnSource;
+    kWorld.AddListener(&m_kA);
+    kWorld.AddListener(&m_kB);
+    kWorld.AddListener(&m_kC);
+    m_kA.m_kAction = [&] { kWorld.RemoveListener(&m_kB); };
+    kWorld.Notify();
+    EXPECT_EQ(m_kLog, "ac");
+    kWorld.RemoveListener(&m_kA);
+    kWorld.RemoveListener(&m_kC);
+
+    m_kLog.clear();
+    ASSERT_NE(CreateKeyCharSource(), nullptr);
+    BrKeyCharSource& kKeys = *g_pkKeyCharSource;
+    kKeys.AddListener(&m_kA);
+    kKeys.AddListener(&m_kB);
+    char16_t cSeen = 0;
+    m_kA.m_kAction = [&] {
+        cSeen = kKeys.GetCharacter();
+        kKeys.RemoveListener(&m_kA);
+    };
+    kKeys.Raise(u'Z');
+    EXPECT_EQ(m_kLog, "ab");
+    EXPECT_EQ(cSeen, u'Z');
+    EXPECT_FALSE(kKeys.HasListener(&m_kA));
+    kKeys.RemoveListener(&m_kB);
+    DestroyKeyCharSource();
+    EXPECT_EQ(g_pkKeyCharSource, nullptr);
+}
+
+TEST_F(EventSourcesTest, MemoryManagerListensToTheOverlayAndTheClock) {
+    BrMemoryManager::Get()->StartListening();
+    EXPECT_TRUE(g_pkOverlaySource->HasListener(BrMemoryManager::Get()));
+    EXPECT_TRUE(g_pkClock->HasListener(BrMemoryManager::Get()));
+    g_pkClock->Advance(0.1f);
+    BrMemoryManager::Get()->StopListening();
+    EXPECT_FALSE(g_pkOverlaySource->HasListeners());
+    EXPECT_FALSE(g_pkClock->HasListeners());
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "core/memory/BrHeapAllocator.h"
+#include "core/memory/BrMemoryManager.h"
+#include "core/memory/BrPoolAllocator.h"
+#include "core/text/BrFormat.h"
+#include "core/text/BrString.h"
+#include "core/text/BrTextBuffers.h"
+#include "core/text/BrWString.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The game's arrangement: an interning heap behind (8, 61), a plain pool behind (8, 3).
+class StringTest : public ::testing::Test {
+protected:
+    StringTest() {
+        BrMemoryManager::Get()->SetAllocator(8, 61, &m_kHeap);
+        BrMemoryManager::Get()->SetAllocator(8, 3, &m_kPool);
+        BrString::SetDefaultAllocator(8, 61);
+        BrWString::SetDefaultAllocator(8, 61);
+    }
+    ~StringTest() override {
+        BrString::ReleaseDefault();
+        BrWString::ReleaseDefault();
+        BrMemoryManager::Get()->SetAllocator(8, 61, nullptr);
+        BrMemoryManager::Get()->SetAllocator(8, 3, nullptr);
+    }
+
+    std::unique_ptr<unsigned char[]> m_pucHeap{new unsigned char[256 * 1024]};
+    BrHeapAllocator m_kHeap{m_pucHeap.get() + 16, 256 * 1024 - 16, "StringPool"};
+    std::unique_ptr<unsigned char[]> m_pucPool{new unsigned char[256 * 1024]};
+    BrPoolAllocator m_kPool{m_pucPool.get() + 16, 256 * 1024 - 16, "TestPool"};
+};
+
+TEST_F(StringTest, InternedTextsDifferingInCaseShareOnePointerAndOtherPoolsCompareByLetters) {
+    BrString kA("Waiting Room");
+    BrString kB("WAITING ROOM");
+    EXPECT_EQ(kA.GetText(), kB.GetText());
+    EXPECT_TRUE(kA.EqualsString(kB));
+    BrString kPooled(8, 3, "waiting room");
+    EXPECT_NE(kPooled.GetText(), kA.GetText());
+    EXPECT_TRUE(kPooled.EqualsString(kA));
+    EXPECT_TRUE(kA.Equals("waiting ROOM"));
+    EXPECT_TRUE(kA.NotEquals("waiting room!"));
+    EXPECT_FALSE(BrString("\xC9").Equals("\xE9"));  // only A-Z fold
+}
+
+TEST_F(StringTest, EmptyAndNullTextsShareTheEmptyText) {
+    BrString kDefault;
+    BrString kFromEmpty("");
+    BrString kAssigned("x");
+    kAssigned.Assign(nullptr);
+    for (const BrString* pkString : {&kDefault, &kFromEmpty, &kAssigned}) {
+        EXPECT_EQ(pkString->GetLength(), 0u);
+        EXPECT_EQ(pkString->GetText(), BrString::GetSharedEmpty());
+    }
+}
+
+TEST_F(StringTest, AssigningItsOwnTextChangesNothingAndKeepsTheAllocator) {
+    BrString kPooled(8, 3, "Ward");
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+    kPooled.Assign(kPooled.GetText());
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+    kPooled.Assign("Surgery");
+    EXPECT_EQ(kPooled.GetAllocator(), &m_kPool);
+    EXPECT_STREQ(kPooled.GetText(), "Surgery");
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+    // A copy moves to the default slot.
+    BrString kCopy(kPooled);
+    EXPECT_EQ(kCopy.GetAllocator(), &m_kHeap);
+    EXPECT_STREQ(kCopy.GetText(), "Surgery");
+}
+
+TEST_F(StringTest, ReleasesEveryCopyItTook) {
+    const std::uint32_t uiBefore = m_kHeap.GetAllocationCount();
+    {
+        BrString kA("Pharmacy");
+        BrString kB(kA);
+        BrString kC;
+        kC = kA;
+        kC.Assign("GP Office");
+        kA.Format("%s %d", "Room", 3);
+        BrWString kW(u"Staff Room");
+        BrWString kW2(kW);
+        kW2.AssignNarrow("Caf\xE9");
+    }
+    EXPECT_EQ(m_kHeap.GetAllocationCount(), uiBefore);
+    EXPECT_TRUE(m_kHeap.CheckConsistency());
+}
+
+TEST_F(StringTest, ContainsIgnoresCaseAndHandlesLongAndEmptyNeedles) {
+    BrString kText("Diagnosis Ward");
+    EXPECT_TRUE(kText.Contains("WARD"));
+    EXPECT_TRUE(kText.Contains("diag"));
+    EXPECT_TRUE(kText.Contains(""));
+    EXPECT_FALSE(kText.Contains("Diagnosis Wards"));
+    EXPECT_FALSE(kText.Contains("xray"));
+}
+
+TEST_F(StringTest, FormatsIntoTheStringWithTheProgramsConventions) {
+    BrString kText;
+    kText.Format("%s\\%S\\Save%u.sav", "C:/Users", u"Player", 3u);
+    EXPECT_STREQ(kText.GetText(), "C:/Users\\Player\\Save3.sav");
+    std::string kLong(1500, 'a');
+    kText.Format("%s", kLong.c_str());
+    EXPECT_EQ(kText.GetLength(), 1023u);
+    BrString kWide;
+    kWide.AssignWide(u"Caf\u00E9 \u4E2D");
+    EXPECT_STREQ(kWide.GetText(), "Caf\xE9 ?");
+}
+
+TEST_F(StringTest, WideStringsCompareByPointerLengthThenLetters) {
+    BrWString kA(u"Nurse");
+    BrWString kB(u"NURSE");
+    EXPECT_EQ(kA.GetText(), kB.GetText());
+    EXPECT_TRUE(kA.EqualsString(kB));
+    EXPECT_FALSE(kA.EqualsString(BrWString(u"Nurses")));
+    EXPECT_TRUE(kA.Equals(u"nUrSe"));
+    BrWString kEmpty;
+    BrWString kNull(u"x");
+    kNull.Assign(nullptr);
+    EXPECT_EQ(kEmpty.GetText(), BrWString::GetSharedEmpty());
+    EXPECT_EQ(kNull.GetText(), BrWString::GetSharedEmpty());
+    EXPECT_EQ(kNull.GetLength(), 0u);
+    BrWString kFormatted;
+    kFormatted.Format(u"%s has %d patients, %S", u"Ward", 12, "narrow");
+    EXPECT_EQ(std::u16string(kFormatted.GetText()), u"Ward has 12 patients, narrow");
+}
+
+TEST(BrFormat, FollowsTheProgramsWidthConventionsAndNeverOverflows) {
+    char acNarrow[64];
+    BrFormat(acNarrow, sizeof(acNarrow), "%I64u|%I64i|%5.2f|%-4d|%04X|%c%C|%%|%hs", 4294967297ull, -5ll, 3.14159, 7,
+             255u, 'a', u'b', "hs");
+    EXPECT_STREQ(acNarrow, "4294967297|-5| 3.14|7   |00FF|ab|%|hs");
+    char16_t acWide[64];
+    BrFormat(acWide, 64, u"%s/%S/%ls/%hs/%c/%C/%x", u"w", "n", u"l", "h", u'c', 'C', 0xABu);
+    EXPECT_EQ(std::u16string(acWide), u"w/n/l/h/c/C/ab");
+    char acSmall[8];
+    EXPECT_EQ(BrFormat(acSmall, sizeof(acSmall), "%s", "0123456789"), 10);
+    EXPECT_STREQ(acSmall, "0123456");
+    BrFormat(acSmall, sizeof(acSmall), "%n%q");
+    EXPECT_STREQ(acSmall, "%n%q");
+}
+
+TEST(BrTextBuffers, CopyAndFormatWithinTheirBuffers) {
+    char ac64[64];
+    const std::string k63(63, 'x');
+    FormatText64(ac64, "%s", k63.c_str());
+    EXPECT_EQ(std::string(ac64), k63);
+    const std::string k80(80, 'y');
+    BrCopyText64(ac64, k80.c_str());
+    EXPECT_EQ(std::string(ac64), std::string(63, 'y'));
+    char ac256[256];
+    FormatText256(ac256, "%d-%s", 5, "five");
+    EXPECT_STREQ(ac256, "5-five");
+    char acFive[5];
+    FormatTextN(acFive, sizeof(acFive), "%d", 123456);
+    EXPECT_STREQ(acFive, "1234");
+    EXPECT_STREQ(BrCopyString(acFive, sizeof(acFive), "abcdefg"), "abcd");
+    EXPECT_STREQ(ClearText64(ac64), "");
+    char16_t acW[256];
+    FormatWText256(acW, u"%s=%u", u"Count", 9u);
+    EXPECT_EQ(std::u16string(acW), u"Count=9");
+    char acRawSource[64] = "ab\0cd";
+    char acRaw[64];
+    CopyText64Raw(acRaw, acRawSource);
+    EXPECT_EQ(acRaw[3], 'c');
+}
+
+}  // namespace

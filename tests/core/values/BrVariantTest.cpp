@@ -1,0 +1,209 @@
+#include "core/memory/BrMemoryManager.h"
+#include "core/memory/BrPoolAllocator.h"
+#include "core/text/BrString.h"
+#include "core/text/BrWString.h"
+#include "core/values/BrAttribute.h"
+#include "core/values/BrVariant.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace {
+
+class VariantTest : public ::testing::Test {
+protected:
+    VariantTest() { BrMemoryManager::Get()->SetAllocator(1, 2, &m_kPool); }
+    ~VariantTest() override { BrMemoryManager::Get()->SetAllocator(1, 2, nullptr); }
+
+    std::unique_ptr<unsigned char[]> m_pucBytes{new unsigned char[64 * 1024]};
+    BrPoolAllocator m_kPool{m_pucBytes.get() + 16, 64 * 1024 - 16, "Scratch"};
+};
+
+TEST_F(VariantTest, ConvertsTextsToIntegersLikeTheDataExpects) {
+    const struct {
+        const char* pcText;
+        std::int32_t iInt32;
+        std::uint8_t ucUInt8;
+        std::int8_t cInt8;
+    } akCases[] = {{" 42abc", 42, 42, 42}, {"abc", 0, 0, 0}, {"-1", -1, 0xFF, -1}, {"+7", 7, 7, 7},
+                   {"99999999999", 2147483647, 0xFF, -1}, {"", 0, 0, 0}};
+    for (const auto& kCase : akCases) {
+        for (const BrVariant& kValue :
+             {BrVariant(1, 2, kCase.pcText), BrVariant(1, 2, std::u16string(kCase.pcText, kCase.pcText + std::strlen(kCase.pcText)).c_str())}) {
+            std::int32_t iValue = -99;
+            std::uint8_t ucValue = 99;
+            std::int8_t cValue = 99;
+            kValue.ToInt32(iValue);
+            kValue.ToUInt8(ucValue);
+            kValue.ToInt8(cValue);
+            EXPECT_EQ(iValue, kCase.iInt32) << kCase.pcText;
+            EXPECT_EQ(ucValue, kCase.ucUInt8) << kCase.pcText;
+            EXPECT_EQ(cValue, kCase.cInt8) << kCase.pcText;
+        }
+    }
+    std::int64_t llValue = 0;
+    BrVariant(1, 2, "1099511627776").ToInt64(llValue);
+    EXPECT_EQ(llValue, 1099511627776);
+    float fValue = 0;
+    BrVariant(1, 2, "  -2.5e1x").ToFloat(fValue);
+    EXPECT_EQ(fValue, -25.0f);
+}
+
+TEST_F(VariantTest, TruncatesFloatsTowardZero) {
+    std::int32_t iValue = 0;
+    BrVariant(2.9f).ToInt32(iValue);
+    EXPECT_EQ(iValue, 2);
+    BrVariant(-2.9f).ToInt32(iValue);
+    EXPECT_EQ(iValue, -2);
+    BrVariant(1e30f).ToInt32(iValue);  // no undefined conversion
+    BrVariant(7.75).ToInt32(iValue);
+    EXPECT_EQ(iValue, 7);
+    bool bValue = false;
+    BrVariant(0.0f).ToBool(bValue);
+    EXPECT_FALSE(bValue);
+}
+
+TEST_F(VariantTest, TextReadAsBoolBecomesABool) {
+    BrVariant kValue(1, 2, "TRUE");
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+    bool bValue = false;
+    kValue.ToBool(bValue);
+    EXPECT_TRUE(bValue);
+    EXPECT_EQ(kValue.GetType(), BrVariant::VariantBool);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations - 1);  // the copy went back
+    char acText[16];
+    kValue.ToText(acText, sizeof(acText));
+    EXPECT_STREQ(acText, "true");
+    for (const char16_t* pcText : {u"1", u"tRuE"}) {
+        BrVariant kWide(1, 2, pcText);
+        kWide.ToBool(bValue);
+        EXPECT_TRUE(bValue);
+    }
+    BrVariant kNo(1, 2, "yes");
+    kNo.ToBool(bValue);
+    EXPECT_FALSE(bValue);
+}
+
+TEST_F(VariantTest, WritesTheDocumentedTextForms) {
+    const struct {
+        BrVariant kValue;
+        const char* pcForm;
+    } akCases[] = {
+        {BrVariant(), ""},
+        {BrVariant(static_cast<std::uint64_t>((1ull << 32) + 1)), "4294967297"},
+        {BrVariant(static_cast<std::int64_t>(-(1ll << 40))), "-1099511627776"},
+        {BrVariant(0.5f), "0.500000"},
+        {BrVariant(2.25), "2.250000"},
+        {BrVariant(false), "false"},
+        {BrVariant::Float4(1, 2, 3, 4), "1.000000,2.000000,3.000000,4.000000"},
+        {BrVariant(reinterpret_cast<const void*>(0xBEEF)), "Pointer <0xBEEF>"},
+        {BrVariant(1, 2, u"Caf\u00E9"), "Caf\xE9"},
+    };
+    for (const auto& kCase : akCases) {
+        char acText[64];
+        kCase.kValue.ToText(acText, sizeof(acText));
+        EXPECT_STREQ(acText, kCase.pcForm);
+        EXPECT_EQ(kCase.kValue.TextLength(), std::strlen(kCase.pcForm));
+        BrString kString;
+        kCase.kValue.ToString(kString);
+        EXPECT_STREQ(kString.GetText(), kCase.pcForm);
+    }
+    BrWString kWide;
+    BrVariant(static_cast<std::uint64_t>(12)).ToWString(kWide);
+    EXPECT_EQ(std::u16string(kWide.GetText()), u"12");
+    char acShort[5];
+    BrVariant(1, 2, "abcdefgh").ToText(acShort, sizeof(acShort));
+    EXPECT_STREQ(acShort, "abcd");
+}
+
+TEST_F(VariantTest, GivesFourFloatsWithTheFirstLast) {
+    float afValues[4] = {9, 9, 9, 9};
+    BrVariant::Float4(1, 2, 3, 4).ToFloat4(afValues);
+    EXPECT_EQ(afValues[0], 2.0f);
+    EXPECT_EQ(afValues[1], 3.0f);
+    EXPECT_EQ(afValues[2], 4.0f);
+    EXPECT_EQ(afValues[3], 1.0f);
+    BrVariant(1, 2, "1,2,3,4").ToFloat4(afValues);
+    EXPECT_EQ(afValues[0], 0.0f);
+    BrVariant kCopy(BrVariant::Float4(5, 6, 7, 8));
+    kCopy.ToFloat4(afValues);
+    EXPECT_EQ(afValues[2], 8.0f);
+}
+
+TEST_F(VariantTest, ComparesAcrossTypesByTheDocumentedRules) {
+    struct Case {
+        BrVariant kA;
+        BrVariant kB;
+        bool bEqual;
+    };
+    Case akCases[] = {
+        {BrVariant(5ll), BrVariant(1, 2, "5"), true},
+        {BrVariant(5ll), BrVariant(5.0f), true},
+        {BrVariant(5ll), BrVariant(6.0f), false},
+        {BrVariant(reinterpret_cast<const void*>(0x10)), BrVariant(reinterpret_cast<const void*>(0x10)), true},
+        {BrVariant(reinterpret_cast<const void*>(0x10)), BrVariant(16ll), false},
+        {BrVariant(), BrVariant(1, 2, ""), true},
+        {BrVariant(), BrVariant(), false},
+        {BrVariant(1, 2, "Nurse"), BrVariant(1, 2, u"NURSE"), true},
+        {BrVariant(true), BrVariant(1, 2, "TRUE"), true},
+        {BrVariant(false), BrVariant(1, 2, "1"), false},
+        {BrVariant(1.5), BrVariant(1.5f), true},
+        {BrVariant::Float4(1, 2, 3, 4), BrVariant::Float4(1, 2, 3, 4), true},
+        {BrVariant::Float4(1, 2, 3, 4), BrVariant::Float4(1, 2, 3, 5), false},
+    };
+    for (std::size_t i = 0; i < std::size(akCases); ++i) {
+        EXPECT_EQ(akCases[i].kA.Equals(akCases[i].kB), akCases[i].bEqual) << i;
+    }
+    EXPECT_TRUE(BrVariant(1, 2, "Ward").EqualsName("WARD"));
+    EXPECT_TRUE(BrVariant(12ll).EqualsName("12"));
+    EXPECT_FALSE(BrVariant(12ll).EqualsName("13"));
+}
+
+TEST_F(VariantTest, CopiesOwnedTextAndSharesBorrowedText) {
+    const char* pcBorrowed = "borrowed";
+    BrVariant kBorrowed = BrVariant::Borrowed(pcBorrowed);
+    BrVariant kCopy(kBorrowed);
+    EXPECT_EQ(kCopy.GetText(), pcBorrowed);
+    EXPECT_EQ(kCopy.GetAllocator(), nullptr);
+
+    BrVariant kOwned(1, 2, "owned");
+    BrVariant kOwnedCopy;
+    kOwnedCopy = kOwned;
+    EXPECT_NE(kOwnedCopy.GetText(), kOwned.GetText());
+    EXPECT_STREQ(kOwnedCopy.GetText(), "owned");
+    EXPECT_EQ(kOwnedCopy.GetAllocator(), &m_kPool);
+
+    BrVariant kElsewhere(kOwned, 8, 3);
+    EXPECT_EQ(kElsewhere.GetAllocator(), BrMemoryManager::Get()->GetAllocator(8, 3));
+    EXPECT_STREQ(kElsewhere.GetText(), "owned");
+    BrVariant kStillBorrowed(kBorrowed, 8, 3);
+    EXPECT_EQ(kStillBorrowed.GetText(), pcBorrowed);
+
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+    kOwnedCopy = BrVariant(3ll);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations - 1);
+}
+
+TEST_F(VariantTest, AttributeListFindsTheFirstValueOfANameInAnyCase) {
+    BrAttributeList kList(1, 2);
+    BrAttribute kFirst("Name", u"first");
+    BrAttribute kSecond("NAME", BrVariant(2ll));
+    const std::string kLongName(140, 'n');
+    BrAttribute kLong(kLongName.c_str(), BrVariant(3ll));
+    kList.PushBack(&kFirst);
+    kList.PushBack(&kSecond);
+    kList.PushBack(&kLong);
+    BrVariant* pkFound = BrAttributeList::Find(kList, "name");
+    ASSERT_NE(pkFound, nullptr);
+    EXPECT_EQ(std::u16string(pkFound->GetWideText()), u"first");
+    EXPECT_EQ(BrAttributeList::Find(kList, "missing"), nullptr);
+    EXPECT_EQ(std::strlen(kLong.GetName()), 127u);
+    const std::string k127(127, 'x');
+    BrAttribute kExact(k127.c_str(), BrVariant(1ll));
+    EXPECT_EQ(std::string(kExact.GetName()), k127);
+}
+
+}  // namespace
