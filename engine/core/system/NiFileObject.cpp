@@ -128,8 +128,11 @@ unsigned int NiFileObject::WriteBytes(const void* data, unsigned int byteCount) 
     if (!Flush()) return 0;
     const unsigned int remainder = byteCount - freeSpace;
     if (remainder >= m_uiBufferSize) {
-        const unsigned int written = static_cast<unsigned int>(m_pFile->Write(in + freeSpace, remainder));
-        if (written != remainder) m_bGood = false;
+        unsigned int written = static_cast<unsigned int>(m_pFile->Write(in + freeSpace, remainder));
+        if (written != remainder || !m_pFile->Flush()) {
+            m_bGood = false;
+            written = 0;
+        }
         return freeSpace + written;
     }
     std::memcpy(m_pBuffer.get(), in + freeSpace, remainder);
@@ -144,7 +147,8 @@ bool NiFileObject::Flush() {
         return true;
     }
     if (m_uiPos == 0) return true;
-    const bool complete = m_pFile->Write(m_pBuffer.get(), m_uiPos) == m_uiPos;
+    // The system's own buffer is flushed too, so a full disk shows here and not never.
+    const bool complete = m_pFile->Write(m_pBuffer.get(), m_uiPos) == m_uiPos && m_pFile->Flush();
     m_uiPos = 0;
     if (!complete) m_bGood = false;
     return complete;
@@ -167,12 +171,11 @@ void NiFileObject::Seek(int offset, int origin) {
     }
     if (origin == 1) {
         const long target = LogicalPosition() + offset;
-        Flush();
-        m_bGood = RawSeek(target, 0);
+        // A failed flush has cleared good; a seek must not set it again.
+        if (Flush()) m_bGood = RawSeek(target, 0);
         return;
     }
-    Flush();
-    m_bGood = RawSeek(offset, origin);
+    if (Flush()) m_bGood = RawSeek(offset, origin);
 }
 
 unsigned int NiFileObject::GetSize() {

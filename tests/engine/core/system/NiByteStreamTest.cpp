@@ -157,6 +157,16 @@ TEST(FileObject, WritesThroughItsBufferAndAppends) {
     EXPECT_EQ(temp.ReadFile("out.bin"), data);
 }
 
+TEST(FileObject, AFailedFlushStaysFailedThroughLaterSeeks) {
+    NiFileObject file("/dev/full", NI_FILE_WRITE, 4);
+    ASSERT_TRUE(file.IsGood());
+    EXPECT_EQ(file.Write("0123456789", 10), 0u);
+    EXPECT_FALSE(file.IsGood());
+    file.Seek(0, 0);
+    file.Seek(2, 1);
+    EXPECT_FALSE(file.IsGood());
+}
+
 TEST(FileObject, AMissingFileIsNotGoodAndDoesNothing) {
     TempDirectory temp;
     NiFileObject file((temp / "missing.nif").c_str(), NI_FILE_READ, NiFileObject::kStreamBufferSize);
