@@ -71,13 +71,12 @@ inline constexpr std::uint32_t kMsgChar = 0x0102;
 inline constexpr std::uint32_t kMsgSysKeyDown = 0x0104;
 inline constexpr std::uint32_t kMsgSysKeyUp = 0x0105;
 inline constexpr std::uint32_t kMsgMouseMove = 0x0200;
-// Status bar: set one pane's text (first: pane in the low byte; second: narrow text pointer),
-// read it back (second: buffer of at least the text's length plus one), its length, set the
-// panes' right edges (first: count; second: pointer to that many 32-bit edges, -1 for "to the
-// right end"), read them back (first: room in the array; second: the array or 0; result: count).
+// Status bar: set one pane's text (first: pane in the low byte, drawing flags in the next;
+// second: narrow text pointer, null for none); set the panes' right edges (first: count;
+// second: pointer to that many 32-bit edges, -1 for "to the right end"); read the edges back
+// (first: room in the array; second: the array or 0; answer: the pane count). Both setters
+// answer 1, or 0 when refused. Texts are read with GetStatusBarPane, which cannot overrun.
 inline constexpr std::uint32_t kMsgStatusSetText = 0x0401;
-inline constexpr std::uint32_t kMsgStatusGetText = 0x0402;
-inline constexpr std::uint32_t kMsgStatusGetTextLength = 0x0403;
 inline constexpr std::uint32_t kMsgStatusSetParts = 0x0404;
 inline constexpr std::uint32_t kMsgStatusGetParts = 0x0406;
 
