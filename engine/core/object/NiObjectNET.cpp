@@ -22,16 +22,6 @@ int CompareNames(const char* pcA, const char* pcB) {
     return std::strcmp(pcA, pcB);
 }
 
-// Names of objects compare ignoring the case of A-Z only.
-bool SameNameIgnoringCase(const char* pcA, const char* pcB) {
-    for (;; ++pcA, ++pcB) {
-        const char cA = (*pcA >= 'A' && *pcA <= 'Z') ? static_cast<char>(*pcA + 32) : *pcA;
-        const char cB = (*pcB >= 'A' && *pcB <= 'Z') ? static_cast<char>(*pcB + 32) : *pcB;
-        if (cA != cB) return false;
-        if (cA == '\0') return true;
-    }
-}
-
 // The part of the class name before "ExtraData" and "ED" with the count, cut to five
 // characters; null when the class has no name.
 char* MakeExtraDataName(const char* pcClassName, std::uint32_t uiCount) {
@@ -55,14 +45,6 @@ NiObjectNET::NiObjectNET() = default;
 NiObjectNET::~NiObjectNET() {
     RemoveAllExtraData();
     m_spControllers.Release();
-    delete[] m_pcName;
-}
-
-void NiObjectNET::SetName(const char* pcName) {
-    if (pcName == m_pcName) return;
-    char* pcCopy = (pcName && *pcName) ? NiExtraData::CopyText(pcName) : nullptr;
-    delete[] m_pcName;
-    m_pcName = pcCopy;
 }
 
 // --- Extra data ----------------------------------------------------------------------------
@@ -222,8 +204,10 @@ void NiObjectNET::ReleaseControllers() {
 
 void NiObjectNET::ReadFromStream(NiObjectStream& kStream) {
     NiObject::ReadFromStream(kStream);
-    delete[] m_pcName;
-    kStream.ReadCString(m_pcName);
+    char* pcName = nullptr;
+    kStream.ReadCString(pcName);
+    m_kName.Assign(pcName);
+    delete[] pcName;
     if (kStream.GetFileVersion() >= EXTRA_DATA_LIST_VERSION) {
         kStream.ReadLinkIdArray();
     } else {
@@ -284,7 +268,7 @@ bool NiObjectNET::RegisterForSave(NiObjectStream& kStream) {
 
 void NiObjectNET::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
-    kStream.WriteCString(m_pcName);
+    kStream.WriteCString(m_kName.GetText());
     std::uint32_t uiSaved = 0;
     for (std::uint32_t i = 0; i < m_uiExtraCount; ++i) {
         if (m_pspExtra[i]->ShouldSave()) ++uiSaved;
@@ -303,7 +287,7 @@ void NiObjectNET::WriteToStream(NiObjectStream& kStream) {
 bool NiObjectNET::EqualsObject(const NiObject* pkOther) const {
     if (!NiObject::EqualsObject(pkOther)) return false;
     const auto* pkNamed = static_cast<const NiObjectNET*>(pkOther);
-    if (!SameNameIgnoringCase(GetName(), pkNamed->GetName())) return false;
+    if (!m_kName.EqualsString(pkNamed->m_kName)) return false;
     if (m_uiExtraCount != pkNamed->m_uiExtraCount) return false;
     for (std::uint32_t i = 0; i < m_uiExtraCount; ++i) {
         if (!m_pspExtra[i]->EqualsObject(pkNamed->m_pspExtra[i])) return false;
@@ -320,7 +304,7 @@ bool NiObjectNET::EqualsObject(const NiObject* pkOther) const {
 void NiObjectNET::DescribeFields(NiDescription& kLines) const {
     NiObject::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
-    kLines.Add(NiDescribeString("m_pcName", GetName()));
+    kLines.Add(NiDescribeString("m_pcName", m_kName.GetText()));
     for (std::uint32_t i = 0; i < m_uiExtraCount; ++i) m_pspExtra[i]->DescribeFields(kLines);
     for (const NiTimeController* pkWalk = m_spControllers; pkWalk; pkWalk = pkWalk->GetNextController()) {
         pkWalk->DescribeFields(kLines);
@@ -329,8 +313,8 @@ void NiObjectNET::DescribeFields(NiDescription& kLines) const {
 
 void NiObjectNET::FillClone(NiObjectNET* pkClone, NiCloneContext& kContext) {
     NiObject::FillClone(pkClone, kContext);
-    if (char* pcName = kContext.MakeCloneName(m_pcName)) {
-        pkClone->SetName(pcName);
+    if (char* pcName = kContext.MakeCloneName(m_kName.GetText())) {
+        pkClone->m_kName.Assign(pcName);
         delete[] pcName;
     }
     for (std::uint32_t i = 0; i < m_uiExtraCount; ++i) {

@@ -3,6 +3,7 @@
 // byte-wise name order with no two of one name, and the head of a chain of time
 // controllers (the newest first).
 
+#include "core/text/BrString.h"
 #include "engine/core/object/NiObject.h"
 #include "engine/core/object/NiPointer.h"
 
@@ -22,10 +23,10 @@ public:
     ~NiObjectNET() override;
 
     // --- Name ------------------------------------------------------------------------
-    // "" when no name is set.
-    const char* GetName() const { return m_pcName ? m_pcName : ""; }
+    const char* GetName() const { return m_kName.GetText(); }
+    const BrString& GetNameString() const { return m_kName; }
     // Null gives the empty name.
-    void SetName(const char* pcName);
+    void SetName(const char* pcName) { m_kName.Assign(pcName); }
 
     // --- Extra data ------------------------------------------------------------------
     // Binary search; null for a null name or no match. Names compare byte-wise.
@@ -83,8 +84,7 @@ private:
     // it has that name.
     std::uint32_t LowerBound(const char* pcName, bool& rbFound) const;
 
-    // Null for the empty name.
-    char* m_pcName = nullptr;
+    BrString m_kName;
     NiPointer<NiTimeController> m_spControllers;
     NiPointer<NiExtraData>* m_pspExtra = nullptr;
     std::uint32_t m_uiExtraCount = 0;
