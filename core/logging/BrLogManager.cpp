@@ -1,9 +1,21 @@
 #include "core/logging/BrLogManager.h"
 
+#include "core/memory/BrAlloc.h"
 #include "core/text/BrString.h"
 #include "core/text/BrTextBuffers.h"
 
 BrLogManager* g_pkLogManager = nullptr;
+
+BrLogManager* BrCreateLogManager() {
+    if (g_pkLogManager == nullptr) {
+        g_pkLogManager = BrNew<BrLogManager>(1, 3);
+    }
+    return g_pkLogManager;
+}
+
+void BrDestroyLogManager() {
+    BrDeleteTyped(1, 3, g_pkLogManager);
+}
 
 BrLogManager::FileRecord::~FileRecord() {
     if (m_pkFile != nullptr) {

@@ -55,3 +55,8 @@ private:
 };
 
 extern BrLogManager* g_pkLogManager;
+
+// The maker's start-up makes the manager from slot (1, 3) before anything else; the
+// application's end destroys it.
+BrLogManager* BrCreateLogManager();
+void BrDestroyLogManager();

@@ -76,7 +76,8 @@ TEST(ClampFloat, AppliesHighThenLow) {
 }
 
 TEST(BrLogManager, StartsWithTheThreeStandardChannelsAndRefusesAThirtyThird) {
-    auto pkLog = std::make_unique<BrLogManager>();
+    BrLogManager* pkLog = BrCreateLogManager();
+    ASSERT_EQ(pkLog, g_pkLogManager);
     EXPECT_STREQ(pkLog->GetChannel(0).m_acName, "defaultLog");
     EXPECT_STREQ(pkLog->GetChannel(1).m_acName, "debugPrint");
     EXPECT_STREQ(pkLog->GetChannel(2).m_acName, "debugPrintAndLog");
@@ -92,6 +93,8 @@ TEST(BrLogManager, StartsWithTheThreeStandardChannelsAndRefusesAThirtyThird) {
     EXPECT_EQ(pkLog->AddChannel("oneTooMany", 0), 0u);
     EXPECT_STREQ(pkLog->GetChannel(0).m_acName, "defaultLog");
     EXPECT_EQ(pkLog->OpenLogFile("BrEngine"), nullptr);
+    BrDestroyLogManager();
+    EXPECT_EQ(g_pkLogManager, nullptr);
 }
 
 TEST(BrLogManager, NamesTheLogFileAfterTheLocalTime) {

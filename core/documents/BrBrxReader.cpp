@@ -1,0 +1,266 @@
+#include "core/documents/BrBrxReader.h"
+
+#include "core/documents/BrDocumentEvents.h"
+#include "core/memory/BrAlloc.h"
+#include "core/pack/BrPackArchive.h"
+#include "core/text/BrTextBuffers.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformMessage.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::uint8_t kElementStart = 0x00;
+constexpr std::uint8_t kText = 0x10;
+constexpr std::uint8_t kElementEnd = 0x20;
+
+// Value bytes of attribute types 1 to 11.
+constexpr std::uint32_t kValueBytes[12] = {0, 2, 4, 1, 2, 4, 1, 2, 4, 8, 8, 4};
+
+class Document {
+public:
+    Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
+    ~Document() {
+        BrFree(m_apcNames, 1, 2);
+        BrFree(m_apcStrings, 1, 2);
+        BrFree(m_pcStringUnits, 1, 2);
+    }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Walks the tables and every record, checking each count, length and index.
+    bool Check(char* pcError);
+    BrBrxResult Play(BrDocumentEvents& kEvents);
+
+private:
+    bool Fail(char* pcError, const char* pcWhy) {
+        if (pcError != nullptr) {
+            FormatTextN(pcError, 256, "%s at byte %zu", pcWhy, m_uiPosition);
+        }
+        return false;
+    }
+    bool Has(std::size_t uiCount) const { return uiCount <= m_uiSize - m_uiPosition; }
+    std::uint32_t U32(std::size_t uiAt) const {
+        std::uint32_t uiValue;
+        std::memcpy(&uiValue, m_pucBytes + uiAt, 4);
+        return uiValue;
+    }
+    std::uint16_t U16(std::size_t uiAt) const {
+        std::uint16_t usValue;
+        std::memcpy(&usValue, m_pucBytes + uiAt, 2);
+        return usValue;
+    }
+    BrVariant Value(std::uint8_t ucType, std::size_t uiAt) const;
+
+    const std::uint8_t* m_pucBytes;
+    std::size_t m_uiSize;
+    std::size_t m_uiPosition = 0;
+    std::size_t m_uiBodyStart = 0;
+    std::uint32_t m_uiNameCount = 0;
+    std::uint32_t m_uiStringCount = 0;
+    const char** m_apcNames = nullptr;
+    const char16_t** m_apcStrings = nullptr;
+    // The strings copied out once: UTF-16 in the file may sit at odd offsets.
+    char16_t* m_pcStringUnits = nullptr;
+};
+
+bool Document::Check(char* pcError) {
+    if (!Has(4)) return Fail(pcError, "no name table");
+    m_uiNameCount = U32(0);
+    m_uiPosition = 4;
+    if (m_uiNameCount > BrBrxReader::kMaxNames) return Fail(pcError, "more than 5,000 names");
+    m_apcNames = static_cast<const char**>(BrAlloc(sizeof(char*) * (m_uiNameCount + 1), 1, 2));
+    if (m_apcNames == nullptr) return Fail(pcError, "out of memory");
+    for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
+        if (!Has(4)) return Fail(pcError, "name table cut short");
+        const std::uint32_t uiLength = U32(m_uiPosition);
+        m_uiPosition += 4;
+        if (uiLength == 0 || uiLength > BrBrxReader::kMaxNameLength + 1) return Fail(pcError, "name length outside 1 to 128");
+        if (!Has(uiLength)) return Fail(pcError, "name table cut short");
+        const auto* pcName = reinterpret_cast<const char*>(m_pucBytes + m_uiPosition);
+        if (pcName[uiLength - 1] != '\0') return Fail(pcError, "name without its terminator");
+        m_apcNames[i] = pcName;
+        m_uiPosition += uiLength;
+    }
+    if (!Has(4)) return Fail(pcError, "no string table");
+    m_uiStringCount = U32(m_uiPosition);
+    m_uiPosition += 4;
+    if (m_uiStringCount > BrBrxReader::kMaxStrings) return Fail(pcError, "more than 5,000 strings");
+    const std::size_t uiStringTable = m_uiPosition;
+    std::size_t uiUnits = 0;
+    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
+        if (!Has(4)) return Fail(pcError, "string table cut short");
+        const std::uint32_t uiLength = U32(m_uiPosition);
+        m_uiPosition += 4;
+        if (uiLength == 0) return Fail(pcError, "string of length 0");
+        if (uiLength > (m_uiSize - m_uiPosition) / 2) return Fail(pcError, "string table cut short");
+        if (U16(m_uiPosition + (std::size_t(uiLength) - 1) * 2) != 0) return Fail(pcError, "string without its terminator");
+        m_uiPosition += std::size_t(uiLength) * 2;
+        uiUnits += uiLength;
+    }
+    m_apcStrings = static_cast<const char16_t**>(BrAlloc(sizeof(char16_t*) * (m_uiStringCount + 1), 1, 2));
+    m_pcStringUnits = static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * (uiUnits + 1), 1, 2));
+    if (m_apcStrings == nullptr || m_pcStringUnits == nullptr) return Fail(pcError, "out of memory");
+    std::size_t uiAt = uiStringTable;
+    char16_t* pcUnits = m_pcStringUnits;
+    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
+        const std::uint32_t uiLength = U32(uiAt);
+        std::memcpy(pcUnits, m_pucBytes + uiAt + 4, std::size_t(uiLength) * 2);
+        m_apcStrings[i] = pcUnits;
+        pcUnits += uiLength;
+        uiAt += 4 + std::size_t(uiLength) * 2;
+    }
+    m_uiBodyStart = m_uiPosition;
+
+    // The body: every index inside its table, every value inside the file, ends balanced.
+    std::int64_t iDepth = 0;
+    while (m_uiPosition < m_uiSize) {
+        const std::uint8_t ucRecord = m_pucBytes[m_uiPosition];
+        if (ucRecord == kElementStart) {
+            if (!Has(3)) return Fail(pcError, "element start cut short");
+            if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "element name index outside the name table");
+            m_uiPosition += 3;
+            ++iDepth;
+            while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
+                const std::uint8_t ucType = m_pucBytes[m_uiPosition];
+                if (!Has(3 + kValueBytes[ucType])) return Fail(pcError, "attribute cut short");
+                if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "attribute name index outside the name table");
+                if (ucType == 1 && U16(m_uiPosition + 3) >= m_uiStringCount) {
+                    return Fail(pcError, "attribute string index outside the string table");
+                }
+                m_uiPosition += 3 + kValueBytes[ucType];
+            }
+        } else if (ucRecord == kText) {
+            if (!Has(3)) return Fail(pcError, "text cut short");
+            if (U16(m_uiPosition + 1) >= m_uiStringCount) return Fail(pcError, "text index outside the string table");
+            m_uiPosition += 3;
+        } else if (ucRecord == kElementEnd) {
+            if (--iDepth < 0) return Fail(pcError, "element end without a start");
+            m_uiPosition += 1;
+        } else {
+            return Fail(pcError, "unknown record");
+        }
+    }
+    return true;
+}
+
+BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
+    switch (ucType) {
+        case 1:
+            return BrVariant(1, 2, m_apcStrings[U16(uiAt)]);
+        case 2: {
+            float fValue;
+            std::memcpy(&fValue, m_pucBytes + uiAt, 4);
+            return BrVariant(fValue);
+        }
+        case 3:
+            return BrVariant(static_cast<std::uint64_t>(m_pucBytes[uiAt]));
+        case 4:
+            return BrVariant(static_cast<std::uint64_t>(U16(uiAt)));
+        case 5:
+            return BrVariant(static_cast<std::uint64_t>(U32(uiAt)));
+        case 6:
+            return BrVariant(static_cast<std::int64_t>(static_cast<std::int8_t>(m_pucBytes[uiAt])));
+        case 7:
+            return BrVariant(static_cast<std::int64_t>(static_cast<std::int16_t>(U16(uiAt))));
+        case 8:
+            return BrVariant(static_cast<std::int64_t>(static_cast<std::int32_t>(U32(uiAt))));
+        case 9: {
+            std::int64_t llValue;
+            std::memcpy(&llValue, m_pucBytes + uiAt, 8);
+            return BrVariant(llValue);
+        }
+        case 10: {
+            std::uint64_t ullValue;
+            std::memcpy(&ullValue, m_pucBytes + uiAt, 8);
+            return BrVariant(ullValue);
+        }
+        default:
+            // Saved object identities: serial numbers of the document, carried as addresses.
+            return BrVariant(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(U32(uiAt))));
+    }
+}
+
+BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
+    m_uiPosition = m_uiBodyStart;
+    while (m_uiPosition < m_uiSize) {
+        if (kEvents.IsStopped()) {
+            return BrBrxResult::Stopped;
+        }
+        const std::uint8_t ucRecord = m_pucBytes[m_uiPosition];
+        if (ucRecord == kElementStart) {
+            const char* pcName = m_apcNames[U16(m_uiPosition + 1)];
+            m_uiPosition += 3;
+            BrAttributeList kAttributes(1, 2);
+            while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
+                const std::uint8_t ucType = m_pucBytes[m_uiPosition];
+                BrVariant kValue = Value(ucType, m_uiPosition + 3);
+                if (BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, m_apcNames[U16(m_uiPosition + 1)], kValue)) {
+                    if (kAttributes.PushBack(pkAttribute) == nullptr) {
+                        BrDeleteTyped(1, 2, pkAttribute);
+                    }
+                }
+                m_uiPosition += 3 + kValueBytes[ucType];
+            }
+            kEvents.StartElement(pcName, kAttributes);
+            for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+                BrDeleteTyped(1, 2, pkNode->m_pkValue);
+            }
+            kAttributes.Clear();
+        } else if (ucRecord == kText) {
+            kEvents.Characters(m_apcStrings[U16(m_uiPosition + 1)]);
+            m_uiPosition += 3;
+        } else {
+            kEvents.EndElement();
+            m_uiPosition += 1;
+        }
+    }
+    return BrBrxResult::Read;
+}
+
+void PlayDummy(BrDocumentEvents& kEvents) {
+    BrAttributeList kEmpty(1, 2);
+    kEvents.StartElement("Dummy", kEmpty);
+    kEvents.EndElement();
+}
+
+}  // namespace
+
+BrBrxResult BrBrxReader::ReadBuffer(BrDocumentEvents& kEvents, const void* pvBytes, std::size_t uiSize, char* pcError) {
+    Document kDocument(static_cast<const std::uint8_t*>(pvBytes), pvBytes != nullptr ? uiSize : 0);
+    if (!kDocument.Check(pcError)) {
+        return BrBrxResult::Malformed;
+    }
+    return kDocument.Play(kEvents);
+}
+
+BrBrxResult BrBrxReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
+    std::string kBytes;
+    bool bFound = false;
+    if (BrPackArchive* pkArchive = BrPackArchive::GetGlobal()) {
+        if (BrFileHandle* pkHandle = pkArchive->Open(pcPath, "rb")) {
+            char acChunk[65536];
+            std::size_t uiRead;
+            while ((uiRead = pkArchive->Read(acChunk, 1, sizeof(acChunk), pkHandle)) > 0) {
+                kBytes.append(acChunk, uiRead);
+            }
+            pkArchive->Close(pkHandle);
+            bFound = true;
+        }
+    } else {
+        bFound = platform::File::ReadAll(pcPath, kBytes);
+    }
+    if (!bFound) {
+        PlayDummy(kEvents);
+        return BrBrxResult::Missing;
+    }
+    char acError[256] = {};
+    const BrBrxResult eResult = ReadBuffer(kEvents, kBytes.data(), kBytes.size(), acError);
+    if (eResult == BrBrxResult::Malformed) {
+        std::string kMessage = std::string("BrBrxReader: \"") + pcPath + "\" is not a valid binary document: " + acError + "\n";
+        platform::DebugOutput(kMessage);
+    }
+    return eResult;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// Plays a binary document (.brx) into a document reader: element starts with their
+// attributes, texts and element ends. The whole file is checked before the first event:
+// a truncated or crafted file gives an error and no events.
+
+#include <cstddef>
+#include <cstdint>
+
+class BrDocumentEvents;
+
+enum class BrBrxResult {
+    Read,       // every record was played
+    Stopped,    // the reader's stop flag ended the read
+    Missing,    // no such file: the "Dummy" element was played instead
+    Malformed,  // the file breaks the format; nothing was played
+};
+
+class BrBrxReader {
+public:
+    static constexpr std::uint32_t kMaxNames = 5000;
+    static constexpr std::uint32_t kMaxStrings = 5000;
+    static constexpr std::uint32_t kMaxNameLength = 127;
+
+    // Finds the file in the open pack archive (which falls back to the disk) or on disk.
+    static BrBrxResult Read(BrDocumentEvents& kEvents, const char* pcPath);
+    // pcError (when given, 256 chars) receives the reason for Malformed.
+    static BrBrxResult ReadBuffer(BrDocumentEvents& kEvents, const void* pvBytes, std::size_t uiSize,
+                                  char* pcError = nullptr);
+};

@@ -1,0 +1,232 @@
+#include "core/documents/BrBrxWriter.h"
+
+#include "core/memory/BrAlloc.h"
+#include "core/text/BrWString.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformFileSystem.h"
+#include "platform/PlatformMessage.h"
+#include "platform/PlatformText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr std::uint8_t kElementStart = 0x00;
+constexpr std::uint8_t kText = 0x10;
+constexpr std::uint8_t kElementEnd = 0x20;
+
+}  // namespace
+
+BrArchiveWriter* BrBrxWriter::Create(const char* pcPath) {
+    void* pvMemory = BrAlloc(sizeof(BrBrxWriter), 1, 2);
+    return pvMemory != nullptr ? ::new (pvMemory) BrBrxWriter(pcPath) : nullptr;
+}
+
+BrBrxWriter::BrBrxWriter(const char* pcPath) : m_kPath(1, 2, pcPath) {}
+
+BrBrxWriter::~BrBrxWriter() {
+    for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
+        BrDeleteTyped(1, 2, m_apkNames[i]);
+    }
+    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
+        BrDeleteTyped(1, 2, m_apkStrings[i]);
+    }
+}
+
+void BrBrxWriter::Fail(const char* pcWhy) {
+    if (!m_bFailed) {
+        char acMessage[512];
+        std::snprintf(acMessage, sizeof(acMessage), "BrBrxWriter: \"%s\" not written, %s\n", m_kPath.GetText(), pcWhy);
+        platform::DebugOutput(acMessage);
+    }
+    m_bFailed = true;
+}
+
+std::int32_t BrBrxWriter::AddName(const char* pcName) {
+    if (pcName == nullptr) {
+        pcName = "";
+    }
+    for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
+        if (m_apkNames[i]->Equals(pcName)) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    if (std::strlen(pcName) > kMaxNameLength) {
+        Fail("a name is longer than 127 characters");
+        return -1;
+    }
+    if (m_uiNameCount == kMaxNames) {
+        Fail("it needs more than 5,000 names");
+        return -1;
+    }
+    m_apkNames[m_uiNameCount] = BrNew<BrString>(1, 2, 1u, 2u, pcName);
+    if (m_apkNames[m_uiNameCount] == nullptr) {
+        Fail("out of memory");
+        return -1;
+    }
+    return static_cast<std::int32_t>(m_uiNameCount++);
+}
+
+std::int32_t BrBrxWriter::AddString(const char16_t* pcText) {
+    if (pcText == nullptr) {
+        pcText = u"";
+    }
+    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
+        if (m_apkStrings[i]->Equals(pcText)) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    if (m_uiStringCount == kMaxStrings) {
+        Fail("it needs more than 5,000 strings");
+        return -1;
+    }
+    m_apkStrings[m_uiStringCount] = BrNew<BrWString>(1, 2, pcText);
+    if (m_apkStrings[m_uiStringCount] == nullptr) {
+        Fail("out of memory");
+        return -1;
+    }
+    return static_cast<std::int32_t>(m_uiStringCount++);
+}
+
+void BrBrxWriter::Put(const void* pvBytes, std::uint32_t uiCount) {
+    if (m_bFailed) {
+        return;
+    }
+    if (uiCount > kBodyCapacity - m_uiBodySize) {
+        Fail("its body is larger than 4 MB");
+        return;
+    }
+    std::memcpy(m_aucBody + m_uiBodySize, pvBytes, uiCount);
+    m_uiBodySize += uiCount;
+}
+
+void BrBrxWriter::PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue, std::uint32_t uiValueBytes) {
+    const std::int32_t iName = AddName(pcName);
+    if (iName < 0) {
+        return;
+    }
+    const auto usName = static_cast<std::uint16_t>(iName);
+    Put(&ucType, 1);
+    Put(&usName, 2);
+    Put(pvValue, uiValueBytes);
+}
+
+// The name is pooled before the text.
+void BrBrxWriter::PutStringAttribute(const char* pcName, const char16_t* pcText) {
+    const std::int32_t iName = AddName(pcName);
+    const std::int32_t iString = AddString(pcText);
+    if (iName < 0 || iString < 0) {
+        return;
+    }
+    const std::uint8_t ucType = 1;
+    const auto usName = static_cast<std::uint16_t>(iName);
+    const auto usString = static_cast<std::uint16_t>(iString);
+    Put(&ucType, 1);
+    Put(&usName, 2);
+    Put(&usString, 2);
+}
+
+void BrBrxWriter::BeginElement(const char* pcName) {
+    const std::int32_t iName = AddName(pcName);
+    if (iName < 0) {
+        return;
+    }
+    const auto usName = static_cast<std::uint16_t>(iName);
+    Put(&kElementStart, 1);
+    Put(&usName, 2);
+}
+
+void BrBrxWriter::EndElement(const char*) {
+    Put(&kElementEnd, 1);
+}
+
+void BrBrxWriter::WriteBool(const char* pcName, bool bValue) {
+    const std::uint8_t ucValue = bValue ? 1 : 0;
+    PutAttribute(3, pcName, &ucValue, 1);
+}
+
+void BrBrxWriter::WritePointer(const char* pcName, std::uint32_t uiIdentity) { PutAttribute(11, pcName, &uiIdentity, 4); }
+void BrBrxWriter::WriteUInt64(const char* pcName, std::uint64_t ullValue) { PutAttribute(10, pcName, &ullValue, 8); }
+void BrBrxWriter::WriteInt64(const char* pcName, std::int64_t llValue) { PutAttribute(9, pcName, &llValue, 8); }
+void BrBrxWriter::WriteUInt32(const char* pcName, std::uint32_t uiValue) { PutAttribute(5, pcName, &uiValue, 4); }
+void BrBrxWriter::WriteInt32(const char* pcName, std::int32_t iValue) { PutAttribute(8, pcName, &iValue, 4); }
+void BrBrxWriter::WriteUInt16(const char* pcName, std::uint16_t usValue) { PutAttribute(4, pcName, &usValue, 2); }
+void BrBrxWriter::WriteInt16(const char* pcName, std::int16_t sValue) { PutAttribute(7, pcName, &sValue, 2); }
+void BrBrxWriter::WriteUInt8(const char* pcName, std::uint8_t ucValue) { PutAttribute(3, pcName, &ucValue, 1); }
+void BrBrxWriter::WriteInt8(const char* pcName, std::int8_t cValue) { PutAttribute(6, pcName, &cValue, 1); }
+
+void BrBrxWriter::WriteDouble(const char* pcName, double dValue) {
+    const auto fValue = static_cast<float>(dValue);
+    PutAttribute(2, pcName, &fValue, 4);
+}
+
+void BrBrxWriter::WriteFloat(const char* pcName, float fValue) { PutAttribute(2, pcName, &fValue, 4); }
+
+void BrBrxWriter::WriteString(const char* pcName, const char* pcText) {
+    PutStringAttribute(pcName, platform::NarrowToWide(pcText != nullptr ? pcText : "").c_str());
+}
+
+void BrBrxWriter::WriteWString(const char* pcName, const char16_t* pcText) {
+    PutStringAttribute(pcName, pcText);
+}
+
+void BrBrxWriter::WriteWText(const char16_t* pcText) {
+    const std::int32_t iString = AddString(pcText);
+    if (iString < 0) {
+        return;
+    }
+    const auto usString = static_cast<std::uint16_t>(iString);
+    Put(&kText, 1);
+    Put(&usString, 2);
+}
+
+void BrBrxWriter::WriteText(const char* pcText) {
+    WriteWText(platform::NarrowToWide(pcText != nullptr ? pcText : "").c_str());
+}
+
+bool BrBrxWriter::WriteFile() const {
+    const std::string kTemporary = std::string(m_kPath.GetText()) + ".tmp";
+    bool bWritten = false;
+    std::string kTemporaryReal;
+    {
+        std::unique_ptr<platform::File> pkFile = platform::File::Open(kTemporary, "wb");
+        if (pkFile == nullptr) {
+            return false;
+        }
+        kTemporaryReal = pkFile->Path();
+        auto Write = [&](const void* pvBytes, std::size_t uiCount) { return pkFile->Write(pvBytes, uiCount) == uiCount; };
+        bWritten = Write(&m_uiNameCount, 4);
+        for (std::uint32_t i = 0; bWritten && i < m_uiNameCount; ++i) {
+            const std::uint32_t uiLength = m_apkNames[i]->GetLength() + 1;
+            bWritten = Write(&uiLength, 4) && Write(m_apkNames[i]->GetText(), uiLength);
+        }
+        bWritten = bWritten && Write(&m_uiStringCount, 4);
+        for (std::uint32_t i = 0; bWritten && i < m_uiStringCount; ++i) {
+            const std::uint32_t uiLength = m_apkStrings[i]->GetLength() + 1;
+            bWritten = Write(&uiLength, 4) && Write(m_apkStrings[i]->GetText(), std::size_t(uiLength) * 2);
+        }
+        bWritten = bWritten && Write(m_aucBody, m_uiBodySize) && pkFile->Flush();
+    }
+    if (!bWritten || std::rename(kTemporaryReal.c_str(), platform::ResolvePathForWriting(m_kPath.GetText()).c_str()) != 0) {
+        platform::RemoveFile(kTemporaryReal);
+        return false;
+    }
+    return true;
+}
+
+bool BrBrxWriter::Close() {
+    bool bWritten = false;
+    if (!m_bFailed) {
+        bWritten = WriteFile();
+        if (!bWritten) {
+            char acMessage[512];
+            std::snprintf(acMessage, sizeof(acMessage), "BrBrxWriter: \"%s\" could not be written\n", m_kPath.GetText());
+            platform::DebugOutput(acMessage);
+        }
+    }
+    this->~BrBrxWriter();
+    BrFree(this, 1, 2);
+    return bWritten;
+}

@@ -1,0 +1,264 @@
+#include "core/documents/BrBrxReader.h"
+#include "core/documents/BrBrxWriter.h"
+#include "core/documents/BrDocumentEvents.h"
+#include "platform/PlatformText.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Records every event as a line: "<A n=Int64:5>", "text x", "</>".
+class CallLog final : public BrDocumentEvents {
+public:
+    void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
+        std::string kLine = std::string("<") + pcName;
+        m_kValues.clear();
+        for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+            const BrVariant& kValue = pkNode->m_pkValue->GetValue();
+            char acValue[128];
+            kValue.ToText(acValue, sizeof(acValue));
+            kLine += std::string(" ") + pkNode->m_pkValue->GetName() + "=" + TypeName(kValue.GetType()) + ":" + acValue;
+            m_kValues.push_back(kValue);
+        }
+        m_kLines.push_back(kLine + ">");
+        if (m_uiStopAfter != 0 && m_kLines.size() >= m_uiStopAfter) {
+            m_bStopped = true;
+        }
+    }
+    void Characters(const char16_t* pcText) override { m_kLines.push_back("text " + platform::WideToNarrow(pcText)); }
+    void EndElement() override { m_kLines.push_back("</>"); }
+    bool IsStopped() const override { return m_bStopped; }
+
+    static const char* TypeName(BrVariant::Type eType) {
+        static const char* s_apcNames[] = {"Empty", "Text", "WideText", "Pointer", "Float",
+                                           "UInt64", "Int64", "Double", "Bool", "Float4"};
+        return s_apcNames[eType];
+    }
+
+    std::vector<std::string> m_kLines;
+    std::vector<BrVariant> m_kValues;
+    std::size_t m_uiStopAfter = 0;
+    bool m_bStopped = false;
+};
+
+const unsigned char kExample[] = {
+    0x02, 0x00, 0x00, 0x00,                          // two names
+    0x02, 0x00, 0x00, 0x00, 0x41, 0x00,              // "A"
+    0x02, 0x00, 0x00, 0x00, 0x6E, 0x00,              // "n"
+    0x01, 0x00, 0x00, 0x00,                          // one string
+    0x02, 0x00, 0x00, 0x00, 0x78, 0x00, 0x00, 0x00,  // u"x"
+    0x00, 0x00, 0x00,                                // element start, name 0
+    0x08, 0x01, 0x00, 0x05, 0x00, 0x00, 0x00,        // type 8, name 1, value 5
+    0x10, 0x00, 0x00,                                // text, string 0
+    0x20,                                            // element end
+};
+
+std::string Bytes(const unsigned char* pucBytes, std::size_t uiSize) {
+    return std::string(reinterpret_cast<const char*>(pucBytes), uiSize);
+}
+
+TEST(BrBrxWriter, ReproducesTheDocumentedExampleByteForByte) {
+    test_support::TempDirectory kDir;
+    BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "example.brx").c_str());
+    ASSERT_NE(pkWriter, nullptr);
+    EXPECT_TRUE(pkWriter->IsOpen());
+    pkWriter->BeginDocument();
+    pkWriter->BeginElement("A");
+    pkWriter->WriteInt32("n", 5);
+    pkWriter->WriteText("x");
+    pkWriter->EndElement("A");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(kDir.ReadFile("example.brx"), Bytes(kExample, sizeof(kExample)));
+}
+
+TEST(BrBrxReader, PlaysTheDocumentedExample) {
+    CallLog kLog;
+    EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kExample, sizeof(kExample)), BrBrxResult::Read);
+    EXPECT_EQ(kLog.m_kLines, (std::vector<std::string>{"<A n=Int64:5>", "text x", "</>"}));
+}
+
+TEST(BrBrxReader, RoundTripsEveryValueTypeWithTheDocumentedDeliveredTypes) {
+    test_support::TempDirectory kDir;
+    BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "all.brx").c_str());
+    pkWriter->BeginElement("Savegame");
+    pkWriter->WriteUInt64("big", 1ull << 40);
+    pkWriter->WriteInt64("neg", -(1ll << 40));
+    pkWriter->WriteDouble("tenth", 0.1);
+    pkWriter->WriteBool("yes", true);
+    pkWriter->WriteBool("no", false);
+    pkWriter->WritePointer("this", 7);
+    pkWriter->WriteUInt16("u16", 65535);
+    pkWriter->WriteInt16("i16", -2);
+    pkWriter->WriteInt8("i8", -3);
+    pkWriter->WriteUInt8("u8", 200);
+    pkWriter->WriteUInt32("u32", 4000000000u);
+    pkWriter->WriteFloat("f", 1.5f);
+    pkWriter->WriteString("Room", "Caf\xE9");
+    pkWriter->WriteWString("Other", u"Ward");
+    pkWriter->BeginElement("Empty");
+    pkWriter->EndElement("Empty");
+    pkWriter->EndElement("Savegame");
+    ASSERT_TRUE(pkWriter->Close());
+
+    const std::string kBytes = kDir.ReadFile("all.brx");
+    // The empty element is its start record directly followed by its end record.
+    EXPECT_NE(kBytes.find(std::string("\x00\x0F\x00\x20", 4)), std::string::npos);
+
+    CallLog kLog;
+    ASSERT_EQ(BrBrxReader::Read(kLog, (kDir / "all.brx").c_str()), BrBrxResult::Read);
+    ASSERT_EQ(kLog.m_kLines.size(), 4u);
+    EXPECT_EQ(kLog.m_kLines[0],
+              "<Savegame big=UInt64:1099511627776 neg=Int64:-1099511627776 tenth=Float:0.100000 yes=UInt64:1 "
+              "no=UInt64:0 this=Pointer:Pointer <0x7> u16=UInt64:65535 i16=Int64:-2 i8=Int64:-3 u8=UInt64:200 "
+              "u32=UInt64:4000000000 f=Float:1.500000 Room=WideText:Caf\xE9 Other=WideText:Ward>");
+    EXPECT_EQ(kLog.m_kLines[1], "<Empty>");
+}
+
+TEST(BrBrxReader, GivesValuesThatBindingsTurnBackIntoTheirTypes) {
+    test_support::TempDirectory kDir;
+    BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "v.brx").c_str());
+    pkWriter->BeginElement("A");
+    pkWriter->WriteUInt64("big", 1ull << 40);
+    pkWriter->WriteDouble("tenth", 0.1);
+    pkWriter->WriteBool("flag", true);
+    pkWriter->EndElement("A");
+    ASSERT_TRUE(pkWriter->Close());
+
+    CallLog kLog;
+    kLog.m_uiStopAfter = 1;
+    ASSERT_EQ(BrBrxReader::Read(kLog, (kDir / "v.brx").c_str()), BrBrxResult::Stopped);
+    ASSERT_EQ(kLog.m_kValues.size(), 3u);
+    std::uint64_t ullBig = 0;
+    kLog.m_kValues[0].ToUInt64(ullBig);
+    EXPECT_EQ(ullBig, 1ull << 40);
+    double dTenth = 0;
+    kLog.m_kValues[1].ToDouble(dTenth);
+    EXPECT_EQ(dTenth, static_cast<double>(0.1f));
+    bool bFlag = false;
+    kLog.m_kValues[2].ToBool(bFlag);
+    EXPECT_TRUE(bFlag);
+}
+
+TEST(BrBrxReader, KeepsTheFirstSpellingOfPooledNamesAndTexts) {
+    test_support::TempDirectory kDir;
+    BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "p.brx").c_str());
+    pkWriter->BeginElement("Item");
+    pkWriter->WriteString("Name", "Bandage");
+    pkWriter->WriteText("BANDAGE");
+    pkWriter->EndElement("ITEM");
+    pkWriter->BeginElement("ITEM");
+    pkWriter->EndElement("ITEM");
+    ASSERT_TRUE(pkWriter->Close());
+    CallLog kLog;
+    BrBrxReader::Read(kLog, (kDir / "p.brx").c_str());
+    EXPECT_EQ(kLog.m_kLines,
+              (std::vector<std::string>{"<Item Name=WideText:Bandage>", "text Bandage", "</>", "<Item>", "</>"}));
+}
+
+TEST(BrBrxReader, StopsAtTheNextRecordWhenAskedAndPlaysDummyForAMissingFile) {
+    CallLog kLog;
+    kLog.m_uiStopAfter = 1;
+    EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kExample, sizeof(kExample)), BrBrxResult::Stopped);
+    EXPECT_EQ(kLog.m_kLines.size(), 1u);
+
+    CallLog kMissing;
+    EXPECT_EQ(BrBrxReader::Read(kMissing, "/no/such/folder/doc.brx"), BrBrxResult::Missing);
+    EXPECT_EQ(kMissing.m_kLines, (std::vector<std::string>{"<Dummy>", "</>"}));
+}
+
+TEST(BrBrxReader, ReadsAnAttributeRunThatReachesTheEndOfTheFile) {
+    std::vector<unsigned char> kBytes(kExample, kExample + 38);  // ends after the attribute
+    CallLog kLog;
+    EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size()), BrBrxResult::Read);
+    EXPECT_EQ(kLog.m_kLines, (std::vector<std::string>{"<A n=Int64:5>"}));
+}
+
+// Every cut of a valid file, and files whose counts, lengths and indices lie.
+TEST(BrBrxReader, RefusesTruncatedAndCraftedFilesWithAnErrorAndNoEvents) {
+    for (std::size_t uiCut = 0; uiCut < sizeof(kExample); ++uiCut) {
+        std::vector<unsigned char> kBytes(kExample, kExample + uiCut);
+        CallLog kLog;
+        if (BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size()) == BrBrxResult::Malformed) {
+            EXPECT_TRUE(kLog.m_kLines.empty()) << uiCut;
+        }
+    }
+    const struct {
+        std::size_t uiOffset;
+        unsigned char ucByte;
+        const char* pcWhy;
+    } akCrafted[] = {
+        {0, 0xFF, "name count"},   {4, 0x00, "name length 0"}, {4, 0xFF, "name length"},
+        {9, 0x42, "terminator"},   {16, 0x09, "string count"}, {20, 0xFF, "string length"},
+        {29, 0x07, "element name"}, {32, 0x09, "attribute name"}, {39, 0x05, "text index"},
+        {38, 0x30, "record byte"},  {41, 0x20, "end without start"},
+    };
+    for (const auto& kCase : akCrafted) {
+        std::vector<unsigned char> kBytes(kExample, kExample + sizeof(kExample));
+        kBytes[kCase.uiOffset] = kCase.ucByte;
+        if (std::string(kCase.pcWhy) == "end without start") {
+            kBytes.push_back(0x20);
+        }
+        CallLog kLog;
+        char acError[256] = {};
+        EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size(), acError), BrBrxResult::Malformed)
+            << kCase.pcWhy;
+        EXPECT_TRUE(kLog.m_kLines.empty()) << kCase.pcWhy;
+        EXPECT_NE(acError[0], '\0') << kCase.pcWhy;
+    }
+}
+
+// Bounded random mutation of valid documents; under the sanitizers any read outside the
+// buffer fails the test.
+TEST(BrBrxReader, SurvivesRandomMutationsOfValidDocuments) {
+    const std::vector<unsigned char> kSeed(kExample, kExample + sizeof(kExample));
+    std::mt19937 kRandom(20261214);
+    for (int iRun = 0; iRun < 20000; ++iRun) {
+        std::vector<unsigned char> kBytes = kSeed;
+        const int iEdits = 1 + static_cast<int>(kRandom() % 4);
+        for (int i = 0; i < iEdits && !kBytes.empty(); ++i) {
+            switch (kRandom() % 3) {
+                case 0:
+                    kBytes[kRandom() % kBytes.size()] = static_cast<unsigned char>(kRandom());
+                    break;
+                case 1:
+                    kBytes.resize(kRandom() % (kBytes.size() + 1));
+                    break;
+                default:
+                    kBytes.insert(kBytes.begin() + static_cast<long>(kRandom() % (kBytes.size() + 1)),
+                                  static_cast<unsigned char>(kRandom() % 12));
+                    break;
+            }
+        }
+        CallLog kLog;
+        BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size());
+    }
+}
+
+TEST(BrBrxWriter, RefusesADocumentPastTheLimitsOrUnwritableAndKeepsTheOldFile) {
+    test_support::TempDirectory kDir;
+    kDir.WriteFile("save.brx", "previous save");
+    BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "save.brx").c_str());
+    pkWriter->BeginElement("Root");
+    char acName[16];
+    for (int i = 0; i < 5001; ++i) {
+        std::snprintf(acName, sizeof(acName), "a%d", i);
+        pkWriter->WriteInt32(acName, i);
+    }
+    pkWriter->EndElement("Root");
+    EXPECT_FALSE(pkWriter->Close());
+    EXPECT_EQ(kDir.ReadFile("save.brx"), "previous save");
+
+    BrArchiveWriter* pkUnwritable = BrBrxWriter::Create((kDir / "no/such/folder/x.brx").c_str());
+    pkUnwritable->BeginElement("Root");
+    pkUnwritable->EndElement("Root");
+    EXPECT_FALSE(pkUnwritable->Close());
+}
+
+}  // namespace
