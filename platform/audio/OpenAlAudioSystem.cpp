@@ -60,6 +60,51 @@ private:
     bool m_bFinished = false;
 };
 
+// OpenAL Soft's buffer mapping (still experimental in the version we build against, so
+// looked up at run time): whole sounds decode straight into the mixer's own storage
+// instead of being decoded and then copied.
+using ALbitfieldSoft = unsigned int;
+using BufferStorageFunction = void(AL_APIENTRY*)(ALuint, ALenum, const ALvoid*, ALsizei, ALsizei, ALbitfieldSoft);
+using MapBufferFunction = void*(AL_APIENTRY*)(ALuint, ALsizei, ALsizei, ALbitfieldSoft);
+using UnmapBufferFunction = void(AL_APIENTRY*)(ALuint);
+
+struct BufferMapping {
+    BufferStorageFunction m_pfnStorage = nullptr;
+    MapBufferFunction m_pfnMap = nullptr;
+    UnmapBufferFunction m_pfnUnmap = nullptr;
+    ALbitfieldSoft m_uiWriteBit = 0;
+
+    static BufferMapping Find() {
+        BufferMapping mapping;
+        if (!alIsExtensionPresent("AL_SOFTX_map_buffer") && !alIsExtensionPresent("AL_SOFT_map_buffer")) {
+            return mapping;
+        }
+        mapping.m_pfnStorage = reinterpret_cast<BufferStorageFunction>(alGetProcAddress("alBufferStorageSOFT"));
+        mapping.m_pfnMap = reinterpret_cast<MapBufferFunction>(alGetProcAddress("alMapBufferSOFT"));
+        mapping.m_pfnUnmap = reinterpret_cast<UnmapBufferFunction>(alGetProcAddress("alUnmapBufferSOFT"));
+        if (!mapping.m_pfnStorage || !mapping.m_pfnMap || !mapping.m_pfnUnmap) return BufferMapping{};
+        // The write bit moved when the extension was finalised: take the one that maps.
+        alGetError();
+        ALuint probe = 0;
+        alGenBuffers(1, &probe);
+        for (ALbitfieldSoft writeBit : {0x02000000u, 0x2u}) {
+            const std::int16_t silence[2] = {};
+            mapping.m_pfnStorage(probe, AL_FORMAT_MONO16, silence, sizeof(silence), 8000, writeBit);
+            void* storage = alGetError() == AL_NO_ERROR ? mapping.m_pfnMap(probe, 0, sizeof(silence), writeBit)
+                                                        : nullptr;
+            if (storage) mapping.m_pfnUnmap(probe);
+            if (storage && alGetError() == AL_NO_ERROR) {
+                mapping.m_uiWriteBit = writeBit;
+                break;
+            }
+            alGetError();
+        }
+        alDeleteBuffers(1, &probe);
+        return mapping;
+    }
+    bool Available() const { return m_uiWriteBit != 0; }
+};
+
 struct SoundSlot {
     std::uint32_t m_uiGeneration = 1;
     bool m_bLive = false;
@@ -132,6 +177,7 @@ struct OpenAlAudioSystem::State {
     AudioVector m_kListenerUp{0.0f, 1.0f, 0.0f};
 
     std::vector<std::int16_t> m_kScratch;
+    BufferMapping m_kMapping;
 
     bool IsOpen() const { return m_pkContext != nullptr; }
 
@@ -368,6 +414,7 @@ AudioResult OpenAlAudioSystem::Init(std::uint32_t channelCount, std::uint32_t fl
         return AudioResult::OutputUnavailable;
     }
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    s.m_kMapping = BufferMapping::Find();
 
     // As many channels as the device grants, up to the count asked for.
     s.m_kChannels.reserve(channelCount);
@@ -428,18 +475,45 @@ AudioResult OpenAlAudioSystem::CreateSound(std::string_view path, std::uint32_t 
     // A whole sound must fit one buffer; longer ones are for streaming.
     const std::uint64_t bytes = slot.m_uiFrames * slot.m_uiSourceChannels * sizeof(std::int16_t);
     if (bytes > static_cast<std::uint64_t>(INT_MAX)) return AudioResult::FileUnreadable;
-    std::int16_t* samples = s.Scratch(static_cast<std::size_t>(slot.m_uiFrames * slot.m_uiSourceChannels));
-    // A file shorter than its header claims keeps what decoded.
-    const std::uint32_t read = reader->ReadFrames(samples, static_cast<std::uint32_t>(slot.m_uiFrames));
-    if (read == 0) return AudioResult::FileUnreadable;
-    slot.m_uiFrames = read;
-    MixDown(samples, read, slot.m_uiSourceChannels, slot.m_uiOutChannels);
-
     alGenBuffers(1, &slot.m_uiBuffer);
     if (alGetError() != AL_NO_ERROR) return AudioResult::FileUnreadable;
-    alBufferData(slot.m_uiBuffer, FormatFor(slot.m_uiOutChannels), samples,
-                 static_cast<ALsizei>(std::size_t{read} * slot.m_uiOutChannels * sizeof(std::int16_t)),
-                 static_cast<ALsizei>(slot.m_uiRate));
+    const auto frames = static_cast<std::uint32_t>(slot.m_uiFrames);
+    const ALenum format = FormatFor(slot.m_uiOutChannels);
+    const auto rate = static_cast<ALsizei>(slot.m_uiRate);
+
+    if (s.m_kMapping.Available() && slot.m_uiOutChannels == slot.m_uiSourceChannels) {
+        const auto size = static_cast<ALsizei>(bytes);
+        const ALbitfieldSoft writeBit = s.m_kMapping.m_uiWriteBit;
+        s.m_kMapping.m_pfnStorage(slot.m_uiBuffer, format, nullptr, size, rate, writeBit);
+        void* storage =
+            alGetError() == AL_NO_ERROR ? s.m_kMapping.m_pfnMap(slot.m_uiBuffer, 0, size, writeBit) : nullptr;
+        if (storage) {
+            const std::uint32_t read = reader->ReadFrames(static_cast<std::int16_t*>(storage), frames);
+            s.m_kMapping.m_pfnUnmap(slot.m_uiBuffer);
+            if (read == frames && alGetError() == AL_NO_ERROR) {
+                sound = s.AddSound(std::move(slot));
+                return AudioResult::Ok;
+            }
+            // A short file is decoded again below, keeping what decodes.
+            if (!reader->Rewind()) {
+                alDeleteBuffers(1, &slot.m_uiBuffer);
+                return AudioResult::FileUnreadable;
+            }
+        }
+        alGetError();
+    }
+
+    std::int16_t* samples = s.Scratch(static_cast<std::size_t>(slot.m_uiFrames * slot.m_uiSourceChannels));
+    // A file shorter than its header claims keeps what decoded.
+    const std::uint32_t read = reader->ReadFrames(samples, frames);
+    if (read == 0) {
+        alDeleteBuffers(1, &slot.m_uiBuffer);
+        return AudioResult::FileUnreadable;
+    }
+    slot.m_uiFrames = read;
+    MixDown(samples, read, slot.m_uiSourceChannels, slot.m_uiOutChannels);
+    alBufferData(slot.m_uiBuffer, format, samples,
+                 static_cast<ALsizei>(std::size_t{read} * slot.m_uiOutChannels * sizeof(std::int16_t)), rate);
     if (alGetError() != AL_NO_ERROR) {
         alDeleteBuffers(1, &slot.m_uiBuffer);
         return AudioResult::FileUnreadable;

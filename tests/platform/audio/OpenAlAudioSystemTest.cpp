@@ -160,6 +160,37 @@ TEST_F(MemoryOutputTest, FailsCleanlyOnFilesThatCannotBeReadOrDecoded) {
     }
 }
 
+TEST_F(MemoryOutputTest, WholeAndStreamedLoadsOfOneFileRenderAlike) {
+    for (std::uint32_t channels : {1u, 2u}) {
+        const std::string path = WriteTone("tone" + std::to_string(channels) + ".wav", 1.0, channels);
+        double levels[2] = {};
+        for (int streamed = 0; streamed < 2; ++streamed) {
+            const AudioSound sound = Create(path, Software | (streamed ? CreateStream : 0));
+            const AudioChannel channel = Play(sound);
+            Render(1024);
+            levels[streamed] = Render(8192).Total();
+            m_kSystem.Stop(channel);
+        }
+        EXPECT_GT(levels[0], 0.1);
+        EXPECT_NEAR(levels[0], levels[1], 0.001) << channels << " channels";
+    }
+}
+
+TEST_F(MemoryOutputTest, TruncatedFileKeepsTheFramesThatRemain) {
+    WriteTone("whole.wav", 1.0);
+    const std::string bytes = m_kTemp.ReadFile("whole.wav");
+    m_kTemp.WriteFile("cut.wav", bytes.substr(0, 44 + 44100));  // half of the 16-bit frames
+    for (std::uint32_t mode : {Software, Software | CreateStream}) {
+        const AudioSound sound = Create(m_kTemp / "cut.wav", mode);
+        std::uint32_t milliseconds = 0;
+        m_kSystem.GetSoundLength(sound, milliseconds);
+        EXPECT_EQ(milliseconds, 500u);
+        const AudioChannel channel = Play(sound);
+        EXPECT_GT(Render(4410).Total(), 0.05);
+        m_kSystem.Stop(channel);
+    }
+}
+
 TEST_F(MemoryOutputTest, FindsFilesNamedWithOtherCaseAndBackslashes) {
     std::filesystem::create_directories(m_kTemp.Path() / "Sounds");
     WriteTone("Sounds/Bell.wav", 0.1);
