@@ -1,0 +1,345 @@
+#include "platform/video/VideoFile.h"
+
+#include "platform/audio/OpenAlAudioSystem.h"
+#include "tests/support/SoundFileWriter.h"
+#include "tests/support/TempDirectory.h"
+#include "tests/support/VideoClipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+using platform::VideoFile;
+using test_support::ClipFrameColour;
+using test_support::TempDirectory;
+using test_support::VideoClipSpec;
+using test_support::WriteVideoClip;
+
+constexpr std::uint32_t kCopyFlags = platform::VideoCopyFlags::Rgba32;
+
+class FakeClock final : public platform::VideoClock {
+public:
+    double Seconds() override { return m_dNow; }
+    double m_dNow = 100.0;
+};
+
+// The engine's 32-bit RGBA texel of a 0xRRGGBB colour, as bytes in memory.
+std::array<std::uint8_t, 4> Texel(std::uint32_t colour) {
+    return {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
+            static_cast<std::uint8_t>(colour), 255};
+}
+
+// Counts the pixels of a w x h picture at the buffer's start that differ from `colour`.
+int WrongPixels(const std::vector<std::uint8_t>& buffer, std::uint32_t pitch, std::uint32_t width,
+                std::uint32_t height, std::uint32_t colour) {
+    const auto texel = Texel(colour);
+    int wrong = 0;
+    for (std::uint32_t row = 0; row < height; ++row) {
+        for (std::uint32_t column = 0; column < width; ++column) {
+            if (std::memcmp(&buffer[std::size_t{row} * pitch + column * 4], texel.data(), 4) != 0) ++wrong;
+        }
+    }
+    return wrong;
+}
+
+std::string WriteClip(const TempDirectory& temp, const std::string& name, const VideoClipSpec& spec = {}) {
+    const std::string path = temp / name;
+    EXPECT_TRUE(WriteVideoClip(path, spec)) << name;
+    return path;
+}
+
+TEST(VideoFile, ReadsSizeAndFrameCountOfAGeneratedClipWhateverItsName) {
+    TempDirectory temp;
+    struct Case {
+        const char* name;
+        const char* container;
+    };
+    const Case cases[] = {{"clip.nut", "nut"}, {"Intro.bik", "nut"}, {"Logo.bik", "matroska"}, {"clip", "matroska"}};
+    for (const Case& c : cases) {
+        VideoClipSpec spec;
+        spec.m_uiWidth = 48;
+        spec.m_uiHeight = 20;
+        spec.m_uiFrameCount = 32;
+        spec.m_kContainer = c.container;
+        const auto video = VideoFile::Open(WriteClip(temp, c.name, spec), platform::VideoOpenFlags::Normal);
+        ASSERT_TRUE(video) << c.name;
+        EXPECT_EQ(video->Width(), 48u) << c.name;
+        EXPECT_EQ(video->Height(), 20u) << c.name;
+        EXPECT_EQ(video->FrameCount(), 32u) << c.name;
+        EXPECT_DOUBLE_EQ(video->FrameRate(), 25.0) << c.name;
+        EXPECT_FALSE(video->HasSound());
+    }
+}
+
+TEST(VideoFile, CopiesEveryFrameInItsKnownColourExactly) {
+    TempDirectory temp;
+    VideoClipSpec spec;
+    spec.m_uiWidth = 40;
+    spec.m_uiHeight = 24;
+    const auto video = VideoFile::Open(WriteClip(temp, "colours.bik", spec), platform::VideoOpenFlags::Preload);
+    ASSERT_TRUE(video);
+    std::vector<std::uint8_t> texture(40 * 24 * 4);
+    // Twice round: the second pass checks the loop back to the first frame.
+    for (std::uint32_t shown = 0; shown < 2 * spec.m_uiFrameCount; ++shown) {
+        const std::uint32_t frame = shown % spec.m_uiFrameCount;
+        ASSERT_EQ(video->CurrentFrame(), frame);
+        ASSERT_EQ(video->DoFrame(), 0) << "frame " << frame;
+        ASSERT_TRUE(video->CopyToBuffer(texture.data(), 40 * 4, 24, 0, 0, kCopyFlags));
+        EXPECT_EQ(WrongPixels(texture, 40 * 4, 40, 24, ClipFrameColour(frame)), 0) << "frame " << frame;
+        video->NextFrame();
+    }
+}
+
+TEST(VideoFile, WaitsUntilEachFrameIsDueByItsOwnClock) {
+    TempDirectory temp;
+    FakeClock clock;
+    const auto video = VideoFile::Open(WriteClip(temp, "clock.nut"), platform::VideoOpenFlags::Normal, &clock);
+    ASSERT_TRUE(video);
+    EXPECT_FALSE(video->Wait());  // the first frame is due at once
+
+    ASSERT_EQ(video->DoFrame(), 0);  // the clock starts here, at 100 s
+    video->NextFrame();
+    clock.m_dNow = 100.039;
+    EXPECT_TRUE(video->Wait());
+    clock.m_dNow = 100.041;
+    EXPECT_FALSE(video->Wait());
+
+    ASSERT_EQ(video->DoFrame(), 0);
+    video->NextFrame();
+    EXPECT_TRUE(video->Wait());  // frame 2 is due at 100.08
+
+    // Time paused does not count.
+    video->SetPaused(true);
+    clock.m_dNow = 105.0;
+    EXPECT_TRUE(video->Wait());
+    video->SetPaused(false);
+    clock.m_dNow = 105.038;
+    EXPECT_TRUE(video->Wait());
+    clock.m_dNow = 105.040;
+    EXPECT_FALSE(video->Wait());
+}
+
+TEST(VideoFile, TruncatedClipDecodesItsWholeFramesThenFails) {
+    TempDirectory temp;
+    // The cut NUT file still counts its last, partial frame; the cut Matroska file counts
+    // only what it holds.
+    for (const char* container : {"nut", "matroska"}) {
+        VideoClipSpec spec;
+        spec.m_uiWidth = 64;
+        spec.m_uiHeight = 32;
+        spec.m_kContainer = container;
+        const std::string name = std::string("whole.") + container;
+        WriteClip(temp, name, spec);
+        const std::string whole = temp.ReadFile(name);
+        temp.WriteFile("cut", whole.substr(0, whole.size() * 6 / 10));
+
+        const auto video = VideoFile::Open(temp / "cut", platform::VideoOpenFlags::Normal);
+        ASSERT_TRUE(video) << container;
+        ASSERT_LT(video->FrameCount(), 32u) << container;
+        std::vector<std::uint8_t> texture(64 * 32 * 4);
+        std::uint32_t decoded = 0;
+        std::uint32_t failed = 0;
+        for (std::uint32_t frame = 0; frame < video->FrameCount(); ++frame) {
+            if (video->DoFrame() == 0) {
+                EXPECT_EQ(failed, 0u) << container << " frame " << frame << " decoded after a failure";
+                ++decoded;
+            } else {
+                ++failed;
+            }
+            // A failed frame leaves the last good picture.
+            ASSERT_TRUE(video->CopyToBuffer(texture.data(), 64 * 4, 32, 0, 0, kCopyFlags));
+            EXPECT_EQ(WrongPixels(texture, 64 * 4, 64, 32, ClipFrameColour(decoded - 1)), 0)
+                << container << " frame " << frame;
+            video->NextFrame();
+        }
+        EXPECT_GE(decoded, 10u) << container;
+        if (std::string(container) == "nut") {
+            EXPECT_GE(failed, 1u);
+        }
+    }
+}
+
+TEST(VideoFile, CopyNeverWritesOutsideTheGivenPitchAndHeight) {
+    TempDirectory temp;
+    VideoClipSpec spec;
+    spec.m_uiWidth = 32;
+    spec.m_uiHeight = 16;
+    const auto video = VideoFile::Open(WriteClip(temp, "clip.nut", spec), platform::VideoOpenFlags::Normal);
+    ASSERT_TRUE(video);
+    ASSERT_EQ(video->DoFrame(), 0);
+    const auto texel = Texel(ClipFrameColour(0));
+    constexpr std::uint8_t kUntouched = 0xCD;
+
+    struct Case {
+        std::uint32_t pitch, height, x, y;
+        bool copies;
+    };
+    const Case cases[] = {
+        {32 * 4, 16, 0, 0, true},      // exactly the picture
+        {40 * 4 + 8, 20, 3, 2, true},  // room to spare on every side
+        {20 * 4 + 2, 10, 5, 3, true},  // clipped right and below
+        {16 * 4, 16, 15, 15, true},    // one pixel of room
+        {16 * 4, 16, 16, 0, false},    // no column left
+        {16 * 4, 16, 0, 16, false},    // no row left
+        {3, 16, 0, 0, false},          // a pitch narrower than one pixel
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> buffer(std::size_t{c.pitch} * c.height, kUntouched);
+        EXPECT_EQ(video->CopyToBuffer(buffer.data(), c.pitch, c.height, c.x, c.y, kCopyFlags), c.copies);
+        const std::uint32_t columns = c.pitch / 4 > c.x ? std::min(32u, c.pitch / 4 - c.x) : 0;
+        const std::uint32_t rows = c.height > c.y ? std::min(16u, c.height - c.y) : 0;
+        int wrong = 0;
+        for (std::uint32_t row = 0; row < c.height; ++row) {
+            for (std::uint32_t byte = 0; byte < c.pitch; ++byte) {
+                const bool inside = c.copies && row >= c.y && row < c.y + rows && byte >= c.x * 4 &&
+                                    byte < (c.x + columns) * 4;
+                const std::uint8_t expected = inside ? texel[byte % 4] : kUntouched;
+                if (buffer[std::size_t{row} * c.pitch + byte] != expected) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pitch " << c.pitch << " height " << c.height << " at " << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(video->CopyToBuffer(nullptr, 32 * 4, 16, 0, 0, kCopyFlags));
+}
+
+TEST(VideoFile, NothingToCopyBeforeTheFirstFrame) {
+    TempDirectory temp;
+    const auto video = VideoFile::Open(WriteClip(temp, "clip.nut"), platform::VideoOpenFlags::Normal);
+    ASSERT_TRUE(video);
+    std::vector<std::uint8_t> texture(32 * 16 * 4);
+    EXPECT_FALSE(video->CopyToBuffer(texture.data(), 32 * 4, 16, 0, 0, kCopyFlags));
+}
+
+TEST(VideoFile, FilesThatAreNotVideosFailToOpen) {
+    TempDirectory temp;
+    temp.WriteFile("text.bik", "BIKi but not really a video, only some words");
+    temp.WriteFile("empty.bik", "");
+    ASSERT_TRUE(test_support::WriteWav(temp / "sound.bik", 44100, 1, test_support::MakeTone(44100, 1, 4410, 440.0f)));
+    const std::string paths[] = {temp / "missing.bik", temp / "text.bik", temp / "empty.bik", temp / "sound.bik",
+                                 temp.Path().string(), ""};
+    for (const std::string& path : paths) {
+        EXPECT_FALSE(VideoFile::Open(path, platform::VideoOpenFlags::Normal)) << path;
+    }
+}
+
+TEST(VideoFile, PlaysItsSoundOnTheAudioOutputWithThePicture) {
+    ASSERT_EQ(setenv("ALSOFT_DRIVERS", "null", 1), 0);
+    platform::OpenAlAudioSystem audio;
+    audio.SetOutput(platform::AudioOutput::Memory);
+    audio.SetMemoryOutputRate(44100);
+    ASSERT_EQ(audio.Init(200, platform::AudioInitFlags::RightHanded3D), platform::AudioResult::Ok);
+    VideoFile::SetSoundOutput(audio.GetOutputHandle());
+
+    TempDirectory temp;
+    VideoClipSpec spec;
+    spec.m_bSound = true;
+    auto video = VideoFile::Open(WriteClip(temp, "talk.bik", spec), platform::VideoOpenFlags::Normal);
+    VideoFile::SetSoundOutput(nullptr);
+    ASSERT_TRUE(video);
+    EXPECT_TRUE(video->HasSound());
+
+    // One video frame (1/25 s) of mix per shown frame.
+    std::vector<float> mix(1764 * 2);
+    auto renderLevel = [&] {
+        audio.RenderMemoryOutput(mix.data(), 1764);
+        double sum = 0.0;
+        for (float sample : mix) sum += sample * sample;
+        return std::sqrt(sum / static_cast<double>(mix.size()));
+    };
+    double playing = 0.0;
+    for (int frame = 0; frame < 20; ++frame) {
+        ASSERT_EQ(video->DoFrame(), 0);
+        video->NextFrame();
+        audio.Update();
+        playing = std::max(playing, renderLevel());
+    }
+    EXPECT_GT(playing, 0.05);
+
+    video->SetPaused(true);
+    renderLevel();
+    EXPECT_EQ(renderLevel(), 0.0);
+    video->SetPaused(false);
+    renderLevel();
+    EXPECT_GT(renderLevel(), 0.05);
+
+    video.reset();  // closing stops its sound
+    audio.Update();
+    renderLevel();
+    EXPECT_EQ(renderLevel(), 0.0);
+}
+
+// Mutated clips must open and decode, or fail, without ever reading or writing out of
+// bounds (the sanitizers watch); the corpus keeps mutations worth replaying.
+void DecodeWhatever(const std::string& path) {
+    const auto video = VideoFile::Open(path, platform::VideoOpenFlags::Normal);
+    if (!video) return;
+    ASSERT_LE(video->Width(), VideoFile::kMaxDimension);
+    ASSERT_LE(video->Height(), VideoFile::kMaxDimension);
+    ASSERT_GE(video->FrameCount(), 1u);
+    std::vector<std::uint8_t> texture(std::size_t{video->Width()} * video->Height() * 4);
+    for (int frame = 0; frame < 12; ++frame) {
+        video->Wait();
+        video->DoFrame();
+        video->CopyToBuffer(texture.data(), video->Width() * 4, video->Height(), 0, 0, kCopyFlags);
+        video->NextFrame();
+    }
+}
+
+TEST(VideoFileFuzz, MutatedClipsFailOrDecodeSafely) {
+    TempDirectory temp;
+    VideoClipSpec spec;
+    spec.m_uiWidth = 16;
+    spec.m_uiHeight = 8;
+    spec.m_uiFrameCount = 6;
+    spec.m_bSound = true;
+    spec.m_uiSoundRate = 8000;
+    std::string clips[2];
+    for (int i = 0; i < 2; ++i) {
+        spec.m_kContainer = i == 0 ? "nut" : "matroska";
+        const std::string name = "seed" + std::to_string(i);
+        WriteClip(temp, name, spec);
+        clips[i] = temp.ReadFile(name);
+    }
+    // With CAREMONT_VIDEO_CORPUS_OUT set, mutants that still open are kept there for the corpus.
+    const char* keep = std::getenv("CAREMONT_VIDEO_CORPUS_OUT");
+    int kept = 0;
+    std::mt19937 random(1234);
+    for (int round = 0; round < 120; ++round) {
+        std::string bytes = clips[round % 2];
+        const int mutations = 1 + static_cast<int>(random() % 8);
+        for (int m = 0; m < mutations; ++m) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+                case 0: bytes[at] = static_cast<char>(random()); break;
+                case 1: bytes[at] ^= static_cast<char>(1u << (random() % 8)); break;
+                case 2: bytes.resize(std::max<std::size_t>(at, 1)); break;
+                default: bytes[at] = static_cast<char>(0xFF); break;
+            }
+        }
+        temp.WriteFile("mutant", bytes);
+        DecodeWhatever(temp / "mutant");
+        if (keep && kept < 8 && VideoFile::Open(temp / "mutant", platform::VideoOpenFlags::Normal)) {
+            std::filesystem::copy_file(temp.Path() / "mutant",
+                                       std::filesystem::path(keep) / ("mutant" + std::to_string(round)),
+                                       std::filesystem::copy_options::overwrite_existing);
+            ++kept;
+        }
+    }
+}
+
+TEST(VideoFileFuzz, ReplaysTheCorpus) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(CAREMONT_VIDEO_CORPUS_DIR)) {
+        files.push_back(entry.path());
+    }
+    EXPECT_FALSE(files.empty());
+    for (const auto& file : files) DecodeWhatever(file.string());
+}
+
+}  // namespace
