@@ -1,6 +1,7 @@
 #include "core/memory/BrHeapAllocator.h"
 
 #include "core/containers/BrStringMap.h"
+#include "core/memory/BrBlockChain.h"
 #include "core/memory/BrMemoryPoison.h"
 #include "platform/PlatformMessage.h"
 
@@ -184,21 +185,7 @@ BrHeapAllocator::Block* BrHeapAllocator::LiveBlockOf(const void* pvMemory) const
         pkBlock->m_uiSize > static_cast<std::size_t>(m_pcEnd - pcPayload)) {
         return nullptr;
     }
-    // A pointer into the middle of a block can look like a header; the memory chain tells.
-    const char* pcAfter = pcPayload + pkBlock->m_uiSize;
-    if (pkBlock->m_pkNextInMemory != nullptr ? reinterpret_cast<const char*>(pkBlock->m_pkNextInMemory) != pcAfter
-                                              : pcAfter != m_pcEnd) {
-        return nullptr;
-    }
-    const Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
-    if (pkPrevious == nullptr ? reinterpret_cast<const char*>(pkBlock) != m_pcStart
-                              : (reinterpret_cast<const char*>(pkPrevious) < m_pcStart ||
-                                 reinterpret_cast<const char*>(pkPrevious) >= reinterpret_cast<const char*>(pkBlock) ||
-                                 !BrIsMemoryReadable(pkPrevious, kHeaderSize) ||
-                                 pkPrevious->m_pkNextInMemory != pkBlock)) {
-        return nullptr;
-    }
-    return pkBlock;
+    return BrIsChainedBlock(pkBlock, pcPayload, m_pcStart, m_pcEnd, kHeaderSize) ? pkBlock : nullptr;
 }
 
 void BrHeapAllocator::Free(void* pvMemory) {

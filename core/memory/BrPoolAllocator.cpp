@@ -1,5 +1,6 @@
 #include "core/memory/BrPoolAllocator.h"
 
+#include "core/memory/BrBlockChain.h"
 #include "core/memory/BrMemoryPoison.h"
 #include "platform/PlatformMessage.h"
 
@@ -276,21 +277,7 @@ BrPoolAllocator::Block* BrPoolAllocator::LiveBlockOf(void* pvMemory) const {
         pkBlock->m_uiSize > static_cast<std::size_t>(m_pcEnd - pcPayload)) {
         return nullptr;
     }
-    // A pointer into the middle of a block can look like a header; the memory chain tells.
-    const char* pcAfter = pcPayload + pkBlock->m_uiSize;
-    if (pkBlock->m_pkNextInMemory != nullptr ? reinterpret_cast<const char*>(pkBlock->m_pkNextInMemory) != pcAfter
-                                              : pcAfter != m_pcEnd) {
-        return nullptr;
-    }
-    const Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
-    if (pkPrevious == nullptr ? reinterpret_cast<const char*>(pkBlock) != m_pcStart
-                              : (reinterpret_cast<const char*>(pkPrevious) < m_pcStart ||
-                                 reinterpret_cast<const char*>(pkPrevious) >= reinterpret_cast<const char*>(pkBlock) ||
-                                 !BrIsMemoryReadable(pkPrevious, kHeaderSize) ||
-                                 pkPrevious->m_pkNextInMemory != pkBlock)) {
-        return nullptr;
-    }
-    return pkBlock;
+    return BrIsChainedBlock(pkBlock, pcPayload, m_pcStart, m_pcEnd, kHeaderSize) ? pkBlock : nullptr;
 }
 
 void BrPoolAllocator::Free(void* pvMemory) {
