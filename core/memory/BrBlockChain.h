@@ -22,3 +22,13 @@ bool BrIsChainedBlock(const Block* pkBlock, const char* pcPayload, const char* p
            reinterpret_cast<const char*>(pkPrevious) < reinterpret_cast<const char*>(pkBlock) &&
            BrIsMemoryReadable(pkPrevious, uiHeaderSize) && pkPrevious->m_pkNextInMemory == pkBlock;
 }
+
+// Joins the block after pkBlock in memory into pkBlock: its header and payload become
+// pkBlock's payload. Unlinking it from any free list is the caller's part.
+template <class Block>
+void BrJoinNextBlock(Block* pkBlock, std::size_t uiHeaderSize) {
+    Block* pkNext = pkBlock->m_pkNextInMemory;
+    pkBlock->m_uiSize += static_cast<decltype(pkBlock->m_uiSize)>(pkNext->m_uiSize + uiHeaderSize);
+    pkBlock->m_pkNextInMemory = pkNext->m_pkNextInMemory;
+    if (pkNext->m_pkNextInMemory != nullptr) pkNext->m_pkNextInMemory->m_pkPreviousInMemory = pkBlock;
+}

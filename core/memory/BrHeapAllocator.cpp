@@ -226,11 +226,7 @@ void BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
     Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
     if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
         UnlinkFree(pkPrevious);
-        pkPrevious->m_uiSize += pkBlock->m_uiSize + kHeaderSize;
-        pkPrevious->m_pkNextInMemory = pkBlock->m_pkNextInMemory;
-        if (pkBlock->m_pkNextInMemory != nullptr) {
-            pkBlock->m_pkNextInMemory->m_pkPreviousInMemory = pkPrevious;
-        }
+        BrJoinNextBlock(pkPrevious, kHeaderSize);
         m_uiOverheadBytes -= kHeaderSize;
         BrPoisonMemory(pkBlock, kHeaderSize);
         pkBlock = pkPrevious;
@@ -238,11 +234,7 @@ void BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
     Block* pkNext = pkBlock->m_pkNextInMemory;
     if (pkNext != nullptr && !pkNext->m_bInUse) {
         UnlinkFree(pkNext);
-        pkBlock->m_uiSize += pkNext->m_uiSize + kHeaderSize;
-        pkBlock->m_pkNextInMemory = pkNext->m_pkNextInMemory;
-        if (pkNext->m_pkNextInMemory != nullptr) {
-            pkNext->m_pkNextInMemory->m_pkPreviousInMemory = pkBlock;
-        }
+        BrJoinNextBlock(pkBlock, kHeaderSize);
         m_uiOverheadBytes -= kHeaderSize;
         BrPoisonMemory(pkNext, kHeaderSize);
     }
