@@ -40,6 +40,7 @@ void* NiTNodePool::TakeNode() {
     }
     FreeNode* pNode = m_pFreeList;
     m_pFreeList = pNode->m_pNext;
+    ++m_uiNodesInUse;
     return pNode;
 }
 
@@ -47,6 +48,7 @@ void NiTNodePool::ReturnNode(void* pNode) {
     if (!pNode) return;
     platform::ScopedLock kLock(*m_pLock);
     m_pFreeList = new (pNode) FreeNode{m_pFreeList};
+    --m_uiNodesInUse;
 }
 
 void NiTNodePool::FreeAllBlocks() {
@@ -58,4 +60,5 @@ void NiTNodePool::FreeAllBlocks() {
     }
     m_pFreeList = nullptr;
     m_uiBlockCount = 0;
+    m_uiNodesInUse = 0;
 }

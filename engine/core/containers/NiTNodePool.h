@@ -36,6 +36,8 @@ public:
     void FreeAllBlocks();
 
     std::uint32_t GetBlockCount() const { return m_uiBlockCount; }
+    // Nodes taken and not yet returned.
+    std::uint32_t GetNodesInUse() const { return m_uiNodesInUse; }
 
 private:
     struct FreeNode {
@@ -45,5 +47,6 @@ private:
     FreeNode* m_pFreeList = nullptr;
     FreeNode* m_pBlocks = nullptr;
     std::uint32_t m_uiBlockCount = 0;
+    std::uint32_t m_uiNodesInUse = 0;
     std::unique_ptr<platform::RecursiveLock> m_pLock;
 };

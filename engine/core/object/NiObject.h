@@ -9,6 +9,7 @@
 // registered and visited once.
 
 #include "engine/core/containers/NiTArray.h"
+#include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/object/NiRefObject.h"
 #include "engine/core/object/NiTypeObject.h"
 

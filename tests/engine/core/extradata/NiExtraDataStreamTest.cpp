@@ -1,7 +1,6 @@
 #include "engine/core/extradata/NiBinaryExtraData.h"
 #include "engine/core/extradata/NiBooleanExtraData.h"
 #include "engine/core/extradata/NiColorExtraData.h"
-#include "engine/core/extradata/NiExtraDataCreators.h"
 #include "engine/core/extradata/NiFloatExtraData.h"
 #include "engine/core/extradata/NiFloatsExtraData.h"
 #include "engine/core/extradata/NiIntegerExtraData.h"
@@ -11,6 +10,7 @@
 #include "engine/core/extradata/NiSwitchStringExtraData.h"
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
+#include "engine/core/library/NiStaticData.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -43,14 +43,10 @@ constexpr std::uint32_t NONE = 0xFFFFFFFF;
 class NiExtraDataStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NiObjectStream::CreateRegistry();
-        NiRegisterExtraDataCreators();
+        NiStaticData::Startup();
         named_test::RegisterCreators();
     }
-    void TearDown() override {
-        NiUnregisterExtraDataCreators();
-        NiObjectStream::DestroyRegistry();
-    }
+    void TearDown() override { NiStaticData::Shutdown(); }
 
     bool Load(const NifBytes& kBytes) { return m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size()); }
     TestNamed* Top() { return NiDynamicCast<TestNamed>(m_kStream.GetTopLevelObjectAt(0)); }

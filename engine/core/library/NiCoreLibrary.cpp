@@ -1,0 +1,87 @@
+#include "engine/core/library/NiCoreLibrary.h"
+
+#include "engine/core/containers/NiTNodePool.h"
+#include "engine/core/extradata/NiBinaryExtraData.h"
+#include "engine/core/extradata/NiBooleanExtraData.h"
+#include "engine/core/extradata/NiColorExtraData.h"
+#include "engine/core/extradata/NiExtraData.h"
+#include "engine/core/extradata/NiFloatExtraData.h"
+#include "engine/core/extradata/NiFloatsExtraData.h"
+#include "engine/core/extradata/NiIntegerExtraData.h"
+#include "engine/core/extradata/NiIntegersExtraData.h"
+#include "engine/core/extradata/NiStringExtraData.h"
+#include "engine/core/extradata/NiStringsExtraData.h"
+#include "engine/core/extradata/NiSwitchStringExtraData.h"
+#include "engine/core/extradata/NiVectorExtraData.h"
+#include "engine/core/extradata/NiVertWeightsExtraData.h"
+#include "engine/core/math/NiMath.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <iterator>
+
+constinit std::uint32_t NiCoreLibrary::ms_uiHookCount = 0;
+
+namespace {
+
+constinit bool s_bStarted = false;
+
+struct Creator {
+    const char* pcName;
+    NiObjectStream::CreateFunction pfnCreate;
+};
+
+// Files name classes by these texts. A name whose creator makes a class of another name is
+// an older class that now loads as the current one. A class joins the stream by adding
+// its line here, in this order.
+const Creator kCreators[] = {
+    {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
+    {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiColorExtraData", &NiColorExtraData::CreateObject},
+    {"NiExtraData", &NiExtraData::CreateObject},
+    {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
+    {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
+    {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
+    {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiStringExtraData", &NiStringExtraData::CreateObject},
+    {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
+    {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
+    {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
+    {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
+};
+
+}  // namespace
+
+void NiCoreLibrary::Startup() {
+    if (s_bStarted) return;
+    s_bStarted = true;
+
+    NiObjectStream::CreateRegistry();
+    for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
+
+    NiSqrtTable();
+}
+
+void NiCoreLibrary::Shutdown() {
+    if (!s_bStarted) return;
+    s_bStarted = false;
+
+    for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
+    NiObjectStream::DestroyRegistry();
+
+    // Freeing the blocks under a map or list still alive would leave it on freed nodes;
+    // the pool then stays until the next shut-down finds it unused.
+    NiTNodePool& kNodePool = NiTNodePool::Shared();
+    if (kNodePool.GetNodesInUse() == 0) kNodePool.FreeAllBlocks();
+}
+
+bool NiCoreLibrary::IsStarted() {
+    return s_bStarted;
+}
+
+std::uint32_t NiCoreLibrary::GetCreatorCount() {
+    return static_cast<std::uint32_t>(std::size(kCreators));
+}
+
+const char* NiCoreLibrary::GetCreatorName(std::uint32_t uiIndex) {
+    return uiIndex < GetCreatorCount() ? kCreators[uiIndex].pcName : nullptr;
+}

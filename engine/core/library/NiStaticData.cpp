@@ -1,0 +1,57 @@
+#include "engine/core/library/NiStaticData.h"
+
+#include "platform/PlatformMessage.h"
+
+namespace {
+
+struct Library {
+    NiStaticData::LibraryFunction pfnStartup;
+    NiStaticData::LibraryFunction pfnShutdown;
+};
+
+// Constant-initialised: library hooks write here during static initialisation, in any
+// order relative to this file.
+constinit Library s_kMainLibrary{};
+constinit Library s_akLibraries[NiStaticData::MAX_LIBRARIES]{};
+constinit std::uint32_t s_uiLibraryCount = 0;
+constinit bool s_bSystemServicesStarted = false;
+
+void Run(NiStaticData::LibraryFunction pfnFunction) {
+    if (pfnFunction) pfnFunction();
+}
+
+}  // namespace
+
+void NiStaticData::SetMainLibrary(LibraryFunction pfnStartup, LibraryFunction pfnShutdown) {
+    s_kMainLibrary = {pfnStartup, pfnShutdown};
+}
+
+bool NiStaticData::AddLibrary(LibraryFunction pfnStartup, LibraryFunction pfnShutdown) {
+    if (s_uiLibraryCount >= MAX_LIBRARIES) {
+        platform::DebugOutput("NiStaticData: the table of engine libraries is full; library not added\n");
+        return false;
+    }
+    s_akLibraries[s_uiLibraryCount++] = {pfnStartup, pfnShutdown};
+    return true;
+}
+
+void NiStaticData::Startup() {
+    // The system services (files, clock, locks) need no start-up of their own here.
+    s_bSystemServicesStarted = true;
+    Run(s_kMainLibrary.pfnStartup);
+    for (std::uint32_t i = 0; i < s_uiLibraryCount; ++i) Run(s_akLibraries[i].pfnStartup);
+}
+
+void NiStaticData::Shutdown() {
+    for (std::uint32_t i = 0; i < s_uiLibraryCount; ++i) Run(s_akLibraries[i].pfnShutdown);
+    Run(s_kMainLibrary.pfnShutdown);
+    s_bSystemServicesStarted = false;
+}
+
+bool NiStaticData::AreSystemServicesStarted() {
+    return s_bSystemServicesStarted;
+}
+
+std::uint32_t NiStaticData::GetLibraryCount() {
+    return s_uiLibraryCount;
+}

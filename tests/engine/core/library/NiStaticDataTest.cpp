@@ -1,0 +1,127 @@
+#include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/library/NiLibraryHook.h"
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/object/NiObject.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Libraries added here stay in the process-wide table; their functions only log, so
+// later start-ups in this process run them harmlessly.
+std::vector<std::string>& CallLog() {
+    static std::vector<std::string> s_kLog;
+    return s_kLog;
+}
+
+template <char NAME>
+struct LoggingLibrary {
+    static inline bool ms_bStarted = false;
+    static inline std::uint32_t ms_uiHookCount = 0;
+    static void Startup() {
+        if (ms_bStarted) return;
+        ms_bStarted = true;
+        CallLog().push_back(std::string("start ") + NAME);
+    }
+    static void Shutdown() {
+        if (!ms_bStarted) return;
+        ms_bStarted = false;
+        CallLog().push_back(std::string("stop ") + NAME);
+    }
+    static void Hook() {
+        NiLibraryHook kHook(ms_uiHookCount, NiLibraryHook::Role::FURTHER, &Startup, &Shutdown);
+    }
+};
+
+void NoOp() {}
+
+class NiStaticDataTest : public ::testing::Test {
+protected:
+    void TearDown() override { NiStaticData::Shutdown(); }
+};
+
+TEST_F(NiStaticDataTest, CoreLibraryIsRegisteredBeforeTheProgramEntry) {
+    NiStaticData::Startup();
+    EXPECT_TRUE(NiCoreLibrary::IsStarted());
+    EXPECT_TRUE(NiStaticData::AreSystemServicesStarted());
+    EXPECT_TRUE(NiObjectStream::HasRegistry());
+}
+
+TEST_F(NiStaticDataTest, StartingTwiceStartsNothingTwiceAndStoppingAloneDoesNothing) {
+    NiStaticData::Shutdown();
+    EXPECT_FALSE(NiObjectStream::HasRegistry());
+    EXPECT_FALSE(NiStaticData::AreSystemServicesStarted());
+
+    NiStaticData::Startup();
+    NiObjectStream::RegisterCreator("TestOnlyName", []() -> NiObject* { return nullptr; });
+    NiStaticData::Startup();
+    // A second core start-up would have made a fresh registry without the extra name.
+    EXPECT_NE(NiObjectStream::FindCreator("TestOnlyName"), nullptr);
+}
+
+TEST_F(NiStaticDataTest, ShutDownLeavesNoCreatorBehind) {
+    NiStaticData::Startup();
+    ASSERT_GT(NiCoreLibrary::GetCreatorCount(), 0u);
+    for (std::uint32_t i = 0; i < NiCoreLibrary::GetCreatorCount(); ++i) {
+        EXPECT_NE(NiObjectStream::FindCreator(NiCoreLibrary::GetCreatorName(i)), nullptr)
+            << NiCoreLibrary::GetCreatorName(i);
+    }
+    NiStaticData::Shutdown();
+    EXPECT_EQ(NiObjectStream::CreateObjectByName("NiExtraData"), nullptr);
+}
+
+TEST_F(NiStaticDataTest, FurtherLibrariesRunInRegistrationOrderBothWays) {
+    NiStaticData::Startup();
+    CallLog().clear();
+    // A library whose hook is constructed by several files registers once.
+    LoggingLibrary<'a'>::Hook();
+    LoggingLibrary<'a'>::Hook();
+    LoggingLibrary<'b'>::Hook();
+
+    NiStaticData::Startup();
+    NiStaticData::Shutdown();
+    EXPECT_EQ(CallLog(), (std::vector<std::string>{"start a", "start b", "stop a", "stop b"}));
+    EXPECT_FALSE(NiCoreLibrary::IsStarted());
+}
+
+// Every class the core library registers loads back from a file it wrote as the class its
+// name creates.
+TEST_F(NiStaticDataTest, EveryRegisteredClassRoundTripsThroughTheStream) {
+    NiStaticData::Startup();
+    for (std::uint32_t i = 0; i < NiCoreLibrary::GetCreatorCount(); ++i) {
+        const char* pcName = NiCoreLibrary::GetCreatorName(i);
+        SCOPED_TRACE(pcName);
+        NiPointer<NiObject> spObject = NiObjectStream::CreateObjectByName(pcName);
+        ASSERT_NE(spObject, nullptr);
+
+        NiObjectStream kSaver;
+        kSaver.AddTopLevelObject(spObject);
+        unsigned char* pucData = nullptr;
+        std::uint32_t uiSize = 0;
+        ASSERT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
+
+        NiObjectStream kLoader;
+        const bool bLoaded = kLoader.LoadFromBuffer(pucData, uiSize);
+        delete[] pucData;
+        ASSERT_TRUE(bLoaded) << kLoader.GetErrorText();
+        ASSERT_EQ(kLoader.GetTopLevelObjectCount(), 1u);
+        NiObject* pkLoaded = kLoader.GetTopLevelObjectAt(0);
+        EXPECT_TRUE(pkLoaded->HasExactType(*spObject->GetTypeObject()));
+        EXPECT_TRUE(spObject->EqualsObject(pkLoaded));
+    }
+}
+
+// Fills the process-wide table, so it stays the last test of this file.
+TEST_F(NiStaticDataTest, TheLibraryTableRefusesASeventeenthLibrary) {
+    while (NiStaticData::GetLibraryCount() < NiStaticData::MAX_LIBRARIES) {
+        ASSERT_TRUE(NiStaticData::AddLibrary(&NoOp, &NoOp));
+    }
+    EXPECT_FALSE(NiStaticData::AddLibrary(&NoOp, &NoOp));
+    EXPECT_EQ(NiStaticData::GetLibraryCount(), NiStaticData::MAX_LIBRARIES);
+}
+
+}  // namespace
