@@ -1,0 +1,130 @@
+#include "platform/input/PlatformGamepads.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+SDL_GameController* ControllerOf(void* controller) {
+    return static_cast<SDL_GameController*>(controller);
+}
+
+struct ButtonBit {
+    SDL_GameControllerButton button;
+    std::uint16_t bit;
+};
+
+constexpr ButtonBit kButtonBits[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, kGamepadDpadUp},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kGamepadDpadDown},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kGamepadDpadLeft},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kGamepadDpadRight},
+    {SDL_CONTROLLER_BUTTON_START, kGamepadStart},
+    {SDL_CONTROLLER_BUTTON_BACK, kGamepadBack},
+    {SDL_CONTROLLER_BUTTON_LEFTSTICK, kGamepadLeftStickPress},
+    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kGamepadRightStickPress},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kGamepadLeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kGamepadRightShoulder},
+    {SDL_CONTROLLER_BUTTON_A, kGamepadA},
+    {SDL_CONTROLLER_BUTTON_B, kGamepadB},
+    {SDL_CONTROLLER_BUTTON_X, kGamepadX},
+    {SDL_CONTROLLER_BUTTON_Y, kGamepadY},
+};
+
+// The system counts vertical stick axes downwards; the game counts them upwards.
+std::int16_t Upwards(std::int16_t value) {
+    return static_cast<std::int16_t>(std::min(32767, -static_cast<std::int32_t>(value)));
+}
+
+// Triggers come as 0 to 32767 and are kept as a byte.
+std::uint8_t TriggerByte(std::int16_t value) {
+    const std::int32_t clamped = std::clamp<std::int32_t>(value, 0, 32767);
+    return static_cast<std::uint8_t>((clamped * 255 + 16383) / 32767);
+}
+
+}  // namespace
+
+GamepadPorts::GamepadPorts() : m_kSdl(kSdlGameController) {
+    if (!IsAvailable()) return;
+    // The game reads the pads itself each update; queued controller events would only pile up.
+    SDL_GameControllerEventState(SDL_IGNORE);
+    Update();
+}
+
+GamepadPorts::~GamepadPorts() {
+    for (Slot& slot : m_akSlots) {
+        if (slot.controller) SDL_GameControllerClose(ControllerOf(slot.controller));
+    }
+}
+
+void GamepadPorts::Update() {
+    if (!IsAvailable()) return;
+    // Also looks for controllers plugged in or out since the last call.
+    SDL_GameControllerUpdate();
+    ReleaseUnplugged();
+    TakeNewPads();
+    for (Slot& slot : m_akSlots) {
+        if (slot.controller) RefreshState(slot);
+    }
+}
+
+void GamepadPorts::ReleaseUnplugged() {
+    for (Slot& slot : m_akSlots) {
+        if (slot.controller && !SDL_GameControllerGetAttached(ControllerOf(slot.controller))) {
+            SDL_GameControllerClose(ControllerOf(slot.controller));
+            slot = Slot{};
+        }
+    }
+}
+
+void GamepadPorts::TakeNewPads() {
+    const int deviceCount = SDL_NumJoysticks();
+    for (int device = 0; device < deviceCount; ++device) {
+        if (!SDL_IsGameController(device)) continue;
+        const SDL_JoystickID instanceId = SDL_JoystickGetDeviceInstanceID(device);
+        const bool known = std::any_of(m_akSlots.begin(), m_akSlots.end(),
+                                       [&](const Slot& slot) { return slot.instanceId == instanceId; });
+        if (known) continue;
+        auto freeSlot = std::find_if(m_akSlots.begin(), m_akSlots.end(),
+                                     [](const Slot& slot) { return slot.controller == nullptr; });
+        if (freeSlot == m_akSlots.end()) return;
+        SDL_GameController* controller = SDL_GameControllerOpen(device);
+        if (!controller) continue;
+        freeSlot->controller = controller;
+        freeSlot->instanceId = instanceId;
+        freeSlot->state = GamepadState{};
+    }
+}
+
+void GamepadPorts::RefreshState(Slot& slot) {
+    SDL_GameController* controller = ControllerOf(slot.controller);
+    GamepadState fresh;
+    for (const ButtonBit& entry : kButtonBits) {
+        if (SDL_GameControllerGetButton(controller, entry.button)) fresh.buttons |= entry.bit;
+    }
+    fresh.leftTrigger = TriggerByte(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    fresh.rightTrigger = TriggerByte(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    fresh.leftStickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTX);
+    fresh.leftStickY = Upwards(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_LEFTY));
+    fresh.rightStickX = SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_RIGHTX);
+    fresh.rightStickY = Upwards(SDL_GameControllerGetAxis(controller, SDL_CONTROLLER_AXIS_RIGHTY));
+
+    fresh.packetNumber = slot.state.packetNumber;
+    if (!(fresh == slot.state)) ++fresh.packetNumber;
+    slot.state = fresh;
+}
+
+bool GamepadPorts::Read(std::uint32_t slot, GamepadState* state) const {
+    const bool connected = IsConnected(slot);
+    if (state) *state = connected ? m_akSlots[slot].state : GamepadState{};
+    return connected;
+}
+
+bool GamepadPorts::IsConnected(std::uint32_t slot) const {
+    return slot < kSlotCount && m_akSlots[slot].controller != nullptr;
+}
+
+}  // namespace platform
