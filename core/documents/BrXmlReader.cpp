@@ -1,0 +1,484 @@
+#include "core/documents/BrXmlReader.h"
+
+#include "core/documents/BrDocumentEvents.h"
+#include "core/memory/BrAlloc.h"
+#include "core/text/BrCodePage.h"
+#include "core/text/BrString.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformFileSystem.h"
+#include "platform/PlatformMessage.h"
+#include "platform/xml/PlatformXmlParser.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using WideView = std::u16string_view;
+constexpr std::size_t kNotFound = WideView::npos;
+
+// A bigger block from slot (1, 2) holding the old one's bytes; the old one is freed. Null
+// (and the old block kept) when the memory is not there.
+void* Grow(void* pvOld, std::size_t uiOldBytes, std::size_t uiNewBytes) {
+    void* pvNew = BrAlloc(uiNewBytes, 1, 2);
+    if (pvNew != nullptr && pvOld != nullptr) {
+        std::memcpy(pvNew, pvOld, uiOldBytes);
+        BrFree(pvOld, 1, 2);
+    }
+    return pvNew;
+}
+
+void Report(const char* pcFormat, ...) {
+    char acMessage[1024];
+    std::va_list kArgs;
+    va_start(kArgs, pcFormat);
+    std::vsnprintf(acMessage, sizeof(acMessage), pcFormat, kArgs);
+    va_end(kArgs);
+    platform::DebugOutput(acMessage);
+}
+
+// A growing UTF-16 text in slot (1, 2), always NUL-terminated once it holds anything.
+class WideText {
+public:
+    WideText() = default;
+    ~WideText() { BrFree(m_pcUnits, 1, 2); }
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
+
+    bool Reserve(std::size_t uiUnits) {
+        if (uiUnits + 1 <= m_uiCapacity) {
+            return true;
+        }
+        std::size_t uiCapacity = m_uiCapacity < 64 ? 64 : m_uiCapacity;
+        while (uiCapacity < uiUnits + 1) uiCapacity *= 2;
+        auto* pcUnits = static_cast<char16_t*>(
+            Grow(m_pcUnits, (m_uiLength + (m_pcUnits != nullptr ? 1 : 0)) * sizeof(char16_t), uiCapacity * sizeof(char16_t)));
+        if (pcUnits == nullptr) {
+            return false;
+        }
+        m_pcUnits = pcUnits;
+        m_uiCapacity = uiCapacity;
+        return true;
+    }
+    bool Append(WideView kText) {
+        if (!Reserve(m_uiLength + kText.size())) {
+            return false;
+        }
+        std::memcpy(m_pcUnits + m_uiLength, kText.data(), kText.size() * sizeof(char16_t));
+        m_uiLength += kText.size();
+        m_pcUnits[m_uiLength] = u'\0';
+        return true;
+    }
+    // Units written straight into the reserved space.
+    void SetLength(std::size_t uiLength) {
+        m_uiLength = uiLength;
+        m_pcUnits[m_uiLength] = u'\0';
+    }
+    void Swap(WideText& kOther) {
+        std::swap(m_pcUnits, kOther.m_pcUnits);
+        std::swap(m_uiLength, kOther.m_uiLength);
+        std::swap(m_uiCapacity, kOther.m_uiCapacity);
+    }
+    char16_t* Release() {
+        char16_t* pcUnits = m_pcUnits;
+        m_pcUnits = nullptr;
+        m_uiLength = m_uiCapacity = 0;
+        return pcUnits;
+    }
+
+    char16_t* Data() { return m_pcUnits; }
+    std::size_t Length() const { return m_uiLength; }
+    WideView View() const { return m_pcUnits != nullptr ? WideView(m_pcUnits, m_uiLength) : WideView(); }
+
+private:
+    char16_t* m_pcUnits = nullptr;
+    std::size_t m_uiLength = 0;
+    std::size_t m_uiCapacity = 0;
+};
+
+// Bytes of a file in slot (1, 2).
+class FileBytes {
+public:
+    ~FileBytes() { BrFree(m_pcBytes, 1, 2); }
+    bool Load(const char* pcPath) {
+        std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
+        if (pkFile == nullptr) {
+            return false;
+        }
+        const std::int64_t iSize = pkFile->Size();
+        if (iSize < 0 || std::uint64_t(iSize) > 0x7FFFFFFFu) {
+            return false;
+        }
+        m_uiSize = static_cast<std::size_t>(iSize);
+        m_pcBytes = static_cast<char*>(BrAlloc(m_uiSize + 1, 1, 2));
+        return m_pcBytes != nullptr && pkFile->Read(m_pcBytes, m_uiSize) == m_uiSize;
+    }
+    const char* Data() const { return m_pcBytes; }
+    std::size_t Size() const { return m_uiSize; }
+
+private:
+    char* m_pcBytes = nullptr;
+    std::size_t m_uiSize = 0;
+};
+
+bool Decode(const FileBytes& kBytes, WideText& kText) {
+    const auto* pucBytes = reinterpret_cast<const unsigned char*>(kBytes.Data());
+    std::size_t uiSize = kBytes.Size();
+    if (uiSize >= 2 && pucBytes[0] == 0xFF && pucBytes[1] == 0xFE) {
+        const std::size_t uiUnits = (uiSize - 2) / 2;
+        if (!kText.Reserve(uiUnits)) return false;
+        std::memcpy(kText.Data(), pucBytes + 2, uiUnits * sizeof(char16_t));
+        kText.SetLength(uiUnits);
+        return true;
+    }
+    const char* pcText = kBytes.Data();
+    if (uiSize >= 3 && pucBytes[0] == 0xEF && pucBytes[1] == 0xBB && pucBytes[2] == 0xBF) {
+        pcText += 3;
+        uiSize -= 3;
+        // The mark says UTF-8; a file whose bytes are not UTF-8 after all was written in
+        // the code page behind a stray mark, and is read as such.
+        if (!kText.Reserve(uiSize)) return false;
+        const std::ptrdiff_t iUnits = BrUtf8ToWide(pcText, uiSize, kText.Data());
+        if (iUnits >= 0) {
+            kText.SetLength(static_cast<std::size_t>(iUnits));
+            return true;
+        }
+    }
+    if (!kText.Reserve(uiSize)) return false;
+    BrAnsiToWide(pcText, uiSize, kText.Data());
+    kText.SetLength(uiSize);
+    return true;
+}
+
+std::size_t FindIgnoringCase(WideView kText, WideView kWord, std::size_t uiFrom) {
+    auto Lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (std::size_t i = uiFrom; i + kWord.size() <= kText.size(); ++i) {
+        std::size_t j = 0;
+        while (j < kWord.size() && Lower(kText[i + j]) == Lower(kWord[j])) ++j;
+        if (j == kWord.size()) return i;
+    }
+    return kNotFound;
+}
+
+// Whether a path from a data file stays inside the working directory.
+bool IsConfined(const std::string& kPath) {
+    if (kPath.empty() || kPath[0] == '/' || kPath[0] == '\\' || kPath.find(':') != std::string::npos) {
+        return false;
+    }
+    int iDepth = 0;
+    std::size_t uiStart = 0;
+    while (uiStart <= kPath.size()) {
+        std::size_t uiEnd = kPath.find_first_of("/\\", uiStart);
+        if (uiEnd == std::string::npos) uiEnd = kPath.size();
+        const std::string_view kPart(kPath.data() + uiStart, uiEnd - uiStart);
+        if (kPart == "..") {
+            if (--iDepth < 0) return false;
+        } else if (!kPart.empty() && kPart != ".") {
+            ++iDepth;
+        }
+        uiStart = uiEnd + 1;
+    }
+    return true;
+}
+
+struct Replacement {
+    WideView m_kSearch;
+    WideView m_kReplacement;
+};
+
+// Each search text replaced throughout, pair by pair. The scan goes on after the inserted
+// text, so a replacement that contains its own search text cannot loop.
+bool ApplyReplacements(WideText& kText, const Replacement* pkPairs, std::uint32_t uiCount) {
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        const WideView kSearch = pkPairs[i].m_kSearch;
+        const WideView kSource = kText.View();
+        std::size_t uiAt = kSource.find(kSearch);
+        if (uiAt == kNotFound) {
+            continue;
+        }
+        WideText kResult;
+        std::size_t uiFrom = 0;
+        for (; uiAt != kNotFound; uiAt = kSource.find(kSearch, uiFrom)) {
+            if (!kResult.Append(kSource.substr(uiFrom, uiAt - uiFrom)) || !kResult.Append(pkPairs[i].m_kReplacement)) {
+                return false;
+            }
+            uiFrom = uiAt + kSearch.size();
+        }
+        if (!kResult.Append(kSource.substr(uiFrom))) {
+            return false;
+        }
+        kText.Swap(kResult);
+    }
+    return true;
+}
+
+class TextLoader {
+public:
+    bool Load(const char* pcPath, WideText& kText) {
+        const std::optional<std::string> kReal = platform::ResolveExistingPath(pcPath);
+        FileBytes kBytes;
+        if (!kReal || !kBytes.Load(kReal->c_str()) || !Decode(kBytes, kText)) {
+            return false;
+        }
+        m_apcOpen[m_uiDepth++] = kReal->c_str();
+        const bool bExpanded = ExpandIncludes(pcPath, kText);
+        --m_uiDepth;
+        return bExpanded;
+    }
+
+private:
+    bool IsOpen(const std::string& kReal) const {
+        for (std::uint32_t i = 0; i < m_uiDepth; ++i) {
+            if (kReal == m_apcOpen[i]) return true;
+        }
+        return false;
+    }
+
+    // One include comment: the included path and the replacement pairs, or false when the
+    // occurrence of "#include" at uiAt is not inside a well-formed include comment.
+    struct Include {
+        std::size_t m_uiCommentStart;
+        std::size_t m_uiCommentEnd;  // one past "-->"
+        std::string m_kPath;
+        Replacement m_akPairs[BrXmlReader::kMaxReplacements];
+        std::uint32_t m_uiPairCount = 0;
+    };
+
+    static bool ParseInclude(const char* pcFile, WideView kText, std::size_t uiAt, Include& rkInclude) {
+        const std::size_t uiOpen = uiAt >= 4 ? kText.rfind(u"<!--", uiAt - 4) : kNotFound;
+        const std::size_t uiClose = kText.find(u"-->", uiAt + 8);
+        if (uiOpen == kNotFound || uiClose == kNotFound) {
+            return false;
+        }
+        // The directive must stand inside that comment, not after one that already ended.
+        if (kText.substr(uiOpen + 4, uiAt - (uiOpen + 4)).find(u"-->") != kNotFound) {
+            return false;
+        }
+        const WideView kComment = kText.substr(0, uiClose);
+        const std::size_t uiFile = FindIgnoringCase(kComment, u"file", uiAt + 8);
+        const std::size_t uiEquals = uiFile == kNotFound ? kNotFound : kComment.find(u'=', uiFile + 4);
+        const std::size_t uiQuote = uiEquals == kNotFound ? kNotFound : kComment.find(u'"', uiEquals + 1);
+        const std::size_t uiEndQuote = uiQuote == kNotFound ? kNotFound : kComment.find(u'"', uiQuote + 1);
+        if (uiEndQuote == kNotFound) {
+            return false;
+        }
+        rkInclude.m_uiCommentStart = uiOpen;
+        rkInclude.m_uiCommentEnd = uiClose + 3;
+        const WideView kPath = kComment.substr(uiQuote + 1, uiEndQuote - uiQuote - 1);
+        if (kPath.size() > BrXmlReader::kMaxIncludePath) {
+            Report("BrXmlReader: \"%s\" includes a path longer than 255 characters\n", pcFile);
+            return false;
+        }
+        rkInclude.m_kPath.clear();
+        for (char16_t cUnit : kPath) rkInclude.m_kPath += static_cast<char>(cUnit & 0xFF);
+
+        const WideView kWhole = kText.substr(uiOpen, uiClose + 3 - uiOpen);
+        std::size_t uiDirective = kWhole.find(u"<Replace");
+        while (uiDirective != kNotFound) {
+            const std::size_t uiEnd = kWhole.find(u"/>", uiDirective);
+            if (uiEnd == kNotFound) {
+                break;
+            }
+            const WideView kDirective = kWhole.substr(uiDirective, uiEnd - uiDirective);
+            auto Quoted = [&](WideView kMarker, WideView& rkValue) {
+                const std::size_t uiStart = kDirective.find(kMarker);
+                if (uiStart == kNotFound) return false;
+                const std::size_t uiValue = uiStart + kMarker.size();
+                const std::size_t uiStop = kDirective.find(u'"', uiValue);
+                if (uiStop == kNotFound) return false;
+                rkValue = kDirective.substr(uiValue, uiStop - uiValue);
+                return true;
+            };
+            Replacement kPair;
+            if (Quoted(u"String=\"", kPair.m_kSearch) && Quoted(u"Replacement=\"", kPair.m_kReplacement)) {
+                if (rkInclude.m_uiPairCount == BrXmlReader::kMaxReplacements) {
+                    Report("BrXmlReader: \"%s\": an include holds more than 10 replacements; the rest are ignored\n", pcFile);
+                } else if (kPair.m_kSearch.empty() || kPair.m_kSearch.size() > BrXmlReader::kMaxReplacementUnits ||
+                           kPair.m_kReplacement.size() > BrXmlReader::kMaxReplacementUnits) {
+                    Report("BrXmlReader: \"%s\": a replacement with an empty text or one past 127 characters is ignored\n",
+                           pcFile);
+                } else {
+                    rkInclude.m_akPairs[rkInclude.m_uiPairCount++] = kPair;
+                }
+            }
+            uiDirective = kWhole.find(u"<Replace", uiEnd + 2);
+        }
+        return true;
+    }
+
+    bool ExpandIncludes(const char* pcFile, WideText& kText) {
+        std::size_t uiSearch = 0;
+        for (;;) {
+            const std::size_t uiAt = kText.View().find(u"#include", uiSearch);
+            if (uiAt == kNotFound) {
+                return true;
+            }
+            Include kInclude;
+            if (!ParseInclude(pcFile, kText.View(), uiAt, kInclude)) {
+                uiSearch = uiAt + 8;
+                continue;
+            }
+            // From here on a refused include stays as the comment it is.
+            uiSearch = kInclude.m_uiCommentEnd;
+            const char* pcInclude = kInclude.m_kPath.c_str();
+            if (!IsConfined(kInclude.m_kPath)) {
+                Report("BrXmlReader: \"%s\" includes \"%s\", which lies outside the data folder\n", pcFile, pcInclude);
+                continue;
+            }
+            const std::optional<std::string> kReal = platform::ResolveExistingPath(kInclude.m_kPath);
+            if (!kReal) {
+                Report("BrXmlReader: \"%s\" includes \"%s\", which does not exist\n", pcFile, pcInclude);
+                continue;
+            }
+            if (IsOpen(*kReal)) {
+                Report("BrXmlReader: \"%s\" includes \"%s\", which is already being included\n", pcFile, pcInclude);
+                continue;
+            }
+            if (m_uiDepth == BrXmlReader::kMaxIncludeDepth) {
+                Report("BrXmlReader: \"%s\" includes \"%s\" past the deepest nesting of %u files\n", pcFile, pcInclude,
+                       BrXmlReader::kMaxIncludeDepth);
+                continue;
+            }
+            WideText kIncluded;
+            if (!Load(pcInclude, kIncluded)) {
+                Report("BrXmlReader: \"%s\" includes \"%s\", which cannot be read\n", pcFile, pcInclude);
+                continue;
+            }
+            // The pairs point into this text, which stays unchanged until the splice below.
+            if (!ApplyReplacements(kIncluded, kInclude.m_akPairs, kInclude.m_uiPairCount)) {
+                return false;
+            }
+            const WideView kWhole = kText.View();
+            WideText kSpliced;
+            if (!kSpliced.Reserve(kWhole.size() + kIncluded.Length()) ||
+                !kSpliced.Append(kWhole.substr(0, kInclude.m_uiCommentStart)) || !kSpliced.Append(kIncluded.View()) ||
+                !kSpliced.Append(kWhole.substr(kInclude.m_uiCommentEnd))) {
+                return false;
+            }
+            // The included text had its own includes expanded already.
+            uiSearch = kInclude.m_uiCommentStart + kIncluded.Length();
+            kText.Swap(kSpliced);
+        }
+    }
+
+    const char* m_apcOpen[BrXmlReader::kMaxIncludeDepth + 1] = {};
+    std::uint32_t m_uiDepth = 0;
+};
+
+// Turns the parser's events into the document reader's.
+class EventBridge final : public platform::XmlHandler {
+public:
+    EventBridge(BrDocumentEvents& kEvents, const char* pcPath) : m_kEvents(kEvents), m_pcPath(pcPath) {}
+    ~EventBridge() { BrFree(m_pcNames, 1, 2); }
+    EventBridge(const EventBridge&) = delete;
+    EventBridge& operator=(const EventBridge&) = delete;
+
+    void StartElement(std::u16string_view kName, const platform::XmlAttribute* pkAttributes,
+                      std::size_t uiCount) override {
+        // Names are made narrow by keeping the low byte of each unit.
+        std::size_t uiUnits = kName.size() + 1;
+        for (std::size_t i = 0; i < uiCount; ++i) uiUnits += pkAttributes[i].localName.size() + 1;
+        if (!ReserveNames(uiUnits)) {
+            m_bFailed = true;
+            return;
+        }
+        char* pcName = m_pcNames;
+        char* pcNext = Narrow(kName, pcName);
+        BrAttributeList kList(1, 2);
+        for (std::size_t i = 0; i < uiCount && !m_bFailed; ++i) {
+            char* pcAttribute = pcNext;
+            pcNext = Narrow(pkAttributes[i].localName, pcAttribute);
+            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, pkAttributes[i].value.data());
+            if (pkAttribute == nullptr || kList.PushBack(pkAttribute) == nullptr) {
+                BrDeleteTyped(1, 2, pkAttribute);
+                m_bFailed = true;
+            }
+        }
+        if (!m_bFailed) {
+            m_kEvents.StartElement(pcName, kList);
+        }
+        for (auto* pkNode = kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+            BrDeleteTyped(1, 2, pkNode->m_pkValue);
+        }
+    }
+    void EndElement(std::u16string_view) override { m_kEvents.EndElement(); }
+    void Characters(std::u16string_view kText) override { m_kEvents.Characters(kText.data()); }
+    void Error(const platform::XmlError& kError) override {
+        Report("BrXmlReader: \"%s\" line %llu, column %llu: %s\n", m_pcPath, static_cast<unsigned long long>(kError.line),
+               static_cast<unsigned long long>(kError.column), kError.message);
+    }
+    bool IsStopped() const override { return m_bFailed || m_kEvents.IsStopped(); }
+
+    bool Failed() const { return m_bFailed; }
+
+private:
+    bool ReserveNames(std::size_t uiBytes) {
+        if (uiBytes <= m_uiNameCapacity) return true;
+        void* pvNames = Grow(m_pcNames, 0, uiBytes * 2);
+        if (pvNames == nullptr) return false;
+        m_pcNames = static_cast<char*>(pvNames);
+        m_uiNameCapacity = uiBytes * 2;
+        return true;
+    }
+    static char* Narrow(std::u16string_view kName, char* pcOut) {
+        for (char16_t cUnit : kName) *pcOut++ = static_cast<char>(cUnit & 0xFF);
+        *pcOut++ = '\0';
+        return pcOut;
+    }
+
+    BrDocumentEvents& m_kEvents;
+    const char* m_pcPath;
+    char* m_pcNames = nullptr;
+    std::size_t m_uiNameCapacity = 0;
+    bool m_bFailed = false;
+};
+
+}  // namespace
+
+char16_t* BrXmlReader::LoadText(const char* pcPath, std::uint32_t& ruiLength) {
+    ruiLength = 0;
+    WideText kText;
+    TextLoader kLoader;
+    if (pcPath == nullptr || !kLoader.Load(pcPath, kText) || kText.Length() > 0xFFFFFFFEu || !kText.Reserve(kText.Length())) {
+        return nullptr;
+    }
+    kText.SetLength(kText.Length());
+    ruiLength = static_cast<std::uint32_t>(kText.Length());
+    return kText.Release();
+}
+
+BrXmlResult BrXmlReader::ReadText(BrDocumentEvents& kEvents, const char16_t* pcText, std::uint32_t uiLength,
+                                  const char* pcPath) {
+    EventBridge kBridge(kEvents, pcPath != nullptr ? pcPath : "");
+    platform::XmlParser kParser;
+    const platform::XmlParseResult eResult = kParser.Parse(std::u16string_view(pcText, uiLength), kBridge);
+    if (kBridge.Failed()) {
+        Report("BrXmlReader: \"%s\": out of memory\n", pcPath);
+        return BrXmlResult::Malformed;
+    }
+    switch (eResult) {
+        case platform::XmlParseResult::Complete: return BrXmlResult::Read;
+        case platform::XmlParseResult::Stopped: return BrXmlResult::Stopped;
+        case platform::XmlParseResult::Malformed: return BrXmlResult::Malformed;
+    }
+    return BrXmlResult::Malformed;
+}
+
+BrXmlResult BrXmlReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
+    std::uint32_t uiLength = 0;
+    char16_t* pcText = pcPath != nullptr && platform::FileExists(pcPath) ? LoadText(pcPath, uiLength) : nullptr;
+    if (pcText == nullptr) {
+        BrAttributeList kNoAttributes(1, 2);
+        kEvents.StartElement("Dummy", kNoAttributes);
+        kEvents.EndElement();
+        return BrXmlResult::Missing;
+    }
+    const BrXmlResult eResult = ReadText(kEvents, pcText, uiLength, pcPath);
+    BrFree(pcText, 1, 2);
+    return eResult;
+}

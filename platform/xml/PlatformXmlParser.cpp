@@ -1,0 +1,220 @@
+#include "platform/xml/PlatformXmlParser.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Expat names a namespaced element "uri<separator>local"; the separator cannot occur in a
+// name or a namespace URI.
+constexpr char kNamespaceSeparator = '\x01';
+
+// Expat takes at most INT_MAX bytes per call; whole documents go in pieces well below that.
+constexpr std::size_t kFeedBytes = std::size_t(1) << 26;
+
+const char* LocalPart(const char* name) {
+    const char* local = name;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == kNamespaceSeparator) local = c + 1;
+    }
+    return local;
+}
+
+// Appends UTF-8 (which expat has already checked) as UTF-16. ASCII, the bulk of every data
+// document, goes one unit per byte.
+void AppendUtf16(std::u16string& out, const char* text, std::size_t length) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = in + length;
+    while (in != end) {
+        const unsigned char lead = *in;
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++in;
+            continue;
+        }
+        char32_t code;
+        std::size_t extra;
+        if (lead >= 0xF0) {
+            code = lead & 0x07;
+            extra = 3;
+        } else if (lead >= 0xE0) {
+            code = lead & 0x0F;
+            extra = 2;
+        } else {
+            code = lead & 0x1F;
+            extra = 1;
+        }
+        if (std::size_t(end - in) <= extra) break;
+        for (std::size_t i = 1; i <= extra; ++i) code = (code << 6) | (in[i] & 0x3F);
+        in += extra + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+    }
+}
+
+void AppendUtf16(std::u16string& out, const char* text) { AppendUtf16(out, text, std::strlen(text)); }
+
+bool Feed(XML_Parser parser, const char* bytes, std::size_t size) {
+    do {
+        const std::size_t piece = std::min(size, kFeedBytes);
+        size -= piece;
+        if (XML_Parse(parser, bytes, static_cast<int>(piece), size == 0 ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+            return false;
+        }
+        bytes += piece;
+    } while (size != 0);
+    return true;
+}
+
+XmlError ErrorOf(XML_Parser parser) {
+    XmlError error;
+    error.line = XML_GetCurrentLineNumber(parser);
+    error.column = XML_GetCurrentColumnNumber(parser) + 1;
+    error.message = XML_ErrorString(XML_GetErrorCode(parser));
+    return error;
+}
+
+}  // namespace
+
+struct XmlParser::State {
+    XML_Parser parser = nullptr;
+    XmlHandler* handler = nullptr;
+    bool stopped = false;
+    // Converted texts; reused from event to event and parse to parse.
+    std::u16string units;
+    std::vector<std::size_t> offsets;
+    std::vector<XmlAttribute> attributes;
+
+    bool Live() const { return !stopped; }
+    void CheckStop() {
+        if (handler->IsStopped()) {
+            stopped = true;
+            XML_StopParser(parser, XML_FALSE);
+        }
+    }
+
+    static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+        auto* state = static_cast<State*>(user);
+        if (!state->Live()) return;
+        std::u16string& units = state->units;
+        std::vector<std::size_t>& offsets = state->offsets;
+        units.clear();
+        offsets.clear();
+        // Element name, then name and value of each attribute, each NUL-terminated; the
+        // views are made once every text is in place, since the buffer may move as it grows.
+        AppendUtf16(units, LocalPart(name));
+        units.push_back(u'\0');
+        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            offsets.push_back(units.size());
+            AppendUtf16(units, LocalPart(attribute[0]));
+            units.push_back(u'\0');
+            offsets.push_back(units.size());
+            AppendUtf16(units, attribute[1]);
+            units.push_back(u'\0');
+        }
+        offsets.push_back(units.size());
+        std::vector<XmlAttribute>& views = state->attributes;
+        views.clear();
+        const char16_t* base = units.data();
+        for (std::size_t i = 0; i + 2 < offsets.size(); i += 2) {
+            views.push_back(XmlAttribute{
+                std::u16string_view(base + offsets[i], offsets[i + 1] - offsets[i] - 1),
+                std::u16string_view(base + offsets[i + 1], offsets[i + 2] - offsets[i + 1] - 1)});
+        }
+        state->handler->StartElement(std::u16string_view(base, offsets[0] - 1), views.data(), views.size());
+        state->CheckStop();
+    }
+
+    static void OnEnd(void* user, const XML_Char* name) {
+        auto* state = static_cast<State*>(user);
+        if (!state->Live()) return;
+        state->units.clear();
+        AppendUtf16(state->units, LocalPart(name));
+        state->handler->EndElement(state->units);
+        state->CheckStop();
+    }
+
+    static void OnCharacters(void* user, const XML_Char* text, int length) {
+        auto* state = static_cast<State*>(user);
+        if (!state->Live() || length <= 0) return;
+        state->units.clear();
+        AppendUtf16(state->units, text, static_cast<std::size_t>(length));
+        state->handler->Characters(state->units);
+        state->CheckStop();
+    }
+};
+
+XmlParser::XmlParser() : m_state(std::make_unique<State>()) {}
+
+XmlParser::~XmlParser() = default;
+
+XmlParseResult XmlParser::Parse(std::u16string_view text, XmlHandler& handler) {
+    if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+    // Naming the encoding here makes expat ignore the one the declaration names.
+    XML_Parser parser = XML_ParserCreateNS("UTF-16LE", kNamespaceSeparator);
+    if (parser == nullptr) {
+        XmlError error;
+        error.message = "out of memory";
+        handler.Error(error);
+        return XmlParseResult::Malformed;
+    }
+    State& state = *m_state;
+    state.parser = parser;
+    state.handler = &handler;
+    state.stopped = false;
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(parser, &State::OnStart, &State::OnEnd);
+    XML_SetCharacterDataHandler(parser, &State::OnCharacters);
+
+    // The units are little-endian in memory on every machine this runs on.
+    static_assert(sizeof(char16_t) == 2);
+    XmlParseResult result = XmlParseResult::Complete;
+    if (!Feed(parser, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t))) {
+        if (state.stopped) {
+            result = XmlParseResult::Stopped;
+        } else {
+            result = XmlParseResult::Malformed;
+            handler.Error(ErrorOf(parser));
+        }
+    }
+    XML_ParserFree(parser);
+    state.parser = nullptr;
+    state.handler = nullptr;
+    return result;
+}
+
+bool XmlParser::IsWellFormed(const void* bytes, std::size_t size, XmlError* error) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    const char* encoding = nullptr;
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        encoding = "UTF-16LE";
+        data += 2;
+        size -= 2;
+    } else if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        encoding = "UTF-8";
+        data += 3;
+        size -= 3;
+    }
+    XML_Parser parser = XML_ParserCreateNS(encoding, kNamespaceSeparator);
+    if (parser == nullptr) {
+        if (error != nullptr) error->message = "out of memory";
+        return false;
+    }
+    const bool wellFormed = Feed(parser, reinterpret_cast<const char*>(data), size);
+    if (!wellFormed && error != nullptr) *error = ErrorOf(parser);
+    XML_ParserFree(parser);
+    return wellFormed;
+}
+
+}  // namespace platform

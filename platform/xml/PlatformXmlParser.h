@@ -1,0 +1,68 @@
+#pragma once
+// The XML parser under the document layer. It takes a whole document already decoded to
+// UTF-16 and plays it, in document order, as element starts (local names and attributes),
+// character data and element ends. Namespace prefixes are dropped from element and
+// attribute names, and namespace declarations are not delivered as attributes. Parsing
+// stops at the first error, which is reported with its line and column; what was played
+// before it stays played.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace platform {
+
+// Every text is NUL-terminated at its length and lives only for the call.
+struct XmlAttribute {
+    std::u16string_view localName;
+    std::u16string_view value;
+};
+
+struct XmlError {
+    std::uint64_t line = 0;    // from 1
+    std::uint64_t column = 0;  // from 1, in characters
+    const char* message = "";  // the parser's own words, e.g. "mismatched tag"
+};
+
+class XmlHandler {
+public:
+    virtual void StartElement(std::u16string_view localName, const XmlAttribute* attributes,
+                              std::size_t attributeCount) = 0;
+    virtual void EndElement(std::u16string_view localName) = 0;
+    // Character data may arrive in several pieces; line ends arrive as LF alone.
+    virtual void Characters(std::u16string_view text) = 0;
+    // The document is malformed there; nothing follows.
+    virtual void Error(const XmlError& error) = 0;
+    // Asked after every event: true ends the parse where it is.
+    virtual bool IsStopped() const { return false; }
+
+protected:
+    ~XmlHandler() = default;
+};
+
+enum class XmlParseResult { Complete, Stopped, Malformed };
+
+class XmlParser {
+public:
+    XmlParser();
+    ~XmlParser();
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    // The text is Unicode already, so an encoding named by its declaration is not applied;
+    // a leading byte-order mark (U+FEFF) is skipped. The parser's buffers are kept for the
+    // next parse.
+    XmlParseResult Parse(std::u16string_view text, XmlHandler& handler);
+
+    // Checks the bytes of a file without delivering anything: FF FE starts UTF-16LE,
+    // EF BB BF UTF-8, anything else is read as its declaration says (UTF-8 by default).
+    // Tools use it to vet a document; it is also the parser's bare speed.
+    static bool IsWellFormed(const void* bytes, std::size_t size, XmlError* error = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace platform

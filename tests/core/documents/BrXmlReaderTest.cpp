@@ -1,0 +1,198 @@
+#include "core/documents/BrXmlReader.h"
+#include "core/memory/BrAlloc.h"
+#include "tests/support/DocumentEventLog.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Utf16File(const std::u16string& kText) {
+    std::string kBytes = "\xFF\xFE";
+    for (char16_t cUnit : kText) {
+        kBytes += static_cast<char>(cUnit & 0xFF);
+        kBytes += static_cast<char>(cUnit >> 8);
+    }
+    return kBytes;
+}
+
+// Include paths are taken from the working directory, so each test runs inside its folder.
+class BrXmlReaderTest : public ::testing::Test {
+protected:
+    BrXmlReaderTest() : m_kPrevious(std::filesystem::current_path()) { std::filesystem::current_path(m_kDir.Path()); }
+    ~BrXmlReaderTest() override { std::filesystem::current_path(m_kPrevious); }
+
+    void Write(const std::string& kPath, const std::string& kBytes) { m_kDir.WriteFile(kPath, kBytes); }
+
+    Lines Read(const char* pcPath, BrXmlResult eExpected = BrXmlResult::Read) {
+        test_support::DocumentEventLog kLog;
+        EXPECT_EQ(BrXmlReader::Read(kLog, pcPath), eExpected);
+        return kLog.m_kLines;
+    }
+
+    // The loaded text after includes, as UTF-8.
+    std::string Load(const char* pcPath) {
+        std::uint32_t uiLength = 0;
+        char16_t* pcText = BrXmlReader::LoadText(pcPath, uiLength);
+        if (pcText == nullptr) {
+            ADD_FAILURE() << pcPath << " did not load";
+            return {};
+        }
+        EXPECT_EQ(pcText[uiLength], u'\0');
+        std::string kText = platform::WideToUtf8(std::u16string_view(pcText, uiLength));
+        BrFree(pcText, 1, 2);
+        return kText;
+    }
+
+    test_support::TempDirectory m_kDir;
+    std::filesystem::path m_kPrevious;
+};
+
+TEST_F(BrXmlReaderTest, ReadsEachEncodingByItsMark) {
+    Write("utf16.xml", Utf16File(u"<?xml version=\"1.0\" encoding=\"utf-16\" ?>\n<A n = \"\u00E9\u20AC\" />\n"));
+    EXPECT_EQ(Read("utf16.xml"), (Lines{"<A n=WideText:\u00E9\u20AC>", "</>"}));
+    Write("utf8.xml", "\xEF\xBB\xBF<A n=\"\xC3\xA9\"/>");
+    EXPECT_EQ(Read("utf8.xml"), (Lines{"<A n=WideText:\u00E9>", "</>"}));
+    // Behind a stray UTF-8 mark, bytes that are no UTF-8 are the code page's.
+    Write("marked-ansi.xml", "\xEF\xBB\xBF<A n=\"\xE9\x80\"/>");
+    EXPECT_EQ(Read("marked-ansi.xml"), (Lines{"<A n=WideText:\u00E9\u20AC>", "</>"}));
+    Write("ansi.xml", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><A n=\"\xE9\x80\"/>");
+    EXPECT_EQ(Read("ansi.xml"), (Lines{"<A n=WideText:\u00E9\u20AC>", "</>"}));
+}
+
+TEST_F(BrXmlReaderTest, PlaysNestedElementsWithNarrowedNamesAndTheirTexts) {
+    Write("level.xml", "<ui:Level xmlns:ui=\"urn:x\" ui:Name=\"Ward\"><Room Kind=\"GP\">Desk</Room>tail</ui:Level>");
+    EXPECT_EQ(Read("level.xml"),
+              (Lines{"<Level Name=WideText:Ward>", "<Room Kind=WideText:GP>", "text Desk", "</>", "text tail", "</>"}));
+}
+
+TEST_F(BrXmlReaderTest, AMissingFileGivesTheDummyElement) {
+    EXPECT_EQ(Read("nowhere.xml", BrXmlResult::Missing), (Lines{"<Dummy>", "</>"}));
+    std::uint32_t uiLength = 7;
+    EXPECT_EQ(BrXmlReader::LoadText("nowhere.xml", uiLength), nullptr);
+    EXPECT_EQ(uiLength, 0u);
+}
+
+TEST_F(BrXmlReaderTest, AMalformedDocumentKeepsWhatCameBeforeTheError) {
+    Write("broken.xml", "<A><B x=\"1\"/><C></A>");
+    EXPECT_EQ(Read("broken.xml", BrXmlResult::Malformed), (Lines{"<A>", "<B x=WideText:1>", "</>", "<C>"}));
+    Write("empty.xml", "");
+    EXPECT_EQ(Read("empty.xml", BrXmlResult::Malformed), Lines{});
+}
+
+TEST_F(BrXmlReaderTest, TheStopFlagEndsTheRead) {
+    Write("long.xml", "<A><B/><C/><D/></A>");
+    test_support::DocumentEventLog kLog;
+    kLog.m_uiStopAfter = 3;
+    EXPECT_EQ(BrXmlReader::Read(kLog, "long.xml"), BrXmlResult::Stopped);
+    EXPECT_EQ(kLog.m_kLines, (Lines{"<A>", "<B>", "</>"}));
+}
+
+TEST_F(BrXmlReaderTest, ExpandsNestedIncludesWithTheirReplacementsInOrder) {
+    Write("Parts/Door.xml", "<Door Side=\"$SIDE$\"/>");
+    Write("Parts/Room.xml",
+          "<Room Name=\"$NAME$\">\n<!-- #include File = \"Parts/Door.xml\" -->\n</Room>");
+    Write("level.xml",
+          "<Level>\n"
+          "<!-- #include file=\"Parts/Room.xml\"\n"
+          "     <Replace String=\"$NAME$\" Replacement=\"GP $SIDE$\"/>\n"
+          "     <Replace String=\"$SIDE$\" Replacement=\"Left\"/> -->\n"
+          "</Level>");
+    EXPECT_EQ(Load("level.xml"),
+              "<Level>\n<Room Name=\"GP Left\">\n<Door Side=\"Left\"/>\n</Room>\n</Level>");
+    EXPECT_EQ(Read("level.xml"), (Lines{"<Level>", "text \n", "<Room Name=WideText:GP Left>", "text \n",
+                                        "<Door Side=WideText:Left>", "</>", "text \n", "</>", "text \n", "</>"}));
+}
+
+TEST_F(BrXmlReaderTest, IncludedFilesKeepTheirOwnEncoding) {
+    Write("Parts/Sign.xml", Utf16File(u"<Sign Text=\"\u20AC\"/>"));
+    Write("shop.xml", "<Shop><!-- #include file=\"Parts/Sign.xml\" --></Shop>");
+    EXPECT_EQ(Read("shop.xml"), (Lines{"<Shop>", "<Sign Text=WideText:\u20AC>", "</>", "</>"}));
+}
+
+TEST_F(BrXmlReaderTest, LeavesEveryOtherHashIncludeAsItStands) {
+    Write("Parts/Door.xml", "<Door/>");
+    const std::string kCases[] = {
+        // Outside any comment.
+        "<A>#include file=\"Parts/Door.xml\"</A>",
+        // After a comment that has already ended.
+        "<!-- first --><A>#include file=\"Parts/Door.xml\"</A><!-- last -->",
+        // In a comment without a file.
+        "<A><!-- #include nothing --></A>",
+        // In a comment whose quotes do not close before it ends.
+        "<A><!-- #include file=\"Parts/Door.xml --><B a=\"\"/></A>",
+    };
+    for (const std::string& kCase : kCases) {
+        Write("case.xml", kCase);
+        EXPECT_EQ(Load("case.xml"), kCase);
+    }
+}
+
+TEST_F(BrXmlReaderTest, RefusesIncludesOutsideTheDataFolderLoopsAndDeepNesting) {
+    m_kDir.WriteFile("Data/Door.xml", "<Door/>");
+    std::filesystem::current_path(m_kDir.Path() / "Data");
+    const std::string kOutside = (m_kDir.Path() / "Data" / "Door.xml").string();
+    const std::string kRefused[] = {
+        "<A><!-- #include file=\"../Data/Door.xml\" --></A>",
+        "<A><!-- #include file=\"Sub/../../Data/Door.xml\" --></A>",
+        "<A><!-- #include file=\"" + kOutside + "\" --></A>",
+        "<A><!-- #include file=\"C:\\Data\\Door.xml\" --></A>",
+        "<A><!-- #include file=\"self.xml\" --></A>",
+        "<A><!-- #include file=\"missing.xml\" --></A>",
+    };
+    for (const std::string& kCase : kRefused) {
+        m_kDir.WriteFile("Data/self.xml", kCase);
+        EXPECT_EQ(Load("self.xml"), kCase);
+    }
+    // A cycle through a second file stops where the first file would come back.
+    m_kDir.WriteFile("Data/ping.xml", "<Ping><!-- #include file=\"pong.xml\" --></Ping>");
+    m_kDir.WriteFile("Data/pong.xml", "<Pong><!-- #include file=\"PING.xml\" --></Pong>");
+    EXPECT_EQ(Load("ping.xml"), "<Ping><Pong><!-- #include file=\"PING.xml\" --></Pong></Ping>");
+    // Inside the folder, ".." that stays inside is fine.
+    m_kDir.WriteFile("Data/Sub/x.xml", "<X><!-- #include file=\"Sub/../Door.xml\" --></X>");
+    EXPECT_EQ(Load("Sub/x.xml"), "<X><Door/></X>");
+
+    // A chain of files, each including the next: the deepest allowed nesting is expanded.
+    const std::uint32_t uiFiles = BrXmlReader::kMaxIncludeDepth + 2;
+    for (std::uint32_t i = 0; i < uiFiles; ++i) {
+        const std::string kNext = "<!-- #include file=\"c" + std::to_string(i + 1) + ".xml\" -->";
+        m_kDir.WriteFile("Data/c" + std::to_string(i) + ".xml", "<c" + std::to_string(i) + ">" +
+                                                                     (i + 1 < uiFiles ? kNext : "") + "</c" +
+                                                                     std::to_string(i) + ">");
+    }
+    std::string kExpected = "<!-- #include file=\"c" + std::to_string(BrXmlReader::kMaxIncludeDepth) + ".xml\" -->";
+    for (std::uint32_t i = BrXmlReader::kMaxIncludeDepth; i-- > 0;) {
+        kExpected = "<c" + std::to_string(i) + ">" + kExpected + "</c" + std::to_string(i) + ">";
+    }
+    EXPECT_EQ(Load("c0.xml"), kExpected);
+}
+
+TEST_F(BrXmlReaderTest, AReplacementHoldingItsOwnSearchTextIsAppliedOnce) {
+    Write("Parts/Tag.xml", "<T a=\"X\" b=\"XaX\"/>");
+    Write("main.xml",
+          "<!-- #include file=\"Parts/Tag.xml\" <Replace String=\"X\" Replacement=\"XX\"/>"
+          "<Replace Replacement=\"z\" String=\"a\"/> -->");
+    EXPECT_EQ(Load("main.xml"), "<T z=\"XX\" b=\"XXzXX\"/>");
+}
+
+TEST_F(BrXmlReaderTest, ReplacementsBeyondTheTableAreIgnored) {
+    Write("Parts/Nums.xml", "<N v=\"0 1 2 3 4 5 6 7 8 9 10 11\" w=\"" + std::string(128, 'q') + "\"/>");
+    // A search text past 127 units takes no place in the table; of the twelve pairs after it
+    // the first ten (" 11" down to " 2") are applied.
+    std::string kMain = "<!-- #include file=\"Parts/Nums.xml\"";
+    kMain += " <Replace String=\"" + std::string(128, 'q') + "\" Replacement=\"long\"/>";
+    for (int i = 11; i >= 0; --i) {
+        kMain += " <Replace String=\" " + std::to_string(i) + "\" Replacement=\" #\"/>";
+    }
+    kMain += " -->";
+    Write("main.xml", kMain);
+    EXPECT_EQ(Load("main.xml"), "<N v=\"0 1 # # # # # # # # # #\" w=\"" + std::string(128, 'q') + "\"/>");
+}
+
+}  // namespace

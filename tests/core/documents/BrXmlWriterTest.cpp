@@ -1,0 +1,162 @@
+#include "core/documents/BrXmlReader.h"
+#include "core/documents/BrXmlWriter.h"
+#include "tests/support/DocumentEventLog.h"
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The file's bytes for a text: the mark FF FE, then the units little-endian.
+std::string Utf16File(const std::u16string& kText) {
+    std::string kBytes = "\xFF\xFE";
+    for (char16_t cUnit : kText) {
+        kBytes += static_cast<char>(cUnit & 0xFF);
+        kBytes += static_cast<char>(cUnit >> 8);
+    }
+    return kBytes;
+}
+
+const std::u16string kDeclaration = u"<?xml version=\"1.0\" encoding=\"utf-16\" ?>\n";
+
+class BrXmlWriterTest : public ::testing::Test {
+protected:
+    BrArchiveWriter* Open() {
+        BrArchiveWriter* pkWriter = BrXmlWriter::Create(Path().c_str());
+        EXPECT_NE(pkWriter, nullptr);
+        EXPECT_TRUE(pkWriter->IsOpen());
+        pkWriter->BeginDocument();
+        return pkWriter;
+    }
+    std::string Path() const { return m_kDir / "out.xml"; }
+    std::string Written() const { return m_kDir.ReadFile("out.xml"); }
+
+    test_support::TempDirectory m_kDir;
+};
+
+TEST_F(BrXmlWriterTest, WritesTheDocumentedExampleOfAnElementWithAnAttributeAndText) {
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("A");
+    pkWriter->WriteInt32("n", 5);
+    pkWriter->WriteText("x");
+    pkWriter->EndElement("A");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<A n = \"5\" >\n\tx\n</A>\n"));
+}
+
+TEST_F(BrXmlWriterTest, WritesEveryNumberFormAndClosesChildlessElementsOnTheirLine) {
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("Room");
+    pkWriter->WriteUInt32("Count", 4000000000u);
+    pkWriter->WriteInt32("Offset", -12);
+    pkWriter->WriteFloat("Scale", 0.25f);
+    pkWriter->WritePointer("this", 0x1A2Bu);
+    pkWriter->WriteBool("Open", true);
+    pkWriter->BeginElement("Door");
+    pkWriter->WriteUInt64("Big", (std::uint64_t(1) << 32) + 1);
+    pkWriter->WriteInt64("Low", -(std::int64_t(1) << 40));
+    pkWriter->WriteDouble("Ratio", 1.5e-7);
+    pkWriter->WriteUInt8("u8", 255);
+    pkWriter->WriteInt8("i8", -128);
+    pkWriter->WriteUInt16("u16", 65535);
+    pkWriter->WriteInt16("i16", -32768);
+    pkWriter->WriteBool("Locked", false);
+    pkWriter->EndElement("Door");
+    pkWriter->BeginElement("Window");
+    pkWriter->BeginElement("Pane");
+    pkWriter->WriteWText(u"glass");
+    pkWriter->EndElement("Pane");
+    pkWriter->EndElement("Window");
+    pkWriter->EndElement("Room");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration +
+                                   u"<Room Count = \"4000000000\" Offset = \"-12\" Scale = \"0.25\" this = \"0x00001A2B\" "
+                                   u"Open = \"true\" >\n"
+                                   u"\t<Door Big = \"4294967297\" Low = \"-1099511627776\" Ratio = \"1.5e-07\" u8 = \"255\" "
+                                   u"i8 = \"-128\" u16 = \"65535\" i16 = \"-32768\" Locked = \"false\" />\n"
+                                   u"\t<Window >\n"
+                                   u"\t\t<Pane >\n"
+                                   u"\t\t\tglass\n"
+                                   u"\t\t</Pane>\n"
+                                   u"\t</Window>\n"
+                                   u"</Room>\n"));
+}
+
+TEST_F(BrXmlWriterTest, EscapesMarkupInValuesAndTexts) {
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("Text");
+    pkWriter->WriteString("Narrow", "a<b>c");
+    pkWriter->WriteWString("Wide", u"\"Tom & Jerry\"\tin\nrows\r");
+    pkWriter->WriteWText(u"1 < 2 & 3 > \"2\"\tend");
+    pkWriter->EndElement("Text");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration +
+                                   u"<Text Narrow = \"a&lt;b&gt;c\" "
+                                   u"Wide = \"&quot;Tom &amp; Jerry&quot;&#9;in&#10;rows&#13;\" >\n"
+                                   u"\t1 &lt; 2 &amp; 3 &gt; &quot;2&quot;\tend\n"
+                                   u"</Text>\n"));
+}
+
+TEST_F(BrXmlWriterTest, NarrowTextIsWrittenFromTheAnsiCodePage) {
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("Money");
+    pkWriter->WriteString("Sign", "\x80 \xE9");
+    pkWriter->EndElement("Money");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<Money Sign = \"\u20AC \u00E9\" />\n"));
+}
+
+TEST_F(BrXmlWriterTest, ReplacesCharactersXmlCannotHold) {
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("T");
+    const char16_t acValue[] = {u'a', 0x0001, 0xD800, u'b', 0xD83D, 0xDE00, 0xFFFF, 0};
+    pkWriter->WriteWString("v", acValue);
+    pkWriter->EndElement("T");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<T v = \"a\uFFFD\uFFFDb\U0001F600\uFFFD\" />\n"));
+}
+
+TEST_F(BrXmlWriterTest, WhatItWritesReadsBackToTheSameValues) {
+    const std::u16string kAwkward = u"<&>\"' \t\n\r\u00E9\U0001F600";
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("Root");
+    pkWriter->WriteWString("Value", kAwkward.c_str());
+    pkWriter->WriteUInt64("Big", (std::uint64_t(1) << 32) + 1);
+    pkWriter->BeginElement("Child");
+    pkWriter->WriteWText(u"a < b && c > \"d\"");
+    pkWriter->EndElement("Child");
+    pkWriter->EndElement("Root");
+    ASSERT_TRUE(pkWriter->Close());
+
+    test_support::DocumentEventLog kLog;
+    EXPECT_EQ(BrXmlReader::Read(kLog, Path().c_str()), BrXmlResult::Read);
+    const std::string kAwkwardUtf8 = platform::WideToUtf8(kAwkward);
+    EXPECT_EQ(kLog.m_kLines,
+              (std::vector<std::string>{"<Root Value=WideText:" + kAwkwardUtf8 + " Big=WideText:4294967297>",
+                                        "text \n\t", "<Child>", "text \n\t\ta < b && c > \"d\"\n\t", "</>", "text \n",
+                                        "</>"}));
+}
+
+TEST_F(BrXmlWriterTest, AWriterThatCannotOpenItsFileWritesNothingAndKeepsTheOldFile) {
+    BrArchiveWriter* pkMissingFolder = BrXmlWriter::Create((m_kDir / "no/such/folder/out.xml").c_str());
+    ASSERT_NE(pkMissingFolder, nullptr);
+    EXPECT_FALSE(pkMissingFolder->IsOpen());
+    pkMissingFolder->BeginDocument();
+    pkMissingFolder->BeginElement("A");
+    pkMissingFolder->EndElement("A");
+    EXPECT_FALSE(pkMissingFolder->Close());
+
+    m_kDir.WriteFile("out.xml", "previous");
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("A");
+    // Until Close the old file stands; the new one replaces it whole.
+    EXPECT_EQ(Written(), "previous");
+    pkWriter->EndElement("A");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<A />\n"));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "platform/xml/PlatformXmlParser.h"
+
+#include "platform/PlatformText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each event as one line of UTF-8: "<a x=1 y=2>", "text ...", "</a>", "error L:C message".
+class EventLog final : public platform::XmlHandler {
+public:
+    void StartElement(std::u16string_view localName, const platform::XmlAttribute* attributes,
+                      std::size_t count) override {
+        FlushText();
+        EXPECT_EQ(localName.data()[localName.size()], u'\0');
+        std::string line = "<" + platform::WideToUtf8(localName);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(attributes[i].value.data()[attributes[i].value.size()], u'\0');
+            line += " " + platform::WideToUtf8(attributes[i].localName) + "=" + platform::WideToUtf8(attributes[i].value);
+        }
+        lines.push_back(line + ">");
+        ++events;
+    }
+    void EndElement(std::u16string_view localName) override {
+        FlushText();
+        lines.push_back("</" + platform::WideToUtf8(localName) + ">");
+        ++events;
+    }
+    void Characters(std::u16string_view text) override {
+        EXPECT_EQ(text.data()[text.size()], u'\0');
+        pendingText += text;
+        ++events;
+    }
+    void Error(const platform::XmlError& error) override {
+        FlushText();
+        lines.push_back("error " + std::to_string(error.line) + ":" + std::to_string(error.column) + " " + error.message);
+    }
+    bool IsStopped() const override { return stopAfter != 0 && events >= stopAfter; }
+
+    void FlushText() {
+        if (!pendingText.empty()) lines.push_back("text " + platform::WideToUtf8(pendingText));
+        pendingText.clear();
+    }
+
+    std::vector<std::string> lines;
+    std::u16string pendingText;
+    std::size_t events = 0;
+    std::size_t stopAfter = 0;
+};
+
+std::vector<std::string> Parse(const std::string& utf8, platform::XmlParseResult expected = platform::XmlParseResult::Complete) {
+    platform::XmlParser parser;
+    EventLog log;
+    EXPECT_EQ(parser.Parse(platform::Utf8ToWide(utf8), log), expected);
+    log.FlushText();
+    return log.lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(PlatformXmlParser, PlaysElementsAttributesAndTextInDocumentOrder) {
+    EXPECT_EQ(Parse("<?xml version=\"1.0\" encoding=\"utf-16\" ?>\n"
+                    "<Level Name = \"Ward &amp; Co\" Size=\"3\" >\n\t<Room Kind=\"&lt;GP&gt;\"/>\n\tdone\n</Level>\n"),
+              (Lines{"<Level Name=Ward & Co Size=3>", "text \n\t", "<Room Kind=<GP>>", "</Room>", "text \n\tdone\n",
+                     "</Level>"}));
+}
+
+TEST(PlatformXmlParser, DeliversLocalNamesAndLeavesNamespaceDeclarationsOut) {
+    EXPECT_EQ(Parse("<ui:Panel xmlns:ui=\"urn:caremont-ui\" xmlns=\"urn:default\" ui:Id=\"7\"><ui:Text/></ui:Panel>"),
+              (Lines{"<Panel Id=7>", "<Text>", "</Text>", "</Panel>"}));
+}
+
+TEST(PlatformXmlParser, DecodesCharacterReferencesBeyondTheBasicPlaneAsSurrogatePairs) {
+    platform::XmlParser parser;
+    EventLog log;
+    ASSERT_EQ(parser.Parse(u"<a v=\"&#x1F600;&#xE9;\">\u00E9&#x263A;<![CDATA[<raw>]]></a>", log),
+              platform::XmlParseResult::Complete);
+    log.FlushText();
+    EXPECT_EQ(log.lines, (Lines{"<a v=\U0001F600\u00E9>", "text \u00E9\u263A<raw>", "</a>"}));
+}
+
+TEST(PlatformXmlParser, ReadsLineEndsAsLineFeedsAndIgnoresTheDeclaredEncoding) {
+    EXPECT_EQ(Parse("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<a>x\r\ny\rz</a>"),
+              (Lines{"<a>", "text x\ny\nz", "</a>"}));
+}
+
+TEST(PlatformXmlParser, SkipsALeadingByteOrderMark) {
+    platform::XmlParser parser;
+    EventLog log;
+    EXPECT_EQ(parser.Parse(u"\xFEFF<a/>", log), platform::XmlParseResult::Complete);
+    EXPECT_EQ(log.lines, (Lines{"<a>", "</a>"}));
+}
+
+TEST(PlatformXmlParser, ReportsTheFirstErrorWithItsPositionAndKeepsWhatCameBefore) {
+    EXPECT_EQ(Parse("<a>\n  <b></c>\n</a>", platform::XmlParseResult::Malformed),
+              (Lines{"<a>", "text \n  ", "<b>", "error 2:8 mismatched tag"}));
+    EXPECT_EQ(Parse("", platform::XmlParseResult::Malformed), (Lines{"error 1:1 no element found"}));
+    EXPECT_EQ(Parse("<a x=\"1\" x=\"2\"/>", platform::XmlParseResult::Malformed).back(), "error 1:10 duplicate attribute");
+}
+
+TEST(PlatformXmlParser, StopsWhenTheHandlerAsks) {
+    platform::XmlParser parser;
+    EventLog log;
+    log.stopAfter = 2;
+    EXPECT_EQ(parser.Parse(u"<a><b/><c/><d/></a>", log), platform::XmlParseResult::Stopped);
+    EXPECT_EQ(log.lines, (Lines{"<a>", "<b>"}));
+}
+
+TEST(PlatformXmlParser, OneParserReadsDocumentAfterDocument) {
+    platform::XmlParser parser;
+    for (int i = 0; i < 3; ++i) {
+        EventLog log;
+        EXPECT_EQ(parser.Parse(u"<a n=\"1\"/>", log), platform::XmlParseResult::Complete);
+        EXPECT_EQ(log.lines, (Lines{"<a n=1>", "</a>"}));
+    }
+}
+
+TEST(PlatformXmlParser, ChecksFileBytesInEachEncoding) {
+    const std::string utf8 = "\xEF\xBB\xBF<a>\xC3\xA9</a>";
+    EXPECT_TRUE(platform::XmlParser::IsWellFormed(utf8.data(), utf8.size()));
+    const std::u16string units = u"\xFEFF<?xml version=\"1.0\" encoding=\"utf-16\"?><a>\u00E9</a>";
+    EXPECT_TRUE(platform::XmlParser::IsWellFormed(units.data(), units.size() * 2));
+    const std::string plain = "<a><b></a>";
+    platform::XmlError error;
+    EXPECT_FALSE(platform::XmlParser::IsWellFormed(plain.data(), plain.size(), &error));
+    EXPECT_EQ(error.line, 1u);
+    EXPECT_STREQ(error.message, "mismatched tag");
+}
+
+}  // namespace
