@@ -15,6 +15,7 @@
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
 #include "engine/core/math/NiMath.h"
+#include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <iterator>
@@ -67,6 +68,7 @@ void NiCoreLibrary::Shutdown() {
 
     for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
     NiObjectStream::DestroyRegistry();
+    NiRenderer::ClearRendererPointer();
 
     // Freeing the blocks under a map or list still alive would leave it on freed nodes;
     // the pool then stays until the next shut-down finds it unused.

@@ -1,0 +1,3 @@
+#include "engine/core/accumulators/NiAccumulator.h"
+
+NI_IMPLEMENT_TYPE(NiAccumulator, NiObject);

@@ -1,0 +1,78 @@
+#pragma once
+// The base of every texture: a named object with format preferences and the renderer's
+// own copy of it, kept in a process-wide list that the texture catalog and the renderer
+// walk from the head.
+
+#include "engine/core/object/NiObjectNET.h"
+#include "engine/core/system/NiSystem.h"
+
+#include <cstdint>
+
+// How a texture would like the renderer to store it.
+struct NiTexturePrefs {
+    enum PixelLayout : std::int32_t {
+        PALETTIZED_8 = 0,
+        HIGH_COLOR_16 = 1,
+        TRUE_COLOR_32 = 2,
+        COMPRESSED = 3,
+        BUMPMAP = 4,
+        PALETTIZED_4 = 5,
+        PIX_DEFAULT = 6,
+        FLOAT_COLOR_64 = 12,
+        FLOAT_COLOR_128 = 13,
+    };
+    enum AlphaFormat : std::int32_t { BINARY = 1, SMOOTH = 2, ALPHA_DEFAULT = 3 };
+    enum MipMapFormat : std::int32_t { NO = 0, YES = 1, MIP_DEFAULT = 2 };
+
+    std::int32_t m_iPixelLayout = PIX_DEFAULT;
+    std::int32_t m_iAlphaFormat = ALPHA_DEFAULT;
+    std::int32_t m_iMipMapped = MIP_DEFAULT;
+
+    bool operator==(const NiTexturePrefs&) const = default;
+};
+
+class NiTexture : public NiObjectNET {
+public:
+    NI_DECLARE_TYPE
+
+    // What the renderer keeps of a texture; the texture owns and deletes it.
+    class RendererData {
+    public:
+        virtual ~RendererData() = default;
+        virtual std::uint32_t GetWidth() const = 0;
+        virtual std::uint32_t GetHeight() const = 0;
+    };
+
+    static const NiTexturePrefs DefaultPrefs;
+
+    NiTexture();
+    ~NiTexture() override;
+
+    virtual std::uint32_t GetWidth() const = 0;
+    virtual std::uint32_t GetHeight() const = 0;
+
+    const NiTexturePrefs& GetPrefs() const { return m_kPrefs; }
+    void SetPrefs(const NiTexturePrefs& kPrefs) { m_kPrefs = kPrefs; }
+
+    RendererData* GetRendererData() const { return m_pkRendererData; }
+    // Deletes the data held before.
+    void SetRendererData(RendererData* pkData);
+
+    // The list of every texture alive, oldest first. Walk it under the list lock.
+    static NiTexture* GetListHead() { return ms_pkHead; }
+    NiTexture* GetListNext() const { return m_pkNext; }
+    static NiEngineLock& GetListLock();
+
+protected:
+    void FillClone(NiTexture* pkClone, NiCloneContext& kContext);
+
+    NiTexturePrefs m_kPrefs;
+    RendererData* m_pkRendererData = nullptr;
+
+private:
+    NiTexture* m_pkPrev = nullptr;
+    NiTexture* m_pkNext = nullptr;
+
+    static NiTexture* ms_pkHead;
+    static NiTexture* ms_pkTail;
+};
