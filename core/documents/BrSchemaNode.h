@@ -1,0 +1,142 @@
+#pragma once
+// One element's reading rules, filled by an object's DeclareSchema: attribute names bound to
+// typed members (each default stored at once, so an attribute the document lacks leaves the
+// default), child-element creators, sub-elements read into the same object and a text hook.
+// Names and tags match ignoring case; the first binding or creator registered for a name wins.
+
+#include <cstdint>
+
+class BrAttributeList;
+class BrSerialisable;
+class BrString;
+class BrVariant;
+class BrWString;
+template <typename T>
+class BrStringMap;
+
+using BrChildCreator = BrSerialisable* (*)(BrSerialisable* pkParent, const char* pcTag);
+using BrChildCreatorWithAttributes = BrSerialisable* (*)(BrSerialisable* pkParent, const char* pcTag,
+                                                         BrAttributeList& kAttributes);
+using BrTextHook = void (*)(BrSerialisable* pkObject, BrVariant& kValue);
+using BrAttributeCallback = void (*)(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue);
+
+// One bound attribute: how a value is stored into the member it points at.
+class BrMemberBinding {
+public:
+    enum Kind : std::uint32_t {
+        AllocatedText = 0,   // char*, owned through the binding's allocator slot
+        AllocatedWText = 1,  // char16_t*, owned through the binding's allocator slot
+        TextBuffer = 2,      // char[size]
+        WTextBuffer = 3,     // char16_t[size]
+        Float = 4,
+        Double = 5,
+        UInt8 = 6,
+        UInt16 = 7,
+        Int32 = 8,
+        Int64 = 9,
+        Int8 = 10,
+        Int16 = 11,
+        UInt32 = 12,
+        UInt64 = 13,
+        Bool = 14,
+        String = 15,   // BrString
+        WString = 16,  // BrWString
+        Callback = 17,
+    };
+
+    BrMemberBinding(std::uint32_t uiKind, void* pvMember) : m_uiKind(uiKind) { m_kTarget.pvMember = pvMember; }
+    explicit BrMemberBinding(BrAttributeCallback pfnCallback) : m_uiKind(Callback) {
+        m_kTarget.pfnCallback = pfnCallback;
+    }
+
+    // A kind outside the table does nothing.
+    void Apply(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
+
+    std::uint32_t m_uiKind;
+    std::uint32_t m_uiCategory = 0;
+    std::uint32_t m_uiSub = 0;
+    // Bytes for TextBuffer, UTF-16 units for WTextBuffer; longer values are cut to fit.
+    std::uint32_t m_uiBufferSize = 0;
+    union Target {
+        void* pvMember;
+        BrAttributeCallback pfnCallback;
+    } m_kTarget;
+};
+
+class BrSchemaNode {
+public:
+    static constexpr std::uint32_t kBucketCount = 31;
+    // Attribute names are matched through a lower-cased copy of this size: a name of more
+    // than 255 characters is never bound and always reaches SetAttribute.
+    static constexpr std::uint32_t kNameCapacity = 256;
+
+    BrSchemaNode() = default;
+    ~BrSchemaNode() { Clear(); }
+    BrSchemaNode(const BrSchemaNode&) = delete;
+    BrSchemaNode& operator=(const BrSchemaNode&) = delete;
+
+    void BindFloat(const char* pcName, float& rfMember, float fDefault);
+    void BindDouble(const char* pcName, double& rdMember, double dDefault);
+    void BindUInt8(const char* pcName, std::uint8_t& rucMember, std::uint8_t ucDefault);
+    void BindUInt16(const char* pcName, std::uint16_t& rusMember, std::uint16_t usDefault);
+    void BindInt(const char* pcName, std::int32_t& riMember, std::int32_t iDefault);
+    void BindInt64(const char* pcName, std::int64_t& rllMember, std::int64_t llDefault);
+    void BindInt8(const char* pcName, std::int8_t& rcMember, std::int8_t cDefault);
+    void BindShort(const char* pcName, std::int16_t& rsMember, std::int16_t sDefault);
+    void BindUInt(const char* pcName, std::uint32_t& ruiMember, std::uint32_t uiDefault);
+    void BindUInt64(const char* pcName, std::uint64_t& rullMember, std::uint64_t ullDefault);
+    void BindBool(const char* pcName, bool& rbMember, bool bDefault);
+    void BindString(const char* pcName, BrString& rkMember, const char* pcDefault);
+    void BindWString(const char* pcName, BrWString& rkMember, const char16_t* pcDefault);
+    // The member must hold null or a text of the same slot: a text it holds is given back
+    // before the default's copy is stored, so declaring twice leaves one copy.
+    void BindAllocatedText(const char* pcName, char*& rpcMember, const char* pcDefault, std::uint32_t uiCategory,
+                           std::uint32_t uiSub);
+    void BindAllocatedWText(const char* pcName, char16_t*& rpcMember, const char16_t* pcDefault,
+                            std::uint32_t uiCategory, std::uint32_t uiSub);
+    void BindText64(const char* pcName, char (&acMember)[64], const char* pcDefault);
+    void BindText128(const char* pcName, char (&acMember)[128], const char* pcDefault);
+    void BindText256(const char* pcName, char (&acMember)[256], const char* pcDefault);
+    void BindTextBuffer(const char* pcName, char* pcMember, std::uint32_t uiSize, const char* pcDefault);
+    void BindWText256(const char* pcName, char16_t (&acMember)[256], const char16_t* pcDefault);
+    void BindCallback(const char* pcName, BrAttributeCallback pfnCallback);
+
+    void RegisterChild(const char* pcTag, BrChildCreator pfnCreator);
+    void RegisterChildWithAttributes(const char* pcTag, BrChildCreatorWithAttributes pfnCreator);
+    // The node for a sub-element read into the same object, made empty the first time; null
+    // only when the memory for it is not there.
+    BrSchemaNode* GetChildSchema(const char* pcTag);
+    void SetTextHook(BrTextHook pfnHook) { m_pfnTextHook = pfnHook; }
+
+    // The document reader's side.
+    BrSchemaNode* FindChildSchema(const char* pcTag) const;
+    // The RegisterChild creator, else the RegisterChildWithAttributes one, else the parent's
+    // CreateChild; null skips the element.
+    BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrAttributeList& kAttributes) const;
+    // The binding for the name, else the object's SetAttribute with the name as written.
+    void ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
+    // The text hook, else the object's SetText.
+    void ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const;
+    // Frees every binding and child schema node (recursively) and empties the maps.
+    void Clear();
+
+    std::uint32_t GetBindingCount() const;
+
+private:
+    template <typename T>
+    using Map = BrStringMap<T>;
+
+    // The lower-cased name in the buffer; false for a name that does not fit.
+    static bool LowerName(const char* pcName, char (&acLower)[kNameCapacity]);
+    void AddBinding(const char* pcName, const BrMemberBinding& kBinding);
+    template <typename T>
+    static bool Enter(Map<T>*& rpkMap, const char* pcKey, T kValue);
+
+    // Each map is made on its first entry: most elements declare nothing, and a node is
+    // made for every element a document holds.
+    Map<BrMemberBinding*>* m_pkBindings = nullptr;
+    Map<BrChildCreator>* m_pkCreators = nullptr;
+    Map<BrChildCreatorWithAttributes>* m_pkCreatorsWithAttributes = nullptr;
+    BrTextHook m_pfnTextHook = nullptr;
+    Map<BrSchemaNode*>* m_pkChildSchemas = nullptr;
+};
