@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the document tests: slot (1, 2) on a pool whose block count shows what was
-// left behind, and an object that logs every call it receives.
+// Shared pieces of the document tests: slot (1, 2) on a pool whose block count shows what a
+// read left behind, an object that logs every call it receives, and a writer of binary
+// documents for the reading tests.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/documents/BrArchiveWriter.h"
+#include "core/documents/BrBrxWriter.h"
+#include "core/documents/BrDocumentFormats.h"
+#include "core/documents/BrDocumentReader.h"
 #include "core/documents/BrSchemaNode.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrMemoryManager.h"
@@ -16,6 +21,7 @@
 #include "core/values/BrAttribute.h"
 #include "core/values/BrVariant.h"
 #include "platform/PlatformText.h"
+#include "tests/support/TempDirectory.h"
 
 namespace document_test {
 
@@ -74,17 +80,52 @@ public:
     bool m_bFlag = false;
 };
 
-// Slot (1, 2) on a pool whose block count shows what was left behind.
+// Slot (1, 2) on a pool; the binary-document mode, the load hook and the formats are put
+// back as they were.
 class DocumentTest : public ::testing::Test {
 protected:
-    DocumentTest() { BrMemoryManager::Get()->SetAllocator(1, 2, &m_kPool); }
-    ~DocumentTest() override { BrMemoryManager::Get()->SetAllocator(1, 2, nullptr); }
+    DocumentTest() {
+        BrMemoryManager::Get()->SetAllocator(1, 2, &m_kPool);
+        m_bWasBrxMode = BrDocumentReader::IsBrxMode();
+        m_pfnWasHook = BrDocumentReader::GetLoadHook();
+        m_pfnWasXml = BrDocumentFormats::GetXmlReader();
+        m_pfnWasCsv = BrDocumentFormats::GetCsvReader();
+        m_pfnWasXmlWriter = BrDocumentFormats::GetXmlWriterFactory();
+    }
+    ~DocumentTest() override {
+        BrDocumentReader::SetBrxMode(m_bWasBrxMode);
+        BrDocumentReader::SetLoadHook(m_pfnWasHook);
+        BrDocumentFormats::SetXmlReader(m_pfnWasXml);
+        BrDocumentFormats::SetCsvReader(m_pfnWasCsv);
+        BrDocumentFormats::SetXmlWriterFactory(m_pfnWasXmlWriter);
+        BrDocumentStopFlag = false;
+        BrMemoryManager::Get()->SetAllocator(1, 2, nullptr);
+    }
 
     std::uint32_t ScratchBlocks() const { return m_kPool.GetAllocationCount(); }
 
-    static constexpr std::uint32_t kPoolBytes = 1024 * 1024;
+    // Writes a binary document through the writer and returns its path.
+    std::string WriteBrx(const std::string& kName, const std::function<void(BrArchiveWriter&)>& fnWrite) {
+        const std::string kPath = m_kDir / kName;
+        BrArchiveWriter* pkWriter = BrBrxWriter::Create(kPath.c_str());
+        EXPECT_NE(pkWriter, nullptr);
+        fnWrite(*pkWriter);
+        EXPECT_TRUE(pkWriter->Close());
+        return kPath;
+    }
+
+    // Room for the binary writer, which takes its 4 MB body from the slot.
+    static constexpr std::uint32_t kPoolBytes = 8 * 1024 * 1024;
+    test_support::TempDirectory m_kDir;
     std::unique_ptr<unsigned char[]> m_pucBytes{new unsigned char[kPoolBytes]};
     BrPoolAllocator m_kPool{m_pucBytes.get() + 16, kPoolBytes - 16, "Documents"};
+
+private:
+    bool m_bWasBrxMode;
+    BrDocumentReader::LoadHook m_pfnWasHook;
+    BrDocumentFormats::ReadFunction m_pfnWasXml;
+    BrDocumentFormats::ReadFunction m_pfnWasCsv;
+    BrArchiveWriterFactory m_pfnWasXmlWriter;
 };
 
 }  // namespace document_test

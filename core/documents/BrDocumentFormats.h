@@ -1,0 +1,33 @@
+#pragma once
+// The document formats whose readers and writers live in modules of their own: XML (read
+// while the binary-document mode is off, written by a save made without a factory) and CSV.
+// Each is one function set here; a format left unset reads as the "Dummy" document, and a
+// save that needs an unset writer writes nothing and reports failure.
+
+#include "core/documents/BrArchiveWriter.h"
+
+class BrDocumentEvents;
+
+class BrDocumentFormats {
+public:
+    // Plays the document at the path into the events; a missing file plays the "Dummy"
+    // element (a start without attributes and its end).
+    using ReadFunction = void (*)(BrDocumentEvents& kEvents, const char* pcPath);
+
+    static ReadFunction GetXmlReader() { return ms_pfnReadXml; }
+    static ReadFunction GetCsvReader() { return ms_pfnReadCsv; }
+    static BrArchiveWriterFactory GetXmlWriterFactory() { return ms_pfnCreateXmlWriter; }
+
+    // For tests and tools that stand in for a format; each returns the previous function.
+    static ReadFunction SetXmlReader(ReadFunction pfnRead);
+    static ReadFunction SetCsvReader(ReadFunction pfnRead);
+    static BrArchiveWriterFactory SetXmlWriterFactory(BrArchiveWriterFactory pfnCreate);
+
+    // The element every reader plays for a document that does not exist.
+    static void PlayDummy(BrDocumentEvents& kEvents);
+
+private:
+    static ReadFunction ms_pfnReadXml;
+    static ReadFunction ms_pfnReadCsv;
+    static BrArchiveWriterFactory ms_pfnCreateXmlWriter;
+};

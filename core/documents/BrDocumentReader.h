@@ -1,0 +1,71 @@
+#pragma once
+// Reads one data document into a tree of BrSerialisable objects. It lives on its caller's
+// stack: the constructor reads the whole document, the destructor frees what the reading
+// left. The format comes from the path: ".csv" is a CSV table; with the binary-document mode
+// on every other path is a binary document, an ".xml" path read from its ".brx" twin; with
+// the mode off it is XML. A missing document reads as one element "Dummy".
+
+#include <cstdint>
+
+#include "core/containers/BrList.h"
+#include "core/documents/BrDocumentEvents.h"
+
+class BrSchemaNode;
+class BrSerialisable;
+
+// Cleared at the start of every read; an object sets it to end a binary read at the next record.
+extern bool BrDocumentStopFlag;
+
+class BrDocumentReader final : public BrDocumentEvents {
+public:
+    static constexpr std::uint32_t kNameCapacity = 128;
+    static constexpr std::uint32_t kPathCapacity = 256;
+
+    using LoadHook = void (*)();
+
+    // The root object receives the document's top element, whatever its tag. The flag is
+    // handed on by the callers and used by no format.
+    BrDocumentReader(const char* pcPath, BrSerialisable* pkRoot, int iFlag = 1);
+    ~BrDocumentReader();
+    BrDocumentReader(const BrDocumentReader&) = delete;
+    BrDocumentReader& operator=(const BrDocumentReader&) = delete;
+
+    // The three events, played by the format readers.
+    void StartElement(const char* pcTag, BrAttributeList& kAttributes) override;
+    void Characters(const char16_t* pcText) override;
+    void EndElement() override;
+    bool IsStopped() const override { return BrDocumentStopFlag; }
+
+    static void SetBrxMode(bool bOn) { ms_bBrxMode = bOn; }
+    static bool IsBrxMode() { return ms_bBrxMode; }
+    // Called at the start of every read (the loading bar counts documents with it); null for none.
+    static void SetLoadHook(LoadHook pfnHook) { ms_pfnLoadHook = pfnHook; }
+    static LoadHook GetLoadHook() { return ms_pfnLoadHook; }
+
+    // The path a read of pcPath opens in the current mode: the ".brx" twin of an ".xml"
+    // path while the binary-document mode is on. False for a path the reader refuses (a
+    // binary path of more than 255 characters).
+    static bool BinaryPathFor(const char* pcPath, char (&acBinaryPath)[kPathCapacity]);
+
+private:
+    struct State {
+        BrSerialisable* m_pkObject;
+        BrSchemaNode* m_pkSchema;
+        char m_acName[kNameCapacity];
+        bool m_bSubElement;
+    };
+
+    void Read(const char* pcPath);
+    void FlushText();
+    static void ReleaseSchema(const State& kState);
+
+    State m_kCurrent;
+    BrList<State> m_kStack;
+    char16_t* m_pcPendingText = nullptr;
+    std::uint32_t m_uiPendingLength = 0;
+    // Elements passed over because their state could not be stored.
+    std::uint32_t m_uiSkipDepth = 0;
+
+    static bool ms_bBrxMode;
+    static LoadHook ms_pfnLoadHook;
+};

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/documents/BrDocumentReader.h"
+#include "core/pack/BrPackArchive.h"
+#include "platform/PlatformFileSystem.h"
+#include "tests/core/documents/DocumentTestSupport.h"
+
+namespace {
+
+using document_test::DocumentTest;
+using document_test::Log;
+using document_test::Recorder;
+
+// A stand-in for the text formats: plays a script and notes the path it was asked for.
+struct Event {
+    enum Kind { Start, Text, End } eKind;
+    std::string kName;
+    std::vector<std::pair<std::string, std::u16string>> kAttributes;
+    std::u16string kText;
+};
+const std::vector<Event>* g_pkScript = nullptr;
+std::vector<std::string> g_kFormatCalls;
+
+void PlayScript(BrDocumentEvents& kEvents) {
+    for (const Event& kEvent : *g_pkScript) {
+        if (kEvents.IsStopped()) {
+            return;
+        }
+        if (kEvent.eKind == Event::Start) {
+            BrAttributeList kList(1, 2);
+            std::vector<std::unique_ptr<BrAttribute>> kOwned;
+            for (const auto& [kName, kValue] : kEvent.kAttributes) {
+                kOwned.push_back(std::make_unique<BrAttribute>(kName.c_str(), kValue.c_str()));
+                kList.PushBack(kOwned.back().get());
+            }
+            kEvents.StartElement(kEvent.kName.c_str(), kList);
+        } else if (kEvent.eKind == Event::Text) {
+            kEvents.Characters(kEvent.kText.c_str());
+        } else {
+            kEvents.EndElement();
+        }
+    }
+}
+
+void ScriptedXml(BrDocumentEvents& kEvents, const char* pcPath) {
+    g_kFormatCalls.push_back(std::string("xml ") + pcPath);
+    PlayScript(kEvents);
+}
+
+void ScriptedCsv(BrDocumentEvents& kEvents, const char* pcPath) {
+    g_kFormatCalls.push_back(std::string("csv ") + pcPath);
+    PlayScript(kEvents);
+}
+
+class DocumentReaderTest : public DocumentTest {
+protected:
+    DocumentReaderTest() {
+        BrDocumentReader::SetBrxMode(true);
+        g_kFormatCalls.clear();
+        g_pkScript = &m_kScript;
+    }
+
+    void Read(const std::string& kPath, Recorder& kRoot) {
+        const std::uint32_t uiBefore = ScratchBlocks();
+        { BrDocumentReader kReader(kPath.c_str(), &kRoot); }
+        // Schema nodes, stack entries, pending text and attribute lists all went back.
+        EXPECT_EQ(ScratchBlocks(), uiBefore);
+    }
+
+    Log m_kLog;
+    Recorder m_kRoot{"R", &m_kLog};
+    std::vector<Event> m_kScript;
+};
+
+BrSerialisable* MakeItem(BrSerialisable* pkParent, const char* pcTag) {
+    Recorder* pkParentRecorder = static_cast<Recorder*>(pkParent);
+    pkParentRecorder->Add(std::string("creator(") + pcTag + ")");
+    return pkParentRecorder->MakeChild(pcTag);
+}
+
+TEST_F(DocumentReaderTest, PlaysTheListItemExampleInTheDocumentedOrder) {
+    WriteBrx("list.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("LIST");
+        kWriter.WriteInt32("version", 2);
+        kWriter.BeginElement("ITEM");
+        kWriter.WriteString("name", "bed");
+        kWriter.EndElement("ITEM");
+        kWriter.WriteText("x");
+        kWriter.EndElement("LIST");
+    });
+    m_kRoot.m_fnDeclare = [](Recorder& kSelf, BrSchemaNode& kSchema) {
+        kSchema.BindInt("version", kSelf.m_iValue, 1);
+        kSelf.Add("version=" + std::to_string(kSelf.m_iValue));
+        kSchema.RegisterChild("ITEM", &MakeItem);
+    };
+    Read(m_kDir / "list.xml", m_kRoot);
+    EXPECT_EQ(m_kRoot.m_iValue, 2);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.version=1", "R.creator(ITEM)", "ITEM.DeclareSchema()",
+                           "ITEM.SetAttribute(name=bed)", "ITEM.OnElementEnd(ITEM)", "ITEM.OnLoaded(R)",
+                           "R.SetText(LIST,x)", "R.OnElementEnd(LIST)", "R.OnLoaded(R)"}));
+}
+
+TEST_F(DocumentReaderTest, TheRootReceivesATopElementOfAnyTag) {
+    WriteBrx("top.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("Unexpected");
+        kWriter.WriteUInt32("a", 1);
+        kWriter.WriteUInt32("A", 2);
+        kWriter.EndElement("Unexpected");
+    });
+    Read(m_kDir / "top.brx", m_kRoot);
+    // A later attribute of the same name arrives after the earlier one.
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.SetAttribute(a=1)", "R.SetAttribute(a=2)",
+                           "R.OnElementEnd(Unexpected)", "R.OnLoaded(R)"}));
+}
+
+TEST_F(DocumentReaderTest, TextIsTrimmedOfBlanksTabsAndLineFeedsAndArrivesInPiecesAroundChildren) {
+    WriteBrx("text.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("A");
+        kWriter.WriteWText(u"  \t\n ");
+        kWriter.BeginElement("B");
+        kWriter.EndElement("B");
+        kWriter.WriteWText(u"\n a ");
+        kWriter.WriteWText(u"b\r");
+        kWriter.BeginElement("C");
+        kWriter.WriteWText(u"\t\n");
+        kWriter.EndElement("C");
+        kWriter.WriteWText(u" last\t");
+        kWriter.EndElement("A");
+    });
+    m_kRoot.m_bCreateChildren = true;
+    Read(m_kDir / "text.brx", m_kRoot);
+    EXPECT_EQ(m_kLog,
+              (Log{"R.DeclareSchema()", "R.CreateChild(B)", "B.DeclareSchema()", "B.OnElementEnd(B)", "B.OnLoaded(R)",
+                   "R.SetText(A,a b\r)", "R.CreateChild(C)", "C.DeclareSchema()", "C.OnElementEnd(C)", "C.OnLoaded(R)",
+                   "R.SetText(A,last)", "R.OnElementEnd(A)", "R.OnLoaded(R)"}));
+}
+
+TEST_F(DocumentReaderTest, SubElementsAreReadIntoTheOwningObject) {
+    WriteBrx("config.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("Config");
+        kWriter.BeginElement("GLOBALBLENDTIME");
+        kWriter.WriteFloat("BlendTime", 0.25f);
+        kWriter.WriteInt32("other", 3);
+        kWriter.WriteText("t");
+        kWriter.EndElement("GLOBALBLENDTIME");
+        kWriter.BeginElement("ITEM");
+        kWriter.BeginElement("Sub");
+        kWriter.WriteInt32("q", 1);
+        kWriter.EndElement("Sub");
+        kWriter.EndElement("ITEM");
+        kWriter.EndElement("Config");
+    });
+    float fBlend = -1.0f;
+    m_kRoot.m_fnDeclare = [&](Recorder&, BrSchemaNode& kSchema) {
+        kSchema.GetChildSchema("GLOBALBLENDTIME")->BindFloat("blendTime", fBlend, 0.0f);
+        kSchema.GetChildSchema("Skinning");
+        kSchema.RegisterChild("ITEM", &MakeItem);
+    };
+    m_kRoot.m_fnChildDeclare = [](Recorder&, BrSchemaNode& kSchema) { kSchema.GetChildSchema("Sub"); };
+    Read(m_kDir / "config.brx", m_kRoot);
+    EXPECT_EQ(fBlend, 0.25f);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.SetAttribute(other=3)", "R.SetText(GLOBALBLENDTIME,t)",
+                           "R.OnElementEnd(GLOBALBLENDTIME)", "R.creator(ITEM)", "ITEM.DeclareSchema()",
+                           "ITEM.SetAttribute(q=1)", "ITEM.OnElementEnd(Sub)", "ITEM.OnElementEnd(ITEM)",
+                           "ITEM.OnLoaded(R)", "R.OnElementEnd(Config)", "R.OnLoaded(R)"}));
+}
+
+TEST_F(DocumentReaderTest, AnElementWithoutObjectIsPassedOverWithEverythingInside) {
+    WriteBrx("skip.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("Top");
+        kWriter.BeginElement("Unknown");
+        kWriter.WriteInt32("a", 1);
+        kWriter.WriteText("dropped");
+        kWriter.BeginElement("ITEM");
+        kWriter.EndElement("ITEM");
+        kWriter.EndElement("Unknown");
+        kWriter.WriteText("kept");
+        kWriter.BeginElement("ITEM");
+        kWriter.EndElement("ITEM");
+        kWriter.EndElement("Top");
+    });
+    m_kRoot.m_fnDeclare = [](Recorder&, BrSchemaNode& kSchema) { kSchema.RegisterChild("ITEM", &MakeItem); };
+    Read(m_kDir / "skip.brx", m_kRoot);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.CreateChild(Unknown)", "R.SetText(Top,kept)", "R.creator(ITEM)",
+                           "ITEM.DeclareSchema()", "ITEM.OnElementEnd(ITEM)", "ITEM.OnLoaded(R)", "R.OnElementEnd(Top)",
+                           "R.OnLoaded(R)"}));
+}
+
+TEST_F(DocumentReaderTest, MissingAndMalformedDocumentsReadAsTheDummyElement) {
+    m_kDir.WriteFile("broken.brx", std::string("\x01\x00\x00\x00\x09\x00\x00\x00", 8));
+    const Log kDummy{"R.DeclareSchema()", "R.OnElementEnd(Dummy)", "R.OnLoaded(R)"};
+    for (const std::string& kPath : {m_kDir / "absent.xml", m_kDir / "broken.brx", std::string(300, 'a') + ".xml"}) {
+        m_kLog.clear();
+        Read(kPath, m_kRoot);
+        EXPECT_EQ(m_kLog, kDummy) << kPath;
+    }
+    // The text formats fall back to it too when this program has no reader for them.
+    BrDocumentFormats::SetXmlReader(nullptr);
+    BrDocumentFormats::SetCsvReader(nullptr);
+    BrDocumentReader::SetBrxMode(false);
+    for (const std::string& kPath : {m_kDir / "a.xml", m_kDir / "b.csv"}) {
+        m_kDir.WriteFile(kPath.substr(kPath.size() - 5), "<a/>");
+        m_kLog.clear();
+        Read(kPath, m_kRoot);
+        EXPECT_EQ(m_kLog, kDummy) << kPath;
+    }
+}
+
+TEST_F(DocumentReaderTest, TheFormatFollowsTheExtensionAndTheBinaryDocumentMode) {
+    BrDocumentFormats::SetXmlReader(&ScriptedXml);
+    BrDocumentFormats::SetCsvReader(&ScriptedCsv);
+    m_kScript = {{Event::Start, "CSVTable", {}, {}}, {Event::End, {}, {}, {}}};
+    WriteBrx("Data.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("FromBrx");
+        kWriter.EndElement("FromBrx");
+    });
+    WriteBrx("thing.dat", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("FromDat");
+        kWriter.EndElement("FromDat");
+    });
+    const struct {
+        bool bBrxMode;
+        std::string kPath;
+        std::string kTopElement;
+    } akCases[] = {
+        {true, "DATA.XML", "FromBrx"},   {true, "thing.dat", "FromDat"},   {true, "Data.brx", "FromBrx"},
+        {true, "table.CSV", "CSVTable"}, {false, "table.csv", "CSVTable"}, {false, "Data.xml", "CSVTable"},
+    };
+    for (const auto& kCase : akCases) {
+        BrDocumentReader::SetBrxMode(kCase.bBrxMode);
+        m_kLog.clear();
+        Read(m_kDir / kCase.kPath, m_kRoot);
+        ASSERT_EQ(m_kLog.size(), 3u);
+        EXPECT_EQ(m_kLog[1], "R.OnElementEnd(" + kCase.kTopElement + ")") << kCase.kPath;
+    }
+    EXPECT_EQ(g_kFormatCalls,
+              (std::vector<std::string>{"csv " + (m_kDir / "table.CSV"), "csv " + (m_kDir / "table.csv"),
+                                        "xml " + (m_kDir / "Data.xml")}));
+}
+
+TEST_F(DocumentReaderTest, BinaryDocumentsAreFoundInTheOpenPackFirstThenOnDisk) {
+    const std::filesystem::path kPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(m_kDir.Path());
+    platform::CreateDirectory("Docs");
+    WriteBrx("Docs/packed.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("FromPack");
+        kWriter.EndElement("FromPack");
+    });
+    {
+        BrPackArchive kWriter;
+        ASSERT_TRUE(kWriter.OpenArchive("data.pak", true));
+        kWriter.AddFile("Docs/packed.brx");
+        kWriter.CloseArchive();
+    }
+    std::filesystem::remove(m_kDir.Path() / "Docs/packed.brx");
+    platform::ForgetCachedListings();
+    WriteBrx("Docs/loose.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("FromDisk");
+        kWriter.EndElement("FromDisk");
+    });
+    ASSERT_NE(BrPackArchive::OpenGlobal("data.pak"), nullptr);
+    Read(".\\docs\\PACKED.xml", m_kRoot);
+    Read("Docs/loose.xml", m_kRoot);
+    BrPackArchive::CloseGlobal();
+    std::filesystem::current_path(kPrevious);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.OnElementEnd(FromPack)", "R.OnLoaded(R)", "R.DeclareSchema()",
+                           "R.OnElementEnd(FromDisk)", "R.OnLoaded(R)"}));
+}
+
+int g_iHookCalls = 0;
+
+TEST_F(DocumentReaderTest, EveryReadCallsTheLoadHookAndClearsTheStopFlag) {
+    WriteBrx("two.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("A");
+        kWriter.WriteInt32("n", 1);
+        kWriter.EndElement("A");
+    });
+    g_iHookCalls = 0;
+    BrDocumentReader::SetLoadHook([] { ++g_iHookCalls; });
+    BrDocumentStopFlag = true;
+    Read(m_kDir / "two.brx", m_kRoot);
+    Read(m_kDir / "missing.brx", m_kRoot);
+    EXPECT_EQ(g_iHookCalls, 2);
+    EXPECT_EQ(m_kLog.size(), 7u);
+}
+
+TEST_F(DocumentReaderTest, AStopRequestEndsTheReadAndOpenElementsAreReleasedWithoutCalls) {
+    WriteBrx("stop.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("Savegame");
+        kWriter.BeginElement("Header");
+        kWriter.WriteBool("stop", true);
+        kWriter.BeginElement("Inner");
+        kWriter.EndElement("Inner");
+        kWriter.EndElement("Header");
+        kWriter.BeginElement("World");
+        kWriter.EndElement("World");
+        kWriter.EndElement("Savegame");
+    });
+    m_kRoot.m_bCreateChildren = true;
+    m_kRoot.m_fnChildDeclare = [](Recorder&, BrSchemaNode& kSchema) {
+        kSchema.BindCallback("stop", [](BrSerialisable*, const char*, BrVariant&) { BrDocumentStopFlag = true; });
+    };
+    // Read checks that every schema node of the open elements went back.
+    Read(m_kDir / "stop.brx", m_kRoot);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.CreateChild(Header)", "Header.DeclareSchema()"}));
+}
+
+TEST_F(DocumentReaderTest, OverlongElementNamesArePassedOver) {
+    BrDocumentReader::SetBrxMode(false);
+    BrDocumentFormats::SetXmlReader(&ScriptedXml);
+    const std::string kLong(128, 'E');
+    m_kScript = {{Event::Start, "Top", {}, {}},  {Event::Start, kLong, {{"a", u"1"}}, {}},
+                 {Event::Text, {}, {}, u"lost"}, {Event::End, {}, {}, {}},
+                 {Event::Start, "Kept", {}, {}}, {Event::End, {}, {}, {}},
+                 {Event::End, {}, {}, {}}};
+    m_kRoot.m_bCreateChildren = true;
+    Read(m_kDir / "long.xml", m_kRoot);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.CreateChild(Kept)", "Kept.DeclareSchema()",
+                           "Kept.OnElementEnd(Kept)", "Kept.OnLoaded(R)", "R.OnElementEnd(Top)", "R.OnLoaded(R)"}));
+}
+
+TEST_F(DocumentReaderTest, AnUnbalancedEventStreamNeitherCrashesNorLeaks) {
+    BrDocumentReader::SetBrxMode(false);
+    BrDocumentFormats::SetXmlReader(&ScriptedXml);
+    m_kScript = {{Event::End, {}, {}, {}},   {Event::Start, "A", {}, {}}, {Event::Text, {}, {}, u"t"},
+                 {Event::End, {}, {}, {}},   {Event::End, {}, {}, {}},    {Event::Start, "B", {}, {}},
+                 {Event::Start, "C", {}, {}}};
+    m_kRoot.m_bCreateChildren = true;
+    Read(m_kDir / "odd.xml", m_kRoot);
+    EXPECT_EQ(m_kLog.front(), "R.OnElementEnd()");
+}
+
+}  // namespace
