@@ -1,11 +1,33 @@
 #include "core/documents/BrDocumentFormats.h"
 
+#include "core/documents/BrCsvReader.h"
 #include "core/documents/BrDocumentEvents.h"
+#include "core/documents/BrXmlReader.h"
+#include "core/documents/BrXmlWriter.h"
+#include "core/memory/BrAlloc.h"
+
+namespace {
+
+void ReadXml(BrDocumentEvents& kEvents, const char* pcPath) {
+    BrXmlReader::Read(kEvents, pcPath);
+}
+
+void ReadCsv(BrDocumentEvents& kEvents, const char* pcPath) {
+    BrCsvReader* pkReader = BrNew<BrCsvReader>(1, 2, kEvents);
+    if (pkReader == nullptr) {
+        BrDocumentFormats::PlayDummy(kEvents);
+        return;
+    }
+    pkReader->Read(pcPath);
+    BrDeleteTyped(1, 2, pkReader);
+}
+
+}  // namespace
 
 // The formats built into the program.
-BrDocumentFormats::ReadFunction BrDocumentFormats::ms_pfnReadXml = nullptr;
-BrDocumentFormats::ReadFunction BrDocumentFormats::ms_pfnReadCsv = nullptr;
-BrArchiveWriterFactory BrDocumentFormats::ms_pfnCreateXmlWriter = nullptr;
+BrDocumentFormats::ReadFunction BrDocumentFormats::ms_pfnReadXml = &ReadXml;
+BrDocumentFormats::ReadFunction BrDocumentFormats::ms_pfnReadCsv = &ReadCsv;
+BrArchiveWriterFactory BrDocumentFormats::ms_pfnCreateXmlWriter = &BrXmlWriter::Create;
 
 BrDocumentFormats::ReadFunction BrDocumentFormats::SetXmlReader(ReadFunction pfnRead) {
     const ReadFunction pfnPrevious = ms_pfnReadXml;

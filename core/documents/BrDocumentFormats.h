@@ -1,8 +1,8 @@
 #pragma once
-// The document formats whose readers and writers live in modules of their own: XML (read
-// while the binary-document mode is off, written by a save made without a factory) and CSV.
-// Each is one function set here; a format left unset reads as the "Dummy" document, and a
-// save that needs an unset writer writes nothing and reports failure.
+// The document formats beside the binary one: XML (read while the binary-document mode is
+// off, written by a save made without a factory) and CSV. Each is one replaceable function;
+// a format set to null reads as the "Dummy" document, and a save that needs a null writer
+// factory writes nothing and reports failure.
 
 #include "core/documents/BrArchiveWriter.h"
 

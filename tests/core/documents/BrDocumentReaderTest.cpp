@@ -105,6 +105,31 @@ TEST_F(DocumentReaderTest, PlaysTheListItemExampleInTheDocumentedOrder) {
                            "R.SetText(LIST,x)", "R.OnElementEnd(LIST)", "R.OnLoaded(R)"}));
 }
 
+TEST_F(DocumentReaderTest, TheBuiltInXmlAndCsvReadersFeedTheObjectsTheSameWay) {
+    m_kDir.WriteFile("list.xml", "<LIST version=\"2\">\n  <ITEM name=\"bed\"/>\n  x\n</LIST>\n");
+    m_kDir.WriteFile("rooms.csv", "Name,Size\r\nGP,12\r\n");
+    m_kRoot.m_fnDeclare = [](Recorder& kSelf, BrSchemaNode& kSchema) {
+        kSchema.BindInt("version", kSelf.m_iValue, 1);
+        kSchema.RegisterChild("ITEM", &MakeItem);
+        kSchema.RegisterChild("CSVEntry", &MakeItem);
+    };
+    BrDocumentReader::SetBrxMode(false);
+    Read(m_kDir / "list.xml", m_kRoot);
+    EXPECT_EQ(m_kRoot.m_iValue, 2);
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.creator(ITEM)", "ITEM.DeclareSchema()", "ITEM.SetAttribute(name=bed)",
+                           "ITEM.OnElementEnd(ITEM)", "ITEM.OnLoaded(R)", "R.SetText(LIST,x)", "R.OnElementEnd(LIST)",
+                           "R.OnLoaded(R)"}));
+    for (const bool bBrxMode : {false, true}) {
+        BrDocumentReader::SetBrxMode(bBrxMode);
+        m_kLog.clear();
+        Read(m_kDir / "rooms.csv", m_kRoot);
+        EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.creator(CSVEntry)", "CSVEntry.DeclareSchema()",
+                               "CSVEntry.SetAttribute(Name=GP)", "CSVEntry.SetAttribute(Size=12)",
+                               "CSVEntry.OnElementEnd(CSVEntry)", "CSVEntry.OnLoaded(R)", "R.OnElementEnd(CSVTable)",
+                               "R.OnLoaded(R)"}));
+    }
+}
+
 TEST_F(DocumentReaderTest, TheRootReceivesATopElementOfAnyTag) {
     WriteBrx("top.brx", [](BrArchiveWriter& kWriter) {
         kWriter.BeginElement("Unexpected");

@@ -67,7 +67,7 @@ class DocumentTreeTest : public DocumentTest {
 protected:
     DocumentTreeTest() {
         g_iNestedDepth = 0;
-        BrDocumentFormats::SetXmlReader(&LevelAsXml);
+        m_pfnBuiltInXml = BrDocumentFormats::SetXmlReader(&LevelAsXml);
         BrDocumentReader::SetBrxMode(false);
         for (std::uint32_t uiSub = 10; uiSub <= 14; ++uiSub) {
             BrMemoryManager::Get()->SetAllocator(6, uiSub, &m_kTreePool);
@@ -80,6 +80,7 @@ protected:
         }
     }
 
+    BrDocumentFormats::ReadFunction m_pfnBuiltInXml = nullptr;
     static constexpr std::uint32_t kTreeBytes = 2 * 1024 * 1024;
     std::unique_ptr<unsigned char[]> m_pucTreeBytes{new unsigned char[kTreeBytes]};
     BrPoolAllocator m_kTreePool{m_pucTreeBytes.get() + 16, kTreeBytes - 16, "Tree"};
@@ -116,6 +117,16 @@ TEST_F(DocumentTreeTest, ConvertsAnXmlDocumentIntoItsBinaryTwinWithEveryValueAsT
     EXPECT_EQ(m_kDir.ReadFile("level.brx"), kExpected);
     // The mode is left as the tool found it.
     EXPECT_TRUE(BrDocumentReader::IsBrxMode());
+}
+
+TEST_F(DocumentTreeTest, ConvertsARealXmlFileWithTheBuiltInReader) {
+    BrDocumentFormats::SetXmlReader(m_pfnBuiltInXml);
+    m_kDir.WriteFile("Level.xml",
+                     "<?xml version=\"1.0\"?>\n<Level version=\"3\" Name=\"Ward\">first\n"
+                     "\t<Room kind=\"GP\" size=\"12\"/> second \n\t<Room><Item model=\"bed\"/></Room>\n</Level>\n");
+    WriteBrx("expected.brx", &WriteExpectedLevel);
+    EXPECT_TRUE(BrDocumentRoot::ConvertToBrx((m_kDir / "Level.xml").c_str()));
+    EXPECT_EQ(m_kDir.ReadFile("Level.brx"), m_kDir.ReadFile("expected.brx"));
 }
 
 TEST_F(DocumentTreeTest, RefusesToConvertWhatWouldReplaceAGoodTwinWithNothing) {

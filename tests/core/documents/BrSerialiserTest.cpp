@@ -198,6 +198,26 @@ TEST_F(SerialiserTest, ValuesRoundTripThroughTheBinaryFormatIntoBoundMembers) {
     EXPECT_STREQ(kLoaded.kRecords[1]->kName.GetText(), "Ann");
 }
 
+TEST_F(SerialiserTest, SavingWithoutAFactoryWritesXmlThatReadsBack) {
+    Patient kSaved;
+    kSaved.ullBig = 1ull << 40;
+    kSaved.bAdmitted = true;
+    kSaved.kName.Assign("Ann <1>");
+    kSaved.kRecords.push_back(std::make_unique<Patient>());
+    const std::string kPath = m_kDir / "profiles.xml";
+    ASSERT_TRUE(BrSerialiser::SaveObject(kPath.c_str(), "Profiles", &kSaved));
+    EXPECT_EQ(m_kDir.ReadFile("profiles.xml").substr(0, 2), "\xFF\xFE");
+
+    BrDocumentReader::SetBrxMode(false);
+    Patient kLoaded;
+    { BrDocumentReader kReader(kPath.c_str(), &kLoaded); }
+    EXPECT_EQ(kLoaded.ullBig, 1ull << 40);
+    EXPECT_EQ(kLoaded.fTenth, 0.1f);
+    EXPECT_TRUE(kLoaded.bAdmitted);
+    EXPECT_STREQ(kLoaded.kName.GetText(), "Ann <1>");
+    EXPECT_EQ(kLoaded.kRecords.size(), 1u);
+}
+
 // A ward that links its patients to their beds by identity.
 struct Linked : BrSerialisable {
     Linked* pkPartner = nullptr;
