@@ -14,6 +14,7 @@
 #include "engine/core/extradata/NiSwitchStringExtraData.h"
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
+#include "engine/core/geometry/NiAdditionalGeometryData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -35,6 +36,7 @@ struct Creator {
 // an older class that now loads as the current one. A class joins the stream by adding
 // its line here, in this order.
 const Creator kCreators[] = {
+    {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},

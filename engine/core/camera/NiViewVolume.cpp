@@ -1,0 +1,9 @@
+#include "engine/core/camera/NiViewVolume.h"
+
+#include "engine/core/math/NiMath.h"
+
+char* NiViewVolume::Describe(const char* pcLabel) const {
+    return NiFormatText(pcLabel, 32 + 6 * NI_G_FLOAT_ROOM + 3, "%s = (N=%g,F=%g,L=%g,R=%g,T=%g,B=%g,O=%u)",
+                        NiTextOrEmpty(pcLabel), m_fNear, m_fFar, m_fLeft, m_fRight, m_fTop, m_fBottom,
+                        static_cast<unsigned int>(m_bOrtho));
+}

@@ -1,0 +1,362 @@
+#include "engine/core/geometry/NiAdditionalGeometryData.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+NI_IMPLEMENT_TYPE(NiAdditionalGeometryData, NiObject);
+
+namespace {
+
+// Bytes of one component for each family of four types, from AGD_NITYPE_FLOAT1 on.
+constexpr std::uint32_t kFamilyComponentSize[8] = {4, 4, 4, 2, 2, 1, 1, 1};
+
+const char* const kTypeNames[] = {
+    "AGD_NITYPE_INVALID", "AGD_NITYPE_FLOAT1",  "AGD_NITYPE_FLOAT2",  "AGD_NITYPE_FLOAT3",  "AGD_NITYPE_FLOAT4",
+    "AGD_NITYPE_LONG1",   "AGD_NITYPE_LONG2",   "AGD_NITYPE_LONG3",   "AGD_NITYPE_LONG4",   "AGD_NITYPE_ULONG1",
+    "AGD_NITYPE_ULONG2",  "AGD_NITYPE_ULONG3",  "AGD_NITYPE_ULONG4",  "AGD_NITYPE_SHORT1",  "AGD_NITYPE_SHORT2",
+    "AGD_NITYPE_SHORT3",  "AGD_NITYPE_SHORT4",  "AGD_NITYPE_USHORT1", "AGD_NITYPE_USHORT2", "AGD_NITYPE_USHORT3",
+    "AGD_NITYPE_USHORT4", "AGD_NITYPE_BYTE1",   "AGD_NITYPE_BYTE2",   "AGD_NITYPE_BYTE3",   "AGD_NITYPE_BYTE4",
+    "AGD_NITYPE_UBYTE1",  "AGD_NITYPE_UBYTE2",  "AGD_NITYPE_UBYTE3",  "AGD_NITYPE_UBYTE4",  "AGD_NITYPE_BLEND1",
+    "AGD_NITYPE_BLEND2",  "AGD_NITYPE_BLEND3",  "AGD_NITYPE_BLEND4",  "AGD_NITYPE_COUNT"};
+
+bool IsComponentSize(std::uint32_t uiSize) {
+    return uiSize == 1 || uiSize == 2 || uiSize == 4;
+}
+
+}  // namespace
+
+NiObject* NiAdditionalGeometryData::CreateObject() {
+    return new NiAdditionalGeometryData();
+}
+
+NiAdditionalGeometryData::NiAdditionalGeometryData() : m_aDataBlocks(0, 1) {}
+
+NiAdditionalGeometryData::~NiAdditionalGeometryData() {
+    FreeDataBlocks();
+    delete[] m_pkDataStreams;
+}
+
+std::uint32_t NiAdditionalGeometryData::GetComponentPattern(std::uint32_t uiType, std::uint32_t* puiSizes) {
+    if (uiType == AGD_NITYPE_INVALID || uiType >= AGD_NITYPE_COUNT) return 0;
+    const std::uint32_t uiCount = (uiType - 1) % 4 + 1;
+    for (std::uint32_t i = 0; i < uiCount; ++i) puiSizes[i] = kFamilyComponentSize[(uiType - 1) / 4];
+    return uiCount;
+}
+
+const char* NiAdditionalGeometryData::GetTypeName(std::uint32_t uiType) {
+    return uiType <= AGD_NITYPE_COUNT ? kTypeNames[uiType] : "UNKNOWN!!!";
+}
+
+const char* NiAdditionalGeometryData::GetConsistencyName(std::uint8_t ucFlags) {
+    switch (ucFlags & AGD_CONSISTENCY_MASK) {
+    case AGD_MUTABLE:
+        return "MUTABLE";
+    case AGD_VOLATILE:
+        return "VOLATILE";
+    default:
+        return "STATIC";
+    }
+}
+
+// --- Streams and blocks -----------------------------------------------------------------
+
+void NiAdditionalGeometryData::SetDataStreamCount(std::uint32_t uiCount) {
+    if (uiCount == m_uiDataStreamCount) return;
+    DataStream* pkStreams = uiCount ? new DataStream[uiCount] : nullptr;
+    std::copy_n(m_pkDataStreams, std::min(uiCount, m_uiDataStreamCount), pkStreams);
+    delete[] m_pkDataStreams;
+    m_pkDataStreams = pkStreams;
+    m_uiDataStreamCount = uiCount;
+}
+
+const NiAdditionalGeometryData::DataStream* NiAdditionalGeometryData::GetDataStream(std::uint32_t uiIndex) const {
+    return uiIndex < m_uiDataStreamCount ? &m_pkDataStreams[uiIndex] : nullptr;
+}
+
+bool NiAdditionalGeometryData::SetDataStream(std::uint32_t uiIndex, std::uint32_t uiType, std::uint32_t uiUnitSize,
+                                             std::uint32_t uiTotalSize, std::uint32_t uiStride,
+                                             std::uint32_t uiBlockIndex, std::uint32_t uiBlockOffset,
+                                             std::uint8_t ucFlags) {
+    if (uiIndex >= m_uiDataStreamCount || uiType > AGD_NITYPE_COUNT) return false;
+    const DataStream kOld = m_pkDataStreams[uiIndex];
+    DataStream& kStream = m_pkDataStreams[uiIndex];
+    kStream.m_uiType = uiType;
+    kStream.m_uiUnitSize = uiUnitSize;
+    kStream.m_uiTotalSize = uiTotalSize;
+    kStream.m_uiStride = uiStride;
+    kStream.m_uiBlockIndex = uiBlockIndex;
+    kStream.m_uiBlockOffset = uiBlockOffset;
+    kStream.m_ucFlags = ucFlags;
+    BlockLayout kLayout;
+    if (!kLayout.Build(*this, uiBlockIndex)) {
+        kStream = kOld;
+        return false;
+    }
+    return true;
+}
+
+unsigned char* NiAdditionalGeometryData::GetDataBlockBytes(std::uint32_t uiIndex) const {
+    const DataBlock* pkBlock = GetDataBlock(uiIndex);
+    return pkBlock ? pkBlock->m_pucDataBlock : nullptr;
+}
+
+void NiAdditionalGeometryData::SetDataBlock(std::uint32_t uiIndex, std::uint32_t uiSize, const void* pvBytes) {
+    RemoveDataBlock(uiIndex, false);
+    auto* pkBlock = new DataBlock;
+    pkBlock->m_uiDataBlockSize = uiSize;
+    pkBlock->m_pucDataBlock = new unsigned char[uiSize ? uiSize : 1]();
+    if (pvBytes && uiSize) std::memcpy(pkBlock->m_pucDataBlock, pvBytes, uiSize);
+    if (uiIndex >= m_aDataBlocks.GetCapacity()) m_aDataBlocks.SetCapacity(uiIndex + 1);
+    m_aDataBlocks.SetAt(uiIndex, pkBlock);
+}
+
+bool NiAdditionalGeometryData::RemoveDataBlock(std::uint32_t uiIndex, bool bClearStreams) {
+    DataBlock* pkBlock = m_aDataBlocks.GetAt(uiIndex);
+    if (!pkBlock) return false;
+    delete[] pkBlock->m_pucDataBlock;
+    delete pkBlock;
+    m_aDataBlocks.SetAt(uiIndex, nullptr);
+    if (bClearStreams) {
+        for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) {
+            DataStream& kStream = m_pkDataStreams[i];
+            if (kStream.m_uiBlockIndex != uiIndex) continue;
+            const std::uint8_t ucFlags = kStream.m_ucFlags;
+            kStream = DataStream();
+            kStream.m_ucFlags = ucFlags;
+        }
+    }
+    return true;
+}
+
+void NiAdditionalGeometryData::FreeDataBlocks() {
+    for (std::uint32_t i = 0; i < m_aDataBlocks.GetSize(); ++i) RemoveDataBlock(i, true);
+    m_aDataBlocks.RemoveAll();
+}
+
+// --- Groups -----------------------------------------------------------------------------
+
+std::uint32_t NiAdditionalGeometryData::BlockLayout::Group::PatternBytes() const {
+    std::uint32_t uiBytes = 0;
+    for (std::uint32_t i = 0; i < m_uiPatternLength; ++i) uiBytes += m_auiPattern[i];
+    return uiBytes;
+}
+
+bool NiAdditionalGeometryData::BlockLayout::Build(const NiAdditionalGeometryData& kData, std::uint32_t uiBlock) {
+    m_uiGroupCount = 0;
+    const DataStream* apkStreams[MAX_LIST_ENTRIES];
+    std::uint32_t uiStreams = 0;
+    for (std::uint32_t i = 0; i < kData.m_uiDataStreamCount; ++i) {
+        const DataStream& kStream = kData.m_pkDataStreams[i];
+        // A cleared description (no type) holds no bytes and takes no place.
+        if (kStream.m_uiBlockIndex != uiBlock || kStream.m_uiType == AGD_NITYPE_INVALID) continue;
+        if (uiStreams == MAX_LIST_ENTRIES) return false;
+        apkStreams[uiStreams++] = &kStream;
+    }
+    std::stable_sort(apkStreams, apkStreams + uiStreams, [](const DataStream* pkA, const DataStream* pkB) {
+        return pkA->m_uiBlockOffset < pkB->m_uiBlockOffset;
+    });
+
+    std::uint64_t ulGroupEnd = 0;
+    for (std::uint32_t i = 0; i < uiStreams; ++i) {
+        const DataStream& kStream = *apkStreams[i];
+        // A stream that starts within the group's first stream, or right at its end,
+        // belongs to the group; one beyond starts the next.
+        if (m_uiGroupCount == 0 || kStream.m_uiBlockOffset > ulGroupEnd) {
+            if (m_uiGroupCount == MAX_LIST_ENTRIES) return false;
+            Group& kGroup = m_akGroups[m_uiGroupCount];
+            kGroup.m_uiOffset = m_uiGroupCount == 0 ? 0 : kStream.m_uiBlockOffset;
+            kGroup.m_uiPatternLength = 0;
+            ++m_uiGroupCount;
+            ulGroupEnd = static_cast<std::uint64_t>(kStream.m_uiBlockOffset) + kStream.m_uiTotalSize;
+        }
+        Group& kGroup = m_akGroups[m_uiGroupCount - 1];
+        std::uint32_t auiSizes[MAX_COMPONENTS];
+        const std::uint32_t uiComponents = GetComponentPattern(kStream.m_uiType, auiSizes);
+        if (kGroup.m_uiPatternLength + uiComponents > MAX_LIST_ENTRIES) return false;
+        for (std::uint32_t c = 0; c < uiComponents; ++c) kGroup.m_auiPattern[kGroup.m_uiPatternLength++] = auiSizes[c];
+    }
+    return true;
+}
+
+// --- Stream -----------------------------------------------------------------------------
+
+void NiAdditionalGeometryData::ReadFromStream(NiObjectStream& kStream) {
+    NiObject::ReadFromStream(kStream);
+    FreeDataBlocks();
+    SetDataStreamCount(0);
+
+    kStream.ReadValue(m_usVertexCount);
+    std::uint32_t uiStreams = 0;
+    // Each description takes 25 bytes of the file.
+    if (!kStream.ReadValue(uiStreams) || !kStream.CheckCount(uiStreams, 25)) return;
+    SetDataStreamCount(uiStreams);
+    for (std::uint32_t i = 0; i < uiStreams; ++i) {
+        DataStream& kData = m_pkDataStreams[i];
+        kStream.ReadValue(kData.m_uiType);
+        kStream.ReadValue(kData.m_uiUnitSize);
+        kStream.ReadValue(kData.m_uiTotalSize);
+        kStream.ReadValue(kData.m_uiStride);
+        kStream.ReadValue(kData.m_uiBlockIndex);
+        kStream.ReadValue(kData.m_uiBlockOffset);
+        kStream.ReadValue(kData.m_ucFlags);
+    }
+    std::uint32_t uiBlocks = 0;
+    if (!kStream.ReadValue(uiBlocks) || !kStream.CheckCount(uiBlocks, 1)) return;
+    m_aDataBlocks.SetCapacity(uiBlocks);
+    for (std::uint32_t i = 0; i < uiBlocks; ++i) {
+        if (!ReadDataBlock(kStream, i)) return;
+    }
+}
+
+bool NiAdditionalGeometryData::ReadDataBlock(NiObjectStream& kStream, std::uint32_t uiIndex) {
+    bool bPresent = false;
+    if (!kStream.ReadBool(bPresent)) return false;
+    if (!bPresent) return true;
+
+    std::uint32_t uiSize = 0;
+    if (!kStream.ReadValue(uiSize) || !kStream.CheckCount(uiSize, 1)) return false;
+    SetDataBlock(uiIndex, uiSize, nullptr);
+    unsigned char* pucBytes = GetDataBlockBytes(uiIndex);
+
+    std::uint32_t uiGroups = 0;
+    if (!kStream.ReadValue(uiGroups)) return false;
+    if (uiGroups > MAX_LIST_ENTRIES) {
+        kStream.ReportDamage("NIF file has more stream groups in a data block than the format allows.");
+        return false;
+    }
+    std::uint32_t auiOffsets[MAX_LIST_ENTRIES];
+    if (!kStream.ReadArray(auiOffsets, uiGroups)) return false;
+
+    for (std::uint32_t g = 0; g < uiGroups; ++g) {
+        std::uint32_t uiPattern = 0;
+        if (!kStream.ReadValue(uiPattern)) return false;
+        if (uiPattern > MAX_LIST_ENTRIES) {
+            kStream.ReportDamage("NIF file has a stream group with more components than the format allows.");
+            return false;
+        }
+        unsigned int auiSizes[MAX_LIST_ENTRIES];
+        if (!kStream.ReadArray(auiSizes, uiPattern)) return false;
+        std::uint64_t ulUnit = 0;
+        for (std::uint32_t c = 0; c < uiPattern; ++c) {
+            if (!IsComponentSize(auiSizes[c])) {
+                kStream.ReportDamage("NIF file has a stream component of no known size.");
+                return false;
+            }
+            ulUnit += auiSizes[c];
+        }
+        const std::uint64_t ulBytes = ulUnit * m_usVertexCount;
+        if (static_cast<std::uint64_t>(auiOffsets[g]) + ulBytes > uiSize) {
+            kStream.ReportDamage("NIF file has a stream group past the end of its data block.");
+            return false;
+        }
+        if (ulBytes && !kStream.Read(pucBytes + auiOffsets[g], static_cast<std::uint32_t>(ulBytes), auiSizes, uiPattern)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NiAdditionalGeometryData::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    kStream.WriteValue(m_usVertexCount);
+    kStream.WriteValue(m_uiDataStreamCount);
+    for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) {
+        const DataStream& kData = m_pkDataStreams[i];
+        kStream.WriteValue(kData.m_uiType);
+        kStream.WriteValue(kData.m_uiUnitSize);
+        kStream.WriteValue(kData.m_uiTotalSize);
+        kStream.WriteValue(kData.m_uiStride);
+        kStream.WriteValue(kData.m_uiBlockIndex);
+        kStream.WriteValue(kData.m_uiBlockOffset);
+        kStream.WriteValue(kData.m_ucFlags);
+    }
+    kStream.WriteValue(m_aDataBlocks.GetSize());
+    for (std::uint32_t i = 0; i < m_aDataBlocks.GetSize(); ++i) WriteDataBlock(kStream, i);
+}
+
+void NiAdditionalGeometryData::WriteDataBlock(NiObjectStream& kStream, std::uint32_t uiIndex) const {
+    const DataBlock* pkBlock = m_aDataBlocks.GetAt(uiIndex);
+    BlockLayout kLayout;
+    // A block whose streams do not fit the format's lists cannot be stored; it is
+    // written as absent rather than as bytes a reader would misplace.
+    if (!pkBlock || !kLayout.Build(*this, uiIndex)) {
+        kStream.WriteBool(false);
+        return;
+    }
+    kStream.WriteBool(true);
+    kStream.WriteValue(pkBlock->m_uiDataBlockSize);
+    kStream.WriteValue(kLayout.GetGroupCount());
+    for (std::uint32_t g = 0; g < kLayout.GetGroupCount(); ++g) kStream.WriteValue(kLayout.GetGroup(g).m_uiOffset);
+    for (std::uint32_t g = 0; g < kLayout.GetGroupCount(); ++g) {
+        const BlockLayout::Group& kGroup = kLayout.GetGroup(g);
+        kStream.WriteValue(kGroup.m_uiPatternLength);
+        kStream.WriteArray(kGroup.m_auiPattern, kGroup.m_uiPatternLength);
+        const std::uint64_t ulBytes = static_cast<std::uint64_t>(kGroup.PatternBytes()) * m_usVertexCount;
+        // Bytes the block lacks are written as zeros, so the count always matches.
+        const std::uint64_t ulAvailable =
+            kGroup.m_uiOffset < pkBlock->m_uiDataBlockSize ? pkBlock->m_uiDataBlockSize - kGroup.m_uiOffset : 0;
+        const std::uint32_t uiCopied = static_cast<std::uint32_t>(std::min(ulBytes, ulAvailable));
+        const unsigned int* puiPattern = kGroup.m_auiPattern;
+        kStream.Write(pkBlock->m_pucDataBlock + kGroup.m_uiOffset, uiCopied, puiPattern, kGroup.m_uiPatternLength);
+        for (std::uint64_t b = uiCopied; b < ulBytes; ++b) kStream.WriteValue(std::uint8_t{0});
+    }
+}
+
+bool NiAdditionalGeometryData::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkData = static_cast<const NiAdditionalGeometryData*>(pkOther);
+    if (m_usVertexCount != pkData->m_usVertexCount || m_uiDataStreamCount != pkData->m_uiDataStreamCount) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) {
+        const DataStream& kA = m_pkDataStreams[i];
+        const DataStream& kB = pkData->m_pkDataStreams[i];
+        if (kA.m_ucFlags != kB.m_ucFlags || kA.m_uiType != kB.m_uiType || kA.m_uiUnitSize != kB.m_uiUnitSize ||
+            kA.m_uiTotalSize != kB.m_uiTotalSize || kA.m_uiStride != kB.m_uiStride ||
+            kA.m_uiBlockIndex != kB.m_uiBlockIndex || kA.m_uiBlockOffset != kB.m_uiBlockOffset) {
+            return false;
+        }
+    }
+    for (std::uint32_t i = 0; i < m_aDataBlocks.GetSize(); ++i) {
+        const DataBlock* pkA = m_aDataBlocks.GetAt(i);
+        const DataBlock* pkB = pkData->m_aDataBlocks.GetAt(i);
+        if (!pkA || !pkB) {
+            if (pkA != pkB) return false;
+            continue;
+        }
+        if (pkA->m_uiDataBlockSize != pkB->m_uiDataBlockSize ||
+            std::memcmp(pkA->m_pucDataBlock, pkB->m_pucDataBlock, pkA->m_uiDataBlockSize) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NiAdditionalGeometryData::DescribeFields(NiDescription& kLines) const {
+    NiObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeUShort("m_usVertexCount", m_usVertexCount));
+    kLines.Add(NiDescribeUInt("m_uiDataStreamCount", m_uiDataStreamCount));
+    for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) {
+        const DataStream& kData = m_pkDataStreams[i];
+        kLines.Add(NiDescribeUInt("    DataStream Index", i));
+        kLines.Add(NiDescribeString("        m_uiType", GetTypeName(kData.m_uiType)));
+        kLines.Add(NiDescribeUInt("        m_uiUnitSize", kData.m_uiUnitSize));
+        kLines.Add(NiDescribeUInt("        m_uiTotalSize", kData.m_uiTotalSize));
+        kLines.Add(NiDescribeUInt("        m_uiStride", kData.m_uiStride));
+        kLines.Add(NiDescribeUInt("        m_uiBlockIndex", kData.m_uiBlockIndex));
+        kLines.Add(NiDescribeUInt("        m_uiBlockOffset", kData.m_uiBlockOffset));
+        kLines.Add(NiDescribeBool("        Keep", (kData.m_ucFlags & AGD_KEEP) != 0));
+        kLines.Add(NiDescribeString("        Consistency", GetConsistencyName(kData.m_ucFlags)));
+    }
+    kLines.Add(NiDescribeUInt("m_aDataBlocks.GetSize()", m_aDataBlocks.GetSize()));
+    for (std::uint32_t i = 0; i < m_aDataBlocks.GetSize(); ++i) {
+        const DataBlock* pkBlock = m_aDataBlocks.GetAt(i);
+        kLines.Add(NiDescribeUInt("    DataBlock Index", i));
+        kLines.Add(NiDescribeUInt("        m_uiDataBlockSize", pkBlock ? pkBlock->m_uiDataBlockSize : 0));
+        kLines.Add(NiDescribePointer("        m_pucDataBlock", pkBlock ? pkBlock->m_pucDataBlock : nullptr));
+    }
+}

@@ -1,0 +1,429 @@
+#include "engine/core/geometry/NiGeometryData.h"
+
+#include "engine/core/geometry/NiAdditionalGeometryData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamGroup.h"
+
+#include <cstring>
+#include <utility>
+
+NI_IMPLEMENT_TYPE(NiGeometryData, NiObject);
+
+constinit std::uint16_t NiGeometryData::ms_usNextID = 1;
+
+namespace {
+
+template <class T>
+bool SameArray(const T* pkA, const T* pkB, std::uint32_t uiCount) {
+    if (!pkA || !pkB) return pkA == pkB;
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (!(pkA[i] == pkB[i])) return false;
+    }
+    return true;
+}
+
+int CompareFloats(const float* pfA, const float* pfB, std::uint32_t uiCount) {
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (pfA[i] < pfB[i]) return -1;
+        if (pfA[i] > pfB[i]) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+NiGeometryData::NiGeometryData() {
+    TakeNextID();
+}
+
+NiGeometryData::NiGeometryData(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal, NiRgba* pkColor,
+                               NiVec2* pkTexture, std::uint16_t usNumTextureSets, std::uint16_t usNormalLayout)
+    : m_usVertices(usVertices),
+      m_pkVertex(pkVertex),
+      m_pkNormal(pkNormal),
+      m_pkColor(pkColor),
+      m_pkTexture(pkTexture),
+      m_usDataFlags(static_cast<std::uint16_t>((usNumTextureSets & TEXTURE_SET_MASK) |
+                                               (usNormalLayout & NORMAL_LAYOUT_MASK))) {
+    if (m_pkVertex && m_usVertices) m_kBound.Fit(m_pkVertex, m_usVertices);
+    TakeNextID();
+}
+
+NiGeometryData::~NiGeometryData() {
+    m_spAdditionalGeomData.Release();
+    FreeAllArrays();
+}
+
+NiEngineLock& NiGeometryData::GetDataListLock() {
+    static NiEngineLock s_kLock;
+    return s_kLock;
+}
+
+void NiGeometryData::TakeNextID() {
+    NiEngineLockGuard kGuard(GetDataListLock());
+    m_usID = ms_usNextID;
+    ms_usNextID = static_cast<std::uint16_t>(ms_usNextID + 1);
+}
+
+std::uint16_t NiGeometryData::PeekNextID() {
+    NiEngineLockGuard kGuard(GetDataListLock());
+    return ms_usNextID;
+}
+
+void NiGeometryData::SetActiveVertexCount(std::uint16_t) {}
+
+std::uint16_t NiGeometryData::GetActiveVertexCount() const {
+    return m_usVertices;
+}
+
+void NiGeometryData::FitBound() {
+    const std::uint16_t usActive = GetActiveVertexCount();
+    if (usActive && m_pkVertex) m_kBound.Fit(m_pkVertex, usActive);
+}
+
+// --- Arrays and the group ---------------------------------------------------------------
+
+void* NiGeometryData::TakeFromGroup(std::uint32_t uiBytes, std::size_t uiAlignment, std::uint32_t uiGroupBit) {
+    if (!m_pkGroup || uiGroupBit == 0 || IsInGroup(uiGroupBit)) return nullptr;
+    // Arrays of two-byte indices can leave the block's next free place unaligned for the
+    // floats of the next object; such an array goes to the heap instead.
+    const std::uint32_t uiOffset = m_pkGroup->GetBlockSize() - m_pkGroup->GetBytesFree();
+    if (uiOffset % uiAlignment != 0) return nullptr;
+    void* pvArray = m_pkGroup->TakeArray(uiBytes);
+    if (pvArray) m_uiGroupArrays |= uiGroupBit;
+    return pvArray;
+}
+
+bool NiGeometryData::GiveBackToGroup(std::uint32_t uiGroupBit) {
+    if (!m_pkGroup || !IsInGroup(uiGroupBit)) return false;
+    m_uiGroupArrays &= ~uiGroupBit;
+    NiStreamGroup* pkGroup = m_pkGroup;
+    if (m_uiGroupArrays == 0) m_pkGroup = nullptr;
+    if (pkGroup->GiveBackArray()) delete pkGroup;
+    return true;
+}
+
+void NiGeometryData::SetGroup(NiStreamGroup* pkGroup) {
+    // Arrays already carved from a group keep that group.
+    if (m_uiGroupArrays == 0) m_pkGroup = pkGroup;
+}
+
+void NiGeometryData::FreeAllArrays() {
+    FreeArray(m_pkVertex, GROUP_VERTEX);
+    FreeArray(m_pkNormal, GROUP_NORMAL);
+    FreeArray(m_pkColor, GROUP_COLOR);
+    FreeArray(m_pkTexture, GROUP_TEXTURE);
+}
+
+void NiGeometryData::ReplaceArrays(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal, NiRgba* pkColor,
+                                   NiVec2* pkTexture, std::uint16_t usNumTextureSets,
+                                   std::uint16_t usNormalLayout) {
+    if (m_pkVertex != pkVertex) FreeArray(m_pkVertex, GROUP_VERTEX);
+    if (m_pkNormal != pkNormal) FreeArray(m_pkNormal, GROUP_NORMAL);
+    if (m_pkColor != pkColor) FreeArray(m_pkColor, GROUP_COLOR);
+    if (m_pkTexture != pkTexture) FreeArray(m_pkTexture, GROUP_TEXTURE);
+    m_pkVertex = pkVertex;
+    m_pkNormal = pkNormal;
+    m_pkColor = pkColor;
+    m_pkTexture = pkTexture;
+    m_usVertices = usVertices;
+    FitBound();
+    m_usDataFlags = static_cast<std::uint16_t>((m_usDataFlags & LAYOUT_KEPT_MASK) |
+                                               (usNumTextureSets & TEXTURE_SET_MASK) |
+                                               (usNormalLayout & NORMAL_LAYOUT_MASK));
+}
+
+void NiGeometryData::CreateNormals(bool bZero) {
+    const std::uint32_t uiCount = GetNormalEntryCount();
+    if (!m_pkNormal && uiCount) m_pkNormal = new NiVec3[uiCount];
+    if (bZero && m_pkNormal) {
+        for (std::uint32_t i = 0; i < uiCount; ++i) m_pkNormal[i] = NiVec3::ZERO;
+    }
+}
+
+std::uint32_t NiGeometryData::GetNormalEntryCount() const {
+    return HasBinormalsAndTangents() ? 3u * m_usVertices : m_usVertices;
+}
+
+NiVec2* NiGeometryData::GetUVSet(std::uint32_t uiIndex) const {
+    if (!m_pkTexture || uiIndex >= GetTextureSets()) return nullptr;
+    return m_pkTexture + static_cast<std::size_t>(uiIndex) * m_usVertices;
+}
+
+NiAdditionalGeometryData* NiGeometryData::GetAdditionalGeometryData() const {
+    return m_spAdditionalGeomData;
+}
+
+void NiGeometryData::SetAdditionalGeometryData(NiAdditionalGeometryData* pkData) {
+    m_spAdditionalGeomData = pkData;
+}
+
+// --- Vertex order -----------------------------------------------------------------------
+
+int NiGeometryData::CompareVertices(std::uint16_t usI, std::uint16_t usJ, std::uint32_t uiMask) const {
+    if ((uiMask & 0x1) && m_pkVertex) {
+        if (int iOrder = CompareFloats(&m_pkVertex[usI].x, &m_pkVertex[usJ].x, 3)) return iOrder;
+    }
+    if ((uiMask & 0x2) && m_pkNormal) {
+        if (int iOrder = CompareFloats(&m_pkNormal[usI].x, &m_pkNormal[usJ].x, 3)) return iOrder;
+    }
+    if ((uiMask & 0x4) && m_pkColor) {
+        if (int iOrder = CompareFloats(&m_pkColor[usI].r, &m_pkColor[usJ].r, 4)) return iOrder;
+    }
+    if ((uiMask & 0x8) && m_pkTexture) {
+        for (std::uint32_t uiSet = 0; uiSet < GetTextureSets(); ++uiSet) {
+            const NiVec2* pkSet = GetUVSet(uiSet);
+            if (int iOrder = CompareFloats(&pkSet[usI].x, &pkSet[usJ].x, 2)) return iOrder;
+        }
+    }
+    return 0;
+}
+
+void NiGeometryData::SortVertices(std::uint16_t*& rpusOrder, std::uint16_t*& rpusRank, std::uint32_t uiMask) const {
+    const std::uint32_t uiCount = m_usVertices;
+    rpusOrder = new std::uint16_t[uiCount ? uiCount : 1];
+    rpusRank = new std::uint16_t[uiCount ? uiCount : 1];
+    for (std::uint32_t i = 0; i < uiCount; ++i) rpusOrder[i] = static_cast<std::uint16_t>(i);
+
+    std::uint16_t* pusOrder = rpusOrder;
+    auto Compare = [&](std::uint16_t usA, std::uint16_t usB) { return CompareVertices(usA, usB, uiMask); };
+    // Quicksort with a median-of-three pivot; recursion on the smaller side keeps the
+    // stack shallow, the larger side is looped over.
+    auto Sort = [&](auto& rSelf, std::int32_t iLow, std::int32_t iHigh) -> void {
+        while (iLow < iHigh) {
+            const std::int32_t iMid = iLow + (iHigh - iLow) / 2;
+            std::uint16_t usA = pusOrder[iLow];
+            std::uint16_t usB = pusOrder[iMid];
+            std::uint16_t usC = pusOrder[iHigh];
+            std::uint16_t usPivot;
+            if (Compare(usA, usB) < 0) {
+                usPivot = Compare(usB, usC) < 0 ? usB : (Compare(usA, usC) < 0 ? usC : usA);
+            } else {
+                usPivot = Compare(usA, usC) < 0 ? usA : (Compare(usB, usC) < 0 ? usC : usB);
+            }
+            std::int32_t i = iLow;
+            std::int32_t j = iHigh;
+            while (i <= j) {
+                while (Compare(pusOrder[i], usPivot) < 0) ++i;
+                while (Compare(pusOrder[j], usPivot) > 0) --j;
+                if (i <= j) {
+                    std::swap(pusOrder[i], pusOrder[j]);
+                    ++i;
+                    --j;
+                }
+            }
+            if (j - iLow < iHigh - i) {
+                rSelf(rSelf, iLow, j);
+                iLow = i;
+            } else {
+                rSelf(rSelf, i, iHigh);
+                iHigh = j;
+            }
+        }
+    };
+    if (uiCount > 1) Sort(Sort, 0, static_cast<std::int32_t>(uiCount) - 1);
+    for (std::uint32_t k = 0; k < uiCount; ++k) rpusRank[pusOrder[k]] = static_cast<std::uint16_t>(k);
+}
+
+// --- NiObject ---------------------------------------------------------------------------
+
+NiObject* NiGeometryData::MakeClone(NiCloneContext&) {
+    return this;
+}
+
+bool NiGeometryData::ReadPresence(NiObjectStream& kStream) {
+    if (kStream.GetFileVersion() < BOOL_PRESENCE_VERSION) {
+        std::uint32_t uiPresent = 0;
+        kStream.ReadValue(uiPresent);
+        return uiPresent != 0;
+    }
+    bool bPresent = false;
+    kStream.ReadBool(bPresent);
+    return bPresent;
+}
+
+void NiGeometryData::ReadFromStream(NiObjectStream& kStream) {
+    FreeAllArrays();
+    m_spAdditionalGeomData.Release();
+    m_pkGroup = nullptr;
+
+    NiObject::ReadFromStream(kStream);
+    const std::uint32_t uiVersion = kStream.GetFileVersion();
+    if (uiVersion >= OWN_GROUP_VERSION) {
+        std::uint32_t uiGroup = 0;
+        if (!kStream.ReadValue(uiGroup)) return;
+        if (uiGroup >= kStream.GetGroupTableSize()) {
+            kStream.ReportDamage("NIF file has a group index out of range.");
+            return;
+        }
+        SetGroup(kStream.GetGroup(uiGroup));
+    }
+    kStream.ReadValue(m_usVertices);
+    if (uiVersion >= KEEP_FLAGS_VERSION) {
+        kStream.ReadValue(m_ucKeepFlags);
+        kStream.ReadValue(m_ucCompressFlags);
+    }
+    if (!ReadArrays(kStream)) return;
+    if (uiVersion >= DIRTY_WORD_VERSION) kStream.ReadValue(m_usDirtyFlags);
+    if (uiVersion >= ADDITIONAL_DATA_VERSION) kStream.ReadLinkId();
+}
+
+bool NiGeometryData::ReadArrays(NiObjectStream& kStream) {
+    const std::uint32_t uiVersion = kStream.GetFileVersion();
+    const std::uint32_t uiVertices = m_usVertices;
+
+    if (ReadPresence(kStream) && uiVertices) {
+        if (!kStream.CheckCount(uiVertices, sizeof(NiVec3))) return false;
+        m_pkVertex = AllocateArray<NiVec3>(uiVertices, GROUP_VERTEX);
+        if (!kStream.ReadArray(&m_pkVertex->x, 3 * uiVertices)) return false;
+    }
+    if (uiVersion >= LAYOUT_FIRST_VERSION) kStream.ReadValue(m_usDataFlags);
+
+    if (ReadPresence(kStream) && uiVertices) {
+        const std::uint32_t uiNormals = GetNormalEntryCount();
+        if (!kStream.CheckCount(uiNormals, sizeof(NiVec3))) return false;
+        m_pkNormal = AllocateArray<NiVec3>(uiNormals, GROUP_NORMAL);
+        if (!kStream.ReadArray(&m_pkNormal->x, 3 * uiNormals)) return false;
+    }
+
+    float afBound[4];
+    kStream.ReadArray(afBound, 4);
+    m_kBound.Set(NiVec3(afBound[0], afBound[1], afBound[2]), afBound[3]);
+
+    if (ReadPresence(kStream) && uiVertices) {
+        if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
+        m_pkColor = AllocateArray<NiRgba>(uiVertices, GROUP_COLOR);
+        if (!kStream.ReadArray(&m_pkColor->r, 4 * uiVertices)) return false;
+    }
+
+    if (uiVersion < DIRTY_WORD_VERSION) {
+        std::uint16_t usSets = 0;
+        kStream.ReadValue(usSets);
+        m_usDataFlags = static_cast<std::uint16_t>((m_usDataFlags & ~TEXTURE_SET_MASK) | (usSets & TEXTURE_SET_MASK));
+    } else if (uiVersion < LAYOUT_FIRST_VERSION) {
+        kStream.ReadValue(m_usDataFlags);
+    }
+    if (uiVersion < BOOL_PRESENCE_VERSION) {
+        std::uint32_t uiIgnored = 0;
+        kStream.ReadValue(uiIgnored);
+    }
+
+    const std::uint32_t uiUVs = uiVertices * GetTextureSets();
+    if (uiUVs) {
+        if (!kStream.CheckCount(uiUVs, sizeof(NiVec2))) return false;
+        m_pkTexture = AllocateArray<NiVec2>(uiUVs, GROUP_TEXTURE);
+        if (!kStream.ReadArray(&m_pkTexture->x, 2 * uiUVs)) return false;
+    }
+    return !kStream.IsDamaged();
+}
+
+void NiGeometryData::ResolveLinks(NiObjectStream& kStream) {
+    NiObject::ResolveLinks(kStream);
+    if (kStream.GetFileVersion() >= ADDITIONAL_DATA_VERSION) {
+        m_spAdditionalGeomData = NiDynamicCast<NiAdditionalGeometryData>(kStream.NextLinkedObject());
+    }
+}
+
+void NiGeometryData::CompleteLoad(NiObjectStream& kStream) {
+    NiObject::CompleteLoad(kStream);
+    if (m_uiGroupArrays == 0) m_pkGroup = nullptr;
+}
+
+bool NiGeometryData::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiObject::RegisterForSave(kStream)) return false;
+    if (m_spAdditionalGeomData) m_spAdditionalGeomData->RegisterForSave(kStream);
+    return true;
+}
+
+void NiGeometryData::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    const std::uint32_t uiVertices = m_usVertices;
+    kStream.WriteValue(kStream.GetGroupIndex(m_pkGroup));
+    kStream.WriteValue(m_usVertices);
+    kStream.WriteValue(m_ucKeepFlags);
+    kStream.WriteValue(m_ucCompressFlags);
+
+    kStream.WriteBool(m_pkVertex != nullptr);
+    if (m_pkVertex) kStream.WriteArray(&m_pkVertex->x, 3 * uiVertices);
+    kStream.WriteValue(m_usDataFlags);
+    kStream.WriteBool(m_pkNormal != nullptr);
+    if (m_pkNormal) kStream.WriteArray(&m_pkNormal->x, 3 * GetNormalEntryCount());
+
+    const float afBound[4] = {m_kBound.m_kCenter.x, m_kBound.m_kCenter.y, m_kBound.m_kCenter.z, m_kBound.m_fRadius};
+    kStream.WriteArray(afBound, 4);
+
+    kStream.WriteBool(m_pkColor != nullptr);
+    if (m_pkColor) kStream.WriteArray(&m_pkColor->r, 4 * uiVertices);
+
+    // The reader takes texture coordinates whenever the layout word names sets, so data
+    // that names sets without holding them writes zeros in their place.
+    const std::uint32_t uiUVs = uiVertices * GetTextureSets();
+    if (m_pkTexture) {
+        kStream.WriteArray(&m_pkTexture->x, 2 * uiUVs);
+    } else {
+        for (std::uint32_t i = 0; i < 2 * uiUVs; ++i) kStream.WriteValue(0.0f);
+    }
+    // Dirty bits say what the renderer has yet to take: nothing a file should carry.
+    kStream.WriteValue(static_cast<std::uint16_t>(m_usDirtyFlags & CONSISTENCY_MASK));
+    kStream.WriteLink(m_spAdditionalGeomData);
+}
+
+bool NiGeometryData::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkData = static_cast<const NiGeometryData*>(pkOther);
+    if (m_usVertices != pkData->m_usVertices || m_ucKeepFlags != pkData->m_ucKeepFlags ||
+        m_ucCompressFlags != pkData->m_ucCompressFlags) {
+        return false;
+    }
+    if (!SameArray(m_pkVertex, pkData->m_pkVertex, m_usVertices)) return false;
+    if ((m_pkNormal == nullptr) != (pkData->m_pkNormal == nullptr)) return false;
+    if (m_pkNormal) {
+        if (GetNormalLayout() != pkData->GetNormalLayout()) return false;
+        if (!SameArray(m_pkNormal, pkData->m_pkNormal, GetNormalEntryCount())) return false;
+    }
+    if (!m_kBound.Equals(pkData->m_kBound)) return false;
+    if (!SameArray(m_pkColor, pkData->m_pkColor, m_usVertices)) return false;
+    if ((m_pkTexture == nullptr) != (pkData->m_pkTexture == nullptr)) return false;
+    if (m_pkTexture) {
+        if (GetTextureSets() != pkData->GetTextureSets()) return false;
+        if (!SameArray(m_pkTexture, pkData->m_pkTexture, static_cast<std::uint32_t>(m_usVertices) * GetTextureSets())) {
+            return false;
+        }
+    }
+    const NiAdditionalGeometryData* pkMine = m_spAdditionalGeomData;
+    const NiAdditionalGeometryData* pkTheirs = pkData->m_spAdditionalGeomData;
+    if (!pkMine || !pkTheirs) return pkMine == pkTheirs;
+    return pkMine->EqualsObject(pkTheirs);
+}
+
+void NiGeometryData::DescribeFields(NiDescription& kLines) const {
+    NiObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeUShort("m_usVertices", m_usVertices));
+    kLines.Add(NiDescribePointer("m_pkVertex", m_pkVertex));
+    kLines.Add(NiDescribePointer("m_pkNormal", m_pkNormal));
+    kLines.Add(NiDescribeUShort("NormalBinormalTangent", static_cast<std::uint16_t>(GetNormalLayout() >> 12)));
+    kLines.Add(m_kBound.Describe("m_kBound"));
+    kLines.Add(NiDescribePointer("m_pkColor", m_pkColor));
+    kLines.Add(NiDescribeUShort("Num Texture Sets", GetTextureSets()));
+    kLines.Add(NiDescribePointer("m_pkTexture", m_pkTexture));
+    kLines.Add(NiDescribeUShort("m_usDirtyFlags", m_usDirtyFlags));
+    kLines.Add(NiDescribeUByte("m_ucKeepFlags", m_ucKeepFlags));
+    kLines.Add(NiDescribeUByte("m_ucCompressFlags", m_ucCompressFlags));
+    if (m_spAdditionalGeomData) {
+        m_spAdditionalGeomData->DescribeFields(kLines);
+    } else {
+        kLines.Add(NiDescribeUInt("m_spAdditionalGeomData", 0));
+    }
+}
+
+std::uint32_t NiGeometryData::GetGroupBlockSize() const {
+    const std::uint32_t uiVertices = m_usVertices;
+    std::uint32_t uiSize = NiObject::GetGroupBlockSize();
+    if (m_pkVertex) uiSize += 12 * uiVertices;
+    if (m_pkNormal) uiSize += 12 * GetNormalEntryCount();
+    if (m_pkColor) uiSize += 16 * uiVertices;
+    if (m_pkTexture) uiSize += 8 * uiVertices * GetTextureSets();
+    return uiSize;
+}
