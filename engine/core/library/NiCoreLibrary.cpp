@@ -17,6 +17,7 @@
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/renderer/NiRenderer.h"
+#include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <iterator>
@@ -39,12 +40,14 @@ const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiNode", &NiNode::CreateForStream},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},

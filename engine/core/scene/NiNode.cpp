@@ -1,0 +1,331 @@
+#include "engine/core/scene/NiNode.h"
+
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <limits>
+
+NI_IMPLEMENT_TYPE(NiNode, NiAVObject);
+
+NiObject* NiNode::CreateForStream() {
+    return new NiNode(0);
+}
+
+NiObject* NiNode::CreateCollisionSwitchForStream() {
+    auto* pkNode = new NiNode(0);
+    pkNode->m_bReadAsCollisionSwitch = true;
+    return pkNode;
+}
+
+NiNode::NiNode(std::uint32_t uiChildCapacity) : m_kChildren(uiChildCapacity, 1) {}
+
+NiNode::~NiNode() {
+    // Children held elsewhere must not keep pointing at this node.
+    for (std::uint32_t i = m_kChildren.GetSize(); i > 0; --i) TakeChildAt(i - 1);
+}
+
+// --- Children ------------------------------------------------------------------------------
+
+std::uint32_t NiNode::FindChildIndex(const NiAVObject* pkChild) const {
+    if (!pkChild) return NiTCountedArray<NiAVObject>::INVALID_INDEX;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (m_kChildren.GetAt(i) == pkChild) return i;
+    }
+    return NiTCountedArray<NiAVObject>::INVALID_INDEX;
+}
+
+bool NiNode::IsSelfOrAncestor(const NiAVObject* pkObject) const {
+    for (const NiAVObject* pkWalk = this; pkWalk; pkWalk = pkWalk->m_pkParent) {
+        if (pkWalk == pkObject) return true;
+    }
+    return false;
+}
+
+bool NiNode::HasRoomForChild(bool bFirstEmpty) const {
+    const std::uint32_t uiSize = m_kChildren.GetSize();
+    if (bFirstEmpty && m_kChildren.GetNonEmptyCount() < uiSize) return true;
+    if (uiSize < m_kChildren.GetCapacity()) return true;
+    const std::uint32_t uiStep = m_kChildren.GetGrowStep();
+    return uiStep > 0 && uiStep <= std::numeric_limits<std::uint32_t>::max() - 1 - uiSize;
+}
+
+bool NiNode::AddChild(NiAVObject* pkChild, bool bFirstEmpty) {
+    if (!pkChild || IsSelfOrAncestor(pkChild) || !HasRoomForChild(bFirstEmpty)) return false;
+    // The old parent drops its reference while the child moves.
+    NiPointer<NiAVObject> spChild = pkChild;
+    pkChild->MoveToParent(this);
+    if (bFirstEmpty) {
+        m_kChildren.AddFirstEmpty(spChild);
+    } else {
+        m_kChildren.Add(spChild);
+    }
+    return true;
+}
+
+NiPointer<NiAVObject> NiNode::TakeChildAt(std::uint32_t uiIndex) {
+    NiPointer<NiAVObject> spChild = m_kChildren.RemoveAt(uiIndex);
+    if (spChild) spChild->m_pkParent = nullptr;
+    return spChild;
+}
+
+NiPointer<NiAVObject> NiNode::RemoveChild(NiAVObject* pkChild) {
+    const std::uint32_t uiIndex = FindChildIndex(pkChild);
+    return uiIndex == NiTCountedArray<NiAVObject>::INVALID_INDEX ? nullptr : TakeChildAt(uiIndex);
+}
+
+NiPointer<NiAVObject> NiNode::RemoveChildAt(std::uint32_t uiIndex) {
+    return TakeChildAt(uiIndex);
+}
+
+NiPointer<NiAVObject> NiNode::ReplaceChildAt(std::uint32_t uiIndex, NiAVObject* pkChild) {
+    if (pkChild && IsSelfOrAncestor(pkChild)) return nullptr;
+    const std::uint32_t uiStep = m_kChildren.GetGrowStep();
+    if (uiIndex >= m_kChildren.GetCapacity() &&
+        (uiStep == 0 || uiIndex > std::numeric_limits<std::uint32_t>::max() - uiStep)) {
+        return nullptr;
+    }
+    NiPointer<NiAVObject> spChild = pkChild;
+    if (pkChild) pkChild->MoveToParent(this);
+    NiPointer<NiAVObject> spPrevious;
+    if (uiIndex < m_kChildren.GetSize()) {
+        spPrevious = m_kChildren.GetAt(uiIndex);
+        if (spPrevious) spPrevious->m_pkParent = nullptr;
+    } else if (uiIndex >= m_kChildren.GetCapacity()) {
+        m_kChildren.SetCapacity(uiIndex + uiStep);
+    }
+    m_kChildren.SetAt(uiIndex, spChild);
+    return spPrevious;
+}
+
+void NiNode::PropagateBoundUp() {
+    // A loop rather than a recursion: deep chains must not exhaust the stack.
+    for (NiNode* pkNode = this; pkNode; pkNode = pkNode->m_pkParent) pkNode->ComputeWorldBound();
+}
+
+// --- Passes --------------------------------------------------------------------------------
+
+void NiNode::RunControllers(float fTime) {
+    RunControllersEx(fTime, true);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->RunControllers(fTime);
+    }
+}
+
+void NiNode::CaptureModelBound() {
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->CaptureModelBound();
+    }
+    m_kModelBound.Transform(m_kWorldBound, m_kWorld.Invert());
+}
+
+void NiNode::GetPushedTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply, NiMat33& rkInner,
+                                NiVec3& rkInnerTranslate) const {
+    if (!bApply) {
+        rkInner = kRotate;
+        rkInnerTranslate = kTranslate;
+        return;
+    }
+    // The same change seen from inside this node's frame.
+    const NiMat33& kLocalRotate = m_kLocal.m_kRotate;
+    rkInner = kLocalRotate.TransposeMultiply(kRotate).Multiply(kLocalRotate);
+    const NiVec3 kShift = kRotate.MulVec(m_kLocal.m_kTranslate) + kTranslate - m_kLocal.m_kTranslate;
+    rkInnerTranslate = kLocalRotate.TransposeMulVec(kShift).DivideBy(m_kLocal.m_fScale);
+}
+
+void NiNode::PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) {
+    NiMat33 kInner;
+    NiVec3 kInnerTranslate;
+    GetPushedTransform(kRotate, kTranslate, bApply, kInner, kInnerTranslate);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->PushTransform(kInner, kInnerTranslate, true);
+    }
+}
+
+NiAVObject* NiNode::FindByName(const char* pcName) {
+    if (NiAVObject* pkFound = NiAVObject::FindByName(pcName)) return pkFound;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        NiAVObject* pkChild = GetAt(i);
+        if (!pkChild) continue;
+        if (NiAVObject* pkFound = pkChild->FindByName(pcName)) return pkFound;
+    }
+    return nullptr;
+}
+
+void NiNode::ComputeUpdateFlags(bool& rbSelective, bool bSelectiveTransforms, bool& rbRigid) {
+    const bool bOwn = AnyControllerDrivesTransform();
+    const bool bTransforms = bSelectiveTransforms || bOwn;
+    rbSelective = bTransforms;
+    rbRigid = true;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        NiAVObject* pkChild = GetAt(i);
+        if (!pkChild) continue;
+        bool bChildSelective = false;
+        bool bChildRigid = true;
+        pkChild->ComputeUpdateFlags(bChildSelective, bTransforms, bChildRigid);
+        if (bChildSelective) rbSelective = true;
+        if (!bChildRigid) rbRigid = false;
+    }
+    const bool bPropertyControllers = AnyPropertyHasControllers();
+    if (bPropertyControllers || GetControllers()) {
+        rbSelective = true;
+        SetFlagBit(SELECTIVE_UPDATE_MASK, true);
+    } else {
+        SetFlagBit(SELECTIVE_UPDATE_MASK, rbSelective);
+    }
+    SetFlagBit(SELECTIVE_XFORMS_MASK, bTransforms);
+    SetFlagBit(SELECTIVE_PROP_CONTROLLER_MASK, bPropertyControllers);
+    SetFlagBit(SELECTIVE_RIGID_MASK, rbRigid);
+    // A node moved by its own controller is not rigid within its parent.
+    if (bOwn) rbRigid = false;
+}
+
+void NiNode::PropagateUpdate(float fTime, bool bRunControllers) {
+    if (bRunControllers) RunControllersEx(fTime, true);
+    ComputeWorldTransform();
+    m_kWorldBound.m_fRadius = 0.0f;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        NiAVObject* pkChild = GetAt(i);
+        if (!pkChild) continue;
+        pkChild->PropagateUpdate(fTime, bRunControllers);
+        MergeChildBound(pkChild->m_kWorldBound);
+    }
+}
+
+void NiNode::SelectiveUpdateChildren(float fTime) {
+    m_kWorldBound.m_fRadius = 0.0f;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        NiAVObject* pkChild = GetAt(i);
+        if (!pkChild) continue;
+        // A still child is not visited, but its stored bound still counts.
+        pkChild->RunSelectiveUpdate(fTime);
+        MergeChildBound(pkChild->m_kWorldBound);
+    }
+}
+
+void NiNode::PropagateSelectiveUpdate(float fTime) {
+    RunControllersEx(fTime, GetSelectiveUpdatePropertyControllers());
+    if (GetSelectiveUpdateTransforms()) ComputeWorldTransform();
+    SelectiveUpdateChildren(fTime);
+}
+
+void NiNode::PropagateRigidUpdate(float fTime) {
+    RunControllersEx(fTime, GetSelectiveUpdatePropertyControllers());
+    if (GetSelectiveUpdateTransforms()) {
+        ComputeWorldTransform();
+        m_kWorldBound.Transform(m_kModelBound, m_kWorld);
+    }
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        NiAVObject* pkChild = GetAt(i);
+        if (pkChild && pkChild->GetSelectiveUpdate()) pkChild->PropagateRigidUpdate(fTime);
+    }
+}
+
+void NiNode::ApplyParentTransform(const NiXform& kParentWorld) {
+    m_kWorld = NiXform::Compose(kParentWorld, m_kLocal);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->ApplyParentTransform(m_kWorld);
+    }
+}
+
+void NiNode::ComputeWorldBound() {
+    m_kWorldBound.m_fRadius = 0.0f;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) MergeChildBound(pkChild->m_kWorldBound);
+    }
+}
+
+// --- Stream --------------------------------------------------------------------------------
+
+void NiNode::ReadFromStream(NiObjectStream& kStream) {
+    NiAVObject::ReadFromStream(kStream);
+    kStream.ReadLinkIdArray();
+    kStream.ReadLinkIdArray();
+}
+
+void NiNode::ResolveLinks(NiObjectStream& kStream) {
+    NiAVObject::ResolveLinks(kStream);
+    // The count was checked against the file when it was read.
+    const std::uint32_t uiCount = kStream.NextLinkCount();
+    if (uiCount > m_kChildren.GetCapacity()) {
+        if (m_kChildren.GetGrowStep() == 0) {
+            kStream.ReportDamage("NIF file gives a node more children than it has slots.");
+            return;
+        }
+        m_kChildren.SetCapacity(uiCount);
+    }
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        NiObject* pkLinked = kStream.NextLinkedObject();
+        auto* pkChild = NiDynamicCast<NiAVObject>(pkLinked);
+        if (pkChild && IsSelfOrAncestor(pkChild)) {
+            kStream.ReportDamage("NIF file makes a node its own descendant.");
+            return;
+        }
+        // A link to an object that is no scene object leaves the slot empty.
+        ReplaceChildAt(i, pkChild);
+    }
+    // Effects are resolved once dynamic effects can be attached.
+    const std::uint32_t uiEffects = kStream.NextLinkCount();
+    for (std::uint32_t i = 0; i < uiEffects; ++i) kStream.NextLinkedObject();
+}
+
+bool NiNode::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiAVObject::RegisterForSave(kStream)) return false;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->RegisterForSave(kStream);
+    }
+    return true;
+}
+
+void NiNode::WriteToStream(NiObjectStream& kStream) {
+    NiAVObject::WriteToStream(kStream);
+    kStream.WriteValue(m_kChildren.GetSize());
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) kStream.WriteLink(GetAt(i));
+    kStream.WriteValue(std::uint32_t{0});
+}
+
+// --- Compare, describe, copy ---------------------------------------------------------------
+
+bool NiNode::EqualsObject(const NiObject* pkOther) const {
+    if (!NiAVObject::EqualsObject(pkOther)) return false;
+    const auto* pkNode = static_cast<const NiNode*>(pkOther);
+    if (m_kChildren.GetSize() != pkNode->m_kChildren.GetSize()) return false;
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        const NiAVObject* pkMine = GetAt(i);
+        const NiAVObject* pkTheirs = pkNode->GetAt(i);
+        if ((pkMine == nullptr) != (pkTheirs == nullptr)) return false;
+        if (pkMine && !pkMine->EqualsObject(pkTheirs)) return false;
+    }
+    return true;
+}
+
+void NiNode::DescribeFields(NiDescription& kLines) const {
+    NiAVObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeBool("m_bVisual", m_kWorldBound.m_fRadius != 0.0f));
+}
+
+NiObject* NiNode::MakeClone(NiCloneContext& kContext) {
+    auto* pkClone = new NiNode(m_kChildren.GetSize());
+    FillClone(pkClone, kContext);
+    return pkClone;
+}
+
+void NiNode::FillClone(NiNode* pkClone, NiCloneContext& kContext) {
+    NiAVObject::FillClone(pkClone, kContext);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        NiAVObject* pkChild = GetAt(i);
+        if (!pkChild) continue;
+        NiPointer<NiObject> spCopy = pkChild->MakeClone(kContext);
+        // A child that cannot be copied answers itself; moving it would rob this node.
+        if (spCopy == pkChild) continue;
+        pkClone->ReplaceChildAt(i, NiDynamicCast<NiAVObject>(spCopy.Get()));
+    }
+}
+
+void NiNode::FinishClone(NiCloneContext& kContext) {
+    NiAVObject::FinishClone(kContext);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->FinishClone(kContext);
+    }
+}

@@ -1,0 +1,226 @@
+#pragma once
+// Concrete scene pieces for the scene-graph tests: a leaf with a bound of its own, a
+// collision record, a controller that moves its target, and a property of a chosen type.
+// Each records what the scene graph did to it.
+
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiTimeController.h"
+#include "engine/core/properties/NiProperty.h"
+#include "engine/core/scene/NiAVObject.h"
+#include "engine/core/scene/NiCollisionObject.h"
+
+#include "tests/support/NifBytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scene_test {
+
+// A drawable-like leaf: its world bound is its model bound carried by its world
+// transform.
+class TestLeaf : public NiAVObject {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new TestLeaf(); }
+
+    explicit TestLeaf(const NiSphereBound& kModelBound = NiSphereBound(NiVec3::ZERO, 1.0f))
+        : m_kModelBound(kModelBound) {}
+
+    void ComputeWorldBound() override {
+        ++m_uiBoundCount;
+        m_kWorldBound.Transform(m_kModelBound, m_kWorld);
+    }
+    void ComputeWorldTransform() override {
+        ++m_uiTransformCount;
+        NiAVObject::ComputeWorldTransform();
+    }
+    void PropagateUpdate(float fTime, bool bRunControllers) override {
+        m_kUpdateTimes.push_back(fTime);
+        NiAVObject::PropagateUpdate(fTime, bRunControllers);
+    }
+    void PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) override {
+        m_kPushedRotate = kRotate;
+        m_kPushedTranslate = kTranslate;
+        m_bPushedApply = bApply;
+    }
+    NiObject* MakeClone(NiCloneContext& kContext) override {
+        auto* pkClone = new TestLeaf(m_kModelBound);
+        FillClone(pkClone, kContext);
+        return pkClone;
+    }
+
+    NiSphereBound m_kModelBound;
+    std::uint32_t m_uiBoundCount = 0;
+    std::uint32_t m_uiTransformCount = 0;
+    std::vector<float> m_kUpdateTimes;
+    NiMat33 m_kPushedRotate;
+    NiVec3 m_kPushedTranslate;
+    bool m_bPushedApply = false;
+};
+
+// The collision data kind, with what it was told.
+class TestCollision : public NiCollisionObject {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new TestCollision(); }
+
+    explicit TestCollision(NiAVObject* pkSceneObject = nullptr) : NiCollisionObject(pkSceneObject) {}
+
+    void RefreshWorldData() override { ++m_uiRefreshCount; }
+    void NotifyModelDataChange() override {}
+    void AdoptLegacyRecord(const NiCollisionLegacyRecord& kRecord) override {
+        m_bAdopted = true;
+        m_kRecord = kRecord;
+    }
+    void UpgradeFromVersion(std::uint32_t uiVersion, std::uint32_t) override { m_kUpgrades.push_back(uiVersion); }
+    NiObject* MakeClone(NiCloneContext& kContext) override {
+        auto* pkClone = new TestCollision();
+        FillClone(pkClone, kContext);
+        return pkClone;
+    }
+
+    std::uint32_t m_uiRefreshCount = 0;
+    bool m_bAdopted = false;
+    NiCollisionLegacyRecord m_kRecord;
+    std::vector<std::uint32_t> m_kUpgrades;
+};
+
+// Records its times into a shared log; `m_bMoves` makes it drive its target's transform.
+class TestController : public NiTimeController {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new TestController(); }
+
+    TestController() = default;
+    TestController(std::vector<const TestController*>* pkLog, bool bMoves) : m_pkLog(pkLog), m_bMoves(bMoves) {}
+
+    void AdvanceTo(float fTime) override {
+        m_kTimes.push_back(fTime);
+        if (m_pkLog) m_pkLog->push_back(this);
+    }
+    bool DrivesTransform() const override { return m_bMoves; }
+    NiObject* MakeClone(NiCloneContext& kContext) override {
+        auto* pkClone = new TestController(nullptr, m_bMoves);
+        FillClone(pkClone, kContext);
+        return pkClone;
+    }
+
+    std::vector<const TestController*>* m_pkLog = nullptr;
+    bool m_bMoves = false;
+    std::vector<float> m_kTimes;
+};
+
+// A property of any type code, with a value that equality compares.
+class TestProperty : public NiProperty {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new TestProperty(); }
+
+    explicit TestProperty(std::uint32_t uiType = 0, int iValue = 0) : m_uiType(uiType), m_iValue(iValue) {}
+
+    std::uint32_t GetPropertyType() const override { return m_uiType; }
+    bool EqualsObject(const NiObject* pkOther) const override {
+        return NiProperty::EqualsObject(pkOther) && m_iValue == static_cast<const TestProperty*>(pkOther)->m_iValue;
+    }
+    void ReadFromStream(NiObjectStream& kStream) override;
+    void WriteToStream(NiObjectStream& kStream) override;
+    NiObject* MakeClone(NiCloneContext& kContext) override {
+        auto* pkClone = new TestProperty(m_uiType, m_iValue);
+        FillClone(pkClone, kContext);
+        return pkClone;
+    }
+
+    std::uint32_t m_uiType;
+    int m_iValue;
+};
+
+namespace versions {
+constexpr std::uint32_t V4_2_2_0 = 0x04020200;
+constexpr std::uint32_t V5_0_0_1 = 0x05000001;
+constexpr std::uint32_t V10_0_1_2 = 0x0A000102;
+constexpr std::uint32_t V20_0_0_3 = 0x14000003;
+constexpr std::uint32_t V20_0_0_4 = 0x14000004;
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
+}  // namespace versions
+
+// The framing of a file of `uiVersion` whose objects have the given classes, in order.
+// Files without a class table name each object's class before it instead.
+struct SceneFile {
+    SceneFile(std::uint32_t uiVersion, const std::vector<std::string>& kClasses, bool bWriterHeader = false)
+        : m_uiVersion(uiVersion), m_kClasses(kClasses) {
+        const auto uiCount = static_cast<std::uint32_t>(kClasses.size());
+        if (bWriterHeader) {
+            m_kBytes.Text("Tessivar File Format, Version 20.0.0.4\n").U32(uiVersion).U8(1).U32(0).U32(uiCount);
+        } else {
+            m_kBytes.Header(uiVersion, uiCount);
+        }
+        if (uiVersion >= versions::V5_0_0_1) {
+            std::vector<std::string> kNames;
+            std::vector<std::uint16_t> kIndices;
+            for (const std::string& kClass : kClasses) {
+                std::uint16_t usIndex = 0;
+                while (usIndex < kNames.size() && kNames[usIndex] != kClass) ++usIndex;
+                if (usIndex == kNames.size()) kNames.push_back(kClass);
+                kIndices.push_back(usIndex);
+            }
+            m_kBytes.U16(static_cast<std::uint16_t>(kNames.size()));
+            for (const std::string& kName : kNames) m_kBytes.Name(kName);
+            for (std::uint16_t usIndex : kIndices) m_kBytes.U16(usIndex);
+        }
+        if (uiVersion >= 0x05000006) m_kBytes.U32(0);
+    }
+    // The start of object `uiIndex` up to the end of its named-object part: its class
+    // name or group index where the version has one, the name, no extra data and no
+    // controller.
+    test_support::NifBytes& Begin(std::uint32_t uiIndex, const char* pcName = "") {
+        if (m_uiVersion < versions::V5_0_0_1) m_kBytes.Name(m_kClasses[uiIndex]);
+        if (m_uiVersion >= 0x05000006 && m_uiVersion <= 0x0A010071) m_kBytes.U32(0);
+        m_kBytes.Name(pcName);
+        if (m_uiVersion >= 0x0500000B) {
+            m_kBytes.U32(0);
+        } else {
+            m_kBytes.U32(versions::NONE);
+        }
+        return m_kBytes.U32(versions::NONE);
+    }
+    // The scene-object part with identity transforms and the given properties; files
+    // before collision objects add no velocity, no bound and nothing else.
+    test_support::NifBytes& SceneObject(std::uint16_t usFlags, const std::vector<std::uint32_t>& kProperties = {},
+                          std::uint32_t uiCollision = versions::NONE) {
+        m_kBytes.U16(usFlags);
+        Identity();
+        if (m_uiVersion < 0x05000013) m_kBytes.F32(0).F32(0).F32(0);
+        m_kBytes.U32(static_cast<std::uint32_t>(kProperties.size()));
+        for (std::uint32_t uiLink : kProperties) m_kBytes.U32(uiLink);
+        if (m_uiVersion < 0x05000013) return m_kBytes.U8(0);
+        return m_kBytes.U32(uiCollision);
+    }
+    test_support::NifBytes& Identity() {
+        m_kBytes.F32(0).F32(0).F32(0);
+        for (int i = 0; i < 9; ++i) m_kBytes.F32(i % 4 == 0 ? 1.0f : 0.0f);
+        return m_kBytes.F32(1);
+    }
+    test_support::NifBytes& Children(const std::vector<std::uint32_t>& kChildren) {
+        m_kBytes.U32(static_cast<std::uint32_t>(kChildren.size()));
+        for (std::uint32_t uiLink : kChildren) m_kBytes.U32(uiLink);
+        return m_kBytes.U32(0);
+    }
+    const test_support::NifBytes& End() { return m_kBytes.U32(1).U32(0); }
+
+    std::uint32_t m_uiVersion;
+    std::vector<std::string> m_kClasses;
+    test_support::NifBytes m_kBytes;
+};
+
+// The file a writer makes of the objects, as bytes.
+std::string Save(const std::vector<NiObject*>& kTop);
+
+// Adds a controller to the object's chain.
+TestController* AddController(NiObjectNET& kTarget, bool bMoves, std::vector<const TestController*>* pkLog = nullptr);
+
+// Registers the test kinds with the stream ("NiCollisionData" is the collision kind).
+void RegisterCreators();
+void UnregisterCreators();
+
+}  // namespace scene_test
