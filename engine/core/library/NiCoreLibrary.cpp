@@ -17,6 +17,7 @@
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/renderer/NiRenderer.h"
+#include "engine/core/scene/NiBillboardNode.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -38,6 +39,7 @@ struct Creator {
 // its line here, in this order.
 const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
+    {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
