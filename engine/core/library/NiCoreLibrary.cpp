@@ -18,7 +18,11 @@
 #include "engine/core/math/NiMath.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiBillboardNode.h"
+#include "engine/core/scene/NiLODNode.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/scene/NiRangeLODData.h"
+#include "engine/core/scene/NiScreenLODData.h"
+#include "engine/core/scene/NiSwitchNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <iterator>
@@ -49,9 +53,13 @@ const Creator kCreators[] = {
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
+    {"NiLODNode", &NiLODNode::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
+    {"NiRangeLODData", &NiRangeLODData::CreateObject},
+    {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
+    {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
     {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},

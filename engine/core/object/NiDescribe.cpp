@@ -77,6 +77,10 @@ char* NiDescribeString(const char* pcName, const char* pcValue) {
     return Format(pcName, std::strlen(pcValue) + kStringRoom, "%s = %s", pcName ? pcName : "", pcValue);
 }
 
+char* NiDescribeLine(const char* pcText) {
+    return Format(pcText, 1, "%s", pcText ? pcText : "");
+}
+
 void NiFreeDescription(NiDescription& kLines) {
     for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) delete[] kLines.GetAt(i);
     kLines.RemoveAll();

@@ -18,6 +18,8 @@ char* NiDescribeFloat(const char* pcName, float fValue);
 char* NiDescribePointer(const char* pcName, const void* pvValue);
 // "NULL" for a null text.
 char* NiDescribeString(const char* pcName, const char* pcValue);
+// A line of the object's own making, copied as it is.
+char* NiDescribeLine(const char* pcText);
 
 // Frees every line and empties the array.
 void NiFreeDescription(NiDescription& kLines);

@@ -1,0 +1,175 @@
+#include "engine/core/scene/NiRangeLODData.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/scene/NiCameraView.h"
+#include "engine/core/scene/NiLODNode.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+NI_IMPLEMENT_TYPE(NiRangeLODData, NiLODData);
+
+NiObject* NiRangeLODData::CreateObject() {
+    return new NiRangeLODData();
+}
+
+NiRangeLODData::~NiRangeLODData() {
+    delete[] m_pkRanges;
+}
+
+void NiRangeLODData::SetRangeCount(std::uint32_t uiCount) {
+    if (uiCount == m_uiRangeCount) return;
+    Range* pkRanges = uiCount ? new Range[uiCount]() : nullptr;
+    std::copy_n(m_pkRanges, std::min(uiCount, m_uiRangeCount), pkRanges);
+    delete[] m_pkRanges;
+    m_pkRanges = pkRanges;
+    m_uiRangeCount = uiCount;
+}
+
+bool NiRangeLODData::SetRange(std::uint32_t uiIndex, float fNear, float fFar) {
+    if (uiIndex >= m_uiRangeCount) return false;
+    m_pkRanges[uiIndex].m_fNear = fNear;
+    m_pkRanges[uiIndex].m_fFar = fFar;
+    return true;
+}
+
+bool NiRangeLODData::GetRange(std::uint32_t uiIndex, float& rfNear, float& rfFar) const {
+    if (uiIndex >= m_uiRangeCount) return false;
+    rfNear = m_pkRanges[uiIndex].m_fNear;
+    rfFar = m_pkRanges[uiIndex].m_fFar;
+    return true;
+}
+
+bool NiRangeLODData::GetWorldRange(std::uint32_t uiIndex, float& rfNear, float& rfFar) const {
+    if (uiIndex >= m_uiRangeCount) return false;
+    rfNear = m_pkRanges[uiIndex].m_fWorldNear;
+    rfFar = m_pkRanges[uiIndex].m_fWorldFar;
+    return true;
+}
+
+std::int32_t NiRangeLODData::GetLODLevel(const NiCameraView& kCamera, NiLODNode&) {
+    if (m_uiRangeCount == 0) return -1;
+    // The depth along the view direction, not the straight-line distance.
+    const float fDepth = std::fabs(kCamera.GetWorldDirection().Dot(m_kWorldCenter - kCamera.GetWorldLocation())) *
+                         kCamera.m_fLODAdjust;
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+        if (m_pkRanges[i].m_fWorldNear <= fDepth && fDepth < m_pkRanges[i].m_fWorldFar) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+void NiRangeLODData::UpdateWorldBound(NiLODNode& kNode) {
+    const NiXform& kWorld = kNode.GetWorldTransform();
+    m_kWorldCenter = kWorld.m_kTranslate + kWorld.m_kRotate.MulVec(m_kCenter * kWorld.m_fScale);
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+        m_pkRanges[i].m_fWorldNear = kWorld.m_fScale * m_pkRanges[i].m_fNear;
+        m_pkRanges[i].m_fWorldFar = kWorld.m_fScale * m_pkRanges[i].m_fFar;
+    }
+}
+
+NiLODData* NiRangeLODData::CopyLODData() const {
+    auto* pkCopy = new NiRangeLODData();
+    pkCopy->m_kCenter = m_kCenter;
+    pkCopy->SetRangeCount(m_uiRangeCount);
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+        pkCopy->SetRange(i, m_pkRanges[i].m_fNear, m_pkRanges[i].m_fFar);
+    }
+    return pkCopy;
+}
+
+std::int32_t NiRangeLODData::GetForcedLevel(std::int32_t iLevel) const {
+    if (m_uiRangeCount == 0) return -1;
+    const std::int32_t iLast = static_cast<std::int32_t>(std::min<std::uint32_t>(
+        m_uiRangeCount - 1, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
+    const std::int32_t iPasses = std::clamp(iLevel, 0, iLast) + 1;
+    std::int32_t iPick = -1;
+    float fPickedNear = -std::numeric_limits<float>::max();
+    // Each pass steps to the next larger near distance.
+    for (std::int32_t iPass = 0; iPass < iPasses; ++iPass) {
+        for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+            if (m_pkRanges[i].m_fNear > fPickedNear) {
+                iPick = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+        if (iPick >= 0) fPickedNear = m_pkRanges[iPick].m_fNear;
+    }
+    return iPick;
+}
+
+// --- Stream, compare, describe, copy -------------------------------------------------------
+
+void NiRangeLODData::ReadRangesFromStream(NiObjectStream& kStream) {
+    float afCenter[3] = {};
+    kStream.ReadArray(afCenter, 3);
+    m_kCenter = NiVec3(afCenter[0], afCenter[1], afCenter[2]);
+    SetRangeCount(0);
+    std::uint32_t uiCount = 0;
+    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, 2 * sizeof(float))) return;
+    SetRangeCount(uiCount);
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        float afRange[2] = {};
+        kStream.ReadArray(afRange, 2);
+        SetRange(i, afRange[0], afRange[1]);
+    }
+}
+
+void NiRangeLODData::ReadFromStream(NiObjectStream& kStream) {
+    NiLODData::ReadFromStream(kStream);
+    ReadRangesFromStream(kStream);
+}
+
+void NiRangeLODData::WriteToStream(NiObjectStream& kStream) {
+    NiLODData::WriteToStream(kStream);
+    const float afCenter[3] = {m_kCenter.x, m_kCenter.y, m_kCenter.z};
+    kStream.WriteArray(afCenter, 3);
+    kStream.WriteValue(m_uiRangeCount);
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+        const float afRange[2] = {m_pkRanges[i].m_fNear, m_pkRanges[i].m_fFar};
+        kStream.WriteArray(afRange, 2);
+    }
+}
+
+bool NiRangeLODData::EqualsObject(const NiObject* pkOther) const {
+    // Only the ranges count; a different kind of LOD data cannot be compared.
+    const auto* pkRanges = NiDynamicCast<NiRangeLODData>(pkOther);
+    if (!pkRanges || m_uiRangeCount != pkRanges->m_uiRangeCount) return false;
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+        if (m_pkRanges[i].m_fNear != pkRanges->m_pkRanges[i].m_fNear ||
+            m_pkRanges[i].m_fFar != pkRanges->m_pkRanges[i].m_fFar) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NiRangeLODData::DescribeFields(NiDescription& kLines) const {
+    NiLODData::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeVec3("m_kCenter", m_kCenter));
+    kLines.Add(NiDescribeVec3("m_kWorldCenter", m_kWorldCenter));
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
+        char acLine[96];
+        std::snprintf(acLine, sizeof(acLine), "range[%u] = %g   %g", i, m_pkRanges[i].m_fNear, m_pkRanges[i].m_fFar);
+        kLines.Add(NiDescribeLine(acLine));
+    }
+}
+
+NiObject* NiRangeLODData::MakeClone(NiCloneContext& kContext) {
+    auto* pkClone = new NiRangeLODData();
+    FillClone(pkClone, kContext);
+    return pkClone;
+}
+
+void NiRangeLODData::FillClone(NiRangeLODData* pkClone, NiCloneContext& kContext) {
+    NiLODData::FillClone(pkClone, kContext);
+    pkClone->m_kCenter = m_kCenter;
+    pkClone->m_kWorldCenter = m_kWorldCenter;
+    pkClone->SetRangeCount(m_uiRangeCount);
+    std::copy_n(m_pkRanges, m_uiRangeCount, pkClone->m_pkRanges);
+}

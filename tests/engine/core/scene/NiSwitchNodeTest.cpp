@@ -1,0 +1,217 @@
+#include "engine/core/scene/NiBillboardNode.h"
+#include "engine/core/scene/NiSwitchNode.h"
+
+#include "tests/engine/core/scene/SceneStreamFixture.h"
+#include "tests/engine/core/scene/SceneTestObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using scene_test::AddController;
+using scene_test::SceneFile;
+using scene_test::TestLeaf;
+using test_support::NifBytes;
+using namespace scene_test::versions;
+
+// A switch node with `uiCount` leaves of radius 1, each moved one unit further along X.
+NiPointer<NiSwitchNode> MakeSwitch(std::uint32_t uiCount, std::vector<TestLeaf*>& rkLeaves) {
+    NiPointer<NiSwitchNode> spSwitch = new NiSwitchNode();
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        auto* pkLeaf = new TestLeaf();
+        pkLeaf->SetTranslate(NiVec3(static_cast<float>(i + 1), 0, 0));
+        spSwitch->AddChild(pkLeaf);
+        rkLeaves.push_back(pkLeaf);
+    }
+    return spSwitch;
+}
+
+TEST(NiSwitchNodeTest, ANewSwitchShowsNothingAndUpdatesOnlyItsActiveChild) {
+    NiPointer<NiSwitchNode> spSwitch = new NiSwitchNode();
+    EXPECT_EQ(spSwitch->GetIndex(), -1);
+    EXPECT_TRUE(spSwitch->GetUpdateOnlyActive());
+    EXPECT_EQ(spSwitch->CatchUpActiveChild(), nullptr);
+}
+
+TEST(NiSwitchNodeTest, AnIndexOutsideTheChildrenIsRefused) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+    EXPECT_TRUE(spSwitch->SetIndex(1));
+    EXPECT_FALSE(spSwitch->SetIndex(2));
+    EXPECT_FALSE(spSwitch->SetIndex(-2));
+    EXPECT_EQ(spSwitch->GetIndex(), 1);
+    EXPECT_TRUE(spSwitch->SetIndex(-1));
+    EXPECT_EQ(spSwitch->GetActiveChild(), nullptr);
+}
+
+TEST(NiSwitchNodeTest, InactiveChildrenFallBehindAndCatchUpOnceWhenShown) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+    spSwitch->SetIndex(0);
+    spSwitch->PropagateUpdate(1.0f, true);
+    spSwitch->PropagateUpdate(2.0f, true);
+    EXPECT_EQ(kLeaves[0]->m_kUpdateTimes, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_TRUE(kLeaves[1]->m_kUpdateTimes.empty());
+    // The switch's bound is the active child's, not a merge.
+    EXPECT_TRUE(spSwitch->GetWorldBound().Equals(NiSphereBound(NiVec3(1, 0, 0), 1.0f)));
+
+    spSwitch->SetIndex(1);
+    EXPECT_EQ(spSwitch->CatchUpActiveChild(), kLeaves[1]);
+    EXPECT_EQ(kLeaves[1]->m_kUpdateTimes, std::vector<float>{2.0f});
+    EXPECT_EQ(spSwitch->CatchUpActiveChild(), kLeaves[1]);
+    EXPECT_EQ(kLeaves[1]->m_kUpdateTimes.size(), 1u);
+    EXPECT_EQ(kLeaves[0]->m_kUpdateTimes.size(), 2u);
+}
+
+TEST(NiSwitchNodeTest, CapturingTheModelBoundCatchesUpEveryChild) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(3, kLeaves);
+    spSwitch->SetIndex(2);
+    spSwitch->SetTranslate(NiVec3(0, 4, 0));
+    spSwitch->PropagateUpdate(3.0f, false);
+    spSwitch->CaptureModelBound();
+    for (TestLeaf* pkLeaf : kLeaves) EXPECT_EQ(pkLeaf->m_kUpdateTimes, std::vector<float>{3.0f});
+    EXPECT_TRUE(spSwitch->GetModelBound().Equals(NiSphereBound(NiVec3(3, 0, 0), 1.0f)));
+}
+
+TEST(NiSwitchNodeTest, AddingReplacingOrRemovingAChildStartsTheCountAgain) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+    spSwitch->SetIndex(1);
+    spSwitch->PropagateUpdate(1.0f, false);
+    EXPECT_EQ(spSwitch->GetUpdateNumber(), 2u);
+    EXPECT_EQ(spSwitch->GetChildUpdateNumber(1), 2u);
+
+    spSwitch->AddChild(new TestLeaf());
+    EXPECT_EQ(spSwitch->GetUpdateNumber(), 1u);
+    EXPECT_EQ(spSwitch->GetChildUpdateNumber(2), 0u);
+    spSwitch->PropagateUpdate(2.0f, false);
+    spSwitch->ReplaceChildAt(1, new TestLeaf());
+    EXPECT_EQ(spSwitch->GetUpdateNumber(), 1u);
+    EXPECT_EQ(spSwitch->GetChildUpdateNumber(1), 0u);
+}
+
+TEST(NiSwitchNodeTest, RemovingTheActiveChildLeavesNoActiveChild) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(3, kLeaves);
+    spSwitch->SetIndex(1);
+    spSwitch->RemoveChildAt(2);
+    EXPECT_EQ(spSwitch->GetIndex(), 1);
+    spSwitch->RemoveChild(kLeaves[1]);
+    EXPECT_EQ(spSwitch->GetIndex(), -1);
+    // A child moving to another parent leaves the same way.
+    spSwitch->SetIndex(0);
+    NiPointer<NiNode> spOther = new NiNode();
+    spOther->AddChild(kLeaves[0]);
+    EXPECT_EQ(spSwitch->GetIndex(), -1);
+}
+
+TEST(NiSwitchNodeTest, WithoutActiveChildTheBoundStaysAndControllersDoNotRun) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(1, kLeaves);
+    scene_test::TestController* pkController = AddController(*spSwitch, false);
+    spSwitch->SetWorldBound(NiSphereBound(NiVec3(9, 9, 9), 2.0f));
+    spSwitch->PropagateUpdate(1.0f, true);
+    EXPECT_TRUE(spSwitch->GetWorldBound().Equals(NiSphereBound(NiVec3(9, 9, 9), 2.0f)));
+    EXPECT_EQ(pkController->m_kTimes.size(), 1u);
+    spSwitch->RunControllers(2.0f);
+    EXPECT_EQ(pkController->m_kTimes.size(), 1u);
+    spSwitch->ComputeWorldBound();
+    EXPECT_EQ(spSwitch->GetWorldBound().m_fRadius, 0.0f);
+}
+
+TEST(NiSwitchNodeTest, WithUpdateOnlyActiveOffEveryChildIsUpdated) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+    spSwitch->SetUpdateOnlyActive(false);
+    spSwitch->SetIndex(0);
+    spSwitch->PropagateUpdate(1.0f, false);
+    EXPECT_EQ(kLeaves[1]->m_kUpdateTimes, std::vector<float>{1.0f});
+    EXPECT_EQ(spSwitch->GetWorldBound().m_fRadius, 1.5f);
+}
+
+TEST(NiSwitchNodeTest, TheSelectivePassReachesOnlyTheActiveChild) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+    spSwitch->SetIndex(1);
+    bool bSelective = false;
+    bool bRigid = false;
+    spSwitch->ComputeUpdateFlags(bSelective, true, bRigid);
+    spSwitch->SetTranslate(NiVec3(0, 0, 5));
+    spSwitch->PropagateSelectiveUpdate(4.0f);
+    EXPECT_TRUE(kLeaves[0]->GetWorldTranslate().Equals(NiVec3::ZERO));
+    EXPECT_TRUE(kLeaves[1]->GetWorldTranslate().Equals(NiVec3(2, 0, 5)));
+    EXPECT_EQ(spSwitch->GetChildUpdateNumber(1), spSwitch->GetUpdateNumber());
+}
+
+TEST(NiSwitchNodeTest, CopiesKeepIndexAndFlagButNotTheBookkeeping) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+    spSwitch->SetIndex(1);
+    spSwitch->SetUpdateOnlyActive(false);
+    spSwitch->PropagateUpdate(1.0f, false);
+    NiPointer<NiSwitchNode> spCopy = NiDynamicCast<NiSwitchNode>(spSwitch->Duplicate());
+    ASSERT_NE(spCopy, nullptr);
+    EXPECT_EQ(spCopy->GetIndex(), 1);
+    EXPECT_FALSE(spCopy->GetUpdateOnlyActive());
+    EXPECT_TRUE(spCopy->EqualsObject(spSwitch));
+    spCopy->SetIndex(0);
+    EXPECT_FALSE(spCopy->EqualsObject(spSwitch));
+}
+
+using NiSwitchNodeStreamTest = scene_test::SceneStreamFixture;
+
+TEST_F(NiSwitchNodeStreamTest, AnIndexNamingNoChildIsKeptButNeverUsed) {
+    SceneFile kFile(V20_0_0_4, {"NiSwitchNode", "TestLeaf"});
+    kFile.Begin(0);
+    kFile.SceneObject(0);
+    kFile.Children({1});
+    kFile.m_kBytes.U16(1).I32(7);
+    kFile.Begin(1);
+    kFile.SceneObject(0);
+    ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();
+    NiSwitchNode* pkSwitch = Top<NiSwitchNode>();
+    EXPECT_EQ(pkSwitch->GetIndex(), 7);
+    EXPECT_EQ(pkSwitch->GetActiveChild(), nullptr);
+    pkSwitch->PropagateUpdate(1.0f, false);
+    EXPECT_EQ(pkSwitch->CatchUpActiveChild(), nullptr);
+}
+
+TEST_F(NiSwitchNodeStreamTest, OldFilesKeepSwitchAndBillboardSettingsInTheObjectFlags) {
+    struct Case {
+        std::uint16_t usStored;
+        bool bUpdateOnlyActive;
+        std::uint16_t usMode;
+    };
+    // The stored word loses bits 1 to 3 and moves down by three, so bit 12 ends up as
+    // bit 9 and bit 11 as bit 8.
+    for (const Case& kCase : {Case{0x0004, false, 0}, Case{0x0804, true, 1}, Case{0x1004, false, 2}}) {
+        SCOPED_TRACE(kCase.usStored);
+        SceneFile kFile(V5_0_0_1, {"NiNode", "NiSwitchNode", "NiBillboardNode"});
+        kFile.Begin(0);
+        kFile.SceneObject(0x0004);
+        kFile.Children({1, 2});
+        kFile.Begin(1);
+        kFile.SceneObject(kCase.usStored);
+        kFile.Children({});
+        kFile.m_kBytes.I32(-1);
+        kFile.Begin(2);
+        kFile.SceneObject(kCase.usStored);
+        kFile.Children({});
+        NiObjectStream kStream;
+        const NifBytes& kBytes = kFile.End();
+        ASSERT_TRUE(kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) << kStream.GetErrorText();
+        auto* pkRoot = NiDynamicCast<NiNode>(kStream.GetTopLevelObjectAt(0));
+        ASSERT_NE(pkRoot, nullptr);
+        auto* pkSwitch = NiDynamicCast<NiSwitchNode>(pkRoot->GetAt(0));
+        auto* pkBillboard = NiDynamicCast<NiBillboardNode>(pkRoot->GetAt(1));
+        ASSERT_TRUE(pkSwitch && pkBillboard);
+        EXPECT_EQ(pkSwitch->GetUpdateOnlyActive(), kCase.bUpdateOnlyActive);
+        EXPECT_EQ(pkBillboard->GetMode(), kCase.usMode);
+        EXPECT_EQ(pkSwitch->GetFlags(), 0);
+    }
+}
+
+}  // namespace
