@@ -17,11 +17,13 @@
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/renderer/NiRenderer.h"
+#include "engine/core/scene/NiBSPNode.h"
 #include "engine/core/scene/NiBillboardNode.h"
 #include "engine/core/scene/NiLODNode.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/scene/NiRangeLODData.h"
 #include "engine/core/scene/NiScreenLODData.h"
+#include "engine/core/scene/NiSortAdjustNode.h"
 #include "engine/core/scene/NiSwitchNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -43,6 +45,7 @@ struct Creator {
 // its line here, in this order.
 const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
+    {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
@@ -57,6 +60,7 @@ const Creator kCreators[] = {
     {"NiNode", &NiNode::CreateForStream},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
+    {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchNode", &NiSwitchNode::CreateObject},

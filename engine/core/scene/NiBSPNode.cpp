@@ -1,0 +1,97 @@
+#include "engine/core/scene/NiBSPNode.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/scene/NiCameraView.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+NI_IMPLEMENT_TYPE(NiBSPNode, NiNode);
+
+namespace {
+
+// Both slots exist from the start and the array never grows.
+constexpr std::uint32_t kSlotCount = 2;
+
+char* DescribePlane(const char* pcName, const NiPlaneEq& kPlane) {
+    char* pcPlane = kPlane.Describe(pcName);
+    char* pcLine = NiDescribeString(pcName, pcPlane);
+    delete[] pcPlane;
+    return pcLine;
+}
+
+}  // namespace
+
+NiObject* NiBSPNode::CreateObject() {
+    return new NiBSPNode();
+}
+
+NiBSPNode::NiBSPNode() : NiNode(kSlotCount) {
+    m_kChildren.SetGrowStep(0);
+}
+
+std::uint32_t NiBSPNode::GetCameraSide(const NiCameraView& kCamera) const {
+    const float fDistance = m_kWorldPlane.Distance(kCamera.GetWorldLocation());
+    if (fDistance < 0.0f) return 2;
+    if (fDistance > 0.0f) return 1;
+    const float fAlong = m_kWorldPlane.Distance(kCamera.GetWorldDirection());
+    if (fAlong < 0.0f) return 2;
+    return fAlong > 0.0f ? 1 : 0;
+}
+
+void NiBSPNode::ComputeWorldTransform() {
+    NiAVObject::ComputeWorldTransform();
+    // The normal is carried by the rotation alone and not renormalised.
+    const NiVec3 kNormal = m_kWorld.m_kRotate.MulVec(m_kModelPlane.m_kNormal);
+    m_kWorldPlane.m_kNormal = kNormal;
+    m_kWorldPlane.m_fConstant = kNormal.Dot(m_kWorld.m_kTranslate) + m_kModelPlane.m_fConstant * m_kWorld.m_fScale;
+}
+
+void NiBSPNode::PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) {
+    NiNode::PushTransform(kRotate, kTranslate, bApply);
+    // The plane follows the change the children receive.
+    NiMat33 kInner;
+    NiVec3 kInnerTranslate;
+    GetPushedTransform(kRotate, kTranslate, bApply, kInner, kInnerTranslate);
+    const NiVec3 kNormal = kInner.Inverse().TransposeMulVec(m_kModelPlane.m_kNormal);
+    m_kModelPlane.m_kNormal = kNormal;
+    m_kModelPlane.m_fConstant += kNormal.Dot(kInnerTranslate);
+}
+
+// --- Stream, compare, describe, copy -------------------------------------------------------
+
+void NiBSPNode::ReadFromStream(NiObjectStream& kStream) {
+    NiNode::ReadFromStream(kStream);
+    float af[4] = {};
+    kStream.ReadArray(af, 4);
+    m_kModelPlane = NiPlaneEq(NiVec3(af[0], af[1], af[2]), af[3]);
+}
+
+void NiBSPNode::WriteToStream(NiObjectStream& kStream) {
+    NiNode::WriteToStream(kStream);
+    const float af[4] = {m_kModelPlane.m_kNormal.x, m_kModelPlane.m_kNormal.y, m_kModelPlane.m_kNormal.z,
+                         m_kModelPlane.m_fConstant};
+    kStream.WriteArray(af, 4);
+}
+
+bool NiBSPNode::EqualsObject(const NiObject* pkOther) const {
+    if (!NiNode::EqualsObject(pkOther)) return false;
+    const NiPlaneEq& kTheirs = static_cast<const NiBSPNode*>(pkOther)->m_kModelPlane;
+    return m_kModelPlane.m_kNormal.Equals(kTheirs.m_kNormal) && m_kModelPlane.m_fConstant == kTheirs.m_fConstant;
+}
+
+void NiBSPNode::DescribeFields(NiDescription& kLines) const {
+    NiNode::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(DescribePlane("m_kModelPlane", m_kModelPlane));
+    kLines.Add(DescribePlane("m_kWorldPlane", m_kWorldPlane));
+}
+
+NiObject* NiBSPNode::MakeClone(NiCloneContext& kContext) {
+    auto* pkClone = new NiBSPNode();
+    FillClone(pkClone, kContext);
+    return pkClone;
+}
+
+void NiBSPNode::FillClone(NiBSPNode* pkClone, NiCloneContext& kContext) {
+    NiNode::FillClone(pkClone, kContext);
+    pkClone->m_kModelPlane = m_kModelPlane;
+}

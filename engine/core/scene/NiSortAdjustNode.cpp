@@ -1,0 +1,44 @@
+#include "engine/core/scene/NiSortAdjustNode.h"
+
+#include "engine/core/stream/NiObjectStream.h"
+
+NI_IMPLEMENT_TYPE(NiSortAdjustNode, NiNode);
+
+NiObject* NiSortAdjustNode::CreateObject() {
+    return new NiSortAdjustNode();
+}
+
+void NiSortAdjustNode::ReadFromStream(NiObjectStream& kStream) {
+    NiNode::ReadFromStream(kStream);
+    std::int32_t iMode = 0;
+    kStream.ReadValue(iMode);
+    // Modes past the known ones fall back to the default; negative values are kept.
+    m_iSortingMode = iMode >= 2 ? SORTING_INHERIT : iMode;
+    if (kStream.GetFileVersion() < OLD_LINK_VERSION) kStream.ReadLinkId();
+}
+
+void NiSortAdjustNode::ResolveLinks(NiObjectStream& kStream) {
+    NiNode::ResolveLinks(kStream);
+    if (kStream.GetFileVersion() < OLD_LINK_VERSION) kStream.NextLinkedObject();
+}
+
+void NiSortAdjustNode::WriteToStream(NiObjectStream& kStream) {
+    NiNode::WriteToStream(kStream);
+    kStream.WriteValue(m_iSortingMode);
+}
+
+bool NiSortAdjustNode::EqualsObject(const NiObject* pkOther) const {
+    return NiNode::EqualsObject(pkOther) &&
+           m_iSortingMode == static_cast<const NiSortAdjustNode*>(pkOther)->m_iSortingMode;
+}
+
+NiObject* NiSortAdjustNode::MakeClone(NiCloneContext& kContext) {
+    auto* pkClone = new NiSortAdjustNode();
+    FillClone(pkClone, kContext);
+    return pkClone;
+}
+
+void NiSortAdjustNode::FillClone(NiSortAdjustNode* pkClone, NiCloneContext& kContext) {
+    NiNode::FillClone(pkClone, kContext);
+    pkClone->m_iSortingMode = m_iSortingMode;
+}
