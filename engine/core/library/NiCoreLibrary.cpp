@@ -19,6 +19,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiBSPNode.h"
 #include "engine/core/scene/NiBillboardNode.h"
+#include "engine/core/scene/NiDefaultAVObjectPalette.h"
 #include "engine/core/scene/NiLODNode.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/scene/NiRangeLODData.h"
@@ -51,6 +52,7 @@ const Creator kCreators[] = {
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
+    {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},

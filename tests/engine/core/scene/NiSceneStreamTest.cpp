@@ -1,4 +1,12 @@
+#include "engine/core/scene/NiBSPNode.h"
+#include "engine/core/scene/NiBillboardNode.h"
+#include "engine/core/scene/NiDefaultAVObjectPalette.h"
+#include "engine/core/scene/NiLODNode.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/scene/NiRangeLODData.h"
+#include "engine/core/scene/NiScreenLODData.h"
+#include "engine/core/scene/NiSortAdjustNode.h"
+#include "engine/core/scene/NiSwitchNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/engine/core/scene/SceneStreamFixture.h"
@@ -165,6 +173,104 @@ TEST_F(NiSceneStreamTest, EveryCutShortCopyOfANodeFileFailsCleanly) {
     for (std::uint32_t uiSize = 0; uiSize < kBytes.Size(); ++uiSize) {
         NiObjectStream kStream;
         EXPECT_FALSE(kStream.LoadFromBuffer(kBytes.Data(), uiSize)) << uiSize;
+    }
+}
+
+TEST_F(NiSceneStreamTest, EveryKindOfNodeSurvivesASaveAndLoad) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    spRoot->SetName("root");
+
+    auto* pkBillboard = new NiBillboardNode();
+    pkBillboard->SetMode(NiBillboardNode::ALWAYS_FACE_CENTER);
+    pkBillboard->AddChild(new TestLeaf());
+    spRoot->AddChild(pkBillboard);
+
+    auto* pkSwitch = new NiSwitchNode();
+    pkSwitch->AddChild(new TestLeaf());
+    pkSwitch->AddChild(new NiNode());
+    pkSwitch->SetIndex(1);
+    pkSwitch->SetUpdateOnlyActive(false);
+    spRoot->AddChild(pkSwitch);
+
+    auto* pkRangeLOD = new NiLODNode();
+    auto* pkRanges = new NiRangeLODData();
+    pkRanges->SetCenter(NiVec3(1, 2, 3));
+    pkRanges->SetRangeCount(2);
+    pkRanges->SetRange(0, 0.0f, 10.0f);
+    pkRanges->SetRange(1, 10.0f, 100.0f);
+    pkRangeLOD->SetLODData(pkRanges);
+    pkRangeLOD->AddChild(new TestLeaf());
+    spRoot->AddChild(pkRangeLOD);
+
+    auto* pkScreenLOD = new NiLODNode();
+    auto* pkScreen = new NiScreenLODData();
+    pkScreen->SetBound(NiSphereBound(NiVec3(0, 1, 0), 3.0f));
+    pkScreen->SetProportionCount(2);
+    pkScreen->SetProportion(0, 0.5f);
+    pkScreen->SetProportion(1, 0.1f);
+    pkScreenLOD->SetLODData(pkScreen);
+    spRoot->AddChild(pkScreenLOD);
+
+    auto* pkSort = new NiSortAdjustNode();
+    pkSort->SetSortingMode(NiSortAdjustNode::SORTING_OFF);
+    spRoot->AddChild(pkSort);
+
+    auto* pkBSP = new NiBSPNode();
+    pkBSP->SetModelPlane(NiPlaneEq(NiVec3(0, 0, 1), 2.0f));
+    pkBSP->AddChild(new TestLeaf());
+    spRoot->AddChild(pkBSP);
+
+    auto* pkLeaf = new TestLeaf();
+    pkLeaf->SetName("leaf");
+    pkLeaf->AttachProperty(new TestProperty(2, 5));
+    pkLeaf->AttachProperty(new TestProperty(8, 6));
+    new TestCollision(pkLeaf);
+    spRoot->AddChild(pkLeaf);
+
+    NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(spRoot);
+    ASSERT_EQ(spPalette->FindObject("leaf"), pkLeaf);
+
+    const std::string kSaved = scene_test::Save({spRoot, spPalette});
+    ASSERT_TRUE(Load(kSaved))
+        << m_kStream.GetErrorText();
+    NiNode* pkLoaded = Top<NiNode>(0);
+    auto* pkLoadedPalette = Top<NiDefaultAVObjectPalette>(1);
+    ASSERT_TRUE(pkLoaded && pkLoadedPalette);
+    EXPECT_TRUE(pkLoaded->EqualsObject(spRoot));
+    EXPECT_TRUE(pkLoadedPalette->EqualsObject(spPalette));
+    EXPECT_EQ(pkLoadedPalette->GetSceneRoot(), pkLoaded);
+    NiAVObject* pkLoadedLeaf = pkLoaded->FindByName("leaf");
+    NiAVObject* pkStored = nullptr;
+    ASSERT_TRUE(pkLoadedPalette->GetStored("leaf", pkStored));
+    EXPECT_EQ(pkStored, pkLoadedLeaf);
+    ASSERT_NE(pkLoadedLeaf->GetCollisionObject(), nullptr);
+    EXPECT_EQ(pkLoadedLeaf->GetCollisionObject()->GetSceneObject(), pkLoadedLeaf);
+    EXPECT_EQ(NiDynamicCast<TestProperty>(pkLoadedLeaf->GetPropertyList().GetHead().Get())->m_uiType, 2u);
+    EXPECT_EQ(scene_test::Save({pkLoaded, pkLoadedPalette}), kSaved);
+}
+
+
+TEST_F(NiSceneStreamTest, EveryCutShortCopyOfAGraphOfEveryKindFailsCleanly) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    auto* pkLOD = new NiLODNode();
+    auto* pkScreen = new NiScreenLODData();
+    pkScreen->SetProportionCount(3);
+    pkLOD->SetLODData(pkScreen);
+    pkLOD->AddChild(new TestLeaf());
+    spRoot->AddChild(pkLOD);
+    auto* pkRangeLOD = new NiLODNode();
+    auto* pkRanges = new NiRangeLODData();
+    pkRanges->SetRangeCount(2);
+    pkRangeLOD->SetLODData(pkRanges);
+    spRoot->AddChild(pkRangeLOD);
+    spRoot->AddChild(new NiBSPNode());
+    spRoot->AttachProperty(new TestProperty(1, 1));
+    NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(spRoot);
+    spPalette->StoreObject("lod", pkLOD);
+    const std::string kSaved = scene_test::Save({spRoot, spPalette});
+    for (std::uint32_t uiSize = 0; uiSize < kSaved.size(); ++uiSize) {
+        NiObjectStream kStream;
+        EXPECT_FALSE(kStream.LoadFromBuffer(kSaved.data(), uiSize)) << uiSize;
     }
 }
 

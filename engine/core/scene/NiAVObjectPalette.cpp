@@ -1,0 +1,3 @@
+#include "engine/core/scene/NiAVObjectPalette.h"
+
+NI_IMPLEMENT_TYPE(NiAVObjectPalette, NiObject);

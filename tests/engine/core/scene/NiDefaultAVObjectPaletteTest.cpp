@@ -1,0 +1,139 @@
+#include "engine/core/scene/NiDefaultAVObjectPalette.h"
+#include "engine/core/scene/NiNode.h"
+
+#include "tests/engine/core/scene/SceneStreamFixture.h"
+#include "tests/engine/core/scene/SceneTestObjects.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using scene_test::SceneFile;
+using scene_test::TestLeaf;
+using test_support::NifBytes;
+using namespace scene_test::versions;
+
+struct Scene {
+    NiPointer<NiNode> m_spRoot = new NiNode();
+    TestLeaf* m_pkArm = new TestLeaf();
+    TestLeaf* m_pkLeg = new TestLeaf();
+
+    Scene() {
+        m_spRoot->SetName("Root");
+        auto* pkBody = new NiNode();
+        pkBody->SetName("Body");
+        m_spRoot->AddChild(pkBody);
+        m_pkArm->SetName("Arm");
+        m_pkLeg->SetName("Leg");
+        pkBody->AddChild(m_pkArm);
+        pkBody->AddChild(m_pkLeg);
+    }
+};
+
+TEST(NiDefaultAVObjectPaletteTest, AFoundNameIsKeptAndAMissIsKeptOnlyWhenAsked) {
+    Scene kScene;
+    NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(kScene.m_spRoot);
+    EXPECT_EQ(spPalette->FindObject("ARM"), kScene.m_pkArm);
+    EXPECT_EQ(spPalette->GetCount(), 1u);
+
+    EXPECT_EQ(spPalette->FindObject("Tail"), nullptr);
+    EXPECT_EQ(spPalette->GetCount(), 1u);
+
+    spPalette->SetRememberMisses(true);
+    EXPECT_EQ(spPalette->FindObject("Tail"), nullptr);
+    EXPECT_EQ(spPalette->GetCount(), 2u);
+    // A remembered miss is answered without a search, even once the object exists.
+    auto* pkTail = new TestLeaf();
+    pkTail->SetName("Tail");
+    kScene.m_spRoot->AddChild(pkTail);
+    EXPECT_EQ(spPalette->FindObject("Tail"), nullptr);
+}
+
+TEST(NiDefaultAVObjectPaletteTest, StoringNullForgetsTheNameUnlessMissesAreKept) {
+    Scene kScene;
+    NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette();
+    EXPECT_EQ(spPalette->FindObject("Arm"), nullptr);
+    spPalette->StoreObject("Arm", kScene.m_pkLeg);
+    EXPECT_EQ(spPalette->FindObject("Arm"), kScene.m_pkLeg);
+    spPalette->StoreObject("Arm", nullptr);
+    EXPECT_EQ(spPalette->GetCount(), 0u);
+    spPalette->SetRememberMisses(true);
+    spPalette->StoreObject("Arm", nullptr);
+    EXPECT_EQ(spPalette->GetCount(), 1u);
+    spPalette->SetSceneRoot(kScene.m_spRoot);
+    EXPECT_EQ(spPalette->FindObject("Arm"), nullptr);
+    EXPECT_EQ(spPalette->FindObject("Leg"), kScene.m_pkLeg);
+}
+
+TEST(NiDefaultAVObjectPaletteTest, ACopyOfTheSceneGetsAPaletteOfTheCopiedObjects) {
+    Scene kScene;
+    NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(kScene.m_spRoot);
+    spPalette->FindObject("Arm");
+    spPalette->FindObject("Leg");
+    NiCloneContext kContext;
+    NiPointer<NiNode> spRootCopy = static_cast<NiNode*>(kScene.m_spRoot->MakeClone(kContext));
+    NiPointer<NiDefaultAVObjectPalette> spCopy = static_cast<NiDefaultAVObjectPalette*>(spPalette->MakeClone(kContext));
+    kScene.m_spRoot->FinishClone(kContext);
+    spPalette->FinishClone(kContext);
+
+    EXPECT_EQ(spCopy->GetSceneRoot(), spRootCopy);
+    NiAVObject* pkArmCopy = nullptr;
+    ASSERT_TRUE(spCopy->GetStored("Arm", pkArmCopy));
+    EXPECT_NE(pkArmCopy, kScene.m_pkArm);
+    EXPECT_EQ(pkArmCopy, spRootCopy->GetAt(0) ? NiDynamicCast<NiNode>(spRootCopy->GetAt(0))->GetAt(0) : nullptr);
+    EXPECT_TRUE(spCopy->EqualsObject(spPalette));
+}
+
+TEST(NiDefaultAVObjectPaletteTest, PalettesAreEqualWhenTheOtherFindsEveryName) {
+    Scene kScene;
+    NiPointer<NiDefaultAVObjectPalette> spA = new NiDefaultAVObjectPalette(kScene.m_spRoot);
+    NiPointer<NiDefaultAVObjectPalette> spB = new NiDefaultAVObjectPalette(kScene.m_spRoot);
+    spA->FindObject("Arm");
+    spB->FindObject("Leg");
+    // The other palette searches its tree for what it has not stored.
+    EXPECT_TRUE(spA->EqualsObject(spB));
+
+    NiPointer<NiDefaultAVObjectPalette> spArm = new NiDefaultAVObjectPalette();
+    NiPointer<NiDefaultAVObjectPalette> spLeg = new NiDefaultAVObjectPalette();
+    spArm->StoreObject("Arm", kScene.m_pkArm);
+    spLeg->StoreObject("Leg", kScene.m_pkLeg);
+    EXPECT_FALSE(spArm->EqualsObject(spLeg));
+    spLeg->StoreObject("Arm", kScene.m_pkArm);
+    EXPECT_FALSE(spArm->EqualsObject(spLeg));
+}
+
+using NiDefaultAVObjectPaletteStreamTest = scene_test::SceneStreamFixture;
+
+TEST_F(NiDefaultAVObjectPaletteStreamTest, EntriesOutsideTheRootsTreeOrWithoutNameOrObjectAreDropped) {
+    SceneFile kFile(V20_0_0_4, {"NiNode", "TestLeaf", "TestLeaf", "NiDefaultAVObjectPalette"});
+    kFile.Begin(0, "Root");
+    kFile.SceneObject(0);
+    kFile.Children({1});
+    kFile.Begin(1, "Inside");
+    kFile.SceneObject(0);
+    kFile.Begin(2, "Outside");
+    kFile.SceneObject(0);
+    kFile.m_kBytes.U32(0).U32(4);
+    kFile.m_kBytes.Name("Inside").U32(1);
+    kFile.m_kBytes.Name("Outside").U32(2);
+    kFile.m_kBytes.U32(0).U32(1);
+    kFile.m_kBytes.Name("Nothing").U32(NONE);
+    kFile.m_kBytes.U32(2).U32(0).U32(3);
+    ASSERT_TRUE(m_kStream.LoadFromBuffer(kFile.m_kBytes.Data(), kFile.m_kBytes.Size())) << m_kStream.GetErrorText();
+    auto* pkPalette = Top<NiDefaultAVObjectPalette>(1);
+    ASSERT_NE(pkPalette, nullptr);
+    EXPECT_EQ(pkPalette->GetSceneRoot(), Top<NiNode>(0));
+    EXPECT_EQ(pkPalette->GetCount(), 1u);
+    NiAVObject* pkStored = nullptr;
+    ASSERT_TRUE(pkPalette->GetStored("Inside", pkStored));
+    EXPECT_EQ(pkStored, Top<NiNode>(0)->GetAt(0));
+}
+
+TEST_F(NiDefaultAVObjectPaletteStreamTest, AnEntryCountTheFileCannotHoldFailsTheLoad) {
+    SceneFile kFile(V20_0_0_4, {"NiDefaultAVObjectPalette"});
+    kFile.m_kBytes.U32(NONE).U32(0x40000000);
+    EXPECT_FALSE(Load(kFile.End()));
+    EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+}
+
+}  // namespace
