@@ -54,8 +54,9 @@ public:
         if (uiUnits + 1 <= m_uiCapacity) {
             return true;
         }
-        std::size_t uiCapacity = m_uiCapacity < 64 ? 64 : m_uiCapacity;
-        while (uiCapacity < uiUnits + 1) uiCapacity *= 2;
+        // Exact for a text read whole, geometric for one that grows by appends.
+        std::size_t uiCapacity = 2 * m_uiCapacity;
+        if (uiCapacity < uiUnits + 1) uiCapacity = uiUnits + 1;
         auto* pcUnits = static_cast<char16_t*>(
             Grow(m_pcUnits, (m_uiLength + (m_pcUnits != nullptr ? 1 : 0)) * sizeof(char16_t), uiCapacity * sizeof(char16_t)));
         if (pcUnits == nullptr) {
@@ -101,58 +102,69 @@ private:
     std::size_t m_uiCapacity = 0;
 };
 
-// Bytes of a file in slot (1, 2).
-class FileBytes {
-public:
-    ~FileBytes() { BrFree(m_pcBytes, 1, 2); }
-    bool Load(const char* pcPath) {
-        std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
-        if (pkFile == nullptr) {
-            return false;
-        }
-        const std::int64_t iSize = pkFile->Size();
-        if (iSize < 0 || std::uint64_t(iSize) > 0x7FFFFFFFu) {
-            return false;
-        }
-        m_uiSize = static_cast<std::size_t>(iSize);
-        m_pcBytes = static_cast<char*>(BrAlloc(m_uiSize + 1, 1, 2));
-        return m_pcBytes != nullptr && pkFile->Read(m_pcBytes, m_uiSize) == m_uiSize;
+// Reads a file's text: UTF-16 straight into the text, other files through a byte buffer.
+bool LoadFileText(const char* pcPath, WideText& kText) {
+    std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
+    if (pkFile == nullptr) {
+        return false;
     }
-    const char* Data() const { return m_pcBytes; }
-    std::size_t Size() const { return m_uiSize; }
-
-private:
-    char* m_pcBytes = nullptr;
-    std::size_t m_uiSize = 0;
-};
-
-bool Decode(const FileBytes& kBytes, WideText& kText) {
-    const auto* pucBytes = reinterpret_cast<const unsigned char*>(kBytes.Data());
-    std::size_t uiSize = kBytes.Size();
-    if (uiSize >= 2 && pucBytes[0] == 0xFF && pucBytes[1] == 0xFE) {
+    const std::int64_t iSize = pkFile->Size();
+    if (iSize < 0 || std::uint64_t(iSize) > 0x7FFFFFFFu) {
+        return false;
+    }
+    std::size_t uiSize = static_cast<std::size_t>(iSize);
+    unsigned char aucMark[3] = {};
+    const std::size_t uiMarkBytes = pkFile->Read(aucMark, uiSize < 3 ? uiSize : 3);
+    if (uiMarkBytes >= 2 && aucMark[0] == 0xFF && aucMark[1] == 0xFE) {
         const std::size_t uiUnits = (uiSize - 2) / 2;
-        if (!kText.Reserve(uiUnits)) return false;
-        std::memcpy(kText.Data(), pucBytes + 2, uiUnits * sizeof(char16_t));
+        if (!kText.Reserve(uiUnits) || !pkFile->Seek(2, platform::SeekOrigin::Begin) ||
+            pkFile->Read(kText.Data(), uiUnits * sizeof(char16_t)) != uiUnits * sizeof(char16_t)) {
+            return false;
+        }
         kText.SetLength(uiUnits);
         return true;
     }
-    const char* pcText = kBytes.Data();
-    if (uiSize >= 3 && pucBytes[0] == 0xEF && pucBytes[1] == 0xBB && pucBytes[2] == 0xBF) {
-        pcText += 3;
-        uiSize -= 3;
-        // The mark says UTF-8; a file whose bytes are not UTF-8 after all was written in
-        // the code page behind a stray mark, and is read as such.
-        if (!kText.Reserve(uiSize)) return false;
-        const std::ptrdiff_t iUnits = BrUtf8ToWide(pcText, uiSize, kText.Data());
+    const bool bUtf8Mark = uiMarkBytes == 3 && aucMark[0] == 0xEF && aucMark[1] == 0xBB && aucMark[2] == 0xBF;
+    const std::size_t uiSkip = bUtf8Mark ? 3 : 0;
+    uiSize -= uiSkip;
+    auto* pcBytes = static_cast<char*>(BrAlloc(uiSize + 1, 1, 2));
+    bool bRead = pcBytes != nullptr && pkFile->Seek(static_cast<std::int64_t>(uiSkip), platform::SeekOrigin::Begin) &&
+                 pkFile->Read(pcBytes, uiSize) == uiSize && kText.Reserve(uiSize);
+    if (bRead) {
+        // The mark says UTF-8; a file whose bytes are not UTF-8 after all was written in the
+        // code page behind a stray mark, and is read as such.
+        const std::ptrdiff_t iUnits = bUtf8Mark ? BrUtf8ToWide(pcBytes, uiSize, kText.Data()) : -1;
         if (iUnits >= 0) {
             kText.SetLength(static_cast<std::size_t>(iUnits));
-            return true;
+        } else {
+            BrAnsiToWide(pcBytes, uiSize, kText.Data());
+            kText.SetLength(uiSize);
         }
     }
-    if (!kText.Reserve(uiSize)) return false;
-    BrAnsiToWide(pcText, uiSize, kText.Data());
-    kText.SetLength(uiSize);
-    return true;
+    BrFree(pcBytes, 1, 2);
+    return bRead;
+}
+
+// The first "#include" from uiFrom on. The text is scanned as bytes for '#' (memchr is far
+// quicker than a loop over units): a match at an even byte with a zero high byte is the
+// character.
+std::size_t FindInclude(WideView kText, std::size_t uiFrom) {
+    constexpr WideView kMarker = u"#include";
+    const auto* pcBytes = reinterpret_cast<const char*>(kText.data());
+    const std::size_t uiBytes = kText.size() * sizeof(char16_t);
+    for (std::size_t uiAt = uiFrom * sizeof(char16_t); uiAt < uiBytes;) {
+        const void* pvHash = std::memchr(pcBytes + uiAt, '#', uiBytes - uiAt);
+        if (pvHash == nullptr) {
+            return kNotFound;
+        }
+        const std::size_t uiByte = static_cast<std::size_t>(static_cast<const char*>(pvHash) - pcBytes);
+        const std::size_t uiUnit = uiByte / sizeof(char16_t);
+        if (uiByte % sizeof(char16_t) == 0 && kText.substr(uiUnit, kMarker.size()) == kMarker) {
+            return uiUnit;
+        }
+        uiAt = uiByte + 1;
+    }
+    return kNotFound;
 }
 
 std::size_t FindIgnoringCase(WideView kText, WideView kWord, std::size_t uiFrom) {
@@ -221,8 +233,7 @@ class TextLoader {
 public:
     bool Load(const char* pcPath, WideText& kText) {
         const std::optional<std::string> kReal = platform::ResolveExistingPath(pcPath);
-        FileBytes kBytes;
-        if (!kReal || !kBytes.Load(kReal->c_str()) || !Decode(kBytes, kText)) {
+        if (!kReal || !LoadFileText(kReal->c_str(), kText)) {
             return false;
         }
         m_apcOpen[m_uiDepth++] = kReal->c_str();
@@ -314,7 +325,7 @@ private:
     bool ExpandIncludes(const char* pcFile, WideText& kText) {
         std::size_t uiSearch = 0;
         for (;;) {
-            const std::size_t uiAt = kText.View().find(u"#include", uiSearch);
+            const std::size_t uiAt = FindInclude(kText.View(), uiSearch);
             if (uiAt == kNotFound) {
                 return true;
             }
@@ -374,7 +385,10 @@ private:
 class EventBridge final : public platform::XmlHandler {
 public:
     EventBridge(BrDocumentEvents& kEvents, const char* pcPath) : m_kEvents(kEvents), m_pcPath(pcPath) {}
-    ~EventBridge() { BrFree(m_pcNames, 1, 2); }
+    ~EventBridge() {
+        Trim(0);
+        BrFree(m_pcNames, 1, 2);
+    }
     EventBridge(const EventBridge&) = delete;
     EventBridge& operator=(const EventBridge&) = delete;
 
@@ -389,22 +403,28 @@ public:
         }
         char* pcName = m_pcNames;
         char* pcNext = Narrow(kName, pcName);
-        BrAttributeList kList(1, 2);
-        for (std::size_t i = 0; i < uiCount && !m_bFailed; ++i) {
+        // The list and its attributes stay from element to element (elements of one kind
+        // have the same attributes); only the values are copied anew.
+        Trim(uiCount);
+        auto* pkNode = m_kList.GetFirst();
+        for (std::size_t i = 0; i < uiCount; ++i) {
             char* pcAttribute = pcNext;
             pcNext = Narrow(pkAttributes[i].localName, pcAttribute);
+            if (pkNode != nullptr) {
+                BrAttribute* pkAttribute = pkNode->m_pkValue;
+                pkAttribute->~BrAttribute();
+                ::new (pkAttribute) BrAttribute(pcAttribute, pkAttributes[i].value.data());
+                pkNode = pkNode->m_pkNext;
+                continue;
+            }
             BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, pkAttributes[i].value.data());
-            if (pkAttribute == nullptr || kList.PushBack(pkAttribute) == nullptr) {
+            if (pkAttribute == nullptr || m_kList.PushBack(pkAttribute) == nullptr) {
                 BrDeleteTyped(1, 2, pkAttribute);
                 m_bFailed = true;
+                return;
             }
         }
-        if (!m_bFailed) {
-            m_kEvents.StartElement(pcName, kList);
-        }
-        for (auto* pkNode = kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-            BrDeleteTyped(1, 2, pkNode->m_pkValue);
-        }
+        m_kEvents.StartElement(pcName, m_kList);
     }
     void EndElement(std::u16string_view) override { m_kEvents.EndElement(); }
     void Characters(std::u16string_view kText) override { m_kEvents.Characters(kText.data()); }
@@ -417,6 +437,16 @@ public:
     bool Failed() const { return m_bFailed; }
 
 private:
+    // Leaves at most uiCount attributes in the list.
+    void Trim(std::size_t uiCount) {
+        while (m_kList.GetCount() > uiCount) {
+            auto* pkLast = m_kList.GetLast();
+            BrAttribute* pkAttribute = pkLast->m_pkValue;
+            m_kList.Remove(pkLast);
+            BrDeleteTyped(1, 2, pkAttribute);
+        }
+    }
+
     bool ReserveNames(std::size_t uiBytes) {
         if (uiBytes <= m_uiNameCapacity) return true;
         void* pvNames = Grow(m_pcNames, 0, uiBytes * 2);
@@ -433,6 +463,7 @@ private:
 
     BrDocumentEvents& m_kEvents;
     const char* m_pcPath;
+    BrAttributeList m_kList{1, 2};
     char* m_pcNames = nullptr;
     std::size_t m_uiNameCapacity = 0;
     bool m_bFailed = false;

@@ -3,9 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace platform {
@@ -15,8 +13,9 @@ namespace {
 // name or a namespace URI.
 constexpr char kNamespaceSeparator = '\x01';
 
-// Expat takes at most INT_MAX bytes per call; whole documents go in pieces well below that.
-constexpr std::size_t kFeedBytes = std::size_t(1) << 26;
+// Expat copies what it is given into a buffer of its own before parsing, so a document goes
+// in pieces that stay in the cache rather than as one block as big as the file.
+constexpr std::size_t kFeedBytes = std::size_t(1) << 18;
 
 const char* LocalPart(const char* name) {
     const char* local = name;
@@ -26,44 +25,78 @@ const char* LocalPart(const char* name) {
     return local;
 }
 
-// Appends UTF-8 (which expat has already checked) as UTF-16. ASCII, the bulk of every data
-// document, goes one unit per byte.
-void AppendUtf16(std::u16string& out, const char* text, std::size_t length) {
-    const auto* in = reinterpret_cast<const unsigned char*>(text);
-    const unsigned char* end = in + length;
-    while (in != end) {
-        const unsigned char lead = *in;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++in;
-            continue;
-        }
-        char32_t code;
-        std::size_t extra;
-        if (lead >= 0xF0) {
-            code = lead & 0x07;
-            extra = 3;
-        } else if (lead >= 0xE0) {
-            code = lead & 0x0F;
-            extra = 2;
-        } else {
-            code = lead & 0x1F;
-            extra = 1;
-        }
-        if (std::size_t(end - in) <= extra) break;
-        for (std::size_t i = 1; i <= extra; ++i) code = (code << 6) | (in[i] & 0x3F);
-        in += extra + 1;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-    }
-}
+// The converted texts of one event, each NUL-terminated, in one buffer that is kept from
+// event to event.
+class UnitBuffer {
+public:
+    void Clear() { m_size = 0; }
+    const char16_t* Data() const { return m_units.get(); }
 
-void AppendUtf16(std::u16string& out, const char* text) { AppendUtf16(out, text, std::strlen(text)); }
+    // Appends UTF-8 (which expat has already checked) as UTF-16 and a terminator; returns
+    // where the text begins. ASCII, the bulk of every data document, goes one unit per byte.
+    std::size_t Append(const char* text, std::size_t length) {
+        // UTF-8 never takes fewer bytes than the UTF-16 units it becomes.
+        Reserve(m_size + length + 1);
+        const std::size_t start = m_size;
+        char16_t* out = m_units.get() + m_size;
+        const auto* in = reinterpret_cast<const unsigned char*>(text);
+        const unsigned char* end = in + length;
+        while (in != end) {
+            const unsigned char lead = *in;
+            if (lead < 0x80) {
+                *out++ = lead;
+                ++in;
+                continue;
+            }
+            char32_t code;
+            std::size_t extra;
+            if (lead >= 0xF0) {
+                code = lead & 0x07;
+                extra = 3;
+            } else if (lead >= 0xE0) {
+                code = lead & 0x0F;
+                extra = 2;
+            } else {
+                code = lead & 0x1F;
+                extra = 1;
+            }
+            if (std::size_t(end - in) <= extra) break;
+            for (std::size_t i = 1; i <= extra; ++i) code = (code << 6) | (in[i] & 0x3F);
+            in += extra + 1;
+            if (code >= 0x10000) {
+                code -= 0x10000;
+                *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
+                *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+            } else {
+                *out++ = static_cast<char16_t>(code);
+            }
+        }
+        *out++ = u'\0';
+        m_size = static_cast<std::size_t>(out - m_units.get());
+        return start;
+    }
+    std::size_t Append(const char* text) { return Append(text, std::strlen(text)); }
+
+    std::size_t Size() const { return m_size; }
+    // The text from `start` up to the terminator just before `end`.
+    std::u16string_view View(std::size_t start, std::size_t end) const {
+        return std::u16string_view(m_units.get() + start, end - start - 1);
+    }
+
+private:
+    void Reserve(std::size_t units) {
+        if (units <= m_capacity) return;
+        const std::size_t capacity = std::max(units, 2 * m_capacity);
+        std::unique_ptr<char16_t[]> grown(new char16_t[capacity]);
+        if (m_size != 0) std::memcpy(grown.get(), m_units.get(), m_size * sizeof(char16_t));
+        m_units = std::move(grown);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char16_t[]> m_units;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
 
 bool Feed(XML_Parser parser, const char* bytes, std::size_t size) {
     do {
@@ -92,7 +125,7 @@ struct XmlParser::State {
     XmlHandler* handler = nullptr;
     bool stopped = false;
     // Converted texts; reused from event to event and parse to parse.
-    std::u16string units;
+    UnitBuffer units;
     std::vector<std::size_t> offsets;
     std::vector<XmlAttribute> attributes;
 
@@ -107,50 +140,42 @@ struct XmlParser::State {
     static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
-        std::u16string& units = state->units;
+        UnitBuffer& units = state->units;
         std::vector<std::size_t>& offsets = state->offsets;
-        units.clear();
+        units.Clear();
         offsets.clear();
-        // Element name, then name and value of each attribute, each NUL-terminated; the
-        // views are made once every text is in place, since the buffer may move as it grows.
-        AppendUtf16(units, LocalPart(name));
-        units.push_back(u'\0');
+        // Element name, then name and value of each attribute; the views are made once every
+        // text is in place, since the buffer may move as it grows.
+        offsets.push_back(units.Append(LocalPart(name)));
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            offsets.push_back(units.size());
-            AppendUtf16(units, LocalPart(attribute[0]));
-            units.push_back(u'\0');
-            offsets.push_back(units.size());
-            AppendUtf16(units, attribute[1]);
-            units.push_back(u'\0');
+            offsets.push_back(units.Append(LocalPart(attribute[0])));
+            offsets.push_back(units.Append(attribute[1]));
         }
-        offsets.push_back(units.size());
+        offsets.push_back(units.Size());
         std::vector<XmlAttribute>& views = state->attributes;
         views.clear();
-        const char16_t* base = units.data();
-        for (std::size_t i = 0; i + 2 < offsets.size(); i += 2) {
-            views.push_back(XmlAttribute{
-                std::u16string_view(base + offsets[i], offsets[i + 1] - offsets[i] - 1),
-                std::u16string_view(base + offsets[i + 1], offsets[i + 2] - offsets[i + 1] - 1)});
+        for (std::size_t i = 1; i + 2 < offsets.size(); i += 2) {
+            views.push_back(XmlAttribute{units.View(offsets[i], offsets[i + 1]), units.View(offsets[i + 1], offsets[i + 2])});
         }
-        state->handler->StartElement(std::u16string_view(base, offsets[0] - 1), views.data(), views.size());
+        state->handler->StartElement(units.View(0, offsets[1]), views.data(), views.size());
         state->CheckStop();
     }
 
     static void OnEnd(void* user, const XML_Char* name) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
-        state->units.clear();
-        AppendUtf16(state->units, LocalPart(name));
-        state->handler->EndElement(state->units);
+        state->units.Clear();
+        state->units.Append(LocalPart(name));
+        state->handler->EndElement(state->units.View(0, state->units.Size()));
         state->CheckStop();
     }
 
     static void OnCharacters(void* user, const XML_Char* text, int length) {
         auto* state = static_cast<State*>(user);
         if (!state->Live() || length <= 0) return;
-        state->units.clear();
-        AppendUtf16(state->units, text, static_cast<std::size_t>(length));
-        state->handler->Characters(state->units);
+        state->units.Clear();
+        state->units.Append(text, static_cast<std::size_t>(length));
+        state->handler->Characters(state->units.View(0, state->units.Size()));
         state->CheckStop();
     }
 };
