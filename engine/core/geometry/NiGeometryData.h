@@ -180,6 +180,9 @@ protected:
 
     // Reads a presence word: a u32 in files before 4.1.0.0, a bool after.
     static bool ReadPresence(NiObjectStream& kStream);
+    // Only the count: kinds whose arrays outnumber their active vertices set it after
+    // fitting the bound over the active ones.
+    void SetVertexCount(std::uint16_t usVertices) { m_usVertices = usVertices; }
 
 private:
     void* TakeFromGroup(std::uint32_t uiBytes, std::size_t uiAlignment, std::uint32_t uiGroupBit);

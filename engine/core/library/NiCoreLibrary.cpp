@@ -15,6 +15,11 @@
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
+#include "engine/core/geometry/NiLinesData.h"
+#include "engine/core/geometry/NiParticlesData.h"
+#include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/core/geometry/NiTriShapeDynamicData.h"
+#include "engine/core/geometry/NiTriStripsData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiBSPNode.h"
@@ -46,6 +51,7 @@ struct Creator {
 // its line here, in this order.
 const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
+    {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
     {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
@@ -59,14 +65,20 @@ const Creator kCreators[] = {
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
     {"NiLODNode", &NiLODNode::CreateObject},
+    {"NiLinesData", &NiLinesData::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
+    {"NiParticlesData", &NiParticlesData::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
+    {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
+    {"NiTriShapeData", &NiTriShapeData::CreateObject},
+    {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
+    {"NiTriStripsData", &NiTriStripsData::CreateObject},
     {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
 };

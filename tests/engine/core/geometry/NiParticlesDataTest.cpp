@@ -1,0 +1,198 @@
+#include "engine/core/geometry/NiDynamicLinesData.h"
+#include "engine/core/geometry/NiLinesData.h"
+#include "engine/core/geometry/NiPSysData.h"
+#include "engine/core/geometry/NiParticlesData.h"
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/engine/core/geometry/GeometryTestObjects.h"
+#include "tests/support/NifBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using geometry_test::NifFile;
+using test_support::NifBytes;
+
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
+
+class NiParticlesDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiStaticData::Startup(); }
+    void TearDown() override {
+        m_kStream.ClearTopLevelObjects();
+        NiStaticData::Shutdown();
+    }
+    NiParticlesData* Load(const NifBytes& kBytes) {
+        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
+        return NiDynamicCast<NiParticlesData>(m_kStream.GetTopLevelObjectAt(0));
+    }
+
+    NiObjectStream m_kStream;
+};
+
+float* Floats(std::initializer_list<float> kValues) {
+    auto* pf = new float[kValues.size()];
+    std::copy(kValues.begin(), kValues.end(), pf);
+    return pf;
+}
+
+TEST_F(NiParticlesDataTest, RemovingAParticleMovesTheLastActiveOneIntoItsPlace) {
+    auto* pkVertex = new NiVec3[6];
+    for (int i = 0; i < 6; ++i) pkVertex[i] = NiVec3(static_cast<float>(i), 0, 0);
+    NiPointer<NiPSysData> spData = new NiPSysData();
+    spData->ReplaceArrays(6, pkVertex, nullptr, nullptr, nullptr, 0, 0);
+    spData->SetRadii(Floats({10, 11, 12, 13, 14, 15}));
+    spData->SetRotationAngles(Floats({20, 21, 22, 23, 24, 25}));
+    auto* pkInfo = new NiParticleInfo[6];
+    for (int i = 0; i < 6; ++i) pkInfo[i].m_fAge = static_cast<float>(30 + i);
+    spData->SetParticleInfo(pkInfo);
+    spData->SetRotationSpeeds(Floats({40, 41, 42, 43, 44, 45}));
+    spData->SetActiveVertexCount(5);
+
+    spData->RemoveParticle(2);
+    EXPECT_EQ(spData->GetActiveVertexCount(), 4);
+    EXPECT_EQ(spData->GetVertices()[2].x, 4.0f);
+    EXPECT_EQ(spData->GetRadii()[2], 14.0f);
+    EXPECT_EQ(spData->GetRotationAngles()[2], 24.0f);
+    EXPECT_EQ(spData->GetParticleInfo()[2].m_fAge, 34.0f);
+    EXPECT_EQ(spData->GetRotationSpeeds()[2], 44.0f);
+    EXPECT_EQ(spData->GetVertices()[5].x, 5.0f);  // beyond the active ones, untouched
+
+    spData->RemoveParticle(3);  // the last active one: only the count drops
+    EXPECT_EQ(spData->GetActiveVertexCount(), 3);
+    EXPECT_EQ(spData->GetVertices()[3].x, 3.0f);
+    spData->RemoveParticle(3);  // not active: nothing
+    EXPECT_EQ(spData->GetActiveVertexCount(), 3);
+
+    spData->SetActiveVertexCount(60);
+    EXPECT_EQ(spData->GetActiveVertexCount(), 6);
+}
+
+TEST_F(NiParticlesDataTest, ANewParticleSystemDataIsEmptyAndVolatile) {
+    NiPointer<NiPSysData> spData = new NiPSysData();
+    EXPECT_EQ(spData->GetParticleInfo(), nullptr);
+    EXPECT_EQ(spData->GetRotationSpeeds(), nullptr);
+    EXPECT_EQ(spData->GetAddedParticleCount(), 0);
+    EXPECT_EQ(spData->GetAddedParticlesBase(), 0);
+    EXPECT_EQ(spData->GetActiveVertexCount(), 0);
+    EXPECT_EQ(spData->GetConsistency(), NiGeometryData::VOLATILE);
+}
+
+// The geometry part of two particles at version v, consistency "STATIC".
+NifBytes& GeometryPart(NifFile& kFile, std::uint32_t v) {
+    NifBytes& kBytes = kFile.Begin(0);
+    if (v >= 0x0A010072) kBytes.U32(0);
+    kBytes.U16(2);
+    if (v >= 0x0A000110) kBytes.U8(0).U8(0);
+    kBytes.U8(1).F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
+    if (v >= 0x0A000002) kBytes.U16(0);
+    kBytes.U8(0).F32(0).F32(0).F32(0).F32(1).U8(0);
+    if (v < 0x0A000002) kBytes.U16(0);
+    if (v >= 0x0500000A) kBytes.U16(0x4000);
+    if (v >= 0x0A030007) kBytes.U32(NONE);
+    return kBytes;
+}
+
+TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) {
+    {
+        SCOPED_TRACE("10.0.1.0: one radius for all, old consistency, rotations dropped");
+        NifFile kFile(0x0A000100, {"NiParticlesData"});
+        GeometryPart(kFile, 0x0A000100).F32(0.5f).U16(2).U8(0).U8(1);
+        for (int i = 0; i < 8; ++i) kFile.Bytes().F32(1);
+        kFile.End();
+        NiParticlesData* pkData = Load(kFile.Bytes());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkData->GetRadii()[1], 0.5f);
+        EXPECT_EQ(pkData->GetSizes()[0], 1.0f);
+        EXPECT_EQ(pkData->GetConsistency(), NiGeometryData::VOLATILE);
+        EXPECT_EQ(pkData->GetRotations(), nullptr);
+        m_kStream.ClearTopLevelObjects();
+    }
+    {
+        SCOPED_TRACE("10.0.1.13: a has-radii byte; rotations kept");
+        NifFile kFile(0x0A00010D, {"NiParticlesData"});
+        GeometryPart(kFile, 0x0A00010D).U8(0).U16(1).U8(1).F32(3).F32(4).U8(1);
+        for (int i = 0; i < 8; ++i) kFile.Bytes().F32(1);
+        kFile.End();
+        NiParticlesData* pkData = Load(kFile.Bytes());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkData->GetRadii()[0], 1.0f);
+        EXPECT_EQ(pkData->GetSizes()[1], 4.0f);
+        EXPECT_EQ(pkData->GetActiveVertexCount(), 1);
+        ASSERT_NE(pkData->GetRotations(), nullptr);
+        EXPECT_EQ(pkData->GetRotations()[1], NiQuat(1, 1, 1, 1));
+        m_kStream.ClearTopLevelObjects();
+    }
+    {
+        SCOPED_TRACE("rotating data of 4.2.1.0: identity rotations when absent");
+        NifFile kFile(0x04020100, {"NiRotatingParticlesData"});
+        GeometryPart(kFile, 0x04020100).F32(2).U16(2).U8(0).U8(0);
+        kFile.End();
+        NiParticlesData* pkData = Load(kFile.Bytes());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        ASSERT_NE(pkData->GetRotations(), nullptr);
+        EXPECT_EQ(pkData->GetRotations()[1], NiQuat(1, 0, 0, 0));
+        m_kStream.ClearTopLevelObjects();
+    }
+    {
+        SCOPED_TRACE("20.0.0.4: stored consistency, angles and axes");
+        NifFile kFile(0x14000004, {"NiParticlesData"});
+        GeometryPart(kFile, 0x14000004).U8(1).F32(7).F32(8).U16(2).U8(0).U8(0).U8(1).F32(0.5f).F32(0.25f).U8(0);
+        kFile.End();
+        NiParticlesData* pkData = Load(kFile.Bytes());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkData->GetRadii()[1], 8.0f);
+        EXPECT_EQ(pkData->GetRotationAngles()[1], 0.25f);
+        EXPECT_EQ(pkData->GetRotationAxes(), nullptr);
+        EXPECT_EQ(pkData->GetConsistency(), NiGeometryData::STATIC);
+
+        NiObjectStream kOut;
+        kOut.AddTopLevelObject(pkData);
+        unsigned char* pucData = nullptr;
+        std::uint32_t uiSize = 0;
+        ASSERT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
+        NiObjectStream kIn;
+        ASSERT_TRUE(kIn.LoadFromBuffer(pucData, uiSize));
+        delete[] pucData;
+        EXPECT_TRUE(kIn.GetTopLevelObjectAt(0)->EqualsObject(pkData));
+        m_kStream.ClearTopLevelObjects();
+    }
+    {
+        SCOPED_TRACE("more active particles than particles");
+        NifFile kFile(0x14000004, {"NiParticlesData"});
+        GeometryPart(kFile, 0x14000004).U8(0).U16(3).U8(0).U8(0).U8(0).U8(0);
+        kFile.End();
+        EXPECT_EQ(Load(kFile.Bytes()), nullptr);
+    }
+}
+
+TEST_F(NiParticlesDataTest, ParticleDataDifferingOnlyInRotationAnglesCompareUnequal) {
+    auto Make = [](bool bAngles) {
+        NiPointer<NiParticlesData> spData = new NiParticlesData(2, new NiVec3[2], nullptr, nullptr, nullptr, 0, 0,
+                                                                Floats({1, 1}), nullptr, nullptr,
+                                                                bAngles ? Floats({0, 1}) : nullptr, nullptr);
+        return spData;
+    };
+    EXPECT_TRUE(Make(true)->EqualsObject(Make(true)));
+    EXPECT_FALSE(Make(true)->EqualsObject(Make(false)));
+    EXPECT_FALSE(Make(false)->EqualsObject(Make(true)));
+}
+
+TEST_F(NiParticlesDataTest, LinesWithoutFlagsJoinSeparatePairsAndDynamicLinesKeepTheirActiveCount) {
+    NiPointer<NiLinesData> spLines = new NiLinesData(6, new NiVec3[6], nullptr, nullptr, 0, 0, nullptr);
+    const std::uint8_t* pucFlags = spLines->GetFlags();
+    EXPECT_EQ(std::vector<std::uint8_t>(pucFlags, pucFlags + 6), (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 0}));
+
+    NiPointer<NiDynamicLinesData> spDynamic =
+        new NiDynamicLinesData(4, new NiVec3[4], nullptr, nullptr, 0, 0, nullptr, 2);
+    EXPECT_EQ(spDynamic->GetActiveVertexCount(), 2);
+    spDynamic->SetActiveVertexCount(10);
+    EXPECT_EQ(spDynamic->GetActiveVertexCount(), 10);
+    EXPECT_TRUE(spDynamic->HasExactType(NiLinesData::ms_kTypeObject));
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/core/geometry/NiTriShapeDynamicData.h"
+#include "engine/core/geometry/NiTriStripsData.h"
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/engine/core/geometry/GeometryTestObjects.h"
+#include "tests/support/NifBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using geometry_test::NifFile;
+using test_support::NifBytes;
+using Triangle = std::array<std::uint16_t, 3>;
+
+constexpr std::uint32_t V10_0_1_16 = 0x0A000110;
+constexpr std::uint32_t V20_0_0_4 = 0x14000004;
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
+
+class NiTriDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiStaticData::Startup(); }
+    void TearDown() override {
+        m_kStream.ClearTopLevelObjects();
+        NiStaticData::Shutdown();
+    }
+    template <class T>
+    T* Load(const NifBytes& kBytes) {
+        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
+        return NiDynamicCast<T>(m_kStream.GetTopLevelObjectAt(0));
+    }
+
+    NiObjectStream m_kStream;
+};
+
+NiVec3* Grid(std::uint16_t usCount) {
+    auto* pkVertex = new NiVec3[usCount];
+    for (std::uint16_t i = 0; i < usCount; ++i) pkVertex[i] = NiVec3(static_cast<float>(i % 4), static_cast<float>(i / 4), 0);
+    return pkVertex;
+}
+
+NiPointer<NiTriStripsData> MakeStrips(std::uint16_t usVertices, const std::vector<std::vector<std::uint16_t>>& kStrips) {
+    std::vector<std::uint16_t> kEntries;
+    auto* pusLengths = new std::uint16_t[kStrips.size()];
+    std::uint16_t usTriangles = 0;
+    for (std::size_t s = 0; s < kStrips.size(); ++s) {
+        pusLengths[s] = static_cast<std::uint16_t>(kStrips[s].size());
+        usTriangles = static_cast<std::uint16_t>(usTriangles + kStrips[s].size() - 2);
+        kEntries.insert(kEntries.end(), kStrips[s].begin(), kStrips[s].end());
+    }
+    auto* pusLists = new std::uint16_t[kEntries.size()];
+    std::copy(kEntries.begin(), kEntries.end(), pusLists);
+    return new NiTriStripsData(usVertices, Grid(usVertices), nullptr, nullptr, nullptr, 0, 0, usTriangles,
+                               static_cast<std::uint16_t>(kStrips.size()), pusLengths, pusLists);
+}
+
+Triangle Tri(const NiTriBasedGeomData& kData, std::uint16_t usTriangle) {
+    Triangle kTri{0xFFFF, 0xFFFF, 0xFFFF};
+    EXPECT_TRUE(kData.GetTriangleIndices(usTriangle, kTri[0], kTri[1], kTri[2])) << usTriangle;
+    return kTri;
+}
+
+TEST_F(NiTriDataTest, StripsEnumerateTrianglesWithOneWindingAndNumberDegenerateOnes) {
+    NiPointer<NiTriStripsData> spData = MakeStrips(8, {{0, 1, 2, 3}, {0, 1, 2, 2}, {5, 6, 7}});
+    ASSERT_EQ(spData->GetTriangleCount(), 5);
+    EXPECT_EQ(Tri(*spData, 0), (Triangle{0, 1, 2}));
+    EXPECT_EQ(Tri(*spData, 1), (Triangle{2, 1, 3}));
+    EXPECT_EQ(Tri(*spData, 2), (Triangle{0, 1, 2}));
+    EXPECT_EQ(Tri(*spData, 3), (Triangle{2, 1, 2}));
+    EXPECT_EQ(Tri(*spData, 4), (Triangle{5, 6, 7}));
+    std::uint16_t a = 9, b = 9, c = 9;
+    EXPECT_FALSE(spData->GetTriangleIndices(5, a, b, c));
+    EXPECT_EQ(a, 9);
+
+    std::uint16_t usPrimitives = 0;
+    const std::uint16_t* pusLengths = nullptr;
+    const std::uint16_t* pusIndices = nullptr;
+    std::uint32_t uiCount = 0;
+    spData->GetTriangleList(usPrimitives, pusLengths, pusIndices, uiCount);
+    EXPECT_EQ(usPrimitives, 3);
+    EXPECT_EQ(uiCount, 11u);
+    EXPECT_EQ(pusLengths, spData->GetStripLengths());
+}
+
+TEST_F(NiTriDataTest, TheStripCursorGivesTheSameAnswersInAnyOrder) {
+    NiPointer<NiTriStripsData> spData = MakeStrips(12, {{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9}, {9, 10, 11, 8, 7}});
+    std::vector<Triangle> kAlone;
+    for (std::uint16_t t = 0; t < spData->GetTriangleCount(); ++t) {
+        NiPointer<NiTriStripsData> spFresh = MakeStrips(12, {{0, 1, 2, 3, 4, 5, 6}, {7, 8, 9}, {9, 10, 11, 8, 7}});
+        kAlone.push_back(Tri(*spFresh, t));
+    }
+    for (std::uint16_t t : {5, 6, 2, 8, 0, 7, 7, 1, 4, 3}) EXPECT_EQ(Tri(*spData, t), kAlone[t]) << t;
+    for (std::uint16_t t = 0; t < spData->GetTriangleCount(); ++t) EXPECT_EQ(Tri(*spData, t), kAlone[t]) << t;
+}
+
+TEST_F(NiTriDataTest, StripNormalsSkipDegenerateTrianglesAndMarkNormalsDirty) {
+    // A flat strip in the z = 0 plane with a degenerate joint: every normal is +z or -z
+    // by the strip's winding, and the degenerate triangles add nothing.
+    NiPointer<NiTriStripsData> spData = MakeStrips(9, {{0, 4, 1, 5, 5, 2, 2, 6, 3, 7}});
+    spData->SetDirtyFlags(NiGeometryData::STATIC);
+    spData->RecomputeNormals();
+    EXPECT_EQ(spData->GetDirtyFlags(), NiGeometryData::STATIC | NiGeometryData::DIRTY_NORMALS);
+    const NiVec3* pkNormal = spData->GetNormals();
+    for (std::uint16_t v = 0; v < 8; ++v) {
+        EXPECT_NEAR(pkNormal[v].x, 0.0f, 1e-3f) << v;
+        EXPECT_NEAR(std::abs(pkNormal[v].z), 1.0f, 1e-2f) << v;
+        EXPECT_EQ(pkNormal[v].z > 0, pkNormal[0].z > 0) << v;
+    }
+    EXPECT_EQ(pkNormal[8], NiVec3::ZERO);
+}
+
+TEST_F(NiTriDataTest, ShapeNormalsUseSharedGroupsOnlyWithOnePerVertex) {
+    // Two triangles meeting at a seam: vertices 2 and 3 sit at one place.
+    auto* pkVertex = new NiVec3[5]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 1, 0), NiVec3(0, 1, 1)};
+    auto* pusList = new std::uint16_t[6]{0, 1, 2, 0, 3, 4};
+    NiPointer<NiTriShapeData> spData = new NiTriShapeData(5, pkVertex, nullptr, nullptr, nullptr, 0, 0, 2, pusList);
+    EXPECT_EQ(spData->GetTriListLength(), 6u);
+
+    spData->RecomputeNormals();
+    const NiVec3 kAlone = spData->GetNormals()[2];
+
+    const std::uint16_t ausCounts[5] = {0, 0, 1, 1, 0};
+    const std::uint16_t usTo3 = 3;
+    const std::uint16_t usTo2 = 2;
+    const std::uint16_t* apusIndices[5] = {nullptr, nullptr, &usTo3, &usTo2, nullptr};
+    spData->SetSharedNormalGroups(5, ausCounts, apusIndices);
+    spData->RecomputeNormals();
+    EXPECT_TRUE(spData->GetNormals()[2].Differs(kAlone));
+    EXPECT_NEAR(spData->GetNormals()[2].x, spData->GetNormals()[3].x, 1e-3f);
+    EXPECT_NEAR(spData->GetNormals()[2].z, spData->GetNormals()[3].z, 1e-3f);
+
+    // Four groups for five vertices: ignored.
+    spData->SetSharedNormalGroups(4, ausCounts, apusIndices);
+    spData->RecomputeNormals();
+    EXPECT_TRUE(spData->GetNormals()[2].Equals(kAlone));
+}
+
+// The geometry part of a file of version v (from 10.0.1.16 on) with positions only.
+NifBytes& GeometryPart(NifBytes& kBytes, std::uint16_t usVertices, std::uint32_t v = V20_0_0_4) {
+    if (v >= 0x0A010072) kBytes.U32(0);
+    kBytes.U16(usVertices).U8(0).U8(0).U8(1);
+    for (std::uint16_t i = 0; i < usVertices; ++i) kBytes.F32(i).F32(0).F32(0);
+    kBytes.U16(0).U8(0).F32(0).F32(0).F32(0).F32(1).U8(0).U16(0);
+    if (v >= 0x0A030007) kBytes.U32(NONE);
+    return kBytes;
+}
+
+TEST_F(NiTriDataTest, TriangleListsAndSharedGroupsRoundTrip) {
+    auto* pusList = new std::uint16_t[6]{0, 1, 2, 2, 1, 3};
+    NiPointer<NiTriShapeData> spData = new NiTriShapeData(4, Grid(4), nullptr, nullptr, nullptr, 0, 0, 2, pusList);
+    const std::uint16_t ausCounts[4] = {2, 0, 1, 300};
+    std::vector<std::uint16_t> kBig(300, 1);
+    const std::uint16_t aus0[2] = {1, 2};
+    const std::uint16_t us2 = 3;
+    const std::uint16_t* apusIndices[4] = {aus0, nullptr, &us2, kBig.data()};
+    spData->SetSharedNormalGroups(4, ausCounts, apusIndices);
+    ASSERT_EQ(spData->GetSharedNormalGroup(3)->m_usCount, 300);
+    EXPECT_EQ(spData->GetSharedNormalGroup(3)->m_pusIndices[299], 1);
+
+    NiObjectStream kOut;
+    kOut.AddTopLevelObject(spData);
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    ASSERT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
+    auto* pkRead = [&] {
+        NifBytes kBytes;
+        kBytes.Text(std::string(reinterpret_cast<const char*>(pucData), uiSize));
+        delete[] pucData;
+        return Load<NiTriShapeData>(kBytes);
+    }();
+    ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
+    EXPECT_TRUE(pkRead->EqualsObject(spData));
+    ASSERT_EQ(pkRead->GetSharedNormalGroupCount(), 4);
+    EXPECT_EQ(pkRead->GetSharedNormalGroup(0)->m_pusIndices[1], 2);
+    EXPECT_EQ(pkRead->GetSharedNormalGroup(1)->m_pusIndices, nullptr);
+    EXPECT_EQ(pkRead->GetSharedNormalGroup(3)->m_usCount, 300);
+}
+
+TEST_F(NiTriDataTest, OlderFilesHaveNoListPresenceByte) {
+    NifFile kTriFile(V10_0_1_16, {"NiTriShapeData"});
+    GeometryPart(kTriFile.Begin(0), 3, V10_0_1_16).U16(1).U32(3).U16(2).U16(1).U16(0).U16(0);
+    kTriFile.End();
+    NiTriShapeData* pkShape = Load<NiTriShapeData>(kTriFile.Bytes());
+    ASSERT_NE(pkShape, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(Tri(*pkShape, 0), (Triangle{2, 1, 0}));
+    m_kStream.ClearTopLevelObjects();
+
+    NifFile kStripFile(V10_0_1_16, {"NiTriStripsData"});
+    GeometryPart(kStripFile.Begin(0), 4, V10_0_1_16).U16(2).U16(1).U16(4).U16(0).U16(1).U16(2).U16(3);
+    kStripFile.End();
+    NiTriStripsData* pkStrips = Load<NiTriStripsData>(kStripFile.Bytes());
+    ASSERT_NE(pkStrips, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(Tri(*pkStrips, 1), (Triangle{2, 1, 3}));
+}
+
+TEST_F(NiTriDataTest, AStripDataWithoutStripsWritesOneWord) {
+    NiPointer<NiTriStripsData> spData = new NiTriStripsData();
+    NifFile kFile(V20_0_0_4, {"NiTriStripsData"});
+    GeometryPart(kFile.Bytes(), 0).U16(0).U16(0);
+    kFile.End();
+    NiTriStripsData* pkRead = Load<NiTriStripsData>(kFile.Bytes());
+    ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkRead->GetStripLengths(), nullptr);
+    EXPECT_EQ(pkRead->GetStripLists(), nullptr);
+}
+
+// Meshes whose indices, counts or strip lengths do not fit their vertices or bytes are
+// refused at load, never left for the renderer to read past.
+TEST_F(NiTriDataTest, BadMeshesAreRefusedOnLoad) {
+    struct Case {
+        const char* pcName;
+        const char* pcClass;
+        std::vector<std::uint16_t> kBody;  // after the geometry part of 3 vertices
+        bool bListLength32;
+    };
+    const std::vector<Case> kCases = {
+        {"triangle index past the vertices", "NiTriShapeData", {1, 3, 0, 1, 0, 1, 3, 0}, true},
+        {"list shorter than the triangles", "NiTriShapeData", {2, 3, 0, 1, 0, 1, 2, 0}, true},
+        {"list longer than the file", "NiTriShapeData", {1, 60000, 0, 1, 0, 1, 2}, true},
+        {"shared group index past the vertices", "NiTriShapeData", {1, 3, 0, 1, 0, 1, 2, 3, 1, 7, 0, 0}, true},
+        {"strip lengths over the triangles", "NiTriStripsData", {1, 1, 4, 0x100, 0, 1, 2, 0}, false},
+        {"strip shorter than two", "NiTriStripsData", {1, 2, 1, 4, 0x100, 0, 1, 2, 0, 1}, false},
+        {"strip index past the vertices", "NiTriStripsData", {1, 1, 3, 0x100, 0, 1, 5}, false},
+        {"more active triangles than triangles", "NiTriShapeDynamicData", {1, 3, 0, 1, 0, 1, 2, 0, 3, 2}, true},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NifFile kFile(V20_0_0_4, {kCase.pcClass});
+        NifBytes& kBytes = GeometryPart(kFile.Bytes(), 3);
+        // Triangle count, then the kind's own words; the list length of a triangle list
+        // is a u32 and its presence byte one byte.
+        kBytes.U16(kCase.kBody[0]);
+        std::size_t i = 1;
+        if (kCase.bListLength32) {
+            kBytes.U32(kCase.kBody[1]).U8(static_cast<std::uint8_t>(kCase.kBody[2] == 0 ? 1 : 1));
+            i = 3;
+        }
+        for (; i < kCase.kBody.size(); ++i) {
+            if (!kCase.bListLength32 && kCase.kBody[i] == 0x100) {
+                kBytes.U8(1);
+            } else {
+                kBytes.U16(kCase.kBody[i]);
+            }
+        }
+        kFile.End();
+        EXPECT_EQ(Load<NiObject>(kBytes), nullptr);
+        EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+    }
+}
+
+TEST_F(NiTriDataTest, DynamicDataFitsItsBoundToTheActiveVerticesAndReportsActiveTriangles) {
+    auto* pkVertex = new NiVec3[4]{NiVec3(0, 0, 0), NiVec3(2, 0, 0), NiVec3(0, 0, 0), NiVec3(100, 0, 0)};
+    auto* pusList = new std::uint16_t[6]{0, 1, 2, 1, 2, 3};
+    NiPointer<NiTriShapeDynamicData> spData =
+        new NiTriShapeDynamicData(4, pkVertex, nullptr, nullptr, nullptr, 0, 0, 2, pusList, 3, 1);
+    EXPECT_EQ(spData->GetVertexCount(), 4);
+    EXPECT_EQ(spData->GetTriangleCount(), 2);
+    EXPECT_EQ(spData->GetTriListLength(), 6u);
+    EXPECT_EQ(spData->GetActiveVertexCount(), 3);
+    EXPECT_EQ(spData->GetBound().m_fRadius, 1.0f);
+    std::uint16_t usPrimitives = 0;
+    const std::uint16_t* pusLengths = nullptr;
+    const std::uint16_t* pusIndices = nullptr;
+    std::uint32_t uiCount = 0;
+    spData->GetTriangleList(usPrimitives, pusLengths, pusIndices, uiCount);
+    EXPECT_EQ(usPrimitives, 1);
+    EXPECT_EQ(uiCount, 3u);
+}
+
+}  // namespace
