@@ -1,5 +1,5 @@
 // Reading data documents into objects against expat's bare parse of the same bytes, and the
-// binary form of the same document against its XML form. The document is a ward of 90,000
+// binary form of the same document against its XML form. The document is a ward of 100,000
 // beds (about 20 MB as UTF-16 XML); each bed binds five attributes and has a short text.
 
 #include "core/documents/BrBrxWriter.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::uint32_t kBeds = 90000;
+constexpr std::uint32_t kBeds = 100000;
 
 class Bed final : public BrSerialisable {
 public:

@@ -485,11 +485,12 @@ char16_t* BrXmlReader::LoadText(const char* pcPath, std::uint32_t& ruiLength) {
 
 BrXmlResult BrXmlReader::ReadText(BrDocumentEvents& kEvents, const char16_t* pcText, std::uint32_t uiLength,
                                   const char* pcPath) {
-    EventBridge kBridge(kEvents, pcPath != nullptr ? pcPath : "");
+    const char* pcName = pcPath != nullptr ? pcPath : "";
+    EventBridge kBridge(kEvents, pcName);
     platform::XmlParser kParser;
     const platform::XmlParseResult eResult = kParser.Parse(std::u16string_view(pcText, uiLength), kBridge);
     if (kBridge.Failed()) {
-        Report("BrXmlReader: \"%s\": out of memory\n", pcPath);
+        Report("BrXmlReader: \"%s\": out of memory\n", pcName);
         return BrXmlResult::Malformed;
     }
     switch (eResult) {
