@@ -21,6 +21,19 @@
 #include "engine/core/geometry/NiTriShapeDynamicData.h"
 #include "engine/core/geometry/NiTriStripsData.h"
 #include "engine/core/math/NiMath.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiDitherProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
+#include "engine/core/properties/NiMaterialProperty.h"
+#include "engine/core/properties/NiPropertyDefaults.h"
+#include "engine/core/properties/NiRendererSpecificProperty.h"
+#include "engine/core/properties/NiShadeProperty.h"
+#include "engine/core/properties/NiSpecularProperty.h"
+#include "engine/core/properties/NiStencilProperty.h"
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
+#include "engine/core/properties/NiWireframeProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiBSPNode.h"
 #include "engine/core/scene/NiBillboardNode.h"
@@ -51,6 +64,7 @@ struct Creator {
 // its line here, in this order.
 const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
+    {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
     {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiBillboardNode", &NiBillboardNode::CreateObject},
@@ -59,28 +73,39 @@ const Creator kCreators[] = {
     {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
+    {"NiDitherProperty", &NiDitherProperty::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
     {"NiFloatsExtraData", &NiFloatsExtraData::CreateObject},
+    {"NiFogProperty", &NiFogProperty::CreateObject},
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
     {"NiLODNode", &NiLODNode::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
+    {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
     {"NiParticlesData", &NiParticlesData::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
+    {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
     {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
+    {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
+    {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
+    {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
     {"NiTriStripsData", &NiTriStripsData::CreateObject},
     {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
+    {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
+    {"NiWireframeProperty", &NiWireframeProperty::CreateObject},
+    {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
 };
 
 }  // namespace
@@ -89,6 +114,7 @@ void NiCoreLibrary::Startup() {
     if (s_bStarted) return;
     s_bStarted = true;
 
+    NiCreateDefaultProperties();
     NiObjectStream::CreateRegistry();
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
 
@@ -100,6 +126,7 @@ void NiCoreLibrary::Shutdown() {
     s_bStarted = false;
 
     for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
+    NiReleaseDefaultProperties();
     NiObjectStream::DestroyRegistry();
     NiRenderer::ClearRendererPointer();
 

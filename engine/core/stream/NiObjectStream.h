@@ -208,6 +208,10 @@ protected:
     virtual void WriteTopLevelObjects();
     virtual bool ReadOldFormatObject();
 
+    // For a reader of layouts older than the header accepts: the version the objects of
+    // this load are read as.
+    void SetFileVersion(std::uint32_t uiVersion) { m_uiFileVersion = uiVersion; }
+
 private:
     void SetError(std::uint32_t uiCode, const char* pcText);
     void SetMissingCreatorError(const char* pcClassName);

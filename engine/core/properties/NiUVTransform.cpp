@@ -1,0 +1,92 @@
+#include "engine/core/properties/NiUVTransform.h"
+
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <cmath>
+
+const NiUVTransform NiUVTransform::IDENTITY;
+
+NiUVTransform::NiUVTransform(const NiVec2& kTranslate, float fRotate, const NiVec2& kScale, const NiVec2& kCenter,
+                             std::uint32_t uiMethod)
+    : m_kTranslate(kTranslate), m_fRotate(fRotate), m_kScale(kScale), m_kCenter(kCenter), m_uiMethod(uiMethod) {
+    BuildMatrix();
+}
+
+void NiUVTransform::SetTranslate(const NiVec2& kTranslate) {
+    m_bDirty = m_bDirty || !(kTranslate == m_kTranslate);
+    m_kTranslate = kTranslate;
+}
+
+void NiUVTransform::SetRotate(float fRotate) {
+    m_bDirty = m_bDirty || fRotate != m_fRotate;
+    m_fRotate = fRotate;
+}
+
+void NiUVTransform::SetScale(const NiVec2& kScale) {
+    m_bDirty = m_bDirty || !(kScale == m_kScale);
+    m_kScale = kScale;
+}
+
+void NiUVTransform::SetCenter(const NiVec2& kCenter) {
+    m_bDirty = m_bDirty || !(kCenter == m_kCenter);
+    m_kCenter = kCenter;
+}
+
+void NiUVTransform::SetMethod(std::uint32_t uiMethod) {
+    m_bDirty = m_bDirty || uiMethod != m_uiMethod;
+    m_uiMethod = uiMethod;
+}
+
+const NiMat33& NiUVTransform::GetMatrix() {
+    BuildMatrix();
+    m_bDirty = false;
+    return m_kMatrix;
+}
+
+void NiUVTransform::BuildMatrix() {
+    const float c = std::cos(m_fRotate);
+    const float s = std::sin(m_fRotate);
+    const float tu = m_kTranslate.x;
+    const float tv = m_kTranslate.y;
+    const float su = m_kScale.x;
+    const float sv = m_kScale.y;
+    const float cu = m_kCenter.x;
+    const float cv = m_kCenter.y;
+    if (m_uiMethod == METHOD_STANDARD) {
+        m_kMatrix = NiMat33(su * c, -sv * s, cu + c * (tu - cu) - s * (tv - cv),
+                            su * s, sv * c, cv + s * (tu - cu) + c * (tv - cv),
+                            0.0f, 0.0f, 1.0f);
+    } else if (m_uiMethod == METHOD_ALTERNATE) {
+        m_kMatrix = NiMat33(su * c, su * s, cu + su * (s * (tv - cv) - c * (tu + cu)),
+                            -sv * s, sv * c, cv + sv * (c * (tv - cv) + s * (tu + cu)),
+                            0.0f, 0.0f, 1.0f);
+    }
+}
+
+bool NiUVTransform::operator==(const NiUVTransform& kOther) const {
+    return m_kTranslate == kOther.m_kTranslate && m_fRotate == kOther.m_fRotate && m_kScale == kOther.m_kScale &&
+           m_kCenter == kOther.m_kCenter && m_uiMethod == kOther.m_uiMethod;
+}
+
+void NiUVTransform::ReadFromStream(NiObjectStream& kStream) {
+    kStream.ReadValue(m_kTranslate.x);
+    kStream.ReadValue(m_kTranslate.y);
+    kStream.ReadValue(m_kScale.x);
+    kStream.ReadValue(m_kScale.y);
+    kStream.ReadValue(m_fRotate);
+    kStream.ReadValue(m_uiMethod);
+    kStream.ReadValue(m_kCenter.x);
+    kStream.ReadValue(m_kCenter.y);
+    m_bDirty = true;
+}
+
+void NiUVTransform::WriteToStream(NiObjectStream& kStream) const {
+    kStream.WriteValue(m_kTranslate.x);
+    kStream.WriteValue(m_kTranslate.y);
+    kStream.WriteValue(m_kScale.x);
+    kStream.WriteValue(m_kScale.y);
+    kStream.WriteValue(m_fRotate);
+    kStream.WriteValue(m_uiMethod);
+    kStream.WriteValue(m_kCenter.x);
+    kStream.WriteValue(m_kCenter.y);
+}

@@ -1,0 +1,82 @@
+#include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiMaterialProperty.h"
+#include "engine/core/properties/NiPropertyDefaults.h"
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NiActivePropertiesTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiCoreLibrary::Startup(); }
+    void TearDown() override { NiCoreLibrary::Shutdown(); }
+};
+
+TEST_F(NiActivePropertiesTest, ANewStateHoldsTheDefaultOfEveryKindInItsTypeSlot) {
+    NiPointer<NiActiveProperties> spState = new NiActiveProperties();
+    for (std::uint32_t i = 0; i < NiProperty::MAX_TYPES; ++i) {
+        SCOPED_TRACE(i);
+        NiProperty* pkProperty = spState->GetProperty(i);
+        ASSERT_NE(pkProperty, nullptr);
+        EXPECT_EQ(pkProperty, NiGetDefaultProperty(i));
+        EXPECT_EQ(pkProperty->GetPropertyType(), i);
+    }
+    EXPECT_EQ(spState->GetProperty(NiProperty::MAX_TYPES), nullptr);
+    EXPECT_EQ(spState->GetAlpha(), NiAlphaProperty::GetDefault());
+    EXPECT_EQ(spState->GetTexturing(), NiTexturingProperty::GetDefault());
+    EXPECT_EQ(spState->GetZBuffer(), NiZBufferProperty::GetDefault());
+    EXPECT_EQ(NiGetDefaultProperty(NiProperty::MAX_TYPES), nullptr);
+}
+
+TEST_F(NiActivePropertiesTest, TheLaterOfTwoPropertiesOfOneKindWins) {
+    NiPointer<NiActiveProperties> spState = new NiActiveProperties();
+    NiPointer<NiAlphaProperty> spFirst = new NiAlphaProperty();
+    NiPointer<NiAlphaProperty> spSecond = new NiAlphaProperty();
+    NiPointer<NiMaterialProperty> spMaterial = new NiMaterialProperty();
+    spState->SetProperty(spFirst);
+    spState->SetProperty(spMaterial);
+    spState->SetProperty(spSecond);
+    spState->SetProperty(nullptr);
+    EXPECT_EQ(spState->GetAlpha(), spSecond);
+    EXPECT_EQ(spState->GetMaterial(), spMaterial);
+    EXPECT_EQ(spFirst->GetReferenceCount(), 1u);
+    EXPECT_EQ(spSecond->GetReferenceCount(), 2u);
+    spState->SetProperty(spSecond);
+    EXPECT_EQ(spSecond->GetReferenceCount(), 2u);
+}
+
+TEST_F(NiActivePropertiesTest, ACopySharesThePropertiesAndChangesAlone) {
+    NiPointer<NiActiveProperties> spParent = new NiActiveProperties();
+    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
+    spParent->SetProperty(spAlpha);
+
+    NiPointer<NiActiveProperties> spChild = new NiActiveProperties(*spParent);
+    EXPECT_EQ(spChild->GetReferenceCount(), 1u);
+    EXPECT_EQ(spChild->GetAlpha(), spAlpha);
+    EXPECT_EQ(spAlpha->GetReferenceCount(), 3u);
+
+    NiPointer<NiAlphaProperty> spOwn = new NiAlphaProperty();
+    spChild->SetProperty(spOwn);
+    EXPECT_EQ(spChild->GetAlpha(), spOwn);
+    EXPECT_EQ(spParent->GetAlpha(), spAlpha);
+
+    spChild = nullptr;
+    EXPECT_EQ(spOwn->GetReferenceCount(), 1u);
+    EXPECT_EQ(spAlpha->GetReferenceCount(), 2u);
+}
+
+TEST_F(NiActivePropertiesTest, TheDefaultsLiveFromStartUpToShutDown) {
+    const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
+    NiCoreLibrary::Shutdown();
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive - NiProperty::MAX_TYPES);
+    for (std::uint32_t i = 0; i < NiProperty::MAX_TYPES; ++i) EXPECT_EQ(NiGetDefaultProperty(i), nullptr);
+    NiCoreLibrary::Startup();
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+    EXPECT_NE(NiGetDefaultProperty(NiProperty::STENCIL), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+// Hand-written NIF files of properties for the property tests: the framing of any
+// version, the named-object part every property starts with, a stream that reads a file
+// as one of the versions older than the header accepts, and a texture class.
+
+#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/texture/NiTexture.h"
+
+#include "tests/support/NifBytes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace property_test {
+
+constexpr std::uint32_t V3_3_0_12 = 0x0303000C;
+constexpr std::uint32_t V4_0_0_2 = 0x04000002;
+constexpr std::uint32_t V4_1_0_4 = 0x04010004;
+constexpr std::uint32_t V4_2_1_0 = 0x04020100;
+constexpr std::uint32_t V5_0_0_22 = 0x05000016;
+constexpr std::uint32_t V10_0_1_0 = 0x0A000100;
+constexpr std::uint32_t V20_0_0_4 = 0x14000004;
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
+
+// Files below 4.2.1.0 are refused by the header, so their layouts are read from a
+// 4.2.1.0 frame with the objects taken as the older version.
+class OldVersionStream : public NiObjectStream {
+public:
+    explicit OldVersionStream(std::uint32_t uiVersion) : m_uiVersion(uiVersion) {}
+
+protected:
+    bool ReadHeader() override {
+        if (!NiObjectStream::ReadHeader()) return false;
+        SetFileVersion(m_uiVersion);
+        return true;
+    }
+
+private:
+    std::uint32_t m_uiVersion;
+};
+
+// The framing of a file whose objects have the given classes, in order; the first object
+// is the one top-level object. Objects are written by the caller after Begin (i).
+class File {
+public:
+    // `uiVersion` is the version written in the header: the frame's layout.
+    File(std::uint32_t uiVersion, const std::vector<std::string>& kClasses);
+
+    // The start of object `uiIndex`: its class name in the oldest files, its group in
+    // the versions that have one.
+    test_support::NifBytes& Begin(std::uint32_t uiIndex);
+    // The named-object part and, below 10.0.1.2, the property flags word.
+    test_support::NifBytes& Named(const char* pcName, std::uint32_t uiObjectVersion, bool bProperty = true,
+                                  std::uint16_t usOldFlags = 0);
+    // The top-level object list: the first `uiCount` objects.
+    const test_support::NifBytes& End(std::uint32_t uiCount = 1);
+
+private:
+    std::uint32_t m_uiVersion;
+    std::vector<std::string> m_kClasses;
+    test_support::NifBytes m_kBytes;
+};
+
+// A texture that only has a name, created by the stream as "TestTexture".
+class TestTexture : public NiTexture {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* CreateObject() { return new TestTexture(); }
+    std::uint32_t GetWidth() const override { return 1; }
+    std::uint32_t GetHeight() const override { return 1; }
+};
+
+}  // namespace property_test
