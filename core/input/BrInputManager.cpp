@@ -1,0 +1,309 @@
+#include "core/input/BrInputManager.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/documents/BrDocumentReader.h"
+#include "core/documents/BrSchemaNode.h"
+#include "core/events/BrClock.h"
+#include "core/events/BrEventSources.h"
+#include "core/input/BrDirectInputGamepad.h"
+#include "core/input/BrGamepadWatcher.h"
+#include "core/input/BrInputHost.h"
+#include "core/input/BrInputNames.h"
+#include "core/input/BrInputSet.h"
+#include "core/input/BrXInputGamepad.h"
+#include "core/memory/BrAlloc.h"
+#include "core/text/BrString.h"
+#include "platform/PlatformMessage.h"
+
+BrInputManager* g_pkInputManager = nullptr;
+
+BrInputManager::BrInputManager(BrInputHost* pkHost, const BrCursorSystem& kCursor)
+    : m_kInputSets(1, 6, 6, kSetBucketCount, -1),
+      m_kKeyNames(1, 6, 6, kKeyBucketCount, -1),
+      m_kUnreachableSets(1, 6),
+      m_pkHost(pkHost),
+      m_kCursor(kCursor) {
+    g_pkInputManager = this;
+    if (g_pkClock != nullptr) {
+        g_pkClock->AddListener(this);
+    }
+    m_pkWatcher = BrNew<BrGamepadWatcher>(1, 6, GetInputDevices());
+    if (m_pkWatcher != nullptr) {
+        m_pkWatcher->AddListener(this);
+    }
+    OnPadsChanged(0);
+}
+
+BrInputManager::~BrInputManager() {
+    for (BrInputSet** ppkSet = m_kInputSets.Begin(); ppkSet != nullptr; ppkSet = m_kInputSets.Next()) {
+        BrDeleteTyped(1, 6, *ppkSet);
+    }
+    for (auto* pkNode = m_kUnreachableSets.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        BrInputSet* pkSet = pkNode->m_pkValue;
+        BrDeleteTyped(1, 6, pkSet);
+    }
+    m_kUnreachableSets.Clear();
+    if (m_pkWatcher != nullptr) {
+        m_pkWatcher->RemoveListener(this);
+        BrDeleteTyped(1, 6, m_pkWatcher);
+    }
+    BrDeleteObject(1, 6, m_pkGamepad);
+    if (g_pkClock != nullptr) {
+        g_pkClock->RemoveListener(this);
+    }
+    m_kInputSets.Clear();
+    m_kKeyNames.Clear();
+    if (g_pkInputManager == this) {
+        g_pkInputManager = nullptr;
+    }
+}
+
+platform::WindowHandle BrInputManager::MainWindow() const {
+    return m_pkHost != nullptr ? m_pkHost->GetMainWindow() : platform::WindowHandle{};
+}
+
+BrInputDevices* BrInputManager::GetInputDevices() const {
+    return m_pkHost != nullptr ? m_pkHost->GetInputDevices() : nullptr;
+}
+
+// ---- Files ---------------------------------------------------------------------------------
+
+void BrInputManager::LoadKeyCodes(const char* pcPath) {
+    m_ucLoadMode = LoadingKeyCodes;
+    BrDocumentReader kReader(pcPath, this);
+}
+
+void BrInputManager::LoadActionMappings(const char* pcPath) {
+    m_ucLoadMode = LoadingMappings;
+    BrDocumentReader kReader(pcPath, this);
+}
+
+void BrInputManager::DeclareSchema(BrSchemaNode& kSchema) {
+    if (m_ucLoadMode == LoadingKeyCodes) {
+        // Each KEY is read into the manager itself and entered when it ends.
+        if (BrSchemaNode* pkKey = kSchema.GetChildSchema("KEY")) {
+            pkKey->BindText64("name", m_acKeyName, "");
+            pkKey->BindInt("code", m_iKeyCode, 0);
+        }
+    } else {
+        kSchema.RegisterChildWithAttributes("INPUTSET", &CreateInputSet);
+    }
+}
+
+void BrInputManager::OnElementEnd(const char* pcTag) {
+    if (m_ucLoadMode == LoadingKeyCodes && BrString::EqualsIgnoreCase(pcTag, "KEY")) {
+        EnterKeyName();
+    }
+}
+
+void BrInputManager::EnterKeyName() {
+    if (m_acKeyName[0] == '\0') {
+        platform::DebugOutput("BrInputManager: a KEY without a name is left out\n");
+    } else {
+        // A name given twice keeps its first code.
+        br_input::Enter(m_kKeyNames, m_acKeyName, m_iKeyCode);
+    }
+    // The bindings stored their defaults once for the whole file: the next KEY starts afresh.
+    m_acKeyName[0] = '\0';
+    m_iKeyCode = 0;
+}
+
+BrSerialisable* BrInputManager::CreateInputSet(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {
+    br_input::Name acName;
+    br_input::ReadName(kAttributes, "name", acName);
+    auto* pkSet = BrNew<BrInputSet>(1, 6);
+    if (pkSet == nullptr || !static_cast<BrInputManager*>(pkParent)->AddInputSet(acName, pkSet)) {
+        return nullptr;
+    }
+    return pkSet;
+}
+
+bool BrInputManager::AddInputSet(const char* pcName, BrInputSet* pkSet) {
+    if (br_input::Enter(m_kInputSets, pcName, pkSet)) {
+        return true;
+    }
+    if (m_kInputSets.Find(pcName) != nullptr && m_kUnreachableSets.PushBack(pkSet) != nullptr) {
+        return true;
+    }
+    BrDeleteTyped(1, 6, pkSet);
+    return false;
+}
+
+std::int32_t BrInputManager::GetKeyCode(const char* pcName) const {
+    std::int32_t iCode = 0;
+    return FindKeyCode(pcName, &iCode) ? iCode : 0;
+}
+
+bool BrInputManager::FindKeyCode(const char* pcName, std::int32_t* piCode) const {
+    const std::int32_t* piFound = m_kKeyNames.Find(pcName != nullptr ? pcName : "");
+    if (piFound == nullptr) {
+        return false;
+    }
+    *piCode = *piFound;
+    return true;
+}
+
+BrInputSet* BrInputManager::GetInputSet(const char* pcName) const {
+    BrInputSet* const* ppkSet = m_kInputSets.Find(pcName != nullptr ? pcName : "");
+    return ppkSet != nullptr ? *ppkSet : nullptr;
+}
+
+// ---- Gamepads ------------------------------------------------------------------------------
+
+void BrInputManager::OnEvent(BrEventSource* pkSource) {
+    if (pkSource == g_pkClock && m_pkWatcher != nullptr) {
+        m_pkWatcher->Poll();
+    }
+}
+
+void BrInputManager::OnPadsChanged(std::int32_t iValue) {
+    if (iValue != 0) {
+        return;
+    }
+    BrDeleteObject(1, 6, m_pkGamepad);
+    if (m_pkWatcher == nullptr) {
+        return;
+    }
+    const std::int32_t iPort = m_pkWatcher->GetFirstControllerPort();
+    const std::int32_t iSlot = m_pkWatcher->GetFirstGamePadSlot();
+    if (iPort >= 0) {
+        m_pkGamepad = BrNew<BrXInputGamepad>(1, 6, static_cast<std::uint32_t>(iPort));
+    } else if (iSlot >= 0) {
+        m_pkGamepad = BrNew<BrDirectInputGamepad>(1, 6, static_cast<std::uint32_t>(iSlot), GetInputDevices());
+    }
+}
+
+// ---- Cursor --------------------------------------------------------------------------------
+
+void BrInputManager::ShowCursor(bool bShow) {
+    if (bShow != IsCursorShown()) {
+        m_kCursor.pfnShowCursor(bShow);
+    }
+    m_bCursorShown = bShow ? 1 : 0;
+}
+
+bool BrInputManager::GetClientRect(platform::WindowRect* pkRect) const {
+    platform::WindowRect kRect;
+    if (m_pkHost == nullptr || !m_kCursor.pfnGetWindowRect(m_pkHost->GetMainWindow(), &kRect)) {
+        return false;
+    }
+    if (!m_pkHost->IsFullScreen()) {
+        const std::int32_t iFrameWidth = m_kCursor.pfnGetFrameMetric(platform::FrameMetric::DialogFrameWidth);
+        const std::int32_t iFrameHeight = m_kCursor.pfnGetFrameMetric(platform::FrameMetric::DialogFrameHeight);
+        const std::int32_t iCaption = m_kCursor.pfnGetFrameMetric(platform::FrameMetric::CaptionHeight);
+        kRect.m_iLeft += iFrameWidth;
+        kRect.m_iRight -= iFrameWidth;
+        kRect.m_iBottom -= iFrameHeight;
+        kRect.m_iTop += iFrameHeight + iCaption;
+    }
+    *pkRect = kRect;
+    return true;
+}
+
+void BrInputManager::GetCursorInWindow(std::int32_t* piX, std::int32_t* piY) const {
+    *piX = -1;
+    *piY = -1;
+    platform::WindowRect kRect;
+    std::int32_t iX = 0;
+    std::int32_t iY = 0;
+    if (!GetClientRect(&kRect) || !m_kCursor.pfnGetCursorPos(&iX, &iY)) {
+        return;
+    }
+    if (iX >= kRect.m_iLeft && iX <= kRect.m_iRight && iY >= kRect.m_iTop && iY <= kRect.m_iBottom) {
+        *piX = iX - kRect.m_iLeft;
+        *piY = iY - kRect.m_iTop;
+    }
+}
+
+void BrInputManager::GetCursorEdgeDistances(bool* pbNearLeft, std::int32_t* piHorizontal, bool* pbNearTop,
+                                            std::int32_t* piVertical) const {
+    platform::WindowRect kRect;
+    std::int32_t iX = 0;
+    std::int32_t iY = 0;
+    if (!GetClientRect(&kRect) || !m_kCursor.pfnGetCursorPos(&iX, &iY)) {
+        return;
+    }
+    const std::int32_t iFromLeft = iX - kRect.m_iLeft;
+    const std::int32_t iFromTop = iY - kRect.m_iTop;
+    *pbNearLeft = iFromLeft < kRect.Width() / 2;
+    *piHorizontal = *pbNearLeft ? iFromLeft : kRect.m_iRight - iX;
+    *pbNearTop = iFromTop < kRect.Height() / 2;
+    *piVertical = *pbNearTop ? iFromTop : kRect.m_iBottom - iY;
+    if (*piHorizontal < 0) {
+        *piHorizontal = 0;
+    }
+    if (*piVertical < 0) {
+        *piVertical = 0;
+    }
+}
+
+void BrInputManager::ClipTo(std::int32_t iX, std::int32_t iY) {
+    const platform::WindowRect kPoint{iX, iY, iX + 1, iY + 1};
+    m_kCursor.pfnClipCursor(MainWindow(), &kPoint);
+    m_bCursorClipped = 1;
+}
+
+void BrInputManager::SetCursorPos(std::int32_t iX, std::int32_t iY, std::int32_t iMargin, bool bClip) {
+    platform::WindowRect kRect;
+    if (!GetClientRect(&kRect)) {
+        return;
+    }
+    // A margin wider than half the window puts the cursor at the far margin.
+    auto Confine = [iMargin](std::int32_t iValue, std::int32_t iSize) {
+        if (iValue < iMargin) {
+            iValue = iMargin;
+        }
+        if (iValue > iSize - iMargin) {
+            iValue = iSize - iMargin;
+        }
+        return iValue;
+    };
+    const std::int32_t iDesktopX = kRect.m_iLeft + Confine(iX, kRect.Width());
+    const std::int32_t iDesktopY = kRect.m_iTop + Confine(iY, kRect.Height());
+    m_kCursor.pfnSetCursorPos(iDesktopX, iDesktopY);
+    if (bClip || IsCursorClipped()) {
+        ClipTo(iDesktopX, iDesktopY);
+    }
+}
+
+bool BrInputManager::MoveCursorToScreenPoint(float fX, float fY, std::int32_t iMargin, bool bClip) {
+    platform::WindowRect kRect;
+    if (!std::isfinite(fX) || !std::isfinite(fY) || !GetClientRect(&kRect)) {
+        return false;
+    }
+    // Far-off points are kept to a range whole pixels can hold; the margin then brings them in.
+    auto Pixels = [](double dPosition) {
+        constexpr double kLimit = 1.0e9;
+        return static_cast<std::int32_t>(dPosition < -kLimit ? -kLimit : (dPosition > kLimit ? kLimit : dPosition));
+    };
+    SetCursorPos(Pixels(static_cast<float>(kRect.Width()) * fX), Pixels(static_cast<float>(kRect.Height()) * (1.0f - fY)),
+                 iMargin, bClip);
+    return true;
+}
+
+void BrInputManager::ClipCursorToPoint(bool bOn) {
+    if (bOn == IsCursorClipped()) {
+        return;
+    }
+    if (!bOn) {
+        m_kCursor.pfnClipCursor(MainWindow(), nullptr);
+        m_bCursorClipped = 0;
+        return;
+    }
+    std::int32_t iX = 0;
+    std::int32_t iY = 0;
+    if (m_kCursor.pfnGetCursorPos(&iX, &iY)) {
+        ClipTo(iX, iY);
+    }
+}
+
+// ---- Creator -------------------------------------------------------------------------------
+
+BrInputManager* BrCreateInputManager(BrInputHost* pkHost) { return BrNew<BrInputManager>(1, 6, pkHost); }
+
+void BrDestroyInputManager() {
+    BrInputManager* pkManager = g_pkInputManager;
+    BrDeleteTyped(1, 6, pkManager);
+}
