@@ -1,6 +1,11 @@
 #include "engine/core/library/NiCoreLibrary.h"
 
 #include "engine/core/containers/NiTNodePool.h"
+#include "engine/core/effects/NiAmbientLight.h"
+#include "engine/core/effects/NiDirectionalLight.h"
+#include "engine/core/effects/NiPointLight.h"
+#include "engine/core/effects/NiSpotLight.h"
+#include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/extradata/NiBinaryExtraData.h"
 #include "engine/core/extradata/NiBooleanExtraData.h"
 #include "engine/core/extradata/NiColorExtraData.h"
@@ -65,6 +70,7 @@ struct Creator {
 const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
+    {"NiAmbientLight", &NiAmbientLight::CreateObject},
     {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
     {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiBillboardNode", &NiBillboardNode::CreateObject},
@@ -73,6 +79,7 @@ const Creator kCreators[] = {
     {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
+    {"NiDirectionalLight", &NiDirectionalLight::CreateObject},
     {"NiDitherProperty", &NiDitherProperty::CreateObject},
     {"NiExtraData", &NiExtraData::CreateObject},
     {"NiFloatExtraData", &NiFloatExtraData::CreateObject},
@@ -85,6 +92,7 @@ const Creator kCreators[] = {
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
     {"NiParticlesData", &NiParticlesData::CreateObject},
+    {"NiPointLight", &NiPointLight::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
     {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
@@ -92,11 +100,13 @@ const Creator kCreators[] = {
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
+    {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
     {"NiStringExtraData", &NiStringExtraData::CreateObject},
     {"NiStringsExtraData", &NiStringsExtraData::CreateObject},
     {"NiSwitchNode", &NiSwitchNode::CreateObject},
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
+    {"NiTextureEffect", &NiTextureEffect::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},

@@ -1,9 +1,11 @@
 #include "engine/core/scene/NiAVObject.h"
 
 #include "core/text/BrString.h"
+#include "engine/core/effects/NiEffectState.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiTimeController.h"
+#include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/properties/NiProperty.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -158,6 +160,42 @@ std::uint16_t NiAVObject::ConvertLegacyFlags(std::uint16_t usFlags, std::uint32_
 void NiAVObject::MoveToParent(NiNode* pkParent) {
     if (m_pkParent) m_pkParent->RemoveChild(this);
     m_pkParent = pkParent;
+}
+
+// --- Property and effect state ---------------------------------------------------------------
+
+void NiAVObject::PropagateProperties(NiActiveProperties*) {}
+
+void NiAVObject::PropagateEffects(NiEffectState*) {}
+
+NiActiveProperties* NiAVObject::ApplyProperties(NiActiveProperties* pkState, bool bCopy) const {
+    if (m_kPropertyList.IsEmpty()) return pkState;
+    NiActiveProperties* pkResult = bCopy ? new NiActiveProperties(*pkState) : pkState;
+    for (auto kPos = m_kPropertyList.GetHeadPos(); kPos;) pkResult->SetProperty(m_kPropertyList.GetNext(kPos));
+    return pkResult;
+}
+
+NiPointer<NiActiveProperties> NiAVObject::GetInheritedPropertyState() const {
+    // The state made at the root is this walk's own, so each level changes it in place.
+    NiPointer<NiActiveProperties> spState =
+        m_pkParent ? m_pkParent->GetInheritedPropertyState() : NiPointer<NiActiveProperties>(new NiActiveProperties());
+    ApplyProperties(spState, false);
+    return spState;
+}
+
+NiPointer<NiEffectState> NiAVObject::GetInheritedEffectState() const {
+    return m_pkParent ? m_pkParent->GetInheritedEffectState() : nullptr;
+}
+
+void NiAVObject::RefreshProperties() {
+    NiPointer<NiActiveProperties> spState =
+        m_pkParent ? m_pkParent->GetInheritedPropertyState() : NiPointer<NiActiveProperties>(new NiActiveProperties());
+    PropagateProperties(spState);
+}
+
+void NiAVObject::RefreshEffects() {
+    NiPointer<NiEffectState> spState = m_pkParent ? m_pkParent->GetInheritedEffectState() : nullptr;
+    PropagateEffects(spState);
 }
 
 // --- Properties and collision ----------------------------------------------------------------

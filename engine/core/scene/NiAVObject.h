@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+class NiActiveProperties;
+class NiEffectState;
 class NiNode;
 class NiProperty;
 
@@ -70,6 +72,10 @@ public:
     virtual void PropagateUpdate(float fTime, bool bRunControllers);
     virtual void PropagateSelectiveUpdate(float fTime);
     virtual void PropagateRigidUpdate(float fTime);
+    // The property and effect states handed down a subtree: geometry keeps what it
+    // receives, nodes hand on what their own properties and effects make of it.
+    virtual void PropagateProperties(NiActiveProperties* pkState);
+    virtual void PropagateEffects(NiEffectState* pkState);
     virtual void ApplyParentTransform(const NiXform& kParentWorld);
     virtual void ComputeWorldTransform();
     virtual void ComputeWorldBound();
@@ -143,6 +149,20 @@ public:
     void DetachAllProperties();
     // The first attached property of that type code, in list order.
     NiProperty* FindProperty(std::uint32_t uiType) const;
+
+    // With no properties listed, the state itself; else the state (`bCopy` false, changed
+    // in place) or a new copy of it, with each property stored in list order, so a later
+    // property of a type wins.
+    NiActiveProperties* ApplyProperties(NiActiveProperties* pkState, bool bCopy) const;
+    // The state below this object: the ancestors' properties applied from the root down
+    // to a fresh default state, then this object's.
+    NiPointer<NiActiveProperties> GetInheritedPropertyState() const;
+    // The effects that reach below this object: null where none do.
+    virtual NiPointer<NiEffectState> GetInheritedEffectState() const;
+    // After attaching or detaching properties, effects or subtrees: the states this
+    // object inherits, pushed down its subtree.
+    void RefreshProperties();
+    void RefreshEffects();
 
     // --- Collision object ----------------------------------------------------------------
 

@@ -1,9 +1,14 @@
 #include "engine/core/scene/NiNode.h"
 
+#include "engine/core/effects/NiDynamicEffect.h"
+#include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
+#include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <cstdio>
 #include <limits>
 
 NI_IMPLEMENT_TYPE(NiNode, NiAVObject);
@@ -21,6 +26,7 @@ NiObject* NiNode::CreateCollisionSwitchForStream() {
 NiNode::NiNode(std::uint32_t uiChildCapacity) : m_kChildren(uiChildCapacity, 1) {}
 
 NiNode::~NiNode() {
+    UnlinkAllEffects();
     // Children held elsewhere must not keep pointing at this node.
     for (std::uint32_t i = m_kChildren.GetSize(); i > 0; --i) TakeChildAt(i - 1);
 }
@@ -243,6 +249,99 @@ void NiNode::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadLinkIdArray();
 }
 
+// --- Effects -------------------------------------------------------------------------------
+
+bool NiNode::HasEffect(const NiDynamicEffect* pkEffect) const {
+    for (auto kPos = m_kEffectList.GetHeadPos(); kPos;) {
+        if (m_kEffectList.GetNext(kPos) == pkEffect) return true;
+    }
+    return false;
+}
+
+void NiNode::LinkEffect(NiDynamicEffect* pkEffect) {
+    if (!pkEffect || HasEffect(pkEffect)) return;
+    m_kEffectList.AddHead(pkEffect);
+    pkEffect->AddTarget(this);
+}
+
+void NiNode::UnlinkEffect(NiDynamicEffect* pkEffect) {
+    if (!pkEffect || !HasEffect(pkEffect)) return;
+    m_kEffectList.Remove(pkEffect);
+    pkEffect->DetachTarget(this);
+}
+
+void NiNode::UnlinkAllEffects() {
+    while (!m_kEffectList.IsEmpty()) {
+        NiDynamicEffect* pkEffect = m_kEffectList.GetHead();
+        m_kEffectList.Remove(pkEffect);
+        pkEffect->DetachTarget(this);
+    }
+}
+
+namespace {
+
+// Takes `pkEffect` out of the state when it names `pkNode` as unaffected, copying the
+// received state first so that it stays as it was.
+void StopEffect(NiDynamicEffect* pkEffect, const NiNode* pkNode, NiEffectState* pkReceived,
+                NiEffectState*& rpkResult) {
+    if (!pkEffect || !pkEffect->IsUnaffectedNode(pkNode)) return;
+    if (rpkResult == pkReceived) rpkResult = pkReceived->Copy();
+    rpkResult->RemoveEffect(pkEffect);
+}
+
+}  // namespace
+
+NiEffectState* NiNode::ApplyEffects(NiEffectState* pkState, bool bCopy) const {
+    NiEffectState* pkResult = pkState;
+    if (pkState) {
+        // The received state is walked while the copy changes.
+        for (const NiEffectState::Entry* pkEntry = pkState->GetLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
+            StopEffect(pkEntry->GetEffect(), this, pkState, pkResult);
+        }
+        for (const NiEffectState::Entry* pkEntry = pkState->GetProjLightList(); pkEntry;
+             pkEntry = pkEntry->GetNext()) {
+            StopEffect(pkEntry->GetEffect(), this, pkState, pkResult);
+        }
+        for (const NiEffectState::Entry* pkEntry = pkState->GetProjShadowList(); pkEntry;
+             pkEntry = pkEntry->GetNext()) {
+            StopEffect(pkEntry->GetEffect(), this, pkState, pkResult);
+        }
+        StopEffect(pkState->GetEnvironmentMap(), this, pkState, pkResult);
+        StopEffect(pkState->GetFogMap(), this, pkState, pkResult);
+    }
+    if (m_kEffectList.IsEmpty()) return pkResult;
+    if (!pkResult) {
+        pkResult = new NiEffectState();
+    } else if (pkResult == pkState && bCopy) {
+        pkResult = pkState->Copy();
+    }
+    for (auto kPos = m_kEffectList.GetHeadPos(); kPos;) pkResult->AddEffect(m_kEffectList.GetNext(kPos));
+    return pkResult;
+}
+
+// --- Property and effect state ---------------------------------------------------------------
+
+void NiNode::PropagateProperties(NiActiveProperties* pkState) {
+    NiPointer<NiActiveProperties> spState = ApplyProperties(pkState, true);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->PropagateProperties(spState);
+    }
+}
+
+void NiNode::PropagateEffects(NiEffectState* pkState) {
+    NiPointer<NiEffectState> spState = ApplyEffects(pkState, true);
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->PropagateEffects(spState);
+    }
+}
+
+NiPointer<NiEffectState> NiNode::GetInheritedEffectState() const {
+    NiPointer<NiEffectState> spState = m_pkParent ? m_pkParent->GetInheritedEffectState() : nullptr;
+    return ApplyEffects(spState, false);
+}
+
+// --- Stream ----------------------------------------------------------------------------------
+
 void NiNode::ResolveLinks(NiObjectStream& kStream) {
     NiAVObject::ResolveLinks(kStream);
     // The count was checked against the file when it was read.
@@ -264,9 +363,19 @@ void NiNode::ResolveLinks(NiObjectStream& kStream) {
         // A link to an object that is no scene object leaves the slot empty.
         ReplaceChildAt(i, pkChild);
     }
-    // Effects are resolved once dynamic effects can be attached.
+    // Files from 4.1.0.8 on list the effects last to first; older ones in order.
+    const bool bFront = kStream.GetFileVersion() >= PROPERTY_ORDER_VERSION;
     const std::uint32_t uiEffects = kStream.NextLinkCount();
-    for (std::uint32_t i = 0; i < uiEffects; ++i) kStream.NextLinkedObject();
+    for (std::uint32_t i = 0; i < uiEffects; ++i) {
+        auto* pkEffect = NiDynamicCast<NiDynamicEffect>(kStream.NextLinkedObject());
+        if (!pkEffect || HasEffect(pkEffect)) continue;
+        if (bFront) {
+            m_kEffectList.AddHead(pkEffect);
+        } else {
+            m_kEffectList.AddTail(pkEffect);
+        }
+        pkEffect->AddTarget(this);
+    }
 }
 
 bool NiNode::RegisterForSave(NiObjectStream& kStream) {
@@ -274,6 +383,7 @@ bool NiNode::RegisterForSave(NiObjectStream& kStream) {
     for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
         if (NiAVObject* pkChild = GetAt(i)) pkChild->RegisterForSave(kStream);
     }
+    for (auto kPos = m_kEffectList.GetHeadPos(); kPos;) m_kEffectList.GetNext(kPos)->RegisterForSave(kStream);
     return true;
 }
 
@@ -281,7 +391,8 @@ void NiNode::WriteToStream(NiObjectStream& kStream) {
     NiAVObject::WriteToStream(kStream);
     kStream.WriteValue(m_kChildren.GetSize());
     for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) kStream.WriteLink(GetAt(i));
-    kStream.WriteValue(std::uint32_t{0});
+    kStream.WriteValue(m_kEffectList.GetSize());
+    for (auto kPos = m_kEffectList.GetTailPos(); kPos;) kStream.WriteLink(m_kEffectList.GetPrev(kPos));
 }
 
 // --- Compare, describe, copy ---------------------------------------------------------------
@@ -296,6 +407,12 @@ bool NiNode::EqualsObject(const NiObject* pkOther) const {
         if ((pkMine == nullptr) != (pkTheirs == nullptr)) return false;
         if (pkMine && !pkMine->EqualsObject(pkTheirs)) return false;
     }
+    if (m_kEffectList.GetSize() != pkNode->m_kEffectList.GetSize()) return false;
+    auto kMine = m_kEffectList.GetHeadPos();
+    auto kTheirs = pkNode->m_kEffectList.GetHeadPos();
+    while (kMine) {
+        if (!m_kEffectList.GetNext(kMine)->EqualsObject(pkNode->m_kEffectList.GetNext(kTheirs))) return false;
+    }
     return true;
 }
 
@@ -303,6 +420,13 @@ void NiNode::DescribeFields(NiDescription& kLines) const {
     NiAVObject::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
     kLines.Add(NiDescribeBool("m_bVisual", m_kWorldBound.m_fRadius != 0.0f));
+    std::uint32_t uiNumber = 0;
+    for (auto kPos = m_kEffectList.GetHeadPos(); kPos; ++uiNumber) {
+        const NiDynamicEffect* pkEffect = m_kEffectList.GetNext(kPos);
+        char acName[64];
+        std::snprintf(acName, sizeof(acName), "effect[%u] %s", uiNumber, pkEffect->GetTypeObject()->GetName());
+        kLines.Add(NiDescribePointer(acName, pkEffect));
+    }
 }
 
 NiObject* NiNode::MakeClone(NiCloneContext& kContext) {
@@ -325,6 +449,14 @@ void NiNode::FillClone(NiNode* pkClone, NiCloneContext& kContext) {
 
 void NiNode::FinishClone(NiCloneContext& kContext) {
     NiAVObject::FinishClone(kContext);
+    if (auto* pkClone = static_cast<NiNode*>(kContext.FindClone(this)); pkClone && pkClone != this) {
+        // Each link goes to the front: from the last, the copy keeps the order.
+        for (auto kPos = m_kEffectList.GetTailPos(); kPos;) {
+            NiDynamicEffect* pkEffect = m_kEffectList.GetPrev(kPos);
+            NiObject* pkCopy = kContext.FindClone(pkEffect);
+            pkClone->LinkEffect(pkCopy ? static_cast<NiDynamicEffect*>(pkCopy) : pkEffect);
+        }
+    }
     for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
         if (NiAVObject* pkChild = GetAt(i)) pkChild->FinishClone(kContext);
     }

@@ -8,9 +8,12 @@
 // takes itself or one of its ancestors as a child.
 
 #include "engine/core/containers/NiTArray.h"
+#include "engine/core/containers/NiTPointerList.h"
 #include "engine/core/scene/NiAVObject.h"
 
 #include <cstdint>
+
+class NiDynamicEffect;
 
 class NiNode : public NiAVObject {
 public:
@@ -34,6 +37,9 @@ public:
     void ApplyParentTransform(const NiXform& kParentWorld) override;
     // The merge of the children's bounds.
     void ComputeWorldBound() override;
+    void PropagateProperties(NiActiveProperties* pkState) override;
+    void PropagateEffects(NiEffectState* pkState) override;
+    NiPointer<NiEffectState> GetInheritedEffectState() const override;
 
     // --- Children ----------------------------------------------------------------------
 
@@ -63,6 +69,24 @@ public:
     }
     // Slot index of the child, or NiTArray's INVALID_INDEX.
     std::uint32_t FindChildIndex(const NiAVObject* pkChild) const;
+
+    // --- Effects -----------------------------------------------------------------------
+
+    // Plain pointers: the effect and the node each undo the pairing when they die.
+    using EffectList = NiTPointerList<NiDynamicEffect*>;
+    const EffectList& GetEffectList() const { return m_kEffectList; }
+    // The effect goes to the front of the list, once, and records this node among the
+    // ones it affects.
+    void LinkEffect(NiDynamicEffect* pkEffect);
+    void UnlinkEffect(NiDynamicEffect* pkEffect);
+    void UnlinkAllEffects();
+    bool HasEffect(const NiDynamicEffect* pkEffect) const;
+    // The effects that reach below this node from the state received (null: none): the
+    // ones that name this node as unaffected stop, this node's own start. The received
+    // state is never changed: a copy is made at the first effect that stops, and for
+    // this node's effects when `bCopy`; otherwise (the ancestor walk, whose states are
+    // its own) they are added in place. Nothing to change passes the received state on.
+    NiEffectState* ApplyEffects(NiEffectState* pkState, bool bCopy) const;
 
     const NiSphereBound& GetModelBound() const { return m_kModelBound; }
     void SetModelBound(const NiSphereBound& kBound) { m_kModelBound = kBound; }
@@ -104,5 +128,6 @@ protected:
     void SelectiveUpdateChildren(float fTime);
 
     NiTCountedArray<NiAVObject> m_kChildren;
+    EffectList m_kEffectList;
     NiSphereBound m_kModelBound;
 };

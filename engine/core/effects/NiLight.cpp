@@ -1,0 +1,68 @@
+#include "engine/core/effects/NiLight.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/object/NiDescribeEnum.h"
+#include "engine/core/renderer/NiRenderer.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+NI_IMPLEMENT_TYPE(NiLight, NiDynamicEffect);
+
+namespace {
+
+void ReadColor(NiObjectStream& kStream, NiRgb& rkColor) {
+    kStream.ReadValue(rkColor.r);
+    kStream.ReadValue(rkColor.g);
+    kStream.ReadValue(rkColor.b);
+}
+
+void WriteColor(NiObjectStream& kStream, const NiRgb& kColor) {
+    kStream.WriteValue(kColor.r);
+    kStream.WriteValue(kColor.g);
+    kStream.WriteValue(kColor.b);
+}
+
+}  // namespace
+
+NiLight::~NiLight() {
+    NiRenderer::DropEffectDataOf(this);
+}
+
+void NiLight::ReadFromStream(NiObjectStream& kStream) {
+    NiDynamicEffect::ReadFromStream(kStream);
+    kStream.ReadValue(m_fDimmer);
+    ReadColor(kStream, m_kAmb);
+    ReadColor(kStream, m_kDiff);
+    ReadColor(kStream, m_kSpec);
+}
+
+void NiLight::WriteToStream(NiObjectStream& kStream) {
+    NiDynamicEffect::WriteToStream(kStream);
+    kStream.WriteValue(m_fDimmer);
+    WriteColor(kStream, m_kAmb);
+    WriteColor(kStream, m_kDiff);
+    WriteColor(kStream, m_kSpec);
+}
+
+bool NiLight::EqualsObject(const NiObject* pkOther) const {
+    if (!NiDynamicEffect::EqualsObject(pkOther)) return false;
+    const auto* pkLight = static_cast<const NiLight*>(pkOther);
+    return m_fDimmer == pkLight->m_fDimmer && m_kAmb == pkLight->m_kAmb && m_kDiff == pkLight->m_kDiff &&
+           m_kSpec == pkLight->m_kSpec;
+}
+
+void NiLight::DescribeFields(NiDescription& kLines) const {
+    NiDynamicEffect::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeFloat("m_fDimmer", m_fDimmer));
+    kLines.Add(NiDescribeRgb("m_kAmb", m_kAmb));
+    kLines.Add(NiDescribeRgb("m_kDiff", m_kDiff));
+    kLines.Add(NiDescribeRgb("m_kSpec", m_kSpec));
+}
+
+void NiLight::FillClone(NiLight* pkClone, NiCloneContext& kContext) {
+    NiDynamicEffect::FillClone(pkClone, kContext);
+    pkClone->m_fDimmer = m_fDimmer;
+    pkClone->m_kAmb = m_kAmb;
+    pkClone->m_kDiff = m_kDiff;
+    pkClone->m_kSpec = m_kSpec;
+}

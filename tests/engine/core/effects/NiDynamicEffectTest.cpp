@@ -1,0 +1,256 @@
+#include "engine/core/effects/NiAmbientLight.h"
+#include "engine/core/effects/NiDirectionalLight.h"
+#include "engine/core/effects/NiPointLight.h"
+#include "engine/core/effects/NiSpotLight.h"
+#include "engine/core/effects/NiTextureEffect.h"
+#include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/support/NifBytes.h"
+#include "tests/support/engine/RecordingRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+
+namespace {
+
+using test_support::NifBytes;
+
+TEST(NiDynamicEffectTest, EffectsMadeOneAfterAnotherGetConsecutiveIndices) {
+    NiPointer<NiAmbientLight> spFirst = new NiAmbientLight();
+    NiPointer<NiTextureEffect> spSecond = new NiTextureEffect();
+    EXPECT_GE(spFirst->GetIndex(), 2u);
+    EXPECT_EQ(spSecond->GetIndex(), spFirst->GetIndex() + 1);
+    EXPECT_TRUE(spFirst->GetSwitch());
+    EXPECT_EQ(spFirst->GetRevisionID(), 1u);
+    EXPECT_EQ(spFirst->GetDimmer(), 1.0f);
+    EXPECT_EQ(spFirst->GetDiffuseColor(), NiRgb(1.0f, 1.0f, 1.0f));
+}
+
+TEST(NiDynamicEffectTest, LinkingFromEitherSideLeavesOneEntryOnEach) {
+    NiPointer<NiNode> spNode = new NiNode();
+    NiPointer<NiPointLight> spLight = new NiPointLight();
+    spNode->LinkEffect(spLight);
+    spLight->AddTarget(spNode);
+    spNode->LinkEffect(spLight);
+    EXPECT_EQ(spNode->GetEffectList().GetSize(), 1u);
+    EXPECT_EQ(spLight->GetAffectedNodeList().GetSize(), 1u);
+    // The pairing holds no references.
+    EXPECT_EQ(spLight->GetReferenceCount(), 1u);
+
+    spLight->DetachTarget(spNode);
+    EXPECT_TRUE(spNode->GetEffectList().IsEmpty());
+    EXPECT_TRUE(spLight->GetAffectedNodeList().IsEmpty());
+
+    spLight->AddTarget(spNode);
+    EXPECT_TRUE(spNode->HasEffect(spLight));
+    spNode->UnlinkEffect(spLight);
+    EXPECT_FALSE(spLight->IsAffectedNode(spNode));
+}
+
+TEST(NiDynamicEffectTest, EitherSideDyingUndoesThePairing) {
+    NiPointer<NiPointLight> spLight = new NiPointLight();
+    NiPointer<NiNode> spKept = new NiNode();
+    {
+        NiPointer<NiNode> spNode = new NiNode();
+        spNode->LinkEffect(spLight);
+        spKept->LinkEffect(spLight);
+        EXPECT_EQ(spLight->GetAffectedNodeList().GetSize(), 2u);
+    }
+    EXPECT_EQ(spLight->GetAffectedNodeList().GetSize(), 1u);
+    spLight = nullptr;
+    EXPECT_TRUE(spKept->GetEffectList().IsEmpty());
+}
+
+TEST(NiDynamicEffectTest, EachWorldUpdateRaisesTheRevisionByTheKindsOwnSteps) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    NiPointer<NiAmbientLight> spAmbient = new NiAmbientLight();
+    NiPointer<NiDirectionalLight> spDirectional = new NiDirectionalLight();
+    NiPointer<NiPointLight> spPoint = new NiPointLight();
+    NiPointer<NiSpotLight> spSpot = new NiSpotLight();
+    NiPointer<NiTextureEffect> spTexture = new NiTextureEffect();
+    for (NiAVObject* pkChild : {static_cast<NiAVObject*>(spAmbient), static_cast<NiAVObject*>(spDirectional),
+                                static_cast<NiAVObject*>(spPoint), static_cast<NiAVObject*>(spSpot),
+                                static_cast<NiAVObject*>(spTexture)}) {
+        spRoot->AddChild(pkChild);
+    }
+    spRoot->RefreshWorld(0.0f, false);
+    spRoot->RefreshWorld(1.0f, false);
+    EXPECT_EQ(spAmbient->GetRevisionID(), 1u);
+    EXPECT_EQ(spDirectional->GetRevisionID(), 3u);
+    EXPECT_EQ(spPoint->GetRevisionID(), 3u);
+    EXPECT_EQ(spSpot->GetRevisionID(), 5u);
+    EXPECT_EQ(spTexture->GetRevisionID(), 3u);
+}
+
+TEST(NiDynamicEffectTest, ALightTurnedAQuarterAboutZShinesDownY) {
+    NiPointer<NiDirectionalLight> spDirectional = new NiDirectionalLight();
+    NiPointer<NiSpotLight> spSpot = new NiSpotLight();
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(std::numbers::pi_v<float> / 2.0f);
+    for (NiAVObject* pkLight : {static_cast<NiAVObject*>(spDirectional), static_cast<NiAVObject*>(spSpot)}) {
+        pkLight->SetRotate(kTurn);
+        pkLight->RefreshWorld(0.0f, false);
+    }
+    for (const NiVec3& kDirection : {spDirectional->GetWorldDirection(), spSpot->GetWorldDirection()}) {
+        EXPECT_NEAR(kDirection.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(kDirection.y, -1.0f, 1e-6f);
+        EXPECT_NEAR(kDirection.z, 0.0f, 1e-6f);
+    }
+}
+
+TEST(NiDynamicEffectTest, TheProjectionFollowsTheEffectIntoTheWorld) {
+    NiPointer<NiTextureEffect> spEffect = new NiTextureEffect();
+    spEffect->SetTranslate(NiVec3(3.0f, -4.0f, 5.0f));
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(0.5f);
+    spEffect->SetRotate(kTurn);
+    spEffect->SetScale(2.0f);
+    spEffect->SetModelProjectionTranslation(NiVec3(1.0f, 1.0f, 1.0f));
+    spEffect->SetModelClippingPlane(NiPlaneEq(NiVec3(1.0f, 0.0f, 0.0f), 1.5f));
+
+    spEffect->SetTextureCoordGen(NiTextureEffect::SPHERE_MAP);
+    spEffect->RefreshWorld(0.0f, false);
+    EXPECT_EQ(spEffect->GetWorldProjectionTranslation(), NiVec3(0.5f, 0.5f, 0.0f));
+    EXPECT_EQ(spEffect->GetWorldProjectionMatrix().GetRow(0), kTurn.GetColumn(2) * 0.5f);
+    EXPECT_EQ(spEffect->GetWorldProjectionMatrix().GetRow(2), NiVec3(0.0f, 0.0f, 0.0f));
+
+    spEffect->SetTextureCoordGen(NiTextureEffect::SPECULAR_CUBE_MAP);
+    spEffect->RefreshWorld(0.0f, false);
+    EXPECT_EQ(spEffect->GetWorldProjectionTranslation(), NiVec3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(spEffect->GetWorldProjectionMatrix(), kTurn.Transpose());
+
+    spEffect->SetTextureCoordGen(NiTextureEffect::WORLD_PARALLEL);
+    spEffect->RefreshWorld(0.0f, false);
+    const NiMat33 kExpected = kTurn.Transpose().Scale(0.5f);
+    EXPECT_EQ(spEffect->GetWorldProjectionMatrix(), kExpected);
+    EXPECT_EQ(spEffect->GetWorldProjectionTranslation(),
+              NiVec3(1.0f, 1.0f, 1.0f) - kExpected * NiVec3(3.0f, -4.0f, 5.0f));
+
+    const NiPlaneEq& kPlane = spEffect->GetWorldClippingPlane();
+    EXPECT_EQ(kPlane.m_kNormal, kTurn.GetColumn(0));
+    EXPECT_FLOAT_EQ(kPlane.m_fConstant, NiVec3(3.0f, -4.0f, 5.0f).Dot(kTurn.GetColumn(0)) + 1.5f * 2.0f);
+}
+
+TEST(NiDynamicEffectTest, DyingLightsAndTextureEffectsLetTheRendererDropTheirData) {
+    NiPointer<test_support::RecordingRenderer> spRenderer = new test_support::RecordingRenderer();
+    const void* pvLight = nullptr;
+    const void* pvTexture = nullptr;
+    {
+        NiPointer<NiSpotLight> spLight = new NiSpotLight();
+        NiPointer<NiTextureEffect> spTexture = new NiTextureEffect();
+        pvLight = spLight;
+        pvTexture = spTexture;
+    }
+    EXPECT_EQ(spRenderer->m_kDropped, (std::vector<const void*>{pvTexture, pvLight}));
+}
+
+class NiDynamicEffectStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiCoreLibrary::Startup(); }
+    void TearDown() override { NiCoreLibrary::Shutdown(); }
+};
+
+// Files before 10.0.1.14 name no unaffected nodes and those before 10.1.0.102 have no
+// switch: their effects are on.
+TEST_F(NiDynamicEffectStreamTest, AnOlderFileGivesSwitchedOnEffectsWithoutUnaffectedNodes) {
+    NifBytes kBytes;
+    kBytes.Header(0x0A000102, 1);
+    kBytes.U16(1).Name("NiPointLight").U16(0);
+    kBytes.U32(0).U32(0);  // groups, group of the object
+    kBytes.Name("lamp").U32(0).U32(0xFFFFFFFF);
+    kBytes.U16(0x0010).F32(1.0f).F32(2.0f).F32(3.0f);
+    kBytes.F32(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1.0f);
+    kBytes.U32(0).U32(0xFFFFFFFF);
+    kBytes.F32(0.5f).F32(0.1f).F32(0.2f).F32(0.3f).F32(1).F32(1).F32(1).F32(0).F32(0).F32(0);
+    kBytes.F32(1.0f).F32(0.5f).F32(0.25f);
+    kBytes.U32(1).U32(0);
+    NiObjectStream kReader;
+    ASSERT_TRUE(kReader.LoadFromBuffer(kBytes.Data(), kBytes.Size())) << kReader.GetErrorText();
+    auto* pkLight = NiDynamicCast<NiPointLight>(kReader.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkLight, nullptr);
+    EXPECT_TRUE(pkLight->GetSwitch());
+    EXPECT_TRUE(pkLight->GetUnaffectedNodeList().IsEmpty());
+    EXPECT_EQ(pkLight->GetDimmer(), 0.5f);
+    EXPECT_EQ(pkLight->GetAmbientColor(), NiRgb(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(pkLight->GetQuadraticAttenuation(), 0.25f);
+    EXPECT_EQ(pkLight->GetTranslate(), NiVec3(1.0f, 2.0f, 3.0f));
+}
+
+std::string Save(NiObject* pkObject) {
+    NiObjectStream kWriter;
+    kWriter.AddTopLevelObject(pkObject);
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
+    std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
+    delete[] pucData;
+    return kSaved;
+}
+
+// A scene whose root switches on two lights, one of them off below two nodes.
+NiPointer<NiNode> LitScene() {
+    NiPointer<NiNode> spRoot = new NiNode();
+    spRoot->SetName("root");
+    NiPointer<NiNode> spA = new NiNode();
+    spA->SetName("a");
+    NiPointer<NiNode> spB = new NiNode();
+    spB->SetName("b");
+    NiPointer<NiSpotLight> spSpot = new NiSpotLight();
+    spSpot->SetSpotAngle(0.5f);
+    spSpot->SetSwitch(false);
+    NiPointer<NiTextureEffect> spTexture = new NiTextureEffect();
+    spTexture->SetTextureType(NiTextureEffect::ENVIRONMENT_MAP);
+    spRoot->AddChild(spA);
+    spRoot->AddChild(spB);
+    spRoot->AddChild(spSpot);
+    spRoot->AddChild(spTexture);
+    spRoot->LinkEffect(spSpot);
+    spRoot->LinkEffect(spTexture);
+    spSpot->AttachUnaffectedNode(spB);
+    spSpot->AttachUnaffectedNode(spA);
+    return spRoot;
+}
+
+std::vector<std::string> NodeNames(const NiDynamicEffect::NodeList& kList) {
+    std::vector<std::string> kNames;
+    for (auto kPos = kList.GetHeadPos(); kPos;) kNames.emplace_back(kList.GetNext(kPos)->GetName());
+    return kNames;
+}
+
+TEST_F(NiDynamicEffectStreamTest, EffectListsAndUnaffectedNodesKeepTheirOrderThroughSaveAndLoad) {
+    NiPointer<NiNode> spRoot = LitScene();
+    const std::string kSaved = Save(spRoot);
+    NiObjectStream kReader;
+    ASSERT_TRUE(kReader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
+    auto* pkRoot = NiDynamicCast<NiNode>(kReader.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkRoot, nullptr);
+    EXPECT_TRUE(pkRoot->EqualsObject(spRoot));
+    ASSERT_EQ(pkRoot->GetEffectList().GetSize(), 2u);
+    EXPECT_TRUE(pkRoot->GetEffectList().GetHead()->HasExactType(NiTextureEffect::ms_kTypeObject));
+    auto* pkSpot = NiDynamicCast<NiSpotLight>(pkRoot->GetEffectList().GetTail());
+    ASSERT_NE(pkSpot, nullptr);
+    EXPECT_FALSE(pkSpot->GetSwitch());
+    EXPECT_EQ(pkSpot->GetSpotAngle(), 0.5f);
+    EXPECT_EQ(NodeNames(pkSpot->GetUnaffectedNodeList()), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(NodeNames(pkSpot->GetAffectedNodeList()), (std::vector<std::string>{"root"}));
+}
+
+TEST_F(NiDynamicEffectStreamTest, ACopiedSceneLinksTheCopiedEffectsInTheSameOrder) {
+    NiPointer<NiNode> spRoot = LitScene();
+    NiPointer<NiNode> spCopy = static_cast<NiNode*>(spRoot->Duplicate());
+    ASSERT_EQ(spCopy->GetEffectList().GetSize(), 2u);
+    EXPECT_TRUE(spCopy->GetEffectList().GetTail()->HasExactType(NiSpotLight::ms_kTypeObject));
+    NiDynamicEffect* pkCopiedTexture = spCopy->GetEffectList().GetHead();
+    EXPECT_NE(pkCopiedTexture, spRoot->GetEffectList().GetHead());
+    EXPECT_EQ(pkCopiedTexture->GetParent(), spCopy);
+    EXPECT_TRUE(pkCopiedTexture->IsAffectedNode(spCopy));
+    // The copies start without unaffected nodes: those are the application's to set.
+    EXPECT_TRUE(spCopy->GetEffectList().GetTail()->GetUnaffectedNodeList().IsEmpty());
+}
+
+}  // namespace
