@@ -6,7 +6,9 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiTimeController.h"
 #include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/properties/NiProperty.h"
+#include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -160,6 +162,13 @@ std::uint16_t NiAVObject::ConvertLegacyFlags(std::uint16_t usFlags, std::uint32_
 void NiAVObject::MoveToParent(NiNode* pkParent) {
     if (m_pkParent) m_pkParent->RemoveChild(this);
     m_pkParent = pkParent;
+}
+
+void NiAVObject::ReleaseRendererData(NiRenderer* pkRenderer) {
+    if (!pkRenderer) return;
+    if (auto* pkMaterial = static_cast<NiMaterialProperty*>(FindProperty(NiProperty::MATERIAL))) {
+        pkRenderer->DropMaterialData(pkMaterial);
+    }
 }
 
 // --- Property and effect state ---------------------------------------------------------------

@@ -22,6 +22,7 @@ class NiActiveProperties;
 class NiEffectState;
 class NiNode;
 class NiProperty;
+class NiRenderer;
 
 class NiAVObject : public NiObjectNET {
 public:
@@ -79,6 +80,9 @@ public:
     virtual void ApplyParentTransform(const NiXform& kParentWorld);
     virtual void ComputeWorldTransform();
     virtual void ComputeWorldBound();
+    // Lets the renderer forget what it keeps for this object: its material here, effects
+    // and children in nodes, the arrays in geometry.
+    virtual void ReleaseRendererData(NiRenderer* pkRenderer);
 
     // --- Updates -----------------------------------------------------------------------
 

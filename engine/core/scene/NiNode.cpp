@@ -6,6 +6,7 @@
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <cstdio>
@@ -320,6 +321,15 @@ NiEffectState* NiNode::ApplyEffects(NiEffectState* pkState, bool bCopy) const {
 }
 
 // --- Property and effect state ---------------------------------------------------------------
+
+void NiNode::ReleaseRendererData(NiRenderer* pkRenderer) {
+    if (!pkRenderer) return;
+    NiAVObject::ReleaseRendererData(pkRenderer);
+    for (auto kPos = m_kEffectList.GetHeadPos(); kPos;) pkRenderer->DropEffectData(m_kEffectList.GetNext(kPos));
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->ReleaseRendererData(pkRenderer);
+    }
+}
 
 void NiNode::PropagateProperties(NiActiveProperties* pkState) {
     NiPointer<NiActiveProperties> spState = ApplyProperties(pkState, true);

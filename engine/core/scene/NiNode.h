@@ -37,6 +37,7 @@ public:
     void ApplyParentTransform(const NiXform& kParentWorld) override;
     // The merge of the children's bounds.
     void ComputeWorldBound() override;
+    void ReleaseRendererData(NiRenderer* pkRenderer) override;
     void PropagateProperties(NiActiveProperties* pkState) override;
     void PropagateEffects(NiEffectState* pkState) override;
     NiPointer<NiEffectState> GetInheritedEffectState() const override;

@@ -8,6 +8,8 @@
 #include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/scene/NiNode.h"
 
+#include "tests/support/engine/RecordingRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -164,6 +166,22 @@ TEST_F(NiStatePropagationTest, NodesThatChangeNothingShareTheirParentsEffectStat
     m_spRoot->RefreshEffects();
     EXPECT_EQ(m_spLeaf->m_spEffects, m_spBareLeaf->m_spEffects);
     EXPECT_EQ(m_spLeaf->m_spEffects->GetReferenceCount(), 2u);
+}
+
+TEST_F(NiStatePropagationTest, ReleasingRendererDataReachesTheMaterialsAndEffectsOfTheWholeSubtree) {
+    NiPointer<test_support::RecordingRenderer> spRenderer = new test_support::RecordingRenderer();
+    NiPointer<NiMaterialProperty> spRootMaterial = new NiMaterialProperty();
+    NiPointer<NiMaterialProperty> spLeafMaterial = new NiMaterialProperty();
+    NiPointer<NiPointLight> spLight = new NiPointLight();
+    m_spRoot->AttachProperty(spRootMaterial);
+    m_spLeaf->AttachProperty(new NiAlphaProperty());
+    m_spLeaf->AttachProperty(spLeafMaterial);
+    m_spNode->LinkEffect(spLight);
+
+    m_spRoot->ReleaseRendererData(spRenderer);
+    EXPECT_EQ(spRenderer->m_kDropped, (std::vector<const void*>{spRootMaterial, spLight, spLeafMaterial}));
+    EXPECT_EQ(spRenderer->m_kCalls,
+              (std::vector<std::string>{"DropMaterialData", "DropEffectData", "DropMaterialData"}));
 }
 
 }  // namespace
