@@ -1,5 +1,6 @@
 #include "engine/core/library/NiCoreLibrary.h"
 
+#include "engine/core/camera/NiCamera.h"
 #include "engine/core/containers/NiTNodePool.h"
 #include "engine/core/effects/NiAmbientLight.h"
 #include "engine/core/effects/NiDirectionalLight.h"
@@ -20,10 +21,14 @@
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
+#include "engine/core/geometry/NiLines.h"
 #include "engine/core/geometry/NiLinesData.h"
+#include "engine/core/geometry/NiParticles.h"
 #include "engine/core/geometry/NiParticlesData.h"
+#include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/geometry/NiTriShapeDynamicData.h"
+#include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/geometry/NiTriStripsData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/properties/NiAlphaProperty.h"
@@ -71,11 +76,13 @@ const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAmbientLight", &NiAmbientLight::CreateObject},
+    {"NiAutoNormalParticles", &NiParticles::CreateObject},
     {"NiAutoNormalParticlesData", &NiParticlesData::CreateObject},
     {"NiBSPNode", &NiBSPNode::CreateObject},
     {"NiBillboardNode", &NiBillboardNode::CreateObject},
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
+    {"NiCamera", &NiCamera::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
@@ -88,17 +95,20 @@ const Creator kCreators[] = {
     {"NiIntegerExtraData", &NiIntegerExtraData::CreateObject},
     {"NiIntegersExtraData", &NiIntegersExtraData::CreateObject},
     {"NiLODNode", &NiLODNode::CreateObject},
+    {"NiLines", &NiLines::CreateObject},
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
+    {"NiParticles", &NiParticles::CreateObject},
     {"NiParticlesData", &NiParticlesData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
+    {"NiRotatingParticles", &NiParticles::CreateObject},
     {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
-    {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
@@ -108,12 +118,14 @@ const Creator kCreators[] = {
     {"NiSwitchStringExtraData", &NiSwitchStringExtraData::CreateObject},
     {"NiTextureEffect", &NiTextureEffect::CreateObject},
     {"NiTexturingProperty", &NiTexturingProperty::CreateObject},
+    {"NiTriShape", &NiTriShape::CreateObject},
     {"NiTriShapeData", &NiTriShapeData::CreateObject},
     {"NiTriShapeDynamicData", &NiTriShapeDynamicData::CreateObject},
+    {"NiTriStrips", &NiTriStrips::CreateObject},
     {"NiTriStripsData", &NiTriStripsData::CreateObject},
     {"NiVectorExtraData", &NiVectorExtraData::CreateObject},
-    {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiVertWeightsExtraData", &NiVertWeightsExtraData::CreateObject},
+    {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiWireframeProperty", &NiWireframeProperty::CreateObject},
     {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
 };

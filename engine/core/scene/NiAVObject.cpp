@@ -1,6 +1,7 @@
 #include "engine/core/scene/NiAVObject.h"
 
 #include "core/text/BrString.h"
+#include "engine/core/camera/NiCuller.h"
 #include "engine/core/effects/NiEffectState.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
@@ -103,6 +104,12 @@ void NiAVObject::ComputeWorldTransform() {
 }
 
 void NiAVObject::ComputeWorldBound() {}
+
+void NiAVObject::SubmitToCuller(NiCuller& kCuller) {
+    if (!GetAppCulled()) kCuller.Process(this);
+}
+
+void NiAVObject::AcceptVisible(NiCuller&) {}
 
 // --- Updates ---------------------------------------------------------------------------------
 

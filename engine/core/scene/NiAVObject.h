@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class NiActiveProperties;
+class NiCuller;
 class NiEffectState;
 class NiNode;
 class NiProperty;
@@ -80,6 +81,11 @@ public:
     virtual void ApplyParentTransform(const NiXform& kParentWorld);
     virtual void ComputeWorldTransform();
     virtual void ComputeWorldBound();
+    // Hands the object to the culler's Process unless it is app-culled.
+    virtual void SubmitToCuller(NiCuller& kCuller);
+    // What a cull does with an object it did not reject: nothing here; nodes submit their
+    // children, geometry joins the visible set.
+    virtual void AcceptVisible(NiCuller& kCuller);
     // Lets the renderer forget what it keeps for this object: its material here, effects
     // and children in nodes, the arrays in geometry.
     virtual void ReleaseRendererData(NiRenderer* pkRenderer);

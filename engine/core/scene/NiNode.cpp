@@ -244,6 +244,13 @@ void NiNode::ComputeWorldBound() {
 
 // --- Stream --------------------------------------------------------------------------------
 
+void NiNode::AcceptVisible(NiCuller& kCuller) {
+    const std::uint32_t uiCount = m_kChildren.GetSize();
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (NiAVObject* pkChild = m_kChildren.GetAt(i)) pkChild->SubmitToCuller(kCuller);
+    }
+}
+
 void NiNode::ReadFromStream(NiObjectStream& kStream) {
     NiAVObject::ReadFromStream(kStream);
     kStream.ReadLinkIdArray();

@@ -41,6 +41,8 @@ public:
     void PropagateProperties(NiActiveProperties* pkState) override;
     void PropagateEffects(NiEffectState* pkState) override;
     NiPointer<NiEffectState> GetInheritedEffectState() const override;
+    // Submits every child, in slot order.
+    void AcceptVisible(NiCuller& kCuller) override;
 
     // --- Children ----------------------------------------------------------------------
 

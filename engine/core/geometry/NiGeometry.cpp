@@ -1,0 +1,210 @@
+#include "engine/core/geometry/NiGeometry.h"
+
+#include "engine/core/camera/NiCuller.h"
+#include "engine/core/camera/NiVisibleSet.h"
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/object/NiTimeController.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/shader/NiShaderRegistry.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+NI_IMPLEMENT_TYPE(NiGeometry, NiAVObject);
+
+NiGeometry::NiGeometry(NiGeometryData* pkData) : m_spModelData(pkData) {}
+
+NiGeometry::~NiGeometry() {
+    NiShaderRegistry::ReleaseGeometryShaderGlobal(this);
+    m_spModelData.Release();
+    m_spShader.Release();
+    m_spSkinInstance.Release();
+}
+
+void NiGeometry::SetModelData(NiGeometryData* pkData) {
+    if (!pkData) return;
+    if (NiCollisionObject* pkCollision = GetCollisionObject()) {
+        pkCollision->NotifyModelDataChange();
+        pkCollision->RefreshWorldData();
+    }
+    m_spModelData = pkData;
+}
+
+void NiGeometry::RecomputeNormals() {
+    if (m_spModelData) m_spModelData->RecomputeNormals();
+}
+
+void NiGeometry::ComputeDataConsistency(bool) {
+    if (!m_spModelData) return;
+    std::uint16_t usConsistency = NiGeometryData::STATIC;
+    for (NiTimeController* pkController = GetControllers(); pkController;
+         pkController = pkController->GetNextController()) {
+        if (pkController->DrivesVertices()) {
+            usConsistency = NiGeometryData::VOLATILE;
+            break;
+        }
+    }
+    // Skinned leaves deform every frame unless the hardware does it from a partition;
+    // until the skinning data exists a skinned leaf is taken as deforming.
+    if (m_spSkinInstance) usConsistency = NiGeometryData::VOLATILE;
+    m_spModelData->SetConsistency(usConsistency);
+}
+
+void NiGeometry::PrepareToDraw() {
+    for (NiTimeController* pkController = GetControllers(); pkController;
+         pkController = pkController->GetNextController()) {
+        pkController->ApplyDeferred();
+    }
+}
+
+// --- NiAVObject ---------------------------------------------------------------------------
+
+void NiGeometry::PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) {
+    NiGeometryData* pkData = m_spModelData;
+    if (!pkData) return;
+    NiMat33 kP = kRotate;
+    NiVec3 kV = kTranslate;
+    if (bApply) {
+        // Carried into model space through the leaf's own transform, as nodes do for
+        // their children.
+        const NiMat33& kR = m_kLocal.m_kRotate;
+        const NiVec3& kT = m_kLocal.m_kTranslate;
+        kP = kR.TransposeMultiply(kRotate.Multiply(kR));
+        kV = kR.TransposeMulVec(kRotate.MulVec(kT) + kTranslate - kT) * (1.0f / m_kLocal.m_fScale);
+    }
+    const NiMat33 kNormalMatrix = kP.Inverse().Transpose();
+    const std::uint16_t usActive = pkData->GetActiveVertexCount();
+    if (NiVec3* pkVertex = pkData->GetVertices()) {
+        for (std::uint16_t i = 0; i < usActive; ++i) pkVertex[i] = kP.MulVec(pkVertex[i]) + kV;
+        NiSphereBound kBound;
+        kBound.Fit(pkVertex, usActive);
+        pkData->SetBound(kBound);
+    }
+    if (NiVec3* pkNormal = pkData->GetNormals()) {
+        for (std::uint16_t i = 0; i < usActive; ++i) pkNormal[i] = kNormalMatrix.MulVec(pkNormal[i]);
+    }
+}
+
+void NiGeometry::ComputeUpdateFlags(bool& rbSelective, bool bSelectiveTransforms, bool& rbRigid) {
+    NiAVObject::ComputeUpdateFlags(rbSelective, bSelectiveTransforms, rbRigid);
+    if (m_spSkinInstance) {
+        // A skinned leaf's bound follows its bones.
+        SetFlagBit(SELECTIVE_UPDATE_MASK, true);
+        SetFlagBit(SELECTIVE_XFORMS_MASK, true);
+        rbSelective = true;
+        rbRigid = false;
+    }
+}
+
+void NiGeometry::ComputeWorldBound() {
+    if (m_spModelData) m_kWorldBound.Transform(m_spModelData->GetBound(), m_kWorld);
+}
+
+void NiGeometry::AcceptVisible(NiCuller& kCuller) {
+    if (kCuller.GetCustomReceiver()) {
+        kCuller.ReceiveVisible(this);
+    } else if (NiVisibleSet* pkSet = kCuller.GetVisibleSet()) {
+        pkSet->Add(this);
+    }
+}
+
+// --- NiObject ---------------------------------------------------------------------------
+
+void NiGeometry::ReadFromStream(NiObjectStream& kStream) {
+    NiAVObject::ReadFromStream(kStream);
+    kStream.ReadLinkId();
+    kStream.ReadLinkId();
+    m_spShader.Release();
+    if (kStream.GetFileVersion() < SHADER_VERSION) return;
+    bool bHasShader = false;
+    kStream.ReadBool(bHasShader);
+    if (!bHasShader) return;
+    char* pcName = nullptr;
+    kStream.ReadCString(pcName);
+    std::uint32_t uiImplementation = 0;
+    kStream.ReadValue(uiImplementation);
+    m_spShader = new NiShader();
+    m_spShader->SetName(pcName);
+    m_spShader->SetImplementation(uiImplementation);
+    delete[] pcName;
+}
+
+void NiGeometry::ResolveLinks(NiObjectStream& kStream) {
+    NiAVObject::ResolveLinks(kStream);
+    // A link to an object of another kind leaves the slot empty.
+    m_spModelData = NiDynamicCast<NiGeometryData>(kStream.NextLinkedObject());
+    m_spSkinInstance = kStream.NextLinkedObject();
+}
+
+bool NiGeometry::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiAVObject::RegisterForSave(kStream)) return false;
+    if (m_spModelData) m_spModelData->RegisterForSave(kStream);
+    if (m_spSkinInstance) m_spSkinInstance->RegisterForSave(kStream);
+    return true;
+}
+
+void NiGeometry::WriteToStream(NiObjectStream& kStream) {
+    NiAVObject::WriteToStream(kStream);
+    kStream.WriteLink(m_spModelData);
+    kStream.WriteLink(m_spSkinInstance);
+    const bool bHasShader = m_spShader && m_spShader->GetName();
+    kStream.WriteBool(bHasShader);
+    if (!bHasShader) return;
+    kStream.WriteCString(m_spShader->GetName());
+    kStream.WriteValue(m_spShader->GetImplementation());
+}
+
+bool NiGeometry::EqualsObject(const NiObject* pkOther) const {
+    if (!NiAVObject::EqualsObject(pkOther)) return false;
+    const auto* pkGeometry = static_cast<const NiGeometry*>(pkOther);
+    const NiObject* pkSkin = m_spSkinInstance;
+    const NiObject* pkOtherSkin = pkGeometry->m_spSkinInstance;
+    if (!pkSkin || !pkOtherSkin) {
+        if (pkSkin != pkOtherSkin) return false;
+    } else if (!pkSkin->EqualsObject(pkOtherSkin)) {
+        return false;
+    }
+    const NiGeometryData* pkData = m_spModelData;
+    const NiGeometryData* pkOtherData = pkGeometry->m_spModelData;
+    if (!pkData || !pkOtherData) return pkData == pkOtherData;
+    return pkData->EqualsObject(pkOtherData);
+}
+
+void NiGeometry::DescribeFields(NiDescription& kLines) const {
+    NiAVObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+}
+
+void NiGeometry::FillClone(NiGeometry* pkClone, NiCloneContext& kContext) {
+    pkClone->SetModelData(m_spModelData);
+    NiAVObject::FillClone(pkClone, kContext);
+}
+
+void NiGeometry::FinishClone(NiCloneContext& kContext) {
+    NiAVObject::FinishClone(kContext);
+    auto* pkClone = static_cast<NiGeometry*>(kContext.FindClone(this));
+    if (!pkClone) return;
+    if (m_spSkinInstance) {
+        if (NiObject* pkSkinCopy = kContext.FindClone(m_spSkinInstance)) {
+            pkClone->m_spSkinInstance = pkSkinCopy;
+        } else {
+            pkClone->m_spSkinInstance = m_spSkinInstance->MakeClone(kContext);
+            m_spSkinInstance->FinishClone(kContext);
+        }
+    }
+    if (!m_spShader) return;
+    if (m_spShader->HasExactType(NiShader::ms_kTypeObject)) {
+        NiPointer<NiShader> spCopy = new NiShader();
+        spCopy->SetName(m_spShader->GetName());
+        spCopy->SetImplementation(m_spShader->GetImplementation());
+        pkClone->m_spShader = spCopy;
+    } else {
+        NiShaderRegistry::AttachShaderByNameGlobal(pkClone, m_spShader->GetName(), m_spShader->GetImplementation());
+    }
+}
+
+void NiGeometry::CompleteLoad(NiObjectStream& kStream) {
+    NiAVObject::CompleteLoad(kStream);
+    if (!m_spShader) return;
+    const NiPointer<NiShader> spRead = m_spShader;
+    NiShaderRegistry::AttachShaderByNameGlobal(this, spRead->GetName(), spRead->GetImplementation());
+}
