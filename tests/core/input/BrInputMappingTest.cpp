@@ -83,6 +83,21 @@ TEST_F(InputMappingTest, KeyNamesAreReadWithTheirCodesIgnoringCaseAndTheFirstCod
     EXPECT_NE(m_kMessages[0].find("KEY without a name"), std::string::npos);
 }
 
+TEST_F(InputMappingTest, TheCreatorMakesTheProcessManagerFromItsSlotAndTheEndFreesEverything) {
+    BrInputManager* pkManager = BrCreateInputManager(&m_kHost);
+    ASSERT_NE(pkManager, nullptr);
+    EXPECT_EQ(g_pkInputManager, pkManager);
+    EXPECT_GT(m_kPool.GetAllocationCount(), 0u);
+    pkManager->LoadKeyCodes(Write("Keycodes.xml", kKeyNames).c_str());
+    pkManager->LoadActionMappings(Write("ActionMappings.xml", OneAction(R"(<INPUT><INPUTDEVICE type="KEYBOARD">
+        <BUTTON id="A"/><NOBUTTON id="S"/></INPUTDEVICE></INPUT>)")).c_str());
+    EXPECT_EQ(g_pkClock->GetListenerCount(), 1u);
+    BrDestroyInputManager();
+    EXPECT_EQ(g_pkInputManager, nullptr);
+    EXPECT_EQ(g_pkClock->GetListenerCount(), 0u);
+    EXPECT_EQ(m_kPool.GetAllocationCount(), 0u);
+}
+
 TEST_F(InputMappingTest, MissingFilesLeaveEveryLookUpEmpty) {
     BrInputManager& rkManager = MakeManager();
     rkManager.LoadKeyCodes((m_kDir / "GameData/Keycodes.xml").c_str());
