@@ -1,0 +1,241 @@
+#include "engine/core/image/NiDdsReader.h"
+
+#include "engine/core/image/NiImageInput.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kExtensions[] = {".dds", nullptr};
+
+constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(a)) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
+}
+
+// The block and floating-point formats a FourCC names, or null.
+const NiTexelFormat* FormatOfFourCC(std::uint32_t uiFourCC) {
+    switch (uiFourCC) {
+        case FourCC('D', 'X', 'T', '1'): return &NiTexelFormat::Dxt1;
+        case FourCC('D', 'X', 'T', '3'): return &NiTexelFormat::Dxt3;
+        case FourCC('D', 'X', 'T', '5'): return &NiTexelFormat::Dxt5;
+        case 111: return &NiTexelFormat::R16Half;
+        case 112: return &NiTexelFormat::R16G16Half;
+        case 113: return &NiTexelFormat::R16G16B16A16Half;
+        case 114: return &NiTexelFormat::R32Float;
+        case 115: return &NiTexelFormat::R32G32Float;
+        case 116: return &NiTexelFormat::R32G32B32A32Float;
+        default: return nullptr;
+    }
+}
+
+// A channel of a packed pixel described by its mask, widened to 8 bits: narrower
+// channels repeat their bit pattern (5 bits v give v << 3 | v >> 2), wider ones keep
+// their top 8 bits.
+class MaskChannel {
+public:
+    explicit MaskChannel(std::uint32_t uiMask)
+        : m_uiMask(uiMask),
+          m_uiShift(uiMask ? static_cast<std::uint32_t>(std::countr_zero(uiMask)) : 0),
+          m_uiBits(uiMask ? static_cast<std::uint32_t>(std::bit_width(uiMask >> m_uiShift)) : 0) {}
+
+    bool IsPresent() const { return m_uiBits > 0; }
+
+    std::uint8_t Expand(std::uint32_t uiPixel) const {
+        if (m_uiBits == 0) return 0;
+        const std::uint32_t uiValue = (uiPixel & m_uiMask) >> m_uiShift;
+        if (m_uiBits >= 8) return static_cast<std::uint8_t>(uiValue >> (m_uiBits - 8));
+        std::uint32_t uiOut = 0;
+        for (int iShift = 8 - static_cast<int>(m_uiBits); iShift > -static_cast<int>(m_uiBits);
+             iShift -= static_cast<int>(m_uiBits)) {
+            uiOut |= iShift >= 0 ? uiValue << iShift : uiValue >> -iShift;
+        }
+        return static_cast<std::uint8_t>(uiOut);
+    }
+
+private:
+    std::uint32_t m_uiMask;
+    std::uint32_t m_uiShift;
+    std::uint32_t m_uiBits;
+};
+
+struct PixelUnpacker {
+    explicit PixelUnpacker(const std::uint32_t* puiMasks)
+        : kRed(puiMasks[0]), kGreen(puiMasks[1]), kBlue(puiMasks[2]), kAlpha(puiMasks[3]) {}
+
+    // Red, green, blue and, for four bytes per output pixel, alpha (255 when the
+    // surface has no alpha bits).
+    void Unpack(std::uint32_t uiPixel, std::uint8_t* pucOut, std::uint32_t uiOutStride) const {
+        pucOut[0] = kRed.Expand(uiPixel);
+        pucOut[1] = kGreen.Expand(uiPixel);
+        pucOut[2] = kBlue.Expand(uiPixel);
+        if (uiOutStride == 4) pucOut[3] = kAlpha.IsPresent() ? kAlpha.Expand(uiPixel) : 255;
+    }
+
+    MaskChannel kRed;
+    MaskChannel kGreen;
+    MaskChannel kBlue;
+    MaskChannel kAlpha;
+};
+
+// Bytes one level takes in the file.
+std::uint64_t FileLevelSize(const NiDdsReader::Header& kHeader, std::uint32_t uiWidth, std::uint32_t uiHeight) {
+    // Surfaces named by a FourCC carry no bit count.
+    if (kHeader.m_uiBitCount == 0) return NiPixelData::LevelSize(uiWidth, uiHeight, kHeader.m_kFileFormat);
+    return static_cast<std::uint64_t>(uiWidth) * uiHeight * (kHeader.m_uiBitCount / 8);
+}
+
+std::uint32_t LevelSide(std::uint32_t uiSide, std::uint32_t uiLevel) {
+    return uiLevel >= 32 ? 1 : std::max(uiSide >> uiLevel, 1u);
+}
+
+}  // namespace
+
+bool NiDdsReader::AcceptsExtension(const char* pcExtension) const {
+    return ExtensionIn(pcExtension, kExtensions);
+}
+
+bool NiDdsReader::ReadHeader(NiImageInput& kInput, Header& rkHeader) {
+    std::uint32_t uiMagic = 0;
+    if (!kInput.ReadU32(uiMagic)) return false;
+    if (uiMagic != MAGIC) {
+        if (__builtin_bswap32(uiMagic) != MAGIC) return false;
+        kInput.SetBigEndian(true);
+    }
+    std::uint32_t uiSize = 0, uiFlags = 0, uiPitch = 0, uiDepth = 0, uiMipCount = 0;
+    if (!kInput.ReadU32(uiSize) || uiSize != HEADER_SIZE) return false;
+    if (!kInput.ReadU32(uiFlags) || (uiFlags & FLAGS_REQUIRED) != FLAGS_REQUIRED) return false;
+    if (!kInput.ReadU32(rkHeader.m_uiHeight) || !kInput.ReadU32(rkHeader.m_uiWidth) || !kInput.ReadU32(uiPitch) ||
+        !kInput.ReadU32(uiDepth)) {
+        return false;
+    }
+    if ((uiFlags & FLAG_DEPTH) && uiDepth != 0) return false;
+    std::uint32_t uiFormatSize = 0, uiFormatFlags = 0, uiFourCC = 0;
+    if (!kInput.ReadU32(uiMipCount) || !kInput.Skip(44) || !kInput.ReadU32(uiFormatSize) ||
+        !kInput.ReadU32(uiFormatFlags) || !kInput.ReadU32(uiFourCC)) {
+        return false;
+    }
+    if (uiFormatFlags & PF_FOURCC) {
+        const NiTexelFormat* pkFormat = FormatOfFourCC(uiFourCC);
+        if (!pkFormat || !kInput.Skip(20)) return false;
+        rkHeader.m_kFileFormat = *pkFormat;
+        rkHeader.m_kFormat = *pkFormat;
+    } else {
+        if (!(uiFormatFlags & PF_RGB)) return false;
+        std::uint32_t* puiMasks = rkHeader.m_auiMasks;
+        if (!kInput.ReadU32(rkHeader.m_uiBitCount) || !kInput.ReadU32(puiMasks[0]) || !kInput.ReadU32(puiMasks[1]) ||
+            !kInput.ReadU32(puiMasks[2]) || !kInput.ReadU32(puiMasks[3])) {
+            return false;
+        }
+        if (!(uiFormatFlags & PF_ALPHA)) puiMasks[3] = 0;
+        const std::uint32_t uiBits = rkHeader.m_uiBitCount;
+        if (uiBits != 16 && uiBits != 24 && uiBits != 32) return false;
+        rkHeader.m_kFileFormat = NiTexelFormat::FromMasks(static_cast<std::uint8_t>(uiBits), puiMasks[0], puiMasks[1],
+                                                          puiMasks[2], puiMasks[3]);
+        const bool bAlpha = uiBits == 32 || (uiBits == 16 && puiMasks[3] != 0);
+        rkHeader.m_kFormat = bAlpha ? NiTexelFormat::R8G8B8A8 : NiTexelFormat::R8G8B8;
+    }
+    std::uint32_t uiCaps1 = 0, uiCaps2 = 0;
+    if (!kInput.ReadU32(uiCaps1) || !kInput.ReadU32(uiCaps2) || !kInput.Skip(12)) return false;
+    if (!(uiCaps1 & (CAPS_COMPLEX | CAPS_TEXTURE | CAPS_MIPMAP))) return false;
+    if (uiCaps2 & CAPS2_VOLUME) return false;
+    rkHeader.m_uiFaces = 1;
+    if (uiCaps2 & CAPS2_CUBEMAP) {
+        if ((uiCaps2 & CAPS2_ALL_FACES) != CAPS2_ALL_FACES) return false;
+        rkHeader.m_uiFaces = 6;
+    }
+    rkHeader.m_bMipmaps = (uiCaps1 & CAPS_COMPLEX) && (uiCaps1 & CAPS_MIPMAP) && uiMipCount != 1;
+    // A count of 0 with the mipmap caps stands for the full chain.
+    const std::uint32_t uiFullChain = NiMipLevelCount(rkHeader.m_uiWidth, rkHeader.m_uiHeight);
+    if (uiFullChain == 0) return false;
+    rkHeader.m_uiLevels = rkHeader.m_bMipmaps ? (uiMipCount == 0 ? uiFullChain : uiMipCount) : 1;
+    // Levels past the 1 x 1 one hold nothing a texture can use; such counts are damage.
+    if (rkHeader.m_uiLevels > uiFullChain) return false;
+    return true;
+}
+
+bool NiDdsReader::DecodeHeader(NiByteStream& kFile, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
+                               NiTexelFormat& rkFormat, bool& rbMipmaps, std::uint32_t& ruiFaces) {
+    platform::ScopedLock kGuard(m_kLock);
+    NiImageInput kInput(kFile);
+    Header kHeader;
+    if (!ReadHeader(kInput, kHeader)) return false;
+    ruiWidth = kHeader.m_uiWidth;
+    ruiHeight = kHeader.m_uiHeight;
+    rkFormat = kHeader.m_kFormat;
+    rbMipmaps = kHeader.m_bMipmaps;
+    ruiFaces = kHeader.m_uiFaces;
+    return true;
+}
+
+NiPointer<NiPixelData> NiDdsReader::DecodeFile(NiByteStream& kFile, NiPixelData* pkReuse) {
+    platform::ScopedLock kGuard(m_kLock);
+    NiImageInput kInput(kFile);
+    Header h;
+    if (!ReadHeader(kInput, h)) return nullptr;
+
+    std::uint64_t ulFileBytes = 0;
+    for (std::uint32_t i = 0; i < h.m_uiLevels; ++i) {
+        ulFileBytes += FileLevelSize(h, LevelSide(h.m_uiWidth, i), LevelSide(h.m_uiHeight, i));
+    }
+    if (!kInput.Holds(h.m_uiFaces, ulFileBytes)) return nullptr;
+
+    NiPointer<NiPixelData> spImage =
+        MakeTarget(pkReuse, h.m_uiWidth, h.m_uiHeight, h.m_kFormat, h.m_uiLevels, h.m_uiFaces, true);
+    if (!spImage) return nullptr;
+
+    const bool bSameFormat = h.m_kFormat.Equals(h.m_kFileFormat);
+    const bool bSwapped = kInput.IsBigEndian();
+    const PixelUnpacker kUnpacker(h.m_auiMasks);
+    const std::uint32_t uiOutStride = spImage->GetPixelStride();
+    std::vector<std::uint8_t> kChunk;
+    for (std::uint32_t f = 0; f < h.m_uiFaces; ++f) {
+        for (std::uint32_t i = 0; i < h.m_uiLevels; ++i) {
+            std::uint8_t* pucLevel = spImage->GetPixels(i, f);
+            const std::uint32_t uiWidth = spImage->GetWidth(i);
+            const std::uint32_t uiHeight = spImage->GetHeight(i);
+            const std::size_t uiPixels = static_cast<std::size_t>(uiWidth) * uiHeight;
+            if (bSameFormat) {
+                if (!kInput.Read(pucLevel, FileLevelSize(h, uiWidth, uiHeight))) return nullptr;
+                continue;
+            }
+            if (h.m_uiBitCount == 24) {
+                if (!kInput.Read(pucLevel, uiPixels * 3)) return nullptr;
+                if (h.m_auiMasks[0] == 0xFF0000) {
+                    for (std::size_t p = 0; p < uiPixels; ++p) std::swap(pucLevel[p * 3], pucLevel[p * 3 + 2]);
+                }
+                continue;
+            }
+            if (h.m_uiBitCount == 32) {
+                if (!kInput.Read(pucLevel, uiPixels * 4)) return nullptr;
+                for (std::size_t p = 0; p < uiPixels; ++p) {
+                    std::uint32_t uiPixel = 0;
+                    std::memcpy(&uiPixel, pucLevel + p * 4, 4);
+                    if (bSwapped) uiPixel = __builtin_bswap32(uiPixel);
+                    kUnpacker.Unpack(uiPixel, pucLevel + p * 4, 4);
+                }
+                continue;
+            }
+            // 16 bits: the file's pixels are smaller than the image's, read in pieces.
+            constexpr std::size_t uiChunkPixels = 256;
+            kChunk.resize(uiChunkPixels * 2);
+            std::uint8_t* pucOut = pucLevel;
+            for (std::size_t p = 0; p < uiPixels; p += uiChunkPixels) {
+                const std::size_t uiCount = std::min(uiChunkPixels, uiPixels - p);
+                if (!kInput.Read(kChunk.data(), uiCount * 2)) return nullptr;
+                for (std::size_t k = 0; k < uiCount; ++k, pucOut += uiOutStride) {
+                    std::uint16_t usPixel = static_cast<std::uint16_t>(kChunk[k * 2] | kChunk[k * 2 + 1] << 8);
+                    if (bSwapped) usPixel = __builtin_bswap16(usPixel);
+                    kUnpacker.Unpack(usPixel, pucOut, uiOutStride);
+                }
+            }
+        }
+    }
+    return spImage;
+}

@@ -1,0 +1,26 @@
+#include "engine/core/image/NiImageDecoder.h"
+
+#include "engine/core/system/NiSystem.h"
+
+bool NiImageDecoder::ExtensionIn(const char* pcExtension, const char* const* ppcExtensions) {
+    if (!pcExtension) return false;
+    for (; *ppcExtensions; ++ppcExtensions) {
+        if (NiStricmp(pcExtension, *ppcExtensions) == 0) return true;
+    }
+    return false;
+}
+
+NiPointer<NiPixelData> NiImageDecoder::MakeTarget(NiPixelData* pkReuse, std::uint32_t uiWidth,
+                                                  std::uint32_t uiHeight, const NiTexelFormat& kFormat,
+                                                  std::uint32_t uiLevels, std::uint32_t uiFaces,
+                                                  bool bMatchLevelsAndFaces) {
+    if (pkReuse && pkReuse->GetWidth(0) == uiWidth && pkReuse->GetHeight(0) == uiHeight &&
+        pkReuse->GetPixelFormat().Equals(kFormat) && pkReuse->GetNumFaces() >= 1 &&
+        (!bMatchLevelsAndFaces ||
+         (pkReuse->GetNumMipmapLevels() == uiLevels && pkReuse->GetNumFaces() == uiFaces))) {
+        pkReuse->MarkAsChanged();
+        return pkReuse;
+    }
+    if (!NiPixelData::SizeFits(uiWidth, uiHeight, kFormat, uiLevels, uiFaces)) return nullptr;
+    return new NiPixelData(uiWidth, uiHeight, kFormat, uiLevels, uiFaces);
+}

@@ -1,0 +1,272 @@
+#include "engine/core/pixels/NiPixelData.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+NI_IMPLEMENT_TYPE(NiPixelData, NiObject);
+
+namespace {
+
+constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
+
+std::uint32_t LevelSide(std::uint32_t uiSide, std::uint32_t uiLevel) {
+    return uiLevel >= 32 ? 1 : std::max(uiSide >> uiLevel, 1u);
+}
+
+}  // namespace
+
+std::uint32_t NiMipLevelCount(std::uint32_t uiWidth, std::uint32_t uiHeight) {
+    if (uiWidth == 0 || uiHeight == 0) return 0;
+    return static_cast<std::uint32_t>(std::bit_width(std::max(uiWidth, uiHeight)));
+}
+
+NiObject* NiPixelData::CreateObject() {
+    return new NiPixelData();
+}
+
+NiPixelData::NiPixelData() = default;
+
+NiPixelData::NiPixelData(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
+                         std::uint32_t uiLevels, std::uint32_t uiFaces)
+    : m_kPixelFormat(kFormat), m_uiPixelStride(StrideOf(kFormat)) {
+    if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
+    if (!SizeFits(uiWidth, uiHeight, kFormat, uiLevels, uiFaces)) return;
+    std::uint32_t uiFaceSize = 0;
+    for (std::uint32_t i = 0; i < uiLevels; ++i) {
+        uiFaceSize += static_cast<std::uint32_t>(LevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat));
+    }
+    Allocate(uiLevels, uiFaces, uiFaceSize);
+    for (std::uint32_t i = 0; i < uiLevels; ++i) {
+        m_puiWidth[i] = LevelSide(uiWidth, i);
+        m_puiHeight[i] = LevelSide(uiHeight, i);
+        m_puiOffsetInBytes[i + 1] =
+            m_puiOffsetInBytes[i] + static_cast<std::uint32_t>(LevelSize(m_puiWidth[i], m_puiHeight[i], kFormat));
+    }
+}
+
+NiPixelData::NiPixelData(const NiPixelData& kOther)
+    : NiObject(kOther), m_kPixelFormat(kOther.m_kPixelFormat), m_uiPixelStride(kOther.m_uiPixelStride) {
+    if (kOther.m_spPalette) m_spPalette = new NiPalette(*kOther.m_spPalette);
+    if (kOther.m_uiMipmapLevels == 0 || kOther.m_uiFaces == 0) return;
+    Allocate(kOther.m_uiMipmapLevels, kOther.m_uiFaces, kOther.GetFaceSizeInBytes());
+    std::copy_n(kOther.m_puiWidth, m_uiMipmapLevels, m_puiWidth);
+    std::copy_n(kOther.m_puiHeight, m_uiMipmapLevels, m_puiHeight);
+    std::copy_n(kOther.m_puiOffsetInBytes, m_uiMipmapLevels + 1, m_puiOffsetInBytes);
+    std::memcpy(m_pucPixels, kOther.m_pucPixels, GetTotalSizeInBytes());
+}
+
+NiPixelData::~NiPixelData() {
+    m_spPalette.Release();
+    Free();
+}
+
+std::uint64_t NiPixelData::LevelSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat) {
+    const std::uint64_t ulWidth = uiWidth;
+    const std::uint64_t ulHeight = uiHeight;
+    if (kFormat.IsCompressed()) {
+        const std::uint64_t ulBlocks = ((ulWidth + 3) & ~3ull) * ((ulHeight + 3) & ~3ull) / 16;
+        return ulBlocks * (kFormat.m_iFormat == NiTexelFormat::FORMAT_DXT1 ? 8 : 16);
+    }
+    if (kFormat.m_ucBitsPerPixel < 8) return ulWidth * ulHeight / 2;
+    return (kFormat.m_ucBitsPerPixel / 8u) * ulWidth * ulHeight;
+}
+
+std::uint64_t NiPixelData::TotalSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
+                                     std::uint32_t uiLevels, std::uint32_t uiFaces) {
+    if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
+    std::uint64_t ulFace = 0;
+    for (std::uint32_t i = 0; i < uiLevels; ++i) {
+        ulFace += LevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat);
+        // Past this, any face count overflows what the offsets can hold.
+        if (ulFace > kMaxBytes) return kMaxBytes + 1;
+    }
+    return ulFace * uiFaces;
+}
+
+bool NiPixelData::SizeFits(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
+                           std::uint32_t uiLevels, std::uint32_t uiFaces) {
+    if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
+    if (uiFaces == 0) return false;
+    // Level tables come from the same allocation; a shape beyond a full chain of 32
+    // levels has no use and would only inflate them.
+    if (uiLevels > 64) return false;
+    return TotalSize(uiWidth, uiHeight, kFormat, uiLevels, uiFaces) <= kMaxBytes;
+}
+
+std::uint32_t NiPixelData::StrideOf(const NiTexelFormat& kFormat) {
+    if (kFormat.IsCompressed()) return 0;
+    return kFormat.m_ucBitsPerPixel / 8u;
+}
+
+void NiPixelData::Allocate(std::uint32_t uiLevels, std::uint32_t uiFaces, std::uint32_t uiFaceSize) {
+    Free();
+    const std::uint64_t ulPixelWords = (static_cast<std::uint64_t>(uiFaceSize) * uiFaces + 3) / 4;
+    const std::uint64_t ulWords = ulPixelWords + 3ull * uiLevels + 1;
+    auto* puiBlock = new std::uint32_t[ulWords]();
+    m_pucPixels = reinterpret_cast<std::uint8_t*>(puiBlock);
+    m_puiWidth = puiBlock + ulPixelWords;
+    m_puiHeight = m_puiWidth + uiLevels;
+    m_puiOffsetInBytes = m_puiHeight + uiLevels;
+    m_puiOffsetInBytes[uiLevels] = uiFaceSize;
+    m_uiMipmapLevels = uiLevels;
+    m_uiFaces = uiFaces;
+}
+
+void NiPixelData::Free() {
+    delete[] reinterpret_cast<std::uint32_t*>(m_pucPixels);
+    m_pucPixels = nullptr;
+    m_puiWidth = m_puiHeight = m_puiOffsetInBytes = nullptr;
+    m_uiMipmapLevels = 0;
+    m_uiFaces = 0;
+}
+
+std::uint8_t* NiPixelData::GetPixels(std::uint32_t uiLevel, std::uint32_t uiFace) {
+    if (uiLevel >= m_uiMipmapLevels || uiFace >= m_uiFaces) return nullptr;
+    return m_pucPixels + static_cast<std::size_t>(uiFace) * GetFaceSizeInBytes() + m_puiOffsetInBytes[uiLevel];
+}
+
+const std::uint8_t* NiPixelData::GetPixels(std::uint32_t uiLevel, std::uint32_t uiFace) const {
+    return const_cast<NiPixelData*>(this)->GetPixels(uiLevel, uiFace);
+}
+
+std::uint8_t* NiPixelData::PixelAddress(std::uint32_t uiX, std::uint32_t uiY, std::uint32_t uiLevel,
+                                        std::uint32_t uiFace) {
+    if (m_kPixelFormat.IsCompressed()) return nullptr;
+    std::uint8_t* pucLevel = GetPixels(uiLevel, uiFace);
+    if (!pucLevel || uiX >= m_puiWidth[uiLevel] || uiY >= m_puiHeight[uiLevel]) return nullptr;
+    return pucLevel + (uiX + static_cast<std::size_t>(uiY) * m_puiWidth[uiLevel]) * m_uiPixelStride;
+}
+
+std::uint32_t NiPixelData::GetWidth(std::uint32_t uiLevel) const {
+    return uiLevel < m_uiMipmapLevels ? m_puiWidth[uiLevel] : 0;
+}
+
+std::uint32_t NiPixelData::GetHeight(std::uint32_t uiLevel) const {
+    return uiLevel < m_uiMipmapLevels ? m_puiHeight[uiLevel] : 0;
+}
+
+std::uint32_t NiPixelData::GetSizeInBytes(std::uint32_t uiLevel) const {
+    if (uiLevel >= m_uiMipmapLevels) return 0;
+    return m_puiOffsetInBytes[uiLevel + 1] - m_puiOffsetInBytes[uiLevel];
+}
+
+std::uint32_t NiPixelData::GetOffsetInBytes(std::uint32_t uiLevel) const {
+    return uiLevel <= m_uiMipmapLevels && m_puiOffsetInBytes ? m_puiOffsetInBytes[uiLevel] : 0;
+}
+
+// --- Stream ---------------------------------------------------------------------------------
+
+void NiPixelData::ReadFromStream(NiObjectStream& kStream) {
+    NiObject::ReadFromStream(kStream);
+    Free();
+    m_kPixelFormat.ReadFromStream(kStream);
+    kStream.ReadLinkId();
+    if (!ReadLevelTables(kStream)) Free();
+}
+
+// The level tables and the pixels. Every table entry is checked against the format and
+// the bytes the file still holds, so that each level holds at least the pixels its
+// size names and no pixel lies past the buffer.
+bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
+    std::uint32_t uiLevels = 0;
+    std::uint32_t uiStride = 0;
+    if (!kStream.ReadValue(uiLevels) || !kStream.CheckCount(uiLevels, 12) || !kStream.ReadValue(uiStride)) {
+        return false;
+    }
+    std::vector<std::uint32_t> kTables(static_cast<std::size_t>(uiLevels) * 3);
+    if (!kStream.ReadArray(kTables.data(), uiLevels * 3)) return false;
+    std::uint32_t uiFaceSize = 0;
+    std::uint32_t uiFaces = 1;
+    if (!kStream.ReadValue(uiFaceSize)) return false;
+    if (kStream.GetFileVersion() >= FACE_COUNT_VERSION && !kStream.ReadValue(uiFaces)) return false;
+
+    if (uiStride != StrideOf(m_kPixelFormat)) {
+        kStream.ReportDamage("NiPixelData: bytes per pixel do not match the pixel format.");
+        return false;
+    }
+    if (uiLevels > 64 || uiFaces == 0 || (uiLevels == 0 && uiFaceSize != 0)) {
+        kStream.ReportDamage("NiPixelData: level or face count out of range.");
+        return false;
+    }
+    for (std::uint32_t i = 0; i < uiLevels; ++i) {
+        const std::uint32_t uiOffset = kTables[i * 3 + 2];
+        const std::uint64_t ulNext = i + 1 < uiLevels ? kTables[(i + 1) * 3 + 2] : uiFaceSize;
+        const std::uint64_t ulNeeded = LevelSize(kTables[i * 3], kTables[i * 3 + 1], m_kPixelFormat);
+        if ((i == 0 && uiOffset != 0) || ulNext < uiOffset || ulNext - uiOffset < ulNeeded) {
+            kStream.ReportDamage("NiPixelData: a level's offsets do not hold its pixels.");
+            return false;
+        }
+    }
+    if (!kStream.CheckCount(uiFaces, uiFaceSize)) return false;
+
+    Allocate(uiLevels, uiFaces, uiFaceSize);
+    for (std::uint32_t i = 0; i < uiLevels; ++i) {
+        m_puiWidth[i] = kTables[i * 3];
+        m_puiHeight[i] = kTables[i * 3 + 1];
+        m_puiOffsetInBytes[i] = kTables[i * 3 + 2];
+    }
+    m_uiPixelStride = uiStride;
+    return kStream.ReadArray(m_pucPixels, uiFaceSize * uiFaces);
+}
+
+void NiPixelData::ResolveLinks(NiObjectStream& kStream) {
+    NiObject::ResolveLinks(kStream);
+    NiObject* pkLinked = kStream.NextLinkedObject();
+    m_spPalette = NiDynamicCast<NiPalette>(pkLinked);
+    if (pkLinked && !m_spPalette) kStream.ReportDamage("NiPixelData: the palette link names another kind of object.");
+}
+
+bool NiPixelData::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiObject::RegisterForSave(kStream)) return false;
+    if (m_spPalette) m_spPalette->RegisterForSave(kStream);
+    return true;
+}
+
+void NiPixelData::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    m_kPixelFormat.WriteToStream(kStream);
+    kStream.WriteLink(m_spPalette);
+    kStream.WriteValue(m_uiMipmapLevels);
+    kStream.WriteValue(m_uiPixelStride);
+    for (std::uint32_t i = 0; i < m_uiMipmapLevels; ++i) {
+        kStream.WriteValue(m_puiWidth[i]);
+        kStream.WriteValue(m_puiHeight[i]);
+        kStream.WriteValue(m_puiOffsetInBytes[i]);
+    }
+    kStream.WriteValue(GetFaceSizeInBytes());
+    kStream.WriteValue(m_uiFaces);
+    kStream.WriteArray(m_pucPixels, GetTotalSizeInBytes());
+}
+
+bool NiPixelData::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkData = static_cast<const NiPixelData*>(pkOther);
+    if (m_kPixelFormat.Differs(pkData->m_kPixelFormat)) return false;
+    if (m_spPalette && (!pkData->m_spPalette || !m_spPalette->EqualsObject(pkData->m_spPalette))) return false;
+    if (m_uiMipmapLevels != pkData->m_uiMipmapLevels || m_uiPixelStride != pkData->m_uiPixelStride) return false;
+    for (std::uint32_t i = 0; i < m_uiMipmapLevels; ++i) {
+        if (m_puiWidth[i] != pkData->m_puiWidth[i] || m_puiHeight[i] != pkData->m_puiHeight[i] ||
+            m_puiOffsetInBytes[i] != pkData->m_puiOffsetInBytes[i]) {
+            return false;
+        }
+    }
+    if (GetFaceSizeInBytes() != pkData->GetFaceSizeInBytes() || m_uiFaces != pkData->m_uiFaces) return false;
+    return GetTotalSizeInBytes() == 0 || std::memcmp(m_pucPixels, pkData->m_pucPixels, GetTotalSizeInBytes()) == 0;
+}
+
+void NiPixelData::DescribeFields(NiDescription& kLines) const {
+    NiObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeUInt("Width", GetWidth(0)));
+    kLines.Add(NiDescribeUInt("Height", GetHeight(0)));
+    kLines.Add(NiDescribeUInt("m_uiMipmapLevels", m_uiMipmapLevels));
+    kLines.Add(NiDescribeUInt("m_uiFaces", m_uiFaces));
+    kLines.Add(NiDescribeUInt("TotalSizeInBytes", GetTotalSizeInBytes()));
+    kLines.Add(NiDescribeUInt("FaceSizeInBytes", GetFaceSizeInBytes()));
+}

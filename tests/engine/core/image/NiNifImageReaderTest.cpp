@@ -1,0 +1,68 @@
+#include "engine/core/image/NiNifImageReader.h"
+
+#include "engine/core/pixels/NiPalette.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/engine/core/image/ImageReaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class NiNifImageReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NiObjectStream::CreateRegistry();
+        NiObjectStream::RegisterCreator("NiPixelData", &NiPixelData::CreateObject);
+        NiObjectStream::RegisterCreator("NiPalette", &NiPalette::CreateObject);
+    }
+    void TearDown() override { NiObjectStream::DestroyRegistry(); }
+
+    static std::string Save(const std::vector<NiObject*>& kTopObjects) {
+        NiObjectStream kWriter;
+        for (NiObject* pkObject : kTopObjects) kWriter.AddTopLevelObject(pkObject);
+        unsigned char* pucData = nullptr;
+        std::uint32_t uiSize = 0;
+        EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
+        std::string kBytes(reinterpret_cast<char*>(pucData), uiSize);
+        delete[] pucData;
+        return kBytes;
+    }
+
+    NiNifImageReader m_kReader;
+};
+
+TEST_F(NiNifImageReaderTest, AFileWhoseOnlyTopObjectIsPixelDataGivesThatImage) {
+    NiPointer<NiPixelData> spImage = new NiPixelData(8, 4, NiTexelFormat::Pal8, 0, 6);
+    spImage->SetPalette(new NiPalette(false, 256, nullptr));
+    spImage->GetPixels(2, 3)[1] = 77;
+    const std::string kFile = Save({spImage});
+
+    NiPointer<NiPixelData> spRead = image_test::Decode(m_kReader, kFile);
+    ASSERT_NE(spRead, nullptr);
+    EXPECT_TRUE(spRead->EqualsObject(spImage));
+    // The reader holds nothing once it has answered.
+    EXPECT_EQ(spRead->GetReferenceCount(), 1u);
+
+    const image_test::HeaderResult kHeader = image_test::ReadHeader(m_kReader, kFile);
+    ASSERT_TRUE(kHeader.bRead);
+    EXPECT_EQ(kHeader.uiWidth, 8u);
+    EXPECT_EQ(kHeader.uiHeight, 4u);
+    EXPECT_TRUE(kHeader.kFormat.Equals(NiTexelFormat::Pal8));
+    EXPECT_TRUE(kHeader.bMipmaps);
+    EXPECT_EQ(kHeader.uiFaces, 6u);
+}
+
+TEST_F(NiNifImageReaderTest, OtherTopObjectsOrDamagedFilesGiveNothing) {
+    NiPointer<NiPixelData> spImage = new NiPixelData(2, 2, NiTexelFormat::R8G8B8);
+    NiPointer<NiPalette> spPalette = new NiPalette(false, 16, nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, Save({spPalette})), nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, Save({spImage, spImage})), nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, Save({spImage, spPalette})), nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, "not a nif file"), nullptr);
+    EXPECT_FALSE(image_test::ReadHeader(m_kReader, Save({spPalette})).bRead);
+    image_test::ExpectEveryCutShortCopyRefused(m_kReader, Save({spImage}));
+    EXPECT_TRUE(m_kReader.AcceptsExtension(".NIF"));
+}
+
+}  // namespace
