@@ -1,6 +1,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 #include "engine/core/accumulators/NiAccumulator.h"
+#include "engine/core/camera/NiCamera.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "platform/PlatformMessage.h"
@@ -95,6 +96,12 @@ bool NiRenderer::StopUsingRenderTargetGroup() {
     UnlockRenderer();
     m_bRenderTargetGroupActive = false;
     return true;
+}
+
+void NiRenderer::SetCamera(const NiCamera* pkCamera) {
+    if (!pkCamera || !IsDrawing()) return;
+    ApplyCameraImpl(pkCamera->GetWorldLocation(), pkCamera->GetWorldDirection(), pkCamera->GetWorldUpVector(),
+                    pkCamera->GetWorldRightVector(), pkCamera->GetViewFrustum(), pkCamera->GetViewPort());
 }
 
 void NiRenderer::ApplyScreenCamera(const NiViewRect* pkPort) {

@@ -21,6 +21,7 @@
 
 class NiAccumulator;
 class NiActiveProperties;
+class NiCamera;
 class NiDepthStencilBuffer;
 class NiDynamicEffect;
 class NiDynamicTexture;
@@ -92,6 +93,8 @@ public:
     // Something may be drawn now: a frame of either kind is open and a group is in use.
     bool IsDrawing() const;
 
+    // The camera's place, axes, view volume and viewport, passed on only while IsDrawing.
+    void SetCamera(const NiCamera* pkCamera);
     // Screen-space drawing set-up, passed on only while IsDrawing.
     void ApplyScreenCamera(const NiViewRect* pkPort);
 

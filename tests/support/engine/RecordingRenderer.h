@@ -4,6 +4,7 @@
 //
 // Header only, so that only the test programs that include it depend on the engine core.
 
+#include "engine/core/math/NiVec3.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
@@ -153,6 +154,8 @@ public:
 
     // The objects handed to the draw operations, in order.
     std::vector<const void*> m_kDrawn;
+    // The last camera applied: location, direction, up and right.
+    NiVec3 m_akCamera[4];
 
 protected:
     void OnOuterLockTaken() override { ++m_uiOuterLocksTaken; }
@@ -173,9 +176,13 @@ protected:
         Record("ClearTargets");
         m_uiLastClearFlags = uiClearFlags;
     }
-    void ApplyCameraImpl(const NiVec3&, const NiVec3&, const NiVec3&, const NiVec3&, const NiViewVolume&,
-                         const NiViewRect&) override {
+    void ApplyCameraImpl(const NiVec3& kLocation, const NiVec3& kDirection, const NiVec3& kUp, const NiVec3& kRight,
+                         const NiViewVolume&, const NiViewRect&) override {
         Record("ApplyCameraImpl");
+        m_akCamera[0] = kLocation;
+        m_akCamera[1] = kDirection;
+        m_akCamera[2] = kUp;
+        m_akCamera[3] = kRight;
     }
     void ApplyScreenCameraImpl(const NiViewRect*) override { Record("ApplyScreenCameraImpl"); }
     bool BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup* pkGroup, std::uint32_t uiClearFlags) override {

@@ -1,5 +1,6 @@
 #include "engine/core/renderer/NiRenderer.h"
 
+#include "engine/core/camera/NiCamera.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "platform/PlatformMessage.h"
@@ -211,6 +212,30 @@ TEST(NiRendererTest, QueuedGeometryIsDrawnOnlyInsideAFrameWithAGroupInUse) {
     EXPECT_EQ(spRenderer->GetCurrentEffects(), pkEffects);
     // The screen camera was refused while no group was in use.
     EXPECT_EQ(std::count(spRenderer->m_kCalls.begin(), spRenderer->m_kCalls.end(), "ApplyScreenCameraImpl"), 0);
+}
+
+TEST(NiRendererTest, ACameraIsAppliedOnlyWhileDrawing) {
+    NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
+    NiPointer<NiCamera> spCamera = new NiCamera();
+    spCamera->SetTranslate(NiVec3(1.0f, 2.0f, 3.0f));
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(0.25f);
+    spCamera->SetRotate(kTurn);
+    spCamera->RefreshWorld(0.0f, false);
+
+    spRenderer->SetCamera(spCamera);
+    ASSERT_TRUE(spRenderer->StartFrame());
+    spRenderer->SetCamera(spCamera);
+    EXPECT_TRUE(spRenderer->m_kCalls == std::vector<std::string>{"StartFrameImpl"});
+
+    ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+    spRenderer->SetCamera(nullptr);
+    spRenderer->SetCamera(spCamera);
+    EXPECT_EQ(spRenderer->m_kCalls.back(), "ApplyCameraImpl");
+    EXPECT_EQ(spRenderer->m_akCamera[0], NiVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(spRenderer->m_akCamera[1], kTurn.GetColumn(0));
+    EXPECT_EQ(spRenderer->m_akCamera[2], kTurn.GetColumn(1));
+    EXPECT_EQ(spRenderer->m_akCamera[3], kTurn.GetColumn(2));
 }
 
 TEST(NiRendererTest, PixelsMapToTheActiveTargetWithYUpwards) {
