@@ -5,6 +5,7 @@
 // Header only, so that only the test programs that include it depend on the engine core.
 
 #include "engine/core/math/NiVec3.h"
+#include "engine/core/pixels/NiTexelFormat.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
@@ -27,11 +28,8 @@ private:
 
 class RecordingRenderer : public NiRenderer {
 public:
-    // Any non-null address serves as the format of the recorded surfaces.
-    static const NiTexelFormat* SurfaceFormat() {
-        static const int s_iFormat = 0;
-        return reinterpret_cast<const NiTexelFormat*>(&s_iFormat);
-    }
+    // The format of the recorded surfaces.
+    static const NiTexelFormat* SurfaceFormat() { return &NiTexelFormat::R8G8B8A8; }
 
     // A main group of one `uiWidth` x `uiHeight` colour buffer and a depth buffer.
     explicit RecordingRenderer(std::uint32_t uiWidth = 640, std::uint32_t uiHeight = 480) {
