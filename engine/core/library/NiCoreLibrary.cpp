@@ -31,6 +31,8 @@
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/geometry/NiTriStripsData.h"
 #include "engine/core/math/NiMath.h"
+#include "engine/core/pixels/NiPalette.h"
+#include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiDitherProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
@@ -100,7 +102,9 @@ const Creator kCreators[] = {
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
     {"NiParticles", &NiParticles::CreateObject},
+    {"NiPalette", &NiPalette::CreateObject},
     {"NiParticlesData", &NiParticlesData::CreateObject},
+    {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
     {"NiRangeLODData", &NiRangeLODData::CreateObject},
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},

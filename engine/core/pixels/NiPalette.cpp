@@ -1,6 +1,7 @@
 #include "engine/core/pixels/NiPalette.h"
 
 #include "engine/core/object/NiDescribe.h"
+#include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/system/NiSystem.h"
 
@@ -27,11 +28,13 @@ NiPalette::NiPalette(bool bHasAlpha, std::uint32_t uiEntries, const PaletteEntry
     : m_bHasAlpha(bHasAlpha) {
     SetEntries(uiEntries, pkEntries);
     AddToList();
+    BuildRendererData();
 }
 
 NiPalette::NiPalette(const NiPalette& kOther) : NiObject(kOther), m_bHasAlpha(kOther.m_bHasAlpha) {
     SetEntries(kOther.m_uiEntries, kOther.m_pkEntries.get());
     AddToList();
+    BuildRendererData();
 }
 
 NiPalette& NiPalette::operator=(const NiPalette& kOther) {
@@ -70,6 +73,10 @@ void NiPalette::RemoveFromList() {
     m_pkPrev = m_pkNext = nullptr;
 }
 
+void NiPalette::BuildRendererData() {
+    if (NiRenderer* pkRenderer = NiRenderer::GetRenderer()) pkRenderer->BuildPaletteData(this);
+}
+
 void NiPalette::SetEntries(std::uint32_t uiEntries, const PaletteEntry* pkEntries) {
     if (uiEntries != m_uiEntries || !m_pkEntries) {
         m_pkEntries = uiEntries > 0 ? std::make_unique<PaletteEntry[]>(uiEntries) : nullptr;
@@ -89,6 +96,7 @@ void NiPalette::ReadFromStream(NiObjectStream& kStream) {
     // The entries are raw bytes in red, green, blue, alpha order.
     if (uiEntries > 0) kStream.ReadArray(reinterpret_cast<std::uint8_t*>(m_pkEntries.get()), uiEntries * 4);
     m_pkRendererData.reset();
+    BuildRendererData();
 }
 
 void NiPalette::WriteToStream(NiObjectStream& kStream) {

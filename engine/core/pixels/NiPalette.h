@@ -34,7 +34,8 @@ public:
 
     // Empty, for the stream: no alpha and no entries.
     NiPalette();
-    // Copies `uiEntries` entries; null entries give transparent black ones.
+    // Copies `uiEntries` entries; null entries give transparent black ones. This and the
+    // copy ask the renderer, when there is one, to build its copy of the palette.
     NiPalette(bool bHasAlpha, std::uint32_t uiEntries, const PaletteEntry* pkEntries);
     NiPalette(const NiPalette& kOther);
     // Takes the other's alpha flag and entries, drops the renderer copy, revision 1.
@@ -65,6 +66,7 @@ public:
     static platform::RecursiveLock& GetListLock();
 
 private:
+    void BuildRendererData();
     void SetEntries(std::uint32_t uiEntries, const PaletteEntry* pkEntries);
     void AddToList();
     void RemoveFromList();

@@ -30,7 +30,7 @@ NiObject* NiPixelData::CreateObject() {
     return new NiPixelData();
 }
 
-NiPixelData::NiPixelData() = default;
+NiPixelData::NiPixelData() : m_uiPixelStride(StrideOf(m_kPixelFormat)) {}
 
 NiPixelData::NiPixelData(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
                          std::uint32_t uiLevels, std::uint32_t uiFaces)
@@ -190,10 +190,13 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
         kStream.ReportDamage("NiPixelData: bytes per pixel do not match the pixel format.");
         return false;
     }
-    if (uiLevels > 64 || uiFaces == 0 || (uiLevels == 0 && uiFaceSize != 0)) {
+    if (uiLevels > 64 || (uiLevels == 0 && uiFaceSize != 0) || (uiLevels > 0 && uiFaces == 0)) {
         kStream.ReportDamage("NiPixelData: level or face count out of range.");
         return false;
     }
+    // An empty image (as a new stream object saves) has no buffer at all.
+    m_uiPixelStride = uiStride;
+    if (uiLevels == 0) return true;
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
         const std::uint32_t uiOffset = kTables[i * 3 + 2];
         const std::uint64_t ulNext = i + 1 < uiLevels ? kTables[(i + 1) * 3 + 2] : uiFaceSize;
@@ -211,7 +214,6 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
         m_puiHeight[i] = kTables[i * 3 + 1];
         m_puiOffsetInBytes[i] = kTables[i * 3 + 2];
     }
-    m_uiPixelStride = uiStride;
     return kStream.ReadArray(m_pucPixels, uiFaceSize * uiFaces);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,30 @@ TEST(NiPaletteTest, PalettesJoinTheGlobalListInOrderAndLeaveItWhenDestroyed) {
     spFirst.Release();
     EXPECT_FALSE(InList(pkFirst));
     EXPECT_TRUE(InList(spSecond));
+}
+
+// Counts the palettes it is asked to build and gives each a copy.
+class PaletteRenderer : public test_support::RecordingRenderer {
+public:
+    void BuildPaletteData(NiPalette* pkPalette) override {
+        m_kBuilt.push_back(pkPalette);
+        pkPalette->SetRendererData(new NiPalette::RendererData());
+    }
+    std::vector<NiPalette*> m_kBuilt;
+};
+
+TEST(NiPaletteTest, FilledAndCopiedPalettesAskTheRendererForItsCopy) {
+    NiPointer<NiPalette> spEmpty = new NiPalette();
+    NiPointer<PaletteRenderer> spRenderer = new PaletteRenderer();
+    NiPointer<NiPalette> spStill = new NiPalette();
+    NiPointer<NiPalette> spFilled = new NiPalette(false, 16, nullptr);
+    NiPointer<NiPalette> spCopy = new NiPalette(*spFilled);
+    EXPECT_EQ(spRenderer->m_kBuilt, (std::vector<NiPalette*>{spFilled, spCopy}));
+    EXPECT_NE(spCopy->GetRendererData(), nullptr);
+    EXPECT_EQ(spStill->GetRendererData(), nullptr);
+    spRenderer.Release();
+    NiPointer<NiPalette> spWithout = new NiPalette(false, 16, nullptr);
+    EXPECT_EQ(spWithout->GetRendererData(), nullptr);
 }
 
 TEST(NiPaletteTest, AssignmentCopiesEntriesDropsTheRendererCopyAndResetsTheRevision) {
