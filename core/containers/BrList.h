@@ -16,6 +16,8 @@ public:
     };
 
     BrList(std::uint32_t uiCategory, std::uint32_t uiSub) : m_pkNodeAllocator(BrGetAllocator(uiCategory, uiSub)) {}
+    // For lists whose nodes come from an allocator the owner holds itself.
+    explicit BrList(BrAllocator* pkNodeAllocator) : m_pkNodeAllocator(pkNodeAllocator) {}
     virtual ~BrList() { Clear(); }
 
     BrList(const BrList&) = delete;

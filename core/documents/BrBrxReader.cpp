@@ -1,6 +1,7 @@
 #include "core/documents/BrBrxReader.h"
 
 #include "core/documents/BrDocumentEvents.h"
+#include "core/documents/BrScratchArena.h"
 #include "core/memory/BrAlloc.h"
 #include "core/pack/BrPackArchive.h"
 #include "core/text/BrTextBuffers.h"
@@ -23,6 +24,7 @@ class Document {
 public:
     Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
     ~Document() {
+        BrFree(m_pkAttributes, 1, 2);
         BrFree(m_apcNames, 1, 2);
         BrFree(m_apcStrings, 1, 2);
         BrFree(m_pcStringUnits, 1, 2);
@@ -53,6 +55,9 @@ private:
         return usValue;
     }
     BrVariant Value(std::uint8_t ucType, std::size_t uiAt) const;
+    // Room for an element's attributes, kept from element to element; false when the
+    // memory is not there.
+    bool ReserveAttributes(std::uint32_t uiCount);
 
     const std::uint8_t* m_pucBytes;
     std::size_t m_uiSize;
@@ -64,7 +69,30 @@ private:
     const char16_t** m_apcStrings = nullptr;
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
     char16_t* m_pcStringUnits = nullptr;
+    BrAttribute* m_pkAttributes = nullptr;
+    std::uint32_t m_uiAttributeCapacity = 0;
+    // The nodes of each element's attribute list, dropped after the element start.
+    BrScratchArena m_kListNodes;
 };
+
+bool Document::ReserveAttributes(std::uint32_t uiCount) {
+    if (uiCount <= m_uiAttributeCapacity) {
+        return true;
+    }
+    std::uint32_t uiCapacity = m_uiAttributeCapacity == 0 ? 16 : m_uiAttributeCapacity;
+    while (uiCapacity < uiCount) {
+        uiCapacity *= 2;
+    }
+    // No slot holds an attribute between elements, so the old room goes without moving anything.
+    auto* pkAttributes = static_cast<BrAttribute*>(BrAlloc(sizeof(BrAttribute) * std::size_t(uiCapacity), 1, 2));
+    if (pkAttributes == nullptr) {
+        return false;
+    }
+    BrFree(m_pkAttributes, 1, 2);
+    m_pkAttributes = pkAttributes;
+    m_uiAttributeCapacity = uiCapacity;
+    return true;
+}
 
 bool Document::Check(char* pcError) {
     if (!Has(4)) return Fail(pcError, "no name table");
@@ -193,22 +221,39 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
         if (ucRecord == kElementStart) {
             const char* pcName = m_apcNames[U16(m_uiPosition + 1)];
             m_uiPosition += 3;
-            BrAttributeList kAttributes(1, 2);
+            // The attribute count is known first, so the room for them is made before any is built.
+            std::uint32_t uiCount = 0;
+            for (std::size_t uiAt = m_uiPosition;
+                 uiAt + 2 <= m_uiSize && m_pucBytes[uiAt] >= 1 && m_pucBytes[uiAt] <= 11;
+                 uiAt += 3 + kValueBytes[m_pucBytes[uiAt]]) {
+                ++uiCount;
+            }
+            if (!ReserveAttributes(uiCount)) {
+                uiCount = 0;
+            }
+            BrAttributeList kAttributes(&m_kListNodes);
+            std::uint32_t uiBuilt = 0;
             while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
                 const std::uint8_t ucType = m_pucBytes[m_uiPosition];
-                BrVariant kValue = Value(ucType, m_uiPosition + 3);
-                if (BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, m_apcNames[U16(m_uiPosition + 1)], kValue)) {
-                    if (kAttributes.PushBack(pkAttribute) == nullptr) {
-                        BrDeleteTyped(1, 2, pkAttribute);
-                    }
+                if (uiBuilt < uiCount) {
+                    const char* pcAttributeName = m_apcNames[U16(m_uiPosition + 1)];
+                    // A string is copied once, straight into the attribute.
+                    BrAttribute* pkAttribute =
+                        ucType == 1 ? ::new (m_pkAttributes + uiBuilt)
+                                          BrAttribute(pcAttributeName, m_apcStrings[U16(m_uiPosition + 3)])
+                                    : ::new (m_pkAttributes + uiBuilt)
+                                          BrAttribute(pcAttributeName, Value(ucType, m_uiPosition + 3));
+                    ++uiBuilt;
+                    kAttributes.PushBack(pkAttribute);
                 }
                 m_uiPosition += 3 + kValueBytes[ucType];
             }
             kEvents.StartElement(pcName, kAttributes);
-            for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-                BrDeleteTyped(1, 2, pkNode->m_pkValue);
-            }
             kAttributes.Clear();
+            m_kListNodes.Reset();
+            for (std::uint32_t i = 0; i < uiBuilt; ++i) {
+                m_pkAttributes[i].~BrAttribute();
+            }
         } else if (ucRecord == kText) {
             kEvents.Characters(m_apcStrings[U16(m_uiPosition + 1)]);
             m_uiPosition += 3;

@@ -8,9 +8,7 @@
 
 namespace {
 
-void ReadXml(BrDocumentEvents& kEvents, const char* pcPath) {
-    BrXmlReader::Read(kEvents, pcPath);
-}
+void ReadXml(BrDocumentEvents& kEvents, const char* pcPath) { BrXmlReader::Read(kEvents, pcPath); }
 
 void ReadCsv(BrDocumentEvents& kEvents, const char* pcPath) {
     BrCsvReader* pkReader = BrNew<BrCsvReader>(1, 2, kEvents);

@@ -1,13 +1,13 @@
 #include "core/documents/BrDocumentNode.h"
 
-#include <string>
-
 #include "core/documents/BrDocumentRoot.h"
 #include "core/documents/BrSerialiser.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
 #include "platform/PlatformMessage.h"
+
+#include <string>
 
 namespace {
 

@@ -4,12 +4,12 @@
 // such trees and save them as binary documents. Every allocation comes from the slots given
 // to the tree's root.
 
-#include <cstdint>
-
 #include "core/containers/BrList.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/values/BrAttribute.h"
 #include "core/values/BrVariant.h"
+
+#include <cstdint>
 
 class BrDocumentRoot;
 

@@ -1,8 +1,5 @@
 #include "core/documents/BrDocumentReader.h"
 
-#include <cstring>
-#include <string>
-
 #include "core/documents/BrBrxReader.h"
 #include "core/documents/BrDocumentFormats.h"
 #include "core/documents/BrSchemaNode.h"
@@ -13,6 +10,9 @@
 #include "core/text/BrWString.h"
 #include "core/values/BrVariant.h"
 #include "platform/PlatformMessage.h"
+
+#include <cstring>
+#include <string>
 
 bool BrDocumentStopFlag = false;
 bool BrDocumentReader::ms_bBrxMode = false;
@@ -33,7 +33,7 @@ void Report(const char* pcPath, const char* pcWhy) {
 }  // namespace
 
 BrDocumentReader::BrDocumentReader(const char* pcPath, BrSerialisable* pkRoot, int /*iFlag*/)
-    : m_kCurrent{nullptr, nullptr, {}, false}, m_kStack(1, 2) {
+    : m_kCurrent{nullptr, nullptr, {}, false} {
     if (ms_pfnLoadHook != nullptr) {
         ms_pfnLoadHook();
     }
@@ -46,11 +46,13 @@ BrDocumentReader::~BrDocumentReader() {
     // A stopped or broken document leaves open elements: their schema nodes go without
     // further calls on the objects.
     ReleaseSchema(m_kCurrent);
-    for (auto* pkNode = m_kStack.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        ReleaseSchema(*pkNode->m_pkValue);
-        BrFree(pkNode->m_pkValue, 1, 2);
+    for (std::uint32_t i = 0; i < m_uiStackDepth; ++i) {
+        ReleaseSchema(m_pkStack[i]);
     }
-    m_kStack.Clear();
+    for (std::uint32_t i = 0; i < m_uiSpareSchemaCount; ++i) {
+        BrDeleteTyped(1, 2, m_apkSpareSchemas[i]);
+    }
+    BrFree(m_pkStack, 1, 2);
     BrFree(m_pcPendingText, 1, 2);
 }
 
@@ -97,11 +99,12 @@ void BrDocumentReader::Read(const char* pcPath) {
 }
 
 void BrDocumentReader::FlushText() {
-    if (m_pcPendingText == nullptr) {
+    if (m_uiPendingLength == 0) {
         return;
     }
     std::uint32_t uiBegin = 0;
     std::uint32_t uiEnd = m_uiPendingLength;
+    m_uiPendingLength = 0;
     while (uiBegin < uiEnd && IsBlank(m_pcPendingText[uiBegin])) {
         ++uiBegin;
     }
@@ -113,13 +116,45 @@ void BrDocumentReader::FlushText() {
         BrVariant kText(1, 2, m_pcPendingText + uiBegin);
         m_kCurrent.m_pkSchema->ApplyText(m_kCurrent.m_pkObject, m_kCurrent.m_acName, kText);
     }
-    BrFreeHeld(1, 2, m_pcPendingText);
-    m_uiPendingLength = 0;
+}
+
+bool BrDocumentReader::Push(const State& kState) {
+    if (m_uiStackDepth == m_uiStackCapacity) {
+        if (m_uiStackCapacity >= (1u << 30)) {
+            return false;
+        }
+        const std::uint32_t uiCapacity = m_uiStackCapacity == 0 ? 32 : m_uiStackCapacity * 2;
+        auto* pkStack = static_cast<State*>(BrAlloc(sizeof(State) * std::size_t(uiCapacity), 1, 2));
+        if (pkStack == nullptr) {
+            return false;
+        }
+        if (m_uiStackDepth != 0) {
+            std::memcpy(pkStack, m_pkStack, sizeof(State) * m_uiStackDepth);
+        }
+        BrFree(m_pkStack, 1, 2);
+        m_pkStack = pkStack;
+        m_uiStackCapacity = uiCapacity;
+    }
+    m_pkStack[m_uiStackDepth++] = kState;
+    return true;
+}
+
+BrSchemaNode* BrDocumentReader::NewSchema() {
+    if (m_uiSpareSchemaCount > 0) {
+        return m_apkSpareSchemas[--m_uiSpareSchemaCount];
+    }
+    return BrNew<BrSchemaNode>(1, 2);
 }
 
 void BrDocumentReader::ReleaseSchema(const State& kState) {
-    if (!kState.m_bSubElement && kState.m_pkSchema != nullptr) {
-        BrSchemaNode* pkSchema = kState.m_pkSchema;
+    if (kState.m_bSubElement || kState.m_pkSchema == nullptr) {
+        return;
+    }
+    BrSchemaNode* pkSchema = kState.m_pkSchema;
+    pkSchema->Clear();
+    if (m_uiSpareSchemaCount < kSpareSchemas) {
+        m_apkSpareSchemas[m_uiSpareSchemaCount++] = pkSchema;
+    } else {
         BrDeleteTyped(1, 2, pkSchema);
     }
 }
@@ -127,9 +162,7 @@ void BrDocumentReader::ReleaseSchema(const State& kState) {
 void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttributes) {
     // Without memory for the element's state, it is passed over with its subtree before any
     // object sees it.
-    State* pkSaved = m_uiSkipDepth == 0 ? BrNew<State>(1, 2, m_kCurrent) : nullptr;
-    if (pkSaved == nullptr || m_kStack.PushBack(pkSaved) == nullptr) {
-        BrFree(pkSaved, 1, 2);
+    if (m_uiSkipDepth > 0 || !Push(m_kCurrent)) {
         ++m_uiSkipDepth;
         return;
     }
@@ -159,7 +192,7 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
         return;
     }
     if (!m_kCurrent.m_bSubElement) {
-        m_kCurrent.m_pkSchema = BrNew<BrSchemaNode>(1, 2);
+        m_kCurrent.m_pkSchema = NewSchema();
         if (m_kCurrent.m_pkSchema == nullptr) {
             m_kCurrent.m_pkObject = nullptr;
             return;
@@ -178,17 +211,24 @@ void BrDocumentReader::Characters(const char16_t* pcText) {
         return;
     }
     const std::uint32_t uiAdded = BrWString::Length(pcText);
-    auto* pcCombined =
-        static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * (std::size_t(m_uiPendingLength) + uiAdded + 1), 1, 2));
-    if (pcCombined == nullptr) {
-        return;
-    }
-    if (m_pcPendingText != nullptr) {
-        std::memcpy(pcCombined, m_pcPendingText, sizeof(char16_t) * m_uiPendingLength);
+    const std::uint64_t ullNeeded = std::uint64_t(m_uiPendingLength) + uiAdded + 1;
+    if (ullNeeded > m_uiPendingCapacity) {
+        if (ullNeeded > 0x7FFFFFFFu) {
+            return;
+        }
+        const auto uiCapacity = static_cast<std::uint32_t>(ullNeeded < 64 ? 64 : ullNeeded + ullNeeded / 2);
+        auto* pcBuffer = static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * uiCapacity, 1, 2));
+        if (pcBuffer == nullptr) {
+            return;
+        }
+        if (m_uiPendingLength != 0) {
+            std::memcpy(pcBuffer, m_pcPendingText, sizeof(char16_t) * m_uiPendingLength);
+        }
         BrFree(m_pcPendingText, 1, 2);
+        m_pcPendingText = pcBuffer;
+        m_uiPendingCapacity = uiCapacity;
     }
-    std::memcpy(pcCombined + m_uiPendingLength, pcText, sizeof(char16_t) * (std::size_t(uiAdded) + 1));
-    m_pcPendingText = pcCombined;
+    std::memcpy(m_pcPendingText + m_uiPendingLength, pcText, sizeof(char16_t) * (std::size_t(uiAdded) + 1));
     m_uiPendingLength += uiAdded;
 }
 
@@ -206,14 +246,11 @@ void BrDocumentReader::EndElement() {
     m_kCurrent.m_pkObject = nullptr;
     ReleaseSchema(m_kCurrent);
     m_kCurrent.m_pkSchema = nullptr;
-    auto* pkHead = m_kStack.GetLast();
-    if (pkHead == nullptr) {
+    if (m_uiStackDepth == 0) {
         return;
     }
-    m_kCurrent = *pkHead->m_pkValue;
+    m_kCurrent = m_pkStack[--m_uiStackDepth];
     if (pkEnded != nullptr && !bSubElement) {
         pkEnded->OnLoaded(m_kCurrent.m_pkObject);
     }
-    BrFree(pkHead->m_pkValue, 1, 2);
-    m_kStack.Remove(pkHead);
 }

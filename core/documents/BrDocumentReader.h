@@ -5,10 +5,9 @@
 // on every other path is a binary document, an ".xml" path read from its ".brx" twin; with
 // the mode off it is XML. A missing document reads as one element "Dummy".
 
-#include <cstdint>
-
-#include "core/containers/BrList.h"
 #include "core/documents/BrDocumentEvents.h"
+
+#include <cstdint>
 
 class BrSchemaNode;
 class BrSerialisable;
@@ -55,16 +54,28 @@ private:
         bool m_bSubElement;
     };
 
+    static constexpr std::uint32_t kSpareSchemas = 16;
+
     void Read(const char* pcPath);
     void FlushText();
-    static void ReleaseSchema(const State& kState);
+    bool Push(const State& kState);
+    BrSchemaNode* NewSchema();
+    void ReleaseSchema(const State& kState);
 
     State m_kCurrent;
-    BrList<State> m_kStack;
+    // The enclosing elements' states, innermost last; from slot (1, 2), grown by doubling.
+    State* m_pkStack = nullptr;
+    std::uint32_t m_uiStackDepth = 0;
+    std::uint32_t m_uiStackCapacity = 0;
+    // Text since the last flush (m_uiPendingLength units); the buffer is kept between texts.
     char16_t* m_pcPendingText = nullptr;
     std::uint32_t m_uiPendingLength = 0;
+    std::uint32_t m_uiPendingCapacity = 0;
     // Elements passed over because their state could not be stored.
     std::uint32_t m_uiSkipDepth = 0;
+    // Cleared schema nodes kept for the next elements: a document makes one per element.
+    BrSchemaNode* m_apkSpareSchemas[kSpareSchemas] = {};
+    std::uint32_t m_uiSpareSchemaCount = 0;
 
     static bool ms_bBrxMode;
     static LoadHook ms_pfnLoadHook;

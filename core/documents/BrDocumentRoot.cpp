@@ -1,8 +1,5 @@
 #include "core/documents/BrDocumentRoot.h"
 
-#include <cstring>
-#include <string>
-
 #include "core/documents/BrBrxWriter.h"
 #include "core/documents/BrDocumentFormats.h"
 #include "core/documents/BrDocumentReader.h"
@@ -10,6 +7,9 @@
 #include "core/text/BrString.h"
 #include "platform/PlatformFileSystem.h"
 #include "platform/PlatformMessage.h"
+
+#include <cstring>
+#include <string>
 
 BrDocumentRoot::BrDocumentRoot(std::uint32_t uiCategory, std::uint32_t uiAttributeSub, std::uint32_t uiAttributeListSub,
                                std::uint32_t uiValueSub, std::uint32_t uiChildSub, std::uint32_t uiChildListSub)

@@ -3,9 +3,9 @@
 // a sub-identifier for each kind of block) and receives the top element's attributes; the
 // top element's tag is not kept, the root is named "Root".
 
-#include <cstdint>
-
 #include "core/documents/BrDocumentNode.h"
+
+#include <cstdint>
 
 class BrDocumentRoot final : public BrDocumentNode {
 public:

@@ -44,10 +44,8 @@ BrObjectLinks::~BrObjectLinks() {
 
 std::uint32_t BrObjectLinks::IdentityOf(const BrVariant& kValue) {
     switch (kValue.GetType()) {
-        case BrVariant::VariantText:
-            return ParseHex(kValue.GetText());
-        case BrVariant::VariantWideText:
-            return ParseHex(kValue.GetWideText());
+        case BrVariant::VariantText: return ParseHex(kValue.GetText());
+        case BrVariant::VariantWideText: return ParseHex(kValue.GetWideText());
         case BrVariant::VariantPointer:
         case BrVariant::VariantUInt64:
         case BrVariant::VariantInt64: {
@@ -55,8 +53,7 @@ std::uint32_t BrObjectLinks::IdentityOf(const BrVariant& kValue) {
             kValue.ToUInt64(ullValue);
             return ullValue <= 0xFFFFFFFFull ? static_cast<std::uint32_t>(ullValue) : 0;
         }
-        default:
-            return 0;
+        default: return 0;
     }
 }
 

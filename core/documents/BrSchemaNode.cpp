@@ -1,8 +1,5 @@
 #include "core/documents/BrSchemaNode.h"
 
-#include <cstring>
-#include <string>
-
 #include "core/containers/BrStringMap.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrAlloc.h"
@@ -11,6 +8,9 @@
 #include "core/text/BrWString.h"
 #include "core/values/BrAttribute.h"
 #include "platform/PlatformMessage.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -66,58 +66,27 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
             ReplaceOwned(pkAllocator, Member<char16_t*>(pvMember), pcCopy);
             return;
         }
-        case TextBuffer:
-            kValue.ToText(static_cast<char*>(pvMember), m_uiBufferSize);
-            return;
-        case WTextBuffer:
-            kValue.ToWideText(static_cast<char16_t*>(pvMember), m_uiBufferSize);
-            return;
-        case Float:
-            kValue.ToFloat(Member<float>(pvMember));
-            return;
-        case Double:
-            kValue.ToDouble(Member<double>(pvMember));
-            return;
-        case UInt8:
-            kValue.ToUInt8(Member<std::uint8_t>(pvMember));
-            return;
-        case UInt16:
-            kValue.ToUInt16(Member<std::uint16_t>(pvMember));
-            return;
-        case Int32:
-            kValue.ToInt32(Member<std::int32_t>(pvMember));
-            return;
-        case Int64:
-            kValue.ToInt64(Member<std::int64_t>(pvMember));
-            return;
-        case Int8:
-            kValue.ToInt8(Member<std::int8_t>(pvMember));
-            return;
-        case Int16:
-            kValue.ToInt16(Member<std::int16_t>(pvMember));
-            return;
-        case UInt32:
-            kValue.ToUInt32(Member<std::uint32_t>(pvMember));
-            return;
-        case UInt64:
-            kValue.ToUInt64(Member<std::uint64_t>(pvMember));
-            return;
-        case Bool:
-            kValue.ToBool(Member<bool>(pvMember));
-            return;
-        case String:
-            kValue.ToString(Member<BrString>(pvMember));
-            return;
-        case WString:
-            kValue.ToWString(Member<BrWString>(pvMember));
-            return;
+        case TextBuffer: kValue.ToText(static_cast<char*>(pvMember), m_uiBufferSize); return;
+        case WTextBuffer: kValue.ToWideText(static_cast<char16_t*>(pvMember), m_uiBufferSize); return;
+        case Float: kValue.ToFloat(Member<float>(pvMember)); return;
+        case Double: kValue.ToDouble(Member<double>(pvMember)); return;
+        case UInt8: kValue.ToUInt8(Member<std::uint8_t>(pvMember)); return;
+        case UInt16: kValue.ToUInt16(Member<std::uint16_t>(pvMember)); return;
+        case Int32: kValue.ToInt32(Member<std::int32_t>(pvMember)); return;
+        case Int64: kValue.ToInt64(Member<std::int64_t>(pvMember)); return;
+        case Int8: kValue.ToInt8(Member<std::int8_t>(pvMember)); return;
+        case Int16: kValue.ToInt16(Member<std::int16_t>(pvMember)); return;
+        case UInt32: kValue.ToUInt32(Member<std::uint32_t>(pvMember)); return;
+        case UInt64: kValue.ToUInt64(Member<std::uint64_t>(pvMember)); return;
+        case Bool: kValue.ToBool(Member<bool>(pvMember)); return;
+        case String: kValue.ToString(Member<BrString>(pvMember)); return;
+        case WString: kValue.ToWString(Member<BrWString>(pvMember)); return;
         case Callback:
             if (m_kTarget.pfnCallback != nullptr) {
                 m_kTarget.pfnCallback(pkObject, pcName, kValue);
             }
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -134,21 +103,23 @@ bool BrSchemaNode::LowerName(const char* pcName, char (&acLower)[kNameCapacity])
     return true;
 }
 
+// Keys are copies in the node's arena, which the map borrows.
 template <typename T>
 bool BrSchemaNode::Enter(Map<T>*& rpkMap, const char* pcKey, T kValue) {
     if (rpkMap == nullptr) {
-        rpkMap = BrNew<Map<T>>(1, 2, 1u, 2u, 2u, kBucketCount, -1);
-        if (rpkMap == nullptr) {
+        void* pvMap = m_pkArena->Allocate(sizeof(Map<T>));
+        if (pvMap == nullptr) {
+            return false;
+        }
+        rpkMap = ::new (pvMap) Map<T>(m_pkArena, m_pkArena, kBucketCount, -1);
+        if (rpkMap->GetBucketCount() != kBucketCount) {
+            rpkMap->~Map<T>();
+            rpkMap = nullptr;
             return false;
         }
     }
-    BrStringKey kKey(1, 2, pcKey);
-    if (kKey.GetText() == nullptr) {
-        return false;
-    }
-    const bool bEntered = rpkMap->Insert(kKey, kValue);
-    kKey.Release();
-    return bEntered;
+    const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(std::strlen(pcKey) + 1, pcKey));
+    return pcCopy != nullptr && rpkMap->Insert(BrStringKey::BorrowedText(pcCopy), kValue);
 }
 
 void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
@@ -158,9 +129,10 @@ void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBindin
                               std::string(pcName, 64) + "...\n");
         return;
     }
-    BrMemberBinding* pkBinding = BrNew<BrMemberBinding>(1, 2, kBinding);
-    if (pkBinding != nullptr && !Enter(m_pkBindings, acLower, pkBinding)) {
-        BrDeleteTyped(1, 2, pkBinding);
+    // A binding that loses to an earlier one stays in the arena until the node is cleared.
+    void* pvBinding = m_pkArena->Allocate(sizeof(BrMemberBinding));
+    if (pvBinding != nullptr) {
+        Enter(m_pkBindings, acLower, ::new (pvBinding) BrMemberBinding(kBinding));
     }
 }
 
@@ -298,11 +270,12 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     if (BrSchemaNode* pkFound = FindChildSchema(pcTag)) {
         return pkFound;
     }
-    BrSchemaNode* pkChild = BrNew<BrSchemaNode>(1, 2);
-    if (pkChild != nullptr && !Enter(m_pkChildSchemas, pcTag, pkChild)) {
-        BrDeleteTyped(1, 2, pkChild);
+    void* pvChild = m_pkArena->Allocate(sizeof(BrSchemaNode));
+    if (pvChild == nullptr) {
+        return nullptr;
     }
-    return pkChild;
+    BrSchemaNode* pkChild = ::new (pvChild) BrSchemaNode(m_pkArena);
+    return Enter(m_pkChildSchemas, pcTag, pkChild) ? pkChild : nullptr;
 }
 
 BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
@@ -352,21 +325,12 @@ void BrSchemaNode::ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVari
 std::uint32_t BrSchemaNode::GetBindingCount() const { return m_pkBindings != nullptr ? m_pkBindings->GetCount() : 0; }
 
 void BrSchemaNode::Clear() {
-    if (m_pkBindings != nullptr) {
-        for (BrMemberBinding** ppkBinding = m_pkBindings->Begin(); ppkBinding != nullptr;
-             ppkBinding = m_pkBindings->Next()) {
-            BrDeleteTyped(1, 2, *ppkBinding);
-        }
-        BrDeleteTyped(1, 2, m_pkBindings);
-    }
-    if (m_pkChildSchemas != nullptr) {
-        for (BrSchemaNode** ppkChild = m_pkChildSchemas->Begin(); ppkChild != nullptr;
-             ppkChild = m_pkChildSchemas->Next()) {
-            BrDeleteTyped(1, 2, *ppkChild);
-        }
-        BrDeleteTyped(1, 2, m_pkChildSchemas);
-    }
-    BrDeleteTyped(1, 2, m_pkCreators);
-    BrDeleteTyped(1, 2, m_pkCreatorsWithAttributes);
+    m_pkBindings = nullptr;
+    m_pkCreators = nullptr;
+    m_pkCreatorsWithAttributes = nullptr;
+    m_pkChildSchemas = nullptr;
     m_pfnTextHook = nullptr;
+    if (m_pkArena == &m_kOwnArena) {
+        m_kOwnArena.Reset();
+    }
 }

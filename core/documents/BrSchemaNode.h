@@ -4,6 +4,8 @@
 // default), child-element creators, sub-elements read into the same object and a text hook.
 // Names and tags match ignoring case; the first binding or creator registered for a name wins.
 
+#include "core/documents/BrScratchArena.h"
+
 #include <cstdint>
 
 class BrAttributeList;
@@ -130,10 +132,16 @@ private:
     static bool LowerName(const char* pcName, char (&acLower)[kNameCapacity]);
     void AddBinding(const char* pcName, const BrMemberBinding& kBinding);
     template <typename T>
-    static bool Enter(Map<T>*& rpkMap, const char* pcKey, T kValue);
+    bool Enter(Map<T>*& rpkMap, const char* pcKey, T kValue);
 
-    // Each map is made on its first entry: most elements declare nothing, and a node is
-    // made for every element a document holds.
+    // A sub-element's node lives in its parent's arena and keeps its blocks there.
+    explicit BrSchemaNode(BrScratchArena* pkArena) : m_pkArena(pkArena) {}
+
+    // Maps, keys, bindings and child nodes all live in the arena, which the node that owns
+    // it drops at once in Clear: no map is taken apart entry by entry.
+    BrScratchArena m_kOwnArena;
+    BrScratchArena* m_pkArena = &m_kOwnArena;
+    // Each map is made on its first entry: most elements declare little.
     Map<BrMemberBinding*>* m_pkBindings = nullptr;
     Map<BrChildCreator>* m_pkCreators = nullptr;
     Map<BrChildCreatorWithAttributes>* m_pkCreatorsWithAttributes = nullptr;

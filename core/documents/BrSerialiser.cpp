@@ -1,11 +1,11 @@
 #include "core/documents/BrSerialiser.h"
 
-#include <string>
-
 #include "core/containers/BrStringMap.h"
 #include "core/documents/BrDocumentFormats.h"
 #include "core/documents/BrSerialisable.h"
 #include "platform/PlatformMessage.h"
+
+#include <string>
 
 namespace {
 

@@ -4,9 +4,9 @@
 // whole tree; Close (or the destructor) finishes the file. Every object writes its
 // attributes first, then its text, then its children.
 
-#include <cstdint>
-
 #include "core/documents/BrArchiveWriter.h"
+
+#include <cstdint>
 
 class BrSerialisable;
 template <typename T>

@@ -1,14 +1,14 @@
+#include "core/documents/BrDocumentReader.h"
+#include "core/pack/BrPackArchive.h"
+#include "platform/PlatformFileSystem.h"
+#include "tests/core/documents/DocumentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "core/documents/BrDocumentReader.h"
-#include "core/pack/BrPackArchive.h"
-#include "platform/PlatformFileSystem.h"
-#include "tests/core/documents/DocumentTestSupport.h"
 
 namespace {
 
@@ -116,9 +116,9 @@ TEST_F(DocumentReaderTest, TheBuiltInXmlAndCsvReadersFeedTheObjectsTheSameWay) {
     BrDocumentReader::SetBrxMode(false);
     Read(m_kDir / "list.xml", m_kRoot);
     EXPECT_EQ(m_kRoot.m_iValue, 2);
-    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.creator(ITEM)", "ITEM.DeclareSchema()", "ITEM.SetAttribute(name=bed)",
-                           "ITEM.OnElementEnd(ITEM)", "ITEM.OnLoaded(R)", "R.SetText(LIST,x)", "R.OnElementEnd(LIST)",
-                           "R.OnLoaded(R)"}));
+    EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.creator(ITEM)", "ITEM.DeclareSchema()",
+                           "ITEM.SetAttribute(name=bed)", "ITEM.OnElementEnd(ITEM)", "ITEM.OnLoaded(R)",
+                           "R.SetText(LIST,x)", "R.OnElementEnd(LIST)", "R.OnLoaded(R)"}));
     for (const bool bBrxMode : {false, true}) {
         BrDocumentReader::SetBrxMode(bBrxMode);
         m_kLog.clear();

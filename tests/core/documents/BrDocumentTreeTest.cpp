@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "core/documents/BrDocumentNode.h"
 #include "core/documents/BrDocumentRoot.h"
 #include "core/documents/BrSerialiser.h"
 #include "tests/core/documents/DocumentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-#include <string>
-
 #include "core/documents/BrSchemaNode.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrHeapAllocator.h"
 #include "core/text/BrString.h"
 #include "core/text/BrWString.h"
 #include "tests/core/documents/DocumentTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
 
 namespace {
 

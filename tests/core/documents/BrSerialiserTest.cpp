@@ -1,12 +1,12 @@
+#include "core/documents/BrObjectLinks.h"
+#include "core/documents/BrSerialiser.h"
+#include "tests/core/documents/DocumentTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "core/documents/BrObjectLinks.h"
-#include "core/documents/BrSerialiser.h"
-#include "tests/core/documents/DocumentTestSupport.h"
 
 namespace {
 

@@ -3,13 +3,6 @@
 // read left behind, an object that logs every call it receives, and a writer of binary
 // documents for the reading tests.
 
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include "core/documents/BrArchiveWriter.h"
 #include "core/documents/BrBrxWriter.h"
 #include "core/documents/BrDocumentFormats.h"
@@ -22,6 +15,13 @@
 #include "core/values/BrVariant.h"
 #include "platform/PlatformText.h"
 #include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace document_test {
 
