@@ -21,6 +21,7 @@
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
+#include "engine/core/image/NiBasicImageConverter.h"
 #include "engine/core/geometry/NiLines.h"
 #include "engine/core/geometry/NiLinesData.h"
 #include "engine/core/geometry/NiParticles.h"
@@ -141,6 +142,8 @@ void NiCoreLibrary::Startup() {
     s_bStarted = true;
 
     NiCreateDefaultProperties();
+    // Reads NIF pixel data only; the application installs the full converter.
+    NiBasicImageConverter::SetGlobal(new NiBasicImageConverter());
     NiObjectStream::CreateRegistry();
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
 
@@ -153,6 +156,7 @@ void NiCoreLibrary::Shutdown() {
 
     for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
     NiReleaseDefaultProperties();
+    NiBasicImageConverter::SetGlobal(nullptr);
     NiObjectStream::DestroyRegistry();
     NiRenderer::ClearRendererPointer();
 

@@ -72,7 +72,10 @@ TEST_F(NiActivePropertiesTest, ACopySharesThePropertiesAndChangesAlone) {
 TEST_F(NiActivePropertiesTest, TheDefaultsLiveFromStartUpToShutDown) {
     const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
     NiCoreLibrary::Shutdown();
-    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive - NiProperty::MAX_TYPES);
+    // Start-up also installs the default image converter, which holds a stream with its
+    // texture catalog: two more counted objects.
+    constexpr std::uint32_t uiConverterObjects = 2;
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive - NiProperty::MAX_TYPES - uiConverterObjects);
     for (std::uint32_t i = 0; i < NiProperty::MAX_TYPES; ++i) EXPECT_EQ(NiGetDefaultProperty(i), nullptr);
     NiCoreLibrary::Startup();
     EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);

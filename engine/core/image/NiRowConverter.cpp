@@ -1,0 +1,315 @@
+#include "engine/core/image/NiRowConverter.h"
+
+#include "engine/core/pixels/NiPalette.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+using F = NiTexelFormat;
+using D = NiChannelDescriptor;
+
+std::uint32_t BytesPerPixel(const F& kFormat) { return kFormat.m_ucBitsPerPixel / 8u; }
+
+void Store(std::uint8_t* pucOut, std::uint32_t uiValue, std::uint32_t uiBytes) {
+    for (std::uint32_t i = 0; i < uiBytes; ++i) pucOut[i] = static_cast<std::uint8_t>(uiValue >> (8 * i));
+}
+
+std::uint32_t Load(const std::uint8_t* pucIn, std::uint32_t uiBytes) {
+    std::uint32_t uiValue = 0;
+    for (std::uint32_t i = 0; i < uiBytes && i < 4; ++i) uiValue |= static_cast<std::uint32_t>(pucIn[i]) << (8 * i);
+    return uiValue;
+}
+
+// Pixels both levels can hold: a level stored smaller than its size asks (which a
+// caller's checks rule out) converts only what fits.
+std::size_t Pixels(const NiRowJob& kJob, std::uint32_t uiSourceBytes, std::uint32_t uiDestBytes) {
+    std::size_t uiCount = static_cast<std::size_t>(kJob.m_uiWidth) * kJob.m_uiHeight;
+    if (uiSourceBytes) uiCount = std::min<std::size_t>(uiCount, kJob.m_uiSourceSize / uiSourceBytes);
+    if (uiDestBytes) uiCount = std::min<std::size_t>(uiCount, kJob.m_uiDestSize / uiDestBytes);
+    return uiCount;
+}
+
+// Palette index i of the source, four or eight bits each; a 4-bit level of an odd pixel
+// count has no nibble for its last pixel, which reads as index 0.
+std::uint32_t IndexAt(const NiRowJob& kJob, bool bFourBit, std::size_t uiPixel) {
+    if (!bFourBit) return kJob.m_pucSource[uiPixel];
+    const std::size_t uiByte = uiPixel / 2;
+    if (uiByte >= kJob.m_uiSourceSize) return 0;
+    const std::uint8_t ucByte = kJob.m_pucSource[uiByte];
+    return (uiPixel & 1) ? (ucByte & 0x0F) : (ucByte >> 4);
+}
+
+std::size_t IndexCount(const NiRowJob& kJob, bool bFourBit) {
+    const std::size_t uiPixels = static_cast<std::size_t>(kJob.m_uiWidth) * kJob.m_uiHeight;
+    return bFourBit ? uiPixels : std::min<std::size_t>(uiPixels, kJob.m_uiSourceSize);
+}
+
+NiPalette::PaletteEntry EntryOf(const NiPalette* pkPalette, std::uint32_t uiIndex) {
+    // Indices past the palette's entries name transparent black.
+    if (!pkPalette || uiIndex >= pkPalette->GetNumEntries()) return {};
+    return pkPalette->GetEntries()[uiIndex];
+}
+
+// Every palette entry packed once per level.
+template <bool AlphaFromPalette>
+std::array<std::uint32_t, 256> PackedPalette(const NiRowJob& kJob, const D& kDest, std::uint32_t uiEntries) {
+    std::array<std::uint32_t, 256> kTable{};
+    for (std::uint32_t i = 0; i < uiEntries; ++i) {
+        const NiPalette::PaletteEntry kEntry = EntryOf(kJob.m_pkPalette, i);
+        kTable[i] = AlphaFromPalette ? kDest.Pack(kEntry.m_ucRed, kEntry.m_ucGreen, kEntry.m_ucBlue, kEntry.m_ucAlpha)
+                                     : kDest.PackOpaque(kEntry.m_ucRed, kEntry.m_ucGreen, kEntry.m_ucBlue);
+    }
+    return kTable;
+}
+
+template <bool FourBit, bool AlphaFromPalette>
+void PaletteToPacked(const NiRowJob& kJob) {
+    const D kDest(*kJob.m_pkDestFormat);
+    const auto kTable = PackedPalette<AlphaFromPalette>(kJob, kDest, FourBit ? 16 : 256);
+    const std::uint32_t uiBytes = BytesPerPixel(*kJob.m_pkDestFormat);
+    const std::size_t uiCount = std::min(IndexCount(kJob, FourBit), Pixels(kJob, 0, uiBytes));
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucOut += uiBytes) Store(pucOut, kTable[IndexAt(kJob, FourBit, i)], uiBytes);
+}
+
+// 24-bit destinations take the palette's bytes in their own order.
+template <bool FourBit>
+void PaletteToRgb24(const NiRowJob& kJob) {
+    const bool bBlueFirst = kJob.m_pkDestFormat->GetChannelMask(F::COMP_RED) == 0xFF0000;
+    const std::size_t uiCount = std::min(IndexCount(kJob, FourBit), Pixels(kJob, 0, 3));
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucOut += 3) {
+        const NiPalette::PaletteEntry kEntry = EntryOf(kJob.m_pkPalette, IndexAt(kJob, FourBit, i));
+        pucOut[0] = bBlueFirst ? kEntry.m_ucBlue : kEntry.m_ucRed;
+        pucOut[1] = kEntry.m_ucGreen;
+        pucOut[2] = bBlueFirst ? kEntry.m_ucRed : kEntry.m_ucBlue;
+    }
+}
+
+// R8G8B8 and R8G8B8A8 sources into 16 or 32-bit packed destinations.
+template <bool SourceAlpha>
+void BytesToPacked(const NiRowJob& kJob) {
+    const D kDest(*kJob.m_pkDestFormat);
+    const std::uint32_t uiIn = SourceAlpha ? 4 : 3;
+    const std::uint32_t uiOut = BytesPerPixel(*kJob.m_pkDestFormat);
+    const std::size_t uiCount = Pixels(kJob, uiIn, uiOut);
+    const std::uint8_t* pucIn = kJob.m_pucSource;
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucIn += uiIn, pucOut += uiOut) {
+        const std::uint32_t uiValue = SourceAlpha ? kDest.Pack(pucIn[0], pucIn[1], pucIn[2], pucIn[3])
+                                                  : kDest.PackOpaque(pucIn[0], pucIn[1], pucIn[2]);
+        Store(pucOut, uiValue, uiOut);
+    }
+}
+
+// Three colour bytes per pixel into a 24-bit destination, exchanging red and blue when
+// the two orders differ. `uiIn` is 3 or 4 (the alpha byte is dropped).
+void BytesToRgb24(const NiRowJob& kJob, std::uint32_t uiIn, bool bSwap) {
+    const std::size_t uiCount = Pixels(kJob, uiIn, 3);
+    if (uiIn == 3 && !bSwap) {
+        std::memcpy(kJob.m_pucDest, kJob.m_pucSource, uiCount * 3);
+        return;
+    }
+    const std::uint8_t* pucIn = kJob.m_pucSource;
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucIn += uiIn, pucOut += 3) {
+        pucOut[0] = bSwap ? pucIn[2] : pucIn[0];
+        pucOut[1] = pucIn[1];
+        pucOut[2] = bSwap ? pucIn[0] : pucIn[2];
+    }
+}
+
+bool RedLast(const F& kFormat) { return kFormat.GetChannelMask(F::COMP_RED) == 0xFF0000; }
+
+void Rgb8ToPacked(const NiRowJob& kJob) { BytesToPacked<false>(kJob); }
+void Rgba8ToPacked(const NiRowJob& kJob) { BytesToPacked<true>(kJob); }
+void Rgb8ToRgb24(const NiRowJob& kJob) { BytesToRgb24(kJob, 3, RedLast(*kJob.m_pkDestFormat)); }
+void Rgba8ToRgb24(const NiRowJob& kJob) { BytesToRgb24(kJob, 4, RedLast(*kJob.m_pkDestFormat)); }
+// Other 24-bit sources: their red mask tells their byte order.
+void Rgb24ToRgb8(const NiRowJob& kJob) { BytesToRgb24(kJob, 3, RedLast(*kJob.m_pkSourceFormat)); }
+
+void Rgb24ToRgba8(const NiRowJob& kJob) {
+    const bool bSwap = RedLast(*kJob.m_pkSourceFormat);
+    const std::size_t uiCount = Pixels(kJob, 3, 4);
+    const std::uint8_t* pucIn = kJob.m_pucSource;
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucIn += 3, pucOut += 4) {
+        pucOut[0] = bSwap ? pucIn[2] : pucIn[0];
+        pucOut[1] = pucIn[1];
+        pucOut[2] = bSwap ? pucIn[0] : pucIn[2];
+        pucOut[3] = 255;
+    }
+}
+
+// Other 16 and 32-bit sources unpacked channel by channel.
+template <bool KeepAlpha>
+void PackedToBytes(const NiRowJob& kJob) {
+    const D kSource(*kJob.m_pkSourceFormat);
+    const std::uint32_t uiIn = BytesPerPixel(*kJob.m_pkSourceFormat);
+    const std::uint32_t uiOut = KeepAlpha ? 4 : 3;
+    const bool bHasAlpha = kSource.Has(D::ALPHA);
+    const std::size_t uiCount = Pixels(kJob, uiIn, uiOut);
+    const std::uint8_t* pucIn = kJob.m_pucSource;
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucIn += uiIn, pucOut += uiOut) {
+        const std::uint32_t uiPixel = Load(pucIn, uiIn);
+        pucOut[0] = kSource.Unpack(uiPixel, D::RED);
+        pucOut[1] = kSource.Unpack(uiPixel, D::GREEN);
+        pucOut[2] = kSource.Unpack(uiPixel, D::BLUE);
+        if (KeepAlpha) pucOut[3] = bHasAlpha ? kSource.Unpack(uiPixel, D::ALPHA) : 255;
+    }
+}
+
+// Bump maps: U and V (and luminance) bytes packed into the destination's slots.
+template <bool Luminance>
+void BumpToPacked(const NiRowJob& kJob) {
+    const D kDest = D::ForBumpMap(*kJob.m_pkDestFormat);
+    const std::uint32_t uiIn = Luminance ? 4 : 2;
+    const std::uint32_t uiOut = BytesPerPixel(*kJob.m_pkDestFormat);
+    const std::size_t uiCount = Pixels(kJob, uiIn, uiOut);
+    const std::uint8_t* pucIn = kJob.m_pucSource;
+    std::uint8_t* pucOut = kJob.m_pucDest;
+    for (std::size_t i = 0; i < uiCount; ++i, pucIn += uiIn, pucOut += uiOut) {
+        const std::uint32_t uiValue = Luminance ? kDest.Pack(pucIn[0], pucIn[1], 0, pucIn[2])
+                                                : kDest.PackOpaque(pucIn[0], pucIn[1], 0);
+        Store(pucOut, uiValue, uiOut);
+    }
+}
+
+// R5G5B5A1 and B5G5R5A1 into each other: red and blue change places, green and alpha stay.
+void Swap555(const NiRowJob& kJob) {
+    const F& kSource = *kJob.m_pkSourceFormat;
+    const F& kDest = *kJob.m_pkDestFormat;
+    const std::uint32_t uiKeep = kSource.GetChannelMask(F::COMP_GREEN) | kSource.GetChannelMask(F::COMP_ALPHA);
+    const std::uint32_t uiRedMask = kSource.GetChannelMask(F::COMP_RED);
+    const std::uint32_t uiBlueMask = kSource.GetChannelMask(F::COMP_BLUE);
+    const std::uint8_t ucRedIn = kSource.GetChannelShift(F::COMP_RED);
+    const std::uint8_t ucBlueIn = kSource.GetChannelShift(F::COMP_BLUE);
+    const std::uint8_t ucRedOut = kDest.GetChannelShift(F::COMP_RED);
+    const std::uint8_t ucBlueOut = kDest.GetChannelShift(F::COMP_BLUE);
+    const std::size_t uiCount = Pixels(kJob, 2, 2);
+    for (std::size_t i = 0; i < uiCount; ++i) {
+        const std::uint32_t uiPixel = Load(kJob.m_pucSource + i * 2, 2);
+        const std::uint32_t uiValue = (uiPixel & uiKeep) | ((uiPixel & uiRedMask) >> ucRedIn << ucRedOut) |
+                                      ((uiPixel & uiBlueMask) >> ucBlueIn << ucBlueOut);
+        Store(kJob.m_pucDest + i * 2, uiValue, 2);
+    }
+}
+
+bool IsColour(const F& kFormat) {
+    return kFormat.m_iFormat == F::FORMAT_RGB || kFormat.m_iFormat == F::FORMAT_RGBA;
+}
+
+bool IsBump(const F& kFormat) {
+    return kFormat.m_iFormat == F::FORMAT_BUMP || kFormat.m_iFormat == F::FORMAT_BUMPLUMA;
+}
+
+}  // namespace
+
+// --- Channel descriptor -----------------------------------------------------------------------
+
+NiChannelDescriptor::NiChannelDescriptor(const NiTexelFormat& kFormat) {
+    Set(RED, kFormat, F::COMP_RED);
+    Set(GREEN, kFormat, F::COMP_GREEN);
+    Set(BLUE, kFormat, F::COMP_BLUE);
+    Set(ALPHA, kFormat, F::COMP_ALPHA);
+}
+
+NiChannelDescriptor NiChannelDescriptor::ForBumpMap(const NiTexelFormat& kFormat) {
+    NiChannelDescriptor kDescriptor;
+    const auto Either = [&](std::int32_t iColour, std::int32_t iBump) {
+        return kFormat.FindChannel(iColour) < F::CHANNEL_COUNT ? iColour : iBump;
+    };
+    kDescriptor.Set(RED, kFormat, Either(F::COMP_RED, F::COMP_BUMP_U));
+    kDescriptor.Set(GREEN, kFormat, Either(F::COMP_GREEN, F::COMP_BUMP_V));
+    kDescriptor.Set(ALPHA, kFormat, Either(F::COMP_ALPHA, F::COMP_LUMINANCE));
+    return kDescriptor;
+}
+
+void NiChannelDescriptor::Set(Channel eChannel, const NiTexelFormat& kFormat, std::int32_t iComponent) {
+    m_auiMask[eChannel] = kFormat.GetChannelMask(iComponent);
+    m_aucShift[eChannel] = kFormat.GetChannelShift(iComponent);
+    const std::uint8_t ucBits = kFormat.GetChannelBits(iComponent);
+    // 8 - bits: an absent channel scales by 8, one of 8 bits or more by nothing.
+    m_aucScale[eChannel] = static_cast<std::uint8_t>(ucBits == 0 ? 8 : (ucBits >= 8 ? 0 : 8 - ucBits));
+}
+
+std::uint32_t NiChannelDescriptor::Pack(std::uint8_t ucRed, std::uint8_t ucGreen, std::uint8_t ucBlue,
+                                        std::uint8_t ucAlpha) const {
+    const std::uint8_t aucValues[4] = {ucRed, ucGreen, ucBlue, ucAlpha};
+    std::uint32_t uiPixel = 0;
+    for (unsigned int c = 0; c < 4; ++c) {
+        if (m_auiMask[c] == 0) continue;
+        uiPixel |= (static_cast<std::uint32_t>(aucValues[c] >> m_aucScale[c]) << m_aucShift[c]) & m_auiMask[c];
+    }
+    return uiPixel;
+}
+
+std::uint32_t NiChannelDescriptor::PackOpaque(std::uint8_t ucRed, std::uint8_t ucGreen, std::uint8_t ucBlue) const {
+    return Pack(ucRed, ucGreen, ucBlue, 0) | m_auiMask[ALPHA];
+}
+
+std::uint8_t NiChannelDescriptor::Unpack(std::uint32_t uiPixel, Channel eChannel) const {
+    if (m_auiMask[eChannel] == 0) return 0;
+    return static_cast<std::uint8_t>(((uiPixel & m_auiMask[eChannel]) >> m_aucShift[eChannel]) << m_aucScale[eChannel]);
+}
+
+// --- Converter choice -------------------------------------------------------------------------
+
+bool NiIsWritable24BitFormat(const NiTexelFormat& kFormat) {
+    if (kFormat.m_ucBitsPerPixel != 24) return true;
+    const std::uint32_t uiRed = kFormat.GetChannelMask(F::COMP_RED);
+    return kFormat.GetChannelMask(F::COMP_GREEN) == 0x00FF00 && (uiRed == 0x0000FF || uiRed == 0xFF0000);
+}
+
+NiRowConverterFunction NiFindRowConverter(const NiTexelFormat& kSource, const NiTexelFormat& kDest) {
+    if (kDest.IsCompressed() || kDest.IsPalettised() || !NiIsWritable24BitFormat(kDest)) return nullptr;
+    const std::uint8_t ucDestBits = kDest.m_ucBitsPerPixel;
+    const bool bDestColour = IsColour(kDest);
+
+    if (kSource.Equals(F::Pal4) || kSource.Equals(F::Pal4Alpha)) {
+        if (!bDestColour) return nullptr;
+        const bool bAlpha = kSource.Equals(F::Pal4Alpha);
+        if (ucDestBits == 24) return &PaletteToRgb24<true>;
+        if (ucDestBits == 32) return bAlpha ? &PaletteToPacked<true, true> : &PaletteToPacked<true, false>;
+        return nullptr;
+    }
+    if (kSource.Equals(F::Pal8) || kSource.Equals(F::Pal8Alpha)) {
+        if (!bDestColour) return nullptr;
+        const bool bAlpha = kSource.Equals(F::Pal8Alpha);
+        if (ucDestBits == 24) return &PaletteToRgb24<false>;
+        if (ucDestBits == 16 || ucDestBits == 32) {
+            return bAlpha ? &PaletteToPacked<false, true> : &PaletteToPacked<false, false>;
+        }
+        return nullptr;
+    }
+    if (kSource.Equals(F::R8G8B8) || kSource.Equals(F::R8G8B8A8)) {
+        if (!bDestColour) return nullptr;
+        const bool bAlpha = kSource.Equals(F::R8G8B8A8);
+        if (ucDestBits == 24) return bAlpha ? &Rgba8ToRgb24 : &Rgb8ToRgb24;
+        if (ucDestBits == 16 || ucDestBits == 32) return bAlpha ? &Rgba8ToPacked : &Rgb8ToPacked;
+        return nullptr;
+    }
+    if (kSource.Equals(F::U8V8) || kSource.Equals(F::U8V8L8X8)) {
+        if (!IsBump(kDest) || (ucDestBits != 16 && ucDestBits != 32)) return nullptr;
+        return kSource.Equals(F::U8V8L8X8) ? &BumpToPacked<true> : &BumpToPacked<false>;
+    }
+    if ((kSource.Equals(F::R5G5B5A1) && kDest.Equals(F::B5G5R5A1)) ||
+        (kSource.Equals(F::B5G5R5A1) && kDest.Equals(F::R5G5B5A1))) {
+        return &Swap555;
+    }
+    if (IsColour(kSource) && (kDest.Equals(F::R8G8B8A8) || kDest.Equals(F::R8G8B8))) {
+        const bool bAlpha = kDest.Equals(F::R8G8B8A8);
+        switch (kSource.m_ucBitsPerPixel) {
+            case 16:
+            case 32: return bAlpha ? &PackedToBytes<true> : &PackedToBytes<false>;
+            case 24: return bAlpha ? &Rgb24ToRgba8 : &Rgb24ToRgb8;
+            default: return nullptr;
+        }
+    }
+    return nullptr;
+}
