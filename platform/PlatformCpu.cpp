@@ -40,6 +40,22 @@ CpuFeatures Detect() {
 
 }  // namespace
 
+bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]) {
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(leaf, &eax, &ebx, &ecx, &edx) == 0) return false;
+    registers[0] = eax;
+    registers[1] = ebx;
+    registers[2] = ecx;
+    registers[3] = edx;
+    return true;
+#else
+    (void)leaf;
+    (void)registers;
+    return false;
+#endif
+}
+
 const CpuFeatures& DetectCpuFeatures() {
     static const CpuFeatures features = Detect();
     return features;

@@ -1,6 +1,7 @@
 #pragma once
 // What the processor offers, from its identification instruction.
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -20,5 +21,9 @@ struct CpuFeatures {
 };
 
 const CpuFeatures& DetectCpuFeatures();
+
+// The four answer words (eax, ebx, ecx, edx) of identification leaf `leaf`; false where
+// the processor has no identification instruction or does not offer that leaf.
+bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]);
 
 }  // namespace platform

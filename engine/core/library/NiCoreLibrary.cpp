@@ -32,6 +32,7 @@
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/geometry/NiTriStripsData.h"
 #include "engine/core/math/NiMath.h"
+#include "engine/core/math/NiProcessor.h"
 #include "engine/core/pixels/NiPalette.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiAlphaProperty.h"
@@ -148,6 +149,7 @@ void NiCoreLibrary::Startup() {
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
 
     NiSqrtTable();
+    NiSelectPointTransforms();
 }
 
 void NiCoreLibrary::Shutdown() {
