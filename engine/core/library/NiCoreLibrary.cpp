@@ -58,6 +58,9 @@
 #include "engine/core/scene/NiScreenLODData.h"
 #include "engine/core/scene/NiSortAdjustNode.h"
 #include "engine/core/scene/NiSwitchNode.h"
+#include "engine/core/skin/NiSkinData.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <iterator>
@@ -114,6 +117,9 @@ const Creator kCreators[] = {
     {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
+    {"NiSkinData", &NiSkinData::CreateObject},
+    {"NiSkinInstance", &NiSkinInstance::CreateObject},
+    {"NiSkinPartition", &NiSkinPartition::CreateObject},
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},

@@ -1,0 +1,184 @@
+#include "engine/core/skin/NiSkinData.h"
+
+#include "engine/core/skin/NiSkinPartition.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+
+NI_IMPLEMENT_TYPE(NiSkinData, NiObject);
+
+namespace {
+
+// A bone record takes at least its transform, bound and weight count in a file.
+constexpr std::uint32_t BONE_RECORD_MIN_BYTES = 13 * 4 + 4 * 4 + 2;
+constexpr std::uint32_t WEIGHT_BYTES = 2 + 4;
+
+void ReadXform(NiObjectStream& kStream, NiXform& rkXform) {
+    float afValues[13] = {};
+    kStream.ReadArray(afValues, 13);
+    rkXform.m_kRotate = NiMat33(afValues[0], afValues[1], afValues[2], afValues[3], afValues[4], afValues[5],
+                                afValues[6], afValues[7], afValues[8]);
+    rkXform.m_kTranslate = NiVec3(afValues[9], afValues[10], afValues[11]);
+    rkXform.m_fScale = afValues[12];
+}
+
+void WriteXform(NiObjectStream& kStream, const NiXform& kXform) {
+    float afValues[13];
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) afValues[r * 3 + c] = kXform.m_kRotate.GetEntry(r, c);
+    }
+    afValues[9] = kXform.m_kTranslate.x;
+    afValues[10] = kXform.m_kTranslate.y;
+    afValues[11] = kXform.m_kTranslate.z;
+    afValues[12] = kXform.m_fScale;
+    kStream.WriteArray(afValues, 13);
+}
+
+}  // namespace
+
+NiObject* NiSkinData::CreateObject() {
+    return new NiSkinData();
+}
+
+NiSkinData::~NiSkinData() {
+    FreeBones();
+    m_spOldSkinPartition.Release();
+}
+
+void NiSkinData::FreeBones() {
+    FreeWeights();
+    delete[] m_pkBoneData;
+    m_pkBoneData = nullptr;
+    m_uiBones = 0;
+}
+
+void NiSkinData::SetBoneCount(std::uint32_t uiBones) {
+    FreeBones();
+    if (uiBones == 0) return;
+    m_pkBoneData = new BoneData[uiBones];
+    m_uiBones = uiBones;
+}
+
+void NiSkinData::SetBoneWeights(std::uint32_t uiBone, const BoneVertData* pkWeights, std::uint16_t usCount) {
+    if (uiBone >= m_uiBones) return;
+    BoneData& kBone = m_pkBoneData[uiBone];
+    delete[] kBone.m_pkBoneVertData;
+    kBone.m_pkBoneVertData = nullptr;
+    kBone.m_usVerts = usCount;
+    if (usCount == 0 || !pkWeights) return;
+    kBone.m_pkBoneVertData = new BoneVertData[usCount];
+    std::copy(pkWeights, pkWeights + usCount, kBone.m_pkBoneVertData);
+}
+
+void NiSkinData::FreeWeights() {
+    for (std::uint32_t i = 0; i < m_uiBones; ++i) {
+        delete[] m_pkBoneData[i].m_pkBoneVertData;
+        m_pkBoneData[i].m_pkBoneVertData = nullptr;
+    }
+}
+
+void NiSkinData::SetOldSkinPartition(NiSkinPartition* pkPartition) {
+    m_spOldSkinPartition = pkPartition;
+}
+
+// --- NiObject ---------------------------------------------------------------------------
+
+NiObject* NiSkinData::MakeClone(NiCloneContext&) {
+    return this;
+}
+
+void NiSkinData::ReadFromStream(NiObjectStream& kStream) {
+    NiObject::ReadFromStream(kStream);
+    FreeBones();
+    const std::uint32_t uiVersion = kStream.GetFileVersion();
+    ReadXform(kStream, m_kRootParentToSkin);
+    std::uint32_t uiBones = 0;
+    if (!kStream.ReadValue(uiBones) || !kStream.CheckCount(uiBones, BONE_RECORD_MIN_BYTES)) return;
+    if (uiVersion >= OLD_PARTITION_FIRST_VERSION && uiVersion <= OLD_PARTITION_LAST_VERSION) kStream.ReadLinkId();
+    bool bHasWeights = true;
+    if (uiVersion >= HAS_WEIGHTS_VERSION) kStream.ReadBool(bHasWeights);
+
+    SetBoneCount(uiBones);
+    for (std::uint32_t i = 0; i < uiBones; ++i) {
+        BoneData& kBone = m_pkBoneData[i];
+        ReadXform(kStream, kBone.m_kSkinToBone);
+        float afBound[4] = {};
+        kStream.ReadArray(afBound, 4);
+        kBone.m_kBound.Set(NiVec3(afBound[0], afBound[1], afBound[2]), afBound[3]);
+        if (!kStream.ReadValue(kBone.m_usVerts)) return;
+        if (!bHasWeights || kBone.m_usVerts == 0) continue;
+        if (!kStream.CheckCount(kBone.m_usVerts, WEIGHT_BYTES)) return;
+        kBone.m_pkBoneVertData = new BoneVertData[kBone.m_usVerts];
+        for (std::uint16_t w = 0; w < kBone.m_usVerts; ++w) {
+            kStream.ReadValue(kBone.m_pkBoneVertData[w].m_usVert);
+            kStream.ReadValue(kBone.m_pkBoneVertData[w].m_fWeight);
+        }
+    }
+    if (uiVersion == TRAILING_BYTE_VERSION) {
+        std::uint8_t ucIgnored = 0;
+        kStream.ReadValue(ucIgnored);
+    }
+}
+
+void NiSkinData::ResolveLinks(NiObjectStream& kStream) {
+    NiObject::ResolveLinks(kStream);
+    const std::uint32_t uiVersion = kStream.GetFileVersion();
+    if (uiVersion >= OLD_PARTITION_FIRST_VERSION && uiVersion <= OLD_PARTITION_LAST_VERSION) {
+        m_spOldSkinPartition = NiDynamicCast<NiSkinPartition>(kStream.NextLinkedObject());
+    }
+}
+
+bool NiSkinData::RegisterForSave(NiObjectStream& kStream) {
+    return NiObject::RegisterForSave(kStream);
+}
+
+void NiSkinData::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    WriteXform(kStream, m_kRootParentToSkin);
+    kStream.WriteValue(m_uiBones);
+    // One flag stands for every bone; a skin without bones says it has none.
+    const bool bHasWeights = m_uiBones > 0 && m_pkBoneData[0].m_pkBoneVertData != nullptr;
+    kStream.WriteBool(bHasWeights);
+    for (std::uint32_t i = 0; i < m_uiBones; ++i) {
+        const BoneData& kBone = m_pkBoneData[i];
+        WriteXform(kStream, kBone.m_kSkinToBone);
+        const float afBound[4] = {kBone.m_kBound.m_kCenter.x, kBone.m_kBound.m_kCenter.y,
+                                  kBone.m_kBound.m_kCenter.z, kBone.m_kBound.m_fRadius};
+        kStream.WriteArray(afBound, 4);
+        if (!bHasWeights) {
+            kStream.WriteValue(kBone.m_usVerts);
+            continue;
+        }
+        // A bone whose weights were freed writes none, so the count must say so too.
+        const std::uint16_t usVerts = kBone.m_pkBoneVertData ? kBone.m_usVerts : 0;
+        kStream.WriteValue(usVerts);
+        for (std::uint16_t w = 0; w < usVerts; ++w) {
+            kStream.WriteValue(kBone.m_pkBoneVertData[w].m_usVert);
+            kStream.WriteValue(kBone.m_pkBoneVertData[w].m_fWeight);
+        }
+    }
+}
+
+bool NiSkinData::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkData = static_cast<const NiSkinData*>(pkOther);
+    if (m_kRootParentToSkin.Differs(pkData->m_kRootParentToSkin)) return false;
+    if (m_uiBones != pkData->m_uiBones) return false;
+    for (std::uint32_t i = 0; i < m_uiBones; ++i) {
+        const BoneData& kA = m_pkBoneData[i];
+        const BoneData& kB = pkData->m_pkBoneData[i];
+        if (kA.m_kSkinToBone.Differs(kB.m_kSkinToBone) || !kA.m_kBound.Equals(kB.m_kBound)) return false;
+        if (kA.m_usVerts != kB.m_usVerts) return false;
+        if (!kA.m_pkBoneVertData || !kB.m_pkBoneVertData) {
+            if (kA.m_pkBoneVertData != kB.m_pkBoneVertData) return false;
+            continue;
+        }
+        for (std::uint16_t w = 0; w < kA.m_usVerts; ++w) {
+            if (kA.m_pkBoneVertData[w].m_usVert != kB.m_pkBoneVertData[w].m_usVert ||
+                kA.m_pkBoneVertData[w].m_fWeight != kB.m_pkBoneVertData[w].m_fWeight) {
+                return false;
+            }
+        }
+    }
+    return true;
+}

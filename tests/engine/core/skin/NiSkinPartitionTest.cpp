@@ -1,0 +1,203 @@
+#include "engine/core/skin/NiSkinPartition.h"
+
+#include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/skin/NiSkinData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Weight {
+    std::uint16_t usVertex;
+    std::uint16_t usBone;
+    float fWeight;
+};
+
+// A triangle list over the given positions.
+NiPointer<NiTriShapeData> Mesh(const std::vector<NiVec3>& kPositions,
+                               const std::vector<std::array<std::uint16_t, 3>>& kTriangles) {
+    auto* pkVertex = new NiVec3[kPositions.size()];
+    std::copy(kPositions.begin(), kPositions.end(), pkVertex);
+    auto* pusList = new std::uint16_t[3 * kTriangles.size()];
+    for (std::size_t t = 0; t < kTriangles.size(); ++t) std::copy(kTriangles[t].begin(), kTriangles[t].end(), pusList + 3 * t);
+    return new NiTriShapeData(static_cast<std::uint16_t>(kPositions.size()), pkVertex, nullptr, nullptr, nullptr, 0,
+                              0, static_cast<std::uint16_t>(kTriangles.size()), pusList);
+}
+
+// Vertices spread along x so none coincide unless a test places them together.
+std::vector<NiVec3> Spread(std::uint16_t usCount) {
+    std::vector<NiVec3> kPositions;
+    for (std::uint16_t i = 0; i < usCount; ++i) kPositions.emplace_back(float(i), 0.0f, 0.0f);
+    return kPositions;
+}
+
+NiPointer<NiSkinData> Skin(std::uint32_t uiBones, const std::vector<Weight>& kWeights) {
+    NiPointer<NiSkinData> spData = new NiSkinData();
+    spData->SetBoneCount(uiBones);
+    for (std::uint32_t b = 0; b < uiBones; ++b) {
+        std::vector<NiSkinData::BoneVertData> kBone;
+        for (const Weight& kWeight : kWeights) {
+            if (kWeight.usBone == b) kBone.push_back({kWeight.usVertex, kWeight.fWeight});
+        }
+        spData->SetBoneWeights(b, kBone.data(), static_cast<std::uint16_t>(kBone.size()));
+    }
+    return spData;
+}
+
+// The weights a partition gives a mesh vertex, by skin data bone.
+std::map<std::uint16_t, float> WeightsOf(const NiSkinPartition::Partition& kPartition, std::uint16_t usMeshVertex) {
+    std::map<std::uint16_t, float> kResult;
+    for (std::uint16_t v = 0; v < kPartition.m_usVertices; ++v) {
+        if (kPartition.m_pusVertexMap[v] != usMeshVertex) continue;
+        for (std::uint16_t k = 0; k < kPartition.m_usBonesPerVertex; ++k) {
+            const float fWeight = kPartition.m_pfWeights[v * kPartition.m_usBonesPerVertex + k];
+            const std::uint16_t usPalette =
+                kPartition.m_pucBonePalette ? kPartition.m_pucBonePalette[v * kPartition.m_usBonesPerVertex + k] : k;
+            if (fWeight != 0.0f) kResult[kPartition.m_pusBones[usPalette]] = fWeight;
+        }
+    }
+    return kResult;
+}
+
+std::vector<std::uint16_t> BonesOf(const NiSkinPartition::Partition& kPartition) {
+    return std::vector<std::uint16_t>(kPartition.m_pusBones, kPartition.m_pusBones + kPartition.m_usBones);
+}
+
+class NiSkinPartitionTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiStaticData::Startup(); }
+    void TearDown() override { NiStaticData::Shutdown(); }
+};
+
+TEST_F(NiSkinPartitionTest, BonesWithinTheLimitMakeOnePartitionWithoutTheDegenerateTriangle) {
+    NiPointer<NiTriShapeData> spMesh = Mesh(Spread(4), {{0, 1, 2}, {1, 1, 3}, {2, 1, 3}});
+    NiPointer<NiSkinData> spSkin = Skin(3, {{0, 0, 0.5f}, {0, 1, 0.5f}, {1, 1, 1.0f}, {2, 2, 2.0f}, {3, 0, 0.2f}, {3, 2, 0.6f}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, false));
+    ASSERT_EQ(spPartition->GetPartitionCount(), 1u);
+    const NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[0];
+    EXPECT_EQ(kPartition.m_usTriangles, 2);
+    EXPECT_EQ(kPartition.m_usVertices, 4);
+    EXPECT_EQ(kPartition.m_usStrips, 0);
+    EXPECT_EQ(std::vector<std::uint16_t>(kPartition.m_pusVertexMap, kPartition.m_pusVertexMap + 4),
+              (std::vector<std::uint16_t>{0, 1, 2, 3}));
+    EXPECT_EQ(std::vector<std::uint16_t>(kPartition.m_pusTriList, kPartition.m_pusTriList + 6),
+              (std::vector<std::uint16_t>{0, 1, 2, 2, 1, 3}));
+    // Equal limits: the palette padded to four, one weight per palette entry, no indices.
+    EXPECT_EQ(BonesOf(kPartition), (std::vector<std::uint16_t>{0, 1, 2, 0}));
+    EXPECT_EQ(kPartition.m_usBonesPerVertex, 4);
+    EXPECT_EQ(kPartition.m_pucBonePalette, nullptr);
+    const float* pfVertex3 = kPartition.m_pfWeights + 3 * 4;
+    EXPECT_FLOAT_EQ(pfVertex3[0], 0.25f);
+    EXPECT_EQ(pfVertex3[1], 0.0f);
+    EXPECT_FLOAT_EQ(pfVertex3[2], 0.75f);
+    EXPECT_EQ(pfVertex3[3], 0.0f);
+    // Vertex 2's single weight of 2 is normalised.
+    EXPECT_EQ(kPartition.m_pfWeights[2 * 4 + 2], 1.0f);
+
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, true));
+    const NiSkinPartition::Partition& kIndexed = spPartition->GetPartitions()[0];
+    ASSERT_NE(kIndexed.m_pucBonePalette, nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(kIndexed.m_pucBonePalette[i], i % 4);
+}
+
+TEST_F(NiSkinPartitionTest, PaletteIndexingStoresWeightsLargestFirst) {
+    NiPointer<NiTriShapeData> spMesh = Mesh(Spread(3), {{0, 1, 2}});
+    NiPointer<NiSkinData> spSkin = Skin(12, {{0, 3, 0.2f}, {0, 9, 0.5f}, {0, 11, 0.3f}, {1, 3, 1.0f}, {2, 5, 0.5f}, {2, 9, 0.5f}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 20, 4, false));
+    ASSERT_EQ(spPartition->GetPartitionCount(), 1u);
+    const NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[0];
+    EXPECT_EQ(BonesOf(kPartition), (std::vector<std::uint16_t>{3, 5, 9, 11}));
+    EXPECT_EQ(kPartition.m_usBonesPerVertex, 4);
+    ASSERT_NE(kPartition.m_pucBonePalette, nullptr);
+    const std::vector<float> kWeights(kPartition.m_pfWeights, kPartition.m_pfWeights + 12);
+    const std::vector<std::uint8_t> kPalette(kPartition.m_pucBonePalette, kPartition.m_pucBonePalette + 12);
+    EXPECT_EQ(kWeights, (std::vector<float>{0.5f, 0.3f, 0.2f, 0, 1.0f, 0, 0, 0, 0.5f, 0.5f, 0, 0}));
+    // Of the equal weights of vertex 2 the earlier (bone 5) comes first.
+    EXPECT_EQ(kPalette, (std::vector<std::uint8_t>{2, 3, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0}));
+}
+
+TEST_F(NiSkinPartitionTest, ATriangleOverTheBoneLimitLosesItsWeakestBoneEverywhereAtItsPlace) {
+    // Vertex 3 lies on vertex 0 with the same bones; vertex 4 too, but with other bones.
+    std::vector<NiVec3> kPositions = Spread(7);
+    kPositions[3] = kPositions[0];
+    kPositions[4] = kPositions[0];
+    NiPointer<NiTriShapeData> spMesh = Mesh(kPositions, {{0, 1, 2}, {3, 5, 6}, {4, 5, 6}});
+    NiPointer<NiSkinData> spSkin = Skin(6, {{0, 1, 0.6f}, {0, 2, 0.4f}, {1, 3, 0.5f}, {1, 4, 0.5f}, {2, 5, 0.9f},
+                                            {2, 1, 0.1f}, {3, 1, 0.6f}, {3, 2, 0.4f}, {4, 2, 0.4f}, {4, 0, 0.6f},
+                                            {5, 1, 1.0f}, {6, 1, 1.0f}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, false));
+    std::map<std::uint16_t, std::map<std::uint16_t, float>> kWeights;
+    for (std::uint32_t p = 0; p < spPartition->GetPartitionCount(); ++p) {
+        const NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[p];
+        EXPECT_LE(BonesOf(kPartition).size(), 4u);
+        for (std::uint16_t v = 0; v < kPartition.m_usVertices; ++v) {
+            kWeights[kPartition.m_pusVertexMap[v]] = WeightsOf(kPartition, kPartition.m_pusVertexMap[v]);
+        }
+    }
+    // Bone 2 (0.4) was the weakest of {1, 2, 3, 4, 5}.
+    EXPECT_EQ(kWeights[0], (std::map<std::uint16_t, float>{{1, 1.0f}}));
+    EXPECT_EQ(kWeights[3], (std::map<std::uint16_t, float>{{1, 1.0f}}));
+    EXPECT_EQ(kWeights[4], (std::map<std::uint16_t, float>{{0, 0.6f}, {2, 0.4f}}));
+    EXPECT_EQ(kWeights[1], (std::map<std::uint16_t, float>{{3, 0.5f}, {4, 0.5f}}));
+    EXPECT_NEAR(kWeights[2][1] + kWeights[2][5], 1.0f, 1e-6f);
+}
+
+TEST_F(NiSkinPartitionTest, AVertexWithSixWeightsKeepsItsFourLargestRenormalised) {
+    NiPointer<NiTriShapeData> spMesh = Mesh(Spread(3), {{0, 1, 2}});
+    NiPointer<NiSkinData> spSkin = Skin(6, {{0, 0, 0.04f}, {0, 1, 0.3f}, {0, 2, 0.06f}, {0, 3, 0.25f}, {0, 4, 0.2f},
+                                            {0, 5, 0.15f}, {1, 1, 1.0f}, {2, 1, 1.0f}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 20, 4, false));
+    const std::map<std::uint16_t, float> kWeights = WeightsOf(spPartition->GetPartitions()[0], 0);
+    ASSERT_EQ(kWeights.size(), 4u);
+    EXPECT_NEAR(kWeights.at(1), 0.3f / 0.9f, 1e-6f);
+    EXPECT_NEAR(kWeights.at(3), 0.25f / 0.9f, 1e-6f);
+    EXPECT_NEAR(kWeights.at(4), 0.2f / 0.9f, 1e-6f);
+    EXPECT_NEAR(kWeights.at(5), 0.15f / 0.9f, 1e-6f);
+}
+
+TEST_F(NiSkinPartitionTest, BoneSetsMergeWhileTheyFitTheLimit) {
+    // Triangle bone sets {1, 2}, {2, 3} and {7}.
+    NiPointer<NiTriShapeData> spMesh = Mesh(Spread(9), {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}});
+    NiPointer<NiSkinData> spSkin = Skin(8, {{0, 1, 1}, {1, 2, 1}, {2, 1, 1}, {3, 2, 1}, {4, 3, 1}, {5, 3, 1},
+                                            {6, 7, 1}, {7, 7, 1}, {8, 7, 1}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 3, 1, false));
+    ASSERT_EQ(spPartition->GetPartitionCount(), 2u);
+    EXPECT_EQ(BonesOf(spPartition->GetPartitions()[0]), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(spPartition->GetPartitions()[0].m_usTriangles, 2);
+    EXPECT_EQ(BonesOf(spPartition->GetPartitions()[1]), (std::vector<std::uint16_t>{7}));
+
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 1, false));
+    ASSERT_EQ(spPartition->GetPartitionCount(), 1u);
+    EXPECT_EQ(BonesOf(spPartition->GetPartitions()[0]), (std::vector<std::uint16_t>{1, 2, 3, 7}));
+    EXPECT_EQ(spPartition->GetPartitions()[0].m_usTriangles, 3);
+}
+
+TEST_F(NiSkinPartitionTest, RefusesWhatItCannotPartition) {
+    NiPointer<NiTriShapeData> spMesh = Mesh(Spread(3), {{0, 1, 2}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    NiPointer<NiSkinData> spSkin = Skin(2, {{0, 0, 1}, {1, 1, 1}, {2, 0, 1}});
+    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, false));
+    // No bone may stay: every vertex would lose its last weight.
+    EXPECT_FALSE(spPartition->BuildPartitions(spMesh, spSkin, 0, 4, false));
+    EXPECT_EQ(spPartition->GetPartitionCount(), 0u);
+    // One bone per triangle, but every vertex carries only bones that must go.
+    NiPointer<NiSkinData> spSplit = Skin(3, {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}});
+    EXPECT_FALSE(spPartition->BuildPartitions(spMesh, spSplit, 1, 1, false));
+    // A weight for a vertex the mesh does not have.
+    NiPointer<NiSkinData> spStray = Skin(1, {{0, 0, 1}, {3, 0, 1}});
+    EXPECT_FALSE(spPartition->BuildPartitions(spMesh, spStray, 4, 4, false));
+    EXPECT_EQ(spPartition->GetPartitionCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/skin/NiSkinData.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/engine/core/geometry/GeometryTestObjects.h"
+#include "tests/support/NifBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using geometry_test::NifFile;
+using test_support::NifBytes;
+
+constexpr std::uint32_t V10_0_1_17 = 0x0A000111;
+constexpr std::uint32_t V10_1_0_100 = 0x0A010064;
+constexpr std::uint32_t V10_1_0_101 = 0x0A010065;
+constexpr std::uint32_t V20_0_0_4 = 0x14000004;
+constexpr std::uint32_t NONE = 0xFFFFFFFF;
+
+// An identity skin transform: rotation row by row, translation, scale.
+NifBytes& Identity(NifBytes& kBytes) {
+    return kBytes.F32(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1);
+}
+
+// Transform, bound, weight count and weights of one bone.
+NifBytes& Bone(NifBytes& kBytes, std::uint16_t usVertex, float fWeight, bool bWeights = true) {
+    Identity(kBytes).F32(0).F32(0).F32(0).F32(2).U16(1);
+    if (bWeights) kBytes.U16(usVertex).F32(fWeight);
+    return kBytes;
+}
+
+// One partition of three vertices, one triangle and two bones, two weights per vertex;
+// `bFlags` lays the presence flags of later files before the optional arrays.
+NifBytes& Partition(NifBytes& kBytes, bool bFlags, std::uint16_t usCorner = 2, std::uint8_t ucPalette = 1) {
+    kBytes.U32(1).U16(3).U16(1).U16(2).U16(0).U16(2);
+    kBytes.U16(0).U16(0);
+    if (bFlags) kBytes.U8(1);
+    kBytes.U16(0).U16(1).U16(2);
+    if (bFlags) kBytes.U8(1);
+    for (int i = 0; i < 6; ++i) kBytes.F32(0.5f);
+    if (bFlags) kBytes.U8(1);
+    kBytes.U16(0).U16(1).U16(usCorner);
+    kBytes.U8(1);
+    for (int i = 0; i < 6; ++i) kBytes.U8(i % 2 ? ucPalette : 0);
+    return kBytes;
+}
+
+// A partition record with no vertices, triangles or bones.
+NifBytes& EmptyPartition(NifBytes& kBytes) {
+    return kBytes.U32(1).U16(0).U16(0).U16(0).U16(0).U16(0).U8(1).U8(1).U8(1).U8(0);
+}
+
+class NiSkinStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiStaticData::Startup(); }
+    void TearDown() override {
+        m_kStream.ClearTopLevelObjects();
+        NiStaticData::Shutdown();
+    }
+    template <class T>
+    T* Load(const NifBytes& kBytes) {
+        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
+        return NiDynamicCast<T>(m_kStream.GetTopLevelObjectAt(0));
+    }
+
+    NiObjectStream m_kStream;
+};
+
+TEST_F(NiSkinStreamTest, AnOldFileMovesThePartitionFromTheSkinDataToTheInstance) {
+    NifFile kFile(V10_1_0_100, {"NiSkinInstance", "NiSkinData", "NiSkinPartition"});
+    kFile.Begin(0).U32(1).U32(NONE).U32(0);
+    Identity(kFile.Begin(1)).U32(0).U32(2).U8(1);
+    EmptyPartition(kFile.Begin(2));
+    kFile.End();
+    NiSkinInstance* pkSkin = Load<NiSkinInstance>(kFile.Bytes());
+    ASSERT_NE(pkSkin, nullptr) << m_kStream.GetErrorText();
+    ASSERT_NE(pkSkin->GetSkinPartition(), nullptr);
+    EXPECT_EQ(pkSkin->GetSkinPartition()->GetPartitionCount(), 1u);
+    EXPECT_EQ(pkSkin->GetSkinData()->GetOldSkinPartition(), nullptr);
+}
+
+TEST_F(NiSkinStreamTest, FromVersion10_1_0_101TheInstanceLinksThePartitionItself) {
+    NifFile kFile(V10_1_0_101, {"NiSkinInstance", "NiSkinData", "NiSkinPartition"});
+    kFile.Begin(0).U32(1).U32(2).U32(NONE).U32(0);
+    Identity(kFile.Begin(1)).U32(0).U8(1);
+    EmptyPartition(kFile.Begin(2));
+    kFile.End();
+    NiSkinInstance* pkSkin = Load<NiSkinInstance>(kFile.Bytes());
+    ASSERT_NE(pkSkin, nullptr) << m_kStream.GetErrorText();
+    ASSERT_NE(pkSkin->GetSkinPartition(), nullptr);
+    EXPECT_EQ(pkSkin->GetSkinPartition()->GetPartitionCount(), 1u);
+}
+
+// Files older than 4.2.1.0 (the 4.1 layouts without the has-weights byte or with a
+// trailing byte) are refused by the stream before any object reads.
+TEST_F(NiSkinStreamTest, SkinDataWithoutWeightsKeepsItsCounts) {
+    // has-weights false: the counts stay, no weights are read.
+    NifFile kNoWeights(V20_0_0_4, {"NiSkinData"});
+    Bone(Identity(kNoWeights.Begin(0)).U32(1).U8(0), 0, 0.0f, false);
+    kNoWeights.End();
+    NiSkinData* pkData = Load<NiSkinData>(kNoWeights.Bytes());
+    ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkData->GetBoneData()[0].m_usVerts, 1);
+    EXPECT_EQ(pkData->GetBoneData()[0].m_pkBoneVertData, nullptr);
+}
+
+TEST_F(NiSkinStreamTest, APartitionBefore10_0_1_18HasOnlyTheBoneIndexFlag) {
+    NifFile kFile(V10_0_1_17, {"NiSkinPartition"});
+    Partition(kFile.Begin(0), false);
+    kFile.End();
+    NiSkinPartition* pkPartition = Load<NiSkinPartition>(kFile.Bytes());
+    ASSERT_NE(pkPartition, nullptr) << m_kStream.GetErrorText();
+    const NiSkinPartition::Partition& kPartition = pkPartition->GetPartitions()[0];
+    EXPECT_NE(kPartition.m_pusVertexMap, nullptr);
+    EXPECT_EQ(kPartition.m_pfWeights[5], 0.5f);
+    EXPECT_EQ(kPartition.m_pusTriList[1], 1);
+    ASSERT_NE(kPartition.m_pucBonePalette, nullptr);
+}
+
+// Links, counts and indices a skin takes from a file are checked before anything uses them.
+TEST_F(NiSkinStreamTest, DamagedSkinsAreRefusedOnLoad) {
+    struct Case {
+        const char* pcWhat;
+        NifBytes kBytes;
+    };
+    std::vector<Case> kCases;
+    {
+        // A bone link naming the skin data, which is no scene object.
+        NifFile kFile(V20_0_0_4, {"NiSkinInstance", "NiSkinData"});
+        kFile.Begin(0).U32(1).U32(NONE).U32(NONE).U32(1).U32(1);
+        Bone(Identity(kFile.Begin(1)).U32(1).U8(1), 0, 1.0f);
+        kFile.End();
+        kCases.push_back({"bone link to a non-scene object", kFile.Bytes()});
+    }
+    {
+        NifFile kFile(V20_0_0_4, {"NiSkinInstance", "NiSkinData"});
+        kFile.Begin(0).U32(1).U32(NONE).U32(NONE).U32(0);
+        Bone(Identity(kFile.Begin(1)).U32(1).U8(1), 0, 1.0f);
+        kFile.End();
+        kCases.push_back({"fewer bone links than bones", kFile.Bytes()});
+    }
+    {
+        NifFile kFile(V20_0_0_4, {"NiSkinData"});
+        Identity(kFile.Begin(0)).U32(0x10000000).U8(1);
+        kFile.End();
+        kCases.push_back({"bone count past the file", kFile.Bytes()});
+    }
+    {
+        NifFile kFile(V20_0_0_4, {"NiSkinData"});
+        Identity(kFile.Begin(0)).U32(1).U8(1).F32(0);
+        kFile.Bytes().U16(40000);
+        kFile.End();
+        kCases.push_back({"weight count past the file", kFile.Bytes()});
+    }
+    {
+        NifFile kFile(V20_0_0_4, {"NiSkinPartition"});
+        Partition(kFile.Begin(0), true, 3);
+        kFile.End();
+        kCases.push_back({"triangle corner past the partition's vertices", kFile.Bytes()});
+    }
+    {
+        NifFile kFile(V20_0_0_4, {"NiSkinPartition"});
+        Partition(kFile.Begin(0), true, 2, 2);
+        kFile.End();
+        kCases.push_back({"palette index past the partition's bones", kFile.Bytes()});
+    }
+    {
+        // The partition names bone 0 of a skin without bones.
+        NifFile kFile(V20_0_0_4, {"NiSkinInstance", "NiSkinData", "NiSkinPartition"});
+        kFile.Begin(0).U32(1).U32(2).U32(NONE).U32(0);
+        Identity(kFile.Begin(1)).U32(0).U8(1);
+        Partition(kFile.Begin(2), true);
+        kFile.End();
+        kCases.push_back({"partition bone past the skin data's bones", kFile.Bytes()});
+    }
+    for (const Case& kCase : kCases) {
+        NiObjectStream kStream;
+        EXPECT_FALSE(kStream.LoadFromBuffer(kCase.kBytes.Data(), kCase.kBytes.Size())) << kCase.pcWhat;
+    }
+}
+
+TEST_F(NiSkinStreamTest, ASkinnedSkeletonRoundTripsThroughTheWriter) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    spRoot->SetName("root");
+    NiPointer<NiNode> spBone = new NiNode();
+    spBone->SetName("bone");
+    spRoot->AddChild(spBone);
+
+    NiPointer<NiSkinData> spData = new NiSkinData();
+    spData->SetRootParentToSkin(NiXform(NiMat33::IDENTITY, NiVec3(1.0f, 2.0f, 3.0f), 0.5f));
+    spData->SetBoneCount(1);
+    const NiSkinData::BoneVertData akWeights[] = {{0, 0.25f}, {4, 0.75f}};
+    spData->SetBoneWeights(0, akWeights, 2);
+    spData->GetBoneData()[0].m_kBound.Set(NiVec3(1.0f, 0.0f, 0.0f), 3.0f);
+
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    spPartition->SetPartitionCount(1);
+    NiSkinPartition::Partition& kStrip = spPartition->GetPartitions()[0];
+    kStrip.m_usVertices = 4;
+    kStrip.m_usTriangles = 2;
+    kStrip.m_usBones = 1;
+    kStrip.m_usStrips = 1;
+    kStrip.m_usBonesPerVertex = 1;
+    kStrip.m_pusBones = new std::uint16_t[1]{0};
+    kStrip.m_pusVertexMap = new std::uint16_t[4]{0, 1, 2, 3};
+    kStrip.m_pfWeights = new float[4]{1.0f, 1.0f, 1.0f, 1.0f};
+    kStrip.m_pusStripLengths = new std::uint16_t[1]{4};
+    kStrip.m_pusTriList = new std::uint16_t[4]{0, 1, 2, 3};
+
+    NiAVObject* apkBones[1] = {spBone};
+    NiPointer<NiSkinInstance> spSkin = new NiSkinInstance(spData, spRoot, apkBones);
+    spSkin->SetSkinPartition(spPartition);
+
+    NiObjectStream kSaver;
+    kSaver.AddTopLevelObject(spSkin);
+    kSaver.AddTopLevelObject(spRoot);
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    ASSERT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
+    const bool bLoaded = m_kStream.LoadFromBuffer(pucData, uiSize);
+    delete[] pucData;
+    ASSERT_TRUE(bLoaded) << m_kStream.GetErrorText();
+
+    auto* pkSkin = NiDynamicCast<NiSkinInstance>(m_kStream.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkSkin, nullptr);
+    EXPECT_TRUE(spSkin->EqualsObject(pkSkin));
+    ASSERT_NE(pkSkin->GetRootParent(), nullptr);
+    EXPECT_STREQ(pkSkin->GetRootParent()->GetName(), "root");
+    ASSERT_EQ(pkSkin->GetBoneCount(), 1u);
+    EXPECT_STREQ(pkSkin->GetBones()[0]->GetName(), "bone");
+    EXPECT_EQ(pkSkin->GetRendererMarker(), 0xFFFFFFFFu);
+    EXPECT_EQ(pkSkin->GetSkinPartition()->GetPartitions()[0].m_pusTriList[3], 3);
+
+    // The comparison looks at the weights.
+    const NiSkinData::BoneVertData akOther[] = {{0, 0.25f}, {4, 0.5f}};
+    pkSkin->GetSkinData()->SetBoneWeights(0, akOther, 2);
+    EXPECT_FALSE(spSkin->EqualsObject(pkSkin));
+}
+
+}  // namespace
