@@ -7,6 +7,7 @@
 #include "engine/core/object/NiTimeController.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/shader/NiShaderRegistry.h"
+#include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiGeometry, NiAVObject);
@@ -96,6 +97,13 @@ void NiGeometry::ComputeUpdateFlags(bool& rbSelective, bool bSelectiveTransforms
 }
 
 void NiGeometry::ComputeWorldBound() {
+    // A skinned leaf's vertices go where its bones are, not where the model data has them.
+    if (const auto* pkSkin = NiDynamicCast<NiSkinInstance>(static_cast<NiObject*>(m_spSkinInstance))) {
+        NiSphereBound kModelBound;
+        pkSkin->ComputeSkinBound(kModelBound);
+        m_kWorldBound.Transform(kModelBound, m_kWorld);
+        return;
+    }
     if (m_spModelData) m_kWorldBound.Transform(m_spModelData->GetBound(), m_kWorld);
 }
 

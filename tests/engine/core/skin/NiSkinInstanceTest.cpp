@@ -1,5 +1,7 @@
 #include "engine/core/skin/NiSkinInstance.h"
 
+#include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/math/NiSphereBound.h"
 #include "engine/core/object/NiCloneContext.h"
@@ -160,6 +162,21 @@ TEST_F(NiSkinInstanceTest, BoundMergesBoneBoundsAndMovesThemIntoModelSpace) {
                                                  m_spRoot->GetWorldTransform().Invert()));
     ExpectNear(kBound.m_kCenter, kExpected.m_kCenter);
     EXPECT_NEAR(kBound.m_fRadius, kExpected.m_fRadius, 1e-5f);
+}
+
+TEST_F(NiSkinInstanceTest, ASkinnedLeafsWorldBoundFollowsItsBones) {
+    auto* pkVertex = new NiVec3[3]{NiVec3(100.0f, 0.0f, 0.0f), NiVec3(101.0f, 0.0f, 0.0f), NiVec3(100.0f, 1.0f, 0.0f)};
+    NiPointer<NiTriShapeData> spMesh =
+        new NiTriShapeData(3, pkVertex, nullptr, nullptr, nullptr, 0, 0, 1, new std::uint16_t[3]{0, 1, 2});
+    NiPointer<NiTriShape> spLeaf = new NiTriShape(spMesh);
+    const NiXform kLeafWorld(NiMat33::IDENTITY, NiVec3(0.0f, 0.0f, 5.0f), 2.0f);
+    spLeaf->SetWorldTransform(kLeafWorld);
+    spLeaf->SetSkinInstance(m_spSkin);
+    spLeaf->ComputeWorldBound();
+    NiSphereBound kSkinBound, kExpected;
+    m_spSkin->ComputeSkinBound(kSkinBound);
+    kExpected.Transform(kSkinBound, kLeafWorld);
+    EXPECT_TRUE(spLeaf->GetWorldBound().Equals(kExpected));
 }
 
 TEST_F(NiSkinInstanceTest, ASkinWithoutBonesHasTheZeroBound) {
