@@ -34,6 +34,9 @@ public:
 
     // Null at and above the size.
     T GetAt(std::uint32_t uiIndex) const { return uiIndex < m_uiSize ? m_pBase[uiIndex] : T(); }
+    // The entry itself, for an index below the size: a counted array's walk need not
+    // take and drop a reference per entry.
+    const T& ElementAt(std::uint32_t uiIndex) const { return m_pBase[uiIndex]; }
 
     // Ignored when the index is not below the capacity.
     void SetAt(std::uint32_t uiIndex, const T& item) {

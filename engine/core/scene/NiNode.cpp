@@ -37,7 +37,7 @@ NiNode::~NiNode() {
 std::uint32_t NiNode::FindChildIndex(const NiAVObject* pkChild) const {
     if (!pkChild) return NiTCountedArray<NiAVObject>::INVALID_INDEX;
     for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
-        if (m_kChildren.GetAt(i) == pkChild) return i;
+        if (m_kChildren.ElementAt(i) == pkChild) return i;
     }
     return NiTCountedArray<NiAVObject>::INVALID_INDEX;
 }

@@ -68,7 +68,7 @@ public:
     std::uint32_t GetChildCapacity() const { return m_kChildren.GetCapacity(); }
     // Null for an empty slot or an index at or beyond the size.
     NiAVObject* GetAt(std::uint32_t uiIndex) const {
-        return uiIndex < m_kChildren.GetSize() ? m_kChildren.GetAt(uiIndex).Get() : nullptr;
+        return uiIndex < m_kChildren.GetSize() ? m_kChildren.ElementAt(uiIndex).Get() : nullptr;
     }
     // Slot index of the child, or NiTArray's INVALID_INDEX.
     std::uint32_t FindChildIndex(const NiAVObject* pkChild) const;

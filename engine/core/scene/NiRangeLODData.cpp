@@ -23,7 +23,7 @@ NiRangeLODData::~NiRangeLODData() {
 void NiRangeLODData::SetRangeCount(std::uint32_t uiCount) {
     if (uiCount == m_uiRangeCount) return;
     Range* pkRanges = uiCount ? new Range[uiCount]() : nullptr;
-    std::copy_n(m_pkRanges, std::min(uiCount, m_uiRangeCount), pkRanges);
+    for (std::uint32_t i = 0; i < std::min(uiCount, m_uiRangeCount); ++i) pkRanges[i] = m_pkRanges[i];
     delete[] m_pkRanges;
     m_pkRanges = pkRanges;
     m_uiRangeCount = uiCount;
@@ -171,5 +171,5 @@ void NiRangeLODData::FillClone(NiRangeLODData* pkClone, NiCloneContext& kContext
     pkClone->m_kCenter = m_kCenter;
     pkClone->m_kWorldCenter = m_kWorldCenter;
     pkClone->SetRangeCount(m_uiRangeCount);
-    std::copy_n(m_pkRanges, m_uiRangeCount, pkClone->m_pkRanges);
+    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) pkClone->m_pkRanges[i] = m_pkRanges[i];
 }

@@ -39,7 +39,7 @@ NiScreenLODData::~NiScreenLODData() {
 void NiScreenLODData::SetProportionCount(std::uint32_t uiCount) {
     if (uiCount == m_uiProportionCount) return;
     float* pfProportions = uiCount ? new float[uiCount]() : nullptr;
-    std::copy_n(m_pfProportions, std::min(uiCount, m_uiProportionCount), pfProportions);
+    for (std::uint32_t i = 0; i < std::min(uiCount, m_uiProportionCount); ++i) pfProportions[i] = m_pfProportions[i];
     delete[] m_pfProportions;
     m_pfProportions = pfProportions;
     m_uiProportionCount = uiCount;
@@ -106,7 +106,7 @@ NiLODData* NiScreenLODData::CopyLODData() const {
     auto* pkCopy = new NiScreenLODData();
     pkCopy->m_kBound = m_kBound;
     pkCopy->SetProportionCount(m_uiProportionCount);
-    std::copy_n(m_pfProportions, m_uiProportionCount, pkCopy->m_pfProportions);
+    for (std::uint32_t i = 0; i < m_uiProportionCount; ++i) pkCopy->m_pfProportions[i] = m_pfProportions[i];
     return pkCopy;
 }
 
@@ -142,7 +142,10 @@ bool NiScreenLODData::EqualsObject(const NiObject* pkOther) const {
         m_uiProportionCount != pkScreen->m_uiProportionCount) {
         return false;
     }
-    return std::equal(m_pfProportions, m_pfProportions + m_uiProportionCount, pkScreen->m_pfProportions);
+    for (std::uint32_t i = 0; i < m_uiProportionCount; ++i) {
+        if (m_pfProportions[i] != pkScreen->m_pfProportions[i]) return false;
+    }
+    return true;
 }
 
 void NiScreenLODData::DescribeFields(NiDescription& kLines) const {
@@ -167,5 +170,5 @@ void NiScreenLODData::FillClone(NiScreenLODData* pkClone, NiCloneContext& kConte
     NiLODData::FillClone(pkClone, kContext);
     pkClone->m_kBound = m_kBound;
     pkClone->SetProportionCount(m_uiProportionCount);
-    std::copy_n(m_pfProportions, m_uiProportionCount, pkClone->m_pfProportions);
+    for (std::uint32_t i = 0; i < m_uiProportionCount; ++i) pkClone->m_pfProportions[i] = m_pfProportions[i];
 }
