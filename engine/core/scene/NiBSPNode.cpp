@@ -1,5 +1,7 @@
 #include "engine/core/scene/NiBSPNode.h"
 
+#include "engine/core/camera/NiCamera.h"
+#include "engine/core/camera/NiCuller.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiCameraView.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -35,6 +37,14 @@ std::uint32_t NiBSPNode::GetCameraSide(const NiCameraView& kCamera) const {
     const float fAlong = m_kWorldPlane.Distance(kCamera.GetWorldDirection());
     if (fAlong < 0.0f) return 2;
     return fAlong > 0.0f ? 1 : 0;
+}
+
+void NiBSPNode::AcceptVisible(NiCuller& kCuller) {
+    const NiCamera* pkCamera = kCuller.GetCamera();
+    const std::uint32_t uiFirst = pkCamera ? GetFirstChildForSide(GetCameraSide(pkCamera->GetCameraView())) : 0;
+    for (std::uint32_t uiSlot : {uiFirst, 1 - uiFirst}) {
+        if (NiAVObject* pkChild = GetAt(uiSlot)) pkChild->SubmitToCuller(kCuller);
+    }
 }
 
 void NiBSPNode::ComputeWorldTransform() {

@@ -28,6 +28,8 @@ public:
     // The slot culling hands over first for that side: 1 for the negative side, else 0.
     static std::uint32_t GetFirstChildForSide(std::uint32_t uiSide) { return uiSide == 2 ? 1 : 0; }
 
+    // Submits the child on the far side of the plane from the culler's camera first.
+    void AcceptVisible(NiCuller& kCuller) override;
     void ComputeWorldTransform() override;
     void PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) override;
 

@@ -1,5 +1,7 @@
 #include "engine/core/scene/NiBillboardNode.h"
 
+#include "engine/core/camera/NiCamera.h"
+#include "engine/core/camera/NiCuller.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiCameraView.h"
@@ -108,6 +110,11 @@ void NiBillboardNode::FaceCamera(const NiCameraView& kCamera) {
     for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
         if (NiAVObject* pkChild = GetAt(i)) pkChild->PropagateUpdate(m_fSavedTime, m_bSavedRunControllers);
     }
+}
+
+void NiBillboardNode::AcceptVisible(NiCuller& kCuller) {
+    if (const NiCamera* pkCamera = kCuller.GetCamera()) FaceCamera(pkCamera->GetCameraView());
+    NiNode::AcceptVisible(kCuller);
 }
 
 void NiBillboardNode::PropagateUpdate(float fTime, bool bRunControllers) {

@@ -47,6 +47,8 @@ public:
     // the culling pass and for viewers. `kWorld` is the unturned world transform.
     NiMat33 ComputeFacingRotation(const NiXform& kWorld, const NiCameraView& kCamera) const;
 
+    // Turns toward the culler's camera, then submits the children.
+    void AcceptVisible(NiCuller& kCuller) override;
     void PropagateUpdate(float fTime, bool bRunControllers) override;
     void PropagateSelectiveUpdate(float fTime) override;
     void PropagateRigidUpdate(float fTime) override;

@@ -1,5 +1,7 @@
 #include "engine/core/scene/NiLODNode.h"
 
+#include "engine/core/camera/NiCamera.h"
+#include "engine/core/camera/NiCuller.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiRangeLODData.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -22,6 +24,11 @@ std::int32_t NiLODNode::SelectLevel(const NiCameraView& kCamera) {
     while (iIndex >= 0 && !GetAt(static_cast<std::uint32_t>(iIndex))) --iIndex;
     m_iIndex = iIndex;
     return m_iIndex;
+}
+
+void NiLODNode::AcceptVisible(NiCuller& kCuller) {
+    if (const NiCamera* pkCamera = kCuller.GetCamera()) SelectLevel(pkCamera->GetCameraView());
+    NiSwitchNode::AcceptVisible(kCuller);
 }
 
 void NiLODNode::ComputeWorldTransform() {

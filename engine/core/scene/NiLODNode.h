@@ -30,6 +30,8 @@ public:
     // children; culling calls it. Returns the active index.
     std::int32_t SelectLevel(const NiCameraView& kCamera);
 
+    // Picks the level for the culler's camera, then submits that child.
+    void AcceptVisible(NiCuller& kCuller) override;
     void ComputeWorldTransform() override;
     void ApplyParentTransform(const NiXform& kParentWorld) override;
 

@@ -242,14 +242,19 @@ void NiNode::ComputeWorldBound() {
     }
 }
 
-// --- Stream --------------------------------------------------------------------------------
-
 void NiNode::AcceptVisible(NiCuller& kCuller) {
-    const std::uint32_t uiCount = m_kChildren.GetSize();
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        if (NiAVObject* pkChild = m_kChildren.GetAt(i)) pkChild->SubmitToCuller(kCuller);
+    // A subtree without any bound has nothing to draw.
+    if (m_kWorldBound.m_fRadius == 0.0f) return;
+    SubmitChildren(kCuller);
+}
+
+void NiNode::SubmitChildren(NiCuller& kCuller) {
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (NiAVObject* pkChild = GetAt(i)) pkChild->SubmitToCuller(kCuller);
     }
 }
+
+// --- Stream --------------------------------------------------------------------------------
 
 void NiNode::ReadFromStream(NiObjectStream& kStream) {
     NiAVObject::ReadFromStream(kStream);

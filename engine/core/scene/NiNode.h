@@ -41,7 +41,7 @@ public:
     void PropagateProperties(NiActiveProperties* pkState) override;
     void PropagateEffects(NiEffectState* pkState) override;
     NiPointer<NiEffectState> GetInheritedEffectState() const override;
-    // Submits every child, in slot order.
+    // Submits every child, in slot order, unless the node has no bound.
     void AcceptVisible(NiCuller& kCuller) override;
 
     // --- Children ----------------------------------------------------------------------
@@ -127,6 +127,8 @@ protected:
     bool HasRoomForChild(bool bFirstEmpty) const;
     // The node's own part of RemoveChild, without the overrides of derived nodes.
     NiPointer<NiAVObject> TakeChildAt(std::uint32_t uiIndex);
+    // Hands every child to the culler, in slot order.
+    void SubmitChildren(NiCuller& kCuller);
     // The child slots handed to the selective pass of a node.
     void SelectiveUpdateChildren(float fTime);
 

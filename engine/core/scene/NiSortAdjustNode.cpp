@@ -1,11 +1,25 @@
 #include "engine/core/scene/NiSortAdjustNode.h"
 
+#include "engine/core/camera/NiCuller.h"
+#include "engine/core/camera/NiVisibleSet.h"
+#include "engine/core/geometry/NiGeometry.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiSortAdjustNode, NiNode);
 
 NiObject* NiSortAdjustNode::CreateObject() {
     return new NiSortAdjustNode();
+}
+
+void NiSortAdjustNode::AcceptVisible(NiCuller& kCuller) {
+    NiVisibleSet* pkSet = kCuller.GetVisibleSet();
+    const std::uint32_t uiFirst = pkSet ? pkSet->GetCount() : 0;
+    NiNode::AcceptVisible(kCuller);
+    // The set may be another one now only if a child swapped it; then nothing is marked.
+    if (!pkSet || kCuller.GetVisibleSet() != pkSet) return;
+    for (std::uint32_t i = uiFirst; i < pkSet->GetCount(); ++i) {
+        if (NiGeometry* pkGeometry = pkSet->GetAt(i)) ApplySortingMode(*pkGeometry);
+    }
 }
 
 void NiSortAdjustNode::ReadFromStream(NiObjectStream& kStream) {

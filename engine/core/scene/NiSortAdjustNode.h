@@ -29,6 +29,9 @@ public:
         kVisible.SetSortBypass(m_iSortingMode == SORTING_OFF);
     }
 
+    // Submits the children like any node, then marks what they added to the visible set.
+    void AcceptVisible(NiCuller& kCuller) override;
+
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void ReadFromStream(NiObjectStream& kStream) override;
     void ResolveLinks(NiObjectStream& kStream) override;

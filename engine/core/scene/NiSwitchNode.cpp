@@ -55,6 +55,10 @@ NiAVObject* NiSwitchNode::CatchUpActiveChild() {
     return pkChild;
 }
 
+void NiSwitchNode::AcceptVisible(NiCuller& kCuller) {
+    if (NiAVObject* pkChild = CatchUpActiveChild()) pkChild->SubmitToCuller(kCuller);
+}
+
 // --- Children ------------------------------------------------------------------------------
 
 bool NiSwitchNode::AddChild(NiAVObject* pkChild, bool bFirstEmpty) {

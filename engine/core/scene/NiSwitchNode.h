@@ -47,6 +47,8 @@ public:
     NiPointer<NiAVObject> RemoveChildAt(std::uint32_t uiIndex) override;
     NiPointer<NiAVObject> ReplaceChildAt(std::uint32_t uiIndex, NiAVObject* pkChild) override;
 
+    // Submits the active child alone, caught up first, whatever the update mode.
+    void AcceptVisible(NiCuller& kCuller) override;
     void RunControllers(float fTime) override;
     void CaptureModelBound() override;
     void PropagateUpdate(float fTime, bool bRunControllers) override;
