@@ -62,6 +62,8 @@
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/skin/NiSkinPartition.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/texture/NiSourceCubeMap.h"
+#include "engine/core/texture/NiSourceTexture.h"
 
 #include <iterator>
 
@@ -121,6 +123,8 @@ const Creator kCreators[] = {
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
     {"NiSkinPartition", &NiSkinPartition::CreateObject},
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
+    {"NiSourceTexture", &NiSourceTexture::CreateForStream},
+    {"NiSourceCubeMap", &NiSourceCubeMap::CreateForStream},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},
@@ -154,6 +158,7 @@ void NiCoreLibrary::Startup() {
     NiObjectStream::CreateRegistry();
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
 
+    NiTexture::SetFallbackFormat(NiTexelFormat::R8G8B8A8);
     NiSqrtTable();
     NiSelectPointTransforms();
 }
@@ -167,6 +172,7 @@ void NiCoreLibrary::Shutdown() {
     NiBasicImageConverter::SetGlobal(nullptr);
     NiObjectStream::DestroyRegistry();
     NiRenderer::ClearRendererPointer();
+    NiTexture::ReleaseFallbackPixelData();
 
     // Freeing the blocks under a map or list still alive would leave it on freed nodes;
     // the pool then stays until the next shut-down finds it unused.

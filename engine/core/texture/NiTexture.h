@@ -6,6 +6,9 @@
 #include "engine/core/object/NiObjectNET.h"
 #include "engine/core/system/NiSystem.h"
 
+class NiPixelData;
+class NiTexelFormat;
+
 #include <cstdint>
 
 // How a texture would like the renderer to store it.
@@ -51,6 +54,8 @@ public:
     virtual std::uint32_t GetWidth() const = 0;
     virtual std::uint32_t GetHeight() const = 0;
 
+    void DescribeFields(NiDescription& kLines) const override;
+
     const NiTexturePrefs& GetPrefs() const { return m_kPrefs; }
     void SetPrefs(const NiTexturePrefs& kPrefs) { m_kPrefs = kPrefs; }
 
@@ -62,6 +67,40 @@ public:
     static NiTexture* GetListHead() { return ms_pkHead; }
     NiTexture* GetListNext() const { return m_pkNext; }
     static NiEngineLock& GetListLock();
+
+    // --- Mipmaps by default ----------------------------------------------------------
+    // Whether textures whose mipmap preference is the default get a mipmap chain.
+    static bool GetMipmapByDefault() { return ms_bMipmapByDefault; }
+    static void SetMipmapByDefault(bool bMipmap) { ms_bMipmapByDefault = bMipmap; }
+    // The setting for a texture file: off for gradient ramps, whose file names begin with
+    // "Grad." in any letter case, on otherwise. Only the name counts, not the folders
+    // before it.
+    static bool MipmapByDefaultForFile(const char* pcPath);
+
+    // --- Fallback images ---------------------------------------------------------------
+    // Identifiers of the images a renderer shows in place of a texture it cannot build.
+    enum FallbackId : std::uint32_t {
+        FALLBACK_1 = 0x80000001,
+        FALLBACK_CUBE_2 = 0x80000002,
+        FALLBACK_3 = 0x80000003,
+        FALLBACK_NO_FORMAT = 0x80000004,
+        FALLBACK_NO_PIXELS = 0x80000005,
+        FALLBACK_NOT_POWER_OF_TWO = 0x80000006,
+        FALLBACK_CUBE_NO_FORMAT = 0x80000007,
+        FALLBACK_CUBE_NO_PIXELS = 0x80000008,
+        FALLBACK_CUBE_NOT_SQUARE = 0x80000009,
+    };
+    static constexpr std::uint32_t FALLBACK_COUNT = 10;
+    static constexpr std::uint32_t FALLBACK_SIDE = 32;
+
+    // A 32 x 32 checkerboard of 16-pixel squares in the fallback format, made on first
+    // request and kept; null for an identifier without the top bit and for one whose
+    // other bits are 10 or more. The cache holds the reference.
+    static NiPixelData* GetFallbackPixelData(const NiTexture* pkTexture, std::uint32_t uiIdentifier);
+    // Also releases every cached image, which the old format made.
+    static void SetFallbackFormat(const NiTexelFormat& kFormat);
+    static const NiTexelFormat& GetFallbackFormat();
+    static void ReleaseFallbackPixelData();
 
 protected:
     void FillClone(NiTexture* pkClone, NiCloneContext& kContext);
@@ -75,4 +114,5 @@ private:
 
     static NiTexture* ms_pkHead;
     static NiTexture* ms_pkTail;
+    static bool ms_bMipmapByDefault;
 };
