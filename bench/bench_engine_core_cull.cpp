@@ -24,6 +24,8 @@ constexpr std::uint32_t kLeaves = kGroups * kLeavesPerGroup;
 struct Scene {
     NiPointer<NiNode> m_spRoot = new NiNode();
     NiPointer<NiCamera> m_spCamera = new NiCamera();
+    // High above the square looking down: every leaf is in view.
+    NiPointer<NiCamera> m_spOverview = new NiCamera();
     NiPointer<NiTriShapeData> m_spData;
     std::vector<NiSphereBound> m_kBounds;
 
@@ -47,6 +49,10 @@ struct Scene {
         m_spCamera->SetTranslate(NiVec3(0, 0, 60));
         m_spCamera->RefreshWorld(0.0f, false);
         m_spCamera->AimAt(NiVec3(50, 40, 0), NiVec3(0, 0, 1));
+        m_spOverview->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 2000.0f, false));
+        m_spOverview->SetTranslate(NiVec3(0, 0, 500));
+        m_spOverview->RefreshWorld(0.0f, false);
+        m_spOverview->AimAt(NiVec3(0, 0, 0), NiVec3(0, 1, 0));
         for (std::uint32_t g = 0; g < kGroups; ++g) {
             const auto* pkGroup = static_cast<const NiNode*>(m_spRoot->GetAt(g));
             for (std::uint32_t i = 0; i < kLeavesPerGroup; ++i) m_kBounds.push_back(pkGroup->GetAt(i)->GetWorldBound());
@@ -61,23 +67,25 @@ Scene& SharedScene() {
 
 void BM_CullScene(benchmark::State& kState) {
     Scene& kScene = SharedScene();
+    NiCamera* pkCamera = kState.range(0) ? kScene.m_spOverview : kScene.m_spCamera;
     NiVisibleSet kSet(kLeaves, 1024);
     NiCuller kCuller(&kSet);
     for (auto _ : kState) {
         kSet.RemoveAll();
-        kCuller.Cull(kScene.m_spCamera, kScene.m_spRoot, nullptr);
+        kCuller.Cull(pkCamera, kScene.m_spRoot, nullptr);
         benchmark::DoNotOptimize(kSet.GetCount());
     }
     kState.counters["visible"] = static_cast<double>(kSet.GetCount());
     kState.SetItemsProcessed(static_cast<std::int64_t>(kState.iterations()) * kLeaves);
 }
-BENCHMARK(BM_CullScene)->Unit(benchmark::kMillisecond);
+// Argument 0: a view across part of the scene; 1: the whole scene in view.
+BENCHMARK(BM_CullScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every bound against every plane: what culling costs without a hierarchy to skip work.
 void BM_PlainSphereTests(benchmark::State& kState) {
     Scene& kScene = SharedScene();
     NiPlaneEq akPlanes[NiCuller::MAX_PLANES];
-    NiCuller::ComputePlanes(*kScene.m_spCamera, akPlanes);
+    NiCuller::ComputePlanes(kState.range(0) ? *kScene.m_spOverview : *kScene.m_spCamera, akPlanes);
     std::vector<const NiSphereBound*> kVisible(kLeaves);
     for (auto _ : kState) {
         std::uint32_t uiCount = 0;
@@ -96,6 +104,6 @@ void BM_PlainSphereTests(benchmark::State& kState) {
     }
     kState.SetItemsProcessed(static_cast<std::int64_t>(kState.iterations()) * kLeaves);
 }
-BENCHMARK(BM_PlainSphereTests)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSphereTests)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -249,8 +249,9 @@ void NiNode::AcceptVisible(NiCuller& kCuller) {
 }
 
 void NiNode::SubmitChildren(NiCuller& kCuller) {
-    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
-        if (NiAVObject* pkChild = GetAt(i)) pkChild->SubmitToCuller(kCuller);
+    const std::uint32_t uiCount = m_kChildren.GetSize();
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (NiAVObject* pkChild = m_kChildren.ElementAt(i).Get()) pkChild->SubmitToCuller(kCuller);
     }
 }
 
