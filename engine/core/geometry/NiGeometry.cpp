@@ -2,9 +2,13 @@
 
 #include "engine/core/camera/NiCuller.h"
 #include "engine/core/camera/NiVisibleSet.h"
+#include "engine/core/effects/NiDynamicEffect.h"
+#include "engine/core/effects/NiEffectState.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiTimeController.h"
+#include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/shader/NiShaderRegistry.h"
 #include "engine/core/skin/NiSkinInstance.h"
@@ -19,6 +23,39 @@ NiGeometry::~NiGeometry() {
     m_spModelData.Release();
     m_spShader.Release();
     m_spSkinInstance.Release();
+    m_spEffectState.Release();
+    m_spPropertyState.Release();
+}
+
+NiActiveProperties* NiGeometry::GetActiveProperties() const {
+    return m_spPropertyState;
+}
+
+NiEffectState* NiGeometry::GetEffectState() const {
+    return m_spEffectState;
+}
+
+void NiGeometry::PropagateProperties(NiActiveProperties* pkState) {
+    if (pkState) m_spPropertyState = ApplyProperties(pkState, true);
+}
+
+void NiGeometry::PropagateEffects(NiEffectState* pkState) {
+    if (!pkState || !KeepsLightsOnly() ||
+        (!pkState->GetProjLightList() && !pkState->GetProjShadowList() && !pkState->GetEnvironmentMap() &&
+         !pkState->GetFogMap())) {
+        m_spEffectState = pkState;
+        return;
+    }
+    NiPointer<NiEffectState> spLights = new NiEffectState();
+    for (const NiEffectState::Entry* pkEntry = pkState->GetLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
+        spLights->AddEffect(pkEntry->GetEffect());
+    }
+    m_spEffectState = spLights;
+}
+
+void NiGeometry::ReleaseRendererData(NiRenderer* pkRenderer) {
+    NiAVObject::ReleaseRendererData(pkRenderer);
+    if (pkRenderer && m_spModelData) pkRenderer->DropGeometryData(m_spModelData);
 }
 
 void NiGeometry::SetModelData(NiGeometryData* pkData) {
@@ -50,7 +87,8 @@ void NiGeometry::ComputeDataConsistency(bool) {
     m_spModelData->SetConsistency(usConsistency);
 }
 
-void NiGeometry::PrepareToDraw() {
+void NiGeometry::PrepareToDraw(NiRenderer* pkRenderer) {
+    if (pkRenderer) pkRenderer->StartBatch(m_spPropertyState, m_spEffectState);
     for (NiTimeController* pkController = GetControllers(); pkController;
          pkController = pkController->GetNextController()) {
         pkController->ApplyDeferred();

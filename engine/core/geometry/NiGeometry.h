@@ -2,8 +2,10 @@
 // A drawable leaf of the scene graph: its vertex data live in a separate, shareable
 // NiGeometryData (clones share it), and it may name the shader it is to be drawn with.
 
+#include "engine/core/effects/NiEffectState.h"
 #include "engine/core/geometry/NiGeometryData.h"
 #include "engine/core/object/NiPointer.h"
+#include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/shader/NiShader.h"
 
@@ -29,6 +31,10 @@ public:
     // Static unless a controller of the leaf drives its vertices (then volatile).
     virtual void ComputeDataConsistency(bool bAssumeHardwareSkinning);
 
+    // The properties and dynamic effects the leaf is drawn with, as last propagated.
+    NiActiveProperties* GetActiveProperties() const;
+    NiEffectState* GetEffectState() const;
+
     NiGeometryData* GetModelData() const { return m_spModelData; }
     // The skin instance, when the leaf is skinned.
     NiObject* GetSkinInstance() const { return m_spSkinInstance; }
@@ -42,6 +48,12 @@ public:
     // vertices, then the bound. With bApply the transform is given in the parent's space.
     void PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) override;
     void ComputeUpdateFlags(bool& rbSelective, bool bSelectiveTransforms, bool& rbRigid) override;
+    // Keeps the given state, or a copy with the leaf's own properties in their slots.
+    void PropagateProperties(NiActiveProperties* pkState) override;
+    // Triangle kinds keep the given state; other kinds keep only its lights (see
+    // KeepLightsOnly).
+    void PropagateEffects(NiEffectState* pkState) override;
+    void ReleaseRendererData(NiRenderer* pkRenderer) override;
     // The model bound moved by the world transform.
     void ComputeWorldBound() override;
     // To the culler's receiver when it has one, else into its visible set.
@@ -64,9 +76,15 @@ protected:
 
     // The copy shares this leaf's data; then NiAVObject's members are copied.
     void FillClone(NiGeometry* pkClone, NiCloneContext& kContext);
-    // What every kind does before drawing: the controllers' deferred work.
-    void PrepareToDraw();
+    // What every kind does before drawing: the controllers' deferred work, and the
+    // leaf's states handed to the renderer as its current ones.
+    void PrepareToDraw(NiRenderer* pkRenderer);
+    // Lines and particles draw with lights only: a state holding projected lights or
+    // shadows, an environment map or a fog map is replaced by one with just its lights.
+    virtual bool KeepsLightsOnly() const { return true; }
 
+    NiPointer<NiActiveProperties> m_spPropertyState;
+    NiPointer<NiEffectState> m_spEffectState;
     NiPointer<NiGeometryData> m_spModelData;
     NiPointer<NiObject> m_spSkinInstance;
     NiPointer<NiShader> m_spShader;

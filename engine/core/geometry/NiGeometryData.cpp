@@ -2,6 +2,7 @@
 
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
 #include "engine/core/object/NiDescribe.h"
+#include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/stream/NiStreamGroup.h"
 
@@ -51,6 +52,7 @@ NiGeometryData::NiGeometryData(std::uint16_t usVertices, NiVec3* pkVertex, NiVec
 }
 
 NiGeometryData::~NiGeometryData() {
+    NiRenderer::DropGeometryDataOf(this);
     m_spAdditionalGeomData.Release();
     FreeAllArrays();
 }

@@ -10,7 +10,7 @@ NiObject* NiLines::CreateObject() {
 }
 
 void NiLines::RenderImmediate(NiRenderer* pkRenderer) {
-    PrepareToDraw();
+    PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawLines(this);
 }
 

@@ -10,7 +10,7 @@ NiObject* NiParticles::CreateObject() {
 }
 
 void NiParticles::RenderImmediate(NiRenderer* pkRenderer) {
-    PrepareToDraw();
+    PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawParticles(this);
 }
 

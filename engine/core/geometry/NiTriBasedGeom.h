@@ -18,6 +18,9 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 protected:
+    // Triangles are drawn with every effect that reaches them.
+    bool KeepsLightsOnly() const override { return false; }
+
     NiTriBasedGeom() = default;
     explicit NiTriBasedGeom(NiTriBasedGeomData* pkData) : NiGeometry(pkData) {}
 };

@@ -10,7 +10,7 @@ NiObject* NiTriShape::CreateObject() {
 }
 
 void NiTriShape::RenderImmediate(NiRenderer* pkRenderer) {
-    PrepareToDraw();
+    PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawTriShape(this);
 }
 

@@ -10,7 +10,7 @@ NiObject* NiTriStrips::CreateObject() {
 }
 
 void NiTriStrips::RenderImmediate(NiRenderer* pkRenderer) {
-    PrepareToDraw();
+    PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawTriStrips(this);
 }
 

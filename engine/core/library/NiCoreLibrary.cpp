@@ -1,5 +1,6 @@
 #include "engine/core/library/NiCoreLibrary.h"
 
+#include "engine/core/accumulators/NiAlphaAccumulator.h"
 #include "engine/core/camera/NiCamera.h"
 #include "engine/core/containers/NiTNodePool.h"
 #include "engine/core/effects/NiAmbientLight.h"
@@ -83,6 +84,7 @@ struct Creator {
 // its line here, in this order.
 const Creator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
+    {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
     {"NiAmbientLight", &NiAmbientLight::CreateObject},
     {"NiAutoNormalParticles", &NiParticles::CreateObject},
@@ -92,6 +94,7 @@ const Creator kCreators[] = {
     {"NiBinaryExtraData", &NiBinaryExtraData::CreateObject},
     {"NiBooleanExtraData", &NiBooleanExtraData::CreateObject},
     {"NiCamera", &NiCamera::CreateObject},
+    {"NiClusterAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiCollisionSwitch", &NiNode::CreateCollisionSwitchForStream},
     {"NiColorExtraData", &NiColorExtraData::CreateObject},
     {"NiDefaultAVObjectPalette", &NiDefaultAVObjectPalette::CreateObject},
