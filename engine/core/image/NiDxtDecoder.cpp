@@ -81,14 +81,44 @@ void NiDxtDecoder::DecodeDxt5Block(const std::uint8_t* pucBlock, std::uint8_t* p
     for (std::uint32_t i = 0; i < BLOCK_TEXELS; ++i) pucTexels[i * 4 + 3] = aucAlpha[(ulIndices >> (3 * i)) & 7];
 }
 
+namespace {
+
+// One level of one face, the block scheme a template argument so that it inlines.
+template <BlockFunction Block, std::uint32_t BlockBytes>
+void DecodeLevel(const std::uint8_t* pucBlock, std::uint8_t* pucOut, std::uint32_t uiWidth, std::uint32_t uiHeight) {
+    const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * 4;
+    std::uint8_t aucTexels[NiDxtDecoder::BLOCK_TEXELS * 4];
+    for (std::uint32_t y = 0; y < uiHeight; y += 4) {
+        const std::uint32_t uiRows = std::min(4u, uiHeight - y);
+        for (std::uint32_t x = 0; x < uiWidth; x += 4, pucBlock += BlockBytes) {
+            Block(pucBlock, aucTexels);
+            // Blocks at the right and bottom edges are copied only as far as the level
+            // reaches.
+            const std::size_t uiColumns = std::min(4u, uiWidth - x) * 4u;
+            std::uint8_t* pucTarget = pucOut + y * uiRowBytes + static_cast<std::size_t>(x) * 4;
+            if (uiRows == 4 && uiColumns == 16) {
+                std::memcpy(pucTarget, aucTexels, 16);
+                std::memcpy(pucTarget + uiRowBytes, aucTexels + 16, 16);
+                std::memcpy(pucTarget + 2 * uiRowBytes, aucTexels + 32, 16);
+                std::memcpy(pucTarget + 3 * uiRowBytes, aucTexels + 48, 16);
+                continue;
+            }
+            for (std::uint32_t r = 0; r < uiRows; ++r) {
+                std::memcpy(pucTarget + r * uiRowBytes, aucTexels + r * 16, uiColumns);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 NiPointer<NiPixelData> NiDxtDecoder::Decode(const NiPixelData& kSource) const {
-    const NiTexelFormat& kFormat = kSource.GetPixelFormat();
-    BlockFunction pfnBlock = nullptr;
-    std::uint32_t uiBlockBytes = 16;
-    switch (kFormat.m_iFormat) {
-        case NiTexelFormat::FORMAT_DXT1: pfnBlock = &DecodeDxt1Block; uiBlockBytes = 8; break;
-        case NiTexelFormat::FORMAT_DXT3: pfnBlock = &DecodeDxt3Block; break;
-        case NiTexelFormat::FORMAT_DXT5: pfnBlock = &DecodeDxt5Block; break;
+    using LevelFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::uint32_t, std::uint32_t);
+    LevelFunction pfnLevel = nullptr;
+    switch (kSource.GetPixelFormat().m_iFormat) {
+        case NiTexelFormat::FORMAT_DXT1: pfnLevel = &DecodeLevel<&DecodeDxt1Block, 8>; break;
+        case NiTexelFormat::FORMAT_DXT3: pfnLevel = &DecodeLevel<&DecodeDxt3Block, 16>; break;
+        case NiTexelFormat::FORMAT_DXT5: pfnLevel = &DecodeLevel<&DecodeDxt5Block, 16>; break;
         default: return nullptr;
     }
     const std::uint32_t uiLevels = kSource.GetNumMipmapLevels();
@@ -104,28 +134,9 @@ NiPointer<NiPixelData> NiDxtDecoder::Decode(const NiPixelData& kSource) const {
             return nullptr;
         }
     }
-
-    std::uint8_t aucTexels[BLOCK_TEXELS * 4];
     for (std::uint32_t f = 0; f < uiFaces; ++f) {
         for (std::uint32_t i = 0; i < uiLevels; ++i) {
-            const std::uint32_t uiWidth = spImage->GetWidth(i);
-            const std::uint32_t uiHeight = spImage->GetHeight(i);
-            const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * 4;
-            const std::uint8_t* pucBlock = kSource.GetPixels(i, f);
-            std::uint8_t* pucOut = spImage->GetPixels(i, f);
-            for (std::uint32_t y = 0; y < uiHeight; y += 4) {
-                const std::uint32_t uiRows = std::min(4u, uiHeight - y);
-                for (std::uint32_t x = 0; x < uiWidth; x += 4, pucBlock += uiBlockBytes) {
-                    pfnBlock(pucBlock, aucTexels);
-                    // Blocks at the right and bottom edges are copied only as far as the
-                    // level reaches.
-                    const std::size_t uiColumns = std::min(4u, uiWidth - x) * 4u;
-                    std::uint8_t* pucTarget = pucOut + y * uiRowBytes + static_cast<std::size_t>(x) * 4;
-                    for (std::uint32_t r = 0; r < uiRows; ++r) {
-                        std::memcpy(pucTarget + r * uiRowBytes, aucTexels + r * 16, uiColumns);
-                    }
-                }
-            }
+            pfnLevel(kSource.GetPixels(i, f), spImage->GetPixels(i, f), spImage->GetWidth(i), spImage->GetHeight(i));
         }
     }
     return spImage;

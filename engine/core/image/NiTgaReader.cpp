@@ -86,6 +86,21 @@ NiPalette::PaletteEntry MapEntry(const std::uint8_t* pucEntry, std::uint32_t uiB
     }
 }
 
+// Blue, green, red (and alpha) into red, green, blue (and alpha) in place. Whole 32-bit
+// pixels exchange their bytes with shifts, which the compiler turns into vector code.
+void SwapRedAndBlue(std::uint8_t* pucRow, std::uint32_t uiWidth, std::uint32_t uiStride) {
+    if (uiStride == 4) {
+        for (std::uint32_t x = 0; x < uiWidth; ++x, pucRow += 4) {
+            std::uint32_t uiPixel;
+            std::memcpy(&uiPixel, pucRow, 4);
+            uiPixel = (uiPixel & 0xFF00FF00u) | (uiPixel & 0xFFu) << 16 | (uiPixel >> 16 & 0xFFu);
+            std::memcpy(pucRow, &uiPixel, 4);
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < uiWidth; ++x, pucRow += uiStride) std::swap(pucRow[0], pucRow[2]);
+}
+
 // Converts one file row into image row `uiRow`; false for a colour index outside the map.
 bool ConvertRow(RowKind eKind, const std::uint8_t* pucIn, std::uint8_t* pucImage, std::size_t uiImageBytes,
                 std::uint32_t uiWidth, std::uint32_t uiRow, std::uint32_t uiFirst, std::uint32_t uiMapLength) {
@@ -140,7 +155,7 @@ bool ConvertRow(RowKind eKind, const std::uint8_t* pucIn, std::uint8_t* pucImage
             const std::uint32_t uiStride = eKind == RowKind::Bgr ? 3 : 4;
             std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth * uiStride;
             std::memcpy(pucOut, pucIn, static_cast<std::size_t>(uiWidth) * uiStride);
-            for (std::uint32_t x = 0; x < uiWidth; ++x, pucOut += uiStride) std::swap(pucOut[0], pucOut[2]);
+            SwapRedAndBlue(pucOut, uiWidth, uiStride);
             return true;
         }
     }
@@ -265,7 +280,7 @@ NiPointer<NiPixelData> NiTgaReader::DecodeFile(NiByteStream& kFile, NiPixelData*
             const std::uint32_t uiRow = bTopDown ? r : uiHeight - 1 - r;
             std::uint8_t* pucRow = pucImage + uiRow * uiRowBytes;
             if (!kInput.Read(pucRow, uiRowBytes)) return nullptr;
-            for (std::size_t x = 0; x < uiRowBytes; x += uiUnitBytes) std::swap(pucRow[x], pucRow[x + 2]);
+            SwapRedAndBlue(pucRow, uiWidth, uiUnitBytes);
         }
     } else {
         std::vector<std::uint8_t> kRow(uiRowBytes);
