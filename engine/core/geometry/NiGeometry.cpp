@@ -55,7 +55,12 @@ void NiGeometry::PropagateEffects(NiEffectState* pkState) {
 
 void NiGeometry::ReleaseRendererData(NiRenderer* pkRenderer) {
     NiAVObject::ReleaseRendererData(pkRenderer);
-    if (pkRenderer && m_spModelData) pkRenderer->DropGeometryData(m_spModelData);
+    if (!pkRenderer) return;
+    if (m_spModelData) pkRenderer->DropGeometryData(m_spModelData);
+    if (auto* pkSkin = NiDynamicCast<NiSkinInstance>(static_cast<NiObject*>(m_spSkinInstance))) {
+        pkRenderer->DropSkinInstanceData(pkSkin);
+        if (NiSkinPartition* pkPartition = pkSkin->GetSkinPartition()) pkRenderer->DropSkinPartitionData(pkPartition);
+    }
 }
 
 void NiGeometry::SetModelData(NiGeometryData* pkData) {
@@ -71,7 +76,7 @@ void NiGeometry::RecomputeNormals() {
     if (m_spModelData) m_spModelData->RecomputeNormals();
 }
 
-void NiGeometry::ComputeDataConsistency(bool) {
+void NiGeometry::ComputeDataConsistency(bool bAssumeHardwareSkinning) {
     if (!m_spModelData) return;
     std::uint16_t usConsistency = NiGeometryData::STATIC;
     for (NiTimeController* pkController = GetControllers(); pkController;
@@ -81,9 +86,18 @@ void NiGeometry::ComputeDataConsistency(bool) {
             break;
         }
     }
-    // Skinned leaves deform every frame unless the hardware does it from a partition;
-    // until the skinning data exists a skinned leaf is taken as deforming.
-    if (m_spSkinInstance) usConsistency = NiGeometryData::VOLATILE;
+    // A skinned leaf's vertices are rewritten every frame unless the hardware skins them
+    // from a partition.
+    if (const auto* pkSkin = NiDynamicCast<NiSkinInstance>(static_cast<NiObject*>(m_spSkinInstance))) {
+        if (!pkSkin->GetSkinPartition()) {
+            usConsistency = NiGeometryData::VOLATILE;
+        } else if (!bAssumeHardwareSkinning) {
+            const NiRenderer* pkRenderer = NiRenderer::GetRenderer();
+            if (pkRenderer && !(pkRenderer->GetCapabilityBits() & NiRenderer::CAPS_HARDWARESKINNING)) {
+                usConsistency = NiGeometryData::VOLATILE;
+            }
+        }
+    }
     m_spModelData->SetConsistency(usConsistency);
 }
 

@@ -22,9 +22,9 @@
 #include "engine/core/extradata/NiVectorExtraData.h"
 #include "engine/core/extradata/NiVertWeightsExtraData.h"
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
-#include "engine/core/image/NiBasicImageConverter.h"
 #include "engine/core/geometry/NiLines.h"
 #include "engine/core/geometry/NiLinesData.h"
+#include "engine/core/geometry/NiParticleMeshes.h"
 #include "engine/core/geometry/NiParticles.h"
 #include "engine/core/geometry/NiParticlesData.h"
 #include "engine/core/geometry/NiTriShape.h"
@@ -32,6 +32,7 @@
 #include "engine/core/geometry/NiTriShapeDynamicData.h"
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/geometry/NiTriStripsData.h"
+#include "engine/core/image/NiBasicImageConverter.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/math/NiProcessor.h"
 #include "engine/core/pixels/NiPalette.h"
@@ -111,8 +112,10 @@ const Creator kCreators[] = {
     {"NiLinesData", &NiLinesData::CreateObject},
     {"NiMaterialProperty", &NiMaterialProperty::CreateObject},
     {"NiNode", &NiNode::CreateForStream},
-    {"NiParticles", &NiParticles::CreateObject},
     {"NiPalette", &NiPalette::CreateObject},
+    {"NiParticleMeshes", &NiParticleMeshes::CreateObject},
+    {"NiParticleMeshesData", &NiParticleMeshesData::CreateObject},
+    {"NiParticles", &NiParticles::CreateObject},
     {"NiParticlesData", &NiParticlesData::CreateObject},
     {"NiPixelData", &NiPixelData::CreateObject},
     {"NiPointLight", &NiPointLight::CreateObject},
@@ -126,8 +129,8 @@ const Creator kCreators[] = {
     {"NiSkinInstance", &NiSkinInstance::CreateObject},
     {"NiSkinPartition", &NiSkinPartition::CreateObject},
     {"NiSortAdjustNode", &NiSortAdjustNode::CreateObject},
-    {"NiSourceTexture", &NiSourceTexture::CreateForStream},
     {"NiSourceCubeMap", &NiSourceCubeMap::CreateForStream},
+    {"NiSourceTexture", &NiSourceTexture::CreateForStream},
     {"NiSpecularProperty", &NiSpecularProperty::CreateObject},
     {"NiSpotLight", &NiSpotLight::CreateObject},
     {"NiStencilProperty", &NiStencilProperty::CreateObject},

@@ -7,6 +7,8 @@
 #include "engine/core/object/NiTimeController.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/shader/NiShaderRegistry.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
@@ -149,10 +151,26 @@ TEST_F(NiGeometryTest, ConsistencyFollowsTheControllersAndParticlesAreAlwaysVola
     spParticles->ComputeDataConsistency(false);
     EXPECT_EQ(spParticles->GetModelData()->GetConsistency(), NiGeometryData::VOLATILE);
 
+}
+
+TEST_F(NiGeometryTest, SkinnedLeavesAreStaticOnlyWhenTheHardwareSkinsThemFromAPartition) {
     NiPointer<NiTriShape> spSkinned = Triangle();
-    spSkinned->SetSkinInstance(new NiNode());
+    auto* pkSkin = new NiSkinInstance();
+    spSkinned->SetSkinInstance(pkSkin);
     spSkinned->ComputeDataConsistency(true);
     EXPECT_EQ(spSkinned->GetModelData()->GetConsistency(), NiGeometryData::VOLATILE);
+
+    pkSkin->SetSkinPartition(new NiSkinPartition());
+    spSkinned->ComputeDataConsistency(false);
+    EXPECT_EQ(spSkinned->GetModelData()->GetConsistency(), NiGeometryData::STATIC);
+    {
+        // The recording renderer cannot skin in hardware.
+        test_support::RecordingRenderer kRenderer;
+        spSkinned->ComputeDataConsistency(true);
+        EXPECT_EQ(spSkinned->GetModelData()->GetConsistency(), NiGeometryData::STATIC);
+        spSkinned->ComputeDataConsistency(false);
+        EXPECT_EQ(spSkinned->GetModelData()->GetConsistency(), NiGeometryData::VOLATILE);
+    }
 }
 
 TEST_F(NiGeometryTest, EachKindDrawsThroughItsOwnRendererCallOnlyWhileTheRendererCanDraw) {

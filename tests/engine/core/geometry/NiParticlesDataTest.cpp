@@ -1,6 +1,9 @@
 #include "engine/core/geometry/NiDynamicLinesData.h"
 #include "engine/core/geometry/NiLinesData.h"
 #include "engine/core/geometry/NiPSysData.h"
+#include "engine/core/geometry/NiParticleMeshes.h"
+#include "engine/core/geometry/NiParticleMeshesData.h"
+#include "engine/core/scene/NiNode.h"
 #include "engine/core/geometry/NiParticlesData.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -193,6 +196,36 @@ TEST_F(NiParticlesDataTest, LinesWithoutFlagsJoinSeparatePairsAndDynamicLinesKee
     spDynamic->SetActiveVertexCount(10);
     EXPECT_EQ(spDynamic->GetActiveVertexCount(), 10);
     EXPECT_TRUE(spDynamic->HasExactType(NiLinesData::ms_kTypeObject));
+}
+
+TEST_F(NiParticlesDataTest, ParticleMeshesFollowTheirParticlesThroughRemovalAndUpdates) {
+    NiPointer<NiParticleMeshesData> spData = new NiParticleMeshesData();
+    auto* pkVertex = new NiVec3[4]{NiVec3(1, 0, 0), NiVec3(2, 0, 0), NiVec3(3, 0, 0), NiVec3(4, 0, 0)};
+    spData->ReplaceArrays(4, pkVertex, nullptr, nullptr, nullptr, 0, 0);
+    spData->SetSizes(Floats({1, 2, 3, -4}));
+    spData->SetRadii(Floats({0.5f, 0.5f, 0.5f, 0.5f}));
+    spData->SetActiveVertexCount(4);
+    std::vector<NiAVObject*> kMeshes;
+    for (int i = 0; i < 4; ++i) {
+        kMeshes.push_back(new NiNode());
+        spData->GetContainerNode()->AddChild(kMeshes.back());
+    }
+
+    spData->RemoveParticle(1);
+    NiNode* pkNode = spData->GetContainerNode();
+    EXPECT_EQ(pkNode->GetAt(1), kMeshes[3]);
+    EXPECT_EQ(pkNode->GetAt(3), nullptr);
+    EXPECT_EQ(spData->GetVertices()[1].x, 4.0f);
+    spData->SetActiveVertexCount(2);
+    EXPECT_EQ(pkNode->GetAt(2), nullptr);
+    EXPECT_EQ(pkNode->GetChildCount(), 2u);
+
+    NiPointer<NiParticleMeshes> spLeaf = new NiParticleMeshes(spData);
+    spLeaf->SetTranslate(NiVec3(0, 10, 0));
+    spLeaf->RefreshWorld(0.0f, false);
+    EXPECT_EQ(kMeshes[3]->GetTranslate(), NiVec3(4, 0, 0));
+    EXPECT_EQ(kMeshes[3]->GetScale(), 2.0f);  // |size x radius|
+    EXPECT_EQ(kMeshes[3]->GetWorldTranslate(), NiVec3(4, 10, 0));
 }
 
 }  // namespace
