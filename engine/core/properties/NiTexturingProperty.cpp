@@ -3,6 +3,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiDescribeEnum.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/texture/NiSourceTexture.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -216,6 +217,10 @@ void NiTexturingProperty::CreateDefault() {
 
 void NiTexturingProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
+}
+
+NiTexturingProperty::NiTexturingProperty(NiPixelData* pkPixelData) {
+    m_apkMaps[BASE_INDEX] = new Map(NiSourceTexture::CreateFromPixelData(pkPixelData), 0);
 }
 
 NiTexturingProperty::~NiTexturingProperty() {

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class NiPixelData;
+
 class NiTexturingProperty : public NiProperty {
 public:
     NI_DECLARE_TYPE
@@ -150,6 +152,9 @@ public:
     };
 
     NiTexturingProperty() = default;
+    // A base map over a new source texture of the image, with the default preferences;
+    // the map has no texture when the renderer cannot build one.
+    explicit NiTexturingProperty(NiPixelData* pkPixelData);
     ~NiTexturingProperty() override;
 
     std::uint32_t GetPropertyType() const override { return TEXTURING; }

@@ -2,6 +2,8 @@
 
 #include "engine/core/accumulators/NiAccumulator.h"
 #include "engine/core/camera/NiCamera.h"
+#include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "platform/PlatformMessage.h"
@@ -182,6 +184,16 @@ bool NiRenderer::ReservedHook(void*) {
 void NiRenderer::StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {
     m_pkCurrentProperties = pkProperties;
     m_pkCurrentEffects = pkEffects;
+}
+
+void NiRenderer::QueueShapeForBatch(NiTriShape* pkShape) {
+    if (pkShape && QueueForBatch(pkShape->GetActiveProperties(), pkShape->GetEffectState())) DrawTriShape(pkShape);
+}
+
+void NiRenderer::QueueStripsForBatch(NiTriStrips* pkStrips) {
+    if (pkStrips && QueueForBatch(pkStrips->GetActiveProperties(), pkStrips->GetEffectState())) {
+        DrawTriStrips(pkStrips);
+    }
 }
 
 bool NiRenderer::QueueForBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {

@@ -225,6 +225,9 @@ public:
     // a concrete renderer may collect them instead.
     virtual void StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects);
     virtual void EndBatch() {}
+    // The geometry's states become the current ones; drawn at once while IsDrawing.
+    virtual void QueueShapeForBatch(NiTriShape* pkShape);
+    virtual void QueueStripsForBatch(NiTriStrips* pkStrips);
     virtual void DrawTriShape(NiTriShape* pkShape) = 0;
     virtual void DrawTriStrips(NiTriStrips* pkStrips) = 0;
     virtual void DrawParticles(NiParticles* pkParticles) = 0;

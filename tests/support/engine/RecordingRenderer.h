@@ -48,6 +48,8 @@ public:
     bool m_bBeginGroupResult = true;
     bool m_bStopGroupResult = true;
     std::uint32_t m_uiMaxTargetsPerGroup = 4;
+    // Whether source textures get renderer data.
+    bool m_bBuildTextures = true;
     std::uint32_t m_uiLastClearFlags = 0;
     // Render-lock nesting seen by the bracket hooks.
     std::uint32_t m_uiOuterLocksTaken = 0;
@@ -56,11 +58,6 @@ public:
 
     NiRenderTargetGroup* GetMainGroup() const { return m_spMainGroup; }
     void Record(const char* pcCall) { m_kCalls.emplace_back(pcCall); }
-
-    // Makes the protected queue rule reachable for geometry-free tests.
-    bool Queue(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {
-        return QueueForBatch(pkProperties, pkEffects);
-    }
 
     const char* DescribeDevice() const override { return "Recording renderer"; }
     std::uint32_t GetCapabilityBits() const override { return CAPS_NONPOW2_TEXT; }
@@ -127,7 +124,7 @@ public:
     }
     float GetFogLimit() const override { return m_fFogLimit; }
     void SetFogLimit(float fLimit) override { m_fFogLimit = fLimit; }
-    bool BuildSourceTextureData(NiSourceTexture*) override { return false; }
+    bool BuildSourceTextureData(NiSourceTexture*) override { return m_bBuildTextures; }
     bool BuildRenderedTextureData(NiRenderedTexture*) override { return false; }
     bool BuildSourceCubeMapData(NiSourceCubeMap*) override { return false; }
     bool BuildRenderedCubeMapData(NiRenderedCubeMap*) override { return false; }

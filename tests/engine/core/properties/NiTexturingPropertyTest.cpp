@@ -1,9 +1,13 @@
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/pixels/NiTexelFormat.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/texture/NiSourceTexture.h"
 
 #include "tests/engine/core/properties/PropertyFiles.h"
+#include "tests/support/engine/RecordingRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +78,27 @@ TEST_F(NiTexturingPropertyTest, SettingTheBaseTextureMakesADefaultBaseMap) {
     EXPECT_EQ(pkBase->GetTextureTransform(), nullptr);
     EXPECT_EQ(spTexture->GetReferenceCount(), 2u);
     EXPECT_FALSE(spTexturing->HasMaps());
+}
+
+TEST_F(NiTexturingPropertyTest, AnImageBecomesTheBaseMapOfANewProperty) {
+    NiPointer<test_support::RecordingRenderer> spRenderer = new test_support::RecordingRenderer();
+    NiPointer<NiPixelData> spPixels = new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8);
+    NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty(spPixels);
+    Map* pkBase = spTexturing->GetBaseMap();
+    ASSERT_NE(pkBase, nullptr);
+    auto* pkTexture = NiDynamicCast<NiSourceTexture>(pkBase->GetTexture());
+    ASSERT_NE(pkTexture, nullptr);
+    EXPECT_EQ(pkTexture->GetPrefs(), NiTexture::DefaultPrefs);
+    EXPECT_EQ(pkBase->GetClampMode(), NiTexturingProperty::WRAP_S_WRAP_T);
+    EXPECT_EQ(pkBase->GetFilterMode(), NiTexturingProperty::FILTER_BILERP);
+    EXPECT_FALSE(spTexturing->HasMaps());
+    EXPECT_EQ(spTexturing->GetApplyMode(), NiTexturingProperty::APPLY_MODULATE);
+
+    // A renderer that cannot build the texture leaves the base map without one.
+    spRenderer->m_bBuildTextures = false;
+    NiPointer<NiTexturingProperty> spUnbuilt = new NiTexturingProperty(spPixels);
+    ASSERT_NE(spUnbuilt->GetBaseMap(), nullptr);
+    EXPECT_EQ(spUnbuilt->GetBaseTexture(), nullptr);
 }
 
 std::string Save(NiObject* pkObject) {

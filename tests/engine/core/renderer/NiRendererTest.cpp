@@ -1,6 +1,12 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 #include "engine/core/camera/NiCamera.h"
+#include "engine/core/effects/NiPointLight.h"
+#include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/geometry/NiTriStrips.h"
+#include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/scene/NiNode.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "platform/PlatformMessage.h"
@@ -189,29 +195,47 @@ TEST(NiRendererTest, AGroupTheConcreteRendererCannotBindGivesTheLockBack) {
     EXPECT_EQ(spRenderer->m_uiOuterLocksReleased, 1u);
 }
 
-TEST(NiRendererTest, QueuedGeometryIsDrawnOnlyInsideAFrameWithAGroupInUse) {
-    NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
-    auto* pkProperties = reinterpret_cast<NiActiveProperties*>(0x10);
-    auto* pkEffects = reinterpret_cast<NiEffectState*>(0x20);
+TEST(NiRendererTest, QueuedGeometryIsDrawnWithItsStatesOnlyInsideAFrameWithAGroupInUse) {
+    NiCoreLibrary::Startup();
+    {
+        NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
+        NiPointer<NiNode> spRoot = new NiNode();
+        NiPointer<NiTriShape> spShape = new NiTriShape();
+        NiPointer<NiTriStrips> spStrips = new NiTriStrips();
+        NiPointer<NiPointLight> spLight = new NiPointLight();
+        spRoot->AddChild(spShape);
+        spRoot->AddChild(spStrips);
+        spRoot->AttachProperty(new NiAlphaProperty());
+        spRoot->LinkEffect(spLight);
+        spRoot->RefreshProperties();
+        spRoot->RefreshEffects();
+        ASSERT_NE(spShape->GetActiveProperties(), nullptr);
+        ASSERT_NE(spShape->GetEffectState(), nullptr);
 
-    EXPECT_FALSE(spRenderer->Queue(pkProperties, pkEffects));
-    EXPECT_EQ(spRenderer->GetCurrentProperties(), pkProperties);
-    EXPECT_EQ(spRenderer->GetCurrentEffects(), pkEffects);
+        spRenderer->QueueShapeForBatch(spShape);
+        EXPECT_EQ(spRenderer->GetCurrentProperties(), spShape->GetActiveProperties());
+        EXPECT_EQ(spRenderer->GetCurrentEffects(), spShape->GetEffectState());
+        ASSERT_TRUE(spRenderer->StartFrame());
+        spRenderer->QueueStripsForBatch(spStrips);
+        spRenderer->ApplyScreenCamera(nullptr);
+        EXPECT_TRUE(spRenderer->m_kDrawn.empty());
 
-    ASSERT_TRUE(spRenderer->StartFrame());
-    EXPECT_FALSE(spRenderer->Queue(pkProperties, pkEffects));
-    spRenderer->ApplyScreenCamera(nullptr);
-    ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
-    EXPECT_TRUE(spRenderer->Queue(pkProperties, nullptr));
-    EXPECT_EQ(spRenderer->GetCurrentEffects(), nullptr);
-    ASSERT_TRUE(spRenderer->StopUsingRenderTargetGroup());
-    EXPECT_FALSE(spRenderer->Queue(pkProperties, pkEffects));
+        ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+        spRenderer->QueueShapeForBatch(spShape);
+        spRenderer->QueueStripsForBatch(spStrips);
+        spRenderer->QueueShapeForBatch(nullptr);
+        ASSERT_TRUE(spRenderer->StopUsingRenderTargetGroup());
+        spRenderer->QueueShapeForBatch(spShape);
+        EXPECT_EQ(spRenderer->m_kDrawn, (std::vector<const void*>{spShape.Get(), spStrips.Get()}));
+        // The screen camera was refused while no group was in use.
+        EXPECT_EQ(std::count(spRenderer->m_kCalls.begin(), spRenderer->m_kCalls.end(), "ApplyScreenCameraImpl"), 0);
 
-    spRenderer->StartBatch(nullptr, pkEffects);
-    EXPECT_EQ(spRenderer->GetCurrentProperties(), nullptr);
-    EXPECT_EQ(spRenderer->GetCurrentEffects(), pkEffects);
-    // The screen camera was refused while no group was in use.
-    EXPECT_EQ(std::count(spRenderer->m_kCalls.begin(), spRenderer->m_kCalls.end(), "ApplyScreenCameraImpl"), 0);
+        NiActiveProperties* pkProperties = spShape->GetActiveProperties();
+        spRenderer->StartBatch(pkProperties, nullptr);
+        EXPECT_EQ(spRenderer->GetCurrentProperties(), pkProperties);
+        EXPECT_EQ(spRenderer->GetCurrentEffects(), nullptr);
+    }
+    NiCoreLibrary::Shutdown();
 }
 
 TEST(NiRendererTest, ACameraIsAppliedOnlyWhileDrawing) {
