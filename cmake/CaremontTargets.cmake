@@ -16,23 +16,40 @@ if(CAREMONT_SANITIZE)
 endif()
 target_include_directories(caremont_options INTERFACE ${PROJECT_SOURCE_DIR})
 
-# caremont_library(<name> [DEPS <targets>...])
-# A subsystem library made of every source file in its folder tree. Includes are
-# written from the project root: #include "core/memory/BrMemoryManager.h".
+# Drops from a globbed file list the files under the given sub-folders of the current
+# folder: those sub-folders build targets of their own.
+function(caremont_exclude_subfolders list_var)
+  foreach(subfolder IN LISTS ARGN)
+    list(FILTER ${list_var} EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${subfolder}/")
+  endforeach()
+  set(${list_var} ${${list_var}} PARENT_SCOPE)
+endfunction()
+
+# caremont_library(<name> [DEPS <targets>...] [EXCLUDE <sub-folders>...])
+# A subsystem library made of every source file in its folder tree, leaving out the
+# sub-folders named by EXCLUDE. Includes are written from the project root:
+# #include "core/memory/BrMemoryManager.h". A folder without sources makes no target yet.
 function(caremont_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  caremont_exclude_subfolders(sources ${ARG_EXCLUDE})
+  caremont_exclude_subfolders(headers ${ARG_EXCLUDE})
+  if(NOT sources)
+    return()
+  endif()
   add_library(${name} STATIC ${sources} ${headers})
   target_link_libraries(${name} PUBLIC caremont_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# caremont_test(<name> DEPS <targets>...)
-# One test program for a folder of tests/, made of every test source under it.
+# caremont_test(<name> DEPS <targets>... [EXCLUDE <sub-folders>...])
+# One test program for a folder of tests/, made of every test source under it but the
+# sub-folders named by EXCLUDE.
 function(caremont_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  caremont_exclude_subfolders(sources ${ARG_EXCLUDE})
   if(NOT sources)
     return()
   endif()
