@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::uint32_t kSplitThreshold = BrHeapAllocator::kHeaderSize + 4;
 
-std::uint32_t RoundRequest(std::size_t uiSize) {
-    if (uiSize > 0xFFFFFFFFull - (BrHeapAllocator::kGranule - 1)) {
-        return 0;
-    }
-    const auto uiRounded = static_cast<std::uint32_t>((uiSize + BrHeapAllocator::kGranule - 1) &
-                                                      ~std::size_t(BrHeapAllocator::kGranule - 1));
-    return uiRounded == 0 ? BrHeapAllocator::kGranule : uiRounded;
-}
-
 void ReportRefusedPointer(const char* pcName, const char* pcOperation, const void* pvMemory, const char* pcWhy) {
     char acMessage[192];
     std::snprintf(acMessage, sizeof(acMessage), "%s: %s of %p refused, %s\n", pcName, pcOperation, pvMemory, pcWhy);
@@ -31,14 +22,7 @@ void ReportRefusedPointer(const char* pcName, const char* pcOperation, const voi
 }  // namespace
 
 BrHeapAllocator::BrHeapAllocator(void* pvMemoryBase, std::uint32_t uiSize, const char* pcName)
-    : BrAllocator(pvMemoryBase, uiSize, pcName) {
-    const auto uiBase = reinterpret_cast<std::uintptr_t>(pvMemoryBase);
-    const std::uintptr_t uiStart = (uiBase + kGranule - 1) & ~std::uintptr_t(kGranule - 1);
-    const std::uintptr_t uiEnd = (uiBase + uiSize) & ~std::uintptr_t(kGranule - 1);
-    if (pvMemoryBase != nullptr && uiEnd > uiStart) {
-        m_pcStart = reinterpret_cast<char*>(uiStart);
-        m_pcEnd = reinterpret_cast<char*>(uiEnd);
-    }
+    : BrAllocator(pvMemoryBase, uiSize, pcName), m_kSpan(BrBlockSpan::Of(pvMemoryBase, uiSize, kHeaderSize, kGranule)) {
     Format();
     CreateShareMap();
 }
@@ -48,9 +32,7 @@ BrHeapAllocator::~BrHeapAllocator() {
         m_pkShareMap->~ShareMap();
         ReleaseBlock(BlockOf(m_pkShareMap));
     }
-    if (m_pcStart != nullptr) {
-        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
-    }
+    m_kSpan.Unpoison();
 }
 
 void BrHeapAllocator::Format() {
@@ -60,17 +42,10 @@ void BrHeapAllocator::Format() {
     m_uiAllocationCount = 0;
     m_uiUsedBytes = 0;
     m_uiOverheadBytes = m_uiSize;
-    if (m_pcStart == nullptr || static_cast<std::size_t>(m_pcEnd - m_pcStart) < kHeaderSize + kGranule) {
-        return;
+    if (Block* pkBlock = BrFormatSpan<Block>(m_kSpan, kHeaderSize); pkBlock != nullptr) {
+        m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
+        InsertFree(pkBlock);
     }
-    BrUnpoisonMemory(m_pcStart, kHeaderSize);
-    auto* pkBlock = reinterpret_cast<Block*>(m_pcStart);
-    *pkBlock = Block{};
-    pkBlock->m_uiSize = static_cast<std::uint32_t>(m_pcEnd - m_pcStart) - kHeaderSize;
-    m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
-    // Memory never handed out stays readable: poisoning a whole fresh region would cost
-    // its size in shadow writes. Freed payloads are what use-after-free checks need.
-    InsertFree(pkBlock);
 }
 
 // The share map and its buckets live in the heap itself; they count as overhead, not as
@@ -103,33 +78,15 @@ void BrHeapAllocator::InsertFree(Block* pkBlock) {
         pkPrevious = pkWalk;
         pkWalk = pkWalk->m_pkNextInList;
     }
-    pkBlock->m_pkPreviousInList = pkPrevious;
-    pkBlock->m_pkNextInList = pkWalk;
-    if (pkPrevious != nullptr) {
-        pkPrevious->m_pkNextInList = pkBlock;
-    } else {
-        m_pkFreeHead = pkBlock;
-    }
-    if (pkWalk != nullptr) {
-        pkWalk->m_pkPreviousInList = pkBlock;
-    }
+    BrLinkListed(pkBlock, pkPrevious, pkWalk, m_pkFreeHead);
 }
 
 void BrHeapAllocator::UnlinkFree(Block* pkBlock) {
-    if (pkBlock->m_pkPreviousInList != nullptr) {
-        pkBlock->m_pkPreviousInList->m_pkNextInList = pkBlock->m_pkNextInList;
-    } else {
-        m_pkFreeHead = pkBlock->m_pkNextInList;
-    }
-    if (pkBlock->m_pkNextInList != nullptr) {
-        pkBlock->m_pkNextInList->m_pkPreviousInList = pkBlock->m_pkPreviousInList;
-    }
-    pkBlock->m_pkPreviousInList = nullptr;
-    pkBlock->m_pkNextInList = nullptr;
+    BrUnlinkListed(pkBlock, m_pkFreeHead);
 }
 
 void* BrHeapAllocator::Allocate(std::size_t uiRequest) {
-    const std::uint32_t uiSize = RoundRequest(uiRequest);
+    const std::uint32_t uiSize = BrRoundRequest(uiRequest, kGranule);
     if (uiSize == 0) {
         return nullptr;
     }
@@ -145,26 +102,10 @@ void* BrHeapAllocator::Allocate(std::size_t uiRequest) {
     pkBlock->m_iShareCount = -1;
     pkBlock->m_uiRequestedSize = static_cast<std::uint32_t>(uiRequest);
     if (pkBlock->m_uiSize - uiSize > kSplitThreshold) {
-        auto* pkTail = reinterpret_cast<Block*>(PayloadOf(pkBlock) + uiSize);
-        BrUnpoisonMemory(pkTail, kHeaderSize);
-        *pkTail = Block{};
-        pkTail->m_uiSize = pkBlock->m_uiSize - uiSize - kHeaderSize;
-        pkTail->m_pkPreviousInMemory = pkBlock;
-        pkTail->m_pkNextInMemory = pkBlock->m_pkNextInMemory;
-        if (pkTail->m_pkNextInMemory != nullptr) {
-            pkTail->m_pkNextInMemory->m_pkPreviousInMemory = pkTail;
-        }
-        pkBlock->m_pkNextInMemory = pkTail;
-        pkBlock->m_uiSize = uiSize;
         m_uiOverheadBytes += kHeaderSize;
-        InsertFree(pkTail);
+        InsertFree(BrSplitTail(pkBlock, uiSize, kHeaderSize));
     }
-    pkBlock->m_pkPreviousInList = nullptr;
-    pkBlock->m_pkNextInList = m_pkAllocatedHead;
-    if (m_pkAllocatedHead != nullptr) {
-        m_pkAllocatedHead->m_pkPreviousInList = pkBlock;
-    }
-    m_pkAllocatedHead = pkBlock;
+    BrPushListed(pkBlock, m_pkAllocatedHead);
     pkBlock->m_uiTag = kAllocatedTag;
     ++m_uiAllocationCount;
     m_uiUsedBytes += pkBlock->m_uiSize;
@@ -175,17 +116,8 @@ void* BrHeapAllocator::Allocate(std::size_t uiRequest) {
 }
 
 BrHeapAllocator::Block* BrHeapAllocator::LiveBlockOf(const void* pvMemory) const {
-    const auto* pcPayload = static_cast<const char*>(pvMemory);
-    if (m_pcStart == nullptr || pcPayload < m_pcStart + kHeaderSize || pcPayload >= m_pcEnd ||
-        (reinterpret_cast<std::uintptr_t>(pcPayload) & (kGranule - 1)) != 0) {
-        return nullptr;
-    }
-    Block* pkBlock = BlockOf(pvMemory);
-    if (!BrIsMemoryReadable(pkBlock, kHeaderSize) || pkBlock->m_uiTag != kAllocatedTag || !pkBlock->m_bInUse ||
-        pkBlock->m_uiSize > static_cast<std::size_t>(m_pcEnd - pcPayload)) {
-        return nullptr;
-    }
-    return BrIsChainedBlock(pkBlock, pcPayload, m_pcStart, m_pcEnd, kHeaderSize) ? pkBlock : nullptr;
+    Block* pkBlock = BrFindLiveBlock<Block>(pvMemory, m_kSpan, kHeaderSize, kGranule);
+    return pkBlock != nullptr && pkBlock->m_uiTag == kAllocatedTag ? pkBlock : nullptr;
 }
 
 void BrHeapAllocator::Free(void* pvMemory) {
@@ -210,35 +142,11 @@ void BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
     char* pcPayload = PayloadOf(pkBlock);
     std::memset(pcPayload, 0xFD, pkBlock->m_uiSize);
     BrPoisonMemory(pcPayload, pkBlock->m_uiSize);
-    if (pkBlock->m_pkPreviousInList != nullptr) {
-        pkBlock->m_pkPreviousInList->m_pkNextInList = pkBlock->m_pkNextInList;
-    } else {
-        m_pkAllocatedHead = pkBlock->m_pkNextInList;
-    }
-    if (pkBlock->m_pkNextInList != nullptr) {
-        pkBlock->m_pkNextInList->m_pkPreviousInList = pkBlock->m_pkPreviousInList;
-    }
-    pkBlock->m_pkPreviousInList = nullptr;
-    pkBlock->m_pkNextInList = nullptr;
+    BrUnlinkListed(pkBlock, m_pkAllocatedHead);
     pkBlock->m_bInUse = false;
     pkBlock->m_uiTag = 0;
-
-    Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
-    if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
-        UnlinkFree(pkPrevious);
-        BrJoinNextBlock(pkPrevious, kHeaderSize);
-        m_uiOverheadBytes -= kHeaderSize;
-        BrPoisonMemory(pkBlock, kHeaderSize);
-        pkBlock = pkPrevious;
-    }
-    Block* pkNext = pkBlock->m_pkNextInMemory;
-    if (pkNext != nullptr && !pkNext->m_bInUse) {
-        UnlinkFree(pkNext);
-        BrJoinNextBlock(pkBlock, kHeaderSize);
-        m_uiOverheadBytes -= kHeaderSize;
-        BrPoisonMemory(pkNext, kHeaderSize);
-    }
-    InsertFree(pkBlock);
+    InsertFree(BrMergeFreeNeighbours(pkBlock, kHeaderSize, m_uiOverheadBytes,
+                                     [this](Block* pkNeighbour) { UnlinkFree(pkNeighbour); }));
 }
 
 void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
@@ -294,9 +202,7 @@ void BrHeapAllocator::FreeCopy(void* pvMemory) {
 
 // The share map lived inside the region, so it is made anew rather than destroyed.
 std::uint32_t BrHeapAllocator::Reset() {
-    if (m_pcStart != nullptr) {
-        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
-    }
+    m_kSpan.Unpoison();
     Format();
     CreateShareMap();
     return 0;
@@ -308,28 +214,17 @@ std::uint32_t BrHeapAllocator::GetSharedCopyCount() const {
 
 bool BrHeapAllocator::CheckConsistency() const {
     std::uint32_t uiFreeBlocks = 0;
-    const Block* pkPrevious = nullptr;
     std::uint64_t uiFreeBytes = 0;
-    for (auto* pkBlock = reinterpret_cast<const Block*>(m_pcStart); pkBlock != nullptr && m_pcStart != nullptr;
-         pkBlock = pkBlock->m_pkNextInMemory) {
-        if (pkBlock->m_pkPreviousInMemory != pkPrevious) {
-            return false;
+    const bool bChained = BrCheckBlockChain<Block>(m_kSpan, kHeaderSize, [&](const Block& kBlock) {
+        if (kBlock.m_bInUse) {
+            return kBlock.m_uiTag == kAllocatedTag;
         }
-        const char* pcEndOfBlock = reinterpret_cast<const char*>(pkBlock) + kHeaderSize + pkBlock->m_uiSize;
-        if (pkBlock->m_pkNextInMemory != nullptr ? pcEndOfBlock != reinterpret_cast<const char*>(pkBlock->m_pkNextInMemory)
-                                                 : pcEndOfBlock != m_pcEnd) {
-            return false;
-        }
-        if (!pkBlock->m_bInUse) {
-            if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
-                return false;
-            }
-            ++uiFreeBlocks;
-            uiFreeBytes += pkBlock->m_uiSize;
-        } else if (pkBlock->m_uiTag != kAllocatedTag) {
-            return false;
-        }
-        pkPrevious = pkBlock;
+        ++uiFreeBlocks;
+        uiFreeBytes += kBlock.m_uiSize;
+        return true;
+    });
+    if (!bChained) {
+        return false;
     }
     std::uint32_t uiListed = 0;
     std::uint32_t uiLastSize = 0;

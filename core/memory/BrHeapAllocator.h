@@ -5,6 +5,7 @@
 // Payloads and headers sit on 16-byte boundaries (requests are rounded up to a multiple of 16).
 
 #include "core/memory/BrAllocator.h"
+#include "core/memory/BrBlockChain.h"
 
 #include <cstdint>
 
@@ -74,6 +75,5 @@ private:
     Block* m_pkFreeHead = nullptr;
     Block* m_pkAllocatedHead = nullptr;
     ShareMap* m_pkShareMap = nullptr;
-    char* m_pcStart = nullptr;
-    char* m_pcEnd = nullptr;
+    BrBlockSpan m_kSpan;
 };

@@ -12,16 +12,6 @@ namespace {
 
 constexpr std::uint32_t kSplitThreshold = BrPoolAllocator::kHeaderSize + 4;
 
-// Requests are rounded up to the granule; 0 when the request cannot be represented.
-std::uint32_t RoundRequest(std::size_t uiSize) {
-    if (uiSize > 0xFFFFFFFFull - (BrPoolAllocator::kGranule - 1)) {
-        return 0;
-    }
-    const auto uiRounded = static_cast<std::uint32_t>((uiSize + BrPoolAllocator::kGranule - 1) &
-                                                      ~std::size_t(BrPoolAllocator::kGranule - 1));
-    return uiRounded == 0 ? BrPoolAllocator::kGranule : uiRounded;
-}
-
 void ReportRefusedPointer(const char* pcName, const char* pcOperation, const void* pvMemory) {
     char acMessage[192];
     std::snprintf(acMessage, sizeof(acMessage), "%s: %s of %p refused, not a live block of this pool\n",
@@ -32,21 +22,12 @@ void ReportRefusedPointer(const char* pcName, const char* pcOperation, const voi
 }  // namespace
 
 BrPoolAllocator::BrPoolAllocator(void* pvMemoryBase, std::uint32_t uiSize, const char* pcName)
-    : BrAllocator(pvMemoryBase, uiSize, pcName) {
-    const auto uiBase = reinterpret_cast<std::uintptr_t>(pvMemoryBase);
-    const std::uintptr_t uiStart = (uiBase + kGranule - 1) & ~std::uintptr_t(kGranule - 1);
-    const std::uintptr_t uiEnd = (uiBase + uiSize) & ~std::uintptr_t(kGranule - 1);
-    if (pvMemoryBase != nullptr && uiEnd > uiStart) {
-        m_pcStart = reinterpret_cast<char*>(uiStart);
-        m_pcEnd = reinterpret_cast<char*>(uiEnd);
-    }
+    : BrAllocator(pvMemoryBase, uiSize, pcName), m_kSpan(BrBlockSpan::Of(pvMemoryBase, uiSize, kHeaderSize, kGranule)) {
     Format();
 }
 
 BrPoolAllocator::~BrPoolAllocator() {
-    if (m_pcStart != nullptr) {
-        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
-    }
+    m_kSpan.Unpoison();
 }
 
 std::uint32_t BrPoolAllocator::BinOfSize(std::uint32_t uiSize) {
@@ -72,17 +53,10 @@ void BrPoolAllocator::Format() {
     // Bytes lost to alignment at both ends count as overhead, so the free figure is exactly
     // what the free blocks hold.
     m_uiOverheadBytes = m_uiSize;
-    if (m_pcStart == nullptr || static_cast<std::size_t>(m_pcEnd - m_pcStart) < kHeaderSize + kGranule) {
-        return;
+    if (Block* pkBlock = BrFormatSpan<Block>(m_kSpan, kHeaderSize); pkBlock != nullptr) {
+        m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
+        InsertFree(pkBlock);
     }
-    BrUnpoisonMemory(m_pcStart, kHeaderSize);
-    auto* pkBlock = reinterpret_cast<Block*>(m_pcStart);
-    *pkBlock = Block{};
-    pkBlock->m_uiSize = static_cast<std::uint32_t>(m_pcEnd - m_pcStart) - kHeaderSize;
-    m_uiOverheadBytes = m_uiSize - pkBlock->m_uiSize;
-    // Memory never handed out stays readable: poisoning a whole fresh region would cost
-    // its size in shadow writes. Freed payloads are what use-after-free checks need.
-    InsertFree(pkBlock);
 }
 
 void BrPoolAllocator::SetClassFirst(std::uint32_t uiClass, Block* pkBlock) {
@@ -122,12 +96,7 @@ std::uint32_t BrPoolAllocator::FindClassBelow(std::uint32_t uiClass) const {
 void BrPoolAllocator::InsertFree(Block* pkBlock) {
     pkBlock->m_bInUse = false;
     if (m_bBinsSuspended) {
-        pkBlock->m_pkPreviousInList = nullptr;
-        pkBlock->m_pkNextInList = m_pkFreeHead;
-        if (m_pkFreeHead != nullptr) {
-            m_pkFreeHead->m_pkPreviousInList = pkBlock;
-        }
-        m_pkFreeHead = pkBlock;
+        BrPushListed(pkBlock, m_pkFreeHead);
         return;
     }
     const std::uint32_t uiSize = pkBlock->m_uiSize;
@@ -148,16 +117,7 @@ void BrPoolAllocator::InsertFree(Block* pkBlock) {
     } else if (const std::uint32_t uiBelow = FindClassBelow(uiClass); uiBelow < kClassCount) {
         pkPrevious = m_apkClassLast[uiBelow];
     }
-    pkBlock->m_pkPreviousInList = pkPrevious;
-    pkBlock->m_pkNextInList = pkWalk;
-    if (pkPrevious != nullptr) {
-        pkPrevious->m_pkNextInList = pkBlock;
-    } else {
-        m_pkFreeHead = pkBlock;
-    }
-    if (pkWalk != nullptr) {
-        pkWalk->m_pkPreviousInList = pkBlock;
-    }
+    BrLinkListed(pkBlock, pkPrevious, pkWalk, m_pkFreeHead);
     const bool bClassWasEmpty = m_apkClassFirst[uiClass] == nullptr;
     if (bClassWasEmpty || pkWalk == m_apkClassFirst[uiClass]) {
         SetClassFirst(uiClass, pkBlock);
@@ -180,60 +140,26 @@ void BrPoolAllocator::UnlinkFree(Block* pkBlock) {
                 pkPrevious != nullptr && ClassOfSize(pkPrevious->m_uiSize) == uiClass ? pkPrevious : nullptr;
         }
     }
-    if (pkBlock->m_pkPreviousInList != nullptr) {
-        pkBlock->m_pkPreviousInList->m_pkNextInList = pkBlock->m_pkNextInList;
-    } else {
-        m_pkFreeHead = pkBlock->m_pkNextInList;
-    }
-    if (pkBlock->m_pkNextInList != nullptr) {
-        pkBlock->m_pkNextInList->m_pkPreviousInList = pkBlock->m_pkPreviousInList;
-    }
-    pkBlock->m_pkPreviousInList = nullptr;
-    pkBlock->m_pkNextInList = nullptr;
+    BrUnlinkListed(pkBlock, m_pkFreeHead);
 }
 
 void BrPoolAllocator::UnlinkAllocated(Block* pkBlock) {
-    if (pkBlock->m_pkPreviousInList != nullptr) {
-        pkBlock->m_pkPreviousInList->m_pkNextInList = pkBlock->m_pkNextInList;
-    } else {
-        m_pkAllocatedHead = pkBlock->m_pkNextInList;
-    }
-    if (pkBlock->m_pkNextInList != nullptr) {
-        pkBlock->m_pkNextInList->m_pkPreviousInList = pkBlock->m_pkPreviousInList;
-    }
-    pkBlock->m_pkPreviousInList = nullptr;
-    pkBlock->m_pkNextInList = nullptr;
+    BrUnlinkListed(pkBlock, m_pkAllocatedHead);
 }
 
 void BrPoolAllocator::PushAllocated(Block* pkBlock) {
     pkBlock->m_bInUse = true;
-    pkBlock->m_pkPreviousInList = nullptr;
-    pkBlock->m_pkNextInList = m_pkAllocatedHead;
-    if (m_pkAllocatedHead != nullptr) {
-        m_pkAllocatedHead->m_pkPreviousInList = pkBlock;
-    }
-    m_pkAllocatedHead = pkBlock;
+    BrPushListed(pkBlock, m_pkAllocatedHead);
 }
 
 // The block keeps uiKeep bytes; the rest becomes a free block right after them.
 void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
-    auto* pkTail = reinterpret_cast<Block*>(PayloadOf(pkBlock) + uiKeep);
-    BrUnpoisonMemory(pkTail, kHeaderSize);
-    *pkTail = Block{};
-    pkTail->m_uiSize = pkBlock->m_uiSize - uiKeep - kHeaderSize;
-    pkTail->m_pkPreviousInMemory = pkBlock;
-    pkTail->m_pkNextInMemory = pkBlock->m_pkNextInMemory;
-    if (pkTail->m_pkNextInMemory != nullptr) {
-        pkTail->m_pkNextInMemory->m_pkPreviousInMemory = pkTail;
-    }
-    pkBlock->m_pkNextInMemory = pkTail;
-    pkBlock->m_uiSize = uiKeep;
     m_uiOverheadBytes += kHeaderSize;
-    InsertFree(pkTail);
+    InsertFree(BrSplitTail(pkBlock, uiKeep, kHeaderSize));
 }
 
 void* BrPoolAllocator::Allocate(std::size_t uiRequest) {
-    const std::uint32_t uiSize = RoundRequest(uiRequest);
+    const std::uint32_t uiSize = BrRoundRequest(uiRequest, kGranule);
     if (uiSize == 0) {
         return nullptr;
     }
@@ -267,17 +193,7 @@ void* BrPoolAllocator::Allocate(std::size_t uiRequest) {
 }
 
 BrPoolAllocator::Block* BrPoolAllocator::LiveBlockOf(void* pvMemory) const {
-    auto* pcPayload = static_cast<char*>(pvMemory);
-    if (m_pcStart == nullptr || pcPayload < m_pcStart + kHeaderSize || pcPayload >= m_pcEnd ||
-        (reinterpret_cast<std::uintptr_t>(pcPayload) & (kGranule - 1)) != 0) {
-        return nullptr;
-    }
-    Block* pkBlock = BlockOf(pvMemory);
-    if (!BrIsMemoryReadable(pkBlock, kHeaderSize) || !pkBlock->m_bInUse ||
-        pkBlock->m_uiSize > static_cast<std::size_t>(m_pcEnd - pcPayload)) {
-        return nullptr;
-    }
-    return BrIsChainedBlock(pkBlock, pcPayload, m_pcStart, m_pcEnd, kHeaderSize) ? pkBlock : nullptr;
+    return BrFindLiveBlock<Block>(pvMemory, m_kSpan, kHeaderSize, kGranule);
 }
 
 void BrPoolAllocator::Free(void* pvMemory) {
@@ -295,23 +211,8 @@ void BrPoolAllocator::Free(void* pvMemory) {
     BrPoisonMemory(pvMemory, pkBlock->m_uiSize);
     UnlinkAllocated(pkBlock);
     pkBlock->m_bInUse = false;
-
-    Block* pkPrevious = pkBlock->m_pkPreviousInMemory;
-    if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
-        UnlinkFree(pkPrevious);
-        BrJoinNextBlock(pkPrevious, kHeaderSize);
-        m_uiOverheadBytes -= kHeaderSize;
-        BrPoisonMemory(pkBlock, kHeaderSize);
-        pkBlock = pkPrevious;
-    }
-    Block* pkNext = pkBlock->m_pkNextInMemory;
-    if (pkNext != nullptr && !pkNext->m_bInUse) {
-        UnlinkFree(pkNext);
-        BrJoinNextBlock(pkBlock, kHeaderSize);
-        m_uiOverheadBytes -= kHeaderSize;
-        BrPoisonMemory(pkNext, kHeaderSize);
-    }
-    InsertFree(pkBlock);
+    InsertFree(BrMergeFreeNeighbours(pkBlock, kHeaderSize, m_uiOverheadBytes,
+                                     [this](Block* pkNeighbour) { UnlinkFree(pkNeighbour); }));
 }
 
 void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
@@ -327,7 +228,7 @@ void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
         ReportRefusedPointer(m_acName, "Reallocate", pvMemory);
         return nullptr;
     }
-    const std::uint32_t uiSize = RoundRequest(uiRequest);
+    const std::uint32_t uiSize = BrRoundRequest(uiRequest, kGranule);
     if (uiSize == 0) {
         return nullptr;
     }
@@ -381,11 +282,7 @@ void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
             pkBlock->m_uiSize = uiSize;
             InsertFree(pkMoved);
         } else {
-            pkBlock->m_uiSize += pkNext->m_uiSize + kHeaderSize;
-            pkBlock->m_pkNextInMemory = pkNext->m_pkNextInMemory;
-            if (pkNext->m_pkNextInMemory != nullptr) {
-                pkNext->m_pkNextInMemory->m_pkPreviousInMemory = pkBlock;
-            }
+            BrJoinNextBlock(pkBlock, kHeaderSize);
             m_uiOverheadBytes -= kHeaderSize;
         }
         BrUnpoisonMemory(PayloadOf(pkBlock) + uiOldSize, pkBlock->m_uiSize - uiOldSize);
@@ -411,9 +308,7 @@ void* BrPoolAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
 }
 
 std::uint32_t BrPoolAllocator::Reset() {
-    if (m_pcStart != nullptr) {
-        BrUnpoisonMemory(m_pcStart, static_cast<std::size_t>(m_pcEnd - m_pcStart));
-    }
+    m_kSpan.Unpoison();
     Format();
     return 0;
 }
@@ -443,29 +338,19 @@ bool BrPoolAllocator::CheckConsistency() const {
     std::uint32_t uiFreeBlocks = 0;
     std::uint32_t uiUsedBlocks = 0;
     std::uint32_t uiBlocks = 0;
-    const Block* pkPrevious = nullptr;
-    for (auto* pkBlock = reinterpret_cast<const Block*>(m_pcStart); pkBlock != nullptr && m_pcStart != nullptr;
-         pkBlock = pkBlock->m_pkNextInMemory) {
-        if (pkBlock->m_pkPreviousInMemory != pkPrevious) {
-            return false;
-        }
-        const char* pcEndOfBlock = reinterpret_cast<const char*>(pkBlock) + kHeaderSize + pkBlock->m_uiSize;
-        if (pkBlock->m_pkNextInMemory != nullptr ? pcEndOfBlock != reinterpret_cast<const char*>(pkBlock->m_pkNextInMemory)
-                                                 : pcEndOfBlock != m_pcEnd) {
-            return false;
-        }
-        if (pkBlock->m_bInUse) {
+    const bool bChained = BrCheckBlockChain<Block>(m_kSpan, kHeaderSize, [&](const Block& kBlock) {
+        if (kBlock.m_bInUse) {
             ++uiUsedBlocks;
-            uiUsedBytes += pkBlock->m_uiSize;
+            uiUsedBytes += kBlock.m_uiSize;
         } else {
-            if (pkPrevious != nullptr && !pkPrevious->m_bInUse) {
-                return false;  // two free neighbours that were not merged
-            }
             ++uiFreeBlocks;
-            uiFreeBytes += pkBlock->m_uiSize;
+            uiFreeBytes += kBlock.m_uiSize;
         }
         ++uiBlocks;
-        pkPrevious = pkBlock;
+        return true;
+    });
+    if (!bChained) {
+        return false;
     }
     std::uint32_t uiListed = 0;
     std::uint32_t uiLastSize = 0;

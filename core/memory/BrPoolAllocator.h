@@ -11,6 +11,7 @@
 // 16), so global new can be served from a pool.
 
 #include "core/memory/BrAllocator.h"
+#include "core/memory/BrBlockChain.h"
 
 #include <cstdint>
 
@@ -74,9 +75,6 @@ public:
 
 private:
     static char* PayloadOf(Block* pkBlock) { return reinterpret_cast<char*>(pkBlock) + kHeaderSize; }
-    static Block* BlockOf(void* pvPayload) {
-        return reinterpret_cast<Block*>(static_cast<char*>(pvPayload) - kHeaderSize);
-    }
 
     void Format();
     Block* LiveBlockOf(void* pvMemory) const;
@@ -100,6 +98,5 @@ private:
     // Bit c set while class c holds a block: a request finds its first usable class at once.
     static constexpr std::uint32_t kMaskWords = (kClassCount + 63) / 64;
     std::uint64_t m_auiClassMask[kMaskWords] = {};
-    char* m_pcStart = nullptr;
-    char* m_pcEnd = nullptr;
+    BrBlockSpan m_kSpan;
 };
