@@ -16,6 +16,7 @@
 
 #include "tests/engine/core/object/NamedTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/NifFile.h"
 
 #include <gtest/gtest.h>
 
@@ -54,40 +55,7 @@ protected:
     NiObjectStream m_kStream;
 };
 
-// The framing of a file of `uiVersion` whose objects have the given classes, in order.
-// Files without a class table name each object's class before it instead (`Begin`).
-struct File {
-    File(std::uint32_t uiVersion, const std::vector<std::string>& kClasses)
-        : m_uiVersion(uiVersion), m_kClasses(kClasses) {
-        m_kBytes.Header(uiVersion, static_cast<std::uint32_t>(kClasses.size()));
-        if (uiVersion >= 0x05000001) {
-            std::vector<std::string> kNames;
-            std::vector<std::uint16_t> kIndices;
-            for (const std::string& kClass : kClasses) {
-                std::uint16_t usIndex = 0;
-                while (usIndex < kNames.size() && kNames[usIndex] != kClass) ++usIndex;
-                if (usIndex == kNames.size()) kNames.push_back(kClass);
-                kIndices.push_back(usIndex);
-            }
-            m_kBytes.U16(static_cast<std::uint16_t>(kNames.size()));
-            for (const std::string& kName : kNames) m_kBytes.Name(kName);
-            for (std::uint16_t usIndex : kIndices) m_kBytes.U16(usIndex);
-        }
-        if (uiVersion >= 0x05000006) m_kBytes.U32(0);
-    }
-    // The start of object `uiIndex`: its class name in the oldest files, its group index
-    // in the versions that have one.
-    NifBytes& Begin(std::uint32_t uiIndex) {
-        if (m_uiVersion < 0x05000001) m_kBytes.Name(m_kClasses[uiIndex]);
-        if (m_uiVersion >= 0x05000006 && m_uiVersion <= V10_1_0_113) m_kBytes.U32(0);
-        return m_kBytes;
-    }
-    NifBytes& End() { return m_kBytes.U32(1).U32(0); }
-
-    std::uint32_t m_uiVersion;
-    std::vector<std::string> m_kClasses;
-    NifBytes m_kBytes;
-};
+using File = test_support::NifFile;
 
 // Every kind once under a TestNamed with one controller, in the order the writer
 // produces, so that the file saves back byte for byte.
@@ -106,7 +74,7 @@ NifBytes EveryKindFile(bool bWriterHeader) {
         kBytes.U32(0);
     } else {
         File kFile(V20_0_0_4, kClasses);
-        kBytes = kFile.m_kBytes;
+        kBytes = kFile.Bytes();
     }
     kBytes.Name("Root").U32(11);
     for (std::uint32_t i = 1; i <= 11; ++i) kBytes.U32(i);
@@ -205,9 +173,9 @@ TEST_F(NiExtraDataStreamTest, ColoursBefore5_0_0_14HaveAlphaOneAndVectorsWZero) 
         File kFile(uiVersion, {"TestNamed", "NiColorExtraData", "NiVectorExtraData"});
         kFile.Begin(0).Name("o").U32(2).U32(1).U32(2).U32(NONE);
         kFile.Begin(1).Name("c").F32(0.1f).F32(0.2f).F32(0.3f);
-        if (bFour) kFile.m_kBytes.F32(0.5f);
+        if (bFour) kFile.Bytes().F32(0.5f);
         kFile.Begin(2).Name("v").F32(1.0f).F32(2.0f).F32(3.0f);
-        if (bFour) kFile.m_kBytes.F32(7.0f);
+        if (bFour) kFile.Bytes().F32(7.0f);
         ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();
         const NiRgba kColor = NiDynamicCast<NiColorExtraData>(Top()->FindExtraData("c"))->GetColor();
         EXPECT_EQ(kColor, NiRgba(0.1f, 0.2f, 0.3f, bFour ? 0.5f : 1.0f));
@@ -283,10 +251,10 @@ TEST_F(NiExtraDataStreamTest, CountsAndLengthsTheFileCannotHoldFailTheLoad) {
         SCOPED_TRACE(kCase.pcLabel);
         File kFile(kCase.uiVersion, {"TestNamed", kCase.pcClass});
         kFile.Begin(0).Name("o");
-        if (kCase.uiVersion >= V5_0_0_11) kFile.m_kBytes.U32(1);
-        kFile.m_kBytes.U32(1).U32(NONE);
+        if (kCase.uiVersion >= V5_0_0_11) kFile.Bytes().U32(1);
+        kFile.Bytes().U32(1).U32(NONE);
         kFile.Begin(1);
-        for (std::uint32_t uiWord : kCase.kWords) kFile.m_kBytes.U32(uiWord);
+        for (std::uint32_t uiWord : kCase.kWords) kFile.Bytes().U32(uiWord);
         NiObjectStream kStream;
         const NifBytes& kBytes = kFile.End();
         EXPECT_FALSE(kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size()));

@@ -5,6 +5,7 @@
 #include "engine/core/geometry/NiGeometryData.h"
 
 #include "tests/support/NifBytes.h"
+#include "tests/support/NifFile.h"
 
 #include <cstdint>
 #include <string>
@@ -30,25 +31,6 @@ public:
 
 void RegisterCreators();
 
-// The framing of a file of `uiVersion` whose objects have the given classes, in order,
-// with the given block-allocation groups. Files without a class table name each object's
-// class before it (`Begin`); the writer's own files are laid out by `bWriterHeader`.
-class NifFile {
-public:
-    NifFile(std::uint32_t uiVersion, const std::vector<std::string>& kClasses,
-            const std::vector<std::uint32_t>& kGroupSizes = {}, bool bWriterHeader = false);
-
-    // The start of object `uiIndex`: its class name in the oldest files, its group index
-    // (`uiGroup`) in the versions whose objects begin with one.
-    test_support::NifBytes& Begin(std::uint32_t uiIndex, std::uint32_t uiGroup = 0);
-    // One top-level object: the first.
-    test_support::NifBytes& End() { return m_kBytes.U32(1).U32(0); }
-    test_support::NifBytes& Bytes() { return m_kBytes; }
-
-private:
-    std::uint32_t m_uiVersion;
-    std::vector<std::string> m_kClasses;
-    test_support::NifBytes m_kBytes;
-};
+using test_support::NifFile;
 
 }  // namespace geometry_test

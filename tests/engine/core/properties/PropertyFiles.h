@@ -7,6 +7,7 @@
 #include "engine/core/texture/NiTexture.h"
 
 #include "tests/support/NifBytes.h"
+#include "tests/support/NifFile.h"
 
 #include <cstdint>
 #include <string>
@@ -42,24 +43,16 @@ private:
 
 // The framing of a file whose objects have the given classes, in order; the first object
 // is the one top-level object. Objects are written by the caller after Begin (i).
-class File {
+class File : public test_support::NifFile {
 public:
     // `uiVersion` is the version written in the header: the frame's layout.
-    File(std::uint32_t uiVersion, const std::vector<std::string>& kClasses);
+    File(std::uint32_t uiVersion, const std::vector<std::string>& kClasses) : NifFile(uiVersion, kClasses) {}
 
-    // The start of object `uiIndex`: its class name in the oldest files, its group in
-    // the versions that have one.
-    test_support::NifBytes& Begin(std::uint32_t uiIndex);
     // The named-object part and, below 10.0.1.2, the property flags word.
     test_support::NifBytes& Named(const char* pcName, std::uint32_t uiObjectVersion, bool bProperty = true,
                                   std::uint16_t usOldFlags = 0);
     // The top-level object list: the first `uiCount` objects.
     const test_support::NifBytes& End(std::uint32_t uiCount = 1);
-
-private:
-    std::uint32_t m_uiVersion;
-    std::vector<std::string> m_kClasses;
-    test_support::NifBytes m_kBytes;
 };
 
 // A texture that only has a name, created by the stream as "TestTexture".

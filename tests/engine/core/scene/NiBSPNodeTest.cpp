@@ -104,7 +104,7 @@ TEST_F(NiBSPNodeStreamTest, AFileGivingMoreThanTwoChildrenFailsTheLoad) {
     kFile.Begin(0);
     kFile.SceneObject(0);
     kFile.Children({NONE, NONE, NONE});
-    kFile.m_kBytes.F32(0).F32(0).F32(1).F32(0);
+    kFile.Bytes().F32(0).F32(0).F32(1).F32(0);
     EXPECT_FALSE(Load(kFile.End()));
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
 }
@@ -114,7 +114,7 @@ TEST_F(NiBSPNodeStreamTest, AFileWithOneChildKeepsBothSlots) {
     kFile.Begin(0);
     kFile.SceneObject(0);
     kFile.Children({1});
-    kFile.m_kBytes.F32(0).F32(0).F32(1).F32(0.5f);
+    kFile.Bytes().F32(0).F32(0).F32(1).F32(0.5f);
     kFile.Begin(1);
     kFile.SceneObject(0);
     ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();

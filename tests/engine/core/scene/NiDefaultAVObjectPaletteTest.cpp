@@ -113,13 +113,13 @@ TEST_F(NiDefaultAVObjectPaletteStreamTest, EntriesOutsideTheRootsTreeOrWithoutNa
     kFile.SceneObject(0);
     kFile.Begin(2, "Outside");
     kFile.SceneObject(0);
-    kFile.m_kBytes.U32(0).U32(4);
-    kFile.m_kBytes.Name("Inside").U32(1);
-    kFile.m_kBytes.Name("Outside").U32(2);
-    kFile.m_kBytes.U32(0).U32(1);
-    kFile.m_kBytes.Name("Nothing").U32(NONE);
-    kFile.m_kBytes.U32(2).U32(0).U32(3);
-    ASSERT_TRUE(m_kStream.LoadFromBuffer(kFile.m_kBytes.Data(), kFile.m_kBytes.Size())) << m_kStream.GetErrorText();
+    kFile.Bytes().U32(0).U32(4);
+    kFile.Bytes().Name("Inside").U32(1);
+    kFile.Bytes().Name("Outside").U32(2);
+    kFile.Bytes().U32(0).U32(1);
+    kFile.Bytes().Name("Nothing").U32(NONE);
+    kFile.Bytes().U32(2).U32(0).U32(3);
+    ASSERT_TRUE(m_kStream.LoadFromBuffer(kFile.Bytes().Data(), kFile.Bytes().Size())) << m_kStream.GetErrorText();
     auto* pkPalette = Top<NiDefaultAVObjectPalette>(1);
     ASSERT_NE(pkPalette, nullptr);
     EXPECT_EQ(pkPalette->GetSceneRoot(), Top<NiNode>(0));
@@ -131,7 +131,7 @@ TEST_F(NiDefaultAVObjectPaletteStreamTest, EntriesOutsideTheRootsTreeOrWithoutNa
 
 TEST_F(NiDefaultAVObjectPaletteStreamTest, AnEntryCountTheFileCannotHoldFailsTheLoad) {
     SceneFile kFile(V20_0_0_4, {"NiDefaultAVObjectPalette"});
-    kFile.m_kBytes.U32(NONE).U32(0x40000000);
+    kFile.Bytes().U32(NONE).U32(0x40000000);
     EXPECT_FALSE(Load(kFile.End()));
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
 }

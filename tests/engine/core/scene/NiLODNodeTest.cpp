@@ -211,8 +211,8 @@ TEST_F(NiLODNodeStreamTest, AnOldLODNodeBuildsRangeDataFromItsInlineRanges) {
     kFile.Begin(0);
     kFile.SceneObject(0);
     kFile.Children({1});
-    kFile.m_kBytes.U16(1).I32(0);
-    kFile.m_kBytes.F32(1).F32(2).F32(3).U32(2).F32(0).F32(10).F32(10).F32(50);
+    kFile.Bytes().U16(1).I32(0);
+    kFile.Bytes().F32(1).F32(2).F32(3).U32(2).F32(0).F32(10).F32(10).F32(50);
     kFile.Begin(1);
     kFile.SceneObject(0);
     ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();

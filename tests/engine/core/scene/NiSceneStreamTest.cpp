@@ -39,12 +39,12 @@ NifBytes NodeFile() {
     kFile.Children({2, NONE, 3});
     kFile.Begin(1, "prop").U32(3).I32(42);
     kFile.Begin(2, "a").U16(0x0010);
-    kFile.m_kBytes.F32(1).F32(2).F32(3);
-    for (int i = 0; i < 9; ++i) kFile.m_kBytes.F32(i % 4 == 0 ? 1.0f : 0.0f);
-    kFile.m_kBytes.F32(2).U32(0).U32(NONE);
+    kFile.Bytes().F32(1).F32(2).F32(3);
+    for (int i = 0; i < 9; ++i) kFile.Bytes().F32(i % 4 == 0 ? 1.0f : 0.0f);
+    kFile.Bytes().F32(2).U32(0).U32(NONE);
     kFile.Begin(3, "b").U16(0x0011);
     kFile.Identity();
-    kFile.m_kBytes.U32(0).U32(NONE);
+    kFile.Bytes().U32(0).U32(NONE);
     return kFile.End();
 }
 
@@ -124,7 +124,7 @@ TEST_F(NiSceneStreamTest, AnOldBoundingVolumeNobodyCanReadFailsTheLoad) {
     SceneFile kFile(V4_2_2_0, {"NiNode"});
     kFile.Begin(0).U16(0x0004);
     kFile.Identity();
-    kFile.m_kBytes.F32(0).F32(0).F32(0).U32(0).U8(1);
+    kFile.Bytes().F32(0).F32(0).F32(0).U32(0).U8(1);
     kFile.Children({});
     EXPECT_FALSE(Load(kFile.End()));
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
@@ -159,7 +159,7 @@ TEST_F(NiSceneStreamTest, ARecordLinkedToAnObjectThatDoesNotHoldItLetsGoOfIt) {
     kFile.Begin(0);
     kFile.SceneObject(0, {}, 1);
     kFile.Children({});
-    kFile.m_kBytes.U32(2);  // the record names the leaf, which does not hold it
+    kFile.Bytes().U32(2);  // the record names the leaf, which does not hold it
     kFile.Begin(2);
     kFile.SceneObject(0);
     ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();

@@ -57,7 +57,7 @@ TEST_F(NiSortAdjustNodeStreamTest, SortModesPastTheKnownOnesReadAsTheDefault) {
         kFile.Begin(0);
         kFile.SceneObject(0);
         kFile.Children({});
-        kFile.m_kBytes.I32(kCase.iStored);
+        kFile.Bytes().I32(kCase.iStored);
         ASSERT_TRUE(Load(kFile.End()));
         EXPECT_EQ(Top<NiSortAdjustNode>()->GetSortingMode(), kCase.iRead);
     }
@@ -68,7 +68,7 @@ TEST_F(NiSortAdjustNodeStreamTest, AnOldSortNodeDropsTheObjectItsExtraLinkNames)
     kFile.Begin(0);
     kFile.SceneObject(0);
     kFile.Children({});
-    kFile.m_kBytes.I32(1).U32(1);
+    kFile.Bytes().I32(1).U32(1);
     kFile.Begin(1);
     kFile.SceneObject(0);
     ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();

@@ -168,7 +168,7 @@ TEST_F(NiSwitchNodeStreamTest, AnIndexNamingNoChildIsKeptButNeverUsed) {
     kFile.Begin(0);
     kFile.SceneObject(0);
     kFile.Children({1});
-    kFile.m_kBytes.U16(1).I32(7);
+    kFile.Bytes().U16(1).I32(7);
     kFile.Begin(1);
     kFile.SceneObject(0);
     ASSERT_TRUE(Load(kFile.End())) << m_kStream.GetErrorText();
@@ -196,7 +196,7 @@ TEST_F(NiSwitchNodeStreamTest, OldFilesKeepSwitchAndBillboardSettingsInTheObject
         kFile.Begin(1);
         kFile.SceneObject(kCase.usStored);
         kFile.Children({});
-        kFile.m_kBytes.I32(-1);
+        kFile.Bytes().I32(-1);
         kFile.Begin(2);
         kFile.SceneObject(kCase.usStored);
         kFile.Children({});

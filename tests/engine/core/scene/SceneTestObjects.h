@@ -10,6 +10,7 @@
 #include "engine/core/scene/NiCollisionObject.h"
 
 #include "tests/support/NifBytes.h"
+#include "tests/support/NifFile.h"
 
 #include <cstdint>
 #include <string>
@@ -146,71 +147,38 @@ constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
 // The framing of a file of `uiVersion` whose objects have the given classes, in order.
 // Files without a class table name each object's class before it instead.
-struct SceneFile {
+struct SceneFile : test_support::NifFile {
     SceneFile(std::uint32_t uiVersion, const std::vector<std::string>& kClasses, bool bWriterHeader = false)
-        : m_uiVersion(uiVersion), m_kClasses(kClasses) {
-        const auto uiCount = static_cast<std::uint32_t>(kClasses.size());
-        if (bWriterHeader) {
-            m_kBytes.Text("Tessivar File Format, Version 20.0.0.4\n").U32(uiVersion).U8(1).U32(0).U32(uiCount);
-        } else {
-            m_kBytes.Header(uiVersion, uiCount);
-        }
-        if (uiVersion >= versions::V5_0_0_1) {
-            std::vector<std::string> kNames;
-            std::vector<std::uint16_t> kIndices;
-            for (const std::string& kClass : kClasses) {
-                std::uint16_t usIndex = 0;
-                while (usIndex < kNames.size() && kNames[usIndex] != kClass) ++usIndex;
-                if (usIndex == kNames.size()) kNames.push_back(kClass);
-                kIndices.push_back(usIndex);
-            }
-            m_kBytes.U16(static_cast<std::uint16_t>(kNames.size()));
-            for (const std::string& kName : kNames) m_kBytes.Name(kName);
-            for (std::uint16_t usIndex : kIndices) m_kBytes.U16(usIndex);
-        }
-        if (uiVersion >= 0x05000006) m_kBytes.U32(0);
-    }
+        : NifFile(uiVersion, kClasses, {}, bWriterHeader) {}
     // The start of object `uiIndex` up to the end of its named-object part: its class
     // name or group index where the version has one, the name, no extra data and no
     // controller.
     test_support::NifBytes& Begin(std::uint32_t uiIndex, const char* pcName = "") {
-        if (m_uiVersion < versions::V5_0_0_1) m_kBytes.Name(m_kClasses[uiIndex]);
-        if (m_uiVersion >= 0x05000006 && m_uiVersion <= 0x0A010071) m_kBytes.U32(0);
-        m_kBytes.Name(pcName);
-        if (m_uiVersion >= 0x0500000B) {
-            m_kBytes.U32(0);
-        } else {
-            m_kBytes.U32(versions::NONE);
-        }
-        return m_kBytes.U32(versions::NONE);
+        NifFile::Begin(uiIndex);
+        return Named(pcName);
     }
     // The scene-object part with identity transforms and the given properties; files
     // before collision objects add no velocity, no bound and nothing else.
     test_support::NifBytes& SceneObject(std::uint16_t usFlags, const std::vector<std::uint32_t>& kProperties = {},
                           std::uint32_t uiCollision = versions::NONE) {
-        m_kBytes.U16(usFlags);
+        Bytes().U16(usFlags);
         Identity();
-        if (m_uiVersion < 0x05000013) m_kBytes.F32(0).F32(0).F32(0);
-        m_kBytes.U32(static_cast<std::uint32_t>(kProperties.size()));
-        for (std::uint32_t uiLink : kProperties) m_kBytes.U32(uiLink);
-        if (m_uiVersion < 0x05000013) return m_kBytes.U8(0);
-        return m_kBytes.U32(uiCollision);
+        if (GetVersion() < 0x05000013) Bytes().F32(0).F32(0).F32(0);
+        Bytes().U32(static_cast<std::uint32_t>(kProperties.size()));
+        for (std::uint32_t uiLink : kProperties) Bytes().U32(uiLink);
+        if (GetVersion() < 0x05000013) return Bytes().U8(0);
+        return Bytes().U32(uiCollision);
     }
     test_support::NifBytes& Identity() {
-        m_kBytes.F32(0).F32(0).F32(0);
-        for (int i = 0; i < 9; ++i) m_kBytes.F32(i % 4 == 0 ? 1.0f : 0.0f);
-        return m_kBytes.F32(1);
+        Bytes().F32(0).F32(0).F32(0);
+        for (int i = 0; i < 9; ++i) Bytes().F32(i % 4 == 0 ? 1.0f : 0.0f);
+        return Bytes().F32(1);
     }
     test_support::NifBytes& Children(const std::vector<std::uint32_t>& kChildren) {
-        m_kBytes.U32(static_cast<std::uint32_t>(kChildren.size()));
-        for (std::uint32_t uiLink : kChildren) m_kBytes.U32(uiLink);
-        return m_kBytes.U32(0);
+        Bytes().U32(static_cast<std::uint32_t>(kChildren.size()));
+        for (std::uint32_t uiLink : kChildren) Bytes().U32(uiLink);
+        return Bytes().U32(0);
     }
-    const test_support::NifBytes& End() { return m_kBytes.U32(1).U32(0); }
-
-    std::uint32_t m_uiVersion;
-    std::vector<std::string> m_kClasses;
-    test_support::NifBytes m_kBytes;
 };
 
 // The file a writer makes of the objects, as bytes.

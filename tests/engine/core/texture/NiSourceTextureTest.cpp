@@ -12,6 +12,7 @@
 #include "tests/engine/core/texture/TextureTestSupport.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/NifFile.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -54,41 +55,13 @@ protected:
     bool m_bWasStarted = false;
 };
 
-// The framing of a file of `uiVersion` whose objects have the given classes, in order.
-struct File {
-    File(std::uint32_t uiVersion, const std::vector<std::string>& kClasses) : m_uiVersion(uiVersion), m_kClasses(kClasses) {
-        m_kBytes.Header(uiVersion, static_cast<std::uint32_t>(kClasses.size()));
-        if (uiVersion >= 0x05000001) {
-            std::vector<std::string> kNames;
-            std::vector<std::uint16_t> kIndices;
-            for (const std::string& kClass : kClasses) {
-                std::uint16_t usIndex = 0;
-                while (usIndex < kNames.size() && kNames[usIndex] != kClass) ++usIndex;
-                if (usIndex == kNames.size()) kNames.push_back(kClass);
-                kIndices.push_back(usIndex);
-            }
-            m_kBytes.U16(static_cast<std::uint16_t>(kNames.size()));
-            for (const std::string& kName : kNames) m_kBytes.Name(kName);
-            for (std::uint16_t usIndex : kIndices) m_kBytes.U16(usIndex);
-        }
-        if (uiVersion >= 0x05000006) m_kBytes.U32(0);
-    }
-    NifBytes& Begin(std::uint32_t uiIndex) {
-        if (m_uiVersion < 0x05000001) m_kBytes.Name(m_kClasses[uiIndex]);
-        if (m_uiVersion >= 0x05000006 && m_uiVersion <= 0x0A010071) m_kBytes.U32(0);
-        return m_kBytes;
-    }
-    // A named object's fields: its name, no extra data, no controller.
+// A file of source textures; BeginNamed starts an object with its named-object part.
+struct File : test_support::NifFile {
+    using NifFile::NifFile;
     NifBytes& BeginNamed(std::uint32_t uiIndex, const char* pcName = "") {
-        Begin(uiIndex).Name(pcName);
-        if (m_uiVersion >= 0x0500000B) return m_kBytes.U32(0).U32(NONE);
-        return m_kBytes.U32(NONE).U32(NONE);
+        Begin(uiIndex);
+        return Named(pcName);
     }
-    const NifBytes& End(std::uint32_t uiTop = 0) { return m_kBytes.U32(1).U32(uiTop); }
-
-    std::uint32_t m_uiVersion;
-    std::vector<std::string> m_kClasses;
-    NifBytes m_kBytes;
 };
 
 NiSourceTexture* LoadTexture(NiObjectStream& kStream, const NifBytes& kBytes) {
@@ -239,12 +212,12 @@ TEST_F(NiSourceTextureTest, OldInternalTexturesLinkTheirPixelDataWhenTheFileSays
     for (bool bHasPixels : {true, false}) {
         File kFile(V10_0_1_3, {"NiSourceTexture", "NiPixelData"});
         kFile.BeginNamed(0).U8(0).U8(bHasPixels ? 1 : 0);
-        if (bHasPixels) kFile.m_kBytes.U32(1);
-        kFile.m_kBytes.U32(6).U32(2).U32(3).U8(1);
+        if (bHasPixels) kFile.Bytes().U32(1);
+        kFile.Bytes().U32(6).U32(2).U32(3).U8(1);
         // The pixel data's own form at 10.0.1.3: old masks, no face count.
         kFile.Begin(1).U32(0).U32(0xFF).U32(0xFF00).U32(0xFF0000).U32(0).U32(24).U32(0).U32(0);
-        kFile.m_kBytes.U32(NONE).U32(1).U32(3).U32(2).U32(2).U32(0).U32(12);
-        for (int i = 0; i < 12; ++i) kFile.m_kBytes.U8(static_cast<std::uint8_t>(i));
+        kFile.Bytes().U32(NONE).U32(1).U32(3).U32(2).U32(2).U32(0).U32(12);
+        for (int i = 0; i < 12; ++i) kFile.Bytes().U8(static_cast<std::uint8_t>(i));
         NiObjectStream kStream;
         NiSourceTexture* pkTexture = LoadTexture(kStream, kFile.End());
         ASSERT_NE(pkTexture, nullptr) << kStream.GetErrorText();
