@@ -60,6 +60,10 @@
 #include "engine/core/scene/NiScreenLODData.h"
 #include "engine/core/scene/NiSortAdjustNode.h"
 #include "engine/core/scene/NiSwitchNode.h"
+#include "engine/core/screen/NiScreenGeometry.h"
+#include "engine/core/screen/NiScreenGeometryData.h"
+#include "engine/core/screen/NiScreenPolygon.h"
+#include "engine/core/screen/NiScreenSpaceCamera.h"
 #include "engine/core/skin/NiSkinData.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/skin/NiSkinPartition.h"
@@ -150,6 +154,10 @@ const Creator kCreators[] = {
     {"NiVertexColorProperty", &NiVertexColorProperty::CreateObject},
     {"NiWireframeProperty", &NiWireframeProperty::CreateObject},
     {"NiZBufferProperty", &NiZBufferProperty::CreateObject},
+    {"NiScreenSpaceCamera", &NiScreenSpaceCamera::CreateObject},
+    {"NiScreenGeometry", &NiScreenGeometry::CreateObject},
+    {"NiScreenGeometryData", &NiScreenGeometryData::CreateObject},
+    {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
 };
 
 }  // namespace
@@ -164,6 +172,7 @@ void NiCoreLibrary::Startup() {
     NiObjectStream::CreateRegistry();
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
 
+    NiScreenGeometryData::CreateRecordPool();
     NiTexture::SetFallbackFormat(NiTexelFormat::R8G8B8A8);
     NiSqrtTable();
     NiSelectPointTransforms();
@@ -178,6 +187,7 @@ void NiCoreLibrary::Shutdown() {
     NiBasicImageConverter::SetGlobal(nullptr);
     NiObjectStream::DestroyRegistry();
     NiRenderer::ClearRendererPointer();
+    NiScreenGeometryData::DestroyRecordPool();
     NiTexture::ReleaseFallbackPixelData();
 
     // Freeing the blocks under a map or list still alive would leave it on freed nodes;

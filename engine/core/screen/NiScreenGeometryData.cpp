@@ -1,0 +1,267 @@
+#include "engine/core/screen/NiScreenGeometryData.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <utility>
+
+NI_IMPLEMENT_TYPE(NiScreenGeometryData, NiTriShapeData);
+
+constinit NiScreenGeometryData::RecordPool* NiScreenGeometryData::ms_pkRecordPool = nullptr;
+
+namespace {
+
+using PolygonRecord = NiScreenGeometryData::PolygonRecord;
+
+template <class T>
+bool SameValues(const T* pkA, const T* pkB, std::uint32_t uiCount) {
+    if (!pkA || !pkB) return pkA == pkB;
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (!(pkA[i] == pkB[i])) return false;
+    }
+    return true;
+}
+
+bool SameRecords(const PolygonRecord* pkA, const PolygonRecord* pkB) {
+    if (!pkA || !pkB) return pkA == pkB;
+    if (pkA->m_usVertices != pkB->m_usVertices || pkA->m_usTextureSets != pkB->m_usTextureSets) return false;
+    const std::uint32_t uiVertices = pkA->m_usVertices;
+    return SameValues(pkA->m_pkVertex, pkB->m_pkVertex, uiVertices) &&
+           SameValues(pkA->m_pkColor, pkB->m_pkColor, uiVertices) &&
+           SameValues(pkA->m_pkTexture, pkB->m_pkTexture, uiVertices * pkA->m_usTextureSets);
+}
+
+// A record taken before start-up or after shut-down still needs a pool to come from.
+NiScreenGeometryData::RecordPool& SharedPool() {
+    NiScreenGeometryData::CreateRecordPool();
+    return *NiScreenGeometryData::GetRecordPool();
+}
+
+}  // namespace
+
+// --- Records and their pool --------------------------------------------------------------
+
+void NiScreenGeometryData::PolygonRecord::FreeArrays() {
+    delete[] m_pkVertex;
+    delete[] m_pkTexture;
+    delete[] m_pkColor;
+    m_pkVertex = nullptr;
+    m_pkTexture = nullptr;
+    m_pkColor = nullptr;
+    m_usVertices = 0;
+    m_usTextureSets = 0;
+}
+
+NiScreenGeometryData::RecordPool::RecordPool(std::uint32_t uiBlockSize)
+    : m_uiBlockSize(uiBlockSize ? uiBlockSize : 1) {}
+
+NiScreenGeometryData::RecordPool::~RecordPool() = default;
+
+void NiScreenGeometryData::RecordPool::AddBlock() {
+    const std::uint32_t uiSize = m_uiBlockSize;
+    m_kBlocks.push_back(std::make_unique<PolygonRecord[]>(uiSize));
+    PolygonRecord* pkBlock = m_kBlocks.back().get();
+    m_kFree.reserve(m_kFree.size() + uiSize);
+    for (std::uint32_t i = 0; i < uiSize; ++i) m_kFree.push_back(&pkBlock[i]);
+    m_uiRecordCount += uiSize;
+    // Stops doubling where another doubling could no longer be counted.
+    if (m_uiBlockSize <= 0x7FFFFFFFu) m_uiBlockSize *= 2;
+}
+
+NiScreenGeometryData::PolygonRecord* NiScreenGeometryData::RecordPool::Take() {
+    if (m_kFree.empty()) AddBlock();
+    PolygonRecord* pkRecord = m_kFree.front();
+    m_kFree.front() = m_kFree.back();
+    m_kFree.pop_back();
+    return pkRecord;
+}
+
+void NiScreenGeometryData::RecordPool::Return(PolygonRecord* pkRecord) {
+    if (!pkRecord) return;
+    pkRecord->FreeArrays();
+    m_kFree.push_back(pkRecord);
+}
+
+void NiScreenGeometryData::CreateRecordPool() {
+    if (!ms_pkRecordPool) ms_pkRecordPool = new RecordPool();
+}
+
+void NiScreenGeometryData::DestroyRecordPool() {
+    if (!ms_pkRecordPool || ms_pkRecordPool->GetTakenCount() != 0) return;
+    delete ms_pkRecordPool;
+    ms_pkRecordPool = nullptr;
+}
+
+NiScreenGeometryData::RecordPool* NiScreenGeometryData::GetRecordPool() {
+    return ms_pkRecordPool;
+}
+
+// --- The data ----------------------------------------------------------------------------
+
+NiObject* NiScreenGeometryData::CreateObject() {
+    return new NiScreenGeometryData();
+}
+
+NiScreenGeometryData::NiScreenGeometryData() : m_kPolygons(4, 4) {}
+
+NiScreenGeometryData::~NiScreenGeometryData() {
+    ReturnAllPolygons();
+}
+
+void NiScreenGeometryData::ReturnAllPolygons() {
+    for (std::uint32_t i = 0; i < m_kPolygons.GetSize(); ++i) {
+        if (PolygonRecord* pkRecord = m_kPolygons.GetAt(i)) SharedPool().Return(pkRecord);
+    }
+    m_kPolygons.RemoveAll();
+}
+
+// --- NiObject ----------------------------------------------------------------------------
+
+void NiScreenGeometryData::ReadFromStream(NiObjectStream& kStream) {
+    ReturnAllPolygons();
+    if (kStream.GetFileVersion() < SHAPE_FIELDS_VERSION) {
+        NiGeometryData::ReadFromStream(kStream);
+        if (kStream.IsDamaged()) return;
+        if (!kStream.ReadValue(m_bPixelAccurate)) return;
+        m_bPixelAccurate = m_bPixelAccurate ? 1 : 0;
+        if (!ReadOldTriangles(kStream)) return;
+    } else {
+        NiTriShapeData::ReadFromStream(kStream);
+        if (kStream.IsDamaged()) return;
+        if (!kStream.ReadValue(m_bPixelAccurate)) return;
+        m_bPixelAccurate = m_bPixelAccurate ? 1 : 0;
+    }
+    ReadPolygons(kStream);
+}
+
+bool NiScreenGeometryData::ReadOldTriangles(NiObjectStream& kStream) {
+    std::uint16_t usVertices = 0;
+    std::uint16_t usTriangles = 0;
+    std::uint16_t usIndices = 0;
+    if (!kStream.ReadValue(usVertices) || !kStream.ReadValue(usTriangles) || !kStream.ReadValue(usIndices)) {
+        return false;
+    }
+    // The count stored here replaces the one the arrays were read with; a larger one would
+    // send every reader of the arrays past their end.
+    const bool bHasArrays = GetVertices() || GetNormals() || GetColors() || GetTextures();
+    if (bHasArrays && usVertices > GetVertexCount()) {
+        kStream.ReportDamage("NIF file has a screen vertex count larger than its arrays.");
+        return false;
+    }
+    SetVertexCount(usVertices);
+
+    std::unique_ptr<std::uint16_t[]> pusList;
+    if (usIndices) {
+        if (!kStream.CheckCount(usIndices, 2)) return false;
+        pusList = std::make_unique<std::uint16_t[]>(usIndices);
+        if (!kStream.ReadArray(pusList.get(), usIndices)) return false;
+        if (!CheckIndices(kStream, pusList.get(), usIndices)) return false;
+        if (usIndices < 3u * usTriangles) {
+            kStream.ReportDamage("NIF file has a triangle list shorter than its triangle count.");
+            return false;
+        }
+    }
+    SetTriangles(usTriangles, pusList.release());
+    return true;
+}
+
+bool NiScreenGeometryData::ReadPolygons(NiObjectStream& kStream) {
+    std::uint32_t uiCount = 0;
+    // Every polygon holds at least its vertex count.
+    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, sizeof(std::uint16_t))) return false;
+    m_kPolygons.SetCapacity(uiCount);
+
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        std::uint16_t usVertices = 0;
+        if (!kStream.ReadValue(usVertices)) return false;
+        if (usVertices == 0) continue;
+        const std::uint32_t uiVertices = usVertices;
+
+        bool bPresent = false;
+        std::unique_ptr<NiVec2[]> pkVertex;
+        if (!kStream.ReadBool(bPresent)) return false;
+        if (bPresent) {
+            if (!kStream.CheckCount(uiVertices, sizeof(NiVec2))) return false;
+            pkVertex = std::make_unique<NiVec2[]>(uiVertices);
+            if (!kStream.ReadArray(&pkVertex[0].x, 2 * uiVertices)) return false;
+        }
+
+        std::unique_ptr<NiRgba[]> pkColor;
+        if (!kStream.ReadBool(bPresent)) return false;
+        if (bPresent) {
+            if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
+            pkColor = std::make_unique<NiRgba[]>(uiVertices);
+            if (!kStream.ReadArray(&pkColor[0].r, 4 * uiVertices)) return false;
+        }
+
+        std::uint16_t usSets = 0;
+        std::unique_ptr<NiVec2[]> pkTexture;
+        if (!kStream.ReadValue(usSets)) return false;
+        if (usSets) {
+            // At most 65535 squared: the product fits, and the check bounds it by the file.
+            const std::uint32_t uiPairs = uiVertices * usSets;
+            if (!kStream.CheckCount(uiPairs, sizeof(NiVec2))) return false;
+            pkTexture = std::make_unique<NiVec2[]>(uiPairs);
+            if (!kStream.ReadArray(&pkTexture[0].x, 2 * uiPairs)) return false;
+        }
+
+        PolygonRecord* pkRecord = SharedPool().Take();
+        pkRecord->m_usVertices = usVertices;
+        pkRecord->m_usTextureSets = usSets;
+        pkRecord->m_pkVertex = pkVertex.release();
+        pkRecord->m_pkColor = pkColor.release();
+        pkRecord->m_pkTexture = pkTexture.release();
+        m_kPolygons.SetAt(i, pkRecord);
+    }
+    return true;
+}
+
+void NiScreenGeometryData::WriteToStream(NiObjectStream& kStream) {
+    NiTriShapeData::WriteToStream(kStream);
+    kStream.WriteValue(m_bPixelAccurate);
+    const std::uint32_t uiCount = m_kPolygons.GetSize();
+    kStream.WriteValue(uiCount);
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        const PolygonRecord* pkRecord = m_kPolygons.GetAt(i);
+        const std::uint16_t usVertices = pkRecord ? pkRecord->m_usVertices : 0;
+        kStream.WriteValue(usVertices);
+        if (usVertices == 0) continue;
+        const std::uint32_t uiVertices = usVertices;
+
+        kStream.WriteBool(pkRecord->m_pkVertex != nullptr);
+        if (pkRecord->m_pkVertex) kStream.WriteArray(&pkRecord->m_pkVertex[0].x, 2 * uiVertices);
+        kStream.WriteBool(pkRecord->m_pkColor != nullptr);
+        if (pkRecord->m_pkColor) kStream.WriteArray(&pkRecord->m_pkColor[0].r, 4 * uiVertices);
+
+        kStream.WriteValue(pkRecord->m_usTextureSets);
+        const std::uint32_t uiPairs = uiVertices * pkRecord->m_usTextureSets;
+        // The reader takes coordinates whenever a set is named, so missing ones are zeros.
+        if (pkRecord->m_pkTexture) {
+            kStream.WriteArray(&pkRecord->m_pkTexture[0].x, 2 * uiPairs);
+        } else {
+            for (std::uint32_t k = 0; k < 2 * uiPairs; ++k) kStream.WriteValue(0.0f);
+        }
+    }
+}
+
+bool NiScreenGeometryData::EqualsObject(const NiObject* pkOther) const {
+    if (!NiTriShapeData::EqualsObject(pkOther)) return false;
+    const auto* pkData = static_cast<const NiScreenGeometryData*>(pkOther);
+    if (GetPixelAccurate() != pkData->GetPixelAccurate()) return false;
+    if (m_kPolygons.GetSize() != pkData->m_kPolygons.GetSize() ||
+        m_kPolygons.GetNonEmptyCount() != pkData->m_kPolygons.GetNonEmptyCount()) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < m_kPolygons.GetSize(); ++i) {
+        if (!SameRecords(m_kPolygons.GetAt(i), pkData->m_kPolygons.GetAt(i))) return false;
+    }
+    return true;
+}
+
+void NiScreenGeometryData::DescribeFields(NiDescription& kLines) const {
+    // The triangle-shape levels are left out: these data are shown as screen polygons.
+    NiGeometryData::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeBool("m_bPixelAccurate", GetPixelAccurate()));
+    kLines.Add(NiDescribeUInt("Num Elements", m_kPolygons.GetSize()));
+}
