@@ -5,7 +5,7 @@
 #include "engine/core/screen/NiScreenGeometry.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include "tests/engine/core/geometry/GeometryTestObjects.h"
+#include "tests/support/NifFile.h"
 #include "tests/support/NifBytes.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 namespace {
 
-using geometry_test::NifFile;
+using test_support::NifFile;
 using test_support::NifBytes;
 using PolygonRecord = NiScreenGeometryData::PolygonRecord;
 using RecordPool = NiScreenGeometryData::RecordPool;
