@@ -60,10 +60,13 @@
 #include "engine/core/scene/NiScreenLODData.h"
 #include "engine/core/scene/NiSortAdjustNode.h"
 #include "engine/core/scene/NiSwitchNode.h"
+#include "engine/core/screen/NiScreenElements.h"
+#include "engine/core/screen/NiScreenElementsData.h"
 #include "engine/core/screen/NiScreenGeometry.h"
 #include "engine/core/screen/NiScreenGeometryData.h"
 #include "engine/core/screen/NiScreenPolygon.h"
 #include "engine/core/screen/NiScreenSpaceCamera.h"
+#include "engine/core/screen/NiScreenTexture.h"
 #include "engine/core/skin/NiSkinData.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/skin/NiSkinPartition.h"
@@ -127,7 +130,10 @@ const Creator kCreators[] = {
     {"NiRendererSpecificProperty", &NiRendererSpecificProperty::CreateObject},
     {"NiRotatingParticles", &NiParticles::CreateObject},
     {"NiRotatingParticlesData", &NiParticlesData::CreateRotatingObject},
+    {"NiScreenElements", &NiScreenElements::CreateObject},
+    {"NiScreenElementsData", &NiScreenElementsData::CreateObject},
     {"NiScreenLODData", &NiScreenLODData::CreateObject},
+    {"NiScreenTexture", &NiScreenTexture::CreateObject},
     {"NiShadeProperty", &NiShadeProperty::CreateObject},
     {"NiSkinData", &NiSkinData::CreateObject},
     {"NiSkinInstance", &NiSkinInstance::CreateObject},

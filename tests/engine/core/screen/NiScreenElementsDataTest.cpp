@@ -1,0 +1,397 @@
+#include "engine/core/screen/NiScreenElements.h"
+#include "engine/core/screen/NiScreenElementsData.h"
+
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Triangle = std::array<std::uint16_t, 3>;
+
+class NiScreenElementsDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiStaticData::Startup(); }
+    void TearDown() override { NiStaticData::Shutdown(); }
+};
+
+// One texture set, normals and colours, the way the user interface builds its data.
+NiPointer<NiScreenElementsData> MakeData(int iMaxP, int iPGrow, int iMaxV, int iVGrow, int iMaxT, int iTGrow,
+                                         std::uint16_t usSets = 1) {
+    return new NiScreenElementsData(true, true, usSets, iMaxP, iPGrow, iMaxV, iVGrow, iMaxT, iTGrow);
+}
+
+Triangle Tri(const NiScreenElementsData& kData, std::uint16_t usTriangle) {
+    Triangle kTri{0xFFFF, 0xFFFF, 0xFFFF};
+    EXPECT_TRUE(kData.GetTriangleIndices(usTriangle, kTri[0], kTri[1], kTri[2])) << usTriangle;
+    return kTri;
+}
+
+std::vector<unsigned char> Save(NiObject* pkObject) {
+    NiObjectStream kSaver;
+    kSaver.AddTopLevelObject(pkObject);
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    EXPECT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
+    std::vector<unsigned char> kBytes(pucData, pucData + uiSize);
+    delete[] pucData;
+    return kBytes;
+}
+
+std::uint16_t U16At(const std::vector<unsigned char>& kBytes, std::size_t uiOffset) {
+    std::uint16_t usValue = 0;
+    std::memcpy(&usValue, kBytes.data() + uiOffset, 2);
+    return usValue;
+}
+
+void PutU16(std::vector<unsigned char>& kBytes, std::size_t uiOffset, std::uint16_t usValue) {
+    std::memcpy(kBytes.data() + uiOffset, &usValue, 2);
+}
+
+TEST_F(NiScreenElementsDataTest, FansTakeConsecutiveHandlesVerticesAndTriangles) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    EXPECT_EQ(spData->AddPolygon(4, 0, nullptr), 0);
+    EXPECT_EQ(Tri(*spData, 0), (Triangle{0, 1, 2}));
+    EXPECT_EQ(Tri(*spData, 1), (Triangle{0, 2, 3}));
+
+    EXPECT_EQ(spData->AddPolygon(4, 0, nullptr), 1);
+    EXPECT_EQ(Tri(*spData, 2), (Triangle{4, 5, 6}));
+    EXPECT_EQ(Tri(*spData, 3), (Triangle{4, 6, 7}));
+
+    EXPECT_EQ(spData->GetVertexCount(), 8);
+    EXPECT_EQ(spData->GetTriangleCount(), 4);
+    EXPECT_EQ(spData->GetTriListLength(), 12u);
+    EXPECT_EQ(spData->GetNumPolygons(), 2);
+    EXPECT_EQ(spData->GetPolygonVertices(1), spData->GetVertices() + 4);
+    // Adding leaves the dirty bits to the caller.
+    EXPECT_EQ(spData->GetDirtyFlags(), 0);
+}
+
+TEST_F(NiScreenElementsDataTest, ExplicitTriangleListsAreCopiedUnchanged) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    ASSERT_EQ(spData->AddPolygon(3), 0);
+    const std::uint16_t ausList[] = {3, 5, 4, 5, 6, 4};
+    EXPECT_EQ(spData->AddPolygon(4, 2, ausList), 1);
+    EXPECT_EQ(Tri(*spData, 1), (Triangle{3, 5, 4}));
+    EXPECT_EQ(Tri(*spData, 2), (Triangle{5, 6, 4}));
+}
+
+TEST_F(NiScreenElementsDataTest, RefusedPolygonsChangeNothing) {
+    const std::uint16_t ausPastTheVertices[] = {4, 5, 7};
+    struct Case {
+        const char* pcWhat;
+        std::uint16_t usVertices;
+        std::uint16_t usTriangles;
+        const std::uint16_t* pusList;
+    };
+    const Case akCases[] = {
+        {"two vertices", 2, 0, nullptr},
+        {"triangles without a list", 5, 2, nullptr},
+        {"a list entry past the polygon's vertices", 3, 1, ausPastTheVertices},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiPointer<NiScreenElementsData> spData = MakeData(1, 1, 4, 4, 2, 2);
+        ASSERT_EQ(spData->AddPolygon(4), 0);
+        EXPECT_EQ(spData->AddPolygon(kCase.usVertices, kCase.usTriangles, kCase.pusList), -1);
+        EXPECT_EQ(spData->GetNumPolygons(), 1);
+        EXPECT_EQ(spData->GetMaxPQuantity(), 1);
+        EXPECT_EQ(spData->GetVertexCount(), 4);
+        EXPECT_EQ(spData->GetMaxVQuantity(), 4);
+        EXPECT_EQ(spData->GetTriangleCount(), 2);
+        EXPECT_EQ(spData->GetMaxIQuantity(), 6);
+    }
+}
+
+TEST_F(NiScreenElementsDataTest, VertexAndIndexCapacitiesGrowByRoundedSteps) {
+    struct Case {
+        int iMaxV, iVGrow;
+        std::uint16_t usInUse, usAdded;
+        std::uint16_t usExpected;
+    };
+    // C + G * (trunc((needed - C) / G + 0.5) + 1).
+    const Case akCases[] = {
+        {600, 600, 600, 4, 1200},
+        {10, 4, 8, 6, 18},
+        {10, 4, 10, 7, 22},
+        {5, 1, 5, 3, 9},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.iMaxV);
+        NiPointer<NiScreenElementsData> spData = MakeData(2, 2, kCase.iMaxV, kCase.iVGrow, 700, 700);
+        ASSERT_EQ(spData->AddPolygon(kCase.usInUse), 0);
+        spData->GetPolygonVertices(0)[2] = NiVec3(7, 8, 9);
+        spData->GetPolygonColors(0)[2] = NiRgba(1, 1, 1, 1);
+        ASSERT_EQ(spData->GetMaxVQuantity(), kCase.iMaxV);
+
+        ASSERT_EQ(spData->AddPolygon(kCase.usAdded), 1);
+        EXPECT_EQ(spData->GetMaxVQuantity(), kCase.usExpected);
+        EXPECT_EQ(spData->GetVertexCount(), kCase.usInUse + kCase.usAdded);
+        // The vertices in use move along; the new ones start as the constructor makes them.
+        EXPECT_EQ(spData->GetPolygonVertices(0)[2], NiVec3(7, 8, 9));
+        EXPECT_EQ(spData->GetPolygonColors(0)[2], NiRgba(1, 1, 1, 1));
+        EXPECT_EQ(spData->GetNormals()[kCase.usInUse], NiVec3(0, 0, -1));
+        EXPECT_EQ(spData->GetPolygonColors(1)[0], NiRgba(0, 0, 0, 0));
+    }
+
+    // Triangle capacity 2 holds 6 entries; a second quad needs 12: 6 + 3 * (trunc(6 / 3 + 0.5) + 1).
+    NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 2, 1);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    EXPECT_EQ(spData->GetMaxIQuantity(), 6);
+    ASSERT_EQ(spData->AddPolygon(4), 1);
+    EXPECT_EQ(spData->GetMaxIQuantity(), 15);
+    EXPECT_EQ(Tri(*spData, 1), (Triangle{0, 2, 3}));
+    EXPECT_EQ(Tri(*spData, 3), (Triangle{4, 6, 7}));
+}
+
+TEST_F(NiScreenElementsDataTest, PolygonCapacityGrowsByItsStepWithFreshHandleSlots) {
+    NiPointer<NiScreenElementsData> spData = MakeData(1, 3, 64, 64, 64, 64);
+    EXPECT_EQ(spData->AddPolygon(3), 0);
+    EXPECT_EQ(spData->AddPolygon(3), 1);
+    EXPECT_EQ(spData->GetMaxPQuantity(), 4);
+    EXPECT_EQ(spData->GetPolygonVertices(0), spData->GetVertices());
+    EXPECT_EQ(spData->GetPolygonVertices(2), nullptr);
+    EXPECT_EQ(spData->AddPolygon(3), 2);
+}
+
+TEST_F(NiScreenElementsDataTest, NothingCountsPast16Bits) {
+    std::vector<std::uint16_t> kOneTriangle = {0, 1, 2};
+
+    // Vertices: 65,000 in use; 600 more would wrap, 535 more fill the last place and the
+    // capacity step stops at 65,535.
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 65000, 1000, 4, 4);
+    ASSERT_EQ(spData->AddPolygon(65000, 1, kOneTriangle.data()), 0);
+    EXPECT_EQ(spData->AddPolygon(600, 1, kOneTriangle.data()), -1);
+    EXPECT_EQ(spData->GetVertexCount(), 65000);
+    EXPECT_EQ(spData->GetMaxVQuantity(), 65000);
+    EXPECT_EQ(spData->AddPolygon(535, 1, kOneTriangle.data()), 1);
+    EXPECT_EQ(spData->GetVertexCount(), 65535);
+    EXPECT_EQ(spData->GetMaxVQuantity(), 65535);
+    EXPECT_EQ(spData->AddPolygon(3), -1);
+
+    // Triangle-list entries: 21,845 triangles fill 65,535 entries.
+    std::vector<std::uint16_t> kTriangles(3 * 21845, 0);
+    spData = MakeData(4, 4, 8, 8, 21845, 21845);
+    ASSERT_EQ(spData->AddPolygon(3, 21845, kTriangles.data()), 0);
+    EXPECT_EQ(spData->GetMaxIQuantity(), 65535);
+    EXPECT_EQ(spData->AddPolygon(3, 1, kOneTriangle.data()), -1);
+    EXPECT_EQ(spData->GetTriangleCount(), 21845);
+
+    // A polygon step past 65,535 stops there.
+    spData = MakeData(1, 65535, 8, 8, 4, 4);
+    ASSERT_EQ(spData->AddPolygon(3), 0);
+    ASSERT_EQ(spData->AddPolygon(3), 1);
+    EXPECT_EQ(spData->GetMaxPQuantity(), 65535);
+}
+
+TEST_F(NiScreenElementsDataTest, RemovingAllPolygonsStartsOverAtHandleAndVertexZero) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_EQ(spData->AddPolygon(4), 1);
+    spData->RemoveAllPolygons();
+    EXPECT_EQ(spData->GetNumPolygons(), 0);
+    EXPECT_EQ(spData->GetVertexCount(), 0);
+    EXPECT_EQ(spData->GetTriangleCount(), 0);
+    EXPECT_EQ(spData->GetDirtyFlags(), NiGeometryData::DIRTY_MASK);
+    EXPECT_TRUE(spData->BoundNeedsUpdate());
+    EXPECT_EQ(spData->GetPolygonVertices(1), nullptr);
+
+    EXPECT_EQ(spData->AddPolygon(4), 0);
+    EXPECT_EQ(spData->GetPolygon(0)->m_usVOffset, 0);
+    EXPECT_EQ(Tri(*spData, 1), (Triangle{0, 2, 3}));
+    EXPECT_EQ(spData->GetPolygonVertices(1), nullptr);
+    EXPECT_EQ(spData->AddPolygon(3), 1);
+}
+
+TEST_F(NiScreenElementsDataTest, RectanglesAreWoundFromTheTopLeftCorner) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    ASSERT_EQ(spData->AddPolygon(3), 0);
+    ASSERT_EQ(spData->AddPolygon(4), 1);
+    spData->GetPolygonVertices(0)[0] = NiVec3(1, 2, 3);
+
+    EXPECT_FALSE(spData->SetRectangle(0, 10, 20, 30, 40));
+    EXPECT_EQ(spData->GetPolygonVertices(0)[0], NiVec3(1, 2, 3));
+    EXPECT_EQ(spData->GetDirtyFlags(), 0);
+    EXPECT_FALSE(spData->BoundNeedsUpdate());
+
+    ASSERT_TRUE(spData->SetRectangle(1, 10, 20, 30, 40));
+    const NiVec3* pkCorner = spData->GetPolygonVertices(1);
+    EXPECT_EQ(pkCorner[0], NiVec3(10, 20, 0));
+    EXPECT_EQ(pkCorner[1], NiVec3(10, 60, 0));
+    EXPECT_EQ(pkCorner[2], NiVec3(40, 60, 0));
+    EXPECT_EQ(pkCorner[3], NiVec3(40, 20, 0));
+    EXPECT_EQ(spData->GetDirtyFlags(), NiGeometryData::DIRTY_VERTICES);
+    EXPECT_TRUE(spData->BoundNeedsUpdate());
+
+    spData->RefreshBound();
+    EXPECT_FALSE(spData->BoundNeedsUpdate());
+    EXPECT_GT(spData->GetBound().m_fRadius, 0.0f);
+}
+
+TEST_F(NiScreenElementsDataTest, HandlesWithoutAPolygonReachNothing) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    for (int iHandle : {-1, 1, 4, 70000}) {
+        SCOPED_TRACE(iHandle);
+        EXPECT_EQ(spData->GetPolygon(iHandle), nullptr);
+        EXPECT_EQ(spData->GetPolygonVertices(iHandle), nullptr);
+        EXPECT_EQ(spData->GetPolygonColors(iHandle), nullptr);
+        EXPECT_EQ(spData->GetPolygonUVs(iHandle, 0), nullptr);
+        EXPECT_FALSE(spData->SetRectangle(iHandle, 0, 0, 1, 1));
+        EXPECT_FALSE(spData->SetPolygonUV(iHandle, 0, 0, NiVec2(1, 1)));
+        EXPECT_FALSE(spData->SetRectangleUVs(iHandle, 0, NiVec2(), NiVec2(), NiVec2(), NiVec2()));
+    }
+    EXPECT_EQ(spData->GetDirtyFlags(), 0);
+
+    NiPointer<NiScreenElementsData> spBare = new NiScreenElementsData(false, false, 0, 1, 1, 4, 4, 2, 2);
+    ASSERT_EQ(spBare->AddPolygon(4), 0);
+    EXPECT_NE(spBare->GetPolygonVertices(0), nullptr);
+    EXPECT_EQ(spBare->GetPolygonColors(0), nullptr);
+    EXPECT_EQ(spBare->GetPolygonUVs(0, 0), nullptr);
+    EXPECT_FALSE(spBare->SetPolygonUV(0, 0, 0, NiVec2(1, 1)));
+}
+
+TEST_F(NiScreenElementsDataTest, TextureCoordinatesAreSetPerVertexAndSet) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    EXPECT_FALSE(spData->SetPolygonUV(0, 4, 0, NiVec2(1, 1)));
+    EXPECT_FALSE(spData->SetPolygonUV(0, 0, 1, NiVec2(1, 1)));
+    EXPECT_EQ(spData->GetDirtyFlags(), 0);
+
+    ASSERT_TRUE(spData->SetPolygonUV(0, 3, 0, NiVec2(0.5f, 0.25f)));
+    EXPECT_EQ(spData->GetPolygonUVs(0, 0)[3], NiVec2(0.5f, 0.25f));
+    EXPECT_EQ(spData->GetDirtyFlags(), NiGeometryData::DIRTY_TEXTURES);
+
+    spData->SetDirtyFlags(0);
+    ASSERT_TRUE(spData->SetRectangleUVs(0, 0, NiVec2(0, 0), NiVec2(0, 1), NiVec2(1, 1), NiVec2(1, 0)));
+    EXPECT_EQ(spData->GetPolygonUVs(0, 0)[2], NiVec2(1, 1));
+    EXPECT_EQ(spData->GetDirtyFlags(), 0);
+    ASSERT_EQ(spData->AddPolygon(3), 1);
+    EXPECT_FALSE(spData->SetRectangleUVs(1, 0, NiVec2(), NiVec2(), NiVec2(), NiVec2()));
+}
+
+// Each set is a block as long as the vertex count, so every added polygon moves the later
+// sets; their coordinates must move with them, whether or not the arrays grow.
+TEST_F(NiScreenElementsDataTest, LaterTextureSetsKeepTheirCoordinatesAsPolygonsAreAdded) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 8, 8, 8, 8, 2);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_TRUE(spData->SetRectangleUVs(0, 1, NiVec2(1, 2), NiVec2(3, 4), NiVec2(5, 6), NiVec2(7, 8)));
+    ASSERT_EQ(spData->AddPolygon(4), 1);
+    ASSERT_EQ(spData->GetMaxVQuantity(), 8);
+    ASSERT_TRUE(spData->SetRectangleUVs(1, 1, NiVec2(9, 9), NiVec2(9, 9), NiVec2(9, 9), NiVec2(9, 9)));
+    ASSERT_EQ(spData->AddPolygon(4), 2);
+    ASSERT_GT(spData->GetMaxVQuantity(), 8);
+
+    EXPECT_EQ(spData->GetPolygonUVs(0, 1)[0], NiVec2(1, 2));
+    EXPECT_EQ(spData->GetPolygonUVs(0, 1)[3], NiVec2(7, 8));
+    EXPECT_EQ(spData->GetPolygonUVs(1, 1)[3], NiVec2(9, 9));
+    EXPECT_EQ(spData->GetPolygonUVs(2, 1)[0], NiVec2(0, 0));
+    EXPECT_EQ(spData->GetPolygonUVs(2, 0)[0], NiVec2(0, 0));
+}
+
+TEST_F(NiScreenElementsDataTest, DataRoundTripsThroughTheStreamAndListsItsFields) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 2, 16, 8, 8, 4);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_EQ(spData->AddPolygon(3), 1);
+    spData->SetRectangle(0, 1, 2, 3, 4);
+    const std::vector<unsigned char> kBytes = Save(spData);
+
+    NiObjectStream kLoader;
+    ASSERT_TRUE(kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
+    auto* pkLoaded = NiDynamicCast<NiScreenElementsData>(kLoader.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkLoaded, nullptr);
+    EXPECT_TRUE(spData->EqualsObject(pkLoaded));
+    EXPECT_EQ(pkLoaded->GetMaxVQuantity(), 16);
+    EXPECT_EQ(pkLoaded->GetPolygonVertices(0)[1], NiVec3(1, 6, 0));
+
+    spData->AddPolygon(3);
+    EXPECT_FALSE(spData->EqualsObject(pkLoaded));
+
+    NiDescription kLines;
+    spData->DescribeFields(kLines);
+    std::vector<std::string> kNames;
+    bool bOwnLevel = false;
+    for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) {
+        const std::string kLine = kLines.GetAt(i);
+        if (bOwnLevel) kNames.push_back(kLine.substr(0, kLine.find(" = ")));
+        if (kLine == "--- NiScreenElementsData ---") bOwnLevel = true;
+    }
+    NiFreeDescription(kLines);
+    EXPECT_EQ(kNames, (std::vector<std::string>{"m_akPolygon", "m_ausPIndexer", "m_usMaxPQuantity", "m_usPGrowBy",
+                                                "m_usPQuantity", "m_usMaxVQuantity", "m_usVGrowBy",
+                                                "m_usMaxIQuantity", "m_usIGrowBy"}));
+}
+
+// A file stores capacities, but its arrays come back only as long as the parts in use.
+TEST_F(NiScreenElementsDataTest, LoadedDataGrowsFromTheArraysItReallyHas) {
+    NiPointer<NiScreenElementsData> spData = MakeData(8, 8, 600, 600, 300, 300);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_TRUE(spData->SetRectangle(0, 1, 2, 3, 4));
+    const std::vector<unsigned char> kBytes = Save(spData);
+
+    NiObjectStream kLoader;
+    ASSERT_TRUE(kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
+    auto* pkLoaded = NiDynamicCast<NiScreenElementsData>(kLoader.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkLoaded, nullptr);
+    ASSERT_EQ(pkLoaded->GetMaxVQuantity(), 600);
+
+    for (int i = 1; i < 8; ++i) {
+        ASSERT_EQ(pkLoaded->AddPolygon(4), i);
+        ASSERT_TRUE(pkLoaded->SetRectangle(i, 0, 0, 1, 1));
+    }
+    EXPECT_EQ(pkLoaded->GetVertexCount(), 32);
+    EXPECT_EQ(pkLoaded->GetPolygonVertices(0)[2], NiVec3(4, 6, 0));
+    EXPECT_EQ(Tri(*pkLoaded, 1), (Triangle{0, 2, 3}));
+    EXPECT_EQ(Tri(*pkLoaded, 15), (Triangle{28, 30, 31}));
+    EXPECT_EQ(pkLoaded->GetPolygonColors(7)[3], NiRgba(0, 0, 0, 0));
+}
+
+TEST_F(NiScreenElementsDataTest, FilesWithPolygonsOutsideTheirDataAreRefused) {
+    NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 4, 4);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    const std::vector<unsigned char> kBytes = Save(spData);
+    // The object ends with the records (8 bytes each), the handle slots (2 each), six u16
+    // counts and capacities; a one-object file ends with 8 more bytes.
+    const std::size_t uiCounts = kBytes.size() - 8 - 12;
+    const std::size_t uiPolygonCount = uiCounts + 2;
+    const std::size_t uiFirstRecord = uiCounts - 2 * 2 - 8 * 2;
+    ASSERT_EQ(U16At(kBytes, uiPolygonCount), 1);
+    ASSERT_EQ(U16At(kBytes, uiFirstRecord), 4);
+
+    struct Case {
+        const char* pcWhat;
+        std::size_t uiOffset;
+        std::uint16_t usValue;
+    };
+    const Case akCases[] = {
+        {"more polygons than room", uiPolygonCount, 3},
+        {"a polygon past the vertices", uiFirstRecord, 9},
+        {"a polygon past the triangle list", uiFirstRecord + 4, 3},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        std::vector<unsigned char> kDamaged = kBytes;
+        PutU16(kDamaged, kCase.uiOffset, kCase.usValue);
+        NiObjectStream kLoader;
+        EXPECT_FALSE(kLoader.LoadFromBuffer(kDamaged.data(), static_cast<std::uint32_t>(kDamaged.size())));
+    }
+}
+
+TEST_F(NiScreenElementsDataTest, ScreenElementsCloneAsTheirOwnClassSharingTheData) {
+    NiPointer<NiScreenElementsData> spData = MakeData(1, 1, 4, 4, 2, 2);
+    NiPointer<NiScreenElements> spElements = new NiScreenElements(spData);
+    NiPointer<NiObject> spClone = spElements->Duplicate();
+    auto* pkClone = NiDynamicCast<NiScreenElements>(spClone.Get());
+    ASSERT_NE(pkClone, nullptr);
+    EXPECT_TRUE(pkClone->HasExactType(NiScreenElements::ms_kTypeObject));
+    EXPECT_EQ(pkClone->GetModelData(), spData.Get());
+}
+
+}  // namespace

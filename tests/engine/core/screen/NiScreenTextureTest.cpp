@@ -1,0 +1,186 @@
+#include "engine/core/screen/NiScreenTexture.h"
+
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/support/NifBytes.h"
+#include "tests/support/engine/RecordingRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using test_support::NifBytes;
+using test_support::RecordingRenderer;
+
+class NiScreenTextureTest : public ::testing::Test {
+protected:
+    void SetUp() override { NiStaticData::Startup(); }
+    void TearDown() override { NiStaticData::Shutdown(); }
+};
+
+std::vector<unsigned char> Save(NiObject* pkObject) {
+    NiObjectStream kSaver;
+    kSaver.AddTopLevelObject(pkObject);
+    unsigned char* pucData = nullptr;
+    std::uint32_t uiSize = 0;
+    EXPECT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
+    std::vector<unsigned char> kBytes(pucData, pucData + uiSize);
+    delete[] pucData;
+    return kBytes;
+}
+
+NiPointer<NiScreenTexture> MakeScreenTexture(std::uint32_t uiRects, NiTexturingProperty* pkTexProp) {
+    NiPointer<NiScreenTexture> spScreen = new NiScreenTexture(pkTexProp);
+    for (std::uint32_t i = 0; i < uiRects; ++i) {
+        const auto usI = static_cast<std::uint16_t>(i);
+        spScreen->AddScreenRect(usI, static_cast<std::uint16_t>(usI + 1), 16, 8, static_cast<std::uint16_t>(usI * 2),
+                                4, NiRgba(0.5f, 0.25f, 1.0f, static_cast<float>(i)));
+    }
+    return spScreen;
+}
+
+TEST_F(NiScreenTextureTest, AppendedRectanglesStayInOrder) {
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(5, nullptr);
+    ASSERT_EQ(spScreen->GetNumScreenRects(), 5u);
+    for (std::uint16_t i = 0; i < 5; ++i) {
+        const NiScreenTexture::ScreenRect* pkRect = spScreen->GetScreenRect(i);
+        ASSERT_NE(pkRect, nullptr);
+        EXPECT_EQ(pkRect->m_usPixTop, i);
+        EXPECT_EQ(pkRect->m_usTexTop, i * 2);
+        EXPECT_EQ(pkRect->m_kColor.a, static_cast<float>(i));
+    }
+    EXPECT_EQ(spScreen->GetScreenRect(5), nullptr);
+    EXPECT_EQ(NiScreenTexture::ScreenRect().m_kColor, NiRgba(0, 0, 0, 0));
+}
+
+// The stored rectangle: six u16 in record order and the colour, then the property link.
+TEST_F(NiScreenTextureTest, StoresEachRectangleAsSixShortsAndAColour) {
+    NiPointer<NiScreenTexture> spScreen = new NiScreenTexture();
+    spScreen->AddScreenRect(1, 2, 3, 4, 5, 6, NiRgba(0.25f, 0.5f, 0.75f, 1.0f));
+    const std::vector<unsigned char> kBytes = Save(spScreen);
+
+    const NifBytes kExpected =
+        NifBytes().U32(1).U16(1).U16(2).U16(3).U16(4).U16(5).U16(6).F32(0.25f).F32(0.5f).F32(0.75f).F32(1.0f).U32(
+            0xFFFFFFFF);
+    // A one-object file ends with 8 bytes after the object.
+    ASSERT_GT(kBytes.size(), kExpected.Size() + 8);
+    const std::size_t uiStart = kBytes.size() - 8 - kExpected.Size();
+    const auto* pucExpected = static_cast<const unsigned char*>(kExpected.Data());
+    EXPECT_TRUE(std::equal(pucExpected, pucExpected + kExpected.Size(), kBytes.begin() + uiStart));
+}
+
+TEST_F(NiScreenTextureTest, RoundTripsWithItsTexturingProperty) {
+    NiPointer<NiTexturingProperty> spTexProp = new NiTexturingProperty();
+    spTexProp->SetApplyMode(NiTexturingProperty::APPLY_DECAL);
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(3, spTexProp);
+    spScreen->SetDirtyFlags(7);
+    const std::vector<unsigned char> kBytes = Save(spScreen);
+
+    NiObjectStream kLoader;
+    ASSERT_TRUE(kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
+    auto* pkLoaded = NiDynamicCast<NiScreenTexture>(kLoader.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkLoaded, nullptr);
+    EXPECT_TRUE(spScreen->EqualsObject(pkLoaded));
+    ASSERT_NE(pkLoaded->GetTexturingProperty(), nullptr);
+    EXPECT_EQ(pkLoaded->GetTexturingProperty()->GetApplyMode(), NiTexturingProperty::APPLY_DECAL);
+    EXPECT_EQ(pkLoaded->GetDirtyFlags(), 0);
+}
+
+TEST_F(NiScreenTextureTest, RectangleCountsPastTheFileAreRefusedBeforeAllocating) {
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(2, nullptr);
+    std::vector<unsigned char> kBytes = Save(spScreen);
+    // Count, two rectangles of 28 bytes, the link, then the file's last 8 bytes.
+    const std::size_t uiCount = kBytes.size() - 8 - 4 - 2 * 28 - 4;
+    std::uint32_t uiStored = 0;
+    std::memcpy(&uiStored, kBytes.data() + uiCount, 4);
+    ASSERT_EQ(uiStored, 2u);
+
+    for (std::uint32_t uiBad : {3u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(uiBad);
+        std::vector<unsigned char> kDamaged = kBytes;
+        std::memcpy(kDamaged.data() + uiCount, &uiBad, 4);
+        NiObjectStream kLoader;
+        EXPECT_FALSE(kLoader.LoadFromBuffer(kDamaged.data(), static_cast<std::uint32_t>(kDamaged.size())));
+    }
+}
+
+TEST_F(NiScreenTextureTest, EqualityComparesRectanglesAndPropertyContents) {
+    NiPointer<NiTexturingProperty> spDecal = new NiTexturingProperty();
+    spDecal->SetApplyMode(NiTexturingProperty::APPLY_DECAL);
+    NiPointer<NiTexturingProperty> spOtherDecal = new NiTexturingProperty();
+    spOtherDecal->SetApplyMode(NiTexturingProperty::APPLY_DECAL);
+    NiPointer<NiTexturingProperty> spReplace = new NiTexturingProperty();
+    spReplace->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+
+    NiPointer<NiScreenTexture> spBase = MakeScreenTexture(2, spDecal);
+    EXPECT_TRUE(spBase->EqualsObject(MakeScreenTexture(2, spOtherDecal)));
+    EXPECT_FALSE(spBase->EqualsObject(MakeScreenTexture(2, spReplace)));
+    EXPECT_FALSE(spBase->EqualsObject(MakeScreenTexture(2, nullptr)));
+    EXPECT_FALSE(spBase->EqualsObject(MakeScreenTexture(3, spDecal)));
+    NiPointer<NiScreenTexture> spRecoloured = MakeScreenTexture(2, spDecal);
+    spRecoloured->GetScreenRect(1)->m_kColor.g = 0.0f;
+    EXPECT_FALSE(spBase->EqualsObject(spRecoloured));
+    EXPECT_TRUE(MakeScreenTexture(0, nullptr)->EqualsObject(MakeScreenTexture(0, nullptr)));
+}
+
+TEST_F(NiScreenTextureTest, ClonesCopyRectanglesAndShareTheProperty) {
+    NiPointer<NiTexturingProperty> spTexProp = new NiTexturingProperty();
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(3, spTexProp);
+    spScreen->SetDirtyFlags(5);
+    int iRendererData = 0;
+    spScreen->SetRendererData(&iRendererData);
+
+    NiPointer<NiObject> spCopy = spScreen->Duplicate();
+    auto* pkClone = NiDynamicCast<NiScreenTexture>(spCopy.Get());
+    ASSERT_NE(pkClone, nullptr);
+    EXPECT_TRUE(spScreen->EqualsObject(pkClone));
+    EXPECT_NE(pkClone->GetScreenRect(0), spScreen->GetScreenRect(0));
+    EXPECT_EQ(pkClone->GetTexturingProperty(), spTexProp.Get());
+    EXPECT_EQ(pkClone->GetDirtyFlags(), 5);
+    EXPECT_EQ(pkClone->GetRendererData(), nullptr);
+    spScreen->SetRendererData(nullptr);
+}
+
+TEST_F(NiScreenTextureTest, DrawsOnlyWhileTheRendererIsDrawing) {
+    NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(1, nullptr);
+    auto DrawCount = [&]() {
+        spRenderer->m_kDrawn.clear();
+        spScreen->Draw(spRenderer);
+        return std::count(spRenderer->m_kDrawn.begin(), spRenderer->m_kDrawn.end(), spScreen.Get());
+    };
+
+    EXPECT_EQ(DrawCount(), 0);
+    ASSERT_TRUE(spRenderer->StartFrame());
+    EXPECT_EQ(DrawCount(), 0);
+    ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+    EXPECT_EQ(DrawCount(), 1);
+    ASSERT_TRUE(spRenderer->StopUsingRenderTargetGroup());
+    ASSERT_TRUE(spRenderer->FinishFrame());
+    EXPECT_EQ(DrawCount(), 0);
+    ASSERT_TRUE(spRenderer->PresentFrame());
+
+    ASSERT_TRUE(spRenderer->StartOffScreenFrame());
+    ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+    EXPECT_EQ(DrawCount(), 1);
+    ASSERT_TRUE(spRenderer->StopUsingRenderTargetGroup());
+    ASSERT_TRUE(spRenderer->FinishOffScreenFrame());
+
+    spScreen->Draw(nullptr);
+}
+
+TEST_F(NiScreenTextureTest, DestructionAsksTheRendererToDropItsCopy) {
+    NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(1, nullptr);
+    const void* pvScreen = spScreen.Get();
+    spScreen = nullptr;
+    EXPECT_EQ(std::count(spRenderer->m_kDropped.begin(), spRenderer->m_kDropped.end(), pvScreen), 1);
+}
+
+}  // namespace
