@@ -360,8 +360,10 @@ void NiScreenElementsData::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadValue(m_usMaxVQuantity);
     kStream.ReadValue(m_usVGrowBy);
     kStream.ReadValue(m_usMaxIQuantity);
-    if (!kStream.ReadValue(m_usIGrowBy)) return;
-    CheckPolygons(kStream);
+    kStream.ReadValue(m_usIGrowBy);
+    // A damaged object still lives until the stream lets it go: it must hold no polygon
+    // count that its records cannot back.
+    if (kStream.IsDamaged() || !CheckPolygons(kStream)) m_usPQuantity = 0;
 }
 
 bool NiScreenElementsData::CheckPolygons(NiObjectStream& kStream) const {
