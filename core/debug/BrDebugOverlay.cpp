@@ -55,10 +55,9 @@ NiScreenElementsData* DataOf(NiScreenElements* pkBatch) {
     return static_cast<NiScreenElementsData*>(pkBatch->GetModelData());
 }
 
-void SetQuadColour(NiScreenElementsData* pkData, int iPolygon, std::uint32_t uiColour) {
+void SetQuadColour(NiScreenElementsData* pkData, int iPolygon, const NiRgba& kColour) {
     NiRgba* pkColours = pkData->GetPolygonColors(iPolygon);
     if (pkColours != nullptr) {
-        const NiRgba kColour = ToRgba(uiColour);
         for (int i = 0; i < 4; ++i) {
             pkColours[i] = kColour;
         }
@@ -261,6 +260,11 @@ int BrDebugOverlay::AddQuad(Batch eBatch) {
 
 void BrDebugOverlay::DrawGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::uint32_t uiRight,
                                std::uint32_t uiBottom, std::int32_t iX, std::int32_t iY, std::uint32_t uiColour) {
+    AddGlyph(uiLeft, uiTop, uiRight, uiBottom, iX, iY, ToRgba(uiColour));
+}
+
+void BrDebugOverlay::AddGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::uint32_t uiRight,
+                              std::uint32_t uiBottom, std::int32_t iX, std::int32_t iY, const NiRgba& kColour) {
     const int iPolygon = AddQuad(GLYPH_BATCH);
     if (iPolygon < 0) {
         return;
@@ -277,19 +281,20 @@ void BrDebugOverlay::DrawGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::u
     const float fV1 = static_cast<float>(uiBottom) / kTexels;
     // In the rectangle's corner order: top left, bottom left, bottom right, top right.
     pkData->SetRectangleUVs(iPolygon, 0, NiVec2(fU0, fV0), NiVec2(fU0, fV1), NiVec2(fU1, fV1), NiVec2(fU1, fV0));
-    SetQuadColour(pkData, iPolygon, uiColour);
+    SetQuadColour(pkData, iPolygon, kColour);
 }
 
 void BrDebugOverlay::DrawText(std::int32_t iX, std::int32_t iY, const char* pcText, std::uint32_t uiColour) {
     if (pcText == nullptr) {
         return;
     }
+    const NiRgba kColour = ToRgba(uiColour);
     for (const char* pcChar = pcText; *pcChar != '\0'; ++pcChar) {
         BrDebugFont::GlyphRect kRect{};
         if (!BrDebugFont::GetGlyphRect(static_cast<unsigned char>(*pcChar), kRect)) {
             continue;
         }
-        DrawGlyph(kRect.m_uiLeft, kRect.m_uiTop, kRect.m_uiRight, kRect.m_uiBottom, iX, iY, uiColour);
+        AddGlyph(kRect.m_uiLeft, kRect.m_uiTop, kRect.m_uiRight, kRect.m_uiBottom, iX, iY, kColour);
         iX += static_cast<std::int32_t>(BrDebugFont::kGlyphWidth);
     }
 }
@@ -309,7 +314,7 @@ void BrDebugOverlay::FillRect(std::int32_t iLeft, std::int32_t iTop, std::int32_
     pkData->SetRectangle(iPolygon, ScreenX(static_cast<float>(iLeft)), ScreenY(static_cast<float>(iTop)),
                          ScreenX(fWidth), ScreenY(fHeight));
     SetQuadDepth(pkData, iPolygon, 1.0f);
-    SetQuadColour(pkData, iPolygon, uiColour);
+    SetQuadColour(pkData, iPolygon, ToRgba(uiColour));
 }
 
 void BrDebugOverlay::DrawLine(std::uint32_t uiX0, std::uint32_t uiY0, std::uint32_t uiX1, std::uint32_t uiY1,
@@ -339,7 +344,7 @@ void BrDebugOverlay::DrawLine(std::uint32_t uiX0, std::uint32_t uiY0, std::uint3
     pkCorners[1] = NiVec3(ScreenX(fX0 + fBx + 0.5f), ScreenY(fY0 + fBy + 0.5f), 1.0f);
     pkCorners[2] = NiVec3(ScreenX(fX0 + fCx + 0.5f), ScreenY(fY0 + fCy + 0.5f), 1.0f);
     pkCorners[3] = NiVec3(ScreenX(fX1 + fCx + 0.5f), ScreenY(fY1 + fCy + 0.5f), 1.0f);
-    SetQuadColour(pkData, iPolygon, uiColour);
+    SetQuadColour(pkData, iPolygon, ToRgba(uiColour));
 }
 
 void BrDebugOverlay::FlushBatch(Batch eBatch) {
@@ -351,8 +356,9 @@ void BrDebugOverlay::FlushBatch(Batch eBatch) {
     if (pkData->GetNumPolygons() == 0) {
         return;
     }
+    // Screen quads are drawn where they are, never culled, so the bound is left to be
+    // refitted by whoever asks for it.
     pkData->MarkDirty(NiGeometryData::DIRTY_MASK);
-    pkData->RefreshBound();
     if (NiRenderer* pkRenderer = NiRenderer::GetRenderer()) {
         pkBatch->RenderImmediate(pkRenderer);
     }

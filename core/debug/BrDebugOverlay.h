@@ -17,6 +17,7 @@
 #include <cstdint>
 
 class BrDebugPage;
+class NiRgba;
 class NiScreenElements;
 class NiSourceTexture;
 
@@ -90,6 +91,8 @@ private:
     // A new polygon of four vertices in the batch, drawn first when the batch is full;
     // -1 when the batch cannot take it.
     int AddQuad(Batch eBatch);
+    void AddGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::uint32_t uiRight, std::uint32_t uiBottom,
+                  std::int32_t iX, std::int32_t iY, const NiRgba& kColour);
     void FlushBatch(Batch eBatch);
 
     BrList<BrDebugPage>::Node* m_pkCurrentPage = nullptr;
