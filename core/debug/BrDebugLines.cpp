@@ -1,5 +1,6 @@
 #include "core/debug/BrDebugLines.h"
 
+#include "core/debug/BrDebugScreen.h"
 #include "core/memory/BrAlloc.h"
 #include "engine/core/geometry/NiDynamicLinesData.h"
 #include "engine/core/geometry/NiLines.h"
@@ -100,10 +101,7 @@ void DrawActive(NiGeometry* pkGeometry, NiRenderer* pkRenderer, std::uint16_t us
 
 }  // namespace
 
-BrDebugLines::BrDebugLines(NiRenderer* pkRenderer, std::uint32_t uiScreenWidth, std::uint32_t uiScreenHeight)
-    : m_spRenderer(pkRenderer) {
-    SetScreenSize(uiScreenWidth, uiScreenHeight);
-
+BrDebugLines::BrDebugLines(NiRenderer* pkRenderer) : m_spRenderer(pkRenderer) {
     auto* pkStencil = new NiStencilProperty();
     pkStencil->SetDrawMode(NiStencilProperty::DRAW_BOTH);
     m_spStencil = pkStencil;
@@ -135,13 +133,6 @@ BrDebugLines::BrDebugLines(NiRenderer* pkRenderer, std::uint32_t uiScreenWidth, 
 }
 
 BrDebugLines::~BrDebugLines() = default;
-
-bool BrDebugLines::SetScreenSize(std::uint32_t uiWidth, std::uint32_t uiHeight) {
-    if (uiWidth == 0 || uiHeight == 0) return false;
-    m_uiScreenWidth = uiWidth;
-    m_uiScreenHeight = uiHeight;
-    return true;
-}
 
 void BrDebugLines::AttachCommonProperties(NiGeometry* pkGeometry) const {
     pkGeometry->AttachProperty(m_spStencil);
@@ -245,8 +236,8 @@ int BrDebugLines::AddScreenRectangle(NiScreenElements* pkBatch, float fLeft, flo
     auto* pkData = static_cast<NiScreenElementsData*>(pkBatch->GetModelData());
     const int iPolygon = pkData->AddPolygon(4);
     if (iPolygon < 0) return -1;
-    const float fScreenWidth = static_cast<float>(m_uiScreenWidth);
-    const float fScreenHeight = static_cast<float>(m_uiScreenHeight);
+    const float fScreenWidth = static_cast<float>(BrDebugScreen::GetWidth());
+    const float fScreenHeight = static_cast<float>(BrDebugScreen::GetHeight());
     pkData->SetRectangle(iPolygon, fLeft / fScreenWidth, fTop / fScreenHeight, fWidth / fScreenWidth,
                          fHeight / fScreenHeight);
     NiVec3* pkVertex = pkData->GetPolygonVertices(iPolygon);
@@ -366,9 +357,9 @@ void BrDebugLines::Flush() {
     FlushScreenBatch(m_spScreenText);
 }
 
-BrDebugLines* CreateDebugLines(NiRenderer* pkRenderer, std::uint32_t uiScreenWidth, std::uint32_t uiScreenHeight) {
+BrDebugLines* CreateDebugLines(NiRenderer* pkRenderer) {
     if (g_pkDebugLines == nullptr) {
-        g_pkDebugLines = BrNew<BrDebugLines>(1, 3, pkRenderer, uiScreenWidth, uiScreenHeight);
+        g_pkDebugLines = BrNew<BrDebugLines>(1, 3, pkRenderer);
     }
     return g_pkDebugLines;
 }

@@ -36,17 +36,13 @@ public:
     static constexpr std::uint16_t SCREEN_TEXT_POLYGONS = 1200;
     static constexpr std::uint16_t SCREEN_RECTANGLES = 100;
 
-    // The drawer for the renderer and a client area of `uiScreenWidth` x `uiScreenHeight`
-    // pixels; text needs a font (SetFont).
-    BrDebugLines(NiRenderer* pkRenderer, std::uint32_t uiScreenWidth, std::uint32_t uiScreenHeight);
+    // The drawer for the renderer; screen positions are divided by the client size the debug
+    // drawers share (BrDebugScreen). Text needs a font (SetFont).
+    explicit BrDebugLines(NiRenderer* pkRenderer);
     ~BrDebugLines();
     BrDebugLines(const BrDebugLines&) = delete;
     BrDebugLines& operator=(const BrDebugLines&) = delete;
 
-    // A side of 0 is refused and the size stays as it was, so positions stay divisible.
-    bool SetScreenSize(std::uint32_t uiWidth, std::uint32_t uiHeight);
-    std::uint32_t GetScreenWidth() const { return m_uiScreenWidth; }
-    std::uint32_t GetScreenHeight() const { return m_uiScreenHeight; }
 
     void AddLine(const NiVec3& kStart, const NiVec3& kEnd, const NiRgba& kColour);
     // Two triangles, (1, 2, 4) and (1, 4, 3).
@@ -106,12 +102,10 @@ private:
     std::uint16_t m_usTriangleVertices = 0;
     std::uint16_t m_usLineVertices = 0;
     std::uint16_t m_usTextVertices = 0;
-    std::uint32_t m_uiScreenWidth = 1;
-    std::uint32_t m_uiScreenHeight = 1;
 };
 
 // The drawer the game's code reaches; made from slot (1, 3) by the application's start-up.
 extern BrDebugLines* g_pkDebugLines;
 
-BrDebugLines* CreateDebugLines(NiRenderer* pkRenderer, std::uint32_t uiScreenWidth, std::uint32_t uiScreenHeight);
+BrDebugLines* CreateDebugLines(NiRenderer* pkRenderer);
 void DestroyDebugLines();

@@ -1,5 +1,6 @@
 #include "core/debug/BrDebugLines.h"
 
+#include "core/debug/BrDebugScreen.h"
 #include "engine/core/geometry/NiLines.h"
 #include "engine/core/geometry/NiTriBasedGeomData.h"
 #include "engine/core/geometry/NiTriShape.h"
@@ -104,14 +105,18 @@ const NiRgba kRed(1.0f, 0.0f, 0.0f, 0.5f);
 
 class BrDebugLinesTest : public ::testing::Test {
 protected:
-    BrDebugLinesTest() { m_kDir.WriteFile("Arial10.NFF", test_support::NffFile(TestFont())); }
+    BrDebugLinesTest() {
+        m_kDir.WriteFile("Arial10.NFF", test_support::NffFile(TestFont()));
+        BrDebugScreen::SetSize(800, 600);
+    }
+    ~BrDebugLinesTest() override { BrDebugScreen::SetSize(BrDebugScreen::kDefaultWidth, BrDebugScreen::kDefaultHeight); }
 
     void UseFont() { ASSERT_TRUE(m_kLines.SetFont((m_kDir / "Arial10.NFF").c_str())); }
     const std::vector<DrawRecord>& Draws() const { return m_spRenderer->m_kDraws; }
 
     test_support::TempDirectory m_kDir;
     NiPointer<CapturingRenderer> m_spRenderer = new CapturingRenderer();
-    BrDebugLines m_kLines{m_spRenderer, 800, 600};
+    BrDebugLines m_kLines{m_spRenderer};
 };
 
 TEST_F(BrDebugLinesTest, LinesAreDrawnInPairsOnceFourHundredVerticesWait) {
@@ -349,12 +354,8 @@ TEST_F(BrDebugLinesTest, ListsCarryTheDrawingStates) {
     EXPECT_EQ(m_kLines.GetTriangles()->FindProperty(NiProperty::TEXTURING), nullptr);
 }
 
-TEST_F(BrDebugLinesTest, ScreenSizeRefusesAZeroSide) {
-    EXPECT_FALSE(m_kLines.SetScreenSize(0, 600));
-    EXPECT_FALSE(m_kLines.SetScreenSize(800, 0));
-    EXPECT_EQ(m_kLines.GetScreenWidth(), 800u);
-    EXPECT_EQ(m_kLines.GetScreenHeight(), 600u);
-    EXPECT_TRUE(m_kLines.SetScreenSize(400, 300));
+TEST_F(BrDebugLinesTest, ScreenPositionsFollowTheSharedClientSize) {
+    ASSERT_TRUE(BrDebugScreen::SetSize(400, 300));
     m_kLines.DrawScreenQuad(NiVec2(40, 30), NiVec2(80, 60), 0.0f, kRed);
     m_kLines.Flush();
     ASSERT_EQ(Draws().size(), 1u);
@@ -363,11 +364,10 @@ TEST_F(BrDebugLinesTest, ScreenSizeRefusesAZeroSide) {
 
 TEST(BrDebugLinesGlobalTest, TheCreatorMakesOneDrawerAndTheDestroyerForgetsIt) {
     NiPointer<test_support::RecordingRenderer> spRenderer = new test_support::RecordingRenderer();
-    BrDebugLines* pkLines = CreateDebugLines(spRenderer, 640, 480);
+    BrDebugLines* pkLines = CreateDebugLines(spRenderer);
     ASSERT_NE(pkLines, nullptr);
     EXPECT_EQ(g_pkDebugLines, pkLines);
-    EXPECT_EQ(CreateDebugLines(spRenderer, 640, 480), pkLines);
-    EXPECT_EQ(pkLines->GetScreenWidth(), 640u);
+    EXPECT_EQ(CreateDebugLines(spRenderer), pkLines);
     DestroyDebugLines();
     EXPECT_EQ(g_pkDebugLines, nullptr);
 }
