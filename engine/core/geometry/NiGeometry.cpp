@@ -4,6 +4,7 @@
 #include "engine/core/camera/NiVisibleSet.h"
 #include "engine/core/effects/NiDynamicEffect.h"
 #include "engine/core/effects/NiEffectState.h"
+#include "engine/core/geometry/NiGeometryBatchHook.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiTimeController.h"
@@ -21,6 +22,15 @@ NiGeometry::NiGeometry(NiGeometryData* pkData) : m_spModelData(pkData) {}
 NiGeometry::~NiGeometry() {
     NiShaderRegistry::ReleaseGeometryShaderGlobal(this);
     m_spModelData.Release();
+    if (m_pkBatchRecord) {
+        if (NiGeometryBatchHook* pkHook = NiGeometryBatchHook::GetInstalled()) {
+            // A leaf accepted this frame and dying before the batch is drawn must not be
+            // drawn from the record's chains.
+            pkHook->Withdraw(m_pkBatchRecord, this);
+            pkHook->Release(m_pkBatchRecord);
+        }
+        m_pkBatchRecord = nullptr;
+    }
     m_spShader.Release();
     m_spSkinInstance.Release();
     m_spEffectState.Release();
@@ -37,12 +47,17 @@ NiEffectState* NiGeometry::GetEffectState() const {
 
 void NiGeometry::PropagateProperties(NiActiveProperties* pkState) {
     if (pkState) m_spPropertyState = ApplyProperties(pkState, true);
+    RenewBatchRecord();
 }
 
 void NiGeometry::PropagateEffects(NiEffectState* pkState) {
-    if (!pkState || !KeepsLightsOnly() ||
-        (!pkState->GetProjLightList() && !pkState->GetProjShadowList() && !pkState->GetEnvironmentMap() &&
-         !pkState->GetFogMap())) {
+    if (!KeepsLightsOnly()) {
+        m_spEffectState = pkState;
+        RenewBatchRecord();
+        return;
+    }
+    if (!pkState || (!pkState->GetProjLightList() && !pkState->GetProjShadowList() &&
+                     !pkState->GetEnvironmentMap() && !pkState->GetFogMap())) {
         m_spEffectState = pkState;
         return;
     }
@@ -99,6 +114,16 @@ void NiGeometry::ComputeDataConsistency(bool bAssumeHardwareSkinning) {
         }
     }
     m_spModelData->SetConsistency(usConsistency);
+}
+
+void NiGeometry::RenewBatchRecord() {
+    NiGeometryBatchHook* pkHook = NiGeometryBatchHook::GetInstalled();
+    if (!pkHook) return;
+    NiBatchRecord* pkOld = m_pkBatchRecord;
+    // The new record is taken before the old one goes, so a state that stays the same
+    // keeps its record alive.
+    m_pkBatchRecord = pkHook->IsBatching() ? pkHook->Acquire(this) : nullptr;
+    if (pkOld) pkHook->Release(pkOld);
 }
 
 void NiGeometry::PrepareToDraw(NiRenderer* pkRenderer) {
@@ -160,6 +185,11 @@ void NiGeometry::ComputeWorldBound() {
 }
 
 void NiGeometry::AcceptVisible(NiCuller& kCuller) {
+    NiGeometryBatchHook* pkHook = NiGeometryBatchHook::GetInstalled();
+    if (pkHook && pkHook->IsBatching()) {
+        if (!m_pkBatchRecord) m_pkBatchRecord = pkHook->Acquire(this);
+        if (m_pkBatchRecord && pkHook->Add(m_pkBatchRecord, this)) return;
+    }
     if (kCuller.GetCustomReceiver()) {
         kCuller.ReceiveVisible(this);
     } else if (NiVisibleSet* pkSet = kCuller.GetVisibleSet()) {

@@ -9,6 +9,7 @@
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/shader/NiShader.h"
 
+class NiBatchRecord;
 class NiRenderer;
 
 class NiGeometry : public NiAVObject {
@@ -41,6 +42,8 @@ public:
     void SetSkinInstance(NiObject* pkSkin) { m_spSkinInstance = pkSkin; }
     NiShader* GetShader() const { return m_spShader; }
     void SetShader(NiShader* pkShader) { m_spShader = pkShader; }
+    // The render-state record the installed batch hook files the leaf under, or null.
+    NiBatchRecord* GetBatchRecord() const { return m_pkBatchRecord; }
 
     // --- NiAVObject ----------------------------------------------------------------------
 
@@ -48,7 +51,8 @@ public:
     // vertices, then the bound. With bApply the transform is given in the parent's space.
     void PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) override;
     void ComputeUpdateFlags(bool& rbSelective, bool bSelectiveTransforms, bool& rbRigid) override;
-    // Keeps the given state, or a copy with the leaf's own properties in their slots.
+    // Keeps the given state, or a copy with the leaf's own properties in their slots, and
+    // renews the leaf's render-state record for it.
     void PropagateProperties(NiActiveProperties* pkState) override;
     // Triangle kinds keep the given state; other kinds keep only its lights (see
     // KeepLightsOnly).
@@ -56,7 +60,8 @@ public:
     void ReleaseRendererData(NiRenderer* pkRenderer) override;
     // The model bound moved by the world transform.
     void ComputeWorldBound() override;
-    // To the culler's receiver when it has one, else into its visible set.
+    // To the batch hook while it batches; else, or when it has no room, to the culler's
+    // receiver when it has one, else into its visible set.
     void AcceptVisible(NiCuller& kCuller) override;
 
     // --- NiObject ------------------------------------------------------------------------
@@ -82,10 +87,15 @@ protected:
     // Lines and particles draw with lights only: a state holding projected lights or
     // shadows, an environment map or a fog map is replaced by one with just its lights.
     virtual bool KeepsLightsOnly() const { return true; }
+    // Files the leaf under the record of its current state while the hook batches. While
+    // it does not, a held record is let go: it may no longer match the leaf's state, and
+    // the next acceptance while batching takes the right one.
+    void RenewBatchRecord();
 
     NiPointer<NiActiveProperties> m_spPropertyState;
     NiPointer<NiEffectState> m_spEffectState;
     NiPointer<NiGeometryData> m_spModelData;
     NiPointer<NiObject> m_spSkinInstance;
+    NiBatchRecord* m_pkBatchRecord = nullptr;
     NiPointer<NiShader> m_spShader;
 };

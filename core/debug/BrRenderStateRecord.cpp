@@ -1,0 +1,86 @@
+#include "core/debug/BrRenderStateRecord.h"
+
+#include "core/debug/BrRenderBatcher.h"
+#include "engine/core/geometry/NiGeometry.h"
+#include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
+#include "engine/core/renderer/NiRenderer.h"
+
+BrRenderStateRecord::State BrRenderStateRecord::StateOf(const NiActiveProperties* pkProperties) {
+    State kState;
+    if (!pkProperties) return kState;
+    if (const NiTexturingProperty* pkTexturing = pkProperties->GetTexturing()) {
+        kState.m_pkBaseTexture = pkTexturing->GetBaseTexture();
+    }
+    if (const NiAlphaProperty* pkAlpha = pkProperties->GetAlpha()) {
+        const bool bBlending = pkAlpha->GetAlphaBlending();
+        const bool bTesting = pkAlpha->GetAlphaTesting();
+        kState.m_ucAlphaBlending = bBlending ? 1 : 0;
+        kState.m_ucAlphaTesting = bTesting ? 1 : 0;
+        kState.m_ucNoSorter = bBlending && bTesting && pkAlpha->GetNoSorter() ? 1 : 0;
+    }
+    if (const NiZBufferProperty* pkZBuffer = pkProperties->GetZBuffer()) {
+        kState.m_ucDepthReadOnly = pkZBuffer->GetZBufferTest() && !pkZBuffer->GetZBufferWrite() ? 1 : 0;
+    }
+    return kState;
+}
+
+std::uint32_t BrRenderStateRecord::GetSortKey() const {
+    std::uint32_t uiKey = 0;
+    if (m_kState.m_ucAlphaTesting) uiKey |= KEY_ALPHA_TESTING;
+    if (m_kState.m_ucAlphaBlending) uiKey |= KEY_ALPHA_BLENDING;
+    if (m_kState.m_ucNoSorter) uiKey |= KEY_NO_SORTER;
+    if (m_kState.m_ucDepthReadOnly) uiKey |= KEY_DEPTH_READ_ONLY;
+    return uiKey;
+}
+
+bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
+    const NiGeometryData* pkData = pkGeometry->GetModelData();
+    std::uint32_t uiSlot = 0;
+    while (uiSlot < m_uiEntryCount && m_apkEntries[uiSlot]->m_pkGeometry->GetModelData() != pkData) ++uiSlot;
+    if (uiSlot == MAX_ENTRY_SLOTS) return false;
+    BrRenderFrameEntry* pkEntry = BrRenderBatcher::TakeFrameEntry();
+    if (!pkEntry) return false;
+    pkEntry->m_pkGeometry = pkGeometry;
+    if (uiSlot < m_uiEntryCount) {
+        pkEntry->m_pkNext = m_apkEntries[uiSlot];
+    } else {
+        pkEntry->m_pkNext = nullptr;
+        ++m_uiEntryCount;
+    }
+    m_apkEntries[uiSlot] = pkEntry;
+    return true;
+}
+
+void BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) {
+    std::uint32_t uiSlot = 0;
+    while (uiSlot < m_uiEntryCount) {
+        BrRenderFrameEntry** ppkLink = &m_apkEntries[uiSlot];
+        while (*ppkLink) {
+            if ((*ppkLink)->m_pkGeometry == pkGeometry) {
+                *ppkLink = (*ppkLink)->m_pkNext;
+            } else {
+                ppkLink = &(*ppkLink)->m_pkNext;
+            }
+        }
+        if (m_apkEntries[uiSlot]) {
+            ++uiSlot;
+        } else {
+            m_apkEntries[uiSlot] = m_apkEntries[--m_uiEntryCount];
+            m_apkEntries[m_uiEntryCount] = nullptr;
+        }
+    }
+}
+
+void BrRenderStateRecord::DrawEntries() {
+    NiRenderer* pkRenderer = NiRenderer::GetRenderer();
+    for (std::uint32_t uiSlot = 0; uiSlot < m_uiEntryCount; ++uiSlot) {
+        for (const BrRenderFrameEntry* pkEntry = m_apkEntries[uiSlot]; pkEntry; pkEntry = pkEntry->m_pkNext) {
+            pkEntry->m_pkGeometry->RenderImmediate(pkRenderer);
+        }
+        m_apkEntries[uiSlot] = nullptr;
+    }
+    m_uiEntryCount = 0;
+}

@@ -1,0 +1,3 @@
+#include "engine/core/geometry/NiGeometryBatchHook.h"
+
+constinit NiGeometryBatchHook* NiGeometryBatchHook::ms_pkInstalled = nullptr;
