@@ -5,6 +5,7 @@
 // Header only, so that only the test programs that include it depend on the engine core.
 
 #include "engine/core/math/NiVec3.h"
+#include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/pixels/NiTexelFormat.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
@@ -55,6 +56,9 @@ public:
     std::uint32_t m_uiOuterLocksTaken = 0;
     std::uint32_t m_uiOuterLocksReleased = 0;
     std::vector<const void*> m_kDropped;
+    // What ReadTargetPixels answers, and the buffer it was last asked for.
+    NiPointer<NiPixelData> m_spTargetPixels;
+    Ni2DBuffer* m_pkLastReadBuffer = nullptr;
 
     NiRenderTargetGroup* GetMainGroup() const { return m_spMainGroup; }
     void Record(const char* pcCall) { m_kCalls.emplace_back(pcCall); }
@@ -108,7 +112,13 @@ public:
         }
         return true;
     }
-    NiPixelData* ReadTargetPixels(Ni2DBuffer*) override { return nullptr; }
+    // A new copy of m_spTargetPixels for every read, so that a reader that does not let
+    // go of it leaks; null when the test set none.
+    NiPixelData* ReadTargetPixels(Ni2DBuffer* pkBuffer) override {
+        Record("ReadTargetPixels");
+        m_pkLastReadBuffer = pkBuffer;
+        return m_spTargetPixels ? new NiPixelData(*m_spTargetPixels) : nullptr;
+    }
     bool FastCopy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, std::uint32_t, std::uint32_t) override {
         Record("FastCopy");
         return true;

@@ -1,0 +1,98 @@
+#include "core/debug/BrScreenshot.h"
+
+#include "core/events/BrEventSources.h"
+#include "engine/core/object/NiPointer.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/renderer/NiRenderTargetGroup.h"
+#include "engine/core/renderer/NiRenderer.h"
+#include "platform/PlatformFile.h"
+#include "platform/PlatformFileSystem.h"
+#include "platform/PlatformMessage.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+constinit std::uint32_t g_uiScreenshotsTaken = 0;
+
+constexpr std::uint32_t BYTES_PER_PIXEL = 4;
+constexpr std::uint32_t MAX_SIDE = 0xFFFF;
+
+// Writes everything or reports failure; the caller removes what was written.
+bool WriteTgaTo(platform::File& kFile, const NiPixelData& kPixels) {
+    const std::uint32_t uiWidth = kPixels.GetWidth(0);
+    const std::uint32_t uiHeight = kPixels.GetHeight(0);
+    std::uint8_t aucHeader[BrScreenshot::HEADER_SIZE] = {};
+    aucHeader[2] = 2;  // uncompressed true colour
+    aucHeader[12] = static_cast<std::uint8_t>(uiWidth & 0xFF);
+    aucHeader[13] = static_cast<std::uint8_t>(uiWidth >> 8);
+    aucHeader[14] = static_cast<std::uint8_t>(uiHeight & 0xFF);
+    aucHeader[15] = static_cast<std::uint8_t>(uiHeight >> 8);
+    aucHeader[16] = 32;
+    aucHeader[17] = 0;  // origin at the bottom left: rows go bottom-up
+    if (kFile.Write(aucHeader, sizeof(aucHeader)) != sizeof(aucHeader)) return false;
+
+    const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * BYTES_PER_PIXEL;
+    const std::uint8_t* pucPixels = kPixels.GetPixels(0);
+    for (std::uint32_t uiRow = uiHeight; uiRow-- > 0;) {
+        if (kFile.Write(pucPixels + uiRow * uiRowBytes, uiRowBytes) != uiRowBytes) return false;
+    }
+    return kFile.Flush();
+}
+
+}  // namespace
+
+void BrScreenshot::OnEvent(BrEventSource* pkSource) {
+    if (!dynamic_cast<BrOverlaySource*>(pkSource)) return;
+    const std::uint32_t uiNumber = ++g_uiScreenshotsTaken;
+    NiRenderer* pkRenderer = NiRenderer::GetRenderer();
+    if (!pkRenderer) return;
+    Ni2DBuffer* pkTarget = nullptr;
+    if (const NiRenderTargetGroup* pkGroup = pkRenderer->GetActiveTargetGroup()) pkTarget = pkGroup->GetTarget(0);
+    if (!pkTarget) pkTarget = pkRenderer->GetScreenColorBuffer();
+    // Held counted, so the read image goes when this frame is done with it.
+    const NiPointer<NiPixelData> spPixels = pkRenderer->ReadTargetPixels(pkTarget);
+    if (!spPixels) return;
+
+    char acPath[64];
+    std::snprintf(acPath, sizeof(acPath), FILE_NAME_FORMAT, uiNumber);
+    std::string kReason;
+    if (!platform::CreateDirectory(FOLDER, &kReason)) {
+        platform::DebugOutput("Screenshot: cannot create the folder \"" + std::string(FOLDER) + "\": " + kReason + "\n");
+        return;
+    }
+    if (!WriteTga(acPath, *spPixels)) {
+        platform::DebugOutput("Screenshot: cannot write \"" + std::string(acPath) + "\"\n");
+    }
+}
+
+bool BrScreenshot::WriteTga(const char* pcPath, const NiPixelData& kPixels) {
+    const std::uint32_t uiWidth = kPixels.GetWidth(0);
+    const std::uint32_t uiHeight = kPixels.GetHeight(0);
+    if (!pcPath || kPixels.GetPixelStride() != BYTES_PER_PIXEL || !kPixels.GetPixels(0) || uiWidth == 0 ||
+        uiHeight == 0 || uiWidth > MAX_SIDE || uiHeight > MAX_SIDE ||
+        kPixels.GetSizeInBytes(0) < static_cast<std::uint64_t>(uiWidth) * uiHeight * BYTES_PER_PIXEL) {
+        return false;
+    }
+    std::string kOpenedPath;
+    bool bWritten = false;
+    {
+        std::unique_ptr<platform::File> spFile = platform::File::Open(pcPath, "wb");
+        if (!spFile) return false;
+        kOpenedPath = spFile->Path();
+        bWritten = WriteTgaTo(*spFile, kPixels);
+    }
+    // A cut-off image is worse than none: nothing would tell it from a whole one.
+    if (!bWritten) platform::RemoveFile(kOpenedPath);
+    return bWritten;
+}
+
+std::uint32_t BrScreenshot::GetTakenCount() {
+    return g_uiScreenshotsTaken;
+}
+
+void BrScreenshot::ResetTakenCount() {
+    g_uiScreenshotsTaken = 0;
+}

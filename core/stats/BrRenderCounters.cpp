@@ -1,0 +1,3 @@
+#include "core/stats/BrRenderCounters.h"
+
+constinit BrRenderCounters g_kRenderCounters;
