@@ -39,7 +39,7 @@ std::uint32_t BrRenderStateRecord::GetSortKey() const {
 bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
     const NiGeometryData* pkData = pkGeometry->GetModelData();
     std::uint32_t uiSlot = 0;
-    while (uiSlot < m_uiEntryCount && m_apkEntries[uiSlot]->m_pkGeometry->GetModelData() != pkData) ++uiSlot;
+    while (uiSlot < m_uiEntryCount && m_apkSlotData[uiSlot] != pkData) ++uiSlot;
     if (uiSlot == MAX_ENTRY_SLOTS) return false;
     BrRenderFrameEntry* pkEntry = BrRenderBatcher::TakeFrameEntry();
     if (!pkEntry) return false;
@@ -48,6 +48,7 @@ bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
         pkEntry->m_pkNext = m_apkEntries[uiSlot];
     } else {
         pkEntry->m_pkNext = nullptr;
+        m_apkSlotData[uiSlot] = pkData;
         ++m_uiEntryCount;
     }
     m_apkEntries[uiSlot] = pkEntry;
@@ -68,7 +69,9 @@ void BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) {
         if (m_apkEntries[uiSlot]) {
             ++uiSlot;
         } else {
-            m_apkEntries[uiSlot] = m_apkEntries[--m_uiEntryCount];
+            --m_uiEntryCount;
+            m_apkEntries[uiSlot] = m_apkEntries[m_uiEntryCount];
+            m_apkSlotData[uiSlot] = m_apkSlotData[m_uiEntryCount];
             m_apkEntries[m_uiEntryCount] = nullptr;
         }
     }

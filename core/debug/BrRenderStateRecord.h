@@ -9,6 +9,7 @@
 
 class NiActiveProperties;
 class NiGeometry;
+class NiGeometryData;
 class NiTexture;
 
 // One geometry to draw this frame and the next one drawn with the same data.
@@ -75,4 +76,7 @@ private:
     std::uint32_t m_uiEntryCount = 0;
     BrRenderFrameEntry* m_apkEntries[MAX_ENTRY_SLOTS] = {};
     std::uint32_t m_uiRefCount = 0;
+    // The geometry data of each slot in use, side by side so that finding a geometry's
+    // slot reads one short array instead of visiting every slot's geometry.
+    const NiGeometryData* m_apkSlotData[MAX_ENTRY_SLOTS] = {};
 };
