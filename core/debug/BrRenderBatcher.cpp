@@ -39,8 +39,8 @@ public:
     bool Add(NiBatchRecord* pkRecord, NiGeometry* pkGeometry) override {
         return static_cast<BrRenderStateRecord*>(pkRecord)->AddGeometry(pkGeometry);
     }
-    void Withdraw(NiBatchRecord* pkRecord, NiGeometry* pkGeometry) override {
-        static_cast<BrRenderStateRecord*>(pkRecord)->RemoveGeometry(pkGeometry);
+    std::uint32_t Withdraw(NiBatchRecord* pkRecord, NiGeometry* pkGeometry) override {
+        return static_cast<BrRenderStateRecord*>(pkRecord)->RemoveGeometry(pkGeometry);
     }
 };
 

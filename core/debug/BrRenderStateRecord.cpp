@@ -55,13 +55,15 @@ bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
     return true;
 }
 
-void BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) {
+std::uint32_t BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) {
+    std::uint32_t uiRemoved = 0;
     std::uint32_t uiSlot = 0;
     while (uiSlot < m_uiEntryCount) {
         BrRenderFrameEntry** ppkLink = &m_apkEntries[uiSlot];
         while (*ppkLink) {
             if ((*ppkLink)->m_pkGeometry == pkGeometry) {
                 *ppkLink = (*ppkLink)->m_pkNext;
+                ++uiRemoved;
             } else {
                 ppkLink = &(*ppkLink)->m_pkNext;
             }
@@ -75,6 +77,7 @@ void BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) {
             m_apkEntries[m_uiEntryCount] = nullptr;
         }
     }
+    return uiRemoved;
 }
 
 void BrRenderStateRecord::DrawEntries() {

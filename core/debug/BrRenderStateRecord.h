@@ -55,9 +55,9 @@ public:
     // geometry data, else in a new slot. False, with nothing filed, when no frame entry is
     // left or a new slot is needed and all are taken.
     bool AddGeometry(NiGeometry* pkGeometry);
-    // Unlinks every entry of the geometry from this frame's chains; a slot left empty is
-    // filled with the last one.
-    void RemoveGeometry(const NiGeometry* pkGeometry);
+    // Unlinks every entry of the geometry from this frame's chains and answers how many
+    // there were; a slot left empty is filled with the last one.
+    std::uint32_t RemoveGeometry(const NiGeometry* pkGeometry);
 
     std::uint32_t GetEntryCount() const { return m_uiEntryCount; }
     // The chain of a slot in use, or null.

@@ -123,7 +123,14 @@ void NiGeometry::RenewBatchRecord() {
     // The new record is taken before the old one goes, so a state that stays the same
     // keeps its record alive.
     m_pkBatchRecord = pkHook->IsBatching() ? pkHook->Acquire(this) : nullptr;
-    if (pkOld) pkHook->Release(pkOld);
+    if (!pkOld) return;
+    if (pkOld != m_pkBatchRecord) {
+        // What was filed this frame under the old state moves along: the old record may
+        // outlive the leaf and must not keep it in its chains.
+        std::uint32_t uiFiled = pkHook->Withdraw(pkOld, this);
+        while (m_pkBatchRecord && uiFiled > 0 && pkHook->Add(m_pkBatchRecord, this)) --uiFiled;
+    }
+    pkHook->Release(pkOld);
 }
 
 void NiGeometry::PrepareToDraw(NiRenderer* pkRenderer) {

@@ -4,6 +4,8 @@
 // batcher implements it and installs itself. Without an installed hook, or while it is
 // not batching, visible geometry goes to the culler as usual.
 
+#include <cstdint>
+
 class NiGeometry;
 
 // What a batcher files a geometry under. A geometry holds one without looking inside and
@@ -30,8 +32,9 @@ public:
     // Files the geometry for this frame's drawing; false when there is no room, and the
     // geometry must then be drawn the ordinary way.
     virtual bool Add(NiBatchRecord* pkRecord, NiGeometry* pkGeometry) = 0;
-    // Takes a dying geometry out of what the record is to draw this frame.
-    virtual void Withdraw(NiBatchRecord* pkRecord, NiGeometry* pkGeometry) = 0;
+    // Takes the geometry out of what the record is to draw this frame (it is dying or moving
+    // to another record) and answers how many times it had been filed there.
+    virtual std::uint32_t Withdraw(NiBatchRecord* pkRecord, NiGeometry* pkGeometry) = 0;
 
     // The hook geometry uses, or null. It must stay installed while any geometry holds one
     // of its records.

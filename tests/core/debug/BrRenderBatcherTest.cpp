@@ -222,6 +222,26 @@ TEST_F(BrRenderBatcherTest, APropertyChangeMovesTheGeometryToTheRecordOfItsNewSt
     EXPECT_EQ(BrRenderBatcher::GetRecord(0)->GetRefCount(), 2u);
 }
 
+TEST_F(BrRenderBatcherTest, AGeometryFiledBeforeItsStateChangesIsDrawnOnceInItsNewPlace) {
+    NiPointer<NiTriShape> spMoving = Shape(m_spBlended);
+    NiPointer<NiTriShape> spBlended = Shape(m_spBlended);
+    NiPointer<NiTriShape> spOpaque = Shape(m_spOpaque);
+    spMoving->AcceptVisible(m_kCuller);
+    spBlended->AcceptVisible(m_kCuller);
+    spOpaque->AcceptVisible(m_kCuller);
+    spMoving->PropagateProperties(m_spOpaque);
+
+    CullAndDraw({});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spOpaque, spMoving, spBlended}));
+
+    // The old record outlives the leaf, which must not stay in its chains.
+    spMoving->AcceptVisible(m_kCuller);
+    spMoving->PropagateProperties(m_spBlended);
+    spMoving = nullptr;
+    CullAndDraw({spBlended});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spBlended}));
+}
+
 TEST_F(BrRenderBatcherTest, WhileDisabledVisibleGeometryGoesToTheVisibleSet) {
     BrRenderBatcher::SetEnabled(false);
     NiPointer<NiTriShape> spShape = Shape(m_spOpaque);

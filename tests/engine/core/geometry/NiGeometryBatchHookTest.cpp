@@ -41,7 +41,10 @@ public:
         if (m_bAddTakes) m_kAdded.push_back(pkGeometry);
         return m_bAddTakes;
     }
-    void Withdraw(NiBatchRecord* pkRecord, NiGeometry*) override { m_kLog.push_back("Withdraw " + Id(pkRecord)); }
+    std::uint32_t Withdraw(NiBatchRecord* pkRecord, NiGeometry*) override {
+        m_kLog.push_back("Withdraw " + Id(pkRecord));
+        return m_uiWithdrawn;
+    }
 
     static std::string Id(NiBatchRecord* pkRecord) {
         return std::to_string(static_cast<FakeRecord*>(pkRecord)->m_iId);
@@ -50,6 +53,8 @@ public:
     bool m_bBatching = true;
     bool m_bHasRoom = true;
     bool m_bAddTakes = true;
+    // How many filings of the geometry Withdraw reports.
+    std::uint32_t m_uiWithdrawn = 1;
     std::vector<std::string> m_kLog;
     std::vector<NiGeometry*> m_kAdded;
     // A deque keeps the handed-out records where they are.
@@ -119,16 +124,18 @@ TEST_F(NiGeometryBatchHookTest, ALeafTheBatcherHasNoRoomForTakesTheOrdinaryRoad)
     EXPECT_EQ(kReceiver.m_kReceived, (std::vector<NiGeometry*>{spShape}));
 }
 
-TEST_F(NiGeometryBatchHookTest, PropagatingPropertiesTakesTheNewRecordBeforeLettingTheOldGo) {
+TEST_F(NiGeometryBatchHookTest, PropagatingPropertiesMovesThisFramesFilingsToTheNewRecordBeforeLettingTheOldGo) {
     NiGeometryBatchHook::Install(&m_kHook);
     NiPointer<NiNode> spRoot = new NiNode();
     NiPointer<NiTriShape> spShape = Triangle();
     spRoot->AddChild(spShape);
     spShape->AcceptVisible(m_kCuller);
     spShape->AttachProperty(new NiAlphaProperty());
+    m_kHook.m_uiWithdrawn = 2;
     spRoot->RefreshProperties();
 
-    EXPECT_EQ(m_kHook.m_kLog, (std::vector<std::string>{"Acquire 1", "Add 1", "Acquire 2", "Release 1"}));
+    EXPECT_EQ(m_kHook.m_kLog, (std::vector<std::string>{"Acquire 1", "Add 1", "Acquire 2", "Withdraw 1", "Add 2",
+                                                        "Add 2", "Release 1"}));
     ASSERT_NE(spShape->GetBatchRecord(), nullptr);
     EXPECT_EQ(FakeHook::Id(spShape->GetBatchRecord()), "2");
 }
@@ -140,7 +147,7 @@ TEST_F(NiGeometryBatchHookTest, PropagatingWhileNotBatchingLetsAStaleRecordGo) {
     m_kHook.m_bBatching = false;
     spShape->PropagateProperties(new NiActiveProperties());
 
-    EXPECT_EQ(m_kHook.m_kLog, (std::vector<std::string>{"Acquire 1", "Add 1", "Release 1"}));
+    EXPECT_EQ(m_kHook.m_kLog, (std::vector<std::string>{"Acquire 1", "Add 1", "Withdraw 1", "Release 1"}));
     EXPECT_EQ(spShape->GetBatchRecord(), nullptr);
     m_kHook.m_bBatching = true;
     spShape->AcceptVisible(m_kCuller);
@@ -157,7 +164,8 @@ TEST_F(NiGeometryBatchHookTest, TriangleKindsRenewTheirRecordWithTheirEffectsAnd
     spLines->PropagateEffects(nullptr);
 
     EXPECT_EQ(m_kHook.m_kLog,
-              (std::vector<std::string>{"Acquire 1", "Add 1", "Acquire 2", "Add 2", "Acquire 3", "Release 1"}));
+              (std::vector<std::string>{"Acquire 1", "Add 1", "Acquire 2", "Add 2", "Acquire 3", "Withdraw 1",
+                                        "Add 3", "Release 1"}));
 }
 
 TEST_F(NiGeometryBatchHookTest, ADyingLeafIsWithdrawnFromThisFramesBatchBeforeReleasingItsRecord) {
