@@ -6,6 +6,7 @@
 #include "engine/core/geometry/NiGeometryBatchHook.h"
 
 #include <bit>
+#include <type_traits>
 
 // The sorter reads the keys' bytes in memory order as little-endian numbers.
 static_assert(std::endian::native == std::endian::little);
@@ -44,7 +45,8 @@ public:
     }
 };
 
-BatcherHook g_kHook;
+static_assert(std::is_trivially_destructible_v<BatcherHook>);
+constinit BatcherHook g_kHook;
 
 }  // namespace
 

@@ -20,8 +20,6 @@ protected:
 
 class NiGeometryBatchHook {
 public:
-    virtual ~NiGeometryBatchHook() = default;
-
     // Whether visible geometry is to be handed over now.
     virtual bool IsBatching() const = 0;
     // The record of the geometry's current render state, counted once more; null when the
@@ -42,7 +40,10 @@ public:
     static void Install(NiGeometryBatchHook* pkHook) { ms_pkInstalled = pkHook; }
 
 protected:
-    NiGeometryBatchHook() = default;
+    constexpr NiGeometryBatchHook() = default;
+    // Never deleted through this interface, so a hook with static storage can stay usable
+    // while other statics (and the geometry they hold) are torn down at exit.
+    ~NiGeometryBatchHook() = default;
     NiGeometryBatchHook(const NiGeometryBatchHook&) = default;
     NiGeometryBatchHook& operator=(const NiGeometryBatchHook&) = default;
 

@@ -23,7 +23,7 @@ struct FakeRecord : NiBatchRecord {
 };
 
 // Hands out one record per acquisition and logs every call by record id.
-class FakeHook : public NiGeometryBatchHook {
+class FakeHook final : public NiGeometryBatchHook {
 public:
     bool IsBatching() const override { return m_bBatching; }
     NiBatchRecord* Acquire(NiGeometry*) override {
