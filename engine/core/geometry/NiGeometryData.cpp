@@ -5,6 +5,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/stream/NiStreamGroup.h"
+#include "engine/core/utility/NiArrayUtility.h"
 
 #include <cstring>
 #include <utility>
@@ -14,15 +15,6 @@ NI_IMPLEMENT_TYPE(NiGeometryData, NiObject);
 constinit std::uint16_t NiGeometryData::ms_usNextID = 1;
 
 namespace {
-
-template <class T>
-bool SameArray(const T* pkA, const T* pkB, std::uint32_t uiCount) {
-    if (!pkA || !pkB) return pkA == pkB;
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        if (!(pkA[i] == pkB[i])) return false;
-    }
-    return true;
-}
 
 int CompareFloats(const float* pfA, const float* pfB, std::uint32_t uiCount) {
     for (std::uint32_t i = 0; i < uiCount; ++i) {
@@ -378,18 +370,18 @@ bool NiGeometryData::EqualsObject(const NiObject* pkOther) const {
         m_ucCompressFlags != pkData->m_ucCompressFlags) {
         return false;
     }
-    if (!SameArray(m_pkVertex, pkData->m_pkVertex, m_usVertices)) return false;
+    if (!NiSameArray(m_pkVertex, pkData->m_pkVertex, m_usVertices)) return false;
     if ((m_pkNormal == nullptr) != (pkData->m_pkNormal == nullptr)) return false;
     if (m_pkNormal) {
         if (GetNormalLayout() != pkData->GetNormalLayout()) return false;
-        if (!SameArray(m_pkNormal, pkData->m_pkNormal, GetNormalEntryCount())) return false;
+        if (!NiSameArray(m_pkNormal, pkData->m_pkNormal, GetNormalEntryCount())) return false;
     }
     if (!m_kBound.Equals(pkData->m_kBound)) return false;
-    if (!SameArray(m_pkColor, pkData->m_pkColor, m_usVertices)) return false;
+    if (!NiSameArray(m_pkColor, pkData->m_pkColor, m_usVertices)) return false;
     if ((m_pkTexture == nullptr) != (pkData->m_pkTexture == nullptr)) return false;
     if (m_pkTexture) {
         if (GetTextureSets() != pkData->GetTextureSets()) return false;
-        if (!SameArray(m_pkTexture, pkData->m_pkTexture, static_cast<std::uint32_t>(m_usVertices) * GetTextureSets())) {
+        if (!NiSameArray(m_pkTexture, pkData->m_pkTexture, static_cast<std::uint32_t>(m_usVertices) * GetTextureSets())) {
             return false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/utility/NiArrayUtility.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,15 +15,6 @@ template <class T>
 void Replace(T*& rpArray, T* pNew) {
     if (rpArray != pNew) delete[] rpArray;
     rpArray = pNew;
-}
-
-template <class T>
-bool SameArray(const T* pA, const T* pB, std::uint32_t uiCount) {
-    if (!pA || !pB) return pA == pB;
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        if (!(pA[i] == pB[i])) return false;
-    }
-    return true;
 }
 
 template <class T>
@@ -214,10 +206,10 @@ bool NiParticlesData::EqualsObject(const NiObject* pkOther) const {
     if (!NiGeometryData::EqualsObject(pkOther)) return false;
     const auto* pkData = static_cast<const NiParticlesData*>(pkOther);
     const std::uint32_t uiCount = GetVertexCount();
-    return SameArray(m_pfRadii, pkData->m_pfRadii, uiCount) && SameArray(m_pfSizes, pkData->m_pfSizes, uiCount) &&
-           SameArray(m_pkRotations, pkData->m_pkRotations, uiCount) &&
-           SameArray(m_pfRotationAngles, pkData->m_pfRotationAngles, uiCount) &&
-           SameArray(m_pkRotationAxes, pkData->m_pkRotationAxes, uiCount) && m_usActive == pkData->m_usActive;
+    return NiSameArray(m_pfRadii, pkData->m_pfRadii, uiCount) && NiSameArray(m_pfSizes, pkData->m_pfSizes, uiCount) &&
+           NiSameArray(m_pkRotations, pkData->m_pkRotations, uiCount) &&
+           NiSameArray(m_pfRotationAngles, pkData->m_pfRotationAngles, uiCount) &&
+           NiSameArray(m_pkRotationAxes, pkData->m_pkRotationAxes, uiCount) && m_usActive == pkData->m_usActive;
 }
 
 void NiParticlesData::DescribeFields(NiDescription& kLines) const {

@@ -2,6 +2,7 @@
 
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/utility/NiArrayUtility.h"
 
 #include <utility>
 
@@ -13,22 +14,13 @@ namespace {
 
 using PolygonRecord = NiScreenGeometryData::PolygonRecord;
 
-template <class T>
-bool SameValues(const T* pkA, const T* pkB, std::uint32_t uiCount) {
-    if (!pkA || !pkB) return pkA == pkB;
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        if (!(pkA[i] == pkB[i])) return false;
-    }
-    return true;
-}
-
 bool SameRecords(const PolygonRecord* pkA, const PolygonRecord* pkB) {
     if (!pkA || !pkB) return pkA == pkB;
     if (pkA->m_usVertices != pkB->m_usVertices || pkA->m_usTextureSets != pkB->m_usTextureSets) return false;
     const std::uint32_t uiVertices = pkA->m_usVertices;
-    return SameValues(pkA->m_pkVertex, pkB->m_pkVertex, uiVertices) &&
-           SameValues(pkA->m_pkColor, pkB->m_pkColor, uiVertices) &&
-           SameValues(pkA->m_pkTexture, pkB->m_pkTexture, uiVertices * pkA->m_usTextureSets);
+    return NiSameArray(pkA->m_pkVertex, pkB->m_pkVertex, uiVertices) &&
+           NiSameArray(pkA->m_pkColor, pkB->m_pkColor, uiVertices) &&
+           NiSameArray(pkA->m_pkTexture, pkB->m_pkTexture, uiVertices * pkA->m_usTextureSets);
 }
 
 // A record taken before start-up or after shut-down still needs a pool to come from.

@@ -3,30 +3,13 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/utility/NiArrayUtility.h"
 
-#include <algorithm>
 #include <memory>
 
 NI_IMPLEMENT_TYPE(NiScreenPolygon, NiObject);
 
 namespace {
-
-template <class T>
-T* CopyArray(const T* pkSource, std::uint32_t uiCount) {
-    if (!pkSource || uiCount == 0) return nullptr;
-    T* pkCopy = new T[uiCount];
-    std::copy_n(pkSource, uiCount, pkCopy);
-    return pkCopy;
-}
-
-template <class T>
-bool SameValues(const T* pkA, const T* pkB, std::uint32_t uiCount) {
-    if (!pkA || !pkB) return pkA == pkB;
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        if (!(pkA[i] == pkB[i])) return false;
-    }
-    return true;
-}
 
 bool ReadPresence(NiObjectStream& kStream) {
     if (kStream.GetFileVersion() < NiScreenPolygon::BOOL_PRESENCE_VERSION) {
@@ -51,9 +34,9 @@ NiScreenPolygon::NiScreenPolygon(std::uint16_t usVertices, const NiVec3* pkVerte
                                  const NiRgba* pkColor)
     : m_spPropertyState(new NiActiveProperties()),
       m_usVertices(usVertices),
-      m_pkVertex(pkVertex ? CopyArray(pkVertex, usVertices) : (usVertices ? new NiVec3[usVertices] : nullptr)),
-      m_pkTexture(CopyArray(pkTexture, usVertices)),
-      m_pkColor(CopyArray(pkColor, usVertices)) {}
+      m_pkVertex(pkVertex ? NiCopyArray(pkVertex, usVertices) : (usVertices ? new NiVec3[usVertices] : nullptr)),
+      m_pkTexture(NiCopyArray(pkTexture, usVertices)),
+      m_pkColor(NiCopyArray(pkColor, usVertices)) {}
 
 NiScreenPolygon::~NiScreenPolygon() {
     FreeArrays();
@@ -165,9 +148,9 @@ bool NiScreenPolygon::EqualsObject(const NiObject* pkOther) const {
     const auto* pkPolygon = static_cast<const NiScreenPolygon*>(pkOther);
     const std::uint32_t uiVertices = m_usVertices;
     if (m_usVertices != pkPolygon->m_usVertices) return false;
-    if (!SameValues(m_pkVertex, pkPolygon->m_pkVertex, uiVertices) ||
-        !SameValues(m_pkTexture, pkPolygon->m_pkTexture, uiVertices) ||
-        !SameValues(m_pkColor, pkPolygon->m_pkColor, uiVertices)) {
+    if (!NiSameArray(m_pkVertex, pkPolygon->m_pkVertex, uiVertices) ||
+        !NiSameArray(m_pkTexture, pkPolygon->m_pkTexture, uiVertices) ||
+        !NiSameArray(m_pkColor, pkPolygon->m_pkColor, uiVertices)) {
         return false;
     }
     for (std::uint32_t uiType = 0; uiType < NiProperty::MAX_TYPES; ++uiType) {
