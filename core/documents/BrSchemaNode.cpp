@@ -90,22 +90,16 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
     }
 }
 
-bool BrSchemaNode::LowerName(const char* pcName, char (&acLower)[kNameCapacity]) {
-    std::uint32_t i = 0;
-    for (; pcName[i] != '\0'; ++i) {
-        if (i + 1 == kNameCapacity) {
-            return false;
-        }
+void BrSchemaNode::LowerName(const char* pcName, std::size_t uiLength, char* pcLower) {
+    for (std::size_t i = 0; i < uiLength; ++i) {
         const char c = pcName[i];
-        acLower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        pcLower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    acLower[i] = '\0';
-    return true;
+    pcLower[uiLength] = '\0';
 }
 
-// Keys are copies in the node's arena, which the map borrows.
 template <typename T>
-bool BrSchemaNode::Enter(Map<T>*& rpkMap, const char* pcKey, T kValue) {
+bool BrSchemaNode::EnterKey(Map<T>*& rpkMap, const BrStringKey& kKey, T kValue) {
     if (rpkMap == nullptr) {
         void* pvMap = m_pkArena->Allocate(sizeof(Map<T>));
         if (pvMap == nullptr) {
@@ -118,22 +112,35 @@ bool BrSchemaNode::Enter(Map<T>*& rpkMap, const char* pcKey, T kValue) {
             return false;
         }
     }
-    const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(std::strlen(pcKey) + 1, pcKey));
-    return pcCopy != nullptr && rpkMap->Insert(BrStringKey::BorrowedText(pcCopy), kValue);
+    return rpkMap->Insert(kKey, kValue);
+}
+
+// Keys are copies in the node's arena, which the map borrows.
+template <typename T>
+bool BrSchemaNode::Enter(Map<T>*& rpkMap, const char* pcKey, T kValue) {
+    const std::size_t uiBytes = std::strlen(pcKey) + 1;
+    const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(uiBytes, pcKey));
+    return pcCopy != nullptr &&
+           EnterKey(rpkMap, BrStringKey::Borrowed(pcCopy, static_cast<std::uint32_t>(uiBytes)), kValue);
 }
 
 void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
-    char acLower[kNameCapacity];
-    if (!LowerName(pcName, acLower)) {
+    const std::size_t uiLength = std::strlen(pcName);
+    if (uiLength >= kNameCapacity) {
         platform::DebugOutput(std::string("BrSchemaNode: attribute name longer than 255 characters not bound: ") +
                               std::string(pcName, 64) + "...\n");
         return;
     }
-    // A binding that loses to an earlier one stays in the arena until the node is cleared.
-    void* pvBinding = m_pkArena->Allocate(sizeof(BrMemberBinding));
-    if (pvBinding != nullptr) {
-        Enter(m_pkBindings, acLower, ::new (pvBinding) BrMemberBinding(kBinding));
+    // The binding and its lower-cased key share one block. A binding that loses to an
+    // earlier one stays in the arena until the node is cleared.
+    void* pvBlock = m_pkArena->Allocate(sizeof(BrMemberBinding) + uiLength + 1);
+    if (pvBlock == nullptr) {
+        return;
     }
+    auto* pkBinding = ::new (pvBlock) BrMemberBinding(kBinding);
+    char* pcKey = reinterpret_cast<char*>(pkBinding + 1);
+    LowerName(pcName, uiLength, pcKey);
+    EnterKey(m_pkBindings, BrStringKey::Borrowed(pcKey, static_cast<std::uint32_t>(uiLength + 1)), pkBinding);
 }
 
 void BrSchemaNode::BindFloat(const char* pcName, float& rfMember, float fDefault) {
@@ -302,9 +309,10 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
 }
 
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {
-    char acLower[kNameCapacity];
-    if (m_pkBindings != nullptr && LowerName(pcName, acLower)) {
-        if (BrMemberBinding** ppkBinding = m_pkBindings->Find(acLower)) {
+    // Keys are stored lower-cased and the map ignores case, so the name is looked up as it
+    // stands; one too long to be bound finds nothing.
+    if (m_pkBindings != nullptr) {
+        if (BrMemberBinding** ppkBinding = m_pkBindings->Find(pcName)) {
             (*ppkBinding)->Apply(pkObject, pcName, kValue);
             return;
         }

@@ -6,11 +6,13 @@
 
 #include "core/documents/BrScratchArena.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class BrAttributeList;
 class BrSerialisable;
 class BrString;
+class BrStringKey;
 class BrVariant;
 class BrWString;
 template <typename T>
@@ -128,9 +130,12 @@ private:
     template <typename T>
     using Map = BrStringMap<T>;
 
-    // The lower-cased name in the buffer; false for a name that does not fit.
-    static bool LowerName(const char* pcName, char (&acLower)[kNameCapacity]);
+    // The name's uiLength characters lower-cased into pcLower, then a terminator.
+    static void LowerName(const char* pcName, std::size_t uiLength, char* pcLower);
     void AddBinding(const char* pcName, const BrMemberBinding& kBinding);
+    // The map is made on its first entry.
+    template <typename T>
+    bool EnterKey(Map<T>*& rpkMap, const BrStringKey& kKey, T kValue);
     template <typename T>
     bool Enter(Map<T>*& rpkMap, const char* pcKey, T kValue);
 

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr std::uint32_t kFormBuffer = 256;
+// Wide numbers up to this many units are parsed without a heap copy.
+constexpr std::uint32_t kShortNumber = 64;
 
 std::uint32_t WideLength(const char16_t* pcText) {
     std::uint32_t n = 0;
@@ -213,7 +215,17 @@ double BrVariant::ParseFloatingPoint() const {
     if (m_uiType == VariantText) {
         return ParseDouble(m_kValue.pcText);
     }
-    // Numbers are ASCII: anything else ends the parse in either width.
+    // Numbers are ASCII: anything else ends the parse in either width, so a short number
+    // is narrowed on the stack up to its first other unit.
+    char acNarrow[kShortNumber];
+    for (std::uint32_t i = 0; i < kShortNumber; ++i) {
+        const char16_t cUnit = m_kValue.pcWideText[i];
+        if (cUnit == u'\0' || cUnit >= 0x80) {
+            acNarrow[i] = '\0';
+            return ParseDouble(acNarrow);
+        }
+        acNarrow[i] = static_cast<char>(cUnit);
+    }
     const std::string kNarrow = platform::WideToNarrow(m_kValue.pcWideText);
     return ParseDouble(kNarrow.c_str());
 }
