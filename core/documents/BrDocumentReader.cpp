@@ -113,8 +113,8 @@ void BrDocumentReader::FlushText() {
     }
     if (uiBegin < uiEnd && m_kCurrent.m_pkSchema != nullptr) {
         m_pcPendingText[uiEnd] = u'\0';
-        BrVariant kText(1, 2, m_pcPendingText + uiBegin);
-        m_kCurrent.m_pkSchema->ApplyText(m_kCurrent.m_pkObject, m_kCurrent.m_acName, kText);
+        m_kText.AssignWideText(1, 2, m_pcPendingText + uiBegin, uiEnd - uiBegin);
+        m_kCurrent.m_pkSchema->ApplyText(m_kCurrent.m_pkObject, m_kCurrent.m_acName, m_kText);
     }
 }
 

@@ -71,6 +71,9 @@ private:
     char16_t* m_pcPendingText = nullptr;
     std::uint32_t m_uiPendingLength = 0;
     std::uint32_t m_uiPendingCapacity = 0;
+    // The value a text is handed over in, owned through slot (1, 2); its block is refilled
+    // from text to text.
+    BrVariant m_kText;
     // Elements passed over because their state could not be stored.
     std::uint32_t m_uiSkipDepth = 0;
     // Cleared schema nodes kept for the next elements: a document makes one per element.

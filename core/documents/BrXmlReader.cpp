@@ -9,6 +9,7 @@
 #include "platform/PlatformMessage.h"
 #include "platform/xml/PlatformXmlParser.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -102,8 +103,14 @@ private:
     std::size_t m_uiCapacity = 0;
 };
 
+// UTF-16 files are read in pieces of this many bytes, each scanned for '#' while it is still
+// in the cache: a document without includes is not read through once more before parsing.
+constexpr std::size_t kReadPieceBytes = std::size_t(1) << 18;
+
 // Reads a file's text: UTF-16 straight into the text, other files through a byte buffer.
-bool LoadFileText(const char* pcPath, WideText& kText) {
+// ruiSearchFrom is the first unit at which an include may start.
+bool LoadFileText(const char* pcPath, WideText& kText, std::size_t& ruiSearchFrom) {
+    ruiSearchFrom = 0;
     std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
     if (pkFile == nullptr) {
         return false;
@@ -117,11 +124,26 @@ bool LoadFileText(const char* pcPath, WideText& kText) {
     const std::size_t uiMarkBytes = pkFile->Read(aucMark, uiSize < 3 ? uiSize : 3);
     if (uiMarkBytes >= 2 && aucMark[0] == 0xFF && aucMark[1] == 0xFE) {
         const std::size_t uiUnits = (uiSize - 2) / 2;
-        if (!kText.Reserve(uiUnits) || !pkFile->Seek(2, platform::SeekOrigin::Begin) ||
-            pkFile->Read(kText.Data(), uiUnits * sizeof(char16_t)) != uiUnits * sizeof(char16_t)) {
+        if (!kText.Reserve(uiUnits) || !pkFile->Seek(2, platform::SeekOrigin::Begin)) {
             return false;
         }
+        auto* pcBytes = reinterpret_cast<char*>(kText.Data());
+        const std::size_t uiBytes = uiUnits * sizeof(char16_t);
+        const void* pvFirstHash = nullptr;
+        for (std::size_t uiDone = 0; uiDone < uiBytes;) {
+            const std::size_t uiPiece = std::min(uiBytes - uiDone, kReadPieceBytes);
+            if (pkFile->Read(pcBytes + uiDone, uiPiece) != uiPiece) {
+                return false;
+            }
+            if (pvFirstHash == nullptr) {
+                pvFirstHash = std::memchr(pcBytes + uiDone, '#', uiPiece);
+            }
+            uiDone += uiPiece;
+        }
         kText.SetLength(uiUnits);
+        ruiSearchFrom = pvFirstHash != nullptr
+                            ? static_cast<std::size_t>(static_cast<const char*>(pvFirstHash) - pcBytes) / sizeof(char16_t)
+                            : uiUnits;
         return true;
     }
     const bool bUtf8Mark = uiMarkBytes == 3 && aucMark[0] == 0xEF && aucMark[1] == 0xBB && aucMark[2] == 0xBF;
@@ -233,11 +255,12 @@ class TextLoader {
 public:
     bool Load(const char* pcPath, WideText& kText) {
         const std::optional<std::string> kReal = platform::ResolveExistingPath(pcPath);
-        if (!kReal || !LoadFileText(kReal->c_str(), kText)) {
+        std::size_t uiSearchFrom = 0;
+        if (!kReal || !LoadFileText(kReal->c_str(), kText, uiSearchFrom)) {
             return false;
         }
         m_apcOpen[m_uiDepth++] = kReal->c_str();
-        const bool bExpanded = ExpandIncludes(pcPath, kText);
+        const bool bExpanded = ExpandIncludes(pcPath, kText, uiSearchFrom);
         --m_uiDepth;
         return bExpanded;
     }
@@ -322,8 +345,8 @@ private:
         return true;
     }
 
-    bool ExpandIncludes(const char* pcFile, WideText& kText) {
-        std::size_t uiSearch = 0;
+    bool ExpandIncludes(const char* pcFile, WideText& kText, std::size_t uiSearchFrom) {
+        std::size_t uiSearch = uiSearchFrom;
         for (;;) {
             const std::size_t uiAt = FindInclude(kText.View(), uiSearch);
             if (uiAt == kNotFound) {
@@ -410,14 +433,13 @@ public:
         for (std::size_t i = 0; i < uiCount; ++i) {
             char* pcAttribute = pcNext;
             pcNext = Narrow(pkAttributes[i].localName, pcAttribute);
+            const std::u16string_view kValue = pkAttributes[i].value;
             if (pkNode != nullptr) {
-                BrAttribute* pkAttribute = pkNode->m_pkValue;
-                pkAttribute->~BrAttribute();
-                ::new (pkAttribute) BrAttribute(pcAttribute, pkAttributes[i].value.data());
+                pkNode->m_pkValue->Reset(pcAttribute, kValue.data(), static_cast<std::uint32_t>(kValue.size()));
                 pkNode = pkNode->m_pkNext;
                 continue;
             }
-            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, pkAttributes[i].value.data());
+            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, kValue.data());
             if (pkAttribute == nullptr || m_kList.PushBack(pkAttribute) == nullptr) {
                 BrDeleteTyped(1, 2, pkAttribute);
                 m_bFailed = true;

@@ -7,6 +7,11 @@ BrAttribute::BrAttribute(const char* pcName, const char16_t* pcWideText) : m_kVa
     BrCopyString(m_acName, kNameCapacity, pcName);
 }
 
+void BrAttribute::Reset(const char* pcName, const char16_t* pcWideText, std::uint32_t uiLength) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+    m_kValue.AssignWideText(1, 2, pcWideText, uiLength);
+}
+
 BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue) : m_kValue(kValue) {
     BrCopyString(m_acName, kNameCapacity, pcName);
 }

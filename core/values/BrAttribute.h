@@ -17,6 +17,10 @@ public:
     BrAttribute(const char* pcName, const BrVariant& kValue);
     BrAttribute(const char* pcName, const BrVariant& kValue, std::uint32_t uiCategory, std::uint32_t uiSub);
 
+    // The attribute renamed and given a new wide text of uiLength units, owned as the
+    // constructor's; the value's block is reused where the text fits.
+    void Reset(const char* pcName, const char16_t* pcWideText, std::uint32_t uiLength);
+
     const char* GetName() const { return m_acName; }
     const BrVariant& GetValue() const { return m_kValue; }
     BrVariant& GetValue() { return m_kValue; }

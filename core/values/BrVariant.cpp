@@ -178,6 +178,27 @@ void BrVariant::Clear() {
     m_kValue.ullValue = 0;
 }
 
+void BrVariant::AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText,
+                               std::uint32_t uiLength) {
+    BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
+    if (m_uiType == VariantWideText && m_pkAllocator == pkAllocator && m_kValue.pcWideText != nullptr &&
+        !pkAllocator->SharesCopies() && WideLength(m_kValue.pcWideText) >= uiLength) {
+        auto* pcOwned = const_cast<char16_t*>(m_kValue.pcWideText);
+        std::memmove(pcOwned, pcText, sizeof(char16_t) * uiLength);
+        pcOwned[uiLength] = u'\0';
+        return;
+    }
+    const void* pvCopy = pkAllocator->AllocateCopy(sizeof(char16_t) * (std::size_t(uiLength) + 1), pcText);
+    Clear();
+    if (pvCopy == nullptr) {
+        m_pkAllocator = nullptr;
+        return;
+    }
+    m_pkAllocator = pkAllocator;
+    m_uiType = VariantWideText;
+    m_kValue.pcWideText = static_cast<const char16_t*>(pvCopy);
+}
+
 void BrVariant::Assign(const BrVariant& kOther) {
     if (&kOther == this) {
         return;

@@ -58,6 +58,11 @@ public:
     }
     // Takes the other's type and allocator; an owned text is copied through that allocator.
     void Assign(const BrVariant& kOther);
+    // Holds a copy of the uiLength units at pcText (NUL-terminated there), owned through the
+    // slot's allocator. A block the variant already owns there is written over when the text
+    // fits in it, so a value refilled element after element stays off the heap; an allocator
+    // that shares its copies always gets a new one. Empty when the memory is not there.
+    void AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText, std::uint32_t uiLength);
     // Releases an owned text; the value becomes empty.
     void Clear();
 

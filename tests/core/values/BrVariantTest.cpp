@@ -187,6 +187,64 @@ TEST_F(VariantTest, CopiesOwnedTextAndSharesBorrowedText) {
     EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations - 1);
 }
 
+TEST_F(VariantTest, WideTextsReadAsTheSameFloatsAsNarrowOnes) {
+    // Short numbers, a non-ASCII unit ending one, and one longer than 64 characters.
+    const std::u16string akCases[] = {u"12.5", u" -3.25e2xyz", u"4.5\u00B0C", u"\u00B07", u"1e-2\u20AC9", u"",
+                                      u"0." + std::u16string(70, u'0') + u"15e72", u"inf", u"0x1p3"};
+    for (const std::u16string& kCase : akCases) {
+        std::string kNarrow;
+        for (char16_t cUnit : kCase) kNarrow += cUnit < 0x80 ? static_cast<char>(cUnit) : '?';
+        float fWide = -1.0f;
+        float fNarrow = -2.0f;
+        double dWide = -1.0;
+        double dNarrow = -2.0;
+        BrVariant(1, 2, kCase.c_str()).ToFloat(fWide);
+        BrVariant(1, 2, kNarrow.c_str()).ToFloat(fNarrow);
+        BrVariant(1, 2, kCase.c_str()).ToDouble(dWide);
+        BrVariant(1, 2, kNarrow.c_str()).ToDouble(dNarrow);
+        EXPECT_EQ(fWide, fNarrow) << kNarrow;
+        EXPECT_EQ(dWide, dNarrow) << kNarrow;
+    }
+    float fValue = 0.0f;
+    BrVariant(1, 2, (u"0." + std::u16string(70, u'0') + u"15e72").c_str()).ToFloat(fValue);
+    EXPECT_FLOAT_EQ(fValue, 15.0f);
+}
+
+TEST_F(VariantTest, RefilledWideTextReusesItsBlockOnlyWhereTheTextFits) {
+    BrVariant kValue;
+    kValue.AssignWideText(1, 2, u"twelve", 6);
+    ASSERT_EQ(kValue.GetAllocator(), &m_kPool);
+    const char16_t* pcBlock = kValue.GetWideText();
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+
+    kValue.AssignWideText(1, 2, u"ten", 3);
+    EXPECT_EQ(kValue.GetWideText(), pcBlock);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"ten");
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+
+    // The fit is judged by the text held now, not by the block's first text.
+    kValue.AssignWideText(1, 2, u"eleven", 6);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"eleven");
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+
+    // A copy owns its own text, as for any owned value.
+    BrVariant kCopy(kValue);
+    kValue.AssignWideText(1, 2, u"x", 1);
+    EXPECT_EQ(std::u16string(kCopy.GetWideText()), u"eleven");
+
+    // A value of another type or from another slot gets a new block.
+    bool bValue = true;
+    kValue.ToBool(bValue);
+    kValue.AssignWideText(1, 2, u"true", 4);
+    EXPECT_EQ(kValue.GetType(), BrVariant::VariantWideText);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"true");
+    kValue.AssignWideText(8, 3, u"tr", 2);
+    EXPECT_EQ(kValue.GetAllocator(), BrMemoryManager::Get()->GetAllocator(8, 3));
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"tr");
+    // Only the copy remains in the pool.
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+}
+
 TEST_F(VariantTest, AttributeListFindsTheFirstValueOfANameInAnyCase) {
     BrAttributeList kList(1, 2);
     BrAttribute kFirst("Name", u"first");
