@@ -260,28 +260,27 @@ int BrDebugOverlay::AddQuad(Batch eBatch) {
 
 void BrDebugOverlay::DrawGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::uint32_t uiRight,
                                std::uint32_t uiBottom, std::int32_t iX, std::int32_t iY, std::uint32_t uiColour) {
-    AddGlyph(uiLeft, uiTop, uiRight, uiBottom, iX, iY, ToRgba(uiColour));
+    const float fWidth = static_cast<float>(uiRight) - static_cast<float>(uiLeft);
+    const float fHeight = static_cast<float>(uiBottom) - static_cast<float>(uiTop);
+    AddGlyph(uiLeft, uiTop, uiRight, uiBottom, ScreenX(static_cast<float>(iX)), ScreenY(static_cast<float>(iY)),
+             ScreenX(fWidth), ScreenY(fHeight), ToRgba(uiColour));
 }
 
 void BrDebugOverlay::AddGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::uint32_t uiRight,
-                              std::uint32_t uiBottom, std::int32_t iX, std::int32_t iY, const NiRgba& kColour) {
+                              std::uint32_t uiBottom, float fLeft, float fTop, float fWidth, float fHeight,
+                              const NiRgba& kColour) {
     const int iPolygon = AddQuad(GLYPH_BATCH);
     if (iPolygon < 0) {
         return;
     }
-    NiScreenElementsData* pkData = DataOf(m_aspBatches[GLYPH_BATCH]);
-    const float fWidth = static_cast<float>(uiRight) - static_cast<float>(uiLeft);
-    const float fHeight = static_cast<float>(uiBottom) - static_cast<float>(uiTop);
-    pkData->SetRectangle(iPolygon, ScreenX(static_cast<float>(iX)), ScreenY(static_cast<float>(iY)), ScreenX(fWidth),
-                         ScreenY(fHeight));
     constexpr float kTexels = static_cast<float>(BrDebugFont::kTextureSize);
     const float fU0 = static_cast<float>(uiLeft) / kTexels;
     const float fV0 = static_cast<float>(uiTop) / kTexels;
     const float fU1 = static_cast<float>(uiRight) / kTexels;
     const float fV1 = static_cast<float>(uiBottom) / kTexels;
     // In the rectangle's corner order: top left, bottom left, bottom right, top right.
-    pkData->SetRectangleUVs(iPolygon, 0, NiVec2(fU0, fV0), NiVec2(fU0, fV1), NiVec2(fU1, fV1), NiVec2(fU1, fV0));
-    SetQuadColour(pkData, iPolygon, kColour);
+    const NiVec2 akUVs[4] = {NiVec2(fU0, fV0), NiVec2(fU0, fV1), NiVec2(fU1, fV1), NiVec2(fU1, fV0)};
+    DataOf(m_aspBatches[GLYPH_BATCH])->FillRectangle(iPolygon, fLeft, fTop, fWidth, fHeight, kColour, akUVs);
 }
 
 void BrDebugOverlay::DrawText(std::int32_t iX, std::int32_t iY, const char* pcText, std::uint32_t uiColour) {
@@ -289,12 +288,18 @@ void BrDebugOverlay::DrawText(std::int32_t iX, std::int32_t iY, const char* pcTe
         return;
     }
     const NiRgba kColour = ToRgba(uiColour);
+    // Every glyph of the font has the same size, and a line one top: only the left edge
+    // needs dividing per glyph.
+    const float fTop = ScreenY(static_cast<float>(iY));
+    const float fWidth = ScreenX(static_cast<float>(BrDebugFont::kGlyphWidth));
+    const float fHeight = ScreenY(static_cast<float>(BrDebugFont::kGlyphHeight));
     for (const char* pcChar = pcText; *pcChar != '\0'; ++pcChar) {
         BrDebugFont::GlyphRect kRect{};
         if (!BrDebugFont::GetGlyphRect(static_cast<unsigned char>(*pcChar), kRect)) {
             continue;
         }
-        AddGlyph(kRect.m_uiLeft, kRect.m_uiTop, kRect.m_uiRight, kRect.m_uiBottom, iX, iY, kColour);
+        AddGlyph(kRect.m_uiLeft, kRect.m_uiTop, kRect.m_uiRight, kRect.m_uiBottom, ScreenX(static_cast<float>(iX)),
+                 fTop, fWidth, fHeight, kColour);
         iX += static_cast<std::int32_t>(BrDebugFont::kGlyphWidth);
     }
 }
@@ -311,10 +316,9 @@ void BrDebugOverlay::FillRect(std::int32_t iLeft, std::int32_t iTop, std::int32_
     NiScreenElementsData* pkData = DataOf(m_aspBatches[RECT_BATCH]);
     const float fWidth = static_cast<float>(iRight) - static_cast<float>(iLeft) + 1.0f;
     const float fHeight = static_cast<float>(iBottom) - static_cast<float>(iTop) + 1.0f;
-    pkData->SetRectangle(iPolygon, ScreenX(static_cast<float>(iLeft)), ScreenY(static_cast<float>(iTop)),
-                         ScreenX(fWidth), ScreenY(fHeight));
+    pkData->FillRectangle(iPolygon, ScreenX(static_cast<float>(iLeft)), ScreenY(static_cast<float>(iTop)),
+                          ScreenX(fWidth), ScreenY(fHeight), ToRgba(uiColour), nullptr);
     SetQuadDepth(pkData, iPolygon, 1.0f);
-    SetQuadColour(pkData, iPolygon, ToRgba(uiColour));
 }
 
 void BrDebugOverlay::DrawLine(std::uint32_t uiX0, std::uint32_t uiY0, std::uint32_t uiX1, std::uint32_t uiY1,

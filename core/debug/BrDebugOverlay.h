@@ -91,8 +91,9 @@ private:
     // A new polygon of four vertices in the batch, drawn first when the batch is full;
     // -1 when the batch cannot take it.
     int AddQuad(Batch eBatch);
+    // The font-texture rectangle at (left, top) of the given size, all in screen fractions.
     void AddGlyph(std::uint32_t uiLeft, std::uint32_t uiTop, std::uint32_t uiRight, std::uint32_t uiBottom,
-                  std::int32_t iX, std::int32_t iY, const NiRgba& kColour);
+                  float fLeft, float fTop, float fWidth, float fHeight, const NiRgba& kColour);
     void FlushBatch(Batch eBatch);
 
     BrList<BrDebugPage>::Node* m_pkCurrentPage = nullptr;

@@ -143,45 +143,76 @@ void NiScreenElementsData::GrowPolygons(std::uint32_t uiNewCapacity) {
     m_usMaxPQuantity = static_cast<std::uint16_t>(uiNewCapacity);
 }
 
-void NiScreenElementsData::SetVertexQuantity(std::uint32_t uiNewCount, std::uint32_t uiNewRoom) {
-    const std::uint32_t uiOldCount = GetVertexCount();
-    const std::uint32_t uiNormalBlocks = HasBinormalsAndTangents() ? 3 : 1;
-    const std::uint32_t uiTextureBlocks = std::max<std::uint32_t>(GetTextureSets(), 1);
-    if (uiNewRoom > VertexRoom()) {
-        NiVec3* pkVertex = Regrow<NiVec3>(GetVertices(), 1, uiOldCount, uiNewCount, uiNewRoom, NiVec3());
-        NiVec3* pkNormal = GetNormals() ? Regrow(GetNormals(), uiNormalBlocks, uiOldCount, uiNewCount, uiNewRoom,
-                                                 DEFAULT_NORMAL)
-                                        : nullptr;
-        NiRgba* pkColor = GetColors() ? Regrow(GetColors(), 1, uiOldCount, uiNewCount, uiNewRoom, NiRgba()) : nullptr;
-        NiVec2* pkTexture = GetTextures() ? Regrow(GetTextures(), uiTextureBlocks, uiOldCount, uiNewCount, uiNewRoom,
-                                                   NiVec2())
-                                          : nullptr;
-        // Growing is not moving: the bound stays until RefreshBound.
-        const NiSphereBound kBound = GetBound();
-        ReplaceArrays(static_cast<std::uint16_t>(uiNewCount), pkVertex, pkNormal, pkColor, pkTexture,
-                      GetTextureSets(), GetNormalLayout());
-        SetBound(kBound);
-        const std::uint32_t uiIndexRoom = IndexRoom();
-        RememberRoom(uiNewRoom, uiIndexRoom);
-        m_usMaxVQuantity = static_cast<std::uint16_t>(uiNewRoom);
+void NiScreenElementsData::SetVertexQuantity(std::uint32_t uiNewCount) {
+    const std::uint32_t uiRoom = VertexRoom();
+    if (uiNewCount > uiRoom) {
+        GrowVertices(uiNewCount, GrownCapacity(uiRoom, m_usVGrowBy, uiNewCount));
         return;
     }
-    Spread(GetNormals(), uiNormalBlocks, uiOldCount, uiNewCount, DEFAULT_NORMAL);
-    Spread(GetTextures(), uiTextureBlocks, uiOldCount, uiNewCount, NiVec2());
+    if (HasBinormalsAndTangents() || GetTextureSets() > 1) SpreadVertexBlocks(uiNewCount);
     SetVertexCount(static_cast<std::uint16_t>(uiNewCount));
 }
 
-void NiScreenElementsData::SetIndexQuantity(std::uint16_t usNewTriangles, std::uint32_t uiNewRoom) {
-    if (uiNewRoom > IndexRoom()) {
-        auto* pusTriList = new std::uint16_t[uiNewRoom]();
-        if (GetTriList()) std::copy_n(GetTriList(), 3u * GetTriangleCount(), pusTriList);
-        const std::uint32_t uiVertexRoom = VertexRoom();
-        SetTriangles(usNewTriangles, pusTriList);
-        RememberRoom(uiVertexRoom, uiNewRoom);
-        m_usMaxIQuantity = static_cast<std::uint16_t>(uiNewRoom);
+void NiScreenElementsData::SpreadVertexBlocks(std::uint32_t uiNewCount) {
+    const std::uint32_t uiOldCount = GetVertexCount();
+    if (HasBinormalsAndTangents()) Spread(GetNormals(), 3, uiOldCount, uiNewCount, DEFAULT_NORMAL);
+    Spread(GetTextures(), GetTextureSets(), uiOldCount, uiNewCount, NiVec2());
+}
+
+void NiScreenElementsData::GrowVertices(std::uint32_t uiNewCount, std::uint32_t uiNewRoom) {
+    const std::uint32_t uiOldCount = GetVertexCount();
+    const std::uint32_t uiNormalBlocks = HasBinormalsAndTangents() ? 3 : 1;
+    const std::uint32_t uiTextureBlocks = std::max<std::uint32_t>(GetTextureSets(), 1);
+    NiVec3* pkVertex = Regrow<NiVec3>(GetVertices(), 1, uiOldCount, uiNewCount, uiNewRoom, NiVec3());
+    NiVec3* pkNormal =
+        GetNormals() ? Regrow(GetNormals(), uiNormalBlocks, uiOldCount, uiNewCount, uiNewRoom, DEFAULT_NORMAL) : nullptr;
+    NiRgba* pkColor = GetColors() ? Regrow(GetColors(), 1, uiOldCount, uiNewCount, uiNewRoom, NiRgba()) : nullptr;
+    NiVec2* pkTexture =
+        GetTextures() ? Regrow(GetTextures(), uiTextureBlocks, uiOldCount, uiNewCount, uiNewRoom, NiVec2()) : nullptr;
+    // Growing is not moving: the bound stays until RefreshBound.
+    const NiSphereBound kBound = GetBound();
+    ReplaceArrays(static_cast<std::uint16_t>(uiNewCount), pkVertex, pkNormal, pkColor, pkTexture, GetTextureSets(),
+                  GetNormalLayout());
+    SetBound(kBound);
+    const std::uint32_t uiIndexRoom = IndexRoom();
+    RememberRoom(uiNewRoom, uiIndexRoom);
+    m_usMaxVQuantity = static_cast<std::uint16_t>(uiNewRoom);
+}
+
+void NiScreenElementsData::SetIndexQuantity(std::uint32_t uiNewTriangles) {
+    const std::uint32_t uiEntries = 3u * uiNewTriangles;
+    const std::uint32_t uiRoom = IndexRoom();
+    if (uiEntries > uiRoom) {
+        GrowIndices(uiNewTriangles, GrownCapacity(uiRoom, m_usIGrowBy, uiEntries));
         return;
     }
-    SetTriangles(usNewTriangles, GetTriList());
+    SetTriangles(static_cast<std::uint16_t>(uiNewTriangles), GetTriList());
+}
+
+void NiScreenElementsData::GrowIndices(std::uint32_t uiNewTriangles, std::uint32_t uiNewRoom) {
+    auto* pusTriList = new std::uint16_t[uiNewRoom]();
+    if (GetTriList()) std::copy_n(GetTriList(), 3u * GetTriangleCount(), pusTriList);
+    const std::uint32_t uiVertexRoom = VertexRoom();
+    SetTriangles(static_cast<std::uint16_t>(uiNewTriangles), pusTriList);
+    RememberRoom(uiVertexRoom, uiNewRoom);
+    m_usMaxIQuantity = static_cast<std::uint16_t>(uiNewRoom);
+}
+
+int NiScreenElementsData::TakeHandle(std::uint16_t usPosition) {
+    // Every slot below the hint is taken, and only the first (polygon count) slots are
+    // searched: while handles equal positions this is one comparison.
+    const std::uint32_t uiPolygons = m_usPQuantity;
+    std::uint32_t uiSlot = m_uiFirstFreeHint;
+    if (uiSlot >= uiPolygons) return usPosition;
+    while (uiSlot < uiPolygons && m_ausPIndexer[uiSlot] != FREE_HANDLE) ++uiSlot;
+    int iHandle = usPosition;
+    if (uiSlot < uiPolygons) {
+        m_ausPIndexer[uiSlot] = usPosition;
+        iHandle = static_cast<int>(uiSlot);
+        ++uiSlot;
+    }
+    m_uiFirstFreeHint = uiSlot;
+    return iHandle;
 }
 
 int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t usNumTriangles,
@@ -214,24 +245,10 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
     kPolygon.m_usVOffset = static_cast<std::uint16_t>(uiFirstVertex);
     kPolygon.m_usNumTriangles = static_cast<std::uint16_t>(uiTriangles);
     kPolygon.m_usIOffset = static_cast<std::uint16_t>(uiFirstIndex);
+    const int iHandle = TakeHandle(usPosition);
 
-    // The first free slot among the first (polygon count) slots; none free: the position.
-    int iHandle = usPosition;
-    std::uint32_t uiSlot = m_uiFirstFreeHint;
-    while (uiSlot < uiPolygons && m_ausPIndexer[uiSlot] != FREE_HANDLE) ++uiSlot;
-    if (uiSlot < uiPolygons) {
-        m_ausPIndexer[uiSlot] = usPosition;
-        iHandle = static_cast<int>(uiSlot);
-        ++uiSlot;
-    }
-    m_uiFirstFreeHint = uiSlot;
-
-    const std::uint32_t uiVertexRoom = VertexRoom();
-    SetVertexQuantity(uiVertices, uiVertices > uiVertexRoom ? GrownCapacity(uiVertexRoom, m_usVGrowBy, uiVertices)
-                                                            : uiVertexRoom);
-    const std::uint32_t uiIndexRoom = IndexRoom();
-    SetIndexQuantity(static_cast<std::uint16_t>(GetTriangleCount() + uiTriangles),
-                     uiIndices > uiIndexRoom ? GrownCapacity(uiIndexRoom, m_usIGrowBy, uiIndices) : uiIndexRoom);
+    SetVertexQuantity(uiVertices);
+    SetIndexQuantity(uiIndices / 3u);
 
     std::uint16_t* pusEntries = GetTriList() + uiFirstIndex;
     if (pusTriList) {
@@ -256,68 +273,12 @@ void NiScreenElementsData::RemoveAllPolygons() {
     m_bBoundNeedsUpdate = true;
 }
 
-const NiScreenElementsData::Polygon* NiScreenElementsData::GetPolygon(int iPolygon) const {
-    if (iPolygon < 0 || iPolygon >= m_usMaxPQuantity) return nullptr;
-    const std::uint16_t usPosition = m_ausPIndexer[iPolygon];
-    if (usPosition >= m_usMaxPQuantity) return nullptr;
-    const Polygon& kPolygon = m_akPolygon[usPosition];
-    // A polygon past the vertices in use (only a damaged file could hold one) is none.
-    if (kPolygon.m_usNumVertices == 0 || kPolygon.m_usVOffset + kPolygon.m_usNumVertices > GetVertexCount()) {
-        return nullptr;
-    }
-    return &kPolygon;
-}
-
-bool NiScreenElementsData::SetRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight) {
-    const Polygon* pkPolygon = GetPolygon(iPolygon);
-    if (!pkPolygon || pkPolygon->m_usNumVertices != 4 || !GetVertices()) return false;
-    NiVec3* pkVertex = GetVertices() + pkPolygon->m_usVOffset;
-    const float fRight = fLeft + fWidth;
-    const float fBottom = fTop + fHeight;
-    pkVertex[0] = NiVec3(fLeft, fTop, 0.0f);
-    pkVertex[1] = NiVec3(fLeft, fBottom, 0.0f);
-    pkVertex[2] = NiVec3(fRight, fBottom, 0.0f);
-    pkVertex[3] = NiVec3(fRight, fTop, 0.0f);
-    MarkDirty(DIRTY_VERTICES);
-    m_bBoundNeedsUpdate = true;
-    return true;
-}
-
-NiVec3* NiScreenElementsData::GetPolygonVertices(int iPolygon) const {
-    const Polygon* pkPolygon = GetPolygon(iPolygon);
-    return pkPolygon && GetVertices() ? GetVertices() + pkPolygon->m_usVOffset : nullptr;
-}
-
-NiRgba* NiScreenElementsData::GetPolygonColors(int iPolygon) const {
-    const Polygon* pkPolygon = GetPolygon(iPolygon);
-    return pkPolygon && GetColors() ? GetColors() + pkPolygon->m_usVOffset : nullptr;
-}
-
-NiVec2* NiScreenElementsData::GetPolygonUVs(int iPolygon, std::uint16_t usSet) const {
-    const Polygon* pkPolygon = GetPolygon(iPolygon);
-    NiVec2* pkSet = GetUVSet(usSet);
-    return pkPolygon && pkSet ? pkSet + pkPolygon->m_usVOffset : nullptr;
-}
-
 bool NiScreenElementsData::SetPolygonUV(int iPolygon, std::uint16_t usVertex, std::uint16_t usSet, const NiVec2& kUV) {
     const Polygon* pkPolygon = GetPolygon(iPolygon);
     NiVec2* pkSet = GetUVSet(usSet);
     if (!pkPolygon || !pkSet || usVertex >= pkPolygon->m_usNumVertices) return false;
     pkSet[pkPolygon->m_usVOffset + usVertex] = kUV;
     MarkDirty(DIRTY_TEXTURES);
-    return true;
-}
-
-bool NiScreenElementsData::SetRectangleUVs(int iPolygon, std::uint16_t usSet, const NiVec2& kUV0, const NiVec2& kUV1,
-                                           const NiVec2& kUV2, const NiVec2& kUV3) {
-    const Polygon* pkPolygon = GetPolygon(iPolygon);
-    NiVec2* pkSet = GetUVSet(usSet);
-    if (!pkPolygon || !pkSet || pkPolygon->m_usNumVertices != 4) return false;
-    NiVec2* pkUV = pkSet + pkPolygon->m_usVOffset;
-    pkUV[0] = kUV0;
-    pkUV[1] = kUV1;
-    pkUV[2] = kUV2;
-    pkUV[3] = kUV3;
     return true;
 }
 

@@ -55,6 +55,11 @@ public:
     bool SetRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight);
     // The polygon's first position, colour or texture coordinate of `usSet`; null for a
     // handle without a polygon or a missing array.
+    // SetRectangle, the same colour at all four vertices when the data has colours, and the
+    // four coordinates of set 0 as SetRectangleUVs when `pkUVs` is given, after one handle
+    // check: the way text and overlays fill a quad. False for a handle SetRectangle refuses.
+    bool FillRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight, const NiRgba& kColor,
+                       const NiVec2* pkUVs);
     NiVec3* GetPolygonVertices(int iPolygon) const;
     NiRgba* GetPolygonColors(int iPolygon) const;
     NiVec2* GetPolygonUVs(int iPolygon, std::uint16_t usSet) const;
@@ -95,8 +100,18 @@ private:
     void ForgetRoom();
 
     void GrowPolygons(std::uint32_t uiNewCapacity);
-    void SetVertexQuantity(std::uint32_t uiNewCount, std::uint32_t uiNewRoom);
-    void SetIndexQuantity(std::uint16_t usNewTriangles, std::uint32_t uiNewRoom);
+    // The first free handle slot, taken for the polygon at `usPosition`; the position when
+    // none of the slots up to the polygon count is free.
+    int TakeHandle(std::uint16_t usPosition);
+    // New counts, within the room or grown by whole steps; growth is kept apart so that
+    // the usual call stays short.
+    void SetVertexQuantity(std::uint32_t uiNewCount);
+    void GrowVertices(std::uint32_t uiNewCount, std::uint32_t uiNewRoom);
+    // Moves the blocks after the first (binormals and tangents, texture sets past the
+    // first) to where a count grown within the room puts them.
+    void SpreadVertexBlocks(std::uint32_t uiNewCount);
+    void SetIndexQuantity(std::uint32_t uiNewTriangles);
+    void GrowIndices(std::uint32_t uiNewTriangles, std::uint32_t uiNewRoom);
     void FreePolygons();
     bool CheckPolygons(NiObjectStream& kStream) const;
 
@@ -123,3 +138,94 @@ private:
     // the polygon count, so the search for a free slot never needs to look below it.
     std::uint32_t m_uiFirstFreeHint = 0;
 };
+
+// The per-quad calls of text and overlay drawing are defined here so that a caller filling
+// thousands of quads a frame keeps its values in registers and checks each handle cheaply.
+
+inline const NiScreenElementsData::Polygon* NiScreenElementsData::GetPolygon(int iPolygon) const {
+    if (iPolygon < 0 || iPolygon >= m_usMaxPQuantity) return nullptr;
+    const std::uint16_t usPosition = m_ausPIndexer[iPolygon];
+    if (usPosition >= m_usMaxPQuantity) return nullptr;
+    const Polygon& kPolygon = m_akPolygon[usPosition];
+    // A polygon past the vertices in use (only a damaged file could hold one) is none.
+    if (kPolygon.m_usNumVertices == 0 || kPolygon.m_usVOffset + kPolygon.m_usNumVertices > GetVertexCount()) {
+        return nullptr;
+    }
+    return &kPolygon;
+}
+
+inline bool NiScreenElementsData::SetRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight) {
+    const Polygon* pkPolygon = GetPolygon(iPolygon);
+    if (!pkPolygon || pkPolygon->m_usNumVertices != 4 || !GetVertices()) return false;
+    NiVec3* pkVertex = GetVertices() + pkPolygon->m_usVOffset;
+    const float fRight = fLeft + fWidth;
+    const float fBottom = fTop + fHeight;
+    pkVertex[0] = NiVec3(fLeft, fTop, 0.0f);
+    pkVertex[1] = NiVec3(fLeft, fBottom, 0.0f);
+    pkVertex[2] = NiVec3(fRight, fBottom, 0.0f);
+    pkVertex[3] = NiVec3(fRight, fTop, 0.0f);
+    MarkDirty(DIRTY_VERTICES);
+    m_bBoundNeedsUpdate = true;
+    return true;
+}
+
+inline bool NiScreenElementsData::FillRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight,
+                                                const NiRgba& kColor, const NiVec2* pkUVs) {
+    const Polygon* pkPolygon = GetPolygon(iPolygon);
+    if (!pkPolygon || pkPolygon->m_usNumVertices != 4) return false;
+    const std::uint16_t usFirst = pkPolygon->m_usVOffset;
+    if (NiRgba* pkColor = GetColors()) {
+        pkColor += usFirst;
+        pkColor[0] = pkColor[1] = pkColor[2] = pkColor[3] = kColor;
+    }
+    // Set 0 starts the coordinate array.
+    NiVec2* pkSet = GetTextureSets() > 0 ? GetTextures() : nullptr;
+    if (pkUVs && pkSet) {
+        NiVec2* pkUV = pkSet + usFirst;
+        pkUV[0] = pkUVs[0];
+        pkUV[1] = pkUVs[1];
+        pkUV[2] = pkUVs[2];
+        pkUV[3] = pkUVs[3];
+    }
+    NiVec3* pkVertex = GetVertices();
+    if (!pkVertex) return false;
+    pkVertex += usFirst;
+    const float fRight = fLeft + fWidth;
+    const float fBottom = fTop + fHeight;
+    pkVertex[0] = NiVec3(fLeft, fTop, 0.0f);
+    pkVertex[1] = NiVec3(fLeft, fBottom, 0.0f);
+    pkVertex[2] = NiVec3(fRight, fBottom, 0.0f);
+    pkVertex[3] = NiVec3(fRight, fTop, 0.0f);
+    MarkDirty(DIRTY_VERTICES);
+    m_bBoundNeedsUpdate = true;
+    return true;
+}
+
+inline NiVec3* NiScreenElementsData::GetPolygonVertices(int iPolygon) const {
+    const Polygon* pkPolygon = GetPolygon(iPolygon);
+    return pkPolygon && GetVertices() ? GetVertices() + pkPolygon->m_usVOffset : nullptr;
+}
+
+inline NiRgba* NiScreenElementsData::GetPolygonColors(int iPolygon) const {
+    const Polygon* pkPolygon = GetPolygon(iPolygon);
+    return pkPolygon && GetColors() ? GetColors() + pkPolygon->m_usVOffset : nullptr;
+}
+
+inline NiVec2* NiScreenElementsData::GetPolygonUVs(int iPolygon, std::uint16_t usSet) const {
+    const Polygon* pkPolygon = GetPolygon(iPolygon);
+    NiVec2* pkSet = GetUVSet(usSet);
+    return pkPolygon && pkSet ? pkSet + pkPolygon->m_usVOffset : nullptr;
+}
+
+inline bool NiScreenElementsData::SetRectangleUVs(int iPolygon, std::uint16_t usSet, const NiVec2& kUV0,
+                                                  const NiVec2& kUV1, const NiVec2& kUV2, const NiVec2& kUV3) {
+    const Polygon* pkPolygon = GetPolygon(iPolygon);
+    NiVec2* pkSet = GetUVSet(usSet);
+    if (!pkPolygon || !pkSet || pkPolygon->m_usNumVertices != 4) return false;
+    NiVec2* pkUV = pkSet + pkPolygon->m_usVOffset;
+    pkUV[0] = kUV0;
+    pkUV[1] = kUV1;
+    pkUV[2] = kUV2;
+    pkUV[3] = kUV3;
+    return true;
+}

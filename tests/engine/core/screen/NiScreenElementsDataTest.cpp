@@ -235,6 +235,37 @@ TEST_F(NiScreenElementsDataTest, RectanglesAreWoundFromTheTopLeftCorner) {
     EXPECT_GT(spData->GetBound().m_fRadius, 0.0f);
 }
 
+TEST_F(NiScreenElementsDataTest, FillingARectangleInOneGoLeavesWhatTheSeparateCallsLeave) {
+    const NiRgba kColour(0.25f, 0.5f, 0.75f, 1.0f);
+    const NiVec2 akUVs[4] = {NiVec2(0.1f, 0.2f), NiVec2(0.1f, 0.4f), NiVec2(0.3f, 0.4f), NiVec2(0.3f, 0.2f)};
+    for (const bool bWithUVs : {true, false}) {
+        SCOPED_TRACE(bWithUVs);
+        NiPointer<NiScreenElementsData> spSeparate = MakeData(4, 4, 16, 16, 8, 8);
+        NiPointer<NiScreenElementsData> spFilled = MakeData(4, 4, 16, 16, 8, 8);
+        for (NiScreenElementsData* pkData : {spSeparate.Get(), spFilled.Get()}) {
+            ASSERT_EQ(pkData->AddPolygon(3), 0);
+            ASSERT_EQ(pkData->AddPolygon(4), 1);
+        }
+        ASSERT_TRUE(spSeparate->SetRectangle(1, 10, 20, 30, 40));
+        if (bWithUVs) {
+            ASSERT_TRUE(spSeparate->SetRectangleUVs(1, 0, akUVs[0], akUVs[1], akUVs[2], akUVs[3]));
+        }
+        for (int i = 0; i < 4; ++i) spSeparate->GetPolygonColors(1)[i] = kColour;
+
+        EXPECT_FALSE(spFilled->FillRectangle(0, 10, 20, 30, 40, kColour, akUVs));
+        EXPECT_EQ(spFilled->GetDirtyFlags(), 0);
+        EXPECT_FALSE(spFilled->BoundNeedsUpdate());
+        ASSERT_TRUE(spFilled->FillRectangle(1, 10, 20, 30, 40, kColour, bWithUVs ? akUVs : nullptr));
+
+        EXPECT_TRUE(spFilled->EqualsObject(spSeparate));
+        EXPECT_EQ(std::memcmp(spFilled->GetVertices(), spSeparate->GetVertices(), 7 * sizeof(NiVec3)), 0);
+        EXPECT_EQ(std::memcmp(spFilled->GetColors(), spSeparate->GetColors(), 7 * sizeof(NiRgba)), 0);
+        EXPECT_EQ(std::memcmp(spFilled->GetTextures(), spSeparate->GetTextures(), 7 * sizeof(NiVec2)), 0);
+        EXPECT_EQ(spFilled->GetDirtyFlags(), NiGeometryData::DIRTY_VERTICES);
+        EXPECT_TRUE(spFilled->BoundNeedsUpdate());
+    }
+}
+
 TEST_F(NiScreenElementsDataTest, HandlesWithoutAPolygonReachNothing) {
     NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
     ASSERT_EQ(spData->AddPolygon(4), 0);
