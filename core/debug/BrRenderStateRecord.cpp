@@ -8,6 +8,9 @@
 #include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/renderer/NiRenderer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 BrRenderStateRecord::State BrRenderStateRecord::StateOf(const NiActiveProperties* pkProperties) {
     State kState;
     if (!pkProperties) return kState;
@@ -36,10 +39,42 @@ std::uint32_t BrRenderStateRecord::GetSortKey() const {
     return uiKey;
 }
 
+namespace {
+
+std::uint32_t SlotTableHome(const NiGeometryData* pkData, std::uint32_t uiBits) {
+    // Fibonacci hashing of the address; its low bits are alignment and say nothing.
+    const auto ulAddress = reinterpret_cast<std::uintptr_t>(pkData) >> 4;
+    return static_cast<std::uint32_t>((ulAddress * 0x9E3779B97F4A7C15ull) >> (64 - uiBits));
+}
+
+}  // namespace
+
+std::uint32_t BrRenderStateRecord::FindSlot(const NiGeometryData* pkData) const {
+    for (std::uint32_t uiHome = SlotTableHome(pkData, SLOT_TABLE_BITS);; uiHome = (uiHome + 1) % SLOT_TABLE_SIZE) {
+        const std::uint32_t uiEntry = m_aucSlotTable[uiHome];
+        if (uiEntry == 0) return m_uiEntryCount;
+        if (m_apkSlotData[uiEntry - 1] == pkData) return uiEntry - 1;
+    }
+}
+
+void BrRenderStateRecord::RememberSlot(std::uint32_t uiSlot) {
+    std::uint32_t uiHome = SlotTableHome(m_apkSlotData[uiSlot], SLOT_TABLE_BITS);
+    while (m_aucSlotTable[uiHome] != 0) uiHome = (uiHome + 1) % SLOT_TABLE_SIZE;
+    m_aucSlotTable[uiHome] = static_cast<std::uint8_t>(uiSlot + 1);
+}
+
+void BrRenderStateRecord::ForgetSlots() {
+    std::fill_n(m_aucSlotTable, SLOT_TABLE_SIZE, std::uint8_t{0});
+}
+
+void BrRenderStateRecord::RebuildSlotTable() {
+    ForgetSlots();
+    for (std::uint32_t uiSlot = 0; uiSlot < m_uiEntryCount; ++uiSlot) RememberSlot(uiSlot);
+}
+
 bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
     const NiGeometryData* pkData = pkGeometry->GetModelData();
-    std::uint32_t uiSlot = 0;
-    while (uiSlot < m_uiEntryCount && m_apkSlotData[uiSlot] != pkData) ++uiSlot;
+    const std::uint32_t uiSlot = FindSlot(pkData);
     if (uiSlot == MAX_ENTRY_SLOTS) return false;
     BrRenderFrameEntry* pkEntry = BrRenderBatcher::TakeFrameEntry();
     if (!pkEntry) return false;
@@ -50,6 +85,7 @@ bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
         pkEntry->m_pkNext = nullptr;
         m_apkSlotData[uiSlot] = pkData;
         ++m_uiEntryCount;
+        RememberSlot(uiSlot);
     }
     m_apkEntries[uiSlot] = pkEntry;
     return true;
@@ -57,6 +93,7 @@ bool BrRenderStateRecord::AddGeometry(NiGeometry* pkGeometry) {
 
 std::uint32_t BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) {
     std::uint32_t uiRemoved = 0;
+    bool bSlotsMoved = false;
     std::uint32_t uiSlot = 0;
     while (uiSlot < m_uiEntryCount) {
         BrRenderFrameEntry** ppkLink = &m_apkEntries[uiSlot];
@@ -75,8 +112,10 @@ std::uint32_t BrRenderStateRecord::RemoveGeometry(const NiGeometry* pkGeometry) 
             m_apkEntries[uiSlot] = m_apkEntries[m_uiEntryCount];
             m_apkSlotData[uiSlot] = m_apkSlotData[m_uiEntryCount];
             m_apkEntries[m_uiEntryCount] = nullptr;
+            bSlotsMoved = true;
         }
     }
+    if (bSlotsMoved) RebuildSlotTable();
     return uiRemoved;
 }
 
@@ -88,5 +127,6 @@ void BrRenderStateRecord::DrawEntries() {
         }
         m_apkEntries[uiSlot] = nullptr;
     }
+    if (m_uiEntryCount > 0) ForgetSlots();
     m_uiEntryCount = 0;
 }

@@ -72,11 +72,24 @@ private:
     // Draws every chain of every slot in slot order and empties the slots.
     void DrawEntries();
 
+    // Open addressing over the data's address, sized to stay under half full.
+    static constexpr std::uint32_t SLOT_TABLE_BITS = 9;
+    static constexpr std::uint32_t SLOT_TABLE_SIZE = 1u << SLOT_TABLE_BITS;
+    static_assert(SLOT_TABLE_SIZE >= 2 * MAX_ENTRY_SLOTS && MAX_ENTRY_SLOTS < 0xFF);
+
+    // The slot holding the data this frame, or the slot count when none does.
+    std::uint32_t FindSlot(const NiGeometryData* pkData) const;
+    void RememberSlot(std::uint32_t uiSlot);
+    void ForgetSlots();
+    void RebuildSlotTable();
+
     State m_kState;
     std::uint32_t m_uiEntryCount = 0;
     BrRenderFrameEntry* m_apkEntries[MAX_ENTRY_SLOTS] = {};
     std::uint32_t m_uiRefCount = 0;
-    // The geometry data of each slot in use, side by side so that finding a geometry's
-    // slot reads one short array instead of visiting every slot's geometry.
+    // The geometry data of each slot in use.
     const NiGeometryData* m_apkSlotData[MAX_ENTRY_SLOTS] = {};
+    // Finds the slot of a geometry data in a probe or two, however many slots a record
+    // fills in a frame: each entry is a slot number plus one, 0 for none.
+    std::uint8_t m_aucSlotTable[SLOT_TABLE_SIZE] = {};
 };

@@ -273,6 +273,32 @@ TEST_F(BrRenderBatcherTest, AGeometryThatDiesBeforeTheBatchIsDrawnIsNotDrawn) {
     EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spKept, spAlone}));
 }
 
+TEST_F(BrRenderBatcherTest, ASlotRefilledFromTheLastStillGathersItsDataAndEachFrameStartsWithNoSlots) {
+    NiPointer<NiTriShapeData> spMoved = TriangleData();
+    NiPointer<NiTriShape> spDying = Shape(m_spOpaque);
+    NiPointer<NiTriShape> spMiddle = Shape(m_spOpaque);
+    NiPointer<NiTriShape> spLast = Shape(m_spOpaque, spMoved);
+    NiPointer<NiTriShape> spLater = Shape(m_spOpaque, spMoved);
+    spDying->AcceptVisible(m_kCuller);
+    spMiddle->AcceptVisible(m_kCuller);
+    spLast->AcceptVisible(m_kCuller);
+    // The first slot empties and the last one takes its place.
+    spDying = nullptr;
+    spLater->AcceptVisible(m_kCuller);
+    NiPointer<NiTriShape> spNew = Shape(m_spOpaque);
+    spNew->AcceptVisible(m_kCuller);
+
+    const BrRenderStateRecord* pkRecord = BrRenderBatcher::GetRecord(0);
+    ASSERT_EQ(pkRecord->GetEntryCount(), 3u);
+    ASSERT_NE(pkRecord->GetEntryChain(0), nullptr);
+    EXPECT_EQ(pkRecord->GetEntryChain(0)->m_pkGeometry, spLater);
+    CullAndDraw({});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spLater, spLast, spMiddle, spNew}));
+
+    CullAndDraw({spLast, spMiddle, spLater});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spLater, spLast, spMiddle}));
+}
+
 TEST_F(BrRenderBatcherTest, BeyondTheSlotsOfARecordOrTheFrameEntriesGeometryTakesTheOrdinaryRoad) {
     std::vector<NiPointer<NiTriShape>> kDistinct;
     for (std::uint32_t i = 0; i <= BrRenderStateRecord::MAX_ENTRY_SLOTS; ++i) kDistinct.push_back(Shape(m_spOpaque));
