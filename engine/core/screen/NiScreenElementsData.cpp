@@ -215,18 +215,47 @@ int NiScreenElementsData::TakeHandle(std::uint16_t usPosition) {
     return iHandle;
 }
 
+std::uint16_t* NiScreenElementsData::PlacePolygon(std::uint16_t usNumVertices, std::uint32_t uiTriangles, int& iHandle) {
+    const std::uint32_t uiFirstVertex = GetVertexCount();
+    const std::uint32_t uiFirstIndex = 3u * GetTriangleCount();
+    const std::uint16_t usPosition = m_usPQuantity;
+    m_usPQuantity = static_cast<std::uint16_t>(usPosition + 1u);
+    Polygon& kPolygon = m_akPolygon[usPosition];
+    kPolygon.m_usNumVertices = usNumVertices;
+    kPolygon.m_usVOffset = static_cast<std::uint16_t>(uiFirstVertex);
+    kPolygon.m_usNumTriangles = static_cast<std::uint16_t>(uiTriangles);
+    kPolygon.m_usIOffset = static_cast<std::uint16_t>(uiFirstIndex);
+    iHandle = TakeHandle(usPosition);
+
+    SetVertexQuantity(uiFirstVertex + usNumVertices);
+    SetIndexQuantity(GetTriangleCount() + uiTriangles);
+    return GetTriList() + uiFirstIndex;
+}
+
+bool NiScreenElementsData::FanFitsInPlace(std::uint16_t usNumVertices) const {
+    return m_usPQuantity < m_usMaxPQuantity && GetVertexCount() + usNumVertices <= VertexRoom() &&
+           3u * (GetTriangleCount() + usNumVertices - 2u) <= IndexRoom();
+}
+
 int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t usNumTriangles,
                                      const std::uint16_t* pusTriList) {
     if (usNumVertices < 3) return -1;
     if (usNumTriangles > 0 && !pusTriList) return -1;
     const std::uint32_t uiTriangles = usNumTriangles ? usNumTriangles : usNumVertices - 2u;
+    const std::uint32_t uiFirstVertex = GetVertexCount();
+
+    // The quads of text and overlays: a fan within the room there is, which no count check
+    // can refuse (the room never passes 16 bits) and nothing needs to grow for.
+    if (!pusTriList && FanFitsInPlace(usNumVertices)) {
+        int iHandle = -1;
+        WriteFan(PlacePolygon(usNumVertices, uiTriangles, iHandle), uiFirstVertex, uiTriangles);
+        return iHandle;
+    }
 
     // Everything is checked before anything changes, so a refusal leaves the data as it was.
     const std::uint32_t uiPolygons = m_usPQuantity + 1u;
-    const std::uint32_t uiFirstVertex = GetVertexCount();
     const std::uint32_t uiVertices = uiFirstVertex + usNumVertices;
-    const std::uint32_t uiFirstIndex = 3u * GetTriangleCount();
-    const std::uint32_t uiIndices = uiFirstIndex + 3u * uiTriangles;
+    const std::uint32_t uiIndices = 3u * GetTriangleCount() + 3u * uiTriangles;
     // The last handle slot stays unusable: its number marks a free slot.
     if (uiPolygons > U16_LIMIT || uiVertices > U16_LIMIT || uiIndices > U16_LIMIT) return -1;
     if (pusTriList) {
@@ -238,29 +267,22 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
     if (uiPolygons > m_usMaxPQuantity) {
         GrowPolygons(std::min<std::uint32_t>(m_usMaxPQuantity + std::max<std::uint32_t>(m_usPGrowBy, 1), U16_LIMIT));
     }
-    const std::uint16_t usPosition = m_usPQuantity;
-    m_usPQuantity = static_cast<std::uint16_t>(uiPolygons);
-    Polygon& kPolygon = m_akPolygon[usPosition];
-    kPolygon.m_usNumVertices = usNumVertices;
-    kPolygon.m_usVOffset = static_cast<std::uint16_t>(uiFirstVertex);
-    kPolygon.m_usNumTriangles = static_cast<std::uint16_t>(uiTriangles);
-    kPolygon.m_usIOffset = static_cast<std::uint16_t>(uiFirstIndex);
-    const int iHandle = TakeHandle(usPosition);
-
-    SetVertexQuantity(uiVertices);
-    SetIndexQuantity(uiIndices / 3u);
-
-    std::uint16_t* pusEntries = GetTriList() + uiFirstIndex;
+    int iHandle = -1;
+    std::uint16_t* pusEntries = PlacePolygon(usNumVertices, uiTriangles, iHandle);
     if (pusTriList) {
         std::copy_n(pusTriList, 3u * uiTriangles, pusEntries);
     } else {
-        for (std::uint32_t i = 0; i < uiTriangles; ++i) {
-            pusEntries[3 * i] = static_cast<std::uint16_t>(uiFirstVertex);
-            pusEntries[3 * i + 1] = static_cast<std::uint16_t>(uiFirstVertex + i + 1);
-            pusEntries[3 * i + 2] = static_cast<std::uint16_t>(uiFirstVertex + i + 2);
-        }
+        WriteFan(pusEntries, uiFirstVertex, uiTriangles);
     }
     return iHandle;
+}
+
+void NiScreenElementsData::WriteFan(std::uint16_t* pusEntries, std::uint32_t uiFirstVertex, std::uint32_t uiTriangles) {
+    for (std::uint32_t i = 0; i < uiTriangles; ++i) {
+        pusEntries[3 * i] = static_cast<std::uint16_t>(uiFirstVertex);
+        pusEntries[3 * i + 1] = static_cast<std::uint16_t>(uiFirstVertex + i + 1);
+        pusEntries[3 * i + 2] = static_cast<std::uint16_t>(uiFirstVertex + i + 2);
+    }
 }
 
 void NiScreenElementsData::RemoveAllPolygons() {

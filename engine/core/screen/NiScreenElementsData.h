@@ -100,6 +100,13 @@ private:
     void ForgetRoom();
 
     void GrowPolygons(std::uint32_t uiNewCapacity);
+    // Whether a fan of that many vertices fits the polygon, vertex and index room as it is.
+    bool FanFitsInPlace(std::uint16_t usNumVertices) const;
+    // Records a checked polygon after the ones in use, gives it a handle, counts its
+    // vertices and triangles (growing what must grow) and answers where its triangle-list
+    // entries go.
+    std::uint16_t* PlacePolygon(std::uint16_t usNumVertices, std::uint32_t uiTriangles, int& iHandle);
+    static void WriteFan(std::uint16_t* pusEntries, std::uint32_t uiFirstVertex, std::uint32_t uiTriangles);
     // The first free handle slot, taken for the polygon at `usPosition`; the position when
     // none of the slots up to the polygon count is free.
     int TakeHandle(std::uint16_t usPosition);
