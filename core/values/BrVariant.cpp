@@ -56,6 +56,21 @@ std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
     return bNegative ? static_cast<std::int64_t>(0 - ullValue) : static_cast<std::int64_t>(ullValue);
 }
 
+// The text cut to the buffer, when every unit that fits is ASCII (the bulk of every
+// document, which narrows unit for unit); false when one is not and the code page must
+// narrow it.
+bool NarrowAscii(char* pcBuffer, std::uint32_t uiSize, const char16_t* pcText) {
+    std::uint32_t i = 0;
+    for (; i + 1 < uiSize && pcText[i] != u'\0'; ++i) {
+        if (pcText[i] >= 0x80) {
+            return false;
+        }
+        pcBuffer[i] = static_cast<char>(pcText[i]);
+    }
+    pcBuffer[i] = '\0';
+    return true;
+}
+
 double ParseDouble(const char* pcText) {
     return std::strtod(pcText, nullptr);
 }
@@ -380,7 +395,9 @@ void BrVariant::ToText(char* pcBuffer, std::uint32_t uiSize) const {
             BrCopyString(pcBuffer, uiSize, m_kValue.pcText);
             return;
         case VariantWideText:
-            BrCopyString(pcBuffer, uiSize, platform::WideToNarrow(m_kValue.pcWideText).c_str());
+            if (!NarrowAscii(pcBuffer, uiSize, m_kValue.pcWideText)) {
+                BrCopyString(pcBuffer, uiSize, platform::WideToNarrow(m_kValue.pcWideText).c_str());
+            }
             return;
         case VariantPointer:
             BrFormat(pcBuffer, uiSize, "Pointer <0x%llX>", static_cast<unsigned long long>(m_kValue.uiPointer));

@@ -17,12 +17,14 @@ constexpr char kNamespaceSeparator = '\x01';
 // in pieces that stay in the cache rather than as one block as big as the file.
 constexpr std::size_t kFeedBytes = std::size_t(1) << 18;
 
-const char* LocalPart(const char* name) {
+// The part after the last separator; the scan finds the name's end on the way.
+std::string_view LocalPart(const char* name) {
     const char* local = name;
-    for (const char* c = name; *c != '\0'; ++c) {
+    const char* c = name;
+    for (; *c != '\0'; ++c) {
         if (*c == kNamespaceSeparator) local = c + 1;
     }
-    return local;
+    return std::string_view(local, static_cast<std::size_t>(c - local));
 }
 
 // The converted texts of one event, each NUL-terminated, in one buffer that is kept from
@@ -76,6 +78,7 @@ public:
         return start;
     }
     std::size_t Append(const char* text) { return Append(text, std::strlen(text)); }
+    std::size_t Append(std::string_view text) { return Append(text.data(), text.size()); }
 
     std::size_t Size() const { return m_size; }
     // The text from `start` up to the terminator just before `end`.

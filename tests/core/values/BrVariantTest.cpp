@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -208,6 +209,23 @@ TEST_F(VariantTest, WideTextsReadAsTheSameFloatsAsNarrowOnes) {
     float fValue = 0.0f;
     BrVariant(1, 2, (u"0." + std::u16string(70, u'0') + u"15e72").c_str()).ToFloat(fValue);
     EXPECT_FLOAT_EQ(fValue, 15.0f);
+}
+
+TEST_F(VariantTest, WideTextNarrowsThroughTheCodePageCutToTheBuffer) {
+    const struct {
+        std::u16string kText;
+        std::uint32_t uiSize;
+        std::string kExpected;
+    } akCases[] = {{u"Bed 12", 64, "Bed 12"},          {u"abcdef", 4, "abc"},
+                   {u"caf\u00E9", 64, "caf\xE9"},       {u"abc\u00E9", 3, "ab"},
+                   {u"a\U0001F600b", 64, "a?b"},        {u"\u20AC5", 64, "\x80" "5"},
+                   {u"", 8, ""},                         {u"xyz", 1, ""}};
+    for (const auto& kCase : akCases) {
+        char acBuffer[64];
+        std::memset(acBuffer, '#', sizeof(acBuffer));
+        BrVariant(1, 2, kCase.kText.c_str()).ToText(acBuffer, kCase.uiSize);
+        EXPECT_EQ(std::string(acBuffer), kCase.kExpected);
+    }
 }
 
 TEST_F(VariantTest, RefilledWideTextReusesItsBlockOnlyWhereTheTextFits) {
