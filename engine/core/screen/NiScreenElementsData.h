@@ -91,6 +91,9 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
+    // The four corners of a rectangle, in the polygon's vertex order, with the position
+    // dirty bit and the bound-dirty flag set.
+    void WriteRectangleCorners(NiVec3* pkVertex, float fLeft, float fTop, float fWidth, float fHeight);
     // Room the arrays really have. Arrays this object did not allocate itself (read from
     // a file, or swapped in by a renderer) hold only the vertices and entries in use,
     // whatever the stored capacities say.
@@ -164,23 +167,16 @@ inline const NiScreenElementsData::Polygon* NiScreenElementsData::GetPolygon(int
 inline bool NiScreenElementsData::SetRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight) {
     const Polygon* pkPolygon = GetPolygon(iPolygon);
     if (!pkPolygon || pkPolygon->m_usNumVertices != 4 || !GetVertices()) return false;
-    NiVec3* pkVertex = GetVertices() + pkPolygon->m_usVOffset;
-    const float fRight = fLeft + fWidth;
-    const float fBottom = fTop + fHeight;
-    pkVertex[0] = NiVec3(fLeft, fTop, 0.0f);
-    pkVertex[1] = NiVec3(fLeft, fBottom, 0.0f);
-    pkVertex[2] = NiVec3(fRight, fBottom, 0.0f);
-    pkVertex[3] = NiVec3(fRight, fTop, 0.0f);
-    MarkDirty(DIRTY_VERTICES);
-    m_bBoundNeedsUpdate = true;
+    WriteRectangleCorners(GetVertices() + pkPolygon->m_usVOffset, fLeft, fTop, fWidth, fHeight);
     return true;
 }
 
 inline bool NiScreenElementsData::FillRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight,
                                                 const NiRgba& kColor, const NiVec2* pkUVs) {
     const Polygon* pkPolygon = GetPolygon(iPolygon);
-    if (!pkPolygon || pkPolygon->m_usNumVertices != 4) return false;
+    if (!pkPolygon || pkPolygon->m_usNumVertices != 4 || !GetVertices()) return false;
     const std::uint16_t usFirst = pkPolygon->m_usVOffset;
+    WriteRectangleCorners(GetVertices() + usFirst, fLeft, fTop, fWidth, fHeight);
     if (NiRgba* pkColor = GetColors()) {
         pkColor += usFirst;
         pkColor[0] = pkColor[1] = pkColor[2] = pkColor[3] = kColor;
@@ -194,9 +190,11 @@ inline bool NiScreenElementsData::FillRectangle(int iPolygon, float fLeft, float
         pkUV[2] = pkUVs[2];
         pkUV[3] = pkUVs[3];
     }
-    NiVec3* pkVertex = GetVertices();
-    if (!pkVertex) return false;
-    pkVertex += usFirst;
+    return true;
+}
+
+inline void NiScreenElementsData::WriteRectangleCorners(NiVec3* pkVertex, float fLeft, float fTop, float fWidth,
+                                                        float fHeight) {
     const float fRight = fLeft + fWidth;
     const float fBottom = fTop + fHeight;
     pkVertex[0] = NiVec3(fLeft, fTop, 0.0f);
@@ -205,7 +203,6 @@ inline bool NiScreenElementsData::FillRectangle(int iPolygon, float fLeft, float
     pkVertex[3] = NiVec3(fRight, fTop, 0.0f);
     MarkDirty(DIRTY_VERTICES);
     m_bBoundNeedsUpdate = true;
-    return true;
 }
 
 inline NiVec3* NiScreenElementsData::GetPolygonVertices(int iPolygon) const {
