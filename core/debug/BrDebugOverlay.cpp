@@ -88,10 +88,6 @@ void BrDebugOverlay::Destroy() {
     BrDeleteTyped(1, 3, ms_pkInstance);
 }
 
-bool BrDebugOverlay::SetScreenSize(std::uint32_t uiWidth, std::uint32_t uiHeight) {
-    return BrDebugScreen::SetSize(uiWidth, uiHeight);
-}
-
 BrDebugOverlay::BrDebugOverlay() : m_kPages(kPageNodeCategory, kPageNodeSub) {
     if (g_pkClock != nullptr) {
         g_pkClock->AddListener(this);

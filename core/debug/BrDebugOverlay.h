@@ -42,10 +42,6 @@ public:
     static void Destroy();
     static BrDebugOverlay* Get() { return ms_pkInstance; }
 
-    // The application tells the overlay the client size (see BrDebugScreen); false for an
-    // empty side, which is ignored.
-    static bool SetScreenSize(std::uint32_t uiWidth, std::uint32_t uiHeight);
-
     // Joins the frame clock and the overlay source when they exist.
     BrDebugOverlay();
     ~BrDebugOverlay() override;

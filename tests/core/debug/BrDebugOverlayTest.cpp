@@ -1,6 +1,7 @@
 #include "core/debug/BrDebugOverlay.h"
 
 #include "core/debug/BrDebugPage.h"
+#include "core/debug/BrDebugScreen.h"
 #include "core/events/BrClock.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiAlphaProperty.h"
@@ -173,14 +174,14 @@ TEST_F(BrDebugOverlayTest, LineCornersLieHalfTheWidthAsideAlongTheDocumentedAngl
 }
 
 TEST_F(BrDebugOverlayTest, PositionsBecomeFractionsOfTheClientSize) {
-    ASSERT_TRUE(BrDebugOverlay::SetScreenSize(800, 600));
+    ASSERT_TRUE(BrDebugScreen::SetSize(800, 600));
     BrDebugOverlay::Get()->FillRect(400, 300, 479, 359, 0xFFFFFFFF);
     const NiVec3* pkCorners = BatchData(BrDebugOverlay::RECT_BATCH)->GetPolygonVertices(0);
     EXPECT_FLOAT_EQ(pkCorners[0].x, 0.5f);
     EXPECT_FLOAT_EQ(pkCorners[0].y, 0.5f);
     EXPECT_FLOAT_EQ(pkCorners[2].x, 0.6f);
     EXPECT_FLOAT_EQ(pkCorners[2].y, 0.6f);
-    EXPECT_FALSE(BrDebugOverlay::SetScreenSize(0, 600));
+    EXPECT_FALSE(BrDebugScreen::SetSize(0, 600));
 }
 
 TEST_F(BrDebugOverlayTest, AFullBatchIsDrawnBeforeItsNinetySeventhPolygon) {
