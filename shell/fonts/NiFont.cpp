@@ -181,19 +181,18 @@ bool NiFont::ReadPixels(NiFileObject& kFile, std::uint64_t uiRemaining) {
     }
     const std::uint64_t uiBlockBytes = uiBits / 8;
     if (uiBlockBytes > kReader.Remaining()) return Fail(ERROR_BAD_FILE);
+    // The image is only made for pixels the file carries: a side of 0 or a block shorter
+    // than W x H x 4 would have a tiny file allocate and clear gigabytes.
+    const std::uint64_t uiImageBytes =
+        static_cast<std::uint64_t>(m_uiTextureWidth) * m_uiTextureHeight * kTexelBytes;
+    if (uiImageBytes == 0 || uiImageBytes > uiBlockBytes) return Fail(ERROR_BAD_FILE);
 
     NiPointer<NiPixelData> spImage =
         new NiPixelData(m_uiTextureWidth, m_uiTextureHeight, NiTexelFormat::R8G8B8A8, 1, 1);
-    // A block that does not match the image fills what both share: a shorter one leaves
-    // the rest of the image clear, the bytes of a longer one past the image are skipped.
-    const std::uint64_t uiImageBytes =
-        static_cast<std::uint64_t>(m_uiTextureWidth) * m_uiTextureHeight * kTexelBytes;
-    const std::uint64_t uiCopyBytes = std::min(uiBlockBytes, uiImageBytes);
-    if (uiCopyBytes > 0) {
-        std::uint8_t* pucPixels = spImage->GetPixels();
-        if (!pucPixels || spImage->GetSizeInBytes() < uiCopyBytes) return Fail(ERROR_BAD_FILE);
-        if (!kReader.Read(pucPixels, uiCopyBytes)) return Fail(ERROR_BAD_FILE);
-    }
+    // The bytes of a longer block past the image are skipped.
+    std::uint8_t* pucPixels = spImage->GetPixels();
+    if (!pucPixels || spImage->GetSizeInBytes() < uiImageBytes) return Fail(ERROR_BAD_FILE);
+    if (!kReader.Read(pucPixels, uiImageBytes)) return Fail(ERROR_BAD_FILE);
 
     m_spTexture = NiSourceTexture::CreateFromPixelData(spImage, NiTexture::DefaultPrefs);
     m_uiLastError = ERROR_NONE;

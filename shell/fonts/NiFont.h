@@ -9,7 +9,8 @@
 // single bytes widened with their sign before), texture width W and height H, texture
 // scale, N rectangles of four floats (left, top, right, bottom, 0 to 1), four further
 // values, then a pixel block: three values a, b, c and a x b x c / 8 bytes of 32-bit
-// RGBA pixels.
+// RGBA pixels. A block shorter than W x H x 4 bytes, or a side of 0, is refused; the
+// bytes of a longer one past the image are skipped.
 
 #include "engine/core/containers/NiTPointerMap.h"
 #include "engine/core/object/NiObject.h"

@@ -389,9 +389,7 @@ TEST_F(NiFontTest, APixelBlockOfAnotherSizeFillsOnlyTheImage) {
     };
     const Case akCases[] = {
         {"twice the image", {4, 2, 64}, 64, kCounting.substr(0, 32)},
-        {"half the image", {4, 2, 16}, 16, kCounting.substr(0, 16) + std::string(16, '\0')},
-        {"no bits", {4, 2, 0}, 0, std::string(32, '\0')},
-        {"a bit count not a multiple of 8", {1, 1, 15}, 1, kCounting.substr(0, 1) + std::string(31, '\0')},
+        {"a bit count not a multiple of 8", {1, 1, 263}, 32, kCounting.substr(0, 32)},
     };
     for (const Case& kCase : akCases) {
         SCOPED_TRACE(kCase.pcName);
@@ -407,6 +405,48 @@ TEST_F(NiFontTest, APixelBlockOfAnotherSizeFillsOnlyTheImage) {
         ASSERT_EQ(pkImage->GetSizeInBytes(), 32u);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(pkImage->GetPixels()), 32), kCase.kImage);
     }
+}
+
+TEST_F(NiFontTest, ATextureLargerThanThePixelsTheFileCarriesIsRefused) {
+    struct Case {
+        const char* pcName;
+        std::uint32_t uiWidth;
+        std::uint32_t uiHeight;
+        std::array<std::uint32_t, 3> kHeader;
+        std::size_t uiStored;
+    };
+    const Case akCases[] = {
+        {"half the image", 4, 2, {4, 2, 16}, 16},
+        {"no bits", 4, 2, {4, 2, 0}, 0},
+        {"one byte short", 4, 2, {1, 1, 31 * 8}, 31},
+        {"a side of 0", 4, 0, {0, 0, 0}, 0},
+        {"a 1 GiB image from no bits", 16384, 16384, {0, 0, 0}, 0},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NffSpec spec = TestFont(2);
+        spec.textureWidth = kCase.uiWidth;
+        spec.textureHeight = kCase.uiHeight;
+        spec.blockHeader = kCase.kHeader;
+        spec.pixels = test_support::NffCountingPixels(64).substr(0, kCase.uiStored);
+        EXPECT_EQ(LoadError(NffFile(spec)), kBadFile);
+    }
+}
+
+TEST_F(NiFontTest, A64ByteFileNaming620MillionBy0PixelsIsRefusedWithoutAllocating) {
+    // Found by fuzzing: the zero side counted as 1, so 2.48 GB were allocated and cleared.
+    const unsigned char aucFile[] = {
+        'N', 'F', 'F', 0,          2, 0, 0, 0,                // magic, version
+        0, 0, 0, 0,                0, 0, 0, 0,                // height, character height
+        0, 0, 0, 0,                0, 0, 0, 0,                // flags, no glyphs
+        0, 0, 0, 0x25,             0, 0, 0, 0,                // 620,756,992 x 0
+        0, 0, 0x80, 0x3F,                                     // scale 1.0
+        0, 0, 0, 0,  0, 0, 0, 0,   0, 0, 0, 0,  0, 0, 0, 0,   // the four further values
+        0, 0, 0, 0,  0, 0, 0, 0,   0, 0, 0, 0,                // an empty pixel block
+    };
+    static_assert(sizeof(aucFile) == 64);
+    EXPECT_EQ(LoadError(std::string(reinterpret_cast<const char*>(aucFile), sizeof(aucFile))), kBadFile);
+    EXPECT_EQ(LoadBytes(std::string(reinterpret_cast<const char*>(aucFile), sizeof(aucFile))), nullptr);
 }
 
 TEST_F(NiFontTest, APixelBlockLargerThanTheFileIsRefused) {
