@@ -197,6 +197,17 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
     // An empty image (as a new stream object saves) has no buffer at all.
     m_uiPixelStride = uiStride;
     if (uiLevels == 0) return true;
+    // Every level has the shape that halving level 0 gives: a level that claims more than
+    // the chain allows would make a converter size its output from it.
+    const std::uint32_t uiWidth0 = kTables[0];
+    const std::uint32_t uiHeight0 = kTables[1];
+    for (std::uint32_t i = 0; i < uiLevels; ++i) {
+        if (uiWidth0 == 0 || uiHeight0 == 0 || kTables[i * 3] != LevelSide(uiWidth0, i) ||
+            kTables[i * 3 + 1] != LevelSide(uiHeight0, i)) {
+            kStream.ReportDamage("NiPixelData: a level's size does not follow from level 0.");
+            return false;
+        }
+    }
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
         const std::uint32_t uiOffset = kTables[i * 3 + 2];
         const std::uint64_t ulNext = i + 1 < uiLevels ? kTables[(i + 1) * 3 + 2] : uiFaceSize;

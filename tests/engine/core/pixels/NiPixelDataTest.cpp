@@ -298,6 +298,11 @@ TEST_F(NiPixelDataStreamTest, LevelTablesThatCannotHoldTheirPixelsAreDamage) {
         {"faces the file cannot hold", 4, {1, 1, 0}, 4, 0x40000000},
         {"huge face", 4, {1, 1, 0}, 0xFFFFFFF0, 1},
         {"no levels but bytes", 4, {}, 4, 1},
+        // Found by fuzzing: converting it sized a 1.9 GB image from level 0's width.
+        {"268435456 x 0 in 8 bytes", 4, {268435456, 0, 0}, 8, 1},
+        {"a side of 0 on a later level", 4, {2, 2, 0, 1, 0, 16}, 20, 1},
+        {"a later level larger than halving gives", 4, {2, 2, 0, 2, 1, 16}, 24, 1},
+        {"a later level smaller than halving gives", 4, {4, 2, 0, 1, 1, 32}, 36, 1},
     };
     for (const Row& kRow : kRows) {
         NifBytes kBytes = Framing(V20_0_0_4, {"NiPixelData"});
