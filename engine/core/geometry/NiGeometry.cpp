@@ -229,7 +229,9 @@ void NiGeometry::ResolveLinks(NiObjectStream& kStream) {
     NiAVObject::ResolveLinks(kStream);
     // A link to an object of another kind leaves the slot empty.
     m_spModelData = NiDynamicCast<NiGeometryData>(kStream.NextLinkedObject());
-    m_spSkinInstance = kStream.NextLinkedObject();
+    // Only a skin instance may fill the skin slot: any other object there (the geometry
+    // itself, say) would be kept alive by its own link and make cloning recurse.
+    m_spSkinInstance = NiDynamicCast<NiSkinInstance>(kStream.NextLinkedObject());
 }
 
 bool NiGeometry::RegisterForSave(NiObjectStream& kStream) {

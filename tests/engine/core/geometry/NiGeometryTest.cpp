@@ -135,6 +135,25 @@ TEST_F(NiGeometryTest, AShaderWithAnEmptyNameWritesNoShader) {
     EXPECT_NE(kWith.find(kTail.Bytes()), std::string::npos);
 }
 
+TEST_F(NiGeometryTest, ASkinLinkToAnythingButASkinInstanceIsLeftOut) {
+    // Found by fuzzing: a shape whose skin link names itself was its own skin, never
+    // freed, and Duplicate() then EqualsObject() recursed without end.
+    std::string kBytes = Save(Triangle());
+    NifBytes kOwnSkin;
+    kOwnSkin.U32(1).U32(NONE).U8(0);
+    const std::size_t uiAt = kBytes.find(kOwnSkin.Bytes());
+    ASSERT_NE(uiAt, std::string::npos);
+    NifBytes kSelf;
+    kSelf.U32(1).U32(0).U8(0);   // the shape is object 0, its data object 1
+    kBytes.replace(uiAt, kSelf.Bytes().size(), kSelf.Bytes());
+
+    auto* pkShape = NiDynamicCast<NiTriShape>(Load(kBytes));
+    ASSERT_NE(pkShape, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkShape->GetSkinInstance(), nullptr);
+    NiPointer<NiObject> spClone = pkShape->Duplicate();
+    EXPECT_TRUE(spClone->EqualsObject(pkShape));
+}
+
 TEST_F(NiGeometryTest, ConsistencyFollowsTheControllersAndParticlesAreAlwaysVolatile) {
     std::vector<std::string> kLog;
     NiPointer<NiTriShape> spShape = Triangle();
