@@ -184,40 +184,54 @@ TEST(BrDeleteObject, RunsTheDestructorReturnsTheMemoryToTheSlotAndNullsThePointe
     EXPECT_EQ(kPool.m_kFreed.size(), 1u);
 }
 
+// These tests call the global operators by name: a new-expression whose block is never
+// used, or that is paired with a delete, may be left out by an optimising compiler.
 TEST(GlobalNew, UsesSlotZeroZeroAndFreesThroughTheAllocatorThatGaveTheBlock) {
     Unbind kUnbind;
     RecordingAllocator kThirdParty("ThirdParty");
-    int* piBeforeBinding = new int(1);  // from the process heap
+    void* pvBeforeBinding = ::operator new(sizeof(int));  // from the process heap
 
     BrMemoryManager::Get()->SetAllocator(0, 0, &kThirdParty);
-    int* piPooled = new int(2);
-    delete piBeforeBinding;  // still goes back to the process heap
+    void* pvPooled = ::operator new(sizeof(int));
+    void* pvPooledArray = ::operator new[](3 * sizeof(int));
+    EXPECT_FALSE(kThirdParty.Owns(pvBeforeBinding));
+    ::operator delete(pvBeforeBinding);  // still goes back to the process heap
     BrMemoryManager::Get()->SetAllocator(0, 0, nullptr);
 
-    EXPECT_TRUE(kThirdParty.Owns(piPooled));
-    delete piPooled;  // after unbinding: still freed by the pool that made it
-    ASSERT_EQ(kThirdParty.m_kFreed.size(), 1u);
-    EXPECT_EQ(kThirdParty.m_kFreed[0], piPooled);
+    EXPECT_TRUE(kThirdParty.Owns(pvPooled));
+    EXPECT_TRUE(kThirdParty.Owns(pvPooledArray));
+    // After unbinding: still freed by the pool that made them.
+    ::operator delete(pvPooled);
+    ::operator delete[](pvPooledArray);
+    ASSERT_EQ(kThirdParty.m_kFreed.size(), 2u);
+    EXPECT_EQ(kThirdParty.m_kFreed[0], pvPooled);
+    EXPECT_EQ(kThirdParty.m_kFreed[1], pvPooledArray);
 
-    int* piNull = nullptr;
-    delete piNull;
-    EXPECT_EQ(kThirdParty.m_kFreed.size(), 1u);
+    ::operator delete(nullptr);
+    ::operator delete[](nullptr);
+    EXPECT_EQ(kThirdParty.m_kFreed.size(), 2u);
 }
 
 TEST(GlobalNew, ThrowsBadAllocWhenThePoolIsExhausted) {
     Unbind kUnbind;
     RecordingAllocator kTiny("Tiny", 64);
     BrMemoryManager::Get()->SetAllocator(0, 0, &kTiny);
-    bool bThrew = false;
-    try {
-        [[maybe_unused]] volatile char* pcBig = new char[1024];
-    } catch (const std::bad_alloc&) {
-        bThrew = true;
+    int iThrown = 0;
+    using GlobalNewFunction = void* (*)(std::size_t);
+    const GlobalNewFunction apfnNew[] = {&::operator new, &::operator new[]};
+    for (GlobalNewFunction pfnNew : apfnNew) {
+        try {
+            ::operator delete(pfnNew(1024));
+        } catch (const std::bad_alloc&) {
+            ++iThrown;
+        }
     }
     void* pvNothrow = ::operator new(1024, std::nothrow);
+    void* pvNothrowArray = ::operator new[](1024, std::nothrow);
     BrMemoryManager::Get()->SetAllocator(0, 0, nullptr);
-    EXPECT_TRUE(bThrew);
+    EXPECT_EQ(iThrown, 2);
     EXPECT_EQ(pvNothrow, nullptr);
+    EXPECT_EQ(pvNothrowArray, nullptr);
 }
 
 TEST(GlobalNew, IgnoresLateFreesInsideARetiredRegion) {
