@@ -3,25 +3,9 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiDescribeEnum.h"
 #include "engine/core/renderer/NiRenderer.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 NI_IMPLEMENT_TYPE(NiLight, NiDynamicEffect);
-
-namespace {
-
-void ReadColor(NiObjectStream& kStream, NiRgb& rkColor) {
-    kStream.ReadValue(rkColor.r);
-    kStream.ReadValue(rkColor.g);
-    kStream.ReadValue(rkColor.b);
-}
-
-void WriteColor(NiObjectStream& kStream, const NiRgb& kColor) {
-    kStream.WriteValue(kColor.r);
-    kStream.WriteValue(kColor.g);
-    kStream.WriteValue(kColor.b);
-}
-
-}  // namespace
 
 NiLight::~NiLight() {
     NiRenderer::DropEffectDataOf(this);
@@ -30,17 +14,17 @@ NiLight::~NiLight() {
 void NiLight::ReadFromStream(NiObjectStream& kStream) {
     NiDynamicEffect::ReadFromStream(kStream);
     kStream.ReadValue(m_fDimmer);
-    ReadColor(kStream, m_kAmb);
-    ReadColor(kStream, m_kDiff);
-    ReadColor(kStream, m_kSpec);
+    NiStreamLoad(kStream, m_kAmb);
+    NiStreamLoad(kStream, m_kDiff);
+    NiStreamLoad(kStream, m_kSpec);
 }
 
 void NiLight::WriteToStream(NiObjectStream& kStream) {
     NiDynamicEffect::WriteToStream(kStream);
     kStream.WriteValue(m_fDimmer);
-    WriteColor(kStream, m_kAmb);
-    WriteColor(kStream, m_kDiff);
-    WriteColor(kStream, m_kSpec);
+    NiStreamSave(kStream, m_kAmb);
+    NiStreamSave(kStream, m_kDiff);
+    NiStreamSave(kStream, m_kSpec);
 }
 
 bool NiLight::EqualsObject(const NiObject* pkOther) const {

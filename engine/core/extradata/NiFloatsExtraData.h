@@ -1,6 +1,7 @@
 #pragma once
 // Extra data holding an array of floats.
 
+#include "engine/core/containers/NiTStreamArray.h"
 #include "engine/core/extradata/NiExtraData.h"
 
 class NiFloatsExtraData : public NiExtraData {
@@ -8,17 +9,14 @@ public:
     NI_DECLARE_TYPE
     static NiObject* CreateObject();
 
-    NiFloatsExtraData() = default;
-    ~NiFloatsExtraData() override;
-
-    std::uint32_t GetCount() const { return m_uiSize; }
-    const float* GetValues() const { return m_pfValue; }
+    std::uint32_t GetCount() const { return m_pfValue.GetCount(); }
+    const float* GetValues() const { return m_pfValue.GetData(); }
     // Copies the values (none for a count of 0).
-    void SetValues(const float* pfValues, std::uint32_t uiCount);
+    void SetValues(const float* pValues, std::uint32_t uiCount) { m_pfValue.Assign(pValues, uiCount); }
     // False (nothing stored) for an index not below the count.
-    bool SetValue(std::uint32_t uiIndex, float fValue);
+    bool SetValue(std::uint32_t uiIndex, float fValue) { return m_pfValue.SetAt(uiIndex, fValue); }
     // 0 for an index not below the count.
-    float GetValue(std::uint32_t uiIndex) const;
+    float GetValue(std::uint32_t uiIndex) const { return m_pfValue.GetAt(uiIndex); }
 
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void ReadFromStream(NiObjectStream& kStream) override;
@@ -30,6 +28,5 @@ protected:
     void FillClone(NiFloatsExtraData* pkClone, NiCloneContext& kContext);
 
 private:
-    std::uint32_t m_uiSize = 0;
-    float* m_pfValue = nullptr;
+    NiTStreamArray<float> m_pfValue;
 };

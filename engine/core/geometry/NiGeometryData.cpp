@@ -3,8 +3,8 @@
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/renderer/NiRenderer.h"
-#include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/stream/NiStreamGroup.h"
+#include "engine/core/stream/NiStreamMath.h"
 #include "engine/core/utility/NiArrayUtility.h"
 
 #include <cstring>
@@ -281,9 +281,7 @@ bool NiGeometryData::ReadArrays(NiObjectStream& kStream) {
         if (!kStream.ReadArray(&m_pkNormal->x, 3 * uiNormals)) return false;
     }
 
-    float afBound[4];
-    kStream.ReadArray(afBound, 4);
-    m_kBound.Set(NiVec3(afBound[0], afBound[1], afBound[2]), afBound[3]);
+    NiStreamLoad(kStream, m_kBound);
 
     if (ReadPresence(kStream) && uiVertices) {
         if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
@@ -344,8 +342,7 @@ void NiGeometryData::WriteToStream(NiObjectStream& kStream) {
     kStream.WriteBool(m_pkNormal != nullptr);
     if (m_pkNormal) kStream.WriteArray(&m_pkNormal->x, 3 * GetNormalEntryCount());
 
-    const float afBound[4] = {m_kBound.m_kCenter.x, m_kBound.m_kCenter.y, m_kBound.m_kCenter.z, m_kBound.m_fRadius};
-    kStream.WriteArray(afBound, 4);
+    NiStreamSave(kStream, m_kBound);
 
     kStream.WriteBool(m_pkColor != nullptr);
     if (m_pkColor) kStream.WriteArray(&m_pkColor->r, 4 * uiVertices);

@@ -64,6 +64,28 @@ protected:
     void FillClone(NiObject* pkClone, NiCloneContext& kContext);
 };
 
+// In the source file of a class the stream creates by name: its create function,
+// `static NiObject* CreateObject();` in the class.
+#define NI_IMPLEMENT_CREATE_OBJECT(classname)  \
+    NiObject* classname::CreateObject() {      \
+        return new classname();                \
+    }                                          \
+    static_assert(true)
+
+// In the source file of a class whose copy is a default-made object filled by its own
+// FillClone: `NiObject* MakeClone(NiCloneContext& kContext) override;` in the class.
+#define NI_IMPLEMENT_CLONE(classname)                          \
+    NiObject* classname::MakeClone(NiCloneContext& kContext) { \
+        auto* pkClone = new classname();                       \
+        FillClone(pkClone, kContext);                          \
+        return pkClone;                                        \
+    }                                                          \
+    static_assert(true)
+
+#define NI_IMPLEMENT_CREATE_AND_CLONE(classname) \
+    NI_IMPLEMENT_CREATE_OBJECT(classname);       \
+    NI_IMPLEMENT_CLONE(classname)
+
 // A null object is of no kind.
 inline bool NiIsKindOf(const NiTypeObject& kType, const NiObject* pkObject) {
     return pkObject && pkObject->DerivesFrom(kType);

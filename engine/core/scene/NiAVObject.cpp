@@ -11,7 +11,7 @@
 #include "engine/core/properties/NiProperty.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiNode.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 NI_IMPLEMENT_TYPE(NiAVObject, NiObjectNET);
 
@@ -257,12 +257,7 @@ void NiAVObject::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadValue(usFlags);
     usFlags = ConvertLegacyFlags(usFlags, uiVersion);
 
-    float afLocal[13] = {};
-    kStream.ReadArray(afLocal, 13);
-    m_kLocal.m_kTranslate = NiVec3(afLocal[0], afLocal[1], afLocal[2]);
-    m_kLocal.m_kRotate = NiMat33(afLocal[3], afLocal[4], afLocal[5], afLocal[6], afLocal[7], afLocal[8],
-                                 afLocal[9], afLocal[10], afLocal[11]);
-    m_kLocal.m_fScale = afLocal[12];
+    NiStreamLoadTranslateRotateScale(kStream, m_kLocal);
 
     if (uiVersion < COLLISION_OBJECT_VERSION) {
         std::uint32_t uiMode = (usFlags >> 1) & 7;
@@ -353,15 +348,7 @@ void NiAVObject::WriteToStream(NiObjectStream& kStream) {
     NiObjectNET::WriteToStream(kStream);
     kStream.WriteValue(m_usFlags);
     m_kLocal.m_kRotate.FlushTiny();
-    float afLocal[13];
-    afLocal[0] = m_kLocal.m_kTranslate.x;
-    afLocal[1] = m_kLocal.m_kTranslate.y;
-    afLocal[2] = m_kLocal.m_kTranslate.z;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) afLocal[3 + r * 3 + c] = m_kLocal.m_kRotate.GetEntry(r, c);
-    }
-    afLocal[12] = m_kLocal.m_fScale;
-    kStream.WriteArray(afLocal, 13);
+    NiStreamSaveTranslateRotateScale(kStream, m_kLocal);
     // Last to first: the reader puts each at the front.
     kStream.WriteValue(m_kPropertyList.GetSize());
     for (auto kPos = m_kPropertyList.GetTailPos(); kPos;) kStream.WriteLink(m_kPropertyList.GetPrev(kPos));

@@ -1,7 +1,7 @@
 #include "engine/core/skin/NiSkinData.h"
 
 #include "engine/core/skin/NiSkinPartition.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 #include <algorithm>
 
@@ -12,27 +12,6 @@ namespace {
 // A bone record takes at least its transform, bound and weight count in a file.
 constexpr std::uint32_t BONE_RECORD_MIN_BYTES = 13 * 4 + 4 * 4 + 2;
 constexpr std::uint32_t WEIGHT_BYTES = 2 + 4;
-
-void ReadXform(NiObjectStream& kStream, NiXform& rkXform) {
-    float afValues[13] = {};
-    kStream.ReadArray(afValues, 13);
-    rkXform.m_kRotate = NiMat33(afValues[0], afValues[1], afValues[2], afValues[3], afValues[4], afValues[5],
-                                afValues[6], afValues[7], afValues[8]);
-    rkXform.m_kTranslate = NiVec3(afValues[9], afValues[10], afValues[11]);
-    rkXform.m_fScale = afValues[12];
-}
-
-void WriteXform(NiObjectStream& kStream, const NiXform& kXform) {
-    float afValues[13];
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) afValues[r * 3 + c] = kXform.m_kRotate.GetEntry(r, c);
-    }
-    afValues[9] = kXform.m_kTranslate.x;
-    afValues[10] = kXform.m_kTranslate.y;
-    afValues[11] = kXform.m_kTranslate.z;
-    afValues[12] = kXform.m_fScale;
-    kStream.WriteArray(afValues, 13);
-}
 
 }  // namespace
 
@@ -91,7 +70,7 @@ void NiSkinData::ReadFromStream(NiObjectStream& kStream) {
     NiObject::ReadFromStream(kStream);
     FreeBones();
     const std::uint32_t uiVersion = kStream.GetFileVersion();
-    ReadXform(kStream, m_kRootParentToSkin);
+    NiStreamLoadRotateTranslateScale(kStream, m_kRootParentToSkin);
     std::uint32_t uiBones = 0;
     if (!kStream.ReadValue(uiBones) || !kStream.CheckCount(uiBones, BONE_RECORD_MIN_BYTES)) return;
     if (uiVersion >= OLD_PARTITION_FIRST_VERSION && uiVersion <= OLD_PARTITION_LAST_VERSION) kStream.ReadLinkId();
@@ -101,10 +80,8 @@ void NiSkinData::ReadFromStream(NiObjectStream& kStream) {
     SetBoneCount(uiBones);
     for (std::uint32_t i = 0; i < uiBones; ++i) {
         BoneData& kBone = m_pkBoneData[i];
-        ReadXform(kStream, kBone.m_kSkinToBone);
-        float afBound[4] = {};
-        kStream.ReadArray(afBound, 4);
-        kBone.m_kBound.Set(NiVec3(afBound[0], afBound[1], afBound[2]), afBound[3]);
+        NiStreamLoadRotateTranslateScale(kStream, kBone.m_kSkinToBone);
+        NiStreamLoad(kStream, kBone.m_kBound);
         if (!kStream.ReadValue(kBone.m_usVerts)) return;
         if (!bHasWeights || kBone.m_usVerts == 0) continue;
         if (!kStream.CheckCount(kBone.m_usVerts, WEIGHT_BYTES)) return;
@@ -134,17 +111,15 @@ bool NiSkinData::RegisterForSave(NiObjectStream& kStream) {
 
 void NiSkinData::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
-    WriteXform(kStream, m_kRootParentToSkin);
+    NiStreamSaveRotateTranslateScale(kStream, m_kRootParentToSkin);
     kStream.WriteValue(m_uiBones);
     // One flag stands for every bone; a skin without bones says it has none.
     const bool bHasWeights = m_uiBones > 0 && m_pkBoneData[0].m_pkBoneVertData != nullptr;
     kStream.WriteBool(bHasWeights);
     for (std::uint32_t i = 0; i < m_uiBones; ++i) {
         const BoneData& kBone = m_pkBoneData[i];
-        WriteXform(kStream, kBone.m_kSkinToBone);
-        const float afBound[4] = {kBone.m_kBound.m_kCenter.x, kBone.m_kBound.m_kCenter.y,
-                                  kBone.m_kBound.m_kCenter.z, kBone.m_kBound.m_fRadius};
-        kStream.WriteArray(afBound, 4);
+        NiStreamSaveRotateTranslateScale(kStream, kBone.m_kSkinToBone);
+        NiStreamSave(kStream, kBone.m_kBound);
         if (!bHasWeights) {
             kStream.WriteValue(kBone.m_usVerts);
             continue;

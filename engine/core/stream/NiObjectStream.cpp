@@ -271,25 +271,28 @@ bool NiObjectStream::LoadAll() {
     return true;
 }
 
+NiObjectStream::CreateFunction NiObjectStream::ReadClassCreator() {
+    std::uint32_t uiLength = 0;
+    if (!ReadValue(uiLength)) return nullptr;
+    if (uiLength > MAX_CLASS_NAME) {
+        ReportDamage("NIF file has a class name longer than 255 characters.");
+        return nullptr;
+    }
+    char acName[MAX_CLASS_NAME + 1];
+    if (!Read(acName, uiLength, &kSize1, 1)) return nullptr;
+    acName[uiLength] = '\0';
+    CreateFunction pfnCreate = FindCreator(acName);
+    if (!pfnCreate) SetMissingCreatorError(acName);
+    return pfnCreate;
+}
+
 bool NiObjectStream::ReadClassTable(std::vector<CreateFunction>& rkCreators) {
     std::uint16_t usClassCount = 0;
     if (!ReadValue(usClassCount)) return false;
     rkCreators.reserve(usClassCount);
     for (std::uint32_t i = 0; i < usClassCount; ++i) {
-        std::uint32_t uiLength = 0;
-        if (!ReadValue(uiLength)) return false;
-        if (uiLength > MAX_CLASS_NAME) {
-            ReportDamage("NIF file has a class name longer than 255 characters.");
-            return false;
-        }
-        char acName[MAX_CLASS_NAME + 1];
-        if (!Read(acName, uiLength, &kSize1, 1)) return false;
-        acName[uiLength] = '\0';
-        CreateFunction pfnCreate = FindCreator(acName);
-        if (!pfnCreate) {
-            SetMissingCreatorError(acName);
-            return false;
-        }
+        CreateFunction pfnCreate = ReadClassCreator();
+        if (!pfnCreate) return false;
         rkCreators.push_back(pfnCreate);
     }
     return true;
@@ -336,20 +339,8 @@ bool NiObjectStream::ReadGroupTable() {
 }
 
 bool NiObjectStream::ReadOldFormatObject() {
-    std::uint32_t uiLength = 0;
-    if (!ReadValue(uiLength)) return false;
-    if (uiLength > MAX_CLASS_NAME) {
-        ReportDamage("NIF file has a class name longer than 255 characters.");
-        return false;
-    }
-    char acName[MAX_CLASS_NAME + 1];
-    if (!Read(acName, uiLength, &kSize1, 1)) return false;
-    acName[uiLength] = '\0';
-    CreateFunction pfnCreate = FindCreator(acName);
-    if (!pfnCreate) {
-        SetMissingCreatorError(acName);
-        return false;
-    }
+    CreateFunction pfnCreate = ReadClassCreator();
+    if (!pfnCreate) return false;
     // Held here as well as in the array: the object may put a replacement in its place
     // while it reads.
     NiPointer<NiObject> spObject = pfnCreate();

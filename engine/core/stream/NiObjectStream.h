@@ -215,6 +215,9 @@ protected:
 private:
     void SetError(std::uint32_t uiCode, const char* pcText);
     void SetMissingCreatorError(const char* pcClassName);
+    // A u32-length class name and its registered create function; null (and the error
+    // set) when the name is too long, cut short or not registered.
+    CreateFunction ReadClassCreator();
     bool ReadClassTable(std::vector<CreateFunction>& rkCreators);
     bool CreateObjectsFromClassTable(const std::vector<CreateFunction>& kCreators);
     bool ReadGroupTable();

@@ -17,6 +17,7 @@
 #include "tests/engine/core/object/NamedTestObjects.h"
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,30 +30,16 @@ using named_test::TestController;
 using named_test::TestNamed;
 using test_support::NifBytes;
 
-constexpr std::uint32_t V4_2_1_0 = 0x04020100;
-constexpr std::uint32_t V5_0_0_5 = 0x05000005;
-constexpr std::uint32_t V5_0_0_10 = 0x0500000A;
-constexpr std::uint32_t V5_0_0_11 = 0x0500000B;
-constexpr std::uint32_t V5_0_0_13 = 0x0500000D;
-constexpr std::uint32_t V5_0_0_14 = 0x0500000E;
-constexpr std::uint32_t V5_0_0_15 = 0x0500000F;
-constexpr std::uint32_t V5_0_0_16 = 0x05000010;
-constexpr std::uint32_t V10_1_0_113 = 0x0A010071;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
+using namespace test_support::nif;
 
-class NiExtraDataStreamTest : public ::testing::Test {
+class NiExtraDataStreamTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
-        NiStaticData::Startup();
+        EngineStreamTest::SetUp();
         named_test::RegisterCreators();
     }
-    void TearDown() override { NiStaticData::Shutdown(); }
 
-    bool Load(const NifBytes& kBytes) { return m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size()); }
-    TestNamed* Top() { return NiDynamicCast<TestNamed>(m_kStream.GetTopLevelObjectAt(0)); }
-
-    NiObjectStream m_kStream;
+    TestNamed* Top() { return EngineStreamTest::Top<TestNamed>(); }
 };
 
 using File = test_support::NifFile;
@@ -133,29 +120,15 @@ TEST_F(NiExtraDataStreamTest, ReadsEveryKindFromHandWrittenBytesAndWritesThemBac
     EXPECT_EQ(pkController->GetTarget(), pkRoot);
     EXPECT_EQ(pkController->GetHiKeyTime(), 2.0f);
 
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkRoot);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    const std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    EXPECT_EQ(kSaved, kBytes.Bytes());
+    EXPECT_EQ(test_support::SaveToBytes(pkRoot), kBytes.Bytes());
 }
 
 TEST_F(NiExtraDataStreamTest, ALoadedCopyEqualsTheSavedGraph) {
     ASSERT_TRUE(Load(EveryKindFile(false)));
     NiPointer<NiObject> spOriginal = Top();
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(spOriginal);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    NiObjectStream kReader;
-    const bool bLoaded = kReader.LoadFromBuffer(pucData, uiSize);
-    delete[] pucData;
-    ASSERT_TRUE(bLoaded);
-    EXPECT_TRUE(kReader.GetTopLevelObjectAt(0)->EqualsObject(spOriginal));
+    NiPointer<NiObject> spCopy = test_support::RoundTrip(spOriginal.Get());
+    ASSERT_NE(spCopy, nullptr);
+    EXPECT_TRUE(spCopy->EqualsObject(spOriginal));
 }
 
 TEST_F(NiExtraDataStreamTest, EveryCutShortCopyOfAFileFailsCleanly) {
@@ -365,13 +338,7 @@ TEST_F(NiExtraDataStreamTest, ControllersThatAreNotSavedAreSkippedInTheChain) {
     pkSkipped->m_bSave = false;
     pkKept->AttachTo(spRoot);
     pkSkipped->AttachTo(spRoot);
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(spRoot);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    const bool bLoaded = m_kStream.LoadFromBuffer(pucData, uiSize);
-    delete[] pucData;
+    const bool bLoaded = Load(test_support::SaveToBytes(spRoot));
     ASSERT_TRUE(bLoaded);
     ASSERT_NE(Top()->GetControllers(), nullptr);
     EXPECT_EQ(Top()->GetControllers()->CountChain(), 1u);
