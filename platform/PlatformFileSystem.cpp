@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -113,7 +114,8 @@ std::string ResolveComponents(const std::string& slashed, std::size_t& resolvedC
 }  // namespace
 
 std::optional<std::string> ResolveExistingPath(std::string_view path) {
-    if (path.empty()) return std::nullopt;
+    // A NUL would end the name the system opens before the end of the name we checked.
+    if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
     std::string slashed = ToForwardSlashes(path);
     if (PathIsPresent(slashed)) return slashed;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -128,7 +130,18 @@ std::optional<std::string> ResolveExistingPath(std::string_view path) {
     return std::nullopt;
 }
 
+std::optional<std::string> CanonicalExistingPath(std::string_view path) {
+    const auto real = ResolveExistingPath(path);
+    if (!real) return std::nullopt;
+    char* canonical = realpath(real->c_str(), nullptr);
+    if (canonical == nullptr) return std::nullopt;
+    std::string result(canonical);
+    std::free(canonical);
+    return result;
+}
+
 std::string ResolvePathForWriting(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return {};
     std::string slashed = ToForwardSlashes(path);
     if (slashed.empty() || PathIsPresent(slashed)) return slashed;
     std::size_t resolved = 0;

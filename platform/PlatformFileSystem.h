@@ -12,12 +12,17 @@
 namespace platform {
 
 // The real path of an existing file or folder that `path` names, ignoring case and
-// separator style; nothing when no such file exists. Folder listings are cached, so a
-// repeated lookup costs a stat, not a directory scan.
+// separator style; nothing when no such file exists or the path holds a NUL. Folder
+// listings are cached, so a repeated lookup costs a stat, not a directory scan.
 std::optional<std::string> ResolveExistingPath(std::string_view path);
 
+// The one absolute path of an existing file, whatever spelling names it: resolved as
+// above, then with ".", "..", repeated separators and symbolic links taken out. Two
+// names of the same file give the same text.
+std::optional<std::string> CanonicalExistingPath(std::string_view path);
+
 // The path under which to create a file: the part of `path` that already exists resolved
-// as above, the rest as given, with '/' separators.
+// as above, the rest as given, with '/' separators; empty for a path holding a NUL.
 std::string ResolvePathForWriting(std::string_view path);
 
 // Drops every cached folder listing (for callers that change the tree behind our back).

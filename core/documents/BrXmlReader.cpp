@@ -227,13 +227,25 @@ struct Replacement {
 
 // Each search text replaced throughout, pair by pair. The scan goes on after the inserted
 // text, so a replacement that contains its own search text cannot loop.
-bool ApplyReplacements(WideText& kText, const Replacement* pkPairs, std::uint32_t uiCount) {
+// A result longer than uiMaxLength units is not built: rbTooLarge is set and false returned.
+bool ApplyReplacements(WideText& kText, const Replacement* pkPairs, std::uint32_t uiCount, std::size_t uiMaxLength,
+                       bool& rbTooLarge) {
     for (std::uint32_t i = 0; i < uiCount; ++i) {
         const WideView kSearch = pkPairs[i].m_kSearch;
         const WideView kSource = kText.View();
         std::size_t uiAt = kSource.find(kSearch);
         if (uiAt == kNotFound) {
             continue;
+        }
+        if (pkPairs[i].m_kReplacement.size() > kSearch.size()) {
+            std::size_t uiLength = kSource.size();
+            for (std::size_t uiFound = uiAt; uiFound != kNotFound; uiFound = kSource.find(kSearch, uiFound + kSearch.size())) {
+                uiLength += pkPairs[i].m_kReplacement.size() - kSearch.size();
+                if (uiLength > uiMaxLength) {
+                    rbTooLarge = true;
+                    return false;
+                }
+            }
         }
         WideText kResult;
         std::size_t uiFrom = 0;
@@ -254,12 +266,15 @@ bool ApplyReplacements(WideText& kText, const Replacement* pkPairs, std::uint32_
 class TextLoader {
 public:
     bool Load(const char* pcPath, WideText& kText) {
-        const std::optional<std::string> kReal = platform::ResolveExistingPath(pcPath);
+        // Files are told apart by their canonical path, so "./a.xml", "x/../a.xml" or a
+        // link to a.xml are all seen as a.xml.
+        const std::optional<std::string> kReal = platform::CanonicalExistingPath(pcPath);
         std::size_t uiSearchFrom = 0;
         if (!kReal || !LoadFileText(kReal->c_str(), kText, uiSearchFrom)) {
             return false;
         }
-        m_apcOpen[m_uiDepth++] = kReal->c_str();
+        if (!Counts(pcPath, std::max(kText.Length(), kOpeningCost))) return false;
+        m_akOpen[m_uiDepth++] = *kReal;
         const bool bExpanded = ExpandIncludes(pcPath, kText, uiSearchFrom);
         --m_uiDepth;
         return bExpanded;
@@ -268,8 +283,25 @@ public:
 private:
     bool IsOpen(const std::string& kReal) const {
         for (std::uint32_t i = 0; i < m_uiDepth; ++i) {
-            if (kReal == m_apcOpen[i]) return true;
+            if (kReal == m_akOpen[i]) return true;
         }
+        return false;
+    }
+
+    // Adds a loaded file's units, or what replacements added, to the pass's total. A file
+    // included many times over at every level grows its text exponentially, so the whole
+    // pass has one bound; each file opened counts as at least kOpeningCost units so that
+    // many tiny files cannot keep it busy either.
+    static constexpr std::size_t kOpeningCost = 256;
+
+    bool Counts(const char* pcPath, std::size_t uiUnits) {
+        m_uiLoadedUnits = std::min<std::size_t>(m_uiLoadedUnits + uiUnits, BrXmlReader::kMaxExpandedUnits + 1ull);
+        if (m_uiLoadedUnits <= BrXmlReader::kMaxExpandedUnits) return true;
+        if (!m_bTooLarge) {
+            Report("BrXmlReader: \"%s\": its includes grow the text past %u characters; the document is not read\n",
+                   pcPath, BrXmlReader::kMaxExpandedUnits);
+        }
+        m_bTooLarge = true;
         return false;
     }
 
@@ -310,6 +342,10 @@ private:
         }
         rkInclude.m_kPath.clear();
         for (char16_t cUnit : kPath) rkInclude.m_kPath += static_cast<char>(cUnit & 0xFF);
+        if (rkInclude.m_kPath.find('\0') != std::string::npos) {
+            Report("BrXmlReader: \"%s\" includes a path holding a NUL character\n", pcFile);
+            return false;
+        }
 
         const WideView kWhole = kText.substr(uiOpen, uiClose + 3 - uiOpen);
         std::size_t uiDirective = kWhole.find(u"<Replace");
@@ -364,7 +400,7 @@ private:
                 Report("BrXmlReader: \"%s\" includes \"%s\", which lies outside the data folder\n", pcFile, pcInclude);
                 continue;
             }
-            const std::optional<std::string> kReal = platform::ResolveExistingPath(kInclude.m_kPath);
+            const std::optional<std::string> kReal = platform::CanonicalExistingPath(kInclude.m_kPath);
             if (!kReal) {
                 Report("BrXmlReader: \"%s\" includes \"%s\", which does not exist\n", pcFile, pcInclude);
                 continue;
@@ -380,13 +416,19 @@ private:
             }
             WideText kIncluded;
             if (!Load(pcInclude, kIncluded)) {
+                if (m_bTooLarge) return false;
                 Report("BrXmlReader: \"%s\" includes \"%s\", which cannot be read\n", pcFile, pcInclude);
                 continue;
             }
             // The pairs point into this text, which stays unchanged until the splice below.
-            if (!ApplyReplacements(kIncluded, kInclude.m_akPairs, kInclude.m_uiPairCount)) {
+            const std::size_t uiLoaded = kIncluded.Length();
+            bool bTooLarge = false;
+            if (!ApplyReplacements(kIncluded, kInclude.m_akPairs, kInclude.m_uiPairCount,
+                                   uiLoaded + (BrXmlReader::kMaxExpandedUnits - m_uiLoadedUnits), bTooLarge)) {
+                if (bTooLarge) Counts(pcFile, BrXmlReader::kMaxExpandedUnits);
                 return false;
             }
+            if (!Counts(pcFile, kIncluded.Length() - uiLoaded)) return false;
             const WideView kWhole = kText.View();
             WideText kSpliced;
             if (!kSpliced.Reserve(kWhole.size() + kIncluded.Length()) ||
@@ -400,8 +442,10 @@ private:
         }
     }
 
-    const char* m_apcOpen[BrXmlReader::kMaxIncludeDepth + 1] = {};
+    std::string m_akOpen[BrXmlReader::kMaxIncludeDepth + 1];
     std::uint32_t m_uiDepth = 0;
+    std::size_t m_uiLoadedUnits = 0;
+    bool m_bTooLarge = false;
 };
 
 // Turns the parser's events into the document reader's.

@@ -11,7 +11,9 @@
 // expanded) after each Replace pair has been substituted throughout it, in order.
 // Includes name files under the working directory only (no absolute paths, no ".." above
 // it), nest at most kMaxIncludeDepth files deep and never include a file that is already
-// being expanded; a refused or missing include stays as the comment it is.
+// being expanded (told apart by their canonical path); a refused or missing include stays
+// as the comment it is. A path holding a NUL is refused. A pass whose files together pass
+// kMaxExpandedUnits is stopped, and the document is not read.
 
 #include <cstdint>
 
@@ -30,6 +32,8 @@ public:
     static constexpr std::uint32_t kMaxReplacementUnits = 127;
     static constexpr std::uint32_t kMaxIncludePath = 255;
     static constexpr std::uint32_t kMaxIncludeDepth = 8;
+    // The most UTF-16 units all files of one include pass may load together (32 MB).
+    static constexpr std::uint32_t kMaxExpandedUnits = 16u * 1024 * 1024;
 
     static BrXmlResult Read(BrDocumentEvents& kEvents, const char* pcPath);
     // Plays text already loaded (UTF-16, uiLength units); pcPath only names it in messages.

@@ -29,6 +29,27 @@ TEST(ResolveExistingPath, ReportsNothingForAMissingFile) {
     EXPECT_FALSE(platform::ResolveExistingPath("").has_value());
 }
 
+TEST(ResolveExistingPath, RefusesAPathHoldingANul) {
+    TempDirectory temp;
+    temp.WriteFile("Data/a.txt", "a");
+    const std::string withNul = (temp / "Data/a.txt") + std::string(1, '\0') + "x";
+    EXPECT_FALSE(platform::ResolveExistingPath(withNul).has_value());
+    EXPECT_FALSE(platform::CanonicalExistingPath(withNul).has_value());
+    EXPECT_EQ(platform::ResolvePathForWriting(withNul), "");
+}
+
+TEST(CanonicalExistingPath, GivesEverySpellingOfAFileTheSamePath) {
+    TempDirectory temp;
+    temp.WriteFile("Data/Sub/a.txt", "a");
+    std::filesystem::create_symlink("Sub/a.txt", temp.Path() / "Data/link.txt");
+    const auto canonical = platform::CanonicalExistingPath(temp / "Data/Sub/a.txt");
+    ASSERT_TRUE(canonical.has_value());
+    for (const std::string& spelling : {temp / "data/./SUB/a.txt", temp / "Data//Sub/../Sub/A.TXT", temp / "Data/link.txt"}) {
+        EXPECT_EQ(platform::CanonicalExistingPath(spelling), canonical) << spelling;
+    }
+    EXPECT_FALSE(platform::CanonicalExistingPath(temp / "Data/none.txt").has_value());
+}
+
 TEST(ResolveExistingPath, SeesFilesMadeAndRemovedAfterTheFolderWasCached) {
     TempDirectory temp;
     temp.WriteFile("Data/first.txt", "1");

@@ -134,6 +134,32 @@ TEST_F(BrXmlReaderTest, LeavesEveryOtherHashIncludeAsItStands) {
     }
 }
 
+TEST_F(BrXmlReaderTest, AnIncludePassThatGrowsPastItsBoundIsNotRead) {
+    // One file a fifth of the bound, included six times.
+    Write("Big.xml", "<B>" + std::string(BrXmlReader::kMaxExpandedUnits / 5, 'x') + "</B>");
+    std::string kSixTimes = "<A>";
+    for (int i = 0; i < 6; ++i) kSixTimes += "<!-- #include file=\"Big.xml\" -->";
+    Write("six.xml", kSixTimes + "</A>");
+    std::uint32_t uiLength = 7;
+    EXPECT_EQ(BrXmlReader::LoadText("six.xml", uiLength), nullptr);
+    EXPECT_EQ(Read("six.xml", BrXmlResult::Missing), (Lines{"<Dummy>", "</>"}));
+
+    // Replacements that would grow a small file past the bound are stopped the same way.
+    Write("Small.xml", "<S>" + std::string(200000, 'a') + "</S>");
+    std::string kReplacement(BrXmlReader::kMaxReplacementUnits, 'b');
+    Write("grown.xml", "<A><!-- #include file=\"Small.xml\" <Replace String=\"a\" Replacement=\"" + kReplacement +
+                           "\"/> --></A>");
+    EXPECT_EQ(BrXmlReader::LoadText("grown.xml", uiLength), nullptr);
+
+    // Four of them stay inside it.
+    Write("four.xml", "<A><!-- #include file=\"Big.xml\" --><!-- #include file=\"Big.xml\" -->"
+                      "<!-- #include file=\"Big.xml\" --><!-- #include file=\"Big.xml\" --></A>");
+    char16_t* pcText = BrXmlReader::LoadText("four.xml", uiLength);
+    ASSERT_NE(pcText, nullptr);
+    EXPECT_EQ(uiLength, 7 + 4 * (7 + BrXmlReader::kMaxExpandedUnits / 5));
+    BrFree(pcText, 1, 2);
+}
+
 TEST_F(BrXmlReaderTest, RefusesIncludesOutsideTheDataFolderLoopsAndDeepNesting) {
     m_kDir.WriteFile("Data/Door.xml", "<Door/>");
     std::filesystem::current_path(m_kDir.Path() / "Data");
@@ -145,7 +171,16 @@ TEST_F(BrXmlReaderTest, RefusesIncludesOutsideTheDataFolderLoopsAndDeepNesting) 
         "<A><!-- #include file=\"C:\\Data\\Door.xml\" --></A>",
         "<A><!-- #include file=\"self.xml\" --></A>",
         "<A><!-- #include file=\"missing.xml\" --></A>",
+        // Found by fuzzing: other spellings of the same file, and a NUL after its name,
+        // escaped the loop check and grew the text exponentially.
+        "<A><!-- #include file=\"./self.xml\" --><!-- #include file=\"././SELF.xml\" --></A>",
+        "<A><!-- #include file=\"Sub//..//self.xml\" --></A>",
+        "<A><!-- #include file=\"self-link.xml\" --></A>",
+        std::string("<A><!-- #include file=\"self.xml") + '\0' + "x\" --></A>",
+        std::string("<A><!-- #include file=\"Door.xml") + '\0' + "\" --></A>",
     };
+    std::filesystem::create_directories(m_kDir.Path() / "Data/Sub");
+    std::filesystem::create_symlink("self.xml", m_kDir.Path() / "Data/self-link.xml");
     for (const std::string& kCase : kRefused) {
         m_kDir.WriteFile("Data/self.xml", kCase);
         EXPECT_EQ(Load("self.xml"), kCase);
