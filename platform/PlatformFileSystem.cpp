@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -27,12 +28,13 @@ bool PathIsPresent(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// Folder path -> (folded entry name -> real entry name).
+// Folder path -> (folded entry name -> real entry names).
 class ListingCache {
 public:
-    // The real name of `name` inside `directory`, reading the folder again once when
-    // the cached listing has no such name (the folder may have changed).
-    std::optional<std::string> FindEntry(const std::string& directory, std::string_view name) {
+    // The real names that match `name` ignoring case inside `directory`, the exact-case
+    // one first, reading the folder again once when the cached listing has no such name
+    // (the folder may have changed).
+    std::vector<std::string> FindEntries(const std::string& directory, std::string_view name) {
         std::lock_guard lock(m_mutex);
         const std::string folded = FoldedName(name);
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -41,10 +43,12 @@ public:
                 listing = m_listings.insert_or_assign(directory, ReadListing(directory)).first;
             }
             if (auto entry = listing->second.find(folded); entry != listing->second.end()) {
-                return entry->second;
+                std::vector<std::string> names = entry->second;
+                std::stable_partition(names.begin(), names.end(), [&](const std::string& real) { return real == name; });
+                return names;
             }
         }
-        return std::nullopt;
+        return {};
     }
 
     void Clear() {
@@ -53,15 +57,16 @@ public:
     }
 
 private:
-    using Listing = std::unordered_map<std::string, std::string>;
+    using Listing = std::unordered_map<std::string, std::vector<std::string>>;
 
     static Listing ReadListing(const std::string& directory) {
         Listing listing;
         DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
         if (dir == nullptr) return listing;
         while (const dirent* entry = readdir(dir)) {
-            // Where two names differ only in case, the first one read wins.
-            listing.emplace(FoldedName(entry->d_name), entry->d_name);
+            // Names that differ only in case are all kept: a tree unpacked beside a mod's
+            // folder of another case holds both, each with files of its own.
+            listing[FoldedName(entry->d_name)].emplace_back(entry->d_name);
         }
         closedir(dir);
         return listing;
@@ -88,26 +93,40 @@ std::vector<std::string_view> Components(std::string_view path) {
     return parts;
 }
 
+std::string Joined(const std::string& directory, std::string_view name) {
+    std::string joined = directory;
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += name;
+    return joined;
+}
+
+// Resolves `parts` from `index` on inside `real`. Where several entries match a name
+// ignoring case, each is tried, the exact-case one first, until the whole path resolves;
+// `best` keeps the deepest resolution found, and `count` how many parts it covers.
+bool ResolveFrom(const std::string& real, const std::vector<std::string_view>& parts, std::size_t index,
+                 std::string& best, std::size_t& count) {
+    if (index > count) {
+        best = real;
+        count = index;
+    }
+    if (index == parts.size()) return true;
+    const std::string_view part = parts[index];
+    if (part == "." || part == "..") return ResolveFrom(Joined(real, part), parts, index + 1, best, count);
+    for (const std::string& next : Cache().FindEntries(real.empty() ? "." : real, part)) {
+        if (ResolveFrom(Joined(real, next), parts, index + 1, best, count)) return true;
+    }
+    return false;
+}
+
 // Resolves component by component; `resolvedCount` tells how many were found.
 std::string ResolveComponents(const std::string& slashed, std::size_t& resolvedCount,
                               std::size_t& totalCount) {
-    std::string real = (!slashed.empty() && slashed.front() == '/') ? "/" : "";
+    const std::string root = (!slashed.empty() && slashed.front() == '/') ? "/" : "";
     const auto parts = Components(slashed);
     totalCount = parts.size();
     resolvedCount = 0;
-    for (const auto part : parts) {
-        std::string next;
-        if (part == "." || part == "..") {
-            next = std::string(part);
-        } else if (auto found = Cache().FindEntry(real.empty() ? "." : real, part)) {
-            next = *found;
-        } else {
-            break;
-        }
-        if (!real.empty() && real.back() != '/') real += '/';
-        real += next;
-        ++resolvedCount;
-    }
+    std::string real = root;
+    ResolveFrom(root, parts, 0, real, resolvedCount);
     return real;
 }
 

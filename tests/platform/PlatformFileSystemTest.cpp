@@ -63,6 +63,29 @@ TEST(ResolveExistingPath, SeesFilesMadeAndRemovedAfterTheFolderWasCached) {
     EXPECT_EQ(platform::ResolveExistingPath(temp / "data/first.txt"), temp / "Data/FIRST.txt");
 }
 
+TEST(ResolveExistingPath, SearchesEveryFolderWhoseNameMatchesIgnoringCase) {
+    TempDirectory temp;
+    temp.WriteFile("Data/one.bin", "1");
+    temp.WriteFile("data/two.bin", "2");
+    temp.WriteFile("data/Deep/three.bin", "3");
+    temp.WriteFile("DATA/deep/four.bin", "4");
+    for (const char* spelling : {"DATA", "data", "Data", "dAtA"}) {
+        SCOPED_TRACE(spelling);
+        const std::string folder = temp / spelling;
+        EXPECT_EQ(platform::ResolveExistingPath(folder + "/ONE.bin"), temp / "Data/one.bin");
+        EXPECT_EQ(platform::ResolveExistingPath(folder + "/two.BIN"), temp / "data/two.bin");
+        EXPECT_EQ(platform::ResolveExistingPath(folder + "/DEEP/three.bin"), temp / "data/Deep/three.bin");
+        EXPECT_EQ(platform::ResolveExistingPath(folder + "/DEEP/four.bin"), temp / "DATA/deep/four.bin");
+        EXPECT_FALSE(platform::ResolveExistingPath(folder + "/five.bin").has_value());
+    }
+    // The exact-case folder comes first where both hold the name.
+    temp.WriteFile("data/one.bin", "other");
+    EXPECT_EQ(platform::ResolveExistingPath(temp / "data/ONE.bin"), temp / "data/one.bin");
+    EXPECT_EQ(platform::ResolveExistingPath(temp / "Data/ONE.bin"), temp / "Data/one.bin");
+    auto file = platform::File::Open(temp / "DATA/One.bin", "rb");
+    ASSERT_NE(file, nullptr);
+}
+
 TEST(ResolvePathForWriting, KeepsTheExistingFoldersAndTheNewNameAsGiven) {
     TempDirectory temp;
     std::filesystem::create_directories(temp.Path() / "Profiles");
