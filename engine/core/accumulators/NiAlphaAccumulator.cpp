@@ -7,10 +7,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 NI_IMPLEMENT_TYPE(NiAlphaAccumulator, NiBackToFrontAccumulator);
-
-NiObject* NiAlphaAccumulator::CreateObject() {
-    return new NiAlphaAccumulator();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiAlphaAccumulator);
 
 void NiAlphaAccumulator::AccumulateVisible(NiVisibleSet& kVisible) {
     NiRenderer* pkRenderer = NiRenderer::GetRenderer();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 NI_IMPLEMENT_TYPE(NiCamera, NiAVObject);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiCamera);
 
 namespace {
 
@@ -24,10 +25,6 @@ float ApplyRow(const float* pfRow, const NiVec3& kPoint) {
 }
 
 }  // namespace
-
-NiObject* NiCamera::CreateObject() {
-    return new NiCamera();
-}
 
 NiCamera::NiCamera() {
     ComputeWorldTransform();
@@ -150,12 +147,6 @@ void NiCamera::ComputeWorldTransform() {
 
 void NiCamera::ComputeWorldBound() {
     m_kWorldBound.m_kCenter = m_kWorld.m_kTranslate;
-}
-
-NiObject* NiCamera::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiCamera();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiCamera::FillClone(NiCamera* pkClone, NiCloneContext& kContext) {

@@ -3,16 +3,7 @@
 #include "engine/core/object/NiDescribe.h"
 
 NI_IMPLEMENT_TYPE(NiAmbientLight, NiLight);
-
-NiObject* NiAmbientLight::CreateObject() {
-    return new NiAmbientLight();
-}
-
-NiObject* NiAmbientLight::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiAmbientLight();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiAmbientLight);
 
 void NiAmbientLight::DescribeFields(NiDescription& kLines) const {
     NiLight::DescribeFields(kLines);

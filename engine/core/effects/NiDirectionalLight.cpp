@@ -3,10 +3,7 @@
 #include "engine/core/object/NiDescribe.h"
 
 NI_IMPLEMENT_TYPE(NiDirectionalLight, NiLight);
-
-NiObject* NiDirectionalLight::CreateObject() {
-    return new NiDirectionalLight();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiDirectionalLight);
 
 void NiDirectionalLight::ComputeWorldTransform() {
     NiLight::ComputeWorldTransform();

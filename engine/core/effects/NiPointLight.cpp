@@ -4,20 +4,11 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiPointLight, NiLight);
-
-NiObject* NiPointLight::CreateObject() {
-    return new NiPointLight();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiPointLight);
 
 void NiPointLight::ComputeWorldTransform() {
     NiLight::ComputeWorldTransform();
     IncrementRevisionID();
-}
-
-NiObject* NiPointLight::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiPointLight();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiPointLight::FillClone(NiPointLight* pkClone, NiCloneContext& kContext) {

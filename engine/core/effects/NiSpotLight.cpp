@@ -4,21 +4,12 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiSpotLight, NiPointLight);
-
-NiObject* NiSpotLight::CreateObject() {
-    return new NiSpotLight();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiSpotLight);
 
 void NiSpotLight::ComputeWorldTransform() {
     NiPointLight::ComputeWorldTransform();
     m_kWorldDir = GetWorldRotate().GetColumn(0);
     IncrementRevisionID();
-}
-
-NiObject* NiSpotLight::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiSpotLight();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiSpotLight::FillClone(NiSpotLight* pkClone, NiCloneContext& kContext) {

@@ -3,9 +3,10 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiDescribeEnum.h"
 #include "engine/core/renderer/NiRenderer.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 NI_IMPLEMENT_TYPE(NiTextureEffect, NiDynamicEffect);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiTextureEffect);
 
 namespace {
 
@@ -16,46 +17,7 @@ const char* const kFilterNames[] = {"FILTER_NEAREST",           "FILTER_BILERP",
                                     "FILTER_NEAREST_MIPNEAREST", "FILTER_NEAREST_MIPLERP", "FILTER_BILERP_MIPNEAREST"};
 const char* const kClampNames[] = {"CLAMP_S_CLAMP_T", "CLAMP_S_WRAP_T", "WRAP_S_CLAMP_T", "WRAP_S_WRAP_T"};
 
-void ReadVec3(NiObjectStream& kStream, NiVec3& rkVector) {
-    kStream.ReadValue(rkVector.x);
-    kStream.ReadValue(rkVector.y);
-    kStream.ReadValue(rkVector.z);
-}
-
-void WriteVec3(NiObjectStream& kStream, const NiVec3& kVector) {
-    kStream.WriteValue(kVector.x);
-    kStream.WriteValue(kVector.y);
-    kStream.WriteValue(kVector.z);
-}
-
-void ReadMatrix(NiObjectStream& kStream, NiMat33& rkMatrix) {
-    for (int iRow = 0; iRow < 3; ++iRow) {
-        for (int iCol = 0; iCol < 3; ++iCol) {
-            float fValue = 0.0f;
-            kStream.ReadValue(fValue);
-            rkMatrix.SetEntry(iRow, iCol, fValue);
-        }
-    }
-}
-
-void WriteMatrix(NiObjectStream& kStream, const NiMat33& kMatrix) {
-    for (int iRow = 0; iRow < 3; ++iRow) {
-        for (int iCol = 0; iCol < 3; ++iCol) kStream.WriteValue(kMatrix.GetEntry(iRow, iCol));
-    }
-}
-
-char* DescribePlane(const char* pcName, const NiPlaneEq& kPlane) {
-    char* pcPlane = kPlane.Describe(pcName);
-    char* pcLine = NiDescribeString(pcName, pcPlane);
-    delete[] pcPlane;
-    return pcLine;
-}
-
 }  // namespace
-
-NiObject* NiTextureEffect::CreateObject() {
-    return new NiTextureEffect();
-}
 
 NiTextureEffect::NiTextureEffect() = default;
 
@@ -101,15 +63,15 @@ void NiTextureEffect::ComputeWorldTransform() {
 void NiTextureEffect::ReadFromStream(NiObjectStream& kStream) {
     NiDynamicEffect::ReadFromStream(kStream);
     const std::uint32_t uiVersion = kStream.GetFileVersion();
-    ReadMatrix(kStream, m_kModelProjMat);
-    ReadVec3(kStream, m_kModelProjTrans);
+    NiStreamLoad(kStream, m_kModelProjMat);
+    NiStreamLoad(kStream, m_kModelProjTrans);
     kStream.ReadValue(m_eFilter);
     kStream.ReadValue(m_eClamp);
     kStream.ReadValue(m_eTextureMode);
     kStream.ReadValue(m_eCoordMode);
     kStream.ReadLinkId();
     kStream.ReadBool(m_bPlaneEnable);
-    ReadVec3(kStream, m_kModelPlane.m_kNormal);
+    NiStreamLoad(kStream, m_kModelPlane.m_kNormal);
     kStream.ReadValue(m_kModelPlane.m_fConstant);
     std::uint16_t usUnused = 0;
     if (uiVersion < NO_OLD_VALUES_VERSION) {
@@ -132,15 +94,15 @@ bool NiTextureEffect::RegisterForSave(NiObjectStream& kStream) {
 
 void NiTextureEffect::WriteToStream(NiObjectStream& kStream) {
     NiDynamicEffect::WriteToStream(kStream);
-    WriteMatrix(kStream, m_kModelProjMat);
-    WriteVec3(kStream, m_kModelProjTrans);
+    NiStreamSave(kStream, m_kModelProjMat);
+    NiStreamSave(kStream, m_kModelProjTrans);
     kStream.WriteValue(m_eFilter);
     kStream.WriteValue(m_eClamp);
     kStream.WriteValue(m_eTextureMode);
     kStream.WriteValue(m_eCoordMode);
     kStream.WriteLink(m_spTexture);
     kStream.WriteBool(m_bPlaneEnable);
-    WriteVec3(kStream, m_kModelPlane.m_kNormal);
+    NiStreamSave(kStream, m_kModelPlane.m_kNormal);
     kStream.WriteValue(m_kModelPlane.m_fConstant);
 }
 
@@ -166,13 +128,7 @@ void NiTextureEffect::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeEnum("m_eClamp", m_eClamp, kClampNames));
     kLines.Add(NiDescribeEnum("m_eCoordMode", m_eCoordMode, kCoordModeNames));
     kLines.Add(NiDescribeBool("m_bPlaneEnable", m_bPlaneEnable));
-    kLines.Add(DescribePlane("m_kModelPlane", m_kModelPlane));
-}
-
-NiObject* NiTextureEffect::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiTextureEffect();
-    FillClone(pkClone, kContext);
-    return pkClone;
+    kLines.Add(m_kModelPlane.DescribeLine("m_kModelPlane"));
 }
 
 void NiTextureEffect::FillClone(NiTextureEffect* pkClone, NiCloneContext& kContext) {

@@ -6,10 +6,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiBinaryExtraData, NiExtraData);
-
-NiObject* NiBinaryExtraData::CreateObject() {
-    return new NiBinaryExtraData();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBinaryExtraData);
 
 NiBinaryExtraData::~NiBinaryExtraData() {
     delete[] m_pucData;
@@ -19,12 +16,6 @@ void NiBinaryExtraData::SetData(unsigned char* pucData, std::uint32_t uiSize) {
     if (pucData != m_pucData) delete[] m_pucData;
     m_pucData = pucData;
     m_uiSize = pucData ? uiSize : 0;
-}
-
-NiObject* NiBinaryExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiBinaryExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiBinaryExtraData::FillClone(NiBinaryExtraData* pkClone, NiCloneContext& kContext) {

@@ -4,16 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiBooleanExtraData, NiExtraData);
-
-NiObject* NiBooleanExtraData::CreateObject() {
-    return new NiBooleanExtraData();
-}
-
-NiObject* NiBooleanExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiBooleanExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBooleanExtraData);
 
 void NiBooleanExtraData::FillClone(NiBooleanExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);

@@ -7,16 +7,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiColorExtraData, NiExtraData);
-
-NiObject* NiColorExtraData::CreateObject() {
-    return new NiColorExtraData();
-}
-
-NiObject* NiColorExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiColorExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiColorExtraData);
 
 void NiColorExtraData::FillClone(NiColorExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);

@@ -8,10 +8,7 @@
 #include <utility>
 
 NI_IMPLEMENT_TYPE(NiExtraData, NiObject);
-
-NiObject* NiExtraData::CreateObject() {
-    return new NiExtraData();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiExtraData);
 
 NiExtraData::~NiExtraData() {
     delete[] m_pcName;

@@ -4,16 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiFloatExtraData, NiExtraData);
-
-NiObject* NiFloatExtraData::CreateObject() {
-    return new NiFloatExtraData();
-}
-
-NiObject* NiFloatExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiFloatExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiFloatExtraData);
 
 void NiFloatExtraData::FillClone(NiFloatExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);

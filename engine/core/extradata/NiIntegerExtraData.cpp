@@ -4,16 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiIntegerExtraData, NiExtraData);
-
-NiObject* NiIntegerExtraData::CreateObject() {
-    return new NiIntegerExtraData();
-}
-
-NiObject* NiIntegerExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiIntegerExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiIntegerExtraData);
 
 void NiIntegerExtraData::FillClone(NiIntegerExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);

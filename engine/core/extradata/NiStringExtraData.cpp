@@ -4,10 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiStringExtraData, NiExtraData);
-
-NiObject* NiStringExtraData::CreateObject() {
-    return new NiStringExtraData();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiStringExtraData);
 
 NiStringExtraData::~NiStringExtraData() {
     delete[] m_pString;
@@ -17,12 +14,6 @@ void NiStringExtraData::SetValue(const char* pcValue) {
     char* pcCopy = CopyText(pcValue);
     delete[] m_pString;
     m_pString = pcCopy;
-}
-
-NiObject* NiStringExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiStringExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiStringExtraData::FillClone(NiStringExtraData* pkClone, NiCloneContext& kContext) {

@@ -4,16 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiStringsExtraData, NiExtraData);
-
-NiObject* NiStringsExtraData::CreateObject() {
-    return new NiStringsExtraData();
-}
-
-NiObject* NiStringsExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiStringsExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiStringsExtraData);
 
 void NiStringsExtraData::FillClone(NiStringsExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);

@@ -4,16 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiSwitchStringExtraData, NiExtraData);
-
-NiObject* NiSwitchStringExtraData::CreateObject() {
-    return new NiSwitchStringExtraData();
-}
-
-NiObject* NiSwitchStringExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiSwitchStringExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiSwitchStringExtraData);
 
 void NiSwitchStringExtraData::FillClone(NiSwitchStringExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);

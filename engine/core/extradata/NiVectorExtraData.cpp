@@ -6,22 +6,13 @@
 #include <cstdio>
 
 NI_IMPLEMENT_TYPE(NiVectorExtraData, NiExtraData);
-
-NiObject* NiVectorExtraData::CreateObject() {
-    return new NiVectorExtraData();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiVectorExtraData);
 
 void NiVectorExtraData::SetValue(float fX, float fY, float fZ, float fW) {
     m_afVector[0] = fX;
     m_afVector[1] = fY;
     m_afVector[2] = fZ;
     m_afVector[3] = fW;
-}
-
-NiObject* NiVectorExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiVectorExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiVectorExtraData::FillClone(NiVectorExtraData* pkClone, NiCloneContext& kContext) {

@@ -6,16 +6,7 @@
 #include <algorithm>
 
 NI_IMPLEMENT_TYPE(NiVertWeightsExtraData, NiExtraData);
-
-NiObject* NiVertWeightsExtraData::CreateObject() {
-    return new NiVertWeightsExtraData();
-}
-
-NiObject* NiVertWeightsExtraData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiVertWeightsExtraData();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiVertWeightsExtraData);
 
 void NiVertWeightsExtraData::ReadFromStream(NiObjectStream& kStream) {
     if (kStream.GetFileVersion() >= EMPTY_VERSION) return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiAdditionalGeometryData, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiAdditionalGeometryData);
 
 namespace {
 
@@ -27,10 +28,6 @@ bool IsComponentSize(std::uint32_t uiSize) {
 }
 
 }  // namespace
-
-NiObject* NiAdditionalGeometryData::CreateObject() {
-    return new NiAdditionalGeometryData();
-}
 
 NiAdditionalGeometryData::NiAdditionalGeometryData() : m_aDataBlocks(0, 1) {}
 

@@ -4,20 +4,11 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 NI_IMPLEMENT_TYPE(NiLines, NiGeometry);
-
-NiObject* NiLines::CreateObject() {
-    return new NiLines();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiLines);
 
 void NiLines::RenderImmediate(NiRenderer* pkRenderer) {
     PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawLines(this);
-}
-
-NiObject* NiLines::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiLines();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiLines::DescribeFields(NiDescription& kLines) const {

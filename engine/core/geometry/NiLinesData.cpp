@@ -6,10 +6,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiLinesData, NiGeometryData);
-
-NiObject* NiLinesData::CreateObject() {
-    return new NiLinesData();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiLinesData);
 
 NiLinesData::NiLinesData(std::uint16_t usVertices, NiVec3* pkVertex, NiRgba* pkColor, NiVec2* pkTexture,
                          std::uint16_t usNumTextureSets, std::uint16_t usNormalLayout, std::uint8_t* pkFlags)

@@ -6,10 +6,7 @@
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiParticleMeshes, NiParticles);
-
-NiObject* NiParticleMeshes::CreateObject() {
-    return new NiParticleMeshes();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiParticleMeshes);
 
 void NiParticleMeshes::PropagateUpdate(float fTime, bool bRunControllers) {
     m_fLastTime = fTime;
@@ -76,12 +73,6 @@ void NiParticleMeshes::ReleaseRendererData(NiRenderer* pkRenderer) {
     NiParticles::ReleaseRendererData(pkRenderer);
     NiParticleMeshesData* pkData = GetMeshData();
     if (NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr) pkNode->ReleaseRendererData(pkRenderer);
-}
-
-NiObject* NiParticleMeshes::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiParticleMeshes();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiParticleMeshes::DescribeFields(NiDescription& kLines) const {

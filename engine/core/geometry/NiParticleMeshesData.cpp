@@ -7,6 +7,7 @@
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiParticleMeshesData, NiParticlesData);
+NI_IMPLEMENT_CREATE_OBJECT(NiParticleMeshesData);
 
 namespace {
 
@@ -18,10 +19,6 @@ NiMat33 RotationOf(const NiQuat& q) {
 }
 
 }  // namespace
-
-NiObject* NiParticleMeshesData::CreateObject() {
-    return new NiParticleMeshesData();
-}
 
 NiParticleMeshesData::NiParticleMeshesData() : m_spNode(new NiNode()) {
     m_ucRotatingData = 1;

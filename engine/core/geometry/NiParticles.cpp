@@ -4,20 +4,11 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 NI_IMPLEMENT_TYPE(NiParticles, NiGeometry);
-
-NiObject* NiParticles::CreateObject() {
-    return new NiParticles();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiParticles);
 
 void NiParticles::RenderImmediate(NiRenderer* pkRenderer) {
     PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawParticles(this);
-}
-
-NiObject* NiParticles::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiParticles();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiParticles::DescribeFields(NiDescription& kLines) const {

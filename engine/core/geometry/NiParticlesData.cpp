@@ -8,6 +8,7 @@
 #include <utility>
 
 NI_IMPLEMENT_TYPE(NiParticlesData, NiGeometryData);
+NI_IMPLEMENT_CREATE_OBJECT(NiParticlesData);
 
 namespace {
 
@@ -23,10 +24,6 @@ void MoveEntry(T* pArray, std::uint16_t usTo, std::uint16_t usFrom) {
 }
 
 }  // namespace
-
-NiObject* NiParticlesData::CreateObject() {
-    return new NiParticlesData();
-}
 
 NiObject* NiParticlesData::CreateRotatingObject() {
     auto* pkData = new NiParticlesData();

@@ -4,20 +4,11 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 NI_IMPLEMENT_TYPE(NiTriShape, NiTriBasedGeom);
-
-NiObject* NiTriShape::CreateObject() {
-    return new NiTriShape();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiTriShape);
 
 void NiTriShape::RenderImmediate(NiRenderer* pkRenderer) {
     PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawTriShape(this);
-}
-
-NiObject* NiTriShape::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiTriShape();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiTriShape::DescribeFields(NiDescription& kLines) const {

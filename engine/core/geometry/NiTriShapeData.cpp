@@ -8,10 +8,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiTriShapeData, NiTriBasedGeomData);
-
-NiObject* NiTriShapeData::CreateObject() {
-    return new NiTriShapeData();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiTriShapeData);
 
 NiTriShapeData::NiTriShapeData(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal, NiRgba* pkColor,
                                NiVec2* pkTexture, std::uint16_t usNumTextureSets, std::uint16_t usNormalLayout,

@@ -4,10 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiTriShapeDynamicData, NiTriShapeData);
-
-NiObject* NiTriShapeDynamicData::CreateObject() {
-    return new NiTriShapeDynamicData();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiTriShapeDynamicData);
 
 NiTriShapeDynamicData::NiTriShapeDynamicData(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal,
                                              NiRgba* pkColor, NiVec2* pkTexture, std::uint16_t usNumTextureSets,

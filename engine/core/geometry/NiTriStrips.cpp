@@ -4,20 +4,11 @@
 #include "engine/core/renderer/NiRenderer.h"
 
 NI_IMPLEMENT_TYPE(NiTriStrips, NiTriBasedGeom);
-
-NiObject* NiTriStrips::CreateObject() {
-    return new NiTriStrips();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiTriStrips);
 
 void NiTriStrips::RenderImmediate(NiRenderer* pkRenderer) {
     PrepareToDraw(pkRenderer);
     if (pkRenderer && pkRenderer->IsDrawing()) pkRenderer->DrawTriStrips(this);
-}
-
-NiObject* NiTriStrips::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiTriStrips();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiTriStrips::DescribeFields(NiDescription& kLines) const {

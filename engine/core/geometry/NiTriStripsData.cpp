@@ -7,10 +7,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiTriStripsData, NiTriBasedGeomData);
-
-NiObject* NiTriStripsData::CreateObject() {
-    return new NiTriStripsData();
-}
+NI_IMPLEMENT_CREATE_OBJECT(NiTriStripsData);
 
 NiTriStripsData::NiTriStripsData(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal, NiRgba* pkColor,
                                  NiVec2* pkTexture, std::uint16_t usNumTextureSets, std::uint16_t usNormalLayout,

@@ -7,6 +7,11 @@ char* NiPlaneEq::Describe(const char* pcLabel) const {
                         m_kNormal.z, m_fConstant);
 }
 
+char* NiPlaneEq::DescribeLine(const char* pcName) const {
+    return NiFormatText(pcName, 10 + 4 * NI_G_FLOAT_ROOM, "%s = (%g,%g,%g), %g", NiTextOrEmpty(pcName), m_kNormal.x,
+                        m_kNormal.y, m_kNormal.z, m_fConstant);
+}
+
 bool NiPlaneEq::ReadFromStream(NiByteStream& kStream) {
     float af[4];
     if (!NiReadFloats(kStream, af, 4)) return false;

@@ -24,6 +24,8 @@ public:
     // Text "(%g,%g,%g), %g" of the normal and the constant; the label only sizes the
     // text. The caller frees it with delete[].
     char* Describe(const char* pcLabel) const;
+    // The description line "name = (%g,%g,%g), %g"; the caller frees it with delete[].
+    char* DescribeLine(const char* pcName) const;
 
     // Normal, then constant.
     bool ReadFromStream(NiByteStream& kStream);

@@ -9,16 +9,13 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiPalette, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiPalette);
 
 // Entries are read and written as raw bytes.
 static_assert(sizeof(NiPalette::PaletteEntry) == 4);
 
 NiPalette* NiPalette::ms_pkHead = nullptr;
 NiPalette* NiPalette::ms_pkTail = nullptr;
-
-NiObject* NiPalette::CreateObject() {
-    return new NiPalette();
-}
 
 NiPalette::NiPalette() {
     AddToList();

@@ -10,6 +10,7 @@
 #include <vector>
 
 NI_IMPLEMENT_TYPE(NiPixelData, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiPixelData);
 
 namespace {
 
@@ -24,10 +25,6 @@ std::uint32_t LevelSide(std::uint32_t uiSide, std::uint32_t uiLevel) {
 std::uint32_t NiMipLevelCount(std::uint32_t uiWidth, std::uint32_t uiHeight) {
     if (uiWidth == 0 || uiHeight == 0) return 0;
     return static_cast<std::uint32_t>(std::bit_width(std::max(uiWidth, uiHeight)));
-}
-
-NiObject* NiPixelData::CreateObject() {
-    return new NiPixelData();
 }
 
 NiPixelData::NiPixelData() : m_uiPixelStride(StrideOf(m_kPixelFormat)) {}

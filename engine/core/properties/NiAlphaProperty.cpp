@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiAlphaProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiAlphaProperty);
 
 constinit NiAlphaProperty* NiAlphaProperty::ms_pkDefault = nullptr;
 
@@ -22,22 +23,12 @@ constexpr std::uint16_t COMPARED_FLAGS = 0x1FFF;
 
 }  // namespace
 
-NiObject* NiAlphaProperty::CreateObject() {
-    return new NiAlphaProperty();
-}
-
 void NiAlphaProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiAlphaProperty());
 }
 
 void NiAlphaProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiAlphaProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiAlphaProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiAlphaProperty::FillClone(NiAlphaProperty* pkClone, NiCloneContext& kContext) {

@@ -1,12 +1,9 @@
 #include "engine/core/properties/NiDitherProperty.h"
 
 NI_IMPLEMENT_TYPE(NiDitherProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiDitherProperty);
 
 constinit NiDitherProperty* NiDitherProperty::ms_pkDefault = nullptr;
-
-NiObject* NiDitherProperty::CreateObject() {
-    return new NiDitherProperty();
-}
 
 void NiDitherProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiDitherProperty());
@@ -14,10 +11,4 @@ void NiDitherProperty::CreateDefault() {
 
 void NiDitherProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiDitherProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiDitherProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }

@@ -2,9 +2,10 @@
 
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiDescribeEnum.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 NI_IMPLEMENT_TYPE(NiFogProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiFogProperty);
 
 constinit NiFogProperty* NiFogProperty::ms_pkDefault = nullptr;
 
@@ -19,22 +20,12 @@ std::uint16_t FlagsFromOldestLayout(std::uint16_t usOld) {
 
 }  // namespace
 
-NiObject* NiFogProperty::CreateObject() {
-    return new NiFogProperty();
-}
-
 void NiFogProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiFogProperty());
 }
 
 void NiFogProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiFogProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiFogProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiFogProperty::FillClone(NiFogProperty* pkClone, NiCloneContext& kContext) {
@@ -55,18 +46,14 @@ void NiFogProperty::ReadFromStream(NiObjectStream& kStream) {
         m_usFlags = FlagsFromOldestLayout(kStream.GetPropertyFlags());
     }
     kStream.ReadValue(m_fDepth);
-    kStream.ReadValue(m_kColor.r);
-    kStream.ReadValue(m_kColor.g);
-    kStream.ReadValue(m_kColor.b);
+    NiStreamLoad(kStream, m_kColor);
 }
 
 void NiFogProperty::WriteToStream(NiObjectStream& kStream) {
     NiProperty::WriteToStream(kStream);
     kStream.WriteValue(m_usFlags);
     kStream.WriteValue(m_fDepth);
-    kStream.WriteValue(m_kColor.r);
-    kStream.WriteValue(m_kColor.g);
-    kStream.WriteValue(m_kColor.b);
+    NiStreamSave(kStream, m_kColor);
 }
 
 bool NiFogProperty::EqualsObject(const NiObject* pkOther) const {

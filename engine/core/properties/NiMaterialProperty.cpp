@@ -3,33 +3,14 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiDescribeEnum.h"
 #include "engine/core/renderer/NiRenderer.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 #include "platform/PlatformLock.h"
 
 NI_IMPLEMENT_TYPE(NiMaterialProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiMaterialProperty);
 
 constinit std::uint32_t NiMaterialProperty::ms_uiIndexCounter = 1;
 constinit NiMaterialProperty* NiMaterialProperty::ms_pkDefault = nullptr;
-
-namespace {
-
-void ReadColor(NiObjectStream& kStream, NiRgb& rkColor) {
-    kStream.ReadValue(rkColor.r);
-    kStream.ReadValue(rkColor.g);
-    kStream.ReadValue(rkColor.b);
-}
-
-void WriteColor(NiObjectStream& kStream, const NiRgb& kColor) {
-    kStream.WriteValue(kColor.r);
-    kStream.WriteValue(kColor.g);
-    kStream.WriteValue(kColor.b);
-}
-
-}  // namespace
-
-NiObject* NiMaterialProperty::CreateObject() {
-    return new NiMaterialProperty();
-}
 
 NiMaterialProperty::NiMaterialProperty() : m_uiIndex(platform::AtomicIncrement(ms_uiIndexCounter)) {}
 
@@ -45,12 +26,6 @@ void NiMaterialProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
 }
 
-NiObject* NiMaterialProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiMaterialProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
-
 void NiMaterialProperty::FillClone(NiMaterialProperty* pkClone, NiCloneContext& kContext) {
     NiProperty::FillClone(pkClone, kContext);
     pkClone->m_amb = m_amb;
@@ -63,20 +38,20 @@ void NiMaterialProperty::FillClone(NiMaterialProperty* pkClone, NiCloneContext& 
 
 void NiMaterialProperty::ReadFromStream(NiObjectStream& kStream) {
     NiProperty::ReadFromStream(kStream);
-    ReadColor(kStream, m_amb);
-    ReadColor(kStream, m_diff);
-    ReadColor(kStream, m_spec);
-    ReadColor(kStream, m_emit);
+    NiStreamLoad(kStream, m_amb);
+    NiStreamLoad(kStream, m_diff);
+    NiStreamLoad(kStream, m_spec);
+    NiStreamLoad(kStream, m_emit);
     kStream.ReadValue(m_fShine);
     kStream.ReadValue(m_fAlpha);
 }
 
 void NiMaterialProperty::WriteToStream(NiObjectStream& kStream) {
     NiProperty::WriteToStream(kStream);
-    WriteColor(kStream, m_amb);
-    WriteColor(kStream, m_diff);
-    WriteColor(kStream, m_spec);
-    WriteColor(kStream, m_emit);
+    NiStreamSave(kStream, m_amb);
+    NiStreamSave(kStream, m_diff);
+    NiStreamSave(kStream, m_spec);
+    NiStreamSave(kStream, m_emit);
     kStream.WriteValue(m_fShine);
     kStream.WriteValue(m_fAlpha);
 }

@@ -1,12 +1,9 @@
 #include "engine/core/properties/NiRendererSpecificProperty.h"
 
 NI_IMPLEMENT_TYPE(NiRendererSpecificProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiRendererSpecificProperty);
 
 constinit NiRendererSpecificProperty* NiRendererSpecificProperty::ms_pkDefault = nullptr;
-
-NiObject* NiRendererSpecificProperty::CreateObject() {
-    return new NiRendererSpecificProperty();
-}
 
 void NiRendererSpecificProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiRendererSpecificProperty());
@@ -14,10 +11,4 @@ void NiRendererSpecificProperty::CreateDefault() {
 
 void NiRendererSpecificProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiRendererSpecificProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiRendererSpecificProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }

@@ -1,12 +1,9 @@
 #include "engine/core/properties/NiShadeProperty.h"
 
 NI_IMPLEMENT_TYPE(NiShadeProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiShadeProperty);
 
 constinit NiShadeProperty* NiShadeProperty::ms_pkDefault = nullptr;
-
-NiObject* NiShadeProperty::CreateObject() {
-    return new NiShadeProperty();
-}
 
 void NiShadeProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiShadeProperty());
@@ -14,10 +11,4 @@ void NiShadeProperty::CreateDefault() {
 
 void NiShadeProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiShadeProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiShadeProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }

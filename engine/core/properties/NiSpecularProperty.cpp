@@ -1,12 +1,9 @@
 #include "engine/core/properties/NiSpecularProperty.h"
 
 NI_IMPLEMENT_TYPE(NiSpecularProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiSpecularProperty);
 
 constinit NiSpecularProperty* NiSpecularProperty::ms_pkDefault = nullptr;
-
-NiObject* NiSpecularProperty::CreateObject() {
-    return new NiSpecularProperty();
-}
 
 void NiSpecularProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiSpecularProperty());
@@ -14,10 +11,4 @@ void NiSpecularProperty::CreateDefault() {
 
 void NiSpecularProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiSpecularProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiSpecularProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }

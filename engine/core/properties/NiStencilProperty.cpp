@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiStencilProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiStencilProperty);
 
 constinit NiStencilProperty* NiStencilProperty::ms_pkDefault = nullptr;
 
@@ -18,22 +19,12 @@ const char* const kDrawModeNames[] = {"DRAW_CCW_OR_BOTH", "DRAW_CCW", "DRAW_CW",
 
 }  // namespace
 
-NiObject* NiStencilProperty::CreateObject() {
-    return new NiStencilProperty();
-}
-
 void NiStencilProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiStencilProperty());
 }
 
 void NiStencilProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiStencilProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiStencilProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiStencilProperty::FillClone(NiStencilProperty* pkClone, NiCloneContext& kContext) {

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 NI_IMPLEMENT_TYPE(NiTexturingProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiTexturingProperty);
 
 constinit NiTexturingProperty* NiTexturingProperty::ms_pkDefault = nullptr;
 
@@ -206,10 +207,6 @@ void NiTexturingProperty::ShaderMap::DescribeFields(NiDescription& kLines) const
 }
 
 // --- Property ----------------------------------------------------------------------------------
-
-NiObject* NiTexturingProperty::CreateObject() {
-    return new NiTexturingProperty();
-}
 
 void NiTexturingProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiTexturingProperty());
@@ -427,12 +424,6 @@ bool NiTexturingProperty::EqualsObject(const NiObject* pkOther) const {
         if (!SameMap(m_pkShaderMaps->GetAt(i), pkTexturing->m_pkShaderMaps->GetAt(i))) return false;
     }
     return true;
-}
-
-NiObject* NiTexturingProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiTexturingProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiTexturingProperty::FillClone(NiTexturingProperty* pkClone, NiCloneContext& kContext) {

@@ -1,6 +1,6 @@
 #include "engine/core/properties/NiUVTransform.h"
 
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 #include <cmath>
 
@@ -69,24 +69,18 @@ bool NiUVTransform::operator==(const NiUVTransform& kOther) const {
 }
 
 void NiUVTransform::ReadFromStream(NiObjectStream& kStream) {
-    kStream.ReadValue(m_kTranslate.x);
-    kStream.ReadValue(m_kTranslate.y);
-    kStream.ReadValue(m_kScale.x);
-    kStream.ReadValue(m_kScale.y);
+    NiStreamLoad(kStream, m_kTranslate);
+    NiStreamLoad(kStream, m_kScale);
     kStream.ReadValue(m_fRotate);
     kStream.ReadValue(m_uiMethod);
-    kStream.ReadValue(m_kCenter.x);
-    kStream.ReadValue(m_kCenter.y);
+    NiStreamLoad(kStream, m_kCenter);
     m_bDirty = true;
 }
 
 void NiUVTransform::WriteToStream(NiObjectStream& kStream) const {
-    kStream.WriteValue(m_kTranslate.x);
-    kStream.WriteValue(m_kTranslate.y);
-    kStream.WriteValue(m_kScale.x);
-    kStream.WriteValue(m_kScale.y);
+    NiStreamSave(kStream, m_kTranslate);
+    NiStreamSave(kStream, m_kScale);
     kStream.WriteValue(m_fRotate);
     kStream.WriteValue(m_uiMethod);
-    kStream.WriteValue(m_kCenter.x);
-    kStream.WriteValue(m_kCenter.y);
+    NiStreamSave(kStream, m_kCenter);
 }

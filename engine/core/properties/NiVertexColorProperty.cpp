@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiVertexColorProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiVertexColorProperty);
 
 constinit NiVertexColorProperty* NiVertexColorProperty::ms_pkDefault = nullptr;
 
@@ -15,22 +16,12 @@ const char* const kLightingNames[] = {"LIGHTING_E", "LIGHTING_E_A_D"};
 
 }  // namespace
 
-NiObject* NiVertexColorProperty::CreateObject() {
-    return new NiVertexColorProperty();
-}
-
 void NiVertexColorProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiVertexColorProperty());
 }
 
 void NiVertexColorProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiVertexColorProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiVertexColorProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiVertexColorProperty::FillClone(NiVertexColorProperty* pkClone, NiCloneContext& kContext) {

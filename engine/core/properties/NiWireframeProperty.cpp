@@ -1,12 +1,9 @@
 #include "engine/core/properties/NiWireframeProperty.h"
 
 NI_IMPLEMENT_TYPE(NiWireframeProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiWireframeProperty);
 
 constinit NiWireframeProperty* NiWireframeProperty::ms_pkDefault = nullptr;
-
-NiObject* NiWireframeProperty::CreateObject() {
-    return new NiWireframeProperty();
-}
 
 void NiWireframeProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiWireframeProperty());
@@ -14,10 +11,4 @@ void NiWireframeProperty::CreateDefault() {
 
 void NiWireframeProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiWireframeProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiWireframeProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }

@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiZBufferProperty, NiProperty);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiZBufferProperty);
 
 constinit NiZBufferProperty* NiZBufferProperty::ms_pkDefault = nullptr;
 
@@ -17,22 +18,12 @@ constexpr std::uint16_t COMPARED_FLAGS = NiZBufferProperty::ZBUFFERTEST_MASK | N
 
 }  // namespace
 
-NiObject* NiZBufferProperty::CreateObject() {
-    return new NiZBufferProperty();
-}
-
 void NiZBufferProperty::CreateDefault() {
     NiPointerAssign(ms_pkDefault, new NiZBufferProperty());
 }
 
 void NiZBufferProperty::ReleaseDefault() {
     NiPointerRelease(ms_pkDefault);
-}
-
-NiObject* NiZBufferProperty::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiZBufferProperty();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiZBufferProperty::FillClone(NiZBufferProperty* pkClone, NiCloneContext& kContext) {

@@ -7,24 +7,14 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiBSPNode, NiNode);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBSPNode);
 
 namespace {
 
 // Both slots exist from the start and the array never grows.
 constexpr std::uint32_t kSlotCount = 2;
 
-char* DescribePlane(const char* pcName, const NiPlaneEq& kPlane) {
-    char* pcPlane = kPlane.Describe(pcName);
-    char* pcLine = NiDescribeString(pcName, pcPlane);
-    delete[] pcPlane;
-    return pcLine;
-}
-
 }  // namespace
-
-NiObject* NiBSPNode::CreateObject() {
-    return new NiBSPNode();
-}
 
 NiBSPNode::NiBSPNode() : NiNode(kSlotCount) {
     m_kChildren.SetGrowStep(0);
@@ -91,14 +81,8 @@ bool NiBSPNode::EqualsObject(const NiObject* pkOther) const {
 void NiBSPNode::DescribeFields(NiDescription& kLines) const {
     NiNode::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
-    kLines.Add(DescribePlane("m_kModelPlane", m_kModelPlane));
-    kLines.Add(DescribePlane("m_kWorldPlane", m_kWorldPlane));
-}
-
-NiObject* NiBSPNode::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiBSPNode();
-    FillClone(pkClone, kContext);
-    return pkClone;
+    kLines.Add(m_kModelPlane.DescribeLine("m_kModelPlane"));
+    kLines.Add(m_kWorldPlane.DescribeLine("m_kWorldPlane"));
 }
 
 void NiBSPNode::FillClone(NiBSPNode* pkClone, NiCloneContext& kContext) {

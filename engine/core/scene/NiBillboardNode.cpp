@@ -10,6 +10,7 @@
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiBillboardNode, NiNode);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBillboardNode);
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr float kMinUpLength = 1e-6f;
 constexpr float kMinGroundLength = 1e-12f;
 
 }  // namespace
-
-NiObject* NiBillboardNode::CreateObject() {
-    return new NiBillboardNode();
-}
 
 NiBillboardNode::NiBillboardNode() = default;
 
@@ -178,12 +175,6 @@ void NiBillboardNode::DescribeFields(NiDescription& kLines) const {
     NiNode::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
     kLines.Add(NiDescribeString("m_eMode", GetModeName(GetMode())));
-}
-
-NiObject* NiBillboardNode::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiBillboardNode();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiBillboardNode::FillClone(NiBillboardNode* pkClone, NiCloneContext& kContext) {

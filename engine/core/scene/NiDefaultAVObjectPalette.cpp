@@ -8,6 +8,7 @@
 #include <vector>
 
 NI_IMPLEMENT_TYPE(NiDefaultAVObjectPalette, NiAVObjectPalette);
+NI_IMPLEMENT_CREATE_OBJECT(NiDefaultAVObjectPalette);
 
 namespace {
 
@@ -22,10 +23,6 @@ bool IsInTree(const NiAVObject* pkObject, const NiAVObject* pkRoot) {
 }
 
 }  // namespace
-
-NiObject* NiDefaultAVObjectPalette::CreateObject() {
-    return new NiDefaultAVObjectPalette();
-}
 
 NiDefaultAVObjectPalette::NiDefaultAVObjectPalette(NiAVObject* pkRoot) : m_kHash(MAP_BUCKETS), m_pkScene(pkRoot) {}
 

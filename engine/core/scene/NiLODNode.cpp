@@ -7,10 +7,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiLODNode, NiSwitchNode);
-
-NiObject* NiLODNode::CreateObject() {
-    return new NiLODNode();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiLODNode);
 
 NiLODNode::NiLODNode() {
     m_iIndex = 0;
@@ -88,12 +85,6 @@ void NiLODNode::DescribeFields(NiDescription& kLines) const {
     } else {
         kLines.Add(NiDescribeLine("NULL LOD Data"));
     }
-}
-
-NiObject* NiLODNode::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiLODNode();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiLODNode::FillClone(NiLODNode* pkClone, NiCloneContext& kContext) {

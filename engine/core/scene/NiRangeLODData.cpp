@@ -11,10 +11,7 @@
 #include <limits>
 
 NI_IMPLEMENT_TYPE(NiRangeLODData, NiLODData);
-
-NiObject* NiRangeLODData::CreateObject() {
-    return new NiRangeLODData();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiRangeLODData);
 
 NiRangeLODData::~NiRangeLODData() {
     delete[] m_pkRanges;
@@ -158,12 +155,6 @@ void NiRangeLODData::DescribeFields(NiDescription& kLines) const {
         std::snprintf(acLine, sizeof(acLine), "range[%u] = %g   %g", i, m_pkRanges[i].m_fNear, m_pkRanges[i].m_fFar);
         kLines.Add(NiDescribeLine(acLine));
     }
-}
-
-NiObject* NiRangeLODData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiRangeLODData();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiRangeLODData::FillClone(NiRangeLODData* pkClone, NiCloneContext& kContext) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 NI_IMPLEMENT_TYPE(NiScreenLODData, NiLODData);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiScreenLODData);
 
 namespace {
 
@@ -27,10 +28,6 @@ void WriteBound(NiObjectStream& kStream, const NiSphereBound& kBound) {
 }
 
 }  // namespace
-
-NiObject* NiScreenLODData::CreateObject() {
-    return new NiScreenLODData();
-}
 
 NiScreenLODData::~NiScreenLODData() {
     delete[] m_pfProportions;
@@ -158,12 +155,6 @@ void NiScreenLODData::DescribeFields(NiDescription& kLines) const {
         std::snprintf(acLine, sizeof(acLine), "Proportion[%u] = %g", i, m_pfProportions[i]);
         kLines.Add(NiDescribeLine(acLine));
     }
-}
-
-NiObject* NiScreenLODData::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiScreenLODData();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiScreenLODData::FillClone(NiScreenLODData* pkClone, NiCloneContext& kContext) {

@@ -6,10 +6,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiSortAdjustNode, NiNode);
-
-NiObject* NiSortAdjustNode::CreateObject() {
-    return new NiSortAdjustNode();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiSortAdjustNode);
 
 void NiSortAdjustNode::AcceptVisible(NiCuller& kCuller) {
     NiVisibleSet* pkSet = kCuller.GetVisibleSet();
@@ -44,12 +41,6 @@ void NiSortAdjustNode::WriteToStream(NiObjectStream& kStream) {
 bool NiSortAdjustNode::EqualsObject(const NiObject* pkOther) const {
     return NiNode::EqualsObject(pkOther) &&
            m_iSortingMode == static_cast<const NiSortAdjustNode*>(pkOther)->m_iSortingMode;
-}
-
-NiObject* NiSortAdjustNode::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiSortAdjustNode();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiSortAdjustNode::FillClone(NiSortAdjustNode* pkClone, NiCloneContext& kContext) {

@@ -4,10 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiSwitchNode, NiNode);
-
-NiObject* NiSwitchNode::CreateObject() {
-    return new NiSwitchNode();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiSwitchNode);
 
 NiSwitchNode::NiSwitchNode() = default;
 
@@ -210,12 +207,6 @@ void NiSwitchNode::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
     kLines.Add(NiDescribeInt("m_iIndex", m_iIndex));
     kLines.Add(NiDescribeBool("m_bUpdateOnlyActive", GetUpdateOnlyActive()));
-}
-
-NiObject* NiSwitchNode::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiSwitchNode();
-    FillClone(pkClone, kContext);
-    return pkClone;
 }
 
 void NiSwitchNode::FillClone(NiSwitchNode* pkClone, NiCloneContext& kContext) {

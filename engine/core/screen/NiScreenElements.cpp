@@ -3,16 +3,7 @@
 #include "engine/core/object/NiDescribe.h"
 
 NI_IMPLEMENT_TYPE(NiScreenElements, NiTriShape);
-
-NiObject* NiScreenElements::CreateObject() {
-    return new NiScreenElements();
-}
-
-NiObject* NiScreenElements::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiScreenElements();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiScreenElements);
 
 void NiScreenElements::DescribeFields(NiDescription& kLines) const {
     NiTriShape::DescribeFields(kLines);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiScreenElementsData, NiTriShapeData);
+NI_IMPLEMENT_CREATE_OBJECT(NiScreenElementsData);
 
 namespace {
 
@@ -60,10 +61,6 @@ void Spread(T* pkArray, std::uint32_t uiBlocks, std::uint32_t uiOldCount, std::u
 }
 
 }  // namespace
-
-NiObject* NiScreenElementsData::CreateObject() {
-    return new NiScreenElementsData();
-}
 
 NiScreenElementsData::NiScreenElementsData(bool bWantNormals, bool bWantColors, std::uint16_t usNumTextureSets,
                                            int iMaxPQuantity, int iPGrowBy, int iMaxVQuantity, int iVGrowBy,

@@ -4,18 +4,9 @@
 #include "engine/core/screen/NiScreenGeometryData.h"
 
 NI_IMPLEMENT_TYPE(NiScreenGeometry, NiTriShape);
-
-NiObject* NiScreenGeometry::CreateObject() {
-    return new NiScreenGeometry();
-}
+NI_IMPLEMENT_CREATE_AND_CLONE(NiScreenGeometry);
 
 NiScreenGeometry::NiScreenGeometry(NiScreenGeometryData* pkData) : NiTriShape(pkData) {}
-
-NiObject* NiScreenGeometry::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiScreenGeometry();
-    FillClone(pkClone, kContext);
-    return pkClone;
-}
 
 void NiScreenGeometry::DescribeFields(NiDescription& kLines) const {
     NiTriShape::DescribeFields(kLines);

@@ -7,6 +7,7 @@
 #include <utility>
 
 NI_IMPLEMENT_TYPE(NiScreenGeometryData, NiTriShapeData);
+NI_IMPLEMENT_CREATE_OBJECT(NiScreenGeometryData);
 
 constinit NiScreenGeometryData::RecordPool* NiScreenGeometryData::ms_pkRecordPool = nullptr;
 
@@ -89,10 +90,6 @@ NiScreenGeometryData::RecordPool* NiScreenGeometryData::GetRecordPool() {
 }
 
 // --- The data ----------------------------------------------------------------------------
-
-NiObject* NiScreenGeometryData::CreateObject() {
-    return new NiScreenGeometryData();
-}
 
 NiScreenGeometryData::NiScreenGeometryData() : m_kPolygons(4, 4) {}
 

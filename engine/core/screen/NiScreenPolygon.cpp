@@ -8,6 +8,7 @@
 #include <memory>
 
 NI_IMPLEMENT_TYPE(NiScreenPolygon, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiScreenPolygon);
 
 namespace {
 
@@ -23,10 +24,6 @@ bool ReadPresence(NiObjectStream& kStream) {
 }
 
 }  // namespace
-
-NiObject* NiScreenPolygon::CreateObject() {
-    return new NiScreenPolygon();
-}
 
 NiScreenPolygon::NiScreenPolygon() : m_spPropertyState(new NiActiveProperties()) {}
 

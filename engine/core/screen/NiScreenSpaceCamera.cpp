@@ -4,6 +4,7 @@
 #include "engine/core/object/NiDescribe.h"
 
 NI_IMPLEMENT_TYPE(NiScreenSpaceCamera, NiCamera);
+NI_IMPLEMENT_CREATE_OBJECT(NiScreenSpaceCamera);
 
 namespace {
 
@@ -23,10 +24,6 @@ void FinishElements(const NiTCountedArray<NiObject>& kArray, NiCloneContext& kCo
 }
 
 }  // namespace
-
-NiObject* NiScreenSpaceCamera::CreateObject() {
-    return new NiScreenSpaceCamera();
-}
 
 NiScreenSpaceCamera::NiScreenSpaceCamera()
     : m_kScreenPolygons(ARRAY_CAPACITY, ARRAY_GROW_STEP), m_kScreenTextures(ARRAY_CAPACITY, ARRAY_GROW_STEP) {

@@ -3,11 +3,12 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/renderer/NiRenderer.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 #include <algorithm>
 
 NI_IMPLEMENT_TYPE(NiScreenTexture, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiScreenTexture);
 
 namespace {
 
@@ -15,10 +16,6 @@ namespace {
 constexpr std::uint32_t STORED_RECT_SIZE = 6 * 2 + 4 * 4;
 
 }  // namespace
-
-NiObject* NiScreenTexture::CreateObject() {
-    return new NiScreenTexture();
-}
 
 NiScreenTexture::NiScreenTexture() = default;
 
@@ -99,10 +96,7 @@ void NiScreenTexture::ReadFromStream(NiObjectStream& kStream) {
         kStream.ReadValue(kRect.m_usPixHeight);
         kStream.ReadValue(kRect.m_usTexTop);
         kStream.ReadValue(kRect.m_usTexLeft);
-        kStream.ReadValue(kRect.m_kColor.r);
-        kStream.ReadValue(kRect.m_kColor.g);
-        kStream.ReadValue(kRect.m_kColor.b);
-        if (!kStream.ReadValue(kRect.m_kColor.a)) return;
+        if (!NiStreamLoad(kStream, kRect.m_kColor)) return;
         m_uiNumRects = i + 1;
     }
     kStream.ReadLinkId();
@@ -130,10 +124,7 @@ void NiScreenTexture::WriteToStream(NiObjectStream& kStream) {
         kStream.WriteValue(kRect.m_usPixHeight);
         kStream.WriteValue(kRect.m_usTexTop);
         kStream.WriteValue(kRect.m_usTexLeft);
-        kStream.WriteValue(kRect.m_kColor.r);
-        kStream.WriteValue(kRect.m_kColor.g);
-        kStream.WriteValue(kRect.m_kColor.b);
-        kStream.WriteValue(kRect.m_kColor.a);
+        NiStreamSave(kStream, kRect.m_kColor);
     }
     kStream.WriteLink(m_spTexProp);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 NI_IMPLEMENT_TYPE(NiSkinData, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiSkinData);
 
 namespace {
 
@@ -14,10 +15,6 @@ constexpr std::uint32_t BONE_RECORD_MIN_BYTES = 13 * 4 + 4 * 4 + 2;
 constexpr std::uint32_t WEIGHT_BYTES = 2 + 4;
 
 }  // namespace
-
-NiObject* NiSkinData::CreateObject() {
-    return new NiSkinData();
-}
 
 NiSkinData::~NiSkinData() {
     FreeBones();

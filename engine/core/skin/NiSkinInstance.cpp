@@ -14,6 +14,7 @@
 #include <vector>
 
 NI_IMPLEMENT_TYPE(NiSkinInstance, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiSkinInstance);
 
 namespace {
 
@@ -32,10 +33,6 @@ void ClearOutput(NiVec3* pkOut, std::uint32_t uiVertices, std::uint32_t uiStride
 }
 
 }  // namespace
-
-NiObject* NiSkinInstance::CreateObject() {
-    return new NiSkinInstance();
-}
 
 NiSkinInstance::NiSkinInstance(NiSkinData* pkSkinData, NiAVObject* pkRootParent, NiAVObject* const* ppkBones)
     : m_spSkinData(pkSkinData), m_pkRootParent(pkRootParent) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiSkinPartition, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiSkinPartition);
 
 namespace {
 
@@ -106,10 +107,6 @@ bool NiSkinPartition::Partition::Equals(const Partition& kOther) const {
 }
 
 // --- NiSkinPartition ---------------------------------------------------------------------
-
-NiObject* NiSkinPartition::CreateObject() {
-    return new NiSkinPartition();
-}
 
 NiSkinPartition::~NiSkinPartition() {
     NiRenderer::DropSkinPartitionDataOf(this);
