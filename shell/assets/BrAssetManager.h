@@ -1,0 +1,176 @@
+#pragma once
+// The one place the game gets its models and textures (and, later, animations) from. A
+// request names the asset by its bare name; the manager adds the folder of its kind and
+// the extension, looks the file up in the pack of that kind (or on disk when no pack is
+// open), puts the fixed fallback file of its kind in place of a missing one, and keeps the
+// result for the rest of the run: each file is read once, and names compare ignoring case.
+//
+// Fallback files: "GameData/EngineData/MissingTexture.dds" and
+// "GameData/EngineData/MissingModel.nif". When the fallback file itself is absent, the
+// engine's built-in replacement image and an empty node named "MissingModel" stand in
+// (reported once). A full cache (600 textures, 800 models) refuses a new name with a
+// message and answers the fallback of its kind.
+//
+// The packs are process-wide: the game's factory opens them before the manager exists
+// and its shutdown closes them after the manager is gone.
+
+#include "core/debug/BrDebugPage.h"
+#include "core/documents/BrSerialisable.h"
+#include "core/events/BrListener.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <cstdint>
+#include <memory>
+
+class BrModelResource;
+class BrPackArchive;
+class BrTextureEntry;
+class BrTextureHandle;
+
+class BrAssetManager : public BrSerialisable, public BrDebugPage, public BrListener {
+public:
+    static constexpr std::uint32_t kFolderSize = 256;
+    static constexpr std::uint32_t kPathSize = 512;
+    static constexpr std::uint32_t kMaxTextures = 600;
+    static constexpr std::uint32_t kMaxModels = 800;
+    static constexpr const char* kMissingTexturePath = "GameData/EngineData/MissingTexture.dds";
+    static constexpr const char* kMissingModelPath = "GameData/EngineData/MissingModel.nif";
+
+    enum LoadState : std::uint32_t { WAITING = 0, LOADING = 1, LOADED = 2 };
+
+    struct ModelEntry {
+        // 0 loads full textures.
+        std::uint32_t m_uiSkippedMipLevels = 0;
+        std::uint32_t m_uiState = WAITING;
+        BrModelResource* m_pkResource = nullptr;
+    };
+
+    // Registers the debug page, makes the model-loaded source, listens to the frame clock
+    // and the overlay source, and lets copies of engine objects keep their names.
+    BrAssetManager();
+    ~BrAssetManager() override;
+    BrAssetManager(const BrAssetManager&) = delete;
+    BrAssetManager& operator=(const BrAssetManager&) = delete;
+
+    // The live manager; null before it is made and after it is destroyed.
+    static BrAssetManager* Get() { return ms_pkInstance; }
+
+    // --- Folders ------------------------------------------------------------------------
+    // At most 255 characters, followed by "/" unless the text ends in '/' or '\'.
+    void SetTextureFolder(const char* pcFolder);
+    void SetModelFolder(const char* pcFolder);
+    void SetAnimationFolder(const char* pcFolder);
+    const char* GetTextureFolder() const { return m_acTextureFolder; }
+    const char* GetModelFolder() const { return m_acModelFolder; }
+    const char* GetAnimationFolder() const { return m_acAnimationFolder; }
+
+    // --- Packs ----------------------------------------------------------------------------
+    // Each makes the pack of its kind global (null when no object could be made) and
+    // answers it. The texture pack also becomes the engine's file hook, so every later
+    // engine file open goes through it.
+    static BrPackArchive* OpenModelPack(const char* pcFileName);
+    static BrPackArchive* OpenTexturePack(const char* pcFileName);
+    static BrPackArchive* OpenAnimationPack(const char* pcFileName);
+    static void CloseAssetPacks();
+    static BrPackArchive* GetModelPack() { return ms_pkModelPack; }
+    static BrPackArchive* GetTexturePack() { return ms_pkTexturePack; }
+    static BrPackArchive* GetAnimationPack() { return ms_pkAnimationPack; }
+
+    // Loads a NIF file that is no cached model: from the model pack, read whole, when it
+    // is open, else from disk. False when the file cannot be read or loaded.
+    static bool LoadStream(const char* pcFileName, NiObjectStream& kStream);
+
+    // --- Textures ---------------------------------------------------------------------------
+    // The cached entry of that name, loaded on first request; never null.
+    BrTextureEntry* GetTexture(const char* pcName);
+    // A new handle with its own copy of the texture; DeleteTextureHandle frees it (null
+    // is ignored).
+    BrTextureHandle* CreateTextureHandle(const char* pcName);
+    static void DeleteTextureHandle(BrTextureHandle* pkHandle);
+
+    // --- Models -----------------------------------------------------------------------------
+    // The shared resource of that name. A new name reads its locators at once; its model is
+    // loaded now unless bDefer, in which case it waits for the loading step. Without bDefer
+    // a waiting model found in the cache is loaded now. bReduce lets the model show reduced
+    // textures and detail.
+    BrModelResource* GetModelResource(const char* pcName, bool bDefer, bool bReduce);
+    // Reads the model file of the entry's resource and finishes the resource; the entry
+    // ends loaded, whatever the file held.
+    void LoadModelFile(ModelEntry& kEntry, const char* pcName);
+    // Reads the model's locator file, if there is one, into the resource.
+    void LoadLocators(BrModelResource* pkResource, const char* pcName);
+
+    // --- Switches (the device check and the game's start-up) -------------------------------
+    static void SetTextureReduction(bool bOn) { ms_bTextureReduction = bOn; }
+    static void SetTextureReductionLevels(std::uint32_t uiLevels) { ms_uiTextureReductionLevels = uiLevels; }
+    static void SetReducedModelDetail(bool bOn) { ms_bReducedModelDetail = bOn; }
+    static bool GetTextureReduction() { return ms_bTextureReduction; }
+    static std::uint32_t GetTextureReductionLevels() { return ms_uiTextureReductionLevels; }
+    static bool GetReducedModelDetail() { return ms_bReducedModelDetail; }
+    void SetShowLoadingText(bool bShow) { m_bShowLoadingText = bShow; }
+    void SetIncrementalUpdate(bool bOn) { m_bIncrementalUpdate = bOn; }
+    bool GetShowLoadingText() const { return m_bShowLoadingText; }
+    bool GetIncrementalUpdate() const { return m_bIncrementalUpdate; }
+
+    // --- Queries ------------------------------------------------------------------------------
+    // Total: model and animation entries; loaded: those of them that are loaded.
+    void GetLoadCounts(std::uint32_t& ruiTotal, std::uint32_t& ruiLoaded) const;
+    std::uint32_t GetTextureCount() const { return m_uiTextureCount; }
+    std::uint32_t GetModelCount() const { return m_uiModelCount; }
+    std::uint32_t GetAnimationCount() const { return 0; }
+    const BrTextureEntry* GetTextureAt(std::uint32_t uiIndex) const;
+    const ModelEntry* GetModelEntryAt(std::uint32_t uiIndex) const;
+    NiObjectStream& GetBackgroundStream() { return m_kStream; }
+
+    // Frees every cached asset, walking the models and then the textures. With
+    // bKeepPreloaded the assets on the preload list stay.
+    void PurgeCaches(bool bKeepPreloaded);
+
+    // --- Events and the debug page -----------------------------------------------------------
+    void OnEvent(BrEventSource* pkSource) override;
+    void OnOpen() override;
+    void Draw() override;
+
+private:
+    // The path of a file of the folder, name and extension, cut to nothing when it does not
+    // fit (the file then counts as missing).
+    static bool BuildPath(char (&acPath)[kPathSize], const char* pcFolder, const char* pcName, const char* pcExtension);
+    static bool AssetFileExists(BrPackArchive* pkPack, const char* pcPath);
+    static void SetFolder(char (&acFolder)[kFolderSize], const char* pcText);
+
+    void LoadTextureEntry(BrTextureEntry& kEntry, const char* pcPath);
+    void LoadModelFromPath(ModelEntry& kEntry, const char* pcPath);
+    BrTextureEntry* GetFallbackTexture();
+    BrModelResource* GetFallbackModel();
+    void ReportBuiltInFallback(const char* pcPath, bool& rbReported);
+    // The preload list comes with the loading step; until then it is empty.
+    static bool IsKeptByPreload(const char* /*pcName*/) { return false; }
+
+    char m_acTextureFolder[kFolderSize] = {};
+    char m_acModelFolder[kFolderSize] = {};
+    char m_acAnimationFolder[kFolderSize] = {};
+
+    std::uint32_t m_uiTextureCount = 0;
+    BrTextureEntry* m_apkTextures[kMaxTextures] = {};
+    std::uint32_t m_uiModelCount = 0;
+    ModelEntry m_akModels[kMaxModels];
+
+    bool m_bShowLoadingText = false;
+    bool m_bIncrementalUpdate = false;
+
+    // What a full cache answers, made on first need and owned apart from the caches.
+    BrTextureEntry* m_pkFallbackTexture = nullptr;
+    BrModelResource* m_pkFallbackModel = nullptr;
+    bool m_bReportedBuiltInTexture = false;
+    bool m_bReportedBuiltInModel = false;
+
+    NiObjectStream m_kStream;
+
+    static BrAssetManager* ms_pkInstance;
+    static BrPackArchive* ms_pkModelPack;
+    static BrPackArchive* ms_pkTexturePack;
+    static BrPackArchive* ms_pkAnimationPack;
+    static bool ms_bTextureReduction;
+    static std::uint32_t ms_uiTextureReductionLevels;
+    static bool ms_bReducedModelDetail;
+};

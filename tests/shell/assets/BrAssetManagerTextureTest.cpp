@@ -1,0 +1,141 @@
+#include "tests/shell/assets/AssetFixture.h"
+
+#include "engine/core/system/NiFileObject.h"
+#include "platform/PlatformMessage.h"
+#include "shell/assets/BrTextureEntry.h"
+
+#include <string>
+
+namespace {
+
+using asset_test::AssetFixture;
+
+std::vector<std::string> g_kMessages;
+
+void CollectMessage(std::string_view kText, void*) {
+    g_kMessages.emplace_back(kText);
+}
+
+class AssetManagerTextureTest : public AssetFixture {
+protected:
+    void SetUp() override {
+        AssetFixture::SetUp();
+        g_kMessages.clear();
+        platform::SetDebugOutputSink(&CollectMessage, nullptr);
+    }
+    void TearDown() override {
+        platform::SetDebugOutputSink(nullptr, nullptr);
+        AssetFixture::TearDown();
+    }
+
+    std::string TextureFileOf(const char* pcName) {
+        const NiSourceTexture* pkTexture = m_pkManager->GetTexture(pcName)->GetTexture();
+        return pkTexture && pkTexture->GetFileName() ? pkTexture->GetFileName() : "<none>";
+    }
+};
+
+TEST_F(AssetManagerTextureTest, FoldersGetOneSlashUnlessTheyEndInASeparator) {
+    struct Case {
+        const char* m_pcGiven;
+        const char* m_pcKept;
+    };
+    for (const Case& kCase : {Case{"Gamedata/Models", "Gamedata/Models/"}, Case{"Gamedata/Models/", "Gamedata/Models/"},
+                              Case{"Gamedata/Models\\", "Gamedata/Models\\"}, Case{"", ""}}) {
+        m_pkManager->SetModelFolder(kCase.m_pcGiven);
+        EXPECT_STREQ(m_pkManager->GetModelFolder(), kCase.m_pcKept) << kCase.m_pcGiven;
+    }
+    const std::string kLong(300, 'a');
+    m_pkManager->SetTextureFolder(kLong.c_str());
+    EXPECT_EQ(std::string(m_pkManager->GetTextureFolder()), std::string(254, 'a') + "/");
+}
+
+TEST_F(AssetManagerTextureTest, ATextureIsTheDdsFileThenTheTgaFileThenTheMissingTexture) {
+    WriteTexture("Gamedata/Textures/Wall.dds");
+    WriteTexture("Gamedata/Textures/Wall.tga");
+    WriteTexture("Gamedata/Textures/Floor.tga");
+    WriteTexture("GameData/EngineData/MissingTexture.dds");
+    EXPECT_EQ(TextureFileOf("Wall"), "Gamedata/Textures/Wall.dds");
+    EXPECT_EQ(TextureFileOf("Floor"), "Gamedata/Textures/Floor.tga");
+    EXPECT_EQ(TextureFileOf("Ceiling"), "GameData/EngineData/MissingTexture.dds");
+    EXPECT_EQ(m_pkManager->GetTextureCount(), 3u);
+    EXPECT_STREQ(m_pkManager->GetTexture("Ceiling")->GetName(), "Ceiling");
+}
+
+TEST_F(AssetManagerTextureTest, ANameInOtherLetterCaseGivesTheSameEntryBuiltOnce) {
+    WriteTexture("Gamedata/Textures/Wall.dds");
+    BrTextureEntry* pkFirst = m_pkManager->GetTexture("Wall");
+    EXPECT_EQ(m_pkManager->GetTexture("WALL"), pkFirst);
+    EXPECT_EQ(m_pkRenderer->m_kBuilt.size(), 1u);
+    EXPECT_STREQ(pkFirst->GetName(), "Wall");
+}
+
+TEST_F(AssetManagerTextureTest, WithoutTheMissingTextureFileTheBuiltInImageStandsInReportedOnce) {
+    BrTextureEntry* pkEntry = m_pkManager->GetTexture("Ceiling");
+    ASSERT_NE(pkEntry->GetTexture(), nullptr);
+    EXPECT_EQ(pkEntry->GetTexture()->GetFileName(), nullptr);
+    EXPECT_NE(pkEntry->GetTexture()->GetPixelData(), nullptr);
+    m_pkManager->GetTexture("Roof");
+    ASSERT_EQ(g_kMessages.size(), 1u);
+    EXPECT_NE(g_kMessages[0].find("GameData/EngineData/MissingTexture.dds"), std::string::npos);
+}
+
+TEST_F(AssetManagerTextureTest, ATextureTheRendererRefusesStillGivesAnEntryWithATexture) {
+    m_pkRenderer->m_bBuildTextures = false;
+    WriteTexture("Gamedata/Textures/Wall.dds");
+    BrTextureEntry* pkEntry = m_pkManager->GetTexture("Wall");
+    ASSERT_NE(pkEntry, nullptr);
+    BrTextureHandle* pkHandle = m_pkManager->CreateTextureHandle("Wall");
+    EXPECT_EQ(pkHandle->GetEntry(), pkEntry);
+    BrAssetManager::DeleteTextureHandle(pkHandle);
+}
+
+TEST_F(AssetManagerTextureTest, GradientTexturesLoadWithoutAutomaticMipmaps) {
+    WriteTexture("Gamedata/Textures/Grad.Skin.dds");
+    WriteTexture("Gamedata/Textures/Wall.dds");
+    m_pkManager->GetTexture("grad.skin");
+    EXPECT_EQ(m_pkRenderer->m_kBuilt.back().m_kFileName, "Gamedata/Textures/grad.skin.dds");
+    EXPECT_FALSE(NiTexture::GetMipmapByDefault());
+    m_pkManager->GetTexture("Wall");
+    EXPECT_TRUE(NiTexture::GetMipmapByDefault());
+}
+
+TEST_F(AssetManagerTextureTest, AFullTextureCacheAnswersTheMissingTextureAndSaysSo) {
+    WriteTexture("GameData/EngineData/MissingTexture.dds");
+    for (std::uint32_t i = 0; i < BrAssetManager::kMaxTextures; ++i) {
+        m_pkManager->GetTexture(("T" + std::to_string(i)).c_str());
+    }
+    g_kMessages.clear();
+    BrTextureEntry* pkOverflow = m_pkManager->GetTexture("OneTooMany");
+    EXPECT_EQ(m_pkManager->GetTextureCount(), BrAssetManager::kMaxTextures);
+    ASSERT_NE(pkOverflow->GetTexture(), nullptr);
+    EXPECT_STREQ(pkOverflow->GetTexture()->GetFileName(), "GameData/EngineData/MissingTexture.dds");
+    ASSERT_EQ(g_kMessages.size(), 1u);
+    EXPECT_NE(g_kMessages[0].find("OneTooMany"), std::string::npos);
+    EXPECT_EQ(m_pkManager->GetTexture("T7"), m_pkManager->GetTextureAt(7));
+}
+
+TEST_F(AssetManagerTextureTest, TheTexturePackAnswersForItsFilesAndServesEngineFileOpens) {
+    WriteTexture("Gamedata/Textures/Wall.tga");
+    WritePack("Textures.pak", {"Gamedata/Textures/Wall.tga"});
+    BrPackArchive* pkPack = BrAssetManager::OpenTexturePack("Textures.pak");
+    ASSERT_NE(pkPack, nullptr);
+    EXPECT_EQ(NiFileObject::GetHook(), pkPack);
+    EXPECT_EQ(TextureFileOf("Wall"), "Gamedata/Textures/Wall.tga");
+    BrAssetManager::CloseAssetPacks();
+    EXPECT_EQ(NiFileObject::GetHook(), nullptr);
+    EXPECT_EQ(BrAssetManager::GetTexturePack(), nullptr);
+}
+
+TEST_F(AssetManagerTextureTest, AHandleHoldsTheEnginesDuplicateOfItsEntrysTexture) {
+    WriteTexture("Gamedata/Textures/Wall.dds");
+    BrTextureHandle* pkHandle = m_pkManager->CreateTextureHandle("Wall");
+    BrTextureEntry* pkEntry = m_pkManager->GetTexture("Wall");
+    ASSERT_EQ(pkHandle->GetEntry(), pkEntry);
+    ASSERT_NE(pkHandle->GetTexture(), nullptr);
+    EXPECT_STREQ(pkHandle->GetTexture()->GetFileName(), "Gamedata/Textures/Wall.dds");
+    BrAssetManager::DeleteTextureHandle(pkHandle);
+    BrAssetManager::DeleteTextureHandle(nullptr);
+    EXPECT_EQ(m_pkManager->GetTextureCount(), 1u);
+}
+
+}  // namespace
