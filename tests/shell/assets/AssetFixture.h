@@ -1,7 +1,8 @@
 #pragma once
 // An asset manager over a recording renderer, working inside a fresh folder (packs name
 // their files relative to the working folder), with writers of the model, texture, pack
-// and locator files the tests ask for.
+// and locator files the tests ask for. Files go below one "Gamedata" folder: names in
+// other letter case ("GameData/EngineData") find it as they would on Windows.
 
 #include "core/documents/BrDocumentReader.h"
 #include "core/pack/BrPackArchive.h"

@@ -53,7 +53,7 @@ TEST_F(AssetManagerTextureTest, ATextureIsTheDdsFileThenTheTgaFileThenTheMissing
     WriteTexture("Gamedata/Textures/Wall.dds");
     WriteTexture("Gamedata/Textures/Wall.tga");
     WriteTexture("Gamedata/Textures/Floor.tga");
-    WriteTexture("GameData/EngineData/MissingTexture.dds");
+    WriteTexture("Gamedata/EngineData/MissingTexture.dds");
     EXPECT_EQ(TextureFileOf("Wall"), "Gamedata/Textures/Wall.dds");
     EXPECT_EQ(TextureFileOf("Floor"), "Gamedata/Textures/Floor.tga");
     EXPECT_EQ(TextureFileOf("Ceiling"), "GameData/EngineData/MissingTexture.dds");
@@ -100,7 +100,7 @@ TEST_F(AssetManagerTextureTest, GradientTexturesLoadWithoutAutomaticMipmaps) {
 }
 
 TEST_F(AssetManagerTextureTest, AFullTextureCacheAnswersTheMissingTextureAndSaysSo) {
-    WriteTexture("GameData/EngineData/MissingTexture.dds");
+    WriteTexture("Gamedata/EngineData/MissingTexture.dds");
     for (std::uint32_t i = 0; i < BrAssetManager::kMaxTextures; ++i) {
         m_pkManager->GetTexture(("T" + std::to_string(i)).c_str());
     }
