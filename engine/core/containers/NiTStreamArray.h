@@ -96,6 +96,14 @@ public:
         return true;
     }
     void SaveValues(NiObjectStream& kStream) const { NiStreamSaveArray(kStream, GetData(), m_uiCount); }
+    // Exactly uiCount values for a record whose count the file keeps elsewhere: the
+    // array's first ones, then default values past its end.
+    void SaveValues(NiObjectStream& kStream, std::uint32_t uiCount) const {
+        const std::uint32_t uiKept = std::min(uiCount, m_uiCount);
+        NiStreamSaveArray(kStream, GetData(), uiKept);
+        const T kDefault{};
+        for (std::uint32_t i = uiKept; i < uiCount; ++i) NiStreamSaveArray(kStream, &kDefault, 1);
+    }
 
     bool operator==(const NiTStreamArray& kOther) const {
         return m_uiCount == kOther.m_uiCount && std::equal(GetData(), GetData() + m_uiCount, kOther.GetData());

@@ -2,7 +2,6 @@
 
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
-#include "engine/core/utility/NiArrayUtility.h"
 
 #include <utility>
 
@@ -18,10 +17,7 @@ using PolygonRecord = NiScreenGeometryData::PolygonRecord;
 bool SameRecords(const PolygonRecord* pkA, const PolygonRecord* pkB) {
     if (!pkA || !pkB) return pkA == pkB;
     if (pkA->m_usVertices != pkB->m_usVertices || pkA->m_usTextureSets != pkB->m_usTextureSets) return false;
-    const std::uint32_t uiVertices = pkA->m_usVertices;
-    return NiSameArray(pkA->m_pkVertex, pkB->m_pkVertex, uiVertices) &&
-           NiSameArray(pkA->m_pkColor, pkB->m_pkColor, uiVertices) &&
-           NiSameArray(pkA->m_pkTexture, pkB->m_pkTexture, uiVertices * pkA->m_usTextureSets);
+    return pkA->m_kVertex == pkB->m_kVertex && pkA->m_kColor == pkB->m_kColor && pkA->m_kTexture == pkB->m_kTexture;
 }
 
 // A record taken before start-up or after shut-down still needs a pool to come from.
@@ -35,12 +31,9 @@ NiScreenGeometryData::RecordPool& SharedPool() {
 // --- Records and their pool --------------------------------------------------------------
 
 void NiScreenGeometryData::PolygonRecord::FreeArrays() {
-    delete[] m_pkVertex;
-    delete[] m_pkTexture;
-    delete[] m_pkColor;
-    m_pkVertex = nullptr;
-    m_pkTexture = nullptr;
-    m_pkColor = nullptr;
+    m_kVertex.RemoveAll();
+    m_kTexture.RemoveAll();
+    m_kColor.RemoveAll();
     m_usVertices = 0;
     m_usTextureSets = 0;
 }
@@ -167,39 +160,26 @@ bool NiScreenGeometryData::ReadPolygons(NiObjectStream& kStream) {
         const std::uint32_t uiVertices = usVertices;
 
         bool bPresent = false;
-        std::unique_ptr<NiVec2[]> pkVertex;
+        NiTStreamArray<NiVec2> kVertex;
         if (!kStream.ReadBool(bPresent)) return false;
-        if (bPresent) {
-            if (!kStream.CheckCount(uiVertices, sizeof(NiVec2))) return false;
-            pkVertex = std::make_unique<NiVec2[]>(uiVertices);
-            if (!kStream.ReadArray(&pkVertex[0].x, 2 * uiVertices)) return false;
-        }
+        if (bPresent && !kVertex.LoadValues(kStream, uiVertices)) return false;
 
-        std::unique_ptr<NiRgba[]> pkColor;
+        NiTStreamArray<NiRgba> kColor;
         if (!kStream.ReadBool(bPresent)) return false;
-        if (bPresent) {
-            if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
-            pkColor = std::make_unique<NiRgba[]>(uiVertices);
-            if (!kStream.ReadArray(&pkColor[0].r, 4 * uiVertices)) return false;
-        }
+        if (bPresent && !kColor.LoadValues(kStream, uiVertices)) return false;
 
         std::uint16_t usSets = 0;
-        std::unique_ptr<NiVec2[]> pkTexture;
+        NiTStreamArray<NiVec2> kTexture;
         if (!kStream.ReadValue(usSets)) return false;
-        if (usSets) {
-            // At most 65535 squared: the product fits, and the check bounds it by the file.
-            const std::uint32_t uiPairs = uiVertices * usSets;
-            if (!kStream.CheckCount(uiPairs, sizeof(NiVec2))) return false;
-            pkTexture = std::make_unique<NiVec2[]>(uiPairs);
-            if (!kStream.ReadArray(&pkTexture[0].x, 2 * uiPairs)) return false;
-        }
+        // At most 65535 squared: the product fits, and the load bounds it by the file.
+        if (!kTexture.LoadValues(kStream, uiVertices * usSets)) return false;
 
         PolygonRecord* pkRecord = SharedPool().Take();
         pkRecord->m_usVertices = usVertices;
         pkRecord->m_usTextureSets = usSets;
-        pkRecord->m_pkVertex = pkVertex.release();
-        pkRecord->m_pkColor = pkColor.release();
-        pkRecord->m_pkTexture = pkTexture.release();
+        pkRecord->m_kVertex = std::move(kVertex);
+        pkRecord->m_kColor = std::move(kColor);
+        pkRecord->m_kTexture = std::move(kTexture);
         m_kPolygons.SetAt(i, pkRecord);
     }
     return true;
@@ -217,19 +197,14 @@ void NiScreenGeometryData::WriteToStream(NiObjectStream& kStream) {
         if (usVertices == 0) continue;
         const std::uint32_t uiVertices = usVertices;
 
-        kStream.WriteBool(pkRecord->m_pkVertex != nullptr);
-        if (pkRecord->m_pkVertex) kStream.WriteArray(&pkRecord->m_pkVertex[0].x, 2 * uiVertices);
-        kStream.WriteBool(pkRecord->m_pkColor != nullptr);
-        if (pkRecord->m_pkColor) kStream.WriteArray(&pkRecord->m_pkColor[0].r, 4 * uiVertices);
+        kStream.WriteBool(!pkRecord->m_kVertex.IsEmpty());
+        if (!pkRecord->m_kVertex.IsEmpty()) pkRecord->m_kVertex.SaveValues(kStream, uiVertices);
+        kStream.WriteBool(!pkRecord->m_kColor.IsEmpty());
+        if (!pkRecord->m_kColor.IsEmpty()) pkRecord->m_kColor.SaveValues(kStream, uiVertices);
 
         kStream.WriteValue(pkRecord->m_usTextureSets);
-        const std::uint32_t uiPairs = uiVertices * pkRecord->m_usTextureSets;
         // The reader takes coordinates whenever a set is named, so missing ones are zeros.
-        if (pkRecord->m_pkTexture) {
-            kStream.WriteArray(&pkRecord->m_pkTexture[0].x, 2 * uiPairs);
-        } else {
-            for (std::uint32_t k = 0; k < 2 * uiPairs; ++k) kStream.WriteValue(0.0f);
-        }
+        pkRecord->m_kTexture.SaveValues(kStream, uiVertices * pkRecord->m_usTextureSets);
     }
 }
 

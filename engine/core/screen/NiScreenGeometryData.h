@@ -4,6 +4,7 @@
 // texture coordinates. Records come from one process-wide pool that the core library
 // makes at start-up and frees at shut-down.
 
+#include "engine/core/containers/NiTStreamArray.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/math/NiRgba.h"
 #include "engine/core/math/NiVec2.h"
@@ -24,7 +25,7 @@ public:
     static constexpr std::uint32_t BOOL_PRESENCE_VERSION = 0x04010000;  // 4.1.0.0
 
     // One screen polygon. Texture coordinates hold, for each vertex, its pairs for every
-    // set. The arrays are the record's own (new[]); any may be null.
+    // set. Any of the arrays may be empty.
     class PolygonRecord {
     public:
         PolygonRecord() = default;
@@ -37,9 +38,9 @@ public:
 
         std::uint16_t m_usVertices = 0;
         std::uint16_t m_usTextureSets = 0;
-        NiVec2* m_pkVertex = nullptr;
-        NiVec2* m_pkTexture = nullptr;
-        NiRgba* m_pkColor = nullptr;
+        NiTStreamArray<NiVec2> m_kVertex;
+        NiTStreamArray<NiVec2> m_kTexture;
+        NiTStreamArray<NiRgba> m_kColor;
     };
 
     // Hands out records made in blocks: each block is as large as the block size, which

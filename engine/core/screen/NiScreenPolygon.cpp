@@ -3,9 +3,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/stream/NiObjectStream.h"
-#include "engine/core/utility/NiArrayUtility.h"
 
-#include <memory>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiScreenPolygon, NiObject);
 NI_IMPLEMENT_CREATE_OBJECT(NiScreenPolygon);
@@ -29,37 +28,30 @@ NiScreenPolygon::NiScreenPolygon() : m_spPropertyState(new NiActiveProperties())
 
 NiScreenPolygon::NiScreenPolygon(std::uint16_t usVertices, const NiVec3* pkVertex, const NiVec2* pkTexture,
                                  const NiRgba* pkColor)
-    : m_spPropertyState(new NiActiveProperties()),
-      m_usVertices(usVertices),
-      m_pkVertex(pkVertex ? NiCopyArray(pkVertex, usVertices) : (usVertices ? new NiVec3[usVertices] : nullptr)),
-      m_pkTexture(NiCopyArray(pkTexture, usVertices)),
-      m_pkColor(NiCopyArray(pkColor, usVertices)) {}
-
-NiScreenPolygon::~NiScreenPolygon() {
-    FreeArrays();
-}
-
-void NiScreenPolygon::FreeArrays() {
-    delete[] m_pkVertex;
-    delete[] m_pkTexture;
-    delete[] m_pkColor;
-    m_pkVertex = nullptr;
-    m_pkTexture = nullptr;
-    m_pkColor = nullptr;
-    m_usVertices = 0;
+    : m_spPropertyState(new NiActiveProperties()), m_kTexture(pkTexture, usVertices), m_kColor(pkColor, usVertices) {
+    if (pkVertex) {
+        m_kVertex.Assign(pkVertex, usVertices);
+    } else {
+        m_kVertex.Allocate(usVertices);
+    }
 }
 
 // --- NiObject ----------------------------------------------------------------------------
 
 NiObject* NiScreenPolygon::MakeClone(NiCloneContext& kContext) {
-    auto* pkClone = new NiScreenPolygon(m_usVertices, m_pkVertex, m_pkTexture, m_pkColor);
+    auto* pkClone = new NiScreenPolygon();
+    pkClone->m_kVertex = m_kVertex;
+    pkClone->m_kTexture = m_kTexture;
+    pkClone->m_kColor = m_kColor;
     pkClone->m_spPropertyState = new NiActiveProperties(*m_spPropertyState);
     FillClone(pkClone, kContext);
     return pkClone;
 }
 
 void NiScreenPolygon::ReadFromStream(NiObjectStream& kStream) {
-    FreeArrays();
+    m_kVertex.RemoveAll();
+    m_kTexture.RemoveAll();
+    m_kColor.RemoveAll();
     NiObject::ReadFromStream(kStream);
     ReadArrays(kStream);
     // After damage this reads nothing and queues no links.
@@ -71,32 +63,17 @@ bool NiScreenPolygon::ReadArrays(NiObjectStream& kStream) {
     if (!kStream.ReadValue(usVertices)) return false;
     const std::uint32_t uiVertices = usVertices;
 
-    std::unique_ptr<NiVec3[]> pkVertex;
-    if (uiVertices) {
-        if (!kStream.CheckCount(uiVertices, sizeof(NiVec3))) return false;
-        pkVertex = std::make_unique<NiVec3[]>(uiVertices);
-        if (!kStream.ReadArray(&pkVertex[0].x, 3 * uiVertices)) return false;
-    }
-
-    std::unique_ptr<NiVec2[]> pkTexture;
-    if (ReadPresence(kStream) && uiVertices) {
-        if (!kStream.CheckCount(uiVertices, sizeof(NiVec2))) return false;
-        pkTexture = std::make_unique<NiVec2[]>(uiVertices);
-        if (!kStream.ReadArray(&pkTexture[0].x, 2 * uiVertices)) return false;
-    }
-
-    std::unique_ptr<NiRgba[]> pkColor;
-    if (ReadPresence(kStream) && uiVertices) {
-        if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
-        pkColor = std::make_unique<NiRgba[]>(uiVertices);
-        if (!kStream.ReadArray(&pkColor[0].r, 4 * uiVertices)) return false;
-    }
+    NiTStreamArray<NiVec3> kVertex;
+    if (!kVertex.LoadValues(kStream, uiVertices)) return false;
+    NiTStreamArray<NiVec2> kTexture;
+    if (ReadPresence(kStream) && !kTexture.LoadValues(kStream, uiVertices)) return false;
+    NiTStreamArray<NiRgba> kColor;
+    if (ReadPresence(kStream) && !kColor.LoadValues(kStream, uiVertices)) return false;
     if (kStream.IsDamaged()) return false;
 
-    m_usVertices = usVertices;
-    m_pkVertex = pkVertex.release();
-    m_pkTexture = pkTexture.release();
-    m_pkColor = pkColor.release();
+    m_kVertex = std::move(kVertex);
+    m_kTexture = std::move(kTexture);
+    m_kColor = std::move(kColor);
     return true;
 }
 
@@ -121,18 +98,13 @@ bool NiScreenPolygon::RegisterForSave(NiObjectStream& kStream) {
 
 void NiScreenPolygon::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
-    const std::uint32_t uiVertices = m_usVertices;
-    kStream.WriteValue(m_usVertices);
-    if (m_pkVertex) {
-        kStream.WriteArray(&m_pkVertex[0].x, 3 * uiVertices);
-    } else {
-        // The vertices carry no presence flag: a polygon without them is read as zeros.
-        for (std::uint32_t i = 0; i < 3 * uiVertices; ++i) kStream.WriteValue(0.0f);
-    }
-    kStream.WriteBool(m_pkTexture != nullptr);
-    if (m_pkTexture) kStream.WriteArray(&m_pkTexture[0].x, 2 * uiVertices);
-    kStream.WriteBool(m_pkColor != nullptr);
-    if (m_pkColor) kStream.WriteArray(&m_pkColor[0].r, 4 * uiVertices);
+    const std::uint16_t usVertices = GetVertexCount();
+    kStream.WriteValue(usVertices);
+    m_kVertex.SaveValues(kStream);
+    kStream.WriteBool(!m_kTexture.IsEmpty());
+    if (!m_kTexture.IsEmpty()) m_kTexture.SaveValues(kStream, usVertices);
+    kStream.WriteBool(!m_kColor.IsEmpty());
+    if (!m_kColor.IsEmpty()) m_kColor.SaveValues(kStream, usVertices);
 
     kStream.WriteValue(static_cast<std::uint32_t>(NiProperty::MAX_TYPES));
     for (std::uint32_t uiType = 0; uiType < NiProperty::MAX_TYPES; ++uiType) {
@@ -143,11 +115,8 @@ void NiScreenPolygon::WriteToStream(NiObjectStream& kStream) {
 bool NiScreenPolygon::EqualsObject(const NiObject* pkOther) const {
     if (!NiObject::EqualsObject(pkOther)) return false;
     const auto* pkPolygon = static_cast<const NiScreenPolygon*>(pkOther);
-    const std::uint32_t uiVertices = m_usVertices;
-    if (m_usVertices != pkPolygon->m_usVertices) return false;
-    if (!NiSameArray(m_pkVertex, pkPolygon->m_pkVertex, uiVertices) ||
-        !NiSameArray(m_pkTexture, pkPolygon->m_pkTexture, uiVertices) ||
-        !NiSameArray(m_pkColor, pkPolygon->m_pkColor, uiVertices)) {
+    if (!(m_kVertex == pkPolygon->m_kVertex) || !(m_kTexture == pkPolygon->m_kTexture) ||
+        !(m_kColor == pkPolygon->m_kColor)) {
         return false;
     }
     for (std::uint32_t uiType = 0; uiType < NiProperty::MAX_TYPES; ++uiType) {
@@ -162,8 +131,8 @@ bool NiScreenPolygon::EqualsObject(const NiObject* pkOther) const {
 void NiScreenPolygon::DescribeFields(NiDescription& kLines) const {
     NiObject::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
-    kLines.Add(NiDescribeUShort("m_usVertices", m_usVertices));
-    kLines.Add(NiDescribePointer("m_pkVertex", m_pkVertex));
-    kLines.Add(NiDescribePointer("m_pkTexture", m_pkTexture));
-    kLines.Add(NiDescribePointer("m_pkColor", m_pkColor));
+    kLines.Add(NiDescribeUShort("m_usVertices", GetVertexCount()));
+    kLines.Add(NiDescribePointer("m_pkVertex", m_kVertex.GetData()));
+    kLines.Add(NiDescribePointer("m_pkTexture", m_kTexture.GetData()));
+    kLines.Add(NiDescribePointer("m_pkColor", m_kColor.GetData()));
 }

@@ -2,6 +2,7 @@
 // One screen polygon of older files: its vertices with optional texture coordinates and
 // colours, and the twelve properties it is drawn with.
 
+#include "engine/core/containers/NiTStreamArray.h"
 #include "engine/core/math/NiRgba.h"
 #include "engine/core/math/NiVec2.h"
 #include "engine/core/math/NiVec3.h"
@@ -26,14 +27,13 @@ public:
     // give a polygon at the origin) and starts from the default properties.
     NiScreenPolygon(std::uint16_t usVertices, const NiVec3* pkVertex, const NiVec2* pkTexture,
                     const NiRgba* pkColor);
-    ~NiScreenPolygon() override;
 
     // Never null.
     NiActiveProperties* GetPropertyState() const { return m_spPropertyState; }
-    std::uint16_t GetVertexCount() const { return m_usVertices; }
-    const NiVec3* GetVertices() const { return m_pkVertex; }
-    const NiVec2* GetTextures() const { return m_pkTexture; }
-    const NiRgba* GetColors() const { return m_pkColor; }
+    std::uint16_t GetVertexCount() const { return static_cast<std::uint16_t>(m_kVertex.GetCount()); }
+    const NiVec3* GetVertices() const { return m_kVertex.GetData(); }
+    const NiVec2* GetTextures() const { return m_kTexture.GetData(); }
+    const NiRgba* GetColors() const { return m_kColor.GetData(); }
 
     // --- NiObject -----------------------------------------------------------------------
 
@@ -48,12 +48,11 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
-    void FreeArrays();
     bool ReadArrays(NiObjectStream& kStream);
 
     NiPointer<NiActiveProperties> m_spPropertyState;
-    std::uint16_t m_usVertices = 0;
-    NiVec3* m_pkVertex = nullptr;
-    NiVec2* m_pkTexture = nullptr;
-    NiRgba* m_pkColor = nullptr;
+    // The vertices set the count: the other two are empty or as long.
+    NiTStreamArray<NiVec3> m_kVertex;
+    NiTStreamArray<NiVec2> m_kTexture;
+    NiTStreamArray<NiRgba> m_kColor;
 };

@@ -87,19 +87,19 @@ void ExpectRecordHolds(const PolygonRecord* pkRecord, const Polygon& kPolygon) {
     ASSERT_NE(pkRecord, nullptr);
     EXPECT_EQ(pkRecord->m_usVertices, kPolygon.usVertices);
     EXPECT_EQ(pkRecord->m_usTextureSets, kPolygon.usSets);
-    EXPECT_EQ(pkRecord->m_pkVertex != nullptr, kPolygon.bVertices);
-    EXPECT_EQ(pkRecord->m_pkColor != nullptr, kPolygon.bColors);
-    EXPECT_EQ(pkRecord->m_pkTexture != nullptr, kPolygon.usSets != 0);
+    EXPECT_EQ(pkRecord->m_kVertex.GetData() != nullptr, kPolygon.bVertices);
+    EXPECT_EQ(pkRecord->m_kColor.GetData() != nullptr, kPolygon.bColors);
+    EXPECT_EQ(pkRecord->m_kTexture.GetData() != nullptr, kPolygon.usSets != 0);
     for (std::uint32_t i = 0; i < kPolygon.usVertices; ++i) {
-        if (pkRecord->m_pkVertex) {
-            EXPECT_EQ(pkRecord->m_pkVertex[i], kPolygon.Vertex(i)) << i;
+        if (pkRecord->m_kVertex.GetData()) {
+            EXPECT_EQ(pkRecord->m_kVertex[i], kPolygon.Vertex(i)) << i;
         }
-        if (pkRecord->m_pkColor) {
-            EXPECT_EQ(pkRecord->m_pkColor[i], kPolygon.Color(i)) << i;
+        if (pkRecord->m_kColor.GetData()) {
+            EXPECT_EQ(pkRecord->m_kColor[i], kPolygon.Color(i)) << i;
         }
     }
-    for (std::uint32_t i = 0; pkRecord->m_pkTexture && i < std::uint32_t(kPolygon.usVertices) * kPolygon.usSets; ++i) {
-        EXPECT_EQ(pkRecord->m_pkTexture[i], kPolygon.Texture(i)) << i;
+    for (std::uint32_t i = 0; pkRecord->m_kTexture.GetData() && i < std::uint32_t(kPolygon.usVertices) * kPolygon.usSets; ++i) {
+        EXPECT_EQ(pkRecord->m_kTexture[i], kPolygon.Texture(i)) << i;
     }
 }
 
@@ -291,7 +291,7 @@ TEST(NiScreenGeometryRecordPoolTest, BlocksStartAtTheBlockSizeAndDouble) {
     EXPECT_EQ(kPool.GetTakenCount(), 9u);
     for (PolygonRecord* pkRecord : kTaken) {
         EXPECT_EQ(pkRecord->m_usVertices, 0);
-        EXPECT_EQ(pkRecord->m_pkVertex, nullptr);
+        EXPECT_EQ(pkRecord->m_kVertex.GetData(), nullptr);
     }
 }
 
@@ -305,15 +305,15 @@ TEST(NiScreenGeometryRecordPoolTest, TakesTheFirstFreeRecordAndMovesTheLastIntoI
     // A returned record loses its arrays and counts.
     pkFirst->m_usVertices = 2;
     pkFirst->m_usTextureSets = 1;
-    pkFirst->m_pkVertex = new NiVec2[2];
-    pkFirst->m_pkTexture = new NiVec2[2];
-    pkFirst->m_pkColor = new NiRgba[2];
+    pkFirst->m_kVertex.Allocate(2);
+    pkFirst->m_kTexture.Allocate(2);
+    pkFirst->m_kColor.Allocate(2);
     kPool.Return(pkFirst);
     EXPECT_EQ(pkFirst->m_usVertices, 0);
     EXPECT_EQ(pkFirst->m_usTextureSets, 0);
-    EXPECT_EQ(pkFirst->m_pkVertex, nullptr);
-    EXPECT_EQ(pkFirst->m_pkTexture, nullptr);
-    EXPECT_EQ(pkFirst->m_pkColor, nullptr);
+    EXPECT_EQ(pkFirst->m_kVertex.GetData(), nullptr);
+    EXPECT_EQ(pkFirst->m_kTexture.GetData(), nullptr);
+    EXPECT_EQ(pkFirst->m_kColor.GetData(), nullptr);
     EXPECT_EQ(kPool.GetTakenCount(), 2u);
 }
 
