@@ -9,10 +9,8 @@ class BrClock final : public BrEventSource, public BrEventSourceBase {
 public:
     BrClock() = default;
 
-    // Listeners may unsubscribe themselves or any other listener during the pass, and one
-    // subscribed during the pass is called in it (unless the last listener subscribed it).
+    // Stores the frame time, then notifies the listeners.
     void Advance(float fRawDelta);
-    void RemoveListener(BrListener* pkListener);
 
     float GetDelta() const { return (m_bPaused || m_bSuspended) ? 0.0f : m_fScaledDelta; }
     float GetRawDelta() const { return m_fRawDelta; }
@@ -29,7 +27,6 @@ public:
 private:
     float m_fRawDelta = 0.0f;
     float m_fScaledDelta = 0.0f;
-    BrList<BrListener>::Node* m_pkCursor = nullptr;
     float m_fTimeScale = 1.0f;
     bool m_bPaused = false;
     bool m_bSuspended = false;

@@ -14,11 +14,28 @@ BrEventSource::~BrEventSource() {
     }
 }
 
-void BrEventSource::Notify() {
-    for (auto* pkNode = m_kListeners.GetFirst(); pkNode != nullptr;) {
-        pkNode->m_pkValue->OnEvent(this);
-        pkNode = pkNode->m_pkNext;
+void BrEventSource::RemoveListener(BrListener* pkListener) {
+    BrList<BrListener>::Node* pkNode = m_kListeners.Find(pkListener);
+    if (pkNode == nullptr) {
+        return;
     }
+    for (Pass* pkPass = m_pkInnermostPass; pkPass != nullptr; pkPass = pkPass->m_pkOuter) {
+        if (pkPass->m_pkNext == pkNode) {
+            pkPass->m_pkNext = pkNode->m_pkNext;
+        }
+    }
+    m_kListeners.Remove(pkNode);
+}
+
+void BrEventSource::Notify() {
+    Pass kPass{m_kListeners.GetFirst(), m_pkInnermostPass};
+    m_pkInnermostPass = &kPass;
+    while (kPass.m_pkNext != nullptr) {
+        BrList<BrListener>::Node* pkNode = kPass.m_pkNext;
+        kPass.m_pkNext = pkNode->m_pkNext;
+        pkNode->m_pkValue->OnEvent(this);
+    }
+    m_pkInnermostPass = kPass.m_pkOuter;
 }
 
 BrList<BrEventSource>* BrEventSource::GetRegistry() {

@@ -2,6 +2,11 @@
 // An event source: calls OnEvent (this source) on each subscribed listener, in subscription
 // order. A listener subscribed twice is called twice. Every live source is kept in a
 // process-wide registry.
+//
+// A listener may unsubscribe itself or any other listener while the source notifies: the
+// pass keeps the node it calls next, and a removal moves that node on before it is freed.
+// A listener subscribed during a pass is called in it, unless the last listener of the pass
+// subscribed it (the pass had already run out of nodes).
 
 #include "core/containers/BrList.h"
 #include "core/events/BrListener.h"
@@ -18,10 +23,9 @@ public:
     virtual bool HasListeners() const { return !m_kListeners.IsEmpty(); }
 
     void AddListener(BrListener* pkListener) { m_kListeners.PushBack(pkListener); }
-    // Removes the first subscription of the listener; nothing when it has none.
-    void RemoveListener(BrListener* pkListener) { m_kListeners.RemoveValue(pkListener); }
-    // A listener may unsubscribe others during its call, but not itself: the next listener
-    // is read after the call returns.
+    // Removes the first subscription of the listener; nothing when it has none. Safe during
+    // a pass, also from inside the listener's own call.
+    void RemoveListener(BrListener* pkListener);
     void Notify();
 
     std::uint32_t GetListenerCount() const { return m_kListeners.GetCount(); }
@@ -31,6 +35,15 @@ public:
 
 protected:
     BrList<BrListener> m_kListeners;
+
+private:
+    // One running pass. A listener may raise its source again, so passes nest; each keeps
+    // its own next node, and the innermost one heads the chain.
+    struct Pass {
+        BrList<BrListener>::Node* m_pkNext;
+        Pass* m_pkOuter;
+    };
+    Pass* m_pkInnermostPass = nullptr;
 };
 
 // The empty polymorphic second base every concrete source carries.

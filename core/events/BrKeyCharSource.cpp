@@ -6,11 +6,7 @@ BrKeyCharSource* g_pkKeyCharSource = nullptr;
 
 void BrKeyCharSource::Raise(char16_t cCharacter) {
     m_cCharacter = cCharacter;
-    for (auto* pkNode = m_kListeners.GetFirst(); pkNode != nullptr;) {
-        auto* pkNext = pkNode->m_pkNext;
-        pkNode->m_pkValue->OnEvent(this);
-        pkNode = pkNext;
-    }
+    Notify();
 }
 
 BrKeyCharSource* CreateKeyCharSource() {

@@ -7,7 +7,7 @@
 
 class BrKeyCharSource final : public BrEventSource, public BrEventSourceBase {
 public:
-    // A listener may unsubscribe itself during its call (its successor was taken before).
+    // Stores the character, then notifies the listeners.
     void Raise(char16_t cCharacter);
     char16_t GetCharacter() const { return m_cCharacter; }
 

@@ -168,6 +168,79 @@ TEST_F(EventSourcesTest, NotifyLetsAListenerRemoveOthersAndKeyCharactersLetItRem
     EXPECT_EQ(g_pkKeyCharSource, nullptr);
 }
 
+// Every way a source is raised, so each removal case runs on all of them.
+struct RaiseCase {
+    const char* pcName;
+    BrEventSource* (*pfnSource)();
+    void (*pfnRaise)(BrEventSource&);
+};
+
+const RaiseCase kRaiseCases[] = {
+    {"Notify", [] { return static_cast<BrEventSource*>(g_pkWorldDrawnSource); },
+     [](BrEventSource& kSource) { kSource.Notify(); }},
+    {"ClockAdvance", [] { return static_cast<BrEventSource*>(g_pkClock); },
+     [](BrEventSource&) { g_pkClock->Advance(0.1f); }},
+    {"KeyCharRaise", [] { return static_cast<BrEventSource*>(CreateKeyCharSource()); },
+     [](BrEventSource&) { g_pkKeyCharSource->Raise(u'k'); }},
+};
+
+TEST_F(EventSourcesTest, EverySourceSurvivesAListenerRemovingItselfOrTheNextDuringItsCall) {
+    for (const RaiseCase& kCase : kRaiseCases) {
+        SCOPED_TRACE(kCase.pcName);
+        BrEventSource& kSource = *kCase.pfnSource();
+        for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
+            kSource.AddListener(pk);
+        }
+        // b leaves during its own call: the pass goes on with c.
+        m_kLog.clear();
+        m_kB.m_kAction = [&] { kSource.RemoveListener(&m_kB); };
+        kCase.pfnRaise(kSource);
+        EXPECT_EQ(m_kLog, "abc");
+        EXPECT_FALSE(kSource.HasListener(&m_kB));
+
+        // a removes c, the listener it would hand over to: c is not called, its node is gone.
+        m_kLog.clear();
+        kSource.AddListener(&m_kD);  // a c d
+        m_kA.m_kAction = [&] { kSource.RemoveListener(&m_kC); };
+        kCase.pfnRaise(kSource);
+        EXPECT_EQ(m_kLog, "ad");
+
+        // The last listener leaves during its call, and a removes everyone including itself.
+        m_kLog.clear();
+        m_kD.m_kAction = [&] { kSource.RemoveListener(&m_kD); };
+        kCase.pfnRaise(kSource);
+        EXPECT_EQ(m_kLog, "ad");
+        m_kLog.clear();
+        kSource.AddListener(&m_kB);
+        kSource.AddListener(&m_kC);  // a b c
+        m_kA.m_kAction = [&] {
+            for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
+                kSource.RemoveListener(pk);
+            }
+        };
+        kCase.pfnRaise(kSource);
+        EXPECT_EQ(m_kLog, "a");
+        EXPECT_FALSE(kSource.HasListeners());
+    }
+    DestroyKeyCharSource();
+}
+
+TEST_F(EventSourcesTest, ARaiseFromInsideAListenerKeepsBothPassesSafe) {
+    BrEventSource& kOverlay = *g_pkOverlaySource;
+    for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
+        kOverlay.AddListener(pk);
+    }
+    // a raises the source again, and b leaves during that inner pass: b is the node the
+    // outer pass calls next, so the outer pass must go on with c instead.
+    m_kA.m_kAction = [&] { kOverlay.Notify(); };
+    m_kB.m_kAction = [&] { kOverlay.RemoveListener(&m_kB); };
+    kOverlay.Notify();
+    EXPECT_EQ(m_kLog, "aabcc");
+    kOverlay.RemoveListener(&m_kA);
+    kOverlay.RemoveListener(&m_kC);
+    EXPECT_FALSE(kOverlay.HasListeners());
+}
+
 TEST_F(EventSourcesTest, MemoryManagerListensToTheOverlayAndTheClock) {
     BrMemoryManager::Get()->StartListening();
     EXPECT_TRUE(g_pkOverlaySource->HasListener(BrMemoryManager::Get()));
