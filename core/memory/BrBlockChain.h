@@ -152,11 +152,21 @@ Block* BrFindLiveBlock(const void* pvMemory, const BrBlockSpan& kSpan, std::size
     return BrIsChainedBlock(pkBlock, pcPayload, kSpan, uiHeaderSize) ? pkBlock : nullptr;
 }
 
+// What a chain walk counts: the free and the allocated blocks and their payload bytes.
+struct BrBlockTally {
+    std::uint32_t m_uiFreeBlocks = 0;
+    std::uint32_t m_uiUsedBlocks = 0;
+    std::uint64_t m_uiFreeBytes = 0;
+    std::uint64_t m_uiUsedBytes = 0;
+};
+
 // Walks the chain in memory order, checking that the links agree both ways, that the blocks
 // tile the span exactly and that no two free blocks sit side by side (they would have been
-// merged); fnVisit sees each block and may fail the walk by answering false.
+// merged), and counts the blocks into kTally; fnVisit sees each block and may fail the walk
+// by answering false.
 template <class Block, class Visit>
-bool BrCheckBlockChain(const BrBlockSpan& kSpan, std::size_t uiHeaderSize, Visit&& fnVisit) {
+bool BrCheckBlockChain(const BrBlockSpan& kSpan, std::size_t uiHeaderSize, BrBlockTally& kTally, Visit&& fnVisit) {
+    kTally = {};
     if (kSpan.m_pcStart == nullptr) {
         return true;
     }
@@ -177,9 +187,44 @@ bool BrCheckBlockChain(const BrBlockSpan& kSpan, std::size_t uiHeaderSize, Visit
         if (!fnVisit(*pkBlock)) {
             return false;
         }
+        if (pkBlock->m_bInUse) {
+            ++kTally.m_uiUsedBlocks;
+            kTally.m_uiUsedBytes += pkBlock->m_uiSize;
+        } else {
+            ++kTally.m_uiFreeBlocks;
+            kTally.m_uiFreeBytes += pkBlock->m_uiSize;
+        }
         pkPrevious = pkBlock;
     }
     return true;
+}
+
+// Walks a free list from its head, checking that every listed block is free, that the links
+// agree both ways and, when bSorted, that no block is smaller than the one before it; fnVisit
+// sees each block and may fail the walk. True when all holds and the list holds exactly the
+// uiFreeBlocks free blocks of the chain (so a cycle or a lost block fails too).
+template <class Block, class Visit>
+bool BrCheckFreeList(const Block* pkHead, bool bSorted, std::uint32_t uiFreeBlocks, Visit&& fnVisit) {
+    std::uint32_t uiListed = 0;
+    const Block* pkPrevious = nullptr;
+    for (const Block* pkBlock = pkHead; pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
+        if (++uiListed > uiFreeBlocks || pkBlock->m_bInUse || pkBlock->m_pkPreviousInList != pkPrevious ||
+            (bSorted && pkPrevious != nullptr && pkBlock->m_uiSize < pkPrevious->m_uiSize) || !fnVisit(*pkBlock)) {
+            return false;
+        }
+        pkPrevious = pkBlock;
+    }
+    return uiListed == uiFreeBlocks;
+}
+
+// The number of blocks of a list, or uiLimit + 1 when it holds more than uiLimit (a cycle).
+template <class Block>
+std::uint32_t BrCountListed(const Block* pkHead, std::uint32_t uiLimit) {
+    std::uint32_t uiCount = 0;
+    for (const Block* pkBlock = pkHead; pkBlock != nullptr && uiCount <= uiLimit; pkBlock = pkBlock->m_pkNextInList) {
+        ++uiCount;
+    }
+    return uiCount;
 }
 
 // The free and allocated lists run through m_pkPreviousInList and m_pkNextInList, headed by

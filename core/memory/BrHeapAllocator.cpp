@@ -213,27 +213,10 @@ std::uint32_t BrHeapAllocator::GetSharedCopyCount() const {
 }
 
 bool BrHeapAllocator::CheckConsistency() const {
-    std::uint32_t uiFreeBlocks = 0;
-    std::uint64_t uiFreeBytes = 0;
-    const bool bChained = BrCheckBlockChain<Block>(m_kSpan, kHeaderSize, [&](const Block& kBlock) {
-        if (kBlock.m_bInUse) {
-            return kBlock.m_uiTag == kAllocatedTag;
-        }
-        ++uiFreeBlocks;
-        uiFreeBytes += kBlock.m_uiSize;
-        return true;
+    BrBlockTally kTally;
+    const bool bChained = BrCheckBlockChain<Block>(m_kSpan, kHeaderSize, kTally, [](const Block& kBlock) {
+        return !kBlock.m_bInUse || kBlock.m_uiTag == kAllocatedTag;
     });
-    if (!bChained) {
-        return false;
-    }
-    std::uint32_t uiListed = 0;
-    std::uint32_t uiLastSize = 0;
-    for (const Block* pkBlock = m_pkFreeHead; pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
-        if (pkBlock->m_bInUse || pkBlock->m_uiSize < uiLastSize) {
-            return false;
-        }
-        uiLastSize = pkBlock->m_uiSize;
-        ++uiListed;
-    }
-    return uiListed == uiFreeBlocks && uiFreeBytes == GetFreeBytes();
+    return bChained && BrCheckFreeList(m_pkFreeHead, true, kTally.m_uiFreeBlocks, [](const Block&) { return true; }) &&
+           kTally.m_uiFreeBytes == GetFreeBytes();
 }

@@ -12,6 +12,23 @@ namespace {
 
 constexpr std::uint32_t kSplitThreshold = BrPoolAllocator::kHeaderSize + 4;
 
+// The index classes a bin spans. Free blocks are never smaller than one granule, so class 0
+// (below one granule, bins 0 to 3) stays empty.
+std::uint32_t FirstClassOfBin(std::uint32_t uiBin) {
+    return BrPoolAllocator::ClassOfSize(std::uint32_t(1) << uiBin);
+}
+
+std::uint32_t LastClassOfBin(std::uint32_t uiBin) {
+    return uiBin + 1 == BrPoolAllocator::kBinCount ? BrPoolAllocator::kClassCount - 1
+                                                   : BrPoolAllocator::ClassOfSize((std::uint32_t(2) << uiBin) - 1);
+}
+
+std::uint32_t BinOfClass(std::uint32_t uiClass) {
+    constexpr std::uint32_t kFirstBinClass = BrPoolAllocator::kExactSizeLimit / BrPoolAllocator::kGranule;
+    return uiClass < kFirstBinClass ? BrPoolAllocator::BinOfSize(uiClass * BrPoolAllocator::kGranule)
+                                    : 12 + uiClass - kFirstBinClass;
+}
+
 void ReportRefusedPointer(const char* pcName, const char* pcOperation, const void* pvMemory) {
     char acMessage[192];
     std::snprintf(acMessage, sizeof(acMessage), "%s: %s of %p refused, not a live block of this pool\n",
@@ -81,9 +98,9 @@ std::uint32_t BrPoolAllocator::FindClassFrom(std::uint32_t uiClass) const {
     return uiWord * 64 + static_cast<std::uint32_t>(std::countr_zero(uiBits));
 }
 
-std::uint32_t BrPoolAllocator::FindClassBelow(std::uint32_t uiClass) const {
+std::uint32_t BrPoolAllocator::FindClassAtOrBelow(std::uint32_t uiClass) const {
     std::uint32_t uiWord = uiClass / 64;
-    std::uint64_t uiBits = m_auiClassMask[uiWord] & ((std::uint64_t(1) << (uiClass % 64)) - 1);
+    std::uint64_t uiBits = m_auiClassMask[uiWord] & (~std::uint64_t(0) >> (63 - uiClass % 64));
     while (uiBits == 0) {
         if (uiWord == 0) {
             return kClassCount;
@@ -91,6 +108,16 @@ std::uint32_t BrPoolAllocator::FindClassBelow(std::uint32_t uiClass) const {
         uiBits = m_auiClassMask[--uiWord];
     }
     return uiWord * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(uiBits));
+}
+
+const BrPoolAllocator::Block* BrPoolAllocator::GetBinFirst(std::uint32_t uiBin) const {
+    const std::uint32_t uiClass = FindClassFrom(FirstClassOfBin(uiBin));
+    return uiClass <= LastClassOfBin(uiBin) ? m_apkClassFirst[uiClass] : nullptr;
+}
+
+const BrPoolAllocator::Block* BrPoolAllocator::GetBinLast(std::uint32_t uiBin) const {
+    const std::uint32_t uiClass = FindClassAtOrBelow(LastClassOfBin(uiBin));
+    return uiClass < kClassCount && uiClass >= FirstClassOfBin(uiBin) ? m_apkClassLast[uiClass] : nullptr;
 }
 
 void BrPoolAllocator::InsertFree(Block* pkBlock) {
@@ -114,7 +141,8 @@ void BrPoolAllocator::InsertFree(Block* pkBlock) {
     } else if (const std::uint32_t uiAbove = FindClassFrom(uiClass + 1); uiAbove < kClassCount) {
         pkWalk = m_apkClassFirst[uiAbove];
         pkPrevious = pkWalk->m_pkPreviousInList;
-    } else if (const std::uint32_t uiBelow = FindClassBelow(uiClass); uiBelow < kClassCount) {
+    } else if (const std::uint32_t uiBelow = uiClass > 0 ? FindClassAtOrBelow(uiClass - 1) : kClassCount;
+               uiBelow < kClassCount) {
         pkPrevious = m_apkClassLast[uiBelow];
     }
     BrLinkListed(pkBlock, pkPrevious, pkWalk, m_pkFreeHead);
@@ -158,23 +186,42 @@ void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
     InsertFree(BrSplitTail(pkBlock, uiKeep, kHeaderSize));
 }
 
+BrPoolAllocator::Block* BrPoolAllocator::FindBinnedFit(std::uint32_t uiSize) const {
+    const std::uint32_t uiBin = BinOfSize(uiSize);
+    const std::uint32_t uiFound = FindClassFrom(FirstClassOfBin(uiBin));
+    if (uiFound == kClassCount) {
+        return nullptr;
+    }
+    if (uiFound > LastClassOfBin(uiBin)) {
+        // The request's own bin is empty: the largest block of the next bin holding any, which
+        // fits whole since that bin starts above the request.
+        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiFound)))];
+    }
+    // Walking on from the first block of the bin stops at the smallest block that fits: the
+    // first of the lowest class at or above the request's, past the smaller blocks of a class
+    // that holds more than one size.
+    const std::uint32_t uiClass = FindClassFrom(ClassOfSize(uiSize));
+    Block* pkBlock = uiClass < kClassCount ? m_apkClassFirst[uiClass] : nullptr;
+    while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
+        pkBlock = pkBlock->m_pkNextInList;
+    }
+    return pkBlock;
+}
+
 void* BrPoolAllocator::Allocate(std::size_t uiRequest) {
     const std::uint32_t uiSize = BrRoundRequest(uiRequest, kGranule);
     if (uiSize == 0) {
         return nullptr;
     }
-    Block* pkBlock = m_pkFreeHead;
-    if (!m_bBinsSuspended) {
-        // Every block of a higher class fits; inside the request's own class the walk finds
-        // the smallest that does. Either way the result is the best fit.
-        const std::uint32_t uiClass = FindClassFrom(ClassOfSize(uiSize));
-        if (uiClass == kClassCount) {
-            return nullptr;
+    Block* pkBlock = nullptr;
+    if (m_bBinsSuspended) {
+        // The list is in no order: the first block that fits.
+        pkBlock = m_pkFreeHead;
+        while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
+            pkBlock = pkBlock->m_pkNextInList;
         }
-        pkBlock = m_apkClassFirst[uiClass];
-    }
-    while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
-        pkBlock = pkBlock->m_pkNextInList;
+    } else {
+        pkBlock = FindBinnedFit(uiSize);
     }
     if (pkBlock == nullptr) {
         return nullptr;
@@ -332,51 +379,31 @@ void BrPoolAllocator::SetBinsSuspended(bool bSuspended) {
     }
 }
 
+// Whether a block of the sorted list is the first or last of its class and bin exactly when
+// the index says so.
+bool BrPoolAllocator::IsIndexed(const Block& kBlock) const {
+    const Block* pkPrevious = kBlock.m_pkPreviousInList;
+    const Block* pkNext = kBlock.m_pkNextInList;
+    const std::uint32_t uiClass = ClassOfSize(kBlock.m_uiSize);
+    const std::uint32_t uiBin = BinOfSize(kBlock.m_uiSize);
+    const bool bFirstOfClass = pkPrevious == nullptr || ClassOfSize(pkPrevious->m_uiSize) != uiClass;
+    const bool bLastOfClass = pkNext == nullptr || ClassOfSize(pkNext->m_uiSize) != uiClass;
+    const bool bFirstOfBin = pkPrevious == nullptr || BinOfSize(pkPrevious->m_uiSize) != uiBin;
+    const bool bLastOfBin = pkNext == nullptr || BinOfSize(pkNext->m_uiSize) != uiBin;
+    return bFirstOfClass == (m_apkClassFirst[uiClass] == &kBlock) && bLastOfClass == (m_apkClassLast[uiClass] == &kBlock) &&
+           bFirstOfBin == (GetBinFirst(uiBin) == &kBlock) && bLastOfBin == (GetBinLast(uiBin) == &kBlock);
+}
+
 bool BrPoolAllocator::CheckConsistency() const {
-    std::uint64_t uiFreeBytes = 0;
-    std::uint64_t uiUsedBytes = 0;
-    std::uint32_t uiFreeBlocks = 0;
-    std::uint32_t uiUsedBlocks = 0;
-    std::uint32_t uiBlocks = 0;
-    const bool bChained = BrCheckBlockChain<Block>(m_kSpan, kHeaderSize, [&](const Block& kBlock) {
-        if (kBlock.m_bInUse) {
-            ++uiUsedBlocks;
-            uiUsedBytes += kBlock.m_uiSize;
-        } else {
-            ++uiFreeBlocks;
-            uiFreeBytes += kBlock.m_uiSize;
-        }
-        ++uiBlocks;
-        return true;
-    });
-    if (!bChained) {
+    BrBlockTally kTally;
+    if (!BrCheckBlockChain<Block>(m_kSpan, kHeaderSize, kTally, [](const Block&) { return true; })) {
         return false;
     }
-    std::uint32_t uiListed = 0;
-    std::uint32_t uiLastSize = 0;
-    for (const Block* pkBlock = m_pkFreeHead; pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
-        if (pkBlock->m_bInUse || (!m_bBinsSuspended && pkBlock->m_uiSize < uiLastSize)) {
-            return false;
-        }
-        if (!m_bBinsSuspended) {
-            const std::uint32_t uiClass = ClassOfSize(pkBlock->m_uiSize);
-            const bool bFirstOfClass = pkBlock->m_pkPreviousInList == nullptr ||
-                                       ClassOfSize(pkBlock->m_pkPreviousInList->m_uiSize) != uiClass;
-            const bool bLastOfClass = pkBlock->m_pkNextInList == nullptr ||
-                                      ClassOfSize(pkBlock->m_pkNextInList->m_uiSize) != uiClass;
-            if (bFirstOfClass != (m_apkClassFirst[uiClass] == pkBlock) ||
-                bLastOfClass != (m_apkClassLast[uiClass] == pkBlock)) {
-                return false;
-            }
-        }
-        uiLastSize = pkBlock->m_uiSize;
-        ++uiListed;
-    }
-    std::uint32_t uiAllocated = 0;
-    for (const Block* pkBlock = m_pkAllocatedHead; pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
-        ++uiAllocated;
-    }
-    return uiListed == uiFreeBlocks && uiAllocated == uiUsedBlocks && uiUsedBlocks == m_uiAllocationCount &&
-           uiUsedBytes == m_uiUsedBytes && uiFreeBytes == GetFreeBytes() &&
-           m_uiOverheadBytes == m_uiSize - uiFreeBytes - uiUsedBytes && uiBlocks == uiFreeBlocks + uiUsedBlocks;
+    const bool bSorted = !m_bBinsSuspended;
+    const bool bListed = BrCheckFreeList(m_pkFreeHead, bSorted, kTally.m_uiFreeBlocks,
+                                         [&](const Block& kBlock) { return !bSorted || IsIndexed(kBlock); });
+    return bListed && BrCountListed(m_pkAllocatedHead, kTally.m_uiUsedBlocks) == kTally.m_uiUsedBlocks &&
+           kTally.m_uiUsedBlocks == m_uiAllocationCount && kTally.m_uiUsedBytes == m_uiUsedBytes &&
+           kTally.m_uiFreeBytes == GetFreeBytes() &&
+           m_uiOverheadBytes == m_uiSize - kTally.m_uiFreeBytes - kTally.m_uiUsedBytes;
 }

@@ -1,11 +1,12 @@
 #pragma once
-// A segregated-fit allocator over a fixed region: one free list sorted by size, entered
-// through size bins, with in-place reallocation and a switch that turns the sorting off
-// while masses of objects are freed.
+// An allocator over a fixed region: one free list sorted by size (equal sizes newest first),
+// entered through 18 power-of-two size bins, with in-place reallocation and a switch that
+// turns the sorting off while masses of objects are freed.
 //
-// The bins are the 18 power-of-two classes of BinOfSize, except that below 4 KiB every
-// granule size has a bin of its own: a bin then holds blocks of one size only, so best fit
-// is found and a freed block is placed without walking the list.
+// A request of bin b takes the best fitting block when bin b holds any block; when it is
+// empty, the LARGEST block of the next non-empty bin above. Nothing else about the bins
+// shows: an index of the list by finer size classes (one per granule below 4 KiB, then one
+// per bin) finds the very block the walks of the bins would reach, without walking.
 //
 // Payloads and headers sit on 16-byte boundaries (requests are rounded up to a multiple of
 // 16), so global new can be served from a pool.
@@ -56,8 +57,8 @@ public:
 
     // floor(log2 n) for n >= 2, 0 for 0 and 1, at most 17.
     static std::uint32_t BinOfSize(std::uint32_t uiSize);
-    // The bin a free block of this size is kept in: its granule count below 4 KiB, then the
-    // power-of-two bins 12 to 17.
+    // The index class of a size: its granule count below 4 KiB, then one class per bin from
+    // bin 12 up. Classes never straddle bins.
     static std::uint32_t ClassOfSize(std::uint32_t uiSize) {
         return uiSize < kExactSizeLimit ? uiSize / kGranule : kExactSizeLimit / kGranule + BinOfSize(uiSize) - 12;
     }
@@ -65,8 +66,10 @@ public:
     // Read-outs for tests and debug pages.
     const Block* GetFreeListHead() const { return m_pkFreeHead; }
     const Block* GetAllocatedListHead() const { return m_pkAllocatedHead; }
-    const Block* GetClassFirst(std::uint32_t uiClass) const { return m_apkClassFirst[uiClass]; }
-    const Block* GetClassLast(std::uint32_t uiClass) const { return m_apkClassLast[uiClass]; }
+    // The first (smallest) and last (largest) free block of a bin in list order; null when the
+    // bin is empty or the bins are suspended.
+    const Block* GetBinFirst(std::uint32_t uiBin) const;
+    const Block* GetBinLast(std::uint32_t uiBin) const;
     static const Block* GetBlock(const void* pvPayload) {
         return reinterpret_cast<const Block*>(static_cast<const char*>(pvPayload) - kHeaderSize);
     }
@@ -84,10 +87,14 @@ private:
     void PushAllocated(Block* pkBlock);
     void SplitTail(Block* pkBlock, std::uint32_t uiKeep);
     void SetClassFirst(std::uint32_t uiClass, Block* pkBlock);
-    // The first class at or above / below uiClass that holds a block; kClassCount when none.
+    // The nearest class at or above / at or below uiClass that holds a block; kClassCount when
+    // none.
     std::uint32_t FindClassFrom(std::uint32_t uiClass) const;
-    std::uint32_t FindClassBelow(std::uint32_t uiClass) const;
+    std::uint32_t FindClassAtOrBelow(std::uint32_t uiClass) const;
     void ClearClasses();
+    // The block an allocation of uiSize takes from the sorted list, or null.
+    Block* FindBinnedFit(std::uint32_t uiSize) const;
+    bool IsIndexed(const Block& kBlock) const;
 
     bool m_bBinsSuspended = false;
     std::uint32_t m_uiOverheadBytes = 0;

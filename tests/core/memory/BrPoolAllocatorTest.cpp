@@ -109,30 +109,62 @@ TEST_F(PoolTest, FreeingAdjacentBlocksInEitherOrderLeavesOneMergedBlock) {
     }
 }
 
-// Free blocks of 32 and 48 bytes (both of power-of-two bin 5) with nothing smaller free: a
-// request of 10 takes the smaller one, and blocks of equal size are reused newest first.
-TEST_F(PoolTest, TakesTheBestFittingFreeBlockNewestFirstAmongEqualSizes) {
-    void* pv48 = m_kPool.Allocate(48);
-    void* pvG1 = m_kPool.Allocate(16);
-    void* pv32 = m_kPool.Allocate(32);
-    void* pvG2 = m_kPool.Allocate(16);
-    void* pv32b = m_kPool.Allocate(32);
-    void* pvG3 = m_kPool.Allocate(16);
-    m_kPool.Free(pv48);
-    m_kPool.Free(pv32);
-    m_kPool.Free(pv32b);
-    EXPECT_EQ(m_kPool.GetFreeListHead(), BrPoolAllocator::GetBlock(pv32b));
-    EXPECT_EQ(m_kPool.GetClassFirst(BrPoolAllocator::ClassOfSize(32)), BrPoolAllocator::GetBlock(pv32b));
-    EXPECT_EQ(m_kPool.GetClassLast(BrPoolAllocator::ClassOfSize(32)), BrPoolAllocator::GetBlock(pv32));
-
-    EXPECT_EQ(m_kPool.Allocate(10), pv32b);
-    EXPECT_EQ(m_kPool.Allocate(10), pv32);
-    EXPECT_EQ(m_kPool.Allocate(10), pv48);
-    EXPECT_TRUE(m_kPool.CheckConsistency());
-    for (void* pv : {pvG1, pvG2, pvG3, pv48, pv32, pv32b}) {
-        m_kPool.Free(pv);
+// Frees the blocks of the given sizes in this order, each kept apart from the next by a
+// small allocated guard, and answers their payloads.
+std::vector<void*> FreeBlocksOfSizes(BrPoolAllocator& kPool, std::initializer_list<std::uint32_t> kSizes) {
+    std::vector<void*> kBlocks;
+    for (std::uint32_t uiSize : kSizes) {
+        kBlocks.push_back(kPool.Allocate(uiSize));
+        kPool.Allocate(16);
     }
+    for (void* pvBlock : kBlocks) {
+        kPool.Free(pvBlock);
+    }
+    return kBlocks;
+}
+
+// With granules of 16 bytes bin 5 holds free blocks of 32 and 48 bytes. A request of 10
+// bytes (bins 3 and 4, empty) takes the LARGEST block of bin 5, not the best fit; equal sizes
+// sit newest first, so the last of a bin is the oldest of its largest size.
+TEST_F(PoolTest, ARequestWhoseBinIsEmptyTakesTheLargestBlockOfTheNextNonEmptyBin) {
+    const std::vector<void*> kBlocks = FreeBlocksOfSizes(m_kPool, {32, 48, 32});
+    EXPECT_EQ(m_kPool.GetBinFirst(5), BrPoolAllocator::GetBlock(kBlocks[2]));
+    EXPECT_EQ(m_kPool.GetBinLast(5), BrPoolAllocator::GetBlock(kBlocks[1]));
+    EXPECT_EQ(m_kPool.GetBinFirst(4), nullptr);
+
+    EXPECT_EQ(m_kPool.Allocate(10), kBlocks[1]);
+    EXPECT_EQ(m_kPool.Allocate(10), kBlocks[0]);
+    EXPECT_EQ(m_kPool.Allocate(10), kBlocks[2]);
     EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
+// The same rule where the taken block is large enough to split: bins 4 to 7 empty, bin 8
+// holding 272 and 496 bytes; a request of 10 takes the 496-byte block and splits it.
+TEST_F(PoolTest, ARequestWhoseBinIsEmptySplitsTheLargestBlockOfTheNextBin) {
+    const std::vector<void*> kBlocks = FreeBlocksOfSizes(m_kPool, {272, 496});
+    void* pvTaken = m_kPool.Allocate(10);
+    ASSERT_EQ(pvTaken, kBlocks[1]);
+    EXPECT_EQ(SizeOf(pvTaken), 16u);
+    const BrPoolAllocator::Block* pkTail = BrPoolAllocator::GetBlock(pvTaken)->m_pkNextInMemory;
+    EXPECT_FALSE(pkTail->m_bInUse);
+    EXPECT_EQ(pkTail->m_uiSize, 496u - 16u - H);
+    EXPECT_TRUE(IsFree(kBlocks[0]));
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
+// When the request's own bin holds blocks, the walk from the bin's first block takes the
+// smallest that fits, newest first among equal sizes, going on into the next bin's SMALLEST
+// block when nothing in the bin is large enough.
+TEST_F(PoolTest, ARequestWhoseBinHoldsBlocksTakesTheBestFitNewestFirst) {
+    const std::vector<void*> kBlocks = FreeBlocksOfSizes(m_kPool, {48, 32, 32, 96, 64});
+    const struct {
+        std::uint32_t uiRequest;
+        std::size_t uiTaken;
+    } akCases[] = {{33, 0}, {40, 4}, {32, 2}, {20, 1}};
+    for (const auto& kCase : akCases) {
+        EXPECT_EQ(m_kPool.Allocate(kCase.uiRequest), kBlocks[kCase.uiTaken]) << kCase.uiRequest;
+        EXPECT_TRUE(m_kPool.CheckConsistency());
+    }
 }
 
 TEST_F(PoolTest, ReallocatesInPlaceWhenTheNeighbourAllowsAndMovesOtherwise) {
@@ -211,9 +243,11 @@ TEST_F(PoolTest, KeepsLargeBlocksSortedInsideTheirPowerOfTwoBins) {
         m_kPool.Free(kBlocks[i]);
     }
     EXPECT_TRUE(m_kPool.CheckConsistency());
+    EXPECT_EQ(m_kPool.GetBinFirst(12), BrPoolAllocator::GetBlock(kBlocks[6]));
+    EXPECT_EQ(m_kPool.GetBinLast(12), BrPoolAllocator::GetBlock(kBlocks[4]));
     EXPECT_EQ(m_kPool.Allocate(4500), kBlocks[8]);  // the newer of the two 5000s
     EXPECT_EQ(m_kPool.Allocate(4500), kBlocks[2]);
-    EXPECT_EQ(m_kPool.Allocate(4000), kBlocks[6]);
+    EXPECT_EQ(m_kPool.Allocate(4000), kBlocks[4]);  // bin 11 is empty: the largest of bin 12
     EXPECT_TRUE(m_kPool.CheckConsistency());
 }
 
