@@ -77,4 +77,10 @@ struct GfxCaps {
     std::uint32_t m_uiMaxPixelShader30InstructionSlots = 0;
 };
 
+// Caps of a capable fixed-function device of `deviceType`: every texture operation and
+// presentation interval, 8 blend stages, textures and lights, 4 blend matrices, 6 clip planes,
+// 16 streams, 4 render targets, textures up to 4096, no shaders. Devices start from these and
+// change what they know better.
+GfxCaps CapableFixedFunctionCaps(std::uint32_t deviceType);
+
 }  // namespace gfx

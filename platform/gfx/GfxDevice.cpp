@@ -4,6 +4,9 @@
 
 namespace gfx {
 
+GfxDevice::GfxDevice(const GfxCaps& caps, std::uint32_t behaviourFlags, bool watchesStates)
+    : m_kState(this, caps, behaviourFlags), m_bWatchesStates(watchesStates) {}
+
 GfxDevice::~GfxDevice() {
     if (m_pkCapsLimiter) {
         m_pkCapsLimiter->Release();
@@ -17,6 +20,8 @@ GfxResult GfxDevice::GetDeviceCaps(GfxCaps& caps) {
     }
     return result;
 }
+
+GfxResult GfxDevice::OnStateSet(WatchedState, std::uint32_t, std::uint32_t, std::uint32_t) { return kResultOk; }
 
 void GfxDevice::SetCapsLimiter(GfxCapsLimiter* limiter) {
     if (limiter) {

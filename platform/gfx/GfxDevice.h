@@ -4,9 +4,14 @@
 // or stage number the layer does not know is answered with kResultInvalidCall, never used
 // as an index. Objects handed out through pointer-to-pointer arguments carry a reference
 // for the caller.
+//
+// Every device keeps its state in the one GfxDeviceState it holds here. The render, stage and
+// sampler states, set and read thousands of times a frame, are answered here without a
+// virtual call; a device that watches their setting (to log it) asks for that when made.
 
 #include "platform/gfx/GfxCaps.h"
 #include "platform/gfx/GfxCodes.h"
+#include "platform/gfx/GfxDeviceState.h"
 #include "platform/gfx/GfxRefCounted.h"
 #include "platform/gfx/GfxTypes.h"
 
@@ -54,12 +59,36 @@ public:
     virtual GfxResult GetTransform(std::uint32_t transform, GfxMatrix4& matrix) = 0;
 
     // States (kRs..., kTss..., kSamp... numbers).
-    virtual GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) = 0;
-    virtual GfxResult GetRenderState(std::uint32_t state, std::uint32_t& value) = 0;
-    virtual GfxResult SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) = 0;
-    virtual GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) = 0;
-    virtual GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) = 0;
-    virtual GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) = 0;
+    GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) {
+        if (m_bWatchesStates) [[unlikely]] {
+            const GfxResult watched = OnStateSet(kWatchedRenderState, 0, state, value);
+            if (Failed(watched)) return watched;
+        }
+        return m_kState.SetRenderState(state, value);
+    }
+    GfxResult GetRenderState(std::uint32_t state, std::uint32_t& value) const {
+        return m_kState.GetRenderState(state, value);
+    }
+    GfxResult SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) {
+        if (m_bWatchesStates) [[unlikely]] {
+            const GfxResult watched = OnStateSet(kWatchedStageState, stage, state, value);
+            if (Failed(watched)) return watched;
+        }
+        return m_kState.SetTextureStageState(stage, state, value);
+    }
+    GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) const {
+        return m_kState.GetTextureStageState(stage, state, value);
+    }
+    GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) {
+        if (m_bWatchesStates) [[unlikely]] {
+            const GfxResult watched = OnStateSet(kWatchedSamplerState, sampler, state, value);
+            if (Failed(watched)) return watched;
+        }
+        return m_kState.SetSamplerState(sampler, state, value);
+    }
+    GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) const {
+        return m_kState.GetSamplerState(sampler, state, value);
+    }
     virtual GfxResult SetTexture(std::uint32_t stage, GfxBaseTexture* texture) = 0;
     virtual GfxResult GetTexture(std::uint32_t stage, GfxBaseTexture** texture) = 0;
 
@@ -131,13 +160,23 @@ public:
                                                 GfxSurface** surface) = 0;
 
 protected:
-    GfxDevice() = default;
+    enum WatchedState : std::uint32_t { kWatchedRenderState, kWatchedStageState, kWatchedSamplerState };
+
+    // `caps` and `behaviourFlags` size the state; `watchesStates` routes every render, stage
+    // and sampler state set through OnStateSet first.
+    GfxDevice(const GfxCaps& caps, std::uint32_t behaviourFlags, bool watchesStates = false);
     ~GfxDevice() override;
 
     virtual GfxResult ReadDeviceCaps(GfxCaps& caps) = 0;
+    // Called before a watched set is checked; a failure is answered instead of the set.
+    // `unit` is the stage or sampler (0 for render states).
+    virtual GfxResult OnStateSet(WatchedState kind, std::uint32_t unit, std::uint32_t state, std::uint32_t value);
+
+    GfxDeviceState m_kState;
 
 private:
     GfxCapsLimiter* m_pkCapsLimiter = nullptr;
+    bool m_bWatchesStates;
 };
 
 }  // namespace gfx

@@ -17,12 +17,6 @@ namespace gfx {
 
 namespace {
 
-constexpr std::uint32_t kVertexFloatRegisters = 256;
-constexpr std::uint32_t kSoftwareVertexFloatRegisters = 8192;
-constexpr std::uint32_t kPixelFloatRegisters = 224;
-constexpr std::uint32_t kIntegerRegisters = 16;
-constexpr std::uint32_t kBooleanRegisters = 16;
-
 int SwapIntervalOf(std::uint32_t presentationInterval) {
     switch (presentationInterval) {
     case kPresentIntervalImmediate: return 0;
@@ -31,18 +25,6 @@ int SwapIntervalOf(std::uint32_t presentationInterval) {
     case kPresentIntervalFour: return 4;
     default: return 1;
     }
-}
-
-template <typename T>
-GfxResult StoreConstants(std::vector<T>& file, std::uint32_t registerWidth, std::uint32_t start, const T* data,
-                         std::uint32_t count) {
-    const std::uint64_t registers = file.size() / registerWidth;
-    if (!data || static_cast<std::uint64_t>(start) + count > registers) {
-        return kResultInvalidCall;
-    }
-    std::copy(data, data + static_cast<std::size_t>(count) * registerWidth,
-              file.begin() + static_cast<std::ptrdiff_t>(start) * registerWidth);
-    return kResultOk;
 }
 
 }  // namespace
@@ -72,20 +54,12 @@ GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPr
 }
 
 GlDevice::GlDevice(GlSystem* system, std::uint32_t behaviourFlags, std::unique_ptr<GlContext> context)
-    : m_pkSystem(system), m_uiBehaviourFlags(behaviourFlags), m_spContext(std::move(context)) {
+    : GfxDevice(system->HalCaps(), behaviourFlags), m_pkSystem(system), m_spContext(std::move(context)) {
     m_pkSystem->AddRef();
-    m_bSoftwareVertexProcessing = (behaviourFlags & kCreateSoftwareVertexProcessing) != 0;
-    m_kVertexFloat.assign(static_cast<std::size_t>(m_bSoftwareVertexProcessing ? kSoftwareVertexFloatRegisters
-                                                                               : kVertexFloatRegisters) * 4,
-                          0.0f);
-    m_kVertexInt.assign(kIntegerRegisters * 4, 0);
-    m_kVertexBool.assign(kBooleanRegisters, 0);
-    m_kPixelFloat.assign(kPixelFloatRegisters * 4, 0.0f);
-    m_kPixelInt.assign(kIntegerRegisters * 4, 0);
-    m_kPixelBool.assign(kBooleanRegisters, 0);
 }
 
 GlDevice::~GlDevice() {
+    m_kState.ReleaseBindings();
     DestroyFramebuffers();
     m_spContext.reset();
     m_pkSystem->Release();
@@ -193,9 +167,7 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
         depth.m_uiUsage = kUsageDepthStencil;
         m_spDepthStencil = std::make_unique<GlSurface>(this, depth);
     }
-    m_bDepthBound = depthInfo != nullptr;
-    m_kViewport = {0, 0, color.m_uiWidth, color.m_uiHeight, 0.0f, 1.0f};
-    ApplyViewport();
+    m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
     if (m_spContext->Window()) {
         m_spContext->SetSwapInterval(SwapIntervalOf(wanted.m_uiPresentationInterval));
     }
@@ -204,6 +176,7 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
 }
 
 void GlDevice::DestroyFramebuffers() {
+    m_kState.AttachOwnSurfaces(nullptr, nullptr);
     m_spBackBuffer.reset();
     m_spDepthStencil.reset();
     if (!m_uiFramebuffer && !m_uiResolveFramebuffer) {
@@ -220,20 +193,31 @@ void GlDevice::DestroyFramebuffers() {
     m_uiFramebuffer = m_uiColorBuffer = m_uiDepthBuffer = m_uiResolveFramebuffer = m_uiResolveBuffer = 0;
 }
 
-bool GlDevice::IsOwnSurface(const GfxSurface* surface) const {
-    return surface && (surface == m_spBackBuffer.get() || surface == m_spDepthStencil.get());
-}
-
-void GlDevice::ApplyViewport() {
+bool GlDevice::ApplyState(std::uint32_t groups) {
     if (!m_spContext->MakeCurrent()) {
-        return;
+        return false;
     }
-    // The framebuffer keeps OpenGL's bottom-up rows; the viewport is given top-down.
+    // The other groups stay marked until the pipeline that draws with them takes them.
+    const std::uint32_t dirty = m_kState.TakeDirtyGroups(groups & (kStateTargets | kStateViewport));
     const GlFunctions& gl = m_spContext->Gl();
-    const auto top = static_cast<GLint>(m_kParams.m_uiBackBufferHeight - (m_kViewport.m_uiY + m_kViewport.m_uiHeight));
-    gl.glViewport(static_cast<GLint>(m_kViewport.m_uiX), top, static_cast<GLsizei>(m_kViewport.m_uiWidth),
-                  static_cast<GLsizei>(m_kViewport.m_uiHeight));
-    gl.glDepthRange(m_kViewport.m_fMinZ, m_kViewport.m_fMaxZ);
+    if ((dirty & kStateTargets) && m_uiFramebuffer != 0) {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        if (m_spDepthStencil) {
+            const bool stencil = FindFormatInfo(m_kParams.m_uiAutoDepthStencilFormat)->m_ucStencilBits > 0;
+            const bool bound = m_kState.DepthTarget() == m_spDepthStencil.get();
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                         GL_RENDERBUFFER, bound ? m_uiDepthBuffer : 0);
+        }
+    }
+    if (dirty & kStateViewport) {
+        // The framebuffer keeps OpenGL's bottom-up rows; the viewport is given top-down.
+        const GfxViewport& viewport = m_kState.GetViewport();
+        const auto top = static_cast<GLint>(m_kParams.m_uiBackBufferHeight - (viewport.m_uiY + viewport.m_uiHeight));
+        gl.glViewport(static_cast<GLint>(viewport.m_uiX), top, static_cast<GLsizei>(viewport.m_uiWidth),
+                      static_cast<GLsizei>(viewport.m_uiHeight));
+        gl.glDepthRange(viewport.m_fMinZ, viewport.m_fMaxZ);
+    }
+    return true;
 }
 
 std::uint32_t GlDevice::ResolvedFramebuffer() {
@@ -286,21 +270,9 @@ GfxResult GlDevice::ReadDeviceCaps(GfxCaps& caps) {
 
 GfxResult GlDevice::TestCooperativeLevel() { return kResultOk; }
 
-GfxResult GlDevice::BeginScene() {
-    if (m_bInScene) {
-        return kResultInvalidCall;
-    }
-    m_bInScene = true;
-    return kResultOk;
-}
+GfxResult GlDevice::BeginScene() { return m_kState.BeginScene(); }
 
-GfxResult GlDevice::EndScene() {
-    if (!m_bInScene) {
-        return kResultInvalidCall;
-    }
-    m_bInScene = false;
-    return kResultOk;
-}
+GfxResult GlDevice::EndScene() { return m_kState.EndScene(); }
 
 GfxResult GlDevice::Present() {
     if (!m_spContext->Window()) {
@@ -344,32 +316,19 @@ GfxResult GlDevice::Reset(GfxPresentParams& params) {
         }
         return result;
     }
-    m_bInScene = false;
-    m_kRenderStates.clear();
-    for (auto& stage : m_akStageStates) stage.clear();
-    for (auto& sampler : m_akSamplerStates) sampler.clear();
-    m_kTransforms.clear();
-    m_kLights.clear();
-    m_kLightEnabled.clear();
-    m_uiFvf = 0;
-    params = wanted;
+    m_kState.Reset();
+    m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
+    params = m_kParams;
     return kResultOk;
 }
 
 GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32_t flags, std::uint32_t color, float z,
                           std::uint32_t stencil) {
-    if ((count > 0 && !rects) || (flags & ~(kClearTarget | kClearZBuffer | kClearStencil)) != 0) {
-        return kResultInvalidCall;
+    const GfxResult checked = m_kState.CheckClear(count, rects, flags);
+    if (Failed(checked) || flags == 0) {
+        return checked;
     }
-    const GfxFormatInfo* depth = m_bDepthBound && m_spDepthStencil ? FindFormatInfo(m_kParams.m_uiAutoDepthStencilFormat)
-                                                                   : nullptr;
-    if (((flags & kClearZBuffer) && !depth) || ((flags & kClearStencil) && (!depth || depth->m_ucStencilBits == 0))) {
-        return kResultInvalidCall;
-    }
-    if (flags == 0) {
-        return kResultOk;
-    }
-    if (!m_spContext->MakeCurrent()) {
+    if (!ApplyState(kStateTargets)) {
         return kResultDeviceLost;
     }
     const GlFunctions& gl = m_spContext->Gl();
@@ -392,10 +351,11 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
     }
     gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
     gl.glEnable(GL_SCISSOR_TEST);
-    const std::int32_t viewLeft = static_cast<std::int32_t>(m_kViewport.m_uiX);
-    const std::int32_t viewTop = static_cast<std::int32_t>(m_kViewport.m_uiY);
-    const std::int32_t viewRight = viewLeft + static_cast<std::int32_t>(m_kViewport.m_uiWidth);
-    const std::int32_t viewBottom = viewTop + static_cast<std::int32_t>(m_kViewport.m_uiHeight);
+    const GfxViewport& viewport = m_kState.GetViewport();
+    const std::int32_t viewLeft = static_cast<std::int32_t>(viewport.m_uiX);
+    const std::int32_t viewTop = static_cast<std::int32_t>(viewport.m_uiY);
+    const std::int32_t viewRight = viewLeft + static_cast<std::int32_t>(viewport.m_uiWidth);
+    const std::int32_t viewBottom = viewTop + static_cast<std::int32_t>(viewport.m_uiHeight);
     const std::uint32_t areas = count == 0 ? 1 : count;
     for (std::uint32_t i = 0; i < areas; ++i) {
         // Rectangles are cut to the viewport; what lies outside it stays untouched.
@@ -414,111 +374,31 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
     return gl.glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;
 }
 
-GfxResult GlDevice::SetViewport(const GfxViewport& viewport) {
-    const std::uint64_t right = static_cast<std::uint64_t>(viewport.m_uiX) + viewport.m_uiWidth;
-    const std::uint64_t bottom = static_cast<std::uint64_t>(viewport.m_uiY) + viewport.m_uiHeight;
-    if (right > m_kParams.m_uiBackBufferWidth || bottom > m_kParams.m_uiBackBufferHeight || !(viewport.m_fMinZ >= 0.0f) ||
-        !(viewport.m_fMaxZ <= 1.0f) || viewport.m_fMinZ > viewport.m_fMaxZ) {
-        return kResultInvalidCall;
-    }
-    m_kViewport = viewport;
-    ApplyViewport();
-    return kResultOk;
-}
+GfxResult GlDevice::SetViewport(const GfxViewport& viewport) { return m_kState.SetViewport(viewport); }
 
 GfxResult GlDevice::GetViewport(GfxViewport& viewport) {
-    viewport = m_kViewport;
+    viewport = m_kState.GetViewport();
     return kResultOk;
 }
 
 GfxResult GlDevice::SetTransform(std::uint32_t transform, const GfxMatrix4& matrix) {
-    if (!IsKnownTransform(transform)) {
-        return kResultInvalidCall;
-    }
-    m_kTransforms[transform] = matrix;
-    return kResultOk;
+    return m_kState.SetTransform(transform, matrix);
 }
 
 GfxResult GlDevice::GetTransform(std::uint32_t transform, GfxMatrix4& matrix) {
-    if (!IsKnownTransform(transform)) {
-        return kResultInvalidCall;
-    }
-    const auto found = m_kTransforms.find(transform);
-    matrix = found != m_kTransforms.end() ? found->second : GfxMatrix4{};
-    return kResultOk;
+    return m_kState.GetTransform(transform, matrix);
 }
 
-GfxResult GlDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
-    if (!IsKnownRenderState(state)) {
-        return kResultInvalidCall;
-    }
-    m_kRenderStates[state] = value;
-    return kResultOk;
-}
-
-GfxResult GlDevice::GetRenderState(std::uint32_t state, std::uint32_t& value) {
-    if (!IsKnownRenderState(state)) {
-        return kResultInvalidCall;
-    }
-    const auto found = m_kRenderStates.find(state);
-    value = found != m_kRenderStates.end() ? found->second : 0;
-    return kResultOk;
-}
-
-GfxResult GlDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) {
-    if (stage >= kMaxTextureStages || !IsKnownTextureStageState(state)) {
-        return kResultInvalidCall;
-    }
-    m_akStageStates[stage][state] = value;
-    return kResultOk;
-}
-
-GfxResult GlDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) {
-    if (stage >= kMaxTextureStages || !IsKnownTextureStageState(state)) {
-        return kResultInvalidCall;
-    }
-    const auto found = m_akStageStates[stage].find(state);
-    value = found != m_akStageStates[stage].end() ? found->second : 0;
-    return kResultOk;
-}
-
-GfxResult GlDevice::SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) {
-    if (sampler >= kMaxSamplers || !IsKnownSamplerState(state)) {
-        return kResultInvalidCall;
-    }
-    m_akSamplerStates[sampler][state] = value;
-    return kResultOk;
-}
-
-GfxResult GlDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) {
-    if (sampler >= kMaxSamplers || !IsKnownSamplerState(state)) {
-        return kResultInvalidCall;
-    }
-    const auto found = m_akSamplerStates[sampler].find(state);
-    value = found != m_akSamplerStates[sampler].end() ? found->second : 0;
-    return kResultOk;
-}
-
-// No texture of this device exists yet: only unbinding is meaningful.
-GfxResult GlDevice::SetTexture(std::uint32_t stage, GfxBaseTexture* texture) {
-    return stage < kMaxSamplers && !texture ? kResultOk : kResultInvalidCall;
-}
+GfxResult GlDevice::SetTexture(std::uint32_t stage, GfxBaseTexture* texture) { return m_kState.SetTexture(stage, texture); }
 
 GfxResult GlDevice::GetTexture(std::uint32_t stage, GfxBaseTexture** texture) {
-    if (!texture || stage >= kMaxSamplers) {
-        return kResultInvalidCall;
-    }
-    *texture = nullptr;
-    return kResultOk;
+    return m_kState.GetTexture(stage, texture);
 }
 
-GfxResult GlDevice::SetFvf(std::uint32_t fvf) {
-    m_uiFvf = fvf;
-    return kResultOk;
-}
+GfxResult GlDevice::SetFvf(std::uint32_t fvf) { return m_kState.SetFvf(fvf); }
 
 GfxResult GlDevice::GetFvf(std::uint32_t& fvf) {
-    fvf = m_uiFvf;
+    fvf = m_kState.GetFvf();
     return kResultOk;
 }
 
@@ -528,13 +408,11 @@ GfxResult GlDevice::CreateVertexDeclaration(const GfxVertexElement*, GfxVertexDe
 }
 
 GfxResult GlDevice::SetVertexDeclaration(GfxVertexDeclaration* declaration) {
-    return declaration ? kResultInvalidCall : kResultOk;
+    return m_kState.SetVertexDeclaration(declaration);
 }
 
 GfxResult GlDevice::GetVertexDeclaration(GfxVertexDeclaration** declaration) {
-    if (!declaration) return kResultInvalidCall;
-    *declaration = nullptr;
-    return kResultOk;
+    return m_kState.GetVertexDeclaration(declaration);
 }
 
 GfxResult GlDevice::CreateVertexShader(const std::uint32_t*, GfxVertexProgram** program) {
@@ -547,132 +425,79 @@ GfxResult GlDevice::CreatePixelShader(const std::uint32_t*, GfxPixelProgram** pr
     return kResultNotAvailable;
 }
 
-GfxResult GlDevice::SetVertexShader(GfxVertexProgram* program) { return program ? kResultInvalidCall : kResultOk; }
+GfxResult GlDevice::SetVertexShader(GfxVertexProgram* program) { return m_kState.SetVertexShader(program); }
 
-GfxResult GlDevice::GetVertexShader(GfxVertexProgram** program) {
-    if (!program) return kResultInvalidCall;
-    *program = nullptr;
-    return kResultOk;
-}
+GfxResult GlDevice::GetVertexShader(GfxVertexProgram** program) { return m_kState.GetVertexShader(program); }
 
-GfxResult GlDevice::SetPixelShader(GfxPixelProgram* program) { return program ? kResultInvalidCall : kResultOk; }
+GfxResult GlDevice::SetPixelShader(GfxPixelProgram* program) { return m_kState.SetPixelShader(program); }
 
-GfxResult GlDevice::GetPixelShader(GfxPixelProgram** program) {
-    if (!program) return kResultInvalidCall;
-    *program = nullptr;
-    return kResultOk;
-}
+GfxResult GlDevice::GetPixelShader(GfxPixelProgram** program) { return m_kState.GetPixelShader(program); }
 
 GfxResult GlDevice::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    return StoreConstants(m_kVertexFloat, 4, start, data, count);
+    return m_kState.SetVertexShaderConstantF(start, data, count);
 }
 GfxResult GlDevice::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return StoreConstants(m_kVertexInt, 4, start, data, count);
+    return m_kState.SetVertexShaderConstantI(start, data, count);
 }
 GfxResult GlDevice::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return StoreConstants(m_kVertexBool, 1, start, data, count);
+    return m_kState.SetVertexShaderConstantB(start, data, count);
 }
 GfxResult GlDevice::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    return StoreConstants(m_kPixelFloat, 4, start, data, count);
+    return m_kState.SetPixelShaderConstantF(start, data, count);
 }
 GfxResult GlDevice::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return StoreConstants(m_kPixelInt, 4, start, data, count);
+    return m_kState.SetPixelShaderConstantI(start, data, count);
 }
 GfxResult GlDevice::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return StoreConstants(m_kPixelBool, 1, start, data, count);
+    return m_kState.SetPixelShaderConstantB(start, data, count);
 }
 
-GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t, std::uint32_t) {
-    return stream < kMaxStreams && !buffer ? kResultOk : kResultInvalidCall;
+GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t offset,
+                                    std::uint32_t stride) {
+    return m_kState.SetStreamSource(stream, buffer, offset, stride);
 }
 
-GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return buffer ? kResultInvalidCall : kResultOk; }
+GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndices(buffer); }
 
-GfxResult GlDevice::DrawPrimitive(std::uint32_t, std::uint32_t, std::uint32_t) { return kResultNotAvailable; }
-
-GfxResult GlDevice::DrawIndexedPrimitive(std::uint32_t, std::int32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                         std::uint32_t) {
-    return kResultNotAvailable;
+// The vertex pipeline is not built yet: a draw is checked and brings the state up to date.
+GfxResult GlDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
+    const GfxResult checked = m_kState.CheckDrawPrimitive(type, startVertex, primitiveCount);
+    if (Failed(checked)) return checked;
+    return ApplyState(kStateAll) ? kResultNotAvailable : kResultDeviceLost;
 }
 
-GfxResult GlDevice::SetLight(std::uint32_t index, const GfxLight& light) {
-    if (light.m_uiType < kLightPoint || light.m_uiType > kLightDirectional) {
-        return kResultInvalidCall;
-    }
-    m_kLights[index] = light;
-    return kResultOk;
+GfxResult GlDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t, std::uint32_t, std::uint32_t,
+                                         std::uint32_t startIndex, std::uint32_t primitiveCount) {
+    const GfxResult checked = m_kState.CheckDrawIndexedPrimitive(type, startIndex, primitiveCount);
+    if (Failed(checked)) return checked;
+    return ApplyState(kStateAll) ? kResultNotAvailable : kResultDeviceLost;
 }
 
-GfxResult GlDevice::LightEnable(std::uint32_t index, bool enable) {
-    m_kLightEnabled[index] = enable;
-    return kResultOk;
-}
+GfxResult GlDevice::SetLight(std::uint32_t index, const GfxLight& light) { return m_kState.SetLight(index, light); }
 
-GfxResult GlDevice::SetMaterial(const GfxMaterial& material) {
-    m_kMaterial = material;
-    return kResultOk;
-}
+GfxResult GlDevice::LightEnable(std::uint32_t index, bool enable) { return m_kState.LightEnable(index, enable); }
 
-GfxResult GlDevice::SetSoftwareVertexProcessing(bool software) {
-    if (!(m_uiBehaviourFlags & kCreateMixedVertexProcessing)) {
-        return kResultInvalidCall;
-    }
-    m_bSoftwareVertexProcessing = software;
-    return kResultOk;
-}
+GfxResult GlDevice::SetMaterial(const GfxMaterial& material) { return m_kState.SetMaterial(material); }
 
-bool GlDevice::GetSoftwareVertexProcessing() { return m_bSoftwareVertexProcessing; }
+GfxResult GlDevice::SetSoftwareVertexProcessing(bool software) { return m_kState.SetSoftwareVertexProcessing(software); }
+
+bool GlDevice::GetSoftwareVertexProcessing() { return m_kState.GetSoftwareVertexProcessing(); }
 
 GfxResult GlDevice::GetBackBuffer(std::uint32_t index, GfxSurface** surface) {
-    if (!surface) return kResultInvalidCall;
-    *surface = nullptr;
-    if (index != 0 || !m_spBackBuffer) return kResultInvalidCall;
-    *surface = m_spBackBuffer.get();
-    (*surface)->AddRef();
-    return kResultOk;
+    return m_kState.GetBackBuffer(index, surface);
 }
 
 GfxResult GlDevice::SetRenderTarget(std::uint32_t index, GfxSurface* surface) {
-    if (index >= m_pkSystem->HalCaps().m_uiNumSimultaneousRts) {
-        return kResultInvalidCall;
-    }
-    // Until render-target textures exist, target 0 is the back buffer and the others are empty.
-    return (index == 0 && surface == m_spBackBuffer.get()) || (index > 0 && !surface) ? kResultOk : kResultInvalidCall;
+    return m_kState.SetRenderTarget(index, surface);
 }
 
 GfxResult GlDevice::GetRenderTarget(std::uint32_t index, GfxSurface** surface) {
-    if (!surface || index >= kMaxRenderTargets) return kResultInvalidCall;
-    *surface = nullptr;
-    if (index != 0) return kResultNotFound;
-    return GetBackBuffer(0, surface);
+    return m_kState.GetRenderTarget(index, surface);
 }
 
-GfxResult GlDevice::SetDepthStencilSurface(GfxSurface* surface) {
-    if (surface && surface != m_spDepthStencil.get()) {
-        return kResultInvalidCall;
-    }
-    if (!m_spContext->MakeCurrent()) {
-        return kResultDeviceLost;
-    }
-    const GlFunctions& gl = m_spContext->Gl();
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-    const bool stencil = m_spDepthStencil && FindFormatInfo(m_kParams.m_uiAutoDepthStencilFormat)->m_ucStencilBits > 0;
-    const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-    if (m_spDepthStencil) {
-        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface ? m_uiDepthBuffer : 0);
-    }
-    m_bDepthBound = surface != nullptr;
-    return kResultOk;
-}
+GfxResult GlDevice::SetDepthStencilSurface(GfxSurface* surface) { return m_kState.SetDepthStencilSurface(surface); }
 
-GfxResult GlDevice::GetDepthStencilSurface(GfxSurface** surface) {
-    if (!surface) return kResultInvalidCall;
-    *surface = nullptr;
-    if (!m_bDepthBound || !m_spDepthStencil) return kResultNotFound;
-    *surface = m_spDepthStencil.get();
-    (*surface)->AddRef();
-    return kResultOk;
-}
+GfxResult GlDevice::GetDepthStencilSurface(GfxSurface** surface) { return m_kState.GetDepthStencilSurface(surface); }
 
 GfxResult GlDevice::StretchRect(GfxSurface*, const GfxRect*, GfxSurface*, const GfxRect*, std::uint32_t) {
     return kResultNotAvailable;

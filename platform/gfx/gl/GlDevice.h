@@ -6,14 +6,13 @@
 //
 // What works so far: scenes, clears, the viewport, the back buffer and automatic
 // depth/stencil surface with their descriptions, back-buffer read-back, present and reset.
-// States, transforms, lights and constants are checked and kept. Resources, declarations,
-// programs and draws are not built yet and answer kResultNotAvailable.
+// States, transforms, lights and constants are checked and kept in the device state, whose
+// dirty groups a draw applies. Resources, declarations, programs and the drawing itself are
+// not built yet and answer kResultNotAvailable.
 
 #include "platform/gfx/GfxDevice.h"
 
-#include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,12 +42,6 @@ public:
     GfxResult GetViewport(GfxViewport& viewport) override;
     GfxResult SetTransform(std::uint32_t transform, const GfxMatrix4& matrix) override;
     GfxResult GetTransform(std::uint32_t transform, GfxMatrix4& matrix) override;
-    GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) override;
-    GfxResult GetRenderState(std::uint32_t state, std::uint32_t& value) override;
-    GfxResult SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) override;
-    GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) override;
-    GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) override;
-    GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) override;
     GfxResult SetTexture(std::uint32_t stage, GfxBaseTexture* texture) override;
     GfxResult GetTexture(std::uint32_t stage, GfxBaseTexture** texture) override;
     GfxResult SetFvf(std::uint32_t fvf) override;
@@ -113,16 +106,15 @@ private:
     // Checks `params`, takes the window's size for 0, and (re)builds the framebuffers.
     GfxResult BuildFramebuffers(GfxPresentParams& params);
     void DestroyFramebuffers();
-    bool IsOwnSurface(const GfxSurface* surface) const;
     // Where the back buffer goes in the window's drawable, in OpenGL's bottom-up pixels.
     bool WindowArea(std::int32_t& x, std::int32_t& y, std::int32_t& width, std::int32_t& height) const;
     // The multisampled back buffer resolved into the single-sampled one; returns the
     // framebuffer to read from.
     std::uint32_t ResolvedFramebuffer();
-    void ApplyViewport();
+    // Brings the OpenGL state of `groups` (kState... bits) up to date; false when the context is lost.
+    bool ApplyState(std::uint32_t groups);
 
     GlSystem* m_pkSystem;
-    std::uint32_t m_uiBehaviourFlags;
     std::unique_ptr<GlContext> m_spContext;
     GfxPresentParams m_kParams;
     std::uint32_t m_uiSamples = 1;
@@ -137,25 +129,6 @@ private:
 
     std::unique_ptr<GlSurface> m_spBackBuffer;
     std::unique_ptr<GlSurface> m_spDepthStencil;
-    bool m_bDepthBound = false;
-
-    bool m_bInScene = false;
-    bool m_bSoftwareVertexProcessing = false;
-    GfxViewport m_kViewport;
-    std::map<std::uint32_t, GfxMatrix4> m_kTransforms;
-    std::map<std::uint32_t, std::uint32_t> m_kRenderStates;
-    std::array<std::map<std::uint32_t, std::uint32_t>, kMaxTextureStages> m_akStageStates;
-    std::array<std::map<std::uint32_t, std::uint32_t>, kMaxSamplers> m_akSamplerStates;
-    std::uint32_t m_uiFvf = 0;
-    std::map<std::uint32_t, GfxLight> m_kLights;
-    std::map<std::uint32_t, bool> m_kLightEnabled;
-    GfxMaterial m_kMaterial;
-    std::vector<float> m_kVertexFloat;
-    std::vector<std::int32_t> m_kVertexInt;
-    std::vector<std::int32_t> m_kVertexBool;
-    std::vector<float> m_kPixelFloat;
-    std::vector<std::int32_t> m_kPixelInt;
-    std::vector<std::int32_t> m_kPixelBool;
 };
 
 }  // namespace gfx

@@ -51,22 +51,9 @@ std::uint32_t AtMost(GLint value, std::uint32_t limit) {
 // What the device offers, in the caps record's terms. Shader versions stay 0 until the shader
 // programs exist; the fixed-function stages are what the device emulates.
 GfxCaps MakeCaps(const GlFunctions& gl) {
-    GfxCaps caps;
-    caps.m_uiDeviceType = kDeviceTypeHal;
-    caps.m_uiCaps2 = kCaps2DynamicTextures;
-    caps.m_uiPresentationIntervals = kPresentIntervalImmediate | kPresentIntervalOne | kPresentIntervalTwo |
-                                     kPresentIntervalThree | kPresentIntervalFour;
-    caps.m_uiDevCaps = kDevCapsHwTransformAndLight | kDevCapsPureDevice;
-    caps.m_uiPrimitiveMiscCaps = kPrimitiveMiscMrtIndependentBitDepths | kPrimitiveMiscMrtPostPixelShaderBlending;
-    caps.m_uiRasterCaps = kRasterCapsFogVertex | kRasterCapsFogTable | kRasterCapsFogRange | kRasterCapsWFog;
-    caps.m_uiZCmpCaps = 0xFF;
-    caps.m_uiAlphaCmpCaps = 0xFF;
+    GfxCaps caps = CapableFixedFunctionCaps(kDeviceTypeHal);
     caps.m_uiSrcBlendCaps = 0x7FFF;
     caps.m_uiDestBlendCaps = 0x7FFF;
-    caps.m_uiTextureCaps = kTextureCapsAlpha | kTextureCapsProjected | kTextureCapsCubeMap | kTextureCapsVolumeMap |
-                           kTextureCapsMipMap | kTextureCapsMipCubeMap;
-    caps.m_uiTextureAddressCaps = kTextureAddressCapsWrap | kTextureAddressCapsMirror | kTextureAddressCapsClamp |
-                                  kTextureAddressCapsBorder;
     caps.m_uiVolumeTextureAddressCaps = caps.m_uiTextureAddressCaps;
     const auto maxTexture = AtMost(Integer(gl, GL_MAX_TEXTURE_SIZE), 16384);
     caps.m_uiMaxTextureWidth = maxTexture;
@@ -76,25 +63,14 @@ GfxCaps MakeCaps(const GlFunctions& gl) {
     caps.m_uiMaxTextureAspectRatio = maxTexture;
     caps.m_uiMaxAnisotropy = 1;
     caps.m_fMaxVertexW = 1e10f;
-    caps.m_uiTextureOpCaps = 0;
-    for (std::uint32_t op = kTopDisable; op <= kTopLerp; ++op) {
-        caps.m_uiTextureOpCaps |= TextureOpCapsBit(op);
-    }
-    caps.m_uiMaxTextureBlendStages = 8;
     caps.m_uiMaxSimultaneousTextures = AtMost(Integer(gl, GL_MAX_TEXTURE_IMAGE_UNITS), 8);
-    caps.m_uiMaxActiveLights = 8;
     caps.m_uiMaxUserClipPlanes = AtMost(Integer(gl, GL_MAX_CLIP_DISTANCES), 6);
-    caps.m_uiMaxVertexBlendMatrices = 4;
-    caps.m_uiMaxVertexBlendMatrixIndex = 0;
     GLfloat pointSizes[2] = {1.0f, 1.0f};
     gl.glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
     caps.m_fMaxPointSize = pointSizes[1];
     caps.m_uiMaxPrimitiveCount = 0xFFFFFF;
     caps.m_uiMaxVertexIndex = 0xFFFFFF;
     caps.m_uiMaxStreams = AtMost(Integer(gl, GL_MAX_VERTEX_ATTRIBS), kMaxStreams);
-    caps.m_uiMaxStreamStride = 255;
-    caps.m_uiVertexShaderVersion = 0;
-    caps.m_uiPixelShaderVersion = 0;
     caps.m_uiNumSimultaneousRts = AtMost(Integer(gl, GL_MAX_DRAW_BUFFERS), kMaxRenderTargets);
     return caps;
 }

@@ -58,14 +58,6 @@ std::uint32_t FullChain(std::uint32_t width, std::uint32_t height, std::uint32_t
     return static_cast<std::uint32_t>(std::bit_width(std::max({width, height, depth})));
 }
 
-template <typename T>
-GfxResult HandOut(const GfxPtr<T>& held, T** out) {
-    if (!out) return kResultInvalidCall;
-    *out = held.Get();
-    if (*out) (*out)->AddRef();
-    return kResultOk;
-}
-
 bool IsLockableDepth(std::uint32_t format) { return format == kFormatD16Lockable || format == kFormatD32FLockable; }
 
 // Writes `color` (packed ARGB) into one pixel of a 32- or 16-bit colour format.
@@ -93,22 +85,18 @@ void StorePixel(std::uint8_t* pixel, std::uint32_t format, std::uint32_t color) 
 
 RecordingDevice::RecordingDevice(RecordingSystem* system, std::uint32_t deviceType, std::uint32_t behaviourFlags,
                                  const GfxPresentParams& params, const GfxCaps& caps)
-    : m_pkSystem(system), m_uiDeviceType(deviceType), m_uiBehaviourFlags(behaviourFlags), m_kParams(params), m_kCaps(caps) {
+    : GfxDevice(caps, behaviourFlags, true),
+      m_pkSystem(system),
+      m_uiDeviceType(deviceType),
+      m_uiBehaviourFlags(behaviourFlags),
+      m_kParams(params),
+      m_kCaps(caps) {
     m_pkSystem->AddRef();
-    m_bSoftwareVertexProcessing = (behaviourFlags & kCreateSoftwareVertexProcessing) != 0;
-    const std::uint32_t vertexFloats =
-        m_kCaps.m_uiMaxVertexShaderConst == 0 && m_bSoftwareVertexProcessing ? 8192 : m_kCaps.m_uiMaxVertexShaderConst;
-    m_kVertexFloat.assign(static_cast<std::size_t>(vertexFloats) * 4, 0);
-    m_kVertexInt.assign(16 * 4, 0);
-    m_kVertexBool.assign(16, 0);
-    m_kPixelFloat.assign(224 * 4, 0);
-    m_kPixelInt.assign(16 * 4, 0);
-    m_kPixelBool.assign(16, 0);
     MakeImplicitSurfaces();
 }
 
 RecordingDevice::~RecordingDevice() {
-    ReleaseBindings();
+    m_kState.ReleaseBindings();
     m_spBackBuffer.reset();
     m_spDepthStencil.reset();
     m_pkSystem->ForgetDevice(this);
@@ -130,7 +118,6 @@ void RecordingDevice::MakeImplicitSurfaces() {
     color.m_uiWidth = m_kParams.m_uiBackBufferWidth;
     color.m_uiHeight = m_kParams.m_uiBackBufferHeight;
     m_spBackBuffer = std::make_unique<RecordingSurface>(this, this, color, true, "BackBuffer");
-    HoldTarget(m_apkRenderTargets[0], m_spBackBuffer.get());
 
     if (m_kParams.m_bEnableAutoDepthStencil) {
         GfxSurfaceDesc depth = color;
@@ -138,38 +125,8 @@ void RecordingDevice::MakeImplicitSurfaces() {
         depth.m_uiUsage = kUsageDepthStencil;
         m_spDepthStencil = std::make_unique<RecordingSurface>(this, this, depth, IsLockableDepth(depth.m_uiFormat),
                                                               "AutoDepthStencil");
-        HoldTarget(m_pkDepthTarget, m_spDepthStencil.get());
     }
-    m_kViewport = {0, 0, color.m_uiWidth, color.m_uiHeight, 0.0f, 1.0f};
-}
-
-void RecordingDevice::ReleaseBindings() {
-    for (auto& texture : m_aspTextures) texture.Reset();
-    for (auto& stream : m_akStreams) stream = {};
-    for (auto& target : m_apkRenderTargets) HoldTarget(target, nullptr);
-    m_spIndices.Reset();
-    m_spDeclaration.Reset();
-    m_spVertexProgram.Reset();
-    m_spPixelProgram.Reset();
-    HoldTarget(m_pkDepthTarget, nullptr);
-}
-
-bool RecordingDevice::IsOwnSurface(const GfxSurface* surface) const {
-    return surface && (surface == m_spBackBuffer.get() || surface == m_spDepthStencil.get());
-}
-
-void RecordingDevice::HoldTarget(GfxSurface*& slot, GfxSurface* surface) {
-    if (surface && !IsOwnSurface(surface)) surface->AddRef();
-    if (slot && !IsOwnSurface(slot)) slot->Release();
-    slot = surface;
-}
-
-GfxResult RecordingDevice::HandOutTarget(GfxSurface* slot, GfxSurface** surface) {
-    if (!surface) return kResultInvalidCall;
-    *surface = slot;
-    if (!slot) return kResultNotFound;
-    slot->AddRef();
-    return kResultOk;
+    m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
 }
 
 void RecordingDevice::QueueCooperativeLevels(std::initializer_list<GfxResult> results) {
@@ -202,21 +159,6 @@ void RecordingDevice::OnResourceDestroyed(std::uint32_t pool) {
 
 std::string RecordingDevice::NextLabel(const char* kind) { return std::string(kind) + "#" + Num(++m_kLabelCounters[kind]); }
 
-bool RecordingDevice::IsLightEnabled(std::uint32_t index) const {
-    const auto found = m_kLightEnabled.find(index);
-    return found != m_kLightEnabled.end() && found->second;
-}
-
-float RecordingDevice::GetVertexShaderConstantF(std::uint32_t index, std::uint32_t component) const {
-    const std::size_t word = static_cast<std::size_t>(index) * 4 + component;
-    return component < 4 && word < m_kVertexFloat.size() ? std::bit_cast<float>(m_kVertexFloat[word]) : 0.0f;
-}
-
-float RecordingDevice::GetPixelShaderConstantF(std::uint32_t index, std::uint32_t component) const {
-    const std::size_t word = static_cast<std::size_t>(index) * 4 + component;
-    return component < 4 && word < m_kPixelFloat.size() ? std::bit_cast<float>(m_kPixelFloat[word]) : 0.0f;
-}
-
 GfxResult RecordingDevice::ReadDeviceCaps(GfxCaps& caps) {
     const GfxResult scripted = Enter("GetDeviceCaps", "");
     if (Succeeded(scripted)) caps = m_kCaps;
@@ -234,18 +176,12 @@ GfxResult RecordingDevice::TestCooperativeLevel() {
 
 GfxResult RecordingDevice::BeginScene() {
     const GfxResult scripted = Enter("BeginScene", "");
-    if (Failed(scripted)) return scripted;
-    if (m_bInScene) return kResultInvalidCall;
-    m_bInScene = true;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.BeginScene();
 }
 
 GfxResult RecordingDevice::EndScene() {
     const GfxResult scripted = Enter("EndScene", "");
-    if (Failed(scripted)) return scripted;
-    if (!m_bInScene) return kResultInvalidCall;
-    m_bInScene = false;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.EndScene();
 }
 
 GfxResult RecordingDevice::Present() {
@@ -266,18 +202,10 @@ GfxResult RecordingDevice::Reset(GfxPresentParams& params) {
     if (m_uiLiveDefaultPool > 0 || implicitHeld || m_spBackBuffer->Image().IsLocked()) {
         return kResultInvalidCall;
     }
-    ReleaseBindings();
+    m_kState.Reset();
     m_spBackBuffer.reset();
     m_spDepthStencil.reset();
     m_kParams = params;
-    m_bInScene = false;
-    m_kRenderStates.clear();
-    for (auto& stage : m_akStageStates) stage.clear();
-    for (auto& sampler : m_akSamplerStates) sampler.clear();
-    m_kTransforms.clear();
-    m_kLights.clear();
-    m_kLightEnabled.clear();
-    m_uiFvf = 0;
     MakeImplicitSurfaces();
     params = m_kParams;
     return kResultOk;
@@ -290,26 +218,17 @@ GfxResult RecordingDevice::Clear(std::uint32_t count, const GfxRect* rects, std:
     const GfxResult scripted = Enter("Clear", Num(count) + ", " + (rects ? rectText : "null") + ", " + Hex(flags) + ", " +
                                                   Hex(color) + ", " + Float(z) + ", " + Num(stencil));
     if (Failed(scripted)) return scripted;
-    if ((count > 0 && !rects) || (flags & ~(kClearTarget | kClearZBuffer | kClearStencil)) != 0) {
-        return kResultInvalidCall;
-    }
-    const GfxFormatInfo* depthInfo = nullptr;
-    if (m_pkDepthTarget) {
-        GfxSurfaceDesc desc;
-        m_pkDepthTarget->GetDesc(desc);
-        depthInfo = FindFormatInfo(desc.m_uiFormat);
-    }
-    if (((flags & kClearZBuffer) && !depthInfo) || ((flags & kClearStencil) && (!depthInfo || depthInfo->m_ucStencilBits == 0))) {
-        return kResultInvalidCall;
-    }
-    auto* target = dynamic_cast<RecordingSurface*>(m_apkRenderTargets[0]);
+    const GfxResult checked = m_kState.CheckClear(count, rects, flags);
+    if (Failed(checked)) return checked;
+    auto* target = dynamic_cast<RecordingSurface*>(m_kState.RenderTarget(0));
     if (!(flags & kClearTarget) || !target) return kResultOk;
     MemoryImage& image = target->Image();
     const GfxFormatInfo* info = FindFormatInfo(image.Desc().m_uiFormat);
     if (!info || info->IsBlockFormat() || info->m_ucBlockBytes == 0) return kResultOk;
-    const GfxRect viewport{static_cast<std::int32_t>(m_kViewport.m_uiX), static_cast<std::int32_t>(m_kViewport.m_uiY),
-                           static_cast<std::int32_t>(m_kViewport.m_uiX + m_kViewport.m_uiWidth),
-                           static_cast<std::int32_t>(m_kViewport.m_uiY + m_kViewport.m_uiHeight)};
+    const GfxViewport& view = m_kState.GetViewport();
+    const GfxRect viewport{static_cast<std::int32_t>(view.m_uiX), static_cast<std::int32_t>(view.m_uiY),
+                           static_cast<std::int32_t>(view.m_uiX + view.m_uiWidth),
+                           static_cast<std::int32_t>(view.m_uiY + view.m_uiHeight)};
     const std::uint32_t areas = count == 0 ? 1 : count;
     for (std::uint32_t i = 0; i < areas; ++i) {
         const GfxRect& wanted = count == 0 ? viewport : rects[i];
@@ -331,21 +250,11 @@ GfxResult RecordingDevice::SetViewport(const GfxViewport& viewport) {
     const GfxResult scripted = Enter("SetViewport", Num(viewport.m_uiX) + ", " + Num(viewport.m_uiY) + ", " +
                                                         Num(viewport.m_uiWidth) + ", " + Num(viewport.m_uiHeight) + ", " +
                                                         Float(viewport.m_fMinZ) + ", " + Float(viewport.m_fMaxZ));
-    if (Failed(scripted)) return scripted;
-    GfxSurfaceDesc target;
-    if (!m_apkRenderTargets[0] || Failed(m_apkRenderTargets[0]->GetDesc(target))) return kResultInvalidCall;
-    const std::uint64_t right = static_cast<std::uint64_t>(viewport.m_uiX) + viewport.m_uiWidth;
-    const std::uint64_t bottom = static_cast<std::uint64_t>(viewport.m_uiY) + viewport.m_uiHeight;
-    if (right > target.m_uiWidth || bottom > target.m_uiHeight || !(viewport.m_fMinZ >= 0.0f) ||
-        !(viewport.m_fMaxZ <= 1.0f) || viewport.m_fMinZ > viewport.m_fMaxZ) {
-        return kResultInvalidCall;
-    }
-    m_kViewport = viewport;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetViewport(viewport);
 }
 
 GfxResult RecordingDevice::GetViewport(GfxViewport& viewport) {
-    viewport = m_kViewport;
+    viewport = m_kState.GetViewport();
     return kResultOk;
 }
 
@@ -357,87 +266,38 @@ GfxResult RecordingDevice::SetTransform(std::uint32_t transform, const GfxMatrix
         }
     }
     const GfxResult scripted = Enter("SetTransform", Num(transform) + ", [" + values + "]");
-    if (Failed(scripted)) return scripted;
-    if (!IsKnownTransform(transform)) return kResultInvalidCall;
-    m_kTransforms[transform] = matrix;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetTransform(transform, matrix);
 }
 
 GfxResult RecordingDevice::GetTransform(std::uint32_t transform, GfxMatrix4& matrix) {
-    if (!IsKnownTransform(transform)) return kResultInvalidCall;
-    const auto found = m_kTransforms.find(transform);
-    matrix = found != m_kTransforms.end() ? found->second : GfxMatrix4{};
-    return kResultOk;
+    return m_kState.GetTransform(transform, matrix);
 }
 
-GfxResult RecordingDevice::SetRenderState(std::uint32_t state, std::uint32_t value) {
-    const GfxResult scripted = Enter("SetRenderState", Num(state) + ", " + Num(value));
-    if (Failed(scripted)) return scripted;
-    if (!IsKnownRenderState(state)) return kResultInvalidCall;
-    m_kRenderStates[state] = value;
-    return kResultOk;
-}
-
-GfxResult RecordingDevice::GetRenderState(std::uint32_t state, std::uint32_t& value) {
-    if (!IsKnownRenderState(state)) return kResultInvalidCall;
-    const auto found = m_kRenderStates.find(state);
-    value = found != m_kRenderStates.end() ? found->second : 0;
-    return kResultOk;
-}
-
-GfxResult RecordingDevice::SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) {
-    const GfxResult scripted = Enter("SetTextureStageState", Num(stage) + ", " + Num(state) + ", " + Num(value));
-    if (Failed(scripted)) return scripted;
-    if (stage >= kMaxTextureStages || !IsKnownTextureStageState(state)) return kResultInvalidCall;
-    m_akStageStates[stage][state] = value;
-    return kResultOk;
-}
-
-GfxResult RecordingDevice::GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) {
-    if (stage >= kMaxTextureStages || !IsKnownTextureStageState(state)) return kResultInvalidCall;
-    const auto found = m_akStageStates[stage].find(state);
-    value = found != m_akStageStates[stage].end() ? found->second : 0;
-    return kResultOk;
-}
-
-GfxResult RecordingDevice::SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) {
-    const GfxResult scripted = Enter("SetSamplerState", Num(sampler) + ", " + Num(state) + ", " + Num(value));
-    if (Failed(scripted)) return scripted;
-    if (sampler >= kMaxSamplers || !IsKnownSamplerState(state)) return kResultInvalidCall;
-    m_akSamplerStates[sampler][state] = value;
-    return kResultOk;
-}
-
-GfxResult RecordingDevice::GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) {
-    if (sampler >= kMaxSamplers || !IsKnownSamplerState(state)) return kResultInvalidCall;
-    const auto found = m_akSamplerStates[sampler].find(state);
-    value = found != m_akSamplerStates[sampler].end() ? found->second : 0;
+GfxResult RecordingDevice::OnStateSet(WatchedState kind, std::uint32_t unit, std::uint32_t state, std::uint32_t value) {
+    switch (kind) {
+    case kWatchedRenderState: return Enter("SetRenderState", Num(state) + ", " + Num(value));
+    case kWatchedStageState: return Enter("SetTextureStageState", Num(unit) + ", " + Num(state) + ", " + Num(value));
+    case kWatchedSamplerState: return Enter("SetSamplerState", Num(unit) + ", " + Num(state) + ", " + Num(value));
+    }
     return kResultOk;
 }
 
 GfxResult RecordingDevice::SetTexture(std::uint32_t stage, GfxBaseTexture* texture) {
     const GfxResult scripted = Enter("SetTexture", Num(stage) + ", " + Label(texture));
-    if (Failed(scripted)) return scripted;
-    if (stage >= kMaxSamplers || (texture && texture->GetDevice() != this)) return kResultInvalidCall;
-    m_aspTextures[stage] = GfxPtr<GfxBaseTexture>::Share(texture);
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetTexture(stage, texture);
 }
 
 GfxResult RecordingDevice::GetTexture(std::uint32_t stage, GfxBaseTexture** texture) {
-    if (stage >= kMaxSamplers) return kResultInvalidCall;
-    return HandOut(m_aspTextures[stage], texture);
+    return m_kState.GetTexture(stage, texture);
 }
 
 GfxResult RecordingDevice::SetFvf(std::uint32_t fvf) {
     const GfxResult scripted = Enter("SetFvf", Hex(fvf));
-    if (Failed(scripted)) return scripted;
-    m_uiFvf = fvf;
-    m_spDeclaration.Reset();
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetFvf(fvf);
 }
 
 GfxResult RecordingDevice::GetFvf(std::uint32_t& fvf) {
-    fvf = m_uiFvf;
+    fvf = m_kState.GetFvf();
     return kResultOk;
 }
 
@@ -462,15 +322,11 @@ GfxResult RecordingDevice::CreateVertexDeclaration(const GfxVertexElement* eleme
 
 GfxResult RecordingDevice::SetVertexDeclaration(GfxVertexDeclaration* declaration) {
     const GfxResult scripted = Enter("SetVertexDeclaration", declaration ? "declaration" : "null");
-    if (Failed(scripted)) return scripted;
-    if (declaration && declaration->GetDevice() != this) return kResultInvalidCall;
-    m_spDeclaration = GfxPtr<GfxVertexDeclaration>::Share(declaration);
-    if (declaration) m_uiFvf = 0;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetVertexDeclaration(declaration);
 }
 
 GfxResult RecordingDevice::GetVertexDeclaration(GfxVertexDeclaration** declaration) {
-    return HandOut(m_spDeclaration, declaration);
+    return m_kState.GetVertexDeclaration(declaration);
 }
 
 namespace {
@@ -508,84 +364,62 @@ GfxResult RecordingDevice::CreatePixelShader(const std::uint32_t* tokens, GfxPix
 
 GfxResult RecordingDevice::SetVertexShader(GfxVertexProgram* program) {
     const GfxResult scripted = Enter("SetVertexShader", program ? "program" : "null");
-    if (Failed(scripted)) return scripted;
-    if (program && program->GetDevice() != this) return kResultInvalidCall;
-    m_spVertexProgram = GfxPtr<GfxVertexProgram>::Share(program);
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetVertexShader(program);
 }
 
-GfxResult RecordingDevice::GetVertexShader(GfxVertexProgram** program) { return HandOut(m_spVertexProgram, program); }
+GfxResult RecordingDevice::GetVertexShader(GfxVertexProgram** program) { return m_kState.GetVertexShader(program); }
 
 GfxResult RecordingDevice::SetPixelShader(GfxPixelProgram* program) {
     const GfxResult scripted = Enter("SetPixelShader", program ? "program" : "null");
-    if (Failed(scripted)) return scripted;
-    if (program && program->GetDevice() != this) return kResultInvalidCall;
-    m_spPixelProgram = GfxPtr<GfxPixelProgram>::Share(program);
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetPixelShader(program);
 }
 
-GfxResult RecordingDevice::GetPixelShader(GfxPixelProgram** program) { return HandOut(m_spPixelProgram, program); }
+GfxResult RecordingDevice::GetPixelShader(GfxPixelProgram** program) { return m_kState.GetPixelShader(program); }
 
-GfxResult RecordingDevice::SetConstants(const char* call, std::vector<std::uint32_t>& file, std::uint32_t registerWords,
-                                        std::uint32_t start, const void* data, std::uint32_t count,
-                                        std::uint32_t capacity) {
-    const GfxResult scripted = Enter(call, Num(start) + ", " + Num(count));
-    if (Failed(scripted)) return scripted;
-    if (!data || static_cast<std::uint64_t>(start) + count > capacity) return kResultInvalidCall;
-    std::memcpy(file.data() + static_cast<std::size_t>(start) * registerWords, data,
-                static_cast<std::size_t>(count) * registerWords * 4);
-    return kResultOk;
+GfxResult RecordingDevice::EnterConstants(const char* call, std::uint32_t start, std::uint32_t count) {
+    return Enter(call, Num(start) + ", " + Num(count));
 }
 
 GfxResult RecordingDevice::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    return SetConstants("SetVertexShaderConstantF", m_kVertexFloat, 4, start, data, count,
-                        static_cast<std::uint32_t>(m_kVertexFloat.size() / 4));
+    const GfxResult scripted = EnterConstants("SetVertexShaderConstantF", start, count);
+    return Failed(scripted) ? scripted : m_kState.SetVertexShaderConstantF(start, data, count);
 }
 GfxResult RecordingDevice::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return SetConstants("SetVertexShaderConstantI", m_kVertexInt, 4, start, data, count, 16);
+    const GfxResult scripted = EnterConstants("SetVertexShaderConstantI", start, count);
+    return Failed(scripted) ? scripted : m_kState.SetVertexShaderConstantI(start, data, count);
 }
 GfxResult RecordingDevice::SetVertexShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return SetConstants("SetVertexShaderConstantB", m_kVertexBool, 1, start, data, count, 16);
+    const GfxResult scripted = EnterConstants("SetVertexShaderConstantB", start, count);
+    return Failed(scripted) ? scripted : m_kState.SetVertexShaderConstantB(start, data, count);
 }
 GfxResult RecordingDevice::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    return SetConstants("SetPixelShaderConstantF", m_kPixelFloat, 4, start, data, count, 224);
+    const GfxResult scripted = EnterConstants("SetPixelShaderConstantF", start, count);
+    return Failed(scripted) ? scripted : m_kState.SetPixelShaderConstantF(start, data, count);
 }
 GfxResult RecordingDevice::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return SetConstants("SetPixelShaderConstantI", m_kPixelInt, 4, start, data, count, 16);
+    const GfxResult scripted = EnterConstants("SetPixelShaderConstantI", start, count);
+    return Failed(scripted) ? scripted : m_kState.SetPixelShaderConstantI(start, data, count);
 }
 GfxResult RecordingDevice::SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    return SetConstants("SetPixelShaderConstantB", m_kPixelBool, 1, start, data, count, 16);
+    const GfxResult scripted = EnterConstants("SetPixelShaderConstantB", start, count);
+    return Failed(scripted) ? scripted : m_kState.SetPixelShaderConstantB(start, data, count);
 }
 
 GfxResult RecordingDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t offset,
                                            std::uint32_t stride) {
     const GfxResult scripted =
         Enter("SetStreamSource", Num(stream) + ", " + Label(buffer) + ", " + Num(offset) + ", " + Num(stride));
-    if (Failed(scripted)) return scripted;
-    if (stream >= kMaxStreams || (buffer && buffer->GetDevice() != this)) return kResultInvalidCall;
-    m_akStreams[stream] = {GfxPtr<GfxVertexBuffer>::Share(buffer), offset, stride};
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetStreamSource(stream, buffer, offset, stride);
 }
 
 GfxResult RecordingDevice::SetIndices(GfxIndexBuffer* buffer) {
     const GfxResult scripted = Enter("SetIndices", Label(buffer));
-    if (Failed(scripted)) return scripted;
-    if (buffer && buffer->GetDevice() != this) return kResultInvalidCall;
-    m_spIndices = GfxPtr<GfxIndexBuffer>::Share(buffer);
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetIndices(buffer);
 }
 
 GfxResult RecordingDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     const GfxResult scripted = Enter("DrawPrimitive", Num(type) + ", " + Num(startVertex) + ", " + Num(primitiveCount));
-    if (Failed(scripted)) return scripted;
-    if (!m_bInScene || !IsKnownPrimitiveType(type)) return kResultInvalidCall;
-    const Stream& stream = m_akStreams[0];
-    if (!stream.m_spBuffer) return kResultInvalidCall;
-    GfxVertexBufferDesc desc;
-    stream.m_spBuffer->GetDesc(desc);
-    const std::uint64_t end = stream.m_uiOffset + (static_cast<std::uint64_t>(startVertex) +
-                                                   VertexCountOfPrimitives(type, primitiveCount)) * stream.m_uiStride;
-    return end <= desc.m_uiSize ? kResultOk : kResultInvalidCall;
+    return Failed(scripted) ? scripted : m_kState.CheckDrawPrimitive(type, startVertex, primitiveCount);
 }
 
 GfxResult RecordingDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex, std::uint32_t minIndex,
@@ -594,92 +428,50 @@ GfxResult RecordingDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t
     const GfxResult scripted = Enter("DrawIndexedPrimitive", Num(type) + ", " + Num(baseVertex) + ", " + Num(minIndex) +
                                                                  ", " + Num(vertexCount) + ", " + Num(startIndex) + ", " +
                                                                  Num(primitiveCount));
-    if (Failed(scripted)) return scripted;
-    if (!m_bInScene || !IsKnownPrimitiveType(type) || !m_spIndices || !m_akStreams[0].m_spBuffer) {
-        return kResultInvalidCall;
-    }
-    GfxIndexBufferDesc indices;
-    m_spIndices->GetDesc(indices);
-    const std::uint64_t indexBytes = indices.m_uiFormat == kFormatIndex32 ? 4 : 2;
-    const std::uint64_t end = (static_cast<std::uint64_t>(startIndex) + VertexCountOfPrimitives(type, primitiveCount)) * indexBytes;
-    return end <= indices.m_uiSize ? kResultOk : kResultInvalidCall;
+    return Failed(scripted) ? scripted : m_kState.CheckDrawIndexedPrimitive(type, startIndex, primitiveCount);
 }
 
 GfxResult RecordingDevice::SetLight(std::uint32_t index, const GfxLight& light) {
     const GfxResult scripted = Enter("SetLight", Num(index) + ", " + Num(light.m_uiType));
-    if (Failed(scripted)) return scripted;
-    if (light.m_uiType < kLightPoint || light.m_uiType > kLightDirectional) return kResultInvalidCall;
-    m_kLights[index] = light;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetLight(index, light);
 }
 
 GfxResult RecordingDevice::LightEnable(std::uint32_t index, bool enable) {
     const GfxResult scripted = Enter("LightEnable", Num(index) + ", " + Num(enable ? 1 : 0));
-    if (Failed(scripted)) return scripted;
-    m_kLightEnabled[index] = enable;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.LightEnable(index, enable);
 }
 
 GfxResult RecordingDevice::SetMaterial(const GfxMaterial& material) {
     const GfxResult scripted = Enter("SetMaterial", "");
-    if (Failed(scripted)) return scripted;
-    m_kMaterial = material;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetMaterial(material);
 }
 
 GfxResult RecordingDevice::SetSoftwareVertexProcessing(bool software) {
     const GfxResult scripted = Enter("SetSoftwareVertexProcessing", Num(software ? 1 : 0));
-    if (Failed(scripted)) return scripted;
-    if (!(m_uiBehaviourFlags & kCreateMixedVertexProcessing)) return kResultInvalidCall;
-    m_bSoftwareVertexProcessing = software;
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetSoftwareVertexProcessing(software);
 }
 
-bool RecordingDevice::GetSoftwareVertexProcessing() { return m_bSoftwareVertexProcessing; }
+bool RecordingDevice::GetSoftwareVertexProcessing() { return m_kState.GetSoftwareVertexProcessing(); }
 
 GfxResult RecordingDevice::GetBackBuffer(std::uint32_t index, GfxSurface** surface) {
-    if (!surface) return kResultInvalidCall;
-    *surface = nullptr;
-    if (index != 0 || !m_spBackBuffer) return kResultInvalidCall;
-    *surface = m_spBackBuffer.get();
-    (*surface)->AddRef();
-    return kResultOk;
+    return m_kState.GetBackBuffer(index, surface);
 }
 
 GfxResult RecordingDevice::SetRenderTarget(std::uint32_t index, GfxSurface* surface) {
     const GfxResult scripted = Enter("SetRenderTarget", Num(index) + ", " + Label(surface));
-    if (Failed(scripted)) return scripted;
-    if (index >= std::min(kMaxRenderTargets, std::max(1u, m_kCaps.m_uiNumSimultaneousRts)) || (index == 0 && !surface)) {
-        return kResultInvalidCall;
-    }
-    GfxSurfaceDesc desc;
-    if (surface && (surface->GetDevice() != this || Failed(surface->GetDesc(desc)) || !(desc.m_uiUsage & kUsageRenderTarget))) {
-        return kResultInvalidCall;
-    }
-    HoldTarget(m_apkRenderTargets[index], surface);
-    if (index == 0) m_kViewport = {0, 0, desc.m_uiWidth, desc.m_uiHeight, 0.0f, 1.0f};
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetRenderTarget(index, surface);
 }
 
 GfxResult RecordingDevice::GetRenderTarget(std::uint32_t index, GfxSurface** surface) {
-    if (index >= kMaxRenderTargets) return kResultInvalidCall;
-    return HandOutTarget(m_apkRenderTargets[index], surface);
+    return m_kState.GetRenderTarget(index, surface);
 }
 
 GfxResult RecordingDevice::SetDepthStencilSurface(GfxSurface* surface) {
     const GfxResult scripted = Enter("SetDepthStencilSurface", Label(surface));
-    if (Failed(scripted)) return scripted;
-    GfxSurfaceDesc desc;
-    if (surface && (surface->GetDevice() != this || Failed(surface->GetDesc(desc)) || !(desc.m_uiUsage & kUsageDepthStencil))) {
-        return kResultInvalidCall;
-    }
-    HoldTarget(m_pkDepthTarget, surface);
-    return kResultOk;
+    return Failed(scripted) ? scripted : m_kState.SetDepthStencilSurface(surface);
 }
 
-GfxResult RecordingDevice::GetDepthStencilSurface(GfxSurface** surface) {
-    return HandOutTarget(m_pkDepthTarget, surface);
-}
+GfxResult RecordingDevice::GetDepthStencilSurface(GfxSurface** surface) { return m_kState.GetDepthStencilSurface(surface); }
 
 GfxResult RecordingDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
                                        const GfxRect* destinationRect, std::uint32_t filter) {

@@ -11,7 +11,6 @@
 #include "platform/gfx/GfxVertexDeclaration.h"
 #include "platform/gfx/GfxVertexProgram.h"
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -45,13 +44,17 @@ public:
     const gfx::GfxPresentParams& GetPresentParams() const { return m_kParams; }
     RecordingSurface* GetBackBufferSurface() const { return m_spBackBuffer.get(); }
     RecordingSurface* GetAutoDepthStencilSurface() const { return m_spDepthStencil.get(); }
-    bool InScene() const { return m_bInScene; }
+    bool InScene() const { return m_kState.InScene(); }
     std::uint32_t GetPresentCount() const { return m_uiPresentCount; }
-    bool IsLightEnabled(std::uint32_t index) const;
-    const gfx::GfxMaterial& GetMaterial() const { return m_kMaterial; }
+    bool IsLightEnabled(std::uint32_t index) const { return m_kState.IsLightEnabled(index); }
+    const gfx::GfxMaterial& GetMaterial() const { return m_kState.GetMaterial(); }
     // Component `component` of float register `index`, 0 when never set.
-    float GetVertexShaderConstantF(std::uint32_t index, std::uint32_t component) const;
-    float GetPixelShaderConstantF(std::uint32_t index, std::uint32_t component) const;
+    float GetVertexShaderConstantF(std::uint32_t index, std::uint32_t component) const {
+        return m_kState.GetVertexShaderConstantF(index, component);
+    }
+    float GetPixelShaderConstantF(std::uint32_t index, std::uint32_t component) const {
+        return m_kState.GetPixelShaderConstantF(index, component);
+    }
 
     // For the resources: logging with scripted failure, and default-pool bookkeeping.
     gfx::GfxResult Enter(const char* call, const std::string& arguments);
@@ -71,12 +74,6 @@ public:
     gfx::GfxResult GetViewport(gfx::GfxViewport& viewport) override;
     gfx::GfxResult SetTransform(std::uint32_t transform, const gfx::GfxMatrix4& matrix) override;
     gfx::GfxResult GetTransform(std::uint32_t transform, gfx::GfxMatrix4& matrix) override;
-    gfx::GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) override;
-    gfx::GfxResult GetRenderState(std::uint32_t state, std::uint32_t& value) override;
-    gfx::GfxResult SetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t value) override;
-    gfx::GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) override;
-    gfx::GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) override;
-    gfx::GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) override;
     gfx::GfxResult SetTexture(std::uint32_t stage, gfx::GfxBaseTexture* texture) override;
     gfx::GfxResult GetTexture(std::uint32_t stage, gfx::GfxBaseTexture** texture) override;
     gfx::GfxResult SetFvf(std::uint32_t fvf) override;
@@ -134,18 +131,16 @@ public:
 
 protected:
     gfx::GfxResult ReadDeviceCaps(gfx::GfxCaps& caps) override;
+    // Logs "SetRenderState(state, value)", "SetTextureStageState(stage, state, value)" or
+    // "SetSamplerState(sampler, state, value)" and answers its scripted failure.
+    gfx::GfxResult OnStateSet(WatchedState kind, std::uint32_t unit, std::uint32_t state, std::uint32_t value) override;
 
 private:
     ~RecordingDevice() override;
 
     void MakeImplicitSurfaces();
-    void ReleaseBindings();
-    bool IsOwnSurface(const gfx::GfxSurface* surface) const;
-    void HoldTarget(gfx::GfxSurface*& slot, gfx::GfxSurface* surface);
-    gfx::GfxResult HandOutTarget(gfx::GfxSurface* slot, gfx::GfxSurface** surface);
     gfx::GfxResult CheckTextureRequest(std::uint32_t usage, std::uint32_t format, std::uint32_t pool) const;
-    gfx::GfxResult SetConstants(const char* call, std::vector<std::uint32_t>& file, std::uint32_t registerWords,
-                                std::uint32_t start, const void* data, std::uint32_t count, std::uint32_t capacity);
+    gfx::GfxResult EnterConstants(const char* call, std::uint32_t start, std::uint32_t count);
 
     RecordingSystem* m_pkSystem;
     std::uint32_t m_uiDeviceType;
@@ -165,40 +160,7 @@ private:
     std::unique_ptr<RecordingSurface> m_spBackBuffer;
     std::unique_ptr<RecordingSurface> m_spDepthStencil;
 
-    bool m_bInScene = false;
     std::uint32_t m_uiPresentCount = 0;
-    gfx::GfxViewport m_kViewport;
-    std::map<std::uint32_t, gfx::GfxMatrix4> m_kTransforms;
-    std::map<std::uint32_t, std::uint32_t> m_kRenderStates;
-    std::array<std::map<std::uint32_t, std::uint32_t>, gfx::kMaxTextureStages> m_akStageStates;
-    std::array<std::map<std::uint32_t, std::uint32_t>, gfx::kMaxSamplers> m_akSamplerStates;
-    std::array<gfx::GfxPtr<gfx::GfxBaseTexture>, gfx::kMaxSamplers> m_aspTextures;
-    std::uint32_t m_uiFvf = 0;
-    gfx::GfxPtr<gfx::GfxVertexDeclaration> m_spDeclaration;
-    gfx::GfxPtr<gfx::GfxVertexProgram> m_spVertexProgram;
-    gfx::GfxPtr<gfx::GfxPixelProgram> m_spPixelProgram;
-    // Register files as 32-bit words: four per float or integer register, one per boolean.
-    std::vector<std::uint32_t> m_kVertexFloat;
-    std::vector<std::uint32_t> m_kVertexInt;
-    std::vector<std::uint32_t> m_kVertexBool;
-    std::vector<std::uint32_t> m_kPixelFloat;
-    std::vector<std::uint32_t> m_kPixelInt;
-    std::vector<std::uint32_t> m_kPixelBool;
-    struct Stream {
-        gfx::GfxPtr<gfx::GfxVertexBuffer> m_spBuffer;
-        std::uint32_t m_uiOffset = 0;
-        std::uint32_t m_uiStride = 0;
-    };
-    std::array<Stream, gfx::kMaxStreams> m_akStreams;
-    gfx::GfxPtr<gfx::GfxIndexBuffer> m_spIndices;
-    std::map<std::uint32_t, gfx::GfxLight> m_kLights;
-    std::map<std::uint32_t, bool> m_kLightEnabled;
-    gfx::GfxMaterial m_kMaterial;
-    bool m_bSoftwareVertexProcessing = false;
-    // Targets hold a reference unless they are the device's own surfaces, which would
-    // otherwise keep the device alive through their shared count.
-    std::array<gfx::GfxSurface*, gfx::kMaxRenderTargets> m_apkRenderTargets = {};
-    gfx::GfxSurface* m_pkDepthTarget = nullptr;
 };
 
 }  // namespace test_support

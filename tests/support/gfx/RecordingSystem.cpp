@@ -42,43 +42,11 @@ RecordingSystem::RecordingSystem() {
 RecordingSystem::~RecordingSystem() = default;
 
 GfxCaps RecordingSystem::CapableCaps(std::uint32_t deviceType) {
-    GfxCaps caps;
-    caps.m_uiDeviceType = deviceType;
-    caps.m_uiCaps2 = kCaps2DynamicTextures;
-    caps.m_uiPresentationIntervals = kPresentIntervalImmediate | kPresentIntervalOne | kPresentIntervalTwo |
-                                     kPresentIntervalThree | kPresentIntervalFour;
-    caps.m_uiDevCaps = kDevCapsHwTransformAndLight | kDevCapsPureDevice;
-    caps.m_uiPrimitiveMiscCaps = kPrimitiveMiscMrtIndependentBitDepths | kPrimitiveMiscMrtPostPixelShaderBlending;
-    caps.m_uiRasterCaps = kRasterCapsFogVertex | kRasterCapsFogTable | kRasterCapsFogRange | kRasterCapsWFog;
-    caps.m_uiZCmpCaps = 0xFF;
-    caps.m_uiAlphaCmpCaps = 0xFF;
-    caps.m_uiSrcBlendCaps = 0x3FFF;
-    caps.m_uiDestBlendCaps = 0x3FFF;
-    caps.m_uiTextureCaps = kTextureCapsAlpha | kTextureCapsProjected | kTextureCapsCubeMap | kTextureCapsVolumeMap |
-                           kTextureCapsMipMap | kTextureCapsMipCubeMap;
-    caps.m_uiTextureAddressCaps = kTextureAddressCapsWrap | kTextureAddressCapsMirror | kTextureAddressCapsClamp |
-                                  kTextureAddressCapsBorder;
-    caps.m_uiMaxTextureWidth = 4096;
-    caps.m_uiMaxTextureHeight = 4096;
-    caps.m_uiMaxVolumeExtent = 256;
-    caps.m_uiMaxAnisotropy = 16;
-    caps.m_uiTextureOpCaps = 0x03FFFFFF;  // every operation from DISABLE to LERP
-    caps.m_uiMaxTextureBlendStages = 8;
-    caps.m_uiMaxSimultaneousTextures = 8;
-    caps.m_uiMaxActiveLights = 8;
-    caps.m_uiMaxUserClipPlanes = 6;
-    caps.m_uiMaxVertexBlendMatrices = 4;
-    caps.m_uiMaxVertexBlendMatrixIndex = 0;
-    caps.m_fMaxPointSize = 64.0f;
-    caps.m_uiMaxPrimitiveCount = 0xFFFFF;
-    caps.m_uiMaxVertexIndex = 0xFFFFF;
-    caps.m_uiMaxStreams = 16;
-    caps.m_uiMaxStreamStride = 255;
+    GfxCaps caps = CapableFixedFunctionCaps(deviceType);
     caps.m_uiVertexShaderVersion = VertexShaderVersion(2, 0);
     caps.m_uiMaxVertexShaderConst = 256;
     caps.m_uiPixelShaderVersion = PixelShaderVersion(2, 0);
     caps.m_fPixelShader1xMaxValue = 8.0f;
-    caps.m_uiNumSimultaneousRts = 4;
     caps.m_kVs20Caps.m_iDynamicFlowControlDepth = 24;
     caps.m_kVs20Caps.m_iNumTemps = 12;
     caps.m_kVs20Caps.m_iStaticFlowControlDepth = 4;

@@ -31,9 +31,8 @@ public:
     // multisampling; every device creation succeeds.
     static RecordingSystem* Create();
 
-    // Caps of a typical shader-model-2 device: 8 stages and textures, 4 blend matrices,
-    // 16 streams, vs and ps 2.0 with dynamic flow control depth 24, 4 render targets, every
-    // texture operation, any texture size, all presentation intervals.
+    // Caps of a typical shader-model-2 device: the capable fixed-function caps with vs and
+    // ps 2.0, dynamic flow control depth 24 and 256 vertex shader constants.
     static gfx::GfxCaps CapableCaps(std::uint32_t deviceType);
 
     // Scripting; change before the calls that read them.
