@@ -66,15 +66,8 @@ bool NiBmpReader::ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelForm
 
 bool NiBmpReader::DecodeHeader(NiByteStream& kFile, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
                                NiTexelFormat& rkFormat, bool& rbMipmaps, std::uint32_t& ruiFaces) {
-    platform::ScopedLock kGuard(m_kLock);
-    NiImageInput kInput(kFile);
-    Header kHeader;
-    if (!ReadHeader(kInput, kHeader, rkFormat)) return false;
-    ruiWidth = kHeader.m_uiWidth;
-    ruiHeight = kHeader.m_uiHeight;
-    rbMipmaps = false;
-    ruiFaces = 1;
-    return true;
+    return DecodeSingleImageHeader<NiBmpReader>(kFile, &Header::m_uiWidth, &Header::m_uiHeight, ruiWidth, ruiHeight, rkFormat,
+                                           rbMipmaps, ruiFaces);
 }
 
 NiPointer<NiPixelData> NiBmpReader::DecodeFile(NiByteStream& kFile, NiPixelData* pkReuse) {

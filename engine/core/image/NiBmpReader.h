@@ -27,5 +27,7 @@ public:
     };
 
 private:
+    friend class NiImageDecoder;
+
     static bool ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelFormat& rkFormat);
 };

@@ -6,6 +6,7 @@
 // counts and level tables are checked against the file's size before anything is sized
 // from them, and a truncated or damaged file gives the reader's failure (false or null).
 
+#include "engine/core/image/NiImageInput.h"
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/pixels/NiPixelData.h"
 
@@ -38,6 +39,24 @@ protected:
     static NiPointer<NiPixelData> MakeTarget(NiPixelData* pkReuse, std::uint32_t uiWidth, std::uint32_t uiHeight,
                                              const NiTexelFormat& kFormat, std::uint32_t uiLevels = 1,
                                              std::uint32_t uiFaces = 1, bool bMatchLevelsAndFaces = false);
+
+    // The header query of a format whose files hold one image of one level and one face,
+    // under the reader's lock: the reader's ReadHeader, and the size from the header's
+    // fields. The reader names NiImageDecoder a friend.
+    template <class Reader, class Header, class Size>
+    bool DecodeSingleImageHeader(NiByteStream& kFile, Size Header::*pWidth, Size Header::*pHeight,
+                                 std::uint32_t& ruiWidth, std::uint32_t& ruiHeight, NiTexelFormat& rkFormat,
+                                 bool& rbMipmaps, std::uint32_t& ruiFaces) {
+        platform::ScopedLock kGuard(m_kLock);
+        NiImageInput kInput(kFile);
+        Header kHeader;
+        if (!Reader::ReadHeader(kInput, kHeader, rkFormat)) return false;
+        ruiWidth = kHeader.*pWidth;
+        ruiHeight = kHeader.*pHeight;
+        rbMipmaps = false;
+        ruiFaces = 1;
+        return true;
+    }
 
     platform::RecursiveLock m_kLock;
 };

@@ -72,15 +72,8 @@ bool NiSgiReader::ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelForm
 
 bool NiSgiReader::DecodeHeader(NiByteStream& kFile, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
                                NiTexelFormat& rkFormat, bool& rbMipmaps, std::uint32_t& ruiFaces) {
-    platform::ScopedLock kGuard(m_kLock);
-    NiImageInput kInput(kFile);
-    Header kHeader;
-    if (!ReadHeader(kInput, kHeader, rkFormat)) return false;
-    ruiWidth = kHeader.m_usWidth;
-    ruiHeight = kHeader.m_usHeight;
-    rbMipmaps = false;
-    ruiFaces = 1;
-    return true;
+    return DecodeSingleImageHeader<NiSgiReader>(kFile, &Header::m_usWidth, &Header::m_usHeight, ruiWidth, ruiHeight, rkFormat,
+                                           rbMipmaps, ruiFaces);
 }
 
 NiPointer<NiPixelData> NiSgiReader::DecodeFile(NiByteStream& kFile, NiPixelData* pkReuse) {

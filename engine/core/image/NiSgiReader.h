@@ -25,5 +25,7 @@ public:
     };
 
 private:
+    friend class NiImageDecoder;
+
     static bool ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelFormat& rkFormat);
 };

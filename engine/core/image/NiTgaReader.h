@@ -30,6 +30,8 @@ public:
     };
 
 private:
+    friend class NiImageDecoder;
+
     // False for image types the reader refuses and for an empty image; the format is
     // the one the image is produced in.
     static bool ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelFormat& rkFormat);
