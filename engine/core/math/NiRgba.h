@@ -15,6 +15,14 @@ public:
 
     bool operator==(const NiRgba&) const = default;
 
+    // Channel by channel, alpha included.
+    NiRgba operator+(const NiRgba& kOther) const {
+        return NiRgba(r + kOther.r, g + kOther.g, b + kOther.b, a + kOther.a);
+    }
+    NiRgba operator*(float fScale) const { return NiRgba(r * fScale, g * fScale, b * fScale, a * fScale); }
+    NiRgba& operator+=(const NiRgba& kOther) { return *this = *this + kOther; }
+    NiRgba& operator*=(float fScale) { return *this = *this * fScale; }
+
     // r, g, b, a.
     bool ReadFromStream(NiByteStream& kStream);
     bool WriteToStream(NiByteStream& kStream) const;

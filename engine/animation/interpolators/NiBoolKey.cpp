@@ -1,0 +1,68 @@
+#include "engine/animation/interpolators/NiBoolKey.h"
+
+#include "engine/animation/interpolators/KeyOperationTable.h"
+#include "engine/animation/interpolators/NiKeyArrayTemplates.h"
+#include "engine/animation/interpolators/NiKeyValueAt.h"
+
+using namespace ni_keys;
+
+namespace {
+
+// File layout: time, then the value as one byte (non-zero is true).
+struct BoolFormat {
+    using Key = NiBoolKey;
+    static constexpr std::uint32_t FILE_BYTES = 5;
+    static bool Read(NiObjectStream& kStream, Key& kKey) {
+        return kStream.ReadValue(kKey.m_fTime) && kStream.ReadBool(kKey.m_bValue);
+    }
+    static void Write(NiObjectStream& kStream, const Key& kKey) {
+        kStream.WriteValue(kKey.m_fTime);
+        kStream.WriteBool(kKey.m_bValue);
+    }
+    static bool Equal(const Key& kA, const Key& kB) {
+        return kA.m_fTime == kB.m_fTime && kA.m_bValue == kB.m_bValue;
+    }
+};
+
+void InterpolateNone(float, const NiAnimKey*, const NiAnimKey*, void* pvResult) {
+    *static_cast<bool*>(pvResult) = false;
+}
+
+void InterpolateStep(float fU, const NiAnimKey* pkKey0, const NiAnimKey* pkKey1, void* pvResult) {
+    *static_cast<bool*>(pvResult) = static_cast<const NiBoolKey*>(fU < 1.0f ? pkKey0 : pkKey1)->m_bValue;
+}
+
+bool InsertStep(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
+    return InsertKeyWith<NiBoolKey>(
+        fTime, rpkKeys, ruiCount,
+        [fTime](NiBoolKey* pkNew, std::uint32_t uiIndex, const NiAnimKey* pkOld, std::uint32_t uiOldCount) {
+            pkNew[uiIndex].m_bValue = BoolValueAt(fTime, pkOld, KeyStep, uiOldCount, sizeof(NiBoolKey));
+        });
+}
+
+}  // namespace
+
+bool NiDefineBoolKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
+    if (eKind != KeyNone && eKind != KeyStep) return false;
+    KeyOperations kOps;
+    kOps.m_pfnFillDerived = &FillNothing;
+    kOps.m_pfnCopyKey = &CopyWholeKey<NiBoolKey>;
+    kOps.m_pfnKeysEqual = &KeysEqual<BoolFormat>;
+    if (eKind == KeyNone) {
+        kOps.m_pfnDeleteArray = &DeleteNothing;
+        kOps.m_pfnNewArray = &NewNothing;
+        kOps.m_pfnWriteKeys = &WriteNothing;
+        kOps.m_pfnInterpolate = &InterpolateNone;
+        kOps.m_pfnReadKeys = &ReadNothing;
+    } else {
+        kOps.m_pfnInsertKeyAt = &InsertStep;
+        kOps.m_pfnDeleteArray = &DeleteKeys<NiBoolKey>;
+        kOps.m_pfnNewArray = &NewKeys<NiBoolKey>;
+        kOps.m_pfnWriteKeys = &WriteKeyRun<BoolFormat>;
+        kOps.m_pfnInterpolate = &InterpolateStep;
+        kOps.m_pfnReadKeys = &ReadKeyRun<BoolFormat>;
+    }
+    rkOperations = kOps;
+    rucStride = sizeof(NiBoolKey);
+    return true;
+}

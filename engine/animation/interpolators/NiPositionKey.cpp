@@ -1,0 +1,350 @@
+#include "engine/animation/interpolators/NiPositionKey.h"
+
+#include "engine/animation/interpolators/KeyOperationTable.h"
+#include "engine/animation/interpolators/NiCurve.h"
+#include "engine/animation/interpolators/NiKeyArrayTemplates.h"
+#include "engine/animation/interpolators/NiKeyValueAt.h"
+
+#include <cmath>
+
+using namespace ni_keys;
+
+namespace {
+
+bool ReadVec3(const float* pf, NiVec3& rkValue) {
+    rkValue = NiVec3(pf[0], pf[1], pf[2]);
+    return true;
+}
+
+// File layouts: time, x, y, z; Bezier adds the in- and out-tangents; TCB adds tension,
+// continuity and bias.
+struct PositionFormat {
+    using Key = NiPositionKey;
+    static constexpr std::uint32_t FILE_BYTES = 16;
+    static bool Read(NiObjectStream& kStream, Key& kKey) {
+        float af[4];
+        if (!ReadFloats(kStream, af)) return false;
+        kKey.m_fTime = af[0];
+        return ReadVec3(af + 1, kKey.m_kValue);
+    }
+    static void Write(NiObjectStream& kStream, const Key& kKey) {
+        const NiVec3& v = kKey.m_kValue;
+        WriteFloats(kStream, {kKey.m_fTime, v.x, v.y, v.z});
+    }
+    static bool Equal(const Key& kA, const Key& kB) {
+        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue;
+    }
+};
+
+struct PositionBezierFormat {
+    using Key = NiPositionBezierKey;
+    static constexpr std::uint32_t FILE_BYTES = 40;
+    static bool Read(NiObjectStream& kStream, Key& kKey) {
+        float af[10];
+        if (!ReadFloats(kStream, af)) return false;
+        kKey.m_fTime = af[0];
+        ReadVec3(af + 1, kKey.m_kValue);
+        ReadVec3(af + 4, kKey.m_kInTangent);
+        return ReadVec3(af + 7, kKey.m_kOutTangent);
+    }
+    static void Write(NiObjectStream& kStream, const Key& kKey) {
+        const NiVec3& v = kKey.m_kValue;
+        const NiVec3& i = kKey.m_kInTangent;
+        const NiVec3& o = kKey.m_kOutTangent;
+        WriteFloats(kStream, {kKey.m_fTime, v.x, v.y, v.z, i.x, i.y, i.z, o.x, o.y, o.z});
+    }
+    // A and B follow from the values and tangents.
+    static bool Equal(const Key& kA, const Key& kB) {
+        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_kInTangent == kB.m_kInTangent &&
+               kA.m_kOutTangent == kB.m_kOutTangent;
+    }
+};
+
+struct PositionTcbFormat {
+    using Key = NiPositionTcbKey;
+    static constexpr std::uint32_t FILE_BYTES = 28;
+    static bool Read(NiObjectStream& kStream, Key& kKey) {
+        float af[7];
+        if (!ReadFloats(kStream, af)) return false;
+        kKey.m_fTime = af[0];
+        ReadVec3(af + 1, kKey.m_kValue);
+        kKey.m_fTension = af[4];
+        kKey.m_fContinuity = af[5];
+        kKey.m_fBias = af[6];
+        return true;
+    }
+    static void Write(NiObjectStream& kStream, const Key& kKey) {
+        const NiVec3& v = kKey.m_kValue;
+        WriteFloats(kStream, {kKey.m_fTime, v.x, v.y, v.z, kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
+    }
+    static bool Equal(const Key& kA, const Key& kB) {
+        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_fTension == kB.m_fTension &&
+               kA.m_fContinuity == kB.m_fContinuity && kA.m_fBias == kB.m_fBias &&
+               kA.m_kInTangent == kB.m_kInTangent && kA.m_kOutTangent == kB.m_kOutTangent && kA.m_kA == kB.m_kA &&
+               kA.m_kB == kB.m_kB;
+    }
+};
+
+// --- Hermite segments -------------------------------------------------------------------
+
+// The coefficients of the segment from key 0 (out-tangent m0) to key 1 (in-tangent n1).
+template <class Key>
+void FillSegmentCoefficients(Key* pkKeys, std::uint32_t uiCount) {
+    for (std::uint32_t i = 0; i + 1 < uiCount; ++i) {
+        Key& kKey0 = pkKeys[i];
+        const Key& kKey1 = pkKeys[i + 1];
+        const NiVec3 kStep = kKey1.m_kValue - kKey0.m_kValue;
+        kKey0.m_kA = kStep * 3.0f - (kKey0.m_kOutTangent * 2.0f + kKey1.m_kInTangent);
+        kKey0.m_kB = kKey0.m_kOutTangent + kKey1.m_kInTangent - kStep * 2.0f;
+    }
+}
+
+template <class Key>
+NiVec3 HermiteValue(float fU, const Key& kKey0) {
+    return kKey0.m_kValue + (kKey0.m_kOutTangent + (kKey0.m_kA + kKey0.m_kB * fU) * fU) * fU;
+}
+
+template <class Key>
+void InterpolateCubic(float fU, const NiAnimKey* pkKey0, const NiAnimKey*, void* pvResult) {
+    *static_cast<NiVec3*>(pvResult) = HermiteValue(fU, *static_cast<const Key*>(pkKey0));
+}
+
+template <class Key>
+void CubicFirstDerivative(float fU, const NiAnimKey& kKey0, const NiAnimKey&, NiVec3& rkResult) {
+    const Key& kKey = static_cast<const Key&>(kKey0);
+    rkResult = kKey.m_kOutTangent + (kKey.m_kA * 2.0f + kKey.m_kB * (3.0f * fU)) * fU;
+}
+
+template <class Key>
+void CubicSecondDerivative(float fU, const NiAnimKey& kKey0, const NiAnimKey&, NiVec3& rkResult) {
+    const Key& kKey = static_cast<const Key&>(kKey0);
+    rkResult = kKey.m_kA * 2.0f + kKey.m_kB * (6.0f * fU);
+}
+
+// |d1 x d2| / |d1|^2; 0 where the curve does not move, so no NaN reaches a path.
+float Curvature(const NiVec3& kFirst, const NiVec3& kSecond) {
+    const float fSpeedSquared = kFirst.SqrLength();
+    if (!std::isnormal(fSpeedSquared)) return 0.0f;
+    return kFirst.Cross(kSecond).Length() / fSpeedSquared;
+}
+
+template <class Key>
+float CubicMaxCurvature(const NiAnimKey* pkKeys, std::uint32_t uiCount) {
+    float fMax = 0.0f;
+    for (std::uint32_t i = 0; i + 1 < uiCount; ++i) {
+        const Key& kKey0 = KeyAt<Key>(pkKeys, i);
+        const Key& kKey1 = KeyAt<Key>(pkKeys, i + 1);
+        for (int j = 0; j <= 20; ++j) {
+            const float fU = static_cast<float>(j) * 0.05f;
+            NiVec3 kFirst;
+            NiVec3 kSecond;
+            CubicFirstDerivative<Key>(fU, kKey0, kKey1, kFirst);
+            CubicSecondDerivative<Key>(fU, kKey0, kKey1, kSecond);
+            const float fSample = Curvature(kFirst, kSecond);
+            if (fSample > fMax) fMax = fSample;
+        }
+    }
+    return fMax;
+}
+
+// --- Straight kinds ---------------------------------------------------------------------
+
+const NiVec3& ValueOf(const NiAnimKey* pkKey) { return static_cast<const NiPositionKey*>(pkKey)->m_kValue; }
+
+void InterpolateNone(float, const NiAnimKey*, const NiAnimKey*, void* pvResult) {
+    *static_cast<NiVec3*>(pvResult) = NiVec3::ZERO;
+}
+
+void InterpolateLinear(float fU, const NiAnimKey* pkKey0, const NiAnimKey* pkKey1, void* pvResult) {
+    const NiVec3& a = ValueOf(pkKey0);
+    const NiVec3& b = ValueOf(pkKey1);
+    *static_cast<NiVec3*>(pvResult) = NiVec3(NiLerp(fU, a.x, b.x), NiLerp(fU, a.y, b.y), NiLerp(fU, a.z, b.z));
+}
+
+void InterpolateStep(float fU, const NiAnimKey* pkKey0, const NiAnimKey* pkKey1, void* pvResult) {
+    *static_cast<NiVec3*>(pvResult) = ValueOf(fU < 1.0f ? pkKey0 : pkKey1);
+}
+
+void ZeroDerivative(float, const NiAnimKey&, const NiAnimKey&, NiVec3& rkResult) { rkResult = NiVec3::ZERO; }
+
+void LinearFirstDerivative(float, const NiAnimKey& kKey0, const NiAnimKey& kKey1, NiVec3& rkResult) {
+    rkResult = ValueOf(&kKey1) - ValueOf(&kKey0);
+}
+
+// The reverse of the linear kind's.
+void StepFirstDerivative(float, const NiAnimKey& kKey0, const NiAnimKey& kKey1, NiVec3& rkResult) {
+    rkResult = ValueOf(&kKey0) - ValueOf(&kKey1);
+}
+
+float NoCurvature(const NiAnimKey*, std::uint32_t) { return 0.0f; }
+
+// --- Derived fields ---------------------------------------------------------------------
+
+void FillBezier(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
+    FillSegmentCoefficients(static_cast<NiPositionBezierKey*>(pkKeys), uiCount);
+}
+
+void FillTcb(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
+    auto* pkTcb = static_cast<NiPositionTcbKey*>(pkKeys);
+    FillTcbTangents<NiPositionTcbKey, NiVec3, &NiPositionTcbKey::m_kValue, &NiPositionTcbKey::m_kInTangent,
+                    &NiPositionTcbKey::m_kOutTangent>(pkTcb, uiCount);
+    FillSegmentCoefficients(pkTcb, uiCount);
+}
+
+// --- Insertion --------------------------------------------------------------------------
+
+template <KeyKind eKind>
+bool InsertPlain(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
+    return InsertKeyWith<NiPositionKey>(fTime, rpkKeys, ruiCount,
+                                        [fTime](NiPositionKey* pkNew, std::uint32_t uiIndex, const NiAnimKey* pkOld,
+                                                std::uint32_t uiOldCount) {
+                                            pkNew[uiIndex].m_kValue = PositionValueAt(fTime, pkOld, eKind, uiOldCount,
+                                                                                      sizeof(NiPositionKey));
+                                        });
+}
+
+bool InsertBezier(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
+    const bool bInserted = InsertKeyWith<NiPositionBezierKey>(
+        fTime, rpkKeys, ruiCount,
+        [fTime](NiPositionBezierKey* pkNew, std::uint32_t uiIndex, const NiAnimKey* pkOld, std::uint32_t uiOldCount) {
+            NiPositionBezierKey& kKey = pkNew[uiIndex];
+            kKey.m_kValue = PositionValueAt(fTime, pkOld, KeyBezier, uiOldCount, sizeof(NiPositionBezierKey));
+            kKey.m_kInTangent = NiVec3::ZERO;
+            kKey.m_kOutTangent = NiVec3::ZERO;
+            if (uiIndex == 0 || uiIndex == uiOldCount) return;
+            NiPositionBezierKey& kEarlier = pkNew[uiIndex - 1];
+            NiPositionBezierKey& kLater = pkNew[uiIndex + 1];
+            if (!(kEarlier.m_fTime < fTime && fTime < kLater.m_fTime)) return;
+            float* const apfValues0[3] = {&kEarlier.m_kValue.x, &kEarlier.m_kValue.y, &kEarlier.m_kValue.z};
+            float* const apfValues1[3] = {&kLater.m_kValue.x, &kLater.m_kValue.y, &kLater.m_kValue.z};
+            float* const apfOut0[3] = {&kEarlier.m_kOutTangent.x, &kEarlier.m_kOutTangent.y, &kEarlier.m_kOutTangent.z};
+            float* const apfIn1[3] = {&kLater.m_kInTangent.x, &kLater.m_kInTangent.y, &kLater.m_kInTangent.z};
+            float* const apfIn[3] = {&kKey.m_kInTangent.x, &kKey.m_kInTangent.y, &kKey.m_kInTangent.z};
+            float* const apfOut[3] = {&kKey.m_kOutTangent.x, &kKey.m_kOutTangent.y, &kKey.m_kOutTangent.z};
+            for (int c = 0; c < 3; ++c) {
+                NiSplitHermite(*apfValues0[c], kEarlier.m_fTime, apfOut0[c], *apfValues1[c], kLater.m_fTime,
+                               apfIn1[c], fTime, *apfIn[c], *apfOut[c]);
+            }
+        });
+    if (bInserted) FillBezier(rpkKeys, ruiCount, sizeof(NiPositionBezierKey));
+    return bInserted;
+}
+
+bool InsertTcb(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
+    const bool bInserted = InsertKeyWith<NiPositionTcbKey>(
+        fTime, rpkKeys, ruiCount,
+        [fTime](NiPositionTcbKey* pkNew, std::uint32_t uiIndex, const NiAnimKey* pkOld, std::uint32_t uiOldCount) {
+            NiPositionTcbKey& kKey = pkNew[uiIndex];
+            kKey.m_kValue = PositionValueAt(fTime, pkOld, KeyTcb, uiOldCount, sizeof(NiPositionTcbKey));
+            kKey.m_fTension = 0.0f;
+            kKey.m_fContinuity = 0.0f;
+            kKey.m_fBias = 0.0f;
+        });
+    if (bInserted) FillTcb(rpkKeys, ruiCount, sizeof(NiPositionTcbKey));
+    return bInserted;
+}
+
+}  // namespace
+
+NiPositionFrame PositionFrameAt(float fU, const NiAnimKey& kKey0, const NiAnimKey& kKey1, KeyKind eKind) {
+    NiPositionFrame kFrame;
+    const KeyOperations& kOps = NiGetKeyOperations(ContentPosition, eKind);
+    NiVec3 kFirst;
+    NiVec3 kSecond;
+    if (kOps.m_pfnFirstDerivative) kOps.m_pfnFirstDerivative(fU, kKey0, kKey1, kFirst);
+    if (kOps.m_pfnSecondDerivative) kOps.m_pfnSecondDerivative(fU, kKey0, kKey1, kSecond);
+
+    const float fSpeedSquared = kFirst.SqrLength();
+    if (std::isnormal(fSpeedSquared)) {
+        kFrame.m_kTangent = kFirst.DivideBy(std::sqrt(fSpeedSquared));
+        kFrame.m_fCurvature = Curvature(kFirst, kSecond);
+    } else {
+        kFrame.m_kTangent = NiVec3(1.0f, 0.0f, 0.0f);
+    }
+
+    const NiVec3& t = kFrame.m_kTangent;
+    if (std::fabs(kFrame.m_fCurvature) > 1e-6f) {
+        kFrame.m_kNormal = kSecond * fSpeedSquared - kFirst * kFirst.Dot(kSecond);
+    } else {
+        kFrame.m_fCurvature = 0.0f;
+        if (std::fabs(t.x) > 1e-6f || std::fabs(t.y) > 1e-6f) {
+            kFrame.m_kNormal = NiVec3(t.y, -t.x, 0.0f);
+        } else {
+            kFrame.m_kNormal = NiVec3(0.0f, -t.z, t.y);
+        }
+    }
+    const float fNormalLength = kFrame.m_kNormal.Length();
+    if (fNormalLength > 0.0f) kFrame.m_kNormal = kFrame.m_kNormal.DivideBy(fNormalLength);
+    kFrame.m_kBinormal = t.Cross(kFrame.m_kNormal);
+    return kFrame;
+}
+
+bool NiDefinePositionKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
+    KeyOperations kOps;
+    switch (eKind) {
+        case KeyNone:
+        case KeyLinear:
+        case KeyStep:
+            kOps.m_pfnFillDerived = &FillNothing;
+            kOps.m_pfnDeleteArray = &DeleteKeys<NiPositionKey>;
+            kOps.m_pfnNewArray = &NewKeys<NiPositionKey>;
+            kOps.m_pfnCopyKey = &CopyWholeKey<NiPositionKey>;
+            kOps.m_pfnWriteKeys = &WriteKeyRun<PositionFormat>;
+            kOps.m_pfnKeysEqual = &KeysEqual<PositionFormat>;
+            kOps.m_pfnSecondDerivative = &ZeroDerivative;
+            kOps.m_pfnMaxCurvature = &NoCurvature;
+            kOps.m_pfnReadKeys = &ReadKeyRun<PositionFormat>;
+            if (eKind == KeyNone) {
+                kOps.m_pfnDeleteArray = &DeleteNothing;
+                kOps.m_pfnNewArray = &NewNothing;
+                kOps.m_pfnWriteKeys = &WriteNothing;
+                kOps.m_pfnReadKeys = &ReadNothing;
+                kOps.m_pfnFirstDerivative = &ZeroDerivative;
+                kOps.m_pfnInterpolate = &InterpolateNone;
+            } else if (eKind == KeyLinear) {
+                kOps.m_pfnInsertKeyAt = &InsertPlain<KeyLinear>;
+                kOps.m_pfnFirstDerivative = &LinearFirstDerivative;
+                kOps.m_pfnInterpolate = &InterpolateLinear;
+            } else {
+                kOps.m_pfnInsertKeyAt = &InsertPlain<KeyStep>;
+                kOps.m_pfnFirstDerivative = &StepFirstDerivative;
+                kOps.m_pfnInterpolate = &InterpolateStep;
+            }
+            rucStride = sizeof(NiPositionKey);
+            break;
+        case KeyBezier:
+            kOps.m_pfnFillDerived = &FillBezier;
+            kOps.m_pfnInsertKeyAt = &InsertBezier;
+            kOps.m_pfnDeleteArray = &DeleteKeys<NiPositionBezierKey>;
+            kOps.m_pfnNewArray = &NewKeys<NiPositionBezierKey>;
+            kOps.m_pfnCopyKey = &CopyWholeKey<NiPositionBezierKey>;
+            kOps.m_pfnWriteKeys = &WriteKeyRun<PositionBezierFormat>;
+            kOps.m_pfnKeysEqual = &KeysEqual<PositionBezierFormat>;
+            kOps.m_pfnSecondDerivative = &CubicSecondDerivative<NiPositionBezierKey>;
+            kOps.m_pfnFirstDerivative = &CubicFirstDerivative<NiPositionBezierKey>;
+            kOps.m_pfnInterpolate = &InterpolateCubic<NiPositionBezierKey>;
+            kOps.m_pfnMaxCurvature = &CubicMaxCurvature<NiPositionBezierKey>;
+            kOps.m_pfnReadKeys = &ReadKeyRun<PositionBezierFormat>;
+            rucStride = sizeof(NiPositionBezierKey);
+            break;
+        case KeyTcb:
+            kOps.m_pfnFillDerived = &FillTcb;
+            kOps.m_pfnInsertKeyAt = &InsertTcb;
+            kOps.m_pfnDeleteArray = &DeleteKeys<NiPositionTcbKey>;
+            kOps.m_pfnNewArray = &NewKeys<NiPositionTcbKey>;
+            kOps.m_pfnCopyKey = &CopyWholeKey<NiPositionTcbKey>;
+            kOps.m_pfnWriteKeys = &WriteKeyRun<PositionTcbFormat>;
+            kOps.m_pfnKeysEqual = &KeysEqual<PositionTcbFormat>;
+            kOps.m_pfnSecondDerivative = &CubicSecondDerivative<NiPositionTcbKey>;
+            kOps.m_pfnFirstDerivative = &CubicFirstDerivative<NiPositionTcbKey>;
+            kOps.m_pfnInterpolate = &InterpolateCubic<NiPositionTcbKey>;
+            kOps.m_pfnMaxCurvature = &CubicMaxCurvature<NiPositionTcbKey>;
+            kOps.m_pfnReadKeys = &ReadKeyRun<PositionTcbFormat>;
+            rucStride = sizeof(NiPositionTcbKey);
+            break;
+        default:
+            return false;
+    }
+    rkOperations = kOps;
+    return true;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Helpers of the key tests: an owned key array made through the operation table, and a
+// streamable object holding one array (u8 content, then the array's file form) so that
+// key arrays can be read from hand-written NIF bytes and saved back.
+
+#include "engine/animation/interpolators/KeyOperationTable.h"
+#include "engine/animation/interpolators/NiKeyArrayStream.h"
+#include "engine/core/object/NiObject.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "engine/core/library/NiStaticData.h"
+
+#include "tests/support/NifBytes.h"
+#include "tests/support/NifFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace key_test {
+
+// Keys made with the pair's NewArray and freed with its DeleteArray.
+class KeyArray {
+public:
+    KeyArray(KeyContent eContent, KeyKind eKind, std::uint32_t uiCount)
+        : m_eContent(eContent), m_eKind(eKind), m_pkKeys(Ops().m_pfnNewArray(uiCount)),
+          m_uiCount(m_pkKeys ? uiCount : 0) {}
+    ~KeyArray() { Ops().m_pfnDeleteArray(m_pkKeys); }
+    KeyArray(const KeyArray&) = delete;
+    KeyArray& operator=(const KeyArray&) = delete;
+
+    const KeyOperations& Ops() const { return NiGetKeyOperations(m_eContent, m_eKind); }
+    std::uint8_t Stride() const { return NiGetKeySize(m_eContent, m_eKind); }
+    template <class Key>
+    Key& At(std::uint32_t uiIndex) {
+        return static_cast<Key*>(m_pkKeys)[uiIndex];
+    }
+    NiAnimKey* Key(std::uint32_t uiIndex) { return NiAnimKey::GetKeyAt(m_pkKeys, uiIndex, Stride()); }
+    void FillDerived() { Ops().m_pfnFillDerived(m_pkKeys, m_uiCount, Stride()); }
+    bool Insert(float fTime) { return Ops().m_pfnInsertKeyAt(fTime, m_pkKeys, m_uiCount); }
+
+    KeyContent m_eContent;
+    KeyKind m_eKind;
+    NiAnimKey* m_pkKeys;
+    std::uint32_t m_uiCount;
+};
+
+class KeyArrayObject : public NiObject {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new KeyArrayObject(); }
+
+    ~KeyArrayObject() override { Release(); }
+
+    void ReadFromStream(NiObjectStream& kStream) override {
+        NiObject::ReadFromStream(kStream);
+        Release();
+        std::uint8_t ucContent = 0;
+        kStream.ReadValue(ucContent);
+        m_eContent = static_cast<KeyContent>(ucContent);
+        m_bReadOk = NiReadKeyArray(kStream, m_eContent, m_pkKeys, m_uiCount, m_eKind, m_ucStride);
+    }
+    void WriteToStream(NiObjectStream& kStream) override {
+        NiObject::WriteToStream(kStream);
+        kStream.WriteValue(static_cast<std::uint8_t>(m_eContent));
+        NiWriteKeyArray(kStream, m_eContent, m_pkKeys, m_uiCount, m_eKind);
+    }
+    void Release() {
+        NiGetKeyOperations(m_eContent, m_eKind).m_pfnDeleteArray(m_pkKeys);
+        m_pkKeys = nullptr;
+        m_uiCount = 0;
+    }
+
+    KeyContent m_eContent = ContentFloat;
+    KeyKind m_eKind = KeyNone;
+    NiAnimKey* m_pkKeys = nullptr;
+    std::uint32_t m_uiCount = 0;
+    std::uint8_t m_ucStride = 0;
+    bool m_bReadOk = false;
+};
+
+constexpr std::uint32_t V10_1_0_103 = 0x0A010067;
+constexpr std::uint32_t V10_1_0_104 = 0x0A010068;
+constexpr std::uint32_t V20_0_0_4 = 0x14000004;
+
+// A file of one KeyArrayObject whose contents (content byte and array) `writeContents`
+// appends; files of the version the writer writes carry its header line, so that a save
+// gives the same bytes back.
+template <class WriteContents>
+test_support::NifBytes KeyArrayFile(std::uint32_t uiVersion, WriteContents&& writeContents) {
+    test_support::NifFile kFile(uiVersion, {"KeyArrayObject"}, {}, uiVersion == V20_0_0_4);
+    writeContents(kFile.Begin(0));
+    return kFile.End();
+}
+
+// Starts the engine and registers the holder's create function around each test.
+class KeyStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NiStaticData::Startup();
+        NiObjectStream::RegisterCreator("KeyArrayObject", &KeyArrayObject::Create);
+    }
+    void TearDown() override { NiStaticData::Shutdown(); }
+
+    // The loaded holder, or null when the load failed.
+    KeyArrayObject* Load(const test_support::NifBytes& kBytes) {
+        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
+        return NiDynamicCast<KeyArrayObject>(m_kStream.GetTopLevelObjectAt(0));
+    }
+
+    NiObjectStream m_kStream;
+};
+
+// The bytes a save of the object gives.
+std::string SaveToBytes(NiObject* pkObject);
+
+}  // namespace key_test
