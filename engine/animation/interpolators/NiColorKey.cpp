@@ -4,6 +4,7 @@
 #include "engine/animation/interpolators/NiCurve.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 using namespace ni_keys;
 
@@ -14,15 +15,11 @@ struct ColorFormat {
     using Key = NiColorKey;
     static constexpr std::uint32_t FILE_BYTES = 20;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[5];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        kKey.m_kValue = NiRgba(af[1], af[2], af[3], af[4]);
-        return true;
+        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue);
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        const NiRgba& c = kKey.m_kValue;
-        WriteFloats(kStream, {kKey.m_fTime, c.r, c.g, c.b, c.a});
+        kStream.WriteValue(kKey.m_fTime);
+        NiStreamSave(kStream, kKey.m_kValue);
     }
     static bool Equal(const Key& kA, const Key& kB) {
         return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue;

@@ -4,6 +4,7 @@
 #include "engine/animation/interpolators/NiCurve.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 #include <cmath>
 
@@ -11,25 +12,17 @@ using namespace ni_keys;
 
 namespace {
 
-bool ReadVec3(const float* pf, NiVec3& rkValue) {
-    rkValue = NiVec3(pf[0], pf[1], pf[2]);
-    return true;
-}
-
 // File layouts: time, x, y, z; Bezier adds the in- and out-tangents; TCB adds tension,
 // continuity and bias.
 struct PositionFormat {
     using Key = NiPositionKey;
     static constexpr std::uint32_t FILE_BYTES = 16;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[4];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        return ReadVec3(af + 1, kKey.m_kValue);
+        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue);
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        const NiVec3& v = kKey.m_kValue;
-        WriteFloats(kStream, {kKey.m_fTime, v.x, v.y, v.z});
+        kStream.WriteValue(kKey.m_fTime);
+        NiStreamSave(kStream, kKey.m_kValue);
     }
     static bool Equal(const Key& kA, const Key& kB) {
         return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue;
@@ -40,18 +33,14 @@ struct PositionBezierFormat {
     using Key = NiPositionBezierKey;
     static constexpr std::uint32_t FILE_BYTES = 40;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[10];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        ReadVec3(af + 1, kKey.m_kValue);
-        ReadVec3(af + 4, kKey.m_kInTangent);
-        return ReadVec3(af + 7, kKey.m_kOutTangent);
+        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue) &&
+               NiStreamLoad(kStream, kKey.m_kInTangent) && NiStreamLoad(kStream, kKey.m_kOutTangent);
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        const NiVec3& v = kKey.m_kValue;
-        const NiVec3& i = kKey.m_kInTangent;
-        const NiVec3& o = kKey.m_kOutTangent;
-        WriteFloats(kStream, {kKey.m_fTime, v.x, v.y, v.z, i.x, i.y, i.z, o.x, o.y, o.z});
+        kStream.WriteValue(kKey.m_fTime);
+        NiStreamSave(kStream, kKey.m_kValue);
+        NiStreamSave(kStream, kKey.m_kInTangent);
+        NiStreamSave(kStream, kKey.m_kOutTangent);
     }
     // A and B follow from the values and tangents.
     static bool Equal(const Key& kA, const Key& kB) {
@@ -64,18 +53,19 @@ struct PositionTcbFormat {
     using Key = NiPositionTcbKey;
     static constexpr std::uint32_t FILE_BYTES = 28;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[7];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        ReadVec3(af + 1, kKey.m_kValue);
-        kKey.m_fTension = af[4];
-        kKey.m_fContinuity = af[5];
-        kKey.m_fBias = af[6];
+        float afTcb[3];
+        if (!kStream.ReadValue(kKey.m_fTime) || !NiStreamLoad(kStream, kKey.m_kValue) || !ReadFloats(kStream, afTcb)) {
+            return false;
+        }
+        kKey.m_fTension = afTcb[0];
+        kKey.m_fContinuity = afTcb[1];
+        kKey.m_fBias = afTcb[2];
         return true;
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        const NiVec3& v = kKey.m_kValue;
-        WriteFloats(kStream, {kKey.m_fTime, v.x, v.y, v.z, kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
+        kStream.WriteValue(kKey.m_fTime);
+        NiStreamSave(kStream, kKey.m_kValue);
+        WriteFloats(kStream, {kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
     }
     static bool Equal(const Key& kA, const Key& kB) {
         return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_fTension == kB.m_fTension &&

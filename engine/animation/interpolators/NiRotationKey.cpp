@@ -4,12 +4,11 @@
 #include "engine/animation/interpolators/NiEulerRotationKey.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 using namespace ni_keys;
 
 namespace {
-
-NiQuat QuatFrom(const float* pf) { return NiQuat(pf[0], pf[1], pf[2], pf[3]); }
 
 // Components of 1e-8 or less are written as 0, as every quaternion in a file is.
 NiQuat Written(const NiQuat& kValue) {
@@ -24,15 +23,11 @@ struct QuatFormat {
     using Key = KeyType;
     static constexpr std::uint32_t FILE_BYTES = 20;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[5];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        kKey.m_kValue = QuatFrom(af + 1);
-        return true;
+        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue);
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        const NiQuat q = Written(kKey.m_kValue);
-        WriteFloats(kStream, {kKey.m_fTime, q.w, q.x, q.y, q.z});
+        kStream.WriteValue(kKey.m_fTime);
+        NiStreamSave(kStream, Written(kKey.m_kValue));
     }
     static bool Equal(const Key& kA, const Key& kB);
 };
@@ -54,18 +49,19 @@ struct RotationTcbFormat {
     using Key = NiRotationTcbKey;
     static constexpr std::uint32_t FILE_BYTES = 32;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[8];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        kKey.m_kValue = QuatFrom(af + 1);
-        kKey.m_fTension = af[5];
-        kKey.m_fContinuity = af[6];
-        kKey.m_fBias = af[7];
+        float afTcb[3];
+        if (!kStream.ReadValue(kKey.m_fTime) || !NiStreamLoad(kStream, kKey.m_kValue) || !ReadFloats(kStream, afTcb)) {
+            return false;
+        }
+        kKey.m_fTension = afTcb[0];
+        kKey.m_fContinuity = afTcb[1];
+        kKey.m_fBias = afTcb[2];
         return true;
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        const NiQuat q = Written(kKey.m_kValue);
-        WriteFloats(kStream, {kKey.m_fTime, q.w, q.x, q.y, q.z, kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
+        kStream.WriteValue(kKey.m_fTime);
+        NiStreamSave(kStream, Written(kKey.m_kValue));
+        WriteFloats(kStream, {kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
     }
     static bool Equal(const Key& kA, const Key& kB) {
         return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_fTension == kB.m_fTension &&

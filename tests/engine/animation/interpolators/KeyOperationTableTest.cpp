@@ -185,11 +185,11 @@ TEST_F(KeyPairTableTest, EveryPairHasItsStrideOperationsFileLayoutAndValues) {
         key_test::ExpectValuesNear(key_test::ClampedValueAt(eContent, eKind, 1.0f, nullptr, 0, kRow.uiStride),
                                    DefaultOf(eContent), 0.0f);
 
-        const NifBytes kFile = KeyArrayFile(key_test::V20_0_0_4, [&](NifBytes& b) {
+        const NifBytes kFile = KeyArrayFile(test_support::nif::V20_0_0_4, [&](NifBytes& b) {
             b.U8(eContent);
             kRow.pfnArrayBytes(b);
         });
-        KeyArrayObject* pkLoaded = Load(kFile);
+        KeyArrayObject* pkLoaded = LoadKeys(kFile);
         ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
         ASSERT_TRUE(pkLoaded->m_bReadOk);
 
@@ -198,8 +198,8 @@ TEST_F(KeyPairTableTest, EveryPairHasItsStrideOperationsFileLayoutAndValues) {
             EXPECT_EQ(kOps.m_pfnNewArray(3), nullptr);
             EXPECT_EQ(pkLoaded->m_uiCount, 0u);
             EXPECT_EQ(pkLoaded->m_pkKeys, nullptr);
-            const NifBytes kEmpty = KeyArrayFile(key_test::V20_0_0_4, [&](NifBytes& b) { b.U8(eContent).U32(0); });
-            EXPECT_EQ(key_test::SaveToBytes(pkLoaded), kEmpty.Bytes());
+            const NifBytes kEmpty = KeyArrayFile(test_support::nif::V20_0_0_4, [&](NifBytes& b) { b.U8(eContent).U32(0); });
+            EXPECT_EQ(test_support::SaveToBytes(pkLoaded), kEmpty.Bytes());
             // Float leaves the output alone; the others give their none value.
             const Values kNone = key_test::Interpolated(eContent, eKind, 0.5f, nullptr, nullptr, 7.0f);
             key_test::ExpectValuesNear(kNone, eContent == ContentFloat ? Values{7.0f} : DefaultOf(eContent), 0.0f);
@@ -228,7 +228,7 @@ TEST_F(KeyPairTableTest, EveryPairHasItsStrideOperationsFileLayoutAndValues) {
                                    kRow.kAt2, kRow.fTolerance);
 
         // The writer gives the file's bytes back.
-        EXPECT_EQ(key_test::SaveToBytes(pkLoaded), kFile.Bytes());
+        EXPECT_EQ(test_support::SaveToBytes(pkLoaded), kFile.Bytes());
 
         // Copies compare equal to their source and not to another key.
         KeyArray kCopy(eContent, eKind, uiKeys);
@@ -269,23 +269,21 @@ TEST_F(KeyPairTableTest, EveryPairHasItsStrideOperationsFileLayoutAndValues) {
 }
 
 TEST_F(KeyPairTableTest, EulerKeysOfFilesBefore10_1_0_104CarryOneIgnoredWordAndAreWrittenWithoutIt) {
-    const NifBytes kOld = KeyArrayFile(key_test::V10_1_0_103, [](NifBytes& b) {
+    const NifBytes kOld = KeyArrayFile(test_support::nif::V10_1_0_103, [](NifBytes& b) {
         b.U8(ContentRotation).U32(1).U32(KeyEuler).U32(0xDEADBEEF);
         EulerAxes(b);
     });
-    const NifBytes kCurrent = KeyArrayFile(key_test::V20_0_0_4, [](NifBytes& b) {
+    const NifBytes kCurrent = KeyArrayFile(test_support::nif::V20_0_0_4, [](NifBytes& b) {
         b.U8(ContentRotation).U32(1).U32(KeyEuler);
         EulerAxes(b);
     });
-    NiPointer<NiObject> spOld = Load(kOld);
-    ASSERT_NE(spOld, nullptr) << m_kStream.GetErrorText();
-    NiObjectStream kCurrentStream;
-    ASSERT_TRUE(kCurrentStream.LoadFromBuffer(kCurrent.Data(), kCurrent.Size()));
-    const auto* pkOld = static_cast<KeyArrayObject*>(spOld.Get());
-    const auto* pkCurrent = static_cast<KeyArrayObject*>(kCurrentStream.GetTopLevelObjectAt(0));
-    ASSERT_EQ(pkOld->m_uiCount, 1u);
-    EXPECT_TRUE(NiGetKeyOperations(ContentRotation, KeyEuler).m_pfnKeysEqual(*pkOld->m_pkKeys, *pkCurrent->m_pkKeys));
-    EXPECT_EQ(key_test::SaveToBytes(spOld), kCurrent.Bytes());
+    const NiPointer<KeyArrayObject> spOld = test_support::Load<KeyArrayObject>(kOld);
+    const NiPointer<KeyArrayObject> spCurrent = test_support::Load<KeyArrayObject>(kCurrent);
+    ASSERT_NE(spOld, nullptr);
+    ASSERT_NE(spCurrent, nullptr);
+    ASSERT_EQ(spOld->m_uiCount, 1u);
+    EXPECT_TRUE(NiGetKeyOperations(ContentRotation, KeyEuler).m_pfnKeysEqual(*spOld->m_pkKeys, *spCurrent->m_pkKeys));
+    EXPECT_EQ(test_support::SaveToBytes(spOld), kCurrent.Bytes());
 }
 
 TEST(KeyTypeRegistration, FillsEachPairOnceAndAnswersOneThenZero) {

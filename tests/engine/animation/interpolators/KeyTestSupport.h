@@ -8,15 +8,11 @@
 #include "engine/core/object/NiObject.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include "engine/core/library/NiStaticData.h"
-
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <cstdint>
-#include <string>
 
 namespace key_test {
 
@@ -80,39 +76,32 @@ public:
     bool m_bReadOk = false;
 };
 
-constexpr std::uint32_t V10_1_0_103 = 0x0A010067;
-constexpr std::uint32_t V10_1_0_104 = 0x0A010068;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-
 // A file of one KeyArrayObject whose contents (content byte and array) `writeContents`
 // appends; files of the version the writer writes carry its header line, so that a save
 // gives the same bytes back.
 template <class WriteContents>
 test_support::NifBytes KeyArrayFile(std::uint32_t uiVersion, WriteContents&& writeContents) {
-    test_support::NifFile kFile(uiVersion, {"KeyArrayObject"}, {}, uiVersion == V20_0_0_4);
+    test_support::NifFile kFile(uiVersion, {"KeyArrayObject"}, {}, uiVersion == test_support::nif::V20_0_0_4);
     writeContents(kFile.Begin(0));
     return kFile.End();
 }
 
-// Starts the engine and registers the holder's create function around each test.
-class KeyStreamTest : public ::testing::Test {
+// The engine started and the holder's create function registered around each test.
+class KeyStreamTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
-        NiStaticData::Startup();
+        EngineStreamTest::SetUp();
         NiObjectStream::RegisterCreator("KeyArrayObject", &KeyArrayObject::Create);
     }
-    void TearDown() override { NiStaticData::Shutdown(); }
-
-    // The loaded holder, or null when the load failed.
-    KeyArrayObject* Load(const test_support::NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<KeyArrayObject>(m_kStream.GetTopLevelObjectAt(0));
+    void TearDown() override {
+        NiObjectStream::UnregisterCreator("KeyArrayObject");
+        EngineStreamTest::TearDown();
     }
 
-    NiObjectStream m_kStream;
+    // The loaded holder, or null when the load failed.
+    KeyArrayObject* LoadKeys(const test_support::NifBytes& kBytes) {
+        return Load(kBytes) ? Top<KeyArrayObject>() : nullptr;
+    }
 };
-
-// The bytes a save of the object gives.
-std::string SaveToBytes(NiObject* pkObject);
 
 }  // namespace key_test
