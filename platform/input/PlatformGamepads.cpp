@@ -8,10 +8,6 @@
 namespace platform {
 namespace {
 
-SDL_GameController* ControllerOf(void* controller) {
-    return static_cast<SDL_GameController*>(controller);
-}
-
 struct ButtonBit {
     SDL_GameControllerButton button;
     std::uint16_t bit;
@@ -55,9 +51,7 @@ GamepadPorts::GamepadPorts() : m_kSdl(kSdlGameController) {
 }
 
 GamepadPorts::~GamepadPorts() {
-    for (Slot& slot : m_akSlots) {
-        if (slot.controller) SDL_GameControllerClose(ControllerOf(slot.controller));
-    }
+    for (Slot& slot : m_akSlots) SdlControllerList::Get().Close(slot.controller);
 }
 
 void GamepadPorts::Update() {
@@ -67,14 +61,15 @@ void GamepadPorts::Update() {
     ReleaseUnplugged();
     TakeNewPads();
     for (Slot& slot : m_akSlots) {
-        if (slot.controller) RefreshState(slot);
+        if (!slot.controller.IsNone()) RefreshState(slot);
     }
 }
 
 void GamepadPorts::ReleaseUnplugged() {
     for (Slot& slot : m_akSlots) {
-        if (slot.controller && !SDL_GameControllerGetAttached(ControllerOf(slot.controller))) {
-            SDL_GameControllerClose(ControllerOf(slot.controller));
+        // A controller found unplugged is closed by the list; the stale handle is let go.
+        if (!slot.controller.IsNone() && SdlControllerList::Get().Lookup(slot.controller) == nullptr) {
+            SdlControllerList::Get().Close(slot.controller);
             slot = Slot{};
         }
     }
@@ -89,10 +84,10 @@ void GamepadPorts::TakeNewPads() {
                                        [&](const Slot& slot) { return slot.instanceId == instanceId; });
         if (known) continue;
         auto freeSlot = std::find_if(m_akSlots.begin(), m_akSlots.end(),
-                                     [](const Slot& slot) { return slot.controller == nullptr; });
+                                     [](const Slot& slot) { return slot.controller.IsNone(); });
         if (freeSlot == m_akSlots.end()) return;
-        SDL_GameController* controller = SDL_GameControllerOpen(device);
-        if (!controller) continue;
+        const SdlControllerHandle controller = SdlControllerList::Get().Open(instanceId);
+        if (controller.IsNone()) continue;
         freeSlot->controller = controller;
         freeSlot->instanceId = instanceId;
         freeSlot->state = GamepadState{};
@@ -100,7 +95,8 @@ void GamepadPorts::TakeNewPads() {
 }
 
 void GamepadPorts::RefreshState(Slot& slot) {
-    SDL_GameController* controller = ControllerOf(slot.controller);
+    SDL_GameController* controller = SdlControllerList::Get().Lookup(slot.controller);
+    if (controller == nullptr) return;
     GamepadState fresh;
     for (const ButtonBit& entry : kButtonBits) {
         if (SDL_GameControllerGetButton(controller, entry.button)) fresh.buttons |= entry.bit;
@@ -124,7 +120,7 @@ bool GamepadPorts::Read(std::uint32_t slot, GamepadState* state) const {
 }
 
 bool GamepadPorts::IsConnected(std::uint32_t slot) const {
-    return slot < kSlotCount && m_akSlots[slot].controller != nullptr;
+    return slot < kSlotCount && !m_akSlots[slot].controller.IsNone();
 }
 
 }  // namespace platform

@@ -2,9 +2,12 @@
 // The game's view of up to four game controllers, in the layout the input mapping reads:
 // a buttons word with one bit per button, two trigger bytes and four signed stick axes with
 // up and right positive. Controllers take the lowest free slot when they are found and keep
-// it until they are unplugged, so a pad that stays plugged in keeps its number.
+// it until they are unplugged, so a pad that stays plugged in keeps its number. Controllers are
+// opened through the process's shared list (sdl/SdlControllerList.h), so a pad the input
+// backend has open is the same open controller here.
 
 #include "platform/PlatformSdl.h"
+#include "platform/input/sdl/SdlControllerList.h"
 
 #include <array>
 #include <cstdint>
@@ -67,7 +70,7 @@ public:
 
 private:
     struct Slot {
-        void* controller = nullptr;  // the system's controller object
+        SdlControllerHandle controller;
         std::int32_t instanceId = -1;
         GamepadState state;
     };
