@@ -1,7 +1,7 @@
 // The audio layer's per-frame update with every channel busy, and loading a sound whole
 // against reading the same file with libsndfile alone, its lower bound.
 
-#include "platform/audio/OpenAlAudioSystem.h"
+#include "platform/audio/al/OpenAlAudioSystem.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

@@ -1,6 +1,6 @@
 #include "core/debug/BrRenderBatcher.h"
 
-#include "core/debug/BrRadixSorter.h"
+#include "core/containers/BrRadixSorter.h"
 #include "core/debug/BrRenderStateRecord.h"
 #include "engine/core/geometry/NiGeometry.h"
 #include "engine/core/geometry/NiGeometryBatchHook.h"

@@ -1,4 +1,4 @@
-#include "core/debug/BrRadixSorter.h"
+#include "core/containers/BrRadixSorter.h"
 #include "core/debug/BrRenderBatcher.h"
 #include "core/debug/BrRenderStateRecord.h"
 #include "engine/core/camera/NiCuller.h"

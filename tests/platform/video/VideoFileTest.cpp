@@ -1,6 +1,6 @@
 #include "platform/video/VideoFile.h"
 
-#include "platform/audio/OpenAlAudioSystem.h"
+#include "platform/audio/al/OpenAlAudioSystem.h"
 #include "tests/support/SoundFileWriter.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/VideoClipWriter.h"

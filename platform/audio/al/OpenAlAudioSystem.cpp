@@ -1,4 +1,4 @@
-#include "platform/audio/OpenAlAudioSystem.h"
+#include "platform/audio/al/OpenAlAudioSystem.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>

@@ -1,4 +1,4 @@
-#include "core/debug/BrRadixSorter.h"
+#include "core/containers/BrRadixSorter.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/audio/OpenAlAudioSystem.h"
+#include "platform/audio/al/OpenAlAudioSystem.h"
 
 #include "tests/support/SoundFileWriter.h"
 #include "tests/support/TempDirectory.h"
