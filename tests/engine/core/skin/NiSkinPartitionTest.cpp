@@ -183,6 +183,70 @@ TEST_F(NiSkinPartitionTest, BoneSetsMergeWhileTheyFitTheLimit) {
     EXPECT_EQ(spPartition->GetPartitions()[0].m_usTriangles, 3);
 }
 
+// A triangle per bone list: vertex 0 carries the first two bones when the list has four,
+// the others one bone each; all weights equal. Vertices are never shared.
+struct BoneTriangles {
+    NiPointer<NiTriShapeData> spMesh;
+    NiPointer<NiSkinData> spSkin;
+};
+
+BoneTriangles TrianglesWithBones(const std::vector<std::vector<std::uint16_t>>& kBoneLists) {
+    std::vector<std::array<std::uint16_t, 3>> kTriangles;
+    std::vector<Weight> kWeights;
+    std::uint16_t usBones = 0;
+    for (const std::vector<std::uint16_t>& kBones : kBoneLists) {
+        const auto usFirst = static_cast<std::uint16_t>(3 * kTriangles.size());
+        kTriangles.push_back({usFirst, static_cast<std::uint16_t>(usFirst + 1), static_cast<std::uint16_t>(usFirst + 2)});
+        // Corner c takes bone c (the last bone repeated); with four bones corner 0 takes two.
+        for (std::size_t k = 0; k < kBones.size(); ++k) {
+            const std::size_t uiCorner = kBones.size() == 4 ? (k == 0 ? 0 : k - 1) : std::min<std::size_t>(k, 2);
+            kWeights.push_back({static_cast<std::uint16_t>(usFirst + uiCorner), kBones[k], 1.0f});
+            usBones = std::max<std::uint16_t>(usBones, static_cast<std::uint16_t>(kBones[k] + 1));
+        }
+        for (std::size_t uiCorner = kBones.size(); uiCorner < 3; ++uiCorner) {
+            kWeights.push_back({static_cast<std::uint16_t>(usFirst + uiCorner), kBones.back(), 1.0f});
+        }
+    }
+    return {Mesh(Spread(static_cast<std::uint16_t>(3 * kTriangles.size())), kTriangles), Skin(usBones, kWeights)};
+}
+
+// The mesh vertices a partition draws, in partition order of first use.
+std::vector<std::uint16_t> MeshVerticesOf(const NiSkinPartition::Partition& kPartition) {
+    return std::vector<std::uint16_t>(kPartition.m_pusVertexMap, kPartition.m_pusVertexMap + kPartition.m_usVertices);
+}
+
+// Bone sets {1, 2, 3, 7, 9}, {1, 2, 5, 7, 9}, {1, 4, 5, 7, 9} and {11} are left after merging
+// with a limit of 5. The first and third take every triangle the second could, so the second
+// takes none: the last set moves into its place with its triangle, giving three partitions.
+TEST_F(NiSkinPartitionTest, ASetNoTriangleTakesIsReplacedByTheLastSet) {
+    const BoneTriangles kMesh = TrianglesWithBones(
+        {{1, 2, 3}, {2}, {1, 2, 7, 9}, {1, 4}, {11}, {4, 7}, {2, 3, 7, 9}, {1, 5, 7, 9}, {1, 4, 5, 9}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(kMesh.spMesh, kMesh.spSkin, 5, 4, false));
+    ASSERT_EQ(spPartition->GetPartitionCount(), 3u);
+    const NiSkinPartition::Partition* pkPartitions = spPartition->GetPartitions();
+    EXPECT_EQ(BonesOf(pkPartitions[0]), (std::vector<std::uint16_t>{1, 2, 3, 7, 9}));
+    EXPECT_EQ(BonesOf(pkPartitions[1]), (std::vector<std::uint16_t>{11, 0, 0, 0}));  // padded to the 4 weights
+    EXPECT_EQ(BonesOf(pkPartitions[2]), (std::vector<std::uint16_t>{1, 4, 5, 7, 9}));
+    // Triangles 0, 1, 2, 6 | 4 | 3, 5, 7, 8, each by its three own vertices.
+    EXPECT_EQ(MeshVerticesOf(pkPartitions[0]),
+              (std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 18, 19, 20}));
+    EXPECT_EQ(MeshVerticesOf(pkPartitions[1]), (std::vector<std::uint16_t>{12, 13, 14}));
+    EXPECT_EQ(MeshVerticesOf(pkPartitions[2]),
+              (std::vector<std::uint16_t>{9, 10, 11, 15, 16, 17, 21, 22, 23, 24, 25, 26}));
+}
+
+// {1, 2} with {2, 3} and {2, 3} with {3, 4} both share one bone within a limit of 3: the
+// first pair merges, and {3, 4} no longer fits with the result.
+TEST_F(NiSkinPartitionTest, OfEquallyGoodMergesTheFirstPairWins) {
+    const BoneTriangles kMesh = TrianglesWithBones({{1, 2}, {2, 3}, {3, 4}});
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    ASSERT_TRUE(spPartition->BuildPartitions(kMesh.spMesh, kMesh.spSkin, 3, 3, false));
+    ASSERT_EQ(spPartition->GetPartitionCount(), 2u);
+    EXPECT_EQ(BonesOf(spPartition->GetPartitions()[0]), (std::vector<std::uint16_t>{1, 2, 3}));
+    EXPECT_EQ(BonesOf(spPartition->GetPartitions()[1]), (std::vector<std::uint16_t>{3, 4, 0}));
+}
+
 TEST_F(NiSkinPartitionTest, RefusesWhatItCannotPartition) {
     NiPointer<NiTriShapeData> spMesh = Mesh(Spread(3), {{0, 1, 2}});
     NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
