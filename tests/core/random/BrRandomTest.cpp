@@ -1,6 +1,7 @@
 #include "core/logging/BrLogManager.h"
 #include "core/math/BrFixed16.h"
 #include "core/math/BrNumeric.h"
+#include "core/random/BrGameRandoms.h"
 #include "core/random/BrRandom.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,24 @@ TEST(BrRandom, SeededWith100FirstStepsToTheDocumentedStateAndValue) {
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(kA.Next(), kB.Next());
     }
+}
+
+// Nothing in the tests draws from the game's generators but this test, which puts back
+// what it drew.
+TEST(BrGameRandoms, TwelveSeparateGeneratorsAreSeededWith100BeforeMainRuns) {
+    ASSERT_EQ(static_cast<std::uint32_t>(BrGameRandom::Count), 12u);
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(g_akGameRandoms[i].GetState(), 100u) << i;
+    }
+    BrRandom& kStats = BrGetGameRandom(BrGameRandom::Stats);
+    const BrRandom kSaved = kStats;
+    EXPECT_EQ(kStats.Next(), 365);
+    for (std::uint32_t i = 0; i < 12; ++i) {
+        if (&g_akGameRandoms[i] != &kStats) {
+            EXPECT_EQ(g_akGameRandoms[i].GetState(), 100u) << i;
+        }
+    }
+    kStats = kSaved;
 }
 
 TEST(BrRandom, DrawsStayInTheirRangesAndReachBothEnds) {
