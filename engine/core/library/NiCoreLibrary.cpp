@@ -180,7 +180,7 @@ void NiCoreLibrary::Startup() {
 
     NiScreenGeometryData::CreateRecordPool();
     NiTexture::SetFallbackFormat(NiTexelFormat::R8G8B8A8);
-    NiSqrtTable();
+    NiBuildSqrtTable();
     NiSelectPointTransforms();
 }
 
@@ -195,6 +195,7 @@ void NiCoreLibrary::Shutdown() {
     NiRenderer::ClearRendererPointer();
     NiScreenGeometryData::DestroyRecordPool();
     NiTexture::ReleaseFallbackPixelData();
+    NiFreeSqrtTable();
 
     // Freeing the blocks under a map or list still alive would leave it on freed nodes;
     // the pool then stays until the next shut-down finds it unused.

@@ -39,21 +39,37 @@ float NiATan2Approx(float fY, float fX) {
     return static_cast<float>(dAngle);
 }
 
+namespace {
+
+std::uint32_t* g_puiSqrtTable = nullptr;
+
+std::uint32_t MantissaOfRoot(std::uint32_t uiBits) {
+    return std::bit_cast<std::uint32_t>(std::sqrt(std::bit_cast<float>(uiBits))) & 0x7FFFFFu;
+}
+
+}  // namespace
+
 const std::uint32_t* NiSqrtTable() {
-    struct Table {
-        std::uint32_t m_auiEntry[256];
-        Table() {
-            for (std::uint32_t i = 0; i < 128; ++i) {
-                m_auiEntry[i] = MantissaOfRoot((i | 0x3F80u) << 16);
-                m_auiEntry[128 + i] = MantissaOfRoot((i | 0x4000u) << 16);
-            }
-        }
-        static std::uint32_t MantissaOfRoot(std::uint32_t uiBits) {
-            return std::bit_cast<std::uint32_t>(std::sqrt(std::bit_cast<float>(uiBits))) & 0x7FFFFFu;
-        }
-    };
-    static const Table s_kTable;
-    return s_kTable.m_auiEntry;
+    if (g_puiSqrtTable == nullptr) NiBuildSqrtTable();
+    return g_puiSqrtTable;
+}
+
+void NiBuildSqrtTable() {
+    if (g_puiSqrtTable != nullptr) return;
+    g_puiSqrtTable = new std::uint32_t[256];
+    for (std::uint32_t i = 0; i < 128; ++i) {
+        g_puiSqrtTable[i] = MantissaOfRoot((i | 0x3F80u) << 16);
+        g_puiSqrtTable[128 + i] = MantissaOfRoot((i | 0x4000u) << 16);
+    }
+}
+
+void NiFreeSqrtTable() {
+    delete[] g_puiSqrtTable;
+    g_puiSqrtTable = nullptr;
+}
+
+bool NiIsSqrtTableBuilt() {
+    return g_puiSqrtTable != nullptr;
 }
 
 bool NiReadFloats(NiByteStream& kStream, float* pfValues, std::uint32_t uiCount) {

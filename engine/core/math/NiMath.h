@@ -2,6 +2,7 @@
 // Shared pieces of the math types: the circle constants, the fast arctangent, the
 // square-root table behind the fast unitising, and the float stream and text forms.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +16,20 @@ inline constexpr float NiHalfPi = NiPi * 0.5f;
 // value. Animation and camera angles depend on its exact results.
 float NiATan2Approx(float fY, float fX);
 
+// The square root of the largest float (1.8446743e19): the range of a light that reaches
+// everything.
+inline constexpr float NiSqrtMaxFloat = std::bit_cast<float>(0x5F7FFFFFu);
+
+// The most negative float: animation's mark of a time or value not set yet.
+inline constexpr float NiUnsetFloat = -3.4028235e38f;
+
 // 256 mantissas: entry i (i < 128) is the root of 1 + i/128, entry 128 + i the root of
-// 2 + i/64, each as the 23 mantissa bits of a float.
+// 2 + i/64, each as the 23 mantissa bits of a float. The core library builds the table at
+// start-up and frees it at shut-down; a use outside those builds it again.
 const std::uint32_t* NiSqrtTable();
+void NiBuildSqrtTable();
+void NiFreeSqrtTable();
+bool NiIsSqrtTableBuilt();
 
 // Floats as 4-byte elements, byte-swapped when the stream's file order asks for it.
 // At most 16 floats at once; a short read returns false and leaves the output untouched.

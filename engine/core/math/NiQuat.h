@@ -12,6 +12,9 @@ public:
     float y = 0.0f;
     float z = 0.0f;
 
+    // All four components the most negative float: animation's mark of a missing rotation.
+    static const NiQuat UNSET;
+
     constexpr NiQuat() = default;
     constexpr NiQuat(float fW, float fX, float fY, float fZ) : w(fW), x(fX), y(fY), z(fZ) {}
 
@@ -67,3 +70,5 @@ public:
     bool ReadFromStream(NiByteStream& kStream);
     bool WriteToStream(NiByteStream& kStream);
 };
+
+inline constexpr NiQuat NiQuat::UNSET(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f);

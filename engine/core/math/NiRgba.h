@@ -10,6 +10,9 @@ public:
     float b = 0.0f;
     float a = 0.0f;
 
+    // Opaque black (0, 0, 0, 1).
+    static const NiRgba BLACK;
+
     constexpr NiRgba() = default;
     constexpr NiRgba(float fR, float fG, float fB, float fA) : r(fR), g(fG), b(fB), a(fA) {}
 
@@ -27,3 +30,5 @@ public:
     bool ReadFromStream(NiByteStream& kStream);
     bool WriteToStream(NiByteStream& kStream) const;
 };
+
+inline constexpr NiRgba NiRgba::BLACK(0.0f, 0.0f, 0.0f, 1.0f);

@@ -1,8 +1,16 @@
 #include "engine/core/math/NiMath.h"
 
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/math/NiMat33.h"
+#include "engine/core/math/NiQuat.h"
+#include "engine/core/math/NiRgba.h"
+#include "engine/core/math/NiVec3.h"
+#include "engine/core/properties/NiUVTransform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -42,6 +50,37 @@ TEST(NiSqrtTable, HoldsTheMantissasOfTheRootsOfOneToFour) {
     EXPECT_EQ(puiTable[64], 0x1CC471u);    // root of 1.5
     EXPECT_EQ(puiTable[128], 0x3504F3u);   // root of 2
     EXPECT_EQ(puiTable[255], 0x7F7FE0u);   // root of 3.984375
+}
+
+TEST(NiSqrtTable, IsBuiltByTheCoreStartUpAndFreedByItsShutDown) {
+    NiStaticData::Startup();
+    EXPECT_TRUE(NiIsSqrtTableBuilt());
+    NiStaticData::Shutdown();
+    EXPECT_FALSE(NiIsSqrtTableBuilt());
+    // A use after shut-down still finds a whole table.
+    EXPECT_EQ(NiSqrtTable()[128], 0x3504F3u);
+    EXPECT_TRUE(NiIsSqrtTableBuilt());
+    NiFreeSqrtTable();
+}
+
+TEST(NiStaticValues, HoldTheDocumentedConstants) {
+    EXPECT_EQ(NiSqrtMaxFloat, std::sqrt(std::numeric_limits<float>::max()));
+    EXPECT_EQ(NiSqrtMaxFloat, 1.8446743e19f);
+    EXPECT_EQ(NiUnsetFloat, -std::numeric_limits<float>::max());
+    for (float fComponent : {NiQuat::UNSET.w, NiQuat::UNSET.x, NiQuat::UNSET.y, NiQuat::UNSET.z}) {
+        EXPECT_EQ(fComponent, -3.4028235e38f);
+    }
+    EXPECT_EQ(NiRgba::BLACK, NiRgba(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(NiVec3::ZERO, NiVec3(0.0f, 0.0f, 0.0f));
+
+    // The texture-transform default: no translation or rotation, unit scale about the
+    // middle, which is the identity matrix.
+    NiUVTransform kDefault = NiUVTransform::IDENTITY;
+    EXPECT_EQ(kDefault.GetTranslate(), NiVec2(0.0f, 0.0f));
+    EXPECT_EQ(kDefault.GetScale(), NiVec2(1.0f, 1.0f));
+    EXPECT_EQ(kDefault.GetRotate(), 0.0f);
+    EXPECT_EQ(kDefault.GetCenter(), NiVec2(0.5f, 0.5f));
+    EXPECT_EQ(kDefault.GetMatrix(), NiMat33::IDENTITY);
 }
 
 }  // namespace
