@@ -9,7 +9,7 @@
 #include "core/input/BrInputSet.h"
 #include "core/input/BrXInputGamepad.h"
 #include "platform/input/PlatformGamepads.h"
-#include "tests/core/input/InputTestSupport.h"
+#include "tests/support/input/InputTestSupport.h"
 #include "tests/support/VirtualGamepad.h"
 
 namespace {

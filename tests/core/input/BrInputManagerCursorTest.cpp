@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/input/BrInputManager.h"
-#include "tests/core/input/InputTestSupport.h"
+#include "tests/support/input/InputTestSupport.h"
 
 namespace {
 

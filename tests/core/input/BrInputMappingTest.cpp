@@ -5,7 +5,7 @@
 #include "core/input/BrInputAction.h"
 #include "core/input/BrInputManager.h"
 #include "core/input/BrInputSet.h"
-#include "tests/core/input/InputTestSupport.h"
+#include "tests/support/input/InputTestSupport.h"
 
 namespace {
 

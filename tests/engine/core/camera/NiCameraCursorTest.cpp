@@ -7,7 +7,7 @@
 
 #include "core/input/BrInputManager.h"
 #include "engine/core/camera/NiCamera.h"
-#include "tests/core/input/InputTestSupport.h"
+#include "tests/support/input/InputTestSupport.h"
 
 namespace {
 
