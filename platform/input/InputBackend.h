@@ -21,6 +21,13 @@
 // - A gamepad whose controller is unplugged answers Unplugged from then on; enumerating again
 //   finds the controller under a new id once it is plugged back in.
 // - Everything runs on the main thread; nothing throws.
+//
+// How the engine's input devices sit on it: their cooperative flags foreground, background,
+// exclusive and non-exclusive become kInputForeground, kInputBackground, kInputExclusive and
+// kInputNonExclusive (the keyboard adds kInputNoWindowsKey); InputLost, NotAcquired and
+// OtherAppHasPriority all mean the device is lost until re-acquired; AlreadyAcquired is not Ok;
+// BufferOverflow still hands out the records that fitted; the mouse reads with SetBufferSize(64)
+// and the pads with the game's action format (21 actions, 21 records) and SetDeadZone(2500).
 
 #include "platform/input/InputDevice.h"
 #include "platform/input/InputTypes.h"

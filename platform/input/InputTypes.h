@@ -45,6 +45,16 @@ struct InputDeviceInfo {
     std::string m_kInstanceName;
     std::vector<InputControlInfo> m_kControls;
 
+    // A device without controls yet whose product and instance share one name.
+    static InputDeviceInfo Named(InputDeviceKind eKind, InputInstanceId uiInstanceId, const std::string& kName) {
+        InputDeviceInfo kInfo;
+        kInfo.m_eKind = eKind;
+        kInfo.m_uiInstanceId = uiInstanceId;
+        kInfo.m_kProductName = kName;
+        kInfo.m_kInstanceName = kName;
+        return kInfo;
+    }
+
     std::uint32_t CountControls(InputControlKind eKind) const {
         std::uint32_t uiCount = 0;
         for (const InputControlInfo& kControl : m_kControls) {

@@ -54,12 +54,9 @@ SdlGamepadDevice::SdlGamepadDevice(std::shared_ptr<SdlInputHub> spHub, SdlContro
 
 SdlGamepadDevice::~SdlGamepadDevice() { SdlControllerList::Get().Close(m_hController); }
 
-InputDeviceInfo SdlGamepadDevice::Describe(std::int32_t iInstanceId, std::string kName) {
-    InputDeviceInfo kInfo;
-    kInfo.m_eKind = InputDeviceKind::Gamepad;
-    kInfo.m_uiInstanceId = InstanceIdOf(iInstanceId);
-    kInfo.m_kProductName = kName.empty() ? std::string("Game Controller") : std::move(kName);
-    kInfo.m_kInstanceName = kInfo.m_kProductName;
+InputDeviceInfo SdlGamepadDevice::Describe(std::int32_t iInstanceId, const std::string& kName) {
+    InputDeviceInfo kInfo = InputDeviceInfo::Named(InputDeviceKind::Gamepad, InstanceIdOf(iInstanceId),
+                                                   kName.empty() ? std::string("Game Controller") : kName);
     // Every controller SDL knows is presented in the one standard layout.
     for (const char* pcAxis : {"Left Stick X", "Left Stick Y", "Right Stick X", "Right Stick Y", "Left Trigger",
                                "Right Trigger"}) {

@@ -18,7 +18,7 @@ public:
     ~SdlGamepadDevice() override;
 
     // The enumeration's entry for a controller with this joystick instance id and name.
-    static InputDeviceInfo Describe(std::int32_t iInstanceId, std::string kName);
+    static InputDeviceInfo Describe(std::int32_t iInstanceId, const std::string& kName);
     static InputInstanceId InstanceIdOf(std::int32_t iJoystickInstanceId);
     // The joystick instance id of a gamepad's instance id; -1 for an id of another kind.
     static std::int32_t JoystickInstanceOf(InputInstanceId uiInstanceId);

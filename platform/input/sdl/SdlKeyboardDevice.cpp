@@ -11,11 +11,7 @@ SdlKeyboardDevice::SdlKeyboardDevice(std::shared_ptr<SdlInputHub> spHub)
     : SdlInputDevice(std::move(spHub), Describe()) {}
 
 InputDeviceInfo SdlKeyboardDevice::Describe() {
-    InputDeviceInfo kInfo;
-    kInfo.m_eKind = InputDeviceKind::Keyboard;
-    kInfo.m_uiInstanceId = kSystemKeyboardId;
-    kInfo.m_kProductName = "System Keyboard";
-    kInfo.m_kInstanceName = "System Keyboard";
+    InputDeviceInfo kInfo = InputDeviceInfo::Named(InputDeviceKind::Keyboard, kSystemKeyboardId, "System Keyboard");
     for (std::uint32_t uiCode = 1; uiCode < kKeyboardStateSize; ++uiCode) {
         const char* pcName = KeyboardScanCodeName(static_cast<std::uint8_t>(uiCode));
         if (pcName != nullptr) kInfo.m_kControls.push_back({pcName, InputControlKind::Button, kInputControlKey});

@@ -14,11 +14,7 @@ SdlMouseDevice::SdlMouseDevice(std::shared_ptr<SdlInputHub> spHub) : SdlInputDev
 SdlMouseDevice::~SdlMouseDevice() { OnUnacquired(); }
 
 InputDeviceInfo SdlMouseDevice::Describe() {
-    InputDeviceInfo kInfo;
-    kInfo.m_eKind = InputDeviceKind::Mouse;
-    kInfo.m_uiInstanceId = kSystemMouseId;
-    kInfo.m_kProductName = "System Mouse";
-    kInfo.m_kInstanceName = "System Mouse";
+    InputDeviceInfo kInfo = InputDeviceInfo::Named(InputDeviceKind::Mouse, kSystemMouseId, "System Mouse");
     kInfo.m_kControls = {{"X Axis", InputControlKind::Axis, 0},
                          {"Y Axis", InputControlKind::Axis, 0},
                          {"Wheel", InputControlKind::Axis, 0}};
