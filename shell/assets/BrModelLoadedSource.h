@@ -8,9 +8,8 @@ class BrModelResource;
 
 class BrModelLoadedSource final : public BrEventSource, public BrEventSourceBase {
 public:
-    // Stores the payload and calls every listener in subscription order. A listener may
-    // leave during its own call (a model node that attaches does), so the next one is
-    // read before each call.
+    // Stores the payload and calls every listener in subscription order; a model node that
+    // attaches leaves during its own call.
     void Raise(BrModelResource* pkResource);
 
     BrModelResource* GetResource() const { return m_pkResource; }

@@ -1,0 +1,174 @@
+#include "tests/shell/assets/AssetFixture.h"
+
+#include "engine/core/effects/NiPointLight.h"
+#include "engine/core/effects/NiTextureEffect.h"
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/scene/NiLODNode.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/scene/NiRangeLODData.h"
+#include "shell/assets/BrModelResource.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+using asset_test::AssetFixture;
+using asset_test::FakeProfile;
+using Ranges = std::vector<std::pair<float, float>>;
+
+class ModelResourceTest : public AssetFixture {
+protected:
+    static NiPointer<NiLODNode> ThreeLevelLOD() {
+        NiPointer<NiLODNode> spLOD = new NiLODNode();
+        spLOD->SetName("Levels");
+        auto* pkRanges = new NiRangeLODData();
+        pkRanges->SetRangeCount(3);
+        pkRanges->SetRange(0, 0.0f, 10.0f);
+        pkRanges->SetRange(1, 10.0f, 40.0f);
+        pkRanges->SetRange(2, 40.0f, 100.0f);
+        spLOD->SetLODData(pkRanges);
+        for (const char* pcLevel : {"Fine", "Medium", "Coarse"}) {
+            NiPointer<NiNode> spLevel = new NiNode();
+            spLevel->SetName(pcLevel);
+            spLOD->AddChild(spLevel);
+        }
+        return spLOD;
+    }
+
+    static Ranges RangesOf(BrModelResource* pkResource) {
+        auto* pkLOD = NiDynamicCast<NiLODNode>(pkResource->GetNode()->FindByName("Levels"));
+        auto* pkRanges = pkLOD ? NiDynamicCast<NiRangeLODData>(pkLOD->GetLODData()) : nullptr;
+        Ranges kRanges;
+        for (std::uint32_t i = 0; pkRanges && i < pkRanges->GetRangeCount(); ++i) {
+            float fNear = 0.0f;
+            float fFar = 0.0f;
+            pkRanges->GetRange(i, fNear, fFar);
+            kRanges.emplace_back(fNear, fFar);
+        }
+        return kRanges;
+    }
+
+    static NiPointer<NiNode> Named(NiPointer<NiNode> spNode, const char* pcName) {
+        spNode->SetName(pcName);
+        return spNode;
+    }
+};
+
+TEST_F(ModelResourceTest, OnlyLightsNamedWithTheEffectLightPrefixStay) {
+    NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
+    NiPointer<NiPointLight> spKept = new NiPointLight();
+    spKept->SetName("EffectLight_Glow");
+    NiPointer<NiPointLight> spStray = new NiPointLight();
+    spStray->SetName("Lamp");
+    NiPointer<NiTextureEffect> spProjector = new NiTextureEffect();
+    spProjector->SetName("Projector");
+    spRoot->AddChild(spStray);
+    spRoot->AddChild(spKept);
+    spRoot->AddChild(spProjector);
+    WriteModel("Gamedata/Models/Lamp.nif", spRoot);
+
+    BrModelResource* pkLamp = m_pkManager->GetModelResource("Lamp", false, false);
+    EXPECT_TRUE(pkLamp->HasObject("EffectLight_Glow"));
+    EXPECT_FALSE(pkLamp->HasObject("Lamp"));
+    EXPECT_TRUE(pkLamp->HasObject("Projector"));
+}
+
+TEST_F(ModelResourceTest, ReducedDetailKeepsEffectLightsDropsOtherEffectsMapsAndTheFinestLevel) {
+    NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
+    NiPointer<NiPointLight> spKept = new NiPointLight();
+    spKept->SetName("EFFECTLIGHT01");
+    spRoot->AddChild(new NiTextureEffect());
+    spRoot->AddChild(spKept);
+    spRoot->AddChild(ThreeLevelLOD());
+    auto* pkTexturing = new NiTexturingProperty();
+    pkTexturing->SetBaseTexture(NiSourceTexture::CreateFromFile("Base.dds"));
+    pkTexturing->SetBumpMap(new NiTexturingProperty::BumpMap());
+    pkTexturing->SetDetailMap(new NiTexturingProperty::Map());
+    spRoot->AttachProperty(pkTexturing);
+    WriteModel("Gamedata/Models/Bed.nif", spRoot);
+    BrAssetManager::SetReducedModelDetail(true);
+
+    BrModelResource* pkBed = m_pkManager->GetModelResource("Bed", false, true);
+    auto* pkLoaded = NiDynamicCast<NiNode>(pkBed->GetNode());
+    ASSERT_NE(pkLoaded, nullptr);
+    EXPECT_EQ(pkLoaded->GetChildCount(), 2u);
+    EXPECT_TRUE(pkBed->HasObject("EFFECTLIGHT01"));
+    EXPECT_TRUE(pkBed->HasObject("Fine"));
+    EXPECT_EQ(RangesOf(pkBed), (Ranges{{0.0f, 0.0f}, {0.0f, 10.0f}, {10.0f, 100.0f}}));
+    auto* pkLoadedTexturing =
+        static_cast<NiTexturingProperty*>(pkLoaded->FindProperty(NiTexturingProperty::TEXTURING));
+    ASSERT_NE(pkLoadedTexturing, nullptr);
+    EXPECT_EQ(pkLoadedTexturing->GetBumpMap(), nullptr);
+    EXPECT_EQ(pkLoadedTexturing->GetDetailMap(), nullptr);
+    EXPECT_NE(pkLoadedTexturing->GetBaseMap(), nullptr);
+}
+
+TEST_F(ModelResourceTest, AFullDetailModelKeepsItsDetailMapUnderReducedDetail) {
+    NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
+    auto* pkTexturing = new NiTexturingProperty();
+    pkTexturing->SetDetailMap(new NiTexturingProperty::Map());
+    spRoot->AttachProperty(pkTexturing);
+    WriteModel("Gamedata/Models/Bed.nif", spRoot);
+    BrAssetManager::SetReducedModelDetail(true);
+    BrModelResource* pkBed = m_pkManager->GetModelResource("Bed", false, false);
+    auto* pkLoadedTexturing =
+        static_cast<NiTexturingProperty*>(pkBed->GetNode()->FindProperty(NiTexturingProperty::TEXTURING));
+    ASSERT_NE(pkLoadedTexturing, nullptr);
+    EXPECT_NE(pkLoadedTexturing->GetDetailMap(), nullptr);
+}
+
+TEST_F(ModelResourceTest, DisplayDetailScalesLODDistancesButNotTheLastFarOne) {
+    NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
+    spRoot->AddChild(ThreeLevelLOD());
+    WriteModel("Gamedata/Models/Bed.nif", spRoot);
+    const struct {
+        float m_fDetail;
+        Ranges m_kExpected;
+    } akCases[] = {
+        {0.0f, {{0.0f, 2.5f}, {2.5f, 10.0f}, {10.0f, 100.0f}}},
+        {1.0f, {{0.0f, 10.0f}, {10.0f, 40.0f}, {40.0f, 100.0f}}},
+    };
+    for (const auto& kCase : akCases) {
+        FakeProfile kProfile(kCase.m_fDetail);
+        BrDisplayDetailSource::SetGlobal(&kProfile);
+        BrModelResource* pkBed = m_pkManager->GetModelResource(("Bed" + std::to_string(kCase.m_fDetail)).c_str(),
+                                                               true, false);
+        NiObjectStream kStream;
+        ASSERT_TRUE(kStream.LoadFromPath("Gamedata/Models/Bed.nif"));
+        pkBed->FinishLoad(kStream);
+        EXPECT_EQ(RangesOf(pkBed), kCase.m_kExpected) << kCase.m_fDetail;
+        BrDisplayDetailSource::SetGlobal(nullptr);
+    }
+}
+
+TEST_F(ModelResourceTest, WhenLoadedRunsAtOnceForALoadedModelAndOnLoadForAWaitingOne) {
+    WriteModel("Gamedata/Models/Bed.nif", Named(new NiNode(), "Root"));
+    std::vector<BrModelResource*> kCalls;
+    const auto Record = [](void* pvCalls, BrModelResource* pkResource) {
+        static_cast<std::vector<BrModelResource*>*>(pvCalls)->push_back(pkResource);
+    };
+    BrModelResource* pkBed = m_pkManager->GetModelResource("Bed", true, false);
+    pkBed->WhenLoaded(Record, &kCalls);
+    EXPECT_TRUE(kCalls.empty());
+    m_pkManager->GetModelResource("Bed", false, false);
+    ASSERT_EQ(kCalls.size(), 1u);
+    EXPECT_EQ(kCalls[0], pkBed);
+    pkBed->WhenLoaded(Record, &kCalls);
+    EXPECT_EQ(kCalls.size(), 2u);
+}
+
+TEST_F(ModelResourceTest, ACopyOfTheModelKeepsItsNamesAndIsItsOwn) {
+    NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
+    spRoot->AddChild(Named(new NiNode(), "Handle"));
+    WriteModel("Gamedata/Models/Door.nif", spRoot);
+    BrModelResource* pkDoor = m_pkManager->GetModelResource("Door", false, false);
+    NiPointer<NiAVObject> spCopy = pkDoor->GetNodeCopy();
+    ASSERT_NE(spCopy, nullptr);
+    EXPECT_NE(spCopy.Get(), pkDoor->GetNode());
+    EXPECT_STREQ(spCopy->GetName(), "Root");
+    EXPECT_NE(spCopy->FindByName("Handle"), nullptr);
+    EXPECT_EQ(m_pkManager->GetModelResource("Waiting", true, false)->GetNodeCopy(), nullptr);
+}
+
+}  // namespace
