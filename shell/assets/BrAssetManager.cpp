@@ -1,5 +1,6 @@
 #include "shell/assets/BrAssetManager.h"
 
+#include "core/containers/BrStringKey.h"
 #include "core/documents/BrDocumentReader.h"
 #include "core/events/BrClock.h"
 #include "core/events/BrEventSources.h"
@@ -154,10 +155,17 @@ void BrAssetManager::ReportBuiltInFallback(const char* pcPath, bool& rbReported)
 
 // --- Textures --------------------------------------------------------------------------------
 
+std::uint32_t BrAssetManager::NameHash(const char* pcName) {
+    return BrStringKey::HashBytes(pcName, static_cast<std::uint32_t>(std::strlen(pcName)));
+}
+
 BrTextureEntry* BrAssetManager::GetTexture(const char* pcName) {
     if (!pcName) pcName = "";
+    const std::uint32_t uiHash = NameHash(pcName);
     for (std::uint32_t i = 0; i < m_uiTextureCount; ++i) {
-        if (BrString::EqualsIgnoreCase(m_apkTextures[i]->GetName(), pcName)) return m_apkTextures[i];
+        if (m_auiTextureHashes[i] == uiHash && BrString::EqualsIgnoreCase(m_apkTextures[i]->GetName(), pcName)) {
+            return m_apkTextures[i];
+        }
     }
     if (m_uiTextureCount == kMaxTextures) {
         platform::DebugOutput("BrAssetManager: the texture cache is full (" + std::to_string(kMaxTextures) +
@@ -171,6 +179,7 @@ BrTextureEntry* BrAssetManager::GetTexture(const char* pcName) {
     }
     auto* pkEntry = new BrTextureEntry(pcName);
     LoadTextureEntry(*pkEntry, acPath);
+    m_auiTextureHashes[m_uiTextureCount] = uiHash;
     m_apkTextures[m_uiTextureCount++] = pkEntry;
     return pkEntry;
 }
@@ -215,9 +224,12 @@ const BrTextureEntry* BrAssetManager::GetTextureAt(std::uint32_t uiIndex) const 
 
 BrModelResource* BrAssetManager::GetModelResource(const char* pcName, bool bDefer, bool bReduce) {
     if (!pcName) pcName = "";
+    const std::uint32_t uiHash = NameHash(pcName);
     for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
         ModelEntry& kEntry = m_akModels[i];
-        if (!BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) continue;
+        if (m_auiModelHashes[i] != uiHash || !BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) {
+            continue;
+        }
         if (!bDefer && kEntry.m_uiState == WAITING) LoadModelFile(kEntry, pcName);
         return kEntry.m_pkResource;
     }
@@ -229,6 +241,7 @@ BrModelResource* BrAssetManager::GetModelResource(const char* pcName, bool bDefe
     auto* pkResource = new BrModelResource(pcName);
     LoadLocators(pkResource, pcName);
     pkResource->SetFullDetail(!bReduce);
+    m_auiModelHashes[m_uiModelCount] = uiHash;
     ModelEntry& kEntry = m_akModels[m_uiModelCount++];
     kEntry = ModelEntry();
     kEntry.m_pkResource = pkResource;
@@ -308,7 +321,8 @@ void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
             continue;
         }
         delete m_akModels[i].m_pkResource;
-        m_akModels[i] = m_akModels[--m_uiModelCount];
+        m_auiModelHashes[i] = m_auiModelHashes[--m_uiModelCount];
+        m_akModels[i] = m_akModels[m_uiModelCount];
         m_akModels[m_uiModelCount] = ModelEntry();
     }
     for (std::uint32_t i = 0; i < m_uiTextureCount;) {
@@ -317,7 +331,8 @@ void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
             continue;
         }
         delete m_apkTextures[i];
-        m_apkTextures[i] = m_apkTextures[--m_uiTextureCount];
+        m_auiTextureHashes[i] = m_auiTextureHashes[--m_uiTextureCount];
+        m_apkTextures[i] = m_apkTextures[m_uiTextureCount];
         m_apkTextures[m_uiTextureCount] = nullptr;
     }
 }
@@ -351,4 +366,27 @@ void BrAssetManager::Draw() {
         std::snprintf(acCount, sizeof(acCount), "[%d]", static_cast<int>(auiCounts[i]));
         DrawCellText(auiColumns[i], 3, acCount, kWhite);
     }
+}
+
+// --- Creator ---------------------------------------------------------------------------------
+
+namespace {
+
+BrAssetManager* g_pkCreatedManager = nullptr;
+
+}  // namespace
+
+BrAssetManager* BrCreateAssetManager() {
+    if (g_pkCreatedManager) return g_pkCreatedManager;
+    g_pkCreatedManager = BrNew<BrAssetManager>(kObjectCategory, kObjectSub);
+    if (g_pkCreatedManager) {
+        g_pkCreatedManager->SetTextureFolder("Gamedata/Textures");
+        g_pkCreatedManager->SetModelFolder("Gamedata/Models");
+        g_pkCreatedManager->SetAnimationFolder("Gamedata/Animations");
+    }
+    return g_pkCreatedManager;
+}
+
+void BrDestroyAssetManager() {
+    BrDeleteTyped(kObjectCategory, kObjectSub, g_pkCreatedManager);
 }

@@ -137,6 +137,9 @@ private:
     static bool BuildPath(char (&acPath)[kPathSize], const char* pcFolder, const char* pcName, const char* pcExtension);
     static bool AssetFileExists(BrPackArchive* pkPack, const char* pcPath);
     static void SetFolder(char (&acFolder)[kFolderSize], const char* pcText);
+    // Names are compared in cache order; the hash of each cached name, kept beside the
+    // cache, lets the scan skip entries without comparing their text.
+    static std::uint32_t NameHash(const char* pcName);
 
     void LoadTextureEntry(BrTextureEntry& kEntry, const char* pcPath);
     void LoadModelFromPath(ModelEntry& kEntry, const char* pcPath);
@@ -152,8 +155,10 @@ private:
 
     std::uint32_t m_uiTextureCount = 0;
     BrTextureEntry* m_apkTextures[kMaxTextures] = {};
+    std::uint32_t m_auiTextureHashes[kMaxTextures] = {};
     std::uint32_t m_uiModelCount = 0;
     ModelEntry m_akModels[kMaxModels];
+    std::uint32_t m_auiModelHashes[kMaxModels] = {};
 
     bool m_bShowLoadingText = false;
     bool m_bIncrementalUpdate = false;
@@ -174,3 +179,10 @@ private:
     static std::uint32_t ms_uiTextureReductionLevels;
     static bool ms_bReducedModelDetail;
 };
+
+// The game's start-up: the manager from slot (1, 3) with its folders "Gamedata/Textures",
+// "Gamedata/Models" and "Gamedata/Animations"; null when the slot has no memory. A second
+// call answers the manager already made.
+BrAssetManager* BrCreateAssetManager();
+// Destroys the manager made by BrCreateAssetManager; nothing when there is none.
+void BrDestroyAssetManager();

@@ -12,11 +12,11 @@ NiObject* BrModelTextureCatalog::Find(const char* pcFileName, const NiObject*) {
     if (pkRenderer) pkRenderer->SetSkippedMipLevels(m_uiSkippedMipLevels);
     NiSplitPathRecord kParts;
     NiSplitPath(pcFileName, kParts);
-    BrTextureHandle* pkHandle = pkManager->CreateTextureHandle(kParts.m_acFileName);
-    m_spLastFound = pkHandle->GetTexture();
-    BrAssetManager::DeleteTextureHandle(pkHandle);
+    // The entry's own texture: a handle's duplicate of a texture is the texture itself, and
+    // the cache keeps it alive for the stream.
+    NiSourceTexture* pkTexture = pkManager->GetTexture(kParts.m_acFileName)->GetTexture();
     if (pkRenderer) pkRenderer->SetSkippedMipLevels(0);
-    return m_spLastFound;
+    return pkTexture;
 }
 
 void BrModelTextureCatalog::Remember(const char*, NiObject*) {}

@@ -5,9 +5,7 @@
 // textures are made while the renderer leaves out the catalog's count of largest mipmap
 // levels.
 
-#include "engine/core/object/NiPointer.h"
 #include "engine/core/stream/NiTextureCatalog.h"
-#include "engine/core/texture/NiSourceTexture.h"
 
 #include <cstdint>
 
@@ -15,9 +13,8 @@ class BrModelTextureCatalog : public NiTextureCatalog {
 public:
     explicit BrModelTextureCatalog(std::uint32_t uiSkippedMipLevels = 0) : m_uiSkippedMipLevels(uiSkippedMipLevels) {}
 
-    // A copy of the asset manager's texture of the file name's base name; null without an
-    // asset manager. The catalog holds the answer until its next find, so the stream can
-    // take it over.
+    // The asset manager's texture of the file name's base name; null without an asset
+    // manager.
     NiObject* Find(const char* pcFileName, const NiObject* pkRequester) override;
     // The asset manager's cache is the memory: nothing to do.
     void Remember(const char* pcFileName, NiObject* pkTexture) override;
@@ -27,5 +24,4 @@ public:
 
 private:
     std::uint32_t m_uiSkippedMipLevels;
-    NiPointer<NiSourceTexture> m_spLastFound;
 };

@@ -180,3 +180,21 @@ TEST_F(AssetManagerModelTest, TheManagerLetsCopiesKeepTheirNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AssetManagerCreatorTest, TheCreatorMakesOneManagerWithTheGamesFolders) {
+    BrAssetManager* pkManager = BrCreateAssetManager();
+    ASSERT_NE(pkManager, nullptr);
+    EXPECT_EQ(BrCreateAssetManager(), pkManager);
+    EXPECT_EQ(BrAssetManager::Get(), pkManager);
+    EXPECT_STREQ(pkManager->GetTextureFolder(), "Gamedata/Textures/");
+    EXPECT_STREQ(pkManager->GetModelFolder(), "Gamedata/Models/");
+    EXPECT_STREQ(pkManager->GetAnimationFolder(), "Gamedata/Animations/");
+    BrDestroyAssetManager();
+    EXPECT_EQ(BrAssetManager::Get(), nullptr);
+    BrDestroyAssetManager();
+    NiCloneContext::SetDefaultNamePolicy(NI_CLONE_NAME_NONE);
+}
+
+}  // namespace
