@@ -11,6 +11,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/texture/NiSourceTexture.h"
 #include "platform/PlatformFileSystem.h"
+#include "platform/PlatformMessage.h"
 #include "shell/assets/BrAssetManager.h"
 #include "shell/assets/BrDisplayDetail.h"
 #include "tests/support/TempDirectory.h"
@@ -22,6 +23,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace asset_test {
@@ -70,8 +72,10 @@ protected:
         m_pkManager->SetTextureFolder("Gamedata/Textures");
         m_pkManager->SetModelFolder("Gamedata/Models");
         m_pkManager->SetAnimationFolder("Gamedata/Animations");
+        platform::SetDebugOutputSink(&CollectMessage, &m_kMessages);
     }
     void TearDown() override {
+        platform::SetDebugOutputSink(nullptr, nullptr);
         m_pkManager.reset();
         BrAssetManager::CloseAssetPacks();
         BrAssetManager::SetTextureReduction(false);
@@ -109,8 +113,14 @@ protected:
         for (const char* pcFile : kFiles) std::filesystem::remove(m_kTemp.Path() / pcFile);
     }
 
+    static void CollectMessage(std::string_view kText, void* pvMessages) {
+        static_cast<std::vector<std::string>*>(pvMessages)->emplace_back(kText);
+    }
+
     test_support::TempDirectory m_kTemp;
     std::filesystem::path m_kPrevious;
+    // What went to the debug output during the test.
+    std::vector<std::string> m_kMessages;
     AssetRenderer* m_pkRenderer = nullptr;
     NiPointer<NiRenderer> m_spRendererHold;
     std::unique_ptr<BrAssetManager> m_pkManager;

@@ -2,7 +2,6 @@
 
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/scene/NiNode.h"
-#include "platform/PlatformMessage.h"
 #include "shell/assets/BrModelResource.h"
 #include "shell/assets/BrTextureEntry.h"
 
@@ -12,24 +11,8 @@ namespace {
 
 using asset_test::AssetFixture;
 
-std::vector<std::string> g_kMessages;
-
-void CollectMessage(std::string_view kText, void*) {
-    g_kMessages.emplace_back(kText);
-}
-
 class AssetManagerModelTest : public AssetFixture {
 protected:
-    void SetUp() override {
-        AssetFixture::SetUp();
-        g_kMessages.clear();
-        platform::SetDebugOutputSink(&CollectMessage, nullptr);
-    }
-    void TearDown() override {
-        platform::SetDebugOutputSink(nullptr, nullptr);
-        AssetFixture::TearDown();
-    }
-
     // A node named after the model whose texturing property names one texture file.
     static NiPointer<NiNode> TexturedModel(const char* pcRootName, const char* pcTextureFile) {
         NiPointer<NiNode> spRoot = new NiNode();
@@ -75,8 +58,8 @@ TEST_F(AssetManagerModelTest, WithoutTheMissingModelFileAnEmptyNamedNodeStandsIn
     m_pkManager->GetModelResource("Table", false, false);
     ASSERT_TRUE(pkChair->IsLoaded());
     EXPECT_STREQ(pkChair->GetNode()->GetName(), "MissingModel");
-    ASSERT_EQ(g_kMessages.size(), 1u);
-    EXPECT_NE(g_kMessages[0].find("GameData/EngineData/MissingModel.nif"), std::string::npos);
+    ASSERT_EQ(m_kMessages.size(), 1u);
+    EXPECT_NE(m_kMessages[0].find("GameData/EngineData/MissingModel.nif"), std::string::npos);
 }
 
 TEST_F(AssetManagerModelTest, ADeferredModelWaitsUntilARequestWithoutDefer) {
@@ -130,13 +113,13 @@ TEST_F(AssetManagerModelTest, AFullModelCacheAnswersTheMissingModelAndSaysSo) {
     for (std::uint32_t i = 0; i < BrAssetManager::kMaxModels; ++i) {
         m_pkManager->GetModelResource(("M" + std::to_string(i)).c_str(), true, false);
     }
-    g_kMessages.clear();
+    m_kMessages.clear();
     BrModelResource* pkOverflow = m_pkManager->GetModelResource("OneTooMany", false, false);
     EXPECT_EQ(m_pkManager->GetModelCount(), BrAssetManager::kMaxModels);
     EXPECT_TRUE(pkOverflow->IsLoaded());
     EXPECT_STREQ(pkOverflow->GetName(), "MissingModel");
-    ASSERT_FALSE(g_kMessages.empty());
-    EXPECT_NE(g_kMessages[0].find("OneTooMany"), std::string::npos);
+    ASSERT_FALSE(m_kMessages.empty());
+    EXPECT_NE(m_kMessages[0].find("OneTooMany"), std::string::npos);
 }
 
 TEST_F(AssetManagerModelTest, LoadStreamReadsFromTheModelPackAndFailsCleanlyForAFileItLacks) {

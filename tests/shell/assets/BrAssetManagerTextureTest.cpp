@@ -1,7 +1,6 @@
 #include "tests/shell/assets/AssetFixture.h"
 
 #include "engine/core/system/NiFileObject.h"
-#include "platform/PlatformMessage.h"
 #include "shell/assets/BrTextureEntry.h"
 
 #include <string>
@@ -10,24 +9,8 @@ namespace {
 
 using asset_test::AssetFixture;
 
-std::vector<std::string> g_kMessages;
-
-void CollectMessage(std::string_view kText, void*) {
-    g_kMessages.emplace_back(kText);
-}
-
 class AssetManagerTextureTest : public AssetFixture {
 protected:
-    void SetUp() override {
-        AssetFixture::SetUp();
-        g_kMessages.clear();
-        platform::SetDebugOutputSink(&CollectMessage, nullptr);
-    }
-    void TearDown() override {
-        platform::SetDebugOutputSink(nullptr, nullptr);
-        AssetFixture::TearDown();
-    }
-
     std::string TextureFileOf(const char* pcName) {
         const NiSourceTexture* pkTexture = m_pkManager->GetTexture(pcName)->GetTexture();
         return pkTexture && pkTexture->GetFileName() ? pkTexture->GetFileName() : "<none>";
@@ -75,8 +58,8 @@ TEST_F(AssetManagerTextureTest, WithoutTheMissingTextureFileTheBuiltInImageStand
     EXPECT_EQ(pkEntry->GetTexture()->GetFileName(), nullptr);
     EXPECT_NE(pkEntry->GetTexture()->GetPixelData(), nullptr);
     m_pkManager->GetTexture("Roof");
-    ASSERT_EQ(g_kMessages.size(), 1u);
-    EXPECT_NE(g_kMessages[0].find("GameData/EngineData/MissingTexture.dds"), std::string::npos);
+    ASSERT_EQ(m_kMessages.size(), 1u);
+    EXPECT_NE(m_kMessages[0].find("GameData/EngineData/MissingTexture.dds"), std::string::npos);
 }
 
 TEST_F(AssetManagerTextureTest, ATextureTheRendererRefusesStillGivesAnEntryWithATexture) {
@@ -104,13 +87,13 @@ TEST_F(AssetManagerTextureTest, AFullTextureCacheAnswersTheMissingTextureAndSays
     for (std::uint32_t i = 0; i < BrAssetManager::kMaxTextures; ++i) {
         m_pkManager->GetTexture(("T" + std::to_string(i)).c_str());
     }
-    g_kMessages.clear();
+    m_kMessages.clear();
     BrTextureEntry* pkOverflow = m_pkManager->GetTexture("OneTooMany");
     EXPECT_EQ(m_pkManager->GetTextureCount(), BrAssetManager::kMaxTextures);
     ASSERT_NE(pkOverflow->GetTexture(), nullptr);
     EXPECT_STREQ(pkOverflow->GetTexture()->GetFileName(), "GameData/EngineData/MissingTexture.dds");
-    ASSERT_EQ(g_kMessages.size(), 1u);
-    EXPECT_NE(g_kMessages[0].find("OneTooMany"), std::string::npos);
+    ASSERT_EQ(m_kMessages.size(), 1u);
+    EXPECT_NE(m_kMessages[0].find("OneTooMany"), std::string::npos);
     EXPECT_EQ(m_pkManager->GetTexture("T7"), m_pkManager->GetTextureAt(7));
 }
 

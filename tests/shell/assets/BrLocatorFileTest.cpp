@@ -3,7 +3,6 @@
 #include "core/documents/BrArchiveWriter.h"
 #include "core/documents/BrBrxWriter.h"
 #include "engine/core/scene/NiNode.h"
-#include "platform/PlatformMessage.h"
 #include "shell/assets/BrModelResource.h"
 
 #include <string>
@@ -12,24 +11,8 @@ namespace {
 
 using asset_test::AssetFixture;
 
-std::vector<std::string> g_kMessages;
-
-void CollectMessage(std::string_view kText, void*) {
-    g_kMessages.emplace_back(kText);
-}
-
 class LocatorFileTest : public AssetFixture {
 protected:
-    void SetUp() override {
-        AssetFixture::SetUp();
-        g_kMessages.clear();
-        platform::SetDebugOutputSink(&CollectMessage, nullptr);
-    }
-    void TearDown() override {
-        platform::SetDebugOutputSink(nullptr, nullptr);
-        AssetFixture::TearDown();
-    }
-
     void WriteLocators(const std::string& kBody) {
         m_kTemp.WriteFile("Gamedata/Models/Bed_Locators.xml", "<Locators>" + kBody + "</Locators>");
     }
@@ -65,7 +48,7 @@ TEST_F(LocatorFileTest, AModelWithoutALocatorFileHasNoneAndLoadsNormally) {
     BrModelResource* pkBed = m_pkManager->GetModelResource("Bed", false, false);
     EXPECT_EQ(pkBed->GetLocatorCount(), 0u);
     EXPECT_TRUE(pkBed->IsLoaded());
-    EXPECT_TRUE(g_kMessages.empty());
+    EXPECT_TRUE(m_kMessages.empty());
 }
 
 TEST_F(LocatorFileTest, PastTwentyLocatorsAndBeforeTheFirstTheElementsAreIgnoredAndReported) {
@@ -80,7 +63,7 @@ TEST_F(LocatorFileTest, PastTwentyLocatorsAndBeforeTheFirstTheElementsAreIgnored
     EXPECT_EQ(pkBed->GetLocator(0)->m_kPosition, NiVec3(0.0f, 0.0f, 0.0f));
     EXPECT_STREQ(pkBed->GetLocator(19)->m_kName.GetText(), "L19");
     EXPECT_EQ(pkBed->GetLocator(19)->m_kPosition, NiVec3(19.0f, 0.0f, 0.0f));
-    EXPECT_EQ(g_kMessages.size(), 2u);
+    EXPECT_EQ(m_kMessages.size(), 2u);
 }
 
 TEST_F(LocatorFileTest, TheBinaryDocumentModeReadsTheBrxTwinNamedAfterTheModel) {
