@@ -122,6 +122,12 @@ protected:
     bool Load(const std::string& kBytes) {
         return m_kStream.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()));
     }
+    // The first top-level object of a load of the bytes as a T; null when the load fails
+    // or the object is not one.
+    template <class T, class Bytes>
+    T* LoadTop(const Bytes& kBytes) {
+        return Load(kBytes) ? Top<T>() : nullptr;
+    }
     // Top-level object uiIndex of the last load as a T, null when it is not one.
     template <class T>
     T* Top(std::uint32_t uiIndex = 0) const {

@@ -4,6 +4,7 @@
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,12 @@
 
 namespace {
 
+using namespace test_support::nif;
 using AGD = NiAdditionalGeometryData;
 using geometry_test::NifFile;
 using test_support::NifBytes;
 
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-
-class NiAdditionalGeometryDataTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-    AGD* Load(const NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<AGD>(m_kStream.GetTopLevelObjectAt(0));
-    }
-
-    NiObjectStream m_kStream;
-};
+using NiAdditionalGeometryDataTest = test_support::EngineStreamTest;
 
 // Two vertices in one 48-byte block: a float pair per vertex at 0, a short pair per vertex
 // starting right where the first stream ends (so in its group), four bytes per vertex at
@@ -85,17 +72,6 @@ NifBytes SampleFile(bool bBigEndian) {
     return kBytes;
 }
 
-std::string Save(NiObject* pkObject) {
-    NiObjectStream kOut;
-    kOut.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
-    std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-    delete[] pucData;
-    return kBytes;
-}
-
 TEST_F(NiAdditionalGeometryDataTest, WritesNeighbouringStreamsAsGroupsWithTheirComponentSizes) {
     NiPointer<AGD> spData = SampleData();
     std::string kExpected = SampleFile(false).Bytes();
@@ -103,13 +79,13 @@ TEST_F(NiAdditionalGeometryDataTest, WritesNeighbouringStreamsAsGroupsWithTheirC
     const std::string kLine = "Tessivar File Format, Version 20.0.0.4\n";
     kExpected.replace(0, std::strlen("Tessivar File Format, Version test\n"), kLine);
     // Bytes 24..39 lie in no group and are not written: they read back as zeros.
-    EXPECT_EQ(Save(spData), kExpected);
+    EXPECT_EQ(test_support::SaveToBytes(spData), kExpected);
 }
 
 TEST_F(NiAdditionalGeometryDataTest, ReadsGroupsIntoPlaceInEitherByteOrder) {
     for (bool bBigEndian : {false, true}) {
         SCOPED_TRACE(bBigEndian ? "big-endian" : "little-endian");
-        AGD* pkData = Load(SampleFile(bBigEndian));
+        AGD* pkData = LoadTop<AGD>(SampleFile(bBigEndian));
         ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
         ASSERT_EQ(pkData->GetDataStreamCount(), 3u);
         EXPECT_EQ(pkData->GetDataStream(1)->m_uiBlockOffset, 16u);
@@ -165,7 +141,7 @@ TEST_F(NiAdditionalGeometryDataTest, FilesBeyondTheFormatsListsOrTheirBlocksAreR
         for (std::uint32_t c = 0; c < kCase.uiPattern; ++c) kBytes.U32(kCase.uiComponent);
         for (int i = 0; i < 64; ++i) kBytes.U8(0);
         kFile.End();
-        EXPECT_EQ(Load(kBytes), nullptr);
+        EXPECT_EQ(LoadTop<AGD>(kBytes), nullptr);
         EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
     }
 }
@@ -174,7 +150,7 @@ TEST_F(NiAdditionalGeometryDataTest, SaveAndLoadGiveAnEqualObject) {
     NiPointer<AGD> spData = SampleData();
     // What the file cannot carry (bytes between the groups) is made zero beforehand.
     std::memset(spData->GetDataBlockBytes(0) + 24, 0, 16);
-    const std::string kBytes = Save(spData);
+    const std::string kBytes = test_support::SaveToBytes(spData);
     NiObjectStream kIn;
     ASSERT_TRUE(kIn.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
     EXPECT_TRUE(kIn.GetTopLevelObjectAt(0)->EqualsObject(spData));

@@ -7,6 +7,7 @@
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,42 +19,19 @@
 
 namespace {
 
+using namespace test_support::nif;
 using geometry_test::NifFile;
 using geometry_test::TestGeometryData;
 using test_support::NifBytes;
 
-constexpr std::uint32_t V4_2_1_0 = 0x04020100;
-constexpr std::uint32_t V5_0_0_6 = 0x05000006;
-constexpr std::uint32_t V10_0_1_16 = 0x0A000110;
-constexpr std::uint32_t V10_1_0_114 = 0x0A010072;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-
-class NiGeometryDataTest : public ::testing::Test {
+class NiGeometryDataTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
-        NiStaticData::Startup();
+        EngineStreamTest::SetUp();
         geometry_test::RegisterCreators();
     }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
 
-    bool Load(const NifBytes& kBytes) { return m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size()); }
-    TestGeometryData* Top() { return NiDynamicCast<TestGeometryData>(m_kStream.GetTopLevelObjectAt(0)); }
-    std::string Save(NiObject* pkTop) {
-        NiObjectStream kOut;
-        kOut.AddTopLevelObject(pkTop);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        EXPECT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
-        std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-        delete[] pucData;
-        return kBytes;
-    }
-
-    NiObjectStream m_kStream;
+    TestGeometryData* Top() { return EngineStreamTest::Top<TestGeometryData>(); }
 };
 
 // Two vertices with every array: positions, normals, colours and one texture set.
@@ -113,7 +91,7 @@ TEST_F(NiGeometryDataTest, ReadsTheCurrentLayoutAndWritesItBackWithoutDirtyBits)
     EXPECT_EQ(pkData->GetDirtyFlags(), 0x4003);
     EXPECT_EQ(pkData->GetConsistency(), NiGeometryData::STATIC);
 
-    EXPECT_EQ(Save(pkData), CurrentFile(0x4000).Bytes());
+    EXPECT_EQ(test_support::SaveToBytes(pkData), CurrentFile(0x4000).Bytes());
 }
 
 // Old layouts: per-object group index, a texture-set word after the colours instead of a
@@ -217,15 +195,9 @@ TEST_F(NiGeometryDataTest, ArraysOfAGroupedFileShareOneBlockFreedWithTheLastHold
     EXPECT_EQ(pkGroup->GetUseCount(), 7u);
 
     // Saving names the group again with what its holders still want.
-    NiObjectStream kOut;
-    kOut.AddTopLevelObject(spFirst);
-    kOut.AddTopLevelObject(spSecond);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
+    const std::string kSaved = test_support::SaveToBytes({spFirst, spSecond});
     NiObjectStream kIn;
-    ASSERT_TRUE(kIn.LoadFromBuffer(pucData, uiSize)) << kIn.GetErrorText();
-    delete[] pucData;
+    ASSERT_TRUE(kIn.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size()))) << kIn.GetErrorText();
     EXPECT_TRUE(kIn.GetTopLevelObjectAt(1)->EqualsObject(spSecond));
     EXPECT_EQ(static_cast<NiGeometryData*>(kIn.GetTopLevelObjectAt(0))->GetGroup()->GetBlockSize(),
               spFirst->GetGroupBlockSize() + spSecond->GetGroupBlockSize());

@@ -14,6 +14,7 @@
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,9 @@
 
 namespace {
 
+using namespace test_support::nif;
 using geometry_test::NifFile;
 using test_support::NifBytes;
-
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
 // Drives its target's vertices and records when its deferred work runs.
 class VertexController : public NiTimeController {
@@ -55,30 +55,13 @@ NiTriShape* Triangle() {
     return new NiTriShape(3, pkVertex, pkNormal, nullptr, nullptr, 0, 0, 1, new std::uint16_t[3]{0, 1, 2});
 }
 
-class NiGeometryTest : public ::testing::Test {
+class NiGeometryTest : public test_support::EngineStreamTest {
 protected:
-    void SetUp() override { NiStaticData::Startup(); }
     void TearDown() override {
         m_kStream.ClearTopLevelObjects();
         NiShaderRegistry::DestroyRegistry();
-        NiStaticData::Shutdown();
+        EngineStreamTest::TearDown();
     }
-    std::string Save(NiObject* pkObject) {
-        NiObjectStream kOut;
-        kOut.AddTopLevelObject(pkObject);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        EXPECT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
-        std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-        delete[] pucData;
-        return kBytes;
-    }
-    NiObject* Load(const std::string& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()))) return nullptr;
-        return m_kStream.GetTopLevelObjectAt(0);
-    }
-
-    NiObjectStream m_kStream;
 };
 
 TEST_F(NiGeometryTest, AShapeBuiltFromArraysOwnsDataThatItsClonesShare) {
@@ -103,7 +86,7 @@ TEST_F(NiGeometryTest, ShadersAreWrittenByNameAndBoundThroughTheRegistryOnLoadAn
     spShader->SetImplementation(2);
     spShape->SetShader(spShader);
 
-    NiObject* pkRead = Load(Save(spShape));
+    NiObject* pkRead = LoadTop<NiObject>(test_support::SaveToBytes(spShape));
     ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
     auto* pkShape = NiDynamicCast<NiTriShape>(pkRead);
     ASSERT_NE(pkShape->GetShader(), nullptr);
@@ -125,9 +108,9 @@ TEST_F(NiGeometryTest, AShaderWithAnEmptyNameWritesNoShader) {
     spShader->SetName("");
     spShader->SetImplementation(9);
     spShape->SetShader(spShader);
-    const std::string kWith = Save(spShape);
+    const std::string kWith = test_support::SaveToBytes(spShape);
     spShape->SetShader(nullptr);
-    EXPECT_EQ(kWith, Save(spShape));
+    EXPECT_EQ(kWith, test_support::SaveToBytes(spShape));
 
     // The tail of the leaf's own fields: data link 1, no skin, has-shader 0.
     NifBytes kTail;
@@ -138,7 +121,7 @@ TEST_F(NiGeometryTest, AShaderWithAnEmptyNameWritesNoShader) {
 TEST_F(NiGeometryTest, ASkinLinkToAnythingButASkinInstanceIsLeftOut) {
     // Found by fuzzing: a shape whose skin link names itself was its own skin, never
     // freed, and Duplicate() then EqualsObject() recursed without end.
-    std::string kBytes = Save(Triangle());
+    std::string kBytes = test_support::SaveToBytes(Triangle());
     NifBytes kOwnSkin;
     kOwnSkin.U32(1).U32(NONE).U8(0);
     const std::size_t uiAt = kBytes.find(kOwnSkin.Bytes());
@@ -147,7 +130,7 @@ TEST_F(NiGeometryTest, ASkinLinkToAnythingButASkinInstanceIsLeftOut) {
     kSelf.U32(1).U32(0).U8(0);   // the shape is object 0, its data object 1
     kBytes.replace(uiAt, kSelf.Bytes().size(), kSelf.Bytes());
 
-    auto* pkShape = NiDynamicCast<NiTriShape>(Load(kBytes));
+    auto* pkShape = LoadTop<NiTriShape>(kBytes);
     ASSERT_NE(pkShape, nullptr) << m_kStream.GetErrorText();
     EXPECT_EQ(pkShape->GetSkinInstance(), nullptr);
     NiPointer<NiObject> spClone = pkShape->Duplicate();

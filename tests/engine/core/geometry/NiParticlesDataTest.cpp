@@ -10,6 +10,7 @@
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,25 +18,11 @@
 
 namespace {
 
+using namespace test_support::nif;
 using geometry_test::NifFile;
 using test_support::NifBytes;
 
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-
-class NiParticlesDataTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-    NiParticlesData* Load(const NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<NiParticlesData>(m_kStream.GetTopLevelObjectAt(0));
-    }
-
-    NiObjectStream m_kStream;
-};
+using NiParticlesDataTest = test_support::EngineStreamTest;
 
 float* Floats(std::initializer_list<float> kValues) {
     auto* pf = new float[kValues.size()];
@@ -107,7 +94,7 @@ TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) 
         GeometryPart(kFile, 0x0A000100).F32(0.5f).U16(2).U8(0).U8(1);
         for (int i = 0; i < 8; ++i) kFile.Bytes().F32(1);
         kFile.End();
-        NiParticlesData* pkData = Load(kFile.Bytes());
+        NiParticlesData* pkData = LoadTop<NiParticlesData>(kFile.Bytes());
         ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
         EXPECT_EQ(pkData->GetRadii()[1], 0.5f);
         EXPECT_EQ(pkData->GetSizes()[0], 1.0f);
@@ -121,7 +108,7 @@ TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) 
         GeometryPart(kFile, 0x0A00010D).U8(0).U16(1).U8(1).F32(3).F32(4).U8(1);
         for (int i = 0; i < 8; ++i) kFile.Bytes().F32(1);
         kFile.End();
-        NiParticlesData* pkData = Load(kFile.Bytes());
+        NiParticlesData* pkData = LoadTop<NiParticlesData>(kFile.Bytes());
         ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
         EXPECT_EQ(pkData->GetRadii()[0], 1.0f);
         EXPECT_EQ(pkData->GetSizes()[1], 4.0f);
@@ -135,7 +122,7 @@ TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) 
         NifFile kFile(0x04020100, {"NiRotatingParticlesData"});
         GeometryPart(kFile, 0x04020100).F32(2).U16(2).U8(0).U8(0);
         kFile.End();
-        NiParticlesData* pkData = Load(kFile.Bytes());
+        NiParticlesData* pkData = LoadTop<NiParticlesData>(kFile.Bytes());
         ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
         ASSERT_NE(pkData->GetRotations(), nullptr);
         EXPECT_EQ(pkData->GetRotations()[1], NiQuat(1, 0, 0, 0));
@@ -146,22 +133,16 @@ TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) 
         NifFile kFile(0x14000004, {"NiParticlesData"});
         GeometryPart(kFile, 0x14000004).U8(1).F32(7).F32(8).U16(2).U8(0).U8(0).U8(1).F32(0.5f).F32(0.25f).U8(0);
         kFile.End();
-        NiParticlesData* pkData = Load(kFile.Bytes());
+        NiParticlesData* pkData = LoadTop<NiParticlesData>(kFile.Bytes());
         ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
         EXPECT_EQ(pkData->GetRadii()[1], 8.0f);
         EXPECT_EQ(pkData->GetRotationAngles()[1], 0.25f);
         EXPECT_EQ(pkData->GetRotationAxes(), nullptr);
         EXPECT_EQ(pkData->GetConsistency(), NiGeometryData::STATIC);
 
-        NiObjectStream kOut;
-        kOut.AddTopLevelObject(pkData);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        ASSERT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
-        NiObjectStream kIn;
-        ASSERT_TRUE(kIn.LoadFromBuffer(pucData, uiSize));
-        delete[] pucData;
-        EXPECT_TRUE(kIn.GetTopLevelObjectAt(0)->EqualsObject(pkData));
+        NiPointer<NiParticlesData> spCopy = test_support::RoundTrip(pkData);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_TRUE(spCopy->EqualsObject(pkData));
         m_kStream.ClearTopLevelObjects();
     }
     {
@@ -169,7 +150,7 @@ TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) 
         NifFile kFile(0x14000004, {"NiParticlesData"});
         GeometryPart(kFile, 0x14000004).U8(0).U16(3).U8(0).U8(0).U8(0).U8(0);
         kFile.End();
-        EXPECT_EQ(Load(kFile.Bytes()), nullptr);
+        EXPECT_EQ(LoadTop<NiParticlesData>(kFile.Bytes()), nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +19,12 @@
 
 namespace {
 
+using namespace test_support::nif;
 using geometry_test::NifFile;
 using test_support::NifBytes;
 using Triangle = std::array<std::uint16_t, 3>;
 
-constexpr std::uint32_t V10_0_1_16 = 0x0A000110;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-
-class NiTriDataTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-    template <class T>
-    T* Load(const NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<T>(m_kStream.GetTopLevelObjectAt(0));
-    }
-
-    NiObjectStream m_kStream;
-};
+using NiTriDataTest = test_support::EngineStreamTest;
 
 NiVec3* Grid(std::uint16_t usCount) {
     auto* pkVertex = new NiVec3[usCount];
@@ -166,17 +150,7 @@ TEST_F(NiTriDataTest, TriangleListsAndSharedGroupsRoundTrip) {
     ASSERT_EQ(spData->GetSharedNormalGroup(3)->m_usCount, 300);
     EXPECT_EQ(spData->GetSharedNormalGroup(3)->m_pusIndices[299], 1);
 
-    NiObjectStream kOut;
-    kOut.AddTopLevelObject(spData);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
-    auto* pkRead = [&] {
-        NifBytes kBytes;
-        kBytes.Text(std::string(reinterpret_cast<const char*>(pucData), uiSize));
-        delete[] pucData;
-        return Load<NiTriShapeData>(kBytes);
-    }();
+    auto* pkRead = LoadTop<NiTriShapeData>(test_support::SaveToBytes(spData));
     ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
     EXPECT_TRUE(pkRead->EqualsObject(spData));
     ASSERT_EQ(pkRead->GetSharedNormalGroupCount(), 4);
@@ -189,7 +163,7 @@ TEST_F(NiTriDataTest, OlderFilesHaveNoListPresenceByte) {
     NifFile kTriFile(V10_0_1_16, {"NiTriShapeData"});
     GeometryPart(kTriFile.Begin(0), 3, V10_0_1_16).U16(1).U32(3).U16(2).U16(1).U16(0).U16(0);
     kTriFile.End();
-    NiTriShapeData* pkShape = Load<NiTriShapeData>(kTriFile.Bytes());
+    NiTriShapeData* pkShape = LoadTop<NiTriShapeData>(kTriFile.Bytes());
     ASSERT_NE(pkShape, nullptr) << m_kStream.GetErrorText();
     EXPECT_EQ(Tri(*pkShape, 0), (Triangle{2, 1, 0}));
     m_kStream.ClearTopLevelObjects();
@@ -197,7 +171,7 @@ TEST_F(NiTriDataTest, OlderFilesHaveNoListPresenceByte) {
     NifFile kStripFile(V10_0_1_16, {"NiTriStripsData"});
     GeometryPart(kStripFile.Begin(0), 4, V10_0_1_16).U16(2).U16(1).U16(4).U16(0).U16(1).U16(2).U16(3);
     kStripFile.End();
-    NiTriStripsData* pkStrips = Load<NiTriStripsData>(kStripFile.Bytes());
+    NiTriStripsData* pkStrips = LoadTop<NiTriStripsData>(kStripFile.Bytes());
     ASSERT_NE(pkStrips, nullptr) << m_kStream.GetErrorText();
     EXPECT_EQ(Tri(*pkStrips, 1), (Triangle{2, 1, 3}));
 }
@@ -207,7 +181,7 @@ TEST_F(NiTriDataTest, AStripDataWithoutStripsWritesOneWord) {
     NifFile kFile(V20_0_0_4, {"NiTriStripsData"});
     GeometryPart(kFile.Bytes(), 0).U16(0).U16(0);
     kFile.End();
-    NiTriStripsData* pkRead = Load<NiTriStripsData>(kFile.Bytes());
+    NiTriStripsData* pkRead = LoadTop<NiTriStripsData>(kFile.Bytes());
     ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
     EXPECT_EQ(pkRead->GetStripLengths(), nullptr);
     EXPECT_EQ(pkRead->GetStripLists(), nullptr);
@@ -252,7 +226,7 @@ TEST_F(NiTriDataTest, BadMeshesAreRefusedOnLoad) {
             }
         }
         kFile.End();
-        EXPECT_EQ(Load<NiObject>(kBytes), nullptr);
+        EXPECT_EQ(LoadTop<NiObject>(kBytes), nullptr);
         EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
     }
 }

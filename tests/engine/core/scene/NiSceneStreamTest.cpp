@@ -71,7 +71,7 @@ TEST_F(NiSceneStreamTest, ReadsANodeFromHandWrittenBytesAndWritesThemBackUnchang
     EXPECT_EQ(pkA->GetScale(), 2.0f);
     EXPECT_TRUE(pkRoot->GetAt(2)->GetAppCulled());
 
-    EXPECT_EQ(scene_test::Save({pkRoot}), kBytes.Bytes());
+    EXPECT_EQ(test_support::SaveToBytes({pkRoot}), kBytes.Bytes());
 }
 
 TEST_F(NiSceneStreamTest, AnOldFileConvertsItsFlagsAndMakesCollisionDataFromThem) {
@@ -230,7 +230,7 @@ TEST_F(NiSceneStreamTest, EveryKindOfNodeSurvivesASaveAndLoad) {
     NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(spRoot);
     ASSERT_EQ(spPalette->FindObject("leaf"), pkLeaf);
 
-    const std::string kSaved = scene_test::Save({spRoot, spPalette});
+    const std::string kSaved = test_support::SaveToBytes({spRoot, spPalette});
     ASSERT_TRUE(Load(kSaved))
         << m_kStream.GetErrorText();
     NiNode* pkLoaded = Top<NiNode>(0);
@@ -246,7 +246,7 @@ TEST_F(NiSceneStreamTest, EveryKindOfNodeSurvivesASaveAndLoad) {
     ASSERT_NE(pkLoadedLeaf->GetCollisionObject(), nullptr);
     EXPECT_EQ(pkLoadedLeaf->GetCollisionObject()->GetSceneObject(), pkLoadedLeaf);
     EXPECT_EQ(NiDynamicCast<TestProperty>(pkLoadedLeaf->GetPropertyList().GetHead().Get())->m_uiType, 2u);
-    EXPECT_EQ(scene_test::Save({pkLoaded, pkLoadedPalette}), kSaved);
+    EXPECT_EQ(test_support::SaveToBytes({pkLoaded, pkLoadedPalette}), kSaved);
 }
 
 
@@ -267,7 +267,7 @@ TEST_F(NiSceneStreamTest, EveryCutShortCopyOfAGraphOfEveryKindFailsCleanly) {
     spRoot->AttachProperty(new TestProperty(1, 1));
     NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(spRoot);
     spPalette->StoreObject("lod", pkLOD);
-    const std::string kSaved = scene_test::Save({spRoot, spPalette});
+    const std::string kSaved = test_support::SaveToBytes({spRoot, spPalette});
     for (std::uint32_t uiSize = 0; uiSize < kSaved.size(); ++uiSize) {
         NiObjectStream kStream;
         EXPECT_FALSE(kStream.LoadFromBuffer(kSaved.data(), uiSize)) << uiSize;

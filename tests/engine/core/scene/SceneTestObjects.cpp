@@ -21,17 +21,6 @@ void TestProperty::WriteToStream(NiObjectStream& kStream) {
     kStream.WriteValue(m_iValue);
 }
 
-std::string Save(const std::vector<NiObject*>& kTop) {
-    NiObjectStream kWriter;
-    for (NiObject* pkObject : kTop) kWriter.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    if (!kWriter.SaveToBuffer(pucData, uiSize)) return std::string();
-    std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kSaved;
-}
-
 TestController* AddController(NiObjectNET& kTarget, bool bMoves, std::vector<const TestController*>* pkLog) {
     auto* pkController = new TestController(pkLog, bMoves);
     pkController->AttachTo(&kTarget);

@@ -11,6 +11,7 @@
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -136,14 +137,7 @@ public:
     int m_iValue;
 };
 
-namespace versions {
-constexpr std::uint32_t V4_2_2_0 = 0x04020200;
-constexpr std::uint32_t V5_0_0_1 = 0x05000001;
-constexpr std::uint32_t V10_0_1_2 = 0x0A000102;
-constexpr std::uint32_t V20_0_0_3 = 0x14000003;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-}  // namespace versions
+namespace versions = test_support::nif;
 
 // The framing of a file of `uiVersion` whose objects have the given classes, in order.
 // Files without a class table name each object's class before it instead.
@@ -180,9 +174,6 @@ struct SceneFile : test_support::NifFile {
         return Bytes().U32(0);
     }
 };
-
-// The file a writer makes of the objects, as bytes.
-std::string Save(const std::vector<NiObject*>& kTop);
 
 // Adds a controller to the object's chain.
 TestController* AddController(NiObjectNET& kTarget, bool bMoves, std::vector<const TestController*>* pkLog = nullptr);
