@@ -102,10 +102,14 @@ NiPointer<T> Load(const NifBytes& kBytes, std::uint32_t uiIndex = 0) {
     return Load<T>(kBytes.Data(), kBytes.Size(), uiIndex);
 }
 
-// The object saved alone and loaded back.
+// The object saved alone and loaded back; null (and the test failed) when either fails.
 template <class T>
 NiPointer<T> RoundTrip(T* pkObject) {
     return Load<T>(SaveToBytes(pkObject));
+}
+template <class T>
+NiPointer<T> RoundTrip(const NiPointer<T>& spObject) {
+    return RoundTrip(spObject.Get());
 }
 
 // A test with the engine core started and a stream to load with. Fixtures that register

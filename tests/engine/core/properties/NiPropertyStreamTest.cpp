@@ -1,4 +1,3 @@
-#include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiDitherProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
@@ -13,6 +12,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/engine/core/properties/PropertyFiles.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,26 +24,11 @@ namespace {
 using namespace property_test;
 using test_support::NifBytes;
 
-class NiPropertyStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiCoreLibrary::Startup(); }
-    void TearDown() override { NiCoreLibrary::Shutdown(); }
-};
+using NiPropertyStreamTest = test_support::EngineStreamTest;
 
 // Everything after the header line, which names the version differently in the writer.
 std::string Body(const std::string& kBytes) {
     return kBytes.substr(kBytes.find('\n') + 1);
-}
-
-std::string Save(NiObject* pkObject) {
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kSaved;
 }
 
 struct WriterCase {
@@ -135,7 +120,7 @@ TEST_F(NiPropertyStreamTest, EachKindWritesItsFieldsInOrderAndReadsThemBack) {
         kFile.Begin(0);
         kCase.kFields(kFile.Named("p", V20_0_0_4));
         const NifBytes& kExpected = kFile.End();
-        EXPECT_EQ(Body(Save(spProperty)), Body(kExpected.Bytes()));
+        EXPECT_EQ(Body(test_support::SaveToBytes(spProperty)), Body(kExpected.Bytes()));
 
         NiObjectStream kReader;
         ASSERT_TRUE(kReader.LoadFromBuffer(kExpected.Data(), kExpected.Size())) << kReader.GetErrorText();

@@ -1,4 +1,3 @@
-#include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/pixels/NiPixelData.h"
@@ -8,6 +7,7 @@
 
 #include "tests/engine/core/properties/PropertyFiles.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,12 @@ using namespace property_test;
 using test_support::NifBytes;
 using Map = NiTexturingProperty::Map;
 
-class NiTexturingPropertyTest : public ::testing::Test {
+class NiTexturingPropertyTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
-        NiCoreLibrary::Startup();
+        EngineStreamTest::SetUp();
         NiObjectStream::RegisterCreator("TestTexture", &TestTexture::CreateObject);
     }
-    void TearDown() override { NiCoreLibrary::Shutdown(); }
 };
 
 TEST_F(NiTexturingPropertyTest, HasMapsCountsEverySlotButTheBase) {
@@ -101,17 +100,6 @@ TEST_F(NiTexturingPropertyTest, AnImageBecomesTheBaseMapOfANewProperty) {
     EXPECT_EQ(spUnbuilt->GetBaseTexture(), nullptr);
 }
 
-std::string Save(NiObject* pkObject) {
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kSaved;
-}
-
 TEST_F(NiTexturingPropertyTest, TheWriterAlwaysWritesFourteenSlots) {
     NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
     spTexturing->SetName("t");
@@ -130,7 +118,7 @@ TEST_F(NiTexturingPropertyTest, TheWriterAlwaysWritesFourteenSlots) {
     kFile.Begin(1);
     kFile.Named("base", V20_0_0_4, false);
     const std::string kExpected = kFile.End().Bytes();
-    const std::string kSaved = Save(spTexturing);
+    const std::string kSaved = test_support::SaveToBytes(spTexturing);
     EXPECT_EQ(kSaved.substr(kSaved.find('\n')), kExpected.substr(kExpected.find('\n')));
 }
 
@@ -159,7 +147,7 @@ TEST_F(NiTexturingPropertyTest, AFullPropertyLoadsBackEqual) {
     spTexturing->SetShaderMap(2, new NiTexturingProperty::ShaderMap(nullptr, 1));
     EXPECT_EQ(spTexturing->GetShaderMapCount(), 3u);
 
-    const std::string kSaved = Save(spTexturing);
+    const std::string kSaved = test_support::SaveToBytes(spTexturing);
     NiObjectStream kReader;
     ASSERT_TRUE(kReader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
     auto* pkLoaded = NiDynamicCast<NiTexturingProperty>(kReader.GetTopLevelObjectAt(0));

@@ -8,6 +8,7 @@
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -15,14 +16,7 @@
 
 namespace property_test {
 
-constexpr std::uint32_t V3_3_0_12 = 0x0303000C;
-constexpr std::uint32_t V4_0_0_2 = 0x04000002;
-constexpr std::uint32_t V4_1_0_4 = 0x04010004;
-constexpr std::uint32_t V4_2_1_0 = 0x04020100;
-constexpr std::uint32_t V5_0_0_22 = 0x05000016;
-constexpr std::uint32_t V10_0_1_0 = 0x0A000100;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
+using namespace test_support::nif;
 
 // Files below 4.2.1.0 are refused by the header, so their layouts are read from a
 // 4.2.1.0 frame with the objects taken as the older version.

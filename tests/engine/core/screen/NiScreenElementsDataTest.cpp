@@ -5,6 +5,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,11 +18,7 @@ namespace {
 
 using Triangle = std::array<std::uint16_t, 3>;
 
-class NiScreenElementsDataTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override { NiStaticData::Shutdown(); }
-};
+using NiScreenElementsDataTest = test_support::EngineStreamTest;
 
 // One texture set, normals and colours, the way the user interface builds its data.
 NiPointer<NiScreenElementsData> MakeData(int iMaxP, int iPGrow, int iMaxV, int iVGrow, int iMaxT, int iTGrow,
@@ -34,24 +32,13 @@ Triangle Tri(const NiScreenElementsData& kData, std::uint16_t usTriangle) {
     return kTri;
 }
 
-std::vector<unsigned char> Save(NiObject* pkObject) {
-    NiObjectStream kSaver;
-    kSaver.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-    std::vector<unsigned char> kBytes(pucData, pucData + uiSize);
-    delete[] pucData;
-    return kBytes;
-}
-
-std::uint16_t U16At(const std::vector<unsigned char>& kBytes, std::size_t uiOffset) {
+std::uint16_t U16At(const std::string& kBytes, std::size_t uiOffset) {
     std::uint16_t usValue = 0;
     std::memcpy(&usValue, kBytes.data() + uiOffset, 2);
     return usValue;
 }
 
-void PutU16(std::vector<unsigned char>& kBytes, std::size_t uiOffset, std::uint16_t usValue) {
+void PutU16(std::string& kBytes, std::size_t uiOffset, std::uint16_t usValue) {
     std::memcpy(kBytes.data() + uiOffset, &usValue, 2);
 }
 
@@ -332,12 +319,9 @@ TEST_F(NiScreenElementsDataTest, DataRoundTripsThroughTheStreamAndListsItsFields
     ASSERT_EQ(spData->AddPolygon(4), 0);
     ASSERT_EQ(spData->AddPolygon(3), 1);
     spData->SetRectangle(0, 1, 2, 3, 4);
-    const std::vector<unsigned char> kBytes = Save(spData);
-
-    NiObjectStream kLoader;
-    ASSERT_TRUE(kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
-    auto* pkLoaded = NiDynamicCast<NiScreenElementsData>(kLoader.GetTopLevelObjectAt(0));
-    ASSERT_NE(pkLoaded, nullptr);
+    NiPointer<NiScreenElementsData> spLoaded = test_support::RoundTrip(spData);
+    ASSERT_NE(spLoaded, nullptr);
+    NiScreenElementsData* pkLoaded = spLoaded;
     EXPECT_TRUE(spData->EqualsObject(pkLoaded));
     EXPECT_EQ(pkLoaded->GetMaxVQuantity(), 16);
     EXPECT_EQ(pkLoaded->GetPolygonVertices(0)[1], NiVec3(1, 6, 0));
@@ -365,12 +349,9 @@ TEST_F(NiScreenElementsDataTest, LoadedDataGrowsFromTheArraysItReallyHas) {
     NiPointer<NiScreenElementsData> spData = MakeData(8, 8, 600, 600, 300, 300);
     ASSERT_EQ(spData->AddPolygon(4), 0);
     ASSERT_TRUE(spData->SetRectangle(0, 1, 2, 3, 4));
-    const std::vector<unsigned char> kBytes = Save(spData);
-
-    NiObjectStream kLoader;
-    ASSERT_TRUE(kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
-    auto* pkLoaded = NiDynamicCast<NiScreenElementsData>(kLoader.GetTopLevelObjectAt(0));
-    ASSERT_NE(pkLoaded, nullptr);
+    NiPointer<NiScreenElementsData> spLoaded = test_support::RoundTrip(spData);
+    ASSERT_NE(spLoaded, nullptr);
+    NiScreenElementsData* pkLoaded = spLoaded;
     ASSERT_EQ(pkLoaded->GetMaxVQuantity(), 600);
 
     for (int i = 1; i < 8; ++i) {
@@ -387,7 +368,7 @@ TEST_F(NiScreenElementsDataTest, LoadedDataGrowsFromTheArraysItReallyHas) {
 TEST_F(NiScreenElementsDataTest, FilesWithPolygonsOutsideTheirDataAreRefused) {
     NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 4, 4);
     ASSERT_EQ(spData->AddPolygon(4), 0);
-    const std::vector<unsigned char> kBytes = Save(spData);
+    const std::string kBytes = test_support::SaveToBytes(spData);
     // The object ends with the records (8 bytes each), the handle slots (2 each), six u16
     // counts and capacities; a one-object file ends with 8 more bytes.
     const std::size_t uiCounts = kBytes.size() - 8 - 12;
@@ -408,7 +389,7 @@ TEST_F(NiScreenElementsDataTest, FilesWithPolygonsOutsideTheirDataAreRefused) {
     };
     for (const Case& kCase : akCases) {
         SCOPED_TRACE(kCase.pcWhat);
-        std::vector<unsigned char> kDamaged = kBytes;
+        std::string kDamaged = kBytes;
         PutU16(kDamaged, kCase.uiOffset, kCase.usValue);
         NiObjectStream kLoader;
         EXPECT_FALSE(kLoader.LoadFromBuffer(kDamaged.data(), static_cast<std::uint32_t>(kDamaged.size())));

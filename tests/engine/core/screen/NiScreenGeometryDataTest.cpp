@@ -7,6 +7,7 @@
 
 #include "tests/support/NifFile.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,12 @@
 
 namespace {
 
+using namespace test_support::nif;
 using test_support::NifFile;
 using test_support::NifBytes;
 using PolygonRecord = NiScreenGeometryData::PolygonRecord;
 using RecordPool = NiScreenGeometryData::RecordPool;
 
-constexpr std::uint32_t V10_0_1_14 = 0x0A00010E;
 
 // One polygon as files hold it; values follow from the polygon's seed so that a reader's
 // result can be checked against them.
@@ -103,37 +104,9 @@ void ExpectRecordHolds(const PolygonRecord* pkRecord, const Polygon& kPolygon) {
     }
 }
 
-class NiScreenGeometryDataTest : public ::testing::Test {
+class NiScreenGeometryDataTest : public test_support::EngineStreamTest {
 protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-
-    NiScreenGeometryData* Load(const NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<NiScreenGeometryData>(m_kStream.GetTopLevelObjectAt(0));
-    }
-
-    static std::string Save(NiObject* pkObject) {
-        NiObjectStream kSaver;
-        kSaver.AddTopLevelObject(pkObject);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        EXPECT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-        std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-        delete[] pucData;
-        return kBytes;
-    }
-
-    static NiPointer<NiObject> Reload(const std::string& kBytes) {
-        NiObjectStream kLoader;
-        if (!kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()))) return nullptr;
-        return kLoader.GetTopLevelObjectAt(0);
-    }
-
-    NiObjectStream m_kStream;
+    NiScreenGeometryData* Load(const NifBytes& kBytes) { return LoadTop<NiScreenGeometryData>(kBytes); }
 };
 
 TEST_F(NiScreenGeometryDataTest, OldLayoutReadsOneTexturedColouredPolygonIntoOneRecord) {
@@ -153,7 +126,7 @@ TEST_F(NiScreenGeometryDataTest, OldLayoutReadsOneTexturedColouredPolygonIntoOne
     ExpectRecordHolds(pkData->GetPolygon(0), kPolygon);
 
     // Written in the newest layout, it reads back equal.
-    NiPointer<NiObject> spCopy = Reload(Save(pkData));
+    NiPointer<NiObject> spCopy = test_support::RoundTrip<NiObject>(pkData);
     ASSERT_NE(spCopy, nullptr);
     EXPECT_TRUE(spCopy->HasExactType(NiScreenGeometryData::ms_kTypeObject));
     EXPECT_TRUE(pkData->EqualsObject(spCopy));
@@ -177,7 +150,7 @@ TEST_F(NiScreenGeometryDataTest, AnEmptyPolygonKeepsItsPlaceAndIsWrittenBackAsAZ
     kTail.U8(1).U32(3);
     for (const Polygon& kPolygon : kPolygons) kPolygon.Write(kTail);
     kTail.U32(1).U32(0);
-    const std::string kSaved = Save(pkData);
+    const std::string kSaved = test_support::SaveToBytes(pkData);
     ASSERT_GE(kSaved.size(), kTail.Bytes().size());
     EXPECT_EQ(kSaved.substr(kSaved.size() - kTail.Bytes().size()), kTail.Bytes());
 }
@@ -368,7 +341,7 @@ TEST_F(NiScreenGeometryDataTest, ScreenGeometryClonesAsItselfSharingItsData) {
     ASSERT_TRUE(spCopy->HasExactType(NiScreenGeometry::ms_kTypeObject));
     EXPECT_EQ(static_cast<NiScreenGeometry*>(spCopy.Get())->GetModelData(), spData);
 
-    NiPointer<NiObject> spLoaded = Reload(Save(spLeaf));
+    NiPointer<NiObject> spLoaded = test_support::RoundTrip<NiObject>(spLeaf);
     ASSERT_NE(spLoaded, nullptr);
     EXPECT_TRUE(spLoaded->HasExactType(NiScreenGeometry::ms_kTypeObject));
     EXPECT_TRUE(spLeaf->EqualsObject(spLoaded));

@@ -11,6 +11,7 @@
 
 #include "tests/engine/core/properties/PropertyFiles.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,10 @@
 
 namespace {
 
+using namespace test_support::nif;
 using property_test::File;
 using property_test::OldVersionStream;
 using test_support::NifBytes;
-
-constexpr std::uint32_t V4_0_0_2 = property_test::V4_0_0_2;
-constexpr std::uint32_t V4_2_1_0 = property_test::V4_2_1_0;
-constexpr std::uint32_t V20_0_0_4 = property_test::V20_0_0_4;
 
 const NiVec3 kTriangle[3] = {NiVec3(0, 0, 0), NiVec3(10, 0, 0), NiVec3(0, 20, 1)};
 const NiVec2 kUVs[3] = {NiVec2(0, 0), NiVec2(1, 0), NiVec2(0, 1)};
@@ -45,14 +43,8 @@ void WriteTriangle(NifBytes& kBytes, bool bUVs, bool bColors) {
     }
 }
 
-class NiScreenPolygonTest : public ::testing::Test {
+class NiScreenPolygonTest : public test_support::EngineStreamTest {
 protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-
     // A polygon linked to an alpha property (object 1) and a texturing property (object 2).
     static NifBytes TwoLinkFile() {
         File kFile(V20_0_0_4, {"NiScreenPolygon", "NiAlphaProperty", "NiTexturingProperty"});
@@ -66,23 +58,7 @@ protected:
         return kFile.End();
     }
 
-    NiScreenPolygon* Load(const NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<NiScreenPolygon>(m_kStream.GetTopLevelObjectAt(0));
-    }
-
-    static std::string Save(NiObject* pkObject) {
-        NiObjectStream kSaver;
-        kSaver.AddTopLevelObject(pkObject);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        EXPECT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-        std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-        delete[] pucData;
-        return kBytes;
-    }
-
-    NiObjectStream m_kStream;
+    NiScreenPolygon* Load(const NifBytes& kBytes) { return LoadTop<NiScreenPolygon>(kBytes); }
 };
 
 TEST_F(NiScreenPolygonTest, LinkedPropertiesGoToTheSlotsOfTheirTypes) {
@@ -115,7 +91,7 @@ TEST_F(NiScreenPolygonTest, LinkedPropertiesGoToTheSlotsOfTheirTypes) {
 TEST_F(NiScreenPolygonTest, WritesTheCountTwelveAndALinkForEverySlot) {
     NiScreenPolygon* pkPolygon = Load(TwoLinkFile());
     ASSERT_NE(pkPolygon, nullptr) << m_kStream.GetErrorText();
-    const std::string kSaved = Save(pkPolygon);
+    const std::string kSaved = test_support::SaveToBytes(pkPolygon);
 
     // The polygon is saved first, then its twelve properties in slot order.
     NifBytes kExpected;

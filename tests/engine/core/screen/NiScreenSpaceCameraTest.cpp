@@ -5,6 +5,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,11 +33,7 @@ public:
 
 NI_IMPLEMENT_TYPE(FinishCounter, NiObject);
 
-class NiScreenSpaceCameraTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override { NiStaticData::Shutdown(); }
-};
+using NiScreenSpaceCameraTest = test_support::EngineStreamTest;
 
 TEST_F(NiScreenSpaceCameraTest, ANewCameraIsOrthographicWithEmptyListsOfFive) {
     NiPointer<NiScreenSpaceCamera> spCamera = new NiScreenSpaceCamera();
@@ -54,18 +52,9 @@ TEST_F(NiScreenSpaceCameraTest, StreamsAsACameraWithoutItsLists) {
     NiPointer<NiObject> spListed = new FinishCounter();
     spCamera->GetScreenPolygons().Add(spListed);
 
-    NiObjectStream kSaver;
-    kSaver.AddTopLevelObject(spCamera);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-    NiObjectStream kLoader;
-    const bool bLoaded = kLoader.LoadFromBuffer(pucData, uiSize);
-    delete[] pucData;
-    ASSERT_TRUE(bLoaded) << kLoader.GetErrorText();
-
-    auto* pkLoaded = NiDynamicCast<NiScreenSpaceCamera>(kLoader.GetTopLevelObjectAt(0));
-    ASSERT_NE(pkLoaded, nullptr);
+    NiPointer<NiScreenSpaceCamera> spLoaded = test_support::RoundTrip(spCamera);
+    ASSERT_NE(spLoaded, nullptr);
+    NiScreenSpaceCamera* pkLoaded = spLoaded;
     EXPECT_TRUE(spCamera->EqualsObject(pkLoaded));
     EXPECT_TRUE(pkLoaded->GetViewFrustum().IsOrthographic());
     EXPECT_EQ(pkLoaded->GetLODAdjust(), 2.5f);

@@ -6,6 +6,7 @@
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,7 @@ namespace {
 using test_support::NifBytes;
 using test_support::RecordingRenderer;
 
-class NiScreenTextureTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override { NiStaticData::Shutdown(); }
-};
-
-std::vector<unsigned char> Save(NiObject* pkObject) {
-    NiObjectStream kSaver;
-    kSaver.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-    std::vector<unsigned char> kBytes(pucData, pucData + uiSize);
-    delete[] pucData;
-    return kBytes;
-}
+using NiScreenTextureTest = test_support::EngineStreamTest;
 
 NiPointer<NiScreenTexture> MakeScreenTexture(std::uint32_t uiRects, NiTexturingProperty* pkTexProp) {
     NiPointer<NiScreenTexture> spScreen = new NiScreenTexture(pkTexProp);
@@ -63,7 +49,7 @@ TEST_F(NiScreenTextureTest, AppendedRectanglesStayInOrder) {
 TEST_F(NiScreenTextureTest, StoresEachRectangleAsSixShortsAndAColour) {
     NiPointer<NiScreenTexture> spScreen = new NiScreenTexture();
     spScreen->AddScreenRect(1, 2, 3, 4, 5, 6, NiRgba(0.25f, 0.5f, 0.75f, 1.0f));
-    const std::vector<unsigned char> kBytes = Save(spScreen);
+    const std::string kBytes = test_support::SaveToBytes(spScreen);
 
     const NifBytes kExpected =
         NifBytes().U32(1).U16(1).U16(2).U16(3).U16(4).U16(5).U16(6).F32(0.25f).F32(0.5f).F32(0.75f).F32(1.0f).U32(
@@ -71,8 +57,7 @@ TEST_F(NiScreenTextureTest, StoresEachRectangleAsSixShortsAndAColour) {
     // A one-object file ends with 8 bytes after the object.
     ASSERT_GT(kBytes.size(), kExpected.Size() + 8);
     const std::size_t uiStart = kBytes.size() - 8 - kExpected.Size();
-    const auto* pucExpected = static_cast<const unsigned char*>(kExpected.Data());
-    EXPECT_TRUE(std::equal(pucExpected, pucExpected + kExpected.Size(), kBytes.begin() + uiStart));
+    EXPECT_TRUE(std::equal(kExpected.Bytes().begin(), kExpected.Bytes().end(), kBytes.begin() + uiStart));
 }
 
 TEST_F(NiScreenTextureTest, RoundTripsWithItsTexturingProperty) {
@@ -80,12 +65,9 @@ TEST_F(NiScreenTextureTest, RoundTripsWithItsTexturingProperty) {
     spTexProp->SetApplyMode(NiTexturingProperty::APPLY_DECAL);
     NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(3, spTexProp);
     spScreen->SetDirtyFlags(7);
-    const std::vector<unsigned char> kBytes = Save(spScreen);
-
-    NiObjectStream kLoader;
-    ASSERT_TRUE(kLoader.LoadFromBuffer(kBytes.data(), static_cast<std::uint32_t>(kBytes.size())));
-    auto* pkLoaded = NiDynamicCast<NiScreenTexture>(kLoader.GetTopLevelObjectAt(0));
-    ASSERT_NE(pkLoaded, nullptr);
+    NiPointer<NiScreenTexture> spLoaded = test_support::RoundTrip(spScreen);
+    ASSERT_NE(spLoaded, nullptr);
+    NiScreenTexture* pkLoaded = spLoaded;
     EXPECT_TRUE(spScreen->EqualsObject(pkLoaded));
     ASSERT_NE(pkLoaded->GetTexturingProperty(), nullptr);
     EXPECT_EQ(pkLoaded->GetTexturingProperty()->GetApplyMode(), NiTexturingProperty::APPLY_DECAL);
@@ -94,7 +76,7 @@ TEST_F(NiScreenTextureTest, RoundTripsWithItsTexturingProperty) {
 
 TEST_F(NiScreenTextureTest, RectangleCountsPastTheFileAreRefusedBeforeAllocating) {
     NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(2, nullptr);
-    std::vector<unsigned char> kBytes = Save(spScreen);
+    std::string kBytes = test_support::SaveToBytes(spScreen);
     // Count, two rectangles of 28 bytes, the link, then the file's last 8 bytes.
     const std::size_t uiCount = kBytes.size() - 8 - 4 - 2 * 28 - 4;
     std::uint32_t uiStored = 0;
@@ -103,7 +85,7 @@ TEST_F(NiScreenTextureTest, RectangleCountsPastTheFileAreRefusedBeforeAllocating
 
     for (std::uint32_t uiBad : {3u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         SCOPED_TRACE(uiBad);
-        std::vector<unsigned char> kDamaged = kBytes;
+        std::string kDamaged = kBytes;
         std::memcpy(kDamaged.data() + uiCount, &uiBad, 4);
         NiObjectStream kLoader;
         EXPECT_FALSE(kLoader.LoadFromBuffer(kDamaged.data(), static_cast<std::uint32_t>(kDamaged.size())));
