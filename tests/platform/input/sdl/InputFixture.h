@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -110,6 +111,23 @@ struct RecordRead {
     platform::InputResult m_eResult = platform::InputResult::Failed;
     std::vector<platform::InputRecord> m_kRecords;
 };
+
+// Records as (offset or application value, data) pairs, for comparing whole reads.
+using RecordPair = std::tuple<std::uint32_t, std::int32_t>;
+
+inline std::vector<RecordPair> OffsetsAndData(const std::vector<platform::InputRecord>& kRecords) {
+    std::vector<RecordPair> kOut;
+    for (const platform::InputRecord& kRecord : kRecords) kOut.emplace_back(kRecord.m_uiOffset, kRecord.m_iData);
+    return kOut;
+}
+
+inline std::vector<RecordPair> ValuesAndData(const std::vector<platform::InputRecord>& kRecords) {
+    std::vector<RecordPair> kOut;
+    for (const platform::InputRecord& kRecord : kRecords) {
+        kOut.emplace_back(kRecord.m_uiApplicationValue, kRecord.m_iData);
+    }
+    return kOut;
+}
 
 inline RecordRead ReadRecords(platform::InputDevice& kDevice, std::uint32_t uiRoom = 256) {
     RecordRead kRead;

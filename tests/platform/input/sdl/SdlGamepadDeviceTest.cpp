@@ -4,7 +4,6 @@
 #include "tests/platform/input/sdl/InputFixture.h"
 #include "tests/support/VirtualGamepad.h"
 
-#include <tuple>
 
 namespace {
 
@@ -28,13 +27,8 @@ platform::GamepadActionFormat GameFormat() {
     return kFormat;
 }
 
-using ValueAndData = std::tuple<std::uint32_t, std::int32_t>;
-
-std::vector<ValueAndData> ValuesAndData(const std::vector<InputRecord>& kRecords) {
-    std::vector<ValueAndData> kOut;
-    for (const InputRecord& kRecord : kRecords) kOut.emplace_back(kRecord.m_uiApplicationValue, kRecord.m_iData);
-    return kOut;
-}
+using input_test::ValuesAndData;
+using ValueAndData = input_test::RecordPair;
 
 class SdlGamepad : public InputFixture {
 protected:

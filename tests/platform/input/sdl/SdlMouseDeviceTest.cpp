@@ -1,6 +1,5 @@
 #include "tests/platform/input/sdl/InputFixture.h"
 
-#include <tuple>
 
 namespace {
 
@@ -12,13 +11,8 @@ using platform::InputResult;
 constexpr std::uint32_t kForegroundShared = platform::kInputForeground | platform::kInputNonExclusive;
 constexpr std::uint32_t kBackgroundShared = platform::kInputBackground | platform::kInputNonExclusive;
 
-using OffsetAndData = std::tuple<std::uint32_t, std::int32_t>;
-
-std::vector<OffsetAndData> OffsetsAndData(const std::vector<InputRecord>& kRecords) {
-    std::vector<OffsetAndData> kOut;
-    for (const InputRecord& kRecord : kRecords) kOut.emplace_back(kRecord.m_uiOffset, kRecord.m_iData);
-    return kOut;
-}
+using input_test::OffsetsAndData;
+using OffsetAndData = input_test::RecordPair;
 
 class SdlMouse : public InputFixture {
 protected:
