@@ -9,7 +9,6 @@ namespace {
 
 using input_test::InputFixture;
 using input_test::ReadRecords;
-using platform::InputRecord;
 using platform::InputResult;
 using platform::SdlGamepadDevice;
 using test_support::VirtualGamepad;

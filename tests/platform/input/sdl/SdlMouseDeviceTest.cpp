@@ -1,11 +1,9 @@
 #include "tests/platform/input/sdl/InputFixture.h"
 
-
 namespace {
 
 using input_test::InputFixture;
 using input_test::ReadRecords;
-using platform::InputRecord;
 using platform::InputResult;
 
 constexpr std::uint32_t kForegroundShared = platform::kInputForeground | platform::kInputNonExclusive;
