@@ -1,6 +1,7 @@
 #pragma once
 // The doubly linked list of pointers with nodes from an allocator slot. Iteration runs from
-// the first node along the next links, in the order the values were added.
+// the first node along the next links: PushBack keeps the order values were added in,
+// PushFront reverses it.
 
 #include "core/memory/BrAlloc.h"
 
@@ -38,6 +39,25 @@ public:
             m_pkFirst = pkNode;
         }
         m_pkLast = pkNode;
+        ++m_uiCount;
+        return pkNode;
+    }
+
+    // The same at the head of the list.
+    Node* PushFront(T* pkValue) {
+        auto* pkNode = static_cast<Node*>(m_pkNodeAllocator->Allocate(sizeof(Node)));
+        if (pkNode == nullptr) {
+            return nullptr;
+        }
+        pkNode->m_pkValue = pkValue;
+        pkNode->m_pkNext = m_pkFirst;
+        pkNode->m_pkPrevious = nullptr;
+        if (m_pkFirst != nullptr) {
+            m_pkFirst->m_pkPrevious = pkNode;
+        } else {
+            m_pkLast = pkNode;
+        }
+        m_pkFirst = pkNode;
         ++m_uiCount;
         return pkNode;
     }

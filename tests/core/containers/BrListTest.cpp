@@ -42,6 +42,21 @@ TEST(BrList, RemovingTheOnlyNodeEmptiesFirstAndLast) {
     EXPECT_TRUE(kList.IsEmpty());
 }
 
+TEST(BrList, PushFrontPutsNewestFirstAndKeepsBothEndsLinked) {
+    int aiValues[] = {1, 2, 3};
+    BrList<int> kList(1, 1);
+    kList.PushFront(&aiValues[0]);
+    EXPECT_EQ(kList.GetLast()->m_pkValue, &aiValues[0]);
+    kList.PushFront(&aiValues[1]);
+    kList.PushBack(&aiValues[2]);
+    EXPECT_EQ(Values(kList), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(kList.GetFirst()->m_pkNext->m_pkPrevious, kList.GetFirst());
+    kList.Remove(kList.GetFirst());
+    kList.Remove(kList.GetLast());
+    EXPECT_EQ(kList.GetFirst(), kList.GetLast());
+    EXPECT_EQ(Values(kList), (std::vector<int>{1}));
+}
+
 TEST(BrBitArray, PacksElementsFromTheTopBitAcrossWordBoundaries) {
     BrBitArray kBits(1, 2, 5, 12);
     kBits.Set(5, 0x1F);

@@ -1,0 +1,226 @@
+#include "shell/sound/BrSoundManager.h"
+
+#include "core/containers/BrStringKey.h"
+#include "core/documents/BrSchemaNode.h"
+#include "core/events/BrClock.h"
+#include "core/events/BrEventSources.h"
+#include "core/memory/BrAlloc.h"
+#include "core/text/BrString.h"
+#include "core/values/BrAttribute.h"
+#include "engine/core/camera/NiCamera.h"
+#include "engine/core/object/NiPointer.h"
+#include "platform/PlatformMessage.h"
+#include "platform/audio/AudioSystemFactory.h"
+#include "shell/sound/BrSoundDefinition.h"
+#include "shell/sound/BrSoundDefinitionSet.h"
+#include "shell/sound/BrSoundHost.h"
+
+#include <cstring>
+#include <string>
+
+BrSoundManager* g_pkSoundManager = nullptr;
+
+namespace {
+
+platform::AudioVector ToAudio(const NiVec3& kVector) { return platform::AudioVector{kVector.x, kVector.y, kVector.z}; }
+
+// The attribute's text cut to the capacity, or the empty text.
+void ReadText(BrAttributeList& kAttributes, const char* pcName, char (&acText)[BrSoundManager::kTextCapacity]) {
+    acText[0] = '\0';
+    if (const BrVariant* pkValue = BrAttributeList::Find(kAttributes, pcName)) {
+        pkValue->ToText(acText, BrSoundManager::kTextCapacity);
+    }
+}
+
+}  // namespace
+
+BrSoundManager* BrCreateSoundManager() {
+    if (g_pkSoundManager == nullptr) {
+        BrNew<BrSoundManager>(1, 3);
+    }
+    return g_pkSoundManager;
+}
+
+void BrDestroySoundManager() {
+    BrSoundManager* pkManager = g_pkSoundManager;
+    BrDeleteTyped(1, 3, pkManager);
+}
+
+BrSoundManager::BrSoundManager()
+    : BrDebugPage("Audio Debug"),
+      m_pkSystem(platform::CreateAudioSystem()),
+      m_kDefinitionSets(9, 7, 7, kSetBucketCount, -1),
+      m_kSetNames(9, 13) {
+    g_pkSoundManager = this;
+    if (g_pkClock != nullptr) {
+        g_pkClock->AddListener(this);
+    }
+}
+
+BrSoundManager::~BrSoundManager() {
+    if (g_pkClock != nullptr) {
+        g_pkClock->RemoveListener(this);
+    }
+    // The sets release their sounds through the system, so they go before it closes.
+    for (BrSoundDefinitionSet** ppkSet = m_kDefinitionSets.Begin(); ppkSet != nullptr;
+         ppkSet = m_kDefinitionSets.Next()) {
+        BrDeleteTyped(9, 5, *ppkSet);
+    }
+    m_kDefinitionSets.Clear();
+    if (m_pkSystem != nullptr) {
+        for (platform::AudioChannelGroup& kGroup : m_akChannelGroups) {
+            if (!kGroup.IsNone()) {
+                m_pkSystem->ReleaseChannelGroup(kGroup);
+                kGroup = platform::AudioChannelGroup{};
+            }
+        }
+        m_pkSystem->Close();
+    }
+    // Definitions that outlive the manager must not reach the closed system.
+    if (BrSoundDefinition::GetSystem() == m_pkSystem.get()) {
+        BrSoundDefinition::SetSystem(nullptr);
+    }
+    m_pkSystem.reset();
+    for (auto* pkNode = m_kSetNames.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        BrFree(pkNode->m_pkValue, 9, 13);
+    }
+    m_kSetNames.Clear();
+    if (g_pkSoundManager == this) {
+        g_pkSoundManager = nullptr;
+    }
+}
+
+void BrSoundManager::Initialise(std::int32_t iDetailLevel, const char* pcDefinitionsFile) {
+    BrSoundDefinition::SetSystem(m_pkSystem.get());
+    BrSoundDefinition::SetSoundRoot(kSoundRoot);
+    const platform::AudioResult eResult = m_pkSystem != nullptr
+                                              ? m_pkSystem->Init(kChannelCount, platform::AudioInitFlags::RightHanded3D)
+                                              : platform::AudioResult::OutputUnavailable;
+    if (eResult == platform::AudioResult::OutputUnavailable) {
+        if (m_pkSystem != nullptr) {
+            m_pkSystem->SetOutput(platform::AudioOutput::NoSound);
+        }
+        m_bSoundDisabled = true;
+    } else {
+        for (platform::AudioChannelGroup& kGroup : m_akChannelGroups) {
+            m_pkSystem->CreateChannelGroup("", kGroup);
+        }
+        m_iDetailLevel = iDetailLevel;
+    }
+    LoadDefinitionsFile(pcDefinitionsFile);
+}
+
+platform::AudioChannelGroup BrSoundManager::GetChannelGroup(std::uint32_t uiType) const {
+    return uiType < SOUND_TYPE_COUNT ? m_akChannelGroups[uiType] : platform::AudioChannelGroup{};
+}
+
+// ---- Definition sets -------------------------------------------------------------------------
+
+bool BrSoundManager::LoadDefinitionSet(BrSoundDefinitionSet* pkSet) {
+    if (pkSet == nullptr) {
+        return false;
+    }
+    const char* pcName = pkSet->GetName();
+    const std::size_t uiLength = std::strlen(pcName);
+    auto* pcCopy = static_cast<char*>(BrAlloc(uiLength + 1, 9, 13));
+    const bool bTaken = m_kDefinitionSets.Find(pcName) != nullptr;
+    bool bEntered = false;
+    if (pcCopy != nullptr && !bTaken) {
+        // The map keeps a copy of its own: the key's copy goes back at once.
+        BrStringKey kKey(9, 0, pcName);
+        bEntered = kKey.GetText() != nullptr && m_kDefinitionSets.Insert(kKey, pkSet);
+        kKey.Release();
+    }
+    if (!bEntered) {
+        // The map keeps the first set of a name; a later one would be unreachable.
+        platform::DebugOutput(std::string("BrSoundManager: the sound definition set \"") + pcName +
+                              (bTaken ? "\" is already loaded; the later one is dropped\n"
+                                      : "\" could not be registered: out of memory\n"));
+        BrFree(pcCopy, 9, 13);
+        BrDeleteTyped(9, 5, pkSet);
+        return false;
+    }
+    std::memcpy(pcCopy, pcName, uiLength + 1);
+    if (m_kSetNames.PushFront(pcCopy) == nullptr) {
+        BrFree(pcCopy, 9, 13);
+    }
+    return true;
+}
+
+BrSoundDefinitionSet* BrSoundManager::FindDefinitionSet(const char* pcName) const {
+    BrSoundDefinitionSet* const* ppkSet = m_kDefinitionSets.Find(pcName != nullptr ? pcName : "");
+    return ppkSet != nullptr ? *ppkSet : nullptr;
+}
+
+void BrSoundManager::DeclareSchema(BrSchemaNode& kSchema) {
+    kSchema.RegisterChildWithAttributes("SoundDefinition", &LoadSetElement);
+}
+
+BrSerialisable* BrSoundManager::LoadSetElement(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {
+    char acName[kTextCapacity];
+    char acFile[kTextCapacity];
+    ReadText(kAttributes, "Name", acName);
+    ReadText(kAttributes, "File", acFile);
+    auto* pkSet = BrNew<BrSoundDefinitionSet>(9, 5, acName);
+    if (pkSet == nullptr) {
+        return nullptr;
+    }
+    if (!pkSet->Load(acFile)) {
+        BrDeleteTyped(9, 5, pkSet);
+        return nullptr;
+    }
+    static_cast<BrSoundManager*>(pkParent)->LoadDefinitionSet(pkSet);
+    return nullptr;
+}
+
+void BrSoundManager::LoadDefinitionsFile(const char* pcPath) {
+    const std::uint32_t uiNamesBefore = m_kSetNames.GetCount();
+    if (!m_kDocument.Read(pcPath, this, "BrSoundManager")) {
+        DropNewestSets(uiNamesBefore);
+    }
+}
+
+void BrSoundManager::DropNewestSets(std::uint32_t uiKeep) {
+    while (m_kSetNames.GetCount() > uiKeep) {
+        auto* pkNode = m_kSetNames.GetFirst();
+        char* pcName = pkNode->m_pkValue;
+        if (BrSoundDefinitionSet* pkSet = FindDefinitionSet(pcName)) {
+            m_kDefinitionSets.Remove(BrStringKey::BorrowedText(pcName));
+            BrDeleteTyped(9, 5, pkSet);
+        }
+        m_kSetNames.Remove(pkNode);
+        BrFree(pcName, 9, 13);
+    }
+}
+
+// ---- Frame -------------------------------------------------------------------------------------
+
+void BrSoundManager::Update() {
+    if (m_pkSystem == nullptr) {
+        return;
+    }
+    BrSoundHost* pkHost = BrSoundHost::Get();
+    if (NiPointer<NiCamera> spCamera = pkHost != nullptr ? pkHost->GetMainCamera() : nullptr) {
+        const platform::AudioVector kPosition = ToAudio(spCamera->GetWorldTranslate());
+        const platform::AudioVector kForward = ToAudio(spCamera->GetWorldRotate().GetColumn(0));
+        const platform::AudioVector kUp = ToAudio(spCamera->GetWorldRotate().GetColumn(1));
+        m_pkSystem->Set3DListenerAttributes(0, &kPosition, nullptr, &kForward, &kUp);
+    }
+    m_pkSystem->Update();
+}
+
+void BrSoundManager::OnEvent(BrEventSource* pkSource) {
+    if (pkSource != nullptr && pkSource == g_pkClock) {
+        Update();
+    }
+}
+
+// ---- Debug page --------------------------------------------------------------------------------
+
+void BrSoundManager::OnOpen() { AddCheckBox(kShowAudioDebug, 2, 4, nullptr, m_bShowAudioDebug); }
+
+void BrSoundManager::OnItemToggled(const char* pcItemName, std::uint8_t) {
+    if (pcItemName != nullptr && BrString::EqualsIgnoreCase(pcItemName, kShowAudioDebug)) {
+        m_bShowAudioDebug = !m_bShowAudioDebug;
+    }
+}

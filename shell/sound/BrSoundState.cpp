@@ -1,0 +1,75 @@
+#include "shell/sound/BrSoundState.h"
+
+#include "core/documents/BrSchemaNode.h"
+#include "core/memory/BrAlloc.h"
+#include "core/values/BrAttribute.h"
+#include "shell/sound/BrSoundDefinition.h"
+#include "shell/sound/BrSoundManager.h"
+
+namespace {
+
+void DestroyAll(BrList<BrSoundDefinition>& kList) {
+    for (auto* pkNode = kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        BrDeleteTyped(9, 5, pkNode->m_pkValue);
+    }
+    kList.Clear();
+}
+
+std::int32_t ManagerDetailLevel() { return g_pkSoundManager != nullptr ? g_pkSoundManager->GetDetailLevel() : 0; }
+
+}  // namespace
+
+BrSoundState::BrSoundState(const char* pcName) : m_kPersistent(9, 6), m_kEvents(9, 6), m_kName(9, 0, pcName) {}
+
+BrSoundState::~BrSoundState() {
+    DestroyAll(m_kPersistent);
+    DestroyAll(m_kEvents);
+}
+
+bool BrSoundState::AddDefinition(BrSoundDefinition* pkDefinition, bool bPersistent) {
+    if (pkDefinition == nullptr) {
+        return false;
+    }
+    BrList<BrSoundDefinition>& kList = bPersistent ? m_kPersistent : m_kEvents;
+    if (pkDefinition->GetDetail() > ManagerDetailLevel() || kList.PushFront(pkDefinition) == nullptr) {
+        BrDeleteTyped(9, 5, pkDefinition);
+        return false;
+    }
+    return true;
+}
+
+BrSoundDefinition* BrSoundState::FindEvent(const char* pcName) const {
+    for (auto* pkNode = m_kEvents.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        if (BrString::EqualsIgnoreCase(pkNode->m_pkValue->GetName(), pcName != nullptr ? pcName : "")) {
+            return pkNode->m_pkValue;
+        }
+    }
+    return nullptr;
+}
+
+void BrSoundState::DeclareSchema(BrSchemaNode& kSchema) {
+    kSchema.RegisterChildWithAttributes("Persistent", &CreatePersistent);
+    kSchema.RegisterChildWithAttributes("Event", &CreateEvent);
+}
+
+BrSerialisable* BrSoundState::CreatePersistent(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {
+    return static_cast<BrSoundState*>(pkParent)->CreateDefinition(kAttributes, true);
+}
+
+BrSerialisable* BrSoundState::CreateEvent(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {
+    return static_cast<BrSoundState*>(pkParent)->CreateDefinition(kAttributes, false);
+}
+
+BrSerialisable* BrSoundState::CreateDefinition(BrAttributeList& kAttributes, bool bPersistent) {
+    // The detail is read before the definition exists, so a skipped entry never makes one.
+    std::int32_t iDetail = 0;
+    if (const BrVariant* pkDetail = BrAttributeList::Find(kAttributes, "Detail")) {
+        pkDetail->ToInt32(iDetail);
+    }
+    if (iDetail > ManagerDetailLevel()) {
+        return nullptr;
+    }
+    auto* pkDefinition = BrNew<BrSoundDefinition>(9, 5);
+    // The definition's own detail is still 0 here, so it is listed; its attributes bind next.
+    return AddDefinition(pkDefinition, bPersistent) ? pkDefinition : nullptr;
+}
