@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/audio/OpenAlAudioSystem.h"
+#include "platform/audio/al/OpenAlAudioSystem.h"
 
 namespace platform {
 

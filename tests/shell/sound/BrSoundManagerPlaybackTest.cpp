@@ -5,7 +5,7 @@
 
 #include "engine/core/camera/NiCamera.h"
 #include "engine/core/library/NiStaticData.h"
-#include "platform/audio/OpenAlAudioSystem.h"
+#include "platform/audio/al/OpenAlAudioSystem.h"
 #include "shell/sound/BrSoundDefinition.h"
 #include "tests/shell/sound/SoundLayerFixture.h"
 #include "tests/support/SoundFileWriter.h"
