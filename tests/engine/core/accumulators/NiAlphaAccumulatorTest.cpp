@@ -11,6 +11,7 @@
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,10 @@ namespace {
 
 using test_support::RecordingRenderer;
 
-class NiAlphaAccumulatorTest : public ::testing::Test {
+class NiAlphaAccumulatorTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
-        NiStaticData::Startup();
+        EngineStreamTest::SetUp();
         m_pkRenderer = new RecordingRenderer();
         m_spRenderer = m_pkRenderer;
         ASSERT_TRUE(m_pkRenderer->StartFrame());
@@ -37,7 +38,7 @@ protected:
         m_pkRenderer->StopUsingRenderTargetGroup();
         m_pkRenderer->FinishFrame();
         m_spRenderer = nullptr;
-        NiStaticData::Shutdown();
+        EngineStreamTest::TearDown();
     }
 
     // A leaf `fDepth` ahead of the camera with a bound of `fRadius`, blended or not.

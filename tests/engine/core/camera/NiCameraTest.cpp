@@ -7,6 +7,7 @@
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,9 @@
 
 namespace {
 
+using namespace test_support::nif;
 using geometry_test::NifFile;
 using test_support::NifBytes;
-
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
 void ExpectNear(const NiVec3& kActual, const NiVec3& kExpected, float fTolerance = 1e-5f) {
     EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
@@ -154,15 +154,7 @@ TEST(NiCameraTest, ProjectionFunctionsPlacePointsOnScreenAndPlanes) {
     ExpectNear(kFoot, NiVec3(3, 4, 2));
 }
 
-class NiCameraStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-    NiObjectStream m_kStream;
-};
+using NiCameraStreamTest = test_support::EngineStreamTest;
 
 // NiObjectNET and NiAVObject parts of a current file: no name, nothing attached.
 NifBytes& SceneObjectPart(NifBytes& kBytes) {
@@ -180,26 +172,21 @@ TEST_F(NiCameraStreamTest, LinksBesideTheCameraAreReadAndDroppedAndWrittenEmpty)
     kBytes.U32(1).U32(2).U32(1).U32(NONE).U32(1).U32(1);
     SceneObjectPart(kBytes).U32(0).U32(0);  // the node: no children, no effects
     kBytes.U32(1).U32(0);
-    ASSERT_TRUE(m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) << m_kStream.GetErrorText();
-    auto* pkCamera = NiDynamicCast<NiCamera>(m_kStream.GetTopLevelObjectAt(0));
+    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    auto* pkCamera = Top<NiCamera>();
     ASSERT_NE(pkCamera, nullptr);
     // The stored near plane is taken as it is, below the minimum.
     EXPECT_EQ(pkCamera->GetViewFrustum().m_fNear, 0.05f);
     EXPECT_TRUE(pkCamera->GetViewFrustum().IsOrthographic());
     EXPECT_EQ(pkCamera->GetLODAdjust(), 2.0f);
 
-    NiObjectStream kOut;
-    kOut.AddTopLevelObject(pkCamera);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kOut.SaveToBuffer(pucData, uiSize));
+    const std::string kSaved = test_support::SaveToBytes(pkCamera);
     NifFile kExpected(0x14000004, {"NiCamera"}, {}, true);
     SceneObjectPart(kExpected.Bytes()).U16(0);
     kExpected.Bytes().F32(-0.25f).F32(0.25f).F32(0.2f).F32(-0.2f).F32(0.05f).F32(500).U8(1);
     kExpected.Bytes().F32(0).F32(1).F32(1).F32(0).F32(2.0f).U32(NONE).U32(0).U32(0);
     kExpected.End();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pucData), uiSize), kExpected.Bytes().Bytes());
-    delete[] pucData;
+    EXPECT_EQ(kSaved, kExpected.Bytes().Bytes());
 }
 
 TEST_F(NiCameraStreamTest, ClonesCopyTheViewAndCompareEqual) {

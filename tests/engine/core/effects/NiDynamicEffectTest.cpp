@@ -10,6 +10,7 @@
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -149,11 +150,7 @@ TEST(NiDynamicEffectTest, DyingLightsAndTextureEffectsLetTheRendererDropTheirDat
     EXPECT_EQ(spRenderer->m_kDropped, (std::vector<const void*>{pvTexture, pvLight}));
 }
 
-class NiDynamicEffectStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiCoreLibrary::Startup(); }
-    void TearDown() override { NiCoreLibrary::Shutdown(); }
-};
+using NiDynamicEffectStreamTest = test_support::EngineStreamTest;
 
 // Files before 10.0.1.14 name no unaffected nodes and those before 10.1.0.102 have no
 // switch: their effects are on.
@@ -179,17 +176,6 @@ TEST_F(NiDynamicEffectStreamTest, AnOlderFileGivesSwitchedOnEffectsWithoutUnaffe
     EXPECT_EQ(pkLight->GetAmbientColor(), NiRgb(0.1f, 0.2f, 0.3f));
     EXPECT_EQ(pkLight->GetQuadraticAttenuation(), 0.25f);
     EXPECT_EQ(pkLight->GetTranslate(), NiVec3(1.0f, 2.0f, 3.0f));
-}
-
-std::string Save(NiObject* pkObject) {
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kSaved;
 }
 
 // A scene whose root switches on two lights, one of them off below two nodes.
@@ -224,7 +210,7 @@ std::vector<std::string> NodeNames(const NiDynamicEffect::NodeList& kList) {
 
 TEST_F(NiDynamicEffectStreamTest, EffectListsAndUnaffectedNodesKeepTheirOrderThroughSaveAndLoad) {
     NiPointer<NiNode> spRoot = LitScene();
-    const std::string kSaved = Save(spRoot);
+    const std::string kSaved = test_support::SaveToBytes(spRoot);
     NiObjectStream kReader;
     ASSERT_TRUE(kReader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
     auto* pkRoot = NiDynamicCast<NiNode>(kReader.GetTopLevelObjectAt(0));

@@ -11,6 +11,7 @@
 
 #include "tests/engine/core/image/ImageReaderTestSupport.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -163,14 +164,7 @@ std::vector<std::string> BmpSeeds() {
 std::string NifSeed() {
     NiPointer<NiPixelData> spImage = new NiPixelData(4, 2, NiTexelFormat::Pal8Alpha, 0);
     spImage->SetPalette(new NiPalette(true, 16, nullptr));
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(spImage);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    kWriter.SaveToBuffer(pucData, uiSize);
-    std::string kBytes(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kBytes;
+    return test_support::SaveToBytes(spImage);
 }
 
 void Mutate(std::string& rkBytes, std::mt19937& rkRandom) {

@@ -4,6 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/engine/core/image/ImageReaderTestSupport.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@ protected:
     }
     void TearDown() override { NiObjectStream::DestroyRegistry(); }
 
-    static std::string Save(const std::vector<NiObject*>& kTopObjects) {
-        NiObjectStream kWriter;
-        for (NiObject* pkObject : kTopObjects) kWriter.AddTopLevelObject(pkObject);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-        std::string kBytes(reinterpret_cast<char*>(pucData), uiSize);
-        delete[] pucData;
-        return kBytes;
-    }
-
     NiNifImageReader m_kReader;
 };
 
@@ -36,7 +26,7 @@ TEST_F(NiNifImageReaderTest, AFileWhoseOnlyTopObjectIsPixelDataGivesThatImage) {
     NiPointer<NiPixelData> spImage = new NiPixelData(8, 4, NiTexelFormat::Pal8, 0, 6);
     spImage->SetPalette(new NiPalette(false, 256, nullptr));
     spImage->GetPixels(2, 3)[1] = 77;
-    const std::string kFile = Save({spImage});
+    const std::string kFile = test_support::SaveToBytes({spImage});
 
     NiPointer<NiPixelData> spRead = image_test::Decode(m_kReader, kFile);
     ASSERT_NE(spRead, nullptr);
@@ -56,12 +46,12 @@ TEST_F(NiNifImageReaderTest, AFileWhoseOnlyTopObjectIsPixelDataGivesThatImage) {
 TEST_F(NiNifImageReaderTest, OtherTopObjectsOrDamagedFilesGiveNothing) {
     NiPointer<NiPixelData> spImage = new NiPixelData(2, 2, NiTexelFormat::R8G8B8);
     NiPointer<NiPalette> spPalette = new NiPalette(false, 16, nullptr);
-    EXPECT_EQ(image_test::Decode(m_kReader, Save({spPalette})), nullptr);
-    EXPECT_EQ(image_test::Decode(m_kReader, Save({spImage, spImage})), nullptr);
-    EXPECT_EQ(image_test::Decode(m_kReader, Save({spImage, spPalette})), nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, test_support::SaveToBytes({spPalette})), nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, test_support::SaveToBytes({spImage, spImage})), nullptr);
+    EXPECT_EQ(image_test::Decode(m_kReader, test_support::SaveToBytes({spImage, spPalette})), nullptr);
     EXPECT_EQ(image_test::Decode(m_kReader, "not a nif file"), nullptr);
-    EXPECT_FALSE(image_test::ReadHeader(m_kReader, Save({spPalette})).bRead);
-    image_test::ExpectEveryCutShortCopyRefused(m_kReader, Save({spImage}));
+    EXPECT_FALSE(image_test::ReadHeader(m_kReader, test_support::SaveToBytes({spPalette})).bRead);
+    image_test::ExpectEveryCutShortCopyRefused(m_kReader, test_support::SaveToBytes({spImage}));
     EXPECT_TRUE(m_kReader.AcceptsExtension(".NIF"));
 }
 

@@ -4,6 +4,8 @@
 #include "engine/core/object/NiObject.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,16 +100,10 @@ TEST_F(NiStaticDataTest, EveryRegisteredClassRoundTripsThroughTheStream) {
         NiPointer<NiObject> spObject = NiObjectStream::CreateObjectByName(pcName);
         ASSERT_NE(spObject, nullptr);
 
-        NiObjectStream kSaver;
-        kSaver.AddTopLevelObject(spObject);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        ASSERT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-
+        const std::string kSaved = test_support::SaveToBytes(spObject);
         NiObjectStream kLoader;
-        const bool bLoaded = kLoader.LoadFromBuffer(pucData, uiSize);
-        delete[] pucData;
-        ASSERT_TRUE(bLoaded) << kLoader.GetErrorText();
+        ASSERT_TRUE(kLoader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())))
+            << kLoader.GetErrorText();
         ASSERT_EQ(kLoader.GetTopLevelObjectCount(), 1u);
         NiObject* pkLoaded = kLoader.GetTopLevelObjectAt(0);
         EXPECT_TRUE(pkLoaded->HasExactType(*spObject->GetTypeObject()));

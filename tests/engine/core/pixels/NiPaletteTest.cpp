@@ -4,6 +4,7 @@
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -100,13 +101,7 @@ TEST(NiPaletteTest, StreamsEntriesAsRawBytesAndReallocatesForANewCount) {
     ASSERT_EQ(pkPalette->GetNumEntries(), 3u);
     EXPECT_EQ(pkPalette->GetEntries()[2], (NiPalette::PaletteEntry{12, 22, 32, 42}));
 
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkPalette);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(pucData), uiSize), kBytes.Bytes());
-    delete[] pucData;
+    EXPECT_EQ(test_support::SaveToBytes(pkPalette), kBytes.Bytes());
 
     // A count the file cannot hold is damage, not an allocation.
     NifBytes kHuge;

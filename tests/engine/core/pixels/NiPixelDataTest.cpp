@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,9 @@
 
 namespace {
 
+using namespace test_support::nif;
 using F = NiTexelFormat;
 using test_support::NifBytes;
-
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-constexpr std::uint32_t V10_0_1_2 = 0x0A000102;
-constexpr std::uint32_t V10_2_0_0 = 0x0A020000;
-constexpr std::uint32_t V10_3_0_3 = 0x0A030003;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
 
 TEST(NiPixelDataTest, MipLevelCountIsOnePlusTheLogOfTheLargerSide) {
     EXPECT_EQ(NiMipLevelCount(256, 64), 9u);
@@ -190,17 +186,6 @@ NifBytes RgbaFile() {
     return kBytes.U32(1).U32(0);
 }
 
-std::string Save(NiObject* pkObject) {
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    std::string kSaved(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kSaved;
-}
-
 TEST_F(NiPixelDataStreamTest, ReadsTheCurrentFormFromHandWrittenBytesAndWritesItBackUnchanged) {
     const NifBytes kBytes = RgbaFile();
     NiPixelData* pkImage = Load(kBytes);
@@ -212,7 +197,7 @@ TEST_F(NiPixelDataStreamTest, ReadsTheCurrentFormFromHandWrittenBytesAndWritesIt
     EXPECT_EQ(pkImage->GetSizeInBytes(1), 4u);
     EXPECT_EQ(pkImage->GetPixels(1)[3], 19);
     EXPECT_EQ(pkImage->GetPalette(), nullptr);
-    EXPECT_EQ(Save(pkImage), kBytes.Bytes());
+    EXPECT_EQ(test_support::SaveToBytes(pkImage), kBytes.Bytes());
 }
 
 TEST_F(NiPixelDataStreamTest, PalettisedImagesSaveAndLoadWithTheirPalette) {
@@ -222,7 +207,7 @@ TEST_F(NiPixelDataStreamTest, PalettisedImagesSaveAndLoadWithTheirPalette) {
     spImage->SetPalette(new NiPalette(true, 256, akEntries));
     for (std::uint32_t i = 0; i < spImage->GetTotalSizeInBytes(); ++i) spImage->GetPixels()[i] = std::uint8_t(i * 7);
 
-    const std::string kSaved = Save(spImage);
+    const std::string kSaved = test_support::SaveToBytes(spImage);
     NiObjectStream kReader;
     ASSERT_TRUE(kReader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
     auto* pkLoaded = NiDynamicCast<NiPixelData>(kReader.GetTopLevelObjectAt(0));

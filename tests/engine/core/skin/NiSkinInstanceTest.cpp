@@ -8,6 +8,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiNode.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,10 +33,10 @@ NiXform Turn(float fAngle, const NiVec3& kTranslate, float fScale) {
 }
 
 // A root with two bones in a posed world, and skin data binding three vertices to them.
-class NiSkinInstanceTest : public ::testing::Test {
+class NiSkinInstanceTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
-        NiStaticData::Startup();
+        EngineStreamTest::SetUp();
         m_spRoot = new NiNode();
         m_spRoot->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(10.0f, 0.0f, 0.0f), 1.0f));
         for (int i = 0; i < 2; ++i) m_aspBones[i] = new NiNode();
@@ -57,7 +59,7 @@ protected:
     }
     void TearDown() override {
         m_spSkin = nullptr;
-        NiStaticData::Shutdown();
+        EngineStreamTest::TearDown();
     }
 
     // The blend the skin describes, computed vertex by vertex.

@@ -4,6 +4,8 @@
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/skin/NiSkinData.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,11 +71,7 @@ std::vector<std::uint16_t> BonesOf(const NiSkinPartition::Partition& kPartition)
     return std::vector<std::uint16_t>(kPartition.m_pusBones, kPartition.m_pusBones + kPartition.m_usBones);
 }
 
-class NiSkinPartitionTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override { NiStaticData::Shutdown(); }
-};
+using NiSkinPartitionTest = test_support::EngineStreamTest;
 
 TEST_F(NiSkinPartitionTest, BonesWithinTheLimitMakeOnePartitionWithoutTheDegenerateTriangle) {
     NiPointer<NiTriShapeData> spMesh = Mesh(Spread(4), {{0, 1, 2}, {1, 1, 3}, {2, 1, 3}});

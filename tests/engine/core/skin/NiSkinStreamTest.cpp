@@ -7,6 +7,7 @@
 
 #include "tests/engine/core/geometry/GeometryTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,9 @@
 
 namespace {
 
+using namespace test_support::nif;
 using geometry_test::NifFile;
 using test_support::NifBytes;
-
-constexpr std::uint32_t V10_0_1_17 = 0x0A000111;
-constexpr std::uint32_t V10_1_0_100 = 0x0A010064;
-constexpr std::uint32_t V10_1_0_101 = 0x0A010065;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
 // An identity skin transform: rotation row by row, translation, scale.
 NifBytes& Identity(NifBytes& kBytes) {
@@ -56,21 +52,7 @@ NifBytes& EmptyPartition(NifBytes& kBytes) {
     return kBytes.U32(1).U16(0).U16(0).U16(0).U16(0).U16(0).U8(1).U8(1).U8(1).U8(0);
 }
 
-class NiSkinStreamTest : public ::testing::Test {
-protected:
-    void SetUp() override { NiStaticData::Startup(); }
-    void TearDown() override {
-        m_kStream.ClearTopLevelObjects();
-        NiStaticData::Shutdown();
-    }
-    template <class T>
-    T* Load(const NifBytes& kBytes) {
-        if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
-        return NiDynamicCast<T>(m_kStream.GetTopLevelObjectAt(0));
-    }
-
-    NiObjectStream m_kStream;
-};
+using NiSkinStreamTest = test_support::EngineStreamTest;
 
 TEST_F(NiSkinStreamTest, AnOldFileMovesThePartitionFromTheSkinDataToTheInstance) {
     NifFile kFile(V10_1_0_100, {"NiSkinInstance", "NiSkinData", "NiSkinPartition"});
@@ -78,7 +60,7 @@ TEST_F(NiSkinStreamTest, AnOldFileMovesThePartitionFromTheSkinDataToTheInstance)
     Identity(kFile.Begin(1)).U32(0).U32(2).U8(1);
     EmptyPartition(kFile.Begin(2));
     kFile.End();
-    NiSkinInstance* pkSkin = Load<NiSkinInstance>(kFile.Bytes());
+    NiSkinInstance* pkSkin = LoadTop<NiSkinInstance>(kFile.Bytes());
     ASSERT_NE(pkSkin, nullptr) << m_kStream.GetErrorText();
     ASSERT_NE(pkSkin->GetSkinPartition(), nullptr);
     EXPECT_EQ(pkSkin->GetSkinPartition()->GetPartitionCount(), 1u);
@@ -91,7 +73,7 @@ TEST_F(NiSkinStreamTest, FromVersion10_1_0_101TheInstanceLinksThePartitionItself
     Identity(kFile.Begin(1)).U32(0).U8(1);
     EmptyPartition(kFile.Begin(2));
     kFile.End();
-    NiSkinInstance* pkSkin = Load<NiSkinInstance>(kFile.Bytes());
+    NiSkinInstance* pkSkin = LoadTop<NiSkinInstance>(kFile.Bytes());
     ASSERT_NE(pkSkin, nullptr) << m_kStream.GetErrorText();
     ASSERT_NE(pkSkin->GetSkinPartition(), nullptr);
     EXPECT_EQ(pkSkin->GetSkinPartition()->GetPartitionCount(), 1u);
@@ -104,7 +86,7 @@ TEST_F(NiSkinStreamTest, SkinDataWithoutWeightsKeepsItsCounts) {
     NifFile kNoWeights(V20_0_0_4, {"NiSkinData"});
     Bone(Identity(kNoWeights.Begin(0)).U32(1).U8(0), 0, 0.0f, false);
     kNoWeights.End();
-    NiSkinData* pkData = Load<NiSkinData>(kNoWeights.Bytes());
+    NiSkinData* pkData = LoadTop<NiSkinData>(kNoWeights.Bytes());
     ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
     EXPECT_EQ(pkData->GetBoneData()[0].m_usVerts, 1);
     EXPECT_EQ(pkData->GetBoneData()[0].m_pkBoneVertData, nullptr);
@@ -114,7 +96,7 @@ TEST_F(NiSkinStreamTest, APartitionBefore10_0_1_18HasOnlyTheBoneIndexFlag) {
     NifFile kFile(V10_0_1_17, {"NiSkinPartition"});
     Partition(kFile.Begin(0), false);
     kFile.End();
-    NiSkinPartition* pkPartition = Load<NiSkinPartition>(kFile.Bytes());
+    NiSkinPartition* pkPartition = LoadTop<NiSkinPartition>(kFile.Bytes());
     ASSERT_NE(pkPartition, nullptr) << m_kStream.GetErrorText();
     const NiSkinPartition::Partition& kPartition = pkPartition->GetPartitions()[0];
     EXPECT_NE(kPartition.m_pusVertexMap, nullptr);
@@ -217,15 +199,7 @@ TEST_F(NiSkinStreamTest, ASkinnedSkeletonRoundTripsThroughTheWriter) {
     NiPointer<NiSkinInstance> spSkin = new NiSkinInstance(spData, spRoot, apkBones);
     spSkin->SetSkinPartition(spPartition);
 
-    NiObjectStream kSaver;
-    kSaver.AddTopLevelObject(spSkin);
-    kSaver.AddTopLevelObject(spRoot);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kSaver.SaveToBuffer(pucData, uiSize));
-    const bool bLoaded = m_kStream.LoadFromBuffer(pucData, uiSize);
-    delete[] pucData;
-    ASSERT_TRUE(bLoaded) << m_kStream.GetErrorText();
+    ASSERT_TRUE(Load(test_support::SaveToBytes({spSkin, spRoot}))) << m_kStream.GetErrorText();
 
     auto* pkSkin = NiDynamicCast<NiSkinInstance>(m_kStream.GetTopLevelObjectAt(0));
     ASSERT_NE(pkSkin, nullptr);

@@ -5,6 +5,7 @@
 
 #include "tests/engine/core/stream/StreamTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,8 @@
 
 namespace {
 
+using namespace test_support::nif;
 using test_support::NifBytes;
-
-constexpr std::uint32_t V5_0_0_0 = 0x05000000;
-constexpr std::uint32_t V10_1_0_113 = 0x0A010071;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
 
 // Resolves its links into plain pointers it never follows, so that any graph a damaged
 // file describes (cycles included) goes away with the stream.

@@ -8,6 +8,7 @@
 #include "tests/engine/core/stream/StreamTestObjects.h"
 #include "tests/support/NifBytes.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,11 @@
 
 namespace {
 
+using namespace test_support::nif;
 using stream_test::GroupedData;
 using stream_test::StreamLeaf;
 using stream_test::StreamNode;
 using test_support::NifBytes;
-
-constexpr std::uint32_t V4_2_0_255 = 0x040200FF;
-constexpr std::uint32_t V4_2_1_0 = 0x04020100;
-constexpr std::uint32_t V5_0_0_0 = 0x05000000;
-constexpr std::uint32_t V5_0_0_5 = 0x05000005;
-constexpr std::uint32_t V10_0_1_7 = 0x0A000107;
-constexpr std::uint32_t V10_0_1_8 = 0x0A000108;
-constexpr std::uint32_t V10_1_0_113 = 0x0A010071;
-constexpr std::uint32_t V10_1_0_114 = 0x0A010072;
-constexpr std::uint32_t V20_0_0_2 = 0x14000002;
-constexpr std::uint32_t V20_0_0_3 = 0x14000003;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
-constexpr std::uint32_t V20_0_0_5 = 0x14000005;
 
 class NiObjectStreamTest : public ::testing::Test {
 protected:

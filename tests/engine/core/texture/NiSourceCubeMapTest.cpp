@@ -9,6 +9,7 @@
 #include "tests/support/ImageFiles.h"
 #include "tests/support/NifBytes.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,8 @@
 
 namespace {
 
+using namespace test_support::nif;
 using test_support::NifBytes;
-
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-constexpr std::uint32_t V10_2_0_0 = 0x0A020000;
 
 class NiSourceCubeMapTest : public ::testing::Test {
 protected:
@@ -144,13 +143,7 @@ TEST_F(NiSourceCubeMapTest, CurrentCubeMapsHaveTheSourceTextureFormAndTheirOwnRe
     ASSERT_NE(pkCube, nullptr);
     EXPECT_STREQ(pkCube->GetFileName(), "sky.dds");
     EXPECT_EQ(spRenderer->m_kCalls.back(), "BuildSourceCubeMapData");
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkCube);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    ASSERT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(pucData), uiSize), kBytes.Bytes());
-    delete[] pucData;
+    EXPECT_EQ(test_support::SaveToBytes(pkCube), kBytes.Bytes());
 }
 
 }  // namespace

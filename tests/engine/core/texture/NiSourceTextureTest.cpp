@@ -14,6 +14,7 @@
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,9 @@
 
 namespace {
 
+using namespace test_support::nif;
 using test_support::NifBytes;
 using texture_test::TextureRenderer;
-
-constexpr std::uint32_t NONE = 0xFFFFFFFF;
-constexpr std::uint32_t V4_2_1_0 = 0x04020100;
-constexpr std::uint32_t V10_0_1_3 = 0x0A000103;
-constexpr std::uint32_t V20_0_0_4 = 0x14000004;
 
 // Starts the core library (creators, converter, fallbacks) for the test and stops it
 // after, leaving the library as it found it.
@@ -67,17 +64,6 @@ struct File : test_support::NifFile {
 NiSourceTexture* LoadTexture(NiObjectStream& kStream, const NifBytes& kBytes) {
     if (!kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
     return NiDynamicCast<NiSourceTexture>(kStream.GetTopLevelObjectAt(0));
-}
-
-std::string Save(NiObject* pkObject) {
-    NiObjectStream kWriter;
-    kWriter.AddTopLevelObject(pkObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    EXPECT_TRUE(kWriter.SaveToBuffer(pucData, uiSize));
-    std::string kBytes(reinterpret_cast<char*>(pucData), uiSize);
-    delete[] pucData;
-    return kBytes;
 }
 
 // --- Making textures ---------------------------------------------------------------------------
@@ -182,7 +168,7 @@ TEST_F(NiSourceTextureTest, ReadsTheCurrentFormAndWritesItBackUnchanged) {
     EXPECT_FALSE(pkTexture->GetStatic());
     EXPECT_TRUE(pkTexture->GetDirectLoad());
     EXPECT_EQ(pkTexture->GetPixelData(), nullptr);
-    EXPECT_EQ(Save(pkTexture), kBytes.Bytes());
+    EXPECT_EQ(test_support::SaveToBytes(pkTexture), kBytes.Bytes());
 }
 
 TEST_F(NiSourceTextureTest, OldLayoutCodesMeanTheDefaultInTheVersionsThatUsedThem) {
@@ -233,7 +219,7 @@ TEST_F(NiSourceTextureTest, TexturesMadeFromPixelDataSaveAndLoadWithIt) {
     NiPointer<NiPixelData> spPixels = new NiPixelData(4, 2, NiTexelFormat::R8G8B8A8, 0);
     spPixels->GetPixels(1)[3] = 99;
     NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromPixelData(spPixels);
-    const std::string kSaved = Save(spTexture);
+    const std::string kSaved = test_support::SaveToBytes(spTexture);
     NiObjectStream kStream;
     ASSERT_TRUE(kStream.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
     auto* pkLoaded = NiDynamicCast<NiSourceTexture>(kStream.GetTopLevelObjectAt(0));
@@ -245,7 +231,7 @@ TEST_F(NiSourceTextureTest, TexturesMadeFromPixelDataSaveAndLoadWithIt) {
     // A texture with a file keeps only its name in the file.
     NiPointer<NiSourceTexture> spNamed = NiSourceTexture::CreateFromFile("wood.tga");
     spNamed->SetPixelData(spPixels);
-    const std::string kNamed = Save(spNamed);
+    const std::string kNamed = test_support::SaveToBytes(spNamed);
     EXPECT_EQ(kNamed.find("NiPixelData"), std::string::npos);
 }
 
