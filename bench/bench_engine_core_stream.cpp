@@ -1,8 +1,9 @@
 // Loading a 50 MB NIF file of many small objects through the object stream, against the
 // time it takes only to read the same bytes from disk into memory.
 
-#include "engine/core/object/NiObject.h"
 #include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/support/engine/StreamTestObjects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,62 +16,11 @@
 
 namespace {
 
-// A point with a weight: 16 bytes of contents.
-class BenchPoint : public NiObject {
-public:
-    NI_DECLARE_TYPE
-    static NiObject* Create() { return new BenchPoint(); }
-
-    void ReadFromStream(NiObjectStream& kStream) override {
-        NiObject::ReadFromStream(kStream);
-        kStream.ReadArray(m_afValues, 4);
-    }
-    void WriteToStream(NiObjectStream& kStream) override {
-        NiObject::WriteToStream(kStream);
-        kStream.WriteArray(m_afValues, 4);
-    }
-
-    float m_afValues[4] = {};
-};
-NI_IMPLEMENT_TYPE(BenchPoint, NiObject);
-
-// A group of points: a link list and one link.
-class BenchGroup : public NiObject {
-public:
-    NI_DECLARE_TYPE
-    static NiObject* Create() { return new BenchGroup(); }
-
-    void ReadFromStream(NiObjectStream& kStream) override {
-        NiObject::ReadFromStream(kStream);
-        kStream.ReadLinkIdArray();
-        kStream.ReadLinkId();
-    }
-    void ResolveLinks(NiObjectStream& kStream) override {
-        NiObject::ResolveLinks(kStream);
-        const std::uint32_t uiCount = kStream.NextLinkCount();
-        m_kPoints.reserve(uiCount);
-        for (std::uint32_t i = 0; i < uiCount; ++i) m_kPoints.emplace_back(kStream.NextLinkedObject());
-        m_spFirst = kStream.NextLinkedObject();
-    }
-    bool RegisterForSave(NiObjectStream& kStream) override {
-        if (!NiObject::RegisterForSave(kStream)) return false;
-        for (const auto& spPoint : m_kPoints) spPoint->RegisterForSave(kStream);
-        return true;
-    }
-    void WriteToStream(NiObjectStream& kStream) override {
-        NiObject::WriteToStream(kStream);
-        kStream.WriteValue(static_cast<std::uint32_t>(m_kPoints.size()));
-        for (const auto& spPoint : m_kPoints) kStream.WriteLink(spPoint);
-        kStream.WriteLink(m_spFirst);
-    }
-
-    std::vector<NiPointer<NiObject>> m_kPoints;
-    NiPointer<NiObject> m_spFirst;
-};
-NI_IMPLEMENT_TYPE(BenchGroup, NiObject);
+using stream_test::StreamLeaf;
+using stream_test::StreamNode;
 
 constexpr std::uint32_t kTargetBytes = 50u << 20;
-constexpr int kPointsPerGroup = 8;
+constexpr int kLeavesPerGroup = 8;
 
 struct BenchFile {
     std::vector<unsigned char> kBytes;
@@ -79,24 +29,21 @@ struct BenchFile {
 
     BenchFile() {
         NiObjectStream::CreateRegistry();
-        NiObjectStream::RegisterCreator("BenchPoint", &BenchPoint::Create);
-        NiObjectStream::RegisterCreator("BenchGroup", &BenchGroup::Create);
+        stream_test::RegisterCreators();
 
-        // Each group costs 2 + 4 + 4 x 8 + 4 bytes, each point 2 + 16, and the group's
-        // top-level entry 4.
-        constexpr std::uint32_t uiGroupBytes = 2 + 4 + 4 * kPointsPerGroup + 4 + kPointsPerGroup * 18 + 4;
+        // Each group (a node of leaves) costs 2 + 4 + 4 x 8 + 4 bytes, each leaf 2 + 15,
+        // and the group's top-level entry 4.
+        constexpr std::uint32_t uiGroupBytes = 2 + 4 + 4 * kLeavesPerGroup + 4 + kLeavesPerGroup * 17 + 4;
         NiObjectStream kWriter;
         for (std::uint32_t uiGroup = 0; uiGroup < kTargetBytes / uiGroupBytes; ++uiGroup) {
-            auto* pkGroup = new BenchGroup();
-            for (int i = 0; i < kPointsPerGroup; ++i) {
-                auto* pkPoint = new BenchPoint();
-                pkPoint->m_afValues[0] = static_cast<float>(uiGroup);
-                pkPoint->m_afValues[3] = static_cast<float>(i);
-                pkGroup->m_kPoints.emplace_back(pkPoint);
+            auto* pkGroup = new StreamNode();
+            for (int i = 0; i < kLeavesPerGroup; ++i) {
+                pkGroup->m_kChildren.emplace_back(new StreamLeaf(static_cast<std::int32_t>(uiGroup),
+                                                                 static_cast<float>(i), false, 0, nullptr));
             }
-            pkGroup->m_spFirst = pkGroup->m_kPoints.front();
+            pkGroup->m_spTarget = pkGroup->m_kChildren.front();
             kWriter.AddTopLevelObject(pkGroup);
-            uiObjects += 1 + kPointsPerGroup;
+            uiObjects += 1 + kLeavesPerGroup;
         }
         unsigned char* pucData = nullptr;
         std::uint32_t uiSize = 0;

@@ -1,6 +1,7 @@
 #include "core/documents/BrCsvFields.h"
 #include "core/documents/BrCsvReader.h"
 #include "core/values/BrVariant.h"
+#include "tests/core/documents/DocumentTestSupport.h"
 #include "tests/support/DocumentEventLog.h"
 #include "tests/support/TempDirectory.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Utf16File(const std::u16string& kText) {
-    std::string kBytes = "\xFF\xFE";
-    for (char16_t cUnit : kText) {
-        kBytes += static_cast<char>(cUnit & 0xFF);
-        kBytes += static_cast<char>(cUnit >> 8);
-    }
-    return kBytes;
-}
+using document_test::Utf16File;
 
 Lines ReadTable(const std::string& kBytes) {
     test_support::TempDirectory kDir;

@@ -1,5 +1,6 @@
 #include "core/documents/BrXmlReader.h"
 #include "core/documents/BrXmlWriter.h"
+#include "tests/core/documents/DocumentTestSupport.h"
 #include "tests/support/DocumentEventLog.h"
 #include "tests/support/TempDirectory.h"
 
@@ -10,15 +11,7 @@
 
 namespace {
 
-// The file's bytes for a text: the mark FF FE, then the units little-endian.
-std::string Utf16File(const std::u16string& kText) {
-    std::string kBytes = "\xFF\xFE";
-    for (char16_t cUnit : kText) {
-        kBytes += static_cast<char>(cUnit & 0xFF);
-        kBytes += static_cast<char>(cUnit >> 8);
-    }
-    return kBytes;
-}
+using document_test::Utf16File;
 
 const std::u16string kDeclaration = u"<?xml version=\"1.0\" encoding=\"utf-16\" ?>\n";
 

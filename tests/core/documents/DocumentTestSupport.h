@@ -25,6 +25,16 @@
 
 namespace document_test {
 
+// A UTF-16 file's bytes for a text: the mark FF FE, then the units little-endian.
+inline std::string Utf16File(const std::u16string& kText) {
+    std::string kBytes = "\xFF\xFE";
+    for (char16_t cUnit : kText) {
+        kBytes += static_cast<char>(cUnit & 0xFF);
+        kBytes += static_cast<char>(cUnit >> 8);
+    }
+    return kBytes;
+}
+
 inline std::string TextOf(const BrVariant& kValue) {
     char acText[256];
     kValue.ToText(acText, sizeof(acText));

@@ -2,6 +2,7 @@
 #include "core/locale/BrStringRecord.h"
 #include "core/locale/BrStringTable.h"
 #include "platform/PlatformText.h"
+#include "tests/core/documents/DocumentTestSupport.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,7 @@ namespace {
 
 std::string Utf8(const char16_t* pcText) { return platform::WideToUtf8(pcText); }
 
-std::string Utf16File(const std::u16string& kText) {
-    std::string kBytes = "\xFF\xFE";
-    for (char16_t cUnit : kText) {
-        kBytes += static_cast<char>(cUnit & 0xFF);
-        kBytes += static_cast<char>(cUnit >> 8);
-    }
-    return kBytes;
-}
+using document_test::Utf16File;
 
 TEST(BrStringTable, ReadsUtf16TablesAndXmlTextElements) {
     test_support::TempDirectory kDir;

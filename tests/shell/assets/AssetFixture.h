@@ -16,6 +16,7 @@
 #include "shell/assets/BrDisplayDetail.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/engine/RecordingRenderer.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,18 +90,10 @@ protected:
         std::filesystem::current_path(m_kPrevious);
     }
 
-    // The NIF bytes of a scene, as the engine's writer puts them out.
-    static std::string ModelBytes(NiObject* pkRoot) {
-        NiObjectStream kStream;
-        kStream.AddTopLevelObject(pkRoot);
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        EXPECT_TRUE(kStream.SaveToBuffer(pucData, uiSize));
-        std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-        delete[] pucData;
-        return kBytes;
+    // Writes a scene as the engine's writer puts it out.
+    void WriteModel(const std::string& kPath, NiObject* pkRoot) {
+        m_kTemp.WriteFile(kPath, test_support::SaveToBytes(pkRoot));
     }
-    void WriteModel(const std::string& kPath, NiObject* pkRoot) { m_kTemp.WriteFile(kPath, ModelBytes(pkRoot)); }
     // Any bytes do: the recording renderer never reads the image.
     void WriteTexture(const std::string& kPath) { m_kTemp.WriteFile(kPath, "image of " + kPath); }
 

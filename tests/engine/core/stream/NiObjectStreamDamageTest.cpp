@@ -3,8 +3,8 @@
 
 #include "engine/core/stream/NiObjectStream.h"
 
-#include "tests/engine/core/stream/StreamTestObjects.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/StreamTestObjects.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "engine/core/stream/NiTextureCatalog.h"
 #include "engine/core/system/NiMemoryStream.h"
 
-#include "tests/engine/core/stream/StreamTestObjects.h"
 #include "tests/support/NifBytes.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/engine/StreamTestObjects.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>

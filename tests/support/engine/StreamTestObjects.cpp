@@ -1,4 +1,4 @@
-#include "tests/engine/core/stream/StreamTestObjects.h"
+#include "tests/support/engine/StreamTestObjects.h"
 
 namespace stream_test {
 
