@@ -25,42 +25,9 @@ public:
     BrList& operator=(const BrList&) = delete;
 
     // Null when no node could be had; the list is then unchanged.
-    Node* PushBack(T* pkValue) {
-        auto* pkNode = static_cast<Node*>(m_pkNodeAllocator->Allocate(sizeof(Node)));
-        if (pkNode == nullptr) {
-            return nullptr;
-        }
-        pkNode->m_pkValue = pkValue;
-        pkNode->m_pkNext = nullptr;
-        pkNode->m_pkPrevious = m_pkLast;
-        if (m_pkLast != nullptr) {
-            m_pkLast->m_pkNext = pkNode;
-        } else {
-            m_pkFirst = pkNode;
-        }
-        m_pkLast = pkNode;
-        ++m_uiCount;
-        return pkNode;
-    }
-
+    Node* PushBack(T* pkValue) { return Link(pkValue, m_pkLast, nullptr); }
     // The same at the head of the list.
-    Node* PushFront(T* pkValue) {
-        auto* pkNode = static_cast<Node*>(m_pkNodeAllocator->Allocate(sizeof(Node)));
-        if (pkNode == nullptr) {
-            return nullptr;
-        }
-        pkNode->m_pkValue = pkValue;
-        pkNode->m_pkNext = m_pkFirst;
-        pkNode->m_pkPrevious = nullptr;
-        if (m_pkFirst != nullptr) {
-            m_pkFirst->m_pkPrevious = pkNode;
-        } else {
-            m_pkLast = pkNode;
-        }
-        m_pkFirst = pkNode;
-        ++m_uiCount;
-        return pkNode;
-    }
+    Node* PushFront(T* pkValue) { return Link(pkValue, nullptr, m_pkFirst); }
 
     void Remove(Node* pkNode) {
         if (pkNode->m_pkPrevious != nullptr) {
@@ -115,6 +82,21 @@ public:
     bool IsEmpty() const { return m_uiCount == 0; }
 
 private:
+    // A new node between two neighbours (null at either end of the list).
+    Node* Link(T* pkValue, Node* pkPrevious, Node* pkNext) {
+        auto* pkNode = static_cast<Node*>(m_pkNodeAllocator->Allocate(sizeof(Node)));
+        if (pkNode == nullptr) {
+            return nullptr;
+        }
+        pkNode->m_pkValue = pkValue;
+        pkNode->m_pkPrevious = pkPrevious;
+        pkNode->m_pkNext = pkNext;
+        (pkPrevious != nullptr ? pkPrevious->m_pkNext : m_pkFirst) = pkNode;
+        (pkNext != nullptr ? pkNext->m_pkPrevious : m_pkLast) = pkNode;
+        ++m_uiCount;
+        return pkNode;
+    }
+
     BrAllocator* m_pkNodeAllocator;
     Node* m_pkFirst = nullptr;
     Node* m_pkLast = nullptr;

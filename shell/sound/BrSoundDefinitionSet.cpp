@@ -3,6 +3,7 @@
 #include "core/documents/BrSchemaNode.h"
 #include "core/memory/BrAlloc.h"
 #include "core/values/BrAttribute.h"
+#include "shell/sound/BrFindNamed.h"
 #include "shell/sound/BrSoundState.h"
 
 BrSoundDefinitionSet::BrSoundDefinitionSet(const char* pcName) : m_kStates(9, 3), m_kName(9, 0, pcName) {}
@@ -26,12 +27,7 @@ bool BrSoundDefinitionSet::AddState(BrSoundState* pkState) {
 }
 
 BrSoundState* BrSoundDefinitionSet::FindState(const char* pcName) const {
-    for (auto* pkNode = m_kStates.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (BrString::EqualsIgnoreCase(pkNode->m_pkValue->GetName(), pcName != nullptr ? pcName : "")) {
-            return pkNode->m_pkValue;
-        }
-    }
-    return nullptr;
+    return BrFindNamed(m_kStates, pcName);
 }
 
 bool BrSoundDefinitionSet::Load(const char* pcPath) { return m_kDocument.Read(pcPath, this, "BrSoundDefinitionSet"); }

@@ -3,6 +3,7 @@
 #include "core/documents/BrSchemaNode.h"
 #include "core/memory/BrAlloc.h"
 #include "core/values/BrAttribute.h"
+#include "shell/sound/BrFindNamed.h"
 #include "shell/sound/BrSoundDefinition.h"
 #include "shell/sound/BrSoundManager.h"
 
@@ -39,12 +40,7 @@ bool BrSoundState::AddDefinition(BrSoundDefinition* pkDefinition, bool bPersiste
 }
 
 BrSoundDefinition* BrSoundState::FindEvent(const char* pcName) const {
-    for (auto* pkNode = m_kEvents.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (BrString::EqualsIgnoreCase(pkNode->m_pkValue->GetName(), pcName != nullptr ? pcName : "")) {
-            return pkNode->m_pkValue;
-        }
-    }
-    return nullptr;
+    return BrFindNamed(m_kEvents, pcName);
 }
 
 void BrSoundState::DeclareSchema(BrSchemaNode& kSchema) {

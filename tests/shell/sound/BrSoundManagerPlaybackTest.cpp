@@ -9,11 +9,11 @@
 #include "shell/sound/BrSoundDefinition.h"
 #include "tests/shell/sound/SoundLayerFixture.h"
 #include "tests/support/SoundFileWriter.h"
+#include "tests/support/audio/MemoryMix.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 
 namespace {
@@ -25,14 +25,9 @@ using test_support::SoundEntry;
 
 constexpr std::uint32_t kRate = 44100;
 
-// No sound hardware is needed: the default device is OpenAL's null output.
-const bool kNullDriver = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }();
+const bool kNullDriver = test_support::UseNullAudioDevice();
 
-struct Levels {
-    double m_dLeft = 0.0;
-    double m_dRight = 0.0;
-    double Total() const { return m_dLeft + m_dRight; }
-};
+using Levels = test_support::MixLevels;
 
 class CameraHost final : public BrSoundHost {
 public:
@@ -68,19 +63,7 @@ protected:
                                            test_support::MakeTone(kRate, 1, uiFrames, 440.0f)));
     }
 
-    // Root-mean-square level of each side over the next frames of the mix.
-    Levels Render(std::uint32_t uiFrames) {
-        std::vector<float> kSamples(std::size_t{uiFrames} * 2);
-        EXPECT_TRUE(m_pkSystem->RenderMemoryOutput(kSamples.data(), uiFrames));
-        Levels kLevels;
-        for (std::uint32_t i = 0; i < uiFrames; ++i) {
-            kLevels.m_dLeft += kSamples[2 * i] * kSamples[2 * i];
-            kLevels.m_dRight += kSamples[2 * i + 1] * kSamples[2 * i + 1];
-        }
-        kLevels.m_dLeft = std::sqrt(kLevels.m_dLeft / uiFrames);
-        kLevels.m_dRight = std::sqrt(kLevels.m_dRight / uiFrames);
-        return kLevels;
-    }
+    Levels Render(std::uint32_t uiFrames) { return test_support::RenderMixLevels(*m_pkSystem, uiFrames); }
 
     // The sound started on the group of its type, as the emitters do.
     AudioChannel PlayOnGroup(platform::AudioSound kSound, std::uint32_t uiType) {
@@ -143,12 +126,12 @@ TEST_F(BrSoundManagerPlaybackTest, TurningTheCameraMovesA3DSoundFromOneEarToTheO
     m_pkSystem->Set3DAttributes(kChannel, &kPosition, nullptr);
     Render(1024);
     const Levels kFacing = Render(4410);
-    EXPECT_GT(kFacing.m_dRight, 2.0 * kFacing.m_dLeft);
+    EXPECT_GT(kFacing.right, 2.0 * kFacing.left);
 
     TurnCamera(std::numbers::pi_v<float>);
     Render(1024);
     const Levels kTurned = Render(4410);
-    EXPECT_GT(kTurned.m_dLeft, 2.0 * kTurned.m_dRight);
+    EXPECT_GT(kTurned.left, 2.0 * kTurned.right);
     m_pkSystem->ReleaseSound(kHum);
 }
 

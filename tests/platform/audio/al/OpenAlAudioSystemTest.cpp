@@ -2,6 +2,7 @@
 
 #include "tests/support/SoundFileWriter.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/audio/MemoryMix.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,9 @@ using test_support::TempDirectory;
 
 constexpr std::uint32_t kRate = 44100;
 
-// No sound hardware is needed: the default device is OpenAL's null output, and mixes are
-// rendered into memory.
-const bool kNullDriver = [] { return setenv("ALSOFT_DRIVERS", "null", 1) == 0; }();
+const bool kNullDriver = test_support::UseNullAudioDevice();
 
-struct Levels {
-    double left = 0.0;
-    double right = 0.0;
-    double Total() const { return left + right; }
-};
+using Levels = test_support::MixLevels;
 
 class MemoryOutputTest : public ::testing::Test {
 protected:
@@ -65,18 +60,7 @@ protected:
     }
 
     // Root-mean-square level of each side over the next `frames` of the mix.
-    Levels Render(std::uint32_t frames) {
-        std::vector<float> samples(std::size_t{frames} * 2);
-        EXPECT_TRUE(m_kSystem.RenderMemoryOutput(samples.data(), frames));
-        Levels levels;
-        for (std::uint32_t i = 0; i < frames; ++i) {
-            levels.left += samples[2 * i] * samples[2 * i];
-            levels.right += samples[2 * i + 1] * samples[2 * i + 1];
-        }
-        levels.left = std::sqrt(levels.left / frames);
-        levels.right = std::sqrt(levels.right / frames);
-        return levels;
-    }
+    Levels Render(std::uint32_t frames) { return test_support::RenderMixLevels(m_kSystem, frames); }
 
     bool IsPlaying(AudioChannel channel) {
         bool playing = true;
