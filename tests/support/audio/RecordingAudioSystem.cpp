@@ -113,6 +113,15 @@ AudioResult RecordingAudioSystem::Record(std::string_view operation, const std::
     return kFound != m_kScripted.end() ? kFound->second : AudioResult::Ok;
 }
 
+template <class HandleType, class Apply>
+AudioResult RecordingAudioSystem::OnLive(std::string_view operation, const std::string& arguments, HandleType handle,
+                                         Apply&& apply) {
+    const AudioResult eResult = Record(operation, arguments);
+    if (eResult != AudioResult::Ok) return eResult;
+    auto* pkLive = Live(handle);
+    return pkLive != nullptr ? apply(*pkLive) : AudioResult::InvalidHandle;
+}
+
 AudioResult RecordingAudioSystem::CanPlay() const {
     if (m_eOutput == platform::AudioOutput::NoSound) return AudioResult::OutputDisabled;
     return m_bInitialised ? AudioResult::Ok : AudioResult::NotInitialised;
@@ -226,12 +235,10 @@ AudioResult RecordingAudioSystem::CreateStream(platform::AudioStreamSource& sour
 
 AudioResult RecordingAudioSystem::GetSoundLength(AudioSound sound, std::uint32_t& milliseconds) {
     milliseconds = 0;
-    const AudioResult eResult = Record("GetSoundLength", Handle('s', sound));
-    if (eResult != AudioResult::Ok) return eResult;
-    const SoundState* pkSound = Live(sound);
-    if (pkSound == nullptr) return AudioResult::InvalidHandle;
-    milliseconds = pkSound->m_uiLength;
-    return AudioResult::Ok;
+    return OnLive("GetSoundLength", Handle('s', sound), sound, [&](SoundState& kSound) {
+        milliseconds = kSound.m_uiLength;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::ReleaseSound(AudioSound sound) {
@@ -275,37 +282,31 @@ AudioResult RecordingAudioSystem::GetMasterChannelGroup(AudioChannelGroup& group
 }
 
 AudioResult RecordingAudioSystem::SetGroupVolume(AudioChannelGroup group, float volume) {
-    const AudioResult eResult = Record("SetGroupVolume", Handle('g', group) + ", " + Number(volume));
-    if (eResult != AudioResult::Ok) return eResult;
-    auto* pkSlot = Live(group);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    pkSlot->m_kState.m_fVolume = volume;
-    return AudioResult::Ok;
+    return OnLive("SetGroupVolume", Handle('g', group) + ", " + Number(volume), group, [&](auto& kSlot) {
+        kSlot.m_kState.m_fVolume = volume;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::GetGroupVolume(AudioChannelGroup group, float& volume) {
     volume = 0.0f;
-    const AudioResult eResult = Record("GetGroupVolume", Handle('g', group));
-    if (eResult != AudioResult::Ok) return eResult;
-    auto* pkSlot = Live(group);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    volume = pkSlot->m_kState.m_fVolume;
-    return AudioResult::Ok;
+    return OnLive("GetGroupVolume", Handle('g', group), group, [&](auto& kSlot) {
+        volume = kSlot.m_kState.m_fVolume;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::ReleaseChannelGroup(AudioChannelGroup group) {
-    const AudioResult eResult = Record("ReleaseChannelGroup", Handle('g', group));
-    if (eResult != AudioResult::Ok) return eResult;
-    auto* pkSlot = Live(group);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    if (group.m_uiIndex == 0) return AudioResult::InvalidParameter;
-    const AudioChannelGroup master{0, m_kGroups[0].m_uiGeneration};
-    for (ChannelSlot& kChannel : m_kChannels) {
-        if (kChannel.m_bLive && kChannel.m_kState.m_kGroup == group) kChannel.m_kState.m_kGroup = master;
-    }
-    pkSlot->m_bLive = false;
-    ++pkSlot->m_uiGeneration;
-    return AudioResult::Ok;
+    return OnLive("ReleaseChannelGroup", Handle('g', group), group, [&](auto& kSlot) {
+        if (group.m_uiIndex == 0) return AudioResult::InvalidParameter;
+        const AudioChannelGroup master{0, m_kGroups[0].m_uiGeneration};
+        for (ChannelSlot& kChannel : m_kChannels) {
+            if (kChannel.m_bLive && kChannel.m_kState.m_kGroup == group) kChannel.m_kState.m_kGroup = master;
+        }
+        kSlot.m_bLive = false;
+        ++kSlot.m_uiGeneration;
+        return AudioResult::Ok;
+    });
 }
 
 // ---- Channels ------------------------------------------------------------------------------------
@@ -340,82 +341,68 @@ AudioResult RecordingAudioSystem::PlaySound(AudioSound sound, bool startPaused, 
 }
 
 AudioResult RecordingAudioSystem::SetPaused(AudioChannel channel, bool paused) {
-    const AudioResult eResult = Record("SetPaused", Handle('c', channel) + ", " + (paused ? "true" : "false"));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    pkSlot->m_kState.m_bPaused = paused;
-    return AudioResult::Ok;
+    return OnLive("SetPaused", Handle('c', channel) + ", " + (paused ? "true" : "false"), channel, [&](auto& kSlot) {
+        kSlot.m_kState.m_bPaused = paused;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::GetPaused(AudioChannel channel, bool& paused) {
     paused = false;
-    const AudioResult eResult = Record("GetPaused", Handle('c', channel));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    paused = pkSlot->m_kState.m_bPaused;
-    return AudioResult::Ok;
+    return OnLive("GetPaused", Handle('c', channel), channel, [&](auto& kSlot) {
+        paused = kSlot.m_kState.m_bPaused;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::SetChannelGroup(AudioChannel channel, AudioChannelGroup group) {
-    const AudioResult eResult = Record("SetChannelGroup", Handle('c', channel) + ", " + Handle('g', group));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr || Live(group) == nullptr) return AudioResult::InvalidHandle;
-    pkSlot->m_kState.m_kGroup = group;
-    return AudioResult::Ok;
+    return OnLive("SetChannelGroup", Handle('c', channel) + ", " + Handle('g', group), channel, [&](auto& kSlot) {
+        if (Live(group) == nullptr) return AudioResult::InvalidHandle;
+        kSlot.m_kState.m_kGroup = group;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::Set3DAttributes(AudioChannel channel, const AudioVector* position,
                                                   const AudioVector* velocity) {
-    const AudioResult eResult =
-        Record("Set3DAttributes", Handle('c', channel) + ", " + Vector(position) + ", " + Vector(velocity));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    if (position != nullptr) pkSlot->m_kState.m_kPosition = *position;
-    if (velocity != nullptr) pkSlot->m_kState.m_kVelocity = *velocity;
-    return AudioResult::Ok;
+    const std::string kArguments = Handle('c', channel) + ", " + Vector(position) + ", " + Vector(velocity);
+    return OnLive("Set3DAttributes", kArguments, channel, [&](auto& kSlot) {
+        if (position != nullptr) kSlot.m_kState.m_kPosition = *position;
+        if (velocity != nullptr) kSlot.m_kState.m_kVelocity = *velocity;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::Set3DMinMaxDistance(AudioChannel channel, float minDistance, float maxDistance) {
-    const AudioResult eResult = Record("Set3DMinMaxDistance",
-                                       Handle('c', channel) + ", " + Number(minDistance) + ", " + Number(maxDistance));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    if (!(minDistance > 0.0f) || maxDistance < minDistance) return AudioResult::InvalidParameter;
-    pkSlot->m_kState.m_fMinDistance = minDistance;
-    pkSlot->m_kState.m_fMaxDistance = maxDistance;
-    return AudioResult::Ok;
+    const std::string kArguments = Handle('c', channel) + ", " + Number(minDistance) + ", " + Number(maxDistance);
+    return OnLive("Set3DMinMaxDistance", kArguments, channel, [&](auto& kSlot) {
+        if (!(minDistance > 0.0f) || maxDistance < minDistance) return AudioResult::InvalidParameter;
+        kSlot.m_kState.m_fMinDistance = minDistance;
+        kSlot.m_kState.m_fMaxDistance = maxDistance;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::SetVolume(AudioChannel channel, float volume) {
-    const AudioResult eResult = Record("SetVolume", Handle('c', channel) + ", " + Number(volume));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    pkSlot->m_kState.m_fVolume = volume;
-    return AudioResult::Ok;
+    return OnLive("SetVolume", Handle('c', channel) + ", " + Number(volume), channel, [&](auto& kSlot) {
+        kSlot.m_kState.m_fVolume = volume;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::IsPlaying(AudioChannel channel, bool& playing) {
     playing = false;
-    const AudioResult eResult = Record("IsPlaying", Handle('c', channel));
-    if (eResult != AudioResult::Ok) return eResult;
-    if (Live(channel) == nullptr) return AudioResult::InvalidHandle;
-    playing = true;
-    return AudioResult::Ok;
+    return OnLive("IsPlaying", Handle('c', channel), channel, [&](auto&) {
+        playing = true;
+        return AudioResult::Ok;
+    });
 }
 
 AudioResult RecordingAudioSystem::Stop(AudioChannel channel) {
-    const AudioResult eResult = Record("Stop", Handle('c', channel));
-    if (eResult != AudioResult::Ok) return eResult;
-    ChannelSlot* pkSlot = Live(channel);
-    if (pkSlot == nullptr) return AudioResult::InvalidHandle;
-    EndChannel(*pkSlot);
-    return AudioResult::Ok;
+    return OnLive("Stop", Handle('c', channel), channel, [&](ChannelSlot& kSlot) {
+        EndChannel(kSlot);
+        return AudioResult::Ok;
+    });
 }
 
 // ---- Listener and update -------------------------------------------------------------------------

@@ -142,6 +142,11 @@ private:
 
     // Logs the line and answers the scripted result of the operation, or Ok.
     platform::AudioResult Record(std::string_view operation, const std::string& arguments);
+    // Logs the call; unless a result is scripted, answers InvalidHandle for a stale handle and
+    // otherwise what `apply` answers after changing the handle's live state.
+    template <class HandleType, class Apply>
+    platform::AudioResult OnLive(std::string_view operation, const std::string& arguments, HandleType handle,
+                                 Apply&& apply);
     // Ok when sounds may be made and played now.
     platform::AudioResult CanPlay() const;
     platform::AudioResult AddSound(SoundState state, platform::AudioSound& sound);
