@@ -62,8 +62,10 @@ public:
         kStream.WriteValue(static_cast<std::uint8_t>(m_eContent));
         NiWriteKeyArray(kStream, m_eContent, m_pkKeys, m_uiCount, m_eKind);
     }
+    // A content without keys (a test's bad file) has no operations and never holds keys.
     void Release() {
-        NiGetKeyOperations(m_eContent, m_eKind).m_pfnDeleteArray(m_pkKeys);
+        const KeyOperations& kOps = NiGetKeyOperations(m_eContent, m_eKind);
+        if (kOps.m_pfnDeleteArray) kOps.m_pfnDeleteArray(m_pkKeys);
         m_pkKeys = nullptr;
         m_uiCount = 0;
     }

@@ -3,7 +3,12 @@
 // content: float 1 component, position 3, rotation w x y z, colour r g b a, bool 0 or 1.
 
 #include "engine/animation/interpolators/KeyOperationTable.h"
+#include "engine/animation/interpolators/NiBoolKey.h"
+#include "engine/animation/interpolators/NiColorKey.h"
+#include "engine/animation/interpolators/NiFloatKey.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
+#include "engine/animation/interpolators/NiPositionKey.h"
+#include "engine/animation/interpolators/NiRotationKey.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,50 @@ inline void ExpectValuesNear(const Values& kActual, const Values& kExpected, flo
         } else {
             EXPECT_NEAR(kActual[i], kExpected[i], fTolerance) << "component " << i;
         }
+    }
+}
+
+// Sets a key's time and value (components as above) for any pair; tangents and TCB
+// parameters are left as they are.
+inline void SetKey(NiAnimKey& kKey, KeyContent eContent, KeyKind eKind, float fTime, const Values& kValue) {
+    kKey.m_fTime = fTime;
+    switch (eContent) {
+        case ContentFloat:
+            if (eKind == KeyBezier) {
+                static_cast<NiFloatBezierKey&>(kKey).m_fValue = kValue[0];
+            } else if (eKind == KeyTcb) {
+                static_cast<NiFloatTcbKey&>(kKey).m_fValue = kValue[0];
+            } else {
+                static_cast<NiFloatKey&>(kKey).m_fValue = kValue[0];
+            }
+            break;
+        case ContentPosition: {
+            const NiVec3 v(kValue[0], kValue[1], kValue[2]);
+            if (eKind == KeyBezier) {
+                static_cast<NiPositionBezierKey&>(kKey).m_kValue = v;
+            } else if (eKind == KeyTcb) {
+                static_cast<NiPositionTcbKey&>(kKey).m_kValue = v;
+            } else {
+                static_cast<NiPositionKey&>(kKey).m_kValue = v;
+            }
+            break;
+        }
+        case ContentRotation: {
+            const NiQuat q(kValue[0], kValue[1], kValue[2], kValue[3]);
+            if (eKind == KeyBezier) {
+                static_cast<NiRotationBezierKey&>(kKey).m_kValue = q;
+            } else if (eKind == KeyTcb) {
+                static_cast<NiRotationTcbKey&>(kKey).m_kValue = q;
+            } else {
+                static_cast<NiRotationKey&>(kKey).m_kValue = q;
+            }
+            break;
+        }
+        case ContentColor:
+            static_cast<NiColorKey&>(kKey).m_kValue = NiRgba(kValue[0], kValue[1], kValue[2], kValue[3]);
+            break;
+        case ContentBool: static_cast<NiBoolKey&>(kKey).m_bValue = kValue[0] != 0.0f; break;
+        default: break;
     }
 }
 
