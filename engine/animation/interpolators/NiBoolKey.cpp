@@ -43,26 +43,19 @@ bool InsertStep(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
 }  // namespace
 
 bool NiDefineBoolKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
-    if (eKind != KeyNone && eKind != KeyStep) return false;
-    KeyOperations kOps;
-    kOps.m_pfnFillDerived = &FillNothing;
-    kOps.m_pfnCopyKey = &CopyWholeKey<NiBoolKey>;
-    kOps.m_pfnKeysEqual = &KeysEqual<BoolFormat>;
-    if (eKind == KeyNone) {
-        kOps.m_pfnDeleteArray = &DeleteNothing;
-        kOps.m_pfnNewArray = &NewNothing;
-        kOps.m_pfnWriteKeys = &WriteNothing;
-        kOps.m_pfnInterpolate = &InterpolateNone;
-        kOps.m_pfnReadKeys = &ReadNothing;
-    } else {
-        kOps.m_pfnInsertKeyAt = &InsertStep;
-        kOps.m_pfnDeleteArray = &DeleteKeys<NiBoolKey>;
-        kOps.m_pfnNewArray = &NewKeys<NiBoolKey>;
-        kOps.m_pfnWriteKeys = &WriteKeyRun<BoolFormat>;
-        kOps.m_pfnInterpolate = &InterpolateStep;
-        kOps.m_pfnReadKeys = &ReadKeyRun<BoolFormat>;
+    switch (eKind) {
+        case KeyNone:
+            rkOperations = NoneOperations<BoolFormat>();
+            rkOperations.m_pfnInterpolate = &InterpolateNone;
+            break;
+        case KeyStep:
+            rkOperations = ArrayOperations<BoolFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertStep;
+            rkOperations.m_pfnInterpolate = &InterpolateStep;
+            break;
+        default:
+            return false;
     }
-    rkOperations = kOps;
     rucStride = sizeof(NiBoolKey);
     return true;
 }

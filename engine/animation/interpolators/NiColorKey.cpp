@@ -4,27 +4,13 @@
 #include "engine/animation/interpolators/NiCurve.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
-#include "engine/core/stream/NiStreamMath.h"
 
 using namespace ni_keys;
 
 namespace {
 
 // File layout: time, r, g, b, a.
-struct ColorFormat {
-    using Key = NiColorKey;
-    static constexpr std::uint32_t FILE_BYTES = 20;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue);
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        kStream.WriteValue(kKey.m_fTime);
-        NiStreamSave(kStream, kKey.m_kValue);
-    }
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue;
-    }
-};
+using ColorFormat = PlainFormat<NiColorKey, &NiColorKey::m_kValue>;
 
 void InterpolateNone(float, const NiAnimKey*, const NiAnimKey*, void* pvResult) {
     *static_cast<NiRgba*>(pvResult) = NI_DEFAULT_KEY_COLOR;
@@ -50,27 +36,25 @@ bool InsertColor(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
 }  // namespace
 
 bool NiDefineColorKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
-    if (eKind != KeyNone && eKind != KeyLinear && eKind != KeyStep) return false;
-    KeyOperations kOps;
-    kOps.m_pfnFillDerived = &FillNothing;
-    kOps.m_pfnCopyKey = &CopyWholeKey<NiColorKey>;
-    kOps.m_pfnKeysEqual = &KeysEqual<ColorFormat>;
-    if (eKind == KeyNone) {
-        kOps.m_pfnInsertKeyAt = &InsertNothing;
-        kOps.m_pfnDeleteArray = &DeleteNothing;
-        kOps.m_pfnNewArray = &NewNothing;
-        kOps.m_pfnWriteKeys = &WriteNothing;
-        kOps.m_pfnInterpolate = &InterpolateNone;
-        kOps.m_pfnReadKeys = &ReadNothing;
-    } else {
-        kOps.m_pfnInsertKeyAt = eKind == KeyLinear ? &InsertColor<KeyLinear> : &InsertColor<KeyStep>;
-        kOps.m_pfnDeleteArray = &DeleteKeys<NiColorKey>;
-        kOps.m_pfnNewArray = &NewKeys<NiColorKey>;
-        kOps.m_pfnWriteKeys = &WriteKeyRun<ColorFormat>;
-        kOps.m_pfnInterpolate = eKind == KeyLinear ? &InterpolateLinear : &InterpolateStep16;
-        kOps.m_pfnReadKeys = &ReadKeyRun<ColorFormat>;
+    switch (eKind) {
+        case KeyNone:
+            rkOperations = NoneOperations<ColorFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertNothing;
+            rkOperations.m_pfnInterpolate = &InterpolateNone;
+            break;
+        case KeyLinear:
+            rkOperations = ArrayOperations<ColorFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertColor<KeyLinear>;
+            rkOperations.m_pfnInterpolate = &InterpolateLinear;
+            break;
+        case KeyStep:
+            rkOperations = ArrayOperations<ColorFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertColor<KeyStep>;
+            rkOperations.m_pfnInterpolate = &InterpolateStep16;
+            break;
+        default:
+            return false;
     }
-    rkOperations = kOps;
     rucStride = sizeof(NiColorKey);
     return true;
 }

@@ -11,39 +11,25 @@ namespace {
 
 // File layouts: time, value; Bezier adds the two tangents as f32; TCB adds tension,
 // continuity and bias.
-struct FloatFormat {
-    using Key = NiFloatKey;
-    static constexpr std::uint32_t FILE_BYTES = 8;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[2];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        kKey.m_fValue = af[1];
-        return true;
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        WriteFloats(kStream, {kKey.m_fTime, kKey.m_fValue});
-    }
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_fValue == kB.m_fValue;
-    }
-};
+using FloatFormat = PlainFormat<NiFloatKey, &NiFloatKey::m_fValue>;
 
 struct FloatBezierFormat {
     using Key = NiFloatBezierKey;
     static constexpr std::uint32_t FILE_BYTES = 16;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[4];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        kKey.m_fValue = af[1];
-        kKey.m_kInTangent.SetFloat(af[2]);
-        kKey.m_kOutTangent.SetFloat(af[3]);
+        float afTangents[2];
+        if (!LoadValue(kStream, kKey.m_fTime) || !LoadValue(kStream, kKey.m_fValue) ||
+            !kStream.ReadArray(afTangents, 2)) {
+            return false;
+        }
+        kKey.m_kInTangent.SetFloat(afTangents[0]);
+        kKey.m_kOutTangent.SetFloat(afTangents[1]);
         return true;
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        WriteFloats(kStream, {kKey.m_fTime, kKey.m_fValue, kKey.m_kInTangent.GetFloat(),
-                              kKey.m_kOutTangent.GetFloat()});
+        const float afValues[4] = {kKey.m_fTime, kKey.m_fValue, kKey.m_kInTangent.GetFloat(),
+                                   kKey.m_kOutTangent.GetFloat()};
+        kStream.WriteArray(afValues, 4);
     }
     static bool Equal(const Key& kA, const Key& kB) {
         return kA.m_fTime == kB.m_fTime && kA.m_fValue == kB.m_fValue &&
@@ -52,28 +38,12 @@ struct FloatBezierFormat {
     }
 };
 
-struct FloatTcbFormat {
-    using Key = NiFloatTcbKey;
-    static constexpr std::uint32_t FILE_BYTES = 20;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float af[5];
-        if (!ReadFloats(kStream, af)) return false;
-        kKey.m_fTime = af[0];
-        kKey.m_fValue = af[1];
-        kKey.m_fTension = af[2];
-        kKey.m_fContinuity = af[3];
-        kKey.m_fBias = af[4];
-        return true;
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        WriteFloats(kStream, {kKey.m_fTime, kKey.m_fValue, kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
-    }
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_fValue == kB.m_fValue && kA.m_fTension == kB.m_fTension &&
-               kA.m_fContinuity == kB.m_fContinuity && kA.m_fBias == kB.m_fBias &&
-               kA.m_fInTangent == kB.m_fInTangent && kA.m_fOutTangent == kB.m_fOutTangent;
+struct TcbTangents {
+    static bool Equal(const NiFloatTcbKey& kA, const NiFloatTcbKey& kB) {
+        return kA.m_fInTangent == kB.m_fInTangent && kA.m_fOutTangent == kB.m_fOutTangent;
     }
 };
+using FloatTcbFormat = TcbFormat<NiFloatTcbKey, &NiFloatTcbKey::m_fValue, TcbTangents>;
 
 // --- Interpolation ----------------------------------------------------------------------
 
@@ -165,61 +135,34 @@ bool InsertTcb(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
 }  // namespace
 
 bool NiDefineFloatKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
-    KeyOperations kOps;
     switch (eKind) {
         case KeyNone:
+            rkOperations = NoneOperations<FloatFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertNothing;
+            rkOperations.m_pfnInterpolate = &InterpolateNone;
+            rucStride = sizeof(NiFloatKey);
+            return true;
         case KeyLinear:
         case KeyStep:
-            kOps.m_pfnFillDerived = &FillNothing;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiFloatKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiFloatKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiFloatKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<FloatFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<FloatFormat>;
-            kOps.m_pfnReadKeys = &ReadKeyRun<FloatFormat>;
-            if (eKind == KeyNone) {
-                kOps.m_pfnInsertKeyAt = &InsertNothing;
-                kOps.m_pfnDeleteArray = &DeleteNothing;
-                kOps.m_pfnNewArray = &NewNothing;
-                kOps.m_pfnWriteKeys = &WriteNothing;
-                kOps.m_pfnReadKeys = &ReadNothing;
-                kOps.m_pfnInterpolate = &InterpolateNone;
-            } else if (eKind == KeyLinear) {
-                kOps.m_pfnInsertKeyAt = &InsertPlain<KeyLinear>;
-                kOps.m_pfnInterpolate = &InterpolateLinear;
-            } else {
-                kOps.m_pfnInsertKeyAt = &InsertPlain<KeyStep>;
-                kOps.m_pfnInterpolate = &InterpolateStep;
-            }
+            rkOperations = ArrayOperations<FloatFormat>();
+            rkOperations.m_pfnInsertKeyAt = eKind == KeyLinear ? &InsertPlain<KeyLinear> : &InsertPlain<KeyStep>;
+            rkOperations.m_pfnInterpolate = eKind == KeyLinear ? &InterpolateLinear : &InterpolateStep;
             rucStride = sizeof(NiFloatKey);
-            break;
+            return true;
         case KeyBezier:
-            kOps.m_pfnFillDerived = &FillNothing;
-            kOps.m_pfnInsertKeyAt = &InsertBezier;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiFloatBezierKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiFloatBezierKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiFloatBezierKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<FloatBezierFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<FloatBezierFormat>;
-            kOps.m_pfnInterpolate = &InterpolateBezier;
-            kOps.m_pfnReadKeys = &ReadKeyRun<FloatBezierFormat>;
+            rkOperations = ArrayOperations<FloatBezierFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertBezier;
+            rkOperations.m_pfnInterpolate = &InterpolateBezier;
             rucStride = sizeof(NiFloatBezierKey);
-            break;
+            return true;
         case KeyTcb:
-            kOps.m_pfnFillDerived = &FillTcb;
-            kOps.m_pfnInsertKeyAt = &InsertTcb;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiFloatTcbKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiFloatTcbKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiFloatTcbKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<FloatTcbFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<FloatTcbFormat>;
-            kOps.m_pfnInterpolate = &InterpolateTcb;
-            kOps.m_pfnReadKeys = &ReadKeyRun<FloatTcbFormat>;
+            rkOperations = ArrayOperations<FloatTcbFormat>();
+            rkOperations.m_pfnFillDerived = &FillTcb;
+            rkOperations.m_pfnInsertKeyAt = &InsertTcb;
+            rkOperations.m_pfnInterpolate = &InterpolateTcb;
             rucStride = sizeof(NiFloatTcbKey);
-            break;
+            return true;
         default:
             return false;
     }
-    rkOperations = kOps;
-    return true;
 }

@@ -9,14 +9,18 @@
 //   static void Write(NiObjectStream&, const Key&);
 //   static bool Equal(const Key&, const Key&);          times and every compared field
 
+#include "engine/animation/interpolators/KeyOperationTable.h"
 #include "engine/animation/interpolators/NiAnimKey.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 namespace ni_keys {
 
@@ -94,16 +98,70 @@ bool KeysEqual(const NiAnimKey& kA, const NiAnimKey& kB) {
                          static_cast<const typename Format::Key&>(kB));
 }
 
-// Reads `N` floats into `afValues`.
-template <std::uint32_t N>
-bool ReadFloats(NiObjectStream& kStream, float (&afValues)[N]) {
-    return kStream.ReadArray(afValues, N);
+// One field of a key in its file form: floats as they are, the math types through the
+// shared stream fields; rotations are written with their components of 1e-8 or less as 0,
+// as every quaternion in a file is.
+inline bool LoadValue(NiObjectStream& kStream, float& rfValue) { return kStream.ReadValue(rfValue); }
+inline bool LoadValue(NiObjectStream& kStream, NiVec3& rkValue) { return NiStreamLoad(kStream, rkValue); }
+inline bool LoadValue(NiObjectStream& kStream, NiQuat& rkValue) { return NiStreamLoad(kStream, rkValue); }
+inline bool LoadValue(NiObjectStream& kStream, NiRgba& rkValue) { return NiStreamLoad(kStream, rkValue); }
+inline void SaveValue(NiObjectStream& kStream, float fValue) { kStream.WriteValue(fValue); }
+inline void SaveValue(NiObjectStream& kStream, const NiVec3& kValue) { NiStreamSave(kStream, kValue); }
+inline void SaveValue(NiObjectStream& kStream, const NiRgba& kValue) { NiStreamSave(kStream, kValue); }
+inline void SaveValue(NiObjectStream& kStream, const NiQuat& kValue) {
+    NiQuat kWritten = kValue;
+    kWritten.Sanitize();
+    NiStreamSave(kStream, kWritten);
 }
 
-template <std::uint32_t N>
-void WriteFloats(NiObjectStream& kStream, const float (&afValues)[N]) {
-    kStream.WriteArray(afValues, N);
-}
+// For formats whose keys have no fields beyond those the format compares itself.
+struct NoMoreFields {
+    template <class Key>
+    static bool Equal(const Key&, const Key&) {
+        return true;
+    }
+};
+
+// Keys stored as time and value. MoreFields::Equal compares the derived fields.
+template <class KeyType, auto pValue, class MoreFields = NoMoreFields>
+struct PlainFormat {
+    using Key = KeyType;
+    using Value = std::remove_cvref_t<decltype(std::declval<Key&>().*pValue)>;
+    static constexpr std::uint32_t FILE_BYTES = sizeof(float) + sizeof(Value);
+    static bool Read(NiObjectStream& kStream, Key& kKey) {
+        return LoadValue(kStream, kKey.m_fTime) && LoadValue(kStream, kKey.*pValue);
+    }
+    static void Write(NiObjectStream& kStream, const Key& kKey) {
+        SaveValue(kStream, kKey.m_fTime);
+        SaveValue(kStream, kKey.*pValue);
+    }
+    static bool Equal(const Key& kA, const Key& kB) {
+        return kA.m_fTime == kB.m_fTime && kA.*pValue == kB.*pValue && MoreFields::Equal(kA, kB);
+    }
+};
+
+// TCB keys: time, value, tension, continuity, bias; the tangents or controls are derived
+// and compared through MoreFields.
+template <class KeyType, auto pValue, class MoreFields>
+struct TcbFormat {
+    using Key = KeyType;
+    using Plain = PlainFormat<KeyType, pValue, MoreFields>;
+    static constexpr std::uint32_t FILE_BYTES = Plain::FILE_BYTES + 3 * sizeof(float);
+    static bool Read(NiObjectStream& kStream, Key& kKey) {
+        return Plain::Read(kStream, kKey) && LoadValue(kStream, kKey.m_fTension) &&
+               LoadValue(kStream, kKey.m_fContinuity) && LoadValue(kStream, kKey.m_fBias);
+    }
+    static void Write(NiObjectStream& kStream, const Key& kKey) {
+        Plain::Write(kStream, kKey);
+        SaveValue(kStream, kKey.m_fTension);
+        SaveValue(kStream, kKey.m_fContinuity);
+        SaveValue(kStream, kKey.m_fBias);
+    }
+    static bool Equal(const Key& kA, const Key& kB) {
+        return Plain::Equal(kA, kB) && kA.m_fTension == kB.m_fTension && kA.m_fContinuity == kB.m_fContinuity &&
+               kA.m_fBias == kB.m_fBias;
+    }
+};
 
 // The common part of insertion: a new array with a gap at the key's place, every old key
 // copied around it and the new key's time set. `fillNewKey(pkNew, uiIndex, pkOld, uiOldCount)`
@@ -165,6 +223,34 @@ void FillTcbTangents(Key* pkKeys, std::uint32_t uiCount) {
         kKey.*pIn = (kAhead * (h * fCPlus * fBMinus) + kBehind * (h * fCMinus * fBPlus)) * dp * r;
         kKey.*pOut = (kAhead * (h * fCMinus * fBMinus) + kBehind * (h * fCPlus * fBPlus)) * dn * r;
     }
+}
+
+// The operations every kind with keys takes from its layout's file format; a kind adds its
+// own insertion and interpolation, and FillDerived where it has derived fields.
+template <class Format>
+KeyOperations ArrayOperations() {
+    using Key = typename Format::Key;
+    KeyOperations kOps;
+    kOps.m_pfnFillDerived = &FillNothing;
+    kOps.m_pfnDeleteArray = &DeleteKeys<Key>;
+    kOps.m_pfnNewArray = &NewKeys<Key>;
+    kOps.m_pfnCopyKey = &CopyWholeKey<Key>;
+    kOps.m_pfnWriteKeys = &WriteKeyRun<Format>;
+    kOps.m_pfnKeysEqual = &KeysEqual<Format>;
+    kOps.m_pfnReadKeys = &ReadKeyRun<Format>;
+    return kOps;
+}
+
+// Kind none shares the layout's copy and comparison but has no keys to make, read, write
+// or free.
+template <class Format>
+KeyOperations NoneOperations() {
+    KeyOperations kOps = ArrayOperations<Format>();
+    kOps.m_pfnDeleteArray = &DeleteNothing;
+    kOps.m_pfnNewArray = &NewNothing;
+    kOps.m_pfnWriteKeys = &WriteNothing;
+    kOps.m_pfnReadKeys = &ReadNothing;
+    return kOps;
 }
 
 }  // namespace ni_keys

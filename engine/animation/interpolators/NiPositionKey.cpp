@@ -4,7 +4,6 @@
 #include "engine/animation/interpolators/NiCurve.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
-#include "engine/core/stream/NiStreamMath.h"
 
 #include <cmath>
 
@@ -14,66 +13,38 @@ namespace {
 
 // File layouts: time, x, y, z; Bezier adds the in- and out-tangents; TCB adds tension,
 // continuity and bias.
-struct PositionFormat {
-    using Key = NiPositionKey;
-    static constexpr std::uint32_t FILE_BYTES = 16;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue);
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        kStream.WriteValue(kKey.m_fTime);
-        NiStreamSave(kStream, kKey.m_kValue);
-    }
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue;
+using PositionFormat = PlainFormat<NiPositionKey, &NiPositionKey::m_kValue>;
+
+// A and B follow from the values and tangents, so they are not compared.
+struct BezierTangents {
+    static bool Equal(const NiPositionBezierKey& kA, const NiPositionBezierKey& kB) {
+        return kA.m_kInTangent == kB.m_kInTangent && kA.m_kOutTangent == kB.m_kOutTangent;
     }
 };
 
 struct PositionBezierFormat {
+    using Plain = PlainFormat<NiPositionBezierKey, &NiPositionBezierKey::m_kValue, BezierTangents>;
     using Key = NiPositionBezierKey;
-    static constexpr std::uint32_t FILE_BYTES = 40;
+    static constexpr std::uint32_t FILE_BYTES = Plain::FILE_BYTES + 24;
     static bool Read(NiObjectStream& kStream, Key& kKey) {
-        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue) &&
-               NiStreamLoad(kStream, kKey.m_kInTangent) && NiStreamLoad(kStream, kKey.m_kOutTangent);
+        return Plain::Read(kStream, kKey) && LoadValue(kStream, kKey.m_kInTangent) &&
+               LoadValue(kStream, kKey.m_kOutTangent);
     }
     static void Write(NiObjectStream& kStream, const Key& kKey) {
-        kStream.WriteValue(kKey.m_fTime);
-        NiStreamSave(kStream, kKey.m_kValue);
-        NiStreamSave(kStream, kKey.m_kInTangent);
-        NiStreamSave(kStream, kKey.m_kOutTangent);
+        Plain::Write(kStream, kKey);
+        SaveValue(kStream, kKey.m_kInTangent);
+        SaveValue(kStream, kKey.m_kOutTangent);
     }
-    // A and B follow from the values and tangents.
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_kInTangent == kB.m_kInTangent &&
-               kA.m_kOutTangent == kB.m_kOutTangent;
-    }
+    static bool Equal(const Key& kA, const Key& kB) { return Plain::Equal(kA, kB); }
 };
 
-struct PositionTcbFormat {
-    using Key = NiPositionTcbKey;
-    static constexpr std::uint32_t FILE_BYTES = 28;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float afTcb[3];
-        if (!kStream.ReadValue(kKey.m_fTime) || !NiStreamLoad(kStream, kKey.m_kValue) || !ReadFloats(kStream, afTcb)) {
-            return false;
-        }
-        kKey.m_fTension = afTcb[0];
-        kKey.m_fContinuity = afTcb[1];
-        kKey.m_fBias = afTcb[2];
-        return true;
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        kStream.WriteValue(kKey.m_fTime);
-        NiStreamSave(kStream, kKey.m_kValue);
-        WriteFloats(kStream, {kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
-    }
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_fTension == kB.m_fTension &&
-               kA.m_fContinuity == kB.m_fContinuity && kA.m_fBias == kB.m_fBias &&
-               kA.m_kInTangent == kB.m_kInTangent && kA.m_kOutTangent == kB.m_kOutTangent && kA.m_kA == kB.m_kA &&
+struct TcbDerived {
+    static bool Equal(const NiPositionTcbKey& kA, const NiPositionTcbKey& kB) {
+        return kA.m_kInTangent == kB.m_kInTangent && kA.m_kOutTangent == kB.m_kOutTangent && kA.m_kA == kB.m_kA &&
                kA.m_kB == kB.m_kB;
     }
 };
+using PositionTcbFormat = TcbFormat<NiPositionTcbKey, &NiPositionTcbKey::m_kValue, TcbDerived>;
 
 // --- Hermite segments -------------------------------------------------------------------
 
@@ -234,6 +205,18 @@ bool InsertTcb(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
     return bInserted;
 }
 
+// The Hermite kinds: evaluation, derivatives and curvature from the coefficients.
+template <class Format>
+KeyOperations CubicOperations() {
+    using Key = typename Format::Key;
+    KeyOperations kOps = ArrayOperations<Format>();
+    kOps.m_pfnSecondDerivative = &CubicSecondDerivative<Key>;
+    kOps.m_pfnFirstDerivative = &CubicFirstDerivative<Key>;
+    kOps.m_pfnInterpolate = &InterpolateCubic<Key>;
+    kOps.m_pfnMaxCurvature = &CubicMaxCurvature<Key>;
+    return kOps;
+}
+
 }  // namespace
 
 NiPositionFrame PositionFrameAt(float fU, const NiAnimKey& kKey0, const NiAnimKey& kKey1, KeyKind eKind) {
@@ -270,71 +253,42 @@ NiPositionFrame PositionFrameAt(float fU, const NiAnimKey& kKey0, const NiAnimKe
 }
 
 bool NiDefinePositionKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
-    KeyOperations kOps;
     switch (eKind) {
         case KeyNone:
+            rkOperations = NoneOperations<PositionFormat>();
+            rkOperations.m_pfnFirstDerivative = &ZeroDerivative;
+            rkOperations.m_pfnInterpolate = &InterpolateNone;
+            break;
         case KeyLinear:
+            rkOperations = ArrayOperations<PositionFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertPlain<KeyLinear>;
+            rkOperations.m_pfnFirstDerivative = &LinearFirstDerivative;
+            rkOperations.m_pfnInterpolate = &InterpolateLinear;
+            break;
         case KeyStep:
-            kOps.m_pfnFillDerived = &FillNothing;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiPositionKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiPositionKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiPositionKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<PositionFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<PositionFormat>;
-            kOps.m_pfnSecondDerivative = &ZeroDerivative;
-            kOps.m_pfnMaxCurvature = &NoCurvature;
-            kOps.m_pfnReadKeys = &ReadKeyRun<PositionFormat>;
-            if (eKind == KeyNone) {
-                kOps.m_pfnDeleteArray = &DeleteNothing;
-                kOps.m_pfnNewArray = &NewNothing;
-                kOps.m_pfnWriteKeys = &WriteNothing;
-                kOps.m_pfnReadKeys = &ReadNothing;
-                kOps.m_pfnFirstDerivative = &ZeroDerivative;
-                kOps.m_pfnInterpolate = &InterpolateNone;
-            } else if (eKind == KeyLinear) {
-                kOps.m_pfnInsertKeyAt = &InsertPlain<KeyLinear>;
-                kOps.m_pfnFirstDerivative = &LinearFirstDerivative;
-                kOps.m_pfnInterpolate = &InterpolateLinear;
-            } else {
-                kOps.m_pfnInsertKeyAt = &InsertPlain<KeyStep>;
-                kOps.m_pfnFirstDerivative = &StepFirstDerivative;
-                kOps.m_pfnInterpolate = &InterpolateStep;
-            }
-            rucStride = sizeof(NiPositionKey);
+            rkOperations = ArrayOperations<PositionFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertPlain<KeyStep>;
+            rkOperations.m_pfnFirstDerivative = &StepFirstDerivative;
+            rkOperations.m_pfnInterpolate = &InterpolateStep;
             break;
         case KeyBezier:
-            kOps.m_pfnFillDerived = &FillBezier;
-            kOps.m_pfnInsertKeyAt = &InsertBezier;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiPositionBezierKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiPositionBezierKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiPositionBezierKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<PositionBezierFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<PositionBezierFormat>;
-            kOps.m_pfnSecondDerivative = &CubicSecondDerivative<NiPositionBezierKey>;
-            kOps.m_pfnFirstDerivative = &CubicFirstDerivative<NiPositionBezierKey>;
-            kOps.m_pfnInterpolate = &InterpolateCubic<NiPositionBezierKey>;
-            kOps.m_pfnMaxCurvature = &CubicMaxCurvature<NiPositionBezierKey>;
-            kOps.m_pfnReadKeys = &ReadKeyRun<PositionBezierFormat>;
+            rkOperations = CubicOperations<PositionBezierFormat>();
+            rkOperations.m_pfnFillDerived = &FillBezier;
+            rkOperations.m_pfnInsertKeyAt = &InsertBezier;
             rucStride = sizeof(NiPositionBezierKey);
-            break;
+            return true;
         case KeyTcb:
-            kOps.m_pfnFillDerived = &FillTcb;
-            kOps.m_pfnInsertKeyAt = &InsertTcb;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiPositionTcbKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiPositionTcbKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiPositionTcbKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<PositionTcbFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<PositionTcbFormat>;
-            kOps.m_pfnSecondDerivative = &CubicSecondDerivative<NiPositionTcbKey>;
-            kOps.m_pfnFirstDerivative = &CubicFirstDerivative<NiPositionTcbKey>;
-            kOps.m_pfnInterpolate = &InterpolateCubic<NiPositionTcbKey>;
-            kOps.m_pfnMaxCurvature = &CubicMaxCurvature<NiPositionTcbKey>;
-            kOps.m_pfnReadKeys = &ReadKeyRun<PositionTcbFormat>;
+            rkOperations = CubicOperations<PositionTcbFormat>();
+            rkOperations.m_pfnFillDerived = &FillTcb;
+            rkOperations.m_pfnInsertKeyAt = &InsertTcb;
             rucStride = sizeof(NiPositionTcbKey);
-            break;
+            return true;
         default:
             return false;
     }
-    rkOperations = kOps;
+    // The straight kinds do not bend.
+    rkOperations.m_pfnSecondDerivative = &ZeroDerivative;
+    rkOperations.m_pfnMaxCurvature = &NoCurvature;
+    rucStride = sizeof(NiPositionKey);
     return true;
 }

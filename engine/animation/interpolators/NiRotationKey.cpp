@@ -4,71 +4,27 @@
 #include "engine/animation/interpolators/NiEulerRotationKey.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
-#include "engine/core/stream/NiStreamMath.h"
 
 using namespace ni_keys;
 
 namespace {
 
-// Components of 1e-8 or less are written as 0, as every quaternion in a file is.
-NiQuat Written(const NiQuat& kValue) {
-    NiQuat kCopy = kValue;
-    kCopy.Sanitize();
-    return kCopy;
-}
-
 // File layouts: time, w, x, y, z (Bezier keys too); TCB adds tension, continuity, bias.
-template <class KeyType>
-struct QuatFormat {
-    using Key = KeyType;
-    static constexpr std::uint32_t FILE_BYTES = 20;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        return kStream.ReadValue(kKey.m_fTime) && NiStreamLoad(kStream, kKey.m_kValue);
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        kStream.WriteValue(kKey.m_fTime);
-        NiStreamSave(kStream, Written(kKey.m_kValue));
-    }
-    static bool Equal(const Key& kA, const Key& kB);
-};
+using RotationFormat = PlainFormat<NiRotationKey, &NiRotationKey::m_kValue>;
 
-template <>
-bool QuatFormat<NiRotationKey>::Equal(const Key& kA, const Key& kB) {
-    return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue;
-}
-
-template <>
-bool QuatFormat<NiRotationBezierKey>::Equal(const Key& kA, const Key& kB) {
-    return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_kIntermediate == kB.m_kIntermediate;
-}
-
-using RotationFormat = QuatFormat<NiRotationKey>;
-using RotationBezierFormat = QuatFormat<NiRotationBezierKey>;
-
-struct RotationTcbFormat {
-    using Key = NiRotationTcbKey;
-    static constexpr std::uint32_t FILE_BYTES = 32;
-    static bool Read(NiObjectStream& kStream, Key& kKey) {
-        float afTcb[3];
-        if (!kStream.ReadValue(kKey.m_fTime) || !NiStreamLoad(kStream, kKey.m_kValue) || !ReadFloats(kStream, afTcb)) {
-            return false;
-        }
-        kKey.m_fTension = afTcb[0];
-        kKey.m_fContinuity = afTcb[1];
-        kKey.m_fBias = afTcb[2];
-        return true;
-    }
-    static void Write(NiObjectStream& kStream, const Key& kKey) {
-        kStream.WriteValue(kKey.m_fTime);
-        NiStreamSave(kStream, Written(kKey.m_kValue));
-        WriteFloats(kStream, {kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias});
-    }
-    static bool Equal(const Key& kA, const Key& kB) {
-        return kA.m_fTime == kB.m_fTime && kA.m_kValue == kB.m_kValue && kA.m_fTension == kB.m_fTension &&
-               kA.m_fContinuity == kB.m_fContinuity && kA.m_fBias == kB.m_fBias &&
-               kA.m_kOutControl == kB.m_kOutControl && kA.m_kInControl == kB.m_kInControl;
+struct Intermediate {
+    static bool Equal(const NiRotationBezierKey& kA, const NiRotationBezierKey& kB) {
+        return kA.m_kIntermediate == kB.m_kIntermediate;
     }
 };
+using RotationBezierFormat = PlainFormat<NiRotationBezierKey, &NiRotationBezierKey::m_kValue, Intermediate>;
+
+struct Controls {
+    static bool Equal(const NiRotationTcbKey& kA, const NiRotationTcbKey& kB) {
+        return kA.m_kOutControl == kB.m_kOutControl && kA.m_kInControl == kB.m_kInControl;
+    }
+};
+using RotationTcbFormat = TcbFormat<NiRotationTcbKey, &NiRotationTcbKey::m_kValue, Controls>;
 
 // --- Interpolation ----------------------------------------------------------------------
 
@@ -186,63 +142,43 @@ bool InsertRotation(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
 }  // namespace
 
 bool NiDefineRotationKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
-    KeyOperations kOps;
     switch (eKind) {
         case KeyNone:
+            rkOperations = NoneOperations<RotationFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertNothing;
+            rkOperations.m_pfnInterpolate = &InterpolateNone;
+            break;
         case KeyLinear:
+            rkOperations = ArrayOperations<RotationFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertRotation<NiRotationKey, KeyLinear>;
+            rkOperations.m_pfnInterpolate = &InterpolateLinear;
+            break;
         case KeyStep:
-            kOps.m_pfnFillDerived = &FillLinear;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiRotationKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiRotationKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiRotationKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<RotationFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<RotationFormat>;
-            kOps.m_pfnReadKeys = &ReadKeyRun<RotationFormat>;
-            if (eKind == KeyNone) {
-                kOps.m_pfnInsertKeyAt = &InsertNothing;
-                kOps.m_pfnDeleteArray = &DeleteNothing;
-                kOps.m_pfnNewArray = &NewNothing;
-                kOps.m_pfnWriteKeys = &WriteNothing;
-                kOps.m_pfnReadKeys = &ReadNothing;
-                kOps.m_pfnInterpolate = &InterpolateNone;
-            } else if (eKind == KeyLinear) {
-                kOps.m_pfnInsertKeyAt = &InsertRotation<NiRotationKey, KeyLinear>;
-                kOps.m_pfnInterpolate = &InterpolateLinear;
-            } else {
-                kOps.m_pfnInsertKeyAt = &InsertRotation<NiRotationKey, KeyStep>;
-                kOps.m_pfnInterpolate = &InterpolateStep16;
-            }
-            rucStride = sizeof(NiRotationKey);
+            rkOperations = ArrayOperations<RotationFormat>();
+            rkOperations.m_pfnInsertKeyAt = &InsertRotation<NiRotationKey, KeyStep>;
+            rkOperations.m_pfnInterpolate = &InterpolateStep16;
             break;
         case KeyBezier:
-            kOps.m_pfnFillDerived = &FillBezier;
-            kOps.m_pfnInsertKeyAt = &InsertRotation<NiRotationBezierKey, KeyBezier>;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiRotationBezierKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiRotationBezierKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiRotationBezierKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<RotationBezierFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<RotationBezierFormat>;
-            kOps.m_pfnInterpolate = &InterpolateBezier;
-            kOps.m_pfnReadKeys = &ReadKeyRun<RotationBezierFormat>;
+            rkOperations = ArrayOperations<RotationBezierFormat>();
+            rkOperations.m_pfnFillDerived = &FillBezier;
+            rkOperations.m_pfnInsertKeyAt = &InsertRotation<NiRotationBezierKey, KeyBezier>;
+            rkOperations.m_pfnInterpolate = &InterpolateBezier;
             rucStride = sizeof(NiRotationBezierKey);
-            break;
+            return true;
         case KeyTcb:
-            kOps.m_pfnFillDerived = &FillTcb;
-            kOps.m_pfnInsertKeyAt = &InsertRotation<NiRotationTcbKey, KeyTcb>;
-            kOps.m_pfnDeleteArray = &DeleteKeys<NiRotationTcbKey>;
-            kOps.m_pfnNewArray = &NewKeys<NiRotationTcbKey>;
-            kOps.m_pfnCopyKey = &CopyWholeKey<NiRotationTcbKey>;
-            kOps.m_pfnWriteKeys = &WriteKeyRun<RotationTcbFormat>;
-            kOps.m_pfnKeysEqual = &KeysEqual<RotationTcbFormat>;
-            kOps.m_pfnInterpolate = &InterpolateTcb;
-            kOps.m_pfnReadKeys = &ReadKeyRun<RotationTcbFormat>;
+            rkOperations = ArrayOperations<RotationTcbFormat>();
+            rkOperations.m_pfnFillDerived = &FillTcb;
+            rkOperations.m_pfnInsertKeyAt = &InsertRotation<NiRotationTcbKey, KeyTcb>;
+            rkOperations.m_pfnInterpolate = &InterpolateTcb;
             rucStride = sizeof(NiRotationTcbKey);
-            break;
+            return true;
         case KeyEuler:
             return NiDefineEulerRotationKeys(rkOperations, rucStride);
         default:
             return false;
     }
-    rkOperations = kOps;
+    // None, linear and step share the sign alignment and nothing more.
+    rkOperations.m_pfnFillDerived = &FillLinear;
+    rucStride = sizeof(NiRotationKey);
     return true;
 }
