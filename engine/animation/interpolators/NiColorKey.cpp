@@ -13,7 +13,7 @@ namespace {
 using ColorFormat = PlainFormat<NiColorKey, &NiColorKey::m_kValue>;
 
 void InterpolateNone(float, const NiAnimKey*, const NiAnimKey*, void* pvResult) {
-    *static_cast<NiRgba*>(pvResult) = NI_DEFAULT_KEY_COLOR;
+    *static_cast<NiRgba*>(pvResult) = NiRgba::BLACK;
 }
 
 void InterpolateLinear(float fU, const NiAnimKey* pkKey0, const NiAnimKey* pkKey1, void* pvResult) {

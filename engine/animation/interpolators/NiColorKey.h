@@ -15,7 +15,5 @@ struct NiColorKey : NiAnimKey {
 
 static_assert(sizeof(NiColorKey) == 20);
 
-inline constexpr NiRgba NI_DEFAULT_KEY_COLOR(0.0f, 0.0f, 0.0f, 1.0f);
-
 // The operations and stride of one colour pair; false for a kind colours do not have.
 bool NiDefineColorKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride);

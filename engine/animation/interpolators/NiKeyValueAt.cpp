@@ -28,18 +28,18 @@ struct PositionContent {
 struct RotationContent {
     using Value = NiQuat;
     static constexpr KeyContent CONTENT = ContentRotation;
-    static NiQuat Default() { return NI_IDENTITY_ROTATION; }
+    static NiQuat Default() { return NiQuat::IDENTITY; }
     static NiQuat ValueOf(const NiAnimKey& kKey, KeyKind eKind) { return NiRotationKeyValue(kKey, eKind); }
 };
 
 struct ColorContent {
     using Value = NiRgba;
     static constexpr KeyContent CONTENT = ContentColor;
-    static NiRgba Default() { return NI_DEFAULT_KEY_COLOR; }
+    static NiRgba Default() { return NiRgba::BLACK; }
     static NiRgba ValueOf(const NiAnimKey& kKey, KeyKind eKind) {
         return eKind == KeyLinear || eKind == KeyStep || eKind == KeyNone
                    ? static_cast<const NiColorKey&>(kKey).m_kValue
-                   : NI_DEFAULT_KEY_COLOR;
+                   : NiRgba::BLACK;
     }
 };
 
@@ -138,7 +138,7 @@ NiVec3 PositionValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std:
 NiQuat RotationValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
                        std::uint32_t& ruiLastIndex, std::uint8_t ucStride) {
     if (eKind == KeyEuler) {
-        if (uiCount == 0 || !pkKeys) return NI_IDENTITY_ROTATION;
+        if (uiCount == 0 || !pkKeys) return NiQuat::IDENTITY;
         return EulerValueAt(fTime, *static_cast<const NiEulerRotationKey*>(pkKeys));
     }
     return SearchKeys<RotationContent>(fTime, pkKeys, eKind, uiCount, ruiLastIndex, ucStride);
@@ -147,7 +147,7 @@ NiQuat RotationValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std:
 NiQuat RotationValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
                        std::uint8_t ucStride) {
     if (eKind == KeyEuler) {
-        if (uiCount == 0 || !pkKeys) return NI_IDENTITY_ROTATION;
+        if (uiCount == 0 || !pkKeys) return NiQuat::IDENTITY;
         return EulerValueAtClamped(fTime, *static_cast<const NiEulerRotationKey*>(pkKeys));
     }
     return ClampKeys<RotationContent>(fTime, pkKeys, eKind, uiCount, ucStride);

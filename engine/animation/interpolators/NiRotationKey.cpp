@@ -29,7 +29,7 @@ using RotationTcbFormat = TcbFormat<NiRotationTcbKey, &NiRotationTcbKey::m_kValu
 // --- Interpolation ----------------------------------------------------------------------
 
 void InterpolateNone(float, const NiAnimKey*, const NiAnimKey*, void* pvResult) {
-    *static_cast<NiQuat*>(pvResult) = NI_IDENTITY_ROTATION;
+    *static_cast<NiQuat*>(pvResult) = NiQuat::IDENTITY;
 }
 
 void InterpolateLinear(float fU, const NiAnimKey* pkKey0, const NiAnimKey* pkKey1, void* pvResult) {

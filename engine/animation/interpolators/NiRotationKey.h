@@ -33,8 +33,6 @@ struct NiRotationTcbKey : NiAnimKey {
 
 static_assert(sizeof(NiRotationKey) == 20 && sizeof(NiRotationBezierKey) == 36 && sizeof(NiRotationTcbKey) == 64);
 
-inline constexpr NiQuat NI_IDENTITY_ROTATION(1.0f, 0.0f, 0.0f, 0.0f);
-
 // The quaternion stored in one key of the kind; the identity for Euler keys (evaluated
 // per axis) and for kinds rotations do not have.
 inline NiQuat NiRotationKeyValue(const NiAnimKey& kKey, KeyKind eKind) {
@@ -44,7 +42,7 @@ inline NiQuat NiRotationKeyValue(const NiAnimKey& kKey, KeyKind eKind) {
         case KeyStep: return static_cast<const NiRotationKey&>(kKey).m_kValue;
         case KeyBezier: return static_cast<const NiRotationBezierKey&>(kKey).m_kValue;
         case KeyTcb: return static_cast<const NiRotationTcbKey&>(kKey).m_kValue;
-        default: return NI_IDENTITY_ROTATION;
+        default: return NiQuat::IDENTITY;
     }
 }
 

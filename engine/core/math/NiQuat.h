@@ -14,6 +14,8 @@ public:
 
     // All four components the most negative float: animation's mark of a missing rotation.
     static const NiQuat UNSET;
+    // No rotation.
+    static const NiQuat IDENTITY;
 
     constexpr NiQuat() = default;
     constexpr NiQuat(float fW, float fX, float fY, float fZ) : w(fW), x(fX), y(fY), z(fZ) {}
@@ -72,3 +74,4 @@ public:
 };
 
 inline constexpr NiQuat NiQuat::UNSET(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
+inline constexpr NiQuat NiQuat::IDENTITY(1.0f, 0.0f, 0.0f, 0.0f);

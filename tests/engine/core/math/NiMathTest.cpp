@@ -63,6 +63,17 @@ TEST(NiSqrtTable, IsBuiltByTheCoreStartUpAndFreedByItsShutDown) {
     NiFreeSqrtTable();
 }
 
+TEST(NiRgbaArithmetic, AddsAndScalesEveryChannelAlphaIncluded) {
+    const NiRgba kA(0.25f, 0.5f, 0.75f, 1.0f);
+    const NiRgba kB(1.0f, -0.5f, 0.25f, -0.5f);
+    EXPECT_EQ(kA + kB, NiRgba(1.25f, 0.0f, 1.0f, 0.5f));
+    EXPECT_EQ(kA * 2.0f, NiRgba(0.5f, 1.0f, 1.5f, 2.0f));
+    NiRgba kSum = kA;
+    kSum += kB;
+    kSum *= 0.5f;
+    EXPECT_EQ(kSum, NiRgba(0.625f, 0.0f, 0.5f, 0.25f));
+}
+
 TEST(NiStaticValues, HoldTheDocumentedConstants) {
     EXPECT_EQ(NiSqrtMaxFloat, std::sqrt(std::numeric_limits<float>::max()));
     EXPECT_EQ(NiSqrtMaxFloat, 1.8446743e19f);
@@ -71,6 +82,7 @@ TEST(NiStaticValues, HoldTheDocumentedConstants) {
         EXPECT_EQ(fComponent, -3.4028235e38f);
     }
     EXPECT_EQ(NiRgba::BLACK, NiRgba(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(NiQuat::IDENTITY, NiQuat(1.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(NiVec3::ZERO, NiVec3(0.0f, 0.0f, 0.0f));
 
     // The texture-transform default: no translation or rotation, unit scale about the
