@@ -36,14 +36,14 @@ NiPixelData::NiPixelData(std::uint32_t uiWidth, std::uint32_t uiHeight, const Ni
     if (!SizeFits(uiWidth, uiHeight, kFormat, uiLevels, uiFaces)) return;
     std::uint32_t uiFaceSize = 0;
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        uiFaceSize += static_cast<std::uint32_t>(LevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat));
+        uiFaceSize += static_cast<std::uint32_t>(HeldLevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat));
     }
     Allocate(uiLevels, uiFaces, uiFaceSize);
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
         m_puiWidth[i] = LevelSide(uiWidth, i);
         m_puiHeight[i] = LevelSide(uiHeight, i);
         m_puiOffsetInBytes[i + 1] =
-            m_puiOffsetInBytes[i] + static_cast<std::uint32_t>(LevelSize(m_puiWidth[i], m_puiHeight[i], kFormat));
+            m_puiOffsetInBytes[i] + static_cast<std::uint32_t>(HeldLevelSize(m_puiWidth[i], m_puiHeight[i], kFormat));
     }
 }
 
@@ -74,12 +74,22 @@ std::uint64_t NiPixelData::LevelSize(std::uint32_t uiWidth, std::uint32_t uiHeig
     return (kFormat.m_ucBitsPerPixel / 8u) * ulWidth * ulHeight;
 }
 
+// What the constructor gives a level: a sub-byte level of an odd pixel count gets the
+// byte its last pixel needs, which the rounded-down size would lose (a 1 x 1 level of a
+// 4-bit format would keep no pixel at all).
+std::uint64_t NiPixelData::HeldLevelSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat) {
+    if (!kFormat.IsCompressed() && kFormat.m_ucBitsPerPixel < 8) {
+        return (static_cast<std::uint64_t>(uiWidth) * uiHeight + 1) / 2;
+    }
+    return LevelSize(uiWidth, uiHeight, kFormat);
+}
+
 std::uint64_t NiPixelData::TotalSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
                                      std::uint32_t uiLevels, std::uint32_t uiFaces) {
     if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
     std::uint64_t ulFace = 0;
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        ulFace += LevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat);
+        ulFace += HeldLevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat);
         // Past this, any face count overflows what the offsets can hold.
         if (ulFace > kMaxBytes) return kMaxBytes + 1;
     }

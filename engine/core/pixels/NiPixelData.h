@@ -34,9 +34,13 @@ public:
 
     // Bytes of one level of `uiWidth` x `uiHeight` in the format: whole 4 x 4 blocks for
     // the block-compressed formats, half a byte per pixel rounded down below 8 bits per
-    // pixel, else whole bytes per pixel.
+    // pixel, else whole bytes per pixel. The least a stored level must hold.
     static std::uint64_t LevelSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat);
-    // Bytes of all faces of an image of that shape (level count 0: the full chain).
+    // What the constructor gives a level: LevelSize, but rounded up below 8 bits per
+    // pixel, so that every pixel of an odd pixel count has its nibble.
+    static std::uint64_t HeldLevelSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat);
+    // Bytes of all faces of an image of that shape as the constructor makes it (level
+    // count 0: the full chain).
     static std::uint64_t TotalSize(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
                                    std::uint32_t uiLevels, std::uint32_t uiFaces);
     // Whether the constructor can make an image of that shape.

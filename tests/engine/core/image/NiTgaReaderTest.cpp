@@ -186,14 +186,30 @@ TEST(NiTgaReaderTest, SixteenEntryMapsGiveFourBitImages) {
     ASSERT_NE(spImage, nullptr);
     EXPECT_TRUE(spImage->GetPixelFormat().Equals(NiTexelFormat::Pal4));
     EXPECT_EQ(Level(*spImage), (Pixels{0x12, 0x34, 0x5F}));
-    // A four-bit level of an odd pixel count rounds its bytes down: the last pixel has
-    // no room, and nothing is written past the level.
-    kBytes.height = 1;
-    kBytes.pixels = Bytes({1, 2, 3});
-    spImage = Decode(kReader, TgaFile(kBytes));
-    ASSERT_NE(spImage, nullptr);
-    EXPECT_EQ(Level(*spImage), (Pixels{0x12}));
-    EXPECT_EQ(spImage->GetWidth(), 3u);
+    // A four-bit image of an odd pixel count rounds its bytes up: the last pixel keeps
+    // its nibble (it used to have no room and read as entry 0).
+    struct OddCase {
+        std::uint16_t usWidth;
+        std::uint16_t usHeight;
+    };
+    for (const OddCase& kCase : {OddCase{3, 1}, OddCase{17, 9}, OddCase{1, 1}}) {
+        SCOPED_TRACE(std::to_string(kCase.usWidth) + " x " + std::to_string(kCase.usHeight));
+        const std::size_t uiPixels = std::size_t{kCase.usWidth} * kCase.usHeight;
+        std::string kIndices;
+        Pixels kPacked((uiPixels + 1) / 2, 0);
+        for (std::size_t i = 0; i < uiPixels; ++i) {
+            const std::uint8_t ucIndex = static_cast<std::uint8_t>(15 - i % 15);
+            kIndices += static_cast<char>(ucIndex);
+            kPacked[i / 2] |= static_cast<std::uint8_t>((i & 1) ? ucIndex : ucIndex << 4);
+        }
+        kBytes.width = kCase.usWidth;
+        kBytes.height = kCase.usHeight;
+        kBytes.pixels = kIndices;
+        spImage = Decode(kReader, TgaFile(kBytes));
+        ASSERT_NE(spImage, nullptr);
+        EXPECT_EQ(Level(*spImage), kPacked);
+        EXPECT_NE(kPacked.back(), 0);
+    }
 
     // 4-bit pixels are stored as they come, a byte per pair.
     TgaSpec kNibbles = MappedSpec(16, 32);

@@ -60,6 +60,11 @@ TEST(NiPixelDataTest, LevelSizesFollowTheFormat) {
         EXPECT_EQ(NiPixelData::LevelSize(kRow.uiWidth, kRow.uiHeight, *kRow.pkFormat), kRow.ulBytes)
             << kRow.uiWidth << "x" << kRow.uiHeight << " format " << kRow.pkFormat->m_iFormat;
     }
+    // An image made in memory gives an odd 4-bit level the byte its last pixel needs.
+    NiPointer<NiPixelData> spPal4 = new NiPixelData(3, 3, F::Pal4, 0);
+    ASSERT_EQ(spPal4->GetNumMipmapLevels(), 2u);
+    EXPECT_EQ(spPal4->GetSizeInBytes(0), 5u);
+    EXPECT_EQ(spPal4->GetSizeInBytes(1), 1u);
     NiPointer<NiPixelData> spDxt = new NiPixelData(8, 2, F::Dxt1, 0);
     ASSERT_EQ(spDxt->GetNumMipmapLevels(), 4u);
     for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(spDxt->GetSizeInBytes(i), i == 0 ? 16u : 8u) << i;
