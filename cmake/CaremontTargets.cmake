@@ -2,14 +2,25 @@
 
 add_library(caremont_options INTERFACE)
 target_compile_options(caremont_options INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-align
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-align
+  # A local hiding another local: GCC names it -Wshadow=local, clang's nearest is
+  # -Wshadow, which also covers names from enclosing scopes.
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow>
+  # Reserved fields keep the objects' documented layout; clang would call them unused.
+  $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>
   -Wno-missing-field-initializers
   # Keep float results identical to the documented values on every machine.
   -ffp-contract=off)
 if(CAREMONT_WERROR)
   target_compile_options(caremont_options INTERFACE -Werror)
 endif()
-if(CAREMONT_SANITIZE)
+if(CAREMONT_FUZZ)
+  # Every library is instrumented for libFuzzer's coverage; only the fuzz targets link
+  # its driver (-fsanitize=fuzzer).
+  target_compile_options(caremont_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(caremont_options INTERFACE -fsanitize=address,undefined)
+elseif(CAREMONT_SANITIZE)
   target_compile_options(caremont_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(caremont_options INTERFACE -fsanitize=address,undefined)

@@ -38,8 +38,6 @@ constexpr std::uint32_t kObjectGrowStep = 1024;
 // a table asking for more than this many times the bytes left is not a real file's.
 constexpr std::uint64_t kGroupBytesPerFileByte = 4;
 const unsigned int kSize1 = 1;
-const unsigned int kSize2 = 2;
-const unsigned int kSize4 = 4;
 
 }  // namespace
 
