@@ -2,9 +2,8 @@
 
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrWString.h"
-#include "platform/PlatformFile.h"
-#include "platform/PlatformFileSystem.h"
 #include "platform/PlatformMessage.h"
+#include "platform/PlatformReplacingFile.h"
 #include "platform/PlatformText.h"
 
 #include <cstdio>
@@ -187,33 +186,22 @@ void BrBrxWriter::WriteText(const char* pcText) {
 }
 
 bool BrBrxWriter::WriteFile() const {
-    const std::string kTemporary = std::string(m_kPath.GetText()) + ".tmp";
-    bool bWritten = false;
-    std::string kTemporaryReal;
-    {
-        std::unique_ptr<platform::File> pkFile = platform::File::Open(kTemporary, "wb");
-        if (pkFile == nullptr) {
-            return false;
-        }
-        kTemporaryReal = pkFile->Path();
-        auto Write = [&](const void* pvBytes, std::size_t uiCount) { return pkFile->Write(pvBytes, uiCount) == uiCount; };
-        bWritten = Write(&m_uiNameCount, 4);
-        for (std::uint32_t i = 0; bWritten && i < m_uiNameCount; ++i) {
-            const std::uint32_t uiLength = m_apkNames[i]->GetLength() + 1;
-            bWritten = Write(&uiLength, 4) && Write(m_apkNames[i]->GetText(), uiLength);
-        }
-        bWritten = bWritten && Write(&m_uiStringCount, 4);
-        for (std::uint32_t i = 0; bWritten && i < m_uiStringCount; ++i) {
-            const std::uint32_t uiLength = m_apkStrings[i]->GetLength() + 1;
-            bWritten = Write(&uiLength, 4) && Write(m_apkStrings[i]->GetText(), std::size_t(uiLength) * 2);
-        }
-        bWritten = bWritten && Write(m_aucBody, m_uiBodySize) && pkFile->Flush();
-    }
-    if (!bWritten || std::rename(kTemporaryReal.c_str(), platform::ResolvePathForWriting(m_kPath.GetText()).c_str()) != 0) {
-        platform::RemoveFile(kTemporaryReal);
+    std::unique_ptr<platform::ReplacingFile> pkFile = platform::ReplacingFile::Create(m_kPath.GetText());
+    if (pkFile == nullptr) {
         return false;
     }
-    return true;
+    auto Write = [&](const void* pvBytes, std::size_t uiCount) { return pkFile->Write(pvBytes, uiCount); };
+    bool bWritten = Write(&m_uiNameCount, 4);
+    for (std::uint32_t i = 0; bWritten && i < m_uiNameCount; ++i) {
+        const std::uint32_t uiLength = m_apkNames[i]->GetLength() + 1;
+        bWritten = Write(&uiLength, 4) && Write(m_apkNames[i]->GetText(), uiLength);
+    }
+    bWritten = bWritten && Write(&m_uiStringCount, 4);
+    for (std::uint32_t i = 0; bWritten && i < m_uiStringCount; ++i) {
+        const std::uint32_t uiLength = m_apkStrings[i]->GetLength() + 1;
+        bWritten = Write(&uiLength, 4) && Write(m_apkStrings[i]->GetText(), std::size_t(uiLength) * 2);
+    }
+    return bWritten && Write(m_aucBody, m_uiBodySize) && pkFile->Commit();
 }
 
 bool BrBrxWriter::Close() {

@@ -2,9 +2,8 @@
 
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrCodePage.h"
-#include "platform/PlatformFile.h"
-#include "platform/PlatformFileSystem.h"
 #include "platform/PlatformMessage.h"
+#include "platform/PlatformReplacingFile.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,7 +29,7 @@ BrArchiveWriter* BrXmlWriter::Create(const char* pcPath) {
 }
 
 BrXmlWriter::BrXmlWriter(const char* pcPath) : m_kPath(1, 2, pcPath != nullptr ? pcPath : "") {
-    m_pkFile = platform::File::Open(std::string(m_kPath.GetText()) + ".tmp", "wb");
+    m_pkFile = platform::ReplacingFile::Create(m_kPath.GetText());
 }
 
 BrXmlWriter::~BrXmlWriter() = default;
@@ -38,26 +37,20 @@ BrXmlWriter::~BrXmlWriter() = default;
 bool BrXmlWriter::Flush() {
     if (m_pkFile != nullptr && m_uiBuffered != 0) {
         const std::size_t uiBytes = std::size_t(m_uiBuffered) * 2;
-        m_bFailed |= m_pkFile->Write(m_acBuffer, uiBytes) != uiBytes;
+        m_bFailed |= !m_pkFile->Write(m_acBuffer, uiBytes);
     }
     m_uiBuffered = 0;
     return !m_bFailed;
 }
 
 bool BrXmlWriter::Close() {
-    bool bWritten = false;
-    if (m_pkFile != nullptr) {
-        bWritten = Flush() && m_pkFile->Flush();
-        const std::string kTemporary = m_pkFile->Path();
-        m_pkFile.reset();
-        if (!bWritten ||
-            std::rename(kTemporary.c_str(), platform::ResolvePathForWriting(m_kPath.GetText()).c_str()) != 0) {
-            platform::RemoveFile(kTemporary);
-            bWritten = false;
-            char acMessage[512];
-            std::snprintf(acMessage, sizeof(acMessage), "BrXmlWriter: \"%s\" could not be written\n", m_kPath.GetText());
-            platform::DebugOutput(acMessage);
-        }
+    // A temporary file that could not be created is reported as a failed write is.
+    const bool bWritten = m_pkFile != nullptr && Flush() && m_pkFile->Commit();
+    m_pkFile.reset();
+    if (!bWritten) {
+        char acMessage[512];
+        std::snprintf(acMessage, sizeof(acMessage), "BrXmlWriter: \"%s\" could not be written\n", m_kPath.GetText());
+        platform::DebugOutput(acMessage);
     }
     this->~BrXmlWriter();
     BrFree(this, 1, 2);

@@ -17,7 +17,7 @@
 #include <memory>
 
 namespace platform {
-class File;
+class ReplacingFile;
 }
 
 class BrXmlWriter final : public BrArchiveWriter {
@@ -71,7 +71,7 @@ private:
     bool Flush();
 
     BrString m_kPath;
-    std::unique_ptr<platform::File> m_pkFile;
+    std::unique_ptr<platform::ReplacingFile> m_pkFile;
     bool m_bStartTagOpen = false;
     bool m_bAtLineStart = true;
     bool m_bFailed = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -306,6 +307,19 @@ TEST(BrBrxWriter, RefusesADocumentPastTheLimitsOrUnwritableAndKeepsTheOldFile) {
     pkUnwritable->BeginElement("Root");
     pkUnwritable->EndElement("Root");
     EXPECT_FALSE(pkUnwritable->Close());
+}
+
+TEST(BrBrxWriter, ASaveNeverWritesThroughALinkPlantedAtItsTemporaryName) {
+    test_support::TempDirectory kDir;
+    kDir.WriteFile("victim.txt", "keep me");
+    std::filesystem::create_symlink(kDir.Path() / "victim.txt", kDir.Path() / "save.brx.tmp");
+    BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "save.brx").c_str());
+    pkWriter->BeginElement("Root");
+    pkWriter->EndElement("Root");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(kDir.ReadFile("victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(kDir.Path() / "save.brx"));
+    EXPECT_NE(kDir.ReadFile("save.brx"), "keep me");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,20 @@ TEST_F(BrXmlWriterTest, AWriterThatCannotOpenItsFileWritesNothingAndKeepsTheOldF
     EXPECT_EQ(Written(), "previous");
     pkWriter->EndElement("A");
     EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<A />\n"));
+}
+
+TEST_F(BrXmlWriterTest, ASaveNeverWritesThroughALinkPlantedAtItsTemporaryName) {
+    m_kDir.WriteFile("victim.txt", "keep me");
+    m_kDir.WriteFile("out.xml", "previous");
+    std::filesystem::create_symlink(m_kDir.Path() / "victim.txt", m_kDir.Path() / "out.xml.tmp");
+    BrArchiveWriter* pkWriter = Open();
+    ASSERT_TRUE(pkWriter->IsOpen());
+    pkWriter->BeginElement("A");
+    pkWriter->EndElement("A");
+    EXPECT_TRUE(pkWriter->Close());
+    EXPECT_EQ(m_kDir.ReadFile("victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_kDir.Path() / "out.xml"));
     EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<A />\n"));
 }
 

@@ -1,0 +1,78 @@
+#include "platform/PlatformReplacingFile.h"
+
+#include "platform/PlatformFileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+// Flushes the folder entry of a renamed file; a file system that cannot sync a folder
+// (some network mounts) still has the file, so only the rename decides success.
+void SyncFolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
+}  // namespace
+
+std::unique_ptr<ReplacingFile> ReplacingFile::Create(std::string_view destination) {
+    std::string target = ResolvePathForWriting(destination);
+    if (target.empty()) return nullptr;
+    std::string temporary = target + ".tmp";
+    // A stale temporary or a link planted under its name goes; unlink removes a link
+    // itself, never what it points to.
+    if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return nullptr;
+    const int descriptor =
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    if (descriptor < 0) return nullptr;
+    return std::unique_ptr<ReplacingFile>(new ReplacingFile(descriptor, std::move(temporary), std::move(target)));
+}
+
+ReplacingFile::~ReplacingFile() { Discard(); }
+
+void ReplacingFile::Discard() {
+    if (m_descriptor < 0) return;
+    close(m_descriptor);
+    m_descriptor = -1;
+    unlink(m_temporary.c_str());
+}
+
+bool ReplacingFile::Write(const void* data, std::size_t bytes) {
+    const auto* next = static_cast<const unsigned char*>(data);
+    while (!m_failed && bytes > 0) {
+        const ssize_t written = write(m_descriptor, next, bytes);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            m_failed = true;
+            break;
+        }
+        next += written;
+        bytes -= static_cast<std::size_t>(written);
+    }
+    return !m_failed;
+}
+
+bool ReplacingFile::Commit() {
+    if (m_descriptor < 0) return false;
+    const bool synced = !m_failed && fsync(m_descriptor) == 0;
+    const bool closed = close(m_descriptor) == 0;
+    m_descriptor = -1;
+    if (!synced || !closed || std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+        unlink(m_temporary.c_str());
+        return false;
+    }
+    SyncFolderOf(m_destination);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#include "platform/PlatformReplacingFile.h"
+
+#include "tests/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using test_support::TempDirectory;
+
+TEST(ReplacingFile, PutsTheWholeNewFileInPlaceOnlyOnCommit) {
+    TempDirectory temp;
+    temp.WriteFile("save.xml", "old");
+    auto file = platform::ReplacingFile::Create(temp / "save.xml");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->TemporaryPath(), temp / "save.xml.tmp");
+    ASSERT_TRUE(file->Write("new ", 4));
+    EXPECT_EQ(temp.ReadFile("save.xml"), "old");
+    ASSERT_TRUE(file->Write("save", 4));
+    EXPECT_TRUE(file->Commit());
+    EXPECT_EQ(temp.ReadFile("save.xml"), "new save");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "save.xml.tmp"));
+
+    // Dropped without a commit, the old file stands and the temporary goes.
+    file = platform::ReplacingFile::Create(temp / "save.xml");
+    ASSERT_NE(file, nullptr);
+    file->Write("lost", 4);
+    file.reset();
+    EXPECT_EQ(temp.ReadFile("save.xml"), "new save");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "save.xml.tmp"));
+}
+
+TEST(ReplacingFile, NeverWritesThroughALinkPlantedAtTheTemporaryName) {
+    TempDirectory temp;
+    temp.WriteFile("elsewhere/victim.txt", "keep me");
+    temp.WriteFile("saves/save.xml", "old");
+    std::filesystem::create_symlink(temp.Path() / "elsewhere/victim.txt", temp.Path() / "saves/save.xml.tmp");
+    auto file = platform::ReplacingFile::Create(temp / "saves/save.xml");
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write("new", 3));
+    ASSERT_TRUE(file->Commit());
+    EXPECT_EQ(temp.ReadFile("elsewhere/victim.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(temp.Path() / "saves/save.xml"));
+    EXPECT_EQ(temp.ReadFile("saves/save.xml"), "new");
+}
+
+TEST(ReplacingFile, AStaleTemporaryIsReplacedAndAMissingFolderRefused) {
+    TempDirectory temp;
+    temp.WriteFile("save.xml.tmp", "stale leftovers of a crash");
+    auto file = platform::ReplacingFile::Create(temp / "save.xml");
+    ASSERT_NE(file, nullptr);
+    file->Write("x", 1);
+    ASSERT_TRUE(file->Commit());
+    EXPECT_EQ(temp.ReadFile("save.xml"), "x");
+
+    EXPECT_EQ(platform::ReplacingFile::Create(temp / "no/such/folder/save.xml"), nullptr);
+}
+
+}  // namespace
