@@ -2,7 +2,7 @@
 // child.
 
 #include "core/documents/BrDocumentReader.h"
-#include "tests/fuzz/FuzzDocumentObject.h"
+#include "tests/support/BoundDocumentObject.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>

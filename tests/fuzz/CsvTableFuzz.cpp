@@ -3,7 +3,7 @@
 
 #include "core/documents/BrDocumentReader.h"
 #include "core/locale/BrStringTable.h"
-#include "tests/fuzz/FuzzDocumentObject.h"
+#include "tests/support/BoundDocumentObject.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>

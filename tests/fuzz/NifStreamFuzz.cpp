@@ -1,9 +1,9 @@
 // Loads the input as a NIF stream through the engine's registered creators, then uses
-// what it made as a game would (NifGraphUse.h).
+// what it made as a game would (tests/support/engine/NifGraphUse.h).
 
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/stream/NiObjectStream.h"
-#include "tests/fuzz/NifGraphUse.h"
+#include "tests/support/engine/NifGraphUse.h"
 
 #include <cstddef>
 #include <cstdint>

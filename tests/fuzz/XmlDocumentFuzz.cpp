@@ -6,7 +6,7 @@
 #include "core/documents/BrDocumentReader.h"
 #include "core/documents/BrXmlReader.h"
 #include "core/memory/BrAlloc.h"
-#include "tests/fuzz/FuzzDocumentObject.h"
+#include "tests/support/BoundDocumentObject.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>

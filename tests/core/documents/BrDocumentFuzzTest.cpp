@@ -7,7 +7,7 @@
 #include "core/text/BrString.h"
 #include "core/text/BrWString.h"
 #include "tests/core/documents/DocumentTestSupport.h"
-#include "tests/fuzz/FuzzDocumentObject.h"
+#include "tests/support/BoundDocumentObject.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/object/NiRefObject.h"
 #include "engine/core/stream/NiObjectStream.h"
-#include "tests/fuzz/NifGraphUse.h"
+#include "tests/support/engine/NifGraphUse.h"
 
 #include <gtest/gtest.h>
 
