@@ -1,6 +1,7 @@
 #include "platform/PlatformUserFolders.h"
 
 #include "platform/PlatformFile.h"
+#include "platform/PlatformMessage.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -148,8 +149,19 @@ std::string DocumentsFolder() {
         const std::string documents = home + "/Documents";
         return IsDirectory(documents) ? documents : home;
     }
-    std::string fallback = "/tmp/caremont-" + std::to_string(getuid());
+    // Anyone may create names in /tmp: the folder is taken only when it is a real folder
+    // of this user that nobody else may enter, never a link or another user's folder.
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary != nullptr && IsAbsolute(temporary) ? Tidy(temporary) : "/tmp";
+    std::string fallback = base + "/caremont-" + std::to_string(getuid());
     mkdir(fallback.c_str(), 0700);
+    struct stat info {};
+    if (lstat(fallback.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 07777) != 0700) {
+        DebugOutput("No documents folder is usable: the home folder is the root and \"" + fallback +
+                    "\" is not a private folder of this user.\n");
+        return {};
+    }
     return fallback;
 }
 

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -66,11 +69,43 @@ TEST_F(UserFolders, DocumentsFallBackToHomeAlone) {
 
 TEST_F(UserFolders, DocumentsAreNeverTheRootFolder) {
     m_environment.Set("HOME", "/");
-    const std::string expected = "/tmp/caremont-" + std::to_string(getuid());
-    const bool existed = std::filesystem::exists(expected);
+    m_environment.Set("TMPDIR", m_temp / "tmp");
+    MakeFolder("tmp");
+    const std::string expected = m_temp / ("tmp/caremont-" + std::to_string(getuid()));
     EXPECT_EQ(platform::DocumentsFolder(), expected);
     EXPECT_TRUE(std::filesystem::is_directory(expected));
-    if (!existed) std::filesystem::remove(expected);
+    EXPECT_EQ(std::filesystem::status(expected).permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(UserFolders, TheTmpFallbackIsRefusedUnlessItIsThisUsersPrivateFolder) {
+    m_environment.Set("HOME", "/");
+    m_environment.Set("TMPDIR", m_temp / "tmp");
+    MakeFolder("tmp");
+    MakeFolder("planted");
+    const std::string fallback = m_temp / ("tmp/caremont-" + std::to_string(getuid()));
+    struct Case {
+        const char* pcName;
+        std::function<void()> fnPlant;
+    };
+    const Case cases[] = {
+        {"a link to a folder", [&] { std::filesystem::create_directory_symlink(m_temp.Path() / "planted", fallback); }},
+        {"a folder others may enter", [&] { mkdir(fallback.c_str(), 0755); chmod(fallback.c_str(), 0755); }},
+        {"another user's folder", [&] { mkdir(fallback.c_str(), 0700); (void)chown(fallback.c_str(), getuid() + 1, getgid()); }},
+        {"a file", [&] { std::ofstream(fallback) << "x"; }},
+    };
+    for (const Case& plant : cases) {
+        SCOPED_TRACE(plant.pcName);
+        plant.fnPlant();
+        struct stat info {};
+        if (std::string(plant.pcName) == "another user's folder" &&
+            (lstat(fallback.c_str(), &info) != 0 || info.st_uid == getuid())) {
+            std::filesystem::remove(fallback);
+            continue;  // only a privileged user can give a folder away
+        }
+        EXPECT_EQ(platform::DocumentsFolder(), "");
+        std::filesystem::remove(fallback);
+    }
+    EXPECT_EQ(platform::DocumentsFolder(), fallback);
 }
 
 TEST_F(UserFolders, HomeComesFromThePasswordDatabaseWithoutTheVariable) {
