@@ -3,10 +3,17 @@
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiObjectNET.h"
+#include "engine/core/geometry/NiGeometry.h"
+#include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/properties/NiProperty.h"
+#include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/system/NiSystem.h"
 
 #include <cfloat>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 NI_IMPLEMENT_TYPE(NiTimeController, NiObject);
 
@@ -15,6 +22,34 @@ namespace {
 constexpr std::uint32_t kDirectionBitVersion = 0x0A000101;
 constexpr std::uint32_t kCurrentFlagsVersion = 0x0A000102;
 constexpr std::uint32_t kManagedBitVersion = 0x0A01006D;
+
+// Many controllers of one model share key range, cycle type and time, so the last cycle
+// computation is kept for all of them.
+struct CycleCache {
+    bool bFilled = false;
+    float fHi = 0.0f;
+    float fLo = 0.0f;
+    float fTime = 0.0f;
+    std::uint16_t usCycleType = 0;
+    bool bPlayBackwards = false;
+    float fResult = 0.0f;
+};
+
+CycleCache s_kCycleCache;
+NiEngineLock s_kCycleCacheLock;
+
+float CachedCycleTime(float fTime, float fLo, float fHi, std::uint16_t usCycleType, bool bPlayBackwards) {
+    NiEngineLockGuard kGuard(s_kCycleCacheLock);
+    CycleCache& kCache = s_kCycleCache;
+    if (kCache.bFilled && kCache.fHi == fHi && kCache.fLo == fLo && kCache.fTime == fTime &&
+        kCache.usCycleType == usCycleType && kCache.bPlayBackwards == bPlayBackwards) {
+        return kCache.fResult;
+    }
+    const float fResult = NiTimeController::CycleTime(fTime, fLo, fHi, usCycleType, bPlayBackwards);
+    kCache = {true, fHi, fLo, fTime, usCycleType, bPlayBackwards, fResult};
+    return fResult;
+}
+
 }  // namespace
 
 NiTimeController::NiTimeController() : m_fLoKeyTime(FLT_MAX), m_fHiKeyTime(-FLT_MAX) {}
@@ -29,13 +64,125 @@ NiTimeController::~NiTimeController() {
     }
 }
 
+void NiTimeController::Activate(float fTime) {
+    m_usFlags |= ACTIVE_MASK;
+    m_fLastTime = INVALID_TIME;
+    if (GetAnimType() == APP_INIT) m_fStartTime = fTime;
+}
+
+void NiTimeController::Deactivate() {
+    m_usFlags &= static_cast<std::uint16_t>(~ACTIVE_MASK);
+    m_fLastTime = INVALID_TIME;
+    if (GetAnimType() == APP_INIT) m_fStartTime = INVALID_TIME;
+}
+
 void NiTimeController::AttachTo(NiObjectNET* pkTarget) {
     if (pkTarget == m_pTarget) return;
     // Leaving the old chain may drop the last reference to this controller.
     NiPointer<NiTimeController> spSelf = this;
     if (m_pTarget && m_pTarget->GetControllers()) m_pTarget->RemoveController(this);
     m_pTarget = pkTarget;
-    if (pkTarget && !pkTarget->HasController(this)) pkTarget->AddController(this);
+    if (pkTarget && !pkTarget->HasController(this)) {
+        pkTarget->AddController(this);
+        MarkTargetDataVolatile();
+    }
+}
+
+void NiTimeController::MarkTargetDataVolatile() {
+    if (!DrivesVertices()) return;
+    auto* pkGeometry = NiDynamicCast<NiGeometry>(static_cast<NiObject*>(m_pTarget));
+    if (pkGeometry && pkGeometry->GetModelData()) pkGeometry->GetModelData()->SetConsistency(NiGeometryData::VOLATILE);
+}
+
+float NiTimeController::ScaleTime(float fTime) {
+    if (m_fStartTime == INVALID_TIME) m_fStartTime = fTime;
+    float fDelta = fTime;
+    if (m_fLastTime == INVALID_TIME) {
+        if (GetAnimType() == APP_INIT) {
+            m_fWeightedLastTime = 0.0f;
+            fDelta = 0.0f;
+        }
+    } else {
+        fDelta = fTime - m_fLastTime;
+    }
+    m_fWeightedLastTime += m_fFrequency * fDelta;
+    m_fLastTime = fTime;
+    const float fScaled = m_fWeightedLastTime + m_fPhase;
+    return CachedCycleTime(fScaled, m_fLoKeyTime, m_fHiKeyTime, GetCycleType(), GetPlayBackwards());
+}
+
+float NiTimeController::CycleTime(float fTime, float fLo, float fHi, std::uint16_t usCycleType, bool bPlayBackwards) {
+    float fT = fTime;
+    if (fHi != INVALID_TIME && fLo != -INVALID_TIME) {
+        const float fSpan = fHi - fLo;
+        if (usCycleType == LOOP) {
+            if (fSpan == 0.0f) {
+                fT = fLo;
+            } else {
+                fT = std::fmod(fT - fLo, fSpan) + fLo;
+                if (fT < fLo) fT += fSpan;
+            }
+        } else if (usCycleType == REVERSE) {
+            if (fSpan == 0.0f) {
+                fT = fLo;
+            } else {
+                // The fold starts at the scaled time itself, not at its distance from lo.
+                const float fDoubleSpan = 2.0f * fSpan;
+                float fR = std::fmod(fT, fDoubleSpan);
+                if (fR < 0.0f) fR += fDoubleSpan;
+                fT = fR <= fSpan ? fLo + fR : fLo + (fDoubleSpan - fR);
+            }
+        }
+    }
+    // Runs for an unset range too, which turns every time into INVALID_TIME.
+    if (fT > fHi) {
+        fT = fHi;
+    } else if (fT < fLo) {
+        fT = fLo;
+    }
+    if (bPlayBackwards) fT = fHi - (fT - fLo);
+    return fT;
+}
+
+bool NiTimeController::ShouldSkipUpdate(float fTime) {
+    if (!GetActive()) return true;
+    if (m_fLastTime == fTime) return true;
+    if (m_bComputeScaledTime) {
+        const float fScaled = ScaleTime(fTime);
+        if (fScaled == m_fScaledTime) return true;
+        m_fScaledTime = fScaled;
+    }
+    return false;
+}
+
+void NiTimeController::StartAnimations(NiObjectNET* pkObject, float fTime) {
+    // Walked with a stack of its own so that a deep scene cannot exhaust the call stack;
+    // children are pushed last first to keep the index order.
+    std::vector<NiObjectNET*> kPending;
+    if (pkObject) kPending.push_back(pkObject);
+    auto ActivateChain = [fTime](NiObjectNET* pkOwner) {
+        for (NiTimeController* pkController = pkOwner->GetControllers(); pkController;
+             pkController = pkController->GetNextController()) {
+            pkController->Activate(fTime);
+        }
+    };
+    while (!kPending.empty()) {
+        NiObjectNET* pkCurrent = kPending.back();
+        kPending.pop_back();
+        ActivateChain(pkCurrent);
+        auto* pkAVObject = NiDynamicCast<NiAVObject>(static_cast<NiObject*>(pkCurrent));
+        if (!pkAVObject) continue;
+        const NiAVObject::PropertyList& kProperties = pkAVObject->GetPropertyList();
+        for (auto kPos = kProperties.GetHeadPos(); kPos;) {
+            NiProperty* pkProperty = kProperties.GetNext(kPos);
+            if (pkProperty && pkProperty->GetControllers()) ActivateChain(pkProperty);
+        }
+        if (auto* pkNode = NiDynamicCast<NiNode>(static_cast<NiObject*>(pkAVObject))) {
+            for (std::uint32_t i = pkNode->GetArrayCount(); i-- > 0;) {
+                if (NiAVObject* pkChild = pkNode->GetAt(i)) kPending.push_back(pkChild);
+            }
+        }
+    }
 }
 
 std::uint32_t NiTimeController::CountChain() const {
@@ -85,6 +232,7 @@ void NiTimeController::ResolveLinks(NiObjectStream& kStream) {
     }
     m_spNext = pkNext;
     m_pTarget = NiDynamicCast<NiObjectNET>(kStream.NextLinkedObject());
+    if (kStream.GetFileVersion() < VOLATILE_DATA_VERSION && m_pTarget) MarkTargetDataVolatile();
 }
 
 bool NiTimeController::RegisterForSave(NiObjectStream& kStream) {
@@ -121,7 +269,12 @@ void NiTimeController::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeFloat("m_fPhase", m_fPhase));
     kLines.Add(NiDescribeFloat("m_fLoKeyTime", m_fLoKeyTime));
     kLines.Add(NiDescribeFloat("m_fHiKeyTime", m_fHiKeyTime));
+    kLines.Add(NiDescribeFloat("m_fStartTime", m_fStartTime));
+    kLines.Add(NiDescribeFloat("m_fLastTime", m_fLastTime));
     kLines.Add(NiDescribePointer("m_pTarget", m_pTarget));
+    kLines.Add(NiDescribeLine(GetAnimType() == APP_INIT ? "anim type = APP_INIT" : "anim type = APP_TIME"));
+    static const char* const kacCycleLines[] = {"cycle type = LOOP", "cycle type = REVERSE", "cycle type = CLAMP"};
+    if (GetCycleType() <= CLAMP) kLines.Add(NiDescribeLine(kacCycleLines[GetCycleType()]));
     kLines.Add(NiDescribeBool("Active", (m_usFlags & ACTIVE_MASK) != 0));
     kLines.Add(NiDescribeBool("Play Backwards", (m_usFlags & PLAY_BACKWARDS_MASK) != 0));
 }
@@ -138,6 +291,9 @@ void NiTimeController::FillClone(NiTimeController* pkClone, NiCloneContext& kCon
     pkClone->m_fPhase = m_fPhase;
     pkClone->m_fLoKeyTime = m_fLoKeyTime;
     pkClone->m_fHiKeyTime = m_fHiKeyTime;
+    pkClone->m_fStartTime = m_fStartTime;
+    pkClone->m_fLastTime = m_fLastTime;
+    pkClone->m_fWeightedLastTime = m_fWeightedLastTime;
     pkClone->m_pTarget = nullptr;
     if (m_pTarget) {
         NiObject* pkTargetClone = kContext.FindClone(m_pTarget);

@@ -32,6 +32,7 @@ class VertexController : public NiTimeController {
 public:
     explicit VertexController(std::vector<std::string>& rkLog) : m_rkLog(rkLog) {}
     void AdvanceTo(float) override {}
+    bool HasValidTarget() const override { return true; }
     bool DrivesVertices() const override { return true; }
     void ApplyDeferred() override { m_rkLog.push_back("ApplyDeferred"); }
 

@@ -29,6 +29,7 @@ public:
     static NiObject* Create() { return new TestController(); }
 
     void AdvanceTo(float fTime) override { m_kTimes.push_back(fTime); }
+    bool HasValidTarget() const override { return true; }
     bool ShouldSave() const override { return m_bSave; }
     NiObject* MakeClone(NiCloneContext& kContext) override {
         auto* pkClone = new TestController();

@@ -102,6 +102,7 @@ public:
         if (m_pkLog) m_pkLog->push_back(this);
     }
     bool DrivesTransform() const override { return m_bMoves; }
+    bool HasValidTarget() const override { return true; }
     NiObject* MakeClone(NiCloneContext& kContext) override {
         auto* pkClone = new TestController(nullptr, m_bMoves);
         FillClone(pkClone, kContext);
