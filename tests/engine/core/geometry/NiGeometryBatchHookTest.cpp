@@ -9,6 +9,8 @@
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/scene/NiNode.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -72,12 +74,11 @@ NiTriShape* Triangle() {
     return new NiTriShape(3, new NiVec3[3], nullptr, nullptr, nullptr, 0, 0, 1, new std::uint16_t[3]{0, 1, 2});
 }
 
-class NiGeometryBatchHookTest : public ::testing::Test {
+class NiGeometryBatchHookTest : public test_support::EngineStreamTest {
 protected:
-    void SetUp() override { NiStaticData::Startup(); }
     void TearDown() override {
         NiGeometryBatchHook::Install(nullptr);
-        NiStaticData::Shutdown();
+        EngineStreamTest::TearDown();
     }
     FakeHook m_kHook;
     NiVisibleSet m_kSet;
