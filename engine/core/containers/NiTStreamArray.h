@@ -68,6 +68,14 @@ public:
         m_pkValues.reset(uiCount ? new T[uiCount]() : nullptr);
         m_uiCount = uiCount;
     }
+    // uiCount values: the old ones first, then default values.
+    void Resize(std::uint32_t uiCount) {
+        if (uiCount == m_uiCount) return;
+        std::unique_ptr<T[]> pkValues(uiCount ? new T[uiCount]() : nullptr);
+        std::copy_n(GetData(), std::min(uiCount, m_uiCount), pkValues.get());
+        m_pkValues = std::move(pkValues);
+        m_uiCount = uiCount;
+    }
     void RemoveAll() {
         m_pkValues.reset();
         m_uiCount = 0;

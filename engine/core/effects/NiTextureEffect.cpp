@@ -71,8 +71,7 @@ void NiTextureEffect::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadValue(m_eCoordMode);
     kStream.ReadLinkId();
     kStream.ReadBool(m_bPlaneEnable);
-    NiStreamLoad(kStream, m_kModelPlane.m_kNormal);
-    kStream.ReadValue(m_kModelPlane.m_fConstant);
+    NiStreamLoad(kStream, m_kModelPlane);
     std::uint16_t usUnused = 0;
     if (uiVersion < NO_OLD_VALUES_VERSION) {
         kStream.ReadValue(usUnused);
@@ -102,8 +101,7 @@ void NiTextureEffect::WriteToStream(NiObjectStream& kStream) {
     kStream.WriteValue(m_eCoordMode);
     kStream.WriteLink(m_spTexture);
     kStream.WriteBool(m_bPlaneEnable);
-    NiStreamSave(kStream, m_kModelPlane.m_kNormal);
-    kStream.WriteValue(m_kModelPlane.m_fConstant);
+    NiStreamSave(kStream, m_kModelPlane);
 }
 
 // --- Compare, describe, copy -------------------------------------------------------------------

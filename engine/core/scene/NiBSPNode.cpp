@@ -4,7 +4,7 @@
 #include "engine/core/camera/NiCuller.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiCameraView.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 NI_IMPLEMENT_TYPE(NiBSPNode, NiNode);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBSPNode);
@@ -60,16 +60,12 @@ void NiBSPNode::PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, 
 
 void NiBSPNode::ReadFromStream(NiObjectStream& kStream) {
     NiNode::ReadFromStream(kStream);
-    float af[4] = {};
-    kStream.ReadArray(af, 4);
-    m_kModelPlane = NiPlaneEq(NiVec3(af[0], af[1], af[2]), af[3]);
+    NiStreamLoad(kStream, m_kModelPlane);
 }
 
 void NiBSPNode::WriteToStream(NiObjectStream& kStream) {
     NiNode::WriteToStream(kStream);
-    const float af[4] = {m_kModelPlane.m_kNormal.x, m_kModelPlane.m_kNormal.y, m_kModelPlane.m_kNormal.z,
-                         m_kModelPlane.m_fConstant};
-    kStream.WriteArray(af, 4);
+    NiStreamSave(kStream, m_kModelPlane);
 }
 
 bool NiBSPNode::EqualsObject(const NiObject* pkOther) const {

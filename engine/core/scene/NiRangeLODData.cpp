@@ -3,7 +3,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiCameraView.h"
 #include "engine/core/scene/NiLODNode.h"
-#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,9 +102,7 @@ std::int32_t NiRangeLODData::GetForcedLevel(std::int32_t iLevel) const {
 // --- Stream, compare, describe, copy -------------------------------------------------------
 
 void NiRangeLODData::ReadRangesFromStream(NiObjectStream& kStream) {
-    float afCenter[3] = {};
-    kStream.ReadArray(afCenter, 3);
-    m_kCenter = NiVec3(afCenter[0], afCenter[1], afCenter[2]);
+    NiStreamLoad(kStream, m_kCenter);
     SetRangeCount(0);
     std::uint32_t uiCount = 0;
     if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, 2 * sizeof(float))) return;
@@ -123,8 +121,7 @@ void NiRangeLODData::ReadFromStream(NiObjectStream& kStream) {
 
 void NiRangeLODData::WriteToStream(NiObjectStream& kStream) {
     NiLODData::WriteToStream(kStream);
-    const float afCenter[3] = {m_kCenter.x, m_kCenter.y, m_kCenter.z};
-    kStream.WriteArray(afCenter, 3);
+    NiStreamSave(kStream, m_kCenter);
     kStream.WriteValue(m_uiRangeCount);
     for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
         const float afRange[2] = {m_pkRanges[i].m_fNear, m_pkRanges[i].m_fFar};

@@ -3,6 +3,7 @@
 // proportion the projected size reaches gives the child index, and a bound smaller than
 // every proportion gets the index after the last.
 
+#include "engine/core/containers/NiTStreamArray.h"
 #include "engine/core/math/NiSphereBound.h"
 #include "engine/core/scene/NiLODData.h"
 
@@ -14,7 +15,6 @@ public:
     static NiObject* CreateObject();
 
     NiScreenLODData() = default;
-    ~NiScreenLODData() override;
 
     // A zero radius makes the bound come from the node's children the next time the
     // world bound is refreshed.
@@ -22,13 +22,13 @@ public:
     void SetBound(const NiSphereBound& kBound) { m_kBound = kBound; }
     const NiSphereBound& GetWorldBound() const { return m_kWorldBound; }
 
-    std::uint32_t GetProportionCount() const { return m_uiProportionCount; }
+    std::uint32_t GetProportionCount() const { return m_kProportions.GetCount(); }
     // Keeps the first proportions; new ones start at 0 until set.
-    void SetProportionCount(std::uint32_t uiCount);
+    void SetProportionCount(std::uint32_t uiCount) { m_kProportions.Resize(uiCount); }
     // False (nothing stored) for an index not below the count.
-    bool SetProportion(std::uint32_t uiIndex, float fProportion);
+    bool SetProportion(std::uint32_t uiIndex, float fProportion) { return m_kProportions.SetAt(uiIndex, fProportion); }
     // 0 for an index not below the count.
-    float GetProportion(std::uint32_t uiIndex) const;
+    float GetProportion(std::uint32_t uiIndex) const { return m_kProportions.GetAt(uiIndex); }
 
     std::int32_t GetLODLevel(const NiCameraView& kCamera, NiLODNode& kNode) override;
     void UpdateWorldBound(NiLODNode& kNode) override;
@@ -56,6 +56,5 @@ protected:
 private:
     NiSphereBound m_kBound;
     NiSphereBound m_kWorldBound;
-    std::uint32_t m_uiProportionCount = 0;
-    float* m_pfProportions = nullptr;
+    NiTStreamArray<float> m_kProportions;
 };

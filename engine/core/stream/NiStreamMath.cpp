@@ -79,6 +79,13 @@ bool NiStreamLoad(NiObjectStream& kStream, NiSphereBound& rkValue) {
     return bRead;
 }
 
+bool NiStreamLoad(NiObjectStream& kStream, NiPlaneEq& rkValue) {
+    float af[4];
+    const bool bRead = LoadFloats(kStream, af);
+    rkValue = NiPlaneEq(NiVec3(af[0], af[1], af[2]), af[3]);
+    return bRead;
+}
+
 void NiStreamSave(NiObjectStream& kStream, const NiVec2& kValue) {
     SaveFloats(kStream, {kValue.x, kValue.y});
 }
@@ -107,6 +114,10 @@ void NiStreamSave(NiObjectStream& kStream, const NiMat33& kValue) {
 
 void NiStreamSave(NiObjectStream& kStream, const NiSphereBound& kValue) {
     SaveFloats(kStream, {kValue.m_kCenter.x, kValue.m_kCenter.y, kValue.m_kCenter.z, kValue.m_fRadius});
+}
+
+void NiStreamSave(NiObjectStream& kStream, const NiPlaneEq& kValue) {
+    SaveFloats(kStream, {kValue.m_kNormal.x, kValue.m_kNormal.y, kValue.m_kNormal.z, kValue.m_fConstant});
 }
 
 bool NiStreamLoadTranslateRotateScale(NiObjectStream& kStream, NiXform& rkValue) {

@@ -5,12 +5,14 @@
 //
 //   NiVec2 x y · NiVec3 x y z · NiRgb r g b · NiRgba r g b a · NiQuat w x y z
 //   NiMat33 the nine entries row by row · NiSphereBound center x y z, radius
+//   NiPlaneEq normal x y z, constant
 //
 // A transform takes 13 floats in one of two orders: scene objects keep translate, rotate,
 // scale; skin data keeps rotate, translate, scale. The functions are named by that order
 // so a reader and its writer cannot mix them.
 
 #include "engine/core/math/NiMat33.h"
+#include "engine/core/math/NiPlaneEq.h"
 #include "engine/core/math/NiQuat.h"
 #include "engine/core/math/NiRgb.h"
 #include "engine/core/math/NiRgba.h"
@@ -31,6 +33,7 @@ bool NiStreamLoad(NiObjectStream& kStream, NiRgba& rkValue);
 bool NiStreamLoad(NiObjectStream& kStream, NiQuat& rkValue);
 bool NiStreamLoad(NiObjectStream& kStream, NiMat33& rkValue);
 bool NiStreamLoad(NiObjectStream& kStream, NiSphereBound& rkValue);
+bool NiStreamLoad(NiObjectStream& kStream, NiPlaneEq& rkValue);
 
 void NiStreamSave(NiObjectStream& kStream, const NiVec2& kValue);
 void NiStreamSave(NiObjectStream& kStream, const NiVec3& kValue);
@@ -39,6 +42,7 @@ void NiStreamSave(NiObjectStream& kStream, const NiRgba& kValue);
 void NiStreamSave(NiObjectStream& kStream, const NiQuat& kValue);
 void NiStreamSave(NiObjectStream& kStream, const NiMat33& kValue);
 void NiStreamSave(NiObjectStream& kStream, const NiSphereBound& kValue);
+void NiStreamSave(NiObjectStream& kStream, const NiPlaneEq& kValue);
 
 bool NiStreamLoadTranslateRotateScale(NiObjectStream& kStream, NiXform& rkValue);
 void NiStreamSaveTranslateRotateScale(NiObjectStream& kStream, const NiXform& kValue);

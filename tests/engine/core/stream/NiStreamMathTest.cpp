@@ -37,6 +37,7 @@ public:
         NiStreamLoad(kStream, m_kBound);
         NiStreamLoadTranslateRotateScale(kStream, m_kSceneXform);
         NiStreamLoadRotateTranslateScale(kStream, m_kSkinXform);
+        NiStreamLoad(kStream, m_kPlane);
         m_kPoints.Load(kStream);
         m_kIndices.LoadValues(kStream, usIndices);
     }
@@ -52,6 +53,7 @@ public:
         NiStreamSave(kStream, m_kBound);
         NiStreamSaveTranslateRotateScale(kStream, m_kSceneXform);
         NiStreamSaveRotateTranslateScale(kStream, m_kSkinXform);
+        NiStreamSave(kStream, m_kPlane);
         m_kPoints.Save(kStream);
         m_kIndices.SaveValues(kStream);
     }
@@ -65,6 +67,7 @@ public:
     NiSphereBound m_kBound;
     NiXform m_kSceneXform;
     NiXform m_kSkinXform;
+    NiPlaneEq m_kPlane;
     NiTStreamArray<NiVec3> m_kPoints;
     NiTStreamArray<std::uint16_t> m_kIndices;
 };
@@ -98,6 +101,7 @@ std::string RecordFile(std::uint32_t uiPointCount = 2) {
     kBytes.F32(6).F32(7).F32(8).F32(9);
     Rows(kBytes.F32(10).F32(11).F32(12)).F32(2);
     Rows(kBytes).F32(13).F32(14).F32(15).F32(3);
+    kBytes.F32(0).F32(1).F32(0).F32(-4);
     kBytes.U32(uiPointCount).F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
     kBytes.U16(7).U16(8).U16(9);
     return kFile.End().Bytes();
@@ -130,6 +134,8 @@ TEST_F(NiStreamMathTest, ReadsEveryTypeInItsFieldOrderAndWritesTheSameBytes) {
     ExpectRows(pkRecord->m_kSkinXform.m_kRotate);
     EXPECT_EQ(pkRecord->m_kSkinXform.m_kTranslate, NiVec3(13, 14, 15));
     EXPECT_EQ(pkRecord->m_kSkinXform.m_fScale, 3.0f);
+    EXPECT_EQ(pkRecord->m_kPlane.m_kNormal, NiVec3(0, 1, 0));
+    EXPECT_EQ(pkRecord->m_kPlane.m_fConstant, -4.0f);
 
     ASSERT_EQ(pkRecord->m_kPoints.GetCount(), 2u);
     EXPECT_EQ(pkRecord->m_kPoints[1], NiVec3(4, 5, 6));
@@ -143,7 +149,7 @@ TEST_F(NiStreamMathTest, BigEndianFilesSwapEachFloatOfAType) {
     NifBytes kBig;
     kBig.Header(V20_0_0_4, 1, 0).BigEndian().U16(1).Name("MathRecord").U16(0).U32(0);
     kBig.U16(0).F32(1).F32(2).F32(3).F32(4).F32(5);
-    for (int i = 0; i < 11 + 9 + 4 + 13 + 13; ++i) kBig.F32(0);
+    for (int i = 0; i < 11 + 9 + 4 + 13 + 13 + 4; ++i) kBig.F32(0);
     kBig.U32(1).F32(0.5f).F32(-1).F32(2).U32(1).U32(0);
     ASSERT_TRUE(Load(kBig)) << m_kStream.GetErrorText();
     MathRecord* pkRecord = Top<MathRecord>();
@@ -170,7 +176,7 @@ TEST_F(NiStreamMathTest, ATransformCutShortFailsTheLoadAsEndingEarly) {
     EXPECT_STREQ(m_kStream.GetErrorText(), "NIF file ends early.");
 }
 
-TEST(NiTStreamArrayTest, CopiesAreDeepAndCompareByValue) {
+TEST(NiTStreamArrayTest, CopiesAreDeepCompareByValueAndResizesKeepTheFirstValues) {
     const float afValues[] = {1.0f, 2.0f, 3.0f};
     NiTStreamArray<float> kArray(afValues, 3);
     NiTStreamArray<float> kCopy = kArray;
@@ -193,6 +199,11 @@ TEST(NiTStreamArrayTest, CopiesAreDeepAndCompareByValue) {
     EXPECT_TRUE(kMoved == NiTStreamArray<float>());
     kMoved.Allocate(2);
     EXPECT_EQ(kMoved.GetAt(1), 0.0f);
+    ASSERT_TRUE(kMoved.SetAt(0, 5.0f));
+    kMoved.Resize(3);
+    EXPECT_EQ(kMoved.GetCount(), 3u);
+    EXPECT_EQ(kMoved.GetAt(0), 5.0f);
+    EXPECT_EQ(kMoved.GetAt(2), 0.0f);
 }
 
 TEST(NiTStreamArrayTest, DescribesEachValueUnderItsIndex) {
