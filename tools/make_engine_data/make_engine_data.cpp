@@ -1,0 +1,91 @@
+// Writes the asset manager's fallback files into a game folder:
+// "GameData/EngineData/MissingTexture.dds" (a 32 x 32 magenta and black checkerboard in
+// 32-bit colour) and "GameData/EngineData/MissingModel.nif" (an empty node "MissingModel").
+//
+//   make_engine_data [game folder, default "."]
+
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kSide = 32;
+constexpr std::uint32_t kSquare = 8;
+
+void PutU32(std::vector<char>& rkBytes, std::uint32_t uiValue) {
+    for (int i = 0; i < 4; ++i) rkBytes.push_back(static_cast<char>((uiValue >> (8 * i)) & 0xFF));
+}
+
+std::vector<char> CheckerboardDds() {
+    std::vector<char> kBytes;
+    PutU32(kBytes, 0x20534444);  // "DDS "
+    PutU32(kBytes, 124);         // header size
+    PutU32(kBytes, 0x100F);      // caps, height, width, pitch, pixel format
+    PutU32(kBytes, kSide);
+    PutU32(kBytes, kSide);
+    PutU32(kBytes, kSide * 4);   // pitch
+    PutU32(kBytes, 0);           // depth
+    PutU32(kBytes, 0);           // mipmap count
+    for (int i = 0; i < 11; ++i) PutU32(kBytes, 0);
+    PutU32(kBytes, 32);          // pixel format size
+    PutU32(kBytes, 0x41);        // RGB with alpha
+    PutU32(kBytes, 0);           // no FourCC
+    PutU32(kBytes, 32);
+    PutU32(kBytes, 0x00FF0000);
+    PutU32(kBytes, 0x0000FF00);
+    PutU32(kBytes, 0x000000FF);
+    PutU32(kBytes, 0xFF000000);
+    PutU32(kBytes, 0x1000);      // texture
+    for (int i = 0; i < 4; ++i) PutU32(kBytes, 0);
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+            const bool bMagenta = ((x / kSquare) + (y / kSquare)) % 2 == 0;
+            PutU32(kBytes, bMagenta ? 0xFFFF00FF : 0xFF000000);
+        }
+    }
+    return kBytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path kFolder = std::filesystem::path(argc > 1 ? argv[1] : ".") / "GameData" / "EngineData";
+    std::error_code kError;
+    std::filesystem::create_directories(kFolder, kError);
+    if (kError) {
+        std::fprintf(stderr, "make_engine_data: cannot create %s: %s\n", kFolder.c_str(), kError.message().c_str());
+        return 1;
+    }
+
+    const std::vector<char> kTexture = CheckerboardDds();
+    std::ofstream kTextureFile(kFolder / "MissingTexture.dds", std::ios::binary);
+    kTextureFile.write(kTexture.data(), static_cast<std::streamsize>(kTexture.size()));
+    if (!kTextureFile) {
+        std::fprintf(stderr, "make_engine_data: cannot write MissingTexture.dds\n");
+        return 1;
+    }
+
+    NiStaticData::Startup();
+    bool bSaved = false;
+    {
+        NiPointer<NiNode> spNode = new NiNode();
+        spNode->SetName("MissingModel");
+        NiObjectStream kStream;
+        kStream.AddTopLevelObject(spNode);
+        bSaved = kStream.SaveToPath((kFolder / "MissingModel.nif").c_str());
+    }
+    NiStaticData::Shutdown();
+    if (!bSaved) {
+        std::fprintf(stderr, "make_engine_data: cannot write MissingModel.nif\n");
+        return 1;
+    }
+    return 0;
+}
