@@ -63,7 +63,9 @@ const char* NiAdditionalGeometryData::GetConsistencyName(std::uint8_t ucFlags) {
 void NiAdditionalGeometryData::SetDataStreamCount(std::uint32_t uiCount) {
     if (uiCount == m_uiDataStreamCount) return;
     DataStream* pkStreams = uiCount ? new DataStream[uiCount] : nullptr;
-    std::copy_n(m_pkDataStreams, std::min(uiCount, m_uiDataStreamCount), pkStreams);
+    if (pkStreams && m_pkDataStreams) {
+        std::copy_n(m_pkDataStreams, std::min(uiCount, m_uiDataStreamCount), pkStreams);
+    }
     delete[] m_pkDataStreams;
     m_pkDataStreams = pkStreams;
     m_uiDataStreamCount = uiCount;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 using test_support::TempDirectory;
 
 // Packs name their files relative to the working folder, so each test works inside its own.
@@ -64,7 +66,7 @@ TEST_F(PackArchiveTest, WritesTheHeaderDirectoryAndNamesInTheirFixedLayout) {
     EXPECT_EQ(u32(8), 31u + 32u);
     EXPECT_EQ(u32(12), 36u);
     EXPECT_EQ(u32(16), 31u + 36u + 32u);
-    const std::string kNames = std::string("SCRIPTS/LEVELS.XML") + '\0' + "SCRIPTS/AI.XML" + '\0' + "README.TXT" + '\0';
+    const std::string kNames = "SCRIPTS/LEVELS.XML\0SCRIPTS/AI.XML\0README.TXT\0"s;
     EXPECT_EQ(u32(20), kNames.size());
     EXPECT_EQ(u32(24), 32u);
     EXPECT_EQ(u32(28), 31u);

@@ -29,7 +29,9 @@ TEST_F(AssetManagerTextureTest, FoldersGetOneSlashUnlessTheyEndInASeparator) {
     }
     const std::string kLong(300, 'a');
     m_pkManager->SetTextureFolder(kLong.c_str());
-    EXPECT_EQ(std::string(m_pkManager->GetTextureFolder()), std::string(254, 'a') + "/");
+    std::string kKept(255, 'a');
+    kKept.back() = '/';
+    EXPECT_EQ(std::string(m_pkManager->GetTextureFolder()), kKept);
 }
 
 TEST_F(AssetManagerTextureTest, ATextureIsTheDdsFileThenTheTgaFileThenTheMissingTexture) {
