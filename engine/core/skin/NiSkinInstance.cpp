@@ -6,6 +6,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiAVObject.h"
+#include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
@@ -262,8 +263,36 @@ void NiSkinInstance::DescribeFields(NiDescription& kLines) const {
     }
 }
 
+namespace {
+
+// Whether the object hangs in the scene tree of one of the file's top-level objects, the
+// trees the loader's caller keeps. Bones and the root parent are not counted by the skin,
+// so one outside those trees would be freed when the load ends and be left dangling.
+bool HeldByATopLevelTree(const NiAVObject* pkObject, const NiObjectStream& kStream) {
+    constexpr std::uint32_t kMaxDepth = 1u << 16;
+    const NiAVObject* pkTop = pkObject;
+    for (std::uint32_t uiDepth = 0; pkTop->GetParent(); ++uiDepth) {
+        if (uiDepth == kMaxDepth) return false;
+        pkTop = pkTop->GetParent();
+    }
+    for (std::uint32_t i = 0; i < kStream.GetTopLevelObjectCount(); ++i) {
+        if (kStream.GetTopLevelObjectAt(i) == pkTop) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void NiSkinInstance::CompleteLoad(NiObjectStream& kStream) {
     NiObject::CompleteLoad(kStream);
+    bool bHeld = !m_pkRootParent || HeldByATopLevelTree(m_pkRootParent, kStream);
+    for (std::uint32_t i = 0; bHeld && i < m_uiBoneArraySize; ++i) {
+        bHeld = !m_ppkBones[i] || HeldByATopLevelTree(m_ppkBones[i], kStream);
+    }
+    if (!bHeld) {
+        kStream.ReportDamage("NIF file gives a skin a bone or root that no top-level object holds.");
+        return;
+    }
     if (!m_spSkinData) return;
     if (kStream.GetFileVersion() < PARTITION_LINK_VERSION) {
         m_spSkinPartition = m_spSkinData->GetOldSkinPartition();

@@ -211,6 +211,14 @@ TEST_F(NiSkinStreamTest, ASkinnedSkeletonRoundTripsThroughTheWriter) {
     EXPECT_EQ(pkSkin->GetRendererMarker(), 0xFFFFFFFFu);
     EXPECT_EQ(pkSkin->GetSkinPartition()->GetPartitions()[0].m_pusTriList[3], 3);
 
+    // Bones and the root are not held by the skin: saved without the skeleton among the
+    // top-level objects, they would be freed as the load ends and leave the skin dangling.
+    // Found by fuzzing; such a file is refused.
+    const std::string kSkinAlone = test_support::SaveToBytes({spSkin});
+    NiObjectStream kAlone;
+    EXPECT_FALSE(kAlone.LoadFromBuffer(kSkinAlone.data(), static_cast<std::uint32_t>(kSkinAlone.size())));
+    EXPECT_EQ(kAlone.GetErrorCode(), NI_STREAM_DAMAGED);
+
     // The comparison looks at the weights.
     const NiSkinData::BoneVertData akOther[] = {{0, 0.25f}, {4, 0.5f}};
     pkSkin->GetSkinData()->SetBoneWeights(0, akOther, 2);
