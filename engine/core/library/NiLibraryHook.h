@@ -20,4 +20,10 @@ public:
             NiStaticData::AddLibrary(pfnStartup, pfnShutdown);
         }
     }
+    // A further library at its rank (NiStaticData::RANK_...).
+    NiLibraryHook(std::uint32_t& ruiHookCount, std::uint32_t uiRank, NiStaticData::LibraryFunction pfnStartup,
+                  NiStaticData::LibraryFunction pfnShutdown) {
+        if (ruiHookCount++ != 0) return;
+        NiStaticData::AddLibrary(pfnStartup, pfnShutdown, uiRank);
+    }
 };

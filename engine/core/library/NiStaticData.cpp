@@ -7,6 +7,7 @@ namespace {
 struct Library {
     NiStaticData::LibraryFunction pfnStartup;
     NiStaticData::LibraryFunction pfnShutdown;
+    std::uint32_t uiRank;
 };
 
 // Constant-initialised: library hooks write here during static initialisation, in any
@@ -26,12 +27,19 @@ void NiStaticData::SetMainLibrary(LibraryFunction pfnStartup, LibraryFunction pf
     s_kMainLibrary = {pfnStartup, pfnShutdown};
 }
 
-bool NiStaticData::AddLibrary(LibraryFunction pfnStartup, LibraryFunction pfnShutdown) {
+bool NiStaticData::AddLibrary(LibraryFunction pfnStartup, LibraryFunction pfnShutdown, std::uint32_t uiRank) {
     if (s_uiLibraryCount >= MAX_LIBRARIES) {
         platform::DebugOutput("NiStaticData: the table of engine libraries is full; library not added\n");
         return false;
     }
-    s_akLibraries[s_uiLibraryCount++] = {pfnStartup, pfnShutdown};
+    // After every library of the same or a lower rank.
+    std::uint32_t uiPlace = s_uiLibraryCount;
+    while (uiPlace > 0 && s_akLibraries[uiPlace - 1].uiRank > uiRank) {
+        s_akLibraries[uiPlace] = s_akLibraries[uiPlace - 1];
+        --uiPlace;
+    }
+    s_akLibraries[uiPlace] = {pfnStartup, pfnShutdown, uiRank};
+    ++s_uiLibraryCount;
     return true;
 }
 
@@ -54,4 +62,12 @@ bool NiStaticData::AreSystemServicesStarted() {
 
 std::uint32_t NiStaticData::GetLibraryCount() {
     return s_uiLibraryCount;
+}
+
+std::uint32_t NiStaticData::GetLibraryRank(std::uint32_t uiIndex) {
+    return uiIndex < s_uiLibraryCount ? s_akLibraries[uiIndex].uiRank : RANK_LAST;
+}
+
+NiStaticData::LibraryFunction NiStaticData::GetLibraryStartup(std::uint32_t uiIndex) {
+    return uiIndex < s_uiLibraryCount ? s_akLibraries[uiIndex].pfnStartup : nullptr;
 }

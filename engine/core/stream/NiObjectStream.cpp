@@ -738,6 +738,14 @@ void NiObjectStream::UnregisterPostLoadCallback(PostLoadCallback pfnCallback) {
     }
 }
 
+bool NiObjectStream::HasPostLoadCallback(PostLoadCallback pfnCallback) {
+    if (!ms_pkPostLoadCallbacks || !pfnCallback) return false;
+    for (std::uint32_t i = 0; i < ms_pkPostLoadCallbacks->GetSize(); ++i) {
+        if (ms_pkPostLoadCallbacks->GetAt(i) == pfnCallback) return true;
+    }
+    return false;
+}
+
 NiEngineLock& NiObjectStream::GetStreamLock() {
     static NiEngineLock s_kLock;
     return s_kLock;

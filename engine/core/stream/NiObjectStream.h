@@ -194,6 +194,7 @@ public:
     static NiObject* CreateObjectByName(const char* pcClassName);
     static void RegisterPostLoadCallback(PostLoadCallback pfnCallback);
     static void UnregisterPostLoadCallback(PostLoadCallback pfnCallback);
+    static bool HasPostLoadCallback(PostLoadCallback pfnCallback);
 
     // Held while a stream empties its object lists and while a catalog is replaced.
     static NiEngineLock& GetStreamLock();

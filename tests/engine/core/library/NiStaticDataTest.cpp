@@ -37,6 +37,7 @@ struct LoggingLibrary {
     static void Hook() {
         NiLibraryHook kHook(ms_uiHookCount, NiLibraryHook::Role::FURTHER, &Startup, &Shutdown);
     }
+    static void HookAt(std::uint32_t uiRank) { NiLibraryHook kHook(ms_uiHookCount, uiRank, &Startup, &Shutdown); }
 };
 
 void NoOp() {}
@@ -88,6 +89,29 @@ TEST_F(NiStaticDataTest, FurtherLibrariesRunInRegistrationOrderBothWays) {
     NiStaticData::Shutdown();
     EXPECT_EQ(CallLog(), (std::vector<std::string>{"start a", "start b", "stop a", "stop b"}));
     EXPECT_FALSE(NiCoreLibrary::IsStarted());
+}
+
+// Static initialisation may run the hooks in any order; start-up and shut-down follow the
+// ranks (ties in registration order), the unranked libraries last.
+TEST_F(NiStaticDataTest, FurtherLibrariesRunInRankOrderWhateverOrderTheyRegisteredIn) {
+    LoggingLibrary<'c'>::HookAt(NiStaticData::RANK_COLLISION);
+    LoggingLibrary<'r'>::HookAt(NiStaticData::RANK_RENDERER);
+    LoggingLibrary<'u'>::Hook();
+    LoggingLibrary<'p'>::HookAt(NiStaticData::RANK_PARTICLES);
+    LoggingLibrary<'n'>::HookAt(NiStaticData::RANK_ANIMATION);
+    LoggingLibrary<'q'>::HookAt(NiStaticData::RANK_PARTICLES);
+    CallLog().clear();
+    NiStaticData::Startup();
+    NiStaticData::Shutdown();
+    std::vector<std::string> kOwn;
+    for (const std::string& kEntry : CallLog()) {
+        if (std::string("crupnq").find(kEntry.back()) != std::string::npos) kOwn.push_back(kEntry);
+    }
+    EXPECT_EQ(kOwn, (std::vector<std::string>{"start n", "start p", "start q", "start r", "start c", "start u",
+                                              "stop n", "stop p", "stop q", "stop r", "stop c", "stop u"}));
+    for (std::uint32_t i = 1; i < NiStaticData::GetLibraryCount(); ++i) {
+        EXPECT_LE(NiStaticData::GetLibraryRank(i - 1), NiStaticData::GetLibraryRank(i));
+    }
 }
 
 // Every class the core library registers loads back from a file it wrote as the class its

@@ -1,0 +1,150 @@
+#include "engine/animation/library/NiAnimationLibrary.h"
+
+#include "engine/animation/sequences/NiStringPalette.h"
+#include "engine/core/library/NiLibraryHook.h"
+#include "engine/core/object/NiObjectNET.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <iterator>
+
+constinit std::uint32_t NiAnimationLibrary::ms_uiHookCount = 0;
+
+namespace {
+
+constinit bool s_bStarted = false;
+
+// Files older than this keep path, look-at and roll animation in a form converted after
+// the load.
+constexpr std::uint32_t kCurrentAnimationVersion = 0x0A010068;  // 10.1.0.104
+
+struct Creator {
+    const char* pcName;
+    NiObjectStream::CreateFunction pfnCreate;
+};
+
+// Files name classes by these texts, registered and unregistered in this order. A name
+// whose creator makes a class of another name is an older class that now loads as the
+// current one. A class joins the stream by putting its create function on its line.
+const Creator kCreators[] = {
+    {"NiAlphaController", nullptr},
+    {"NiBlendAccumTransformInterpolator", nullptr},
+    {"NiBlendBoolInterpolator", nullptr},
+    {"NiBlendColorInterpolator", nullptr},
+    {"NiBlendFloatInterpolator", nullptr},
+    {"NiBlendPoint3Interpolator", nullptr},
+    {"NiBlendQuaternionInterpolator", nullptr},
+    {"NiBlendTransformInterpolator", nullptr},
+    {"NiBoneLODController", nullptr},
+    {"NiBoolData", nullptr},
+    {"NiBoolInterpolator", nullptr},
+    {"NiBoolTimelineInterpolator", nullptr},
+    {"NiBSplineBasisData", nullptr},
+    {"NiBSplineData", nullptr},
+    {"NiBSplineColorInterpolator", nullptr},
+    {"NiBSplineCompColorInterpolator", nullptr},
+    {"NiBSplineCompFloatInterpolator", nullptr},
+    {"NiBSplineCompPoint3Interpolator", nullptr},
+    {"NiBSplineCompTransformInterpolator", nullptr},
+    {"NiBSplineFloatInterpolator", nullptr},
+    {"NiBSplinePoint3Interpolator", nullptr},
+    {"NiBSplineTransformInterpolator", nullptr},
+    {"NiColorData", nullptr},
+    {"NiColorExtraDataController", nullptr},
+    {"NiColorInterpolator", nullptr},
+    {"NiControllerManager", nullptr},
+    {"NiControllerSequence", nullptr},
+    {"NiFlipController", nullptr},
+    {"NiFloatData", nullptr},
+    {"NiFloatExtraDataController", nullptr},
+    {"NiFloatInterpolator", nullptr},
+    {"NiFloatsExtraDataController", nullptr},
+    {"NiFloatsExtraDataPoint3Controller", nullptr},
+    {"NiGeomMorpherController", nullptr},
+    {"NiKeyframeController", nullptr},  // loads as NiTransformController
+    {"NiKeyframeData", nullptr},  // loads as NiTransformData
+    {"NiKeyframeManager", nullptr},
+    {"NiLightColorController", nullptr},
+    {"NiLightDimmerController", nullptr},
+    {"NiLookAtController", nullptr},
+    {"NiLookAtInterpolator", nullptr},
+    {"NiMaterialColorController", nullptr},
+    {"NiMorphData", nullptr},
+    {"NiMultiTargetTransformController", nullptr},
+    {"NiPathController", nullptr},
+    {"NiPathInterpolator", nullptr},
+    {"NiPoint3Interpolator", nullptr},
+    {"NiPosData", nullptr},
+    {"NiQuaternionInterpolator", nullptr},
+    {"NiRollController", nullptr},
+    {"NiRotData", nullptr},
+    {"NiSequence", nullptr},
+    {"NiSequenceStreamHelper", nullptr},
+    {"NiStringPalette", &NiStringPalette::CreateObject},
+    {"NiTextKeyExtraData", nullptr},
+    {"NiTextureTransformController", nullptr},
+    {"NiTransformController", nullptr},
+    {"NiTransformData", nullptr},
+    {"NiTransformInterpolator", nullptr},
+    {"NiUVController", nullptr},
+    {"NiUVData", nullptr},
+    {"NiVisController", nullptr},
+    {"NiVisData", nullptr},  // loads as NiBoolData
+};
+
+const NiLibraryHook kHook(NiAnimationLibrary::ms_uiHookCount, NiStaticData::RANK_ANIMATION, &NiAnimationLibraryStartup,
+                          &NiAnimationLibraryShutdown);
+
+}  // namespace
+
+// Named by the library's link options so that every program linking the library keeps
+// this object, and with it the hook above.
+extern "C" void caremont_engine_animation_library_anchor() {}
+
+void NiAnimationLibrary::Startup() {
+    if (s_bStarted) return;
+    s_bStarted = true;
+    for (const Creator& kCreator : kCreators) {
+        if (kCreator.pfnCreate) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
+    }
+    NiObjectStream::RegisterPostLoadCallback(&ConvertOldAnimationData);
+}
+
+void NiAnimationLibrary::Shutdown() {
+    if (!s_bStarted) return;
+    s_bStarted = false;
+    for (const Creator& kCreator : kCreators) {
+        if (kCreator.pfnCreate) NiObjectStream::UnregisterCreator(kCreator.pcName);
+    }
+    NiObjectStream::UnregisterPostLoadCallback(&ConvertOldAnimationData);
+}
+
+bool NiAnimationLibrary::IsStarted() {
+    return s_bStarted;
+}
+
+std::uint32_t NiAnimationLibrary::GetCreatorCount() {
+    return static_cast<std::uint32_t>(std::size(kCreators));
+}
+
+const char* NiAnimationLibrary::GetCreatorName(std::uint32_t uiIndex) {
+    return uiIndex < GetCreatorCount() ? kCreators[uiIndex].pcName : nullptr;
+}
+
+bool NiAnimationLibrary::HasCreator(std::uint32_t uiIndex) {
+    return uiIndex < GetCreatorCount() && kCreators[uiIndex].pfnCreate != nullptr;
+}
+
+void NiAnimationLibrary::ConvertOldAnimationData(NiObjectStream& kStream, NiObject* pkTopLevelObject) {
+    if (kStream.GetFileVersion() >= kCurrentAnimationVersion) return;
+    if (!NiDynamicCast<NiObjectNET>(pkTopLevelObject)) return;
+    // The path, look-at and roll controllers of such files are converted here once those
+    // controllers are built; until then nothing here needs converting.
+}
+
+void NiAnimationLibraryStartup() {
+    NiAnimationLibrary::Startup();
+}
+
+void NiAnimationLibraryShutdown() {
+    NiAnimationLibrary::Shutdown();
+}

@@ -1,0 +1,186 @@
+#include "engine/animation/library/NiAnimationLibrary.h"
+#include "engine/animation/sequences/NiStringPalette.h"
+
+#include "engine/core/library/NiStaticData.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/support/engine/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Registration {
+    const char* pcName;
+    // Not built yet: the name has no creator. The issue that builds the class clears
+    // its mark.
+    bool bPending;
+};
+
+// The names files use for the animation classes, in the order the library registers them.
+const Registration kRegistrations[] = {
+    {"NiAlphaController", true},
+    {"NiBlendAccumTransformInterpolator", true},
+    {"NiBlendBoolInterpolator", true},
+    {"NiBlendColorInterpolator", true},
+    {"NiBlendFloatInterpolator", true},
+    {"NiBlendPoint3Interpolator", true},
+    {"NiBlendQuaternionInterpolator", true},
+    {"NiBlendTransformInterpolator", true},
+    {"NiBoneLODController", true},
+    {"NiBoolData", true},
+    {"NiBoolInterpolator", true},
+    {"NiBoolTimelineInterpolator", true},
+    {"NiBSplineBasisData", true},
+    {"NiBSplineData", true},
+    {"NiBSplineColorInterpolator", true},
+    {"NiBSplineCompColorInterpolator", true},
+    {"NiBSplineCompFloatInterpolator", true},
+    {"NiBSplineCompPoint3Interpolator", true},
+    {"NiBSplineCompTransformInterpolator", true},
+    {"NiBSplineFloatInterpolator", true},
+    {"NiBSplinePoint3Interpolator", true},
+    {"NiBSplineTransformInterpolator", true},
+    {"NiColorData", true},
+    {"NiColorExtraDataController", true},
+    {"NiColorInterpolator", true},
+    {"NiControllerManager", true},
+    {"NiControllerSequence", true},
+    {"NiFlipController", true},
+    {"NiFloatData", true},
+    {"NiFloatExtraDataController", true},
+    {"NiFloatInterpolator", true},
+    {"NiFloatsExtraDataController", true},
+    {"NiFloatsExtraDataPoint3Controller", true},
+    {"NiGeomMorpherController", true},
+    {"NiKeyframeController", true},
+    {"NiKeyframeData", true},
+    {"NiKeyframeManager", true},
+    {"NiLightColorController", true},
+    {"NiLightDimmerController", true},
+    {"NiLookAtController", true},
+    {"NiLookAtInterpolator", true},
+    {"NiMaterialColorController", true},
+    {"NiMorphData", true},
+    {"NiMultiTargetTransformController", true},
+    {"NiPathController", true},
+    {"NiPathInterpolator", true},
+    {"NiPoint3Interpolator", true},
+    {"NiPosData", true},
+    {"NiQuaternionInterpolator", true},
+    {"NiRollController", true},
+    {"NiRotData", true},
+    {"NiSequence", true},
+    {"NiSequenceStreamHelper", true},
+    {"NiStringPalette", false},
+    {"NiTextKeyExtraData", true},
+    {"NiTextureTransformController", true},
+    {"NiTransformController", true},
+    {"NiTransformData", true},
+    {"NiTransformInterpolator", true},
+    {"NiUVController", true},
+    {"NiUVData", true},
+    {"NiVisController", true},
+    {"NiVisData", true},
+};
+
+// Older names and the classes they now load as.
+const std::pair<const char*, const char*> kAliases[] = {
+    {"NiKeyframeController", "NiTransformController"},
+    {"NiKeyframeData", "NiTransformData"},
+    {"NiVisData", "NiBoolData"},
+};
+
+class NiAnimationLibraryTest : public test_support::EngineStreamTest {};
+
+TEST_F(NiAnimationLibraryTest, RegistersEveryBuiltClassUnderItsNameInTheFilesOrder) {
+    ASSERT_EQ(NiAnimationLibrary::GetCreatorCount(), std::size(kRegistrations));
+    EXPECT_TRUE(NiAnimationLibrary::IsStarted());
+    for (std::uint32_t i = 0; i < NiAnimationLibrary::GetCreatorCount(); ++i) {
+        const Registration& kExpected = kRegistrations[i];
+        SCOPED_TRACE(kExpected.pcName);
+        EXPECT_STREQ(NiAnimationLibrary::GetCreatorName(i), kExpected.pcName);
+        EXPECT_EQ(NiAnimationLibrary::HasCreator(i), !kExpected.bPending);
+        const NiObjectStream::CreateFunction pfnCreate = NiObjectStream::FindCreator(kExpected.pcName);
+        if (kExpected.bPending) {
+            EXPECT_EQ(pfnCreate, nullptr);
+            continue;
+        }
+        ASSERT_NE(pfnCreate, nullptr);
+        NiPointer<NiObject> spObject = pfnCreate();
+        ASSERT_NE(spObject, nullptr);
+        bool bAlias = false;
+        for (const auto& kAlias : kAliases) bAlias = bAlias || std::strcmp(kAlias.first, kExpected.pcName) == 0;
+        if (!bAlias) {
+            EXPECT_STREQ(spObject->GetTypeObject()->GetName(), kExpected.pcName);
+            // What it writes loads back as an equal object of its class.
+            NiPointer<NiObject> spLoaded = test_support::RoundTrip(spObject);
+            ASSERT_NE(spLoaded, nullptr);
+            EXPECT_TRUE(spObject->EqualsObject(spLoaded));
+        }
+    }
+}
+
+TEST_F(NiAnimationLibraryTest, OlderNamesCreateTheirCurrentClasses) {
+    for (const auto& [pcAlias, pcCurrent] : kAliases) {
+        SCOPED_TRACE(pcAlias);
+        const NiObjectStream::CreateFunction pfnAlias = NiObjectStream::FindCreator(pcAlias);
+        const NiObjectStream::CreateFunction pfnCurrent = NiObjectStream::FindCreator(pcCurrent);
+        // Registered together once the current class is built.
+        EXPECT_EQ(pfnAlias == nullptr, pfnCurrent == nullptr);
+        if (!pfnAlias || !pfnCurrent) continue;
+        NiPointer<NiObject> spAliased = pfnAlias();
+        NiPointer<NiObject> spCurrent = pfnCurrent();
+        EXPECT_STREQ(spAliased->GetTypeObject()->GetName(), pcCurrent);
+        EXPECT_EQ(spAliased->GetTypeObject(), spCurrent->GetTypeObject());
+    }
+}
+
+TEST_F(NiAnimationLibraryTest, StartsAndStopsOnlyOnce) {
+    ASSERT_TRUE(NiObjectStream::HasPostLoadCallback(&NiAnimationLibrary::ConvertOldAnimationData));
+
+    // A second start-up registers nothing again.
+    NiObjectStream::UnregisterCreator("NiStringPalette");
+    NiAnimationLibraryStartup();
+    EXPECT_EQ(NiObjectStream::FindCreator("NiStringPalette"), nullptr);
+
+    NiAnimationLibraryShutdown();
+    EXPECT_FALSE(NiAnimationLibrary::IsStarted());
+    EXPECT_FALSE(NiObjectStream::HasPostLoadCallback(&NiAnimationLibrary::ConvertOldAnimationData));
+
+    // A shut-down without start-up takes nothing away.
+    NiObjectStream::RegisterCreator("NiStringPalette", &NiStringPalette::CreateObject);
+    NiAnimationLibraryShutdown();
+    EXPECT_NE(NiObjectStream::FindCreator("NiStringPalette"), nullptr);
+    NiObjectStream::UnregisterCreator("NiStringPalette");
+
+    NiAnimationLibraryStartup();
+    EXPECT_NE(NiObjectStream::FindCreator("NiStringPalette"), nullptr);
+    EXPECT_TRUE(NiObjectStream::HasPostLoadCallback(&NiAnimationLibrary::ConvertOldAnimationData));
+}
+
+TEST_F(NiAnimationLibraryTest, AfterShutDownNoAnimationClassLoads) {
+    NiPointer<NiStringPalette> spPalette = new NiStringPalette(4);
+    spPalette->AddString("a");
+    const std::string kFile = test_support::SaveToBytes(spPalette);
+
+    NiAnimationLibraryShutdown();
+    for (const Registration& kRegistration : kRegistrations) {
+        EXPECT_EQ(NiObjectStream::FindCreator(kRegistration.pcName), nullptr) << kRegistration.pcName;
+    }
+    EXPECT_FALSE(Load(kFile));
+    EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_NO_CREATE_FUNCTION);
+    EXPECT_STREQ(m_kStream.GetErrorText(), "NiStringPalette: cannot find create function.");
+}
+
+TEST_F(NiAnimationLibraryTest, IsTheFirstOfTheFurtherLibraries) {
+    ASSERT_GE(NiStaticData::GetLibraryCount(), 1u);
+    EXPECT_EQ(NiStaticData::GetLibraryRank(0), NiStaticData::RANK_ANIMATION);
+    EXPECT_EQ(NiStaticData::GetLibraryStartup(0), &NiAnimationLibraryStartup);
+}
+
+}  // namespace
