@@ -181,3 +181,26 @@ TEST(AssetManagerCreatorTest, TheCreatorMakesOneManagerWithTheGamesFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+class AssetManagerPurgeTest : public asset_test::AssetFixture {};
+
+TEST_F(AssetManagerPurgeTest, PurgingFreesEveryCachedAssetAndALaterRequestReadsTheFileAgain) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    spRoot->SetName("BedRoot");
+    WriteModel("Gamedata/Models/Bed.nif", spRoot);
+    WriteTexture("Gamedata/Textures/Wall.dds");
+    m_pkManager->GetModelResource("Bed", false, false);
+    m_pkManager->GetModelResource("Lamp", true, false);
+    m_pkManager->GetTexture("Wall");
+    m_pkManager->PurgeCaches(false);
+    EXPECT_EQ(m_pkManager->GetModelCount(), 0u);
+    EXPECT_EQ(m_pkManager->GetTextureCount(), 0u);
+    m_pkRenderer->m_kBuilt.clear();
+    EXPECT_TRUE(m_pkManager->GetModelResource("Bed", false, false)->HasObject("BedRoot"));
+    m_pkManager->GetTexture("Wall");
+    EXPECT_EQ(m_pkRenderer->m_kBuilt.size(), 1u);
+}
+
+}  // namespace
