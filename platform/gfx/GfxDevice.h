@@ -142,6 +142,9 @@ public:
     // Copies a system-memory texture into a default-pool texture of the same shape.
     virtual GfxResult UpdateTexture(GfxBaseTexture* source, GfxBaseTexture* destination) = 0;
 
+    // An estimate of the texture memory left, in bytes, rounded to the nearest MB.
+    virtual std::uint32_t GetAvailableTextureMem() = 0;
+
     // Resources. Levels 0 asks for the whole mipmap chain.
     virtual GfxResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                                     std::uint32_t usage, std::uint32_t format, std::uint32_t pool,

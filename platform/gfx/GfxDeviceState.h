@@ -89,7 +89,18 @@ public:
     // scene. Attach the new own surfaces afterwards.
     void Reset();
 
+    // Resources of the device's default pool alive now, its own surfaces not counted: a reset
+    // waits until they are all released. Every resource of the device reports its making and
+    // its end here.
+    void OnResourceCreated(std::uint32_t pool) { m_uiLiveDefaultPool += pool == kPoolDefault ? 1 : 0; }
+    void OnResourceDestroyed(std::uint32_t pool) {
+        if (pool == kPoolDefault && m_uiLiveDefaultPool > 0) --m_uiLiveDefaultPool;
+    }
+    std::uint32_t GetLiveDefaultPoolResources() const { return m_uiLiveDefaultPool; }
+
     std::uint32_t GetDirtyGroups() const { return m_uiDirty; }
+    // Marks groups whose device objects changed under them (a target's framebuffer rebuilt).
+    void MarkDirty(std::uint32_t groups) { m_uiDirty |= groups; }
     // The marks of `groups` that were set; they are cleared.
     std::uint32_t TakeDirtyGroups(std::uint32_t groups);
 
@@ -147,6 +158,7 @@ public:
     std::uint32_t GetFvf() const { return m_uiFvf; }
     GfxResult SetVertexDeclaration(GfxVertexDeclaration* declaration);
     GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) const;
+    GfxVertexDeclaration* Declaration() const { return m_spDeclaration.Get(); }
 
     GfxResult SetVertexShader(GfxVertexProgram* program);
     GfxResult GetVertexShader(GfxVertexProgram** program) const;
@@ -214,6 +226,7 @@ private:
     std::uint32_t m_uiBehaviourFlags;
     std::uint32_t m_uiRenderTargetCount;
     std::uint32_t m_uiDirty = kStateAll;
+    std::uint32_t m_uiLiveDefaultPool = 0;
     bool m_bInScene = false;
     bool m_bSoftwareVertexProcessing = false;
 

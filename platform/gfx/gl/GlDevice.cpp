@@ -1,10 +1,14 @@
 #include "platform/gfx/gl/GlDevice.h"
 
 #include "platform/gfx/GfxCodeTables.h"
+#include "platform/gfx/GfxVertexDeclaration.h"
+#include "platform/gfx/gl/GlBuffer.h"
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/gfx/gl/GlFormats.h"
+#include "platform/gfx/gl/GlPlainProgram.h"
 #include "platform/gfx/gl/GlSurface.h"
 #include "platform/gfx/gl/GlSystem.h"
+#include "platform/gfx/gl/GlTexture.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/PlatformWindowSdl.h"
 
@@ -49,6 +53,16 @@ GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPr
         made->Release();
         return result;
     }
+    const GlFunctions& gl = made->m_spContext->Gl();
+    made->m_spProgram = std::make_unique<GlPlainProgram>();
+    if (!made->m_spProgram->Build(gl)) {
+        made->Release();
+        return kResultNotAvailable;
+    }
+    gl.glGenVertexArrays(1, &made->m_uiVertexArray);
+    gl.glBindVertexArray(made->m_uiVertexArray);
+    // Direct3D's clockwise is counter-clockwise once y is flipped; culling names faces by it.
+    gl.glFrontFace(GL_CCW);
     *device = made;
     return kResultOk;
 }
@@ -61,6 +75,13 @@ GlDevice::GlDevice(GlSystem* system, std::uint32_t behaviourFlags, std::unique_p
 GlDevice::~GlDevice() {
     m_kState.ReleaseBindings();
     DestroyFramebuffers();
+    if (m_spContext && m_spContext->MakeCurrent()) {
+        const GlFunctions& gl = m_spContext->Gl();
+        if (m_spProgram) m_spProgram->Destroy(gl);
+        if (m_uiVertexArray) gl.glDeleteVertexArrays(1, &m_uiVertexArray);
+        for (const CachedFramebuffer& cached : m_kFramebuffers) gl.glDeleteFramebuffers(1, &cached.m_uiName);
+    }
+    m_kFramebuffers.clear();
     m_spContext.reset();
     m_pkSystem->Release();
 }
@@ -160,12 +181,13 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
     color.m_uiMultiSampleQuality = wanted.m_uiMultiSampleQuality;
     color.m_uiWidth = wanted.m_uiBackBufferWidth;
     color.m_uiHeight = wanted.m_uiBackBufferHeight;
-    m_spBackBuffer = std::make_unique<GlSurface>(this, color);
+    m_spBackBuffer = std::make_unique<GlSurface>(this, this, color, GlAttachment{GL_RENDERBUFFER, m_uiColorBuffer, 0});
     if (depthInfo) {
         GfxSurfaceDesc depth = color;
         depth.m_uiFormat = wanted.m_uiAutoDepthStencilFormat;
         depth.m_uiUsage = kUsageDepthStencil;
-        m_spDepthStencil = std::make_unique<GlSurface>(this, depth);
+        m_spDepthStencil =
+            std::make_unique<GlSurface>(this, this, depth, GlAttachment{GL_RENDERBUFFER, m_uiDepthBuffer, 0});
     }
     m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
     if (m_spContext->Window()) {
@@ -179,6 +201,8 @@ void GlDevice::DestroyFramebuffers() {
     m_kState.AttachOwnSurfaces(nullptr, nullptr);
     m_spBackBuffer.reset();
     m_spDepthStencil.reset();
+    ForgetImage(GlAttachment{GL_RENDERBUFFER, m_uiColorBuffer, 0});
+    ForgetImage(GlAttachment{GL_RENDERBUFFER, m_uiDepthBuffer, 0});
     if (!m_uiFramebuffer && !m_uiResolveFramebuffer) {
         return;
     }
@@ -193,31 +217,266 @@ void GlDevice::DestroyFramebuffers() {
     m_uiFramebuffer = m_uiColorBuffer = m_uiDepthBuffer = m_uiResolveFramebuffer = m_uiResolveBuffer = 0;
 }
 
+const GlFunctions* GlDevice::Current() { return m_spContext->MakeCurrent() ? &m_spContext->Gl() : nullptr; }
+
+std::uint32_t GlDevice::FramebufferFor(const GlAttachment* colors, std::uint32_t colorCount, const GlAttachment& depth,
+                                       bool depthHasStencil) {
+    CachedFramebuffer key;
+    for (std::uint32_t i = 0; i < colorCount && i < 4; ++i) key.m_akImages[i] = colors[i];
+    key.m_akImages[4] = depth;
+    for (const CachedFramebuffer& cached : m_kFramebuffers) {
+        if (cached.m_akImages == key.m_akImages) return cached.m_uiName;
+    }
+    const GlFunctions& gl = m_spContext->Gl();
+    gl.glGenFramebuffers(1, &key.m_uiName);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, key.m_uiName);
+    GLenum drawBuffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        const GlAttachment& image = key.m_akImages[i];
+        if (image.m_uiName == 0) continue;
+        const GLenum point = i < 4 ? GL_COLOR_ATTACHMENT0 + i
+                                   : (depthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
+        if (i < 4) drawBuffers[i] = point;
+        if (image.m_eTarget == GL_RENDERBUFFER) {
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, image.m_uiName);
+        } else {
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, point, image.m_eTarget, image.m_uiName, image.m_iLevel);
+        }
+    }
+    gl.glDrawBuffers(4, drawBuffers);
+    gl.glReadBuffer(key.m_akImages[0].m_uiName != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl.glDeleteFramebuffers(1, &key.m_uiName);
+        return 0;
+    }
+    m_kFramebuffers.push_back(key);
+    return key.m_uiName;
+}
+
+void GlDevice::ForgetImage(const GlAttachment& image) {
+    if (image.m_uiName == 0) return;
+    const bool current = m_spContext && m_spContext->MakeCurrent();
+    std::erase_if(m_kFramebuffers, [&](const CachedFramebuffer& cached) {
+        for (const GlAttachment& held : cached.m_akImages) {
+            // Texture images match by name whatever their level or face.
+            const bool sameKind = (held.m_eTarget == GL_RENDERBUFFER) == (image.m_eTarget == GL_RENDERBUFFER);
+            if (held.m_uiName == image.m_uiName && sameKind) {
+                if (current) m_spContext->Gl().glDeleteFramebuffers(1, &cached.m_uiName);
+                if (m_uiDrawFramebuffer == cached.m_uiName) m_uiDrawFramebuffer = 0;
+                return true;
+            }
+        }
+        return false;
+    });
+    m_kState.MarkDirty(kStateTargets);
+}
+
+void GlDevice::DeleteTexture(std::uint32_t name) {
+    ForgetImage(GlAttachment{GL_TEXTURE_2D, name, 0});
+    if (const GlFunctions* gl = Current()) gl->glDeleteTextures(1, &name);
+}
+
+void GlDevice::DeleteRenderbuffer(const GlAttachment& image) {
+    ForgetImage(image);
+    if (const GlFunctions* gl = Current()) gl->glDeleteRenderbuffers(1, &image.m_uiName);
+}
+
+void GlDevice::DeleteBuffer(std::uint32_t name, bool mapped) {
+    const GlFunctions* gl = Current();
+    if (!gl) return;
+    if (mapped) {
+        gl->glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+        gl->glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        gl->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    }
+    gl->glDeleteBuffers(1, &name);
+}
+
 bool GlDevice::ApplyState(std::uint32_t groups) {
     if (!m_spContext->MakeCurrent()) {
         return false;
     }
     // The other groups stay marked until the pipeline that draws with them takes them.
-    const std::uint32_t dirty = m_kState.TakeDirtyGroups(groups & (kStateTargets | kStateViewport));
+    const std::uint32_t dirty = m_kState.TakeDirtyGroups(groups & (kStateTargets | kStateViewport | kStateRenderStates));
     const GlFunctions& gl = m_spContext->Gl();
-    if ((dirty & kStateTargets) && m_uiFramebuffer != 0) {
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        if (m_spDepthStencil) {
-            const bool stencil = FindFormatInfo(m_kParams.m_uiAutoDepthStencilFormat)->m_ucStencilBits > 0;
-            const bool bound = m_kState.DepthTarget() == m_spDepthStencil.get();
-            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                         GL_RENDERBUFFER, bound ? m_uiDepthBuffer : 0);
+    if ((dirty & kStateTargets) || m_uiDrawFramebuffer == 0) {
+        GlAttachment colors[4];
+        std::uint32_t height = 0;
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            if (auto* target = static_cast<GlSurface*>(m_kState.RenderTarget(i))) {
+                colors[i] = target->Attachment();
+                if (i == 0) height = target->Desc().m_uiHeight;
+            }
+        }
+        GlAttachment depth;
+        bool stencil = false;
+        if (auto* target = static_cast<GlSurface*>(m_kState.DepthTarget())) {
+            depth = target->Attachment();
+            const GfxFormatInfo* info = FindFormatInfo(target->Desc().m_uiFormat);
+            stencil = info && info->m_ucStencilBits > 0;
+        }
+        m_uiDrawFramebuffer = FramebufferFor(colors, 4, depth, stencil);
+        m_uiDrawHeight = height;
+        if (m_uiDrawFramebuffer == 0) {
+            m_kState.MarkDirty(kStateTargets);
+            return false;
         }
     }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiDrawFramebuffer);
     if (dirty & kStateViewport) {
-        // The framebuffer keeps OpenGL's bottom-up rows; the viewport is given top-down.
+        // Rows are kept top first, so the viewport is given as it is.
         const GfxViewport& viewport = m_kState.GetViewport();
-        const auto top = static_cast<GLint>(m_kParams.m_uiBackBufferHeight - (viewport.m_uiY + viewport.m_uiHeight));
-        gl.glViewport(static_cast<GLint>(viewport.m_uiX), top, static_cast<GLsizei>(viewport.m_uiWidth),
-                      static_cast<GLsizei>(viewport.m_uiHeight));
+        gl.glViewport(static_cast<GLint>(viewport.m_uiX), static_cast<GLint>(viewport.m_uiY),
+                      static_cast<GLsizei>(viewport.m_uiWidth), static_cast<GLsizei>(viewport.m_uiHeight));
         gl.glDepthRange(viewport.m_fMinZ, viewport.m_fMaxZ);
     }
+    if (dirty & kStateRenderStates) {
+        ApplyRenderStates(gl);
+    }
     return true;
+}
+
+namespace {
+
+GLenum CompareOf(std::uint32_t value) {
+    switch (value) {
+    case kCmpNever: return GL_NEVER;
+    case kCmpLess: return GL_LESS;
+    case kCmpEqual: return GL_EQUAL;
+    case kCmpGreater: return GL_GREATER;
+    case kCmpNotEqual: return GL_NOTEQUAL;
+    case kCmpGreaterEqual: return GL_GEQUAL;
+    case kCmpAlways: return GL_ALWAYS;
+    default: return GL_LEQUAL;
+    }
+}
+
+GLenum BlendOf(std::uint32_t value, GLenum unset) {
+    switch (value) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSrcColor: return GL_SRC_COLOR;
+    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha: return GL_DST_ALPHA;
+    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor: return GL_DST_COLOR;
+    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    case kBlendBlendFactor: return GL_CONSTANT_COLOR;
+    case kBlendInvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return unset;
+    }
+}
+
+GLenum BlendOpOf(std::uint32_t value) {
+    switch (value) {
+    case kBlendOpSubtract: return GL_FUNC_SUBTRACT;
+    case kBlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case kBlendOpMin: return GL_MIN;
+    case kBlendOpMax: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum StencilOpOf(std::uint32_t value) {
+    switch (value) {
+    case kStencilOpZero: return GL_ZERO;
+    case kStencilOpReplace: return GL_REPLACE;
+    case kStencilOpIncrSat: return GL_INCR;
+    case kStencilOpDecrSat: return GL_DECR;
+    case kStencilOpInvert: return GL_INVERT;
+    case kStencilOpIncr: return GL_INCR_WRAP;
+    case kStencilOpDecr: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum PrimitiveModeOf(std::uint32_t type) {
+    switch (type) {
+    case kPrimitivePointList: return GL_POINTS;
+    case kPrimitiveLineList: return GL_LINES;
+    case kPrimitiveLineStrip: return GL_LINE_STRIP;
+    case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kPrimitiveTriangleFan: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+GfxMatrix4 Multiply(const GfxMatrix4& left, const GfxMatrix4& right) {
+    GfxMatrix4 product;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += left.m_aafM[row][k] * right.m_aafM[k][column];
+            product.m_aafM[row][column] = sum;
+        }
+    }
+    return product;
+}
+
+GLint FilterOf(std::uint32_t value) { return value == kFilterLinear || value == kFilterAnisotropic ? GL_LINEAR : GL_NEAREST; }
+
+GLint AddressOf(std::uint32_t value) {
+    switch (value) {
+    case kAddressMirror: return GL_MIRRORED_REPEAT;
+    case kAddressClamp: return GL_CLAMP_TO_EDGE;
+    case kAddressBorder: return GL_CLAMP_TO_BORDER;
+    case kAddressMirrorOnce: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+    }
+}
+
+}  // namespace
+
+void GlDevice::ApplyRenderStates(const GlFunctions& gl) {
+    auto state = [this](std::uint32_t number) {
+        std::uint32_t value = 0;
+        m_kState.GetRenderState(number, value);
+        return value;
+    };
+    const std::uint32_t cull = state(kRsCullMode);
+    if (cull == kCullClockwise || cull == kCullCounterClockwise) {
+        gl.glEnable(GL_CULL_FACE);
+        gl.glCullFace(cull == kCullClockwise ? GL_FRONT : GL_BACK);
+    } else {
+        gl.glDisable(GL_CULL_FACE);
+    }
+    if (state(kRsZEnable) != 0) {
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthFunc(CompareOf(state(kRsZFunc)));
+    } else {
+        gl.glDisable(GL_DEPTH_TEST);
+    }
+    gl.glDepthMask(state(kRsZWriteEnable) != 0 ? GL_TRUE : GL_FALSE);
+    if (state(kRsAlphaBlendEnable) != 0) {
+        gl.glEnable(GL_BLEND);
+        const GLenum source = BlendOf(state(kRsSrcBlend), GL_ONE);
+        const GLenum destination = BlendOf(state(kRsDestBlend), GL_ZERO);
+        const bool separate = state(kRsSeparateAlphaBlendEnable) != 0;
+        gl.glBlendFuncSeparate(source, destination, separate ? BlendOf(state(kRsSrcBlendAlpha), GL_ONE) : source,
+                               separate ? BlendOf(state(kRsDestBlendAlpha), GL_ZERO) : destination);
+        const GLenum operation = BlendOpOf(state(kRsBlendOp));
+        gl.glBlendEquationSeparate(operation, separate ? BlendOpOf(state(kRsBlendOpAlpha)) : operation);
+    } else {
+        gl.glDisable(GL_BLEND);
+    }
+    const std::uint32_t fill = state(kRsFillMode);
+    gl.glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint ? GL_POINT : fill == kFillWireframe ? GL_LINE : GL_FILL);
+    const std::uint32_t mask = state(kRsColorWriteEnable);
+    gl.glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    if (state(kRsStencilEnable) != 0) {
+        gl.glEnable(GL_STENCIL_TEST);
+        const std::uint32_t func = state(kRsStencilFunc);
+        gl.glStencilFunc(func == 0 ? GL_ALWAYS : CompareOf(func), static_cast<GLint>(state(kRsStencilRef)),
+                         state(kRsStencilMask));
+        gl.glStencilOp(StencilOpOf(state(kRsStencilFail)), StencilOpOf(state(kRsStencilZFail)),
+                       StencilOpOf(state(kRsStencilPass)));
+        gl.glStencilMask(state(kRsStencilWriteMask));
+    } else {
+        gl.glDisable(GL_STENCIL_TEST);
+    }
 }
 
 std::uint32_t GlDevice::ResolvedFramebuffer() {
@@ -230,37 +489,39 @@ std::uint32_t GlDevice::ResolvedFramebuffer() {
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uiFramebuffer);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_uiResolveFramebuffer);
     gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+    m_kState.MarkDirty(kStateTargets);
     return m_uiResolveFramebuffer;
 }
 
-GfxResult GlDevice::ReadBackBuffer(const GfxRect& rect, std::uint32_t format, std::vector<std::uint8_t>& pixels) {
+GfxResult GlDevice::ReadAttachment(const GlAttachment& image, const GfxRect& rect, std::uint32_t format,
+                                   std::vector<std::uint8_t>& pixels) {
     const GlFormat* glFormat = FindGlFormat(format);
     const GfxFormatInfo* info = FindFormatInfo(format);
-    if (!glFormat || !info || glFormat->m_ePixelFormat == 0 || !m_spContext->MakeCurrent()) {
+    if (!glFormat || !info || glFormat->m_ePixelFormat == 0 || glFormat->m_eConversion != kGlConvertNone ||
+        !m_spContext->MakeCurrent()) {
         return kResultInvalidCall;
     }
     const GlFunctions& gl = m_spContext->Gl();
+    std::uint32_t source = 0;
+    if (image.m_eTarget == GL_RENDERBUFFER && image.m_uiName == m_uiColorBuffer) {
+        source = ResolvedFramebuffer();
+    } else {
+        source = FramebufferFor(&image, 1, GlAttachment{}, false);
+    }
+    if (source == 0) {
+        return kResultInvalidCall;
+    }
     const std::uint32_t width = static_cast<std::uint32_t>(rect.m_iRight - rect.m_iLeft);
     const std::uint32_t height = static_cast<std::uint32_t>(rect.m_iBottom - rect.m_iTop);
-    const std::size_t rowBytes = info->RowBytes(width);
-    std::vector<std::uint8_t> bottomUp(rowBytes * height);
-    const std::uint32_t source = ResolvedFramebuffer();
+    pixels.resize(static_cast<std::size_t>(info->RowBytes(width)) * height);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl.glReadPixels(rect.m_iLeft, static_cast<GLint>(m_kParams.m_uiBackBufferHeight) - rect.m_iBottom,
-                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), glFormat->m_ePixelFormat,
-                    glFormat->m_ePixelType, bottomUp.data());
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-    if (gl.glGetError() != GL_NO_ERROR) {
-        return kResultDriverInternalError;
-    }
-    pixels.resize(bottomUp.size());
-    for (std::uint32_t row = 0; row < height; ++row) {
-        std::memcpy(pixels.data() + row * rowBytes, bottomUp.data() + (height - 1 - row) * rowBytes, rowBytes);
-    }
-    return kResultOk;
+    // Rows are kept top first: OpenGL's row 0 is the surface's top row.
+    gl.glReadPixels(rect.m_iLeft, rect.m_iTop, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                    glFormat->m_ePixelFormat, glFormat->m_ePixelType, pixels.data());
+    m_kState.MarkDirty(kStateTargets);
+    return gl.glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;
 }
 
 GfxResult GlDevice::ReadDeviceCaps(GfxCaps& caps) {
@@ -268,13 +529,32 @@ GfxResult GlDevice::ReadDeviceCaps(GfxCaps& caps) {
     return kResultOk;
 }
 
-GfxResult GlDevice::TestCooperativeLevel() { return kResultOk; }
+bool GlDevice::IsAway() const {
+    SDL_Window* window = m_spContext->Window();
+    if (m_kParams.m_bWindowed || !window) {
+        return false;
+    }
+    const std::uint32_t flags = SDL_GetWindowFlags(window);
+    return (flags & SDL_WINDOW_MINIMIZED) != 0 || (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
+}
+
+GfxResult GlDevice::TestCooperativeLevel() {
+    if (m_bSimulatedLoss || IsAway()) {
+        m_bSimulatedLoss = false;
+        m_bNeedsReset = true;
+        return kResultDeviceLost;
+    }
+    return m_bNeedsReset ? kResultDeviceNotReset : kResultOk;
+}
 
 GfxResult GlDevice::BeginScene() { return m_kState.BeginScene(); }
 
 GfxResult GlDevice::EndScene() { return m_kState.EndScene(); }
 
 GfxResult GlDevice::Present() {
+    if (m_bNeedsReset || m_bSimulatedLoss) {
+        return kResultDeviceLost;
+    }
     if (!m_spContext->Window()) {
         return kResultOk;
     }
@@ -288,14 +568,16 @@ GfxResult GlDevice::Present() {
     const GLenum filter = sourceWidth == width && sourceHeight == height ? GL_NEAREST : GL_LINEAR;
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, ResolvedFramebuffer());
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl.glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, filter);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+    // The back buffer's rows are top first; the window's are bottom first.
+    gl.glBlitFramebuffer(0, 0, sourceWidth, sourceHeight, x, y + height, x + width, y, GL_COLOR_BUFFER_BIT, filter);
+    m_kState.MarkDirty(kStateTargets);
     m_spContext->SwapWindow();
     return kResultOk;
 }
 
 GfxResult GlDevice::Reset(GfxPresentParams& params) {
-    const bool held = (m_spBackBuffer && (m_spBackBuffer->GetOutsideReferences() > 0 || m_spBackBuffer->IsLocked())) ||
+    const bool held = m_kState.GetLiveDefaultPoolResources() > 0 ||
+                      (m_spBackBuffer && (m_spBackBuffer->GetOutsideReferences() > 0 || m_spBackBuffer->IsLocked())) ||
                       (m_spDepthStencil && m_spDepthStencil->GetOutsideReferences() > 0);
     if (held) {
         return kResultInvalidCall;
@@ -318,6 +600,7 @@ GfxResult GlDevice::Reset(GfxPresentParams& params) {
     }
     m_kState.Reset();
     m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
+    m_bNeedsReset = false;
     params = m_kParams;
     return kResultOk;
 }
@@ -349,7 +632,6 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
         gl.glClearStencil(static_cast<GLint>(stencil));
         gl.glStencilMask(0xFFFFFFFF);
     }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
     gl.glEnable(GL_SCISSOR_TEST);
     const GfxViewport& viewport = m_kState.GetViewport();
     const std::int32_t viewLeft = static_cast<std::int32_t>(viewport.m_uiX);
@@ -367,10 +649,12 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
         if (left >= right || top >= bottom) {
             continue;
         }
-        gl.glScissor(left, static_cast<GLint>(m_kParams.m_uiBackBufferHeight) - bottom, right - left, bottom - top);
+        gl.glScissor(left, top, right - left, bottom - top);
         gl.glClear(mask);
     }
     gl.glDisable(GL_SCISSOR_TEST);
+    // The masks were opened for the clear.
+    m_kState.MarkDirty(kStateRenderStates);
     return gl.glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;
 }
 
@@ -402,9 +686,16 @@ GfxResult GlDevice::GetFvf(std::uint32_t& fvf) {
     return kResultOk;
 }
 
-GfxResult GlDevice::CreateVertexDeclaration(const GfxVertexElement*, GfxVertexDeclaration** declaration) {
-    if (declaration) *declaration = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) {
+    if (!declaration) return kResultInvalidCall;
+    *declaration = nullptr;
+    std::uint32_t count = 0;
+    GlVertexLayout layout;
+    if (!GfxVertexDeclaration::CountElements(elements, count) || !GlVertexLayoutOfElements({elements, count}, layout)) {
+        return kResultInvalidCall;
+    }
+    *declaration = new GfxVertexDeclaration(this, {elements, count});
+    return kResultOk;
 }
 
 GfxResult GlDevice::SetVertexDeclaration(GfxVertexDeclaration* declaration) {
@@ -459,18 +750,96 @@ GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffe
 
 GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndices(buffer); }
 
-// The vertex pipeline is not built yet: a draw is checked and brings the state up to date.
+bool GlDevice::PrepareDraw(const GlFunctions& gl) {
+    GlVertexLayout layout;
+    if (GfxVertexDeclaration* declaration = m_kState.Declaration()) {
+        if (!GlVertexLayoutOfElements(declaration->GetElements(), layout)) return false;
+    } else if (!GlVertexLayoutOfFvf(m_kState.GetFvf(), layout)) {
+        return false;
+    }
+    const std::uint32_t fvfStride = FvfVertexSize(m_kState.GetFvf());
+    gl.glBindVertexArray(m_uiVertexArray);
+    for (std::uint32_t slot = 0; slot < kGlSlotCount; ++slot) {
+        const GlVertexAttribute& attribute = layout.m_akAttributes[slot];
+        const GfxStreamBinding& stream = m_kState.GetStream(attribute.m_uiStream);
+        auto* buffer = static_cast<GlVertexBuffer*>(stream.m_spBuffer.Get());
+        if (!attribute.m_bUsed || !buffer) {
+            gl.glDisableVertexAttribArray(slot);
+            // Without a colour, vertices are white; without texture coordinates, (0, 0).
+            gl.glVertexAttrib4f(slot, slot == kGlSlotDiffuse ? 1.0f : 0.0f, slot == kGlSlotDiffuse ? 1.0f : 0.0f,
+                                slot == kGlSlotDiffuse ? 1.0f : 0.0f, 1.0f);
+            if (slot == kGlSlotPosition) return false;
+            continue;
+        }
+        const std::uint32_t stride = stream.m_uiStride != 0 ? stream.m_uiStride : fvfStride;
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffer->Store().GlName());
+        gl.glVertexAttribPointer(slot, attribute.m_iSize, attribute.m_eType, attribute.m_bNormalized ? GL_TRUE : GL_FALSE,
+                                 static_cast<GLsizei>(stride),
+                                 reinterpret_cast<const void*>(static_cast<std::uintptr_t>(stream.m_uiOffset + attribute.m_uiOffset)));
+        gl.glEnableVertexAttribArray(slot);
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (auto* indices = static_cast<GlIndexBuffer*>(m_kState.Indices())) {
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Store().GlName());
+    }
+
+    GlTextureKind kind = kGlTextureNone;
+    if (GlTextureStore* store = StoreOf(m_kState.Texture(0)); store && store->GlName() != 0) {
+        kind = store->FaceCount() == 6 ? kGlTextureCube : kGlTexture2D;
+        const GLenum target = store->GlTarget();
+        gl.glActiveTexture(GL_TEXTURE0 + (kind == kGlTextureCube ? kGlCubeUnit : 0));
+        gl.glBindTexture(target, store->GlName());
+        std::uint32_t sampler[5] = {};
+        const std::uint32_t names[5] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU, kSampAddressV};
+        for (std::uint32_t i = 0; i < 5; ++i) m_kState.GetSamplerState(0, names[i], sampler[i]);
+        if (!std::equal(sampler, sampler + 5, store->m_auiAppliedSampler)) {
+            std::copy(sampler, sampler + 5, store->m_auiAppliedSampler);
+            const GLint minify = FilterOf(sampler[1]);
+            GLint withMips = minify;
+            if (sampler[2] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+            if (sampler[2] == kFilterLinear) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+            gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[0]));
+            gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, withMips);
+            gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[3]));
+            gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[4]));
+        }
+    }
+    GfxMatrix4 world;
+    GfxMatrix4 view;
+    GfxMatrix4 projection;
+    m_kState.GetTransform(kTransformWorld, world);
+    m_kState.GetTransform(kTransformView, view);
+    m_kState.GetTransform(kTransformProjection, projection);
+    m_spProgram->Use(gl, layout.m_bPreTransformed, Multiply(Multiply(world, view), projection), m_kState.GetViewport(),
+                     kind);
+    return true;
+}
+
 GfxResult GlDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     const GfxResult checked = m_kState.CheckDrawPrimitive(type, startVertex, primitiveCount);
     if (Failed(checked)) return checked;
-    return ApplyState(kStateAll) ? kResultNotAvailable : kResultDeviceLost;
+    if (!ApplyState(kStateAll)) return kResultDeviceLost;
+    const GlFunctions& gl = m_spContext->Gl();
+    if (!PrepareDraw(gl)) return kResultInvalidCall;
+    gl.glDrawArrays(PrimitiveModeOf(type), static_cast<GLint>(startVertex),
+                    static_cast<GLsizei>(VertexCountOfPrimitives(type, primitiveCount)));
+    return kResultOk;
 }
 
-GfxResult GlDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t, std::uint32_t, std::uint32_t,
+GfxResult GlDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVertex, std::uint32_t, std::uint32_t,
                                          std::uint32_t startIndex, std::uint32_t primitiveCount) {
     const GfxResult checked = m_kState.CheckDrawIndexedPrimitive(type, startIndex, primitiveCount);
     if (Failed(checked)) return checked;
-    return ApplyState(kStateAll) ? kResultNotAvailable : kResultDeviceLost;
+    if (!ApplyState(kStateAll)) return kResultDeviceLost;
+    const GlFunctions& gl = m_spContext->Gl();
+    if (!PrepareDraw(gl)) return kResultInvalidCall;
+    const auto* indices = static_cast<GlIndexBuffer*>(m_kState.Indices());
+    const bool wide = indices->Desc().m_uiFormat == kFormatIndex32;
+    const std::uintptr_t offset = static_cast<std::uintptr_t>(startIndex) * (wide ? 4u : 2u);
+    gl.glDrawElementsBaseVertex(PrimitiveModeOf(type), static_cast<GLsizei>(VertexCountOfPrimitives(type, primitiveCount)),
+                                wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset),
+                                baseVertex);
+    return kResultOk;
 }
 
 GfxResult GlDevice::SetLight(std::uint32_t index, const GfxLight& light) { return m_kState.SetLight(index, light); }
@@ -499,22 +868,118 @@ GfxResult GlDevice::SetDepthStencilSurface(GfxSurface* surface) { return m_kStat
 
 GfxResult GlDevice::GetDepthStencilSurface(GfxSurface** surface) { return m_kState.GetDepthStencilSurface(surface); }
 
-GfxResult GlDevice::StretchRect(GfxSurface*, const GfxRect*, GfxSurface*, const GfxRect*, std::uint32_t) {
-    return kResultNotAvailable;
+GfxResult GlDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, GfxSurface* destination,
+                                const GfxRect* destinationRect, std::uint32_t filter) {
+    auto* from = static_cast<GlSurface*>(source);
+    auto* to = static_cast<GlSurface*>(destination);
+    if (!from || !to || from->GetDevice() != this || to->GetDevice() != this || from == to ||
+        filter > kFilterLinear || from->Attachment().m_uiName == 0 || to->Attachment().m_uiName == 0) {
+        return kResultInvalidCall;
+    }
+    const GfxSurfaceDesc& fromDesc = from->Desc();
+    const GfxSurfaceDesc& toDesc = to->Desc();
+    const GfxFormatInfo* fromInfo = FindFormatInfo(fromDesc.m_uiFormat);
+    const GfxFormatInfo* toInfo = FindFormatInfo(toDesc.m_uiFormat);
+    const GfxRect fromWhole{0, 0, static_cast<std::int32_t>(fromDesc.m_uiWidth), static_cast<std::int32_t>(fromDesc.m_uiHeight)};
+    const GfxRect toWhole{0, 0, static_cast<std::int32_t>(toDesc.m_uiWidth), static_cast<std::int32_t>(toDesc.m_uiHeight)};
+    const GfxRect& fromArea = sourceRect ? *sourceRect : fromWhole;
+    const GfxRect& toArea = destinationRect ? *destinationRect : toWhole;
+    if (!fromInfo || !toInfo || fromInfo->m_bDepthStencil != toInfo->m_bDepthStencil ||
+        !IsRectInsideSurface(fromArea, fromDesc.m_uiWidth, fromDesc.m_uiHeight, *fromInfo) ||
+        !IsRectInsideSurface(toArea, toDesc.m_uiWidth, toDesc.m_uiHeight, *toInfo) || !m_spContext->MakeCurrent()) {
+        return kResultInvalidCall;
+    }
+    const bool depth = fromInfo->m_bDepthStencil;
+    const GlAttachment none;
+    const GLuint read = depth ? FramebufferFor(&none, 0, from->Attachment(), fromInfo->m_ucStencilBits > 0)
+                              : (from->Attachment().m_uiName == m_uiColorBuffer && from->Attachment().m_eTarget == GL_RENDERBUFFER
+                                     ? ResolvedFramebuffer()
+                                     : FramebufferFor(&from->Attachment(), 1, none, false));
+    const GLuint draw = depth ? FramebufferFor(&none, 0, to->Attachment(), toInfo->m_ucStencilBits > 0)
+                              : FramebufferFor(&to->Attachment(), 1, none, false);
+    if (read == 0 || draw == 0) {
+        return kResultInvalidCall;
+    }
+    const GlFunctions& gl = m_spContext->Gl();
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, draw);
+    const GLbitfield mask = depth ? GL_DEPTH_BUFFER_BIT | (fromInfo->m_ucStencilBits > 0 ? GL_STENCIL_BUFFER_BIT : 0)
+                                  : GL_COLOR_BUFFER_BIT;
+    gl.glBlitFramebuffer(fromArea.m_iLeft, fromArea.m_iTop, fromArea.m_iRight, fromArea.m_iBottom, toArea.m_iLeft,
+                         toArea.m_iTop, toArea.m_iRight, toArea.m_iBottom, mask,
+                         filter == kFilterLinear && !depth ? GL_LINEAR : GL_NEAREST);
+    m_kState.MarkDirty(kStateTargets);
+    return gl.glGetError() == GL_NO_ERROR ? kResultOk : kResultInvalidCall;
 }
 
-GfxResult GlDevice::UpdateTexture(GfxBaseTexture*, GfxBaseTexture*) { return kResultNotAvailable; }
-
-GfxResult GlDevice::CreateTexture(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                  std::uint32_t, GfxTexture** texture) {
-    if (texture) *texture = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::UpdateTexture(GfxBaseTexture* source, GfxBaseTexture* destination) {
+    GlTextureStore* from = StoreOf(source);
+    GlTextureStore* to = StoreOf(destination);
+    if (!from || !to || source->GetDevice() != this || destination->GetDevice() != this ||
+        from->Top().m_uiPool != kPoolSystemMem || to->Top().m_uiPool != kPoolDefault) {
+        return kResultInvalidCall;
+    }
+    return to->CopyFrom(*from);
 }
 
-GfxResult GlDevice::CreateCubeTexture(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                      GfxCubeTexture** texture) {
-    if (texture) *texture = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::CheckTextureRequest(std::uint32_t width, std::uint32_t height, std::uint32_t& levels,
+                                        std::uint32_t usage, std::uint32_t format, std::uint32_t pool,
+                                        std::uint32_t use) const {
+    const GfxCaps& caps = m_pkSystem->HalCaps();
+    const GfxFormatInfo* info = FindFormatInfo(format);
+    const std::uint32_t knownUsage = kUsageRenderTarget | kUsageDynamic;
+    if (width == 0 || height == 0 || width > caps.m_uiMaxTextureWidth || height > caps.m_uiMaxTextureHeight ||
+        !IsKnownPool(pool) || (usage & ~knownUsage) != 0 || !info || !m_pkSystem->Supports(format, use) ||
+        ((usage & kUsageRenderTarget) && (pool != kPoolDefault || !m_pkSystem->Supports(format, kGlUseRenderTarget))) ||
+        ((usage & kUsageDynamic) && pool == kPoolManaged)) {
+        return kResultInvalidCall;
+    }
+    std::uint32_t chain = 1;
+    while ((std::max(width, height) >> chain) > 0) ++chain;
+    if (levels == 0 || levels > chain) levels = levels == 0 ? chain : 0;
+    return levels == 0 ? kResultInvalidCall : kResultOk;
+}
+
+template <typename Texture, typename Interface>
+GfxResult GlDevice::MakeTexture(const GfxSurfaceDesc& top, std::uint32_t levels, Interface** texture) {
+    auto* made = new Texture(this, top, levels);
+    const GfxResult result = made->Store().Create();
+    if (Failed(result)) {
+        made->Release();
+        return result;
+    }
+    *texture = made;
+    return kResultOk;
+}
+
+GfxResult GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                                  std::uint32_t format, std::uint32_t pool, GfxTexture** texture) {
+    if (!texture) return kResultInvalidCall;
+    *texture = nullptr;
+    const GfxResult checked = CheckTextureRequest(width, height, levels, usage, format, pool, kGlUseTexture);
+    if (Failed(checked)) return checked;
+    GfxSurfaceDesc top;
+    top.m_uiFormat = format;
+    top.m_uiUsage = usage;
+    top.m_uiPool = pool;
+    top.m_uiWidth = width;
+    top.m_uiHeight = height;
+    return MakeTexture<GlTexture>(top, levels, texture);
+}
+
+GfxResult GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
+                                      std::uint32_t format, std::uint32_t pool, GfxCubeTexture** texture) {
+    if (!texture) return kResultInvalidCall;
+    *texture = nullptr;
+    const GfxResult checked = CheckTextureRequest(edge, edge, levels, usage, format, pool, kGlUseCubeTexture);
+    if (Failed(checked)) return checked;
+    GfxSurfaceDesc top;
+    top.m_uiFormat = format;
+    top.m_uiUsage = usage;
+    top.m_uiPool = pool;
+    top.m_uiWidth = edge;
+    top.m_uiHeight = edge;
+    return MakeTexture<GlCubeTexture>(top, levels, texture);
 }
 
 GfxResult GlDevice::CreateVolumeTexture(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
@@ -523,22 +988,86 @@ GfxResult GlDevice::CreateVolumeTexture(std::uint32_t, std::uint32_t, std::uint3
     return kResultNotAvailable;
 }
 
-GfxResult GlDevice::CreateVertexBuffer(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+GfxResult GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool,
                                        GfxVertexBuffer** buffer) {
-    if (buffer) *buffer = nullptr;
-    return kResultNotAvailable;
+    if (!buffer) return kResultInvalidCall;
+    *buffer = nullptr;
+    const std::uint32_t vertexSize = fvf != 0 ? FvfVertexSize(fvf) : 0;
+    if (length == 0 || !IsKnownPool(pool) || (fvf != 0 && (vertexSize == 0 || length < vertexSize))) {
+        return kResultInvalidCall;
+    }
+    GfxVertexBufferDesc desc;
+    desc.m_uiUsage = usage;
+    desc.m_uiPool = pool;
+    desc.m_uiSize = length;
+    desc.m_uiFvf = fvf;
+    auto* made = new GlVertexBuffer(this, desc);
+    const GfxResult result = made->Store().Create();
+    if (Failed(result)) {
+        made->Release();
+        return result;
+    }
+    *buffer = made;
+    return kResultOk;
 }
 
-GfxResult GlDevice::CreateIndexBuffer(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                      GfxIndexBuffer** buffer) {
-    if (buffer) *buffer = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
+                                      std::uint32_t pool, GfxIndexBuffer** buffer) {
+    if (!buffer) return kResultInvalidCall;
+    *buffer = nullptr;
+    if (length == 0 || !IsKnownPool(pool) || (format != kFormatIndex16 && format != kFormatIndex32)) {
+        return kResultInvalidCall;
+    }
+    GfxIndexBufferDesc desc;
+    desc.m_uiFormat = format;
+    desc.m_uiUsage = usage;
+    desc.m_uiPool = pool;
+    desc.m_uiSize = length;
+    auto* made = new GlIndexBuffer(this, desc);
+    const GfxResult result = made->Store().Create();
+    if (Failed(result)) {
+        made->Release();
+        return result;
+    }
+    *buffer = made;
+    return kResultOk;
 }
 
-GfxResult GlDevice::CreateDepthStencilSurface(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                              bool, GfxSurface** surface) {
-    if (surface) *surface = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                              std::uint32_t multiSample, std::uint32_t quality, bool,
+                                              GfxSurface** surface) {
+    if (!surface) return kResultInvalidCall;
+    *surface = nullptr;
+    const GfxCaps& caps = m_pkSystem->HalCaps();
+    const std::uint32_t samples = m_pkSystem->SamplesOf(multiSample);
+    if (width == 0 || height == 0 || width > caps.m_uiMaxTextureWidth || height > caps.m_uiMaxTextureHeight ||
+        !m_pkSystem->Supports(format, kGlUseDepthStencil) || samples == 0 ||
+        (multiSample != kMultisampleNone && quality != 0)) {
+        return kResultInvalidCall;
+    }
+    const GlFunctions* gl = Current();
+    if (!gl) return kResultDeviceLost;
+    gl->glGetError();
+    GLuint name = 0;
+    gl->glGenRenderbuffers(1, &name);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
+    gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? static_cast<GLsizei>(samples) : 0,
+                                         FindGlFormat(format)->m_eInternalFormat, static_cast<GLsizei>(width),
+                                         static_cast<GLsizei>(height));
+    if (gl->glGetError() != GL_NO_ERROR) {
+        gl->glDeleteRenderbuffers(1, &name);
+        return kResultOutOfVideoMemory;
+    }
+    GfxSurfaceDesc desc;
+    desc.m_uiFormat = format;
+    desc.m_uiUsage = kUsageDepthStencil;
+    desc.m_uiPool = kPoolDefault;
+    desc.m_uiMultiSampleType = multiSample;
+    desc.m_uiMultiSampleQuality = quality;
+    desc.m_uiWidth = width;
+    desc.m_uiHeight = height;
+    *surface = new GlSurface(this, nullptr, desc, GlAttachment{GL_RENDERBUFFER, name, 0});
+    return kResultOk;
 }
 
 }  // namespace gfx

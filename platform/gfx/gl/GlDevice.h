@@ -4,14 +4,26 @@
 // at present, a headless one keeps it. Intervals: immediate is swap interval 0, one to four
 // are 1 to 4.
 //
-// What works so far: scenes, clears, the viewport, the back buffer and automatic
-// depth/stencil surface with their descriptions, back-buffer read-back, present and reset.
-// States, transforms, lights and constants are checked and kept in the device state, whose
-// dirty groups a draw applies. Resources, declarations, programs and the drawing itself are
-// not built yet and answer kResultNotAvailable.
+// Every target keeps its rows top first (row 0 is the top row); only present turns the picture
+// over for the window. Targets are bound through framebuffers cached by their attachments.
+//
+// Resources: 2D and cube textures (GlTexture.h), depth/stencil surfaces, vertex and index
+// buffers (GlBuffer.h); each default-pool one is counted in the device state, and Reset answers
+// kResultInvalidCall while any is alive. Draws use the plain program (GlPlainProgram.h) and the
+// render states OpenGL has natively: cull, depth, stencil, blending, fill and colour mask. A
+// state never set reads 0; where 0 is no valid value (cull, compare, blend, fill, stencil
+// operations) it applies as Direct3D's default, while ZEnable, ZWriteEnable and
+// ColorWriteEnable are taken as given. Volume textures, declarations are built; shader programs
+// answer kResultNotAvailable.
+//
+// Device loss: a full-screen device whose window is minimised or loses the focus, or one told
+// SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
+// once usable again until a Reset succeeds; Present answers kResultDeviceLost meanwhile.
 
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/gl/GlSurface.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +33,8 @@ namespace gfx {
 class GlContext;
 class GlSurface;
 class GlSystem;
+struct GlFunctions;
+class GlPlainProgram;
 
 class GlDevice final : public GfxDevice {
 public:
@@ -28,8 +42,23 @@ public:
     static GfxResult Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPresentParams& params,
                             GfxDevice** device);
 
-    // For the surfaces: copies `rect` of the back buffer into `pixels`, rows top first.
-    GfxResult ReadBackBuffer(const GfxRect& rect, std::uint32_t format, std::vector<std::uint8_t>& pixels);
+    // For the surfaces: copies `rect` of an image into `pixels`, rows top first.
+    GfxResult ReadAttachment(const GlAttachment& image, const GfxRect& rect, std::uint32_t format,
+                             std::vector<std::uint8_t>& pixels);
+    // For the resources: the context made current, or null when it is lost.
+    const GlFunctions* Current();
+    void OnResourceCreated(std::uint32_t pool) { m_kState.OnResourceCreated(pool); }
+    void OnResourceDestroyed(std::uint32_t pool) { m_kState.OnResourceDestroyed(pool); }
+    // Deleting an image also drops the framebuffers that hold it.
+    void DeleteTexture(std::uint32_t name);
+    void DeleteRenderbuffer(const GlAttachment& image);
+    void DeleteBuffer(std::uint32_t name, bool mapped);
+
+    // Test hook: the device is lost until TestCooperativeLevel has said so once.
+    void SimulateLoss() { m_bSimulatedLoss = true; }
+    // What GetAvailableTextureMem answers (OpenGL does not tell); 512 MB unless set.
+    void SetAvailableTextureMem(std::uint32_t bytes) { m_uiAvailableTextureMem = bytes; }
+    std::uint32_t GetAvailableTextureMem() override { return m_uiAvailableTextureMem; }
 
     GfxResult TestCooperativeLevel() override;
     GfxResult BeginScene() override;
@@ -111,8 +140,36 @@ private:
     // The multisampled back buffer resolved into the single-sampled one; returns the
     // framebuffer to read from.
     std::uint32_t ResolvedFramebuffer();
-    // Brings the OpenGL state of `groups` (kState... bits) up to date; false when the context is lost.
+    // Brings the OpenGL state of `groups` (kState... bits) up to date; false when the context is
+    // lost or the targets cannot be drawn into together.
     bool ApplyState(std::uint32_t groups);
+    void ApplyRenderStates(const GlFunctions& gl);
+    // The framebuffer drawing into these images, made on first use.
+    std::uint32_t FramebufferFor(const GlAttachment* colors, std::uint32_t colorCount, const GlAttachment& depth,
+                                 bool depthHasStencil);
+    void ForgetImage(const GlAttachment& image);
+    // Binds streams, indices and stage 0 for a draw; false when the vertex format cannot be read.
+    bool PrepareDraw(const GlFunctions& gl);
+    bool IsAway() const;
+    // Checks a texture's size, usage, format and pool; levels 0 becomes the whole chain.
+    GfxResult CheckTextureRequest(std::uint32_t width, std::uint32_t height, std::uint32_t& levels, std::uint32_t usage,
+                                  std::uint32_t format, std::uint32_t pool, std::uint32_t use) const;
+    template <typename Texture, typename Interface>
+    GfxResult MakeTexture(const GfxSurfaceDesc& top, std::uint32_t levels, Interface** texture);
+
+    // Four colour images and the depth image (empty ones have name 0).
+    struct CachedFramebuffer {
+        std::array<GlAttachment, 5> m_akImages;
+        std::uint32_t m_uiName = 0;
+    };
+    std::vector<CachedFramebuffer> m_kFramebuffers;
+    std::uint32_t m_uiDrawFramebuffer = 0;
+    std::uint32_t m_uiDrawHeight = 0;
+    std::uint32_t m_uiVertexArray = 0;
+    std::unique_ptr<GlPlainProgram> m_spProgram;
+    bool m_bSimulatedLoss = false;
+    bool m_bNeedsReset = false;
+    std::uint32_t m_uiAvailableTextureMem = 512u * 1024u * 1024u;
 
     GlSystem* m_pkSystem;
     std::unique_ptr<GlContext> m_spContext;

@@ -18,6 +18,25 @@ enum GlFormatUse : std::uint32_t {
     kGlUseNeedsS3tc = 1u << 6,    // only with the S3TC compression extension
 };
 
+// Formats OpenGL holds in another layout, rewritten on upload.
+enum GlConversion : std::uint8_t {
+    kGlConvertNone,
+    kGlConvertL6V5U5,    // 16-bit U5 V5 L6 to four floats (U, V, L, 1)
+    kGlConvertX8L8V8U8,  // bytes U, V, L, X to four floats (U, V, L, 1)
+};
+
+// How OpenGL's red, green, blue and alpha are read back as the format's channels: X formats
+// read alpha 1, luminance spreads over the colour, alpha-only formats read black.
+enum GlSwizzle : std::uint8_t {
+    kGlSwizzleRgba,
+    kGlSwizzleRgb1,
+    kGlSwizzle000R,
+    kGlSwizzleRrr1,
+    kGlSwizzleRrrg,
+    kGlSwizzleRg11,
+    kGlSwizzleR111,
+};
+
 struct GlFormat {
     std::uint32_t m_uiFormat;
     std::uint32_t m_uiUses;
@@ -25,7 +44,15 @@ struct GlFormat {
     // Client-side layout matching the format's bytes in memory (0 for compressed formats).
     GLenum m_ePixelFormat;
     GLenum m_ePixelType;
+    GlSwizzle m_eSwizzle = kGlSwizzleRgba;
+    GlConversion m_eConversion = kGlConvertNone;
+
+    // Bytes of one pixel as handed to OpenGL after conversion (0 for compressed formats).
+    std::uint32_t UploadPixelBytes() const;
 };
+
+// The four texture swizzle values of `swizzle`.
+void GlSwizzleValues(GlSwizzle swizzle, GLint values[4]);
 
 // The entry of a format, or null for a format the OpenGL device never supports.
 const GlFormat* FindGlFormat(std::uint32_t format);

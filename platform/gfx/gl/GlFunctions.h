@@ -39,7 +39,59 @@ namespace gfx {
     X(PFNGLDEPTHRANGEPROC, glDepthRange)                                    \
     X(PFNGLCOLORMASKPROC, glColorMask)                                      \
     X(PFNGLDEPTHMASKPROC, glDepthMask)                                      \
-    X(PFNGLSTENCILMASKPROC, glStencilMask)
+    X(PFNGLSTENCILMASKPROC, glStencilMask)                                  \
+    X(PFNGLGENTEXTURESPROC, glGenTextures)                                  \
+    X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                            \
+    X(PFNGLBINDTEXTUREPROC, glBindTexture)                                  \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                              \
+    X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                    \
+    X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                              \
+    X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                \
+    X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                              \
+    X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                            \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                \
+    X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                  \
+    X(PFNGLGENBUFFERSPROC, glGenBuffers)                                    \
+    X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                              \
+    X(PFNGLBINDBUFFERPROC, glBindBuffer)                                    \
+    X(PFNGLBUFFERDATAPROC, glBufferData)                                    \
+    X(PFNGLBUFFERSUBDATAPROC, glBufferSubData)                              \
+    X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange)                            \
+    X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer)                                  \
+    X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                          \
+    X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                    \
+    X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                          \
+    X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                  \
+    X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)          \
+    X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray)        \
+    X(PFNGLVERTEXATTRIB4FPROC, glVertexAttrib4f)                            \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                                \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                                \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                              \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                  \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                        \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                                \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                              \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                                \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                    \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                                  \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                              \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                    \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                    \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                      \
+    X(PFNGLUNIFORM4FPROC, glUniform4f)                                      \
+    X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                        \
+    X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                    \
+    X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)            \
+    X(PFNGLCULLFACEPROC, glCullFace)                                        \
+    X(PFNGLFRONTFACEPROC, glFrontFace)                                      \
+    X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                      \
+    X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                      \
+    X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)              \
+    X(PFNGLPOLYGONMODEPROC, glPolygonMode)                                  \
+    X(PFNGLSTENCILFUNCPROC, glStencilFunc)                                  \
+    X(PFNGLSTENCILOPPROC, glStencilOp)
 
 struct GlFunctions {
 #define CAREMONT_GL_MEMBER(type, name) type name = nullptr;

@@ -16,7 +16,6 @@ using namespace gfx;
 namespace {
 
 // Longest declaration and shader program the device reads before calling them unterminated.
-constexpr std::uint32_t kMaxDeclarationElements = 64;
 constexpr std::uint32_t kMaxProgramTokens = 65536;
 constexpr std::uint32_t kProgramEndToken = 0x0000FFFF;
 // A window-less device with no back-buffer size gets this one.
@@ -149,13 +148,9 @@ GfxResult RecordingDevice::Enter(const char* call, const std::string& arguments)
     return failure->second.m_uiResult;
 }
 
-void RecordingDevice::OnResourceCreated(std::uint32_t pool) {
-    if (pool == kPoolDefault) ++m_uiLiveDefaultPool;
-}
+void RecordingDevice::OnResourceCreated(std::uint32_t pool) { m_kState.OnResourceCreated(pool); }
 
-void RecordingDevice::OnResourceDestroyed(std::uint32_t pool) {
-    if (pool == kPoolDefault && m_uiLiveDefaultPool > 0) --m_uiLiveDefaultPool;
-}
+void RecordingDevice::OnResourceDestroyed(std::uint32_t pool) { m_kState.OnResourceDestroyed(pool); }
 
 std::string RecordingDevice::NextLabel(const char* kind) { return std::string(kind) + "#" + Num(++m_kLabelCounters[kind]); }
 
@@ -199,7 +194,7 @@ GfxResult RecordingDevice::Reset(GfxPresentParams& params) {
     // Everything in the default pool must be gone first, the device's own surfaces included.
     const bool implicitHeld = (m_spBackBuffer && m_spBackBuffer->GetOutsideReferences() > 0) ||
                               (m_spDepthStencil && m_spDepthStencil->GetOutsideReferences() > 0);
-    if (m_uiLiveDefaultPool > 0 || implicitHeld || m_spBackBuffer->Image().IsLocked()) {
+    if (m_kState.GetLiveDefaultPoolResources() > 0 || implicitHeld || m_spBackBuffer->Image().IsLocked()) {
         return kResultInvalidCall;
     }
     m_kState.Reset();
@@ -222,7 +217,7 @@ GfxResult RecordingDevice::Clear(std::uint32_t count, const GfxRect* rects, std:
     if (Failed(checked)) return checked;
     auto* target = dynamic_cast<RecordingSurface*>(m_kState.RenderTarget(0));
     if (!(flags & kClearTarget) || !target) return kResultOk;
-    MemoryImage& image = target->Image();
+    GfxMemoryImage& image = target->Image();
     const GfxFormatInfo* info = FindFormatInfo(image.Desc().m_uiFormat);
     if (!info || info->IsBlockFormat() || info->m_ucBlockBytes == 0) return kResultOk;
     const GfxViewport& view = m_kState.GetViewport();
@@ -304,18 +299,10 @@ GfxResult RecordingDevice::GetFvf(std::uint32_t& fvf) {
 GfxResult RecordingDevice::CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) {
     if (declaration) *declaration = nullptr;
     std::uint32_t count = 0;
-    bool terminated = false;
-    bool valid = elements != nullptr && declaration != nullptr;
-    for (; valid && count < kMaxDeclarationElements; ++count) {
-        if (elements[count].m_usStream == kDeclEndStream) {
-            terminated = true;
-            break;
-        }
-        valid = elements[count].m_ucType < kDeclUnused && elements[count].m_usStream < kMaxStreams;
-    }
+    const bool valid = GfxVertexDeclaration::CountElements(elements, count) && declaration != nullptr;
     const GfxResult scripted = Enter("CreateVertexDeclaration", Num(count));
     if (Failed(scripted)) return scripted;
-    if (!valid || !terminated) return kResultInvalidCall;
+    if (!valid) return kResultInvalidCall;
     *declaration = new GfxVertexDeclaration(this, {elements, count});
     return kResultOk;
 }
@@ -481,8 +468,8 @@ GfxResult RecordingDevice::StretchRect(GfxSurface* source, const GfxRect* source
     auto* from = dynamic_cast<RecordingSurface*>(source);
     auto* to = dynamic_cast<RecordingSurface*>(destination);
     if (!from || !to || from == to || filter > kFilterLinear) return kResultInvalidCall;
-    MemoryImage& src = from->Image();
-    MemoryImage& dst = to->Image();
+    GfxMemoryImage& src = from->Image();
+    GfxMemoryImage& dst = to->Image();
     const GfxFormatInfo* srcInfo = FindFormatInfo(src.Desc().m_uiFormat);
     const GfxFormatInfo* dstInfo = FindFormatInfo(dst.Desc().m_uiFormat);
     if (!srcInfo || !dstInfo || srcInfo->IsBlockFormat() || dstInfo->IsBlockFormat() || srcInfo->m_ucBlockBytes == 0 ||
@@ -521,8 +508,8 @@ GfxResult RecordingDevice::UpdateTexture(GfxBaseTexture* source, GfxBaseTexture*
         return kResultInvalidCall;
     }
     for (std::uint32_t level = 0; level < to->GetLevelCount(); ++level) {
-        MemoryImage& src = from->Level(level)->Image();
-        MemoryImage& dst = to->Level(level)->Image();
+        GfxMemoryImage& src = from->Level(level)->Image();
+        GfxMemoryImage& dst = to->Level(level)->Image();
         if (src.Desc().m_uiFormat != dst.Desc().m_uiFormat || src.Desc().m_uiWidth != dst.Desc().m_uiWidth ||
             src.Desc().m_uiHeight != dst.Desc().m_uiHeight) {
             return kResultInvalidCall;

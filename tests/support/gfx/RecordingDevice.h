@@ -36,9 +36,12 @@ public:
     // answer `result` without doing anything.
     void FailCall(const std::string& call, gfx::GfxResult result, std::uint32_t times = 1);
 
+    // What GetAvailableTextureMem answers; 256 MB unless set.
+    void SetAvailableTextureMem(std::uint32_t bytes) { m_uiAvailableTextureMem = bytes; }
+
     // Inspection.
     std::vector<std::string>& Log();
-    std::uint32_t GetLiveDefaultPoolResources() const { return m_uiLiveDefaultPool; }
+    std::uint32_t GetLiveDefaultPoolResources() const { return m_kState.GetLiveDefaultPoolResources(); }
     std::uint32_t GetBehaviourFlags() const { return m_uiBehaviourFlags; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
     const gfx::GfxPresentParams& GetPresentParams() const { return m_kParams; }
@@ -114,6 +117,7 @@ public:
     gfx::GfxResult StretchRect(gfx::GfxSurface* source, const gfx::GfxRect* sourceRect, gfx::GfxSurface* destination,
                                const gfx::GfxRect* destinationRect, std::uint32_t filter) override;
     gfx::GfxResult UpdateTexture(gfx::GfxBaseTexture* source, gfx::GfxBaseTexture* destination) override;
+    std::uint32_t GetAvailableTextureMem() override { return m_uiAvailableTextureMem; }
     gfx::GfxResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                                  std::uint32_t format, std::uint32_t pool, gfx::GfxTexture** texture) override;
     gfx::GfxResult CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
@@ -155,12 +159,12 @@ private:
     };
     std::map<std::string, Failure> m_kFailures;
     std::map<std::string, std::uint32_t> m_kLabelCounters;
-    std::uint32_t m_uiLiveDefaultPool = 0;
 
     std::unique_ptr<RecordingSurface> m_spBackBuffer;
     std::unique_ptr<RecordingSurface> m_spDepthStencil;
 
     std::uint32_t m_uiPresentCount = 0;
+    std::uint32_t m_uiAvailableTextureMem = 256u * 1024u * 1024u;
 };
 
 }  // namespace test_support

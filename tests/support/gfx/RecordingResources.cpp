@@ -31,40 +31,6 @@ std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) { return std::m
 
 }  // namespace
 
-MemoryImage::MemoryImage(const GfxSurfaceDesc& desc, bool lockable) : m_kDesc(desc), m_bLockable(lockable) {
-    if (const GfxFormatInfo* info = FindFormatInfo(desc.m_uiFormat)) {
-        m_uiPitch = info->RowBytes(desc.m_uiWidth);
-        m_kBytes.resize(static_cast<std::size_t>(m_uiPitch) * info->BlockRows(desc.m_uiHeight));
-    }
-}
-
-GfxResult MemoryImage::Lock(GfxLockedRect& locked, const GfxRect* rect, std::uint32_t) {
-    locked = {};
-    const GfxFormatInfo* info = FindFormatInfo(m_kDesc.m_uiFormat);
-    if (m_bLocked || !m_bLockable || !info || info->m_ucBlockBytes == 0) {
-        return kResultInvalidCall;
-    }
-    const GfxRect whole{0, 0, static_cast<std::int32_t>(m_kDesc.m_uiWidth), static_cast<std::int32_t>(m_kDesc.m_uiHeight)};
-    const GfxRect& area = rect ? *rect : whole;
-    if (!IsRectInsideSurface(area, m_kDesc.m_uiWidth, m_kDesc.m_uiHeight, *info)) {
-        return kResultInvalidCall;
-    }
-    const std::size_t offset = static_cast<std::size_t>(area.m_iTop / info->m_ucBlockHeight) * m_uiPitch +
-                               static_cast<std::size_t>(area.m_iLeft / info->m_ucBlockWidth) * info->m_ucBlockBytes;
-    locked.m_iPitch = static_cast<std::int32_t>(m_uiPitch);
-    locked.m_pvBits = m_kBytes.data() + offset;
-    m_bLocked = true;
-    return kResultOk;
-}
-
-GfxResult MemoryImage::Unlock() {
-    if (!m_bLocked) {
-        return kResultInvalidCall;
-    }
-    m_bLocked = false;
-    return kResultOk;
-}
-
 RecordingSurface::RecordingSurface(RecordingDevice* device, GfxRefCounted* container, const GfxSurfaceDesc& desc,
                                    bool lockable, std::string label)
     : GfxSurface(device, container),
@@ -282,30 +248,6 @@ GfxResult RecordingVolumeTexture::UnlockBox(std::uint32_t index) {
         return kResultInvalidCall;
     }
     m_kLevels[index].m_bLocked = false;
-    return kResultOk;
-}
-
-GfxResult MemoryBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data) {
-    if (!data) {
-        return kResultInvalidCall;
-    }
-    *data = nullptr;
-    const std::uint64_t total = m_kBytes.size();
-    // Size 0 means "to the end", as it does for offset 0.
-    const std::uint64_t length = size == 0 ? (offset <= total ? total - offset : 0) : size;
-    if (m_bLocked || offset > total || static_cast<std::uint64_t>(offset) + length > total) {
-        return kResultInvalidCall;
-    }
-    *data = m_kBytes.data() + offset;
-    m_bLocked = true;
-    return kResultOk;
-}
-
-GfxResult MemoryBuffer::Unlock() {
-    if (!m_bLocked) {
-        return kResultInvalidCall;
-    }
-    m_bLocked = false;
     return kResultOk;
 }
 

@@ -4,6 +4,8 @@
 
 #include "platform/gfx/GfxCubeTexture.h"
 #include "platform/gfx/GfxIndexBuffer.h"
+#include "platform/gfx/GfxMemoryBuffer.h"
+#include "platform/gfx/GfxMemoryImage.h"
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexBuffer.h"
@@ -18,27 +20,6 @@ namespace test_support {
 
 class RecordingDevice;
 
-// One 2D image in memory with its lock state.
-class MemoryImage {
-public:
-    MemoryImage(const gfx::GfxSurfaceDesc& desc, bool lockable);
-
-    const gfx::GfxSurfaceDesc& Desc() const { return m_kDesc; }
-    std::uint32_t Pitch() const { return m_uiPitch; }
-    std::vector<std::uint8_t>& Bytes() { return m_kBytes; }
-    bool IsLocked() const { return m_bLocked; }
-
-    gfx::GfxResult Lock(gfx::GfxLockedRect& locked, const gfx::GfxRect* rect, std::uint32_t flags);
-    gfx::GfxResult Unlock();
-
-private:
-    gfx::GfxSurfaceDesc m_kDesc;
-    bool m_bLockable;
-    std::uint32_t m_uiPitch = 0;
-    std::vector<std::uint8_t> m_kBytes;
-    bool m_bLocked = false;
-};
-
 // A surface of its own (depth/stencil surface), or a part of a texture or of the device.
 class RecordingSurface final : public gfx::GfxSurface {
 public:
@@ -51,13 +32,13 @@ public:
     gfx::GfxResult LockRect(gfx::GfxLockedRect& locked, const gfx::GfxRect* rect, std::uint32_t flags) override;
     gfx::GfxResult UnlockRect() override;
 
-    MemoryImage& Image() { return m_kImage; }
+    gfx::GfxMemoryImage& Image() { return m_kImage; }
     const std::string& Label() const { return m_kLabel; }
 
 private:
     RecordingDevice* m_pkRecordingDevice;
     bool m_bOwnResource;
-    MemoryImage m_kImage;
+    gfx::GfxMemoryImage m_kImage;
     std::string m_kLabel;
 };
 
@@ -140,21 +121,6 @@ private:
     std::string m_kLabel;
 };
 
-// Vertex and index buffers share their memory and lock rules.
-class MemoryBuffer {
-public:
-    explicit MemoryBuffer(std::uint32_t size) : m_kBytes(size) {}
-
-    std::vector<std::uint8_t>& Bytes() { return m_kBytes; }
-    bool IsLocked() const { return m_bLocked; }
-    gfx::GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data);
-    gfx::GfxResult Unlock();
-
-private:
-    std::vector<std::uint8_t> m_kBytes;
-    bool m_bLocked = false;
-};
-
 class RecordingVertexBuffer final : public gfx::GfxVertexBuffer {
 public:
     RecordingVertexBuffer(RecordingDevice* device, const gfx::GfxVertexBufferDesc& desc, std::string label);
@@ -171,7 +137,7 @@ public:
 private:
     RecordingDevice* m_pkRecordingDevice;
     gfx::GfxVertexBufferDesc m_kDesc;
-    MemoryBuffer m_kBuffer;
+    gfx::GfxMemoryBuffer m_kBuffer;
     std::string m_kLabel;
 };
 
@@ -191,7 +157,7 @@ public:
 private:
     RecordingDevice* m_pkRecordingDevice;
     gfx::GfxIndexBufferDesc m_kDesc;
-    MemoryBuffer m_kBuffer;
+    gfx::GfxMemoryBuffer m_kBuffer;
     std::string m_kLabel;
 };
 

@@ -1,0 +1,285 @@
+#include "platform/gfx/gl/GlTexture.h"
+
+#include "platform/gfx/GfxCodeTables.h"
+#include "platform/gfx/gl/GlDevice.h"
+#include "platform/gfx/gl/GlFormats.h"
+#include "platform/gfx/gl/GlFunctions.h"
+#include "platform/gfx/gl/GlPlainProgram.h"
+#include "platform/gfx/gl/GlSurface.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) { return std::max(1u, size >> level); }
+
+float SignedByte(std::uint8_t value) { return std::max(-1.0f, static_cast<float>(static_cast<std::int8_t>(value)) / 127.0f); }
+
+// The pixels of a converted format as four floats each.
+std::vector<float> Convert(const GlFormat& format, const GfxMemoryImage& image) {
+    const GfxSurfaceDesc& desc = image.Desc();
+    std::vector<float> out(static_cast<std::size_t>(desc.m_uiWidth) * desc.m_uiHeight * 4);
+    const std::uint8_t* bytes = image.Bytes().data();
+    for (std::uint32_t y = 0; y < desc.m_uiHeight; ++y) {
+        const std::uint8_t* row = bytes + static_cast<std::size_t>(y) * image.Pitch();
+        for (std::uint32_t x = 0; x < desc.m_uiWidth; ++x) {
+            float* pixel = &out[(static_cast<std::size_t>(y) * desc.m_uiWidth + x) * 4];
+            if (format.m_eConversion == kGlConvertL6V5U5) {
+                const std::uint32_t value = row[x * 2] | (row[x * 2 + 1] << 8);
+                const auto u = static_cast<std::int32_t>(value & 0x1F);
+                const auto v = static_cast<std::int32_t>((value >> 5) & 0x1F);
+                // U and V are signed five-bit numbers.
+                pixel[0] = std::max(-1.0f, static_cast<float>(u >= 16 ? u - 32 : u) / 15.0f);
+                pixel[1] = std::max(-1.0f, static_cast<float>(v >= 16 ? v - 32 : v) / 15.0f);
+                pixel[2] = static_cast<float>(value >> 10) / 63.0f;
+            } else {
+                pixel[0] = SignedByte(row[x * 4]);
+                pixel[1] = SignedByte(row[x * 4 + 1]);
+                pixel[2] = static_cast<float>(row[x * 4 + 2]) / 255.0f;
+            }
+            pixel[3] = 1.0f;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+GlTextureStore::GlTextureStore(GlDevice* device, GfxRefCounted* container, const GfxSurfaceDesc& top,
+                               std::uint32_t levels, std::uint32_t faces)
+    : m_pkDevice(device),
+      m_kTop(top),
+      m_uiLevels(levels),
+      m_uiFaces(faces),
+      m_bLockable(!(top.m_uiPool == kPoolDefault && (top.m_uiUsage & kUsageRenderTarget))),
+      m_pkFormat(FindGlFormat(top.m_uiFormat)) {
+    m_kImages.reserve(ImageCount());
+    for (std::uint32_t face = 0; face < faces; ++face) {
+        for (std::uint32_t level = 0; level < levels; ++level) {
+            GfxSurfaceDesc desc = top;
+            desc.m_uiType = kResourceSurface;
+            desc.m_uiWidth = LevelSize(top.m_uiWidth, level);
+            desc.m_uiHeight = LevelSize(top.m_uiHeight, level);
+            m_kImages.emplace_back(m_bLockable ? desc : GfxSurfaceDesc{}, m_bLockable);
+            GlAttachment attachment;
+            attachment.m_eTarget = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+            attachment.m_iLevel = static_cast<std::int32_t>(level);
+            m_kSurfaces.push_back(std::make_unique<GlSurface>(device, container, desc, attachment, this,
+                                                              face * levels + level));
+        }
+    }
+}
+
+GlTextureStore::~GlTextureStore() {
+    m_kSurfaces.clear();
+    if (m_uiTexture != 0) {
+        m_pkDevice->DeleteTexture(m_uiTexture);
+    }
+}
+
+std::uint32_t GlTextureStore::GlTarget() const { return m_uiFaces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+
+GlSurface* GlTextureStore::Surface(std::uint32_t face, std::uint32_t level) const {
+    return face < m_uiFaces && level < m_uiLevels ? m_kSurfaces[face * m_uiLevels + level].get() : nullptr;
+}
+
+GfxResult GlTextureStore::Create() {
+    if (m_kTop.m_uiPool == kPoolSystemMem) {
+        return kResultOk;
+    }
+    const GlFunctions* gl = m_pkDevice->Current();
+    if (!gl || !m_pkFormat) {
+        return kResultDeviceLost;
+    }
+    gl->glGetError();
+    gl->glGenTextures(1, &m_uiTexture);
+    const GLenum target = GlTarget();
+    gl->glActiveTexture(GL_TEXTURE0 + kGlScratchUnit);
+    gl->glBindTexture(target, m_uiTexture);
+    gl->glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_uiLevels - 1));
+    GLint swizzle[4];
+    GlSwizzleValues(m_pkFormat->m_eSwizzle, swizzle);
+    gl->glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    const bool compressed = m_pkFormat->m_ePixelFormat == 0;
+    for (std::uint32_t image = 0; image < ImageCount(); ++image) {
+        const GlSurface* surface = m_kSurfaces[image].get();
+        const GlAttachment& attachment = surface->Attachment();
+        const auto width = static_cast<GLsizei>(surface->Desc().m_uiWidth);
+        const auto height = static_cast<GLsizei>(surface->Desc().m_uiHeight);
+        if (compressed) {
+            const std::vector<std::uint8_t>& zero = m_kImages[image].Bytes();
+            gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
+                                       height, 0, static_cast<GLsizei>(zero.size()), zero.data());
+        } else {
+            gl->glTexImage2D(attachment.m_eTarget, attachment.m_iLevel, static_cast<GLint>(m_pkFormat->m_eInternalFormat),
+                             width, height, 0, m_pkFormat->m_ePixelFormat, m_pkFormat->m_ePixelType, nullptr);
+        }
+    }
+    gl->glBindTexture(target, 0);
+    if (gl->glGetError() != GL_NO_ERROR) {
+        return kResultOutOfVideoMemory;
+    }
+    for (auto& surface : m_kSurfaces) {
+        surface->NameImage(m_uiTexture);
+    }
+    return kResultOk;
+}
+
+GfxResult GlTextureStore::Lock(std::uint32_t image, GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) {
+    if (image >= ImageCount()) {
+        locked = {};
+        return kResultInvalidCall;
+    }
+    return m_kImages[image].Lock(locked, rect, flags);
+}
+
+GfxResult GlTextureStore::Unlock(std::uint32_t image) {
+    if (image >= ImageCount()) {
+        return kResultInvalidCall;
+    }
+    GfxMemoryImage& staging = m_kImages[image];
+    const bool readOnly = staging.IsLocked() && (staging.LockFlags() & kLockReadOnly);
+    const GfxResult result = staging.Unlock();
+    return Failed(result) || readOnly ? result : Upload(image);
+}
+
+GfxResult GlTextureStore::Upload(std::uint32_t image) {
+    if (m_uiTexture == 0) {
+        return kResultOk;
+    }
+    const GlFunctions* gl = m_pkDevice->Current();
+    if (!gl) {
+        return kResultDeviceLost;
+    }
+    const GfxMemoryImage& staging = m_kImages[image];
+    const GlAttachment& attachment = m_kSurfaces[image]->Attachment();
+    const auto width = static_cast<GLsizei>(staging.Desc().m_uiWidth);
+    const auto height = static_cast<GLsizei>(staging.Desc().m_uiHeight);
+    gl->glActiveTexture(GL_TEXTURE0 + kGlScratchUnit);
+    gl->glBindTexture(GlTarget(), m_uiTexture);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (m_pkFormat->m_ePixelFormat == 0) {
+        gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
+                                   height, 0, static_cast<GLsizei>(staging.Bytes().size()), staging.Bytes().data());
+    } else if (m_pkFormat->m_eConversion != kGlConvertNone) {
+        const std::vector<float> converted = Convert(*m_pkFormat, staging);
+        gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, m_pkFormat->m_ePixelFormat,
+                            m_pkFormat->m_ePixelType, converted.data());
+    } else {
+        gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, m_pkFormat->m_ePixelFormat,
+                            m_pkFormat->m_ePixelType, staging.Bytes().data());
+    }
+    gl->glBindTexture(GlTarget(), 0);
+    return gl->glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;
+}
+
+GfxResult GlTextureStore::CopyFrom(GlTextureStore& source) {
+    if (!m_bLockable || !source.m_bLockable || source.m_kTop.m_uiFormat != m_kTop.m_uiFormat ||
+        source.m_uiFaces != m_uiFaces || source.m_kTop.m_uiWidth != m_kTop.m_uiWidth ||
+        source.m_kTop.m_uiHeight != m_kTop.m_uiHeight || source.m_uiLevels < m_uiLevels) {
+        return kResultInvalidCall;
+    }
+    for (std::uint32_t face = 0; face < m_uiFaces; ++face) {
+        for (std::uint32_t level = 0; level < m_uiLevels; ++level) {
+            GfxMemoryImage& to = m_kImages[face * m_uiLevels + level];
+            const GfxMemoryImage& from = source.m_kImages[face * source.m_uiLevels + level];
+            if (to.IsLocked()) {
+                return kResultInvalidCall;
+            }
+            to.Bytes() = from.Bytes();
+            const GfxResult result = Upload(face * m_uiLevels + level);
+            if (Failed(result)) {
+                return result;
+            }
+        }
+    }
+    return kResultOk;
+}
+
+GlTexture::GlTexture(GlDevice* device, const GfxSurfaceDesc& top, std::uint32_t levels)
+    : GfxTexture(device), m_pkGlDevice(device), m_kStore(device, this, top, levels, 1) {
+    m_pkGlDevice->OnResourceCreated(top.m_uiPool);
+}
+
+GlTexture::~GlTexture() { m_pkGlDevice->OnResourceDestroyed(m_kStore.Top().m_uiPool); }
+
+GfxResult GlTexture::GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) {
+    GlSurface* surface = m_kStore.Surface(0, level);
+    return surface ? surface->GetDesc(desc) : kResultInvalidCall;
+}
+
+GfxResult GlTexture::GetSurfaceLevel(std::uint32_t level, GfxSurface** surface) {
+    if (!surface) {
+        return kResultInvalidCall;
+    }
+    *surface = m_kStore.Surface(0, level);
+    if (!*surface) {
+        return kResultInvalidCall;
+    }
+    (*surface)->AddRef();
+    return kResultOk;
+}
+
+GfxResult GlTexture::LockRect(std::uint32_t level, GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) {
+    GlSurface* surface = m_kStore.Surface(0, level);
+    if (!surface) {
+        locked = {};
+        return kResultInvalidCall;
+    }
+    return surface->LockRect(locked, rect, flags);
+}
+
+GfxResult GlTexture::UnlockRect(std::uint32_t level) {
+    GlSurface* surface = m_kStore.Surface(0, level);
+    return surface ? surface->UnlockRect() : kResultInvalidCall;
+}
+
+GlCubeTexture::GlCubeTexture(GlDevice* device, const GfxSurfaceDesc& top, std::uint32_t levels)
+    : GfxCubeTexture(device), m_pkGlDevice(device), m_kStore(device, this, top, levels, 6) {
+    m_pkGlDevice->OnResourceCreated(top.m_uiPool);
+}
+
+GlCubeTexture::~GlCubeTexture() { m_pkGlDevice->OnResourceDestroyed(m_kStore.Top().m_uiPool); }
+
+GfxResult GlCubeTexture::GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) {
+    GlSurface* surface = m_kStore.Surface(0, level);
+    return surface ? surface->GetDesc(desc) : kResultInvalidCall;
+}
+
+GfxResult GlCubeTexture::GetCubeMapSurface(std::uint32_t face, std::uint32_t level, GfxSurface** surface) {
+    if (!surface) {
+        return kResultInvalidCall;
+    }
+    *surface = m_kStore.Surface(face, level);
+    if (!*surface) {
+        return kResultInvalidCall;
+    }
+    (*surface)->AddRef();
+    return kResultOk;
+}
+
+GfxResult GlCubeTexture::LockRect(std::uint32_t face, std::uint32_t level, GfxLockedRect& locked, const GfxRect* rect,
+                                  std::uint32_t flags) {
+    GlSurface* surface = m_kStore.Surface(face, level);
+    if (!surface) {
+        locked = {};
+        return kResultInvalidCall;
+    }
+    return surface->LockRect(locked, rect, flags);
+}
+
+GfxResult GlCubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
+    GlSurface* surface = m_kStore.Surface(face, level);
+    return surface ? surface->UnlockRect() : kResultInvalidCall;
+}
+
+GlTextureStore* StoreOf(GfxBaseTexture* texture) {
+    if (auto* plain = dynamic_cast<GlTexture*>(texture)) return &plain->Store();
+    if (auto* cube = dynamic_cast<GlCubeTexture*>(texture)) return &cube->Store();
+    return nullptr;
+}
+
+}  // namespace gfx

@@ -1,0 +1,69 @@
+#pragma once
+// A headless OpenGL system for the device tests, with devices made on it and the back
+// buffer's pixels read back.
+
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxSurface.h"
+#include "platform/gfx/GfxSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace gfx {
+
+class GlDeviceFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Never a desktop window: the system stays headless.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+
+    void SetUp() override {
+        SetSystemFactory({});
+        m_spSystem = GfxPtr<GfxSystem>::Adopt(CreateSystem());
+        ASSERT_TRUE(m_spSystem) << "no OpenGL context through EGL";
+    }
+
+    GfxPtr<GfxDevice> MakeDevice(std::uint32_t width, std::uint32_t height, std::uint32_t format = kFormatX8R8G8B8,
+                                 std::uint32_t multiSample = kMultisampleNone, GfxSystem* system = nullptr) {
+        GfxPresentParams params;
+        params.m_uiBackBufferWidth = width;
+        params.m_uiBackBufferHeight = height;
+        params.m_uiBackBufferFormat = format;
+        params.m_uiMultiSampleType = multiSample;
+        params.m_bEnableAutoDepthStencil = true;
+        params.m_uiAutoDepthStencilFormat = kFormatD24S8;
+        GfxPtr<GfxDevice> device;
+        const GfxResult result = (system ? system : m_spSystem.Get())
+                                     ->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params,
+                                                    device.Receive());
+        EXPECT_EQ(result, kResultOk);
+        return device;
+    }
+
+    // The back buffer's pixels of `rect`, rows top first, as 32-bit values.
+    static std::vector<std::uint32_t> ReadPixels(GfxDevice& device, const GfxRect& rect) {
+        GfxPtr<GfxSurface> backBuffer;
+        EXPECT_EQ(device.GetBackBuffer(0, backBuffer.Receive()), kResultOk);
+        GfxLockedRect locked;
+        EXPECT_EQ(backBuffer->LockRect(locked, &rect, kLockReadOnly), kResultOk);
+        const auto width = static_cast<std::size_t>(rect.m_iRight - rect.m_iLeft);
+        const auto height = static_cast<std::size_t>(rect.m_iBottom - rect.m_iTop);
+        std::vector<std::uint32_t> pixels(width * height);
+        for (std::size_t row = 0; row < height && locked.m_pvBits; ++row) {
+            std::memcpy(pixels.data() + row * width, static_cast<const std::uint8_t*>(locked.m_pvBits) + row * locked.m_iPitch,
+                        width * 4);
+        }
+        EXPECT_EQ(backBuffer->UnlockRect(), kResultOk);
+        return pixels;
+    }
+
+    GfxPtr<GfxSystem> m_spSystem;
+};
+
+}  // namespace gfx

@@ -1,0 +1,381 @@
+// Resources and draws of the OpenGL device, checked by reading pixels back from a headless
+// back buffer.
+
+#include "platform/gfx/GfxCubeTexture.h"
+#include "platform/gfx/GfxIndexBuffer.h"
+#include "platform/gfx/GfxTexture.h"
+#include "platform/gfx/GfxVertexBuffer.h"
+#include "platform/gfx/gl/GlDevice.h"
+#include "tests/platform/gfx/GlDeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace gfx;
+
+struct ScreenVertex {
+    float m_fX, m_fY, m_fZ, m_fRhw;
+    std::uint32_t m_uiColor;
+    float m_fU, m_fV;
+};
+constexpr std::uint32_t kScreenFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
+
+struct CubeVertex {
+    float m_fX, m_fY, m_fZ, m_fRhw;
+    float m_fS, m_fT, m_fR;
+};
+constexpr std::uint32_t kCubeFvf = kFvfXyzRhw | kFvfTex1 | FvfTexCoordSize3(0);
+
+constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kGreen = 0xFF00FF00;
+constexpr std::uint32_t kBlue = 0xFF0000FF;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kBlack = 0xFF000000;
+
+class GlResourcesTest : public GlDeviceFixture {
+protected:
+    void SetUp() override {
+        GlDeviceFixture::SetUp();
+        m_spDevice = MakeDevice(16, 16, kFormatA8R8G8B8);
+        ASSERT_TRUE(m_spDevice);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+    }
+
+    // Vertices through a managed buffer made for the draw.
+    template <typename Vertex>
+    void Draw(std::uint32_t fvf, std::uint32_t type, const std::vector<Vertex>& vertices, std::uint32_t primitives) {
+        GfxPtr<GfxVertexBuffer> buffer;
+        const auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex));
+        ASSERT_EQ(m_spDevice->CreateVertexBuffer(bytes, kUsageWriteOnly, fvf, kPoolManaged, buffer.Receive()), kResultOk);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), kResultOk);
+        std::memcpy(data, vertices.data(), bytes);
+        ASSERT_EQ(buffer->Unlock(), kResultOk);
+        ASSERT_EQ(m_spDevice->SetFvf(fvf), kResultOk);
+        ASSERT_EQ(m_spDevice->SetStreamSource(0, buffer.Get(), 0, sizeof(Vertex)), kResultOk);
+        EXPECT_EQ(m_spDevice->DrawPrimitive(type, 0, primitives), kResultOk);
+        ASSERT_EQ(m_spDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
+    }
+
+    // A rectangle of pixels given by its edges, Direct3D's half-pixel offset applied.
+    void DrawRect(float left, float top, float right, float bottom, std::uint32_t color, float z = 0.0f) {
+        Draw<ScreenVertex>(kScreenFvf, kPrimitiveTriangleStrip,
+                           {{left - 0.5f, top - 0.5f, z, 1, color, 0, 0},
+                            {right - 0.5f, top - 0.5f, z, 1, color, 1, 0},
+                            {left - 0.5f, bottom - 0.5f, z, 1, color, 0, 1},
+                            {right - 0.5f, bottom - 0.5f, z, 1, color, 1, 1}},
+                           2);
+    }
+
+    std::uint32_t Pixel(std::int32_t x, std::int32_t y) {
+        return ReadPixels(*m_spDevice, GfxRect{x, y, x + 1, y + 1})[0];
+    }
+
+    GfxPtr<GfxDevice> m_spDevice;
+};
+
+TEST_F(GlResourcesTest, APreTransformedUnitQuadCoversExactlyItsPixel) {
+    DrawRect(5, 3, 6, 4, kRed);
+    const std::vector<std::uint32_t> pixels = ReadPixels(*m_spDevice, GfxRect{0, 0, 16, 16});
+    for (std::int32_t y = 0; y < 16; ++y) {
+        for (std::int32_t x = 0; x < 16; ++x) {
+            EXPECT_EQ(pixels[static_cast<std::size_t>(y * 16 + x)], x == 5 && y == 3 ? kRed : kBlack) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GlResourcesTest, CullsTheWindingItIsToldTo) {
+    struct Case {
+        std::uint32_t m_uiCull;
+        bool m_bClockwiseDrawn;
+        bool m_bCounterClockwiseDrawn;
+    };
+    for (const Case& test : {Case{kCullNone, true, true}, Case{kCullClockwise, false, true},
+                             Case{kCullCounterClockwise, true, false}}) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsCullMode, test.m_uiCull), kResultOk);
+        // On the screen, y down: left triangle clockwise, right one counter-clockwise.
+        Draw<ScreenVertex>(kScreenFvf, kPrimitiveTriangleList,
+                           {{0, 0, 0, 1, kRed, 0, 0}, {8, 0, 0, 1, kRed, 0, 0}, {0, 8, 0, 1, kRed, 0, 0}}, 1);
+        Draw<ScreenVertex>(kScreenFvf, kPrimitiveTriangleList,
+                           {{8, 0, 0, 1, kGreen, 0, 0}, {8, 8, 0, 1, kGreen, 0, 0}, {16, 0, 0, 1, kGreen, 0, 0}}, 1);
+        EXPECT_EQ(Pixel(1, 1), test.m_bClockwiseDrawn ? kRed : kBlack) << test.m_uiCull;
+        EXPECT_EQ(Pixel(9, 1), test.m_bCounterClockwiseDrawn ? kGreen : kBlack) << test.m_uiCull;
+    }
+}
+
+TEST_F(GlResourcesTest, DepthsZeroAndOneBehaveUnderLessEqual) {
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLessEqual), kResultOk);
+    DrawRect(0, 0, 4, 4, kRed, 1.0f);   // equal to the cleared 1: passes
+    EXPECT_EQ(Pixel(1, 1), kRed);
+    DrawRect(0, 0, 4, 4, kGreen, 0.0f);  // nearest: passes
+    EXPECT_EQ(Pixel(1, 1), kGreen);
+    DrawRect(0, 0, 4, 4, kBlue, 0.5f);   // behind what is there now
+    EXPECT_EQ(Pixel(1, 1), kGreen);
+    DrawRect(0, 0, 4, 4, kBlue, 0.0f);   // equal to 0: passes
+    EXPECT_EQ(Pixel(1, 1), kBlue);
+}
+
+struct FormatCase {
+    const char* m_pcName;
+    std::uint32_t m_uiFormat;
+    // Bytes of the whole 4x4 level: one texel (or one block) repeated.
+    std::vector<std::uint8_t> m_kUnit;
+    std::uint32_t m_uiExpected;
+};
+
+// Hand-written texels and blocks with the colours Direct3D reads from them.
+const FormatCase kFormatCases[] = {
+    {"A8R8G8B8", kFormatA8R8G8B8, {0x30, 0x60, 0x90, 0xC0}, 0xC0906030},
+    {"X8R8G8B8 reads alpha 1", kFormatX8R8G8B8, {0x30, 0x60, 0x90, 0x00}, 0xFF906030},
+    {"R5G6B5", kFormatR5G6B5, {0x1F, 0xF8}, 0xFFFF00FF},
+    {"X1R5G5B5 reads alpha 1", kFormatX1R5G5B5, {0xE0, 0x03}, 0xFF00FF00},
+    {"A1R5G5B5", kFormatA1R5G5B5, {0x1F, 0x80}, 0xFF0000FF},
+    {"A4R4G4B4", kFormatA4R4G4B4, {0x0F, 0x8F}, 0x88FF00FF},
+    {"L8", kFormatL8, {0x80}, 0xFF808080},
+    {"A8", kFormatA8, {0x80}, 0x80000000},
+    {"A8L8", kFormatA8L8, {0x40, 0xC0}, 0xC0404040},
+    {"DXT1 colour 0", kFormatDxt1, {0x00, 0xF8, 0x1F, 0x00, 0, 0, 0, 0}, 0xFFFF0000},
+    {"DXT1 colour 1", kFormatDxt1, {0x00, 0xF8, 0x1F, 0x00, 0x55, 0x55, 0x55, 0x55}, 0xFF0000FF},
+    {"DXT3 explicit alpha", kFormatDxt3, {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0xE0, 0x07, 0xE0, 0x07, 0, 0, 0, 0},
+     0x8800FF00},
+    {"DXT5 interpolated alpha", kFormatDxt5, {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0},
+     0xFFFF0000},
+    {"16-bit float four channels", kFormatA16B16G16R16F, {0x00, 0x3C, 0x00, 0x38, 0x00, 0x00, 0x00, 0x3C}, 0xFFFF8000},
+    {"32-bit float one channel reads 1 elsewhere", kFormatR32F, {0x00, 0x00, 0x00, 0x3F}, 0xFF80FFFF},
+};
+
+TEST_F(GlResourcesTest, EachFormatDrawsItsTexelsOneToOne) {
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, kFilterPoint), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, kFilterPoint), kResultOk);
+    for (const FormatCase& test : kFormatCases) {
+        SCOPED_TRACE(test.m_pcName);
+        GfxPtr<GfxTexture> texture;
+        ASSERT_EQ(m_spDevice->CreateTexture(4, 4, 1, 0, test.m_uiFormat, kPoolManaged, texture.Receive()), kResultOk);
+        GfxLockedRect locked;
+        ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), kResultOk);
+        const bool block = test.m_uiFormat == kFormatDxt1 || test.m_uiFormat == kFormatDxt3 || test.m_uiFormat == kFormatDxt5;
+        const std::size_t rowBytes = block ? test.m_kUnit.size() : test.m_kUnit.size() * 4;
+        for (std::size_t row = 0; row < (block ? 1u : 4u); ++row) {
+            auto* out = static_cast<std::uint8_t*>(locked.m_pvBits) + row * static_cast<std::size_t>(locked.m_iPitch);
+            for (std::size_t i = 0; i < rowBytes; ++i) out[i] = test.m_kUnit[i % test.m_kUnit.size()];
+        }
+        ASSERT_EQ(texture->UnlockRect(0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0), kResultOk);
+        DrawRect(4, 4, 8, 8, kWhite);
+        ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+        const std::vector<std::uint32_t> pixels = ReadPixels(*m_spDevice, GfxRect{4, 4, 8, 8});
+        for (const std::uint32_t pixel : pixels) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int got = static_cast<int>((pixel >> shift) & 0xFF);
+                const int want = static_cast<int>((test.m_uiExpected >> shift) & 0xFF);
+                EXPECT_LE(std::abs(got - want), 1) << std::hex << pixel << " for " << test.m_uiExpected;
+            }
+        }
+    }
+}
+
+TEST_F(GlResourcesTest, RefusesFormatsItCannotSample) {
+    GfxPtr<GfxTexture> texture;
+    EXPECT_EQ(m_spDevice->CreateTexture(4, 4, 1, 0, kFormatP8, kPoolManaged, texture.Receive()), kResultInvalidCall);
+    EXPECT_EQ(m_spDevice->CreateTexture(4, 4, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolManaged, texture.Receive()),
+              kResultInvalidCall);
+    EXPECT_EQ(m_spDevice->CreateTexture(0, 4, 1, 0, kFormatA8R8G8B8, kPoolManaged, texture.Receive()), kResultInvalidCall);
+    EXPECT_FALSE(texture);
+    ASSERT_EQ(m_spDevice->CreateTexture(8, 2, 0, 0, kFormatA8R8G8B8, kPoolManaged, texture.Receive()), kResultOk);
+    EXPECT_EQ(texture->GetLevelCount(), 4u);
+    GfxSurfaceDesc desc;
+    ASSERT_EQ(texture->GetLevelDesc(3, desc), kResultOk);
+    EXPECT_EQ(desc.m_uiWidth, 1u);
+    EXPECT_EQ(desc.m_uiHeight, 1u);
+    EXPECT_EQ(desc.m_uiPool, static_cast<std::uint32_t>(kPoolManaged));
+}
+
+TEST_F(GlResourcesTest, AMarkerDrawnTopLeftIntoATargetIsTopLeftWhenThatTextureIsDrawn) {
+    GfxPtr<GfxTexture> target;
+    ASSERT_EQ(m_spDevice->CreateTexture(8, 8, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault, target.Receive()),
+              kResultOk);
+    GfxPtr<GfxSurface> level;
+    ASSERT_EQ(target->GetSurfaceLevel(0, level.Receive()), kResultOk);
+    GfxPtr<GfxSurface> backBuffer;
+    ASSERT_EQ(m_spDevice->GetBackBuffer(0, backBuffer.Receive()), kResultOk);
+
+    ASSERT_EQ(m_spDevice->SetRenderTarget(0, level.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kWhite, 1.0f, 0), kResultOk);
+    DrawRect(0, 0, 1, 1, kRed);
+    GfxLockedRect locked;
+    ASSERT_EQ(level->LockRect(locked, nullptr, kLockReadOnly), kResultOk);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.m_pvBits)[0], kRed);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(locked.m_pvBits)[1], kWhite);
+    ASSERT_EQ(level->UnlockRect(), kResultOk);
+
+    ASSERT_EQ(m_spDevice->SetRenderTarget(0, backBuffer.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTexture(0, target.Get()), kResultOk);
+    DrawRect(8, 8, 16, 16, kWhite);
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+    EXPECT_EQ(Pixel(8, 8), kRed);
+    EXPECT_EQ(Pixel(9, 8), kWhite);
+    EXPECT_EQ(Pixel(15, 15), kWhite);
+
+    // The copy back keeps the marker where it is.
+    const GfxRect corner{0, 0, 2, 2};
+    ASSERT_EQ(m_spDevice->StretchRect(level.Get(), &corner, backBuffer.Get(), &corner, kFilterPoint), kResultOk);
+    EXPECT_EQ(Pixel(0, 0), kRed);
+    EXPECT_EQ(Pixel(1, 1), kWhite);
+    ASSERT_EQ(m_spDevice->SetRenderTarget(0, backBuffer.Get()), kResultOk);
+}
+
+TEST_F(GlResourcesTest, EachCubeFaceAnswersItsOwnDirection) {
+    const std::array<std::uint32_t, 6> colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    const float directions[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    GfxPtr<GfxCubeTexture> cube;
+    ASSERT_EQ(m_spDevice->CreateCubeTexture(2, 1, 0, kFormatA8R8G8B8, kPoolManaged, cube.Receive()), kResultOk);
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        GfxLockedRect locked;
+        ASSERT_EQ(cube->LockRect(face, 0, locked, nullptr, 0), kResultOk);
+        for (int row = 0; row < 2; ++row) {
+            auto* texels = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.m_pvBits) + row * locked.m_iPitch);
+            texels[0] = texels[1] = colours[face];
+        }
+        ASSERT_EQ(cube->UnlockRect(face, 0), kResultOk);
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(0, cube.Get()), kResultOk);
+    for (std::uint32_t face = 0; face < 6; ++face) {
+        const float* d = directions[face];
+        const float x = static_cast<float>(face * 2) - 0.5f;
+        Draw<CubeVertex>(kCubeFvf, kPrimitiveTriangleStrip,
+                         {{x, -0.5f, 0, 1, d[0], d[1], d[2]}, {x + 2, -0.5f, 0, 1, d[0], d[1], d[2]},
+                          {x, 1.5f, 0, 1, d[0], d[1], d[2]}, {x + 2, 1.5f, 0, 1, d[0], d[1], d[2]}},
+                         2);
+        EXPECT_EQ(Pixel(static_cast<std::int32_t>(face * 2), 0), colours[face]) << "face " << face;
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+}
+
+TEST_F(GlResourcesTest, RingWritesPartialLocksBaseVertexAndStartIndexDrawTheirTriangles) {
+    GfxPtr<GfxVertexBuffer> ring;
+    const std::uint32_t stride = sizeof(ScreenVertex);
+    ASSERT_EQ(m_spDevice->CreateVertexBuffer(stride * 6, kUsageDynamic | kUsageWriteOnly, kScreenFvf, kPoolDefault,
+                                             ring.Receive()),
+              kResultOk);
+    GfxVertexBufferDesc desc;
+    ASSERT_EQ(ring->GetDesc(desc), kResultOk);
+    EXPECT_EQ(desc.m_uiFormat, 100u);
+    EXPECT_EQ(desc.m_uiType, static_cast<std::uint32_t>(kResourceVertexBuffer));
+    EXPECT_EQ(desc.m_uiUsage, static_cast<std::uint32_t>(kUsageDynamic | kUsageWriteOnly));
+    EXPECT_EQ(desc.m_uiPool, static_cast<std::uint32_t>(kPoolDefault));
+    EXPECT_EQ(desc.m_uiSize, stride * 6);
+    EXPECT_EQ(desc.m_uiFvf, kScreenFvf);
+
+    const auto triangle = [](float left, std::uint32_t color) {
+        return std::array<ScreenVertex, 3>{ScreenVertex{left, 0, 0, 1, color, 0, 0}, ScreenVertex{left + 4, 0, 0, 1, color, 0, 0},
+                                           ScreenVertex{left, 4, 0, 1, color, 0, 0}};
+    };
+    ASSERT_EQ(m_spDevice->SetFvf(kScreenFvf), kResultOk);
+    ASSERT_EQ(m_spDevice->SetStreamSource(0, ring.Get(), 0, stride), kResultOk);
+    void* data = nullptr;
+    ASSERT_EQ(ring->Lock(0, stride * 3, &data, kLockDiscard), kResultOk);
+    std::memcpy(data, triangle(0, kRed).data(), stride * 3);
+    ASSERT_EQ(ring->Unlock(), kResultOk);
+    ASSERT_EQ(m_spDevice->DrawPrimitive(kPrimitiveTriangleList, 0, 1), kResultOk);
+    ASSERT_EQ(ring->Lock(stride * 3, stride * 3, &data, kLockNoOverwrite), kResultOk);
+    std::memcpy(data, triangle(4, kGreen).data(), stride * 3);
+    ASSERT_EQ(ring->Unlock(), kResultOk);
+    ASSERT_EQ(m_spDevice->DrawPrimitive(kPrimitiveTriangleList, 3, 1), kResultOk);
+    EXPECT_EQ(Pixel(1, 1), kRed);
+    EXPECT_EQ(Pixel(5, 1), kGreen);
+
+    // Discarding starts the ring over: what the first draws read stays drawn.
+    ASSERT_EQ(ring->Lock(0, stride * 3, &data, kLockDiscard), kResultOk);
+    std::memcpy(data, triangle(8, kBlue).data(), stride * 3);
+    ASSERT_EQ(ring->Unlock(), kResultOk);
+
+    GfxPtr<GfxIndexBuffer> indices;
+    ASSERT_EQ(m_spDevice->CreateIndexBuffer(12, 0, kFormatIndex16, kPoolManaged, indices.Receive()), kResultOk);
+    GfxIndexBufferDesc indexDesc;
+    ASSERT_EQ(indices->GetDesc(indexDesc), kResultOk);
+    EXPECT_EQ(indexDesc.m_uiFormat, 101u);
+    EXPECT_EQ(indexDesc.m_uiSize, 12u);
+    ASSERT_EQ(indices->Lock(6, 6, &data, 0), kResultOk);
+    const std::uint16_t second[3] = {0, 1, 2};
+    std::memcpy(data, second, sizeof(second));
+    ASSERT_EQ(indices->Unlock(), kResultOk);
+    EXPECT_EQ(indices->Lock(8, 6, &data, 0), kResultInvalidCall);
+    ASSERT_EQ(m_spDevice->SetIndices(indices.Get()), kResultOk);
+    // Base vertex 3 reads the green triangle through indices 3..5 of the buffer.
+    ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+    ASSERT_EQ(m_spDevice->DrawIndexedPrimitive(kPrimitiveTriangleList, 3, 0, 3, 3, 1), kResultOk);
+    EXPECT_EQ(Pixel(5, 1), kGreen);
+    EXPECT_EQ(Pixel(9, 1), kBlack);
+    ASSERT_EQ(m_spDevice->DrawIndexedPrimitive(kPrimitiveTriangleList, 0, 0, 3, 3, 1), kResultOk);
+    EXPECT_EQ(Pixel(9, 1), kBlue);
+    ASSERT_EQ(m_spDevice->SetIndices(nullptr), kResultOk);
+    ASSERT_EQ(m_spDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
+}
+
+TEST_F(GlResourcesTest, ResetWaitsForDefaultPoolResourcesAndManagedTexturesKeepTheirPixels) {
+    ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
+    GfxPtr<GfxTexture> managed;
+    ASSERT_EQ(m_spDevice->CreateTexture(4, 4, 1, 0, kFormatA8R8G8B8, kPoolManaged, managed.Receive()), kResultOk);
+    GfxLockedRect locked;
+    ASSERT_EQ(managed->LockRect(0, locked, nullptr, 0), kResultOk);
+    for (int row = 0; row < 4; ++row) {
+        auto* texels = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.m_pvBits) + row * locked.m_iPitch);
+        for (int x = 0; x < 4; ++x) texels[x] = kGreen;
+    }
+    ASSERT_EQ(managed->UnlockRect(0), kResultOk);
+    GfxPtr<GfxTexture> live;
+    ASSERT_EQ(m_spDevice->CreateTexture(4, 4, 1, 0, kFormatA8R8G8B8, kPoolDefault, live.Receive()), kResultOk);
+
+    GfxPresentParams params;
+    params.m_uiBackBufferWidth = 16;
+    params.m_uiBackBufferHeight = 16;
+    params.m_uiBackBufferFormat = kFormatA8R8G8B8;
+    params.m_bEnableAutoDepthStencil = true;
+    params.m_uiAutoDepthStencilFormat = kFormatD24S8;
+    EXPECT_EQ(m_spDevice->Reset(params), kResultInvalidCall);
+    live.Reset();
+    ASSERT_EQ(m_spDevice->Reset(params), kResultOk);
+
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+    ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTexture(0, managed.Get()), kResultOk);
+    DrawRect(0, 0, 4, 4, kWhite);
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+    EXPECT_EQ(Pixel(2, 2), kGreen);
+}
+
+TEST_F(GlResourcesTest, ALostDeviceAsksForAResetOnceUsableAgain) {
+    ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
+    EXPECT_EQ(m_spDevice->TestCooperativeLevel(), kResultOk);
+    static_cast<GlDevice*>(m_spDevice.Get())->SimulateLoss();
+    EXPECT_EQ(m_spDevice->TestCooperativeLevel(), static_cast<GfxResult>(0x88760868));
+    EXPECT_EQ(m_spDevice->Present(), kResultDeviceLost);
+    EXPECT_EQ(m_spDevice->TestCooperativeLevel(), static_cast<GfxResult>(0x88760869));
+    GfxPresentParams params;
+    params.m_uiBackBufferWidth = 16;
+    params.m_uiBackBufferHeight = 16;
+    params.m_uiBackBufferFormat = kFormatA8R8G8B8;
+    ASSERT_EQ(m_spDevice->Reset(params), kResultOk);
+    EXPECT_EQ(m_spDevice->TestCooperativeLevel(), kResultOk);
+    EXPECT_EQ(m_spDevice->Present(), kResultOk);
+}
+
+TEST_F(GlResourcesTest, AnswersTheConfiguredTextureMemory) {
+    EXPECT_EQ(m_spDevice->GetAvailableTextureMem(), 512u * 1024u * 1024u);
+    static_cast<GlDevice*>(m_spDevice.Get())->SetAvailableTextureMem(64u * 1024u * 1024u);
+    EXPECT_EQ(m_spDevice->GetAvailableTextureMem(), 64u * 1024u * 1024u);
+}
+
+}  // namespace
