@@ -13,8 +13,8 @@
 // render states OpenGL has natively: cull, depth, stencil, blending, fill and colour mask. A
 // state never set reads 0; where 0 is no valid value (cull, compare, blend, fill, stencil
 // operations) it applies as Direct3D's default, while ZEnable, ZWriteEnable and
-// ColorWriteEnable are taken as given. Volume textures, declarations are built; shader programs
-// answer kResultNotAvailable.
+// ColorWriteEnable are taken as given. Volume textures and shader programs are not built yet
+// and answer kResultNotAvailable.
 //
 // Device loss: a full-screen device whose window is minimised or loses the focus, or one told
 // SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
