@@ -1,0 +1,36 @@
+#include "shell/input/NiInputControls.h"
+
+void NiInputAxis::Update(std::int32_t iRaw, bool bInverted, float fDeadZone) {
+    m_iLastRaw = m_iRaw;
+    m_iLastValue = m_iValue;
+    m_iRaw = iRaw;
+
+    std::int64_t iReading = iRaw;
+    if (bInverted) iReading = static_cast<std::int64_t>(m_iRawHigh) + m_iRawLow - iRaw;
+    const std::int64_t iRawSpan = static_cast<std::int64_t>(m_iRawHigh) - m_iRawLow;
+    float fT = iRawSpan != 0 ? static_cast<float>(iReading - m_iRawLow) / static_cast<float>(iRawSpan) : 0.5f;
+    // A reading outside the raw range counts as its end rather than running past the value range.
+    if (fT < 0.0f) fT = 0.0f;
+    if (fT > 1.0f) fT = 1.0f;
+
+    const float fUpper = 0.5f + fDeadZone / 2.0f;
+    const float fLower = 0.5f - fDeadZone / 2.0f;
+    float fShare = 0.5f;
+    if (fT > fUpper) {
+        fShare = (fT - fUpper) * 0.5f / (1.0f - fUpper) + 0.5f;
+    } else if (fT < fLower) {
+        fShare = fT / fLower * 0.5f;
+    }
+    const float fSpan = static_cast<float>(static_cast<std::int64_t>(m_iHigh) - m_iLow);
+    m_iValue = m_iLow + static_cast<std::int32_t>(fSpan * fShare);
+}
+
+bool NiInputButton::WasPressed(std::uint32_t* puiSnapshot) const {
+    if (puiSnapshot != nullptr) *puiSnapshot = m_uiSnapshot;
+    return IsDown() && !WasDown();
+}
+
+bool NiInputButton::WasReleased(std::uint32_t* puiSnapshot) const {
+    if (puiSnapshot != nullptr) *puiSnapshot = m_uiSnapshot;
+    return !IsDown() && WasDown();
+}
