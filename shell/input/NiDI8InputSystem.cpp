@@ -73,8 +73,8 @@ std::uint32_t NiDI8InputSystem::Teardown() {
 }
 
 std::uint32_t NiDI8InputSystem::CheckEnumerationPending() {
-    if (!m_bEnumerated) return NIIERR_NOT_ENUMERATED;
-    m_bEnumerated = false;
+    if (!m_bEnumerationUnchecked) return NIIERR_NOT_ENUMERATED;
+    m_bEnumerationUnchecked = false;
     return NIIERR_OK;
 }
 
@@ -108,6 +108,7 @@ std::uint32_t NiDI8InputSystem::EnumerateDevices() {
     }
     for (const platform::InputDeviceInfo& kInfo : kDevices) AddKeyboardOrMouse(kInfo);
     m_bEnumerated = true;
+    m_bEnumerationUnchecked = true;
     return NIIERR_OK;
 }
 

@@ -51,6 +51,7 @@ public:
     NiInputGamePad* OpenGamePad(std::uint32_t uiPort, std::uint32_t uiFlags) override;
     NiInputMouse* OpenMouse() override;
     NiInputKeyboard* OpenKeyboard() override;
+    // NIIERR_NOT_ENUMERATED until an enumeration ran, and again after answering 0 once.
     std::uint32_t CheckEnumerationPending() override;
     std::uint32_t Setup(CreateParams* pkParams) override;
     std::uint32_t Teardown() override;
@@ -84,6 +85,10 @@ private:
     std::unique_ptr<platform::InputBackend> m_spBackend;
     platform::GamepadActionFormat m_kActionFormat;
     std::string m_akActionNames[ACTION_COUNT];
+
+    // The check answers once per enumeration; the enumeration itself never runs twice, so no
+    // device is ever found (and opened) a second time.
+    bool m_bEnumerationUnchecked = false;
 
     static std::uintptr_t ms_uiInstance;
     static platform::WindowHandle ms_hWindow;
