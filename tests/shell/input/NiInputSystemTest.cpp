@@ -96,10 +96,13 @@ TEST_F(InputSystem, ControlsOfTheSameNameKindAndFlagsAreListedOnce) {
 }
 
 TEST_F(InputSystem, NamesFromTheBackendAreCopiedWithinTheirBounds) {
-    AddPad(std::string(400, 'n') + "\xC3\xA9");
+    // 259 single-byte characters, then a two-byte one that would straddle the bound.
+    std::string kLong(NiInputDeviceDescription::MAX_NAME_LENGTH - 1, 'n');
+    kLong.insert(kLong.size(), "\xC3\xA9n");
+    AddPad(kLong);
     ASSERT_NE(MakeSystem(), nullptr);
     const std::string& kName = m_spSystem->GetGamePad(0)->GetDescription()->GetInstanceName();
-    EXPECT_EQ(kName, std::string(NiInputDeviceDescription::MAX_NAME_LENGTH, 'n'));
+    EXPECT_EQ(kName, std::string(NiInputDeviceDescription::MAX_NAME_LENGTH - 1, 'n'));
 }
 
 TEST_F(InputSystem, WithoutAKeyboardDescriptionOpenKeyboardGivesNullAndNoDescription) {
