@@ -1,0 +1,656 @@
+#include "engine/render/NiDX9Renderer.h"
+
+#include "engine/core/math/NiRgb.h"
+#include "engine/core/math/NiRgba.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/renderer/NiDepthStencilBuffer.h"
+#include "engine/core/texture/NiSourceTexture.h"
+#include "engine/render/NiDX92DBufferData.h"
+#include "engine/render/NiDX9AdapterCatalog.h"
+#include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9PixelFormats.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+NI_IMPLEMENT_TYPE(NiDX9Renderer, NiRenderer);
+
+namespace {
+
+constexpr std::size_t kLastErrorSize = 256;
+
+struct ModuleState {
+    gfx::GfxSystem* m_pkSystem = nullptr;
+    char m_acLastError[kLastErrorSize] = {};
+    std::uint32_t m_uiSkippedMipLevels = 0;
+    NiDX9Renderer::StageLimits m_kStageLimits;
+    std::uint32_t m_uiProjectedTextureFlags = 2;
+};
+
+ModuleState& Module() {
+    static ModuleState s_kState;
+    return s_kState;
+}
+
+void SetLastError(const char* pcText) { std::snprintf(Module().m_acLastError, kLastErrorSize, "%s", pcText); }
+
+// The engine's debug channel: it discards its text in this system.
+void DebugOutput(const char*) {}
+
+constexpr std::uint32_t kVertexProcessingBits = 0xF0;
+
+constexpr std::uint32_t kFilterNone = 0, kFilterPoint = 1, kFilterLinear = 2;
+constexpr std::array<NiDX9Renderer::FilterModes, 6> kFilterTable = {{
+    {kFilterPoint, kFilterPoint, kFilterNone},
+    {kFilterLinear, kFilterLinear, kFilterNone},
+    {kFilterLinear, kFilterLinear, kFilterLinear},
+    {kFilterPoint, kFilterPoint, kFilterPoint},
+    {kFilterPoint, kFilterPoint, kFilterLinear},
+    {kFilterLinear, kFilterLinear, kFilterPoint},
+}};
+constexpr std::uint32_t kAddressWrap = 1, kAddressClamp = 3;
+constexpr std::array<NiDX9Renderer::ClampModes, 4> kClampTable = {{
+    {kAddressClamp, kAddressClamp},
+    {kAddressClamp, kAddressWrap},
+    {kAddressWrap, kAddressClamp},
+    {kAddressWrap, kAddressWrap},
+}};
+
+constexpr std::uint32_t kLowestPixelShaderVersion = 0xFFFF0000;
+constexpr std::uint32_t kLowestVertexShaderVersion = 0xFFFE0000;
+constexpr std::uint32_t kTextureCapsMipCubeMap = 0x10000;
+constexpr std::uint32_t kCaps2DynamicTextures = 0x20000000;
+constexpr std::uint32_t kMiscCapsIndependentWriteMasks = 0x40000;
+constexpr std::uint32_t kMiscCapsMrtPostPixelShaderBlending = 0x80000;
+constexpr std::uint32_t kPresentFlagLockableBackBuffer = 1;
+constexpr std::uint32_t kProjectedCount3 = 0x103;
+constexpr std::uint32_t kCount2 = 2;
+
+std::uint32_t PresentationIntervalToD3D(std::uint32_t uiInterval) {
+    switch (uiInterval) {
+        case 0: return gfx::kPresentIntervalImmediate;
+        case 1: return gfx::kPresentIntervalOne;
+        case 2: return gfx::kPresentIntervalTwo;
+        case 3: return gfx::kPresentIntervalThree;
+        case 4: return gfx::kPresentIntervalFour;
+        default: return gfx::kPresentIntervalDefault;
+    }
+}
+
+std::uint32_t PackChannel(float fValue) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(fValue * 255.0f)) & 0xFF;
+}
+
+}  // namespace
+
+// --- Module --------------------------------------------------------------------------------
+
+std::int32_t NiDX9Renderer::CreateDirect3D() {
+    ModuleState& kModule = Module();
+    if (kModule.m_pkSystem) return 0;
+    kModule.m_pkSystem = gfx::CreateSystem();
+    DebugOutput(kModule.m_pkSystem ? "Create D3D9 instance...SUCCESSFUL\n" : "Create D3D9 instance...FAILED\n");
+    return kModule.m_pkSystem ? 0 : -1;
+}
+
+void NiDX9Renderer::ReleaseDirect3D() {
+    ModuleState& kModule = Module();
+    if (kModule.m_pkSystem) kModule.m_pkSystem->Release();
+    kModule.m_pkSystem = nullptr;
+    NiDX9AdapterCatalog::Shutdown();
+}
+
+gfx::GfxSystem* NiDX9Renderer::GetDirect3D() { return Module().m_pkSystem; }
+
+const char* NiDX9Renderer::GetLastErrorText() { return Module().m_acLastError; }
+
+const NiDX9Renderer::StageLimits& NiDX9Renderer::GetStageLimits() { return Module().m_kStageLimits; }
+const std::array<NiDX9Renderer::FilterModes, 6>& NiDX9Renderer::GetFilterTable() { return kFilterTable; }
+const std::array<NiDX9Renderer::ClampModes, 4>& NiDX9Renderer::GetClampTable() { return kClampTable; }
+std::uint32_t NiDX9Renderer::GetProjectedTextureFlags() { return Module().m_uiProjectedTextureFlags; }
+
+bool NiDX9Renderer::DeviceKindToD3D(std::uint32_t uiKind, std::uint32_t& ruiDeviceType, std::uint32_t& ruiBehaviour) {
+    struct Mapping {
+        std::uint32_t m_uiType;
+        std::uint32_t m_uiFlags;
+    };
+    static constexpr std::array<Mapping, DEVDESC_NUM> kMappings = {{
+        {gfx::kDeviceTypeHal, gfx::kCreateHardwareVertexProcessing | gfx::kCreatePureDevice},
+        {gfx::kDeviceTypeHal, gfx::kCreateHardwareVertexProcessing},
+        {gfx::kDeviceTypeHal, gfx::kCreateMixedVertexProcessing},
+        {gfx::kDeviceTypeHal, gfx::kCreateSoftwareVertexProcessing},
+        {gfx::kDeviceTypeRef, gfx::kCreateSoftwareVertexProcessing},
+        {gfx::kDeviceTypeRef, gfx::kCreateHardwareVertexProcessing},
+        {gfx::kDeviceTypeRef, gfx::kCreateMixedVertexProcessing},
+    }};
+    if (uiKind >= DEVDESC_NUM) return false;
+    ruiDeviceType = kMappings[uiKind].m_uiType;
+    ruiBehaviour = (ruiBehaviour & ~kVertexProcessingBits) | kMappings[uiKind].m_uiFlags;
+    return true;
+}
+
+std::uint32_t NiDX9Renderer::MultisampleToD3D(std::uint32_t uiFramebufferMode) {
+    if (uiFramebufferMode & 0x80000000u) return gfx::kMultisampleNonMaskable;
+    if (uiFramebufferMode >= 2 && uiFramebufferMode <= gfx::kMultisampleMax) return uiFramebufferMode;
+    return gfx::kMultisampleNone;
+}
+
+// --- Creation -----------------------------------------------------------------------------
+
+NiDX9Renderer* NiDX9Renderer::Create(std::uint32_t uiWidth, std::uint32_t uiHeight, std::uint32_t uiFlags,
+                                     gfx::GfxWindowHandle hDeviceWindow, gfx::GfxWindowHandle hFocusWindow,
+                                     std::uint32_t uiAdapter, std::uint32_t uiDeviceKind,
+                                     std::uint32_t uiFramebufferFormat, std::uint32_t uiDepthStencilFormat,
+                                     std::uint32_t uiPresentationInterval, std::uint32_t uiSwapEffect,
+                                     std::uint32_t uiFramebufferMode, std::uint32_t uiBackBufferCount,
+                                     std::uint32_t uiRefreshRate) {
+    return Create(StartupParameters{uiWidth, uiHeight, uiFlags, hDeviceWindow, hFocusWindow, uiAdapter, uiDeviceKind,
+                                    uiFramebufferFormat, uiDepthStencilFormat, uiPresentationInterval, uiSwapEffect,
+                                    uiFramebufferMode, uiBackBufferCount, uiRefreshRate});
+}
+
+NiDX9Renderer* NiDX9Renderer::Create(const StartupParameters& kParams) {
+    // A failure must never show the text of an earlier attempt.
+    SetLastError("");
+    if (CreateDirect3D() != 0) {
+        SetLastError("Creation failed: Could not initialize DirectX9");
+        return nullptr;
+    }
+    // Nothing references the renderer until the caller takes it.
+    NiDX9Renderer* pkRenderer = new NiDX9Renderer();
+    if (!pkRenderer->Initialize(kParams)) {
+        delete pkRenderer;
+        return nullptr;
+    }
+    return pkRenderer;
+}
+
+NiDX9Renderer::NiDX9Renderer() {
+    NiDX9Formats::FillFormatBitsTable(NiDX9Formats::GetFormatBitsTable());
+}
+
+bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
+    // 1. Parameters, catalog, windows.
+    m_kStartup = kParams;
+    NiDX9AdapterCatalog* pkCatalog = NiDX9AdapterCatalog::Get();
+    m_uiAdapter = kParams.m_uiAdapter;
+    m_hDeviceWindow = kParams.m_hDeviceWindow;
+    m_hFocusWindow = kParams.m_hFocusWindow;
+
+    // 2. Device kind.
+    std::uint32_t uiKind = kParams.m_uiDeviceKind;
+    if (!DeviceKindToD3D(uiKind, m_uiDeviceType, m_uiBehaviorFlags)) {
+        SetLastError("Creation failed: Invalid 3D device type");
+        DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
+        return false;
+    }
+    if (kParams.m_uiFlags & USE_FPU_PRESERVE) m_uiBehaviorFlags |= gfx::kCreateFpuPreserve;
+    if (kParams.m_uiFlags & USE_MULTITHREADED) m_uiBehaviorFlags |= gfx::kCreateMultithreaded;
+
+    // 3. Adapter and its description of the device type.
+    m_pkAdapterDesc = pkCatalog ? pkCatalog->GetAdapter(m_uiAdapter) : nullptr;
+    const NiDX9DeviceDesc* pkDesc = m_pkAdapterDesc ? m_pkAdapterDesc->GetDevice(m_uiDeviceType) : nullptr;
+    if (!m_pkAdapterDesc) {
+        SetLastError("Creation failed: Invalid Adapter");
+        DebugOutput("NiDX9Renderer::Initialize> Invalid Adapter specified - FAILING\n");
+        return false;
+    }
+    if (!pkDesc || !pkDesc->IsUsable()) {
+        SetLastError("Creation failed: Invalid 3D device type");
+        DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
+        return false;
+    }
+
+    // 4. Device loop.
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    for (;;) {
+        DebugOutput("NiDX9Renderer::Initialize> Attempting to create rendering device\n");
+        m_pkDeviceDesc = m_pkAdapterDesc->GetDevice(m_uiDeviceType);
+        if (!m_pkDeviceDesc || !m_pkDeviceDesc->IsUsable()) {
+            SetLastError("Creation failed: Requested device not valid");
+            DebugOutput("NiDX9Renderer::Initialize> No device of specified type \n");
+        } else if (BuildPresentationParameters(*m_pkDeviceDesc, m_kPresentParams)) {
+            const std::uint32_t uiBackBuffers = m_kPresentParams.m_uiBackBufferCount;
+            gfx::GfxResult eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow,
+                                                            m_uiBehaviorFlags, m_kPresentParams,
+                                                            m_spDevice.Receive());
+            if (gfx::Failed(eResult) && m_kPresentParams.m_uiBackBufferCount != uiBackBuffers) {
+                DebugOutput("NiDX9Renderer::Initialize> Specified number of backbuffers was invalid - trying "
+                            "fewer backbuffers\n");
+                eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow, m_uiBehaviorFlags,
+                                                 m_kPresentParams, m_spDevice.Receive());
+            }
+            if (gfx::Succeeded(eResult) && m_spDevice) break;
+            m_spDevice.Reset();
+        }
+        // e. Fallback.
+        if (uiKind == DEVDESC_REF) {
+            SetLastError("Creation failed: Could not create reference device");
+            DebugOutput("NiDX9Renderer::Initialize> Could not create requested reference device - FAILING\n");
+            return false;
+        }
+        ++uiKind;
+        if (uiKind == DEVDESC_REF) {
+            DebugOutput("NiDX9Renderer::Initialize> Could not create hardware device of any type - FAILING\n");
+            // A refused device writes no text of its own; an earlier step's text stays.
+            if (Module().m_acLastError[0] == '\0') SetLastError("Creation failed: Could not create hardware device");
+            return false;
+        }
+        DebugOutput("NiDX9Renderer::Initialize> Could not create device of desired type - trying next-lower "
+                    "device type\n");
+        if (!DeviceKindToD3D(uiKind, m_uiDeviceType, m_uiBehaviorFlags)) {
+            SetLastError("Creation failed: Invalid 3D device type");
+            DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
+            return false;
+        }
+    }
+
+    // 5. No device.
+    if (!m_spDevice) {
+        SetLastError("Creation failed: Could not create hardware device");
+        DebugOutput("NiDX9Renderer::Initialize> Could not create device of any type - FAILING\n");
+        return false;
+    }
+
+    // 6, 7. Caps and vertex processing.
+    if (!ReadDeviceCaps()) return false;
+    m_bSWVertexProcessing = (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) == 0;
+    m_bMixedVertexProcessing = (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) != 0;
+    BuildBehaviorFlagsText();
+
+    // 8. The default render-target group on the implicit buffers.
+    NiDX92DBufferData::ResetBindingCache();
+    Ni2DBuffer* pkBackBuffer = nullptr;
+    NiDepthStencilBuffer* pkDepthBuffer = nullptr;
+    NiDX9ImplicitBufferData::Create(m_spDevice.Get(), m_kPresentParams, pkBackBuffer);
+    NiPointer<Ni2DBuffer> spBackBuffer = pkBackBuffer;
+    NiDX9ImplicitDepthStencilBufferData::Create(m_spDevice.Get(), pkDepthBuffer);
+    NiPointer<NiDepthStencilBuffer> spDepthBuffer = pkDepthBuffer;
+    m_spDefaultGroup = NiRenderTargetGroup::Create(1, this);
+    if (m_spDefaultGroup) {
+        m_spDefaultGroup->SetTarget(spBackBuffer, 0);
+        m_spDefaultGroup->SetDepthTarget(spDepthBuffer);
+        m_kWindowGroups[m_hDeviceWindow.m_uiValue] = m_spDefaultGroup;
+    }
+    m_pkCurrentGroup = m_spDefaultGroup;
+    m_pkCurrentOnscreenGroup = m_spDefaultGroup;
+
+    // 9. Texture defaults.
+    if (!InitializeTextureDefaults()) {
+        DebugOutput("NiDX9Renderer::Initialize> Could not initialize texture defaults - FAILING\n");
+        return false;
+    }
+    // 17.
+    return true;
+}
+
+bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, gfx::GfxPresentParams& rkParams) {
+    const StartupParameters& kStart = m_kStartup;
+    // 1.
+    const bool bWindowed = (kStart.m_uiFlags & USE_FULLSCREEN) == 0;
+    const std::uint32_t uiColorBits = (kStart.m_uiFlags & USE_16BITBUFFERS) ? 16 : 32;
+
+    // 2.
+    std::uint32_t uiFramebuffer = kStart.m_uiFramebufferFormat;
+    if (uiFramebuffer == 0) {
+        uiFramebuffer = kDevice.ChooseFramebufferFormat(bWindowed, uiColorBits);
+        if (uiFramebuffer == 0) {
+            SetLastError("Creation failed: Could not find desired framebuffer format");
+            DebugOutput("NiDX9Renderer::Initialize> No matching framebuffer format available\n");
+            return false;
+        }
+    }
+    const std::uint32_t uiBackBufferFormat = NiDX9Formats::FramebufferFormatToD3D(uiFramebuffer);
+
+    // 3.
+    std::uint32_t uiDepthFormat = kStart.m_uiDepthStencilFormat;
+    if (uiDepthFormat == 0) {
+        uiDepthFormat = kDevice.ChooseDepthStencilFormat(uiBackBufferFormat, uiBackBufferFormat, uiColorBits,
+                                                         kStart.m_uiFlags & USE_STENCIL);
+        if (uiDepthFormat == 0) {
+            SetLastError("Creation failed: Could not find desired depth/stencil format");
+            DebugOutput("NiDX9Renderer::Initialize> No matching depth/stencil format available\n");
+            return false;
+        }
+    }
+
+    // 4.
+    const std::uint32_t uiMode = kStart.m_uiFramebufferMode;
+    rkParams = {};
+    rkParams.m_uiBackBufferWidth = kStart.m_uiWidth;
+    rkParams.m_uiBackBufferHeight = kStart.m_uiHeight;
+    rkParams.m_uiBackBufferFormat = uiBackBufferFormat;
+    rkParams.m_uiBackBufferCount = kStart.m_uiBackBufferCount;
+    rkParams.m_uiMultiSampleType = MultisampleToD3D(uiMode);
+    rkParams.m_uiMultiSampleQuality =
+        rkParams.m_uiMultiSampleType == gfx::kMultisampleNonMaskable ? (uiMode & 0x7FFFFFFFu) : 0u;
+    if (uiMode <= 1) {
+        rkParams.m_uiSwapEffect = kStart.m_uiSwapEffect == gfx::kSwapFlip   ? gfx::kSwapFlip
+                                  : kStart.m_uiSwapEffect == gfx::kSwapCopy ? gfx::kSwapCopy
+                                                                            : gfx::kSwapDiscard;
+    } else {
+        rkParams.m_uiSwapEffect = gfx::kSwapDiscard;
+    }
+    rkParams.m_hDeviceWindow = m_hDeviceWindow;
+    rkParams.m_bWindowed = bWindowed;
+    rkParams.m_bEnableAutoDepthStencil = (kStart.m_uiFlags & USE_MANUALDEPTHSTENCIL) == 0;
+    rkParams.m_uiAutoDepthStencilFormat = uiDepthFormat;
+    rkParams.m_uiFlags = uiMode == 1 ? kPresentFlagLockableBackBuffer : 0u;
+    rkParams.m_uiFullScreenRefreshRate = kStart.m_uiRefreshRate;
+    rkParams.m_uiPresentationInterval = PresentationIntervalToD3D(kStart.m_uiPresentationInterval);
+
+    // 5. Multisampling: step down until the device takes it.
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    if (rkParams.m_uiMultiSampleType != gfx::kMultisampleNone) {
+        for (;;) {
+            std::uint32_t uiLevels = 0;
+            if (gfx::Succeeded(pkSystem->CheckDeviceMultiSampleType(m_uiAdapter, m_uiDeviceType, uiBackBufferFormat,
+                                                                    bWindowed, rkParams.m_uiMultiSampleType,
+                                                                    &uiLevels))) {
+                rkParams.m_uiMultiSampleQuality = uiLevels > 0 ? uiLevels - 1 : 0;
+                break;
+            }
+            if (rkParams.m_uiMultiSampleType <= 1) {
+                rkParams.m_uiMultiSampleType = gfx::kMultisampleNone;
+                DebugOutput("NiDX9Renderer::Initialize> Could not support requested antialiasing mode - "
+                            "disabling\n");
+                break;
+            }
+            --rkParams.m_uiMultiSampleType;
+        }
+    }
+
+    // 6.
+    if (rkParams.m_uiBackBufferCount == 0) rkParams.m_uiBackBufferCount = 1;
+    if (rkParams.m_uiBackBufferCount > 3) rkParams.m_uiBackBufferCount = 3;
+
+    // 7.
+    if (bWindowed) {
+        rkParams.m_uiFullScreenRefreshRate = 0;
+    } else {
+        std::uint32_t uiRefresh = rkParams.m_uiFullScreenRefreshRate;
+        if (!m_pkAdapterDesc->FindClosestMode(uiBackBufferFormat, rkParams.m_uiBackBufferWidth,
+                                              rkParams.m_uiBackBufferHeight, uiRefresh)) {
+            SetLastError("Creation failed: Could not match desired fullscreen mode");
+            DebugOutput("NiDX9Renderer::Initialize> Could not find matching fullscreen display mode\n");
+            return false;
+        }
+        if (uiRefresh != rkParams.m_uiFullScreenRefreshRate) {
+            DebugOutput("NiDX9Renderer::Initialize> Could not match requested fullscreen refresh rate - using "
+                        "closest\n");
+        }
+        rkParams.m_uiFullScreenRefreshRate = uiRefresh;
+    }
+
+    // 8.
+    if (bWindowed) {
+        rkParams.m_uiPresentationInterval = gfx::kPresentIntervalImmediate;
+    } else if ((kDevice.GetCaps().m_uiPresentationIntervals & rkParams.m_uiPresentationInterval) == 0 &&
+               rkParams.m_uiPresentationInterval != gfx::kPresentIntervalDefault) {
+        rkParams.m_uiPresentationInterval = gfx::kPresentIntervalOne;
+    }
+    return true;
+}
+
+bool NiDX9Renderer::ReadDeviceCaps() {
+    // 1.
+    if (gfx::Failed(m_spDevice->GetDeviceCaps(m_kCaps))) {
+        SetLastError("Creation failed: Could not query device caps");
+        DebugOutput("NiDX9Renderer::Initialize> Could not query device caps - FAILING\n");
+        return false;
+    }
+    // 2.
+    if (m_kCaps.m_uiMaxTextureBlendStages < 2 || m_kCaps.m_uiMaxSimultaneousTextures < 2) {
+        SetLastError("Creation failed: Device does not support single-pass multi-texture");
+        DebugOutput("NiDX9Renderer::Initialize> Device does not support single-pass multi-texture - FAILING\n");
+        return false;
+    }
+    // 3.
+    if ((m_kCaps.m_uiTextureCaps & gfx::kTextureCapsPow2) == 0) {
+        m_uiCapabilityBits = CAPS_NONPOW2_TEXT;
+    } else if (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsNonPow2Conditional) {
+        m_uiCapabilityBits = CAPS_NONPOW2_CONDITIONAL_TEXT;
+    } else {
+        m_uiCapabilityBits = 0;
+    }
+    const bool bSoftware = (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) == 0;
+    const bool bMixed = (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) != 0;
+    m_uiMaxBlendMatrices = bSoftware && !bMixed ? 4u : m_kCaps.m_uiMaxVertexBlendMatrices;
+    if (m_uiMaxBlendMatrices >= 4) m_uiCapabilityBits |= CAPS_HARDWARESKINNING;
+
+    // 4.
+    m_bMipmapCubeMaps = (m_kCaps.m_uiTextureCaps & kTextureCapsMipCubeMap) != 0;
+    m_bDynamicTexturesCapable = (m_kCaps.m_uiCaps2 & kCaps2DynamicTextures) != 0;
+    m_uiMaxStreams = m_kCaps.m_uiMaxStreams;
+    m_uiPixelShaderVersion = m_kCaps.m_uiPixelShaderVersion;
+    m_uiVertexShaderVersion = m_kCaps.m_uiVertexShaderVersion;
+    m_uiMaxTargetsPerGroup =
+        m_kPresentParams.m_uiMultiSampleType != gfx::kMultisampleNone ? 1u : m_kCaps.m_uiNumSimultaneousRts;
+    m_bIndependentBitDepths = (m_kCaps.m_uiPrimitiveMiscCaps & kMiscCapsIndependentWriteMasks) != 0;
+    m_bMRTPostPixelShaderBlending = (m_kCaps.m_uiPrimitiveMiscCaps & kMiscCapsMrtPostPixelShaderBlending) != 0;
+    m_uiMaxPixelShaderVersion = m_kCaps.m_uiPixelShaderVersion;
+    m_uiMinPixelShaderVersion = kLowestPixelShaderVersion;
+    m_uiCurrentPixelShaderVersion = m_kCaps.m_uiPixelShaderVersion;
+    m_uiMaxVertexShaderVersion = m_kCaps.m_uiVertexShaderVersion;
+    m_uiMinVertexShaderVersion = kLowestVertexShaderVersion;
+    m_uiCurrentVertexShaderVersion = m_kCaps.m_uiVertexShaderVersion;
+    m_auiFurtherShaderVersions.fill(kLowestVertexShaderVersion);
+    m_uiFurtherShaderVersionCount = 2;
+
+    // 5. Stage limits of the shader passes.
+    StageLimits& kLimits = Module().m_kStageLimits;
+    kLimits.m_uiMaxTextureBlendStages = m_kCaps.m_uiMaxTextureBlendStages;
+    kLimits.m_uiMaxSimultaneousTextures = m_kCaps.m_uiMaxSimultaneousTextures;
+    kLimits.m_uiMaxSamplers =
+        m_kCaps.m_uiPixelShaderVersion >= gfx::PixelShaderVersion(2, 0) ? 16u : m_kCaps.m_uiMaxTextureBlendStages;
+
+    // 6 (the filter and clamp tables are constant), 7.
+    Module().m_uiProjectedTextureFlags =
+        (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsProjected) ? kProjectedCount3 : kCount2;
+    return true;
+}
+
+void NiDX9Renderer::BuildBehaviorFlagsText() {
+    std::string kText;
+    if (m_uiBehaviorFlags & gfx::kCreatePureDevice) kText += "PURE";
+    if (m_uiBehaviorFlags & gfx::kCreateMultithreaded) kText += " MT";
+    if (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) kText += " HWVP";
+    if (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) kText += " MIXVP";
+    if (m_uiBehaviorFlags & gfx::kCreateSoftwareVertexProcessing) kText += " SWVP";
+    std::snprintf(m_acBehaviorText, sizeof(m_acBehaviorText), "%s", kText.c_str());
+}
+
+const char* NiDX9Renderer::DescribeDevice() const {
+    m_acDescription[0] = '\0';
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    gfx::GfxAdapterInfo kInfo;
+    if (!pkSystem || gfx::Failed(pkSystem->GetAdapterIdentifier(m_uiAdapter, 0, kInfo))) return m_acDescription;
+    const char* pcType = m_uiDeviceType == gfx::kDeviceTypeHal        ? "HAL"
+                         : m_uiDeviceType == gfx::kDeviceTypeRef      ? "REF"
+                         : m_uiDeviceType == gfx::kDeviceTypeSoftware ? "SW"
+                                                                      : "???";
+    // The adapter's text may fill the whole record: the description is cut to fit.
+    const std::size_t uiLength = strnlen(kInfo.m_acDescription, sizeof(kInfo.m_acDescription));
+    const std::string kText =
+        std::string(kInfo.m_acDescription, uiLength) + " (" + pcType + "-" + m_acBehaviorText + ")";
+    std::snprintf(m_acDescription, sizeof(m_acDescription), "%s", kText.c_str());
+    return m_acDescription;
+}
+
+// --- Texture formats ------------------------------------------------------------------------
+
+std::uint32_t NiDX9Renderer::GetMainDisplayFormat() const {
+    const NiTexelFormat* pkFormat = m_spDefaultGroup ? m_spDefaultGroup->GetTargetPixelFormat(0) : nullptr;
+    return pkFormat ? NiDX9PixelFormats::PixelFormatToD3DFormat(*pkFormat) : 0u;
+}
+
+bool NiDX9Renderer::InitializeTextureDefaults() {
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    const std::uint32_t uiDisplayFormat = GetMainDisplayFormat();
+    // 1, 2.
+    static constexpr std::array<std::uint32_t, kTextureTableCount> kResourceTypes = {
+        gfx::kResourceTexture, gfx::kResourceTexture, gfx::kResourceCubeTexture, gfx::kResourceCubeTexture};
+    for (std::uint32_t uiTable = 0; uiTable < kTextureTableCount; ++uiTable) {
+        m_akTextureFormats[uiTable].Fill([&](std::uint32_t uiCode) {
+            return pkSystem && gfx::Succeeded(pkSystem->CheckDeviceFormat(m_uiAdapter, m_uiDeviceType, uiDisplayFormat,
+                                                                          0, kResourceTypes[uiTable], uiCode));
+        });
+    }
+    // 3.
+    const NiTexelFormat* pkDefault = m_akTextureFormats[TEX_DEFAULT].GetDefault();
+    if (!pkDefault) return false;
+    NiTexture::SetFallbackFormat(*pkDefault);
+    m_uiDefaultTextureFormat = m_akTextureFormats[TEX_DEFAULT].GetDefaultIndex();
+
+    // 4. Black then white.
+    NiPointer<NiPixelData> spImage = new NiPixelData(2, 1, *pkDefault, 1, 1);
+    if (std::uint8_t* pucPixels = spImage->GetPixels()) {
+        if (pkDefault->m_ucBitsPerPixel == 16) {
+            const std::uint16_t ausTexels[2] = {0x0000, 0xFFFF};
+            std::memcpy(pucPixels, ausTexels, sizeof(ausTexels));
+        } else if (pkDefault->m_ucBitsPerPixel == 32) {
+            const std::uint32_t auiTexels[2] = {0x00000000, 0xFFFFFFFF};
+            std::memcpy(pucPixels, auiTexels, sizeof(auiTexels));
+        }
+    }
+    NiTexturePrefs kPrefs;
+    kPrefs.m_iPixelLayout = NiTexturePrefs::PIX_DEFAULT;
+    m_spTwoByOneTexture = NiSourceTexture::CreateFromPixelData(spImage, kPrefs);
+    return true;
+}
+
+const NiTexelFormat* NiDX9Renderer::ChooseFormatForPrefs(const NiTexturePrefs& kPrefs, std::uint32_t uiTable) const {
+    return uiTable < kTextureTableCount ? m_akTextureFormats[uiTable].ChooseFormatForPrefs(kPrefs) : nullptr;
+}
+
+const NiTexelFormat* NiDX9Renderer::ChooseTexturePixelFormat(const NiTexturePrefs& kPrefs) {
+    return ChooseFormatForPrefs(kPrefs, TEX_DEFAULT);
+}
+
+const NiTexelFormat* NiDX9Renderer::ChooseDepthStencilFormat(const NiTexelFormat* pkColorFormat,
+                                                             std::uint32_t uiDepthBits, std::uint32_t uiStencilBits) {
+    if (!pkColorFormat || !m_pkDeviceDesc) return nullptr;
+    const std::uint32_t uiFormat = m_pkDeviceDesc->ChooseDepthStencilFormat(
+        GetMainDisplayFormat(), NiDX9PixelFormats::PixelFormatToD3DFormat(*pkColorFormat), uiDepthBits, uiStencilBits);
+    if (uiFormat == 0) return nullptr;
+    // The answer lives until the next choice: callers copy it.
+    static thread_local NiTexelFormat s_kChosen;
+    NiDX9PixelFormats::D3DFormatToPixelFormat(uiFormat, s_kChosen);
+    return &s_kChosen;
+}
+
+// --- Clear values, mip levels ---------------------------------------------------------------
+
+void NiDX9Renderer::SetClearColorRGBA(const NiRgba& kColor) {
+    m_uiClearColor = PackChannel(kColor.a) << 24 | PackChannel(kColor.r) << 16 | PackChannel(kColor.g) << 8 |
+                     PackChannel(kColor.b);
+}
+
+void NiDX9Renderer::SetClearColorRGB(const NiRgb& kColor) {
+    m_uiClearColor = 0xFF000000u | PackChannel(kColor.r) << 16 | PackChannel(kColor.g) << 8 | PackChannel(kColor.b);
+}
+
+void NiDX9Renderer::GetClearColor(NiRgba& rkColor) const {
+    constexpr float fScale = 1.0f / 255.0f;
+    rkColor.a = static_cast<float>((m_uiClearColor >> 24) & 0xFF) * fScale;
+    rkColor.r = static_cast<float>((m_uiClearColor >> 16) & 0xFF) * fScale;
+    rkColor.g = static_cast<float>((m_uiClearColor >> 8) & 0xFF) * fScale;
+    rkColor.b = static_cast<float>(m_uiClearColor & 0xFF) * fScale;
+}
+
+bool NiDX9Renderer::SetSkippedMipLevels(std::uint32_t uiCount) {
+    Module().m_uiSkippedMipLevels = uiCount;
+    return true;
+}
+
+std::uint32_t NiDX9Renderer::GetSkippedMipLevels() const { return Module().m_uiSkippedMipLevels; }
+
+// --- Destruction ----------------------------------------------------------------------------
+
+NiDX9Renderer::~NiDX9Renderer() {
+    if (m_spDevice) {
+        for (std::uint32_t uiStage = 0; uiStage < GetStageLimits().m_uiMaxTextureBlendStages; ++uiStage) {
+            m_spDevice->SetTexture(uiStage, nullptr);
+        }
+        for (std::uint32_t uiStream = 0; uiStream < m_uiMaxStreams; ++uiStream) {
+            m_spDevice->SetStreamSource(uiStream, nullptr, 0, 0);
+        }
+        m_spDevice->SetIndices(nullptr);
+        // Bound surfaces hold the device; unbinding the renderer's own lets it go.
+        for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
+            NiDX92DBufferData::UnbindColorTarget(m_spDevice.Get(), uiTarget);
+        }
+        NiDX92DBufferData::UnbindDepthTarget(m_spDevice.Get());
+    }
+    for (NiDX9TextureFormatTable& kTable : m_akTextureFormats) kTable.Clear();
+    NiDX92DBufferData::ReleaseAllSurfaceObjects();
+    m_kWindowGroups.clear();
+    m_pkCurrentGroup = nullptr;
+    m_pkCurrentOnscreenGroup = nullptr;
+    m_spDefaultGroup = nullptr;
+    m_spTwoByOneTexture = nullptr;
+    NiDX92DBufferData::ResetBindingCache();
+    m_spDevice.Reset();
+}
+
+// --- Added by the later steps ---------------------------------------------------------------
+// Until their step is built these answer failure, null or nothing; building texture data
+// answers true so that engine textures made now keep their pixels for the texture step.
+
+bool NiDX9Renderer::CheckTargetGroupUsable(NiRenderTargetGroup*) { return false; }
+bool NiDX9Renderer::CheckDepthBufferMatches(Ni2DBuffer*, NiDepthStencilBuffer*) { return false; }
+NiDepthStencilBuffer* NiDX9Renderer::GetScreenDepthStencilBuffer() {
+    return m_spDefaultGroup ? m_spDefaultGroup->GetDepthTarget() : nullptr;
+}
+Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
+    return m_spDefaultGroup ? m_spDefaultGroup->GetTarget(0) : nullptr;
+}
+bool NiDX9Renderer::PreloadTexture(NiTexture*) { return false; }
+void NiDX9Renderer::DropGeometryData(NiGeometryData*) {}
+void NiDX9Renderer::DropMaterialData(NiMaterialProperty*) {}
+void NiDX9Renderer::DropEffectData(NiDynamicEffect*) {}
+void NiDX9Renderer::DropScreenTextureData(NiScreenTexture*) {}
+void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition*) {}
+void NiDX9Renderer::DropSkinInstanceData(NiSkinInstance*) {}
+bool NiDX9Renderer::DropTextureData(NiTexture*) { return false; }
+bool NiDX9Renderer::DropAllTextureData() { return false; }
+NiPixelData* NiDX9Renderer::ReadTargetPixels(Ni2DBuffer*) { return nullptr; }
+bool NiDX9Renderer::FastCopy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, std::uint32_t, std::uint32_t) {
+    return false;
+}
+bool NiDX9Renderer::Copy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, const NiPixelRect*, Ni2DBuffer::CopyFilter) {
+    return false;
+}
+bool NiDX9Renderer::SetCullSwap(bool bSwap) {
+    m_bCullSwap = bSwap;
+    return true;
+}
+bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture*) { return true; }
+bool NiDX9Renderer::BuildRenderedTextureData(NiRenderedTexture*) { return false; }
+bool NiDX9Renderer::BuildSourceCubeMapData(NiSourceCubeMap*) { return false; }
+bool NiDX9Renderer::BuildRenderedCubeMapData(NiRenderedCubeMap*) { return false; }
+bool NiDX9Renderer::BuildDynamicTextureData(NiDynamicTexture*) { return false; }
+bool NiDX9Renderer::BuildDepthStencilData(Ni2DBuffer* pkBuffer, const NiTexelFormat* pkFormat) {
+    if (!pkBuffer || !pkFormat || !m_spDevice) return false;
+    return NiDX9AdditionalDepthStencilBufferData::Create(m_spDevice.Get(), pkBuffer, pkFormat) != nullptr;
+}
+void* NiDX9Renderer::LockDynamicTexture(NiTexture::RendererData*, std::uint32_t& ruiPitch) {
+    ruiPitch = 0;
+    return nullptr;
+}
+bool NiDX9Renderer::UnLockDynamicTexture(NiTexture::RendererData*) { return false; }
+void NiDX9Renderer::DrawTriShape(NiTriShape*) {}
+void NiDX9Renderer::DrawTriStrips(NiTriStrips*) {}
+void NiDX9Renderer::DrawParticles(NiParticles*) {}
+void NiDX9Renderer::DrawLines(NiLines*) {}
+void NiDX9Renderer::DrawScreenTexture(NiScreenTexture*) {}
+bool NiDX9Renderer::StartFrameImpl() { return false; }
+bool NiDX9Renderer::FinishFrameImpl() { return false; }
+bool NiDX9Renderer::PresentFrameImpl() { return false; }
+void NiDX9Renderer::ClearTargets(const NiViewRect*, std::uint32_t) {}
+void NiDX9Renderer::ApplyCameraImpl(const NiVec3&, const NiVec3&, const NiVec3&, const NiVec3&, const NiViewVolume&,
+                                    const NiViewRect&) {}
+void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect*) {}
+bool NiDX9Renderer::BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup*, std::uint32_t) { return false; }
+bool NiDX9Renderer::StopUsingRenderTargetGroupImpl() { return false; }

@@ -1,0 +1,284 @@
+#pragma once
+// The engine's one concrete renderer, on the graphics layer (gfx). This step builds its
+// creation: Create takes fourteen parameters, makes the device with the requested kind or the
+// next lower ones (kinds 0..3 fall back down to 3, kind 4 never falls back, 5 and 6 fall back
+// to 6), reads the caps, wraps the back buffer and the automatic depth/stencil surface in the
+// default render-target group, and fills the four texture-format tables.
+//
+// Contracts the later steps build on:
+// - A failed Create answers null and leaves one "Creation failed: ..." text in
+//   GetLastErrorText (emptied at the start of every Create); the graphics system stays made.
+// - Initialize runs its steps in order; the state cache, shader system, default shader,
+//   buffer, texture, geometry-group and light managers and the initial camera come between
+//   the texture defaults and the end, and take their share of the destructor, which first
+//   unbinds textures and streams while there is a device and releases the device last.
+// - The operations of frames, drawing, texture data and device loss answer false, null or
+//   nothing until their step adds them.
+
+#include "engine/core/object/NiPointer.h"
+#include "engine/core/renderer/NiRenderTargetGroup.h"
+#include "engine/core/renderer/NiRenderer.h"
+#include "engine/core/texture/NiTexture.h"
+#include "engine/render/NiDX9TextureFormatTable.h"
+#include "platform/gfx/GfxCaps.h"
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxSystem.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+class NiDX9AdapterDesc;
+class NiDX9DeviceDesc;
+
+class NiDX9Renderer : public NiRenderer {
+public:
+    NI_DECLARE_TYPE
+
+    // Bits of the creation flags.
+    enum CreateFlags : std::uint32_t {
+        USE_NOFLAGS = 0x00,
+        USE_MANUALDEPTHSTENCIL = 0x01,
+        USE_FULLSCREEN = 0x04,
+        USE_STENCIL = 0x08,
+        USE_16BITBUFFERS = 0x10,
+        USE_MULTITHREADED = 0x20,
+        USE_FPU_PRESERVE = 0x40,
+    };
+    // Device kinds: HAL with pure/hardware/mixed/software vertex processing, then REF with
+    // software/hardware/mixed.
+    enum DeviceKind : std::uint32_t {
+        DEVDESC_PURE = 0,
+        DEVDESC_HAL_HWVERTEX = 1,
+        DEVDESC_HAL_MIXEDVERTEX = 2,
+        DEVDESC_HAL_SWVERTEX = 3,
+        DEVDESC_REF = 4,
+        DEVDESC_REF_HWVERTEX = 5,
+        DEVDESC_REF_MIXEDVERTEX = 6,
+        DEVDESC_NUM = 7,
+    };
+    static constexpr std::uint32_t kTextureTableCount = 4;
+    enum TextureTable : std::uint32_t { TEX_DEFAULT = 0, TEX_RENDERED = 1, TEX_CUBE = 2, TEX_RENDERED_CUBE = 3 };
+
+    // The fourteen creation parameters, in the order Create takes them.
+    struct StartupParameters {
+        std::uint32_t m_uiWidth = 0;
+        std::uint32_t m_uiHeight = 0;
+        std::uint32_t m_uiFlags = 0;
+        gfx::GfxWindowHandle m_hDeviceWindow;
+        gfx::GfxWindowHandle m_hFocusWindow;
+        std::uint32_t m_uiAdapter = 0;
+        std::uint32_t m_uiDeviceKind = DEVDESC_PURE;
+        std::uint32_t m_uiFramebufferFormat = 0;
+        std::uint32_t m_uiDepthStencilFormat = 0;
+        std::uint32_t m_uiPresentationInterval = 0;
+        std::uint32_t m_uiSwapEffect = 0;
+        std::uint32_t m_uiFramebufferMode = 0;
+        std::uint32_t m_uiBackBufferCount = 0;
+        std::uint32_t m_uiRefreshRate = 0;
+    };
+
+    static NiDX9Renderer* Create(std::uint32_t uiWidth, std::uint32_t uiHeight, std::uint32_t uiFlags,
+                                 gfx::GfxWindowHandle hDeviceWindow, gfx::GfxWindowHandle hFocusWindow,
+                                 std::uint32_t uiAdapter, std::uint32_t uiDeviceKind, std::uint32_t uiFramebufferFormat,
+                                 std::uint32_t uiDepthStencilFormat, std::uint32_t uiPresentationInterval,
+                                 std::uint32_t uiSwapEffect, std::uint32_t uiFramebufferMode,
+                                 std::uint32_t uiBackBufferCount, std::uint32_t uiRefreshRate);
+    static NiDX9Renderer* Create(const StartupParameters& kParams);
+    const StartupParameters& GetStartupParameters() const { return m_kStartup; }
+
+    // 0 when the graphics system exists or was made, -1 when none can be made.
+    static std::int32_t CreateDirect3D();
+    // Releases the graphics system, deletes the adapter catalog and empties its display formats.
+    static void ReleaseDirect3D();
+    static gfx::GfxSystem* GetDirect3D();
+    static const char* GetLastErrorText();
+
+    // Device type and behaviour flags of a kind: the vertex-processing bits (0x10..0x80) are
+    // replaced, the others kept. False for a kind past 6.
+    static bool DeviceKindToD3D(std::uint32_t uiKind, std::uint32_t& ruiDeviceType, std::uint32_t& ruiBehaviour);
+    // High bit: non-maskable (1); 2..16 kept; 0, 1 and above 16: none.
+    static std::uint32_t MultisampleToD3D(std::uint32_t uiFramebufferMode);
+
+    ~NiDX9Renderer() override;
+
+    gfx::GfxDevice* GetD3DDevice() const { return m_spDevice.Get(); }
+    const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
+    std::uint32_t GetAdapter() const { return m_uiAdapter; }
+    std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
+    std::uint32_t GetBehaviorFlags() const { return m_uiBehaviorFlags; }
+    bool IsSoftwareVertexProcessing() const { return m_bSWVertexProcessing; }
+    bool IsMixedVertexProcessing() const { return m_bMixedVertexProcessing; }
+    const gfx::GfxPresentParams& GetPresentParams() const { return m_kPresentParams; }
+    // "PURE", " MT", " HWVP", " MIXVP", " SWVP" in that order, as the flags have them.
+    const char* GetBehaviorFlagsText() const { return m_acBehaviorText; }
+    std::uint32_t GetMaxVertexBlendMatrices() const { return m_uiMaxBlendMatrices; }
+    std::uint32_t GetMaxStreams() const { return m_uiMaxStreams; }
+    std::uint32_t GetPixelShaderVersion() const { return m_uiPixelShaderVersion; }
+    std::uint32_t GetVertexShaderVersion() const { return m_uiVertexShaderVersion; }
+    bool GetMipmapCubeMaps() const { return m_bMipmapCubeMaps; }
+    bool GetDynamicTexturesCapable() const { return m_bDynamicTexturesCapable; }
+    bool GetMRTPostPixelShaderBlending() const { return m_bMRTPostPixelShaderBlending; }
+    // Format of colour buffer 0 of the default group (the back buffer); 0 before it exists.
+    std::uint32_t GetMainDisplayFormat() const;
+    const NiDX9TextureFormatTable& GetTextureFormatTable(std::uint32_t uiTable) const {
+        return m_akTextureFormats[uiTable < kTextureTableCount ? uiTable : 0];
+    }
+    std::uint32_t GetDefaultTextureFormatIndex() const { return m_uiDefaultTextureFormat; }
+    NiTexture* GetTwoByOneTexture() const { return m_spTwoByOneTexture; }
+    const NiTexelFormat* ChooseFormatForPrefs(const NiTexturePrefs& kPrefs, std::uint32_t uiTable) const;
+    // Refills the texture tables and defaults for the current device; false when table 0
+    // has no default.
+    bool InitializeTextureDefaults();
+
+    // Process-wide limits read with the caps, for the shader passes and texture stages.
+    struct StageLimits {
+        std::uint32_t m_uiMaxTextureBlendStages = 0;
+        std::uint32_t m_uiMaxSimultaneousTextures = 0;
+        std::uint32_t m_uiMaxSamplers = 0;
+    };
+    struct FilterModes {
+        std::uint32_t m_uiMag, m_uiMin, m_uiMip;
+    };
+    struct ClampModes {
+        std::uint32_t m_uiU, m_uiV;
+    };
+    static const StageLimits& GetStageLimits();
+    static const std::array<FilterModes, 6>& GetFilterTable();
+    static const std::array<ClampModes, 4>& GetClampTable();
+    // 0x103 (three coordinates, projected) or 2.
+    static std::uint32_t GetProjectedTextureFlags();
+
+    // --- NiRenderer ------------------------------------------------------------------
+    // "%s (%s-%s)": adapter description, device type name and behaviour text; empty when
+    // the adapter cannot be read.
+    const char* DescribeDevice() const override;
+    std::uint32_t GetCapabilityBits() const override { return m_uiCapabilityBits; }
+    void SetClearDepth(float fDepth) override { m_fClearDepth = fDepth; }
+    float GetClearDepth() const override { return m_fClearDepth; }
+    void SetClearColorRGBA(const NiRgba& kColor) override;
+    void SetClearColorRGB(const NiRgb& kColor) override;
+    void GetClearColor(NiRgba& rkColor) const override;
+    std::uint32_t GetClearColorPacked() const { return m_uiClearColor; }
+    void SetClearStencil(std::uint32_t uiStencil) override { m_uiClearStencil = uiStencil; }
+    std::uint32_t GetClearStencil() const override { return m_uiClearStencil; }
+    bool CheckTargetGroupUsable(NiRenderTargetGroup* pkGroup) override;
+    bool CheckDepthBufferMatches(Ni2DBuffer* pkColor, NiDepthStencilBuffer* pkDepth) override;
+    NiRenderTargetGroup* GetMainTargetGroup() override { return m_spDefaultGroup; }
+    NiRenderTargetGroup* GetActiveTargetGroup() const override { return m_pkCurrentGroup; }
+    NiDepthStencilBuffer* GetScreenDepthStencilBuffer() override;
+    Ni2DBuffer* GetScreenColorBuffer() override;
+    const NiTexelFormat* ChooseTexturePixelFormat(const NiTexturePrefs& kPrefs) override;
+    const NiTexelFormat* ChooseDepthStencilFormat(const NiTexelFormat* pkColorFormat, std::uint32_t uiDepthBits,
+                                                  std::uint32_t uiStencilBits) override;
+    std::uint32_t GetMaxTargetsPerGroup() const override { return m_uiMaxTargetsPerGroup; }
+    bool AllowsMixedTargetBitDepths() const override { return m_bIndependentBitDepths; }
+    bool PreloadTexture(NiTexture* pkTexture) override;
+    bool SetSkippedMipLevels(std::uint32_t uiCount) override;
+    std::uint32_t GetSkippedMipLevels() const override;
+    void DropGeometryData(NiGeometryData* pkData) override;
+    void DropMaterialData(NiMaterialProperty* pkMaterial) override;
+    void DropEffectData(NiDynamicEffect* pkEffect) override;
+    void DropScreenTextureData(NiScreenTexture* pkScreenTexture) override;
+    void DropSkinPartitionData(NiSkinPartition* pkPartition) override;
+    void DropSkinInstanceData(NiSkinInstance* pkSkin) override;
+    bool DropTextureData(NiTexture* pkTexture) override;
+    bool DropAllTextureData() override;
+    NiPixelData* ReadTargetPixels(Ni2DBuffer* pkBuffer) override;
+    bool FastCopy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect, std::uint32_t uiX,
+                  std::uint32_t uiY) override;
+    bool Copy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect,
+              const NiPixelRect* pkDestRect, Ni2DBuffer::CopyFilter eFilter) override;
+    bool GetCullSwap() const override { return m_bCullSwap; }
+    bool SetCullSwap(bool bSwap) override;
+    float GetFogLimit() const override { return m_fFogLimit; }
+    void SetFogLimit(float fLimit) override { m_fFogLimit = fLimit; }
+    bool BuildSourceTextureData(NiSourceTexture* pkTexture) override;
+    bool BuildRenderedTextureData(NiRenderedTexture* pkTexture) override;
+    bool BuildSourceCubeMapData(NiSourceCubeMap* pkCubeMap) override;
+    bool BuildRenderedCubeMapData(NiRenderedCubeMap* pkCubeMap) override;
+    bool BuildDynamicTextureData(NiDynamicTexture* pkTexture) override;
+    void BuildPaletteData(NiPalette*) override {}
+    bool BuildDepthStencilData(Ni2DBuffer* pkBuffer, const NiTexelFormat* pkFormat) override;
+    void* LockDynamicTexture(NiTexture::RendererData* pkData, std::uint32_t& ruiPitch) override;
+    bool UnLockDynamicTexture(NiTexture::RendererData* pkData) override;
+    void DrawTriShape(NiTriShape* pkShape) override;
+    void DrawTriStrips(NiTriStrips* pkStrips) override;
+    void DrawParticles(NiParticles* pkParticles) override;
+    void DrawLines(NiLines* pkLines) override;
+    void DrawScreenTexture(NiScreenTexture* pkScreenTexture) override;
+
+protected:
+    bool StartFrameImpl() override;
+    bool FinishFrameImpl() override;
+    bool PresentFrameImpl() override;
+    void ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) override;
+    void ApplyCameraImpl(const NiVec3& kLocation, const NiVec3& kDirection, const NiVec3& kUp, const NiVec3& kRight,
+                         const NiViewVolume& kFrustum, const NiViewRect& kPort) override;
+    void ApplyScreenCameraImpl(const NiViewRect* pkPort) override;
+    bool BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup* pkGroup, std::uint32_t uiClearFlags) override;
+    bool StopUsingRenderTargetGroupImpl() override;
+
+private:
+    NiDX9Renderer();
+
+    bool Initialize(const StartupParameters& kParams);
+    bool BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, gfx::GfxPresentParams& rkParams);
+    bool ReadDeviceCaps();
+    void BuildBehaviorFlagsText();
+
+    StartupParameters m_kStartup;
+    gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
+    gfx::GfxCaps m_kCaps;
+    gfx::GfxPresentParams m_kPresentParams;
+    gfx::GfxWindowHandle m_hDeviceWindow;
+    gfx::GfxWindowHandle m_hFocusWindow;
+    std::uint32_t m_uiAdapter = 0;
+    std::uint32_t m_uiDeviceType = 0;
+    std::uint32_t m_uiBehaviorFlags = 0;
+    bool m_bSWVertexProcessing = false;
+    bool m_bMixedVertexProcessing = false;
+    const NiDX9AdapterDesc* m_pkAdapterDesc = nullptr;
+    const NiDX9DeviceDesc* m_pkDeviceDesc = nullptr;
+
+    mutable char m_acDescription[512] = {};
+    char m_acBehaviorText[32] = {};
+
+    std::uint32_t m_uiClearColor = 0xFF808080;
+    float m_fClearDepth = 1.0f;
+    std::uint32_t m_uiClearStencil = 0;
+    bool m_bCullSwap = false;
+    float m_fFogLimit = 0.0f;
+
+    std::uint32_t m_uiCapabilityBits = 0;
+    std::uint32_t m_uiMaxBlendMatrices = 0;
+    std::uint32_t m_uiMaxStreams = 0;
+    std::uint32_t m_uiPixelShaderVersion = 0;
+    std::uint32_t m_uiVertexShaderVersion = 0;
+    bool m_bMipmapCubeMaps = false;
+    bool m_bDynamicTexturesCapable = false;
+    std::uint32_t m_uiMaxTargetsPerGroup = 1;
+    bool m_bIndependentBitDepths = false;
+    bool m_bMRTPostPixelShaderBlending = false;
+    // Highest, lowest and current pixel shader versions, the same for vertex shaders, three
+    // further versions and their count.
+    std::uint32_t m_uiMaxPixelShaderVersion = 0;
+    std::uint32_t m_uiMinPixelShaderVersion = 0;
+    std::uint32_t m_uiCurrentPixelShaderVersion = 0;
+    std::uint32_t m_uiMaxVertexShaderVersion = 0;
+    std::uint32_t m_uiMinVertexShaderVersion = 0;
+    std::uint32_t m_uiCurrentVertexShaderVersion = 0;
+    std::array<std::uint32_t, 3> m_auiFurtherShaderVersions = {};
+    std::uint32_t m_uiFurtherShaderVersionCount = 0;
+
+    std::array<NiDX9TextureFormatTable, kTextureTableCount> m_akTextureFormats;
+    std::uint32_t m_uiDefaultTextureFormat = NiDX9TextureFormatTable::kNoDefault;
+    NiPointer<NiTexture> m_spTwoByOneTexture;
+
+    NiPointer<NiRenderTargetGroup> m_spDefaultGroup;
+    NiRenderTargetGroup* m_pkCurrentGroup = nullptr;
+    NiRenderTargetGroup* m_pkCurrentOnscreenGroup = nullptr;
+    // Window to group; the device window maps to the default group.
+    std::map<std::uint64_t, NiPointer<NiRenderTargetGroup>> m_kWindowGroups;
+};

@@ -1,0 +1,453 @@
+#include "engine/render/NiDX9Renderer.h"
+
+#include "engine/core/math/NiRgb.h"
+#include "engine/core/math/NiRgba.h"
+#include "engine/render/NiDX92DBufferData.h"
+#include "engine/render/NiDX9AdapterCatalog.h"
+#include "engine/render/NiDX9PixelFormats.h"
+#include "engine/render/NiDX9RendererLibrary.h"
+#include "platform/gfx/GfxSystem.h"
+#include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace gfx;
+using test_support::RecordingDevice;
+using test_support::RecordingSystem;
+
+namespace {
+
+constexpr std::uint32_t kWindowed = 0;
+constexpr std::uint32_t kHardwarePure = kCreateHardwareVertexProcessing | kCreatePureDevice;
+
+// A scripted graphics system under the renderer library; each test starts with no graphics
+// system and no catalog, and scripts the system before creating.
+class NiDX9RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NiDX9RendererLibrary::Shutdown();
+        NiDX9Renderer::ReleaseDirect3D();
+        m_pkSystem = RecordingSystem::Create();
+        SetSystemFactory([this]() -> GfxSystem* {
+            m_pkSystem->AddRef();
+            return m_pkSystem;
+        });
+        NiDX9RendererLibrary::Startup();
+    }
+    void TearDown() override {
+        m_spRenderer = nullptr;
+        NiDX9RendererLibrary::Shutdown();
+        SetSystemFactory({});
+        m_pkSystem->Release();
+    }
+
+    NiDX9Renderer::StartupParameters Params(std::uint32_t kind = NiDX9Renderer::DEVDESC_PURE) const {
+        NiDX9Renderer::StartupParameters params;
+        params.m_uiWidth = 640;
+        params.m_uiHeight = 480;
+        params.m_uiFlags = kWindowed;
+        params.m_uiDeviceKind = kind;
+        return params;
+    }
+    bool Make(const NiDX9Renderer::StartupParameters& params) {
+        m_spRenderer = NiDX9Renderer::Create(params);
+        return m_spRenderer != nullptr;
+    }
+    std::size_t CreateDeviceCalls() const { return m_pkSystem->LogLines("CreateDevice(").size(); }
+    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
+
+    RecordingSystem* m_pkSystem = nullptr;
+    NiPointer<NiDX9Renderer> m_spRenderer;
+};
+
+}  // namespace
+
+TEST_F(NiDX9RendererTest, DeviceKindsMapToTypeAndVertexProcessingKeepingOtherBits) {
+    struct Row {
+        std::uint32_t m_uiKind, m_uiType, m_uiFlags;
+    };
+    const Row rows[] = {{0, 1, 0x50}, {1, 1, 0x40}, {2, 1, 0x80}, {3, 1, 0x20},
+                        {4, 2, 0x20}, {5, 2, 0x40}, {6, 2, 0x80}};
+    for (const Row& row : rows) {
+        std::uint32_t type = 0;
+        std::uint32_t flags = 0xF6;  // every vertex-processing bit plus 0x02 and 0x04
+        ASSERT_TRUE(NiDX9Renderer::DeviceKindToD3D(row.m_uiKind, type, flags));
+        EXPECT_EQ(type, row.m_uiType);
+        EXPECT_EQ(flags, row.m_uiFlags | 0x06) << row.m_uiKind;
+    }
+    std::uint32_t type = 0, flags = 0;
+    EXPECT_FALSE(NiDX9Renderer::DeviceKindToD3D(7, type, flags));
+    EXPECT_EQ(NiDX9Renderer::MultisampleToD3D(0x80000005), kMultisampleNonMaskable);
+    EXPECT_EQ(NiDX9Renderer::MultisampleToD3D(16), 16u);
+    EXPECT_EQ(NiDX9Renderer::MultisampleToD3D(17), kMultisampleNone);
+    EXPECT_EQ(NiDX9Renderer::MultisampleToD3D(1), kMultisampleNone);
+}
+
+TEST_F(NiDX9RendererTest, RefusedKindsFallBackAlongTheirFamily) {
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiKind;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> m_kRefused;  // (type, flags)
+        bool m_bMade;
+        std::uint32_t m_uiType, m_uiFlags;
+        std::size_t m_uiCalls;
+        const char* m_pcError;
+    };
+    const Case cases[] = {
+        {"pure on a software-only device ends on kind 3", 0, {{1, 0x50}, {1, 0x40}, {1, 0x80}}, true, 1, 0x20, 4, ""},
+        {"every HAL kind refused", 0, {{1, 0x50}, {1, 0x40}, {1, 0x80}, {1, 0x20}}, false, 0, 0, 4,
+         "Creation failed: Could not create hardware device"},
+        {"kind 4 never tries another", 4, {{2, 0x20}}, false, 0, 0, 1,
+         "Creation failed: Could not create reference device"},
+        {"kind 5 ends on 6", 5, {{2, 0x40}}, true, 2, 0x80, 2, ""},
+        {"kind 6 has nothing below", 6, {{2, 0x80}}, false, 0, 0, 1, "Creation failed: Invalid 3D device type"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_pcName);
+        m_pkSystem->m_kCreateResults.clear();
+        m_pkSystem->Log().clear();
+        for (const auto& refused : test.m_kRefused) m_pkSystem->m_kCreateResults[refused] = kResultNotAvailable;
+        EXPECT_EQ(Make(Params(test.m_uiKind)), test.m_bMade);
+        EXPECT_EQ(CreateDeviceCalls(), test.m_uiCalls);
+        EXPECT_STREQ(NiDX9Renderer::GetLastErrorText(), test.m_pcError);
+        if (test.m_bMade) {
+            EXPECT_EQ(m_spRenderer->GetDeviceType(), test.m_uiType);
+            EXPECT_EQ(m_spRenderer->GetBehaviorFlags(), test.m_uiFlags);
+            EXPECT_EQ(m_spRenderer->IsSoftwareVertexProcessing(), (test.m_uiFlags & 0x40) == 0);
+            EXPECT_EQ(m_spRenderer->IsMixedVertexProcessing(), (test.m_uiFlags & 0x80) != 0);
+        }
+        m_spRenderer = nullptr;
+    }
+}
+
+TEST_F(NiDX9RendererTest, EachCreationFailureLeavesItsOwnText) {
+    struct Case {
+        const char* m_pcText;
+        std::function<void(RecordingSystem&, NiDX9Renderer::StartupParameters&)> m_kScript;
+    };
+    const Case cases[] = {
+        {"Creation failed: Could not initialize DirectX9",
+         [](RecordingSystem&, NiDX9Renderer::StartupParameters&) {
+             NiDX9Renderer::ReleaseDirect3D();
+             SetSystemFactory([]() -> GfxSystem* { return nullptr; });
+         }},
+        {"Creation failed: Invalid 3D device type",
+         [](RecordingSystem&, NiDX9Renderer::StartupParameters& params) { params.m_uiDeviceKind = 7; }},
+        {"Creation failed: Invalid Adapter",
+         [](RecordingSystem&, NiDX9Renderer::StartupParameters& params) { params.m_uiAdapter = 1; }},
+        {"Creation failed: Could not find desired framebuffer format",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
+             system.m_kCheckDeviceType = [](std::uint32_t, std::uint32_t, std::uint32_t, bool) {
+                 return kResultNotAvailable;
+             };
+         }},
+        {"Creation failed: Could not find desired depth/stencil format",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
+             system.m_kCheckDepthStencilMatch = [](std::uint32_t, std::uint32_t, std::uint32_t) {
+                 return kResultNotAvailable;
+             };
+         }},
+        {"Creation failed: Could not match desired fullscreen mode",
+         [](RecordingSystem&, NiDX9Renderer::StartupParameters& params) {
+             params.m_uiFlags = NiDX9Renderer::USE_FULLSCREEN;
+             params.m_uiWidth = 1280;
+             params.m_uiHeight = 1024;
+         }},
+        {"Creation failed: Could not create reference device",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters& params) {
+             params.m_uiDeviceKind = NiDX9Renderer::DEVDESC_REF;
+             system.m_kCreateResults[{kDeviceTypeRef, 0x20}] = kResultOutOfVideoMemory;
+         }},
+        {"Creation failed: Could not create hardware device",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
+             for (const std::uint32_t flags : {0x50u, 0x40u, 0x80u, 0x20u}) {
+                 system.m_kCreateResults[{kDeviceTypeHal, flags}] = kResultNotAvailable;
+             }
+         }},
+        {"Creation failed: Device does not support single-pass multi-texture",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
+             system.m_kCaps[kDeviceTypeHal].m_uiMaxSimultaneousTextures = 1;
+         }},
+        {"Creation failed: Device does not support single-pass multi-texture",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
+             system.m_kCaps[kDeviceTypeHal].m_uiMaxTextureBlendStages = 1;
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_pcText);
+        TearDown();
+        SetUp();
+        NiDX9Renderer::StartupParameters params = Params();
+        test.m_kScript(*m_pkSystem, params);
+        // A failure of an earlier attempt must not show through.
+        NiDX9Renderer::StartupParameters invalid = params;
+        invalid.m_uiDeviceKind = 7;
+        EXPECT_FALSE(Make(invalid));
+        EXPECT_FALSE(Make(params));
+        EXPECT_STREQ(NiDX9Renderer::GetLastErrorText(), test.m_pcText);
+    }
+}
+
+TEST_F(NiDX9RendererTest, PresentationParametersFollowTheRequestAndTheDevice) {
+    struct Case {
+        const char* m_pcName;
+        std::map<std::uint32_t, std::uint32_t> m_kSamples;
+        std::uint32_t m_uiMode, m_uiInterval, m_uiBackBuffers, m_uiFlags;
+        std::uint32_t m_uiExpectedSamples, m_uiExpectedQuality, m_uiExpectedInterval, m_uiExpectedBackBuffers;
+    };
+    const Case cases[] = {
+        {"8 samples on a 4-sample device", {{2, 1}, {4, 3}}, 8, 0, 1, kWindowed, 4, 2, kPresentIntervalImmediate, 1},
+        {"no multisampling at all", {}, 8, 0, 1, kWindowed, 0, 0, kPresentIntervalImmediate, 1},
+        {"windowed interval one presents at once", {}, 0, 1, 1, kWindowed, 0, 0, kPresentIntervalImmediate, 1},
+        {"five back buffers become three", {}, 0, 0, 5, kWindowed, 0, 0, kPresentIntervalImmediate, 3},
+        {"no back buffer becomes one", {}, 0, 0, 0, kWindowed, 0, 0, kPresentIntervalImmediate, 1},
+        {"full screen interval two", {}, 0, 2, 2, NiDX9Renderer::USE_FULLSCREEN, 0, 0, kPresentIntervalTwo, 2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_pcName);
+        m_pkSystem->m_kMultisampleQualities = test.m_kSamples;
+        NiDX9Renderer::StartupParameters params = Params(NiDX9Renderer::DEVDESC_HAL_HWVERTEX);
+        params.m_uiFramebufferMode = test.m_uiMode;
+        params.m_uiPresentationInterval = test.m_uiInterval;
+        params.m_uiBackBufferCount = test.m_uiBackBuffers;
+        params.m_uiFlags = test.m_uiFlags;
+        ASSERT_TRUE(Make(params)) << NiDX9Renderer::GetLastErrorText();
+        const GfxPresentParams& made = m_spRenderer->GetPresentParams();
+        EXPECT_EQ(made.m_uiMultiSampleType, test.m_uiExpectedSamples);
+        EXPECT_EQ(made.m_uiMultiSampleQuality, test.m_uiExpectedQuality);
+        EXPECT_EQ(made.m_uiPresentationInterval, test.m_uiExpectedInterval);
+        EXPECT_EQ(made.m_uiBackBufferCount, test.m_uiExpectedBackBuffers);
+        EXPECT_EQ(made.m_uiBackBufferFormat, kFormatX8R8G8B8);
+        // 32 depth bits and no stencil wished: D32 matches exactly.
+        EXPECT_EQ(made.m_uiAutoDepthStencilFormat, kFormatD32);
+        EXPECT_EQ(m_spRenderer->GetMaxTargetsPerGroup(), test.m_uiExpectedSamples ? 1u : 4u);
+        // Creation parameters come back as given.
+        EXPECT_EQ(m_spRenderer->GetStartupParameters().m_uiBackBufferCount, test.m_uiBackBuffers);
+        m_spRenderer = nullptr;
+    }
+}
+
+TEST_F(NiDX9RendererTest, ClearValuesAndDeviceDescription) {
+    NiDX9Renderer::StartupParameters params = Params(NiDX9Renderer::DEVDESC_HAL_HWVERTEX);
+    params.m_uiFlags = NiDX9Renderer::USE_MULTITHREADED | NiDX9Renderer::USE_STENCIL;
+    ASSERT_TRUE(Make(params));
+    EXPECT_EQ(m_spRenderer->GetClearColorPacked(), 0xFF808080u);
+    EXPECT_EQ(m_spRenderer->GetClearDepth(), 1.0f);
+    EXPECT_EQ(m_spRenderer->GetClearStencil(), 0u);
+    m_spRenderer->SetClearColorRGB(NiRgb(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(m_spRenderer->GetClearColorPacked(), 0xFF7F7F7Fu);
+    m_spRenderer->SetClearColorRGBA(NiRgba(1.0f, 0.0f, 0.25f, 0.0f));
+    EXPECT_EQ(m_spRenderer->GetClearColorPacked(), 0x00FF003Fu);
+    NiRgba color;
+    m_spRenderer->GetClearColor(color);
+    EXPECT_FLOAT_EQ(color.r, 1.0f);
+    EXPECT_FLOAT_EQ(color.b, 63.0f / 255.0f);
+    EXPECT_STREQ(m_spRenderer->GetBehaviorFlagsText(), " MT HWVP");
+    EXPECT_STREQ(m_spRenderer->DescribeDevice(), "Recording Adapter (HAL- MT HWVP)");
+    EXPECT_EQ(m_spRenderer->GetPresentParams().m_uiAutoDepthStencilFormat, kFormatD24S8);
+    EXPECT_TRUE(m_spRenderer->SetSkippedMipLevels(2));
+    EXPECT_EQ(m_spRenderer->GetSkippedMipLevels(), 2u);
+}
+
+TEST_F(NiDX9RendererTest, CapsGiveCapabilityBitsLimitsAndProcessWideTables) {
+    GfxCaps& caps = m_pkSystem->m_kCaps[kDeviceTypeHal];
+    caps.m_uiTextureCaps = kTextureCapsPow2 | kTextureCapsNonPow2Conditional | kTextureCapsProjected;
+    caps.m_uiMaxVertexBlendMatrices = 2;
+    caps.m_uiMaxTextureBlendStages = 6;
+    caps.m_uiMaxSimultaneousTextures = 4;
+    ASSERT_TRUE(Make(Params(NiDX9Renderer::DEVDESC_HAL_HWVERTEX)));
+    EXPECT_EQ(m_spRenderer->GetCapabilityBits(), NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT);
+    EXPECT_EQ(m_spRenderer->GetMaxVertexBlendMatrices(), 2u);
+    EXPECT_EQ(NiDX9Renderer::GetStageLimits().m_uiMaxTextureBlendStages, 6u);
+    EXPECT_EQ(NiDX9Renderer::GetStageLimits().m_uiMaxSimultaneousTextures, 4u);
+    EXPECT_EQ(NiDX9Renderer::GetStageLimits().m_uiMaxSamplers, 16u);
+    EXPECT_EQ(NiDX9Renderer::GetProjectedTextureFlags(), 0x103u);
+    m_spRenderer = nullptr;
+
+    // Software vertex processing blends four matrices whatever the caps say.
+    caps.m_uiTextureCaps = 0;
+    caps.m_uiPixelShaderVersion = PixelShaderVersion(1, 4);
+    ASSERT_TRUE(Make(Params(NiDX9Renderer::DEVDESC_HAL_SWVERTEX)));
+    EXPECT_EQ(m_spRenderer->GetCapabilityBits(), NiRenderer::CAPS_NONPOW2_TEXT | NiRenderer::CAPS_HARDWARESKINNING);
+    EXPECT_EQ(NiDX9Renderer::GetStageLimits().m_uiMaxSamplers, 6u);
+    EXPECT_EQ(NiDX9Renderer::GetProjectedTextureFlags(), 2u);
+
+    const auto& filters = NiDX9Renderer::GetFilterTable();
+    EXPECT_EQ(filters[2].m_uiMag, 2u);
+    EXPECT_EQ(filters[2].m_uiMip, 2u);
+    EXPECT_EQ(filters[4].m_uiMin, 1u);
+    EXPECT_EQ(filters[4].m_uiMip, 2u);
+    EXPECT_EQ(NiDX9Renderer::GetClampTable()[1].m_uiU, 3u);
+    EXPECT_EQ(NiDX9Renderer::GetClampTable()[1].m_uiV, 1u);
+}
+
+TEST_F(NiDX9RendererTest, TextureDefaultsAndTheMainGroup) {
+    ASSERT_TRUE(Make(Params()));
+    const NiDX9TextureFormatTable& table = m_spRenderer->GetTextureFormatTable(NiDX9Renderer::TEX_DEFAULT);
+    EXPECT_EQ(m_spRenderer->GetDefaultTextureFormatIndex(), 1u);
+    EXPECT_EQ(table.GetDefault()->m_iRendererFormat, static_cast<std::int32_t>(kFormatR5G6B5));
+    EXPECT_TRUE(NiTexture::GetFallbackFormat() == *table.GetDefault());
+    EXPECT_NE(m_spRenderer->GetTwoByOneTexture(), nullptr);
+    EXPECT_NE(table.GetEntry(8), nullptr);
+    EXPECT_EQ(table.GetEntry(6), nullptr);
+
+    NiRenderTargetGroup* group = m_spRenderer->GetMainTargetGroup();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(m_spRenderer->GetActiveTargetGroup(), group);
+    EXPECT_EQ(group->GetTargetWidth(0), 640u);
+    EXPECT_EQ(m_spRenderer->GetMainDisplayFormat(), kFormatX8R8G8B8);
+    ASSERT_NE(m_spRenderer->GetScreenDepthStencilBuffer(), nullptr);
+    EXPECT_EQ(m_spRenderer->GetScreenColorBuffer(), group->GetTarget(0));
+
+    NiTexelFormat color;
+    NiDX9PixelFormats::D3DFormatToPixelFormat(kFormatX8R8G8B8, color);
+    const NiTexelFormat* depth = m_spRenderer->ChooseDepthStencilFormatDefault(&color);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->m_iRendererFormat, static_cast<std::int32_t>(kFormatD24S8));
+    EXPECT_EQ(m_spRenderer->ChooseDepthStencilFormat(nullptr, 32, 8), nullptr);
+}
+
+TEST_F(NiDX9RendererTest, ColourTargetsBindOnceAndTargetZeroStaysBound) {
+    ASSERT_TRUE(Make(Params()));
+    RecordingDevice* device = Device();
+    NiPointer<Ni2DBuffer> colour = m_spRenderer->GetScreenColorBuffer();
+    auto* data = static_cast<NiDX92DBufferData*>(colour->GetRendererData());
+
+    device->Log().clear();
+    EXPECT_TRUE(data->BindAsColorTarget(device, 0));  // bound already by the device
+    EXPECT_TRUE(data->BindAsColorTarget(device, 1));
+    EXPECT_TRUE(data->BindAsColorTarget(device, 1));
+    EXPECT_FALSE(data->BindAsColorTarget(device, 4));
+    EXPECT_EQ(device->Log(), (std::vector<std::string>{"SetRenderTarget(1, BackBuffer)"}));
+
+    device->Log().clear();
+    EXPECT_TRUE(NiDX92DBufferData::UnbindColorTarget(device, 0));
+    EXPECT_TRUE(device->Log().empty());
+    EXPECT_TRUE(NiDX92DBufferData::UnbindColorTarget(device, 1));
+    EXPECT_TRUE(NiDX92DBufferData::UnbindColorTarget(device, 1));
+    EXPECT_EQ(device->Log(), (std::vector<std::string>{"SetRenderTarget(1, null)"}));
+
+    // A refused bind leaves the cache as it was.
+    device->FailCall("SetRenderTarget", kResultInvalidCall);
+    EXPECT_FALSE(data->BindAsColorTarget(device, 2));
+    EXPECT_TRUE(data->BindAsColorTarget(device, 2));
+}
+
+TEST_F(NiDX9RendererTest, AdditionalDepthBuffersAreRecreatedOnlyInFormatsTheDeviceStillTakes) {
+    ASSERT_TRUE(Make(Params()));
+    NiPointer<NiDepthStencilBuffer> screen = m_spRenderer->GetScreenDepthStencilBuffer();
+    NiPointer<Ni2DBuffer> buffer = NiDepthStencilBuffer::Create(256, 128, screen->GetRendererData());
+    ASSERT_NE(buffer, nullptr);
+    NiTexelFormat format;
+    NiDX9PixelFormats::D3DFormatToPixelFormat(kFormatD24S8, format);
+    ASSERT_TRUE(m_spRenderer->BuildDepthStencilData(buffer, &format));
+    auto* data = static_cast<NiDX9AdditionalDepthStencilBufferData*>(buffer->GetRendererData());
+    ASSERT_NE(data->GetSurface(), nullptr);
+    EXPECT_TRUE(data->HasDepth());
+    EXPECT_TRUE(data->HasStencil());
+    EXPECT_TRUE(data->BindAsDepthTarget(Device()));
+    EXPECT_FALSE(data->BindAsColorTarget(Device(), 5));
+
+    NiDX92DBufferData::ReleaseAllSurfaceObjects();
+    EXPECT_EQ(data->GetSurface(), nullptr);
+    EXPECT_FALSE(data->BindAsDepthTarget(Device()));
+    NiDX92DBufferData::RecreateAllSurfaces(Device());
+    EXPECT_NE(data->GetSurface(), nullptr);
+
+    m_pkSystem->m_kCheckDeviceFormat = [](std::uint32_t, std::uint32_t, std::uint32_t usage, std::uint32_t,
+                                          std::uint32_t asked) {
+        return usage == kUsageDepthStencil && asked == kFormatD24S8 ? kResultNotAvailable : kResultOk;
+    };
+    EXPECT_FALSE(data->Recreate(Device()));
+    EXPECT_EQ(data->GetSurface(), nullptr);
+    EXPECT_EQ(data->GetPixelFormat(), nullptr);
+
+    // A format with no device format makes nothing.
+    NiTexelFormat none(NiTexelFormat::FORMAT_DEPTH_STENCIL, NiTexelFormat::COMP_DEPTH, NiTexelFormat::REP_NORM_INT, 8);
+    EXPECT_FALSE(m_spRenderer->BuildDepthStencilData(buffer, &none));
+}
+
+TEST_F(NiDX9RendererTest, ImplicitBuffersTakeTheSizeOfTheResetDevice) {
+    ASSERT_TRUE(Make(Params()));
+    RecordingDevice* device = Device();
+    Ni2DBuffer* colour = m_spRenderer->GetScreenColorBuffer();
+    NiDepthStencilBuffer* depth = m_spRenderer->GetScreenDepthStencilBuffer();
+    auto* colourData = static_cast<NiDX92DBufferData*>(colour->GetRendererData());
+    auto* depthData = static_cast<NiDX92DBufferData*>(depth->GetRendererData());
+    EXPECT_TRUE(colourData->IsPresentable());
+    EXPECT_FALSE(depthData->IsPresentable());
+
+    colourData->ReleaseSurfaceObjects();
+    depthData->ReleaseSurfaceObjects();
+    GfxPresentParams params = m_spRenderer->GetPresentParams();
+    params.m_uiBackBufferWidth = 800;
+    params.m_uiBackBufferHeight = 600;
+    ASSERT_EQ(device->Reset(params), kResultOk);
+    ASSERT_TRUE(colourData->RecreateSurface(device));
+    ASSERT_TRUE(depthData->RecreateSurface(device));
+    EXPECT_EQ(colour->GetWidth(), 800u);
+    EXPECT_EQ(colour->GetHeight(), 600u);
+    EXPECT_EQ(depth->GetWidth(), 800u);
+    EXPECT_EQ(colourData->GetPixelFormat()->m_iRendererFormat, static_cast<std::int32_t>(kFormatX8R8G8B8));
+}
+
+TEST_F(NiDX9RendererTest, LibraryStartupListsTheThreeDisplayFormatsOnce) {
+    NiDX9RendererLibrary::Startup();
+    NiDX9RendererLibrary::AddDisplayFormat(kFormatR5G6B5);
+    EXPECT_TRUE(NiDX9RendererLibrary::IsStarted());
+    EXPECT_EQ(NiDX9AdapterCatalog::GetDisplayFormats(),
+              (std::vector<std::uint32_t>{kFormatX8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5}));
+    NiDX9RendererLibrary::Shutdown();
+    EXPECT_FALSE(NiDX9RendererLibrary::IsStarted());
+    EXPECT_TRUE(NiDX9AdapterCatalog::GetDisplayFormats().empty());
+    EXPECT_EQ(NiDX9Renderer::GetDirect3D(), nullptr);
+}
+
+// The real graphics system: headless OpenGL through EGL.
+TEST(NiDX9RendererGl, CreatesWithoutAWindowOnHeadlessOpenGl) {
+    SetSystemFactory({});
+    NiDX9RendererLibrary::Shutdown();
+    NiDX9RendererLibrary::Startup();
+    NiDX9Renderer::StartupParameters params;
+    params.m_uiWidth = 320;
+    params.m_uiHeight = 240;
+    params.m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_HWVERTEX;
+    NiPointer<NiDX9Renderer> renderer = NiDX9Renderer::Create(params);
+    ASSERT_NE(renderer, nullptr) << NiDX9Renderer::GetLastErrorText();
+    EXPECT_NE(renderer->GetMainTargetGroup(), nullptr);
+    EXPECT_EQ(renderer->GetScreenColorBuffer()->GetWidth(), 320u);
+    renderer = nullptr;
+    NiDX9RendererLibrary::Shutdown();
+}
+
+TEST_F(NiDX9RendererTest, RenderTargetTextureLevelsBecomeBuffersOfTheirSize) {
+    ASSERT_TRUE(Make(Params()));
+    GfxPtr<GfxTexture> texture;
+    ASSERT_EQ(Device()->CreateTexture(64, 32, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault, texture.Receive()),
+              kResultOk);
+    Ni2DBuffer* made = nullptr;
+    NiPointer<NiDX9TextureBufferData> data = NiDX9TextureBufferData::Create(texture.Get(), made);
+    ASSERT_NE(data, nullptr);
+    NiPointer<Ni2DBuffer> buffer = made;
+    EXPECT_EQ(buffer->GetRendererData(), data);
+    EXPECT_EQ(buffer->GetWidth(), 64u);
+    EXPECT_EQ(data->GetSurfaceHeight(), 32u);
+    EXPECT_EQ(data->GetPixelFormat()->m_iRendererFormat, static_cast<std::int32_t>(kFormatA8R8G8B8));
+    EXPECT_FALSE(data->HasDepth());
+    EXPECT_FALSE(data->BindAsDepthTarget(Device()));
+
+    // Into a buffer the caller has: the buffer takes the data.
+    NiPointer<Ni2DBuffer> own = made;
+    NiPointer<NiDX9TextureBufferData> again = NiDX9TextureBufferData::Create(texture.Get(), made);
+    EXPECT_EQ(made, own);
+    EXPECT_EQ(own->GetRendererData(), again);
+
+    Ni2DBuffer* none = nullptr;
+    EXPECT_EQ(NiDX9TextureBufferData::Create(nullptr, none), nullptr);
+    data = nullptr;
+    again = nullptr;
+}
