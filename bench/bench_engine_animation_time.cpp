@@ -18,22 +18,10 @@ public:
     void AdvanceTo(float) override {}
     bool HasValidTarget() const override { return true; }
 
-    // The same time steps as ScaleTime, with the cycle computed without the cache.
+    float ScaleTimeCached(float fTime) { return ScaleTime(fTime); }
+    // ScaleTime with the cycle computed without the cache.
     float ScaleTimeDirectly(float fTime) {
-        if (m_fStartTime == INVALID_TIME) m_fStartTime = fTime;
-        float fDelta = fTime;
-        if (m_fLastTime == INVALID_TIME) {
-            if (GetAnimType() == APP_INIT) {
-                m_fWeightedLastTime = 0.0f;
-                fDelta = 0.0f;
-            }
-        } else {
-            fDelta = fTime - m_fLastTime;
-        }
-        m_fWeightedLastTime += m_fFrequency * fDelta;
-        m_fLastTime = fTime;
-        return CycleTime(m_fWeightedLastTime + m_fPhase, m_fLoKeyTime, m_fHiKeyTime, GetCycleType(),
-                         GetPlayBackwards());
+        return CycleTime(AdvanceTimeState(fTime), m_fLoKeyTime, m_fHiKeyTime, GetCycleType(), GetPlayBackwards());
     }
 };
 
@@ -49,34 +37,32 @@ std::vector<NiPointer<BenchController>> MakeControllers() {
     return kControllers;
 }
 
-void SetNanosecondsPerCall(benchmark::State& state) {
-    state.counters["ns_per_call"] = benchmark::Counter(
-        kCount * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// Reported as calls per second: a call takes 1e9 / items_per_second ns.
+void CountCalls(benchmark::State& state) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kCount);
 }
 
-void BM_ScaleTimeCached(benchmark::State& state) {
+// Every controller scaled to one time per frame, by the given way of scaling.
+template <float (BenchController::*SCALE)(float)>
+void ScaleEveryController(benchmark::State& state) {
     std::vector<NiPointer<BenchController>> kControllers = MakeControllers();
     float fTime = 0.0f;
     for (auto _ : state) {
         fTime += 0.016f;
         for (const NiPointer<BenchController>& spController : kControllers) {
-            benchmark::DoNotOptimize(spController->ScaleTime(fTime));
+            benchmark::DoNotOptimize(((*spController).*SCALE)(fTime));
         }
     }
-    SetNanosecondsPerCall(state);
+    CountCalls(state);
+}
+
+void BM_ScaleTimeCached(benchmark::State& state) {
+    ScaleEveryController<&BenchController::ScaleTimeCached>(state);
 }
 BENCHMARK(BM_ScaleTimeCached);
 
 void BM_ScaleTimeDirect(benchmark::State& state) {
-    std::vector<NiPointer<BenchController>> kControllers = MakeControllers();
-    float fTime = 0.0f;
-    for (auto _ : state) {
-        fTime += 0.016f;
-        for (const NiPointer<BenchController>& spController : kControllers) {
-            benchmark::DoNotOptimize(spController->ScaleTimeDirectly(fTime));
-        }
-    }
-    SetNanosecondsPerCall(state);
+    ScaleEveryController<&BenchController::ScaleTimeDirectly>(state);
 }
 BENCHMARK(BM_ScaleTimeDirect);
 

@@ -1,11 +1,10 @@
 #include "engine/animation/library/NiAnimationLibrary.h"
 
 #include "engine/animation/sequences/NiStringPalette.h"
+#include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/library/NiLibraryHook.h"
 #include "engine/core/object/NiObjectNET.h"
 #include "engine/core/stream/NiObjectStream.h"
-
-#include <iterator>
 
 constinit std::uint32_t NiAnimationLibrary::ms_uiHookCount = 0;
 
@@ -17,15 +16,10 @@ constinit bool s_bStarted = false;
 // the load.
 constexpr std::uint32_t kCurrentAnimationVersion = 0x0A010068;  // 10.1.0.104
 
-struct Creator {
-    const char* pcName;
-    NiObjectStream::CreateFunction pfnCreate;
-};
-
 // Files name classes by these texts, registered and unregistered in this order. A name
 // whose creator makes a class of another name is an older class that now loads as the
 // current one. A class joins the stream by putting its create function on its line.
-const Creator kCreators[] = {
+const NiStreamCreator kCreators[] = {
     {"NiAlphaController", nullptr},
     {"NiBlendAccumTransformInterpolator", nullptr},
     {"NiBlendBoolInterpolator", nullptr},
@@ -90,6 +84,7 @@ const Creator kCreators[] = {
     {"NiVisController", nullptr},
     {"NiVisData", nullptr},  // loads as NiBoolData
 };
+const NiCreatorTable kCreatorTable(kCreators);
 
 const NiLibraryHook kHook(NiAnimationLibrary::ms_uiHookCount, NiStaticData::RANK_ANIMATION, &NiAnimationLibraryStartup,
                           &NiAnimationLibraryShutdown);
@@ -103,18 +98,14 @@ extern "C" void caremont_engine_animation_library_anchor() {}
 void NiAnimationLibrary::Startup() {
     if (s_bStarted) return;
     s_bStarted = true;
-    for (const Creator& kCreator : kCreators) {
-        if (kCreator.pfnCreate) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
-    }
+    kCreatorTable.RegisterAll();
     NiObjectStream::RegisterPostLoadCallback(&ConvertOldAnimationData);
 }
 
 void NiAnimationLibrary::Shutdown() {
     if (!s_bStarted) return;
     s_bStarted = false;
-    for (const Creator& kCreator : kCreators) {
-        if (kCreator.pfnCreate) NiObjectStream::UnregisterCreator(kCreator.pcName);
-    }
+    kCreatorTable.UnregisterAll();
     NiObjectStream::UnregisterPostLoadCallback(&ConvertOldAnimationData);
 }
 
@@ -123,15 +114,15 @@ bool NiAnimationLibrary::IsStarted() {
 }
 
 std::uint32_t NiAnimationLibrary::GetCreatorCount() {
-    return static_cast<std::uint32_t>(std::size(kCreators));
+    return kCreatorTable.GetCount();
 }
 
 const char* NiAnimationLibrary::GetCreatorName(std::uint32_t uiIndex) {
-    return uiIndex < GetCreatorCount() ? kCreators[uiIndex].pcName : nullptr;
+    return kCreatorTable.GetName(uiIndex);
 }
 
 bool NiAnimationLibrary::HasCreator(std::uint32_t uiIndex) {
-    return uiIndex < GetCreatorCount() && kCreators[uiIndex].pfnCreate != nullptr;
+    return kCreatorTable.HasCreator(uiIndex);
 }
 
 void NiAnimationLibrary::ConvertOldAnimationData(NiObjectStream& kStream, NiObject* pkTopLevelObject) {

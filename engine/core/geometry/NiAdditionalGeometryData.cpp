@@ -64,7 +64,8 @@ void NiAdditionalGeometryData::SetDataStreamCount(std::uint32_t uiCount) {
     if (uiCount == m_uiDataStreamCount) return;
     DataStream* pkStreams = uiCount ? new DataStream[uiCount] : nullptr;
     if (pkStreams && m_pkDataStreams) {
-        std::copy_n(m_pkDataStreams, std::min(uiCount, m_uiDataStreamCount), pkStreams);
+        // Guarded although a count of 0 copies nothing: the optimiser warns of a null source.
+    if (pkStreams && m_pkDataStreams) std::copy_n(m_pkDataStreams, std::min(uiCount, m_uiDataStreamCount), pkStreams);
     }
     delete[] m_pkDataStreams;
     m_pkDataStreams = pkStreams;

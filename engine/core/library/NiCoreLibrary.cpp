@@ -33,6 +33,7 @@
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/geometry/NiTriStripsData.h"
 #include "engine/core/image/NiBasicImageConverter.h"
+#include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/math/NiProcessor.h"
 #include "engine/core/pixels/NiPalette.h"
@@ -74,23 +75,16 @@
 #include "engine/core/texture/NiSourceCubeMap.h"
 #include "engine/core/texture/NiSourceTexture.h"
 
-#include <iterator>
-
 constinit std::uint32_t NiCoreLibrary::ms_uiHookCount = 0;
 
 namespace {
 
 constinit bool s_bStarted = false;
 
-struct Creator {
-    const char* pcName;
-    NiObjectStream::CreateFunction pfnCreate;
-};
-
 // Files name classes by these texts. A name whose creator makes a class of another name is
 // an older class that now loads as the current one. A class joins the stream by adding
 // its line here, in this order.
-const Creator kCreators[] = {
+const NiStreamCreator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
@@ -165,6 +159,7 @@ const Creator kCreators[] = {
     {"NiScreenGeometryData", &NiScreenGeometryData::CreateObject},
     {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
 };
+const NiCreatorTable kCreatorTable(kCreators);
 
 }  // namespace
 
@@ -176,7 +171,7 @@ void NiCoreLibrary::Startup() {
     // Reads NIF pixel data only; the application installs the full converter.
     NiBasicImageConverter::SetGlobal(new NiBasicImageConverter());
     NiObjectStream::CreateRegistry();
-    for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
+    kCreatorTable.RegisterAll();
 
     NiScreenGeometryData::CreateRecordPool();
     NiTexture::SetFallbackFormat(NiTexelFormat::R8G8B8A8);
@@ -188,7 +183,7 @@ void NiCoreLibrary::Shutdown() {
     if (!s_bStarted) return;
     s_bStarted = false;
 
-    for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
+    kCreatorTable.UnregisterAll();
     NiReleaseDefaultProperties();
     NiBasicImageConverter::SetGlobal(nullptr);
     NiObjectStream::DestroyRegistry();
@@ -208,9 +203,9 @@ bool NiCoreLibrary::IsStarted() {
 }
 
 std::uint32_t NiCoreLibrary::GetCreatorCount() {
-    return static_cast<std::uint32_t>(std::size(kCreators));
+    return kCreatorTable.GetCount();
 }
 
 const char* NiCoreLibrary::GetCreatorName(std::uint32_t uiIndex) {
-    return uiIndex < GetCreatorCount() ? kCreators[uiIndex].pcName : nullptr;
+    return kCreatorTable.GetName(uiIndex);
 }

@@ -95,6 +95,10 @@ void NiTimeController::MarkTargetDataVolatile() {
 }
 
 float NiTimeController::ScaleTime(float fTime) {
+    return CachedCycleTime(AdvanceTimeState(fTime), m_fLoKeyTime, m_fHiKeyTime, GetCycleType(), GetPlayBackwards());
+}
+
+float NiTimeController::AdvanceTimeState(float fTime) {
     if (m_fStartTime == INVALID_TIME) m_fStartTime = fTime;
     float fDelta = fTime;
     if (m_fLastTime == INVALID_TIME) {
@@ -107,8 +111,7 @@ float NiTimeController::ScaleTime(float fTime) {
     }
     m_fWeightedLastTime += m_fFrequency * fDelta;
     m_fLastTime = fTime;
-    const float fScaled = m_fWeightedLastTime + m_fPhase;
-    return CachedCycleTime(fScaled, m_fLoKeyTime, m_fHiKeyTime, GetCycleType(), GetPlayBackwards());
+    return m_fWeightedLastTime + m_fPhase;
 }
 
 float NiTimeController::CycleTime(float fTime, float fLo, float fHi, std::uint16_t usCycleType, bool bPlayBackwards) {

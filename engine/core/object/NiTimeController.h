@@ -141,6 +141,9 @@ protected:
     // Marks the target's geometry data as changing every frame when this controller
     // rewrites its vertices.
     void MarkTargetDataVolatile();
+    // Advances the time state to an application time and gives the weighted, phased time
+    // that the cycle steps start from.
+    float AdvanceTimeState(float fTime);
 
     std::uint16_t m_usFlags = DEFAULT_FLAGS;
     float m_fFrequency = 1.0f;
