@@ -9,6 +9,7 @@
 #include "platform/gfx/gl/GlSurface.h"
 #include "platform/gfx/gl/GlSystem.h"
 #include "platform/gfx/gl/GlTexture.h"
+#include "platform/gfx/gl/GlVolumeTexture.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/PlatformWindowSdl.h"
 
@@ -301,12 +302,8 @@ bool GlDevice::ApplyState(std::uint32_t groups) {
     const GlFunctions& gl = m_spContext->Gl();
     if ((dirty & kStateTargets) || m_uiDrawFramebuffer == 0) {
         GlAttachment colors[4];
-        std::uint32_t height = 0;
         for (std::uint32_t i = 0; i < 4; ++i) {
-            if (auto* target = static_cast<GlSurface*>(m_kState.RenderTarget(i))) {
-                colors[i] = target->Attachment();
-                if (i == 0) height = target->Desc().m_uiHeight;
-            }
+            if (auto* target = static_cast<GlSurface*>(m_kState.RenderTarget(i))) colors[i] = target->Attachment();
         }
         GlAttachment depth;
         bool stencil = false;
@@ -316,7 +313,6 @@ bool GlDevice::ApplyState(std::uint32_t groups) {
             stencil = info && info->m_ucStencilBits > 0;
         }
         m_uiDrawFramebuffer = FramebufferFor(colors, 4, depth, stencil);
-        m_uiDrawHeight = height;
         if (m_uiDrawFramebuffer == 0) {
             m_kState.MarkDirty(kStateTargets);
             return false;
@@ -750,6 +746,26 @@ GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffe
 
 GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndices(buffer); }
 
+void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
+                                std::uint32_t applied[5]) {
+    gl.glActiveTexture(GL_TEXTURE0 + unit);
+    gl.glBindTexture(target, name);
+    std::uint32_t sampler[5] = {};
+    const std::uint32_t names[5] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU, kSampAddressV};
+    for (std::uint32_t i = 0; i < 5; ++i) m_kState.GetSamplerState(0, names[i], sampler[i]);
+    if (std::equal(sampler, sampler + 5, applied)) return;
+    std::copy(sampler, sampler + 5, applied);
+    const GLint minify = FilterOf(sampler[1]);
+    GLint withMips = minify;
+    if (sampler[2] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (sampler[2] == kFilterLinear) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[0]));
+    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, withMips);
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[3]));
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[4]));
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[4]));
+}
+
 bool GlDevice::PrepareDraw(const GlFunctions& gl) {
     GlVertexLayout layout;
     if (GfxVertexDeclaration* declaration = m_kState.Declaration()) {
@@ -784,25 +800,14 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
     }
 
     GlTextureKind kind = kGlTextureNone;
-    if (GlTextureStore* store = StoreOf(m_kState.Texture(0)); store && store->GlName() != 0) {
+    GfxBaseTexture* stage0 = m_kState.Texture(0);
+    if (GlTextureStore* store = StoreOf(stage0); store && store->GlName() != 0) {
         kind = store->FaceCount() == 6 ? kGlTextureCube : kGlTexture2D;
-        const GLenum target = store->GlTarget();
-        gl.glActiveTexture(GL_TEXTURE0 + (kind == kGlTextureCube ? kGlCubeUnit : 0));
-        gl.glBindTexture(target, store->GlName());
-        std::uint32_t sampler[5] = {};
-        const std::uint32_t names[5] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU, kSampAddressV};
-        for (std::uint32_t i = 0; i < 5; ++i) m_kState.GetSamplerState(0, names[i], sampler[i]);
-        if (!std::equal(sampler, sampler + 5, store->m_auiAppliedSampler)) {
-            std::copy(sampler, sampler + 5, store->m_auiAppliedSampler);
-            const GLint minify = FilterOf(sampler[1]);
-            GLint withMips = minify;
-            if (sampler[2] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-            if (sampler[2] == kFilterLinear) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-            gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[0]));
-            gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, withMips);
-            gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[3]));
-            gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[4]));
-        }
+        BindStageTexture(gl, kind == kGlTextureCube ? kGlCubeUnit : 0, store->GlTarget(), store->GlName(),
+                         store->m_auiAppliedSampler);
+    } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(stage0); volume && volume->GlName() != 0) {
+        kind = kGlTextureVolume;
+        BindStageTexture(gl, kGlVolumeUnit, GL_TEXTURE_3D, volume->GlName(), volume->m_auiAppliedSampler);
     }
     GfxMatrix4 world;
     GfxMatrix4 view;
@@ -982,10 +987,31 @@ GfxResult GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, 
     return MakeTexture<GlCubeTexture>(top, levels, texture);
 }
 
-GfxResult GlDevice::CreateVolumeTexture(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                        std::uint32_t, std::uint32_t, GfxVolumeTexture** texture) {
-    if (texture) *texture = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                                        std::uint32_t levels, std::uint32_t usage, std::uint32_t format,
+                                        std::uint32_t pool, GfxVolumeTexture** texture) {
+    if (!texture) return kResultInvalidCall;
+    *texture = nullptr;
+    const GfxCaps& caps = m_pkSystem->HalCaps();
+    if (usage & kUsageRenderTarget) return kResultInvalidCall;
+    const GfxResult checked =
+        CheckTextureRequest(std::max(width, depth), std::max(height, depth), levels, usage, format, pool, kGlUseVolumeTexture);
+    if (Failed(checked) || depth == 0 || depth > caps.m_uiMaxVolumeExtent) return kResultInvalidCall;
+    GfxVolumeDesc top;
+    top.m_uiFormat = format;
+    top.m_uiUsage = usage;
+    top.m_uiPool = pool;
+    top.m_uiWidth = width;
+    top.m_uiHeight = height;
+    top.m_uiDepth = depth;
+    auto* made = new GlVolumeTexture(this, top, levels);
+    const GfxResult result = made->Create();
+    if (Failed(result)) {
+        made->Release();
+        return result;
+    }
+    *texture = made;
+    return kResultOk;
 }
 
 GfxResult GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool,

@@ -7,14 +7,14 @@
 // Every target keeps its rows top first (row 0 is the top row); only present turns the picture
 // over for the window. Targets are bound through framebuffers cached by their attachments.
 //
-// Resources: 2D and cube textures (GlTexture.h), depth/stencil surfaces, vertex and index
+// Resources: 2D and cube textures (GlTexture.h), volume textures (GlVolumeTexture.h), depth/stencil surfaces, vertex and index
 // buffers (GlBuffer.h); each default-pool one is counted in the device state, and Reset answers
 // kResultInvalidCall while any is alive. Draws use the plain program (GlPlainProgram.h) and the
 // render states OpenGL has natively: cull, depth, stencil, blending, fill and colour mask. A
 // state never set reads 0; where 0 is no valid value (cull, compare, blend, fill, stencil
 // operations) it applies as Direct3D's default, while ZEnable, ZWriteEnable and
-// ColorWriteEnable are taken as given. Volume textures and shader programs are not built yet
-// and answer kResultNotAvailable.
+// ColorWriteEnable are taken as given. Shader programs are not built yet and answer
+// kResultNotAvailable.
 //
 // Device loss: a full-screen device whose window is minimised or loses the focus, or one told
 // SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
@@ -150,6 +150,9 @@ private:
     void ForgetImage(const GlAttachment& image);
     // Binds streams, indices and stage 0 for a draw; false when the vertex format cannot be read.
     bool PrepareDraw(const GlFunctions& gl);
+    // Binds stage 0's texture on `unit` and gives it the stage's sampler states when they changed.
+    void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
+                          std::uint32_t applied[5]);
     bool IsAway() const;
     // Checks a texture's size, usage, format and pool; levels 0 becomes the whole chain.
     GfxResult CheckTextureRequest(std::uint32_t width, std::uint32_t height, std::uint32_t& levels, std::uint32_t usage,
@@ -164,7 +167,6 @@ private:
     };
     std::vector<CachedFramebuffer> m_kFramebuffers;
     std::uint32_t m_uiDrawFramebuffer = 0;
-    std::uint32_t m_uiDrawHeight = 0;
     std::uint32_t m_uiVertexArray = 0;
     std::unique_ptr<GlPlainProgram> m_spProgram;
     bool m_bSimulatedLoss = false;

@@ -3,6 +3,7 @@
 #include "platform/gfx/GfxCodeTables.h"
 #include "platform/gfx/GfxCodes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace gfx {
@@ -53,7 +54,36 @@ constexpr std::array kGlFormats = {
     GlFormat{kFormatDxt5, kGlUseTexture | kGlUseCubeTexture | kGlUseNeedsS3tc, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0},
 };
 
+float SignedByte(std::uint8_t value) { return std::max(-1.0f, static_cast<float>(static_cast<std::int8_t>(value)) / 127.0f); }
+
 }  // namespace
+
+std::vector<float> GlConvertPixels(const GlFormat& format, const std::uint8_t* bytes, std::uint32_t pitch,
+                                   std::uint32_t width, std::uint32_t rows) {
+    std::vector<float> out(static_cast<std::size_t>(width) * rows * 4);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = bytes + static_cast<std::size_t>(y) * pitch;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            float* pixel = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+            if (format.m_eConversion == kGlConvertL6V5U5) {
+                const std::uint32_t value = row[x * 2] | (row[x * 2 + 1] << 8);
+                const auto u = static_cast<std::int32_t>(value & 0x1F);
+                const auto v = static_cast<std::int32_t>((value >> 5) & 0x1F);
+                // U and V are signed five-bit numbers.
+                pixel[0] = std::max(-1.0f, static_cast<float>(u >= 16 ? u - 32 : u) / 15.0f);
+                pixel[1] = std::max(-1.0f, static_cast<float>(v >= 16 ? v - 32 : v) / 15.0f);
+                pixel[2] = static_cast<float>(value >> 10) / 63.0f;
+            } else {
+                pixel[0] = SignedByte(row[x * 4]);
+                pixel[1] = SignedByte(row[x * 4 + 1]);
+                pixel[2] = static_cast<float>(row[x * 4 + 2]) / 255.0f;
+            }
+            pixel[3] = 1.0f;
+        }
+    }
+    return out;
+}
+
 
 std::uint32_t GlFormat::UploadPixelBytes() const {
     switch (m_eConversion) {
@@ -65,11 +95,17 @@ std::uint32_t GlFormat::UploadPixelBytes() const {
     return info && !info->IsBlockFormat() ? info->m_ucBlockBytes : 0;
 }
 
+GlUploadLayout SampledLayout(const GlFormat& format) {
+    if (format.m_uiFormat == kFormatA8R8G8B8) return {GL_RGBA, GL_UNSIGNED_BYTE, kGlSwizzleBgra};
+    if (format.m_uiFormat == kFormatX8R8G8B8) return {GL_RGBA, GL_UNSIGNED_BYTE, kGlSwizzleBgr1};
+    return {format.m_ePixelFormat, format.m_ePixelType, format.m_eSwizzle};
+}
+
 void GlSwizzleValues(GlSwizzle swizzle, GLint values[4]) {
     static constexpr GLint kTable[][4] = {
         {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_RED, GL_GREEN, GL_BLUE, GL_ONE}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},
         {GL_RED, GL_RED, GL_RED, GL_ONE},      {GL_RED, GL_RED, GL_RED, GL_GREEN},  {GL_RED, GL_GREEN, GL_ONE, GL_ONE},
-        {GL_RED, GL_ONE, GL_ONE, GL_ONE},
+        {GL_RED, GL_ONE, GL_ONE, GL_ONE},      {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
     };
     for (int i = 0; i < 4; ++i) values[i] = kTable[swizzle][i];
 }

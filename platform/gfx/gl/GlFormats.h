@@ -5,6 +5,7 @@
 #include <GL/glcorearb.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace gfx {
 
@@ -35,6 +36,8 @@ enum GlSwizzle : std::uint8_t {
     kGlSwizzleRrrg,
     kGlSwizzleRg11,
     kGlSwizzleR111,
+    kGlSwizzleBgra,
+    kGlSwizzleBgr1,
 };
 
 struct GlFormat {
@@ -50,6 +53,21 @@ struct GlFormat {
     // Bytes of one pixel as handed to OpenGL after conversion (0 for compressed formats).
     std::uint32_t UploadPixelBytes() const;
 };
+
+// How a texture that is only sampled (never drawn into) takes its pixels.
+struct GlUploadLayout {
+    GLenum m_ePixelFormat;
+    GLenum m_ePixelType;
+    GlSwizzle m_eSwizzle;
+};
+// 32-bit BGRA formats go up as plain bytes, put in order by the swizzle when sampled: the
+// software rasteriser copies that layout straight, where it converts BGRA texel by texel.
+// Every other format keeps its own layout.
+GlUploadLayout SampledLayout(const GlFormat& format);
+
+// The pixels of `rows` rows of a converted format, `pitch` bytes apart, as four floats each.
+std::vector<float> GlConvertPixels(const GlFormat& format, const std::uint8_t* bytes, std::uint32_t pitch,
+                                   std::uint32_t width, std::uint32_t rows);
 
 // The four texture swizzle values of `swizzle`.
 void GlSwizzleValues(GlSwizzle swizzle, GLint values[4]);

@@ -46,6 +46,8 @@ namespace gfx {
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                              \
     X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                    \
     X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                              \
+    X(PFNGLTEXIMAGE3DPROC, glTexImage3D)                                    \
+    X(PFNGLTEXSUBIMAGE3DPROC, glTexSubImage3D)                              \
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                \
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                              \
     X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                            \

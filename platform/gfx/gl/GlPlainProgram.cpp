@@ -43,6 +43,7 @@ in vec4 vTexCoord0;
 uniform int uTextureKind;
 uniform sampler2D uTexture2D;
 uniform samplerCube uTextureCube;
+uniform sampler3D uTextureVolume;
 out vec4 oColor;
 
 void main() {
@@ -51,6 +52,8 @@ void main() {
         texel = texture(uTexture2D, vTexCoord0.xy);
     } else if (uTextureKind == 2) {
         texel = texture(uTextureCube, vTexCoord0.xyz);
+    } else if (uTextureKind == 3) {
+        texel = texture(uTextureVolume, vTexCoord0.xyz);
     }
     oColor = vDiffuse * texel;
 }
@@ -178,6 +181,7 @@ bool GlPlainProgram::Build(const GlFunctions& gl) {
     gl.glUseProgram(m_uiProgram);
     gl.glUniform1i(gl.glGetUniformLocation(m_uiProgram, "uTexture2D"), 0);
     gl.glUniform1i(gl.glGetUniformLocation(m_uiProgram, "uTextureCube"), static_cast<GLint>(kGlCubeUnit));
+    gl.glUniform1i(gl.glGetUniformLocation(m_uiProgram, "uTextureVolume"), static_cast<GLint>(kGlVolumeUnit));
     return true;
 }
 

@@ -46,7 +46,7 @@ bool GlVertexLayoutOfFvf(std::uint32_t fvf, GlVertexLayout& layout);
 bool GlVertexLayoutOfElements(std::span<const GfxVertexElement> elements, GlVertexLayout& layout);
 
 // What stage 0 samples.
-enum GlTextureKind : std::int32_t { kGlTextureNone = 0, kGlTexture2D = 1, kGlTextureCube = 2 };
+enum GlTextureKind : std::int32_t { kGlTextureNone = 0, kGlTexture2D = 1, kGlTextureCube = 2, kGlTextureVolume = 3 };
 
 class GlPlainProgram {
 public:
@@ -68,9 +68,11 @@ private:
     std::int32_t m_iTextureKind = -1;
 };
 
-// Texture units: stage 0's 2D texture on unit 0, its cube texture on kGlCubeUnit (a unit
-// serves one sampler type per draw), uploads bind on kGlScratchUnit.
+// Texture units: stage 0's 2D texture on unit 0, its cube texture on kGlCubeUnit and its
+// volume texture on kGlVolumeUnit (a unit serves one sampler type per draw); uploads bind on
+// kGlScratchUnit.
 inline constexpr std::uint32_t kGlCubeUnit = 8;
 inline constexpr std::uint32_t kGlScratchUnit = 9;
+inline constexpr std::uint32_t kGlVolumeUnit = 10;
 
 }  // namespace gfx

@@ -16,36 +16,6 @@ namespace {
 
 std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) { return std::max(1u, size >> level); }
 
-float SignedByte(std::uint8_t value) { return std::max(-1.0f, static_cast<float>(static_cast<std::int8_t>(value)) / 127.0f); }
-
-// The pixels of a converted format as four floats each.
-std::vector<float> Convert(const GlFormat& format, const GfxMemoryImage& image) {
-    const GfxSurfaceDesc& desc = image.Desc();
-    std::vector<float> out(static_cast<std::size_t>(desc.m_uiWidth) * desc.m_uiHeight * 4);
-    const std::uint8_t* bytes = image.Bytes().data();
-    for (std::uint32_t y = 0; y < desc.m_uiHeight; ++y) {
-        const std::uint8_t* row = bytes + static_cast<std::size_t>(y) * image.Pitch();
-        for (std::uint32_t x = 0; x < desc.m_uiWidth; ++x) {
-            float* pixel = &out[(static_cast<std::size_t>(y) * desc.m_uiWidth + x) * 4];
-            if (format.m_eConversion == kGlConvertL6V5U5) {
-                const std::uint32_t value = row[x * 2] | (row[x * 2 + 1] << 8);
-                const auto u = static_cast<std::int32_t>(value & 0x1F);
-                const auto v = static_cast<std::int32_t>((value >> 5) & 0x1F);
-                // U and V are signed five-bit numbers.
-                pixel[0] = std::max(-1.0f, static_cast<float>(u >= 16 ? u - 32 : u) / 15.0f);
-                pixel[1] = std::max(-1.0f, static_cast<float>(v >= 16 ? v - 32 : v) / 15.0f);
-                pixel[2] = static_cast<float>(value >> 10) / 63.0f;
-            } else {
-                pixel[0] = SignedByte(row[x * 4]);
-                pixel[1] = SignedByte(row[x * 4 + 1]);
-                pixel[2] = static_cast<float>(row[x * 4 + 2]) / 255.0f;
-            }
-            pixel[3] = 1.0f;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 GlTextureStore::GlTextureStore(GlDevice* device, GfxRefCounted* container, const GfxSurfaceDesc& top,
@@ -80,6 +50,12 @@ GlTextureStore::~GlTextureStore() {
     }
 }
 
+GlUploadLayout GlTextureStore::Layout() const {
+    // Render targets are drawn into, so they keep the layout their pixels are read back in.
+    return m_bLockable ? SampledLayout(*m_pkFormat)
+                       : GlUploadLayout{m_pkFormat->m_ePixelFormat, m_pkFormat->m_ePixelType, m_pkFormat->m_eSwizzle};
+}
+
 std::uint32_t GlTextureStore::GlTarget() const { return m_uiFaces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
 
 GlSurface* GlTextureStore::Surface(std::uint32_t face, std::uint32_t level) const {
@@ -100,8 +76,9 @@ GfxResult GlTextureStore::Create() {
     gl->glActiveTexture(GL_TEXTURE0 + kGlScratchUnit);
     gl->glBindTexture(target, m_uiTexture);
     gl->glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_uiLevels - 1));
+    const GlUploadLayout layout = Layout();
     GLint swizzle[4];
-    GlSwizzleValues(m_pkFormat->m_eSwizzle, swizzle);
+    GlSwizzleValues(layout.m_eSwizzle, swizzle);
     gl->glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     const bool compressed = m_pkFormat->m_ePixelFormat == 0;
     for (std::uint32_t image = 0; image < ImageCount(); ++image) {
@@ -115,7 +92,7 @@ GfxResult GlTextureStore::Create() {
                                        height, 0, static_cast<GLsizei>(zero.size()), zero.data());
         } else {
             gl->glTexImage2D(attachment.m_eTarget, attachment.m_iLevel, static_cast<GLint>(m_pkFormat->m_eInternalFormat),
-                             width, height, 0, m_pkFormat->m_ePixelFormat, m_pkFormat->m_ePixelType, nullptr);
+                             width, height, 0, layout.m_ePixelFormat, layout.m_ePixelType, nullptr);
         }
     }
     gl->glBindTexture(target, 0);
@@ -165,12 +142,14 @@ GfxResult GlTextureStore::Upload(std::uint32_t image) {
         gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
                                    height, 0, static_cast<GLsizei>(staging.Bytes().size()), staging.Bytes().data());
     } else if (m_pkFormat->m_eConversion != kGlConvertNone) {
-        const std::vector<float> converted = Convert(*m_pkFormat, staging);
+        const std::vector<float> converted = GlConvertPixels(*m_pkFormat, staging.Bytes().data(), staging.Pitch(),
+                                                             staging.Desc().m_uiWidth, staging.Desc().m_uiHeight);
         gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, m_pkFormat->m_ePixelFormat,
                             m_pkFormat->m_ePixelType, converted.data());
     } else {
-        gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, m_pkFormat->m_ePixelFormat,
-                            m_pkFormat->m_ePixelType, staging.Bytes().data());
+        const GlUploadLayout layout = Layout();
+        gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, layout.m_ePixelFormat,
+                            layout.m_ePixelType, staging.Bytes().data());
     }
     gl->glBindTexture(GlTarget(), 0);
     return gl->glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;

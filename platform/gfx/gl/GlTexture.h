@@ -24,6 +24,7 @@ namespace gfx {
 class GlDevice;
 class GlSurface;
 struct GlFormat;
+struct GlUploadLayout;
 
 // The levels (of every face) of one texture: the OpenGL texture, the staging copies and the
 // level surfaces. Images are numbered face * levels + level.
@@ -61,6 +62,7 @@ public:
 
 private:
     GfxResult Upload(std::uint32_t image);
+    GlUploadLayout Layout() const;
 
     GlDevice* m_pkDevice;
     GfxSurfaceDesc m_kTop;

@@ -5,6 +5,7 @@
 #include "platform/gfx/GfxIndexBuffer.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexBuffer.h"
+#include "platform/gfx/GfxVolumeTexture.h"
 #include "platform/gfx/gl/GlDevice.h"
 #include "tests/platform/gfx/GlDeviceFixture.h"
 
@@ -261,6 +262,28 @@ TEST_F(GlResourcesTest, EachCubeFaceAnswersItsOwnDirection) {
         EXPECT_EQ(Pixel(static_cast<std::int32_t>(face * 2), 0), colours[face]) << "face " << face;
     }
     ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+}
+
+TEST_F(GlResourcesTest, AVolumeTextureAnswersEachSliceThroughItsDepth) {
+    GfxPtr<GfxVolumeTexture> volume;
+    ASSERT_EQ(m_spDevice->CreateVolumeTexture(1, 1, 2, 1, 0, kFormatA8R8G8B8, kPoolManaged, volume.Receive()), kResultOk);
+    GfxLockedBox locked;
+    ASSERT_EQ(volume->LockBox(0, locked, nullptr, 0), kResultOk);
+    *static_cast<std::uint32_t*>(locked.m_pvBits) = kRed;
+    *reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.m_pvBits) + locked.m_iSlicePitch) = kGreen;
+    ASSERT_EQ(volume->UnlockBox(0), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTexture(0, volume.Get()), kResultOk);
+    for (const auto& [depth, colour] : {std::pair{0.25f, kRed}, std::pair{0.75f, kGreen}}) {
+        Draw<CubeVertex>(kCubeFvf, kPrimitiveTriangleStrip,
+                         {{-0.5f, -0.5f, 0, 1, 0.5f, 0.5f, depth}, {1.5f, -0.5f, 0, 1, 0.5f, 0.5f, depth},
+                          {-0.5f, 1.5f, 0, 1, 0.5f, 0.5f, depth}, {1.5f, 1.5f, 0, 1, 0.5f, 0.5f, depth}},
+                         2);
+        EXPECT_EQ(Pixel(0, 0), colour) << depth;
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+    EXPECT_EQ(m_spDevice->CreateVolumeTexture(4, 4, 4, 1, kUsageRenderTarget, kFormatA8R8G8B8, kPoolDefault,
+                                              volume.Receive()),
+              kResultInvalidCall);
 }
 
 TEST_F(GlResourcesTest, RingWritesPartialLocksBaseVertexAndStartIndexDrawTheirTriangles) {

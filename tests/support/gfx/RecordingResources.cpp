@@ -177,19 +177,12 @@ GfxResult RecordingCubeTexture::UnlockRect(std::uint32_t face, std::uint32_t lev
 RecordingVolumeTexture::RecordingVolumeTexture(RecordingDevice* device, const GfxVolumeDesc& top, std::uint32_t levels,
                                                std::string label)
     : GfxVolumeTexture(device), m_pkRecordingDevice(device), m_uiPool(top.m_uiPool), m_kLabel(std::move(label)) {
-    const GfxFormatInfo* info = FindFormatInfo(top.m_uiFormat);
     for (std::uint32_t index = 0; index < levels; ++index) {
-        Level level;
-        level.m_kDesc = top;
-        level.m_kDesc.m_uiWidth = LevelSize(top.m_uiWidth, index);
-        level.m_kDesc.m_uiHeight = LevelSize(top.m_uiHeight, index);
-        level.m_kDesc.m_uiDepth = LevelSize(top.m_uiDepth, index);
-        if (info) {
-            level.m_uiRowPitch = info->RowBytes(level.m_kDesc.m_uiWidth);
-            level.m_uiSlicePitch = level.m_uiRowPitch * info->BlockRows(level.m_kDesc.m_uiHeight);
-            level.m_kBytes.resize(static_cast<std::size_t>(level.m_uiSlicePitch) * level.m_kDesc.m_uiDepth);
-        }
-        m_kLevels.push_back(std::move(level));
+        GfxVolumeDesc desc = top;
+        desc.m_uiWidth = LevelSize(top.m_uiWidth, index);
+        desc.m_uiHeight = LevelSize(top.m_uiHeight, index);
+        desc.m_uiDepth = LevelSize(top.m_uiDepth, index);
+        m_kLevels.emplace_back(desc);
     }
     m_pkRecordingDevice->OnResourceCreated(m_uiPool);
 }
@@ -200,7 +193,7 @@ GfxResult RecordingVolumeTexture::GetLevelDesc(std::uint32_t level, GfxVolumeDes
     if (level >= m_kLevels.size()) {
         return kResultInvalidCall;
     }
-    desc = m_kLevels[level].m_kDesc;
+    desc = m_kLevels[level].Desc();
     return kResultOk;
 }
 
@@ -212,31 +205,7 @@ GfxResult RecordingVolumeTexture::LockBox(std::uint32_t index, GfxLockedBox& loc
     if (Failed(scripted)) {
         return scripted;
     }
-    if (index >= m_kLevels.size()) {
-        return kResultInvalidCall;
-    }
-    Level& level = m_kLevels[index];
-    const GfxFormatInfo* info = FindFormatInfo(level.m_kDesc.m_uiFormat);
-    if (level.m_bLocked || !info || info->m_ucBlockBytes == 0) {
-        return kResultInvalidCall;
-    }
-    const GfxBox whole{0, 0, level.m_kDesc.m_uiWidth, level.m_kDesc.m_uiHeight, 0, level.m_kDesc.m_uiDepth};
-    const GfxBox& area = box ? *box : whole;
-    const GfxRect face{static_cast<std::int32_t>(area.m_uiLeft), static_cast<std::int32_t>(area.m_uiTop),
-                       static_cast<std::int32_t>(area.m_uiRight), static_cast<std::int32_t>(area.m_uiBottom)};
-    if (area.m_uiRight > level.m_kDesc.m_uiWidth || area.m_uiBottom > level.m_kDesc.m_uiHeight ||
-        !IsRectInsideSurface(face, level.m_kDesc.m_uiWidth, level.m_kDesc.m_uiHeight, *info) ||
-        area.m_uiFront >= area.m_uiBack || area.m_uiBack > level.m_kDesc.m_uiDepth) {
-        return kResultInvalidCall;
-    }
-    const std::size_t offset = static_cast<std::size_t>(area.m_uiFront) * level.m_uiSlicePitch +
-                               static_cast<std::size_t>(area.m_uiTop / info->m_ucBlockHeight) * level.m_uiRowPitch +
-                               static_cast<std::size_t>(area.m_uiLeft / info->m_ucBlockWidth) * info->m_ucBlockBytes;
-    locked.m_iRowPitch = static_cast<std::int32_t>(level.m_uiRowPitch);
-    locked.m_iSlicePitch = static_cast<std::int32_t>(level.m_uiSlicePitch);
-    locked.m_pvBits = level.m_kBytes.data() + offset;
-    level.m_bLocked = true;
-    return kResultOk;
+    return index < m_kLevels.size() ? m_kLevels[index].Lock(locked, box, flags) : kResultInvalidCall;
 }
 
 GfxResult RecordingVolumeTexture::UnlockBox(std::uint32_t index) {
@@ -244,11 +213,7 @@ GfxResult RecordingVolumeTexture::UnlockBox(std::uint32_t index) {
     if (Failed(scripted)) {
         return scripted;
     }
-    if (index >= m_kLevels.size() || !m_kLevels[index].m_bLocked) {
-        return kResultInvalidCall;
-    }
-    m_kLevels[index].m_bLocked = false;
-    return kResultOk;
+    return index < m_kLevels.size() ? m_kLevels[index].Unlock() : kResultInvalidCall;
 }
 
 RecordingVertexBuffer::RecordingVertexBuffer(RecordingDevice* device, const GfxVertexBufferDesc& desc, std::string label)

@@ -6,6 +6,7 @@
 #include "platform/gfx/GfxIndexBuffer.h"
 #include "platform/gfx/GfxMemoryBuffer.h"
 #include "platform/gfx/GfxMemoryImage.h"
+#include "platform/gfx/GfxMemoryVolume.h"
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexBuffer.h"
@@ -107,17 +108,9 @@ public:
     const std::string& Label() const { return m_kLabel; }
 
 private:
-    struct Level {
-        gfx::GfxVolumeDesc m_kDesc;
-        std::uint32_t m_uiRowPitch = 0;
-        std::uint32_t m_uiSlicePitch = 0;
-        std::vector<std::uint8_t> m_kBytes;
-        bool m_bLocked = false;
-    };
-
     RecordingDevice* m_pkRecordingDevice;
     std::uint32_t m_uiPool;
-    std::vector<Level> m_kLevels;
+    std::vector<gfx::GfxMemoryVolume> m_kLevels;
     std::string m_kLabel;
 };
 
