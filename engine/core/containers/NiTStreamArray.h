@@ -72,7 +72,7 @@ public:
     void Resize(std::uint32_t uiCount) {
         if (uiCount == m_uiCount) return;
         std::unique_ptr<T[]> pkValues(uiCount ? new T[uiCount]() : nullptr);
-        std::copy_n(GetData(), std::min(uiCount, m_uiCount), pkValues.get());
+        if (pkValues) std::copy_n(GetData(), std::min(uiCount, m_uiCount), pkValues.get());
         m_pkValues = std::move(pkValues);
         m_uiCount = uiCount;
     }
@@ -114,7 +114,8 @@ public:
     }
 
     bool operator==(const NiTStreamArray& kOther) const {
-        return m_uiCount == kOther.m_uiCount && std::equal(GetData(), GetData() + m_uiCount, kOther.GetData());
+        return m_uiCount == kOther.m_uiCount &&
+               (m_uiCount == 0 || std::equal(GetData(), GetData() + m_uiCount, kOther.GetData()));
     }
 
     // One line per value named "pcName[i]", made by pfnDescribe(name, value).
