@@ -12,8 +12,11 @@
 #include "platform/PlatformMessage.h"
 #include "platform/audio/AudioSystemFactory.h"
 #include "shell/sound/BrSoundDefinition.h"
+#include "shell/sound/BrMovingEmitterSource.h"
 #include "shell/sound/BrSoundDefinitionSet.h"
+#include "shell/sound/BrSoundFinishedBroadcaster.h"
 #include "shell/sound/BrSoundHost.h"
+#include "shell/sound/BrSoundTimers.h"
 
 #include <cstring>
 #include <string>
@@ -55,6 +58,9 @@ BrSoundManager::BrSoundManager()
     if (g_pkClock != nullptr) {
         g_pkClock->AddListener(this);
     }
+    g_pkMovingEmitterSource = BrNew<BrMovingEmitterSource>(1, 3);
+    g_pkSoundTimers = BrNew<BrSoundTimers>(1, 3);
+    g_pkSoundFinishedBroadcaster = BrNew<BrSoundFinishedBroadcaster>(1, 3);
 }
 
 BrSoundManager::~BrSoundManager() {
@@ -67,6 +73,9 @@ BrSoundManager::~BrSoundManager() {
         BrDeleteTyped(9, 5, *ppkSet);
     }
     m_kDefinitionSets.Clear();
+    BrDeleteTyped(1, 3, g_pkMovingEmitterSource);
+    BrDeleteTyped(1, 3, g_pkSoundTimers);
+    BrDeleteTyped(1, 3, g_pkSoundFinishedBroadcaster);
     if (m_pkSystem != nullptr) {
         for (platform::AudioChannelGroup& kGroup : m_akChannelGroups) {
             if (!kGroup.IsNone()) {
@@ -196,6 +205,14 @@ void BrSoundManager::DropNewestSets(std::uint32_t uiKeep) {
 // ---- Frame -------------------------------------------------------------------------------------
 
 void BrSoundManager::Update() {
+    // The unscaled time: sounds keep their timing while the game is paused.
+    const float fDelta = g_pkClock != nullptr ? g_pkClock->GetRawDelta() : 0.0f;
+    if (g_pkSoundTimers != nullptr) {
+        g_pkSoundTimers->Update(fDelta);
+    }
+    if (g_pkMovingEmitterSource != nullptr) {
+        g_pkMovingEmitterSource->Raise(fDelta);
+    }
     if (m_pkSystem == nullptr) {
         return;
     }

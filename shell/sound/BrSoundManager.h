@@ -73,7 +73,9 @@ public:
     // The registered names, newest first.
     const BrList<char>& GetSetNames() const { return m_kSetNames; }
 
-    // Puts listener 0 on the main camera (BrSoundHost): its world translation, no velocity,
+    // Advances the finished-sound timers and raises the moving emitters by the clock's raw
+    // frame time (a paused game still ends its sounds), then puts listener 0 on the main
+    // camera (BrSoundHost): its world translation, no velocity,
     // the first column of its world rotation forward and the second up; then updates the
     // system. Runs on every frame-clock event.
     void Update();

@@ -1,0 +1,71 @@
+#include "shell/sound/BrSoundChannel.h"
+
+#include "core/memory/BrAlloc.h"
+#include "shell/sound/BrSoundDefinition.h"
+#include "shell/sound/BrSoundManager.h"
+
+namespace {
+
+platform::AudioSystem* System() { return g_pkSoundManager != nullptr ? g_pkSoundManager->GetSystem() : nullptr; }
+
+}  // namespace
+
+void BrSoundChannel::SetVolume(float fVolume) {
+    platform::AudioSystem* pkSystem = System();
+    if (pkSystem != nullptr && !m_kChannel.IsNone()) {
+        pkSystem->SetVolume(m_kChannel, fVolume);
+    }
+}
+
+bool BrSoundChannel::Is3D() const {
+    return m_pkDefinition != nullptr && m_pkDefinition->GetType() == BrSoundDefinition::TYPE_3D;
+}
+
+bool BrSoundChannel::IsPlaying() const {
+    platform::AudioSystem* pkSystem = System();
+    bool bPlaying = false;
+    if (pkSystem != nullptr && !m_kChannel.IsNone()) {
+        pkSystem->IsPlaying(m_kChannel, bPlaying);
+    }
+    return bPlaying;
+}
+
+void BrSoundChannel::SetPaused(bool bPaused) {
+    platform::AudioSystem* pkSystem = System();
+    if (pkSystem != nullptr && !m_kChannel.IsNone()) {
+        pkSystem->SetPaused(m_kChannel, bPaused);
+    }
+}
+
+float BrSoundChannel::GetLength() const {
+    if (!m_kOwnSound.IsNone()) {
+        return BrSoundDefinition::LengthOf(m_kOwnSound);
+    }
+    return m_pkDefinition != nullptr ? m_pkDefinition->GetLength() : 0.0f;
+}
+
+void BrSoundChannel::Release() {
+    platform::AudioSystem* pkSystem = System();
+    if (pkSystem != nullptr) {
+        if (!m_kChannel.IsNone()) {
+            pkSystem->Stop(m_kChannel);
+        }
+        if (!m_kOwnSound.IsNone()) {
+            pkSystem->ReleaseSound(m_kOwnSound);
+        }
+    }
+    m_kChannel = platform::AudioChannel{};
+    m_kOwnSound = platform::AudioSound{};
+}
+
+BrSoundChannel* BrSoundChannel::Create(platform::AudioSound kOwnSound, BrSoundDefinition* pkDefinition,
+                                       platform::AudioChannel kChannel) {
+    return BrNew<BrSoundChannel>(9, 9, kOwnSound, pkDefinition, kChannel);
+}
+
+void BrSoundChannel::ReleaseAndFree(BrSoundChannel* pkRecord) {
+    if (pkRecord != nullptr) {
+        pkRecord->Release();
+        BrDeleteTyped(9, 9, pkRecord);
+    }
+}

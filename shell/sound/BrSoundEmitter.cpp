@@ -1,0 +1,259 @@
+#include "shell/sound/BrSoundEmitter.h"
+
+#include "engine/core/math/NiVec3.h"
+#include "shell/sound/BrMovingEmitterSource.h"
+#include "shell/sound/BrSoundChannel.h"
+#include "shell/sound/BrSoundDefinition.h"
+#include "shell/sound/BrSoundDefinitionSet.h"
+#include "shell/sound/BrSoundFinishedBroadcaster.h"
+#include "shell/sound/BrSoundManager.h"
+#include "shell/sound/BrSoundState.h"
+#include "shell/sound/BrSoundTimers.h"
+
+namespace {
+
+platform::AudioVector ToAudio(const NiVec3& kVector) { return platform::AudioVector{kVector.x, kVector.y, kVector.z}; }
+
+template <class Visit>
+void ForEachRecord(const BrList<BrSoundChannel>& kFirst, const BrList<BrSoundChannel>& kSecond, Visit&& visit) {
+    for (const BrList<BrSoundChannel>* pkList : {&kFirst, &kSecond}) {
+        for (auto* pkNode = pkList->GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+            if (visit(pkNode->m_pkValue)) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+BrSoundEmitter::BrSoundEmitter() : m_kStateChannels(9, 10), m_kOneShotChannels(9, 10) {}
+
+BrSoundEmitter::~BrSoundEmitter() {
+    StopMoving();
+    if (g_pkSoundTimers != nullptr) {
+        g_pkSoundTimers->CancelAll(this);
+    }
+    ReleaseAll(m_kStateChannels);
+    ReleaseAll(m_kOneShotChannels);
+}
+
+void BrSoundEmitter::GetVelocity(NiVec3& kVelocity) const { kVelocity = NiVec3(0.0f, 0.0f, 0.0f); }
+
+void BrSoundEmitter::SetSoundSet(const char* pcName) {
+    m_pkSet = g_pkSoundManager != nullptr ? g_pkSoundManager->FindDefinitionSet(pcName) : nullptr;
+}
+
+void BrSoundEmitter::SetState(const char* pcName) {
+    ReleaseAll(m_kStateChannels);
+    m_pkState = m_pkSet != nullptr ? m_pkSet->FindState(pcName) : nullptr;
+    if (m_pkState == nullptr) {
+        return;
+    }
+    for (auto* pkNode = m_pkState->GetPersistent().GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        if (BrSoundChannel* pkRecord = Play(pkNode->m_pkValue)) {
+            if (m_kStateChannels.PushFront(pkRecord) == nullptr) {
+                BrSoundChannel::ReleaseAndFree(pkRecord);
+            }
+        }
+    }
+}
+
+BrSoundChannel* BrSoundEmitter::PlayOneShot(const char* pcName) {
+    BrSoundDefinition* pkDefinition = m_pkState != nullptr ? m_pkState->FindEvent(pcName) : nullptr;
+    BrSoundChannel* pkRecord = pkDefinition != nullptr ? Play(pkDefinition) : nullptr;
+    if (pkRecord == nullptr) {
+        return nullptr;
+    }
+    if (m_kOneShotChannels.PushFront(pkRecord) == nullptr) {
+        BrSoundChannel::ReleaseAndFree(pkRecord);
+        return nullptr;
+    }
+    // The length of the sound actually played: a definition without a shared sound made its
+    // own, and a timer of 0 would cut it at the next step.
+    if (!pkDefinition->IsLooping() && g_pkSoundTimers != nullptr) {
+        g_pkSoundTimers->Schedule(this, pkRecord->GetLength(), pkRecord);
+    }
+    return pkRecord;
+}
+
+BrSoundChannel* BrSoundEmitter::Play(BrSoundDefinition* pkDefinition) {
+    if (pkDefinition == nullptr || g_pkSoundManager == nullptr || g_pkSoundManager->IsSoundDisabled()) {
+        return nullptr;
+    }
+    platform::AudioSystem* pkSystem = g_pkSoundManager->GetSystem();
+    if (pkSystem == nullptr) {
+        return nullptr;
+    }
+    const platform::AudioChannelGroup kGroup =
+        g_pkSoundManager->GetChannelGroup(static_cast<std::uint32_t>(pkDefinition->GetType()));
+    platform::AudioSound kOwnSound;
+    platform::AudioSound kSound = pkDefinition->GetSound();
+    if (kSound.IsNone()) {
+        kOwnSound = pkDefinition->CreateSound();
+        kSound = kOwnSound;
+    }
+    platform::AudioChannel kChannel;
+    pkSystem->PlaySound(kSound, true, kChannel);
+    BrSoundChannel* pkRecord = BrSoundChannel::Create(kOwnSound, pkDefinition, kChannel);
+    if (pkRecord == nullptr) {
+        BrSoundChannel kUnlisted(kOwnSound, pkDefinition, kChannel);
+        kUnlisted.Release();
+        return nullptr;
+    }
+    if (pkDefinition->GetType() == BrSoundDefinition::TYPE_3D) {
+        NiVec3 kPosition;
+        GetPosition(kPosition);
+        const platform::AudioVector kAudioPosition = ToAudio(kPosition);
+        platform::AudioVector kAudioVelocity;
+        const platform::AudioVector* pkVelocity = nullptr;
+        if (!IsStationary()) {
+            StartMoving();
+            NiVec3 kVelocity;
+            GetVelocity(kVelocity);
+            kAudioVelocity = ToAudio(kVelocity);
+            pkVelocity = &kAudioVelocity;
+        }
+        pkSystem->Set3DAttributes(kChannel, &kAudioPosition, pkVelocity);
+        pkSystem->Set3DMinMaxDistance(kChannel, pkDefinition->GetNear(), kMaxDistance);
+    }
+    pkSystem->SetPaused(kChannel, false);
+    pkSystem->SetChannelGroup(kChannel, kGroup);
+    return pkRecord;
+}
+
+void BrSoundEmitter::RemoveChannel(BrSoundChannel* pkRecord) {
+    if (pkRecord == nullptr) {
+        return;
+    }
+    m_kStateChannels.RemoveValue(pkRecord);
+    m_kOneShotChannels.RemoveValue(pkRecord);
+    if (g_pkSoundTimers != nullptr) {
+        g_pkSoundTimers->Cancel(this, pkRecord);
+    }
+    BrSoundChannel::ReleaseAndFree(pkRecord);
+}
+
+void BrSoundEmitter::SetPaused(bool bPaused) {
+    ForEachRecord(m_kStateChannels, m_kOneShotChannels, [bPaused](BrSoundChannel* pkRecord) {
+        pkRecord->SetPaused(bPaused);
+        return false;
+    });
+}
+
+bool BrSoundEmitter::IsPlaying() const {
+    if (g_pkSoundManager == nullptr || g_pkSoundManager->IsSoundDisabled()) {
+        return false;
+    }
+    return m_bMoving || AnyChannelPlaying();
+}
+
+// ---- Events ----------------------------------------------------------------------------------
+
+void BrSoundEmitter::OnEvent(BrEventSource* pkSource) {
+    if (pkSource == nullptr) {
+        return;
+    }
+    if (pkSource == g_pkMovingEmitterSource) {
+        FollowEmitter();
+    } else if (pkSource == g_pkSoundTimers) {
+        OnTimerDue();
+        if (m_bMoving) {
+            if (HasRecord3D()) {
+                return;
+            }
+            StopMoving();
+        }
+    }
+    if (AnyChannelPlaying()) {
+        return;
+    }
+    ForgetFinishedRecords();
+    StopMoving();
+}
+
+void BrSoundEmitter::FollowEmitter() {
+    platform::AudioSystem* pkSystem = g_pkSoundManager != nullptr ? g_pkSoundManager->GetSystem() : nullptr;
+    if (pkSystem == nullptr) {
+        return;
+    }
+    NiVec3 kPosition;
+    NiVec3 kVelocity;
+    GetPosition(kPosition);
+    GetVelocity(kVelocity);
+    const platform::AudioVector kAudioPosition = ToAudio(kPosition);
+    const platform::AudioVector kAudioVelocity = ToAudio(kVelocity);
+    ForEachRecord(m_kStateChannels, m_kOneShotChannels, [&](BrSoundChannel* pkRecord) {
+        if (pkRecord->Is3D()) {
+            pkSystem->Set3DAttributes(pkRecord->GetChannel(), &kAudioPosition, &kAudioVelocity);
+        }
+        return false;
+    });
+}
+
+void BrSoundEmitter::OnTimerDue() {
+    BrSoundChannel* pkRecord = g_pkSoundTimers->GetDueRecord();
+    if (pkRecord == nullptr) {
+        return;
+    }
+    if (g_pkSoundFinishedBroadcaster != nullptr) {
+        g_pkSoundFinishedBroadcaster->Notify(pkRecord);
+    }
+    m_kStateChannels.RemoveValue(pkRecord);
+    m_kOneShotChannels.RemoveValue(pkRecord);
+    pkRecord->ClearChannel();
+    BrSoundChannel::ReleaseAndFree(pkRecord);
+}
+
+bool BrSoundEmitter::HasRecord3D() const {
+    bool bFound = false;
+    ForEachRecord(m_kStateChannels, m_kOneShotChannels, [&bFound](BrSoundChannel* pkRecord) {
+        bFound = pkRecord->Is3D();
+        return bFound;
+    });
+    return bFound;
+}
+
+bool BrSoundEmitter::AnyChannelPlaying() const {
+    bool bPlaying = false;
+    ForEachRecord(m_kStateChannels, m_kOneShotChannels, [&bPlaying](BrSoundChannel* pkRecord) {
+        bPlaying = pkRecord->IsPlaying();
+        return bPlaying;
+    });
+    return bPlaying;
+}
+
+void BrSoundEmitter::StartMoving() {
+    if (!m_bMoving && g_pkMovingEmitterSource != nullptr) {
+        g_pkMovingEmitterSource->AddEmitter(this);
+    }
+    m_bMoving = true;
+}
+
+void BrSoundEmitter::StopMoving() {
+    if (m_bMoving && g_pkMovingEmitterSource != nullptr) {
+        g_pkMovingEmitterSource->RemoveEmitter(this);
+    }
+    m_bMoving = false;
+}
+
+void BrSoundEmitter::ForgetFinishedRecords() {
+    // Their timers go too: a timer left behind would hand a freed record back later.
+    if (g_pkSoundTimers != nullptr) {
+        g_pkSoundTimers->CancelAll(this);
+    }
+    for (BrList<BrSoundChannel>* pkList : {&m_kStateChannels, &m_kOneShotChannels}) {
+        for (auto* pkNode = pkList->GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+            pkNode->m_pkValue->ClearChannel();
+            BrSoundChannel::ReleaseAndFree(pkNode->m_pkValue);
+        }
+        pkList->Clear();
+    }
+}
+
+void BrSoundEmitter::ReleaseAll(BrList<BrSoundChannel>& kRecords) {
+    for (auto* pkNode = kRecords.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        BrSoundChannel::ReleaseAndFree(pkNode->m_pkValue);
+    }
+    kRecords.Clear();
+}
