@@ -53,7 +53,7 @@ public:
     virtual NiCollisionVolume* Clone() const = 0;
     virtual void CopyFrom(const NiCollisionVolume& kOther) = 0;
     virtual bool Equals(const NiCollisionVolume& kOther) const = 0;
-    bool NotEquals(const NiCollisionVolume& kOther) const { return !Equals(kOther); }
+    virtual bool NotEquals(const NiCollisionVolume& kOther) const { return !Equals(kOther); }
     // Appends the viewer lines, the first one "<label> = <KIND>".
     virtual void Describe(const char* pcLabel, NiDescription& kLines) const = 0;
 
