@@ -231,15 +231,28 @@ TEST(NiRayPickerTest, AppCulledSubtreesAreSkippedOnlyWithTheOptionOn) {
     EXPECT_EQ(kPicker.m_kResults.GetNonEmptyCount(), 0u);
 }
 
-TEST(NiRayPickerTest, ASwitchPicksOnlyItsActiveChildAndNothingWithoutOne) {
-    NiRayPicker kPicker;
-    NiPointer<NiSwitchNode> spSwitch = new NiSwitchNode();
+// A switch of either kind over triangles at z = 2 and z = 3, showing the second.
+template <class T>
+NiPointer<T> SwitchOfTwo() {
+    NiPointer<T> spSwitch = new T();
     spSwitch->AddChild(FacingTriangle(2));
     spSwitch->AddChild(FacingTriangle(3));
     spSwitch->SetIndex(1);
+    return spSwitch;
+}
+
+TEST(NiRayPickerTest, ASwitchOfEitherKindPicksOnlyItsActiveChild) {
+    NiRayPicker kPicker;
+    kPicker.m_spRoot = RootOf({SwitchOfTwo<NiSwitchNode>(), SwitchOfTwo<NiLODNode>()});
+    ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
+    EXPECT_EQ(Distances(kPicker), (std::vector<float>{3, 3}));
+}
+
+TEST(NiRayPickerTest, ASwitchWithoutAnActiveChildYieldsNothing) {
+    NiRayPicker kPicker;
+    NiPointer<NiSwitchNode> spSwitch = SwitchOfTwo<NiSwitchNode>();
     kPicker.m_spRoot = RootOf({spSwitch});
     ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
-    EXPECT_EQ(Distances(kPicker), (std::vector<float>{3}));
 
     // The bounds still hold the old active child: only the switch can refuse.
     spSwitch->SetIndex(-1);
@@ -250,17 +263,6 @@ TEST(NiRayPickerTest, ASwitchPicksOnlyItsActiveChildAndNothingWithoutOne) {
     ASSERT_EQ(spSwitch->GetIndex(), 1);
     EXPECT_FALSE(kPicker.PickObjects(kOrigin, kAlongZ, false));
     EXPECT_EQ(kPicker.m_kResults.GetNonEmptyCount(), 0u);
-}
-
-TEST(NiRayPickerTest, ALevelOfDetailNodeIsWalkedAsASwitch) {
-    NiRayPicker kPicker;
-    NiPointer<NiLODNode> spLod = new NiLODNode();
-    spLod->AddChild(FacingTriangle(2));
-    spLod->AddChild(FacingTriangle(6));
-    spLod->SetIndex(1);
-    kPicker.m_spRoot = RootOf({spLod});
-    ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
-    EXPECT_EQ(Distances(kPicker), (std::vector<float>{6}));
 }
 
 TEST(NiRayPickerTest, AppendKeepsEarlierResultsAndFillsEmptySlotsFirst) {
