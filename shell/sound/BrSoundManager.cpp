@@ -13,6 +13,7 @@
 #include "platform/audio/AudioSystemFactory.h"
 #include "shell/sound/BrSoundDefinition.h"
 #include "shell/sound/BrMovingEmitterSource.h"
+#include "shell/sound/BrPlacedSoundList.h"
 #include "shell/sound/BrSoundDefinitionSet.h"
 #include "shell/sound/BrSoundFinishedBroadcaster.h"
 #include "shell/sound/BrSoundHost.h"
@@ -61,9 +62,12 @@ BrSoundManager::BrSoundManager()
     g_pkMovingEmitterSource = BrNew<BrMovingEmitterSource>(1, 3);
     g_pkSoundTimers = BrNew<BrSoundTimers>(1, 3);
     g_pkSoundFinishedBroadcaster = BrNew<BrSoundFinishedBroadcaster>(1, 3);
+    m_pkPlacedSounds = BrNew<BrPlacedSoundList>(9, 13);
 }
 
 BrSoundManager::~BrSoundManager() {
+    // Placed sounds are emitters: they go while the services and the system they use remain.
+    BrDeleteTyped(9, 13, m_pkPlacedSounds);
     if (g_pkClock != nullptr) {
         g_pkClock->RemoveListener(this);
     }

@@ -25,6 +25,7 @@
 #include <memory>
 
 class BrAttributeList;
+class BrPlacedSoundList;
 class BrSoundDefinitionSet;
 
 class BrSoundManager final : public BrSerialisable, public BrListener, public BrDebugPage {
@@ -63,6 +64,8 @@ public:
     // The next placed-sound identifier (0 first); each call counts one on.
     std::int32_t NextPlacedSoundId() { return m_iNextPlacedSoundId++; }
     bool IsShowAudioDebug() const { return m_bShowAudioDebug; }
+    // Every placed sound; null only when the list could not be made.
+    BrPlacedSoundList* GetPlacedSounds() const { return m_pkPlacedSounds; }
 
     // Registers a set built by the caller under its name; the manager owns it from here on.
     // A name already registered keeps its first set: the new one is destroyed and reported,
@@ -109,6 +112,7 @@ private:
     std::int32_t m_iNextPlacedSoundId = 0;
     bool m_bSoundDisabled = false;
     BrSoundDocument m_kDocument;
+    BrPlacedSoundList* m_pkPlacedSounds = nullptr;
 };
 
 extern BrSoundManager* g_pkSoundManager;
