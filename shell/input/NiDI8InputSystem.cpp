@@ -218,33 +218,44 @@ std::unique_ptr<platform::InputDevice> NiDI8InputSystem::CreateBackendDevice(NiI
     return spDevice;
 }
 
+NiPointer<NiInputDevice> NiDI8InputSystem::OpenSystemDevice(NiInputDeviceDescription::Kind eKind) {
+    NiInputDeviceDescription* pkDescription = FirstDescriptionOfKind(eKind);
+    if (pkDescription == nullptr) {
+        m_uiLastError = NIIERR_NO_DESCRIPTION;
+        return nullptr;
+    }
+    std::unique_ptr<platform::InputDevice> spBackendDevice = CreateBackendDevice(pkDescription);
+    if (!spBackendDevice) {
+        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
+        return nullptr;
+    }
+    NiPointer<NiInputDevice> spDevice;
+    if (eKind == NiInputDeviceDescription::KEYBOARD) {
+        spDevice = new NiInputDI8Keyboard(pkDescription, std::move(spBackendDevice), ms_hWindow, m_uiKeyboardFlags);
+    } else {
+        spDevice = new NiInputDI8Mouse(pkDescription, std::move(spBackendDevice), ms_hWindow, m_uiMouseFlags);
+    }
+    // A device whose window lacks the focus is lost, not broken: it is re-acquired later.
+    if (spDevice->GetLastError() != NIIERR_OK && spDevice->GetLastError() != NIIERR_DEVICE_LOST) {
+        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
+        return nullptr;
+    }
+    spDevice->ClearLastError();
+    return spDevice;
+}
+
 NiInputKeyboard* NiDI8InputSystem::OpenKeyboard() {
     if (!m_spBackend) {
         m_uiLastError = NIIERR_INVALID_ARGUMENT;
         return nullptr;
     }
-    if (GetKeyboard() != nullptr) return GetKeyboard();
-    NiInputDeviceDescription* pkDescription = FirstDescriptionOfKind(NiInputDeviceDescription::KEYBOARD);
-    if (pkDescription == nullptr) {
-        m_uiLastError = NIIERR_NO_DESCRIPTION;
-        return nullptr;
+    if (GetKeyboard() == nullptr) {
+        NiPointer<NiInputDevice> spDevice = OpenSystemDevice(NiInputDeviceDescription::KEYBOARD);
+        if (!spDevice) return nullptr;
+        SetKeyboard(static_cast<NiInputKeyboard*>(spDevice.Get()));
+        if (GetActionMap() != nullptr) ApplyActionMapTo(spDevice, NiAction::KEYBOARD);
     }
-    std::unique_ptr<platform::InputDevice> spDevice = CreateBackendDevice(pkDescription);
-    if (!spDevice) {
-        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
-        return nullptr;
-    }
-    NiPointer<NiInputDI8Keyboard> spKeyboard =
-        new NiInputDI8Keyboard(pkDescription, std::move(spDevice), ms_hWindow, m_uiKeyboardFlags);
-    // A keyboard whose window lacks the focus is lost, not broken: it is re-acquired later.
-    if (spKeyboard->GetLastError() != NIIERR_OK && spKeyboard->GetLastError() != NIIERR_DEVICE_LOST) {
-        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
-        return nullptr;
-    }
-    spKeyboard->ClearLastError();
-    SetKeyboard(spKeyboard);
-    if (GetActionMap() != nullptr) ApplyActionMapTo(spKeyboard, NiAction::KEYBOARD);
-    return spKeyboard;
+    return GetKeyboard();
 }
 
 NiInputMouse* NiDI8InputSystem::OpenMouse() {
@@ -252,26 +263,13 @@ NiInputMouse* NiDI8InputSystem::OpenMouse() {
         m_uiLastError = NIIERR_INVALID_ARGUMENT;
         return nullptr;
     }
-    if (GetMouse() != nullptr) return GetMouse();
-    NiInputDeviceDescription* pkDescription = FirstDescriptionOfKind(NiInputDeviceDescription::MOUSE);
-    if (pkDescription == nullptr) {
-        m_uiLastError = NIIERR_NO_DESCRIPTION;
-        return nullptr;
+    if (GetMouse() == nullptr) {
+        NiPointer<NiInputDevice> spDevice = OpenSystemDevice(NiInputDeviceDescription::MOUSE);
+        if (!spDevice) return nullptr;
+        SetMouse(static_cast<NiInputMouse*>(spDevice.Get()));
+        if (GetActionMap() != nullptr) ApplyActionMapTo(spDevice, NiAction::MOUSE);
     }
-    std::unique_ptr<platform::InputDevice> spDevice = CreateBackendDevice(pkDescription);
-    if (!spDevice) {
-        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
-        return nullptr;
-    }
-    NiPointer<NiInputDI8Mouse> spMouse = new NiInputDI8Mouse(pkDescription, std::move(spDevice), ms_hWindow, m_uiMouseFlags);
-    if (spMouse->GetLastError() != NIIERR_OK && spMouse->GetLastError() != NIIERR_DEVICE_LOST) {
-        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
-        return nullptr;
-    }
-    spMouse->ClearLastError();
-    SetMouse(spMouse);
-    if (GetActionMap() != nullptr) ApplyActionMapTo(spMouse, NiAction::MOUSE);
-    return spMouse;
+    return GetMouse();
 }
 
 NiInputGamePad* NiDI8InputSystem::OpenGamePad(std::uint32_t uiPort, std::uint32_t) {

@@ -81,6 +81,9 @@ private:
     void AddKeyboardOrMouse(const platform::InputDeviceInfo& kInfo);
     NiInputDeviceDescription* FirstDescriptionOfKind(NiInputDeviceDescription::Kind eKind);
     std::unique_ptr<platform::InputDevice> CreateBackendDevice(NiInputDeviceDescription* pkDescription);
+    // The system keyboard or mouse made on its first description; null (and the last error) when
+    // there is none or the device could not be set up.
+    NiPointer<NiInputDevice> OpenSystemDevice(NiInputDeviceDescription::Kind eKind);
 
     std::unique_ptr<platform::InputBackend> m_spBackend;
     platform::GamepadActionFormat m_kActionFormat;
