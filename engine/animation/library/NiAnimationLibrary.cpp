@@ -1,5 +1,11 @@
 #include "engine/animation/library/NiAnimationLibrary.h"
 
+#include "engine/animation/data/NiBoolData.h"
+#include "engine/animation/data/NiColorData.h"
+#include "engine/animation/data/NiFloatData.h"
+#include "engine/animation/data/NiPosData.h"
+#include "engine/animation/data/NiRotData.h"
+#include "engine/animation/data/NiTransformData.h"
 #include "engine/animation/sequences/NiStringPalette.h"
 #include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/library/NiLibraryHook.h"
@@ -29,7 +35,7 @@ const NiStreamCreator kCreators[] = {
     {"NiBlendQuaternionInterpolator", nullptr},
     {"NiBlendTransformInterpolator", nullptr},
     {"NiBoneLODController", nullptr},
-    {"NiBoolData", nullptr},
+    {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", nullptr},
     {"NiBoolTimelineInterpolator", nullptr},
     {"NiBSplineBasisData", nullptr},
@@ -42,20 +48,20 @@ const NiStreamCreator kCreators[] = {
     {"NiBSplineFloatInterpolator", nullptr},
     {"NiBSplinePoint3Interpolator", nullptr},
     {"NiBSplineTransformInterpolator", nullptr},
-    {"NiColorData", nullptr},
+    {"NiColorData", &NiColorData::CreateObject},
     {"NiColorExtraDataController", nullptr},
     {"NiColorInterpolator", nullptr},
     {"NiControllerManager", nullptr},
     {"NiControllerSequence", nullptr},
     {"NiFlipController", nullptr},
-    {"NiFloatData", nullptr},
+    {"NiFloatData", &NiFloatData::CreateObject},
     {"NiFloatExtraDataController", nullptr},
     {"NiFloatInterpolator", nullptr},
     {"NiFloatsExtraDataController", nullptr},
     {"NiFloatsExtraDataPoint3Controller", nullptr},
     {"NiGeomMorpherController", nullptr},
     {"NiKeyframeController", nullptr},  // loads as NiTransformController
-    {"NiKeyframeData", nullptr},  // loads as NiTransformData
+    {"NiKeyframeData", &NiTransformData::CreateObject},  // loads as NiTransformData
     {"NiKeyframeManager", nullptr},
     {"NiLightColorController", nullptr},
     {"NiLightDimmerController", nullptr},
@@ -67,22 +73,22 @@ const NiStreamCreator kCreators[] = {
     {"NiPathController", nullptr},
     {"NiPathInterpolator", nullptr},
     {"NiPoint3Interpolator", nullptr},
-    {"NiPosData", nullptr},
+    {"NiPosData", &NiPosData::CreateObject},
     {"NiQuaternionInterpolator", nullptr},
     {"NiRollController", nullptr},
-    {"NiRotData", nullptr},
+    {"NiRotData", &NiRotData::CreateObject},
     {"NiSequence", nullptr},
     {"NiSequenceStreamHelper", nullptr},
     {"NiStringPalette", &NiStringPalette::CreateObject},
     {"NiTextKeyExtraData", nullptr},
     {"NiTextureTransformController", nullptr},
     {"NiTransformController", nullptr},
-    {"NiTransformData", nullptr},
+    {"NiTransformData", &NiTransformData::CreateObject},
     {"NiTransformInterpolator", nullptr},
     {"NiUVController", nullptr},
     {"NiUVData", nullptr},
     {"NiVisController", nullptr},
-    {"NiVisData", nullptr},  // loads as NiBoolData
+    {"NiVisData", &NiBoolData::CreateObject},  // loads as NiBoolData
 };
 const NiCreatorTable kCreatorTable(kCreators);
 
