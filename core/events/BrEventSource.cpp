@@ -15,27 +15,11 @@ BrEventSource::~BrEventSource() {
 }
 
 void BrEventSource::RemoveListener(BrListener* pkListener) {
-    BrList<BrListener>::Node* pkNode = m_kListeners.Find(pkListener);
-    if (pkNode == nullptr) {
-        return;
-    }
-    for (Pass* pkPass = m_pkInnermostPass; pkPass != nullptr; pkPass = pkPass->m_pkOuter) {
-        if (pkPass->m_pkNext == pkNode) {
-            pkPass->m_pkNext = pkNode->m_pkNext;
-        }
-    }
-    m_kListeners.Remove(pkNode);
+    m_kPasses.Remove(m_kListeners, pkListener);
 }
 
 void BrEventSource::Notify() {
-    Pass kPass{m_kListeners.GetFirst(), m_pkInnermostPass};
-    m_pkInnermostPass = &kPass;
-    while (kPass.m_pkNext != nullptr) {
-        BrList<BrListener>::Node* pkNode = kPass.m_pkNext;
-        kPass.m_pkNext = pkNode->m_pkNext;
-        pkNode->m_pkValue->OnEvent(this);
-    }
-    m_pkInnermostPass = kPass.m_pkOuter;
+    m_kPasses.ForEach(m_kListeners, [this](BrListener* pkListener) { pkListener->OnEvent(this); });
 }
 
 BrList<BrEventSource>* BrEventSource::GetRegistry() {

@@ -9,6 +9,7 @@
 // subscribed it (the pass had already run out of nodes).
 
 #include "core/containers/BrList.h"
+#include "core/containers/BrListWalks.h"
 #include "core/events/BrListener.h"
 
 class BrEventSource {
@@ -37,13 +38,7 @@ protected:
     BrList<BrListener> m_kListeners;
 
 private:
-    // One running pass. A listener may raise its source again, so passes nest; each keeps
-    // its own next node, and the innermost one heads the chain.
-    struct Pass {
-        BrList<BrListener>::Node* m_pkNext;
-        Pass* m_pkOuter;
-    };
-    Pass* m_pkInnermostPass = nullptr;
+    BrListWalks<BrListener> m_kPasses;
 };
 
 // The empty polymorphic second base every concrete source carries.

@@ -57,11 +57,7 @@ void BrGamepadWatcher::Poll() {
         return;
     }
     Enumerate();
-    for (auto* pkNode = m_kListeners.GetFirst(); pkNode != nullptr;) {
-        auto* pkNext = pkNode->m_pkNext;
-        pkNode->m_pkValue->OnPadsChanged(0);
-        pkNode = pkNext;
-    }
+    m_kNotifications.ForEach(m_kListeners, [](BrPadChangeListener* pkListener) { pkListener->OnPadsChanged(0); });
 }
 
 void BrGamepadWatcher::Enumerate() {

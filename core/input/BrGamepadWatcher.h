@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/containers/BrList.h"
+#include "core/containers/BrListWalks.h"
 #include "core/input/BrPadChangeListener.h"
 #include "platform/input/PlatformGamepads.h"
 
@@ -21,7 +22,8 @@ public:
     BrGamepadWatcher& operator=(const BrGamepadWatcher&) = delete;
 
     void AddListener(BrPadChangeListener* pkListener) { m_kListeners.PushBack(pkListener); }
-    void RemoveListener(BrPadChangeListener* pkListener) { m_kListeners.RemoveValue(pkListener); }
+    // Safe while the watcher tells its listeners, also from inside a listener's own call.
+    void RemoveListener(BrPadChangeListener* pkListener) { m_kNotifications.Remove(m_kListeners, pkListener); }
 
     // Once per frame.
     void Poll();
@@ -41,6 +43,7 @@ private:
 
     BrInputDevices* m_pkDevices;
     BrList<BrPadChangeListener> m_kListeners;
+    BrListWalks<BrPadChangeListener> m_kNotifications;
     std::uint32_t m_uiControllerPorts = 0;
     std::uint32_t m_uiGamePadSlots = 0;
     platform::GamepadPorts m_kPorts;

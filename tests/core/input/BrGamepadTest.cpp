@@ -289,6 +289,46 @@ TEST_F(GamepadTest, TheWatcherTellsItsListenersOnlyWhenPadsChangeAndLetsLostDevi
     rkManager.GetWatcher()->RemoveListener(&kCounter);
 }
 
+TEST_F(GamepadTest, AListenerMayRemoveItselfAndTheNextListenerWhileTheWatcherTellsThem) {
+    BrInputManager& rkManager = MakeManager();
+    BrGamepadWatcher* pkWatcher = rkManager.GetWatcher();
+    // Heap listeners, so a walk that read a removed one after its removal is caught by the sanitizers.
+    struct Listener final : BrPadChangeListener {
+        void OnPadsChanged(std::int32_t) override {
+            ++m_uiCalls;
+            if (m_pkWatcher != nullptr) {
+                m_pkWatcher->RemoveListener(this);
+                m_pkWatcher->RemoveListener(m_pkAlsoRemove);
+                delete m_pkAlsoRemove;
+                m_pkAlsoRemove = nullptr;
+                m_pkWatcher = nullptr;
+            }
+        }
+        BrGamepadWatcher* m_pkWatcher = nullptr;
+        BrPadChangeListener* m_pkAlsoRemove = nullptr;
+        std::uint32_t m_uiCalls = 0;
+    };
+    Listener kFirst;
+    auto* pkSecond = new Listener;
+    Listener kThird;
+    kFirst.m_pkWatcher = pkWatcher;
+    kFirst.m_pkAlsoRemove = pkSecond;
+    pkWatcher->AddListener(&kFirst);
+    pkWatcher->AddListener(pkSecond);
+    pkWatcher->AddListener(&kThird);
+
+    m_kDevices.PlugPad(0);
+    Frame();
+    EXPECT_EQ(kFirst.m_uiCalls, 1u);
+    EXPECT_EQ(kThird.m_uiCalls, 1u);
+
+    m_kDevices.UnplugPad(0);
+    Frame();
+    EXPECT_EQ(kFirst.m_uiCalls, 1u);
+    EXPECT_EQ(kThird.m_uiCalls, 2u);
+    pkWatcher->RemoveListener(&kThird);
+}
+
 TEST_F(GamepadTest, TheControllerUpdateIsTheInputSystemsAfterUpdateHookWhileTheManagerLives) {
     MakeManager();
     EXPECT_EQ(m_kDevices.GetAfterUpdateHook(), &BrXInputGamepad::UpdateAll);

@@ -1,0 +1,48 @@
+#pragma once
+// The running walks over one BrList of listeners. A callee may remove any node while the
+// list is walked, itself or another, also from inside a nested walk of the same list: every
+// walk keeps the node it calls next, and a removal through Remove moves that node on before
+// the node is freed. A node added during a walk is reached by it, unless the walk had already
+// run out of nodes.
+
+#include "core/containers/BrList.h"
+
+template <typename T>
+class BrListWalks {
+public:
+    // Calls fnCall(value) for each node of the list, in list order.
+    template <typename Call>
+    void ForEach(const BrList<T>& kList, Call&& fnCall) {
+        Walk kWalk{kList.GetFirst(), m_pkInnermost};
+        m_pkInnermost = &kWalk;
+        while (kWalk.m_pkNext != nullptr) {
+            typename BrList<T>::Node* pkNode = kWalk.m_pkNext;
+            kWalk.m_pkNext = pkNode->m_pkNext;
+            fnCall(pkNode->m_pkValue);
+        }
+        m_pkInnermost = kWalk.m_pkOuter;
+    }
+
+    // Removes the first node holding the value; false when none does.
+    bool Remove(BrList<T>& kList, const T* pkValue) {
+        typename BrList<T>::Node* pkNode = kList.Find(pkValue);
+        if (pkNode == nullptr) {
+            return false;
+        }
+        for (Walk* pkWalk = m_pkInnermost; pkWalk != nullptr; pkWalk = pkWalk->m_pkOuter) {
+            if (pkWalk->m_pkNext == pkNode) {
+                pkWalk->m_pkNext = pkNode->m_pkNext;
+            }
+        }
+        kList.Remove(pkNode);
+        return true;
+    }
+
+private:
+    // Walks nest when a callee starts another; the innermost one heads the chain.
+    struct Walk {
+        typename BrList<T>::Node* m_pkNext;
+        Walk* m_pkOuter;
+    };
+    Walk* m_pkInnermost = nullptr;
+};
