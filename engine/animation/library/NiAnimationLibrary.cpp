@@ -6,6 +6,12 @@
 #include "engine/animation/data/NiPosData.h"
 #include "engine/animation/data/NiRotData.h"
 #include "engine/animation/data/NiTransformData.h"
+#include "engine/animation/interpolators/NiBoolInterpolator.h"
+#include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
+#include "engine/animation/interpolators/NiColorInterpolator.h"
+#include "engine/animation/interpolators/NiFloatInterpolator.h"
+#include "engine/animation/interpolators/NiPoint3Interpolator.h"
+#include "engine/animation/interpolators/NiQuaternionInterpolator.h"
 #include "engine/animation/sequences/NiStringPalette.h"
 #include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/library/NiLibraryHook.h"
@@ -36,8 +42,8 @@ const NiStreamCreator kCreators[] = {
     {"NiBlendTransformInterpolator", nullptr},
     {"NiBoneLODController", nullptr},
     {"NiBoolData", &NiBoolData::CreateObject},
-    {"NiBoolInterpolator", nullptr},
-    {"NiBoolTimelineInterpolator", nullptr},
+    {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
+    {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
     {"NiBSplineBasisData", nullptr},
     {"NiBSplineData", nullptr},
     {"NiBSplineColorInterpolator", nullptr},
@@ -50,13 +56,13 @@ const NiStreamCreator kCreators[] = {
     {"NiBSplineTransformInterpolator", nullptr},
     {"NiColorData", &NiColorData::CreateObject},
     {"NiColorExtraDataController", nullptr},
-    {"NiColorInterpolator", nullptr},
+    {"NiColorInterpolator", &NiColorInterpolator::CreateObject},
     {"NiControllerManager", nullptr},
     {"NiControllerSequence", nullptr},
     {"NiFlipController", nullptr},
     {"NiFloatData", &NiFloatData::CreateObject},
     {"NiFloatExtraDataController", nullptr},
-    {"NiFloatInterpolator", nullptr},
+    {"NiFloatInterpolator", &NiFloatInterpolator::CreateObject},
     {"NiFloatsExtraDataController", nullptr},
     {"NiFloatsExtraDataPoint3Controller", nullptr},
     {"NiGeomMorpherController", nullptr},
@@ -72,9 +78,9 @@ const NiStreamCreator kCreators[] = {
     {"NiMultiTargetTransformController", nullptr},
     {"NiPathController", nullptr},
     {"NiPathInterpolator", nullptr},
-    {"NiPoint3Interpolator", nullptr},
+    {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
     {"NiPosData", &NiPosData::CreateObject},
-    {"NiQuaternionInterpolator", nullptr},
+    {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},
     {"NiRollController", nullptr},
     {"NiRotData", &NiRotData::CreateObject},
     {"NiSequence", nullptr},

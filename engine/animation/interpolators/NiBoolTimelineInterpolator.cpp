@@ -1,0 +1,52 @@
+#include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
+
+NI_IMPLEMENT_TYPE(NiBoolTimelineInterpolator, NiBoolInterpolator);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBoolTimelineInterpolator);
+
+void NiBoolTimelineInterpolator::EvaluateKeys(float fTime) {
+    const NiKeyArrayHolder& kKeys = m_spData->GetArray();
+    m_uiPreviousIdx = m_uiLastIdx;
+    const bool bValue =
+        BoolValueAt(fTime, kKeys.GetKeys(), kKeys.GetKind(), kKeys.GetCount(), m_uiLastIdx, kKeys.GetStride());
+    bool bResult = bValue;
+    if ((bValue ? 1 : 0) == m_ucPreviousValue && m_uiLastIdx != m_uiPreviousIdx &&
+        PassedKeyOfValue(!bValue, m_uiPreviousIdx, m_uiLastIdx)) {
+        bResult = !bValue;
+    }
+    m_ucPreviousValue = bValue ? 1 : 0;
+    m_kPose = bResult ? 1 : 0;
+}
+
+bool NiBoolTimelineInterpolator::PassedKeyOfValue(bool bValue, std::uint32_t uiFrom, std::uint32_t uiTo) const {
+    const NiKeyArrayHolder& kKeys = m_spData->GetArray();
+    const auto bKeyHas = [&](std::uint32_t i) {
+        return static_cast<const NiBoolKey*>(NiAnimKey::GetKeyAt(kKeys.GetKeys(), i, kKeys.GetStride()))->m_bValue ==
+               bValue;
+    };
+    const std::uint32_t uiCount = kKeys.GetCount();
+    if (uiTo > uiFrom) {
+        for (std::uint32_t i = uiFrom + 1; i < uiTo; ++i) {
+            if (bKeyHas(i)) return true;
+        }
+        return false;
+    }
+    // The time wrapped: the rest of the array, then its start.
+    for (std::uint32_t i = uiFrom + 1; i < uiCount; ++i) {
+        if (bKeyHas(i)) return true;
+    }
+    for (std::uint32_t i = 0; i < uiTo && i < uiCount; ++i) {
+        if (bKeyHas(i)) return true;
+    }
+    return false;
+}
+
+void NiBoolTimelineInterpolator::DescribeFields(NiDescription& kLines) const {
+    NiBoolInterpolator::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+}
+
+void NiBoolTimelineInterpolator::FillClone(NiBoolTimelineInterpolator* pkClone, NiCloneContext& kContext) {
+    NiBoolInterpolator::FillClone(pkClone, kContext);
+    pkClone->m_uiPreviousIdx = m_uiPreviousIdx;
+    pkClone->m_ucPreviousValue = m_ucPreviousValue;
+}

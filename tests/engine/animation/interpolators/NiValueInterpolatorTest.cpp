@@ -1,0 +1,260 @@
+#include "engine/animation/interpolators/NiBoolInterpolator.h"
+#include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
+#include "engine/animation/interpolators/NiColorInterpolator.h"
+#include "engine/animation/interpolators/NiFloatInterpolator.h"
+#include "engine/animation/interpolators/NiPoint3Interpolator.h"
+#include "engine/animation/interpolators/NiQuaternionInterpolator.h"
+#include "engine/animation/interpolators/KeyOperationTable.h"
+#include "engine/animation/interpolators/NiEulerRotationKey.h"
+
+#include "tests/support/NifFile.h"
+#include "tests/support/engine/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using test_support::NifFile;
+namespace nif = test_support::nif;
+
+template <class Key>
+Key* NewKeys(KeyContent eContent, KeyKind eKind, std::uint32_t uiCount) {
+    return static_cast<Key*>(NiGetKeyOperations(eContent, eKind).m_pfnNewArray(uiCount));
+}
+
+NiFloatData* FloatData(KeyKind eKind, const std::vector<std::pair<float, float>>& kKeys) {
+    auto* pkData = new NiFloatData();
+    const auto uiCount = static_cast<std::uint32_t>(kKeys.size());
+    NiAnimKey* pkKeys = NiGetKeyOperations(ContentFloat, eKind).m_pfnNewArray(uiCount);
+    const std::uint8_t ucStride = NiGetKeySize(ContentFloat, eKind);
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        // Every float layout starts with the time and the value.
+        auto* pkKey = static_cast<NiFloatKey*>(NiAnimKey::GetKeyAt(pkKeys, i, ucStride));
+        pkKey->m_fTime = kKeys[i].first;
+        pkKey->m_fValue = kKeys[i].second;
+    }
+    NiGetKeyOperations(ContentFloat, eKind).m_pfnFillDerived(pkKeys, uiCount, ucStride);
+    pkData->ReplaceKeys(pkKeys, uiCount, eKind);
+    return pkData;
+}
+
+NiBoolData* BoolData(const std::vector<std::pair<float, bool>>& kKeys) {
+    auto* pkData = new NiBoolData();
+    const auto uiCount = static_cast<std::uint32_t>(kKeys.size());
+    auto* pkKeys = NewKeys<NiBoolKey>(ContentBool, KeyStep, uiCount);
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        pkKeys[i].m_fTime = kKeys[i].first;
+        pkKeys[i].m_bValue = kKeys[i].second;
+    }
+    pkData->ReplaceKeys(pkKeys, uiCount, KeyStep);
+    return pkData;
+}
+
+class NiValueInterpolatorTest : public test_support::EngineStreamTest {};
+
+TEST_F(NiValueInterpolatorTest, APoseWithoutDataIsTheValueAtEveryTimeAndAnUnloadedInterpolatorFails) {
+    NiPointer<NiFloatInterpolator> spPosed = new NiFloatInterpolator(2.5f);
+    NiPointer<NiFloatInterpolator> spEmpty = static_cast<NiFloatInterpolator*>(NiFloatInterpolator::CreateObject());
+    for (const float fTime : {0.0f, 0.0f, 7.25f, -3.0f}) {
+        float fValue = 0.0f;
+        EXPECT_TRUE(spPosed->ComputeFloat(fTime, nullptr, fValue));
+        EXPECT_EQ(fValue, 2.5f);
+        EXPECT_FALSE(spEmpty->ComputeFloat(fTime, nullptr, fValue));
+    }
+    EXPECT_EQ(spEmpty->GetLastTime(), NiInterpolator::INVALID_TIME);
+    EXPECT_TRUE(spPosed->IsChannelPosed(0));
+    EXPECT_FALSE(spEmpty->IsChannelPosed(0));
+    // Other kinds are not produced.
+    NiVec3 kPoint;
+    EXPECT_FALSE(spPosed->ComputePoint3(1.0f, nullptr, kPoint));
+    EXPECT_TRUE(spPosed->IsFloatSupported());
+    EXPECT_FALSE(spPosed->IsPoint3Supported());
+
+    NiPointer<NiBoolInterpolator> spBool = new NiBoolInterpolator();
+    bool bValue = true;
+    EXPECT_FALSE(spBool->ComputeBool(1.0f, nullptr, bValue));
+    EXPECT_FALSE(bValue);
+}
+
+TEST_F(NiValueInterpolatorTest, ASecondEvaluationAtTheSameTimeDoesNotSearchTheKeysAgain) {
+    NiPointer<NiFloatData> spData = FloatData(KeyLinear, {{0.0f, 0.0f}, {2.0f, 4.0f}});
+    NiPointer<NiFloatInterpolator> spInterpolator = new NiFloatInterpolator(spData.Get());
+    float fValue = 0.0f;
+    ASSERT_TRUE(spInterpolator->ComputeFloat(1.0f, nullptr, fValue));
+    EXPECT_EQ(fValue, 2.0f);
+    // New keys under the interpolator show only once the time moves.
+    NiPointer<NiFloatData> spOther = FloatData(KeyLinear, {{0.0f, 10.0f}, {2.0f, 10.0f}});
+    NiAnimKey* pkKeys = NiGetKeyOperations(ContentFloat, KeyLinear).m_pfnNewArray(2);
+    NiGetKeyOperations(ContentFloat, KeyLinear).m_pfnCopyKey(pkKeys, spOther->GetArray().GetKeys());
+    NiGetKeyOperations(ContentFloat, KeyLinear)
+        .m_pfnCopyKey(NiAnimKey::GetKeyAt(pkKeys, 1, 8), NiAnimKey::GetKeyAt(spOther->GetArray().GetKeys(), 1, 8));
+    spData->ReplaceKeys(pkKeys, 2, KeyLinear);
+    ASSERT_TRUE(spInterpolator->ComputeFloat(1.0f, nullptr, fValue));
+    EXPECT_EQ(fValue, 2.0f);
+    ASSERT_TRUE(spInterpolator->ComputeFloat(1.5f, nullptr, fValue));
+    EXPECT_EQ(fValue, 10.0f);
+}
+
+TEST_F(NiValueInterpolatorTest, ABoolTimelineReportsAPulseItSteppedOverOnce) {
+    NiPointer<NiBoolTimelineInterpolator> spTimeline =
+        new NiBoolTimelineInterpolator(BoolData({{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, false}}));
+    NiPointer<NiBoolInterpolator> spPlain =
+        new NiBoolInterpolator(BoolData({{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, false}}));
+    const std::pair<float, bool> kSteps[] = {{0.5f, false}, {2.5f, true}, {2.6f, false}};
+    for (const auto& [fTime, bExpected] : kSteps) {
+        SCOPED_TRACE(fTime);
+        bool bValue = !bExpected;
+        ASSERT_TRUE(spTimeline->ComputeBool(fTime, nullptr, bValue));
+        EXPECT_EQ(bValue, bExpected);
+        ASSERT_TRUE(spPlain->ComputeBool(fTime, nullptr, bValue));
+        EXPECT_FALSE(bValue);
+    }
+    // Wrapping back to the start passes keys 3 (false) and 0 (false): no pulse.
+    bool bValue = true;
+    ASSERT_TRUE(spTimeline->ComputeBool(0.25f, nullptr, bValue));
+    EXPECT_FALSE(bValue);
+}
+
+TEST_F(NiValueInterpolatorTest, CollapsingKeepsOnlyKeysThatChangeTheValue) {
+    struct Case {
+        const char* pcName;
+        KeyKind eKind;
+        std::vector<std::pair<float, float>> kKeys;
+        bool bCollapsed;
+        float fPose;
+    };
+    const Case kCases[] = {
+        {"linear 3 3 3", KeyLinear, {{0.0f, 3.0f}, {1.0f, 3.0f}, {2.0f, 3.0f}}, true, 3.0f},
+        {"step 3 3 3", KeyStep, {{0.0f, 3.0f}, {1.0f, 3.0f}, {2.0f, 3.0f}}, true, 3.0f},
+        {"Bezier 3 3 3", KeyBezier, {{0.0f, 3.0f}, {1.0f, 3.0f}, {2.0f, 3.0f}}, false, -FLT_MAX},
+        {"linear 3 3 4", KeyLinear, {{0.0f, 3.0f}, {1.0f, 3.0f}, {2.0f, 4.0f}}, false, -FLT_MAX},
+        {"one TCB key", KeyTcb, {{5.0f, 7.0f}}, true, 7.0f},
+        {"no keys", KeyLinear, {}, true, -FLT_MAX},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiFloatInterpolator> spInterpolator = new NiFloatInterpolator(FloatData(kCase.eKind, kCase.kKeys));
+        spInterpolator->CollapseConstantKeys();
+        EXPECT_EQ(spInterpolator->GetKeyData() == nullptr, kCase.bCollapsed);
+        EXPECT_EQ(spInterpolator->GetPoseValue(), kCase.fPose);
+    }
+
+    // A single Euler key carries its animation in its axes and stays.
+    NiPointer<NiRotData> spRotations = new NiRotData();
+    spRotations->ReplaceKeys(NiGetKeyOperations(ContentRotation, KeyEuler).m_pfnNewArray(1), 1, KeyEuler);
+    NiPointer<NiQuaternionInterpolator> spRotation = new NiQuaternionInterpolator(spRotations.Get());
+    spRotation->CollapseConstantKeys();
+    EXPECT_EQ(spRotation->GetKeyData(), spRotations.Get());
+}
+
+TEST_F(NiValueInterpolatorTest, ChannelQueriesAndTimeRangeAnswerForTheKeyData) {
+    NiPointer<NiFloatInterpolator> spInterpolator =
+        new NiFloatInterpolator(FloatData(KeyLinear, {{0.5f, 1.0f}, {1.0f, 2.0f}, {4.0f, 3.0f}}));
+    EXPECT_EQ(spInterpolator->CountKeyChannels(), 1u);
+    EXPECT_EQ(spInterpolator->GetKeyCount(0), 3u);
+    EXPECT_EQ(spInterpolator->GetKeyType(0), KeyLinear);
+    EXPECT_EQ(spInterpolator->GetKeyContent(0), ContentFloat);
+    EXPECT_EQ(spInterpolator->GetKeyStride(0), 8u);
+    EXPECT_EQ(spInterpolator->GetKeyAt(1, 0)->m_fTime, 1.0f);
+    EXPECT_EQ(spInterpolator->GetKeyAt(3, 0), nullptr);
+    EXPECT_FALSE(spInterpolator->IsChannelPosed(0));
+    float fStart = 0.0f;
+    float fEnd = 0.0f;
+    spInterpolator->GetKeyTimeRange(fStart, fEnd);
+    EXPECT_EQ(fStart, 0.5f);
+    EXPECT_EQ(fEnd, 4.0f);
+
+    NiPointer<NiPoint3Interpolator> spPoint = new NiPoint3Interpolator();
+    EXPECT_EQ(spPoint->GetKeyCount(0), 0u);
+    EXPECT_EQ(spPoint->GetKeyType(0), KeyNone);
+    EXPECT_EQ(spPoint->GetKeyArray(0), nullptr);
+    EXPECT_EQ(spPoint->GetKeyContent(0), ContentPosition);
+    spPoint->GetKeyTimeRange(fStart, fEnd);
+    EXPECT_EQ(fStart, 0.0f);
+    EXPECT_EQ(fEnd, 0.0f);
+}
+
+TEST_F(NiValueInterpolatorTest, RangeCopyHoldsTheKeysOfTheRangeAndSharesNothingWithTheSource) {
+    NiPointer<NiFloatInterpolator> spInterpolator =
+        new NiFloatInterpolator(FloatData(KeyLinear, {{0.0f, 10.0f}, {1.0f, 11.0f}, {2.0f, 12.0f}, {3.0f, 13.0f}}));
+    float fValue = 0.0f;
+    ASSERT_TRUE(spInterpolator->ComputeFloat(2.5f, nullptr, fValue));
+    NiPointer<NiInterpolator> spCopy = spInterpolator->MakeRangeCopy(1.0f, 2.0f);
+    auto* pkCopy = NiDynamicCast<NiFloatInterpolator>(spCopy.Get());
+    ASSERT_NE(pkCopy, nullptr);
+    ASSERT_NE(pkCopy->GetKeyData(), spInterpolator->GetKeyData());
+    EXPECT_EQ(pkCopy->GetKeyCount(0), 2u);
+    EXPECT_EQ(spInterpolator->GetKeyCount(0), 4u);
+    ASSERT_TRUE(pkCopy->ComputeFloat(0.0f, nullptr, fValue));
+    EXPECT_EQ(fValue, 11.0f);
+    ASSERT_TRUE(pkCopy->ComputeFloat(1.0f, nullptr, fValue));
+    EXPECT_EQ(fValue, 12.0f);
+
+    // A clone shares the data.
+    NiPointer<NiFloatInterpolator> spClone = static_cast<NiFloatInterpolator*>(spInterpolator->Duplicate());
+    EXPECT_EQ(spClone->GetKeyData(), spInterpolator->GetKeyData());
+    EXPECT_TRUE(spClone->EqualsObject(spInterpolator));
+}
+
+TEST_F(NiValueInterpolatorTest, EveryKindRoundTripsWithItsDataAndPose) {
+    NiPointer<NiRotData> spRotations = new NiRotData();
+    auto* pkRotations = NewKeys<NiRotationKey>(ContentRotation, KeyLinear, 2);
+    pkRotations[0].m_kValue = NiQuat::IDENTITY;
+    pkRotations[1].m_fTime = 1.0f;
+    pkRotations[1].m_kValue = NiQuat(0.0f, 1.0f, 0.0f, 0.0f);
+    spRotations->ReplaceKeys(pkRotations, 2, KeyLinear);
+
+    const NiPointer<NiInterpolator> kInterpolators[] = {
+        new NiFloatInterpolator(FloatData(KeyLinear, {{0.0f, 1.0f}, {1.0f, 2.0f}})),
+        new NiPoint3Interpolator(NiVec3(1.0f, 2.0f, 3.0f)),
+        new NiQuaternionInterpolator(spRotations.Get()),
+        new NiColorInterpolator(NiRgba(0.25f, 0.5f, 0.75f, 1.0f)),
+        new NiBoolInterpolator(true),
+        new NiBoolTimelineInterpolator(BoolData({{0.0f, true}})),
+    };
+    for (const auto& spInterpolator : kInterpolators) {
+        SCOPED_TRACE(spInterpolator->GetTypeObject()->GetName());
+        const NiPointer<NiInterpolator> spLoaded = test_support::RoundTrip(spInterpolator);
+        ASSERT_NE(spLoaded, nullptr);
+        EXPECT_TRUE(spInterpolator->EqualsObject(spLoaded));
+    }
+}
+
+TEST_F(NiValueInterpolatorTest, AKeyDataLinkOfTheWrongClassIsALoadError) {
+    NifFile kFile(nif::V20_0_0_4, {"NiFloatInterpolator", "NiPosData"});
+    kFile.Begin(0).F32(1.0f).U32(1);
+    kFile.Begin(1).U32(0);
+    EXPECT_FALSE(Load(kFile.End()));
+}
+
+TEST_F(NiValueInterpolatorTest, DescribesThePoseAndTheDataPointerAfterEachClassHeader) {
+    NiPointer<NiBoolTimelineInterpolator> spTimeline = new NiBoolTimelineInterpolator(true);
+    NiDescription kLines;
+    spTimeline->DescribeFields(kLines);
+    std::vector<std::string> kTexts;
+    for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) kTexts.emplace_back(kLines.GetAt(i));
+    NiFreeDescription(kLines);
+    const std::vector<std::string> kTail = {"--- NiInterpolator ---", "--- NiKeyBasedInterpolator ---",
+                                            "--- NiBoolInterpolator ---",  "m_bBoolValue = 1",
+                                            kTexts.size() >= 2 ? kTexts[kTexts.size() - 2] : "",
+                                            "--- NiBoolTimelineInterpolator ---"};
+    ASSERT_GE(kTexts.size(), kTail.size());
+    EXPECT_EQ(std::vector<std::string>(kTexts.end() - static_cast<std::ptrdiff_t>(kTail.size()), kTexts.end()), kTail);
+    EXPECT_EQ(kTexts[kTexts.size() - 2].rfind("m_spBoolData = ", 0), 0u);
+
+    NiPointer<NiColorInterpolator> spColor = new NiColorInterpolator(NiRgba(0.25f, 0.5f, 0.75f, 1.0f));
+    spColor->DescribeFields(kLines);
+    EXPECT_STREQ(kLines.GetAt(kLines.GetSize() - 2), "m_kColorValue = (0.250,0.500,0.750,1.000)");
+    NiFreeDescription(kLines);
+    NiPointer<NiQuaternionInterpolator> spRotation = new NiQuaternionInterpolator(NiQuat::IDENTITY);
+    spRotation->DescribeFields(kLines);
+    EXPECT_STREQ(kLines.GetAt(kLines.GetSize() - 2), "m_kQuaternionValue: (w=1,x=0,y=0,z=0)");
+    NiFreeDescription(kLines);
+}
+
+}  // namespace
