@@ -5,13 +5,31 @@
 // back. Values start unknown (0x7FFFFFFF) so the first set of any state always reaches the
 // device, even at the device's default.
 
+#include "engine/core/math/NiRgb.h"
+#include "engine/core/object/NiPointer.h"
 #include "engine/core/object/NiRefObject.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/render/NiD3DConstantCache.h"
 #include "platform/gfx/GfxDevice.h"
 
 #include <array>
+#include <memory>
+#include <unordered_map>
 #include <cstdint>
 
+class NiDitherProperty;
+class NiFogProperty;
+class NiMaterialProperty;
+class NiActiveProperties;
+class NiShadeProperty;
+class NiSpecularProperty;
+class NiStencilProperty;
+class NiWireframeProperty;
 class NiXform;
+class NiZBufferProperty;
+namespace gfx {
+struct GfxCaps;
+}
 
 class NiD3DStateCache : public NiRefObject {
 public:
@@ -24,6 +42,18 @@ public:
     static constexpr std::uint32_t kFvfPositionOnly = 2;
     static constexpr float kMinFogLimit = 0.00001f;
 
+    // The renderer's cache: reads the caps, writes `bZEnable` into the depth-test default and
+    // tells software vertex processing from the behaviour flags the device was made with.
+    static NiD3DStateCache* Create(gfx::GfxDevice* pkDevice, const gfx::GfxCaps& kCaps, std::uint32_t uiBehaviorFlags,
+                                   bool bZEnable);
+    bool GetZEnableSupported() const { return m_bZEnable; }
+    // The shader constants the programs write; made by Create, null otherwise.
+    NiD3DConstantCache* GetConstantCache() const { return m_spConstants; }
+    // Sends the constants written since the last commit.
+    void CommitShaderConstants() {
+        if (m_spConstants) m_spConstants->Commit(m_bSoftwareVertexProcessing);
+    }
+
     // The device must outlive nothing: the cache keeps its own reference.
     NiD3DStateCache(gfx::GfxDevice* pkDevice, bool bMixedVertexProcessing);
     ~NiD3DStateCache() override;
@@ -33,6 +63,8 @@ public:
     // Render states. A set with bSave keeps the value current before it as the saved one.
     void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false);
     std::uint32_t GetRenderState(std::uint32_t uiState) const;
+    // Every render state the device knows gets its default, current and saved, and is sent.
+    void InitRenderStates();
     void SaveRenderStates();
     void RestoreRenderState(std::uint32_t uiState);
     void RestoreAllRenderStates();
@@ -44,6 +76,8 @@ public:
     void SetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false);
     std::uint32_t GetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState) const;
     void RestoreSamplerState(std::uint32_t uiSampler, std::uint32_t uiState);
+    // The stage and sampler defaults on the first `uiStageCount` stages (the device's count).
+    void InitTextureStageStates(std::uint32_t uiStageCount);
     void SaveTextureStageStates();
     void RestoreAllTextureStageStates();
 
@@ -99,6 +133,47 @@ public:
     bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
     void SetLeftRightSwap(bool bSwap) { m_bLeftRightSwap = bSwap; }
 
+    // The states the renderer starts from, after creation and after every device reset.
+    void InitDeviceDefaults(std::uint32_t uiStageCount);
+
+    // Capability flags from the device's caps; software vertex processing starts on only
+    // for a software (not mixed) device.
+    void ReadCaps(const gfx::GfxCaps& kCaps, bool bSoftwareVertexProcessing);
+    bool GetTableFogSupported() const { return m_bTableFog; }
+    bool GetBorderAddressingSupported() const { return m_bBorderAddressing; }
+    // Bit i set when the device can use blend-table entry i as source (destination) factor.
+    std::uint32_t GetSourceBlendMask() const { return m_uiSourceBlendMask; }
+    std::uint32_t GetDestinationBlendMask() const { return m_uiDestinationBlendMask; }
+
+    // Engine properties turned into device states.
+    void ApplyAlphaProperty(const NiAlphaProperty& kAlpha);
+    void ApplyDitherProperty(const NiDitherProperty& kDither);
+    void ApplyFogProperty(const NiFogProperty& kFog);
+    void ApplyShadeProperty(const NiShadeProperty& kShade);
+    void ApplySpecularProperty(const NiSpecularProperty& kSpecular);
+    // Cull mode follows the draw mode (mirrored by the left-right swap) even with stencil off.
+    void ApplyStencilProperty(const NiStencilProperty& kStencil);
+    void ApplyWireframeProperty(const NiWireframeProperty& kWireframe);
+    void ApplyZBufferProperty(const NiZBufferProperty& kZBuffer);
+    // Blending off, source alpha over inverse source alpha, alpha test off.
+    void ApplyDefaultAlpha();
+    // Makes the material current, refreshing its device material when its revision moved,
+    // and sends it when it changed.
+    void ApplyMaterialProperty(NiMaterialProperty& kMaterial);
+    // Wireframe, shade, alpha, z-buffer, dither, specular, stencil, material, fog; absent
+    // properties are skipped.
+    void ApplyPropertyState(const NiActiveProperties& kState);
+    // Frees the material's device material (the material is going away).
+    void DropMaterialData(NiMaterialProperty* pkMaterial);
+    // Forgets the current material; the next apply sends one.
+    void ResetMaterialCache();
+    std::uint32_t GetPackedFogColor() const { return m_uiFogColor; }
+
+    // The module-wide render-state defaults; the creator writes its z-enable choice into them.
+    static void SetDefaultZEnable(std::uint32_t uiZEnable);
+    static std::uint32_t GetRenderStateDefault(std::uint32_t uiState);
+    static std::uint32_t GetRenderStateDefaultCount();
+
     // Engine value -> device value tables; out-of-range engine values answer 0.
     static std::uint32_t BlendFactor(std::uint32_t uiEngine);
     static std::uint32_t TestFunction(std::uint32_t uiEngine);
@@ -149,4 +224,24 @@ private:
     float m_fCameraNear = 0.0f;
     float m_fCameraFar = 0.0f;
     float m_fCameraDepth = 0.0f;
+    NiRgb m_kFogColor;
+    std::uint32_t m_uiFogColor = 0xFF000000;
+
+    bool m_bTableFog = false;
+    bool m_bZEnable = false;
+    bool m_bBorderAddressing = false;
+    std::uint32_t m_uiSourceBlendMask = 0;
+    std::uint32_t m_uiDestinationBlendMask = 0;
+    NiPointer<NiAlphaProperty> m_spDefaultAlpha;
+    NiPointer<NiD3DConstantCache> m_spConstants;
+
+    // A device material stamped with the revision of the material it was made from.
+    struct CachedMaterial {
+        gfx::GfxMaterial m_kMaterial;
+        std::uint32_t m_uiRevision = 0;
+    };
+    // Owned here; the material's renderer-data slot points at its entry.
+    std::unordered_map<NiMaterialProperty*, std::unique_ptr<CachedMaterial>> m_kMaterials;
+    CachedMaterial* m_pkCurrentMaterial = nullptr;
+    bool m_bMaterialChanged = true;
 };

@@ -281,6 +281,10 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
         DebugOutput("NiDX9Renderer::Initialize> Could not initialize texture defaults - FAILING\n");
         return false;
     }
+    // 10.
+    m_spRenderState = NiD3DStateCache::Create(m_spDevice.Get(), m_kCaps, m_uiBehaviorFlags, true);
+    m_spRenderState->SetLeftRightSwap(m_bCullSwap);
+    m_spRenderState->SetFogLimit(m_fFogLimit);
     // 17.
     return true;
 }
@@ -591,6 +595,7 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spDefaultGroup = nullptr;
     m_spTwoByOneTexture = nullptr;
     NiDX92DBufferData::ResetBindingCache();
+    m_spRenderState = nullptr;
     m_spDevice.Reset();
 }
 
@@ -608,7 +613,9 @@ Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
 }
 bool NiDX9Renderer::PreloadTexture(NiTexture*) { return false; }
 void NiDX9Renderer::DropGeometryData(NiGeometryData*) {}
-void NiDX9Renderer::DropMaterialData(NiMaterialProperty*) {}
+void NiDX9Renderer::DropMaterialData(NiMaterialProperty* pkMaterial) {
+    if (m_spRenderState) m_spRenderState->DropMaterialData(pkMaterial);
+}
 void NiDX9Renderer::DropEffectData(NiDynamicEffect*) {}
 void NiDX9Renderer::DropScreenTextureData(NiScreenTexture*) {}
 void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition*) {}
@@ -622,9 +629,19 @@ bool NiDX9Renderer::FastCopy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, std::
 bool NiDX9Renderer::Copy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, const NiPixelRect*, Ni2DBuffer::CopyFilter) {
     return false;
 }
+bool NiDX9Renderer::GetCullSwap() const { return m_spRenderState ? m_spRenderState->GetLeftRightSwap() : m_bCullSwap; }
+
 bool NiDX9Renderer::SetCullSwap(bool bSwap) {
     m_bCullSwap = bSwap;
+    if (m_spRenderState) m_spRenderState->SetLeftRightSwap(bSwap);
     return true;
+}
+
+float NiDX9Renderer::GetFogLimit() const { return m_spRenderState ? m_spRenderState->GetFogLimit() : m_fFogLimit; }
+
+void NiDX9Renderer::SetFogLimit(float fLimit) {
+    m_fFogLimit = fLimit;
+    if (m_spRenderState) m_spRenderState->SetFogLimit(fLimit);
 }
 bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture*) { return true; }
 bool NiDX9Renderer::BuildRenderedTextureData(NiRenderedTexture*) { return false; }

@@ -19,6 +19,7 @@
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
+#include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9TextureFormatTable.h"
 #include "platform/gfx/GfxCaps.h"
 #include "platform/gfx/GfxDevice.h"
@@ -104,6 +105,8 @@ public:
     ~NiDX9Renderer() override;
 
     gfx::GfxDevice* GetD3DDevice() const { return m_spDevice.Get(); }
+    // Every device state change goes through it; null before initialisation reaches it.
+    NiD3DStateCache* GetRenderState() const { return m_spRenderState; }
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
     std::uint32_t GetAdapter() const { return m_uiAdapter; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
@@ -190,10 +193,11 @@ public:
                   std::uint32_t uiY) override;
     bool Copy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect,
               const NiPixelRect* pkDestRect, Ni2DBuffer::CopyFilter eFilter) override;
-    bool GetCullSwap() const override { return m_bCullSwap; }
+    // Forwarded to the state cache once it exists.
+    bool GetCullSwap() const override;
     bool SetCullSwap(bool bSwap) override;
-    float GetFogLimit() const override { return m_fFogLimit; }
-    void SetFogLimit(float fLimit) override { m_fFogLimit = fLimit; }
+    float GetFogLimit() const override;
+    void SetFogLimit(float fLimit) override;
     bool BuildSourceTextureData(NiSourceTexture* pkTexture) override;
     bool BuildRenderedTextureData(NiRenderedTexture* pkTexture) override;
     bool BuildSourceCubeMapData(NiSourceCubeMap* pkCubeMap) override;
@@ -230,6 +234,7 @@ private:
 
     StartupParameters m_kStartup;
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
+    NiPointer<NiD3DStateCache> m_spRenderState;
     gfx::GfxCaps m_kCaps;
     gfx::GfxPresentParams m_kPresentParams;
     gfx::GfxWindowHandle m_hDeviceWindow;
@@ -249,7 +254,7 @@ private:
     float m_fClearDepth = 1.0f;
     std::uint32_t m_uiClearStencil = 0;
     bool m_bCullSwap = false;
-    float m_fFogLimit = 0.0f;
+    float m_fFogLimit = 1.0f;
 
     std::uint32_t m_uiCapabilityBits = 0;
     std::uint32_t m_uiMaxBlendMatrices = 0;

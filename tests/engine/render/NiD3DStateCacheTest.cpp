@@ -3,6 +3,14 @@
 #include "core/stats/BrRenderCounters.h"
 #include "engine/core/math/NiXform.h"
 #include "engine/core/object/NiPointer.h"
+#include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
+#include "engine/core/properties/NiMaterialProperty.h"
+#include "engine/core/properties/NiStencilProperty.h"
+#include "platform/gfx/GfxCaps.h"
+#include "platform/gfx/GfxCodeTables.h"
 #include "platform/gfx/GfxCodes.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxTypes.h"
@@ -12,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -211,6 +220,226 @@ TEST_F(NiD3DStateCacheTest, FogLimitNeverFallsToZero) {
     EXPECT_FLOAT_EQ(m_spCache->GetFogLimit(), 0.00001f);
     m_spCache->SetFogLimit(0.25f);
     EXPECT_FLOAT_EQ(m_spCache->GetFogBeyondFar(), 3.0f);
+}
+
+float RenderStateFloat(const NiD3DStateCache& kCache, std::uint32_t uiState) {
+    return std::bit_cast<float>(kCache.GetRenderState(uiState));
+}
+
+TEST_F(NiD3DStateCacheTest, FogRangeFollowsCameraDepthAndFogLimit) {
+    GfxCaps kCaps;
+    kCaps.m_uiRasterCaps = kRasterCapsFogTable | kRasterCapsWFog;
+    m_spCache->ReadCaps(kCaps, false);
+    m_spCache->SetCameraNearAndFar(10.0f, 110.0f);
+    m_spCache->SetFogLimit(0.5f);
+    NiPointer<NiFogProperty> spFog = new NiFogProperty;
+    spFog->SetFog(true);
+    spFog->SetDepth(0.25f);
+    spFog->SetFogFunction(NiFogProperty::FOG_Z_LINEAR);
+    spFog->SetFogColor(NiRgb(1.0f, 0.5f, 0.0f));
+    m_spCache->ApplyFogProperty(*spFog);
+    // t = (110 - 10) * 0.25 = 25.
+    EXPECT_FLOAT_EQ(RenderStateFloat(*m_spCache, kRsFogDensity), 1.0f / 25.0f);
+    EXPECT_FLOAT_EQ(RenderStateFloat(*m_spCache, kRsFogStart), 85.0f);
+    EXPECT_FLOAT_EQ(RenderStateFloat(*m_spCache, kRsFogEnd), 135.0f);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogEnable), 1u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogTableMode), std::uint32_t{kFogLinear});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogVertexMode), std::uint32_t{kFogNone});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsRangeFogEnable), 0u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogColor), 0xFFFF7F00u);
+
+    spFog->SetFogFunction(NiFogProperty::FOG_RANGE_SQ);
+    m_spCache->ApplyFogProperty(*spFog);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsRangeFogEnable), 1u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogTableMode), std::uint32_t{kFogNone});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogVertexMode), std::uint32_t{kFogLinear});
+
+    spFog->SetFogFunction(NiFogProperty::FOG_VERTEX_ALPHA);
+    m_spCache->ApplyFogProperty(*spFog);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogEnable), 0u);
+
+    // A colour outside 0..1 packs clamped.
+    spFog->SetFogFunction(NiFogProperty::FOG_Z_LINEAR);
+    spFog->SetFogColor(NiRgb(-1.0f, 2.0f, 0.0f));
+    m_spCache->ApplyFogProperty(*spFog);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogColor), 0xFF00FF00u);
+}
+
+TEST_F(NiD3DStateCacheTest, StencilPropertyCullsByDrawModeAndSwap) {
+    NiPointer<NiStencilProperty> spStencil = new NiStencilProperty;
+    spStencil->SetStencilOn(true);
+    spStencil->SetStencilFunction(NiStencilProperty::TEST_GREATER);
+    spStencil->SetStencilReference(3);
+    spStencil->SetStencilPassAction(NiStencilProperty::ACTION_REPLACE);
+    spStencil->SetDrawMode(NiStencilProperty::DRAW_CCW_OR_BOTH);
+    m_spCache->SetLeftRightSwap(true);
+    m_spCache->ApplyStencilProperty(*spStencil);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsCullMode), std::uint32_t{kCullCounterClockwise});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsStencilEnable), 1u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsStencilFunc), std::uint32_t{kCmpGreater});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsStencilRef), 3u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsStencilPass), std::uint32_t{kStencilOpReplace});
+    spStencil->SetStencilOn(false);
+    m_spCache->SetLeftRightSwap(false);
+    m_spCache->ApplyStencilProperty(*spStencil);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsStencilEnable), 0u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsCullMode), std::uint32_t{kCullClockwise});
+}
+
+TEST_F(NiD3DStateCacheTest, AlphaPropertiesAndTheDefaultAlpha) {
+    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty;
+    spAlpha->SetAlphaBlending(true);
+    spAlpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_ONE);
+    spAlpha->SetDestBlendMode(NiAlphaProperty::ALPHA_DESTCOLOR);
+    spAlpha->SetAlphaTesting(true);
+    spAlpha->SetTestMode(NiAlphaProperty::TEST_GREATEREQUAL);
+    spAlpha->SetTestRef(128);
+    m_spCache->ApplyAlphaProperty(*spAlpha);
+    EXPECT_EQ(TakeLog(), (Log{"SetRenderState(27, 1)", "SetRenderState(19, 2)", "SetRenderState(20, 9)",
+                              "SetRenderState(15, 1)", "SetRenderState(25, 7)", "SetRenderState(24, 128)"}));
+    m_spCache->ApplyAlphaProperty(*spAlpha);
+    EXPECT_TRUE(TakeLog().empty());
+    m_spCache->ApplyDefaultAlpha();
+    EXPECT_EQ(TakeLog(), (Log{"SetRenderState(27, 0)", "SetRenderState(15, 0)"}));
+}
+
+TEST_F(NiD3DStateCacheTest, CapsGiveTableFogBorderAddressingAndBlendMasks) {
+    GfxCaps kCaps;
+    kCaps.m_uiRasterCaps = kRasterCapsFogTable;  // without w-fog table fog is not used
+    kCaps.m_uiTextureAddressCaps = kTextureAddressCapsBorder;
+    kCaps.m_uiSrcBlendCaps = BlendCapsBit(kBlendOne) | BlendCapsBit(kBlendSrcAlphaSat);
+    kCaps.m_uiDestBlendCaps = BlendCapsBit(kBlendZero);
+    m_spCache->ReadCaps(kCaps, true);
+    EXPECT_FALSE(m_spCache->GetTableFogSupported());
+    EXPECT_TRUE(m_spCache->GetBorderAddressingSupported());
+    EXPECT_EQ(m_spCache->GetSourceBlendMask(), 1u | 1u << 10);
+    EXPECT_EQ(m_spCache->GetDestinationBlendMask(), 1u << 1);
+    // The fixture's cache is on a mixed device: software processing starts off there.
+    EXPECT_FALSE(m_spCache->GetSoftwareVertexProcessing());
+    MakeCache(false);
+    m_spCache->ReadCaps(kCaps, true);
+    EXPECT_TRUE(m_spCache->GetSoftwareVertexProcessing());
+}
+
+TEST_F(NiD3DStateCacheTest, InitRenderStatesSendsEveryKnownStateItsDefault) {
+    NiD3DStateCache::SetDefaultZEnable(kZbFalse);
+    m_spCache->InitRenderStates();
+    const auto kStates = AllRenderStates();
+    const Log kLog = TakeLog();
+    ASSERT_EQ(kLog.size(), kStates.size());
+    EXPECT_EQ(NiD3DStateCache::GetRenderStateDefaultCount(), 103u);
+    for (std::size_t i = 0; i < kStates.size(); ++i) {
+        const std::uint32_t uiDefault = NiD3DStateCache::GetRenderStateDefault(kStates[i]);
+        EXPECT_NE(uiDefault, NiD3DStateCache::kUnknown) << kStates[i];
+        EXPECT_EQ(m_spCache->GetRenderState(kStates[i]), uiDefault);
+    }
+    EXPECT_EQ(kLog.front(), "SetRenderState(7, 0)");
+    // The documented values the renderer relies on.
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFillMode), std::uint32_t{kFillSolid});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsShadeMode), std::uint32_t{kShadeGouraud});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsZWriteEnable), 1u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsCullMode), std::uint32_t{kCullCounterClockwise});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsZFunc), std::uint32_t{kCmpLessEqual});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsAlphaFunc), std::uint32_t{kCmpAlways});
+    EXPECT_EQ(m_spCache->GetRenderState(kRsLighting), 1u);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsColorWriteEnable), 15u);
+    EXPECT_FLOAT_EQ(RenderStateFloat(*m_spCache, kRsPointSizeMax), 64.0f);
+    // Defaults are saved too: a restore right after changes nothing.
+    m_spCache->RestoreAllRenderStates();
+    EXPECT_TRUE(TakeLog().empty());
+    NiD3DStateCache::SetDefaultZEnable(kZbTrue);
+}
+
+TEST_F(NiD3DStateCacheTest, InitTextureStageStatesDisablesLaterStagesAndSendsEverySamplerDefault) {
+    m_spCache->InitTextureStageStates(2);
+    const Log kLog = TakeLog();
+    EXPECT_EQ(kLog.size(), 2u * (17u + 13u));
+    EXPECT_EQ(m_spCache->GetTextureStageState(0, kTssColorOp), std::uint32_t{kTopModulate});
+    EXPECT_EQ(m_spCache->GetTextureStageState(0, kTssAlphaOp), std::uint32_t{kTopSelectArg1});
+    EXPECT_EQ(m_spCache->GetTextureStageState(1, kTssColorOp), std::uint32_t{kTopDisable});
+    EXPECT_EQ(m_spCache->GetTextureStageState(1, kTssAlphaOp), std::uint32_t{kTopDisable});
+    EXPECT_EQ(m_spCache->GetTextureStageState(1, kTssTexCoordIndex), 1u);
+    EXPECT_EQ(m_spCache->GetTextureStageState(1, kTssResultArg), std::uint32_t{kTaCurrent});
+    EXPECT_EQ(m_spCache->GetSamplerState(1, kSampMaxAnisotropy), 1u);
+    EXPECT_EQ(m_spCache->GetSamplerState(1, kSampDMapOffset), 256u);
+    EXPECT_EQ(m_spCache->GetTextureStageState(2, kTssColorOp), NiD3DStateCache::kUnknown);
+    EXPECT_NE(std::find(kLog.begin(), kLog.end(), "SetSamplerState(1, 7, 0)"), kLog.end());
+    m_spCache->SetSamplerState(0, kSampMinFilter, kFilterPoint);
+    m_spCache->SetTextureStageState(1, kTssTexCoordIndex, 1);
+    EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(NiD3DStateCacheTest, InitDeviceDefaultsSendsItsStatesInOrder) {
+    m_spCache->InitDeviceDefaults(1);
+    Log kLog = TakeLog();
+    const std::size_t uiInitLines = AllRenderStates().size() + 17 + 13;
+    ASSERT_GE(kLog.size(), uiInitLines);
+    EXPECT_EQ(kLog[AllRenderStates().size()], "SetTextureStageState(0, 1, 4)");
+    // After the defaults only what differs from them reaches the device, in order.
+    const Log kTail(kLog.begin() + static_cast<std::ptrdiff_t>(uiInitLines), kLog.end());
+    EXPECT_EQ(kTail, (Log{"SetRenderState(22, 2)", "SetRenderState(19, 5)", "SetRenderState(20, 6)",
+                          "SetRenderState(23, 8)", "SetRenderState(14, 0)", "SetRenderState(140, 3)",
+                          "SetRenderState(143, 1)"}));
+    // Table fog switches the table mode to linear as well.
+    GfxCaps kCaps;
+    kCaps.m_uiRasterCaps = kRasterCapsFogTable | kRasterCapsWFog;
+    m_spCache->ReadCaps(kCaps, false);
+    m_spCache->InitDeviceDefaults(1);
+    kLog = TakeLog();
+    EXPECT_NE(std::find(kLog.begin() + static_cast<std::ptrdiff_t>(uiInitLines), kLog.end(), "SetRenderState(35, 3)"),
+              kLog.end());
+}
+
+TEST_F(NiD3DStateCacheTest, MaterialIsSentOnlyWhenItOrItsRevisionChanges) {
+    NiPointer<NiMaterialProperty> spFirst = new NiMaterialProperty;
+    NiPointer<NiMaterialProperty> spSecond = new NiMaterialProperty;
+    spFirst->SetDiffuseColor(NiRgb(1.0f, 0.0f, 0.0f));
+    spFirst->SetAlpha(0.5f);
+    m_spCache->ApplyMaterialProperty(*spFirst);
+    m_spCache->ApplyMaterialProperty(*spFirst);
+    EXPECT_EQ(TakeLog().size(), 1u);
+    EXPECT_FLOAT_EQ(m_pkDevice->GetMaterial().m_kDiffuse.m_fR, 1.0f);
+    EXPECT_FLOAT_EQ(m_pkDevice->GetMaterial().m_kSpecular.m_fA, 0.5f);
+    EXPECT_NE(spFirst->GetRendererData(), nullptr);
+
+    spFirst->SetDiffuseColor(NiRgb(0.0f, 1.0f, 0.0f));
+    m_spCache->ApplyMaterialProperty(*spFirst);  // same revision: the cached material stays
+    EXPECT_TRUE(TakeLog().empty());
+    spFirst->IncrementRevisionID();
+    m_spCache->ApplyMaterialProperty(*spFirst);
+    EXPECT_EQ(TakeLog().size(), 1u);
+    EXPECT_FLOAT_EQ(m_pkDevice->GetMaterial().m_kDiffuse.m_fG, 1.0f);
+
+    m_spCache->ApplyMaterialProperty(*spSecond);
+    m_spCache->DropMaterialData(spSecond);
+    EXPECT_EQ(spSecond->GetRendererData(), nullptr);
+    m_spCache->ApplyMaterialProperty(*spSecond);  // none current: sent again
+    EXPECT_EQ(TakeLog().size(), 2u);
+    // A cache going away leaves no material pointing at its data.
+    m_spCache = nullptr;
+    EXPECT_EQ(spFirst->GetRendererData(), nullptr);
+}
+
+TEST_F(NiD3DStateCacheTest, ApplyingTheSamePropertyStateAgainMakesNoDeviceCall) {
+    NiCoreLibrary::Startup();
+    {
+        NiPointer<NiActiveProperties> spState = new NiActiveProperties();
+        NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty;
+        spAlpha->SetAlphaBlending(true);
+        spState->SetProperty(spAlpha);
+        NiPointer<NiMaterialProperty> spMaterial = new NiMaterialProperty;
+        spState->SetProperty(spMaterial);
+        m_spCache->ApplyPropertyState(*spState);
+        const Log kFirst = TakeLog();
+        ASSERT_FALSE(kFirst.empty());
+        // Wireframe first, fog last.
+        EXPECT_EQ(kFirst.front(), "SetRenderState(8, 3)");
+        EXPECT_EQ(kFirst.back(), "SetRenderState(28, 0)");
+        m_spCache->ApplyPropertyState(*spState);
+        EXPECT_TRUE(TakeLog().empty());
+        m_spCache = nullptr;
+    }
+    NiCoreLibrary::Shutdown();
 }
 
 TEST(NiD3DStateCacheTables, EngineValuesMapToDeviceValues) {

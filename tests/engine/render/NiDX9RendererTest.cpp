@@ -451,3 +451,17 @@ TEST_F(NiDX9RendererTest, RenderTargetTextureLevelsBecomeBuffersOfTheirSize) {
     data = nullptr;
     again = nullptr;
 }
+
+
+TEST_F(NiDX9RendererTest, StateCacheIsMadeWithTheDepthTestOnAndTakesCullSwapAndFogLimit) {
+    ASSERT_TRUE(Make(Params()));
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+    ASSERT_NE(pkCache, nullptr);
+    EXPECT_EQ(NiD3DStateCache::GetRenderStateDefault(kRsZEnable), std::uint32_t{kZbTrue});
+    EXPECT_FLOAT_EQ(m_spRenderer->GetFogLimit(), 1.0f);
+    m_spRenderer->SetFogLimit(0.0f);
+    EXPECT_FLOAT_EQ(pkCache->GetFogLimit(), 0.00001f);
+    EXPECT_TRUE(m_spRenderer->SetCullSwap(true));
+    EXPECT_TRUE(pkCache->GetLeftRightSwap());
+    EXPECT_TRUE(m_spRenderer->GetCullSwap());
+}
