@@ -12,6 +12,7 @@
 #include "engine/animation/interpolators/NiFloatInterpolator.h"
 #include "engine/animation/interpolators/NiPoint3Interpolator.h"
 #include "engine/animation/interpolators/NiQuaternionInterpolator.h"
+#include "engine/animation/interpolators/NiTransformInterpolator.h"
 #include "engine/animation/sequences/NiStringPalette.h"
 #include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/library/NiLibraryHook.h"
@@ -90,7 +91,7 @@ const NiStreamCreator kCreators[] = {
     {"NiTextureTransformController", nullptr},
     {"NiTransformController", nullptr},
     {"NiTransformData", &NiTransformData::CreateObject},
-    {"NiTransformInterpolator", nullptr},
+    {"NiTransformInterpolator", &NiTransformInterpolator::CreateObject},
     {"NiUVController", nullptr},
     {"NiUVData", nullptr},
     {"NiVisController", nullptr},

@@ -81,7 +81,7 @@ const Registration kRegistrations[] = {
     {"NiTextureTransformController", true},
     {"NiTransformController", true},
     {"NiTransformData", false},
-    {"NiTransformInterpolator", true},
+    {"NiTransformInterpolator", false},
     {"NiUVController", true},
     {"NiUVData", true},
     {"NiVisController", true},

@@ -1,0 +1,103 @@
+#include "engine/animation/interpolators/NiQuatTransform.h"
+
+#include "engine/animation/interpolators/NiDescribeValue.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
+
+#include <cstdint>
+
+namespace {
+
+// The last version whose poses carry the three validity flags.
+constexpr std::uint32_t kLastFlaggedVersion = 0x0A01006D;  // 10.1.0.109
+
+NiQuat UnitProduct(const NiQuat& kA, const NiQuat& kB) {
+    NiQuat kProduct = kA.Multiply(kB);
+    kProduct.Normalize();
+    return kProduct;
+}
+
+}  // namespace
+
+NiMat33 NiQuatTransform::RotationMatrix(const NiQuat& q) {
+    const float w = q.w;
+    const float x = q.x;
+    const float y = q.y;
+    const float z = q.z;
+    return NiMat33(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - w * z), 2.0f * (x * z + w * y),
+                   2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - w * x),
+                   2.0f * (x * z - w * y), 2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y));
+}
+
+void NiQuatTransform::InvertParts(NiQuatTransform& rkResult) const {
+    rkResult = NiQuatTransform();
+    if (IsScaleValid()) rkResult.m_fScale = 1.0f / m_fScale;
+    if (IsRotateValid()) rkResult.m_kRotate = m_kRotate.Conjugate();
+    if (IsTranslateValid()) rkResult.m_kTranslate = -m_kTranslate;
+}
+
+void NiQuatTransform::Invert(NiQuatTransform& rkResult) const {
+    rkResult = NiQuatTransform();
+    float fInverseScale = 1.0f;
+    if (IsScaleValid()) {
+        fInverseScale = 1.0f / m_fScale;
+        rkResult.m_fScale = fInverseScale;
+    }
+    NiMat33 kInverseRotation = NiMat33::IDENTITY;
+    if (IsRotateValid()) {
+        rkResult.m_kRotate = m_kRotate.Conjugate();
+        kInverseRotation = RotationMatrix(rkResult.m_kRotate);
+    }
+    if (IsTranslateValid()) rkResult.m_kTranslate = (kInverseRotation * (-m_kTranslate)) * fInverseScale;
+}
+
+void NiQuatTransform::Compose(const NiQuatTransform& kOther, NiQuatTransform& rkResult) const {
+    rkResult = NiQuatTransform();
+    const bool bScales = IsScaleValid() && kOther.IsScaleValid();
+    const bool bRotations = IsRotateValid() && kOther.IsRotateValid();
+    if (bScales) rkResult.m_fScale = m_fScale * kOther.m_fScale;
+    if (bRotations) rkResult.m_kRotate = UnitProduct(m_kRotate, kOther.m_kRotate);
+    if (IsTranslateValid() && kOther.IsTranslateValid()) {
+        const float fScale = bScales ? m_fScale * kOther.m_fScale : 1.0f;
+        const NiMat33 kRotation = bRotations ? RotationMatrix(m_kRotate) : NiMat33::IDENTITY;
+        rkResult.m_kTranslate = m_kTranslate + (kRotation * kOther.m_kTranslate) * fScale;
+    }
+}
+
+void NiQuatTransform::ComposeParts(const NiQuatTransform& kOther, NiQuatTransform& rkResult) const {
+    rkResult = NiQuatTransform();
+    if (IsScaleValid() && kOther.IsScaleValid()) rkResult.m_fScale = m_fScale * kOther.m_fScale;
+    if (IsRotateValid() && kOther.IsRotateValid()) rkResult.m_kRotate = UnitProduct(m_kRotate, kOther.m_kRotate);
+    if (IsTranslateValid() && kOther.IsTranslateValid()) rkResult.m_kTranslate = m_kTranslate + kOther.m_kTranslate;
+}
+
+bool NiQuatTransform::Equals(const NiQuatTransform& kOther) const {
+    return m_kTranslate.x == kOther.m_kTranslate.x && m_kTranslate.y == kOther.m_kTranslate.y &&
+           m_kTranslate.z == kOther.m_kTranslate.z && m_kRotate == kOther.m_kRotate && m_fScale == kOther.m_fScale;
+}
+
+void NiQuatTransform::LoadBinary(NiObjectStream& kStream) {
+    NiStreamLoad(kStream, m_kTranslate);
+    NiStreamLoad(kStream, m_kRotate);
+    kStream.ReadValue(m_fScale);
+    if (kStream.GetFileVersion() > kLastFlaggedVersion) return;
+    std::uint8_t aucFlags[3] = {1, 1, 1};
+    for (std::uint8_t& rucFlag : aucFlags) kStream.ReadValue(rucFlag);
+    if (aucFlags[0] == 0) InvalidateTranslate();
+    if (aucFlags[1] == 0) InvalidateRotate();
+    if (aucFlags[2] == 0) InvalidateScale();
+}
+
+void NiQuatTransform::SaveBinary(NiObjectStream& kStream) const {
+    NiStreamSave(kStream, m_kTranslate);
+    NiStreamSave(kStream, m_kRotate);
+    kStream.WriteValue(m_fScale);
+}
+
+void NiQuatTransform::DescribeFields(NiDescription& kLines) const {
+    kLines.Add(NiDescribeHeader("NiQuatTransform"));
+    kLines.Add(NiDescribeValue("m_kTranslate", m_kTranslate));
+    kLines.Add(NiDescribeValue("m_kRotate", m_kRotate));
+    kLines.Add(NiDescribeValue("m_fScale", m_fScale));
+}
