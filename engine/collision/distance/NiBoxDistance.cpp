@@ -1,0 +1,284 @@
+#include "engine/collision/distance/NiBoxDistance.h"
+
+#include "engine/collision/shapes/NiLineSegment.h"
+#include "engine/collision/shapes/NiOrientedBox.h"
+#include "engine/core/math/NiVec3.h"
+
+namespace {
+
+// The line in box coordinates, reflected so that every direction component is >= 0. The
+// cases move m_afPoint onto the box and accumulate the squared distance.
+struct LineBoxState {
+    const float* m_pfExtent;
+    float m_afPoint[3];
+    float m_afDirection[3];
+    float m_fSqrDistance;
+    float m_fParameter;
+
+    // Clamps one coordinate to the box, adding its squared excess.
+    void ClampAxis(int i) {
+        const float fExtent = m_pfExtent[i];
+        if (m_afPoint[i] < -fExtent) {
+            const float fDelta = m_afPoint[i] + fExtent;
+            m_fSqrDistance += fDelta * fDelta;
+            m_afPoint[i] = -fExtent;
+        } else if (m_afPoint[i] > fExtent) {
+            const float fDelta = m_afPoint[i] - fExtent;
+            m_fSqrDistance += fDelta * fDelta;
+            m_afPoint[i] = fExtent;
+        }
+    }
+
+    // The line against the edge of face i0 = +e that runs along i1, at i2 = -e (the edge
+    // point is (e0, t - e1, -e2) with t clamped to the edge when fTmp passes its end).
+    void EdgeAlong(int i0, int i1, int i2, const float* pfPmE, const float* pfPpE, float fLSqr, float fTmp) {
+        const float* pfD = m_afDirection;
+        const float* pfE = m_pfExtent;
+        if (fTmp <= 2.0f * fLSqr * pfE[i1]) {
+            const float fT = fTmp / fLSqr;
+            const float fFullLSqr = fLSqr + pfD[i1] * pfD[i1];
+            const float fOffset = pfPpE[i1] - fT;
+            const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * fOffset + pfD[i2] * pfPpE[i2];
+            const float fParam = -fDelta / fFullLSqr;
+            m_fSqrDistance +=
+                pfPmE[i0] * pfPmE[i0] + fOffset * fOffset + pfPpE[i2] * pfPpE[i2] + fDelta * fParam;
+            m_fParameter = fParam;
+            m_afPoint[i0] = pfE[i0];
+            m_afPoint[i1] = fT - pfE[i1];
+            m_afPoint[i2] = -pfE[i2];
+        } else {
+            const float fFullLSqr = fLSqr + pfD[i1] * pfD[i1];
+            const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * pfPmE[i1] + pfD[i2] * pfPpE[i2];
+            const float fParam = -fDelta / fFullLSqr;
+            m_fSqrDistance +=
+                pfPmE[i0] * pfPmE[i0] + pfPmE[i1] * pfPmE[i1] + pfPpE[i2] * pfPpE[i2] + fDelta * fParam;
+            m_fParameter = fParam;
+            m_afPoint[i0] = pfE[i0];
+            m_afPoint[i1] = pfE[i1];
+            m_afPoint[i2] = -pfE[i2];
+        }
+    }
+
+    // The temporary of the edge along i1 at i2 = -e: where along that edge the line passes.
+    float EdgeTmp(int i0, int i1, int i2, const float* pfPmE, const float* pfPpE, float& fLSqr) const {
+        const float* pfD = m_afDirection;
+        fLSqr = pfD[i0] * pfD[i0] + pfD[i2] * pfD[i2];
+        return fLSqr * pfPpE[i1] - pfD[i1] * (pfD[i0] * pfPmE[i0] + pfD[i2] * pfPpE[i2]);
+    }
+};
+
+void LineBoxFaceCase(int i0, int i1, int i2, const float* pfPmE, LineBoxState& kState) {
+    const float* pfD = kState.m_afDirection;
+    const float* pfE = kState.m_pfExtent;
+    float* pfP = kState.m_afPoint;
+    float afPpE[3] = {0.0f, 0.0f, 0.0f};
+    afPpE[i1] = pfP[i1] + pfE[i1];
+    afPpE[i2] = pfP[i2] + pfE[i2];
+    const bool bInsideAlongI1 = pfD[i0] * afPpE[i1] >= pfD[i1] * pfPmE[i0];
+    const bool bInsideAlongI2 = pfD[i0] * afPpE[i2] >= pfD[i2] * pfPmE[i0];
+    float fLSqr = 0.0f;
+
+    if (bInsideAlongI1 && bInsideAlongI2) {
+        // The line meets the face itself.
+        const float fInverse = 1.0f / pfD[i0];
+        pfP[i0] = pfE[i0];
+        pfP[i1] -= pfD[i1] * pfPmE[i0] * fInverse;
+        pfP[i2] -= pfD[i2] * pfPmE[i0] * fInverse;
+        kState.m_fParameter = -pfPmE[i0] * fInverse;
+        return;
+    }
+    if (bInsideAlongI1) {
+        // Below the face along i2.
+        const float fTmp = kState.EdgeTmp(i0, i1, i2, pfPmE, afPpE, fLSqr);
+        kState.EdgeAlong(i0, i1, i2, pfPmE, afPpE, fLSqr, fTmp);
+        return;
+    }
+    if (bInsideAlongI2) {
+        // Below the face along i1.
+        const float fTmp = kState.EdgeTmp(i0, i2, i1, pfPmE, afPpE, fLSqr);
+        kState.EdgeAlong(i0, i2, i1, pfPmE, afPpE, fLSqr, fTmp);
+        return;
+    }
+    // Below along both: the edge along i1, the edge along i2 or their shared corner.
+    float fTmp = kState.EdgeTmp(i0, i1, i2, pfPmE, afPpE, fLSqr);
+    if (fTmp >= 0.0f) {
+        kState.EdgeAlong(i0, i1, i2, pfPmE, afPpE, fLSqr, fTmp);
+        return;
+    }
+    fTmp = kState.EdgeTmp(i0, i2, i1, pfPmE, afPpE, fLSqr);
+    if (fTmp >= 0.0f) {
+        kState.EdgeAlong(i0, i2, i1, pfPmE, afPpE, fLSqr, fTmp);
+        return;
+    }
+    fLSqr += pfD[i2] * pfD[i2];
+    const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * afPpE[i1] + pfD[i2] * afPpE[i2];
+    const float fParam = -fDelta / fLSqr;
+    kState.m_fSqrDistance +=
+        pfPmE[i0] * pfPmE[i0] + afPpE[i1] * afPpE[i1] + afPpE[i2] * afPpE[i2] + fDelta * fParam;
+    kState.m_fParameter = fParam;
+    pfP[i0] = pfE[i0];
+    pfP[i1] = -pfE[i1];
+    pfP[i2] = -pfE[i2];
+}
+
+void LineBoxCaseNoZeros(LineBoxState& kState) {
+    const float* pfD = kState.m_afDirection;
+    const float* pfP = kState.m_afPoint;
+    const float* pfE = kState.m_pfExtent;
+    const float afPmE[3] = {pfP[0] - pfE[0], pfP[1] - pfE[1], pfP[2] - pfE[2]};
+    // The face of the plane p_i = e_i the line meets first (the smallest -m_i / d_i).
+    if (pfD[1] * afPmE[0] >= pfD[0] * afPmE[1]) {
+        if (pfD[2] * afPmE[0] >= pfD[0] * afPmE[2]) {
+            LineBoxFaceCase(0, 1, 2, afPmE, kState);
+        } else {
+            LineBoxFaceCase(2, 0, 1, afPmE, kState);
+        }
+    } else {
+        if (pfD[2] * afPmE[1] >= pfD[1] * afPmE[2]) {
+            LineBoxFaceCase(1, 2, 0, afPmE, kState);
+        } else {
+            LineBoxFaceCase(2, 0, 1, afPmE, kState);
+        }
+    }
+}
+
+// The line is parallel to the faces of axis z; i and j carry positive components.
+void LineBoxCaseOneZero(int i, int j, int z, LineBoxState& kState) {
+    const float* pfD = kState.m_afDirection;
+    const float* pfE = kState.m_pfExtent;
+    float* pfP = kState.m_afPoint;
+    const float fPmE0 = pfP[i] - pfE[i];
+    const float fPmE1 = pfP[j] - pfE[j];
+    const float fProd0 = pfD[j] * fPmE0;
+    const float fProd1 = pfD[i] * fPmE1;
+
+    if (fProd0 >= fProd1) {
+        // The line meets p_i = e_i first.
+        pfP[i] = pfE[i];
+        const float fPpE1 = pfP[j] + pfE[j];
+        const float fDelta = fProd0 - pfD[i] * fPpE1;
+        if (fDelta >= 0.0f) {
+            const float fInvLSqr = 1.0f / (pfD[i] * pfD[i] + pfD[j] * pfD[j]);
+            kState.m_fSqrDistance += fDelta * fDelta * fInvLSqr;
+            pfP[j] = -pfE[j];
+            kState.m_fParameter = -(pfD[i] * fPmE0 + pfD[j] * fPpE1) * fInvLSqr;
+        } else {
+            const float fInverse = 1.0f / pfD[i];
+            pfP[j] -= fProd0 * fInverse;
+            kState.m_fParameter = -fPmE0 * fInverse;
+        }
+    } else {
+        pfP[j] = pfE[j];
+        const float fPpE0 = pfP[i] + pfE[i];
+        const float fDelta = fProd1 - pfD[j] * fPpE0;
+        if (fDelta >= 0.0f) {
+            const float fInvLSqr = 1.0f / (pfD[i] * pfD[i] + pfD[j] * pfD[j]);
+            kState.m_fSqrDistance += fDelta * fDelta * fInvLSqr;
+            pfP[i] = -pfE[i];
+            kState.m_fParameter = -(pfD[i] * fPpE0 + pfD[j] * fPmE1) * fInvLSqr;
+        } else {
+            const float fInverse = 1.0f / pfD[j];
+            pfP[i] -= fProd1 * fInverse;
+            kState.m_fParameter = -fPmE1 * fInverse;
+        }
+    }
+    kState.ClampAxis(z);
+}
+
+// Only axis k carries a positive component: the line meets the face p_k = e_k.
+void LineBoxCaseTwoZeros(int k, int i, int j, LineBoxState& kState) {
+    kState.m_fParameter = (kState.m_pfExtent[k] - kState.m_afPoint[k]) / kState.m_afDirection[k];
+    kState.m_afPoint[k] = kState.m_pfExtent[k];
+    kState.ClampAxis(i);
+    kState.ClampAxis(j);
+}
+
+void LineBoxCaseAllZeros(LineBoxState& kState) {
+    for (int i = 0; i < 3; ++i) kState.ClampAxis(i);
+}
+
+}  // namespace
+
+float SquaredDistancePointBox(const NiVec3& kPoint, const NiOrientedBox& kBox, float& fQ0, float& fQ1, float& fQ2) {
+    const NiVec3 kDiff = kPoint - kBox.m_kCenter;
+    float afQ[3] = {kDiff.Dot(kBox.m_akAxis[0]), kDiff.Dot(kBox.m_akAxis[1]), kDiff.Dot(kBox.m_akAxis[2])};
+    float fSqrDistance = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        const float fExtent = kBox.m_afExtent[i];
+        if (afQ[i] < -fExtent) {
+            const float fDelta = afQ[i] + fExtent;
+            fSqrDistance += fDelta * fDelta;
+            afQ[i] = -fExtent;
+        } else if (afQ[i] > fExtent) {
+            const float fDelta = afQ[i] - fExtent;
+            fSqrDistance += fDelta * fDelta;
+            afQ[i] = fExtent;
+        }
+    }
+    fQ0 = afQ[0];
+    fQ1 = afQ[1];
+    fQ2 = afQ[2];
+    return fSqrDistance;
+}
+
+float SquaredDistanceLineBox(const NiLineSegment& kLine, const NiOrientedBox& kBox, float& fR, float& fQ0, float& fQ1,
+                             float& fQ2) {
+    const NiVec3 kDiff = kLine.m_kOrigin - kBox.m_kCenter;
+    LineBoxState kState{kBox.m_afExtent, {}, {}, 0.0f, 0.0f};
+    bool abReflected[3] = {false, false, false};
+    for (int i = 0; i < 3; ++i) {
+        kState.m_afPoint[i] = kDiff.Dot(kBox.m_akAxis[i]);
+        kState.m_afDirection[i] = kLine.m_kDirection.Dot(kBox.m_akAxis[i]);
+        if (kState.m_afDirection[i] < 0.0f) {
+            kState.m_afPoint[i] = -kState.m_afPoint[i];
+            kState.m_afDirection[i] = -kState.m_afDirection[i];
+            abReflected[i] = true;
+        }
+    }
+
+    const float* pfD = kState.m_afDirection;
+    if (pfD[0] > 0.0f) {
+        if (pfD[1] > 0.0f) {
+            if (pfD[2] > 0.0f) {
+                LineBoxCaseNoZeros(kState);
+            } else {
+                LineBoxCaseOneZero(0, 1, 2, kState);
+            }
+        } else if (pfD[2] > 0.0f) {
+            LineBoxCaseOneZero(0, 2, 1, kState);
+        } else {
+            LineBoxCaseTwoZeros(0, 1, 2, kState);
+        }
+    } else if (pfD[1] > 0.0f) {
+        if (pfD[2] > 0.0f) {
+            LineBoxCaseOneZero(1, 2, 0, kState);
+        } else {
+            LineBoxCaseTwoZeros(1, 0, 2, kState);
+        }
+    } else if (pfD[2] > 0.0f) {
+        LineBoxCaseTwoZeros(2, 0, 1, kState);
+    } else {
+        LineBoxCaseAllZeros(kState);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        if (abReflected[i]) kState.m_afPoint[i] = -kState.m_afPoint[i];
+    }
+    fR = kState.m_fParameter;
+    fQ0 = kState.m_afPoint[0];
+    fQ1 = kState.m_afPoint[1];
+    fQ2 = kState.m_afPoint[2];
+    return kState.m_fSqrDistance;
+}
+
+float SquaredDistanceSegmentBox(const NiLineSegment& kSegment, const NiOrientedBox& kBox, float& fR, float& fQ0,
+                                float& fQ1, float& fQ2) {
+    const float fSqrDistance = SquaredDistanceLineBox(kSegment, kBox, fR, fQ0, fQ1, fQ2);
+    if (fR >= 0.0f && fR <= 1.0f) return fSqrDistance;
+    if (fR > 1.0f) {
+        fR = 1.0f;
+        return SquaredDistancePointBox(kSegment.m_kOrigin + kSegment.m_kDirection, kBox, fQ0, fQ1, fQ2);
+    }
+    fR = 0.0f;
+    return SquaredDistancePointBox(kSegment.m_kOrigin, kBox, fQ0, fQ1, fQ2);
+}

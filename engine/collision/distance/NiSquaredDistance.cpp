@@ -1,0 +1,495 @@
+#include "engine/collision/distance/NiSquaredDistance.h"
+
+#include "engine/collision/shapes/NiLineSegment.h"
+#include "engine/collision/shapes/NiParallelogramShape.h"
+#include "engine/collision/shapes/NiTriangleShape.h"
+#include "engine/core/math/NiVec3.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kParallelSegmentsCross = 1e-6f;
+constexpr float kParallelPlaneFactor = 1e-5f;
+constexpr float kParallelogramDeterminant = 1e-5f;
+
+// The x in [0, 1] minimising q x^2 + 2 k x for q >= 0.
+float MinimiseOnUnit(float fK, float fQ) {
+    if (fK >= 0.0f) return 0.0f;
+    if (-fK >= fQ) return 1.0f;
+    return -fK / fQ;
+}
+
+// Q(s, t) = a s^2 + 2 b s t + c t^2 + 2 d s + 2 e t + f, the squared distance between the
+// points of two shapes as a function of their parameters.
+struct Quadratic {
+    float a;
+    float b;
+    float c;
+    float d;
+    float e;
+    float f;
+
+    float Evaluate(float fS, float fT) const {
+        return std::fabs(fS * (a * fS + b * fT + 2.0f * d) + fT * (b * fS + c * fT + 2.0f * e) + f);
+    }
+
+    // The minimum over [0, 1] x [0, 1] given the unnormalised unconstrained minimum
+    // (S, T) / det with det > 0: the region of (S, T) names the side or corner it lies on.
+    void MinimiseOnSquare(float fNumS, float fNumT, float fDet, float& fS, float& fT) const {
+        if (fNumS >= 0.0f && fNumS <= fDet && fNumT >= 0.0f && fNumT <= fDet) {
+            fS = fNumS / fDet;
+            fT = fNumT / fDet;
+        } else if (fNumS >= 0.0f && fNumS <= fDet) {
+            if (fNumT < 0.0f) {
+                fT = 0.0f;
+                fS = MinimiseOnUnit(d, a);
+            } else {
+                fT = 1.0f;
+                fS = MinimiseOnUnit(b + d, a);
+            }
+        } else if (fNumT >= 0.0f && fNumT <= fDet) {
+            if (fNumS < 0.0f) {
+                fS = 0.0f;
+                fT = MinimiseOnUnit(e, c);
+            } else {
+                fS = 1.0f;
+                fT = MinimiseOnUnit(b + e, c);
+            }
+        } else {
+            // A corner region: the gradient at the corner says which of its two sides holds
+            // the minimum.
+            const float fCornerS = fNumS < 0.0f ? 0.0f : 1.0f;
+            const float fCornerT = fNumT < 0.0f ? 0.0f : 1.0f;
+            const float fSlopeS = a * fCornerS + b * fCornerT + d;
+            const bool bAlongS = fCornerS == 0.0f ? fSlopeS < 0.0f : fSlopeS > 0.0f;
+            if (bAlongS) {
+                fT = fCornerT;
+                fS = MinimiseOnUnit(b * fCornerT + d, a);
+            } else {
+                fS = fCornerS;
+                fT = MinimiseOnUnit(b * fCornerS + e, c);
+            }
+        }
+    }
+};
+
+Quadratic PairQuadratic(const NiVec3& kOffset, const NiVec3& kEdge0, const NiVec3& kEdge1) {
+    // Points kOffset + s edge 0 - t edge 1 (the offset is origin 0 - origin 1); the sign of
+    // the second edge is folded into b and e.
+    return Quadratic{kEdge0.SqrLength(), -kEdge0.Dot(kEdge1), kEdge1.SqrLength(),
+                     kEdge0.Dot(kOffset),  -kEdge1.Dot(kOffset), kOffset.SqrLength()};
+}
+
+void KeepIfSmaller(float fCandidate, float& fBest, bool& bTaken) {
+    bTaken = fCandidate < fBest;
+    if (bTaken) fBest = fCandidate;
+}
+
+// Rounding of a c - b^2 reaches a few float epsilons of a c, below which the determinant
+// cannot tell a sliver from a flat shape.
+constexpr float kFlatDeterminantFactor = 1e-6f;
+
+bool IsFlat(float fDet, float fA, float fC) { return !(fDet > kFlatDeterminantFactor * fA * fC); }
+
+bool IsInTriangle(float fS, float fT) { return fS >= 0.0f && fT >= 0.0f && fS + fT <= 1.0f; }
+bool IsInUnit(float fX) { return fX >= 0.0f && fX <= 1.0f; }
+
+// Where the segment's line meets the plane through origin spanned by the edges, when the
+// segment is not parallel to it: (r, s, t) with P + r D = V + s E0 + t E1.
+bool LinePlaneParameters(const NiLineSegment& kSegment, const NiVec3& kOrigin, const NiVec3& kEdge0,
+                         const NiVec3& kEdge1, bool bCheckDeterminant, float& fR, float& fS,
+                         float& fT) {
+    const NiVec3& kDirection = kSegment.m_kDirection;
+    const NiVec3 kNormal = kEdge0.Cross(kEdge1);
+    const float fNormalDotDirection = kNormal.Dot(kDirection);
+    if (!(std::fabs(fNormalDotDirection) >
+          kParallelPlaneFactor * kDirection.Length() * kNormal.Length())) {
+        return false;
+    }
+    // The normal equations' determinant is (n . D)^2.
+    if (bCheckDeterminant &&
+        !(fNormalDotDirection * fNormalDotDirection >= kParallelogramDeterminant)) {
+        return false;
+    }
+    const NiVec3 kToOrigin = kOrigin - kSegment.m_kOrigin;
+    fR = kNormal.Dot(kToOrigin) / fNormalDotDirection;
+    fS = -kDirection.Dot(kToOrigin.Cross(kEdge1)) / fNormalDotDirection;
+    fT = -kDirection.Dot(kEdge0.Cross(kToOrigin)) / fNormalDotDirection;
+    return true;
+}
+
+// One boundary candidate of a segment against a surface: the segment against an edge
+// (origin, direction) whose parameter u gives the surface point (s0 + u ds, t0 + u dt).
+struct EdgeCandidate {
+    NiVec3 m_kOrigin;
+    NiVec3 m_kDirection;
+    float m_fS0;
+    float m_fDs;
+    float m_fT0;
+    float m_fDt;
+};
+
+constexpr float kNoDistance = 3.4028235e38f;
+
+}  // namespace
+
+float SquaredDistancePointSegment(const NiVec3& kPoint, const NiLineSegment& kSegment, float& fR) {
+    const NiVec3 kDiff = kPoint - kSegment.m_kOrigin;
+    const float fAlong = kDiff.Dot(kSegment.m_kDirection);
+    if (fAlong <= 0.0f) {
+        fR = 0.0f;
+        return kDiff.SqrLength();
+    }
+    const float fLengthSqr = kSegment.m_kDirection.SqrLength();
+    if (fAlong >= fLengthSqr) {
+        fR = 1.0f;
+        return (kDiff - kSegment.m_kDirection).SqrLength();
+    }
+    fR = fAlong / fLengthSqr;
+    return (kDiff - kSegment.m_kDirection * fR).SqrLength();
+}
+
+namespace {
+
+// The point against edges (origin, direction) whose parameter u gives the surface point
+// (s0 + u ds, t0 + u dt), in the order given.
+void TakePointEdgeCandidates(const NiVec3& kPoint, const EdgeCandidate* pkEdges, int iCount, float& fBest, float& fS,
+                             float& fT) {
+    for (int i = 0; i < iCount; ++i) {
+        const EdgeCandidate& kEdge = pkEdges[i];
+        float fU = 0.0f;
+        bool bTaken = false;
+        KeepIfSmaller(SquaredDistancePointSegment(kPoint, NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection), fU),
+                      fBest, bTaken);
+        if (bTaken) {
+            fS = kEdge.m_fS0 + fU * kEdge.m_fDs;
+            fT = kEdge.m_fT0 + fU * kEdge.m_fDt;
+        }
+    }
+}
+
+}  // namespace
+
+float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLineSegment& kSegment1,
+                                    float& fR0, float& fR1) {
+    const NiVec3& kD0 = kSegment0.m_kDirection;
+    const NiVec3& kD1 = kSegment1.m_kDirection;
+    const Quadratic kQ = PairQuadratic(kSegment0.m_kOrigin - kSegment1.m_kOrigin, kD0, kD1);
+    const float fDet = std::fabs(kQ.a * kQ.c - kQ.b * kQ.b);
+
+    // The determinant is |D0 x D1|^2 too; rounding can make it vanish for long segments
+    // that pass the cross product test, and those are as good as parallel.
+    if (kD0.Cross(kD1).SqrLength() > kParallelSegmentsCross && fDet > 0.0f) {
+        kQ.MinimiseOnSquare(kQ.b * kQ.e - kQ.c * kQ.d, kQ.b * kQ.d - kQ.a * kQ.e, fDet, fR0, fR1);
+        return kQ.Evaluate(fR0, fR1);
+    }
+
+    const float a = kQ.a;
+    const float b = kQ.b;
+    const float d = kQ.d;
+    fR1 = 0.0f;
+    if (b > 0.0f) {
+        // The directions point away from each other.
+        if (d >= 0.0f) {
+            fR0 = 0.0f;
+        } else if (a >= -d) {
+            fR0 = -d / a;
+        } else {
+            fR0 = 1.0f;
+            const float fM = -(a + d);
+            fR1 = b <= fM ? 1.0f : fM / b;
+        }
+    } else {
+        if (a <= -d) {
+            fR0 = 1.0f;
+        } else if (d <= 0.0f) {
+            fR0 = -d / a;
+        } else {
+            fR0 = 0.0f;
+            fR1 = d >= -b ? 1.0f : -d / b;
+        }
+    }
+    // The cross product is also small when one segment is (nearly) a point, whatever the
+    // other's direction; then the formulas above measure along the wrong line. Over
+    // parallel segments the minimum lies on an end of one of them, so the four ends
+    // against the other segment give it; each replaces the answer only when smaller.
+    float fBest = kQ.Evaluate(fR0, fR1);
+    float fU = 0.0f;
+    bool bTaken = false;
+    for (int iEnd = 0; iEnd < 2; ++iEnd) {
+        const float fEnd = static_cast<float>(iEnd);
+        KeepIfSmaller(SquaredDistancePointSegment(kSegment0.PointAt(fEnd), kSegment1, fU), fBest, bTaken);
+        if (bTaken) {
+            fR0 = fEnd;
+            fR1 = fU;
+        }
+        KeepIfSmaller(SquaredDistancePointSegment(kSegment1.PointAt(fEnd), kSegment0, fU), fBest, bTaken);
+        if (bTaken) {
+            fR0 = fU;
+            fR1 = fEnd;
+        }
+    }
+    return fBest;
+}
+
+namespace {
+
+// The smallest distance to the triangle's three edges, in the candidate order.
+float SquaredDistancePointTriangleEdges(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
+                                        float& fT) {
+    const NiVec3& kV = kTriangle.m_kOrigin;
+    const NiVec3& kE0 = kTriangle.m_kEdge0;
+    const NiVec3& kE1 = kTriangle.m_kEdge1;
+    const EdgeCandidate akEdges[3] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+                                      {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+                                      {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}};
+    float fBest = kNoDistance;
+    fS = fT = 0.0f;
+    TakePointEdgeCandidates(kPoint, akEdges, 3, fBest, fS, fT);
+    return fBest;
+}
+
+}  // namespace
+
+float SquaredDistancePointTriangle(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
+                                   float& fT) {
+    const Quadratic kQ = PairQuadratic(kTriangle.m_kOrigin - kPoint, kTriangle.m_kEdge0, -kTriangle.m_kEdge1);
+    const float a = kQ.a;
+    const float b = kQ.b;
+    const float c = kQ.c;
+    const float d = kQ.d;
+    const float e = kQ.e;
+    const float fDet = std::fabs(a * c - b * b);
+    // A triangle without area has no interior solution (and one this flat is lost in the
+    // determinant's rounding); its edges still have distances.
+    if (IsFlat(fDet, a, c)) return SquaredDistancePointTriangleEdges(kPoint, kTriangle, fS, fT);
+
+    float s = b * e - c * d;
+    float t = b * d - a * e;
+    if (s + t <= fDet) {
+        if (s < 0.0f) {
+            if (t < 0.0f) {
+                if (d < 0.0f) {
+                    t = 0.0f;
+                    s = MinimiseOnUnit(d, a);
+                } else {
+                    s = 0.0f;
+                    t = MinimiseOnUnit(e, c);
+                }
+            } else {
+                s = 0.0f;
+                t = MinimiseOnUnit(e, c);
+            }
+        } else if (t < 0.0f) {
+            t = 0.0f;
+            s = MinimiseOnUnit(d, a);
+        } else {
+            s /= fDet;
+            t /= fDet;
+        }
+    } else if (s < 0.0f) {
+        const float fTmp0 = b + d;
+        const float fTmp1 = c + e;
+        if (fTmp1 > fTmp0) {
+            const float fNumer = fTmp1 - fTmp0;
+            const float fDenom = a - 2.0f * b + c;
+            s = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
+            t = 1.0f - s;
+        } else {
+            s = 0.0f;
+            t = fTmp1 <= 0.0f ? 1.0f : MinimiseOnUnit(e, c);
+        }
+    } else if (t < 0.0f) {
+        const float fTmp0 = b + e;
+        const float fTmp1 = a + d;
+        if (fTmp1 > fTmp0) {
+            const float fNumer = fTmp1 - fTmp0;
+            const float fDenom = a - 2.0f * b + c;
+            t = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
+            s = 1.0f - t;
+        } else {
+            t = 0.0f;
+            s = fTmp1 <= 0.0f ? 1.0f : MinimiseOnUnit(d, a);
+        }
+    } else {
+        const float fNumer = c + e - b - d;
+        if (fNumer <= 0.0f) {
+            s = 0.0f;
+        } else {
+            const float fDenom = a - 2.0f * b + c;
+            s = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
+        }
+        t = 1.0f - s;
+    }
+    fS = s;
+    fT = t;
+    return kQ.Evaluate(s, t);
+}
+
+float SquaredDistancePointParallelogram(const NiVec3& kPoint, const NiParallelogramShape& kParallelogram,
+                                        float& fS, float& fT) {
+    const Quadratic kQ =
+        PairQuadratic(kParallelogram.m_kOrigin - kPoint, kParallelogram.m_kEdge0, -kParallelogram.m_kEdge1);
+    const float fDet = std::fabs(kQ.a * kQ.c - kQ.b * kQ.b);
+    if (fDet >= kParallelogramDeterminant && !IsFlat(fDet, kQ.a, kQ.c)) {
+        kQ.MinimiseOnSquare(kQ.b * kQ.e - kQ.c * kQ.d, kQ.b * kQ.d - kQ.a * kQ.e, fDet, fS, fT);
+        return kQ.Evaluate(fS, fT);
+    }
+    // Flat: the longer edge first. When the edges point apart, or the other end reaches
+    // further, the shape spans more than that edge, so the other edges follow and replace
+    // it only when nearer.
+    const NiVec3& kV = kParallelogram.m_kOrigin;
+    const NiVec3& kE0 = kParallelogram.m_kEdge0;
+    const NiVec3& kE1 = kParallelogram.m_kEdge1;
+    const EdgeCandidate akLongerFirst[4] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+                                            {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+                                            {kV + kE1, kE0, 0.0f, 1.0f, 1.0f, 0.0f},
+                                            {kV + kE0, kE1, 1.0f, 0.0f, 0.0f, 1.0f}};
+    const EdgeCandidate akEdge1First[4] = {akLongerFirst[1], akLongerFirst[0], akLongerFirst[2], akLongerFirst[3]};
+    float fBest = kNoDistance;
+    TakePointEdgeCandidates(kPoint, kQ.c <= kQ.a ? akLongerFirst : akEdge1First, 4, fBest, fS, fT);
+    return fBest;
+}
+
+namespace {
+
+void TakeEdgeCandidates(const NiLineSegment& kSegment, const EdgeCandidate* pkEdges, int iCount, float& fBest,
+                        float& fR, float& fS, float& fT) {
+    for (int i = 0; i < iCount; ++i) {
+        const EdgeCandidate& kEdge = pkEdges[i];
+        float fSegmentR = 0.0f;
+        float fU = 0.0f;
+        bool bTaken = false;
+        KeepIfSmaller(SquaredDistanceSegmentSegment(kSegment, NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection),
+                                                    fSegmentR, fU),
+                      fBest, bTaken);
+        if (bTaken) {
+            fR = fSegmentR;
+            fS = kEdge.m_fS0 + fU * kEdge.m_fDs;
+            fT = kEdge.m_fT0 + fU * kEdge.m_fDt;
+        }
+    }
+}
+
+template <typename Shape, typename PointDistance>
+void TakeEndCandidates(const NiLineSegment& kSegment, const Shape& kShape, PointDistance pfnDistance, float& fBest,
+                       float& fR, float& fS, float& fT) {
+    for (int iEnd = 0; iEnd < 2; ++iEnd) {
+        const float fEnd = static_cast<float>(iEnd);
+        float fPointS = 0.0f;
+        float fPointT = 0.0f;
+        bool bTaken = false;
+        KeepIfSmaller(pfnDistance(kSegment.PointAt(fEnd), kShape, fPointS, fPointT), fBest, bTaken);
+        if (bTaken) {
+            fR = fEnd;
+            fS = fPointS;
+            fT = fPointT;
+        }
+    }
+}
+
+}  // namespace
+
+float SquaredDistanceSegmentTriangle(const NiLineSegment& kSegment, const NiTriangleShape& kTriangle, float& fR,
+                                     float& fS, float& fT) {
+    const NiVec3& kV = kTriangle.m_kOrigin;
+    const NiVec3& kE0 = kTriangle.m_kEdge0;
+    const NiVec3& kE1 = kTriangle.m_kEdge1;
+    float fLineR = 0.0f;
+    float fLineS = 0.0f;
+    float fLineT = 0.0f;
+    if (LinePlaneParameters(kSegment, kV, kE0, kE1, false, fLineR, fLineS, fLineT) && IsInUnit(fLineR) &&
+        IsInTriangle(fLineS, fLineT)) {
+        fR = fLineR;
+        fS = fLineS;
+        fT = fLineT;
+        return 0.0f;
+    }
+    // The minimum lies on the boundary; every candidate is evaluated, which gives the
+    // distance the region of the line's solution would pick.
+    const EdgeCandidate akEdges[3] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+                                      {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+                                      {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}};
+    float fBest = kNoDistance;
+    fR = fS = fT = 0.0f;
+    TakeEdgeCandidates(kSegment, akEdges, 3, fBest, fR, fS, fT);
+    TakeEndCandidates(kSegment, kTriangle, SquaredDistancePointTriangle, fBest, fR, fS, fT);
+    return fBest;
+}
+
+float SquaredDistanceSegmentParallelogram(const NiLineSegment& kSegment, const NiParallelogramShape& kParallelogram,
+                                          float& fR, float& fS, float& fT) {
+    const NiVec3& kV = kParallelogram.m_kOrigin;
+    const NiVec3& kE0 = kParallelogram.m_kEdge0;
+    const NiVec3& kE1 = kParallelogram.m_kEdge1;
+    float fLineR = 0.0f;
+    float fLineS = 0.0f;
+    float fLineT = 0.0f;
+    if (LinePlaneParameters(kSegment, kV, kE0, kE1, true, fLineR, fLineS, fLineT) && IsInUnit(fLineR) &&
+        IsInUnit(fLineS) && IsInUnit(fLineT)) {
+        fR = fLineR;
+        fS = fLineS;
+        fT = fLineT;
+        return 0.0f;
+    }
+    const EdgeCandidate akEdges[4] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+                                      {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+                                      {kV + kE1, kE0, 0.0f, 1.0f, 1.0f, 0.0f},
+                                      {kV + kE0, kE1, 1.0f, 0.0f, 0.0f, 1.0f}};
+    float fBest = kNoDistance;
+    fR = fS = fT = 0.0f;
+    TakeEdgeCandidates(kSegment, akEdges, 4, fBest, fR, fS, fT);
+    TakeEndCandidates(kSegment, kParallelogram, SquaredDistancePointParallelogram, fBest, fR, fS, fT);
+    return fBest;
+}
+
+float SquaredDistanceTriangleParallelogram(const NiTriangleShape& kTriangle, const NiParallelogramShape& kParallelogram,
+                                           float& fTriangleS, float& fTriangleT, float& fParallelogramS,
+                                           float& fParallelogramT) {
+    float fBest = kNoDistance;
+    fTriangleS = fTriangleT = fParallelogramS = fParallelogramT = 0.0f;
+    float fR = 0.0f;
+    float fS = 0.0f;
+    float fT = 0.0f;
+    bool bTaken = false;
+
+    const NiVec3& kV = kTriangle.m_kOrigin;
+    const NiVec3& kE0 = kTriangle.m_kEdge0;
+    const NiVec3& kE1 = kTriangle.m_kEdge1;
+    // Triangle edges: origin, direction, then (s, t) at r = 0 and their change along r.
+    const EdgeCandidate akTriangleEdges[3] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+                                              {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+                                              {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}};
+    for (const EdgeCandidate& kEdge : akTriangleEdges) {
+        KeepIfSmaller(SquaredDistanceSegmentParallelogram(NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection),
+                                                          kParallelogram, fR, fS, fT),
+                      fBest, bTaken);
+        if (bTaken) {
+            fTriangleS = kEdge.m_fS0 + fR * kEdge.m_fDs;
+            fTriangleT = kEdge.m_fT0 + fR * kEdge.m_fDt;
+            fParallelogramS = fS;
+            fParallelogramT = fT;
+        }
+    }
+
+    const NiVec3& kW = kParallelogram.m_kOrigin;
+    const NiVec3& kF0 = kParallelogram.m_kEdge0;
+    const NiVec3& kF1 = kParallelogram.m_kEdge1;
+    const EdgeCandidate akParallelogramEdges[4] = {{kW, kF0, 0.0f, 1.0f, 0.0f, 0.0f},
+                                                   {kW, kF1, 0.0f, 0.0f, 0.0f, 1.0f},
+                                                   {kW + kF1, kF0, 0.0f, 1.0f, 1.0f, 0.0f},
+                                                   {kW + kF0, kF1, 1.0f, 0.0f, 0.0f, 1.0f}};
+    for (const EdgeCandidate& kEdge : akParallelogramEdges) {
+        KeepIfSmaller(
+            SquaredDistanceSegmentTriangle(NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection), kTriangle, fR, fS, fT),
+            fBest, bTaken);
+        if (bTaken) {
+            fParallelogramS = kEdge.m_fS0 + fR * kEdge.m_fDs;
+            fParallelogramT = kEdge.m_fT0 + fR * kEdge.m_fDt;
+            fTriangleS = fS;
+            fTriangleT = fT;
+        }
+    }
+    return fBest;
+}
