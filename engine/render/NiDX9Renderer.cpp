@@ -1,5 +1,6 @@
 #include "engine/render/NiDX9Renderer.h"
 
+#include "engine/core/effects/NiLight.h"
 #include "engine/core/math/NiRgb.h"
 #include "engine/core/math/NiRgba.h"
 #include "engine/core/pixels/NiPixelData.h"
@@ -285,6 +286,8 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     m_spRenderState = NiD3DStateCache::Create(m_spDevice.Get(), m_kCaps, m_uiBehaviorFlags, true);
     m_spRenderState->SetLeftRightSwap(m_bCullSwap);
     m_spRenderState->SetFogLimit(m_fFogLimit);
+    // 15.
+    m_spLightManager = new NiDX9LightManager(m_spRenderState, m_spDevice.Get());
     // 17.
     return true;
 }
@@ -595,6 +598,7 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spDefaultGroup = nullptr;
     m_spTwoByOneTexture = nullptr;
     NiDX92DBufferData::ResetBindingCache();
+    m_spLightManager = nullptr;
     m_spRenderState = nullptr;
     m_spDevice.Reset();
 }
@@ -616,7 +620,11 @@ void NiDX9Renderer::DropGeometryData(NiGeometryData*) {}
 void NiDX9Renderer::DropMaterialData(NiMaterialProperty* pkMaterial) {
     if (m_spRenderState) m_spRenderState->DropMaterialData(pkMaterial);
 }
-void NiDX9Renderer::DropEffectData(NiDynamicEffect*) {}
+void NiDX9Renderer::DropEffectData(NiDynamicEffect* pkEffect) {
+    if (m_spLightManager && pkEffect && pkEffect->GetEffectType() <= NiDynamicEffect::MAX_LIGHT_TYPE) {
+        m_spLightManager->RemoveLight(static_cast<NiLight*>(pkEffect));
+    }
+}
 void NiDX9Renderer::DropScreenTextureData(NiScreenTexture*) {}
 void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition*) {}
 void NiDX9Renderer::DropSkinInstanceData(NiSkinInstance*) {}

@@ -20,6 +20,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9LightManager.h"
 #include "engine/render/NiDX9TextureFormatTable.h"
 #include "platform/gfx/GfxCaps.h"
 #include "platform/gfx/GfxDevice.h"
@@ -107,6 +108,7 @@ public:
     gfx::GfxDevice* GetD3DDevice() const { return m_spDevice.Get(); }
     // Every device state change goes through it; null before initialisation reaches it.
     NiD3DStateCache* GetRenderState() const { return m_spRenderState; }
+    NiDX9LightManager* GetLightManager() const { return m_spLightManager; }
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
     std::uint32_t GetAdapter() const { return m_uiAdapter; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
@@ -235,6 +237,7 @@ private:
     StartupParameters m_kStartup;
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
     NiPointer<NiD3DStateCache> m_spRenderState;
+    NiPointer<NiDX9LightManager> m_spLightManager;
     gfx::GfxCaps m_kCaps;
     gfx::GfxPresentParams m_kPresentParams;
     gfx::GfxWindowHandle m_hDeviceWindow;

@@ -464,4 +464,5 @@ TEST_F(NiDX9RendererTest, StateCacheIsMadeWithTheDepthTestOnAndTakesCullSwapAndF
     EXPECT_TRUE(m_spRenderer->SetCullSwap(true));
     EXPECT_TRUE(pkCache->GetLeftRightSwap());
     EXPECT_TRUE(m_spRenderer->GetCullSwap());
+    ASSERT_NE(m_spRenderer->GetLightManager(), nullptr);
 }

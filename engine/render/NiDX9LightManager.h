@@ -1,0 +1,83 @@
+#pragma once
+// Turns the engine lights of a draw's effect state into fixed-function device lights: each
+// light keeps one device index while it lives, its record is refilled and resent only when
+// the light changed, the current draw's lights are enabled and the others disabled, ambient
+// lights are summed into the ambient state, and consecutive draws with the same effect state
+// change nothing.
+
+#include "engine/core/object/NiRefObject.h"
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <bitset>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+
+class NiD3DStateCache;
+class NiEffectState;
+class NiLight;
+class NiTexturingProperty;
+class NiVertexColorProperty;
+
+class NiDX9LightManager : public NiRefObject {
+public:
+    static constexpr std::uint32_t kMaxIndices = 4096;
+    static constexpr std::uint32_t kMaxActiveLights = 8;
+    static constexpr std::uint32_t kNoIndex = 0xFFFFFFFF;
+
+    NiDX9LightManager(NiD3DStateCache* pkRenderState, gfx::GfxDevice* pkDevice);
+    ~NiDX9LightManager() override;
+    NiDX9LightManager(const NiDX9LightManager&) = delete;
+    NiDX9LightManager& operator=(const NiDX9LightManager&) = delete;
+
+    // When a shader pipeline begins: lighting and material sources from the texturing and
+    // vertex-colour properties (either may be null), then the lights of `pkEffects`.
+    void SetState(const NiEffectState* pkEffects, const NiTexturingProperty* pkTexturing,
+                  const NiVertexColorProperty* pkVertexColor);
+    void UpdateLights(const NiEffectState* pkEffects);
+    // Frame start: every enabled light is switched off.
+    void BeginFrame();
+    // Creation and after a device reset.
+    void Reset();
+    // The light is going away.
+    void RemoveLight(NiLight* pkLight);
+    // Before a device reset: every light gives up its index.
+    void ReleaseAll();
+
+    // The device index of a light, kNoIndex when it has none.
+    std::uint32_t GetLightIndex(const NiLight* pkLight) const;
+    // The device record filled for a light, null when it has none.
+    const gfx::GfxLight* GetLightRecord(const NiLight* pkLight) const;
+    std::uint32_t GetEnabledCount() const { return static_cast<std::uint32_t>(m_kEnabled.size()); }
+
+private:
+    struct Entry {
+        gfx::GfxLight m_kRecord;
+        std::uint32_t m_uiRevision = 0xFFFFFFFF;  // never filled
+        std::uint32_t m_uiIndex = 0;
+        bool m_bStale = false;
+        bool m_bEnabled = false;
+        NiLight* m_pkLight = nullptr;
+    };
+
+    static bool FillRecord(Entry& kEntry, const NiLight& kLight);
+    std::uint32_t TakeFreeIndex();
+    void Disable(Entry& kEntry);
+    void DeleteEntry(NiLight* pkLight, bool bDisable);
+    void SetMaterialSources(std::uint32_t uiEmissive, std::uint32_t uiAmbientDiffuse);
+
+    NiD3DStateCache* m_pkRenderState;
+    gfx::GfxDevice* m_pkDevice;
+    std::unordered_map<NiLight*, Entry*> m_kEntries;
+    std::list<Entry*> m_kEnabled;
+    std::bitset<kMaxIndices> m_kUsedIndices;
+    std::uint32_t m_uiCursor = 0;
+
+    const NiEffectState* m_pkLastEffects = nullptr;
+    bool m_bLastEffectsValid = false;
+    bool m_bLastLighting = false;
+    bool m_bLighting = false;
+    std::uint32_t m_uiLastSource = 0;
+    std::uint32_t m_uiLastApplyMode = 0;
+};
