@@ -50,12 +50,6 @@ public:                                                                  \
 protected:                                                               \
     NiSingleKeyData* CreateEmpty() const override { return new classname(); }
 
-#define NI_IMPLEMENT_SINGLE_KEY_DATA(classname)                  \
-    NI_IMPLEMENT_TYPE(classname, NiObject);                      \
-    NI_IMPLEMENT_CREATE_OBJECT(classname);                       \
-    NiObject* classname::MakeClone(NiCloneContext& kContext) {   \
-        auto* pkClone = new classname();                         \
-        FillClone(pkClone, kContext);                            \
-        return pkClone;                                          \
-    }                                                            \
-    static_assert(true)
+#define NI_IMPLEMENT_SINGLE_KEY_DATA(classname) \
+    NI_IMPLEMENT_TYPE(classname, NiObject);     \
+    NI_IMPLEMENT_CREATE_AND_CLONE(classname)

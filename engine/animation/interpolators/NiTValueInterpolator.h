@@ -9,6 +9,7 @@
 //
 // File form: the pose value, then the link to the key data (-1 for none).
 
+#include "engine/animation/interpolators/NiConstantKeys.h"
 #include "engine/animation/interpolators/NiDescribeValue.h"
 #include "engine/animation/interpolators/NiKeyBasedInterpolator.h"
 #include "engine/core/object/NiDescribe.h"
@@ -61,20 +62,8 @@ public:
             m_kPose = Traits::Unset();
             return;
         }
-        const KeyKind eKind = kKeys.GetKind();
-        const NiAnimKey& kFirst = *kKeys.GetKeys();
-        // An Euler array holds one key whose axes carry the animation.
-        if (eKind == KeyEuler) return;
-        const Value kFirstValue = Traits::KeyValue(kFirst, eKind);
-        if (kKeys.GetCount() > 1) {
-            if (eKind != KeyLinear && eKind != KeyStep) return;
-            for (std::uint32_t i = 1; i < kKeys.GetCount(); ++i) {
-                if (!(Traits::KeyValue(*NiAnimKey::GetKeyAt(kKeys.GetKeys(), i, kKeys.GetStride()), eKind) ==
-                      kFirstValue)) {
-                    return;
-                }
-            }
-        }
+        Value kFirstValue{};
+        if (!NiIsConstantKeyArray(kKeys, &Traits::KeyValue, kFirstValue)) return;
         m_spData = nullptr;
         m_kPose = kFirstValue;
     }

@@ -1,5 +1,6 @@
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
 
+#include "engine/animation/interpolators/NiConstantKeys.h"
 #include "engine/animation/interpolators/NiEulerRotationKey.h"
 #include "engine/animation/interpolators/NiFloatKey.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
@@ -12,25 +13,6 @@
 
 NI_IMPLEMENT_TYPE(NiTransformInterpolator, NiKeyBasedInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiTransformInterpolator);
-
-namespace {
-
-// True when the array holds one key, or several linear or step keys of one value; the
-// value is then that of the first key. A single Euler key is never constant.
-template <class Value, class KeyValueFunction>
-bool IsConstant(const NiKeyArrayHolder& kKeys, KeyValueFunction&& keyValue, Value& rkValue) {
-    if (!kKeys.HasKeys() || kKeys.GetKind() == KeyEuler) return false;
-    const KeyKind eKind = kKeys.GetKind();
-    rkValue = keyValue(*kKeys.GetKeys(), eKind);
-    if (kKeys.GetCount() == 1) return true;
-    if (eKind != KeyLinear && eKind != KeyStep) return false;
-    for (std::uint32_t i = 1; i < kKeys.GetCount(); ++i) {
-        if (!(keyValue(*NiAnimKey::GetKeyAt(kKeys.GetKeys(), i, kKeys.GetStride()), eKind) == rkValue)) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool NiTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
     if (fTime == m_fLastTime) {
@@ -147,7 +129,7 @@ void NiTransformInterpolator::CollapseConstantKeys() {
     NiQuatTransform kPose;
 
     NiVec3 kTranslate;
-    if (IsConstant(m_spData->GetTranslations(), &NiPositionKeyValue, kTranslate)) {
+    if (NiIsConstantKeyArray(m_spData->GetTranslations(), &NiPositionKeyValue, kTranslate)) {
         m_spData->ReplaceTranslationKeys(nullptr, 0, KeyNone);
         kPose.SetTranslate(kTranslate);
     } else if (m_kPose.IsTranslateValid()) {
@@ -155,7 +137,7 @@ void NiTransformInterpolator::CollapseConstantKeys() {
     }
 
     NiQuat kRotate;
-    if (IsConstant(m_spData->GetRotations(), &NiRotationKeyValue, kRotate)) {
+    if (NiIsConstantKeyArray(m_spData->GetRotations(), &NiRotationKeyValue, kRotate)) {
         m_spData->ReplaceRotationKeys(nullptr, 0, KeyNone);
         kPose.SetRotate(kRotate);
     } else if (m_kPose.IsRotateValid()) {
@@ -163,7 +145,7 @@ void NiTransformInterpolator::CollapseConstantKeys() {
     }
 
     float fScale = 0.0f;
-    if (IsConstant(m_spData->GetScales(), &NiFloatKeyValue, fScale)) {
+    if (NiIsConstantKeyArray(m_spData->GetScales(), &NiFloatKeyValue, fScale)) {
         m_spData->ReplaceScaleKeys(nullptr, 0, KeyNone);
         kPose.SetScale(fScale);
     } else if (m_kPose.IsScaleValid()) {
