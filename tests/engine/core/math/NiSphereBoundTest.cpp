@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(NiSphereBound, MergeCases) {
@@ -63,6 +65,27 @@ TEST(NiSphereBound, WhichSideOfAPlane) {
     EXPECT_EQ(NiSphereBound::POSITIVE_SIDE, 1);
     EXPECT_EQ(NiSphereBound::NEGATIVE_SIDE, 2);
     EXPECT_EQ(NiSphereBound::BOTH_SIDES, 0);
+}
+
+TEST(NiSphereBound, WhichSideCountsTouchingAsOneSideAndNaNAsBoth) {
+    struct Row {
+        NiPlaneEq kPlane;
+        NiSphereBound kSphere;
+        int iSide;
+    };
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const Row akRows[] = {
+        {NiPlaneEq(NiVec3(0, 0, 1), 5), NiSphereBound(NiVec3(0, 0, 3), 2), 2},      // f = -r
+        {NiPlaneEq(NiVec3(0, 0, 1), 5), NiSphereBound(NiVec3(0, 0, 7), 2), 1},      // f = r
+        {NiPlaneEq(NiVec3(0, 0, 1), 5), NiSphereBound(NiVec3(0, 0, 3.5f), 2), 0},   // inside the band
+        {NiPlaneEq(NiVec3(0, 0, 1), 5), NiSphereBound(NiVec3(0, 0, 5), 0), 2},      // a point on the plane
+        {NiPlaneEq(NiVec3(0, 0, 1), 5), NiSphereBound(NiVec3(0, kNaN, 0), 2), 0},   // f is NaN
+        {NiPlaneEq(NiVec3(0, 0, 1), kNaN), NiSphereBound(NiVec3(0, 0, 9), 2), 0},
+        // The normal is used as it is: f = 2 * 3 - 2 = 4 >= 3, though the sphere meets the plane.
+        {NiPlaneEq(NiVec3(0, 0, 2), 2), NiSphereBound(NiVec3(0, 0, 3), 3), 1},
+        {NiPlaneEq(NiVec3(0, 0, 2), 2), NiSphereBound(NiVec3(0, 0, -1), 3), 2},
+    };
+    for (const Row& kRow : akRows) EXPECT_EQ(kRow.kSphere.WhichSide(kRow.kPlane), kRow.iSide);
 }
 
 TEST(NiSphereBound, DescribeTextsOfBoundAndPlane) {
