@@ -68,6 +68,16 @@ public:
         m_kPose = kFirstValue;
     }
 
+    // An Euler array's range runs over the axes that have keys.
+    void GetKeyTimeRange(float& rfStart, float& rfEnd) const override {
+        rfStart = 0.0f;
+        rfEnd = 0.0f;
+        if (m_spData && !m_spData->GetArray().GetTimeRange(rfStart, rfEnd)) {
+            rfStart = 0.0f;
+            rfEnd = 0.0f;
+        }
+    }
+
     void EnsureTimeRange(float fStart, float fEnd) override {
         if (m_spData) m_spData->EnsureKeysAt(fStart, fEnd);
     }
