@@ -245,7 +245,9 @@ NiD3DStateCache::NiD3DStateCache(GfxDevice* pkDevice, bool bMixedVertexProcessin
 
 NiD3DStateCache::~NiD3DStateCache() {
     // Materials outliving the cache must not point at freed device materials.
-    for (auto& [pkMaterial, upCached] : m_kMaterials) pkMaterial->SetRendererData(nullptr);
+    for (auto& [pkMaterial, upCached] : m_kMaterials) {
+        if (pkMaterial->GetRendererData() == upCached.get()) pkMaterial->SetRendererData(nullptr);
+    }
     if (m_pkDevice) m_pkDevice->Release();
 }
 
@@ -692,13 +694,20 @@ void NiD3DStateCache::InitTextureStageStates(std::uint32_t uiStageCount) {
     }
 }
 
-void NiD3DStateCache::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
+NiD3DStateCache::CachedMaterial* NiD3DStateCache::FindCachedMaterial(NiMaterialProperty& kMaterial) {
+    auto* pkCached = static_cast<CachedMaterial*>(kMaterial.GetRendererData());
+    if (pkCached && pkCached->m_pkOwner == this) return pkCached;
     auto& upCached = m_kMaterials[&kMaterial];
     if (!upCached) {
         upCached = std::make_unique<CachedMaterial>();
-        kMaterial.SetRendererData(upCached.get());
+        upCached->m_pkOwner = this;
     }
-    CachedMaterial* pkCached = upCached.get();
+    kMaterial.SetRendererData(upCached.get());
+    return upCached.get();
+}
+
+void NiD3DStateCache::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
+    CachedMaterial* pkCached = FindCachedMaterial(kMaterial);
     if (pkCached->m_uiRevision != kMaterial.GetRevisionID()) {
         const float fAlpha = kMaterial.GetAlpha();
         pkCached->m_kMaterial.m_kDiffuse = ColorValue(kMaterial.GetDiffuseColor(), fAlpha);
@@ -723,7 +732,7 @@ void NiD3DStateCache::DropMaterialData(NiMaterialProperty* pkMaterial) {
     const auto kFound = m_kMaterials.find(pkMaterial);
     if (kFound == m_kMaterials.end()) return;
     if (kFound->second.get() == m_pkCurrentMaterial) m_pkCurrentMaterial = nullptr;
-    pkMaterial->SetRendererData(nullptr);
+    if (pkMaterial->GetRendererData() == kFound->second.get()) pkMaterial->SetRendererData(nullptr);
     m_kMaterials.erase(kFound);
 }
 
@@ -751,13 +760,8 @@ void NiD3DStateCache::InitDeviceDefaults(std::uint32_t uiStageCount) {
     ClearTextureBindings();
     ResetMaterialCache();
     if (NiMaterialProperty* pkDefault = NiMaterialProperty::GetDefault()) {
-        auto& upCached = m_kMaterials[pkDefault];
-        if (!upCached) {
-            upCached = std::make_unique<CachedMaterial>();
-            pkDefault->SetRendererData(upCached.get());
-        }
-        // Made current unsent and unstamped: the first apply refreshes and sends it.
-        m_pkCurrentMaterial = upCached.get();
+        // Made current unsent: the first apply of another material sends that one.
+        m_pkCurrentMaterial = FindCachedMaterial(*pkDefault);
         m_bMaterialChanged = true;
     }
     SetRenderState(kRsCullMode, kCullClockwise);

@@ -239,7 +239,10 @@ private:
     struct CachedMaterial {
         gfx::GfxMaterial m_kMaterial;
         std::uint32_t m_uiRevision = 0;
+        const NiD3DStateCache* m_pkOwner = nullptr;
     };
+    // The material's entry, made on first use; its renderer-data slot is the fast way there.
+    CachedMaterial* FindCachedMaterial(NiMaterialProperty& kMaterial);
     // Owned here; the material's renderer-data slot points at its entry.
     std::unordered_map<NiMaterialProperty*, std::unique_ptr<CachedMaterial>> m_kMaterials;
     CachedMaterial* m_pkCurrentMaterial = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/gfx/GfxCaps.h"
 #include "platform/gfx/GfxCodes.h"
 #include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingDeviceTest.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +20,11 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class NiD3DConstantCacheTest : public ::testing::Test {
+class NiD3DConstantCacheTest : public test_support::RecordingDeviceTest {
 protected:
-    void SetUp() override {
-        m_pkSystem = RecordingSystem::Create();
-        GfxPresentParams params;
-        params.m_uiBackBufferWidth = 16;
-        params.m_uiBackBufferHeight = 16;
-        params.m_uiBackBufferFormat = kFormatX8R8G8B8;
-        params.m_uiBackBufferCount = 1;
-        GfxDevice* pkDevice = nullptr;
-        ASSERT_EQ(m_pkSystem->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params, &pkDevice),
-                  kResultOk);
-        m_pkDevice = static_cast<RecordingDevice*>(pkDevice);
-    }
     void TearDown() override {
         m_spCache = nullptr;
-        if (m_pkDevice) m_pkDevice->Release();
-        m_pkSystem->Release();
+        RecordingDeviceTest::TearDown();
     }
     void Make(std::uint32_t uiVertexMajor, std::uint32_t uiPixelMajor, std::uint32_t uiVertexFloats,
               bool bSoftware = false, std::int32_t iFlowControl = 0) {
@@ -49,14 +37,6 @@ protected:
         m_spCache = NiD3DConstantCache::Create(m_pkDevice, kCaps, bSoftware);
         m_pkDevice->Log().clear();
     }
-    Log TakeLog() {
-        Log kLog;
-        kLog.swap(m_pkDevice->Log());
-        return kLog;
-    }
-
-    RecordingSystem* m_pkSystem = nullptr;
-    RecordingDevice* m_pkDevice = nullptr;
     NiPointer<NiD3DConstantCache> m_spCache;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxTypes.h"
 #include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingDeviceTest.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
@@ -31,39 +32,23 @@ using test_support::RecordingSystem;
 namespace {
 
 // A cache over a recording device; the log starts empty after creation.
-class NiD3DStateCacheTest : public ::testing::Test {
+class NiD3DStateCacheTest : public test_support::RecordingDeviceTest {
 protected:
+    NiD3DStateCacheTest() : RecordingDeviceTest(kCreateMixedVertexProcessing) {}
     void SetUp() override {
-        m_pkSystem = RecordingSystem::Create();
-        GfxPresentParams params;
-        params.m_uiBackBufferWidth = 64;
-        params.m_uiBackBufferHeight = 64;
-        params.m_uiBackBufferFormat = kFormatX8R8G8B8;
-        params.m_uiBackBufferCount = 1;
-        GfxDevice* pkDevice = nullptr;
-        ASSERT_EQ(m_pkSystem->CreateDevice(0, kDeviceTypeHal, {}, kCreateMixedVertexProcessing, params, &pkDevice),
-                  kResultOk);
-        m_pkDevice = static_cast<RecordingDevice*>(pkDevice);
+        RecordingDeviceTest::SetUp();
         MakeCache(true);
     }
     void TearDown() override {
         m_spCache = nullptr;
-        if (m_pkDevice) m_pkDevice->Release();
-        m_pkSystem->Release();
+        RecordingDeviceTest::TearDown();
     }
     void MakeCache(bool bMixed) {
         m_spCache = nullptr;
         m_spCache = new NiD3DStateCache(m_pkDevice, bMixed);
         m_pkDevice->Log().clear();
     }
-    std::vector<std::string> TakeLog() {
-        std::vector<std::string> kLog;
-        kLog.swap(m_pkDevice->Log());
-        return kLog;
-    }
 
-    RecordingSystem* m_pkSystem = nullptr;
-    RecordingDevice* m_pkDevice = nullptr;
     NiPointer<NiD3DStateCache> m_spCache;
 };
 

@@ -9,6 +9,7 @@
 #include "engine/render/NiD3DStateCache.h"
 #include "platform/gfx/GfxCodes.h"
 #include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingDeviceTest.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,10 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-class NiDX9LightManagerTest : public ::testing::Test {
+class NiDX9LightManagerTest : public test_support::RecordingDeviceTest {
 protected:
     void SetUp() override {
-        m_pkSystem = RecordingSystem::Create();
-        GfxPresentParams params;
-        params.m_uiBackBufferWidth = 16;
-        params.m_uiBackBufferHeight = 16;
-        params.m_uiBackBufferFormat = kFormatX8R8G8B8;
-        params.m_uiBackBufferCount = 1;
-        GfxDevice* pkDevice = nullptr;
-        ASSERT_EQ(m_pkSystem->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params, &pkDevice),
-                  kResultOk);
-        m_pkDevice = static_cast<RecordingDevice*>(pkDevice);
+        RecordingDeviceTest::SetUp();
         m_spCache = new NiD3DStateCache(m_pkDevice, false);
         m_spManager = new NiDX9LightManager(m_spCache, m_pkDevice);
         m_spEffects = new NiEffectState;
@@ -48,8 +40,7 @@ protected:
         m_spEffects = nullptr;
         m_kLights.clear();
         m_spCache = nullptr;
-        if (m_pkDevice) m_pkDevice->Release();
-        m_pkSystem->Release();
+        RecordingDeviceTest::TearDown();
     }
     template <typename T>
     T* AddLight(float fDimmer = 1.0f) {
@@ -65,14 +56,6 @@ protected:
         for (const std::string& kLine : kLog) uiCount += kLine.rfind(kPrefix, 0) == 0 ? 1 : 0;
         return uiCount;
     }
-    Log TakeLog() {
-        Log kLog;
-        kLog.swap(m_pkDevice->Log());
-        return kLog;
-    }
-
-    RecordingSystem* m_pkSystem = nullptr;
-    RecordingDevice* m_pkDevice = nullptr;
     NiPointer<NiD3DStateCache> m_spCache;
     NiPointer<NiDX9LightManager> m_spManager;
     NiPointer<NiEffectState> m_spEffects;
