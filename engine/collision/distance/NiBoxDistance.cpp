@@ -142,45 +142,39 @@ void LineBoxCaseNoZeros(LineBoxState& kState) {
     }
 }
 
+// In the plane of axes i and j (the line parallel to the faces of the third axis), with
+// the line meeting p_i = e_i before p_j = e_j: the line meets that face's edge range, or
+// passes beside the corner (e_i, -e_j).
+void LineBoxMeetFirstFace(int i, int j, LineBoxState& kState) {
+    const float* pfD = kState.m_afDirection;
+    const float* pfE = kState.m_pfExtent;
+    float* pfP = kState.m_afPoint;
+    const float fPmEi = pfP[i] - pfE[i];
+    const float fProd = pfD[j] * fPmEi;
+    pfP[i] = pfE[i];
+    const float fPpEj = pfP[j] + pfE[j];
+    const float fDelta = fProd - pfD[i] * fPpEj;
+    if (fDelta >= 0.0f) {
+        const float fInvLSqr = 1.0f / (pfD[i] * pfD[i] + pfD[j] * pfD[j]);
+        kState.m_fSqrDistance += fDelta * fDelta * fInvLSqr;
+        pfP[j] = -pfE[j];
+        kState.m_fParameter = -(pfD[i] * fPmEi + pfD[j] * fPpEj) * fInvLSqr;
+    } else {
+        const float fInverse = 1.0f / pfD[i];
+        pfP[j] -= fProd * fInverse;
+        kState.m_fParameter = -fPmEi * fInverse;
+    }
+}
+
 // The line is parallel to the faces of axis z; i and j carry positive components.
 void LineBoxCaseOneZero(int i, int j, int z, LineBoxState& kState) {
     const float* pfD = kState.m_afDirection;
     const float* pfE = kState.m_pfExtent;
-    float* pfP = kState.m_afPoint;
-    const float fPmE0 = pfP[i] - pfE[i];
-    const float fPmE1 = pfP[j] - pfE[j];
-    const float fProd0 = pfD[j] * fPmE0;
-    const float fProd1 = pfD[i] * fPmE1;
-
-    if (fProd0 >= fProd1) {
-        // The line meets p_i = e_i first.
-        pfP[i] = pfE[i];
-        const float fPpE1 = pfP[j] + pfE[j];
-        const float fDelta = fProd0 - pfD[i] * fPpE1;
-        if (fDelta >= 0.0f) {
-            const float fInvLSqr = 1.0f / (pfD[i] * pfD[i] + pfD[j] * pfD[j]);
-            kState.m_fSqrDistance += fDelta * fDelta * fInvLSqr;
-            pfP[j] = -pfE[j];
-            kState.m_fParameter = -(pfD[i] * fPmE0 + pfD[j] * fPpE1) * fInvLSqr;
-        } else {
-            const float fInverse = 1.0f / pfD[i];
-            pfP[j] -= fProd0 * fInverse;
-            kState.m_fParameter = -fPmE0 * fInverse;
-        }
+    const float* pfP = kState.m_afPoint;
+    if (pfD[j] * (pfP[i] - pfE[i]) >= pfD[i] * (pfP[j] - pfE[j])) {
+        LineBoxMeetFirstFace(i, j, kState);
     } else {
-        pfP[j] = pfE[j];
-        const float fPpE0 = pfP[i] + pfE[i];
-        const float fDelta = fProd1 - pfD[j] * fPpE0;
-        if (fDelta >= 0.0f) {
-            const float fInvLSqr = 1.0f / (pfD[i] * pfD[i] + pfD[j] * pfD[j]);
-            kState.m_fSqrDistance += fDelta * fDelta * fInvLSqr;
-            pfP[i] = -pfE[i];
-            kState.m_fParameter = -(pfD[i] * fPpE0 + pfD[j] * fPmE1) * fInvLSqr;
-        } else {
-            const float fInverse = 1.0f / pfD[j];
-            pfP[i] -= fProd1 * fInverse;
-            kState.m_fParameter = -fPmE1 * fInverse;
-        }
+        LineBoxMeetFirstFace(j, i, kState);
     }
     kState.ClampAxis(z);
 }

@@ -235,6 +235,20 @@ float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLine
 
 namespace {
 
+// The regions beyond a corner at the end of the third edge: the minimum lies on that edge
+// (u + v = 1) or on the edge u = 0, whose quadratic in v is q v^2 + 2 k v. The slopes
+// along the third edge at the corner decide which.
+void MinimiseBesideCorner(float fTmp0, float fTmp1, float fDenom, float fK, float fQ, float& fU, float& fV) {
+    if (fTmp1 > fTmp0) {
+        const float fNumer = fTmp1 - fTmp0;
+        fU = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
+        fV = 1.0f - fU;
+    } else {
+        fU = 0.0f;
+        fV = fTmp1 <= 0.0f ? 1.0f : MinimiseOnUnit(fK, fQ);
+    }
+}
+
 // The smallest distance to the triangle's three edges, in the candidate order.
 float SquaredDistancePointTriangleEdges(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
                                         float& fT) {
@@ -289,29 +303,9 @@ float SquaredDistancePointTriangle(const NiVec3& kPoint, const NiTriangleShape& 
             t /= fDet;
         }
     } else if (s < 0.0f) {
-        const float fTmp0 = b + d;
-        const float fTmp1 = c + e;
-        if (fTmp1 > fTmp0) {
-            const float fNumer = fTmp1 - fTmp0;
-            const float fDenom = a - 2.0f * b + c;
-            s = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
-            t = 1.0f - s;
-        } else {
-            s = 0.0f;
-            t = fTmp1 <= 0.0f ? 1.0f : MinimiseOnUnit(e, c);
-        }
+        MinimiseBesideCorner(b + d, c + e, a - 2.0f * b + c, e, c, s, t);
     } else if (t < 0.0f) {
-        const float fTmp0 = b + e;
-        const float fTmp1 = a + d;
-        if (fTmp1 > fTmp0) {
-            const float fNumer = fTmp1 - fTmp0;
-            const float fDenom = a - 2.0f * b + c;
-            t = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
-            s = 1.0f - t;
-        } else {
-            t = 0.0f;
-            s = fTmp1 <= 0.0f ? 1.0f : MinimiseOnUnit(d, a);
-        }
+        MinimiseBesideCorner(b + e, a + d, a - 2.0f * b + c, d, a, t, s);
     } else {
         const float fNumer = c + e - b - d;
         if (fNumer <= 0.0f) {
