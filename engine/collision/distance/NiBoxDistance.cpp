@@ -6,6 +6,19 @@
 
 namespace {
 
+// Clamps one box coordinate to [-extent, extent] and returns its squared excess.
+float ClampToExtent(float& fQ, float fExtent) {
+    float fDelta = 0.0f;
+    if (fQ < -fExtent) {
+        fDelta = fQ + fExtent;
+        fQ = -fExtent;
+    } else if (fQ > fExtent) {
+        fDelta = fQ - fExtent;
+        fQ = fExtent;
+    }
+    return fDelta * fDelta;
+}
+
 // The line in box coordinates, reflected so that every direction component is >= 0. The
 // cases move m_afPoint onto the box and accumulate the squared distance.
 struct LineBoxState {
@@ -16,18 +29,7 @@ struct LineBoxState {
     float m_fParameter;
 
     // Clamps one coordinate to the box, adding its squared excess.
-    void ClampAxis(int i) {
-        const float fExtent = m_pfExtent[i];
-        if (m_afPoint[i] < -fExtent) {
-            const float fDelta = m_afPoint[i] + fExtent;
-            m_fSqrDistance += fDelta * fDelta;
-            m_afPoint[i] = -fExtent;
-        } else if (m_afPoint[i] > fExtent) {
-            const float fDelta = m_afPoint[i] - fExtent;
-            m_fSqrDistance += fDelta * fDelta;
-            m_afPoint[i] = fExtent;
-        }
-    }
+    void ClampAxis(int i) { m_fSqrDistance += ClampToExtent(m_afPoint[i], m_pfExtent[i]); }
 
     // The line against the edge of face i0 = +e that runs along i1, at i2 = -e (the edge
     // point is (e0, t - e1, -e2) with t clamped to the edge when fTmp passes its end).
@@ -197,18 +199,7 @@ float SquaredDistancePointBox(const NiVec3& kPoint, const NiOrientedBox& kBox, f
     const NiVec3 kDiff = kPoint - kBox.m_kCenter;
     float afQ[3] = {kDiff.Dot(kBox.m_akAxis[0]), kDiff.Dot(kBox.m_akAxis[1]), kDiff.Dot(kBox.m_akAxis[2])};
     float fSqrDistance = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        const float fExtent = kBox.m_afExtent[i];
-        if (afQ[i] < -fExtent) {
-            const float fDelta = afQ[i] + fExtent;
-            fSqrDistance += fDelta * fDelta;
-            afQ[i] = -fExtent;
-        } else if (afQ[i] > fExtent) {
-            const float fDelta = afQ[i] - fExtent;
-            fSqrDistance += fDelta * fDelta;
-            afQ[i] = fExtent;
-        }
-    }
+    for (int i = 0; i < 3; ++i) fSqrDistance += ClampToExtent(afQ[i], kBox.m_afExtent[i]);
     fQ0 = afQ[0];
     fQ1 = afQ[1];
     fQ2 = afQ[2];
