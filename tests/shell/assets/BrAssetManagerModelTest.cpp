@@ -102,7 +102,7 @@ TEST_F(AssetManagerModelTest, TextureReductionLoadsAReducedModelsTexturesWithThe
 }
 
 TEST_F(AssetManagerModelTest, ADamagedModelFileLeavesTheResourceUnloadedButItsEntryDone) {
-    m_kTemp.WriteFile("Gamedata/Models/Broken.nif", "Gamebryo File Format, Version 20.0.0.4\n garbage");
+    m_kTemp.WriteFile("Gamedata/Models/Broken.nif", "Tessivar File Format, Version 20.0.0.4\n garbage");
     BrModelResource* pkBroken = m_pkManager->GetModelResource("Broken", false, false);
     EXPECT_FALSE(pkBroken->IsLoaded());
     EXPECT_STREQ(pkBroken->GetLoadMessage(), "Model not valid: Broken");
