@@ -16,8 +16,8 @@ namespace {
 
 struct Registration {
     const char* pcName;
-    // Not built yet: the name has no creator. The issue that builds the class clears
-    // its mark.
+    // Not built yet: the name has no creator. Whoever builds the class clears its
+    // mark.
     bool bPending;
 };
 
