@@ -136,6 +136,20 @@ struct GfxSurfaceDesc {
     std::uint32_t m_uiMultiSampleQuality = 0;
     std::uint32_t m_uiWidth = 0;
     std::uint32_t m_uiHeight = 0;
+
+    // A depth/stencil surface of the default pool, as CreateDepthStencilSurface makes it.
+    static GfxSurfaceDesc DepthStencil(std::uint32_t format, std::uint32_t multiSample, std::uint32_t quality,
+                                       std::uint32_t width, std::uint32_t height) {
+        GfxSurfaceDesc desc;
+        desc.m_uiFormat = format;
+        desc.m_uiUsage = kUsageDepthStencil;
+        desc.m_uiPool = kPoolDefault;
+        desc.m_uiMultiSampleType = multiSample;
+        desc.m_uiMultiSampleQuality = quality;
+        desc.m_uiWidth = width;
+        desc.m_uiHeight = height;
+        return desc;
+    }
 };
 
 struct GfxVolumeDesc {

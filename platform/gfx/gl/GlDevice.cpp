@@ -1084,14 +1084,7 @@ GfxResult GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t
         gl->glDeleteRenderbuffers(1, &name);
         return kResultOutOfVideoMemory;
     }
-    GfxSurfaceDesc desc;
-    desc.m_uiFormat = format;
-    desc.m_uiUsage = kUsageDepthStencil;
-    desc.m_uiPool = kPoolDefault;
-    desc.m_uiMultiSampleType = multiSample;
-    desc.m_uiMultiSampleQuality = quality;
-    desc.m_uiWidth = width;
-    desc.m_uiHeight = height;
+    const GfxSurfaceDesc desc = GfxSurfaceDesc::DepthStencil(format, multiSample, quality, width, height);
     *surface = new GlSurface(this, nullptr, desc, GlAttachment{GL_RENDERBUFFER, name, 0});
     return kResultOk;
 }

@@ -663,14 +663,7 @@ GfxResult RecordingDevice::CreateDepthStencilSurface(std::uint32_t width, std::u
                                              format))) {
         return kResultInvalidCall;
     }
-    GfxSurfaceDesc desc;
-    desc.m_uiFormat = format;
-    desc.m_uiUsage = kUsageDepthStencil;
-    desc.m_uiPool = kPoolDefault;
-    desc.m_uiMultiSampleType = multiSample;
-    desc.m_uiMultiSampleQuality = quality;
-    desc.m_uiWidth = width;
-    desc.m_uiHeight = height;
+    const GfxSurfaceDesc desc = GfxSurfaceDesc::DepthStencil(format, multiSample, quality, width, height);
     auto* made = new RecordingSurface(this, nullptr, desc, IsLockableDepth(format), NextLabel("DepthStencil"));
     Log().back() += " -> " + made->Label();
     *surface = made;
