@@ -9,7 +9,10 @@
 #include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "platform/gfx/GfxCodes.h"
 #include "tests/support/gfx/NullDevice.h"
+#include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingSystem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +49,40 @@ struct Draws {
     }
 };
 
+// True when applying a state a second time in a row reaches the device not at all, watched
+// on a device that logs every call.
+bool RepeatedApplyMakesNoDeviceCall(const NiActiveProperties& kState) {
+    test_support::RecordingSystem* pkSystem = test_support::RecordingSystem::Create();
+    gfx::GfxPresentParams kParams;
+    kParams.m_uiBackBufferWidth = 16;
+    kParams.m_uiBackBufferHeight = 16;
+    kParams.m_uiBackBufferFormat = gfx::kFormatX8R8G8B8;
+    kParams.m_uiBackBufferCount = 1;
+    gfx::GfxDevice* pkDevice = nullptr;
+    bool bQuiet = false;
+    if (pkSystem->CreateDevice(0, gfx::kDeviceTypeHal, {}, gfx::kCreateHardwareVertexProcessing, kParams,
+                               &pkDevice) == gfx::kResultOk) {
+        auto* pkRecorder = static_cast<test_support::RecordingDevice*>(pkDevice);
+        {
+            NiPointer<NiD3DStateCache> spCache = new NiD3DStateCache(pkDevice, false);
+            spCache->ApplyPropertyState(kState);
+            const bool bFirstSent = !pkRecorder->Log().empty();
+            pkRecorder->Log().clear();
+            spCache->ApplyPropertyState(kState);
+            bQuiet = bFirstSent && pkRecorder->Log().empty();
+        }
+        pkDevice->Release();
+    }
+    pkSystem->Release();
+    return bQuiet;
+}
+
 void BM_ApplyPropertyStateAlternating(benchmark::State& state) {
     Draws kDraws;
+    if (!RepeatedApplyMakesNoDeviceCall(*kDraws.m_aspStates[0])) {
+        state.SkipWithError("a repeated property state reached the device");
+        return;
+    }
     auto* pkDevice = new test_support::NullDevice;
     NiPointer<NiD3DStateCache> spCache = new NiD3DStateCache(pkDevice, false);
     pkDevice->Release();

@@ -280,9 +280,13 @@ NiD3DStateCache::Entry* NiD3DStateCache::SamplerEntry(std::uint32_t uiSampler, s
     return const_cast<Entry*>(static_cast<const NiD3DStateCache*>(this)->SamplerEntry(uiSampler, uiState));
 }
 
+void NiD3DStateCache::RefuseRenderState() {
+    DebugOutput("NiD3DStateCache> Render state outside the cached range ignored\n");
+}
+
 const NiD3DStateCache::Entry* NiD3DStateCache::RenderEntry(std::uint32_t uiState) const {
     if (uiState >= kRenderStates) {
-        DebugOutput("NiD3DStateCache> Render state outside the cached range ignored\n");
+        RefuseRenderState();
         return nullptr;
     }
     return &m_akRenderStates[uiState];
@@ -303,11 +307,6 @@ const NiD3DStateCache::Entry* NiD3DStateCache::SamplerEntry(std::uint32_t uiSamp
         return nullptr;
     }
     return &m_aakSamplerStates[uiSampler][uiState - 1];
-}
-
-void NiD3DStateCache::SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
-    Entry* pkEntry = RenderEntry(uiState);
-    if (pkEntry && SetEntry(*pkEntry, uiValue, bSave)) m_pkDevice->SetRenderState(uiState, uiValue);
 }
 
 std::uint32_t NiD3DStateCache::GetRenderState(std::uint32_t uiState) const {
@@ -696,7 +695,11 @@ void NiD3DStateCache::InitTextureStageStates(std::uint32_t uiStageCount) {
 
 NiD3DStateCache::CachedMaterial* NiD3DStateCache::FindCachedMaterial(NiMaterialProperty& kMaterial) {
     auto* pkCached = static_cast<CachedMaterial*>(kMaterial.GetRendererData());
-    if (pkCached && pkCached->m_pkOwner == this) return pkCached;
+    if (pkCached && pkCached->m_pkOwner == this) [[likely]] return pkCached;
+    return MakeCachedMaterial(kMaterial);
+}
+
+NiD3DStateCache::CachedMaterial* NiD3DStateCache::MakeCachedMaterial(NiMaterialProperty& kMaterial) {
     auto& upCached = m_kMaterials[&kMaterial];
     if (!upCached) {
         upCached = std::make_unique<CachedMaterial>();
@@ -708,7 +711,7 @@ NiD3DStateCache::CachedMaterial* NiD3DStateCache::FindCachedMaterial(NiMaterialP
 
 void NiD3DStateCache::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
     CachedMaterial* pkCached = FindCachedMaterial(kMaterial);
-    if (pkCached->m_uiRevision != kMaterial.GetRevisionID()) {
+    if (pkCached->m_uiRevision != kMaterial.GetRevisionID()) [[unlikely]] {
         const float fAlpha = kMaterial.GetAlpha();
         pkCached->m_kMaterial.m_kDiffuse = ColorValue(kMaterial.GetDiffuseColor(), fAlpha);
         pkCached->m_kMaterial.m_kAmbient = ColorValue(kMaterial.GetAmbientColor(), fAlpha);
@@ -741,16 +744,31 @@ void NiD3DStateCache::ResetMaterialCache() {
     m_bMaterialChanged = true;
 }
 
+namespace {
+
+// The slots straight from the array, without a call per property: a slot of a type only ever
+// holds that type's class.
+template <class Property>
+Property* Slot(const NiActiveProperties& kState, NiProperty::PropertyType eType) {
+    return static_cast<Property*>(kState.GetProperty(eType));
+}
+
+} // namespace
+
 void NiD3DStateCache::ApplyPropertyState(const NiActiveProperties& kState) {
-    if (const NiWireframeProperty* pkWireframe = kState.GetWireframe()) ApplyWireframeProperty(*pkWireframe);
-    if (const NiShadeProperty* pkShade = kState.GetShade()) ApplyShadeProperty(*pkShade);
-    if (const NiAlphaProperty* pkAlpha = kState.GetAlpha()) ApplyAlphaProperty(*pkAlpha);
-    if (const NiZBufferProperty* pkZBuffer = kState.GetZBuffer()) ApplyZBufferProperty(*pkZBuffer);
-    if (const NiDitherProperty* pkDither = kState.GetDither()) ApplyDitherProperty(*pkDither);
-    if (const NiSpecularProperty* pkSpecular = kState.GetSpecular()) ApplySpecularProperty(*pkSpecular);
-    if (const NiStencilProperty* pkStencil = kState.GetStencil()) ApplyStencilProperty(*pkStencil);
-    if (NiMaterialProperty* pkMaterial = kState.GetMaterial()) ApplyMaterialProperty(*pkMaterial);
-    if (const NiFogProperty* pkFog = kState.GetFog()) ApplyFogProperty(*pkFog);
+    if (const auto* pkWireframe = Slot<NiWireframeProperty>(kState, NiProperty::WIREFRAME)) {
+        ApplyWireframeProperty(*pkWireframe);
+    }
+    if (const auto* pkShade = Slot<NiShadeProperty>(kState, NiProperty::SHADE)) ApplyShadeProperty(*pkShade);
+    if (const auto* pkAlpha = Slot<NiAlphaProperty>(kState, NiProperty::ALPHA)) ApplyAlphaProperty(*pkAlpha);
+    if (const auto* pkZBuffer = Slot<NiZBufferProperty>(kState, NiProperty::ZBUFFER)) ApplyZBufferProperty(*pkZBuffer);
+    if (const auto* pkDither = Slot<NiDitherProperty>(kState, NiProperty::DITHER)) ApplyDitherProperty(*pkDither);
+    if (const auto* pkSpecular = Slot<NiSpecularProperty>(kState, NiProperty::SPECULAR)) {
+        ApplySpecularProperty(*pkSpecular);
+    }
+    if (const auto* pkStencil = Slot<NiStencilProperty>(kState, NiProperty::STENCIL)) ApplyStencilProperty(*pkStencil);
+    if (auto* pkMaterial = Slot<NiMaterialProperty>(kState, NiProperty::MATERIAL)) ApplyMaterialProperty(*pkMaterial);
+    if (const auto* pkFog = Slot<NiFogProperty>(kState, NiProperty::FOG)) ApplyFogProperty(*pkFog);
 }
 
 void NiD3DStateCache::InitDeviceDefaults(std::uint32_t uiStageCount) {
@@ -785,7 +803,6 @@ void NiD3DStateCache::InitDeviceDefaults(std::uint32_t uiStageCount) {
     SetRenderState(kRsNormalizeNormals, 1);
     SetRenderState(kRsZEnable, 1);
     SetRenderState(kRsLocalViewer, 1);
-    const NiFogProperty* pkDefaultFog = NiFogProperty::GetDefault();
-    m_kFogColor = pkDefaultFog ? pkDefaultFog->GetFogColor() : NiRgb();
+    m_kFogColor = NiFogProperty::GetDefaultColor();
     m_uiFogColor = PackFogColor(m_kFogColor);
 }

@@ -61,7 +61,18 @@ public:
     NiD3DStateCache& operator=(const NiD3DStateCache&) = delete;
 
     // Render states. A set with bSave keeps the value current before it as the saved one.
-    void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false);
+    // Inline: every property application of every draw comes through here.
+    void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+        if (uiState >= kRenderStates) [[unlikely]] {
+            RefuseRenderState();
+            return;
+        }
+        Entry& kEntry = m_akRenderStates[uiState];
+        if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
+        if (kEntry.m_uiCurrent == uiValue) return;
+        kEntry.m_uiCurrent = uiValue;
+        m_pkDevice->SetRenderState(uiState, uiValue);
+    }
     std::uint32_t GetRenderState(std::uint32_t uiState) const;
     // Every render state the device knows gets its default, current and saved, and is sent.
     void InitRenderStates();
@@ -189,6 +200,7 @@ private:
         std::uint32_t m_uiSaved = kUnknown;
     };
     static bool SetEntry(Entry& kEntry, std::uint32_t uiValue, bool bSave);
+    static void RefuseRenderState();
     Entry* RenderEntry(std::uint32_t uiState);
     Entry* StageEntry(std::uint32_t uiStage, std::uint32_t uiState);
     Entry* SamplerEntry(std::uint32_t uiSampler, std::uint32_t uiState);
@@ -243,6 +255,7 @@ private:
     };
     // The material's entry, made on first use; its renderer-data slot is the fast way there.
     CachedMaterial* FindCachedMaterial(NiMaterialProperty& kMaterial);
+    [[gnu::noinline]] CachedMaterial* MakeCachedMaterial(NiMaterialProperty& kMaterial);
     // Owned here; the material's renderer-data slot points at its entry.
     std::unordered_map<NiMaterialProperty*, std::unique_ptr<CachedMaterial>> m_kMaterials;
     CachedMaterial* m_pkCurrentMaterial = nullptr;

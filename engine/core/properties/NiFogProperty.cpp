@@ -8,6 +8,7 @@ NI_IMPLEMENT_TYPE(NiFogProperty, NiProperty);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiFogProperty);
 
 constinit NiFogProperty* NiFogProperty::ms_pkDefault = nullptr;
+constinit NiRgb NiFogProperty::ms_kDefaultColor;
 
 namespace {
 

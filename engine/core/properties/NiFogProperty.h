@@ -36,6 +36,10 @@ public:
     static void CreateDefault();
     static void ReleaseDefault();
     static NiFogProperty* GetDefault() { return ms_pkDefault; }
+    // The colour the renderer gives the device's fog before any fog property is drawn
+    // (black unless set).
+    static const NiRgb& GetDefaultColor() { return ms_kDefaultColor; }
+    static void SetDefaultColor(const NiRgb& kColor) { ms_kDefaultColor = kColor; }
 
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void ReadFromStream(NiObjectStream& kStream) override;
@@ -52,4 +56,5 @@ private:
     NiRgb m_kColor;
 
     static NiFogProperty* ms_pkDefault;
+    static NiRgb ms_kDefaultColor;
 };

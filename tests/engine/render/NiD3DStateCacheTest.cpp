@@ -375,6 +375,21 @@ TEST_F(NiD3DStateCacheTest, InitDeviceDefaultsSendsItsStatesInOrder) {
               kLog.end());
 }
 
+TEST_F(NiD3DStateCacheTest, InitDeviceDefaultsTakesTheEnginesDefaultFogColour) {
+    NiFogProperty::SetDefaultColor(NiRgb(0.0f, 1.0f, 0.5f));
+    m_spCache->InitDeviceDefaults(1);
+    NiFogProperty::SetDefaultColor(NiRgb());
+    EXPECT_EQ(m_spCache->GetPackedFogColor(), 0xFF00FF7Fu);
+    // The device's fog colour was cleared to 0, so a fog of the default colour still sends it.
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogColor), 0u);
+    NiPointer<NiFogProperty> spFog = new NiFogProperty;
+    spFog->SetFog(true);
+    spFog->SetFogColor(NiRgb(0.0f, 1.0f, 0.5f));
+    m_spCache->SetCameraNearAndFar(1.0f, 101.0f);
+    m_spCache->ApplyFogProperty(*spFog);
+    EXPECT_EQ(m_spCache->GetRenderState(kRsFogColor), 0xFF00FF7Fu);
+}
+
 TEST_F(NiD3DStateCacheTest, MaterialIsSentOnlyWhenItOrItsRevisionChanges) {
     NiPointer<NiMaterialProperty> spFirst = new NiMaterialProperty;
     NiPointer<NiMaterialProperty> spSecond = new NiMaterialProperty;
