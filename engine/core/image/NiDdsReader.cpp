@@ -3,8 +3,8 @@
 #include "engine/core/image/NiImageInput.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -35,35 +35,7 @@ const NiTexelFormat* FormatOfFourCC(std::uint32_t uiFourCC) {
     }
 }
 
-// A channel of a packed pixel described by its mask, widened to 8 bits: narrower
-// channels repeat their bit pattern (5 bits v give v << 3 | v >> 2), wider ones keep
-// their top 8 bits.
-class MaskChannel {
-public:
-    explicit MaskChannel(std::uint32_t uiMask)
-        : m_uiMask(uiMask),
-          m_uiShift(uiMask ? static_cast<std::uint32_t>(std::countr_zero(uiMask)) : 0),
-          m_uiBits(uiMask ? static_cast<std::uint32_t>(std::bit_width(uiMask >> m_uiShift)) : 0) {}
-
-    bool IsPresent() const { return m_uiBits > 0; }
-
-    std::uint8_t Expand(std::uint32_t uiPixel) const {
-        if (m_uiBits == 0) return 0;
-        const std::uint32_t uiValue = (uiPixel & m_uiMask) >> m_uiShift;
-        if (m_uiBits >= 8) return static_cast<std::uint8_t>(uiValue >> (m_uiBits - 8));
-        std::uint32_t uiOut = 0;
-        for (int iShift = 8 - static_cast<int>(m_uiBits); iShift > -static_cast<int>(m_uiBits);
-             iShift -= static_cast<int>(m_uiBits)) {
-            uiOut |= iShift >= 0 ? uiValue << iShift : uiValue >> -iShift;
-        }
-        return static_cast<std::uint8_t>(uiOut);
-    }
-
-private:
-    std::uint32_t m_uiMask;
-    std::uint32_t m_uiShift;
-    std::uint32_t m_uiBits;
-};
+using MaskChannel = platform::ImageMaskChannel;
 
 struct PixelUnpacker {
     explicit PixelUnpacker(const std::uint32_t* puiMasks)
@@ -91,10 +63,6 @@ std::uint64_t FileLevelSize(const NiDdsReader::Header& kHeader, std::uint32_t ui
     return static_cast<std::uint64_t>(uiWidth) * uiHeight * (kHeader.m_uiBitCount / 8);
 }
 
-std::uint32_t LevelSide(std::uint32_t uiSide, std::uint32_t uiLevel) {
-    return uiLevel >= 32 ? 1 : std::max(uiSide >> uiLevel, 1u);
-}
-
 }  // namespace
 
 bool NiDdsReader::AcceptsExtension(const char* pcExtension) const {
@@ -102,62 +70,36 @@ bool NiDdsReader::AcceptsExtension(const char* pcExtension) const {
 }
 
 bool NiDdsReader::ReadHeader(NiImageInput& kInput, Header& rkHeader) {
-    std::uint32_t uiMagic = 0;
-    if (!kInput.ReadU32(uiMagic)) return false;
-    if (uiMagic != MAGIC) {
-        if (__builtin_bswap32(uiMagic) != MAGIC) return false;
-        kInput.SetBigEndian(true);
-    }
-    std::uint32_t uiSize = 0, uiFlags = 0, uiPitch = 0, uiDepth = 0, uiMipCount = 0;
-    if (!kInput.ReadU32(uiSize) || uiSize != HEADER_SIZE) return false;
-    if (!kInput.ReadU32(uiFlags) || (uiFlags & FLAGS_REQUIRED) != FLAGS_REQUIRED) return false;
-    if (!kInput.ReadU32(rkHeader.m_uiHeight) || !kInput.ReadU32(rkHeader.m_uiWidth) || !kInput.ReadU32(uiPitch) ||
-        !kInput.ReadU32(uiDepth)) {
-        return false;
-    }
-    if ((uiFlags & FLAG_DEPTH) && uiDepth != 0) return false;
-    std::uint32_t uiFormatSize = 0, uiFormatFlags = 0, uiFourCC = 0;
-    if (!kInput.ReadU32(uiMipCount) || !kInput.Skip(44) || !kInput.ReadU32(uiFormatSize) ||
-        !kInput.ReadU32(uiFormatFlags) || !kInput.ReadU32(uiFourCC)) {
-        return false;
-    }
-    if (uiFormatFlags & PF_FOURCC) {
-        const NiTexelFormat* pkFormat = FormatOfFourCC(uiFourCC);
-        if (!pkFormat || !kInput.Skip(20)) return false;
+    FileHeader kFile;
+    if (!kFile.Read(kInput)) return false;
+    if ((kFile.m_uiFlags & FileHeader::FLAG_DEPTH) && kFile.m_uiDepth != 0) return false;
+    rkHeader.m_uiWidth = kFile.m_uiWidth;
+    rkHeader.m_uiHeight = kFile.m_uiHeight;
+    if (kFile.m_uiFormatFlags & FileHeader::PF_FOURCC) {
+        const NiTexelFormat* pkFormat = FormatOfFourCC(kFile.m_uiFourCC);
+        if (!pkFormat) return false;
         rkHeader.m_kFileFormat = *pkFormat;
         rkHeader.m_kFormat = *pkFormat;
     } else {
-        if (!(uiFormatFlags & PF_RGB)) return false;
+        if (!(kFile.m_uiFormatFlags & FileHeader::PF_RGB)) return false;
         std::uint32_t* puiMasks = rkHeader.m_auiMasks;
-        if (!kInput.ReadU32(rkHeader.m_uiBitCount) || !kInput.ReadU32(puiMasks[0]) || !kInput.ReadU32(puiMasks[1]) ||
-            !kInput.ReadU32(puiMasks[2]) || !kInput.ReadU32(puiMasks[3])) {
-            return false;
-        }
-        if (!(uiFormatFlags & PF_ALPHA)) puiMasks[3] = 0;
-        const std::uint32_t uiBits = rkHeader.m_uiBitCount;
+        std::copy(std::begin(kFile.m_auiMasks), std::end(kFile.m_auiMasks), puiMasks);
+        if (!(kFile.m_uiFormatFlags & FileHeader::PF_ALPHA_PIXELS)) puiMasks[3] = 0;
+        const std::uint32_t uiBits = rkHeader.m_uiBitCount = kFile.m_uiBitCount;
         if (uiBits != 16 && uiBits != 24 && uiBits != 32) return false;
         rkHeader.m_kFileFormat = NiTexelFormat::FromMasks(static_cast<std::uint8_t>(uiBits), puiMasks[0], puiMasks[1],
                                                           puiMasks[2], puiMasks[3]);
         const bool bAlpha = uiBits == 32 || (uiBits == 16 && puiMasks[3] != 0);
         rkHeader.m_kFormat = bAlpha ? NiTexelFormat::R8G8B8A8 : NiTexelFormat::R8G8B8;
     }
-    std::uint32_t uiCaps1 = 0, uiCaps2 = 0;
-    if (!kInput.ReadU32(uiCaps1) || !kInput.ReadU32(uiCaps2) || !kInput.Skip(12)) return false;
-    if (!(uiCaps1 & (CAPS_COMPLEX | CAPS_TEXTURE | CAPS_MIPMAP))) return false;
-    if (uiCaps2 & CAPS2_VOLUME) return false;
-    rkHeader.m_uiFaces = 1;
-    if (uiCaps2 & CAPS2_CUBEMAP) {
-        if ((uiCaps2 & CAPS2_ALL_FACES) != CAPS2_ALL_FACES) return false;
-        rkHeader.m_uiFaces = 6;
-    }
-    rkHeader.m_bMipmaps = (uiCaps1 & CAPS_COMPLEX) && (uiCaps1 & CAPS_MIPMAP) && uiMipCount != 1;
-    // A count of 0 with the mipmap caps stands for the full chain.
-    const std::uint32_t uiFullChain = NiMipLevelCount(rkHeader.m_uiWidth, rkHeader.m_uiHeight);
+    if (kFile.IsVolume()) return false;
+    rkHeader.m_uiFaces = kFile.FaceCount();
+    if (rkHeader.m_uiFaces == 0) return false;
+    rkHeader.m_bMipmaps = kFile.HasMipmaps();
+    const std::uint32_t uiFullChain = FileHeader::FullChain(kFile.m_uiWidth, kFile.m_uiHeight);
     if (uiFullChain == 0) return false;
-    rkHeader.m_uiLevels = rkHeader.m_bMipmaps ? (uiMipCount == 0 ? uiFullChain : uiMipCount) : 1;
-    // Levels past the 1 x 1 one hold nothing a texture can use; such counts are damage.
-    if (rkHeader.m_uiLevels > uiFullChain) return false;
-    return true;
+    rkHeader.m_uiLevels = kFile.LevelCount(uiFullChain);
+    return rkHeader.m_uiLevels != 0;
 }
 
 bool NiDdsReader::DecodeHeader(NiByteStream& kFile, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
@@ -182,7 +124,7 @@ NiPointer<NiPixelData> NiDdsReader::DecodeFile(NiByteStream& kFile, NiPixelData*
 
     std::uint64_t ulFileBytes = 0;
     for (std::uint32_t i = 0; i < h.m_uiLevels; ++i) {
-        ulFileBytes += FileLevelSize(h, LevelSide(h.m_uiWidth, i), LevelSide(h.m_uiHeight, i));
+        ulFileBytes += FileLevelSize(h, FileHeader::LevelSide(h.m_uiWidth, i), FileHeader::LevelSide(h.m_uiHeight, i));
     }
     if (!kInput.Holds(h.m_uiFaces, ulFileBytes)) return nullptr;
 

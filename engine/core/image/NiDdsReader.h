@@ -1,30 +1,19 @@
 #pragma once
 // DirectDraw surface files: DXT1, DXT3 and DXT5 blocks, the half and float formats, and
-// 16, 24 and 32-bit RGB surfaces described by masks; mipmap chains and cube maps.
+// 16, 24 and 32-bit RGB surfaces described by masks; mipmap chains and cube maps. The
+// header is read by platform::ImageDdsHeader.
 
 #include "engine/core/image/NiImageDecoder.h"
+
+#include "platform/image/ImageDdsHeader.h"
 
 class NiImageInput;
 
 class NiDdsReader : public NiImageDecoder {
 public:
-    static constexpr std::uint32_t MAGIC = 0x20534444;   // "DDS "
-    static constexpr std::uint32_t HEADER_SIZE = 124;
-
-    // Header flags.
-    static constexpr std::uint32_t FLAGS_REQUIRED = 0x1007;   // caps, height, width, pixel format
-    static constexpr std::uint32_t FLAG_DEPTH = 0x800000;
-    // Pixel-format flags.
-    static constexpr std::uint32_t PF_ALPHA = 0x1;
-    static constexpr std::uint32_t PF_FOURCC = 0x4;
-    static constexpr std::uint32_t PF_RGB = 0x40;
-    // Caps.
-    static constexpr std::uint32_t CAPS_COMPLEX = 0x8;
-    static constexpr std::uint32_t CAPS_TEXTURE = 0x1000;
-    static constexpr std::uint32_t CAPS_MIPMAP = 0x400000;
-    static constexpr std::uint32_t CAPS2_CUBEMAP = 0x200;
-    static constexpr std::uint32_t CAPS2_ALL_FACES = 0xFC00;
-    static constexpr std::uint32_t CAPS2_VOLUME = 0x200000;
+    using FileHeader = platform::ImageDdsHeader;
+    static constexpr std::uint32_t MAGIC = FileHeader::MAGIC;
+    static constexpr std::uint32_t HEADER_SIZE = FileHeader::HEADER_SIZE;
 
     bool AcceptsExtension(const char* pcExtension) const override;
     NiPointer<NiPixelData> DecodeFile(NiByteStream& kFile, NiPixelData* pkReuse) override;

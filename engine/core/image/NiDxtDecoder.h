@@ -1,9 +1,8 @@
 #pragma once
-// Turns DXT1, DXT3 and DXT5 images into R8G8B8A8 ones, block by block.
-//
-// Endpoint colours widen by shifting alone (5 bits << 3, 6 bits << 2) and interpolated
-// colours and alphas round down, so the texels come out exactly as the engine has
-// always decoded them.
+// Turns DXT1, DXT3 and DXT5 images into R8G8B8A8 ones, block by block, with the block
+// decoding of platform::ImageDxtBlocks. Endpoint colours widen by shifting alone (5 bits
+// << 3, 6 bits << 2) and interpolated colours and alphas round down, so the texels come
+// out exactly as the engine has always decoded them.
 
 #include "engine/core/object/NiPointer.h"
 

@@ -1,5 +1,6 @@
 #include "engine/core/image/NiImageDecoder.h"
 
+#include "engine/core/pixels/NiPalette.h"
 #include "engine/core/system/NiSystem.h"
 
 bool NiImageDecoder::ExtensionIn(const char* pcExtension, const char* const* ppcExtensions) {
@@ -23,4 +24,13 @@ NiPointer<NiPixelData> NiImageDecoder::MakeTarget(NiPixelData* pkReuse, std::uin
     }
     if (!NiPixelData::SizeFits(uiWidth, uiHeight, kFormat, uiLevels, uiFaces)) return nullptr;
     return new NiPixelData(uiWidth, uiHeight, kFormat, uiLevels, uiFaces);
+}
+
+NiPointer<NiPalette> NiImageDecoder::MakePalette(bool bAlpha, const std::vector<platform::ImageRgba>& kTable) {
+    std::vector<NiPalette::PaletteEntry> kEntries;
+    kEntries.reserve(kTable.size());
+    for (const platform::ImageRgba& kEntry : kTable) {
+        kEntries.push_back({kEntry.m_ucRed, kEntry.m_ucGreen, kEntry.m_ucBlue, kEntry.m_ucAlpha});
+    }
+    return new NiPalette(bAlpha, static_cast<std::uint32_t>(kEntries.size()), kEntries.data());
 }

@@ -11,10 +11,13 @@
 #include "engine/core/pixels/NiPixelData.h"
 
 #include "platform/PlatformLock.h"
+#include "platform/image/ImageLayout.h"
 
 #include <cstdint>
+#include <vector>
 
 class NiByteStream;
+class NiPalette;
 
 class NiImageDecoder {
 public:
@@ -39,6 +42,8 @@ protected:
     static NiPointer<NiPixelData> MakeTarget(NiPixelData* pkReuse, std::uint32_t uiWidth, std::uint32_t uiHeight,
                                              const NiTexelFormat& kFormat, std::uint32_t uiLevels = 1,
                                              std::uint32_t uiFaces = 1, bool bMatchLevelsAndFaces = false);
+    // The palette of a decoded colour table.
+    static NiPointer<NiPalette> MakePalette(bool bAlpha, const std::vector<platform::ImageRgba>& kTable);
 
     // The header query of a format whose files hold one image of one level and one face,
     // under the reader's lock: the reader's ReadHeader, and the size from the header's
