@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class NiObjectStream;
+class NiVec3;
 class NiXform;
 
 class NiCollisionVolume {
@@ -62,6 +63,16 @@ public:
     // the file cannot hold marks the load damaged and gives null: reading on would take
     // the record's fields for the owner's next ones.
     static NiCollisionVolume* CreateFromStream(NiObjectStream& kStream);
+
+    // Whether A and B, each moving at its velocity, touch or overlap at some time in
+    // [0, span] (span 0: at their current places). The test comes from NiVolumeTestTable
+    // by kind A and kind B, or with the two exchanged; a kind without a test answers no.
+    // A union records which of its children met the other side.
+    static bool TestIntersection(float fSpan, NiCollisionVolume& kA, const NiVec3& kVelocityA,
+                                 NiCollisionVolume& kB, const NiVec3& kVelocityB);
+    // The same for the volume against the moving triangle P0 P1 P2.
+    static bool TestTriangle(float fSpan, NiCollisionVolume& kVolume, const NiVec3& kVelocity, const NiVec3& kP0,
+                             const NiVec3& kP1, const NiVec3& kP2, const NiVec3& kTriangleVelocity);
 
 protected:
     // The other volume as this kind's class, null when it is of another kind: nothing is

@@ -1,0 +1,105 @@
+#include "engine/collision/intersect/NiTriangleTests.h"
+
+#include "engine/collision/distance/NiSquaredDistance.h"
+#include "engine/collision/shapes/NiParallelogramShape.h"
+#include "engine/collision/shapes/NiTriangleShape.h"
+#include "engine/collision/volumes/NiBoxVolume.h"
+#include "engine/collision/volumes/NiCapsuleVolume.h"
+#include "engine/collision/volumes/NiSphereVolume.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+
+// True when the capsule's enclosing sphere cannot reach the triangle's plane in the
+// span: it starts clear of the plane and moves away, or (on the side the plane's normal
+// n = -(e1 x e2) points to) stays more than the margin above the plane.
+bool CapsuleClearOfPlane(float fSpan, const NiCapsuleVolume& kCapsule, const NiVec3& kMotion, const NiVec3& kP0,
+                         const NiVec3& kE1, const NiVec3& kE2) {
+    const float fReach = std::max(kCapsule.GetExtent(), kCapsule.GetRadius());
+    const NiVec3& kCenter = kCapsule.GetCenter();
+    NiVec3 kNormal = -kE1.Cross(kE2);
+    const float fHeight = kNormal.Dot(kCenter) - kNormal.Dot(kP0);
+    if (!(fHeight * fHeight > fReach * fReach * kNormal.SqrLength())) return false;
+
+    Vector3Normalise(kNormal);
+    const float fApproach = kNormal.Dot(kMotion);
+    const float fPlane = kNormal.Dot(kP0);
+    if (kNormal.Dot(kCenter) > fPlane) {
+        if (fApproach >= 0.0f) return true;
+        const NiVec3 kLowest = kCenter - kNormal * fReach;
+        const float fClear = fPlane + NiTriangleTests::CAPSULE_REJECTION_MARGIN;
+        return kNormal.Dot(kLowest) > fClear && kNormal.Dot(kLowest + kMotion * fSpan) > fClear;
+    }
+    return fApproach <= 0.0f;
+}
+
+}  // namespace
+
+bool NiTriangleTests::SphereTriangle(float fSpan, const NiSphereVolume& kSphere, const NiVec3& kVelocity,
+                                     const NiVec3& kP0, const NiVec3& kP1, const NiVec3& kP2,
+                                     const NiVec3& kTriangleVelocity) {
+    const NiTriangleShape kTriangle(kP0, kP1 - kP0, kP2 - kP0);
+    const NiVec3 kMotion = kVelocity - kTriangleVelocity;
+    float fR = 0.0f;
+    float fS = 0.0f;
+    float fT = 0.0f;
+    const float fSqrDistance =
+        kMotion.Equals(NiVec3::ZERO)
+            ? SquaredDistancePointTriangle(kSphere.GetCenter(), kTriangle, fS, fT)
+            : SquaredDistanceSegmentTriangle(NiLineSegment(kSphere.GetCenter(), kMotion * fSpan), kTriangle, fR, fS,
+                                             fT);
+    return kSphere.GetRadius() * kSphere.GetRadius() >= fSqrDistance;
+}
+
+bool NiTriangleTests::BoxTriangle(float fSpan, const NiBoxVolume& kBox, const NiVec3& kVelocity, const NiVec3& kP0,
+                                  const NiVec3& kP1, const NiVec3& kP2, const NiVec3& kTriangleVelocity) {
+    const NiOrientedBox& kShape = kBox.GetBox();
+    const NiVec3 akCorner[3] = {kP0 - kShape.m_kCenter, kP1 - kShape.m_kCenter, kP2 - kShape.m_kCenter};
+    const NiVec3 kE1 = kP1 - kP0;
+    const NiVec3 kE2 = kP2 - kP0;
+    const NiVec3 kE3 = kE2 - kE1;
+    const NiVec3 kMotion = kTriangleVelocity - kVelocity;
+
+    const auto bSeparates = [&](const NiVec3& kAxis) {
+        const float fRadius = kShape.m_afExtent[0] * std::fabs(kAxis.Dot(kShape.m_akAxis[0])) +
+                              kShape.m_afExtent[1] * std::fabs(kAxis.Dot(kShape.m_akAxis[1])) +
+                              kShape.m_afExtent[2] * std::fabs(kAxis.Dot(kShape.m_akAxis[2]));
+        const float afP[3] = {kAxis.Dot(akCorner[0]), kAxis.Dot(akCorner[1]), kAxis.Dot(akCorner[2])};
+        const float fMin = std::min({afP[0], afP[1], afP[2]});
+        const float fMax = std::max({afP[0], afP[1], afP[2]});
+        const float fShift = fSpan * kAxis.Dot(kMotion);
+        return (fMin > fRadius && fMin + fShift > fRadius) || (fMax < -fRadius && fMax + fShift < -fRadius);
+    };
+
+    if (bSeparates(kE1.Cross(kE2))) return false;
+    for (const NiVec3& kAxis : kShape.m_akAxis) {
+        if (bSeparates(kAxis)) return false;
+    }
+    for (const NiVec3& kAxis : kShape.m_akAxis) {
+        if (bSeparates(kAxis.Cross(kE1)) || bSeparates(kAxis.Cross(kE2)) || bSeparates(kAxis.Cross(kE3))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NiTriangleTests::CapsuleTriangle(float fSpan, const NiCapsuleVolume& kCapsule, const NiVec3& kVelocity,
+                                      const NiVec3& kP0, const NiVec3& kP1, const NiVec3& kP2,
+                                      const NiVec3& kTriangleVelocity) {
+    const NiTriangleShape kTriangle(kP0, kP1 - kP0, kP2 - kP0);
+    const NiVec3 kMotion = kVelocity - kTriangleVelocity;
+    if (CapsuleClearOfPlane(fSpan, kCapsule, kMotion, kP0, kTriangle.m_kEdge0, kTriangle.m_kEdge1)) return false;
+
+    const NiLineSegment& kSegment = kCapsule.GetSegment();
+    float afOut[4] = {};
+    const float fSqrDistance =
+        kMotion.Equals(NiVec3::ZERO)
+            ? SquaredDistanceSegmentTriangle(kSegment, kTriangle, afOut[0], afOut[1], afOut[2])
+            : SquaredDistanceTriangleParallelogram(
+                  kTriangle, NiParallelogramShape(kSegment.m_kOrigin, kSegment.m_kDirection, kMotion * fSpan),
+                  afOut[0], afOut[1], afOut[2], afOut[3]);
+    return kCapsule.GetRadius() * kCapsule.GetRadius() >= fSqrDistance;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Unions against other volumes and triangles: the children are tried in order through
+// the dispatch entry points, every child moving at the union's velocity; the first one
+// that meets the other side answers yes and becomes the union's hit child.
+
+class NiCollisionVolume;
+class NiUnionVolume;
+class NiVec3;
+
+class NiUnionTests {
+public:
+    static bool UnionAny(float fSpan, NiUnionVolume& kA, const NiVec3& kVelocityA, NiCollisionVolume& kB,
+                         const NiVec3& kVelocityB);
+    // Each child of A in order against each child of B in order; the first pair that
+    // meets sets both hit children.
+    static bool UnionUnion(float fSpan, NiUnionVolume& kA, const NiVec3& kVelocityA, NiUnionVolume& kB,
+                           const NiVec3& kVelocityB);
+    static bool UnionTriangle(float fSpan, NiUnionVolume& kUnion, const NiVec3& kVelocity, const NiVec3& kP0,
+                              const NiVec3& kP1, const NiVec3& kP2, const NiVec3& kTriangleVelocity);
+};
