@@ -211,6 +211,36 @@ TEST_F(NiVolumeIntersection, BoxesPassingDiagonallyAreSeparatedAcrossTheirMotion
     EXPECT_TRUE(NiCollisionVolume::TestIntersection(10.0f, kA, kRest, kClose, kDiagonal));
 }
 
+TEST_F(NiVolumeIntersection, BoxesWithCrossedEdgesAreSeparatedByTheEdgesCross) {
+    // A's top edge runs along y at height 2 h, B's bottom edge along x above it. Only
+    // the cross of the two edge directions (the z axis) separates them.
+    const float fHalf = 0.70710677f;
+    NiBoxVolume kA(NiOrientedBox(kRest, NiVec3(fHalf, 0, -fHalf), NiVec3(0, 1, 0), NiVec3(fHalf, 0, fHalf), 1, 1, 1));
+    const auto MakeB = [&](float fGap) {
+        return NiBoxVolume(NiOrientedBox(NiVec3(0, 0, 4 * fHalf + fGap), NiVec3(1, 0, 0), NiVec3(0, fHalf, fHalf),
+                                         NiVec3(0, -fHalf, fHalf), 1, 1, 1));
+    };
+    NiBoxVolume kApart = MakeB(0.1f);
+    NiBoxVolume kCrossing = MakeB(-0.1f);
+    EXPECT_FALSE(NiCollisionVolume::TestIntersection(0.0f, kA, kRest, kApart, kRest));
+    EXPECT_FALSE(NiCollisionVolume::TestIntersection(0.0f, kApart, kRest, kA, kRest));
+    EXPECT_TRUE(NiCollisionVolume::TestIntersection(0.0f, kA, kRest, kCrossing, kRest));
+    EXPECT_TRUE(NiCollisionVolume::TestIntersection(0.2f, kA, kRest, kApart, NiVec3(0, 0, -1)));
+}
+
+TEST_F(NiVolumeIntersection, ACapsuleReachesAHalfSpaceWithEitherEndOfItsSegment) {
+    // Solid y >= 0; the capsule stands below it, its upper tip at y = -1 or at y = 0.
+    NiHalfSpaceVolume kFloor(kRest, NiVec3(0, 1, 0));
+    for (const NiVec3& kAxis : {NiVec3(0, 1, 0), NiVec3(0, -1, 0)}) {
+        NiCapsuleVolume kBelow(NiVec3(0, -3, 0), kAxis, 2.0f, 0.5f);
+        NiCapsuleVolume kTouching(NiVec3(0, -2, 0), kAxis, 2.0f, 0.5f);
+        EXPECT_FALSE(NiCollisionVolume::TestIntersection(0.0f, kFloor, kRest, kBelow, kRest)) << kAxis.y;
+        EXPECT_TRUE(NiCollisionVolume::TestIntersection(0.0f, kFloor, kRest, kTouching, kRest)) << kAxis.y;
+        EXPECT_TRUE(NiCollisionVolume::TestIntersection(1.0f, kBelow, NiVec3(0, 1, 0), kFloor, kRest)) << kAxis.y;
+        EXPECT_FALSE(NiCollisionVolume::TestIntersection(0.9f, kBelow, NiVec3(0, 1, 0), kFloor, kRest)) << kAxis.y;
+    }
+}
+
 TEST_F(NiVolumeIntersection, ATriangleBesideABoxEdgeIsSeparatedByAnEdgeAxis) {
     // In the plane z = 0, cutting the corner beyond the box's edge at x = y = 1: the
     // triangle's plane and the box's faces all overlap it.
