@@ -29,7 +29,7 @@ void NiContactSearch::Search(const NiVec3& kVelocityA, const NiVec3& kVelocityB)
     float fTime = 0.0f;
     for (int i = 1; i <= m_iMaxIterations; ++i) {
         fTime -= fF / fSlope;
-        // A NaN time (from shapes that are not numbers) is no contact either.
+        // Past the span, or in a span that is not a number: no contact.
         if (!(fTime <= m_fSpan)) return;
         fF = Evaluate(kVelocityA, kVelocityB, fTime);
         if (fF <= m_fTolerance) break;

@@ -126,6 +126,10 @@ TEST(NiContactSearch, NewtonStepsFindTheRootOfAQuadraticApproach) {
     EXPECT_NEAR(kSearch.m_fContactTime, 1.0f, 1e-4f);
     EXPECT_LE(kSearch.m_fContactTime, 1.0f + 1e-4f);
     EXPECT_EQ(kSearch.m_iContacts, 1);
+
+    ScriptedSearch kNoSpan(std::nanf(""), [](int, float fTime) { return (3.0f - fTime) * (3.0f - fTime) / 4.0f - 1.0f; });
+    kNoSpan.Run(kRest, NiVec3(-1, 0, 0));
+    EXPECT_EQ(kNoSpan.m_iState, NiContactSearch::NO_CONTACT);
 }
 
 TEST(NiContactSearch, NeverEvaluatesMoreThanFivePlusTwiceTheIterations) {
