@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -35,23 +36,26 @@ struct Random {
         } while (Vector3Normalise(kVector) < 0.1f);
         return kVector;
     }
-    NiCapsuleVolume Capsule() {
+    std::unique_ptr<NiCapsuleVolume> Capsule() {
         const float fRadius = Uniform(0.3f, 1.0f);
-        return NiCapsuleVolume(Vector(-3.0f, 3.0f), UnitVector(), fRadius + Uniform(0.0f, 1.5f), fRadius);
+        return std::make_unique<NiCapsuleVolume>(Vector(-3.0f, 3.0f), UnitVector(), fRadius + Uniform(0.0f, 1.5f),
+                                                 fRadius);
     }
-    NiBoxVolume Box() {
+    std::unique_ptr<NiBoxVolume> Box() {
         const NiVec3 kAxis0 = UnitVector();
         NiVec3 kAxis1 = kAxis0.Cross(UnitVector());
         Vector3Normalise(kAxis1);
         const NiVec3 kAxis2 = kAxis0.Cross(kAxis1);
-        return NiBoxVolume(NiOrientedBox(Vector(-1.0f, 1.0f), kAxis0, kAxis1, kAxis2, Uniform(0.2f, 1.5f),
-                                         Uniform(0.2f, 1.5f), Uniform(0.2f, 1.5f)));
+        return std::make_unique<NiBoxVolume>(NiOrientedBox(Vector(-1.0f, 1.0f), kAxis0, kAxis1, kAxis2,
+                                                           Uniform(0.2f, 1.5f), Uniform(0.2f, 1.5f),
+                                                           Uniform(0.2f, 1.5f)));
     }
 };
 
 struct Case {
-    NiCapsuleVolume m_kCapsule;
-    NiBoxVolume m_kBox;
+    // Volumes cannot be copied; the cases hold them.
+    std::unique_ptr<NiCapsuleVolume> m_pkCapsule;
+    std::unique_ptr<NiBoxVolume> m_pkBox;
     NiVec3 m_akCorner[3];
     NiVec3 m_kVelocityA, m_kVelocityB;
     std::vector<float> m_kTimes;
@@ -78,11 +82,11 @@ std::vector<Case> MakeCases(bool bBox) {
         Case kCase{kRandom.Capsule(), kRandom.Box(), {kRandom.Vector(-2, 2), kRandom.Vector(-2, 2), kRandom.Vector(-2, 2)},
                    kRandom.Vector(-4, 4), kRandom.Vector(-4, 4), {}};
         if (bBox) {
-            TimeRecorder<NiBoxCapsuleSearch> kSearch(kCase.m_kTimes, kCase.m_kBox, kCase.m_kCapsule, kSpan, kStep,
+            TimeRecorder<NiBoxCapsuleSearch> kSearch(kCase.m_kTimes, *kCase.m_pkBox, *kCase.m_pkCapsule, kSpan, kStep,
                                                      kTolerance, kIterations);
             kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
         } else {
-            TimeRecorder<NiCapsuleTriangleSearch> kSearch(kCase.m_kTimes, kCase.m_kCapsule, kCase.m_akCorner[0],
+            TimeRecorder<NiCapsuleTriangleSearch> kSearch(kCase.m_kTimes, *kCase.m_pkCapsule, kCase.m_akCorner[0],
                                                           kCase.m_akCorner[1], kCase.m_akCorner[2], kSpan, kStep,
                                                           kTolerance, kIterations);
             kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
@@ -113,7 +117,7 @@ void CapsuleTriangleSearch(benchmark::State& kState) {
     const std::vector<Case>& kCases = TriangleCases();
     for (auto _ : kState) {
         for (const Case& kCase : kCases) {
-            NiCapsuleTriangleSearch kSearch(kCase.m_kCapsule, kCase.m_akCorner[0], kCase.m_akCorner[1],
+            NiCapsuleTriangleSearch kSearch(*kCase.m_pkCapsule, kCase.m_akCorner[0], kCase.m_akCorner[1],
                                             kCase.m_akCorner[2], kSpan, kStep, kTolerance, kIterations);
             kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
             benchmark::DoNotOptimize(kSearch.m_fContactTime);
@@ -127,7 +131,7 @@ void CapsuleTriangleDistanceLoop(benchmark::State& kState) {
     const std::vector<Case>& kCases = TriangleCases();
     for (auto _ : kState) {
         for (const Case& kCase : kCases) {
-            const NiLineSegment& kSegment = kCase.m_kCapsule.GetSegment();
+            const NiLineSegment& kSegment = kCase.m_pkCapsule->GetSegment();
             const NiVec3& kP0 = kCase.m_akCorner[0];
             const NiVec3 kE0 = kCase.m_akCorner[1] - kP0;
             const NiVec3 kE1 = kCase.m_akCorner[2] - kP0;
@@ -148,7 +152,7 @@ void BoxCapsuleSearch(benchmark::State& kState) {
     const std::vector<Case>& kCases = BoxCases();
     for (auto _ : kState) {
         for (const Case& kCase : kCases) {
-            NiBoxCapsuleSearch kSearch(kCase.m_kBox, kCase.m_kCapsule, kSpan, kStep, kTolerance, kIterations);
+            NiBoxCapsuleSearch kSearch(*kCase.m_pkBox, *kCase.m_pkCapsule, kSpan, kStep, kTolerance, kIterations);
             kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
             benchmark::DoNotOptimize(kSearch.m_fContactTime);
         }
@@ -161,8 +165,8 @@ void BoxCapsuleDistanceLoop(benchmark::State& kState) {
     const std::vector<Case>& kCases = BoxCases();
     for (auto _ : kState) {
         for (const Case& kCase : kCases) {
-            const NiLineSegment& kSegment = kCase.m_kCapsule.GetSegment();
-            NiOrientedBox kBox = kCase.m_kBox.GetBox();
+            const NiLineSegment& kSegment = kCase.m_pkCapsule->GetSegment();
+            NiOrientedBox kBox = kCase.m_pkBox->GetBox();
             const NiVec3 kCenter = kBox.m_kCenter;
             for (float fTime : kCase.m_kTimes) {
                 float fR, fQ0, fQ1, fQ2;

@@ -4,12 +4,8 @@
 
 NiBoxContactSearch::NiBoxContactSearch(const NiBoxVolume& kBox, float fSpan, float fStep, float fTolerance,
                                        int iMaxIterations)
-    : NiContactSearch(fSpan, fStep, fTolerance, iMaxIterations), m_kBox(kBox), m_kMovedBox(kBox.GetBox()) {}
-
-const NiOrientedBox& NiBoxContactSearch::MovedBox(const NiVec3& kVelocity, float fTime) {
-    m_kMovedBox.m_kCenter = m_kBox.GetBox().m_kCenter + kVelocity * fTime;
-    return m_kMovedBox;
-}
+    : NiContactSearch(fSpan, fStep, fTolerance, iMaxIterations), m_kBox(kBox), m_kMovedBox(kBox.GetBox()),
+      m_kBoxCenter(kBox.GetBox().m_kCenter) {}
 
 NiVec3 NiBoxContactSearch::NearestBoxPoint(const NiVec3& kVelocity, float fTime) const {
     const NiOrientedBox& kBox = m_kBox.GetBox();

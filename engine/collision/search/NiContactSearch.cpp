@@ -1,7 +1,5 @@
 #include "engine/collision/search/NiContactSearch.h"
 
-#include <cmath>
-
 NiContactSearch::NiContactSearch(float fSpan, float fStep, float fTolerance, int iMaxIterations)
     : m_fSpan(fSpan), m_fStep(fStep), m_fInverseStep(1.0f / fStep), m_fTolerance(fTolerance),
       m_iMaxIterations(iMaxIterations) {}
@@ -41,12 +39,6 @@ void NiContactSearch::Search(const NiVec3& kVelocityA, const NiVec3& kVelocityB)
     m_iState = CONTACT;
     m_fContactTime = fTime;
     ComputeContact(kVelocityA, kVelocityB);
-}
-
-float NiContactSearch::Separation(float fSquaredDistance, float fInverseSquaredRadius) {
-    if (!std::isfinite(fInverseSquaredRadius)) return fSquaredDistance == 0.0f ? 0.0f : UNSET;
-    const float fF = fSquaredDistance * fInverseSquaredRadius - 1.0f;
-    return fF < UNSET ? fF : UNSET;
 }
 
 void NiContactSearch::ComputePointPairContact(const NiVec3& kP, const NiVec3& kC, float fRadiusA,

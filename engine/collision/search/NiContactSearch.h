@@ -13,6 +13,8 @@
 
 #include "engine/core/math/NiVec3.h"
 
+#include <limits>
+
 class NiContactSearch {
 public:
     enum State : int {
@@ -26,6 +28,8 @@ public:
     static constexpr float UNSET = 3.4028235e38f;
     // F at or below this at time 0 counts as touching.
     static constexpr float TOUCH_EPSILON = 1.1920929e-7f;
+    // 1 / R^2 at or past this (or not a number) belongs to a radius of (nearly) 0.
+    static constexpr float INFINITE_INVERSE = std::numeric_limits<float>::infinity();
 
     NiContactSearch(float fSpan, float fStep, float fTolerance, int iMaxIterations);
     virtual ~NiContactSearch() = default;
@@ -54,7 +58,11 @@ protected:
     // d^2 / R^2 - 1. With no radius (1 / R^2 not finite) the shapes touch only at
     // distance 0: F is 0 there and the largest float elsewhere, never a NaN. Large
     // values are capped so that differences of F stay numbers.
-    static float Separation(float fSquaredDistance, float fInverseSquaredRadius);
+    static float Separation(float fSquaredDistance, float fInverseSquaredRadius) {
+        if (!(fInverseSquaredRadius < INFINITE_INVERSE)) return fSquaredDistance == 0.0f ? 0.0f : UNSET;
+        const float fF = fSquaredDistance * fInverseSquaredRadius - 1.0f;
+        return fF < UNSET ? fF : UNSET;
+    }
     // Contact between the closest points P on A and C on B (at their time-0 places):
     // touching, both move to the contact time and the point lies radius A from P towards
     // C; overlapping, the point is their middle. The normal points from P to C, (0, 0, 1)
