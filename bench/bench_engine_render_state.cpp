@@ -53,25 +53,18 @@ struct Draws {
 // on a device that logs every call.
 bool RepeatedApplyMakesNoDeviceCall(const NiActiveProperties& kState) {
     test_support::RecordingSystem* pkSystem = test_support::RecordingSystem::Create();
-    gfx::GfxPresentParams kParams;
-    kParams.m_uiBackBufferWidth = 16;
-    kParams.m_uiBackBufferHeight = 16;
-    kParams.m_uiBackBufferFormat = gfx::kFormatX8R8G8B8;
-    kParams.m_uiBackBufferCount = 1;
-    gfx::GfxDevice* pkDevice = nullptr;
+    test_support::RecordingDevice* pkRecorder = nullptr;
     bool bQuiet = false;
-    if (pkSystem->CreateDevice(0, gfx::kDeviceTypeHal, {}, gfx::kCreateHardwareVertexProcessing, kParams,
-                               &pkDevice) == gfx::kResultOk) {
-        auto* pkRecorder = static_cast<test_support::RecordingDevice*>(pkDevice);
+    if (pkSystem->CreateSmallDevice(gfx::kCreateHardwareVertexProcessing, &pkRecorder) == gfx::kResultOk) {
         {
-            NiPointer<NiD3DStateCache> spCache = new NiD3DStateCache(pkDevice, false);
+            NiPointer<NiD3DStateCache> spCache = new NiD3DStateCache(pkRecorder, false);
             spCache->ApplyPropertyState(kState);
             const bool bFirstSent = !pkRecorder->Log().empty();
             pkRecorder->Log().clear();
             spCache->ApplyPropertyState(kState);
             bQuiet = bFirstSent && pkRecorder->Log().empty();
         }
-        pkDevice->Release();
+        pkRecorder->Release();
     }
     pkSystem->Release();
     return bQuiet;

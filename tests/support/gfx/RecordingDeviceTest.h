@@ -20,15 +20,7 @@ protected:
 
     void SetUp() override {
         m_pkSystem = RecordingSystem::Create();
-        gfx::GfxPresentParams kParams;
-        kParams.m_uiBackBufferWidth = 16;
-        kParams.m_uiBackBufferHeight = 16;
-        kParams.m_uiBackBufferFormat = gfx::kFormatX8R8G8B8;
-        kParams.m_uiBackBufferCount = 1;
-        gfx::GfxDevice* pkDevice = nullptr;
-        ASSERT_EQ(m_pkSystem->CreateDevice(0, gfx::kDeviceTypeHal, {}, m_uiBehaviourFlags, kParams, &pkDevice),
-                  gfx::kResultOk);
-        m_pkDevice = static_cast<RecordingDevice*>(pkDevice);
+        ASSERT_EQ(m_pkSystem->CreateSmallDevice(m_uiBehaviourFlags, &m_pkDevice), gfx::kResultOk);
     }
     // Whatever holds the device must be gone before this runs.
     void TearDown() override {

@@ -24,6 +24,18 @@ std::string Num(std::uint64_t value) { return std::to_string(value); }
 
 RecordingSystem* RecordingSystem::Create() { return new RecordingSystem(); }
 
+GfxResult RecordingSystem::CreateSmallDevice(std::uint32_t behaviourFlags, RecordingDevice** device) {
+    GfxPresentParams params;
+    params.m_uiBackBufferWidth = 16;
+    params.m_uiBackBufferHeight = 16;
+    params.m_uiBackBufferFormat = kFormatX8R8G8B8;
+    params.m_uiBackBufferCount = 1;
+    GfxDevice* made = nullptr;
+    const GfxResult result = CreateDevice(0, kDeviceTypeHal, {}, behaviourFlags, params, &made);
+    *device = static_cast<RecordingDevice*>(made);
+    return result;
+}
+
 RecordingSystem::RecordingSystem() {
     RecordingAdapter adapter;
     std::snprintf(adapter.m_kInfo.m_acDescription, sizeof(adapter.m_kInfo.m_acDescription), "Recording Adapter");

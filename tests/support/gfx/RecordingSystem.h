@@ -35,6 +35,10 @@ public:
     // ps 2.0, dynamic flow control depth 24 and 256 vertex shader constants.
     static gfx::GfxCaps CapableCaps(std::uint32_t deviceType);
 
+    // A 16x16 windowed X8R8G8B8 HAL device with one back buffer on the first adapter, for
+    // tests and benchmarks that only watch the calls made on a device.
+    gfx::GfxResult CreateSmallDevice(std::uint32_t behaviourFlags, RecordingDevice** device);
+
     // Scripting; change before the calls that read them.
     std::vector<RecordingAdapter> m_kAdapters;
     // Caps by device type; a type without an entry answers kResultNotAvailable.

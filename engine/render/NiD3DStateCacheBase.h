@@ -1,0 +1,231 @@
+#pragma once
+// Shadows the device's render and texture-stage states, bound textures, shaders and material,
+// so that a change reaches the device only when it differs from what the device holds. Each
+// state also keeps a saved value, so a shader pass can change a state and later put it back.
+// Values start unknown (0x7FFFFFFF) so the first set of any state always reaches the device,
+// even at the device's default. Turns the engine's rendering properties into device states.
+// NiD3DStateCache adds what depends on the device's vertex processing and caps.
+
+#include "engine/core/math/NiRgb.h"
+#include "engine/core/object/NiPointer.h"
+#include "engine/core/object/NiRefObject.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "platform/gfx/GfxDevice.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+class NiActiveProperties;
+class NiDitherProperty;
+class NiFogProperty;
+class NiMaterialProperty;
+class NiShadeProperty;
+class NiSpecularProperty;
+class NiStencilProperty;
+class NiWireframeProperty;
+class NiXform;
+class NiZBufferProperty;
+
+class NiD3DStateCacheBase : public NiRefObject {
+public:
+    static constexpr std::uint32_t kRenderStates = 256;
+    static constexpr std::uint32_t kStages = 16;
+    static constexpr std::uint32_t kStageStates = 33;
+    static constexpr std::uint32_t kUnknown = 0x7FFFFFFF;
+    static constexpr float kMinFogLimit = 0.00001f;
+
+    // The cache keeps its own reference to the device.
+    explicit NiD3DStateCacheBase(gfx::GfxDevice* pkDevice);
+    ~NiD3DStateCacheBase() override;
+    NiD3DStateCacheBase(const NiD3DStateCacheBase&) = delete;
+    NiD3DStateCacheBase& operator=(const NiD3DStateCacheBase&) = delete;
+
+    // Render states. A set with bSave keeps the value current before it as the saved one.
+    // Inline: every property application of every draw comes through here.
+    void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+        if (uiState >= kRenderStates) [[unlikely]] {
+            RefuseState("NiD3DStateCache> Render state outside the cached range ignored\n");
+            return;
+        }
+        Entry& kEntry = m_akRenderStates[uiState];
+        if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
+        if (kEntry.m_uiCurrent == uiValue) return;
+        kEntry.m_uiCurrent = uiValue;
+        m_pkDevice->SetRenderState(uiState, uiValue);
+    }
+    std::uint32_t GetRenderState(std::uint32_t uiState) const;
+    // Every render state the device knows gets its default, current and saved, and is sent.
+    void InitRenderStates();
+    void SaveRenderStates();
+    void RestoreRenderState(std::uint32_t uiState);
+    void RestoreAllRenderStates();
+
+    // Texture-stage states.
+    void SetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false);
+    std::uint32_t GetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState) const;
+    void RestoreTextureStageState(std::uint32_t uiStage, std::uint32_t uiState);
+    // The stage defaults on the first `uiStageCount` stages (the device's count).
+    virtual void InitTextureStageStates(std::uint32_t uiStageCount);
+    virtual void SaveTextureStageStates();
+    virtual void RestoreAllTextureStageStates();
+
+    // Bound textures; binds and clears are counted for the render statistics.
+    void ClearTextureBindings();
+    void SetTexture(std::uint32_t uiStage, gfx::GfxBaseTexture* pkTexture);
+    gfx::GfxBaseTexture* GetTexture(std::uint32_t uiStage) const;
+    // Unbinds `pkTexture` from every stage holding it (its device object is going away).
+    void RemoveTexture(gfx::GfxBaseTexture* pkTexture);
+
+    // Shaders: none current and none saved; save; restore the pixel, then the vertex shader.
+    virtual void InitShaderStates();
+    virtual void SaveShaderStates();
+    virtual void RestoreShaderStates();
+    void SetPixelShader(gfx::GfxPixelProgram* pkShader, bool bSave = false);
+    gfx::GfxPixelProgram* GetPixelShader() const { return m_pkPixelShader; }
+    void RestorePixelShader();
+    void ClearPixelShader(gfx::GfxPixelProgram* pkShader);
+    void SetVertexShader(gfx::GfxVertexProgram* pkShader, bool bSave = false);
+    gfx::GfxVertexProgram* GetVertexShader() const { return m_pkVertexShader; }
+    void RestoreVertexShader();
+    void ClearVertexShader(gfx::GfxVertexProgram* pkShader);
+
+    // Vertex blending (0..3 weights).
+    void SetVertexBlend(std::uint32_t uiWeights);
+    // Normals are renormalised unless the scale is near 1 and neither flag forces it.
+    void UpdateNormalization(const NiXform& kTransform);
+    void SetNormalizeFlag(bool bNormalize) { m_bNormalize = bNormalize; }
+    bool GetNormalizeFlag() const { return m_bNormalize; }
+    void SetSkinningScaleFlag(bool bSkinningScale) { m_bSkinningScale = bSkinningScale; }
+    bool GetSkinningScaleFlag() const { return m_bSkinningScale; }
+
+    // Fog range and cull mirroring.
+    float GetFogLimit() const { return m_fFogLimit; }
+    void SetFogLimit(float fLimit);
+    float GetFogBeyondFar() const { return m_fFogBeyondFar; }
+    void SetCameraNearAndFar(float fNear, float fFar);
+    bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
+    void SetLeftRightSwap(bool bSwap) { m_bLeftRightSwap = bSwap; }
+
+    // The states the renderer starts from, after creation and after every device reset. This
+    // one also switches multisampling off and keeps the cached fog colour.
+    virtual void InitDeviceDefaults(std::uint32_t uiStageCount);
+
+    bool GetTableFogSupported() const { return m_bTableFog; }
+
+    // Engine properties turned into device states.
+    void ApplyAlphaProperty(const NiAlphaProperty& kAlpha);
+    void ApplyDitherProperty(const NiDitherProperty& kDither);
+    void ApplyFogProperty(const NiFogProperty& kFog);
+    void ApplyShadeProperty(const NiShadeProperty& kShade);
+    void ApplySpecularProperty(const NiSpecularProperty& kSpecular);
+    // Cull mode follows the draw mode (mirrored by the left-right swap) even with stencil off.
+    void ApplyStencilProperty(const NiStencilProperty& kStencil);
+    void ApplyWireframeProperty(const NiWireframeProperty& kWireframe);
+    void ApplyZBufferProperty(const NiZBufferProperty& kZBuffer);
+    // Blending off, source alpha over inverse source alpha, alpha test off.
+    void ApplyDefaultAlpha();
+    // Makes the material current, refreshing its device material when its revision moved,
+    // and sends it when it changed.
+    void ApplyMaterialProperty(NiMaterialProperty& kMaterial);
+    // Wireframe, shade, alpha, z-buffer, dither, specular, stencil, material, fog; absent
+    // properties are skipped.
+    void ApplyPropertyState(const NiActiveProperties& kState);
+    // Frees the material's device material (the material is going away).
+    void DropMaterialData(NiMaterialProperty* pkMaterial);
+    // Forgets the current material; the next apply sends one.
+    void ResetMaterialCache();
+    std::uint32_t GetPackedFogColor() const { return m_uiFogColor; }
+
+    // The module-wide render-state defaults; the creator writes its z-enable choice into them.
+    static void SetDefaultZEnable(std::uint32_t uiZEnable);
+    static std::uint32_t GetRenderStateDefault(std::uint32_t uiState);
+    static std::uint32_t GetRenderStateDefaultCount();
+
+    // Engine value -> device value tables; out-of-range engine values answer 0.
+    static constexpr std::uint32_t kBlendFactorCount = 11;
+    static std::uint32_t BlendFactor(std::uint32_t uiEngine);
+    static std::uint32_t TestFunction(std::uint32_t uiEngine);
+    static std::uint32_t StencilFunction(std::uint32_t uiEngine);
+    static std::uint32_t StencilAction(std::uint32_t uiEngine);
+    static std::uint32_t VertexBlend(std::uint32_t uiEngine);
+    // Cull mode for a stencil draw mode (0..3) with or without the left-right swap.
+    static std::uint32_t CullMode(std::uint32_t uiDrawMode, bool bSwap);
+
+protected:
+    struct Entry {
+        std::uint32_t m_uiCurrent = kUnknown;
+        std::uint32_t m_uiSaved = kUnknown;
+    };
+    // Whether the device must hear of it; the saved value follows the save rule.
+    static bool SetEntry(Entry& kEntry, std::uint32_t uiValue, bool bSave) {
+        const bool bChanged = kEntry.m_uiCurrent != uiValue;
+        if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
+        kEntry.m_uiCurrent = uiValue;
+        return bChanged;
+    }
+    // Unknown for an entry refused as out of range (null).
+    static std::uint32_t CurrentOf(const Entry* pkEntry) { return pkEntry ? pkEntry->m_uiCurrent : kUnknown; }
+    // A state number, stage or sampler outside the cached ranges is ignored with this debug line.
+    static void RefuseState(const char* pcLine);
+
+    // One stage's defaults, current, saved and sent; saving and restoring one stage.
+    void InitStageStates(std::uint32_t uiStage);
+    void SaveStageStates(std::uint32_t uiStage);
+    void RestoreStageStates(std::uint32_t uiStage);
+    std::uint32_t ClampStageCount(std::uint32_t uiStageCount) const {
+        return uiStageCount < kStages ? uiStageCount : kStages;
+    }
+    // What both kinds of cache send for their device defaults, in order.
+    void InitCommonDeviceDefaults(std::uint32_t uiStageCount);
+    void SetCachedFogColor(const NiRgb& kColor);
+
+    gfx::GfxDevice* m_pkDevice;
+
+    // Capabilities; the derived cache reads them from the device's caps.
+    bool m_bTableFog = false;
+
+private:
+    const Entry* StageEntry(std::uint32_t uiStage, std::uint32_t uiState) const;
+    Entry* StageEntry(std::uint32_t uiStage, std::uint32_t uiState) {
+        return const_cast<Entry*>(static_cast<const NiD3DStateCacheBase*>(this)->StageEntry(uiStage, uiState));
+    }
+
+    std::array<Entry, kRenderStates> m_akRenderStates{};
+    std::array<std::array<Entry, kStageStates>, kStages> m_aakStageStates{};
+    std::array<gfx::GfxBaseTexture*, kStages> m_apkTextures{};
+
+    gfx::GfxPixelProgram* m_pkPixelShader = nullptr;
+    gfx::GfxPixelProgram* m_pkSavedPixelShader = nullptr;
+    gfx::GfxVertexProgram* m_pkVertexShader = nullptr;
+    gfx::GfxVertexProgram* m_pkSavedVertexShader = nullptr;
+
+    bool m_bNormalize = false;
+    bool m_bSkinningScale = false;
+    bool m_bLeftRightSwap = false;
+
+    float m_fFogLimit = 1.0f;
+    float m_fFogBeyondFar = 0.0f;
+    float m_fCameraNear = 0.0f;
+    float m_fCameraFar = 0.0f;
+    float m_fCameraDepth = 0.0f;
+    NiRgb m_kFogColor;
+    std::uint32_t m_uiFogColor = 0xFF000000;
+
+    NiPointer<NiAlphaProperty> m_spDefaultAlpha;
+
+    // A device material stamped with the revision of the material it was made from.
+    struct CachedMaterial {
+        gfx::GfxMaterial m_kMaterial;
+        std::uint32_t m_uiRevision = 0;
+        const NiD3DStateCacheBase* m_pkOwner = nullptr;
+    };
+    // The material's entry, made on first use; its renderer-data slot is the fast way there.
+    CachedMaterial* FindCachedMaterial(NiMaterialProperty& kMaterial);
+    [[gnu::noinline]] CachedMaterial* MakeCachedMaterial(NiMaterialProperty& kMaterial);
+    // Owned here; the material's renderer-data slot points at its entry.
+    std::unordered_map<NiMaterialProperty*, std::unique_ptr<CachedMaterial>> m_kMaterials;
+    CachedMaterial* m_pkCurrentMaterial = nullptr;
+    bool m_bMaterialChanged = true;
+};
