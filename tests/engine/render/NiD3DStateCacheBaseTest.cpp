@@ -89,6 +89,10 @@ TEST_F(NiD3DStateCacheBaseTest, ShaderStatesOfThePlainCacheAreTheTwoShaders) {
     EXPECT_EQ(TakeLog(), (Log{"SetPixelShader(program)", "SetVertexShader(program)"}));
     EXPECT_EQ(spBase->GetPixelShader(), pkPixel);
     EXPECT_EQ(spBase->GetVertexShader(), pkVertex);
+    // The device lets go of both (programs and device hold each other).
+    spBase->ClearPixelShader(pkPixel);
+    spBase->ClearVertexShader(pkVertex);
+    EXPECT_EQ(TakeLog(), (Log{"SetPixelShader(null)", "SetVertexShader(null)"}));
     spBase = nullptr;
     pkVertex->Release();
     pkPixel->Release();
