@@ -36,6 +36,8 @@ enum : GfxResult {
     kResultNotAvailable = 0x8876086A,
     kResultInvalidDevice = 0x8876086B,
     kResultInvalidCall = 0x8876086C,
+    // An image file the image loader cannot read (damaged, cut short, of an unread kind).
+    kResultInvalidData = 0x88760B59,
 };
 
 inline constexpr bool Succeeded(GfxResult result) { return result == kResultOk; }

@@ -53,6 +53,8 @@ void DecodeColours(const std::uint8_t* pucBlock, bool bAllowThreeColour, std::ui
         }
         aaucColour[2][3] = 255;
         aaucColour[3][3] = 0;
+        // Drivers make the transparent entry black; the engine keeps the middle colour.
+        if constexpr (Endpoints == DxtEndpoints::kReplicated) aaucColour[3][0] = aaucColour[3][1] = aaucColour[3][2] = 0;
     }
     const std::uint32_t uiIndices = U32(pucBlock + 4);
     for (std::uint32_t i = 0; i < ImageDxtBlocks::BLOCK_TEXELS; ++i) {

@@ -4,8 +4,9 @@
 // Two ways of widening the 5- and 6-bit endpoint colours to 8 bits exist side by side:
 // shifting alone (5 bits << 3, 6 bits << 2), which is how the engine has always decoded
 // its images, and repeating the top bits into the low ones (31 -> 255), which is what
-// graphics drivers do and what a texture drawn from the blocks shows. Interpolated colours
-// and alphas round down in both.
+// graphics drivers do and what a texture drawn from the blocks shows (there the transparent
+// entry of a three-colour DXT1 block is also black). Interpolated colours and alphas round
+// down in both.
 
 #include <cstddef>
 #include <cstdint>

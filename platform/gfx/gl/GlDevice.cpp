@@ -218,6 +218,8 @@ void GlDevice::DestroyFramebuffers() {
     m_uiFramebuffer = m_uiColorBuffer = m_uiDepthBuffer = m_uiResolveFramebuffer = m_uiResolveBuffer = 0;
 }
 
+bool GlDevice::UploadsCompressed() const { return m_pkSystem->UploadsCompressed(); }
+
 const GlFunctions* GlDevice::Current() { return m_spContext->MakeCurrent() ? &m_spContext->Gl() : nullptr; }
 
 std::uint32_t GlDevice::FramebufferFor(const GlAttachment* colors, std::uint32_t colorCount, const GlAttachment& depth,

@@ -47,6 +47,8 @@ public:
                              std::vector<std::uint8_t>& pixels);
     // For the resources: the context made current, or null when it is lost.
     const GlFunctions* Current();
+    // For the textures: whether DXT blocks go up compressed (else they are decoded).
+    bool UploadsCompressed() const;
     void OnResourceCreated(std::uint32_t pool) { m_kState.OnResourceCreated(pool); }
     void OnResourceDestroyed(std::uint32_t pool) { m_kState.OnResourceDestroyed(pool); }
     // Deleting an image also drops the framebuffers that hold it.

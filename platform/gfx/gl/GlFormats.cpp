@@ -49,9 +49,9 @@ constexpr std::array kGlFormats = {
     GlFormat{kFormatR32F, kColorUses | kGlUseRenderTarget, GL_R32F, GL_RED, GL_FLOAT, kGlSwizzleR111},
     GlFormat{kFormatG32R32F, kColorUses | kGlUseRenderTarget, GL_RG32F, GL_RG, GL_FLOAT, kGlSwizzleRg11},
     GlFormat{kFormatA32B32G32R32F, kColorUses | kGlUseRenderTarget, GL_RGBA32F, GL_RGBA, GL_FLOAT},
-    GlFormat{kFormatDxt1, kGlUseTexture | kGlUseCubeTexture | kGlUseNeedsS3tc, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0},
-    GlFormat{kFormatDxt3, kGlUseTexture | kGlUseCubeTexture | kGlUseNeedsS3tc, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0},
-    GlFormat{kFormatDxt5, kGlUseTexture | kGlUseCubeTexture | kGlUseNeedsS3tc, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0},
+    GlFormat{kFormatDxt1, kGlUseTexture | kGlUseCubeTexture | kGlUseBlocks, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0},
+    GlFormat{kFormatDxt3, kGlUseTexture | kGlUseCubeTexture | kGlUseBlocks, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0},
+    GlFormat{kFormatDxt5, kGlUseTexture | kGlUseCubeTexture | kGlUseBlocks, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0},
 };
 
 float SignedByte(std::uint8_t value) { return std::max(-1.0f, static_cast<float>(static_cast<std::int8_t>(value)) / 127.0f); }

@@ -16,7 +16,7 @@ enum GlFormatUse : std::uint32_t {
     kGlUseVolumeTexture = 1u << 3,
     kGlUseRenderTarget = 1u << 4,
     kGlUseDepthStencil = 1u << 5,
-    kGlUseNeedsS3tc = 1u << 6,    // only with the S3TC compression extension
+    kGlUseBlocks = 1u << 6,       // DXT blocks: uploaded compressed, or decoded without S3TC
 };
 
 // Formats OpenGL holds in another layout, rewritten on upload.

@@ -91,7 +91,8 @@ GlSystem* GlSystem::Create() {
     std::snprintf(system->m_kAdapterInfo.m_acDeviceName, kAdapterNameLength, "OpenGL");
     system->m_kCaps = MakeCaps(gl);
     system->m_uiMaxSamples = AtMost(Integer(gl, GL_MAX_SAMPLES), kMultisampleMax);
-    system->m_bS3tc = HasExtension(gl, "GL_EXT_texture_compression_s3tc");
+    system->m_bDriverS3tc = HasExtension(gl, "GL_EXT_texture_compression_s3tc");
+    system->m_bS3tc = system->m_bDriverS3tc;
 
     // A real desktop lends its modes; the dummy and offscreen drivers have none worth listing.
     if (platform::AcquireSdl(platform::kSdlVideo)) {
@@ -129,7 +130,7 @@ GlSystem::~GlSystem() {
 
 bool GlSystem::Supports(std::uint32_t format, std::uint32_t uses) const {
     const GlFormat* entry = FindGlFormat(format);
-    return entry && (entry->m_uiUses & uses) != 0 && (m_bS3tc || !(entry->m_uiUses & kGlUseNeedsS3tc));
+    return entry && (entry->m_uiUses & uses) != 0;
 }
 
 std::uint32_t GlSystem::SamplesOf(std::uint32_t multiSample) const {

@@ -20,6 +20,10 @@ public:
     std::uint32_t GetMaxSamples() const { return m_uiMaxSamples; }
     // Does the support table allow `format` for any of `uses` (kGlUse... bits)?
     bool Supports(std::uint32_t format, std::uint32_t uses) const;
+    // Whether DXT textures go up compressed. Without the driver's S3TC extension the layer
+    // decodes their blocks on upload instead; tests turn it off to see the decoded path.
+    bool UploadsCompressed() const { return m_bS3tc; }
+    void SetUploadsCompressed(bool compressed) { m_bS3tc = compressed && m_bDriverS3tc; }
     // OpenGL samples for a multisample type; 0 when the type is not offered.
     std::uint32_t SamplesOf(std::uint32_t multiSample) const;
     const GfxCaps& HalCaps() const { return m_kCaps; }
@@ -55,6 +59,7 @@ private:
     GfxCaps m_kCaps;
     std::uint32_t m_uiMaxSamples = 0;
     bool m_bS3tc = false;
+    bool m_bDriverS3tc = false;
     bool m_bDesktop = false;
     GfxModeInfo m_kDisplayMode;
     // Width, height and refresh rate; every display format lists the same modes.

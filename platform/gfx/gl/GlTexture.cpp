@@ -6,6 +6,7 @@
 #include "platform/gfx/gl/GlFunctions.h"
 #include "platform/gfx/gl/GlPlainProgram.h"
 #include "platform/gfx/gl/GlSurface.h"
+#include "platform/image/ImageDxtBlocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +26,8 @@ GlTextureStore::GlTextureStore(GlDevice* device, GfxRefCounted* container, const
       m_uiLevels(levels),
       m_uiFaces(faces),
       m_bLockable(!(top.m_uiPool == kPoolDefault && (top.m_uiUsage & kUsageRenderTarget))),
-      m_pkFormat(FindGlFormat(top.m_uiFormat)) {
+      m_pkFormat(FindGlFormat(top.m_uiFormat)),
+      m_bDecodesBlocks(m_pkFormat && m_pkFormat->m_ePixelFormat == 0 && !device->UploadsCompressed()) {
     m_kImages.reserve(ImageCount());
     for (std::uint32_t face = 0; face < faces; ++face) {
         for (std::uint32_t level = 0; level < levels; ++level) {
@@ -51,6 +53,7 @@ GlTextureStore::~GlTextureStore() {
 }
 
 GlUploadLayout GlTextureStore::Layout() const {
+    if (m_bDecodesBlocks) return {GL_RGBA, GL_UNSIGNED_BYTE, kGlSwizzleRgba};
     // Render targets are drawn into, so they keep the layout their pixels are read back in.
     return m_bLockable ? SampledLayout(*m_pkFormat)
                        : GlUploadLayout{m_pkFormat->m_ePixelFormat, m_pkFormat->m_ePixelType, m_pkFormat->m_eSwizzle};
@@ -80,7 +83,8 @@ GfxResult GlTextureStore::Create() {
     GLint swizzle[4];
     GlSwizzleValues(layout.m_eSwizzle, swizzle);
     gl->glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    const bool compressed = m_pkFormat->m_ePixelFormat == 0;
+    const bool compressed = m_pkFormat->m_ePixelFormat == 0 && !m_bDecodesBlocks;
+    const auto internalFormat = static_cast<GLint>(m_bDecodesBlocks ? GL_RGBA8 : m_pkFormat->m_eInternalFormat);
     for (std::uint32_t image = 0; image < ImageCount(); ++image) {
         const GlSurface* surface = m_kSurfaces[image].get();
         const GlAttachment& attachment = surface->Attachment();
@@ -91,8 +95,8 @@ GfxResult GlTextureStore::Create() {
             gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
                                        height, 0, static_cast<GLsizei>(zero.size()), zero.data());
         } else {
-            gl->glTexImage2D(attachment.m_eTarget, attachment.m_iLevel, static_cast<GLint>(m_pkFormat->m_eInternalFormat),
-                             width, height, 0, layout.m_ePixelFormat, layout.m_ePixelType, nullptr);
+            gl->glTexImage2D(attachment.m_eTarget, attachment.m_iLevel, internalFormat, width, height, 0,
+                             layout.m_ePixelFormat, layout.m_ePixelType, nullptr);
         }
     }
     gl->glBindTexture(target, 0);
@@ -138,21 +142,40 @@ GfxResult GlTextureStore::Upload(std::uint32_t image) {
     gl->glActiveTexture(GL_TEXTURE0 + kGlScratchUnit);
     gl->glBindTexture(GlTarget(), m_uiTexture);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (m_pkFormat->m_ePixelFormat == 0) {
+    if (m_pkFormat->m_ePixelFormat == 0 && !m_bDecodesBlocks) {
         gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
                                    height, 0, static_cast<GLsizei>(staging.Bytes().size()), staging.Bytes().data());
-    } else if (m_pkFormat->m_eConversion != kGlConvertNone) {
-        const std::vector<float> converted = GlConvertPixels(*m_pkFormat, staging.Bytes().data(), staging.Pitch(),
-                                                             staging.Desc().m_uiWidth, staging.Desc().m_uiHeight);
-        gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, m_pkFormat->m_ePixelFormat,
-                            m_pkFormat->m_ePixelType, converted.data());
     } else {
+        std::vector<std::uint8_t> scratch;
+        std::vector<float> converted;
+        const void* pixels = UploadPixels(image, scratch, converted);
         const GlUploadLayout layout = Layout();
         gl->glTexSubImage2D(attachment.m_eTarget, attachment.m_iLevel, 0, 0, width, height, layout.m_ePixelFormat,
-                            layout.m_ePixelType, staging.Bytes().data());
+                            layout.m_ePixelType, pixels);
     }
     gl->glBindTexture(GlTarget(), 0);
     return gl->glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;
+}
+
+const void* GlTextureStore::UploadPixels(std::uint32_t image, std::vector<std::uint8_t>& scratch,
+                                         std::vector<float>& converted) const {
+    const GfxMemoryImage& staging = m_kImages[image];
+    const std::uint32_t width = staging.Desc().m_uiWidth;
+    const std::uint32_t height = staging.Desc().m_uiHeight;
+    if (m_pkFormat->m_eConversion != kGlConvertNone) {
+        converted = GlConvertPixels(*m_pkFormat, staging.Bytes().data(), staging.Pitch(), width, height);
+        return converted.data();
+    }
+    if (m_bDecodesBlocks) {
+        const platform::DxtKind kind = m_kTop.m_uiFormat == kFormatDxt1   ? platform::DxtKind::kDxt1
+                                       : m_kTop.m_uiFormat == kFormatDxt3 ? platform::DxtKind::kDxt3
+                                                                          : platform::DxtKind::kDxt5;
+        scratch.resize(static_cast<std::size_t>(width) * height * 4);
+        platform::ImageDxtBlocks::DecodeLevel(kind, platform::DxtEndpoints::kReplicated, staging.Bytes().data(),
+                                              scratch.data(), width, height, static_cast<std::size_t>(width) * 4);
+        return scratch.data();
+    }
+    return staging.Bytes().data();
 }
 
 GfxResult GlTextureStore::CopyFrom(GlTextureStore& source) {

@@ -3,7 +3,8 @@
 //
 // Every lockable texture (all but default-pool render targets) keeps a staging copy of each
 // level in the format's own layout (GfxMemoryImage); a lock hands out that copy and the unlock
-// uploads the level, converting the formats OpenGL holds in another layout. A system-memory
+// uploads the level, converting the formats OpenGL holds in another layout (and decoding DXT
+// blocks where the driver has no S3TC). A system-memory
 // texture has no OpenGL texture at all: it is only its copy, the source of UpdateTexture.
 // Managed textures keep their copy, so their pixels survive a reset.
 //
@@ -63,6 +64,8 @@ public:
 private:
     GfxResult Upload(std::uint32_t image);
     GlUploadLayout Layout() const;
+    // The level's pixels as OpenGL takes them: converted, decoded from blocks, or the copy.
+    const void* UploadPixels(std::uint32_t image, std::vector<std::uint8_t>& scratch, std::vector<float>& converted) const;
 
     GlDevice* m_pkDevice;
     GfxSurfaceDesc m_kTop;
@@ -70,6 +73,8 @@ private:
     std::uint32_t m_uiFaces;
     bool m_bLockable;
     const GlFormat* m_pkFormat;
+    // DXT blocks the driver cannot take are decoded to RGBA bytes on upload.
+    bool m_bDecodesBlocks;
     std::uint32_t m_uiTexture = 0;
     std::vector<GfxMemoryImage> m_kImages;
     std::vector<std::unique_ptr<GlSurface>> m_kSurfaces;

@@ -2,18 +2,23 @@
 // back buffer.
 
 #include "platform/gfx/GfxCubeTexture.h"
+#include "platform/gfx/GfxImageLoader.h"
 #include "platform/gfx/GfxIndexBuffer.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexBuffer.h"
 #include "platform/gfx/GfxVolumeTexture.h"
 #include "platform/gfx/gl/GlDevice.h"
+#include "platform/gfx/gl/GlSystem.h"
+#include "platform/image/ImageDxtBlocks.h"
 #include "tests/platform/gfx/GlDeviceFixture.h"
+#include "tests/support/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -184,6 +189,93 @@ TEST_F(GlResourcesTest, EachFormatDrawsItsTexelsOneToOne) {
                 EXPECT_LE(std::abs(got - want), 1) << std::hex << pixel << " for " << test.m_uiExpected;
             }
         }
+    }
+}
+
+struct DxtCase {
+    const char* m_pcName;
+    std::uint32_t m_uiFormat;
+    platform::DxtKind m_eKind;
+    std::vector<std::uint8_t> m_kBlock;
+};
+
+// Blocks whose texels each take another entry: both DXT1 modes (the three-colour one with its
+// transparent black), DXT3's explicit alphas, and DXT5's eight- and six-alpha ramps.
+const DxtCase kDxtCases[] = {
+    {"DXT1 four colours", kFormatDxt1, platform::DxtKind::kDxt1, {0x08, 0xFA, 0x41, 0x08, 0x1B, 0x6C, 0xB1, 0xC6}},
+    {"DXT1 three colours and transparent", kFormatDxt1, platform::DxtKind::kDxt1,
+     {0x41, 0x08, 0x08, 0xFA, 0xE4, 0x1B, 0x4E, 0xB1}},
+    {"DXT3", kFormatDxt3, platform::DxtKind::kDxt3,
+     {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0xEF, 0x7B, 0x1F, 0x00, 0x1B, 0xE4, 0x39, 0x93}},
+    {"DXT5 eight alphas", kFormatDxt5, platform::DxtKind::kDxt5,
+     {0xF0, 0x10, 0x88, 0xC6, 0xFA, 0x05, 0x39, 0x77, 0xE0, 0xFF, 0xFF, 0x07, 0x4E, 0xB1, 0xE4, 0x1B}},
+    {"DXT5 six alphas, 0 and 255", kFormatDxt5, platform::DxtKind::kDxt5,
+     {0x20, 0xE0, 0x88, 0xC6, 0xFA, 0x05, 0x39, 0x77, 0x00, 0xF8, 0x1F, 0x00, 0x93, 0x39, 0xE4, 0x1B}},
+};
+
+TEST_F(GlResourcesTest, DxtBlocksDrawAsTheSoftwareDecodeSaysWithAndWithoutS3tc) {
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, kFilterPoint), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, kFilterPoint), kResultOk);
+    auto* system = static_cast<GlSystem*>(m_spSystem.Get());
+    for (const bool compressed : {true, false}) {
+        system->SetUploadsCompressed(compressed);
+        for (const DxtCase& test : kDxtCases) {
+            SCOPED_TRACE(std::string(test.m_pcName) + (compressed ? ", compressed" : ", decoded by the layer"));
+            GfxPtr<GfxTexture> texture;
+            ASSERT_EQ(m_spDevice->CreateTexture(4, 4, 1, 0, test.m_uiFormat, kPoolManaged, texture.Receive()), kResultOk);
+            GfxLockedRect locked;
+            ASSERT_EQ(texture->LockRect(0, locked, nullptr, 0), kResultOk);
+            std::memcpy(locked.m_pvBits, test.m_kBlock.data(), test.m_kBlock.size());
+            ASSERT_EQ(texture->UnlockRect(0), kResultOk);
+            std::uint8_t texels[16 * 4];
+            platform::ImageDxtBlocks::DecodeBlock(test.m_eKind, platform::DxtEndpoints::kReplicated, test.m_kBlock.data(),
+                                                  texels);
+            ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+            ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, 0, 1.0f, 0), kResultOk);
+            DrawRect(4, 4, 8, 8, kWhite);
+            ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+            const std::vector<std::uint32_t> pixels = ReadPixels(*m_spDevice, GfxRect{4, 4, 8, 8});
+            for (std::size_t i = 0; i < 16; ++i) {
+                const std::uint8_t* texel = texels + i * 4;
+                const int want[4] = {texel[2], texel[1], texel[0], texel[3]};   // blue, green, red, alpha bytes
+                for (int c = 0; c < 4; ++c) {
+                    const int got = static_cast<int>((pixels[i] >> (8 * c)) & 0xFF);
+                    EXPECT_LE(std::abs(got - want[c]), 1) << "texel " << i << " channel " << c << ": " << std::hex << pixels[i];
+                }
+            }
+        }
+    }
+    system->SetUploadsCompressed(true);
+}
+
+TEST_F(GlResourcesTest, TexturesLoadedFromFilesDrawTheirPixels) {
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, kFilterPoint), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, kFilterPoint), kResultOk);
+    // 2 x 2 R8G8B8 (which OpenGL holds as X8R8G8B8): red, green over blue, white, in B, G, R bytes.
+    test_support::DdsSpec rgb;
+    rgb.formatFlags = 0x40;
+    rgb.bitCount = 24;
+    rgb.masks[0] = 0xFF0000;
+    rgb.masks[1] = 0xFF00;
+    rgb.masks[2] = 0xFF;
+    rgb.width = 2;
+    rgb.height = 2;
+    rgb.data = std::string("\x00\x00\xFF\x00\xFF\x00\xFF\x00\x00\xFF\xFF\xFF", 12);
+    // The same picture as a TGA file, bottom row first.
+    test_support::TgaSpec tga;
+    tga.width = 2;
+    tga.height = 2;
+    tga.pixels = std::string("\xFF\x00\x00\xFF\xFF\xFF\x00\x00\xFF\x00\xFF\x00", 12);
+    GfxImageLoader loader;
+    for (const std::string& file : {test_support::DdsFile(rgb), test_support::TgaFile(tga)}) {
+        GfxPtr<GfxTexture> texture;
+        ASSERT_EQ(loader.CreateTexture(*m_spDevice, file.data(), static_cast<std::uint32_t>(file.size()), texture.Receive()),
+                  kResultOk)
+            << loader.Failure();
+        ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+        DrawRect(0, 0, 2, 2, kWhite);
+        ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+        EXPECT_EQ(ReadPixels(*m_spDevice, GfxRect{0, 0, 2, 2}), (std::vector<std::uint32_t>{kRed, kGreen, kBlue, kWhite}));
     }
 }
 
