@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,7 +109,7 @@ TgaSpec Tga32() {
     spec.depth = 32;
     spec.width = 2;
     spec.height = 2;
-    spec.pixels = std::string("\x00\x00\xFF\x80\x00\xFF\x00\xFF", 8) + std::string("\xFF\x00\x00\xFF\xFF\xFF\xFF\x40", 8);
+    spec.pixels = std::string("\x00\x00\xFF\x80\x00\xFF\x00\xFF\xFF\x00\x00\xFF\xFF\xFF\xFF\x40", 16);
     return spec;
 }
 
@@ -313,14 +316,17 @@ TEST_F(GfxImageLoaderTest, AFormatTheDeviceLacksTakesItsStandIn) {
     EXPECT_EQ(Format(*texture), static_cast<std::uint32_t>(kFormatA8R8G8B8));
     // Red widens to 255 and blue to 255; the thirds round down: (2 * 255 + 0) / 3 = 170.
     const std::string row("\x00\x00\xFF\xFF\xFF\x00\x00\xFF\x55\x00\xAA\xFF\xAA\x00\x55\xFF", 16);
-    EXPECT_EQ(Level(*texture, 0, 16, 4), row + row + row + row);
+    std::string rows;
+    for (int i = 0; i < 4; ++i) rows.append(row);
+    EXPECT_EQ(Level(*texture, 0, 16, 4), rows);
 
     const std::string rgbFile = DdsFile(Masked(kRgb, 24, 0xFF0000, 0xFF00, 0xFF, 0, 2, 1));
     ASSERT_EQ(m_kLoader.CreateTexture(*m_pkDevice, rgbFile.data(), static_cast<std::uint32_t>(rgbFile.size()),
                                       texture.Receive()),
               kResultOk);
     EXPECT_EQ(Format(*texture), static_cast<std::uint32_t>(kFormatX8R8G8B8));
-    EXPECT_EQ(Level(*texture, 0, 8, 1), Counting(3).append("\xFF", 1) + Counting(3, 22).append("\xFF", 1));
+    // The file's bytes are 1, 8, 15, 22, 29, 36.
+    EXPECT_EQ(Level(*texture, 0, 8, 1), std::string("\x01\x08\x0F\xFF\x16\x1D\x24\xFF", 8));
 
     // A format without a stand-in answers the device's refusal.
     const std::string bumpFile = DdsFile(Masked(kBumpDuDv, 32, 0xFFFF, 0xFFFF0000, 0, 0, 2, 2));
@@ -397,6 +403,41 @@ TEST_F(GfxImageLoaderTest, AFileOfAnotherKindOrLargerThanTheDevicesTexturesIsRef
               kResultInvalidCall);
     EXPECT_FALSE(texture);
     EXPECT_FALSE(cubeTexture);
+}
+
+TEST_F(GfxImageLoaderTest, RegressionCorpusLoadsOrIsRefusedWithAReason) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CAREMONT_GFX_IMAGE_CORPUS_DIR)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        std::ifstream stream(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        GfxImageInfo info;
+        const GfxResult read = m_kLoader.GetImageInfo(bytes.data(), size, info);
+        GfxPtr<GfxTexture> texture;
+        GfxPtr<GfxCubeTexture> cube;
+        GfxPtr<GfxVolumeTexture> volume;
+        GfxResult made = read;
+        if (Succeeded(read)) {
+            switch (info.m_uiResourceType) {
+                case kResourceCubeTexture: made = m_kLoader.CreateCubeTexture(*m_pkDevice, bytes.data(), size, cube.Receive()); break;
+                case kResourceVolumeTexture:
+                    made = m_kLoader.CreateVolumeTexture(*m_pkDevice, bytes.data(), size, volume.Receive());
+                    break;
+                default: made = m_kLoader.CreateTexture(*m_pkDevice, bytes.data(), size, texture.Receive()); break;
+            }
+        }
+        // Files named "valid-..." are sound images; every other one is refused with a reason.
+        if (name.rfind("valid-", 0) == 0) {
+            EXPECT_EQ(made, kResultOk) << m_kLoader.Failure();
+        } else {
+            EXPECT_EQ(made, kResultInvalidData);
+            EXPECT_FALSE(m_kLoader.Failure().empty());
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
 }
 
 }  // namespace
