@@ -1,5 +1,15 @@
 #include "engine/animation/library/NiAnimationLibrary.h"
 
+#include "engine/animation/bspline/NiBSplineBasisData.h"
+#include "engine/animation/bspline/NiBSplineColorInterpolator.h"
+#include "engine/animation/bspline/NiBSplineCompColorInterpolator.h"
+#include "engine/animation/bspline/NiBSplineCompFloatInterpolator.h"
+#include "engine/animation/bspline/NiBSplineCompPoint3Interpolator.h"
+#include "engine/animation/bspline/NiBSplineCompTransformInterpolator.h"
+#include "engine/animation/bspline/NiBSplineData.h"
+#include "engine/animation/bspline/NiBSplineFloatInterpolator.h"
+#include "engine/animation/bspline/NiBSplinePoint3Interpolator.h"
+#include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
 #include "engine/animation/data/NiBoolData.h"
 #include "engine/animation/data/NiColorData.h"
 #include "engine/animation/data/NiFloatData.h"
@@ -45,16 +55,16 @@ const NiStreamCreator kCreators[] = {
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
-    {"NiBSplineBasisData", nullptr},
-    {"NiBSplineData", nullptr},
-    {"NiBSplineColorInterpolator", nullptr},
-    {"NiBSplineCompColorInterpolator", nullptr},
-    {"NiBSplineCompFloatInterpolator", nullptr},
-    {"NiBSplineCompPoint3Interpolator", nullptr},
-    {"NiBSplineCompTransformInterpolator", nullptr},
-    {"NiBSplineFloatInterpolator", nullptr},
-    {"NiBSplinePoint3Interpolator", nullptr},
-    {"NiBSplineTransformInterpolator", nullptr},
+    {"NiBSplineBasisData", &NiBSplineBasisData::CreateObject},
+    {"NiBSplineData", &NiBSplineData::CreateObject},
+    {"NiBSplineColorInterpolator", &NiBSplineColorInterpolator::CreateObject},
+    {"NiBSplineCompColorInterpolator", &NiBSplineCompColorInterpolator::CreateObject},
+    {"NiBSplineCompFloatInterpolator", &NiBSplineCompFloatInterpolator::CreateObject},
+    {"NiBSplineCompPoint3Interpolator", &NiBSplineCompPoint3Interpolator::CreateObject},
+    {"NiBSplineCompTransformInterpolator", &NiBSplineCompTransformInterpolator::CreateObject},
+    {"NiBSplineFloatInterpolator", &NiBSplineFloatInterpolator::CreateObject},
+    {"NiBSplinePoint3Interpolator", &NiBSplinePoint3Interpolator::CreateObject},
+    {"NiBSplineTransformInterpolator", &NiBSplineTransformInterpolator::CreateObject},
     {"NiColorData", &NiColorData::CreateObject},
     {"NiColorExtraDataController", nullptr},
     {"NiColorInterpolator", &NiColorInterpolator::CreateObject},

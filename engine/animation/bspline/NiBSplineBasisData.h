@@ -1,0 +1,60 @@
+#pragma once
+// The cubic basis of one B-spline interpolator: the control-point count n shared by all its
+// channels and the basis of the last normalised time. The curve is the clamped uniform
+// cubic B-spline over the knots 0, 0, 0, 0, 1, 2, ..., n-4, n-3, n-3, n-3, n-3 with the
+// parameter e = u (n - 3); u in [0, 1] runs over the whole curve.
+//
+// The cache makes the second and third channel of one evaluation free: a normalised time
+// with the bits of the last one returns the stored values. Each interpolator owns its
+// basis, so clones copy it rather than share it.
+//
+// File form: u32 n. The cache is not stored.
+
+#include "engine/core/object/NiObject.h"
+
+#include <cstdint>
+
+class NiBSplineBasisData : public NiObject {
+public:
+    NI_DECLARE_TYPE
+
+    // The fewest control points a cubic curve has.
+    static constexpr std::uint32_t MIN_CONTROL_POINTS = 4;
+
+    NiBSplineBasisData() = default;
+    explicit NiBSplineBasisData(std::uint32_t uiNumControlPoints) : m_uiNumControlPoints(uiNumControlPoints) {}
+
+    static NiObject* CreateObject();
+    NiObject* MakeClone(NiCloneContext& kContext) override;
+
+    std::uint32_t GetNumControlPoints() const { return m_uiNumControlPoints; }
+    // Forgets the cache (back to the last time -1): its values belong to the old count.
+    void SetNumControlPoints(std::uint32_t uiNumControlPoints);
+
+    // Fills the four basis values for fU and gives the first and last of the four control
+    // points they weight (last = first + 3). u >= 1 uses the last segment, u < 0 extends
+    // the first one, so the indices stay within 0 .. n-1. False, with nothing changed,
+    // while n is below 4.
+    bool ComputeBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast);
+    // The values of the last ComputeBasis, for control points first .. last.
+    const float* GetValues() const { return m_afValues; }
+    float GetLastTime() const { return m_fLastTime; }
+
+    void ReadFromStream(NiObjectStream& kStream) override;
+    void WriteToStream(NiObjectStream& kStream) override;
+    bool EqualsObject(const NiObject* pkOther) const override;
+    void DescribeFields(NiDescription& kLines) const override;
+
+protected:
+    void FillClone(NiBSplineBasisData* pkClone, NiCloneContext& kContext);
+
+private:
+    std::uint32_t m_uiNumControlPoints = 0;
+    float m_afValues[4] = {};
+    float m_fLastTime = -1.0f;
+    std::uint32_t m_uiLastFirst = 0;
+    std::uint32_t m_uiLastLast = 3;
+    // The last time is a real cache entry only after the first computation: before it the
+    // values are not those of -1.
+    bool m_bCached = false;
+};

@@ -1,0 +1,4 @@
+#include "engine/animation/bspline/NiBSplineCompColorInterpolator.h"
+
+NI_IMPLEMENT_TYPE(NiBSplineCompColorInterpolator, NiBSplineColorInterpolator);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompColorInterpolator);

@@ -1,0 +1,4 @@
+#include "engine/animation/bspline/NiBSplineCompFloatInterpolator.h"
+
+NI_IMPLEMENT_TYPE(NiBSplineCompFloatInterpolator, NiBSplineFloatInterpolator);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompFloatInterpolator);

@@ -1,0 +1,4 @@
+#include "engine/animation/bspline/NiBSplineCompPoint3Interpolator.h"
+
+NI_IMPLEMENT_TYPE(NiBSplineCompPoint3Interpolator, NiBSplinePoint3Interpolator);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompPoint3Interpolator);

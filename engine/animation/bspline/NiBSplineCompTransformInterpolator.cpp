@@ -1,0 +1,72 @@
+#include "engine/animation/bspline/NiBSplineCompTransformInterpolator.h"
+
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+
+NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompTransformInterpolator);
+
+float NiBSplineCompTransformInterpolator::GetOffset(std::uint16_t usChannel) const {
+    return usChannel <= SCALE ? m_afOffsets[usChannel] : 0.0f;
+}
+
+float NiBSplineCompTransformInterpolator::GetHalfRange(std::uint16_t usChannel) const {
+    return usChannel <= SCALE ? m_afHalfRanges[usChannel] : 0.0f;
+}
+
+void NiBSplineCompTransformInterpolator::SetOffsetAndHalfRange(std::uint16_t usChannel, float fOffset,
+                                                               float fHalfRange) {
+    if (usChannel > SCALE) return;
+    m_afOffsets[usChannel] = fOffset;
+    m_afHalfRanges[usChannel] = fHalfRange;
+}
+
+bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
+    return ComputeTransformWith(fTime, rkValue,
+                                [this](std::uint16_t usChannel, std::uint32_t uiHandle, std::uint32_t uiDimension,
+                                       float fU, float* pfValues) {
+                                    return EvaluateCompactPoints(uiHandle, uiDimension, fU, pfValues,
+                                                                 m_afOffsets[usChannel], m_afHalfRanges[usChannel]);
+                                });
+}
+
+bool NiBSplineCompTransformInterpolator::UsesCompactControlPoints() const {
+    return true;
+}
+
+void NiBSplineCompTransformInterpolator::ReadFromStream(NiObjectStream& kStream) {
+    NiBSplineTransformInterpolator::ReadFromStream(kStream);
+    for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
+        kStream.ReadValue(m_afOffsets[usChannel]);
+        kStream.ReadValue(m_afHalfRanges[usChannel]);
+    }
+}
+
+void NiBSplineCompTransformInterpolator::WriteToStream(NiObjectStream& kStream) {
+    NiBSplineTransformInterpolator::WriteToStream(kStream);
+    for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
+        kStream.WriteValue(m_afOffsets[usChannel]);
+        kStream.WriteValue(m_afHalfRanges[usChannel]);
+    }
+}
+
+bool NiBSplineCompTransformInterpolator::EqualsObject(const NiObject* pkOther) const {
+    if (!NiBSplineTransformInterpolator::EqualsObject(pkOther)) return false;
+    const auto* pkInterpolator = static_cast<const NiBSplineCompTransformInterpolator*>(pkOther);
+    return std::equal(std::begin(m_afOffsets), std::end(m_afOffsets), std::begin(pkInterpolator->m_afOffsets)) &&
+           std::equal(std::begin(m_afHalfRanges), std::end(m_afHalfRanges), std::begin(pkInterpolator->m_afHalfRanges));
+}
+
+void NiBSplineCompTransformInterpolator::DescribeFields(NiDescription& kLines) const {
+    NiBSplineTransformInterpolator::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+}
+
+void NiBSplineCompTransformInterpolator::FillClone(NiBSplineCompTransformInterpolator* pkClone,
+                                                   NiCloneContext& kContext) {
+    NiBSplineTransformInterpolator::FillClone(pkClone, kContext);
+    std::copy(std::begin(m_afOffsets), std::end(m_afOffsets), pkClone->m_afOffsets);
+    std::copy(std::begin(m_afHalfRanges), std::end(m_afHalfRanges), pkClone->m_afHalfRanges);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The B-spline transform interpolator over compact control points: each channel decodes
+// its 16-bit values with its own offset and half range (offset + half range * s / 32767).
+//
+// File form after the parent's: six f32, the translation, rotation and scale offsets each
+// followed by its half range.
+
+#include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
+
+class NiBSplineCompTransformInterpolator : public NiBSplineTransformInterpolator {
+public:
+    NI_DECLARE_TYPE
+
+    // Made by the stream: no data, no handles, no basis; offsets and half ranges the
+    // largest float.
+    NiBSplineCompTransformInterpolator() = default;
+    NiBSplineCompTransformInterpolator(NiBSplineData* pkData, std::uint32_t uiTransHandle, std::uint32_t uiRotHandle,
+                                       std::uint32_t uiScaleHandle, NiBSplineBasisData* pkBasis)
+        : NiBSplineTransformInterpolator(pkData, uiTransHandle, uiRotHandle, uiScaleHandle, pkBasis) {}
+
+    static NiObject* CreateObject();
+    NiObject* MakeClone(NiCloneContext& kContext) override;
+
+    float GetOffset(std::uint16_t usChannel) const;
+    float GetHalfRange(std::uint16_t usChannel) const;
+    // Ignored for a channel that does not exist.
+    void SetOffsetAndHalfRange(std::uint16_t usChannel, float fOffset, float fHalfRange);
+
+    bool ComputeTransform(float fTime, NiObject* pkTarget, NiQuatTransform& rkValue) override;
+    bool UsesCompactControlPoints() const override;
+
+    void ReadFromStream(NiObjectStream& kStream) override;
+    void WriteToStream(NiObjectStream& kStream) override;
+    bool EqualsObject(const NiObject* pkOther) const override;
+    void DescribeFields(NiDescription& kLines) const override;
+
+protected:
+    void FillClone(NiBSplineCompTransformInterpolator* pkClone, NiCloneContext& kContext);
+
+private:
+    float m_afOffsets[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+};

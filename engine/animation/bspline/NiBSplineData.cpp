@@ -1,0 +1,126 @@
+#include "engine/animation/bspline/NiBSplineData.h"
+
+#include "engine/animation/bspline/NiBSplineBasisData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/system/NiSystem.h"
+
+#include <algorithm>
+
+NI_IMPLEMENT_TYPE(NiBSplineData, NiObject);
+NI_IMPLEMENT_CREATE_OBJECT(NiBSplineData);
+
+namespace {
+
+// Files of this version and later carry the compact values.
+constexpr std::uint32_t kCompactVersion = 0x14000001;  // 20.0.0.1
+
+// out[j] = b0 v[j] + b1 v[d + j] + b2 v[2d + j] + b3 v[3d + j], summed in that order.
+void WeightControlPoints(const float* pfBasis, const float* pfPoints, std::uint32_t uiDimension, float* pfValues) {
+    for (std::uint32_t j = 0; j < uiDimension; ++j) {
+        float fSum = pfBasis[0] * pfPoints[j];
+        fSum += pfBasis[1] * pfPoints[uiDimension + j];
+        fSum += pfBasis[2] * pfPoints[2 * uiDimension + j];
+        fSum += pfBasis[3] * pfPoints[3 * uiDimension + j];
+        pfValues[j] = fSum;
+    }
+}
+
+// Reads a counted array; a count of 0 leaves it empty.
+template <class T>
+void ReadCountedArray(NiObjectStream& kStream, std::unique_ptr<T[]>& rpValues, std::uint32_t& ruiCount) {
+    rpValues.reset();
+    ruiCount = 0;
+    std::uint32_t uiCount = 0;
+    if (!kStream.ReadValue(uiCount) || uiCount == 0) return;
+    if (!kStream.CheckCount(uiCount, sizeof(T))) return;
+    rpValues = std::make_unique<T[]>(uiCount);
+    if (kStream.ReadArray(rpValues.get(), uiCount)) ruiCount = uiCount;
+    else rpValues.reset();
+}
+
+template <class T>
+void CopyArray(const T* pValues, std::uint32_t uiCount, std::unique_ptr<T[]>& rpValues, std::uint32_t& ruiCount) {
+    rpValues.reset();
+    ruiCount = 0;
+    if (!pValues || uiCount == 0) return;
+    rpValues = std::make_unique<T[]>(uiCount);
+    std::copy(pValues, pValues + uiCount, rpValues.get());
+    ruiCount = uiCount;
+}
+
+}  // namespace
+
+void NiBSplineData::SetControlPoints(const float* pfValues, std::uint32_t uiCount) {
+    CopyArray(pfValues, uiCount, m_pfControlPoints, m_uiControlPointCount);
+}
+
+void NiBSplineData::SetCompactControlPoints(const std::int16_t* psValues, std::uint32_t uiCount) {
+    CopyArray(psValues, uiCount, m_psCompactControlPoints, m_uiCompactControlPointCount);
+}
+
+bool NiBSplineData::ChannelFits(std::uint32_t uiHandle, std::uint32_t uiNumControlPoints, std::uint32_t uiDimension,
+                                std::uint32_t uiArrayCount) {
+    const std::uint64_t ulEnd = std::uint64_t{uiHandle} + std::uint64_t{uiNumControlPoints} * uiDimension;
+    return ulEnd <= uiArrayCount;
+}
+
+bool NiBSplineData::EvaluateControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
+                                          NiBSplineBasisData& kBasis, std::uint32_t uiHandle) const {
+    if (uiDimension == 0 || uiDimension > MAX_DIMENSION) return false;
+    if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), uiDimension, m_uiControlPointCount)) return false;
+    std::uint32_t uiFirst = 0;
+    std::uint32_t uiLast = 0;
+    if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
+    WeightControlPoints(kBasis.GetValues(), m_pfControlPoints.get() + uiHandle + uiFirst * uiDimension, uiDimension,
+                        pfValues);
+    return true;
+}
+
+bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
+                                                 NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
+                                                 float fHalfRange) const {
+    if (uiDimension == 0 || uiDimension > MAX_DIMENSION) return false;
+    if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), uiDimension, m_uiCompactControlPointCount)) return false;
+    std::uint32_t uiFirst = 0;
+    std::uint32_t uiLast = 0;
+    if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
+    float afPoints[4 * MAX_DIMENSION];
+    NiShortsToFloats(m_psCompactControlPoints.get() + uiHandle + uiFirst * uiDimension, fOffset, fHalfRange,
+                     afPoints, 4 * uiDimension);
+    WeightControlPoints(kBasis.GetValues(), afPoints, uiDimension, pfValues);
+    return true;
+}
+
+void NiBSplineData::ReadFromStream(NiObjectStream& kStream) {
+    NiObject::ReadFromStream(kStream);
+    ReadCountedArray(kStream, m_pfControlPoints, m_uiControlPointCount);
+    if (kStream.GetFileVersion() >= kCompactVersion) {
+        ReadCountedArray(kStream, m_psCompactControlPoints, m_uiCompactControlPointCount);
+    } else {
+        m_psCompactControlPoints.reset();
+        m_uiCompactControlPointCount = 0;
+    }
+}
+
+void NiBSplineData::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    kStream.WriteValue(m_uiControlPointCount);
+    kStream.WriteArray(m_pfControlPoints.get(), m_uiControlPointCount);
+    kStream.WriteValue(m_uiCompactControlPointCount);
+    kStream.WriteArray(m_psCompactControlPoints.get(), m_uiCompactControlPointCount);
+}
+
+bool NiBSplineData::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkData = static_cast<const NiBSplineData*>(pkOther);
+    return m_uiControlPointCount == pkData->m_uiControlPointCount &&
+           m_uiCompactControlPointCount == pkData->m_uiCompactControlPointCount;
+}
+
+void NiBSplineData::DescribeFields(NiDescription& kLines) const {
+    NiObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeUInt("m_uiControlPointCount", m_uiControlPointCount));
+    kLines.Add(NiDescribeUInt("m_uiCompactControlPointCount", m_uiCompactControlPointCount));
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The control points of B-spline interpolators, as floats and as compact 16-bit values.
+// One object may hold the channels of many interpolators: a channel with handle h and
+// dimension d keeps control point i at values h + i d .. h + i d + d - 1 of one array, so
+// the handle is the index of the channel's first value.
+//
+// Interpolators share the data: cloning one hands the clone this same object.
+//
+// File form: u32 float count and the f32 values; from 20.0.0.1 on, u32 compact count and
+// the i16 values (older files have no compact values). The writer writes both.
+
+#include "engine/core/object/NiObject.h"
+
+#include <cstdint>
+#include <memory>
+
+class NiBSplineBasisData;
+
+class NiBSplineData : public NiObject {
+public:
+    NI_DECLARE_TYPE
+
+    // The most floats one control point has (a rotation).
+    static constexpr std::uint32_t MAX_DIMENSION = 4;
+
+    NiBSplineData() = default;
+
+    static NiObject* CreateObject();
+
+    // Copies the values, replacing those held.
+    void SetControlPoints(const float* pfValues, std::uint32_t uiCount);
+    void SetCompactControlPoints(const std::int16_t* psValues, std::uint32_t uiCount);
+    const float* GetControlPoints() const { return m_pfControlPoints.get(); }
+    std::uint32_t GetControlPointCount() const { return m_uiControlPointCount; }
+    const std::int16_t* GetCompactControlPoints() const { return m_psCompactControlPoints.get(); }
+    std::uint32_t GetCompactControlPointCount() const { return m_uiCompactControlPointCount; }
+
+    // True when a channel of uiNumControlPoints points of uiDimension values starting at
+    // uiHandle lies inside an array of uiArrayCount values.
+    static bool ChannelFits(std::uint32_t uiHandle, std::uint32_t uiNumControlPoints, std::uint32_t uiDimension,
+                            std::uint32_t uiArrayCount);
+
+    // Writes the uiDimension values of the curve at fU of the channel starting at uiHandle,
+    // weighting four control points by the basis. False, with pfValues untouched, when the
+    // basis has no curve or the channel does not fit the array.
+    bool EvaluateControlPoints(float fU, float* pfValues, std::uint32_t uiDimension, NiBSplineBasisData& kBasis,
+                               std::uint32_t uiHandle) const;
+    // The same over the compact values, each decoded to offset + half range * s / 32767.
+    bool EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
+                                      NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
+                                      float fHalfRange) const;
+
+    void ReadFromStream(NiObjectStream& kStream) override;
+    void WriteToStream(NiObjectStream& kStream) override;
+    // The counts only, not the values.
+    bool EqualsObject(const NiObject* pkOther) const override;
+    void DescribeFields(NiDescription& kLines) const override;
+
+private:
+    std::unique_ptr<float[]> m_pfControlPoints;
+    std::uint32_t m_uiControlPointCount = 0;
+    std::unique_ptr<std::int16_t[]> m_psCompactControlPoints;
+    std::uint32_t m_uiCompactControlPointCount = 0;
+};

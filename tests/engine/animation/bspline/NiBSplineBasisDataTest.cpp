@@ -1,0 +1,284 @@
+#include "engine/animation/bspline/NiBSplineBasisData.h"
+#include "engine/animation/bspline/NiBSplineData.h"
+#include "engine/core/object/NiDescribe.h"
+
+#include "tests/support/NifFile.h"
+#include "tests/support/engine/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::NifFile;
+namespace nif = test_support::nif;
+
+constexpr std::uint32_t V20_0_0_1 = 0x14000001;
+
+// Knot k of the clamped uniform cubic knot vector of n control points.
+double Knot(int k, int n) {
+    return std::clamp(k - 3, 0, n - 3);
+}
+
+// N(i, p) at e by the textbook recursion; the end of the curve belongs to the last span.
+double CoxDeBoor(int i, int p, double e, int n) {
+    if (p == 0) {
+        const double a = Knot(i, n);
+        const double b = Knot(i + 1, n);
+        if (a == b) return 0.0;
+        if (e >= a && e < b) return 1.0;
+        return e == n - 3 && b == n - 3 ? 1.0 : 0.0;
+    }
+    double value = 0.0;
+    const double leftSpan = Knot(i + p, n) - Knot(i, n);
+    if (leftSpan > 0.0) value += (e - Knot(i, n)) / leftSpan * CoxDeBoor(i, p - 1, e, n);
+    const double rightSpan = Knot(i + p + 1, n) - Knot(i + 1, n);
+    if (rightSpan > 0.0) value += (Knot(i + p + 1, n) - e) / rightSpan * CoxDeBoor(i + 1, p - 1, e, n);
+    return value;
+}
+
+// Normalised times over [0, 1]: a fine grid, both ends and every segment boundary.
+std::vector<float> SampleTimes(std::uint32_t uiNumPoints) {
+    std::vector<float> kTimes;
+    for (int i = 0; i <= 400; ++i) kTimes.push_back(static_cast<float>(i) / 400.0f);
+    for (std::uint32_t k = 0; k <= uiNumPoints - 3; ++k) {
+        kTimes.push_back(static_cast<float>(k) / static_cast<float>(uiNumPoints - 3));
+    }
+    kTimes.push_back(0.99999994f);
+    return kTimes;
+}
+
+TEST(NiBSplineBasis, MatchesTheCoxDeBoorRecursionAndSumsToOneForFourToTwelvePoints) {
+    for (std::uint32_t n = 4; n <= 12; ++n) {
+        NiBSplineBasisData kBasis(n);
+        for (const float fU : SampleTimes(n)) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " u " << fU);
+            std::uint32_t uiFirst = 0;
+            std::uint32_t uiLast = 0;
+            ASSERT_TRUE(kBasis.ComputeBasis(fU, uiFirst, uiLast));
+            ASSERT_EQ(uiLast, uiFirst + 3);
+            ASSERT_LE(uiLast, n - 1);
+            const float* pfValues = kBasis.GetValues();
+            const double e = static_cast<double>(fU) * (n - 3);
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const double expected = CoxDeBoor(static_cast<int>(i), 3, e, static_cast<int>(n));
+                const float fActual = i >= uiFirst && i <= uiLast ? pfValues[i - uiFirst] : 0.0f;
+                EXPECT_NEAR(fActual, expected, 2e-6) << "function " << i;
+            }
+            EXPECT_NEAR(pfValues[0] + pfValues[1] + pfValues[2] + pfValues[3], 1.0f, 1e-6f);
+        }
+    }
+}
+
+TEST(NiBSplineBasis, FourPointsGiveTheBernsteinCubicsWithExactEnds) {
+    NiBSplineBasisData kBasis(4);
+    for (const float fU : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f}) {
+        SCOPED_TRACE(fU);
+        std::uint32_t uiFirst = 9;
+        std::uint32_t uiLast = 9;
+        ASSERT_TRUE(kBasis.ComputeBasis(fU, uiFirst, uiLast));
+        EXPECT_EQ(uiFirst, 0u);
+        const float fV = 1.0f - fU;
+        const float afBernstein[4] = {fV * fV * fV, 3.0f * fU * fV * fV, 3.0f * fU * fU * fV, fU * fU * fU};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(kBasis.GetValues()[k], afBernstein[k], 1e-6f);
+    }
+    std::uint32_t uiFirst = 0;
+    std::uint32_t uiLast = 0;
+    kBasis.ComputeBasis(0.0f, uiFirst, uiLast);
+    EXPECT_EQ(std::vector<float>(kBasis.GetValues(), kBasis.GetValues() + 4), (std::vector<float>{1, 0, 0, 0}));
+    kBasis.ComputeBasis(1.0f, uiFirst, uiLast);
+    EXPECT_EQ(std::vector<float>(kBasis.GetValues(), kBasis.GetValues() + 4), (std::vector<float>{0, 0, 0, 1}));
+}
+
+TEST(NiBSplineBasis, SegmentsRunFromTheFirstPointToTheLastFourWhateverTheTime) {
+    struct Case {
+        std::uint32_t uiNumPoints;
+        float fU;
+        std::uint32_t uiFirst;
+    };
+    const Case kCases[] = {
+        {10, 0.0f, 0},  {10, 0.5f, 3},   {10, 0.99f, 6},   {10, 1.0f, 6},
+        {10, 1.5f, 6},  {10, 1e30f, 6},  {10, -0.1f, 0},   {10, -1e30f, 0},
+        {4, 1.0f, 0},   {5, 0.5f, 1},    {5, 0.4999f, 0},  {12, 1.0f, 8},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(testing::Message() << "n " << kCase.uiNumPoints << " u " << kCase.fU);
+        NiBSplineBasisData kBasis(kCase.uiNumPoints);
+        std::uint32_t uiFirst = 99;
+        std::uint32_t uiLast = 99;
+        ASSERT_TRUE(kBasis.ComputeBasis(kCase.fU, uiFirst, uiLast));
+        EXPECT_EQ(uiFirst, kCase.uiFirst);
+        EXPECT_EQ(uiLast, kCase.uiFirst + 3);
+    }
+}
+
+TEST(NiBSplineBasis, FewerThanFourPointsHaveNoBasis) {
+    for (std::uint32_t n = 0; n < 4; ++n) {
+        NiBSplineBasisData kBasis(n);
+        std::uint32_t uiFirst = 7;
+        std::uint32_t uiLast = 7;
+        EXPECT_FALSE(kBasis.ComputeBasis(0.5f, uiFirst, uiLast));
+        EXPECT_EQ(uiFirst, 7u);
+    }
+}
+
+TEST(NiBSplineBasis, ACountChangeForgetsTheCachedBasis) {
+    NiBSplineBasisData kBasis(4);
+    std::uint32_t uiFirst = 0;
+    std::uint32_t uiLast = 0;
+    kBasis.ComputeBasis(1.0f, uiFirst, uiLast);
+    kBasis.SetNumControlPoints(7);
+    kBasis.ComputeBasis(1.0f, uiFirst, uiLast);
+    EXPECT_EQ(uiFirst, 3u);
+    // Before any computation nothing is cached, not even for the initial last time -1.
+    NiBSplineBasisData kFresh(4);
+    EXPECT_EQ(kFresh.GetLastTime(), -1.0f);
+    kFresh.ComputeBasis(-1.0f, uiFirst, uiLast);
+    EXPECT_NEAR(kFresh.GetValues()[0], 8.0f, 1e-5f);  // (1 - e)^3 at e = -1
+}
+
+class NiBSplineDataTest : public test_support::EngineStreamTest {};
+
+TEST_F(NiBSplineDataTest, CompactValuesDecodeToOffsetPlusOrMinusTheHalfRange) {
+    NiPointer<NiBSplineData> spData = new NiBSplineData();
+    // Four control points of dimension 3; the first holds the extremes and zero.
+    const std::int16_t asValues[12] = {32767, -32767, 0, 1, 2, 3, 4, 5, 6, -16384, 16384, 100};
+    spData->SetCompactControlPoints(asValues, 12);
+    NiBSplineBasisData kBasis(4);
+    float afValues[3] = {};
+    ASSERT_TRUE(spData->EvaluateCompactControlPoints(0.0f, afValues, 3, kBasis, 0, 10.0f, 4.0f));
+    EXPECT_EQ(afValues[0], 14.0f);
+    EXPECT_EQ(afValues[1], 6.0f);
+    EXPECT_EQ(afValues[2], 10.0f);
+    ASSERT_TRUE(spData->EvaluateCompactControlPoints(1.0f, afValues, 3, kBasis, 0, 10.0f, 4.0f));
+    EXPECT_EQ(afValues[2], 10.0f + 4.0f * (100.0f / 32767.0f));
+}
+
+TEST_F(NiBSplineDataTest, ChannelsThatDoNotFitTheirArrayAreNeverRead) {
+    NiPointer<NiBSplineData> spData = new NiBSplineData();
+    const float afPoints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    spData->SetControlPoints(afPoints, 8);
+    const std::int16_t asCompact[4] = {1, 2, 3, 4};
+    spData->SetCompactControlPoints(asCompact, 4);
+    struct Case {
+        std::uint32_t uiHandle;
+        std::uint32_t uiNumPoints;
+        std::uint32_t uiDimension;
+        bool bFloats;
+        bool bCompact;
+    };
+    // Floats hold 8 values, compact values 4.
+    const Case kCases[] = {
+        {0, 4, 1, true, true},          {4, 4, 1, true, false},          {5, 4, 1, false, false},
+        {0, 8, 1, true, false},         {0, 4, 2, true, false},          {0, 5, 2, false, false},
+        {0xFFFF, 4, 1, false, false},   {0xFFFFFFFF, 4, 1, false, false}, {0, 2, 4, false, false},
+        {0, 4, 5, false, false},        {0, 3, 1, false, false},          {0, 0x80000000u, 2, false, false},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(testing::Message() << kCase.uiHandle << " " << kCase.uiNumPoints << " " << kCase.uiDimension);
+        NiBSplineBasisData kBasis(kCase.uiNumPoints);
+        float afValues[5] = {-7, -7, -7, -7, -7};
+        EXPECT_EQ(spData->EvaluateControlPoints(0.5f, afValues, kCase.uiDimension, kBasis, kCase.uiHandle),
+                  kCase.bFloats);
+        if (!kCase.bFloats) {
+            EXPECT_EQ(afValues[0], -7.0f);
+        }
+        EXPECT_EQ(spData->EvaluateCompactControlPoints(0.5f, afValues, kCase.uiDimension, kBasis, kCase.uiHandle,
+                                                       0.0f, 1.0f),
+                  kCase.bCompact);
+    }
+}
+
+// An NiBSplineData of the version: two floats and, from 20.0.0.1, three compact values.
+test_support::NifBytes DataFile(std::uint32_t uiVersion) {
+    NifFile kFile(uiVersion, {"NiBSplineData"});
+    test_support::NifBytes& b = kFile.Begin(0);
+    b.U32(2).F32(1.5f).F32(-2.0f);
+    if (uiVersion >= V20_0_0_1) b.U32(3).U16(0x7FFF).U16(0x8001).U16(0);
+    return kFile.End();
+}
+
+TEST_F(NiBSplineDataTest, FilesBefore20_0_0_1HaveNoCompactValues) {
+    auto* pkOld = LoadTop<NiBSplineData>(DataFile(nif::V10_2_0_0));
+    ASSERT_NE(pkOld, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkOld->GetControlPointCount(), 2u);
+    EXPECT_EQ(pkOld->GetControlPoints()[1], -2.0f);
+    EXPECT_EQ(pkOld->GetCompactControlPointCount(), 0u);
+    EXPECT_EQ(pkOld->GetCompactControlPoints(), nullptr);
+
+    auto* pkNew = LoadTop<NiBSplineData>(DataFile(V20_0_0_1));
+    ASSERT_NE(pkNew, nullptr) << m_kStream.GetErrorText();
+    ASSERT_EQ(pkNew->GetCompactControlPointCount(), 3u);
+    EXPECT_EQ(pkNew->GetCompactControlPoints()[0], 32767);
+    EXPECT_EQ(pkNew->GetCompactControlPoints()[1], -32767);
+    EXPECT_EQ(pkNew->GetControlPoints()[0], 1.5f);
+}
+
+TEST_F(NiBSplineDataTest, TheWriterWritesBothArraysAndEqualityComparesCountsOnly) {
+    NiPointer<NiBSplineData> spData = new NiBSplineData();
+    const float afPoints[2] = {1.5f, -2.0f};
+    spData->SetControlPoints(afPoints, 2);
+    const std::string kBytes = test_support::SaveToBytes(spData.Get());
+    // The object's contents close the file, before the top-level list (u32 count, index).
+    test_support::NifBytes kTail;
+    kTail.U32(2).F32(1.5f).F32(-2.0f).U32(0).U32(1).U32(0);
+    ASSERT_GE(kBytes.size(), kTail.Bytes().size());
+    EXPECT_EQ(kBytes.substr(kBytes.size() - kTail.Bytes().size()), kTail.Bytes());
+
+    const NiPointer<NiBSplineData> spLoaded = test_support::Load<NiBSplineData>(kBytes);
+    ASSERT_NE(spLoaded, nullptr);
+    EXPECT_TRUE(spData->EqualsObject(spLoaded));
+    const float afOther[2] = {9.0f, 9.0f};
+    spLoaded->SetControlPoints(afOther, 2);
+    EXPECT_TRUE(spData->EqualsObject(spLoaded));
+    const std::int16_t asCompact[1] = {1};
+    spLoaded->SetCompactControlPoints(asCompact, 1);
+    EXPECT_FALSE(spData->EqualsObject(spLoaded));
+}
+
+TEST_F(NiBSplineDataTest, CountsBeyondTheFileFailTheLoad) {
+    NifFile kFile(V20_0_0_1, {"NiBSplineData"});
+    kFile.Begin(0).U32(0).U32(0x40000000).U16(1);
+    EXPECT_FALSE(Load(kFile.End()));
+    EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+}
+
+TEST_F(NiBSplineDataTest, BasisStreamsItsCountAndClonesItsCache) {
+    NiPointer<NiBSplineBasisData> spBasis = new NiBSplineBasisData(6);
+    std::uint32_t uiFirst = 0;
+    std::uint32_t uiLast = 0;
+    spBasis->ComputeBasis(0.7f, uiFirst, uiLast);
+    const NiPointer<NiBSplineBasisData> spLoaded = test_support::RoundTrip(spBasis);
+    ASSERT_NE(spLoaded, nullptr);
+    EXPECT_EQ(spLoaded->GetNumControlPoints(), 6u);
+    EXPECT_EQ(spLoaded->GetLastTime(), -1.0f);
+    EXPECT_TRUE(spBasis->EqualsObject(spLoaded));
+    EXPECT_FALSE(spBasis->EqualsObject(NiPointer<NiBSplineBasisData>(new NiBSplineBasisData(5))));
+
+    const NiPointer<NiBSplineBasisData> spClone = static_cast<NiBSplineBasisData*>(spBasis->Duplicate());
+    ASSERT_NE(spClone.Get(), spBasis.Get());
+    EXPECT_EQ(spClone->GetLastTime(), 0.7f);
+    EXPECT_EQ(std::vector<float>(spClone->GetValues(), spClone->GetValues() + 4),
+              std::vector<float>(spBasis->GetValues(), spBasis->GetValues() + 4));
+}
+
+TEST_F(NiBSplineDataTest, DescribesItsCounts) {
+    NiPointer<NiBSplineData> spData = new NiBSplineData();
+    const float afPoints[3] = {1, 2, 3};
+    spData->SetControlPoints(afPoints, 3);
+    NiDescription kLines;
+    spData->DescribeFields(kLines);
+    std::vector<std::string> kTexts;
+    for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) kTexts.emplace_back(kLines.GetAt(i));
+    NiFreeDescription(kLines);
+    const std::vector<std::string> kTail = {"--- NiBSplineData ---", "m_uiControlPointCount = 3",
+                                            "m_uiCompactControlPointCount = 0"};
+    ASSERT_GE(kTexts.size(), kTail.size());
+    EXPECT_EQ(std::vector<std::string>(kTexts.end() - 3, kTexts.end()), kTail);
+}
+
+}  // namespace
