@@ -286,6 +286,14 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     m_spRenderState = NiD3DStateCache::Create(m_spDevice.Get(), m_kCaps, m_uiBehaviorFlags, true);
     m_spRenderState->SetLeftRightSwap(m_bCullSwap);
     m_spRenderState->SetFogLimit(m_fFogLimit);
+    // 13.
+    m_spVBManager = new NiDX9VertexBufferManager(m_spDevice.Get());
+    m_spIBManager = new NiDX9IndexBufferManager(m_spDevice.Get());
+    // 14.
+    m_spGeometryGroupManager = new NiDX9GeometryGroupManager(m_spDevice.Get(), this);
+    m_spGeometryGroupManager->SetSkinPartitionPacking((m_uiCapabilityBits & CAPS_HARDWARESKINNING) != 0);
+    m_pkDefaultGeometryGroup = m_spGeometryGroupManager->CreateGroup(NiDX9GeometryGroupManager::UNSHARED);
+    m_pkDynamicGeometryGroup = m_spGeometryGroupManager->CreateGroup(NiDX9GeometryGroupManager::DYNAMIC);
     // 15.
     m_spLightManager = new NiDX9LightManager(m_spRenderState, m_spDevice.Get());
     // 17.
@@ -598,6 +606,15 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spDefaultGroup = nullptr;
     m_spTwoByOneTexture = nullptr;
     NiDX92DBufferData::ResetBindingCache();
+    m_spVBManager = nullptr;
+    m_spIBManager = nullptr;
+    if (m_spGeometryGroupManager) {
+        m_spGeometryGroupManager->DestroyGroup(m_pkDefaultGeometryGroup);
+        m_spGeometryGroupManager->DestroyGroup(m_pkDynamicGeometryGroup);
+    }
+    m_pkDefaultGeometryGroup = nullptr;
+    m_pkDynamicGeometryGroup = nullptr;
+    m_spGeometryGroupManager = nullptr;
     m_spLightManager = nullptr;
     m_spRenderState = nullptr;
     m_spDevice.Reset();
@@ -616,7 +633,9 @@ Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
     return m_spDefaultGroup ? m_spDefaultGroup->GetTarget(0) : nullptr;
 }
 bool NiDX9Renderer::PreloadTexture(NiTexture*) { return false; }
-void NiDX9Renderer::DropGeometryData(NiGeometryData*) {}
+void NiDX9Renderer::DropGeometryData(NiGeometryData* pkData) {
+    if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveGeometry(pkData);
+}
 void NiDX9Renderer::DropMaterialData(NiMaterialProperty* pkMaterial) {
     if (m_spRenderState) m_spRenderState->DropMaterialData(pkMaterial);
 }
@@ -626,7 +645,9 @@ void NiDX9Renderer::DropEffectData(NiDynamicEffect* pkEffect) {
     }
 }
 void NiDX9Renderer::DropScreenTextureData(NiScreenTexture*) {}
-void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition*) {}
+void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition* pkPartition) {
+    if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveSkinPartitions(pkPartition);
+}
 void NiDX9Renderer::DropSkinInstanceData(NiSkinInstance*) {}
 bool NiDX9Renderer::DropTextureData(NiTexture*) { return false; }
 bool NiDX9Renderer::DropAllTextureData() { return false; }

@@ -20,8 +20,11 @@
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9GeometryGroupManager.h"
+#include "engine/render/NiDX9IndexBufferManager.h"
 #include "engine/render/NiDX9LightManager.h"
 #include "engine/render/NiDX9TextureFormatTable.h"
+#include "engine/render/NiDX9VertexBufferManager.h"
 #include "platform/gfx/GfxCaps.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxSystem.h"
@@ -109,6 +112,12 @@ public:
     // Every device state change goes through it; null before initialisation reaches it.
     NiD3DStateCache* GetRenderState() const { return m_spRenderState; }
     NiDX9LightManager* GetLightManager() const { return m_spLightManager; }
+    NiDX9VertexBufferManager* GetVBManager() const { return m_spVBManager; }
+    NiDX9IndexBufferManager* GetIBManager() const { return m_spIBManager; }
+    NiDX9GeometryGroupManager* GetGeometryGroupManager() const { return m_spGeometryGroupManager; }
+    // The standing groups: one buffer per stream, and rings for data that changes every draw.
+    NiDX9GeometryGroup* GetDefaultGeometryGroup() const { return m_pkDefaultGeometryGroup; }
+    NiDX9GeometryGroup* GetDynamicGeometryGroup() const { return m_pkDynamicGeometryGroup; }
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
     std::uint32_t GetAdapter() const { return m_uiAdapter; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
@@ -238,6 +247,11 @@ private:
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
     NiPointer<NiD3DStateCache> m_spRenderState;
     NiPointer<NiDX9LightManager> m_spLightManager;
+    NiPointer<NiDX9VertexBufferManager> m_spVBManager;
+    NiPointer<NiDX9IndexBufferManager> m_spIBManager;
+    NiPointer<NiDX9GeometryGroupManager> m_spGeometryGroupManager;
+    NiDX9GeometryGroup* m_pkDefaultGeometryGroup = nullptr;
+    NiDX9GeometryGroup* m_pkDynamicGeometryGroup = nullptr;
     gfx::GfxCaps m_kCaps;
     gfx::GfxPresentParams m_kPresentParams;
     gfx::GfxWindowHandle m_hDeviceWindow;

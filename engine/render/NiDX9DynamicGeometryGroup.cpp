@@ -1,0 +1,106 @@
+#include "engine/render/NiDX9DynamicGeometryGroup.h"
+
+#include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+
+namespace {
+
+// Points the record at uiSize bytes reserved in the ring; false when the ring has no buffer.
+bool ReserveInto(NiDX9RingBuffer& kRing, NiDX9VertexStream& kRecord, std::uint32_t uiSize, bool bDiscard,
+                 bool bSoftware) {
+    std::uint32_t uiOffset = 0;
+    std::uint32_t uiLockFlags = 0;
+    gfx::GfxVertexBuffer* pkVB = kRing.Reserve(uiSize, uiOffset, uiLockFlags, bDiscard, bSoftware);
+    if (!pkVB) return false;
+    kRecord.m_spVB = gfx::GfxPtr<gfx::GfxVertexBuffer>::Share(pkVB);
+    kRecord.m_pkRing = &kRing;
+    kRecord.m_uiOffset = uiOffset;
+    kRecord.m_uiSize = uiSize;
+    kRecord.m_uiLockFlags = uiLockFlags;
+    return true;
+}
+
+}  // namespace
+
+NiDX9DynamicGeometryGroup::~NiDX9DynamicGeometryGroup() { ReleaseAllBuffers(); }
+
+void NiDX9DynamicGeometryGroup::ReleaseAllBuffers() {
+    m_kRings.clear();
+    for (auto& rspRing : m_kRotatingRings) rspRing.reset();
+    for (auto& [uiKey, spRecord] : m_kRecords) {
+        spRecord->m_spVB.Reset();
+        spRecord->m_pkRing = nullptr;
+    }
+    for (auto& spRecord : m_kRotatingRecords) {
+        if (!spRecord) continue;
+        spRecord->m_spVB.Reset();
+        spRecord->m_pkRing = nullptr;
+    }
+}
+
+NiDX9RingBuffer* NiDX9DynamicGeometryGroup::FindRing(std::uint32_t uiKey) const {
+    auto it = m_kRings.find(uiKey);
+    return it == m_kRings.end() ? nullptr : it->second.get();
+}
+
+void NiDX9DynamicGeometryGroup::OnGeometryDataAdded(NiGeometryData* pkData) {
+    pkData->SetConsistency(NiGeometryData::VOLATILE);
+}
+
+void NiDX9DynamicGeometryGroup::OnScreenTextureAdded(NiScreenTexture* pkScreenTexture) {
+    pkScreenTexture->SetDirtyFlags(0xFFFF);
+}
+
+void NiDX9DynamicGeometryGroup::BeforeBufferDataReleased(NiDX9GeometryBufferData* pkBufferData) {
+    for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) pkBufferData->SetStream(i, nullptr);
+}
+
+NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateStreamBuffer(NiDX9GeometryBufferData* pkBufferData,
+                                                                  std::uint32_t uiStream) {
+    if (!pkBufferData) return nullptr;
+    const std::uint32_t uiStride = pkBufferData->GetVertexStride(uiStream);
+    const std::uint64_t ulSize = static_cast<std::uint64_t>(pkBufferData->GetVertexCount()) * uiStride;
+    if (uiStride == 0 || ulSize == 0 || ulSize > 0xFFFFFFFFu) return nullptr;
+    if (pkBufferData->GetStreamCount() > 1) {
+        return CreateRotatingStream(*pkBufferData, static_cast<std::uint32_t>(ulSize));
+    }
+    return CreateSingleStream(*pkBufferData, static_cast<std::uint32_t>(ulSize), uiStride);
+}
+
+NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateSingleStream(NiDX9GeometryBufferData& kBufferData,
+                                                                  std::uint32_t uiSize, std::uint32_t uiStride) {
+    const std::uint32_t uiKey = StreamKey(kBufferData, 0);
+    std::unique_ptr<NiDX9RingBuffer>& rspRing = m_kRings[uiKey];
+    if (!rspRing) rspRing = std::make_unique<NiDX9RingBuffer>(GetDevice(), uiKey, FVFOfKey(uiKey));
+    std::unique_ptr<NiDX9VertexStream>& rspRecord = m_kRecords[uiKey];
+    if (!rspRecord) rspRecord = std::make_unique<NiDX9VertexStream>();
+
+    if (!ReserveInto(*rspRing, *rspRecord, uiSize, false, kBufferData.GetSoftwareVP())) return nullptr;
+    kBufferData.SetBaseVertexIndex(rspRecord->m_uiOffset / uiStride);
+    return rspRecord.get();
+}
+
+NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateRotatingStream(NiDX9GeometryBufferData& kBufferData,
+                                                                    std::uint32_t uiSize) {
+    if (m_kRotatingRings.size() < kBufferData.GetStreamCount()) {
+        m_kRotatingRings.resize(kBufferData.GetStreamCount());
+        m_kRotatingRecords.resize(kBufferData.GetStreamCount());
+    }
+    if (m_uiRotatingIndex >= m_kRotatingRings.size()) m_uiRotatingIndex = 0;
+    std::unique_ptr<NiDX9RingBuffer>& rspRing = m_kRotatingRings[m_uiRotatingIndex];
+    if (!rspRing) rspRing = std::make_unique<NiDX9RingBuffer>(GetDevice(), 0u, 0u);
+    std::unique_ptr<NiDX9VertexStream>& rspRecord = m_kRotatingRecords[m_uiRotatingIndex];
+    if (!rspRecord) rspRecord = std::make_unique<NiDX9VertexStream>();
+
+    if (!ReserveInto(*rspRing, *rspRecord, uiSize, true, kBufferData.GetSoftwareVP())) return nullptr;
+    kBufferData.SetBaseVertexIndex(0);
+    ++m_uiRotatingIndex;
+    return rspRecord.get();
+}
+
+void NiDX9DynamicGeometryGroup::ReleaseStreamBuffer(NiDX9GeometryBufferData* pkBufferData, std::uint32_t uiStream) {
+    if (!pkBufferData) return;
+    if (NiDX9VertexStream* pkRecord = pkBufferData->GetStream(uiStream)) pkRecord->m_spVB.Reset();
+    pkBufferData->SetStream(uiStream, nullptr);
+}

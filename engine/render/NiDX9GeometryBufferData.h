@@ -1,0 +1,141 @@
+#pragma once
+// What the renderer has packed for one geometry (or one skin partition): the vertex format,
+// one vertex stream per stream of that format, the index buffer and the counts the draw
+// calls use. The owning geometry group makes and releases the stream records; this object
+// only points at them.
+
+#include "platform/gfx/GfxRefCounted.h"
+#include "platform/gfx/GfxIndexBuffer.h"
+#include "platform/gfx/GfxVertexBuffer.h"
+#include "platform/gfx/GfxVertexDeclaration.h"
+
+#include <cstdint>
+#include <vector>
+
+class NiDX9GeometryGroup;
+class NiDX9RingBuffer;
+class NiDX9VertexBufferBlock;
+
+// Where one stream's vertices live: a buffer, the byte range in it and how to lock it.
+// Shared groups fill the block and region index, dynamic groups the ring.
+struct NiDX9VertexStream {
+    std::uint32_t m_uiRegionIndex = 0;
+    NiDX9VertexBufferBlock* m_pkBlock = nullptr;
+    NiDX9RingBuffer* m_pkRing = nullptr;
+    gfx::GfxPtr<gfx::GfxVertexBuffer> m_spVB;
+    std::uint32_t m_uiOffset = 0;
+    std::uint32_t m_uiLockFlags = 0;
+    std::uint32_t m_uiSize = 0;
+};
+
+class NiDX9GeometryBufferData {
+public:
+    // Vertex-format key bits.
+    static constexpr std::uint32_t KEY_COLORS = 1u << 22;
+    static constexpr std::uint32_t KEY_NORMALS = 1u << 23;
+    static constexpr std::uint32_t KEY_TEXTURE_SHIFT = 24;
+    static constexpr std::uint32_t KEY_TEXTURE_MASK = 0x3Fu << KEY_TEXTURE_SHIFT;
+
+    // Direct3D primitive types the geometry draws with.
+    static constexpr std::uint32_t PRIMITIVE_TRIANGLE_LIST = 4;
+    static constexpr std::uint32_t PRIMITIVE_TRIANGLE_STRIP = 5;
+
+    NiDX9GeometryBufferData() = default;
+    // Every stream goes back through the group; index buffer and declaration are released.
+    ~NiDX9GeometryBufferData();
+    NiDX9GeometryBufferData(const NiDX9GeometryBufferData&) = delete;
+    NiDX9GeometryBufferData& operator=(const NiDX9GeometryBufferData&) = delete;
+
+    static std::uint32_t MakeVertexFormatKey(bool bColors, bool bNormals, std::uint32_t uiTextureSets);
+
+    std::uint32_t GetVertexFormatKey() const { return m_uiVertexFormatKey; }
+    void SetVertexFormatKey(std::uint32_t uiKey) { m_uiVertexFormatKey = uiKey; }
+    NiDX9GeometryGroup* GetGeometryGroup() const { return m_pkGroup; }
+    void SetGeometryGroup(NiDX9GeometryGroup* pkGroup) { m_pkGroup = pkGroup; }
+
+    std::uint32_t GetFVF() const { return m_uiFVF; }
+    // Also drops the declaration.
+    void SetFVF(std::uint32_t uiFVF);
+    gfx::GfxVertexDeclaration* GetVertexDeclaration() const { return m_spDeclaration.Get(); }
+    // Takes a reference; the FVF code becomes 0.
+    void SetVertexDeclaration(gfx::GfxVertexDeclaration* pkDeclaration);
+
+    bool GetSoftwareVP() const { return m_bSoftwareVP; }
+    void SetSoftwareVP(bool bSoftware) { m_bSoftwareVP = bSoftware; }
+
+    std::uint32_t GetVertexCount() const { return m_uiVertexCount; }
+    void SetVertexCount(std::uint32_t uiCount) { m_uiVertexCount = uiCount; }
+    std::uint32_t GetActiveVertexCount() const { return m_uiActiveVertexCount; }
+    void SetActiveVertexCount(std::uint32_t uiCount) { m_uiActiveVertexCount = uiCount; }
+    std::uint32_t GetBaseVertexIndex() const { return m_uiBaseVertexIndex; }
+    void SetBaseVertexIndex(std::uint32_t uiIndex) { m_uiBaseVertexIndex = uiIndex; }
+
+    std::uint32_t GetStreamCount() const { return static_cast<std::uint32_t>(m_kStreams.size()); }
+    // New arrays of n entries: entries up to the smaller length are kept, new ones empty;
+    // streams cut off go back through the group.
+    void SetStreamCount(std::uint32_t uiCount);
+    // 0 for a stream past the count.
+    std::uint32_t GetVertexStride(std::uint32_t uiStream) const {
+        return uiStream < m_kStrides.size() ? m_kStrides[uiStream] : 0;
+    }
+    void SetVertexStride(std::uint32_t uiStream, std::uint32_t uiStride) {
+        if (uiStream < m_kStrides.size()) m_kStrides[uiStream] = uiStride;
+    }
+    NiDX9VertexStream* GetStream(std::uint32_t uiStream) const {
+        return uiStream < m_kStreams.size() ? m_kStreams[uiStream] : nullptr;
+    }
+    void SetStream(std::uint32_t uiStream, NiDX9VertexStream* pkStream) {
+        if (uiStream < m_kStreams.size()) m_kStreams[uiStream] = pkStream;
+    }
+    // False with no streams, or when a stream or its buffer is missing.
+    bool HasAllStreamBuffers() const;
+    // Releases every stream through the group (the count stays).
+    void ReleaseStreams();
+
+    std::uint32_t GetIndexCount() const { return m_uiIndexCount; }
+    void SetIndexCount(std::uint32_t uiCount) { m_uiIndexCount = uiCount; }
+    std::uint32_t GetIndexBufferSize() const { return m_uiIndexBufferSize; }
+    gfx::GfxIndexBuffer* GetIndexBuffer() const { return m_spIB.Get(); }
+    // Takes a reference to the buffer.
+    void SetIndexBuffer(gfx::GfxIndexBuffer* pkBuffer, std::uint32_t uiSize);
+    void ReleaseIndexBuffer();
+
+    std::uint32_t GetPrimitiveType() const { return m_uiPrimitiveType; }
+    void SetPrimitiveType(std::uint32_t uiType) { m_uiPrimitiveType = uiType; }
+    std::uint32_t GetPrimitiveCount() const { return m_uiPrimitiveCount; }
+    std::uint32_t GetMaxPrimitiveCount() const { return m_uiMaxPrimitiveCount; }
+    void SetPrimitiveCounts(std::uint32_t uiCount, std::uint32_t uiMax) {
+        m_uiPrimitiveCount = uiCount;
+        m_uiMaxPrimitiveCount = uiMax;
+    }
+    std::uint32_t GetStripCount() const { return m_uiStripCount; }
+    const std::uint16_t* GetStripLengths() const { return m_pusStripLengths; }
+    const std::uint16_t* GetIndices() const { return m_pusIndices; }
+    // The geometry's own arrays; the buffer data does not own them.
+    void SetStrips(std::uint32_t uiCount, const std::uint16_t* pusLengths) {
+        m_uiStripCount = uiCount;
+        m_pusStripLengths = pusLengths;
+    }
+    void SetIndices(const std::uint16_t* pusIndices) { m_pusIndices = pusIndices; }
+
+private:
+    std::uint32_t m_uiVertexFormatKey = 0;
+    NiDX9GeometryGroup* m_pkGroup = nullptr;
+    std::uint32_t m_uiFVF = 0;
+    gfx::GfxPtr<gfx::GfxVertexDeclaration> m_spDeclaration;
+    bool m_bSoftwareVP = false;
+    std::uint32_t m_uiActiveVertexCount = 0;
+    std::uint32_t m_uiVertexCount = 0;
+    std::uint32_t m_uiBaseVertexIndex = 0;
+    std::vector<std::uint32_t> m_kStrides;
+    std::vector<NiDX9VertexStream*> m_kStreams;
+    std::uint32_t m_uiIndexCount = 0;
+    std::uint32_t m_uiIndexBufferSize = 0;
+    gfx::GfxPtr<gfx::GfxIndexBuffer> m_spIB;
+    std::uint32_t m_uiPrimitiveType = PRIMITIVE_TRIANGLE_LIST;
+    std::uint32_t m_uiPrimitiveCount = 0;
+    std::uint32_t m_uiMaxPrimitiveCount = 0;
+    std::uint32_t m_uiStripCount = 0;
+    const std::uint16_t* m_pusStripLengths = nullptr;
+    const std::uint16_t* m_pusIndices = nullptr;
+};

@@ -1,0 +1,97 @@
+#include "engine/render/NiDX9GeometryGroup.h"
+
+#include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/geometry/NiTriStripsData.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+
+namespace {
+// Colours and one texture set: what screen textures draw with.
+constexpr std::uint32_t kScreenTextureKey = 0x1400000;
+}  // namespace
+
+std::uint32_t NiDX9GeometryGroup::StreamKey(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiStream) {
+    std::uint32_t uiKey = kBufferData.GetFVF();
+    if (uiKey == 0) uiKey = kBufferData.GetVertexStride(uiStream) | KEY_STRIDE_BIT;
+    if (kBufferData.GetSoftwareVP()) uiKey |= KEY_SOFTWARE_BIT;
+    return uiKey;
+}
+
+std::uint32_t NiDX9GeometryGroup::FVFOfKey(std::uint32_t uiKey) {
+    return (uiKey & KEY_STRIDE_BIT) ? 0u : (uiKey & ~KEY_SOFTWARE_BIT);
+}
+
+void NiDX9GeometryGroup::CreateScreenBufferData(NiScreenTexture* pkScreenTexture) {
+    if (!pkScreenTexture || pkScreenTexture->GetRendererData()) return;
+    auto* pkBufferData = new NiDX9GeometryBufferData();
+    pkBufferData->SetPrimitiveType(NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST);
+    pkBufferData->SetVertexFormatKey(kScreenTextureKey);
+    pkScreenTexture->SetRendererData(pkBufferData);
+    AddBufferData(pkBufferData);
+    OnScreenTextureAdded(pkScreenTexture);
+}
+
+void NiDX9GeometryGroup::CreateBufferData(NiGeometryData* pkData, NiSkinPartition::Partition* pkPartition) {
+    if (!pkData) return;
+    OnGeometryDataAdded(pkData);
+    auto* pkBufferData = new NiDX9GeometryBufferData();
+    if (pkPartition) {
+        if (pkPartition->m_pvRendererData) {
+            delete pkBufferData;
+            return;
+        }
+        pkBufferData->SetPrimitiveType(pkPartition->m_usStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
+                                                               : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST);
+        pkPartition->m_pvRendererData = pkBufferData;
+    } else {
+        if (pkData->GetRendererData()) {
+            delete pkBufferData;
+            return;
+        }
+        const bool bStrips = pkData->DerivesFrom(NiTriStripsData::ms_kTypeObject);
+        pkBufferData->SetPrimitiveType(bStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
+                                               : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST);
+        pkData->SetRendererData(pkBufferData);
+    }
+    pkBufferData->SetVertexFormatKey(NiDX9GeometryBufferData::MakeVertexFormatKey(
+        pkData->GetColors() != nullptr, pkData->GetNormals() != nullptr, pkData->GetTextureSets()));
+    AddBufferData(pkBufferData);
+}
+
+void NiDX9GeometryGroup::ReleaseScreenBufferData(NiScreenTexture* pkScreenTexture) {
+    if (!pkScreenTexture) return;
+    DestroyBufferData(static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData()));
+    pkScreenTexture->SetRendererData(nullptr);
+}
+
+void NiDX9GeometryGroup::ReleasePartitionBufferData(NiSkinPartition::Partition* pkPartition) {
+    if (!pkPartition) return;
+    DestroyBufferData(static_cast<NiDX9GeometryBufferData*>(pkPartition->m_pvRendererData));
+    pkPartition->m_pvRendererData = nullptr;
+}
+
+void NiDX9GeometryGroup::ReleaseGeometryBufferData(NiGeometryData* pkData) {
+    if (!pkData) return;
+    DestroyBufferData(static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData()));
+    pkData->SetRendererData(nullptr);
+}
+
+void NiDX9GeometryGroup::DestroyBufferData(NiDX9GeometryBufferData* pkBufferData) {
+    if (!pkBufferData) return;
+    BeforeBufferDataReleased(pkBufferData);
+    ReleaseBufferData(pkBufferData);
+    delete pkBufferData;
+}
+
+void NiDX9GeometryGroup::AddBufferData(NiDX9GeometryBufferData* pkBufferData) {
+    m_uiBufferDataCount.fetch_add(1, std::memory_order_relaxed);
+    pkBufferData->SetGeometryGroup(this);
+}
+
+void NiDX9GeometryGroup::ReleaseBufferData(NiDX9GeometryBufferData* pkBufferData) {
+    if (!pkBufferData || pkBufferData->GetGeometryGroup() != this) return;
+    m_uiBufferDataCount.fetch_sub(1, std::memory_order_relaxed);
+    pkBufferData->ReleaseStreams();
+    pkBufferData->SetGeometryGroup(nullptr);
+    pkBufferData->ReleaseIndexBuffer();
+}
