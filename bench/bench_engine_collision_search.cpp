@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -106,80 +107,107 @@ const std::vector<Case>& BoxCases() {
     return kCases;
 }
 
-void SetCounters(benchmark::State& kState, const std::vector<Case>& kCases) {
+void CountEvaluations(benchmark::State& kState, const std::vector<Case>& kCases) {
     std::size_t uiEvaluations = 0;
     for (const Case& kCase : kCases) uiEvaluations += kCase.m_kTimes.size();
-    kState.SetItemsProcessed(static_cast<std::int64_t>(kState.iterations()) * kCases.size());
     kState.counters["evaluations_per_search"] = static_cast<double>(uiEvaluations) / kCases.size();
 }
 
-void CapsuleTriangleSearch(benchmark::State& kState) {
-    const std::vector<Case>& kCases = TriangleCases();
-    for (auto _ : kState) {
-        for (const Case& kCase : kCases) {
-            NiCapsuleTriangleSearch kSearch(*kCase.m_pkCapsule, kCase.m_akCorner[0], kCase.m_akCorner[1],
-                                            kCase.m_akCorner[2], kSpan, kStep, kTolerance, kIterations);
-            kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
-            benchmark::DoNotOptimize(kSearch.m_fContactTime);
+void RunCapsuleTriangleSearches(const std::vector<Case>& kCases) {
+    for (const Case& kCase : kCases) {
+        NiCapsuleTriangleSearch kSearch(*kCase.m_pkCapsule, kCase.m_akCorner[0], kCase.m_akCorner[1],
+                                        kCase.m_akCorner[2], kSpan, kStep, kTolerance, kIterations);
+        kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
+        benchmark::DoNotOptimize(kSearch.m_fContactTime);
+    }
+}
+
+void RunCapsuleTriangleDistances(const std::vector<Case>& kCases) {
+    for (const Case& kCase : kCases) {
+        const NiLineSegment& kSegment = kCase.m_pkCapsule->GetSegment();
+        const NiVec3& kP0 = kCase.m_akCorner[0];
+        const NiVec3 kE0 = kCase.m_akCorner[1] - kP0;
+        const NiVec3 kE1 = kCase.m_akCorner[2] - kP0;
+        for (float fTime : kCase.m_kTimes) {
+            float fR, fS, fT;
+            const float fDistance = SquaredDistanceSegmentTriangle(
+                NiLineSegment(kSegment.m_kOrigin + kCase.m_kVelocityA * fTime, kSegment.m_kDirection),
+                NiTriangleShape(kP0 + kCase.m_kVelocityB * fTime, kE0, kE1), fR, fS, fT);
+            benchmark::DoNotOptimize(fDistance);
         }
     }
-    SetCounters(kState, kCases);
+}
+
+void RunBoxCapsuleSearches(const std::vector<Case>& kCases) {
+    for (const Case& kCase : kCases) {
+        NiBoxCapsuleSearch kSearch(*kCase.m_pkBox, *kCase.m_pkCapsule, kSpan, kStep, kTolerance, kIterations);
+        kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
+        benchmark::DoNotOptimize(kSearch.m_fContactTime);
+    }
+}
+
+void RunBoxCapsuleDistances(const std::vector<Case>& kCases) {
+    for (const Case& kCase : kCases) {
+        const NiLineSegment& kSegment = kCase.m_pkCapsule->GetSegment();
+        NiOrientedBox kBox = kCase.m_pkBox->GetBox();
+        const NiVec3 kCenter = kBox.m_kCenter;
+        for (float fTime : kCase.m_kTimes) {
+            float fR, fQ0, fQ1, fQ2;
+            kBox.m_kCenter = kCenter + kCase.m_kVelocityA * fTime;
+            const float fDistance = SquaredDistanceSegmentBox(
+                NiLineSegment(kSegment.m_kOrigin + kCase.m_kVelocityB * fTime, kSegment.m_kDirection), kBox, fR,
+                fQ0, fQ1, fQ2);
+            benchmark::DoNotOptimize(fDistance);
+        }
+    }
+}
+
+using Pass = void (*)(const std::vector<Case>&);
+
+template <Pass Run>
+void Time(benchmark::State& kState, const std::vector<Case>& kCases) {
+    for (auto _ : kState) Run(kCases);
+    kState.SetItemsProcessed(static_cast<std::int64_t>(kState.iterations()) * kCases.size());
+    CountEvaluations(kState, kCases);
+}
+
+// Both passes in turn in every iteration, so that a loaded machine slows both alike;
+// "ratio" is the searches' time over the distance loop's.
+template <Pass Search, Pass Distances>
+void Compare(benchmark::State& kState, const std::vector<Case>& kCases) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration kSearchTime{};
+    Clock::duration kDistanceTime{};
+    for (auto _ : kState) {
+        const Clock::time_point kStart = Clock::now();
+        Search(kCases);
+        const Clock::time_point kMiddle = Clock::now();
+        Distances(kCases);
+        kSearchTime += kMiddle - kStart;
+        kDistanceTime += Clock::now() - kMiddle;
+    }
+    CountEvaluations(kState, kCases);
+    kState.counters["ratio"] = std::chrono::duration<double>(kSearchTime).count() /
+                               std::chrono::duration<double>(kDistanceTime).count();
+}
+
+void CapsuleTriangleSearch(benchmark::State& kState) { Time<RunCapsuleTriangleSearches>(kState, TriangleCases()); }
+void CapsuleTriangleDistanceLoop(benchmark::State& kState) {
+    Time<RunCapsuleTriangleDistances>(kState, TriangleCases());
+}
+void CapsuleTriangleRatio(benchmark::State& kState) {
+    Compare<RunCapsuleTriangleSearches, RunCapsuleTriangleDistances>(kState, TriangleCases());
+}
+void BoxCapsuleSearch(benchmark::State& kState) { Time<RunBoxCapsuleSearches>(kState, BoxCases()); }
+void BoxCapsuleDistanceLoop(benchmark::State& kState) { Time<RunBoxCapsuleDistances>(kState, BoxCases()); }
+void BoxCapsuleRatio(benchmark::State& kState) {
+    Compare<RunBoxCapsuleSearches, RunBoxCapsuleDistances>(kState, BoxCases());
 }
 BENCHMARK(CapsuleTriangleSearch);
-
-void CapsuleTriangleDistanceLoop(benchmark::State& kState) {
-    const std::vector<Case>& kCases = TriangleCases();
-    for (auto _ : kState) {
-        for (const Case& kCase : kCases) {
-            const NiLineSegment& kSegment = kCase.m_pkCapsule->GetSegment();
-            const NiVec3& kP0 = kCase.m_akCorner[0];
-            const NiVec3 kE0 = kCase.m_akCorner[1] - kP0;
-            const NiVec3 kE1 = kCase.m_akCorner[2] - kP0;
-            for (float fTime : kCase.m_kTimes) {
-                float fR, fS, fT;
-                const float fDistance = SquaredDistanceSegmentTriangle(
-                    NiLineSegment(kSegment.m_kOrigin + kCase.m_kVelocityA * fTime, kSegment.m_kDirection),
-                    NiTriangleShape(kP0 + kCase.m_kVelocityB * fTime, kE0, kE1), fR, fS, fT);
-                benchmark::DoNotOptimize(fDistance);
-            }
-        }
-    }
-    SetCounters(kState, kCases);
-}
 BENCHMARK(CapsuleTriangleDistanceLoop);
-
-void BoxCapsuleSearch(benchmark::State& kState) {
-    const std::vector<Case>& kCases = BoxCases();
-    for (auto _ : kState) {
-        for (const Case& kCase : kCases) {
-            NiBoxCapsuleSearch kSearch(*kCase.m_pkBox, *kCase.m_pkCapsule, kSpan, kStep, kTolerance, kIterations);
-            kSearch.Run(kCase.m_kVelocityA, kCase.m_kVelocityB);
-            benchmark::DoNotOptimize(kSearch.m_fContactTime);
-        }
-    }
-    SetCounters(kState, kCases);
-}
+BENCHMARK(CapsuleTriangleRatio);
 BENCHMARK(BoxCapsuleSearch);
-
-void BoxCapsuleDistanceLoop(benchmark::State& kState) {
-    const std::vector<Case>& kCases = BoxCases();
-    for (auto _ : kState) {
-        for (const Case& kCase : kCases) {
-            const NiLineSegment& kSegment = kCase.m_pkCapsule->GetSegment();
-            NiOrientedBox kBox = kCase.m_pkBox->GetBox();
-            const NiVec3 kCenter = kBox.m_kCenter;
-            for (float fTime : kCase.m_kTimes) {
-                float fR, fQ0, fQ1, fQ2;
-                kBox.m_kCenter = kCenter + kCase.m_kVelocityA * fTime;
-                const float fDistance = SquaredDistanceSegmentBox(
-                    NiLineSegment(kSegment.m_kOrigin + kCase.m_kVelocityB * fTime, kSegment.m_kDirection), kBox, fR,
-                    fQ0, fQ1, fQ2);
-                benchmark::DoNotOptimize(fDistance);
-            }
-        }
-    }
-    SetCounters(kState, kCases);
-}
 BENCHMARK(BoxCapsuleDistanceLoop);
+BENCHMARK(BoxCapsuleRatio);
 
 }  // namespace
