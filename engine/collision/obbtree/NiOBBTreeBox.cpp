@@ -1,0 +1,189 @@
+#include "engine/collision/obbtree/NiOBBTreeBox.h"
+
+#include "engine/core/math/NiXform.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kAxisCount = 15;
+// Below this 1 - (a . b)^2 two box edges count as parallel.
+constexpr float kParallelEdges = 1e-6f;
+
+// One candidate axis: the axis itself, the centre distance along it at the two ends of the
+// interval and the sum of the boxes' projected radii.
+struct AxisTest {
+    NiVec3 m_kAxis;
+    float m_fStart;
+    float m_fEnd;
+    float m_fRadius;
+
+    bool SeparatesThroughout() const {
+        return (m_fStart > m_fRadius && m_fEnd > m_fRadius) || (m_fStart < -m_fRadius && m_fEnd < -m_fRadius);
+    }
+};
+
+// What every axis of a box pair shares: the axes' dot products, the centre offset D = cB - cA
+// and the relative velocity V = vB - vA over the span T.
+class SweptAxes {
+public:
+    SweptAxes(const NiOrientedBox& kA, const NiOrientedBox& kB, float fTimeSpan, const NiVec3& kVelocityA,
+              const NiVec3& kVelocityB)
+        : m_kA(kA), m_kB(kB), m_kOffset(kB.m_kCenter - kA.m_kCenter), m_kVelocity(kVelocityB - kVelocityA),
+          m_fTimeSpan(fTimeSpan) {
+        for (int i = 0; i < 3; ++i) {
+            m_afExtentA[i] = std::fabs(kA.m_afExtent[i]);
+            m_afExtentB[i] = std::fabs(kB.m_afExtent[i]);
+            for (int j = 0; j < 3; ++j) m_afAbsDot[i][j] = std::fabs(kA.m_akAxis[i].Dot(kB.m_akAxis[j]));
+        }
+    }
+
+    AxisTest Evaluate(int iAxis) const {
+        AxisTest kTest;
+        if (iAxis < 3) {
+            const int k = iAxis;
+            kTest.m_kAxis = m_kA.m_akAxis[k];
+            kTest.m_fRadius = m_afExtentA[k] + m_afExtentB[0] * m_afAbsDot[k][0] +
+                              m_afExtentB[1] * m_afAbsDot[k][1] + m_afExtentB[2] * m_afAbsDot[k][2];
+        } else if (iAxis < 6) {
+            const int k = iAxis - 3;
+            kTest.m_kAxis = m_kB.m_akAxis[k];
+            kTest.m_fRadius = m_afExtentB[k] + m_afExtentA[0] * m_afAbsDot[0][k] +
+                              m_afExtentA[1] * m_afAbsDot[1][k] + m_afExtentA[2] * m_afAbsDot[2][k];
+        } else {
+            const int i = (iAxis - 6) / 3;
+            const int j = (iAxis - 6) % 3;
+            const int i1 = (i + 1) % 3;
+            const int i2 = (i + 2) % 3;
+            const int j1 = (j + 1) % 3;
+            const int j2 = (j + 2) % 3;
+            kTest.m_kAxis = m_kA.m_akAxis[i].Cross(m_kB.m_akAxis[j]);
+            // a_k . (a_i x b_j) is +-(a_m . b_j) for the third axis m of A, and likewise for B.
+            kTest.m_fRadius = m_afExtentA[i1] * m_afAbsDot[i2][j] + m_afExtentA[i2] * m_afAbsDot[i1][j] +
+                              m_afExtentB[j1] * m_afAbsDot[i][j2] + m_afExtentB[j2] * m_afAbsDot[i][j1];
+        }
+        kTest.m_fStart = m_kOffset.Dot(kTest.m_kAxis);
+        kTest.m_fEnd = kTest.m_fStart + m_fTimeSpan * m_kVelocity.Dot(kTest.m_kAxis);
+        return kTest;
+    }
+
+private:
+    const NiOrientedBox& m_kA;
+    const NiOrientedBox& m_kB;
+    NiVec3 m_kOffset;
+    NiVec3 m_kVelocity;
+    float m_fTimeSpan;
+    float m_afExtentA[3];
+    float m_afExtentB[3];
+    float m_afAbsDot[3][3];
+};
+
+// The corner, edge or face midpoint of the box furthest in direction u, with the box centred
+// at kCenter. The axis iSkip (when 0..2) keeps coordinate 0: the point is then on the
+// edge parallel to that axis.
+NiVec3 ExtremePoint(const NiOrientedBox& kBox, const NiVec3& kCenter, const NiVec3& kDirection, int iSkip = -1) {
+    NiVec3 kPoint = kCenter;
+    for (int k = 0; k < 3; ++k) {
+        if (k == iSkip) continue;
+        const float fSide = kDirection.Dot(kBox.m_akAxis[k]);
+        if (fSide > 0.0f) {
+            kPoint += kBox.m_akAxis[k] * kBox.m_afExtent[k];
+        } else if (fSide < 0.0f) {
+            kPoint += kBox.m_akAxis[k] * -kBox.m_afExtent[k];
+        }
+    }
+    return kPoint;
+}
+
+}  // namespace
+
+void NiOBBTreeBox::SetModel(const NiOrientedBox& kModel) {
+    m_kModel = kModel;
+    m_kWorld = kModel;
+}
+
+void NiOBBTreeBox::UpdateWorld(const NiXform& kWorld) {
+    const NiMat33& kRotate = kWorld.m_kRotate;
+    const float fScale = kWorld.m_fScale;
+    m_kWorld.m_kCenter = kRotate.MulVec(m_kModel.m_kCenter) * fScale + kWorld.m_kTranslate;
+    for (int k = 0; k < 3; ++k) {
+        m_kWorld.m_akAxis[k] = kRotate.MulVec(m_kModel.m_akAxis[k]);
+        m_kWorld.m_afExtent[k] = m_kModel.m_afExtent[k] * fScale;
+    }
+}
+
+bool NiOBBTreeBox::TestSweptOverlap(const NiOBBTreeBox& kOther, float fTimeSpan, const NiVec3& kVelocity,
+                                    const NiVec3& kOtherVelocity) const {
+    const SweptAxes kAxes(m_kWorld, kOther.m_kWorld, fTimeSpan, kVelocity, kOtherVelocity);
+    for (int iAxis = 0; iAxis < kAxisCount; ++iAxis) {
+        if (kAxes.Evaluate(iAxis).SeparatesThroughout()) return false;
+    }
+    return true;
+}
+
+bool NiOBBTreeBox::FindSweptContact(const NiOBBTreeBox& kOther, float fTimeSpan, const NiVec3& kVelocity,
+                                    const NiVec3& kOtherVelocity, float& fTime, NiVec3& kPoint) const {
+    const NiOrientedBox& kA = m_kWorld;
+    const NiOrientedBox& kB = kOther.m_kWorld;
+    const SweptAxes kAxes(kA, kB, fTimeSpan, kVelocity, kOtherVelocity);
+
+    float fLatest = 0.0f;
+    int iRecorded = -1;
+    AxisTest kRecorded{};
+    float fSide = 0.0f;
+    for (int iAxis = 0; iAxis < kAxisCount; ++iAxis) {
+        const AxisTest kTest = kAxes.Evaluate(iAxis);
+        if (kTest.SeparatesThroughout()) return false;
+        float fEntry = 0.0f;
+        float fEntrySide = 0.0f;
+        if (kTest.m_fStart > kTest.m_fRadius) {
+            fEntry = (kTest.m_fStart - kTest.m_fRadius) * fTimeSpan / (kTest.m_fStart - kTest.m_fEnd);
+            fEntrySide = 1.0f;
+        } else if (kTest.m_fStart < -kTest.m_fRadius) {
+            fEntry = (-kTest.m_fRadius - kTest.m_fStart) * fTimeSpan / (kTest.m_fEnd - kTest.m_fStart);
+            fEntrySide = -1.0f;
+        } else {
+            continue;
+        }
+        if (fEntry > fLatest) {
+            fLatest = fEntry;
+            iRecorded = iAxis;
+            kRecorded = kTest;
+            fSide = fEntrySide;
+        }
+    }
+
+    fTime = fLatest;
+    if (iRecorded < 0) {
+        // Already overlapping along every axis: no single feature meets first.
+        kPoint = (kA.m_kCenter + kB.m_kCenter) * 0.5f;
+        return true;
+    }
+
+    const NiVec3 kCenterA = kA.m_kCenter + kVelocity * fLatest;
+    const NiVec3 kCenterB = kB.m_kCenter + kOtherVelocity * fLatest;
+    const NiVec3 kTowardB = kRecorded.m_kAxis * fSide;
+    const NiVec3 kTowardA = -kTowardB;
+    if (iRecorded < 3) {
+        kPoint = ExtremePoint(kB, kCenterB, kTowardA);
+    } else if (iRecorded < 6) {
+        kPoint = ExtremePoint(kA, kCenterA, kTowardB);
+    } else {
+        const int i = (iRecorded - 6) / 3;
+        const int j = (iRecorded - 6) % 3;
+        const NiVec3& kEdgeA = kA.m_akAxis[i];
+        const NiVec3& kEdgeB = kB.m_akAxis[j];
+        const NiVec3 kOnA = ExtremePoint(kA, kCenterA, kTowardB, i);
+        const NiVec3 kOnB = ExtremePoint(kB, kCenterB, kTowardA, j);
+        // Closest points of the two edge lines kOnA + u a_i and kOnB + v b_j.
+        const float fCosine = kEdgeA.Dot(kEdgeB);
+        const float fDenominator = 1.0f - fCosine * fCosine;
+        float fU = 0.0f;
+        if (fDenominator > kParallelEdges) {
+            const NiVec3 kGap = kOnA - kOnB;
+            fU = (fCosine * kEdgeB.Dot(kGap) - kEdgeA.Dot(kGap)) / fDenominator;
+        }
+        kPoint = kOnA + kEdgeA * fU;
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// An inner node of an OBB tree: a box over a group of triangles with two children, or with
+// none when the group is small enough to be tested as one box.
+//
+// The root branch builds the whole tree below it. Each branch's box is fitted to the
+// area-weighted spread of its triangles; the triangles are then split by the side of the
+// box centre their centroids lie on along the box's first axis that gives two non-empty
+// parts (a centroid exactly at the centre goes by its position in the range), or in the
+// middle of the range when no axis does. A range of fewer than threshold + 1 triangles
+// keeps no children; a part of one triangle becomes a leaf.
+
+#include "engine/collision/obbtree/NiOBBTreeNode.h"
+
+#include <cstdint>
+#include <vector>
+
+class NiMat33;
+
+class NiOBBTreeBranch : public NiOBBTreeNode {
+public:
+    // What the build computes once per triangle, and the two index lists that the levels
+    // use alternately (a split reads a range of one and writes the same range of the other).
+    class BuildData {
+    public:
+        BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
+                  const NiVec3* pkWorldVertices);
+
+        unsigned int GetTriangleCount() const { return static_cast<unsigned int>(m_afArea.size()); }
+
+        const std::uint16_t* m_pusTriangles;
+        const NiVec3* m_pkModelVertices;
+        const NiVec3* m_pkWorldVertices;
+        std::vector<float> m_afArea;
+        std::vector<NiVec3> m_akCentroid;
+        // Per triangle c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx, xy, xz, yy, yz, zz), before
+        // weighting.
+        std::vector<float> m_afSecondMoment;
+        // The model-space corners, three per triangle, for the box projections.
+        std::vector<NiVec3> m_akCorner;
+        // List 0 starts as 0, 1, ..., n - 1.
+        std::vector<std::uint16_t> m_ausList[2];
+    };
+
+    // The root over every triangle (at least two); builds the tree below it.
+    NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
+                    const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices, int iSplitThreshold);
+
+    bool IsLeaf() const override { return false; }
+
+    // The covariance (0.25 / W) sum of area (c c^T + v0 v0^T + v1 v1^T + v2 v2^T) - m m^T of
+    // the triangles pusList[iFirst..iLast], with W their total area and m the area-weighted
+    // mean of their centroids (returned in kMean). When W is 0 every triangle weighs 1.
+    static NiMat33 ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast,
+                                     NiVec3& kMean);
+    // The box of those triangles: the covariance's eigenvectors in the solver's order as a
+    // right-handed frame, spanning every corner's offset from the mean (and the mean).
+    static NiOrientedBox FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast);
+    // Splits pusCurrent[iFirst..iLast] into pusScratch[iFirst..iLowEnd] (in the current
+    // order) and pusScratch[iHighStart..iLast] (in reverse order), iHighStart = iLowEnd + 1,
+    // both non-empty.
+    static void Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
+                          std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart);
+
+private:
+    explicit NiOBBTreeBranch(NiOBBTree* pkTree) : NiOBBTreeNode(pkTree) {}
+
+    // Fits this branch over the whole list and builds every level below it. The work left
+    // is kept on an explicit stack, so the depth of the tree never reaches the call stack.
+    void BuildChildren(BuildData& kData, int iSplitThreshold);
+};

@@ -1,0 +1,29 @@
+#pragma once
+// A node over one triangle. Its box lies in the triangle's own frame (first edge, the
+// second edge's part across it, their normal); its three vertex pointers point into the
+// world-space vertex array the tree was built with, so they follow whatever the owner
+// later writes there. A leaf never has children.
+
+#include "engine/collision/obbtree/NiOBBTreeNode.h"
+
+#include <cstdint>
+
+class NiOBBTreeLeaf : public NiOBBTreeNode {
+public:
+    // The triangle iTriangle of the list: entries 3 i, 3 i + 1, 3 i + 2.
+    NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
+                  const NiVec3* pkWorldVertices, unsigned int uiTriangle);
+
+    bool IsLeaf() const override { return true; }
+
+    const NiVec3& GetVertex(int iIndex) const { return *m_apkVertex[iIndex]; }
+    // The three world-vertex pointers, in the order of the triangle list.
+    const NiVec3* const* GetVertices() const { return m_apkVertex; }
+
+    // The box of the triangle (v0, v1, v2) in its own frame. A degenerate triangle gets
+    // zero axes where its edges have no direction, and so a flat or empty box.
+    static NiOrientedBox FitTriangle(const NiVec3& kV0, const NiVec3& kV1, const NiVec3& kV2);
+
+private:
+    const NiVec3* m_apkVertex[3];
+};

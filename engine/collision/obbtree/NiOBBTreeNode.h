@@ -1,0 +1,56 @@
+#pragma once
+// A node of an OBB tree: its box, the tree it belongs to, up to two owned children and
+// the change stamp its world box was last computed with.
+//
+// The three query slots are the descents of the two-tree and ray queries; branches and
+// leaves each give their own. This base answers as if nothing were found.
+
+#include "engine/collision/obbtree/NiOBBTreeBox.h"
+
+class NiAVObject;
+class NiOBBTree;
+class NiRayPicker;
+class NiXform;
+
+class NiOBBTreeNode {
+public:
+    virtual ~NiOBBTreeNode();
+
+    NiOBBTreeNode(const NiOBBTreeNode&) = delete;
+    NiOBBTreeNode& operator=(const NiOBBTreeNode&) = delete;
+
+    virtual bool IsLeaf() const = 0;
+
+    // This node is on tree 0 (moved by owner 0, refreshed with stamp 0), the other on tree 1.
+    virtual bool TestCollision(NiOBBTreeNode* pkOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0,
+                               int iBudget1, int iStamp0, int iStamp1);
+    // 0 when no callback asked to stop, else 1 or 2 as the callbacks answered.
+    virtual int FindCollisions(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                               NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0, int iBudget1, int iStamp0,
+                               int iStamp1, bool& bCollided);
+    virtual int PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
+                              NiAVObject* pkOwner, int iStamp);
+
+    bool HasChildren() const { return m_apkChild[0] || m_apkChild[1]; }
+    NiOBBTreeNode* GetChild(int iIndex) const { return m_apkChild[iIndex]; }
+
+    NiOBBTree* GetTree() const { return m_pkTree; }
+    const NiOBBTreeBox& GetBox() const { return m_kBox; }
+    int GetStamp() const { return m_iStamp; }
+
+    // Recomputes the world box from the owning object's world transform when the stamp
+    // differs from the one it was last computed with, and keeps the new stamp. A box built
+    // with stamp 0 is its model box until a different stamp arrives.
+    void RefreshWorldBox(int iStamp, const NiXform& kWorld);
+
+protected:
+    explicit NiOBBTreeNode(NiOBBTree* pkTree) : m_pkTree(pkTree) {}
+
+    NiOBBTreeBox m_kBox;
+    NiOBBTree* m_pkTree;
+    NiOBBTreeNode* m_apkChild[2] = {nullptr, nullptr};
+    int m_iStamp = 0;
+
+private:
+    static void DeleteSubtree(NiOBBTreeNode* pkTop);
+};
