@@ -9,6 +9,9 @@
 #include "engine/core/stream/NiStreamMath.h"
 
 #include <cfloat>
+#include <cstdint>
+
+class NiBlendInterpolator;
 
 struct NiColorInterpolatorTraits {
     using Value = NiRgba;
@@ -43,4 +46,11 @@ public:
     NiObject* MakeClone(NiCloneContext& kContext) override;
 
     NI_VALUE_INTERPOLATOR_KIND(ComputeColor, IsColorSupported, NiRgba)
+
+    // The colour extra-data controller's hooks: the sources it takes, and the blend made
+    // when sequences drive it (a colour blend; the index and the accumulate flag do not
+    // matter for colours).
+    static bool AcceptsInterpolator(const NiInterpolator* pkInterpolator);
+    static NiBlendInterpolator* MakeBlendInterpolator(std::uint16_t usIndex, bool bManagerControlled, bool bAccumulate,
+                                                      float fWeightThreshold, std::uint8_t ucArraySize);
 };

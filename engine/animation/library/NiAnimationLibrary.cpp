@@ -1,5 +1,11 @@
 #include "engine/animation/library/NiAnimationLibrary.h"
 
+#include "engine/animation/blend/NiBlendBoolInterpolator.h"
+#include "engine/animation/blend/NiBlendColorInterpolator.h"
+#include "engine/animation/blend/NiBlendFloatInterpolator.h"
+#include "engine/animation/blend/NiBlendPoint3Interpolator.h"
+#include "engine/animation/blend/NiBlendQuaternionInterpolator.h"
+#include "engine/animation/blend/NiBlendTransformInterpolator.h"
 #include "engine/animation/bspline/NiBSplineBasisData.h"
 #include "engine/animation/bspline/NiBSplineColorInterpolator.h"
 #include "engine/animation/bspline/NiBSplineCompColorInterpolator.h"
@@ -45,12 +51,12 @@ constexpr std::uint32_t kCurrentAnimationVersion = 0x0A010068;  // 10.1.0.104
 const NiStreamCreator kCreators[] = {
     {"NiAlphaController", nullptr},
     {"NiBlendAccumTransformInterpolator", nullptr},
-    {"NiBlendBoolInterpolator", nullptr},
-    {"NiBlendColorInterpolator", nullptr},
-    {"NiBlendFloatInterpolator", nullptr},
-    {"NiBlendPoint3Interpolator", nullptr},
-    {"NiBlendQuaternionInterpolator", nullptr},
-    {"NiBlendTransformInterpolator", nullptr},
+    {"NiBlendBoolInterpolator", &NiBlendBoolInterpolator::CreateObject},
+    {"NiBlendColorInterpolator", &NiBlendColorInterpolator::CreateObject},
+    {"NiBlendFloatInterpolator", &NiBlendFloatInterpolator::CreateObject},
+    {"NiBlendPoint3Interpolator", &NiBlendPoint3Interpolator::CreateObject},
+    {"NiBlendQuaternionInterpolator", &NiBlendQuaternionInterpolator::CreateObject},
+    {"NiBlendTransformInterpolator", &NiBlendTransformInterpolator::CreateObject},
     {"NiBoneLODController", nullptr},
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},

@@ -1,0 +1,30 @@
+#pragma once
+// Blends transforms part by part with normalised weights, as the transform blends do:
+// translations and scales are weighted means over the sources that have that part (a
+// source without it gives up its weight from that part's total), rotations a weighted sum
+// made unit length, each turned first into the hemisphere of the sum so far. Parts no
+// source had stay unset.
+
+#include "engine/animation/interpolators/NiQuatTransform.h"
+
+class NiTransformBlendSum {
+public:
+    // A source that gave no transform at all.
+    void AddMissing(float fWeight) {
+        m_fTranslateTotal -= fWeight;
+        m_fScaleTotal -= fWeight;
+    }
+    void Add(float fWeight, const NiQuatTransform& kSource);
+    // False when no source gave any part; rkResult then has every part unset.
+    bool GetResult(NiQuatTransform& rkResult) const;
+
+private:
+    NiVec3 m_kTranslateSum;
+    NiQuat m_kRotateSum{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fScaleSum = 0.0f;
+    float m_fTranslateTotal = 1.0f;
+    float m_fScaleTotal = 1.0f;
+    bool m_bTranslate = false;
+    bool m_bRotate = false;
+    bool m_bScale = false;
+};
