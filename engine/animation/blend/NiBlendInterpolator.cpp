@@ -135,22 +135,19 @@ bool NiBlendInterpolator::GrowItemArray() {
 }
 
 bool NiBlendInterpolator::SetWeight(std::uint8_t ucIndex, float fWeight) {
-    if (!IsValidSlot(ucIndex)) return false;
-    if (m_ucInterpCount == 1 && ucIndex == m_ucSingleIdx) return true;
-    NiBlendEntry& rkEntry = m_pkEntries[ucIndex];
-    if (rkEntry.m_fWeight != fWeight) {
-        rkEntry.m_fWeight = fWeight;
-        MarkWeightsDirty();
-    }
-    return true;
+    return SetEntryFactor(ucIndex, &NiBlendEntry::m_fWeight, fWeight);
 }
 
 bool NiBlendInterpolator::SetEaseSpinner(std::uint8_t ucIndex, float fEaseSpinner) {
+    return SetEntryFactor(ucIndex, &NiBlendEntry::m_fEaseSpinner, fEaseSpinner);
+}
+
+bool NiBlendInterpolator::SetEntryFactor(std::uint8_t ucIndex, float NiBlendEntry::*pfFactor, float fValue) {
     if (!IsValidSlot(ucIndex)) return false;
     if (m_ucInterpCount == 1 && ucIndex == m_ucSingleIdx) return true;
-    NiBlendEntry& rkEntry = m_pkEntries[ucIndex];
-    if (rkEntry.m_fEaseSpinner != fEaseSpinner) {
-        rkEntry.m_fEaseSpinner = fEaseSpinner;
+    float& rfStored = m_pkEntries[ucIndex].*pfFactor;
+    if (rfStored != fValue) {
+        rfStored = fValue;
         MarkWeightsDirty();
     }
     return true;

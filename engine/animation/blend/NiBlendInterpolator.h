@@ -167,6 +167,8 @@ protected:
 
 private:
     void MarkWeightsDirty();
+    // Writes a weight or ease spinner of a slot that is not the only entry's.
+    bool SetEntryFactor(std::uint8_t ucIndex, float NiBlendEntry::*pfFactor, float fValue);
     void RecomputePriorities();
     void RaisePriorities(std::int8_t cPriority);
     void ComputeTwoEntryWeights();

@@ -1,5 +1,6 @@
 #include "engine/animation/library/NiAnimationLibrary.h"
 
+#include "engine/animation/blend/NiBlendAccumTransformInterpolator.h"
 #include "engine/animation/blend/NiBlendBoolInterpolator.h"
 #include "engine/animation/blend/NiBlendColorInterpolator.h"
 #include "engine/animation/blend/NiBlendFloatInterpolator.h"
@@ -50,7 +51,7 @@ constexpr std::uint32_t kCurrentAnimationVersion = 0x0A010068;  // 10.1.0.104
 // current one. A class joins the stream by putting its create function on its line.
 const NiStreamCreator kCreators[] = {
     {"NiAlphaController", nullptr},
-    {"NiBlendAccumTransformInterpolator", nullptr},
+    {"NiBlendAccumTransformInterpolator", &NiBlendAccumTransformInterpolator::CreateObject},
     {"NiBlendBoolInterpolator", &NiBlendBoolInterpolator::CreateObject},
     {"NiBlendColorInterpolator", &NiBlendColorInterpolator::CreateObject},
     {"NiBlendFloatInterpolator", &NiBlendFloatInterpolator::CreateObject},

@@ -24,7 +24,7 @@ struct Registration {
 // The names files use for the animation classes, in the order the library registers them.
 const Registration kRegistrations[] = {
     {"NiAlphaController", true},
-    {"NiBlendAccumTransformInterpolator", true},
+    {"NiBlendAccumTransformInterpolator", false},
     {"NiBlendBoolInterpolator", false},
     {"NiBlendColorInterpolator", false},
     {"NiBlendFloatInterpolator", false},
