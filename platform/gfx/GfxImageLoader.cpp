@@ -100,85 +100,84 @@ GfxResult GfxImageLoader::CreateWithStandIn(GfxImageFile& kFile, Create&& kCreat
     return eStandIn;
 }
 
-GfxResult GfxImageLoader::CreateTexture(GfxDevice& kDevice, const void* pvData, std::uint32_t uiSize,
-                                        GfxTexture** ppkTexture) {
+template <class Texture, class Create, class Fill>
+GfxResult GfxImageLoader::Load(GfxDevice& kDevice, const void* pvData, std::uint32_t uiSize, std::uint32_t uiType,
+                               Texture** ppkTexture, Create&& kCreate, Fill&& kFill) {
     if (!ppkTexture) return Fail(kResultInvalidCall, "no texture to answer");
     *ppkTexture = nullptr;
     GfxImageFile kFile;
-    const GfxResult eRead = Read(kDevice, pvData, uiSize, kResourceTexture, kFile);
+    const GfxResult eRead = Read(kDevice, pvData, uiSize, uiType, kFile);
     if (Failed(eRead)) return eRead;
-    GfxPtr<GfxTexture> spTexture;
-    const GfxResult eCreate = CreateWithStandIn(kFile, [&](std::uint32_t uiFormat) {
-        return kDevice.CreateTexture(kFile.Info().m_uiWidth, kFile.Info().m_uiHeight, kFile.LevelCount(), 0, uiFormat,
-                                     kPoolManaged, spTexture.Receive());
-    });
+    GfxPtr<Texture> spTexture;
+    const GfxResult eCreate =
+        CreateWithStandIn(kFile, [&](std::uint32_t uiFormat) { return kCreate(kFile, uiFormat, spTexture.Receive()); });
     if (Failed(eCreate)) return eCreate;
-    for (std::uint32_t i = 0; i < kFile.LevelCount(); ++i) {
-        const GfxResult eFill = FillLevel(
-            kFile, 0, i, [&](GfxLockedRect& rkLocked) { return spTexture->LockRect(i, rkLocked, nullptr, 0); },
-            [&] { return spTexture->UnlockRect(i); });
-        if (Failed(eFill)) return Fail(eFill, "a level of the new texture does not lock");
+    for (std::uint32_t f = 0; f < kFile.FaceCount(); ++f) {
+        for (std::uint32_t i = 0; i < kFile.LevelCount(); ++i) {
+            const GfxResult eFill = kFill(*spTexture, kFile, f, i);
+            if (Failed(eFill)) return Fail(eFill, "a level of the new texture does not lock");
+        }
     }
     *ppkTexture = spTexture.Detach();
     return kResultOk;
+}
+
+GfxResult GfxImageLoader::CreateTexture(GfxDevice& kDevice, const void* pvData, std::uint32_t uiSize,
+                                        GfxTexture** ppkTexture) {
+    return Load(
+        kDevice, pvData, uiSize, kResourceTexture, ppkTexture,
+        [&](const GfxImageFile& kFile, std::uint32_t uiFormat, GfxTexture** ppkMade) {
+            return kDevice.CreateTexture(kFile.Info().m_uiWidth, kFile.Info().m_uiHeight, kFile.LevelCount(), 0, uiFormat,
+                                         kPoolManaged, ppkMade);
+        },
+        [](GfxTexture& kTexture, const GfxImageFile& kFile, std::uint32_t, std::uint32_t uiLevel) {
+            return FillLevel(
+                kFile, 0, uiLevel, [&](GfxLockedRect& rkLocked) { return kTexture.LockRect(uiLevel, rkLocked, nullptr, 0); },
+                [&] { return kTexture.UnlockRect(uiLevel); });
+        });
 }
 
 GfxResult GfxImageLoader::CreateCubeTexture(GfxDevice& kDevice, const void* pvData, std::uint32_t uiSize,
                                             GfxCubeTexture** ppkTexture) {
-    if (!ppkTexture) return Fail(kResultInvalidCall, "no texture to answer");
-    *ppkTexture = nullptr;
-    GfxImageFile kFile;
-    const GfxResult eRead = Read(kDevice, pvData, uiSize, kResourceCubeTexture, kFile);
-    if (Failed(eRead)) return eRead;
-    GfxPtr<GfxCubeTexture> spTexture;
-    const GfxResult eCreate = CreateWithStandIn(kFile, [&](std::uint32_t uiFormat) {
-        return kDevice.CreateCubeTexture(kFile.Info().m_uiWidth, kFile.LevelCount(), 0, uiFormat, kPoolManaged,
-                                         spTexture.Receive());
-    });
-    if (Failed(eCreate)) return eCreate;
-    for (std::uint32_t f = 0; f < kFile.FaceCount(); ++f) {
-        for (std::uint32_t i = 0; i < kFile.LevelCount(); ++i) {
-            const GfxResult eFill = FillLevel(
-                kFile, f, i, [&](GfxLockedRect& rkLocked) { return spTexture->LockRect(f, i, rkLocked, nullptr, 0); },
-                [&] { return spTexture->UnlockRect(f, i); });
-            if (Failed(eFill)) return Fail(eFill, "a face of the new cube texture does not lock");
-        }
-    }
-    *ppkTexture = spTexture.Detach();
-    return kResultOk;
+    return Load(
+        kDevice, pvData, uiSize, kResourceCubeTexture, ppkTexture,
+        [&](const GfxImageFile& kFile, std::uint32_t uiFormat, GfxCubeTexture** ppkMade) {
+            return kDevice.CreateCubeTexture(kFile.Info().m_uiWidth, kFile.LevelCount(), 0, uiFormat, kPoolManaged,
+                                             ppkMade);
+        },
+        [](GfxCubeTexture& kTexture, const GfxImageFile& kFile, std::uint32_t uiFace, std::uint32_t uiLevel) {
+            return FillLevel(
+                kFile, uiFace, uiLevel,
+                [&](GfxLockedRect& rkLocked) { return kTexture.LockRect(uiFace, uiLevel, rkLocked, nullptr, 0); },
+                [&] { return kTexture.UnlockRect(uiFace, uiLevel); });
+        });
 }
 
 GfxResult GfxImageLoader::CreateVolumeTexture(GfxDevice& kDevice, const void* pvData, std::uint32_t uiSize,
                                               GfxVolumeTexture** ppkTexture) {
-    if (!ppkTexture) return Fail(kResultInvalidCall, "no texture to answer");
-    *ppkTexture = nullptr;
-    GfxImageFile kFile;
-    const GfxResult eRead = Read(kDevice, pvData, uiSize, kResourceVolumeTexture, kFile);
-    if (Failed(eRead)) return eRead;
-    const GfxImageInfo& kInfo = kFile.Info();
-    GfxPtr<GfxVolumeTexture> spTexture;
-    const GfxResult eCreate = CreateWithStandIn(kFile, [&](std::uint32_t uiFormat) {
-        return kDevice.CreateVolumeTexture(kInfo.m_uiWidth, kInfo.m_uiHeight, kInfo.m_uiDepth, kFile.LevelCount(), 0,
-                                           uiFormat, kPoolManaged, spTexture.Receive());
-    });
-    if (Failed(eCreate)) return eCreate;
-    const GfxFormatInfo* pkFormat = FindFormatInfo(kFile.Format());
-    for (std::uint32_t i = 0; i < kFile.LevelCount(); ++i) {
-        GfxLockedBox kLocked;
-        const GfxResult eLock = spTexture->LockBox(i, kLocked, nullptr, 0);
-        if (Failed(eLock)) return Fail(eLock, "a level of the new volume texture does not lock");
-        const std::uint32_t uiRowBytes = pkFormat->RowBytes(Side(kInfo.m_uiWidth, i));
-        const std::uint32_t uiRows = pkFormat->BlockRows(Side(kInfo.m_uiHeight, i));
-        const std::uint8_t* pucSource = kFile.Level(0, i).data();
-        for (std::uint32_t z = 0; z < Side(kInfo.m_uiDepth, i); ++z) {
-            CopyRows(static_cast<std::uint8_t*>(kLocked.m_pvBits) + static_cast<std::ptrdiff_t>(z) * kLocked.m_iSlicePitch,
-                     kLocked.m_iRowPitch, pucSource + static_cast<std::size_t>(z) * uiRowBytes * uiRows, uiRowBytes, uiRows);
-        }
-        const GfxResult eUnlock = spTexture->UnlockBox(i);
-        if (Failed(eUnlock)) return Fail(eUnlock, "a level of the new volume texture does not unlock");
-    }
-    *ppkTexture = spTexture.Detach();
-    return kResultOk;
+    return Load(
+        kDevice, pvData, uiSize, kResourceVolumeTexture, ppkTexture,
+        [&](const GfxImageFile& kFile, std::uint32_t uiFormat, GfxVolumeTexture** ppkMade) {
+            const GfxImageInfo& kInfo = kFile.Info();
+            return kDevice.CreateVolumeTexture(kInfo.m_uiWidth, kInfo.m_uiHeight, kInfo.m_uiDepth, kFile.LevelCount(), 0,
+                                               uiFormat, kPoolManaged, ppkMade);
+        },
+        [](GfxVolumeTexture& kTexture, const GfxImageFile& kFile, std::uint32_t, std::uint32_t uiLevel) {
+            const GfxImageInfo& kInfo = kFile.Info();
+            const GfxFormatInfo* pkFormat = FindFormatInfo(kFile.Format());
+            GfxLockedBox kLocked;
+            const GfxResult eLock = kTexture.LockBox(uiLevel, kLocked, nullptr, 0);
+            if (Failed(eLock)) return eLock;
+            const std::uint32_t uiRowBytes = pkFormat->RowBytes(Side(kInfo.m_uiWidth, uiLevel));
+            const std::uint32_t uiRows = pkFormat->BlockRows(Side(kInfo.m_uiHeight, uiLevel));
+            const std::uint8_t* pucSource = kFile.Level(0, uiLevel).data();
+            for (std::uint32_t z = 0; z < Side(kInfo.m_uiDepth, uiLevel); ++z) {
+                CopyRows(static_cast<std::uint8_t*>(kLocked.m_pvBits) + static_cast<std::ptrdiff_t>(z) * kLocked.m_iSlicePitch,
+                         kLocked.m_iRowPitch, pucSource + static_cast<std::size_t>(z) * uiRowBytes * uiRows, uiRowBytes,
+                         uiRows);
+            }
+            return kTexture.UnlockBox(uiLevel);
+        });
 }
 
 }  // namespace gfx

@@ -42,6 +42,11 @@ private:
     // Calls `kCreate(format)` with the file's format, then with its stand-in.
     template <class Create>
     GfxResult CreateWithStandIn(GfxImageFile& kFile, Create&& kCreate);
+    // The steps every kind shares: read, create (with the stand-in), fill each level of
+    // each face through `kFill(texture, file, face, level)`.
+    template <class Texture, class Create, class Fill>
+    GfxResult Load(GfxDevice& kDevice, const void* pvData, std::uint32_t uiSize, std::uint32_t uiType,
+                   Texture** ppkTexture, Create&& kCreate, Fill&& kFill);
     GfxResult Fail(GfxResult eResult, const std::string& kWhy);
 
     std::string m_kFailure;
