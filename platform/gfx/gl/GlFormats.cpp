@@ -33,6 +33,8 @@ constexpr std::array kGlFormats = {
     GlFormat{kFormatL6V5U5, kColorUses, GL_RGBA32F, GL_RGBA, GL_FLOAT, kGlSwizzleRgba, kGlConvertL6V5U5},
     GlFormat{kFormatX8L8V8U8, kColorUses, GL_RGBA32F, GL_RGBA, GL_FLOAT, kGlSwizzleRgba, kGlConvertX8L8V8U8},
     GlFormat{kFormatQ8W8V8U8, kColorUses, GL_RGBA8_SNORM, GL_RGBA, GL_BYTE},
+    GlFormat{kFormatV16U16, kColorUses, GL_RG16_SNORM, GL_RG, GL_SHORT, kGlSwizzleRg11},
+    GlFormat{kFormatQ16W16V16U16, kColorUses, GL_RGBA16_SNORM, GL_RGBA, GL_SHORT},
     GlFormat{kFormatD16Lockable, kGlUseDepthStencil, GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT},
     GlFormat{kFormatD24S8, kGlUseDepthStencil, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8},
     GlFormat{kFormatD24X8, kGlUseDepthStencil, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT},
