@@ -1,5 +1,6 @@
 // Opening data files by their Windows-style names: the cached case-insensitive lookup
-// against a plain stat of the exact name, its lower bound.
+// against a plain stat of the exact name, its lower bound, and asking after a name the
+// folder does not hold (the asset search tries several spellings of each file).
 
 #include "platform/PlatformFileSystem.h"
 
@@ -7,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,11 @@ public:
         std::filesystem::create_directories(m_root / "GameData/UI/HUD");
         for (int i = 0; i < 200; ++i) {
             std::ofstream(m_root / "GameData/UI/HUD" / ("Panel" + std::to_string(i) + ".xml")) << "x";
+        }
+        // Game data was unpacked long before it is read.
+        const auto anHourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const char* folder : {"", "GameData", "GameData/UI", "GameData/UI/HUD"}) {
+            std::filesystem::last_write_time(m_root / folder, anHourAgo);
         }
     }
     ~DataTree() { std::filesystem::remove_all(m_root); }
@@ -55,5 +62,11 @@ void BM_ResolveOtherCaseAndBackslashes(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(platform::ResolveExistingPath(path));
 }
 BENCHMARK(BM_ResolveOtherCaseAndBackslashes);
+
+void BM_ResolveMissingName(benchmark::State& state) {
+    const std::string path = Tree().Path("gamedata\\ui\\hud\\Panel999.xml");
+    for (auto _ : state) benchmark::DoNotOptimize(platform::ResolveExistingPath(path));
+}
+BENCHMARK(BM_ResolveMissingName);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/PlatformPath.h"
 
 #include <dirent.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <vector>
@@ -32,23 +34,23 @@ bool PathIsPresent(const std::string& path) {
 class ListingCache {
 public:
     // The real names that match `name` ignoring case inside `directory`, the exact-case
-    // one first, reading the folder again once when the cached listing has no such name
-    // (the folder may have changed).
+    // one first. A name the cached listing lacks reads the folder again only when the
+    // folder may have changed since it was listed, so asking after missing files (the
+    // asset search tries several) costs a stat, not a listing.
     std::vector<std::string> FindEntries(const std::string& directory, std::string_view name) {
         std::lock_guard lock(m_mutex);
         const std::string folded = FoldedName(name);
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            auto listing = m_listings.find(directory);
-            if (listing == m_listings.end() || attempt == 1) {
-                listing = m_listings.insert_or_assign(directory, ReadListing(directory)).first;
-            }
-            if (auto entry = listing->second.find(folded); entry != listing->second.end()) {
-                std::vector<std::string> names = entry->second;
-                std::stable_partition(names.begin(), names.end(), [&](const std::string& real) { return real == name; });
-                return names;
-            }
+        auto listing = m_listings.find(directory);
+        if (listing == m_listings.end()) {
+            listing = m_listings.emplace(directory, ReadListing(directory)).first;
+        } else if (!listing->second.names.contains(folded) && MayHaveChanged(directory, listing->second)) {
+            listing->second = ReadListing(directory);
         }
-        return {};
+        const auto entry = listing->second.names.find(folded);
+        if (entry == listing->second.names.end()) return {};
+        std::vector<std::string> names = entry->second;
+        std::stable_partition(names.begin(), names.end(), [&](const std::string& real) { return real == name; });
+        return names;
     }
 
     void Clear() {
@@ -57,16 +59,44 @@ public:
     }
 
 private:
-    using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+    struct Listing {
+        std::unordered_map<std::string, std::vector<std::string>> names;
+        timespec modified{};
+        // Listed within the file system's timestamp granularity of its last change: a
+        // later change may leave the same time, so the time cannot vouch for the listing.
+        bool timeIsAmbiguous = true;
+    };
+
+    static std::optional<timespec> ModifiedTime(const std::string& directory) {
+        struct stat info {};
+        if (stat(directory.empty() ? "." : directory.c_str(), &info) != 0) return std::nullopt;
+        return info.st_mtim;
+    }
+
+    static bool MayHaveChanged(const std::string& directory, const Listing& listing) {
+        if (listing.timeIsAmbiguous) return true;
+        const auto modified = ModifiedTime(directory);
+        return !modified || modified->tv_sec != listing.modified.tv_sec ||
+               modified->tv_nsec != listing.modified.tv_nsec;
+    }
 
     static Listing ReadListing(const std::string& directory) {
         Listing listing;
+        // The time is taken before reading, so a change during the read shows as a new time.
+        const auto modified = ModifiedTime(directory);
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (modified) {
+            listing.modified = *modified;
+            constexpr time_t kTimestampGranularitySeconds = 2;
+            listing.timeIsAmbiguous = now.tv_sec - modified->tv_sec <= kTimestampGranularitySeconds;
+        }
         DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
         if (dir == nullptr) return listing;
         while (const dirent* entry = readdir(dir)) {
             // Names that differ only in case are all kept: a tree unpacked beside a mod's
             // folder of another case holds both, each with files of its own.
-            listing[FoldedName(entry->d_name)].emplace_back(entry->d_name);
+            listing.names[FoldedName(entry->d_name)].emplace_back(entry->d_name);
         }
         closedir(dir);
         return listing;

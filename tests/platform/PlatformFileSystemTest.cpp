@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -61,6 +62,18 @@ TEST(ResolveExistingPath, SeesFilesMadeAndRemovedAfterTheFolderWasCached) {
     std::filesystem::remove(temp.Path() / "Data/first.txt");
     temp.WriteFile("Data/FIRST.txt", "renamed");
     EXPECT_EQ(platform::ResolveExistingPath(temp / "data/first.txt"), temp / "Data/FIRST.txt");
+}
+
+TEST(ResolveExistingPath, SeesAFileAddedToAFolderListedLongAfterItsLastChange) {
+    TempDirectory temp;
+    temp.WriteFile("Old/first.txt", "1");
+    std::filesystem::last_write_time(temp.Path() / "Old",
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_TRUE(platform::ResolveExistingPath(temp / "old/FIRST.txt"));
+    EXPECT_FALSE(platform::ResolveExistingPath(temp / "old/second.txt").has_value());
+
+    temp.WriteFile("Old/Second.txt", "2");
+    EXPECT_EQ(platform::ResolveExistingPath(temp / "old/second.txt"), temp / "Old/Second.txt");
 }
 
 TEST(ResolveExistingPath, SearchesEveryFolderWhoseNameMatchesIgnoringCase) {
