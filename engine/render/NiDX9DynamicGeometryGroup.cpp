@@ -59,13 +59,10 @@ void NiDX9DynamicGeometryGroup::BeforeBufferDataReleased(NiDX9GeometryBufferData
 NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateStreamBuffer(NiDX9GeometryBufferData* pkBufferData,
                                                                   std::uint32_t uiStream) {
     if (!pkBufferData) return nullptr;
-    const std::uint32_t uiStride = pkBufferData->GetVertexStride(uiStream);
-    const std::uint64_t ulSize = static_cast<std::uint64_t>(pkBufferData->GetVertexCount()) * uiStride;
-    if (uiStride == 0 || ulSize == 0 || ulSize > 0xFFFFFFFFu) return nullptr;
-    if (pkBufferData->GetStreamCount() > 1) {
-        return CreateRotatingStream(*pkBufferData, static_cast<std::uint32_t>(ulSize));
-    }
-    return CreateSingleStream(*pkBufferData, static_cast<std::uint32_t>(ulSize), uiStride);
+    const std::uint32_t uiSize = StreamBytes(*pkBufferData, uiStream);
+    if (uiSize == 0) return nullptr;
+    if (pkBufferData->GetStreamCount() > 1) return CreateRotatingStream(*pkBufferData, uiSize);
+    return CreateSingleStream(*pkBufferData, uiSize, pkBufferData->GetVertexStride(uiStream));
 }
 
 NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateSingleStream(NiDX9GeometryBufferData& kBufferData,

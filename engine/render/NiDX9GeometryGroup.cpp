@@ -17,6 +17,12 @@ std::uint32_t NiDX9GeometryGroup::StreamKey(const NiDX9GeometryBufferData& kBuff
     return uiKey;
 }
 
+std::uint32_t NiDX9GeometryGroup::StreamBytes(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiStream) {
+    const std::uint64_t ulSize =
+        static_cast<std::uint64_t>(kBufferData.GetVertexCount()) * kBufferData.GetVertexStride(uiStream);
+    return ulSize > 0xFFFFFFFFu ? 0u : static_cast<std::uint32_t>(ulSize);
+}
+
 std::uint32_t NiDX9GeometryGroup::FVFOfKey(std::uint32_t uiKey) {
     return (uiKey & KEY_STRIDE_BIT) ? 0u : (uiKey & ~KEY_SOFTWARE_BIT);
 }

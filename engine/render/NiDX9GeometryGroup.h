@@ -62,6 +62,9 @@ public:
     // The key a stream's buffers are shared under: the FVF code, or the stride with the
     // stride bit when the data uses a declaration; software-processed data adds its bit.
     static std::uint32_t StreamKey(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiStream);
+    // Bytes of the stream's buffer: vertex count times stride; 0 for a stream past the
+    // count (no stride) or a size past 32 bits.
+    static std::uint32_t StreamBytes(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiStream);
     // The FVF code a buffer is created with for a key: the key itself for FVF keys, 0 for
     // stride keys; never the software bit.
     static std::uint32_t FVFOfKey(std::uint32_t uiKey);

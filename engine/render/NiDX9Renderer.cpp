@@ -9,6 +9,7 @@
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9GeometryPacker.h"
 #include "engine/render/NiDX9PixelFormats.h"
 
 #include <cstdio>
@@ -633,6 +634,19 @@ Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
     return m_spDefaultGroup ? m_spDefaultGroup->GetTarget(0) : nullptr;
 }
 bool NiDX9Renderer::PreloadTexture(NiTexture*) { return false; }
+bool NiDX9Renderer::PackGeometryBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
+                                        NiSkinInstance* pkSkin, NiD3DShaderVertexLayout* pkLayout, bool bForce) {
+    return NiDX9GeometryPacker(m_spVBManager, m_spIBManager)
+        .PackGeometryBuffers(pkBufferData, pkData, pkSkin, pkLayout, bForce);
+}
+
+bool NiDX9Renderer::PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
+                                             NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
+                                             NiD3DShaderVertexLayout* pkLayout, bool bForce) {
+    return NiDX9GeometryPacker(m_spVBManager, m_spIBManager)
+        .PackSkinPartitionBuffers(pkBufferData, pkData, pkSkin, pkPartition, pkLayout, bForce);
+}
+
 void NiDX9Renderer::DropGeometryData(NiGeometryData* pkData) {
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveGeometry(pkData);
 }

@@ -34,8 +34,10 @@
 #include <cstdint>
 #include <map>
 
+class NiD3DShaderVertexLayout;
 class NiDX9AdapterDesc;
 class NiDX9DeviceDesc;
+class NiDX9GeometryBufferData;
 
 class NiDX9Renderer : public NiRenderer {
 public:
@@ -118,6 +120,14 @@ public:
     // The standing groups: one buffer per stream, and rings for data that changes every draw.
     NiDX9GeometryGroup* GetDefaultGeometryGroup() const { return m_pkDefaultGeometryGroup; }
     NiDX9GeometryGroup* GetDynamicGeometryGroup() const { return m_pkDynamicGeometryGroup; }
+    // Brings a geometry's (or a skin partition's) vertex and index buffers up to date before
+    // a draw; false when they cannot be packed (the geometry is then not drawn). The layout
+    // is the shader's, or null for the fixed layout of the vertex-buffer manager.
+    bool PackGeometryBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                             NiD3DShaderVertexLayout* pkLayout, bool bForce);
+    bool PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
+                                  NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
+                                  NiD3DShaderVertexLayout* pkLayout, bool bForce);
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
     std::uint32_t GetAdapter() const { return m_uiAdapter; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }

@@ -16,8 +16,8 @@ NiDX9VertexStream* NiDX9SharedGeometryGroup::CreateStreamBuffer(NiDX9GeometryBuf
     if (!pkBufferData) return nullptr;
     // A stream past the count has no stride: it gets nothing rather than a division by 0.
     const std::uint32_t uiStride = pkBufferData->GetVertexStride(uiStream);
-    const std::uint64_t ulSize = static_cast<std::uint64_t>(pkBufferData->GetVertexCount()) * uiStride;
-    if (uiStride == 0 || ulSize == 0 || ulSize > 0xFFFFFFFFu) return nullptr;
+    const std::uint32_t uiSize = StreamBytes(*pkBufferData, uiStream);
+    if (uiSize == 0) return nullptr;
 
     const std::uint32_t uiKey = StreamKey(*pkBufferData, uiStream);
     std::unique_ptr<NiDX9VertexBufferPool>& rspPool = m_kPools[uiKey];
@@ -26,7 +26,7 @@ NiDX9VertexStream* NiDX9SharedGeometryGroup::CreateStreamBuffer(NiDX9GeometryBuf
         rspPool = std::make_unique<NiDX9VertexBufferPool>(GetDevice(), uiKey, FVFOfKey(uiKey), uiFlags);
     }
     NiDX9VertexStream* pkRegion =
-        rspPool->Allocate(static_cast<std::uint32_t>(ulSize), pkBufferData->GetStreamCount() > 1);
+        rspPool->Allocate(uiSize, pkBufferData->GetStreamCount() > 1);
     if (pkRegion) pkBufferData->SetBaseVertexIndex(pkRegion->m_uiOffset / uiStride);
     return pkRegion;
 }

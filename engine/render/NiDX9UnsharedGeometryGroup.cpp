@@ -5,19 +5,18 @@
 NiDX9VertexStream* NiDX9UnsharedGeometryGroup::CreateStreamBuffer(NiDX9GeometryBufferData* pkBufferData,
                                                                    std::uint32_t uiStream) {
     if (!pkBufferData || !GetDevice()) return nullptr;
-    const std::uint64_t ulSize =
-        static_cast<std::uint64_t>(pkBufferData->GetVertexCount()) * pkBufferData->GetVertexStride(uiStream);
-    if (ulSize == 0 || ulSize > 0xFFFFFFFFu) return nullptr;
+    const std::uint32_t uiSize = StreamBytes(*pkBufferData, uiStream);
+    if (uiSize == 0) return nullptr;
     const std::uint32_t uiUsage =
         gfx::kUsageWriteOnly | (pkBufferData->GetSoftwareVP() ? gfx::kUsageSoftwareProcessing : 0u);
     gfx::GfxPtr<gfx::GfxVertexBuffer> spVB;
-    if (gfx::Failed(GetDevice()->CreateVertexBuffer(static_cast<std::uint32_t>(ulSize), uiUsage,
+    if (gfx::Failed(GetDevice()->CreateVertexBuffer(uiSize, uiUsage,
                                                     pkBufferData->GetFVF(), gfx::kPoolManaged, spVB.Receive()))) {
         return nullptr;
     }
     auto* pkStream = new NiDX9VertexStream();
     pkStream->m_spVB = std::move(spVB);
-    pkStream->m_uiSize = static_cast<std::uint32_t>(ulSize);
+    pkStream->m_uiSize = uiSize;
     return pkStream;
 }
 

@@ -11,24 +11,41 @@
 #include "platform/gfx/GfxCaps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr std::uint32_t kWeightSlots = 3;
 constexpr float kWeightTolerance = 0.00001f;
 
-// Each channel times 255, rounded; alpha in the top byte, then red, green, blue.
-std::uint32_t PackColor(const NiRgba& kColor) {
+// Each channel times 255, rounded; alpha in the top byte, then red, green, blue. Channels
+// are clamped first (a NaN becomes 0): a value outside 0..1 must not spill into its
+// neighbours, and a wild one must not overflow the conversion. Non-negative, so adding a
+// half and truncating rounds to nearest.
+inline std::uint32_t PackColor(const NiRgba& kColor) {
+#if defined(__SSE2__)
+    // Blue, green, red, alpha in the lanes, so that the packed bytes read as ARGB.
+    const __m128 kRgba = _mm_loadu_ps(&kColor.r);
+    const __m128 kBgra = _mm_shuffle_ps(kRgba, kRgba, _MM_SHUFFLE(3, 0, 1, 2));
+    // maxps answers its second operand for a NaN.
+    __m128 kScaled = _mm_max_ps(_mm_mul_ps(kBgra, _mm_set1_ps(255.0f)), _mm_setzero_ps());
+    kScaled = _mm_add_ps(_mm_min_ps(kScaled, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f));
+    const __m128i kWords = _mm_packs_epi32(_mm_cvttps_epi32(kScaled), _mm_setzero_si128());
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(kWords, _mm_setzero_si128())));
+#else
     auto channel = [](float fValue) {
-        // Clamped first: a value outside 0..1 must not spill into its neighbours, and a
-        // wild one must not overflow the conversion.
-        const float fScaled = std::clamp(fValue * 255.0f, 0.0f, 255.0f);
-        return static_cast<std::uint32_t>(std::lround(fScaled));
+        const float fScaled = std::min(255.0f, std::max(0.0f, fValue * 255.0f));
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(fScaled + 0.5f));
     };
     return (channel(kColor.a) << 24) | (channel(kColor.r) << 16) | (channel(kColor.g) << 8) | channel(kColor.b);
+#endif
 }
 
 template <class T>
@@ -36,16 +53,12 @@ T* At(std::uint8_t* pucBytes, std::uint32_t uiOffset) {
     return static_cast<T*>(static_cast<void*>(pucBytes + uiOffset));
 }
 
-// Element n of the destination is element map[n] of the source (or n without a map).
-void Gather(std::uint8_t* pucDest, std::uint32_t uiStride, const void* pvSource, std::uint32_t uiElementSize,
-            const std::uint16_t* pusMap, std::uint32_t uiCount) {
-    const auto* pucSource = static_cast<const std::uint8_t*>(pvSource);
-    if (!pusMap) {
-        NiDX9VertexBufferManager::CopyStrided(pucDest, pucSource, uiStride, uiElementSize, uiCount);
-        return;
-    }
-    for (std::uint32_t i = 0; i < uiCount; ++i, pucDest += uiStride) {
-        std::memcpy(pucDest, pucSource + static_cast<std::size_t>(pusMap[i]) * uiElementSize, uiElementSize);
+// Elements of a constant size, so that each copy is a few moves, not a call.
+template <std::uint32_t ElementSize>
+void CopyStridedFixed(std::uint8_t* pucDest, std::uint32_t uiStride, const std::uint8_t* pucSource,
+                      std::uint32_t uiCount) {
+    for (std::uint32_t i = 0; i < uiCount; ++i, pucDest += uiStride, pucSource += ElementSize) {
+        std::memcpy(pucDest, pucSource, ElementSize);
     }
 }
 
@@ -105,6 +118,13 @@ NiDX9VertexBufferManager::VertexFormat NiDX9VertexBufferManager::ComputeVertexFo
 
 void* NiDX9VertexBufferManager::Lock(gfx::GfxVertexBuffer* pkVB, std::uint32_t uiOffset, std::uint32_t uiSize,
                                      std::uint32_t uiFlags) {
+    // A partial update keeps the rest of the buffer; a discarded or appended range has
+    // nothing worth reading back.
+    return LockShadow(pkVB, uiOffset, uiSize, uiFlags, (uiFlags & (gfx::kLockDiscard | gfx::kLockNoOverwrite)) == 0);
+}
+
+void* NiDX9VertexBufferManager::LockShadow(gfx::GfxVertexBuffer* pkVB, std::uint32_t uiOffset, std::uint32_t uiSize,
+                                           std::uint32_t uiFlags, bool bReadBack) {
     if (!pkVB) return nullptr;
     if (uiSize == 0) {
         gfx::GfxVertexBufferDesc kDesc;
@@ -122,11 +142,7 @@ void* NiDX9VertexBufferManager::Lock(gfx::GfxVertexBuffer* pkVB, std::uint32_t u
         m_pucShadow.reset(new std::uint8_t[uiSize]());
         m_uiShadowSize = uiSize;
     }
-    // A partial update keeps the rest of the buffer; a discarded or appended range has
-    // nothing worth reading back.
-    if ((uiFlags & (gfx::kLockDiscard | gfx::kLockNoOverwrite)) == 0) {
-        std::memcpy(m_pucShadow.get(), pvLocked, uiSize);
-    }
+    if (bReadBack) std::memcpy(m_pucShadow.get(), pvLocked, uiSize);
     return m_pucShadow.get();
 }
 
@@ -143,10 +159,14 @@ void NiDX9VertexBufferManager::CopyStrided(void* pvDest, const void* pvSource, s
                                            std::uint32_t uiElementSize, std::uint32_t uiCount) {
     auto* pucDest = static_cast<std::uint8_t*>(pvDest);
     const auto* pucSource = static_cast<const std::uint8_t*>(pvSource);
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
+    switch (uiElementSize) {
+        case 4: CopyStridedFixed<4>(pucDest, uiDestStride, pucSource, uiCount); return;
+        case 8: CopyStridedFixed<8>(pucDest, uiDestStride, pucSource, uiCount); return;
+        case 12: CopyStridedFixed<12>(pucDest, uiDestStride, pucSource, uiCount); return;
+        default: break;
+    }
+    for (std::uint32_t i = 0; i < uiCount; ++i, pucDest += uiDestStride, pucSource += uiElementSize) {
         std::memcpy(pucDest, pucSource, uiElementSize);
-        pucDest += uiDestStride;
-        pucSource += uiElementSize;
     }
 }
 
@@ -194,13 +214,33 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackVertices(const PackSource& kSou
         pkStream = ReuseOrCreate(kBufferData, pkStream, kFormat.m_uiFVF, kSource.m_uiVertices * kFormat.m_uiStride,
                                  kSource.m_bVolatile, uiDirty);
         if (!pkStream) return nullptr;
-        pucVertices = static_cast<std::uint8_t*>(
-            Lock(pkStream->m_spVB.Get(), pkStream->m_uiOffset, pkStream->m_uiSize, pkStream->m_uiLockFlags));
+        // Nothing of the old contents survives a pack that writes every byte it unlocks.
+        const bool bReadBack = (pkStream->m_uiLockFlags & (gfx::kLockDiscard | gfx::kLockNoOverwrite)) == 0 &&
+                               !(WritesWholeVertices(kSource, uiDirty) &&
+                                 pkStream->m_uiSize == kSource.m_uiVertices * kFormat.m_uiStride);
+        pucVertices = static_cast<std::uint8_t*>(LockShadow(pkStream->m_spVB.Get(), pkStream->m_uiOffset,
+                                                            pkStream->m_uiSize, pkStream->m_uiLockFlags, bReadBack));
         if (!pucVertices) return nullptr;
     }
     WriteComponents(kSource, kFormat, uiDirty, pucVertices);
     if (!pvLocked && !Unlock(pkStream->m_spVB.Get())) return nullptr;
     return pkStream;
+}
+
+bool NiDX9VertexBufferManager::WritesWholeVertices(const PackSource& kSource, std::uint32_t uiDirty) {
+    const VertexFormat& kFormat = kSource.m_kFormat;
+    const NiGeometryData& kData = *kSource.m_pkData;
+    if (!(uiDirty & DIRTY_POSITIONS) || !kData.GetVertices()) return false;
+    if (kData.GetNormals() && !(uiDirty & DIRTY_NORMALS) && !(kSource.m_pkSkin && !kSource.m_pkPartition)) return false;
+    if (kData.GetColors() && !(uiDirty & DIRTY_COLORS)) return false;
+    if (kFormat.m_uiTextureSets != 0 &&
+        (!(uiDirty & DIRTY_TEXTURES) || kFormat.m_uiWrittenTextureSets != kFormat.m_uiTextureSets)) {
+        return false;
+    }
+    for (std::uint32_t uiSet = 0; uiSet < kFormat.m_uiWrittenTextureSets; ++uiSet) {
+        if (!kData.GetUVSet(uiSet)) return false;
+    }
+    return true;
 }
 
 void NiDX9VertexBufferManager::WriteComponents(const PackSource& kSource, const VertexFormat& kFormat,
@@ -209,43 +249,50 @@ void NiDX9VertexBufferManager::WriteComponents(const PackSource& kSource, const 
     const std::uint32_t uiStride = kFormat.m_uiStride;
     const std::uint32_t uiCount = kSource.m_uiVertices;
     const std::uint16_t* pusMap = kSource.m_pusMap;
-    const NiVec3* pkNormals = kData.GetNormals();
+    const NiVec3* pkPositions = (uiDirty & DIRTY_POSITIONS) ? kData.GetVertices() : nullptr;
+    const NiVec3* pkNormals = (uiDirty & DIRTY_NORMALS) ? kData.GetNormals() : nullptr;
+    const NiRgba* pkColors = (uiDirty & DIRTY_COLORS) ? kData.GetColors() : nullptr;
 
     if (kSource.m_pkSkin && !kSource.m_pkPartition) {
-        // The skin writes deformed positions (and normals) straight into the vertices.
-        if ((uiDirty & DIRTY_POSITIONS) && kData.GetVertices()) {
-            kSource.m_pkSkin->SkinVertices(kData.GetVertices(), pkNormals, uiCount,
+        // The skin writes deformed positions (and normals) straight into the vertices;
+        // normals alone are not written.
+        if (pkPositions) {
+            const NiVec3* pkNormalsIn = kData.GetNormals();
+            kSource.m_pkSkin->SkinVertices(pkPositions, pkNormalsIn, uiCount,
                                            At<NiVec3>(pucVertices, kFormat.m_uiPositionOffset),
-                                           pkNormals ? At<NiVec3>(pucVertices, kFormat.m_uiNormalOffset) : nullptr,
+                                           pkNormalsIn ? At<NiVec3>(pucVertices, kFormat.m_uiNormalOffset) : nullptr,
                                            nullptr, nullptr, uiStride);
         }
-    } else {
-        if ((uiDirty & DIRTY_POSITIONS) && kData.GetVertices()) {
-            Gather(pucVertices + kFormat.m_uiPositionOffset, uiStride, kData.GetVertices(), sizeof(NiVec3), pusMap,
-                   uiCount);
+        pkPositions = nullptr;
+        pkNormals = nullptr;
+    }
+    std::array<const NiVec2*, NiGeometryData::TEXTURE_SET_MASK + 1> apkSets = {};
+    const std::uint32_t uiSets = (uiDirty & DIRTY_TEXTURES) ? kFormat.m_uiWrittenTextureSets : 0;
+    for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) apkSets[uiSet] = kData.GetUVSet(uiSet);
+
+    // One pass over the vertices, each written whole while it is in the cache. The offsets
+    // are copied out: the byte writes could otherwise alias them and force reloads.
+    const std::uint32_t uiPositionOffset = kFormat.m_uiPositionOffset;
+    const std::uint32_t uiNormalOffset = kFormat.m_uiNormalOffset;
+    const std::uint32_t uiColorOffset = kFormat.m_uiColorOffset;
+    const std::uint32_t uiTextureOffset = kFormat.m_uiTextureOffset;
+    std::uint8_t* pucVertex = pucVertices;
+    for (std::uint32_t i = 0; i < uiCount; ++i, pucVertex += uiStride) {
+        const std::size_t uiSource = pusMap ? pusMap[i] : i;
+        if (pkPositions) std::memcpy(pucVertex + uiPositionOffset, &pkPositions[uiSource], sizeof(NiVec3));
+        if (pkNormals) std::memcpy(pucVertex + uiNormalOffset, &pkNormals[uiSource], sizeof(NiVec3));
+        if (pkColors) {
+            const std::uint32_t uiColor = PackColor(pkColors[uiSource]);
+            std::memcpy(pucVertex + uiColorOffset, &uiColor, sizeof(uiColor));
         }
-        if ((uiDirty & DIRTY_NORMALS) && pkNormals) {
-            Gather(pucVertices + kFormat.m_uiNormalOffset, uiStride, pkNormals, sizeof(NiVec3), pusMap, uiCount);
+        for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) {
+            if (const NiVec2* pkSet = apkSets[uiSet]) {
+                std::memcpy(pucVertex + uiTextureOffset + 8 * uiSet, &pkSet[uiSource], sizeof(NiVec2));
+            }
         }
     }
     if ((uiDirty & DIRTY_POSITIONS) && kSource.m_pkPartition && kFormat.m_uiWeightOffset != 0) {
         WriteWeights(*kSource.m_pkPartition, kFormat, pucVertices);
-    }
-    if ((uiDirty & DIRTY_COLORS) && kData.GetColors()) {
-        const NiRgba* pkColors = kData.GetColors();
-        std::uint8_t* pucColor = pucVertices + kFormat.m_uiColorOffset;
-        for (std::uint32_t i = 0; i < uiCount; ++i, pucColor += uiStride) {
-            const std::uint32_t uiColor = PackColor(pkColors[pusMap ? pusMap[i] : i]);
-            std::memcpy(pucColor, &uiColor, sizeof(uiColor));
-        }
-    }
-    if (uiDirty & DIRTY_TEXTURES) {
-        for (std::uint32_t uiSet = 0; uiSet < kFormat.m_uiWrittenTextureSets; ++uiSet) {
-            const NiVec2* pkSet = kData.GetUVSet(uiSet);
-            if (!pkSet) continue;
-            Gather(pucVertices + kFormat.m_uiTextureOffset + 8 * uiSet, uiStride, pkSet, sizeof(NiVec2), pusMap,
-                   uiCount);
-        }
     }
 }
 

@@ -127,6 +127,10 @@ private:
     NiDX9VertexStream* ReuseOrCreate(NiDX9GeometryBufferData& kBufferData, NiDX9VertexStream* pkStream,
                                      std::uint32_t uiFVF, std::uint32_t uiBytes, bool bVolatile,
                                      std::uint32_t& ruiDirty);
+    void* LockShadow(gfx::GfxVertexBuffer* pkVB, std::uint32_t uiOffset, std::uint32_t uiSize, std::uint32_t uiFlags,
+                     bool bReadBack);
+    // True when the pack writes every byte of every vertex.
+    static bool WritesWholeVertices(const PackSource& kSource, std::uint32_t uiDirty);
     static void WriteComponents(const PackSource& kSource, const VertexFormat& kFormat, std::uint32_t uiDirty,
                                 std::uint8_t* pucVertices);
     static void WriteWeights(const NiSkinPartition::Partition& kPartition, const VertexFormat& kFormat,

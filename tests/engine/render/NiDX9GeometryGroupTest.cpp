@@ -59,11 +59,7 @@ protected:
         pkBufferData->SetStream(uiStream, pkStream);
         return pkStream;
     }
-    std::uint32_t CountCalls(const std::string& kPrefix) {
-        const auto& kLog = m_pkDevice->Log();
-        return static_cast<std::uint32_t>(std::count_if(
-            kLog.begin(), kLog.end(), [&kPrefix](const std::string& kLine) { return kLine.rfind(kPrefix, 0) == 0; }));
-    }
+    std::uint32_t CountCalls(const std::string& kPrefix) { return render_test::CountCalls(m_pkDevice->Log(), kPrefix); }
 
     NiPointer<NiDX9GeometryGroupManager> m_spManager;
     std::vector<std::unique_ptr<NiDX9GeometryBufferData>> m_kBufferData;

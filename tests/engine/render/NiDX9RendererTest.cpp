@@ -2,6 +2,8 @@
 
 #include "engine/core/math/NiRgb.h"
 #include "engine/core/math/NiRgba.h"
+#include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9PixelFormats.h"
@@ -465,4 +467,35 @@ TEST_F(NiDX9RendererTest, StateCacheIsMadeWithTheDepthTestOnAndTakesCullSwapAndF
     EXPECT_TRUE(pkCache->GetLeftRightSwap());
     EXPECT_TRUE(m_spRenderer->GetCullSwap());
     ASSERT_NE(m_spRenderer->GetLightManager(), nullptr);
+}
+
+TEST_F(NiDX9RendererTest, BufferManagersAndTheTwoStandingGeometryGroupsAreMadeAtCreation) {
+    ASSERT_TRUE(Make(Params()));
+    ASSERT_NE(m_spRenderer->GetVBManager(), nullptr);
+    ASSERT_NE(m_spRenderer->GetIBManager(), nullptr);
+    NiDX9GeometryGroupManager* pkManager = m_spRenderer->GetGeometryGroupManager();
+    ASSERT_NE(pkManager, nullptr);
+    EXPECT_EQ(pkManager->GetGroups().size(), 2u);
+    EXPECT_EQ(pkManager->CreateGroup(NiDX9GeometryGroupManager::UNSHARED), m_spRenderer->GetDefaultGeometryGroup());
+    EXPECT_TRUE(m_spRenderer->GetDynamicGeometryGroup()->IsDynamic());
+    // Four blend matrices: skinned geometry is packed per partition.
+    EXPECT_TRUE(pkManager->GetSkinPartitionPacking());
+    EXPECT_EQ(m_spRenderer->GetVBManager()->GetMaxTextureSets(), 8u);
+
+    // Geometry packed through the renderer loses its buffers when the renderer drops it.
+    auto* pkVertex = new NiVec3[3]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)};
+    NiPointer<NiTriShapeData> spData =
+        new NiTriShapeData(3, pkVertex, nullptr, nullptr, nullptr, 0, 0, 1, new std::uint16_t[3]{0, 1, 2});
+    ASSERT_TRUE(pkManager->AddGeometry(m_spRenderer->GetDefaultGeometryGroup(), spData));
+    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(spData->GetRendererData());
+    ASSERT_TRUE(m_spRenderer->PackGeometryBuffers(pkBufferData, spData, nullptr, nullptr, false));
+    EXPECT_TRUE(pkBufferData->HasAllStreamBuffers());
+    EXPECT_NE(pkBufferData->GetIndexBuffer(), nullptr);
+    m_spRenderer->DropGeometryData(spData);
+    EXPECT_EQ(spData->GetRendererData(), nullptr);
+
+    m_spRenderer = nullptr;
+    m_pkSystem->m_kCaps[kDeviceTypeHal].m_uiMaxVertexBlendMatrices = 2;
+    ASSERT_TRUE(Make(Params()));
+    EXPECT_FALSE(m_spRenderer->GetGeometryGroupManager()->GetSkinPartitionPacking());
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,11 +60,7 @@ protected:
         std::memcpy(&kValue, kBytes.data() + uiOffset, sizeof(T));
         return kValue;
     }
-    std::uint32_t CountCalls(const std::string& kPrefix) {
-        const auto& kLog = m_pkDevice->Log();
-        return static_cast<std::uint32_t>(std::count_if(
-            kLog.begin(), kLog.end(), [&kPrefix](const std::string& kLine) { return kLine.rfind(kPrefix, 0) == 0; }));
-    }
+    std::uint32_t CountCalls(const std::string& kPrefix) { return render_test::CountCalls(m_pkDevice->Log(), kPrefix); }
 
     NiPointer<NiDX9VertexBufferManager> m_spManager;
     std::unique_ptr<NiDX9UnsharedGeometryGroup> m_spGroup;
@@ -137,6 +134,15 @@ TEST_F(NiDX9VertexBufferManagerTest, PackedVerticesHoldEachComponentAtItsOffset)
     EXPECT_EQ(Read<std::uint32_t>(kBytes, uiVertex2 + 24), 0xFFFF8000u);  // (1, 0.5, 0, 1)
     EXPECT_EQ(Read<float>(kBytes, 44 + 28 + 8), 1.01f);                 // vertex 1, set 1
     EXPECT_EQ(Read<float>(kBytes, 44 + 28 + 12), 1.5f);
+}
+
+TEST_F(NiDX9VertexBufferManagerTest, ColoursOutsideTheUnitRangeStayInTheirOwnByte) {
+    NiPointer<NiTriShapeData> spData = MakeShape(1, false, true, 0);
+    spData->GetColors()[0] = NiRgba(1.5f, -0.25f, std::nanf(""), 0.5f);
+    Adopt(spData);
+    NiDX9VertexStream* pkStream = Pack(spData);
+    ASSERT_NE(pkStream, nullptr);
+    EXPECT_EQ(Read<std::uint32_t>(Bytes(pkStream), 12), 0x80FF0000u);
 }
 
 TEST_F(NiDX9VertexBufferManagerTest, SixSetsOnFourStagesWriteOnlyFour) {

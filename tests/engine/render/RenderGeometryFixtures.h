@@ -36,6 +36,13 @@ private:
     static void Record(const char* pcText) { Texts().emplace_back(pcText); }
 };
 
+// Lines of a device log that start with the prefix.
+inline std::uint32_t CountCalls(const std::vector<std::string>& kLog, const std::string& kPrefix) {
+    std::uint32_t uiCount = 0;
+    for (const std::string& kLine : kLog) uiCount += kLine.rfind(kPrefix, 0) == 0 ? 1u : 0u;
+    return uiCount;
+}
+
 // Vertex i at (i, i + 0.5, i + 0.25); normal (0, 0, 1) when asked; colour (1, 0.5, 0, 1);
 // set s coordinate (s + i / 100, s + 0.5); triangles (i, i+1, i+2) wrapped at the count.
 inline NiPointer<NiTriShapeData> MakeShape(std::uint16_t usVertices, bool bNormals, bool bColors,
