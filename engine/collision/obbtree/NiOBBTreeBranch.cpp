@@ -8,9 +8,6 @@
 
 namespace {
 
-// The single-precision value nearest one third; stored trees depend on it.
-constexpr float kThird = 0.33333334f;
-
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
 
 void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
@@ -35,25 +32,24 @@ struct PendingRange {
 NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
                                       const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices)
     : m_pusTriangles(pusTriangles), m_pkModelVertices(pkModelVertices), m_pkWorldVertices(pkWorldVertices),
-      m_afArea(usTriangleCount), m_akCentroid(usTriangleCount),
-      m_afSecondMoment(static_cast<std::size_t>(usTriangleCount) * SECOND_MOMENT_COUNT, 0.0f),
-      m_akCorner(static_cast<std::size_t>(usTriangleCount) * 3) {
+      m_akTriangle(usTriangleCount) {
     for (unsigned int i = 0; i < usTriangleCount; ++i) {
         const std::uint16_t* pusCorner = pusTriangles + 3 * i;
         const NiVec3& kV0 = pkModelVertices[pusCorner[0]];
         const NiVec3& kV1 = pkModelVertices[pusCorner[1]];
         const NiVec3& kV2 = pkModelVertices[pusCorner[2]];
-        m_afArea[i] = 0.5f * (kV1 - kV0).Cross(kV2 - kV0).Length();
-        const NiVec3 kCentroid = (kV2 + (kV0 + kV1)) * kThird;
-        m_akCentroid[i] = kCentroid;
-        float* pfMoment = &m_afSecondMoment[i * SECOND_MOMENT_COUNT];
-        AddOuterProduct(pfMoment, kCentroid);
+        Triangle& kTriangle = m_akTriangle[i];
+        kTriangle.m_fArea = 0.5f * (kV1 - kV0).Cross(kV2 - kV0).Length();
+        kTriangle.m_kCentroid = (kV2 + (kV0 + kV1)) * ONE_THIRD;
+        float* pfMoment = kTriangle.m_afSecondMoment;
+        std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
+        AddOuterProduct(pfMoment, kTriangle.m_kCentroid);
         AddOuterProduct(pfMoment, kV0);
         AddOuterProduct(pfMoment, kV1);
         AddOuterProduct(pfMoment, kV2);
-        m_akCorner[3 * i] = kV0;
-        m_akCorner[3 * i + 1] = kV1;
-        m_akCorner[3 * i + 2] = kV2;
+        kTriangle.m_akCorner[0] = kV0;
+        kTriangle.m_akCorner[1] = kV1;
+        kTriangle.m_akCorner[2] = kV2;
     }
     for (std::vector<std::uint16_t>& kList : m_ausList) kList.resize(usTriangleCount);
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
@@ -69,29 +65,30 @@ NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCoun
 
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
+    // One pass gathers the weight, the weighted centroids and the weighted second moments.
     float fWeight = 0.0f;
     NiVec3 kSum = NiVec3::ZERO;
+    float afSum[SECOND_MOMENT_COUNT] = {};
     for (int j = iFirst; j <= iLast; ++j) {
-        const std::uint16_t i = pusList[j];
-        fWeight += kData.m_afArea[i];
-        kSum += kData.m_akCentroid[i] * kData.m_afArea[i];
+        const BuildData::Triangle& kTriangle = kData.m_akTriangle[pusList[j]];
+        const float fArea = kTriangle.m_fArea;
+        fWeight += fArea;
+        kSum += kTriangle.m_kCentroid * fArea;
+        for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += fArea * kTriangle.m_afSecondMoment[k];
     }
-    // Triangles without area would give 0 / 0; they all count alike instead.
-    const bool bEqualWeights = fWeight == 0.0f;
-    if (bEqualWeights) {
+    if (fWeight == 0.0f) {
+        // Triangles without area would give 0 / 0; they all count alike instead.
         fWeight = static_cast<float>(iLast - iFirst + 1);
         kSum = NiVec3::ZERO;
-        for (int j = iFirst; j <= iLast; ++j) kSum += kData.m_akCentroid[pusList[j]];
+        std::fill(afSum, afSum + SECOND_MOMENT_COUNT, 0.0f);
+        for (int j = iFirst; j <= iLast; ++j) {
+            const BuildData::Triangle& kTriangle = kData.m_akTriangle[pusList[j]];
+            kSum += kTriangle.m_kCentroid;
+            for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += kTriangle.m_afSecondMoment[k];
+        }
     }
     kMean = NiVec3(kSum.x / fWeight, kSum.y / fWeight, kSum.z / fWeight);
 
-    float afSum[SECOND_MOMENT_COUNT] = {};
-    for (int j = iFirst; j <= iLast; ++j) {
-        const std::uint16_t i = pusList[j];
-        const float* pfMoment = &kData.m_afSecondMoment[static_cast<std::size_t>(i) * SECOND_MOMENT_COUNT];
-        const float fArea = bEqualWeights ? 1.0f : kData.m_afArea[i];
-        for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += fArea * pfMoment[k];
-    }
     const float fFactor = 0.25f / fWeight;
     const float fXY = afSum[XY] * fFactor - kMean.x * kMean.y;
     const float fXZ = afSum[XZ] * fFactor - kMean.x * kMean.z;
@@ -114,19 +111,40 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
         kBox.m_akAxis[2] = -kBox.m_akAxis[2];
     }
 
-    float afLow[3] = {0.0f, 0.0f, 0.0f};
-    float afHigh[3] = {0.0f, 0.0f, 0.0f};
+    // The smallest and largest projection of each triangle go into the running minimum and
+    // maximum at once, so each of the six is one short chain per triangle. Both start at 0.
+    const NiVec3 kAxis0 = kBox.m_akAxis[0];
+    const NiVec3 kAxis1 = kBox.m_akAxis[1];
+    const NiVec3 kAxis2 = kBox.m_akAxis[2];
+    float fLow0 = 0.0f;
+    float fLow1 = 0.0f;
+    float fLow2 = 0.0f;
+    float fHigh0 = 0.0f;
+    float fHigh1 = 0.0f;
+    float fHigh2 = 0.0f;
     for (int j = iFirst; j <= iLast; ++j) {
-        const NiVec3* pkCorner = &kData.m_akCorner[3 * static_cast<std::size_t>(pusList[j])];
-        for (int c = 0; c < 3; ++c) {
-            const NiVec3 kOffset = pkCorner[c] - kMean;
-            for (int k = 0; k < 3; ++k) {
-                const float fProjection = kOffset.Dot(kBox.m_akAxis[k]);
-                afLow[k] = std::min(afLow[k], fProjection);
-                afHigh[k] = std::max(afHigh[k], fProjection);
-            }
-        }
+        const NiVec3* pkCorner = kData.m_akTriangle[pusList[j]].m_akCorner;
+        const NiVec3 kOffsetA = pkCorner[0] - kMean;
+        const NiVec3 kOffsetB = pkCorner[1] - kMean;
+        const NiVec3 kOffsetC = pkCorner[2] - kMean;
+        const float fA0 = kOffsetA.Dot(kAxis0);
+        const float fB0 = kOffsetB.Dot(kAxis0);
+        const float fC0 = kOffsetC.Dot(kAxis0);
+        const float fA1 = kOffsetA.Dot(kAxis1);
+        const float fB1 = kOffsetB.Dot(kAxis1);
+        const float fC1 = kOffsetC.Dot(kAxis1);
+        const float fA2 = kOffsetA.Dot(kAxis2);
+        const float fB2 = kOffsetB.Dot(kAxis2);
+        const float fC2 = kOffsetC.Dot(kAxis2);
+        fLow0 = std::min(fLow0, std::min(fA0, std::min(fB0, fC0)));
+        fLow1 = std::min(fLow1, std::min(fA1, std::min(fB1, fC1)));
+        fLow2 = std::min(fLow2, std::min(fA2, std::min(fB2, fC2)));
+        fHigh0 = std::max(fHigh0, std::max(fA0, std::max(fB0, fC0)));
+        fHigh1 = std::max(fHigh1, std::max(fA1, std::max(fB1, fC1)));
+        fHigh2 = std::max(fHigh2, std::max(fA2, std::max(fB2, fC2)));
     }
+    const float afLow[3] = {fLow0, fLow1, fLow2};
+    const float afHigh[3] = {fHigh0, fHigh1, fHigh2};
     kBox.m_kCenter = kMean;
     for (int k = 0; k < 3; ++k) {
         kBox.m_afExtent[k] = (afHigh[k] - afLow[k]) * 0.5f;
@@ -143,14 +161,14 @@ void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBo
         iHighStart = iLast + 1;
         for (int j = iFirst; j <= iLast; ++j) {
             const std::uint16_t i = pusCurrent[j];
-            const float fSide = (kData.m_akCentroid[i] - kBox.m_kCenter).Dot(kAxis);
-            // A centroid on the centre plane (or a NaN) goes by its place in the range.
-            const bool bLow = fSide > 0.0f || (!(fSide < 0.0f) && j <= iMid);
-            if (bLow) {
-                pusScratch[++iLowEnd] = i;
-            } else {
-                pusScratch[--iHighStart] = i;
-            }
+            const float fSide = (kData.m_akTriangle[i].m_kCentroid - kBox.m_kCenter).Dot(kAxis);
+            // A centroid on the centre plane (or a NaN) goes by its place in the range. No
+            // branches: the side is as good as random.
+            const int iLow = static_cast<int>(fSide > 0.0f) |
+                             (static_cast<int>(!(fSide < 0.0f)) & static_cast<int>(j <= iMid));
+            iLowEnd += iLow;
+            iHighStart -= 1 - iLow;
+            pusScratch[iLow ? iLowEnd : iHighStart] = i;
         }
         if (iLowEnd >= iFirst && iHighStart <= iLast) return;
     }

@@ -22,21 +22,25 @@ public:
     // use alternately (a split reads a range of one and writes the same range of the other).
     class BuildData {
     public:
+        // Everything a level reads of one triangle, in one record.
+        struct Triangle {
+            float m_fArea;
+            NiVec3 m_kCentroid;
+            // c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx, xy, xz, yy, yz, zz), before weighting.
+            float m_afSecondMoment[6];
+            // The model-space corners v0, v1, v2.
+            NiVec3 m_akCorner[3];
+        };
+
         BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
                   const NiVec3* pkWorldVertices);
 
-        unsigned int GetTriangleCount() const { return static_cast<unsigned int>(m_afArea.size()); }
+        unsigned int GetTriangleCount() const { return static_cast<unsigned int>(m_akTriangle.size()); }
 
         const std::uint16_t* m_pusTriangles;
         const NiVec3* m_pkModelVertices;
         const NiVec3* m_pkWorldVertices;
-        std::vector<float> m_afArea;
-        std::vector<NiVec3> m_akCentroid;
-        // Per triangle c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx, xy, xz, yy, yz, zz), before
-        // weighting.
-        std::vector<float> m_afSecondMoment;
-        // The model-space corners, three per triangle, for the box projections.
-        std::vector<NiVec3> m_akCorner;
+        std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1.
         std::vector<std::uint16_t> m_ausList[2];
     };

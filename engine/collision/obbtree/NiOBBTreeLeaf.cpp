@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The single-precision value nearest one third; stored trees depend on it.
-constexpr float kThird = 0.33333334f;
-
-}  // namespace
-
 NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
                              const NiVec3* pkWorldVertices, unsigned int uiTriangle)
     : NiOBBTreeNode(pkTree) {
@@ -19,7 +12,7 @@ NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangle
 }
 
 NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, const NiVec3& kV2) {
-    const NiVec3 kCentroid = (kV0 + kV1 + kV2) * kThird;
+    const NiVec3 kCentroid = (kV0 + kV1 + kV2) * ONE_THIRD;
 
     NiOrientedBox kBox;
     NiVec3 kAxis0 = kV1 - kV0;

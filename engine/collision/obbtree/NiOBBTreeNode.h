@@ -14,6 +14,10 @@ class NiXform;
 
 class NiOBBTreeNode {
 public:
+    // Centroids are sums of three corners times this, the float nearest one third; stored
+    // trees depend on the exact value.
+    static constexpr float ONE_THIRD = 0.33333334f;
+
     virtual ~NiOBBTreeNode();
 
     NiOBBTreeNode(const NiOBBTreeNode&) = delete;

@@ -1,16 +1,10 @@
 #include "engine/collision/obbtree/NiMovingTriangleContact.h"
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
-#include "tests/engine/collision/obbtree/TriangleMesh.h"
+#include "tests/engine/collision/obbtree/OBBTreeFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void ExpectNear(const NiVec3& kActual, const NiVec3& kExpected, float fTolerance = 1e-5f) {
-    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
-    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
-    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
-}
 
 // One triangle as a tree of its own, with the tree's motion.
 struct MovingTriangle {

@@ -1,5 +1,6 @@
 #include "engine/collision/obbtree/NiOBBTreeBox.h"
 #include "engine/core/math/NiMat33.h"
+#include "tests/engine/collision/obbtree/OBBTreeFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,6 @@ NiMat33 Turn(float fAngle, float fX, float fY, float fZ) {
     NiMat33 kRotate;
     kRotate.MakeRotation(fAngle, fX, fY, fZ);
     return kRotate;
-}
-
-void ExpectNear(const NiVec3& kActual, const NiVec3& kExpected, float fTolerance = 1e-5f) {
-    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
-    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
-    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
 }
 
 // Two cubes with an edge of each facing the other across the x axis: A turned about z, B

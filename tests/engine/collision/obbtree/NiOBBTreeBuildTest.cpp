@@ -4,7 +4,7 @@
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 #include "engine/core/math/NiMat33.h"
 #include "engine/core/math/NiXform.h"
-#include "tests/engine/collision/obbtree/TriangleMesh.h"
+#include "tests/engine/collision/obbtree/OBBTreeFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +82,6 @@ TriangleMesh WavyStrip(int iQuads) {
 
 void ExpectSameBox(const NiOrientedBox& kActual, const NiOrientedBox& kExpected) {
     EXPECT_TRUE(kActual.Equals(kExpected));
-}
-
-void ExpectNear(const NiVec3& kActual, const NiVec3& kExpected, float fTolerance = 1e-5f) {
-    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
-    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
-    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
 }
 
 TEST(NiOBBTreeBuild, OneTriangleIsALeafBoxedInItsOwnFrame) {
@@ -231,9 +225,9 @@ TEST(NiOBBTreeBuild, CentroidsUseTheFloatNearestOneThird) {
     kMesh.Add(NiVec3(0, 0, 0), NiVec3(2, 0, 0), NiVec3(3, 3, 0));
     const NiOBBTreeBranch::BuildData kData(1, kMesh.m_kList.data(), kMesh.m_kModel.data(), kMesh.m_kWorld.data());
     // 5 x 0.33333334 rounds above 5 / 3.
-    EXPECT_EQ(kData.m_akCentroid[0].x, 1.66666675f);
-    EXPECT_NE(kData.m_akCentroid[0].x, 5.0f / 3.0f);
-    EXPECT_EQ(kData.m_afArea[0], 3.0f);
+    EXPECT_EQ(kData.m_akTriangle[0].m_kCentroid.x, 1.66666675f);
+    EXPECT_NE(kData.m_akTriangle[0].m_kCentroid.x, 5.0f / 3.0f);
+    EXPECT_EQ(kData.m_akTriangle[0].m_fArea, 3.0f);
 }
 
 // The covariance of the build, in double precision, from its definition.
@@ -392,7 +386,8 @@ struct PartitionCase {
         }
         m_pkData = std::make_unique<NiOBBTreeBranch::BuildData>(
             m_kMesh.GetTriangleCount(), m_kMesh.m_kList.data(), m_kMesh.m_kModel.data(), m_kMesh.m_kWorld.data());
-        m_pkData->m_akCentroid.assign(kCentroids.begin(), kCentroids.end());
+        std::size_t i = 0;
+        for (const NiVec3& kCentroid : kCentroids) m_pkData->m_akTriangle[i++].m_kCentroid = kCentroid;
     }
 
     // Runs the split on the whole given list, placed at positions 1..n of longer lists: the

@@ -1,15 +1,17 @@
 #pragma once
-// A mesh for OBB tree tests: model vertices, a world copy the tree's leaves point into,
-// and the triangle list.
+// Fixtures of the OBB tree tests.
 
 #include "engine/collision/obbtree/NiOBBTree.h"
 #include "engine/core/math/NiVec3.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
+// A mesh: model vertices, a world copy the tree's leaves point into, and the triangle list.
 struct TriangleMesh {
     std::vector<NiVec3> m_kModel;
     std::vector<NiVec3> m_kWorld;
@@ -31,3 +33,9 @@ struct TriangleMesh {
                                            iThreshold);
     }
 };
+
+inline void ExpectNear(const NiVec3& kActual, const NiVec3& kExpected, float fTolerance = 1e-5f) {
+    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
+    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
+    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
+}
