@@ -216,10 +216,14 @@ bool GfxImageFile::ReadTga(const void* pvData, std::uint64_t ulSize, bool bPixel
     if (!kDecoder.ReadHeader(kInput)) {
         return Fail("the file is no BMP, TGA or DDS file, or a TGA file of an image type that is not read or of no pixels");
     }
+    const platform::TgaHeader& kHeader = kDecoder.Header();
+    if (kHeader.m_usWidth > kLongestSide || kHeader.m_usHeight > kLongestSide) {
+        return Fail("the TGA image is " + Number(kHeader.m_usWidth) + " x " + Number(kHeader.m_usHeight) +
+                    ", larger than any texture");
+    }
     if (!kDecoder.ReadColourMap(kInput)) {
         return Fail("the TGA file's colour map or pixel depth is not read, or the file is cut short before its pixels");
     }
-    const platform::TgaHeader& kHeader = kDecoder.Header();
     m_kInfo.m_uiWidth = kHeader.m_usWidth;
     m_kInfo.m_uiHeight = kHeader.m_usHeight;
     m_kInfo.m_uiImageFileFormat = kImageFileTga;
