@@ -12,6 +12,7 @@
 
 #include "engine/core/object/NiObject.h"
 
+#include <bit>
 #include <cstdint>
 
 class NiBSplineBasisData : public NiObject {
@@ -35,7 +36,14 @@ public:
     // points they weight (last = first + 3). u >= 1 uses the last segment, u < 0 extends
     // the first one, so the indices stay within 0 .. n-1. False, with nothing changed,
     // while n is below 4.
-    bool ComputeBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast);
+    bool ComputeBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast) {
+        if (m_bCached && std::bit_cast<std::uint32_t>(fU) == std::bit_cast<std::uint32_t>(m_fLastTime)) {
+            ruiFirst = m_uiLastFirst;
+            ruiLast = m_uiLastLast;
+            return true;
+        }
+        return ComputeNewBasis(fU, ruiFirst, ruiLast);
+    }
     // The values of the last ComputeBasis, for control points first .. last.
     const float* GetValues() const { return m_afValues; }
     float GetLastTime() const { return m_fLastTime; }
@@ -49,6 +57,12 @@ protected:
     void FillClone(NiBSplineBasisData* pkClone, NiCloneContext& kContext);
 
 private:
+    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast);
+    // The values of a segment whose six surrounding knots are all distinct, and of one next
+    // to the curve's ends.
+    void UniformBasis(float fT);
+    void EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
+
     std::uint32_t m_uiNumControlPoints = 0;
     float m_afValues[4] = {};
     float m_fLastTime = -1.0f;

@@ -15,15 +15,24 @@ namespace {
 // Files of this version and later carry the compact values.
 constexpr std::uint32_t kCompactVersion = 0x14000001;  // 20.0.0.1
 
-// out[j] = b0 v[j] + b1 v[d + j] + b2 v[2d + j] + b3 v[3d + j], summed in that order.
-void WeightControlPoints(const float* pfBasis, const float* pfPoints, std::uint32_t uiDimension, float* pfValues) {
-    for (std::uint32_t j = 0; j < uiDimension; ++j) {
-        float fSum = pfBasis[0] * pfPoints[j];
-        fSum += pfBasis[1] * pfPoints[uiDimension + j];
-        fSum += pfBasis[2] * pfPoints[2 * uiDimension + j];
-        fSum += pfBasis[3] * pfPoints[3 * uiDimension + j];
-        pfValues[j] = fSum;
+// out[j] = b0 v[j] + b1 v[d + j] + b2 v[2d + j] + b3 v[3d + j], summed in that order. The
+// sums run side by side, so the compiler can do the d of them at once.
+template <std::uint32_t D>
+void WeightControlPoints(const float* pfBasis, const float* pfPoints, float* pfValues) {
+    float afSums[D];
+    for (std::uint32_t j = 0; j < D; ++j) afSums[j] = pfBasis[0] * pfPoints[j];
+    for (std::uint32_t k = 1; k < 4; ++k) {
+        for (std::uint32_t j = 0; j < D; ++j) afSums[j] += pfBasis[k] * pfPoints[k * D + j];
     }
+    for (std::uint32_t j = 0; j < D; ++j) pfValues[j] = afSums[j];
+}
+
+template <std::uint32_t D>
+void WeightCompactControlPoints(const float* pfBasis, const std::int16_t* psPoints, float fOffset, float fHalfRange,
+                                float* pfValues) {
+    float afPoints[4 * D];
+    NiShortsToFloats(psPoints, fOffset, fHalfRange, afPoints, 4 * D);
+    WeightControlPoints<D>(pfBasis, afPoints, pfValues);
 }
 
 // Reads a counted array; a count of 0 leaves it empty.
@@ -72,8 +81,14 @@ bool NiBSplineData::EvaluateControlPoints(float fU, float* pfValues, std::uint32
     std::uint32_t uiFirst = 0;
     std::uint32_t uiLast = 0;
     if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
-    WeightControlPoints(kBasis.GetValues(), m_pfControlPoints.get() + uiHandle + uiFirst * uiDimension, uiDimension,
-                        pfValues);
+    const float* pfBasis = kBasis.GetValues();
+    const float* pfPoints = m_pfControlPoints.get() + uiHandle + uiFirst * uiDimension;
+    switch (uiDimension) {
+        case 1: WeightControlPoints<1>(pfBasis, pfPoints, pfValues); break;
+        case 2: WeightControlPoints<2>(pfBasis, pfPoints, pfValues); break;
+        case 3: WeightControlPoints<3>(pfBasis, pfPoints, pfValues); break;
+        default: WeightControlPoints<4>(pfBasis, pfPoints, pfValues); break;
+    }
     return true;
 }
 
@@ -85,10 +100,14 @@ bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, std:
     std::uint32_t uiFirst = 0;
     std::uint32_t uiLast = 0;
     if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
-    float afPoints[4 * MAX_DIMENSION];
-    NiShortsToFloats(m_psCompactControlPoints.get() + uiHandle + uiFirst * uiDimension, fOffset, fHalfRange,
-                     afPoints, 4 * uiDimension);
-    WeightControlPoints(kBasis.GetValues(), afPoints, uiDimension, pfValues);
+    const float* pfBasis = kBasis.GetValues();
+    const std::int16_t* psPoints = m_psCompactControlPoints.get() + uiHandle + uiFirst * uiDimension;
+    switch (uiDimension) {
+        case 1: WeightCompactControlPoints<1>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
+        case 2: WeightCompactControlPoints<2>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
+        case 3: WeightCompactControlPoints<3>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
+        default: WeightCompactControlPoints<4>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
+    }
     return true;
 }
 

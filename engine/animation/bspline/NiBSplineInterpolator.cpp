@@ -46,25 +46,6 @@ NiInterpolator* NiBSplineInterpolator::MakeRangeCopy(float, float) {
     return nullptr;
 }
 
-float NiBSplineInterpolator::NormalizedTime(float fTime) const {
-    const float fDuration = m_fEndTime - m_fStartTime;
-    if (fDuration == 0.0f) return 0.0f;
-    return (fTime - m_fStartTime) / fDuration;
-}
-
-bool NiBSplineInterpolator::EvaluatePoints(std::uint32_t uiHandle, std::uint32_t uiDimension, float fU,
-                                           float* pfValues) const {
-    if (uiHandle == INVALID_HANDLE || !m_spData || !m_spBasisData) return false;
-    return m_spData->EvaluateControlPoints(fU, pfValues, uiDimension, *m_spBasisData, uiHandle);
-}
-
-bool NiBSplineInterpolator::EvaluateCompactPoints(std::uint32_t uiHandle, std::uint32_t uiDimension, float fU,
-                                                  float* pfValues, float fOffset, float fHalfRange) const {
-    if (uiHandle == INVALID_HANDLE || !m_spData || !m_spBasisData) return false;
-    return m_spData->EvaluateCompactControlPoints(fU, pfValues, uiDimension, *m_spBasisData, uiHandle, fOffset,
-                                                  fHalfRange);
-}
-
 void NiBSplineInterpolator::ReadFromStream(NiObjectStream& kStream) {
     NiInterpolator::ReadFromStream(kStream);
     kStream.ReadValue(m_fStartTime);

@@ -73,13 +73,23 @@ protected:
         : m_spData(pkData), m_spBasisData(pkBasis) {}
 
     // The curve parameter of a time; 0 when start and end are equal.
-    float NormalizedTime(float fTime) const;
+    float NormalizedTime(float fTime) const {
+        const float fDuration = m_fEndTime - m_fStartTime;
+        return fDuration == 0.0f ? 0.0f : (fTime - m_fStartTime) / fDuration;
+    }
     // The channel's value at fU from the float or the compact control points. False, with
     // pfValues untouched, for a channel without handle, data or basis, or one that does
     // not fit its array.
-    bool EvaluatePoints(std::uint32_t uiHandle, std::uint32_t uiDimension, float fU, float* pfValues) const;
+    bool EvaluatePoints(std::uint32_t uiHandle, std::uint32_t uiDimension, float fU, float* pfValues) const {
+        if (uiHandle == INVALID_HANDLE || !m_spData || !m_spBasisData) return false;
+        return m_spData->EvaluateControlPoints(fU, pfValues, uiDimension, *m_spBasisData, uiHandle);
+    }
     bool EvaluateCompactPoints(std::uint32_t uiHandle, std::uint32_t uiDimension, float fU, float* pfValues,
-                               float fOffset, float fHalfRange) const;
+                               float fOffset, float fHalfRange) const {
+        if (uiHandle == INVALID_HANDLE || !m_spData || !m_spBasisData) return false;
+        return m_spData->EvaluateCompactControlPoints(fU, pfValues, uiDimension, *m_spBasisData, uiHandle, fOffset,
+                                                      fHalfRange);
+    }
 
     void FillClone(NiBSplineInterpolator* pkClone, NiCloneContext& kContext);
 

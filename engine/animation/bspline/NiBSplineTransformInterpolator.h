@@ -10,6 +10,7 @@
 #include "engine/animation/bspline/NiBSplineInterpolator.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 
+#include <cmath>
 #include <cstdint>
 
 class NiBSplineTransformInterpolator : public NiBSplineInterpolator {
@@ -69,13 +70,12 @@ bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTra
         m_kTransform.SetTranslate(NiVec3(afValues[0], afValues[1], afValues[2]));
     }
     if (m_auiHandles[ROTATION] != INVALID_HANDLE && kEvaluate(ROTATION, m_auiHandles[ROTATION], 4, fU, afValues)) {
-        NiQuat kRotate(afValues[0], afValues[1], afValues[2], afValues[3]);
+        const NiQuat kRotate(afValues[0], afValues[1], afValues[2], afValues[3]);
         // Weighted unit quaternions are shorter than unit; a zero-length result has no
         // direction and keeps the last rotation.
         const float fLengthSquared = NiQuat::Dot(kRotate, kRotate);
         if (fLengthSquared > 0.0f && fLengthSquared <= FLT_MAX) {
-            kRotate.Normalize();
-            m_kTransform.SetRotate(kRotate);
+            m_kTransform.SetRotate(kRotate.Times(1.0f / std::sqrt(fLengthSquared)));
         }
     }
     if (m_auiHandles[SCALE] != INVALID_HANDLE && kEvaluate(SCALE, m_auiHandles[SCALE], 1, fU, afValues)) {

@@ -56,9 +56,3 @@ int NiStricmp(const char* a, const char* b) {
         ++right;
     }
 }
-
-void NiShortsToFloats(const short* values, float offset, float scale, float* out, unsigned int count) {
-    for (unsigned int i = 0; i < count; ++i) {
-        out[i] = offset + scale * (static_cast<float>(values[i]) / 32767.0f);
-    }
-}

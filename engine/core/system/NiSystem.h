@@ -33,5 +33,16 @@ float NiSecondsSinceStart();
 // Byte-wise comparison with A-Z taken as a-z: negative, 0 or positive.
 int NiStricmp(const char* a, const char* b);
 
-// out[i] = offset + scale * (values[i] / 32767), for compressed animation data.
-void NiShortsToFloats(const short* values, float offset, float scale, float* out, unsigned int count);
+// out[i] = offset + scale * (values[i] / 32767), for compressed animation data. Inline:
+// animation decodes a few values per channel every frame, and a known count lets the
+// compiler decode several at once.
+inline void NiShortsToFloats(const short* values, float offset, float scale, float* out, unsigned int count) {
+    // The double product rounds to the same float as values[i] / 32767.0f for every 16-bit
+    // value (a quotient by the odd 32767 never lies close enough to a float's rounding
+    // boundary to round the other way), without a division per value.
+    constexpr double kInverse = 1.0 / 32767.0;
+    for (unsigned int i = 0; i < count; ++i) {
+        const float unit = static_cast<float>(static_cast<double>(values[i]) * kInverse);
+        out[i] = offset + scale * unit;
+    }
+}

@@ -67,6 +67,15 @@ TEST(ShortsToFloats, MapsTheExtremesToOffsetPlusAndMinusScale) {
     EXPECT_FLOAT_EQ(out[2], 2.0f);
 }
 
+TEST(ShortsToFloats, GivesTheRoundedQuotientBy32767OfEverySixteenBitValue) {
+    for (int value = -32768; value <= 32767; ++value) {
+        const short input = static_cast<short>(value);
+        float out = 0.0f;
+        NiShortsToFloats(&input, 0.0f, 1.0f, &out, 1);
+        ASSERT_EQ(out, static_cast<float>(value) / 32767.0f) << value;
+    }
+}
+
 TEST(SystemHooks, ReplaceAndRestoreTheFileObjectFactory) {
     static int s_calls = 0;
     NiSetFileObjectFactory([](const char*, NiFileMode, unsigned int) -> NiByteStream* {
