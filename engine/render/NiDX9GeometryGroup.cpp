@@ -91,12 +91,22 @@ void NiDX9GeometryGroup::DestroyBufferData(NiDX9GeometryBufferData* pkBufferData
 
 void NiDX9GeometryGroup::AddBufferData(NiDX9GeometryBufferData* pkBufferData) {
     m_uiBufferDataCount.fetch_add(1, std::memory_order_relaxed);
+    m_kMembers.insert(pkBufferData);
     pkBufferData->SetGeometryGroup(this);
+}
+
+void NiDX9GeometryGroup::DetachAllBufferData() {
+    while (!m_kMembers.empty()) {
+        NiDX9GeometryBufferData* pkBufferData = *m_kMembers.begin();
+        BeforeBufferDataReleased(pkBufferData);
+        ReleaseBufferData(pkBufferData);
+    }
 }
 
 void NiDX9GeometryGroup::ReleaseBufferData(NiDX9GeometryBufferData* pkBufferData) {
     if (!pkBufferData || pkBufferData->GetGeometryGroup() != this) return;
     m_uiBufferDataCount.fetch_sub(1, std::memory_order_relaxed);
+    m_kMembers.erase(pkBufferData);
     pkBufferData->ReleaseStreams();
     pkBufferData->SetGeometryGroup(nullptr);
     pkBufferData->ReleaseIndexBuffer();

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_set>
 
 class NiDX9GeometryBufferData;
 class NiGeometryData;
@@ -52,6 +53,9 @@ public:
     void AddBufferData(NiDX9GeometryBufferData* pkBufferData);
     // Every stream and the index buffer are released; the data no longer has an owner.
     void ReleaseBufferData(NiDX9GeometryBufferData* pkBufferData);
+    // Members lose their buffers and their owner, but stay with their geometry: for a
+    // group that goes while geometry still holds renderer data of it.
+    void DetachAllBufferData();
     std::uint32_t GetBufferDataCount() const { return m_uiBufferDataCount.load(std::memory_order_relaxed); }
     bool IsEmpty() const { return GetBufferDataCount() == 0; }
 
@@ -82,5 +86,6 @@ private:
     void DestroyBufferData(NiDX9GeometryBufferData* pkBufferData);
 
     std::atomic<std::uint32_t> m_uiBufferDataCount{0};
+    std::unordered_set<NiDX9GeometryBufferData*> m_kMembers;
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
 };

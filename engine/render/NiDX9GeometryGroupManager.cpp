@@ -15,6 +15,9 @@ NiDX9GeometryGroupManager::NiDX9GeometryGroupManager(gfx::GfxDevice* pkDevice, N
     : m_spDevice(gfx::GfxPtr<gfx::GfxDevice>::Share(pkDevice)), m_pkRenderer(pkRenderer) {}
 
 NiDX9GeometryGroupManager::~NiDX9GeometryGroupManager() {
+    // Geometry can outlive the renderer: its renderer data must not point at a group
+    // that is gone.
+    for (NiDX9GeometryGroup* pkGroup : m_kGroups) pkGroup->DetachAllBufferData();
     for (NiDX9GeometryGroup* pkGroup : m_kGroups) delete pkGroup;
     m_kGroups.clear();
     m_pkUnsharedGroup = nullptr;

@@ -19,7 +19,8 @@ public:
     enum GroupKind : std::uint32_t { SHARED = 0, UNSHARED = 1, DYNAMIC = 2 };
 
     NiDX9GeometryGroupManager(gfx::GfxDevice* pkDevice, NiRenderer* pkRenderer);
-    // Destroys every group, then the spare records of the shared groups' blocks.
+    // Destroys every group (members keep their renderer data, without buffers or group,
+    // until the geometry drops it), then the spare records of the shared groups' blocks.
     ~NiDX9GeometryGroupManager() override;
 
     // Null for another kind. The group takes the manager's device.

@@ -112,6 +112,36 @@ TEST_F(NiDX9GeometryGroupTest, AGroupWithMembersIsNotDestroyedAndAnEmptiedOneOnl
     EXPECT_FALSE(m_spManager->DestroyGroup(nullptr));
 }
 
+TEST_F(NiDX9GeometryGroupTest, GeometryOutlivingItsManagerKeepsDataWithoutBuffersOrGroup) {
+    NiPointer<NiTriShapeData> spShared = MakeShape(3, false, false, 0);
+    NiPointer<NiTriShapeData> spDynamic = MakeShape(3, false, false, 0);
+    NiDX9GeometryGroup* pkShared = m_spManager->CreateGroup(NiDX9GeometryGroupManager::SHARED);
+    NiDX9GeometryGroup* pkDynamic = m_spManager->CreateGroup(NiDX9GeometryGroupManager::DYNAMIC);
+    ASSERT_TRUE(m_spManager->AddGeometry(pkShared, spShared));
+    ASSERT_TRUE(m_spManager->AddGeometry(pkDynamic, spDynamic));
+    for (NiGeometryData* pkData : {static_cast<NiGeometryData*>(spShared), static_cast<NiGeometryData*>(spDynamic)}) {
+        auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
+        pkBufferData->SetStreamCount(1);
+        pkBufferData->SetVertexStride(0, 20);
+        pkBufferData->SetVertexCount(3);
+        pkBufferData->SetFVF(0x102);
+        ASSERT_NE(Stream(pkBufferData->GetGeometryGroup(), pkBufferData), nullptr);
+    }
+    m_spManager = nullptr;
+    EXPECT_EQ(m_pkDevice->GetLiveDefaultPoolResources(), 0u);
+    for (NiGeometryData* pkData : {static_cast<NiGeometryData*>(spShared), static_cast<NiGeometryData*>(spDynamic)}) {
+        auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
+        ASSERT_NE(pkBufferData, nullptr);
+        EXPECT_EQ(pkBufferData->GetGeometryGroup(), nullptr);
+        EXPECT_EQ(pkBufferData->GetStream(0), nullptr);
+    }
+    // A later manager drops what is left.
+    m_spManager = new NiDX9GeometryGroupManager(m_pkDevice, nullptr);
+    EXPECT_TRUE(m_spManager->RemoveGeometry(spShared));
+    EXPECT_TRUE(m_spManager->RemoveGeometry(spDynamic));
+    EXPECT_EQ(spShared->GetRendererData(), nullptr);
+}
+
 TEST_F(NiDX9GeometryGroupTest, SkinnedGeometryIsPackedPerPartitionOnlyWhenAsked) {
     NiDX9GeometryGroup* pkGroup = m_spManager->CreateGroup(NiDX9GeometryGroupManager::UNSHARED);
     NiPointer<NiTriShapeData> spData = MakeShape(4, false, false, 0);
