@@ -15,6 +15,8 @@ public:
     virtual ~NiByteStream() = default;
     virtual bool IsGood() const = 0;
     virtual void SetEndianSwap(bool swap) = 0;
+    // The direction a transfer takes: a stream is made either to be read or to be written.
+    virtual bool IsWriting() const = 0;
 
     // `elementSizes` is a pattern of element sizes repeated over the byte count.
     unsigned int Read(void* buffer, unsigned int byteCount, const unsigned int* elementSizes,

@@ -27,6 +27,7 @@ public:
 
     bool IsGood() const override { return m_bGood; }
     void SetEndianSwap(bool swap) override;
+    bool IsWriting() const override { return m_eMode != NI_FILE_READ; }
 
     // origin: 0 start, 1 current, 2 end.
     virtual void Seek(int offset, int origin);

@@ -16,6 +16,8 @@ public:
 
     bool IsGood() const override { return true; }
     void SetEndianSwap(bool swap) override;
+    // A stream over its own buffer is one to write into.
+    bool IsWriting() const override { return m_uiCapacity != 0; }
 
     // Gives the buffer to the caller, who frees it with delete[].
     unsigned char* TakeBuffer();

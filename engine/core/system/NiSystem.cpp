@@ -8,6 +8,7 @@ namespace {
 NiFileObjectFactory g_pfnFileObjectFactory = &NiFileObject::Create;
 NiFileExistsTest g_pfnFileExists = &NiFileObject::ExistsDefault;
 NiMessageBoxFunction g_pfnMessageBox = &NiShowMessage;
+NiTimeSource g_pfnTimeSource = nullptr;
 
 int FoldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
@@ -25,6 +26,8 @@ void NiSetMessageBoxFunction(NiMessageBoxFunction function) {
     g_pfnMessageBox = function != nullptr ? function : &NiShowMessage;
 }
 
+void NiSetTimeSource(NiTimeSource source) { g_pfnTimeSource = source; }
+
 NiByteStream* NiCreateFileObject(const char* path, NiFileMode mode, unsigned int bufferSize) {
     return g_pfnFileObjectFactory(path, mode, bufferSize);
 }
@@ -41,6 +44,7 @@ int NiShowMessage(const char* text, const char* caption, void*) {
 }
 
 float NiSecondsSinceStart() {
+    if (g_pfnTimeSource != nullptr) return g_pfnTimeSource();
     static const std::int64_t s_start = platform::HighResolutionCounter();
     static const double s_frequency = static_cast<double>(platform::HighResolutionFrequency());
     return static_cast<float>(static_cast<double>(platform::HighResolutionCounter() - s_start) / s_frequency);

@@ -14,11 +14,14 @@ using NiEngineLockGuard = platform::ScopedLock;
 using NiFileObjectFactory = NiByteStream* (*)(const char* path, NiFileMode mode, unsigned int bufferSize);
 using NiFileExistsTest = bool (*)(const char* path, NiFileMode mode);
 using NiMessageBoxFunction = int (*)(const char* text, const char* caption, void* unused);
+// Seconds on some clock that never goes back on its own; tests hand in a clock they drive.
+using NiTimeSource = float (*)();
 
 // Each setter restores the default when given null.
 void NiSetFileObjectFactory(NiFileObjectFactory factory);
 void NiSetFileExistsTest(NiFileExistsTest test);
 void NiSetMessageBoxFunction(NiMessageBoxFunction function);
+void NiSetTimeSource(NiTimeSource source);
 
 NiByteStream* NiCreateFileObject(const char* path, NiFileMode mode, unsigned int bufferSize);
 bool NiFileExists(const char* path, NiFileMode mode);
@@ -27,7 +30,7 @@ int NiMessageBox(const char* text, const char* caption, void* unused = nullptr);
 // The default message box: no owner window, shown on top, answers 0.
 int NiShowMessage(const char* text, const char* caption, void* unused);
 
-// Seconds since the first call.
+// Seconds since the first call, or what the installed time source answers.
 float NiSecondsSinceStart();
 
 // Byte-wise comparison with A-Z taken as a-z: negative, 0 or positive.

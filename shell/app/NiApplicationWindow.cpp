@@ -1,0 +1,181 @@
+#include "shell/app/NiApplicationWindow.h"
+
+#include "platform/window/PlatformWindow.h"
+#include "shell/app/NiApplication.h"
+
+using platform::MessageFirst;
+using platform::MessageResult;
+using platform::MessageSecond;
+using platform::WindowHandle;
+using platform::WindowRect;
+
+NiApplicationWindow::NiApplicationWindow(const char* pcTitle, std::uint32_t uiWidth, std::uint32_t uiHeight,
+                                         std::uint32_t uiNumStatusPanes, std::uint32_t uiWindowStyle)
+    : m_kTitle(pcTitle != nullptr && *pcTitle != '\0' ? pcTitle : DEFAULT_TITLE),
+      m_uiRenderWidth(uiWidth),
+      m_uiRenderHeight(uiHeight),
+      m_uiClientWidth(uiWidth),
+      m_uiClientHeight(uiHeight),
+      m_uiNumStatusPanes(uiNumStatusPanes),
+      m_uiWindowStyle(uiWindowStyle) {}
+
+NiApplicationWindow::~NiApplicationWindow() {
+    if (m_bStatusPanes && platform::IsAppWindow(m_hMainWindow)) DestroyStatusBar();
+    m_kStatusWindows.clear();
+    m_hMainWindow = {};
+    m_hRenderWindow = {};
+}
+
+WindowHandle NiApplicationWindow::CreateWindows(std::int32_t iShowMode, WindowHandle hParent) {
+    const NiApplication* pkApp = NiApplication::GetApplication();
+    const bool bFullscreen = pkApp != nullptr && pkApp->GetFullscreen();
+    const bool bMenu = pkApp != nullptr && pkApp->GetMenuID() != 0;
+
+    WindowRect kRect{0, 0, static_cast<std::int32_t>(m_uiRenderWidth), static_cast<std::int32_t>(m_uiRenderHeight)};
+    platform::AdjustWindowRectForStyle(&kRect, m_uiWindowStyle, bMenu);
+
+    platform::WindowCreateParams kMain;
+    kMain.m_kClassName = CLASS_NAME;
+    kMain.m_kTitle = m_kTitle;
+    kMain.m_uiStyle = bFullscreen ? platform::kStylePopup : m_uiWindowStyle;
+    kMain.m_iX = 0;
+    kMain.m_iY = 0;
+    kMain.m_iWidth = kRect.Width();
+    kMain.m_iHeight = kRect.Height();
+    kMain.m_hParent = hParent;
+    m_hMainWindow = platform::CreateAppWindow(kMain);
+    if (m_hMainWindow.IsNull()) return {};
+
+    CreateStatusBar();
+
+    platform::WindowCreateParams kRender;
+    kRender.m_kClassName = CLASS_NAME;
+    kRender.m_uiStyle = bFullscreen ? platform::kStyleChild : (platform::kStyleChild | platform::kStyleVisible);
+    kRender.m_iX = 0;
+    kRender.m_iY = 0;
+    kRender.m_iWidth = static_cast<std::int32_t>(m_uiRenderWidth);
+    kRender.m_iHeight = static_cast<std::int32_t>(m_uiRenderHeight);
+    kRender.m_hParent = m_hMainWindow;
+    m_hRenderWindow = platform::CreateAppWindow(kRender);
+
+    platform::ShowAppWindow(m_hMainWindow, iShowMode);
+    platform::UpdateAppWindow(m_hMainWindow);
+    return m_hMainWindow;
+}
+
+void NiApplicationWindow::CreateStatusBar() {
+    const NiApplication* pkApp = NiApplication::GetApplication();
+    if (pkApp != nullptr && pkApp->GetFullscreen()) m_uiNumStatusPanes = 0;
+    if (m_uiNumStatusPanes == 0 || m_bStatusPanes) return;
+
+    platform::WindowCreateParams kBar;
+    kBar.m_kClassName = platform::kStatusBarClassName;
+    kBar.m_kTitle = "";
+    kBar.m_uiStyle = platform::kStyleChild | platform::kStyleVisible;
+    kBar.m_iX = 0;
+    kBar.m_iY = 0;
+    kBar.m_hParent = m_hMainWindow;
+    const WindowHandle hBar = platform::CreateAppWindow(kBar);
+    if (hBar.IsNull()) return;
+    SetStatusWindow(hBar, 0);
+    m_bStatusPanes = true;
+    GrowMainWindow(StatusBarHeight());
+}
+
+void NiApplicationWindow::DestroyStatusBar() {
+    if (!m_bStatusPanes) return;
+    const std::int32_t iHeight = StatusBarHeight();
+    platform::DestroyAppWindow(m_kStatusWindows[0]);
+    m_kStatusWindows[0] = {};
+    m_bStatusPanes = false;
+    GrowMainWindow(-iHeight);
+}
+
+void NiApplicationWindow::SetStatusText(std::uint32_t uiPane, const char* pcText) {
+    if (uiPane >= m_uiNumStatusPanes || !m_bStatusPanes) return;
+    const WindowHandle hBar = m_kStatusWindows[0];
+    platform::SendWindowMessage(hBar, platform::kMsgStatusSetText, uiPane, reinterpret_cast<MessageSecond>(pcText));
+    platform::SendWindowMessage(hBar, platform::kMsgPaint, 0, 0);
+}
+
+void NiApplicationWindow::SetStatusWindow(WindowHandle hWindow, std::uint32_t uiPane) {
+    if (uiPane >= m_uiNumStatusPanes) return;
+    if (m_kStatusWindows.empty()) m_kStatusWindows.resize(m_uiNumStatusPanes);
+    m_kStatusWindows[uiPane] = hWindow;
+}
+
+WindowHandle NiApplicationWindow::GetStatusWindowReference() const {
+    return m_bStatusPanes ? m_kStatusWindows[0] : WindowHandle{};
+}
+
+std::int32_t NiApplicationWindow::StatusBarHeight() const {
+    WindowRect kBar;
+    if (!m_bStatusPanes || !platform::GetWindowRect(m_kStatusWindows[0], &kBar)) return 0;
+    return kBar.Height();
+}
+
+void NiApplicationWindow::GrowMainWindow(std::int32_t iChange) {
+    WindowRect kMain;
+    if (!platform::GetWindowRect(m_hMainWindow, &kMain)) return;
+    platform::MoveAppWindow(m_hMainWindow, kMain.m_iLeft, kMain.m_iTop, kMain.Width(), kMain.Height() + iChange, true);
+}
+
+MessageResult NiApplicationWindow::WindowProcedure(WindowHandle hWindow, std::uint32_t uiMessage, MessageFirst uiFirst,
+                                                   MessageSecond iSecond) {
+    NiApplication* pkApp = NiApplication::GetApplication();
+    if (pkApp == nullptr) return platform::DefaultWindowProcedure(hWindow, uiMessage, uiFirst, iSecond);
+
+    switch (uiMessage) {
+        case platform::kMsgDestroy:
+            pkApp->OnWindowDestroyed();
+            platform::PostQuit(0);
+            return 0;
+        case platform::kMsgSize:
+            // Only the main window's size is the application's: the render window's own size
+            // message, which the resize itself causes, would overwrite the client size with
+            // the render area's.
+            if (hWindow == pkApp->GetWindowReference() &&
+                pkApp->OnWindowResize(static_cast<std::int32_t>(platform::LowWord(static_cast<std::uintptr_t>(iSecond))),
+                                      static_cast<std::int32_t>(platform::HighWord(static_cast<std::uintptr_t>(iSecond))),
+                                      static_cast<std::uint32_t>(uiFirst))) {
+                return 0;
+            }
+            break;
+        case platform::kMsgActivate:
+            switch (uiFirst & 0xF) {
+                case platform::kActivateInactive:
+                    pkApp->OnDeactivate();
+                    break;
+                case platform::kActivateActive:
+                    pkApp->OnActivate();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case platform::kMsgSetFocus:
+            pkApp->OnActivate();
+            break;
+        case platform::kMsgKillFocus:
+            pkApp->OnDeactivate();
+            break;
+        case platform::kMsgPaint:
+            if (platform::GetUpdateRect(hWindow, nullptr)) {
+                platform::PaintRecord kPaint;
+                platform::BeginWindowPaint(hWindow, &kPaint);
+                platform::EndWindowPaint(kPaint);
+            }
+            break;
+        case platform::kMsgSetCursor:
+            pkApp->OnSetCursor();
+            break;
+        case platform::kMsgSysKeyDown:
+            // Alt, Alt+Escape and Alt+F4 do nothing.
+            if (uiFirst == platform::kVkAlt || uiFirst == platform::kVkEscape || uiFirst == platform::kVkF4) return 0;
+            break;
+        default:
+            if (pkApp->HandleWindowMessage(platform::WindowMessage{hWindow, uiMessage, uiFirst, iSecond})) return 0;
+            break;
+    }
+    return platform::DefaultWindowProcedure(hWindow, uiMessage, uiFirst, iSecond);
+}

@@ -1,0 +1,250 @@
+#include "shell/app/NiFrameRateDisplay.h"
+
+#include "engine/core/math/NiRgb.h"
+#include "engine/core/math/NiVec2.h"
+#include "engine/core/math/NiVec3.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/pixels/NiTexelFormat.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiMaterialProperty.h"
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
+#include "engine/core/renderer/NiRenderTargetGroup.h"
+#include "engine/core/renderer/NiRenderer.h"
+#include "engine/core/screen/NiScreenElements.h"
+#include "engine/core/system/NiSystem.h"
+#include "engine/core/texture/NiSourceTexture.h"
+
+#include <cstring>
+
+namespace {
+
+// The glyphs drawn with '#' for a set pixel, 16 rows of 8 each.
+constexpr const char* kGlyphPicture[NiFrameRateDisplay::GLYPH_ROWS] = {
+    // 0
+    "        ", "        ", "  ####  ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ",
+    " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", "  ####  ", "        ", "        ",
+    // 1
+    "        ", "        ", "   ##   ", "  ###   ", " ####   ", "   ##   ", "   ##   ", "   ##   ",
+    "   ##   ", "   ##   ", "   ##   ", "   ##   ", "   ##   ", " ###### ", "        ", "        ",
+    // 2
+    "        ", "        ", "  ####  ", " ##  ## ", "     ## ", "     ## ", "    ##  ", "   ##   ",
+    "  ##    ", " ##     ", " ##     ", " ##     ", " ##     ", " ###### ", "        ", "        ",
+    // 3
+    "        ", "        ", "  ####  ", " ##  ## ", "     ## ", "     ## ", "     ## ", "  ####  ",
+    "     ## ", "     ## ", "     ## ", "     ## ", " ##  ## ", "  ####  ", "        ", "        ",
+    // 4
+    "        ", "        ", "    ##  ", "   ###  ", "  ####  ", " ## ##  ", "##  ##  ", "##  ##  ",
+    "####### ", "    ##  ", "    ##  ", "    ##  ", "    ##  ", "    ##  ", "        ", "        ",
+    // 5
+    "        ", "        ", " ###### ", " ##     ", " ##     ", " ##     ", " #####  ", "     ## ",
+    "     ## ", "     ## ", "     ## ", "     ## ", " ##  ## ", "  ####  ", "        ", "        ",
+    // 6
+    "        ", "        ", "  ####  ", " ##     ", " ##     ", " ##     ", " #####  ", " ##  ## ",
+    " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", "  ####  ", "        ", "        ",
+    // 7
+    "        ", "        ", " ###### ", "     ## ", "     ## ", "    ##  ", "    ##  ", "   ##   ",
+    "   ##   ", "   ##   ", "  ##    ", "  ##    ", "  ##    ", "  ##    ", "        ", "        ",
+    // 8
+    "        ", "        ", "  ####  ", " ##  ## ", " ##  ## ", " ##  ## ", "  ####  ", " ##  ## ",
+    " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", "  ####  ", "        ", "        ",
+    // 9
+    "        ", "        ", "  ####  ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ", " ##  ## ",
+    "  ##### ", "     ## ", "     ## ", "     ## ", "     ## ", "  ####  ", "        ", "        ",
+    // blank
+    "        ", "        ", "        ", "        ", "        ", "        ", "        ", "        ",
+    "        ", "        ", "        ", "        ", "        ", "        ", "        ", "        ",};
+
+constexpr std::array<std::uint8_t, NiFrameRateDisplay::GLYPH_ROWS> RowBitsOf(const char* const* ppcPicture) {
+    std::array<std::uint8_t, NiFrameRateDisplay::GLYPH_ROWS> aucRows{};
+    for (std::uint32_t uiRow = 0; uiRow < NiFrameRateDisplay::GLYPH_ROWS; ++uiRow) {
+        std::uint32_t uiBits = 0;
+        for (std::uint32_t uiColumn = 0; uiColumn < NiFrameRateDisplay::DIGIT_WIDTH; ++uiColumn) {
+            if (ppcPicture[uiRow][uiColumn] == '#') uiBits |= 0x80u >> uiColumn;
+        }
+        aucRows[uiRow] = static_cast<std::uint8_t>(uiBits);
+    }
+    return aucRows;
+}
+
+// The size of colour buffer 0 of the renderer's target: the active group, else the main one.
+bool TargetSize(float& rfWidth, float& rfHeight) {
+    NiRenderer* pkRenderer = NiRenderer::GetRenderer();
+    if (pkRenderer == nullptr) return false;
+    NiRenderTargetGroup* pkGroup = pkRenderer->GetActiveTargetGroup();
+    if (pkGroup == nullptr) pkGroup = pkRenderer->GetMainTargetGroup();
+    if (pkGroup == nullptr || pkGroup->GetTargetWidth(0) == 0 || pkGroup->GetTargetHeight(0) == 0) return false;
+    rfWidth = static_cast<float>(pkGroup->GetTargetWidth(0));
+    rfHeight = static_cast<float>(pkGroup->GetTargetHeight(0));
+    return true;
+}
+
+NiScreenElementsData* DataOf(NiScreenElements* pkElements) {
+    return static_cast<NiScreenElementsData*>(pkElements->GetModelData());
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, NiFrameRateDisplay::GLYPH_ROWS> NiFrameRateDisplay::GLYPH_ROW_BITS =
+    RowBitsOf(kGlyphPicture);
+
+NiFrameRateDisplay::NiFrameRateDisplay() : m_spMaterial(new NiMaterialProperty()) {
+    m_spMaterial->SetEmittance(NiRgb(1.0f, 1.0f, 1.0f));
+    m_spMaterial->SetAlpha(1.0f);
+    ResetStatistics();
+}
+
+NiFrameRateDisplay::~NiFrameRateDisplay() {
+    m_spScreenElements = nullptr;
+    m_kHistogram.clear();
+    m_spMaterial = nullptr;
+}
+
+void NiFrameRateDisplay::Init(bool bCreateGeometry, std::uint32_t uiHistogramBuckets) {
+    if (m_bOwnsGeometry) {
+        m_spScreenElements = nullptr;
+        for (std::int32_t& riPolygon : m_aiPolygon) riPolygon = -1;
+    }
+    if (bCreateGeometry) BuildGeometry();
+    m_kHistogram.assign(uiHistogramBuckets, 0);
+    ResetStatistics();
+    m_bOwnsGeometry = bCreateGeometry;
+}
+
+void NiFrameRateDisplay::ResetStatistics() {
+    m_uiSampleCount = 0;
+    m_fSum = 0.0f;
+    m_fSumOfSquares = 0.0f;
+    m_fMinimum = START_MINIMUM;
+    m_fMaximum = START_MAXIMUM;
+    m_iFrameRate = 0;
+    m_iShownFrameRate = -1;
+    m_bFirstSample = true;
+    m_uiRingIndex = 0;
+}
+
+NiPointer<NiPixelData> NiFrameRateDisplay::CreateDigitPixels() {
+    NiPointer<NiPixelData> spPixels = new NiPixelData(TEXTURE_WIDTH, TEXTURE_HEIGHT, NiTexelFormat::R8G8B8A8, 1, 1);
+    std::uint8_t* pucPixels = spPixels->GetPixels();
+    // The pixels start zeroed, which is transparent black.
+    for (std::uint32_t uiRow = 0; uiRow < GLYPH_ROWS; ++uiRow) {
+        for (std::uint32_t uiColumn = 0; uiColumn < TEXTURE_WIDTH; ++uiColumn) {
+            if ((GLYPH_ROW_BITS[uiRow] & (0x80u >> uiColumn)) == 0) continue;
+            std::memset(pucPixels + (uiRow * TEXTURE_WIDTH + uiColumn) * 4, 255, 4);
+        }
+    }
+    return spPixels;
+}
+
+void NiFrameRateDisplay::BuildGeometry() {
+    auto* pkData = new NiScreenElementsData(false, false, 1, DIGIT_COUNT, 1, DIGIT_COUNT * 4, 1, DIGIT_COUNT * 2, 1);
+    m_spScreenElements = new NiScreenElements(pkData);
+
+    float fWidth = 1.0f;
+    float fHeight = 1.0f;
+    if (!TargetSize(fWidth, fHeight)) {
+        // Without a target the digits keep pixel units until one exists.
+        fWidth = 1.0f;
+        fHeight = 1.0f;
+    }
+    const NiVec2 kZero(0.0f, 0.0f);
+    for (std::uint32_t uiDigit = 0; uiDigit < DIGIT_COUNT; ++uiDigit) {
+        const std::int32_t iPolygon = pkData->AddPolygon(4);
+        m_aiPolygon[uiDigit] = iPolygon;
+        pkData->SetRectangle(iPolygon, static_cast<float>(uiDigit) * (DIGIT_SPACING + DIGIT_WIDTH) / fWidth, 0.0f,
+                             DIGIT_WIDTH / fWidth, DIGIT_HEIGHT / fHeight);
+        pkData->SetRectangleUVs(iPolygon, 0, kZero, kZero, kZero, kZero);
+        m_auiShownGlyph[uiDigit] = BLANK_GLYPH;
+    }
+    pkData->RefreshBound();
+
+    NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromPixelData(CreateDigitPixels());
+    NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+    spTexturing->SetBaseTexture(spTexture);
+    m_spScreenElements->AttachProperty(spTexturing);
+
+    NiPointer<NiVertexColorProperty> spVertexColor = new NiVertexColorProperty();
+    spVertexColor->SetFlags(0);
+    spVertexColor->SetSourceMode(NiVertexColorProperty::SOURCE_IGNORE);
+    spVertexColor->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+    m_spScreenElements->AttachProperty(spVertexColor);
+
+    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
+    spAlpha->SetAlphaBlending(true);
+    spAlpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
+    spAlpha->SetDestBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA);
+    m_spScreenElements->AttachProperty(spAlpha);
+
+    m_spScreenElements->AttachProperty(m_spMaterial);
+    m_spScreenElements->RefreshProperties();
+    m_spScreenElements->RefreshEffects();
+    m_spScreenElements->RefreshWorld(0.0f, true);
+}
+
+void NiFrameRateDisplay::TakeSample() {
+    const float fNow = NiSecondsSinceStart();
+    if (m_bFirstSample) {
+        m_bFirstSample = false;
+        m_fStartTime = fNow;
+        m_fLastTime = fNow;
+        return;
+    }
+
+    ++m_uiSampleCount;
+    m_afRing[m_uiRingIndex] = fNow;
+    m_uiRingIndex = (m_uiRingIndex + 1) % RING_SIZE;
+    if (m_uiSampleCount >= RING_SIZE) {
+        // A ring that spans no time keeps the rate it had.
+        const float fSpan = fNow - m_afRing[m_uiRingIndex];
+        if (fSpan > 0.0f) m_iFrameRate = static_cast<std::int32_t>(static_cast<float>(RING_SIZE - 1) / fSpan + 0.5f);
+    }
+
+    const float fDelta = fNow - m_fLastTime;
+    m_fLastTime = fNow;
+    m_fSum += fDelta;
+    m_fSumOfSquares += fDelta * fDelta;
+    if (fDelta < m_fMinimum) m_fMinimum = fDelta;
+    if (fDelta > m_fMaximum) m_fMaximum = fDelta;
+
+    if (!m_kHistogram.empty() && fDelta >= 0.0f) {
+        // A frame too short to measure counts as the fastest.
+        const auto uiLast = static_cast<std::uint32_t>(m_kHistogram.size() - 1);
+        std::uint32_t uiBucket = uiLast;
+        if (fDelta > 0.0f) {
+            const float fRate = 1.0f / fDelta;
+            if (fRate < static_cast<float>(uiLast)) uiBucket = static_cast<std::uint32_t>(fRate);
+        }
+        ++m_kHistogram[uiBucket];
+    }
+}
+
+void NiFrameRateDisplay::UpdateDigits() {
+    if (!m_bOwnsGeometry || !m_spScreenElements || m_iFrameRate == m_iShownFrameRate) return;
+    m_iShownFrameRate = m_iFrameRate;
+
+    const std::uint32_t uiRate = static_cast<std::uint32_t>(m_iFrameRate);
+    const std::uint32_t auiDigit[DIGIT_COUNT] = {(uiRate / 100) % 10, (uiRate / 10) % 10, uiRate % 10};
+    NiScreenElementsData* pkData = DataOf(m_spScreenElements);
+    bool bLeading = true;
+    for (std::uint32_t uiDigit = 0; uiDigit < DIGIT_COUNT; ++uiDigit) {
+        if (auiDigit[uiDigit] != 0) bLeading = false;
+        const std::uint32_t uiGlyph = bLeading ? BLANK_GLYPH : auiDigit[uiDigit];
+        m_auiShownGlyph[uiDigit] = uiGlyph;
+        const float fTop = static_cast<float>(uiGlyph) * m_fGlyphHeight;
+        const float fBottom = fTop + m_fGlyphHeight;
+        pkData->SetRectangleUVs(m_aiPolygon[uiDigit], 0, NiVec2(0.0f, fTop), NiVec2(0.0f, fBottom),
+                                NiVec2(1.0f, fBottom), NiVec2(1.0f, fTop));
+    }
+    pkData->MarkDirty(NiGeometryData::DIRTY_TEXTURES);
+
+    float fWidth = 1.0f;
+    float fHeight = 1.0f;
+    if (TargetSize(fWidth, fHeight)) {
+        m_spScreenElements->SetTranslate(NiVec3(SCREEN_LEFT / fWidth, SCREEN_TOP / fHeight, 0.0f));
+    }
+    m_spScreenElements->RefreshWorld(0.0f, true);
+}
+
+NiScreenElements* NiFrameRateDisplay::GetScreenElements() const { return m_spScreenElements; }
+
+NiMaterialProperty* NiFrameRateDisplay::GetMaterial() const { return m_spMaterial; }
