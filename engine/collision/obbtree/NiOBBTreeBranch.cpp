@@ -59,6 +59,8 @@ NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCoun
                                  const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
                                  const NiVec3* pkWorldVertices, int iSplitThreshold)
     : NiOBBTreeNode(pkTree) {
+    // Nothing to fit: the box stays the unit box and the branch childless.
+    if (usTriangleCount == 0) return;
     BuildData kData(usTriangleCount, pusTriangles, pkModelVertices, pkWorldVertices);
     BuildChildren(kData, iSplitThreshold);
 }
@@ -188,7 +190,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
         NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
         kBranch.m_kBox.SetModel(FitBox(kData, pusCurrent, kRange.m_iFirst, kRange.m_iLast));
-        if (kRange.m_iLast - kRange.m_iFirst < iSplitThreshold) continue;
+        // A single triangle is never split, whatever the threshold: it has no two parts.
+        if (kRange.m_iLast - kRange.m_iFirst < std::max(iSplitThreshold, 1)) continue;
 
         int iLowEnd = 0;
         int iHighStart = 0;

@@ -45,7 +45,8 @@ public:
         std::vector<std::uint16_t> m_ausList[2];
     };
 
-    // The root over every triangle (at least two); builds the tree below it.
+    // The root over every triangle; builds the tree below it. Over one triangle (or none) it
+    // stays childless.
     NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
                     const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices, int iSplitThreshold);
 

@@ -167,6 +167,18 @@ TEST(NiOBBTreeBuild, ThresholdDecidesWhereBranchesStopSplitting) {
     }
 }
 
+TEST(NiOBBTreeBuild, ARootBranchOverOneTriangleOrNoneStaysChildlessWhateverTheThreshold) {
+    TriangleMesh kMesh;
+    kMesh.Add(NiVec3(0, 0, 0), NiVec3(4, 0, 0), NiVec3(0, 3, 0));
+    for (std::uint16_t usCount : {std::uint16_t{0}, std::uint16_t{1}}) {
+        for (int iThreshold : {1, 0, -1, -100}) {
+            const NiOBBTreeBranch kRoot(nullptr, usCount, kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                        kMesh.m_kWorld.data(), iThreshold);
+            EXPECT_FALSE(kRoot.HasChildren()) << usCount << " " << iThreshold;
+        }
+    }
+}
+
 TEST(NiOBBTreeBuild, ThresholdsOneAndZeroGiveTheSameTree) {
     const TriangleMesh kMesh = WavyStrip(20);
     const auto pkOne = kMesh.Build(1);
