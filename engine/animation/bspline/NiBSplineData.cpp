@@ -15,16 +15,16 @@ namespace {
 // Files of this version and later carry the compact values.
 constexpr std::uint32_t kCompactVersion = 0x14000001;  // 20.0.0.1
 
-// out[j] = b0 v[j] + b1 v[d + j] + b2 v[2d + j] + b3 v[3d + j], summed in that order. The
-// sums run side by side, so the compiler can do the d of them at once.
+// out[j] = b0 v[j] + b1 v[d + j] + b2 v[2d + j] + b3 v[3d + j], summed in that order.
 template <std::uint32_t D>
 void WeightControlPoints(const float* pfBasis, const float* pfPoints, float* pfValues) {
-    float afSums[D];
-    for (std::uint32_t j = 0; j < D; ++j) afSums[j] = pfBasis[0] * pfPoints[j];
-    for (std::uint32_t k = 1; k < 4; ++k) {
-        for (std::uint32_t j = 0; j < D; ++j) afSums[j] += pfBasis[k] * pfPoints[k * D + j];
+    for (std::uint32_t j = 0; j < D; ++j) {
+        float fSum = pfBasis[0] * pfPoints[j];
+        fSum += pfBasis[1] * pfPoints[D + j];
+        fSum += pfBasis[2] * pfPoints[2 * D + j];
+        fSum += pfBasis[3] * pfPoints[3 * D + j];
+        pfValues[j] = fSum;
     }
-    for (std::uint32_t j = 0; j < D; ++j) pfValues[j] = afSums[j];
 }
 
 template <std::uint32_t D>
