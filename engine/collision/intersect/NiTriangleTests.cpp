@@ -10,16 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-
-// True when the capsule's enclosing sphere cannot reach the triangle's plane in the
-// span: it starts clear of the plane and moves away, or (on the side the plane's normal
-// n = -(e1 x e2) points to) stays more than the margin above the plane.
-bool CapsuleClearOfPlane(float fSpan, const NiCapsuleVolume& kCapsule, const NiVec3& kMotion, const NiVec3& kP0,
-                         const NiVec3& kE1, const NiVec3& kE2) {
-    const float fReach = std::max(kCapsule.GetExtent(), kCapsule.GetRadius());
-    const NiVec3& kCenter = kCapsule.GetCenter();
+bool NiTriangleTests::SphereClearOfPlane(float fSpan, const NiVec3& kCenter, float fReach, const NiVec3& kMotion,
+                                         const NiVec3& kP0, const NiVec3& kE1, const NiVec3& kE2) {
     NiVec3 kNormal = -kE1.Cross(kE2);
     const float fHeight = kNormal.Dot(kCenter) - kNormal.Dot(kP0);
     if (!(fHeight * fHeight > fReach * fReach * kNormal.SqrLength())) return false;
@@ -30,13 +22,11 @@ bool CapsuleClearOfPlane(float fSpan, const NiCapsuleVolume& kCapsule, const NiV
     if (kNormal.Dot(kCenter) > fPlane) {
         if (fApproach >= 0.0f) return true;
         const NiVec3 kLowest = kCenter - kNormal * fReach;
-        const float fClear = fPlane + NiTriangleTests::CAPSULE_REJECTION_MARGIN;
+        const float fClear = fPlane + CAPSULE_REJECTION_MARGIN;
         return kNormal.Dot(kLowest) > fClear && kNormal.Dot(kLowest + kMotion * fSpan) > fClear;
     }
     return fApproach <= 0.0f;
 }
-
-}  // namespace
 
 bool NiTriangleTests::SphereTriangle(float fSpan, const NiSphereVolume& kSphere, const NiVec3& kVelocity,
                                      const NiVec3& kP0, const NiVec3& kP1, const NiVec3& kP2,
@@ -91,7 +81,10 @@ bool NiTriangleTests::CapsuleTriangle(float fSpan, const NiCapsuleVolume& kCapsu
                                       const NiVec3& kTriangleVelocity) {
     const NiTriangleShape kTriangle(kP0, kP1 - kP0, kP2 - kP0);
     const NiVec3 kMotion = kVelocity - kTriangleVelocity;
-    if (CapsuleClearOfPlane(fSpan, kCapsule, kMotion, kP0, kTriangle.m_kEdge0, kTriangle.m_kEdge1)) return false;
+    if (SphereClearOfPlane(fSpan, kCapsule.GetCenter(), std::max(kCapsule.GetExtent(), kCapsule.GetRadius()), kMotion,
+                           kP0, kTriangle.m_kEdge0, kTriangle.m_kEdge1)) {
+        return false;
+    }
 
     const NiLineSegment& kSegment = kCapsule.GetSegment();
     float afOut[4] = {};

@@ -14,6 +14,13 @@ public:
     // ends of the span, to be rejected without measuring.
     static constexpr float CAPSULE_REJECTION_MARGIN = 0.001f;
 
+    // True when a sphere (a capsule's enclosing one) cannot reach the triangle's plane in
+    // the span: it starts clear of the plane and moves away, or, on the side the plane's
+    // normal n = -(e1 x e2) points to, stays more than the margin above the plane. The
+    // motion is the sphere's velocity - the triangle's.
+    static bool SphereClearOfPlane(float fSpan, const NiVec3& kCenter, float fReach, const NiVec3& kMotion,
+                                   const NiVec3& kP0, const NiVec3& kE1, const NiVec3& kE2);
+
     // The centre's path against the triangle.
     static bool SphereTriangle(float fSpan, const NiSphereVolume& kSphere, const NiVec3& kVelocity, const NiVec3& kP0,
                                const NiVec3& kP1, const NiVec3& kP2, const NiVec3& kTriangleVelocity);

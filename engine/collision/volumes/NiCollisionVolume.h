@@ -74,6 +74,19 @@ public:
     static bool TestTriangle(float fSpan, NiCollisionVolume& kVolume, const NiVec3& kVelocity, const NiVec3& kP0,
                              const NiVec3& kP1, const NiVec3& kP2, const NiVec3& kTriangleVelocity);
 
+    // The first moment in [0, span] at which A and B touch (0 when they overlap now), a
+    // contact point in world space at that moment and, when asked, for each volume the
+    // direction in which the other one lies. The query comes from NiVolumeContactTable by
+    // kind A and kind B, or with the volumes exchanged (each normal still belongs to its
+    // own volume); a kind without a query answers no. After no, the outputs mean nothing.
+    static bool FindIntersection(float fSpan, NiCollisionVolume& kA, const NiVec3& kVelocityA,
+                                 NiCollisionVolume& kB, const NiVec3& kVelocityB, float& fTime, NiVec3& kPoint,
+                                 bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB);
+    // The same for the volume against the moving triangle P0 P1 P2.
+    static bool FindTriangle(float fSpan, NiCollisionVolume& kVolume, const NiVec3& kVelocity, const NiVec3& kP0,
+                             const NiVec3& kP1, const NiVec3& kP2, const NiVec3& kTriangleVelocity, float& fTime,
+                             NiVec3& kPoint, bool bWantNormals, NiVec3& kVolumeNormal, NiVec3& kTriangleNormal);
+
 protected:
     // The other volume as this kind's class, null when it is of another kind: nothing is
     // ever read through a cast to the wrong class.

@@ -1,0 +1,20 @@
+#pragma once
+// A contact query answered by a contact-time search: the search runs with the two
+// velocities, and contact (at the found time) or overlap (at time 0) gives its time and
+// point, normal A its contact normal and normal B the negation.
+
+#include "engine/collision/intersect/NiVolumePairTests.h"
+
+class NiContactSearch;
+class NiVec3;
+
+class NiContactFromSearch {
+public:
+    // The searches of the contact queries take the steps of the intersection tests.
+    static constexpr float STEP = NiVolumePairTests::SEARCH_STEP;
+    static constexpr float TOLERANCE = NiVolumePairTests::SEARCH_TOLERANCE;
+    static constexpr int ITERATIONS = NiVolumePairTests::SEARCH_ITERATIONS;
+
+    static bool Run(NiContactSearch& kSearch, const NiVec3& kVelocityA, const NiVec3& kVelocityB, float& fTime,
+                    NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB);
+};
