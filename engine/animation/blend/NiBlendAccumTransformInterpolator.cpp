@@ -209,7 +209,7 @@ bool NiBlendAccumTransformInterpolator::BlendDeltas(float fTime, NiQuatTransform
     const bool bFromPoses = m_kAccumValue.IsInvalid();
     NiTransformBlendSum kSum;
     ForEachWeightedEntry(fTime, [&](const NiBlendEntry& kEntry, float fEntryTime) {
-        const NiAccumRecord& kRecord = m_pkAccumRecords[&kEntry - m_pkEntries.get()];
+        const NiAccumRecord& kRecord = m_pkAccumRecords[&kEntry - m_pkEntries];
         if (fEntryTime == INVALID_TIME) {
             kSum.AddMissing(kEntry.m_fNormalizedWeight);
             return;

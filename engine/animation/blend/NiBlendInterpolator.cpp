@@ -63,12 +63,32 @@ bool SameInterpolator(const NiInterpolator* pkA, const NiInterpolator* pkB) {
 }  // namespace
 
 NiBlendInterpolator::NiBlendInterpolator(bool bManagerControlled, float fWeightThreshold, std::uint8_t ucArraySize)
-    : m_pkEntries(std::make_unique<NiBlendEntry[]>(ucArraySize)),
-      m_ucBlendFlags(bManagerControlled ? MANAGER_CONTROLLED : 0),
-      m_ucArraySize(ucArraySize),
-      m_fWeightThreshold(fWeightThreshold) {}
+    : m_ucBlendFlags(bManagerControlled ? MANAGER_CONTROLLED : 0), m_fWeightThreshold(fWeightThreshold) {
+    ReplaceSlots(ucArraySize);
+}
 
-NiBlendInterpolator::~NiBlendInterpolator() = default;
+NiBlendInterpolator::~NiBlendInterpolator() {
+    ReleaseSlots();
+}
+
+NiBlendEntry* NiBlendInterpolator::NewSlots(unsigned int uiArraySize) {
+    return uiArraySize <= INLINE_SLOTS ? m_akInlineEntries : new NiBlendEntry[uiArraySize];
+}
+
+void NiBlendInterpolator::ReleaseSlots() {
+    if (m_pkEntries == m_akInlineEntries) {
+        for (NiBlendEntry& rkEntry : m_akInlineEntries) rkEntry.Clear();
+    } else {
+        delete[] m_pkEntries;
+    }
+    m_pkEntries = m_akInlineEntries;
+}
+
+void NiBlendInterpolator::ReplaceSlots(std::uint8_t ucArraySize) {
+    ReleaseSlots();
+    m_pkEntries = NewSlots(ucArraySize);
+    m_ucArraySize = ucArraySize;
+}
 
 std::uint8_t NiBlendInterpolator::AddBlendItem(NiInterpolator* pkInterpolator, float fWeight, std::int8_t cPriority,
                                                float fEaseSpinner) {
@@ -127,9 +147,12 @@ NiPointer<NiInterpolator> NiBlendInterpolator::RemoveBlendItem(std::uint8_t ucIn
 bool NiBlendInterpolator::GrowItemArray() {
     const unsigned int uiNewSize = static_cast<unsigned int>(m_ucArraySize) + ms_ucArrayGrowBy;
     if (uiNewSize > MAX_ARRAY_SIZE) return false;
-    auto pkEntries = std::make_unique<NiBlendEntry[]>(uiNewSize);
-    std::move(m_pkEntries.get(), m_pkEntries.get() + m_ucArraySize, pkEntries.get());
-    m_pkEntries = std::move(pkEntries);
+    NiBlendEntry* pkEntries = NewSlots(uiNewSize);
+    if (pkEntries != m_pkEntries) {
+        std::move(m_pkEntries, m_pkEntries + m_ucArraySize, pkEntries);
+        ReleaseSlots();
+        m_pkEntries = pkEntries;
+    }
     m_ucArraySize = static_cast<std::uint8_t>(uiNewSize);
     return true;
 }
@@ -414,8 +437,7 @@ void NiBlendInterpolator::ReadCurrentLayout(NiObjectStream& kStream) {
     kStream.ReadValue(ucArraySize);
     kStream.ReadValue(m_fWeightThreshold);
     if (GetManagerControlled()) {
-        m_pkEntries = std::make_unique<NiBlendEntry[]>(ucArraySize);
-        m_ucArraySize = ucArraySize;
+        ReplaceSlots(ucArraySize);
         return;
     }
 
@@ -474,8 +496,7 @@ void NiBlendInterpolator::ReadOldLayout(NiObjectStream& kStream) {
 
 bool NiBlendInterpolator::ReadSlots(NiObjectStream& kStream, std::uint32_t uiArraySize, bool bWidePriority) {
     if (!kStream.CheckCount(uiArraySize, bWidePriority ? kWideEntryBytes : kEntryBytes)) return false;
-    m_pkEntries = std::make_unique<NiBlendEntry[]>(uiArraySize);
-    m_ucArraySize = static_cast<std::uint8_t>(uiArraySize);
+    ReplaceSlots(static_cast<std::uint8_t>(uiArraySize));
     for (std::uint32_t i = 0; i < uiArraySize; ++i) {
         if (!ReadEntry(kStream, m_pkEntries[i], bWidePriority)) return false;
     }
@@ -594,9 +615,8 @@ void NiBlendInterpolator::DescribeFields(NiDescription& kLines) const {
 void NiBlendInterpolator::FillClone(NiBlendInterpolator* pkClone, NiCloneContext& kContext) {
     NiInterpolator::FillClone(pkClone, kContext);
     pkClone->m_ucBlendFlags = m_ucBlendFlags;
-    pkClone->m_ucArraySize = m_ucArraySize;
     pkClone->m_fWeightThreshold = m_fWeightThreshold;
-    pkClone->m_pkEntries = std::make_unique<NiBlendEntry[]>(m_ucArraySize);
+    pkClone->ReplaceSlots(m_ucArraySize);
     // A sequence puts its entries back into the copy when it plays there.
     if (GetManagerControlled()) return;
     for (std::uint8_t i = 0; i < m_ucArraySize; ++i) {

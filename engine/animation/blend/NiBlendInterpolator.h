@@ -34,7 +34,6 @@
 
 #include <cfloat>
 #include <cstdint>
-#include <memory>
 
 struct NiBlendEntry {
     // Null: the slot is free.
@@ -59,6 +58,8 @@ public:
     static constexpr float INVALID_SUM = -FLT_MAX;
     // Slots added when an entry is added to a full array.
     static constexpr std::uint8_t ms_ucArrayGrowBy = 2;
+    // Slots kept inside the object: a blend of few entries then needs no second block.
+    static constexpr std::uint8_t INLINE_SLOTS = 2;
 
     enum BlendFlag : std::uint8_t {
         MANAGER_CONTROLLED = 0x01,
@@ -67,6 +68,8 @@ public:
     };
 
     ~NiBlendInterpolator() override;
+    NiBlendInterpolator(const NiBlendInterpolator&) = delete;
+    NiBlendInterpolator& operator=(const NiBlendInterpolator&) = delete;
 
     // The slot the entry went to, 255 when the array is full and cannot grow (or the
     // interpolator is null); nothing changes then.
@@ -139,6 +142,8 @@ protected:
     NiBlendInterpolator(bool bManagerControlled, float fWeightThreshold, std::uint8_t ucArraySize);
 
     void FillClone(NiBlendInterpolator* pkClone, NiCloneContext& kContext);
+    // That many free slots in place of the current ones, which are released.
+    void ReplaceSlots(std::uint8_t ucArraySize);
 
     // The time the entry's interpolator is evaluated at for a compute at fTime.
     float GetEntryTime(const NiBlendEntry& kEntry, float fTime) const {
@@ -150,13 +155,17 @@ protected:
     // slot order.
     template <class F>
     void ForEachWeightedEntry(float fTime, F&& f) const {
+        // The sources live apart from the blend: asking for all of them first lets their
+        // loads overlap instead of waiting for each in turn.
+        for (std::uint8_t i = 0; i < m_ucArraySize; ++i) __builtin_prefetch(m_pkEntries[i].m_spInterpolator.Get());
         for (std::uint8_t i = 0; i < m_ucArraySize; ++i) {
             const NiBlendEntry& kEntry = m_pkEntries[i];
             if (kEntry.m_spInterpolator && kEntry.m_fNormalizedWeight > 0.0f) f(kEntry, GetEntryTime(kEntry, fTime));
         }
     }
 
-    std::unique_ptr<NiBlendEntry[]> m_pkEntries;
+    // The inline slots while there are at most INLINE_SLOTS of them, else a heap array.
+    NiBlendEntry* m_pkEntries = m_akInlineEntries;
     // The only entry's interpolator, held through its entry.
     NiInterpolator* m_pkSingleInterp = nullptr;
     float m_fSingleTime = INVALID_TIME;
@@ -166,6 +175,8 @@ protected:
     std::uint8_t m_ucSingleIdx = INVALID_INDEX;
 
 private:
+    NiBlendEntry* NewSlots(unsigned int uiArraySize);
+    void ReleaseSlots();
     void MarkWeightsDirty();
     // Writes a weight or ease spinner of a slot that is not the only entry's.
     bool SetEntryFactor(std::uint8_t ucIndex, float NiBlendEntry::*pfFactor, float fValue);
@@ -185,4 +196,5 @@ private:
     float m_fTopWeightSum = INVALID_SUM;
     float m_fSecondWeightSum = INVALID_SUM;
     float m_fTopEaseSpinner = INVALID_SUM;
+    NiBlendEntry m_akInlineEntries[INLINE_SLOTS];
 };

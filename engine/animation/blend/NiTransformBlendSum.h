@@ -14,6 +14,7 @@ public:
         m_fTranslateTotal -= fWeight;
         m_fScaleTotal -= fWeight;
     }
+    // Inline: called for every entry of every transform blend each update.
     void Add(float fWeight, const NiQuatTransform& kSource);
     // False when no source gave any part; rkResult then has every part unset.
     bool GetResult(NiQuatTransform& rkResult) const;
@@ -28,3 +29,24 @@ private:
     bool m_bRotate = false;
     bool m_bScale = false;
 };
+
+inline void NiTransformBlendSum::Add(float fWeight, const NiQuatTransform& kSource) {
+    if (kSource.IsTranslateValid()) {
+        m_kTranslateSum += kSource.GetTranslate() * fWeight;
+        m_bTranslate = true;
+    } else {
+        m_fTranslateTotal -= fWeight;
+    }
+    if (kSource.IsRotateValid()) {
+        NiQuat kRotate = kSource.GetRotate();
+        if (m_bRotate && NiQuat::Dot(m_kRotateSum, kRotate) < 0.0f) kRotate = kRotate.Negated();
+        m_kRotateSum = m_kRotateSum.Add(kRotate.Times(fWeight));
+        m_bRotate = true;
+    }
+    if (kSource.IsScaleValid()) {
+        m_fScaleSum += kSource.GetScale() * fWeight;
+        m_bScale = true;
+    } else {
+        m_fScaleTotal -= fWeight;
+    }
+}
