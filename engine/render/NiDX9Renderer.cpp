@@ -5,12 +5,20 @@
 #include "engine/core/math/NiRgba.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
+#include "engine/core/texture/NiDynamicTexture.h"
+#include "engine/core/texture/NiRenderedCubeMap.h"
+#include "engine/core/texture/NiSourceCubeMap.h"
 #include "engine/core/texture/NiSourceTexture.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9DebugText.h"
+#include "engine/render/NiDX9DynamicTextureData.h"
 #include "engine/render/NiDX9GeometryPacker.h"
 #include "engine/render/NiDX9PixelFormats.h"
+#include "engine/render/NiDX9RenderedCubeMapData.h"
+#include "engine/render/NiDX9SourceCubeMapData.h"
+#include "engine/render/NiDX9TextureManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -290,6 +298,7 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     // 13.
     m_spVBManager = new NiDX9VertexBufferManager(m_spDevice.Get());
     m_spIBManager = new NiDX9IndexBufferManager(m_spDevice.Get());
+    m_spTextureManager = new NiDX9TextureManager(this);
     // 14.
     m_spGeometryGroupManager = new NiDX9GeometryGroupManager(m_spDevice.Get(), this);
     m_spGeometryGroupManager->SetSkinPartitionPacking((m_uiCapabilityBits & CAPS_HARDWARESKINNING) != 0);
@@ -599,6 +608,12 @@ NiDX9Renderer::~NiDX9Renderer() {
         }
         NiDX92DBufferData::UnbindDepthTarget(m_spDevice.Get());
     }
+    // Every texture's device data goes while the device and the state cache are there.
+    m_kDroppedRenderedTextures.clear();
+    m_kDroppedRenderedCubeMaps.clear();
+    m_kDroppedDynamicTextures.clear();
+    NiDX9TextureRendererData::ReleaseAll();
+    m_spTextureManager = nullptr;
     for (NiDX9TextureFormatTable& kTable : m_akTextureFormats) kTable.Clear();
     NiDX92DBufferData::ReleaseAllSurfaceObjects();
     m_kWindowGroups.clear();
@@ -633,7 +648,9 @@ NiDepthStencilBuffer* NiDX9Renderer::GetScreenDepthStencilBuffer() {
 Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
     return m_spDefaultGroup ? m_spDefaultGroup->GetTarget(0) : nullptr;
 }
-bool NiDX9Renderer::PreloadTexture(NiTexture*) { return false; }
+bool NiDX9Renderer::PreloadTexture(NiTexture* pkTexture) {
+    return m_spTextureManager && m_spTextureManager->PrecacheTexture(pkTexture);
+}
 bool NiDX9Renderer::PackGeometryBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
                                         NiSkinInstance* pkSkin, NiD3DShaderVertexLayout* pkLayout, bool bForce) {
     return NiDX9GeometryPacker(m_spVBManager, m_spIBManager)
@@ -663,8 +680,6 @@ void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition* pkPartition) {
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveSkinPartitions(pkPartition);
 }
 void NiDX9Renderer::DropSkinInstanceData(NiSkinInstance*) {}
-bool NiDX9Renderer::DropTextureData(NiTexture*) { return false; }
-bool NiDX9Renderer::DropAllTextureData() { return false; }
 NiPixelData* NiDX9Renderer::ReadTargetPixels(Ni2DBuffer*) { return nullptr; }
 bool NiDX9Renderer::FastCopy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, std::uint32_t, std::uint32_t) {
     return false;
@@ -686,20 +701,6 @@ void NiDX9Renderer::SetFogLimit(float fLimit) {
     m_fFogLimit = fLimit;
     if (m_spRenderState) m_spRenderState->SetFogLimit(fLimit);
 }
-bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture*) { return true; }
-bool NiDX9Renderer::BuildRenderedTextureData(NiRenderedTexture*) { return false; }
-bool NiDX9Renderer::BuildSourceCubeMapData(NiSourceCubeMap*) { return false; }
-bool NiDX9Renderer::BuildRenderedCubeMapData(NiRenderedCubeMap*) { return false; }
-bool NiDX9Renderer::BuildDynamicTextureData(NiDynamicTexture*) { return false; }
-bool NiDX9Renderer::BuildDepthStencilData(Ni2DBuffer* pkBuffer, const NiTexelFormat* pkFormat) {
-    if (!pkBuffer || !pkFormat || !m_spDevice) return false;
-    return NiDX9AdditionalDepthStencilBufferData::Create(m_spDevice.Get(), pkBuffer, pkFormat) != nullptr;
-}
-void* NiDX9Renderer::LockDynamicTexture(NiTexture::RendererData*, std::uint32_t& ruiPitch) {
-    ruiPitch = 0;
-    return nullptr;
-}
-bool NiDX9Renderer::UnLockDynamicTexture(NiTexture::RendererData*) { return false; }
 void NiDX9Renderer::DrawTriShape(NiTriShape*) {}
 void NiDX9Renderer::DrawTriStrips(NiTriStrips*) {}
 void NiDX9Renderer::DrawParticles(NiParticles*) {}
@@ -714,3 +715,174 @@ void NiDX9Renderer::ApplyCameraImpl(const NiVec3&, const NiVec3&, const NiVec3&,
 void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect*) {}
 bool NiDX9Renderer::BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup*, std::uint32_t) { return false; }
 bool NiDX9Renderer::StopUsingRenderTargetGroupImpl() { return false; }
+
+// --- Texture data ---------------------------------------------------------------------------
+
+NiDX9TextureManager* NiDX9Renderer::GetTextureManager() const { return m_spTextureManager; }
+
+bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture* pkTexture) {
+    if (!pkTexture) return false;
+    LockTextures();
+    if (!pkTexture->GetRendererData()) NiDX9SourceTextureData::Create(pkTexture, this);
+    UnlockTextures();
+    return pkTexture->GetRendererData() != nullptr;
+}
+
+bool NiDX9Renderer::BuildSourceCubeMapData(NiSourceCubeMap* pkCubeMap) {
+    if (!pkCubeMap) return false;
+    LockTextures();
+    if (!pkCubeMap->GetRendererData()) NiDX9SourceCubeMapData::Create(pkCubeMap, this);
+    UnlockTextures();
+    return pkCubeMap->GetRendererData() != nullptr;
+}
+
+bool NiDX9Renderer::BuildRenderedTextureData(NiRenderedTexture* pkTexture) {
+    if (!pkTexture) return false;
+    if (pkTexture->GetRendererData()) return true;
+    NiDX9RenderedTextureData* pkData = NiDX9RenderedTextureData::Create(pkTexture, this);
+    if (!pkData) return false;
+    m_kRenderedTextures[pkTexture] = pkData;
+    return true;
+}
+
+bool NiDX9Renderer::BuildRenderedCubeMapData(NiRenderedCubeMap* pkCubeMap) {
+    if (!pkCubeMap) return false;
+    if (pkCubeMap->GetRendererData()) return true;
+    NiDX9RenderedCubeMapData* pkData = NiDX9RenderedCubeMapData::Create(pkCubeMap, this);
+    if (!pkData) return false;
+    m_kRenderedCubeMaps[pkCubeMap] = pkData;
+    return true;
+}
+
+bool NiDX9Renderer::BuildDynamicTextureData(NiDynamicTexture* pkTexture) {
+    if (!pkTexture) return false;
+    auto* pkOld = static_cast<NiDX9TextureRendererData*>(pkTexture->GetRendererData());
+    if (pkOld && pkOld->AsDynamicTextureData()) return true;
+    NiDX9DynamicTextureData* pkData = NiDX9DynamicTextureData::Create(pkTexture);
+    if (!pkData) return false;
+    m_kDynamicTextures[pkTexture] = pkData;
+    return true;
+}
+
+namespace {
+
+void Forget(std::unordered_map<const NiTexture*, NiDX9TextureRendererData*>& rkMap, NiTexture* pkTexture,
+            const NiDX9TextureRendererData* pkData) {
+    if (!pkTexture) return;
+    if (pkTexture->GetRendererData() == pkData) pkTexture->DetachRendererData();
+    const auto kFound = rkMap.find(pkTexture);
+    if (kFound != rkMap.end() && kFound->second == pkData) rkMap.erase(kFound);
+}
+
+}  // namespace
+
+void NiDX9Renderer::ForgetRenderedTextureData(NiTexture* pkTexture, const NiDX9TextureRendererData* pkData) {
+    Forget(m_kRenderedTextures, pkTexture, pkData);
+}
+
+void NiDX9Renderer::ForgetRenderedCubeMapData(NiTexture* pkTexture, const NiDX9TextureRendererData* pkData) {
+    Forget(m_kRenderedCubeMaps, pkTexture, pkData);
+}
+
+void NiDX9Renderer::ForgetDynamicTextureData(NiTexture* pkTexture, const NiDX9TextureRendererData* pkData) {
+    Forget(m_kDynamicTextures, pkTexture, pkData);
+}
+
+bool NiDX9Renderer::DropTextureData(NiTexture* pkTexture) {
+    // Rendered data lets go of the buffers it made as it goes.
+    if (pkTexture) pkTexture->SetRendererData(nullptr);
+    return true;
+}
+
+bool NiDX9Renderer::DropAllTextureData() {
+    NiDX9TextureRendererData::ReleaseAll();
+    return true;
+}
+
+void NiDX9Renderer::DropDefaultPoolTextureData() {
+    const auto DropAll = [this](TextureDataMap& rkMap, std::vector<NiPointer<NiTexture>>& rkDropped) {
+        std::vector<NiTexture*> kTextures;
+        for (const auto& [pkTexture, pkData] : rkMap) kTextures.push_back(const_cast<NiTexture*>(pkTexture));
+        for (NiTexture* pkTexture : kTextures) {
+            rkDropped.emplace_back(pkTexture);
+            DropTextureData(pkTexture);
+        }
+    };
+    DropAll(m_kRenderedTextures, m_kDroppedRenderedTextures);
+    DropAll(m_kRenderedCubeMaps, m_kDroppedRenderedCubeMaps);
+    DropAll(m_kDynamicTextures, m_kDroppedDynamicTextures);
+}
+
+void NiDX9Renderer::RebuildDefaultPoolTextureData() {
+    for (NiPointer<NiTexture>& spTexture : m_kDroppedRenderedTextures) {
+        BuildRenderedTextureData(static_cast<NiRenderedTexture*>(spTexture.Get()));
+    }
+    for (NiPointer<NiTexture>& spTexture : m_kDroppedRenderedCubeMaps) {
+        BuildRenderedCubeMapData(static_cast<NiRenderedCubeMap*>(spTexture.Get()));
+    }
+    for (NiPointer<NiTexture>& spTexture : m_kDroppedDynamicTextures) {
+        BuildDynamicTextureData(static_cast<NiDynamicTexture*>(spTexture.Get()));
+    }
+    m_kDroppedRenderedTextures.clear();
+    m_kDroppedRenderedCubeMaps.clear();
+    m_kDroppedDynamicTextures.clear();
+}
+
+bool NiDX9Renderer::BuildDepthStencilData(Ni2DBuffer* pkBuffer, const NiTexelFormat* pkFormat) {
+    if (!pkBuffer || !pkFormat || !m_spDevice || !NiIsKindOf(NiDepthStencilBuffer::ms_kTypeObject, pkBuffer)) {
+        return false;
+    }
+    return NiDX9AdditionalDepthStencilBufferData::Create(m_spDevice.Get(), pkBuffer, pkFormat) != nullptr;
+}
+
+namespace {
+
+NiDX9DynamicTextureData* AsDynamicData(NiTexture::RendererData* pkData) {
+    return pkData ? static_cast<NiDX9TextureRendererData*>(pkData)->AsDynamicTextureData() : nullptr;
+}
+
+}  // namespace
+
+void* NiDX9Renderer::LockDynamicTexture(NiTexture::RendererData* pkRendererData, std::uint32_t& ruiPitch) {
+    ruiPitch = 0;
+    NiDX9DynamicTextureData* pkData = AsDynamicData(pkRendererData);
+    if (!pkData || pkData->IsLocked()) return nullptr;
+    gfx::GfxTexture* pkTexture = m_bDynamicTexturesCapable
+                                     ? static_cast<gfx::GfxTexture*>(pkData->GetD3DTexture())
+                                     : pkData->GetSystemMemoryTexture();
+    gfx::GfxLockedRect kLocked;
+    const gfx::GfxResult eResult =
+        pkTexture ? pkTexture->LockRect(0, kLocked, nullptr, m_bDynamicTexturesCapable ? gfx::kLockDiscard : 0u)
+                  : gfx::kResultInvalidCall;
+    if (gfx::Failed(eResult)) {
+        NiDX9DebugText::Write("NiDX9Renderer::LockDynamicTexture Failed> LockRect - %s",
+                              NiDX9Formats::GetD3DErrorName(eResult));
+        return nullptr;
+    }
+    ruiPitch = static_cast<std::uint32_t>(kLocked.m_iPitch);
+    pkData->SetLocked(true);
+    return kLocked.m_pvBits;
+}
+
+bool NiDX9Renderer::UnLockDynamicTexture(NiTexture::RendererData* pkRendererData) {
+    NiDX9DynamicTextureData* pkData = AsDynamicData(pkRendererData);
+    if (!pkData || !pkData->IsLocked()) return false;
+    auto* pkTexture = static_cast<gfx::GfxTexture*>(pkData->GetD3DTexture());
+    gfx::GfxTexture* pkLocked = m_bDynamicTexturesCapable ? pkTexture : pkData->GetSystemMemoryTexture();
+    gfx::GfxResult eResult = pkLocked ? pkLocked->UnlockRect(0) : gfx::kResultInvalidCall;
+    if (gfx::Failed(eResult)) {
+        NiDX9DebugText::Write("NiDX9Renderer::UnLockDynamicTexture Failed> UnlockRect - %s",
+                              NiDX9Formats::GetD3DErrorName(eResult));
+        return false;
+    }
+    if (!m_bDynamicTexturesCapable) {
+        eResult = m_spDevice->UpdateTexture(pkLocked, pkTexture);
+        if (gfx::Failed(eResult)) {
+            NiDX9DebugText::Write("NiDX9Renderer::UnLockDynamicTexture Failed> UpdateTexture - %s",
+                                  NiDX9Formats::GetD3DErrorName(eResult));
+            return false;
+        }
+    }
+    pkData->SetLocked(false);
+    return true;
+}

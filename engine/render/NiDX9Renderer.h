@@ -33,11 +33,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 class NiD3DShaderVertexLayout;
 class NiDX9AdapterDesc;
 class NiDX9DeviceDesc;
 class NiDX9GeometryBufferData;
+class NiDX9TextureManager;
+class NiDX9TextureRendererData;
 
 class NiDX9Renderer : public NiRenderer {
 public:
@@ -128,6 +132,7 @@ public:
     bool PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
                                   NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
                                   NiD3DShaderVertexLayout* pkLayout, bool bForce);
+    NiDX9TextureManager* GetTextureManager() const;
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
     std::uint32_t GetAdapter() const { return m_uiAdapter; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
@@ -155,6 +160,22 @@ public:
     // Refills the texture tables and defaults for the current device; false when table 0
     // has no default.
     bool InitializeTextureDefaults();
+
+    // --- Texture data kept across device resets ------------------------------------------
+    // Called by the data's destructor: the texture lets go of `pkData` (when it still holds
+    // it) and leaves its recreation map.
+    void ForgetRenderedTextureData(NiTexture* pkTexture, const NiDX9TextureRendererData* pkData);
+    void ForgetRenderedCubeMapData(NiTexture* pkTexture, const NiDX9TextureRendererData* pkData);
+    void ForgetDynamicTextureData(NiTexture* pkTexture, const NiDX9TextureRendererData* pkData);
+    // Whether a texture is filed in the rendered-texture, rendered-cube-map or
+    // dynamic-texture recreation map.
+    bool IsFiledRenderedTexture(const NiTexture* pkTexture) const { return m_kRenderedTextures.contains(pkTexture); }
+    bool IsFiledRenderedCubeMap(const NiTexture* pkTexture) const { return m_kRenderedCubeMaps.contains(pkTexture); }
+    bool IsFiledDynamicTexture(const NiTexture* pkTexture) const { return m_kDynamicTextures.contains(pkTexture); }
+    // Around a device reset: the data of every filed texture is dropped (the textures are
+    // held meanwhile, so none can go away unnoticed), then made again and filed anew.
+    void DropDefaultPoolTextureData();
+    void RebuildDefaultPoolTextureData();
 
     // Process-wide limits read with the caps, for the shader passes and texture stages.
     struct StageLimits {
@@ -262,6 +283,7 @@ private:
     NiPointer<NiDX9GeometryGroupManager> m_spGeometryGroupManager;
     NiDX9GeometryGroup* m_pkDefaultGeometryGroup = nullptr;
     NiDX9GeometryGroup* m_pkDynamicGeometryGroup = nullptr;
+    NiPointer<NiDX9TextureManager> m_spTextureManager;
     gfx::GfxCaps m_kCaps;
     gfx::GfxPresentParams m_kPresentParams;
     gfx::GfxWindowHandle m_hDeviceWindow;
@@ -311,6 +333,16 @@ private:
     NiPointer<NiRenderTargetGroup> m_spDefaultGroup;
     NiRenderTargetGroup* m_pkCurrentGroup = nullptr;
     NiRenderTargetGroup* m_pkCurrentOnscreenGroup = nullptr;
+    // Textures whose data lives in the default pool, by kind, valued by their data.
+    using TextureDataMap = std::unordered_map<const NiTexture*, NiDX9TextureRendererData*>;
+    TextureDataMap m_kRenderedTextures;
+    TextureDataMap m_kRenderedCubeMaps;
+    TextureDataMap m_kDynamicTextures;
+    // Filed textures whose data was dropped for a reset, by kind, until it is rebuilt.
+    std::vector<NiPointer<NiTexture>> m_kDroppedRenderedTextures;
+    std::vector<NiPointer<NiTexture>> m_kDroppedRenderedCubeMaps;
+    std::vector<NiPointer<NiTexture>> m_kDroppedDynamicTextures;
+
     // Window to group; the device window maps to the default group.
     std::map<std::uint64_t, NiPointer<NiRenderTargetGroup>> m_kWindowGroups;
 };

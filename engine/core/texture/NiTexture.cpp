@@ -34,8 +34,9 @@ NiTexture::~NiTexture() {
 
 void NiTexture::SetRendererData(RendererData* pkData) {
     if (pkData == m_pkRendererData) return;
-    delete m_pkRendererData;
+    RendererData* pkOld = m_pkRendererData;
     m_pkRendererData = pkData;
+    delete pkOld;
 }
 
 void NiTexture::FillClone(NiTexture* pkClone, NiCloneContext& kContext) {

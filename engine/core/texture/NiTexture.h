@@ -60,8 +60,15 @@ public:
     void SetPrefs(const NiTexturePrefs& kPrefs) { m_kPrefs = kPrefs; }
 
     RendererData* GetRendererData() const { return m_pkRendererData; }
-    // Deletes the data held before.
+    // Deletes the data held before; the slot already holds the new data while the old one
+    // is deleted, so a destructor that looks back at the texture finds it no longer attached.
     void SetRendererData(RendererData* pkData);
+    // Empties the slot without deleting: the renderer data's own destructor lets go this way.
+    RendererData* DetachRendererData() {
+        RendererData* pkData = m_pkRendererData;
+        m_pkRendererData = nullptr;
+        return pkData;
+    }
 
     // The list of every texture alive, oldest first. Walk it under the list lock.
     static NiTexture* GetListHead() { return ms_pkHead; }

@@ -1,0 +1,42 @@
+#include "engine/render/NiDX9DynamicTextureData.h"
+
+#include "engine/core/texture/NiDynamicTexture.h"
+#include "engine/render/NiDX9DebugText.h"
+#include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9Renderer.h"
+
+NiDX9DynamicTextureData* NiDX9DynamicTextureData::Create(NiDynamicTexture* pkTexture) {
+    auto* pkRenderer = NiDynamicCast<NiDX9Renderer>(NiRenderer::GetRenderer());
+    gfx::GfxDevice* pkDevice = pkRenderer ? pkRenderer->GetD3DDevice() : nullptr;
+    if (!pkTexture || !pkDevice) return nullptr;
+    const NiTexelFormat* pkFormat = pkRenderer->ChooseFormatForPrefs(pkTexture->GetPrefs(), NiDX9Renderer::TEX_DEFAULT);
+    if (!pkFormat) return nullptr;
+    auto* pkData = new NiDX9DynamicTextureData(pkTexture, pkRenderer);
+    pkData->m_uiWidth = pkTexture->GetWidth();
+    pkData->m_uiHeight = pkTexture->GetHeight();
+    pkData->m_uiLevels = 1;
+    pkData->m_kPixelFormat = *pkFormat;
+    const auto uiFormat = static_cast<std::uint32_t>(pkFormat->m_iRendererFormat);
+    const bool bDynamic = pkRenderer->GetDynamicTexturesCapable();
+    gfx::GfxPtr<gfx::GfxTexture> spTexture;
+    gfx::GfxResult eResult =
+        pkDevice->CreateTexture(pkData->m_uiWidth, pkData->m_uiHeight, 1, bDynamic ? gfx::kUsageDynamic : gfx::kUsageNone,
+                                uiFormat, gfx::kPoolDefault, spTexture.Receive());
+    if (gfx::Succeeded(eResult) && !bDynamic) {
+        eResult = pkDevice->CreateTexture(pkData->m_uiWidth, pkData->m_uiHeight, 1, gfx::kUsageNone, uiFormat,
+                                          gfx::kPoolSystemMem, pkData->m_spSystemMemoryTexture.Receive());
+    }
+    if (gfx::Failed(eResult)) {
+        NiDX9DebugText::Write("NiDX9DynamicTextureData::CreateSurf> Failed CreateImageSurface - %s",
+                              NiDX9Formats::GetD3DErrorName(eResult));
+        delete pkData;
+        return nullptr;
+    }
+    pkData->m_spD3DTexture = std::move(spTexture);
+    pkTexture->SetRendererData(pkData);
+    return pkData;
+}
+
+NiDX9DynamicTextureData::~NiDX9DynamicTextureData() {
+    if (m_pkRenderer) m_pkRenderer->ForgetDynamicTextureData(m_pkTexture, this);
+}

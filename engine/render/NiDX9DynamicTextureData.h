@@ -1,0 +1,29 @@
+#pragma once
+// Renderer data of a dynamic texture: one level in the default pool, written through the
+// renderer's lock. A device with dynamic textures locks that texture itself (discarding);
+// otherwise the program writes a system-memory twin that the unlock copies across.
+
+#include "engine/render/NiDX9TextureRendererData.h"
+#include "platform/gfx/GfxTexture.h"
+
+class NiDynamicTexture;
+
+class NiDX9DynamicTextureData : public NiDX9TextureRendererData {
+public:
+    // Attached to the texture; uses the one renderer. Null without it or when a texture
+    // cannot be made.
+    static NiDX9DynamicTextureData* Create(NiDynamicTexture* pkTexture);
+    ~NiDX9DynamicTextureData() override;
+
+    NiDX9DynamicTextureData* AsDynamicTextureData() override { return this; }
+    virtual gfx::GfxTexture* GetSystemMemoryTexture() const { return m_spSystemMemoryTexture.Get(); }
+    virtual bool IsLocked() const { return m_bLocked; }
+    virtual void SetLocked(bool bLocked) { m_bLocked = bLocked; }
+
+private:
+    NiDX9DynamicTextureData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
+        : NiDX9TextureRendererData(pkTexture, pkRenderer) {}
+
+    gfx::GfxPtr<gfx::GfxTexture> m_spSystemMemoryTexture;
+    bool m_bLocked = false;
+};

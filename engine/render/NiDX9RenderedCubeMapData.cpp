@@ -1,0 +1,52 @@
+#include "engine/render/NiDX9RenderedCubeMapData.h"
+
+#include "engine/core/texture/NiRenderedCubeMap.h"
+#include "engine/render/NiDX92DBufferData.h"
+#include "engine/render/NiDX9DebugText.h"
+#include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "platform/gfx/GfxCubeTexture.h"
+
+NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* pkTexture, NiDX9Renderer* pkRenderer) {
+    gfx::GfxDevice* pkDevice = pkRenderer ? pkRenderer->GetD3DDevice() : nullptr;
+    if (!pkTexture || !pkDevice) return nullptr;
+    auto* pkData = new NiDX9RenderedCubeMapData(pkTexture, pkRenderer);
+    pkData->m_uiWidth = pkData->m_uiHeight = pkTexture->GetWidth();
+    if (!pkData->ChooseFormat(NiDX9Renderer::TEX_RENDERED_CUBE)) {
+        delete pkData;
+        return nullptr;
+    }
+    gfx::GfxPtr<gfx::GfxCubeTexture> spTexture;
+    const gfx::GfxResult eResult = pkDevice->CreateCubeTexture(
+        pkData->m_uiWidth, 1, gfx::kUsageRenderTarget, static_cast<std::uint32_t>(pkData->m_kPixelFormat.m_iRendererFormat),
+        gfx::kPoolDefault, spTexture.Receive());
+    if (gfx::Failed(eResult)) {
+        NiDX9DebugText::Write("NiDX9RenderedCubeMapData::CreateSurf> Failed CreateImageSurface - %s",
+                              NiDX9Formats::GetD3DErrorName(eResult));
+        delete pkData;
+        return nullptr;
+    }
+    pkData->m_spD3DTexture = gfx::GfxPtr<gfx::GfxBaseTexture>::Share(spTexture.Get());
+    pkData->m_uiLevels = 1;
+    pkTexture->SetRendererData(pkData);
+    for (std::uint32_t uiFace = 0; uiFace < NiRenderedCubeMap::FACE_COUNT; ++uiFace) {
+        Ni2DBuffer* pkBuffer = pkTexture->GetFaceBuffer(uiFace);
+        if (!NiDX9TextureBufferData::CreateCubeFace(spTexture.Get(), uiFace, pkBuffer)) {
+            NiDX9DebugText::Write("NiDX9RenderedCubeMapData::Create> NiDX9TextureBufferData::CreateCubeFace - %s",
+                                  NiDX9Formats::GetD3DErrorName(gfx::kResultFail));
+            pkTexture->SetRendererData(nullptr);
+            return nullptr;
+        }
+        pkTexture->SetFaceBuffer(uiFace, pkBuffer);
+    }
+    return pkData;
+}
+
+NiDX9RenderedCubeMapData::~NiDX9RenderedCubeMapData() {
+    if (auto* pkCubeMap = NiDynamicCast<NiRenderedCubeMap>(m_pkTexture)) {
+        for (std::uint32_t uiFace = 0; uiFace < NiRenderedCubeMap::FACE_COUNT; ++uiFace) {
+            if (Ni2DBuffer* pkBuffer = pkCubeMap->GetFaceBuffer(uiFace)) pkBuffer->SetRendererData(nullptr);
+        }
+    }
+    if (m_pkRenderer) m_pkRenderer->ForgetRenderedCubeMapData(m_pkTexture, this);
+}

@@ -1,0 +1,152 @@
+#include "engine/render/NiDX9SourceCubeMapData.h"
+
+#include "engine/core/image/NiBasicImageConverter.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/texture/NiSourceCubeMap.h"
+#include "engine/render/NiDX9DebugText.h"
+#include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "engine/render/NiDX9TextureFormatTable.h"
+#include "platform/gfx/GfxCubeTexture.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+
+namespace {
+
+bool HasAnyEntry(const NiDX9TextureFormatTable& kTable) {
+    for (std::uint32_t i = 0; i < NiDX9TextureFormatTable::kEntryCount; ++i) {
+        if (kTable.GetEntry(i)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkTexture, NiDX9Renderer* pkRenderer) {
+    if (!pkTexture || !pkRenderer) return nullptr;
+    // 1.
+    const NiDX9TextureFormatTable& kCubeTable = pkRenderer->GetTextureFormatTable(NiDX9Renderer::TEX_CUBE);
+    if (!HasAnyEntry(kCubeTable)) {
+        NiDX9DebugText::Write("NiDX9SourceCubeMapData::Create> No Cube Map texture formats supported\n");
+        return nullptr;
+    }
+    auto upData = std::unique_ptr<NiDX9SourceCubeMapData>(new NiDX9SourceCubeMapData(pkTexture, pkRenderer));
+    const NiTexturePrefs& kPrefs = pkTexture->GetPrefs();
+
+    // 2, 3.
+    NiPointer<NiPixelData> spPixels = pkTexture->GetPixelData();
+    if (!spPixels && pkTexture->GetFileName()) {
+        if (NiBasicImageConverter* pkReader = NiBasicImageConverter::GetGlobal()) {
+            spPixels = pkReader->LoadImageFile(pkTexture->GetPlatformFileName(), nullptr);
+        }
+    }
+    std::uint32_t uiReplacement = 0;
+    if (!spPixels) {
+        uiReplacement = NiTexture::FALLBACK_CUBE_NO_PIXELS;
+    } else {
+        const std::uint32_t uiWidth = spPixels->GetWidth(0);
+        const std::uint32_t uiHeight = spPixels->GetHeight(0);
+        if (uiWidth != uiHeight || !std::has_single_bit(uiWidth)) uiReplacement = NiTexture::FALLBACK_CUBE_NOT_SQUARE;
+    }
+
+    // 4.
+    const NiTexelFormat* pkFormat = nullptr;
+    if (uiReplacement == 0) {
+        pkFormat = FindClosestPixelFormat(spPixels->GetPixelFormat(), kPrefs, kCubeTable);
+        if (!pkFormat || spPixels->GetPixelFormat().IsPalettised()) uiReplacement = NiTexture::FALLBACK_CUBE_NO_FORMAT;
+    }
+
+    // 5, 6.
+    const bool bCubeMipmaps = pkRenderer->GetMipmapCubeMaps();
+    bool bMipmapped = (kPrefs.m_iMipMapped == NiTexturePrefs::YES && uiReplacement == 0) ||
+                      (kPrefs.m_iMipMapped == NiTexturePrefs::MIP_DEFAULT && NiTexture::GetMipmapByDefault() &&
+                       bCubeMipmaps);
+    NiPointer<NiPixelData> spConverted;
+    if (uiReplacement == 0) {
+        NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
+        spConverted = pkConverter ? pkConverter->ConvertImage(spPixels, *pkFormat, nullptr, bMipmapped) : nullptr;
+        if (!spConverted) uiReplacement = NiTexture::FALLBACK_CUBE_NO_FORMAT;
+    }
+    if (uiReplacement != 0) {
+        bMipmapped = false;
+        pkFormat = pkRenderer->GetTextureFormatTable(NiDX9Renderer::TEX_DEFAULT).GetDefault();
+        spPixels = NiTexture::GetFallbackPixelData(pkTexture, uiReplacement);
+        spConverted = spPixels;
+        upData->m_bReplacement = true;
+        upData->m_uiReplacementCode = uiReplacement;
+        if (!pkFormat || !spPixels) return nullptr;
+    }
+    upData->m_kPixelFormat = *pkFormat;
+    upData->m_bMipmapped = bMipmapped;
+    upData->m_uiSizeInBytes = spConverted->GetFaceSizeInBytes() * kFaceCount;
+    upData->m_uiPixelRevision = spPixels->GetRevisionID();
+    const std::uint32_t uiLevels = bCubeMipmaps ? std::max(spConverted->GetNumMipmapLevels(), 1u) : 1u;
+
+    // 7, 8.
+    if (!upData->CreateCubeMap(spConverted->GetWidth(0), uiLevels)) return nullptr;
+    upData->CopyFaces(*spConverted);
+    upData->TrackPalette(spPixels);
+    NiDX9SourceCubeMapData* pkData = upData.release();
+    pkTexture->SetRendererData(pkData);
+    return pkData;
+}
+
+bool NiDX9SourceCubeMapData::CreateCubeMap(std::uint32_t uiEdge, std::uint32_t uiLevels) {
+    gfx::GfxDevice* pkDevice = m_pkRenderer->GetD3DDevice();
+    gfx::GfxPtr<gfx::GfxCubeTexture> spTexture;
+    const gfx::GfxResult eResult =
+        pkDevice ? pkDevice->CreateCubeTexture(uiEdge, uiLevels, gfx::kUsageNone,
+                                               static_cast<std::uint32_t>(m_kPixelFormat.m_iRendererFormat),
+                                               gfx::kPoolManaged, spTexture.Receive())
+                 : gfx::kResultInvalidCall;
+    if (gfx::Failed(eResult)) {
+        NiDX9DebugText::Write("NiDX9SourceCubeMapData::CreateCubeMap> Failed CreateCubeTexture - %s\n",
+                              NiDX9Formats::GetD3DErrorName(eResult));
+        return false;
+    }
+    m_spD3DTexture = std::move(spTexture);
+    m_uiWidth = m_uiHeight = uiEdge;
+    m_uiLevels = uiLevels;
+    return true;
+}
+
+void NiDX9SourceCubeMapData::CopyFaces(const NiPixelData& kPixels) {
+    for (std::uint32_t uiFace = 0; uiFace < kFaceCount; ++uiFace) {
+        for (std::uint32_t uiLevel = 0; uiLevel < m_uiLevels; ++uiLevel) CopyDataToSurface(kPixels, uiLevel, uiFace);
+    }
+}
+
+void NiDX9SourceCubeMapData::CopyDataToSurface(const NiPixelData& kPixels, std::uint32_t uiLevel,
+                                               std::uint32_t uiFace) {
+    auto* pkTexture = static_cast<gfx::GfxCubeTexture*>(m_spD3DTexture.Get());
+    gfx::GfxPtr<gfx::GfxSurface> spSurface;
+    gfx::GfxResult eResult = pkTexture->GetCubeMapSurface(uiFace, uiLevel, spSurface.Receive());
+    gfx::GfxSurfaceDesc kDesc;
+    if (gfx::Succeeded(eResult)) eResult = spSurface->GetDesc(kDesc);
+    gfx::GfxLockedRect kLocked;
+    if (gfx::Succeeded(eResult)) eResult = spSurface->LockRect(kLocked, nullptr, 0);
+    if (gfx::Failed(eResult)) {
+        NiDX9DebugText::Write("NiDX9SourceCubeMapData::CopyDataToSurface> Failed GetSurfaceLevel (%d)- %s",
+                              static_cast<int>(uiLevel), NiDX9Formats::GetD3DErrorName(eResult));
+        return;
+    }
+    // An image of one face (a replacement) shows on all six.
+    const std::uint32_t uiSourceFace = std::min(uiFace, std::max(kPixels.GetNumFaces(), 1u) - 1);
+    CopyLevel(kPixels, uiLevel, uiSourceFace, kLocked, kDesc.m_uiHeight);
+    spSurface->UnlockRect();
+}
+
+void NiDX9SourceCubeMapData::Update() {
+    NiPixelData* pkPixels = m_bReplacement ? nullptr : GetSourcePixels();
+    if (!pkPixels || !m_spD3DTexture) return;
+    if (pkPixels->GetRevisionID() == m_uiPixelRevision && !PaletteChanged(pkPixels)) return;
+    NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
+    NiPointer<NiPixelData> spConverted =
+        pkConverter ? pkConverter->ConvertImage(pkPixels, m_kPixelFormat, nullptr, m_bMipmapped) : nullptr;
+    if (!spConverted) return;
+    m_uiPixelRevision = pkPixels->GetRevisionID();
+    TrackPalette(pkPixels);
+    CopyFaces(*spConverted);
+}

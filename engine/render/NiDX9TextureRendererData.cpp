@@ -1,0 +1,227 @@
+#include "engine/render/NiDX9TextureRendererData.h"
+
+#include "engine/core/image/NiBasicImageConverter.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/render/NiDX9PixelFormats.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "engine/render/NiDX9TextureFormatTable.h"
+#include "platform/gfx/GfxCubeTexture.h"
+#include "platform/gfx/GfxTexture.h"
+#include "platform/gfx/GfxVolumeTexture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+using F = NiTexelFormat;
+
+// Entries of the renderer's format tables.
+enum Entry : std::uint32_t {
+    RGB555 = 0, RGB565 = 1, RGB888 = 2, ARGB1555 = 3, ARGB4444 = 4, ARGB8888 = 5,
+    DXT1 = 8, DXT3 = 9, DXT5 = 10, BUMP = 11, BUMPLUMA16 = 12, BUMPLUMA32 = 13,
+    MONO8 = 14, ALPHA8 = 15, R16F = 16, RG16F = 17, RGBA16F = 18, R32F = 19, RG32F = 20, RGBA32F = 21,
+};
+
+constexpr std::int32_t kLayoutHighColor = NiTexturePrefs::HIGH_COLOR_16;
+constexpr std::int32_t kLayoutTrueColor = NiTexturePrefs::TRUE_COLOR_32;
+constexpr std::int32_t kLayoutCompressed = NiTexturePrefs::COMPRESSED;
+constexpr std::int32_t kLayoutBump = NiTexturePrefs::BUMPMAP;
+constexpr std::int32_t kAlphaBinary = NiTexturePrefs::BINARY;
+constexpr std::int32_t kAlphaSmooth = NiTexturePrefs::SMOOTH;
+constexpr std::int32_t kFormatCodeLimit = 14;
+
+// Candidates in the order they are tried.
+class CandidateOrder {
+public:
+    void Add(std::initializer_list<std::uint32_t> kEntries) { m_kEntries.insert(m_kEntries.end(), kEntries); }
+    const std::vector<std::uint32_t>& Entries() const { return m_kEntries; }
+
+private:
+    std::vector<std::uint32_t> m_kEntries;
+};
+
+std::uint32_t ChannelCount(const NiTexelFormat& kFormat) {
+    std::uint32_t uiCount = 0;
+    while (uiCount < NiTexelFormat::CHANNEL_COUNT && kFormat.m_akChannels[uiCount].m_iComponent != F::COMP_EMPTY) {
+        ++uiCount;
+    }
+    return uiCount;
+}
+
+void AddGeneralOrder(const NiTexelFormat& kSource, const NiTexturePrefs& kPrefs, CandidateOrder& kOrder) {
+    const NiTexelFormat::Channel& kFirst = kSource.m_akChannels[0];
+    const std::uint32_t uiChannels = ChannelCount(kSource);
+    if (kFirst.m_iRepresentation == F::REP_HALF || kFirst.m_iRepresentation == F::REP_FLOAT) {
+        if (kFirst.m_ucBits == 16) {
+            if (uiChannels == 1) kOrder.Add({R16F, R32F});
+            if (uiChannels <= 2) kOrder.Add({RG16F, RG32F});
+            kOrder.Add({RGBA16F, RGBA32F});
+        } else if (kFirst.m_ucBits == 32) {
+            if (uiChannels == 1) kOrder.Add({R32F});
+            if (uiChannels <= 2) kOrder.Add({RG32F});
+            kOrder.Add({RGBA32F});
+            if (uiChannels == 1) kOrder.Add({R16F});
+            if (uiChannels <= 2) kOrder.Add({RG16F});
+            kOrder.Add({RGBA16F});
+        }
+    }
+    const bool bBinaryAlpha = kPrefs.m_iAlphaFormat == kAlphaBinary;
+    if (kPrefs.m_iPixelLayout == kLayoutCompressed) {
+        if (bBinaryAlpha) {
+            kOrder.Add({DXT1, DXT3, DXT5});
+        } else {
+            kOrder.Add({DXT3, DXT5, DXT1});
+        }
+    }
+    if (kPrefs.m_iPixelLayout != kLayoutHighColor) {
+        kOrder.Add({ARGB8888});
+        if (bBinaryAlpha) {
+            kOrder.Add({ARGB1555, ARGB4444});
+        } else {
+            kOrder.Add({ARGB4444, ARGB1555});
+        }
+    } else if (bBinaryAlpha) {
+        kOrder.Add({ARGB1555, ARGB4444, ARGB8888});
+    } else {
+        kOrder.Add({ARGB4444, ARGB8888, ARGB1555});
+    }
+}
+
+// False when the source's format allows no entry at all.
+bool BuildOrder(const NiTexelFormat& kSource, const NiTexturePrefs& kPrefs, CandidateOrder& kOrder) {
+    const std::int32_t iCode = kSource.m_iFormat;
+    const std::int32_t iLayout = kPrefs.m_iPixelLayout;
+    if (iLayout == kLayoutBump) {
+        if (iCode == F::FORMAT_BUMPLUMA || iCode == F::FORMAT_RGBA) {
+            kOrder.Add({BUMPLUMA32, BUMPLUMA16, BUMP});
+        } else {
+            kOrder.Add({BUMP, BUMPLUMA32, BUMPLUMA16});
+        }
+        return true;
+    }
+    if (iCode < 0 || iCode > kFormatCodeLimit) return false;
+    switch (iCode) {
+        case F::FORMAT_RGB:
+        case F::FORMAT_PAL:
+            if (iLayout == kLayoutCompressed) kOrder.Add({DXT1, DXT3, DXT5});
+            if (iLayout == kLayoutHighColor) {
+                kOrder.Add({RGB565, RGB555, RGB888, ARGB8888});
+            } else {
+                kOrder.Add({RGB888, ARGB8888, RGB565, RGB555});
+            }
+            kOrder.Add({ARGB1555, ARGB4444});
+            return true;
+        case F::FORMAT_DXT1:
+        case F::FORMAT_DXT3:
+        case F::FORMAT_DXT5:
+            if (iLayout != kLayoutHighColor && iLayout != kLayoutTrueColor) {
+                kOrder.Add({static_cast<std::uint32_t>(DXT1 + (iCode - F::FORMAT_DXT1))});
+            }
+            AddGeneralOrder(kSource, kPrefs, kOrder);
+            return true;
+        case 7:
+        case 10: return false;
+        case F::FORMAT_BUMP: kOrder.Add({BUMP, BUMPLUMA32, BUMPLUMA16}); return true;
+        case F::FORMAT_BUMPLUMA: kOrder.Add({BUMPLUMA16, BUMPLUMA32, BUMP}); return true;
+        case F::FORMAT_ONE_CHANNEL:
+            kOrder.Add({kPrefs.m_iAlphaFormat == kAlphaSmooth ? ALPHA8 : MONO8});
+            AddGeneralOrder(kSource, kPrefs, kOrder);
+            return true;
+        default: AddGeneralOrder(kSource, kPrefs, kOrder); return true;
+    }
+}
+
+}  // namespace
+
+NiDX9TextureRendererData::~NiDX9TextureRendererData() {
+    if (m_spD3DTexture && m_pkRenderer) {
+        if (NiD3DStateCache* pkCache = m_pkRenderer->GetRenderState()) pkCache->RemoveTexture(m_spD3DTexture.Get());
+    }
+    m_spD3DTexture.Reset();
+}
+
+bool NiDX9TextureRendererData::InitializeFromD3DTexture(gfx::GfxBaseTexture* pkTexture) {
+    if (!pkTexture) return false;
+    std::uint32_t uiWidth = 0, uiHeight = 0, uiFormat = 0;
+    gfx::GfxResult eResult = gfx::kResultInvalidCall;
+    if (pkTexture->GetType() == gfx::kResourceTexture || pkTexture->GetType() == gfx::kResourceCubeTexture) {
+        gfx::GfxSurfaceDesc kDesc;
+        eResult = pkTexture->GetType() == gfx::kResourceTexture
+                      ? static_cast<gfx::GfxTexture*>(pkTexture)->GetLevelDesc(0, kDesc)
+                      : static_cast<gfx::GfxCubeTexture*>(pkTexture)->GetLevelDesc(0, kDesc);
+        uiWidth = kDesc.m_uiWidth;
+        uiHeight = kDesc.m_uiHeight;
+        uiFormat = kDesc.m_uiFormat;
+    } else if (pkTexture->GetType() == gfx::kResourceVolumeTexture) {
+        gfx::GfxVolumeDesc kDesc;
+        eResult = static_cast<gfx::GfxVolumeTexture*>(pkTexture)->GetLevelDesc(0, kDesc);
+        uiWidth = kDesc.m_uiWidth;
+        uiHeight = kDesc.m_uiHeight;
+        uiFormat = kDesc.m_uiFormat;
+    }
+    if (gfx::Failed(eResult)) return false;
+    m_uiLevels = pkTexture->GetLevelCount();
+    m_uiWidth = uiWidth;
+    m_uiHeight = uiHeight;
+    NiDX9PixelFormats::D3DFormatToPixelFormat(uiFormat, m_kPixelFormat);
+    m_spD3DTexture = gfx::GfxPtr<gfx::GfxBaseTexture>::Share(pkTexture);
+    return true;
+}
+
+const NiTexelFormat* NiDX9TextureRendererData::FindClosestPixelFormat(const NiTexelFormat& kSource,
+                                                                      const NiTexturePrefs& kPrefs,
+                                                                      const NiDX9TextureFormatTable& kTable) {
+    NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
+    if (kSource.m_iExtra != 0 || !pkConverter) return nullptr;
+    CandidateOrder kOrder;
+    if (!BuildOrder(kSource, kPrefs, kOrder)) return nullptr;
+    for (const std::uint32_t uiEntry : kOrder.Entries()) {
+        const NiTexelFormat* pkEntry = kTable.GetEntry(uiEntry);
+        if (pkEntry && pkConverter->CanConvertImage(kSource, *pkEntry)) return pkEntry;
+    }
+    return nullptr;
+}
+
+void NiDX9TextureRendererData::ReleaseAll() {
+    NiEngineLockGuard kGuard(NiTexture::GetListLock());
+    for (NiTexture* pkTexture = NiTexture::GetListHead(); pkTexture; pkTexture = pkTexture->GetListNext()) {
+        pkTexture->SetRendererData(nullptr);
+    }
+}
+
+void NiDX9TextureRendererData::CopyLevel(const NiPixelData& kPixels, std::uint32_t uiLevel, std::uint32_t uiFace,
+                                         const gfx::GfxLockedRect& kLocked, std::uint32_t uiSurfaceHeight) {
+    const std::uint8_t* pucSource = kPixels.GetPixels(uiLevel, uiFace);
+    auto* pucDest = static_cast<std::uint8_t*>(kLocked.m_pvBits);
+    if (!pucSource || !pucDest || kLocked.m_iPitch <= 0) return;
+    const std::size_t uiPitch = static_cast<std::size_t>(kLocked.m_iPitch);
+    const std::size_t uiLevelBytes = kPixels.GetSizeInBytes(uiLevel);
+    const NiTexelFormat& kFormat = kPixels.GetPixelFormat();
+    const std::uint32_t uiWidth = kPixels.GetWidth(uiLevel);
+    std::uint32_t uiRows = std::min(kPixels.GetHeight(uiLevel), uiSurfaceHeight);
+    std::size_t uiRowBytes = 0;
+    std::size_t uiDestRows = uiSurfaceHeight;
+    if (kFormat.IsCompressed()) {
+        // One row here is a row of 4x4 blocks, as the locked level lays them out.
+        const std::size_t uiBlockBytes = kFormat.m_iFormat == F::FORMAT_DXT1 ? 8 : 16;
+        uiRowBytes = ((uiWidth + 3) / 4) * uiBlockBytes;
+        uiRows = (uiRows + 3) / 4;
+        uiDestRows = (uiSurfaceHeight + 3) / 4;
+    } else {
+        uiRowBytes = static_cast<std::size_t>(kPixels.GetPixelStride()) * uiWidth;
+    }
+    const std::size_t uiCopyRows = std::min<std::size_t>(uiRows, uiDestRows);
+    if (uiRowBytes == uiPitch) {
+        std::memcpy(pucDest, pucSource, std::min(uiCopyRows * uiRowBytes, uiLevelBytes));
+        return;
+    }
+    const std::size_t uiCopyBytes = std::min(uiRowBytes, uiPitch);
+    for (std::size_t uiRow = 0; uiRow < uiCopyRows; ++uiRow) {
+        const std::size_t uiOffset = uiRow * uiRowBytes;
+        if (uiOffset >= uiLevelBytes) break;
+        std::memcpy(pucDest + uiRow * uiPitch, pucSource + uiOffset, std::min(uiCopyBytes, uiLevelBytes - uiOffset));
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// What the renderer keeps of one engine texture: the device texture made for it, the size
+// of its top level as created, its level count and the texel format chosen (renderer hint =
+// device format, table index = entry of the renderer's format table). The kinds below
+// derive from it: source textures and cube maps (managed pool, re-copied when their pixels
+// change), rendered textures and cube maps and dynamic textures (default pool, filed with
+// the renderer so that a device reset can drop and remake them).
+//
+// Destroying a data unbinds its device texture from every stage of the renderer's state
+// cache before releasing it.
+
+#include "engine/core/pixels/NiTexelFormat.h"
+#include "engine/core/texture/NiTexture.h"
+#include "platform/gfx/GfxBaseTexture.h"
+#include "platform/gfx/GfxRefCounted.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <cstdint>
+
+class NiDX9DynamicTextureData;
+class NiDX9Renderer;
+class NiDX9RenderedTextureData;
+class NiDX9SourceTextureData;
+class NiDX9TextureFormatTable;
+class NiPixelData;
+
+class NiDX9TextureRendererData : public NiTexture::RendererData {
+public:
+    ~NiDX9TextureRendererData() override;
+
+    std::uint32_t GetWidth() const override { return m_uiWidth; }
+    std::uint32_t GetHeight() const override { return m_uiHeight; }
+    virtual const NiTexelFormat* GetPixelFormat() const { return &m_kPixelFormat; }
+    virtual std::uint32_t GetLevels() const { return m_uiLevels; }
+    virtual gfx::GfxBaseTexture* GetD3DTexture() const { return m_spD3DTexture.Get(); }
+    virtual NiDX9RenderedTextureData* AsRenderedTextureData() { return nullptr; }
+    virtual NiDX9SourceTextureData* AsSourceTextureData() { return nullptr; }
+    virtual NiDX9DynamicTextureData* AsDynamicTextureData() { return nullptr; }
+    // Takes (and holds) a texture made elsewhere: its level count, the size and format of
+    // level 0. False for a texture whose levels cannot be described.
+    virtual bool InitializeFromD3DTexture(gfx::GfxBaseTexture* pkTexture);
+
+    NiTexture* GetTexture() const { return m_pkTexture; }
+    NiDX9Renderer* GetRenderer() const { return m_pkRenderer; }
+
+    // The first entry of `kTable` the image converter can turn `kSource` into, tried in the
+    // order the wishes and the source's format give; null when none passes.
+    static const NiTexelFormat* FindClosestPixelFormat(const NiTexelFormat& kSource, const NiTexturePrefs& kPrefs,
+                                                       const NiDX9TextureFormatTable& kTable);
+    // Every texture of the engine's texture list loses its renderer data.
+    static void ReleaseAll();
+
+protected:
+    NiDX9TextureRendererData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
+        : m_pkTexture(pkTexture), m_pkRenderer(pkRenderer) {}
+
+    // Copies one level of one face of `kPixels` into a locked level of `uiSurfaceHeight`
+    // rows. Every copy is bounded by the level's bytes and by the locked pitch and rows;
+    // compressed levels go a row of 4x4 blocks at a time.
+    static void CopyLevel(const NiPixelData& kPixels, std::uint32_t uiLevel, std::uint32_t uiFace,
+                          const gfx::GfxLockedRect& kLocked, std::uint32_t uiSurfaceHeight);
+
+    NiTexture* m_pkTexture;
+    NiDX9Renderer* m_pkRenderer;
+    NiTexelFormat m_kPixelFormat;
+    gfx::GfxPtr<gfx::GfxBaseTexture> m_spD3DTexture;
+    std::uint32_t m_uiWidth = 0;
+    std::uint32_t m_uiHeight = 0;
+    std::uint32_t m_uiLevels = 0;
+};
