@@ -340,7 +340,9 @@ TEST_F(NiDX9TextureDataTest, DirectLoadTakesOnlyWholeBmpTgaAndDdsFilesOfSafeName
     EXPECT_FALSE(pkData->LoadDirect((kFolder / "cut.tga").c_str(), Prefs(NiTexturePrefs::TRUE_COLOR_32)));
     EXPECT_FALSE(pkData->LoadDirect((kFolder / "brick.TGA").c_str(), Prefs(NiTexturePrefs::BUMPMAP)));
     // 260 characters or more: refused without touching the file system.
-    const std::string kLong = kFolder / (std::string(300, 'a') + ".tga");
+    std::string kLongName(300, 'a');
+    kLongName.append(".tga");
+    const std::string kLong = kFolder / kLongName;
     EXPECT_FALSE(pkData->LoadDirect(kLong.c_str(), Prefs(NiTexturePrefs::TRUE_COLOR_32)));
     NiPointer<NiSourceTexture> spLong =
         NiSourceTexture::CreateFromFile(kLong.c_str(), Prefs(NiTexturePrefs::TRUE_COLOR_32), true);
@@ -520,4 +522,78 @@ TEST_F(NiDX9TextureDataTest, DynamicTexturesLockOnceAndUnlockOnce) {
         EXPECT_FALSE(pkData->IsLocked());
         spTexture = nullptr;
     }
+}
+
+namespace {
+
+// Opens the level copy to the tests.
+struct LevelCopy : NiDX9TextureRendererData {
+    using NiDX9TextureRendererData::CopyLevel;
+};
+
+}  // namespace
+
+TEST(NiDX9TextureLevelCopy, CompressedLevelsGoABlockRowAtATimeIntoAPaddedPitch) {
+    NiPixelData kDxt(8, 8, F::Dxt1, 1);
+    ASSERT_EQ(kDxt.GetSizeInBytes(0), 32u);
+    for (std::uint32_t i = 0; i < 32; ++i) kDxt.GetPixels()[i] = static_cast<std::uint8_t>(i + 1);
+    std::vector<std::uint8_t> kLocked(3 * 64, 0xCD);
+    GfxLockedRect kRect;
+    kRect.m_iPitch = 64;
+    kRect.m_pvBits = kLocked.data();
+    LevelCopy::CopyLevel(kDxt, 0, 0, kRect, 8);
+    for (std::size_t i = 0; i < kLocked.size(); ++i) {
+        const std::size_t uiRow = i / 64, uiColumn = i % 64;
+        const int iWant = uiRow < 2 && uiColumn < 16 ? static_cast<int>(uiRow * 16 + uiColumn + 1) : 0xCD;
+        ASSERT_EQ(kLocked[i], iWant) << i;
+    }
+
+    // Uncompressed rows: never more rows than the locked level has, nor wider than its pitch.
+    NiPixelData kWide(4, 4, F::R8G8B8A8, 1);
+    std::memset(kWide.GetPixels(), 0x11, kWide.GetSizeInBytes());
+    std::vector<std::uint8_t> kNarrow(2 * 8, 0xCD);
+    kRect.m_iPitch = 8;
+    kRect.m_pvBits = kNarrow.data();
+    LevelCopy::CopyLevel(kWide, 0, 0, kRect, 2);
+    EXPECT_EQ(std::count(kNarrow.begin(), kNarrow.end(), 0x11), 16);
+    // A level or face the pixels do not have copies nothing.
+    std::vector<std::uint8_t> kUntouched(64, 0xCD);
+    kRect.m_iPitch = 16;
+    kRect.m_pvBits = kUntouched.data();
+    LevelCopy::CopyLevel(kWide, 5, 0, kRect, 4);
+    LevelCopy::CopyLevel(kWide, 0, 1, kRect, 4);
+    EXPECT_EQ(std::count(kUntouched.begin(), kUntouched.end(), 0xCD), 64);
+}
+
+TEST_F(NiDX9TextureDataTest, PaletteChangesAreCopiedAndPaletteTexturesAreNotWrapped) {
+    Make();
+    NiPalette::PaletteEntry akEntries[256] = {};
+    akEntries[0] = {10, 20, 30, 255};
+    NiPointer<NiPixelData> spPixels = new NiPixelData(4, 4, F::Pal8, 1);
+    spPixels->SetPalette(new NiPalette(false, 256, akEntries));
+    NiPointer<NiSourceTexture> spTexture =
+        NiSourceTexture::CreateFromPixelData(spPixels, Prefs(NiTexturePrefs::TRUE_COLOR_32));
+    spTexture->SetStatic(false);
+    NiDX9SourceTextureData* pkData = SourceData(spTexture);
+    ASSERT_NE(pkData, nullptr);
+    ASSERT_FALSE(pkData->IsReplacement());
+    EXPECT_EQ(pkData->GetPalette(), spPixels->GetPalette());
+    // A8R8G8B8 in memory: blue first.
+    EXPECT_EQ(FirstByte(pkData->GetD3DTexture(), 0), 30);
+    spPixels->GetPalette()->GetEntries()[0].m_ucBlue = 99;
+    spPixels->GetPalette()->MarkAsChanged();
+    bool bCreated = false, bMipmapped = false, bNonPow2 = false;
+    m_spRenderer->GetTextureManager()->PrepareTexture(spTexture, bCreated, bMipmapped, bNonPow2);
+    EXPECT_EQ(FirstByte(pkData->GetD3DTexture(), 0), 99);
+
+    GfxPtr<GfxTexture> spPalettised;
+    ASSERT_EQ(Device()->CreateTexture(4, 4, 1, 0, kFormatP8, kPoolManaged, spPalettised.Receive()), kResultOk);
+    EXPECT_FALSE(pkData->InitializeFromD3DTexture(spPalettised.Get()));
+    GfxPtr<GfxTexture> spPlain;
+    ASSERT_EQ(Device()->CreateTexture(8, 4, 0, 0, kFormatR5G6B5, kPoolManaged, spPlain.Receive()), kResultOk);
+    ASSERT_TRUE(pkData->InitializeFromD3DTexture(spPlain.Get()));
+    EXPECT_EQ(pkData->GetWidth(), 8u);
+    EXPECT_EQ(pkData->GetLevels(), 4u);
+    EXPECT_EQ(pkData->GetSizeInBytes(), (32u + 8u + 2u + 1u) * 2u);
+    EXPECT_EQ(pkData->GetPixelFormat()->m_iRendererFormat, static_cast<std::int32_t>(kFormatR5G6B5));
 }
