@@ -49,6 +49,7 @@ protected:
         kParams.m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_HWVERTEX;
         m_spRenderer = NiDX9Renderer::Create(kParams);
         ASSERT_NE(m_spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
+        m_spRenderer->SetSkippedMipLevels(0);
         GfxDevice* pkDevice = m_spRenderer->GetD3DDevice();
         ASSERT_EQ(pkDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
         for (const std::uint32_t uiState : {kSampMagFilter, kSampMinFilter, kSampMipFilter}) {

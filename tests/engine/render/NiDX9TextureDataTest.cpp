@@ -106,6 +106,8 @@ protected:
         NiDX9DebugText::Clear();
     }
     void TearDown() override {
+        // The skipped-level setting is process-wide.
+        if (m_spRenderer) m_spRenderer->SetSkippedMipLevels(0);
         m_spRenderer = nullptr;
         NiBasicImageConverter::SetGlobal(m_spPreviousConverter);
         m_spPreviousConverter = nullptr;
