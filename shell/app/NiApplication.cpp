@@ -94,9 +94,7 @@ bool NiApplication::StartUp() {
 }
 
 void NiApplication::ShutDown() {
-    if (m_pkFrameRate && m_bFrameRateDisplayVisible) RemoveScreenElements(m_pkFrameRate->GetScreenElements());
-    m_pkFrameRate.reset();
-    m_bFrameRateDisplayVisible = false;
+    SetFrameRateDisplay(nullptr);
     m_kScreenElements.RemoveAll();
     m_kScreenTextures.RemoveAll();
     m_spInputSystem = nullptr;
@@ -370,7 +368,7 @@ NiRenderer* NiApplication::GetRenderer() const { return m_spRenderer; }
 NiInputSystem* NiApplication::GetInputSystem() const { return m_spInputSystem; }
 
 std::uint32_t NiApplication::AppendScreenElements(NiScreenElements* pkElements) {
-    return m_kScreenElements.Add(pkElements);
+    return pkElements != nullptr ? m_kScreenElements.Add(pkElements) : NiTCountedArray<NiScreenElements>::INVALID_INDEX;
 }
 
 void NiApplication::RemoveScreenElements(NiScreenElements* pkElements) {
@@ -382,7 +380,9 @@ void NiApplication::RemoveScreenElements(NiScreenElements* pkElements) {
     }
 }
 
-std::uint32_t NiApplication::AppendScreenTexture(NiScreenTexture* pkTexture) { return m_kScreenTextures.Add(pkTexture); }
+std::uint32_t NiApplication::AppendScreenTexture(NiScreenTexture* pkTexture) {
+    return pkTexture != nullptr ? m_kScreenTextures.Add(pkTexture) : NiTCountedArray<NiScreenTexture>::INVALID_INDEX;
+}
 
 void NiApplication::RemoveScreenTexture(NiScreenTexture* pkTexture) {
     for (std::uint32_t i = 0; i < m_kScreenTextures.GetSize(); ++i) {

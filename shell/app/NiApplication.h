@@ -123,7 +123,8 @@ public:
     NiRenderer* GetRenderer() const;
     NiInputSystem* GetInputSystem() const;
 
-    // Screen items drawn after the scene, in list order. The adds answer the slot.
+    // Screen items drawn after the scene, in list order. The adds answer the slot; null is
+    // not added.
     std::uint32_t AppendScreenElements(NiScreenElements* pkElements);
     void RemoveScreenElements(NiScreenElements* pkElements);
     std::uint32_t AppendScreenTexture(NiScreenTexture* pkTexture);

@@ -230,6 +230,26 @@ TEST_F(Application, HoldingGamepadButtonsFourteenAndFifteenPostsDestroy) {
     EXPECT_EQ(kApp.Steps(), "AdvanceFrame AdvanceFrame OnWindowDestroyed");
 }
 
+TEST_F(Application, LostDevicesAreAskedBackInTheFrameThatFindsThemLost) {
+    m_spScript->m_bFocus = false;  // the window starts without the focus: the devices open lost
+    TestApplication& kApp = StartApplication();
+    input_test::ScriptedDeviceState& kKeyboard = *m_spScript->m_kDevices[0];
+    // The device update alone, then the application's poll: the poll asks once more.
+    std::uint32_t uiBefore = kKeyboard.m_uiAcquireCalls;
+    EXPECT_EQ(kApp.GetInputSystem()->UpdateDevices(), NIIERR_DEVICE_LOST);
+    const std::uint32_t uiByUpdate = kKeyboard.m_uiAcquireCalls - uiBefore;
+    uiBefore = kKeyboard.m_uiAcquireCalls;
+    kApp.PollInput();
+    EXPECT_EQ(kKeyboard.m_uiAcquireCalls - uiBefore, uiByUpdate + 1);
+    EXPECT_EQ(kApp.GetInputSystem()->GetLastError(), NIIERR_DEVICE_LOST);
+
+    m_spScript->m_bFocus = true;
+    input_test::HoldScanCode(kKeyboard, 0x01);
+    kApp.PollInput();
+    kApp.PollInput();
+    EXPECT_TRUE(kApp.GetInputSystem()->GetKeyboard()->KeyIsDown(1));
+}
+
 TEST_F(Application, ConstructionInstallsTheFullImageConverterAndDestructionThePlainOne) {
     NiTexture::SetMipmapByDefault(false);
     MakeApplication();
@@ -281,6 +301,15 @@ TEST_F(Application, TheFrameRateDisplayIsAddedOnceAndTakenOffAgain) {
 
     kApp.SetFrameRateDisplayVisible(false);
     EXPECT_EQ(kApp.GetScreenElementsList().GetNonEmptyCount(), 0u);
+
+    auto* pkBare = new NiFrameRateDisplay();
+    pkBare->Init(false);
+    kApp.SetFrameRateDisplay(pkBare);
+    kApp.SetFrameRateDisplayVisible(true);
+    EXPECT_EQ(kApp.GetScreenElementsList().GetSize(), 0u) << "a display without geometry adds nothing";
+    EXPECT_TRUE(kApp.GetFrameRateDisplayVisible());
+    kApp.ShutDown();
+    EXPECT_EQ(kApp.GetFrameRateDisplay(), nullptr);
 }
 
 TEST_F(Application, ScreenItemsAreDrawnInListOrderSkippingEmptySlots) {
