@@ -131,6 +131,9 @@ public:
         Store(m_aauiStageStates[stage][state], value, kStateStageStates);
         return kResultOk;
     }
+    // Unchecked reads for the draw path; the numbers are the layer's own constants.
+    std::uint32_t RenderState(std::uint32_t state) const { return m_auiRenderStates[state]; }
+    std::uint32_t StageState(std::uint32_t stage, std::uint32_t state) const { return m_aauiStageStates[stage][state]; }
     GfxResult GetTextureStageState(std::uint32_t stage, std::uint32_t state, std::uint32_t& value) const {
         if (stage >= kMaxTextureStages || state >= kStageStateSlots || !s_abKnownStageStates[state]) {
             return kResultInvalidCall;
@@ -189,6 +192,7 @@ public:
     GfxResult SetLight(std::uint32_t index, const GfxLight& light);
     GfxResult LightEnable(std::uint32_t index, bool enable);
     bool IsLightEnabled(std::uint32_t index) const { return index < kMaxLights && m_abLightEnabled[index]; }
+    const GfxLight& Light(std::uint32_t index) const { return m_akLights[index < kMaxLights ? index : 0]; }
     GfxResult SetMaterial(const GfxMaterial& material);
     const GfxMaterial& GetMaterial() const { return m_kMaterial; }
 

@@ -5,7 +5,8 @@
 #include "platform/gfx/gl/GlBuffer.h"
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/gfx/gl/GlFormats.h"
-#include "platform/gfx/gl/GlPlainProgram.h"
+#include "platform/gfx/gl/FfProgramCache.h"
+#include "platform/gfx/gl/GlVertexLayout.h"
 #include "platform/gfx/gl/GlSurface.h"
 #include "platform/gfx/gl/GlSystem.h"
 #include "platform/gfx/gl/GlTexture.h"
@@ -16,6 +17,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace gfx {
@@ -55,15 +57,13 @@ GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPr
         return result;
     }
     const GlFunctions& gl = made->m_spContext->Gl();
-    made->m_spProgram = std::make_unique<GlPlainProgram>();
-    if (!made->m_spProgram->Build(gl)) {
-        made->Release();
-        return kResultNotAvailable;
-    }
+    made->m_spPrograms = std::make_unique<FfProgramCache>();
     gl.glGenVertexArrays(1, &made->m_uiVertexArray);
     gl.glBindVertexArray(made->m_uiVertexArray);
     // Direct3D's clockwise is counter-clockwise once y is flipped; culling names faces by it.
     gl.glFrontFace(GL_CCW);
+    // Flat shading takes the first vertex's colours, as Direct3D does.
+    gl.glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     *device = made;
     return kResultOk;
 }
@@ -78,7 +78,7 @@ GlDevice::~GlDevice() {
     DestroyFramebuffers();
     if (m_spContext && m_spContext->MakeCurrent()) {
         const GlFunctions& gl = m_spContext->Gl();
-        if (m_spProgram) m_spProgram->Destroy(gl);
+        if (m_spPrograms) m_spPrograms->Destroy(gl);
         if (m_uiVertexArray) gl.glDeleteVertexArrays(1, &m_uiVertexArray);
         for (const CachedFramebuffer& cached : m_kFramebuffers) gl.glDeleteFramebuffers(1, &cached.m_uiName);
     }
@@ -300,7 +300,7 @@ bool GlDevice::ApplyState(std::uint32_t groups) {
         return false;
     }
     // The other groups stay marked until the pipeline that draws with them takes them.
-    const std::uint32_t dirty = m_kState.TakeDirtyGroups(groups & (kStateTargets | kStateViewport | kStateRenderStates));
+    const std::uint32_t dirty = TakeDirty(groups & (kStateTargets | kStateViewport | kStateRenderStates));
     const GlFunctions& gl = m_spContext->Gl();
     if ((dirty & kStateTargets) || m_uiDrawFramebuffer == 0) {
         GlAttachment colors[4];
@@ -402,18 +402,6 @@ GLenum PrimitiveModeOf(std::uint32_t type) {
     }
 }
 
-GfxMatrix4 Multiply(const GfxMatrix4& left, const GfxMatrix4& right) {
-    GfxMatrix4 product;
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) sum += left.m_aafM[row][k] * right.m_aafM[k][column];
-            product.m_aafM[row][column] = sum;
-        }
-    }
-    return product;
-}
-
 GLint FilterOf(std::uint32_t value) { return value == kFilterLinear || value == kFilterAnisotropic ? GL_LINEAR : GL_NEAREST; }
 
 GLint AddressOf(std::uint32_t value) {
@@ -462,6 +450,19 @@ void GlDevice::ApplyRenderStates(const GlFunctions& gl) {
     }
     const std::uint32_t fill = state(kRsFillMode);
     gl.glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint ? GL_POINT : fill == kFillWireframe ? GL_LINE : GL_FILL);
+    const float bias = std::bit_cast<float>(state(kRsDepthBias));
+    const float slope = std::bit_cast<float>(state(kRsSlopeScaleDepthBias));
+    if (bias != 0.0f || slope != 0.0f) {
+        // Direct3D adds the bias in depth units; OpenGL counts steps of the 24-bit depth buffer.
+        gl.glEnable(GL_POLYGON_OFFSET_FILL);
+        gl.glEnable(GL_POLYGON_OFFSET_LINE);
+        gl.glEnable(GL_POLYGON_OFFSET_POINT);
+        gl.glPolygonOffset(slope, bias * 16777215.0f);
+    } else {
+        gl.glDisable(GL_POLYGON_OFFSET_FILL);
+        gl.glDisable(GL_POLYGON_OFFSET_LINE);
+        gl.glDisable(GL_POLYGON_OFFSET_POINT);
+    }
     const std::uint32_t mask = state(kRsColorWriteEnable);
     gl.glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
     if (state(kRsStencilEnable) != 0) {
@@ -526,6 +527,8 @@ GfxResult GlDevice::ReadDeviceCaps(GfxCaps& caps) {
     caps = m_pkSystem->HalCaps();
     return kResultOk;
 }
+
+std::uint32_t GlDevice::CompiledProgramCount() const { return m_spPrograms ? m_spPrograms->CompiledCount() : 0; }
 
 bool GlDevice::IsAway() const {
     SDL_Window* window = m_spContext->Window();
@@ -750,11 +753,12 @@ GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndi
 
 void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
                                 std::uint32_t applied[5]) {
+    // Stage s samples on unit s with sampler s's states.
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     gl.glBindTexture(target, name);
     std::uint32_t sampler[5] = {};
     const std::uint32_t names[5] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU, kSampAddressV};
-    for (std::uint32_t i = 0; i < 5; ++i) m_kState.GetSamplerState(0, names[i], sampler[i]);
+    for (std::uint32_t i = 0; i < 5; ++i) m_kState.GetSamplerState(unit, names[i], sampler[i]);
     if (std::equal(sampler, sampler + 5, applied)) return;
     std::copy(sampler, sampler + 5, applied);
     const GLint minify = FilterOf(sampler[1]);
@@ -768,13 +772,38 @@ void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[4]));
 }
 
-bool GlDevice::PrepareDraw(const GlFunctions& gl) {
-    GlVertexLayout layout;
-    if (GfxVertexDeclaration* declaration = m_kState.Declaration()) {
-        if (!GlVertexLayoutOfElements(declaration->GetElements(), layout)) return false;
-    } else if (!GlVertexLayoutOfFvf(m_kState.GetFvf(), layout)) {
-        return false;
+std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {
+    const std::uint32_t dirty = m_kState.TakeDirtyGroups(groups);
+    if (dirty & kStateTransforms) {
+        // Lights are sent in camera space, so they move with the view.
+        ++m_kSerials[kFfGroupTransforms];
+        ++m_kSerials[kFfGroupLights];
     }
+    if (dirty & kStateLights) ++m_kSerials[kFfGroupLights];
+    if (dirty & kStateMaterial) ++m_kSerials[kFfGroupMaterial];
+    if (dirty & kStateRenderStates) ++m_kSerials[kFfGroupRenderStates];
+    if (dirty & kStateStageStates) ++m_kSerials[kFfGroupStages];
+    if (dirty & kStateViewport) ++m_kSerials[kFfGroupViewport];
+    if (dirty & (kStateRenderStates | kStateStageStates | kStateTextures | kStateVertexFormat | kStateLights)) {
+        m_bKeyStale = true;
+    }
+    return dirty;
+}
+
+bool GlDevice::PrepareDraw(const GlFunctions& gl) {
+    const std::uint32_t dirty = TakeDirty(kStateTransforms | kStateLights | kStateMaterial | kStateStageStates |
+                                          kStateTextures | kStateVertexFormat | kStateStreams | kStateIndices |
+                                          kStateSamplerStates);
+    if (dirty & kStateVertexFormat) {
+        m_bLayoutValid = false;
+        if (GfxVertexDeclaration* declaration = m_kState.Declaration()) {
+            m_bLayoutValid = GlVertexLayoutOfElements(declaration->GetElements(), m_kLayout);
+        } else {
+            m_bLayoutValid = GlVertexLayoutOfFvf(m_kState.GetFvf(), m_kLayout);
+        }
+    }
+    if (!m_bLayoutValid) return false;
+    const GlVertexLayout& layout = m_kLayout;
     const std::uint32_t fvfStride = FvfVertexSize(m_kState.GetFvf());
     gl.glBindVertexArray(m_uiVertexArray);
     for (std::uint32_t slot = 0; slot < kGlSlotCount; ++slot) {
@@ -783,9 +812,9 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
         auto* buffer = static_cast<GlVertexBuffer*>(stream.m_spBuffer.Get());
         if (!attribute.m_bUsed || !buffer) {
             gl.glDisableVertexAttribArray(slot);
-            // Without a colour, vertices are white; without texture coordinates, (0, 0).
-            gl.glVertexAttrib4f(slot, slot == kGlSlotDiffuse ? 1.0f : 0.0f, slot == kGlSlotDiffuse ? 1.0f : 0.0f,
-                                slot == kGlSlotDiffuse ? 1.0f : 0.0f, 1.0f);
+            // Without a colour, vertices are white (specular black); missing inputs read 0.
+            const float fill = slot == kGlSlotDiffuse ? 1.0f : 0.0f;
+            gl.glVertexAttrib4f(slot, fill, fill, fill, slot == kGlSlotSpecular || slot == kGlSlotBlendWeights ? 0.0f : 1.0f);
             if (slot == kGlSlotPosition) return false;
             continue;
         }
@@ -801,24 +830,23 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Store().GlName());
     }
 
-    GlTextureKind kind = kGlTextureNone;
-    GfxBaseTexture* stage0 = m_kState.Texture(0);
-    if (GlTextureStore* store = StoreOf(stage0); store && store->GlName() != 0) {
-        kind = store->FaceCount() == 6 ? kGlTextureCube : kGlTexture2D;
-        BindStageTexture(gl, kind == kGlTextureCube ? kGlCubeUnit : 0, store->GlTarget(), store->GlName(),
-                         store->m_auiAppliedSampler);
-    } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(stage0); volume && volume->GlName() != 0) {
-        kind = kGlTextureVolume;
-        BindStageTexture(gl, kGlVolumeUnit, GL_TEXTURE_3D, volume->GlName(), volume->m_auiAppliedSampler);
+    if (m_bKeyStale || !m_pkProgram) {
+        FfKey::Build(m_kState, layout.Inputs(), m_kKey);
+        m_pkProgram = m_spPrograms->Find(gl, m_kKey);
+        m_bKeyStale = false;
+        if (!m_pkProgram) return false;
     }
-    GfxMatrix4 world;
-    GfxMatrix4 view;
-    GfxMatrix4 projection;
-    m_kState.GetTransform(kTransformWorld, world);
-    m_kState.GetTransform(kTransformView, view);
-    m_kState.GetTransform(kTransformProjection, projection);
-    m_spProgram->Use(gl, layout.m_bPreTransformed, Multiply(Multiply(world, view), projection), m_kState.GetViewport(),
-                     kind);
+    for (std::uint32_t stage = 0; stage < m_kKey.m_ucStageCount; ++stage) {
+        if (m_kKey.m_akStages[stage].m_ucTextureKind == kFfTextureNone) continue;
+        GfxBaseTexture* texture = m_kState.Texture(stage);
+        if (GlTextureStore* store = StoreOf(texture); store && store->GlName() != 0) {
+            BindStageTexture(gl, stage, store->GlTarget(), store->GlName(), store->m_auiAppliedSampler);
+        } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(texture); volume && volume->GlName() != 0) {
+            BindStageTexture(gl, stage, GL_TEXTURE_3D, volume->GlName(), volume->m_auiAppliedSampler);
+        }
+    }
+    m_kUniforms.Update(m_kState, m_kSerials);
+    m_spPrograms->Use(gl, *m_pkProgram, m_kUniforms);
     return true;
 }
 

@@ -9,8 +9,9 @@
 //
 // Resources: 2D and cube textures (GlTexture.h), volume textures (GlVolumeTexture.h), depth/stencil surfaces, vertex and index
 // buffers (GlBuffer.h); each default-pool one is counted in the device state, and Reset answers
-// kResultInvalidCall while any is alive. Draws use the plain program (GlPlainProgram.h) and the
-// render states OpenGL has natively: cull, depth, stencil, blending, fill and colour mask. A
+// kResultInvalidCall while any is alive. Draws without shader programs draw as the fixed-function
+// pipeline would, through programs generated per state key (FfKey.h, FfProgramCache.h), and the
+// render states OpenGL has natively: cull, depth, depth bias, stencil, blending, fill and colour mask. A
 // state never set reads 0; where 0 is no valid value (cull, compare, blend, fill, stencil
 // operations) it applies as Direct3D's default, while ZEnable, ZWriteEnable and
 // ColorWriteEnable are taken as given. Shader programs are not built yet and answer
@@ -20,7 +21,10 @@
 // SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
 // once usable again until a Reset succeeds; Present answers kResultDeviceLost meanwhile.
 
+#include "platform/gfx/FfKey.h"
+#include "platform/gfx/FfUniforms.h"
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/gl/GlVertexLayout.h"
 #include "platform/gfx/gl/GlSurface.h"
 
 #include <array>
@@ -34,7 +38,8 @@ class GlContext;
 class GlSurface;
 class GlSystem;
 struct GlFunctions;
-class GlPlainProgram;
+class FfProgramCache;
+struct GlFfProgram;
 
 class GlDevice final : public GfxDevice {
 public:
@@ -61,6 +66,8 @@ public:
     // What GetAvailableTextureMem answers (OpenGL does not tell); 512 MB unless set.
     void SetAvailableTextureMem(std::uint32_t bytes) { m_uiAvailableTextureMem = bytes; }
     std::uint32_t GetAvailableTextureMem() override { return m_uiAvailableTextureMem; }
+    // Fixed-function programs compiled so far (refused ones included).
+    std::uint32_t CompiledProgramCount() const;
 
     GfxResult TestCooperativeLevel() override;
     GfxResult BeginScene() override;
@@ -150,9 +157,12 @@ private:
     std::uint32_t FramebufferFor(const GlAttachment* colors, std::uint32_t colorCount, const GlAttachment& depth,
                                  bool depthHasStencil);
     void ForgetImage(const GlAttachment& image);
-    // Binds streams, indices and stage 0 for a draw; false when the vertex format cannot be read.
+    // Takes the dirty marks of `groups`, moving the uniform serials and the key's staleness.
+    std::uint32_t TakeDirty(std::uint32_t groups);
+    // Binds streams, indices, the stages' textures and the program for a draw; false when the
+    // vertex format cannot be read or the program not built.
     bool PrepareDraw(const GlFunctions& gl);
-    // Binds stage 0's texture on `unit` and gives it the stage's sampler states when they changed.
+    // Binds a stage's texture on its unit and gives it the stage's sampler states when they changed.
     void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
                           std::uint32_t applied[5]);
     bool IsAway() const;
@@ -170,7 +180,15 @@ private:
     std::vector<CachedFramebuffer> m_kFramebuffers;
     std::uint32_t m_uiDrawFramebuffer = 0;
     std::uint32_t m_uiVertexArray = 0;
-    std::unique_ptr<GlPlainProgram> m_spProgram;
+    std::unique_ptr<FfProgramCache> m_spPrograms;
+    // The key and program of the last draw, found again only when a state they read changed.
+    FfKey m_kKey{};
+    GlFfProgram* m_pkProgram = nullptr;
+    bool m_bKeyStale = true;
+    GlVertexLayout m_kLayout;
+    bool m_bLayoutValid = false;
+    FfUniforms m_kUniforms;
+    FfSerials m_kSerials = {1, 1, 1, 1, 1, 1};
     bool m_bSimulatedLoss = false;
     bool m_bNeedsReset = false;
     std::uint32_t m_uiAvailableTextureMem = 512u * 1024u * 1024u;

@@ -83,6 +83,10 @@ namespace gfx {
     X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                    \
     X(PFNGLUNIFORM1IPROC, glUniform1i)                                      \
     X(PFNGLUNIFORM4FPROC, glUniform4f)                                      \
+    X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                    \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                      \
+    X(PFNGLPROVOKINGVERTEXPROC, glProvokingVertex)                          \
+    X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset)                              \
     X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                        \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                    \
     X(PFNGLDRAWELEMENTSBASEVERTEXPROC, glDrawElementsBaseVertex)            \

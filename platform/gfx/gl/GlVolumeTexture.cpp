@@ -3,7 +3,7 @@
 #include "platform/gfx/gl/GlDevice.h"
 #include "platform/gfx/gl/GlFormats.h"
 #include "platform/gfx/gl/GlFunctions.h"
-#include "platform/gfx/gl/GlPlainProgram.h"
+#include "platform/gfx/gl/GlVertexLayout.h"
 
 #include <algorithm>
 
