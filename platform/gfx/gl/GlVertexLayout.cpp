@@ -46,7 +46,7 @@ bool GlVertexLayoutOfFvf(std::uint32_t fvf, GlVertexLayout& layout) {
     case kFvfXyzRhw: offset = 16; layout.m_bPreTransformed = true; break;
     case kFvfXyzW: offset = 16; break;
     case kFvfXyzB1: case kFvfXyzB2: case kFvfXyzB3: case kFvfXyzB4: case kFvfXyzB5:
-        weights = (position - kFvfXyz) / 2;
+        weights = (position - kFvfXyzRhw) / 2;
         offset = 12 + 4 * weights;
         break;
     default: return false;

@@ -5,6 +5,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GfxSystem.h"
+#include "platform/gfx/GfxVertexBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,23 @@ protected:
         }
         EXPECT_EQ(backBuffer->UnlockRect(), kResultOk);
         return pixels;
+    }
+
+    // Vertices through a managed buffer made for the one draw.
+    template <typename Vertex>
+    static void DrawVertices(GfxDevice& device, std::uint32_t fvf, std::uint32_t type, const std::vector<Vertex>& vertices,
+                             std::uint32_t primitives) {
+        GfxPtr<GfxVertexBuffer> buffer;
+        const auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex));
+        ASSERT_EQ(device.CreateVertexBuffer(bytes, kUsageWriteOnly, fvf, kPoolManaged, buffer.Receive()), kResultOk);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), kResultOk);
+        std::memcpy(data, vertices.data(), bytes);
+        ASSERT_EQ(buffer->Unlock(), kResultOk);
+        ASSERT_EQ(device.SetFvf(fvf), kResultOk);
+        ASSERT_EQ(device.SetStreamSource(0, buffer.Get(), 0, sizeof(Vertex)), kResultOk);
+        EXPECT_EQ(device.DrawPrimitive(type, 0, primitives), kResultOk);
+        ASSERT_EQ(device.SetStreamSource(0, nullptr, 0, 0), kResultOk);
     }
 
     GfxPtr<GfxSystem> m_spSystem;

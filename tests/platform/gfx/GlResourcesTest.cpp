@@ -55,20 +55,9 @@ protected:
         ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
     }
 
-    // Vertices through a managed buffer made for the draw.
     template <typename Vertex>
     void Draw(std::uint32_t fvf, std::uint32_t type, const std::vector<Vertex>& vertices, std::uint32_t primitives) {
-        GfxPtr<GfxVertexBuffer> buffer;
-        const auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex));
-        ASSERT_EQ(m_spDevice->CreateVertexBuffer(bytes, kUsageWriteOnly, fvf, kPoolManaged, buffer.Receive()), kResultOk);
-        void* data = nullptr;
-        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), kResultOk);
-        std::memcpy(data, vertices.data(), bytes);
-        ASSERT_EQ(buffer->Unlock(), kResultOk);
-        ASSERT_EQ(m_spDevice->SetFvf(fvf), kResultOk);
-        ASSERT_EQ(m_spDevice->SetStreamSource(0, buffer.Get(), 0, sizeof(Vertex)), kResultOk);
-        EXPECT_EQ(m_spDevice->DrawPrimitive(type, 0, primitives), kResultOk);
-        ASSERT_EQ(m_spDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
+        DrawVertices(*m_spDevice, fvf, type, vertices, primitives);
     }
 
     // A rectangle of pixels given by its edges, Direct3D's half-pixel offset applied.

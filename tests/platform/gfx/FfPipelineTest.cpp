@@ -1,0 +1,692 @@
+// Draws without programs on the OpenGL device, read back and checked against the CPU reference
+// (FfReference.h) within 2/255 per channel.
+
+#include "platform/gfx/GfxTexture.h"
+#include "platform/gfx/gl/GlDevice.h"
+#include "tests/platform/gfx/FfReference.h"
+#include "tests/platform/gfx/GlDeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gfx;
+namespace r = gfx::ref;
+
+struct ScreenVertex {
+    float m_fX, m_fY, m_fZ, m_fRhw;
+    std::uint32_t m_uiColor;
+    float m_fU, m_fV;
+};
+constexpr std::uint32_t kScreenFvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
+
+struct LitVertex {
+    float m_fX, m_fY, m_fZ;
+    float m_fNx, m_fNy, m_fNz;
+    std::uint32_t m_uiColor;
+};
+constexpr std::uint32_t kLitFvf = kFvfXyz | kFvfNormal | kFvfDiffuse;
+
+constexpr std::uint32_t kBlack = 0xFF000000;
+constexpr int kSize = 16;
+
+std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// Within 2/255 on each channel.
+::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > 2) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "0x%08X where 0x%08X was expected", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+GfxMatrix4 Translation(float x, float y, float z) {
+    GfxMatrix4 m;
+    m.m_aafM[3][0] = x;
+    m.m_aafM[3][1] = y;
+    m.m_aafM[3][2] = z;
+    return m;
+}
+
+// Camera x and y in -1..1 fill the viewport; depth 0..10 becomes 0..1; w stays 1, so values
+// interpolate linearly on the screen.
+GfxMatrix4 FlatProjection() {
+    GfxMatrix4 m;
+    m.m_aafM[2][2] = 0.1f;
+    return m;
+}
+
+class FfPipelineTest : public GlDeviceFixture {
+protected:
+    void SetUp() override {
+        GlDeviceFixture::SetUp();
+        m_spDevice = MakeDevice(kSize, kSize, kFormatA8R8G8B8);
+        ASSERT_TRUE(m_spDevice);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+    }
+
+    // A bound texture holds its device: unbound, the device can go.
+    void TearDown() override {
+        if (m_spDevice) {
+            for (std::uint32_t stage = 0; stage < 8; ++stage) m_spDevice->SetTexture(stage, nullptr);
+        }
+    }
+
+    void SetStage(std::uint32_t stage, const r::Stage& s) {
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssColorOp, s.m_uiColorOp), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssColorArg1, s.m_uiColorArg1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssColorArg2, s.m_uiColorArg2), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaOp, s.m_uiAlphaOp), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg1, s.m_uiAlphaArg1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg2, s.m_uiAlphaArg2), kResultOk);
+    }
+
+    // Stage 0 passes the diffuse colour on; stage 1 ends the cascade.
+    void PassDiffuse() {
+        SetStage(0, {kTopSelectArg1, kTaDiffuse, 0, kTopSelectArg1, kTaDiffuse, 0});
+        SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    }
+
+    GfxPtr<GfxTexture> MakeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                                   const std::vector<std::uint32_t>& texels, std::uint32_t bytesPerTexel = 4) {
+        GfxPtr<GfxTexture> texture;
+        EXPECT_EQ(m_spDevice->CreateTexture(width, height, 1, 0, format, kPoolManaged, texture.Receive()), kResultOk);
+        if (!texture) return texture;
+        GfxLockedRect locked;
+        EXPECT_EQ(texture->LockRect(0, locked, nullptr, 0), kResultOk);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            auto* row = static_cast<std::uint8_t*>(locked.m_pvBits) + static_cast<std::size_t>(y) * locked.m_iPitch;
+            for (std::uint32_t x = 0; x < width; ++x) std::memcpy(row + x * bytesPerTexel, &texels[y * width + x], bytesPerTexel);
+        }
+        EXPECT_EQ(texture->UnlockRect(0), kResultOk);
+        return texture;
+    }
+
+    void DrawScreenQuad(std::uint32_t color, float u = 0.5f, float v = 0.5f) {
+        const float e = static_cast<float>(kSize) - 0.5f;
+        DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip,
+                                   {{-0.5f, -0.5f, 0, 1, color, u, v},
+                                    {e, -0.5f, 0, 1, color, u, v},
+                                    {-0.5f, e, 0, 1, color, u, v},
+                                    {e, e, 0, 1, color, u, v}},
+                                   2);
+    }
+
+    std::uint32_t Pixel(int x, int y) { return ReadPixels(*m_spDevice, GfxRect{x, y, x + 1, y + 1})[0]; }
+
+    // The camera looks at a quad filling the viewport, `depth` away.
+    void LookAtQuadAt(float depth) {
+        ASSERT_EQ(m_spDevice->SetTransform(kTransformView, Translation(0, 0, depth)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTransform(kTransformProjection, FlatProjection()), kResultOk);
+    }
+
+    static std::vector<LitVertex> Quad(const r::Vec3& normal, std::uint32_t color) {
+        return {{-1, 1, 0, normal.x, normal.y, normal.z, color},
+                {1, 1, 0, normal.x, normal.y, normal.z, color},
+                {-1, -1, 0, normal.x, normal.y, normal.z, color},
+                {1, -1, 0, normal.x, normal.y, normal.z, color}};
+    }
+
+    // The reference's pixel (x, y) of a strip quad whose four vertices (top left, top right,
+    // bottom left, bottom right) have the colours given.
+    static r::Color InterpolatedColor(const std::array<r::Color, 4>& corners, int x, int y) {
+        const std::array<std::array<float, 2>, 4> screen = {{{0, 0}, {16, 0}, {0, 16}, {16, 16}}};
+        const std::array<std::array<int, 3>, 2> triangles = {{{0, 1, 2}, {1, 3, 2}}};
+        for (const auto& t : triangles) {
+            const std::array<std::array<float, 2>, 3> points = {screen[t[0]], screen[t[1]], screen[t[2]]};
+            float channels[4];
+            bool inside = true;
+            for (int c = 0; c < 4 && inside; ++c) {
+                auto channel = [&](const r::Color& color) { return c == 0 ? color.r : c == 1 ? color.g : c == 2 ? color.b : color.a; };
+                inside = r::Interpolate(points, {channel(corners[t[0]]), channel(corners[t[1]]), channel(corners[t[2]])},
+                                        static_cast<float>(x), static_cast<float>(y), channels[c]);
+            }
+            if (inside) return {channels[0], channels[1], channels[2], channels[3]};
+        }
+        return {};
+    }
+    static std::uint32_t InterpolatedPixel(const std::array<r::Color, 4>& corners, int x, int y) {
+        return r::ToArgb(InterpolatedColor(corners, x, y));
+    }
+
+    GfxPtr<GfxDevice> m_spDevice;
+};
+
+TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
+    struct Case {
+        const char* m_pcName;
+        std::vector<r::Stage> m_kStages;
+        std::uint32_t m_uiDiffuse;
+        std::uint32_t m_uiTexel;
+        std::uint32_t m_uiFactor;
+    };
+    const std::vector<Case> cases = {
+        {"select texture", {{kTopSelectArg1, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse}}, 0xFF204060, 0x80C08040, 0},
+        {"select second", {{kTopSelectArg2, kTaTexture, kTaDiffuse, kTopSelectArg2, kTaTexture, kTaDiffuse}}, 0x70204060, 0x80C08040, 0},
+        {"modulate", {{kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse}}, 0xC080FF40, 0x80C08040, 0},
+        {"modulate 2x", {{kTopModulate2x, kTaTexture, kTaDiffuse, kTopModulate2x, kTaTexture, kTaDiffuse}}, 0x60804020, 0x80C08040, 0},
+        {"add", {{kTopAdd, kTaTexture, kTaDiffuse, kTopAdd, kTaTexture, kTaDiffuse}}, 0x30604020, 0x40C08040, 0},
+        {"texture factor", {{kTopModulate, kTaTFactor, kTaDiffuse, kTopSelectArg1, kTaTFactor, 0}}, 0xFFFF8040, 0, 0x6080C0FF},
+        {"blend by texture alpha", {{kTopBlendTextureAlpha, kTaTexture, kTaTFactor, kTopBlendTextureAlpha, kTaTexture, kTaDiffuse}},
+         0x20FFFFFF, 0x40FF0000, 0xFF0000FF},
+        {"alpha replicated", {{kTopModulate, kTaTexture | kTaAlphaReplicate, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}},
+         0xFFFF8040, 0x80123456, 0},
+        {"current carries on",
+         {{kTopModulate, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, 0},
+          {kTopAdd, kTaCurrent, kTaTFactor, kTopModulate, kTaCurrent, kTaTFactor}},
+         0xFF8080FF, 0xC0804020, 0x80201008},
+        {"disabled stage ends the cascade",
+         {{kTopSelectArg1, kTaTFactor, 0, kTopSelectArg1, kTaTFactor, 0},
+          {kTopDisable, 0, 0, kTopDisable, 0, 0},
+          {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0}},
+         0xFF000000, 0xFFFFFFFF, 0xC0408020},
+        {"eight stages",
+         std::vector<r::Stage>(8, r::Stage{kTopModulate, kTaCurrent, kTaTexture, kTopModulate, kTaCurrent, kTaTexture}),
+         0xFFFFFFFF, 0xF0F8E8FC, 0},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        GfxPtr<GfxTexture> texture = MakeTexture(1, 1, kFormatA8R8G8B8, {test.m_uiTexel});
+        for (std::uint32_t stage = 0; stage < 8; ++stage) {
+            ASSERT_EQ(m_spDevice->SetTexture(stage, texture.Get()), kResultOk);
+            SetStage(stage, stage < test.m_kStages.size() ? test.m_kStages[stage] : r::Stage{kTopDisable, 0, 0, kTopDisable, 0, 0});
+        }
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsTextureFactor, test.m_uiFactor), kResultOk);
+        DrawScreenQuad(test.m_uiDiffuse);
+        const std::vector<r::Color> texels(8, r::FromArgb(test.m_uiTexel));
+        const r::Color expected = r::Cascade(test.m_kStages, r::FromArgb(test.m_uiDiffuse), {}, texels, r::FromArgb(test.m_uiFactor));
+        EXPECT_TRUE(Near(Pixel(8, 8), r::ToArgb(expected))) << test.m_pcName;
+        for (std::uint32_t stage = 0; stage < 8; ++stage) ASSERT_EQ(m_spDevice->SetTexture(stage, nullptr), kResultOk);
+    }
+}
+
+TEST_F(FfPipelineTest, BumpStagesMoveTheNextStagesLookupAndScaleItsColourByLuminance) {
+    // The next stage's texture: red on the left half, green on the right; its coordinates
+    // (0.25, 0.5) fall on red until the bump moves them by about 0.5.
+    GfxPtr<GfxTexture> target = MakeTexture(2, 1, kFormatA8R8G8B8, {0xFFFF0000, 0xFF00FF00});
+    ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressU, kAddressClamp), kResultOk);
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiOperation;
+        std::uint32_t m_uiFormat;
+        std::uint32_t m_uiBumpTexel;  // V8U8: u low byte; X8L8V8U8: u, v, luminance
+        std::uint32_t m_uiBytes;
+        float m_fM00;
+        float m_fScale, m_fOffset;
+    };
+    const Case cases[] = {
+        {"no movement", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 0.0f, 0, 0},
+        {"moved right", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 1.0f, 0, 0},
+        {"moved left stays", kTopBumpEnvMap, kFormatV8U8, 0x00C0, 2, 1.0f, 0, 0},
+        {"luminance", kTopBumpEnvMapLuminance, kFormatX8L8V8U8, 0x00800040, 4, 1.0f, 1.0f, 0.25f},
+    };
+    for (const Case& test : cases) {
+        GfxPtr<GfxTexture> bump = MakeTexture(1, 1, test.m_uiFormat, {test.m_uiBumpTexel}, test.m_uiBytes);
+        ASSERT_TRUE(bump) << test.m_pcName;
+        ASSERT_EQ(m_spDevice->SetTexture(0, bump.Get()), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTexture(1, target.Get()), kResultOk);
+        SetStage(0, {test.m_uiOperation, kTaTexture, kTaCurrent, kTopSelectArg1, kTaDiffuse, 0});
+        SetStage(1, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaCurrent, 0});
+        SetStage(2, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvMat00, Bits(test.m_fM00)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvLScale, Bits(test.m_fScale)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvLOffset, Bits(test.m_fOffset)), kResultOk);
+        DrawScreenQuad(0xFFFFFFFF, 0.25f, 0.5f);
+
+        // u' = u + m00 du + m10 dv; the luminance factor is L times scale plus offset, clamped.
+        const auto du = static_cast<float>(static_cast<std::int8_t>(test.m_uiBumpTexel & 0xFF)) / 127.0f;
+        const float u = std::clamp(0.25f + test.m_fM00 * du, 0.0f, 1.0f);
+        r::Color texel = r::FromArgb(u >= 0.5f ? 0xFF00FF00 : 0xFFFF0000);
+        if (test.m_uiOperation == kTopBumpEnvMapLuminance) {
+            const float luminance = static_cast<float>((test.m_uiBumpTexel >> 16) & 0xFF) / 255.0f;
+            const float factor = std::clamp(luminance * test.m_fScale + test.m_fOffset, 0.0f, 1.0f);
+            texel = {texel.r * factor, texel.g * factor, texel.b * factor, texel.a};
+        }
+        const r::Color expected = r::Cascade({{test.m_uiOperation, 0, 0, kTopSelectArg1, kTaDiffuse, 0},
+                                              {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaCurrent, 0}},
+                                             r::FromArgb(0xFFFFFFFF), {}, {r::Color{}, texel}, {});
+        EXPECT_TRUE(Near(Pixel(8, 8), r::ToArgb(expected))) << test.m_pcName;
+    }
+}
+
+struct LightCase {
+    const char* m_pcName;
+    std::vector<r::Light> m_kLights;  // camera space; the device is given them in world space
+    r::Vec3 m_kNormal;
+    bool m_bSpecular = false;
+    bool m_bLocalViewer = false;
+    std::uint32_t m_uiSource = 0;  // material sources of emissive, ambient and diffuse
+};
+
+r::Light Directional(r::Vec3 direction) {
+    r::Light light;
+    light.m_uiType = kLightDirectional;
+    light.m_kDirection = direction;
+    light.m_kDiffuse = {0.9f, 0.7f, 0.5f, 1};
+    light.m_kSpecular = {0.6f, 0.6f, 0.6f, 1};
+    light.m_kAmbient = {0.1f, 0.05f, 0.0f, 1};
+    return light;
+}
+
+r::Light Point(r::Vec3 position, float range) {
+    r::Light light = Directional({});
+    light.m_uiType = kLightPoint;
+    light.m_kPosition = position;
+    light.m_fRange = range;
+    light.m_fAtt0 = 0.5f;
+    light.m_fAtt1 = 0.2f;
+    light.m_fAtt2 = 0.05f;
+    return light;
+}
+
+r::Light Spot(float theta, float phi) {
+    r::Light light = Point({0, 0, 0}, 100);
+    light.m_uiType = kLightSpot;
+    light.m_kDirection = {0, 0, 1};
+    light.m_fAtt0 = 1;
+    light.m_fAtt1 = 0;
+    light.m_fAtt2 = 0;
+    light.m_fTheta = theta;
+    light.m_fPhi = phi;
+    light.m_fFalloff = 2;
+    return light;
+}
+
+TEST_F(FfPipelineTest, LitQuadsMatchTheReferencePerVertexLighting) {
+    constexpr float kDepth = 5;
+    // The corners of the quad are sqrt(27) from the camera: cos of the angle to the axis 0.962.
+    const float corner = std::acos(kDepth / std::sqrt(27.0f));
+    const std::vector<LightCase> cases = {
+        {"directional", {Directional({0, 0, 1})}, {0, 0, -1}},
+        {"directional at an angle", {Directional({0.6f, 0, 0.8f})}, {0, 0, -1}},
+        {"two lights", {Directional({0.6f, 0, 0.8f}), Directional({-0.6f, 0.0f, 0.8f})}, {0, 0, -1}},
+        {"point with attenuation", {Point({0.5f, 0.5f, 3}, 10)}, {0, 0, -1}},
+        {"point out of range", {Point({0, 0, 3}, 1.5f)}, {0, 0, -1}},
+        {"spot inside", {Spot(2 * corner + 0.2f, 2 * corner + 0.6f)}, {0, 0, -1}},
+        {"spot between the cones", {Spot(0.0f, 2 * corner + 0.3f)}, {0, 0, -1}},
+        {"spot at the outer edge", {Spot(0.0f, 2 * corner)}, {0, 0, -1}},
+        {"spot outside", {Spot(0.0f, 2 * corner - 0.2f)}, {0, 0, -1}},
+        {"specular", {Directional({0.3f, 0.1f, 0.95f})}, {0, 0, -1}, true},
+        {"specular with a local viewer", {Point({0.5f, 0, 3}, 10)}, {0, 0, -1}, true, true},
+        {"specular off", {Directional({0.3f, 0.1f, 0.95f})}, {0, 0, -1}, false},
+        {"colours from the vertex", {Directional({0.6f, 0, 0.8f})}, {0, 0, -1}, false, false, 1},
+        {"eight lights", std::vector<r::Light>(8, Directional({0.2f, 0.2f, 0.96f})), {0, 0, -1}},
+    };
+    constexpr std::uint32_t kVertexColor = 0xC0306090;
+    r::Lighting lighting;
+    lighting.m_kGlobalAmbient = r::FromArgb(0xFF201008);
+    GfxMaterial& material = lighting.m_kMaterial;
+    material.m_kDiffuse = {0.8f, 0.6f, 0.4f, 0.75f};
+    material.m_kAmbient = {1, 1, 1, 1};
+    material.m_kSpecular = {1, 0.5f, 0.25f, 1};
+    material.m_kEmissive = {0.05f, 0.1f, 0.0f, 0};
+    material.m_fPower = 8;
+    ASSERT_EQ(m_spDevice->SetMaterial(material), kResultOk);
+    LookAtQuadAt(kDepth);
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsColorVertex, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbient, 0xFF201008), kResultOk);
+    for (const LightCase& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            const bool on = i < test.m_kLights.size();
+            ASSERT_EQ(m_spDevice->LightEnable(i, on), kResultOk);
+            if (!on) continue;
+            const r::Light& l = test.m_kLights[i];
+            GfxLight light;
+            light.m_uiType = l.m_uiType;
+            light.m_kDiffuse = {l.m_kDiffuse.r, l.m_kDiffuse.g, l.m_kDiffuse.b, l.m_kDiffuse.a};
+            light.m_kSpecular = {l.m_kSpecular.r, l.m_kSpecular.g, l.m_kSpecular.b, l.m_kSpecular.a};
+            light.m_kAmbient = {l.m_kAmbient.r, l.m_kAmbient.g, l.m_kAmbient.b, l.m_kAmbient.a};
+            light.m_kPosition = {l.m_kPosition.x, l.m_kPosition.y, l.m_kPosition.z - kDepth};
+            light.m_kDirection = {l.m_kDirection.x, l.m_kDirection.y, l.m_kDirection.z};
+            light.m_fRange = l.m_fRange;
+            light.m_fFalloff = l.m_fFalloff;
+            light.m_fAttenuation0 = l.m_fAtt0;
+            light.m_fAttenuation1 = l.m_fAtt1;
+            light.m_fAttenuation2 = l.m_fAtt2;
+            light.m_fTheta = l.m_fTheta;
+            light.m_fPhi = l.m_fPhi;
+            ASSERT_EQ(m_spDevice->SetLight(i, light), kResultOk);
+        }
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSpecularEnable, test.m_bSpecular ? 1 : 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsLocalViewer, test.m_bLocalViewer ? 1 : 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsEmissiveMaterialSource, test.m_uiSource), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbientMaterialSource, test.m_uiSource), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDiffuseMaterialSource, test.m_uiSource), kResultOk);
+        DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad(test.m_kNormal, kVertexColor), 2);
+
+        lighting.m_kLights = test.m_kLights;
+        lighting.m_bSpecular = test.m_bSpecular;
+        lighting.m_bLocalViewer = test.m_bLocalViewer;
+        lighting.m_uiEmissiveSource = lighting.m_uiAmbientSource = lighting.m_uiDiffuseSource = test.m_uiSource;
+        std::array<r::Color, 4> diffuse;
+        std::array<r::Color, 4> specular;
+        const std::array<r::Vec3, 4> positions = {{{-1, 1, kDepth}, {1, 1, kDepth}, {-1, -1, kDepth}, {1, -1, kDepth}}};
+        for (int i = 0; i < 4; ++i) {
+            const r::LitVertex lit = r::LightVertex(lighting, positions[i], test.m_kNormal, r::FromArgb(kVertexColor), {});
+            diffuse[i] = lit.m_kDiffuse;
+            specular[i] = lit.m_kSpecular;
+        }
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 3}, std::pair{3, 12}, std::pair{12, 13}}) {
+            // Both colours are interpolated; specular is added per pixel, after the stages.
+            r::Color expected = InterpolatedColor(diffuse, x, y);
+            if (test.m_bSpecular) {
+                const r::Color added = InterpolatedColor(specular, x, y);
+                expected = {expected.r + added.r, expected.g + added.g, expected.b + added.b, expected.a};
+            }
+            EXPECT_TRUE(Near(Pixel(x, y), r::ToArgb(expected))) << test.m_pcName << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(FfPipelineTest, LightingOffPassesTheVertexColourAndFlatShadingTakesTheFirstVertex) {
+    LookAtQuadAt(5);
+    PassDiffuse();
+    std::vector<LitVertex> quad = Quad({0, 0, -1}, 0xFF00FF00);
+    quad[0].m_uiColor = 0xFFFF0000;
+    DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, quad, 2);
+    const std::array<r::Color, 4> corners = {r::FromArgb(0xFFFF0000), r::FromArgb(0xFF00FF00), r::FromArgb(0xFF00FF00),
+                                             r::FromArgb(0xFF00FF00)};
+    EXPECT_TRUE(Near(Pixel(3, 3), InterpolatedPixel(corners, 3, 3)));
+
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsShadeMode, kShadeFlat), kResultOk);
+    DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, quad, 2);
+    EXPECT_EQ(Pixel(3, 3), 0xFFFF0000u);
+    // The second triangle of the strip starts at its second vertex.
+    EXPECT_EQ(Pixel(14, 14), 0xFF00FF00u);
+}
+
+TEST_F(FfPipelineTest, FogAtKnownDepthsInEachMode) {
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiTableMode;
+        std::uint32_t m_uiVertexMode;
+        bool m_bRange;
+        float m_fDepth;
+    };
+    const Case cases[] = {
+        {"table linear near", kFogLinear, kFogNone, false, 3},
+        {"table linear middle", kFogLinear, kFogNone, false, 6},
+        {"table linear past the end", kFogLinear, kFogNone, false, 9.5f},
+        {"table exp", kFogExp, kFogNone, false, 6},
+        {"table exp2", kFogExp2, kFogNone, false, 6},
+        {"vertex linear", kFogNone, kFogLinear, false, 6},
+        {"vertex linear on distance", kFogNone, kFogLinear, true, 6},
+    };
+    constexpr float kStart = 2, kEnd = 9, kDensity = 0.15f;
+    constexpr std::uint32_t kFogColor = 0xFF2040FF, kColor = 0xFFFF8000;
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogColor, kFogColor), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogStart, Bits(kStart)), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogEnd, Bits(kEnd)), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogDensity, Bits(kDensity)), kResultOk);
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogTableMode, test.m_uiTableMode), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogVertexMode, test.m_uiVertexMode), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsRangeFogEnable, test.m_bRange ? 1 : 0), kResultOk);
+        LookAtQuadAt(test.m_fDepth);
+        DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad({0, 0, -1}, kColor), 2);
+        // Every corner is at the same depth and distance, so the factor is the same everywhere.
+        const float distance = test.m_bRange ? std::sqrt(2 + test.m_fDepth * test.m_fDepth) : test.m_fDepth;
+        const std::uint32_t mode = test.m_uiTableMode != kFogNone ? test.m_uiTableMode : test.m_uiVertexMode;
+        const float factor = r::FogFactor(mode, kStart, kEnd, kDensity, distance);
+        const std::uint32_t expected = r::ToArgb(r::ApplyFog(r::FromArgb(kColor), r::FromArgb(kFogColor), factor));
+        EXPECT_TRUE(Near(Pixel(8, 8), expected)) << test.m_pcName;
+    }
+    // Pre-transformed vertices are never fogged.
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogTableMode, kFogLinear), kResultOk);
+    DrawScreenQuad(kColor);
+    EXPECT_EQ(Pixel(8, 8), kColor);
+}
+
+TEST_F(FfPipelineTest, AlphaTestKeepsPixelsAsEachCompareFunctionSays) {
+    constexpr std::uint32_t kReference = 0x80;
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaTestEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaRef, kReference), kResultOk);
+    for (std::uint32_t func = kCmpNever; func <= kCmpAlways; ++func) {
+        for (const std::uint32_t alpha : {kReference - 1, kReference, kReference + 1}) {
+            ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+            ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaFunc, func), kResultOk);
+            const std::uint32_t color = (alpha << 24) | 0x00FF00;
+            DrawScreenQuad(color);
+            EXPECT_EQ(Pixel(8, 8), r::AlphaTestPasses(func, alpha, kReference) ? color : kBlack)
+                << "function " << func << " alpha " << alpha;
+        }
+    }
+}
+
+TEST_F(FfPipelineTest, EveryBlendPairOverAKnownClearColour) {
+    constexpr std::uint32_t kClear = 0x80408040, kSource = 0x60C04080;
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaBlendEnable, 1), kResultOk);
+    for (std::uint32_t source = kBlendZero; source <= kBlendSrcAlphaSat; ++source) {
+        // Source-alpha-saturate is a source factor only.
+        for (std::uint32_t destination = kBlendZero; destination < kBlendSrcAlphaSat; ++destination) {
+            ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+            ASSERT_EQ(m_spDevice->SetRenderState(kRsSrcBlend, source), kResultOk);
+            ASSERT_EQ(m_spDevice->SetRenderState(kRsDestBlend, destination), kResultOk);
+            DrawScreenQuad(kSource);
+            const r::Color expected = r::Blend(r::FromArgb(kSource), r::FromArgb(kClear), source, destination);
+            EXPECT_TRUE(Near(Pixel(8, 8), r::ToArgb(expected))) << source << " " << destination;
+        }
+    }
+}
+
+TEST_F(FfPipelineTest, VertexBlendingMovesVerticesByTheWeightedWorldMatrices) {
+    struct BlendVertex {
+        float m_fX, m_fY, m_fZ;
+        float m_afWeights[3];
+        std::uint32_t m_uiColor;
+    };
+    constexpr std::uint32_t kFvf = kFvfXyzB3 | kFvfDiffuse;
+    // Shifts of each world matrix, in pixels (2 clip units are 16 pixels).
+    const float shifts[4] = {0.3f, 2.1f, 4.7f, 6.2f};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(m_spDevice->SetTransform(TransformWorldMatrix(i), Translation(shifts[i] / 8.0f, 0, 0)), kResultOk);
+    }
+    LookAtQuadAt(5);
+    PassDiffuse();
+    struct Case {
+        std::uint32_t m_uiBlend;
+        std::array<float, 3> m_afWeights;
+    };
+    const Case cases[] = {{kVbfDisable, {0.25f, 0.5f, 0.1f}},
+                          {kVbf1Weights, {0.25f, 0.5f, 0.1f}},
+                          {kVbf1Weights, {0.75f, 0.5f, 0.1f}},
+                          {kVbf2Weights, {0.25f, 0.5f, 0.1f}},
+                          {kVbf3Weights, {0.25f, 0.25f, 0.25f}}};
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsVertexBlend, test.m_uiBlend), kResultOk);
+        const auto& w = test.m_afWeights;
+        // The left half of the viewport before it is moved.
+        const std::vector<BlendVertex> quad = {{-1, 1, 0, {w[0], w[1], w[2]}, 0xFFFFFFFF},
+                                               {0, 1, 0, {w[0], w[1], w[2]}, 0xFFFFFFFF},
+                                               {-1, -1, 0, {w[0], w[1], w[2]}, 0xFFFFFFFF},
+                                               {0, -1, 0, {w[0], w[1], w[2]}, 0xFFFFFFFF}};
+        DrawVertices<BlendVertex>(*m_spDevice, kFvf, kPrimitiveTriangleStrip, quad, 2);
+        float shift = shifts[0];
+        if (test.m_uiBlend != kVbfDisable) {
+            float last = 1;
+            shift = 0;
+            for (std::uint32_t i = 0; i < test.m_uiBlend; ++i) {
+                shift += w[i] * shifts[i];
+                last -= w[i];
+            }
+            shift += last * shifts[test.m_uiBlend];
+        }
+        // Edges at shift and 8 + shift; pixel centres lie on whole numbers.
+        const int first = static_cast<int>(std::ceil(shift));
+        const int last = static_cast<int>(std::ceil(8 + shift)) - 1;
+        EXPECT_EQ(Pixel(first - 1, 8), kBlack) << test.m_uiBlend << " shift " << shift;
+        EXPECT_EQ(Pixel(first, 8), 0xFFFFFFFFu) << test.m_uiBlend << " shift " << shift;
+        EXPECT_EQ(Pixel(last, 8), 0xFFFFFFFFu) << test.m_uiBlend << " shift " << shift;
+        EXPECT_EQ(Pixel(last + 1, 8), kBlack) << test.m_uiBlend << " shift " << shift;
+    }
+}
+
+TEST_F(FfPipelineTest, GeneratedAndProjectedCoordinatesLookUpTheReferencesTexel) {
+    // Four texels, top left first: red, green, blue, white.
+    const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {texels[0], texels[1], texels[2], texels[3]});
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    constexpr float kDepth = 5;
+    LookAtQuadAt(kDepth);
+    // u = x / 2 + 0.5 and v = 0.5 - y / 2 of the generated vector.
+    GfxMatrix4 toTexture;
+    toTexture.m_aafM[0][0] = 0.5f;
+    toTexture.m_aafM[1][1] = -0.5f;
+    toTexture.m_aafM[2][2] = 0.0f;
+    toTexture.m_aafM[3][0] = 0.5f;
+    toTexture.m_aafM[3][1] = 0.5f;
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0, toTexture), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTextureTransformFlags, kTtfCount2), kResultOk);
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiIndex;
+        r::Vec3 m_kNormal;
+        bool m_bLocalViewer;
+    };
+    const Case cases[] = {
+        {"camera-space position", kTciCameraSpacePosition, {0, 0, -1}, false},
+        {"camera-space normal to the upper right", kTciCameraSpaceNormal, {0.6f, 0.6f, -0.53f}, false},
+        {"camera-space normal to the lower left", kTciCameraSpaceNormal, {-0.6f, -0.6f, -0.53f}, false},
+        {"reflection vector", kTciCameraSpaceReflectionVector, {0.6f, 0, -0.8f}, false},
+        {"reflection vector, local viewer", kTciCameraSpaceReflectionVector, {-0.3f, 0.3f, -0.9f}, true},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTexCoordIndex, test.m_uiIndex), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsLocalViewer, test.m_bLocalViewer ? 1 : 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsNormalizeNormals, 1), kResultOk);
+        DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad(test.m_kNormal, 0xFFFFFFFF), 2);
+        for (const auto& [x, y] : {std::pair{4, 4}, std::pair{12, 4}, std::pair{4, 12}, std::pair{12, 12}}) {
+            // Values vary linearly between the corners only for position; the others are constant
+            // across the quad, or for the local viewer nearly so: a pixel away from the texel edges is read.
+            const r::Vec3 position{static_cast<float>(x) / 8.0f - 1.0f, 1.0f - static_cast<float>(y) / 8.0f, kDepth};
+            const float length = std::sqrt(test.m_kNormal.x * test.m_kNormal.x + test.m_kNormal.y * test.m_kNormal.y +
+                                           test.m_kNormal.z * test.m_kNormal.z);
+            const r::Vec3 normal{test.m_kNormal.x / length, test.m_kNormal.y / length, test.m_kNormal.z / length};
+            const auto coords = r::TransformCoords(r::Generate(test.m_uiIndex, position, normal, test.m_bLocalViewer),
+                                                   toTexture, 2, false);
+            const int column = std::clamp(static_cast<int>(std::floor(coords[0] * 2)), 0, 1);
+            const int row = std::clamp(static_cast<int>(std::floor(coords[1] * 2)), 0, 1);
+            EXPECT_EQ(Pixel(x, y), texels[row * 2 + column]) << test.m_pcName << " at " << x << "," << y;
+        }
+    }
+
+    // Projected: (s, t, q) given per vertex, three coordinates through the identity, divided by q.
+    struct ProjectedVertex {
+        float m_fX, m_fY, m_fZ, m_fRhw;
+        std::uint32_t m_uiColor;
+        float m_fS, m_fT, m_fQ;
+    };
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0, GfxMatrix4{}), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTexCoordIndex, 0), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTextureTransformFlags, kTtfCount3 | kTtfProjected), kResultOk);
+    const float e = static_cast<float>(kSize) - 0.5f;
+    // Without the divide (1.5, 0.5) would clamp to the lower right texel.
+    const float s = 1.5f, t = 0.5f, q = 2.0f;
+    DrawVertices<ProjectedVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1 | FvfTexCoordSize3(0),
+                                  kPrimitiveTriangleStrip,
+                                  {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, s, t, q},
+                                   {e, -0.5f, 0, 1, 0xFFFFFFFF, s, t, q},
+                                   {-0.5f, e, 0, 1, 0xFFFFFFFF, s, t, q},
+                                   {e, e, 0, 1, 0xFFFFFFFF, s, t, q}},
+                                  2);
+    const auto coords = r::TransformCoords({s, t, q, 1}, GfxMatrix4{}, 3, true);
+    EXPECT_EQ(Pixel(8, 8), texels[static_cast<int>(coords[1] * 2) * 2 + static_cast<int>(coords[0] * 2)]);
+}
+
+TEST_F(FfPipelineTest, DrawsDifferingOnlyInUniformsShareOneProgram) {
+    auto* device = static_cast<GlDevice*>(m_spDevice.Get());
+    LookAtQuadAt(5);
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsFogTableMode, kFogLinear), kResultOk);
+    GfxLight light;
+    light.m_uiType = kLightPoint;
+    light.m_fRange = 100;
+    light.m_fAttenuation0 = 1;
+    ASSERT_EQ(m_spDevice->LightEnable(0, true), kResultOk);
+    DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad({0, 0, -1}, 0xFFFFFFFF), 2);
+    const std::uint32_t compiled = device->CompiledProgramCount();
+    for (int i = 0; i < 20; ++i) {
+        const float f = static_cast<float>(i);
+        light.m_kDiffuse = {f / 20, 0.5f, 0.25f, 1};
+        light.m_kPosition = {f, -f, 2};
+        ASSERT_EQ(m_spDevice->SetLight(0, light), kResultOk);
+        GfxMaterial material;
+        material.m_kDiffuse = {1, f / 20, 0, 1};
+        material.m_fPower = f;
+        ASSERT_EQ(m_spDevice->SetMaterial(material), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogColor, 0xFF000000u + static_cast<std::uint32_t>(i)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogStart, Bits(f)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbient, static_cast<std::uint32_t>(i) * 0x010101u), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsTextureFactor, static_cast<std::uint32_t>(i)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTransform(kTransformWorld, Translation(f / 100, 0, 0)), kResultOk);
+        DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad({0, 0, -1}, 0xFFFFFFFF), 2);
+    }
+    EXPECT_EQ(device->CompiledProgramCount(), compiled);
+}
+
+TEST_F(FfPipelineTest, WalkingThousandsOfStateCombinationsCompilesABoundedNumberOfPrograms) {
+    auto* device = static_cast<GlDevice*>(m_spDevice.Get());
+    LookAtQuadAt(5);
+    const std::uint32_t before = device->CompiledProgramCount();
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    ASSERT_EQ(m_spDevice->LightEnable(0, true), kResultOk);
+    for (int i = 0; i < 2000; ++i) {
+        // Five states that shape the program, two ways or three each: at most 48 programs.
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, next(2)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogEnable, next(2)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaTestEnable, 1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaFunc, kCmpLess + next(3)), kResultOk);
+        SetStage(0, {next(2) != 0 ? kTopModulate : kTopSelectArg1, kTaDiffuse, kTaTFactor, kTopSelectArg1, kTaDiffuse, 0});
+        SetStage(1, {next(2) != 0 ? kTopDisable : kTopAdd, kTaCurrent, kTaTFactor, kTopSelectArg1, kTaCurrent, 0});
+        // Everything else is a uniform, or a stage past the cascade's end.
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogTableMode, kFogLinear), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogStart, Bits(static_cast<float>(next(100)))), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFogColor, next(0x1000000)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsTextureFactor, next(0x1000000)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaRef, next(256)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbient, next(0x1000000)), kResultOk);
+        SetStage(2, {kTopDisable, next(4), next(4), kTopDisable, next(4), next(4)});
+        SetStage(3, {kTopAdd + next(3), kTaTexture, next(4), kTopModulate, next(4), kTaDiffuse});
+        ASSERT_EQ(m_spDevice->SetTextureStageState(3, kTssTexCoordIndex, next(2) * kTciCameraSpaceNormal), kResultOk);
+        GfxMaterial material;
+        material.m_kDiffuse = {static_cast<float>(next(10)) / 10, 0.5f, 0.5f, 1};
+        ASSERT_EQ(m_spDevice->SetMaterial(material), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTransform(kTransformWorld, Translation(static_cast<float>(next(10)) / 100, 0, 0)), kResultOk);
+        DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad({0, 0, -1}, 0xFFFFFFFF), 2);
+    }
+    EXPECT_LE(device->CompiledProgramCount() - before, 48u);
+}
+
+}  // namespace
