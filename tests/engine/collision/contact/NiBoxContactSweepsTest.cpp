@@ -1,0 +1,190 @@
+#include "ContactFixtures.h"
+
+#include <cmath>
+
+using namespace contact_fixtures;
+
+namespace {
+
+const float kHalf = std::sqrt(0.5f);
+const float kRoot2 = std::sqrt(2.0f);
+
+NiBoxVolume AxisAlignedBox(const NiVec3& kCenter, float fX = 1, float fY = 1, float fZ = 1) {
+    return NiBoxVolume(NiOrientedBox(kCenter, NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 0, 1), fX, fY, fZ));
+}
+
+using BoxContactSweeps = ContactTest;
+
+TEST_F(BoxContactSweeps, UnitBoxesFourApartClosingAtSpeedTwoTouchFaceToFaceAtTimeOne) {
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(4, 0, 0));
+    Contact kContact;
+    ASSERT_TRUE(Find(2.0f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 0.0f));
+
+    EXPECT_FALSE(Find(0.5f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    // A moving instead: the point is B's near face, where A's face reaches it.
+    ASSERT_TRUE(Find(4.0f, kA, NiVec3(2, 0, 0), kB, kRest, kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(3, 0, 0), 0.0f));
+    // Apart along y over the whole span although they close along x.
+    NiBoxVolume kBeside = AxisAlignedBox(NiVec3(4, 3, 0));
+    EXPECT_FALSE(Find(2.0f, kA, kRest, kBeside, NiVec3(-2, 0, 0), kContact));
+}
+
+TEST_F(BoxContactSweeps, AFaceOfAWinsItsTieWithTheFaceOfBFacingIt) {
+    // Both x axes give time 1. A's face winning puts the point in the middle of B's near
+    // face; B's would have put it in the middle of A's, at (1, 0, 0).
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(4, 0.5f, 0));
+    Contact kContact;
+    ASSERT_TRUE(Find(2.0f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0.5f, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 0.0f));
+}
+
+TEST_F(BoxContactSweeps, AnEdgeOfAMeetingAFaceOfBGivesThatEdgesMiddle) {
+    // A turned an eighth about z shows B its edge along z at x = sqrt 2. The long span
+    // lets B sweep past A, so the snaps keep whatever point the face case names.
+    NiBoxVolume kA(NiOrientedBox(NiVec3(0, 0, 0), NiVec3(kHalf, kHalf, 0), NiVec3(-kHalf, kHalf, 0), NiVec3(0, 0, 1),
+                                 1, 1, 1));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(5, 0, 0));
+    Contact kContact;
+    ASSERT_TRUE(Find(10.0f, kA, kRest, kB, NiVec3(-1, 0, 0), kContact));
+    EXPECT_NEAR(kContact.fTime, 4.0f - kRoot2, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(kRoot2, 0, 0), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 0.0f));
+}
+
+TEST_F(BoxContactSweeps, AFacePointOffTheOtherBoxIsSnappedOntoItsRim) {
+    // B's near face reaches from y = 0.5 to 10.5; its middle lies beyond A's face and is
+    // moved onto A's top edge.
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(4, 5.5f, 0), 1, 5, 1);
+    Contact kContact;
+    ASSERT_TRUE(Find(2.0f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 1, 0), 1e-6f));
+    EXPECT_NEAR(SurfaceDistance(kA, kRest, kContact.kPoint), 0.0f, 1e-6f);
+    EXPECT_NEAR(SurfaceDistance(kB, NiVec3(-2, 0, 0), kContact.kPoint), 0.0f, 1e-6f);
+}
+
+TEST_F(BoxContactSweeps, OverlappingBoxesMeetAtTimeZeroMidwayBetweenTheirCentres) {
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(1, 1, 0));
+    Contact kContact;
+    ASSERT_TRUE(Find(2.0f, kA, NiVec3(0, 5, 0), kB, kRest, kContact));
+    EXPECT_EQ(kContact.fTime, 0.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0.5f, 0.5f, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(kHalf, kHalf, 0), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-kHalf, -kHalf, 0), 1e-6f));
+
+    NiBoxVolume kSame = AxisAlignedBox(NiVec3(0, 0, 0), 2, 2, 2);
+    ASSERT_TRUE(Find(2.0f, kA, kRest, kSame, kRest, kContact));
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 0.0f));
+}
+
+TEST_F(BoxContactSweeps, CrossedBoxEdgesMeetWhereTheirLinesPassClosest) {
+    // A turned an eighth about z shows B an edge along z at x = sqrt 2; B turned an eighth
+    // about y shows A an edge along y, sqrt 2 in front of its centre, 0.3 above A's centre.
+    NiBoxVolume kA(NiOrientedBox(NiVec3(0, 0, 0), NiVec3(kHalf, kHalf, 0), NiVec3(-kHalf, kHalf, 0), NiVec3(0, 0, 1),
+                                 1, 1, 1));
+    NiBoxVolume kB(NiOrientedBox(NiVec3(5, 0, 0.3f), NiVec3(kHalf, 0, -kHalf), NiVec3(0, 1, 0),
+                                 NiVec3(kHalf, 0, kHalf), 1, 1, 1));
+    Contact kContact;
+    ASSERT_TRUE(Find(3.0f, kA, kRest, kB, NiVec3(-1, 0, 0), kContact));
+    EXPECT_NEAR(kContact.fTime, 5.0f - 2.0f * kRoot2, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(kRoot2, 0, 0.3f), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 1e-6f));
+
+    EXPECT_FALSE(Find(2.0f, kA, kRest, kB, NiVec3(-1, 0, 0), kContact));
+}
+
+TEST_F(BoxContactSweeps, ATriangleFallingFlatOntoABoxMeetsTheMiddleOfItsTopFace) {
+    // The triangle's normal and the box axis A1 both give time 2; the normal, walked
+    // first, wins (A1 would have named the vertex P2).
+    NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
+    Contact kContact;
+    ASSERT_TRUE(FindWithTriangle(3.0f, kBox, kRest, NiVec3(0, 3, 0), NiVec3(1, 3, 0), NiVec3(0, 3, 1),
+                                 NiVec3(0, -1, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 2.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 1, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -1, 0), 0.0f));
+
+    EXPECT_FALSE(FindWithTriangle(1.5f, kBox, kRest, NiVec3(0, 3, 0), NiVec3(1, 3, 0), NiVec3(0, 3, 1),
+                                  NiVec3(0, -1, 0), kContact));
+}
+
+TEST_F(BoxContactSweeps, ATiltedTriangleMeetsTheBoxWithTheVertexTheBoxAxisNames) {
+    NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
+    struct Case {
+        const char* pcWhat;
+        NiVec3 kP0, kP1, kP2;
+        NiVec3 kPoint;
+    } const akCases[] = {
+        // The normal gives time 1, A1 time 2 and wins; with a1 = 0 and a2 = 1 the vertex
+        // is P1, although P0 lies as low.
+        {"P0 and P1 lowest", NiVec3(-0.5f, 3, 0), NiVec3(0.5f, 3, 0), NiVec3(0, 4, 1), NiVec3(0.5f, 1, 0)},
+        // a1 = a2 = -1: P2.
+        {"P1 and P2 lowest", NiVec3(0, 4, 0), NiVec3(-0.5f, 3, 0), NiVec3(0.5f, 3, 1), NiVec3(0.5f, 1, 1)},
+    };
+    for (const Case& kCase : akCases) {
+        Contact kContact;
+        ASSERT_TRUE(FindWithTriangle(3.0f, kBox, kRest, kCase.kP0, kCase.kP1, kCase.kP2, NiVec3(0, -1, 0), kContact))
+            << kCase.pcWhat;
+        EXPECT_EQ(kContact.fTime, 2.0f) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kPoint, kCase.kPoint, 0.0f)) << kCase.pcWhat;
+        // The triangle's normal whichever axis won.
+        const NiVec3 kNormal = Unit((kCase.kP1 - kCase.kP0).Cross(kCase.kP2 - kCase.kP0));
+        EXPECT_TRUE(Near(kContact.kNormalB, kNormal, 1e-6f)) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kNormalA, -kNormal, 1e-6f)) << kCase.pcWhat;
+    }
+}
+
+TEST_F(BoxContactSweeps, ATriangleEdgeMeetsABoxEdgeOnTheBoxEdgesLine) {
+    // The edge P0-P1 lies along x + y = 8 at z = 0.5 and moves down the diagonal; it meets
+    // the box's edge along z at (1, 1) at time 3, after the box faces' time 2.
+    NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
+    Contact kContact;
+    ASSERT_TRUE(FindWithTriangle(4.0f, kBox, kRest, NiVec3(5, 3, 0.5f), NiVec3(3, 5, 0.5f), NiVec3(6, 6, 0.5f),
+                                 NiVec3(-1, -1, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 3.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 1, 0.5f), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 0, -1), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 0, 1), 0.0f));
+
+    EXPECT_FALSE(FindWithTriangle(2.9f, kBox, kRest, NiVec3(5, 3, 0.5f), NiVec3(3, 5, 0.5f), NiVec3(6, 6, 0.5f),
+                                  NiVec3(-1, -1, 0), kContact));
+}
+
+TEST_F(BoxContactSweeps, ABoxRestingOnATriangleMeetsItMidwayToTheCentroid) {
+    NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
+    Contact kContact;
+    ASSERT_TRUE(FindWithTriangle(3.0f, kBox, NiVec3(0, 1, 0), NiVec3(-1, 0.5f, 0), NiVec3(1, 0.5f, 0),
+                                 NiVec3(0, 0.5f, 1), kRest, kContact));
+    EXPECT_EQ(kContact.fTime, 0.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 0.25f, 1.0f / 6.0f), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -1, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f));
+}
+
+TEST_F(BoxContactSweeps, ADegenerateTriangleGivesZeroNormals) {
+    NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
+    Contact kContact;
+    ASSERT_TRUE(FindWithTriangle(3.0f, kBox, kRest, NiVec3(0, 3, 0), NiVec3(0.5f, 3, 0), NiVec3(1, 3, 0),
+                                 NiVec3(0, -1, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 2.0f);
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 0, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 0, 0), 0.0f));
+}
+
+}  // namespace
