@@ -17,4 +17,12 @@ public:
 
     static bool Run(NiContactSearch& kSearch, const NiVec3& kVelocityA, const NiVec3& kVelocityB, float& fTime,
                     NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB);
+
+    // Builds the search of two volumes over the span with the steps above and runs it.
+    template <class Search, class A, class B>
+    static bool Find(float fSpan, const A& kA, const NiVec3& kVelocityA, const B& kB, const NiVec3& kVelocityB,
+                     float& fTime, NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB) {
+        Search kSearch(kA, kB, fSpan, STEP, TOLERANCE, ITERATIONS);
+        return Run(kSearch, kVelocityA, kVelocityB, fTime, kPoint, bWantNormals, kNormalA, kNormalB);
+    }
 };

@@ -76,31 +76,27 @@ bool NiVolumePairContacts::SphereSphere(float fSpan, const NiSphereVolume& kA, c
 bool NiVolumePairContacts::BoxSphere(float fSpan, const NiBoxVolume& kA, const NiVec3& kVelocityA,
                                      const NiSphereVolume& kB, const NiVec3& kVelocityB, float& fTime,
                                      NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB) {
-    NiBoxSphereSearch kSearch(kA, kB, fSpan, NiContactFromSearch::STEP, NiContactFromSearch::TOLERANCE,
-                              NiContactFromSearch::ITERATIONS);
-    return NiContactFromSearch::Run(kSearch, kVelocityA, kVelocityB, fTime, kPoint, bWantNormals, kNormalA, kNormalB);
+    return NiContactFromSearch::Find<NiBoxSphereSearch>(fSpan, kA, kVelocityA, kB, kVelocityB, fTime, kPoint,
+                                                       bWantNormals, kNormalA, kNormalB);
 }
 
 bool NiVolumePairContacts::BoxCapsule(float fSpan, const NiBoxVolume& kA, const NiVec3& kVelocityA,
                                       const NiCapsuleVolume& kB, const NiVec3& kVelocityB, float& fTime,
                                       NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB) {
-    NiBoxCapsuleSearch kSearch(kA, kB, fSpan, NiContactFromSearch::STEP, NiContactFromSearch::TOLERANCE,
-                               NiContactFromSearch::ITERATIONS);
-    return NiContactFromSearch::Run(kSearch, kVelocityA, kVelocityB, fTime, kPoint, bWantNormals, kNormalA, kNormalB);
+    return NiContactFromSearch::Find<NiBoxCapsuleSearch>(fSpan, kA, kVelocityA, kB, kVelocityB, fTime, kPoint,
+                                                        bWantNormals, kNormalA, kNormalB);
 }
 
 bool NiVolumePairContacts::CapsuleSphere(float fSpan, const NiCapsuleVolume& kA, const NiVec3& kVelocityA,
                                          const NiSphereVolume& kB, const NiVec3& kVelocityB, float& fTime,
                                          NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB) {
-    NiCapsuleSphereSearch kSearch(kA, kB, fSpan, NiContactFromSearch::STEP, NiContactFromSearch::TOLERANCE,
-                                  NiContactFromSearch::ITERATIONS);
-    return NiContactFromSearch::Run(kSearch, kVelocityA, kVelocityB, fTime, kPoint, bWantNormals, kNormalA, kNormalB);
+    return NiContactFromSearch::Find<NiCapsuleSphereSearch>(fSpan, kA, kVelocityA, kB, kVelocityB, fTime, kPoint,
+                                                           bWantNormals, kNormalA, kNormalB);
 }
 
 bool NiVolumePairContacts::CapsuleCapsule(float fSpan, const NiCapsuleVolume& kA, const NiVec3& kVelocityA,
                                           const NiCapsuleVolume& kB, const NiVec3& kVelocityB, float& fTime,
                                           NiVec3& kPoint, bool bWantNormals, NiVec3& kNormalA, NiVec3& kNormalB) {
-    NiCapsuleCapsuleSearch kSearch(kA, kB, fSpan, NiContactFromSearch::STEP, NiContactFromSearch::TOLERANCE,
-                                   NiContactFromSearch::ITERATIONS);
-    return NiContactFromSearch::Run(kSearch, kVelocityA, kVelocityB, fTime, kPoint, bWantNormals, kNormalA, kNormalB);
+    return NiContactFromSearch::Find<NiCapsuleCapsuleSearch>(fSpan, kA, kVelocityA, kB, kVelocityB, fTime, kPoint,
+                                                            bWantNormals, kNormalA, kNormalB);
 }

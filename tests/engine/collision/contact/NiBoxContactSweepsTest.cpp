@@ -1,4 +1,4 @@
-#include "ContactFixtures.h"
+#include "tests/engine/collision/contact/ContactFixtures.h"
 
 #include <cmath>
 

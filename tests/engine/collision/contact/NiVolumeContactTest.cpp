@@ -1,7 +1,8 @@
-#include "ContactFixtures.h"
+#include "tests/engine/collision/contact/ContactFixtures.h"
 
 #include "engine/collision/distance/NiSquaredDistance.h"
 #include "engine/collision/shapes/NiTriangleShape.h"
+#include "tests/engine/collision/KindOnlyVolume.h"
 
 #include <memory>
 #include <string>
@@ -411,24 +412,6 @@ TEST_F(ContactTest, ACapsuleReachingATriangleNowTouchesAtTheTrianglesNearestPoin
     EXPECT_EQ(kContact.fTime, 0.0f);
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0, 0)));
 }
-
-// Reports the kind it is given, without a class that the tables know.
-class KindOnlyVolume : public NiCollisionVolume {
-public:
-    explicit KindOnlyVolume(int iKind) : m_iKind(iKind) {}
-    bool ReadFromStream(NiObjectStream&) override { return true; }
-    void WriteToStream(NiObjectStream&) const override {}
-    int GetKind() const override { return m_iKind; }
-    void UpdateWorld(const NiCollisionVolume&, const NiXform&) override {}
-    NiCollisionVolume* CreateDefault() const override { return new KindOnlyVolume(m_iKind); }
-    NiCollisionVolume* Clone() const override { return new KindOnlyVolume(m_iKind); }
-    void CopyFrom(const NiCollisionVolume&) override {}
-    bool Equals(const NiCollisionVolume&) const override { return false; }
-    void Describe(const char*, NiDescription&) const override {}
-
-private:
-    int m_iKind;
-};
 
 TEST_F(ContactTest, KindsWithoutATableRowFindNoContact) {
     NiSphereVolume kSphere(kRest, 10.0f);

@@ -4,6 +4,7 @@
 #include "engine/collision/volumes/NiHalfSpaceVolume.h"
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiUnionVolume.h"
+#include "tests/engine/collision/KindOnlyVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -328,24 +329,6 @@ TEST_F(NiVolumeIntersection, ACapsuleAboveATrianglesPlaneIsRejectedByItsEnclosin
     EXPECT_TRUE(NiCollisionVolume::TestTriangle(0.0f, kNear, kRest, NiVec3(-1, 0, 0), NiVec3(1, 0, 0),
                                                 NiVec3(3, 0, 0), kRest));
 }
-
-// Reports the kind it is given, without a class that the tables know.
-class KindOnlyVolume : public NiCollisionVolume {
-public:
-    explicit KindOnlyVolume(int iKind) : m_iKind(iKind) {}
-    bool ReadFromStream(NiObjectStream&) override { return true; }
-    void WriteToStream(NiObjectStream&) const override {}
-    int GetKind() const override { return m_iKind; }
-    void UpdateWorld(const NiCollisionVolume&, const NiXform&) override {}
-    NiCollisionVolume* CreateDefault() const override { return new KindOnlyVolume(m_iKind); }
-    NiCollisionVolume* Clone() const override { return new KindOnlyVolume(m_iKind); }
-    void CopyFrom(const NiCollisionVolume&) override {}
-    bool Equals(const NiCollisionVolume&) const override { return false; }
-    void Describe(const char*, NiDescription&) const override {}
-
-private:
-    int m_iKind;
-};
 
 TEST_F(NiVolumeIntersection, KindsWithoutATableRowAnswerNo) {
     NiSphereVolume kSphere(kRest, 10.0f);
