@@ -122,8 +122,10 @@ NiDX9TextureRendererData* NiDX9SourceTextureData::Create(NiSourceTexture* pkText
                                               NiTexture::GetMipmapByDefault()));
     NiPointer<NiPixelData> spConverted;
     if (uiReplacement == 0) {
-        NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
-        spConverted = pkConverter ? pkConverter->ConvertImage(spPixels, *pkFormat, nullptr, bMipmapped) : nullptr;
+        upData->m_kPixelFormat = *pkFormat;
+        upData->m_bMipmapped = bMipmapped;
+        upData->m_bConvertsWhileCopying = ConvertsWhileCopying(*spPixels, *pkFormat, bMipmapped);
+        spConverted = upData->Convert(spPixels);
         if (!spConverted) uiReplacement = NiTexture::FALLBACK_NO_FORMAT;
     }
     if (uiReplacement != 0) {
@@ -133,6 +135,7 @@ NiDX9TextureRendererData* NiDX9SourceTextureData::Create(NiSourceTexture* pkText
         spConverted = spPixels;
         upData->m_bReplacement = true;
         upData->m_uiReplacementCode = uiReplacement;
+        upData->m_bConvertsWhileCopying = false;
         if (!pkFormat || !spPixels) return nullptr;
     }
 
@@ -147,7 +150,11 @@ NiDX9TextureRendererData* NiDX9SourceTextureData::Create(NiSourceTexture* pkText
     if (!upData->m_spD3DTexture) upData->CreateSurf(*spConverted);
     if (upData->m_spD3DTexture) upData->CopyLevels(*spConverted);
     upData->TrackPalette(spPixels);
-    upData->m_uiSizeInBytes = spConverted->GetTotalSizeInBytes();
+    upData->m_uiSizeInBytes =
+        upData->m_bConvertsWhileCopying
+            ? static_cast<std::uint32_t>(NiPixelData::TotalSize(spPixels->GetWidth(0), spPixels->GetHeight(0), *pkFormat,
+                                                                spPixels->GetNumMipmapLevels(), 1))
+            : spConverted->GetTotalSizeInBytes();
     NiDX9SourceTextureData* pkData = upData.release();
     pkTexture->SetRendererData(pkData);
     return pkData;
@@ -214,7 +221,7 @@ void NiDX9SourceTextureData::CopyDataToSurface(const NiPixelData& kPixels, std::
                               NiDX9Formats::GetD3DErrorName(eResult));
         return;
     }
-    CopyLevel(kPixels, uiLevel, uiFace, kLocked, kDesc.m_uiHeight);
+    CopyLevel(kPixels, uiLevel, uiFace, kLocked, kDesc.m_uiHeight, m_bConvertsWhileCopying ? &m_kPixelFormat : nullptr);
     pkSurface->UnlockRect();
 }
 
@@ -319,12 +326,16 @@ void NiDX9SourceTextureData::Update() {
     NiPixelData* pkPixels = m_bReplacement ? nullptr : GetSourcePixels();
     if (!pkPixels) return;
     if (pkPixels->GetRevisionID() == m_uiPixelRevision && !PaletteChanged(pkPixels)) return;
-    NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
-    NiPointer<NiPixelData> spConverted =
-        pkConverter ? pkConverter->ConvertImage(pkPixels, m_kPixelFormat, nullptr, m_bMipmapped) : nullptr;
+    NiPointer<NiPixelData> spConverted = Convert(pkPixels);
     if (!spConverted) return;
     m_uiPixelRevision = pkPixels->GetRevisionID();
     TrackPalette(pkPixels);
     if (!m_spD3DTexture) CreateSurf(*spConverted);
     CopyLevels(*spConverted);
+}
+
+NiPointer<NiPixelData> NiDX9SourceTextureData::Convert(NiPixelData* pkPixels) {
+    if (m_bConvertsWhileCopying) return pkPixels;
+    NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
+    return pkConverter ? pkConverter->ConvertImage(pkPixels, m_kPixelFormat, nullptr, m_bMipmapped) : nullptr;
 }

@@ -62,10 +62,14 @@ protected:
     std::uint32_t m_uiPaletteRevision = 0;
     std::uint32_t m_uiSkippedLevels = 0;
     std::uint32_t m_uiPixelRevision = 0;
+    // The pixels go straight into the levels, converted row by row on the way.
+    bool m_bConvertsWhileCopying = false;
 
 private:
     void CreateSurf(const NiPixelData& kPixels);
     void CopyLevels(const NiPixelData& kPixels);
+    // Converted for the device: the pixels themselves when they go straight into the levels.
+    NiPointer<NiPixelData> Convert(NiPixelData* pkPixels);
     void CopyDataToSurface(const NiPixelData& kPixels, std::uint32_t uiLevel, gfx::GfxSurface* pkSurface,
                            std::uint32_t uiFace);
 };

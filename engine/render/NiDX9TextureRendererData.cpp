@@ -1,6 +1,7 @@
 #include "engine/render/NiDX9TextureRendererData.h"
 
 #include "engine/core/image/NiBasicImageConverter.h"
+#include "engine/core/image/NiRowConverter.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/render/NiDX9PixelFormats.h"
 #include "engine/render/NiDX9Renderer.h"
@@ -192,8 +193,23 @@ void NiDX9TextureRendererData::ReleaseAll() {
     }
 }
 
+bool NiDX9TextureRendererData::ConvertsWhileCopying(const NiPixelData& kPixels, const NiTexelFormat& kDest,
+                                                    bool bMipmapped) {
+    const NiTexelFormat& kSource = kPixels.GetPixelFormat();
+    if (bMipmapped && kPixels.GetNumMipmapLevels() < 2) return false;
+    if (kPixels.GetNumFaces() != 1 || !kSource.IsLittleEndian()) return false;
+    if (kSource.Equals(kDest)) return true;
+    if (kSource.IsCompressed() || kSource.IsPalettised() || kDest.IsCompressed() || kDest.IsPalettised() ||
+        kDest.m_iFormat == F::FORMAT_BUMP || kDest.m_iFormat == F::FORMAT_BUMPLUMA) {
+        return false;
+    }
+    return NiPixelData::StrideOf(kSource) != 0 && kDest.m_ucBitsPerPixel % 8 == 0 &&
+           NiFindRowConverter(kSource, kDest) != nullptr;
+}
+
 void NiDX9TextureRendererData::CopyLevel(const NiPixelData& kPixels, std::uint32_t uiLevel, std::uint32_t uiFace,
-                                         const gfx::GfxLockedRect& kLocked, std::uint32_t uiSurfaceHeight) {
+                                         const gfx::GfxLockedRect& kLocked, std::uint32_t uiSurfaceHeight,
+                                         const NiTexelFormat* pkConvertTo) {
     const std::uint8_t* pucSource = kPixels.GetPixels(uiLevel, uiFace);
     auto* pucDest = static_cast<std::uint8_t*>(kLocked.m_pvBits);
     if (!pucSource || !pucDest || kLocked.m_iPitch <= 0) return;
@@ -202,6 +218,33 @@ void NiDX9TextureRendererData::CopyLevel(const NiPixelData& kPixels, std::uint32
     const NiTexelFormat& kFormat = kPixels.GetPixelFormat();
     const std::uint32_t uiWidth = kPixels.GetWidth(uiLevel);
     std::uint32_t uiRows = std::min(kPixels.GetHeight(uiLevel), uiSurfaceHeight);
+    if (pkConvertTo && !kFormat.Equals(*pkConvertTo)) {
+        const NiRowConverterFunction pfnConvert = NiFindRowConverter(kFormat, *pkConvertTo);
+        const std::size_t uiDestBytes = pkConvertTo->m_ucBitsPerPixel / 8u;
+        if (!pfnConvert || uiDestBytes == 0) return;
+        // Rows wider than the locked pitch are cut to it.
+        const auto uiPixels = static_cast<std::uint32_t>(std::min<std::size_t>(uiWidth, uiPitch / uiDestBytes));
+        const std::size_t uiSourceRow = std::size_t{kPixels.GetPixelStride()} * uiWidth;
+        NiRowJob kJob;
+        kJob.m_pkSourceFormat = &kFormat;
+        kJob.m_pkDestFormat = pkConvertTo;
+        kJob.m_pkPalette = kPixels.GetPalette();
+        kJob.m_uiWidth = uiPixels;
+        // One job over the whole level when its rows lie side by side, else one per row.
+        const bool bWhole = uiPixels == uiWidth && uiPitch == uiDestBytes * uiWidth;
+        const std::uint32_t uiJobs = bWhole ? 1u : uiRows;
+        kJob.m_uiHeight = bWhole ? uiRows : 1u;
+        for (std::uint32_t uiJob = 0; uiJob < uiJobs; ++uiJob) {
+            const std::size_t uiOffset = uiJob * uiSourceRow;
+            if (uiOffset >= uiLevelBytes) break;
+            kJob.m_pucSource = pucSource + uiOffset;
+            kJob.m_uiSourceSize = static_cast<std::uint32_t>(uiLevelBytes - uiOffset);
+            kJob.m_pucDest = pucDest + uiJob * uiPitch;
+            kJob.m_uiDestSize = static_cast<std::uint32_t>(uiPitch * kJob.m_uiHeight);
+            pfnConvert(kJob);
+        }
+        return;
+    }
     std::size_t uiRowBytes = 0;
     std::size_t uiDestRows = uiSurfaceHeight;
     if (kFormat.IsCompressed()) {

@@ -55,10 +55,16 @@ protected:
         : m_pkTexture(pkTexture), m_pkRenderer(pkRenderer) {}
 
     // Copies one level of one face of `kPixels` into a locked level of `uiSurfaceHeight`
-    // rows. Every copy is bounded by the level's bytes and by the locked pitch and rows;
-    // compressed levels go a row of 4x4 blocks at a time.
+    // rows, converting each row to `pkConvertTo` on the way when given. Every copy is bounded
+    // by the level's bytes and by the locked pitch and rows; compressed levels go a row of
+    // 4x4 blocks at a time.
     static void CopyLevel(const NiPixelData& kPixels, std::uint32_t uiLevel, std::uint32_t uiFace,
-                          const gfx::GfxLockedRect& kLocked, std::uint32_t uiSurfaceHeight);
+                          const gfx::GfxLockedRect& kLocked, std::uint32_t uiSurfaceHeight,
+                          const NiTexelFormat* pkConvertTo = nullptr);
+    // Whether `kPixels` can go straight into levels of `kDest` (the same format, or one the
+    // row converters turn it into), so that no converted copy need be made first. Never for
+    // a mipmap chain still to be built, palettes, compression changes or bump maps.
+    static bool ConvertsWhileCopying(const NiPixelData& kPixels, const NiTexelFormat& kDest, bool bMipmapped);
 
     NiTexture* m_pkTexture;
     NiDX9Renderer* m_pkRenderer;

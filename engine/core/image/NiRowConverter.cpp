@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -90,6 +91,29 @@ void PaletteToRgb24(const NiRowJob& kJob) {
     }
 }
 
+// A descriptor's packing held in locals: the term of one 8-bit value, the same as Pack's
+// for that channel (0 for an absent one, whose mask is 0).
+struct PackedChannels {
+    explicit PackedChannels(const D& kDest) {
+        for (unsigned int c = 0; c < 4; ++c) {
+            m_auiMask[c] = kDest.m_auiMask[c];
+            m_auiShift[c] = kDest.m_aucShift[c] & 31u;
+            m_auiScale[c] = kDest.m_aucScale[c];
+        }
+    }
+    std::uint32_t Term(std::uint8_t ucValue, unsigned int c) const {
+        return ((static_cast<std::uint32_t>(ucValue) >> m_auiScale[c]) << m_auiShift[c]) & m_auiMask[c];
+    }
+    // The same for a vector of 8-bit values.
+    template <class Words>
+    Words Terms(Words kValues, unsigned int c) const {
+        return ((kValues >> m_auiScale[c]) << m_auiShift[c]) & m_auiMask[c];
+    }
+    std::uint32_t m_auiMask[4];
+    std::uint32_t m_auiShift[4];
+    std::uint32_t m_auiScale[4];
+};
+
 // R8G8B8 and R8G8B8A8 sources into 16 or 32-bit packed destinations.
 template <bool SourceAlpha>
 void BytesToPacked(const NiRowJob& kJob) {
@@ -99,6 +123,31 @@ void BytesToPacked(const NiRowJob& kJob) {
     const std::size_t uiCount = Pixels(kJob, uiIn, uiOut);
     const std::uint8_t* pucIn = kJob.m_pucSource;
     std::uint8_t* pucOut = kJob.m_pucDest;
+    if (uiOut == 4) {
+        // The common case (a texture's upload): the channels packed without branches, an
+        // absent one through its zero mask, each pixel stored as one word.
+        static_assert(std::endian::native == std::endian::little);
+        const PackedChannels kPack(kDest);
+        const std::uint32_t uiOpaque = SourceAlpha ? 0u : kDest.m_auiMask[D::ALPHA];
+        std::size_t i = 0;
+        if constexpr (SourceAlpha) {
+            // Four pixels at a time: every shift count is the same for all four.
+            using Words = std::uint32_t __attribute__((vector_size(16)));
+            for (; i + 4 <= uiCount; i += 4, pucIn += 16, pucOut += 16) {
+                Words kIn;
+                std::memcpy(&kIn, pucIn, 16);
+                Words kOut = kPack.Terms(kIn & 0xFFu, 0) | kPack.Terms((kIn >> 8) & 0xFFu, 1) |
+                             kPack.Terms((kIn >> 16) & 0xFFu, 2) | kPack.Terms(kIn >> 24, 3);
+                std::memcpy(pucOut, &kOut, 16);
+            }
+        }
+        for (; i < uiCount; ++i, pucIn += uiIn, pucOut += 4) {
+            std::uint32_t uiValue = kPack.Term(pucIn[0], 0) | kPack.Term(pucIn[1], 1) | kPack.Term(pucIn[2], 2) |
+                                    (SourceAlpha ? kPack.Term(pucIn[uiIn - 1], 3) : uiOpaque);
+            std::memcpy(pucOut, &uiValue, 4);
+        }
+        return;
+    }
     for (std::size_t i = 0; i < uiCount; ++i, pucIn += uiIn, pucOut += uiOut) {
         const std::uint32_t uiValue = SourceAlpha ? kDest.Pack(pucIn[0], pucIn[1], pucIn[2], pucIn[3])
                                                   : kDest.PackOpaque(pucIn[0], pucIn[1], pucIn[2]);

@@ -530,6 +530,7 @@ namespace {
 
 // Opens the level copy to the tests.
 struct LevelCopy : NiDX9TextureRendererData {
+    using NiDX9TextureRendererData::ConvertsWhileCopying;
     using NiDX9TextureRendererData::CopyLevel;
 };
 
@@ -565,6 +566,20 @@ TEST(NiDX9TextureLevelCopy, CompressedLevelsGoABlockRowAtATimeIntoAPaddedPitch) 
     LevelCopy::CopyLevel(kWide, 5, 0, kRect, 4);
     LevelCopy::CopyLevel(kWide, 0, 1, kRect, 4);
     EXPECT_EQ(std::count(kUntouched.begin(), kUntouched.end(), 0xCD), 64);
+
+    // Converted on the way: RGBA pixels into BGRA rows of a padded pitch.
+    NiPixelData kRgba(2, 2, F::R8G8B8A8, 1);
+    for (std::uint8_t i = 0; i < 16; ++i) kRgba.GetPixels()[i] = static_cast<std::uint8_t>(i + 1);
+    ASSERT_TRUE(LevelCopy::ConvertsWhileCopying(kRgba, F::B8G8R8A8, false));
+    EXPECT_FALSE(LevelCopy::ConvertsWhileCopying(kRgba, F::B8G8R8A8, true));  // a chain to build
+    EXPECT_FALSE(LevelCopy::ConvertsWhileCopying(kRgba, F::U8V8, false));      // bump maps are made
+    std::vector<std::uint8_t> kPadded(2 * 12, 0xCD);
+    kRect.m_iPitch = 12;
+    kRect.m_pvBits = kPadded.data();
+    LevelCopy::CopyLevel(kRgba, 0, 0, kRect, 2, &F::B8G8R8A8);
+    const std::vector<std::uint8_t> kWant = {3,  2,  1,  4,  7,  6,  5,  8,  0xCD, 0xCD, 0xCD, 0xCD,
+                                             11, 10, 9,  12, 15, 14, 13, 16, 0xCD, 0xCD, 0xCD, 0xCD};
+    EXPECT_EQ(kPadded, kWant);
 }
 
 TEST_F(NiDX9TextureDataTest, PaletteChangesAreCopiedAndPaletteTexturesAreNotWrapped) {
