@@ -186,6 +186,15 @@ TEST_F(ContactTest, UnitSpheresThreeApartClosingAtSpeedOneTouchAtTimeOne) {
     EXPECT_FALSE(Find(0.5f, kA, kRest, kB, kLeft, kContact));
 }
 
+TEST_F(ContactTest, PointSpheresMeetingHeadOnGiveANumberForTheirPoint) {
+    NiSphereVolume kA(NiVec3(0, 0, 0), 0.0f);
+    NiSphereVolume kB(NiVec3(3, 0, 0), 0.0f);
+    Contact kContact;
+    ASSERT_TRUE(Find(4.0f, kA, kRest, kB, kLeft, kContact));
+    EXPECT_EQ(kContact.fTime, 3.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 0, 0), 0.0f));
+}
+
 TEST_F(ContactTest, OverlappingSpheresWithEqualCentresGetNormalsOnlyWhenOneMoves) {
     NiSphereVolume kA(NiVec3(2, 2, 2), 1.0f);
     NiSphereVolume kB(NiVec3(2, 2, 2), 0.5f);
