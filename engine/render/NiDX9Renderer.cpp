@@ -1,5 +1,7 @@
 #include "engine/render/NiDX9Renderer.h"
 
+#include "engine/core/camera/NiViewRect.h"
+#include "engine/core/camera/NiViewVolume.h"
 #include "engine/core/effects/NiLight.h"
 #include "engine/core/math/NiRgb.h"
 #include "engine/core/math/NiRgba.h"
@@ -295,6 +297,7 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     m_spRenderState = NiD3DStateCache::Create(m_spDevice.Get(), m_kCaps, m_uiBehaviorFlags, true);
     m_spRenderState->SetLeftRightSwap(m_bCullSwap);
     m_spRenderState->SetFogLimit(m_fFogLimit);
+    m_spRenderState->InitDeviceDefaults(GetStageLimits().m_uiMaxTextureBlendStages);
     // 13.
     m_spVBManager = new NiDX9VertexBufferManager(m_spDevice.Get());
     m_spIBManager = new NiDX9IndexBufferManager(m_spDevice.Get());
@@ -306,6 +309,10 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     m_pkDynamicGeometryGroup = m_spGeometryGroupManager->CreateGroup(NiDX9GeometryGroupManager::DYNAMIC);
     // 15.
     m_spLightManager = new NiDX9LightManager(m_spRenderState, m_spDevice.Get());
+    // 16. A camera at the origin looking down x until the application sets its own.
+    ApplyCameraImpl(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f),
+                    NiVec3(0.0f, 0.0f, 1.0f), NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 1.0f, false),
+                    NiViewRect(0.0f, 1.0f, 1.0f, 0.0f));
     // 17.
     return true;
 }
@@ -603,6 +610,11 @@ NiDX9Renderer::~NiDX9Renderer() {
         }
         m_spDevice->SetIndices(nullptr);
         // Bound surfaces hold the device; unbinding the renderer's own lets it go.
+        // Target 0 cannot be unbound: the back buffer takes it back from a texture level.
+        if (m_spDefaultGroup) {
+            auto* pkBackBuffer = dynamic_cast<NiDX92DBufferData*>(m_spDefaultGroup->GetTargetData(0));
+            if (pkBackBuffer) pkBackBuffer->BindAsColorTarget(m_spDevice.Get(), 0);
+        }
         for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
             NiDX92DBufferData::UnbindColorTarget(m_spDevice.Get(), uiTarget);
         }
@@ -616,6 +628,7 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spTextureManager = nullptr;
     for (NiDX9TextureFormatTable& kTable : m_akTextureFormats) kTable.Clear();
     NiDX92DBufferData::ReleaseAllSurfaceObjects();
+    m_kBuffersToPresent.clear();
     m_kWindowGroups.clear();
     m_pkCurrentGroup = nullptr;
     m_pkCurrentOnscreenGroup = nullptr;
@@ -642,12 +655,6 @@ NiDX9Renderer::~NiDX9Renderer() {
 
 bool NiDX9Renderer::CheckTargetGroupUsable(NiRenderTargetGroup*) { return false; }
 bool NiDX9Renderer::CheckDepthBufferMatches(Ni2DBuffer*, NiDepthStencilBuffer*) { return false; }
-NiDepthStencilBuffer* NiDX9Renderer::GetScreenDepthStencilBuffer() {
-    return m_spDefaultGroup ? m_spDefaultGroup->GetDepthTarget() : nullptr;
-}
-Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
-    return m_spDefaultGroup ? m_spDefaultGroup->GetTarget(0) : nullptr;
-}
 bool NiDX9Renderer::PreloadTexture(NiTexture* pkTexture) {
     return m_spTextureManager && m_spTextureManager->PrecacheTexture(pkTexture);
 }
@@ -706,16 +713,6 @@ void NiDX9Renderer::DrawTriStrips(NiTriStrips*) {}
 void NiDX9Renderer::DrawParticles(NiParticles*) {}
 void NiDX9Renderer::DrawLines(NiLines*) {}
 void NiDX9Renderer::DrawScreenTexture(NiScreenTexture*) {}
-bool NiDX9Renderer::StartFrameImpl() { return false; }
-bool NiDX9Renderer::FinishFrameImpl() { return false; }
-bool NiDX9Renderer::PresentFrameImpl() { return false; }
-void NiDX9Renderer::ClearTargets(const NiViewRect*, std::uint32_t) {}
-void NiDX9Renderer::ApplyCameraImpl(const NiVec3&, const NiVec3&, const NiVec3&, const NiVec3&, const NiViewVolume&,
-                                    const NiViewRect&) {}
-void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect*) {}
-bool NiDX9Renderer::BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup*, std::uint32_t) { return false; }
-bool NiDX9Renderer::StopUsingRenderTargetGroupImpl() { return false; }
-
 // --- Texture data ---------------------------------------------------------------------------
 
 NiDX9TextureManager* NiDX9Renderer::GetTextureManager() const { return m_spTextureManager; }

@@ -12,14 +12,17 @@
 //   buffer, texture, geometry-group and light managers and the initial camera come between
 //   the texture defaults and the end, and take their share of the destructor, which first
 //   unbinds textures and streams while there is a device and releases the device last.
-// - The operations of frames, drawing, texture data and device loss answer false, null or
-//   nothing until their step adds them.
+// - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp; the
+//   operations of drawing, texture data and device loss answer false, null or nothing until
+//   their step adds them.
 
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
+#include "engine/core/math/NiVec3.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9GeometryGroupManager.h"
 #include "engine/render/NiDX9IndexBufferManager.h"
 #include "engine/render/NiDX9LightManager.h"
@@ -134,6 +137,27 @@ public:
                                   NiD3DShaderVertexLayout* pkLayout, bool bForce);
     NiDX9TextureManager* GetTextureManager() const;
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
+    // While the device is lost every frame step answers true without touching it, and
+    // binds, clears, cameras and draws are skipped; the lost-device handling moves it.
+    bool IsDeviceLost() const { return m_bDeviceLost; }
+    void SetDeviceLost(bool bLost) { m_bDeviceLost = bLost; }
+    // What the last camera sent: view, projection and inverse view (row vectors).
+    const gfx::GfxMatrix4& GetD3DView() const { return m_kD3DView; }
+    const gfx::GfxMatrix4& GetD3DProjection() const { return m_kD3DProjection; }
+    const gfx::GfxMatrix4& GetInverseView() const { return m_kInvView; }
+    const gfx::GfxViewport& GetViewport() const { return m_kD3DPort; }
+    float GetNearDepth() const { return m_fNearDepth; }
+    float GetDepthRange() const { return m_fDepthRange; }
+    const NiVec3& GetCameraRight() const { return m_kCamRight; }
+    const NiVec3& GetCameraUp() const { return m_kCamUp; }
+    // The camera's right and up in the space of the object last given to SetModelTransform.
+    const NiVec3& GetModelCameraRight() const { return m_kModelCamRight; }
+    const NiVec3& GetModelCameraUp() const { return m_kModelCamUp; }
+    // Clears a rectangle (0..1, y upwards; null for all) of the current group's targets;
+    // depth and stencil only where its depth/stencil format has them.
+    void ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) override;
+    // Buffers waiting for the present at the end of the frame, each once.
+    std::uint32_t GetPresentListCount() const { return static_cast<std::uint32_t>(m_kBuffersToPresent.size()); }
     std::uint32_t GetAdapter() const { return m_uiAdapter; }
     std::uint32_t GetDeviceType() const { return m_uiDeviceType; }
     std::uint32_t GetBehaviorFlags() const { return m_uiBehaviorFlags; }
@@ -259,7 +283,6 @@ protected:
     bool StartFrameImpl() override;
     bool FinishFrameImpl() override;
     bool PresentFrameImpl() override;
-    void ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) override;
     void ApplyCameraImpl(const NiVec3& kLocation, const NiVec3& kDirection, const NiVec3& kUp, const NiVec3& kRight,
                          const NiViewVolume& kFrustum, const NiViewRect& kPort) override;
     void ApplyScreenCameraImpl(const NiViewRect* pkPort) override;
@@ -267,6 +290,10 @@ protected:
     bool StopUsingRenderTargetGroupImpl() override;
 
 private:
+    // The one attempt at binding a group: false with the reason on a refused bind.
+    bool BindTargetGroup(NiRenderTargetGroup* pkGroup, const char*& rpcReason);
+    std::uint32_t CurrentTargetWidth() const;
+    std::uint32_t CurrentTargetHeight() const;
     NiDX9Renderer();
 
     bool Initialize(const StartupParameters& kParams);
@@ -275,6 +302,18 @@ private:
     void BuildBehaviorFlagsText();
 
     StartupParameters m_kStartup;
+    bool m_bDeviceLost = false;
+    std::vector<NiPointer<NiDX92DBufferData>> m_kBuffersToPresent;
+    gfx::GfxMatrix4 m_kD3DView;
+    gfx::GfxMatrix4 m_kD3DProjection;
+    gfx::GfxMatrix4 m_kInvView;
+    gfx::GfxViewport m_kD3DPort;
+    NiVec3 m_kCamRight;
+    NiVec3 m_kCamUp;
+    NiVec3 m_kModelCamRight;
+    NiVec3 m_kModelCamUp;
+    float m_fNearDepth = 0.0f;
+    float m_fDepthRange = 0.0f;
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
     NiPointer<NiD3DStateCache> m_spRenderState;
     NiPointer<NiDX9LightManager> m_spLightManager;

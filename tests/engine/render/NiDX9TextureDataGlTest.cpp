@@ -52,6 +52,8 @@ protected:
         m_spRenderer->SetSkippedMipLevels(0);
         GfxDevice* pkDevice = m_spRenderer->GetD3DDevice();
         ASSERT_EQ(pkDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+        // The renderer's defaults cull clockwise triangles, as the strips below are on screen.
+        ASSERT_EQ(pkDevice->SetRenderState(kRsCullMode, kCullNone), kResultOk);
         for (const std::uint32_t uiState : {kSampMagFilter, kSampMinFilter, kSampMipFilter}) {
             ASSERT_EQ(pkDevice->SetSamplerState(0, uiState, kFilterPoint), kResultOk);
         }

@@ -1,0 +1,223 @@
+// NiDX9Renderer's frame cycle: frame steps, render-target groups, clears and cameras.
+
+#include "engine/render/NiDX9Renderer.h"
+
+#include "engine/core/camera/NiViewRect.h"
+#include "engine/core/camera/NiViewVolume.h"
+#include "engine/core/renderer/NiDepthStencilBuffer.h"
+#include "engine/render/NiDX92DBufferData.h"
+#include "engine/render/NiDX9CameraMatrices.h"
+#include "engine/render/NiDX9DebugChannel.h"
+#include "platform/gfx/GfxCodes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+NiDX92DBufferData* BufferDataOf(const Ni2DBuffer* pkBuffer) {
+    return pkBuffer ? dynamic_cast<NiDX92DBufferData*>(pkBuffer->GetRendererData()) : nullptr;
+}
+
+bool IsKind(const NiDX92DBufferData* pkData, const NiTypeObject& kType) {
+    return pkData && pkData->GetTypeObject()->IsKindOf(kType);
+}
+
+void DebugPrintf(const char* pcFormat, const char* pcArgument) {
+    char acLine[512];
+    std::snprintf(acLine, sizeof(acLine), pcFormat, pcArgument);
+    NiDX9DebugChannel::Output(acLine);
+}
+
+}  // namespace
+
+// --- Frame steps ---------------------------------------------------------------------------
+
+bool NiDX9Renderer::StartFrameImpl() {
+    if (m_bDeviceLost) return true;
+    if (m_spLightManager) m_spLightManager->BeginFrame();
+    if (gfx::Failed(m_spDevice->BeginScene())) return false;
+    m_kBuffersToPresent.clear();
+    return true;
+}
+
+bool NiDX9Renderer::FinishFrameImpl() {
+    if (m_bDeviceLost) return true;
+    if (gfx::Failed(m_spDevice->EndScene())) return false;
+    if (m_spVBManager) m_spVBManager->AdvanceFrame();
+    return true;
+}
+
+bool NiDX9Renderer::PresentFrameImpl() {
+    if (m_bDeviceLost) return true;
+    // A buffer's present may fail on its own (a window gone); the frame still ends.
+    for (NiPointer<NiDX92DBufferData>& spData : m_kBuffersToPresent) spData->PresentSurface();
+    m_kBuffersToPresent.clear();
+    return true;
+}
+
+// --- Render-target groups ------------------------------------------------------------------
+
+bool NiDX9Renderer::BindTargetGroup(NiRenderTargetGroup* pkGroup, const char*& rpcReason) {
+    gfx::GfxDevice* pkDevice = m_spDevice.Get();
+    for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
+        NiDX92DBufferData::UnbindColorTarget(pkDevice, uiTarget);
+    }
+    for (std::uint32_t uiIndex = 0; uiIndex < pkGroup->GetTargetCount(); ++uiIndex) {
+        NiDX92DBufferData* pkData = BufferDataOf(pkGroup->GetTarget(uiIndex));
+        if (pkData && !pkData->BindAsColorTarget(pkDevice, uiIndex)) {
+            rpcReason = "Setting an output target failed. Resetting to previous target.";
+            return false;
+        }
+    }
+    NiDX92DBufferData* pkDepth = BufferDataOf(pkGroup->GetDepthTarget());
+    if (IsKind(pkDepth, NiDX9DepthStencilBufferData::ms_kTypeObject)) {
+        if (!pkDepth->BindAsDepthTarget(pkDevice)) {
+            rpcReason = "Setting the depth/stencil buffer failed. Resetting to previous target.";
+            return false;
+        }
+    } else if (!NiDX92DBufferData::UnbindDepthTarget(pkDevice)) {
+        rpcReason = "Setting the depth/stencil buffer to NULL failed. Resetting to previous target.";
+        return false;
+    }
+    m_pkCurrentGroup = pkGroup;
+    if (IsKind(BufferDataOf(pkGroup->GetTarget(0)), NiDX9OnscreenBufferData::ms_kTypeObject)) {
+        m_pkCurrentOnscreenGroup = pkGroup;
+    }
+    return true;
+}
+
+bool NiDX9Renderer::BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup* pkGroup, std::uint32_t uiClearFlags) {
+    if (m_bDeviceLost) return true;
+    if (!pkGroup) return false;
+    const char* pcReason = "";
+    if (!BindTargetGroup(pkGroup, pcReason)) {
+        NiRenderTargetGroup* pkPrevious = m_pkCurrentGroup;
+        const char* pcIgnored = "";
+        if (pkPrevious && pkPrevious != pkGroup && BindTargetGroup(pkPrevious, pcIgnored)) {
+            ClearTargets(nullptr, uiClearFlags);
+        }
+        DebugPrintf("NiDX9Renderer::BeginUsingRenderTargetGroup> Failed - %s", pcReason);
+        return false;
+    }
+    ClearTargets(nullptr, uiClearFlags);
+    return true;
+}
+
+bool NiDX9Renderer::StopUsingRenderTargetGroupImpl() {
+    if (!m_pkCurrentGroup) return true;
+    for (std::uint32_t uiIndex = 0; uiIndex < m_pkCurrentGroup->GetTargetCount(); ++uiIndex) {
+        NiDX92DBufferData* pkData = BufferDataOf(m_pkCurrentGroup->GetTarget(uiIndex));
+        if (!pkData || !pkData->IsPresentable()) continue;
+        const bool bListed = std::any_of(m_kBuffersToPresent.begin(), m_kBuffersToPresent.end(),
+                                         [pkData](const auto& spListed) { return spListed == pkData; });
+        if (!bListed) m_kBuffersToPresent.emplace_back(pkData);
+    }
+    return true;
+}
+
+NiDepthStencilBuffer* NiDX9Renderer::GetScreenDepthStencilBuffer() {
+    return m_pkCurrentOnscreenGroup ? m_pkCurrentOnscreenGroup->GetDepthTarget() : nullptr;
+}
+
+Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
+    return m_pkCurrentOnscreenGroup ? m_pkCurrentOnscreenGroup->GetTarget(0) : nullptr;
+}
+
+std::uint32_t NiDX9Renderer::CurrentTargetWidth() const {
+    const Ni2DBuffer* pkBuffer = m_pkCurrentGroup ? m_pkCurrentGroup->GetTarget(0) : nullptr;
+    return pkBuffer ? pkBuffer->GetWidth() : 0;
+}
+
+std::uint32_t NiDX9Renderer::CurrentTargetHeight() const {
+    const Ni2DBuffer* pkBuffer = m_pkCurrentGroup ? m_pkCurrentGroup->GetTarget(0) : nullptr;
+    return pkBuffer ? pkBuffer->GetHeight() : 0;
+}
+
+// --- Clearing --------------------------------------------------------------------------------
+
+void NiDX9Renderer::ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) {
+    if (uiClearFlags == 0 || m_bDeviceLost || !m_pkCurrentGroup) return;
+    const std::uint32_t uiWidth = CurrentTargetWidth();
+    const std::uint32_t uiHeight = CurrentTargetHeight();
+    const float fWidth = static_cast<float>(uiWidth);
+    const float fHeight = static_cast<float>(uiHeight);
+
+    gfx::GfxRect kRect;
+    if (pkRect) {
+        kRect.m_iLeft = static_cast<std::int32_t>(pkRect->m_fLeft * fWidth);
+        kRect.m_iTop = static_cast<std::int32_t>((1.0f - pkRect->m_fTop) * fHeight);
+        kRect.m_iRight = static_cast<std::int32_t>(pkRect->m_fRight * fWidth);
+        kRect.m_iBottom = static_cast<std::int32_t>((1.0f - pkRect->m_fBottom) * fHeight);
+    } else {
+        kRect.m_iRight = static_cast<std::int32_t>(uiWidth);
+        kRect.m_iBottom = static_cast<std::int32_t>(uiHeight);
+    }
+
+    std::uint32_t uiD3DFlags = 0;
+    if (uiClearFlags & CLEAR_BACKBUFFER) uiD3DFlags |= gfx::kClearTarget;
+    const NiDX92DBufferData* pkDepth = BufferDataOf(m_pkCurrentGroup->GetDepthTarget());
+    if (IsKind(pkDepth, NiDX9DepthStencilBufferData::ms_kTypeObject)) {
+        if ((uiClearFlags & CLEAR_ZBUFFER) && pkDepth->HasDepth()) uiD3DFlags |= gfx::kClearZBuffer;
+        if ((uiClearFlags & CLEAR_STENCIL) && pkDepth->HasStencil()) uiD3DFlags |= gfx::kClearStencil;
+    }
+
+    m_kD3DPort.m_uiX = 0;
+    m_kD3DPort.m_uiY = 0;
+    m_kD3DPort.m_uiWidth = uiWidth;
+    m_kD3DPort.m_uiHeight = uiHeight;
+    m_kD3DPort.m_fMinZ = 0.0f;
+    m_kD3DPort.m_fMaxZ = 1.0f;
+    m_spDevice->SetViewport(m_kD3DPort);
+    m_spDevice->Clear(1, &kRect, uiD3DFlags, m_uiClearColor, m_fClearDepth, m_uiClearStencil);
+}
+
+// --- Cameras ---------------------------------------------------------------------------------
+
+void NiDX9Renderer::ApplyCameraImpl(const NiVec3& kLocation, const NiVec3& kDirection, const NiVec3& kUp,
+                                    const NiVec3& kRight, const NiViewVolume& kFrustum, const NiViewRect& kPort) {
+    if (m_bDeviceLost) return;
+    NiDX9CameraMatrices::MakeView(kLocation, kDirection, kUp, kRight, m_kD3DView, m_kInvView);
+    m_spDevice->SetTransform(gfx::kTransformView, m_kD3DView);
+
+    m_kCamRight = kRight;
+    m_kCamUp = kUp;
+    m_kModelCamRight = kRight;
+    m_kModelCamUp = kUp;
+    m_fNearDepth = kFrustum.m_fNear;
+    m_fDepthRange = kFrustum.m_fFar - kFrustum.m_fNear;
+
+    const bool bSwap = m_spRenderState && m_spRenderState->GetLeftRightSwap();
+    m_kD3DProjection = NiDX9CameraMatrices::MakeProjection(kFrustum, bSwap);
+    m_spDevice->SetTransform(gfx::kTransformProjection, m_kD3DProjection);
+
+    m_kD3DPort = NiDX9CameraMatrices::MakeViewport(kPort, CurrentTargetWidth(), CurrentTargetHeight());
+    m_spDevice->SetViewport(m_kD3DPort);
+
+    if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(kFrustum.m_fNear, kFrustum.m_fFar);
+}
+
+void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect* pkPort) {
+    if (m_bDeviceLost) return;
+    const std::uint32_t uiWidth = CurrentTargetWidth();
+    const std::uint32_t uiHeight = CurrentTargetHeight();
+
+    NiDX9CameraMatrices::MakeScreenView(m_kD3DView, m_kInvView);
+    m_spDevice->SetTransform(gfx::kTransformView, m_kD3DView);
+
+    m_kCamRight = NiVec3(1.0f, 0.0f, 0.0f);
+    m_kCamUp = NiVec3(0.0f, -1.0f, 0.0f);
+    m_kModelCamRight = m_kCamRight;
+    m_kModelCamUp = m_kCamUp;
+    m_fNearDepth = 1.0f;
+    m_fDepthRange = 9999.0f;
+
+    m_kD3DProjection = NiDX9CameraMatrices::MakeScreenProjection(uiWidth, uiHeight);
+    m_spDevice->SetTransform(gfx::kTransformProjection, m_kD3DProjection);
+
+    m_kD3DPort = NiDX9CameraMatrices::MakeViewport(pkPort ? *pkPort : NiViewRect(0.0f, 1.0f, 1.0f, 0.0f), uiWidth,
+                                                   uiHeight);
+    m_spDevice->SetViewport(m_kD3DPort);
+
+    if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(1.0f, 10000.0f);
+}
