@@ -3,7 +3,6 @@
 #include "core/events/BrEventSources.h"
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/pixels/NiPixelData.h"
-#include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFileSystem.h"
@@ -49,11 +48,8 @@ void BrScreenshot::OnEvent(BrEventSource* pkSource) {
     const std::uint32_t uiNumber = ++g_uiScreenshotsTaken;
     NiRenderer* pkRenderer = NiRenderer::GetRenderer();
     if (!pkRenderer) return;
-    Ni2DBuffer* pkTarget = nullptr;
-    if (const NiRenderTargetGroup* pkGroup = pkRenderer->GetActiveTargetGroup()) pkTarget = pkGroup->GetTarget(0);
-    if (!pkTarget) pkTarget = pkRenderer->GetScreenColorBuffer();
-    // Held counted, so the read image goes when this frame is done with it.
-    const NiPointer<NiPixelData> spPixels = pkRenderer->ReadTargetPixels(pkTarget);
+    // The whole screen target; held counted, so the image goes when this call is done with it.
+    const NiPointer<NiPixelData> spPixels = pkRenderer->ReadTargetPixels(nullptr);
     if (!spPixels) return;
 
     char acPath[64];

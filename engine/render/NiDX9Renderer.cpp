@@ -653,8 +653,6 @@ NiDX9Renderer::~NiDX9Renderer() {
 // Until their step is built these answer failure, null or nothing; building texture data
 // answers true so that engine textures made now keep their pixels for the texture step.
 
-bool NiDX9Renderer::CheckTargetGroupUsable(NiRenderTargetGroup*) { return false; }
-bool NiDX9Renderer::CheckDepthBufferMatches(Ni2DBuffer*, NiDepthStencilBuffer*) { return false; }
 bool NiDX9Renderer::PreloadTexture(NiTexture* pkTexture) {
     return m_spTextureManager && m_spTextureManager->PrecacheTexture(pkTexture);
 }
@@ -685,14 +683,6 @@ void NiDX9Renderer::DropEffectData(NiDynamicEffect* pkEffect) {
 void NiDX9Renderer::DropScreenTextureData(NiScreenTexture*) {}
 void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition* pkPartition) {
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveSkinPartitions(pkPartition);
-}
-void NiDX9Renderer::DropSkinInstanceData(NiSkinInstance*) {}
-NiPixelData* NiDX9Renderer::ReadTargetPixels(Ni2DBuffer*) { return nullptr; }
-bool NiDX9Renderer::FastCopy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, std::uint32_t, std::uint32_t) {
-    return false;
-}
-bool NiDX9Renderer::Copy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, const NiPixelRect*, Ni2DBuffer::CopyFilter) {
-    return false;
 }
 bool NiDX9Renderer::GetCullSwap() const { return m_spRenderState ? m_spRenderState->GetLeftRightSwap() : m_bCullSwap; }
 

@@ -21,6 +21,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
 #include "engine/core/math/NiVec3.h"
+#include "engine/core/math/NiXform.h"
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9GeometryGroupManager.h"
@@ -136,6 +137,20 @@ public:
                                   NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
                                   NiD3DShaderVertexLayout* pkLayout, bool bForce);
     NiDX9TextureManager* GetTextureManager() const;
+    // Model and bone transforms for the shaders' pipelines. The world matrix is kept (and
+    // sent when asked) and the camera's right and up are turned into the object's space.
+    void SetModelTransform(const NiXform& kXform, bool bPush);
+    // Keeps the world matrix and, for a partition of up to four bones, sends the bone
+    // matrices of CalculateBoneMatrices as indexed world matrices 0, 1, ...
+    void SetSkinnedModelTransforms(NiSkinInstance* pkSkin, const NiSkinPartition::Partition* pkPartition,
+                                   const NiXform& kWorld);
+    // Once per frame per instance (see NiDX9BoneMatrices); a scaled root or bone raises the
+    // state cache's skinning-scale flag.
+    void CalculateBoneMatrices(NiSkinInstance* pkSkin, const NiXform& kWorld, bool bRows, std::uint32_t uiKind,
+                               bool bWorldSpace);
+    static gfx::GfxMatrix4 MakeD3DMatrix(const NiXform& kXform);
+    const gfx::GfxMatrix4& GetD3DWorld() const { return m_kD3DWorld; }
+    static constexpr std::uint32_t kMaxIndexedWorldBones = 4;
     const gfx::GfxCaps& GetDeviceCaps() const { return m_kCaps; }
     // While the device is lost every frame step answers true without touching it, and
     // binds, clears, cameras and draws are skipped; the lost-device handling moves it.
@@ -254,7 +269,7 @@ public:
     void DropSkinInstanceData(NiSkinInstance* pkSkin) override;
     bool DropTextureData(NiTexture* pkTexture) override;
     bool DropAllTextureData() override;
-    NiPixelData* ReadTargetPixels(Ni2DBuffer* pkBuffer) override;
+    NiPixelData* ReadTargetPixels(const NiPixelRect* pkRect) override;
     bool FastCopy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect, std::uint32_t uiX,
                   std::uint32_t uiY) override;
     bool Copy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect,
@@ -307,6 +322,7 @@ private:
     gfx::GfxMatrix4 m_kD3DView;
     gfx::GfxMatrix4 m_kD3DProjection;
     gfx::GfxMatrix4 m_kInvView;
+    gfx::GfxMatrix4 m_kD3DWorld;
     gfx::GfxViewport m_kD3DPort;
     NiVec3 m_kCamRight;
     NiVec3 m_kCamUp;

@@ -1,17 +1,21 @@
-// NiDX9Renderer's frame cycle: frame steps, render-target groups, clears and cameras.
+// NiDX9Renderer's frame cycle: frame steps, render-target groups, clears, cameras, reading
+// pixels back and copies between buffers.
 
 #include "engine/render/NiDX9Renderer.h"
 
 #include "engine/core/camera/NiViewRect.h"
 #include "engine/core/camera/NiViewVolume.h"
+#include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9CameraMatrices.h"
 #include "engine/render/NiDX9DebugChannel.h"
+#include "engine/render/NiDX9Formats.h"
 #include "platform/gfx/GfxCodes.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -220,4 +224,187 @@ void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect* pkPort) {
     m_spDevice->SetViewport(m_kD3DPort);
 
     if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(1.0f, 10000.0f);
+}
+
+// --- Target checks ---------------------------------------------------------------------------
+
+bool NiDX9Renderer::CheckTargetGroupUsable(NiRenderTargetGroup* pkGroup) {
+    if (!pkGroup || pkGroup->GetTargetCount() > GetMaxTargetsPerGroup()) return false;
+    const NiDX9Formats::FormatBitsTable& kBits = NiDX9Formats::GetFormatBitsTable();
+    for (std::uint32_t uiIndex = 0; uiIndex < pkGroup->GetTargetCount(); ++uiIndex) {
+        const Ni2DBuffer* pkBuffer = pkGroup->GetTarget(uiIndex);
+        if (!pkBuffer || !pkBuffer->GetRendererData()) return false;
+        const NiTexelFormat* pkFormat = pkBuffer->GetPixelFormat();
+        for (std::uint32_t uiEarlier = 0; uiEarlier < uiIndex; ++uiEarlier) {
+            const NiDX92DBufferData* pkEarlier = BufferDataOf(pkGroup->GetTarget(uiEarlier));
+            gfx::GfxSurfaceDesc kDesc;
+            if (!pkEarlier || !pkEarlier->GetSurface() || gfx::Failed(pkEarlier->GetSurface()->GetDesc(kDesc))) {
+                return false;
+            }
+            if (kDesc.m_uiMultiSampleType != gfx::kMultisampleNone) return false;
+            if (kDesc.m_uiWidth != pkBuffer->GetWidth() || kDesc.m_uiHeight != pkBuffer->GetHeight()) return false;
+            if (!AllowsMixedTargetBitDepths()) {
+                const std::uint32_t uiEarlierBits = kDesc.m_uiFormat < kBits.size() ? kBits[kDesc.m_uiFormat] : 0;
+                const std::uint32_t uiBits = pkFormat ? pkFormat->m_ucBitsPerPixel : 0;
+                if (uiEarlierBits != uiBits) return false;
+            }
+        }
+    }
+    const NiDepthStencilBuffer* pkDepth = pkGroup->GetDepthTarget();
+    if (pkDepth && pkDepth->GetRendererData()) {
+        const NiDX92DBufferData* pkDepthData = BufferDataOf(pkDepth);
+        if (!pkDepthData || !pkDepthData->GetSurface()) return false;
+    }
+    return true;
+}
+
+bool NiDX9Renderer::CheckDepthBufferMatches(Ni2DBuffer* pkColor, NiDepthStencilBuffer* pkDepth) {
+    const NiDX92DBufferData* pkColorData = BufferDataOf(pkColor);
+    const NiDX92DBufferData* pkDepthData = BufferDataOf(pkDepth);
+    if (!pkColorData || !pkDepthData || !pkColorData->GetSurface() || !pkDepthData->GetSurface()) return false;
+    if (pkDepth->GetWidth() < pkColor->GetWidth() || pkDepth->GetHeight() < pkColor->GetHeight()) return false;
+    gfx::GfxSurfaceDesc kColorDesc;
+    gfx::GfxSurfaceDesc kDepthDesc;
+    if (gfx::Failed(pkColorData->GetSurface()->GetDesc(kColorDesc)) ||
+        gfx::Failed(pkDepthData->GetSurface()->GetDesc(kDepthDesc))) {
+        return false;
+    }
+    if (kColorDesc.m_uiMultiSampleType != kDepthDesc.m_uiMultiSampleType ||
+        kColorDesc.m_uiMultiSampleQuality != kDepthDesc.m_uiMultiSampleQuality) {
+        return false;
+    }
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    return pkSystem && !gfx::Failed(pkSystem->CheckDepthStencilMatch(m_uiAdapter, m_uiDeviceType, GetMainDisplayFormat(),
+                                                                      kColorDesc.m_uiFormat, kDepthDesc.m_uiFormat));
+}
+
+// --- Reading and copying ---------------------------------------------------------------------
+
+NiPixelData* NiDX9Renderer::ReadTargetPixels(const NiPixelRect* pkRect) {
+    if (m_bDeviceLost || !m_pkCurrentOnscreenGroup) return nullptr;
+    const Ni2DBuffer* pkBuffer = m_pkCurrentOnscreenGroup->GetTarget(0);
+    const NiDX92DBufferData* pkData = BufferDataOf(pkBuffer);
+    const NiTexelFormat* pkFormat = pkData ? pkData->GetPixelFormat() : nullptr;
+    if (!pkData || !pkData->GetSurface() || !pkFormat) return nullptr;
+    const std::uint32_t uiTargetWidth = pkBuffer->GetWidth();
+    const std::uint32_t uiTargetHeight = pkBuffer->GetHeight();
+
+    // The rectangle's edges are all inside it; its size is cut at the target's edges.
+    gfx::GfxRect kLockRect;
+    std::uint32_t uiWidth = uiTargetWidth;
+    std::uint32_t uiHeight = uiTargetHeight;
+    if (pkRect) {
+        if (pkRect->m_uiLeft >= uiTargetWidth || pkRect->m_uiTop >= uiTargetHeight) return nullptr;
+        if (pkRect->m_uiRight < pkRect->m_uiLeft || pkRect->m_uiBottom < pkRect->m_uiTop) return nullptr;
+        uiWidth = std::min(pkRect->m_uiRight - pkRect->m_uiLeft + 1, uiTargetWidth - pkRect->m_uiLeft);
+        uiHeight = std::min(pkRect->m_uiBottom - pkRect->m_uiTop + 1, uiTargetHeight - pkRect->m_uiTop);
+        kLockRect.m_iLeft = static_cast<std::int32_t>(pkRect->m_uiLeft);
+        kLockRect.m_iTop = static_cast<std::int32_t>(pkRect->m_uiTop);
+        kLockRect.m_iRight = static_cast<std::int32_t>(pkRect->m_uiLeft + uiWidth);
+        kLockRect.m_iBottom = static_cast<std::int32_t>(pkRect->m_uiTop + uiHeight);
+    }
+    if (uiWidth == 0 || uiHeight == 0) return nullptr;
+
+    gfx::GfxSurface* pkSurface = pkData->GetSurface();
+    gfx::GfxLockedRect kLocked;
+    if (gfx::Failed(pkSurface->LockRect(kLocked, pkRect ? &kLockRect : nullptr, gfx::kLockReadOnly))) return nullptr;
+    auto* pkPixels = new NiPixelData(uiWidth, uiHeight, *pkFormat);
+    std::uint8_t* pucOut = pkPixels->GetPixels(0);
+    const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * pkPixels->GetPixelStride();
+    if (!pucOut || pkPixels->GetSizeInBytes(0) < uiRowBytes * uiHeight) {
+        pkSurface->UnlockRect();
+        delete pkPixels;
+        return nullptr;
+    }
+    const auto* pucIn = static_cast<const std::uint8_t*>(kLocked.m_pvBits);
+    for (std::uint32_t uiRow = 0; uiRow < uiHeight; ++uiRow) {
+        std::memcpy(pucOut + uiRow * uiRowBytes, pucIn + static_cast<std::ptrdiff_t>(uiRow) * kLocked.m_iPitch,
+                    uiRowBytes);
+    }
+    pkSurface->UnlockRect();
+    return pkPixels;
+}
+
+namespace {
+
+// The surfaces of a copy, or a reason why there are none.
+const char* CopySurfaces(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, bool bSameFormat, gfx::GfxSurface*& rpkSource,
+                         gfx::GfxSurface*& rpkDest) {
+    const NiDX92DBufferData* pkSourceData = BufferDataOf(pkSource);
+    const NiDX92DBufferData* pkDestData = BufferDataOf(pkDest);
+    if (!pkSourceData || !pkDestData) return "No RendererData found";
+    if (bSameFormat) {
+        const NiTexelFormat* pkSourceFormat = pkSourceData->GetPixelFormat();
+        const NiTexelFormat* pkDestFormat = pkDestData->GetPixelFormat();
+        if (!pkSourceFormat || !pkDestFormat || !(*pkSourceFormat == *pkDestFormat)) return "Pixel formats do not match";
+    }
+    rpkSource = pkSourceData->GetSurface();
+    rpkDest = pkDestData->GetSurface();
+    if (!rpkSource || !rpkDest) return "NULL Surface found";
+    return nullptr;
+}
+
+gfx::GfxRect ToGfxRect(const NiPixelRect& kRect) {
+    gfx::GfxRect kOut;
+    kOut.m_iLeft = static_cast<std::int32_t>(kRect.m_uiLeft);
+    kOut.m_iTop = static_cast<std::int32_t>(kRect.m_uiTop);
+    kOut.m_iRight = static_cast<std::int32_t>(kRect.m_uiRight);
+    kOut.m_iBottom = static_cast<std::int32_t>(kRect.m_uiBottom);
+    return kOut;
+}
+
+}  // namespace
+
+bool NiDX9Renderer::FastCopy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect,
+                             std::uint32_t uiX, std::uint32_t uiY) {
+    if (m_bDeviceLost) return false;
+    gfx::GfxSurface* pkSourceSurface = nullptr;
+    gfx::GfxSurface* pkDestSurface = nullptr;
+    if (const char* pcReason = CopySurfaces(pkSource, pkDest, true, pkSourceSurface, pkDestSurface)) {
+        DebugPrintf("NiDX9Renderer::FastCopy> Failed - %s", pcReason);
+        return false;
+    }
+    gfx::GfxRect kSourceRect;
+    gfx::GfxRect kDestRect;
+    if (pkSourceRect) {
+        // The destination keeps the source rectangle's size wherever it starts.
+        kSourceRect = ToGfxRect(*pkSourceRect);
+        kDestRect.m_iLeft = static_cast<std::int32_t>(uiX);
+        kDestRect.m_iTop = static_cast<std::int32_t>(uiY);
+        kDestRect.m_iRight = kDestRect.m_iLeft + (kSourceRect.m_iRight - kSourceRect.m_iLeft);
+        kDestRect.m_iBottom = kDestRect.m_iTop + (kSourceRect.m_iBottom - kSourceRect.m_iTop);
+    }
+    const gfx::GfxResult eResult = m_spDevice->StretchRect(pkSourceSurface, pkSourceRect ? &kSourceRect : nullptr,
+                                                           pkDestSurface, pkSourceRect ? &kDestRect : nullptr,
+                                                           gfx::kFilterNone);
+    if (gfx::Failed(eResult)) {
+        DebugPrintf("NiDX9Renderer::FastCopy> Failed StretchRect - %s", NiDX9Formats::GetD3DErrorName(eResult));
+        return false;
+    }
+    return true;
+}
+
+bool NiDX9Renderer::Copy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect,
+                         const NiPixelRect* pkDestRect, Ni2DBuffer::CopyFilter eFilter) {
+    if (m_bDeviceLost) return false;
+    gfx::GfxSurface* pkSourceSurface = nullptr;
+    gfx::GfxSurface* pkDestSurface = nullptr;
+    if (const char* pcReason = CopySurfaces(pkSource, pkDest, false, pkSourceSurface, pkDestSurface)) {
+        DebugPrintf("NiDX9Renderer::Copy> Failed - %s", pcReason);
+        return false;
+    }
+    const gfx::GfxRect kSourceRect =
+        pkSourceRect ? ToGfxRect(*pkSourceRect) : ToGfxRect({0, 0, pkSource->GetWidth(), pkSource->GetHeight()});
+    const gfx::GfxRect kDestRect =
+        pkDestRect ? ToGfxRect(*pkDestRect) : ToGfxRect({0, 0, pkDest->GetWidth(), pkDest->GetHeight()});
+    std::uint32_t uiFilter = gfx::kFilterNone;
+    if (eFilter == Ni2DBuffer::COPY_FILTER_POINT) uiFilter = gfx::kFilterPoint;
+    if (eFilter == Ni2DBuffer::COPY_FILTER_LINEAR) uiFilter = gfx::kFilterLinear;
+    const gfx::GfxResult eResult =
+        m_spDevice->StretchRect(pkSourceSurface, &kSourceRect, pkDestSurface, &kDestRect, uiFilter);
+    if (gfx::Failed(eResult)) {
+        DebugPrintf("NiDX9Renderer::Copy> Failed StretchRect - %s", NiDX9Formats::GetD3DErrorName(eResult));
+        return false;
+    }
+    return true;
 }

@@ -178,8 +178,10 @@ public:
     virtual bool DropTextureData(NiTexture* pkTexture) = 0;
     // Every texture of the global texture list, from its head.
     virtual bool DropAllTextureData() = 0;
-    // A new image of the buffer's pixels, or null.
-    virtual NiPixelData* ReadTargetPixels(Ni2DBuffer* pkBuffer) = 0;
+    // A new image of colour buffer 0 of the current on-screen group: the whole buffer, or
+    // the rectangle (its right and bottom edges included) cut at the buffer's edges; null
+    // when the rectangle starts outside the buffer or the pixels cannot be read.
+    virtual NiPixelData* ReadTargetPixels(const NiPixelRect* pkRect) = 0;
     // A null source rectangle is the whole source.
     virtual bool FastCopy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect,
                           std::uint32_t uiX, std::uint32_t uiY) = 0;

@@ -62,7 +62,7 @@ TEST_F(BrScreenshotTest, WritesTheHeaderAndTheRowsBottomUpFourBytesAPixel) {
         for (int iByte = 0; iByte < 12; ++iByte) kExpected.push_back(static_cast<char>(16 * iRow + iByte));
     }
     EXPECT_EQ(Read("screenshots/screenshot00001.tga"), kExpected);
-    EXPECT_EQ(m_pkRenderer->m_pkLastReadBuffer, m_pkRenderer->GetScreenColorBuffer());
+    EXPECT_FALSE(m_pkRenderer->m_bLastReadHadRect);
 }
 
 TEST_F(BrScreenshotTest, WidthAndHeightAreLittleEndianSixteenBitValues) {
@@ -83,20 +83,6 @@ TEST_F(BrScreenshotTest, EachOverlayEventTakesTheNextNumberAndOtherSourcesTakeNo
     EXPECT_EQ(BrScreenshot::GetTakenCount(), 4u);
     EXPECT_NE(Read("screenshots/screenshot00004.tga"), "<missing>");
     EXPECT_EQ(Read("screenshots/screenshot00005.tga"), "<missing>");
-}
-
-TEST_F(BrScreenshotTest, ReadsTheTargetOfTheGroupInUse) {
-    m_pkRenderer->m_spTargetPixels = NumberedPixels(3, 2);
-    NiPointer<NiRenderTargetGroup> spGroup = NiRenderTargetGroup::Create(1, m_pkRenderer);
-    NiPointer<Ni2DBuffer> spTarget = Ni2DBuffer::Create(
-        3, 2, new test_support::RecordingBufferData(test_support::RecordingRenderer::SurfaceFormat()));
-    spGroup->SetTarget(spTarget, 0);
-    ASSERT_TRUE(m_pkRenderer->StartFrame());
-    ASSERT_TRUE(m_pkRenderer->BeginUsingRenderTargetGroup(spGroup, 0));
-    m_kWriter.OnEvent(&m_kOverlay);
-    m_pkRenderer->StopUsingRenderTargetGroup();
-    m_pkRenderer->FinishFrame();
-    EXPECT_EQ(m_pkRenderer->m_pkLastReadBuffer, spTarget);
 }
 
 TEST_F(BrScreenshotTest, NothingIsWrittenWithoutPixelsOrForPixelsThatAreNotFourBytesEach) {

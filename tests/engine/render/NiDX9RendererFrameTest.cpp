@@ -2,16 +2,25 @@
 
 #include "engine/core/camera/NiViewRect.h"
 #include "engine/core/camera/NiViewVolume.h"
+#include "engine/core/math/NiRgba.h"
+#include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/skin/NiSkinInstance.h"
 #include "engine/render/NiDX92DBufferData.h"
+#include "engine/render/NiDX9BoneMatrices.h"
 #include "engine/render/NiDX9CameraMatrices.h"
 #include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "platform/gfx/GfxSystem.h"
+#include "platform/gfx/GfxVertexBuffer.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
 
 #include <string>
 #include <vector>
@@ -297,4 +306,279 @@ TEST_F(NiDX9RendererFrameTest, CamerasReachTheDeviceAndTheStateCache) {
     EXPECT_EQ(Calls("SetViewport(").back(), "SetViewport(0, 0, 640, 480, 0, 1)");
     EXPECT_EQ(m_spRenderer->GetCameraUp().y, -1.0f);
     EXPECT_EQ(m_spRenderer->GetDepthRange(), 9999.0f);
+}
+
+TEST_F(NiDX9RendererFrameTest, ReadTargetPixelsCutsTheRectangleAtTheTargetsEdge) {
+    Make(640, 480);
+    const NiPixelRect kPastTheRight{600, 0, 700, 9};
+    NiPointer<NiPixelData> spPixels = m_spRenderer->ReadTargetPixels(&kPastTheRight);
+    ASSERT_NE(spPixels, nullptr);
+    EXPECT_EQ(spPixels->GetWidth(0), 40u);
+    EXPECT_EQ(spPixels->GetHeight(0), 10u);
+    EXPECT_EQ(Calls("LockRect("), std::vector<std::string>{"LockRect(BackBuffer, [600 0 640 10], 0x10)"});
+    EXPECT_EQ(Calls("UnlockRect(").size(), 1u);
+
+    const NiPixelRect kWholeRows{0, 470, 639, 479};
+    spPixels = m_spRenderer->ReadTargetPixels(&kWholeRows);
+    ASSERT_NE(spPixels, nullptr);
+    EXPECT_EQ(spPixels->GetWidth(0), 640u);
+    EXPECT_EQ(spPixels->GetHeight(0), 10u);
+
+    spPixels = m_spRenderer->ReadTargetPixels(nullptr);
+    ASSERT_NE(spPixels, nullptr);
+    EXPECT_EQ(spPixels->GetWidth(0), 640u);
+    EXPECT_EQ(spPixels->GetHeight(0), 480u);
+
+    const NiPixelRect kNone[] = {{640, 0, 700, 9}, {0, 480, 10, 500}, {20, 0, 10, 9}, {0, 20, 10, 9}};
+    for (const NiPixelRect& kRect : kNone) {
+        EXPECT_EQ(m_spRenderer->ReadTargetPixels(&kRect), nullptr) << kRect.m_uiLeft << " " << kRect.m_uiTop;
+    }
+    m_spRenderer->SetDeviceLost(true);
+    EXPECT_EQ(m_spRenderer->ReadTargetPixels(nullptr), nullptr);
+}
+
+TEST_F(NiDX9RendererFrameTest, CopiesCheckTheirBuffersAndNameEachFailure) {
+    Make();
+    NiPointer<Ni2DBuffer> spSource = MakeTargetBuffer(64, 64);
+    NiPointer<Ni2DBuffer> spDest = MakeTargetBuffer(128, 128);
+    NiPointer<Ni2DBuffer> spOtherFormat = MakeTargetBuffer(64, 64, kFormatR5G6B5);
+    Ni2DBuffer* const pkNoData = nullptr;
+
+    EXPECT_FALSE(m_spRenderer->FastCopy(spSource, spOtherFormat, nullptr, 0, 0));
+    EXPECT_FALSE(m_spRenderer->FastCopy(spSource, pkNoData, nullptr, 0, 0));
+    EXPECT_FALSE(m_spRenderer->Copy(pkNoData, spDest, nullptr, nullptr, Ni2DBuffer::COPY_FILTER_NONE));
+    Device()->FailCall("StretchRect", kResultInvalidCall);
+    EXPECT_FALSE(m_spRenderer->Copy(spSource, spDest, nullptr, nullptr, Ni2DBuffer::COPY_FILTER_NONE));
+    const std::vector<std::string> kExpected = {
+        "NiDX9Renderer::FastCopy> Failed - Pixel formats do not match",
+        "NiDX9Renderer::FastCopy> Failed - No RendererData found",
+        "NiDX9Renderer::Copy> Failed - No RendererData found",
+        "NiDX9Renderer::Copy> Failed StretchRect - D3DERR_INVALIDCALL",
+    };
+    EXPECT_EQ(g_kDebugLines, kExpected);
+
+    // The destination keeps the source rectangle's size wherever either starts.
+    Device()->Log().clear();
+    const NiPixelRect kSource{8, 4, 24, 36};
+    EXPECT_TRUE(m_spRenderer->FastCopy(spSource, spDest, &kSource, 100, 50));
+    EXPECT_TRUE(m_spRenderer->FastCopy(spSource, spDest, nullptr, 0, 0));
+    EXPECT_TRUE(m_spRenderer->Copy(spSource, spDest, nullptr, nullptr, Ni2DBuffer::COPY_FILTER_LINEAR));
+    const NiPixelRect kDest{0, 0, 32, 32};
+    EXPECT_TRUE(m_spRenderer->Copy(spSource, spDest, &kSource, &kDest, Ni2DBuffer::COPY_FILTER_POINT));
+    // Source first, destination second; the texture labels depend on what the renderer made.
+    const std::vector<std::string> kCopies = {
+        "StretchRect(T, [8 4 24 36], T, [100 50 116 82], 0)",
+        "StretchRect(T, null, T, null, 0)",
+        "StretchRect(T, [0 0 64 64], T, [0 0 128 128], 2)",
+        "StretchRect(T, [8 4 24 36], T, [0 0 32 32], 1)",
+    };
+    std::vector<std::string> kCalls = Calls("StretchRect(");
+    for (std::string& kCall : kCalls) kCall = std::regex_replace(kCall, std::regex("Texture#[0-9]+\\.Level0"), "T");
+    EXPECT_EQ(kCalls, kCopies);
+}
+
+TEST_F(NiDX9RendererFrameTest, TargetGroupsAndDepthBuffersAreCheckedForAgreement) {
+    constexpr std::uint32_t kIndependentWriteMasks = 0x40000;
+    m_pkSystem->m_kCaps[kDeviceTypeHal].m_uiPrimitiveMiscCaps &= ~kIndependentWriteMasks;
+    Make();
+    ASSERT_FALSE(m_spRenderer->AllowsMixedTargetBitDepths());
+    NiRenderTargetGroup* pkMain = m_spRenderer->GetMainTargetGroup();
+    EXPECT_TRUE(m_spRenderer->CheckTargetGroupUsable(pkMain));
+    EXPECT_TRUE(m_spRenderer->CheckDepthBufferMatches(pkMain->GetTarget(0), pkMain->GetDepthTarget()));
+
+    NiPointer<Ni2DBuffer> spSame = MakeTargetBuffer(640, 480, kFormatX8R8G8B8);
+    NiPointer<Ni2DBuffer> spSmaller = MakeTargetBuffer(320, 240, kFormatX8R8G8B8);
+    NiPointer<Ni2DBuffer> spShallow = MakeTargetBuffer(640, 480, kFormatR5G6B5);
+    struct Row {
+        Ni2DBuffer* m_pkSecond;
+        bool m_bUsable;
+    };
+    const Row rows[] = {{spSame, true}, {spSmaller, false}, {spShallow, false}};
+    for (const Row& row : rows) {
+        NiPointer<NiRenderTargetGroup> spGroup = NiRenderTargetGroup::Create(2, m_spRenderer);
+        ASSERT_NE(spGroup, nullptr);
+        spGroup->SetTarget(pkMain->GetTarget(0), 0);
+        spGroup->SetTarget(row.m_pkSecond, 1);
+        EXPECT_EQ(m_spRenderer->CheckTargetGroupUsable(spGroup), row.m_bUsable) << row.m_pkSecond->GetWidth();
+    }
+    // The main depth buffer is too small for a larger colour buffer.
+    NiPointer<Ni2DBuffer> spLarger = MakeTargetBuffer(1024, 1024, kFormatX8R8G8B8);
+    EXPECT_FALSE(m_spRenderer->CheckDepthBufferMatches(spLarger, pkMain->GetDepthTarget()));
+}
+
+TEST_F(NiDX9RendererFrameTest, BoneMatricesAreComputedOncePerFrameAndAskForNormalisationWhenScaled) {
+    Make();
+    NiPointer<NiSkinData> spData = new NiSkinData;
+    spData->SetBoneCount(2);
+    NiPointer<NiNode> spRoot = new NiNode;
+    NiPointer<NiNode> aspBones[] = {new NiNode, new NiNode};
+    NiAVObject* apkBones[] = {aspBones[0], aspBones[1]};
+    NiPointer<NiSkinInstance> spSkin = new NiSkinInstance(spData, spRoot, apkBones);
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+
+    aspBones[1]->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(4, 0, 0), 1.005f));
+    m_spRenderer->CalculateBoneMatrices(spSkin, NiXform(), false, 4, true);
+    const NiDX9BoneMatrices* pkMatrices = NiDX9BoneMatrices::Get(*spSkin);
+    ASSERT_NE(pkMatrices, nullptr);
+    EXPECT_FLOAT_EQ(pkMatrices->GetMatrix(1)[12], 4.0f);
+    EXPECT_FALSE(pkCache->GetSkinningScaleFlag());
+
+    // Moved within the frame: the matrices of this frame stay.
+    aspBones[1]->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(8, 0, 0), 1.02f));
+    m_spRenderer->CalculateBoneMatrices(spSkin, NiXform(), false, 4, true);
+    EXPECT_FLOAT_EQ(pkMatrices->GetMatrix(1)[12], 4.0f);
+    EXPECT_FALSE(pkCache->GetSkinningScaleFlag());
+
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    m_spRenderer->CalculateBoneMatrices(spSkin, NiXform(), false, 4, true);
+    EXPECT_FLOAT_EQ(pkMatrices->GetMatrix(1)[12], 8.0f);
+    EXPECT_TRUE(pkCache->GetSkinningScaleFlag());
+    // A second draw of the frame (the flag is cleared after each) still asks for it.
+    pkCache->SetSkinningScaleFlag(false);
+    m_spRenderer->CalculateBoneMatrices(spSkin, NiXform(), false, 4, true);
+    EXPECT_TRUE(pkCache->GetSkinningScaleFlag());
+
+    // A partition of up to four bones gets its palette as indexed world matrices.
+    NiSkinPartition::Partition kPartition;
+    std::uint16_t ausBones[] = {1, 0};
+    kPartition.m_pusBones = ausBones;
+    kPartition.m_usBones = 2;
+    Device()->Log().clear();
+    m_spRenderer->SetSkinnedModelTransforms(spSkin, &kPartition, NiXform());
+    const std::vector<std::string> kWorlds = Calls("SetTransform(");
+    ASSERT_EQ(kWorlds.size(), 2u);
+    EXPECT_EQ(kWorlds[0], "SetTransform(256, [1.02 0 0 0 0 1.02 0 0 0 0 1.02 0 8 0 0 1])");
+    EXPECT_EQ(kWorlds[1].rfind("SetTransform(257, [1 0 0 0", 0), 0u) << kWorlds[1];
+    kPartition.m_usBones = 5;
+    std::uint16_t ausFive[] = {0, 1, 0, 1, 0};
+    kPartition.m_pusBones = ausFive;
+    Device()->Log().clear();
+    m_spRenderer->SetSkinnedModelTransforms(spSkin, &kPartition, NiXform());
+    EXPECT_TRUE(Calls("SetTransform(").empty());
+    kPartition.m_pusBones = nullptr;
+    kPartition.m_usBones = 0;
+
+    m_spRenderer->DropSkinInstanceData(spSkin);
+    EXPECT_EQ(NiDX9BoneMatrices::Get(*spSkin), nullptr);
+}
+
+TEST_F(NiDX9RendererFrameTest, TheModelTransformReachesTheDeviceAndTurnsTheCameraVectors) {
+    Make();
+    // The initial camera: right (0, 0, 1), up (0, 1, 0).
+    const NiMat33 kQuarterTurn(0, -1, 0, 1, 0, 0, 0, 0, 1);
+    Device()->Log().clear();
+    m_spRenderer->SetModelTransform(NiXform(kQuarterTurn, NiVec3(1, 2, 3), 1.0f), true);
+    EXPECT_EQ(Calls("SetTransform("), std::vector<std::string>{"SetTransform(256, [0 1 0 0 -1 0 0 0 0 0 1 0 1 2 3 1])"});
+    EXPECT_EQ(m_spRenderer->GetModelCameraUp(), NiVec3(1, 0, 0));
+    EXPECT_EQ(m_spRenderer->GetModelCameraRight(), NiVec3(0, 0, 1));
+    EXPECT_EQ(m_spRenderer->GetRenderState()->GetRenderState(kRsNormalizeNormals), 0u);
+
+    Device()->Log().clear();
+    m_spRenderer->SetModelTransform(NiXform(NiMat33::IDENTITY, NiVec3(), 1.5f), false);
+    EXPECT_TRUE(Calls("SetTransform(").empty());
+    EXPECT_EQ(m_spRenderer->GetRenderState()->GetRenderState(kRsNormalizeNormals), 1u);
+}
+
+namespace {
+
+struct GlPixel {
+    std::uint8_t m_ucBlue, m_ucGreen, m_ucRed;
+};
+// X8R8G8B8 keeps blue, green, red, unused in that byte order.
+GlPixel PixelAt(const NiPixelData& kPixels, std::uint32_t uiX, std::uint32_t uiY) {
+    const std::uint8_t* pucPixel = kPixels.GetPixels(0) + (uiY * kPixels.GetWidth(0) + uiX) * kPixels.GetPixelStride();
+    return {pucPixel[0], pucPixel[1], pucPixel[2]};
+}
+
+}  // namespace
+
+// The real graphics system: headless OpenGL through EGL.
+TEST(NiDX9RendererFrameGl, ReadsBackClearsAndPutsScreenPointsOnPixelCorners) {
+    SetSystemFactory({});
+    NiDX9RendererLibrary::Shutdown();
+    NiDX9RendererLibrary::Startup();
+    NiDX9Renderer::StartupParameters params;
+    params.m_uiWidth = 16;
+    params.m_uiHeight = 16;
+    params.m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_HWVERTEX;
+    NiPointer<NiDX9Renderer> spRenderer = NiDX9Renderer::Create(params);
+    ASSERT_NE(spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
+    ASSERT_EQ(spRenderer->GetScreenColorBuffer()->GetPixelFormat()->m_ucBitsPerPixel, 32u);
+
+    spRenderer->SetClearColorRGBA(NiRgba(1.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(spRenderer->StartFrame());
+    ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+    // A green marker over the top-left 4 x 4 pixels.
+    spRenderer->SetClearColorRGBA(NiRgba(0.0f, 1.0f, 0.0f, 1.0f));
+    const NiViewRect kTopLeft(0.0f, 0.25f, 1.0f, 0.75f);
+    spRenderer->ClearTargets(&kTopLeft, NiRenderer::CLEAR_BACKBUFFER);
+
+    // A blue square whose edges lie 0.3 pixels inside pixels 4 and 11: half a pixel off either
+    // way would leave out one of them or take in pixel 3 or 12.
+    spRenderer->ApplyScreenCamera(nullptr);
+    spRenderer->SetModelTransform(NiXform(), true);
+    NiD3DStateCache* pkCache = spRenderer->GetRenderState();
+    pkCache->SetRenderState(kRsCullMode, kCullNone);
+    pkCache->SetRenderState(kRsLighting, 0);
+    struct Vertex {
+        float m_afPosition[3];
+        std::uint32_t m_uiColor;
+    };
+    const float fLow = 4.3f / 16.0f;
+    const float fHigh = 11.7f / 16.0f;
+    const Vertex akVertices[] = {{{fLow, fLow, 0}, 0xFF0000FF},  {{fHigh, fLow, 0}, 0xFF0000FF},
+                                 {{fHigh, fHigh, 0}, 0xFF0000FF}, {{fLow, fLow, 0}, 0xFF0000FF},
+                                 {{fHigh, fHigh, 0}, 0xFF0000FF}, {{fLow, fHigh, 0}, 0xFF0000FF}};
+    gfx::GfxDevice* pkDevice = spRenderer->GetD3DDevice();
+    GfxPtr<GfxVertexBuffer> spBuffer;
+    ASSERT_EQ(pkDevice->CreateVertexBuffer(sizeof(akVertices), kUsageWriteOnly, kFvfXyz | kFvfDiffuse, kPoolManaged,
+                                           spBuffer.Receive()),
+              kResultOk);
+    void* pvData = nullptr;
+    ASSERT_EQ(spBuffer->Lock(0, sizeof(akVertices), &pvData, 0), kResultOk);
+    std::memcpy(pvData, akVertices, sizeof(akVertices));
+    ASSERT_EQ(spBuffer->Unlock(), kResultOk);
+    pkCache->SetFVF(kFvfXyz | kFvfDiffuse);
+    ASSERT_EQ(pkDevice->SetStreamSource(0, spBuffer.Get(), 0, sizeof(Vertex)), kResultOk);
+    ASSERT_EQ(pkDevice->DrawPrimitive(kPrimitiveTriangleList, 0, 2), kResultOk);
+    pkDevice->SetStreamSource(0, nullptr, 0, 0);
+
+    NiPointer<NiPixelData> spPixels = spRenderer->ReadTargetPixels(nullptr);
+    ASSERT_NE(spPixels, nullptr);
+    ASSERT_EQ(spPixels->GetWidth(0), 16u);
+    const auto Colour = [&](std::uint32_t uiX, std::uint32_t uiY) {
+        const GlPixel kPixel = PixelAt(*spPixels, uiX, uiY);
+        return std::to_string(kPixel.m_ucRed) + " " + std::to_string(kPixel.m_ucGreen) + " " +
+               std::to_string(kPixel.m_ucBlue);
+    };
+    EXPECT_EQ(Colour(0, 0), "0 255 0");
+    EXPECT_EQ(Colour(3, 3), "0 255 0");
+    EXPECT_EQ(Colour(15, 0), "255 0 0");
+    EXPECT_EQ(Colour(15, 15), "255 0 0");
+    for (std::uint32_t uiEdge : {4u, 11u}) {
+        EXPECT_EQ(Colour(uiEdge, 8), "0 0 255") << uiEdge;
+        EXPECT_EQ(Colour(8, uiEdge), "0 0 255") << uiEdge;
+    }
+    EXPECT_EQ(Colour(12, 8), "255 0 0");
+    EXPECT_EQ(Colour(8, 12), "255 0 0");
+    EXPECT_EQ(Colour(3, 8), "255 0 0");
+    EXPECT_EQ(Colour(8, 3), "255 0 0");
+
+    // A rectangle reads the same pixels.
+    const NiPixelRect kRow{2, 8, 5, 8};
+    NiPointer<NiPixelData> spRow = spRenderer->ReadTargetPixels(&kRow);
+    ASSERT_NE(spRow, nullptr);
+    EXPECT_EQ(spRow->GetWidth(0), 4u);
+    EXPECT_EQ(spRow->GetHeight(0), 1u);
+    EXPECT_EQ(PixelAt(*spRow, 1, 0).m_ucRed, 255u);
+    EXPECT_EQ(PixelAt(*spRow, 2, 0).m_ucBlue, 255u);
+
+    spRenderer->StopUsingRenderTargetGroup();
+    spRenderer->FinishFrame();
+    spRenderer->PresentFrame();
+    spPixels = nullptr;
+    spRow = nullptr;
+    spRenderer = nullptr;
+    NiDX9RendererLibrary::Shutdown();
 }

@@ -56,9 +56,9 @@ public:
     std::uint32_t m_uiOuterLocksTaken = 0;
     std::uint32_t m_uiOuterLocksReleased = 0;
     std::vector<const void*> m_kDropped;
-    // What ReadTargetPixels answers, and the buffer it was last asked for.
+    // What ReadTargetPixels answers, and whether it was last asked for a rectangle.
     NiPointer<NiPixelData> m_spTargetPixels;
-    Ni2DBuffer* m_pkLastReadBuffer = nullptr;
+    bool m_bLastReadHadRect = false;
 
     NiRenderTargetGroup* GetMainGroup() const { return m_spMainGroup; }
     void Record(const char* pcCall) { m_kCalls.emplace_back(pcCall); }
@@ -114,9 +114,9 @@ public:
     }
     // A new copy of m_spTargetPixels for every read, so that a reader that does not let
     // go of it leaks; null when the test set none.
-    NiPixelData* ReadTargetPixels(Ni2DBuffer* pkBuffer) override {
+    NiPixelData* ReadTargetPixels(const NiPixelRect* pkRect) override {
         Record("ReadTargetPixels");
-        m_pkLastReadBuffer = pkBuffer;
+        m_bLastReadHadRect = pkRect != nullptr;
         return m_spTargetPixels ? new NiPixelData(*m_spTargetPixels) : nullptr;
     }
     bool FastCopy(Ni2DBuffer*, Ni2DBuffer*, const NiPixelRect*, std::uint32_t, std::uint32_t) override {

@@ -1,0 +1,96 @@
+#include "engine/render/NiDX9BoneMatrices.h"
+
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/skin/NiSkinInstance.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A quarter turn about z: x goes to y.
+const NiMat33 kQuarterTurn(0, -1, 0, 1, 0, 0, 0, 0, 1);
+
+void ExpectFloats(const float* pfActual, const std::vector<float>& kExpected) {
+    for (std::size_t i = 0; i < kExpected.size(); ++i) EXPECT_FLOAT_EQ(pfActual[i], kExpected[i]) << "float " << i;
+}
+void ExpectFloats(const gfx::GfxMatrix4& kActual, const std::vector<float>& kExpected) {
+    ExpectFloats(&kActual.m_aafM[0][0], kExpected);
+}
+
+// One bone under a root parent, both at the world transforms given.
+struct OneBoneSkin {
+    OneBoneSkin() {
+        spData = new NiSkinData;
+        spData->SetBoneCount(1);
+        spBone = new NiNode;
+        spRoot = new NiNode;
+        NiAVObject* apkBones[] = {spBone};
+        spSkin = new NiSkinInstance(spData, spRoot, apkBones);
+    }
+    NiPointer<NiSkinData> spData;
+    NiPointer<NiNode> spBone;
+    NiPointer<NiNode> spRoot;
+    NiPointer<NiSkinInstance> spSkin;
+};
+
+}  // namespace
+
+TEST(NiDX9BoneMatrices, TheWorldMatrixHoldsTheTransposedScaledRotationAboveTheTranslation) {
+    const gfx::GfxMatrix4 kMatrix = NiDX9BoneMatrices::MakeD3DMatrix(NiXform(kQuarterTurn, NiVec3(1, 2, 3), 2.0f));
+    ExpectFloats(kMatrix, {0, 2, 0, 0, -2, 0, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1});
+}
+
+TEST(NiDX9BoneMatrices, EachKindAndLayoutHoldsTheBoneTransform) {
+    OneBoneSkin kSkin;
+    kSkin.spBone->SetWorldTransform(NiXform(kQuarterTurn, NiVec3(1, 2, 3), 1.0f));
+    NiDX9BoneMatrices kMatrices;
+
+    kMatrices.Calculate(*kSkin.spSkin, NiXform(), true, NiDX9BoneMatrices::kKind4x4, true);
+    ASSERT_EQ(kMatrices.GetBoneCount(), 1u);
+    ExpectFloats(kMatrices.GetMatrix(0), {0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1});
+    const std::vector<float> kD3D = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+    ExpectFloats(kMatrices.GetD3DMatrix(0), kD3D);
+
+    kMatrices.Calculate(*kSkin.spSkin, NiXform(), false, NiDX9BoneMatrices::kKind4x4, true);
+    ExpectFloats(kMatrices.GetMatrix(0), kD3D);
+    ExpectFloats(kMatrices.GetD3DMatrix(0), kD3D);
+
+    kMatrices.Calculate(*kSkin.spSkin, NiXform(), false, NiDX9BoneMatrices::kKind3x4, true);
+    EXPECT_EQ(kMatrices.GetFloatsPerBone(), 12u);
+    ExpectFloats(kMatrices.GetMatrix(0), {0, -1, 0, 1, 1, 0, 0, 2, 0, 0, 1, 3});
+    ExpectFloats(kMatrices.GetD3DMatrix(0), kD3D);
+}
+
+TEST(NiDX9BoneMatrices, OutsideWorldSpaceTheRootIsComposedIntoEachBone) {
+    OneBoneSkin kSkin;
+    kSkin.spBone->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(1, 2, 3), 1.0f));
+    kSkin.spRoot->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(0, 0, 1), 1.0f));
+    kSkin.spData->GetBoneData()[0].m_kSkinToBone = NiXform(NiMat33::IDENTITY, NiVec3(0, 5, 0), 1.0f);
+    const NiXform kWorld(NiMat33::IDENTITY, NiVec3(10, 0, 0), 1.0f);
+    NiDX9BoneMatrices kMatrices;
+
+    // World space: bone ∘ skin-to-bone only; the root matrix beside it.
+    kMatrices.Calculate(*kSkin.spSkin, kWorld, true, NiDX9BoneMatrices::kKind3x4, true);
+    ExpectFloats(kMatrices.GetMatrix(0), {1, 0, 0, 1, 0, 1, 0, 7, 0, 0, 1, 3});
+    ExpectFloats(&kMatrices.GetRootMatrix().m_aafM[3][0], {10, 0, -1, 1});
+
+    // Model space: world ∘ (root parent)⁻¹ ∘ bone ∘ skin-to-bone.
+    kMatrices.Calculate(*kSkin.spSkin, kWorld, true, NiDX9BoneMatrices::kKind3x4, false);
+    ExpectFloats(kMatrices.GetMatrix(0), {1, 0, 0, 11, 0, 1, 0, 7, 0, 0, 1, 2});
+}
+
+TEST(NiDX9BoneMatrices, OnlyAScaleOutsideOnePercentCounts) {
+    const struct {
+        float m_fBoneScale, m_fWorldScale;
+        bool m_bScaled;
+    } rows[] = {{1.0f, 1.0f, false}, {1.005f, 1.0f, false}, {0.995f, 1.0f, false}, {1.02f, 1.0f, true},
+                {0.98f, 1.0f, true}, {1.0f, 1.02f, true}};
+    for (const auto& row : rows) {
+        OneBoneSkin kSkin;
+        kSkin.spBone->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(), row.m_fBoneScale));
+        NiDX9BoneMatrices kMatrices;
+        kMatrices.Calculate(*kSkin.spSkin, NiXform(NiMat33::IDENTITY, NiVec3(), row.m_fWorldScale), false,
+                            NiDX9BoneMatrices::kKind4x4, true);
+        EXPECT_EQ(kMatrices.HasScale(), row.m_bScaled) << row.m_fBoneScale << " " << row.m_fWorldScale;
+    }
+}
