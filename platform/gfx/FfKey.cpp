@@ -141,21 +141,29 @@ void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfK
     if (key.m_ucSpecularEnable) {
         key.m_ucSpecularSource = SourceOf(state.RenderState(kRsSpecularMaterialSource), colorVertex, inputs);
     }
-    for (std::uint32_t index = 0; index < kMaxLights && key.m_ucLightCount < kFfLights; ++index) {
-        if (!state.IsLightEnabled(index)) continue;
-        const std::uint32_t type = state.Light(index).m_uiType;
-        key.m_aucLightKinds[key.m_ucLightCount++] =
+    std::uint32_t lights[kFfLights];
+    key.m_ucLightCount = static_cast<std::uint8_t>(state.FirstEnabledLights(lights, kFfLights));
+    for (std::uint32_t i = 0; i < key.m_ucLightCount; ++i) {
+        const std::uint32_t type = state.Light(lights[i]).m_uiType;
+        key.m_aucLightKinds[i] =
             static_cast<std::uint8_t>(type >= kLightPoint && type <= kLightDirectional ? type : kLightPoint);
     }
 }
 
 std::size_t FfKey::Hash() const {
-    std::uint64_t words[sizeof(FfKey) / 8];
-    std::memcpy(words, this, sizeof(FfKey));
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (const std::uint64_t word : words) {
-        hash ^= word + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    constexpr std::size_t kWords = sizeof(FfKey) / 8;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(this);
+    // Four independent lanes keep the multiplications from waiting on each other.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    for (std::size_t i = 0; i < kWords; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i * 8, 8);
+        lanes[i & 3] = (lanes[i & 3] ^ word) * kMultiplier;
     }
+    std::uint64_t hash = lanes[0] ^ (lanes[1] >> 7) ^ (lanes[2] << 11) ^ (lanes[3] >> 23);
+    hash ^= hash >> 31;
+    hash *= kMultiplier;
     return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 

@@ -22,10 +22,10 @@ std::array<float, 3> TransformVector(const GfxVector3& v, const GfxMatrix4& m) {
 }
 
 void UpdateLights(const GfxDeviceState& state, const GfxMatrix4& view, FfUniformValues& values) {
-    std::uint32_t count = 0;
-    for (std::uint32_t index = 0; index < kMaxLights && count < kFfLights; ++index) {
-        if (!state.IsLightEnabled(index)) continue;
-        const GfxLight& light = state.Light(index);
+    std::uint32_t indices[kFfLights];
+    const std::uint32_t enabled = state.FirstEnabledLights(indices, kFfLights);
+    for (std::uint32_t count = 0; count < enabled; ++count) {
+        const GfxLight& light = state.Light(indices[count]);
         const std::array<float, 3> position = TransformVector(light.m_kPosition, view);
         values.m_aafLightPosition[count] = {position[0] + view.m_aafM[3][0], position[1] + view.m_aafM[3][1],
                                             position[2] + view.m_aafM[3][2], 1.0f};
@@ -42,7 +42,6 @@ void UpdateLights(const GfxDeviceState& state, const GfxMatrix4& view, FfUniform
                                                light.m_fRange};
         values.m_aafLightCone[count] = {std::cos(light.m_fTheta * 0.5f), std::cos(light.m_fPhi * 0.5f), light.m_fFalloff,
                                         0.0f};
-        ++count;
     }
 }
 

@@ -126,6 +126,7 @@ void GfxDeviceState::Reset() {
     m_akTransforms.fill(GfxMatrix4{});
     m_akLights.fill(GfxLight{});
     m_abLightEnabled = {};
+    m_uiEnabledLights = 0;
     m_uiFvf = 0;
 }
 
@@ -325,8 +326,18 @@ GfxResult GfxDeviceState::SetLight(std::uint32_t index, const GfxLight& light) {
 
 GfxResult GfxDeviceState::LightEnable(std::uint32_t index, bool enable) {
     if (index >= kMaxLights) return kResultInvalidCall;
+    if (m_abLightEnabled[index] != enable) m_uiEnabledLights += enable ? 1u : ~0u;
     Store(m_abLightEnabled[index], enable, kStateLights);
     return kResultOk;
+}
+
+std::uint32_t GfxDeviceState::FirstEnabledLights(std::uint32_t* indices, std::uint32_t capacity) const {
+    const std::uint32_t wanted = std::min(capacity, m_uiEnabledLights);
+    std::uint32_t found = 0;
+    for (std::uint32_t index = 0; found < wanted; ++index) {
+        if (m_abLightEnabled[index]) indices[found++] = index;
+    }
+    return found;
 }
 
 GfxResult GfxDeviceState::SetMaterial(const GfxMaterial& material) {

@@ -192,6 +192,8 @@ public:
     GfxResult SetLight(std::uint32_t index, const GfxLight& light);
     GfxResult LightEnable(std::uint32_t index, bool enable);
     bool IsLightEnabled(std::uint32_t index) const { return index < kMaxLights && m_abLightEnabled[index]; }
+    // The lowest enabled light indices, in order, at most `capacity`; returns how many.
+    std::uint32_t FirstEnabledLights(std::uint32_t* indices, std::uint32_t capacity) const;
     const GfxLight& Light(std::uint32_t index) const { return m_akLights[index < kMaxLights ? index : 0]; }
     GfxResult SetMaterial(const GfxMaterial& material);
     const GfxMaterial& GetMaterial() const { return m_kMaterial; }
@@ -240,6 +242,7 @@ private:
     std::array<GfxMatrix4, kTransformSlots> m_akTransforms;
     std::array<GfxLight, kMaxLights> m_akLights;
     std::array<bool, kMaxLights> m_abLightEnabled = {};
+    std::uint32_t m_uiEnabledLights = 0;
     GfxMaterial m_kMaterial;
     GfxViewport m_kViewport;
 

@@ -752,15 +752,17 @@ GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffe
 GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndices(buffer); }
 
 void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
-                                std::uint32_t applied[5]) {
+                                std::uint32_t* applied) {
     // Stage s samples on unit s with sampler s's states.
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     gl.glBindTexture(target, name);
-    std::uint32_t sampler[5] = {};
-    const std::uint32_t names[5] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU, kSampAddressV};
-    for (std::uint32_t i = 0; i < 5; ++i) m_kState.GetSamplerState(unit, names[i], sampler[i]);
-    if (std::equal(sampler, sampler + 5, applied)) return;
-    std::copy(sampler, sampler + 5, applied);
+    constexpr std::uint32_t kCount = kGlSamplerStatesApplied;
+    std::uint32_t sampler[kCount] = {};
+    const std::uint32_t names[kCount] = {kSampMagFilter, kSampMinFilter, kSampMipFilter,
+                                         kSampAddressU,  kSampAddressV,  kSampAddressW};
+    for (std::uint32_t i = 0; i < kCount; ++i) m_kState.GetSamplerState(unit, names[i], sampler[i]);
+    if (std::equal(sampler, sampler + kCount, applied)) return;
+    std::copy(sampler, sampler + kCount, applied);
     const GLint minify = FilterOf(sampler[1]);
     GLint withMips = minify;
     if (sampler[2] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
@@ -769,7 +771,7 @@ void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::
     gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, withMips);
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[3]));
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[4]));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[4]));
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[5]));
 }
 
 std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {

@@ -164,7 +164,7 @@ private:
     bool PrepareDraw(const GlFunctions& gl);
     // Binds a stage's texture on its unit and gives it the stage's sampler states when they changed.
     void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
-                          std::uint32_t applied[5]);
+                          std::uint32_t* applied);
     bool IsAway() const;
     // Checks a texture's size, usage, format and pool; levels 0 becomes the whole chain.
     GfxResult CheckTextureRequest(std::uint32_t width, std::uint32_t height, std::uint32_t& levels, std::uint32_t usage,

@@ -22,6 +22,10 @@
 
 namespace gfx {
 
+// Sampler states a texture remembers having applied: filters (magnify, minify, mip) and the
+// three addressing modes.
+inline constexpr std::uint32_t kGlSamplerStatesApplied = 6;
+
 class GlDevice;
 class GlSurface;
 struct GlFormat;
@@ -59,7 +63,7 @@ public:
     GfxResult CopyFrom(GlTextureStore& source);
 
     // Sampler state last given to the OpenGL texture, so a draw sets only what changed.
-    std::uint32_t m_auiAppliedSampler[5] = {~0u, ~0u, ~0u, ~0u, ~0u};
+    std::uint32_t m_auiAppliedSampler[kGlSamplerStatesApplied] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
 
 private:
     GfxResult Upload(std::uint32_t image);

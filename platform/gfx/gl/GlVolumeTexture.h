@@ -5,6 +5,7 @@
 
 #include "platform/gfx/GfxMemoryVolume.h"
 #include "platform/gfx/GfxVolumeTexture.h"
+#include "platform/gfx/gl/GlTexture.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,7 +31,7 @@ public:
 
     std::uint32_t GlName() const { return m_uiTexture; }
     // Sampler state last given to the OpenGL texture.
-    std::uint32_t m_auiAppliedSampler[5] = {~0u, ~0u, ~0u, ~0u, ~0u};
+    std::uint32_t m_auiAppliedSampler[kGlSamplerStatesApplied] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
 
 private:
     GfxResult Upload(std::uint32_t level);

@@ -652,6 +652,28 @@ TEST_F(FfPipelineTest, DrawsDifferingOnlyInUniformsShareOneProgram) {
     EXPECT_EQ(device->CompiledProgramCount(), compiled);
 }
 
+TEST_F(FfPipelineTest, DepthBiasLetsACoplanarDrawPassTheDepthTest) {
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
+    for (const float bias : {0.0f, -0.001f}) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDepthBias, 0), kResultOk);
+        const float e = static_cast<float>(kSize) - 0.5f;
+        const std::vector<ScreenVertex> quad = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                                {e, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                                {-0.5f, e, 0.5f, 1, 0xFFFF0000, 0, 0},
+                                                {e, e, 0.5f, 1, 0xFFFF0000, 0, 0}};
+        DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip, quad, 2);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDepthBias, Bits(bias)), kResultOk);
+        std::vector<ScreenVertex> green = quad;
+        for (ScreenVertex& vertex : green) vertex.m_uiColor = 0xFF00FF00;
+        DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip, green, 2);
+        EXPECT_EQ(Pixel(8, 8), bias != 0.0f ? 0xFF00FF00u : 0xFFFF0000u) << bias;
+    }
+}
+
 TEST_F(FfPipelineTest, WalkingThousandsOfStateCombinationsCompilesABoundedNumberOfPrograms) {
     auto* device = static_cast<GlDevice*>(m_spDevice.Get());
     LookAtQuadAt(5);
