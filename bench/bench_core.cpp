@@ -162,4 +162,46 @@ void BM_UnorderedMapInsertLookup(benchmark::State& kState) {
 }
 BENCHMARK(BM_UnorderedMapInsertLookup)->Unit(benchmark::kMillisecond);
 
+// Lookups alone: the map is filled once, outside the timing, and every key is found in
+// each pass.
+void BM_BrStringMapFind(benchmark::State& kState) {
+    const auto& kKeys = Keys();
+    Region kRegion(64 << 20);
+    BrPoolAllocator kPool(kRegion.Base(), 64 << 20, "Bench");
+    BrMemoryManager::Get()->SetAllocator(1, 2, &kPool);
+    {
+        BrStringMap<int> kMap(1, 2, 2, 256, 4);
+        for (int i = 0; i < kKeyCount; ++i) {
+            kMap.Insert(BrStringKey::Borrowed(kKeys[i].c_str(), static_cast<std::uint32_t>(kKeys[i].size() + 1)), i);
+        }
+        for (auto _ : kState) {
+            long lSum = 0;
+            for (const auto& kKey : kKeys) {
+                lSum += *kMap.Find(BrStringKey::Borrowed(kKey.c_str(), static_cast<std::uint32_t>(kKey.size() + 1)));
+            }
+            benchmark::DoNotOptimize(lSum);
+        }
+    }
+    BrMemoryManager::Get()->SetAllocator(1, 2, nullptr);
+    kState.SetItemsProcessed(kState.iterations() * kKeyCount);
+}
+BENCHMARK(BM_BrStringMapFind)->Unit(benchmark::kMillisecond);
+
+void BM_UnorderedMapFind(benchmark::State& kState) {
+    const auto& kKeys = Keys();
+    std::unordered_map<std::string, int> kMap;
+    for (int i = 0; i < kKeyCount; ++i) {
+        kMap.emplace(kKeys[i], i);
+    }
+    for (auto _ : kState) {
+        long lSum = 0;
+        for (const auto& kKey : kKeys) {
+            lSum += kMap.find(kKey)->second;
+        }
+        benchmark::DoNotOptimize(lSum);
+    }
+    kState.SetItemsProcessed(kState.iterations() * kKeyCount);
+}
+BENCHMARK(BM_UnorderedMapFind)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,12 +1,15 @@
-// Reading a data document into objects: a generated level of 200,000 bound elements (about
-// 20 MB) read from its binary form and from the same content as XML, both through the
-// document reader into schema-bound objects. Bytes per second count the file read.
+// Reading a data document into objects: a generated level of 80,000 bound elements (about
+// 15.5 MB as UTF-8 XML, just under the 16 M characters the XML reader takes from one
+// document, and 7.9 MB in binary) read from its binary form and from the same content as XML,
+// both through the document reader into schema-bound objects, against expat's bare parse of
+// the same XML bytes. Bytes per second count the file read.
 
 #include "core/documents/BrDocumentFormats.h"
 #include "core/documents/BrDocumentReader.h"
 #include "core/documents/BrSchemaNode.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/text/BrString.h"
+#include "platform/xml/PlatformXmlParser.h"
 #include "tests/support/TempDirectory.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +21,7 @@
 
 namespace {
 
-constexpr std::uint32_t kElements = 200000;
+constexpr std::uint32_t kElements = 80000;
 constexpr std::uint32_t kDistinctNames = 4000;
 const char* const kKinds[] = {"Bed", "Desk", "Chair", "Plant", "Radiator", "Bin", "Lamp", "Screen"};
 
@@ -175,10 +178,12 @@ struct Documents {
         m_uiXmlBytes = kXml.size();
         m_kDir.WriteFile("level.brx", kBrxBytes);
         m_kDir.WriteFile("level.xml", kXml);
+        m_kXmlBytes = std::move(kXml);
     }
     test_support::TempDirectory m_kDir;
     std::size_t m_uiBrxBytes = 0;
     std::size_t m_uiXmlBytes = 0;
+    std::string m_kXmlBytes;
 };
 
 Documents& GetDocuments() {
@@ -210,6 +215,17 @@ void ReadLevel(benchmark::State& kState, bool bBrx) {
 void BM_ReadLevelBrx(benchmark::State& kState) { ReadLevel(kState, true); }
 void BM_ReadLevelXml(benchmark::State& kState) { ReadLevel(kState, false); }
 
+// The floor for the XML read: expat checking the same bytes, fed in the same pieces.
+void BM_ExpatBareParseLevel(benchmark::State& kState) {
+    const Documents& kDocuments = GetDocuments();
+    for (auto _ : kState) {
+        benchmark::DoNotOptimize(platform::XmlParser::IsWellFormed(kDocuments.m_kXmlBytes.data(), kDocuments.m_kXmlBytes.size()));
+    }
+    kState.SetBytesProcessed(static_cast<std::int64_t>(kState.iterations() * kDocuments.m_uiXmlBytes));
+    kState.counters["file_MB"] = static_cast<double>(kDocuments.m_uiXmlBytes) / 1e6;
+}
+
+BENCHMARK(BM_ExpatBareParseLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLevelBrx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLevelXml)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "engine/core/system/NiFileObject.h"
 
 #include "tests/support/ImageFiles.h"
+#include "tests/support/TempDirectory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,12 @@ void BM_DecodeDxt5(benchmark::State& state) { DecodeBlocks(state, NiTexelFormat:
 BENCHMARK(BM_DecodeDxt5)->Unit(benchmark::kMillisecond);
 
 // A 2048 x 2048 TGA on disk: 32-bit verbatim, 24-bit verbatim or 32-bit run-length.
+// This run's own folder for the files; it goes with everything in it when the run ends.
+const test_support::TempDirectory& ScratchFolder() {
+    static const test_support::TempDirectory s_kFolder;
+    return s_kFolder;
+}
+
 struct TgaOnDisk {
     std::string kPath;
 
@@ -85,10 +92,9 @@ struct TgaOnDisk {
             std::memcpy(&kPixels[i], &uiValue, uiUnit);
         }
         kSpec.pixels = ucType >= 9 ? test_support::TgaRunLength(kPixels, static_cast<unsigned>(uiUnit)) : kPixels;
-        kPath = (std::filesystem::temp_directory_path() / pcName).string();
+        kPath = ScratchFolder() / pcName;
         std::ofstream(kPath, std::ios::binary) << test_support::TgaFile(kSpec);
     }
-    ~TgaOnDisk() { std::filesystem::remove(kPath); }
 };
 
 const TgaOnDisk& Tga32() {

@@ -1,14 +1,19 @@
-// Loading a 50 MB NIF file of many small objects through the object stream, against the
-// time it takes only to read the same bytes from disk into memory.
+// Loading NIF files through the object stream, against the time it takes only to read()
+// the same bytes into memory. Two files of about 50 MB: one of many small objects (where
+// the per-object work shows) and one whose bytes are mostly vertex and index arrays
+// (where the bulk reads show). Both lie in a folder of this run's own.
 
+#include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "tests/support/TempDirectory.h"
 #include "tests/support/engine/StreamTestObjects.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -21,16 +26,41 @@ using stream_test::StreamNode;
 
 constexpr std::uint32_t kTargetBytes = 50u << 20;
 constexpr int kLeavesPerGroup = 8;
+// Each mesh: positions, normals and one texture set (32 bytes a vertex) and a triangle list.
+constexpr std::uint16_t kMeshVertices = 1000;
+constexpr std::uint16_t kMeshTriangles = 1800;
 
 struct BenchFile {
     std::vector<unsigned char> kBytes;
     std::uint32_t uiObjects = 0;
     std::string kPath;
 
-    BenchFile() {
+    void Save(NiObjectStream& kWriter, const test_support::TempDirectory& kDir, const char* pcName) {
+        unsigned char* pucData = nullptr;
+        std::uint32_t uiSize = 0;
+        kWriter.SaveToBuffer(pucData, uiSize);
+        kBytes.assign(pucData, pucData + uiSize);
+        delete[] pucData;
+        kPath = kDir / pcName;
+        std::ofstream(kPath, std::ios::binary).write(reinterpret_cast<const char*>(kBytes.data()),
+                                                      static_cast<std::streamsize>(kBytes.size()));
+    }
+};
+
+struct BenchFiles {
+    test_support::TempDirectory kDir;
+    BenchFile kSmallObjects;
+    BenchFile kArrays;
+
+    BenchFiles() {
         NiObjectStream::CreateRegistry();
         stream_test::RegisterCreators();
+        NiObjectStream::RegisterCreator("NiTriShapeData", &NiTriShapeData::CreateObject);
+        WriteSmallObjects();
+        WriteArrays();
+    }
 
+    void WriteSmallObjects() {
         // Each group (a node of leaves) costs 2 + 4 + 4 x 8 + 4 bytes, each leaf 2 + 15,
         // and the group's top-level entry 4.
         constexpr std::uint32_t uiGroupBytes = 2 + 4 + 4 * kLeavesPerGroup + 4 + kLeavesPerGroup * 17 + 4;
@@ -43,24 +73,39 @@ struct BenchFile {
             }
             pkGroup->m_spTarget = pkGroup->m_kChildren.front();
             kWriter.AddTopLevelObject(pkGroup);
-            uiObjects += 1 + kLeavesPerGroup;
+            kSmallObjects.uiObjects += 1 + kLeavesPerGroup;
         }
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        kWriter.SaveToBuffer(pucData, uiSize);
-        kBytes.assign(pucData, pucData + uiSize);
-        delete[] pucData;
-
-        kPath = (std::filesystem::temp_directory_path() / "caremont-bench-stream.nif").string();
-        std::ofstream(kPath, std::ios::binary).write(reinterpret_cast<const char*>(kBytes.data()),
-                                                      static_cast<std::streamsize>(kBytes.size()));
+        kSmallObjects.Save(kWriter, kDir, "small-objects.nif");
     }
-    ~BenchFile() { std::filesystem::remove(kPath); }
+
+    void WriteArrays() {
+        constexpr std::uint32_t uiMeshBytes = kMeshVertices * 32u + kMeshTriangles * 6u;
+        NiObjectStream kWriter;
+        for (std::uint32_t uiMesh = 0; uiMesh < kTargetBytes / uiMeshBytes; ++uiMesh) {
+            auto* pkVertex = new NiVec3[kMeshVertices];
+            auto* pkNormal = new NiVec3[kMeshVertices];
+            auto* pkTexture = new NiVec2[kMeshVertices];
+            for (std::uint16_t i = 0; i < kMeshVertices; ++i) {
+                const auto f = static_cast<float>(i + uiMesh);
+                pkVertex[i] = NiVec3(f, f * 0.5f, -f);
+                pkNormal[i] = NiVec3(0.0f, 0.0f, 1.0f);
+                pkTexture[i] = NiVec2(f / kMeshVertices, 1.0f - f / kMeshVertices);
+            }
+            auto* pusList = new std::uint16_t[3u * kMeshTriangles];
+            for (std::uint32_t i = 0; i < 3u * kMeshTriangles; ++i) {
+                pusList[i] = static_cast<std::uint16_t>((i * 7 + uiMesh) % kMeshVertices);
+            }
+            kWriter.AddTopLevelObject(new NiTriShapeData(kMeshVertices, pkVertex, pkNormal, nullptr, pkTexture, 1, 0,
+                                                         kMeshTriangles, pusList));
+            ++kArrays.uiObjects;
+        }
+        kArrays.Save(kWriter, kDir, "arrays.nif");
+    }
 };
 
-const BenchFile& File() {
-    static const BenchFile kFile;
-    return kFile;
+const BenchFiles& Files() {
+    static const BenchFiles s_kFiles;
+    return s_kFiles;
 }
 
 void Report(benchmark::State& state, const BenchFile& kFile) {
@@ -69,24 +114,31 @@ void Report(benchmark::State& state, const BenchFile& kFile) {
                                                      benchmark::Counter::kIsRate);
 }
 
-// The floor: the file's bytes from disk (the page cache, after the first run) into memory.
-void BM_ReadBytesFromDisk(benchmark::State& state) {
-    const BenchFile& kFile = File();
+// The floor: the file's bytes (from the page cache, after the first pass) read() into memory
+// that stays from pass to pass.
+void ReadBytes(benchmark::State& state, const BenchFile& kFile) {
     std::vector<unsigned char> kBuffer(kFile.kBytes.size());
     for (auto _ : state) {
-        std::FILE* pkHandle = std::fopen(kFile.kPath.c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(kBuffer.data(), 1, kBuffer.size(), pkHandle));
-        std::fclose(pkHandle);
+        const int iHandle = ::open(kFile.kPath.c_str(), O_RDONLY);
+        std::size_t uiDone = 0;
+        while (iHandle >= 0 && uiDone < kBuffer.size()) {
+            const ssize_t iRead = ::read(iHandle, kBuffer.data() + uiDone, kBuffer.size() - uiDone);
+            if (iRead <= 0) break;
+            uiDone += static_cast<std::size_t>(iRead);
+        }
+        if (iHandle >= 0) ::close(iHandle);
+        if (uiDone != kBuffer.size()) {
+            state.SkipWithError("the file did not read whole");
+            break;
+        }
         benchmark::ClobberMemory();
     }
     Report(state, kFile);
 }
-BENCHMARK(BM_ReadBytesFromDisk)->Unit(benchmark::kMillisecond);
 
 // Objects made, read, linked and completed from bytes already in memory; the loaded
 // graph is released outside the timing.
-void BM_LoadFromBuffer(benchmark::State& state) {
-    const BenchFile& kFile = File();
+void LoadFromBuffer(benchmark::State& state, const BenchFile& kFile) {
     for (auto _ : state) {
         auto pkStream = std::make_unique<NiObjectStream>();
         if (!pkStream->LoadFromBuffer(kFile.kBytes.data(), static_cast<std::uint32_t>(kFile.kBytes.size()))) {
@@ -99,11 +151,9 @@ void BM_LoadFromBuffer(benchmark::State& state) {
     }
     Report(state, kFile);
 }
-BENCHMARK(BM_LoadFromBuffer)->Unit(benchmark::kMillisecond);
 
 // The same through the engine's buffered file object.
-void BM_LoadFromPath(benchmark::State& state) {
-    const BenchFile& kFile = File();
+void LoadFromPath(benchmark::State& state, const BenchFile& kFile) {
     for (auto _ : state) {
         auto pkStream = std::make_unique<NiObjectStream>();
         if (!pkStream->LoadFromPath(kFile.kPath.c_str())) {
@@ -116,6 +166,19 @@ void BM_LoadFromPath(benchmark::State& state) {
     }
     Report(state, kFile);
 }
-BENCHMARK(BM_LoadFromPath)->Unit(benchmark::kMillisecond);
+
+void BM_SmallObjectsRead(benchmark::State& state) { ReadBytes(state, Files().kSmallObjects); }
+void BM_SmallObjectsLoadFromBuffer(benchmark::State& state) { LoadFromBuffer(state, Files().kSmallObjects); }
+void BM_SmallObjectsLoadFromPath(benchmark::State& state) { LoadFromPath(state, Files().kSmallObjects); }
+void BM_ArraysRead(benchmark::State& state) { ReadBytes(state, Files().kArrays); }
+void BM_ArraysLoadFromBuffer(benchmark::State& state) { LoadFromBuffer(state, Files().kArrays); }
+void BM_ArraysLoadFromPath(benchmark::State& state) { LoadFromPath(state, Files().kArrays); }
+
+BENCHMARK(BM_SmallObjectsRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallObjectsLoadFromBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallObjectsLoadFromPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraysRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraysLoadFromBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArraysLoadFromPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace
