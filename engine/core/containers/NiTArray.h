@@ -38,8 +38,9 @@ public:
     // take and drop a reference per entry.
     const T& ElementAt(std::uint32_t uiIndex) const { return m_pBase[uiIndex]; }
 
-    // Ignored when the index is not below the capacity.
-    void SetAt(std::uint32_t uiIndex, const T& item) {
+    // Ignored when the index is not below the capacity. The item is taken by value and moved
+    // in, so storing a plain pointer in a counted array adds its one reference and no more.
+    void SetAt(std::uint32_t uiIndex, T item) {
         if (uiIndex >= m_uiCapacity) return;
         if (uiIndex >= m_uiSize) {
             m_uiSize = uiIndex + 1;
@@ -49,12 +50,12 @@ public:
         } else if (m_pBase[uiIndex] && !item) {
             --m_uiNonEmptyCount;
         }
-        m_pBase[uiIndex] = item;
+        m_pBase[uiIndex] = std::move(item);
     }
 
     // Stores at the size, growing by the grow step when full. An array that cannot grow
     // (grow step 0, or the index range exhausted) refuses with INVALID_INDEX.
-    std::uint32_t Add(const T& item) {
+    std::uint32_t Add(T item) {
         const std::uint32_t uiIndex = m_uiSize;
         if (m_uiSize == m_uiCapacity) {
             if (m_uiGrowStep == 0 ||
@@ -63,23 +64,23 @@ public:
             }
             SetCapacity(m_uiSize + m_uiGrowStep);
         }
-        SetAt(uiIndex, item);
+        SetAt(uiIndex, std::move(item));
         return uiIndex;
     }
 
     // Fills the first hole below the size, else adds at the end; INVALID_INDEX for null.
-    std::uint32_t AddFirstEmpty(const T& item) {
+    std::uint32_t AddFirstEmpty(T item) {
         if (!item) return INVALID_INDEX;
         if (m_uiNonEmptyCount < m_uiSize) {
             for (std::uint32_t i = 0; i < m_uiSize; ++i) {
                 if (!m_pBase[i]) {
-                    m_pBase[i] = item;
+                    m_pBase[i] = std::move(item);
                     ++m_uiNonEmptyCount;
                     return i;
                 }
             }
         }
-        return Add(item);
+        return Add(std::move(item));
     }
 
     // Entries from the new capacity up are dropped; capacity 0 leaves no storage.

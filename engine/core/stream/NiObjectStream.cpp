@@ -250,7 +250,7 @@ bool NiObjectStream::LoadAll() {
 
     if (ms_pkPostLoadCallbacks && ms_pkPostLoadCallbacks->GetNonEmptyCount() > 0) {
         for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) {
-            NiObject* pkTop = m_kTopObjects.GetAt(i);
+            NiObject* pkTop = m_kTopObjects.ElementAt(i);
             if (!pkTop) continue;
             for (std::uint32_t j = 0; j < ms_pkPostLoadCallbacks->GetSize(); ++j) {
                 if (PostLoadCallback pfnCallback = ms_pkPostLoadCallbacks->GetAt(j)) pfnCallback(*this, pkTop);
@@ -417,7 +417,7 @@ bool NiObjectStream::SaveAll() {
     std::vector<const char*> kClassNames;
     std::vector<std::uint16_t> kObjectClasses(uiObjectCount);
     for (std::uint32_t i = 0; i < uiObjectCount; ++i) {
-        const char* pcName = m_kObjects.GetAt(i)->GetTypeObject()->GetName();
+        const char* pcName = m_kObjects.ElementAt(i)->GetTypeObject()->GetName();
         auto [kIt, bNew] = kClassIndex.try_emplace(pcName, static_cast<std::uint16_t>(kClassNames.size()));
         if (bNew) kClassNames.push_back(pcName);
         kObjectClasses[i] = kIt->second;
@@ -433,7 +433,7 @@ bool NiObjectStream::SaveAll() {
     m_kGroups.SetAt(0, nullptr);
     std::vector<std::uint32_t> kBlockSizes(1, 0);
     for (std::uint32_t i = 0; i < uiObjectCount; ++i) {
-        NiObject* pkObject = m_kObjects.GetAt(i);
+        NiObject* pkObject = m_kObjects.ElementAt(i);
         NiStreamGroup* pkGroup = pkObject->GetGroup();
         if (!pkGroup) continue;
         std::uint32_t uiIndex = GetGroupIndex(pkGroup);
@@ -446,7 +446,7 @@ bool NiObjectStream::SaveAll() {
     WriteValue(m_kGroups.GetSize() - 1);
     WriteArray(kBlockSizes.data() + 1, static_cast<std::uint32_t>(kBlockSizes.size() - 1));
 
-    for (std::uint32_t i = 0; i < uiObjectCount; ++i) m_kObjects.GetAt(i)->WriteToStream(*this);
+    for (std::uint32_t i = 0; i < uiObjectCount; ++i) m_kObjects.ElementAt(i)->WriteToStream(*this);
     WriteTopLevelObjects();
 
     {
@@ -462,14 +462,14 @@ bool NiObjectStream::SaveAll() {
 
 void NiObjectStream::RegisterTopLevelObjects() {
     for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) {
-        if (NiObject* pkObject = m_kTopObjects.GetAt(i)) pkObject->RegisterForSave(*this);
+        if (NiObject* pkObject = m_kTopObjects.ElementAt(i)) pkObject->RegisterForSave(*this);
     }
 }
 
 // A null top-level entry is written as a null link and loads back as one.
 void NiObjectStream::WriteTopLevelObjects() {
     WriteValue(m_kTopObjects.GetSize());
-    for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) WriteLink(m_kTopObjects.GetAt(i));
+    for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) WriteLink(m_kTopObjects.ElementAt(i));
 }
 
 bool NiObjectStream::RegisterObject(NiObject* pkObject) {

@@ -82,7 +82,9 @@ public:
     // Top-level objects: what a load produces and what a save starts from.
     void AddTopLevelObject(NiObject* pkObject);
     std::uint32_t GetTopLevelObjectCount() const { return m_kTopObjects.GetSize(); }
-    NiObject* GetTopLevelObjectAt(std::uint32_t uiIndex) const { return m_kTopObjects.GetAt(uiIndex); }
+    NiObject* GetTopLevelObjectAt(std::uint32_t uiIndex) const {
+        return uiIndex < m_kTopObjects.GetSize() ? m_kTopObjects.ElementAt(uiIndex).Get() : nullptr;
+    }
     void ClearTopLevelObjects();
 
     // The last failure; a later success does not clear it.
