@@ -17,6 +17,8 @@
 #include "engine/animation/bspline/NiBSplineFloatInterpolator.h"
 #include "engine/animation/bspline/NiBSplinePoint3Interpolator.h"
 #include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
+#include "engine/animation/controllers/NiMultiTargetTransformController.h"
+#include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/data/NiBoolData.h"
 #include "engine/animation/data/NiColorData.h"
 #include "engine/animation/data/NiFloatData.h"
@@ -84,7 +86,7 @@ const NiStreamCreator kCreators[] = {
     {"NiFloatsExtraDataController", nullptr},
     {"NiFloatsExtraDataPoint3Controller", nullptr},
     {"NiGeomMorpherController", nullptr},
-    {"NiKeyframeController", nullptr},  // loads as NiTransformController
+    {"NiKeyframeController", &NiTransformController::CreateObject},  // loads as NiTransformController
     {"NiKeyframeData", &NiTransformData::CreateObject},  // loads as NiTransformData
     {"NiKeyframeManager", nullptr},
     {"NiLightColorController", nullptr},
@@ -93,7 +95,7 @@ const NiStreamCreator kCreators[] = {
     {"NiLookAtInterpolator", nullptr},
     {"NiMaterialColorController", nullptr},
     {"NiMorphData", nullptr},
-    {"NiMultiTargetTransformController", nullptr},
+    {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
     {"NiPathController", nullptr},
     {"NiPathInterpolator", nullptr},
     {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
@@ -106,7 +108,7 @@ const NiStreamCreator kCreators[] = {
     {"NiStringPalette", &NiStringPalette::CreateObject},
     {"NiTextKeyExtraData", nullptr},
     {"NiTextureTransformController", nullptr},
-    {"NiTransformController", nullptr},
+    {"NiTransformController", &NiTransformController::CreateObject},
     {"NiTransformData", &NiTransformData::CreateObject},
     {"NiTransformInterpolator", &NiTransformInterpolator::CreateObject},
     {"NiUVController", nullptr},
