@@ -1,5 +1,11 @@
 #include "engine/animation/controllers/NiSingleInterpController.h"
 
+#include "engine/animation/interpolators/NiBoolInterpolator.h"
+#include "engine/animation/interpolators/NiColorInterpolator.h"
+#include "engine/animation/interpolators/NiFloatInterpolator.h"
+#include "engine/animation/interpolators/NiPoint3Interpolator.h"
+#include "engine/animation/interpolators/NiTransformInterpolator.h"
+
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -9,7 +15,38 @@ NI_IMPLEMENT_TYPE(NiSingleInterpController, NiInterpController);
 namespace {
 // Files up to this one kept the key data in the controller, not an interpolator link.
 constexpr std::uint32_t kLastKeyDataVersion = 0x0A010067;
+
+// The key-based interpolator over old key data, null for an object that is not key data.
+NiInterpolator* InterpolatorOver(NiObject* pkData) {
+    if (auto* pkFloat = NiDynamicCast<NiFloatData>(pkData)) return new NiFloatInterpolator(pkFloat);
+    if (auto* pkBool = NiDynamicCast<NiBoolData>(pkData)) return new NiBoolInterpolator(pkBool);
+    if (auto* pkPos = NiDynamicCast<NiPosData>(pkData)) return new NiPoint3Interpolator(pkPos);
+    if (auto* pkColor = NiDynamicCast<NiColorData>(pkData)) return new NiColorInterpolator(pkColor);
+    if (auto* pkTransform = NiDynamicCast<NiTransformData>(pkData)) return new NiTransformInterpolator(pkTransform);
+    return nullptr;
+}
 }  // namespace
+
+bool NiSingleInterpController::HasOldKeyData(const NiObjectStream& kStream) {
+    return kStream.GetFileVersion() <= kLastKeyDataVersion;
+}
+
+void NiSingleInterpController::ReadOldKeyDataLink(NiObjectStream& kStream) {
+    if (HasOldKeyData(kStream)) kStream.ReadLinkId();
+}
+
+void NiSingleInterpController::ResolveOldKeyData(NiObjectStream& kStream) {
+    if (!HasOldKeyData(kStream)) return;
+    NiObject* pkLinked = kStream.NextLinkedObject();
+    if (!pkLinked) return;
+    NiPointer<NiInterpolator> spInterpolator = InterpolatorOver(pkLinked);
+    if (!spInterpolator || !AcceptsInterpolator(spInterpolator, 0)) {
+        kStream.ReportDamage("NIF file links a controller to key data of another kind.");
+        return;
+    }
+    spInterpolator->CollapseConstantKeys();
+    m_spInterpolator = spInterpolator;
+}
 
 void NiSingleInterpController::EnsureTimeRange(float fStart, float fEnd) {
     if (m_spInterpolator) m_spInterpolator->EnsureTimeRange(fStart, fEnd);
@@ -34,7 +71,7 @@ bool NiSingleInterpController::PrepareUpdate(float fTime) {
 
 void NiSingleInterpController::ReadFromStream(NiObjectStream& kStream) {
     NiInterpController::ReadFromStream(kStream);
-    if (kStream.GetFileVersion() <= kLastKeyDataVersion) return;
+    if (HasOldKeyData(kStream)) return;
     NiObject* pkLinked = kStream.ReadObjectLink();
     if (pkLinked && !NiDynamicCast<NiInterpolator>(pkLinked)) {
         kStream.ReportDamage("NIF file links a controller to an object that is not an interpolator.");

@@ -46,6 +46,13 @@ protected:
     // tells the blend to use its sequences' times), else when the time changed or the
     // interpolator follows something that moves while the time stands still.
     bool PrepareUpdate(float fTime);
+    // Files before 10.1.0.104 kept the key data in the controller: the reader of such a
+    // controller reads the link after its own fields and resolves it after the base's links.
+    // The data becomes a key-based interpolator of its kind with constant keys collapsed;
+    // data the controller does not take is a load error.
+    static bool HasOldKeyData(const NiObjectStream& kStream);
+    void ReadOldKeyDataLink(NiObjectStream& kStream);
+    void ResolveOldKeyData(NiObjectStream& kStream);
 
     NiPointer<NiInterpolator> m_spInterpolator;
 };

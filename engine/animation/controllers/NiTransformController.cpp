@@ -2,11 +2,9 @@
 
 #include "engine/animation/blend/NiBlendAccumTransformInterpolator.h"
 #include "engine/animation/blend/NiBlendTransformInterpolator.h"
-#include "engine/animation/data/NiTransformData.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
 #include "engine/core/scene/NiAVObject.h"
-#include "engine/core/stream/NiObjectStream.h"
 
 #include <cmath>
 
@@ -14,9 +12,6 @@ NI_IMPLEMENT_TYPE(NiTransformController, NiSingleInterpController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiTransformController);
 
 namespace {
-// Files before this one link keyframe data instead of an interpolator.
-constexpr std::uint32_t kInterpolatorVersion = 0x0A010068;
-
 NiAVObject* AsAVObject(NiObjectNET* pkObject) {
     return NiDynamicCast<NiAVObject>(static_cast<NiObject*>(pkObject));
 }
@@ -71,20 +66,10 @@ NiBlendInterpolator* NiTransformController::MakeBlendInterpolator(std::uint16_t,
 
 void NiTransformController::ReadFromStream(NiObjectStream& kStream) {
     NiSingleInterpController::ReadFromStream(kStream);
-    if (kStream.GetFileVersion() < kInterpolatorVersion) kStream.ReadLinkId();
+    ReadOldKeyDataLink(kStream);
 }
 
 void NiTransformController::ResolveLinks(NiObjectStream& kStream) {
     NiSingleInterpController::ResolveLinks(kStream);
-    if (kStream.GetFileVersion() >= kInterpolatorVersion) return;
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    if (!pkLinked) return;
-    auto* pkData = NiDynamicCast<NiTransformData>(pkLinked);
-    if (!pkData) {
-        kStream.ReportDamage("NIF file links a keyframe controller to data that is not keyframe data.");
-        return;
-    }
-    auto* pkInterpolator = new NiTransformInterpolator(pkData);
-    m_spInterpolator = pkInterpolator;
-    pkInterpolator->CollapseConstantKeys();
+    ResolveOldKeyData(kStream);
 }

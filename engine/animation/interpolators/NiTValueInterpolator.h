@@ -31,6 +31,17 @@ public:
         m_kPose = kPose;
     }
     void SetKeyData(Data* pkData) { m_spData = pkData; }
+    // Adopts the keys (the data is made when there is none); a count of 0 empties the
+    // data the interpolator has. The search starts again from the first key.
+    void ReplaceKeys(NiAnimKey* pkKeys, std::uint32_t uiCount, KeyKind eKind) {
+        if (uiCount == 0) {
+            if (m_spData) m_spData->ReplaceKeys(nullptr, 0, KeyNone);
+            return;
+        }
+        if (!m_spData) m_spData = new Data();
+        m_spData->ReplaceKeys(pkKeys, uiCount, eKind);
+        m_uiLastIdx = 0;
+    }
     Data* GetKeyData() const { return m_spData.Get(); }
     const Value& GetPoseValue() const { return m_kPose; }
 
