@@ -13,6 +13,8 @@
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
 #include "engine/core/scene/NiNode.h"
 
+#include "bench/BenchTransformData.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,27 +30,7 @@ constexpr float kTimeStep = 0.037f;
 constexpr float kEndTime = (kKeys - 1) * kKeySpacing;
 
 NiTransformData* MakeData(std::uint32_t uiSeed) {
-    auto* pkData = new NiTransformData();
-    auto* pkPositions =
-        static_cast<NiPositionKey*>(NiGetKeyOperations(ContentPosition, KeyLinear).m_pfnNewArray(kKeys));
-    auto* pkRotations =
-        static_cast<NiRotationKey*>(NiGetKeyOperations(ContentRotation, KeyLinear).m_pfnNewArray(kKeys));
-    auto* pkScales = static_cast<NiFloatKey*>(NiGetKeyOperations(ContentFloat, KeyLinear).m_pfnNewArray(kKeys));
-    for (std::uint32_t i = 0; i < kKeys; ++i) {
-        const float fTime = static_cast<float>(i) * kKeySpacing;
-        const float a = 0.05f * static_cast<float>(i + uiSeed);
-        pkPositions[i].m_fTime = fTime;
-        pkPositions[i].m_kValue = NiVec3(std::sin(a), std::cos(a), a);
-        pkRotations[i].m_fTime = fTime;
-        pkRotations[i].m_kValue = NiQuat(std::cos(a), std::sin(a), 0.0f, 0.0f);
-        pkScales[i].m_fTime = fTime;
-        pkScales[i].m_fValue = 1.0f + 0.5f * std::sin(a);
-    }
-    NiGetKeyOperations(ContentRotation, KeyLinear).m_pfnFillDerived(pkRotations, kKeys, sizeof(NiRotationKey));
-    pkData->ReplaceTranslationKeys(pkPositions, kKeys, KeyLinear);
-    pkData->ReplaceRotationKeys(pkRotations, kKeys, KeyLinear);
-    pkData->ReplaceScaleKeys(pkScales, kKeys, KeyLinear);
-    return pkData;
+    return MakeBenchTransformData(uiSeed, kKeys, kKeySpacing);
 }
 
 // A tree filled breadth first, each node animated by its own looping controller.
