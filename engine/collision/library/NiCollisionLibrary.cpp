@@ -1,12 +1,14 @@
 #include "engine/collision/library/NiCollisionLibrary.h"
 
 #include "engine/collision/contact/NiVolumeContactTable.h"
+#include "engine/collision/data/NiCollisionData.h"
 #include "engine/collision/intersect/NiVolumeTestTable.h"
 #include "engine/collision/shapes/NiOrientedBox.h"
 #include "engine/collision/volumes/NiBoxVolume.h"
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiVolumeCreateTable.h"
 #include "engine/core/library/NiLibraryHook.h"
+#include "engine/core/stream/NiObjectStream.h"
 
 constinit std::uint32_t NiCollisionLibrary::ms_uiHookCount = 0;
 
@@ -46,6 +48,7 @@ extern "C" void caremont_engine_collision_library_anchor() {}
 void NiCollisionLibrary::StartUp() {
     if (s_bStarted) return;
     s_bStarted = true;
+    NiObjectStream::RegisterCreator("NiCollisionData", &NiCollisionData::CreateForStream);
     NiVolumeCreateTable::Fill();
     NiVolumeTestTable::Fill();
     NiVolumeContactTable::Fill();
@@ -57,6 +60,7 @@ void NiCollisionLibrary::StartUp() {
 void NiCollisionLibrary::ShutDown() {
     if (!s_bStarted) return;
     s_bStarted = false;
+    NiObjectStream::UnregisterCreator("NiCollisionData");
     NiVolumeCreateTable::Clear();
     NiVolumeTestTable::Clear();
     NiVolumeContactTable::Clear();
