@@ -2,7 +2,9 @@
 
 #include "engine/core/math/NiXform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -184,6 +186,47 @@ bool NiOBBTreeBox::FindSweptContact(const NiOBBTreeBox& kOther, float fTimeSpan,
             fU = (fCosine * kEdgeB.Dot(kGap) - kEdgeA.Dot(kGap)) / fDenominator;
         }
         kPoint = kOnA + kEdgeA * fU;
+    }
+    return true;
+}
+
+NiVec3 NiOBBTreeBox::GetNormalAt(const NiVec3& kPoint) const {
+    const NiOrientedBox& kBox = m_kWorld;
+    NiVec3 kExtents(kBox.m_afExtent[0], kBox.m_afExtent[1], kBox.m_afExtent[2]);
+    Vector3Normalise(kExtents);
+    constexpr float kFlat = 0.0001f;
+    if (kExtents.x <= kFlat) return kBox.m_akAxis[0];
+    if (kExtents.y <= kFlat) return kBox.m_akAxis[1];
+    if (kExtents.z <= kFlat) return kBox.m_akAxis[2];
+    const NiVec3 kOffset = kPoint - kBox.m_kCenter;
+    // Components along the box's axes, turned back into world space for the callbacks.
+    NiVec3 kNormal = NiVec3::ZERO;
+    for (int k = 0; k < 3; ++k) {
+        const float fExtent = kBox.m_afExtent[k];
+        kNormal = kNormal + kBox.m_akAxis[k] * (kOffset.Dot(kBox.m_akAxis[k]) / (fExtent * fExtent));
+    }
+    Vector3Normalise(kNormal);
+    return kNormal;
+}
+
+bool NiOBBTreeBox::IntersectsRay(const NiVec3& kOrigin, const NiVec3& kDirection) const {
+    const NiOrientedBox& kBox = m_kWorld;
+    float fEnter = -3.4028235e38f;
+    float fExit = 3.4028235e38f;
+    for (int k = 0; k < 3; ++k) {
+        const float f = kBox.m_akAxis[k].Dot(kDirection);
+        const float g = (kBox.m_kCenter - kOrigin).Dot(kBox.m_akAxis[k]);
+        const float h = std::fabs(kBox.m_afExtent[k]);
+        if (std::fabs(f) > 1e-7f) {
+            float t1 = (g + h) / f;
+            float t2 = (g - h) / f;
+            if (t1 > t2) std::swap(t1, t2);
+            fEnter = std::max(fEnter, t1);
+            fExit = std::min(fExit, t2);
+            if (fEnter > fExit || fExit < 0.0f) return false;
+        } else if (std::fabs(g) > h) {
+            return false;
+        }
     }
     return true;
 }

@@ -36,4 +36,10 @@ public:
     // overlapping at the start give time 0 and the midpoint of the two world centres.
     bool FindSweptContact(const NiOBBTreeBox& kOther, float fTimeSpan, const NiVec3& kVelocity,
                           const NiVec3& kOtherVelocity, float& fTime, NiVec3& kPoint) const;
+
+    // The world box's normal at a world point: the thin axis of a flat box, otherwise the
+    // point's offset scaled by the inverse squared extents, in world space and unit length.
+    NiVec3 GetNormalAt(const NiVec3& kPoint) const;
+    // Slab test of the world box against a ray without far end; a ray starting inside hits.
+    bool IntersectsRay(const NiVec3& kOrigin, const NiVec3& kDirection) const;
 };

@@ -213,3 +213,56 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         }
     }
 }
+
+// --- Queries -------------------------------------------------------------------------------
+
+bool NiOBBTreeBranch::TestCollision(NiOBBTreeNode* pkOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0,
+                                    int iBudget1, int iStamp0, int iStamp1) {
+    if (!pkOther || !RefreshAndOverlap(*pkOther, pkOwner0, pkOwner1, iStamp0, iStamp1)) return false;
+    if (iBudget0 == 0 || iBudget1 == 0) return true;
+    if (!m_apkChild[0] || !m_apkChild[1]) return true;
+    // A childless branch on the other side stands for all its triangles, as a leaf does.
+    if (pkOther->IsLeaf() || !pkOther->HasChildren()) {
+        if (m_apkChild[0]->TestCollision(pkOther, pkOwner0, pkOwner1, iBudget0 - 1, iBudget1, iStamp0, iStamp1)) {
+            return true;
+        }
+        return m_apkChild[1]->TestCollision(pkOther, pkOwner0, pkOwner1, iBudget0 - 1, iBudget1, iStamp0, iStamp1);
+    }
+    for (NiOBBTreeNode* pkMine : m_apkChild) {
+        for (int i = 0; i < 2; ++i) {
+            if (pkMine->TestCollision(pkOther->GetChild(i), pkOwner0, pkOwner1, iBudget0 - 1, iBudget1 - 1, iStamp0,
+                                      iStamp1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int NiOBBTreeBranch::FindCollisions(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                                    NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0, int iBudget1,
+                                    int iStamp0, int iStamp1, bool& bCollided) {
+    if (!pkOther || !RefreshAndOverlap(*pkOther, pkOwner0, pkOwner1, iStamp0, iStamp1)) return 0;
+    if (iBudget0 == 0 || iBudget1 == 0 || !m_apkChild[0] || !m_apkChild[1]) {
+        return FindBoxContact(pkOther, pkObject0, pkObject1, pkOwner0, pkOwner1, bCollided);
+    }
+    // Tree 0 descends to its leaves before tree 1 descends at all.
+    for (NiOBBTreeNode* pkMine : m_apkChild) {
+        const int iResult = pkMine->FindCollisions(pkOther, pkObject0, pkObject1, pkOwner0, pkOwner1, iBudget0 - 1,
+                                                   iBudget1, iStamp0, iStamp1, bCollided);
+        if (iResult > 0) return iResult;
+    }
+    return 0;
+}
+
+int NiOBBTreeBranch::PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
+                                   NiAVObject* pkOwner, int iStamp) {
+    RefreshFromOwner(iStamp, pkOwner);
+    if (!m_kBox.IntersectsRay(kOrigin, kDirection)) return 0;
+    for (NiOBBTreeNode* pkChild : m_apkChild) {
+        if (!pkChild) continue;
+        const int iResult = pkChild->PickTriangles(kOrigin, kDirection, kPicker, bHit, pkOwner, iStamp);
+        if (iResult > 0) return iResult;
+    }
+    return 0;
+}

@@ -52,6 +52,14 @@ public:
 
     bool IsLeaf() const override { return false; }
 
+    bool TestCollision(NiOBBTreeNode* pkOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0, int iBudget1,
+                       int iStamp0, int iStamp1) override;
+    int FindCollisions(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkOwner0,
+                       NiAVObject* pkOwner1, int iBudget0, int iBudget1, int iStamp0, int iStamp1,
+                       bool& bCollided) override;
+    int PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
+                      NiAVObject* pkOwner, int iStamp) override;
+
     // The covariance (0.25 / W) sum of area (c c^T + v0 v0^T + v1 v1^T + v2 v2^T) - m m^T of
     // the triangles pusList[iFirst..iLast], with W their total area and m the area-weighted
     // mean of their centroids (returned in kMean). When W is 0 every triangle weighs 1.

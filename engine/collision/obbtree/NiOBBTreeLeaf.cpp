@@ -1,5 +1,10 @@
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 
+#include "engine/collision/NiRayPickHit.h"
+#include "engine/collision/NiRayPicker.h"
+#include "engine/collision/obbtree/NiCollisionReport.h"
+#include "engine/collision/obbtree/NiMovingTriangleContact.h"
+
 #include <algorithm>
 
 NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
@@ -38,4 +43,75 @@ NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, c
         kBox.m_kCenter += kBox.m_akAxis[k] * ((fHigh + fLow) * 0.5f);
     }
     return kBox;
+}
+
+// --- Queries -------------------------------------------------------------------------------
+
+bool NiOBBTreeLeaf::TestCollision(NiOBBTreeNode* pkOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0,
+                                  int iBudget1, int iStamp0, int iStamp1) {
+    if (!pkOther || !RefreshAndOverlap(*pkOther, pkOwner0, pkOwner1, iStamp0, iStamp1)) return false;
+    if (pkOther->IsLeaf() || iBudget1 == 0 || !pkOther->HasChildren()) return true;
+    for (int i = 0; i < 2; ++i) {
+        // A branch with one child has no partner for the missing one.
+        if (TestCollision(pkOther->GetChild(i), pkOwner0, pkOwner1, iBudget0, iBudget1 - 1, iStamp0, iStamp1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int NiOBBTreeLeaf::FindCollisions(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                                  NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0, int iBudget1,
+                                  int iStamp0, int iStamp1, bool& bCollided) {
+    if (!pkOther || !RefreshAndOverlap(*pkOther, pkOwner0, pkOwner1, iStamp0, iStamp1)) return 0;
+    if (pkOther->IsLeaf()) {
+        if (iBudget0 < 0 && iBudget1 < 0) {
+            return FindTriangleContact(static_cast<NiOBBTreeLeaf*>(pkOther), pkObject0, pkObject1, pkOwner0, pkOwner1,
+                                       bCollided);
+        }
+        return FindBoxContact(pkOther, pkObject0, pkObject1, pkOwner0, pkOwner1, bCollided);
+    }
+    if (iBudget1 != 0 && pkOther->HasChildren()) {
+        for (int i = 0; i < 2; ++i) {
+            const int iResult = FindCollisions(pkOther->GetChild(i), pkObject0, pkObject1, pkOwner0, pkOwner1,
+                                               iBudget0, iBudget1 - 1, iStamp0, iStamp1, bCollided);
+            if (iResult > 0) return iResult;
+        }
+        return 0;
+    }
+    return FindBoxContact(pkOther, pkObject0, pkObject1, pkOwner0, pkOwner1, bCollided);
+}
+
+int NiOBBTreeLeaf::FindTriangleContact(NiOBBTreeLeaf* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                                       NiAVObject* pkOwner0, NiAVObject* pkOwner1, bool& bCollided) {
+    NiCollisionReport kReport;
+    kReport.m_pkObject0 = pkObject0;
+    kReport.m_pkObject1 = pkObject1;
+    kReport.m_pkOwner0 = pkOwner0;
+    kReport.m_pkOwner1 = pkOwner1;
+    if (!FindMovingTrianglesContact(*this, *pkOther, kReport.m_fTime, kReport.m_kPoint)) return 0;
+    bCollided = true;
+    kReport.m_ppkTriangle0 = m_apkVertex;
+    kReport.m_ppkTriangle1 = pkOther->m_apkVertex;
+    kReport.m_kNormal0 = m_kBox.GetNormalAt(kReport.m_kPoint);
+    kReport.m_kNormal1 = pkOther->m_kBox.GetNormalAt(kReport.m_kPoint);
+    return ReportContact(kReport);
+}
+
+int NiOBBTreeLeaf::PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
+                                 NiAVObject* pkOwner, int iStamp) {
+    RefreshFromOwner(iStamp, pkOwner);
+    float fT = 0.0f, fU = 0.0f, fV = 0.0f;
+    const NiVec3& kV0 = *m_apkVertex[0];
+    const NiVec3& kV1 = *m_apkVertex[1];
+    const NiVec3& kV2 = *m_apkVertex[2];
+    if (!NiRayPicker::RayMeetsTriangle(kOrigin, kDirection, kV0, kV1, kV2, kPicker.m_bFrontOnly, fT, fU, fV)) return 0;
+    // Any triangle hit counts, not only the last one tested.
+    bHit = true;
+    auto* pkHit = new NiRayPickHit(pkOwner);
+    pkHit->m_kPoint = kOrigin + kDirection * fT;
+    pkHit->m_fDistance = fT;
+    if (kPicker.m_bWantNormal) pkHit->m_kNormal = (kV1 - kV0).UnitCross(kV2 - kV0);
+    kPicker.m_kResults.AddFirstEmpty(pkHit);
+    return 0;
 }

@@ -16,6 +16,17 @@ public:
 
     bool IsLeaf() const override { return true; }
 
+    bool TestCollision(NiOBBTreeNode* pkOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iBudget0, int iBudget1,
+                       int iStamp0, int iStamp1) override;
+    int FindCollisions(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkOwner0,
+                       NiAVObject* pkOwner1, int iBudget0, int iBudget1, int iStamp0, int iStamp1,
+                       bool& bCollided) override;
+    int PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
+                      NiAVObject* pkOwner, int iStamp) override;
+    // The moving triangle contact of the two leaves reported to the callbacks; 0 without one.
+    int FindTriangleContact(NiOBBTreeLeaf* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                            NiAVObject* pkOwner0, NiAVObject* pkOwner1, bool& bCollided);
+
     const NiVec3& GetVertex(int iIndex) const { return *m_apkVertex[iIndex]; }
     // The three world-vertex pointers, in the order of the triangle list.
     const NiVec3* const* GetVertices() const { return m_apkVertex; }

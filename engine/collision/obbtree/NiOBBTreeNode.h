@@ -11,6 +11,7 @@ class NiAVObject;
 class NiOBBTree;
 class NiRayPicker;
 class NiXform;
+struct NiCollisionReport;
 
 class NiOBBTreeNode {
 public:
@@ -35,6 +36,15 @@ public:
     virtual int PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
                               NiAVObject* pkOwner, int iStamp);
 
+    // A contact between the two nodes' world boxes reported to the callbacks; 0 without one
+    // (the flag then untouched).
+    int FindBoxContact(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkOwner0,
+                       NiAVObject* pkOwner1, bool& bCollided);
+    // Runs object 0's callback, then object 1's on the report exchanged (an object without
+    // collision data stands in its owner's). 0 when both answer 0, 2 when either answers
+    // 2, else 1.
+    static int ReportContact(NiCollisionReport& kReport);
+
     bool HasChildren() const { return m_apkChild[0] || m_apkChild[1]; }
     NiOBBTreeNode* GetChild(int iIndex) const { return m_apkChild[iIndex]; }
 
@@ -46,6 +56,13 @@ public:
     // differs from the one it was last computed with, and keeps the new stamp. A box built
     // with stamp 0 is its model box until a different stamp arrives.
     void RefreshWorldBox(int iStamp, const NiXform& kWorld);
+
+protected:
+    // Refreshes both nodes' world boxes and tests them over tree 0's motion interval.
+    bool RefreshAndOverlap(NiOBBTreeNode& kOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iStamp0,
+                           int iStamp1);
+    // Refreshes this node's world box from the owner when one is given.
+    void RefreshFromOwner(int iStamp, NiAVObject* pkOwner);
 
 protected:
     explicit NiOBBTreeNode(NiOBBTree* pkTree) : m_pkTree(pkTree) {}
