@@ -84,11 +84,7 @@ int NiOBBTreeLeaf::FindCollisions(NiOBBTreeNode* pkOther, NiAVObject* pkObject0,
 
 int NiOBBTreeLeaf::FindTriangleContact(NiOBBTreeLeaf* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
                                        NiAVObject* pkOwner0, NiAVObject* pkOwner1, bool& bCollided) {
-    NiCollisionReport kReport;
-    kReport.m_pkObject0 = pkObject0;
-    kReport.m_pkObject1 = pkObject1;
-    kReport.m_pkOwner0 = pkOwner0;
-    kReport.m_pkOwner1 = pkOwner1;
+    NiCollisionReport kReport = StartReport(pkObject0, pkObject1, pkOwner0, pkOwner1);
     if (!FindMovingTrianglesContact(*this, *pkOther, kReport.m_fTime, kReport.m_kPoint)) return 0;
     bCollided = true;
     kReport.m_ppkTriangle0 = m_apkVertex;

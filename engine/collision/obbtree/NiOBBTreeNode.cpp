@@ -58,13 +58,19 @@ bool NiOBBTreeNode::RefreshAndOverlap(NiOBBTreeNode& kOther, NiAVObject* pkOwner
                                    kOther.m_pkTree->GetVelocity());
 }
 
-int NiOBBTreeNode::FindBoxContact(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
-                                  NiAVObject* pkOwner0, NiAVObject* pkOwner1, bool& bCollided) {
+NiCollisionReport NiOBBTreeNode::StartReport(NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkOwner0,
+                                             NiAVObject* pkOwner1) {
     NiCollisionReport kReport;
     kReport.m_pkObject0 = pkObject0;
     kReport.m_pkObject1 = pkObject1;
     kReport.m_pkOwner0 = pkOwner0;
     kReport.m_pkOwner1 = pkOwner1;
+    return kReport;
+}
+
+int NiOBBTreeNode::FindBoxContact(NiOBBTreeNode* pkOther, NiAVObject* pkObject0, NiAVObject* pkObject1,
+                                  NiAVObject* pkOwner0, NiAVObject* pkOwner1, bool& bCollided) {
+    NiCollisionReport kReport = StartReport(pkObject0, pkObject1, pkOwner0, pkOwner1);
     const NiVec3& kVelocity0 = m_pkTree->GetVelocity();
     const NiVec3& kVelocity1 = pkOther->m_pkTree->GetVelocity();
     if (kVelocity0 == NiVec3::ZERO && kVelocity1 == NiVec3::ZERO) {

@@ -61,6 +61,9 @@ protected:
     // Refreshes both nodes' world boxes and tests them over tree 0's motion interval.
     bool RefreshAndOverlap(NiOBBTreeNode& kOther, NiAVObject* pkOwner0, NiAVObject* pkOwner1, int iStamp0,
                            int iStamp1);
+    // A report of the four objects, everything else still to fill.
+    static NiCollisionReport StartReport(NiAVObject* pkObject0, NiAVObject* pkObject1, NiAVObject* pkOwner0,
+                                         NiAVObject* pkOwner1);
     // Refreshes this node's world box from the owner when one is given.
     void RefreshFromOwner(int iStamp, NiAVObject* pkOwner);
 
