@@ -2,6 +2,8 @@
 
 #include "platform/gfx/GfxCodeTables.h"
 
+#include <algorithm>
+
 namespace gfx {
 
 GfxMemoryImage::GfxMemoryImage(const GfxSurfaceDesc& desc, bool lockable) : m_kDesc(desc), m_bLockable(lockable) {
@@ -9,6 +11,14 @@ GfxMemoryImage::GfxMemoryImage(const GfxSurfaceDesc& desc, bool lockable) : m_kD
         m_uiPitch = info->RowBytes(desc.m_uiWidth);
         m_kBytes.resize(static_cast<std::size_t>(m_uiPitch) * info->BlockRows(desc.m_uiHeight));
     }
+}
+
+GfxImageBytes& GfxMemoryImage::DefinedBytes() const {
+    if (!m_bDefined) {
+        std::fill(m_kBytes.begin(), m_kBytes.end(), std::uint8_t{0});
+        m_bDefined = true;
+    }
+    return m_kBytes;
 }
 
 GfxResult GfxMemoryImage::Lock(GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) {
@@ -24,8 +34,11 @@ GfxResult GfxMemoryImage::Lock(GfxLockedRect& locked, const GfxRect* rect, std::
     }
     const std::size_t offset = static_cast<std::size_t>(area.m_iTop / info->m_ucBlockHeight) * m_uiPitch +
                                static_cast<std::size_t>(area.m_iLeft / info->m_ucBlockWidth) * info->m_ucBlockBytes;
+    const bool overwritesAll = !rect && !(flags & kLockReadOnly);
+    GfxImageBytes& bytes = overwritesAll ? m_kBytes : DefinedBytes();
+    m_bDefined = true;
     locked.m_iPitch = static_cast<std::int32_t>(m_uiPitch);
-    locked.m_pvBits = m_kBytes.data() + offset;
+    locked.m_pvBits = bytes.data() + offset;
     m_bLocked = true;
     m_kLockedArea = area;
     m_uiLockFlags = flags;

@@ -91,9 +91,9 @@ GfxResult GlTextureStore::Create() {
         const auto width = static_cast<GLsizei>(surface->Desc().m_uiWidth);
         const auto height = static_cast<GLsizei>(surface->Desc().m_uiHeight);
         if (compressed) {
-            const std::vector<std::uint8_t>& zero = m_kImages[image].Bytes();
+            // Storage only, like the uncompressed levels: each level's pixels come with its unlock.
             gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
-                                       height, 0, static_cast<GLsizei>(zero.size()), zero.data());
+                                       height, 0, static_cast<GLsizei>(m_kImages[image].ByteCount()), nullptr);
         } else {
             gl->glTexImage2D(attachment.m_eTarget, attachment.m_iLevel, internalFormat, width, height, 0,
                              layout.m_ePixelFormat, layout.m_ePixelType, nullptr);
