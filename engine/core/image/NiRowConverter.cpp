@@ -114,6 +114,45 @@ struct PackedChannels {
     std::uint32_t m_auiScale[4];
 };
 
+// Packing 8-bit channels into a destination that keeps all eight bits of each (no scale)
+// only moves bytes: every channel moving by the same distance is one shift and one mask of
+// the whole source word, e.g. RGBA to ARGB keeps green and alpha and moves red and blue.
+struct ByteMoves {
+    explicit ByteMoves(const PackedChannels& kPack) {
+        for (unsigned int c = 0; c < 4; ++c) {
+            if (kPack.m_auiMask[c] != 0 && kPack.m_auiScale[c] != 0) return;
+        }
+        for (unsigned int c = 0; c < 4; ++c) {
+            const std::uint32_t uiMask = kPack.m_auiMask[c] & (0xFFu << kPack.m_auiShift[c]);
+            if (uiMask == 0) continue;
+            const int iDistance = static_cast<int>(kPack.m_auiShift[c]) - static_cast<int>(8 * c);
+            std::uint32_t g = 0;
+            while (g < m_uiCount && m_aiDistance[g] != iDistance) ++g;
+            if (g == m_uiCount) {
+                m_aiDistance[g] = iDistance;
+                m_auiLeft[g] = iDistance > 0 ? static_cast<std::uint32_t>(iDistance) : 0u;
+                m_auiRight[g] = iDistance < 0 ? static_cast<std::uint32_t>(-iDistance) : 0u;
+                m_auiMask[g] = 0;
+                ++m_uiCount;
+            }
+            m_auiMask[g] |= uiMask;
+        }
+        m_bUsable = true;
+    }
+    template <class Words>
+    Words Apply(Words kIn) const {
+        Words kOut = (kIn << m_auiLeft[0] >> m_auiRight[0]) & m_auiMask[0];
+        for (std::uint32_t g = 1; g < m_uiCount; ++g) kOut |= (kIn << m_auiLeft[g] >> m_auiRight[g]) & m_auiMask[g];
+        return kOut;
+    }
+    bool m_bUsable = false;
+    std::uint32_t m_uiCount = 0;
+    int m_aiDistance[4] = {};
+    std::uint32_t m_auiLeft[4] = {};
+    std::uint32_t m_auiRight[4] = {};
+    std::uint32_t m_auiMask[4] = {};
+};
+
 // R8G8B8 and R8G8B8A8 sources into 16 or 32-bit packed destinations.
 template <bool SourceAlpha>
 void BytesToPacked(const NiRowJob& kJob) {
@@ -133,6 +172,15 @@ void BytesToPacked(const NiRowJob& kJob) {
         if constexpr (SourceAlpha) {
             // Four pixels at a time: every shift count is the same for all four.
             using Words = std::uint32_t __attribute__((vector_size(16)));
+            const ByteMoves kMoves(kPack);
+            if (kMoves.m_bUsable) {
+                for (; i + 4 <= uiCount; i += 4, pucIn += 16, pucOut += 16) {
+                    Words kIn;
+                    std::memcpy(&kIn, pucIn, 16);
+                    const Words kOut = kMoves.Apply(kIn);
+                    std::memcpy(pucOut, &kOut, 16);
+                }
+            }
             for (; i + 4 <= uiCount; i += 4, pucIn += 16, pucOut += 16) {
                 Words kIn;
                 std::memcpy(&kIn, pucIn, 16);

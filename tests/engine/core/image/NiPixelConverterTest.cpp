@@ -1,6 +1,7 @@
 #include "engine/core/image/NiPixelConverter.h"
 
 #include "engine/core/image/NiDxtDecoder.h"
+#include "engine/core/image/NiRowConverter.h"
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/pixels/NiPalette.h"
 #include "engine/core/pixels/NiPixelData.h"
@@ -107,6 +108,37 @@ TEST(NiPixelConverterTest, EveryRowConverterTurnsAKnownPixelIntoTheExactPixel) {
         NiPointer<NiPixelData> spDest = new NiPixelData(2, 1, *kCase.pkDest);
         ASSERT_TRUE(spConverter->ConvertImageInto(spDest, spSource, -1)) << kCase.pcName;
         EXPECT_EQ(Level(*spDest), kCase.kOut) << kCase.pcName;
+    }
+}
+
+// Rows long enough for the converters that pack several pixels at once, plus a tail.
+TEST(NiPixelConverterTest, WideRgbaRowsPackEveryPixelAsTheChannelDescriptorDoes) {
+    constexpr std::uint32_t kWidth = 13;
+    Pixels kIn(kWidth * 4);
+    for (std::size_t i = 0; i < kIn.size(); ++i) kIn[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    for (const F* pkDest : {&F::B8G8R8A8, &F::B8G8R8X8, &F::R8G8B8A8, &F::B4G4R4A4, &F::B5G6R5, &F::B5G5R5A1}) {
+        const NiRowConverterFunction pfnConvert = NiFindRowConverter(F::R8G8B8A8, *pkDest);
+        ASSERT_NE(pfnConvert, nullptr);
+        const std::uint32_t uiBytes = pkDest->m_ucBitsPerPixel / 8u;
+        Pixels kOut(kWidth * uiBytes, 0xCD);
+        NiRowJob kJob;
+        kJob.m_uiWidth = kWidth;
+        kJob.m_uiHeight = 1;
+        kJob.m_pucDest = kOut.data();
+        kJob.m_uiDestSize = static_cast<std::uint32_t>(kOut.size());
+        kJob.m_pucSource = kIn.data();
+        kJob.m_uiSourceSize = static_cast<std::uint32_t>(kIn.size());
+        kJob.m_pkSourceFormat = &F::R8G8B8A8;
+        kJob.m_pkDestFormat = pkDest;
+        pfnConvert(kJob);
+        const NiChannelDescriptor kDescriptor(*pkDest);
+        for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const std::uint8_t* pucPixel = &kIn[x * 4];
+            const std::uint32_t uiWant = kDescriptor.Pack(pucPixel[0], pucPixel[1], pucPixel[2], pucPixel[3]);
+            std::uint32_t uiGot = 0;
+            for (std::uint32_t b = 0; b < uiBytes; ++b) uiGot |= static_cast<std::uint32_t>(kOut[x * uiBytes + b]) << (8 * b);
+            EXPECT_EQ(uiGot, uiWant) << "pixel " << x << " into " << pkDest->m_ucBitsPerPixel << " bits";
+        }
     }
 }
 
