@@ -10,6 +10,23 @@ inline int FoldCase(signed char c) {
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
+// FoldCase on each byte of a word: a byte from 'A' to 'Z' gets the lower-case bit.
+inline std::uint64_t FoldCaseWord(std::uint64_t ulWord) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+    const std::uint64_t ulLow7 = ulWord & (0x7F * kOnes);
+    // A byte's high bit is set when its low seven bits are at least 'A', and at least 'Z' + 1.
+    const std::uint64_t ulFromA = ulLow7 + (0x80 - 'A') * kOnes;
+    const std::uint64_t ulPastZ = ulLow7 + (0x80 - 'Z' - 1) * kOnes;
+    const std::uint64_t ulUpper = ulFromA & ~ulPastZ & ~ulWord & kHighBits;
+    return ulWord | (ulUpper >> 2);
+}
+
+// The character goes in as FoldCase gives it, so bytes from 0x80 up count as negative.
+inline std::uint32_t HashStep(std::uint32_t uiHash, int iChar) {
+    return uiHash ^ ((uiHash << 5) + static_cast<std::uint32_t>(iChar) + (uiHash >> 2));
+}
+
 }  // namespace
 
 BrStringKey::BrStringKey(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText)
@@ -112,9 +129,19 @@ bool BrStringKey::Matches(const BrStringKey& kOther) const {
 std::uint32_t BrStringKey::HashBytes(const void* pvBytes, std::uint32_t uiLength) {
     const auto* pcBytes = static_cast<const signed char*>(pvBytes);
     std::uint32_t uiHash = 0x11B049;
-    for (std::uint32_t i = 0; i < uiLength; ++i) {
-        const auto uiChar = static_cast<std::uint32_t>(FoldCase(pcBytes[i]));
-        uiHash ^= (uiHash << 5) + uiChar + (uiHash >> 2);
+    std::uint32_t i = 0;
+    // Eight bytes at a time are folded to lower case together; each step of the hash needs
+    // the one before it, so the bytes still enter it one by one.
+    for (; i + 8 <= uiLength; i += 8) {
+        std::uint64_t ulWord;
+        std::memcpy(&ulWord, pcBytes + i, sizeof(ulWord));
+        ulWord = FoldCaseWord(ulWord);
+        for (int j = 0; j < 8; ++j) {
+            uiHash = HashStep(uiHash, static_cast<signed char>(ulWord >> (8 * j)));
+        }
+    }
+    for (; i < uiLength; ++i) {
+        uiHash = HashStep(uiHash, FoldCase(pcBytes[i]));
     }
     return uiHash & 0x7FFFFFFF;
 }

@@ -14,12 +14,13 @@ class BrStringMap {
     static_assert(std::is_trivially_copyable_v<T>, "map values are pointers or integers");
 
 public:
+    // The link and the hash lead, so a walk past an entry reads one cache line of it.
     struct Entry {
-        BrStringKey m_kKey;
-        T m_kValue;
         Entry* m_pkNext;
         // The key's full hash: chains are walked and re-hashed without touching key bytes.
         std::uint32_t m_uiHash;
+        T m_kValue;
+        BrStringKey m_kKey;
     };
 
     BrStringMap(std::uint32_t uiCategory, std::uint32_t uiBucketSub, std::uint32_t uiEntrySub,
@@ -89,7 +90,7 @@ public:
         if (pvMemory == nullptr) {
             return false;
         }
-        auto* pkEntry = ::new (pvMemory) Entry{BrStringKey(), kValue, m_ppkBuckets[uiBucket], uiHash};
+        auto* pkEntry = ::new (pvMemory) Entry{m_ppkBuckets[uiBucket], uiHash, kValue, BrStringKey()};
         if (!pkEntry->m_kKey.Copy(kKey)) {
             m_pkEntryAllocator->Free(pkEntry);
             return false;

@@ -39,7 +39,10 @@ TEST(BrStringKey, HashesTextWithTheDocumentedFunction) {
         }
         return h & 0x7FFFFFFF;
     };
-    for (const char* pcText : {"", "a", "Patient", "\xE9t\xE9", "GameData/Levels/Level_01"}) {
+    // Long texts take the case fold eight bytes at a time: the letters' neighbours ('@', '[',
+    // '`', '{') and bytes from 0x80 up (which hash as negative) must come out the same.
+    for (const char* pcText : {"", "a", "Patient", "\xE9t\xE9", "GameData/Levels/Level_01", "Patient_",
+                               "@AZ[`az{\xC1\xDA\xE9\xFF Caf\xC9 WARD\x80\x7F~_", "\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1ZzZ"}) {
         EXPECT_EQ(BrStringKey::BorrowedText(pcText).HashValue(), Reference(pcText)) << pcText;
     }
     EXPECT_EQ(BrStringKey::BorrowedText("").HashValue(), (0x11B049u ^ ((0x11B049u << 5) + (0x11B049u >> 2))) & 0x7FFFFFFF);
