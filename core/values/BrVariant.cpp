@@ -7,6 +7,7 @@
 #include "core/text/BrWString.h"
 #include "platform/PlatformText.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -71,7 +72,19 @@ bool NarrowAscii(char* pcBuffer, std::uint32_t uiSize, const char16_t* pcText) {
     return true;
 }
 
+// strtod's reading of the text. Plain decimal numbers (nearly all of them) go through
+// from_chars, which reads them the same way several times faster; what it reads otherwise or
+// not at all (a '+' sign, hexadecimal, values out of range) goes to strtod itself.
 double ParseDouble(const char* pcText) {
+    const char* pcStart = pcText;
+    while (IsSpace(*pcStart)) ++pcStart;
+    const char* pcDigits = *pcStart == '-' ? pcStart + 1 : pcStart;
+    const bool bHexadecimal = pcDigits[0] == '0' && (pcDigits[1] == 'x' || pcDigits[1] == 'X');
+    if (*pcStart != '+' && !bHexadecimal) {
+        double dValue = 0.0;
+        const auto [pcEnd, eError] = std::from_chars(pcStart, pcStart + std::strlen(pcStart), dValue);
+        if (eError == std::errc()) return dValue;
+    }
     return std::strtod(pcText, nullptr);
 }
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -209,6 +212,23 @@ TEST_F(VariantTest, WideTextsReadAsTheSameFloatsAsNarrowOnes) {
     float fValue = 0.0f;
     BrVariant(1, 2, (u"0." + std::u16string(70, u'0') + u"15e72").c_str()).ToFloat(fValue);
     EXPECT_FLOAT_EQ(fValue, 15.0f);
+}
+
+TEST_F(VariantTest, TextsReadAsTheFloatsTheCLibraryReads) {
+    // Signs, white space, hexadecimal, ends out of range both ways, subnormals, special
+    // values and texts that are no number at all.
+    for (const char* pcText : {"12.5", "+1.5", " \t-2.25e1x", "0x1p3", "-0X10", "0x", "1e400", "-1e400", "1e-400",
+                               "4e-320", ".5", "-.5e1", "1.5e", "1,5", "inf", "-Infinity", "nan", "", "-", "abc",
+                               "00012.5000", "340282356779733661637539395458142568448"}) {
+        double dValue = -7.0;
+        BrVariant(1, 2, pcText).ToDouble(dValue);
+        const double dExpected = std::strtod(pcText, nullptr);
+        if (std::isnan(dExpected)) {
+            EXPECT_TRUE(std::isnan(dValue)) << pcText;
+        } else {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(dValue), std::bit_cast<std::uint64_t>(dExpected)) << pcText;
+        }
+    }
 }
 
 TEST_F(VariantTest, WideTextNarrowsThroughTheCodePageCutToTheBuffer) {
