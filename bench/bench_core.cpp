@@ -99,24 +99,54 @@ const std::vector<std::string>& Keys() {
     return s_kKeys;
 }
 
+BrStringKey Borrowed(const std::string& kKey) {
+    return BrStringKey::Borrowed(kKey.c_str(), static_cast<std::uint32_t>(kKey.size() + 1));
+}
+
+// A pool in slot (1, 2), where the maps take their memory, for the life of one benchmark.
+class MapPool {
+public:
+    MapPool() : m_kRegion(64 << 20), m_kPool(m_kRegion.Base(), 64 << 20, "Bench") {
+        BrMemoryManager::Get()->SetAllocator(1, 2, &m_kPool);
+    }
+    ~MapPool() { BrMemoryManager::Get()->SetAllocator(1, 2, nullptr); }
+
+private:
+    Region m_kRegion;
+    BrPoolAllocator m_kPool;
+};
+
+void InsertBorrowed(BrStringMap<int>& kMap) {
+    const auto& kKeys = Keys();
+    for (int i = 0; i < kKeyCount; ++i) {
+        kMap.Insert(Borrowed(kKeys[i]), i);
+    }
+}
+
+template <typename FindFn>
+void FindEveryKey(FindFn Find) {
+    long lSum = 0;
+    for (const auto& kKey : Keys()) {
+        lSum += Find(kKey);
+    }
+    benchmark::DoNotOptimize(lSum);
+}
+
+void FillUnordered(std::unordered_map<std::string, int>& kMap) {
+    const auto& kKeys = Keys();
+    for (int i = 0; i < kKeyCount; ++i) {
+        kMap.emplace(kKeys[i], i);
+    }
+}
+
 // Insert all 100k keys into a fresh map, then look every one up.
 void BM_BrStringMapInsertLookup(benchmark::State& kState) {
-    const auto& kKeys = Keys();
-    Region kRegion(64 << 20);
-    BrPoolAllocator kPool(kRegion.Base(), 64 << 20, "Bench");
-    BrMemoryManager::Get()->SetAllocator(1, 2, &kPool);
+    MapPool kPool;
     for (auto _ : kState) {
         BrStringMap<int> kMap(1, 2, 2, 256, 4);
-        for (int i = 0; i < kKeyCount; ++i) {
-            kMap.Insert(BrStringKey::Borrowed(kKeys[i].c_str(), static_cast<std::uint32_t>(kKeys[i].size() + 1)), i);
-        }
-        long lSum = 0;
-        for (const auto& kKey : kKeys) {
-            lSum += *kMap.Find(BrStringKey::Borrowed(kKey.c_str(), static_cast<std::uint32_t>(kKey.size() + 1)));
-        }
-        benchmark::DoNotOptimize(lSum);
+        InsertBorrowed(kMap);
+        FindEveryKey([&](const std::string& kKey) { return *kMap.Find(Borrowed(kKey)); });
     }
-    BrMemoryManager::Get()->SetAllocator(1, 2, nullptr);
     kState.SetItemsProcessed(kState.iterations() * kKeyCount);
 }
 BENCHMARK(BM_BrStringMapInsertLookup)->Unit(benchmark::kMillisecond);
@@ -124,9 +154,7 @@ BENCHMARK(BM_BrStringMapInsertLookup)->Unit(benchmark::kMillisecond);
 // The same with copied keys, as maps that own their texts do.
 void BM_BrStringMapInsertCopiedLookup(benchmark::State& kState) {
     const auto& kKeys = Keys();
-    Region kRegion(64 << 20);
-    BrPoolAllocator kPool(kRegion.Base(), 64 << 20, "Bench");
-    BrMemoryManager::Get()->SetAllocator(1, 2, &kPool);
+    MapPool kPool;
     for (auto _ : kState) {
         BrStringMap<int> kMap(1, 2, 2, 256, 4);
         for (int i = 0; i < kKeyCount; ++i) {
@@ -134,29 +162,17 @@ void BM_BrStringMapInsertCopiedLookup(benchmark::State& kState) {
             kMap.Insert(kKey, i);
             kKey.Release();
         }
-        long lSum = 0;
-        for (const auto& kKey : kKeys) {
-            lSum += *kMap.Find(kKey.c_str());
-        }
-        benchmark::DoNotOptimize(lSum);
+        FindEveryKey([&](const std::string& kKey) { return *kMap.Find(kKey.c_str()); });
     }
-    BrMemoryManager::Get()->SetAllocator(1, 2, nullptr);
     kState.SetItemsProcessed(kState.iterations() * kKeyCount);
 }
 BENCHMARK(BM_BrStringMapInsertCopiedLookup)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMapInsertLookup(benchmark::State& kState) {
-    const auto& kKeys = Keys();
     for (auto _ : kState) {
         std::unordered_map<std::string, int> kMap;
-        for (int i = 0; i < kKeyCount; ++i) {
-            kMap.emplace(kKeys[i], i);
-        }
-        long lSum = 0;
-        for (const auto& kKey : kKeys) {
-            lSum += kMap.find(kKey)->second;
-        }
-        benchmark::DoNotOptimize(lSum);
+        FillUnordered(kMap);
+        FindEveryKey([&](const std::string& kKey) { return kMap.find(kKey)->second; });
     }
     kState.SetItemsProcessed(kState.iterations() * kKeyCount);
 }
@@ -165,40 +181,21 @@ BENCHMARK(BM_UnorderedMapInsertLookup)->Unit(benchmark::kMillisecond);
 // Lookups alone: the map is filled once, outside the timing, and every key is found in
 // each pass.
 void BM_BrStringMapFind(benchmark::State& kState) {
-    const auto& kKeys = Keys();
-    Region kRegion(64 << 20);
-    BrPoolAllocator kPool(kRegion.Base(), 64 << 20, "Bench");
-    BrMemoryManager::Get()->SetAllocator(1, 2, &kPool);
-    {
-        BrStringMap<int> kMap(1, 2, 2, 256, 4);
-        for (int i = 0; i < kKeyCount; ++i) {
-            kMap.Insert(BrStringKey::Borrowed(kKeys[i].c_str(), static_cast<std::uint32_t>(kKeys[i].size() + 1)), i);
-        }
-        for (auto _ : kState) {
-            long lSum = 0;
-            for (const auto& kKey : kKeys) {
-                lSum += *kMap.Find(BrStringKey::Borrowed(kKey.c_str(), static_cast<std::uint32_t>(kKey.size() + 1)));
-            }
-            benchmark::DoNotOptimize(lSum);
-        }
+    MapPool kPool;
+    BrStringMap<int> kMap(1, 2, 2, 256, 4);
+    InsertBorrowed(kMap);
+    for (auto _ : kState) {
+        FindEveryKey([&](const std::string& kKey) { return *kMap.Find(Borrowed(kKey)); });
     }
-    BrMemoryManager::Get()->SetAllocator(1, 2, nullptr);
     kState.SetItemsProcessed(kState.iterations() * kKeyCount);
 }
 BENCHMARK(BM_BrStringMapFind)->Unit(benchmark::kMillisecond);
 
 void BM_UnorderedMapFind(benchmark::State& kState) {
-    const auto& kKeys = Keys();
     std::unordered_map<std::string, int> kMap;
-    for (int i = 0; i < kKeyCount; ++i) {
-        kMap.emplace(kKeys[i], i);
-    }
+    FillUnordered(kMap);
     for (auto _ : kState) {
-        long lSum = 0;
-        for (const auto& kKey : kKeys) {
-            lSum += kMap.find(kKey)->second;
-        }
-        benchmark::DoNotOptimize(lSum);
+        FindEveryKey([&](const std::string& kKey) { return kMap.find(kKey)->second; });
     }
     kState.SetItemsProcessed(kState.iterations() * kKeyCount);
 }
