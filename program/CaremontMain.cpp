@@ -1,21 +1,34 @@
-// The program entry. The application shell takes over here once it exists; until then
-// the program runs the start-up steps that are built and exits cleanly.
+// The program: registers what the game gives the shell and runs the program entry with the
+// program's arguments as one command line.
 
-#include "engine/core/library/NiStaticData.h"
-#include "engine/core/object/NiObject.h"
-
-#include "platform/PlatformCpu.h"
-#include "platform/PlatformMessage.h"
+#include "platform/window/WindowTypes.h"
+#include "shell/maker/BrApplication.h"
+#include "shell/maker/BrProgramEntry.h"
+#include "shell/maker/BrStartUp.h"
 
 #include <string>
 
-int main() {
-    const platform::CpuFeatures& cpu = platform::DetectCpuFeatures();
-    NiStaticData::Startup();
-    platform::DebugOutput("Caremont: the engine started on a " +
-                          (cpu.vendor.empty() ? std::string("non-x86") : cpu.vendor) +
-                          " processor; the application shell is not built yet, so the game "
-                          "does not open its window.\n");
-    NiStaticData::Shutdown();
-    return 0;
+namespace {
+
+// Until the game's own application exists: the maker's application at the game's size
+// without a profile, so the window opens and start-up runs as far as it is built.
+class CaremontPlaceholderGame final : public BrGameHooks {
+public:
+    void PreInitialise() override {
+        BrApplication::SetProductFolderName("Caremont");
+        BrApplication::CreateDocumentsFolder();
+    }
+    BrApplication* Create() override { return new BrApplication("Caremont", 0, 1024, 768); }
+    void ReleaseStatics() override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CaremontPlaceholderGame kGame;
+    BrSetGameHooks(&kGame);
+    const std::string kCommandLine = BrJoinArguments(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
+    const int iResult = BrProgramEntry(kCommandLine.c_str(), platform::kShowNormal);
+    BrSetGameHooks(nullptr);
+    return iResult;
 }

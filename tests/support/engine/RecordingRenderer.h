@@ -4,6 +4,8 @@
 //
 // Header only, so that only the test programs that include it depend on the engine core.
 
+#include "engine/core/math/NiRgb.h"
+#include "engine/core/math/NiRgba.h"
 #include "engine/core/math/NiVec3.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/pixels/NiTexelFormat.h"
@@ -52,6 +54,7 @@ public:
     // Whether source textures get renderer data.
     bool m_bBuildTextures = true;
     std::uint32_t m_uiLastClearFlags = 0;
+    NiRgba m_kClearColor{0.5f, 0.5f, 0.5f, 1.0f};
     // Render-lock nesting seen by the bracket hooks.
     std::uint32_t m_uiOuterLocksTaken = 0;
     std::uint32_t m_uiOuterLocksReleased = 0;
@@ -67,9 +70,15 @@ public:
     std::uint32_t GetCapabilityBits() const override { return CAPS_NONPOW2_TEXT; }
     void SetClearDepth(float fDepth) override { m_fClearDepth = fDepth; }
     float GetClearDepth() const override { return m_fClearDepth; }
-    void SetClearColorRGBA(const NiRgba&) override { Record("SetClearColorRGBA"); }
-    void SetClearColorRGB(const NiRgb&) override { Record("SetClearColorRGB"); }
-    void GetClearColor(NiRgba&) const override {}
+    void SetClearColorRGBA(const NiRgba& kColor) override {
+        Record("SetClearColorRGBA");
+        m_kClearColor = kColor;
+    }
+    void SetClearColorRGB(const NiRgb& kColor) override {
+        Record("SetClearColorRGB");
+        m_kClearColor = NiRgba(kColor.r, kColor.g, kColor.b, m_kClearColor.a);
+    }
+    void GetClearColor(NiRgba& rkColor) const override { rkColor = m_kClearColor; }
     void SetClearStencil(std::uint32_t uiStencil) override { m_uiClearStencil = uiStencil; }
     std::uint32_t GetClearStencil() const override { return m_uiClearStencil; }
     bool CheckTargetGroupUsable(NiRenderTargetGroup*) override { return true; }
