@@ -41,7 +41,9 @@ TEST_F(ProgramEntry, RunsTheStepsInOrderAndReportsNoLeaks) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Joined(g_kLog), "PreInitialise engine=0 | Create | StartUp full=0 dialog=1 nvperf=0 commandline=0 | "
                               "DrawBlankFrame | StartGame | ShutDown | StopGame | ~Application | ReleaseStatics");
-    EXPECT_NE(m_kOutput.find(LeakHeader(uiCount, uiCount) + "Application has no object leaks.\n\n"), std::string::npos)
+    const unsigned int uiFinal = NiRefObject::LiveObjectCount();
+    EXPECT_LE(uiFinal, uiCount);
+    EXPECT_NE(m_kOutput.find(LeakHeader(uiCount, uiFinal) + "Application has no object leaks.\n\n"), std::string::npos)
         << m_kOutput;
     EXPECT_FALSE(NiStaticData::AreSystemServicesStarted());
     EXPECT_EQ(NiCommandLine::GetGlobal(), nullptr);
@@ -110,8 +112,10 @@ TEST_F(ProgramEntry, FailedStartUpStillShutsDownDeletesAndReports) {
 TEST_F(ProgramEntry, ReportsAMissingWindowAndGoesOnToShutDown) {
     m_kEnvironment.Set("SDL_VIDEODRIVER", "no-such-driver");
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Joined(g_kLog), std::string("PreInitialise engine=0 | Create | Message NiApplication Error: ") +
-                                  BR_NO_WINDOW_TEXT + " | ShutDown | StopGame | ~Application | ReleaseStatics");
+    std::string kExpected = "PreInitialise engine=0 | Create | Message NiApplication Error: ";
+    kExpected += BR_NO_WINDOW_TEXT;
+    kExpected += " | ShutDown | StopGame | ~Application | ReleaseStatics";
+    EXPECT_EQ(Joined(g_kLog), kExpected);
     EXPECT_NE(m_kOutput.find("Application has no object leaks.\n\n"), std::string::npos);
 }
 

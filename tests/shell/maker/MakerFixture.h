@@ -4,7 +4,12 @@
 // message boxes captured, and a game whose application draws on the recording renderer.
 // Every step of the run goes to one log, in order.
 
+#include "core/events/BrClock.h"
 #include "core/events/BrEventSource.h"
+#include "core/events/BrEventSources.h"
+#include "core/events/BrKeyCharSource.h"
+#include "core/logging/BrLogManager.h"
+#include "core/memory/BrMemoryManager.h"
 #include "core/events/BrListener.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/scene/NiNode.h"
@@ -35,6 +40,20 @@ inline float TestClock() { return g_fClock; }
 inline std::vector<std::string> g_kLog;
 inline void Log(std::string kStep) { g_kLog.push_back(std::move(kStep)); }
 
+// Also keeps the clear colour of each clear of the targets.
+class ClearRecordingRenderer : public test_support::RecordingRenderer {
+public:
+    std::vector<NiRgba> m_kClearedWith;
+
+protected:
+    void ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) override {
+        test_support::RecordingRenderer::ClearTargets(pkRect, uiClearFlags);
+        NiRgba kColor;
+        GetClearColor(kColor);
+        m_kClearedWith.push_back(kColor);
+    }
+};
+
 class TestApplication : public BrApplication {
 public:
     // What the next application does: the real renderer creation, and whether StartGame
@@ -49,14 +68,20 @@ public:
     }
     ~TestApplication() override { Log("~Application"); }
 
-    test_support::RecordingRenderer* Recording() const {
-        return static_cast<test_support::RecordingRenderer*>(GetRenderer());
+    ClearRecordingRenderer* Recording() const {
+        return static_cast<ClearRecordingRenderer*>(GetRenderer());
     }
 
     bool StartUp() override {
-        Log(std::string("StartUp full=") + (GetFullscreen() ? "1" : "0") + " dialog=" + (GetUseDialog() ? "1" : "0") +
-            " nvperf=" + (GetNVPerfHUD() ? "1" : "0") +
-            " commandline=" + (NiCommandLine::GetGlobal() ? "1" : "0"));
+        std::string kStep = "StartUp full=";
+        kStep += GetFullscreen() ? '1' : '0';
+        kStep += " dialog=";
+        kStep += GetUseDialog() ? '1' : '0';
+        kStep += " nvperf=";
+        kStep += GetNVPerfHUD() ? '1' : '0';
+        kStep += " commandline=";
+        kStep += NiCommandLine::GetGlobal() ? '1' : '0';
+        Log(kStep);
         return BrApplication::StartUp();
     }
     void ShutDown() override {
@@ -65,7 +90,7 @@ public:
     }
     bool BuildRenderer() override {
         if (s_bRealRenderer) return BrApplication::BuildRenderer();
-        m_spRenderer = new test_support::RecordingRenderer();
+        m_spRenderer = new ClearRecordingRenderer();
         return true;
     }
     void StartGame() override {
@@ -84,17 +109,31 @@ public:
 class TestGame : public BrGameHooks {
 public:
     bool m_bRefuse = false;
+    // The maker's own application at the game's size instead of the test application.
+    bool m_bPlain = false;
+    // Which of the maker's services existed when the factory ran.
+    std::string m_kServicesAtCreate;
     // An engine object alive from the factory until the statics are released.
     bool m_bLeakOne = false;
     NiPointer<NiNode> m_spLeaked;
 
     void PreInitialise() override {
-        Log(std::string("PreInitialise engine=") + (NiStaticData::AreSystemServicesStarted() ? "1" : "0"));
+        std::string kStep = "PreInitialise engine=";
+        kStep += NiStaticData::AreSystemServicesStarted() ? '1' : '0';
+        Log(kStep);
     }
     BrApplication* Create() override {
         Log("Create");
+        const bool bSources = g_pkEventSourceRegistry && g_pkClock && g_pkOverlaySource && g_pkWorldDrawnSource;
+        const bool bListening = g_pkClock && g_pkClock->HasListener(BrMemoryManager::Get());
+        m_kServicesAtCreate = g_pkLogManager ? "log" : "no-log";
+        m_kServicesAtCreate += bSources ? " sources" : " no-sources";
+        m_kServicesAtCreate += g_pkKeyCharSource ? " keys" : " no-keys";
+        m_kServicesAtCreate += bListening ? " listening" : " not-listening";
         if (m_bLeakOne) m_spLeaked = new NiNode;
-        return m_bRefuse ? nullptr : new TestApplication;
+        if (m_bRefuse) return nullptr;
+        if (m_bPlain) return new BrApplication("Caremont", 0, 1024, 768);
+        return new TestApplication;
     }
     void ReleaseStatics() override {
         Log("ReleaseStatics");
@@ -147,7 +186,11 @@ protected:
     }
 
     static int RecordMessage(const char* pcText, const char* pcCaption, void*) {
-        Log(std::string("Message ") + pcCaption + ": " + pcText);
+        std::string kStep = "Message ";
+        kStep += pcCaption;
+        kStep += ": ";
+        kStep += pcText;
+        Log(kStep);
         return 0;
     }
     static void RecordOutput(std::string_view kText, void* pvOutput) {
