@@ -51,6 +51,9 @@ TEST_F(ProgramEntry, RunsTheStepsInOrderAndReportsNoLeaks) {
 }
 
 TEST_F(ProgramEntry, ReportsObjectsAliveAfterTheEngineShutDownAsLeaks) {
+    // A first run lets the engine's shut-down release what earlier tests left behind.
+    Run();
+    m_kOutput.clear();
     m_kGame.m_bLeakOne = true;
     const unsigned int uiCount = NiRefObject::LiveObjectCount();
     Run();
