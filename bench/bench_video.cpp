@@ -57,7 +57,7 @@ void BM_DecodeAndCopy640x480Clip(benchmark::State& state) {
         auto video = platform::VideoFile::Open(TheClip().Path(), platform::VideoOpenFlags::Normal);
         for (std::uint32_t frame = 0; frame < kFrames; ++frame) {
             video->DoFrame();
-            video->CopyToBuffer(texture.data(), kWidth * 4, kHeight, 0, 0, platform::VideoCopyFlags::Rgba32);
+            video->CopyToBuffer(texture.data(), kWidth * 4, kHeight, 0, 0, platform::VideoCopyFlags::Bgra32);
             video->NextFrame();
         }
         benchmark::DoNotOptimize(texture.data());

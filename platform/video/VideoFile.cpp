@@ -439,7 +439,7 @@ bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t he
 
     s.m_pkScaler.reset(sws_getCachedContext(s.m_pkScaler.release(), picture->width, picture->height,
                                             static_cast<AVPixelFormat>(picture->format), picture->width,
-                                            picture->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr,
+                                            picture->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                             nullptr));
     if (!s.m_pkScaler) return false;
     auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * 4;

@@ -30,8 +30,9 @@ inline constexpr std::uint32_t Preload = 0x82000;
 }  // namespace VideoOpenFlags
 
 namespace VideoCopyFlags {
-// Every copy writes the engine's 32-bit RGBA texel: bytes red, green, blue, alpha.
-inline constexpr std::uint32_t Rgba32 = 0x80000003;
+// Every copy writes a 32-bit texel as the renderer's A8R8G8B8 and X8R8G8B8 textures hold it
+// in memory: bytes blue, green, red, alpha.
+inline constexpr std::uint32_t Bgra32 = 0x80000003;
 }  // namespace VideoCopyFlags
 
 class VideoFile {

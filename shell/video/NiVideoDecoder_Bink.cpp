@@ -63,7 +63,7 @@ bool NiVideoDecoder_Bink::DecodeNextFrame(float fTime, NiDynamicTexture* pkTextu
         void* pvTexels = pkTexture->MapTexels(uiPitch);
         if (pvTexels != nullptr) {
             m_pkVideo->CopyToBuffer(pvTexels, uiPitch, pkTexture->GetHeight(), 0, 0,
-                                    platform::VideoCopyFlags::Rgba32);
+                                    platform::VideoCopyFlags::Bgra32);
             pkTexture->UnmapTexels();
         }
     }

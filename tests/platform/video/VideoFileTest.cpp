@@ -21,7 +21,7 @@ using test_support::TempDirectory;
 using test_support::VideoClipSpec;
 using test_support::WriteVideoClip;
 
-constexpr std::uint32_t kCopyFlags = platform::VideoCopyFlags::Rgba32;
+constexpr std::uint32_t kCopyFlags = platform::VideoCopyFlags::Bgra32;
 
 class FakeClock final : public platform::VideoClock {
 public:
@@ -29,10 +29,10 @@ public:
     double m_dNow = 100.0;
 };
 
-// The engine's 32-bit RGBA texel of a 0xRRGGBB colour, as bytes in memory.
+// The 32-bit A8R8G8B8 texel of a 0xRRGGBB colour, as bytes in memory: blue, green, red, alpha.
 std::array<std::uint8_t, 4> Texel(std::uint32_t colour) {
-    return {static_cast<std::uint8_t>(colour >> 16), static_cast<std::uint8_t>(colour >> 8),
-            static_cast<std::uint8_t>(colour), 255};
+    return {static_cast<std::uint8_t>(colour), static_cast<std::uint8_t>(colour >> 8),
+            static_cast<std::uint8_t>(colour >> 16), 255};
 }
 
 // Counts the pixels of a w x h picture at the buffer's start that differ from `colour`.

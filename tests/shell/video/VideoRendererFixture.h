@@ -68,9 +68,10 @@ protected:
         std::uint32_t uiPitch = 0;
         auto* pucTexels = static_cast<const std::uint8_t*>(pkTexture->MapTexels(uiPitch));
         if (pucTexels == nullptr) return -1;
-        const std::uint8_t aucWanted[3] = {static_cast<std::uint8_t>(uiColour >> 16),
+        // The video texture is a 32-bit X8R8G8B8 or A8R8G8B8 texture: blue, green, red in memory.
+        const std::uint8_t aucWanted[3] = {static_cast<std::uint8_t>(uiColour),
                                            static_cast<std::uint8_t>(uiColour >> 8),
-                                           static_cast<std::uint8_t>(uiColour)};
+                                           static_cast<std::uint8_t>(uiColour >> 16)};
         int iWrong = 0;
         for (std::uint32_t y = 0; y < pkTexture->GetHeight(); ++y) {
             for (std::uint32_t x = 0; x < pkTexture->GetWidth(); ++x) {
