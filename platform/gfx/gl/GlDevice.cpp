@@ -34,6 +34,18 @@ int SwapIntervalOf(std::uint32_t presentationInterval) {
     }
 }
 
+// Hands a resource whose storage has just been made to the caller, or releases it when
+// making the storage failed.
+template <typename Made, typename Interface>
+GfxResult HandOver(Made* made, GfxResult created, Interface** out) {
+    if (Failed(created)) {
+        made->Release();
+        return created;
+    }
+    *out = made;
+    return kResultOk;
+}
+
 }  // namespace
 
 GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPresentParams& params, GfxDevice** device) {
@@ -980,13 +992,7 @@ GfxResult GlDevice::CheckTextureRequest(std::uint32_t width, std::uint32_t heigh
 template <typename Texture, typename Interface>
 GfxResult GlDevice::MakeTexture(const GfxSurfaceDesc& top, std::uint32_t levels, Interface** texture) {
     auto* made = new Texture(this, top, levels);
-    const GfxResult result = made->Store().Create();
-    if (Failed(result)) {
-        made->Release();
-        return result;
-    }
-    *texture = made;
-    return kResultOk;
+    return HandOver(made, made->Store().Create(), texture);
 }
 
 GfxResult GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
@@ -1037,13 +1043,7 @@ GfxResult GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t heigh
     top.m_uiHeight = height;
     top.m_uiDepth = depth;
     auto* made = new GlVolumeTexture(this, top, levels);
-    const GfxResult result = made->Create();
-    if (Failed(result)) {
-        made->Release();
-        return result;
-    }
-    *texture = made;
-    return kResultOk;
+    return HandOver(made, made->Create(), texture);
 }
 
 GfxResult GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool,
@@ -1060,13 +1060,7 @@ GfxResult GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage
     desc.m_uiSize = length;
     desc.m_uiFvf = fvf;
     auto* made = new GlVertexBuffer(this, desc);
-    const GfxResult result = made->Store().Create();
-    if (Failed(result)) {
-        made->Release();
-        return result;
-    }
-    *buffer = made;
-    return kResultOk;
+    return HandOver(made, made->Store().Create(), buffer);
 }
 
 GfxResult GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
@@ -1082,13 +1076,7 @@ GfxResult GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
     desc.m_uiPool = pool;
     desc.m_uiSize = length;
     auto* made = new GlIndexBuffer(this, desc);
-    const GfxResult result = made->Store().Create();
-    if (Failed(result)) {
-        made->Release();
-        return result;
-    }
-    *buffer = made;
-    return kResultOk;
+    return HandOver(made, made->Store().Create(), buffer);
 }
 
 GfxResult GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
