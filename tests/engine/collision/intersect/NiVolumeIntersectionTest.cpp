@@ -4,6 +4,7 @@
 #include "engine/collision/volumes/NiHalfSpaceVolume.h"
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiUnionVolume.h"
+#include "tests/engine/collision/FacingVolumes.h"
 #include "tests/engine/collision/KindOnlyVolume.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,13 @@
 #include <memory>
 #include <string>
 
-namespace {
+using namespace facing_volumes;
 
-using VolumePtr = std::unique_ptr<NiCollisionVolume>;
+namespace {
 
 const NiVec3 kRest(0, 0, 0);
 const NiVec3 kLeft(-1, 0, 0);
 const NiVec3 kRight(1, 0, 0);
-
-const char* const kKindNames[] = {"sphere", "box", "capsule", "3", "union", "half-space"};
-constexpr int kKinds[] = {NiCollisionVolume::SPHERE_BV, NiCollisionVolume::BOX_BV, NiCollisionVolume::CAPSULE_BV,
-                          NiCollisionVolume::UNION_BV, NiCollisionVolume::HALFSPACE_BV};
 
 class NiVolumeIntersection : public ::testing::Test {
 protected:
@@ -30,38 +27,8 @@ protected:
     static void TearDownTestSuite() { NiVolumeTestTable::Clear(); }
 };
 
-// A volume of the kind centred at x on the x axis whose surface reaches one unit from x
-// towards the other volume: towards +x when iFacing is +1, -x when it is -1.
 VolumePtr MakeVolume(int iKind, float fX, int iFacing) {
-    const NiVec3 kCenter(fX, 0, 0);
-    const float fHalf = std::sqrt(0.5f);
-    switch (iKind) {
-        case NiCollisionVolume::SPHERE_BV:
-            return std::make_unique<NiSphereVolume>(kCenter, 1.0f);
-        case NiCollisionVolume::BOX_BV:
-            // Turned an eighth about x, so its reach along x stays one.
-            return std::make_unique<NiBoxVolume>(
-                NiOrientedBox(kCenter, NiVec3(1, 0, 0), NiVec3(0, fHalf, fHalf), NiVec3(0, -fHalf, fHalf), 1, 2, 3));
-        case NiCollisionVolume::CAPSULE_BV:
-            return std::make_unique<NiCapsuleVolume>(kCenter, NiVec3(0, 1, 0), 2.0f, 1.0f);
-        case NiCollisionVolume::UNION_BV: {
-            // A first child far behind, so that only the second one can meet the other side.
-            auto pkUnion = std::make_unique<NiUnionVolume>();
-            pkUnion->AddChild(new NiSphereVolume(NiVec3(fX - 100.0f * static_cast<float>(iFacing), 0, 0), 1.0f));
-            pkUnion->AddChild(new NiSphereVolume(kCenter, 1.0f));
-            return pkUnion;
-        }
-        case NiCollisionVolume::HALFSPACE_BV:
-            // The solid side lies behind the plane one unit ahead.
-            return std::make_unique<NiHalfSpaceVolume>(NiVec3(fX + static_cast<float>(iFacing), 0, 0),
-                                                      NiVec3(static_cast<float>(-iFacing), 0, 0));
-        default:
-            return nullptr;
-    }
-}
-
-void ResetHitChild(NiCollisionVolume& kVolume) {
-    if (auto* pkUnion = dynamic_cast<NiUnionVolume*>(&kVolume)) pkUnion->SetHitChild(0);
+    return MakeFacingVolume(iKind, fX, iFacing, CapsuleLie::AlongY);
 }
 
 struct MotionCase {
