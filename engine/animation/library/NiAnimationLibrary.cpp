@@ -32,7 +32,10 @@
 #include "engine/animation/interpolators/NiPoint3Interpolator.h"
 #include "engine/animation/interpolators/NiQuaternionInterpolator.h"
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
+#include "engine/animation/sequences/NiControllerManager.h"
+#include "engine/animation/sequences/NiControllerSequence.h"
 #include "engine/animation/sequences/NiStringPalette.h"
+#include "engine/animation/sequences/NiTextKeyExtraData.h"
 #include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/library/NiLibraryHook.h"
 #include "engine/core/object/NiObjectNET.h"
@@ -77,8 +80,8 @@ const NiStreamCreator kCreators[] = {
     {"NiColorData", &NiColorData::CreateObject},
     {"NiColorExtraDataController", nullptr},
     {"NiColorInterpolator", &NiColorInterpolator::CreateObject},
-    {"NiControllerManager", nullptr},
-    {"NiControllerSequence", nullptr},
+    {"NiControllerManager", &NiControllerManager::CreateObject},
+    {"NiControllerSequence", &NiControllerSequence::CreateObject},
     {"NiFlipController", nullptr},
     {"NiFloatData", &NiFloatData::CreateObject},
     {"NiFloatExtraDataController", nullptr},
@@ -106,7 +109,7 @@ const NiStreamCreator kCreators[] = {
     {"NiSequence", nullptr},
     {"NiSequenceStreamHelper", nullptr},
     {"NiStringPalette", &NiStringPalette::CreateObject},
-    {"NiTextKeyExtraData", nullptr},
+    {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateObject},
     {"NiTextureTransformController", nullptr},
     {"NiTransformController", &NiTransformController::CreateObject},
     {"NiTransformData", &NiTransformData::CreateObject},

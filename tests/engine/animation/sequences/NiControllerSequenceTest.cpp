@@ -1,0 +1,366 @@
+#include "engine/animation/controllers/NiTransformController.h"
+
+#include "tests/engine/animation/sequences/SequenceTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace sequence_test;
+
+// Two sequences on one bone, so that the blend holds two entries and keeps each entry's
+// weight and ease factor.
+struct TwoSequences {
+    Rig kRig{1};
+    NiPointer<NiControllerSequence> spA = TransformSequence("a", {"bone0"});
+    NiPointer<NiControllerSequence> spB = TransformSequence("b", {"bone0"});
+
+    TwoSequences() {
+        EXPECT_TRUE(kRig.pkManager->AttachSequence(spA));
+        EXPECT_TRUE(kRig.pkManager->AttachSequence(spB));
+    }
+};
+
+TEST(NiControllerSequenceTest, EaseInRisesFromZeroToOneOverItsDuration) {
+    TwoSequences kSetup;
+    NiControllerSequence& kA = *kSetup.spA;
+    ASSERT_TRUE(kSetup.spB->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    ASSERT_TRUE(kA.StartPlaying(0, true, 1.0f, 0.5f, nullptr));
+    EXPECT_EQ(kA.GetState(), NiControllerSequence::SEQ_EASE_IN);
+    NiBlendInterpolator* pkBlend = BlendOf(kA);
+    ASSERT_NE(pkBlend, nullptr);
+    ASSERT_EQ(pkBlend->GetInterpCount(), 2);
+
+    kA.Update(10.0f, true);
+    EXPECT_FLOAT_EQ(kA.GetEaseBegin(), 10.0f);
+    EXPECT_FLOAT_EQ(kA.GetEaseEnd(), 10.5f);
+    EXPECT_FLOAT_EQ(pkBlend->GetEaseSpinner(EntryOf(kA)), 0.0f);
+    kA.Update(10.25f, true);
+    EXPECT_FLOAT_EQ(pkBlend->GetEaseSpinner(EntryOf(kA)), 0.5f);
+    kA.Update(10.5f, true);
+    EXPECT_EQ(kA.GetState(), NiControllerSequence::SEQ_ANIMATING);
+    EXPECT_FLOAT_EQ(pkBlend->GetEaseSpinner(EntryOf(kA)), 1.0f);
+}
+
+TEST(NiControllerSequenceTest, EaseOutEndsInactiveWithItsEntriesGone) {
+    TwoSequences kSetup;
+    NiControllerSequence& kA = *kSetup.spA;
+    ASSERT_TRUE(kSetup.spB->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    ASSERT_TRUE(kA.StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    kA.Update(1.0f, true);
+    ASSERT_TRUE(kA.StopPlaying(1.0f));
+    EXPECT_EQ(kA.GetState(), NiControllerSequence::SEQ_EASE_OUT);
+    kA.Update(2.0f, true);
+    NiBlendInterpolator* pkBlend = BlendOf(kA);
+    kA.Update(2.5f, true);
+    EXPECT_FLOAT_EQ(pkBlend->GetEaseSpinner(EntryOf(kA)), 0.5f);
+    kA.Update(3.0f, true);
+    EXPECT_EQ(kA.GetState(), NiControllerSequence::SEQ_INACTIVE);
+    EXPECT_EQ(pkBlend->GetInterpCount(), 1);
+    EXPECT_FALSE(kA.StopPlaying(0.0f));
+}
+
+TEST(NiControllerSequenceTest, StartWithoutRestartFollowsApplicationTimeAsIfNeverStopped) {
+    Rig kRig(1);
+    NiPointer<NiControllerSequence> spSequence = TransformSequence("walk", {"bone0"}, 0.0f, 100.0f);
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSequence));
+    ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    spSequence->Update(0.0f, true);
+    spSequence->Update(3.0f, true);
+    ASSERT_TRUE(spSequence->StopPlaying(0.0f));
+    ASSERT_TRUE(spSequence->StartPlaying(0, false, 1.0f, 0.0f, nullptr));
+    spSequence->Update(20.0f, true);
+    EXPECT_FLOAT_EQ(spSequence->GetLastScaledTime(), 20.0f);
+    // The only entry's time lives in the blend's single time.
+    EXPECT_FLOAT_EQ(BlendOf(*spSequence)->GetTime(EntryOf(*spSequence)), 20.0f);
+
+    // With restart the next update is time 0 again.
+    ASSERT_TRUE(spSequence->StopPlaying(0.0f));
+    ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    spSequence->Update(50.0f, true);
+    EXPECT_FLOAT_EQ(spSequence->GetTimeOffset(), -50.0f);
+}
+
+TEST(NiControllerSequenceTest, ScaledTimeCyclesOrClampsOverTheKeyRange) {
+    struct Case {
+        std::uint32_t uiCycle;
+        float fFirst, fLast, fFrequency, fLocal, fExpected;
+    };
+    const Case kCases[] = {
+        {NiControllerSequence::LOOP, 0.0f, 2.0f, 1.0f, 2.0f, 2.0f},
+        {NiControllerSequence::LOOP, 0.0f, 2.0f, 1.0f, 2.5f, 0.5f},
+        {NiControllerSequence::LOOP, 0.0f, 2.0f, 1.0f, -0.5f, 1.5f},
+        {NiControllerSequence::LOOP, 1.0f, 1.0f, 1.0f, 7.0f, 1.0f},
+        {NiControllerSequence::LOOP, 0.0f, 2.0f, 2.0f, 1.5f, 1.0f},
+        {NiControllerSequence::CLAMP, 0.0f, 2.0f, 1.0f, 2.5f, 2.0f},
+        {NiControllerSequence::CLAMP, 1.0f, 2.0f, 1.0f, 0.5f, 1.0f},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(testing::Message() << "cycle " << kCase.uiCycle << " at " << kCase.fLocal);
+        NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("s");
+        spSequence->SetCycleType(kCase.uiCycle);
+        spSequence->SetKeyRange(kCase.fFirst, kCase.fLast);
+        spSequence->SetFrequency(kCase.fFrequency);
+        EXPECT_FLOAT_EQ(spSequence->ComputeScaledTime(kCase.fLocal, false), kCase.fExpected);
+        // Without commit nothing is kept.
+        EXPECT_EQ(spSequence->GetLastTime(), NiControllerSequence::INVALID_TIME);
+    }
+}
+
+TEST(NiControllerSequenceTest, BlendIntoHandsOverFromSourceToDestination) {
+    TwoSequences kSetup;
+    NiControllerSequence& kSource = *kSetup.spA;
+    NiControllerSequence& kDestination = *kSetup.spB;
+    ASSERT_TRUE(kSource.StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    kSource.Update(1.0f, true);
+    kSource.Update(1.5f, true);
+
+    ASSERT_TRUE(kSource.BlendInto(&kDestination, 0.0f, 4.0f, 2, 1.0f, 0.5f, nullptr));
+    EXPECT_EQ(kSource.GetState(), NiControllerSequence::SEQ_TRANSITION_SOURCE);
+    EXPECT_EQ(kDestination.GetState(), NiControllerSequence::SEQ_TRANSITION_TARGET);
+    // A duration of 0 becomes 0.0001.
+    EXPECT_FLOAT_EQ(kSource.GetEaseEnd(), 0.0001f);
+    EXPECT_FLOAT_EQ(kDestination.GetEaseEnd(), 0.0001f);
+    EXPECT_FLOAT_EQ(kSource.GetHoldTime(), 0.5f);
+    EXPECT_FLOAT_EQ(kDestination.GetHoldTime(), 4.0f);
+    EXPECT_EQ(BlendOf(kSource)->GetPriority(EntryOf(kSource)), 2);
+
+    // After the transition the destination animates from its start time.
+    kDestination.Update(2.0f, true);
+    kDestination.Update(3.0f, true);
+    EXPECT_EQ(kDestination.GetState(), NiControllerSequence::SEQ_ANIMATING);
+    EXPECT_FLOAT_EQ(kDestination.GetLastScaledTime(), 4.0f);
+    kSource.Update(2.0f, true);
+    kSource.Update(3.0f, true);
+    EXPECT_EQ(kSource.GetState(), NiControllerSequence::SEQ_INACTIVE);
+}
+
+TEST(NiControllerSequenceTest, BlendIntoAPlayingDestinationFailsAndLeavesTheSourcePlaying) {
+    TwoSequences kSetup;
+    ASSERT_TRUE(kSetup.spB->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    EXPECT_FALSE(kSetup.spA->BlendInto(kSetup.spB, 1.0f, 0.0f, 0, 1.0f, 1.0f, nullptr));
+    EXPECT_EQ(kSetup.spA->GetState(), NiControllerSequence::SEQ_ANIMATING);
+    EXPECT_EQ(kSetup.spB->GetState(), NiControllerSequence::SEQ_ANIMATING);
+}
+
+TEST(NiControllerSequenceTest, TimeSyncIsRefusedForRingsAndUnmatchedMorphKeys) {
+    auto Synced = [](const char* pcName, NiTextKeyExtraData* pkKeys) {
+        NiPointer<NiControllerSequence> spSequence = new NiControllerSequence(pcName);
+        spSequence->SetTextKeys(pkKeys);
+        spSequence->SetKeyRange(0.0f, 2.0f);
+        return spSequence;
+    };
+    NiPointer<NiTextKeyExtraData> spKeys = TextKeys({{0.0f, "morph:a"}, {1.0f, "morph:b"}});
+    NiPointer<NiControllerSequence> spA = Synced("a", spKeys);
+    NiPointer<NiControllerSequence> spB = Synced("b", spKeys);
+    NiPointer<NiControllerSequence> spC = Synced("c", spKeys);
+
+    ASSERT_TRUE(spA->StartPlaying(0, true, 1.0f, 0.0f, spB));
+    EXPECT_EQ(spA->GetTimeSyncSequence(), spB);
+    // B synchronised to A, whose source is B: refused, nothing changes.
+    EXPECT_FALSE(spB->StartPlaying(0, true, 1.0f, 0.0f, spA));
+    EXPECT_EQ(spB->GetState(), NiControllerSequence::SEQ_INACTIVE);
+    EXPECT_EQ(spB->GetTimeSyncSequence(), nullptr);
+    // Further along the chain, and to itself.
+    ASSERT_TRUE(spC->StartPlaying(0, true, 1.0f, 0.0f, spA));
+    EXPECT_FALSE(spB->StartPlaying(0, true, 1.0f, 0.0f, spC));
+    EXPECT_FALSE(spB->StartPlaying(0, true, 1.0f, 0.0f, spB));
+
+    struct Case {
+        const char* pcWhat;
+        NiPointer<NiTextKeyExtraData> spMine;
+        NiPointer<NiTextKeyExtraData> spTheirs;
+        bool bAccepted;
+    };
+    const Case kCases[] = {
+        {"same morph keys", spKeys, TextKeys({{0.0f, "morph:b"}, {3.0f, "morph:a"}}), true},
+        {"morph key missing here", TextKeys({{0.0f, "morph:a"}}), spKeys, false},
+        {"morph key missing there", spKeys, TextKeys({{0.0f, "morph:a"}}), false},
+        {"letter case differs", spKeys, TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:b"}}), false},
+        {"no morph keys", TextKeys({{0.0f, "start"}}), TextKeys({{0.0f, "start"}}), false},
+        {"no text keys there", spKeys, nullptr, false},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiPointer<NiControllerSequence> spMine = Synced("mine", kCase.spMine);
+        NiPointer<NiControllerSequence> spTheirs = Synced("theirs", kCase.spTheirs);
+        EXPECT_EQ(spMine->CanTimeSyncWith(spTheirs), kCase.bAccepted);
+        EXPECT_EQ(spMine->StartPlaying(0, true, 1.0f, 0.0f, spTheirs), kCase.bAccepted);
+    }
+}
+
+TEST(NiControllerSequenceTest, MorphTimeMapsPosesBetweenSequencesOfDifferentLengths) {
+    NiPointer<NiControllerSequence> spSource = new NiControllerSequence("source");
+    spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
+    spSource->SetKeyRange(0.0f, 2.0f);
+    NiPointer<NiControllerSequence> spTarget = new NiControllerSequence("target");
+    spTarget->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
+    spTarget->SetKeyRange(0.0f, 4.0f);
+
+    struct Case {
+        float fSource, fExpected;
+    };
+    // Between A and B; past B, wrapping round to A; on A, reached from the last key.
+    const Case kCases[] = {{0.5f, 1.5f}, {1.5f, 3.5f}, {0.0f, 4.0f}};
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.fSource);
+        EXPECT_FLOAT_EQ(spTarget->MapMorphTime(spSource, kCase.fSource), kCase.fExpected);
+    }
+
+    // Two morph keys at one time: no interval to divide, the fraction is 0.
+    NiPointer<NiControllerSequence> spFlat = new NiControllerSequence("flat");
+    spFlat->SetTextKeys(TextKeys({{1.0f, "morph:A"}, {1.0f, "morph:B"}}));
+    spFlat->SetKeyRange(1.0f, 1.0f);
+    const float fMapped = spTarget->MapMorphTime(spFlat, 1.0f);
+    EXPECT_TRUE(std::isfinite(fMapped));
+}
+
+TEST(NiControllerSequenceTest, SyncedSequenceFollowsItsSourcesPose) {
+    Rig kRig(1);
+    NiPointer<NiControllerSequence> spSource = TransformSequence("source", {"bone0"}, 0.0f, 2.0f, NiControllerSequence::LOOP);
+    spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
+    NiPointer<NiControllerSequence> spFollower =
+        TransformSequence("follower", {"bone0"}, 0.0f, 4.0f, NiControllerSequence::LOOP);
+    spFollower->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSource));
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spFollower));
+    ASSERT_TRUE(spSource->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    ASSERT_TRUE(spFollower->StartPlaying(0, true, 1.0f, 0.0f, spSource));
+    kRig.pkManager->AdvanceTo(10.0f);
+    kRig.pkManager->AdvanceTo(10.5f);
+    EXPECT_FLOAT_EQ(spSource->GetLastScaledTime(), 0.5f);
+    EXPECT_FLOAT_EQ(spFollower->GetLastScaledTime(), 1.5f);
+}
+
+TEST(NiControllerSequenceTest, AZeroFrequencyNeverDividesByZero) {
+    TwoSequences kSetup;
+    NiControllerSequence& kA = *kSetup.spA;
+    kA.SetFrequency(0.0f);
+    kSetup.spB->SetFrequency(0.0f);
+    ASSERT_TRUE(kA.StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    kA.Update(1.0f, true);
+    kA.Update(2.0f, true);
+    const float fOffset = kA.GetTimeOffset();
+    ASSERT_TRUE(kA.StopPlaying(0.0f));
+    EXPECT_FLOAT_EQ(kA.GetTimeOffset(), fOffset);
+
+    ASSERT_TRUE(kA.StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    kA.Update(3.0f, true);
+    ASSERT_TRUE(kA.BlendInto(kSetup.spB, 1.0f, 2.0f, 0, 1.0f, 1.0f, nullptr));
+    EXPECT_TRUE(std::isfinite(kA.GetHoldTime()));
+    EXPECT_FLOAT_EQ(kSetup.spB->GetHoldTime(), 2.0f);
+}
+
+TEST(NiControllerSequenceTest, AnItemWithoutABlendEntryIsSkippedWhileWritingAndStopping) {
+    Rig kRig(1);
+    NiPointer<NiControllerSequence> spSequence = TransformSequence("full", {"bone0"});
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSequence));
+    NiBlendInterpolator* pkBlend = BlendOf(*spSequence);
+    ASSERT_NE(pkBlend, nullptr);
+    // Fill the blend until it cannot take another entry.
+    NiPointer<NiInterpolator> spOther = new NiTransformInterpolator(TranslateTo(2.0f));
+    while (pkBlend->AddBlendItem(spOther, 0.25f, 0, 1.0f) != NiBlendInterpolator::INVALID_INDEX) {
+    }
+    const std::uint8_t ucCount = pkBlend->GetInterpCount();
+
+    ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    EXPECT_EQ(EntryOf(*spSequence), NiSequenceItem::NO_BLEND_INDEX);
+    spSequence->Update(1.0f, true);
+    for (std::uint8_t i = 0; i < pkBlend->GetArraySize(); ++i) EXPECT_FLOAT_EQ(pkBlend->GetWeight(i), 0.25f);
+    ASSERT_TRUE(spSequence->StopPlaying(0.0f));
+    EXPECT_EQ(pkBlend->GetInterpCount(), ucCount);
+}
+
+TEST(NiControllerSequenceTest, SlotsFillTheFirstEmptyOneAndGrowByTheGrowBy) {
+    NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("s", 1, 2);
+    NiSequenceTargetTag kTag = TransformTag(*spSequence, "bone0");
+    NiPointer<NiInterpolator> spRefused = new NiTransformInterpolator();
+    EXPECT_EQ(spSequence->AddItem(new NiTransformInterpolator(), kTag), 0u);
+    EXPECT_EQ(spSequence->AddItem(new NiTransformInterpolator(), kTag), 1u);
+    EXPECT_EQ(spSequence->GetItemCapacity(), 3u);
+    EXPECT_STREQ(spSequence->GetTagAt(1)->GetTargetName(), "bone0");
+    EXPECT_EQ(spSequence->GetTagAt(1)->GetPropertyType(), nullptr);
+    EXPECT_EQ(spSequence->AddItem(new NiTransformInterpolator(), kTag), 2u);
+    spSequence->SetItemGrowBy(0);
+    EXPECT_EQ(spSequence->AddItem(spRefused, kTag), NiControllerSequence::INVALID_SLOT);
+    EXPECT_EQ(spSequence->GetItemCapacity(), 3u);
+}
+
+TEST(NiControllerSequenceTest, TargetTextNamesAPropertyOnlyWithThePropMarker) {
+    struct Case {
+        const char* pcTarget;
+        const char* pcObject;
+        const char* pcProperty;
+    };
+    const Case kCases[] = {
+        {"body\nPROP\nNiMaterialProperty", "body", "NiMaterialProperty"},
+        {"body\nprop\nNiMaterialProperty", "body", nullptr},
+        {"body\nPROPS\nNiMaterialProperty", "body", nullptr},
+        {"body", "body", nullptr},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcTarget);
+        NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("s", 1, 1);
+        NiPointer<NiTransformController> spController = new NiTransformController();
+        spController->SetInterpolator(new NiTransformInterpolator());
+        ASSERT_TRUE(spSequence->AddInterpolatorsFromController(kCase.pcTarget, spController));
+        const NiSequenceTargetTag* pkTag = spSequence->GetTagAt(0);
+        EXPECT_STREQ(pkTag->GetTargetName(), kCase.pcObject);
+        if (kCase.pcProperty) {
+            EXPECT_STREQ(pkTag->GetPropertyType(), kCase.pcProperty);
+        } else {
+            EXPECT_EQ(pkTag->m_uiPropertyTypeOffset, NiSequenceTargetTag::NO_TEXT);
+        }
+        EXPECT_STREQ(pkTag->GetControllerType(), "NiTransformController");
+        EXPECT_EQ(pkTag->m_uiControllerIdOffset, NiSequenceTargetTag::NO_TEXT);
+        EXPECT_EQ(pkTag->m_uiInterpolatorIdOffset, NiSequenceTargetTag::NO_TEXT);
+        EXPECT_EQ(spSequence->GetItemAt(0)->m_spController, spController);
+    }
+
+    // Parts of any length are kept whole.
+    const std::string kLong(600, 'x');
+    NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("s", 1, 1);
+    NiPointer<NiTransformController> spController = new NiTransformController();
+    spController->SetInterpolator(new NiTransformInterpolator());
+    ASSERT_TRUE(spSequence->AddInterpolatorsFromController((kLong + "\nPROP\n" + kLong).c_str(), spController));
+    EXPECT_EQ(std::string(spSequence->GetTagAt(0)->GetTargetName()), kLong);
+    EXPECT_EQ(std::string(spSequence->GetTagAt(0)->GetPropertyType()), kLong);
+}
+
+TEST(NiControllerSequenceTest, AddedControllerTakesTheSequencesTiming) {
+    NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("s", 1, 1);
+    spSequence->SetCycleType(NiControllerSequence::CLAMP);
+    spSequence->SetFrequency(2.5f);
+    NiPointer<NiTransformController> spController = new NiTransformController();
+    spController->SetInterpolator(new NiTransformInterpolator());
+    spController->SetCycleType(NiTimeController::LOOP);
+    spController->SetPlayBackwards(true);
+    ASSERT_TRUE(spSequence->AddController("bone0", spController));
+    EXPECT_EQ(spController->GetCycleType(), NiTimeController::CLAMP);
+    EXPECT_FALSE(spController->GetPlayBackwards());
+    EXPECT_FLOAT_EQ(spController->GetFrequency(), 2.5f);
+
+    Rig kRig(0);
+    EXPECT_FALSE(spSequence->AddController(nullptr, spController));
+    EXPECT_FALSE(spSequence->AddController("root", kRig.pkManager));
+}
+
+TEST(NiControllerSequenceTest, CloneSharesPaletteAndTextKeysAndCopiesTheRest) {
+    NiPointer<NiControllerSequence> spSequence = TransformSequence("walk", {"bone0", "bone1"}, 0.0f, 3.0f);
+    spSequence->SetTextKeys(TextKeys({{0.0f, "start"}}));
+    spSequence->SetAccumRootName("root");
+    NiPointer<NiControllerSequence> spCopy = static_cast<NiControllerSequence*>(spSequence->Duplicate());
+    EXPECT_TRUE(spCopy->EqualsObject(spSequence));
+    EXPECT_EQ(spCopy->GetStringPalette(), spSequence->GetStringPalette());
+    EXPECT_EQ(spCopy->GetTextKeys(), spSequence->GetTextKeys());
+    EXPECT_NE(spCopy->GetInterpolatorAt(1), spSequence->GetInterpolatorAt(1));
+    EXPECT_NE(spCopy->GetName(), spSequence->GetName());
+    EXPECT_EQ(spCopy->GetOwner(), nullptr);
+
+    spCopy->SetName("run");
+    EXPECT_FALSE(spCopy->EqualsObject(spSequence));
+}
+
+}  // namespace
