@@ -21,6 +21,12 @@
 #include "engine/render/NiDX9RenderedCubeMapData.h"
 #include "engine/render/NiDX9SourceCubeMapData.h"
 #include "engine/render/NiDX9TextureManager.h"
+#include "engine/render/shaders/NiD3DPixelProgram.h"
+#include "engine/render/shaders/NiD3DShaderInterface.h"
+#include "engine/render/shaders/NiD3DShaderSystem.h"
+#include "engine/render/shaders/NiD3DVertexProgram.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -298,6 +304,8 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     m_spRenderState->SetLeftRightSwap(m_bCullSwap);
     m_spRenderState->SetFogLimit(m_fFogLimit);
     m_spRenderState->InitDeviceDefaults(GetStageLimits().m_uiMaxTextureBlendStages);
+    // 11.
+    NiD3DShaderSystem::Start(this);
     // 13.
     m_spVBManager = new NiDX9VertexBufferManager(m_spDevice.Get());
     m_spIBManager = new NiDX9IndexBufferManager(m_spDevice.Get());
@@ -601,6 +609,8 @@ std::uint32_t NiDX9Renderer::GetSkippedMipLevels() const { return Module().m_uiS
 // --- Destruction ----------------------------------------------------------------------------
 
 NiDX9Renderer::~NiDX9Renderer() {
+    ReleaseAllShaders();
+    NiD3DShaderSystem::Stop(this);
     if (m_spDevice) {
         for (std::uint32_t uiStage = 0; uiStage < GetStageLimits().m_uiMaxTextureBlendStages; ++uiStage) {
             m_spDevice->SetTexture(uiStage, nullptr);
@@ -647,6 +657,47 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spLightManager = nullptr;
     m_spRenderState = nullptr;
     m_spDevice.Reset();
+}
+
+// --- Shader list ----------------------------------------------------------------------------
+
+void NiDX9Renderer::AddToShaderList(NiD3DShaderInterface* pkShader) {
+    if (!pkShader || std::find(m_kShaders.begin(), m_kShaders.end(), pkShader) != m_kShaders.end()) return;
+    m_kShaders.insert(m_kShaders.begin(), pkShader);
+    pkShader->SetListingRenderer(this);
+}
+
+void NiDX9Renderer::RemoveFromShaderList(NiD3DShaderInterface* pkShader) {
+    if (!pkShader) return;
+    pkShader->BindRenderer(nullptr);
+    const auto kFound = std::find(m_kShaders.begin(), m_kShaders.end(), pkShader);
+    if (kFound == m_kShaders.end()) return;
+    m_kShaders.erase(kFound);
+    pkShader->SetListingRenderer(nullptr);
+}
+
+void NiDX9Renderer::ReleaseAllShaders() {
+    while (!m_kShaders.empty()) {
+        NiD3DShaderInterface* pkShader = m_kShaders.front();
+        pkShader->ReleaseDeviceObjects();
+        pkShader->BindRenderer(nullptr);
+        m_kShaders.erase(m_kShaders.begin());
+        pkShader->SetListingRenderer(nullptr);
+    }
+}
+
+void NiDX9Renderer::ReleaseVertexShader(NiD3DVertexProgram* pkProgram) {
+    if (!pkProgram) return;
+    if (m_spRenderState) m_spRenderState->SetVertexShader(nullptr);
+    if (gfx::GfxVertexProgram* pkShader = pkProgram->GetShaderHandle()) pkShader->Release();
+    pkProgram->SetShaderHandle(nullptr);
+}
+
+void NiDX9Renderer::ReleasePixelShader(NiD3DPixelProgram* pkProgram) {
+    if (!pkProgram) return;
+    if (m_spRenderState) m_spRenderState->SetPixelShader(nullptr);
+    if (gfx::GfxPixelProgram* pkShader = pkProgram->GetShaderHandle()) pkShader->Release();
+    pkProgram->SetShaderHandle(nullptr);
 }
 
 // --- Added by the later steps ---------------------------------------------------------------

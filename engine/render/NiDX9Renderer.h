@@ -40,7 +40,10 @@
 #include <unordered_map>
 #include <vector>
 
+class NiD3DPixelProgram;
+class NiD3DShaderInterface;
 class NiD3DShaderVertexLayout;
+class NiD3DVertexProgram;
 class NiDX9AdapterDesc;
 class NiDX9DeviceDesc;
 class NiDX9GeometryBufferData;
@@ -215,6 +218,20 @@ public:
     // held meanwhile, so none can go away unnoticed), then made again and filed anew.
     void DropDefaultPoolTextureData();
     void RebuildDefaultPoolTextureData();
+
+    // --- Shaders bound to the renderer, newest first -------------------------------------
+    void AddToShaderList(NiD3DShaderInterface* pkShader);
+    // Unbinds the shader and takes it out of the list.
+    void RemoveFromShaderList(NiD3DShaderInterface* pkShader);
+    // Each listed shader releases its device objects, is unbound and leaves the list.
+    void ReleaseAllShaders();
+    std::uint32_t GetShaderListCount() const { return static_cast<std::uint32_t>(m_kShaders.size()); }
+    NiD3DShaderInterface* GetShaderListEntry(std::uint32_t uiIndex) const {
+        return uiIndex < m_kShaders.size() ? m_kShaders[uiIndex] : nullptr;
+    }
+    // The state cache lets go of the program's device shader, which is then released.
+    void ReleaseVertexShader(NiD3DVertexProgram* pkProgram);
+    void ReleasePixelShader(NiD3DPixelProgram* pkProgram);
 
     // Process-wide limits read with the caps, for the shader passes and texture stages.
     struct StageLimits {
@@ -398,6 +415,8 @@ private:
     std::vector<NiPointer<NiTexture>> m_kDroppedRenderedCubeMaps;
     std::vector<NiPointer<NiTexture>> m_kDroppedDynamicTextures;
 
+    // Not counted: a shader leaves the list when it goes.
+    std::vector<NiD3DShaderInterface*> m_kShaders;
     // Window to group; the device window maps to the default group.
     std::map<std::uint64_t, NiPointer<NiRenderTargetGroup>> m_kWindowGroups;
 };

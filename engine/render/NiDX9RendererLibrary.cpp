@@ -2,6 +2,7 @@
 
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9Renderer.h"
+#include "engine/render/shaders/NiD3DShaderSystem.h"
 #include "platform/gfx/GfxCodes.h"
 
 constinit std::uint32_t NiDX9RendererLibrary::ms_uiHookCount = 0;
@@ -16,11 +17,13 @@ void NiDX9RendererLibrary::Startup() {
     AddDisplayFormat(gfx::kFormatX8R8G8B8);
     AddDisplayFormat(gfx::kFormatR5G6B5);
     AddDisplayFormat(gfx::kFormatX1R5G5B5);
+    NiD3DShaderSystem::CreatePools();
 }
 
 void NiDX9RendererLibrary::Shutdown() {
     if (!s_bStarted) return;
     s_bStarted = false;
+    NiD3DShaderSystem::DestroyPools();
     NiDX9Renderer::ReleaseDirect3D();
 }
 

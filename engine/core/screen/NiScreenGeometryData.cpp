@@ -38,36 +38,6 @@ void NiScreenGeometryData::PolygonRecord::FreeArrays() {
     m_usTextureSets = 0;
 }
 
-NiScreenGeometryData::RecordPool::RecordPool(std::uint32_t uiBlockSize)
-    : m_uiBlockSize(uiBlockSize ? uiBlockSize : 1) {}
-
-NiScreenGeometryData::RecordPool::~RecordPool() = default;
-
-void NiScreenGeometryData::RecordPool::AddBlock() {
-    const std::uint32_t uiSize = m_uiBlockSize;
-    m_kBlocks.push_back(std::make_unique<PolygonRecord[]>(uiSize));
-    PolygonRecord* pkBlock = m_kBlocks.back().get();
-    m_kFree.reserve(m_kFree.size() + uiSize);
-    for (std::uint32_t i = 0; i < uiSize; ++i) m_kFree.push_back(&pkBlock[i]);
-    m_uiRecordCount += uiSize;
-    // Stops doubling where another doubling could no longer be counted.
-    if (m_uiBlockSize <= 0x7FFFFFFFu) m_uiBlockSize *= 2;
-}
-
-NiScreenGeometryData::PolygonRecord* NiScreenGeometryData::RecordPool::Take() {
-    if (m_kFree.empty()) AddBlock();
-    PolygonRecord* pkRecord = m_kFree.front();
-    m_kFree.front() = m_kFree.back();
-    m_kFree.pop_back();
-    return pkRecord;
-}
-
-void NiScreenGeometryData::RecordPool::Return(PolygonRecord* pkRecord) {
-    if (!pkRecord) return;
-    pkRecord->FreeArrays();
-    m_kFree.push_back(pkRecord);
-}
-
 void NiScreenGeometryData::CreateRecordPool() {
     if (!ms_pkRecordPool) ms_pkRecordPool = new RecordPool();
 }

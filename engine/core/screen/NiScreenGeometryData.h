@@ -4,6 +4,7 @@
 // texture coordinates. Records come from one process-wide pool that the core library
 // makes at start-up and frees at shut-down.
 
+#include "engine/core/containers/NiTBlockPool.h"
 #include "engine/core/containers/NiTStreamArray.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/math/NiRgba.h"
@@ -45,36 +46,20 @@ public:
 
     // Hands out records made in blocks: each block is as large as the block size, which
     // then doubles. Records are never freed one by one, only with the whole pool.
-    class RecordPool {
+    class RecordPool : public NiTBlockPool<PolygonRecord> {
     public:
         static constexpr std::uint32_t INITIAL_BLOCK_SIZE = 8;
 
-        explicit RecordPool(std::uint32_t uiBlockSize = INITIAL_BLOCK_SIZE);
-        RecordPool(const RecordPool&) = delete;
-        RecordPool& operator=(const RecordPool&) = delete;
-        ~RecordPool();
+        explicit RecordPool(std::uint32_t uiBlockSize = INITIAL_BLOCK_SIZE) : NiTBlockPool(uiBlockSize) {}
 
-        // The first free record, with counts 0 and no arrays; the last free one takes
-        // its place in the free list.
-        PolygonRecord* Take();
         // Frees the record's arrays and makes it free again. Null is ignored.
-        void Return(PolygonRecord* pkRecord);
-
-        // The size the next block will have.
-        std::uint32_t GetBlockSize() const { return m_uiBlockSize; }
-        std::uint32_t GetBlockCount() const { return static_cast<std::uint32_t>(m_kBlocks.size()); }
+        void Return(PolygonRecord* pkRecord) {
+            if (!pkRecord) return;
+            pkRecord->FreeArrays();
+            Give(pkRecord);
+        }
         // Records made so far, free or taken.
-        std::uint32_t GetRecordCount() const { return m_uiRecordCount; }
-        std::uint32_t GetFreeCount() const { return static_cast<std::uint32_t>(m_kFree.size()); }
-        std::uint32_t GetTakenCount() const { return m_uiRecordCount - GetFreeCount(); }
-
-    private:
-        void AddBlock();
-
-        std::vector<std::unique_ptr<PolygonRecord[]>> m_kBlocks;
-        std::vector<PolygonRecord*> m_kFree;
-        std::uint32_t m_uiBlockSize;
-        std::uint32_t m_uiRecordCount = 0;
+        std::uint32_t GetRecordCount() const { return GetItemCount(); }
     };
 
     // The process-wide pool. Making it when one exists keeps the existing one.

@@ -1,0 +1,23 @@
+#pragma once
+// Starting and stopping the shader system against a renderer, and the pools its per-draw
+// objects come from (made with the renderer library, freed when it shuts down).
+
+#include <cstdint>
+
+class NiDX9Renderer;
+
+class NiD3DShaderSystem {
+public:
+    // Binds the pass, texture-stage, stage-state, program and render-state-group modules to
+    // the renderer and sets every render state to its initial value. 0.
+    static std::uint32_t Start(NiDX9Renderer* pkRenderer);
+    // Unbinds every module bound to this renderer. 0.
+    static std::uint32_t Stop(NiDX9Renderer* pkRenderer);
+
+    // The five pools: passes, stages, stage-state sets, render-state groups and their nodes.
+    static void CreatePools();
+    // Pools whose objects are all back are freed; the others stay (their objects would dangle).
+    static void DestroyPools();
+
+    NiD3DShaderSystem() = delete;
+};

@@ -1,0 +1,136 @@
+#include "engine/render/shaders/NiD3DTextureStage.h"
+
+#include "engine/core/renderer/NiRenderer.h"
+#include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "engine/render/NiDX9TextureManager.h"
+#include "engine/render/shaders/NiD3DModuleBinding.h"
+#include "engine/render/shaders/NiD3DTextureStageStates.h"
+#include "platform/gfx/GfxCodes.h"
+
+namespace {
+
+NiD3DObjectPool<NiD3DTextureStage>* s_pkPool = nullptr;
+
+// Sampler states as the stage-state set numbers them (one below the device's).
+constexpr std::uint32_t kAddressU = gfx::kSampAddressU - 1;
+constexpr std::uint32_t kAddressV = gfx::kSampAddressV - 1;
+constexpr std::uint32_t kMagFilter = gfx::kSampMagFilter - 1;
+constexpr std::uint32_t kMinFilter = gfx::kSampMinFilter - 1;
+constexpr std::uint32_t kMipFilter = gfx::kSampMipFilter - 1;
+constexpr std::uint32_t kAddressClamp = 3;
+constexpr std::uint32_t kFilterNone = 0;
+
+}  // namespace
+
+void NiD3DTextureStage::CreatePool() {
+    if (!s_pkPool) s_pkPool = new NiD3DObjectPool<NiD3DTextureStage>(kBlockSize);
+}
+
+void NiD3DTextureStage::DestroyPool() {
+    if (!s_pkPool || s_pkPool->GetTakenCount() != 0) return;
+    delete s_pkPool;
+    s_pkPool = nullptr;
+}
+
+NiD3DObjectPool<NiD3DTextureStage>* NiD3DTextureStage::GetPool() { return s_pkPool; }
+
+NiD3DTextureStage* NiD3DTextureStage::CreateStage() {
+    CreatePool();
+    NiD3DTextureStage* pkStage = s_pkPool->Take();
+    pkStage->m_bPooled = true;
+    pkStage->m_uiRefCount = 1;
+    return pkStage;
+}
+
+NiD3DModuleBinding& NiD3DTextureStage::GetBinding() {
+    static NiD3DModuleBinding s_kBinding;
+    return s_kBinding;
+}
+
+void NiD3DTextureStage::SetRenderer(NiDX9Renderer* pkRenderer) { GetBinding().Bind(pkRenderer); }
+
+NiD3DTextureStage::NiD3DTextureStage() : m_pkStates(NiD3DTextureStageStates::Create()) {}
+
+NiD3DTextureStage::~NiD3DTextureStage() {
+    if (m_pkStates) m_pkStates->Release();
+}
+
+std::uint32_t NiD3DTextureStage::DropReference() {
+    const std::uint32_t uiCount = --m_uiRefCount;
+    if (uiCount == 0) Release();
+    return uiCount;
+}
+
+void NiD3DTextureStage::Release() {
+    m_spTexture = nullptr;
+    if (!m_bPooled) {
+        delete this;
+        return;
+    }
+    m_pkStates->ClearStageStates();
+    m_pkStates->ClearSamplerStates();
+    m_uiStage = 0;
+    m_bTransformEnabled = false;
+    if (s_pkPool) s_pkPool->Give(this);
+}
+
+void NiD3DTextureStage::SetClampMode(std::uint32_t uiClampMode) {
+    const auto& kTable = NiDX9Renderer::GetClampTable();
+    if (uiClampMode >= kTable.size()) return;
+    m_pkStates->SetSamplerState(kAddressU, kTable[uiClampMode].m_uiU, false);
+    m_pkStates->SetSamplerState(kAddressV, kTable[uiClampMode].m_uiV, false);
+}
+
+void NiD3DTextureStage::SetFilterMode(std::uint32_t uiFilterMode) {
+    const auto& kTable = NiDX9Renderer::GetFilterTable();
+    if (uiFilterMode >= kTable.size()) return;
+    m_pkStates->SetSamplerState(kMinFilter, kTable[uiFilterMode].m_uiMin, false);
+    m_pkStates->SetSamplerState(kMagFilter, kTable[uiFilterMode].m_uiMag, false);
+    m_pkStates->SetSamplerState(kMipFilter, kTable[uiFilterMode].m_uiMip, false);
+}
+
+bool NiD3DTextureStage::Apply() {
+    const NiD3DModuleBinding& kBinding = GetBinding();
+    NiD3DStateCache* pkCache = kBinding.m_pkStateCache;
+    if (!pkCache) return true;
+    m_pkStates->Apply(m_uiStage);
+
+    std::uint32_t uiCoordinates = m_uiStage;
+    bool bSaved = false;
+    m_pkStates->GetStageState(gfx::kTssTexCoordIndex, uiCoordinates, bSaved);
+    pkCache->SetTextureStageState(m_uiStage, gfx::kTssTexCoordIndex, uiCoordinates);
+
+    gfx::GfxBaseTexture* pkD3DTexture = nullptr;
+    bool bMipmapped = false;
+    bool bNonPow2 = false;
+    if (m_spTexture) {
+        if (NiDX9TextureManager* pkManager = kBinding.GetTextureManager()) {
+            bool bCreated = false;
+            pkD3DTexture = pkManager->PrepareTexture(m_spTexture, bCreated, bMipmapped, bNonPow2);
+        }
+    }
+    pkCache->SetTexture(m_uiStage, pkD3DTexture);
+    if (!pkD3DTexture) return true;
+
+    if (!bMipmapped) pkCache->SetSamplerState(m_uiStage, gfx::kSampMipFilter, kFilterNone);
+    if (bNonPow2 && (kBinding.m_uiCapabilityBits & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT)) {
+        pkCache->SetSamplerState(m_uiStage, gfx::kSampAddressU, kAddressClamp);
+        pkCache->SetSamplerState(m_uiStage, gfx::kSampAddressV, kAddressClamp);
+        for (std::uint32_t uiState = gfx::kRsWrap0; uiState <= gfx::kRsWrap7; ++uiState) pkCache->SetRenderState(uiState, 0);
+        for (std::uint32_t uiState = gfx::kRsWrap8; uiState <= gfx::kRsWrap15; ++uiState) pkCache->SetRenderState(uiState, 0);
+    }
+    ApplyTextureTransform();
+    return true;
+}
+
+void NiD3DTextureStage::ApplyTextureTransform() {
+    const NiD3DModuleBinding& kBinding = GetBinding();
+    if (!m_bTransformEnabled) {
+        if (kBinding.m_pkStateCache) {
+            kBinding.m_pkStateCache->SetTextureStageState(m_uiStage, gfx::kTssTextureTransformFlags, 0);
+        }
+        return;
+    }
+    if (kBinding.m_spDevice) kBinding.m_spDevice->SetTransform(kTextureTransformBase + m_uiStage, m_kTransform);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// One texture stage of a shader pass: the stage-state set it records, the engine texture it
+// binds (none for a stage that only combines colours) and its texture-coordinate transform.
+// Stages are counted: the last reference gives a pooled stage back to its pool (keeping its
+// set, emptied) and deletes any other.
+
+#include "engine/core/object/NiPointer.h"
+#include "engine/core/texture/NiTexture.h"
+#include "engine/render/shaders/NiD3DObjectPool.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <cstdint>
+
+class NiD3DTextureStageStates;
+class NiDX9Renderer;
+struct NiD3DModuleBinding;
+
+class NiD3DTextureStage {
+public:
+    static constexpr std::uint32_t kBlockSize = 8;
+    // Texture transforms are numbered from this one, stage by stage.
+    static constexpr std::uint32_t kTextureTransformBase = 16;
+
+    static void CreatePool();
+    // Frees the pool unless some of its stages are still taken.
+    static void DestroyPool();
+    static NiD3DObjectPool<NiD3DTextureStage>* GetPool();
+    // A pooled stage holding one reference, which the caller owns (storing the stage in a
+    // pass adds the pass's own). The pools are made when missing.
+    static NiD3DTextureStage* CreateStage();
+
+    static void SetRenderer(NiDX9Renderer* pkRenderer);
+    static NiD3DModuleBinding& GetBinding();
+
+    // Takes its stage-state set from the set pool.
+    NiD3DTextureStage();
+    NiD3DTextureStage(const NiD3DTextureStage&) = delete;
+    NiD3DTextureStage& operator=(const NiD3DTextureStage&) = delete;
+    ~NiD3DTextureStage();
+
+    void AddReference() { ++m_uiRefCount; }
+    // Releases the stage when the count reaches 0; returns the new count.
+    std::uint32_t DropReference();
+    std::uint32_t GetReferenceCount() const { return m_uiRefCount; }
+    void Release();
+
+    std::uint32_t GetStage() const { return m_uiStage; }
+    void SetStage(std::uint32_t uiStage) { m_uiStage = uiStage; }
+    NiTexture* GetTexture() const { return m_spTexture; }
+    void SetTexture(NiTexture* pkTexture) { m_spTexture = pkTexture; }
+    NiD3DTextureStageStates* GetStageStates() const { return m_pkStates; }
+
+    // Address U and V (unsaved) from the renderer's clamp table; modes past it are ignored.
+    void SetClampMode(std::uint32_t uiClampMode);
+    // Minification, magnification and mip filters (unsaved) from the renderer's filter table.
+    void SetFilterMode(std::uint32_t uiFilterMode);
+
+    // Row-major 4 x 4; the transform-flags state is recorded by whoever enables it.
+    const gfx::GfxMatrix4& GetTextureTransform() const { return m_kTransform; }
+    void SetTextureTransform(const gfx::GfxMatrix4& kMatrix) { m_kTransform = kMatrix; }
+    bool IsTransformEnabled() const { return m_bTransformEnabled; }
+    void SetTransformEnabled(bool bEnabled) { m_bTransformEnabled = bEnabled; }
+    bool IsPooled() const { return m_bPooled; }
+
+    // The recorded states, the texture-coordinate index, the texture with the sampler and
+    // wrap states its kind needs, then its transform. Always true.
+    bool Apply();
+    void ApplyTextureTransform();
+
+private:
+    std::uint32_t m_uiStage = 0;
+    NiPointer<NiTexture> m_spTexture;
+    NiD3DTextureStageStates* m_pkStates = nullptr;
+    gfx::GfxMatrix4 m_kTransform;
+    bool m_bTransformEnabled = false;
+    bool m_bPooled = false;
+    std::uint32_t m_uiRefCount = 0;
+};
