@@ -124,6 +124,7 @@ gfx::GfxSystem* NiDX9Renderer::GetDirect3D() { return Module().m_pkSystem; }
 const char* NiDX9Renderer::GetLastErrorText() { return Module().m_acLastError; }
 
 const NiDX9Renderer::StageLimits& NiDX9Renderer::GetStageLimits() { return Module().m_kStageLimits; }
+void NiDX9Renderer::SetStageLimits(const StageLimits& kLimits) { Module().m_kStageLimits = kLimits; }
 const std::array<NiDX9Renderer::FilterModes, 6>& NiDX9Renderer::GetFilterTable() { return kFilterTable; }
 const std::array<NiDX9Renderer::ClampModes, 4>& NiDX9Renderer::GetClampTable() { return kClampTable; }
 std::uint32_t NiDX9Renderer::GetProjectedTextureFlags() { return Module().m_uiProjectedTextureFlags; }
@@ -479,11 +480,12 @@ bool NiDX9Renderer::ReadDeviceCaps() {
     m_uiFurtherShaderVersionCount = 2;
 
     // 5. Stage limits of the shader passes.
-    StageLimits& kLimits = Module().m_kStageLimits;
+    StageLimits kLimits;
     kLimits.m_uiMaxTextureBlendStages = m_kCaps.m_uiMaxTextureBlendStages;
     kLimits.m_uiMaxSimultaneousTextures = m_kCaps.m_uiMaxSimultaneousTextures;
     kLimits.m_uiMaxSamplers =
         m_kCaps.m_uiPixelShaderVersion >= gfx::PixelShaderVersion(2, 0) ? 16u : m_kCaps.m_uiMaxTextureBlendStages;
+    SetStageLimits(kLimits);
 
     // 6 (the filter and clamp tables are constant), 7.
     Module().m_uiProjectedTextureFlags =

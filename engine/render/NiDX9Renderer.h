@@ -246,6 +246,9 @@ public:
         std::uint32_t m_uiU, m_uiV;
     };
     static const StageLimits& GetStageLimits();
+    // Set from the caps when a renderer is made; passes and stages used without a renderer
+    // (tools, benchmarks) set their own.
+    static void SetStageLimits(const StageLimits& kLimits);
     static const std::array<FilterModes, 6>& GetFilterTable();
     static const std::array<ClampModes, 4>& GetClampTable();
     // 0x103 (three coordinates, projected) or 2.

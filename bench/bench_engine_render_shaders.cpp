@@ -1,0 +1,236 @@
+// Applying the passes of a two-pass shader of four textured stages each (stage and sampler
+// states, render states, texture binding and the switched-off stages after them), then putting
+// the saved render states back, through the state cache of a device that does nothing. The
+// baseline replays the very same state values straight into the state cache from a flat list,
+// which is what the passes cost without their own bookkeeping. Both report time per pass; the
+// pass run also counts heap allocations after its warm-up (expected 0).
+
+#include "engine/core/texture/NiSourceTexture.h"
+#include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "engine/render/NiDX9TextureManager.h"
+#include "engine/render/shaders/NiD3DModuleBinding.h"
+#include "engine/render/shaders/NiD3DRenderStateGroup.h"
+#include "engine/render/shaders/NiD3DShaderPass.h"
+#include "engine/render/shaders/NiD3DShaderSystem.h"
+#include "engine/render/shaders/NiD3DTextureStage.h"
+#include "engine/render/shaders/NiD3DTextureStageStates.h"
+#include "platform/gfx/GfxCodes.h"
+#include "platform/gfx/GfxTexture.h"
+#include "tests/support/gfx/NullDevice.h"
+#include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<std::uint64_t> s_uiAllocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t uiSize) {
+    s_uiAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* pv = std::malloc(uiSize ? uiSize : 1)) return pv;
+    throw std::bad_alloc();
+}
+void operator delete(void* pv) noexcept { std::free(pv); }
+void operator delete(void* pv, std::size_t) noexcept { std::free(pv); }
+
+namespace {
+
+constexpr std::uint32_t kPasses = 2;
+constexpr std::uint32_t kStagesPerPass = 4;
+constexpr std::uint32_t kBlendStages = 8;
+constexpr std::uint32_t kSamplers = 16;
+
+// Hands every engine texture the same device texture, mipmapped and a power of two.
+class FixedTextureManager final : public NiDX9TextureManager {
+public:
+    explicit FixedTextureManager(gfx::GfxBaseTexture* pkTexture) : NiDX9TextureManager(nullptr), m_pkTexture(pkTexture) {}
+    gfx::GfxBaseTexture* PrepareTexture(NiTexture*, bool& rbCreated, bool& rbMipmapped, bool& rbNonPow2) override {
+        rbCreated = false;
+        rbMipmapped = true;
+        rbNonPow2 = false;
+        return m_pkTexture;
+    }
+
+private:
+    gfx::GfxBaseTexture* m_pkTexture;
+};
+
+// One state change as the passes send it.
+struct Call {
+    enum Kind : std::uint8_t { SOFTWARE, RENDER, RENDER_SAVED, STAGE, SAMPLER, TEXTURE, RESTORE } m_eKind;
+    std::uint32_t m_uiStage;
+    std::uint32_t m_uiState;
+    std::uint32_t m_uiValue;
+};
+
+struct Scene {
+    test_support::RecordingSystem* m_pkRecorder = nullptr;
+    test_support::RecordingDevice* m_pkTextureDevice = nullptr;
+    gfx::GfxTexture* m_pkTextures[kStagesPerPass] = {};
+    test_support::NullDevice* m_pkDevice = nullptr;
+    NiPointer<NiD3DStateCache> m_spCache;
+    NiPointer<FixedTextureManager> m_spManager;
+    NiPointer<NiTexture> m_spTexture;
+    NiD3DShaderPass* m_apkPasses[kPasses] = {};
+    std::vector<Call> m_kReplay;
+
+    Scene() {
+        // Device textures to bind come from a recording device; the null device only hears of them.
+        m_pkRecorder = test_support::RecordingSystem::Create();
+        m_pkRecorder->CreateSmallDevice(gfx::kCreateHardwareVertexProcessing, &m_pkTextureDevice);
+        for (gfx::GfxTexture*& rpkTexture : m_pkTextures) {
+            m_pkTextureDevice->CreateTexture(64, 64, 1, 0, gfx::kFormatA8R8G8B8, gfx::kPoolManaged, &rpkTexture);
+        }
+        m_pkDevice = new test_support::NullDevice();
+        m_spCache = new NiD3DStateCache(m_pkDevice, false);
+        m_spCache->InitDeviceDefaults(kBlendStages);
+        m_spManager = new FixedTextureManager(m_pkTextures[0]);
+        m_spTexture = static_cast<NiTexture*>(NiSourceTexture::CreateForStream());
+
+        NiDX9Renderer::SetStageLimits({kBlendStages, kBlendStages, kSamplers});
+        NiD3DShaderSystem::CreatePools();
+        NiD3DModuleBinding kBinding;
+        kBinding.m_spDevice = gfx::GfxPtr<gfx::GfxDevice>::Share(m_pkDevice);
+        kBinding.m_pkStateCache = m_spCache;
+        kBinding.m_pkTextureManager = m_spManager;
+        for (NiD3DModuleBinding* pkBinding : {&NiD3DShaderPass::GetBinding(), &NiD3DTextureStage::GetBinding(),
+                                              &NiD3DTextureStageStates::GetBinding(),
+                                              &NiD3DRenderStateGroup::GetBinding()}) {
+            *pkBinding = kBinding;
+        }
+        BuildPasses();
+    }
+    ~Scene() {
+        for (NiD3DShaderPass* pkPass : m_apkPasses) pkPass->DropReference();
+        for (NiD3DModuleBinding* pkBinding : {&NiD3DShaderPass::GetBinding(), &NiD3DTextureStage::GetBinding(),
+                                              &NiD3DTextureStageStates::GetBinding(),
+                                              &NiD3DRenderStateGroup::GetBinding()}) {
+            pkBinding->Clear();
+        }
+        m_spCache = nullptr;
+        m_pkDevice->Release();
+        for (gfx::GfxTexture* pkTexture : m_pkTextures) pkTexture->Release();
+        m_pkTextureDevice->Release();
+        m_pkRecorder->Release();
+    }
+
+    void BuildPasses() {
+        for (std::uint32_t uiPass = 0; uiPass < kPasses; ++uiPass) {
+            NiD3DShaderPass* pkPass = NiD3DShaderPass::CreatePass();
+            m_apkPasses[uiPass] = pkPass;
+            // Pass 1 blends onto pass 0.
+            const std::uint32_t uiBlend = uiPass == 0 ? 0u : 1u;
+            pkPass->SetRenderState(gfx::kRsAlphaBlendEnable, uiBlend, true);
+            pkPass->SetRenderState(gfx::kRsZWriteEnable, 1 - uiBlend, false);
+            for (std::uint32_t uiStage = 0; uiStage < kStagesPerPass; ++uiStage) {
+                NiD3DTextureStage* pkStage = NiD3DTextureStage::CreateStage();
+                pkStage->SetTexture(m_spTexture);
+                NiD3DTextureStageStates* pkStates = pkStage->GetStageStates();
+                pkStates->SetStageState(gfx::kTssColorOp, uiStage == 0 ? 4u : 7u + uiPass, false);
+                pkStates->SetStageState(gfx::kTssColorArg1, 2, false);
+                pkStates->SetStageState(gfx::kTssColorArg2, uiStage == 0 ? 0u : 1u, false);
+                pkStates->SetStageState(gfx::kTssAlphaOp, 2 + uiPass, false);
+                pkStage->SetClampMode(uiPass * 3);
+                pkStage->SetFilterMode(2 + uiPass);
+                pkPass->SetStage(uiStage, pkStage);
+                pkStage->DropReference();
+            }
+        }
+        // The same values, in the order the passes send them.
+        for (std::uint32_t uiPass = 0; uiPass < kPasses; ++uiPass) {
+            const std::uint32_t uiBlend = uiPass == 0 ? 0u : 1u;
+            m_kReplay.push_back({Call::SOFTWARE, 0, 0, 0});
+            m_kReplay.push_back({Call::RENDER, 0, gfx::kRsZWriteEnable, 1 - uiBlend});
+            m_kReplay.push_back({Call::RENDER_SAVED, 0, gfx::kRsAlphaBlendEnable, uiBlend});
+            const auto& kClamp = NiDX9Renderer::GetClampTable()[uiPass * 3];
+            const auto& kFilter = NiDX9Renderer::GetFilterTable()[2 + uiPass];
+            for (std::uint32_t uiStage = 0; uiStage < kStagesPerPass; ++uiStage) {
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssColorOp, uiStage == 0 ? 4u : 7u + uiPass});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssColorArg1, 2});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssColorArg2, uiStage == 0 ? 0u : 1u});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssAlphaOp, 2 + uiPass});
+                m_kReplay.push_back({Call::SAMPLER, uiStage, gfx::kSampAddressU, kClamp.m_uiU});
+                m_kReplay.push_back({Call::SAMPLER, uiStage, gfx::kSampAddressV, kClamp.m_uiV});
+                m_kReplay.push_back({Call::SAMPLER, uiStage, gfx::kSampMagFilter, kFilter.m_uiMag});
+                m_kReplay.push_back({Call::SAMPLER, uiStage, gfx::kSampMinFilter, kFilter.m_uiMin});
+                m_kReplay.push_back({Call::SAMPLER, uiStage, gfx::kSampMipFilter, kFilter.m_uiMip});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssTexCoordIndex, uiStage});
+                m_kReplay.push_back({Call::TEXTURE, uiStage, 0, 1});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssTextureTransformFlags, 0});
+            }
+            for (std::uint32_t uiStage = kStagesPerPass; uiStage < kBlendStages; ++uiStage) {
+                m_kReplay.push_back({Call::TEXTURE, uiStage, 0, 0});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssColorOp, 1});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssAlphaOp, 1});
+                m_kReplay.push_back({Call::STAGE, uiStage, gfx::kTssTextureTransformFlags, 0});
+            }
+            for (std::uint32_t uiStage = kBlendStages; uiStage < kSamplers; ++uiStage) {
+                m_kReplay.push_back({Call::TEXTURE, uiStage, 0, 0});
+            }
+            m_kReplay.push_back({Call::RESTORE, 0, gfx::kRsAlphaBlendEnable, 0});
+        }
+    }
+};
+
+Scene& TheScene() {
+    static Scene s_kScene;
+    return s_kScene;
+}
+
+void ApplyPasses(benchmark::State& state) {
+    Scene& kScene = TheScene();
+    for (NiD3DShaderPass* pkPass : kScene.m_apkPasses) {
+        pkPass->ApplyTextures();
+        pkPass->RestoreStates();
+    }
+    const std::uint64_t uiBefore = s_uiAllocations.load();
+    for (auto _ : state) {
+        for (NiD3DShaderPass* pkPass : kScene.m_apkPasses) {
+            benchmark::DoNotOptimize(pkPass->ApplyTextures());
+            pkPass->RestoreStates();
+        }
+    }
+    state.counters["allocations"] = static_cast<double>(s_uiAllocations.load() - uiBefore);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPasses);
+    state.counters["ns_per_pass"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPasses,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void ReplayIntoStateCache(benchmark::State& state) {
+    Scene& kScene = TheScene();
+    NiD3DStateCache* pkCache = kScene.m_spCache;
+    gfx::GfxBaseTexture* pkTexture = kScene.m_pkTextures[0];
+    for (auto _ : state) {
+        for (const Call& kCall : kScene.m_kReplay) {
+            switch (kCall.m_eKind) {
+                case Call::SOFTWARE: pkCache->SetSoftwareVertexProcessing(kCall.m_uiValue != 0); break;
+                case Call::RENDER: pkCache->SetRenderState(kCall.m_uiState, kCall.m_uiValue); break;
+                case Call::RENDER_SAVED: pkCache->SetRenderState(kCall.m_uiState, kCall.m_uiValue, true); break;
+                case Call::STAGE: pkCache->SetTextureStageState(kCall.m_uiStage, kCall.m_uiState, kCall.m_uiValue); break;
+                case Call::SAMPLER: pkCache->SetSamplerState(kCall.m_uiStage, kCall.m_uiState, kCall.m_uiValue); break;
+                case Call::TEXTURE: pkCache->SetTexture(kCall.m_uiStage, kCall.m_uiValue ? pkTexture : nullptr); break;
+                case Call::RESTORE: pkCache->RestoreRenderState(kCall.m_uiState); break;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kPasses);
+    state.counters["ns_per_pass"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kPasses,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(ApplyPasses)->Iterations(500000);
+BENCHMARK(ReplayIntoStateCache)->Iterations(500000);
