@@ -68,6 +68,8 @@ protected:
         m_spRenderer = NiDX9Renderer::Create(params);
         ASSERT_NE(m_spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
         Device()->Log().clear();
+        // What creation said is not the frame steps' business.
+        g_kDebugLines.clear();
     }
     RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
     std::vector<std::string> Calls(const std::string& prefix) const {

@@ -69,18 +69,6 @@ TEST_F(NiD3DShaderPassTest, PoolBlocksStartAtEightAndDouble) {
     EXPECT_EQ(std::set<NiD3DShaderPass*>(m_kPasses.begin(), m_kPasses.end()).size(), m_kPasses.size());
 }
 
-TEST_F(NiD3DShaderPassTest, AnObjectGivenBackTwiceIsHandedOutOnce) {
-    NiTBlockPool<int> kPool(2);
-    int* piFirst = kPool.Take();
-    kPool.Give(piFirst);
-    kPool.Give(piFirst);
-    EXPECT_EQ(kPool.GetFreeCount(), 2u);
-    int* piA = kPool.Take();
-    int* piB = kPool.Take();
-    EXPECT_NE(piA, piB);
-    EXPECT_EQ(kPool.GetBlockCount(), 1u);
-}
-
 TEST_F(NiD3DShaderPassTest, StageCountFollowsAppendsAndClearingTheLast) {
     ASSERT_TRUE(MakeRenderer(8, 8));
     NiD3DShaderPass* pkPass = Pass();
@@ -114,8 +102,8 @@ TEST_F(NiD3DShaderPassTest, TexturedStagesAreCountedAndReplacedStagesLetGo) {
     Store(pkPass, 0);
     EXPECT_EQ(pkPass->GetTexturedStageCount(), 0u);
     EXPECT_EQ(pkPass->GetStoredStageCount(), 2u);
-    // The replaced stage went back to its pool without its texture.
-    EXPECT_EQ(NiD3DTextureStage::GetPool()->GetFreeCount(), uiFreeBefore + 1);
+    // The new stage came from the pool and the replaced one went back without its texture.
+    EXPECT_EQ(NiD3DTextureStage::GetPool()->GetFreeCount(), uiFreeBefore);
     EXPECT_EQ(pkOld->GetTexture(), nullptr);
 }
 

@@ -244,11 +244,11 @@ TEST_F(NiD3DTextureStageTest, APooledStageGoesBackEmptiedWithItsSet) {
     EXPECT_EQ(spTexture->GetReferenceCount(), 1u);
 
     // A stage made outside the pool gives its set back and is deleted.
-    const std::uint32_t uiFreeSets = NiD3DTextureStageStates::GetPool()->GetFreeCount();
     auto* pkOwn = new NiD3DTextureStage();
+    const std::uint32_t uiFreeSets = NiD3DTextureStageStates::GetPool()->GetFreeCount();
     pkOwn->AddReference();
     pkOwn->DropReference();
-    EXPECT_EQ(NiD3DTextureStageStates::GetPool()->GetFreeCount(), uiFreeSets);
+    EXPECT_EQ(NiD3DTextureStageStates::GetPool()->GetFreeCount(), uiFreeSets + 1);
 }
 
 TEST_F(NiD3DTextureStageTest, ASavedGroupStateIsPutBackByRestore) {
