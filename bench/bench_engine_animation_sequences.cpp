@@ -2,7 +2,8 @@
 // sources, one priority, weights 1 and 0.5): each frame runs the root's chain, whose manager
 // updates both sequences and whose multi-target controller blends and applies every bone.
 // Baseline in the same run: the same 120 sources' ComputeTransform called directly; the
-// difference is the sequence and blend bookkeeping.
+// difference is the sequence and blend bookkeeping. The sequences' share alone: the manager
+// advancing both sequences, which write their 120 blend entries.
 //
 // Also loads a generated KF of about 5 MB holding many sequences; baseline: copying its
 // bytes once.
@@ -81,6 +82,16 @@ void BM_SequenceFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(kModel.spRoot->GetAt(0)->GetTranslate());
 }
 BENCHMARK(BM_SequenceFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SequenceUpdatesOnly(benchmark::State& state) {
+    Model kModel;
+    float fTime = 0.0f;
+    for (auto _ : state) {
+        kModel.pkManager->AdvanceTo(fTime);
+        fTime += kTimeStep;
+    }
+}
+BENCHMARK(BM_SequenceUpdatesOnly)->Unit(benchmark::kMicrosecond);
 
 // The same sources at the times the sequences give them, called directly.
 void BM_SequenceSourcesDirectly(benchmark::State& state) {
