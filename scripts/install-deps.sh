@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libgl-dev libegl-dev libegl-mesa0 libgles-dev libgl1-mesa-dri xvfb xauth
-  libexpat1-dev libopenal-dev libsndfile1-dev libfreetype-dev
+  libexpat1-dev libopenal-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )
 

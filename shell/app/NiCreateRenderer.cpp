@@ -1,10 +1,70 @@
 #include "shell/app/NiCreateRenderer.h"
 
 #include "engine/core/renderer/NiRenderer.h"
+#include "engine/render/NiDX9AdapterCatalog.h"
+#include "engine/render/NiDX9Renderer.h"
+// Linking the factory links the renderer library, which registers its start-up with the engine.
+#include "engine/render/NiDX9RendererLibrary.h"
+#include "shell/app/NiDX9DeviceDialog.h"
 
-// No device renderer is linked into the shell yet: creation fails, and the application's
-// start-up reports it and stops.
-NiPointer<NiRenderer> CreateRenderer(platform::WindowHandle, platform::WindowHandle, bool, std::uint32_t,
-                                     std::uint32_t, std::uint32_t, bool, bool, bool, bool, bool&, bool&) {
-    return nullptr;
+#include <cstring>
+
+namespace {
+
+NiDX9AdapterCatalog* s_pkAdapterCatalog = nullptr;
+
+constexpr const char* kPerfHudName = "NVPerfHUD";
+// Fixed creation arguments: framebuffer and depth formats chosen by the renderer,
+// presentation interval one, discard swap, four samples, one back buffer, default refresh.
+constexpr std::uint32_t kPresentationInterval = 1;
+constexpr std::uint32_t kSwapEffect = 1;
+constexpr std::uint32_t kFramebufferMode = 4;
+constexpr std::uint32_t kBackBuffers = 1;
+
+}  // namespace
+
+NiDX9AdapterCatalog* GetRendererAdapterCatalog() { return s_pkAdapterCatalog; }
+
+NiPointer<NiRenderer> CreateRenderer(platform::WindowHandle hMainWindow, platform::WindowHandle hRenderWindow,
+                                     bool bDialog, std::uint32_t uiBitDepth, std::uint32_t uiWidth,
+                                     std::uint32_t uiHeight, bool bStencil, bool bMultiThread, bool bRefRast,
+                                     bool bSWVertex, bool& rbNVPerfHUD, bool& rbFullscreen) {
+    s_pkAdapterCatalog = NiDX9AdapterCatalog::Get();
+    if (!s_pkAdapterCatalog) return nullptr;
+    if (bDialog && uiBitDepth == 0) {
+        return NiDX9DeviceDialog::CreateRendererFromDialog(hMainWindow, hRenderWindow, bStencil, bMultiThread, bRefRast,
+                                                           bSWVertex, rbNVPerfHUD, rbFullscreen);
+    }
+
+    std::uint32_t uiFlags = 0;
+    if (bStencil) uiFlags |= NiDX9Renderer::USE_STENCIL;
+    if (bMultiThread) uiFlags |= NiDX9Renderer::USE_MULTITHREADED;
+    std::uint32_t uiAdapter = 0;
+    std::uint32_t uiKind = NiDX9Renderer::DEVDESC_PURE;
+    if (rbNVPerfHUD) {
+        for (std::uint32_t i = 0; i < s_pkAdapterCatalog->GetAdapterCount(); ++i) {
+            const NiDX9AdapterDesc* pkAdapter = s_pkAdapterCatalog->GetAdapter(i);
+            if (!pkAdapter || !std::strstr(pkAdapter->GetDescription(), kPerfHudName)) continue;
+            uiAdapter = i;
+            uiKind = bRefRast    ? NiDX9Renderer::DEVDESC_REF
+                     : bSWVertex ? NiDX9Renderer::DEVDESC_REF_MIXEDVERTEX
+                                 : NiDX9Renderer::DEVDESC_REF_HWVERTEX;
+            break;
+        }
+    }
+
+    platform::WindowHandle hWindow = hMainWindow;
+    if (uiBitDepth == 16 || uiBitDepth == 32) {
+        uiFlags |= NiDX9Renderer::USE_FULLSCREEN;
+        if (uiBitDepth == 16) uiFlags |= NiDX9Renderer::USE_16BITBUFFERS;
+    } else if (rbFullscreen) {
+        uiFlags |= NiDX9Renderer::USE_FULLSCREEN;
+    } else {
+        // The renderer takes the render window's size.
+        uiWidth = 0;
+        uiHeight = 0;
+        hWindow = hRenderWindow;
+    }
+    return NiDX9Renderer::Create(uiWidth, uiHeight, uiFlags, hWindow, hWindow, uiAdapter, uiKind, 0, 0,
+                                 kPresentationInterval, kSwapEffect, kFramebufferMode, kBackBuffers, 0);
 }

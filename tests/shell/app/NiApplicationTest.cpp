@@ -5,6 +5,8 @@
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/screen/NiScreenElements.h"
 #include "engine/core/texture/NiTexture.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "platform/gfx/GfxSystem.h"
 #include "shell/app/NiCommandLine.h"
 #include "shell/app/NiFrameRateDisplay.h"
 
@@ -129,7 +131,12 @@ TEST_F(Application, TheCameraSeesTwentyDegreesOnAFourByThreeView) {
 TEST_F(Application, StartUpBuildsInOrderAndStopsAtTheRendererWhenNoneCanBeMade) {
     TestApplication& kApp = MakeApplication();
     kApp.m_bRecordingRenderer = false;
-    EXPECT_FALSE(kApp.StartUp());
+    // No graphics system, so no adapter catalog.
+    NiDX9Renderer::ReleaseDirect3D();
+    gfx::SetSystemFactory([]() -> gfx::GfxSystem* { return nullptr; });
+    const bool bStarted = kApp.StartUp();
+    gfx::SetSystemFactory({});
+    EXPECT_FALSE(bStarted);
     EXPECT_EQ(kApp.Steps(), "BuildCamera BuildRenderer");
     EXPECT_EQ(s_kErrors, (std::vector<std::string>{"NiApplication Error: DX9 Renderer Creation Failed"}));
     EXPECT_NE(kApp.GetCamera(), nullptr);
