@@ -5,7 +5,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstddef>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {

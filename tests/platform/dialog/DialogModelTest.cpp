@@ -72,11 +72,11 @@ TEST_F(DialogModelTest, ListsKeepEntriesValuesAndSelectionAndIgnoreOtherIds) {
     DialogModel model(SmallTemplate(), m_kHandler);
     EXPECT_EQ(model.GetTitle(), "Small");
     EXPECT_EQ(model.AddListItem(kList, "a", -5), 0);
-    EXPECT_EQ(model.AddListItem(kList, "b", 0x80000002), 1);
+    EXPECT_EQ(model.AddListItem(kList, "b", static_cast<std::intptr_t>(0x80000002u)), 1);
     EXPECT_EQ(model.GetListCount(kList), 2);
     EXPECT_EQ(model.GetListText(kList, 1), "b");
     EXPECT_EQ(model.GetListValue(kList, 0), -5);
-    EXPECT_EQ(model.GetListValue(kList, 1), 0x80000002);
+    EXPECT_EQ(model.GetListValue(kList, 1), static_cast<std::intptr_t>(0x80000002u));
     EXPECT_EQ(model.GetListSelection(kList), DialogModel::kNoSelection);
     EXPECT_TRUE(model.SelectListItem(kList, 1));
     EXPECT_EQ(model.GetListSelection(kList), 1);

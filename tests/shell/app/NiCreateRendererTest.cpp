@@ -47,11 +47,16 @@ TEST_F(CreateRendererTest, TheFlagsChooseAdapterKindWindowsAndCreationFlags) {
         {"full-screen flag with stencil", {.m_bStencil = true, .m_bFullscreen = true}, false, 0, 0, 0x0C, false},
         {"windowed with threads", {.m_bMultiThread = true}, false, 0, 0, 0x20, true},
     };
+    bool bPerfHudAdapter = false;
     for (const Case& kCase : akCases) {
         SCOPED_TRACE(kCase.m_pcName);
-        NiDX9RendererLibrary::Shutdown();
-        NameAdapter(2, kCase.m_bPerfHudAdapter ? "NVIDIA NVPerfHUD" : "Recording Adapter 2");
-        NiDX9RendererLibrary::Startup();
+        if (kCase.m_bPerfHudAdapter != bPerfHudAdapter) {
+            // The catalog reads the adapters' names once: it is built anew.
+            bPerfHudAdapter = kCase.m_bPerfHudAdapter;
+            NiDX9RendererLibrary::Shutdown();
+            NameAdapter(2, bPerfHudAdapter ? "NVIDIA NVPerfHUD" : "Recording Adapter 2");
+            NiDX9RendererLibrary::Startup();
+        }
         const Request& kRequest = kCase.m_kRequest;
         bool bNVPerfHUD = kRequest.m_bNVPerfHUD;
         bool bFullscreen = kRequest.m_bFullscreen;

@@ -109,7 +109,8 @@ TEST_F(DeviceDialogTest, FullScreenFillsTheResolutionsAndPrefers640By480At32Bits
     const Case akCases[] = {
         {"32 bits offered",
          {{800, 600, 60, gfx::kFormatR5G6B5}, {640, 480, 60, gfx::kFormatR5G6B5}, {640, 480, 60, gfx::kFormatX8R8G8B8}},
-         {"640 x 480 x 32 bpp", "640 x 480 x 16 bpp", "800 x 600 x 16 bpp"},
+         // Modes come by display format (32 bits first), then in the adapter's order.
+         {"640 x 480 x 32 bpp", "800 x 600 x 16 bpp", "640 x 480 x 16 bpp"},
          "640 x 480 x 32 bpp"},
         {"16 bits only",
          {{1024, 768, 60, gfx::kFormatX8R8G8B8}, {640, 480, 60, gfx::kFormatR5G6B5}},
