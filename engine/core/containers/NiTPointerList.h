@@ -89,6 +89,18 @@ protected:
         m_pHead = pNode;
         ++m_uiCount;
     }
+    // Null position: at the tail.
+    void LinkBefore(Node* pPosition, Node* pNode) {
+        if (!pPosition) {
+            LinkAtTail(pNode);
+            return;
+        }
+        pNode->m_pNext = pPosition;
+        pNode->m_pPrev = pPosition->m_pPrev;
+        (pPosition->m_pPrev ? pPosition->m_pPrev->m_pNext : m_pHead) = pNode;
+        pPosition->m_pPrev = pNode;
+        ++m_uiCount;
+    }
     void Unlink(Node* pNode) {
         (pNode->m_pPrev ? pNode->m_pPrev->m_pNext : m_pHead) = pNode->m_pNext;
         (pNode->m_pNext ? pNode->m_pNext->m_pPrev : m_pTail) = pNode->m_pPrev;
@@ -121,6 +133,13 @@ public:
         Node* pNode = TakeNode();
         pNode->m_element = element;
         this->LinkAtHead(pNode);
+    }
+
+    // Before the node at the position; a null position appends at the tail.
+    void InsertBefore(typename NiTListBase<T>::Position pos, const T& element) {
+        Node* pNode = TakeNode();
+        pNode->m_element = element;
+        this->LinkBefore(pos, pNode);
     }
 
     // Unlinks the first node from the head that holds the element and returns the

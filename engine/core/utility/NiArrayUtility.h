@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // Whether two arrays of uiCount values are both absent or hold equal values.
 template <class T>
@@ -22,4 +23,9 @@ T* NiCopyArray(const T* pkSource, std::uint32_t uiCount) {
     T* pkCopy = new T[uiCount];
     std::copy_n(pkSource, uiCount, pkCopy);
     return pkCopy;
+}
+
+// A new[] copy of a zero-terminated text, or null for null.
+inline char* NiCopyText(const char* pcText) {
+    return pcText ? NiCopyArray(pcText, static_cast<std::uint32_t>(std::strlen(pcText) + 1)) : nullptr;
 }

@@ -47,6 +47,20 @@ TEST(NiTPointerList, RemoveTakesTheFirstNodeHoldingTheItem) {
     EXPECT_EQ(kList.GetTailPos(), nullptr);
 }
 
+TEST(NiTPointerList, InsertBeforeLinksAtTheHeadInTheMiddleAndWithoutAPositionAtTheTail) {
+    int a[4];
+    NiTPointerList<int*> kList;
+    kList.InsertBefore(nullptr, &a[1]);
+    kList.InsertBefore(kList.GetHeadPos(), &a[0]);
+    kList.InsertBefore(nullptr, &a[3]);
+    kList.InsertBefore(kList.GetTailPos(), &a[2]);
+    EXPECT_EQ(HeadToTail(kList), (std::vector<int*>{&a[0], &a[1], &a[2], &a[3]}));
+    EXPECT_EQ(kList.GetSize(), 4u);
+    std::vector<int*> kBackwards;
+    for (auto kPos = kList.GetTailPos(); kPos;) kBackwards.push_back(kList.GetPrev(kPos));
+    EXPECT_EQ(kBackwards, (std::vector<int*>{&a[3], &a[2], &a[1], &a[0]}));
+}
+
 TEST(NiTPointerList, CountedListDropsReferencesOnRemoval) {
     const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
     {

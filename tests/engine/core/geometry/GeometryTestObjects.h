@@ -33,4 +33,8 @@ void RegisterCreators();
 
 using test_support::NifFile;
 
+// Object 0 of the file begun with the geometry-data part of two particles at positions
+// (1,2,3) and (4,5,6) as version v stores it, consistency "STATIC".
+test_support::NifBytes& GeometryPart(NifFile& kFile, std::uint32_t v);
+
 }  // namespace geometry_test

@@ -19,6 +19,7 @@
 namespace {
 
 using namespace test_support::nif;
+using geometry_test::GeometryPart;
 using geometry_test::NifFile;
 using test_support::NifBytes;
 
@@ -70,21 +71,6 @@ TEST_F(NiParticlesDataTest, ANewParticleSystemDataIsEmptyAndVolatile) {
     EXPECT_EQ(spData->GetAddedParticlesBase(), 0);
     EXPECT_EQ(spData->GetActiveVertexCount(), 0);
     EXPECT_EQ(spData->GetConsistency(), NiGeometryData::VOLATILE);
-}
-
-// The geometry part of two particles at version v, consistency "STATIC".
-NifBytes& GeometryPart(NifFile& kFile, std::uint32_t v) {
-    NifBytes& kBytes = kFile.Begin(0);
-    if (v >= 0x0A010072) kBytes.U32(0);
-    kBytes.U16(2);
-    if (v >= 0x0A000110) kBytes.U8(0).U8(0);
-    kBytes.U8(1).F32(1).F32(2).F32(3).F32(4).F32(5).F32(6);
-    if (v >= 0x0A000002) kBytes.U16(0);
-    kBytes.U8(0).F32(0).F32(0).F32(0).F32(1).U8(0);
-    if (v < 0x0A000002) kBytes.U16(0);
-    if (v >= 0x0500000A) kBytes.U16(0x4000);
-    if (v >= 0x0A030007) kBytes.U32(NONE);
-    return kBytes;
 }
 
 TEST_F(NiParticlesDataTest, ReadsRadiiSizesAndRotationsAsEachVersionStoresThem) {

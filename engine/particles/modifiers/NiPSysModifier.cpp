@@ -1,0 +1,84 @@
+#include "engine/particles/modifiers/NiPSysModifier.h"
+
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/utility/NiArrayUtility.h"
+#include "engine/particles/system/NiParticleSystem.h"
+
+#include <cstring>
+
+NI_IMPLEMENT_TYPE(NiPSysModifier, NiObject);
+
+NiPSysModifier::NiPSysModifier(const char* pcName, std::uint32_t uiOrder)
+    : m_pcName(NiCopyText(pcName)), m_uiOrder(uiOrder) {}
+
+NiPSysModifier::~NiPSysModifier() {
+    delete[] m_pcName;
+}
+
+void NiPSysModifier::PrepareNewParticle(NiPSysData*, std::uint16_t) {}
+
+void NiPSysModifier::OnSystemReset() {}
+
+void NiPSysModifier::SetActive(bool bActive) {
+    m_bActive = bActive;
+}
+
+void NiPSysModifier::SetName(const char* pcName) {
+    if (pcName == m_pcName) return;
+    char* pcCopy = NiCopyText(pcName);
+    delete[] m_pcName;
+    m_pcName = pcCopy;
+}
+
+void NiPSysModifier::ReadFromStream(NiObjectStream& kStream) {
+    NiObject::ReadFromStream(kStream);
+    delete[] m_pcName;
+    kStream.ReadCString(m_pcName);
+    kStream.ReadValue(m_uiOrder);
+    kStream.ReadLinkId();
+    kStream.ReadBool(m_bActive);
+}
+
+void NiPSysModifier::ResolveLinks(NiObjectStream& kStream) {
+    NiObject::ResolveLinks(kStream);
+    kStream.NextLinkedObject();
+}
+
+void NiPSysModifier::WriteToStream(NiObjectStream& kStream) {
+    NiObject::WriteToStream(kStream);
+    kStream.WriteCString(m_pcName);
+    kStream.WriteValue(m_uiOrder);
+    kStream.WriteLink(m_pkSystem);
+    kStream.WriteBool(m_bActive);
+}
+
+bool NiPSysModifier::EqualsObject(const NiObject* pkOther) const {
+    if (!NiObject::EqualsObject(pkOther)) return false;
+    const auto* pkModifier = static_cast<const NiPSysModifier*>(pkOther);
+    if (!m_pcName || !pkModifier->m_pcName || std::strcmp(m_pcName, pkModifier->m_pcName) != 0) return false;
+    return m_uiOrder == pkModifier->m_uiOrder && m_bActive == pkModifier->m_bActive;
+}
+
+void NiPSysModifier::DescribeFields(NiDescription& kLines) const {
+    NiObject::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeString("Name", m_pcName));
+    kLines.Add(NiDescribeUInt("Order", m_uiOrder));
+    kLines.Add(NiDescribeBool("Active", m_bActive));
+}
+
+void NiPSysModifier::FillClone(NiPSysModifier* pkClone, NiCloneContext& kContext) {
+    NiObject::FillClone(pkClone, kContext);
+    pkClone->SetName(m_pcName);
+    pkClone->m_uiOrder = m_uiOrder;
+    pkClone->m_bActive = m_bActive;
+}
+
+void NiPSysModifier::FinishClone(NiCloneContext& kContext) {
+    NiObject::FinishClone(kContext);
+    auto* pkClone = static_cast<NiPSysModifier*>(kContext.FindClone(this));
+    if (!pkClone || pkClone == this) return;
+    pkClone->m_pkSystem = m_pkSystem ? NiDynamicCast<NiParticleSystem>(kContext.FindClone(m_pkSystem)) : nullptr;
+}

@@ -1,0 +1,104 @@
+#pragma once
+// Fixtures of the particle tests: a modifier that logs its calls, a float controller that
+// drives the modifier's value, a controller that logs its updates, an interpolator whose
+// answers a test sets, systems of a given capacity, and a stream test with the particle
+// classes registered.
+
+#include "engine/animation/interpolators/NiInterpolator.h"
+#include "engine/core/object/NiTimeController.h"
+#include "engine/particles/controllers/NiPSysModifierFloatCtlr.h"
+#include "engine/particles/modifiers/NiPSysModifier.h"
+#include "engine/particles/system/NiParticleSystem.h"
+
+#include "tests/support/engine/StreamTestSupport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace particle_test {
+
+using CallLog = std::vector<std::string>;
+
+// Logs "Advance <name> t=<time> last=<system's last update time> live=<active count>",
+// "Prepare <name> <index>", "Reset <name>" and "SetActive <name> <flag>". Its value is the
+// parameter TestFloatCtlr drives. Streams as a modifier; copies share the log.
+class RecordingModifier : public NiPSysModifier {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new RecordingModifier(); }
+
+    RecordingModifier() = default;
+    RecordingModifier(const char* pcName, std::uint32_t uiOrder, CallLog* pkLog = nullptr)
+        : NiPSysModifier(pcName, uiOrder), m_pkLog(pkLog) {}
+
+    void Advance(float fTime, NiPSysData* pkData) override;
+    void PrepareNewParticle(NiPSysData* pkData, std::uint16_t usIndex) override;
+    void OnSystemReset() override;
+    void SetActive(bool bActive) override;
+    NiObject* MakeClone(NiCloneContext& kContext) override;
+
+    float m_fValue = 0.0f;
+    CallLog* m_pkLog = nullptr;
+
+private:
+    void Log(const std::string& kText);
+};
+
+// Drives RecordingModifier::m_fValue and accepts only recording modifiers; counts its
+// writes.
+class TestFloatCtlr : public NiPSysModifierFloatCtlr {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new TestFloatCtlr(); }
+
+    TestFloatCtlr() = default;
+    explicit TestFloatCtlr(const char* pcModifierName) : NiPSysModifierFloatCtlr(pcModifierName) {}
+
+    bool AcceptsTarget(NiObjectNET* pkTarget) const override;
+    void GetTargetValue(float& rfValue) const override;
+    void SetTargetValue(const float& fValue) override;
+    NiObject* MakeClone(NiCloneContext& kContext) override;
+
+    std::uint32_t m_uiWrites = 0;
+};
+
+// Logs "Ctlr <tag>" on every update; accepts any target.
+class LoggingController : public NiTimeController {
+public:
+    LoggingController(const char* pcTag, CallLog* pkLog) : m_kTag(pcTag), m_pkLog(pkLog) {}
+    void AdvanceTo(float) override { m_pkLog->push_back("Ctlr " + m_kTag); }
+    bool HasValidTarget() const override { return true; }
+
+private:
+    std::string m_kTag;
+    CallLog* m_pkLog;
+};
+
+// Answers ComputeFloat and ComputeBool with values a test sets, counting the calls.
+class ScriptedInterpolator : public NiInterpolator {
+public:
+    bool ComputeFloat(float fTime, NiObject*, float& rfValue) override;
+    bool ComputeBool(float fTime, NiObject*, bool& rbValue) override;
+    bool IsFloatSupported() const override { return true; }
+    bool IsBoolSupported() const override { return true; }
+    bool NeedsEveryUpdate() const override { return m_bNeedsTargets; }
+
+    float m_fValue = 0.0f;
+    bool m_bValue = false;
+    bool m_bAnswers = true;
+    bool m_bNeedsTargets = false;
+    std::vector<float> m_kTimes;
+};
+
+// A world-space system of the given capacity with radii and sizes, nothing live.
+NiPointer<NiParticleSystem> MakeSystem(std::uint16_t usCapacity);
+
+// Registers the particle classes and the fixtures above for the stream.
+class ParticleTest : public test_support::EngineStreamTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace particle_test

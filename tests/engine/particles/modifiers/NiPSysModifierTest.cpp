@@ -1,0 +1,82 @@
+#include "engine/particles/modifiers/NiPSysModifier.h"
+
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/math/NiMath.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include "tests/engine/particles/ParticleTestObjects.h"
+#include "tests/support/NifFile.h"
+#include "tests/support/engine/StreamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using particle_test::MakeSystem;
+using particle_test::RecordingModifier;
+using NiPSysModifierTest = particle_test::ParticleTest;
+
+TEST_F(NiPSysModifierTest, ModifiersAreEqualOnlyWithEqualNamesOrdersAndFlags) {
+    NiPointer<RecordingModifier> spModifier = new RecordingModifier("Spin", 4);
+    struct Case {
+        const char* pcName;
+        std::uint32_t uiOrder;
+        bool bActive;
+        bool bEqual;
+    };
+    const Case akCases[] = {
+        {"Spin", 4, true, true},   {"spin", 4, true, false}, {"Spin", 5, true, false},
+        {"Spin", 4, false, false}, {nullptr, 4, true, false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(NiTextOrEmpty(kCase.pcName));
+        NiPointer<RecordingModifier> spOther = new RecordingModifier(kCase.pcName, kCase.uiOrder);
+        spOther->NiPSysModifier::SetActive(kCase.bActive);
+        EXPECT_EQ(spModifier->EqualsObject(spOther), kCase.bEqual);
+        EXPECT_EQ(spOther->EqualsObject(spModifier), kCase.bEqual);
+    }
+    NiPointer<RecordingModifier> spNameless = new RecordingModifier(nullptr, 4);
+    EXPECT_FALSE(spNameless->EqualsObject(spNameless));
+    NiPointer<NiObject> spCopy = spNameless->Duplicate();
+    EXPECT_FALSE(spNameless->EqualsObject(spCopy));
+}
+
+TEST_F(NiPSysModifierTest, ACopyFollowsItsSystemOnlyWhenTheSystemWasCopiedToo) {
+    NiPointer<NiParticleSystem> spSystem = MakeSystem(2);
+    NiPointer<RecordingModifier> spModifier = new RecordingModifier("Spin", 4);
+    spSystem->AddModifier(spModifier);
+    spModifier->NiPSysModifier::SetActive(false);
+
+    NiPointer<NiPSysModifier> spAlone = static_cast<NiPSysModifier*>(spModifier->Duplicate());
+    EXPECT_STREQ(spAlone->GetName(), "Spin");
+    EXPECT_NE(spAlone->GetName(), spModifier->GetName());
+    EXPECT_EQ(spAlone->GetOrder(), 4u);
+    EXPECT_FALSE(spAlone->GetActive());
+    EXPECT_EQ(spAlone->GetSystem(), nullptr);
+}
+
+TEST_F(NiPSysModifierTest, ReadsTheHandWrittenLayoutAndWritesItBack) {
+    test_support::NifFile kFile(test_support::nif::V20_0_0_4, {"RecordingModifier"});
+    kFile.Begin(0).Name("Gravity").U32(3).U32(test_support::nif::NONE).U8(0);
+    kFile.End();
+    auto* pkModifier = LoadTop<RecordingModifier>(kFile.Bytes());
+    ASSERT_NE(pkModifier, nullptr) << m_kStream.GetErrorText();
+    EXPECT_STREQ(pkModifier->GetName(), "Gravity");
+    EXPECT_EQ(pkModifier->GetOrder(), 3u);
+    EXPECT_FALSE(pkModifier->GetActive());
+    EXPECT_EQ(pkModifier->GetSystem(), nullptr);
+
+    NiPointer<RecordingModifier> spCopy = test_support::RoundTrip(pkModifier);
+    ASSERT_NE(spCopy, nullptr);
+    EXPECT_TRUE(spCopy->EqualsObject(pkModifier));
+}
+
+TEST_F(NiPSysModifierTest, ANameLongerThanTheFileFailsTheLoad) {
+    test_support::NifFile kFile(test_support::nif::V20_0_0_4, {"RecordingModifier"});
+    kFile.Begin(0).U32(0x7FFFFFF0).Text("Gr");
+    kFile.End();
+    EXPECT_FALSE(Load(kFile.Bytes()));
+    EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+}
+
+}  // namespace
