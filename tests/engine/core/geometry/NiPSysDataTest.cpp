@@ -58,11 +58,6 @@ std::vector<int> LiveMarks(const NiPSysData& kData) {
     return kMarks;
 }
 
-std::vector<int> Sorted(std::vector<int> kValues) {
-    std::sort(kValues.begin(), kValues.end());
-    return kValues;
-}
-
 // Refuses and counts every allocation while bound to global new's slot.
 class RefusingAllocator final : public BrAllocator {
 public:

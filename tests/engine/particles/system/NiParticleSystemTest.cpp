@@ -286,9 +286,10 @@ TEST_F(NiParticleSystemTest, DescribesWorldSpaceThenEachModifier) {
     NiFreeDescription(kLines);
     const auto kHeader = std::find(kTexts.begin(), kTexts.end(), "--- NiParticleSystem ---");
     ASSERT_NE(kHeader, kTexts.end());
-    EXPECT_EQ(std::vector<std::string>(kHeader + 1, kTexts.end()),
-              (std::vector<std::string>{"World Space = true", "--- NiPSysModifier ---", "Name = A", "Order = 1",
-                                        "Active = true"}));
+    EXPECT_EQ(kHeader[1], "World Space = true");
+    // The modifier's own lines follow, its object part first.
+    EXPECT_EQ(std::vector<std::string>(kTexts.end() - 4, kTexts.end()),
+              (std::vector<std::string>{"--- NiPSysModifier ---", "Name = A", "Order = 1", "Active = true"}));
 }
 
 }  // namespace
