@@ -8,6 +8,7 @@
 #include "engine/animation/blend/NiBlendPoint3Interpolator.h"
 #include "engine/animation/controllers/NiTValueInterpController.h"
 #include "engine/animation/interpolators/NiPoint3Interpolator.h"
+#include "engine/core/math/NiRgb.h"
 
 struct NiPoint3InterpControllerTraits {
     using Value = NiVec3;
@@ -26,4 +27,8 @@ public:
 
 protected:
     NiPoint3InterpController() = default;
+
+    // A computed colour as a target stores it: each component clamped to [0, 1], NaN to 0.
+    static NiRgb ClampedColor(const NiVec3& kValue);
+    static NiVec3 AsPoint(const NiRgb& kColor) { return NiVec3(kColor.r, kColor.g, kColor.b); }
 };

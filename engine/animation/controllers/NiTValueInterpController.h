@@ -8,6 +8,7 @@
 // value as the pose interpolator stores it).
 
 #include "engine/animation/controllers/NiSingleInterpController.h"
+#include "engine/core/object/NiObjectNET.h"
 
 #include <cstdint>
 
@@ -51,5 +52,11 @@ protected:
     bool ComputeUpdateValue(float fTime, Value& rkValue) {
         if (!PrepareUpdate(fTime) || !m_spInterpolator || !m_pTarget) return false;
         return Traits::Compute(*m_spInterpolator, m_fScaledTime, m_pTarget, rkValue);
+    }
+    // The target when it has the class T (or derives from it), else null: a controller
+    // attached to an object of another class writes nothing to it.
+    template <class T>
+    T* TargetAs() const {
+        return NiDynamicCast<T>(static_cast<NiObject*>(m_pTarget));
     }
 };

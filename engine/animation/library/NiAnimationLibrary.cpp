@@ -17,8 +17,15 @@
 #include "engine/animation/bspline/NiBSplineFloatInterpolator.h"
 #include "engine/animation/bspline/NiBSplinePoint3Interpolator.h"
 #include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
+#include "engine/animation/controllers/NiAlphaController.h"
+#include "engine/animation/controllers/NiFlipController.h"
+#include "engine/animation/controllers/NiLightColorController.h"
+#include "engine/animation/controllers/NiLightDimmerController.h"
+#include "engine/animation/controllers/NiMaterialColorController.h"
 #include "engine/animation/controllers/NiMultiTargetTransformController.h"
+#include "engine/animation/controllers/NiTextureTransformController.h"
 #include "engine/animation/controllers/NiTransformController.h"
+#include "engine/animation/controllers/NiVisController.h"
 #include "engine/animation/data/NiBoolData.h"
 #include "engine/animation/data/NiColorData.h"
 #include "engine/animation/data/NiFloatData.h"
@@ -55,7 +62,7 @@ constexpr std::uint32_t kCurrentAnimationVersion = 0x0A010068;  // 10.1.0.104
 // whose creator makes a class of another name is an older class that now loads as the
 // current one. A class joins the stream by putting its create function on its line.
 const NiStreamCreator kCreators[] = {
-    {"NiAlphaController", nullptr},
+    {"NiAlphaController", &NiAlphaController::CreateObject},
     {"NiBlendAccumTransformInterpolator", &NiBlendAccumTransformInterpolator::CreateObject},
     {"NiBlendBoolInterpolator", &NiBlendBoolInterpolator::CreateObject},
     {"NiBlendColorInterpolator", &NiBlendColorInterpolator::CreateObject},
@@ -82,7 +89,7 @@ const NiStreamCreator kCreators[] = {
     {"NiColorInterpolator", &NiColorInterpolator::CreateObject},
     {"NiControllerManager", &NiControllerManager::CreateObject},
     {"NiControllerSequence", &NiControllerSequence::CreateObject},
-    {"NiFlipController", nullptr},
+    {"NiFlipController", &NiFlipController::CreateObject},
     {"NiFloatData", &NiFloatData::CreateObject},
     {"NiFloatExtraDataController", nullptr},
     {"NiFloatInterpolator", &NiFloatInterpolator::CreateObject},
@@ -92,11 +99,11 @@ const NiStreamCreator kCreators[] = {
     {"NiKeyframeController", &NiTransformController::CreateObject},  // loads as NiTransformController
     {"NiKeyframeData", &NiTransformData::CreateObject},  // loads as NiTransformData
     {"NiKeyframeManager", nullptr},
-    {"NiLightColorController", nullptr},
-    {"NiLightDimmerController", nullptr},
+    {"NiLightColorController", &NiLightColorController::CreateObject},
+    {"NiLightDimmerController", &NiLightDimmerController::CreateObject},
     {"NiLookAtController", nullptr},
     {"NiLookAtInterpolator", nullptr},
-    {"NiMaterialColorController", nullptr},
+    {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
     {"NiMorphData", nullptr},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
     {"NiPathController", nullptr},
@@ -110,13 +117,13 @@ const NiStreamCreator kCreators[] = {
     {"NiSequenceStreamHelper", nullptr},
     {"NiStringPalette", &NiStringPalette::CreateObject},
     {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateObject},
-    {"NiTextureTransformController", nullptr},
+    {"NiTextureTransformController", &NiTextureTransformController::CreateObject},
     {"NiTransformController", &NiTransformController::CreateObject},
     {"NiTransformData", &NiTransformData::CreateObject},
     {"NiTransformInterpolator", &NiTransformInterpolator::CreateObject},
     {"NiUVController", nullptr},
     {"NiUVData", nullptr},
-    {"NiVisController", nullptr},
+    {"NiVisController", &NiVisController::CreateObject},
     {"NiVisData", &NiBoolData::CreateObject},  // loads as NiBoolData
 };
 const NiCreatorTable kCreatorTable(kCreators);

@@ -614,16 +614,17 @@ void NiObjectStream::ReadLinkId() {
     m_kLinkIds.push_back(uiLink);
 }
 
-void NiObjectStream::ReadLinkIdArray() {
+std::uint32_t NiObjectStream::ReadLinkIdArray() {
     std::uint32_t uiCount = 0;
     if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) {
         m_kLinkCounts.push_back(0);
-        return;
+        return 0;
     }
     m_kLinkCounts.push_back(uiCount);
     const std::size_t uiStart = m_kLinkIds.size();
     m_kLinkIds.resize(uiStart + uiCount);
     ReadArray(m_kLinkIds.data() + uiStart, uiCount);
+    return uiCount;
 }
 
 void NiObjectStream::QueueLinkCount(std::uint32_t uiCount) {

@@ -162,7 +162,9 @@ public:
     // Links: identifiers queued while reading are taken back, in the same order, while
     // resolving.
     void ReadLinkId();
-    void ReadLinkIdArray();
+    // A u32 count and that many links; answers the count queued (0 for a count the file
+    // cannot back).
+    std::uint32_t ReadLinkIdArray();
     void QueueLinkCount(std::uint32_t uiCount);
     NiObject* ReadObjectLink();
     NiObject* NextLinkedObject();

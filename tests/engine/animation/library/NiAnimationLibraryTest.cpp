@@ -23,7 +23,7 @@ struct Registration {
 
 // The names files use for the animation classes, in the order the library registers them.
 const Registration kRegistrations[] = {
-    {"NiAlphaController", true},
+    {"NiAlphaController", false},
     {"NiBlendAccumTransformInterpolator", false},
     {"NiBlendBoolInterpolator", false},
     {"NiBlendColorInterpolator", false},
@@ -50,7 +50,7 @@ const Registration kRegistrations[] = {
     {"NiColorInterpolator", false},
     {"NiControllerManager", false},
     {"NiControllerSequence", false},
-    {"NiFlipController", true},
+    {"NiFlipController", false},
     {"NiFloatData", false},
     {"NiFloatExtraDataController", true},
     {"NiFloatInterpolator", false},
@@ -60,11 +60,11 @@ const Registration kRegistrations[] = {
     {"NiKeyframeController", false},
     {"NiKeyframeData", false},
     {"NiKeyframeManager", true},
-    {"NiLightColorController", true},
-    {"NiLightDimmerController", true},
+    {"NiLightColorController", false},
+    {"NiLightDimmerController", false},
     {"NiLookAtController", true},
     {"NiLookAtInterpolator", true},
-    {"NiMaterialColorController", true},
+    {"NiMaterialColorController", false},
     {"NiMorphData", true},
     {"NiMultiTargetTransformController", false},
     {"NiPathController", true},
@@ -78,13 +78,13 @@ const Registration kRegistrations[] = {
     {"NiSequenceStreamHelper", true},
     {"NiStringPalette", false},
     {"NiTextKeyExtraData", false},
-    {"NiTextureTransformController", true},
+    {"NiTextureTransformController", false},
     {"NiTransformController", false},
     {"NiTransformData", false},
     {"NiTransformInterpolator", false},
     {"NiUVController", true},
     {"NiUVData", true},
-    {"NiVisController", true},
+    {"NiVisController", false},
     {"NiVisData", false},
 };
 

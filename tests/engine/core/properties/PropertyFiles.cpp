@@ -2,8 +2,6 @@
 
 namespace property_test {
 
-NI_IMPLEMENT_TYPE(TestTexture, NiTexture);
-
 test_support::NifBytes& File::Named(const char* pcName, std::uint32_t uiObjectVersion, bool bProperty,
                                     std::uint16_t usOldFlags) {
     test_support::NifBytes& kBytes = NifFile::Named(pcName, uiObjectVersion);

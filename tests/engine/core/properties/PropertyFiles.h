@@ -1,14 +1,14 @@
 #pragma once
 // Hand-written NIF files of properties for the property tests: the framing of any
 // version, the named-object part every property starts with, a stream that reads a file
-// as one of the versions older than the header accepts, and a texture class.
+// as one of the versions older than the header accepts, and the test texture class.
 
 #include "engine/core/stream/NiObjectStream.h"
-#include "engine/core/texture/NiTexture.h"
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
 #include "tests/support/engine/StreamTestSupport.h"
+#include "tests/support/engine/TestTexture.h"
 
 #include <cstdint>
 #include <string>
@@ -49,13 +49,6 @@ public:
     const test_support::NifBytes& End(std::uint32_t uiCount = 1);
 };
 
-// A texture that only has a name, created by the stream as "TestTexture".
-class TestTexture : public NiTexture {
-public:
-    NI_DECLARE_TYPE
-    static NiObject* CreateObject() { return new TestTexture(); }
-    std::uint32_t GetWidth() const override { return 1; }
-    std::uint32_t GetHeight() const override { return 1; }
-};
+using test_support::TestTexture;
 
 }  // namespace property_test
