@@ -254,6 +254,30 @@ TEST_F(NiFlipControllerStreamTest, OldLayoutWithoutTexturesKeepsTheKeyTimesAndHa
     EXPECT_FALSE(pkInterpolator->ComputeFloat(8.0f, nullptr, fValue));
 }
 
+TEST_F(NiFlipControllerStreamTest, From10_1_0_104TheFileLinksTheInterpolatorAndHasNoTiming) {
+    NifFile kFile(nif::V10_1_0_104, {"NiFlipController", "NiFloatInterpolator", "TestTexture", "TestTexture"});
+    NifControllerHead kHead;
+    kHead.uiInterpolator = 1;
+    kHead.Write(kFile, 0).U32(1025).U32(2).U32(2).U32(3);
+    kFile.Begin(1).F32(1.0f).U32(nif::NONE);
+    for (std::uint32_t i = 2; i < 4; ++i) {
+        kFile.Begin(i);
+        kFile.Named("");
+    }
+    auto* pkController = LoadTop<NiFlipController>(kFile.End());
+    ASSERT_NE(pkController, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkController->GetAffectedMap(), 1025u);
+    ASSERT_EQ(pkController->GetTextureCount(), 2u);
+    EXPECT_EQ(pkController->GetLoKeyTime(), 0.0f);
+    EXPECT_EQ(pkController->GetHiKeyTime(), 1.0f);
+    NiPointer<NiTexturingProperty> spProperty = MakeProperty();
+    pkController->AttachTo(spProperty);
+    pkController->AdvanceTo(0.5f);
+    EXPECT_EQ(spProperty->GetShaderMap(1)->GetTexture(), pkController->GetTextureAt(1));
+    EXPECT_NE(pkController->GetTextureAt(1), nullptr);
+    pkController->AttachTo(nullptr);
+}
+
 TEST_F(NiFlipControllerStreamTest, CurrentLayoutRoundTripKeepsTexturesByIndex) {
     Flip kFlip(3, 1025);
     kFlip.spController->SetTexture(nullptr, 1);

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
 using test_support::NifControllerHead;
+using test_support::NifBytes;
 using test_support::NifFile;
 namespace nif = test_support::nif;
 
@@ -242,6 +244,45 @@ TEST_F(NiPropertyControllerStreamTest, OldKeyDataLinksBecomeInterpolatorsOfTheCo
     pkColor->AdvanceTo(0.5f);
     EXPECT_EQ(spMaterial->GetDiffuseColor(), NiRgb(0.5f, 0.5f, 0.5f));
     pkColor->AttachTo(nullptr);
+}
+
+TEST_F(NiPropertyControllerStreamTest, From10_1_0_104TheControllersLinkAnInterpolatorAndNoKeyData) {
+    struct Case {
+        const char* pcClass;
+        const char* pcInterpolator;
+        bool bSelector;
+    };
+    const Case akCases[] = {
+        {"NiAlphaController", "NiFloatInterpolator", false},
+        {"NiVisController", "NiBoolInterpolator", false},
+        {"NiMaterialColorController", "NiPoint3Interpolator", true},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcClass);
+        NifFile kFile(nif::V10_1_0_104, {kCase.pcClass, kCase.pcInterpolator});
+        NifControllerHead kHead;
+        kHead.uiInterpolator = 1;
+        NifBytes& kBytes = kHead.Write(kFile, 0);
+        if (kCase.bSelector) kBytes.U16(NiMaterialColorController::SPEC);
+        // Poses: 0.5, true, (0.5, 0.5, 0.5); then no data link.
+        NifBytes& kPose = kFile.Begin(1);
+        if (kCase.bSelector) {
+            kPose.F32(0.5f).F32(0.5f).F32(0.5f);
+        } else if (std::string(kCase.pcInterpolator) == "NiBoolInterpolator") {
+            kPose.U8(1);
+        } else {
+            kPose.F32(0.5f);
+        }
+        kPose.U32(nif::NONE);
+        ASSERT_TRUE(Load(kFile.End({0, 1}))) << m_kStream.GetErrorText();
+        auto* pkController = Top<NiSingleInterpController>(0);
+        ASSERT_NE(pkController, nullptr);
+        EXPECT_EQ(pkController->GetInterpolator(), Top<NiInterpolator>(1));
+        if (kCase.bSelector) {
+            EXPECT_EQ(static_cast<NiMaterialColorController*>(pkController)->GetTargetColor(),
+                      NiMaterialColorController::SPEC);
+        }
+    }
 }
 
 TEST_F(NiPropertyControllerStreamTest, OldKeyDataOfAnotherKindIsALoadError) {
