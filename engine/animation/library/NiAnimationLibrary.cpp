@@ -21,8 +21,12 @@
 #include "engine/animation/controllers/NiFlipController.h"
 #include "engine/animation/controllers/NiLightColorController.h"
 #include "engine/animation/controllers/NiLightDimmerController.h"
+#include "engine/animation/controllers/NiLookAtController.h"
 #include "engine/animation/controllers/NiMaterialColorController.h"
 #include "engine/animation/controllers/NiMultiTargetTransformController.h"
+#include "engine/animation/controllers/NiOldControllerConversion.h"
+#include "engine/animation/controllers/NiPathController.h"
+#include "engine/animation/controllers/NiRollController.h"
 #include "engine/animation/controllers/NiTextureTransformController.h"
 #include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/controllers/NiVisController.h"
@@ -36,6 +40,8 @@
 #include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
 #include "engine/animation/interpolators/NiColorInterpolator.h"
 #include "engine/animation/interpolators/NiFloatInterpolator.h"
+#include "engine/animation/interpolators/NiLookAtInterpolator.h"
+#include "engine/animation/interpolators/NiPathInterpolator.h"
 #include "engine/animation/interpolators/NiPoint3Interpolator.h"
 #include "engine/animation/interpolators/NiQuaternionInterpolator.h"
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
@@ -101,17 +107,17 @@ const NiStreamCreator kCreators[] = {
     {"NiKeyframeManager", nullptr},
     {"NiLightColorController", &NiLightColorController::CreateObject},
     {"NiLightDimmerController", &NiLightDimmerController::CreateObject},
-    {"NiLookAtController", nullptr},
-    {"NiLookAtInterpolator", nullptr},
+    {"NiLookAtController", &NiLookAtController::CreateObject},
+    {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
     {"NiMorphData", nullptr},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
-    {"NiPathController", nullptr},
-    {"NiPathInterpolator", nullptr},
+    {"NiPathController", &NiPathController::CreateObject},
+    {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
     {"NiPoint3Interpolator", &NiPoint3Interpolator::CreateObject},
     {"NiPosData", &NiPosData::CreateObject},
     {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},
-    {"NiRollController", nullptr},
+    {"NiRollController", &NiRollController::CreateObject},
     {"NiRotData", &NiRotData::CreateObject},
     {"NiSequence", nullptr},
     {"NiSequenceStreamHelper", nullptr},
@@ -170,8 +176,7 @@ bool NiAnimationLibrary::HasCreator(std::uint32_t uiIndex) {
 void NiAnimationLibrary::ConvertOldAnimationData(NiObjectStream& kStream, NiObject* pkTopLevelObject) {
     if (kStream.GetFileVersion() >= kCurrentAnimationVersion) return;
     if (!NiDynamicCast<NiObjectNET>(pkTopLevelObject)) return;
-    // The path, look-at and roll controllers of such files are converted here once those
-    // controllers are built; until then nothing here needs converting.
+    NiOldControllerConversion::ConvertScene(static_cast<NiObjectNET*>(pkTopLevelObject));
 }
 
 void NiAnimationLibraryStartup() {
