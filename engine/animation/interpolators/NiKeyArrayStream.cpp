@@ -14,6 +14,17 @@ bool NiReadKeyArray(NiObjectStream& kStream, KeyContent eContent, NiAnimKey*& rp
     if (uiCount == 0) return true;
     std::uint32_t uiKind = 0;
     if (!kStream.ReadValue(uiKind)) return false;
+    return NiReadKeysOfKind(kStream, eContent, uiCount, uiKind, rpkKeys, ruiCount, reKind, rucStride);
+}
+
+bool NiReadKeysOfKind(NiObjectStream& kStream, KeyContent eContent, std::uint32_t uiCount, std::uint32_t uiKind,
+                      NiAnimKey*& rpkKeys, std::uint32_t& ruiCount, KeyKind& reKind, std::uint8_t& rucStride) {
+    rpkKeys = nullptr;
+    ruiCount = 0;
+    reKind = KeyNone;
+    rucStride = 0;
+    // An empty array's kind is never used, so whatever it says is accepted.
+    if (uiCount == 0) return true;
     if (!NiIsKeyPair(eContent, uiKind)) {
         kStream.ReportDamage("NIF file has animation keys of a kind their content does not have.");
         return false;

@@ -30,5 +30,11 @@ class NiObjectStream;
 bool NiReadKeyArray(NiObjectStream& kStream, KeyContent eContent, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount,
                     KeyKind& reKind, std::uint8_t& rucStride);
 
+// The keys alone, when the caller has read the count and the kind (older objects store the
+// kind even for an empty array, where it is not checked). Otherwise the same checks and
+// outputs as NiReadKeyArray.
+bool NiReadKeysOfKind(NiObjectStream& kStream, KeyContent eContent, std::uint32_t uiCount, std::uint32_t uiKind,
+                      NiAnimKey*& rpkKeys, std::uint32_t& ruiCount, KeyKind& reKind, std::uint8_t& rucStride);
+
 void NiWriteKeyArray(NiObjectStream& kStream, KeyContent eContent, const NiAnimKey* pkKeys, std::uint32_t uiCount,
                      KeyKind eKind);

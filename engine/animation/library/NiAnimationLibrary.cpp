@@ -18,7 +18,12 @@
 #include "engine/animation/bspline/NiBSplinePoint3Interpolator.h"
 #include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
 #include "engine/animation/controllers/NiAlphaController.h"
+#include "engine/animation/controllers/NiColorExtraDataController.h"
 #include "engine/animation/controllers/NiFlipController.h"
+#include "engine/animation/controllers/NiFloatExtraDataController.h"
+#include "engine/animation/controllers/NiFloatsExtraDataController.h"
+#include "engine/animation/controllers/NiFloatsExtraDataPoint3Controller.h"
+#include "engine/animation/controllers/NiGeomMorpherController.h"
 #include "engine/animation/controllers/NiLightColorController.h"
 #include "engine/animation/controllers/NiLightDimmerController.h"
 #include "engine/animation/controllers/NiLookAtController.h"
@@ -29,13 +34,16 @@
 #include "engine/animation/controllers/NiRollController.h"
 #include "engine/animation/controllers/NiTextureTransformController.h"
 #include "engine/animation/controllers/NiTransformController.h"
+#include "engine/animation/controllers/NiUVController.h"
 #include "engine/animation/controllers/NiVisController.h"
 #include "engine/animation/data/NiBoolData.h"
 #include "engine/animation/data/NiColorData.h"
 #include "engine/animation/data/NiFloatData.h"
+#include "engine/animation/data/NiMorphData.h"
 #include "engine/animation/data/NiPosData.h"
 #include "engine/animation/data/NiRotData.h"
 #include "engine/animation/data/NiTransformData.h"
+#include "engine/animation/data/NiUVData.h"
 #include "engine/animation/interpolators/NiBoolInterpolator.h"
 #include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
 #include "engine/animation/interpolators/NiColorInterpolator.h"
@@ -91,17 +99,17 @@ const NiStreamCreator kCreators[] = {
     {"NiBSplinePoint3Interpolator", &NiBSplinePoint3Interpolator::CreateObject},
     {"NiBSplineTransformInterpolator", &NiBSplineTransformInterpolator::CreateObject},
     {"NiColorData", &NiColorData::CreateObject},
-    {"NiColorExtraDataController", nullptr},
+    {"NiColorExtraDataController", &NiColorExtraDataController::CreateObject},
     {"NiColorInterpolator", &NiColorInterpolator::CreateObject},
     {"NiControllerManager", &NiControllerManager::CreateObject},
     {"NiControllerSequence", &NiControllerSequence::CreateObject},
     {"NiFlipController", &NiFlipController::CreateObject},
     {"NiFloatData", &NiFloatData::CreateObject},
-    {"NiFloatExtraDataController", nullptr},
+    {"NiFloatExtraDataController", &NiFloatExtraDataController::CreateObject},
     {"NiFloatInterpolator", &NiFloatInterpolator::CreateObject},
-    {"NiFloatsExtraDataController", nullptr},
-    {"NiFloatsExtraDataPoint3Controller", nullptr},
-    {"NiGeomMorpherController", nullptr},
+    {"NiFloatsExtraDataController", &NiFloatsExtraDataController::CreateObject},
+    {"NiFloatsExtraDataPoint3Controller", &NiFloatsExtraDataPoint3Controller::CreateObject},
+    {"NiGeomMorpherController", &NiGeomMorpherController::CreateObject},
     {"NiKeyframeController", &NiTransformController::CreateObject},  // loads as NiTransformController
     {"NiKeyframeData", &NiTransformData::CreateObject},  // loads as NiTransformData
     {"NiKeyframeManager", nullptr},
@@ -110,7 +118,7 @@ const NiStreamCreator kCreators[] = {
     {"NiLookAtController", &NiLookAtController::CreateObject},
     {"NiLookAtInterpolator", &NiLookAtInterpolator::CreateObject},
     {"NiMaterialColorController", &NiMaterialColorController::CreateObject},
-    {"NiMorphData", nullptr},
+    {"NiMorphData", &NiMorphData::CreateObject},
     {"NiMultiTargetTransformController", &NiMultiTargetTransformController::CreateObject},
     {"NiPathController", &NiPathController::CreateObject},
     {"NiPathInterpolator", &NiPathInterpolator::CreateObject},
@@ -127,8 +135,8 @@ const NiStreamCreator kCreators[] = {
     {"NiTransformController", &NiTransformController::CreateObject},
     {"NiTransformData", &NiTransformData::CreateObject},
     {"NiTransformInterpolator", &NiTransformInterpolator::CreateObject},
-    {"NiUVController", nullptr},
-    {"NiUVData", nullptr},
+    {"NiUVController", &NiUVController::CreateObject},
+    {"NiUVData", &NiUVData::CreateObject},
     {"NiVisController", &NiVisController::CreateObject},
     {"NiVisData", &NiBoolData::CreateObject},  // loads as NiBoolData
 };

@@ -41,15 +41,15 @@ void NiBatchUnitizeFast(NiVec3* pkFirst, std::uint32_t uiCount, std::uint32_t ui
     for (; i < uiCount; ++i) VectorAt(pkFirst, i, uiStride).UnitizeFast();
 }
 
-void NiBatchAddScaled(NiVec3* pkOut, float fFactor, const NiVec3* pkIn, std::uint32_t uiCount) {
+void NiAccumulateScaled(NiVec3* pkOut, float fWeight, const NiVec3* pkIn, std::uint32_t uiCount) {
     std::uint32_t i = 0;
     for (; i + 4 <= uiCount; i += 4) {
-        pkOut[i] += pkIn[i] * fFactor;
-        pkOut[i + 1] += pkIn[i + 1] * fFactor;
-        pkOut[i + 2] += pkIn[i + 2] * fFactor;
-        pkOut[i + 3] += pkIn[i + 3] * fFactor;
+        pkOut[i] += pkIn[i] * fWeight;
+        pkOut[i + 1] += pkIn[i + 1] * fWeight;
+        pkOut[i + 2] += pkIn[i + 2] * fWeight;
+        pkOut[i + 3] += pkIn[i + 3] * fWeight;
     }
-    for (; i < uiCount; ++i) pkOut[i] += pkIn[i] * fFactor;
+    for (; i < uiCount; ++i) pkOut[i] += pkIn[i] * fWeight;
 }
 
 void NiBatchTransformPoints(const NiMat33& kRotate, const NiVec3& kTranslate, std::uint32_t uiCount,

@@ -85,7 +85,7 @@ TEST(NiBatchMath, BatchesMatchTheSingleOperationsIncludingTheRemainder) {
     for (int i = 0; i < 7; ++i) EXPECT_EQ(kOut[i], kRotate.MulVec(kIn[i]) + kTranslate) << i;
 
     std::vector<NiVec3> kSum(7, NiVec3(1.0f, 1.0f, 1.0f));
-    NiBatchAddScaled(kSum.data(), 0.5f, kIn.data(), 7);
+    NiAccumulateScaled(kSum.data(), 0.5f, kIn.data(), 7);
     for (int i = 0; i < 7; ++i) EXPECT_EQ(kSum[i], NiVec3(1.0f, 1.0f, 1.0f) + kIn[i] * 0.5f) << i;
 
     // Strided: every other vector of the run is unitised.

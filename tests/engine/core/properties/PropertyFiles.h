@@ -7,6 +7,7 @@
 
 #include "tests/support/NifBytes.h"
 #include "tests/support/NifFile.h"
+#include "tests/support/engine/OldVersionStream.h"
 #include "tests/support/engine/StreamTestSupport.h"
 #include "tests/support/engine/TestTexture.h"
 
@@ -20,20 +21,7 @@ using namespace test_support::nif;
 
 // Files below 4.2.1.0 are refused by the header, so their layouts are read from a
 // 4.2.1.0 frame with the objects taken as the older version.
-class OldVersionStream : public NiObjectStream {
-public:
-    explicit OldVersionStream(std::uint32_t uiVersion) : m_uiVersion(uiVersion) {}
-
-protected:
-    bool ReadHeader() override {
-        if (!NiObjectStream::ReadHeader()) return false;
-        SetFileVersion(m_uiVersion);
-        return true;
-    }
-
-private:
-    std::uint32_t m_uiVersion;
-};
+using OldVersionStream = test_support::OldVersionStream;
 
 // The framing of a file whose objects have the given classes, in order; the first object
 // is the one top-level object. Objects are written by the caller after Begin (i).

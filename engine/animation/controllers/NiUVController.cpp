@@ -1,0 +1,147 @@
+#include "engine/animation/controllers/NiUVController.h"
+
+#include "engine/animation/interpolators/NiKeyValueAt.h"
+#include "engine/core/geometry/NiGeometry.h"
+#include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/object/NiObjectNET.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <iterator>
+
+NI_IMPLEMENT_TYPE(NiUVController, NiTimeController);
+NI_IMPLEMENT_CREATE_OBJECT(NiUVController);
+
+namespace {
+NiGeometry* AsGeometry(NiObjectNET* pkObject) {
+    return NiDynamicCast<NiGeometry>(static_cast<NiObject*>(pkObject));
+}
+}  // namespace
+
+NiObject* NiUVController::MakeClone(NiCloneContext& kContext) {
+    auto* pkClone = new NiUVController();
+    FillClone(pkClone, kContext);
+    pkClone->m_usTextureSet = m_usTextureSet;
+    pkClone->SetUVData(m_spUVData);
+    return pkClone;
+}
+
+void NiUVController::SetUVData(NiUVData* pkData) {
+    m_spUVData = pkData;
+    std::fill(std::begin(m_auiLastIdx), std::end(m_auiLastIdx), 0u);
+    RefreshKeyRange();
+}
+
+void NiUVController::RefreshKeyRange() {
+    float fLo = FLT_MAX;
+    float fHi = -FLT_MAX;
+    if (m_spUVData) {
+        for (std::uint32_t i = 0; i < NiUVData::GROUP_COUNT; ++i) {
+            float fStart = 0.0f;
+            float fEnd = 0.0f;
+            if (!m_spUVData->GetGroup(static_cast<NiUVData::Group>(i)).GetTimeRange(fStart, fEnd)) continue;
+            fLo = std::min(fLo, fStart);
+            fHi = std::max(fHi, fEnd);
+        }
+    }
+    SetKeyRange(fLo, fHi);
+}
+
+void NiUVController::AttachTo(NiObjectNET* pkTarget) {
+    if (m_spUVData) m_spUVData->ResetLastApplied();
+    NiTimeController::AttachTo(pkTarget);
+}
+
+void NiUVController::AdvanceTo(float fTime) {
+    if (!ShouldSkipUpdate(fTime)) m_bChanged = true;
+}
+
+void NiUVController::ApplyDeferred() {
+    if (!m_bChanged || !m_spUVData) return;
+    NiGeometry* pkGeometry = AsGeometry(m_pTarget);
+    NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
+    // A set the geometry does not have is tried again on later frames.
+    if (!pkData || m_usTextureSet >= pkData->GetTextureSets()) return;
+    NiVec2* pkUV = pkData->GetUVSet(m_usTextureSet);
+    if (!pkUV) return;
+
+    const float afDefaults[NiUVData::GROUP_COUNT] = {0.0f, 0.0f, 1.0f, 1.0f};
+    float afValues[NiUVData::GROUP_COUNT];
+    for (std::uint32_t i = 0; i < NiUVData::GROUP_COUNT; ++i) {
+        std::uint32_t uiCount = 0;
+        KeyKind eKind = KeyNone;
+        std::uint8_t ucStride = 0;
+        const NiAnimKey* pkKeys = m_spUVData->GetKeys(static_cast<NiUVData::Group>(i), uiCount, eKind, ucStride);
+        afValues[i] = pkKeys ? FloatValueAt(m_fScaledTime, pkKeys, eKind, uiCount, m_auiLastIdx[i], ucStride)
+                             : afDefaults[i];
+    }
+    const NiUVData::Transform& kLast = m_spUVData->GetLastApplied();
+    NiUVData::Transform kNew{afValues[NiUVData::U_OFFSET], afValues[NiUVData::V_OFFSET],
+                             afValues[NiUVData::U_TILING], afValues[NiUVData::V_TILING]};
+    // A tiling of 0 would collapse the coordinates beyond recovery and make the next ratio
+    // a division by 0: that axis keeps its previous tiling for the frame.
+    if (kNew.m_fUTiling == 0.0f) kNew.m_fUTiling = kLast.m_fUTiling;
+    if (kNew.m_fVTiling == 0.0f) kNew.m_fVTiling = kLast.m_fVTiling;
+    const float fA = kNew.m_fUTiling / kLast.m_fUTiling;
+    const float fB = kNew.m_fVTiling / kLast.m_fVTiling;
+    const float fCU = (1.0f - fA) * 0.5f - (kNew.m_fUOffset - fA * kLast.m_fUOffset);
+    const float fCV = (1.0f - fB) * 0.5f + (kNew.m_fVOffset - fB * kLast.m_fVOffset);
+
+    const std::uint32_t uiVertices = pkData->GetVertexCount();
+    for (std::uint32_t i = 0; i < uiVertices; ++i) {
+        pkUV[i].x = fCU + fA * pkUV[i].x;
+        pkUV[i].y = fCV + fB * pkUV[i].y;
+    }
+    m_spUVData->SetLastApplied(kNew);
+    pkData->MarkDirty(NiGeometryData::DIRTY_TEXTURES);
+    m_bChanged = false;
+}
+
+bool NiUVController::HasValidTarget() const {
+    return AsGeometry(m_pTarget) != nullptr;
+}
+
+void NiUVController::ReadFromStream(NiObjectStream& kStream) {
+    NiTimeController::ReadFromStream(kStream);
+    kStream.ReadValue(m_usTextureSet);
+    kStream.ReadLinkId();
+}
+
+void NiUVController::ResolveLinks(NiObjectStream& kStream) {
+    NiTimeController::ResolveLinks(kStream);
+    NiObject* pkLinked = kStream.NextLinkedObject();
+    if (pkLinked && !NiDynamicCast<NiUVData>(pkLinked)) {
+        kStream.ReportDamage("NIF file links a texture-coordinate controller to data that is not UV data.");
+        return;
+    }
+    // The key range stays as the file gave it.
+    m_spUVData = static_cast<NiUVData*>(pkLinked);
+}
+
+bool NiUVController::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiTimeController::RegisterForSave(kStream)) return false;
+    if (m_spUVData) m_spUVData->RegisterForSave(kStream);
+    return true;
+}
+
+void NiUVController::WriteToStream(NiObjectStream& kStream) {
+    NiTimeController::WriteToStream(kStream);
+    kStream.WriteValue(m_usTextureSet);
+    kStream.WriteLink(m_spUVData);
+}
+
+bool NiUVController::EqualsObject(const NiObject* pkOther) const {
+    if (!NiTimeController::EqualsObject(pkOther)) return false;
+    const auto* pkController = static_cast<const NiUVController*>(pkOther);
+    if (m_usTextureSet != pkController->m_usTextureSet) return false;
+    const NiUVData* pkTheirs = pkController->m_spUVData;
+    if (!m_spUVData || !pkTheirs) return !m_spUVData && !pkTheirs;
+    return m_spUVData->EqualsObject(pkTheirs);
+}
+
+void NiUVController::DescribeFields(NiDescription& kLines) const {
+    NiTimeController::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader("NiUVController"));
+}
