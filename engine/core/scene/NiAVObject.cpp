@@ -329,8 +329,11 @@ void NiAVObject::CompleteLoad(NiObjectStream& kStream) {
     NiObjectNET::CompleteLoad(kStream);
     m_bReadAsCollisionSwitch = false;
     // A record whose stored owner is another object (or none) belongs to the object
-    // that holds it.
-    if (m_spCollisionObject && m_spCollisionObject->GetSceneObject() != this) {
+    // that holds it. One made from an old file's own collision settings is no stream
+    // object and had no link step: taking it again now lets it see the object's linked
+    // data (the geometry data whose arrays its triangle modes keep).
+    const bool bLegacyRecord = kStream.GetFileVersion() < COLLISION_OBJECT_VERSION;
+    if (m_spCollisionObject && (bLegacyRecord || m_spCollisionObject->GetSceneObject() != this)) {
         m_spCollisionObject->SetSceneObject(this);
     }
 }

@@ -109,6 +109,9 @@ TEST_F(NiCollisionDataStreamTest, TheWriterStoresBothModesAndTheVolumeFlag) {
 
     NiPointer<NiCollisionData> spSphere = new NiCollisionData();
     spSphere->SetModelABV(new NiSphereVolume(NiVec3(1, 2, 3), 4));
+    NifFile kSphereExpected(V20_0_0_4, {"NiCollisionData"}, {}, true);
+    kSphereExpected.Begin(0).U32(NONE).U32(2).U32(3).U8(1).U32(0).F32(1).F32(2).F32(3).F32(4);
+    EXPECT_EQ(test_support::SaveToBytes(spSphere), kSphereExpected.End().Bytes());
     NiPointer<NiCollisionData> spSphereLoaded = test_support::RoundTrip<NiCollisionData>(spSphere);
     ASSERT_NE(spSphereLoaded, nullptr);
     ASSERT_NE(spSphereLoaded->GetModelABV(), nullptr);
