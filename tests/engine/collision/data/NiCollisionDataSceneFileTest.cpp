@@ -30,9 +30,12 @@ constexpr std::uint32_t V10_0_1_5 = 0x0A000105;
 constexpr std::uint32_t V10_0_1_6 = 0x0A000106;
 constexpr std::uint32_t V10_0_1_15 = 0x0A00010F;
 
-constexpr std::uint32_t kFirstWithCollisionObjects = 0x05000013;  // 5.0.0.19
-constexpr std::uint32_t kFirstWithDataFlagsAfterVertices = 0x0A000002;
-constexpr std::uint32_t kFirstWithListFlag = 0x0A000111;
+// Where the layouts of the shape and its data change.
+constexpr std::uint32_t kFirstWithCollisionObjects = 0x05000013;        // 5.0.0.19
+constexpr std::uint32_t kFirstWithShader = 0x05000015;                  // 5.0.0.21
+constexpr std::uint32_t kFirstWithDataFlagsAfterVertices = 0x0A000002;  // 10.0.0.2
+constexpr std::uint32_t kFirstWithKeepFlags = 0x0A000110;               // 10.0.1.16
+constexpr std::uint32_t kFirstWithListFlag = 0x0A000111;                // 10.0.1.17
 
 constexpr std::uint32_t ABV = NiCollisionData::USE_ABV;
 constexpr std::uint32_t OBB = NiCollisionData::USE_OBB;
@@ -83,7 +86,7 @@ void WriteShape(NifFile& kFile, const SceneCase& kCase, std::uint32_t uiCollisio
         kBytes.U32(0).U32(uiCollision);
     }
     kBytes.U32(uiData).U32(NONE);
-    if (kCase.uiVersion >= NiGeometry::SHADER_VERSION) kBytes.U8(0);
+    if (kCase.uiVersion >= kFirstWithShader) kBytes.U8(0);
 }
 
 void WriteCollisionRecord(NifFile& kFile, const SceneCase& kCase, std::uint32_t uiShape) {
@@ -97,7 +100,7 @@ void WriteCollisionRecord(NifFile& kFile, const SceneCase& kCase, std::uint32_t 
 void WriteShapeData(NifFile& kFile, const SceneCase& kCase) {
     const std::uint32_t v = kCase.uiVersion;
     NifBytes& kBytes = kFile.Bytes().U16(4);
-    if (v >= NiGeometryData::KEEP_FLAGS_VERSION) kBytes.U8(kCase.ucStoredKeepFlags).U8(0);
+    if (v >= kFirstWithKeepFlags) kBytes.U8(kCase.ucStoredKeepFlags).U8(0);
     kBytes.U8(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(1).F32(1).F32(0);
     if (v >= kFirstWithDataFlagsAfterVertices) kBytes.U16(0);
     kBytes.U8(0).F32(0.5f).F32(0.5f).F32(0).F32(0.75f).U8(0);
