@@ -74,8 +74,9 @@ function(caremont_test name)
   math(EXPR last_shard "${shard_count} - 1")
   foreach(shard RANGE ${last_shard})
     add_test(NAME ${name}.shard${shard} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Brief output: a failing shard prints its failures alone, so a cut log still shows them.
     set_tests_properties(${name}.shard${shard} PROPERTIES
       TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shard_count};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      ENVIRONMENT "GTEST_BRIEF=1;GTEST_TOTAL_SHARDS=${shard_count};GTEST_SHARD_INDEX=${shard};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()
 endfunction()
