@@ -2,7 +2,9 @@
 
 #include "core/events/BrEventSources.h"
 
-BrEventSource::BrEventSource() : m_kListeners(1, 1) {
+BrEventSource::BrEventSource() : BrEventSource(1, 1) {}
+
+BrEventSource::BrEventSource(std::uint32_t uiCategory, std::uint32_t uiSub) : m_kListeners(uiCategory, uiSub) {
     if (BrList<BrEventSource>* pkRegistry = GetRegistry()) {
         pkRegistry->PushBack(this);
     }

@@ -15,6 +15,8 @@
 class BrEventSource {
 public:
     BrEventSource();
+    // Listener nodes from the given allocator slot rather than (1, 1).
+    BrEventSource(std::uint32_t uiCategory, std::uint32_t uiSub);
     virtual ~BrEventSource();
 
     BrEventSource(const BrEventSource&) = delete;

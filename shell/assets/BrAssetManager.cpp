@@ -7,12 +7,17 @@
 #include "core/memory/BrAlloc.h"
 #include "core/pack/BrPackArchive.h"
 #include "core/text/BrString.h"
+#include "core/values/BrVariant.h"
+#include "engine/animation/sequences/NiControllerSequence.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/system/NiFileObject.h"
 #include "engine/core/texture/NiSourceTexture.h"
 #include "platform/PlatformFileSystem.h"
 #include "platform/PlatformMessage.h"
+#include "shell/assets/BrAnimation.h"
+#include "shell/assets/BrAnimationResource.h"
+#include "shell/assets/BrModelInstance.h"
 #include "shell/assets/BrModelLoadedSource.h"
 #include "shell/assets/BrModelResource.h"
 #include "shell/assets/BrModelTextureCatalog.h"
@@ -39,6 +44,7 @@ constexpr std::uint32_t kObjectSub = 3;
 
 constexpr char kFallbackModelName[] = "MissingModel";
 constexpr char kFallbackTextureName[] = "MissingTexture";
+constexpr char kFallbackAnimationName[] = "MissingAnimation";
 
 BrPackArchive* OpenPack(const char* pcFileName) {
     auto* pkPack = BrNew<BrPackArchive>(kObjectCategory, kObjectSub);
@@ -52,7 +58,14 @@ void ClosePack(BrPackArchive*& rpkPack) {
 
 }  // namespace
 
-BrAssetManager::BrAssetManager() : BrDebugPage("BrAssetManager") {
+struct BrAssetManager::DeferredVisit {
+    BrModelInstance* m_pkInstance = nullptr;
+    VisitCallback m_pfnCallback = nullptr;
+    BrVariant m_kValue;
+};
+
+BrAssetManager::BrAssetManager()
+    : BrDebugPage("BrAssetManager"), m_pkDeferredVisits(new DeferredVisit[kMaxDeferredVisits]) {
     // Copies of models keep the names the game finds their parts by.
     NiCloneContext::SetDefaultNamePolicy(NI_CLONE_NAME_COPY);
     g_pkModelLoadedSource = BrNew<BrModelLoadedSource>(kObjectCategory, kObjectSub);
@@ -69,6 +82,7 @@ BrAssetManager::~BrAssetManager() {
     PurgeCaches(false);
     delete m_pkFallbackTexture;
     delete m_pkFallbackModel;
+    delete m_pkFallbackAnimation;
     BrDeleteTyped(kObjectCategory, kObjectSub, g_pkModelLoadedSource);
     if (ms_pkInstance == this) ms_pkInstance = nullptr;
 }
@@ -222,17 +236,40 @@ const BrTextureEntry* BrAssetManager::GetTextureAt(std::uint32_t uiIndex) const 
 
 // --- Models ----------------------------------------------------------------------------------
 
+BrAssetManager::ModelEntry* BrAssetManager::FindModelEntry(const char* pcName, std::uint32_t uiHash) {
+    for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
+        if (m_auiModelHashes[i] == uiHash &&
+            BrString::EqualsIgnoreCase(m_akModels[i].m_pkResource->GetName(), pcName)) {
+            return &m_akModels[i];
+        }
+    }
+    return nullptr;
+}
+
+BrAssetManager::ModelEntry* BrAssetManager::FindModelEntry(const BrModelResource* pkResource) {
+    for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
+        if (m_akModels[i].m_pkResource == pkResource) return &m_akModels[i];
+    }
+    return nullptr;
+}
+
+void BrAssetManager::CompleteModel(ModelEntry& kEntry) {
+    // Nothing starts a background load, so an entry is either waiting or loaded.
+    if (kEntry.m_uiState == WAITING) LoadModelFile(kEntry, kEntry.m_pkResource->GetName());
+}
+
 BrModelResource* BrAssetManager::GetModelResource(const char* pcName, bool bDefer, bool bReduce) {
     if (!pcName) pcName = "";
     const std::uint32_t uiHash = NameHash(pcName);
-    for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
-        ModelEntry& kEntry = m_akModels[i];
-        if (m_auiModelHashes[i] != uiHash || !BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) {
-            continue;
-        }
-        if (!bDefer && kEntry.m_uiState == WAITING) LoadModelFile(kEntry, pcName);
-        return kEntry.m_pkResource;
+    if (ModelEntry* pkEntry = FindModelEntry(pcName, uiHash)) {
+        if (!bDefer) CompleteModel(*pkEntry);
+        return pkEntry->m_pkResource;
     }
+    return AddModel(pcName, uiHash, bDefer, bReduce, ms_uiTextureReductionLevels);
+}
+
+BrModelResource* BrAssetManager::AddModel(const char* pcName, std::uint32_t uiHash, bool bDefer, bool bReduce,
+                                          std::uint32_t uiReducedMipLevels) {
     if (m_uiModelCount == kMaxModels) {
         platform::DebugOutput("BrAssetManager: the model cache is full (" + std::to_string(kMaxModels) + "); \"" +
                               pcName + "\" gets the missing model\n");
@@ -245,9 +282,45 @@ BrModelResource* BrAssetManager::GetModelResource(const char* pcName, bool bDefe
     ModelEntry& kEntry = m_akModels[m_uiModelCount++];
     kEntry = ModelEntry();
     kEntry.m_pkResource = pkResource;
-    kEntry.m_uiSkippedMipLevels = bReduce && ms_bTextureReduction ? ms_uiTextureReductionLevels : 0;
+    kEntry.m_uiSkippedMipLevels = bReduce && ms_bTextureReduction ? uiReducedMipLevels : 0;
     if (!bDefer) LoadModelFile(kEntry, pcName);
     return pkResource;
+}
+
+BrModelInstance* BrAssetManager::GetModelInstance(const char* pcName, bool bDefer, bool bReduce, const char*, int) {
+    if (!pcName) pcName = "";
+    const std::uint32_t uiHash = NameHash(pcName);
+    if (ModelEntry* pkEntry = FindModelEntry(pcName, uiHash)) {
+        auto* pkInstance = new BrModelInstance(pkEntry->m_pkResource);
+        if (!bDefer) CompleteModel(*pkEntry);
+        return pkInstance;
+    }
+    // An instance asked for with reduce skips one level, whatever the configured levels.
+    return new BrModelInstance(AddModel(pcName, uiHash, bDefer, bReduce, 1));
+}
+
+BrModelInstance* BrAssetManager::CreateInstanceOfResource(BrModelResource* pkResource, bool bDefer, const char*,
+                                                          int) {
+    ModelEntry* pkEntry = pkResource ? FindModelEntry(pkResource) : nullptr;
+    if (!pkEntry && (!pkResource || pkResource != m_pkFallbackModel)) {
+        platform::DebugOutput("BrAssetManager: CreateInstanceOfResource was given a model resource that is not "
+                              "in this manager's cache\n");
+        return nullptr;
+    }
+    if (pkEntry && !bDefer) CompleteModel(*pkEntry);
+    return new BrModelInstance(pkResource);
+}
+
+void BrAssetManager::ReleaseModel(BrModelInstance* pkInstance) {
+    if (!pkInstance) return;
+    for (std::uint32_t i = 0; i < m_uiPendingAnimationCount;) {
+        if (m_akPendingAnimations[i].m_pkInstance == pkInstance) {
+            m_akPendingAnimations[i] = m_akPendingAnimations[--m_uiPendingAnimationCount];
+        } else {
+            ++i;
+        }
+    }
+    delete pkInstance;
 }
 
 void BrAssetManager::LoadModelFile(ModelEntry& kEntry, const char* pcName) {
@@ -278,6 +351,9 @@ void BrAssetManager::LoadModelFromPath(ModelEntry& kEntry, const char* pcPath) {
     }
     kEntry.m_pkResource->FinishLoad(kStream);
     kEntry.m_uiState = LOADED;
+    // Nodes of instances made while the model waited attach their copy now, however the
+    // load came about.
+    if (kEntry.m_pkResource->IsLoaded() && g_pkModelLoadedSource) g_pkModelLoadedSource->Raise(kEntry.m_pkResource);
 }
 
 BrModelResource* BrAssetManager::GetFallbackModel() {
@@ -295,6 +371,213 @@ const BrAssetManager::ModelEntry* BrAssetManager::GetModelEntryAt(std::uint32_t 
     return uiIndex < m_uiModelCount ? &m_akModels[uiIndex] : nullptr;
 }
 
+// --- Animations ------------------------------------------------------------------------------
+
+BrAssetManager::AnimationEntry* BrAssetManager::FindAnimationEntry(const char* pcName, std::uint32_t uiHash) {
+    for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
+        if (m_auiAnimationHashes[i] == uiHash &&
+            BrString::EqualsIgnoreCase(m_akAnimations[i].m_pkResource->GetName(), pcName)) {
+            return &m_akAnimations[i];
+        }
+    }
+    return nullptr;
+}
+
+BrAssetManager::AnimationEntry* BrAssetManager::FindAnimationEntry(const BrAnimationResource* pkResource) {
+    for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
+        if (m_akAnimations[i].m_pkResource == pkResource) return &m_akAnimations[i];
+    }
+    return nullptr;
+}
+
+void BrAssetManager::CompleteAnimation(AnimationEntry& kEntry) {
+    if (kEntry.m_uiState == WAITING) LoadAnimationFile(kEntry, kEntry.m_pkResource->GetName());
+}
+
+BrAnimationResource* BrAssetManager::GetAnimationResource(const char* pcName, bool bDefer) {
+    if (!pcName) pcName = "";
+    const std::uint32_t uiHash = NameHash(pcName);
+    if (AnimationEntry* pkEntry = FindAnimationEntry(pcName, uiHash)) {
+        if (!bDefer) CompleteAnimation(*pkEntry);
+        return pkEntry->m_pkResource;
+    }
+    return AddAnimation(pcName, uiHash, bDefer);
+}
+
+BrAnimationResource* BrAssetManager::AddAnimation(const char* pcName, std::uint32_t uiHash, bool bDefer) {
+    if (m_uiAnimationCount == kMaxAnimations) {
+        platform::DebugOutput("BrAssetManager: the animation cache is full (" + std::to_string(kMaxAnimations) +
+                              "); \"" + pcName + "\" gets the missing animation\n");
+        return GetFallbackAnimation();
+    }
+    auto* pkResource = new BrAnimationResource(pcName);
+    m_auiAnimationHashes[m_uiAnimationCount] = uiHash;
+    AnimationEntry& kEntry = m_akAnimations[m_uiAnimationCount++];
+    kEntry = AnimationEntry();
+    kEntry.m_pkResource = pkResource;
+    if (!bDefer) LoadAnimationFile(kEntry, pcName);
+    return pkResource;
+}
+
+BrAnimation* BrAssetManager::GetAnimation(const char* pcName, bool bDefer, const char*, int) {
+    if (!pcName) pcName = "";
+    const std::uint32_t uiHash = NameHash(pcName);
+    if (AnimationEntry* pkEntry = FindAnimationEntry(pcName, uiHash)) {
+        auto* pkAnimation = new BrAnimation(pkEntry->m_pkResource);
+        if (!bDefer) CompleteAnimation(*pkEntry);
+        return pkAnimation;
+    }
+    return new BrAnimation(AddAnimation(pcName, uiHash, bDefer));
+}
+
+BrAnimation* BrAssetManager::CreateAnimationHandle(BrAnimationResource* pkResource, bool bDefer, const char*, int) {
+    AnimationEntry* pkEntry = pkResource ? FindAnimationEntry(pkResource) : nullptr;
+    if (!pkEntry && (!pkResource || pkResource != m_pkFallbackAnimation)) {
+        platform::DebugOutput("BrAssetManager: CreateAnimationHandle was given an animation resource that is not "
+                              "in this manager's cache\n");
+        return nullptr;
+    }
+    auto* pkAnimation = new BrAnimation(pkResource);
+    if (pkEntry && !bDefer) CompleteAnimation(*pkEntry);
+    return pkAnimation;
+}
+
+void BrAssetManager::ReleaseAnimation(BrAnimation* pkAnimation) {
+    if (!pkAnimation) return;
+    for (std::uint32_t i = 0; i < m_uiPendingAnimationCount;) {
+        if (m_akPendingAnimations[i].m_pkAnimation == pkAnimation) {
+            m_akPendingAnimations[i] = m_akPendingAnimations[--m_uiPendingAnimationCount];
+        } else {
+            ++i;
+        }
+    }
+    pkAnimation->ReleaseSequence();
+    delete pkAnimation;
+}
+
+void BrAssetManager::LoadAnimationFile(AnimationEntry& kEntry, const char* pcName) {
+    char acPath[kPathSize];
+    if (!BuildPath(acPath, m_acAnimationFolder, pcName, ".kf") || !AssetFileExists(ms_pkAnimationPack, acPath)) {
+        std::snprintf(acPath, kPathSize, "%s", kMissingAnimationPath);
+    }
+    LoadAnimationFromPath(kEntry, acPath);
+}
+
+void BrAssetManager::LoadAnimationFromPath(AnimationEntry& kEntry, const char* pcPath) {
+    NiObjectStream kStream;
+    bool bRead = false;
+    if (ms_pkAnimationPack) {
+        BrPackedFile kFile;
+        bRead = kFile.Read(*ms_pkAnimationPack, pcPath);
+        if (bRead) kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
+    } else {
+        bRead = platform::FileExists(pcPath);
+        if (bRead) kStream.LoadFromPath(pcPath);
+    }
+    if (!bRead && std::strcmp(pcPath, kMissingAnimationPath) == 0) {
+        ReportBuiltInFallback(pcPath, m_bReportedBuiltInAnimation);
+        NiPointer<NiControllerSequence> spEmpty = new NiControllerSequence(kFallbackAnimationName);
+        kEntry.m_pkResource->TakeSequence(spEmpty);
+    } else {
+        kEntry.m_pkResource->TakeFromStream(kStream);
+    }
+    kEntry.m_uiState = LOADED;
+}
+
+BrAnimationResource* BrAssetManager::GetFallbackAnimation() {
+    if (!m_pkFallbackAnimation) {
+        m_pkFallbackAnimation = new BrAnimationResource(kFallbackAnimationName);
+        AnimationEntry kEntry;
+        kEntry.m_pkResource = m_pkFallbackAnimation;
+        LoadAnimationFromPath(kEntry, kMissingAnimationPath);
+    }
+    return m_pkFallbackAnimation;
+}
+
+const BrAssetManager::AnimationEntry* BrAssetManager::GetAnimationEntryAt(std::uint32_t uiIndex) const {
+    return uiIndex < m_uiAnimationCount ? &m_akAnimations[uiIndex] : nullptr;
+}
+
+// --- Request queues ----------------------------------------------------------------------------
+
+void BrAssetManager::AddPendingAnimation(BrModelInstance* pkInstance, BrAnimation* pkAnimation) {
+    if (m_uiPendingAnimationCount == kMaxPendingAnimations) {
+        platform::DebugOutput("BrAssetManager: the pending animation queue is full (" +
+                              std::to_string(kMaxPendingAnimations) + "); the request is dropped\n");
+        return;
+    }
+    m_akPendingAnimations[m_uiPendingAnimationCount++] = {pkInstance, pkAnimation};
+}
+
+void BrAssetManager::RunPendingAnimations() {
+    // A served request takes the last one's place, which is then looked at in turn.
+    for (std::uint32_t i = 0; i < m_uiPendingAnimationCount;) {
+        const PendingAnimation kRequest = m_akPendingAnimations[i];
+        if (!kRequest.m_pkInstance->GetResource()->IsLoaded() || !kRequest.m_pkAnimation->GetResource()->IsLoaded()) {
+            ++i;
+            continue;
+        }
+        m_akPendingAnimations[i] = m_akPendingAnimations[--m_uiPendingAnimationCount];
+        kRequest.m_pkInstance->PlayAnimation(kRequest.m_pkAnimation);
+    }
+}
+
+void BrAssetManager::AddDeferredVisit(BrModelInstance* pkInstance, VisitCallback pfnCallback,
+                                      const BrVariant& kValue) {
+    if (m_uiDeferredVisitCount > 0) {
+        DeferredVisit& kLast = m_pkDeferredVisits[m_uiDeferredVisitCount - 1];
+        if (kLast.m_pkInstance == pkInstance && kLast.m_pfnCallback == pfnCallback) {
+            kLast.m_kValue = kValue;
+            return;
+        }
+    }
+    if (m_uiDeferredVisitCount == kMaxDeferredVisits) {
+        platform::DebugOutput("BrAssetManager: the deferred visit queue is full (" +
+                              std::to_string(kMaxDeferredVisits) + "); the visit is dropped\n");
+        return;
+    }
+    DeferredVisit& kVisit = m_pkDeferredVisits[m_uiDeferredVisitCount++];
+    kVisit.m_pkInstance = pkInstance;
+    kVisit.m_pfnCallback = pfnCallback;
+    kVisit.m_kValue = kValue;
+}
+
+void BrAssetManager::CancelDeferredVisits(BrModelInstance* pkInstance) {
+    for (std::uint32_t i = 0; i < m_uiDeferredVisitCount;) {
+        if (m_pkDeferredVisits[i].m_pkInstance == pkInstance) {
+            RemoveDeferredVisitAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void BrAssetManager::RemoveDeferredVisitAt(std::uint32_t uiIndex) {
+    DeferredVisit& kLast = m_pkDeferredVisits[--m_uiDeferredVisitCount];
+    if (uiIndex != m_uiDeferredVisitCount) m_pkDeferredVisits[uiIndex] = kLast;
+    kLast.m_pkInstance = nullptr;
+    kLast.m_pfnCallback = nullptr;
+    kLast.m_kValue.Clear();
+}
+
+void BrAssetManager::RunDeferredVisits() {
+    for (std::uint32_t i = 0; i < m_uiDeferredVisitCount;) {
+        DeferredVisit& kVisit = m_pkDeferredVisits[i];
+        if (!kVisit.m_pkInstance->GetResource()->IsLoaded()) {
+            ++i;
+            continue;
+        }
+        // The entry's place is reused before the visit runs; the visit runs on copies.
+        BrModelInstance* pkInstance = kVisit.m_pkInstance;
+        const VisitCallback pfnCallback = kVisit.m_pfnCallback;
+        const BrVariant kValue(kVisit.m_kValue);
+        RemoveDeferredVisitAt(i);
+        pkInstance->VisitGeometry(pfnCallback, kValue);
+    }
+}
+
+// --- Locators ----------------------------------------------------------------------------------
+
 void BrAssetManager::LoadLocators(BrModelResource* pkResource, const char* pcName) {
     char acPath[kPathSize];
     const char* pcSuffix = BrDocumentReader::IsBrxMode() ? "_Locators.brx" : "_Locators.xml";
@@ -311,10 +594,23 @@ void BrAssetManager::GetLoadCounts(std::uint32_t& ruiTotal, std::uint32_t& ruiLo
     for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
         if (m_akModels[i].m_uiState == LOADED) ++ruiLoaded;
     }
+    for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
+        if (m_akAnimations[i].m_uiState == LOADED) ++ruiLoaded;
+    }
 }
 
 void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
     // A freed entry takes the last one's place, which is then looked at in turn.
+    for (std::uint32_t i = 0; i < m_uiAnimationCount;) {
+        if (bKeepPreloaded && IsKeptByPreload(m_akAnimations[i].m_pkResource->GetName())) {
+            ++i;
+            continue;
+        }
+        delete m_akAnimations[i].m_pkResource;
+        m_auiAnimationHashes[i] = m_auiAnimationHashes[--m_uiAnimationCount];
+        m_akAnimations[i] = m_akAnimations[m_uiAnimationCount];
+        m_akAnimations[m_uiAnimationCount] = AnimationEntry();
+    }
     for (std::uint32_t i = 0; i < m_uiModelCount;) {
         if (bKeepPreloaded && IsKeptByPreload(m_akModels[i].m_pkResource->GetName())) {
             ++i;
@@ -354,6 +650,9 @@ void BrAssetManager::OnOpen() {
     }
     for (std::uint32_t i = 0; i < m_uiTextureCount; ++i) {
         AddLabel(m_apkTextures[i]->GetName(), 37, kHeadingRow + 1 + i);
+    }
+    for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
+        AddLabel(m_akAnimations[i].m_pkResource->GetName(), 72, kHeadingRow + 1 + i);
     }
 }
 

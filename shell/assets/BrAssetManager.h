@@ -1,15 +1,20 @@
 #pragma once
-// The one place the game gets its models and textures (and, later, animations) from. A
+// The one place the game gets its models, textures and animations from. A
 // request names the asset by its bare name; the manager adds the folder of its kind and
 // the extension, looks the file up in the pack of that kind (or on disk when no pack is
 // open), puts the fixed fallback file of its kind in place of a missing one, and keeps the
 // result for the rest of the run: each file is read once, and names compare ignoring case.
 //
-// Fallback files: "GameData/EngineData/MissingTexture.dds" and
-// "GameData/EngineData/MissingModel.nif". When the fallback file itself is absent, the
-// engine's built-in replacement image and an empty node named "MissingModel" stand in
-// (reported once). A full cache (600 textures, 800 models) refuses a new name with a
-// message and answers the fallback of its kind.
+// Fallback files: "GameData/EngineData/MissingTexture.dds",
+// "GameData/EngineData/MissingModel.nif" and "GameData/EngineData/MissingAnimation.kf".
+// When the fallback file itself is absent, the engine's built-in replacement image, an
+// empty node named "MissingModel" and an empty sequence named "MissingAnimation" stand in
+// (reported once). A full cache (600 textures, 800 models, 1500 animations) refuses a new
+// name with a message and answers the fallback of its kind.
+//
+// Model instances may be used before their model has arrived: animation requests and
+// geometry visits made too early wait in two queues (1000 and 8192 entries; a full queue
+// refuses with a message) until the loading step runs them.
 //
 // The packs are process-wide: the game's factory opens them before the manager exists
 // and its shutdown closes them after the manager is gone.
@@ -22,8 +27,13 @@
 #include <cstdint>
 #include <memory>
 
+class BrAnimation;
+class BrAnimationResource;
+class BrModelInstance;
 class BrModelResource;
 class BrPackArchive;
+class BrVariant;
+class NiGeometry;
 class BrTextureEntry;
 class BrTextureHandle;
 
@@ -33,8 +43,12 @@ public:
     static constexpr std::uint32_t kPathSize = 512;
     static constexpr std::uint32_t kMaxTextures = 600;
     static constexpr std::uint32_t kMaxModels = 800;
+    static constexpr std::uint32_t kMaxAnimations = 1500;
+    static constexpr std::uint32_t kMaxPendingAnimations = 1000;
+    static constexpr std::uint32_t kMaxDeferredVisits = 8192;
     static constexpr const char* kMissingTexturePath = "GameData/EngineData/MissingTexture.dds";
     static constexpr const char* kMissingModelPath = "GameData/EngineData/MissingModel.nif";
+    static constexpr const char* kMissingAnimationPath = "GameData/EngineData/MissingAnimation.kf";
 
     enum LoadState : std::uint32_t { WAITING = 0, LOADING = 1, LOADED = 2 };
 
@@ -44,6 +58,14 @@ public:
         std::uint32_t m_uiState = WAITING;
         BrModelResource* m_pkResource = nullptr;
     };
+
+    struct AnimationEntry {
+        std::uint32_t m_uiState = WAITING;
+        BrAnimationResource* m_pkResource = nullptr;
+    };
+
+    // What a geometry visit calls on each geometry leaf of an instance.
+    using VisitCallback = void (*)(NiGeometry* pkGeometry, const BrVariant& kValue);
 
     // Registers the debug page, makes the model-loaded source, listens to the frame clock
     // and the overlay source, and lets copies of engine objects keep their names.
@@ -100,6 +122,48 @@ public:
     // Reads the model's locator file, if there is one, into the resource.
     void LoadLocators(BrModelResource* pkResource, const char* pcName);
 
+    // --- Model instances (the caller owns each and hands it back to ReleaseModel) ---------
+    // A new instance of the named model, made before a waiting model is loaded. With
+    // bReduce and texture reduction on, a model first asked for here skips one mip level
+    // whatever the configured levels. The source file and line name the caller.
+    BrModelInstance* GetModelInstance(const char* pcName, bool bDefer, bool bReduce, const char* pcFile = nullptr,
+                                      int iLine = 0);
+    // A new instance of a resource of this manager; null, with a message, for any other.
+    BrModelInstance* CreateInstanceOfResource(BrModelResource* pkResource, bool bDefer, const char* pcFile = nullptr,
+                                              int iLine = 0);
+    // Drops the instance's waiting animation requests, then destroys it; null is ignored.
+    void ReleaseModel(BrModelInstance* pkInstance);
+
+    // --- Animations ------------------------------------------------------------------------
+    // The shared resource of that name, loaded now unless bDefer (as for models).
+    BrAnimationResource* GetAnimationResource(const char* pcName, bool bDefer);
+    // A new handle of the named animation, made before a waiting animation is loaded.
+    BrAnimation* GetAnimation(const char* pcName, bool bDefer, const char* pcFile = nullptr, int iLine = 0);
+    // A new handle of a resource of this manager; null, with a message, for any other.
+    BrAnimation* CreateAnimationHandle(BrAnimationResource* pkResource, bool bDefer, const char* pcFile = nullptr,
+                                       int iLine = 0);
+    // Drops the waiting animation requests that name the handle, its sequence copy and the
+    // handle; null is ignored.
+    void ReleaseAnimation(BrAnimation* pkAnimation);
+    // Reads the animation file of the entry's resource; the entry ends loaded, whatever
+    // the file held.
+    void LoadAnimationFile(AnimationEntry& kEntry, const char* pcName);
+
+    // --- Request queues ----------------------------------------------------------------------
+    // Remembers a request to play the animation on the instance once both are loaded.
+    void AddPendingAnimation(BrModelInstance* pkInstance, BrAnimation* pkAnimation);
+    // Plays each remembered request whose model and animation are both loaded and drops it.
+    void RunPendingAnimations();
+    // Remembers a geometry visit of an instance whose model has not arrived. A visit right
+    // behind one of the same instance and callback only replaces that one's value.
+    void AddDeferredVisit(BrModelInstance* pkInstance, VisitCallback pfnCallback, const BrVariant& kValue);
+    void CancelDeferredVisits(BrModelInstance* pkInstance);
+    // Runs each remembered visit whose model is loaded and drops it.
+    void RunDeferredVisits();
+    // Removal moves the last request into the freed place, so the order is not kept.
+    std::uint32_t GetPendingAnimationCount() const { return m_uiPendingAnimationCount; }
+    std::uint32_t GetDeferredVisitCount() const { return m_uiDeferredVisitCount; }
+
     // --- Switches (the device check and the game's start-up) -------------------------------
     static void SetTextureReduction(bool bOn) { ms_bTextureReduction = bOn; }
     static void SetTextureReductionLevels(std::uint32_t uiLevels) { ms_uiTextureReductionLevels = uiLevels; }
@@ -117,12 +181,13 @@ public:
     void GetLoadCounts(std::uint32_t& ruiTotal, std::uint32_t& ruiLoaded) const;
     std::uint32_t GetTextureCount() const { return m_uiTextureCount; }
     std::uint32_t GetModelCount() const { return m_uiModelCount; }
-    std::uint32_t GetAnimationCount() const { return 0; }
+    std::uint32_t GetAnimationCount() const { return m_uiAnimationCount; }
     const BrTextureEntry* GetTextureAt(std::uint32_t uiIndex) const;
     const ModelEntry* GetModelEntryAt(std::uint32_t uiIndex) const;
+    const AnimationEntry* GetAnimationEntryAt(std::uint32_t uiIndex) const;
     NiObjectStream& GetBackgroundStream() { return m_kStream; }
 
-    // Frees every cached asset, walking the models and then the textures. With
+    // Frees every cached asset, walking the animations, the models and then the textures. With
     // bKeepPreloaded the assets on the preload list stay.
     void PurgeCaches(bool bKeepPreloaded);
 
@@ -143,8 +208,22 @@ private:
 
     void LoadTextureEntry(BrTextureEntry& kEntry, const char* pcPath);
     void LoadModelFromPath(ModelEntry& kEntry, const char* pcPath);
+    void LoadAnimationFromPath(AnimationEntry& kEntry, const char* pcPath);
+    ModelEntry* FindModelEntry(const char* pcName, std::uint32_t uiHash);
+    ModelEntry* FindModelEntry(const BrModelResource* pkResource);
+    AnimationEntry* FindAnimationEntry(const char* pcName, std::uint32_t uiHash);
+    AnimationEntry* FindAnimationEntry(const BrAnimationResource* pkResource);
+    // A new cache entry, loaded now unless bDefer; the fallback when the cache is full.
+    BrModelResource* AddModel(const char* pcName, std::uint32_t uiHash, bool bDefer, bool bReduce,
+                              std::uint32_t uiReducedMipLevels);
+    BrAnimationResource* AddAnimation(const char* pcName, std::uint32_t uiHash, bool bDefer);
+    // Loads a waiting entry; a loaded one stays as it is.
+    void CompleteModel(ModelEntry& kEntry);
+    void CompleteAnimation(AnimationEntry& kEntry);
+    void RemoveDeferredVisitAt(std::uint32_t uiIndex);
     BrTextureEntry* GetFallbackTexture();
     BrModelResource* GetFallbackModel();
+    BrAnimationResource* GetFallbackAnimation();
     void ReportBuiltInFallback(const char* pcPath, bool& rbReported);
     // The preload list comes with the loading step; until then it is empty.
     static bool IsKeptByPreload(const char* /*pcName*/) { return false; }
@@ -159,6 +238,20 @@ private:
     std::uint32_t m_uiModelCount = 0;
     ModelEntry m_akModels[kMaxModels];
     std::uint32_t m_auiModelHashes[kMaxModels] = {};
+    std::uint32_t m_uiAnimationCount = 0;
+    AnimationEntry m_akAnimations[kMaxAnimations];
+    std::uint32_t m_auiAnimationHashes[kMaxAnimations] = {};
+
+    struct PendingAnimation {
+        BrModelInstance* m_pkInstance = nullptr;
+        BrAnimation* m_pkAnimation = nullptr;
+    };
+    struct DeferredVisit;
+    std::uint32_t m_uiPendingAnimationCount = 0;
+    PendingAnimation m_akPendingAnimations[kMaxPendingAnimations];
+    std::uint32_t m_uiDeferredVisitCount = 0;
+    // Kept apart from this object, which the game makes from a small slot.
+    std::unique_ptr<DeferredVisit[]> m_pkDeferredVisits;
 
     bool m_bShowLoadingText = false;
     bool m_bIncrementalUpdate = false;
@@ -166,8 +259,10 @@ private:
     // What a full cache answers, made on first need and owned apart from the caches.
     BrTextureEntry* m_pkFallbackTexture = nullptr;
     BrModelResource* m_pkFallbackModel = nullptr;
+    BrAnimationResource* m_pkFallbackAnimation = nullptr;
     bool m_bReportedBuiltInTexture = false;
     bool m_bReportedBuiltInModel = false;
+    bool m_bReportedBuiltInAnimation = false;
 
     NiObjectStream m_kStream;
 

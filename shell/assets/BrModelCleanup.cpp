@@ -1,5 +1,6 @@
 #include "shell/assets/BrModelCleanup.h"
 
+#include "engine/animation/controllers/NiTextureTransformController.h"
 #include "engine/core/effects/NiDynamicEffect.h"
 #include "engine/core/geometry/NiGeometry.h"
 #include "engine/core/geometry/NiGeometryData.h"
@@ -19,6 +20,26 @@ constexpr char kEffectLightPrefix[] = "EFFECTLIGHT";
 constexpr std::size_t kEffectLightPrefixLength = sizeof(kEffectLightPrefix) - 1;
 // Every array of a geometry's data kept after it reaches the renderer.
 constexpr std::uint8_t kKeepAllArrays = 63;
+// Texture-coordinate sets of the maps that reduced detail drops: bump maps use set 5 and
+// detail maps set 2.
+constexpr std::uint32_t kBumpCoordinateSet = 5;
+constexpr std::uint32_t kDetailCoordinateSet = 2;
+
+bool DrivesDroppedMap(NiTimeController* pkController, bool bStrong) {
+    auto* pkTransform = NiDynamicCast<NiTextureTransformController>(pkController);
+    const NiTexturingProperty::Map* pkMap = pkTransform ? pkTransform->ResolveMap() : nullptr;
+    if (!pkMap) return false;
+    const std::uint32_t uiSet = pkMap->GetTextureIndex();
+    return uiSet == kBumpCoordinateSet || (bStrong && uiSet == kDetailCoordinateSet);
+}
+
+void RemoveScrollersOfDroppedMaps(NiObjectNET& kObject, bool bStrong) {
+    for (NiTimeController* pkController = kObject.GetControllers(); pkController;) {
+        NiTimeController* pkNext = pkController->GetNextController();
+        if (DrivesDroppedMap(pkController, bStrong)) kObject.RemoveController(pkController);
+        pkController = pkNext;
+    }
+}
 
 NiRangeLODData* RangeDataOf(NiAVObject* pkObject) {
     auto* pkLOD = NiDynamicCast<NiLODNode>(pkObject);
@@ -78,6 +99,12 @@ bool BrModelCleanup::StripLights(NiAVObject* pkObject) {
 }
 
 bool BrModelCleanup::ReduceDetail(NiAVObject* pkObject, bool bStrong) {
+    // A texture transform controller drives a map of the texturing property it is attached
+    // to, so the property's chain is searched as well as the object's own.
+    RemoveScrollersOfDroppedMaps(*pkObject, bStrong);
+    if (NiProperty* pkTexturing = pkObject->FindProperty(NiTexturingProperty::TEXTURING)) {
+        RemoveScrollersOfDroppedMaps(*pkTexturing, bStrong);
+    }
     if (auto* pkEffect = NiDynamicCast<NiDynamicEffect>(pkObject)) {
         return !IsEffectLightName(pkEffect->GetName());
     }

@@ -13,7 +13,8 @@ public:
     static bool StripLights(NiAVObject* pkObject);
 
     // Every effect but the "EFFECTLIGHT" ones goes, bump maps go (and with bStrong detail
-    // maps too), and each range LOD with more than one level drops its finest: level 0 is
+    // maps too), texture transform controllers of maps on coordinate set 5 (with bStrong
+    // also set 2) go, and each range LOD with more than one level drops its finest: level 0 is
     // never chosen and each level takes the distances of the one before it, the last
     // keeping its own far distance. Answers whether the object itself is to go.
     static bool ReduceDetail(NiAVObject* pkObject, bool bStrong);

@@ -6,6 +6,11 @@
 
 #include "core/documents/BrDocumentReader.h"
 #include "core/pack/BrPackArchive.h"
+#include "engine/animation/interpolators/NiQuatTransform.h"
+#include "engine/animation/interpolators/NiTransformInterpolator.h"
+#include "engine/animation/sequences/NiControllerSequence.h"
+#include "engine/animation/sequences/NiStringPalette.h"
+#include "engine/animation/sequences/NiTextKeyExtraData.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -25,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace asset_test {
@@ -94,6 +100,34 @@ protected:
     void WriteModel(const std::string& kPath, NiObject* pkRoot) {
         m_kTemp.WriteFile(kPath, test_support::SaveToBytes(pkRoot));
     }
+    // An animation file: a sequence over [0, 1] that plays in a loop as stored, with the
+    // text keys given and, when a target is named, one slot holding that object at x.
+    void WriteAnimation(const std::string& kPath, const char* pcName,
+                        std::initializer_list<std::pair<float, const char*>> kKeys = {},
+                        const char* pcTarget = nullptr, float fX = 0.0f) {
+        WriteModel(kPath, Sequence(pcName, kKeys, pcTarget, fX));
+    }
+    static NiPointer<NiControllerSequence> Sequence(const char* pcName,
+                                                    std::initializer_list<std::pair<float, const char*>> kKeys = {},
+                                                    const char* pcTarget = nullptr, float fX = 0.0f) {
+        NiPointer<NiControllerSequence> spSequence = new NiControllerSequence(pcName, 1, 1);
+        if (pcTarget) {
+            NiSequenceTargetTag kTag;
+            kTag.m_spPalette = spSequence->GetStringPalette();
+            kTag.m_uiTargetNameOffset = kTag.m_spPalette->AddString(pcTarget);
+            kTag.m_uiControllerTypeOffset = kTag.m_spPalette->AddString("NiTransformController");
+            NiQuatTransform kPose;
+            kPose.SetTranslate(NiVec3(fX, 0.0f, 0.0f));
+            spSequence->AddItem(new NiTransformInterpolator(kPose), kTag);
+        }
+        std::vector<NiTextKey> kList;
+        for (const auto& [fTime, pcText] : kKeys) kList.emplace_back(fTime, pcText);
+        if (!kList.empty()) spSequence->SetTextKeys(new NiTextKeyExtraData(std::move(kList)));
+        spSequence->SetKeyRange(0.0f, 1.0f);
+        spSequence->SetCycleType(NiControllerSequence::LOOP);
+        return spSequence;
+    }
+
     // Any bytes do: the recording renderer never reads the image.
     void WriteTexture(const std::string& kPath) { m_kTemp.WriteFile(kPath, "image of " + kPath); }
 

@@ -1,5 +1,6 @@
 #include "tests/shell/assets/AssetFixture.h"
 
+#include "engine/animation/controllers/NiTextureTransformController.h"
 #include "engine/core/effects/NiPointLight.h"
 #include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/properties/NiTexturingProperty.h"
@@ -8,6 +9,7 @@
 #include "engine/core/scene/NiRangeLODData.h"
 #include "shell/assets/BrModelResource.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -102,6 +104,49 @@ TEST_F(ModelResourceTest, ReducedDetailKeepsEffectLightsDropsOtherEffectsMapsAnd
     EXPECT_EQ(pkLoadedTexturing->GetBumpMap(), nullptr);
     EXPECT_EQ(pkLoadedTexturing->GetDetailMap(), nullptr);
     EXPECT_NE(pkLoadedTexturing->GetBaseMap(), nullptr);
+}
+
+TEST_F(ModelResourceTest, ReducedDetailDropsScrollersOfBumpCoordinatesAndOfDetailOnesWhenStrong) {
+    // Glow, gloss and base maps on coordinate sets 5, 2 and 0, each scrolled by a controller.
+    NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
+    auto* pkTexturing = new NiTexturingProperty();
+    pkTexturing->SetGlowMap(new NiTexturingProperty::Map(nullptr, 5));
+    pkTexturing->SetGlossMap(new NiTexturingProperty::Map(nullptr, 2));
+    pkTexturing->SetBaseMap(new NiTexturingProperty::Map(nullptr, 0));
+    for (NiTexturingProperty::Map* pkMap :
+         {pkTexturing->GetGlowMap(), pkTexturing->GetGlossMap(), pkTexturing->GetBaseMap()}) {
+        new NiTextureTransformController(pkTexturing, pkMap, NiTextureTransformController::TT_TRANSLATE_U);
+    }
+    spRoot->AttachProperty(pkTexturing);
+    WriteModel("Gamedata/Models/Sign.nif", spRoot);
+    BrAssetManager::SetReducedModelDetail(true);
+    const struct {
+        const char* m_pcName;
+        bool m_bReduce;
+        std::vector<std::uint32_t> m_kScrolledSlots;
+    } akCases[] = {
+        {"Sign", false, {NiTexturingProperty::GLOSS_INDEX, NiTexturingProperty::BASE_INDEX}},
+        {"SIGN2", true, {NiTexturingProperty::BASE_INDEX}},
+    };
+    std::filesystem::copy_file(m_kTemp.Path() / "Gamedata/Models/Sign.nif",
+                               m_kTemp.Path() / "Gamedata/Models/SIGN2.nif");
+    for (const auto& kCase : akCases) {
+        BrModelResource* pkSign = m_pkManager->GetModelResource(kCase.m_pcName, false, kCase.m_bReduce);
+        ASSERT_TRUE(pkSign->IsLoaded());
+        auto* pkLoaded =
+            static_cast<NiTexturingProperty*>(pkSign->GetNode()->FindProperty(NiTexturingProperty::TEXTURING));
+        ASSERT_NE(pkLoaded, nullptr);
+        std::vector<std::uint32_t> kScrolled;
+        for (NiTimeController* pkController = pkLoaded->GetControllers(); pkController;
+             pkController = pkController->GetNextController()) {
+            auto* pkScroller = NiDynamicCast<NiTextureTransformController>(pkController);
+            if (pkScroller) kScrolled.push_back(pkScroller->GetMapIndex());
+        }
+        std::sort(kScrolled.begin(), kScrolled.end());
+        std::vector<std::uint32_t> kExpected = kCase.m_kScrolledSlots;
+        std::sort(kExpected.begin(), kExpected.end());
+        EXPECT_EQ(kScrolled, kExpected) << kCase.m_pcName;
+    }
 }
 
 TEST_F(ModelResourceTest, AFullDetailModelKeepsItsDetailMapUnderReducedDetail) {
