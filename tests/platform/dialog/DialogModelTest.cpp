@@ -1,6 +1,7 @@
 #include "platform/dialog/DialogModel.h"
 #include "platform/dialog/PlatformDialog.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/dialog/ListDialogTemplate.h"
 #include "tests/support/dialog/ScriptedDialogRunner.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,11 @@ namespace {
 using namespace platform;
 using test_support::DialogScript;
 
-constexpr std::int32_t kList = 100;
-constexpr std::int32_t kBox = 101;
+constexpr std::int32_t kList = test_support::kDialogList;
+constexpr std::int32_t kBox = test_support::kDialogCheckBox;
 
 DialogTemplate SmallTemplate() {
-    DialogTemplate dialog;
-    dialog.m_kTitle = "Small";
-    dialog.m_sWidth = 120;
-    dialog.m_sHeight = 80;
-    dialog.m_kControls = {
-        {kDialogClassStatic, "List:", kDialogIdNone, kDialogStyleChild, 5, 5, 30, 10},
-        {kDialogClassComboBox, "", kList, kDialogStyleChild | kComboDropDownList, 40, 5, 70, 40},
-        {kDialogClassButton, "Check", kBox, kDialogStyleChild | kButtonAutoCheckBox, 5, 30, 80, 12},
-        {kDialogClassButton, "OK", kDialogIdOk, kDialogStyleChild, 5, 60, 40, 14},
-        {kDialogClassButton, "Cancel", kDialogIdCancel, kDialogStyleChild, 60, 60, 40, 14},
-    };
-    return dialog;
+    return test_support::ListDialogTemplate("Small");
 }
 
 // Fills the list at opening, logs every command and ends on OK (1) or Cancel (0).

@@ -4,6 +4,8 @@
 #include "platform/dialog/DialogFont.h"
 #include "platform/dialog/DialogModel.h"
 
+#include "tests/support/dialog/ListDialogTemplate.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,23 +16,13 @@ namespace {
 
 using namespace platform;
 
-constexpr std::int32_t kList = 100;
-constexpr std::int32_t kBox = 101;
+constexpr std::int32_t kList = test_support::kDialogList;
+constexpr std::int32_t kBox = test_support::kDialogCheckBox;
 constexpr std::int32_t kEntries = 30;
 
-// A list high up with thirty entries, a check box and the two buttons, in a 120 x 80 dialog.
+// The handler below fills the list with kEntries entries.
 DialogTemplate ViewTemplate() {
-    DialogTemplate dialog;
-    dialog.m_sWidth = 120;
-    dialog.m_sHeight = 80;
-    dialog.m_kControls = {
-        {kDialogClassStatic, "List:", kDialogIdNone, kDialogStyleChild, 5, 5, 30, 10},
-        {kDialogClassComboBox, "", kList, kDialogStyleChild | kComboDropDownList, 40, 5, 70, 40},
-        {kDialogClassButton, "Check", kBox, kDialogStyleChild | kButtonAutoCheckBox, 5, 30, 80, 12},
-        {kDialogClassButton, "OK", kDialogIdOk, kDialogStyleChild, 5, 60, 40, 14},
-        {kDialogClassButton, "Cancel", kDialogIdCancel, kDialogStyleChild, 60, 60, 40, 14},
-    };
-    return dialog;
+    return test_support::ListDialogTemplate();
 }
 
 class Handler : public DialogHandler {

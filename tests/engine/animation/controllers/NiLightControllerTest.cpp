@@ -6,6 +6,7 @@
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/properties/NiMaterialProperty.h"
 
+#include "tests/engine/animation/controllers/DriveController.h"
 #include "tests/support/NifFile.h"
 #include "tests/support/engine/NifControllerHead.h"
 #include "tests/support/engine/StreamTestSupport.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using controller_test::Drive;
 using test_support::NifControllerHead;
 using test_support::NifBytes;
 using test_support::NifFile;
@@ -30,15 +32,6 @@ NiPointer<NiPointLight> MakeLight() {
     spLight->SetSpecularColor(NiRgb(0.9f, 0.9f, 0.9f));
     spLight->SetDimmer(0.5f);
     return spLight;
-}
-
-template <class Controller>
-NiPointer<Controller> Drive(Controller* pkController, NiInterpolator* pkInterpolator, NiObjectNET* pkTarget) {
-    NiPointer<Controller> spController = pkController;
-    spController->SetInterpolator(pkInterpolator);
-    spController->SetKeyRange(0.0f, 1.0f);
-    spController->AttachTo(pkTarget);
-    return spController;
 }
 
 TEST(NiLightColorControllerTest, WritesAllThreeColoursWithOneRevisionEach) {

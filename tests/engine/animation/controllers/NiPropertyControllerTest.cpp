@@ -8,6 +8,7 @@
 #include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/scene/NiNode.h"
 
+#include "tests/engine/animation/controllers/DriveController.h"
 #include "tests/support/NifFile.h"
 #include "tests/support/engine/NifControllerHead.h"
 #include "tests/support/engine/StreamTestSupport.h"
@@ -20,6 +21,7 @@
 
 namespace {
 
+using controller_test::Drive;
 using test_support::NifControllerHead;
 using test_support::NifBytes;
 using test_support::NifFile;
@@ -37,16 +39,6 @@ NiPointer<NiMaterialProperty> MakeMaterial() {
     spMaterial->SetSpecularColor(kSpecular);
     spMaterial->SetEmittance(kEmissive);
     return spMaterial;
-}
-
-// The controller over [0, 1] with the interpolator, attached to the target.
-template <class Controller>
-NiPointer<Controller> Drive(Controller* pkController, NiInterpolator* pkInterpolator, NiObjectNET* pkTarget) {
-    NiPointer<Controller> spController = pkController;
-    spController->SetInterpolator(pkInterpolator);
-    spController->SetKeyRange(0.0f, 1.0f);
-    spController->AttachTo(pkTarget);
-    return spController;
 }
 
 TEST(NiAlphaControllerTest, RaisesTheRevisionAndStoresTheAlphaUnclamped) {
