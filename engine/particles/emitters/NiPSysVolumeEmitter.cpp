@@ -1,7 +1,6 @@
 #include "engine/particles/emitters/NiPSysVolumeEmitter.h"
 
 #include "engine/core/geometry/NiPSysData.h"
-#include "engine/core/math/NiXform.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiAVObject.h"
@@ -10,12 +9,24 @@
 
 NI_IMPLEMENT_TYPE(NiPSysVolumeEmitter, NiPSysEmitter);
 
+NiXform NiPSysVolumeEmitter::ComputeTransform() const {
+    if (!m_pkEmitterObject || !m_pkSystem) return NiXform();
+    return NiXform::Compose(m_pkSystem->GetWorldTransform().Invert(), m_pkEmitterObject->GetWorldTransform());
+}
+
+void NiPSysVolumeEmitter::EmitBatch(float fTime, std::uint16_t usCount, const float* pfAges) {
+    m_kBatchTransform = ComputeTransform();
+    m_bInBatch = true;
+    NiPSysEmitter::EmitBatch(fTime, usCount, pfAges);
+    m_bInBatch = false;
+}
+
 void NiPSysVolumeEmitter::PlaceNewParticle(NiVec3& rkPosition, NiParticleInfo& rkInfo) {
-    NiXform kTransform;
-    if (m_pkEmitterObject && m_pkSystem) {
-        kTransform = NiXform::Compose(m_pkSystem->GetWorldTransform().Invert(), m_pkEmitterObject->GetWorldTransform());
+    if (m_bInBatch) {
+        PickVolumePoint(m_kBatchTransform, rkPosition, rkInfo.m_kVelocity);
+        return;
     }
-    PickVolumePoint(kTransform, rkPosition, rkInfo.m_kVelocity);
+    PickVolumePoint(ComputeTransform(), rkPosition, rkInfo.m_kVelocity);
 }
 
 void NiPSysVolumeEmitter::ReadFromStream(NiObjectStream& kStream) {

@@ -6,15 +6,18 @@
 //
 // File form after the emitter's fields: the emitter object as a u32 link.
 
+#include "engine/core/math/NiXform.h"
 #include "engine/particles/emitters/NiPSysEmitter.h"
 
 class NiAVObject;
-class NiXform;
 
 class NiPSysVolumeEmitter : public NiPSysEmitter {
 public:
     NI_DECLARE_TYPE
 
+    // The batch with the transform from the emitter object's space to the system's worked
+    // out once: nothing in a batch moves the object or the system.
+    void EmitBatch(float fTime, std::uint16_t usCount, const float* pfAges) override;
     // The transform from the emitter object's space to the system's, then PickVolumePoint.
     void PlaceNewParticle(NiVec3& rkPosition, NiParticleInfo& rkInfo) override;
     // Picks a point of the volume in the object's space; the position becomes the point
@@ -41,4 +44,11 @@ protected:
     void FillClone(NiPSysVolumeEmitter* pkClone, NiCloneContext& kContext);
 
     NiAVObject* m_pkEmitterObject = nullptr;
+
+private:
+    NiXform ComputeTransform() const;
+
+    // Valid while a batch runs.
+    NiXform m_kBatchTransform;
+    bool m_bInBatch = false;
 };
