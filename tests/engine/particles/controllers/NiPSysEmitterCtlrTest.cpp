@@ -205,6 +205,20 @@ TEST_F(NiPSysEmitterCtlrTest, NothingIsEmittedInTheFrameANewSequenceTakesOver) {
     EXPECT_EQ(kRig.Advance(1.5f).size(), 5u);
 }
 
+TEST_F(NiPSysEmitterCtlrTest, UnderASequenceBlendTheBirthsFollowTheSequencesTime) {
+    NiPointer<NiBlendFloatInterpolator> spBlend = new NiBlendFloatInterpolator(true, 0.0f, 2);
+    const std::uint8_t ucItem = spBlend->AddBlendItem(new NiFloatInterpolator(10.0f), 1.0f, 0, 1.0f);
+    EmitterRig kRig(spBlend, new NiBoolInterpolator(true));
+    kRig.spController->SetManaged(true);
+    // The controller's own time runs 1, 2, 3; the sequence's 0, 0.5, 0.6.
+    spBlend->SetTime(ucItem, 0.0f);
+    EXPECT_TRUE(kRig.Advance(1.0f).empty());
+    spBlend->SetTime(ucItem, 0.5f);
+    ExpectAges(kRig.Advance(2.0f), {0.4f, 0.3f, 0.2f, 0.1f, 0.0f});
+    spBlend->SetTime(ucItem, 0.6f);
+    ExpectAges(kRig.Advance(3.0f), {0.0f});
+}
+
 TEST_F(NiPSysEmitterCtlrTest, BirthCountsSaturateInsteadOfWrapping) {
     EmitterRig kRig(new NiFloatInterpolator(1.0f), new NiBoolInterpolator(true));
     struct Case {
