@@ -1,6 +1,8 @@
 // The program: registers what the game gives the shell and runs the program entry with the
 // program's arguments as one command line.
 
+#include "core/random/RandomNumber.h"
+#include "platform/PlatformClock.h"
 #include "platform/window/WindowTypes.h"
 #include "shell/maker/BrApplication.h"
 #include "shell/maker/BrProgramEntry.h"
@@ -15,6 +17,8 @@ namespace {
 class CaremontPlaceholderGame final : public BrGameHooks {
 public:
     void PreInitialise() override {
+        // The run-time generator's one seed: every run draws a different sequence.
+        SeedRandomNumber(platform::Milliseconds());
         BrApplication::SetProductFolderName("Caremont");
         BrApplication::CreateDocumentsFolder();
     }

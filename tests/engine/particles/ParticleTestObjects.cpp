@@ -3,7 +3,13 @@
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/math/NiMath.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/particles/controllers/NiPSysEmitterCtlr.h"
+#include "engine/particles/controllers/NiPSysEmitterCtlrData.h"
+#include "engine/particles/controllers/NiPSysEmitterParamCtlr.h"
 #include "engine/particles/controllers/NiPSysModifierActiveCtlr.h"
+#include "engine/particles/emitters/NiPSysBoxEmitter.h"
+#include "engine/particles/emitters/NiPSysCylinderEmitter.h"
+#include "engine/particles/emitters/NiPSysSphereEmitter.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 
@@ -32,6 +38,18 @@ const Creator kCreators[] = {
     {"NiPSysUpdateCtlr", &NiPSysUpdateCtlr::CreateObject},
     {"NiPSysResetOnLoopCtlr", &NiPSysResetOnLoopCtlr::CreateObject},
     {"NiPSysModifierActiveCtlr", &NiPSysModifierActiveCtlr::CreateObject},
+    {"NiPSysBoxEmitter", &NiPSysBoxEmitter::CreateObject},
+    {"NiPSysCylinderEmitter", &NiPSysCylinderEmitter::CreateObject},
+    {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
+    {"NiPSysEmitterCtlr", &NiPSysEmitterCtlr::CreateObject},
+    {"NiPSysEmitterCtlrData", &NiPSysEmitterCtlrData::CreateObject},
+    {"NiPSysEmitterSpeedCtlr", &NiPSysEmitterSpeedCtlr::CreateObject},
+    {"NiPSysEmitterDeclinationCtlr", &NiPSysEmitterDeclinationCtlr::CreateObject},
+    {"NiPSysEmitterDeclinationVarCtlr", &NiPSysEmitterDeclinationVarCtlr::CreateObject},
+    {"NiPSysEmitterPlanarAngleCtlr", &NiPSysEmitterPlanarAngleCtlr::CreateObject},
+    {"NiPSysEmitterPlanarAngleVarCtlr", &NiPSysEmitterPlanarAngleVarCtlr::CreateObject},
+    {"NiPSysEmitterInitialRadiusCtlr", &NiPSysEmitterInitialRadiusCtlr::CreateObject},
+    {"NiPSysEmitterLifeSpanCtlr", &NiPSysEmitterLifeSpanCtlr::CreateObject},
     {"RecordingModifier", &RecordingModifier::Create},
     {"TestFloatCtlr", &TestFloatCtlr::Create},
 };

@@ -1,0 +1,16 @@
+#include "core/random/RandomNumber.h"
+
+#include "core/random/BrRandom.h"
+
+namespace {
+// Constant initialisation: draws made by static initialisers already see the seed.
+constinit BrRandom g_kRandomNumber(1);
+}  // namespace
+
+std::int32_t RandomNumber() {
+    return g_kRandomNumber.Next();
+}
+
+void SeedRandomNumber(std::uint32_t uiSeed) {
+    g_kRandomNumber = BrRandom(uiSeed);
+}
