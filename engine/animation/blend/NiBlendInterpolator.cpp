@@ -380,13 +380,6 @@ void NiBlendInterpolator::SetWeightThreshold(float fWeightThreshold) {
     MarkWeightsDirty();
 }
 
-void NiBlendInterpolator::MarkWeightsDirty() {
-    m_fTopWeightSum = INVALID_SUM;
-    m_fSecondWeightSum = INVALID_SUM;
-    m_fTopEaseSpinner = INVALID_SUM;
-    m_ucBlendFlags |= COMPUTE_NORMALIZED_WEIGHTS;
-}
-
 void NiBlendInterpolator::RaisePriorities(std::int8_t cPriority) {
     if (cPriority <= m_cSecondPriority) return;
     if (cPriority > m_cTopPriority) {

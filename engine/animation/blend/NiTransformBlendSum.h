@@ -7,6 +7,8 @@
 
 #include "engine/animation/interpolators/NiQuatTransform.h"
 
+#include <cmath>
+
 class NiTransformBlendSum {
 public:
     // A source that gave no transform at all.
@@ -14,7 +16,8 @@ public:
         m_fTranslateTotal -= fWeight;
         m_fScaleTotal -= fWeight;
     }
-    // Inline: called for every entry of every transform blend each update.
+    // Inline, as GetResult: called for every entry of every transform blend each update,
+    // and the sum then stays in registers.
     void Add(float fWeight, const NiQuatTransform& kSource);
     // False when no source gave any part; rkResult then has every part unset.
     bool GetResult(NiQuatTransform& rkResult) const;
@@ -49,4 +52,18 @@ inline void NiTransformBlendSum::Add(float fWeight, const NiQuatTransform& kSour
     } else {
         m_fScaleTotal -= fWeight;
     }
+}
+
+inline bool NiTransformBlendSum::GetResult(NiQuatTransform& rkResult) const {
+    rkResult = NiQuatTransform();
+    // Totals are usually exactly 1: every source had every part.
+    if (m_bTranslate) {
+        rkResult.SetTranslate(m_fTranslateTotal == 1.0f ? m_kTranslateSum : m_kTranslateSum * (1.0f / m_fTranslateTotal));
+    }
+    if (m_bRotate) {
+        const float fInverseLength = 1.0f / std::sqrt(NiQuat::Dot(m_kRotateSum, m_kRotateSum));
+        rkResult.SetRotate(m_kRotateSum.Times(fInverseLength));
+    }
+    if (m_bScale) rkResult.SetScale(m_fScaleTotal == 1.0f ? m_fScaleSum : m_fScaleSum / m_fScaleTotal);
+    return !rkResult.IsInvalid();
 }

@@ -58,14 +58,46 @@ NiBlendTransformInterpolator* NiMultiTargetTransformController::GetBlendInterpol
 }
 
 void NiMultiTargetTransformController::AdvanceTo(float fTime) {
+    // The targets go in batches: first every blend of the batch evaluates its sources,
+    // then each mixes them and its target takes the result. The sources then run back to
+    // back instead of each waiting for the mixing before it.
+    NiQuatTransform akValues[BATCH_VALUES];
+    std::uint16_t ausSlots[BATCH_VALUES];
+    std::uint8_t aucStarts[BATCH_VALUES];
+    unsigned int uiValues = 0;
+    unsigned int uiPending = 0;
+    auto kFlush = [&]() {
+        for (unsigned int j = 0; j < uiPending; ++j) {
+            const std::uint16_t usSlot = ausSlots[j];
+            NiQuatTransform kTransform;
+            if (m_pkBlendInterps[usSlot]->BlendSources(akValues + aucStarts[j], kTransform)) {
+                NiTransformController::ApplyTransform(*m_ppkTargets[usSlot], kTransform);
+            }
+        }
+        uiValues = 0;
+        uiPending = 0;
+    };
     for (std::uint16_t i = 0; i < m_usNumInterps; ++i) {
         NiAVObject* pkTarget = m_ppkTargets[i];
         if (!pkTarget || !pkTarget->GetSelectiveUpdate()) continue;
-        NiQuatTransform kTransform;
-        if (m_pkBlendInterps[i]->ComputeTransform(fTime, pkTarget, kTransform)) {
-            NiTransformController::ApplyTransform(*pkTarget, kTransform);
+        NiBlendTransformInterpolator* pkBlend = m_pkBlendInterps[i];
+        const unsigned int uiNeeded = pkBlend->GetInterpCount();
+        if (uiNeeded > BATCH_VALUES) {
+            // Too many sources for one batch: this blend runs on its own.
+            kFlush();
+            NiQuatTransform kTransform;
+            if (pkBlend->ComputeTransform(fTime, pkTarget, kTransform)) {
+                NiTransformController::ApplyTransform(*pkTarget, kTransform);
+            }
+            continue;
         }
+        if (uiValues + uiNeeded > BATCH_VALUES) kFlush();
+        ausSlots[uiPending] = i;
+        aucStarts[uiPending] = static_cast<std::uint8_t>(uiValues);
+        ++uiPending;
+        uiValues += pkBlend->EvaluateSources(fTime, pkTarget, akValues + uiValues);
     }
+    kFlush();
 }
 
 bool NiMultiTargetTransformController::HasValidTarget() const {
