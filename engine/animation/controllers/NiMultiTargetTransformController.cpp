@@ -58,21 +58,22 @@ NiBlendTransformInterpolator* NiMultiTargetTransformController::GetBlendInterpol
 }
 
 void NiMultiTargetTransformController::AdvanceTo(float fTime) {
-    // The targets go in batches: first every blend of the batch evaluates its sources,
-    // then each mixes them and its target takes the result. The sources then run back to
-    // back instead of each waiting for the mixing before it.
+    // The targets go in batches: first every blend of the batch evaluates its sources, then
+    // every blend mixes them, then the targets take the results. The sources then run back
+    // to back, and the mixes, each ending in a long division, do not wait for one another.
     NiQuatTransform akValues[BATCH_VALUES];
+    NiQuatTransform akResults[BATCH_VALUES];
     std::uint16_t ausSlots[BATCH_VALUES];
     std::uint8_t aucStarts[BATCH_VALUES];
+    bool abResults[BATCH_VALUES];
     unsigned int uiValues = 0;
     unsigned int uiPending = 0;
     auto kFlush = [&]() {
         for (unsigned int j = 0; j < uiPending; ++j) {
-            const std::uint16_t usSlot = ausSlots[j];
-            NiQuatTransform kTransform;
-            if (m_pkBlendInterps[usSlot]->BlendSources(akValues + aucStarts[j], kTransform)) {
-                NiTransformController::ApplyTransform(*m_ppkTargets[usSlot], kTransform);
-            }
+            abResults[j] = m_pkBlendInterps[ausSlots[j]]->BlendSources(akValues + aucStarts[j], akResults[j]);
+        }
+        for (unsigned int j = 0; j < uiPending; ++j) {
+            if (abResults[j]) NiTransformController::ApplyTransform(*m_ppkTargets[ausSlots[j]], akResults[j]);
         }
         uiValues = 0;
         uiPending = 0;
@@ -91,7 +92,7 @@ void NiMultiTargetTransformController::AdvanceTo(float fTime) {
             }
             continue;
         }
-        if (uiValues + uiNeeded > BATCH_VALUES) kFlush();
+        if (uiValues + uiNeeded > BATCH_VALUES || uiPending == BATCH_VALUES) kFlush();
         ausSlots[uiPending] = i;
         aucStarts[uiPending] = static_cast<std::uint8_t>(uiValues);
         ++uiPending;

@@ -96,11 +96,11 @@ TEST(NiMultiTargetTransformControllerTest, AdvanceSkipsTargetsWithoutSelectiveUp
     EXPECT_FLOAT_EQ(kModel.kChildren[1]->GetTranslate().x, 0.0f);
 }
 
-// Each target gets exactly what its own blend computes, whatever the slot holds: no entry,
-// one, several of two priorities, sources without a value or without a time, and more
-// sources than the controller evaluates before mixing them.
+// Each target gets exactly what its own blend computes, whatever the slot holds: no entry
+// (a long run of them too), one, several of two priorities, sources without a value or
+// without a time, and more sources than the controller evaluates before mixing them.
 TEST(NiMultiTargetTransformControllerTest, AdvanceGivesEachTargetWhatItsBlendComputes) {
-    constexpr std::uint16_t usCount = 40;
+    constexpr std::uint16_t usCount = 90;
     constexpr std::uint16_t usCrowded = 7;
     Model kModel(usCount);
     for (std::uint16_t i = 0; i < usCount; ++i) {
@@ -108,7 +108,7 @@ TEST(NiMultiTargetTransformControllerTest, AdvanceGivesEachTargetWhatItsBlendCom
         kChild.SetFlags(static_cast<std::uint16_t>(kChild.GetFlags() | NiAVObject::SELECTIVE_UPDATE_MASK));
         NiBlendTransformInterpolator& kBlend = *kModel.spController->GetBlendInterpolatorAt(i);
         kBlend.SetManagerControlled(i % 3 == 0);
-        const unsigned int uiEntries = i == usCrowded ? 40u : i % 4u;
+        const unsigned int uiEntries = i == usCrowded ? 40u : i < 50 ? 0u : i % 4u;
         for (unsigned int j = 0; j < uiEntries; ++j) {
             const float fI = static_cast<float>(i);
             const float fJ = static_cast<float>(j);
