@@ -121,7 +121,9 @@ public:
     std::uint8_t GetHighestWeightedIndex() const;
     // Recomputes the normalised weights when an entry, weight, ease spinner or option
     // changed since the last time.
-    void ComputeNormalizedWeights();
+    void ComputeNormalizedWeights() {
+        if (AreWeightsDirty()) RecomputeNormalizedWeights();
+    }
 
     bool GetManagerControlled() const { return (m_ucBlendFlags & MANAGER_CONTROLLED) != 0; }
     void SetManagerControlled(bool bManagerControlled);
@@ -201,6 +203,7 @@ private:
     }
     // Writes a weight or ease spinner of a slot that is not the only entry's.
     bool SetEntryFactor(std::uint8_t ucIndex, float NiBlendEntry::*pfFactor, float fValue);
+    void RecomputeNormalizedWeights();
     void RecomputePriorities();
     void RaisePriorities(std::int8_t cPriority);
     void ComputeTwoEntryWeights();

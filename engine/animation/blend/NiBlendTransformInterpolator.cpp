@@ -15,15 +15,6 @@ constexpr std::uint32_t kLastStoredValueVersion = 0x0A01006D;  // 10.1.0.109
 
 }  // namespace
 
-void NiBlendTransformInterpolator::EvaluateEntry(NiInterpolator& kSource, float fEntryTime, NiObject* pkTarget,
-                                                 NiQuatTransform& rkValue) {
-    // An all-unset source counts in the blend exactly as a missing one: it gives up its
-    // weight from the translation and scale totals and adds nothing.
-    if (fEntryTime == INVALID_TIME || !kSource.ComputeTransform(fEntryTime, pkTarget, rkValue)) {
-        rkValue = NiQuatTransform();
-    }
-}
-
 bool NiBlendTransformInterpolator::ComputeTransform(float fTime, NiObject* pkTarget, NiQuatTransform& rkValue) {
     m_fLastTime = fTime;
     if (m_ucInterpCount == 0) return false;
@@ -40,25 +31,6 @@ bool NiBlendTransformInterpolator::ComputeTransform(float fTime, NiObject* pkTar
         kSum.Add(kEntry.m_fNormalizedWeight, kSource);
     });
     return kSum.GetResult(rkValue);
-}
-
-std::uint8_t NiBlendTransformInterpolator::EvaluateSources(float fTime, NiObject* pkTarget, NiQuatTransform* pkValues) {
-    m_fLastTime = fTime;
-    if (m_ucInterpCount == 0) return 0;
-    if (m_ucInterpCount == 1) {
-        if (!m_pkSingleInterp) {
-            pkValues[0] = NiQuatTransform();
-            return 1;
-        }
-        EvaluateEntry(*m_pkSingleInterp, GetSingleEvaluationTime(fTime), pkTarget, pkValues[0]);
-        return 1;
-    }
-    ComputeNormalizedWeights();
-    std::uint8_t ucCount = 0;
-    ForEachWeightedEntry(fTime, [&](const NiBlendEntry& kEntry, float fEntryTime) {
-        EvaluateEntry(*kEntry.m_spInterpolator, fEntryTime, pkTarget, pkValues[ucCount++]);
-    });
-    return ucCount;
 }
 
 bool NiBlendTransformInterpolator::IsTransformSupported() const {
