@@ -226,8 +226,7 @@ std::uint8_t NiBlendInterpolator::GetHighestWeightedIndex() const {
     return ucBest;
 }
 
-void NiBlendInterpolator::ComputeNormalizedWeights() {
-    if (!AreWeightsDirty()) return;
+void NiBlendInterpolator::RecomputeNormalizedWeights() {
     m_ucBlendFlags = static_cast<std::uint8_t>(m_ucBlendFlags & ~COMPUTE_NORMALIZED_WEIGHTS);
     if (m_ucInterpCount == 1) {
         if (IsValidSlot(m_ucSingleIdx)) m_pkEntries[m_ucSingleIdx].m_fNormalizedWeight = 1.0f;
@@ -378,13 +377,6 @@ void NiBlendInterpolator::SetOnlyUseHighestWeight(bool bOnlyUseHighestWeight) {
 void NiBlendInterpolator::SetWeightThreshold(float fWeightThreshold) {
     m_fWeightThreshold = fWeightThreshold;
     MarkWeightsDirty();
-}
-
-void NiBlendInterpolator::MarkWeightsDirty() {
-    m_fTopWeightSum = INVALID_SUM;
-    m_fSecondWeightSum = INVALID_SUM;
-    m_fTopEaseSpinner = INVALID_SUM;
-    m_ucBlendFlags |= COMPUTE_NORMALIZED_WEIGHTS;
 }
 
 void NiBlendInterpolator::RaisePriorities(std::int8_t cPriority) {

@@ -90,6 +90,22 @@ public:
     bool SetWeight(std::uint8_t ucIndex, float fWeight);
     bool SetEaseSpinner(std::uint8_t ucIndex, float fEaseSpinner);
     bool SetTime(std::uint8_t ucIndex, float fTime);
+    // SetWeight, SetEaseSpinner and SetTime in one: what a playing sequence writes into
+    // each of its entries every frame.
+    void SetWeightsAndTime(std::uint8_t ucIndex, float fWeight, float fEaseSpinner, float fTime) {
+        if (!IsValidSlot(ucIndex)) return;
+        if (m_ucInterpCount == 1 && ucIndex == m_ucSingleIdx) {
+            m_fSingleTime = fTime;
+            return;
+        }
+        NiBlendEntry& rkEntry = m_pkEntries[ucIndex];
+        if (rkEntry.m_fWeight != fWeight || rkEntry.m_fEaseSpinner != fEaseSpinner) {
+            rkEntry.m_fWeight = fWeight;
+            rkEntry.m_fEaseSpinner = fEaseSpinner;
+            MarkWeightsDirty();
+        }
+        rkEntry.m_fUpdateTime = fTime;
+    }
 
     // Entry queries; a slot at or beyond the array size reads as a free slot.
     NiInterpolator* GetInterpolator(std::uint8_t ucIndex) const;
@@ -105,7 +121,9 @@ public:
     std::uint8_t GetHighestWeightedIndex() const;
     // Recomputes the normalised weights when an entry, weight, ease spinner or option
     // changed since the last time.
-    void ComputeNormalizedWeights();
+    void ComputeNormalizedWeights() {
+        if (AreWeightsDirty()) RecomputeNormalizedWeights();
+    }
 
     bool GetManagerControlled() const { return (m_ucBlendFlags & MANAGER_CONTROLLED) != 0; }
     void SetManagerControlled(bool bManagerControlled);
@@ -177,9 +195,15 @@ protected:
 private:
     NiBlendEntry* NewSlots(unsigned int uiArraySize);
     void ReleaseSlots();
-    void MarkWeightsDirty();
+    void MarkWeightsDirty() {
+        m_fTopWeightSum = INVALID_SUM;
+        m_fSecondWeightSum = INVALID_SUM;
+        m_fTopEaseSpinner = INVALID_SUM;
+        m_ucBlendFlags |= COMPUTE_NORMALIZED_WEIGHTS;
+    }
     // Writes a weight or ease spinner of a slot that is not the only entry's.
     bool SetEntryFactor(std::uint8_t ucIndex, float NiBlendEntry::*pfFactor, float fValue);
+    void RecomputeNormalizedWeights();
     void RecomputePriorities();
     void RaisePriorities(std::int8_t cPriority);
     void ComputeTwoEntryWeights();

@@ -27,10 +27,7 @@ bool NiBlendTransformInterpolator::ComputeTransform(float fTime, NiObject* pkTar
     NiTransformBlendSum kSum;
     ForEachWeightedEntry(fTime, [&](const NiBlendEntry& kEntry, float fEntryTime) {
         NiQuatTransform kSource;
-        if (fEntryTime == INVALID_TIME || !kEntry.m_spInterpolator->ComputeTransform(fEntryTime, pkTarget, kSource)) {
-            kSum.AddMissing(kEntry.m_fNormalizedWeight);
-            return;
-        }
+        EvaluateEntry(*kEntry.m_spInterpolator, fEntryTime, pkTarget, kSource);
         kSum.Add(kEntry.m_fNormalizedWeight, kSource);
     });
     return kSum.GetResult(rkValue);

@@ -7,6 +7,8 @@
 
 #include "engine/animation/interpolators/NiQuatTransform.h"
 
+#include <cmath>
+
 class NiTransformBlendSum {
 public:
     // A source that gave no transform at all.
@@ -14,10 +16,16 @@ public:
         m_fTranslateTotal -= fWeight;
         m_fScaleTotal -= fWeight;
     }
-    // Inline: called for every entry of every transform blend each update.
+    // Inline, as GetResult: called for every entry of every transform blend each update,
+    // and the sum then stays in registers.
     void Add(float fWeight, const NiQuatTransform& kSource);
     // False when no source gave any part; rkResult then has every part unset.
     bool GetResult(NiQuatTransform& rkResult) const;
+    // GetResult in two steps, for a caller with many results: the rotation first stays the
+    // plain weighted sum (rbRotationSum says so), and MakeRotationUnit then finishes it, so
+    // the callers' long divisions can run in one tight loop.
+    bool GetResultBeforeUnitRotation(NiQuatTransform& rkResult, bool& rbRotationSum) const;
+    static void MakeRotationUnit(NiQuatTransform& rkResult);
 
 private:
     NiVec3 m_kTranslateSum;
@@ -49,4 +57,29 @@ inline void NiTransformBlendSum::Add(float fWeight, const NiQuatTransform& kSour
     } else {
         m_fScaleTotal -= fWeight;
     }
+}
+
+inline bool NiTransformBlendSum::GetResult(NiQuatTransform& rkResult) const {
+    bool bRotationSum = false;
+    const bool bAny = GetResultBeforeUnitRotation(rkResult, bRotationSum);
+    if (bRotationSum) MakeRotationUnit(rkResult);
+    return bAny;
+}
+
+inline bool NiTransformBlendSum::GetResultBeforeUnitRotation(NiQuatTransform& rkResult, bool& rbRotationSum) const {
+    rkResult = NiQuatTransform();
+    // Totals are usually exactly 1: every source had every part.
+    if (m_bTranslate) {
+        rkResult.SetTranslate(m_fTranslateTotal == 1.0f ? m_kTranslateSum : m_kTranslateSum * (1.0f / m_fTranslateTotal));
+    }
+    rbRotationSum = m_bRotate;
+    if (m_bRotate) rkResult.SetRotate(m_kRotateSum);
+    if (m_bScale) rkResult.SetScale(m_fScaleTotal == 1.0f ? m_fScaleSum : m_fScaleSum / m_fScaleTotal);
+    return !rkResult.IsInvalid();
+}
+
+inline void NiTransformBlendSum::MakeRotationUnit(NiQuatTransform& rkResult) {
+    const NiQuat& kSum = rkResult.GetRotate();
+    const float fInverseLength = 1.0f / std::sqrt(NiQuat::Dot(kSum, kSum));
+    rkResult.SetRotate(kSum.Times(fInverseLength));
 }

@@ -1,6 +1,7 @@
 #include "engine/animation/controllers/NiMultiTargetTransformController.h"
 
 #include "engine/animation/blend/NiBlendTransformInterpolator.h"
+#include "engine/animation/blend/NiTransformBlendSum.h"
 #include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
@@ -58,14 +59,53 @@ NiBlendTransformInterpolator* NiMultiTargetTransformController::GetBlendInterpol
 }
 
 void NiMultiTargetTransformController::AdvanceTo(float fTime) {
+    // The targets go in batches: first every blend of the batch evaluates its sources, then
+    // every blend mixes them, then every rotation is made unit length, then the targets take
+    // the results. The sources then run back to back, and the mixes and their long
+    // divisions do not wait for one another.
+    NiQuatTransform akValues[BATCH_VALUES];
+    NiQuatTransform akResults[BATCH_VALUES];
+    std::uint16_t ausSlots[BATCH_VALUES];
+    std::uint8_t aucStarts[BATCH_VALUES];
+    bool abResults[BATCH_VALUES];
+    bool abRotationSums[BATCH_VALUES];
+    unsigned int uiValues = 0;
+    unsigned int uiPending = 0;
+    auto kFlush = [&]() {
+        for (unsigned int j = 0; j < uiPending; ++j) {
+            abResults[j] =
+                m_pkBlendInterps[ausSlots[j]]->BlendSources(akValues + aucStarts[j], akResults[j], abRotationSums[j]);
+        }
+        for (unsigned int j = 0; j < uiPending; ++j) {
+            if (abRotationSums[j]) NiTransformBlendSum::MakeRotationUnit(akResults[j]);
+        }
+        for (unsigned int j = 0; j < uiPending; ++j) {
+            if (abResults[j]) NiTransformController::ApplyTransform(*m_ppkTargets[ausSlots[j]], akResults[j]);
+        }
+        uiValues = 0;
+        uiPending = 0;
+    };
     for (std::uint16_t i = 0; i < m_usNumInterps; ++i) {
         NiAVObject* pkTarget = m_ppkTargets[i];
         if (!pkTarget || !pkTarget->GetSelectiveUpdate()) continue;
-        NiQuatTransform kTransform;
-        if (m_pkBlendInterps[i]->ComputeTransform(fTime, pkTarget, kTransform)) {
-            NiTransformController::ApplyTransform(*pkTarget, kTransform);
+        NiBlendTransformInterpolator* pkBlend = m_pkBlendInterps[i];
+        const unsigned int uiNeeded = pkBlend->GetInterpCount();
+        if (uiNeeded > BATCH_VALUES) {
+            // Too many sources for one batch: this blend runs on its own.
+            kFlush();
+            NiQuatTransform kTransform;
+            if (pkBlend->ComputeTransform(fTime, pkTarget, kTransform)) {
+                NiTransformController::ApplyTransform(*pkTarget, kTransform);
+            }
+            continue;
         }
+        if (uiValues + uiNeeded > BATCH_VALUES || uiPending == BATCH_VALUES) kFlush();
+        ausSlots[uiPending] = i;
+        aucStarts[uiPending] = static_cast<std::uint8_t>(uiValues);
+        ++uiPending;
+        uiValues += pkBlend->EvaluateSources(fTime, pkTarget, akValues + uiValues);
     }
+    kFlush();
 }
 
 bool NiMultiTargetTransformController::HasValidTarget() const {

@@ -65,6 +65,9 @@ public:
     void FinishClone(NiCloneContext& kContext) override;
 
 private:
+    // Source values evaluated before any of them is mixed (see AdvanceTo).
+    static constexpr unsigned int BATCH_VALUES = 32;
+
     void ReleaseSlots();
 
     std::vector<NiBlendTransformInterpolator*> m_pkBlendInterps;

@@ -6,7 +6,6 @@
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
 #include "engine/core/scene/NiAVObject.h"
 
-#include <cmath>
 
 NI_IMPLEMENT_TYPE(NiTransformController, NiSingleInterpController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiTransformController);
@@ -23,12 +22,6 @@ void NiTransformController::AdvanceTo(float fTime) {
     if (!pkTarget) return;
     NiQuatTransform kTransform;
     if (m_spInterpolator->ComputeTransform(m_fScaledTime, pkTarget, kTransform)) ApplyTransform(*pkTarget, kTransform);
-}
-
-void NiTransformController::ApplyTransform(NiAVObject& kTarget, const NiQuatTransform& kTransform) {
-    if (kTransform.IsTranslateValid()) kTarget.SetTranslate(kTransform.GetTranslate());
-    if (kTransform.IsRotateValid()) kTarget.SetRotate(NiQuatTransform::RotationMatrix(kTransform.GetRotate()));
-    if (kTransform.IsScaleValid()) kTarget.SetScale(std::fabs(kTransform.GetScale()));
 }
 
 NiQuatTransform NiTransformController::PoseOf(const NiAVObject& kTarget) {

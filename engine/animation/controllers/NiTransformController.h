@@ -6,9 +6,10 @@
 // them with a link to the keyframe data, which loading turns into a transform interpolator.
 
 #include "engine/animation/controllers/NiSingleInterpController.h"
+#include "engine/animation/interpolators/NiQuatTransform.h"
+#include "engine/core/scene/NiAVObject.h"
 
-class NiAVObject;
-class NiQuatTransform;
+#include <cmath>
 
 class NiTransformController : public NiSingleInterpController {
 public:
@@ -34,8 +35,12 @@ public:
                                                float fWeightThreshold, std::uint8_t ucArraySize) override;
 
     // The valid parts of `kTransform` written to the object's local transform; the scale as
-    // its absolute value.
-    static void ApplyTransform(NiAVObject& kTarget, const NiQuatTransform& kTransform);
+    // its absolute value. Inline: run for every animated bone each frame.
+    static void ApplyTransform(NiAVObject& kTarget, const NiQuatTransform& kTransform) {
+        if (kTransform.IsTranslateValid()) kTarget.SetTranslate(kTransform.GetTranslate());
+        if (kTransform.IsRotateValid()) kTarget.SetRotate(NiQuatTransform::RotationMatrix(kTransform.GetRotate()));
+        if (kTransform.IsScaleValid()) kTarget.SetScale(std::fabs(kTransform.GetScale()));
+    }
     // The object's local transform as an animation pose.
     static NiQuatTransform PoseOf(const NiAVObject& kTarget);
 

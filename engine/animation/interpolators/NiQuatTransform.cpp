@@ -20,16 +20,6 @@ NiQuat UnitProduct(const NiQuat& kA, const NiQuat& kB) {
 
 }  // namespace
 
-NiMat33 NiQuatTransform::RotationMatrix(const NiQuat& q) {
-    const float w = q.w;
-    const float x = q.x;
-    const float y = q.y;
-    const float z = q.z;
-    return NiMat33(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - w * z), 2.0f * (x * z + w * y),
-                   2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - w * x),
-                   2.0f * (x * z - w * y), 2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y));
-}
-
 void NiQuatTransform::InvertParts(NiQuatTransform& rkResult) const {
     rkResult = NiQuatTransform();
     if (IsScaleValid()) rkResult.m_fScale = 1.0f / m_fScale;

@@ -40,7 +40,8 @@ public:
     void InvalidateRotate() { m_kRotate.x = UNSET; }
     void InvalidateScale() { m_fScale = UNSET; }
 
-    // Row-major rotation matrix of a unit quaternion.
+    // Row-major rotation matrix of a unit quaternion. Inline: every animated bone needs one
+    // each frame, and the entries then go straight to the bone instead of through memory.
     static NiMat33 RotationMatrix(const NiQuat& kRotate);
 
     // Each valid part inverted on its own: 1/scale, conjugate, -translate.
@@ -66,3 +67,13 @@ private:
     NiQuat m_kRotate = NiQuat::UNSET;
     float m_fScale = UNSET;
 };
+
+inline NiMat33 NiQuatTransform::RotationMatrix(const NiQuat& q) {
+    const float w = q.w;
+    const float x = q.x;
+    const float y = q.y;
+    const float z = q.z;
+    return NiMat33(1.0f - 2.0f * (y * y + z * z), 2.0f * (x * y - w * z), 2.0f * (x * z + w * y),
+                   2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z), 2.0f * (y * z - w * x),
+                   2.0f * (x * z - w * y), 2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y));
+}

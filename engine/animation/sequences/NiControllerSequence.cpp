@@ -402,9 +402,7 @@ void NiControllerSequence::SetBlendWeightsAndTime(float fWeight, float fEase, fl
         NiBlendInterpolator* pkBlend = kItem.m_pkBlendInterpolator;
         if (!pkBlend || kItem.m_ucBlendIndex == NiSequenceItem::NO_BLEND_INDEX) continue;
         // The blend leaves weight and ease alone while this is its only entry.
-        pkBlend->SetWeight(kItem.m_ucBlendIndex, fWeight);
-        pkBlend->SetEaseSpinner(kItem.m_ucBlendIndex, fEase);
-        pkBlend->SetTime(kItem.m_ucBlendIndex, fTime);
+        pkBlend->SetWeightsAndTime(kItem.m_ucBlendIndex, fWeight, fEase, fTime);
     }
 }
 

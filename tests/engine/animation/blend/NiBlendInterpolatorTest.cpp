@@ -107,6 +107,15 @@ TEST(NiBlendInterpolatorWeights, ChangedWeightsAndEaseRenormaliseButEqualOnesDoN
     EXPECT_FALSE(spBlend->AreWeightsDirty());
     EXPECT_EQ(spBlend->GetTime(1), 3.0f);
     EXPECT_EQ(spBlend->GetHighestWeightedIndex(), 2);
+
+    // A sequence's write of all three does the same.
+    spBlend->SetWeightsAndTime(2, 6.0f, 1.0f, 4.0f);
+    EXPECT_FALSE(spBlend->AreWeightsDirty());
+    EXPECT_EQ(spBlend->GetTime(2), 4.0f);
+    spBlend->SetWeightsAndTime(0, 1.0f, 0.25f, 4.0f);
+    EXPECT_TRUE(spBlend->AreWeightsDirty());
+    EXPECT_EQ(spBlend->GetEaseSpinner(0), 0.25f);
+    EXPECT_EQ(spBlend->GetWeight(0), 1.0f);
 }
 
 TEST(NiBlendInterpolatorSlots, GrowByTwoWhenFullAndNeverPast255) {
@@ -146,6 +155,12 @@ TEST(NiBlendInterpolatorSlots, RemovingLeavesTheLastEntrySingleWithItsUpdateTime
     spBlend->SetWeight(0, 0.7f);
     EXPECT_EQ(spBlend->GetSingleTime(), 0.5f);
     EXPECT_EQ(spBlend->GetWeight(0), 0.0f);
+    spBlend->SetWeightsAndTime(0, 0.7f, 0.5f, 0.75f);
+    EXPECT_EQ(spBlend->GetSingleTime(), 0.75f);
+    EXPECT_EQ(spBlend->GetWeight(0), 0.0f);
+    EXPECT_EQ(spBlend->GetEaseSpinner(0), 1.0f);
+    EXPECT_EQ(spBlend->GetTime(0), 0.75f);
+    spBlend->SetTime(0, 0.5f);
 
     ASSERT_EQ(spBlend->AddBlendItem(spSecond, 1.0f, 4, 1.0f), 1);
     EXPECT_EQ(spBlend->GetSingleIdx(), NONE);
@@ -181,6 +196,7 @@ TEST(NiBlendInterpolatorSlots, SlotOperationsRefuseSlotsBeyondTheArrayAnd255) {
         EXPECT_FALSE(spBlend->SetWeight(ucSlot, 5.0f));
         EXPECT_FALSE(spBlend->SetEaseSpinner(ucSlot, 0.5f));
         EXPECT_FALSE(spBlend->SetTime(ucSlot, 1.0f));
+        spBlend->SetWeightsAndTime(ucSlot, 5.0f, 0.5f, 1.0f);
         EXPECT_EQ(spBlend->RemoveBlendItem(ucSlot), nullptr);
         EXPECT_EQ(spBlend->GetInterpolator(ucSlot), nullptr);
     }

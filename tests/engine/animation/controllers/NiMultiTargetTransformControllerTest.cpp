@@ -1,5 +1,6 @@
 #include "engine/animation/blend/NiBlendTransformInterpolator.h"
 #include "engine/animation/controllers/NiMultiTargetTransformController.h"
+#include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/interpolators/NiFloatInterpolator.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,51 @@ TEST(NiMultiTargetTransformControllerTest, AdvanceSkipsTargetsWithoutSelectiveUp
     kModel.spController->AdvanceTo(0.5f);
     EXPECT_FLOAT_EQ(kModel.kChildren[0]->GetTranslate().x, 5.0f);
     EXPECT_FLOAT_EQ(kModel.kChildren[1]->GetTranslate().x, 0.0f);
+}
+
+// Each target gets exactly what its own blend computes, whatever the slot holds: no entry
+// (a long run of them too), one, several of two priorities, sources without a value or
+// without a time, and more sources than the controller evaluates before mixing them.
+TEST(NiMultiTargetTransformControllerTest, AdvanceGivesEachTargetWhatItsBlendComputes) {
+    constexpr std::uint16_t usCount = 90;
+    constexpr std::uint16_t usCrowded = 7;
+    Model kModel(usCount);
+    for (std::uint16_t i = 0; i < usCount; ++i) {
+        NiNode& kChild = *kModel.kChildren[i];
+        kChild.SetFlags(static_cast<std::uint16_t>(kChild.GetFlags() | NiAVObject::SELECTIVE_UPDATE_MASK));
+        NiBlendTransformInterpolator& kBlend = *kModel.spController->GetBlendInterpolatorAt(i);
+        kBlend.SetManagerControlled(i % 3 == 0);
+        const unsigned int uiEntries = i == usCrowded ? 40u : i < 50 ? 0u : i % 4u;
+        for (unsigned int j = 0; j < uiEntries; ++j) {
+            const float fI = static_cast<float>(i);
+            const float fJ = static_cast<float>(j);
+            NiQuat kRotate(1.0f, 0.1f * fJ, 0.05f * fI, 0.0f);
+            kRotate = kRotate.Times(1.0f / std::sqrt(NiQuat::Dot(kRotate, kRotate)));
+            // Every fifth source has no value at all; others lack their scale.
+            NiQuatTransform kPose;
+            if ((i + j) % 5 != 4) kPose = NiQuatTransform(NiVec3(fI, fJ, 1.0f), kRotate, 1.0f + 0.1f * fJ);
+            if ((i + j) % 3 == 1) kPose.InvalidateScale();
+            const std::uint8_t ucSlot = kBlend.AddBlendItem(new NiTransformInterpolator(kPose), 1.0f + fJ,
+                                                            static_cast<std::int8_t>(j % 2), 1.0f);
+            // Manager controlled: one entry keeps no time and gives up its share.
+            if (j != 1) kBlend.SetWeightsAndTime(ucSlot, 1.0f + fJ, j == 2 ? 0.5f : 1.0f, 0.25f);
+        }
+    }
+    kModel.spController->AdvanceTo(0.5f);
+
+    for (std::uint16_t i = 0; i < usCount; ++i) {
+        SCOPED_TRACE(i);
+        NiPointer<NiNode> spExpected = new NiNode();
+        NiQuatTransform kValue;
+        if (kModel.spController->GetBlendInterpolatorAt(i)->ComputeTransform(0.5f, kModel.kChildren[i], kValue)) {
+            NiTransformController::ApplyTransform(*spExpected, kValue);
+        }
+        EXPECT_EQ(kModel.kChildren[i]->GetTranslate(), spExpected->GetTranslate());
+        EXPECT_EQ(kModel.kChildren[i]->GetRotate(), spExpected->GetRotate());
+        EXPECT_EQ(kModel.kChildren[i]->GetScale(), spExpected->GetScale());
+    }
+    EXPECT_EQ(kModel.kChildren[0]->GetTranslate(), NiVec3::ZERO);
+    EXPECT_FLOAT_EQ(kModel.kChildren[usCrowded]->GetTranslate().x, 7.0f);
 }
 
 TEST(NiMultiTargetTransformControllerTest, BlendMakerReturnsTheEmbeddedBlendWhateverTheArguments) {
