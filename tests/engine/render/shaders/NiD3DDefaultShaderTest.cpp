@@ -4,6 +4,8 @@
 #include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/math/NiSphereBound.h"
+#include "engine/core/math/NiXform.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/properties/NiAlphaProperty.h"
@@ -312,4 +314,125 @@ TEST_F(NiD3DDefaultShaderTest, BuildsThePassesOfEachCase) {
         ASSERT_EQ(Build(), 0);
         EXPECT_EQ(DumpPasses(), kCase.m_kExpected);
     }
+}
+
+TEST_F(NiD3DDefaultShaderTest, EveryMixOfMapsEffectsAndLimitsEndsWithinTheLimits) {
+    // A bounded random walk over maps, alpha and fog, effects and device limits, on one
+    // device with texture-alpha blending and bump mapping and one with neither.
+    std::mt19937 kRandom(67);
+    auto Pick = [&](std::uint32_t uiCount) { return static_cast<std::uint32_t>(kRandom() % uiCount); };
+    std::vector<NiPointer<NiTriShape>> kShapes;
+    for (std::uint16_t usSets = 0; usSets < 4; ++usSets) {
+        kShapes.push_back(new NiTriShape(render_test::MakeShape(3, false, false, usSets)));
+    }
+    for (const bool bCapable : {true, false}) {
+        Reset();
+        ASSERT_TRUE(Make(8, 8, bCapable, bCapable));
+        for (int iStep = 0; iStep < 1000; ++iStep) {
+            Reset();
+            m_spShape = kShapes[Pick(4)];
+            NiDX9Renderer::StageLimits kLimits;
+            kLimits.m_uiMaxTextureBlendStages = 2 + Pick(7);
+            kLimits.m_uiMaxSimultaneousTextures = 2 + Pick(7);
+            kLimits.m_uiMaxSamplers = 16;
+            NiDX9Renderer::SetStageLimits(kLimits);
+
+            m_spTexturing->SetApplyMode(static_cast<NiTexturingProperty::ApplyMode>(Pick(3)));
+            auto SomeMap = [&](const char* pcLabel) -> Map* {
+                switch (Pick(3)) {
+                    case 0: return nullptr;
+                    case 1: return new Map(nullptr, Pick(4));
+                    default: return new Map(Texture(pcLabel), Pick(4));
+                }
+            };
+            m_spTexturing->SetBaseMap(SomeMap("base"));
+            m_spTexturing->SetDarkMap(SomeMap("dark"));
+            m_spTexturing->SetDetailMap(SomeMap("detail"));
+            m_spTexturing->SetGlossMap(SomeMap("gloss"));
+            m_spTexturing->SetGlowMap(SomeMap("glow"));
+            if (Pick(2)) m_spTexturing->SetBumpMap(new NiTexturingProperty::BumpMap(Texture("bump"), 0));
+            const std::uint32_t uiDecals = Pick(9);
+            for (std::uint32_t i = 0; i < uiDecals; ++i) {
+                if (Map* pkDecal = SomeMap("decal")) m_spTexturing->SetDecalMap(i, pkDecal);
+            }
+            if (Pick(2)) Alpha()->SetFlags(static_cast<std::uint16_t>(kRandom() & 0x3FF));
+            if (Pick(2)) {
+                NiPointer<NiFogProperty> spFog = new NiFogProperty();
+                spFog->SetFog(true);
+                m_spProperties->SetProperty(spFog);
+            }
+            for (std::uint32_t i = Pick(4); i > 0; --i) Effect("light", NiTextureEffect::PROJECTED_LIGHT, Pick(2));
+            for (std::uint32_t i = Pick(3); i > 0; --i) Effect("shadow", NiTextureEffect::PROJECTED_SHADOW, Pick(2));
+            if (Pick(2)) Effect("env", NiTextureEffect::ENVIRONMENT_MAP)->SetTextureCoordGen(
+                static_cast<NiTextureEffect::CoordGenType>(Pick(5)));
+            if (Pick(2)) Effect("fogmap", NiTextureEffect::FOG_MAP);
+
+            Shader()->ResetEffectLists();
+            ASSERT_EQ(Build(), 0) << "step " << iStep;
+            for (std::uint32_t p = 0; p < Shader()->GetPassCount(); ++p) {
+                const NiD3DShaderPass* pkPass = Shader()->GetPass(p);
+                ASSERT_NE(pkPass, nullptr);
+                EXPECT_LE(pkPass->GetStageCount(), kLimits.m_uiMaxTextureBlendStages) << "step " << iStep;
+                EXPECT_LE(pkPass->GetTexturedStageCount(), kLimits.m_uiMaxSimultaneousTextures) << "step " << iStep;
+                EXPECT_EQ(pkPass->GetStoredStageCount(), pkPass->GetStageCount()) << "step " << iStep;
+            }
+        }
+    }
+    Reset();
+}
+
+TEST_F(NiD3DDefaultShaderTest, BuildWithoutItsInputsGivesMinusOneAndNoPasses) {
+    ASSERT_TRUE(Make(4, 4));
+    m_spTexturing->SetBaseMap(MakeMap("base"));
+    EXPECT_EQ(Shader()->BuildPasses(m_spShape, nullptr, nullptr, m_spProperties, m_spEffects), -1);
+    // Without geometry the buffer data needs every stream buffer and a property state.
+    EXPECT_EQ(Shader()->BuildPasses(nullptr, nullptr, m_spBufferData.get(), nullptr, m_spEffects), -1);
+    EXPECT_EQ(Shader()->GetPassCount(), 0u);
+}
+
+TEST_F(NiD3DDefaultShaderTest, EffectListsAreFiledPerStateAndEmptiedAtFrameStart) {
+    ASSERT_TRUE(Make(4, 4));
+    Effect("light1", NiTextureEffect::PROJECTED_LIGHT, true);
+    Effect("light2", NiTextureEffect::PROJECTED_LIGHT);
+    Effect("shadow", NiTextureEffect::PROJECTED_SHADOW, true);
+    Effect("env", NiTextureEffect::ENVIRONMENT_MAP);
+    Effect("off", NiTextureEffect::PROJECTED_SHADOW)->SetSwitch(false);
+    Shader()->SetEffectState(m_spEffects);
+    using D = NiD3DDefaultShader;
+    const std::uint32_t auiExpected[D::EFFECT_LIST_COUNT] = {1, 1, 1, 0, 1, 0};
+    for (std::uint32_t i = 0; i < D::EFFECT_LIST_COUNT; ++i) {
+        EXPECT_EQ(Shader()->GetEffectCount(static_cast<D::EffectList>(i)), auiExpected[i]) << i;
+    }
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    for (std::uint32_t i = 0; i < D::EFFECT_LIST_COUNT; ++i) {
+        EXPECT_EQ(Shader()->GetEffectCount(static_cast<D::EffectList>(i)), 0u) << i;
+    }
+    m_spRenderer->FinishFrame();
+}
+
+TEST_F(NiD3DDefaultShaderTest, PipelineRestoresLightingAndReadsTheTextureOperationCaps) {
+    ASSERT_TRUE(Make(4, 4, true, true));
+    EXPECT_TRUE(Shader()->CanBlendTextureAlpha());
+    EXPECT_EQ(Shader()->GetBumpOperation(), 23u);
+    EXPECT_TRUE(Shader()->BindRenderer(m_spRenderer));  // already bound: nothing to do
+
+    // A textured base map in replace mode switches lighting off for the draw only.
+    m_spTexturing->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+    m_spTexturing->SetBaseMap(MakeMap("base"));
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+    pkCache->SetRenderState(kRsLighting, 1);
+    const NiXform kWorld;
+    const NiSphereBound kBound;
+    NiD3DDefaultShader* pkShader = Shader();
+    ASSERT_EQ(pkShader->BeginPipeline(m_spShape, nullptr, m_spBufferData.get(), m_spProperties, m_spEffects, kWorld,
+                                      kBound),
+              0u);
+    const std::uint32_t uiDuring = pkCache->GetRenderState(kRsLighting);
+    EXPECT_EQ(pkShader->RefreshPipeline(m_spShape, nullptr, m_spBufferData.get(), m_spProperties, m_spEffects, kWorld,
+                                        kBound),
+              0u);
+    EXPECT_EQ(pkShader->StartPasses(), 1u);
+    pkCache->SetRenderState(kRsLighting, uiDuring == 0 ? 1u : 0u);
+    pkShader->EndPipeline(m_spShape, nullptr, m_spBufferData.get(), m_spProperties, m_spEffects, kWorld, kBound);
+    EXPECT_EQ(pkCache->GetRenderState(kRsLighting), uiDuring);
 }
