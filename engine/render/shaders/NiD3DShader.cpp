@@ -176,18 +176,15 @@ NiDX9GeometryBufferData* NiD3DShader::BindGeometryBuffers(NiGeometry* pkGeometry
     const bool bVolatile = pkData && pkData->GetConsistency() == NiGeometryData::VOLATILE;
     if (pkData && m_pkRenderer && (m_uiCurrentPass == 0 || (pkPartition && bVolatile))) {
         auto* pkSkin = NiDynamicCast<NiSkinInstance>(pkGeometry->GetSkinInstance());
-        if (pkPartition) {
-            auto* pkPacked = static_cast<NiDX9GeometryBufferData*>(pkPartition->m_pvRendererData);
-            if (!m_pkRenderer->PackSkinPartitionBuffers(pkPacked, pkData, pkSkin, pkPartition, m_spVertexLayout,
-                                                        false)) {
-                return nullptr;
-            }
-            pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkPartition->m_pvRendererData);
-        } else {
-            auto* pkPacked = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
-            if (!m_pkRenderer->PackGeometryBuffers(pkPacked, pkData, pkSkin, m_spVertexLayout, false)) return nullptr;
-            pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
-        }
+        // The partition's or the geometry's own buffer data; the one given when it has none yet.
+        void* pvOwn = pkPartition ? pkPartition->m_pvRendererData : pkData->GetRendererData();
+        NiDX9GeometryBufferData* pkPacked = pvOwn ? static_cast<NiDX9GeometryBufferData*>(pvOwn) : pkBufferData;
+        const bool bPacked =
+            pkPartition ? m_pkRenderer->PackSkinPartitionBuffers(pkPacked, pkData, pkSkin, pkPartition,
+                                                                 m_spVertexLayout, false)
+                        : m_pkRenderer->PackGeometryBuffers(pkPacked, pkData, pkSkin, m_spVertexLayout, false);
+        if (!bPacked) return nullptr;
+        pkBufferData = pkPacked;
     }
     if (pkBufferData && m_spDevice) {
         for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {

@@ -436,3 +436,28 @@ TEST_F(NiD3DDefaultShaderTest, PipelineRestoresLightingAndReadsTheTextureOperati
     pkShader->EndPipeline(m_spShape, nullptr, m_spBufferData.get(), m_spProperties, m_spEffects, kWorld, kBound);
     EXPECT_EQ(pkCache->GetRenderState(kRsLighting), uiDuring);
 }
+
+TEST_F(NiD3DDefaultShaderTest, ClipStageMakesUTheSignedDistanceToThePlanePlusAHalf) {
+    ASSERT_TRUE(Make(4, 4));
+    // The renderer's first camera: right (0, 0, 1), up (0, 1, 0), looking down x from the origin.
+    for (const auto eType : {NiTextureEffect::PROJECTED_LIGHT, NiTextureEffect::PROJECTED_SHADOW}) {
+        Reset();
+        NiTextureEffect* pkEffect = Effect("effect", eType, true);
+        pkEffect->SetModelClippingPlane(NiPlaneEq(NiVec3(1.0f, 0.0f, 0.0f), 2.0f));
+        pkEffect->UpdateProjection();
+        ASSERT_EQ(Build(), 0);
+        const NiD3DTextureStage* pkClip = nullptr;
+        for (std::uint32_t p = 0; p < Shader()->GetPassCount(); ++p) {
+            for (std::uint32_t s = 0; s < Shader()->GetPass(p)->GetStageCount(); ++s) {
+                const NiD3DTextureStage* pkStage = Shader()->GetPass(p)->GetStage(s);
+                if (pkStage->GetTexture() == m_spRenderer->GetTwoByOneTexture()) pkClip = pkStage;
+            }
+        }
+        ASSERT_NE(pkClip, nullptr);
+        EXPECT_TRUE(pkClip->IsTransformEnabled());
+        // A shadow's plane faces the other way.
+        const float fSign = eType == NiTextureEffect::PROJECTED_SHADOW ? -1.0f : 1.0f;
+        const float afColumn[4] = {0.0f, 0.0f, fSign, 0.5f - 2.0f * fSign};
+        for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(pkClip->GetTextureTransform().m_aafM[i][0], afColumn[i]) << i;
+    }
+}

@@ -6,6 +6,8 @@
 #include "engine/core/math/NiSphereBound.h"
 #include "engine/core/math/NiXform.h"
 #include "engine/core/shader/NiShaderRegistry.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/NiDX9GeometryGroup.h"
 #include "engine/render/shaders/NiD3DPixelProgram.h"
 #include "engine/render/shaders/NiD3DShaderConstantMap.h"
 #include "engine/render/shaders/NiD3DVertexProgram.h"
@@ -224,4 +226,33 @@ TEST_F(NiD3DShaderTest, DyingShaderLeavesTheRegistryCacheAndTheShaderList) {
     spThird = nullptr;
     EXPECT_EQ(spRegistry->m_kDropped.size(), 2u);
     NiShaderRegistry::SetRegistry(nullptr);
+}
+
+TEST_F(NiD3DShaderTest, GeometryIsPackedInTheFirstPassAndItsStreamsBoundInEvery) {
+    ASSERT_TRUE(MakeRenderer());
+    NiPointer<NiD3DShader> spShader = new NiD3DShader();
+    ASSERT_TRUE(spShader->BindRenderer(m_spRenderer));
+    AddPass(*spShader);
+    AddPass(*spShader);
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(4, true, false, 1, 2));
+    NiDX9GeometryGroup* pkGroup = m_spRenderer->GetDefaultGeometryGroup();
+    pkGroup->CreateBufferData(spShape->GetModelData(), nullptr);
+    auto* pkOwn = static_cast<NiDX9GeometryBufferData*>(spShape->GetModelData()->GetRendererData());
+    ASSERT_NE(pkOwn, nullptr);
+
+    ASSERT_EQ(spShader->StartPasses(), 2u);
+    TakeLog();
+    EXPECT_EQ(spShader->BindGeometryBuffers(spShape, nullptr, nullptr, nullptr), pkOwn);
+    const std::vector<std::string> kFirst = TakeLog();
+    EXPECT_EQ(render_test::CountCalls(kFirst, "CreateVertexBuffer("), 1u);
+    EXPECT_EQ(render_test::CountCalls(kFirst, "SetStreamSource(0, VertexBuffer#"), 1u);
+    EXPECT_EQ(render_test::CountCalls(kFirst, "SetIndices(IndexBuffer#"), 1u);
+
+    spShape->GetModelData()->MarkDirty(NiGeometryData::DIRTY_MASK);
+    spShader->AdvancePass();
+    EXPECT_EQ(spShader->BindGeometryBuffers(spShape, nullptr, pkOwn, nullptr), pkOwn);
+    const std::vector<std::string> kSecond = TakeLog();
+    EXPECT_EQ(render_test::CountCalls(kSecond, "Lock("), 0u);
+    EXPECT_EQ(render_test::CountCalls(kSecond, "SetStreamSource(0, VertexBuffer#"), 1u);
+    pkGroup->ReleaseGeometryBufferData(spShape->GetModelData());
 }
