@@ -4,8 +4,30 @@
 // baseline replays the very same state values straight into the state cache from a flat list,
 // which is what the passes cost without their own bookkeeping. Both report time per pass; the
 // pass run also reports how many pooled objects were made after its warm-up (expected 0).
+//
+// The default shader's refresh (ClearPasses and BuildPasses) cycles through eight property and
+// effect combinations; its baseline applies the same passes, built once per combination, on the
+// same null device. Both report the time per draw and the heap allocations made through the
+// global new after warm-up (expected 0).
 
+#include "core/memory/BrAllocator.h"
+#include "core/memory/BrMemoryManager.h"
+#include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiTextureEffect.h"
+#include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/math/NiSphereBound.h"
+#include "engine/core/math/NiXform.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
+#include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/texture/NiSourceTexture.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/NiDX9RendererLibrary.h"
+#include "engine/render/shaders/NiD3DDefaultShader.h"
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9TextureManager.h"
@@ -24,6 +46,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -82,6 +105,11 @@ struct Scene {
 
         NiDX9Renderer::SetStageLimits({kBlendStages, kBlendStages, kSamplers});
         NiD3DShaderSystem::CreatePools();
+        Bind();
+        BuildPasses();
+    }
+    // The pass modules draw on the null device, even after a renderer has bound them to its own.
+    void Bind() {
         NiD3DModuleBinding kBinding;
         kBinding.m_spDevice = gfx::GfxPtr<gfx::GfxDevice>::Share(m_pkDevice);
         kBinding.m_pkStateCache = m_spCache;
@@ -91,7 +119,6 @@ struct Scene {
                                               &NiD3DRenderStateGroup::GetBinding()}) {
             *pkBinding = kBinding;
         }
-        BuildPasses();
     }
     ~Scene() {
         for (NiD3DShaderPass* pkPass : m_apkPasses) pkPass->DropReference();
@@ -220,7 +247,202 @@ void ReplayIntoStateCache(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Counts what the global new hands out while bound to its slot; blocks come from malloc.
+class CountingAllocator final : public BrAllocator {
+public:
+    CountingAllocator() : BrAllocator(nullptr, 0, "bench counting") {}
+    void* Allocate(std::size_t uiSize) override {
+        ++m_uiCount;
+        return std::malloc(uiSize == 0 ? 1 : uiSize);
+    }
+    void Free(void* pvMemory) override { std::free(pvMemory); }
+    void* AllocateCopy(std::size_t uiSize, const void*) override { return Allocate(uiSize); }
+    void FreeCopy(void* pvMemory) override { std::free(pvMemory); }
+    std::uint32_t Reset() override { return 0; }
+    std::uint64_t m_uiCount = 0;
+};
+
+// A renderer made on a recording device for its texture formats and effect data; its default
+// shader refreshes, and eight further default shaders keep one combination's passes each.
+struct DefaultShaderScene {
+    static constexpr std::uint32_t kCombinations = 8;
+    test_support::RecordingSystem* m_pkSystem = nullptr;
+    NiPointer<NiDX9Renderer> m_spRenderer;
+    NiPointer<NiTriShape> m_spShape;
+    std::unique_ptr<NiDX9GeometryBufferData> m_spBufferData;
+    std::vector<NiPointer<NiTexture>> m_kTextures;
+    std::vector<NiPointer<NiTextureEffect>> m_kEffects;
+    NiPointer<NiActiveProperties> m_aspProperties[kCombinations];
+    NiPointer<NiEffectState> m_aspEffects[kCombinations];
+    NiPointer<NiD3DDefaultShader> m_aspPrebuilt[kCombinations];
+
+    DefaultShaderScene() {
+        NiCoreLibrary::Startup();
+        NiDX9RendererLibrary::Startup();
+        m_pkSystem = test_support::RecordingSystem::Create();
+        gfx::GfxCaps& kCaps = m_pkSystem->m_kCaps[gfx::kDeviceTypeHal];
+        kCaps.m_uiMaxTextureBlendStages = 8;
+        kCaps.m_uiMaxSimultaneousTextures = 8;
+        kCaps.m_uiTextureOpCaps =
+            gfx::TextureOpCapsBit(gfx::kTopBlendTextureAlpha) | gfx::TextureOpCapsBit(gfx::kTopBumpEnvMapLuminance);
+        gfx::SetSystemFactory([this]() -> gfx::GfxSystem* {
+            m_pkSystem->AddRef();
+            return m_pkSystem;
+        });
+        NiDX9Renderer::StartupParameters kParams;
+        kParams.m_uiWidth = 64;
+        kParams.m_uiHeight = 64;
+        kParams.m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_HWVERTEX;
+        m_spRenderer = NiDX9Renderer::Create(kParams);
+        if (!m_spRenderer) std::abort();
+
+        auto* pkVertex = new NiVec3[3];
+        auto* pkUV = new NiVec2[6];
+        auto* pusTriangle = new std::uint16_t[3]{0, 1, 2};
+        m_spShape = new NiTriShape(new NiTriShapeData(3, pkVertex, nullptr, nullptr, pkUV, 2, 0, 1, pusTriangle));
+        m_spBufferData = std::make_unique<NiDX9GeometryBufferData>();
+        for (std::uint32_t i = 0; i < kCombinations; ++i) Combine(i);
+
+        TheScene().Bind();
+        for (std::uint32_t i = 0; i < kCombinations; ++i) {
+            m_aspPrebuilt[i] = new NiD3DDefaultShader();
+            m_aspPrebuilt[i]->BindRenderer(m_spRenderer);
+            Refresh(*m_aspPrebuilt[i], i);
+        }
+    }
+
+    NiTexture* Texture() {
+        NiTexturePrefs kPrefs;
+        kPrefs.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;
+        NiPointer<NiSourceTexture> spTexture =
+            NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), kPrefs);
+        m_kTextures.push_back(spTexture.Get());
+        return spTexture;
+    }
+    NiTexturingProperty::Map* Map() { return new NiTexturingProperty::Map(Texture(), 0); }
+    void Effect(NiEffectState& kState, NiTextureEffect::TextureType eType, bool bPlane) {
+        NiPointer<NiTextureEffect> spEffect = new NiTextureEffect();
+        spEffect->SetTextureType(eType);
+        spEffect->SetClippingPlaneEnable(bPlane);
+        spEffect->SetEffectTexture(Texture());
+        kState.AddEffect(spEffect);
+        m_kEffects.push_back(spEffect);
+    }
+
+    void Combine(std::uint32_t uiIndex) {
+        NiPointer<NiActiveProperties> spProperties = new NiActiveProperties();
+        NiPointer<NiEffectState> spEffects = new NiEffectState();
+        NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+        spTexturing->SetBaseMap(Map());
+        using T = NiTextureEffect;
+        switch (uiIndex) {
+            case 0: break;  // base map, modulated
+            case 1:
+                spTexturing->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+                spTexturing->SetDetailMap(Map());
+                break;
+            case 2:
+                spTexturing->SetDarkMap(Map());
+                Effect(*spEffects, T::PROJECTED_LIGHT, false);
+                break;
+            case 3:
+                Effect(*spEffects, T::PROJECTED_LIGHT, true);
+                Effect(*spEffects, T::PROJECTED_LIGHT, true);
+                break;
+            case 4:
+                spTexturing->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+                for (std::uint32_t d = 0; d < 5; ++d) spTexturing->SetDecalMap(d, Map());
+                break;
+            case 5:
+                spTexturing->SetGlowMap(Map());
+                Effect(*spEffects, T::FOG_MAP, false);
+                break;
+            case 6: {
+                spTexturing->SetGlossMap(Map());
+                spTexturing->SetBumpMap(new NiTexturingProperty::BumpMap(Texture(), 0));
+                Effect(*spEffects, T::ENVIRONMENT_MAP, false);
+                NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
+                spAlpha->SetAlphaBlending(true);
+                spProperties->SetProperty(spAlpha);
+                break;
+            }
+            default: {
+                Effect(*spEffects, T::PROJECTED_SHADOW, true);
+                NiPointer<NiFogProperty> spFog = new NiFogProperty();
+                spFog->SetFog(true);
+                spProperties->SetProperty(spFog);
+                break;
+            }
+        }
+        spProperties->SetProperty(spTexturing);
+        m_aspProperties[uiIndex] = spProperties;
+        m_aspEffects[uiIndex] = spEffects;
+    }
+
+    void Refresh(NiD3DDefaultShader& kShader, std::uint32_t uiIndex) {
+        kShader.RefreshPipeline(m_spShape, nullptr, m_spBufferData.get(), m_aspProperties[uiIndex],
+                                m_aspEffects[uiIndex], NiXform(), NiSphereBound());
+    }
+    // What a draw does with passes it already has, without the draw calls.
+    void Apply(NiD3DDefaultShader& kShader) {
+        const NiXform kWorld;
+        const NiSphereBound kBound;
+        if (kShader.StartPasses() == 0) return;
+        do {
+            kShader.PreparePass(nullptr, nullptr, nullptr, nullptr, nullptr, kWorld, kBound);
+        } while (kShader.AdvancePass() != 0);
+    }
+};
+
+DefaultShaderScene& TheDefaultShaderScene() {
+    // Kept to the end of the process: the renderer outlives every benchmark.
+    static DefaultShaderScene* s_pkScene = new DefaultShaderScene();
+    return *s_pkScene;
+}
+
+void ReportDraws(benchmark::State& state, const CountingAllocator& kCounter) {
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["s_per_draw"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["heap_allocs"] = static_cast<double>(kCounter.m_uiCount);
+}
+
+void RefreshDefaultShader(benchmark::State& state) {
+    DefaultShaderScene& kScene = TheDefaultShaderScene();
+    NiD3DDefaultShader& kShader = *kScene.m_spRenderer->GetDefaultShader();
+    // Warm-up: every combination once, so that the pools and the lists have grown.
+    for (std::uint32_t i = 0; i < DefaultShaderScene::kCombinations; ++i) kScene.Refresh(kShader, i);
+    CountingAllocator kCounter;
+    BrMemoryManager::Get()->SetAllocator(0, 0, &kCounter);
+    std::uint32_t uiIndex = 0;
+    std::uint64_t uiPasses = 0;
+    for (auto _ : state) {
+        kScene.Refresh(kShader, uiIndex);
+        uiIndex = (uiIndex + 1) & (DefaultShaderScene::kCombinations - 1);
+        uiPasses += kShader.GetPassCount();
+    }
+    BrMemoryManager::Get()->SetAllocator(0, 0, nullptr);
+    ReportDraws(state, kCounter);
+    state.counters["passes_per_draw"] = static_cast<double>(uiPasses) / static_cast<double>(state.iterations());
+}
+
+void ApplyPrebuiltDefaultPasses(benchmark::State& state) {
+    DefaultShaderScene& kScene = TheDefaultShaderScene();
+    for (NiPointer<NiD3DDefaultShader>& spShader : kScene.m_aspPrebuilt) kScene.Apply(*spShader);
+    CountingAllocator kCounter;
+    BrMemoryManager::Get()->SetAllocator(0, 0, &kCounter);
+    std::uint32_t uiIndex = 0;
+    for (auto _ : state) {
+        kScene.Apply(*kScene.m_aspPrebuilt[uiIndex]);
+        uiIndex = (uiIndex + 1) & (DefaultShaderScene::kCombinations - 1);
+    }
+    BrMemoryManager::Get()->SetAllocator(0, 0, nullptr);
+    ReportDraws(state, kCounter);
+}
+
 }  // namespace
 
+BENCHMARK(RefreshDefaultShader)->Iterations(1000000);
+BENCHMARK(ApplyPrebuiltDefaultPasses)->Iterations(1000000);
 BENCHMARK(ApplyPasses)->Iterations(500000);
 BENCHMARK(ReplayIntoStateCache)->Iterations(500000);

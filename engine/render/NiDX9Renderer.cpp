@@ -21,6 +21,7 @@
 #include "engine/render/NiDX9RenderedCubeMapData.h"
 #include "engine/render/NiDX9SourceCubeMapData.h"
 #include "engine/render/NiDX9TextureManager.h"
+#include "engine/render/shaders/NiD3DDefaultShader.h"
 #include "engine/render/shaders/NiD3DPixelProgram.h"
 #include "engine/render/shaders/NiD3DShaderInterface.h"
 #include "engine/render/shaders/NiD3DShaderSystem.h"
@@ -128,6 +129,7 @@ void NiDX9Renderer::SetStageLimits(const StageLimits& kLimits) { Module().m_kSta
 const std::array<NiDX9Renderer::FilterModes, 6>& NiDX9Renderer::GetFilterTable() { return kFilterTable; }
 const std::array<NiDX9Renderer::ClampModes, 4>& NiDX9Renderer::GetClampTable() { return kClampTable; }
 std::uint32_t NiDX9Renderer::GetProjectedTextureFlags() { return Module().m_uiProjectedTextureFlags; }
+void NiDX9Renderer::SetProjectedTextureFlags(std::uint32_t uiFlags) { Module().m_uiProjectedTextureFlags = uiFlags; }
 
 bool NiDX9Renderer::DeviceKindToD3D(std::uint32_t uiKind, std::uint32_t& ruiDeviceType, std::uint32_t& ruiBehaviour) {
     struct Mapping {
@@ -307,6 +309,9 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     m_spRenderState->InitDeviceDefaults(GetStageLimits().m_uiMaxTextureBlendStages);
     // 11.
     NiD3DShaderSystem::Start(this);
+    // 12.
+    m_spDefaultShader = new NiD3DDefaultShader();
+    m_spDefaultShader->BindRenderer(this);
     // 13.
     m_spVBManager = new NiDX9VertexBufferManager(m_spDevice.Get());
     m_spIBManager = new NiDX9IndexBufferManager(m_spDevice.Get());
@@ -612,6 +617,8 @@ std::uint32_t NiDX9Renderer::GetSkippedMipLevels() const { return Module().m_uiS
 
 NiDX9Renderer::~NiDX9Renderer() {
     ReleaseAllShaders();
+    // Its passes hold textures, whose data goes below.
+    if (m_spDefaultShader) m_spDefaultShader->ClearPasses();
     NiD3DShaderSystem::Stop(this);
     if (m_spDevice) {
         for (std::uint32_t uiStage = 0; uiStage < GetStageLimits().m_uiMaxTextureBlendStages; ++uiStage) {
@@ -658,6 +665,7 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spGeometryGroupManager = nullptr;
     m_spLightManager = nullptr;
     m_spRenderState = nullptr;
+    m_spDefaultShader = nullptr;
     m_spDevice.Reset();
 }
 

@@ -40,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+class NiD3DDefaultShader;
 class NiD3DPixelProgram;
 class NiD3DShaderInterface;
 class NiD3DShaderVertexLayout;
@@ -219,6 +220,9 @@ public:
     void DropDefaultPoolTextureData();
     void RebuildDefaultPoolTextureData();
 
+    // Draws every geometry without a shader of its own; made and bound by Initialize.
+    NiD3DDefaultShader* GetDefaultShader() const { return m_spDefaultShader; }
+
     // --- Shaders bound to the renderer, newest first -------------------------------------
     void AddToShaderList(NiD3DShaderInterface* pkShader);
     // Unbinds the shader and takes it out of the list.
@@ -253,6 +257,8 @@ public:
     static const std::array<ClampModes, 4>& GetClampTable();
     // 0x103 (three coordinates, projected) or 2.
     static std::uint32_t GetProjectedTextureFlags();
+    // Set with the caps; tools and tests without a device set their own.
+    static void SetProjectedTextureFlags(std::uint32_t uiFlags);
 
     // --- NiRenderer ------------------------------------------------------------------
     // "%s (%s-%s)": adapter description, device type name and behaviour text; empty when
@@ -418,6 +424,7 @@ private:
     std::vector<NiPointer<NiTexture>> m_kDroppedRenderedCubeMaps;
     std::vector<NiPointer<NiTexture>> m_kDroppedDynamicTextures;
 
+    NiPointer<NiD3DDefaultShader> m_spDefaultShader;
     // Not counted: a shader leaves the list when it goes.
     std::vector<NiD3DShaderInterface*> m_kShaders;
     // Window to group; the device window maps to the default group.

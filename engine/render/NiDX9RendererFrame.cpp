@@ -11,6 +11,7 @@
 #include "engine/render/NiDX9CameraMatrices.h"
 #include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/NiDX9Formats.h"
+#include "engine/render/shaders/NiD3DDefaultShader.h"
 #include "platform/gfx/GfxCodes.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ void DebugPrintf(const char* pcFormat, const char* pcArgument) {
 
 bool NiDX9Renderer::StartFrameImpl() {
     if (m_bDeviceLost) return true;
+    if (m_spDefaultShader) m_spDefaultShader->ResetEffectLists();
     if (m_spLightManager) m_spLightManager->BeginFrame();
     if (gfx::Failed(m_spDevice->BeginScene())) return false;
     m_kBuffersToPresent.clear();

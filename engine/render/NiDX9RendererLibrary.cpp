@@ -3,6 +3,7 @@
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/shaders/NiD3DShaderSystem.h"
+#include "engine/render/shaders/NiD3DTextureEffectGenerators.h"
 #include "platform/gfx/GfxCodes.h"
 
 constinit std::uint32_t NiDX9RendererLibrary::ms_uiHookCount = 0;
@@ -18,6 +19,7 @@ void NiDX9RendererLibrary::Startup() {
     AddDisplayFormat(gfx::kFormatR5G6B5);
     AddDisplayFormat(gfx::kFormatX1R5G5B5);
     NiD3DShaderSystem::CreatePools();
+    NiD3DTextureEffectGenerators::Install();
 }
 
 void NiDX9RendererLibrary::Shutdown() {

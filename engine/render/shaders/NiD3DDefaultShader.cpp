@@ -1,0 +1,773 @@
+#include "engine/render/shaders/NiD3DDefaultShader.h"
+
+#include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiTextureEffect.h"
+#include "engine/core/geometry/NiGeometry.h"
+#include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
+#include "engine/core/properties/NiUVTransform.h"
+#include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "engine/render/NiDX9TextureManager.h"
+#include "engine/render/shaders/NiD3DModuleBinding.h"
+#include "engine/render/shaders/NiD3DTextureEffectGenerators.h"
+#include "engine/render/shaders/NiD3DTextureStage.h"
+#include "engine/render/shaders/NiD3DTextureStageStates.h"
+#include "platform/gfx/GfxCodes.h"
+
+#include <algorithm>
+#include <bit>
+
+using namespace gfx;
+
+constinit const NiTypeObject NiD3DDefaultShader::ms_kTypeObject("NiD3DDefaultShader", &NiD3DShader::ms_kTypeObject);
+
+namespace {
+
+using Map = NiTexturingProperty::Map;
+
+constexpr std::uint32_t kMaxTextureSets = 8;
+constexpr std::uint32_t kNoBump = kTopDisable;
+constexpr std::uint32_t kBlack = 0xFF000000u;
+
+void Set(NiD3DTextureStage* pkStage, std::uint32_t uiState, std::uint32_t uiValue) {
+    pkStage->GetStageStates()->SetStageState(uiState, uiValue, false);
+}
+
+// A map that counts: present, with a texture, and texture coordinates to read.
+const Map* Counted(const Map* pkMap, bool bHasSets) { return bHasSets && pkMap && pkMap->GetTexture() ? pkMap : nullptr; }
+
+bool IsAlphaFunction(std::uint32_t uiFunction) {
+    return uiFunction >= NiAlphaProperty::ALPHA_SRCALPHA && uiFunction <= NiAlphaProperty::ALPHA_SRCALPHASAT;
+}
+
+}  // namespace
+
+// What one build reads and what it has left to place.
+struct NiD3DDefaultShader::Inputs {
+    const NiTexturingProperty* m_pkTexturing = nullptr;
+    const NiAlphaProperty* m_pkAlpha = nullptr;
+    const NiFogProperty* m_pkFog = nullptr;
+    std::uint32_t m_uiApplyMode = NiTexturingProperty::APPLY_MODULATE;
+    const Map* m_pkBasePresent = nullptr;  // with or without a texture
+    const Map* m_pkBase = nullptr;
+    const Map* m_pkDark = nullptr;
+    const Map* m_pkDetail = nullptr;
+    const Map* m_pkGloss = nullptr;
+    const Map* m_pkGlow = nullptr;
+    const NiTexturingProperty::BumpMap* m_pkBump = nullptr;
+    const Map* m_apkDecals[NiTexturingProperty::MAX_DECALS] = {};
+    std::uint32_t m_uiDecals = 0;
+
+    std::uint32_t m_uiBaseStages = 0;
+    std::uint32_t m_uiModulating = 0;
+    bool m_bDiffusePending = false;
+    bool m_bBlendWithAlpha = false;
+    bool m_bAlphaMatters = false;
+    bool m_bReserveCandidate = false;
+    bool m_bDiffuseCandidate = false;
+    std::uint32_t m_uiNextPlaned = 0;
+    std::uint32_t m_uiNextLight = 0;
+    bool m_bDarkLeft = false;
+
+    // The alpha property's source function as a blend, when blending with alpha; else ONE.
+    std::uint32_t SourceBlend() const {
+        return m_bBlendWithAlpha ? NiD3DStateCacheBase::BlendFactor(m_pkAlpha->GetSrcBlendMode()) : kBlendOne;
+    }
+};
+
+NiD3DDefaultShader::NiD3DDefaultShader() = default;
+
+NiD3DDefaultShader::~NiD3DDefaultShader() {
+    // The passes go back to their pools while this class still knows them.
+    ClearPasses();
+    m_pkBuildPass = nullptr;
+    for (std::vector<NiTextureEffect*>& kList : m_akEffects) std::vector<NiTextureEffect*>().swap(kList);
+    std::vector<std::uint32_t>().swap(m_kFogFlags);
+}
+
+bool NiD3DDefaultShader::BindRenderer(NiDX9Renderer* pkRenderer) {
+    if (m_bReady && pkRenderer && pkRenderer == m_pkRenderer) return true;
+    if (!NiD3DShader::BindRenderer(pkRenderer)) return false;
+    ReadTextureOpCaps();
+    return true;
+}
+
+void NiD3DDefaultShader::ReadTextureOpCaps() {
+    const std::uint32_t uiCaps = m_pkRenderer->GetDeviceCaps().m_uiTextureOpCaps;
+    m_bCanBlendTextureAlpha = (uiCaps & TextureOpCapsBit(kTopBlendTextureAlpha)) != 0;
+    if (uiCaps & TextureOpCapsBit(kTopBumpEnvMapLuminance)) {
+        m_uiBumpOperation = kTopBumpEnvMapLuminance;
+    } else if (uiCaps & TextureOpCapsBit(kTopBumpEnvMap)) {
+        m_uiBumpOperation = kTopBumpEnvMap;
+    }
+}
+
+std::uint32_t NiD3DDefaultShader::BeginPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                                NiDX9GeometryBufferData* pkBufferData,
+                                                const NiActiveProperties* pkProperties,
+                                                const NiEffectState* pkEffects, const NiXform& kWorld,
+                                                const NiSphereBound& kBound) {
+    if (m_pkStateCache && pkProperties) m_pkStateCache->ApplyPropertyState(*pkProperties);
+    if (m_pkRenderer && m_pkRenderer->GetLightManager()) {
+        m_pkRenderer->GetLightManager()->SetState(pkEffects, pkProperties ? pkProperties->GetTexturing() : nullptr,
+                                                  pkProperties ? pkProperties->GetVertexColor() : nullptr);
+    }
+    const std::uint32_t uiResult =
+        NiD3DShader::BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
+    if (m_pkStateCache) m_uiLighting = m_pkStateCache->GetRenderState(kRsLighting);
+    return uiResult;
+}
+
+std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                                  NiDX9GeometryBufferData* pkBufferData,
+                                                  const NiActiveProperties* pkProperties,
+                                                  const NiEffectState* pkEffects, const NiXform&,
+                                                  const NiSphereBound&) {
+    ClearPasses();
+    return static_cast<std::uint32_t>(BuildPasses(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects));
+}
+
+std::uint32_t NiD3DDefaultShader::EndPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                              NiDX9GeometryBufferData* pkBufferData,
+                                              const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
+                                              const NiXform& kWorld, const NiSphereBound& kBound) {
+    if (m_pkStateCache) m_pkStateCache->SetRenderState(kRsLighting, m_uiLighting);
+    return NiD3DShader::EndPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
+}
+
+// --- Effects -----------------------------------------------------------------------------
+
+void NiD3DDefaultShader::ResetEffectLists() {
+    for (std::vector<NiTextureEffect*>& kList : m_akEffects) kList.clear();
+    m_pkFiledEffects = nullptr;
+}
+
+void NiD3DDefaultShader::SetEffectState(const NiEffectState* pkEffects) {
+    if (pkEffects == m_pkFiledEffects) return;
+    for (std::vector<NiTextureEffect*>& kList : m_akEffects) kList.clear();
+    m_pkFiledEffects = pkEffects;
+    if (!pkEffects) return;
+    for (const NiEffectState::Entry* pkEntry = pkEffects->GetProjLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
+        AddEffect(NiDynamicCast<NiTextureEffect>(pkEntry->GetEffect()));
+    }
+    for (const NiEffectState::Entry* pkEntry = pkEffects->GetProjShadowList(); pkEntry; pkEntry = pkEntry->GetNext()) {
+        AddEffect(NiDynamicCast<NiTextureEffect>(pkEntry->GetEffect()));
+    }
+    AddEffect(pkEffects->GetEnvironmentMap());
+    AddEffect(pkEffects->GetFogMap());
+}
+
+void NiD3DDefaultShader::AddEffect(NiTextureEffect* pkEffect) {
+    if (!pkEffect || !pkEffect->GetSwitch() || !pkEffect->GetEffectTexture()) return;
+    NiDX9TextureManager* pkManager = m_pkRenderer ? m_pkRenderer->GetTextureManager() : nullptr;
+    if (!pkManager || pkManager->GetFormatIndex(pkEffect->GetEffectTexture()) == NiDX9TextureManager::kNoFormatIndex) {
+        return;
+    }
+    const bool bPlaned = pkEffect->GetClippingPlaneEnable();
+    switch (pkEffect->GetTextureType()) {
+        case NiTextureEffect::PROJECTED_LIGHT:
+            m_akEffects[bPlaned ? LIGHTS_PLANED : LIGHTS].push_back(pkEffect);
+            break;
+        case NiTextureEffect::PROJECTED_SHADOW:
+            m_akEffects[bPlaned ? SHADOWS_PLANED : SHADOWS].push_back(pkEffect);
+            break;
+        case NiTextureEffect::ENVIRONMENT_MAP:
+            m_akEffects[ENVIRONMENT_MAPS].push_back(pkEffect);
+            break;
+        case NiTextureEffect::FOG_MAP:
+            m_akEffects[FOG_MAPS].push_back(pkEffect);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- Pass bookkeeping ----------------------------------------------------------------------
+
+void NiD3DDefaultShader::BeginPass(std::uint32_t uiSrcBlend, std::uint32_t uiDestBlend, bool bReserveAlpha,
+                                   bool bAlphaFromDiffuse) {
+    if (m_pkBuildPass) return;
+    NiD3DShaderPass* pkPass = NiD3DShaderPass::CreatePass();
+    if (m_uiPassCount >= m_kPasses.GetCapacity()) {
+        m_kPasses.SetCapacity(m_kPasses.GetCapacity() + m_kPasses.GetGrowStep());
+    }
+    m_kPasses.SetAt(m_uiPassCount, pkPass);
+    pkPass->DropReference();
+    m_pkBuildPass = pkPass;
+    if (m_uiPassCount != 0) {
+        if (uiSrcBlend == kBlendOne && uiDestBlend == kBlendZero) {
+            pkPass->SetRenderState(kRsAlphaBlendEnable, 0, true);
+        } else {
+            pkPass->SetRenderState(kRsSrcBlend, uiSrcBlend, false);
+            pkPass->SetRenderState(kRsDestBlend, uiDestBlend, false);
+            pkPass->SetRenderState(kRsAlphaBlendEnable, 1, true);
+        }
+    }
+    const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
+    const std::uint32_t uiReserved = bReserveAlpha ? 1 : 0;
+    m_uiStagesLeft = kLimits.m_uiMaxTextureBlendStages > uiReserved ? kLimits.m_uiMaxTextureBlendStages - uiReserved : 0;
+    m_uiTexturesLeft =
+        kLimits.m_uiMaxSimultaneousTextures > uiReserved ? kLimits.m_uiMaxSimultaneousTextures - uiReserved : 0;
+    m_bReserveAlpha = bReserveAlpha;
+    m_bAlphaFromDiffuse = bAlphaFromDiffuse;
+}
+
+void NiD3DDefaultShader::EndPass(const Map* pkBaseMap) {
+    if (!m_pkBuildPass) return;
+    if (m_bReserveAlpha && pkBaseMap) {
+        // The room kept when the pass was opened.
+        m_uiStagesLeft = 1;
+        m_uiTexturesLeft = 1;
+        if (NiD3DTextureStage* pkStage = AddMapStage(pkBaseMap)) {
+            Set(pkStage, kTssColorOp, kTopSelectArg2);
+            Set(pkStage, kTssAlphaOp, kTopModulate);
+            Set(pkStage, kTssAlphaArg2, kTaDiffuse);
+        }
+    }
+    m_pkBuildPass = nullptr;
+    ++m_uiPassCount;
+    m_uiStagesLeft = 0;
+    m_uiTexturesLeft = 0;
+}
+
+bool NiD3DDefaultShader::PassBlendMatches(std::uint32_t uiSrcBlend, std::uint32_t uiDestBlend) const {
+    if (m_uiPassCount == 0 || !m_pkBuildPass) return true;
+    std::uint32_t uiSrc = 0;
+    std::uint32_t uiDest = 0;
+    bool bSaved = false;
+    return m_pkBuildPass->GetRenderState(kRsSrcBlend, uiSrc, bSaved) && uiSrc == uiSrcBlend &&
+           m_pkBuildPass->GetRenderState(kRsDestBlend, uiDest, bSaved) && uiDest == uiDestBlend;
+}
+
+void NiD3DDefaultShader::SetPassRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
+    if (m_pkBuildPass) m_pkBuildPass->SetRenderState(uiState, uiValue, bSave);
+}
+
+bool NiD3DDefaultShader::StageIsFirst() const { return !m_pkBuildPass || m_pkBuildPass->GetStageCount() == 0; }
+
+// --- Stages --------------------------------------------------------------------------------
+
+NiD3DTextureStage* NiD3DDefaultShader::TakeStage(bool bNeedsTexture) {
+    if (!m_pkBuildPass || m_uiStagesLeft == 0 || (bNeedsTexture && m_uiTexturesLeft == 0)) return nullptr;
+    NiD3DTextureStage* pkStage = NiD3DTextureStage::CreateStage();
+    if (m_pkBuildPass->SetStage(m_pkBuildPass->GetStageCount(), pkStage) != 0) {
+        pkStage->DropReference();
+        return nullptr;
+    }
+    pkStage->DropReference();
+    --m_uiStagesLeft;
+    if (m_uiTexturesLeft > 0) --m_uiTexturesLeft;
+    return pkStage;
+}
+
+NiD3DTextureStage* NiD3DDefaultShader::AddMapStage(const Map* pkMap) {
+    const bool bTextured = pkMap && pkMap->GetTexture();
+    NiD3DTextureStage* pkStage = TakeStage(bTextured);
+    if (!pkStage) return nullptr;
+    Set(pkStage, kTssResultArg, kTaCurrent);
+    FillMapStage(pkStage, bTextured ? pkMap : nullptr);
+    return pkStage;
+}
+
+void NiD3DDefaultShader::FillMapStage(NiD3DTextureStage* pkStage, const Map* pkMap) {
+    if (!pkMap) {
+        Set(pkStage, kTssColorOp, kTopSelectArg1);
+        Set(pkStage, kTssColorArg1, kTaDiffuse);
+        Set(pkStage, kTssColorArg2, kTaCurrent);
+        Set(pkStage, kTssAlphaOp, m_bAlphaFromDiffuse ? kTopSelectArg1 : kTopSelectArg2);
+        m_bAlphaFromDiffuse = false;
+        Set(pkStage, kTssAlphaArg1, kTaDiffuse);
+        Set(pkStage, kTssAlphaArg2, kTaCurrent);
+        return;
+    }
+    // The stage holds the texture; its own set of the set index is not written back.
+    pkStage->SetTexture(pkMap->GetTexture());
+    Set(pkStage, kTssTexCoordIndex, std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex));
+    Set(pkStage, kTssColorOp, kTopSelectArg1);
+    Set(pkStage, kTssColorArg1, kTaTexture);
+    Set(pkStage, kTssColorArg2, kTaCurrent);
+    Set(pkStage, kTssAlphaOp, kTopSelectArg2);
+    Set(pkStage, kTssAlphaArg1, kTaTexture);
+    Set(pkStage, kTssAlphaArg2, m_bAlphaFromDiffuse ? kTaDiffuse : kTaCurrent);
+    m_bAlphaFromDiffuse = false;
+    pkStage->SetFilterMode(pkMap->GetFilterMode());
+    pkStage->SetClampMode(pkMap->GetClampMode());
+    CopyMapTransform(pkStage, pkMap);
+}
+
+void NiD3DDefaultShader::CopyMapTransform(NiD3DTextureStage* pkStage, const Map* pkMap) {
+    NiUVTransform* pkTransform = pkMap->GetTextureTransform();
+    if (!pkTransform) {
+        pkStage->SetTransformEnabled(false);
+        Set(pkStage, kTssTextureTransformFlags, 0);
+        return;
+    }
+    const NiMat33& kUV = pkTransform->GetMatrix();
+    GfxMatrix4 kMatrix;
+    for (auto& afRow : kMatrix.m_aafM) std::fill(std::begin(afRow), std::end(afRow), 0.0f);
+    // Row 0 of the 3x3 becomes column 0 (u), row 1 column 1 (v).
+    for (int i = 0; i < 3; ++i) {
+        kMatrix.m_aafM[i][0] = kUV.GetEntry(0, i);
+        kMatrix.m_aafM[i][1] = kUV.GetEntry(1, i);
+    }
+    pkStage->SetTextureTransform(kMatrix);
+    pkStage->SetTransformEnabled(true);
+    Set(pkStage, kTssTextureTransformFlags, 2);
+}
+
+NiD3DTextureStage* NiD3DDefaultShader::AddBumpStage(const NiTexturingProperty::BumpMap* pkMap) {
+    NiD3DTextureStage* pkStage = TakeStage(true);
+    if (!pkStage) return nullptr;
+    FillMapStage(pkStage, pkMap);
+    Set(pkStage, kTssColorOp, m_uiBumpOperation);
+    Set(pkStage, kTssBumpEnvMat00, std::bit_cast<std::uint32_t>(pkMap->GetBumpMat00()));
+    Set(pkStage, kTssBumpEnvMat01, std::bit_cast<std::uint32_t>(pkMap->GetBumpMat01()));
+    Set(pkStage, kTssBumpEnvMat10, std::bit_cast<std::uint32_t>(pkMap->GetBumpMat10()));
+    Set(pkStage, kTssBumpEnvMat11, std::bit_cast<std::uint32_t>(pkMap->GetBumpMat11()));
+    Set(pkStage, kTssBumpEnvLScale, std::bit_cast<std::uint32_t>(pkMap->GetLumaScale()));
+    Set(pkStage, kTssBumpEnvLOffset, std::bit_cast<std::uint32_t>(pkMap->GetLumaOffset()));
+    return pkStage;
+}
+
+NiD3DTextureStage* NiD3DDefaultShader::AddProjectedStage(NiTextureEffect* pkEffect) {
+    NiD3DTextureStage* pkStage = TakeStage(true);
+    if (!pkStage) return nullptr;
+    pkStage->SetTexture(pkEffect->GetEffectTexture());
+    Set(pkStage, kTssTexCoordIndex, 1);
+    Set(pkStage, kTssColorOp, kTopSelectArg1);
+    Set(pkStage, kTssColorArg1, kTaTexture);
+    Set(pkStage, kTssColorArg2, kTaCurrent);
+    Set(pkStage, kTssAlphaOp, kTopSelectArg2);
+    Set(pkStage, kTssAlphaArg1, kTaTexture);
+    Set(pkStage, kTssAlphaArg2, m_bAlphaFromDiffuse ? kTaDiffuse : kTaCurrent);
+    m_bAlphaFromDiffuse = false;
+    if (NiD3DTextureEffectGenerators::Generator pfnGenerate =
+            NiD3DTextureEffectGenerators::Get(pkEffect->GetTextureCoordGen())) {
+        pfnGenerate(pkEffect->GetWorldProjectionMatrix(), pkEffect->GetWorldProjectionTranslation(), pkStage, false,
+                    m_pkRenderer);
+    }
+    pkStage->SetFilterMode(pkEffect->GetTextureFilter());
+    pkStage->SetClampMode(pkEffect->GetTextureClamp());
+    return pkStage;
+}
+
+NiD3DTextureStage* NiD3DDefaultShader::AddClipPlaneStage(NiTextureEffect* pkEffect) {
+    NiD3DTextureStage* pkStage = TakeStage(true);
+    if (!pkStage) return nullptr;
+    pkStage->SetTexture(m_pkRenderer ? m_pkRenderer->GetTwoByOneTexture() : nullptr);
+    Set(pkStage, kTssTexCoordIndex, kTciCameraSpacePosition);
+    pkStage->SetTransformEnabled(true);
+    Set(pkStage, kTssTextureTransformFlags, 2);
+    Set(pkStage, kTssColorOp, kTopModulate);
+    Set(pkStage, kTssColorArg1, kTaTexture);
+    Set(pkStage, kTssColorArg2, kTaCurrent);
+    Set(pkStage, kTssAlphaOp, kTopSelectArg2);
+    Set(pkStage, kTssAlphaArg1, kTaTexture);
+    Set(pkStage, kTssAlphaArg2, m_bAlphaFromDiffuse ? kTaDiffuse : kTaCurrent);
+    m_bAlphaFromDiffuse = false;
+    pkStage->SetFilterMode(0);
+    pkStage->SetClampMode(0);
+
+    // u is the signed distance of the world-space point to the plane, plus 0.5.
+    const NiPlaneEq& kPlane = pkEffect->GetWorldClippingPlane();
+    const float fSign = pkEffect->GetTextureType() == NiTextureEffect::PROJECTED_SHADOW ? -1.0f : 1.0f;
+    const NiVec3 kNormal = kPlane.m_kNormal * fSign;
+    const float fConstant = kPlane.m_fConstant * fSign;
+    const GfxMatrix4 kIdentity;
+    const GfxMatrix4& kView = m_pkRenderer ? m_pkRenderer->GetInverseView() : kIdentity;
+    GfxMatrix4 kMatrix;
+    for (auto& afRow : kMatrix.m_aafM) std::fill(std::begin(afRow), std::end(afRow), 0.0f);
+    for (int i = 0; i < 4; ++i) {
+        kMatrix.m_aafM[i][0] = kView.m_aafM[i][0] * kNormal.x + kView.m_aafM[i][1] * kNormal.y +
+                               kView.m_aafM[i][2] * kNormal.z;
+    }
+    kMatrix.m_aafM[3][0] += 0.5f - fConstant;
+    pkStage->SetTextureTransform(kMatrix);
+    return pkStage;
+}
+
+// --- Building ------------------------------------------------------------------------------
+
+std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInstance*,
+                                             NiDX9GeometryBufferData* pkBufferData,
+                                             const NiActiveProperties* pkProperties, const NiEffectState* pkEffects) {
+    // 1. What a build needs.
+    if (!pkBufferData) return -1;
+    if (!pkGeometry && (!pkBufferData->HasAllStreamBuffers() || !pkProperties)) return -1;
+
+    // 2. The effects and the texture sets.
+    SetEffectState(pkEffects);
+    const NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
+    std::uint32_t uiSets = 0;
+    if (pkData && pkData->GetConsistency() != NiGeometryData::STATIC) {
+        uiSets = pkData->GetTextureSets();
+    } else {
+        uiSets = (pkBufferData->GetVertexFormatKey() & NiDX9GeometryBufferData::KEY_TEXTURE_MASK) >>
+                 NiDX9GeometryBufferData::KEY_TEXTURE_SHIFT;
+    }
+    uiSets = std::min(uiSets, kMaxTextureSets);
+    const bool bHasSets = uiSets != 0;
+    m_uiMaxTexCoordIndex = bHasSets ? uiSets - 1 : 0;
+
+    // 3. Derived values.
+    Inputs kIn;
+    kIn.m_pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr;
+    kIn.m_pkAlpha = pkProperties ? pkProperties->GetAlpha() : nullptr;
+    kIn.m_pkFog = pkProperties ? pkProperties->GetFog() : nullptr;
+    if (const NiTexturingProperty* pkTex = kIn.m_pkTexturing) {
+        kIn.m_uiApplyMode = pkTex->GetApplyMode();
+        kIn.m_pkBasePresent = pkTex->GetBaseMap();
+        kIn.m_pkBase = Counted(pkTex->GetBaseMap(), bHasSets);
+        kIn.m_pkDark = Counted(pkTex->GetDarkMap(), bHasSets);
+        kIn.m_pkDetail = Counted(pkTex->GetDetailMap(), bHasSets);
+        kIn.m_pkGloss = Counted(pkTex->GetGlossMap(), bHasSets);
+        kIn.m_pkGlow = Counted(pkTex->GetGlowMap(), bHasSets);
+        kIn.m_pkBump = static_cast<const NiTexturingProperty::BumpMap*>(Counted(pkTex->GetBumpMap(), bHasSets));
+        // A slot present without a texture lowers the count; the rest go in slot order.
+        std::uint32_t uiCount = pkTex->GetDecalMapCount();
+        for (std::uint32_t i = 0; i < NiTexturingProperty::MAX_DECALS; ++i) {
+            const Map* pkDecal = pkTex->GetDecalMap(i);
+            if (pkDecal && !pkDecal->GetTexture() && uiCount > 0) --uiCount;
+        }
+        for (std::uint32_t i = 0; i < NiTexturingProperty::MAX_DECALS && kIn.m_uiDecals < uiCount; ++i) {
+            if (const Map* pkDecal = Counted(pkTex->GetDecalMap(i), bHasSets)) kIn.m_apkDecals[kIn.m_uiDecals++] = pkDecal;
+        }
+    }
+    kIn.m_uiBaseStages = (kIn.m_pkBase ? 1u : 0u) + (kIn.m_pkDetail ? 1u : 0u);
+    kIn.m_bDarkLeft = kIn.m_pkDark != nullptr;
+    kIn.m_uiModulating = (kIn.m_bDarkLeft ? 1u : 0u) + GetEffectCount(LIGHTS) + 2 * GetEffectCount(LIGHTS_PLANED);
+    kIn.m_bDiffusePending = kIn.m_uiApplyMode != NiTexturingProperty::APPLY_REPLACE;
+    const NiAlphaProperty* pkAlpha = kIn.m_pkAlpha;
+    kIn.m_bBlendWithAlpha = pkAlpha && pkAlpha->GetAlphaBlending() &&
+                            (IsAlphaFunction(pkAlpha->GetSrcBlendMode()) || IsAlphaFunction(pkAlpha->GetDestBlendMode()));
+    kIn.m_bAlphaMatters = kIn.m_bBlendWithAlpha || (pkAlpha && pkAlpha->GetAlphaTesting());
+    kIn.m_bReserveCandidate =
+        kIn.m_bAlphaMatters && kIn.m_pkBasePresent && kIn.m_uiApplyMode != NiTexturingProperty::APPLY_DECAL;
+    kIn.m_bDiffuseCandidate = kIn.m_bAlphaMatters && kIn.m_uiApplyMode != NiTexturingProperty::APPLY_REPLACE;
+
+    // 4 to 9.
+    BuildBasePhase(kIn);
+    if (kIn.m_uiDecals != 0) BuildDecals(kIn);
+    if (GetEffectCount(SHADOWS_PLANED) + GetEffectCount(SHADOWS) != 0) BuildShadows(kIn);
+    if (GetEffectCount(ENVIRONMENT_MAPS) != 0) BuildEnvironment(kIn);
+    if (kIn.m_pkGlow) BuildGlow(kIn);
+    if (GetEffectCount(FOG_MAPS) != 0) BuildFogMaps(kIn);
+
+    // 10.
+    EndPass(kIn.m_pkBasePresent);
+    AddFogPass(kIn.m_pkFog, kIn.m_pkAlpha, kIn.m_pkBasePresent, kIn.m_uiApplyMode);
+    return 0;
+}
+
+void NiD3DDefaultShader::CombineModulating(NiD3DTextureStage* pkStage, bool bFirst, Inputs& kIn,
+                                           std::uint32_t uiLeft) {
+    if (!bFirst) {
+        Set(pkStage, kTssColorOp, kTopAdd);
+    } else if (kIn.m_bDiffusePending && uiLeft < 2) {
+        // The only modulating stage: it carries the diffuse colour itself.
+        Set(pkStage, kTssColorOp, kTopModulate);
+        Set(pkStage, kTssColorArg2, kTaDiffuse);
+        Set(pkStage, kTssAlphaOp, kTopSelectArg2);
+        Set(pkStage, kTssAlphaArg2, kTaDiffuse);
+        kIn.m_bDiffusePending = false;
+    }
+}
+
+void NiD3DDefaultShader::BuildBasePhase(Inputs& kIn) {
+    const std::uint32_t uiMaxTextures = NiDX9Renderer::GetStageLimits().m_uiMaxSimultaneousTextures;
+    const std::uint32_t uiPlanedTotal = GetEffectCount(LIGHTS_PLANED);
+    const std::uint32_t uiPlainTotal = GetEffectCount(LIGHTS);
+    bool bStalled = false;
+    while (kIn.m_bDiffusePending || kIn.m_uiBaseStages != 0 || kIn.m_uiModulating != 0) {
+        const std::uint32_t uiPlanedLeft = uiPlanedTotal - kIn.m_uiNextPlaned;
+        const std::uint32_t uiNeed =
+            kIn.m_uiBaseStages +
+            (kIn.m_bDiffusePending && (uiPlanedLeft != 0 || kIn.m_uiModulating > 1 || kIn.m_uiBaseStages == 0) ? 1u
+                                                                                                              : 0u);
+        bool bFits = m_uiPassCount == 0 ? uiPlanedTotal < 2 && uiNeed + kIn.m_uiModulating <= uiMaxTextures
+                                        : kIn.m_uiModulating == 0 && uiNeed <= uiMaxTextures;
+        // A pass that placed nothing would be opened again for ever: finish in this one.
+        bFits = bFits || bStalled;
+
+        if (kIn.m_uiModulating == 0) {
+            BeginPass(kBlendZero, kBlendSrcColor, !bFits && kIn.m_bReserveCandidate,
+                      !bFits && kIn.m_bDiffuseCandidate);
+        } else {
+            BeginPass(kIn.SourceBlend(), kBlendOne, !bFits && kIn.m_bReserveCandidate,
+                      !bFits && kIn.m_bDiffuseCandidate);
+        }
+        const std::uint32_t uiModulatingBefore = kIn.m_uiModulating;
+
+        if (uiPlanedLeft != 0) {
+            NiTextureEffect* pkLight = m_akEffects[LIGHTS_PLANED][kIn.m_uiNextPlaned++];
+            AddProjectedStage(pkLight);
+            if (HasRoom()) AddClipPlaneStage(pkLight);
+            kIn.m_uiModulating -= 2;
+        }
+        if (kIn.m_bDarkLeft && HasRoom()) {
+            const bool bFirst = StageIsFirst();
+            const std::uint32_t uiLeft =
+                (uiPlanedTotal - kIn.m_uiNextPlaned) + (uiPlainTotal - kIn.m_uiNextLight) + 1;
+            if (NiD3DTextureStage* pkStage = AddMapStage(kIn.m_pkDark)) CombineModulating(pkStage, bFirst, kIn, uiLeft);
+            kIn.m_bDarkLeft = false;
+            --kIn.m_uiModulating;
+        }
+        while (kIn.m_uiNextLight < uiPlainTotal && HasRoom()) {
+            const bool bFirst = StageIsFirst();
+            const std::uint32_t uiLeft = (uiPlanedTotal - kIn.m_uiNextPlaned) + (uiPlainTotal - kIn.m_uiNextLight) +
+                                         (kIn.m_bDarkLeft ? 1u : 0u);
+            NiTextureEffect* pkLight = m_akEffects[LIGHTS][kIn.m_uiNextLight++];
+            if (NiD3DTextureStage* pkStage = AddProjectedStage(pkLight)) {
+                CombineModulating(pkStage, bFirst, kIn, uiLeft);
+            }
+            --kIn.m_uiModulating;
+        }
+
+        if (!bFits) {
+            EndPass(kIn.m_pkBasePresent);
+            bStalled = kIn.m_uiModulating == uiModulatingBefore;
+            continue;
+        }
+
+        if (kIn.m_pkBase) {
+            const bool bFirst = StageIsFirst();
+            if (NiD3DTextureStage* pkStage = AddMapStage(kIn.m_pkBase)) {
+                if (!bFirst) {
+                    Set(pkStage, kTssColorOp, kTopModulate);
+                    Set(pkStage, kTssAlphaOp,
+                        kIn.m_bDiffuseCandidate && !kIn.m_bDiffusePending ? kTopModulate : kTopSelectArg1);
+                } else if (kIn.m_bDiffusePending) {
+                    Set(pkStage, kTssColorOp, kTopModulate);
+                    Set(pkStage, kTssColorArg2, kTaDiffuse);
+                    Set(pkStage, kTssAlphaOp, kTopModulate);
+                    Set(pkStage, kTssAlphaArg2, kTaDiffuse);
+                    kIn.m_bDiffusePending = false;
+                } else {
+                    Set(pkStage, kTssColorOp, kTopSelectArg1);
+                    Set(pkStage, kTssAlphaOp, kTopSelectArg1);
+                }
+            }
+        }
+        if (kIn.m_pkDetail) {
+            const bool bFirst = StageIsFirst();
+            if (NiD3DTextureStage* pkStage = AddMapStage(kIn.m_pkDetail)) {
+                Set(pkStage, kTssColorOp, kTopModulate2x);
+                if (bFirst) {
+                    Set(pkStage, kTssColorArg2, kTaDiffuse);
+                    Set(pkStage, kTssAlphaArg2, kTaDiffuse);
+                    Set(pkStage, kTssAlphaOp, kTopModulate2x);
+                    kIn.m_bDiffusePending = false;
+                }
+            }
+        }
+        if (kIn.m_bDiffusePending) {
+            const bool bFirst = StageIsFirst();
+            if (NiD3DTextureStage* pkStage = AddMapStage(nullptr)) {
+                const bool bModulate = !bFirst && kIn.m_uiApplyMode == NiTexturingProperty::APPLY_MODULATE;
+                Set(pkStage, kTssColorOp, bModulate ? kTopModulate : kTopSelectArg1);
+                Set(pkStage, kTssAlphaOp, bModulate ? kTopModulate : kTopSelectArg1);
+            }
+        }
+        // Whatever found no room is dropped: the phase ends with this pass open.
+        kIn.m_uiBaseStages = 0;
+        kIn.m_bDiffusePending = false;
+        kIn.m_uiModulating = 0;
+        kIn.m_bDarkLeft = false;
+        kIn.m_uiNextPlaned = uiPlanedTotal;
+        kIn.m_uiNextLight = uiPlainTotal;
+    }
+}
+
+void NiD3DDefaultShader::BuildDecals(Inputs& kIn) {
+    std::uint32_t uiNext = 0;
+    const bool bReplace = kIn.m_uiApplyMode == NiTexturingProperty::APPLY_REPLACE;
+    if (m_bCanBlendTextureAlpha && m_uiPassCount == 0 && !kIn.m_bAlphaMatters && bReplace) {
+        BeginPass(kBlendOne, kBlendZero, false, false);
+        while (uiNext < kIn.m_uiDecals && HasRoom()) {
+            if (NiD3DTextureStage* pkStage = AddMapStage(kIn.m_apkDecals[uiNext])) {
+                Set(pkStage, kTssColorOp, kTopBlendTextureAlpha);
+            }
+            ++uiNext;
+        }
+        if (uiNext < kIn.m_uiDecals) EndPass(nullptr);
+    } else {
+        EndPass(kIn.m_pkBasePresent);
+    }
+    while (uiNext < kIn.m_uiDecals) {
+        BeginPass(kBlendSrcAlpha, kBlendInvSrcAlpha, false, false);
+        NiD3DTextureStage* pkStage = AddMapStage(kIn.m_apkDecals[uiNext++]);
+        if (pkStage && !bReplace) {
+            Set(pkStage, kTssColorOp, kTopModulate);
+            Set(pkStage, kTssColorArg2, kTaDiffuse);
+            Set(pkStage, kTssAlphaOp, kTopModulate);
+            Set(pkStage, kTssAlphaArg2, kTaDiffuse);
+        } else if (pkStage && !m_bCanBlendTextureAlpha) {
+            Set(pkStage, kTssAlphaOp, kTopSelectArg1);
+        } else if (pkStage) {
+            Set(pkStage, kTssColorOp, kTopModulate);
+            Set(pkStage, kTssColorArg2, kTaTexture | kTaAlphaReplicate);
+            Set(pkStage, kTssAlphaOp, kTopSelectArg1);
+            while (uiNext < kIn.m_uiDecals && HasRoom()) {
+                if (NiD3DTextureStage* pkMore = AddMapStage(kIn.m_apkDecals[uiNext])) {
+                    Set(pkMore, kTssColorOp, kTopBlendTextureAlpha);
+                    Set(pkMore, kTssAlphaOp, kTopAdd);
+                }
+                ++uiNext;
+            }
+        }
+        EndPass(nullptr);
+    }
+}
+
+void NiD3DDefaultShader::BuildShadows(Inputs& kIn) {
+    const std::uint32_t uiPlanedTotal = GetEffectCount(SHADOWS_PLANED);
+    const std::uint32_t uiPlainTotal = GetEffectCount(SHADOWS);
+    if (uiPlanedTotal != 0 || !PassBlendMatches(kBlendZero, kBlendSrcColor)) EndPass(kIn.m_pkBasePresent);
+    std::uint32_t uiPlaned = 0;
+    std::uint32_t uiPlain = 0;
+    while (uiPlaned < uiPlanedTotal || uiPlain < uiPlainTotal) {
+        const bool bFresh = m_pkBuildPass == nullptr;
+        BeginPass(kBlendZero, kBlendSrcColor, kIn.m_bReserveCandidate, kIn.m_bDiffuseCandidate);
+        const std::uint32_t uiBefore = uiPlaned + uiPlain;
+        if (uiPlaned < uiPlanedTotal) {
+            NiTextureEffect* pkShadow = m_akEffects[SHADOWS_PLANED][uiPlaned++];
+            AddProjectedStage(pkShadow);
+            if (HasRoom()) {
+                if (NiD3DTextureStage* pkClip = AddClipPlaneStage(pkShadow)) Set(pkClip, kTssColorOp, kTopAdd);
+            }
+        }
+        while (uiPlain < uiPlainTotal && HasRoom()) {
+            const bool bFirst = StageIsFirst();
+            NiD3DTextureStage* pkStage = AddProjectedStage(m_akEffects[SHADOWS][uiPlain++]);
+            if (pkStage && !bFirst) Set(pkStage, kTssColorOp, kTopModulate);
+        }
+        if (uiPlaned < uiPlanedTotal || uiPlain < uiPlainTotal) EndPass(nullptr);
+        // Only a pass taken over full can place nothing; a fresh one that did would loop.
+        if (bFresh && uiBefore == uiPlaned + uiPlain) break;
+    }
+}
+
+void NiD3DDefaultShader::BuildEnvironment(Inputs& kIn) {
+    NiTextureEffect* pkEnvironment = m_akEffects[ENVIRONMENT_MAPS][0];
+    const Map* pkGloss = kIn.m_pkGloss;
+    const NiTexturingProperty::BumpMap* pkBump = m_uiBumpOperation != kNoBump ? kIn.m_pkBump : nullptr;
+    const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
+    const std::uint32_t uiReserve = kIn.m_bReserveCandidate ? 1 : 0;
+    std::uint32_t uiNeeded = 1 + (pkGloss ? 1 : 0) + (pkBump ? 1 : 0);
+    while (uiNeeded > 1 && kLimits.m_uiMaxTextureBlendStages < uiNeeded + uiReserve &&
+           kLimits.m_uiMaxSimultaneousTextures < uiNeeded + uiReserve) {
+        if (pkGloss) {
+            pkGloss = nullptr;
+        } else {
+            pkBump = nullptr;
+        }
+        --uiNeeded;
+    }
+    if (pkGloss || !PassBlendMatches(kBlendOne, kBlendOne) || m_uiStagesLeft < uiNeeded ||
+        m_uiTexturesLeft < uiNeeded) {
+        EndPass(kIn.m_pkBasePresent);
+    }
+    const bool bWasOpen = m_pkBuildPass != nullptr;
+    BeginPass(kIn.SourceBlend(), kBlendOne, kIn.m_bReserveCandidate, kIn.m_bDiffuseCandidate);
+    if (pkBump && m_uiStagesLeft > 1 && m_uiTexturesLeft > 1) AddBumpStage(pkBump);
+    if (NiD3DTextureStage* pkStage = AddProjectedStage(pkEnvironment); pkStage && bWasOpen) {
+        Set(pkStage, kTssColorOp, kTopAdd);
+    }
+    if (pkGloss) {
+        if (NiD3DTextureStage* pkStage = AddMapStage(pkGloss)) Set(pkStage, kTssColorOp, kTopModulate);
+    }
+}
+
+void NiD3DDefaultShader::BuildGlow(Inputs& kIn) {
+    if (!PassBlendMatches(kBlendOne, kBlendOne) || !HasRoom()) EndPass(kIn.m_pkBasePresent);
+    const bool bNew = m_pkBuildPass == nullptr;
+    BeginPass(kIn.SourceBlend(), kBlendOne, kIn.m_bReserveCandidate, kIn.m_bDiffuseCandidate);
+    if (NiD3DTextureStage* pkStage = AddMapStage(kIn.m_pkGlow)) {
+        Set(pkStage, kTssColorOp, bNew ? kTopSelectArg1 : kTopAdd);
+    }
+}
+
+void NiD3DDefaultShader::BuildFogMaps(Inputs& kIn) {
+    const std::uint32_t uiTotal = GetEffectCount(FOG_MAPS);
+    std::uint32_t uiNext = 0;
+    if (m_bCanBlendTextureAlpha && m_uiPassCount == 0 && m_pkBuildPass) {
+        while (uiNext < uiTotal && HasRoom()) {
+            if (NiD3DTextureStage* pkStage = AddProjectedStage(m_akEffects[FOG_MAPS][uiNext])) {
+                Set(pkStage, kTssColorOp, kTopBlendTextureAlpha);
+            }
+            ++uiNext;
+        }
+    }
+    if (uiNext == uiTotal) return;
+    if (!PassBlendMatches(kBlendSrcAlpha, kBlendInvSrcAlpha)) EndPass(nullptr);
+    while (uiNext < uiTotal) {
+        BeginPass(kBlendSrcAlpha, kBlendInvSrcAlpha, kIn.m_bReserveCandidate, kIn.m_bDiffuseCandidate);
+        if (NiD3DTextureStage* pkStage = AddProjectedStage(m_akEffects[FOG_MAPS][uiNext])) {
+            Set(pkStage, kTssAlphaOp, kTopSelectArg1);
+        }
+        ++uiNext;
+        EndPass(nullptr);
+    }
+}
+
+void NiD3DDefaultShader::AddFogPass(const NiFogProperty* pkFog, const NiAlphaProperty* pkAlpha, const Map* pkBaseMap,
+                                    std::uint32_t uiApplyMode) {
+    if (!pkFog || !pkFog->GetFog() || m_uiPassCount < 2) return;
+    const bool bAlphaOn = pkAlpha && (pkAlpha->GetAlphaBlending() || pkAlpha->GetAlphaTesting());
+    const bool bUseBaseAlpha = bAlphaOn && pkBaseMap && uiApplyMode != NiTexturingProperty::APPLY_DECAL;
+    const bool bAlphaFromDiffuse = bAlphaOn && uiApplyMode != NiTexturingProperty::APPLY_REPLACE;
+
+    // Which passes fog to black: those whose colour reaches the frame unscaled by it.
+    if (m_kFogFlags.size() < m_uiPassCount) m_kFogFlags.resize(m_uiPassCount);
+    m_kFogFlags[0] = 1;
+    for (std::uint32_t i = 1; i < m_uiPassCount; ++i) {
+        const NiD3DShaderPass* pkPass = m_kPasses.GetAt(i);
+        std::uint32_t uiSrc = kBlendOne;
+        std::uint32_t uiDest = kBlendZero;
+        bool bSaved = false;
+        pkPass->GetRenderState(kRsSrcBlend, uiSrc, bSaved);
+        pkPass->GetRenderState(kRsDestBlend, uiDest, bSaved);
+        m_kFogFlags[i] = 1;
+        if (uiSrc != kBlendSrcColor && uiSrc != kBlendInvSrcColor && uiDest != kBlendInvSrcColor &&
+            uiDest != kBlendDestColor) {
+            if (uiSrc == kBlendZero || uiSrc == kBlendDestColor) {
+                m_kFogFlags[i] = 0;
+            } else if (uiDest == kBlendZero || uiDest == kBlendSrcColor) {
+                std::fill(m_kFogFlags.begin(), m_kFogFlags.begin() + i, 0u);
+            }
+        }
+    }
+
+    const std::uint32_t uiFogColor = m_pkStateCache ? m_pkStateCache->GetRenderState(kRsFogColor) : 0;
+    for (std::uint32_t i = 0; i < m_uiPassCount; ++i) {
+        NiD3DShaderPass* pkPass = m_kPasses.GetAt(i);
+        if (m_kFogFlags[i]) {
+            pkPass->SetRenderState(kRsFogEnable, 1, true);
+            pkPass->SetRenderState(kRsFogColor, kBlack, true);
+        } else {
+            pkPass->SetRenderState(kRsFogEnable, 0, true);
+        }
+    }
+
+    const std::uint32_t uiSrc = pkAlpha ? NiD3DStateCacheBase::BlendFactor(pkAlpha->GetSrcBlendMode()) : kBlendOne;
+    BeginPass(uiSrc, kBlendOne, false, false);
+    NiD3DTextureStage* pkStage = AddMapStage(bUseBaseAlpha ? pkBaseMap : nullptr);
+    SetPassRenderState(kRsTextureFactor, kBlack, true);
+    if (pkStage) {
+        Set(pkStage, kTssColorOp, kTopSelectArg1);
+        Set(pkStage, kTssColorArg1, kTaTFactor);
+        if (bAlphaFromDiffuse) {
+            Set(pkStage, kTssAlphaOp, bUseBaseAlpha ? kTopModulate : kTopSelectArg2);
+            Set(pkStage, kTssAlphaArg2, kTaDiffuse);
+        } else {
+            Set(pkStage, kTssAlphaOp, kTopSelectArg1);
+        }
+    }
+    SetPassRenderState(kRsFogEnable, 1, true);
+    SetPassRenderState(kRsFogColor, uiFogColor, true);
+    EndPass(nullptr);
+}

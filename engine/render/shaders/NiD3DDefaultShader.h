@@ -1,0 +1,122 @@
+#pragma once
+// The fixed-function shader of every geometry without a shader of its own. Each refresh
+// turns the texturing, alpha and fog properties and the texture effects of the effect state
+// (projected lights and shadows, environment map, fog maps) into passes of texture stages:
+// as many maps as the device's blend-stage and texture limits allow share a pass, and the
+// rest become further passes blended onto the frame. With fog and several passes, fog is
+// drawn by a last pass of its own while the marked passes fog to black.
+//
+// Passes, stages and render-state groups come from the pools, and the effect lists keep
+// their storage, so a refresh does not allocate once the pools have grown. The effect
+// lists are filed again when the effect state changes and emptied at each frame start.
+
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/render/shaders/NiD3DShader.h"
+
+#include <cstdint>
+#include <vector>
+
+class NiAlphaProperty;
+class NiD3DTextureStage;
+class NiFogProperty;
+class NiTextureEffect;
+
+class NiD3DDefaultShader : public NiD3DShader {
+public:
+    static const NiTypeObject ms_kTypeObject;
+
+    // The effect lists, in filing order.
+    enum EffectList : std::uint32_t {
+        LIGHTS_PLANED,
+        LIGHTS,
+        SHADOWS_PLANED,
+        SHADOWS,
+        ENVIRONMENT_MAPS,
+        FOG_MAPS,
+        EFFECT_LIST_COUNT
+    };
+
+    NiD3DDefaultShader();
+    ~NiD3DDefaultShader() override;
+
+    const NiTypeObject* GetTypeObject() const override { return &ms_kTypeObject; }
+    // True at once when bound to this renderer already; otherwise binds and reads the
+    // texture-operation caps.
+    bool BindRenderer(NiDX9Renderer* pkRenderer) override;
+    std::uint32_t BeginPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, NiDX9GeometryBufferData* pkBufferData,
+                                const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
+                                const NiXform& kWorld, const NiSphereBound& kBound) override;
+    std::uint32_t RefreshPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                  NiDX9GeometryBufferData* pkBufferData, const NiActiveProperties* pkProperties,
+                                  const NiEffectState* pkEffects, const NiXform& kWorld,
+                                  const NiSphereBound& kBound) override;
+    // LIGHTING back to its value from the begin step.
+    std::uint32_t EndPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, NiDX9GeometryBufferData* pkBufferData,
+                              const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
+                              const NiXform& kWorld, const NiSphereBound& kBound) override;
+
+    // Frame start: the lists are emptied and the effect state forgotten.
+    void ResetEffectLists();
+    // 0, or -1 without the inputs a build needs (no pass is built then).
+    std::int32_t BuildPasses(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, NiDX9GeometryBufferData* pkBufferData,
+                             const NiActiveProperties* pkProperties, const NiEffectState* pkEffects);
+
+    void SetEffectState(const NiEffectState* pkEffects);
+    std::uint32_t GetEffectCount(EffectList eList) const {
+        return static_cast<std::uint32_t>(m_akEffects[eList].size());
+    }
+    NiTextureEffect* GetEffect(EffectList eList, std::uint32_t uiIndex) const {
+        return uiIndex < m_akEffects[eList].size() ? m_akEffects[eList][uiIndex] : nullptr;
+    }
+
+    bool CanBlendTextureAlpha() const { return m_bCanBlendTextureAlpha; }
+    // 23 luminance bump, 22 bump, 1 none.
+    std::uint32_t GetBumpOperation() const { return m_uiBumpOperation; }
+
+private:
+    struct Inputs;
+
+    void ReadTextureOpCaps();
+    void AddEffect(NiTextureEffect* pkEffect);
+
+    // --- Pass bookkeeping ---
+    void BeginPass(std::uint32_t uiSrcBlend, std::uint32_t uiDestBlend, bool bReserveAlpha, bool bAlphaFromDiffuse);
+    void EndPass(const NiTexturingProperty::Map* pkBaseMap);
+    bool PassBlendMatches(std::uint32_t uiSrcBlend, std::uint32_t uiDestBlend) const;
+    void SetPassRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave);
+    bool HasRoom() const { return m_pkBuildPass && m_uiStagesLeft > 0 && m_uiTexturesLeft > 0; }
+    bool StageIsFirst() const;
+
+    // --- Stage kinds; each gives the stage added, or null when the pass has no room ---
+    NiD3DTextureStage* TakeStage(bool bNeedsTexture);
+    NiD3DTextureStage* AddMapStage(const NiTexturingProperty::Map* pkMap);
+    void FillMapStage(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
+    static void CopyMapTransform(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
+    NiD3DTextureStage* AddBumpStage(const NiTexturingProperty::BumpMap* pkMap);
+    NiD3DTextureStage* AddProjectedStage(NiTextureEffect* pkEffect);
+    NiD3DTextureStage* AddClipPlaneStage(NiTextureEffect* pkEffect);
+
+    // --- The steps of a build ---
+    void BuildBasePhase(Inputs& kIn);
+    void CombineModulating(NiD3DTextureStage* pkStage, bool bFirst, Inputs& kIn, std::uint32_t uiLeft);
+    void BuildDecals(Inputs& kIn);
+    void BuildShadows(Inputs& kIn);
+    void BuildEnvironment(Inputs& kIn);
+    void BuildGlow(Inputs& kIn);
+    void BuildFogMaps(Inputs& kIn);
+    void AddFogPass(const NiFogProperty* pkFog, const NiAlphaProperty* pkAlpha,
+                    const NiTexturingProperty::Map* pkBaseMap, std::uint32_t uiApplyMode);
+
+    NiD3DShaderPass* m_pkBuildPass = nullptr;
+    std::uint32_t m_uiStagesLeft = 0;
+    std::uint32_t m_uiTexturesLeft = 0;
+    std::uint32_t m_uiMaxTexCoordIndex = 0;
+    bool m_bReserveAlpha = false;
+    bool m_bAlphaFromDiffuse = false;
+    std::vector<NiTextureEffect*> m_akEffects[EFFECT_LIST_COUNT];
+    const NiEffectState* m_pkFiledEffects = nullptr;
+    std::vector<std::uint32_t> m_kFogFlags;
+    bool m_bCanBlendTextureAlpha = false;
+    std::uint32_t m_uiBumpOperation = 1;
+    std::uint32_t m_uiLighting = 0;
+};
