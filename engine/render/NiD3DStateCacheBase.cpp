@@ -611,7 +611,8 @@ Property* Slot(const NiActiveProperties& kState, NiProperty::PropertyType eType)
 
 } // namespace
 
-void NiD3DStateCacheBase::ApplyPropertyState(const NiActiveProperties& kState) {
+// Flattened: every draw comes through here, and each application is a handful of compares.
+[[gnu::flatten]] void NiD3DStateCacheBase::ApplyPropertyState(const NiActiveProperties& kState) {
     if (const auto* pkWireframe = Slot<NiWireframeProperty>(kState, NiProperty::WIREFRAME)) {
         ApplyWireframeProperty(*pkWireframe);
     }

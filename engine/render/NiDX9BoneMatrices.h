@@ -49,7 +49,6 @@ public:
 
 private:
     void Resize(std::uint32_t uiBones, std::uint32_t uiKind);
-    void Store(std::uint32_t uiBone, const NiXform& kBone);
 
     std::vector<float> m_kFloats;
     std::uint32_t m_uiBoneCount = 0;

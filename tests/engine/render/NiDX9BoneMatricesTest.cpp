@@ -94,3 +94,55 @@ TEST(NiDX9BoneMatrices, OnlyAScaleOutsideOnePercentCounts) {
         EXPECT_EQ(kMatrices.HasScale(), row.m_bScaled) << row.m_fBoneScale << " " << row.m_fWorldScale;
     }
 }
+
+TEST(NiDX9BoneMatrices, ScaledRotatedBonesMatchTheComposedTransformsInEveryLayout) {
+    OneBoneSkin kSkin;
+    NiMat33 kBoneTurn;
+    kBoneTurn.MakeRotation(0.7f, 1.0f, 2.0f, 3.0f);
+    NiMat33 kRootTurn;
+    kRootTurn.MakeRotation(-1.1f, 0.0f, 1.0f, 0.0f);
+    NiMat33 kSkinTurn;
+    kSkinTurn.MakeRotation(0.3f, 1.0f, 0.0f, 0.0f);
+    kSkin.spBone->SetWorldTransform(NiXform(kBoneTurn, NiVec3(1.5f, -2.0f, 3.25f), 1.5f));
+    kSkin.spRoot->SetWorldTransform(NiXform(kRootTurn, NiVec3(-4.0f, 0.5f, 2.0f), 0.5f));
+    kSkin.spData->GetBoneData()[0].m_kSkinToBone = NiXform(kSkinTurn, NiVec3(0.25f, 5.0f, -1.0f), 2.0f);
+    const NiXform kWorld(kQuarterTurn, NiVec3(10.0f, 0.0f, -3.0f), 3.0f);
+
+    const NiXform kRoot = NiXform::Compose(kWorld, kSkin.spRoot->GetWorldTransform().Invert());
+    const NiXform kBone =
+        NiXform::Compose(kSkin.spBone->GetWorldTransform(), kSkin.spData->GetBoneData()[0].m_kSkinToBone);
+    for (const bool bWorldSpace : {true, false}) {
+        const NiXform kExpected = bWorldSpace ? kBone : NiXform::Compose(kRoot, kBone);
+        const gfx::GfxMatrix4 kD3D = NiDX9BoneMatrices::MakeD3DMatrix(kExpected);
+        const float afTranslate[3] = {kExpected.m_kTranslate.x, kExpected.m_kTranslate.y, kExpected.m_kTranslate.z};
+        std::vector<float> kRows;
+        for (int iRow = 0; iRow < 3; ++iRow) {
+            for (int iCol = 0; iCol < 3; ++iCol) {
+                kRows.push_back(kExpected.m_kRotate.GetEntry(iRow, iCol) * kExpected.m_fScale);
+            }
+            kRows.push_back(afTranslate[iRow]);
+        }
+        const std::vector<float> kD3DFloats(&kD3D.m_aafM[0][0], &kD3D.m_aafM[0][0] + 16);
+        std::vector<float> kRows4x4 = kRows;
+        kRows4x4.insert(kRows4x4.end(), {0.0f, 0.0f, 0.0f, 1.0f});
+        const struct {
+            bool m_bRows;
+            std::uint32_t m_uiKind;
+            const std::vector<float>& m_kExpected;
+        } cases[] = {{false, NiDX9BoneMatrices::kKind4x4, kD3DFloats},
+                     {true, NiDX9BoneMatrices::kKind4x4, kRows4x4},
+                     {false, NiDX9BoneMatrices::kKind3x4, kRows},
+                     {true, NiDX9BoneMatrices::kKind3x4, kRows}};
+        for (const auto& c : cases) {
+            NiDX9BoneMatrices kMatrices;
+            kMatrices.Calculate(*kSkin.spSkin, kWorld, c.m_bRows, c.m_uiKind, bWorldSpace);
+            const float* pfActual = kMatrices.GetMatrix(0);
+            for (std::size_t i = 0; i < c.m_kExpected.size(); ++i) {
+                EXPECT_EQ(pfActual[i], c.m_kExpected[i])
+                    << "float " << i << " rows " << c.m_bRows << " kind " << c.m_uiKind << " world space "
+                    << bWorldSpace;
+            }
+            EXPECT_TRUE(kMatrices.HasScale());
+        }
+    }
+}
