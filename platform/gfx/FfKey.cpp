@@ -91,7 +91,15 @@ void BuildStages(const GfxDeviceState& state, FfKey& key) {
 }  // namespace
 
 void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfKey& key) {
-    std::memset(&key, 0, sizeof(FfKey));
+    // Cleared in 32-byte pieces: one memset of the whole key becomes "rep stos", whose
+    // start-up costs more than the rest of the build.
+    static_assert(sizeof(FfKey) > 128 && sizeof(FfKey) <= 160, "the pieces cover the key");
+    auto* bytes = reinterpret_cast<unsigned char*>(&key);
+    std::memset(bytes, 0, 32);
+    std::memset(bytes + 32, 0, 32);
+    std::memset(bytes + 64, 0, 32);
+    std::memset(bytes + 96, 0, 32);
+    std::memset(bytes + 128, 0, sizeof(FfKey) - 128);
     const bool transformed = !inputs.m_bPreTransformed;
     key.m_ucPreTransformed = inputs.m_bPreTransformed ? 1 : 0;
     key.m_ucDiffuse = inputs.m_bDiffuse ? 1 : 0;

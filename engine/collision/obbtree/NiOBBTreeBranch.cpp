@@ -1,6 +1,7 @@
 #include "engine/collision/obbtree/NiOBBTreeBranch.h"
 
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
+#include "engine/collision/obbtree/NiOBBTreeNodeStore.h"
 #include "engine/core/math/NiMat33.h"
 
 #include <algorithm>
@@ -64,6 +65,10 @@ NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCoun
     BuildData kData(usTriangleCount, pusTriangles, pkModelVertices, pkWorldVertices);
     BuildChildren(kData, iSplitThreshold);
 }
+
+NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree) : NiOBBTreeNode(pkTree) {}
+
+NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
@@ -180,9 +185,13 @@ void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBo
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
+    // A range splits while it spans more than this many positions past its first.
+    const int iMinSpan = std::max(iSplitThreshold, 1);
+    const int iLastTriangle = static_cast<int>(kData.GetTriangleCount()) - 1;
+    if (iLastTriangle >= iMinSpan) m_pkStore = std::make_unique<NiOBBTreeNodeStore>(kData.GetTriangleCount());
     std::vector<PendingRange> kPending;
     kPending.reserve(64);
-    kPending.push_back({this, 0, static_cast<int>(kData.GetTriangleCount()) - 1, 0});
+    kPending.push_back({this, 0, iLastTriangle, 0});
     while (!kPending.empty()) {
         const PendingRange kRange = kPending.back();
         kPending.pop_back();
@@ -191,7 +200,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
         kBranch.m_kBox.SetModel(FitBox(kData, pusCurrent, kRange.m_iFirst, kRange.m_iLast));
         // A single triangle is never split, whatever the threshold: it has no two parts.
-        if (kRange.m_iLast - kRange.m_iFirst < std::max(iSplitThreshold, 1)) continue;
+        if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
 
         int iLowEnd = 0;
         int iHighStart = 0;
@@ -203,10 +212,10 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         for (int c = 1; c >= 0; --c) {
             const PendingRange& kPart = akPart[c];
             if (kPart.m_iFirst == kPart.m_iLast) {
-                kBranch.m_apkChild[c] = new NiOBBTreeLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkModelVertices,
-                                                          kData.m_pkWorldVertices, pusScratch[kPart.m_iFirst]);
+                kBranch.m_apkChild[c] = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkModelVertices,
+                                                           kData.m_pkWorldVertices, pusScratch[kPart.m_iFirst]);
             } else {
-                auto* pkChild = new NiOBBTreeBranch(m_pkTree);
+                NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
                 kBranch.m_apkChild[c] = pkChild;
                 kPending.push_back({pkChild, kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
             }

@@ -12,9 +12,11 @@
 #include "engine/collision/obbtree/NiOBBTreeNode.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class NiMat33;
+class NiOBBTreeNodeStore;
 
 class NiOBBTreeBranch : public NiOBBTreeNode {
 public:
@@ -49,6 +51,8 @@ public:
     // stays childless.
     NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
                     const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices, int iSplitThreshold);
+    // A root frees every node it built.
+    ~NiOBBTreeBranch() override;
 
     bool IsLeaf() const override { return false; }
 
@@ -75,9 +79,14 @@ public:
                           std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart);
 
 private:
-    explicit NiOBBTreeBranch(NiOBBTree* pkTree) : NiOBBTreeNode(pkTree) {}
+    friend class NiOBBTreeNodeStore;
+
+    explicit NiOBBTreeBranch(NiOBBTree* pkTree);
 
     // Fits this branch over the whole list and builds every level below it. The work left
     // is kept on an explicit stack, so the depth of the tree never reaches the call stack.
     void BuildChildren(BuildData& kData, int iSplitThreshold);
+
+    // Only in a root with children: the nodes below it.
+    std::unique_ptr<NiOBBTreeNodeStore> m_pkStore;
 };

@@ -7,29 +7,7 @@
 
 #include <utility>
 
-NiOBBTreeNode::~NiOBBTreeNode() {
-    DeleteSubtree(m_apkChild[0]);
-    DeleteSubtree(m_apkChild[1]);
-}
-
-void NiOBBTreeNode::DeleteSubtree(NiOBBTreeNode* pkTop) {
-    // No recursion, so a tree of any depth leaves the call stack alone: while the top node
-    // has a child 0, that child is rotated up; otherwise the top node, now without children,
-    // is freed and its child 1 becomes the top.
-    while (pkTop) {
-        NiOBBTreeNode* pkLow = pkTop->m_apkChild[0];
-        if (pkLow) {
-            pkTop->m_apkChild[0] = pkLow->m_apkChild[1];
-            pkLow->m_apkChild[1] = pkTop;
-            pkTop = pkLow;
-        } else {
-            NiOBBTreeNode* pkHigh = pkTop->m_apkChild[1];
-            pkTop->m_apkChild[1] = nullptr;
-            delete pkTop;
-            pkTop = pkHigh;
-        }
-    }
-}
+NiOBBTreeNode::~NiOBBTreeNode() = default;
 
 bool NiOBBTreeNode::TestCollision(NiOBBTreeNode*, NiAVObject*, NiAVObject*, int, int, int, int) { return false; }
 

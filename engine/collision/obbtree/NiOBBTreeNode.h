@@ -1,6 +1,7 @@
 #pragma once
-// A node of an OBB tree: its box, the tree it belongs to, up to two owned children and
-// the change stamp its world box was last computed with.
+// A node of an OBB tree: its box, the tree it belongs to, up to two children and the
+// change stamp its world box was last computed with. The children belong to the store of
+// the root branch that built them (NiOBBTreeNodeStore).
 //
 // The three query slots are the descents of the two-tree and ray queries; branches and
 // leaves each give their own. This base answers as if nothing were found.
@@ -74,7 +75,4 @@ protected:
     NiOBBTree* m_pkTree;
     NiOBBTreeNode* m_apkChild[2] = {nullptr, nullptr};
     int m_iStamp = 0;
-
-private:
-    static void DeleteSubtree(NiOBBTreeNode* pkTop);
 };

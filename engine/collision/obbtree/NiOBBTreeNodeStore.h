@@ -1,0 +1,39 @@
+#pragma once
+// Room for the nodes a root branch builds below itself, taken in build order and freed
+// together. A tree over many triangles is then one large block rather than one heap block
+// per node, and freeing it walks no tree.
+//
+// A tree over n triangles has at most n leaves and n - 1 branches (each branch with
+// children splits its triangles in two, each childless one holds two or more), so the
+// block is sized once, for that many of each.
+
+#include "engine/core/math/NiVec3.h"
+
+#include <cstdint>
+
+class NiOBBTree;
+class NiOBBTreeBranch;
+class NiOBBTreeLeaf;
+
+class NiOBBTreeNodeStore {
+public:
+    explicit NiOBBTreeNodeStore(unsigned int uiTriangleCount);
+    ~NiOBBTreeNodeStore();
+
+    NiOBBTreeNodeStore(const NiOBBTreeNodeStore&) = delete;
+    NiOBBTreeNodeStore& operator=(const NiOBBTreeNodeStore&) = delete;
+
+    // A childless branch of the tree, to be fitted by the build.
+    NiOBBTreeBranch* AddBranch(NiOBBTree* pkTree);
+    // The leaf over triangle uiTriangle of the list.
+    NiOBBTreeLeaf* AddLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
+                           const NiVec3* pkWorldVertices, unsigned int uiTriangle);
+
+private:
+    NiOBBTreeBranch* m_pkBranches = nullptr;
+    NiOBBTreeLeaf* m_pkLeaves = nullptr;
+    unsigned int m_uiBranchCapacity;
+    unsigned int m_uiLeafCapacity;
+    unsigned int m_uiBranchCount = 0;
+    unsigned int m_uiLeafCount = 0;
+};
