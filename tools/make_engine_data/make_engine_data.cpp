@@ -1,9 +1,12 @@
 // Writes the asset manager's fallback files into a game folder:
 // "GameData/EngineData/MissingTexture.dds" (a 32 x 32 magenta and black checkerboard in
-// 32-bit colour) and "GameData/EngineData/MissingModel.nif" (an empty node "MissingModel").
+// 32-bit colour), "GameData/EngineData/MissingModel.nif" (an empty node "MissingModel") and
+// "GameData/EngineData/MissingAnimation.kf" (a sequence "MissingAnimation" that moves
+// nothing).
 //
 //   make_engine_data [game folder, default "."]
 
+#include "engine/animation/sequences/NiControllerSequence.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
@@ -82,9 +85,21 @@ int main(int argc, char** argv) {
         kStream.AddTopLevelObject(spNode);
         bSaved = kStream.SaveToPath((kFolder / "MissingModel.nif").c_str());
     }
+    bool bSavedAnimation = false;
+    {
+        NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("MissingAnimation");
+        spSequence->SetKeyRange(0.0f, 0.0f);
+        NiObjectStream kStream;
+        kStream.AddTopLevelObject(spSequence);
+        bSavedAnimation = kStream.SaveToPath((kFolder / "MissingAnimation.kf").c_str());
+    }
     NiStaticData::Shutdown();
     if (!bSaved) {
         std::fprintf(stderr, "make_engine_data: cannot write MissingModel.nif\n");
+        return 1;
+    }
+    if (!bSavedAnimation) {
+        std::fprintf(stderr, "make_engine_data: cannot write MissingAnimation.kf\n");
         return 1;
     }
     return 0;

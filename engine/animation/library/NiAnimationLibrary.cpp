@@ -18,6 +18,7 @@
 #include "engine/animation/bspline/NiBSplinePoint3Interpolator.h"
 #include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
 #include "engine/animation/controllers/NiAlphaController.h"
+#include "engine/animation/controllers/NiBoneLODController.h"
 #include "engine/animation/controllers/NiColorExtraDataController.h"
 #include "engine/animation/controllers/NiFlipController.h"
 #include "engine/animation/controllers/NiFloatExtraDataController.h"
@@ -55,6 +56,9 @@
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
 #include "engine/animation/sequences/NiControllerManager.h"
 #include "engine/animation/sequences/NiControllerSequence.h"
+#include "engine/animation/sequences/NiKeyframeManager.h"
+#include "engine/animation/sequences/NiSequence.h"
+#include "engine/animation/sequences/NiSequenceStreamHelper.h"
 #include "engine/animation/sequences/NiStringPalette.h"
 #include "engine/animation/sequences/NiTextKeyExtraData.h"
 #include "engine/core/library/NiCreatorTable.h"
@@ -84,7 +88,7 @@ const NiStreamCreator kCreators[] = {
     {"NiBlendPoint3Interpolator", &NiBlendPoint3Interpolator::CreateObject},
     {"NiBlendQuaternionInterpolator", &NiBlendQuaternionInterpolator::CreateObject},
     {"NiBlendTransformInterpolator", &NiBlendTransformInterpolator::CreateObject},
-    {"NiBoneLODController", nullptr},
+    {"NiBoneLODController", &NiBoneLODController::CreateObject},
     {"NiBoolData", &NiBoolData::CreateObject},
     {"NiBoolInterpolator", &NiBoolInterpolator::CreateObject},
     {"NiBoolTimelineInterpolator", &NiBoolTimelineInterpolator::CreateObject},
@@ -112,7 +116,7 @@ const NiStreamCreator kCreators[] = {
     {"NiGeomMorpherController", &NiGeomMorpherController::CreateObject},
     {"NiKeyframeController", &NiTransformController::CreateObject},  // loads as NiTransformController
     {"NiKeyframeData", &NiTransformData::CreateObject},  // loads as NiTransformData
-    {"NiKeyframeManager", nullptr},
+    {"NiKeyframeManager", &NiKeyframeManager::CreateObject},
     {"NiLightColorController", &NiLightColorController::CreateObject},
     {"NiLightDimmerController", &NiLightDimmerController::CreateObject},
     {"NiLookAtController", &NiLookAtController::CreateObject},
@@ -127,8 +131,8 @@ const NiStreamCreator kCreators[] = {
     {"NiQuaternionInterpolator", &NiQuaternionInterpolator::CreateObject},
     {"NiRollController", &NiRollController::CreateObject},
     {"NiRotData", &NiRotData::CreateObject},
-    {"NiSequence", nullptr},
-    {"NiSequenceStreamHelper", nullptr},
+    {"NiSequence", &NiSequence::CreateObject},
+    {"NiSequenceStreamHelper", &NiSequenceStreamHelper::CreateObject},
     {"NiStringPalette", &NiStringPalette::CreateObject},
     {"NiTextKeyExtraData", &NiTextKeyExtraData::CreateObject},
     {"NiTextureTransformController", &NiTextureTransformController::CreateObject},

@@ -6,7 +6,9 @@
 #include "engine/animation/controllers/NiMultiTargetTransformController.h"
 #include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/interpolators/NiInterpolator.h"
+#include "engine/animation/library/NiStreamLinks.h"
 #include "engine/animation/sequences/NiControllerManager.h"
+#include "engine/animation/sequences/NiSequence.h"
 #include "engine/animation/sequences/NiStringPalette.h"
 #include "engine/animation/sequences/NiTextKeyExtraData.h"
 #include "engine/core/extradata/NiExtraData.h"
@@ -98,9 +100,31 @@ NiControllerSequence::~NiControllerSequence() = default;
 NiPointer<NiControllerSequence> NiControllerSequence::TakeFromStream(const NiObjectStream& kStream,
                                                                      std::uint32_t uiIndex) {
     if (uiIndex >= kStream.GetTopLevelObjectCount()) return nullptr;
-    // Files before 5.0.0.0 hold legacy sequences, which this class does not read.
-    if (kStream.GetFileVersion() < kFirstVersion) return nullptr;
+    if (kStream.GetFileVersion() < kFirstVersion) {
+        NiPointer<NiSequence> spLegacy = NiSequence::TakeFromStream(kStream, uiIndex);
+        return spLegacy ? ConvertLegacySequence(*spLegacy) : nullptr;
+    }
     return NiDynamicCast<NiControllerSequence>(kStream.GetTopLevelObjectAt(uiIndex));
+}
+
+NiPointer<NiControllerSequence> NiControllerSequence::ConvertLegacySequence(const NiSequence& kLegacy) {
+    const std::uint32_t uiCount = kLegacy.GetEntryCount();
+    NiPointer<NiControllerSequence> spSequence = new NiControllerSequence(kLegacy.GetName(), uiCount, uiCount);
+    bool bFirst = true;
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        const char* pcName = kLegacy.GetEntryName(i);
+        NiTimeController* pkController = kLegacy.GetEntryController(i);
+        if (!pcName || !pkController) continue;
+        if (bFirst) {
+            bFirst = false;
+            spSequence->m_uiCycleType = pkController->GetCycleType() == NiTimeController::CLAMP ? CLAMP : LOOP;
+            spSequence->m_fFrequency = pkController->GetFrequency();
+            spSequence->SetKeyRange(pkController->GetLoKeyTime(), pkController->GetHiKeyTime());
+        }
+        spSequence->AddController(pcName, pkController);
+    }
+    spSequence->SetTextKeys(kLegacy.GetTextKeys());
+    return spSequence;
 }
 
 // --- Contents --------------------------------------------------------------------------------
@@ -658,24 +682,6 @@ void NiControllerSequence::ReleaseBindings() {
 
 // --- Stream ----------------------------------------------------------------------------------
 
-namespace {
-
-template <class T>
-T* CheckedLink(NiObjectStream& kStream, NiObject* pkLinked, const char* pcReason) {
-    if (!pkLinked) return nullptr;
-    T* pkTyped = NiDynamicCast<T>(pkLinked);
-    if (!pkTyped) kStream.ReportDamage(pcReason);
-    return pkTyped;
-}
-
-std::unique_ptr<char[]> ReadText(NiObjectStream& kStream) {
-    char* pcText = nullptr;
-    kStream.ReadCString(pcText);
-    return std::unique_ptr<char[]>(pcText);
-}
-
-}  // namespace
-
 void NiControllerSequence::ReadFromStream(NiObjectStream& kStream) {
     NiObject::ReadFromStream(kStream);
     const std::uint32_t uiVersion = kStream.GetFileVersion();
@@ -683,7 +689,7 @@ void NiControllerSequence::ReadFromStream(NiObjectStream& kStream) {
         ReadOldLayout(kStream);
         return;
     }
-    m_pcName = ReadText(kStream);
+    m_pcName = NiReadOwnedText(kStream);
     std::uint32_t uiCount = 0;
     kStream.ReadValue(uiCount);
     kStream.ReadValue(m_uiItemGrowBy);
@@ -704,9 +710,9 @@ void NiControllerSequence::ReadFromStream(NiObjectStream& kStream) {
         kStream.ReadValue(ucIgnored);
     }
     kStream.ReadLinkId();
-    m_pcAccumRootName = ReadText(kStream);
+    m_pcAccumRootName = NiReadOwnedText(kStream);
     if (uiVersion >= kTagPaletteVersion) {
-        m_spPalette = CheckedLink<NiStringPalette>(kStream, kStream.ReadObjectLink(),
+        m_spPalette = NiCheckedLink<NiStringPalette>(kStream, kStream.ReadObjectLink(),
                                                    "NIF file links a sequence to a palette that is not a string palette.");
     }
 }
@@ -728,9 +734,9 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
     for (std::uint32_t i = 0; i < uiCount && !kStream.IsDamaged(); ++i) {
         NiSequenceItem& kItem = m_kItems[i];
         NiSequenceTargetTag& kTag = m_kTags[i];
-        kItem.m_spInterpolator = CheckedLink<NiInterpolator>(
+        kItem.m_spInterpolator = NiCheckedLink<NiInterpolator>(
             kStream, kStream.ReadObjectLink(), "NIF file links a sequence slot to an object that is not an interpolator.");
-        kItem.m_spController = CheckedLink<NiInterpController>(
+        kItem.m_spController = NiCheckedLink<NiInterpController>(
             kStream, kStream.ReadObjectLink(),
             "NIF file links a sequence slot to an object that is not an interpolator controller.");
         if (bOldLinks) {
@@ -745,11 +751,11 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
                                             &kTag.m_uiControllerTypeOffset, &kTag.m_uiControllerIdOffset,
                                             &kTag.m_uiInterpolatorIdOffset};
             for (std::uint32_t* puiOffset : apuiOffsets) {
-                std::unique_ptr<char[]> pcText = ReadText(kStream);
+                std::unique_ptr<char[]> pcText = NiReadOwnedText(kStream);
                 *puiOffset = pcText && *pcText.get() ? m_spPalette->AddString(pcText.get()) : NiSequenceTargetTag::NO_TEXT;
             }
         } else {
-            kTag.m_spPalette = CheckedLink<NiStringPalette>(
+            kTag.m_spPalette = NiCheckedLink<NiStringPalette>(
                 kStream, kStream.ReadObjectLink(), "NIF file links a sequence tag to an object that is not a string palette.");
             kStream.ReadValue(kTag.m_uiTargetNameOffset);
             kStream.ReadValue(kTag.m_uiPropertyTypeOffset);
@@ -762,8 +768,8 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
 
 void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
     m_bOldLayout = true;
-    m_pcName = ReadText(kStream);
-    m_pcAccumRootName = ReadText(kStream);
+    m_pcName = NiReadOwnedText(kStream);
+    m_pcAccumRootName = NiReadOwnedText(kStream);
     kStream.ReadLinkId();
     std::uint32_t uiCount = 0;
     // A slot takes at least its name length and its controller link.
@@ -773,7 +779,7 @@ void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
     m_spPalette = new NiStringPalette(static_cast<std::uint32_t>(std::min<std::uint64_t>(ulWanted, kStream.GetBytesLeft() + 1)));
     ResizeSlots(uiCount);
     for (NiSequenceTargetTag& kTag : m_kTags) {
-        std::unique_ptr<char[]> pcName = ReadText(kStream);
+        std::unique_ptr<char[]> pcName = NiReadOwnedText(kStream);
         if (pcName && *pcName.get()) kTag.m_uiTargetNameOffset = m_spPalette->AddString(pcName.get());
         kStream.ReadLinkId();
         if (kStream.IsDamaged()) return;
@@ -782,17 +788,17 @@ void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
 
 void NiControllerSequence::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    m_spTextKeyData = CheckedLink<NiTextKeyExtraData>(kStream, kStream.NextLinkedObject(),
+    m_spTextKeyData = NiCheckedLink<NiTextKeyExtraData>(kStream, kStream.NextLinkedObject(),
                                                       "NIF file links a sequence to text keys of another class.");
     if (m_bOldLayout) {
         m_kOldControllers.assign(m_kItems.size(), nullptr);
         for (NiPointer<NiTimeController>& spController : m_kOldControllers) {
-            spController = CheckedLink<NiTimeController>(kStream, kStream.NextLinkedObject(),
+            spController = NiCheckedLink<NiTimeController>(kStream, kStream.NextLinkedObject(),
                                                          "NIF file links a sequence to a controller of another class.");
         }
         return;
     }
-    auto* pkManager = CheckedLink<NiControllerManager>(kStream, kStream.NextLinkedObject(),
+    auto* pkManager = NiCheckedLink<NiControllerManager>(kStream, kStream.NextLinkedObject(),
                                                        "NIF file links a sequence to a manager of another class.");
     // A manager that resolved first has adopted the sequence already.
     if (!m_pkManager) m_pkManager = pkManager;

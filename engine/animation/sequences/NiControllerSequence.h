@@ -40,6 +40,7 @@ class NiInterpController;
 class NiInterpolator;
 class NiMultiTargetTransformController;
 class NiObjectNET;
+class NiSequence;
 class NiStringPalette;
 class NiTextKeyExtraData;
 class NiTimeController;
@@ -107,10 +108,14 @@ public:
                                   std::uint32_t uiGrowBy = 0, NiStringPalette* pkPalette = nullptr);
     ~NiControllerSequence() override;
 
-    // A sequence of a stream: the one at the top-level index when the file is from 5.0.0.0
-    // on and the object is a sequence, else null.
+    // A sequence of a stream: from 5.0.0.0 on the one at the top-level index when it is a
+    // sequence; in older files the legacy sequence there, converted. Null otherwise.
     static NiPointer<NiControllerSequence> TakeFromStream(const NiObjectStream& kStream,
                                                           std::uint32_t uiIndex);
+    // A sequence with one slot per interpolator of each legacy entry that has a name and a
+    // controller; the first such controller gives the cycle type (CLAMP stays, anything
+    // else becomes LOOP), frequency and key range.
+    static NiPointer<NiControllerSequence> ConvertLegacySequence(const NiSequence& kLegacy);
 
     // --- Contents ------------------------------------------------------------------------
     const char* GetName() const { return m_pcName.get(); }

@@ -1,6 +1,5 @@
 #include "engine/particles/emitters/NiPSysEmitter.h"
 
-#include "core/random/RandomNumber.h"
 #include "engine/animation/interpolators/NiDescribeValue.h"
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/object/NiDescribe.h"
@@ -10,10 +9,6 @@
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiPSysEmitter, NiPSysModifier);
-
-float NiPSysEmitter::DrawUnit() {
-    return static_cast<float>(RandomNumber() / 32767.0);
-}
 
 void NiPSysEmitter::Advance(float, NiPSysData*) {}
 

@@ -85,9 +85,6 @@ protected:
     NiPSysEmitter(const char* pcName, std::uint32_t uiOrder) : NiPSysModifier(pcName, uiOrder) {}
     void FillClone(NiPSysEmitter* pkClone, NiCloneContext& kContext);
 
-    // U: the next value of the process-wide generator divided by 32767, in [0, 1].
-    static float DrawUnit();
-
     float m_fSpeed = 0.0f;
     float m_fSpeedVar = 0.0f;
     float m_fDeclination = 0.0f;

@@ -1,11 +1,15 @@
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
+#include "core/random/RandomNumber.h"
+#include "engine/core/math/NiXform.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/scene/NiAVObject.h"
 #include "engine/core/utility/NiArrayUtility.h"
 #include "engine/particles/system/NiParticleSystem.h"
 
+#include <cstdio>
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiPSysModifier, NiObject);
@@ -81,4 +85,44 @@ void NiPSysModifier::FinishClone(NiCloneContext& kContext) {
     auto* pkClone = static_cast<NiPSysModifier*>(kContext.FindClone(this));
     if (!pkClone || pkClone == this) return;
     pkClone->m_pkSystem = m_pkSystem ? NiDynamicCast<NiParticleSystem>(kContext.FindClone(m_pkSystem)) : nullptr;
+}
+
+float NiPSysModifier::DrawUnit() {
+    return static_cast<float>(RandomNumber() / 32767.0);
+}
+
+float NiPSysModifier::DrawSigned() {
+    return static_cast<float>(2.0 * RandomNumber() / 32767.0 - 1.0);
+}
+
+NiXform NiPSysModifier::ObjectTransform(const NiAVObject& kObject) const {
+    if (!m_pkSystem) return kObject.GetWorldTransform();
+    return NiXform::Compose(m_pkSystem->GetWorldTransform().Invert(), kObject.GetWorldTransform());
+}
+
+NiAVObject* NiPSysModifier::ResolveObjectLink(NiObjectStream& kStream, const char* pcModifier) {
+    NiObject* pkLinked = kStream.NextLinkedObject();
+    auto* pkObject = NiDynamicCast<NiAVObject>(pkLinked);
+    if (pkLinked && !pkObject) {
+        char acReason[160];
+        std::snprintf(acReason, sizeof(acReason), "NIF file links a %s to an object that is not a scene object.",
+                      pcModifier);
+        kStream.ReportDamage(acReason);
+    }
+    return pkObject;
+}
+
+NiAVObject* NiPSysModifier::ClonedObject(NiCloneContext& kContext, NiAVObject* pkObject) {
+    if (!pkObject) return nullptr;
+    auto* pkCopy = NiDynamicCast<NiAVObject>(kContext.FindClone(pkObject));
+    return pkCopy ? pkCopy : pkObject;
+}
+
+bool NiPSysModifier::EqualObjects(const NiObject* pkA, const NiObject* pkB) {
+    if (!pkA || !pkB) return pkA == pkB;
+    return pkA->EqualsObject(pkB);
+}
+
+const char* NiPSysModifier::ObjectName(const NiAVObject* pkObject) {
+    return pkObject && pkObject->GetName() ? pkObject->GetName() : "None";
 }

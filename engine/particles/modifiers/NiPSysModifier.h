@@ -14,8 +14,10 @@
 
 #include <cstdint>
 
+class NiAVObject;
 class NiParticleSystem;
 class NiPSysData;
+class NiXform;
 
 class NiPSysModifier : public NiObject {
 public:
@@ -60,6 +62,24 @@ protected:
     NiPSysModifier(const char* pcName, std::uint32_t uiOrder);
     // Name, order and active flag; the system is set at FinishClone.
     void FillClone(NiPSysModifier* pkClone, NiCloneContext& kContext);
+
+    // Draws of the process-wide generator (RandomNumber): R / 32767 in [0, 1], and
+    // 2 R / 32767 - 1 in [-1, 1].
+    static float DrawUnit();
+    static float DrawSigned();
+    // The object's frame seen from the system: inverse(system world) composed with the
+    // object's world transform; the object's own world transform without a system.
+    NiXform ObjectTransform(const NiAVObject& kObject) const;
+
+    // For modifiers that follow a scene object owned elsewhere (not counted). The linked
+    // object, or null (a link to something else damages the load).
+    static NiAVObject* ResolveObjectLink(NiObjectStream& kStream, const char* pcModifier);
+    // The object's copy when it was copied in the same operation, else the object itself.
+    static NiAVObject* ClonedObject(NiCloneContext& kContext, NiAVObject* pkObject);
+    // Both null, or both present and equal.
+    static bool EqualObjects(const NiObject* pkA, const NiObject* pkB);
+    // The object's name, or "None" without an object.
+    static const char* ObjectName(const NiAVObject* pkObject);
 
     char* m_pcName = nullptr;
     std::uint32_t m_uiOrder = 0;

@@ -10,6 +10,18 @@
 #include "engine/particles/emitters/NiPSysBoxEmitter.h"
 #include "engine/particles/emitters/NiPSysCylinderEmitter.h"
 #include "engine/particles/emitters/NiPSysSphereEmitter.h"
+#include "engine/animation/data/NiColorData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/particles/controllers/NiPSysRotationParamCtlr.h"
+#include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
+#include "engine/particles/modifiers/NiPSysBombModifier.h"
+#include "engine/particles/modifiers/NiPSysColorModifier.h"
+#include "engine/particles/modifiers/NiPSysDragModifier.h"
+#include "engine/particles/modifiers/NiPSysGravityModifier.h"
+#include "engine/particles/modifiers/NiPSysGrowFadeModifier.h"
+#include "engine/particles/modifiers/NiPSysPositionModifier.h"
+#include "engine/particles/modifiers/NiPSysRotationModifier.h"
+#include "engine/particles/modifiers/NiPSysSpawnModifier.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 
@@ -50,6 +62,19 @@ const Creator kCreators[] = {
     {"NiPSysEmitterPlanarAngleVarCtlr", &NiPSysEmitterPlanarAngleVarCtlr::CreateObject},
     {"NiPSysEmitterInitialRadiusCtlr", &NiPSysEmitterInitialRadiusCtlr::CreateObject},
     {"NiPSysEmitterLifeSpanCtlr", &NiPSysEmitterLifeSpanCtlr::CreateObject},
+    {"NiPSysAgeDeathModifier", &NiPSysAgeDeathModifier::CreateObject},
+    {"NiPSysSpawnModifier", &NiPSysSpawnModifier::CreateObject},
+    {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
+    {"NiPSysGravityModifier", &NiPSysGravityModifier::CreateObject},
+    {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
+    {"NiPSysBombModifier", &NiPSysBombModifier::CreateObject},
+    {"NiPSysRotationModifier", &NiPSysRotationModifier::CreateObject},
+    {"NiPSysColorModifier", &NiPSysColorModifier::CreateObject},
+    {"NiPSysGrowFadeModifier", &NiPSysGrowFadeModifier::CreateObject},
+    {"NiPSysInitialRotSpeedCtlr", &NiPSysInitialRotSpeedCtlr::CreateObject},
+    {"NiPSysInitialRotSpeedVarCtlr", &NiPSysInitialRotSpeedVarCtlr::CreateObject},
+    {"NiPSysInitialRotAngleCtlr", &NiPSysInitialRotAngleCtlr::CreateObject},
+    {"NiPSysInitialRotAngleVarCtlr", &NiPSysInitialRotAngleVarCtlr::CreateObject},
     {"RecordingModifier", &RecordingModifier::Create},
     {"TestFloatCtlr", &TestFloatCtlr::Create},
 };
@@ -130,13 +155,48 @@ NiPointer<NiParticleSystem> MakeSystem(std::uint16_t usCapacity) {
     return new NiParticleSystem(spData);
 }
 
+std::uint16_t AddParticle(NiPSysData& kData, const ParticleSpec& kSpec) {
+    const std::uint16_t usSlot = kData.AddParticle();
+    if (usSlot == NiPSysData::INVALID_PARTICLE) return usSlot;
+    kData.GetVertices()[usSlot] = kSpec.kPosition;
+    NiParticleInfo& rkInfo = kData.GetParticleInfo()[usSlot];
+    rkInfo.m_kVelocity = kSpec.kVelocity;
+    rkInfo.m_fAge = kSpec.fAge;
+    rkInfo.m_fLifeSpan = kSpec.fLifeSpan;
+    rkInfo.m_fLastUpdate = kSpec.fLastUpdate;
+    rkInfo.m_usGeneration = kSpec.usGeneration;
+    return usSlot;
+}
+
+void AddLiveParticles(NiPSysData& kData, const std::vector<ParticleSpec>& kSpecs) {
+    for (const ParticleSpec& kSpec : kSpecs) AddParticle(kData, kSpec);
+    kData.ResolveAddedParticles();
+}
+
+std::vector<std::string> Describe(const NiObject& kObject) {
+    NiDescription kLines;
+    kObject.DescribeFields(kLines);
+    std::vector<std::string> kTexts;
+    for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) kTexts.emplace_back(kLines.GetAt(i));
+    NiFreeDescription(kLines);
+    return kTexts;
+}
+
+std::vector<std::string> DescribeFrom(const NiObject& kObject, const char* pcClass) {
+    const std::vector<std::string> kLines = Describe(kObject);
+    const auto kHeader = std::find(kLines.begin(), kLines.end(), "--- " + std::string(pcClass) + " ---");
+    return std::vector<std::string>(kHeader, kLines.end());
+}
+
 void ParticleTest::SetUp() {
     EngineStreamTest::SetUp();
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
+    NiObjectStream::RegisterCreator("NiColorData", &NiColorData::CreateObject);
 }
 
 void ParticleTest::TearDown() {
     for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
+    NiObjectStream::UnregisterCreator("NiColorData");
     EngineStreamTest::TearDown();
 }
 

@@ -94,6 +94,40 @@ public:
 // A world-space system of the given capacity with radii and sizes, nothing live.
 NiPointer<NiParticleSystem> MakeSystem(std::uint16_t usCapacity);
 
+// One particle of the data's added batch (not live until the data resolves its batch);
+// its slot.
+struct ParticleSpec {
+    NiVec3 kPosition;
+    NiVec3 kVelocity;
+    float fAge = 0.0f;
+    float fLifeSpan = 10.0f;
+    float fLastUpdate = 0.0f;
+    std::uint16_t usGeneration = 0;
+};
+std::uint16_t AddParticle(NiPSysData& kData, const ParticleSpec& kSpec);
+// Adds the particles and makes them live.
+void AddLiveParticles(NiPSysData& kData, const std::vector<ParticleSpec>& kSpecs);
+
+// The run-time generator's recurrence, written out here so that the expected values do
+// not come from the code under test.
+class HandRandom {
+public:
+    explicit HandRandom(std::uint32_t uiSeed) : m_uiState(uiSeed) {}
+    std::int32_t R() {
+        m_uiState = m_uiState * 214013u + 2531011u;
+        return static_cast<std::int32_t>((m_uiState >> 16) & 0x7FFF);
+    }
+    float U() { return static_cast<float>(R() / 32767.0); }
+
+private:
+    std::uint32_t m_uiState;
+};
+
+// The object's description lines as texts.
+std::vector<std::string> Describe(const NiObject& kObject);
+// The lines from the header line of `pcClass` on (empty when there is none).
+std::vector<std::string> DescribeFrom(const NiObject& kObject, const char* pcClass);
+
 // Registers the particle classes and the fixtures above for the stream.
 class ParticleTest : public test_support::EngineStreamTest {
 protected:

@@ -2,6 +2,8 @@
 
 #include "engine/core/image/NiPixelConverter.h"
 #include "engine/core/pixels/NiPixelData.h"
+#include "engine/animation/sequences/NiControllerSequence.h"
+#include "shell/assets/BrAnimationResource.h"
 #include "shell/assets/BrModelResource.h"
 #include "shell/assets/BrTextureEntry.h"
 
@@ -18,7 +20,7 @@ protected:
         AssetFixture::SetUp();
         const std::filesystem::path kShipped = std::filesystem::path(CAREMONT_SOURCE_DIR) / "GameData" / "EngineData";
         std::filesystem::create_directories(m_kTemp.Path() / "Gamedata" / "EngineData");
-        for (const char* pcFile : {"MissingTexture.dds", "MissingModel.nif"}) {
+        for (const char* pcFile : {"MissingTexture.dds", "MissingModel.nif", "MissingAnimation.kf"}) {
             std::filesystem::copy_file(kShipped / pcFile, m_kTemp.Path() / "Gamedata" / "EngineData" / pcFile);
         }
     }
@@ -28,6 +30,15 @@ TEST_F(EngineDataTest, TheShippedMissingModelIsAnEmptyNodeNamedMissingModel) {
     BrModelResource* pkChair = m_pkManager->GetModelResource("Chair", false, false);
     ASSERT_TRUE(pkChair->IsLoaded());
     EXPECT_STREQ(pkChair->GetNode()->GetName(), "MissingModel");
+    EXPECT_TRUE(m_kMessages.empty());
+}
+
+TEST_F(EngineDataTest, TheShippedMissingAnimationIsASequenceNamedMissingAnimationWithoutSlots) {
+    BrAnimationResource* pkJump = m_pkManager->GetAnimationResource("Jump", false);
+    ASSERT_TRUE(pkJump->IsLoaded());
+    EXPECT_STREQ(pkJump->GetSequence()->GetName(), "MissingAnimation");
+    EXPECT_EQ(pkJump->GetSequence()->GetInterpolatorAt(0), nullptr);
+    EXPECT_EQ(pkJump->GetTextKeyCount(), 0u);
     EXPECT_TRUE(m_kMessages.empty());
 }
 

@@ -27,19 +27,8 @@ using particle_test::MakeSystem;
 using particle_test::RecordingModifier;
 using NiPSysEmitterTest = particle_test::ParticleTest;
 
-// The run-time generator's recurrence, written out here so that the expected values do
-// not come from the code under test.
-class HandRandom {
-public:
-    explicit HandRandom(std::uint32_t uiSeed) : m_uiState(uiSeed) {}
-    float U() {
-        m_uiState = m_uiState * 214013u + 2531011u;
-        return static_cast<float>(static_cast<int>((m_uiState >> 16) & 0x7FFF) / 32767.0);
-    }
-
-private:
-    std::uint32_t m_uiState;
-};
+using particle_test::Describe;
+using particle_test::HandRandom;
 
 // A box emitter named "Box" in a system of the given capacity (radii and sizes, no
 // colours), nothing live.
@@ -54,15 +43,6 @@ struct BoxRig {
     NiPointer<NiParticleSystem> spSystem;
     NiPointer<NiPSysBoxEmitter> spBox;
 };
-
-std::vector<std::string> Describe(const NiObject& kObject) {
-    NiDescription kLines;
-    kObject.DescribeFields(kLines);
-    std::vector<std::string> kTexts;
-    for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) kTexts.emplace_back(kLines.GetAt(i));
-    NiFreeDescription(kLines);
-    return kTexts;
-}
 
 void ExpectVec(const NiVec3& kActual, float fX, float fY, float fZ) {
     EXPECT_FLOAT_EQ(kActual.x, fX);

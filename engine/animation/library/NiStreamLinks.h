@@ -1,0 +1,24 @@
+#pragma once
+// Reading helpers the animation classes share: a linked object taken as the class the
+// reader expects, and a counted text kept as an owned copy.
+
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <memory>
+
+// The linked object as a T; null for no link. A link to another class marks the load
+// damaged with `pcReason` and gives null.
+template <class T>
+T* NiCheckedLink(NiObjectStream& kStream, NiObject* pkLinked, const char* pcReason) {
+    if (!pkLinked) return nullptr;
+    T* pkTyped = NiDynamicCast<T>(pkLinked);
+    if (!pkTyped) kStream.ReportDamage(pcReason);
+    return pkTyped;
+}
+
+// A u32-length text; null for none.
+inline std::unique_ptr<char[]> NiReadOwnedText(NiObjectStream& kStream) {
+    char* pcText = nullptr;
+    kStream.ReadCString(pcText);
+    return std::unique_ptr<char[]>(pcText);
+}

@@ -1,0 +1,97 @@
+#include "engine/particles/modifiers/NiPSysColorModifier.h"
+
+#include "engine/animation/data/NiColorData.h"
+#include "engine/animation/interpolators/NiKeyValueAt.h"
+#include "engine/core/geometry/NiPSysData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+NI_IMPLEMENT_TYPE(NiPSysColorModifier, NiPSysModifier);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysColorModifier);
+
+NiPSysColorModifier::NiPSysColorModifier() = default;
+
+NiPSysColorModifier::NiPSysColorModifier(const char* pcName, std::uint32_t uiOrder, NiColorData* pkData)
+    : NiPSysModifier(pcName, uiOrder) {
+    SetColorData(pkData);
+}
+
+NiPSysColorModifier::~NiPSysColorModifier() = default;
+
+NiColorData* NiPSysColorModifier::GetColorData() const {
+    return m_spColorData;
+}
+
+void NiPSysColorModifier::SetColorData(NiColorData* pkData) {
+    m_spColorData = pkData;
+    m_fFirstKeyTime = 0.0f;
+    m_fLastKeyTime = 0.0f;
+    if (!pkData) return;
+    std::uint32_t uiCount = 0;
+    KeyKind eKind;
+    std::uint8_t ucStride = 0;
+    const NiAnimKey* pkKeys = pkData->GetKeys(uiCount, eKind, ucStride);
+    if (!pkKeys || uiCount == 0) return;
+    m_fFirstKeyTime = NiAnimKey::GetKeyAt(pkKeys, 0, ucStride)->m_fTime;
+    m_fLastKeyTime = NiAnimKey::GetKeyAt(pkKeys, uiCount - 1, ucStride)->m_fTime;
+}
+
+void NiPSysColorModifier::Advance(float, NiPSysData* pkData) {
+    if (!pkData || !m_spColorData) return;
+    NiRgba* pkColors = pkData->GetColors();
+    const NiParticleInfo* pkInfos = pkData->GetParticleInfo();
+    std::uint32_t uiCount = 0;
+    KeyKind eKind;
+    std::uint8_t ucStride = 0;
+    const NiAnimKey* pkKeys = m_spColorData->GetKeys(uiCount, eKind, ucStride);
+    if (!pkColors || !pkInfos || !pkKeys || uiCount == 0) return;
+
+    const std::uint32_t uiActive = pkData->GetActiveVertexCount();
+    for (std::uint32_t i = 0; i < uiActive; ++i) {
+        float fX = pkInfos[i].m_fAge / pkInfos[i].m_fLifeSpan;
+        if (!(m_fFirstKeyTime < fX)) fX = m_fFirstKeyTime;
+        if (!(m_fLastKeyTime > fX)) fX = m_fLastKeyTime;
+        std::uint32_t uiLastIndex = 0;
+        pkColors[i] = ColorValueAt(fX, pkKeys, eKind, uiCount, uiLastIndex, ucStride);
+    }
+}
+
+void NiPSysColorModifier::ReadFromStream(NiObjectStream& kStream) {
+    NiPSysModifier::ReadFromStream(kStream);
+    kStream.ReadLinkId();
+}
+
+void NiPSysColorModifier::ResolveLinks(NiObjectStream& kStream) {
+    NiPSysModifier::ResolveLinks(kStream);
+    NiObject* pkLinked = kStream.NextLinkedObject();
+    auto* pkData = NiDynamicCast<NiColorData>(pkLinked);
+    if (pkLinked && !pkData) kStream.ReportDamage("NIF file links a colour modifier to an object that is not colour data.");
+    SetColorData(pkData);
+}
+
+bool NiPSysColorModifier::RegisterForSave(NiObjectStream& kStream) {
+    if (!NiPSysModifier::RegisterForSave(kStream)) return false;
+    if (m_spColorData) m_spColorData->RegisterForSave(kStream);
+    return true;
+}
+
+void NiPSysColorModifier::WriteToStream(NiObjectStream& kStream) {
+    NiPSysModifier::WriteToStream(kStream);
+    kStream.WriteLink(m_spColorData);
+}
+
+bool NiPSysColorModifier::EqualsObject(const NiObject* pkOther) const {
+    if (!NiPSysModifier::EqualsObject(pkOther)) return false;
+    return EqualObjects(m_spColorData, static_cast<const NiPSysColorModifier*>(pkOther)->m_spColorData);
+}
+
+void NiPSysColorModifier::DescribeFields(NiDescription& kLines) const {
+    NiPSysModifier::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    if (m_spColorData) m_spColorData->DescribeFields(kLines);
+}
+
+void NiPSysColorModifier::FillClone(NiPSysColorModifier* pkClone, NiCloneContext& kContext) {
+    NiPSysModifier::FillClone(pkClone, kContext);
+    pkClone->SetColorData(m_spColorData);
+}
