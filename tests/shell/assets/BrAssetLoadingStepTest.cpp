@@ -11,6 +11,7 @@
 #include "shell/assets/BrAnimation.h"
 #include "shell/assets/BrAnimationResource.h"
 #include "shell/assets/BrModelInstance.h"
+#include "shell/assets/BrModelLoadedSource.h"
 #include "shell/assets/BrModelNiNode.h"
 #include "shell/assets/BrModelResource.h"
 #include "shell/assets/BrTextureEntry.h"
@@ -326,6 +327,21 @@ TEST_F(AssetLoadingStepTest, ABackgroundAnimationIsCompletedOnlyFromTheLoadingSt
     EXPECT_EQ(m_pkManager->GetBackgroundAnimationIndex(), -1);
     ASSERT_TRUE(pkWalk->IsLoaded());
     EXPECT_EQ(pkWalk->GetSequence()->GetCycleType(), NiControllerSequence::CLAMP);
+}
+
+TEST_F(AssetLoadingStepTest, DestroyingTheManagerFinishesARunningBackgroundLoadFirst) {
+    struct LoadedNames : BrListener {
+        void OnEvent(BrEventSource*) override {
+            m_kNames.emplace_back(g_pkModelLoadedSource->GetResource()->GetName());
+        }
+        std::vector<std::string> m_kNames;
+    } kListener;
+    WriteNamedModel("Bed");
+    m_pkManager->GetModelResource("Bed", true, false);
+    ASSERT_TRUE(m_pkManager->StartBackgroundModelLoad(0));
+    g_pkModelLoadedSource->AddListener(&kListener);
+    m_pkManager.reset();
+    EXPECT_EQ(kListener.m_kNames, std::vector<std::string>{"Bed"});
 }
 
 TEST_F(AssetLoadingStepTest, TheLoadingTextNamesTheAssetInTheBackgroundAndIsDrawnWhileShown) {
