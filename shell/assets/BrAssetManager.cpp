@@ -1,12 +1,14 @@
 #include "shell/assets/BrAssetManager.h"
 
 #include "core/containers/BrStringKey.h"
+#include "core/debug/BrDebugLines.h"
 #include "core/documents/BrDocumentReader.h"
 #include "core/events/BrClock.h"
 #include "core/events/BrEventSources.h"
 #include "core/memory/BrAlloc.h"
 #include "core/pack/BrPackArchive.h"
 #include "core/text/BrString.h"
+#include "core/values/BrAttribute.h"
 #include "core/values/BrVariant.h"
 #include "engine/animation/sequences/NiControllerSequence.h"
 #include "engine/core/object/NiCloneContext.h"
@@ -64,8 +66,16 @@ struct BrAssetManager::DeferredVisit {
     BrVariant m_kValue;
 };
 
+struct BrAssetManager::PreloadEntry {
+    BrString m_kName;
+    PreloadKind m_eKind = PRELOAD_MODEL;
+    std::uint32_t m_uiHash = 0;
+};
+
 BrAssetManager::BrAssetManager()
-    : BrDebugPage("BrAssetManager"), m_pkDeferredVisits(new DeferredVisit[kMaxDeferredVisits]) {
+    : BrDebugPage("BrAssetManager"),
+      m_pkDeferredVisits(new DeferredVisit[kMaxDeferredVisits]),
+      m_pkPreload(new PreloadEntry[kMaxPreloadEntries]) {
     // Copies of models keep the names the game finds their parts by.
     NiCloneContext::SetDefaultNamePolicy(NI_CLONE_NAME_COPY);
     g_pkModelLoadedSource = BrNew<BrModelLoadedSource>(kObjectCategory, kObjectSub);
@@ -76,6 +86,7 @@ BrAssetManager::BrAssetManager()
 }
 
 BrAssetManager::~BrAssetManager() {
+    FinishBackgroundLoads();
     if (g_pkClock) g_pkClock->RemoveListener(this);
     if (g_pkOverlaySource) g_pkOverlaySource->RemoveListener(this);
     m_kStream.SetTextureCatalog(nullptr);
@@ -175,6 +186,10 @@ std::uint32_t BrAssetManager::NameHash(const char* pcName) {
 
 BrTextureEntry* BrAssetManager::GetTexture(const char* pcName) {
     if (!pcName) pcName = "";
+    // While preloading, the textures of the preloaded models are listed with them.
+    if (m_uiPreloadCursor < m_uiPreloadCount && !IsOnPreloadList(pcName, PRELOAD_TEXTURE)) {
+        AddPreloadEntry(pcName, PRELOAD_TEXTURE);
+    }
     const std::uint32_t uiHash = NameHash(pcName);
     for (std::uint32_t i = 0; i < m_uiTextureCount; ++i) {
         if (m_auiTextureHashes[i] == uiHash && BrString::EqualsIgnoreCase(m_apkTextures[i]->GetName(), pcName)) {
@@ -254,8 +269,11 @@ BrAssetManager::ModelEntry* BrAssetManager::FindModelEntry(const BrModelResource
 }
 
 void BrAssetManager::CompleteModel(ModelEntry& kEntry) {
-    // Nothing starts a background load, so an entry is either waiting or loaded.
-    if (kEntry.m_uiState == WAITING) LoadModelFile(kEntry, kEntry.m_pkResource->GetName());
+    if (kEntry.m_uiState == WAITING) {
+        LoadModelFile(kEntry, kEntry.m_pkResource->GetName());
+    } else if (kEntry.m_uiState == LOADING) {
+        FinishPendingModel(kEntry);
+    }
 }
 
 BrModelResource* BrAssetManager::GetModelResource(const char* pcName, bool bDefer, bool bReduce) {
@@ -391,7 +409,11 @@ BrAssetManager::AnimationEntry* BrAssetManager::FindAnimationEntry(const BrAnima
 }
 
 void BrAssetManager::CompleteAnimation(AnimationEntry& kEntry) {
-    if (kEntry.m_uiState == WAITING) LoadAnimationFile(kEntry, kEntry.m_pkResource->GetName());
+    if (kEntry.m_uiState == WAITING) {
+        LoadAnimationFile(kEntry, kEntry.m_pkResource->GetName());
+    } else if (kEntry.m_uiState == LOADING) {
+        FinishPendingAnimation(kEntry);
+    }
 }
 
 BrAnimationResource* BrAssetManager::GetAnimationResource(const char* pcName, bool bDefer) {
@@ -576,6 +598,234 @@ void BrAssetManager::RunDeferredVisits() {
     }
 }
 
+// --- Loading step --------------------------------------------------------------------------------
+
+BrAssetManager::ModelEntry* BrAssetManager::FirstWaitingModel() {
+    while (m_uiFirstWaitingModel < m_uiModelCount && m_akModels[m_uiFirstWaitingModel].m_uiState != WAITING) {
+        ++m_uiFirstWaitingModel;
+    }
+    return m_uiFirstWaitingModel < m_uiModelCount ? &m_akModels[m_uiFirstWaitingModel] : nullptr;
+}
+
+BrAssetManager::AnimationEntry* BrAssetManager::FirstWaitingAnimation() {
+    while (m_uiFirstWaitingAnimation < m_uiAnimationCount &&
+           m_akAnimations[m_uiFirstWaitingAnimation].m_uiState != WAITING) {
+        ++m_uiFirstWaitingAnimation;
+    }
+    return m_uiFirstWaitingAnimation < m_uiAnimationCount ? &m_akAnimations[m_uiFirstWaitingAnimation] : nullptr;
+}
+
+void BrAssetManager::LoadModelStep(ModelEntry& kEntry) {
+    // Loading raises the model-loaded source, so the instances' nodes attach first.
+    LoadModelFile(kEntry, kEntry.m_pkResource->GetName());
+    RunPendingAnimations();
+    RunDeferredVisits();
+}
+
+void BrAssetManager::LoadAnimationStep(AnimationEntry& kEntry) {
+    LoadAnimationFile(kEntry, kEntry.m_pkResource->GetName());
+    RunPendingAnimations();
+}
+
+bool BrAssetManager::LoadPreloadEntry() {
+    const PreloadEntry& kPreload = m_pkPreload[m_uiPreloadCursor];
+    const char* pcName = kPreload.m_kName.GetText();
+    switch (kPreload.m_eKind) {
+    case PRELOAD_MODEL:
+        if (FirstWaitingModel()) {
+            for (std::uint32_t i = m_uiFirstWaitingModel; i < m_uiModelCount; ++i) {
+                ModelEntry& kEntry = m_akModels[i];
+                if (kEntry.m_uiState == WAITING && m_auiModelHashes[i] == kPreload.m_uiHash &&
+                    BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) {
+                    LoadModelStep(kEntry);
+                    ++m_uiPreloadCursor;
+                    return true;
+                }
+            }
+        }
+        return false;
+    case PRELOAD_ANIMATION:
+        if (FirstWaitingAnimation()) {
+            for (std::uint32_t i = m_uiFirstWaitingAnimation; i < m_uiAnimationCount; ++i) {
+                AnimationEntry& kEntry = m_akAnimations[i];
+                if (kEntry.m_uiState == WAITING && m_auiAnimationHashes[i] == kPreload.m_uiHash &&
+                    BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) {
+                    LoadAnimationStep(kEntry);
+                    ++m_uiPreloadCursor;
+                    return true;
+                }
+            }
+        }
+        return false;
+    case PRELOAD_TEXTURE:
+        // Textures come with their models; the entry only marks them for keeping.
+        ++m_uiPreloadCursor;
+        return true;
+    }
+    return false;
+}
+
+void BrAssetManager::Update(float) {
+    if (!m_bIncrementalUpdate || m_iBackgroundModel != -1 || m_iBackgroundAnimation != -1) return;
+    // One file a frame at most: the preload cursor's asset, else an animation, else a model.
+    if (m_uiPreloadCursor < m_uiPreloadCount && LoadPreloadEntry()) return;
+    if (AnimationEntry* pkAnimation = FirstWaitingAnimation()) {
+        LoadAnimationStep(*pkAnimation);
+        return;
+    }
+    if (ModelEntry* pkModel = FirstWaitingModel()) LoadModelStep(*pkModel);
+}
+
+bool BrAssetManager::StartBackgroundModelLoad(std::uint32_t uiIndex) {
+    if (uiIndex >= m_uiModelCount || m_akModels[uiIndex].m_uiState != WAITING || m_iBackgroundModel != -1 ||
+        m_iBackgroundAnimation != -1) {
+        return false;
+    }
+    ModelEntry& kEntry = m_akModels[uiIndex];
+    char acPath[kPathSize];
+    if (!BuildPath(acPath, m_acModelFolder, kEntry.m_pkResource->GetName(), ".nif") ||
+        !AssetFileExists(ms_pkModelPack, acPath)) {
+        std::snprintf(acPath, kPathSize, "%s", kMissingModelPath);
+    }
+    m_kStream.ClearTopLevelObjects();
+    auto* pkCatalog = static_cast<BrModelTextureCatalog*>(m_kStream.GetTextureCatalog());
+    pkCatalog->SetSkippedMipLevels(kEntry.m_uiSkippedMipLevels);
+    if (ms_pkModelPack) {
+        BrPackedFile kFile;
+        if (kFile.Read(*ms_pkModelPack, acPath)) m_kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
+    } else {
+        m_kStream.LoadFromPath(acPath);
+    }
+    pkCatalog->SetSkippedMipLevels(0);
+    kEntry.m_uiState = LOADING;
+    m_iBackgroundModel = static_cast<std::int32_t>(uiIndex);
+    return true;
+}
+
+bool BrAssetManager::StartBackgroundAnimationLoad(std::uint32_t uiIndex) {
+    if (uiIndex >= m_uiAnimationCount || m_akAnimations[uiIndex].m_uiState != WAITING || m_iBackgroundModel != -1 ||
+        m_iBackgroundAnimation != -1) {
+        return false;
+    }
+    AnimationEntry& kEntry = m_akAnimations[uiIndex];
+    char acPath[kPathSize];
+    if (!BuildPath(acPath, m_acAnimationFolder, kEntry.m_pkResource->GetName(), ".kf") ||
+        !AssetFileExists(ms_pkAnimationPack, acPath)) {
+        std::snprintf(acPath, kPathSize, "%s", kMissingAnimationPath);
+    }
+    m_kStream.ClearTopLevelObjects();
+    if (ms_pkAnimationPack) {
+        BrPackedFile kFile;
+        if (kFile.Read(*ms_pkAnimationPack, acPath)) m_kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
+    } else {
+        m_kStream.LoadFromPath(acPath);
+    }
+    kEntry.m_uiState = LOADING;
+    m_iBackgroundAnimation = static_cast<std::int32_t>(uiIndex);
+    return true;
+}
+
+void BrAssetManager::FinishPendingModel(ModelEntry& kEntry) {
+    if (kEntry.m_uiState != LOADING) return;
+    m_kStream.FinishBackgroundLoad();
+    kEntry.m_pkResource->FinishLoad(m_kStream);
+    m_kStream.ClearTopLevelObjects();
+    m_iBackgroundModel = -1;
+    kEntry.m_uiState = LOADED;
+    if (kEntry.m_pkResource->IsLoaded() && g_pkModelLoadedSource) g_pkModelLoadedSource->Raise(kEntry.m_pkResource);
+    RunPendingAnimations();
+    RunDeferredVisits();
+}
+
+void BrAssetManager::FinishPendingAnimation(AnimationEntry& kEntry) {
+    if (kEntry.m_uiState != LOADING) return;
+    m_kStream.FinishBackgroundLoad();
+    kEntry.m_pkResource->TakeFromStream(m_kStream);
+    m_kStream.ClearTopLevelObjects();
+    m_iBackgroundAnimation = -1;
+    kEntry.m_uiState = LOADED;
+    RunPendingAnimations();
+}
+
+void BrAssetManager::FinishBackgroundLoads() {
+    if (m_iBackgroundModel >= 0) FinishPendingModel(m_akModels[m_iBackgroundModel]);
+    if (m_iBackgroundAnimation >= 0) FinishPendingAnimation(m_akAnimations[m_iBackgroundAnimation]);
+}
+
+void BrAssetManager::BuildLoadingText(char (&acText)[kLoadingTextSize]) const {
+    acText[0] = '\0';
+    if (m_iBackgroundModel >= 0) {
+        std::snprintf(acText, kLoadingTextSize, "Loading model: %s",
+                      m_akModels[m_iBackgroundModel].m_pkResource->GetName());
+    }
+    if (m_iBackgroundAnimation >= 0) {
+        std::snprintf(acText, kLoadingTextSize, "Loading animation: %s",
+                      m_akAnimations[m_iBackgroundAnimation].m_pkResource->GetName());
+    }
+}
+
+void BrAssetManager::DrawLoadingText() const {
+    if (!g_pkDebugLines) return;
+    char acText[kLoadingTextSize];
+    BuildLoadingText(acText);
+    g_pkDebugLines->DrawScreenText(NiVec3(0.0f, 0.0f, 0.0f), NiRgba(1.0f, 1.0f, 1.0f, 1.0f), acText, 1.0f, 1.0f);
+}
+
+// --- Preload list --------------------------------------------------------------------------------
+
+void BrAssetManager::ReadPreloadDocument(const char* pcPath) {
+    BrDocumentReader kReader(pcPath, this);
+}
+
+BrSerialisable* BrAssetManager::CreateChild(const char* pcTag, BrAttributeList& kAttributes) {
+    static constexpr struct {
+        const char* m_pcTag;
+        PreloadKind m_eKind;
+    } s_akKinds[] = {{"MODEL", PRELOAD_MODEL}, {"ANIMATION", PRELOAD_ANIMATION}, {"TEXTURE", PRELOAD_TEXTURE}};
+    for (const auto& kKind : s_akKinds) {
+        if (!BrString::EqualsIgnoreCase(pcTag, kKind.m_pcTag)) continue;
+        BrString kName;
+        if (BrVariant* pkName = BrAttributeList::Find(kAttributes, "filename")) pkName->ToString(kName);
+        if (!IsOnPreloadList(kName.GetText(), kKind.m_eKind)) AddPreloadEntry(kName.GetText(), kKind.m_eKind);
+        return nullptr;
+    }
+    platform::DebugOutput("BrAssetManager: preload element \"" + std::string(pcTag ? pcTag : "") +
+                          "\" is none of MODEL, ANIMATION and TEXTURE and is ignored\n");
+    return nullptr;
+}
+
+bool BrAssetManager::IsOnPreloadList(const char* pcName, PreloadKind eKind) const {
+    if (!pcName) pcName = "";
+    const std::uint32_t uiHash = NameHash(pcName);
+    for (std::uint32_t i = 0; i < m_uiPreloadCount; ++i) {
+        const PreloadEntry& kEntry = m_pkPreload[i];
+        if (kEntry.m_eKind == eKind && kEntry.m_uiHash == uiHash &&
+            BrString::EqualsIgnoreCase(kEntry.m_kName.GetText(), pcName)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BrAssetManager::AddPreloadEntry(const char* pcName, PreloadKind eKind) {
+    if (m_uiPreloadCount == kMaxPreloadEntries) {
+        platform::DebugOutput("BrAssetManager: the preload list is full (" + std::to_string(kMaxPreloadEntries) +
+                              "); \"" + pcName + "\" is not listed\n");
+        return;
+    }
+    PreloadEntry& kEntry = m_pkPreload[m_uiPreloadCount++];
+    kEntry.m_kName.Assign(pcName);
+    kEntry.m_eKind = eKind;
+    kEntry.m_uiHash = NameHash(pcName);
+}
+
+bool BrAssetManager::GetPreloadEntryAt(std::uint32_t uiIndex, const char*& rpcName, PreloadKind& reKind) const {
+    if (uiIndex >= m_uiPreloadCount) return false;
+    rpcName = m_pkPreload[uiIndex].m_kName.GetText();
+    reKind = m_pkPreload[uiIndex].m_eKind;
+    return true;
+}
+
 // --- Locators ----------------------------------------------------------------------------------
 
 void BrAssetManager::LoadLocators(BrModelResource* pkResource, const char* pcName) {
@@ -600,9 +850,13 @@ void BrAssetManager::GetLoadCounts(std::uint32_t& ruiTotal, std::uint32_t& ruiLo
 }
 
 void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
+    // Entries move below, and a background load names its entry by place.
+    FinishBackgroundLoads();
+    m_uiFirstWaitingModel = 0;
+    m_uiFirstWaitingAnimation = 0;
     // A freed entry takes the last one's place, which is then looked at in turn.
     for (std::uint32_t i = 0; i < m_uiAnimationCount;) {
-        if (bKeepPreloaded && IsKeptByPreload(m_akAnimations[i].m_pkResource->GetName())) {
+        if (bKeepPreloaded && IsOnPreloadList(m_akAnimations[i].m_pkResource->GetName(), PRELOAD_ANIMATION)) {
             ++i;
             continue;
         }
@@ -612,7 +866,7 @@ void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
         m_akAnimations[m_uiAnimationCount] = AnimationEntry();
     }
     for (std::uint32_t i = 0; i < m_uiModelCount;) {
-        if (bKeepPreloaded && IsKeptByPreload(m_akModels[i].m_pkResource->GetName())) {
+        if (bKeepPreloaded && IsOnPreloadList(m_akModels[i].m_pkResource->GetName(), PRELOAD_MODEL)) {
             ++i;
             continue;
         }
@@ -622,7 +876,7 @@ void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
         m_akModels[m_uiModelCount] = ModelEntry();
     }
     for (std::uint32_t i = 0; i < m_uiTextureCount;) {
-        if (bKeepPreloaded && IsKeptByPreload(m_apkTextures[i]->GetName())) {
+        if (bKeepPreloaded && IsOnPreloadList(m_apkTextures[i]->GetName(), PRELOAD_TEXTURE)) {
             ++i;
             continue;
         }
@@ -635,9 +889,13 @@ void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
 
 // --- Events and the debug page -------------------------------------------------------------------
 
-void BrAssetManager::OnEvent(BrEventSource*) {
-    // The frame clock drives the loading step and the overlay source the loading text; both
-    // come with the request queues.
+void BrAssetManager::OnEvent(BrEventSource* pkSource) {
+    if (!pkSource) return;
+    if (pkSource == g_pkClock) {
+        Update(g_pkClock->GetScaledDelta());
+    } else if (pkSource == g_pkOverlaySource) {
+        if (m_bShowLoadingText) DrawLoadingText();
+    }
 }
 
 void BrAssetManager::OnOpen() {

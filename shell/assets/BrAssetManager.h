@@ -16,6 +16,12 @@
 // geometry visits made too early wait in two queues (1000 and 8192 entries; a full queue
 // refuses with a message) until the loading step runs them.
 //
+// The loading step (Update, run by the frame clock while incremental update is on) reads
+// at most one waiting file per frame: the asset at the preload cursor first, then the first
+// waiting animation, then the first waiting model. The preload list (2000 entries, read
+// from a document of MODEL, ANIMATION and TEXTURE elements, each with "filename") names what
+// to load first and what PurgeCaches(true) keeps.
+//
 // The packs are process-wide: the game's factory opens them before the manager exists
 // and its shutdown closes them after the manager is gone.
 
@@ -29,6 +35,7 @@
 
 class BrAnimation;
 class BrAnimationResource;
+class BrAttributeList;
 class BrModelInstance;
 class BrModelResource;
 class BrPackArchive;
@@ -46,11 +53,14 @@ public:
     static constexpr std::uint32_t kMaxAnimations = 1500;
     static constexpr std::uint32_t kMaxPendingAnimations = 1000;
     static constexpr std::uint32_t kMaxDeferredVisits = 8192;
+    static constexpr std::uint32_t kMaxPreloadEntries = 2000;
+    static constexpr std::uint32_t kLoadingTextSize = 256;
     static constexpr const char* kMissingTexturePath = "GameData/EngineData/MissingTexture.dds";
     static constexpr const char* kMissingModelPath = "GameData/EngineData/MissingModel.nif";
     static constexpr const char* kMissingAnimationPath = "GameData/EngineData/MissingAnimation.kf";
 
     enum LoadState : std::uint32_t { WAITING = 0, LOADING = 1, LOADED = 2 };
+    enum PreloadKind : std::uint32_t { PRELOAD_MODEL = 0, PRELOAD_ANIMATION = 1, PRELOAD_TEXTURE = 2 };
 
     struct ModelEntry {
         // 0 loads full textures.
@@ -164,6 +174,38 @@ public:
     std::uint32_t GetPendingAnimationCount() const { return m_uiPendingAnimationCount; }
     std::uint32_t GetDeferredVisitCount() const { return m_uiDeferredVisitCount; }
 
+    // --- Loading step and preload list --------------------------------------------------------
+    // One step of loading, run each frame from the frame clock; the delta is not used. Does
+    // nothing unless incremental update is on and no background load is running.
+    void Update(float fDelta);
+    // Complete an entry whose file was read in the background (state 1) from the manager's
+    // stream: the entry ends loaded and the waiting requests run. Other entries stay as they are.
+    void FinishPendingModel(ModelEntry& kEntry);
+    void FinishPendingAnimation(AnimationEntry& kEntry);
+    // Reads the waiting entry's file into the manager's stream and marks the entry as loading
+    // in the background (the stream finishes on this thread). False, with nothing changed,
+    // for an index that is no waiting entry or while a background load is running. Nothing in
+    // the game starts one.
+    bool StartBackgroundModelLoad(std::uint32_t uiIndex);
+    bool StartBackgroundAnimationLoad(std::uint32_t uiIndex);
+    std::int32_t GetBackgroundModelIndex() const { return m_iBackgroundModel; }
+    std::int32_t GetBackgroundAnimationIndex() const { return m_iBackgroundAnimation; }
+
+    // Reads a preload document with this manager as its root.
+    void ReadPreloadDocument(const char* pcPath);
+    // A MODEL, ANIMATION or TEXTURE element appends its "filename" unless already listed;
+    // other tags are ignored with a message. No element makes a child.
+    BrSerialisable* CreateChild(const char* pcTag, BrAttributeList& kAttributes) override;
+    bool IsOnPreloadList(const char* pcName, PreloadKind eKind) const;
+    std::uint32_t GetPreloadCount() const { return m_uiPreloadCount; }
+    std::uint32_t GetPreloadCursor() const { return m_uiPreloadCursor; }
+    // The name and kind of a listed asset; false past the end.
+    bool GetPreloadEntryAt(std::uint32_t uiIndex, const char*& rpcName, PreloadKind& reKind) const;
+
+    // The text the overlay shows while the show-loading-text flag is on: the model, then
+    // (replacing it) the animation being loaded in the background; empty when none is.
+    void BuildLoadingText(char (&acText)[kLoadingTextSize]) const;
+
     // --- Switches (the device check and the game's start-up) -------------------------------
     static void SetTextureReduction(bool bOn) { ms_bTextureReduction = bOn; }
     static void SetTextureReductionLevels(std::uint32_t uiLevels) { ms_uiTextureReductionLevels = uiLevels; }
@@ -225,8 +267,17 @@ private:
     BrModelResource* GetFallbackModel();
     BrAnimationResource* GetFallbackAnimation();
     void ReportBuiltInFallback(const char* pcPath, bool& rbReported);
-    // The preload list comes with the loading step; until then it is empty.
-    static bool IsKeptByPreload(const char* /*pcName*/) { return false; }
+    // Appends unless the list is full (then refused with a message).
+    void AddPreloadEntry(const char* pcName, PreloadKind eKind);
+    // The first waiting entry from the first place that may hold one; null when none waits.
+    ModelEntry* FirstWaitingModel();
+    AnimationEntry* FirstWaitingAnimation();
+    // Steps 1 of the loading step: the asset at the preload cursor; false when it is not waiting.
+    bool LoadPreloadEntry();
+    void LoadModelStep(ModelEntry& kEntry);
+    void LoadAnimationStep(AnimationEntry& kEntry);
+    void FinishBackgroundLoads();
+    void DrawLoadingText() const;
 
     char m_acTextureFolder[kFolderSize] = {};
     char m_acModelFolder[kFolderSize] = {};
@@ -252,6 +303,20 @@ private:
     std::uint32_t m_uiDeferredVisitCount = 0;
     // Kept apart from this object, which the game makes from a small slot.
     std::unique_ptr<DeferredVisit[]> m_pkDeferredVisits;
+
+    struct PreloadEntry;
+    std::uint32_t m_uiPreloadCount = 0;
+    std::uint32_t m_uiPreloadCursor = 0;
+    // Kept apart from this object like the visits.
+    std::unique_ptr<PreloadEntry[]> m_pkPreload;
+
+    // Entries only leave the waiting state (until a purge reorders them), so the places
+    // below these hold none and the step's scans start here.
+    std::uint32_t m_uiFirstWaitingModel = 0;
+    std::uint32_t m_uiFirstWaitingAnimation = 0;
+
+    std::int32_t m_iBackgroundModel = -1;
+    std::int32_t m_iBackgroundAnimation = -1;
 
     bool m_bShowLoadingText = false;
     bool m_bIncrementalUpdate = false;
