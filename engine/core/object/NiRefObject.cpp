@@ -6,20 +6,31 @@
 
 std::uint32_t NiRefObject::ms_uiLiveObjectCount = 0;
 
+namespace {
+
+// The live count only feeds the leak report: its changes stay interlocked but order no
+// other memory.
+void CountLive(std::uint32_t& ruiCount, std::uint32_t uiChange) {
+    std::atomic_ref<std::uint32_t>(ruiCount).fetch_add(uiChange, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 NiRefObject::NiRefObject() {
-    platform::AtomicIncrement(ms_uiLiveObjectCount);
+    CountLive(ms_uiLiveObjectCount, 1);
 }
 
 NiRefObject::NiRefObject(const NiRefObject&) {
-    platform::AtomicIncrement(ms_uiLiveObjectCount);
+    CountLive(ms_uiLiveObjectCount, 1);
 }
 
 NiRefObject::~NiRefObject() {
-    platform::AtomicDecrement(ms_uiLiveObjectCount);
+    CountLive(ms_uiLiveObjectCount, static_cast<std::uint32_t>(-1));
 }
 
 void NiRefObject::AddReference() {
-    platform::AtomicIncrement(m_uiRefCount);
+    // A new reference is taken through one already held, so it needs no ordering either.
+    std::atomic_ref<std::uint32_t>(m_uiRefCount).fetch_add(1, std::memory_order_relaxed);
 }
 
 std::uint32_t NiRefObject::DropReference() {
@@ -31,5 +42,5 @@ std::uint32_t NiRefObject::DropReference() {
 }
 
 std::uint32_t NiRefObject::LiveObjectCount() {
-    return std::atomic_ref<std::uint32_t>(ms_uiLiveObjectCount).load(std::memory_order_acquire);
+    return std::atomic_ref<std::uint32_t>(ms_uiLiveObjectCount).load(std::memory_order_relaxed);
 }

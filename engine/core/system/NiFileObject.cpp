@@ -1,6 +1,7 @@
 #include "engine/core/system/NiFileObject.h"
 
 #include "core/pack/BrPackArchive.h"
+#include "engine/core/system/NiByteCopy.h"
 #include "platform/PlatformFile.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ unsigned int NiFileObject::ReadBytes(void* buffer, unsigned int byteCount) {
     auto* out = static_cast<unsigned char*>(buffer);
     const unsigned int buffered = m_uiFilled - m_uiPos;
     if (buffered >= byteCount) {
-        if (byteCount != 0) std::memcpy(out, m_pBuffer.get() + m_uiPos, byteCount);
+        NiCopyBytes(out, m_pBuffer.get() + m_uiPos, byteCount);
         m_uiPos += byteCount;
         return byteCount;
     }
@@ -119,7 +120,7 @@ unsigned int NiFileObject::WriteBytes(const void* data, unsigned int byteCount) 
     const auto* in = static_cast<const unsigned char*>(data);
     const unsigned int freeSpace = m_uiBufferSize - m_uiPos;
     if (byteCount <= freeSpace) {
-        if (byteCount != 0) std::memcpy(m_pBuffer.get() + m_uiPos, in, byteCount);
+        NiCopyBytes(m_pBuffer.get() + m_uiPos, in, byteCount);
         m_uiPos += byteCount;
         return byteCount;
     }

@@ -1,5 +1,7 @@
 #include "engine/core/system/NiMemoryStream.h"
 
+#include "engine/core/system/NiByteCopy.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -31,7 +33,7 @@ unsigned char* NiMemoryStream::TakeBuffer() {
 
 unsigned int NiMemoryStream::ReadBytes(void* buffer, unsigned int byteCount) {
     const unsigned int count = std::min(byteCount, m_uiSize - m_uiReadPos);
-    if (count != 0) std::memcpy(buffer, m_pBuffer + m_uiReadPos, count);
+    NiCopyBytes(buffer, m_pBuffer + m_uiReadPos, count);
     m_uiReadPos += count;
     return count;
 }
@@ -66,7 +68,7 @@ unsigned int NiMemoryStream::WriteThrough(NiByteStream* stream, const void* buff
     auto* memory = static_cast<NiMemoryStream*>(stream);
     if (byteCount == 0 || !memory->Reserve(byteCount)) return 0;
     unsigned char* target = memory->m_pBuffer + memory->m_uiSize;
-    std::memcpy(target, buffer, byteCount);
+    NiCopyBytes(target, buffer, byteCount);
     // Swapping the copy in place leaves the caller's data as it was.
     if constexpr (Swap) SwapElements(target, byteCount, elementSizes, numElementSizes);
     memory->m_uiSize += byteCount;

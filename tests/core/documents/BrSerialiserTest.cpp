@@ -1,10 +1,13 @@
 #include "core/documents/BrObjectLinks.h"
 #include "core/documents/BrSerialiser.h"
+#include "core/text/BrWString.h"
 #include "tests/core/documents/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,6 +219,98 @@ TEST_F(SerialiserTest, SavingWithoutAFactoryWritesXmlThatReadsBack) {
     EXPECT_TRUE(kLoaded.bAdmitted);
     EXPECT_STREQ(kLoaded.kName.GetText(), "Ann <1>");
     EXPECT_EQ(kLoaded.kRecords.size(), 1u);
+}
+
+// A chart of many readings of one kind and every value form; saves exactly what it read.
+struct Chart : BrSerialisable {
+    struct Reading : BrSerialisable {
+        std::uint32_t uiId = 0;
+        std::int32_t iDelta = 0;
+        std::int64_t llBig = 0;
+        std::uint16_t usShort = 0;
+        float fValue = 0;
+        double dValue = 0;
+        bool bChecked = false;
+        BrString kNote;
+        BrWString kWide;
+
+        void DeclareSchema(BrSchemaNode& kSchema) override {
+            kSchema.BindUInt("Id", uiId, 0);
+            kSchema.BindInt("Delta", iDelta, 0);
+            kSchema.BindInt64("Big", llBig, 0);
+            kSchema.BindUInt16("Short", usShort, 0);
+            kSchema.BindFloat("Value", fValue, 0);
+            kSchema.BindDouble("Precise", dValue, 0);
+            kSchema.BindBool("Checked", bChecked, false);
+            kSchema.BindString("Note", kNote, "");
+            kSchema.BindWString("Wide", kWide, u"");
+        }
+        void SaveElement(const char*, BrSerialiser& kSerialiser) override {
+            kSerialiser.WriteUInt32("Id", uiId);
+            kSerialiser.WriteInt32("Delta", iDelta);
+            kSerialiser.WriteInt64("Big", llBig);
+            kSerialiser.WriteUInt16("Short", usShort);
+            kSerialiser.WriteFloat("Value", fValue);
+            kSerialiser.WriteDouble("Precise", dValue);
+            kSerialiser.WriteBool("Checked", bChecked);
+            kSerialiser.WriteString("Note", kNote.GetText());
+            kSerialiser.WriteWString("Wide", kWide.GetText());
+        }
+    };
+    std::vector<std::unique_ptr<Reading>> kReadings;
+
+    void DeclareSchema(BrSchemaNode& kSchema) override {
+        kSchema.RegisterChild("Reading", [](BrSerialisable* pkParent, const char*) -> BrSerialisable* {
+            auto* pkChart = static_cast<Chart*>(pkParent);
+            pkChart->kReadings.push_back(std::make_unique<Reading>());
+            return pkChart->kReadings.back().get();
+        });
+    }
+    void SaveElement(const char*, BrSerialiser& kSerialiser) override {
+        for (auto& pkReading : kReadings) {
+            kSerialiser.SaveChild("Reading", pkReading.get());
+        }
+    }
+};
+
+TEST_F(SerialiserTest, ADocumentReadBackSavesToTheSameBytesInBothFormats) {
+    Chart kSaved;
+    const float afValues[] = {0.1f, -2.5e-7f, 3.4028235e38f, 1.17549435e-38f, 16777217.0f, -0.0f, 100.0f};
+    const double adValues[] = {0.1, 1e300, -4.9e-324, 123456789.125, 2.0 / 3.0, -0.0, 1e-5};
+    const char* apcNotes[] = {"", "plain", "<&>\"'", "tab\there", "caf\xE9", "  spaced  ", "x"};
+    const char16_t* apcWides[] = {u"", u"\u00E9t\u00E9", u"\U0001F600", u"a < b", u"\u4E2D", u"line\nend", u"w"};
+    for (std::uint32_t i = 0; i < 7; ++i) {
+        auto pkReading = std::make_unique<Chart::Reading>();
+        pkReading->uiId = 2000000000u + i * 977;
+        pkReading->iDelta = i % 2 == 0 ? -2147483647 - 1 : static_cast<std::int32_t>(i) * -13;
+        pkReading->llBig = i == 1 ? INT64_MIN : static_cast<std::int64_t>(i) << 40;
+        pkReading->usShort = static_cast<std::uint16_t>(65535 - i);
+        pkReading->fValue = afValues[i];
+        pkReading->dValue = adValues[i];
+        pkReading->bChecked = i % 3 == 0;
+        pkReading->kNote.Assign(apcNotes[i]);
+        pkReading->kWide.Assign(apcWides[i]);
+        kSaved.kReadings.push_back(std::move(pkReading));
+    }
+    const struct {
+        const char* pcFormat;
+        bool bBrx;
+        BrArchiveWriterFactory pfnFactory;
+    } akFormats[] = {{"xml", false, nullptr}, {"brx", true, &BrBrxWriter::Create}};
+    for (const auto& kFormat : akFormats) {
+        SCOPED_TRACE(kFormat.pcFormat);
+        const std::string kFirst = std::string("first.") + kFormat.pcFormat;
+        const std::string kSecond = std::string("second.") + kFormat.pcFormat;
+        ASSERT_TRUE(BrSerialiser::SaveObject((m_kDir / kFirst).c_str(), "Chart", &kSaved, kFormat.pfnFactory));
+        BrDocumentReader::SetBrxMode(kFormat.bBrx);
+        Chart kLoaded;
+        { BrDocumentReader kReader((m_kDir / "first.xml").c_str(), &kLoaded); }
+        ASSERT_EQ(kLoaded.kReadings.size(), kSaved.kReadings.size());
+        ASSERT_TRUE(BrSerialiser::SaveObject((m_kDir / kSecond).c_str(), "Chart", &kLoaded, kFormat.pfnFactory));
+        const std::string kFirstBytes = m_kDir.ReadFile(kFirst);
+        EXPECT_GT(kFirstBytes.size(), 200u);
+        EXPECT_EQ(m_kDir.ReadFile(kSecond), kFirstBytes);
+    }
 }
 
 // A ward that links its patients to their beds by identity.
