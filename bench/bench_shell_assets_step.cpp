@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -136,5 +137,33 @@ void BM_LoadModelDirectly(benchmark::State& kState) {
     LoadWaitingModels(kState, false);
 }
 BENCHMARK(BM_LoadModelDirectly)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// Both ways in every iteration, in alternating order, so that the load of a shared machine
+// falls on both alike; the counter is the step's time over the direct loads' time.
+void BM_StepOverDirectLoadRatio(benchmark::State& kState) {
+    const StepData& kData = Data();
+    double dStep = 0.0;
+    double dDirect = 0.0;
+    bool bStepFirst = true;
+    for (auto _ : kState) {
+        for (int iPass = 0; iPass < 2; ++iPass) {
+            const bool bStep = (iPass == 0) == bStepFirst;
+            auto pkManager = kData.FullManager(kWaitingModels);
+            const auto kStart = std::chrono::steady_clock::now();
+            for (std::uint32_t i = kModelCount - kWaitingModels; i < kModelCount; ++i) {
+                if (bStep) {
+                    pkManager->Update(0.0f);
+                } else {
+                    benchmark::DoNotOptimize(pkManager->GetModelResource(kData.ModelName(i).c_str(), false, false));
+                }
+            }
+            const std::chrono::duration<double> kTime = std::chrono::steady_clock::now() - kStart;
+            (bStep ? dStep : dDirect) += kTime.count();
+        }
+        bStepFirst = !bStepFirst;
+    }
+    kState.counters["step/direct"] = dDirect > 0.0 ? dStep / dDirect : 0.0;
+}
+BENCHMARK(BM_StepOverDirectLoadRatio)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
