@@ -6,7 +6,6 @@
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
 #include "engine/core/scene/NiAVObject.h"
 
-
 NI_IMPLEMENT_TYPE(NiTransformController, NiSingleInterpController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiTransformController);
 
