@@ -8,6 +8,8 @@
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <cmath>
+
 NI_IMPLEMENT_TYPE(NiPSysDragModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysDragModifier);
 
@@ -22,17 +24,19 @@ void NiPSysDragModifier::Advance(float fTime, NiPSysData* pkData) {
     NiVec3 kAxis = kTransform.m_kRotate.MulVec(m_kDragAxis);
     // A zero axis has no direction to drag along (and would divide 0 by 0).
     if (Vector3Normalise(kAxis) == 0.0f) return;
-    const float fSpan = m_fRangeFalloff - m_fRange;
+    // Multiplying by the inverses keeps the divider out of the loop.
+    const float fInverseSpan = 1.0f / (m_fRangeFalloff - m_fRange);
+    constexpr float fStepsPerSecond = 1.0f / 0.0333333f;
 
     const std::uint32_t uiActive = pkData->GetActiveVertexCount();
     for (std::uint32_t i = 0; i < uiActive; ++i) {
         NiParticleInfo& rkInfo = pkInfos[i];
-        const float fDistance = (pkPositions[i] - kCentre).Length();
-        const float fSteps = (fTime - rkInfo.m_fLastUpdate) / 0.0333333f;
+        const float fDistance = std::sqrt((pkPositions[i] - kCentre).SqrLength());
+        const float fSteps = (fTime - rkInfo.m_fLastUpdate) * fStepsPerSecond;
         float fShare = m_fPercentage;
         if (fDistance > m_fRange) {
             if (fDistance >= m_fRangeFalloff) continue;
-            fShare = (1.0f - (fDistance - m_fRange) / fSpan) * m_fPercentage;
+            fShare = (1.0f - (fDistance - m_fRange) * fInverseSpan) * m_fPercentage;
         }
         const float fAlong = rkInfo.m_kVelocity.Dot(kAxis);
         if (fSteps * fShare > 1.0f) {
