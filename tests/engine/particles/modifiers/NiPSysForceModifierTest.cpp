@@ -8,6 +8,7 @@
 #include "engine/core/math/NiMath.h"
 #include "engine/core/math/NiXform.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/engine/particles/ParticleTestObjects.h"
 #include "tests/support/NifFile.h"
@@ -381,6 +382,33 @@ TEST_F(NiPSysForceModifierTest, OldFilesLackTurbulenceAndTheRotationVariations) 
     EXPECT_FALSE(pkRotation->GetRandomRotSpeedSign());
     EXPECT_FALSE(pkRotation->GetRandomInitialAxis());
     EXPECT_EQ(pkRotation->GetInitialAxis(), NiVec3(0, 1, 0));
+}
+
+// A stream whose objects count as read from a file of a given version.
+class VersionedStream : public NiObjectStream {
+public:
+    explicit VersionedStream(std::uint32_t uiVersion) { SetFileVersion(uiVersion); }
+};
+
+TEST_F(NiPSysForceModifierTest, ParticlesOfOlderFilesSpinAtTheInitialSpeedOnceLoaded) {
+    NiPointer<NiParticleSystem> spSystem = MakeSystem(4);
+    NiPSysData& kData = *spSystem->GetPSysData();
+    kData.SetRotationAngles(new float[4]());
+    kData.SetRotationSpeeds(new float[4]());
+    AddLiveParticles(kData, {{}, {}});
+    NiPointer<NiPSysRotationModifier> spRotation = new NiPSysRotationModifier("Spin", 0);
+    spRotation->SetInitialRotSpeed(2.5f);
+    spSystem->AddModifier(spRotation);
+
+    VersionedStream kNew(NiPSysRotationModifier::VARIATION_VERSION);
+    spRotation->CompleteLoad(kNew);
+    EXPECT_EQ(kData.GetRotationSpeeds()[0], 0.0f);
+    VersionedStream kOld(0x0A010000);
+    spRotation->CompleteLoad(kOld);
+    EXPECT_EQ(kData.GetRotationSpeeds()[0], 2.5f);
+    EXPECT_EQ(kData.GetRotationSpeeds()[1], 2.5f);
+    // Only the live particles.
+    EXPECT_EQ(kData.GetRotationSpeeds()[2], 0.0f);
 }
 
 }  // namespace
