@@ -27,16 +27,20 @@ void NiPSysDragModifier::Advance(float fTime, NiPSysData* pkData) {
     // Multiplying by the inverses keeps the divider out of the loop.
     const float fInverseSpan = 1.0f / (m_fRangeFalloff - m_fRange);
     constexpr float fStepsPerSecond = 1.0f / 0.0333333f;
+    // Locals: the velocity writes could otherwise alias the members.
+    const float fRange = m_fRange;
+    const float fRangeFalloff = m_fRangeFalloff;
+    const float fPercentage = m_fPercentage;
 
     const std::uint32_t uiActive = pkData->GetActiveVertexCount();
     for (std::uint32_t i = 0; i < uiActive; ++i) {
         NiParticleInfo& rkInfo = pkInfos[i];
         const float fDistance = std::sqrt((pkPositions[i] - kCentre).SqrLength());
         const float fSteps = (fTime - rkInfo.m_fLastUpdate) * fStepsPerSecond;
-        float fShare = m_fPercentage;
-        if (fDistance > m_fRange) {
-            if (fDistance >= m_fRangeFalloff) continue;
-            fShare = (1.0f - (fDistance - m_fRange) * fInverseSpan) * m_fPercentage;
+        float fShare = fPercentage;
+        if (fDistance > fRange) {
+            if (fDistance >= fRangeFalloff) continue;
+            fShare = (1.0f - (fDistance - fRange) * fInverseSpan) * fPercentage;
         }
         const float fAlong = rkInfo.m_kVelocity.Dot(kAxis);
         if (fSteps * fShare > 1.0f) {
