@@ -1,32 +1,10 @@
 #include "engine/particles/controllers/NiPSysEmitterParamCtlr.h"
 
-#include "engine/core/object/NiDescribe.h"
 #include "engine/particles/emitters/NiPSysEmitter.h"
 
+template class NiPSysModifierParamCtlr<NiPSysEmitter>;
+
 NI_IMPLEMENT_TYPE(NiPSysEmitterParamCtlr, NiPSysModifierFloatCtlr);
-
-bool NiPSysEmitterParamCtlr::AcceptsTarget(NiObjectNET* pkTarget) const {
-    return NiPSysModifierFloatCtlr::AcceptsTarget(pkTarget) &&
-           NiIsKindOf(NiPSysEmitter::ms_kTypeObject, FindModifierIn(pkTarget));
-}
-
-NiPSysEmitter* NiPSysEmitterParamCtlr::GetEmitter() const {
-    return NiDynamicCast<NiPSysEmitter>(m_pkModifier);
-}
-
-void NiPSysEmitterParamCtlr::GetTargetValue(float& rfValue) const {
-    const NiPSysEmitter* pkEmitter = GetEmitter();
-    rfValue = pkEmitter ? (pkEmitter->*m_pfnGet)() : 0.0f;
-}
-
-void NiPSysEmitterParamCtlr::SetTargetValue(const float& fValue) {
-    if (NiPSysEmitter* pkEmitter = GetEmitter()) (pkEmitter->*m_pfnSet)(fValue);
-}
-
-void NiPSysEmitterParamCtlr::DescribeFields(NiDescription& kLines) const {
-    NiPSysModifierFloatCtlr::DescribeFields(kLines);
-    kLines.Add(NiDescribeHeader(GetTypeObject()->GetName()));
-}
 
 #define NI_IMPLEMENT_EMITTER_PARAM_CTLR(classname, getter, setter)                  \
     NI_IMPLEMENT_TYPE(classname, NiPSysEmitterParamCtlr);                           \

@@ -7,33 +7,17 @@
 //
 // File form: the float modifier controller's; no fields of their own.
 
-#include "engine/particles/controllers/NiPSysModifierFloatCtlr.h"
+#include "engine/particles/controllers/NiPSysModifierParamCtlr.h"
 
 class NiPSysEmitter;
+extern template class NiPSysModifierParamCtlr<NiPSysEmitter>;
 
-class NiPSysEmitterParamCtlr : public NiPSysModifierFloatCtlr {
+class NiPSysEmitterParamCtlr : public NiPSysModifierParamCtlr<NiPSysEmitter> {
 public:
     NI_DECLARE_TYPE
 
-    bool AcceptsTarget(NiObjectNET* pkTarget) const override;
-    // 0 without an emitter.
-    void GetTargetValue(float& rfValue) const override;
-    void SetTargetValue(const float& fValue) override;
-    // The float controller's lines, then a header line naming the concrete class.
-    void DescribeFields(NiDescription& kLines) const override;
-
 protected:
-    using Getter = float (NiPSysEmitter::*)() const;
-    using Setter = void (NiPSysEmitter::*)(float);
-
-    NiPSysEmitterParamCtlr(Getter pfnGet, Setter pfnSet, const char* pcModifierName)
-        : NiPSysModifierFloatCtlr(pcModifierName), m_pfnGet(pfnGet), m_pfnSet(pfnSet) {}
-
-private:
-    NiPSysEmitter* GetEmitter() const;
-
-    Getter m_pfnGet;
-    Setter m_pfnSet;
+    using NiPSysModifierParamCtlr::NiPSysModifierParamCtlr;
 };
 
 // "Speed".

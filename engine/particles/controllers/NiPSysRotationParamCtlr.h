@@ -6,33 +6,17 @@
 //
 // File form: the float modifier controller's; no fields of their own.
 
-#include "engine/particles/controllers/NiPSysModifierFloatCtlr.h"
+#include "engine/particles/controllers/NiPSysModifierParamCtlr.h"
 
 class NiPSysRotationModifier;
+extern template class NiPSysModifierParamCtlr<NiPSysRotationModifier>;
 
-class NiPSysRotationParamCtlr : public NiPSysModifierFloatCtlr {
+class NiPSysRotationParamCtlr : public NiPSysModifierParamCtlr<NiPSysRotationModifier> {
 public:
     NI_DECLARE_TYPE
 
-    bool AcceptsTarget(NiObjectNET* pkTarget) const override;
-    // 0 without a rotation modifier.
-    void GetTargetValue(float& rfValue) const override;
-    void SetTargetValue(const float& fValue) override;
-    // The float controller's lines, then a header line naming the concrete class.
-    void DescribeFields(NiDescription& kLines) const override;
-
 protected:
-    using Getter = float (NiPSysRotationModifier::*)() const;
-    using Setter = void (NiPSysRotationModifier::*)(float);
-
-    NiPSysRotationParamCtlr(Getter pfnGet, Setter pfnSet, const char* pcModifierName)
-        : NiPSysModifierFloatCtlr(pcModifierName), m_pfnGet(pfnGet), m_pfnSet(pfnSet) {}
-
-private:
-    NiPSysRotationModifier* GetRotationModifier() const;
-
-    Getter m_pfnGet;
-    Setter m_pfnSet;
+    using NiPSysModifierParamCtlr::NiPSysModifierParamCtlr;
 };
 
 // "Initial Rotation Speed".
