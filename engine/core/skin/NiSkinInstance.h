@@ -48,6 +48,10 @@ public:
     NiAVObject* GetRootParent() const { return m_pkRootParent; }
     void SetRootParent(NiAVObject* pkRootParent) { m_pkRootParent = pkRootParent; }
     NiAVObject* const* GetBones() const { return m_ppkBones; }
+    // Bone uiIndex; null past the bones usable with the skin data.
+    NiAVObject* GetBone(std::uint32_t uiIndex) const {
+        return uiIndex < UsableBoneCount() ? m_ppkBones[uiIndex] : nullptr;
+    }
     // The skin data's bone count (0 without skin data).
     std::uint32_t GetBoneCount() const;
     // Replaces the bone array with copies of the skin data's bone count of pointers.

@@ -9,6 +9,7 @@
 #include "engine/particles/controllers/NiPSysModifierActiveCtlr.h"
 #include "engine/particles/emitters/NiPSysBoxEmitter.h"
 #include "engine/particles/emitters/NiPSysCylinderEmitter.h"
+#include "engine/particles/emitters/NiPSysMeshEmitter.h"
 #include "engine/particles/emitters/NiPSysSphereEmitter.h"
 #include "engine/animation/data/NiColorData.h"
 #include "engine/core/object/NiDescribe.h"
@@ -53,6 +54,7 @@ const Creator kCreators[] = {
     {"NiPSysBoxEmitter", &NiPSysBoxEmitter::CreateObject},
     {"NiPSysCylinderEmitter", &NiPSysCylinderEmitter::CreateObject},
     {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
+    {"NiPSysMeshEmitter", &NiPSysMeshEmitter::CreateObject},
     {"NiPSysEmitterCtlr", &NiPSysEmitterCtlr::CreateObject},
     {"NiPSysEmitterCtlrData", &NiPSysEmitterCtlrData::CreateObject},
     {"NiPSysEmitterSpeedCtlr", &NiPSysEmitterSpeedCtlr::CreateObject},
