@@ -6,6 +6,7 @@
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiVolumeCreateTable.h"
 #include "engine/core/library/NiStaticData.h"
+#include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,15 @@
 namespace {
 
 // Other suites fill and clear the tables by hand, so every test starts from a fresh start-up.
-class NiCollisionLibraryTest : public ::testing::Test {
+// The engine is started around it, so its shut-down takes back whatever a test leaves behind
+// and the next suite's start-up registers the collision creator with a fresh stream registry.
+class NiCollisionLibraryTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
+        EngineStreamTest::SetUp();
         NiCollisionLibrary::ShutDown();
         NiCollisionLibrary::StartUp();
     }
-    void TearDown() override { NiCollisionLibrary::StartUp(); }
 };
 
 TEST_F(NiCollisionLibraryTest, StartUpFillsEveryTableAndShutDownEmptiesThem) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ namespace {
 std::vector<std::string>& CallLog() {
     static std::vector<std::string> s_kLog;
     return s_kLog;
+}
+
+// The log entries of the libraries named by the letters; other tests' libraries stay in the
+// table and log too.
+std::vector<std::string> EntriesOf(const std::string& kNames) {
+    std::vector<std::string> kOwn;
+    for (const std::string& kEntry : CallLog()) {
+        if (kNames.find(kEntry.back()) != std::string::npos) kOwn.push_back(kEntry);
+    }
+    return kOwn;
 }
 
 template <char NAME>
@@ -87,7 +98,7 @@ TEST_F(NiStaticDataTest, FurtherLibrariesRunInRegistrationOrderBothWays) {
 
     NiStaticData::Startup();
     NiStaticData::Shutdown();
-    EXPECT_EQ(CallLog(), (std::vector<std::string>{"start a", "start b", "stop a", "stop b"}));
+    EXPECT_EQ(EntriesOf("ab"), (std::vector<std::string>{"start a", "start b", "stop a", "stop b"}));
     EXPECT_FALSE(NiCoreLibrary::IsStarted());
 }
 
@@ -103,11 +114,7 @@ TEST_F(NiStaticDataTest, FurtherLibrariesRunInRankOrderWhateverOrderTheyRegister
     CallLog().clear();
     NiStaticData::Startup();
     NiStaticData::Shutdown();
-    std::vector<std::string> kOwn;
-    for (const std::string& kEntry : CallLog()) {
-        if (std::string("crupnq").find(kEntry.back()) != std::string::npos) kOwn.push_back(kEntry);
-    }
-    EXPECT_EQ(kOwn, (std::vector<std::string>{"start n", "start p", "start q", "start r", "start c", "start u",
+    EXPECT_EQ(EntriesOf("crupnq"), (std::vector<std::string>{"start n", "start p", "start q", "start r", "start c", "start u",
                                               "stop n", "stop p", "stop q", "stop r", "stop c", "stop u"}));
     for (std::uint32_t i = 1; i < NiStaticData::GetLibraryCount(); ++i) {
         EXPECT_LE(NiStaticData::GetLibraryRank(i - 1), NiStaticData::GetLibraryRank(i));
@@ -135,13 +142,18 @@ TEST_F(NiStaticDataTest, EveryRegisteredClassRoundTripsThroughTheStream) {
     }
 }
 
-// Fills the process-wide table, so it stays the last test of this file.
-TEST_F(NiStaticDataTest, TheLibraryTableRefusesASeventeenthLibrary) {
-    while (NiStaticData::GetLibraryCount() < NiStaticData::MAX_LIBRARIES) {
-        ASSERT_TRUE(NiStaticData::AddLibrary(&NoOp, &NoOp));
-    }
-    EXPECT_FALSE(NiStaticData::AddLibrary(&NoOp, &NoOp));
-    EXPECT_EQ(NiStaticData::GetLibraryCount(), NiStaticData::MAX_LIBRARIES);
+// Filling the process-wide table would refuse every later registration in this process, so
+// the test fills it in a child process of its own.
+TEST(NiStaticDataTableTest, TheLibraryTableRefusesASeventeenthLibrary) {
+    EXPECT_EXIT(
+        {
+            while (NiStaticData::GetLibraryCount() < NiStaticData::MAX_LIBRARIES) {
+                if (!NiStaticData::AddLibrary(&NoOp, &NoOp)) std::_Exit(2);
+            }
+            const bool bRefused = !NiStaticData::AddLibrary(&NoOp, &NoOp);
+            std::_Exit(bRefused && NiStaticData::GetLibraryCount() == NiStaticData::MAX_LIBRARIES ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "table of engine libraries is full; library not added");
 }
 
 }  // namespace
