@@ -57,6 +57,16 @@ public:
     // The copy's system becomes the copy of this one's, when it was copied too.
     void FinishClone(NiCloneContext& kContext) override;
 
+    // For modifiers and colliders that follow a scene object owned elsewhere (not
+    // counted). The linked object, or null (a link to something else damages the load).
+    static NiAVObject* ResolveObjectLink(NiObjectStream& kStream, const char* pcModifier);
+    // The object's copy when it was copied in the same operation, else the object itself.
+    static NiAVObject* ClonedObject(NiCloneContext& kContext, NiAVObject* pkObject);
+    // Both null, or both present and equal.
+    static bool EqualObjects(const NiObject* pkA, const NiObject* pkB);
+    // The object's name, or "None" without an object.
+    static const char* ObjectName(const NiAVObject* pkObject);
+
 protected:
     NiPSysModifier() = default;
     NiPSysModifier(const char* pcName, std::uint32_t uiOrder);
@@ -70,16 +80,6 @@ protected:
     // The object's frame seen from the system: inverse(system world) composed with the
     // object's world transform; the object's own world transform without a system.
     NiXform ObjectTransform(const NiAVObject& kObject) const;
-
-    // For modifiers that follow a scene object owned elsewhere (not counted). The linked
-    // object, or null (a link to something else damages the load).
-    static NiAVObject* ResolveObjectLink(NiObjectStream& kStream, const char* pcModifier);
-    // The object's copy when it was copied in the same operation, else the object itself.
-    static NiAVObject* ClonedObject(NiCloneContext& kContext, NiAVObject* pkObject);
-    // Both null, or both present and equal.
-    static bool EqualObjects(const NiObject* pkA, const NiObject* pkB);
-    // The object's name, or "None" without an object.
-    static const char* ObjectName(const NiAVObject* pkObject);
 
     char* m_pcName = nullptr;
     std::uint32_t m_uiOrder = 0;

@@ -23,6 +23,18 @@
 #include "engine/particles/modifiers/NiPSysPositionModifier.h"
 #include "engine/particles/modifiers/NiPSysRotationModifier.h"
 #include "engine/particles/modifiers/NiPSysSpawnModifier.h"
+#include "engine/particles/colliders/NiPSysColliderManager.h"
+#include "engine/particles/colliders/NiPSysPlanarCollider.h"
+#include "engine/particles/colliders/NiPSysSphericalCollider.h"
+#include "engine/particles/controllers/NiPSysAirFieldParamCtlr.h"
+#include "engine/particles/controllers/NiPSysFieldParamCtlr.h"
+#include "engine/particles/controllers/NiPSysGravityStrengthCtlr.h"
+#include "engine/particles/fields/NiPSysAirFieldModifier.h"
+#include "engine/particles/fields/NiPSysDragFieldModifier.h"
+#include "engine/particles/fields/NiPSysGravityFieldModifier.h"
+#include "engine/particles/fields/NiPSysRadialFieldModifier.h"
+#include "engine/particles/fields/NiPSysTurbulenceFieldModifier.h"
+#include "engine/particles/fields/NiPSysVortexFieldModifier.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 
@@ -77,6 +89,22 @@ const Creator kCreators[] = {
     {"NiPSysInitialRotSpeedVarCtlr", &NiPSysInitialRotSpeedVarCtlr::CreateObject},
     {"NiPSysInitialRotAngleCtlr", &NiPSysInitialRotAngleCtlr::CreateObject},
     {"NiPSysInitialRotAngleVarCtlr", &NiPSysInitialRotAngleVarCtlr::CreateObject},
+    {"NiPSysVortexFieldModifier", &NiPSysVortexFieldModifier::CreateObject},
+    {"NiPSysGravityFieldModifier", &NiPSysGravityFieldModifier::CreateObject},
+    {"NiPSysDragFieldModifier", &NiPSysDragFieldModifier::CreateObject},
+    {"NiPSysTurbulenceFieldModifier", &NiPSysTurbulenceFieldModifier::CreateObject},
+    {"NiPSysRadialFieldModifier", &NiPSysRadialFieldModifier::CreateObject},
+    {"NiPSysAirFieldModifier", &NiPSysAirFieldModifier::CreateObject},
+    {"NiPSysFieldMagnitudeCtlr", &NiPSysFieldMagnitudeCtlr::CreateObject},
+    {"NiPSysFieldAttenuationCtlr", &NiPSysFieldAttenuationCtlr::CreateObject},
+    {"NiPSysFieldMaxDistanceCtlr", &NiPSysFieldMaxDistanceCtlr::CreateObject},
+    {"NiPSysGravityStrengthCtlr", &NiPSysGravityStrengthCtlr::CreateObject},
+    {"NiPSysAirFieldAirFrictionCtlr", &NiPSysAirFieldAirFrictionCtlr::CreateObject},
+    {"NiPSysAirFieldInheritVelocityCtlr", &NiPSysAirFieldInheritVelocityCtlr::CreateObject},
+    {"NiPSysAirFieldSpreadCtlr", &NiPSysAirFieldSpreadCtlr::CreateObject},
+    {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
+    {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
+    {"NiPSysColliderManager", &NiPSysColliderManager::CreateObject},
     {"RecordingModifier", &RecordingModifier::Create},
     {"TestFloatCtlr", &TestFloatCtlr::Create},
 };

@@ -1,0 +1,140 @@
+#include "engine/particles/colliders/NiPSysSphericalCollider.h"
+
+#include "engine/core/geometry/NiPSysData.h"
+#include "engine/core/math/NiMath.h"
+#include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/scene/NiAVObject.h"
+#include "engine/core/stream/NiObjectStream.h"
+#include "engine/particles/modifiers/NiPSysModifier.h"
+
+#include <cmath>
+
+NI_IMPLEMENT_TYPE(NiPSysSphericalCollider, NiPSysCollider);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysSphericalCollider);
+
+namespace {
+// Within this of the surface (in squared distance) a particle neither enters nor leaves.
+constexpr float kSurfaceBand = 0.001f;
+}  // namespace
+
+NiPSysSphericalCollider::NiPSysSphericalCollider() {
+    ForgetShape();
+}
+
+void NiPSysSphericalCollider::ForgetShape() {
+    // A transform no object has, so the next refresh always recomputes.
+    const NiXform kUnseen(NiMat33::IDENTITY, NiVec3(NiUnsetFloat, NiUnsetFloat, NiUnsetFloat), NiUnsetFloat);
+    m_kLastObjectWorld = kUnseen;
+    m_kLastSystemWorld = kUnseen;
+}
+
+void NiPSysSphericalCollider::SetColliderObj(NiAVObject* pkObject) {
+    m_pkColliderObj = pkObject;
+    ForgetShape();
+}
+
+void NiPSysSphericalCollider::SetRadius(float fValue) {
+    m_fRadius = fValue;
+    ForgetShape();
+}
+
+void NiPSysSphericalCollider::RefreshWorldShape() {
+    const NiXform kObjectWorld = m_pkColliderObj ? m_pkColliderObj->GetWorldTransform() : NiXform();
+    const NiXform kSystemWorld = SystemWorldTransform();
+    if (kObjectWorld.Differs(m_kLastObjectWorld) || kSystemWorld.Differs(m_kLastSystemWorld)) {
+        const NiXform kShape = m_pkColliderObj ? NiXform::Compose(kSystemWorld.Invert(), kObjectWorld) : NiXform();
+        m_kWorldCentre = kShape.m_kTranslate;
+        m_fWorldRadius = m_fRadius * kShape.m_fScale;
+        m_fWorldRadiusSqr = m_fWorldRadius * m_fWorldRadius;
+        m_kLastObjectWorld = kObjectWorld;
+        m_kLastSystemWorld = kSystemWorld;
+    }
+    RefreshRest();
+}
+
+NiPSysCollider* NiPSysSphericalCollider::FindCollision(float fStartTime, float& rfEndTime, NiPSysData* pkData,
+                                                       std::uint16_t usIndex) {
+    // A sphere of radius 0 has no inside to leave nor surface to reach.
+    if (m_fWorldRadiusSqr == 0.0f) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    const NiVec3& kPosition = pkData->GetVertices()[usIndex];
+    const NiVec3& kVelocity = pkData->GetParticleInfo()[usIndex].m_kVelocity;
+    const NiVec3 kRel = kPosition - m_kWorldCentre;
+    const float fLevel = kRel.SqrLength() - m_fWorldRadiusSqr;
+    const bool bInside = fLevel < -kSurfaceBand;
+    if (!bInside && !(fLevel > kSurfaceBand)) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+
+    const float fSpeedSqr = kVelocity.SqrLength();
+    float fClosest = -kRel.Dot(kVelocity);
+    // Outside, only a particle heading toward the centre can reach the sphere; a particle
+    // at rest reaches nothing.
+    if ((!bInside && !(fClosest > 0.0f)) || fSpeedSqr == 0.0f) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    fClosest /= fSpeedSqr;
+    const float fMissSqr = (kPosition + kVelocity * fClosest - m_kWorldCentre).SqrLength();
+    if (!bInside && !(m_fWorldRadiusSqr > fMissSqr)) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+
+    const float fHalfChord = std::sqrt((m_fWorldRadiusSqr - fMissSqr) / fSpeedSqr);
+    // Inside the particle hits where it leaves; outside where it enters.
+    const float fWhen = bInside ? fClosest + fHalfChord : fClosest - fHalfChord;
+    if (!(fWhen < rfEndTime - fStartTime)) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    rfEndTime = fStartTime + fWhen;
+    m_fCollisionTime = fStartTime + fWhen;
+    m_kCollisionPoint = kPosition + kVelocity * fWhen;
+    NiPSysCollider* pkEarlier = FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    return pkEarlier ? pkEarlier : this;
+}
+
+void NiPSysSphericalCollider::ResolveCollision(float fTime, NiPSysData* pkData, std::uint16_t usIndex) {
+    NiVec3& rkVelocity = pkData->GetParticleInfo()[usIndex].m_kVelocity;
+    const NiVec3 kNormal = (m_kCollisionPoint - m_kWorldCentre) * (1.0f / m_fWorldRadius);
+    const float fAlong = rkVelocity.Dot(kNormal);
+    rkVelocity = (rkVelocity - kNormal * (2.0f * fAlong)) * m_fBounce;
+    NiPSysCollider::ResolveCollision(fTime, pkData, usIndex);
+}
+
+void NiPSysSphericalCollider::ReadFromStream(NiObjectStream& kStream) {
+    NiPSysCollider::ReadFromStream(kStream);
+    kStream.ReadLinkId();
+    m_pkColliderObj = nullptr;
+    m_fRadius = 1.0f;
+    if (kStream.GetFileVersion() >= RADIUS_VERSION) kStream.ReadValue(m_fRadius);
+    ForgetShape();
+}
+
+void NiPSysSphericalCollider::ResolveLinks(NiObjectStream& kStream) {
+    NiPSysCollider::ResolveLinks(kStream);
+    if (kStream.IsDamaged()) return;
+    m_pkColliderObj = NiPSysModifier::ResolveObjectLink(kStream, "particle collider");
+}
+
+void NiPSysSphericalCollider::WriteToStream(NiObjectStream& kStream) {
+    NiPSysCollider::WriteToStream(kStream);
+    kStream.WriteLink(m_pkColliderObj);
+    kStream.WriteValue(m_fRadius);
+}
+
+bool NiPSysSphericalCollider::EqualsObject(const NiObject* pkOther) const {
+    if (!NiPSysCollider::EqualsObject(pkOther)) return false;
+    const auto* pkSphere = static_cast<const NiPSysSphericalCollider*>(pkOther);
+    return NiPSysModifier::EqualObjects(m_pkColliderObj, pkSphere->m_pkColliderObj) &&
+           m_fRadius == pkSphere->m_fRadius;
+}
+
+void NiPSysSphericalCollider::DescribeFields(NiDescription& kLines) const {
+    NiPSysCollider::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeString("Collider Object", NiPSysModifier::ObjectName(m_pkColliderObj)));
+    kLines.Add(NiDescribeFloat("Radius", m_fRadius));
+}
+
+void NiPSysSphericalCollider::FillClone(NiPSysSphericalCollider* pkClone, NiCloneContext& kContext) {
+    NiPSysCollider::FillClone(pkClone, kContext);
+    pkClone->m_pkColliderObj = m_pkColliderObj;
+    pkClone->m_fRadius = m_fRadius;
+}
+
+void NiPSysSphericalCollider::FinishClone(NiCloneContext& kContext) {
+    NiPSysCollider::FinishClone(kContext);
+    auto* pkClone = static_cast<NiPSysSphericalCollider*>(kContext.FindClone(this));
+    if (pkClone && pkClone != this) pkClone->m_pkColliderObj = NiPSysModifier::ClonedObject(kContext, m_pkColliderObj);
+}

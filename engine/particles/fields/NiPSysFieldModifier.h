@@ -1,0 +1,65 @@
+#pragma once
+// The base of the field modifiers: a force whose source is a scene object, the field
+// object, with a magnitude, an attenuation with the distance from the field and an
+// optional maximum distance beyond which particles feel nothing. Every kind works in the
+// system's space: the field object's world transform is brought into it each step.
+//
+// A field does nothing without a field object or live particles; the kinds also stop at
+// a zero magnitude. Fields never change a particle's last update time.
+//
+// File form after the modifier's fields: link to the field object, magnitude f32,
+// attenuation f32, use max distance u8, max distance f32 (its square is derived).
+
+#include "engine/core/math/NiXform.h"
+#include "engine/particles/modifiers/NiPSysModifier.h"
+
+struct NiParticleInfo;
+class NiVec3;
+
+class NiPSysFieldModifier : public NiPSysModifier {
+public:
+    NI_DECLARE_TYPE
+
+    NiAVObject* GetFieldObj() const { return m_pkFieldObj; }
+    void SetFieldObj(NiAVObject* pkObject) { m_pkFieldObj = pkObject; }
+    float GetMagnitude() const { return m_fMagnitude; }
+    void SetMagnitude(float fValue) { m_fMagnitude = fValue; }
+    float GetAttenuation() const { return m_fAttenuation; }
+    void SetAttenuation(float fValue) { m_fAttenuation = fValue; }
+    bool GetUseMaxDistance() const { return m_bUseMaxDistance; }
+    void SetUseMaxDistance(bool bValue) { m_bUseMaxDistance = bValue; }
+    float GetMaxDistance() const { return m_fMaxDistance; }
+    // Also updates the square.
+    void SetMaxDistance(float fValue);
+    float GetMaxDistanceSqr() const { return m_fMaxDistanceSqr; }
+
+    // The copy follows the field object's copy when the object was copied too.
+    void FinishClone(NiCloneContext& kContext) override;
+    void ReadFromStream(NiObjectStream& kStream) override;
+    void ResolveLinks(NiObjectStream& kStream) override;
+    void WriteToStream(NiObjectStream& kStream) override;
+    bool EqualsObject(const NiObject* pkOther) const override;
+    void DescribeFields(NiDescription& kLines) const override;
+
+protected:
+    NiPSysFieldModifier() = default;
+    NiPSysFieldModifier(const char* pcName, std::uint32_t uiOrder) : NiPSysModifier(pcName, uiOrder) {}
+    void FillClone(NiPSysFieldModifier* pkClone, NiCloneContext& kContext);
+
+    // The arrays of a step, or false when the data has no live particles or lacks them.
+    struct Particles {
+        NiParticleInfo* pkInfos = nullptr;
+        const NiVec3* pkPositions = nullptr;
+        std::uint32_t uiCount = 0;
+    };
+    static bool GetParticles(NiPSysData* pkData, Particles& rkParticles);
+    // The field object's frame in the system's space; only with a field object.
+    NiXform FieldTransform() const { return ObjectTransform(*m_pkFieldObj); }
+
+    NiAVObject* m_pkFieldObj = nullptr;
+    float m_fMagnitude = 0.0f;
+    float m_fAttenuation = 0.0f;
+    bool m_bUseMaxDistance = false;
+    float m_fMaxDistance = 0.0f;
+    float m_fMaxDistanceSqr = 0.0f;
+};

@@ -1,0 +1,88 @@
+#include "engine/particles/fields/NiPSysGravityFieldModifier.h"
+
+#include "engine/animation/interpolators/NiDescribeValue.h"
+#include "engine/core/geometry/NiPSysData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+#include <cmath>
+
+NI_IMPLEMENT_TYPE(NiPSysGravityFieldModifier, NiPSysFieldModifier);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysGravityFieldModifier);
+
+void NiPSysGravityFieldModifier::SetDirection(const NiVec3& kDirection) {
+    m_kDirection = kDirection;
+    m_kUnitDirection = kDirection;
+    Vector3Normalise(m_kUnitDirection);
+}
+
+void NiPSysGravityFieldModifier::Advance(float fTime, NiPSysData* pkData) {
+    Particles kParticles;
+    if (m_fMagnitude == 0.0f || !m_pkFieldObj || !GetParticles(pkData, kParticles)) return;
+    const NiXform kField = FieldTransform();
+
+    if (!m_bUseMaxDistance && m_fAttenuation == 0.0f) {
+        NiVec3 kPull = kField.m_kRotate.MulVec(m_kDirection);
+        Vector3Normalise(kPull);
+        kPull = kPull * m_fMagnitude;
+        for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
+            NiParticleInfo& rkInfo = kParticles.pkInfos[i];
+            const float fDelta = fTime - rkInfo.m_fLastUpdate;
+            if (fDelta != 0.0f) rkInfo.m_kVelocity += kPull * fDelta;
+        }
+        return;
+    }
+
+    const NiVec3 kCentre = kField.m_kTranslate;
+    const NiVec3 kPull = kField.m_kRotate.MulVec(m_kUnitDirection);
+    const float fMagnitude = m_fMagnitude;
+    const float fHalfAttenuation = m_fAttenuation * 0.5f;
+    const bool bUseMaxDistance = m_bUseMaxDistance;
+    const float fMaxDistanceSqr = m_fMaxDistanceSqr;
+    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
+        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
+        const float fDelta = fTime - rkInfo.m_fLastUpdate;
+        if (fDelta == 0.0f) continue;
+        const float fDistanceSqr = (kParticles.pkPositions[i] - kCentre).SqrLength();
+        if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
+        float fPull = fMagnitude * fDelta;
+        // The distance raised to the attenuation, never dividing by less than 1.
+        if (fHalfAttenuation != 0.0f && fDistanceSqr != 0.0f) {
+            fPull /= std::max(1.0f, std::pow(fDistanceSqr, fHalfAttenuation));
+        }
+        rkInfo.m_kVelocity += kPull * fPull;
+    }
+}
+
+void NiPSysGravityFieldModifier::ReadFromStream(NiObjectStream& kStream) {
+    NiPSysFieldModifier::ReadFromStream(kStream);
+    NiVec3 kDirection;
+    kStream.ReadValue(kDirection.x);
+    kStream.ReadValue(kDirection.y);
+    kStream.ReadValue(kDirection.z);
+    SetDirection(kDirection);
+}
+
+void NiPSysGravityFieldModifier::WriteToStream(NiObjectStream& kStream) {
+    NiPSysFieldModifier::WriteToStream(kStream);
+    kStream.WriteValue(m_kDirection.x);
+    kStream.WriteValue(m_kDirection.y);
+    kStream.WriteValue(m_kDirection.z);
+}
+
+bool NiPSysGravityFieldModifier::EqualsObject(const NiObject* pkOther) const {
+    return NiPSysFieldModifier::EqualsObject(pkOther) &&
+           m_kDirection == static_cast<const NiPSysGravityFieldModifier*>(pkOther)->m_kDirection;
+}
+
+void NiPSysGravityFieldModifier::DescribeFields(NiDescription& kLines) const {
+    NiPSysFieldModifier::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeValue("Direction", m_kDirection));
+}
+
+void NiPSysGravityFieldModifier::FillClone(NiPSysGravityFieldModifier* pkClone, NiCloneContext& kContext) {
+    NiPSysFieldModifier::FillClone(pkClone, kContext);
+    pkClone->SetDirection(m_kDirection);
+}

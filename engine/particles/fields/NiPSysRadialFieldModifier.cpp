@@ -1,0 +1,71 @@
+#include "engine/particles/fields/NiPSysRadialFieldModifier.h"
+
+#include "engine/core/geometry/NiPSysData.h"
+#include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+#include <cmath>
+
+NI_IMPLEMENT_TYPE(NiPSysRadialFieldModifier, NiPSysFieldModifier);
+NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysRadialFieldModifier);
+
+void NiPSysRadialFieldModifier::Advance(float fTime, NiPSysData* pkData) {
+    Particles kParticles;
+    if (m_fMagnitude == 0.0f || !m_pkFieldObj || !GetParticles(pkData, kParticles)) return;
+    const NiVec3 kCentre = FieldTransform().m_kTranslate;
+    const float fMagnitude = m_fMagnitude;
+
+    if (!m_bUseMaxDistance && (m_fAttenuation == 0.0f || m_fRadialType == 0.0f)) {
+        for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
+            NiParticleInfo& rkInfo = kParticles.pkInfos[i];
+            const float fDelta = fTime - rkInfo.m_fLastUpdate;
+            if (fDelta != 0.0f) rkInfo.m_kVelocity += (kParticles.pkPositions[i] - kCentre) * (fMagnitude * fDelta);
+        }
+        return;
+    }
+
+    const float fHalfAttenuation = m_fAttenuation * 0.5f;
+    const float fRadialType = m_fRadialType;
+    const bool bUseMaxDistance = m_bUseMaxDistance;
+    const float fMaxDistanceSqr = m_fMaxDistanceSqr;
+    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
+        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
+        const float fDelta = fTime - rkInfo.m_fLastUpdate;
+        if (fDelta == 0.0f) continue;
+        const NiVec3 kRel = kParticles.pkPositions[i] - kCentre;
+        const float fDistanceSqr = kRel.SqrLength();
+        if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
+        float fPush = fMagnitude * fDelta;
+        if (fHalfAttenuation != 0.0f && fDistanceSqr != 0.0f) {
+            fPush /= std::max(1.0f, fRadialType * std::pow(fDistanceSqr, fHalfAttenuation));
+        }
+        rkInfo.m_kVelocity += kRel * fPush;
+    }
+}
+
+void NiPSysRadialFieldModifier::ReadFromStream(NiObjectStream& kStream) {
+    NiPSysFieldModifier::ReadFromStream(kStream);
+    kStream.ReadValue(m_fRadialType);
+}
+
+void NiPSysRadialFieldModifier::WriteToStream(NiObjectStream& kStream) {
+    NiPSysFieldModifier::WriteToStream(kStream);
+    kStream.WriteValue(m_fRadialType);
+}
+
+bool NiPSysRadialFieldModifier::EqualsObject(const NiObject* pkOther) const {
+    return NiPSysFieldModifier::EqualsObject(pkOther) &&
+           m_fRadialType == static_cast<const NiPSysRadialFieldModifier*>(pkOther)->m_fRadialType;
+}
+
+void NiPSysRadialFieldModifier::DescribeFields(NiDescription& kLines) const {
+    NiPSysFieldModifier::DescribeFields(kLines);
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
+    kLines.Add(NiDescribeFloat("RadialType", m_fRadialType));
+}
+
+void NiPSysRadialFieldModifier::FillClone(NiPSysRadialFieldModifier* pkClone, NiCloneContext& kContext) {
+    NiPSysFieldModifier::FillClone(pkClone, kContext);
+    pkClone->m_fRadialType = m_fRadialType;
+}
