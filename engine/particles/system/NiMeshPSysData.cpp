@@ -5,7 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiMeshPSysData, NiPSysData);
-NI_IMPLEMENT_CREATE_AND_CLONE(NiMeshPSysData);
+NI_IMPLEMENT_CREATE_OBJECT(NiMeshPSysData);
 
 NiMeshPSysData::NiMeshPSysData() = default;
 

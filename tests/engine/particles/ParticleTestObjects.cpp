@@ -15,13 +15,16 @@
 #include "engine/particles/controllers/NiPSysRotationParamCtlr.h"
 #include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
 #include "engine/particles/modifiers/NiPSysBombModifier.h"
+#include "engine/particles/modifiers/NiPSysBoundUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysColorModifier.h"
 #include "engine/particles/modifiers/NiPSysDragModifier.h"
 #include "engine/particles/modifiers/NiPSysGravityModifier.h"
 #include "engine/particles/modifiers/NiPSysGrowFadeModifier.h"
+#include "engine/particles/modifiers/NiPSysMeshUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysPositionModifier.h"
 #include "engine/particles/modifiers/NiPSysRotationModifier.h"
 #include "engine/particles/modifiers/NiPSysSpawnModifier.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 
@@ -75,6 +78,10 @@ const Creator kCreators[] = {
     {"NiPSysInitialRotSpeedVarCtlr", &NiPSysInitialRotSpeedVarCtlr::CreateObject},
     {"NiPSysInitialRotAngleCtlr", &NiPSysInitialRotAngleCtlr::CreateObject},
     {"NiPSysInitialRotAngleVarCtlr", &NiPSysInitialRotAngleVarCtlr::CreateObject},
+    {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
+    {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
+    {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
+    {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
     {"RecordingModifier", &RecordingModifier::Create},
     {"TestFloatCtlr", &TestFloatCtlr::Create},
 };
