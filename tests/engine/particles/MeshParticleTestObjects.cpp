@@ -57,4 +57,16 @@ std::vector<NiAVObject*> AddMeshParticles(NiMeshPSysData& kData, const std::vect
     return kMeshes;
 }
 
+test_support::NifBytes& OldMeshDataParts(test_support::NifFile& kFile, std::uint32_t uiIndex) {
+    test_support::NifBytes& kBytes = kFile.Begin(uiIndex);
+    kBytes.U16(2).U8(0).U8(0).U8(1).F32(1).F32(2).F32(3).F32(4).F32(5).F32(6).U16(0);
+    kBytes.U8(0).F32(0).F32(0).F32(0).F32(1).U8(0).U16(0x4000);
+    kBytes.U8(0).U16(1).U8(0).U8(0);
+    for (int i = 0; i < 2; ++i) {
+        // Velocity, the old axis, age, life span, last update, generation, code.
+        kBytes.F32(0).F32(0).F32(0).F32(0).F32(0).F32(0).F32(1).F32(5).F32(0).U16(0).U16(0);
+    }
+    return kBytes.U16(0).U16(1);
+}
+
 }  // namespace particle_test

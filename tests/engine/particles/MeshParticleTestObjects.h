@@ -6,6 +6,8 @@
 #include "engine/particles/system/NiMeshPSysData.h"
 #include "engine/particles/system/NiMeshParticleSystem.h"
 
+#include "tests/support/NifFile.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,5 +27,10 @@ NiPointer<NiMeshParticleSystem> MakeMeshSystem(std::uint16_t usCapacity, bool bR
 // "m<i>" at child i (a MakeMesh leaf, or an empty node); the meshes.
 std::vector<NiAVObject*> AddMeshParticles(NiMeshPSysData& kData, const std::vector<std::uint16_t>& kGenerations,
                                           bool bNodes = false);
+
+// Object uiIndex of a 10.1.0.0 file begun with the geometry, particle and particle-system
+// parts of a data of capacity 2 with one live particle (no radii, sizes or rotations; age 1,
+// life span 5); the mesh data's own part follows.
+test_support::NifBytes& OldMeshDataParts(test_support::NifFile& kFile, std::uint32_t uiIndex);
 
 }  // namespace particle_test

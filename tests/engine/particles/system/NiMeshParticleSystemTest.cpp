@@ -224,23 +224,9 @@ TEST_F(NiMeshPSysDataTest, RefusesPoolFieldsAFileCannotBackOrParticleCountsNever
     }
 }
 
-// The geometry, particle and particle-system parts of a data of capacity 2 with one live
-// particle, as 10.1.0.0 stores them (no radii, sizes or rotations).
-test_support::NifBytes& OldDataParts(test_support::NifFile& kFile, std::uint32_t uiIndex) {
-    test_support::NifBytes& kBytes = kFile.Begin(uiIndex);
-    kBytes.U16(2).U8(0).U8(0).U8(1).F32(1).F32(2).F32(3).F32(4).F32(5).F32(6).U16(0);
-    kBytes.U8(0).F32(0).F32(0).F32(0).F32(1).U8(0).U16(0x4000);
-    kBytes.U8(0).U16(1).U8(0).U8(0);
-    for (int i = 0; i < 2; ++i) {
-        // Velocity, the old axis, age, life span, last update, generation, code.
-        kBytes.F32(0).F32(0).F32(0).F32(0).F32(0).F32(0).F32(1).F32(5).F32(0).U16(0).U16(0);
-    }
-    return kBytes.U16(0).U16(1);
-}
-
 TEST_F(NiMeshPSysDataTest, AFileUpTo10_1_0_0GetsOnePoolAsLargeAsTheCapacity) {
     test_support::NifFile kFile(0x0A010000, {"NiMeshPSysData", "NiNode"});
-    OldDataParts(kFile, 0).U32(1);
+    particle_test::OldMeshDataParts(kFile, 0).U32(1);
     kFile.Begin(1);
     kFile.Named("meshes").U16(0).F32(0).F32(0).F32(0);
     kFile.Bytes().F32(1).F32(0).F32(0).F32(0).F32(1).F32(0).F32(0).F32(0).F32(1).F32(1);
