@@ -3,7 +3,6 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiNode.h"
 
-#include <cmath>
 
 NI_IMPLEMENT_TYPE(NiParticleMeshes, NiParticles);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiParticleMeshes);
@@ -29,9 +28,7 @@ void NiParticleMeshes::ComputeWorldTransform() {
     NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr;
     if (!pkNode) return;
     pkData->PlaceMeshes();
-    pkNode->SetRotate(m_kWorld.m_kRotate);
-    pkNode->SetTranslate(m_kWorld.m_kTranslate);
-    pkNode->SetScale(std::fabs(m_kWorld.m_fScale));
+    pkData->GetMeshSet().PlaceAt(m_kWorld);
     pkNode->PropagateUpdate(m_fLastTime, false);
     if (pkData->GetRefreshNeeded()) {
         RefreshProperties();
@@ -42,37 +39,31 @@ void NiParticleMeshes::ComputeWorldTransform() {
 
 void NiParticleMeshes::ComputeUpdateFlags(bool& rbSelective, bool, bool& rbRigid) {
     NiParticles::ComputeUpdateFlags(rbSelective, true, rbRigid);
-    NiParticleMeshesData* pkData = GetMeshData();
-    if (NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr) {
+    if (NiParticleMeshesData* pkData = GetMeshData()) {
         bool bNodeSelective = false;
         bool bNodeRigid = false;
-        pkNode->ComputeUpdateFlags(bNodeSelective, true, bNodeRigid);
-        pkNode->SetFlags(static_cast<std::uint16_t>(pkNode->GetFlags() & ~SELECTIVE_RIGID_MASK));
+        pkData->GetMeshSet().ComputeUpdateFlags(bNodeSelective, true, bNodeRigid);
     }
     rbRigid = false;
 }
 
 void NiParticleMeshes::PropagateProperties(NiActiveProperties* pkState) {
     NiParticles::PropagateProperties(pkState);
-    NiParticleMeshesData* pkData = GetMeshData();
-    if (NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr) pkNode->PropagateProperties(m_spPropertyState);
+    if (NiParticleMeshesData* pkData = GetMeshData()) pkData->GetMeshSet().PropagateProperties(m_spPropertyState);
 }
 
 void NiParticleMeshes::PropagateEffects(NiEffectState* pkState) {
     NiParticles::PropagateEffects(pkState);
-    NiParticleMeshesData* pkData = GetMeshData();
-    if (NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr) pkNode->PropagateEffects(m_spEffectState);
+    if (NiParticleMeshesData* pkData = GetMeshData()) pkData->GetMeshSet().PropagateEffects(m_spEffectState);
 }
 
 void NiParticleMeshes::AcceptVisible(NiCuller& kCuller) {
-    NiParticleMeshesData* pkData = GetMeshData();
-    if (NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr) pkNode->AcceptVisible(kCuller);
+    if (NiParticleMeshesData* pkData = GetMeshData()) pkData->GetMeshSet().AcceptVisible(kCuller);
 }
 
 void NiParticleMeshes::ReleaseRendererData(NiRenderer* pkRenderer) {
     NiParticles::ReleaseRendererData(pkRenderer);
-    NiParticleMeshesData* pkData = GetMeshData();
-    if (NiNode* pkNode = pkData ? pkData->GetContainerNode() : nullptr) pkNode->ReleaseRendererData(pkRenderer);
+    if (NiParticleMeshesData* pkData = GetMeshData()) pkData->GetMeshSet().ReleaseRendererData(pkRenderer);
 }
 
 void NiParticleMeshes::DescribeFields(NiDescription& kLines) const {

@@ -20,50 +20,32 @@ NiMat33 RotationOf(const NiQuat& q) {
 
 }  // namespace
 
-NiParticleMeshesData::NiParticleMeshesData() : m_spNode(new NiNode()) {
+NiParticleMeshesData::NiParticleMeshesData() {
     m_ucRotatingData = 1;
 }
 
 NiParticleMeshesData::~NiParticleMeshesData() = default;
 
-NiNode* NiParticleMeshesData::GetContainerNode() const {
-    return m_spNode;
-}
-
-void NiParticleMeshesData::SetContainerNode(NiNode* pkNode) {
-    m_spNode = pkNode;
-}
-
 void NiParticleMeshesData::SetActiveVertexCount(std::uint16_t usActive) {
-    if (m_spNode) {
-        for (std::uint32_t i = usActive; i < GetActiveVertexCount(); ++i) m_spNode->RemoveChildAt(i);
-    }
+    m_kMeshes.ReleaseMeshes(usActive, GetActiveVertexCount());
     NiParticlesData::SetActiveVertexCount(usActive);
 }
 
 void NiParticleMeshesData::RemoveParticle(std::uint16_t usIndex) {
-    const std::uint16_t usActive = GetActiveVertexCount();
-    if (usIndex >= usActive) return;
-    const auto usLast = static_cast<std::uint16_t>(usActive - 1);
-    if (m_spNode) {
-        NiPointer<NiAVObject> spLast = m_spNode->RemoveChildAt(usLast);
-        if (usIndex != usLast) {
-            m_spNode->RemoveChildAt(usIndex);
-            m_spNode->ReplaceChildAt(usIndex, spLast);
-        }
-    }
+    m_kMeshes.RemoveMesh(usIndex, GetActiveVertexCount());
     NiParticlesData::RemoveParticle(usIndex);
 }
 
 void NiParticleMeshesData::PlaceMeshes() {
-    if (!m_spNode) return;
+    NiNode* pkNode = m_kMeshes.GetNode();
+    if (!pkNode) return;
     const NiVec3* pkVertex = GetVertices();
     const NiQuat* pkRotation = GetRotations();
     const float* pfSize = GetSizes();
     const float* pfRadius = GetRadii();
     const std::uint32_t uiCount = GetVertexCount();
-    for (std::uint32_t i = 0; i < uiCount && i < m_spNode->GetArrayCount(); ++i) {
-        NiAVObject* pkMesh = m_spNode->GetAt(i);
+    for (std::uint32_t i = 0; i < uiCount && i < pkNode->GetArrayCount(); ++i) {
+        NiAVObject* pkMesh = pkNode->GetAt(i);
         if (!pkMesh) continue;
         if (pkVertex) pkMesh->SetTranslate(pkVertex[i]);
         if (pkRotation) pkMesh->SetRotate(RotationOf(pkRotation[i]));
@@ -75,31 +57,28 @@ void NiParticleMeshesData::PlaceMeshes() {
 
 void NiParticleMeshesData::ReadFromStream(NiObjectStream& kStream) {
     NiParticlesData::ReadFromStream(kStream);
-    kStream.ReadLinkId();
+    m_kMeshes.ReadLink(kStream);
 }
 
 void NiParticleMeshesData::ResolveLinks(NiObjectStream& kStream) {
     NiParticlesData::ResolveLinks(kStream);
-    m_spNode = NiDynamicCast<NiNode>(kStream.NextLinkedObject());
+    m_kMeshes.ResolveLink(kStream);
 }
 
 bool NiParticleMeshesData::RegisterForSave(NiObjectStream& kStream) {
     if (!NiParticlesData::RegisterForSave(kStream)) return false;
-    if (m_spNode) m_spNode->RegisterForSave(kStream);
+    m_kMeshes.RegisterForSave(kStream);
     return true;
 }
 
 void NiParticleMeshesData::WriteToStream(NiObjectStream& kStream) {
     NiParticlesData::WriteToStream(kStream);
-    kStream.WriteLink(m_spNode);
+    m_kMeshes.WriteLink(kStream);
 }
 
 bool NiParticleMeshesData::EqualsObject(const NiObject* pkOther) const {
     if (!NiParticlesData::EqualsObject(pkOther)) return false;
-    const NiNode* pkNode = m_spNode;
-    const NiNode* pkOtherNode = static_cast<const NiParticleMeshesData*>(pkOther)->m_spNode;
-    if (!pkNode || !pkOtherNode) return pkNode == pkOtherNode;
-    return pkNode->EqualsObject(pkOtherNode);
+    return m_kMeshes.Equals(static_cast<const NiParticleMeshesData*>(pkOther)->m_kMeshes);
 }
 
 void NiParticleMeshesData::DescribeFields(NiDescription& kLines) const {

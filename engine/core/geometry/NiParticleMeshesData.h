@@ -3,6 +3,7 @@
 // particle i, placed at the particle's position, turned by its rotation and scaled by its
 // size times its radius.
 
+#include "engine/core/geometry/NiParticleMeshSet.h"
 #include "engine/core/geometry/NiParticlesData.h"
 
 class NiNode;
@@ -21,8 +22,9 @@ public:
     // The last active particle's mesh takes the removed one's place.
     void RemoveParticle(std::uint16_t usIndex) override;
 
-    NiNode* GetContainerNode() const;
-    void SetContainerNode(NiNode* pkNode);
+    NiNode* GetContainerNode() const { return m_kMeshes.GetNode(); }
+    void SetContainerNode(NiNode* pkNode) { m_kMeshes.SetNode(pkNode); }
+    NiParticleMeshSet& GetMeshSet() { return m_kMeshes; }
     // Set by whoever changes the meshes: the leaf then refreshes their properties and
     // effects at its next transform update.
     bool GetRefreshNeeded() const { return m_ucRefreshNeeded != 0; }
@@ -42,6 +44,6 @@ protected:
     bool KeepsOldRotations() const override { return true; }
 
 private:
-    NiPointer<NiNode> m_spNode;
+    NiParticleMeshSet m_kMeshes;
     std::uint8_t m_ucRefreshNeeded = 0;
 };

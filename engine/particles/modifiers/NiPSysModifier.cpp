@@ -29,6 +29,8 @@ void NiPSysModifier::SetActive(bool bActive) {
     m_bActive = bActive;
 }
 
+void NiPSysModifier::ReleaseRendererData(NiRenderer*) {}
+
 void NiPSysModifier::SetName(const char* pcName) {
     if (pcName == m_pcName) return;
     char* pcCopy = NiCopyText(pcName);

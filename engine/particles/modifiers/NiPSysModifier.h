@@ -17,6 +17,7 @@
 class NiAVObject;
 class NiParticleSystem;
 class NiPSysData;
+class NiRenderer;
 class NiXform;
 
 class NiPSysModifier : public NiObject {
@@ -34,6 +35,8 @@ public:
     // The system emptied itself.
     virtual void OnSystemReset();
     virtual void SetActive(bool bActive);
+    // Lets the renderer forget what it keeps for meshes the modifier owns; nothing here.
+    virtual void ReleaseRendererData(NiRenderer* pkRenderer);
 
     // --- Members --------------------------------------------------------------------------
 

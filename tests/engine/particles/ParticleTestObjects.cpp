@@ -16,10 +16,12 @@
 #include "engine/particles/controllers/NiPSysRotationParamCtlr.h"
 #include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
 #include "engine/particles/modifiers/NiPSysBombModifier.h"
+#include "engine/particles/modifiers/NiPSysBoundUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysColorModifier.h"
 #include "engine/particles/modifiers/NiPSysDragModifier.h"
 #include "engine/particles/modifiers/NiPSysGravityModifier.h"
 #include "engine/particles/modifiers/NiPSysGrowFadeModifier.h"
+#include "engine/particles/modifiers/NiPSysMeshUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysPositionModifier.h"
 #include "engine/particles/modifiers/NiPSysRotationModifier.h"
 #include "engine/particles/modifiers/NiPSysSpawnModifier.h"
@@ -35,6 +37,7 @@
 #include "engine/particles/fields/NiPSysRadialFieldModifier.h"
 #include "engine/particles/fields/NiPSysTurbulenceFieldModifier.h"
 #include "engine/particles/fields/NiPSysVortexFieldModifier.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 
@@ -105,6 +108,10 @@ const Creator kCreators[] = {
     {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
     {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
     {"NiPSysColliderManager", &NiPSysColliderManager::CreateObject},
+    {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
+    {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
+    {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
+    {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
     {"RecordingModifier", &RecordingModifier::Create},
     {"TestFloatCtlr", &TestFloatCtlr::Create},
 };
