@@ -5,6 +5,8 @@
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/shaders/NiD3DModuleBinding.h"
 #include "engine/render/shaders/NiD3DProgram.h"
+#include "engine/render/shaders/NiD3DProgramCreator.h"
+#include "engine/render/shaders/NiD3DProgramLoader.h"
 #include "engine/render/shaders/NiD3DRenderStateGroup.h"
 #include "engine/render/shaders/NiD3DShaderPass.h"
 #include "engine/render/shaders/NiD3DTextureStage.h"
@@ -14,9 +16,10 @@
 
 namespace {
 
-std::array<NiD3DModuleBinding*, 5> Bindings() {
-    return {&NiD3DShaderPass::GetBinding(), &NiD3DTextureStage::GetBinding(), &NiD3DTextureStageStates::GetBinding(),
-            &NiD3DProgram::GetBinding(), &NiD3DRenderStateGroup::GetBinding()};
+std::array<NiD3DModuleBinding*, 6> Bindings() {
+    return {&NiD3DShaderPass::GetBinding(),         &NiD3DTextureStage::GetBinding(),
+            &NiD3DTextureStageStates::GetBinding(), &NiD3DProgram::GetBinding(),
+            &NiD3DProgramCreator::GetBinding(),     &NiD3DRenderStateGroup::GetBinding()};
 }
 
 }  // namespace
@@ -24,13 +27,13 @@ std::array<NiD3DModuleBinding*, 5> Bindings() {
 std::uint32_t NiD3DShaderSystem::Start(NiDX9Renderer* pkRenderer) {
     for (NiD3DModuleBinding* pkBinding : Bindings()) pkBinding->Bind(pkRenderer);
     if (pkRenderer && pkRenderer->GetRenderState()) pkRenderer->GetRenderState()->InitRenderStates();
-    // The program loader makes program objects from shader files; without one, programs can
-    // be made from code only and lost device shaders are not remade.
-    if (!NiD3DProgram::GetLoader()) NiDX9DebugChannel::Output("Failed to create shader program factory!");
+    // Without the loader program files are not found and lost device shaders are not remade.
+    if (!NiD3DProgramLoader::Create()) NiDX9DebugChannel::Output("Failed to create shader program factory!");
     return 0;
 }
 
 std::uint32_t NiD3DShaderSystem::Stop(NiDX9Renderer* pkRenderer) {
+    if (NiD3DProgramCreator::GetBinding().m_pkRenderer == pkRenderer) NiD3DProgramLoader::Destroy();
     // Another renderer's binding stays: its classes still work for it.
     for (NiD3DModuleBinding* pkBinding : Bindings()) {
         if (pkBinding->m_pkRenderer == pkRenderer) pkBinding->Clear();

@@ -8,10 +8,12 @@ class NiDX9Renderer;
 
 class NiD3DShaderSystem {
 public:
-    // Binds the pass, texture-stage, stage-state, program and render-state-group modules to
-    // the renderer and sets every render state to its initial value. 0.
+    // Binds the pass, texture-stage, stage-state, program, program-creator and
+    // render-state-group modules to the renderer, sets every render state to its initial
+    // value and makes the program loader once. 0.
     static std::uint32_t Start(NiDX9Renderer* pkRenderer);
-    // Unbinds every module bound to this renderer. 0.
+    // Unbinds every module bound to this renderer, deleting the program loader when the
+    // creators worked for it. 0.
     static std::uint32_t Stop(NiDX9Renderer* pkRenderer);
 
     // The five pools: passes, stages, stage-state sets, render-state groups and their nodes.

@@ -5,6 +5,8 @@
 #include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/shaders/NiD3DModuleBinding.h"
 #include "engine/render/shaders/NiD3DProgram.h"
+#include "engine/render/shaders/NiD3DProgramCreator.h"
+#include "engine/render/shaders/NiD3DProgramLoader.h"
 #include "engine/render/shaders/NiD3DRenderStateGroup.h"
 #include "engine/render/shaders/NiD3DShaderPass.h"
 #include "engine/render/shaders/NiD3DShaderSystem.h"
@@ -121,10 +123,13 @@ TEST_F(NiD3DShaderInterfaceTest, TheShaderListKeepsTheNewestFirstAndReleasesEver
 
 TEST_F(NiD3DShaderInterfaceTest, StartingBindsEveryModuleAndStoppingUnbindsThem) {
     ASSERT_TRUE(MakeRenderer());
-    EXPECT_EQ(s_kDebugLines, std::vector<std::string>{"Failed to create shader program factory!"});
+    // The program loader was made.
+    EXPECT_TRUE(s_kDebugLines.empty());
+    EXPECT_NE(NiD3DProgramLoader::Get(), nullptr);
     const std::vector<NiD3DModuleBinding*> kBindings = {
-        &NiD3DShaderPass::GetBinding(), &NiD3DTextureStage::GetBinding(), &NiD3DTextureStageStates::GetBinding(),
-        &NiD3DProgram::GetBinding(), &NiD3DRenderStateGroup::GetBinding()};
+        &NiD3DShaderPass::GetBinding(),     &NiD3DTextureStage::GetBinding(), &NiD3DTextureStageStates::GetBinding(),
+        &NiD3DProgram::GetBinding(),        &NiD3DProgramCreator::GetBinding(),
+        &NiD3DRenderStateGroup::GetBinding()};
     for (NiD3DModuleBinding* pkBinding : kBindings) {
         EXPECT_EQ(pkBinding->m_pkRenderer, m_spRenderer.Get());
         EXPECT_EQ(pkBinding->m_spDevice.Get(), m_spRenderer->GetD3DDevice());
@@ -143,4 +148,5 @@ TEST_F(NiD3DShaderInterfaceTest, StartingBindsEveryModuleAndStoppingUnbindsThem)
         EXPECT_EQ(pkBinding->m_spDevice.Get(), nullptr);
         EXPECT_EQ(pkBinding->m_pkStateCache, nullptr);
     }
+    EXPECT_EQ(NiD3DProgramLoader::Get(), nullptr);
 }

@@ -1,0 +1,221 @@
+#include "engine/render/shaders/NiD3DProgramCreator.h"
+
+#include "engine/core/shader/NiShaderRegistry.h"
+#include "engine/render/shaders/NiD3DModuleBinding.h"
+#include "engine/render/shaders/NiD3DPixelProgram.h"
+#include "engine/render/shaders/NiD3DProgramLoader.h"
+#include "engine/render/shaders/NiD3DVertexProgram.h"
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+constinit std::uint32_t NiD3DProgramCreator::ms_uiExtraFlags = 0;
+
+namespace {
+
+constexpr std::uint32_t kPathSize = 260;
+constexpr std::uint32_t kEndToken = 0x0000FFFF;
+
+// The device reads a token stream up to its end token. The code is copied into whole,
+// aligned tokens with one more end token behind it, so a stream that lacks its own is
+// still read no further than its copy.
+std::vector<std::uint32_t> Tokens(const std::vector<std::uint8_t>& rkCode) {
+    std::vector<std::uint32_t> kTokens((rkCode.size() + 3) / 4 + 1, 0);
+    if (!rkCode.empty()) std::memcpy(kTokens.data(), rkCode.data(), rkCode.size());
+    kTokens.back() = kEndToken;
+    return kTokens;
+}
+
+gfx::GfxResult MakeDeviceShader(const std::vector<std::uint8_t>& rkCode, gfx::GfxVertexProgram** ppkShader) {
+    gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get();
+    if (!pkDevice) return gfx::kResultInvalidDevice;
+    return pkDevice->CreateVertexShader(Tokens(rkCode).data(), ppkShader);
+}
+
+gfx::GfxResult MakeDeviceShader(const std::vector<std::uint8_t>& rkCode, gfx::GfxPixelProgram** ppkShader) {
+    gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get();
+    if (!pkDevice) return gfx::kResultInvalidDevice;
+    return pkDevice->CreatePixelShader(Tokens(rkCode).data(), ppkShader);
+}
+
+template <class Program>
+struct ShaderKind;
+template <>
+struct ShaderKind<NiD3DVertexProgram> {
+    using Shader = gfx::GfxVertexProgram;
+    static constexpr const char* kRefused = "Failed to create vertex shader\nError 0x%08x\n";
+    static constexpr const char* kRefusedCall = "Failed CreateVertexShader call on %s\n";
+};
+template <>
+struct ShaderKind<NiD3DPixelProgram> {
+    using Shader = gfx::GfxPixelProgram;
+    static constexpr const char* kRefused = "Failed to create pixel shader\nError 0x%08x\n";
+    static constexpr const char* kRefusedCall = "Failed CreatePixelShader call on %s\n";
+};
+
+// The device shader of the code, or null after reporting the device's refusal.
+template <class Program>
+typename ShaderKind<Program>::Shader* MakeShaderOrReport(const std::vector<std::uint8_t>& rkCode) {
+    typename ShaderKind<Program>::Shader* pkShader = nullptr;
+    const gfx::GfxResult eResult = MakeDeviceShader(rkCode, &pkShader);
+    if (gfx::Succeeded(eResult) && pkShader) return pkShader;
+    if (pkShader) pkShader->Release();
+    NiShaderRegistry::ReportError(1, false, ShaderKind<Program>::kRefused, static_cast<unsigned int>(eResult));
+    return nullptr;
+}
+
+const char* OrEmpty(const char* pcText) { return pcText ? pcText : ""; }
+
+}  // namespace
+
+NiD3DModuleBinding& NiD3DProgramCreator::GetBinding() {
+    static NiD3DModuleBinding s_kBinding;
+    return s_kBinding;
+}
+
+void NiD3DProgramCreator::SetRenderer(NiDX9Renderer* pkRenderer) { GetBinding().Bind(pkRenderer); }
+
+NiD3DVertexProgram* NiD3DProgramCreator::NewVertexProgram() const {
+    return new NiD3DVertexProgram(GetBinding().m_pkRenderer);
+}
+
+NiD3DPixelProgram* NiD3DProgramCreator::NewPixelProgram() const {
+    return new NiD3DPixelProgram(GetBinding().m_pkRenderer);
+}
+
+bool NiD3DProgramCreator::FindFile(const char* pcFileName, char* pcPath, std::uint32_t uiSize) {
+    if (!pcFileName || !*pcFileName) {
+        NiShaderRegistry::ReportError(1, false, "Invalid shader file name\n");
+        return false;
+    }
+    if (!NiD3DProgramLoader::FindProgramFile(pcFileName, pcPath, uiSize)) {
+        NiShaderRegistry::ReportError(1, false, "Failed to find shader program file %s\n", pcFileName);
+        return false;
+    }
+    return true;
+}
+
+bool NiD3DProgramCreator::CheckBuffer(const void* pvBuffer, std::uint32_t uiLength) {
+    if (pvBuffer && uiLength != 0) return true;
+    NiShaderRegistry::ReportError(1, false, "Invalid shader buffer\n");
+    return false;
+}
+
+template <class Program>
+Program* NiD3DProgramCreator::Create(Kind eKind, const Source& rkSource, const char* pcProgramName,
+                                     const char* pcEntryPoint, const char* pcProfile) {
+    std::unique_ptr<Program> upProgram;
+    if constexpr (std::is_same_v<Program, NiD3DVertexProgram>) {
+        upProgram.reset(NewVertexProgram());
+    } else {
+        upProgram.reset(NewPixelProgram());
+    }
+    ChooseEntryAndProfile(eKind, pcEntryPoint, pcProfile);
+
+    gfx::GfxShaderCode kCode;
+    if (rkSource.m_bFile) {
+        char acPath[kPathSize];
+        if (!FindFile(rkSource.m_pcFileName, acPath, sizeof(acPath)) ||
+            !ProduceCodeFromFile(eKind, rkSource.m_pcFileName, acPath, pcEntryPoint, pcProfile, kCode)) {
+            return nullptr;
+        }
+    } else if (!CheckBuffer(rkSource.m_pvBuffer, rkSource.m_uiLength) ||
+               !ProduceCodeFromBuffer(eKind, rkSource.m_pvBuffer, rkSource.m_uiLength, pcEntryPoint, pcProfile,
+                                      kCode)) {
+        return nullptr;
+    }
+
+    auto* pkShader = MakeShaderOrReport<Program>(kCode.m_kCode);
+    if (!pkShader) {
+        NiShaderRegistry::ReportError(1, false, ShaderKind<Program>::kRefusedCall, OrEmpty(pcProgramName));
+        return nullptr;
+    }
+
+    upProgram->SetName(pcProgramName);
+    upProgram->SetFileName(rkSource.m_bFile ? rkSource.m_pcFileName : nullptr);
+    upProgram->SetCode(static_cast<std::uint32_t>(kCode.m_kCode.size()), kCode.m_kCode.data());
+    upProgram->SetCreator(this);
+    upProgram->SetShaderHandle(pkShader);
+    KeepSourceDetails(upProgram.get(), pcEntryPoint, pcProfile, kCode);
+    return upProgram.release();
+}
+
+NiD3DVertexProgram* NiD3DProgramCreator::CreateVertexProgramFromFile(const char* pcFileName,
+                                                                     const char* pcProgramName,
+                                                                     const char* pcEntryPoint, const char* pcProfile,
+                                                                     std::uint32_t, std::uint32_t uiUsage,
+                                                                     bool bSoftwareVertexProcessing) {
+    NiD3DVertexProgram* pkProgram = Create<NiD3DVertexProgram>(Kind::VERTEX, Source{true, pcFileName, nullptr, 0},
+                                                               pcProgramName, pcEntryPoint, pcProfile);
+    if (pkProgram) {
+        pkProgram->SetUsage(uiUsage);
+        pkProgram->SetSoftwareVertexProcessing(bSoftwareVertexProcessing);
+    }
+    return pkProgram;
+}
+
+NiD3DVertexProgram* NiD3DProgramCreator::CreateVertexProgramFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
+                                                                       const char* pcProgramName,
+                                                                       const char* pcEntryPoint,
+                                                                       const char* pcProfile, std::uint32_t,
+                                                                       std::uint32_t uiUsage,
+                                                                       bool bSoftwareVertexProcessing) {
+    NiD3DVertexProgram* pkProgram = Create<NiD3DVertexProgram>(
+        Kind::VERTEX, Source{false, nullptr, pvBuffer, uiLength}, pcProgramName, pcEntryPoint, pcProfile);
+    if (pkProgram) {
+        pkProgram->SetUsage(uiUsage);
+        pkProgram->SetSoftwareVertexProcessing(bSoftwareVertexProcessing);
+    }
+    return pkProgram;
+}
+
+NiD3DPixelProgram* NiD3DProgramCreator::CreatePixelProgramFromFile(const char* pcFileName, const char* pcProgramName,
+                                                                   const char* pcEntryPoint, const char* pcProfile) {
+    return Create<NiD3DPixelProgram>(Kind::PIXEL, Source{true, pcFileName, nullptr, 0}, pcProgramName,
+                                     pcEntryPoint, pcProfile);
+}
+
+NiD3DPixelProgram* NiD3DProgramCreator::CreatePixelProgramFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
+                                                                     const char* pcProgramName,
+                                                                     const char* pcEntryPoint,
+                                                                     const char* pcProfile) {
+    return Create<NiD3DPixelProgram>(Kind::PIXEL, Source{false, nullptr, pvBuffer, uiLength}, pcProgramName,
+                                     pcEntryPoint, pcProfile);
+}
+
+bool NiD3DProgramCreator::RecreateVertexShader(NiD3DVertexProgram* pkProgram) {
+    if (!pkProgram || !pkProgram->GetCode()) return false;
+    const auto* pucCode = static_cast<const std::uint8_t*>(pkProgram->GetCode());
+    gfx::GfxVertexProgram* pkShader =
+        MakeShaderOrReport<NiD3DVertexProgram>({pucCode, pucCode + pkProgram->GetCodeSize()});
+    if (!pkShader) return false;
+    // A shader still held would be lost when the new one is adopted.
+    if (gfx::GfxVertexProgram* pkOld = pkProgram->GetShaderHandle()) pkOld->Release();
+    pkProgram->SetShaderHandle(pkShader);
+    AfterRecreate(pkProgram);
+    return true;
+}
+
+bool NiD3DProgramCreator::RecreatePixelShader(NiD3DPixelProgram* pkProgram) {
+    if (!pkProgram || !pkProgram->GetCode()) return false;
+    const auto* pucCode = static_cast<const std::uint8_t*>(pkProgram->GetCode());
+    gfx::GfxPixelProgram* pkShader =
+        MakeShaderOrReport<NiD3DPixelProgram>({pucCode, pucCode + pkProgram->GetCodeSize()});
+    if (!pkShader) return false;
+    if (gfx::GfxPixelProgram* pkOld = pkProgram->GetShaderHandle()) pkOld->Release();
+    pkProgram->SetShaderHandle(pkShader);
+    AfterRecreate(pkProgram);
+    return true;
+}
+
+bool NiD3DProgramCreator::LoadCodeFromFile(const char*, gfx::GfxShaderCode& rkCode) {
+    rkCode = gfx::GfxShaderCode();
+    return false;
+}
+
+bool NiD3DProgramCreator::LoadCodeFromBuffer(const void*, std::uint32_t, gfx::GfxShaderCode& rkCode) {
+    rkCode = gfx::GfxShaderCode();
+    return false;
+}
