@@ -6,6 +6,7 @@
 #include "engine/core/geometry/NiLinesData.h"
 #include "engine/core/geometry/NiParticles.h"
 #include "engine/core/geometry/NiParticlesData.h"
+#include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiActiveProperties.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
@@ -44,6 +45,9 @@ struct Particle {
 class NiDX9RendererParticlesTest : public test_support::ShaderRendererTest {
 protected:
     void SetUp() override {
+        // The default properties.
+        m_bCoreWasStarted = NiCoreLibrary::IsStarted();
+        if (!m_bCoreWasStarted) NiCoreLibrary::Startup();
         ShaderRendererTest::SetUp();
         ASSERT_TRUE(MakeRenderer());
         ASSERT_TRUE(m_spRenderer->StartFrame());
@@ -56,6 +60,7 @@ protected:
         if (m_spRenderer && m_spRenderer->IsRenderTargetGroupActive()) m_spRenderer->StopUsingRenderTargetGroup();
         m_spProperties = nullptr;
         ShaderRendererTest::TearDown();
+        if (!m_bCoreWasStarted) NiCoreLibrary::Shutdown();
     }
 
     // Angles only when bAngles; colours only when given.
@@ -100,6 +105,7 @@ protected:
     }
 
     NiPointer<NiActiveProperties> m_spProperties;
+    bool m_bCoreWasStarted = false;
 };
 
 TEST_F(NiDX9RendererParticlesTest, ThreeParticlesBecomeTwelveCameraFacingVerticesInOneCountedDraw) {

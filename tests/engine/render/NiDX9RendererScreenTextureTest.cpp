@@ -1,6 +1,7 @@
 // Screen textures prepared by the renderer on the recording device: where their rectangles
 // land on an 800 x 600 target, their texels, and how far their dirty mask repacks them.
 
+#include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/screen/NiScreenTexture.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
@@ -33,6 +34,9 @@ constexpr std::uint16_t Signed(int iValue) { return static_cast<std::uint16_t>(i
 class NiDX9RendererScreenTextureTest : public test_support::ShaderRendererTest {
 protected:
     void SetUp() override {
+        // The default properties.
+        m_bCoreWasStarted = NiCoreLibrary::IsStarted();
+        if (!m_bCoreWasStarted) NiCoreLibrary::Startup();
         ShaderRendererTest::SetUp();
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = 800;
@@ -51,6 +55,7 @@ protected:
         m_spScreen = nullptr;
         if (m_spRenderer && m_spRenderer->IsRenderTargetGroupActive()) m_spRenderer->StopUsingRenderTargetGroup();
         ShaderRendererTest::TearDown();
+        if (!m_bCoreWasStarted) NiCoreLibrary::Shutdown();
     }
 
     // What a draw does before its pipeline: the buffer data in the unshared group, prepared.
@@ -77,6 +82,7 @@ protected:
     }
 
     NiPointer<NiScreenTexture> m_spScreen;
+    bool m_bCoreWasStarted = false;
 };
 
 TEST_F(NiDX9RendererScreenTextureTest, RectanglesWrapOntoTheTargetAndTakeTheirTexels) {
