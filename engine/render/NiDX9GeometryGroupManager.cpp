@@ -1,6 +1,7 @@
 #include "engine/render/NiDX9GeometryGroupManager.h"
 
 #include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/screen/NiScreenTexture.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/skin/NiSkinPartition.h"
 #include "engine/render/NiDX9DynamicGeometryGroup.h"
@@ -105,6 +106,20 @@ bool NiDX9GeometryGroupManager::RemoveGeometry(NiGeometryData* pkData) {
     } else {
         delete pkBufferData;
         pkData->SetRendererData(nullptr);
+    }
+    return true;
+}
+
+bool NiDX9GeometryGroupManager::RemoveScreenTexture(NiScreenTexture* pkScreenTexture) {
+    auto* pkBufferData =
+        pkScreenTexture ? static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData()) : nullptr;
+    if (!pkBufferData) return false;
+    if (NiDX9GeometryGroup* pkGroup = pkBufferData->GetGeometryGroup()) {
+        pkGroup->ReleaseScreenBufferData(pkScreenTexture);
+        ReleaseBuffersWhenEmpty(pkGroup);
+    } else {
+        delete pkBufferData;
+        pkScreenTexture->SetRendererData(nullptr);
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class NiRenderer;
+class NiScreenTexture;
 
 class NiDX9GeometryGroupManager : public NiGeometryGroupManagerBase {
 public:
@@ -35,6 +36,8 @@ public:
     bool PackGeometry(NiGeometryGroup* pkGroup, NiGeometryData* pkData, NiSkinInstance* pkSkin) override;
     // False when the data has no renderer data.
     bool RemoveGeometry(NiGeometryData* pkData) override;
+    // False when the screen texture has no renderer data.
+    bool RemoveScreenTexture(NiScreenTexture* pkScreenTexture);
     // True when at least one partition had renderer data.
     bool RemoveSkinPartitions(NiSkinPartition* pkPartition) override;
     bool RemoveSkinnedGeometry(NiGeometryData* pkData, NiSkinInstance* pkSkin);

@@ -741,7 +741,6 @@ void NiDX9Renderer::DropEffectData(NiDynamicEffect* pkEffect) {
         m_spLightManager->RemoveLight(static_cast<NiLight*>(pkEffect));
     }
 }
-void NiDX9Renderer::DropScreenTextureData(NiScreenTexture*) {}
 void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition* pkPartition) {
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveSkinPartitions(pkPartition);
 }
@@ -761,8 +760,6 @@ void NiDX9Renderer::SetFogLimit(float fLimit) {
 }
 void NiDX9Renderer::DrawTriShape(NiTriShape*) {}
 void NiDX9Renderer::DrawTriStrips(NiTriStrips*) {}
-void NiDX9Renderer::DrawParticles(NiParticles*) {}
-void NiDX9Renderer::DrawLines(NiLines*) {}
 void NiDX9Renderer::DrawScreenTexture(NiScreenTexture*) {}
 // --- Texture data ---------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 //   their step adds them.
 
 #include "engine/core/object/NiPointer.h"
+#include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
@@ -25,6 +26,7 @@
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9GeometryGroupManager.h"
+#include "engine/render/NiDX9ImmediateScratch.h"
 #include "engine/render/NiDX9IndexBufferManager.h"
 #include "engine/render/NiDX9LightManager.h"
 #include "engine/render/NiDX9TextureFormatTable.h"
@@ -260,6 +262,18 @@ public:
     // Set with the caps; tools and tests without a device set their own.
     static void SetProjectedTextureFlags(std::uint32_t uiFlags);
 
+    // --- Particles, lines and screen textures ---------------------------------------------
+    // Quads one indexed draw covers: their four vertices each keep 16-bit indices in range.
+    static constexpr std::uint32_t kMaxQuadsPerDraw = 16384;
+    // The screen texture's buffer data up to date: everything when its stream buffer is
+    // missing, else what its dirty mask names; the mask is then 0.
+    void PrepareScreenTexture(NiScreenTexture* pkScreenTexture);
+    // Vertices (and with bit 8 the indices) of the rectangles, placed on colour buffer 0 of
+    // the current group; nothing when it has no width or height.
+    void PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uint16_t usDirty);
+    // The states screen textures are drawn with; null before the first is drawn.
+    NiActiveProperties* GetScreenProperties() const { return m_spScreenProperties; }
+
     // --- NiRenderer ------------------------------------------------------------------
     // "%s (%s-%s)": adapter description, device type name and behaviour text; empty when
     // the adapter cannot be read.
@@ -429,4 +443,9 @@ private:
     std::vector<NiD3DShaderInterface*> m_kShaders;
     // Window to group; the device window maps to the default group.
     std::map<std::uint64_t, NiPointer<NiRenderTargetGroup>> m_kWindowGroups;
+
+    // Made on the first screen-texture draw; holds the screen texture's texturing property
+    // only while it is drawn.
+    NiPointer<NiActiveProperties> m_spScreenProperties;
+    NiDX9ImmediateScratch m_kImmediateScratch;
 };

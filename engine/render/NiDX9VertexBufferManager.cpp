@@ -76,6 +76,8 @@ struct NiDX9VertexBufferManager::PackSource {
     bool m_bVolatile = false;
 };
 
+std::uint32_t NiDX9VertexBufferManager::PackDiffuse(const NiRgba& kColor) { return PackColor(kColor); }
+
 NiDX9VertexBufferManager::NiDX9VertexBufferManager(gfx::GfxDevice* pkDevice)
     : m_spDevice(gfx::GfxPtr<gfx::GfxDevice>::Share(pkDevice)) {
     gfx::GfxCaps kCaps;

@@ -81,6 +81,10 @@ public:
     // fails.
     bool Unlock(gfx::GfxVertexBuffer* pkVB);
 
+    // A colour as a vertex's diffuse word: each channel clamped to 0..1, times 255 and
+    // rounded; alpha in the top byte, then red, green, blue.
+    static std::uint32_t PackDiffuse(const NiRgba& kColor);
+
     // Count elements of uiElementSize bytes from a packed source to a destination whose
     // elements lie uiDestStride bytes apart.
     static void CopyStrided(void* pvDest, const void* pvSource, std::uint32_t uiDestStride,

@@ -207,6 +207,11 @@ public:
     virtual bool UnLockDynamicTexture(NiTexture::RendererData* pkData) = 0;
 
 protected:
+    // A draw that brings its own states makes them the current ones for its length.
+    void SetCurrentStates(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {
+        m_pkCurrentProperties = pkProperties;
+        m_pkCurrentEffects = pkEffects;
+    }
     virtual void OnOuterLockTaken() {}
     virtual void OnOuterLockReleased() {}
     virtual bool StartFrameImpl() = 0;

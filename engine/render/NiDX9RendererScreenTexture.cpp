@@ -1,0 +1,140 @@
+// NiDX9Renderer's screen textures: pixel rectangles of one texture kept as pre-transformed
+// vertices in the unshared group, repacked only as far as their dirty mask says.
+
+#include "engine/render/NiDX9Renderer.h"
+
+#include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/core/texture/NiTexture.h"
+#include "engine/render/NiDX9DebugChannel.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+#include "platform/gfx/GfxCodes.h"
+
+#include <cstdio>
+
+namespace {
+
+// The screen texture's dirty mask.
+constexpr std::uint16_t DIRTY_RECT_COUNT = 0x08;
+constexpr std::uint16_t DIRTY_EVERYTHING = 0x0F;
+// Colours and one texture set.
+constexpr std::uint32_t kScreenTextureKey = 0x1400000;
+
+// A pixel coordinate brought into 0..extent-1. The stored u16 is a signed position, so that
+// a rectangle may start left of or above the target and show on its other side.
+std::int32_t WrapInto(std::uint16_t usStored, std::uint32_t uiExtent) {
+    const std::int32_t iExtent = static_cast<std::int32_t>(uiExtent);
+    const std::int32_t iRest = static_cast<std::int16_t>(usStored) % iExtent;
+    return iRest < 0 ? iRest + iExtent : iRest;
+}
+
+}  // namespace
+
+void NiDX9Renderer::PrepareScreenTexture(NiScreenTexture* pkScreenTexture) {
+    auto* pkBufferData =
+        pkScreenTexture ? static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData()) : nullptr;
+    if (!pkBufferData) return;
+    pkBufferData->SetVertexFormatKey(kScreenTextureKey);
+    if (pkBufferData->GetStreamCount() != 1) pkBufferData->SetStreamCount(1);
+    if (!pkBufferData->HasAllStreamBuffers()) {
+        pkBufferData->ReleaseStreams();
+        PackScreenTexture(pkScreenTexture, DIRTY_EVERYTHING);
+    } else if (const std::uint16_t usDirty = pkScreenTexture->GetDirtyFlags(); usDirty != 0) {
+        PackScreenTexture(pkScreenTexture, usDirty);
+    }
+    pkScreenTexture->SetDirtyFlags(0);
+}
+
+void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uint16_t usDirty) {
+    auto* pkBufferData =
+        pkScreenTexture ? static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData()) : nullptr;
+    if (!pkBufferData || !m_spVBManager || !m_spIBManager) return;
+    const std::uint32_t uiWidth = CurrentTargetWidth();
+    const std::uint32_t uiHeight = CurrentTargetHeight();
+    if (uiWidth == 0 || uiHeight == 0) return;
+
+    std::uint32_t uiRects = pkScreenTexture->GetNumScreenRects();
+    if (uiRects > kMaxQuadsPerDraw) {
+        // More vertices than 16-bit indices reach.
+        char acText[160];
+        std::snprintf(acText, sizeof(acText),
+                      "NiDX9Renderer::PackScreenTexture> %u rectangles, only the first %u are drawn\n", uiRects,
+                      kMaxQuadsPerDraw);
+        NiDX9DebugChannel::Output(acText);
+        uiRects = kMaxQuadsPerDraw;
+    }
+    const std::uint32_t uiVertices = 4 * uiRects;
+    pkBufferData->SetActiveVertexCount(uiVertices);
+    pkBufferData->SetPrimitiveCounts(2 * uiRects, 2 * uiRects);
+    pkBufferData->SetStrips(1, nullptr);
+    if (uiRects == 0) return;
+
+    // Grown whatever the mask says: a count changed without its bit must not write past them.
+    m_kImmediateScratch.GrowScreenVertices(uiVertices);
+    if (usDirty & DIRTY_RECT_COUNT) {
+        const NiDX9VertexStream* pkStream = pkBufferData->GetStream(0);
+        if (pkStream && pkStream->m_spVB &&
+            pkStream->m_uiSize < uiVertices * pkBufferData->GetVertexStride(0)) {
+            usDirty = DIRTY_EVERYTHING;
+        }
+    }
+
+    const NiTexture* pkTexture = nullptr;
+    if (const NiTexturingProperty* pkTexturing = pkScreenTexture->GetTexturingProperty()) {
+        pkTexture = pkTexturing->GetBaseTexture();
+    }
+    // A texture without texels maps every rectangle to its corner.
+    const float fInvTexWidth = pkTexture && pkTexture->GetWidth() ? 1.0f / static_cast<float>(pkTexture->GetWidth()) : 0.0f;
+    const float fInvTexHeight =
+        pkTexture && pkTexture->GetHeight() ? 1.0f / static_cast<float>(pkTexture->GetHeight()) : 0.0f;
+
+    NiVec2* pkPositions = m_kImmediateScratch.GetScreenPositions();
+    NiRgba* pkColors = m_kImmediateScratch.GetScreenColors();
+    NiVec2* pkTextures = m_kImmediateScratch.GetScreenTextures();
+    for (std::uint32_t uiRect = 0; uiRect < uiRects; ++uiRect) {
+        const NiScreenTexture::ScreenRect& kRect = *pkScreenTexture->GetScreenRect(uiRect);
+        // Half a pixel up and left, so that texels land on pixel centres.
+        const float fLeft = static_cast<float>(WrapInto(kRect.m_usPixLeft, uiWidth)) - 0.5f;
+        const float fTop = static_cast<float>(WrapInto(kRect.m_usPixTop, uiHeight)) - 0.5f;
+        const float fRight = fLeft + kRect.m_usPixWidth;
+        const float fBottom = fTop + kRect.m_usPixHeight;
+        const float fU0 = kRect.m_usTexLeft * fInvTexWidth;
+        const float fU1 = (kRect.m_usTexLeft + kRect.m_usPixWidth) * fInvTexWidth;
+        const float fV0 = kRect.m_usTexTop * fInvTexHeight;
+        const float fV1 = (kRect.m_usTexTop + kRect.m_usPixHeight) * fInvTexHeight;
+        const std::uint32_t uiFirst = 4 * uiRect;
+        pkPositions[uiFirst] = NiVec2(fLeft, fTop);
+        pkPositions[uiFirst + 1] = NiVec2(fLeft, fBottom);
+        pkPositions[uiFirst + 2] = NiVec2(fRight, fTop);
+        pkPositions[uiFirst + 3] = NiVec2(fRight, fBottom);
+        pkTextures[uiFirst] = NiVec2(fU0, fV0);
+        pkTextures[uiFirst + 1] = NiVec2(fU0, fV1);
+        pkTextures[uiFirst + 2] = NiVec2(fU1, fV0);
+        pkTextures[uiFirst + 3] = NiVec2(fU1, fV1);
+        for (std::uint32_t c = 0; c < 4; ++c) pkColors[uiFirst + c] = kRect.m_kColor;
+    }
+    if (!m_spVBManager->PackScreenVertices(pkBufferData, uiVertices, pkPositions, pkColors, pkTextures, usDirty,
+                                           pkBufferData->GetStream(0), nullptr)) {
+        return;
+    }
+
+    if (usDirty & DIRTY_RECT_COUNT) {
+        m_kImmediateScratch.GrowScreenIndices(uiRects);
+        const std::uint32_t uiUsage = pkBufferData->GetSoftwareVP() ? gfx::kUsageSoftwareProcessing : gfx::kUsageNone;
+        std::uint32_t uiSize = pkBufferData->GetIndexBufferSize();
+        gfx::GfxIndexBuffer* pkOld = pkBufferData->GetIndexBuffer();
+        gfx::GfxIndexBuffer* pkBuffer = m_spIBManager->PackBuffer(m_kImmediateScratch.GetScreenIndices(), 6 * uiRects,
+                                                                  6 * uiRects, pkOld, uiSize, gfx::kPoolManaged, uiUsage);
+        if (!pkBuffer) return;
+        if (pkBuffer != pkOld) {
+            // A new buffer comes with the reference the buffer data takes over.
+            auto spNew = gfx::GfxPtr<gfx::GfxIndexBuffer>::Adopt(pkBuffer);
+            pkBufferData->SetIndexBuffer(spNew.Get(), uiSize);
+        }
+        pkBufferData->SetIndexCount(6 * uiRects);
+    }
+}
+
+void NiDX9Renderer::DropScreenTextureData(NiScreenTexture* pkScreenTexture) {
+    if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveScreenTexture(pkScreenTexture);
+}
