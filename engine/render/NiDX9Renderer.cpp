@@ -742,7 +742,8 @@ void NiDX9Renderer::DropMaterialData(NiMaterialProperty* pkMaterial) {
     if (m_spRenderState) m_spRenderState->DropMaterialData(pkMaterial);
 }
 void NiDX9Renderer::DropEffectData(NiDynamicEffect* pkEffect) {
-    if (m_spLightManager && pkEffect && pkEffect->GetEffectType() <= NiDynamicEffect::MAX_LIGHT_TYPE) {
+    // Called from the effect's destructor, where its effect type can no longer be asked.
+    if (m_spLightManager && NiIsKindOf(NiLight::ms_kTypeObject, pkEffect)) {
         m_spLightManager->RemoveLight(static_cast<NiLight*>(pkEffect));
     }
 }
