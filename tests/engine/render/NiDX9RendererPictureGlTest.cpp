@@ -19,11 +19,15 @@
 #include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/skin/NiSkinData.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/texture/NiSourceTexture.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9RendererLibrary.h"
+#include "platform/gfx/GfxCapsLimiter.h"
 #include "platform/gfx/GfxSystem.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/support/gfx/RecordingDevice.h"
@@ -165,12 +169,32 @@ protected:
     }
     void TearDown() override {
         m_spRenderer = nullptr;
+        NiDX9Renderer::ReleaseDirect3D();
+        SetSystemFactory({});
         NiBasicImageConverter::SetGlobal(m_spPreviousConverter);
         m_spPreviousConverter = nullptr;
         NiStaticData::Shutdown();
     }
 
-    void MakeRenderer() {
+    // With limits the renderer sees a weaker device.
+    void MakeRenderer(const GfxCapsLimits* pkLimits = nullptr) {
+        m_spRenderer = nullptr;
+        if (pkLimits) {
+            NiDX9RendererLibrary::Shutdown();
+            NiDX9Renderer::ReleaseDirect3D();
+            const GfxCapsLimits kLimits = *pkLimits;
+            SetSystemFactory([kLimits]() -> GfxSystem* {
+                // Taken before the factory (and what it holds) goes, so that the real
+                // system is made inside.
+                const GfxCapsLimits kOwn = kLimits;
+                SetSystemFactory({});
+                GfxSystem* pkInner = CreateSystem();
+                GfxCapsLimiter* pkLimiter = pkInner ? GfxCapsLimiter::Create(pkInner, kOwn) : nullptr;
+                if (pkInner) pkInner->Release();
+                return pkLimiter;
+            });
+            NiDX9RendererLibrary::Startup();
+        }
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = kSide;
         kParams.m_uiHeight = kSide;
@@ -252,6 +276,115 @@ TEST_F(NiDX9RendererPictureGl, ALitTexturedShapeFromAFileLooksAsTheReferenceSays
     EXPECT_EQ(uiWrong, 0u);
     // For a person to look at.
     EXPECT_TRUE(BrScreenshot::WriteTga("NiDX9RendererFirstPicture.tga", *spPixels));
+}
+
+namespace {
+
+// A strip of 3 x 2 vertices over two bones: the left column follows bone 0, the right one
+// bone 1 and the middle one both by halves. Bone 1 is moved down and to the right.
+struct SkinnedStrip {
+    SkinnedStrip() {
+        auto* pkVertex = new NiVec3[6];
+        auto* pkNormal = new NiVec3[6];
+        for (std::uint16_t i = 0; i < 6; ++i) {
+            pkVertex[i] = NiVec3(-0.6f + 0.5f * (i % 3), i < 3 ? 0.4f : -0.4f, 0.0f);
+            pkNormal[i] = NiVec3(0.0f, 0.0f, 1.0f);
+        }
+        // Counter-clockwise on screen.
+        auto* pusTriangles = new std::uint16_t[12]{0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5};
+        spShape = new NiTriShape(new NiTriShapeData(6, pkVertex, pkNormal, nullptr, nullptr, 0, 0, 4, pusTriangles));
+        auto* pkMaterial = new NiMaterialProperty();
+        pkMaterial->SetEmittance(NiRgb(0.9f, 0.5f, 0.2f));
+        pkMaterial->SetDiffuseColor(NiRgb(0.0f, 0.0f, 0.0f));
+        pkMaterial->SetAmbientColor(NiRgb(0.0f, 0.0f, 0.0f));
+        spShape->AttachProperty(pkMaterial);
+
+        spSkinData = new NiSkinData();
+        spSkinData->SetBoneCount(2);
+        const NiSkinData::BoneVertData akLeft[] = {{0, 1.0f}, {3, 1.0f}, {1, 0.5f}, {4, 0.5f}};
+        const NiSkinData::BoneVertData akRight[] = {{2, 1.0f}, {5, 1.0f}, {1, 0.5f}, {4, 0.5f}};
+        spSkinData->SetBoneWeights(0, akLeft, 4);
+        spSkinData->SetBoneWeights(1, akRight, 4);
+        // The bound the culler sees comes from the bones' bounds.
+        for (std::uint32_t i = 0; i < 2; ++i) spSkinData->GetBoneData()[i].m_kBound = NiSphereBound(NiVec3(), 2.0f);
+        for (auto& spBone : aspBones) spBone = new NiNode();
+        aspBones[1]->SetTranslate(NiVec3(0.2f, -0.3f, 0.0f));
+        spRoot = new NiNode();
+        spRoot->AddChild(spShape);
+        spRoot->AddChild(aspBones[0]);
+        spRoot->AddChild(aspBones[1]);
+        NiAVObject* apkBones[] = {aspBones[0], aspBones[1]};
+        spSkin = new NiSkinInstance(spSkinData, spRoot, apkBones);
+
+        // One partition of both bones, two weights a vertex.
+        NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+        spPartition->SetPartitionCount(1);
+        NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[0];
+        render_test::FillPartition(kPartition, {0, 1, 2, 3, 4, 5}, 2,
+                                   {1, 0, 0.5f, 0.5f, 0, 1, 1, 0, 0.5f, 0.5f, 0, 1},
+                                   {0, 3, 1, 1, 3, 4, 1, 4, 2, 2, 4, 5});
+        kPartition.m_usBones = 2;
+        kPartition.m_pusBones = new std::uint16_t[2]{0, 1};
+        kPartition.m_pucBonePalette = new std::uint8_t[12]{0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
+        spSkin->SetSkinPartition(spPartition);
+        spShape->SetSkinInstance(spSkin);
+    }
+    NiPointer<NiTriShape> spShape;
+    NiPointer<NiSkinData> spSkinData;
+    NiPointer<NiNode> aspBones[2];
+    NiPointer<NiNode> spRoot;
+    NiPointer<NiSkinInstance> spSkin;
+};
+
+// Pixels of one picture that differ from the other by more than 2/255 in a channel, unless
+// a neighbour in the other picture matches (an edge moved by at most one pixel).
+std::uint32_t CountDifferences(const std::vector<std::uint32_t>& kA, const std::vector<std::uint32_t>& kB) {
+    std::uint32_t uiDifferent = 0;
+    for (std::uint32_t uiY = 0; uiY < kSide; ++uiY) {
+        for (std::uint32_t uiX = 0; uiX < kSide; ++uiX) {
+            const std::uint32_t uiGot = kA[uiY * kSide + uiX];
+            bool bMatched = false;
+            for (int iDy = -1; iDy <= 1 && !bMatched; ++iDy) {
+                for (int iDx = -1; iDx <= 1 && !bMatched; ++iDx) {
+                    const int iX = static_cast<int>(uiX) + iDx, iY = static_cast<int>(uiY) + iDy;
+                    if (iX < 0 || iY < 0 || iX >= static_cast<int>(kSide) || iY >= static_cast<int>(kSide)) continue;
+                    const bool bCentre = iDx == 0 && iDy == 0;
+                    const std::uint32_t uiOther = kB[static_cast<std::uint32_t>(iY) * kSide + static_cast<std::uint32_t>(iX)];
+                    bMatched = ChannelDifference(uiGot, uiOther) <= 2 && (bCentre || uiGot != kB[uiY * kSide + uiX]);
+                }
+            }
+            uiDifferent += bMatched ? 0 : 1;
+        }
+    }
+    return uiDifferent;
+}
+
+}  // namespace
+
+TEST_F(NiDX9RendererPictureGl, ASkinnedShapeLooksTheSameDrawnByPartitionsAndInSoftware) {
+    MakeRenderer();
+    ASSERT_NE(m_spRenderer->GetCapabilityBits() & NiRenderer::CAPS_HARDWARESKINNING, 0u);
+    SkinnedStrip kByPartitions;
+    const std::vector<std::uint32_t> kHardware = DrawFrame(kByPartitions.spRoot);
+    ASSERT_NE(kByPartitions.spSkin->GetSkinPartition()->GetPartitions()[0].m_pvRendererData, nullptr);
+    EXPECT_EQ(kByPartitions.spShape->GetModelData()->GetRendererData(), nullptr);
+
+    GfxCapsLimits kNoBlending;
+    kNoBlending.m_uiMaxVertexBlendMatrices = 0;
+    MakeRenderer(&kNoBlending);
+    ASSERT_EQ(m_spRenderer->GetCapabilityBits() & NiRenderer::CAPS_HARDWARESKINNING, 0u);
+    SkinnedStrip kInSoftware;
+    const std::vector<std::uint32_t> kSoftware = DrawFrame(kInSoftware.spRoot);
+    EXPECT_NE(kInSoftware.spShape->GetModelData()->GetRendererData(), nullptr);
+
+    // The moved bone shows: the bottom right corner left the unmoved rectangle.
+    const auto Covered = [](const std::vector<std::uint32_t>& kPixels, std::uint32_t uiX, std::uint32_t uiY) {
+        return ChannelDifference(kPixels[uiY * kSide + uiX], kClearColor) > 2;
+    };
+    EXPECT_TRUE(Covered(kSoftware, 50, 52));
+    EXPECT_FALSE(Covered(kSoftware, 50, 18));
+    EXPECT_EQ(CountDifferences(kHardware, kSoftware), 0u);
+    EXPECT_EQ(CountDifferences(kSoftware, kHardware), 0u);
 }
 
 namespace {
