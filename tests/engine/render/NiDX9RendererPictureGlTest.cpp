@@ -10,6 +10,7 @@
 #include "engine/core/camera/NiViewVolume.h"
 #include "engine/core/camera/NiVisibleSet.h"
 #include "engine/core/effects/NiDirectionalLight.h"
+#include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/image/NiPixelConverter.h"
@@ -27,6 +28,7 @@
 #include "engine/core/texture/NiSourceTexture.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9RendererLibrary.h"
+#include "engine/render/shaders/NiD3DDefaultShader.h"
 #include "platform/gfx/GfxCapsLimiter.h"
 #include "platform/gfx/GfxSystem.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
@@ -385,6 +387,90 @@ TEST_F(NiDX9RendererPictureGl, ASkinnedShapeLooksTheSameDrawnByPartitionsAndInSo
     EXPECT_FALSE(Covered(kSoftware, 50, 18));
     EXPECT_EQ(CountDifferences(kHardware, kSoftware), 0u);
     EXPECT_EQ(CountDifferences(kSoftware, kHardware), 0u);
+}
+
+namespace {
+
+// A 4x4 texture whose texel (x, y) has the channels the function gives.
+template <class Channels>
+NiPointer<NiSourceTexture> MakeTexture(Channels&& kChannels) {
+    NiPointer<NiPixelData> spPixels = new NiPixelData(kTexels, kTexels, NiTexelFormat::R8G8B8A8, 1);
+    for (std::uint32_t uiY = 0; uiY < kTexels; ++uiY) {
+        for (std::uint32_t uiX = 0; uiX < kTexels; ++uiX) {
+            const std::array<std::uint8_t, 3> kTexel = kChannels(uiX, uiY);
+            std::uint8_t* pucOut = spPixels->GetPixels() + (uiY * kTexels + uiX) * 4;
+            std::memcpy(pucOut, kTexel.data(), 3);
+            pucOut[3] = 0xFF;
+        }
+    }
+    NiTexturePrefs kPrefs;
+    kPrefs.m_iMipMapped = NiTexturePrefs::NO;
+    return NiSourceTexture::CreateFromPixelData(spPixels, kPrefs);
+}
+
+NiTexturingProperty::Map* PointMap(NiTexture* pkTexture) {
+    return new NiTexturingProperty::Map(pkTexture, 0, NiTexturingProperty::CLAMP_S_CLAMP_T,
+                                        NiTexturingProperty::FILTER_NEAREST);
+}
+
+// The lit quad with a base, a dark and a detail map under a projected light of one even
+// colour. Every product stays below 1, so passes blended in the frame buffer give what
+// stages give in one pass.
+NiPointer<NiNode> MakeMappedScene() {
+    const std::vector<unsigned char> kFile = WriteScene();
+    NiObjectStream kStream;
+    EXPECT_TRUE(kStream.LoadFromBuffer(kFile.data(), static_cast<std::uint32_t>(kFile.size())));
+    NiPointer<NiNode> spScene = NiDynamicCast<NiNode>(kStream.GetTopLevelObjectAt(0));
+    auto* pkShape = spScene ? NiDynamicCast<NiTriShape>(spScene->GetAt(0)) : nullptr;
+    auto* pkTexturing = pkShape ? static_cast<NiTexturingProperty*>(pkShape->FindProperty(NiProperty::TEXTURING))
+                                : nullptr;
+    if (!pkTexturing) {
+        ADD_FAILURE() << "the scene lost its texturing";
+        return spScene;
+    }
+    pkTexturing->SetDarkMap(PointMap(MakeTexture([](std::uint32_t uiX, std::uint32_t uiY) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(255 - 20 * uiY), static_cast<std::uint8_t>(200 + 10 * uiX),
+                                           static_cast<std::uint8_t>(230 - 10 * (uiX + uiY))};
+    })));
+    pkTexturing->SetDetailMap(PointMap(MakeTexture([](std::uint32_t uiX, std::uint32_t uiY) {
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(100 + 5 * uiX), static_cast<std::uint8_t>(120 - 5 * uiY),
+                                           static_cast<std::uint8_t>(110)};
+    })));
+    auto* pkEffect = new NiTextureEffect();
+    pkEffect->SetTextureType(NiTextureEffect::PROJECTED_LIGHT);
+    pkEffect->SetTextureCoordGen(NiTextureEffect::WORLD_PARALLEL);
+    pkEffect->SetEffectTexture(MakeTexture([](std::uint32_t, std::uint32_t) {
+        return std::array<std::uint8_t, 3>{40, 40, 40};
+    }));
+    pkEffect->SetTextureFilter(NiTexturingProperty::FILTER_NEAREST);
+    pkEffect->SetTextureClamp(NiTexturingProperty::CLAMP_S_CLAMP_T);
+    spScene->AddChild(pkEffect);
+    pkEffect->AddTarget(spScene);
+    return spScene;
+}
+
+}  // namespace
+
+TEST_F(NiDX9RendererPictureGl, ManyMapsLookTheSameInOnePassAndInSeveralOnAWeakDevice) {
+    MakeRenderer();
+    NiPointer<NiNode> spScene = MakeMappedScene();
+    const std::vector<std::uint32_t> kOnePass = DrawFrame(spScene);
+    EXPECT_EQ(m_spRenderer->GetDefaultShader()->GetPassCount(), 1u);
+
+    GfxCapsLimits kTwoStages;
+    kTwoStages.m_uiMaxTextureBlendStages = 2;
+    kTwoStages.m_uiMaxSimultaneousTextures = 2;
+    spScene = nullptr;
+    MakeRenderer(&kTwoStages);
+    spScene = MakeMappedScene();
+    const std::vector<std::uint32_t> kPasses = DrawFrame(spScene);
+    EXPECT_GT(m_spRenderer->GetDefaultShader()->GetPassCount(), 1u);
+
+    // Drawn, and not as the base map alone would be.
+    EXPECT_GT(ChannelDifference(kOnePass[32 * kSide + 32], kClearColor), 2);
+    EXPECT_GT(ChannelDifference(kOnePass[20 * kSide + 20], Reference(20, 20)), 2);
+    EXPECT_EQ(CountDifferences(kOnePass, kPasses), 0u);
+    EXPECT_EQ(CountDifferences(kPasses, kOnePass), 0u);
 }
 
 namespace {
