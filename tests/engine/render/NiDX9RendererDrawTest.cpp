@@ -359,3 +359,63 @@ TEST_F(NiDX9RendererDrawTest, PreloadedShapesSharingAVertexBufferArePackedUnderO
     const auto* pkSecond = static_cast<NiDX9GeometryBufferData*>(kShapes[1]->GetModelData()->GetRendererData());
     EXPECT_EQ(pkFirst->GetStream(0)->m_spVB.Get(), pkSecond->GetStream(0)->m_spVB.Get());
 }
+
+TEST_F(NiDX9RendererDrawTest, AfterPreloadingStaticDataKeepsOnlyTheArraysItsKeepFlagsName) {
+    const struct {
+        std::uint8_t m_ucKeep;
+        std::uint16_t m_usConsistency;
+        bool m_bVertices, m_bNormals, m_bTextures, m_bTriangles;
+    } kRows[] = {
+        {0, NiGeometryData::STATIC, false, false, false, false},
+        {NiGeometryData::KEEP_XYZ | NiGeometryData::KEEP_INDICES, NiGeometryData::STATIC, true, false, false, true},
+        {NiGeometryData::KEEP_NORM | NiGeometryData::KEEP_UV, NiGeometryData::STATIC, false, true, true, false},
+        // Data that may still change keeps everything.
+        {0, NiGeometryData::MUTABLE, true, true, true, true},
+    };
+    for (const auto& kRow : kRows) {
+        SCOPED_TRACE(testing::Message() << "keep " << int(kRow.m_ucKeep) << " consistency " << kRow.m_usConsistency);
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        spData->SetKeepFlags(kRow.m_ucKeep);
+        spData->SetConsistency(kRow.m_usConsistency);
+        const NiSphereBound kBound = spData->GetBound();
+        NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+        ASSERT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+        ASSERT_TRUE(m_spRenderer->StartFrame());
+        ASSERT_TRUE(m_spRenderer->FinishFrame());
+        ASSERT_TRUE(m_spRenderer->PresentFrame());
+        EXPECT_EQ(spData->GetVertices() != nullptr, kRow.m_bVertices);
+        EXPECT_EQ(spData->GetNormals() != nullptr, kRow.m_bNormals);
+        EXPECT_EQ(spData->GetTextures() != nullptr, kRow.m_bTextures);
+        EXPECT_EQ(spData->GetTriList() != nullptr, kRow.m_bTriangles);
+        EXPECT_EQ(spData->GetVertexCount(), 4u);
+        EXPECT_EQ(spData->GetBound().m_fRadius, kBound.m_fRadius);
+
+        // Packed once: drawing it again draws from the buffers.
+        Device()->Log().clear();
+        BeginDrawing();
+        spShape->RenderImmediate(m_spRenderer);
+        EXPECT_EQ(CountCalls(Device()->Log(), "Lock("), 0u);
+        EXPECT_EQ(Lines("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"}));
+        EndDrawing();
+    }
+}
+
+TEST_F(NiDX9RendererDrawTest, DroppedGeometryLeavesNoPreloadRequestBehind) {
+    NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+    spData->SetConsistency(NiGeometryData::STATIC);
+    NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+    ASSERT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 1u);
+    m_spRenderer->DropGeometryData(spData);
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_EQ(spData->GetRendererData(), nullptr);
+    Device()->Log().clear();
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    EXPECT_EQ(CountCalls(Device()->Log(), "Lock("), 0u);
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    // Volatile data has nothing to preload.
+    spData->SetConsistency(NiGeometryData::VOLATILE);
+    EXPECT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_FALSE(m_spRenderer->PreloadGeometry(nullptr));
+}
