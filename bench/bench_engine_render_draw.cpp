@@ -3,6 +3,7 @@
 // against issuing the device calls a draw ends in straight to the same device (the lower
 // bound). The same scene on headless OpenGL gives frames per second for the record.
 
+#include "core/stats/BrRenderCounters.h"
 #include "engine/core/camera/NiCamera.h"
 #include "engine/core/camera/NiViewVolume.h"
 #include "engine/core/effects/NiDirectionalLight.h"
@@ -158,13 +159,13 @@ struct Scene {
         m_spRenderer = NiDX9Renderer::Create(kParams);
         if (!m_spRenderer) std::abort();
 
-        std::vector<NiPointer<NiSourceTexture>> kTextures;
+        std::vector<NiPointer<NiSourceTexture>> kMade;
         for (std::uint32_t t = 0; t < kTextures; ++t) {
             NiPointer<NiPixelData> spPixels = new NiPixelData(8, 8, NiTexelFormat::R8G8B8A8, 1);
             for (std::uint32_t i = 0; i < 64 * 4; ++i) spPixels->GetPixels()[i] = static_cast<std::uint8_t>(i * 7 + t);
             NiTexturePrefs kPrefs;
             kPrefs.m_iMipMapped = NiTexturePrefs::NO;
-            kTextures.push_back(NiSourceTexture::CreateFromPixelData(spPixels, kPrefs));
+            kMade.push_back(NiSourceTexture::CreateFromPixelData(spPixels, kPrefs));
         }
         NiPointer<NiMaterialProperty> spMaterial = new NiMaterialProperty();
         spMaterial->SetDiffuseColor(NiRgb(0.8f, 0.7f, 0.6f));
@@ -181,7 +182,7 @@ struct Scene {
             spShape->SetTranslate(NiVec3(-1.0f + 0.027f * static_cast<float>(i % 70),
                                          1.0f - 0.027f * static_cast<float>(i / 70), 0.0f));
             auto* pkTexturing = new NiTexturingProperty();
-            pkTexturing->SetBaseMap(new NiTexturingProperty::Map(kTextures[i % kTextures], 0));
+            pkTexturing->SetBaseMap(new NiTexturingProperty::Map(kMade[i % kTextures], 0));
             spShape->AttachProperty(pkTexturing);
             spShape->AttachProperty(spMaterial);
             m_spRoot->AddChild(spShape);
@@ -225,7 +226,10 @@ struct Scene {
 
 void RendererDrawsShapes(benchmark::State& state) {
     Scene kScene(false);
+    g_kRenderCounters.Reset();
     for (auto _ : state) kScene.DrawFrame();
+    state.counters["draws_per_frame"] =
+        static_cast<double>(g_kRenderCounters.m_uiDrawCalls) / static_cast<double>(state.iterations());
     state.counters["us_per_draw"] = benchmark::Counter(
         static_cast<double>(kShapes) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
