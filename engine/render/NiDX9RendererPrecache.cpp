@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 // One stream of a geometry or skin partition waiting to be packed.
 struct NiDX9Renderer::PrecacheRequest {
@@ -252,14 +254,16 @@ void NiDX9Renderer::FlushPrecache() {
 
 void NiDX9Renderer::FreePrecacheRequests() {
     LockData();
-    for (const auto& kEntry : m_kPrecache) {
+    // A request may hold the last reference to a skin instance, whose partitions then drop
+    // their requests from the map: the map is emptied before any request goes.
+    const auto kPending = std::exchange(m_kPrecache, {});
+    for (const auto& kEntry : kPending) {
         for (PrecacheRequest* pkRequest = kEntry.second; pkRequest;) {
             PrecacheRequest* pkNext = pkRequest->m_pkNext;
             delete pkRequest;
             pkRequest = pkNext;
         }
     }
-    m_kPrecache.clear();
     UnlockData();
 }
 
@@ -270,6 +274,7 @@ void NiDX9Renderer::RemovePrecacheRequests(const NiGeometryData* pkData, const N
                pkRequest->m_spSkin->GetSkinPartition() == pkSkinPartition;
     };
     LockRenderer();
+    std::vector<PrecacheRequest*> kRemoved;
     for (auto& kEntry : m_kPrecache) {
         PrecacheRequest** ppkLink = &kEntry.second;
         while (PrecacheRequest* pkRequest = *ppkLink) {
@@ -278,10 +283,12 @@ void NiDX9Renderer::RemovePrecacheRequests(const NiGeometryData* pkData, const N
                 continue;
             }
             *ppkLink = pkRequest->m_pkNext;
-            delete pkRequest;
+            kRemoved.push_back(pkRequest);
         }
     }
     std::erase_if(m_kPrecache, [](const auto& kEntry) { return kEntry.second == nullptr; });
+    // Deleted once the map is whole again: a request may hold the last reference to a skin.
+    for (PrecacheRequest* pkRequest : kRemoved) delete pkRequest;
     UnlockRenderer();
 }
 

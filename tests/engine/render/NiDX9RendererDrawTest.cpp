@@ -419,3 +419,33 @@ TEST_F(NiDX9RendererDrawTest, DroppedGeometryLeavesNoPreloadRequestBehind) {
     EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
     EXPECT_FALSE(m_spRenderer->PreloadGeometry(nullptr));
 }
+
+TEST_F(NiDX9RendererDrawTest, PreloadedPartitionsArePackedEvenWhenTheirSkinIsLetGoOfBeforeTheFrame) {
+    NiPointer<NiTriShapeData> spData = render_test::MakeShape(3, true, false, 0);
+    spData->SetConsistency(NiGeometryData::STATIC);
+    NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+    {
+        Skin kSkin;
+        kSkin.AddPartitions({1, 1});
+        spShape->SetSkinInstance(kSkin.spSkin);
+        ASSERT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+        EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 2u);
+        spShape->SetSkinInstance(nullptr);
+    }
+    // The requests now hold the only references to the skin and its partitions.
+    Device()->Log().clear();
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Unlock(VertexBuffer"), 2u);
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+
+    // Dropping the partitions takes their requests back.
+    Skin kSkin;
+    kSkin.AddPartitions({1});
+    NiPointer<NiTriShape> spOther = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spOther->SetSkinInstance(kSkin.spSkin);
+    ASSERT_TRUE(m_spRenderer->PreloadGeometry(spOther));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 1u);
+    m_spRenderer->DropSkinPartitionData(kSkin.spPartition);
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+}
