@@ -295,6 +295,17 @@ TEST_F(NiDX9RendererDrawTest, APartitionWithMoreBonesThanTheDeviceBlendsIsSkippe
               (std::vector<std::string>{"DrawSkinnedPrimitive> Cannot render partition with 6 bones without a shader!\n"}));
     EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 2u);
     EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 2u);
+
+    // Queued in a batch, the shape becomes one node per partition and the same rule holds.
+    render_test::DebugCapture::Texts().clear();
+    BeginDrawing();
+    m_spRenderer->StartBatch(nullptr, nullptr);
+    m_spRenderer->QueueShapeForBatch(spShape);
+    EXPECT_EQ(m_spRenderer->GetBatchNodeCount(), 3u);
+    m_spRenderer->EndBatch();
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)"), 2u);
+    EXPECT_EQ(render_test::DebugCapture::Texts().size(), 1u);
 }
 
 TEST_F(NiDX9RendererDrawTest, APartitionThatCannotBeBoundStillEndsThePipeline) {
