@@ -96,11 +96,28 @@ bool NiDX9GeometryPacker::PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBu
                 pkData->GetDirtyFlags() & NiGeometryData::DIRTY_MASK);
 }
 
+void NiDX9GeometryPacker::StoreCounts(NiDX9GeometryBufferData& kBufferData, const NiGeometryData& kData,
+                                      const Counts& kCounts) {
+    kBufferData.SetVertexFormatKey(NiDX9GeometryBufferData::MakeVertexFormatKey(
+        kData.GetColors() != nullptr, kData.GetNormals() != nullptr, kData.GetTextureSets()));
+    kBufferData.SetActiveVertexCount(kCounts.m_uiActiveVertices);
+    kBufferData.SetVertexCount(kCounts.m_uiVertices);
+    kBufferData.SetPrimitiveCounts(kCounts.m_uiActiveTriangles, kCounts.m_uiTriangles);
+    kBufferData.SetStrips(kCounts.m_uiStrips, kCounts.m_pusStripLengths);
+    kBufferData.SetIndices(kCounts.m_pusIndices);
+}
+
+bool NiDX9GeometryPacker::PackCountsAndIndices(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
+                                               NiSkinPartition::Partition* pkPartition) {
+    if (!pkBufferData || !pkData) return false;
+    const Counts kCounts = pkPartition ? PartitionCounts(*pkPartition) : GeometryCounts(*pkData);
+    StoreCounts(*pkBufferData, *pkData, kCounts);
+    return !kCounts.m_pusIndices || PackIndices(*pkBufferData, kCounts);
+}
+
 bool NiDX9GeometryPacker::Pack(NiDX9GeometryBufferData& kBufferData, NiGeometryData& kData, NiSkinInstance* pkSkin,
                                NiSkinPartition::Partition* pkPartition, NiD3DShaderVertexLayout* pkLayout,
                                bool bForce, const Counts& kCounts, std::uint32_t uiDirty) {
-    kBufferData.SetVertexFormatKey(NiDX9GeometryBufferData::MakeVertexFormatKey(
-        kData.GetColors() != nullptr, kData.GetNormals() != nullptr, kData.GetTextureSets()));
     const std::uint32_t uiStreams = pkLayout ? pkLayout->GetStreamCount() : 1;
     if (bForce || kData.GetConsistency() == NiGeometryData::VOLATILE) uiDirty = kDirtyEverything;
     if (!kBufferData.HasAllStreamBuffers()) {
@@ -112,11 +129,7 @@ bool NiDX9GeometryPacker::Pack(NiDX9GeometryBufferData& kBufferData, NiGeometryD
         uiDirty = kDirtyEverything;
     }
 
-    kBufferData.SetActiveVertexCount(kCounts.m_uiActiveVertices);
-    kBufferData.SetVertexCount(kCounts.m_uiVertices);
-    kBufferData.SetPrimitiveCounts(kCounts.m_uiActiveTriangles, kCounts.m_uiTriangles);
-    kBufferData.SetStrips(kCounts.m_uiStrips, kCounts.m_pusStripLengths);
-    kBufferData.SetIndices(kCounts.m_pusIndices);
+    StoreCounts(kBufferData, kData, kCounts);
 
     if ((uiDirty & ~kDirtyIndices) != 0 && !PackStreams(kBufferData, kData, pkSkin, pkPartition, pkLayout, uiDirty)) {
         return false;

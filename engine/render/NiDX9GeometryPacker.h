@@ -30,6 +30,11 @@ public:
                                   NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
                                   NiD3DShaderVertexLayout* pkLayout, bool bForce);
 
+    // The counts the draw calls use and the index buffer, for vertices packed elsewhere
+    // (preloading under one lock of a shared buffer). False when the indices cannot be packed.
+    bool PackCountsAndIndices(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
+                              NiSkinPartition::Partition* pkPartition);
+
     // The most bones a partition may have when no shader layout packs it.
     static constexpr std::uint32_t kMaxFixedFunctionBones = 4;
 
@@ -51,6 +56,7 @@ private:
     static Counts GeometryCounts(NiGeometryData& kData);
     static Counts PartitionCounts(const NiSkinPartition::Partition& kPartition);
 
+    static void StoreCounts(NiDX9GeometryBufferData& kBufferData, const NiGeometryData& kData, const Counts& kCounts);
     bool Pack(NiDX9GeometryBufferData& kBufferData, NiGeometryData& kData, NiSkinInstance* pkSkin,
               NiSkinPartition::Partition* pkPartition, NiD3DShaderVertexLayout* pkLayout, bool bForce,
               const Counts& kCounts, std::uint32_t uiDirty);

@@ -616,6 +616,9 @@ std::uint32_t NiDX9Renderer::GetSkippedMipLevels() const { return Module().m_uiS
 // --- Destruction ----------------------------------------------------------------------------
 
 NiDX9Renderer::~NiDX9Renderer() {
+    m_kBatchNodes.clear();
+    m_spBatchShader = nullptr;
+    FreePrecacheRequests();
     ReleaseAllShaders();
     // Its passes hold textures, whose data goes below.
     if (m_spDefaultShader) m_spDefaultShader->ClearPasses();
@@ -731,17 +734,22 @@ bool NiDX9Renderer::PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBufferDa
 }
 
 void NiDX9Renderer::DropGeometryData(NiGeometryData* pkData) {
+    if (!pkData) return;
+    RemovePrecacheRequests(pkData, nullptr);
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveGeometry(pkData);
 }
 void NiDX9Renderer::DropMaterialData(NiMaterialProperty* pkMaterial) {
     if (m_spRenderState) m_spRenderState->DropMaterialData(pkMaterial);
 }
 void NiDX9Renderer::DropEffectData(NiDynamicEffect* pkEffect) {
-    if (m_spLightManager && pkEffect && pkEffect->GetEffectType() <= NiDynamicEffect::MAX_LIGHT_TYPE) {
+    // Called from the effect's destructor, where its effect type can no longer be asked.
+    if (m_spLightManager && NiIsKindOf(NiLight::ms_kTypeObject, pkEffect)) {
         m_spLightManager->RemoveLight(static_cast<NiLight*>(pkEffect));
     }
 }
 void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition* pkPartition) {
+    if (!pkPartition) return;
+    RemovePrecacheRequests(nullptr, pkPartition);
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveSkinPartitions(pkPartition);
 }
 bool NiDX9Renderer::GetCullSwap() const { return m_spRenderState ? m_spRenderState->GetLeftRightSwap() : m_bCullSwap; }
@@ -758,8 +766,6 @@ void NiDX9Renderer::SetFogLimit(float fLimit) {
     m_fFogLimit = fLimit;
     if (m_spRenderState) m_spRenderState->SetFogLimit(fLimit);
 }
-void NiDX9Renderer::DrawTriShape(NiTriShape*) {}
-void NiDX9Renderer::DrawTriStrips(NiTriStrips*) {}
 void NiDX9Renderer::DrawScreenTexture(NiScreenTexture*) {}
 // --- Texture data ---------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/texture/NiTexture.h"
+#include "engine/core/math/NiSphereBound.h"
 #include "engine/core/math/NiVec3.h"
 #include "engine/core/math/NiXform.h"
 #include "engine/render/NiD3DStateCache.h"
@@ -52,6 +53,7 @@ class NiDX9DeviceDesc;
 class NiDX9GeometryBufferData;
 class NiDX9TextureManager;
 class NiDX9TextureRendererData;
+class NiGeometry;
 
 class NiDX9Renderer : public NiRenderer {
 public:
@@ -334,6 +336,39 @@ public:
     void DrawLines(NiLines* pkLines) override;
     void DrawScreenTexture(NiScreenTexture* pkScreenTexture) override;
 
+
+    // --- Draw paths (NiDX9RendererDraw.cpp, NiDX9RendererPrecache.cpp) --------------------
+    // One draw through the shader pipeline: the geometry's Direct3D shader, else the
+    // default shader (always for no geometry), pass by pass around the draw calls of the
+    // buffer data. Every draw call adds 1 and its primitives to g_kRenderCounters.
+    void DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                       const NiXform& kWorld, const NiSphereBound& kBound, NiDX9GeometryBufferData* pkBufferData);
+    // One draw per skin partition in every pass; partitions the default shader cannot blend
+    // are skipped with a debug line.
+    void DrawSkinnedPrimitive(NiGeometry* pkGeometry, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                              const NiXform& kWorld, const NiSphereBound& kBound);
+    // Whether a skinned geometry is drawn by its partitions (hardware skinning).
+    bool UseSkinPartitions(NiGeometry* pkGeometry, NiD3DShaderInterface* pkShader) const;
+    // The world bound of the object being drawn, for the shaders.
+    const NiSphereBound& GetCurrentWorldBound() const { return m_kCurrentBound; }
+    // The process-wide "disableSoftware" switch: skinned shapes without partitions are not
+    // drawn while it is set. Off until the configuration sets it.
+    static void SetDisableSoftware(bool bDisable);
+    static bool GetDisableSoftware();
+    // The properties and effects become the current ones and the batch's; queued geometry
+    // is drawn by EndBatch through one pipeline.
+    void StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects) override;
+    void EndBatch() override;
+    void QueueShapeForBatch(NiTriShape* pkShape) override;
+    void QueueStripsForBatch(NiTriStrips* pkStrips) override;
+    std::uint32_t GetBatchNodeCount() const { return static_cast<std::uint32_t>(m_kBatchNodes.size()); }
+    // Files the geometry's streams for packing at the next frame start; false for geometry
+    // that is not triangle-based or cannot be prepared.
+    bool PreloadGeometry(NiGeometry* pkGeometry) override;
+    // Packs every filed request, those sharing a vertex buffer under one lock.
+    void FlushPrecache();
+    std::uint32_t GetPrecacheRequestCount() const;
+
 protected:
     bool StartFrameImpl() override;
     bool FinishFrameImpl() override;
@@ -441,6 +476,39 @@ private:
     NiPointer<NiD3DDefaultShader> m_spDefaultShader;
     // Not counted: a shader leaves the list when it goes.
     std::vector<NiD3DShaderInterface*> m_kShaders;
+    // --- Draw paths ---
+    struct BatchNode {
+        NiGeometry* m_pkGeometry = nullptr;
+        NiSkinPartition::Partition* m_pkPartition = nullptr;
+        NiDX9GeometryBufferData* m_pkBufferData = nullptr;
+    };
+    struct PrecacheRequest;
+    // The geometry's buffer data made in its group, per partition when bPartitions.
+    void AddToGeometryGroup(NiGeometry* pkGeometry, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                            bool bPartitions);
+    void DrawTriangles(NiGeometry* pkGeometry, bool bShape);
+    void QueueForBatch(NiGeometry* pkGeometry);
+    // The draw calls of one buffer data: one per strip of at least three indices.
+    void DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType, std::uint32_t uiVertices);
+    bool PrepareStreams(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
+                        NiSkinPartition::Partition* pkPartition, NiD3DShaderVertexLayout* pkLayout);
+    bool PrecacheGeometryBuffers(NiGeometry* pkGeometry, NiGeometryData* pkData, NiD3DShaderVertexLayout* pkLayout);
+    bool PrecacheSkinPartitions(NiGeometry* pkGeometry, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                                NiD3DShaderVertexLayout* pkLayout);
+    void FileRequest(PrecacheRequest* pkRequest);
+    void RemovePrecacheRequests(const NiGeometryData* pkData, const NiSkinPartition* pkPartition);
+    void FreePrecacheRequests();
+    static void ReleaseStaticArrays(NiGeometryData* pkData, NiSkinInstance* pkSkin);
+
+    NiXform m_kCurrentWorld;
+    NiSphereBound m_kCurrentBound;
+    NiActiveProperties* m_pkBatchProperties = nullptr;
+    NiEffectState* m_pkBatchEffects = nullptr;
+    NiPointer<NiD3DShaderInterface> m_spBatchShader;
+    std::vector<BatchNode> m_kBatchNodes;
+    // Buffers in the order of their first request, each with its chain of requests.
+    std::vector<std::pair<gfx::GfxVertexBuffer*, PrecacheRequest*>> m_kPrecache;
+
     // Window to group; the device window maps to the default group.
     std::map<std::uint64_t, NiPointer<NiRenderTargetGroup>> m_kWindowGroups;
 

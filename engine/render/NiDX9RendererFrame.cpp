@@ -40,6 +40,7 @@ void DebugPrintf(const char* pcFormat, const char* pcArgument) {
 
 bool NiDX9Renderer::StartFrameImpl() {
     if (m_bDeviceLost) return true;
+    FlushPrecache();
     if (m_spDefaultShader) m_spDefaultShader->ResetEffectLists();
     if (m_spLightManager) m_spLightManager->BeginFrame();
     if (gfx::Failed(m_spDevice->BeginScene())) return false;

@@ -79,9 +79,9 @@ bool NiRenderer::BeginUsingRenderTargetGroup(NiRenderTargetGroup* pkGroup, std::
             "BeginUsingDefaultRenderTargetGroup if you intended to use the backbuffer instead.");
         return false;
     }
-    LockRenderer();
+    LockRenderLock();
     if (!BeginUsingRenderTargetGroupImpl(pkGroup, uiClearFlags)) {
-        UnlockRenderer();
+        UnlockRenderLock();
         return false;
     }
     m_bRenderTargetGroupActive = true;
@@ -95,7 +95,7 @@ bool NiRenderer::BeginUsingDefaultRenderTargetGroup(std::uint32_t uiClearFlags) 
 bool NiRenderer::StopUsingRenderTargetGroup() {
     if (!FrameOpen(m_eFrameState, m_iOffScreenFrameState) || !m_bRenderTargetGroupActive) return false;
     if (!StopUsingRenderTargetGroupImpl()) return false;
-    UnlockRenderer();
+    UnlockRenderLock();
     m_bRenderTargetGroupActive = false;
     return true;
 }
@@ -132,11 +132,21 @@ NiAccumulator* NiRenderer::GetDrawAccumulator() const {
 // --- Locks -----------------------------------------------------------------------------------
 
 void NiRenderer::LockRenderer() {
+    LockRenderLock();
+    m_kDataLock.Lock();
+}
+
+void NiRenderer::UnlockRenderer() {
+    m_kDataLock.Unlock();
+    UnlockRenderLock();
+}
+
+void NiRenderer::LockRenderLock() {
     m_kRenderLock.Lock();
     if (m_kRenderLock.NestingCount() == 1) OnOuterLockTaken();
 }
 
-void NiRenderer::UnlockRenderer() {
+void NiRenderer::UnlockRenderLock() {
     if (m_kRenderLock.NestingCount() == 1) OnOuterLockReleased();
     m_kRenderLock.Unlock();
 }

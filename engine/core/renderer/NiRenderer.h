@@ -109,10 +109,11 @@ public:
     NiEffectState* GetCurrentEffects() const { return m_pkCurrentEffects; }
 
     // --- Locks ----------------------------------------------------------------------------
-    // The render lock brackets the use of a render-target group and the concrete
+    // The render lock brackets the use of a render-target group (alone) and the concrete
     // renderer's device work; its first take and last release call OnOuterLockTaken and
-    // OnOuterLockReleased. The data lock is taken inside it for geometry data, the
-    // texture lock for texture data.
+    // OnOuterLockReleased. The data lock guards geometry data waiting to be packed, the
+    // texture lock texture data. LockRenderer takes the render lock and then the data
+    // lock; UnlockRenderer leaves them in the opposite order.
     void LockRenderer();
     void UnlockRenderer();
     void LockData() { m_kDataLock.Lock(); }
@@ -212,6 +213,9 @@ protected:
         m_pkCurrentProperties = pkProperties;
         m_pkCurrentEffects = pkEffects;
     }
+    // The render lock alone, with the outer-lock hooks.
+    void LockRenderLock();
+    void UnlockRenderLock();
     virtual void OnOuterLockTaken() {}
     virtual void OnOuterLockReleased() {}
     virtual bool StartFrameImpl() = 0;

@@ -29,6 +29,8 @@ GfxCaps NullCaps() {
 
 NullDevice::NullDevice() : GfxDevice(NullCaps(), kCreateHardwareVertexProcessing) {}
 
+NullDevice::NullDevice(const GfxCaps& caps) : GfxDevice(caps, kCreateHardwareVertexProcessing) {}
+
 GfxResult NullDevice::GetViewport(GfxViewport& viewport) {
     viewport = GfxViewport();
     return kResultOk;

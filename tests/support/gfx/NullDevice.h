@@ -8,9 +8,12 @@
 
 namespace test_support {
 
-class NullDevice final : public gfx::GfxDevice {
+class NullDevice : public gfx::GfxDevice {
 public:
     NullDevice();
+    // Reports these caps; a benchmark that needs resources takes them from another device
+    // in a subclass.
+    explicit NullDevice(const gfx::GfxCaps& caps);
 
     gfx::GfxResult TestCooperativeLevel() override { return gfx::kResultOk; }
     gfx::GfxResult BeginScene() override { return gfx::kResultOk; }

@@ -160,6 +160,38 @@ TEST(NiRendererTest, UsingAGroupHoldsTheRenderLockFromBeginToStop) {
     EXPECT_FALSE(spRenderer->StopUsingRenderTargetGroup());
 }
 
+TEST(NiRendererTest, LockingTheRendererTakesTheRenderLockThenTheDataLockAndGivesThemBackTogether) {
+    NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
+    const NiEngineLock& kRender = spRenderer->GetRenderLock();
+    const NiEngineLock& kData = spRenderer->GetDataLock();
+
+    spRenderer->LockRenderer();
+    EXPECT_EQ(kRender.NestingCount(), 1u);
+    EXPECT_EQ(kData.NestingCount(), 1u);
+    EXPECT_NE(kData.Owner(), 0u);
+    EXPECT_EQ(spRenderer->m_uiOuterLocksTaken, 1u);
+    spRenderer->LockRenderer();
+    EXPECT_EQ(kRender.NestingCount(), 2u);
+    EXPECT_EQ(kData.NestingCount(), 2u);
+    EXPECT_EQ(spRenderer->m_uiOuterLocksTaken, 1u);
+    spRenderer->UnlockRenderer();
+    EXPECT_EQ(spRenderer->m_uiOuterLocksReleased, 0u);
+    spRenderer->UnlockRenderer();
+    EXPECT_EQ(kRender.NestingCount(), 0u);
+    EXPECT_EQ(kData.NestingCount(), 0u);
+    EXPECT_EQ(kRender.Owner(), 0u);
+    EXPECT_EQ(kData.Owner(), 0u);
+    EXPECT_EQ(spRenderer->m_uiOuterLocksReleased, 1u);
+
+    // A group in use holds the render lock alone.
+    ASSERT_TRUE(spRenderer->StartOffScreenFrame());
+    ASSERT_TRUE(spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+    EXPECT_EQ(kRender.NestingCount(), 1u);
+    EXPECT_EQ(kData.NestingCount(), 0u);
+    ASSERT_TRUE(spRenderer->StopUsingRenderTargetGroup());
+    EXPECT_EQ(kRender.NestingCount(), 0u);
+}
+
 std::vector<std::string> g_kMessages;
 
 void CollectMessage(std::string_view kText, void*) {

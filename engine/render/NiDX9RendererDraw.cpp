@@ -1,0 +1,333 @@
+// NiDX9Renderer's draw paths for triangle shapes, strips and batches: the shader pipeline
+// around the draw calls, drawing by skin partitions, and the batch queue.
+
+#include "engine/render/NiDX9Renderer.h"
+
+#include "core/stats/BrRenderCounters.h"
+#include "engine/core/geometry/NiGeometry.h"
+#include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/geometry/NiTriStrips.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
+#include "engine/render/NiD3DShaderVertexLayout.h"
+#include "engine/render/NiDX9DebugChannel.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/shaders/NiD3DDefaultShader.h"
+#include "engine/render/shaders/NiD3DShaderInterface.h"
+
+#include <cstdio>
+
+namespace {
+
+bool g_bDisableSoftware = false;
+
+NiD3DShaderInterface* D3DShaderOf(const NiGeometry* pkGeometry) {
+    NiShader* pkShader = pkGeometry ? pkGeometry->GetShader() : nullptr;
+    if (!pkShader || !pkShader->GetTypeObject()->IsKindOf(NiD3DShaderInterface::ms_kTypeObject)) return nullptr;
+    return static_cast<NiD3DShaderInterface*>(pkShader);
+}
+
+NiSkinInstance* SkinOf(const NiGeometry* pkGeometry) {
+    return pkGeometry ? NiDynamicCast<NiSkinInstance>(pkGeometry->GetSkinInstance()) : nullptr;
+}
+
+NiSkinPartition* PartitionsOf(const NiSkinInstance* pkSkin) {
+    NiSkinPartition* pkPartition = pkSkin ? pkSkin->GetSkinPartition() : nullptr;
+    return pkPartition && pkPartition->GetPartitionCount() != 0 && pkPartition->GetPartitions() ? pkPartition
+                                                                                                 : nullptr;
+}
+
+NiDX9GeometryBufferData* BufferDataOf(const NiSkinPartition::Partition& kPartition) {
+    return static_cast<NiDX9GeometryBufferData*>(kPartition.m_pvRendererData);
+}
+
+NiDX9GeometryBufferData* BufferDataOf(const NiGeometryData* pkData) {
+    return pkData ? static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData()) : nullptr;
+}
+
+void WriteSkippedPartition(std::uint32_t uiBones) {
+    char acLine[128];
+    std::snprintf(acLine, sizeof(acLine), "DrawSkinnedPrimitive> Cannot render partition with %d bones without a shader!\n",
+                  static_cast<int>(uiBones));
+    NiDX9DebugChannel::Output(acLine);
+}
+
+}  // namespace
+
+void NiDX9Renderer::SetDisableSoftware(bool bDisable) { g_bDisableSoftware = bDisable; }
+bool NiDX9Renderer::GetDisableSoftware() { return g_bDisableSoftware; }
+
+// --- Draw calls --------------------------------------------------------------------------------
+
+void NiDX9Renderer::DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType,
+                                   std::uint32_t uiVertices) {
+    gfx::GfxDevice* pkDevice = m_spDevice.Get();
+    const auto iBase = static_cast<std::int32_t>(kBufferData.GetBaseVertexIndex());
+    if (!kBufferData.GetIndexBuffer()) {
+        const std::uint32_t uiPrimitives = kBufferData.GetPrimitiveCount();
+        if (uiPrimitives == 0) return;
+        pkDevice->DrawPrimitive(uiType, kBufferData.GetBaseVertexIndex(), uiPrimitives);
+        g_kRenderCounters.AddDrawCall(uiPrimitives);
+        return;
+    }
+    const std::uint16_t* pusLengths = kBufferData.GetStripLengths();
+    if (!pusLengths) {
+        const std::uint32_t uiPrimitives = kBufferData.GetPrimitiveCount();
+        if (uiPrimitives == 0) return;
+        pkDevice->DrawIndexedPrimitive(uiType, iBase, 0, uiVertices, 0, uiPrimitives);
+        g_kRenderCounters.AddDrawCall(uiPrimitives);
+        return;
+    }
+    std::uint32_t uiStart = 0;
+    for (std::uint32_t uiStrip = 0; uiStrip < kBufferData.GetStripCount(); ++uiStrip) {
+        const std::uint32_t uiLength = pusLengths[uiStrip];
+        // A strip of fewer than three indices holds no triangle; its indices are still there.
+        if (uiLength >= 3) {
+            pkDevice->DrawIndexedPrimitive(uiType, iBase, 0, uiVertices, uiStart, uiLength - 2);
+            g_kRenderCounters.AddDrawCall(uiLength - 2);
+        }
+        uiStart += uiLength;
+    }
+}
+
+// --- Pipeline ----------------------------------------------------------------------------------
+
+void NiDX9Renderer::DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData*, NiSkinInstance* pkSkin,
+                                  const NiXform& kWorld, const NiSphereBound& kBound,
+                                  NiDX9GeometryBufferData* pkBufferData) {
+    if (m_bDeviceLost || !m_spRenderState) return;
+    NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
+    if (!pkShader) pkShader = m_spDefaultShader;
+    if (!pkShader) return;
+    NiActiveProperties* pkProperties = GetCurrentProperties();
+    NiEffectState* pkEffects = GetCurrentEffects();
+    if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound) != 0) {
+        return;
+    }
+    pkShader->RefreshPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
+    if (pkShader->StartPasses() != 0) {
+        do {
+            pkShader->PreparePass(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
+            pkShader->ApplyTransforms(pkGeometry, pkSkin, nullptr, pkBufferData, pkProperties, pkEffects, kWorld,
+                                      kBound);
+            NiDX9GeometryBufferData* pkDrawn =
+                pkShader->BindGeometryBuffers(pkGeometry, nullptr, pkBufferData, pkProperties);
+            pkShader->ApplyPrograms(pkGeometry, pkSkin, nullptr, pkDrawn ? pkDrawn : pkBufferData, pkProperties,
+                                    pkEffects, kWorld, kBound);
+            m_spRenderState->CommitShaderConstants();
+            if (pkDrawn) DrawBufferData(*pkDrawn, pkDrawn->GetPrimitiveType(), pkDrawn->GetVertexCount());
+            pkShader->AfterDraw(pkGeometry, pkSkin, nullptr, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
+        } while (pkShader->AdvancePass() != 0);
+    }
+    pkShader->EndPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
+    m_spRenderState->SetSkinningScaleFlag(false);
+}
+
+void NiDX9Renderer::DrawSkinnedPrimitive(NiGeometry* pkGeometry, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                                         const NiXform& kWorld, const NiSphereBound& kBound) {
+    NiSkinPartition* pkSkinPartition = PartitionsOf(pkSkin);
+    if (m_bDeviceLost || !m_spRenderState || !pkData || !pkSkinPartition) return;
+    NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
+    if (!pkShader) pkShader = m_spDefaultShader;
+    if (!pkShader) return;
+    const bool bDefaultShader = pkShader == m_spDefaultShader;
+    NiSkinPartition::Partition* pkPartitions = pkSkinPartition->GetPartitions();
+    const std::uint32_t uiPartitions = pkSkinPartition->GetPartitionCount();
+    NiDX9GeometryBufferData* pkFirst = BufferDataOf(pkPartitions[0]);
+    const std::uint32_t uiType = pkPartitions[0].m_usStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
+                                                            : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST;
+    NiActiveProperties* pkProperties = GetCurrentProperties();
+    NiEffectState* pkEffects = GetCurrentEffects();
+    if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkFirst, pkProperties, pkEffects, kWorld, kBound) != 0) return;
+    pkShader->RefreshPipeline(pkGeometry, pkSkin, pkFirst, pkProperties, pkEffects, kWorld, kBound);
+    bool bBound = true;
+    if (pkShader->StartPasses() != 0) {
+        do {
+            pkShader->PreparePass(pkGeometry, pkSkin, pkFirst, pkProperties, pkEffects, kWorld, kBound);
+            m_kCurrentBound = kBound;
+            for (std::uint32_t i = 0; i < uiPartitions && bBound; ++i) {
+                NiSkinPartition::Partition& kPartition = pkPartitions[i];
+                if (bDefaultShader && kPartition.m_usBones > m_uiMaxBlendMatrices) {
+                    WriteSkippedPartition(kPartition.m_usBones);
+                    continue;
+                }
+                NiDX9GeometryBufferData* pkOwn = BufferDataOf(kPartition);
+                pkShader->ApplyTransforms(pkGeometry, pkSkin, &kPartition, pkOwn, pkProperties, pkEffects, kWorld,
+                                          kBound);
+                NiDX9GeometryBufferData* pkDrawn =
+                    pkShader->BindGeometryBuffers(pkGeometry, &kPartition, pkOwn, pkProperties);
+                // The rest of this draw is given up, but the pipeline still ends below so
+                // that the states it saved come back.
+                if (!pkDrawn) {
+                    bBound = false;
+                    break;
+                }
+                pkShader->ApplyPrograms(pkGeometry, pkSkin, &kPartition, pkDrawn, pkProperties, pkEffects, kWorld,
+                                        kBound);
+                m_spRenderState->CommitShaderConstants();
+                DrawBufferData(*pkDrawn, uiType, kPartition.m_usVertices);
+                pkShader->AfterDraw(pkGeometry, pkSkin, &kPartition, pkDrawn, pkProperties, pkEffects, kWorld,
+                                    kBound);
+            }
+            if (!bBound) break;
+            pkData->ClearDirty();
+        } while (pkShader->AdvancePass() != 0);
+    }
+    pkShader->EndPipeline(pkGeometry, pkSkin, pkFirst, pkProperties, pkEffects, kWorld, kBound);
+    m_spRenderState->SetSkinningScaleFlag(false);
+}
+
+bool NiDX9Renderer::UseSkinPartitions(NiGeometry* pkGeometry, NiD3DShaderInterface* pkShader) const {
+    NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
+    if (!pkData || pkData->GetRendererData()) return false;
+    NiSkinPartition* pkSkinPartition = PartitionsOf(SkinOf(pkGeometry));
+    if (!pkSkinPartition) return false;
+    if (pkSkinPartition->GetPartitions()[0].m_pvRendererData) return true;
+    if (m_uiCapabilityBits & CAPS_HARDWARESKINNING) return true;
+    if (!pkShader) pkShader = D3DShaderOf(pkGeometry);
+    if (!pkShader) return false;
+    if (m_uiVertexShaderVersion != 0 && pkShader->AllPassesHaveVertexProgram()) return true;
+    const NiD3DShaderVertexLayout* pkLayout = pkShader->GetVertexLayout();
+    return m_bMixedVertexProcessing && pkLayout && pkLayout->SkinsInSoftware();
+}
+
+void NiDX9Renderer::AddToGeometryGroup(NiGeometry*, NiGeometryData* pkData, NiSkinInstance* pkSkin,
+                                       bool bPartitions) {
+    if (!m_spGeometryGroupManager) return;
+    const bool bVolatile = pkData->GetConsistency() == NiGeometryData::VOLATILE;
+    NiDX9GeometryGroup* pkGroup =
+        bVolatile || (pkSkin && !bPartitions) ? m_pkDynamicGeometryGroup : m_pkDefaultGeometryGroup;
+    if (!bPartitions) {
+        m_spGeometryGroupManager->PackGeometry(pkGroup, pkData, nullptr);
+        return;
+    }
+    if (m_spGeometryGroupManager->GetSkinPartitionPacking()) {
+        m_spGeometryGroupManager->PackGeometry(pkGroup, pkData, pkSkin);
+        return;
+    }
+    // Drawn by partitions through a shader although the manager packs whole geometry.
+    NiSkinPartition* pkSkinPartition = PartitionsOf(pkSkin);
+    if (!pkSkinPartition || pkSkinPartition->GetPartitions()[0].m_pvRendererData || !pkGroup) return;
+    for (std::uint32_t i = 0; i < pkSkinPartition->GetPartitionCount(); ++i) {
+        pkGroup->CreateBufferData(pkData, &pkSkinPartition->GetPartitions()[i]);
+    }
+}
+
+// --- Entry points ------------------------------------------------------------------------------
+
+void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
+    NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
+    if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
+    m_kCurrentWorld = pkGeometry->GetWorldTransform();
+    m_kCurrentBound = pkGeometry->GetWorldBound();
+    NiSkinInstance* pkSkin = SkinOf(pkGeometry);
+    const bool bPartitions = UseSkinPartitions(pkGeometry, nullptr);
+    if (bShape && g_bDisableSoftware && pkSkin && !PartitionsOf(pkSkin)) return;
+    AddToGeometryGroup(pkGeometry, pkData, pkSkin, bPartitions);
+    if (bPartitions) {
+        DrawSkinnedPrimitive(pkGeometry, pkData, pkSkin, m_kCurrentWorld, m_kCurrentBound);
+    } else {
+        DrawPrimitive(pkGeometry, pkData, pkSkin, m_kCurrentWorld, m_kCurrentBound, BufferDataOf(pkData));
+    }
+}
+
+void NiDX9Renderer::DrawTriShape(NiTriShape* pkShape) { DrawTriangles(pkShape, true); }
+
+void NiDX9Renderer::DrawTriStrips(NiTriStrips* pkStrips) { DrawTriangles(pkStrips, false); }
+
+// --- Batches -----------------------------------------------------------------------------------
+
+void NiDX9Renderer::StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {
+    // Immediate draws announce their states the same way.
+    NiRenderer::StartBatch(pkProperties, pkEffects);
+    m_pkBatchProperties = pkProperties;
+    m_pkBatchEffects = pkEffects;
+}
+
+void NiDX9Renderer::QueueShapeForBatch(NiTriShape* pkShape) { QueueForBatch(pkShape); }
+
+void NiDX9Renderer::QueueStripsForBatch(NiTriStrips* pkStrips) { QueueForBatch(pkStrips); }
+
+void NiDX9Renderer::QueueForBatch(NiGeometry* pkGeometry) {
+    if (!pkGeometry) return;
+    if (!m_spBatchShader) {
+        NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
+        m_spBatchShader = pkShader ? pkShader : static_cast<NiD3DShaderInterface*>(m_spDefaultShader.Get());
+    }
+    NiGeometryData* pkData = pkGeometry->GetModelData();
+    if (!pkData || pkData->GetActiveVertexCount() == 0) return;
+    NiSkinInstance* pkSkin = SkinOf(pkGeometry);
+    const bool bPartitions = UseSkinPartitions(pkGeometry, m_spBatchShader);
+    AddToGeometryGroup(pkGeometry, pkData, pkSkin, bPartitions);
+    NiSkinPartition* pkSkinPartition = bPartitions ? PartitionsOf(pkSkin) : nullptr;
+    if (!pkSkinPartition) {
+        m_kBatchNodes.push_back({pkGeometry, nullptr, BufferDataOf(pkData)});
+        return;
+    }
+    for (std::uint32_t i = 0; i < pkSkinPartition->GetPartitionCount(); ++i) {
+        NiSkinPartition::Partition& kPartition = pkSkinPartition->GetPartitions()[i];
+        m_kBatchNodes.push_back({pkGeometry, &kPartition, BufferDataOf(kPartition)});
+    }
+}
+
+void NiDX9Renderer::EndBatch() {
+    NiD3DShaderInterface* pkShader = m_spBatchShader;
+    if (!m_kBatchNodes.empty() && !m_bDeviceLost && pkShader && m_spRenderState) {
+        NiActiveProperties* pkProperties = m_pkBatchProperties;
+        NiEffectState* pkEffects = m_pkBatchEffects;
+        const bool bDefaultShader = pkShader == m_spDefaultShader;
+        const BatchNode& kFirst = m_kBatchNodes.front();
+        NiSkinInstance* pkFirstSkin = SkinOf(kFirst.m_pkGeometry);
+        const NiXform& kFirstWorld = kFirst.m_pkGeometry->GetWorldTransform();
+        const NiSphereBound& kFirstBound = kFirst.m_pkGeometry->GetWorldBound();
+        if (pkShader->BeginPipeline(kFirst.m_pkGeometry, pkFirstSkin, kFirst.m_pkBufferData, pkProperties,
+                                    pkEffects, kFirstWorld, kFirstBound) == 0) {
+            pkShader->RefreshPipeline(kFirst.m_pkGeometry, pkFirstSkin, kFirst.m_pkBufferData, pkProperties,
+                                      pkEffects, kFirstWorld, kFirstBound);
+            if (pkShader->StartPasses() != 0) {
+                do {
+                    pkShader->PreparePass(kFirst.m_pkGeometry, pkFirstSkin, kFirst.m_pkBufferData, pkProperties,
+                                          pkEffects, kFirstWorld, kFirstBound);
+                    for (const BatchNode& kNode : m_kBatchNodes) {
+                        NiSkinPartition::Partition* pkPartition = kNode.m_pkPartition;
+                        if (pkPartition && bDefaultShader && pkPartition->m_usBones > m_uiMaxBlendMatrices) {
+                            WriteSkippedPartition(pkPartition->m_usBones);
+                            continue;
+                        }
+                        NiGeometry* pkGeometry = kNode.m_pkGeometry;
+                        NiSkinInstance* pkSkin = SkinOf(pkGeometry);
+                        const NiXform& kWorld = pkGeometry->GetWorldTransform();
+                        const NiSphereBound& kBound = pkGeometry->GetWorldBound();
+                        m_kCurrentBound = kBound;
+                        pkShader->ApplyTransforms(pkGeometry, pkSkin, pkPartition, kNode.m_pkBufferData,
+                                                  pkProperties, pkEffects, kWorld, kBound);
+                        NiDX9GeometryBufferData* pkDrawn =
+                            pkShader->BindGeometryBuffers(pkGeometry, pkPartition, kNode.m_pkBufferData, pkProperties);
+                        pkShader->ApplyPrograms(pkGeometry, pkSkin, pkPartition,
+                                                pkDrawn ? pkDrawn : kNode.m_pkBufferData, pkProperties, pkEffects,
+                                                kWorld, kBound);
+                        m_spRenderState->CommitShaderConstants();
+                        if (pkDrawn) {
+                            DrawBufferData(*pkDrawn, pkDrawn->GetPrimitiveType(),
+                                           pkPartition ? pkPartition->m_usVertices : pkDrawn->GetVertexCount());
+                        }
+                        pkShader->AfterDraw(pkGeometry, pkSkin, pkPartition, kNode.m_pkBufferData, pkProperties,
+                                            pkEffects, kWorld, kBound);
+                    }
+                } while (pkShader->AdvancePass() != 0);
+            }
+            for (const BatchNode& kNode : m_kBatchNodes) {
+                if (NiGeometryData* pkData = kNode.m_pkGeometry->GetModelData()) pkData->ClearDirty();
+            }
+            pkShader->EndPipeline(kFirst.m_pkGeometry, pkFirstSkin, kFirst.m_pkBufferData, pkProperties, pkEffects,
+                                  kFirstWorld, kFirstBound);
+        }
+    }
+    m_spBatchShader = nullptr;
+    m_pkBatchProperties = nullptr;
+    m_pkBatchEffects = nullptr;
+    // The nodes' room is kept for the next batch.
+    m_kBatchNodes.clear();
+    if (m_spRenderState) m_spRenderState->SetSkinningScaleFlag(false);
+}

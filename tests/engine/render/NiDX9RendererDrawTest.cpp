@@ -1,0 +1,462 @@
+// The renderer's draw paths for shapes, strips, skinned partitions and batches, and the
+// preloading of geometry, watched on a recording device.
+
+#include "core/stats/BrRenderCounters.h"
+#include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/geometry/NiTriStrips.h"
+#include "engine/core/scene/NiNode.h"
+#include "engine/core/skin/NiSkinData.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
+#include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/NiDX9GeometryGroupManager.h"
+#include "engine/render/NiDX9Renderer.h"
+#include "engine/render/NiDX9RendererLibrary.h"
+#include "engine/render/shaders/NiD3DShaderInterface.h"
+#include "tests/engine/render/RenderGeometryFixtures.h"
+#include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace gfx;
+using render_test::CountCalls;
+using test_support::RecordingDevice;
+using test_support::RecordingSystem;
+
+namespace {
+
+// Writes each pipeline step it is asked for; the draw calls made between two steps show as
+// "draws=N" on AfterDraw, N counting the device's indexed draws so far.
+class PipelineLog : public NiD3DShaderInterface {
+public:
+    PipelineLog(RecordingDevice* pkDevice, std::uint32_t uiPasses) : m_pkDevice(pkDevice), m_uiPasses(uiPasses) {}
+
+    std::uint32_t BeginPipeline(NiGeometry*, NiSkinInstance*, NiDX9GeometryBufferData*, const NiActiveProperties*,
+                                const NiEffectState*, const NiXform&, const NiSphereBound&) override {
+        return Step("BeginPipeline");
+    }
+    std::uint32_t RefreshPipeline(NiGeometry*, NiSkinInstance*, NiDX9GeometryBufferData*, const NiActiveProperties*,
+                                  const NiEffectState*, const NiXform&, const NiSphereBound&) override {
+        return Step("RefreshPipeline");
+    }
+    std::uint32_t StartPasses() override {
+        Step("StartPasses");
+        m_uiLeft = m_uiPasses;
+        return m_uiPasses;
+    }
+    std::uint32_t PreparePass(NiGeometry*, NiSkinInstance*, NiDX9GeometryBufferData*, const NiActiveProperties*,
+                              const NiEffectState*, const NiXform&, const NiSphereBound&) override {
+        return Step("PreparePass");
+    }
+    std::uint32_t ApplyTransforms(NiGeometry*, NiSkinInstance*, NiSkinPartition::Partition*, NiDX9GeometryBufferData*,
+                                  const NiActiveProperties*, const NiEffectState*, const NiXform&,
+                                  const NiSphereBound&) override {
+        return Step("ApplyTransforms");
+    }
+    NiDX9GeometryBufferData* BindGeometryBuffers(NiGeometry* pkGeometry, NiSkinPartition::Partition*,
+                                                 NiDX9GeometryBufferData* pkBufferData,
+                                                 const NiActiveProperties*) override {
+        Step("BindGeometryBuffers");
+        if (!GetRenderer()->PackGeometryBuffers(pkBufferData, pkGeometry->GetModelData(), nullptr, nullptr, false)) {
+            return nullptr;
+        }
+        return pkBufferData;
+    }
+    std::uint32_t ApplyPrograms(NiGeometry*, NiSkinInstance*, NiSkinPartition::Partition*, NiDX9GeometryBufferData*,
+                                const NiActiveProperties*, const NiEffectState*, const NiXform&,
+                                const NiSphereBound&) override {
+        return Step("ApplyPrograms");
+    }
+    std::uint32_t AfterDraw(NiGeometry*, NiSkinInstance*, NiSkinPartition::Partition*, NiDX9GeometryBufferData*,
+                            const NiActiveProperties*, const NiEffectState*, const NiXform&,
+                            const NiSphereBound&) override {
+        return Step("AfterDraw draws=" + std::to_string(CountCalls(m_pkDevice->Log(), "DrawIndexedPrimitive")));
+    }
+    std::uint32_t AdvancePass() override {
+        Step("AdvancePass");
+        return m_uiLeft > 0 ? --m_uiLeft : 0;
+    }
+    std::uint32_t EndPipeline(NiGeometry*, NiSkinInstance*, NiDX9GeometryBufferData*, const NiActiveProperties*,
+                              const NiEffectState*, const NiXform&, const NiSphereBound&) override {
+        return Step("EndPipeline");
+    }
+
+    std::vector<std::string> m_kSteps;
+
+private:
+    std::uint32_t Step(const std::string& kName) {
+        m_kSteps.push_back(kName);
+        return 0;
+    }
+
+    RecordingDevice* m_pkDevice;
+    std::uint32_t m_uiPasses;
+    std::uint32_t m_uiLeft = 0;
+};
+
+// Three vertices at the origin side by side, one triangle, and the lengths of the strips.
+NiPointer<NiTriStripsData> MakeStrips(std::uint16_t usVertices, const std::vector<std::uint16_t>& kLengths) {
+    auto* pkVertex = new NiVec3[usVertices];
+    for (std::uint16_t i = 0; i < usVertices; ++i) pkVertex[i] = NiVec3(i, 0.0f, 0.0f);
+    auto* pusLengths = new std::uint16_t[kLengths.size()];
+    std::uint32_t uiEntries = 0, uiTriangles = 0;
+    for (std::size_t i = 0; i < kLengths.size(); ++i) {
+        pusLengths[i] = kLengths[i];
+        uiEntries += kLengths[i];
+        uiTriangles += kLengths[i] >= 2 ? kLengths[i] - 2u : 0u;
+    }
+    auto* pusLists = new std::uint16_t[uiEntries];
+    for (std::uint32_t i = 0; i < uiEntries; ++i) pusLists[i] = static_cast<std::uint16_t>(i % usVertices);
+    return new NiTriStripsData(usVertices, pkVertex, nullptr, nullptr, nullptr, 0, 0,
+                               static_cast<std::uint16_t>(uiTriangles), static_cast<std::uint16_t>(kLengths.size()),
+                               pusLengths, pusLists);
+}
+
+// One bone under a root; the skin instance without partitions.
+struct Skin {
+    explicit Skin(float fBoneScale = 1.0f) {
+        spData = new NiSkinData;
+        spData->SetBoneCount(1);
+        spBone = new NiNode;
+        spBone->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(), fBoneScale));
+        spRoot = new NiNode;
+        NiAVObject* apkBones[] = {spBone};
+        spSkin = new NiSkinInstance(spData, spRoot, apkBones);
+    }
+    // Partitions over vertices 0..2 of one triangle, each with the given bone count.
+    void AddPartitions(const std::vector<std::uint16_t>& kBones, std::uint16_t usFirstVertex = 0) {
+        spPartition = new NiSkinPartition();
+        spPartition->SetPartitionCount(static_cast<std::uint32_t>(kBones.size()));
+        for (std::size_t i = 0; i < kBones.size(); ++i) {
+            NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[i];
+            render_test::FillPartition(kPartition,
+                                       {usFirstVertex, static_cast<std::uint16_t>(usFirstVertex + 1),
+                                        static_cast<std::uint16_t>(usFirstVertex + 2)},
+                                       1, {1.0f, 1.0f, 1.0f}, {0, 1, 2});
+            kPartition.m_usBones = kBones[i];
+            kPartition.m_pusBones = new std::uint16_t[kBones[i]]();
+        }
+        spSkin->SetSkinPartition(spPartition);
+    }
+    NiPointer<NiSkinData> spData;
+    NiPointer<NiNode> spBone;
+    NiPointer<NiNode> spRoot;
+    NiPointer<NiSkinInstance> spSkin;
+    NiPointer<NiSkinPartition> spPartition;
+};
+
+class NiDX9RendererDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NiDX9RendererLibrary::Shutdown();
+        NiDX9Renderer::ReleaseDirect3D();
+        m_pkSystem = RecordingSystem::Create();
+        GfxCaps caps = RecordingSystem::CapableCaps(kDeviceTypeHal);
+        caps.m_uiMaxVertexBlendMatrices = 4;
+        m_pkSystem->m_kCaps[kDeviceTypeHal] = caps;
+        SetSystemFactory([this]() -> GfxSystem* {
+            m_pkSystem->AddRef();
+            return m_pkSystem;
+        });
+        NiDX9RendererLibrary::Startup();
+        NiDX9Renderer::StartupParameters params;
+        params.m_uiWidth = 64;
+        params.m_uiHeight = 64;
+        params.m_uiDepthStencilFormat = kFormatD24S8;
+        m_spRenderer = NiDX9Renderer::Create(params);
+        ASSERT_NE(m_spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
+        g_kRenderCounters.Reset();
+    }
+    void TearDown() override {
+        NiDX9Renderer::SetDisableSoftware(false);
+        m_spRenderer = nullptr;
+        NiDX9RendererLibrary::Shutdown();
+        SetSystemFactory({});
+        m_pkSystem->Release();
+    }
+
+    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
+    std::vector<std::string> Lines(const std::string& kPrefix) const {
+        std::vector<std::string> kLines;
+        for (const std::string& kLine : Device()->Log()) {
+            if (kLine.rfind(kPrefix, 0) == 0) kLines.push_back(kLine);
+        }
+        return kLines;
+    }
+    void BeginDrawing() {
+        ASSERT_TRUE(m_spRenderer->StartFrame());
+        ASSERT_TRUE(m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+        Device()->Log().clear();
+    }
+    void EndDrawing() {
+        ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+        ASSERT_TRUE(m_spRenderer->FinishFrame());
+        ASSERT_TRUE(m_spRenderer->PresentFrame());
+    }
+
+    RecordingSystem* m_pkSystem = nullptr;
+    NiPointer<NiDX9Renderer> m_spRenderer;
+};
+
+}  // namespace
+
+TEST_F(NiDX9RendererDrawTest, EachPassRunsThePipelineStepsInOrderAroundItsDraw) {
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, false, false, 0));
+    NiPointer<PipelineLog> spLog = new PipelineLog(Device(), 2);
+    spLog->BindRenderer(m_spRenderer);
+    spShape->SetShader(spLog);
+    BeginDrawing();
+    spShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(spLog->m_kSteps,
+              (std::vector<std::string>{"BeginPipeline", "RefreshPipeline", "StartPasses", "PreparePass",
+                                        "ApplyTransforms", "BindGeometryBuffers", "ApplyPrograms", "AfterDraw draws=1",
+                                        "AdvancePass", "PreparePass", "ApplyTransforms", "BindGeometryBuffers",
+                                        "ApplyPrograms", "AfterDraw draws=2", "AdvancePass", "EndPipeline"}));
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 2u);
+    EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 2u);
+}
+
+TEST_F(NiDX9RendererDrawTest, StripsAreDrawnOneByOneFromRunningStartIndicesSkippingThoseWithoutATriangle) {
+    NiPointer<NiTriStrips> spStrips = new NiTriStrips(MakeStrips(8, {4, 2, 5}));
+    BeginDrawing();
+    spStrips->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(Lines("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(5, 0, 0, 8, 0, 2)",
+                                                                         "DrawIndexedPrimitive(5, 0, 0, 8, 6, 3)"}));
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 2u);
+    EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 5u);
+}
+
+TEST_F(NiDX9RendererDrawTest, AShapeWithoutActiveVerticesDrawsNothingAndMakesNoBuffers) {
+    NiPointer<NiTriShapeData> spData = new NiTriShapeData(0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+    BeginDrawing();
+    spShape->RenderImmediate(m_spRenderer);
+    m_spRenderer->QueueShapeForBatch(spShape);
+    m_spRenderer->EndBatch();
+    EndDrawing();
+    EXPECT_EQ(spData->GetRendererData(), nullptr);
+    EXPECT_EQ(CountCalls(Device()->Log(), "CreateVertexBuffer"), 0u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Draw"), 0u);
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 0u);
+}
+
+TEST_F(NiDX9RendererDrawTest, ABatchRunsItsPipelineOncePerPassForAllQueuedShapes) {
+    BeginDrawing();
+    NiPointer<PipelineLog> spLog = new PipelineLog(Device(), 2);
+    spLog->BindRenderer(m_spRenderer);
+    std::vector<NiPointer<NiTriShape>> kShapes;
+    for (int i = 0; i < 3; ++i) {
+        kShapes.push_back(new NiTriShape(render_test::MakeShape(3, false, false, 0)));
+        kShapes.back()->SetShader(spLog);
+    }
+    m_spRenderer->StartBatch(nullptr, nullptr);
+    for (NiTriShape* pkShape : kShapes) m_spRenderer->QueueShapeForBatch(pkShape);
+    EXPECT_EQ(m_spRenderer->GetBatchNodeCount(), 3u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Draw"), 0u);
+    m_spRenderer->EndBatch();
+    EndDrawing();
+
+    std::vector<std::string> kExpected = {"BeginPipeline", "RefreshPipeline", "StartPasses"};
+    std::uint32_t uiDraws = 0;
+    for (int iPass = 0; iPass < 2; ++iPass) {
+        kExpected.push_back("PreparePass");
+        for (int iNode = 0; iNode < 3; ++iNode) {
+            kExpected.insert(kExpected.end(), {"ApplyTransforms", "BindGeometryBuffers", "ApplyPrograms",
+                                               "AfterDraw draws=" + std::to_string(++uiDraws)});
+        }
+        kExpected.push_back("AdvancePass");
+    }
+    kExpected.push_back("EndPipeline");
+    EXPECT_EQ(spLog->m_kSteps, kExpected);
+    EXPECT_EQ(m_spRenderer->GetBatchNodeCount(), 0u);
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 6u);
+}
+
+TEST_F(NiDX9RendererDrawTest, APartitionWithMoreBonesThanTheDeviceBlendsIsSkippedWithItsText) {
+    render_test::DebugCapture kCapture;
+    Skin kSkin;
+    kSkin.AddPartitions({2, 6, 4});
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spShape->SetSkinInstance(kSkin.spSkin);
+    BeginDrawing();
+    spShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(spShape->GetModelData()->GetRendererData(), nullptr);
+    EXPECT_EQ(Lines("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)",
+                                                                         "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)"}));
+    EXPECT_EQ(render_test::DebugCapture::Texts(),
+              (std::vector<std::string>{"DrawSkinnedPrimitive> Cannot render partition with 6 bones without a shader!\n"}));
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 2u);
+    EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 2u);
+
+    // Queued in a batch, the shape becomes one node per partition and the same rule holds.
+    render_test::DebugCapture::Texts().clear();
+    BeginDrawing();
+    m_spRenderer->StartBatch(nullptr, nullptr);
+    m_spRenderer->QueueShapeForBatch(spShape);
+    EXPECT_EQ(m_spRenderer->GetBatchNodeCount(), 3u);
+    m_spRenderer->EndBatch();
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)"), 2u);
+    EXPECT_EQ(render_test::DebugCapture::Texts().size(), 1u);
+}
+
+TEST_F(NiDX9RendererDrawTest, APartitionThatCannotBeBoundStillEndsThePipeline) {
+    // Scaled bones raise the renderer's normal-renormalising flag while the pipeline runs;
+    // the partition's vertex map leaves the geometry, so its buffers cannot be packed.
+    Skin kSkin(1.5f);
+    kSkin.AddPartitions({1, 1}, 7);
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spShape->SetSkinInstance(kSkin.spSkin);
+    BeginDrawing();
+    spShape->RenderImmediate(m_spRenderer);
+    EXPECT_FALSE(m_spRenderer->GetRenderState()->GetSkinningScaleFlag());
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive"), 0u);
+}
+
+TEST_F(NiDX9RendererDrawTest, WithSoftwareSkinningDisabledOnlySkinnedShapesWithoutPartitionsAreLeftOut) {
+    NiDX9Renderer::SetDisableSoftware(true);
+    Skin kSkin;
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spShape->SetSkinInstance(kSkin.spSkin);
+    NiPointer<NiTriStrips> spStrips = new NiTriStrips(MakeStrips(3, {3}));
+    spStrips->SetSkinInstance(kSkin.spSkin);
+    Skin kPartitioned;
+    kPartitioned.AddPartitions({1});
+    NiPointer<NiTriShape> spPartitioned = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spPartitioned->SetSkinInstance(kPartitioned.spSkin);
+
+    BeginDrawing();
+    spShape->RenderImmediate(m_spRenderer);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Draw"), 0u);
+    spStrips->RenderImmediate(m_spRenderer);
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive(5"), 1u);
+    spPartitioned->RenderImmediate(m_spRenderer);
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive(4"), 1u);
+    EndDrawing();
+    EXPECT_EQ(spShape->GetModelData()->GetRendererData(), nullptr);
+}
+
+TEST_F(NiDX9RendererDrawTest, PreloadedShapesSharingAVertexBufferArePackedUnderOneLock) {
+    NiDX9GeometryGroupManager* pkManager = m_spRenderer->GetGeometryGroupManager();
+    NiGeometryGroup* pkShared = pkManager->CreateGroup(NiDX9GeometryGroupManager::SHARED);
+    std::vector<NiPointer<NiTriShape>> kShapes;
+    for (int i = 0; i < 2; ++i) {
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        spData->SetConsistency(NiGeometryData::STATIC);
+        ASSERT_TRUE(pkManager->PackGeometry(pkShared, spData, nullptr));
+        kShapes.push_back(new NiTriShape(spData));
+    }
+    Device()->Log().clear();
+    for (NiTriShape* pkShape : kShapes) ASSERT_TRUE(m_spRenderer->PreloadGeometry(pkShape));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 2u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "CreateVertexBuffer"), 1u);
+    Device()->Log().clear();
+
+    ASSERT_TRUE(m_spRenderer->StartFrame());  // packs them
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Lock(VertexBuffer"), 1u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Unlock(VertexBuffer"), 1u);
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    const auto* pkFirst = static_cast<NiDX9GeometryBufferData*>(kShapes[0]->GetModelData()->GetRendererData());
+    const auto* pkSecond = static_cast<NiDX9GeometryBufferData*>(kShapes[1]->GetModelData()->GetRendererData());
+    EXPECT_EQ(pkFirst->GetStream(0)->m_spVB.Get(), pkSecond->GetStream(0)->m_spVB.Get());
+}
+
+TEST_F(NiDX9RendererDrawTest, AfterPreloadingStaticDataKeepsOnlyTheArraysItsKeepFlagsName) {
+    const struct {
+        std::uint8_t m_ucKeep;
+        std::uint16_t m_usConsistency;
+        bool m_bVertices, m_bNormals, m_bTextures, m_bTriangles;
+    } kRows[] = {
+        {0, NiGeometryData::STATIC, false, false, false, false},
+        {NiGeometryData::KEEP_XYZ | NiGeometryData::KEEP_INDICES, NiGeometryData::STATIC, true, false, false, true},
+        {NiGeometryData::KEEP_NORM | NiGeometryData::KEEP_UV, NiGeometryData::STATIC, false, true, true, false},
+        // Data that may still change keeps everything.
+        {0, NiGeometryData::MUTABLE, true, true, true, true},
+    };
+    for (const auto& kRow : kRows) {
+        SCOPED_TRACE(testing::Message() << "keep " << int(kRow.m_ucKeep) << " consistency " << kRow.m_usConsistency);
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        spData->SetKeepFlags(kRow.m_ucKeep);
+        spData->SetConsistency(kRow.m_usConsistency);
+        const NiSphereBound kBound = spData->GetBound();
+        NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+        ASSERT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+        ASSERT_TRUE(m_spRenderer->StartFrame());
+        ASSERT_TRUE(m_spRenderer->FinishFrame());
+        ASSERT_TRUE(m_spRenderer->PresentFrame());
+        EXPECT_EQ(spData->GetVertices() != nullptr, kRow.m_bVertices);
+        EXPECT_EQ(spData->GetNormals() != nullptr, kRow.m_bNormals);
+        EXPECT_EQ(spData->GetTextures() != nullptr, kRow.m_bTextures);
+        EXPECT_EQ(spData->GetTriList() != nullptr, kRow.m_bTriangles);
+        EXPECT_EQ(spData->GetVertexCount(), 4u);
+        EXPECT_EQ(spData->GetBound().m_fRadius, kBound.m_fRadius);
+
+        // Packed once: drawing it again draws from the buffers.
+        Device()->Log().clear();
+        BeginDrawing();
+        spShape->RenderImmediate(m_spRenderer);
+        EXPECT_EQ(CountCalls(Device()->Log(), "Lock("), 0u);
+        EXPECT_EQ(Lines("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"}));
+        EndDrawing();
+    }
+}
+
+TEST_F(NiDX9RendererDrawTest, DroppedGeometryLeavesNoPreloadRequestBehind) {
+    NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+    spData->SetConsistency(NiGeometryData::STATIC);
+    NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+    ASSERT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 1u);
+    m_spRenderer->DropGeometryData(spData);
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_EQ(spData->GetRendererData(), nullptr);
+    Device()->Log().clear();
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    EXPECT_EQ(CountCalls(Device()->Log(), "Lock("), 0u);
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    // Volatile data has nothing to preload.
+    spData->SetConsistency(NiGeometryData::VOLATILE);
+    EXPECT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_FALSE(m_spRenderer->PreloadGeometry(nullptr));
+}
+
+TEST_F(NiDX9RendererDrawTest, PreloadedPartitionsArePackedEvenWhenTheirSkinIsLetGoOfBeforeTheFrame) {
+    NiPointer<NiTriShapeData> spData = render_test::MakeShape(3, true, false, 0);
+    spData->SetConsistency(NiGeometryData::STATIC);
+    NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+    {
+        Skin kSkin;
+        kSkin.AddPartitions({1, 1});
+        spShape->SetSkinInstance(kSkin.spSkin);
+        ASSERT_TRUE(m_spRenderer->PreloadGeometry(spShape));
+        EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 2u);
+        spShape->SetSkinInstance(nullptr);
+    }
+    // The requests now hold the only references to the skin and its partitions.
+    Device()->Log().clear();
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "Unlock(VertexBuffer"), 2u);
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+
+    // Dropping the partitions takes their requests back.
+    Skin kSkin;
+    kSkin.AddPartitions({1});
+    NiPointer<NiTriShape> spOther = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spOther->SetSkinInstance(kSkin.spSkin);
+    ASSERT_TRUE(m_spRenderer->PreloadGeometry(spOther));
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 1u);
+    m_spRenderer->DropSkinPartitionData(kSkin.spPartition);
+    EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+}
