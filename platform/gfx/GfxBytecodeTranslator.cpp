@@ -3,7 +3,7 @@
 #include "platform/gfx/FfKey.h"
 #include "platform/gfx/FfShaderGen.h"
 #include "platform/gfx/GfxCodes.h"
-#include "platform/gfx/GfxShaderCode.h"
+#include "platform/gfx/GfxShaderStream.h"
 
 #include <bit>
 #include <cmath>
@@ -97,7 +97,7 @@ std::uint32_t KindOfTextureType(std::uint32_t type) {
 
 class Writer {
 public:
-    Writer(const GfxShaderCode& code, const GfxShaderVariant& variant)
+    Writer(const GfxShaderStream& code, const GfxShaderVariant& variant)
         : m_rkCode(code), m_rkVariant(variant), m_bPixel(code.IsPixel()), m_uiVersion(code.Version()) {
         m_aiInputUsage.fill(-1);
         m_aiOutputUsage.fill(-1);
@@ -125,7 +125,7 @@ private:
         return kind == kFfTexture2D ? coords + ".xy" : coords + ".xyz";
     }
 
-    const GfxShaderCode& m_rkCode;
+    const GfxShaderStream& m_rkCode;
     const GfxShaderVariant& m_rkVariant;
     bool m_bPixel;
     std::uint32_t m_uiVersion;
@@ -602,7 +602,7 @@ std::string Writer::Fragment() {
 
 }  // namespace
 
-bool GfxBytecodeTranslator::Supports(const GfxShaderCode& code, std::string& error) {
+bool GfxBytecodeTranslator::Supports(const GfxShaderStream& code, std::string& error) {
     for (const GfxShaderInstruction& in : code.Instructions()) {
         switch (in.m_uiOpcode) {
         case kOpTexBem:
@@ -636,11 +636,11 @@ bool GfxBytecodeTranslator::Supports(const GfxShaderCode& code, std::string& err
     return true;
 }
 
-std::string GfxBytecodeTranslator::VertexSource(const GfxShaderCode& code, const GfxShaderVariant& variant) {
+std::string GfxBytecodeTranslator::VertexSource(const GfxShaderStream& code, const GfxShaderVariant& variant) {
     return Writer(code, variant).Vertex();
 }
 
-std::string GfxBytecodeTranslator::FragmentSource(const GfxShaderCode& code, const GfxShaderVariant& variant) {
+std::string GfxBytecodeTranslator::FragmentSource(const GfxShaderStream& code, const GfxShaderVariant& variant) {
     return Writer(code, variant).Fragment();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Turns checked shader code (GfxShaderCode.h) into "#version 330 core" GLSL that shares the
+// Turns checked shader code (GfxShaderStream.h) into "#version 330 core" GLSL that shares the
 // conventions of the fixed-function programs (FfShaderGen.h), so either stage can pair with a
 // generated one:
 //
@@ -23,7 +23,7 @@
 
 namespace gfx {
 
-class GfxShaderCode;
+class GfxShaderStream;
 
 // What of a draw's state changes a program's text.
 struct GfxShaderVariant {
@@ -40,9 +40,9 @@ struct GfxShaderVariant {
 class GfxBytecodeTranslator {
 public:
     // Whether every instruction of `code` has a translation; `error` names the first that has not.
-    static bool Supports(const GfxShaderCode& code, std::string& error);
-    static std::string VertexSource(const GfxShaderCode& code, const GfxShaderVariant& variant);
-    static std::string FragmentSource(const GfxShaderCode& code, const GfxShaderVariant& variant);
+    static bool Supports(const GfxShaderStream& code, std::string& error);
+    static std::string VertexSource(const GfxShaderStream& code, const GfxShaderVariant& variant);
+    static std::string FragmentSource(const GfxShaderStream& code, const GfxShaderVariant& variant);
 };
 
 }  // namespace gfx

@@ -1,7 +1,7 @@
 #include "platform/gfx/GfxCodeConstantTable.h"
 
 #include "platform/gfx/GfxDevice.h"
-#include "platform/gfx/GfxShaderCode.h"
+#include "platform/gfx/GfxShaderStream.h"
 #include "platform/gfx/GfxTypes.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ bool Text(std::span<const std::uint8_t> bytes, std::uint32_t at, std::string& te
 }  // namespace
 
 GfxCodeConstantTable* GfxCodeConstantTable::Create(std::span<const std::uint32_t> code) {
-    GfxShaderCode checked;
+    GfxShaderStream checked;
     std::string error;
     const bool pixel = !code.empty() && (code[0] & 0xFFFF0000u) == kShaderPixelVersion;
     if (!checked.Read(code, pixel, error)) return nullptr;

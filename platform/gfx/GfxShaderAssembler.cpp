@@ -1,7 +1,7 @@
 #include "platform/gfx/GfxShaderAssembler.h"
 
 #include "platform/gfx/GfxCodes.h"
-#include "platform/gfx/GfxShaderCode.h"
+#include "platform/gfx/GfxShaderStream.h"
 #include "platform/gfx/GfxShaderTokens.h"
 
 #include <algorithm>
@@ -546,7 +546,7 @@ bool GfxShaderAssembler::Assemble(std::string_view text, std::vector<std::uint32
     assembler.Run(text);
     if (!assembler.Failed()) {
         // What the device would refuse is an error of the text.
-        GfxShaderCode code;
+        GfxShaderStream code;
         std::string problem;
         std::uint32_t at = 0;
         if (!code.Read(tokens, (tokens[0] & 0xFFFF0000u) == kShaderPixelVersion, problem, &at)) {

@@ -730,7 +730,7 @@ template <typename Program>
 GfxResult GlDevice::MakeShader(std::span<const std::uint32_t> tokens, bool pixel, Program** program) {
     if (!program) return kResultInvalidCall;
     *program = nullptr;
-    GfxShaderCode code;
+    GfxShaderStream code;
     if (!code.Read(tokens, pixel, m_kShaderError) || !GfxBytecodeTranslator::Supports(code, m_kShaderError)) {
         return kResultInvalidCall;
     }
@@ -957,7 +957,7 @@ bool GlDevice::PrepareProgramDraw(const GlFunctions& gl, const GlVertexLayout& l
 }
 
 template <typename Base>
-GlShader<Base>::GlShader(GlDevice* device, GfxShaderCode code, std::uint64_t serial)
+GlShader<Base>::GlShader(GlDevice* device, GfxShaderStream code, std::uint64_t serial)
     : Base(device, code.Tokens()), m_kCode(std::move(code)), m_uiSerial(serial) {}
 
 template <typename Base>

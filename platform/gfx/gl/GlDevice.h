@@ -17,7 +17,7 @@
 // ColorWriteEnable are taken as given.
 //
 // Shader programs: vertex programs 1.1 to 3.0 and pixel programs 1.1 to 2.0, checked whole
-// when made (GfxShaderCode.h) and translated to GLSL per draw variant (GfxBytecodeTranslator.h,
+// when made (GfxShaderStream.h) and translated to GLSL per draw variant (GfxBytecodeTranslator.h,
 // GlShaderProgramCache.h). A draw with one program and not the other uses the generated
 // fixed-function stage for the missing one; under a pixel program stage s's texture is on
 // sampler s, and the vertex stage feeds the coordinates of every stage. A vertex program's oT<n>

@@ -4,7 +4,7 @@
 // The serial is never reused, so a program made again after a release (a lost device) is a new
 // one to the cache; the programs linked with the old one are dropped when it goes.
 
-#include "platform/gfx/GfxShaderCode.h"
+#include "platform/gfx/GfxShaderStream.h"
 
 #include <cstdint>
 
@@ -15,15 +15,15 @@ class GlDevice;
 template <typename Base>
 class GlShader final : public Base {
 public:
-    GlShader(GlDevice* device, GfxShaderCode code, std::uint64_t serial);
+    GlShader(GlDevice* device, GfxShaderStream code, std::uint64_t serial);
     // Tells the device to drop what it linked with this program.
     ~GlShader() override;
 
-    const GfxShaderCode& Code() const { return m_kCode; }
+    const GfxShaderStream& Code() const { return m_kCode; }
     std::uint64_t Serial() const { return m_uiSerial; }
 
 private:
-    GfxShaderCode m_kCode;
+    GfxShaderStream m_kCode;
     std::uint64_t m_uiSerial;
 };
 

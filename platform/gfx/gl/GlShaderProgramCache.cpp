@@ -2,7 +2,7 @@
 
 #include "platform/gfx/FfShaderGen.h"
 #include "platform/gfx/GfxDeviceState.h"
-#include "platform/gfx/GfxShaderCode.h"
+#include "platform/gfx/GfxShaderStream.h"
 #include "platform/gfx/gl/GlFunctions.h"
 
 #include <algorithm>
@@ -43,8 +43,8 @@ void GlShaderProgramCache::Forget(const GlFunctions* gl, std::uint64_t serial) {
     });
 }
 
-GlLinkedProgram* GlShaderProgramCache::Find(const GlFunctions& gl, const GlProgramKey& key, const GfxShaderCode* vertex,
-                                            const GfxShaderCode* pixel) {
+GlLinkedProgram* GlShaderProgramCache::Find(const GlFunctions& gl, const GlProgramKey& key, const GfxShaderStream* vertex,
+                                            const GfxShaderStream* pixel) {
     if (auto found = m_kPrograms.find(key); found != m_kPrograms.end()) {
         return found->second->m_kFf.m_uiName != 0 ? found->second.get() : nullptr;
     }

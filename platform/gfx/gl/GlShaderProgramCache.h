@@ -18,7 +18,7 @@
 namespace gfx {
 
 class GfxDeviceState;
-class GfxShaderCode;
+class GfxShaderStream;
 struct GlFunctions;
 
 struct GlProgramKey {
@@ -58,8 +58,8 @@ public:
 
     // The program of `key` (`vertex` and `pixel` null for the fixed-function stages), linked now
     // when new; null when the driver refuses it.
-    GlLinkedProgram* Find(const GlFunctions& gl, const GlProgramKey& key, const GfxShaderCode* vertex,
-                          const GfxShaderCode* pixel);
+    GlLinkedProgram* Find(const GlFunctions& gl, const GlProgramKey& key, const GfxShaderStream* vertex,
+                          const GfxShaderStream* pixel);
     // Binds `program` and sends what it has not seen of the uniforms and constant files.
     static void Use(const GlFunctions& gl, GlLinkedProgram& program, const FfUniforms& uniforms,
                     const GfxDeviceState& state, const std::uint64_t constantSerials[2]);

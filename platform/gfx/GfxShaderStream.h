@@ -61,7 +61,7 @@ struct GfxShaderComment {
     std::uint32_t m_uiCount = 0;
 };
 
-class GfxShaderCode {
+class GfxShaderStream {
 public:
     // Checks `tokens` (which need not end at the end token: reading stops there) as a program
     // of the wanted kind; false with `error` set when refused, and then the code is empty.

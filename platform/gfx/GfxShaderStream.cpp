@@ -1,4 +1,4 @@
-#include "platform/gfx/GfxShaderCode.h"
+#include "platform/gfx/GfxShaderStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -495,14 +495,14 @@ bool Reader::Run(std::uint32_t& version, std::vector<GfxShaderInstruction>& inst
 
 }  // namespace
 
-bool GfxShaderCode::Read(std::span<const std::uint32_t> tokens, bool pixel, std::string& error, std::uint32_t* failedAt) {
-    *this = GfxShaderCode();
+bool GfxShaderStream::Read(std::span<const std::uint32_t> tokens, bool pixel, std::string& error, std::uint32_t* failedAt) {
+    *this = GfxShaderStream();
     error.clear();
     if (tokens.size() > kShaderMaxTokens) tokens = tokens.first(kShaderMaxTokens);
     Reader reader(tokens, pixel, error);
     std::uint32_t used = 0;
     if (!reader.Run(m_uiVersion, m_kInstructions, m_kComments, used)) {
-        *this = GfxShaderCode();
+        *this = GfxShaderStream();
         if (failedAt) *failedAt = reader.At();
         if (error.empty()) error = "the stream is malformed";
         return false;
@@ -512,7 +512,7 @@ bool GfxShaderCode::Read(std::span<const std::uint32_t> tokens, bool pixel, std:
     return true;
 }
 
-std::uint32_t GfxShaderCode::MeasureStream(const std::uint32_t* tokens, std::uint32_t limit) {
+std::uint32_t GfxShaderStream::MeasureStream(const std::uint32_t* tokens, std::uint32_t limit) {
     if (!tokens || limit == 0) return 0;
     const std::uint32_t version = tokens[0];
     const bool versionTwo = (version & 0xFFFFu) >= 0x0200;
@@ -538,10 +538,10 @@ std::uint32_t GfxShaderCode::MeasureStream(const std::uint32_t* tokens, std::uin
     return 0;
 }
 
-std::uint32_t GfxShaderCode::FloatConstants() const {
+std::uint32_t GfxShaderStream::FloatConstants() const {
     return m_bPixel ? (m_uiVersion < 0x0200 ? 8u : 32u) : 256u;
 }
 
-std::uint32_t GfxShaderCode::TempRegisters() const { return RegisterCount(kShaderRegTemp, m_bPixel, m_uiVersion); }
+std::uint32_t GfxShaderStream::TempRegisters() const { return RegisterCount(kShaderRegTemp, m_bPixel, m_uiVersion); }
 
 }  // namespace gfx
