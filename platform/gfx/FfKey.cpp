@@ -31,6 +31,28 @@ std::uint8_t SourceOf(std::uint32_t source, bool colorVertex, const FfVertexInpu
     return kMcsMaterial;
 }
 
+void StageCoordinates(const GfxDeviceState& state, std::uint32_t stage, FfKey& key, FfStageKey& out) {
+    const std::uint32_t index = state.StageState(stage, kTssTexCoordIndex);
+    out.m_ucTexCoordSet = static_cast<std::uint8_t>(index & 7);
+    const std::uint32_t generated = index >> 16;
+    out.m_ucTexCoordGen = generated <= 3 ? static_cast<std::uint8_t>(generated) : 0;
+    if (key.m_ucPreTransformed) out.m_ucTexCoordGen = 0;
+    const std::uint32_t flags = state.StageState(stage, kTssTextureTransformFlags);
+    const std::uint32_t count = flags & 0xFF;
+    out.m_ucTransformCount = count <= 4 ? static_cast<std::uint8_t>(count) : 0;
+    out.m_ucTransformProjected = (flags & kTtfProjected) != 0 && count >= 2 ? 1 : 0;
+}
+
+// Under a pixel program every stage's coordinates reach it (as t0 to t7).
+void BuildProgramStages(const GfxDeviceState& state, FfKey& key) {
+    for (std::uint32_t stage = 0; stage < kFfStages; ++stage) {
+        FfStageKey& out = key.m_akStages[stage];
+        out.m_ucTextureKind = kFfTexture2D;
+        StageCoordinates(state, stage, key, out);
+    }
+    key.m_ucStageCount = kFfStages;
+}
+
 void BuildStages(const GfxDeviceState& state, FfKey& key) {
     bool previousBump = false;
     for (std::uint32_t stage = 0; stage < kFfStages; ++stage) {
@@ -72,17 +94,7 @@ void BuildStages(const GfxDeviceState& state, FfKey& key) {
                              IsTexture(out.m_ucAlphaArg2) || colorOp == kTopBlendTextureAlpha ||
                              alphaOp == kTopBlendTextureAlpha;
         if (samples) out.m_ucTextureKind = TextureKindOf(state.Texture(stage));
-        if (out.m_ucTextureKind != kFfTextureNone) {
-            const std::uint32_t index = state.StageState(stage, kTssTexCoordIndex);
-            out.m_ucTexCoordSet = static_cast<std::uint8_t>(index & 7);
-            const std::uint32_t generated = index >> 16;
-            out.m_ucTexCoordGen = generated <= 3 ? static_cast<std::uint8_t>(generated) : 0;
-            if (key.m_ucPreTransformed) out.m_ucTexCoordGen = 0;
-            const std::uint32_t flags = state.StageState(stage, kTssTextureTransformFlags);
-            const std::uint32_t count = flags & 0xFF;
-            out.m_ucTransformCount = count <= 4 ? static_cast<std::uint8_t>(count) : 0;
-            out.m_ucTransformProjected = (flags & kTtfProjected) != 0 && count >= 2 ? 1 : 0;
-        }
+        if (out.m_ucTextureKind != kFfTextureNone) StageCoordinates(state, stage, key, out);
         previousBump = IsBump(colorOp);
         ++key.m_ucStageCount;
     }
@@ -90,7 +102,7 @@ void BuildStages(const GfxDeviceState& state, FfKey& key) {
 
 }  // namespace
 
-void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfKey& key) {
+void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfKey& key, bool pixelProgram) {
     // Cleared in 32-byte pieces: one memset of the whole key becomes "rep stos", whose
     // start-up costs more than the rest of the build.
     static_assert(sizeof(FfKey) > 128 && sizeof(FfKey) <= 160, "the pieces cover the key");
@@ -110,7 +122,11 @@ void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfK
         const std::uint32_t func = state.RenderState(kRsAlphaFunc);
         key.m_ucAlphaFunc = static_cast<std::uint8_t>(func >= kCmpNever && func <= kCmpAlways ? func : kCmpAlways);
     }
-    BuildStages(state, key);
+    if (pixelProgram) {
+        BuildProgramStages(state, key);
+    } else {
+        BuildStages(state, key);
+    }
     bool generates = false;
     bool reflects = false;
     for (std::uint32_t stage = 0; stage < key.m_ucStageCount; ++stage) {

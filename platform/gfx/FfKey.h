@@ -83,8 +83,10 @@ struct FfKey {
     std::array<std::uint8_t, 4> m_aucPadding;
 
     // The key of the next draw: the layout's inputs, and the states, lights and textures kept
-    // in `state`. Reads no stage past the first disabled one.
-    static void Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfKey& key);
+    // in `state`. Reads no stage past the first disabled one. Under a pixel program the vertex
+    // stage feeds the coordinates of all eight stages instead, and the cascade is not read.
+    static void Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfKey& key,
+                      bool pixelProgram = false);
 
     bool operator==(const FfKey& other) const { return std::memcmp(this, &other, sizeof(FfKey)) == 0; }
     std::size_t Hash() const;

@@ -60,7 +60,9 @@ void AppendLight(std::string& s, const FfKey& key, std::uint32_t i) {
     s += "    }\n";
 }
 
-std::string FogFactor(std::uint8_t kind, const char* distance) {
+}  // namespace
+
+std::string FfShaderGen::FogFactor(std::uint8_t kind, const char* distance) {
     const std::string d = distance;
     switch (kind) {
     case kFfFogExp: return "exp(-uFog.z * " + d + ")";
@@ -68,6 +70,8 @@ std::string FogFactor(std::uint8_t kind, const char* distance) {
     default: return "clamp((uFog.y - " + d + ") / max(uFog.y - uFog.x, 1e-6), 0.0, 1.0)";
     }
 }
+
+namespace {
 
 std::string Arg(std::uint8_t arg, std::uint32_t stage) {
     std::string value;
@@ -113,7 +117,9 @@ std::string Operation(std::uint8_t op, const std::string& a1, const std::string&
     }
 }
 
-const char* CompareOf(std::uint8_t func) {
+}  // namespace
+
+const char* FfShaderGen::AlphaCompare(std::uint8_t func) {
     switch (func) {
     case kCmpNever: return "false";
     case kCmpLess: return "alpha < uAlphaRef";
@@ -125,6 +131,8 @@ const char* CompareOf(std::uint8_t func) {
     default: return "true";
     }
 }
+
+namespace {
 
 bool IsBump(std::uint8_t op) { return op == kTopBumpEnvMap || op == kTopBumpEnvMapLuminance; }
 
@@ -223,7 +231,7 @@ std::string FfShaderGen::VertexSource(const FfKey& key) {
     s += "    vEyeDepth = P.z;\n";
     if (key.m_ucVertexFog != kFfFogNone) {
         s += "    float fogDistance = " + std::string(key.m_ucRangeFog ? "length(P)" : "P.z") + ";\n";
-        s += "    vFog = " + FogFactor(key.m_ucVertexFog, "fogDistance") + ";\n";
+        s += "    vFog = " + FfShaderGen::FogFactor(key.m_ucVertexFog, "fogDistance") + ";\n";
     } else {
         s += "    vFog = 1.0;\n";
     }
@@ -309,14 +317,14 @@ std::string FfShaderGen::FragmentSource(const FfKey& key) {
     }
     if (key.m_ucSpecularEnable) s += "    current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
     if (key.m_ucTableFog != kFfFogNone) {
-        s += "    float fog = " + FogFactor(key.m_ucTableFog, "vEyeDepth") + ";\n"
+        s += "    float fog = " + FfShaderGen::FogFactor(key.m_ucTableFog, "vEyeDepth") + ";\n"
              "    current.rgb = mix(uFogColor.rgb, current.rgb, fog);\n";
     } else if (key.m_ucVertexFog != kFfFogNone) {
         s += "    current.rgb = mix(uFogColor.rgb, current.rgb, clamp(vFog, 0.0, 1.0));\n";
     }
     if (key.m_ucAlphaFunc != 0) {
         s += "    int alpha = int(floor(clamp(current.a, 0.0, 1.0) * 255.0 + 0.5));\n"
-             "    if (!(" + std::string(CompareOf(key.m_ucAlphaFunc)) + ")) discard;\n";
+             "    if (!(" + std::string(AlphaCompare(key.m_ucAlphaFunc)) + ")) discard;\n";
     }
     s += "    oColor = current;\n}\n";
     return s;

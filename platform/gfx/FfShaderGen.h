@@ -29,6 +29,10 @@ class FfShaderGen {
 public:
     static std::string VertexSource(const FfKey& key);
     static std::string FragmentSource(const FfKey& key);
+    // Pieces the translated pixel programs end with: the fog factor (an FfFogKind) of a
+    // distance, and the alpha test's condition on "int alpha" against "uAlphaRef".
+    static std::string FogFactor(std::uint8_t kind, const char* distance);
+    static const char* AlphaCompare(std::uint8_t func);
 };
 
 }  // namespace gfx

@@ -1,6 +1,7 @@
 #include "platform/gfx/GfxDevice.h"
 
 #include "platform/gfx/GfxCapsLimiter.h"
+#include "platform/gfx/GfxShaderStream.h"
 
 namespace gfx {
 
@@ -19,6 +20,14 @@ GfxResult GfxDevice::GetDeviceCaps(GfxCaps& caps) {
         m_pkCapsLimiter->LimitCaps(caps);
     }
     return result;
+}
+
+GfxResult GfxDevice::CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) {
+    return CreateVertexShader({tokens, GfxShaderStream::MeasureStream(tokens, kShaderMaxTokens)}, program);
+}
+
+GfxResult GfxDevice::CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) {
+    return CreatePixelShader({tokens, GfxShaderStream::MeasureStream(tokens, kShaderMaxTokens)}, program);
 }
 
 GfxResult GfxDevice::OnStateSet(WatchedState, std::uint32_t, std::uint32_t, std::uint32_t) { return kResultOk; }

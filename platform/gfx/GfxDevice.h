@@ -16,6 +16,7 @@
 #include "platform/gfx/GfxTypes.h"
 
 #include <cstdint>
+#include <span>
 
 namespace gfx {
 
@@ -101,8 +102,16 @@ public:
     virtual GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) = 0;
 
     // Shader programs and their constants (registers of four floats, four integers or one boolean).
-    virtual GfxResult CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) = 0;
-    virtual GfxResult CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) = 0;
+    // A program is made of its token stream (GfxShaderTokens.h) given with its length; reading
+    // stops at the end token and never passes the span. A stream that fails its checks gives
+    // kResultInvalidCall and no object.
+    virtual GfxResult CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) = 0;
+    virtual GfxResult CreatePixelShader(std::span<const std::uint32_t> tokens, GfxPixelProgram** program) = 0;
+    // The form for a stream known by its start alone: its length is found by walking its
+    // structure to the end token, at most kShaderMaxTokens tokens. Prefer the span form
+    // wherever the length is known (a file's size).
+    GfxResult CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program);
+    GfxResult CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program);
     virtual GfxResult SetVertexShader(GfxVertexProgram* program) = 0;
     virtual GfxResult GetVertexShader(GfxVertexProgram** program) = 0;
     virtual GfxResult SetPixelShader(GfxPixelProgram* program) = 0;

@@ -175,6 +175,17 @@ public:
     GfxResult SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count);
     GfxResult SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
     GfxResult SetPixelShaderConstantB(std::uint32_t start, const std::int32_t* data, std::uint32_t count);
+    // The register files as they are, for the draw path; float and integer registers are four
+    // values each. The vertex float file has VertexFloatRegisters() registers.
+    const float* VertexFloats() const { return m_kVertexFloat.data(); }
+    std::uint32_t VertexFloatRegisters() const { return static_cast<std::uint32_t>(m_kVertexFloat.size() / 4); }
+    const std::int32_t* VertexInts() const { return m_aiVertexInt.data(); }
+    const std::int32_t* VertexBools() const { return m_aiVertexBool.data(); }
+    const float* PixelFloats() const { return m_afPixelFloat.data(); }
+    const std::int32_t* PixelInts() const { return m_aiPixelInt.data(); }
+    const std::int32_t* PixelBools() const { return m_aiPixelBool.data(); }
+    GfxVertexProgram* VertexProgram() const { return m_spVertexProgram.Get(); }
+    GfxPixelProgram* PixelProgram() const { return m_spPixelProgram.Get(); }
     // Component `component` of a float register, 0 outside the file.
     float GetVertexShaderConstantF(std::uint32_t index, std::uint32_t component) const;
     float GetPixelShaderConstantF(std::uint32_t index, std::uint32_t component) const;

@@ -7,64 +7,7 @@
 
 namespace gfx {
 
-struct GlFfProgram {
-    GLuint m_uiName = 0;
-    FfSerials m_kUploaded = {};
-    GLint m_iWorldView = -1;
-    GLint m_iNormalMatrix = -1;
-    GLint m_iProjection = -1;
-    GLint m_iTexMatrix = -1;
-    GLint m_iScreen = -1;
-    GLint m_iHalfPixel = -1;
-    GLint m_iFog = -1;
-    GLint m_iFogColor = -1;
-    GLint m_iGlobalAmbient = -1;
-    GLint m_iTextureFactor = -1;
-    GLint m_iAlphaRef = -1;
-    GLint m_iBumpMatrix = -1;
-    GLint m_iBumpLuminance = -1;
-    GLint m_aiMaterial[5] = {-1, -1, -1, -1, -1};
-    GLint m_aiLight[7] = {-1, -1, -1, -1, -1, -1, -1};
-};
-
 namespace {
-
-GLuint Compile(const GlFunctions& gl, GLenum kind, const std::string& source) {
-    const GLuint shader = gl.glCreateShader(kind);
-    const char* text = source.c_str();
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        gl.glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint Link(const GlFunctions& gl, const FfKey& key) {
-    const GLuint vertex = Compile(gl, GL_VERTEX_SHADER, FfShaderGen::VertexSource(key));
-    const GLuint fragment = Compile(gl, GL_FRAGMENT_SHADER, FfShaderGen::FragmentSource(key));
-    if (vertex == 0 || fragment == 0) {
-        if (vertex) gl.glDeleteShader(vertex);
-        if (fragment) gl.glDeleteShader(fragment);
-        return 0;
-    }
-    GLuint program = gl.glCreateProgram();
-    gl.glAttachShader(program, vertex);
-    gl.glAttachShader(program, fragment);
-    gl.glLinkProgram(program);
-    gl.glDeleteShader(vertex);
-    gl.glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        gl.glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
 
 const float* Floats(const std::array<std::array<float, 4>, 8>& values) { return values[0].data(); }
 
@@ -80,45 +23,92 @@ void FfProgramCache::Destroy(const GlFunctions& gl) {
     m_kPrograms.clear();
 }
 
+std::uint32_t FfProgramCache::Compile(const GlFunctions& gl, std::uint32_t kind, const std::string& source,
+                                      std::string* log) {
+    const GLuint shader = gl.glCreateShader(kind);
+    const char* text = source.c_str();
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        if (log) {
+            GLint length = 0;
+            gl.glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+            log->assign(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+            gl.glGetShaderInfoLog(shader, length, nullptr, log->data());
+            log->resize(log->find('\0') == std::string::npos ? log->size() : log->find('\0'));
+        }
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+bool FfProgramCache::Link(const GlFunctions& gl, const std::string& vertexSource, const std::string& fragmentSource,
+                          GlFfProgram& made) {
+    const GLuint vertex = Compile(gl, GL_VERTEX_SHADER, vertexSource, nullptr);
+    const GLuint fragment = Compile(gl, GL_FRAGMENT_SHADER, fragmentSource, nullptr);
+    if (vertex == 0 || fragment == 0) {
+        if (vertex) gl.glDeleteShader(vertex);
+        if (fragment) gl.glDeleteShader(fragment);
+        return false;
+    }
+    GLuint program = gl.glCreateProgram();
+    gl.glAttachShader(program, vertex);
+    gl.glAttachShader(program, fragment);
+    gl.glLinkProgram(program);
+    gl.glDeleteShader(vertex);
+    gl.glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        gl.glDeleteProgram(program);
+        return false;
+    }
+    made.m_uiName = program;
+    const GLuint name = program;
+    auto at = [&](const char* uniform) { return gl.glGetUniformLocation(name, uniform); };
+    made.m_iWorldView = at("uWorldView");
+    made.m_iNormalMatrix = at("uNormalMatrix");
+    made.m_iProjection = at("uProjection");
+    made.m_iTexMatrix = at("uTexMatrix");
+    made.m_iScreen = at("uScreen");
+    made.m_iHalfPixel = at("uHalfPixel");
+    made.m_iFog = at("uFog");
+    made.m_iFogColor = at("uFogColor");
+    made.m_iGlobalAmbient = at("uGlobalAmbient");
+    made.m_iTextureFactor = at("uTextureFactor");
+    made.m_iAlphaRef = at("uAlphaRef");
+    made.m_iBumpMatrix = at("uBumpMatrix");
+    made.m_iBumpLuminance = at("uBumpLuminance");
+    const char* material[5] = {"uMaterialDiffuse", "uMaterialAmbient", "uMaterialSpecular", "uMaterialEmissive",
+                               "uMaterialPower"};
+    for (int i = 0; i < 5; ++i) made.m_aiMaterial[i] = at(material[i]);
+    const char* light[7] = {"uLightPosition", "uLightDirection", "uLightDiffuse", "uLightSpecular",
+                            "uLightAmbient", "uLightAttenuation", "uLightCone"};
+    for (int i = 0; i < 7; ++i) made.m_aiLight[i] = at(light[i]);
+    gl.glUseProgram(name);
+    for (std::uint32_t unit = 0; unit < 16; ++unit) {
+        for (const char* prefix : {"uStage", "uSampler"}) {
+            const GLint sampler = at((prefix + std::to_string(unit)).c_str());
+            if (sampler >= 0) gl.glUniform1i(sampler, static_cast<GLint>(unit));
+        }
+    }
+    return true;
+}
+
 GlFfProgram* FfProgramCache::Find(const GlFunctions& gl, const FfKey& key) {
     if (auto found = m_kPrograms.find(key); found != m_kPrograms.end()) {
         return found->second->m_uiName != 0 ? found->second.get() : nullptr;
     }
     // A refused key stays in the map with no program, so it is not compiled again.
     auto program = std::make_unique<GlFfProgram>();
-    program->m_uiName = Link(gl, key);
+    const bool linked = Link(gl, FfShaderGen::VertexSource(key), FfShaderGen::FragmentSource(key), *program);
     ++m_uiCompiled;
     GlFfProgram* made = program.get();
     m_kPrograms.emplace(key, std::move(program));
-    if (made->m_uiName == 0) return nullptr;
-
-    const GLuint name = made->m_uiName;
-    auto at = [&](const char* uniform) { return gl.glGetUniformLocation(name, uniform); };
-    made->m_iWorldView = at("uWorldView");
-    made->m_iNormalMatrix = at("uNormalMatrix");
-    made->m_iProjection = at("uProjection");
-    made->m_iTexMatrix = at("uTexMatrix");
-    made->m_iScreen = at("uScreen");
-    made->m_iHalfPixel = at("uHalfPixel");
-    made->m_iFog = at("uFog");
-    made->m_iFogColor = at("uFogColor");
-    made->m_iGlobalAmbient = at("uGlobalAmbient");
-    made->m_iTextureFactor = at("uTextureFactor");
-    made->m_iAlphaRef = at("uAlphaRef");
-    made->m_iBumpMatrix = at("uBumpMatrix");
-    made->m_iBumpLuminance = at("uBumpLuminance");
-    const char* material[5] = {"uMaterialDiffuse", "uMaterialAmbient", "uMaterialSpecular", "uMaterialEmissive",
-                               "uMaterialPower"};
-    for (int i = 0; i < 5; ++i) made->m_aiMaterial[i] = at(material[i]);
-    const char* light[7] = {"uLightPosition", "uLightDirection", "uLightDiffuse", "uLightSpecular",
-                            "uLightAmbient", "uLightAttenuation", "uLightCone"};
-    for (int i = 0; i < 7; ++i) made->m_aiLight[i] = at(light[i]);
-    gl.glUseProgram(name);
-    for (std::uint32_t stage = 0; stage < kFfStages; ++stage) {
-        const GLint sampler = at(("uStage" + std::to_string(stage)).c_str());
-        if (sampler >= 0) gl.glUniform1i(sampler, static_cast<GLint>(stage));
-    }
-    return made;
+    return linked ? made : nullptr;
 }
 
 void FfProgramCache::Use(const GlFunctions& gl, GlFfProgram& program, const FfUniforms& uniforms) {

@@ -6,6 +6,11 @@
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/gfx/gl/GlFormats.h"
 #include "platform/gfx/gl/FfProgramCache.h"
+#include "platform/gfx/GfxBytecodeTranslator.h"
+#include "platform/gfx/GfxPixelProgram.h"
+#include "platform/gfx/GfxVertexProgram.h"
+#include "platform/gfx/gl/GlShader.h"
+#include "platform/gfx/gl/GlShaderProgramCache.h"
 #include "platform/gfx/gl/GlVertexLayout.h"
 #include "platform/gfx/gl/GlSurface.h"
 #include "platform/gfx/gl/GlSystem.h"
@@ -70,6 +75,7 @@ GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPr
     }
     const GlFunctions& gl = made->m_spContext->Gl();
     made->m_spPrograms = std::make_unique<FfProgramCache>();
+    made->m_spShaderPrograms = std::make_unique<GlShaderProgramCache>();
     gl.glGenVertexArrays(1, &made->m_uiVertexArray);
     gl.glBindVertexArray(made->m_uiVertexArray);
     // Direct3D's clockwise is counter-clockwise once y is flipped; culling names faces by it.
@@ -91,6 +97,7 @@ GlDevice::~GlDevice() {
     if (m_spContext && m_spContext->MakeCurrent()) {
         const GlFunctions& gl = m_spContext->Gl();
         if (m_spPrograms) m_spPrograms->Destroy(gl);
+        if (m_spShaderPrograms) m_spShaderPrograms->Destroy(gl);
         if (m_uiVertexArray) gl.glDeleteVertexArrays(1, &m_uiVertexArray);
         for (const CachedFramebuffer& cached : m_kFramebuffers) gl.glDeleteFramebuffers(1, &cached.m_uiName);
     }
@@ -719,14 +726,45 @@ GfxResult GlDevice::GetVertexDeclaration(GfxVertexDeclaration** declaration) {
     return m_kState.GetVertexDeclaration(declaration);
 }
 
-GfxResult GlDevice::CreateVertexShader(const std::uint32_t*, GfxVertexProgram** program) {
-    if (program) *program = nullptr;
-    return kResultNotAvailable;
+template <typename Program>
+GfxResult GlDevice::MakeShader(std::span<const std::uint32_t> tokens, bool pixel, Program** program) {
+    if (!program) return kResultInvalidCall;
+    *program = nullptr;
+    GfxShaderStream code;
+    if (!code.Read(tokens, pixel, m_kShaderError) || !GfxBytecodeTranslator::Supports(code, m_kShaderError)) {
+        return kResultInvalidCall;
+    }
+    const GlFunctions* gl = Current();
+    if (!gl) return kResultDeviceLost;
+    // What the translation makes must compile; a refusal here is a fault of the translation,
+    // reported with the driver's words.
+    const GfxShaderVariant plain;
+    const std::string source =
+        pixel ? GfxBytecodeTranslator::FragmentSource(code, plain) : GfxBytecodeTranslator::VertexSource(code, plain);
+    std::string log;
+    const std::uint32_t shader = FfProgramCache::Compile(*gl, pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, source, &log);
+    if (shader == 0) {
+        m_kShaderError = "the translated program does not compile: " + log;
+        return kResultInvalidCall;
+    }
+    gl->glDeleteShader(shader);
+    m_kShaderError.clear();
+    *program = new GlShader<Program>(this, std::move(code), ++m_uiShaderSerial);
+    return kResultOk;
 }
 
-GfxResult GlDevice::CreatePixelShader(const std::uint32_t*, GfxPixelProgram** program) {
-    if (program) *program = nullptr;
-    return kResultNotAvailable;
+GfxResult GlDevice::CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) {
+    return MakeShader(tokens, false, program);
+}
+
+GfxResult GlDevice::CreatePixelShader(std::span<const std::uint32_t> tokens, GfxPixelProgram** program) {
+    return MakeShader(tokens, true, program);
+}
+
+void GlDevice::ForgetShader(std::uint64_t serial) {
+    m_spShaderPrograms->Forget(Current(), serial);
+    m_pkLinked = nullptr;
+    m_bKeyStale = true;
 }
 
 GfxResult GlDevice::SetVertexShader(GfxVertexProgram* program) { return m_kState.SetVertexShader(program); }
@@ -798,16 +836,20 @@ std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {
     if (dirty & kStateRenderStates) ++m_kSerials[kFfGroupRenderStates];
     if (dirty & kStateStageStates) ++m_kSerials[kFfGroupStages];
     if (dirty & kStateViewport) ++m_kSerials[kFfGroupViewport];
-    if (dirty & (kStateRenderStates | kStateStageStates | kStateTextures | kStateVertexFormat | kStateLights)) {
+    if (dirty & (kStateRenderStates | kStateStageStates | kStateTextures | kStateVertexFormat | kStateLights |
+                 kStatePrograms)) {
         m_bKeyStale = true;
     }
+    if (dirty & kStateVertexConstants) ++m_auiConstantSerials[0];
+    if (dirty & kStatePixelConstants) ++m_auiConstantSerials[1];
     return dirty;
 }
 
 bool GlDevice::PrepareDraw(const GlFunctions& gl) {
     const std::uint32_t dirty = TakeDirty(kStateTransforms | kStateLights | kStateMaterial | kStateStageStates |
                                           kStateTextures | kStateVertexFormat | kStateStreams | kStateIndices |
-                                          kStateSamplerStates);
+                                          kStateSamplerStates | kStatePrograms | kStateVertexConstants |
+                                          kStatePixelConstants);
     if (dirty & kStateVertexFormat) {
         m_bLayoutValid = false;
         if (GfxVertexDeclaration* declaration = m_kState.Declaration()) {
@@ -844,25 +886,87 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
         gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->Store().GlName());
     }
 
+    if (m_kState.VertexProgram() || m_kState.PixelProgram()) {
+        return PrepareProgramDraw(gl, layout);
+    }
     if (m_bKeyStale || !m_pkProgram) {
+        m_pkLinked = nullptr;
         FfKey::Build(m_kState, layout.Inputs(), m_kKey);
         m_pkProgram = m_spPrograms->Find(gl, m_kKey);
         m_bKeyStale = false;
         if (!m_pkProgram) return false;
     }
     for (std::uint32_t stage = 0; stage < m_kKey.m_ucStageCount; ++stage) {
-        if (m_kKey.m_akStages[stage].m_ucTextureKind == kFfTextureNone) continue;
-        GfxBaseTexture* texture = m_kState.Texture(stage);
-        if (GlTextureStore* store = StoreOf(texture); store && store->GlName() != 0) {
-            BindStageTexture(gl, stage, store->GlTarget(), store->GlName(), store->m_auiAppliedSampler);
-        } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(texture); volume && volume->GlName() != 0) {
-            BindStageTexture(gl, stage, GL_TEXTURE_3D, volume->GlName(), volume->m_auiAppliedSampler);
-        }
+        if (m_kKey.m_akStages[stage].m_ucTextureKind != kFfTextureNone) BindTextureOf(gl, stage);
     }
     m_kUniforms.Update(m_kState, m_kSerials);
     m_spPrograms->Use(gl, *m_pkProgram, m_kUniforms);
     return true;
 }
+
+void GlDevice::BindTextureOf(const GlFunctions& gl, std::uint32_t unit) {
+    GfxBaseTexture* texture = m_kState.Texture(unit);
+    if (GlTextureStore* store = StoreOf(texture); store && store->GlName() != 0) {
+        BindStageTexture(gl, unit, store->GlTarget(), store->GlName(), store->m_auiAppliedSampler);
+    } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(texture); volume && volume->GlName() != 0) {
+        BindStageTexture(gl, unit, GL_TEXTURE_3D, volume->GlName(), volume->m_auiAppliedSampler);
+    }
+}
+
+namespace {
+
+std::uint8_t TextureKindOf(const GfxBaseTexture* texture) {
+    if (!texture) return kFfTexture2D;
+    switch (texture->GetType()) {
+    case kResourceCubeTexture: return kFfTextureCube;
+    case kResourceVolumeTexture: return kFfTextureVolume;
+    default: return kFfTexture2D;
+    }
+}
+
+}  // namespace
+
+bool GlDevice::PrepareProgramDraw(const GlFunctions& gl, const GlVertexLayout& layout) {
+    // The device takes only programs it made, and makes only these.
+    auto* vertex = static_cast<GlShader<GfxVertexProgram>*>(m_kState.VertexProgram());
+    auto* pixel = static_cast<GlShader<GfxPixelProgram>*>(m_kState.PixelProgram());
+    if (m_bKeyStale || !m_pkLinked) {
+        m_pkProgram = nullptr;
+        GlProgramKey key;
+        FfKey::Build(m_kState, layout.Inputs(), key.m_kFf, pixel != nullptr);
+        key.m_uiVertex = vertex ? vertex->Serial() : 0;
+        key.m_uiPixel = pixel ? pixel->Serial() : 0;
+        if (pixel && pixel->Code().Version() < 0x0200) {
+            for (std::uint32_t stage = 0; stage < 8; ++stage) key.m_aucStageKinds[stage] = TextureKindOf(m_kState.Texture(stage));
+        }
+        m_pkLinked = m_spShaderPrograms->Find(gl, key, vertex ? &vertex->Code() : nullptr, pixel ? &pixel->Code() : nullptr);
+        m_kKey = key.m_kFf;
+        m_bKeyStale = false;
+        if (!m_pkLinked) return false;
+    }
+    if (pixel) {
+        for (std::uint32_t unit = 0; unit < kMaxSamplers; ++unit) BindTextureOf(gl, unit);
+    } else {
+        for (std::uint32_t stage = 0; stage < m_kKey.m_ucStageCount; ++stage) {
+            if (m_kKey.m_akStages[stage].m_ucTextureKind != kFfTextureNone) BindTextureOf(gl, stage);
+        }
+    }
+    m_kUniforms.Update(m_kState, m_kSerials);
+    GlShaderProgramCache::Use(gl, *m_pkLinked, m_kUniforms, m_kState, m_auiConstantSerials);
+    return true;
+}
+
+template <typename Base>
+GlShader<Base>::GlShader(GlDevice* device, GfxShaderStream code, std::uint64_t serial)
+    : Base(device, code.Tokens()), m_kCode(std::move(code)), m_uiSerial(serial) {}
+
+template <typename Base>
+GlShader<Base>::~GlShader() {
+    static_cast<GlDevice*>(this->GetDevice())->ForgetShader(m_uiSerial);
+}
+
+template class GlShader<GfxVertexProgram>;
+template class GlShader<GfxPixelProgram>;
 
 GfxResult GlDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     const GfxResult checked = m_kState.CheckDrawPrimitive(type, startVertex, primitiveCount);

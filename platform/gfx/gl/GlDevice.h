@@ -14,8 +14,14 @@
 // render states OpenGL has natively: cull, depth, depth bias, stencil, blending, fill and colour mask. A
 // state never set reads 0; where 0 is no valid value (cull, compare, blend, fill, stencil
 // operations) it applies as Direct3D's default, while ZEnable, ZWriteEnable and
-// ColorWriteEnable are taken as given. Shader programs are not built yet and answer
-// kResultNotAvailable.
+// ColorWriteEnable are taken as given.
+//
+// Shader programs: vertex programs 1.1 to 3.0 and pixel programs 1.1 to 2.0, checked whole
+// when made (GfxShaderStream.h) and translated to GLSL per draw variant (GfxBytecodeTranslator.h,
+// GlShaderProgramCache.h). A draw with one program and not the other uses the generated
+// fixed-function stage for the missing one; under a pixel program stage s's texture is on
+// sampler s, and the vertex stage feeds the coordinates of every stage. A vertex program's oT<n>
+// feeds fixed-function stage n.
 //
 // Device loss: a full-screen device whose window is minimised or loses the focus, or one told
 // SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
@@ -30,6 +36,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -39,7 +47,9 @@ class GlSurface;
 class GlSystem;
 struct GlFunctions;
 class FfProgramCache;
+class GlShaderProgramCache;
 struct GlFfProgram;
+struct GlLinkedProgram;
 
 class GlDevice final : public GfxDevice {
 public:
@@ -68,6 +78,10 @@ public:
     std::uint32_t GetAvailableTextureMem() override { return m_uiAvailableTextureMem; }
     // Fixed-function programs compiled so far (refused ones included).
     std::uint32_t CompiledProgramCount() const;
+    // Why the last shader program was refused (empty after one was made).
+    const std::string& LastShaderError() const { return m_kShaderError; }
+    // For the programs: drops what was linked with the program of `serial`.
+    void ForgetShader(std::uint64_t serial);
 
     GfxResult TestCooperativeLevel() override;
     GfxResult BeginScene() override;
@@ -87,8 +101,10 @@ public:
     GfxResult CreateVertexDeclaration(const GfxVertexElement* elements, GfxVertexDeclaration** declaration) override;
     GfxResult SetVertexDeclaration(GfxVertexDeclaration* declaration) override;
     GfxResult GetVertexDeclaration(GfxVertexDeclaration** declaration) override;
-    GfxResult CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) override;
-    GfxResult CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) override;
+    using GfxDevice::CreatePixelShader;
+    using GfxDevice::CreateVertexShader;
+    GfxResult CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) override;
+    GfxResult CreatePixelShader(std::span<const std::uint32_t> tokens, GfxPixelProgram** program) override;
     GfxResult SetVertexShader(GfxVertexProgram* program) override;
     GfxResult GetVertexShader(GfxVertexProgram** program) override;
     GfxResult SetPixelShader(GfxPixelProgram* program) override;
@@ -162,6 +178,13 @@ private:
     // Binds streams, indices, the stages' textures and the program for a draw; false when the
     // vertex format cannot be read or the program not built.
     bool PrepareDraw(const GlFunctions& gl);
+    // The part of PrepareDraw for a draw with shader programs.
+    bool PrepareProgramDraw(const GlFunctions& gl, const GlVertexLayout& layout);
+    // Binds the texture of stage (sampler) `unit` when one is set.
+    void BindTextureOf(const GlFunctions& gl, std::uint32_t unit);
+    // Checks and keeps a program's code; the GLSL of its plainest variant must compile.
+    template <typename Program>
+    GfxResult MakeShader(std::span<const std::uint32_t> tokens, bool pixel, Program** program);
     // Binds a stage's texture on its unit and gives it the stage's sampler states when they changed.
     void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
                           std::uint32_t* applied);
@@ -181,6 +204,12 @@ private:
     std::uint32_t m_uiDrawFramebuffer = 0;
     std::uint32_t m_uiVertexArray = 0;
     std::unique_ptr<FfProgramCache> m_spPrograms;
+    std::unique_ptr<GlShaderProgramCache> m_spShaderPrograms;
+    GlLinkedProgram* m_pkLinked = nullptr;
+    std::uint64_t m_uiShaderSerial = 0;
+    // Move whenever a constant file changes; programs upload a file when theirs differs.
+    std::uint64_t m_auiConstantSerials[2] = {1, 1};
+    std::string m_kShaderError;
     // The key and program of the last draw, found again only when a state they read changed.
     FfKey m_kKey{};
     GlFfProgram* m_pkProgram = nullptr;

@@ -84,6 +84,9 @@ namespace gfx {
     X(PFNGLUNIFORM1IPROC, glUniform1i)                                      \
     X(PFNGLUNIFORM4FPROC, glUniform4f)                                      \
     X(PFNGLUNIFORM4FVPROC, glUniform4fv)                                    \
+    X(PFNGLUNIFORM4IVPROC, glUniform4iv)                                    \
+    X(PFNGLUNIFORM1IVPROC, glUniform1iv)                                    \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                      \
     X(PFNGLUNIFORM1FPROC, glUniform1f)                                      \
     X(PFNGLPROVOKINGVERTEXPROC, glProvokingVertex)                          \
     X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset)                              \

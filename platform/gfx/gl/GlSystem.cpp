@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,8 +49,8 @@ std::uint32_t AtMost(GLint value, std::uint32_t limit) {
     return std::min(static_cast<std::uint32_t>(std::max(value, 0)), limit);
 }
 
-// What the device offers, in the caps record's terms. Shader versions stay 0 until the shader
-// programs exist; the fixed-function stages are what the device emulates.
+// What the device offers, in the caps record's terms: the fixed-function stages it emulates,
+// and the shader programs it translates (vertex 3.0, pixel 2.0).
 GfxCaps MakeCaps(const GlFunctions& gl) {
     GfxCaps caps = CapableFixedFunctionCaps(kDeviceTypeHal);
     caps.m_uiSrcBlendCaps = 0x7FFF;
@@ -72,6 +73,15 @@ GfxCaps MakeCaps(const GlFunctions& gl) {
     caps.m_uiMaxVertexIndex = 0xFFFFFF;
     caps.m_uiMaxStreams = AtMost(Integer(gl, GL_MAX_VERTEX_ATTRIBS), kMaxStreams);
     caps.m_uiNumSimultaneousRts = AtMost(Integer(gl, GL_MAX_DRAW_BUFFERS), kMaxRenderTargets);
+    caps.m_uiVertexShaderVersion = VertexShaderVersion(3, 0);
+    caps.m_uiPixelShaderVersion = PixelShaderVersion(2, 0);
+    caps.m_uiMaxVertexShaderConst = 256;
+    // Registers are full floats; nothing clamps them.
+    caps.m_fPixelShader1xMaxValue = std::numeric_limits<float>::max();
+    caps.m_kVs20Caps = {0, 24, 32, 4, 512};
+    caps.m_kPs20Caps = {0, 0, 12, 0, 96};
+    caps.m_uiMaxVShaderInstructionsExecuted = 65535;
+    caps.m_uiMaxVertexShader30InstructionSlots = 512;
     return caps;
 }
 

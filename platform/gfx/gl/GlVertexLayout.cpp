@@ -109,6 +109,12 @@ bool GlVertexLayoutOfElements(std::span<const GfxVertexElement> elements, GlVert
             layout.m_akAttributes[kGlSlotNormal] = attribute;
         } else if (element.m_ucUsage == kDeclUsageBlendWeight) {
             layout.m_akAttributes[kGlSlotBlendWeights] = attribute;
+        } else if (element.m_ucUsage == kDeclUsageBlendIndices) {
+            layout.m_akAttributes[kGlSlotBlendIndices] = attribute;
+        } else if (element.m_ucUsage == kDeclUsageTangent) {
+            layout.m_akAttributes[kGlSlotTangent] = attribute;
+        } else if (element.m_ucUsage == kDeclUsageBinormal) {
+            layout.m_akAttributes[kGlSlotBinormal] = attribute;
         }
     }
     return layout.m_akAttributes[kGlSlotPosition].m_bUsed;

@@ -3,7 +3,8 @@
 // declaration. Slots follow the attribute locations of the generated programs (FfShaderGen.h):
 // position (or pre-transformed pixels, x and y in pixels of the viewport, z the depth, w the
 // reciprocal of the clip w), BGRA diffuse colour, texture sets 0 to 7, normal, BGRA specular
-// colour and blend weights.
+// colour and blend weights; then blend indices, tangent and binormal, which only shader
+// programs read.
 
 #include "platform/gfx/FfKey.h"
 #include "platform/gfx/FfShaderGen.h"
@@ -31,7 +32,11 @@ enum GlVertexSlot : std::uint32_t {
     kGlSlotNormal = kFfAttribNormal,
     kGlSlotSpecular = kFfAttribSpecular,
     kGlSlotBlendWeights = kFfAttribBlendWeights,
-    kGlSlotCount = kFfAttribCount,
+    // Read by shader programs only.
+    kGlSlotBlendIndices = kFfAttribCount,
+    kGlSlotTangent,
+    kGlSlotBinormal,
+    kGlSlotCount,
 };
 
 struct GlVertexLayout {

@@ -51,8 +51,9 @@ TEST_F(GlDeviceTest, ReportsTheReferenceTypeAsUnusable) {
     ASSERT_EQ(m_spSystem->GetDeviceCaps(0, kDeviceTypeHal, caps), kResultOk);
     EXPECT_EQ(caps.m_uiDeviceType, kDeviceTypeHal);
     EXPECT_GE(caps.m_uiMaxSimultaneousTextures, 2u);
-    EXPECT_EQ(caps.m_uiVertexShaderVersion, 0u);
-    EXPECT_EQ(caps.m_uiPixelShaderVersion, 0u);
+    EXPECT_EQ(caps.m_uiVertexShaderVersion, 0xFFFE0300u);
+    EXPECT_EQ(caps.m_uiPixelShaderVersion, 0xFFFF0200u);
+    EXPECT_EQ(caps.m_uiMaxVertexShaderConst, 256u);
     GfxPresentParams params;
     params.m_uiBackBufferWidth = 64;
     params.m_uiBackBufferHeight = 64;

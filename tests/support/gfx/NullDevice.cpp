@@ -48,10 +48,12 @@ GfxResult NullDevice::CreateVertexDeclaration(const GfxVertexElement*, GfxVertex
     return NoResource(declaration);
 }
 GfxResult NullDevice::GetVertexDeclaration(GfxVertexDeclaration** declaration) { return Nothing(declaration); }
-GfxResult NullDevice::CreateVertexShader(const std::uint32_t*, GfxVertexProgram** program) {
+GfxResult NullDevice::CreateVertexShader(std::span<const std::uint32_t>, GfxVertexProgram** program) {
     return NoResource(program);
 }
-GfxResult NullDevice::CreatePixelShader(const std::uint32_t*, GfxPixelProgram** program) { return NoResource(program); }
+GfxResult NullDevice::CreatePixelShader(std::span<const std::uint32_t>, GfxPixelProgram** program) {
+    return NoResource(program);
+}
 GfxResult NullDevice::GetVertexShader(GfxVertexProgram** program) { return Nothing(program); }
 GfxResult NullDevice::GetPixelShader(GfxPixelProgram** program) { return Nothing(program); }
 GfxResult NullDevice::GetBackBuffer(std::uint32_t, GfxSurface** surface) { return NoResource(surface); }

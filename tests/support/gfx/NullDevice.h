@@ -35,8 +35,10 @@ public:
     gfx::GfxResult CreateVertexDeclaration(const gfx::GfxVertexElement*, gfx::GfxVertexDeclaration** declaration) override;
     gfx::GfxResult SetVertexDeclaration(gfx::GfxVertexDeclaration*) override { return gfx::kResultOk; }
     gfx::GfxResult GetVertexDeclaration(gfx::GfxVertexDeclaration** declaration) override;
-    gfx::GfxResult CreateVertexShader(const std::uint32_t*, gfx::GfxVertexProgram** program) override;
-    gfx::GfxResult CreatePixelShader(const std::uint32_t*, gfx::GfxPixelProgram** program) override;
+    using gfx::GfxDevice::CreatePixelShader;
+    using gfx::GfxDevice::CreateVertexShader;
+    gfx::GfxResult CreateVertexShader(std::span<const std::uint32_t>, gfx::GfxVertexProgram** program) override;
+    gfx::GfxResult CreatePixelShader(std::span<const std::uint32_t>, gfx::GfxPixelProgram** program) override;
     gfx::GfxResult SetVertexShader(gfx::GfxVertexProgram*) override { return gfx::kResultOk; }
     gfx::GfxResult GetVertexShader(gfx::GfxVertexProgram** program) override;
     gfx::GfxResult SetPixelShader(gfx::GfxPixelProgram*) override { return gfx::kResultOk; }

@@ -319,9 +319,10 @@ GfxResult RecordingDevice::GetVertexDeclaration(GfxVertexDeclaration** declarati
 namespace {
 
 // Tokens of a program of the wanted kind up to and with its end token; 0 when malformed.
-std::uint32_t ProgramLength(const std::uint32_t* tokens, std::uint32_t versionHigh) {
-    if (!tokens || (tokens[0] & 0xFFFF0000u) != versionHigh) return 0;
-    for (std::uint32_t i = 1; i < kMaxProgramTokens; ++i) {
+// Any code between the two is taken.
+std::uint32_t ProgramLength(std::span<const std::uint32_t> tokens, std::uint32_t versionHigh) {
+    if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != versionHigh) return 0;
+    for (std::uint32_t i = 1; i < tokens.size() && i < kMaxProgramTokens; ++i) {
         if (tokens[i] == kProgramEndToken) return i + 1;
     }
     return 0;
@@ -329,23 +330,23 @@ std::uint32_t ProgramLength(const std::uint32_t* tokens, std::uint32_t versionHi
 
 }  // namespace
 
-GfxResult RecordingDevice::CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program) {
+GfxResult RecordingDevice::CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) {
     if (program) *program = nullptr;
     const std::uint32_t length = ProgramLength(tokens, 0xFFFE0000u);
     const GfxResult scripted = Enter("CreateVertexShader", Num(length));
     if (Failed(scripted)) return scripted;
     if (length == 0 || !program) return kResultInvalidCall;
-    *program = new GfxVertexProgram(this, {tokens, length});
+    *program = new GfxVertexProgram(this, tokens.first(length));
     return kResultOk;
 }
 
-GfxResult RecordingDevice::CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program) {
+GfxResult RecordingDevice::CreatePixelShader(std::span<const std::uint32_t> tokens, GfxPixelProgram** program) {
     if (program) *program = nullptr;
     const std::uint32_t length = ProgramLength(tokens, 0xFFFF0000u);
     const GfxResult scripted = Enter("CreatePixelShader", Num(length));
     if (Failed(scripted)) return scripted;
     if (length == 0 || !program) return kResultInvalidCall;
-    *program = new GfxPixelProgram(this, {tokens, length});
+    *program = new GfxPixelProgram(this, tokens.first(length));
     return kResultOk;
 }
 

@@ -85,8 +85,10 @@ public:
                                            gfx::GfxVertexDeclaration** declaration) override;
     gfx::GfxResult SetVertexDeclaration(gfx::GfxVertexDeclaration* declaration) override;
     gfx::GfxResult GetVertexDeclaration(gfx::GfxVertexDeclaration** declaration) override;
-    gfx::GfxResult CreateVertexShader(const std::uint32_t* tokens, gfx::GfxVertexProgram** program) override;
-    gfx::GfxResult CreatePixelShader(const std::uint32_t* tokens, gfx::GfxPixelProgram** program) override;
+    using gfx::GfxDevice::CreatePixelShader;
+    using gfx::GfxDevice::CreateVertexShader;
+    gfx::GfxResult CreateVertexShader(std::span<const std::uint32_t> tokens, gfx::GfxVertexProgram** program) override;
+    gfx::GfxResult CreatePixelShader(std::span<const std::uint32_t> tokens, gfx::GfxPixelProgram** program) override;
     gfx::GfxResult SetVertexShader(gfx::GfxVertexProgram* program) override;
     gfx::GfxResult GetVertexShader(gfx::GfxVertexProgram** program) override;
     gfx::GfxResult SetPixelShader(gfx::GfxPixelProgram* program) override;

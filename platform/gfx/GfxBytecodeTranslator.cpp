@@ -1,0 +1,647 @@
+#include "platform/gfx/GfxBytecodeTranslator.h"
+
+#include "platform/gfx/FfKey.h"
+#include "platform/gfx/FfShaderGen.h"
+#include "platform/gfx/GfxCodes.h"
+#include "platform/gfx/GfxShaderStream.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace gfx {
+
+namespace {
+
+std::string N(std::uint32_t value) { return std::to_string(value); }
+
+std::string FloatText(float value) {
+    if (std::isnan(value)) return "(0.0/0.0)";
+    if (std::isinf(value)) return value > 0 ? "(1.0/0.0)" : "(-1.0/0.0)";
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string FloatText(std::uint32_t bits) { return FloatText(std::bit_cast<float>(bits)); }
+
+constexpr const char* kComponents = "xyzw";
+
+std::string MaskText(std::uint32_t mask) {
+    std::string s = ".";
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        if (mask & (1u << c)) s += kComponents[c];
+    }
+    return s;
+}
+
+std::string SwizzleText(std::uint32_t swizzle) {
+    if (swizzle == kShaderNoSwizzle) return "";
+    std::string s = ".";
+    for (std::uint32_t c = 0; c < 4; ++c) s += kComponents[(swizzle >> (2 * c)) & 3];
+    return s;
+}
+
+// The attribute location of a vertex input's usage, or -1 when none carries it.
+int InputLocation(std::uint32_t usage, std::uint32_t index) {
+    switch (usage) {
+    case kDeclUsagePosition:
+    case kDeclUsagePositionT: return index == 0 ? 0 : -1;
+    case kDeclUsageColor: return index == 0 ? 1 : index == 1 ? 11 : -1;
+    case kDeclUsageTexCoord: return index < 8 ? 2 + static_cast<int>(index) : -1;
+    case kDeclUsageNormal: return index == 0 ? 10 : -1;
+    case kDeclUsageBlendWeight: return index == 0 ? 12 : -1;
+    case kDeclUsageBlendIndices: return index == 0 ? 13 : -1;
+    case kDeclUsageTangent: return index == 0 ? 14 : -1;
+    case kDeclUsageBinormal: return index == 0 ? 15 : -1;
+    default: return -1;
+    }
+}
+
+const char* CompareText(std::uint32_t comparison) {
+    switch (comparison) {
+    case kShaderCmpGreater: return ">";
+    case kShaderCmpEqual: return "==";
+    case kShaderCmpGreaterEqual: return ">=";
+    case kShaderCmpLess: return "<";
+    case kShaderCmpNotEqual: return "!=";
+    default: return "<=";
+    }
+}
+
+const char* CompareFunction(std::uint32_t comparison) {
+    switch (comparison) {
+    case kShaderCmpGreater: return "greaterThan";
+    case kShaderCmpEqual: return "equal";
+    case kShaderCmpGreaterEqual: return "greaterThanEqual";
+    case kShaderCmpLess: return "lessThan";
+    case kShaderCmpNotEqual: return "notEqual";
+    default: return "lessThanEqual";
+    }
+}
+
+const char* SamplerType(std::uint32_t kind) {
+    switch (kind) {
+    case kFfTextureCube: return "samplerCube";
+    case kFfTextureVolume: return "sampler3D";
+    default: return "sampler2D";
+    }
+}
+
+std::uint32_t KindOfTextureType(std::uint32_t type) {
+    return type == kShaderTextureCube ? kFfTextureCube : type == kShaderTextureVolume ? kFfTextureVolume : kFfTexture2D;
+}
+
+class Writer {
+public:
+    Writer(const GfxShaderStream& code, const GfxShaderVariant& variant)
+        : m_rkCode(code), m_rkVariant(variant), m_bPixel(code.IsPixel()), m_uiVersion(code.Version()) {
+        m_aiInputUsage.fill(-1);
+        m_aiOutputUsage.fill(-1);
+        for (const GfxShaderInstruction& in : code.Instructions()) Collect(in);
+    }
+
+    std::string Vertex();
+    std::string Fragment();
+
+private:
+    void Collect(const GfxShaderInstruction& in);
+    std::string Register(const GfxShaderSource& source, std::uint32_t offset) const;
+    std::string Source(const GfxShaderInstruction& in, std::uint32_t i, std::uint32_t offset = 0) const;
+    std::string Scalar(const GfxShaderInstruction& in, std::uint32_t i, char component = 'w') const {
+        return "(" + Source(in, i) + ")." + component;
+    }
+    std::string DestinationName(const GfxShaderDestination& destination) const;
+    void Assign(const GfxShaderInstruction& in, const std::string& value);
+    void Instruction(const GfxShaderInstruction& in);
+    std::string Condition(const GfxShaderSource& source) const;
+    std::string Body();
+    std::string Registers() const;
+    std::string Sampler(std::uint32_t index) const { return "uSampler" + N(index); }
+    std::string SampleCoords(std::uint32_t kind, const std::string& coords) const {
+        return kind == kFfTexture2D ? coords + ".xy" : coords + ".xyz";
+    }
+
+    const GfxShaderStream& m_rkCode;
+    const GfxShaderVariant& m_rkVariant;
+    bool m_bPixel;
+    std::uint32_t m_uiVersion;
+    std::string m_kBody;
+    int m_iIndent = 1;
+    std::uint32_t m_uiBlocks = 0;
+    std::vector<std::uint32_t> m_kLoopIds;
+
+    std::map<std::uint32_t, std::array<std::uint32_t, 4>> m_kFloatDefs;
+    std::map<std::uint32_t, std::array<std::uint32_t, 4>> m_kIntDefs;
+    std::map<std::uint32_t, std::uint32_t> m_kBoolDefs;
+    std::array<std::int32_t, 16> m_aiInputUsage;  // usage << 8 | index, -1 undeclared
+    std::array<std::int32_t, 12> m_aiOutputUsage;
+    std::array<std::uint32_t, 16> m_auiSamplerKinds = {};
+    std::vector<std::uint32_t> m_kLabels;
+    std::array<bool, 4> m_abColorOut = {};
+    bool m_bDepthOut = false;
+};
+
+void Writer::Collect(const GfxShaderInstruction& in) {
+    const GfxShaderDestination& d = in.m_kDestination;
+    switch (in.m_uiOpcode) {
+    case kOpDef: m_kFloatDefs[d.m_uiIndex] = in.m_auiValues; break;
+    case kOpDefI: m_kIntDefs[d.m_uiIndex] = in.m_auiValues; break;
+    case kOpDefB: m_kBoolDefs[d.m_uiIndex] = in.m_auiValues[0]; break;
+    case kOpDcl:
+        if (d.m_uiType == kShaderRegSampler) {
+            m_auiSamplerKinds[d.m_uiIndex] = KindOfTextureType(in.m_uiTextureType);
+        } else if (!m_bPixel && d.m_uiType == kShaderRegInput) {
+            m_aiInputUsage[d.m_uiIndex] = static_cast<std::int32_t>(in.m_uiUsage << 8 | in.m_uiUsageIndex);
+        } else if (!m_bPixel && d.m_uiType == kShaderRegOutput) {
+            m_aiOutputUsage[d.m_uiIndex] = static_cast<std::int32_t>(in.m_uiUsage << 8 | in.m_uiUsageIndex);
+        }
+        break;
+    case kOpLabel: m_kLabels.push_back(in.m_akSources[0].m_uiIndex); break;
+    default: break;
+    }
+    if (in.m_bHasDestination && d.m_uiType == kShaderRegColorOut) m_abColorOut[d.m_uiIndex] = true;
+    if (in.m_bHasDestination && d.m_uiType == kShaderRegDepthOut) m_bDepthOut = true;
+    if (m_bPixel && m_uiVersion < 0x0200) {
+        // Pixel 1.x samples what the stage's bound texture is.
+        const bool samples = in.m_uiOpcode == kOpTex;
+        if (samples) {
+            const std::uint32_t stage = d.m_uiIndex & 7;
+            m_auiSamplerKinds[stage] = m_rkVariant.m_aucStageKinds[stage] != 0 ? m_rkVariant.m_aucStageKinds[stage]
+                                                                               : std::uint8_t{kFfTexture2D};
+        }
+    }
+}
+
+std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) const {
+    const std::uint32_t index = s.m_uiIndex + offset;
+    const char* prefix = m_bPixel ? "uPs" : "uVs";
+    std::string relative;
+    if (s.m_bRelative) {
+        const char component = kComponents[s.m_uiRelativeComponent];
+        relative = s.m_uiRelativeType == kShaderRegLoop ? std::string("aL") : std::string("a0.") + component;
+    }
+    switch (s.m_uiType) {
+    case kShaderRegTemp: return "r[" + N(index) + "]";
+    case kShaderRegInput:
+        if (s.m_bRelative) return "v[clamp(" + relative + " + " + N(index) + ", 0, 15)]";
+        return "v[" + N(index) + "]";
+    case kShaderRegConst: {
+        const std::uint32_t count = m_rkCode.FloatConstants();
+        if (s.m_bRelative) {
+            return std::string(prefix) + "F[clamp(" + relative + " + " + N(index) + ", 0, " + N(count - 1) + ")]";
+        }
+        if (index >= count) return "vec4(0.0)";
+        if (m_kFloatDefs.count(index)) return "cF" + N(index);
+        return std::string(prefix) + "F[" + N(index) + "]";
+    }
+    case kShaderRegAddress: return m_bPixel ? "t[" + N(index) + "]" : "vec4(a0)";
+    case kShaderRegConstInt: return m_kIntDefs.count(index) ? "cI" + N(index) : std::string(prefix) + "I[" + N(index) + "]";
+    case kShaderRegConstBool:
+        return m_kBoolDefs.count(index) ? "cB" + N(index) : "(" + std::string(prefix) + "B[" + N(index) + "] != 0)";
+    case kShaderRegLoop: return "vec4(float(aL))";
+    case kShaderRegPredicate: return "p0";
+    default: return "vec4(0.0)";
+    }
+}
+
+std::string Writer::Source(const GfxShaderInstruction& in, std::uint32_t i, std::uint32_t offset) const {
+    const GfxShaderSource& s = in.m_akSources[i];
+    std::string value = Register(s, offset) + SwizzleText(s.m_uiSwizzle);
+    switch (s.m_uiModifier) {
+    case kShaderSrcNegate: return "(-" + value + ")";
+    case kShaderSrcBias: return "(" + value + " - 0.5)";
+    case kShaderSrcBiasNegate: return "(0.5 - " + value + ")";
+    case kShaderSrcSign: return "(2.0 * (" + value + " - 0.5))";
+    case kShaderSrcSignNegate: return "(-2.0 * (" + value + " - 0.5))";
+    case kShaderSrcComplement: return "(1.0 - " + value + ")";
+    case kShaderSrcX2: return "(2.0 * " + value + ")";
+    case kShaderSrcX2Negate: return "(-2.0 * " + value + ")";
+    case kShaderSrcDivideZ: return "vec4(" + value + ".xy / (" + value + ".z != 0.0 ? " + value + ".z : 1.0), 1.0, 1.0)";
+    case kShaderSrcDivideW: return "vec4(" + value + ".xy / (" + value + ".w != 0.0 ? " + value + ".w : 1.0), 1.0, 1.0)";
+    case kShaderSrcAbs: return "abs(" + value + ")";
+    case kShaderSrcAbsNegate: return "(-abs(" + value + "))";
+    case kShaderSrcNot: return "(!" + value + ")";
+    default: return value;
+    }
+}
+
+std::string Writer::DestinationName(const GfxShaderDestination& d) const {
+    switch (d.m_uiType) {
+    case kShaderRegTemp: return "r[" + N(d.m_uiIndex) + "]";
+    case kShaderRegAddress: return m_bPixel ? "t[" + N(d.m_uiIndex) + "]" : "a0";
+    case kShaderRegRastOut: return d.m_uiIndex == 0 ? "oPos" : d.m_uiIndex == 1 ? "oFog" : "oPts";
+    case kShaderRegAttrOut: return "oD[" + N(d.m_uiIndex) + "]";
+    case kShaderRegOutput:
+        if (m_uiVersion >= 0x0300) {
+            if (d.m_bRelative) return "o[clamp(aL + " + N(d.m_uiIndex) + ", 0, 11)]";
+            return "o[" + N(d.m_uiIndex) + "]";
+        }
+        return "oT[" + N(d.m_uiIndex) + "]";
+    case kShaderRegColorOut: return "oC[" + N(d.m_uiIndex) + "]";
+    case kShaderRegDepthOut: return "oDepth";
+    case kShaderRegPredicate: return "p0";
+    default: return "r[0]";
+    }
+}
+
+void Writer::Assign(const GfxShaderInstruction& in, const std::string& value) {
+    const GfxShaderDestination& d = in.m_kDestination;
+    const std::string pad(static_cast<std::size_t>(m_iIndent) * 4, ' ');
+    std::string result = "(" + value + ")";
+    if (d.m_iShift > 0) result = "(" + result + " * " + N(1u << d.m_iShift) + ".0)";
+    if (d.m_iShift < 0) result = "(" + result + " / " + N(1u << -d.m_iShift) + ".0)";
+    if (d.m_uiResultMod & kShaderResultSaturate) result = "clamp(" + result + ", 0.0, 1.0)";
+    const std::string name = DestinationName(d);
+    // Scalar files take the x component.
+    const bool scalarFile = d.m_uiType == kShaderRegDepthOut || (d.m_uiType == kShaderRegRastOut && d.m_uiIndex > 0);
+    if (scalarFile) {
+        m_kBody += pad + name + " = " + result + ".x;\n";
+        return;
+    }
+    if (d.m_uiType == kShaderRegAddress && !m_bPixel) {
+        // vs 1.1 mov floors into a0; mova rounds to the nearest.
+        const std::string rounded = in.m_uiOpcode == kOpMova ? "floor(" + result + " + 0.5)" : "floor(" + result + ")";
+        m_kBody += pad + "{ ivec4 n = ivec4(" + rounded + "); a0" + MaskText(d.m_uiMask) + " = n" + MaskText(d.m_uiMask) + "; }\n";
+        return;
+    }
+    if (!in.m_bPredicated) {
+        m_kBody += pad + name + MaskText(d.m_uiMask) + " = " + result + MaskText(d.m_uiMask) + ";\n";
+        return;
+    }
+    m_kBody += pad + "{\n" + pad + "    vec4 value = vec4(" + result + ");\n";
+    const std::string predicate = Register(in.m_kPredicate, 0) + SwizzleText(in.m_kPredicate.m_uiSwizzle);
+    const bool negate = in.m_kPredicate.m_uiModifier == kShaderSrcNot;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        if (!(d.m_uiMask & (1u << c))) continue;
+        m_kBody += pad + "    if (" + (negate ? "!" : "") + predicate + "." + kComponents[c] + ") " + name + "." +
+                   kComponents[c] + " = value." + kComponents[c] + ";\n";
+    }
+    m_kBody += pad + "}\n";
+}
+
+std::string Writer::Condition(const GfxShaderSource& s) const {
+    std::string value = Register(s, 0);
+    if (s.m_uiType == kShaderRegPredicate) value += std::string(".") + kComponents[s.m_uiSwizzle & 3];
+    return s.m_uiModifier == kShaderSrcNot ? "!" + value : value;
+}
+
+void Writer::Instruction(const GfxShaderInstruction& in) {
+    const std::string pad(static_cast<std::size_t>(m_iIndent) * 4, ' ');
+    auto src = [&](std::uint32_t i) { return Source(in, i); };
+    auto matrix = [&](std::uint32_t rows, std::uint32_t width) {
+        std::string value = "vec4(";
+        for (std::uint32_t row = 0; row < 4; ++row) {
+            if (row > 0) value += ", ";
+            if (row >= rows) {
+                value += "0.0";
+                continue;
+            }
+            const std::string a = src(0);
+            const std::string b = Source(in, 1, row);
+            value += width == 4 ? "dot(" + a + ", " + b + ")" : "dot((" + a + ").xyz, (" + b + ").xyz)";
+        }
+        return value + ")";
+    };
+    const GfxShaderDestination& d = in.m_kDestination;
+    switch (in.m_uiOpcode) {
+    case kOpNop:
+    case kOpDcl:
+    case kOpDef:
+    case kOpDefI:
+    case kOpDefB:
+    case kShaderPhaseOpcode: return;
+    case kOpMov:
+    case kOpMova: Assign(in, src(0)); return;
+    case kOpAdd: Assign(in, src(0) + " + " + src(1)); return;
+    case kOpSub: Assign(in, src(0) + " - " + src(1)); return;
+    case kOpMul: Assign(in, src(0) + " * " + src(1)); return;
+    case kOpMad: Assign(in, src(0) + " * " + src(1) + " + " + src(2)); return;
+    case kOpRcp: Assign(in, "vec4(1.0 / " + Scalar(in, 0) + ")"); return;
+    case kOpRsq: Assign(in, "vec4(inversesqrt(abs(" + Scalar(in, 0) + ")))"); return;
+    case kOpDp3: Assign(in, "vec4(dot((" + src(0) + ").xyz, (" + src(1) + ").xyz))"); return;
+    case kOpDp4: Assign(in, "vec4(dot(" + src(0) + ", " + src(1) + "))"); return;
+    case kOpMin: Assign(in, "min(" + src(0) + ", " + src(1) + ")"); return;
+    case kOpMax: Assign(in, "max(" + src(0) + ", " + src(1) + ")"); return;
+    case kOpSlt: Assign(in, "vec4(lessThan(" + src(0) + ", " + src(1) + "))"); return;
+    case kOpSge: Assign(in, "vec4(greaterThanEqual(" + src(0) + ", " + src(1) + "))"); return;
+    case kOpExp: Assign(in, "vec4(exp2(" + Scalar(in, 0) + "))"); return;
+    case kOpLog: Assign(in, "vec4(log2(abs(" + Scalar(in, 0) + ")))"); return;
+    case kOpExpP:
+        if (!m_bPixel && m_uiVersion < 0x0200) {
+            const std::string w = Scalar(in, 0);
+            Assign(in, "vec4(exp2(floor(" + w + ")), fract(" + w + "), exp2(" + w + "), 1.0)");
+        } else {
+            Assign(in, "vec4(exp2(" + Scalar(in, 0) + "))");
+        }
+        return;
+    case kOpLogP: Assign(in, "vec4(log2(abs(" + Scalar(in, 0) + ")))"); return;
+    case kOpLit: {
+        const std::string s = "(" + src(0) + ")";
+        Assign(in, "vec4(1.0, max(" + s + ".x, 0.0), (" + s + ".x > 0.0 && " + s + ".y > 0.0) ? pow(" + s +
+                       ".y, clamp(" + s + ".w, -128.0, 128.0)) : 0.0, 1.0)");
+        return;
+    }
+    case kOpDst: Assign(in, "vec4(1.0, (" + src(0) + ").y * (" + src(1) + ").y, (" + src(0) + ").z, (" + src(1) + ").w)"); return;
+    case kOpLrp: Assign(in, "mix(" + src(2) + ", " + src(1) + ", " + src(0) + ")"); return;
+    case kOpFrc: Assign(in, "fract(" + src(0) + ")"); return;
+    case kOpM4x4: Assign(in, matrix(4, 4)); return;
+    case kOpM4x3: Assign(in, matrix(3, 4)); return;
+    case kOpM3x4: Assign(in, matrix(4, 3)); return;
+    case kOpM3x3: Assign(in, matrix(3, 3)); return;
+    case kOpM3x2: Assign(in, matrix(2, 3)); return;
+    case kOpPow: Assign(in, "vec4(pow(abs(" + Scalar(in, 0) + "), " + Scalar(in, 1) + "))"); return;
+    case kOpCrs: Assign(in, "vec4(cross((" + src(0) + ").xyz, (" + src(1) + ").xyz), 0.0)"); return;
+    case kOpSgn: Assign(in, "sign(" + src(0) + ")"); return;
+    case kOpAbs: Assign(in, "abs(" + src(0) + ")"); return;
+    case kOpNrm: {
+        const std::string s = "(" + src(0) + ")";
+        Assign(in, s + " * inversesqrt(dot(" + s + ".xyz, " + s + ".xyz))");
+        return;
+    }
+    case kOpSinCos: {
+        const std::string a = Scalar(in, 0);
+        Assign(in, "vec4(cos(" + a + "), sin(" + a + "), 0.0, 0.0)");
+        return;
+    }
+    case kOpCmp: Assign(in, "mix(" + src(2) + ", " + src(1) + ", greaterThanEqual(" + src(0) + ", vec4(0.0)))"); return;
+    case kOpCnd: Assign(in, "mix(" + src(2) + ", " + src(1) + ", greaterThan(" + src(0) + ", vec4(0.5)))"); return;
+    case kOpDp2Add: Assign(in, "vec4(dot((" + src(0) + ").xy, (" + src(1) + ").xy) + " + Scalar(in, 2, 'x') + ")"); return;
+    case kOpDsx: Assign(in, "dFdx(" + src(0) + ")"); return;
+    case kOpDsy: Assign(in, "-dFdy(" + src(0) + ")"); return;
+    case kOpSetP: {
+        std::string compare = std::string(CompareFunction(in.m_uiControl)) + "(" + src(0) + ", " + src(1) + ")";
+        m_kBody += pad + "{ bvec4 n = " + compare + "; p0" + MaskText(d.m_uiMask) + " = n" + MaskText(d.m_uiMask) + "; }\n";
+        return;
+    }
+    case kOpTexCoord:
+        if (m_uiVersion < 0x0104) {
+            Assign(in, "vec4(clamp(vTex" + N(d.m_uiIndex) + ".xyz, 0.0, 1.0), 1.0)");
+        } else {
+            Assign(in, src(0));
+        }
+        return;
+    case kOpTexKill: {
+        const std::string reg = DestinationName(d);
+        const char* which = m_uiVersion < 0x0200 ? ".xyz" : "";
+        m_kBody += pad + "if (any(lessThan(" + reg + which + ", vec" + (m_uiVersion < 0x0200 ? "3" : "4") +
+                   "(0.0)))) discard;\n";
+        return;
+    }
+    case kOpTex: {
+        if (m_uiVersion < 0x0104) {
+            const std::uint32_t stage = d.m_uiIndex;
+            Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], "vTex" + N(stage)) + ")");
+        } else if (m_uiVersion == 0x0104) {
+            const std::uint32_t stage = d.m_uiIndex;
+            Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], src(0)) + ")");
+        } else {
+            const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
+            const std::uint32_t kind = m_auiSamplerKinds[sampler];
+            std::string coords = "(" + src(0) + ")";
+            std::string sample;
+            if (in.m_uiControl == kShaderTexldProject) {
+                const std::string w = coords + ".w";
+                sample = "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + " / (" + w + " != 0.0 ? " + w + " : 1.0))";
+            } else if (in.m_uiControl == kShaderTexldBias) {
+                sample = "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " + coords + ".w)";
+            } else {
+                sample = "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ")";
+            }
+            // The sampler's swizzle picks components of the texel.
+            Assign(in, sample + SwizzleText(in.m_akSources[1].m_uiSwizzle));
+        }
+        return;
+    }
+    case kOpIf:
+        m_kBody += pad + "if (" + Condition(in.m_akSources[0]) + ") {\n";
+        ++m_iIndent;
+        return;
+    case kOpIfc:
+        m_kBody += pad + "if (" + Scalar(in, 0, 'x') + " " + CompareText(in.m_uiControl) + " " + Scalar(in, 1, 'x') + ") {\n";
+        ++m_iIndent;
+        return;
+    case kOpElse:
+        m_kBody += std::string(static_cast<std::size_t>(m_iIndent - 1) * 4, ' ') + "} else {\n";
+        return;
+    case kOpEndIf:
+    case kOpEndRep:
+        --m_iIndent;
+        m_kBody += std::string(static_cast<std::size_t>(m_iIndent) * 4, ' ') + "}\n";
+        return;
+    case kOpLoop: {
+        const std::string n = N(m_uiBlocks++);
+        const std::string counts = Register(in.m_akSources[1], 0);
+        m_kBody += pad + "{ int savedL" + n + " = aL; ivec4 loop" + n + " = " + counts + "; aL = loop" + n + ".y;\n" + pad +
+                   "for (int k" + n + " = 0; k" + n + " < clamp(loop" + n + ".x, 0, 255); ++k" + n + ") {\n";
+        m_kLoopIds.push_back(m_uiBlocks - 1);
+        ++m_iIndent;
+        return;
+    }
+    case kOpEndLoop: {
+        const std::string n = N(m_kLoopIds.back());
+        m_kLoopIds.pop_back();
+        m_kBody += pad + "aL += loop" + n + ".z;\n";
+        --m_iIndent;
+        m_kBody += std::string(static_cast<std::size_t>(m_iIndent) * 4, ' ') + "} aL = savedL" + n + "; }\n";
+        return;
+    }
+    case kOpRep: {
+        const std::string n = N(m_uiBlocks++);
+        m_kBody += pad + "for (int k" + n + " = 0; k" + n + " < clamp(" + Register(in.m_akSources[0], 0) + ".x, 0, 255); ++k" +
+                   n + ") {\n";
+        ++m_iIndent;
+        return;
+    }
+    case kOpBreak: m_kBody += pad + "break;\n"; return;
+    case kOpBreakc:
+        m_kBody += pad + "if (" + Scalar(in, 0, 'x') + " " + CompareText(in.m_uiControl) + " " + Scalar(in, 1, 'x') + ") break;\n";
+        return;
+    case kOpBreakP: m_kBody += pad + "if (" + Condition(in.m_akSources[0]) + ") break;\n"; return;
+    case kOpCall: m_kBody += pad + "L" + N(in.m_akSources[0].m_uiIndex) + "();\n"; return;
+    case kOpCallNz:
+        m_kBody += pad + "if (" + Condition(in.m_akSources[1]) + ") L" + N(in.m_akSources[0].m_uiIndex) + "();\n";
+        return;
+    case kOpRet: m_kBody += pad + "return;\n"; return;
+    case kOpLabel: m_kBody += "}\nvoid L" + N(in.m_akSources[0].m_uiIndex) + "() {\n"; return;
+    default: return;  // refused by Supports
+    }
+}
+
+std::string Writer::Body() {
+    m_kBody = "void Program() {\n";
+    for (const GfxShaderInstruction& in : m_rkCode.Instructions()) Instruction(in);
+    m_kBody += "}\n";
+    return m_kBody;
+}
+
+std::string Writer::Registers() const {
+    const char* prefix = m_bPixel ? "uPs" : "uVs";
+    std::string s;
+    s += "uniform vec4 " + std::string(prefix) + "F[" + N(m_rkCode.FloatConstants()) + "];\n";
+    s += "uniform ivec4 " + std::string(prefix) + "I[16];\n";
+    s += "uniform int " + std::string(prefix) + "B[16];\n";
+    for (const auto& [index, values] : m_kFloatDefs) {
+        s += "const vec4 cF" + N(index) + " = vec4(" + FloatText(values[0]) + ", " + FloatText(values[1]) + ", " +
+             FloatText(values[2]) + ", " + FloatText(values[3]) + ");\n";
+    }
+    for (const auto& [index, values] : m_kIntDefs) {
+        s += "const ivec4 cI" + N(index) + " = ivec4(" + std::to_string(static_cast<std::int32_t>(values[0])) + ", " +
+             std::to_string(static_cast<std::int32_t>(values[1])) + ", " + std::to_string(static_cast<std::int32_t>(values[2])) +
+             ", " + std::to_string(static_cast<std::int32_t>(values[3])) + ");\n";
+    }
+    for (const auto& [index, value] : m_kBoolDefs) s += "const bool cB" + N(index) + " = " + (value ? "true" : "false") + ";\n";
+    s += "vec4 r[" + N(m_rkCode.TempRegisters()) + "];\n";
+    s += "ivec4 a0 = ivec4(0);\nint aL = 0;\nbvec4 p0 = bvec4(false);\n";
+    for (std::uint32_t label : m_kLabels) s += "void L" + N(label) + "();\n";
+    return s;
+}
+
+std::string Writer::Vertex() {
+    const char* flat = m_rkVariant.m_bFlat ? "flat " : "";
+    std::string s = "#version 330 core\n";
+    std::array<bool, 16> locations = {};
+    for (std::int32_t usage : m_aiInputUsage) {
+        if (usage < 0) continue;
+        const int location = InputLocation(static_cast<std::uint32_t>(usage) >> 8, static_cast<std::uint32_t>(usage) & 0xFF);
+        if (location >= 0) locations[static_cast<std::size_t>(location)] = true;
+    }
+    for (std::uint32_t l = 0; l < 16; ++l) {
+        if (locations[l]) s += "layout(location = " + N(l) + ") in vec4 aIn" + N(l) + ";\n";
+    }
+    s += "uniform vec4 uHalfPixel;\n";
+    s += std::string(flat) + "out vec4 vColor0;\n" + flat + "out vec4 vColor1;\n";
+    for (std::uint32_t t = 0; t < 8; ++t) s += "out vec4 vTex" + N(t) + ";\n";
+    s += "out float vFog;\nout float vEyeDepth;\n";
+    s += Registers();
+    s += "vec4 v[16];\nvec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\nfloat oFog = 1.0;\nfloat oPts = 1.0;\n"
+         "vec4 oD[2] = vec4[2](vec4(1.0), vec4(0.0));\nvec4 oT[8];\nvec4 o[12];\n";
+    s += Body();
+    s += "void main() {\n";
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        const std::int32_t usage = m_aiInputUsage[i];
+        const int location = usage < 0 ? -1
+                                       : InputLocation(static_cast<std::uint32_t>(usage) >> 8,
+                                                       static_cast<std::uint32_t>(usage) & 0xFF);
+        s += "    v[" + N(i) + "] = " + (location >= 0 ? "aIn" + N(static_cast<std::uint32_t>(location)) : "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
+    }
+    s += "    for (int i = 0; i < " + N(m_rkCode.TempRegisters()) + "; ++i) r[i] = vec4(0.0);\n"
+         "    for (int i = 0; i < 8; ++i) oT[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
+         "    for (int i = 0; i < 12; ++i) o[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
+         "    Program();\n";
+    if (m_uiVersion >= 0x0300) {
+        // Outputs reach their places by their declared usage.
+        for (std::uint32_t i = 0; i < 12; ++i) {
+            const std::int32_t usage = m_aiOutputUsage[i];
+            if (usage < 0) continue;
+            const std::uint32_t kind = static_cast<std::uint32_t>(usage) >> 8;
+            const std::uint32_t index = static_cast<std::uint32_t>(usage) & 0xFF;
+            const std::string o = "o[" + N(i) + "]";
+            if ((kind == kDeclUsagePosition || kind == kDeclUsagePositionT) && index == 0) s += "    oPos = " + o + ";\n";
+            if (kind == kDeclUsageColor && index < 2) s += "    oD[" + N(index) + "] = " + o + ";\n";
+            if (kind == kDeclUsageTexCoord && index < 8) s += "    oT[" + N(index) + "] = " + o + ";\n";
+            if (kind == kDeclUsageFog) s += "    oFog = " + o + ".x;\n";
+            if (kind == kDeclUsagePSize) s += "    oPts = " + o + ".x;\n";
+        }
+    }
+    s += "    gl_Position = vec4(oPos.x + uHalfPixel.x * oPos.w, -oPos.y + uHalfPixel.y * oPos.w, 2.0 * oPos.z - oPos.w, oPos.w);\n"
+         "    vColor0 = clamp(oD[0], 0.0, 1.0);\n"
+         "    vColor1 = clamp(oD[1], 0.0, 1.0);\n";
+    for (std::uint32_t t = 0; t < 8; ++t) s += "    vTex" + N(t) + " = oT[" + N(t) + "];\n";
+    s += "    vFog = oFog;\n    vEyeDepth = oPos.w;\n}\n";
+    return s;
+}
+
+std::string Writer::Fragment() {
+    const char* flat = m_rkVariant.m_bFlat ? "flat " : "";
+    std::string s = "#version 330 core\n";
+    s += std::string(flat) + "in vec4 vColor0;\n" + flat + "in vec4 vColor1;\n";
+    for (std::uint32_t t = 0; t < 8; ++t) s += "in vec4 vTex" + N(t) + ";\n";
+    s += "in float vFog;\nin float vEyeDepth;\n"
+         "uniform vec4 uFog;\nuniform vec4 uFogColor;\nuniform int uAlphaRef;\n";
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
+    }
+    const bool v1 = m_uiVersion < 0x0200;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (i == 0 || m_abColorOut[i]) s += "layout(location = " + N(i) + ") out vec4 oColor" + N(i) + ";\n";
+    }
+    s += Registers();
+    s += "vec4 v[2];\nvec4 t[8];\nvec4 oC[4];\nfloat oDepth;\n";
+    s += Body();
+    s += "void main() {\n";
+    // Pixel 1.x colours arrive clamped; its texture registers start as their coordinates.
+    s += v1 ? "    v[0] = clamp(vColor0, 0.0, 1.0);\n    v[1] = clamp(vColor1, 0.0, 1.0);\n"
+            : "    v[0] = vColor0;\n    v[1] = vColor1;\n";
+    for (std::uint32_t i = 0; i < 8; ++i) s += "    t[" + N(i) + "] = vTex" + N(i) + ";\n";
+    s += "    for (int i = 0; i < " + N(m_rkCode.TempRegisters()) + "; ++i) r[i] = vec4(0.0);\n"
+         "    for (int i = 0; i < 4; ++i) oC[i] = vec4(0.0);\n"
+         "    oDepth = gl_FragCoord.z;\n"
+         "    Program();\n";
+    s += v1 ? "    vec4 current = clamp(r[0], 0.0, 1.0);\n" : "    vec4 current = oC[0];\n";
+    if (m_rkVariant.m_ucAlphaFunc != 0) {
+        s += "    int alpha = int(floor(clamp(current.a, 0.0, 1.0) * 255.0 + 0.5));\n"
+             "    if (!(" + std::string(FfShaderGen::AlphaCompare(m_rkVariant.m_ucAlphaFunc)) + ")) discard;\n";
+    }
+    if (m_rkVariant.m_ucTableFog != kFfFogNone) {
+        s += "    current.rgb = mix(uFogColor.rgb, current.rgb, " + FfShaderGen::FogFactor(m_rkVariant.m_ucTableFog, "vEyeDepth") + ");\n";
+    } else if (m_rkVariant.m_ucVertexFog != kFfFogNone) {
+        s += "    current.rgb = mix(uFogColor.rgb, current.rgb, clamp(vFog, 0.0, 1.0));\n";
+    }
+    s += "    oColor0 = current;\n";
+    for (std::uint32_t i = 1; i < 4; ++i) {
+        if (m_abColorOut[i]) s += "    oColor" + N(i) + " = oC[" + N(i) + "];\n";
+    }
+    if (m_bDepthOut) s += "    gl_FragDepth = clamp(oDepth, 0.0, 1.0);\n";
+    s += "}\n";
+    return s;
+}
+
+}  // namespace
+
+bool GfxBytecodeTranslator::Supports(const GfxShaderStream& code, std::string& error) {
+    for (const GfxShaderInstruction& in : code.Instructions()) {
+        switch (in.m_uiOpcode) {
+        case kOpTexBem:
+        case kOpTexBemL:
+        case kOpTexReg2Ar:
+        case kOpTexReg2Gb:
+        case kOpTexReg2Rgb:
+        case kOpTexM3x2Pad:
+        case kOpTexM3x2Tex:
+        case kOpTexM3x3Pad:
+        case kOpTexM3x3Tex:
+        case kOpTexM3x3Spec:
+        case kOpTexM3x3VSpec:
+        case kOpTexDp3Tex:
+        case kOpTexM3x2Depth:
+        case kOpTexDp3:
+        case kOpTexM3x3:
+        case kOpTexDepth:
+        case kOpBem:
+        case kOpTexLdd:
+        case kOpTexLdl:
+            error = std::string(FindShaderOp(in.m_uiOpcode)->m_pcName) + " is not supported on this device";
+            return false;
+        default: break;
+        }
+        if (!code.IsPixel() && in.m_uiOpcode == kOpDcl && in.m_kDestination.m_uiType == kShaderRegSampler) {
+            error = "vertex texture sampling is not supported on this device";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string GfxBytecodeTranslator::VertexSource(const GfxShaderStream& code, const GfxShaderVariant& variant) {
+    return Writer(code, variant).Vertex();
+}
+
+std::string GfxBytecodeTranslator::FragmentSource(const GfxShaderStream& code, const GfxShaderVariant& variant) {
+    return Writer(code, variant).Fragment();
+}
+
+}  // namespace gfx

@@ -1,0 +1,234 @@
+#include "platform/gfx/GfxCodeConstantTable.h"
+
+#include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxShaderStream.h"
+#include "platform/gfx/GfxTypes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+constexpr std::uint32_t kMaxConstants = 4096;
+constexpr std::uint32_t kMaxTypeDepth = 8;
+constexpr std::uint32_t kMaxRegisters = 8192;
+
+std::uint32_t U32(std::span<const std::uint8_t> bytes, std::uint32_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+std::uint32_t U16(std::span<const std::uint8_t> bytes, std::uint32_t at) {
+    std::uint16_t value = 0;
+    std::memcpy(&value, bytes.data() + at, 2);
+    return value;
+}
+
+bool Fits(std::span<const std::uint8_t> bytes, std::uint32_t at, std::uint32_t size) {
+    return at <= bytes.size() && size <= bytes.size() - at;
+}
+
+// A text that ends inside the block.
+bool Text(std::span<const std::uint8_t> bytes, std::uint32_t at, std::string& text) {
+    if (at >= bytes.size()) return false;
+    const auto* start = reinterpret_cast<const char*>(bytes.data() + at);
+    const void* end = std::memchr(start, 0, bytes.size() - at);
+    if (!end) return false;
+    text.assign(start, static_cast<const char*>(end));
+    return true;
+}
+
+}  // namespace
+
+GfxCodeConstantTable* GfxCodeConstantTable::Create(std::span<const std::uint32_t> code) {
+    GfxShaderStream checked;
+    std::string error;
+    const bool pixel = !code.empty() && (code[0] & 0xFFFF0000u) == kShaderPixelVersion;
+    if (!checked.Read(code, pixel, error)) return nullptr;
+    for (const GfxShaderComment& comment : checked.Comments()) {
+        if (comment.m_uiCount < 1 || checked.Tokens()[comment.m_uiOffset] != kConstantTableTag) continue;
+        const std::span<const std::uint32_t> data(checked.Tokens().data() + comment.m_uiOffset + 1, comment.m_uiCount - 1);
+        const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(data.data()), data.size() * 4);
+        auto* made = new GfxCodeConstantTable(pixel);
+        if (made->Read(table)) return made;
+        made->Release();
+        return nullptr;
+    }
+    return nullptr;
+}
+
+std::uint32_t GfxCodeConstantTable::ReadType(std::span<const std::uint8_t> table, std::uint32_t offset,
+                                             std::uint32_t depth) {
+    if (auto known = m_kTypeAt.find(offset); known != m_kTypeAt.end()) return known->second;
+    if (depth > kMaxTypeDepth || !Fits(table, offset, 16)) return ~0u;
+    Type type;
+    type.m_uiClass = U16(table, offset);
+    type.m_uiRows = U16(table, offset + 4);
+    type.m_uiColumns = U16(table, offset + 6);
+    type.m_uiElements = std::max(U16(table, offset + 8), 1u);
+    const std::uint32_t members = U16(table, offset + 10);
+    const std::uint32_t membersAt = U32(table, offset + 12);
+    if (type.m_uiClass > kConstantStruct) return ~0u;
+    const bool matrix = type.m_uiClass == kConstantMatrixRows || type.m_uiClass == kConstantMatrixColumns;
+    if (matrix && (type.m_uiRows > 4 || type.m_uiColumns > 4)) return ~0u;
+    if (type.m_uiClass == kConstantStruct) {
+        if (!Fits(table, membersAt, members * 8)) return ~0u;
+        std::uint32_t registers = 0;
+        for (std::uint32_t m = 0; m < members; ++m) {
+            std::string name;
+            if (!Text(table, U32(table, membersAt + m * 8), name)) return ~0u;
+            const std::uint32_t member = ReadType(table, U32(table, membersAt + m * 8 + 4), depth + 1);
+            if (member == ~0u) return ~0u;
+            type.m_kMembers.emplace_back(std::move(name), member);
+            registers += m_kTypes[member].m_uiRegistersPerElement * m_kTypes[member].m_uiElements;
+            if (registers > kMaxRegisters) return ~0u;
+        }
+        type.m_uiRegistersPerElement = registers;
+    } else if (type.m_uiClass == kConstantMatrixColumns) {
+        type.m_uiRegistersPerElement = std::max(type.m_uiColumns, 1u);
+    } else if (type.m_uiClass == kConstantMatrixRows) {
+        type.m_uiRegistersPerElement = std::max(type.m_uiRows, 1u);
+    }
+    m_kTypes.push_back(std::move(type));
+    const auto index = static_cast<std::uint32_t>(m_kTypes.size() - 1);
+    m_kTypeAt.emplace(offset, index);
+    return index;
+}
+
+bool GfxCodeConstantTable::Read(std::span<const std::uint8_t> table) {
+    if (!Fits(table, 0, 28) || U32(table, 0) != 28) return false;
+    const std::uint32_t count = U32(table, 12);
+    const std::uint32_t at = U32(table, 16);
+    if (count > kMaxConstants || !Fits(table, at, count * 20)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t entry = at + i * 20;
+        Node node;
+        if (!Text(table, U32(table, entry), node.m_kName)) return false;
+        node.m_uiSet = U16(table, entry + 4);
+        node.m_uiRegister = U16(table, entry + 6);
+        node.m_uiCount = U16(table, entry + 8);
+        if (node.m_uiSet > kConstantSetSampler) return false;
+        node.m_uiType = ReadType(table, U32(table, entry + 12), 0);
+        if (node.m_uiType == ~0u) return false;
+        m_kNodes.push_back(std::move(node));
+    }
+    m_uiTopLevel = count;
+    return true;
+}
+
+const GfxCodeConstantTable::Node* GfxCodeConstantTable::NodeOf(GfxConstantHandle handle) const {
+    return handle >= 1 && handle <= m_kNodes.size() ? &m_kNodes[handle - 1] : nullptr;
+}
+
+GfxConstantHandle GfxCodeConstantTable::Child(GfxConstantHandle parent, std::uint32_t key, Node node) {
+    if (auto found = m_kChildren.find({parent, key}); found != m_kChildren.end()) return found->second;
+    m_kNodes.push_back(std::move(node));
+    const GfxConstantHandle handle = m_kNodes.size();
+    m_kChildren.emplace(std::make_pair(parent, key), handle);
+    return handle;
+}
+
+GfxConstantHandle GfxCodeConstantTable::GetConstantByName(GfxConstantHandle parent, const char* name) {
+    if (!name) return 0;
+    std::string wanted = name;
+    std::uint32_t element = ~0u;
+    if (const std::size_t open = wanted.find('['); open != std::string::npos && wanted.back() == ']') {
+        const std::string digits = wanted.substr(open + 1, wanted.size() - open - 2);
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+        element = static_cast<std::uint32_t>(std::stoul(digits));
+        wanted.resize(open);
+    }
+    GfxConstantHandle found = 0;
+    if (parent == 0) {
+        if (!wanted.empty() && wanted.front() == '$') wanted.erase(0, 1);
+        for (std::uint32_t i = 0; i < m_uiTopLevel && found == 0; ++i) {
+            if (m_kNodes[i].m_kName == wanted) found = i + 1;
+        }
+    } else if (const Node* owner = NodeOf(parent)) {
+        const Type& type = m_kTypes[owner->m_uiType];
+        if (type.m_uiClass != kConstantStruct || (!owner->m_bElement && type.m_uiElements > 1)) return 0;
+        std::uint32_t offset = 0;
+        for (std::uint32_t m = 0; m < type.m_kMembers.size() && found == 0; ++m) {
+            const auto& [memberName, memberType] = type.m_kMembers[m];
+            const Type& member = m_kTypes[memberType];
+            const std::uint32_t size = member.m_uiRegistersPerElement * member.m_uiElements;
+            if (memberName == wanted) {
+                Node node;
+                node.m_kName = memberName;
+                node.m_uiSet = owner->m_uiSet;
+                node.m_uiRegister = owner->m_uiRegister + offset;
+                node.m_uiCount = offset < owner->m_uiCount ? std::min(size, owner->m_uiCount - offset) : 0;
+                node.m_uiType = memberType;
+                found = Child(parent, m, std::move(node));
+            }
+            offset += size;
+        }
+    }
+    if (found != 0 && element != ~0u) return GetConstantElement(found, element);
+    return found;
+}
+
+GfxConstantHandle GfxCodeConstantTable::GetConstantElement(GfxConstantHandle constant, std::uint32_t index) {
+    const Node* owner = NodeOf(constant);
+    if (!owner || owner->m_bElement) return 0;
+    const Type& type = m_kTypes[owner->m_uiType];
+    if (index >= type.m_uiElements) return 0;
+    const std::uint32_t per = type.m_uiRegistersPerElement;
+    const std::uint32_t offset = index * per;
+    Node node;
+    node.m_kName = owner->m_kName;
+    node.m_uiSet = owner->m_uiSet;
+    node.m_uiRegister = owner->m_uiRegister + offset;
+    node.m_uiCount = offset < owner->m_uiCount ? std::min(per, owner->m_uiCount - offset) : 0;
+    node.m_uiType = owner->m_uiType;
+    node.m_bElement = true;
+    // Element keys sit above the member keys of the same parent.
+    return Child(constant, 0x10000u + index, std::move(node));
+}
+
+GfxResult GfxCodeConstantTable::GetConstantDesc(GfxConstantHandle constant, GfxConstantDesc* descs,
+                                                std::uint32_t& count) {
+    const Node* node = NodeOf(constant);
+    if (!node || !descs || count == 0) return kResultInvalidCall;
+    descs[0].m_uiRegisterIndex = node->m_uiRegister;
+    descs[0].m_uiRegisterCount = node->m_uiCount;
+    descs[0].m_uiElements = node->m_bElement ? 1 : m_kTypes[node->m_uiType].m_uiElements;
+    count = 1;
+    return kResultOk;
+}
+
+bool GfxCodeConstantTable::GetKind(GfxConstantHandle constant, std::uint32_t& constantClass,
+                                   std::uint32_t& registerSet) const {
+    const Node* node = NodeOf(constant);
+    if (!node) return false;
+    constantClass = m_kTypes[node->m_uiType].m_uiClass;
+    registerSet = node->m_uiSet;
+    return true;
+}
+
+GfxResult GfxCodeConstantTable::SetMatrixArray(GfxDevice* device, GfxConstantHandle constant,
+                                               const GfxMatrix4* matrices, std::uint32_t count) {
+    const Node* node = NodeOf(constant);
+    if (!device || !node || (!matrices && count > 0) || node->m_uiSet != kConstantSetFloat) return kResultInvalidCall;
+    const Type& type = m_kTypes[node->m_uiType];
+    const bool columns = type.m_uiClass == kConstantMatrixColumns;
+    if (!columns && type.m_uiClass != kConstantMatrixRows) return kResultInvalidCall;
+    const std::uint32_t per = type.m_uiRegistersPerElement;
+    const std::uint32_t elements = node->m_bElement ? 1 : type.m_uiElements;
+    std::vector<float> values;
+    std::uint32_t written = 0;
+    for (std::uint32_t e = 0; e < std::min(count, elements); ++e) {
+        const GfxMatrix4& m = matrices[e];
+        for (std::uint32_t r = 0; r < per && written < node->m_uiCount && r < 4; ++r, ++written) {
+            for (std::uint32_t k = 0; k < 4; ++k) values.push_back(columns ? m.m_aafM[k][r] : m.m_aafM[r][k]);
+        }
+    }
+    if (written == 0) return kResultOk;
+    return m_bPixel ? device->SetPixelShaderConstantF(node->m_uiRegister, values.data(), written)
+                    : device->SetVertexShaderConstantF(node->m_uiRegister, values.data(), written);
+}
+
+}  // namespace gfx

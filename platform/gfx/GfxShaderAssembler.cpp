@@ -1,0 +1,564 @@
+#include "platform/gfx/GfxShaderAssembler.h"
+
+#include "platform/gfx/GfxCodes.h"
+#include "platform/gfx/GfxShaderStream.h"
+#include "platform/gfx/GfxShaderTokens.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+
+namespace gfx {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string s(text);
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A whole unsigned decimal number.
+bool Number(std::string_view text, std::uint32_t& value) {
+    if (text.empty() || text.size() > 6) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::uint32_t ParamType(std::uint32_t type) {
+    return kShaderParamBit | ((type & 7) << kShaderRegisterTypeShift) | ((type & 0x18) << kShaderRegisterTypeShift2);
+}
+
+struct Register {
+    std::uint32_t m_uiType = 0;
+    std::uint32_t m_uiIndex = 0;
+    bool m_bRelative = false;
+    std::uint32_t m_uiRelativeType = kShaderRegAddress;
+    std::uint32_t m_uiRelativeComponent = 0;
+};
+
+const char* const kUsageNames[] = {"position", "blendweight", "blendindices", "normal",   "psize",
+                                   "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
+                                   "color",    "fog",         "depth",        "sample"};
+
+struct Comparison {
+    const char* m_pcName;
+    std::uint32_t m_uiValue;
+};
+constexpr Comparison kComparisons[] = {{"gt", kShaderCmpGreater},      {"eq", kShaderCmpEqual},
+                                       {"ge", kShaderCmpGreaterEqual}, {"lt", kShaderCmpLess},
+                                       {"ne", kShaderCmpNotEqual},     {"le", kShaderCmpLessEqual}};
+
+class Assembler {
+public:
+    Assembler(std::vector<std::uint32_t>& tokens, std::string& errors) : m_rkTokens(tokens), m_rkErrors(errors) {}
+
+    void Run(std::string_view text);
+    bool Failed() const { return m_uiErrors > 0; }
+    std::uint32_t LineOfToken(std::uint32_t token) const {
+        std::uint32_t line = 0;
+        for (const auto& [start, at] : m_kStatementLines) {
+            if (start <= token) line = at;
+        }
+        return line;
+    }
+    void Error(std::uint32_t line, const std::string& text) {
+        if (++m_uiErrors <= 20) m_rkErrors += "line " + std::to_string(line) + ": " + text + "\n";
+    }
+
+private:
+    bool Statement(std::string_view text);
+    bool Version(const std::string& word);
+    bool ParseRegister(std::string_view text, Register& reg);
+    bool Destination(std::string_view text, std::uint32_t modifiers, std::int32_t shift, std::uint32_t& token,
+                     std::vector<std::uint32_t>& extra);
+    bool Source(std::string_view text, std::vector<std::uint32_t>& out);
+    bool Fail(const std::string& text) {
+        Error(m_uiLine, text);
+        return false;
+    }
+    std::vector<std::string_view> Operands(std::string_view text) const;
+
+    std::vector<std::uint32_t>& m_rkTokens;
+    std::string& m_rkErrors;
+    std::uint32_t m_uiErrors = 0;
+    std::uint32_t m_uiLine = 0;
+    bool m_bPixel = false;
+    std::uint32_t m_uiVersion = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_kStatementLines;
+};
+
+std::vector<std::string_view> Assembler::Operands(std::string_view text) const {
+    std::vector<std::string_view> operands;
+    int depth = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] == '[') ++depth;
+        if (i < text.size() && text[i] == ']') --depth;
+        if (i == text.size() || (text[i] == ',' && depth == 0)) {
+            operands.push_back(Trim(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    if (operands.size() == 1 && operands[0].empty()) operands.clear();
+    return operands;
+}
+
+bool Assembler::Version(const std::string& word) {
+    const bool pixel = StartsWith(word, "ps");
+    if (!pixel && !StartsWith(word, "vs")) return false;
+    if (word.size() != 6 || (word[2] != '_' && word[2] != '.') || word[4] != word[2]) return false;
+    const char major = word[3];
+    const char minor = word[5];
+    std::uint32_t version = 0;
+    if (major >= '1' && major <= '3' && minor >= '0' && minor <= '4') {
+        version = static_cast<std::uint32_t>(major - '0') << 8 | static_cast<std::uint32_t>(minor - '0');
+    } else if (major == '2' && minor == 'x') {
+        version = 0x0201;
+    } else {
+        return false;
+    }
+    m_bPixel = pixel;
+    m_uiVersion = version;
+    m_rkTokens.push_back((pixel ? kShaderPixelVersion : kShaderVertexVersion) | version);
+    return true;
+}
+
+bool Assembler::ParseRegister(std::string_view text, Register& reg) {
+    const std::string name = Lower(text);
+    struct Fixed {
+        const char* m_pcName;
+        std::uint32_t m_uiType;
+        std::uint32_t m_uiIndex;
+    };
+    static constexpr Fixed kFixed[] = {{"opos", kShaderRegRastOut, 0}, {"ofog", kShaderRegRastOut, 1},
+                                       {"opts", kShaderRegRastOut, 2}, {"odepth", kShaderRegDepthOut, 0},
+                                       {"al", kShaderRegLoop, 0},      {"vpos", kShaderRegMisc, 0},
+                                       {"vface", kShaderRegMisc, 1}};
+    for (const Fixed& fixed : kFixed) {
+        if (name == fixed.m_pcName) {
+            reg.m_uiType = fixed.m_uiType;
+            reg.m_uiIndex = fixed.m_uiIndex;
+            return true;
+        }
+    }
+    struct Prefix {
+        const char* m_pcName;
+        std::uint32_t m_uiType;
+    };
+    const Prefix prefixes[] = {{"od", kShaderRegAttrOut},
+                               {"ot", kShaderRegOutput},
+                               {"oc", kShaderRegColorOut},
+                               {"o", kShaderRegOutput},
+                               {"r", kShaderRegTemp},
+                               {"v", kShaderRegInput},
+                               {"c", kShaderRegConst},
+                               {"a", kShaderRegAddress},
+                               {"i", kShaderRegConstInt},
+                               {"b", kShaderRegConstBool},
+                               {"s", kShaderRegSampler},
+                               {"t", kShaderRegAddress},
+                               {"p", kShaderRegPredicate},
+                               {"l", kShaderRegLabel}};
+    for (const Prefix& prefix : prefixes) {
+        const std::string_view p = prefix.m_pcName;
+        if (!StartsWith(name, p)) continue;
+        std::string_view rest = std::string_view(name).substr(p.size());
+        if (prefix.m_uiType == kShaderRegConst && !rest.empty() && rest.front() == '[') {
+            // c[a0.x + n], c[n + aL], c[aL]
+            if (rest.back() != ']') return Fail("relative address without its closing bracket");
+            std::string inside;
+            for (char c : rest.substr(1, rest.size() - 2)) {
+                if (!std::isspace(static_cast<unsigned char>(c))) inside += c;
+            }
+            reg.m_uiType = kShaderRegConst;
+            reg.m_bRelative = true;
+            std::uint32_t offset = 0;
+            bool addressed = false;
+            std::size_t at = 0;
+            while (at <= inside.size()) {
+                const std::size_t plus = inside.find('+', at);
+                const std::string term = inside.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
+                std::uint32_t value = 0;
+                if (Number(term, value)) {
+                    offset += value;
+                } else if (!addressed && term == "al") {
+                    reg.m_uiRelativeType = kShaderRegLoop;
+                    addressed = true;
+                } else if (!addressed && StartsWith(term, "a0")) {
+                    reg.m_uiRelativeType = kShaderRegAddress;
+                    if (term.size() == 4 && term[2] == '.' && std::string_view("xyzw").find(term[3]) != std::string_view::npos) {
+                        reg.m_uiRelativeComponent = static_cast<std::uint32_t>(std::string_view("xyzw").find(term[3]));
+                    } else if (term != "a0") {
+                        return Fail("unknown address register \"" + term + "\"");
+                    }
+                    addressed = true;
+                } else {
+                    return Fail("unknown relative address term \"" + term + "\"");
+                }
+                if (plus == std::string::npos) break;
+                at = plus + 1;
+            }
+            if (!addressed) return Fail("a relative address names no address register");
+            reg.m_uiIndex = offset;
+            return true;
+        }
+        std::uint32_t index = 0;
+        if (!Number(rest, index)) continue;
+        reg.m_uiType = prefix.m_uiType;
+        reg.m_uiIndex = index;
+        // oT# before vertex 3.0 and o# in it share a type; t# is the pixel texture register.
+        if (prefix.m_uiType == kShaderRegAddress && p == "t" && !m_bPixel) return Fail("t registers exist only in pixel programs");
+        if (prefix.m_uiType == kShaderRegAddress && p == "a" && m_bPixel) return Fail("a0 exists only in vertex programs");
+        return true;
+    }
+    return Fail("unknown register \"" + std::string(text) + "\"");
+}
+
+bool Assembler::Destination(std::string_view text, std::uint32_t modifiers, std::int32_t shift, std::uint32_t& token,
+                            std::vector<std::uint32_t>& extra) {
+    std::uint32_t mask = 0xF;
+    std::string_view name = text;
+    if (const std::size_t dot = text.rfind('.'); dot != std::string_view::npos && text.find(']', dot) == std::string_view::npos) {
+        name = text.substr(0, dot);
+        const std::string components = Lower(text.substr(dot + 1));
+        mask = 0;
+        int last = -1;
+        for (char c : components) {
+            const std::size_t at = std::string_view("xyzw").find(c) != std::string_view::npos
+                                       ? std::string_view("xyzw").find(c)
+                                       : std::string_view("rgba").find(c);
+            if (at == std::string_view::npos || static_cast<int>(at) <= last) return Fail("bad write mask \"" + components + "\"");
+            last = static_cast<int>(at);
+            mask |= 1u << at;
+        }
+        if (mask == 0) return Fail("empty write mask");
+    }
+    Register reg;
+    if (!ParseRegister(Trim(name), reg)) return false;
+    if (reg.m_bRelative) return Fail("a destination cannot be addressed relatively");
+    token = ParamType(reg.m_uiType) | reg.m_uiIndex | mask << kShaderWriteMaskShift | modifiers << kShaderResultModShift |
+            (static_cast<std::uint32_t>(shift) & 0xF) << kShaderShiftShift;
+    (void)extra;
+    return true;
+}
+
+bool Assembler::Source(std::string_view text, std::vector<std::uint32_t>& out) {
+    std::uint32_t modifier = kShaderSrcNone;
+    bool negate = false;
+    text = Trim(text);
+    if (StartsWith(text, "-")) {
+        negate = true;
+        text = Trim(text.substr(1));
+    } else if (StartsWith(text, "1-") || StartsWith(text, "1 -")) {
+        modifier = kShaderSrcComplement;
+        text = Trim(text.substr(text.find('-') + 1));
+    } else if (StartsWith(text, "!")) {
+        modifier = kShaderSrcNot;
+        text = Trim(text.substr(1));
+    }
+    // Swizzle after the last dot outside brackets, then a modifier suffix.
+    std::string_view body = text;
+    std::string suffix;
+    const std::size_t underscore = text.rfind('_');
+    if (underscore != std::string_view::npos && text.find(']', underscore) == std::string_view::npos) {
+        suffix = Lower(text.substr(underscore + 1));
+        body = text.substr(0, underscore);
+    }
+    std::uint32_t swizzle = kShaderNoSwizzle;
+    std::string_view name = body;
+    const std::size_t closing = body.rfind(']');
+    const std::size_t dot = body.rfind('.');
+    if (dot != std::string_view::npos && (closing == std::string_view::npos || dot > closing)) {
+        name = body.substr(0, dot);
+        const std::string components = Lower(body.substr(dot + 1));
+        if (components.empty() || components.size() > 4) return Fail("bad swizzle \"" + components + "\"");
+        swizzle = 0;
+        std::uint32_t selector = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            if (c < components.size()) {
+                const char ch = components[c];
+                std::size_t at = std::string_view("xyzw").find(ch);
+                if (at == std::string_view::npos) at = std::string_view("rgba").find(ch);
+                if (at == std::string_view::npos) return Fail("bad swizzle \"" + components + "\"");
+                selector = static_cast<std::uint32_t>(at);
+            }
+            swizzle |= selector << (2 * c);
+        }
+    }
+    if (!suffix.empty()) {
+        struct Suffix {
+            const char* m_pcName;
+            std::uint32_t m_uiPlain;
+            std::uint32_t m_uiNegated;
+        };
+        static constexpr Suffix kSuffixes[] = {{"bias", kShaderSrcBias, kShaderSrcBiasNegate},
+                                               {"bx2", kShaderSrcSign, kShaderSrcSignNegate},
+                                               {"x2", kShaderSrcX2, kShaderSrcX2Negate},
+                                               {"dz", kShaderSrcDivideZ, kShaderSrcDivideZ},
+                                               {"db", kShaderSrcDivideZ, kShaderSrcDivideZ},
+                                               {"dw", kShaderSrcDivideW, kShaderSrcDivideW},
+                                               {"da", kShaderSrcDivideW, kShaderSrcDivideW},
+                                               {"abs", kShaderSrcAbs, kShaderSrcAbsNegate}};
+        const Suffix* found = nullptr;
+        for (const Suffix& s : kSuffixes) {
+            if (suffix == s.m_pcName) found = &s;
+        }
+        if (!found || modifier != kShaderSrcNone) return Fail("unknown source modifier \"_" + suffix + "\"");
+        if (negate && found->m_uiPlain == found->m_uiNegated) return Fail("\"_" + suffix + "\" cannot be negated");
+        modifier = negate ? found->m_uiNegated : found->m_uiPlain;
+        negate = false;
+    }
+    if (negate) modifier = kShaderSrcNegate;
+    Register reg;
+    if (!ParseRegister(Trim(name), reg)) return false;
+    std::uint32_t token = ParamType(reg.m_uiType) | reg.m_uiIndex | swizzle << kShaderSwizzleShift |
+                          modifier << kShaderSourceModShift;
+    if (reg.m_bRelative) token |= kShaderRelativeBit;
+    out.push_back(token);
+    if (reg.m_bRelative && m_uiVersion >= 0x0200) {
+        const std::uint32_t component = reg.m_uiRelativeComponent * 0x55u;
+        out.push_back(ParamType(reg.m_uiRelativeType) | component << kShaderSwizzleShift);
+    }
+    return true;
+}
+
+bool Assembler::Statement(std::string_view line) {
+    std::vector<std::uint32_t> operands;
+    bool coissue = false;
+    std::uint32_t predicate = 0;
+    if (StartsWith(line, "+")) {
+        coissue = true;
+        line = Trim(line.substr(1));
+    }
+    if (StartsWith(line, "(")) {
+        const std::size_t close = line.find(')');
+        if (close == std::string_view::npos) return Fail("predicate without its closing parenthesis");
+        std::vector<std::uint32_t> predicateTokens;
+        if (!Source(line.substr(1, close - 1), predicateTokens)) return false;
+        predicate = predicateTokens[0];
+        line = Trim(line.substr(close + 1));
+    }
+    std::size_t split = 0;
+    while (split < line.size() && !std::isspace(static_cast<unsigned char>(line[split]))) ++split;
+    const std::string word = Lower(line.substr(0, split));
+    const std::string_view rest = Trim(line.substr(split));
+    std::vector<std::string_view> args = Operands(rest);
+
+    // Name and modifiers.
+    std::vector<std::string> parts;
+    {
+        std::size_t at = 0;
+        while (at <= word.size()) {
+            const std::size_t next = word.find('_', at);
+            parts.push_back(word.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            if (next == std::string::npos) break;
+            at = next + 1;
+        }
+    }
+    std::string name = parts[0];
+    std::uint32_t control = 0;
+    if (name == "tex" && m_bPixel && m_uiVersion >= 0x0104) name = "texld";
+    if (name == "tex") name = "texld";
+    if (name == "texcrd") name = "texcoord";
+    if (name == "texldp") {
+        name = "texld";
+        control = kShaderTexldProject;
+    } else if (name == "texldb") {
+        name = "texld";
+        control = kShaderTexldBias;
+    }
+    const GfxShaderOpInfo* op = FindShaderOpByName(name.data(), name.size());
+    if (!op) return Fail("unknown instruction \"" + word + "\"");
+
+    std::uint32_t resultMods = 0;
+    std::int32_t shift = 0;
+    std::uint32_t usage = 0;
+    bool sawUsage = false;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part == "sat") {
+            resultMods |= kShaderResultSaturate;
+        } else if (part == "pp") {
+            resultMods |= kShaderResultPartialPrecision;
+        } else if (part == "centroid") {
+            resultMods |= kShaderResultCentroid;
+        } else if (part == "x2" || part == "x4" || part == "x8") {
+            shift = part == "x2" ? 1 : part == "x4" ? 2 : 3;
+        } else if (part == "d2" || part == "d4" || part == "d8") {
+            shift = part == "d2" ? -1 : part == "d4" ? -2 : -3;
+        } else if (op->m_uiOpcode == kOpDcl && (part == "2d" || part == "cube" || part == "volume")) {
+            usage = kShaderParamBit | (part == "2d" ? kShaderTexture2D : part == "cube" ? kShaderTextureCube : kShaderTextureVolume)
+                                          << kShaderTextureTypeShift;
+            sawUsage = true;
+        } else if (op->m_uiOpcode == kOpDcl) {
+            std::size_t digits = part.size();
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(part[digits - 1]))) --digits;
+            const std::string usageName = part.substr(0, digits);
+            std::uint32_t index = 0;
+            if (digits < part.size() && !Number(std::string_view(part).substr(digits), index)) return Fail("bad usage index");
+            std::uint32_t kind = 0;
+            while (kind < std::size(kUsageNames) && usageName != kUsageNames[kind]) ++kind;
+            if (kind == std::size(kUsageNames) || index > 15) return Fail("unknown usage \"" + part + "\"");
+            usage = kShaderParamBit | kind | index << kShaderUsageIndexShift;
+            sawUsage = true;
+        } else if (op->m_uiOpcode == kOpIfc || op->m_uiOpcode == kOpBreakc || op->m_uiOpcode == kOpSetP) {
+            const Comparison* found = nullptr;
+            for (const Comparison& c : kComparisons) {
+                if (part == c.m_pcName) found = &c;
+            }
+            if (!found) return Fail("unknown comparison \"" + part + "\"");
+            control = found->m_uiValue;
+        } else {
+            return Fail("unknown modifier \"_" + part + "\"");
+        }
+    }
+
+    const std::uint32_t opcode = op->m_uiOpcode;
+    if (opcode == kOpDcl) {
+        if (args.size() != 1) return Fail("dcl takes one register");
+        if (!sawUsage) usage = kShaderParamBit;
+        operands.push_back(usage);
+        std::uint32_t token = 0;
+        if (!Destination(args[0], resultMods, 0, token, operands)) return false;
+        operands.push_back(token);
+    } else if (opcode == kOpDef || opcode == kOpDefI || opcode == kOpDefB) {
+        const std::size_t values = opcode == kOpDefB ? 1 : 4;
+        if (args.size() != values + 1) return Fail(std::string(op->m_pcName) + " takes a register and " + std::to_string(values) + " values");
+        std::uint32_t token = 0;
+        if (!Destination(args[0], 0, 0, token, operands)) return false;
+        operands.push_back(token);
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string value = Lower(args[i]);
+            if (opcode == kOpDefB) {
+                if (value != "true" && value != "false") return Fail("defb takes true or false");
+                operands.push_back(value == "true" ? 1u : 0u);
+                continue;
+            }
+            char* end = nullptr;
+            if (opcode == kOpDefI) {
+                const long number = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || number < -2147483647L || number > 2147483647L) {
+                    return Fail("bad integer \"" + value + "\"");
+                }
+                operands.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(number)));
+            } else {
+                const float number = std::strtof(value.c_str(), &end);
+                if (value.empty() || *end != '\0') return Fail("bad number \"" + value + "\"");
+                operands.push_back(std::bit_cast<std::uint32_t>(number));
+            }
+        }
+    } else if (opcode != kShaderPhaseOpcode) {
+        const std::uint32_t sources = ShaderOpSources(*op, m_uiVersion, m_bPixel);
+        const std::size_t wanted = op->m_ucDestinations + sources;
+        if (args.size() != wanted) {
+            return Fail(std::string(op->m_pcName) + " takes " + std::to_string(wanted) + " operands, not " +
+                        std::to_string(args.size()));
+        }
+        std::size_t next = 0;
+        if (op->m_ucDestinations) {
+            std::uint32_t token = 0;
+            if (!Destination(args[next++], resultMods, shift, token, operands)) return false;
+            operands.push_back(token);
+        } else if (resultMods != 0 || shift != 0) {
+            return Fail(std::string(op->m_pcName) + " takes no result modifiers");
+        }
+        for (; next < args.size(); ++next) {
+            if (!Source(args[next], operands)) return false;
+        }
+    } else if (!args.empty()) {
+        return Fail("phase takes no operands");
+    }
+    if (predicate != 0) operands.push_back(predicate);
+
+    std::uint32_t token = opcode | control << kShaderControlShift;
+    if (m_uiVersion >= 0x0200) token |= (static_cast<std::uint32_t>(std::min<std::size_t>(operands.size(), 15))) << kShaderLengthShift;
+    if (operands.size() > 15 && m_uiVersion >= 0x0200) return Fail("too many operands");
+    if (coissue) token |= kShaderCoissueBit;
+    if (predicate != 0) token |= kShaderPredicatedBit;
+    m_kStatementLines.emplace_back(static_cast<std::uint32_t>(m_rkTokens.size()), m_uiLine);
+    m_rkTokens.push_back(token);
+    m_rkTokens.insert(m_rkTokens.end(), operands.begin(), operands.end());
+    return true;
+}
+
+void Assembler::Run(std::string_view text) {
+    // Block comments become blanks, keeping line breaks so that line numbers hold.
+    std::string clean(text);
+    for (std::size_t at = clean.find("/*"); at != std::string::npos; at = clean.find("/*", at)) {
+        const std::size_t end = clean.find("*/", at + 2);
+        const std::size_t stop = end == std::string::npos ? clean.size() : end + 2;
+        for (std::size_t i = at; i < stop; ++i) {
+            if (clean[i] != '\n') clean[i] = ' ';
+        }
+        if (end == std::string::npos) {
+            Error(static_cast<std::uint32_t>(std::count(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1),
+                  "a comment is not closed");
+            break;
+        }
+    }
+    std::size_t start = 0;
+    m_uiLine = 0;
+    while (start <= clean.size()) {
+        const std::size_t end = clean.find('\n', start);
+        std::string_view line = std::string_view(clean).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        ++m_uiLine;
+        for (const char* marker : {"//", ";"}) {
+            if (const std::size_t at = line.find(marker); at != std::string_view::npos) line = line.substr(0, at);
+        }
+        line = Trim(line);
+        if (!line.empty()) {
+            if (line.front() == '#') {
+                Error(m_uiLine, "preprocessor directives are not supported");
+            } else if (m_uiVersion == 0) {
+                if (!Version(Lower(line))) {
+                    Error(m_uiLine, "the program must begin with its version (such as vs_1_1 or ps_2_0)");
+                    return;
+                }
+            } else {
+                Statement(line);
+            }
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    if (m_uiVersion == 0 && m_uiErrors == 0) Error(m_uiLine, "the program has no version");
+    m_rkTokens.push_back(kShaderEndToken);
+}
+
+}  // namespace
+
+bool GfxShaderAssembler::Assemble(std::string_view text, std::vector<std::uint32_t>& tokens, std::string& errors) {
+    tokens.clear();
+    errors.clear();
+    Assembler assembler(tokens, errors);
+    assembler.Run(text);
+    if (!assembler.Failed()) {
+        // What the device would refuse is an error of the text.
+        GfxShaderStream code;
+        std::string problem;
+        std::uint32_t at = 0;
+        if (!code.Read(tokens, (tokens[0] & 0xFFFF0000u) == kShaderPixelVersion, problem, &at)) {
+            const std::size_t cut = problem.rfind(" (token ");
+            assembler.Error(assembler.LineOfToken(at > 0 ? at - 1 : 0), problem.substr(0, cut));
+        }
+    }
+    if (assembler.Failed()) {
+        tokens.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace gfx

@@ -1,0 +1,547 @@
+#include "platform/gfx/GfxShaderStream.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace gfx {
+
+namespace {
+
+std::uint32_t TypeOf(std::uint32_t token) {
+    return ((token & kShaderRegisterTypeMask) >> kShaderRegisterTypeShift) |
+           ((token & kShaderRegisterTypeMask2) >> kShaderRegisterTypeShift2);
+}
+
+// How many registers of `type` a version has (0: none).
+std::uint32_t RegisterCount(std::uint32_t type, bool pixel, std::uint32_t version) {
+    const bool v1 = version < 0x0200;
+    const bool extended = version >= 0x0201;
+    if (!pixel) {
+        switch (type) {
+        case kShaderRegTemp: return extended ? 32 : 12;
+        case kShaderRegInput: return 16;
+        case kShaderRegConst: return 256;
+        case kShaderRegAddress: return 1;
+        case kShaderRegRastOut: return version < 0x0300 ? 3 : 0;
+        case kShaderRegAttrOut: return version < 0x0300 ? 2 : 0;
+        case kShaderRegOutput: return version < 0x0300 ? 8 : 12;
+        case kShaderRegConstInt:
+        case kShaderRegConstBool: return v1 ? 0 : 16;
+        case kShaderRegLoop: return v1 ? 0 : 1;
+        case kShaderRegLabel: return v1 ? 0 : 2048;
+        case kShaderRegPredicate: return extended ? 1 : 0;
+        case kShaderRegSampler: return version >= 0x0300 ? 4 : 0;
+        default: return 0;
+        }
+    }
+    switch (type) {
+    case kShaderRegTemp: return version < 0x0104 ? 2 : version == 0x0104 ? 6 : extended ? 32 : 12;
+    case kShaderRegInput: return 2;
+    case kShaderRegConst: return v1 ? 8 : 32;
+    case kShaderRegAddress: return version < 0x0104 ? 4 : version == 0x0104 ? 6 : 8;  // t#
+    case kShaderRegColorOut: return v1 ? 0 : 4;
+    case kShaderRegDepthOut: return v1 ? 0 : 1;
+    case kShaderRegSampler: return v1 ? 0 : 16;
+    case kShaderRegConstInt:
+    case kShaderRegConstBool: return extended ? 16 : 0;
+    case kShaderRegPredicate: return extended ? 1 : 0;
+    default: return 0;
+    }
+}
+
+const char* RegisterName(std::uint32_t type) {
+    static const char* const kNames[kShaderRegTypeCount] = {
+        "temporary", "input",   "constant", "address/texture", "rasteriser output", "attribute output",
+        "output",    "integer constant", "colour output", "depth output", "sampler", "constant",
+        "constant",  "constant", "boolean constant", "loop counter", "half temporary", "miscellaneous",
+        "label",     "predicate"};
+    return type < kShaderRegTypeCount ? kNames[type] : "unknown";
+}
+
+class Reader {
+public:
+    Reader(std::span<const std::uint32_t> tokens, bool pixel, std::string& error)
+        : m_kTokens(tokens), m_bPixel(pixel), m_rkError(error) {}
+
+    bool Run(std::uint32_t& version, std::vector<GfxShaderInstruction>& instructions,
+             std::vector<GfxShaderComment>& comments, std::uint32_t& used);
+    std::uint32_t At() const { return m_uiAt; }
+
+private:
+    bool Fail(const char* format, std::uint32_t a = 0, std::uint32_t b = 0, std::uint32_t c = 0) {
+        char text[200];
+        std::snprintf(text, sizeof(text), format, a, b, c);
+        char where[40];
+        std::snprintf(where, sizeof(where), " (token %u)", m_uiAt);
+        m_rkError = std::string(text) + where;
+        return false;
+    }
+    bool FailText(const std::string& text) {
+        m_rkError = text + " (token " + std::to_string(m_uiAt) + ")";
+        return false;
+    }
+    bool Next(std::uint32_t& token) {
+        if (m_uiAt >= m_kTokens.size()) return Fail("the stream ends inside an instruction or before its end token");
+        token = m_kTokens[m_uiAt++];
+        return true;
+    }
+    bool CheckRegister(std::uint32_t type, std::uint32_t index) {
+        const std::uint32_t count = RegisterCount(type, m_bPixel, m_uiVersion);
+        if (count == 0) return FailText("a " + std::string(RegisterName(type)) + " register does not exist in this version");
+        if (index >= count) return Fail("register index %u is beyond its file of %u", index, count);
+        return true;
+    }
+    bool ReadDestination(GfxShaderDestination& destination);
+    bool ReadSource(GfxShaderSource& source);
+    bool ReadInstruction(std::uint32_t token, GfxShaderInstruction& instruction);
+    bool CheckOperands(const GfxShaderInstruction& instruction);
+    bool CheckFlow(const GfxShaderInstruction& instruction);
+
+    std::span<const std::uint32_t> m_kTokens;
+    bool m_bPixel;
+    std::string& m_rkError;
+    std::uint32_t m_uiAt = 0;
+    std::uint32_t m_uiVersion = 0;
+    // Flow-control nesting: 'i' if, 'e' else, 'l' loop, 'r' rep.
+    std::vector<char> m_kNesting;
+    bool m_bInSubroutine = false;
+    bool m_bMainReturned = false;
+    std::vector<bool> m_kLabels = std::vector<bool>(2048, false);
+    std::vector<std::uint32_t> m_kCalled;
+    std::array<bool, 16> m_abInputs = {};
+    std::array<bool, 16> m_abOutputs = {};
+    std::array<bool, 16> m_abSamplers = {};
+    std::uint32_t m_uiPhases = 0;
+};
+
+bool Reader::ReadDestination(GfxShaderDestination& destination) {
+    std::uint32_t token = 0;
+    if (!Next(token)) return false;
+    if (!(token & kShaderParamBit)) return Fail("a destination token lacks its parameter bit");
+    destination.m_uiType = TypeOf(token);
+    destination.m_uiIndex = token & kShaderRegisterNumberMask;
+    destination.m_uiMask = (token & kShaderWriteMaskMask) >> kShaderWriteMaskShift;
+    destination.m_uiResultMod = (token & kShaderResultModMask) >> kShaderResultModShift;
+    const std::uint32_t shift = (token & kShaderShiftMask) >> kShaderShiftShift;
+    destination.m_iShift = shift >= 8 ? static_cast<std::int32_t>(shift) - 16 : static_cast<std::int32_t>(shift);
+    if (token & kShaderParamUnusedBits) return Fail("a destination token sets unused bits");
+    if (destination.m_uiResultMod > 7) return Fail("result modifier %u is unknown", destination.m_uiResultMod);
+    if (destination.m_iShift != 0 && (!m_bPixel || m_uiVersion >= 0x0200 || destination.m_iShift > 3 ||
+                                      destination.m_iShift < -3)) {
+        return Fail("result shift %u is not allowed here", shift);
+    }
+    if (destination.m_uiMask == 0) return Fail("a destination writes no component");
+    if (token & kShaderRelativeBit) {
+        if (m_bPixel || m_uiVersion < 0x0300 || destination.m_uiType != kShaderRegOutput) {
+            return Fail("relative addressing of a destination is not allowed here");
+        }
+        std::uint32_t address = 0;
+        if (!Next(address)) return false;
+        if (!(address & kShaderParamBit) || TypeOf(address) != kShaderRegLoop ||
+            (address & kShaderRegisterNumberMask) != 0) {
+            return Fail("a relative destination names no loop counter");
+        }
+        destination.m_bRelative = true;
+        destination.m_uiRelativeComponent = ((address & kShaderSwizzleMask) >> kShaderSwizzleShift) & 3;
+    }
+    return CheckRegister(destination.m_uiType, destination.m_uiIndex);
+}
+
+bool Reader::ReadSource(GfxShaderSource& source) {
+    std::uint32_t token = 0;
+    if (!Next(token)) return false;
+    if (!(token & kShaderParamBit)) return Fail("a source token lacks its parameter bit");
+    source.m_uiType = TypeOf(token);
+    source.m_uiIndex = token & kShaderRegisterNumberMask;
+    source.m_uiSwizzle = (token & kShaderSwizzleMask) >> kShaderSwizzleShift;
+    source.m_uiModifier = (token & kShaderSourceModMask) >> kShaderSourceModShift;
+    if (token & kShaderParamUnusedBits) return Fail("a source token sets unused bits");
+    const std::uint32_t modifier = source.m_uiModifier;
+    if (modifier >= kShaderSrcModCount) return Fail("source modifier %u is unknown", modifier);
+    const bool pixel1 = m_bPixel && m_uiVersion < 0x0200;
+    if (((modifier >= kShaderSrcBias && modifier <= kShaderSrcX2Negate) || modifier == kShaderSrcDivideZ ||
+         modifier == kShaderSrcDivideW) && !pixel1) {
+        return Fail("source modifier %u exists only in pixel programs 1.x", modifier);
+    }
+    if ((modifier == kShaderSrcAbs || modifier == kShaderSrcAbsNegate) && m_uiVersion < 0x0201) {
+        return Fail("source modifier %u needs version 2.x or later", modifier);
+    }
+    if (modifier == kShaderSrcNot && source.m_uiType != kShaderRegConstBool && source.m_uiType != kShaderRegPredicate) {
+        return Fail("only a boolean or predicate can be negated logically");
+    }
+    if (token & kShaderRelativeBit) {
+        const bool constant = source.m_uiType == kShaderRegConst;
+        const bool input = source.m_uiType == kShaderRegInput && m_uiVersion >= 0x0300;
+        if (m_bPixel || (!constant && !input)) return Fail("relative addressing is not allowed here");
+        source.m_bRelative = true;
+        if (m_uiVersion >= 0x0200) {
+            std::uint32_t address = 0;
+            if (!Next(address)) return false;
+            const std::uint32_t addressType = TypeOf(address);
+            if (!(address & kShaderParamBit) || (address & kShaderRegisterNumberMask) != 0 ||
+                (addressType != kShaderRegAddress && addressType != kShaderRegLoop)) {
+                return Fail("a relative source names no address register");
+            }
+            source.m_uiRelativeType = addressType;
+            source.m_uiRelativeComponent = ((address & kShaderSwizzleMask) >> kShaderSwizzleShift) & 3;
+        }
+    }
+    return CheckRegister(source.m_uiType, source.m_uiIndex);
+}
+
+bool Reader::ReadInstruction(std::uint32_t token, GfxShaderInstruction& instruction) {
+    const std::uint32_t opcode = token & kShaderOpcodeMask;
+    const GfxShaderOpInfo* info = FindShaderOp(opcode);
+    if (!info) return Fail("opcode %u is unknown", opcode);
+    const std::uint32_t low = m_bPixel ? info->m_usPixelMin : info->m_usVertexMin;
+    const std::uint32_t high = m_bPixel ? info->m_usPixelMax : info->m_usVertexMax;
+    if (low == 0 || m_uiVersion < low || m_uiVersion > high) {
+        return FailText(std::string(info->m_pcName) + " does not exist in this version");
+    }
+    instruction.m_uiOpcode = opcode;
+    instruction.m_uiControl = (token & kShaderControlMask) >> kShaderControlShift;
+    instruction.m_bPredicated = (token & kShaderPredicatedBit) != 0;
+    instruction.m_bCoissue = (token & kShaderCoissueBit) != 0;
+    if (token & 0x20000000u) return Fail("an instruction token sets reserved bit 29");
+    if (instruction.m_bPredicated && m_uiVersion < 0x0201) return Fail("predication needs version 2.x or later");
+    if (instruction.m_bCoissue && !(m_bPixel && m_uiVersion < 0x0200)) return Fail("co-issue exists only in pixel 1.x");
+    const bool comparing = opcode == kOpIfc || opcode == kOpBreakc || opcode == kOpSetP;
+    if (comparing) {
+        if (instruction.m_uiControl < kShaderCmpGreater || instruction.m_uiControl > kShaderCmpLessEqual) {
+            return Fail("comparison %u is unknown", instruction.m_uiControl);
+        }
+    } else if (opcode == kOpTex && m_bPixel && m_uiVersion >= 0x0200) {
+        if (instruction.m_uiControl > kShaderTexldBias) return Fail("texld control %u is unknown", instruction.m_uiControl);
+    } else if (instruction.m_uiControl != 0) {
+        return Fail("opcode %u takes no controls", opcode);
+    }
+    const std::uint32_t length = (token & kShaderLengthMask) >> kShaderLengthShift;
+    const std::uint32_t start = m_uiAt;
+
+    if (opcode == kOpDcl) {
+        std::uint32_t usage = 0;
+        if (!Next(usage)) return false;
+        if (!(usage & kShaderParamBit)) return Fail("a declaration's usage token lacks its parameter bit");
+        instruction.m_uiUsage = usage & kShaderUsageMask;
+        instruction.m_uiUsageIndex = (usage & kShaderUsageIndexMask) >> kShaderUsageIndexShift;
+        instruction.m_uiTextureType = (usage & kShaderTextureTypeMask) >> kShaderTextureTypeShift;
+        instruction.m_bHasDestination = true;
+        if (!ReadDestination(instruction.m_kDestination)) return false;
+    } else if (opcode == kOpDef || opcode == kOpDefI || opcode == kOpDefB) {
+        instruction.m_bHasDestination = true;
+        if (!ReadDestination(instruction.m_kDestination)) return false;
+        const std::uint32_t values = opcode == kOpDefB ? 1 : 4;
+        for (std::uint32_t i = 0; i < values; ++i) {
+            if (!Next(instruction.m_auiValues[i])) return false;
+        }
+    } else if (opcode != kShaderPhaseOpcode) {
+        const std::uint32_t sources = ShaderOpSources(*info, m_uiVersion, m_bPixel);
+        instruction.m_bHasDestination = info->m_ucDestinations != 0;
+        if (instruction.m_bHasDestination && !ReadDestination(instruction.m_kDestination)) return false;
+        instruction.m_uiSourceCount = sources;
+        for (std::uint32_t i = 0; i < sources; ++i) {
+            if (!ReadSource(instruction.m_akSources[i])) return false;
+        }
+        if (instruction.m_bPredicated) {
+            if (!ReadSource(instruction.m_kPredicate)) return false;
+            if (instruction.m_kPredicate.m_uiType != kShaderRegPredicate) return Fail("a predicate source is no predicate");
+        }
+    }
+    const std::uint32_t read = m_uiAt - start;
+    if ((m_uiVersion >= 0x0200 || length != 0) && length != read) {
+        return Fail("the instruction's length %u differs from its %u operand tokens", length, read);
+    }
+    return CheckOperands(instruction) && CheckFlow(instruction);
+}
+
+bool Reader::CheckOperands(const GfxShaderInstruction& in) {
+    const std::uint32_t op = in.m_uiOpcode;
+    const GfxShaderDestination& d = in.m_kDestination;
+    auto sourceType = [&](std::uint32_t i) { return in.m_akSources[i].m_uiType; };
+    if (op == kOpDcl) {
+        if (d.m_uiType == kShaderRegSampler) {
+            if (in.m_uiTextureType < kShaderTexture2D || in.m_uiTextureType > kShaderTextureVolume) {
+                return Fail("sampler texture type %u is unknown", in.m_uiTextureType);
+            }
+            m_abSamplers[d.m_uiIndex] = true;
+            return true;
+        }
+        if (!m_bPixel && d.m_uiType == kShaderRegInput) {
+            if (in.m_uiUsage > 13) return Fail("usage %u is unknown", in.m_uiUsage);
+            m_abInputs[d.m_uiIndex] = true;
+            return true;
+        }
+        if (!m_bPixel && d.m_uiType == kShaderRegOutput && m_uiVersion >= 0x0300) {
+            if (in.m_uiUsage > 13) return Fail("usage %u is unknown", in.m_uiUsage);
+            m_abOutputs[d.m_uiIndex] = true;
+            return true;
+        }
+        if (m_bPixel && (d.m_uiType == kShaderRegInput || d.m_uiType == kShaderRegAddress)) return true;
+        return FailText("a declaration names a " + std::string(RegisterName(d.m_uiType)) + " register");
+    }
+    if (op == kOpDef) return d.m_uiType == kShaderRegConst ? true : Fail("def writes no float constant");
+    if (op == kOpDefI) return d.m_uiType == kShaderRegConstInt ? true : Fail("defi writes no integer constant");
+    if (op == kOpDefB) return d.m_uiType == kShaderRegConstBool ? true : Fail("defb writes no boolean constant");
+
+    if (in.m_bHasDestination) {
+        bool allowed = false;
+        switch (d.m_uiType) {
+        case kShaderRegTemp: allowed = true; break;
+        case kShaderRegAddress:
+            // Vertex a0 through mov (1.1) or mova; pixel 1.x texture registers, and the
+            // coordinates texkill tests.
+            allowed = m_bPixel ? m_uiVersion < 0x0104 || op == kOpTexKill
+                               : ((op == kOpMov && m_uiVersion < 0x0200) || op == kOpMova);
+            break;
+        case kShaderRegRastOut:
+        case kShaderRegAttrOut:
+        case kShaderRegOutput:
+            allowed = !m_bPixel;
+            if (allowed && d.m_uiType == kShaderRegOutput && m_uiVersion >= 0x0300 && !d.m_bRelative &&
+                !m_abOutputs[d.m_uiIndex]) {
+                return Fail("output o%u is written without a declaration", d.m_uiIndex);
+            }
+            break;
+        case kShaderRegColorOut:
+        case kShaderRegDepthOut: allowed = m_bPixel; break;
+        case kShaderRegPredicate: allowed = op == kOpSetP; break;
+        default: break;
+        }
+        if (!allowed) return FailText(std::string(FindShaderOp(op)->m_pcName) + " cannot write a " + RegisterName(d.m_uiType) + " register");
+        if (op == kOpMova && d.m_uiType != kShaderRegAddress) return Fail("mova writes no address register");
+        if (op == kOpSetP && d.m_uiType != kShaderRegPredicate) return Fail("setp writes no predicate");
+    }
+    for (std::uint32_t i = 0; i < in.m_uiSourceCount; ++i) {
+        const GfxShaderSource& s = in.m_akSources[i];
+        bool allowed = false;
+        switch (s.m_uiType) {
+        case kShaderRegTemp:
+        case kShaderRegConst: allowed = true; break;
+        case kShaderRegInput:
+            allowed = true;
+            if (!m_bPixel && !s.m_bRelative && !m_abInputs[s.m_uiIndex]) {
+                return Fail("input v%u is read without a declaration", s.m_uiIndex);
+            }
+            break;
+        case kShaderRegAddress: allowed = m_bPixel; break;  // t#
+        case kShaderRegSampler:
+            allowed = (op == kOpTex && i == 1) || (op == kOpTexLdl && i == 1);
+            if (allowed && !m_abSamplers[s.m_uiIndex]) return Fail("sampler s%u is used without a declaration", s.m_uiIndex);
+            break;
+        case kShaderRegConstInt: allowed = (op == kOpLoop && i == 1) || (op == kOpRep && i == 0); break;
+        case kShaderRegConstBool: allowed = op == kOpIf || (op == kOpCallNz && i == 1); break;
+        case kShaderRegLoop: allowed = op == kOpLoop && i == 0; break;
+        case kShaderRegLabel: allowed = (op == kOpCall || op == kOpCallNz || op == kOpLabel) && i == 0; break;
+        case kShaderRegPredicate: allowed = op == kOpIf || op == kOpBreakP || (op == kOpCallNz && i == 1); break;
+        default: break;
+        }
+        if (!allowed) return FailText(std::string(FindShaderOp(op)->m_pcName) + " cannot read a " + RegisterName(s.m_uiType) + " register");
+    }
+    switch (op) {
+    case kOpLoop: if (sourceType(0) != kShaderRegLoop || sourceType(1) != kShaderRegConstInt) return Fail("loop needs aL and an integer constant"); break;
+    case kOpRep: if (sourceType(0) != kShaderRegConstInt) return Fail("rep needs an integer constant"); break;
+    case kOpIf: if (sourceType(0) != kShaderRegConstBool && sourceType(0) != kShaderRegPredicate) return Fail("if needs a boolean"); break;
+    case kOpBreakP: if (sourceType(0) != kShaderRegPredicate) return Fail("breakp needs a predicate"); break;
+    case kOpCall:
+    case kOpLabel: if (sourceType(0) != kShaderRegLabel) return Fail("a label operation names no label"); break;
+    case kOpCallNz:
+        if (sourceType(0) != kShaderRegLabel || (sourceType(1) != kShaderRegConstBool && sourceType(1) != kShaderRegPredicate)) {
+            return Fail("callnz needs a label and a boolean");
+        }
+        break;
+    case kOpTex:
+    case kOpTexLdl:
+        if (in.m_uiSourceCount == 2 && sourceType(1) != kShaderRegSampler) return Fail("texld samples no sampler");
+        if (m_bPixel && m_uiVersion < 0x0104 && d.m_uiType != kShaderRegAddress) return Fail("tex writes no texture register");
+        if (m_bPixel && m_uiVersion == 0x0104 && (in.m_akSources[0].m_uiType != kShaderRegAddress && in.m_akSources[0].m_uiType != kShaderRegTemp)) {
+            return Fail("texld reads no coordinates");
+        }
+        break;
+    case kOpTexCoord:
+    case kOpTexKill:
+    case kOpTexBem:
+    case kOpTexBemL:
+    case kOpTexReg2Ar:
+    case kOpTexReg2Gb:
+    case kOpTexReg2Rgb:
+    case kOpTexM3x2Pad:
+    case kOpTexM3x2Tex:
+    case kOpTexM3x3Pad:
+    case kOpTexM3x3Tex:
+    case kOpTexM3x3Spec:
+    case kOpTexM3x3VSpec:
+    case kOpTexDp3Tex:
+    case kOpTexDp3:
+    case kOpTexM3x3:
+    case kOpTexM3x2Depth:
+        if (m_uiVersion < 0x0104 && d.m_uiType != kShaderRegAddress) return Fail("opcode %u writes no texture register", op);
+        for (std::uint32_t i = 0; i < in.m_uiSourceCount; ++i) {
+            if (m_uiVersion < 0x0104 && op != kOpTexM3x3Spec && sourceType(i) != kShaderRegAddress) {
+                return Fail("opcode %u reads no texture register", op);
+            }
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool Reader::CheckFlow(const GfxShaderInstruction& in) {
+    const std::uint32_t op = in.m_uiOpcode;
+    auto open = [&](char kind) { return !m_kNesting.empty() && m_kNesting.back() == kind; };
+    auto inLoop = [&]() {
+        return std::any_of(m_kNesting.begin(), m_kNesting.end(), [](char kind) { return kind == 'l' || kind == 'r'; });
+    };
+    const bool flow = op == kOpIf || op == kOpIfc || op == kOpElse || op == kOpEndIf || op == kOpLoop ||
+                      op == kOpEndLoop || op == kOpRep || op == kOpEndRep || op == kOpBreak || op == kOpBreakc ||
+                      op == kOpBreakP || op == kOpCall || op == kOpCallNz || op == kOpLabel || op == kOpRet;
+    if (m_bMainReturned && !m_bInSubroutine && op != kOpLabel) {
+        return Fail("an instruction lies between a return and the next label");
+    }
+    if (op == kShaderPhaseOpcode) {
+        if (++m_uiPhases > 1) return Fail("a second phase marker");
+        return true;
+    }
+    if (!flow) return true;
+    switch (op) {
+    case kOpIf:
+    case kOpIfc: m_kNesting.push_back('i'); break;
+    case kOpElse:
+        if (!open('i')) return Fail("else without if");
+        m_kNesting.back() = 'e';
+        break;
+    case kOpEndIf:
+        if (!open('i') && !open('e')) return Fail("endif without if");
+        m_kNesting.pop_back();
+        break;
+    case kOpLoop: m_kNesting.push_back('l'); break;
+    case kOpRep: m_kNesting.push_back('r'); break;
+    case kOpEndLoop:
+        if (!open('l')) return Fail("endloop without loop");
+        m_kNesting.pop_back();
+        break;
+    case kOpEndRep:
+        if (!open('r')) return Fail("endrep without rep");
+        m_kNesting.pop_back();
+        break;
+    case kOpBreak:
+    case kOpBreakc:
+    case kOpBreakP:
+        if (!inLoop()) return Fail("break outside a loop");
+        break;
+    case kOpLabel: {
+        if (!m_kNesting.empty()) return Fail("a label inside a flow-control block");
+        const std::uint32_t label = in.m_akSources[0].m_uiIndex;
+        if (m_kLabels[label]) return Fail("label l%u is defined twice", label);
+        m_kLabels[label] = true;
+        m_bInSubroutine = true;
+        break;
+    }
+    case kOpRet:
+        if (!m_kNesting.empty()) return Fail("ret inside a flow-control block");
+        if (m_bInSubroutine) {
+            m_bInSubroutine = false;
+        }
+        m_bMainReturned = true;
+        break;
+    case kOpCall:
+    case kOpCallNz: m_kCalled.push_back(in.m_akSources[0].m_uiIndex); break;
+    default: break;
+    }
+    return true;
+}
+
+bool Reader::Run(std::uint32_t& version, std::vector<GfxShaderInstruction>& instructions,
+                 std::vector<GfxShaderComment>& comments, std::uint32_t& used) {
+    std::uint32_t token = 0;
+    if (!Next(token)) return false;
+    const std::uint32_t kind = token & 0xFFFF0000u;
+    if (kind != (m_bPixel ? kShaderPixelVersion : kShaderVertexVersion)) {
+        return Fail(m_bPixel ? "version token 0x%08X is not one of a pixel program" : "version token 0x%08X is not one of a vertex program", token);
+    }
+    m_uiVersion = token & 0xFFFFu;
+    static constexpr std::uint32_t kVertexVersions[] = {0x0101, 0x0200, 0x0201, 0x0300};
+    static constexpr std::uint32_t kPixelVersions[] = {0x0101, 0x0102, 0x0103, 0x0104, 0x0200, 0x0201};
+    const std::span<const std::uint32_t> known = m_bPixel ? std::span<const std::uint32_t>(kPixelVersions)
+                                                          : std::span<const std::uint32_t>(kVertexVersions);
+    if (std::find(known.begin(), known.end(), m_uiVersion) == known.end()) {
+        return Fail("version %u.%u is not supported", m_uiVersion >> 8, m_uiVersion & 0xFF);
+    }
+    version = m_uiVersion;
+    for (;;) {
+        if (!Next(token)) return false;
+        if (token == kShaderEndToken) break;
+        if ((token & kShaderOpcodeMask) == kShaderCommentOpcode && !(token & kShaderParamBit)) {
+            const std::uint32_t count = (token & kShaderCommentLengthMask) >> kShaderCommentLengthShift;
+            if (count > m_kTokens.size() - m_uiAt) return Fail("a comment of %u tokens runs past the stream", count);
+            comments.push_back({m_uiAt, count});
+            m_uiAt += count;
+            continue;
+        }
+        if (token & kShaderParamBit) return Fail("a parameter token stands where an instruction belongs");
+        GfxShaderInstruction instruction;
+        if (!ReadInstruction(token, instruction)) return false;
+        instructions.push_back(instruction);
+        if (instructions.size() > kShaderMaxTokens) return Fail("too many instructions");
+    }
+    if (!m_kNesting.empty()) return Fail("a flow-control block is not closed");
+    if (m_bInSubroutine) return Fail("a subroutine does not end with ret");
+    for (std::uint32_t label : m_kCalled) {
+        if (!m_kLabels[label]) return Fail("a call to label l%u, which is not defined", label);
+    }
+    used = m_uiAt;
+    return true;
+}
+
+}  // namespace
+
+bool GfxShaderStream::Read(std::span<const std::uint32_t> tokens, bool pixel, std::string& error, std::uint32_t* failedAt) {
+    *this = GfxShaderStream();
+    error.clear();
+    if (tokens.size() > kShaderMaxTokens) tokens = tokens.first(kShaderMaxTokens);
+    Reader reader(tokens, pixel, error);
+    std::uint32_t used = 0;
+    if (!reader.Run(m_uiVersion, m_kInstructions, m_kComments, used)) {
+        *this = GfxShaderStream();
+        if (failedAt) *failedAt = reader.At();
+        if (error.empty()) error = "the stream is malformed";
+        return false;
+    }
+    m_bPixel = pixel;
+    m_kTokens.assign(tokens.begin(), tokens.begin() + used);
+    return true;
+}
+
+std::uint32_t GfxShaderStream::MeasureStream(const std::uint32_t* tokens, std::uint32_t limit) {
+    if (!tokens || limit == 0) return 0;
+    const std::uint32_t version = tokens[0];
+    const bool versionTwo = (version & 0xFFFFu) >= 0x0200;
+    std::uint32_t at = 1;
+    while (at < limit) {
+        const std::uint32_t token = tokens[at++];
+        if (token == kShaderEndToken) return at;
+        if ((token & kShaderOpcodeMask) == kShaderCommentOpcode && !(token & kShaderParamBit)) {
+            at += (token & kShaderCommentLengthMask) >> kShaderCommentLengthShift;
+            continue;
+        }
+        if (token & kShaderParamBit) continue;
+        const std::uint32_t opcode = token & kShaderOpcodeMask;
+        if (versionTwo) {
+            at += (token & kShaderLengthMask) >> kShaderLengthShift;
+        } else if (opcode == kOpDef) {
+            // Raw values could look like anything: step over them.
+            at += 5;
+        } else {
+            // Version 1 operands are parameter tokens, skipped one by one above.
+        }
+    }
+    return 0;
+}
+
+std::uint32_t GfxShaderStream::FloatConstants() const {
+    return m_bPixel ? (m_uiVersion < 0x0200 ? 8u : 32u) : 256u;
+}
+
+std::uint32_t GfxShaderStream::TempRegisters() const { return RegisterCount(kShaderRegTemp, m_bPixel, m_uiVersion); }
+
+}  // namespace gfx

@@ -1,0 +1,300 @@
+// What translated programs compute, read back from the pixels they draw: arithmetic and
+// modifiers of pixel programs 1.x and 2.0, constants given by definitions and by the constant
+// files, flow control, subroutines, relative addressing and predication of vertex programs, and
+// the alpha test after a pixel program. Expected values are worked out by hand from each
+// operation's definition.
+
+#include "platform/gfx/GfxPixelProgram.h"
+#include "platform/gfx/GfxResource.h"
+#include "platform/gfx/GfxShaderAssembler.h"
+#include "platform/gfx/GfxVertexProgram.h"
+#include "platform/gfx/gl/GlDevice.h"
+#include "tests/platform/gfx/GlDeviceFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace gfx;
+
+constexpr int kSize = 8;
+constexpr std::uint32_t kClear = 0xFF102030;
+
+struct ScreenVertex {
+    float m_fX, m_fY, m_fZ, m_fRhw;
+    std::uint32_t m_uiColor;
+    float m_fU, m_fV;
+};
+struct ClipVertex {
+    float m_fX, m_fY, m_fZ;
+    std::uint32_t m_uiColor;
+};
+
+std::uint32_t Argb(float r, float g, float b, float a) {
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > 2) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "0x%08X where 0x%08X was expected", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Constants {
+    std::vector<std::pair<std::uint32_t, std::array<float, 4>>> m_kFloats;
+    std::vector<std::pair<std::uint32_t, std::array<std::int32_t, 4>>> m_kInts;
+    std::vector<std::pair<std::uint32_t, std::int32_t>> m_kBools;
+};
+
+class ShaderTranslationTest : public GlDeviceFixture {
+protected:
+    void SetUp() override {
+        GlDeviceFixture::SetUp();
+        m_spDevice = MakeDevice(kSize, kSize, kFormatA8R8G8B8);
+        ASSERT_TRUE(m_spDevice);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssColorOp, kTopSelectArg1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssColorArg1, kTaDiffuse), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssAlphaOp, kTopSelectArg1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssAlphaArg1, kTaDiffuse), kResultOk);
+    }
+    void TearDown() override {
+        if (!m_spDevice) return;
+        m_spDevice->SetVertexShader(nullptr);
+        m_spDevice->SetPixelShader(nullptr);
+    }
+
+    template <typename Program>
+    GfxPtr<Program> Make(const char* text) {
+        GfxPtr<Program> program;
+        if (!text) return program;
+        std::vector<std::uint32_t> tokens;
+        std::string errors;
+        EXPECT_TRUE(GfxShaderAssembler::Assemble(text, tokens, errors)) << text << errors;
+        GfxResult made = kResultOk;
+        if constexpr (std::is_same_v<Program, GfxVertexProgram>) {
+            made = m_spDevice->CreateVertexShader(tokens, program.Receive());
+        } else {
+            made = m_spDevice->CreatePixelShader(tokens, program.Receive());
+        }
+        EXPECT_EQ(made, kResultOk) << text << static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError();
+        return program;
+    }
+
+    void Load(const Constants& constants, bool pixel) {
+        for (const auto& [reg, values] : constants.m_kFloats) {
+            ASSERT_EQ(pixel ? m_spDevice->SetPixelShaderConstantF(reg, values.data(), 1)
+                            : m_spDevice->SetVertexShaderConstantF(reg, values.data(), 1),
+                      kResultOk);
+        }
+        for (const auto& [reg, values] : constants.m_kInts) {
+            ASSERT_EQ(pixel ? m_spDevice->SetPixelShaderConstantI(reg, values.data(), 1)
+                            : m_spDevice->SetVertexShaderConstantI(reg, values.data(), 1),
+                      kResultOk);
+        }
+        for (const auto& [reg, value] : constants.m_kBools) {
+            ASSERT_EQ(pixel ? m_spDevice->SetPixelShaderConstantB(reg, &value, 1)
+                            : m_spDevice->SetVertexShaderConstantB(reg, &value, 1),
+                      kResultOk);
+        }
+    }
+
+    // The middle pixel of a quad over the whole target: pre-transformed vertices under a
+    // vertex program of none, clip-space ones under one.
+    std::uint32_t Draw(const char* vertexText, const char* pixelText, std::uint32_t color = 0xFF808080) {
+        GfxPtr<GfxVertexProgram> vertex = Make<GfxVertexProgram>(vertexText);
+        GfxPtr<GfxPixelProgram> pixel = Make<GfxPixelProgram>(pixelText);
+        EXPECT_EQ(m_spDevice->SetVertexShader(vertex.Get()), kResultOk);
+        EXPECT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
+        EXPECT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+        EXPECT_EQ(m_spDevice->BeginScene(), kResultOk);
+        if (vertexText) {
+            DrawVertices<ClipVertex>(*m_spDevice, kFvfXyz | kFvfDiffuse, kPrimitiveTriangleStrip,
+                                     {{-1, 1, 0.5f, color}, {1, 1, 0.5f, color}, {-1, -1, 0.5f, color}, {1, -1, 0.5f, color}},
+                                     2);
+        } else {
+            const float e = static_cast<float>(kSize) - 0.5f;
+            DrawVertices<ScreenVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1, kPrimitiveTriangleStrip,
+                                       {{-0.5f, -0.5f, 0, 1, color, 0.25f, 0.75f},
+                                        {e, -0.5f, 0, 1, color, 0.25f, 0.75f},
+                                        {-0.5f, e, 0, 1, color, 0.25f, 0.75f},
+                                        {e, e, 0, 1, color, 0.25f, 0.75f}},
+                                       2);
+        }
+        EXPECT_EQ(m_spDevice->EndScene(), kResultOk);
+        EXPECT_EQ(m_spDevice->SetVertexShader(nullptr), kResultOk);
+        EXPECT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
+        return ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0];
+    }
+
+    GfxPtr<GfxDevice> m_spDevice;
+};
+
+TEST_F(ShaderTranslationTest, PixelProgramsComputeAsEachOperationIsDefined) {
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcText;
+        Constants m_kConstants;
+        std::uint32_t m_uiExpected;
+    };
+    const std::vector<Case> cases = {
+        {"definition", "ps_2_0\ndef c0, 0.25, 0.5, 0.75, 1\nmov oC0, c0\n", {}, Argb(0.25f, 0.5f, 0.75f, 1)},
+        {"constant file and mad", "ps_2_0\nmad r0, c1, c2, c3\nmov oC0, r0\n",
+         {{{1, {0.5f, 0.5f, 1, 1}}, {2, {0.5f, 1, 0.25f, 1}}, {3, {0.25f, 0, 0.5f, 0}}}}, Argb(0.5f, 0.5f, 0.75f, 1)},
+        {"a definition hides the file's register", "ps_2_0\ndef c4, 0, 1, 0, 1\nmov oC0, c4\n",
+         {{{4, {1, 0, 0, 1}}}}, Argb(0, 1, 0, 1)},
+        {"dp3, rcp and min", "ps_2_0\ndp3 r0, c0, c1\nrcp r1, r0.x\nmin r2, r1, c2\nmov oC0, r2\n",
+         {{{0, {1, 2, 0, 9}}, {1, {1, 1, 1, 1}}, {2, {1, 0.25f, 0.5f, 1}}}}, Argb(1.0f / 3.0f, 0.25f, 1.0f / 3.0f, 1.0f / 3.0f)},
+        {"cmp picks by sign", "ps_2_0\ncmp r0, c0, c1, c2\nmov oC0, r0\n",
+         {{{0, {-1, 0, 1, -0.5f}}, {1, {1, 1, 1, 1}}, {2, {0, 0, 0, 0}}}}, Argb(0, 1, 1, 0)},
+        {"lrp, frc and saturation", "ps_2_0\nlrp r0, c0, c1, c2\nfrc r1, c3\nadd_sat r0.w, r1.x, c3.x\nmov oC0, r0\n",
+         {{{0, {0.25f, 0.5f, 1, 0}}, {1, {1, 1, 1, 1}}, {2, {0, 0.5f, 0, 1}}, {3, {2.25f, 0, 0, 0}}}},
+         Argb(0.25f, 0.75f, 1, 1)},
+        {"negation, abs of a difference and the diffuse input", "ps_2_0\ndcl v0\nadd r0, -v0, c0\nmov oC0, r0\n",
+         {{{0, {1, 1, 1, 1}}}}, Argb(1 - 128.0f / 255, 1 - 128.0f / 255, 1 - 128.0f / 255, 0)},
+        {"texture coordinates", "ps_2_0\ndcl t0.xy\nmov r0, t0\nmov r0.zw, c0\nmov oC0, r0\n", {{{0, {0, 0, 0.5f, 1}}}},
+         Argb(0.25f, 0.75f, 0.5f, 1)},
+        {"pixel 1.1 modifiers", "ps_1_1\ndef c0, 0.75, 0.25, 0.5, 1\ndef c1, 0.5, 0.5, 0.5, 0.5\n"
+                                "add r0.rgb, c0_bx2, -c1_bias\n+mov r0.a, 1-c1\n",
+         {}, Argb(0.5f, 0, 0, 0.5f)},
+        {"pixel 1.1 result shifts", "ps_1_1\ndef c0, 0.25, 0.5, 0.125, 1\nmov_x2 r0.rgb, c0\n+mov_d2 r0.a, c0\n", {},
+         Argb(0.5f, 1, 0.25f, 0.5f)},
+        {"pixel 1.4 cnd against one half", "ps_1_4\ndef c0, 0.75, 0.5, 0.25, 1\ndef c1, 1, 1, 1, 1\n"
+                                           "cnd r0, c0, c1, c0\n",
+         {}, Argb(1, 0.5f, 0.25f, 1)},
+    };
+    for (const Case& test : cases) {
+        Load(test.m_kConstants, true);
+        EXPECT_TRUE(Near(Draw(nullptr, test.m_pcText), test.m_uiExpected)) << test.m_pcName;
+    }
+}
+
+TEST_F(ShaderTranslationTest, TexkillAndTheAlphaTestDropPixelsAfterAPixelProgram) {
+    Load({{{0, {1, 0, 0, 0.25f}}, {1, {-1, 0, 0, 0}}}}, true);
+    EXPECT_TRUE(Near(Draw(nullptr, "ps_2_0\nmov r1, c1\ntexkill r1\nmov oC0, c0\n"), kClear)) << "a negative component kills";
+    EXPECT_TRUE(Near(Draw(nullptr, "ps_2_0\nmov r1, -c1\ntexkill r1\nmov oC0, c0\n"), Argb(1, 0, 0, 0.25f)));
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaTestEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaFunc, kCmpGreater), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaRef, 0x80), kResultOk);
+    EXPECT_TRUE(Near(Draw(nullptr, "ps_2_0\nmov oC0, c0\n"), kClear)) << "alpha 0.25 fails the test";
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaRef, 0x20), kResultOk);
+    EXPECT_TRUE(Near(Draw(nullptr, "ps_2_0\nmov oC0, c0\n"), Argb(1, 0, 0, 0.25f)));
+}
+
+TEST_F(ShaderTranslationTest, VertexProgramsRunTheirFlowControlAndAddressing) {
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcText;
+        Constants m_kConstants;
+        std::uint32_t m_uiExpected;
+    };
+    const std::vector<Case> cases = {
+        {"loop with aL-relative constants",
+         "vs_2_0\ndcl_position v0\ndefi i0, 3, 0, 1, 0\nmov r0, c0\nloop aL, i0\nadd r0, r0, c[aL + 10]\nendloop\n"
+         "mov oPos, v0\nmov oD0, r0\n",
+         {{{0, {0, 0, 0, 1}}, {10, {0.125f, 0, 0, 0}}, {11, {0.25f, 0, 0, 0}}, {12, {0.25f, 0.5f, 0, 0}}}},
+         Argb(0.625f, 0.5f, 0, 1)},
+        {"rep counted by the integer file",
+         "vs_2_0\ndcl_position v0\nmov r0, c0\nrep i1\nadd r0, r0, c1\nendrep\nmov oPos, v0\nmov oD0, r0\n",
+         {{{0, {0, 0, 0, 1}}, {1, {0.25f, 0.125f, 0, 0}}}, {{1, {3, 0, 0, 0}}}}, Argb(0.75f, 0.375f, 0, 1)},
+        {"if on a boolean set true", "vs_2_0\ndcl_position v0\nif b2\nmov oD0, c0\nelse\nmov oD0, c1\nendif\nmov oPos, v0\n",
+         {{{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}, {}, {{2, 1}}}, Argb(1, 0, 0, 1)},
+        {"if on a boolean set false", "vs_2_0\ndcl_position v0\nif b2\nmov oD0, c0\nelse\nmov oD0, c1\nendif\nmov oPos, v0\n",
+         {{{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}, {}, {{2, 0}}}, Argb(0, 0, 1, 1)},
+        {"subroutine", "vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\ncall l3\nret\nlabel l3\nmul oD0, v1, c0\nret\n",
+         {{{0, {1, 0.5f, 0, 1}}}}, Argb(128.0f / 255, 64.0f / 255, 0, 1)},
+        {"vertex 1.1 relative constant",
+         "vs_1_1\ndcl_position v0\nmov a0.x, c0.x\nmov oD0, c[a0.x + 3]\nmov oPos, v0\n",
+         {{{0, {2.25f, 0, 0, 0}}, {5, {0, 1, 0, 1}}}}, Argb(0, 1, 0, 1)},
+        {"lit", "vs_1_1\ndcl_position v0\nlit r0, c0\nmul oD0, r0, c1\nmov oPos, v0\n",
+         {{{0, {0.5f, 0.25f, 0, 2}}, {1, {0.5f, 1, 1, 1}}}}, Argb(0.5f, 0.5f, 0.0625f, 1)},
+        {"predicated writes", "vs_2_x\ndcl_position v0\nmov r0, c2\nsetp_gt p0, c0, c1\n(p0) mov r0, c3\nmov oD0, r0\nmov oPos, v0\n",
+         {{{0, {1, 0, 1, 0}}, {1, {0, 0, 2, 0}}, {2, {0, 0, 0, 0}}, {3, {1, 1, 1, 1}}}}, Argb(1, 0, 0, 0)},
+        {"vertex 3.0 outputs by usage",
+         "vs_3_0\ndcl_position v0\ndcl_color o3\ndcl_position o0\nmov o3, c0\nmov o0, v0\n",
+         {{{0, {0, 0.5f, 1, 1}}}}, Argb(0, 0.5f, 1, 1)},
+    };
+    for (const Case& test : cases) {
+        Load(test.m_kConstants, false);
+        EXPECT_TRUE(Near(Draw(test.m_pcText, nullptr), test.m_uiExpected)) << test.m_pcName;
+        // The same colours reach a pixel program's v0.
+        EXPECT_TRUE(Near(Draw(test.m_pcText, "ps_2_0\ndcl v0\nmov oC0, v0\n"), test.m_uiExpected)) << test.m_pcName;
+    }
+}
+
+TEST_F(ShaderTranslationTest, RefusedCodeLeavesNoObjectBehindAndSaysWhy) {
+    const std::uint32_t before = GfxResource::GetLiveCount();
+    const std::vector<std::vector<std::uint32_t>> streams = {
+        {0xFFFE0400, 0x0000FFFF},                                   // bad version
+        {0xFFFE0101, 0x00000001, 0xC00F0000},                       // cut short, no end token
+        {0xFFFE0101, 0x0000003F, 0x0000FFFF},                       // unknown opcode
+        {0xFFFE0101, 0x00000001, 0xC00F0000, 0xA0E40100, 0x0000FFFF},  // c256
+    };
+    for (const auto& tokens : streams) {
+        GfxVertexProgram* program = reinterpret_cast<GfxVertexProgram*>(0x1);
+        EXPECT_EQ(m_spDevice->CreateVertexShader(tokens, &program), kResultInvalidCall);
+        EXPECT_EQ(program, nullptr);
+        EXPECT_FALSE(static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError().empty());
+    }
+    GfxPixelProgram* pixel = nullptr;
+    EXPECT_EQ(m_spDevice->CreatePixelShader(std::vector<std::uint32_t>{0xFFFE0101, 0x0000FFFF}, &pixel), kResultInvalidCall);
+    // Operations this device does not translate are refused, not drawn wrongly.
+    std::vector<std::uint32_t> tokens;
+    std::string errors;
+    ASSERT_TRUE(GfxShaderAssembler::Assemble("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n", tokens, errors)) << errors;
+    EXPECT_EQ(m_spDevice->CreatePixelShader(tokens, &pixel), kResultInvalidCall);
+    EXPECT_EQ(static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError(), "texbem is not supported on this device");
+    EXPECT_EQ(GfxResource::GetLiveCount(), before);
+}
+
+// Compiled files load or are refused; assembly files assemble into programs that load, or give
+// errors. Files named "valid-..." are sound; every other one is refused with a reason.
+TEST_F(ShaderTranslationTest, RegressionCorpusLoadsOrIsRefusedWithAReason) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(CAREMONT_GFX_SHADER_CORPUS_DIR)) {
+        const std::string name = entry.path().filename().string();
+        const std::string extension = entry.path().extension().string();
+        SCOPED_TRACE(name);
+        std::ifstream stream(entry.path(), std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        const bool valid = name.rfind("valid-", 0) == 0;
+        std::vector<std::uint32_t> tokens(bytes.size() / 4);
+        if (extension == ".vsh" || extension == ".psh") {
+            std::string errors;
+            EXPECT_EQ(GfxShaderAssembler::Assemble(bytes, tokens, errors), valid) << errors;
+            EXPECT_EQ(errors.empty(), valid);
+            if (!valid) continue;
+        } else {
+            std::memcpy(tokens.data(), bytes.data(), tokens.size() * 4);
+        }
+        const bool pixel = extension == ".pso" || extension == ".psh";
+        GfxPtr<GfxVertexProgram> vertex;
+        GfxPtr<GfxPixelProgram> pixelProgram;
+        const GfxResult made = pixel ? m_spDevice->CreatePixelShader(tokens, pixelProgram.Receive())
+                                     : m_spDevice->CreateVertexShader(tokens, vertex.Receive());
+        const std::string& error = static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError();
+        EXPECT_EQ(made, valid ? kResultOk : kResultInvalidCall) << error;
+        EXPECT_EQ(error.empty(), valid) << error;
+        ++files;
+    }
+    EXPECT_GT(files, 0u);
+}
+
+}  // namespace
