@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -18,9 +19,8 @@ namespace {
 constexpr std::uint32_t kPathSize = 260;
 constexpr std::uint32_t kEndToken = 0x0000FFFF;
 
-// The device reads a token stream up to its end token. The code is copied into whole,
-// aligned tokens with one more end token behind it, so a stream that lacks its own is
-// still read no further than its copy.
+// The code copied into whole, aligned tokens with one more end token behind it, so a stream
+// that lacks its own still ends; the device is handed the copy's length and reads no further.
 std::vector<std::uint32_t> Tokens(const std::vector<std::uint8_t>& rkCode) {
     std::vector<std::uint32_t> kTokens((rkCode.size() + 3) / 4 + 1, 0);
     if (!rkCode.empty()) std::memcpy(kTokens.data(), rkCode.data(), rkCode.size());
@@ -31,13 +31,15 @@ std::vector<std::uint32_t> Tokens(const std::vector<std::uint8_t>& rkCode) {
 gfx::GfxResult MakeDeviceShader(const std::vector<std::uint8_t>& rkCode, gfx::GfxVertexProgram** ppkShader) {
     gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get();
     if (!pkDevice) return gfx::kResultInvalidDevice;
-    return pkDevice->CreateVertexShader(Tokens(rkCode).data(), ppkShader);
+    const std::vector<std::uint32_t> kTokens = Tokens(rkCode);
+    return pkDevice->CreateVertexShader(std::span<const std::uint32_t>(kTokens), ppkShader);
 }
 
 gfx::GfxResult MakeDeviceShader(const std::vector<std::uint8_t>& rkCode, gfx::GfxPixelProgram** ppkShader) {
     gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get();
     if (!pkDevice) return gfx::kResultInvalidDevice;
-    return pkDevice->CreatePixelShader(Tokens(rkCode).data(), ppkShader);
+    const std::vector<std::uint32_t> kTokens = Tokens(rkCode);
+    return pkDevice->CreatePixelShader(std::span<const std::uint32_t>(kTokens), ppkShader);
 }
 
 template <class Program>
