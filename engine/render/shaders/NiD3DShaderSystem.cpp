@@ -7,6 +7,7 @@
 #include "engine/render/shaders/NiD3DProgram.h"
 #include "engine/render/shaders/NiD3DRenderStateGroup.h"
 #include "engine/render/shaders/NiD3DShaderPass.h"
+#include "engine/render/shaders/NiD3DShaderRegistry.h"
 #include "engine/render/shaders/NiD3DTextureStage.h"
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
 
@@ -24,6 +25,7 @@ std::array<NiD3DModuleBinding*, 5> Bindings() {
 std::uint32_t NiD3DShaderSystem::Start(NiDX9Renderer* pkRenderer) {
     for (NiD3DModuleBinding* pkBinding : Bindings()) pkBinding->Bind(pkRenderer);
     if (pkRenderer && pkRenderer->GetRenderState()) pkRenderer->GetRenderState()->InitRenderStates();
+    if (NiD3DShaderRegistry* pkRegistry = NiD3DShaderRegistry::Get()) pkRegistry->SetRenderer(pkRenderer);
     // The program loader makes program objects from shader files; without one, programs can
     // be made from code only and lost device shaders are not remade.
     if (!NiD3DProgram::GetLoader()) NiDX9DebugChannel::Output("Failed to create shader program factory!");
@@ -31,6 +33,10 @@ std::uint32_t NiD3DShaderSystem::Start(NiDX9Renderer* pkRenderer) {
 }
 
 std::uint32_t NiD3DShaderSystem::Stop(NiDX9Renderer* pkRenderer) {
+    NiShaderRegistry::ClearCacheGlobal();
+    if (NiD3DShaderRegistry* pkRegistry = NiD3DShaderRegistry::Get(); pkRegistry && pkRegistry->GetRenderer() == pkRenderer) {
+        pkRegistry->SetRenderer(nullptr);
+    }
     // Another renderer's binding stays: its classes still work for it.
     for (NiD3DModuleBinding* pkBinding : Bindings()) {
         if (pkBinding->m_pkRenderer == pkRenderer) pkBinding->Clear();

@@ -9,9 +9,11 @@ class NiDX9Renderer;
 class NiD3DShaderSystem {
 public:
     // Binds the pass, texture-stage, stage-state, program and render-state-group modules to
-    // the renderer and sets every render state to its initial value. 0.
+    // the renderer, sets every render state to its initial value and binds the shader
+    // registry to it. 0.
     static std::uint32_t Start(NiDX9Renderer* pkRenderer);
-    // Unbinds every module bound to this renderer. 0.
+    // Clears the shader registry's cache, unbinds the registry and every module bound to
+    // this renderer. 0.
     static std::uint32_t Stop(NiDX9Renderer* pkRenderer);
 
     // The five pools: passes, stages, stage-state sets, render-state groups and their nodes.

@@ -18,12 +18,12 @@ public:
         m_rkCalls.push_back("attach " + std::string(pcName) + " " + std::to_string(uiImplementation));
         return true;
     }
-    bool ReleaseGeometryShader(NiGeometry*) override {
-        m_rkCalls.push_back("release geometry");
+    bool DetachShader(NiGeometry*) override {
+        m_rkCalls.push_back("detach");
         return true;
     }
-    void ClearRegisteredShaders() override { m_rkCalls.push_back("clear registered"); }
-    void ReleaseAllLoadedShaders() override { m_rkCalls.push_back("release loaded"); }
+    void ClearCache() override { m_rkCalls.push_back("clear cache"); }
+    void RemoveAllLibraries() override { m_rkCalls.push_back("remove libraries"); }
 
 private:
     std::vector<std::string>& m_rkCalls;
@@ -50,8 +50,8 @@ TEST(NiShaderTest, AnEmptyOrNullNameLeavesTheShaderUnnamed) {
 TEST(NiShaderRegistryTest, WithoutARegistryEveryStaticOperationAnswersNo) {
     ASSERT_EQ(NiShaderRegistry::GetRegistry(), nullptr);
     EXPECT_FALSE(NiShaderRegistry::AttachShaderByNameGlobal(kSomeGeometry, "Skin", 1));
-    EXPECT_FALSE(NiShaderRegistry::ReleaseGeometryShaderGlobal(kSomeGeometry));
-    EXPECT_FALSE(NiShaderRegistry::ClearRegisteredShadersGlobal());
+    EXPECT_FALSE(NiShaderRegistry::DetachShaderGlobal(kSomeGeometry));
+    EXPECT_FALSE(NiShaderRegistry::ClearCacheGlobal());
     EXPECT_EQ(NiShaderRegistry::ReportError(7, true, "lost %d", 1), 0);
 }
 
@@ -60,10 +60,10 @@ TEST(NiShaderRegistryTest, StaticOperationsReachTheGlobalRegistryForRealGeometry
     NiShaderRegistry::SetRegistry(new RecordingRegistry(kCalls));
     EXPECT_TRUE(NiShaderRegistry::AttachShaderByNameGlobal(kSomeGeometry, "Skin", 2));
     EXPECT_FALSE(NiShaderRegistry::AttachShaderByNameGlobal(nullptr, "Skin", 2));
-    EXPECT_TRUE(NiShaderRegistry::ReleaseGeometryShaderGlobal(kSomeGeometry));
-    EXPECT_FALSE(NiShaderRegistry::ReleaseGeometryShaderGlobal(nullptr));
-    EXPECT_TRUE(NiShaderRegistry::ClearRegisteredShadersGlobal());
-    EXPECT_EQ(kCalls, (std::vector<std::string>{"attach Skin 2", "release geometry", "clear registered"}));
+    EXPECT_TRUE(NiShaderRegistry::DetachShaderGlobal(kSomeGeometry));
+    EXPECT_FALSE(NiShaderRegistry::DetachShaderGlobal(nullptr));
+    EXPECT_TRUE(NiShaderRegistry::ClearCacheGlobal());
+    EXPECT_EQ(kCalls, (std::vector<std::string>{"attach Skin 2", "detach", "clear cache"}));
     NiShaderRegistry::DestroyRegistry();
 }
 
@@ -72,14 +72,14 @@ TEST(NiShaderRegistryTest, DestroyingTheGlobalRegistryClearsItsShadersFirst) {
     NiShaderRegistry::SetRegistry(new RecordingRegistry(kCalls));
     NiShaderRegistry::DestroyRegistry();
     EXPECT_EQ(NiShaderRegistry::GetRegistry(), nullptr);
-    EXPECT_EQ(kCalls, (std::vector<std::string>{"clear registered", "release loaded"}));
+    EXPECT_EQ(kCalls, (std::vector<std::string>{"clear cache", "remove libraries"}));
 
     // Another registry dying while one is global asks the global one to clear.
     std::vector<std::string> kGlobalCalls;
     std::vector<std::string> kOtherCalls;
     NiShaderRegistry::SetRegistry(new RecordingRegistry(kGlobalCalls));
     { NiPointer<NiShaderRegistry> spOther = new RecordingRegistry(kOtherCalls); }
-    EXPECT_EQ(kGlobalCalls, (std::vector<std::string>{"clear registered", "release loaded"}));
+    EXPECT_EQ(kGlobalCalls, (std::vector<std::string>{"clear cache", "remove libraries"}));
     EXPECT_TRUE(kOtherCalls.empty());
     NiShaderRegistry::DestroyRegistry();
 }
