@@ -1,5 +1,6 @@
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/shader/NiShader.h"
+#include "engine/core/shader/NiShaderLibrary.h"
 #include "engine/core/shader/NiShaderRegistry.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,25 @@ TEST(NiShaderRegistryTest, DestroyingTheGlobalRegistryClearsItsShadersFirst) {
     EXPECT_EQ(kGlobalCalls, (std::vector<std::string>{"clear cache", "remove libraries"}));
     EXPECT_TRUE(kOtherCalls.empty());
     NiShaderRegistry::DestroyRegistry();
+}
+
+TEST(NiShaderRegistryTest, TheBaseKnowsNoShaderLibraryOrDirectory) {
+    NiPointer<NiShaderRegistry> spRegistry = new NiShaderRegistry();
+    NiPointer<NiShaderLibrary> spLibrary = new NiShaderLibrary(nullptr);
+    EXPECT_STREQ(spLibrary->GetName(), "");
+    spRegistry->AddLibrary(spLibrary);
+    EXPECT_EQ(spRegistry->FindLibrary(""), nullptr);
+    EXPECT_EQ(spRegistry->FirstLibrary(), nullptr);
+    EXPECT_EQ(spRegistry->NextLibrary(), nullptr);
+    EXPECT_EQ(spLibrary->GetReferenceCount(), 1u);
+    EXPECT_EQ(spRegistry->RetrieveShader("Skin", 2, true), nullptr);
+    EXPECT_EQ(spRegistry->FindCachedShader("Skin", 2), nullptr);
+    EXPECT_EQ(spRegistry->MakePixelShaderVersion(2, 0), 0u);
+    EXPECT_EQ(spRegistry->MakeVertexShaderVersion(2, 0), 0u);
+    EXPECT_STREQ(spRegistry->GetRendererSuffix(), "");
+    NiShaderRegistry::DirectoryIterator pvIterator = nullptr;
+    spRegistry->AddProgramDirectory("Shaders");
+    EXPECT_EQ(spRegistry->FirstProgramDirectory(pvIterator), nullptr);
 }
 
 int s_iLastCode = 0;
