@@ -17,8 +17,8 @@
 // ColorWriteEnable are taken as given. Shader programs are not built yet and answer
 // kResultNotAvailable.
 //
-// Device loss: a full-screen device whose window is minimised or loses the focus, or one told
-// SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
+// Device loss: a full-screen device whose window is minimised or loses the focus (on a
+// desktop: the offscreen and dummy drivers give no focus to lose), or one told SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
 // once usable again until a Reset succeeds; Present answers kResultDeviceLost meanwhile.
 
 #include "platform/gfx/FfKey.h"
