@@ -3,6 +3,7 @@
 
 #include "engine/render/NiDX9Renderer.h"
 
+#include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/texture/NiDynamicTexture.h"
@@ -11,6 +12,7 @@
 #include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX9PixelFormats.h"
+#include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/engine/render/shaders/ShaderRendererTest.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +63,12 @@ protected:
         s_kDebugLines.clear();
         return true;
     }
-    // One frame that clears the default group; the calls it made.
-    std::vector<std::string> Frame() {
+    // One frame that clears the default group and draws the shape; the calls it made.
+    std::vector<std::string> Frame(NiTriShape* pkShape = nullptr) {
         TakeLog();
         EXPECT_TRUE(m_spRenderer->StartFrame());
         EXPECT_TRUE(m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+        if (pkShape) pkShape->RenderImmediate(m_spRenderer);
         EXPECT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
         EXPECT_TRUE(m_spRenderer->FinishFrame());
         EXPECT_TRUE(m_spRenderer->PresentFrame());
@@ -126,17 +129,19 @@ TEST_F(NiDX9RendererResetTest, ALostDeviceDrawsNothingUntilItIsResetOnceWithEver
     m_spRenderer->AddResetNotificationFunc(&RecordReset, &kSecond);
     const NiTexture::RendererData* pkOldData = spRendered->GetRendererData();
 
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, false, false, 0));
     Device()->QueueCooperativeLevels({kResultDeviceLost, kResultDeviceLost, kResultDeviceNotReset});
     for (std::uint32_t uiFrame = 0; uiFrame < 2; ++uiFrame) {
-        const std::vector<std::string> kLost = Frame();
+        const std::vector<std::string> kLost = Frame(spShape);
         EXPECT_EQ(kLost, std::vector<std::string>{"TestCooperativeLevel()"}) << uiFrame;
         EXPECT_TRUE(m_spRenderer->IsDeviceLost());
     }
     EXPECT_EQ(s_kCalls, std::vector<std::string>{"lost 1"});
 
-    const std::vector<std::string> kReset = Frame();
+    const std::vector<std::string> kReset = Frame(spShape);
     EXPECT_EQ(Count(kReset, "Reset("), 1u);
     EXPECT_EQ(Count(kReset, "Clear("), 1u);
+    EXPECT_EQ(Count(kReset, "DrawIndexedPrimitive("), 1u);
     EXPECT_EQ(Count(kReset, "Present("), 1u);
     EXPECT_FALSE(m_spRenderer->IsDeviceLost());
     EXPECT_EQ(m_spRenderer->GetResetCount(), 1u);
@@ -156,7 +161,9 @@ TEST_F(NiDX9RendererResetTest, ALostDeviceDrawsNothingUntilItIsResetOnceWithEver
     EXPECT_TRUE(pkBuffers->HasAllStreamBuffers());
 
     // The next frame draws as before the loss.
-    EXPECT_EQ(Count(Frame(), "Clear("), 1u);
+    const std::vector<std::string> kNext = Frame(spShape);
+    EXPECT_EQ(Count(kNext, "Clear("), 1u);
+    EXPECT_EQ(Count(kNext, "DrawIndexedPrimitive("), 1u);
     EXPECT_EQ(s_kCalls.size(), 5u);
 }
 
