@@ -153,7 +153,9 @@ public:
     bool PresentSurface() override;
     // Takes the new device's render target 0 and gives the owning buffer its size.
     bool RecreateSurface(gfx::GfxDevice* pkDevice) override;
+    // What the device is reset with.
     const gfx::GfxPresentParams& GetPresentParams() const { return m_kPresentParams; }
+    void SetPresentParams(const gfx::GfxPresentParams& kParams) { m_kPresentParams = kParams; }
 
 protected:
     void FreeSurface() override;

@@ -231,7 +231,7 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
         if (!m_pkDeviceDesc || !m_pkDeviceDesc->IsUsable()) {
             SetLastError("Creation failed: Requested device not valid");
             DebugOutput("NiDX9Renderer::Initialize> No device of specified type \n");
-        } else if (BuildPresentationParameters(*m_pkDeviceDesc, m_kPresentParams)) {
+        } else if (BuildPresentationParameters(*m_pkDeviceDesc, m_kStartup, m_kPresentParams)) {
             const std::uint32_t uiBackBuffers = m_kPresentParams.m_uiBackBufferCount;
             gfx::GfxResult eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow,
                                                             m_uiBehaviorFlags, m_kPresentParams,
@@ -331,8 +331,8 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     return true;
 }
 
-bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, gfx::GfxPresentParams& rkParams) {
-    const StartupParameters& kStart = m_kStartup;
+bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, const StartupParameters& kStart,
+                                                gfx::GfxPresentParams& rkParams) {
     // 1.
     const bool bWindowed = (kStart.m_uiFlags & USE_FULLSCREEN) == 0;
     const std::uint32_t uiColorBits = (kStart.m_uiFlags & USE_16BITBUFFERS) ? 16 : 32;

@@ -12,9 +12,9 @@
 //   buffer, texture, geometry-group and light managers and the initial camera come between
 //   the texture defaults and the end, and take their share of the destructor, which first
 //   unbinds textures and streams while there is a device and releases the device last.
-// - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp; the
-//   operations of drawing, texture data and device loss answer false, null or nothing until
-//   their step adds them.
+// - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp, device
+//   loss, reset and Recreate in NiDX9RendererReset.cpp; the operations of drawing answer
+//   false, null or nothing until their step adds them.
 
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/properties/NiActiveProperties.h"
@@ -164,6 +164,43 @@ public:
     // binds, clears, cameras and draws are skipped; the lost-device handling moves it.
     bool IsDeviceLost() const { return m_bDeviceLost; }
     void SetDeviceLost(bool bLost) { m_bDeviceLost = bLost; }
+
+    // --- Device loss and reset (NiDX9RendererReset.cpp) ----------------------------------
+    // A reset function is called with true before the device is reset and with false after;
+    // a lost-device function once per loss. Either answers false to stop its pass.
+    using ResetNotifyFunction = bool (*)(bool bBeforeReset, void* pvData);
+    using LostDeviceNotifyFunction = bool (*)(void* pvData);
+    enum RecreateResult : std::uint32_t { RECREATE_FAILED = 0, RECREATE_RESTORED = 1, RECREATE_DONE = 2 };
+    // Frame start: false while the device is lost or its reset failed. A lost device raises
+    // the lost flag and runs the lost-device functions once; a device that may be reset is,
+    // and so is one whose last reset failed.
+    bool LostDeviceRestore();
+    // Releases everything in the default pool, resets the device with the presentation
+    // parameters of the back buffer and makes it all again, with both notification passes.
+    bool ResetDevice();
+    // New presentation parameters (the creation parameters' meanings; a null window keeps the
+    // device window): RECREATE_DONE with them, RECREATE_RESTORED when the device refused
+    // them and took the old ones back, RECREATE_FAILED otherwise (the device then counts as
+    // lost until a frame start resets it). Only width, height and flags of the startup
+    // parameters follow a success.
+    std::uint32_t Recreate(std::uint32_t uiWidth, std::uint32_t uiHeight, std::uint32_t uiFlags,
+                           gfx::GfxWindowHandle hWindow, std::uint32_t uiFramebufferFormat,
+                           std::uint32_t uiDepthStencilFormat, std::uint32_t uiPresentationInterval,
+                           std::uint32_t uiSwapEffect, std::uint32_t uiFramebufferMode,
+                           std::uint32_t uiBackBufferCount, std::uint32_t uiRefreshRate);
+    // Tables kept in the order functions are added; a null function counts as success.
+    std::uint32_t AddResetNotificationFunc(ResetNotifyFunction pfnFunction, void* pvData);
+    std::uint32_t AddLostDeviceNotificationFunc(LostDeviceNotifyFunction pfnFunction, void* pvData);
+    void RemoveAllResetNotificationFuncs();
+    void RemoveAllLostDeviceNotificationFuncs();
+    std::uint32_t GetResetNotificationFuncCount() const {
+        return static_cast<std::uint32_t>(m_kResetNotifications.size());
+    }
+    std::uint32_t GetLostDeviceNotificationFuncCount() const {
+        return static_cast<std::uint32_t>(m_kLostDeviceNotifications.size());
+    }
+    // Successful resets so far.
+    std::uint32_t GetResetCount() const { return m_uiResetCount; }
     // What the last camera sent: view, projection and inverse view (row vectors).
     const gfx::GfxMatrix4& GetD3DView() const { return m_kD3DView; }
     const gfx::GfxMatrix4& GetD3DProjection() const { return m_kD3DProjection; }
@@ -387,12 +424,25 @@ private:
     NiDX9Renderer();
 
     bool Initialize(const StartupParameters& kParams);
-    bool BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, gfx::GfxPresentParams& rkParams);
+    bool BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, const StartupParameters& kStart,
+                                     gfx::GfxPresentParams& rkParams);
+    bool NotifyReset(bool bBeforeReset);
     bool ReadDeviceCaps();
     void BuildBehaviorFlagsText();
 
     StartupParameters m_kStartup;
     bool m_bDeviceLost = false;
+    std::uint32_t m_uiResetCount = 0;
+    struct ResetNotification {
+        ResetNotifyFunction m_pfnFunction;
+        void* m_pvData;
+    };
+    struct LostDeviceNotification {
+        LostDeviceNotifyFunction m_pfnFunction;
+        void* m_pvData;
+    };
+    std::vector<ResetNotification> m_kResetNotifications;
+    std::vector<LostDeviceNotification> m_kLostDeviceNotifications;
     std::vector<NiPointer<NiDX92DBufferData>> m_kBuffersToPresent;
     gfx::GfxMatrix4 m_kD3DView;
     gfx::GfxMatrix4 m_kD3DProjection;

@@ -39,7 +39,8 @@ void DebugPrintf(const char* pcFormat, const char* pcArgument) {
 // --- Frame steps ---------------------------------------------------------------------------
 
 bool NiDX9Renderer::StartFrameImpl() {
-    if (m_bDeviceLost) return true;
+    // While the device is lost (or its reset failed) the frame goes on without it.
+    if (!LostDeviceRestore() || m_bDeviceLost) return true;
     FlushPrecache();
     if (m_spDefaultShader) m_spDefaultShader->ResetEffectLists();
     if (m_spLightManager) m_spLightManager->BeginFrame();

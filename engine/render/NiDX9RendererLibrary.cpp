@@ -2,6 +2,7 @@
 
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9Renderer.h"
+#include "engine/render/shaders/NiD3DShaderRegistry.h"
 #include "engine/render/shaders/NiD3DShaderSystem.h"
 #include "engine/render/shaders/NiD3DTextureEffectGenerators.h"
 #include "platform/gfx/GfxCodes.h"
@@ -19,12 +20,14 @@ void NiDX9RendererLibrary::Startup() {
     AddDisplayFormat(gfx::kFormatR5G6B5);
     AddDisplayFormat(gfx::kFormatX1R5G5B5);
     NiD3DShaderSystem::CreatePools();
+    NiD3DShaderRegistry::Create();
     NiD3DTextureEffectGenerators::Install();
 }
 
 void NiDX9RendererLibrary::Shutdown() {
     if (!s_bStarted) return;
     s_bStarted = false;
+    NiD3DShaderRegistry::Destroy();
     NiD3DShaderSystem::DestroyPools();
     NiDX9Renderer::ReleaseDirect3D();
 }

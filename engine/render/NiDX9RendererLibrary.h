@@ -2,8 +2,9 @@
 // The renderer library's start-up and shut-down, which the engine runs from its system start
 // and shut-down (a program that includes this header registers them). Start-up runs once and
 // lists the display formats the adapter catalog enumerates: X8R8G8B8, R5G6B5, X1R5G5B5.
-// It then makes the shader system's pools. Shut-down, only after a start-up, frees the pools
-// and releases the adapter catalog.
+// It then makes the shader system's pools, the shader registry and installs the texture-effect
+// coordinate generators. Shut-down, only after a start-up, destroys the registry, frees the
+// pools and releases the adapter catalog.
 
 #include "engine/core/library/NiLibraryHook.h"
 

@@ -20,7 +20,7 @@ NI_IMPLEMENT_TYPE(NiGeometry, NiAVObject);
 NiGeometry::NiGeometry(NiGeometryData* pkData) : m_spModelData(pkData) {}
 
 NiGeometry::~NiGeometry() {
-    NiShaderRegistry::ReleaseGeometryShaderGlobal(this);
+    NiShaderRegistry::DetachShaderGlobal(this);
     m_spModelData.Release();
     if (m_pkBatchRecord) {
         if (NiGeometryBatchHook* pkHook = NiGeometryBatchHook::GetInstalled()) {

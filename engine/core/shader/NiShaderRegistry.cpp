@@ -14,19 +14,19 @@ NiShaderRegistry::~NiShaderRegistry() {
         ms_pkRegistry = nullptr;
         return;
     }
-    if (ms_pkRegistry) ms_pkRegistry->ClearRegisteredShaders();
-    if (ms_pkRegistry) ms_pkRegistry->ReleaseAllLoadedShaders();
+    if (ms_pkRegistry) ms_pkRegistry->ClearCache();
+    if (ms_pkRegistry) ms_pkRegistry->RemoveAllLibraries();
 }
 
 NiShader* NiShaderRegistry::RetrieveShader(const char*, std::uint32_t, bool) {
     return nullptr;
 }
 
-NiShader* NiShaderRegistry::FindRegisteredShader(const char*, std::uint32_t) {
+NiShader* NiShaderRegistry::FindCachedShader(const char*, std::uint32_t) {
     return nullptr;
 }
 
-bool NiShaderRegistry::ResolveGeometryShader(NiGeometry*, NiShader*) {
+bool NiShaderRegistry::AttachShader(NiGeometry*, const NiPointer<NiShader>&) {
     return true;
 }
 
@@ -34,33 +34,75 @@ bool NiShaderRegistry::AttachShaderByName(NiGeometry*, const char*, std::uint32_
     return true;
 }
 
-bool NiShaderRegistry::ReleaseGeometryShader(NiGeometry*) {
+bool NiShaderRegistry::DetachShader(NiGeometry*) {
     return true;
 }
 
-void NiShaderRegistry::AddRegisteredShader(NiShader*, std::uint32_t) {}
+void NiShaderRegistry::CacheShader(NiShader*, std::uint32_t) {}
 
-void NiShaderRegistry::DropRegisteredShader(const char*, std::uint32_t) {}
+void NiShaderRegistry::UncacheShader(const char*, std::uint32_t) {}
 
-void NiShaderRegistry::ClearRegisteredShaders() {}
+void NiShaderRegistry::ClearCache() {}
 
-void NiShaderRegistry::AddLoadedShader(NiShader*) {}
+void NiShaderRegistry::AddLibrary(NiShaderLibrary*) {}
 
-NiShader* NiShaderRegistry::FindLoadedShader(const char*) {
+NiShaderLibrary* NiShaderRegistry::FindLibrary(const char*) {
     return nullptr;
 }
 
-void NiShaderRegistry::ReleaseLoadedShader(NiShader*) {}
+void NiShaderRegistry::RemoveLibrary(const char*) {}
 
-void NiShaderRegistry::ReleaseAllLoadedShaders() {}
+void NiShaderRegistry::RemoveAllLibraries() {}
 
-NiShader* NiShaderRegistry::FirstLoadedShader() {
+NiShaderLibrary* NiShaderRegistry::FirstLibrary() {
     return nullptr;
 }
 
-NiShader* NiShaderRegistry::NextLoadedShader() {
+NiShaderLibrary* NiShaderRegistry::NextLibrary() {
     return nullptr;
 }
+
+std::uint32_t NiShaderRegistry::GetPixelShaderMinorVersion(std::uint32_t) const {
+    return 0;
+}
+
+std::uint32_t NiShaderRegistry::GetPixelShaderMajorVersion(std::uint32_t) const {
+    return 0;
+}
+
+std::uint32_t NiShaderRegistry::MakePixelShaderVersion(std::uint32_t, std::uint32_t) const {
+    return 0;
+}
+
+std::uint32_t NiShaderRegistry::GetVertexShaderMinorVersion(std::uint32_t) const {
+    return 0;
+}
+
+std::uint32_t NiShaderRegistry::GetVertexShaderMajorVersion(std::uint32_t) const {
+    return 0;
+}
+
+std::uint32_t NiShaderRegistry::MakeVertexShaderVersion(std::uint32_t, std::uint32_t) const {
+    return 0;
+}
+
+const char* NiShaderRegistry::GetRendererSuffix() const {
+    return "";
+}
+
+const char* NiShaderRegistry::FirstProgramDirectory(DirectoryIterator&) {
+    return nullptr;
+}
+
+const char* NiShaderRegistry::NextProgramDirectory(DirectoryIterator&) {
+    return nullptr;
+}
+
+void NiShaderRegistry::AddProgramDirectory(const char*) {}
+
+void NiShaderRegistry::RemoveProgramDirectory(const char*) {}
+
+void NiShaderRegistry::RemoveAllProgramDirectories() {}
 
 void NiShaderRegistry::SetRegistry(NiShaderRegistry* pkRegistry) {
     if (pkRegistry == ms_pkRegistry) return;
@@ -73,8 +115,8 @@ void NiShaderRegistry::SetRegistry(NiShaderRegistry* pkRegistry) {
 void NiShaderRegistry::DestroyRegistry() {
     NiShaderRegistry* pkRegistry = ms_pkRegistry;
     if (!pkRegistry) return;
-    pkRegistry->ClearRegisteredShaders();
-    pkRegistry->ReleaseAllLoadedShaders();
+    pkRegistry->ClearCache();
+    pkRegistry->RemoveAllLibraries();
     ms_pkRegistry = nullptr;
     pkRegistry->DropReference();
 }
@@ -85,14 +127,14 @@ bool NiShaderRegistry::AttachShaderByNameGlobal(NiGeometry* pkGeometry, const ch
     return ms_pkRegistry->AttachShaderByName(pkGeometry, pcName, uiImplementation);
 }
 
-bool NiShaderRegistry::ReleaseGeometryShaderGlobal(NiGeometry* pkGeometry) {
+bool NiShaderRegistry::DetachShaderGlobal(NiGeometry* pkGeometry) {
     if (!ms_pkRegistry || !pkGeometry) return false;
-    return ms_pkRegistry->ReleaseGeometryShader(pkGeometry);
+    return ms_pkRegistry->DetachShader(pkGeometry);
 }
 
-bool NiShaderRegistry::ClearRegisteredShadersGlobal() {
+bool NiShaderRegistry::ClearCacheGlobal() {
     if (!ms_pkRegistry) return false;
-    ms_pkRegistry->ClearRegisteredShaders();
+    ms_pkRegistry->ClearCache();
     return true;
 }
 

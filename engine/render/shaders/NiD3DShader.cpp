@@ -46,11 +46,11 @@ NiD3DShader::NiD3DShader() : m_kPasses(2, 2) {}
 
 NiD3DShader::~NiD3DShader() {
     if (NiShaderRegistry* pkRegistry = NiShaderRegistry::GetRegistry(); pkRegistry && GetName() && *GetName()) {
-        if (pkRegistry->FindRegisteredShader(GetName(), GetImplementation()) == this) {
-            pkRegistry->DropRegisteredShader(GetName(), GetImplementation());
+        if (pkRegistry->FindCachedShader(GetName(), GetImplementation()) == this) {
+            pkRegistry->UncacheShader(GetName(), GetImplementation());
         }
-        if (IsDefaultChoice() && pkRegistry->FindRegisteredShader(GetName(), kCacheAsDefault) == this) {
-            pkRegistry->DropRegisteredShader(GetName(), kCacheAsDefault);
+        if (IsDefaultChoice() && pkRegistry->FindCachedShader(GetName(), kCacheAsDefault) == this) {
+            pkRegistry->UncacheShader(GetName(), kCacheAsDefault);
         }
     }
     if (NiDX9Renderer* pkListing = GetListingRenderer()) pkListing->RemoveFromShaderList(this);

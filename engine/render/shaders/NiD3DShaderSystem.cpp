@@ -9,6 +9,7 @@
 #include "engine/render/shaders/NiD3DProgramLoader.h"
 #include "engine/render/shaders/NiD3DRenderStateGroup.h"
 #include "engine/render/shaders/NiD3DShaderPass.h"
+#include "engine/render/shaders/NiD3DShaderRegistry.h"
 #include "engine/render/shaders/NiD3DTextureStage.h"
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
 
@@ -27,12 +28,17 @@ std::array<NiD3DModuleBinding*, 6> Bindings() {
 std::uint32_t NiD3DShaderSystem::Start(NiDX9Renderer* pkRenderer) {
     for (NiD3DModuleBinding* pkBinding : Bindings()) pkBinding->Bind(pkRenderer);
     if (pkRenderer && pkRenderer->GetRenderState()) pkRenderer->GetRenderState()->InitRenderStates();
+    if (NiD3DShaderRegistry* pkRegistry = NiD3DShaderRegistry::Get()) pkRegistry->SetRenderer(pkRenderer);
     // Without the loader program files are not found and lost device shaders are not remade.
     if (!NiD3DProgramLoader::Create()) NiDX9DebugChannel::Output("Failed to create shader program factory!");
     return 0;
 }
 
 std::uint32_t NiD3DShaderSystem::Stop(NiDX9Renderer* pkRenderer) {
+    NiShaderRegistry::ClearCacheGlobal();
+    if (NiD3DShaderRegistry* pkRegistry = NiD3DShaderRegistry::Get(); pkRegistry && pkRegistry->GetRenderer() == pkRenderer) {
+        pkRegistry->SetRenderer(nullptr);
+    }
     if (NiD3DProgramCreator::GetBinding().m_pkRenderer == pkRenderer) NiD3DProgramLoader::Destroy();
     // Another renderer's binding stays: its classes still work for it.
     for (NiD3DModuleBinding* pkBinding : Bindings()) {

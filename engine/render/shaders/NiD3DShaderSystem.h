@@ -10,10 +10,10 @@ class NiD3DShaderSystem {
 public:
     // Binds the pass, texture-stage, stage-state, program, program-creator and
     // render-state-group modules to the renderer, sets every render state to its initial
-    // value and makes the program loader once. 0.
+    // value, binds the shader registry to it and makes the program loader once. 0.
     static std::uint32_t Start(NiDX9Renderer* pkRenderer);
-    // Unbinds every module bound to this renderer, deleting the program loader when the
-    // creators worked for it. 0.
+    // Clears the shader registry's cache, unbinds the registry and every module bound to
+    // this renderer, deleting the program loader when the creators worked for it. 0.
     static std::uint32_t Stop(NiDX9Renderer* pkRenderer);
 
     // The five pools: passes, stages, stage-state sets, render-state groups and their nodes.

@@ -555,7 +555,10 @@ bool GlDevice::IsAway() const {
         return false;
     }
     const std::uint32_t flags = SDL_GetWindowFlags(window);
-    return (flags & SDL_WINDOW_MINIMIZED) != 0 || (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
+    // Drivers without a desktop give no window the focus, and nothing can take it away.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool headless = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return (flags & SDL_WINDOW_MINIMIZED) != 0 || (!headless && (flags & SDL_WINDOW_INPUT_FOCUS) == 0);
 }
 
 GfxResult GlDevice::TestCooperativeLevel() {

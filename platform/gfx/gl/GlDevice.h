@@ -23,8 +23,8 @@
 // sampler s, and the vertex stage feeds the coordinates of every stage. A vertex program's oT<n>
 // feeds fixed-function stage n.
 //
-// Device loss: a full-screen device whose window is minimised or loses the focus, or one told
-// SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
+// Device loss: a full-screen device whose window is minimised or loses the focus (on a
+// desktop: the offscreen and dummy drivers give no focus to lose), or one told SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
 // once usable again until a Reset succeeds; Present answers kResultDeviceLost meanwhile.
 
 #include "platform/gfx/FfKey.h"

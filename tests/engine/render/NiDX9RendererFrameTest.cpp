@@ -144,6 +144,7 @@ TEST_F(NiDX9RendererFrameTest, AFailedSceneStartOrEndKeepsTheFrameState) {
 TEST_F(NiDX9RendererFrameTest, WhileTheDeviceIsLostTheFrameGoesOnWithoutTouchingIt) {
     Make();
     m_spRenderer->SetDeviceLost(true);
+    Device()->QueueCooperativeLevels({kResultDeviceLost});
     EXPECT_TRUE(m_spRenderer->StartFrame());
     EXPECT_TRUE(m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
     m_spRenderer->ApplyScreenCamera(nullptr);
@@ -151,7 +152,8 @@ TEST_F(NiDX9RendererFrameTest, WhileTheDeviceIsLostTheFrameGoesOnWithoutTouching
     EXPECT_TRUE(m_spRenderer->FinishFrame());
     EXPECT_TRUE(m_spRenderer->PresentFrame());
     EXPECT_EQ(m_spRenderer->GetFrameID(), 1u);
-    EXPECT_TRUE(Device()->Log().empty()) << Device()->Log().front();
+    // Only the frame start's question whether the device is usable again.
+    EXPECT_EQ(Device()->Log(), std::vector<std::string>{"TestCooperativeLevel()"});
 }
 
 TEST_F(NiDX9RendererFrameTest, ClearsOnlyTheChannelsTheDepthFormatHas) {

@@ -2,6 +2,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GfxSystem.h"
+#include "platform/gfx/gl/GlDevice.h"
 #include "platform/window/PlatformWindow.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,29 @@ TEST_F(GlWindowedDeviceTest, TakesTheWindowsClientSizeForAZeroBackBuffer) {
     std::memcpy(&pixel, locked.m_pvBits, 4);
     EXPECT_EQ(pixel & 0xFFFFFF, 0x808080u);
     EXPECT_EQ(backBuffer->UnlockRect(), kResultOk);
+}
+
+TEST_F(GlWindowedDeviceTest, AFullScreenDeviceWithoutADesktopIsLostOnlyWhenToldTo) {
+    const platform::WindowHandle main = MakeWindow(platform::kStyleFixedMainWindow, 0, 0, 1024, 768);
+    ASSERT_FALSE(main.IsNull());
+    GfxPresentParams params;
+    params.m_hDeviceWindow = main;
+    params.m_bWindowed = false;
+    params.m_uiBackBufferWidth = 1024;
+    params.m_uiBackBufferHeight = 768;
+    params.m_uiBackBufferFormat = kFormatX8R8G8B8;
+    params.m_uiPresentationInterval = kPresentIntervalImmediate;
+    GfxPtr<GfxDevice> device;
+    ASSERT_EQ(m_spSystem->CreateDevice(0, kDeviceTypeHal, main, kCreateHardwareVertexProcessing, params,
+                                       device.Receive()),
+              kResultOk);
+    EXPECT_EQ(device->TestCooperativeLevel(), kResultOk);
+    static_cast<GlDevice*>(device.Get())->SimulateLoss();
+    EXPECT_EQ(device->TestCooperativeLevel(), kResultDeviceLost);
+    EXPECT_EQ(device->Present(), kResultDeviceLost);
+    EXPECT_EQ(device->TestCooperativeLevel(), kResultDeviceNotReset);
+    EXPECT_EQ(device->Reset(params), kResultOk);
+    EXPECT_EQ(device->TestCooperativeLevel(), kResultOk);
 }
 
 TEST_F(GlWindowedDeviceTest, RefusesAWindowThatNoLongerExists) {

@@ -1,5 +1,6 @@
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/shader/NiShader.h"
+#include "engine/core/shader/NiShaderLibrary.h"
 #include "engine/core/shader/NiShaderRegistry.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,12 @@ public:
         m_rkCalls.push_back("attach " + std::string(pcName) + " " + std::to_string(uiImplementation));
         return true;
     }
-    bool ReleaseGeometryShader(NiGeometry*) override {
-        m_rkCalls.push_back("release geometry");
+    bool DetachShader(NiGeometry*) override {
+        m_rkCalls.push_back("detach");
         return true;
     }
-    void ClearRegisteredShaders() override { m_rkCalls.push_back("clear registered"); }
-    void ReleaseAllLoadedShaders() override { m_rkCalls.push_back("release loaded"); }
+    void ClearCache() override { m_rkCalls.push_back("clear cache"); }
+    void RemoveAllLibraries() override { m_rkCalls.push_back("remove libraries"); }
 
 private:
     std::vector<std::string>& m_rkCalls;
@@ -50,8 +51,8 @@ TEST(NiShaderTest, AnEmptyOrNullNameLeavesTheShaderUnnamed) {
 TEST(NiShaderRegistryTest, WithoutARegistryEveryStaticOperationAnswersNo) {
     ASSERT_EQ(NiShaderRegistry::GetRegistry(), nullptr);
     EXPECT_FALSE(NiShaderRegistry::AttachShaderByNameGlobal(kSomeGeometry, "Skin", 1));
-    EXPECT_FALSE(NiShaderRegistry::ReleaseGeometryShaderGlobal(kSomeGeometry));
-    EXPECT_FALSE(NiShaderRegistry::ClearRegisteredShadersGlobal());
+    EXPECT_FALSE(NiShaderRegistry::DetachShaderGlobal(kSomeGeometry));
+    EXPECT_FALSE(NiShaderRegistry::ClearCacheGlobal());
     EXPECT_EQ(NiShaderRegistry::ReportError(7, true, "lost %d", 1), 0);
 }
 
@@ -60,10 +61,10 @@ TEST(NiShaderRegistryTest, StaticOperationsReachTheGlobalRegistryForRealGeometry
     NiShaderRegistry::SetRegistry(new RecordingRegistry(kCalls));
     EXPECT_TRUE(NiShaderRegistry::AttachShaderByNameGlobal(kSomeGeometry, "Skin", 2));
     EXPECT_FALSE(NiShaderRegistry::AttachShaderByNameGlobal(nullptr, "Skin", 2));
-    EXPECT_TRUE(NiShaderRegistry::ReleaseGeometryShaderGlobal(kSomeGeometry));
-    EXPECT_FALSE(NiShaderRegistry::ReleaseGeometryShaderGlobal(nullptr));
-    EXPECT_TRUE(NiShaderRegistry::ClearRegisteredShadersGlobal());
-    EXPECT_EQ(kCalls, (std::vector<std::string>{"attach Skin 2", "release geometry", "clear registered"}));
+    EXPECT_TRUE(NiShaderRegistry::DetachShaderGlobal(kSomeGeometry));
+    EXPECT_FALSE(NiShaderRegistry::DetachShaderGlobal(nullptr));
+    EXPECT_TRUE(NiShaderRegistry::ClearCacheGlobal());
+    EXPECT_EQ(kCalls, (std::vector<std::string>{"attach Skin 2", "detach", "clear cache"}));
     NiShaderRegistry::DestroyRegistry();
 }
 
@@ -72,16 +73,35 @@ TEST(NiShaderRegistryTest, DestroyingTheGlobalRegistryClearsItsShadersFirst) {
     NiShaderRegistry::SetRegistry(new RecordingRegistry(kCalls));
     NiShaderRegistry::DestroyRegistry();
     EXPECT_EQ(NiShaderRegistry::GetRegistry(), nullptr);
-    EXPECT_EQ(kCalls, (std::vector<std::string>{"clear registered", "release loaded"}));
+    EXPECT_EQ(kCalls, (std::vector<std::string>{"clear cache", "remove libraries"}));
 
     // Another registry dying while one is global asks the global one to clear.
     std::vector<std::string> kGlobalCalls;
     std::vector<std::string> kOtherCalls;
     NiShaderRegistry::SetRegistry(new RecordingRegistry(kGlobalCalls));
     { NiPointer<NiShaderRegistry> spOther = new RecordingRegistry(kOtherCalls); }
-    EXPECT_EQ(kGlobalCalls, (std::vector<std::string>{"clear registered", "release loaded"}));
+    EXPECT_EQ(kGlobalCalls, (std::vector<std::string>{"clear cache", "remove libraries"}));
     EXPECT_TRUE(kOtherCalls.empty());
     NiShaderRegistry::DestroyRegistry();
+}
+
+TEST(NiShaderRegistryTest, TheBaseKnowsNoShaderLibraryOrDirectory) {
+    NiPointer<NiShaderRegistry> spRegistry = new NiShaderRegistry();
+    NiPointer<NiShaderLibrary> spLibrary = new NiShaderLibrary(nullptr);
+    EXPECT_STREQ(spLibrary->GetName(), "");
+    spRegistry->AddLibrary(spLibrary);
+    EXPECT_EQ(spRegistry->FindLibrary(""), nullptr);
+    EXPECT_EQ(spRegistry->FirstLibrary(), nullptr);
+    EXPECT_EQ(spRegistry->NextLibrary(), nullptr);
+    EXPECT_EQ(spLibrary->GetReferenceCount(), 1u);
+    EXPECT_EQ(spRegistry->RetrieveShader("Skin", 2, true), nullptr);
+    EXPECT_EQ(spRegistry->FindCachedShader("Skin", 2), nullptr);
+    EXPECT_EQ(spRegistry->MakePixelShaderVersion(2, 0), 0u);
+    EXPECT_EQ(spRegistry->MakeVertexShaderVersion(2, 0), 0u);
+    EXPECT_STREQ(spRegistry->GetRendererSuffix(), "");
+    NiShaderRegistry::DirectoryIterator pvIterator = nullptr;
+    spRegistry->AddProgramDirectory("Shaders");
+    EXPECT_EQ(spRegistry->FirstProgramDirectory(pvIterator), nullptr);
 }
 
 int s_iLastCode = 0;

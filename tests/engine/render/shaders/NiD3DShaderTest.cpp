@@ -56,11 +56,11 @@ protected:
 // Remembers what is cached under "name + implementation", as the renderer's registry keys it.
 class CacheRegistry : public NiShaderRegistry {
 public:
-    NiShader* FindRegisteredShader(const char* pcName, std::uint32_t uiImplementation) override {
+    NiShader* FindCachedShader(const char* pcName, std::uint32_t uiImplementation) override {
         const auto kFound = m_kCache.find(Key(pcName, uiImplementation));
         return kFound == m_kCache.end() ? nullptr : kFound->second;
     }
-    void DropRegisteredShader(const char* pcName, std::uint32_t uiImplementation) override {
+    void UncacheShader(const char* pcName, std::uint32_t uiImplementation) override {
         m_kDropped.push_back(Key(pcName, uiImplementation));
         m_kCache.erase(Key(pcName, uiImplementation));
     }

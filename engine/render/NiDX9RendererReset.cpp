@@ -1,0 +1,175 @@
+// NiDX9Renderer's device loss: the check at each frame start, the reset with its
+// notifications, and Recreate with new presentation parameters.
+
+#include "engine/render/NiDX9Renderer.h"
+
+#include "engine/render/NiDX92DBufferData.h"
+#include "engine/render/NiDX9DebugChannel.h"
+#include "engine/render/shaders/NiD3DShaderInterface.h"
+#include "platform/gfx/GfxCodes.h"
+
+namespace {
+
+NiDX9ImplicitBufferData* ImplicitDataOf(NiRenderTargetGroup* pkGroup) {
+    return pkGroup ? dynamic_cast<NiDX9ImplicitBufferData*>(pkGroup->GetTargetData(0)) : nullptr;
+}
+
+}  // namespace
+
+// --- Notification tables ------------------------------------------------------------------
+
+std::uint32_t NiDX9Renderer::AddResetNotificationFunc(ResetNotifyFunction pfnFunction, void* pvData) {
+    m_kResetNotifications.reserve(m_kResetNotifications.size() + 1);
+    m_kResetNotifications.push_back({pfnFunction, pvData});
+    return static_cast<std::uint32_t>(m_kResetNotifications.size() - 1);
+}
+
+std::uint32_t NiDX9Renderer::AddLostDeviceNotificationFunc(LostDeviceNotifyFunction pfnFunction, void* pvData) {
+    m_kLostDeviceNotifications.reserve(m_kLostDeviceNotifications.size() + 1);
+    m_kLostDeviceNotifications.push_back({pfnFunction, pvData});
+    return static_cast<std::uint32_t>(m_kLostDeviceNotifications.size() - 1);
+}
+
+void NiDX9Renderer::RemoveAllResetNotificationFuncs() { std::vector<ResetNotification>().swap(m_kResetNotifications); }
+
+void NiDX9Renderer::RemoveAllLostDeviceNotificationFuncs() {
+    std::vector<LostDeviceNotification>().swap(m_kLostDeviceNotifications);
+}
+
+bool NiDX9Renderer::NotifyReset(bool bBeforeReset) {
+    // Indexed: a function may add another, which then runs in this pass too.
+    for (std::size_t i = 0; i < m_kResetNotifications.size(); ++i) {
+        const ResetNotification kEntry = m_kResetNotifications[i];
+        if (kEntry.m_pfnFunction && !kEntry.m_pfnFunction(bBeforeReset, kEntry.m_pvData)) return false;
+    }
+    return true;
+}
+
+// --- Loss and reset -----------------------------------------------------------------------
+
+bool NiDX9Renderer::LostDeviceRestore() {
+    if (!m_spDevice) return true;
+    const gfx::GfxResult eLevel = m_spDevice->TestCooperativeLevel();
+    // A reset that failed earlier left the default pool released: it is tried again even
+    // when the device itself asks for none.
+    if (eLevel == gfx::kResultDeviceNotReset || (eLevel != gfx::kResultDeviceLost && m_bDeviceLost)) {
+        const bool bReset = ResetDevice();
+        m_bDeviceLost = !bReset;
+        return bReset;
+    }
+    if (eLevel != gfx::kResultDeviceLost) return true;
+    if (m_bDeviceLost) return false;
+    m_bDeviceLost = true;
+    for (std::size_t i = 0; i < m_kLostDeviceNotifications.size(); ++i) {
+        const LostDeviceNotification kEntry = m_kLostDeviceNotifications[i];
+        if (kEntry.m_pfnFunction && !kEntry.m_pfnFunction(kEntry.m_pvData)) {
+            NiDX9DebugChannel::Output("NiDX9Renderer::LostDeviceRestore> Lost device notification function failed\n");
+            break;
+        }
+    }
+    return false;
+}
+
+bool NiDX9Renderer::ResetDevice() {
+    gfx::GfxDevice* pkDevice = m_spDevice.Get();
+    NiDX9ImplicitBufferData* pkMain = ImplicitDataOf(m_spDefaultGroup);
+    if (!pkDevice || !pkMain) return false;
+
+    // 1-6: everything in the default pool lets go of its device objects.
+    if (m_spLightManager) m_spLightManager->ReleaseAll();
+    if (m_spIBManager) m_spIBManager->ReleaseBuffers();
+    if (m_spVBManager) m_spVBManager->ReleaseCachedBuffers();
+    for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
+        NiDX92DBufferData::UnbindColorTarget(pkDevice, uiTarget);
+    }
+    for (auto& [uiWindow, spGroup] : m_kWindowGroups) {
+        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetTargetData(0))) pkData->ReleaseSurfaceObjects();
+        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetDepthTargetData())) pkData->ReleaseSurfaceObjects();
+    }
+    DropDefaultPoolTextureData();
+    NiDX92DBufferData::ReleaseAllSurfaceObjects();
+    for (NiD3DShaderInterface* pkShader : m_kShaders) pkShader->BeforeDeviceReset();
+    if (m_pkDynamicGeometryGroup) m_pkDynamicGeometryGroup->ReleaseAllBuffers();
+
+    // 7-9.
+    if (!NotifyReset(true)) {
+        NiDX9DebugChannel::Output(
+            "NiDX9Renderer::Recreate> Reset notification function failed before device reset - FAILING\n");
+        return false;
+    }
+    gfx::GfxPresentParams kParams = pkMain->GetPresentParams();
+    if (gfx::Failed(pkDevice->Reset(kParams))) return false;
+    ++m_uiResetCount;
+
+    // 10-16: the device objects are made again.
+    for (auto& [uiWindow, spGroup] : m_kWindowGroups) {
+        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetTargetData(0))) pkData->RecreateSurface(pkDevice);
+        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetDepthTargetData())) pkData->RecreateSurface(pkDevice);
+    }
+    m_kPresentParams = pkMain->GetPresentParams();
+    m_pkCurrentGroup = m_pkCurrentOnscreenGroup;
+    if (!InitializeTextureDefaults()) {
+        NiDX9DebugChannel::Output("NiDX9Renderer::Recreate> Could not initialize texture defaults - FAILING\n");
+        return false;
+    }
+    RebuildDefaultPoolTextureData();
+    NiDX92DBufferData::RecreateAllSurfaces(pkDevice);
+    for (NiD3DShaderInterface* pkShader : m_kShaders) pkShader->AfterDeviceReset();
+    if (m_spRenderState) m_spRenderState->InitDeviceDefaults(GetStageLimits().m_uiMaxTextureBlendStages);
+    if (m_spLightManager) m_spLightManager->Reset();
+
+    // 17, 18.
+    if (!NotifyReset(false)) {
+        NiDX9DebugChannel::Output(
+            "NiDX9Renderer::Recreate> Reset notification function failed after device reset - FAILING\n");
+        return false;
+    }
+    return true;
+}
+
+std::uint32_t NiDX9Renderer::Recreate(std::uint32_t uiWidth, std::uint32_t uiHeight, std::uint32_t uiFlags,
+                                      gfx::GfxWindowHandle hWindow, std::uint32_t uiFramebufferFormat,
+                                      std::uint32_t uiDepthStencilFormat, std::uint32_t uiPresentationInterval,
+                                      std::uint32_t uiSwapEffect, std::uint32_t uiFramebufferMode,
+                                      std::uint32_t uiBackBufferCount, std::uint32_t uiRefreshRate) {
+    NiDX9ImplicitBufferData* pkMain = ImplicitDataOf(m_spDefaultGroup);
+    if (!pkMain || !m_pkDeviceDesc) return RECREATE_FAILED;
+    // 1, 2.
+    const gfx::GfxPresentParams kSaved = pkMain->GetPresentParams();
+    StartupParameters kWanted = m_kStartup;
+    kWanted.m_uiWidth = uiWidth;
+    kWanted.m_uiHeight = uiHeight;
+    kWanted.m_uiFlags = uiFlags;
+    kWanted.m_uiFramebufferFormat = uiFramebufferFormat;
+    kWanted.m_uiDepthStencilFormat = uiDepthStencilFormat;
+    kWanted.m_uiPresentationInterval = uiPresentationInterval;
+    kWanted.m_uiSwapEffect = uiSwapEffect;
+    kWanted.m_uiFramebufferMode = uiFramebufferMode;
+    kWanted.m_uiBackBufferCount = uiBackBufferCount;
+    kWanted.m_uiRefreshRate = uiRefreshRate;
+    gfx::GfxPresentParams kParams;
+    if (!BuildPresentationParameters(*m_pkDeviceDesc, kWanted, kParams)) return RECREATE_FAILED;
+    // 3.
+    if (!hWindow.IsNull()) kParams.m_hDeviceWindow = hWindow;
+    // 4.
+    pkMain->SetPresentParams(kParams);
+    if (ResetDevice()) {
+        m_kStartup.m_uiWidth = uiWidth;
+        m_kStartup.m_uiHeight = uiHeight;
+        m_kStartup.m_uiFlags = uiFlags;
+        m_bDeviceLost = false;
+        return RECREATE_DONE;
+    }
+    // 5.
+    NiDX9DebugChannel::Output(
+        "NiDX9Renderer::Recreate> Could not reset device to desired parameters - trying to recover original values\n");
+    pkMain->SetPresentParams(kSaved);
+    if (ResetDevice()) {
+        m_bDeviceLost = false;
+        return RECREATE_RESTORED;
+    }
+    NiDX9DebugChannel::Output("NiDX9Renderer::Recreate> Could not recover original presentation parameters\n");
+    // Nothing is drawn until a frame start manages the reset.
+    m_bDeviceLost = true;
+    return RECREATE_FAILED;
+}
