@@ -513,27 +513,9 @@ bool GfxShaderStream::Read(std::span<const std::uint32_t> tokens, bool pixel, st
 }
 
 std::uint32_t GfxShaderStream::MeasureStream(const std::uint32_t* tokens, std::uint32_t limit) {
-    if (!tokens || limit == 0) return 0;
-    const std::uint32_t version = tokens[0];
-    const bool versionTwo = (version & 0xFFFFu) >= 0x0200;
-    std::uint32_t at = 1;
-    while (at < limit) {
-        const std::uint32_t token = tokens[at++];
-        if (token == kShaderEndToken) return at;
-        if ((token & kShaderOpcodeMask) == kShaderCommentOpcode && !(token & kShaderParamBit)) {
-            at += (token & kShaderCommentLengthMask) >> kShaderCommentLengthShift;
-            continue;
-        }
-        if (token & kShaderParamBit) continue;
-        const std::uint32_t opcode = token & kShaderOpcodeMask;
-        if (versionTwo) {
-            at += (token & kShaderLengthMask) >> kShaderLengthShift;
-        } else if (opcode == kOpDef) {
-            // Raw values could look like anything: step over them.
-            at += 5;
-        } else {
-            // Version 1 operands are parameter tokens, skipped one by one above.
-        }
+    if (!tokens) return 0;
+    for (std::uint32_t at = 0; at < limit; ++at) {
+        if (tokens[at] == kShaderEndToken) return at + 1;
     }
     return 0;
 }
