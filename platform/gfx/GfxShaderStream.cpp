@@ -375,6 +375,11 @@ bool Reader::CheckOperands(const GfxShaderInstruction& in) {
     case kOpTexM3x3:
     case kOpTexM3x2Depth:
         if (m_uiVersion < 0x0104 && d.m_uiType != kShaderRegAddress) return Fail("opcode %u writes no texture register", op);
+        // A matrix's last row follows its other rows on the registers before it.
+        if ((op == kOpTexM3x2Tex || op == kOpTexM3x2Depth) && d.m_uiIndex < 1) return Fail("texm3x2 ends on t0");
+        if ((op == kOpTexM3x3Tex || op == kOpTexM3x3 || op == kOpTexM3x3Spec || op == kOpTexM3x3VSpec) && d.m_uiIndex < 2) {
+            return Fail("texm3x3 ends before t2");
+        }
         for (std::uint32_t i = 0; i < in.m_uiSourceCount; ++i) {
             if (m_uiVersion < 0x0104 && op != kOpTexM3x3Spec && sourceType(i) != kShaderRegAddress) {
                 return Fail("opcode %u reads no texture register", op);
