@@ -124,6 +124,14 @@ private:
     std::string SampleCoords(std::uint32_t kind, const std::string& coords) const {
         return kind == kFfTexture2D ? coords + ".xy" : coords + ".xyz";
     }
+    // Stage `stage` sampled at three coordinates (2D textures take the first two).
+    std::string SampleStage(std::uint32_t stage, const std::string& coords) const {
+        return "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], "vec3(" + coords + ")") + ")";
+    }
+    // The pixel 1.x texture-matrix rows: the dot of the register's coordinates with a colour.
+    std::string MatrixRow(const GfxShaderInstruction& in) const {
+        return "dot(vTex" + N(in.m_kDestination.m_uiIndex) + ".xyz, (" + Source(in, 0) + ").xyz)";
+    }
 
     const GfxShaderStream& m_rkCode;
     const GfxShaderVariant& m_rkVariant;
@@ -132,6 +140,7 @@ private:
     std::string m_kBody;
     int m_iIndent = 1;
     std::uint32_t m_uiBlocks = 0;
+    std::uint32_t m_uiMatrixRow = 0;  // texm3x* rows written so far
     std::vector<std::uint32_t> m_kLoopIds;
 
     std::map<std::uint32_t, std::array<std::uint32_t, 4>> m_kFloatDefs;
@@ -167,7 +176,10 @@ void Writer::Collect(const GfxShaderInstruction& in) {
     if (in.m_bHasDestination && d.m_uiType == kShaderRegDepthOut) m_bDepthOut = true;
     if (m_bPixel && m_uiVersion < 0x0200) {
         // Pixel 1.x samples what the stage's bound texture is.
-        const bool samples = in.m_uiOpcode == kOpTex;
+        const std::uint32_t op = in.m_uiOpcode;
+        const bool samples = op == kOpTex || op == kOpTexM3x2Tex || op == kOpTexM3x3Tex || op == kOpTexM3x3Spec ||
+                             op == kOpTexM3x3VSpec || op == kOpTexReg2Ar || op == kOpTexReg2Gb ||
+                             op == kOpTexReg2Rgb || op == kOpTexDp3Tex || op == kOpTexBem || op == kOpTexBemL;
         if (samples) {
             const std::uint32_t stage = d.m_uiIndex & 7;
             m_auiSamplerKinds[stage] = m_rkVariant.m_aucStageKinds[stage] != 0 ? m_rkVariant.m_aucStageKinds[stage]
@@ -384,6 +396,53 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
             Assign(in, src(0));
         }
         return;
+    case kOpTexM3x2Pad:
+    case kOpTexM3x3Pad:
+        m_kBody += pad + "texm[" + N(m_uiMatrixRow++ % 3) + "] = " + MatrixRow(in) + ";\n";
+        return;
+    case kOpTexM3x2Tex:
+    case kOpTexM3x3Tex:
+    case kOpTexM3x3:
+    case kOpTexM3x3Spec:
+    case kOpTexM3x3VSpec: {
+        const std::uint32_t stage = d.m_uiIndex;
+        m_kBody += pad + "texm[" + N(m_uiMatrixRow % 3) + "] = " + MatrixRow(in) + ";\n";
+        m_uiMatrixRow = 0;
+        if (in.m_uiOpcode == kOpTexM3x2Tex) {
+            Assign(in, SampleStage(stage, "texm.xy, 0.0"));
+        } else if (in.m_uiOpcode == kOpTexM3x3Tex) {
+            Assign(in, SampleStage(stage, "texm"));
+        } else if (in.m_uiOpcode == kOpTexM3x3) {
+            Assign(in, "vec4(texm, 1.0)");
+        } else {
+            // The eye vector from a constant, or from the three rows' w coordinates.
+            const std::string eye = in.m_uiOpcode == kOpTexM3x3Spec
+                                        ? "(" + Source(in, 1) + ").xyz"
+                                        : "vec3(vTex" + N(stage - 2) + ".w, vTex" + N(stage - 1) + ".w, vTex" + N(stage) + ".w)";
+            Assign(in, SampleStage(stage, "2.0 * texm * dot(texm, " + eye + ") / max(dot(texm, texm), 1e-20) - " + eye));
+        }
+        return;
+    }
+    case kOpTexReg2Ar: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").wx, 0.0")); return;
+    case kOpTexReg2Gb: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").yz, 0.0")); return;
+    case kOpTexReg2Rgb: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").xyz")); return;
+    case kOpTexDp3: Assign(in, "vec4(" + MatrixRow(in) + ")"); return;
+    case kOpTexDp3Tex: Assign(in, SampleStage(d.m_uiIndex, MatrixRow(in) + ", 0.0, 0.0")); return;
+    case kOpTexBem:
+    case kOpTexBemL: {
+        // The stage's bump matrix turns the source's red and green into an offset.
+        const std::string n = N(d.m_uiIndex);
+        const std::string s = "(" + src(0) + ")";
+        std::string sample = SampleStage(d.m_uiIndex, "vTex" + n + ".xy + vec2(uBumpMatrix[" + n + "].x * " + s +
+                                                          ".x + uBumpMatrix[" + n + "].z * " + s + ".y, uBumpMatrix[" + n +
+                                                          "].y * " + s + ".x + uBumpMatrix[" + n + "].w * " + s + ".y), 0.0");
+        if (in.m_uiOpcode == kOpTexBemL) {
+            sample = "(" + sample + " * vec4(vec3(clamp(" + s + ".z * uBumpLuminance[" + n + "].x + uBumpLuminance[" + n +
+                     "].y, 0.0, 1.0)), 1.0))";
+        }
+        Assign(in, sample);
+        return;
+    }
     case kOpTexKill: {
         const std::string reg = DestinationName(d);
         const char* which = m_uiVersion < 0x0200 ? ".xyz" : "";
@@ -561,7 +620,8 @@ std::string Writer::Fragment() {
     s += std::string(flat) + "in vec4 vColor0;\n" + flat + "in vec4 vColor1;\n";
     for (std::uint32_t t = 0; t < 8; ++t) s += "in vec4 vTex" + N(t) + ";\n";
     s += "in float vFog;\nin float vEyeDepth;\n"
-         "uniform vec4 uFog;\nuniform vec4 uFogColor;\nuniform int uAlphaRef;\n";
+         "uniform vec4 uFog;\nuniform vec4 uFogColor;\nuniform int uAlphaRef;\n"
+         "uniform vec4 uBumpMatrix[8];\nuniform vec4 uBumpLuminance[8];\n";
     for (std::uint32_t i = 0; i < 16; ++i) {
         if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
     }
@@ -570,7 +630,7 @@ std::string Writer::Fragment() {
         if (i == 0 || m_abColorOut[i]) s += "layout(location = " + N(i) + ") out vec4 oColor" + N(i) + ";\n";
     }
     s += Registers();
-    s += "vec4 v[2];\nvec4 t[8];\nvec4 oC[4];\nfloat oDepth;\n";
+    s += "vec4 v[2];\nvec4 t[8];\nvec4 oC[4];\nfloat oDepth;\nvec3 texm = vec3(0.0);\n";
     s += Body();
     s += "void main() {\n";
     // Pixel 1.x colours arrive clamped; its texture registers start as their coordinates.
@@ -605,21 +665,7 @@ std::string Writer::Fragment() {
 bool GfxBytecodeTranslator::Supports(const GfxShaderStream& code, std::string& error) {
     for (const GfxShaderInstruction& in : code.Instructions()) {
         switch (in.m_uiOpcode) {
-        case kOpTexBem:
-        case kOpTexBemL:
-        case kOpTexReg2Ar:
-        case kOpTexReg2Gb:
-        case kOpTexReg2Rgb:
-        case kOpTexM3x2Pad:
-        case kOpTexM3x2Tex:
-        case kOpTexM3x3Pad:
-        case kOpTexM3x3Tex:
-        case kOpTexM3x3Spec:
-        case kOpTexM3x3VSpec:
-        case kOpTexDp3Tex:
         case kOpTexM3x2Depth:
-        case kOpTexDp3:
-        case kOpTexM3x3:
         case kOpTexDepth:
         case kOpBem:
         case kOpTexLdd:

@@ -107,9 +107,9 @@ public:
     // kResultInvalidCall and no object.
     virtual GfxResult CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) = 0;
     virtual GfxResult CreatePixelShader(std::span<const std::uint32_t> tokens, GfxPixelProgram** program) = 0;
-    // The form for a stream known by its start alone: its length is found by walking its
-    // structure to the end token, at most kShaderMaxTokens tokens. Prefer the span form
-    // wherever the length is known (a file's size).
+    // The form for a stream known by its start alone: it is taken up to its first token of the
+    // end token's value (at most kShaderMaxTokens tokens). Prefer the span form wherever the
+    // length is known (a file's size).
     GfxResult CreateVertexShader(const std::uint32_t* tokens, GfxVertexProgram** program);
     GfxResult CreatePixelShader(const std::uint32_t* tokens, GfxPixelProgram** program);
     virtual GfxResult SetVertexShader(GfxVertexProgram* program) = 0;

@@ -375,6 +375,11 @@ bool Reader::CheckOperands(const GfxShaderInstruction& in) {
     case kOpTexM3x3:
     case kOpTexM3x2Depth:
         if (m_uiVersion < 0x0104 && d.m_uiType != kShaderRegAddress) return Fail("opcode %u writes no texture register", op);
+        // A matrix's last row follows its other rows on the registers before it.
+        if ((op == kOpTexM3x2Tex || op == kOpTexM3x2Depth) && d.m_uiIndex < 1) return Fail("texm3x2 ends on t0");
+        if ((op == kOpTexM3x3Tex || op == kOpTexM3x3 || op == kOpTexM3x3Spec || op == kOpTexM3x3VSpec) && d.m_uiIndex < 2) {
+            return Fail("texm3x3 ends before t2");
+        }
         for (std::uint32_t i = 0; i < in.m_uiSourceCount; ++i) {
             if (m_uiVersion < 0x0104 && op != kOpTexM3x3Spec && sourceType(i) != kShaderRegAddress) {
                 return Fail("opcode %u reads no texture register", op);
@@ -513,27 +518,9 @@ bool GfxShaderStream::Read(std::span<const std::uint32_t> tokens, bool pixel, st
 }
 
 std::uint32_t GfxShaderStream::MeasureStream(const std::uint32_t* tokens, std::uint32_t limit) {
-    if (!tokens || limit == 0) return 0;
-    const std::uint32_t version = tokens[0];
-    const bool versionTwo = (version & 0xFFFFu) >= 0x0200;
-    std::uint32_t at = 1;
-    while (at < limit) {
-        const std::uint32_t token = tokens[at++];
-        if (token == kShaderEndToken) return at;
-        if ((token & kShaderOpcodeMask) == kShaderCommentOpcode && !(token & kShaderParamBit)) {
-            at += (token & kShaderCommentLengthMask) >> kShaderCommentLengthShift;
-            continue;
-        }
-        if (token & kShaderParamBit) continue;
-        const std::uint32_t opcode = token & kShaderOpcodeMask;
-        if (versionTwo) {
-            at += (token & kShaderLengthMask) >> kShaderLengthShift;
-        } else if (opcode == kOpDef) {
-            // Raw values could look like anything: step over them.
-            at += 5;
-        } else {
-            // Version 1 operands are parameter tokens, skipped one by one above.
-        }
+    if (!tokens) return 0;
+    for (std::uint32_t at = 0; at < limit; ++at) {
+        if (tokens[at] == kShaderEndToken) return at + 1;
     }
     return 0;
 }

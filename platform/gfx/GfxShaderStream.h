@@ -68,10 +68,11 @@ public:
     // `failedAt` (may be null) receives the index of the token where the check failed.
     bool Read(std::span<const std::uint32_t> tokens, bool pixel, std::string& error, std::uint32_t* failedAt = nullptr);
 
-    // Tokens of a stream given only by its start: walked up to its end token, never further
-    // than `limit` tokens; 0 when no end token is found within them. The stream's own
-    // structure is followed, so an end-token value inside a comment or a definition does not
-    // end it early.
+    // Tokens of a stream given only by its start: up to and with the first token of the end
+    // token's value, never further than `limit` tokens; 0 when there is none within them.
+    // Lengths inside the stream are not trusted to skip ahead, so a caller that puts an end
+    // token behind its copy of a file is never read past it; a stream whose comment or
+    // definition holds that value must be given with its length instead.
     static std::uint32_t MeasureStream(const std::uint32_t* tokens, std::uint32_t limit);
 
     bool IsPixel() const { return m_bPixel; }

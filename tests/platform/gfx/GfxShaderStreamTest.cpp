@@ -55,7 +55,6 @@ TEST(GfxShaderStreamTest, ReadsAGoodStreamIntoItsInstructionsUpToTheEndToken) {
     // The end token inside the comment does not end the stream; the token after the real end
     // is not part of it.
     EXPECT_EQ(code.Tokens().size(), tokens.size() - 1);
-    EXPECT_EQ(GfxShaderStream::MeasureStream(tokens.data(), static_cast<std::uint32_t>(tokens.size())), tokens.size() - 1);
 }
 
 TEST(GfxShaderStreamTest, RefusesEveryKindOfFaultWhole) {
@@ -109,11 +108,14 @@ TEST(GfxShaderStreamTest, RefusesEveryKindOfFaultWhole) {
     }
 }
 
-TEST(GfxShaderStreamTest, MeasuresAStreamByItsStructureAndStopsAtItsLimit) {
-    // def c0's first value has the bits of the end token.
-    const std::vector<std::uint32_t> tokens = {kVs11, 0x00000051, kC0 | kAll, kEnd, 0, 0, 0, kEnd};
-    EXPECT_EQ(GfxShaderStream::MeasureStream(tokens.data(), 8), 8u);
-    EXPECT_EQ(GfxShaderStream::MeasureStream(tokens.data(), 7), 0u) << "no end token within the limit";
+TEST(GfxShaderStreamTest, MeasuresAStreamToItsFirstEndTokenAndNoFurtherThanItsLimit) {
+    // A copy of a file with an end token put behind it: the lengths inside are not followed,
+    // so the comment claiming 16 tokens does not carry the walk past the buffer.
+    const std::vector<std::uint32_t> copy = {kVs20, 0x0010FFFE, 1, kEnd};
+    EXPECT_EQ(GfxShaderStream::MeasureStream(copy.data(), 1u << 16), 4u);
+    const std::vector<std::uint32_t> endOnly = {kEnd};
+    EXPECT_EQ(GfxShaderStream::MeasureStream(endOnly.data(), 1u << 16), 1u);
+    EXPECT_EQ(GfxShaderStream::MeasureStream(copy.data(), 3), 0u) << "no end token within the limit";
     EXPECT_EQ(GfxShaderStream::MeasureStream(nullptr, 8), 0u);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gfx/GfxPixelProgram.h"
 #include "platform/gfx/GfxResource.h"
 #include "platform/gfx/GfxShaderAssembler.h"
+#include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexProgram.h"
 #include "platform/gfx/gl/GlDevice.h"
 #include "tests/platform/gfx/GlDeviceFixture.h"
@@ -258,10 +259,82 @@ TEST_F(ShaderTranslationTest, RefusedCodeLeavesNoObjectBehindAndSaysWhy) {
     // Operations this device does not translate are refused, not drawn wrongly.
     std::vector<std::uint32_t> tokens;
     std::string errors;
-    ASSERT_TRUE(GfxShaderAssembler::Assemble("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n", tokens, errors)) << errors;
+    ASSERT_TRUE(GfxShaderAssembler::Assemble("ps_1_3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, t0\n",
+                                             tokens, errors))
+        << errors;
     EXPECT_EQ(m_spDevice->CreatePixelShader(tokens, &pixel), kResultInvalidCall);
-    EXPECT_EQ(static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError(), "texbem is not supported on this device");
+    EXPECT_EQ(static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError(), "texm3x2depth is not supported on this device");
     EXPECT_EQ(GfxResource::GetLiveCount(), before);
+}
+
+// Pixel 1.x texture operations look their stage's texture up where their coordinates point:
+// the target is red on its left half and green on its right.
+TEST_F(ShaderTranslationTest, PixelOneTextureOperationsSampleWhereTheirCoordinatesPoint) {
+    struct ThreeSets {
+        float m_fX, m_fY, m_fZ, m_fRhw;
+        std::uint32_t m_uiColor;
+        float m_afSets[6];
+    };
+    auto texture = [&](std::uint32_t width, std::vector<std::uint32_t> texels) {
+        GfxPtr<GfxTexture> made;
+        EXPECT_EQ(m_spDevice->CreateTexture(width, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, made.Receive()), kResultOk);
+        GfxLockedRect locked;
+        EXPECT_EQ(made->LockRect(0, locked, nullptr, 0), kResultOk);
+        std::memcpy(locked.m_pvBits, texels.data(), texels.size() * 4);
+        EXPECT_EQ(made->UnlockRect(0), kResultOk);
+        return made;
+    };
+    const GfxPtr<GfxTexture> target = texture(2, {0xFFFF0000, 0xFF00FF00});
+    for (std::uint32_t stage = 0; stage < 3; ++stage) {
+        ASSERT_EQ(m_spDevice->SetSamplerState(stage, kSampMinFilter, kFilterPoint), kResultOk);
+        ASSERT_EQ(m_spDevice->SetSamplerState(stage, kSampMagFilter, kFilterPoint), kResultOk);
+        ASSERT_EQ(m_spDevice->SetSamplerState(stage, kSampAddressU, kAddressClamp), kResultOk);
+        // t<n> takes the set its stage names.
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssTexCoordIndex, stage), kResultOk);
+    }
+    const float one = 1.0f;
+    std::uint32_t oneBits;
+    std::memcpy(&oneBits, &one, 4);
+    ASSERT_EQ(m_spDevice->SetTextureStageState(1, kTssBumpEnvMat00, oneBits), kResultOk);
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcText;
+        std::uint32_t m_uiSource;  // stage 0's one texel
+        float m_fU1;               // the first coordinate of set 1
+        std::uint32_t m_uiExpected;
+    };
+    const char* matrix = "ps_1_1\ntex t0\ntexm3x2pad t1, t0_bx2\ntexm3x2tex t2, t0_bx2\nmov r0, t2\n";
+    const char* reg2ar = "ps_1_1\ntex t0\ntexreg2ar t1, t0\nmov r0, t1\n";
+    const char* bem = "ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n";
+    const Case cases[] = {
+        {"matrix row picks the right half", matrix, 0xFFFF8080, 0.75f, 0xFF00FF00},
+        {"matrix row picks the left half", matrix, 0xFFFF8080, 0.25f, 0xFFFF0000},
+        {"alpha and red as coordinates, right", reg2ar, 0xC0000000, 0.0f, 0xFF00FF00},
+        {"alpha and red as coordinates, left", reg2ar, 0x40000000, 0.0f, 0xFFFF0000},
+        {"bump offset moves right", bem, 0xFF800000, 0.25f, 0xFF00FF00},
+        {"no bump offset stays left", bem, 0xFF000000, 0.25f, 0xFFFF0000},
+    };
+    for (const Case& test : cases) {
+        const GfxPtr<GfxTexture> source = texture(1, {test.m_uiSource});
+        ASSERT_EQ(m_spDevice->SetTexture(0, source.Get()), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTexture(1, target.Get()), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTexture(2, target.Get()), kResultOk);
+        GfxPtr<GfxPixelProgram> pixel = Make<GfxPixelProgram>(test.m_pcText);
+        ASSERT_TRUE(pixel) << test.m_pcName;
+        ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+        const float e = static_cast<float>(kSize) - 0.5f;
+        const float sets[6] = {0.5f, 0.5f, test.m_fU1, 0.5f, 0.5f, 0.5f};
+        std::vector<ThreeSets> quad = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, {}}, {e, -0.5f, 0, 1, 0xFFFFFFFF, {}},
+                                       {-0.5f, e, 0, 1, 0xFFFFFFFF, {}}, {e, e, 0, 1, 0xFFFFFFFF, {}}};
+        for (ThreeSets& vertex : quad) std::memcpy(vertex.m_afSets, sets, sizeof(sets));
+        DrawVertices<ThreeSets>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex3, kPrimitiveTriangleStrip, quad, 2);
+        ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
+        ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
+        EXPECT_TRUE(Near(ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0], test.m_uiExpected)) << test.m_pcName;
+    }
+    for (std::uint32_t stage = 0; stage < 3; ++stage) ASSERT_EQ(m_spDevice->SetTexture(stage, nullptr), kResultOk);
 }
 
 // Compiled files load or are refused; assembly files assemble into programs that load, or give
