@@ -149,6 +149,12 @@ void NiPSysMeshEmitter::AddEmitterMesh(NiGeometry* pkMesh) {
     MarkKeepFlags(*pkMesh);
 }
 
+void NiPSysMeshEmitter::ReleaseRendererData(NiRenderer* pkRenderer) {
+    for (std::uint32_t i = 0; i < m_kMeshes.GetSize(); ++i) {
+        if (NiGeometry* pkMesh = m_kMeshes.ElementAt(i)) pkMesh->ReleaseRendererData(pkRenderer);
+    }
+}
+
 void NiPSysMeshEmitter::PlaceNewParticle(NiVec3& rkPosition, NiParticleInfo& rkInfo) {
     const std::uint32_t uiMeshes = m_kMeshes.GetSize();
     if (uiMeshes == 0) return;

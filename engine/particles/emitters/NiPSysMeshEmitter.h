@@ -91,6 +91,8 @@ public:
     void SetEmissionAxis(const NiVec3& kAxis) { m_kEmissionAxis = kAxis; }
 
     void PlaceNewParticle(NiVec3& rkPosition, NiParticleInfo& rkInfo) override;
+    // The renderer forgets what it keeps for the emitter meshes.
+    void ReleaseRendererData(NiRenderer* pkRenderer) override;
 
     // The mesh's partition vertex uiVertex blended into the bones' current pose, in the
     // mesh's space; the normal only when the mesh data has normals (zero otherwise). False

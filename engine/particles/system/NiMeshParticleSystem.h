@@ -43,7 +43,7 @@ public:
     void ComputeWorldBound() override;
     // The meshes are visible, not the system.
     void AcceptVisible(NiCuller& kCuller) override;
-    // The system's, the mesh node's, then what the modifiers keep (template meshes).
+    // The system's, the mesh node's, then what the modifiers keep (template and emitter meshes).
     void ReleaseRendererData(NiRenderer* pkRenderer) override;
 
     // --- NiObject ------------------------------------------------------------------------

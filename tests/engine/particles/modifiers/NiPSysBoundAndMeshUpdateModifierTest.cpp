@@ -8,6 +8,7 @@
 #include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/particles/emitters/NiPSysMeshEmitter.h"
 #include "engine/particles/system/NiMeshPSysData.h"
 #include "engine/particles/system/NiMeshParticleSystem.h"
 
@@ -494,9 +495,13 @@ TEST_F(NiPSysMeshUpdateModifierTest, WritesCopiesAndComparesItsTemplatesSlotBySl
               std::vector<std::string>{"--- NiPSysMeshUpdateModifier ---"});
 }
 
-TEST_F(NiPSysMeshUpdateModifierTest, ReleasingRendererDataReachesTheTemplates) {
+TEST_F(NiPSysMeshUpdateModifierTest, ReleasingRendererDataReachesTheTemplatesAndEmitterMeshes) {
     NiPointer<NiMeshParticleSystem> spSystem = MakeMeshSystem(4);
     MeshModifier(*spSystem, {"t0"});
+    NiPointer<NiPSysMeshEmitter> spEmitter = new NiPSysMeshEmitter("emitter", 1000);
+    NiPointer<NiAVObject> spSource = MakeMesh("source");
+    spEmitter->AddEmitterMesh(static_cast<NiGeometry*>(spSource.Get()));
+    spSystem->AddModifier(spEmitter);
     std::vector<NiAVObject*> kMeshes = AddMeshParticles(*spSystem->GetMeshPSysData(), {0});
     auto* pkTemplate = static_cast<NiGeometry*>(
         static_cast<NiPSysMeshUpdateModifier*>(spSystem->GetModifierByName("meshes"))->GetMeshAt(0));
@@ -505,6 +510,8 @@ TEST_F(NiPSysMeshUpdateModifierTest, ReleasingRendererDataReachesTheTemplates) {
     const std::vector<const void*>& kDropped = kRenderer.m_kDropped;
     EXPECT_NE(std::find(kDropped.begin(), kDropped.end(), pkTemplate->GetModelData()), kDropped.end());
     EXPECT_NE(std::find(kDropped.begin(), kDropped.end(), static_cast<NiGeometry*>(kMeshes[0])->GetModelData()),
+              kDropped.end());
+    EXPECT_NE(std::find(kDropped.begin(), kDropped.end(), static_cast<NiGeometry*>(spSource.Get())->GetModelData()),
               kDropped.end());
 }
 
