@@ -1,36 +1,66 @@
 #include "platform/gfx/GfxShaderCompiler.h"
 
+#include "platform/PlatformFile.h"
 #include "platform/gfx/GfxCaps.h"
+#include "platform/gfx/GfxCodeConstantTable.h"
 #include "platform/gfx/GfxDevice.h"
+#include "platform/gfx/GfxShaderAssembler.h"
+
+#include <cstring>
+#include <span>
 
 namespace gfx {
 
 namespace {
 
-// No shader tools exist on this platform yet: every request is refused with a reason.
-class GfxUnavailableShaderCompiler final : public GfxShaderCompiler {
+// Assembly through GfxShaderAssembler and constant tables through GfxCodeConstantTable;
+// high-level source has no compiler here and is refused with a reason.
+class GfxPlatformShaderCompiler final : public GfxShaderCompiler {
 public:
     GfxResult CompileFile(const char*, const char*, const char*, std::uint32_t, GfxShaderCode& code) override {
-        return Refuse(code);
+        return RefuseSource(code);
     }
     GfxResult CompileMemory(const void*, std::uint32_t, const char*, const char*, std::uint32_t,
                             GfxShaderCode& code) override {
-        return Refuse(code);
+        return RefuseSource(code);
     }
-    GfxResult AssembleFile(const char*, std::uint32_t, GfxShaderCode& code) override { return Refuse(code); }
-    GfxResult AssembleMemory(const void*, std::uint32_t, std::uint32_t, GfxShaderCode& code) override {
-        return Refuse(code);
+    GfxResult AssembleFile(const char* path, std::uint32_t, GfxShaderCode& code) override {
+        code = GfxShaderCode();
+        std::string text;
+        if (!path || !platform::File::ReadAll(path, text)) {
+            code.m_kErrors = std::string("cannot read ") + (path ? path : "(none)");
+            return kResultNotFound;
+        }
+        return Assemble(text, code);
     }
-    GfxResult GetConstantTable(const void*, std::uint32_t, GfxConstantTable** table) override {
-        if (table) *table = nullptr;
-        return kResultNotAvailable;
+    GfxResult AssembleMemory(const void* source, std::uint32_t length, std::uint32_t, GfxShaderCode& code) override {
+        code = GfxShaderCode();
+        if (!source) return kResultInvalidCall;
+        return Assemble(std::string_view(static_cast<const char*>(source), length), code);
+    }
+    GfxResult GetConstantTable(const void* code, std::uint32_t size, GfxConstantTable** table) override {
+        if (!table) return kResultInvalidCall;
+        *table = nullptr;
+        if (!code) return kResultInvalidCall;
+        // The table reads whole tokens; a copy keeps them aligned.
+        std::vector<std::uint32_t> tokens(size / 4);
+        std::memcpy(tokens.data(), code, tokens.size() * 4);
+        *table = GfxCodeConstantTable::Create(tokens);
+        return *table ? kResultOk : kResultNotFound;
     }
 
 private:
-    static GfxResult Refuse(GfxShaderCode& code) {
+    static GfxResult RefuseSource(GfxShaderCode& code) {
         code = GfxShaderCode();
-        code.m_kErrors = "shader compilation and assembly are not available on this platform";
+        code.m_kErrors = "HLSL source cannot be compiled on this platform";
         return kResultNotAvailable;
+    }
+    static GfxResult Assemble(std::string_view text, GfxShaderCode& code) {
+        std::vector<std::uint32_t> tokens;
+        if (!GfxShaderAssembler::Assemble(text, tokens, code.m_kErrors)) return kResultInvalidCall;
+        code.m_kCode.resize(tokens.size() * 4);
+        std::memcpy(code.m_kCode.data(), tokens.data(), code.m_kCode.size());
+        return kResultOk;
     }
 };
 
@@ -39,7 +69,7 @@ GfxShaderCompiler* s_pkInstalled = nullptr;
 }  // namespace
 
 GfxShaderCompiler& GetShaderCompiler() {
-    static GfxUnavailableShaderCompiler s_kPlatform;
+    static GfxPlatformShaderCompiler s_kPlatform;
     return s_pkInstalled ? *s_pkInstalled : s_kPlatform;
 }
 

@@ -6,7 +6,9 @@
 //
 // Every call answers a result (only kResultOk is success). A failure may leave the tool's
 // own explanation in GfxShaderCode::m_kErrors; an empty text means it gave none. One
-// compiler is installed process-wide; tests install their own.
+// compiler is installed process-wide; tests install their own. The platform's own assembles
+// with GfxShaderAssembler, reads tables with GfxCodeConstantTable and refuses high-level
+// source, which has no compiler here.
 
 #include "platform/gfx/GfxCodes.h"
 #include "platform/gfx/GfxConstantTable.h"
@@ -14,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gfx {

@@ -17,14 +17,10 @@ constinit std::uint32_t NiD3DProgramCreator::ms_uiExtraFlags = 0;
 namespace {
 
 constexpr std::uint32_t kPathSize = 260;
-constexpr std::uint32_t kEndToken = 0x0000FFFF;
-
-// The code copied into whole, aligned tokens with one more end token behind it, so a stream
-// that lacks its own still ends; the device is handed the copy's length and reads no further.
+// The code as whole, aligned tokens; a last partial token is padded with zeros.
 std::vector<std::uint32_t> Tokens(const std::vector<std::uint8_t>& rkCode) {
-    std::vector<std::uint32_t> kTokens((rkCode.size() + 3) / 4 + 1, 0);
+    std::vector<std::uint32_t> kTokens((rkCode.size() + 3) / 4, 0);
     if (!rkCode.empty()) std::memcpy(kTokens.data(), rkCode.data(), rkCode.size());
-    kTokens.back() = kEndToken;
     return kTokens;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/gfx/GfxShaderCompiler.h"
 
 #include "platform/gfx/GfxCodes.h"
+#include "platform/gfx/GfxShaderAssembler.h"
+#include "tests/support/TempDirectory.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
@@ -65,13 +67,42 @@ TEST(GfxShaderCompilerTest, AnInstalledCompilerReplacesThePlatformsUntilRemoved)
     EXPECT_EQ(&GetShaderCompiler(), &kInstalled);
     SetShaderCompiler(nullptr);
     EXPECT_EQ(&GetShaderCompiler(), &rkPlatform);
+}
 
-    // The platform's own compiler refuses with a reason and no code.
+TEST(GfxShaderCompilerTest, ThePlatformsCompilerAssemblesFilesAndTextAndRefusesHighLevelSource) {
+    GfxShaderCompiler& rkCompiler = GetShaderCompiler();
+    const std::string kText = "vs_1_1\ndcl_position v0\nmov oPos, v0\n";
+    std::vector<std::uint32_t> kTokens;
+    std::string kErrors;
+    ASSERT_TRUE(GfxShaderAssembler::Assemble(kText, kTokens, kErrors)) << kErrors;
+    const std::string kExpected(reinterpret_cast<const char*>(kTokens.data()), kTokens.size() * 4);
+
     GfxShaderCode kCode;
-    kCode.m_kCode = {1, 2, 3};
-    EXPECT_TRUE(Failed(rkPlatform.CompileMemory("x", 1, "main", "vs_2_0", 0, kCode)));
-    EXPECT_TRUE(kCode.m_kCode.empty());
+    ASSERT_EQ(rkCompiler.AssembleMemory(kText.data(), static_cast<std::uint32_t>(kText.size()), 0, kCode), kResultOk);
+    EXPECT_EQ(std::string(kCode.m_kCode.begin(), kCode.m_kCode.end()), kExpected);
+
+    // Paths take backslashes, as the program folders give them.
+    test_support::TempDirectory kFolder;
+    kFolder.WriteFile("Shaders/Skin.vsh", kText);
+    const std::string kPath = kFolder / "Shaders\\Skin.vsh";
+    ASSERT_EQ(rkCompiler.AssembleFile(kPath.c_str(), 0, kCode), kResultOk);
+    EXPECT_EQ(std::string(kCode.m_kCode.begin(), kCode.m_kCode.end()), kExpected);
+    EXPECT_TRUE(Failed(rkCompiler.AssembleFile((kFolder / "None.vsh").c_str(), 0, kCode)));
     EXPECT_FALSE(kCode.m_kErrors.empty());
+
+    const std::string kBad = "vs_1_1\nmov oPos, q9\n";
+    EXPECT_TRUE(Failed(rkCompiler.AssembleMemory(kBad.data(), static_cast<std::uint32_t>(kBad.size()), 0, kCode)));
+    EXPECT_TRUE(kCode.m_kCode.empty());
+    EXPECT_EQ(kCode.m_kErrors.rfind("line 2: ", 0), 0u) << kCode.m_kErrors;
+
+    EXPECT_EQ(rkCompiler.CompileMemory("x", 1, "main", "vs_2_0", 0, kCode), kResultNotAvailable);
+    EXPECT_EQ(kCode.m_kErrors, "HLSL source cannot be compiled on this platform");
+    EXPECT_TRUE(kCode.m_kCode.empty());
+
+    // Code without a constant table gives none.
+    GfxConstantTable* pkTable = reinterpret_cast<GfxConstantTable*>(&kCode);
+    EXPECT_TRUE(Failed(rkCompiler.GetConstantTable(kTokens.data(), static_cast<std::uint32_t>(kTokens.size() * 4), &pkTable)));
+    EXPECT_EQ(pkTable, nullptr);
 }
 
 }  // namespace

@@ -265,6 +265,24 @@ TEST_F(NiD3DProgramCreatorTest, AssemblyProgramsIgnoreEntryAndProfileAndPassOnly
     EXPECT_TRUE(kCode.m_kCode.empty());
 }
 
+TEST_F(NiD3DProgramCreatorTest, ThePlatformsCompilerAssemblesProgramsAndRefusesHighLevelSource) {
+    gfx::SetShaderCompiler(nullptr);
+    const std::string kText = "ps_1_1\ntex t0\nmov r0, t0\n";
+    NiPointer<NiD3DPixelProgram> spPixel = m_kAssembly.CreatePixelProgramFromBuffer(
+        kText.data(), static_cast<std::uint32_t>(kText.size()), "Tint", nullptr, nullptr);
+    ASSERT_TRUE(spPixel);
+    EXPECT_EQ(static_cast<const std::uint32_t*>(spPixel->GetCode())[0], 0xFFFF0101u);
+    EXPECT_EQ(TakeLog("Create").size(), 1u);
+
+    EXPECT_EQ(m_kHlsl.CreateVertexProgramFromBuffer("float4 main() : POSITION { return 0; }", 38, "Skin", nullptr,
+                                                    nullptr, 0, 0, false),
+              nullptr);
+    EXPECT_EQ(m_kReports.Take(),
+              (std::vector<Report>{{"Failed to assemble shader main from memory\nError: HLSL source cannot be "
+                                    "compiled on this platform\n",
+                                    1, false}}));
+}
+
 TEST_F(NiD3DProgramCreatorTest, AReleasedProgramIsMadeAgainFromItsKeptCodeThroughItsCreator) {
     gfx::GfxPtr<test_support::ScriptedConstantTable> spTable =
         gfx::GfxPtr<test_support::ScriptedConstantTable>::Adopt(test_support::ScriptedConstantTable::Create());
