@@ -766,7 +766,6 @@ void NiDX9Renderer::SetFogLimit(float fLimit) {
     m_fFogLimit = fLimit;
     if (m_spRenderState) m_spRenderState->SetFogLimit(fLimit);
 }
-void NiDX9Renderer::DrawScreenTexture(NiScreenTexture*) {}
 // --- Texture data ---------------------------------------------------------------------------
 
 NiDX9TextureManager* NiDX9Renderer::GetTextureManager() const { return m_spTextureManager; }

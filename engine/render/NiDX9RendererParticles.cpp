@@ -115,8 +115,10 @@ void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
     pkBufferData->SetStrips(1, nullptr);
     pkBufferData->SetIndices(nullptr);
     pkBufferData->SetIndexCount(0);
-    const NiXform& kWorld = pkParticles->GetWorldTransform();
-    const NiSphereBound& kBound = pkParticles->GetWorldBound();
+    m_kCurrentWorld = pkParticles->GetWorldTransform();
+    m_kCurrentBound = pkParticles->GetWorldBound();
+    const NiXform& kWorld = m_kCurrentWorld;
+    const NiSphereBound& kBound = m_kCurrentBound;
 
     // 2. Quads beyond what 16-bit indices reach are drawn in further chunks.
     const std::uint32_t uiChunkQuads = std::min(uiActive, kMaxQuadsPerDraw);
@@ -189,8 +191,10 @@ void NiDX9Renderer::DrawLines(NiLines* pkLines) {
     m_spGeometryGroupManager->PackGeometry(m_pkDynamicGeometryGroup, pkData, nullptr);
     auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
     if (!pkBufferData) return;
-    const NiXform& kWorld = pkLines->GetWorldTransform();
-    const NiSphereBound& kBound = pkLines->GetWorldBound();
+    m_kCurrentWorld = pkLines->GetWorldTransform();
+    m_kCurrentBound = pkLines->GetWorldBound();
+    const NiXform& kWorld = m_kCurrentWorld;
+    const NiSphereBound& kBound = m_kCurrentBound;
 
     // 2. The segments the connect flags ask for.
     bool* pbFlags = m_kImmediateScratch.LineFlags(uiVertices);

@@ -3,7 +3,11 @@
 
 #include "engine/render/NiDX9Renderer.h"
 
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiPropertyDefaults.h"
 #include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/screen/NiScreenTexture.h"
 #include "engine/core/texture/NiTexture.h"
 #include "engine/render/NiDX9DebugChannel.h"
@@ -28,7 +32,57 @@ std::int32_t WrapInto(std::uint16_t usStored, std::uint32_t uiExtent) {
     return iRest < 0 ? iRest + iExtent : iRest;
 }
 
+// Vertex colours as emissive light and nothing else, blended by their alpha over what is
+// there, with no depth test or write.
+NiActiveProperties* MakeScreenProperties() {
+    auto* pkProperties = new NiActiveProperties();
+    auto* pkVertexColors = new NiVertexColorProperty();
+    pkVertexColors->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
+    pkVertexColors->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+    pkProperties->SetProperty(pkVertexColors);
+    auto* pkAlpha = new NiAlphaProperty();
+    pkAlpha->SetAlphaBlending(true);
+    pkAlpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
+    pkAlpha->SetDestBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA);
+    pkProperties->SetProperty(pkAlpha);
+    auto* pkZBuffer = new NiZBufferProperty();
+    pkZBuffer->SetZBufferTest(false);
+    pkZBuffer->SetZBufferWrite(false);
+    pkProperties->SetProperty(pkZBuffer);
+    return pkProperties;
+}
+
 }  // namespace
+
+void NiDX9Renderer::DrawScreenTexture(NiScreenTexture* pkScreenTexture) {
+    if (m_bDeviceLost || !pkScreenTexture || !m_pkDefaultGeometryGroup) return;
+    NiTexturingProperty* pkTexturing = pkScreenTexture->GetTexturingProperty();
+    if (!pkTexturing) return;
+    // A target without pixels has no place for the rectangles.
+    if (CurrentTargetWidth() == 0 || CurrentTargetHeight() == 0) return;
+
+    // 1. and 2. The current states set aside; the screen states, made on first use, with
+    // this screen texture's texturing.
+    NiActiveProperties* pkSavedProperties = GetCurrentProperties();
+    NiEffectState* pkSavedEffects = GetCurrentEffects();
+    if (!m_spScreenProperties) m_spScreenProperties = MakeScreenProperties();
+    m_spScreenProperties->SetProperty(pkTexturing);
+
+    // 3. Drawn with them and no effects, from buffer data in the unshared group.
+    SetCurrentStates(m_spScreenProperties, nullptr);
+    m_pkDefaultGeometryGroup->CreateScreenBufferData(pkScreenTexture);
+    PrepareScreenTexture(pkScreenTexture);
+
+    // 4. The vertices are in pixels already.
+    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData());
+    if (pkBufferData && pkBufferData->GetPrimitiveCount() != 0 && pkBufferData->HasAllStreamBuffers()) {
+        DrawPrimitive(nullptr, nullptr, nullptr, NiXform(), NiSphereBound(), pkBufferData);
+    }
+
+    // 5. Between draws the screen states hold no screen texture's property.
+    if (NiProperty* pkDefault = NiGetDefaultProperty(NiProperty::TEXTURING)) m_spScreenProperties->SetProperty(pkDefault);
+    SetCurrentStates(pkSavedProperties, pkSavedEffects);
+}
 
 void NiDX9Renderer::PrepareScreenTexture(NiScreenTexture* pkScreenTexture) {
     auto* pkBufferData =

@@ -2,13 +2,17 @@
 // back pixel by pixel against where their formulas put them.
 
 #include "engine/core/camera/NiCamera.h"
+#include "engine/core/image/NiPixelConverter.h"
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/geometry/NiLines.h"
 #include "engine/core/geometry/NiLinesData.h"
 #include "engine/core/geometry/NiParticles.h"
 #include "engine/core/geometry/NiParticlesData.h"
 #include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/core/texture/NiSourceTexture.h"
 #include "engine/core/properties/NiActiveProperties.h"
+#include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/properties/NiVertexColorProperty.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9RendererLibrary.h"
@@ -32,6 +36,9 @@ protected:
         // The default properties.
         m_bCoreWasStarted = NiCoreLibrary::IsStarted();
         if (!m_bCoreWasStarted) NiCoreLibrary::Startup();
+        // Texels in the renderer's formats.
+        m_spPreviousConverter = NiBasicImageConverter::GetGlobal();
+        NiBasicImageConverter::SetGlobal(new NiPixelConverter());
         gfx::SetSystemFactory({});
         NiDX9RendererLibrary::Shutdown();
         NiDX9RendererLibrary::Startup();
@@ -69,6 +76,8 @@ protected:
         m_spPixels = nullptr;
         m_spRenderer = nullptr;
         NiDX9RendererLibrary::Shutdown();
+        NiBasicImageConverter::SetGlobal(m_spPreviousConverter);
+        m_spPreviousConverter = nullptr;
         if (!m_bCoreWasStarted) NiCoreLibrary::Shutdown();
     }
 
@@ -90,6 +99,7 @@ protected:
     NiPointer<NiCamera> m_spCamera;
     NiPointer<NiActiveProperties> m_spProperties;
     NiPointer<NiPixelData> m_spPixels;
+    NiPointer<NiBasicImageConverter> m_spPreviousConverter;
     bool m_bCoreWasStarted = false;
 };
 
@@ -139,6 +149,45 @@ TEST_F(NiDX9RendererImmediateGl, ALineSetDrawsItsConnectedSegments) {
     EXPECT_EQ(Colour(32, 50), "0 0 0");
     EXPECT_EQ(Colour(32, 54), "0 0 0");
     EXPECT_EQ(Colour(32, 8), "0 0 0") << "not joined";
+}
+
+TEST_F(NiDX9RendererImmediateGl, AScreenTextureShowsItsTexelsOneToOneWhereItsRectanglesWrapTo) {
+    // An 8 x 8 texture whose texel (x, y) is (30x, 30y, 200).
+    m_spRenderer->SetSkippedMipLevels(0);
+    NiPointer<NiPixelData> spPixels = new NiPixelData(8, 8, NiTexelFormat::R8G8B8A8, 1);
+    for (std::uint32_t y = 0; y < 8; ++y) {
+        for (std::uint32_t x = 0; x < 8; ++x) {
+            std::uint8_t* pucTexel = spPixels->GetPixels(0) + (y * 8 + x) * 4;
+            pucTexel[0] = static_cast<std::uint8_t>(30 * x);
+            pucTexel[1] = static_cast<std::uint8_t>(30 * y);
+            pucTexel[2] = 200;
+            pucTexel[3] = 255;
+        }
+    }
+    NiTexturePrefs kPrefs;
+    kPrefs.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;
+    kPrefs.m_iMipMapped = NiTexturePrefs::NO;
+    auto* pkTexturing = new NiTexturingProperty();
+    pkTexturing->SetBaseTexture(NiSourceTexture::CreateFromPixelData(spPixels, kPrefs));
+    NiPointer<NiScreenTexture> spScreen = new NiScreenTexture(pkTexturing);
+    // Texels (2..5, 3..6) at pixels (10..13, 20..23); the same at left -10 lands at 54.
+    spScreen->AddScreenRect(20, 10, 4, 4, 3, 2, NiRgba(1, 1, 1, 1));
+    spScreen->AddScreenRect(40, static_cast<std::uint16_t>(-10), 4, 4, 3, 2, NiRgba(1, 1, 1, 1));
+    spScreen->Draw(m_spRenderer);
+
+    for (std::uint32_t y = 0; y < 4; ++y) {
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            const std::string kTexel =
+                std::to_string(30 * (x + 2)) + " " + std::to_string(30 * (y + 3)) + " 200";
+            EXPECT_EQ(Colour(10 + x, 20 + y), kTexel) << x << ", " << y;
+            EXPECT_EQ(Colour(54 + x, 40 + y), kTexel) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(Colour(9, 20), "0 0 0");
+    EXPECT_EQ(Colour(14, 23), "0 0 0");
+    EXPECT_EQ(Colour(12, 24), "0 0 0");
+    EXPECT_EQ(Colour(53, 40), "0 0 0");
+    EXPECT_EQ(Colour(58, 40), "0 0 0");
 }
 
 }  // namespace

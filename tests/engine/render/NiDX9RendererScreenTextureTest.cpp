@@ -1,7 +1,12 @@
 // Screen textures prepared by the renderer on the recording device: where their rectangles
 // land on an 800 x 600 target, their texels, and how far their dirty mask repacks them.
 
+#include "core/stats/BrRenderCounters.h"
 #include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiPropertyDefaults.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/screen/NiScreenTexture.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
@@ -192,6 +197,48 @@ TEST_F(NiDX9RendererScreenTextureTest, RectanglesBeyond16384AreCutWithADebugLine
     EXPECT_EQ(DebugCapture::Texts(),
               std::vector<std::string>{"NiDX9Renderer::PackScreenTexture> 16385 rectangles, only the first 16384 "
                                        "are drawn\n"});
+}
+
+TEST_F(NiDX9RendererScreenTextureTest, ADrawUsesTheScreenStatesAndGivesTheCurrentOnesBack) {
+    m_spScreen->AddScreenRect(10, 20, 4, 4, 0, 0, NiRgba(1.0f, 1.0f, 1.0f, 1.0f));
+    m_spScreen->AddScreenRect(30, 40, 4, 4, 0, 0, NiRgba(1.0f, 1.0f, 1.0f, 1.0f));
+    NiPointer<NiActiveProperties> spCurrent = new NiActiveProperties();
+    m_spRenderer->StartBatch(spCurrent, nullptr);
+    g_kRenderCounters.Reset();
+
+    m_spRenderer->DrawScreenTexture(m_spScreen);
+    std::vector<std::string> kLog = TakeLog();
+    EXPECT_EQ(CountCalls(kLog, "DrawIndexedPrimitive(4, 0, 0, 8, 0, 4)"), 1u);
+    EXPECT_EQ(CountCalls(kLog, "SetFvf(0x144)"), 1u);
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 1u);
+    EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 4u);
+    EXPECT_EQ(m_spRenderer->GetCurrentProperties(), spCurrent.Get());
+    EXPECT_EQ(m_spRenderer->GetCurrentEffects(), nullptr);
+
+    // The screen states: emissive vertex colours, alpha blending, no depth; the texturing
+    // slot back at the default between draws.
+    NiActiveProperties* pkScreen = m_spRenderer->GetScreenProperties();
+    ASSERT_NE(pkScreen, nullptr);
+    EXPECT_EQ(pkScreen->GetVertexColor()->GetSourceMode(), NiVertexColorProperty::SOURCE_EMISSIVE);
+    EXPECT_EQ(pkScreen->GetVertexColor()->GetLightingMode(), NiVertexColorProperty::LIGHTING_E);
+    EXPECT_TRUE(pkScreen->GetAlpha()->GetAlphaBlending());
+    EXPECT_EQ(pkScreen->GetAlpha()->GetSrcBlendMode(), NiAlphaProperty::ALPHA_SRCALPHA);
+    EXPECT_EQ(pkScreen->GetAlpha()->GetDestBlendMode(), NiAlphaProperty::ALPHA_INVSRCALPHA);
+    EXPECT_FALSE(pkScreen->GetZBuffer()->GetZBufferTest());
+    EXPECT_FALSE(pkScreen->GetZBuffer()->GetZBufferWrite());
+    EXPECT_EQ(pkScreen->GetTexturing(), NiGetDefaultProperty(NiProperty::TEXTURING));
+
+    // Dirty mask 0 and the buffer intact: drawn again without a lock.
+    m_spRenderer->DrawScreenTexture(m_spScreen);
+    kLog = TakeLog();
+    EXPECT_EQ(CountCalls(kLog, "DrawIndexedPrimitive("), 1u);
+    EXPECT_EQ(CountCalls(kLog, "Lock("), 0u);
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 2u);
+
+    // Without a texturing property nothing is drawn.
+    m_spScreen->SetTexturingProperty(nullptr);
+    m_spRenderer->DrawScreenTexture(m_spScreen);
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(NiDX9RendererScreenTextureTest, DroppingTheDataGivesItsBuffersBack) {
