@@ -2,6 +2,8 @@
 // gravity, drag, rotation, colour and grow-fade), in nanoseconds per particle. Baseline in
 // the same run: a plain loop doing position += velocity x dt over the same arrays.
 
+#include "bench/BenchParticleScene.h"
+
 #include "engine/animation/data/NiColorData.h"
 #include "engine/animation/interpolators/KeyOperationTable.h"
 #include "engine/animation/interpolators/NiColorKey.h"
@@ -24,8 +26,9 @@
 
 namespace {
 
-constexpr std::uint16_t kParticles = 10000;
-constexpr float kStep = 1.0f / 30.0f;
+using bench_particles::kStep;
+using bench_particles::Scene;
+using bench_particles::SetPerParticle;
 
 NiColorData* MakeColorKeys() {
     const KeyOperations& kOps = NiGetKeyOperations(ContentColor, KeyLinear);
@@ -40,40 +43,6 @@ NiColorData* MakeColorKeys() {
     pkData->ReplaceKeys(pkKeys, 3, KeyLinear);
     return pkData;
 }
-
-// A system of 10,000 live particles spread over their lives, with every array the
-// modifiers write, and the modifiers under test.
-struct Scene {
-    Scene() : spObject(new NiNode()) {
-        auto* pkData = new NiPSysData();
-        pkData->ReplaceArrays(kParticles, new NiVec3[kParticles], nullptr, new NiRgba[kParticles], nullptr, 0, 0);
-        pkData->SetRadii(new float[kParticles]);
-        pkData->SetSizes(new float[kParticles]);
-        pkData->SetRotationAngles(new float[kParticles]);
-        pkData->SetRotationAxes(new NiVec3[kParticles]);
-        pkData->SetRotationSpeeds(new float[kParticles]);
-        pkData->SetParticleInfo(new NiParticleInfo[kParticles]);
-        spSystem = new NiParticleSystem(pkData);
-        for (std::uint16_t i = 0; i < kParticles; ++i) {
-            const std::uint16_t usSlot = pkData->AddParticle();
-            const float a = 0.001f * static_cast<float>(i);
-            pkData->GetVertices()[usSlot] = NiVec3(std::cos(a) * 5.0f, std::sin(a) * 5.0f, a);
-            NiParticleInfo& rkInfo = pkData->GetParticleInfo()[usSlot];
-            rkInfo.m_kVelocity = NiVec3(std::sin(a), std::cos(a), 1.0f);
-            // Spread over the life, and long enough that nothing dies while measured.
-            rkInfo.m_fLifeSpan = 1.0e9f;
-            rkInfo.m_fAge = rkInfo.m_fLifeSpan * static_cast<float>(i) / kParticles;
-            pkData->GetRotationAngles()[usSlot] = a;
-            pkData->GetRotationSpeeds()[usSlot] = 1.0f;
-            pkData->GetSizes()[usSlot] = 1.0f;
-        }
-        pkData->ResolveAddedParticles();
-    }
-    NiPSysData& Data() const { return *spSystem->GetPSysData(); }
-
-    NiPointer<NiParticleSystem> spSystem;
-    NiPointer<NiNode> spObject;
-};
 
 NiPSysModifier* MakeModifier(int iKind, Scene& kScene) {
     switch (iKind) {
@@ -109,11 +78,6 @@ NiPSysModifier* MakeModifier(int iKind, Scene& kScene) {
 
 const char* const kNames[] = {"age death", "position", "gravity", "drag", "rotation", "colour", "grow-fade"};
 
-void SetPerParticle(benchmark::State& state) {
-    state.counters["per_particle"] =
-        benchmark::Counter(kParticles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void BM_Modifier(benchmark::State& state) {
     Scene kScene;
     NiPSysModifier* pkModifier = MakeModifier(static_cast<int>(state.range(0)), kScene);
@@ -129,23 +93,8 @@ void BM_Modifier(benchmark::State& state) {
 }
 BENCHMARK(BM_Modifier)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 
-// position += velocity x dt over the same arrays.
 void BM_PlainPositionLoop(benchmark::State& state) {
-    Scene kScene;
-    NiVec3* pkPositions = kScene.Data().GetVertices();
-    const NiParticleInfo* pkInfos = kScene.Data().GetParticleInfo();
-    const std::uint32_t uiActive = kScene.Data().GetActiveVertexCount();
-    float fDelta = 0.0f;
-    benchmark::DoNotOptimize(fDelta);
-    for (auto _ : state) {
-        for (std::uint32_t i = 0; i < uiActive; ++i) {
-            pkPositions[i].x += pkInfos[i].m_kVelocity.x * fDelta;
-            pkPositions[i].y += pkInfos[i].m_kVelocity.y * fDelta;
-            pkPositions[i].z += pkInfos[i].m_kVelocity.z * fDelta;
-        }
-        benchmark::ClobberMemory();
-    }
-    SetPerParticle(state);
+    bench_particles::PlainPositionLoop(state);
 }
 BENCHMARK(BM_PlainPositionLoop)->Unit(benchmark::kMicrosecond);
 

@@ -87,17 +87,18 @@ void NiPSysAirFieldModifier::AdvanceFull(float fTime, const Particles& kParticle
         const NiVec3 kRel = kParticles.pkPositions[i] - kCentre;
         const float fDistanceSqr = kRel.SqrLength();
         if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
+        const float fDistance = bSpread || bFades ? std::sqrt(fDistanceSqr) : 0.0f;
         NiVec3 kTarget = kAir;
         if (bSpread) {
-            // Outward from the field at the air speed, inside the cone only.
-            kTarget = kRel;
-            Vector3Normalise(kTarget);
-            if (fCosLimit > kAirDirection.Dot(kTarget)) continue;
-            kTarget = kTarget * fAirSpeed;
+            // Outward from the field at the air speed, inside the cone only (nowhere for a
+            // particle within 1e-6 of the field).
+            const NiVec3 kOutward = fDistance > 1e-6f ? kRel * (1.0f / fDistance) : NiVec3::ZERO;
+            if (fCosLimit > kAirDirection.Dot(kOutward)) continue;
+            kTarget = kOutward * fAirSpeed;
         }
         if (!(kTarget.Dot(rkInfo.m_kVelocity - kTarget) < 0.0f)) continue;
         float fFactor = fDelta;
-        if (bFades) fFactor *= std::pow(1.0f - std::sqrt(fDistanceSqr) / fMaxDistance, fAttenuation);
+        if (bFades) fFactor *= Power(1.0f - fDistance / fMaxDistance, fAttenuation);
         rkInfo.m_kVelocity += kTarget * (fAirFriction * fFactor);
     }
 }

@@ -43,13 +43,13 @@ void NiPSysDragFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         NiParticleInfo& rkInfo = kParticles.pkInfos[i];
         const float fDelta = fTime - rkInfo.m_fLastUpdate;
         if (fDelta == 0.0f) continue;
-        const float fDistance = bNeedsDistance ? (kParticles.pkPositions[i] - kCentre).Length() : 0.0f;
+        const float fDistance = bNeedsDistance ? std::sqrt((kParticles.pkPositions[i] - kCentre).SqrLength()) : 0.0f;
         if (bUseMaxDistance && fDistance > fMaxDistance) continue;
         float fAlong = 1.0f;
         if (bAlongDirection) {
-            NiVec3 kHeading = rkInfo.m_kVelocity;
-            Vector3Normalise(kHeading);
-            fAlong = kHeading.Dot(kDirection);
+            // The unit heading along the direction; none for a particle 1e-6 slow or slower.
+            const float fSpeed = std::sqrt(rkInfo.m_kVelocity.SqrLength());
+            fAlong = fSpeed > 1e-6f ? rkInfo.m_kVelocity.Dot(kDirection) / fSpeed : 0.0f;
         }
         const float fShare = fDelta * fMagnitude * fAlong / (fAttenuation * fDistance + 1.0f);
         if (fShare >= 1.0f) {

@@ -13,6 +13,8 @@
 #include "engine/core/math/NiXform.h"
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
+#include <cmath>
+
 struct NiParticleInfo;
 class NiVec3;
 
@@ -53,6 +55,17 @@ protected:
         std::uint32_t uiCount = 0;
     };
     static bool GetParticles(NiPSysData* pkData, Particles& rkParticles);
+    // base^exponent; the attenuations files use most (halves and whole numbers up to 4)
+    // without the general power routine, which costs more than the rest of a step.
+    static float Power(float fBase, float fExponent) {
+        if (fExponent == 1.0f) return fBase;
+        if (fExponent == 2.0f) return fBase * fBase;
+        if (fExponent == 0.5f) return std::sqrt(fBase);
+        if (fExponent == 1.5f) return fBase * std::sqrt(fBase);
+        if (fExponent == 3.0f) return fBase * fBase * fBase;
+        if (fExponent == 4.0f) return (fBase * fBase) * (fBase * fBase);
+        return std::pow(fBase, fExponent);
+    }
     // The field object's frame in the system's space; only with a field object.
     NiXform FieldTransform() const { return ObjectTransform(*m_pkFieldObj); }
 

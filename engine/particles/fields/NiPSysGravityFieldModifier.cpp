@@ -26,10 +26,10 @@ void NiPSysGravityFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         NiVec3 kPull = kField.m_kRotate.MulVec(m_kDirection);
         Vector3Normalise(kPull);
         kPull = kPull * m_fMagnitude;
+        // A particle updated at t gains pull x 0.
         for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
             NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-            const float fDelta = fTime - rkInfo.m_fLastUpdate;
-            if (fDelta != 0.0f) rkInfo.m_kVelocity += kPull * fDelta;
+            rkInfo.m_kVelocity += kPull * (fTime - rkInfo.m_fLastUpdate);
         }
         return;
     }
@@ -49,7 +49,7 @@ void NiPSysGravityFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         float fPull = fMagnitude * fDelta;
         // The distance raised to the attenuation, never dividing by less than 1.
         if (fHalfAttenuation != 0.0f && fDistanceSqr != 0.0f) {
-            fPull /= std::max(1.0f, std::pow(fDistanceSqr, fHalfAttenuation));
+            fPull /= std::max(1.0f, Power(fDistanceSqr, fHalfAttenuation));
         }
         rkInfo.m_kVelocity += kPull * fPull;
     }

@@ -17,10 +17,10 @@ void NiPSysRadialFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     const float fMagnitude = m_fMagnitude;
 
     if (!m_bUseMaxDistance && (m_fAttenuation == 0.0f || m_fRadialType == 0.0f)) {
+        // A particle updated at t gains rel x 0.
         for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
             NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-            const float fDelta = fTime - rkInfo.m_fLastUpdate;
-            if (fDelta != 0.0f) rkInfo.m_kVelocity += (kParticles.pkPositions[i] - kCentre) * (fMagnitude * fDelta);
+            rkInfo.m_kVelocity += (kParticles.pkPositions[i] - kCentre) * (fMagnitude * (fTime - rkInfo.m_fLastUpdate));
         }
         return;
     }
@@ -38,7 +38,7 @@ void NiPSysRadialFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
         float fPush = fMagnitude * fDelta;
         if (fHalfAttenuation != 0.0f && fDistanceSqr != 0.0f) {
-            fPush /= std::max(1.0f, fRadialType * std::pow(fDistanceSqr, fHalfAttenuation));
+            fPush /= std::max(1.0f, fRadialType * Power(fDistanceSqr, fHalfAttenuation));
         }
         rkInfo.m_kVelocity += kRel * fPush;
     }

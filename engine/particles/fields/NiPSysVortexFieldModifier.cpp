@@ -29,14 +29,17 @@ void NiPSysVortexFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         const float fDelta = fTime - rkInfo.m_fLastUpdate;
         if (fDelta == 0.0f) continue;
         const NiVec3 kRel = kParticles.pkPositions[i] - kCentre;
-        const float fDistance = kRel.Length();
+        const float fDistance = std::sqrt(kRel.SqrLength());
         if (fDistance == 0.0f || (bUseMaxDistance && fDistance > fMaxDistance)) continue;
-        // The particle's offset from the axis, and the tangent of its circle.
+        // The particle's offset from the axis, and the tangent of its circle (none on the
+        // axis, where the cross product is 1e-6 long or shorter).
         const NiVec3 kOffset = kRel - kAxis * kAxis.Dot(kRel);
-        const NiVec3 kTangent = kAxis.UnitCross(kOffset);
+        const NiVec3 kTangent = kAxis.Cross(kOffset);
+        const float fTangentLength = std::sqrt(kTangent.SqrLength());
+        if (!(fTangentLength > 1e-6f)) continue;
         float fPush = fMagnitude * fDelta;
-        if (fAttenuation != 0.0f) fPush /= std::pow(fDistance, fAttenuation);
-        rkInfo.m_kVelocity += kTangent * fPush;
+        if (fAttenuation != 0.0f) fPush /= Power(fDistance, fAttenuation);
+        rkInfo.m_kVelocity += kTangent * (fPush / fTangentLength);
     }
 }
 
