@@ -3,24 +3,40 @@
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/library/NiCreatorTable.h"
 #include "engine/core/library/NiLibraryHook.h"
+#include "engine/particles/colliders/NiPSysColliderManager.h"
+#include "engine/particles/colliders/NiPSysPlanarCollider.h"
+#include "engine/particles/colliders/NiPSysSphericalCollider.h"
+#include "engine/particles/controllers/NiPSysAirFieldParamCtlr.h"
 #include "engine/particles/controllers/NiPSysEmitterCtlr.h"
 #include "engine/particles/controllers/NiPSysEmitterCtlrData.h"
 #include "engine/particles/controllers/NiPSysEmitterParamCtlr.h"
+#include "engine/particles/controllers/NiPSysFieldParamCtlr.h"
+#include "engine/particles/controllers/NiPSysGravityStrengthCtlr.h"
 #include "engine/particles/controllers/NiPSysModifierActiveCtlr.h"
 #include "engine/particles/controllers/NiPSysRotationParamCtlr.h"
 #include "engine/particles/emitters/NiPSysBoxEmitter.h"
 #include "engine/particles/emitters/NiPSysCylinderEmitter.h"
 #include "engine/particles/emitters/NiPSysMeshEmitter.h"
 #include "engine/particles/emitters/NiPSysSphereEmitter.h"
+#include "engine/particles/fields/NiPSysAirFieldModifier.h"
+#include "engine/particles/fields/NiPSysDragFieldModifier.h"
+#include "engine/particles/fields/NiPSysGravityFieldModifier.h"
+#include "engine/particles/fields/NiPSysRadialFieldModifier.h"
+#include "engine/particles/fields/NiPSysTurbulenceFieldModifier.h"
+#include "engine/particles/fields/NiPSysVortexFieldModifier.h"
 #include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
 #include "engine/particles/modifiers/NiPSysBombModifier.h"
+#include "engine/particles/modifiers/NiPSysBoundUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysColorModifier.h"
 #include "engine/particles/modifiers/NiPSysDragModifier.h"
 #include "engine/particles/modifiers/NiPSysGravityModifier.h"
 #include "engine/particles/modifiers/NiPSysGrowFadeModifier.h"
+#include "engine/particles/modifiers/NiPSysMeshUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysPositionModifier.h"
 #include "engine/particles/modifiers/NiPSysRotationModifier.h"
 #include "engine/particles/modifiers/NiPSysSpawnModifier.h"
+#include "engine/particles/system/NiMeshPSysData.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 #include "engine/particles/system/NiParticleSystem.h"
@@ -34,22 +50,22 @@ constinit bool s_bStarted = false;
 // Files name the particle classes by these texts, registered and unregistered in this
 // order. A class joins the stream by putting its create function on its line.
 const NiStreamCreator kCreators[] = {
-    {"NiMeshParticleSystem", nullptr},
-    {"NiMeshPSysData", nullptr},
+    {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
+    {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
     {"NiParticleSystem", &NiParticleSystem::CreateObject},
-    {"NiPSysAirFieldAirFrictionCtlr", nullptr},
-    {"NiPSysAirFieldInheritVelocityCtlr", nullptr},
-    {"NiPSysAirFieldModifier", nullptr},
-    {"NiPSysAirFieldSpreadCtlr", nullptr},
+    {"NiPSysAirFieldAirFrictionCtlr", &NiPSysAirFieldAirFrictionCtlr::CreateObject},
+    {"NiPSysAirFieldInheritVelocityCtlr", &NiPSysAirFieldInheritVelocityCtlr::CreateObject},
+    {"NiPSysAirFieldModifier", &NiPSysAirFieldModifier::CreateObject},
+    {"NiPSysAirFieldSpreadCtlr", &NiPSysAirFieldSpreadCtlr::CreateObject},
     {"NiPSysAgeDeathModifier", &NiPSysAgeDeathModifier::CreateObject},
     {"NiPSysBombModifier", &NiPSysBombModifier::CreateObject},
-    {"NiPSysBoundUpdateModifier", nullptr},
+    {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
     {"NiPSysBoxEmitter", &NiPSysBoxEmitter::CreateObject},
-    {"NiPSysColliderManager", nullptr},
+    {"NiPSysColliderManager", &NiPSysColliderManager::CreateObject},
     {"NiPSysColorModifier", &NiPSysColorModifier::CreateObject},
     {"NiPSysCylinderEmitter", &NiPSysCylinderEmitter::CreateObject},
     {"NiPSysData", &NiPSysData::CreateObject},
-    {"NiPSysDragFieldModifier", nullptr},
+    {"NiPSysDragFieldModifier", &NiPSysDragFieldModifier::CreateObject},
     {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
     {"NiPSysEmitterCtlr", &NiPSysEmitterCtlr::CreateObject},
     {"NiPSysEmitterCtlrData", &NiPSysEmitterCtlrData::CreateObject},
@@ -60,31 +76,31 @@ const NiStreamCreator kCreators[] = {
     {"NiPSysEmitterPlanarAngleCtlr", &NiPSysEmitterPlanarAngleCtlr::CreateObject},
     {"NiPSysEmitterPlanarAngleVarCtlr", &NiPSysEmitterPlanarAngleVarCtlr::CreateObject},
     {"NiPSysEmitterSpeedCtlr", &NiPSysEmitterSpeedCtlr::CreateObject},
-    {"NiPSysFieldAttenuationCtlr", nullptr},
-    {"NiPSysFieldMagnitudeCtlr", nullptr},
-    {"NiPSysFieldMaxDistanceCtlr", nullptr},
+    {"NiPSysFieldAttenuationCtlr", &NiPSysFieldAttenuationCtlr::CreateObject},
+    {"NiPSysFieldMagnitudeCtlr", &NiPSysFieldMagnitudeCtlr::CreateObject},
+    {"NiPSysFieldMaxDistanceCtlr", &NiPSysFieldMaxDistanceCtlr::CreateObject},
     {"NiPSysGravityModifier", &NiPSysGravityModifier::CreateObject},
-    {"NiPSysGravityFieldModifier", nullptr},
-    {"NiPSysGravityStrengthCtlr", nullptr},
+    {"NiPSysGravityFieldModifier", &NiPSysGravityFieldModifier::CreateObject},
+    {"NiPSysGravityStrengthCtlr", &NiPSysGravityStrengthCtlr::CreateObject},
     {"NiPSysGrowFadeModifier", &NiPSysGrowFadeModifier::CreateObject},
     {"NiPSysInitialRotAngleCtlr", &NiPSysInitialRotAngleCtlr::CreateObject},
     {"NiPSysInitialRotAngleVarCtlr", &NiPSysInitialRotAngleVarCtlr::CreateObject},
     {"NiPSysInitialRotSpeedCtlr", &NiPSysInitialRotSpeedCtlr::CreateObject},
     {"NiPSysInitialRotSpeedVarCtlr", &NiPSysInitialRotSpeedVarCtlr::CreateObject},
     {"NiPSysMeshEmitter", &NiPSysMeshEmitter::CreateObject},
-    {"NiPSysMeshUpdateModifier", nullptr},
+    {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
     {"NiPSysModifierActiveCtlr", &NiPSysModifierActiveCtlr::CreateObject},
-    {"NiPSysPlanarCollider", nullptr},
+    {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
     {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
-    {"NiPSysRadialFieldModifier", nullptr},
+    {"NiPSysRadialFieldModifier", &NiPSysRadialFieldModifier::CreateObject},
     {"NiPSysResetOnLoopCtlr", &NiPSysResetOnLoopCtlr::CreateObject},
     {"NiPSysRotationModifier", &NiPSysRotationModifier::CreateObject},
     {"NiPSysSpawnModifier", &NiPSysSpawnModifier::CreateObject},
     {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
-    {"NiPSysSphericalCollider", nullptr},
-    {"NiPSysTurbulenceFieldModifier", nullptr},
+    {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
+    {"NiPSysTurbulenceFieldModifier", &NiPSysTurbulenceFieldModifier::CreateObject},
     {"NiPSysUpdateCtlr", &NiPSysUpdateCtlr::CreateObject},
-    {"NiPSysVortexFieldModifier", nullptr},
+    {"NiPSysVortexFieldModifier", &NiPSysVortexFieldModifier::CreateObject},
 };
 const NiCreatorTable kCreatorTable(kCreators);
 

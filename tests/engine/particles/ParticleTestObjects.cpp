@@ -2,44 +2,8 @@
 
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/math/NiMath.h"
-#include "engine/core/stream/NiObjectStream.h"
-#include "engine/particles/controllers/NiPSysEmitterCtlr.h"
-#include "engine/particles/controllers/NiPSysEmitterCtlrData.h"
-#include "engine/particles/controllers/NiPSysEmitterParamCtlr.h"
-#include "engine/particles/controllers/NiPSysModifierActiveCtlr.h"
-#include "engine/particles/emitters/NiPSysBoxEmitter.h"
-#include "engine/particles/emitters/NiPSysCylinderEmitter.h"
-#include "engine/particles/emitters/NiPSysMeshEmitter.h"
-#include "engine/particles/emitters/NiPSysSphereEmitter.h"
-#include "engine/animation/data/NiColorData.h"
 #include "engine/core/object/NiDescribe.h"
-#include "engine/particles/controllers/NiPSysRotationParamCtlr.h"
-#include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
-#include "engine/particles/modifiers/NiPSysBombModifier.h"
-#include "engine/particles/modifiers/NiPSysBoundUpdateModifier.h"
-#include "engine/particles/modifiers/NiPSysColorModifier.h"
-#include "engine/particles/modifiers/NiPSysDragModifier.h"
-#include "engine/particles/modifiers/NiPSysGravityModifier.h"
-#include "engine/particles/modifiers/NiPSysGrowFadeModifier.h"
-#include "engine/particles/modifiers/NiPSysMeshUpdateModifier.h"
-#include "engine/particles/modifiers/NiPSysPositionModifier.h"
-#include "engine/particles/modifiers/NiPSysRotationModifier.h"
-#include "engine/particles/modifiers/NiPSysSpawnModifier.h"
-#include "engine/particles/colliders/NiPSysColliderManager.h"
-#include "engine/particles/colliders/NiPSysPlanarCollider.h"
-#include "engine/particles/colliders/NiPSysSphericalCollider.h"
-#include "engine/particles/controllers/NiPSysAirFieldParamCtlr.h"
-#include "engine/particles/controllers/NiPSysFieldParamCtlr.h"
-#include "engine/particles/controllers/NiPSysGravityStrengthCtlr.h"
-#include "engine/particles/fields/NiPSysAirFieldModifier.h"
-#include "engine/particles/fields/NiPSysDragFieldModifier.h"
-#include "engine/particles/fields/NiPSysGravityFieldModifier.h"
-#include "engine/particles/fields/NiPSysRadialFieldModifier.h"
-#include "engine/particles/fields/NiPSysTurbulenceFieldModifier.h"
-#include "engine/particles/fields/NiPSysVortexFieldModifier.h"
-#include "engine/particles/system/NiMeshParticleSystem.h"
-#include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
-#include "engine/particles/system/NiPSysUpdateCtlr.h"
+#include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -60,58 +24,8 @@ struct Creator {
     const char* pcName;
     NiObjectStream::CreateFunction pfnCreate;
 };
+// The test's own classes; the particle library's start-up registers the rest.
 const Creator kCreators[] = {
-    {"NiParticleSystem", &NiParticleSystem::CreateObject},
-    {"NiPSysData", &NiPSysData::CreateObject},
-    {"NiPSysUpdateCtlr", &NiPSysUpdateCtlr::CreateObject},
-    {"NiPSysResetOnLoopCtlr", &NiPSysResetOnLoopCtlr::CreateObject},
-    {"NiPSysModifierActiveCtlr", &NiPSysModifierActiveCtlr::CreateObject},
-    {"NiPSysBoxEmitter", &NiPSysBoxEmitter::CreateObject},
-    {"NiPSysCylinderEmitter", &NiPSysCylinderEmitter::CreateObject},
-    {"NiPSysSphereEmitter", &NiPSysSphereEmitter::CreateObject},
-    {"NiPSysMeshEmitter", &NiPSysMeshEmitter::CreateObject},
-    {"NiPSysEmitterCtlr", &NiPSysEmitterCtlr::CreateObject},
-    {"NiPSysEmitterCtlrData", &NiPSysEmitterCtlrData::CreateObject},
-    {"NiPSysEmitterSpeedCtlr", &NiPSysEmitterSpeedCtlr::CreateObject},
-    {"NiPSysEmitterDeclinationCtlr", &NiPSysEmitterDeclinationCtlr::CreateObject},
-    {"NiPSysEmitterDeclinationVarCtlr", &NiPSysEmitterDeclinationVarCtlr::CreateObject},
-    {"NiPSysEmitterPlanarAngleCtlr", &NiPSysEmitterPlanarAngleCtlr::CreateObject},
-    {"NiPSysEmitterPlanarAngleVarCtlr", &NiPSysEmitterPlanarAngleVarCtlr::CreateObject},
-    {"NiPSysEmitterInitialRadiusCtlr", &NiPSysEmitterInitialRadiusCtlr::CreateObject},
-    {"NiPSysEmitterLifeSpanCtlr", &NiPSysEmitterLifeSpanCtlr::CreateObject},
-    {"NiPSysAgeDeathModifier", &NiPSysAgeDeathModifier::CreateObject},
-    {"NiPSysSpawnModifier", &NiPSysSpawnModifier::CreateObject},
-    {"NiPSysPositionModifier", &NiPSysPositionModifier::CreateObject},
-    {"NiPSysGravityModifier", &NiPSysGravityModifier::CreateObject},
-    {"NiPSysDragModifier", &NiPSysDragModifier::CreateObject},
-    {"NiPSysBombModifier", &NiPSysBombModifier::CreateObject},
-    {"NiPSysRotationModifier", &NiPSysRotationModifier::CreateObject},
-    {"NiPSysColorModifier", &NiPSysColorModifier::CreateObject},
-    {"NiPSysGrowFadeModifier", &NiPSysGrowFadeModifier::CreateObject},
-    {"NiPSysInitialRotSpeedCtlr", &NiPSysInitialRotSpeedCtlr::CreateObject},
-    {"NiPSysInitialRotSpeedVarCtlr", &NiPSysInitialRotSpeedVarCtlr::CreateObject},
-    {"NiPSysInitialRotAngleCtlr", &NiPSysInitialRotAngleCtlr::CreateObject},
-    {"NiPSysInitialRotAngleVarCtlr", &NiPSysInitialRotAngleVarCtlr::CreateObject},
-    {"NiPSysVortexFieldModifier", &NiPSysVortexFieldModifier::CreateObject},
-    {"NiPSysGravityFieldModifier", &NiPSysGravityFieldModifier::CreateObject},
-    {"NiPSysDragFieldModifier", &NiPSysDragFieldModifier::CreateObject},
-    {"NiPSysTurbulenceFieldModifier", &NiPSysTurbulenceFieldModifier::CreateObject},
-    {"NiPSysRadialFieldModifier", &NiPSysRadialFieldModifier::CreateObject},
-    {"NiPSysAirFieldModifier", &NiPSysAirFieldModifier::CreateObject},
-    {"NiPSysFieldMagnitudeCtlr", &NiPSysFieldMagnitudeCtlr::CreateObject},
-    {"NiPSysFieldAttenuationCtlr", &NiPSysFieldAttenuationCtlr::CreateObject},
-    {"NiPSysFieldMaxDistanceCtlr", &NiPSysFieldMaxDistanceCtlr::CreateObject},
-    {"NiPSysGravityStrengthCtlr", &NiPSysGravityStrengthCtlr::CreateObject},
-    {"NiPSysAirFieldAirFrictionCtlr", &NiPSysAirFieldAirFrictionCtlr::CreateObject},
-    {"NiPSysAirFieldInheritVelocityCtlr", &NiPSysAirFieldInheritVelocityCtlr::CreateObject},
-    {"NiPSysAirFieldSpreadCtlr", &NiPSysAirFieldSpreadCtlr::CreateObject},
-    {"NiPSysSphericalCollider", &NiPSysSphericalCollider::CreateObject},
-    {"NiPSysPlanarCollider", &NiPSysPlanarCollider::CreateObject},
-    {"NiPSysColliderManager", &NiPSysColliderManager::CreateObject},
-    {"NiMeshParticleSystem", &NiMeshParticleSystem::CreateObject},
-    {"NiMeshPSysData", &NiMeshPSysData::CreateObject},
-    {"NiPSysBoundUpdateModifier", &NiPSysBoundUpdateModifier::CreateObject},
-    {"NiPSysMeshUpdateModifier", &NiPSysMeshUpdateModifier::CreateObject},
     {"RecordingModifier", &RecordingModifier::Create},
     {"TestFloatCtlr", &TestFloatCtlr::Create},
 };
@@ -228,12 +142,10 @@ std::vector<std::string> DescribeFrom(const NiObject& kObject, const char* pcCla
 void ParticleTest::SetUp() {
     EngineStreamTest::SetUp();
     for (const Creator& kCreator : kCreators) NiObjectStream::RegisterCreator(kCreator.pcName, kCreator.pfnCreate);
-    NiObjectStream::RegisterCreator("NiColorData", &NiColorData::CreateObject);
 }
 
 void ParticleTest::TearDown() {
     for (const Creator& kCreator : kCreators) NiObjectStream::UnregisterCreator(kCreator.pcName);
-    NiObjectStream::UnregisterCreator("NiColorData");
     EngineStreamTest::TearDown();
 }
 

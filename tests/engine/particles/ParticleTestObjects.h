@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures of the particle tests: a modifier that logs its calls, a float controller that
 // drives the modifier's value, a controller that logs its updates, an interpolator whose
-// answers a test sets, systems of a given capacity, and a stream test with the particle
-// classes registered.
+// answers a test sets, systems of a given capacity, and a stream test that registers the
+// fixtures besides the particle classes the engine's start-up registers.
 
 #include "engine/animation/interpolators/NiInterpolator.h"
 #include "engine/core/object/NiTimeController.h"
@@ -128,7 +128,8 @@ std::vector<std::string> Describe(const NiObject& kObject);
 // The lines from the header line of `pcClass` on (empty when there is none).
 std::vector<std::string> DescribeFrom(const NiObject& kObject, const char* pcClass);
 
-// Registers the particle classes and the fixtures above for the stream.
+// The engine started (the particle library's start-up registers the particle classes) and
+// the fixtures above registered for the stream.
 class ParticleTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override;

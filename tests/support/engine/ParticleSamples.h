@@ -14,24 +14,40 @@
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/particles/colliders/NiPSysColliderManager.h"
+#include "engine/particles/colliders/NiPSysPlanarCollider.h"
+#include "engine/particles/colliders/NiPSysSphericalCollider.h"
+#include "engine/particles/controllers/NiPSysAirFieldParamCtlr.h"
 #include "engine/particles/controllers/NiPSysEmitterCtlr.h"
 #include "engine/particles/controllers/NiPSysEmitterCtlrData.h"
 #include "engine/particles/controllers/NiPSysEmitterParamCtlr.h"
+#include "engine/particles/controllers/NiPSysFieldParamCtlr.h"
+#include "engine/particles/controllers/NiPSysGravityStrengthCtlr.h"
 #include "engine/particles/controllers/NiPSysModifierActiveCtlr.h"
 #include "engine/particles/controllers/NiPSysRotationParamCtlr.h"
 #include "engine/particles/emitters/NiPSysBoxEmitter.h"
 #include "engine/particles/emitters/NiPSysCylinderEmitter.h"
 #include "engine/particles/emitters/NiPSysMeshEmitter.h"
 #include "engine/particles/emitters/NiPSysSphereEmitter.h"
+#include "engine/particles/fields/NiPSysAirFieldModifier.h"
+#include "engine/particles/fields/NiPSysDragFieldModifier.h"
+#include "engine/particles/fields/NiPSysGravityFieldModifier.h"
+#include "engine/particles/fields/NiPSysRadialFieldModifier.h"
+#include "engine/particles/fields/NiPSysTurbulenceFieldModifier.h"
+#include "engine/particles/fields/NiPSysVortexFieldModifier.h"
 #include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
 #include "engine/particles/modifiers/NiPSysBombModifier.h"
+#include "engine/particles/modifiers/NiPSysBoundUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysColorModifier.h"
 #include "engine/particles/modifiers/NiPSysDragModifier.h"
 #include "engine/particles/modifiers/NiPSysGravityModifier.h"
 #include "engine/particles/modifiers/NiPSysGrowFadeModifier.h"
+#include "engine/particles/modifiers/NiPSysMeshUpdateModifier.h"
 #include "engine/particles/modifiers/NiPSysPositionModifier.h"
 #include "engine/particles/modifiers/NiPSysRotationModifier.h"
 #include "engine/particles/modifiers/NiPSysSpawnModifier.h"
+#include "engine/particles/system/NiMeshPSysData.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 #include "engine/particles/system/NiPSysResetOnLoopCtlr.h"
 #include "engine/particles/system/NiPSysUpdateCtlr.h"
 #include "engine/particles/system/NiParticleSystem.h"
@@ -47,10 +63,10 @@ struct Sample {
     NiObject* (*pfnMake)();
 };
 
-// Particle data of usCount live particles with colours, radii, sizes, rotation angles and
+// Gives the data usCount live particles with colours, radii, sizes, rotation angles and
 // speeds, each particle's values set from its index.
-inline NiPSysData* MakeData(std::uint16_t usCount) {
-    auto* pkData = new NiPSysData();
+template <class T>
+T* FillData(T* pkData, std::uint16_t usCount) {
     auto* pkPositions = new NiVec3[usCount];
     auto* pkColors = new NiRgba[usCount];
     for (std::uint16_t i = 0; i < usCount; ++i) {
@@ -82,6 +98,19 @@ inline NiPSysData* MakeData(std::uint16_t usCount) {
     for (std::uint16_t i = 0; i < usCount; ++i) pkData->AddParticle();
     pkData->ResolveAddedParticles();
     return pkData;
+}
+
+inline NiPSysData* MakeData(std::uint16_t usCount) {
+    return FillData(new NiPSysData(), usCount);
+}
+
+// A triangle named "Hull".
+inline NiTriShape* MakeMesh() {
+    auto* pkPositions = new NiVec3[3]{NiVec3(0.0f, 0.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f)};
+    auto* pusTriangles = new std::uint16_t[3]{0, 1, 2};
+    auto* pkMesh = new NiTriShape(new NiTriShapeData(3, pkPositions, nullptr, nullptr, nullptr, 0, 0, 1, pusTriangles));
+    pkMesh->SetName("Hull");
+    return pkMesh;
 }
 
 // Two linear float keys and two step bool keys, made by the key table, which frees them.
@@ -132,6 +161,23 @@ NiObject* FloatParameterCtlr() {
 }
 
 template <class T>
+T* Field(T* pkField) {
+    pkField->SetMagnitude(3.0f);
+    pkField->SetAttenuation(0.5f);
+    pkField->SetUseMaxDistance(true);
+    pkField->SetMaxDistance(20.0f);
+    return pkField;
+}
+
+template <class T>
+T* Collider(T* pkCollider) {
+    pkCollider->SetBounce(0.5f);
+    pkCollider->SetSpawnOnCollide(true);
+    pkCollider->SetDieOnCollide(true);
+    return pkCollider;
+}
+
+template <class T>
 T* Emitter(T* pkEmitter) {
     pkEmitter->SetSpeed(4.0f);
     pkEmitter->SetSpeedVar(1.0f);
@@ -145,9 +191,25 @@ T* Emitter(T* pkEmitter) {
     return pkEmitter;
 }
 
-// The samples of the classes built so far, in the particle library's registration order.
+// The samples, in the particle library's registration order.
 inline std::span<const Sample> All() {
     static const Sample s_akSamples[] = {
+        {"NiMeshParticleSystem",
+         []() -> NiObject* {
+             auto* pkData = FillData(new NiMeshPSysData(), 4);
+             pkData->SetDefaultPoolSize(8);
+             auto* pkSystem = new NiMeshParticleSystem(pkData);
+             pkSystem->SetName("Debris");
+             return pkSystem;
+         }},
+        {"NiMeshPSysData",
+         []() -> NiObject* {
+             auto* pkData = FillData(new NiMeshPSysData(), 3);
+             pkData->SetDefaultPoolSize(5);
+             pkData->SetFillPoolsOnLoad(true);
+             pkData->SetPoolCount(2);
+             return pkData;
+         }},
         {"NiParticleSystem",
          []() -> NiObject* {
              auto* pkSystem = new NiParticleSystem(MakeData(6));
@@ -155,6 +217,21 @@ inline std::span<const Sample> All() {
              pkSystem->SetWorldSpace(false);
              return pkSystem;
          }},
+        {"NiPSysAirFieldAirFrictionCtlr", &FloatParameterCtlr<NiPSysAirFieldAirFrictionCtlr>},
+        {"NiPSysAirFieldInheritVelocityCtlr", &FloatParameterCtlr<NiPSysAirFieldInheritVelocityCtlr>},
+        {"NiPSysAirFieldModifier",
+         []() -> NiObject* {
+             auto* pkField = Field(new NiPSysAirFieldModifier("Air", 12));
+             pkField->SetDirection(NiVec3(0.0f, 1.0f, 0.0f));
+             pkField->SetAirFriction(0.5f);
+             pkField->SetInheritVelocity(0.25f);
+             pkField->SetInheritRotation(true);
+             pkField->SetComponentOnly(true);
+             pkField->SetEnableSpread(true);
+             pkField->SetSpread(0.75f);
+             return pkField;
+         }},
+        {"NiPSysAirFieldSpreadCtlr", &FloatParameterCtlr<NiPSysAirFieldSpreadCtlr>},
         {"NiPSysAgeDeathModifier",
          []() -> NiObject* {
              auto* pkModifier = new NiPSysAgeDeathModifier("Age", 1);
@@ -171,6 +248,12 @@ inline std::span<const Sample> All() {
              pkModifier->SetSymmType(2);
              return pkModifier;
          }},
+        {"NiPSysBoundUpdateModifier",
+         []() -> NiObject* {
+             auto* pkModifier = new NiPSysBoundUpdateModifier("Bound", 10);
+             pkModifier->SetUpdateSkip(3);
+             return pkModifier;
+         }},
         {"NiPSysBoxEmitter",
          []() -> NiObject* {
              auto* pkEmitter = Emitter(new NiPSysBoxEmitter("Box", 0));
@@ -178,6 +261,20 @@ inline std::span<const Sample> All() {
              pkEmitter->SetHeight(3.0f);
              pkEmitter->SetDepth(4.0f);
              return pkEmitter;
+         }},
+        {"NiPSysColliderManager",
+         []() -> NiObject* {
+             auto* pkManager = new NiPSysColliderManager("Colliders", 11);
+             auto* pkPlane = Collider(new NiPSysPlanarCollider());
+             pkPlane->SetWidth(4.0f);
+             pkPlane->SetHeight(2.0f);
+             pkPlane->SetXAxis(NiVec3(1.0f, 0.0f, 0.0f));
+             pkPlane->SetYAxis(NiVec3(0.0f, 0.0f, 1.0f));
+             auto* pkSphere = Collider(new NiPSysSphericalCollider());
+             pkSphere->SetRadius(1.5f);
+             pkPlane->SetNext(pkSphere);
+             pkManager->SetColliders(pkPlane);
+             return pkManager;
          }},
         {"NiPSysColorModifier",
          []() -> NiObject* { return new NiPSysColorModifier("Colour", 7); }},
@@ -189,6 +286,13 @@ inline std::span<const Sample> All() {
              return pkEmitter;
          }},
         {"NiPSysData", []() -> NiObject* { return MakeData(5); }},
+        {"NiPSysDragFieldModifier",
+         []() -> NiObject* {
+             auto* pkField = Field(new NiPSysDragFieldModifier("DragField", 13));
+             pkField->SetUseDirection(true);
+             pkField->SetDirection(NiVec3(0.0f, 0.0f, 1.0f));
+             return pkField;
+         }},
         {"NiPSysDragModifier",
          []() -> NiObject* {
              auto* pkModifier = new NiPSysDragModifier("Drag", 4);
@@ -219,6 +323,9 @@ inline std::span<const Sample> All() {
         {"NiPSysEmitterPlanarAngleCtlr", &FloatParameterCtlr<NiPSysEmitterPlanarAngleCtlr>},
         {"NiPSysEmitterPlanarAngleVarCtlr", &FloatParameterCtlr<NiPSysEmitterPlanarAngleVarCtlr>},
         {"NiPSysEmitterSpeedCtlr", &FloatParameterCtlr<NiPSysEmitterSpeedCtlr>},
+        {"NiPSysFieldAttenuationCtlr", &FloatParameterCtlr<NiPSysFieldAttenuationCtlr>},
+        {"NiPSysFieldMagnitudeCtlr", &FloatParameterCtlr<NiPSysFieldMagnitudeCtlr>},
+        {"NiPSysFieldMaxDistanceCtlr", &FloatParameterCtlr<NiPSysFieldMaxDistanceCtlr>},
         {"NiPSysGravityModifier",
          []() -> NiObject* {
              auto* pkModifier = new NiPSysGravityModifier("Gravity", 2);
@@ -230,6 +337,13 @@ inline std::span<const Sample> All() {
              pkModifier->SetTurbulenceScale(2.0f);
              return pkModifier;
          }},
+        {"NiPSysGravityFieldModifier",
+         []() -> NiObject* {
+             auto* pkField = Field(new NiPSysGravityFieldModifier("GravityField", 14));
+             pkField->SetDirection(NiVec3(0.0f, -1.0f, 0.0f));
+             return pkField;
+         }},
+        {"NiPSysGravityStrengthCtlr", &FloatParameterCtlr<NiPSysGravityStrengthCtlr>},
         {"NiPSysGrowFadeModifier",
          []() -> NiObject* {
              auto* pkModifier = new NiPSysGrowFadeModifier("GrowFade", 5);
@@ -251,13 +365,33 @@ inline std::span<const Sample> All() {
              pkEmitter->SetEmissionAxis(NiVec3(0.0f, 0.0f, 5.0f));
              return pkEmitter;
          }},
+        {"NiPSysMeshUpdateModifier",
+         []() -> NiObject* {
+             // Files always give it this order.
+             auto* pkModifier = new NiPSysMeshUpdateModifier("Meshes", 6500);
+             pkModifier->SetMeshAt(0, MakeMesh());
+             return pkModifier;
+         }},
         {"NiPSysModifierActiveCtlr",
          []() -> NiObject* {
              auto* pkController = Timed(new NiPSysModifierActiveCtlr("Gravity"));
              pkController->SetInterpolatorAt(MakeBoolKeys(), 0);
              return pkController;
          }},
+        {"NiPSysPlanarCollider",
+         []() -> NiObject* {
+             auto* pkPlane = Collider(new NiPSysPlanarCollider());
+             pkPlane->SetWidth(3.0f);
+             pkPlane->SetHeight(5.0f);
+             return pkPlane;
+         }},
         {"NiPSysPositionModifier", []() -> NiObject* { return new NiPSysPositionModifier("Position", 6); }},
+        {"NiPSysRadialFieldModifier",
+         []() -> NiObject* {
+             auto* pkField = Field(new NiPSysRadialFieldModifier("Radial", 15));
+             pkField->SetRadialType(1.0f);
+             return pkField;
+         }},
         {"NiPSysResetOnLoopCtlr", []() -> NiObject* { return Timed(new NiPSysResetOnLoopCtlr()); }},
         {"NiPSysRotationModifier",
          []() -> NiObject* {
@@ -290,7 +424,25 @@ inline std::span<const Sample> All() {
              pkEmitter->SetRadius(2.5f);
              return pkEmitter;
          }},
+        {"NiPSysSphericalCollider",
+         []() -> NiObject* {
+             auto* pkSphere = Collider(new NiPSysSphericalCollider());
+             pkSphere->SetRadius(2.0f);
+             return pkSphere;
+         }},
+        {"NiPSysTurbulenceFieldModifier",
+         []() -> NiObject* {
+             auto* pkField = Field(new NiPSysTurbulenceFieldModifier("Turbulence", 16));
+             pkField->SetFrequency(10.0f);
+             return pkField;
+         }},
         {"NiPSysUpdateCtlr", []() -> NiObject* { return Timed(new NiPSysUpdateCtlr()); }},
+        {"NiPSysVortexFieldModifier",
+         []() -> NiObject* {
+             auto* pkField = Field(new NiPSysVortexFieldModifier("Vortex", 17));
+             pkField->SetDirection(NiVec3(0.0f, 0.0f, 1.0f));
+             return pkField;
+         }},
     };
     return s_akSamples;
 }
