@@ -12,9 +12,12 @@
 #include "engine/core/skin/NiSkinData.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/skin/NiSkinPartition.h"
+#include "engine/particles/system/NiMeshPSysData.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 
 #include "tests/engine/particles/ParticleTestObjects.h"
 #include "tests/support/NifFile.h"
+#include "tests/support/engine/RecordingRenderer.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -516,6 +519,18 @@ TEST_F(NiPSysMeshEmitterTest, AddingAMeshKeepsItsArraysAndTakesTheSkinsPartition
     EXPECT_EQ(spEmitter->GetEmitterMesh(1), kSkinned.spMesh);
     EXPECT_EQ(spEmitter->GetSkinSampler(0)->GetPartition(), nullptr);
     EXPECT_EQ(spEmitter->GetSkinSampler(1)->GetPartition(), spPartition);
+}
+
+TEST_F(NiPSysMeshEmitterTest, AMeshSystemReleasingRendererDataReachesTheEmitterMeshes) {
+    NiPointer<NiTriShape> spMesh = MakeShape({NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 0, 1)}, {0, 1, 2});
+    NiPointer<Emitter> spEmitter = new Emitter("Sparks", 1);
+    spEmitter->AddEmitterMesh(spMesh);
+    NiPointer<NiMeshParticleSystem> spSystem = new NiMeshParticleSystem(new NiMeshPSysData());
+    spSystem->AddModifier(spEmitter);
+    test_support::RecordingRenderer kRenderer;
+    spSystem->ReleaseRendererData(&kRenderer);
+    const std::vector<const void*>& kDropped = kRenderer.m_kDropped;
+    EXPECT_NE(std::find(kDropped.begin(), kDropped.end(), spMesh->GetModelData()), kDropped.end());
 }
 
 TEST_F(NiPSysMeshEmitterTest, WritesAndReadsItsMeshesTypesAndAxis) {
