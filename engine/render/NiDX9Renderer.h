@@ -13,8 +13,9 @@
 //   the texture defaults and the end, and take their share of the destructor, which first
 //   unbinds textures and streams while there is a device and releases the device last.
 // - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp; the
-//   operations of drawing, texture data and device loss answer false, null or nothing until
-//   their step adds them.
+//   shape, strip and batch draws in NiDX9RendererDraw.cpp and the preloading of geometry in
+//   NiDX9RendererPrecache.cpp; operations whose step is not built yet answer false, null or
+//   nothing.
 
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/properties/NiActiveProperties.h"
