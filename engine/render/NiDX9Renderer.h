@@ -12,9 +12,11 @@
 //   buffer, texture, geometry-group and light managers and the initial camera come between
 //   the texture defaults and the end, and take their share of the destructor, which first
 //   unbinds textures and streams while there is a device and releases the device last.
-// - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp, device
-//   loss, reset and Recreate in NiDX9RendererReset.cpp; the operations of drawing answer
-//   false, null or nothing until their step adds them.
+// - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp; device
+//   loss, reset and Recreate in NiDX9RendererReset.cpp; the shape, strip and batch draws in
+//   NiDX9RendererDraw.cpp, the preloading of geometry in NiDX9RendererPrecache.cpp, particles
+//   and lines in NiDX9RendererParticles.cpp and screen textures in
+//   NiDX9RendererScreenTexture.cpp.
 
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/properties/NiActiveProperties.h"

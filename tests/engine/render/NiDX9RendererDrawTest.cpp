@@ -366,9 +366,19 @@ TEST_F(NiDX9RendererDrawTest, PreloadedShapesSharingAVertexBufferArePackedUnderO
     EXPECT_EQ(CountCalls(Device()->Log(), "Lock(VertexBuffer"), 1u);
     EXPECT_EQ(CountCalls(Device()->Log(), "Unlock(VertexBuffer"), 1u);
     ASSERT_TRUE(m_spRenderer->FinishFrame());
+    ASSERT_TRUE(m_spRenderer->PresentFrame());
     const auto* pkFirst = static_cast<NiDX9GeometryBufferData*>(kShapes[0]->GetModelData()->GetRendererData());
     const auto* pkSecond = static_cast<NiDX9GeometryBufferData*>(kShapes[1]->GetModelData()->GetRendererData());
     EXPECT_EQ(pkFirst->GetStream(0)->m_spVB.Get(), pkSecond->GetStream(0)->m_spVB.Get());
+    EXPECT_NE(pkFirst->GetIndexBuffer(), nullptr);
+    EXPECT_EQ(pkSecond->GetPrimitiveCount(), 2u);
+
+    // Drawn from where they were packed, with nothing packed again.
+    BeginDrawing();
+    for (NiTriShape* pkShape : kShapes) pkShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "Lock("), 0u);
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive(4, "), 2u);
 }
 
 TEST_F(NiDX9RendererDrawTest, AfterPreloadingStaticDataKeepsOnlyTheArraysItsKeepFlagsName) {
