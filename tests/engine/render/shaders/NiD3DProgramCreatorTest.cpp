@@ -42,6 +42,7 @@ protected:
     void SetUp() override {
         ShaderRendererTest::SetUp();
         ASSERT_TRUE(MakeRenderer());
+        m_kReports.Attach();
         m_kCompiler.Succeed(kVertexTokens);
     }
     void TearDown() override {

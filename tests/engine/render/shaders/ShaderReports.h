@@ -20,7 +20,10 @@ public:
         bool operator==(const Report&) const = default;
     };
 
-    ShaderReports() {
+    ShaderReports() { Attach(); }
+    // Catches the reports of the registry in use now; a renderer's start-up brings a registry
+    // of its own, so fixtures that make one attach again after it.
+    void Attach() {
         if (!NiShaderRegistry::GetRegistry()) {
             m_bInstalled = true;
             NiShaderRegistry::SetRegistry(new NiShaderRegistry());
