@@ -57,18 +57,6 @@ bool Describe(gfx::GfxConstantTable* pkTable, gfx::GfxConstantHandle hConstant, 
 void NiD3DProgram::SetLoader(Loader* pkLoader) { s_pkLoader = pkLoader; }
 NiD3DProgram::Loader* NiD3DProgram::GetLoader() { return s_pkLoader; }
 
-const char* NiD3DProgram::Loader::FirstProgramDirectory(void*& rpvIterator) {
-    rpvIterator = nullptr;
-    return nullptr;
-}
-const char* NiD3DProgram::Loader::NextProgramDirectory(void*& rpvIterator) {
-    rpvIterator = nullptr;
-    return nullptr;
-}
-void NiD3DProgram::Loader::AddProgramDirectory(const char*) {}
-void NiD3DProgram::Loader::RemoveProgramDirectory(const char*) {}
-void NiD3DProgram::Loader::RemoveAllProgramDirectories() {}
-
 NiD3DModuleBinding& NiD3DProgram::GetBinding() {
     static NiD3DModuleBinding s_kBinding;
     return s_kBinding;

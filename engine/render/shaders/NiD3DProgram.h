@@ -35,13 +35,6 @@ public:
         virtual bool RestorePixelProgram(NiD3DPixelProgram* pkProgram) = 0;
         virtual void ForgetVertexProgram(NiD3DVertexProgram* pkProgram) = 0;
         virtual void ForgetPixelProgram(NiD3DPixelProgram* pkProgram) = 0;
-        // The program directories, which the shader registry forwards here. The iterator
-        // is a position in the loader's list; the defaults keep no directories.
-        virtual const char* FirstProgramDirectory(void*& rpvIterator);
-        virtual const char* NextProgramDirectory(void*& rpvIterator);
-        virtual void AddProgramDirectory(const char* pcPath);
-        virtual void RemoveProgramDirectory(const char* pcPath);
-        virtual void RemoveAllProgramDirectories();
 
     protected:
         ~Loader() = default;

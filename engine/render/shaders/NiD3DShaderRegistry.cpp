@@ -2,7 +2,7 @@
 
 #include "engine/core/geometry/NiGeometry.h"
 #include "engine/render/NiDX9Renderer.h"
-#include "engine/render/shaders/NiD3DProgram.h"
+#include "engine/render/shaders/NiD3DProgramLoader.h"
 #include "platform/PlatformMessage.h"
 
 #include <cstdio>
@@ -260,26 +260,43 @@ std::uint32_t NiD3DShaderRegistry::MakeVertexShaderVersion(std::uint32_t uiMajor
 
 const char* NiD3DShaderRegistry::GetRendererSuffix() const { return "DX9"; }
 
+namespace {
+
+// The loader's directory at a place of its list, or null past the end.
+const char* ProgramDirectoryAt(const NiD3DProgramLoader& kLoader, std::uintptr_t uiPlace) {
+    NiD3DProgramLoader::DirectoryIterator kIterator;
+    const char* pcPath = kLoader.FirstProgramDirectory(kIterator);
+    for (std::uintptr_t i = 0; pcPath && i < uiPlace; ++i) pcPath = kLoader.NextProgramDirectory(kIterator);
+    return pcPath;
+}
+
+}  // namespace
+
+// The caller's iterator holds the place of the next directory (plus one, so that none is
+// null); the loader's own positions stay inside the loader.
 const char* NiD3DShaderRegistry::FirstProgramDirectory(DirectoryIterator& rkIterator) {
-    NiD3DProgram::Loader* pkLoader = NiD3DProgram::GetLoader();
-    return pkLoader ? pkLoader->FirstProgramDirectory(rkIterator) : nullptr;
+    rkIterator = reinterpret_cast<DirectoryIterator>(std::uintptr_t{1});
+    return NextProgramDirectory(rkIterator);
 }
 
 const char* NiD3DShaderRegistry::NextProgramDirectory(DirectoryIterator& rkIterator) {
-    NiD3DProgram::Loader* pkLoader = NiD3DProgram::GetLoader();
-    return pkLoader ? pkLoader->NextProgramDirectory(rkIterator) : nullptr;
+    const NiD3DProgramLoader* pkLoader = NiD3DProgramLoader::Get();
+    const auto uiNext = reinterpret_cast<std::uintptr_t>(rkIterator);
+    const char* pcPath = pkLoader && uiNext ? ProgramDirectoryAt(*pkLoader, uiNext - 1) : nullptr;
+    rkIterator = pcPath ? reinterpret_cast<DirectoryIterator>(uiNext + 1) : nullptr;
+    return pcPath;
 }
 
 void NiD3DShaderRegistry::AddProgramDirectory(const char* pcPath) {
-    if (NiD3DProgram::Loader* pkLoader = NiD3DProgram::GetLoader()) pkLoader->AddProgramDirectory(pcPath);
+    if (NiD3DProgramLoader* pkLoader = NiD3DProgramLoader::Get()) pkLoader->AddProgramDirectory(pcPath);
 }
 
 void NiD3DShaderRegistry::RemoveProgramDirectory(const char* pcPath) {
-    if (NiD3DProgram::Loader* pkLoader = NiD3DProgram::GetLoader()) pkLoader->RemoveProgramDirectory(pcPath);
+    if (NiD3DProgramLoader* pkLoader = NiD3DProgramLoader::Get()) pkLoader->RemoveProgramDirectory(pcPath);
 }
 
 void NiD3DShaderRegistry::RemoveAllProgramDirectories() {
-    if (NiD3DProgram::Loader* pkLoader = NiD3DProgram::GetLoader()) pkLoader->RemoveAllProgramDirectories();
+    if (NiD3DProgramLoader* pkLoader = NiD3DProgramLoader::Get()) pkLoader->RemoveAllProgramDirectories();
 }
 
 // --- Renderer -------------------------------------------------------------------------------
@@ -318,6 +335,8 @@ void NiD3DShaderRegistry::Create() {
     if (ms_pkRegistry) return;
     ms_pkRegistry = new NiD3DShaderRegistry();
     ms_pkRegistry->AddReference();
+    // Reports keep going where the application sent them.
+    if (NiShaderRegistry* pkPrevious = GetRegistry()) ms_pkRegistry->SetErrorCallback(pkPrevious->GetErrorCallback());
     SetRegistry(ms_pkRegistry);
 }
 

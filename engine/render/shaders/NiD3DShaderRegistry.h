@@ -94,7 +94,8 @@ public:
     std::uint32_t GetLibraryCount() const { return m_kLibraries.GetCount(); }
 
     // --- The one registry ------------------------------------------------------------
-    // Makes it once and installs it as the global shader registry too.
+    // Makes it once and installs it as the global shader registry too, keeping the error
+    // callback of the global registry it replaces.
     static void Create();
     // Lets it go; the global shader registry is cleared too when it is this one.
     static void Destroy();

@@ -2,7 +2,7 @@
 
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/object/NiRefObject.h"
-#include "engine/render/shaders/NiD3DProgram.h"
+#include "engine/render/shaders/NiD3DProgramLoader.h"
 #include "engine/render/shaders/NiD3DShader.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/engine/render/shaders/ShaderRendererTest.h"
@@ -341,25 +341,6 @@ TEST_F(NiD3DShaderRegistryTest, ReleasedShadersAreRestoredAndListedAgain) {
     EXPECT_EQ(m_spRenderer->GetShaderListEntry(0), pkShader);
 }
 
-namespace {
-
-// Records what the registry forwards.
-class DirectoryLoader : public NiD3DProgram::Loader {
-public:
-    virtual ~DirectoryLoader() = default;
-    bool RestoreVertexProgram(NiD3DVertexProgram*) override { return false; }
-    bool RestorePixelProgram(NiD3DPixelProgram*) override { return false; }
-    void ForgetVertexProgram(NiD3DVertexProgram*) override {}
-    void ForgetPixelProgram(NiD3DPixelProgram*) override {}
-    const char* FirstProgramDirectory(void*& rpvIterator) override {
-        rpvIterator = &m_kDirectories;
-        return "Shaders";
-    }
-    void AddProgramDirectory(const char* pcPath) override { m_kDirectories.push_back(pcPath); }
-    std::vector<std::string> m_kDirectories;
-};
-
-}  // namespace
 
 TEST_F(NiD3DShaderRegistryTest, VersionTokensSuffixAndProgramDirectories) {
     NiD3DShaderRegistry& kRegistry = *Registry();
@@ -372,22 +353,31 @@ TEST_F(NiD3DShaderRegistryTest, VersionTokensSuffixAndProgramDirectories) {
     EXPECT_EQ(kRegistry.GetVertexShaderMinorVersion(0xFFFE0301u), 1u);
     EXPECT_STREQ(kRegistry.GetRendererSuffix(), "DX9");
 
+    // Without a program loader: none and nothing.
+    NiD3DProgramLoader::Destroy();
     NiShaderRegistry::DirectoryIterator pvIterator = nullptr;
-    ASSERT_EQ(NiD3DProgram::GetLoader(), nullptr);
     kRegistry.AddProgramDirectory("Shaders");
     kRegistry.RemoveProgramDirectory("Shaders");
     kRegistry.RemoveAllProgramDirectories();
     EXPECT_EQ(kRegistry.FirstProgramDirectory(pvIterator), nullptr);
     EXPECT_EQ(kRegistry.NextProgramDirectory(pvIterator), nullptr);
 
-    DirectoryLoader kLoader;
-    NiD3DProgram::SetLoader(&kLoader);
+    // With one, the loader's list in its order (the newest first).
+    ASSERT_NE(NiD3DProgramLoader::Create(), nullptr);
     kRegistry.AddProgramDirectory("Data/Shaders");
-    EXPECT_STREQ(kRegistry.FirstProgramDirectory(pvIterator), "Shaders");
-    EXPECT_EQ(pvIterator, &kLoader.m_kDirectories);
-    EXPECT_EQ(kRegistry.NextProgramDirectory(pvIterator), nullptr);
-    NiD3DProgram::SetLoader(nullptr);
-    EXPECT_EQ(kLoader.m_kDirectories, (std::vector<std::string>{"Data/Shaders"}));
+    kRegistry.AddProgramDirectory("Extra");
+    kRegistry.AddProgramDirectory("Old");
+    kRegistry.RemoveProgramDirectory("Old");
+    std::vector<std::string> kSeen;
+    for (const char* pcPath = kRegistry.FirstProgramDirectory(pvIterator); pcPath;
+         pcPath = kRegistry.NextProgramDirectory(pvIterator)) {
+        kSeen.emplace_back(pcPath);
+    }
+    EXPECT_EQ(kSeen, (std::vector<std::string>{"Extra", "Data\\Shaders"}));
+    EXPECT_EQ(pvIterator, nullptr);
+    kRegistry.RemoveAllProgramDirectories();
+    EXPECT_EQ(kRegistry.FirstProgramDirectory(pvIterator), nullptr);
+    NiD3DProgramLoader::Destroy();
 }
 
 TEST_F(NiD3DShaderRegistryTest, NamedEntriesLeaveWithTheirLastReference) {
