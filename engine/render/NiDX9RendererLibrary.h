@@ -2,9 +2,12 @@
 // The renderer library's start-up and shut-down, which the engine runs from its system start
 // and shut-down (a program that includes this header registers them). Start-up runs once and
 // lists the display formats the adapter catalog enumerates: X8R8G8B8, R5G6B5, X1R5G5B5.
-// It then makes the shader system's pools, the shader registry and installs the texture-effect
-// coordinate generators. Shut-down, only after a start-up, destroys the registry, frees the
-// pools and releases the adapter catalog.
+// It then makes the shader system's pools, the vertex data conversion table, the shader
+// registry, the program creator table with the creators ("vsh" and "psh" assembly, "vso" and
+// "pso" compiled code, "hlsl" source) and installs the texture-effect coordinate generators.
+// Shut-down, only after a start-up, removes the creators (source, compiled, assembly), unbinds
+// them and drops their table, destroys the registry and the conversion table, frees the pools
+// and releases the adapter catalog.
 
 #include "engine/core/library/NiLibraryHook.h"
 

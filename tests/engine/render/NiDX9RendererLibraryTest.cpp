@@ -5,10 +5,15 @@
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/shaders/NiD3DRenderStateGroup.h"
 #include "engine/render/shaders/NiD3DShaderPass.h"
+#include "engine/render/shaders/NiD3DAssemblyProgramCreator.h"
+#include "engine/render/shaders/NiD3DCompiledProgramCreator.h"
+#include "engine/render/shaders/NiD3DHLSLProgramCreator.h"
+#include "engine/render/shaders/NiD3DProgramLoader.h"
 #include "engine/render/shaders/NiD3DShaderRegistry.h"
 #include "engine/render/shaders/NiD3DTextureEffectGenerators.h"
 #include "engine/render/shaders/NiD3DTextureStage.h"
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
+#include "engine/render/shaders/NiD3DVertexConversionTable.h"
 #include "platform/gfx/GfxCodes.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +24,9 @@ namespace {
 
 using Formats = std::vector<std::uint32_t>;
 
-// What start-up makes, in its order: display formats, pools, the shader registry (also the
-// engine's global one, unbound), the texture-effect generators.
+// What start-up makes, in its order: display formats, pools, the vertex data conversion table,
+// the shader registry (also the engine's global one, unbound), the program creators filed by
+// extension, the texture-effect generators.
 void ExpectStarted(const Formats& kFormats) {
     EXPECT_TRUE(NiDX9RendererLibrary::IsStarted());
     EXPECT_EQ(NiDX9AdapterCatalog::GetDisplayFormats(), kFormats);
@@ -29,8 +35,17 @@ void ExpectStarted(const Formats& kFormats) {
     EXPECT_NE(NiD3DTextureStageStates::GetPool(), nullptr);
     EXPECT_NE(NiD3DRenderStateGroup::GetGroupPool(), nullptr);
     EXPECT_NE(NiD3DRenderStateGroup::GetNodePool(), nullptr);
+    EXPECT_TRUE(NiD3DVertexConversionTable::IsBuilt());
+    EXPECT_NE(NiD3DVertexConversionTable::GetConverter(2, 3), nullptr);
     ASSERT_NE(NiD3DShaderRegistry::Get(), nullptr);
     EXPECT_EQ(NiShaderRegistry::GetRegistry(), NiD3DShaderRegistry::Get());
+    NiD3DProgramCreator* pkAssembly = NiD3DProgramLoader::FindCreator("vsh");
+    NiD3DProgramCreator* pkCompiled = NiD3DProgramLoader::FindCreator("vso");
+    EXPECT_NE(dynamic_cast<NiD3DAssemblyProgramCreator*>(pkAssembly), nullptr);
+    EXPECT_EQ(NiD3DProgramLoader::FindCreator("psh"), pkAssembly);
+    EXPECT_NE(dynamic_cast<NiD3DCompiledProgramCreator*>(pkCompiled), nullptr);
+    EXPECT_EQ(NiD3DProgramLoader::FindCreator("pso"), pkCompiled);
+    EXPECT_NE(dynamic_cast<NiD3DHLSLProgramCreator*>(NiD3DProgramLoader::FindCreator("hlsl")), nullptr);
     EXPECT_EQ(NiD3DShaderRegistry::Get()->GetRenderer(), nullptr);
     for (std::uint32_t uiKind = 0; uiKind < NiD3DTextureEffectGenerators::kCount; ++uiKind) {
         EXPECT_NE(NiD3DTextureEffectGenerators::Get(uiKind), nullptr) << uiKind;
@@ -67,6 +82,8 @@ TEST(NiDX9RendererLibraryTest, StartsOnceShutsDownOnlyAfterAStartAndLeavesNoObje
     EXPECT_EQ(NiShaderRegistry::GetRegistry(), nullptr);
     EXPECT_EQ(NiD3DShaderPass::GetPool(), nullptr);
     EXPECT_EQ(NiD3DRenderStateGroup::GetNodePool(), nullptr);
+    EXPECT_FALSE(NiD3DVertexConversionTable::IsBuilt());
+    EXPECT_FALSE(NiD3DProgramLoader::HasCreatorTable());
     EXPECT_TRUE(NiDX9AdapterCatalog::GetDisplayFormats().empty());
     EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
 
