@@ -3,6 +3,7 @@
 // the per-object work shows) and one whose bytes are mostly vertex and index arrays
 // (where the bulk reads show). Both lie in a folder of this run's own.
 
+#include "bench/BenchNifFile.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -11,16 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using bench_nif::BenchFile;
+using bench_nif::ReadBytes;
+using bench_nif::Report;
 using stream_test::StreamLeaf;
 using stream_test::StreamNode;
 
@@ -29,23 +29,6 @@ constexpr int kLeavesPerGroup = 8;
 // Each mesh: positions, normals and one texture set (32 bytes a vertex) and a triangle list.
 constexpr std::uint16_t kMeshVertices = 1000;
 constexpr std::uint16_t kMeshTriangles = 1800;
-
-struct BenchFile {
-    std::vector<unsigned char> kBytes;
-    std::uint32_t uiObjects = 0;
-    std::string kPath;
-
-    void Save(NiObjectStream& kWriter, const test_support::TempDirectory& kDir, const char* pcName) {
-        unsigned char* pucData = nullptr;
-        std::uint32_t uiSize = 0;
-        kWriter.SaveToBuffer(pucData, uiSize);
-        kBytes.assign(pucData, pucData + uiSize);
-        delete[] pucData;
-        kPath = kDir / pcName;
-        std::ofstream(kPath, std::ios::binary).write(reinterpret_cast<const char*>(kBytes.data()),
-                                                      static_cast<std::streamsize>(kBytes.size()));
-    }
-};
 
 struct BenchFiles {
     test_support::TempDirectory kDir;
@@ -106,34 +89,6 @@ struct BenchFiles {
 const BenchFiles& Files() {
     static const BenchFiles s_kFiles;
     return s_kFiles;
-}
-
-void Report(benchmark::State& state, const BenchFile& kFile) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFile.kBytes.size()));
-    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFile.uiObjects,
-                                                     benchmark::Counter::kIsRate);
-}
-
-// The floor: the file's bytes (from the page cache, after the first pass) read() into memory
-// that stays from pass to pass.
-void ReadBytes(benchmark::State& state, const BenchFile& kFile) {
-    std::vector<unsigned char> kBuffer(kFile.kBytes.size());
-    for (auto _ : state) {
-        const int iHandle = ::open(kFile.kPath.c_str(), O_RDONLY);
-        std::size_t uiDone = 0;
-        while (iHandle >= 0 && uiDone < kBuffer.size()) {
-            const ssize_t iRead = ::read(iHandle, kBuffer.data() + uiDone, kBuffer.size() - uiDone);
-            if (iRead <= 0) break;
-            uiDone += static_cast<std::size_t>(iRead);
-        }
-        if (iHandle >= 0) ::close(iHandle);
-        if (uiDone != kBuffer.size()) {
-            state.SkipWithError("the file did not read whole");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
-    Report(state, kFile);
 }
 
 // Objects made, read, linked and completed from bytes already in memory; the loaded

@@ -3,6 +3,7 @@
 // of each), against the time it takes only to read() the same bytes into memory. The file
 // lies in a folder of this run's own.
 
+#include "bench/BenchNifFile.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -11,27 +12,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace {
 
-constexpr std::uint32_t kTargetBytes = 20u << 20;
+using bench_nif::BenchFile;
+using bench_nif::ReadBytes;
+using bench_nif::Report;
 
-// The bytes of a writer's file.
-std::vector<unsigned char> Save(NiObjectStream& kWriter) {
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    kWriter.SaveToBuffer(pucData, uiSize);
-    std::vector<unsigned char> kBytes(pucData, pucData + uiSize);
-    delete[] pucData;
-    return kBytes;
-}
+constexpr std::uint32_t kTargetBytes = 20u << 20;
 
 // One object of each particle class built so far.
 void AddRound(NiObjectStream& kWriter, std::uint32_t& ruiObjects) {
@@ -41,13 +30,10 @@ void AddRound(NiObjectStream& kWriter, std::uint32_t& ruiObjects) {
     }
 }
 
-struct BenchFile {
+struct ParticleFile : BenchFile {
     test_support::TempDirectory kDir;
-    std::vector<unsigned char> kBytes;
-    std::uint32_t uiObjects = 0;
-    std::string kPath;
 
-    BenchFile() {
+    ParticleFile() {
         NiStaticData::Startup();
         // The size of one round, measured as what a second round adds, sets the number of
         // rounds.
@@ -56,52 +42,24 @@ struct BenchFile {
             NiObjectStream kProbe;
             std::uint32_t uiProbeObjects = 0;
             for (int i = 0; i < iRounds; ++i) AddRound(kProbe, uiProbeObjects);
-            auiProbeBytes[iRounds - 1] = Save(kProbe).size();
+            auiProbeBytes[iRounds - 1] = bench_nif::SavedBytes(kProbe).size();
         }
         const std::size_t uiRounds = kTargetBytes / (auiProbeBytes[1] - auiProbeBytes[0]) + 1;
 
         NiObjectStream kWriter;
         for (std::size_t i = 0; i < uiRounds; ++i) AddRound(kWriter, uiObjects);
-        kBytes = Save(kWriter);
-        kPath = kDir / "particles.nif";
-        std::ofstream(kPath, std::ios::binary).write(reinterpret_cast<const char*>(kBytes.data()),
-                                                      static_cast<std::streamsize>(kBytes.size()));
+        Save(kWriter, kDir, "particles.nif");
     }
 };
 
 const BenchFile& File() {
-    static const BenchFile s_kFile;
+    static const ParticleFile s_kFile;
     return s_kFile;
-}
-
-void Report(benchmark::State& state, const BenchFile& kFile) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFile.kBytes.size()));
-    state.counters["objects/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFile.uiObjects,
-                                                     benchmark::Counter::kIsRate);
 }
 
 // The baseline: the file's bytes (from the page cache, after the first pass) read() into
 // memory that stays from pass to pass.
-void BM_ParticleFileRead(benchmark::State& state) {
-    const BenchFile& kFile = File();
-    std::vector<unsigned char> kBuffer(kFile.kBytes.size());
-    for (auto _ : state) {
-        const int iHandle = ::open(kFile.kPath.c_str(), O_RDONLY);
-        std::size_t uiDone = 0;
-        while (iHandle >= 0 && uiDone < kBuffer.size()) {
-            const ssize_t iRead = ::read(iHandle, kBuffer.data() + uiDone, kBuffer.size() - uiDone);
-            if (iRead <= 0) break;
-            uiDone += static_cast<std::size_t>(iRead);
-        }
-        if (iHandle >= 0) ::close(iHandle);
-        if (uiDone != kBuffer.size()) {
-            state.SkipWithError("the file did not read whole");
-            break;
-        }
-        benchmark::ClobberMemory();
-    }
-    Report(state, kFile);
-}
+void BM_ParticleFileRead(benchmark::State& state) { ReadBytes(state, File()); }
 
 // Objects made, read, linked and completed from the file through the engine's buffered
 // file object; the loaded objects are released outside the timing.
