@@ -6,6 +6,7 @@
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexBuffer.h"
+#include "tests/support/gfx/DeviceDraws.h"
 
 #include <gtest/gtest.h>
 
@@ -49,36 +50,14 @@ protected:
 
     // The back buffer's pixels of `rect`, rows top first, as 32-bit values.
     static std::vector<std::uint32_t> ReadPixels(GfxDevice& device, const GfxRect& rect) {
-        GfxPtr<GfxSurface> backBuffer;
-        EXPECT_EQ(device.GetBackBuffer(0, backBuffer.Receive()), kResultOk);
-        GfxLockedRect locked;
-        EXPECT_EQ(backBuffer->LockRect(locked, &rect, kLockReadOnly), kResultOk);
-        const auto width = static_cast<std::size_t>(rect.m_iRight - rect.m_iLeft);
-        const auto height = static_cast<std::size_t>(rect.m_iBottom - rect.m_iTop);
-        std::vector<std::uint32_t> pixels(width * height);
-        for (std::size_t row = 0; row < height && locked.m_pvBits; ++row) {
-            std::memcpy(pixels.data() + row * width, static_cast<const std::uint8_t*>(locked.m_pvBits) + row * locked.m_iPitch,
-                        width * 4);
-        }
-        EXPECT_EQ(backBuffer->UnlockRect(), kResultOk);
-        return pixels;
+        return test_support::ReadBackBuffer(device, rect);
     }
 
     // Vertices through a managed buffer made for the one draw.
     template <typename Vertex>
     static void DrawVertices(GfxDevice& device, std::uint32_t fvf, std::uint32_t type, const std::vector<Vertex>& vertices,
                              std::uint32_t primitives) {
-        GfxPtr<GfxVertexBuffer> buffer;
-        const auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(Vertex));
-        ASSERT_EQ(device.CreateVertexBuffer(bytes, kUsageWriteOnly, fvf, kPoolManaged, buffer.Receive()), kResultOk);
-        void* data = nullptr;
-        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), kResultOk);
-        std::memcpy(data, vertices.data(), bytes);
-        ASSERT_EQ(buffer->Unlock(), kResultOk);
-        ASSERT_EQ(device.SetFvf(fvf), kResultOk);
-        ASSERT_EQ(device.SetStreamSource(0, buffer.Get(), 0, sizeof(Vertex)), kResultOk);
-        EXPECT_EQ(device.DrawPrimitive(type, 0, primitives), kResultOk);
-        ASSERT_EQ(device.SetStreamSource(0, nullptr, 0, 0), kResultOk);
+        test_support::DrawVertices(device, fvf, type, vertices, primitives);
     }
 
     GfxPtr<GfxSystem> m_spSystem;

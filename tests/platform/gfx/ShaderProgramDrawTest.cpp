@@ -11,6 +11,7 @@
 #include "platform/gfx/gl/GlDevice.h"
 #include "tests/platform/gfx/GlDeviceFixture.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/gfx/ProgramScene.h"
 
 #include <gtest/gtest.h>
 
@@ -22,58 +23,13 @@
 namespace {
 
 using namespace gfx;
+using test_support::kTextureModulateText;
+using test_support::kTransformAndColourText;
+using test_support::PixelsNear;
+using test_support::ProgramScene;
 
-constexpr int kSize = 16;
-constexpr std::uint32_t kBlack = 0xFF000000;
-
-struct SceneVertex {
-    float m_fX, m_fY, m_fZ;
-    std::uint32_t m_uiColor;
-    float m_fU, m_fV;
-};
-constexpr std::uint32_t kSceneFvf = kFvfXyz | kFvfDiffuse | kFvfTex1;
-
-constexpr const char* kTransformAndColour = R"(vs_1_1
-// clip position from the combined matrix in c0..c3
-dcl_position v0
-dcl_color v1
-dcl_texcoord0 v2
-m4x4 oPos, v0, c0
-mov oD0, v1
-mov oT0.xy, v2
-)";
-
-constexpr const char* kTextureModulate = R"(ps_1_1
-tex t0              ; stage 0's texture
-mul r0, t0, v0
-)";
-
-::testing::AssertionResult Near(const std::vector<std::uint32_t>& actual, const std::vector<std::uint32_t>& expected) {
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = static_cast<int>((actual[i] >> shift) & 0xFF);
-            const int e = static_cast<int>((expected[i] >> shift) & 0xFF);
-            if (std::abs(a - e) > 2) {
-                char text[96];
-                std::snprintf(text, sizeof(text), "pixel %zu is 0x%08X where 0x%08X was expected", i, actual[i], expected[i]);
-                return ::testing::AssertionFailure() << text;
-            }
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-GfxMatrix4 Multiply(const GfxMatrix4& a, const GfxMatrix4& b) {
-    GfxMatrix4 m;
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a.m_aafM[r][k] * b.m_aafM[k][c];
-            m.m_aafM[r][c] = sum;
-        }
-    }
-    return m;
-}
+constexpr int kSize = ProgramScene::kSide;
+constexpr std::uint32_t kBlack = ProgramScene::kBlack;
 
 // Tokens kept in a file and read back whole, as compiled program files are.
 std::vector<std::uint32_t> ThroughFile(const test_support::TempDirectory& folder, const char* name,
@@ -91,59 +47,11 @@ protected:
         GlDeviceFixture::SetUp();
         m_spDevice = MakeDevice(kSize, kSize, kFormatA8R8G8B8);
         ASSERT_TRUE(m_spDevice);
-        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
-        // A 2x2 texture of four colours, sampled at the nearest texel.
-        ASSERT_EQ(m_spDevice->CreateTexture(2, 2, 1, 0, kFormatA8R8G8B8, kPoolManaged, m_spTexture.Receive()), kResultOk);
-        GfxLockedRect locked;
-        ASSERT_EQ(m_spTexture->LockRect(0, locked, nullptr, 0), kResultOk);
-        const std::uint32_t texels[4] = {0xFFFF8040, 0xFF40FF80, 0x808040FF, 0xFFFFFFFF};
-        for (int y = 0; y < 2; ++y) {
-            std::memcpy(static_cast<std::uint8_t*>(locked.m_pvBits) + y * locked.m_iPitch, texels + 2 * y, 8);
-        }
-        ASSERT_EQ(m_spTexture->UnlockRect(0), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTexture(0, m_spTexture.Get()), kResultOk);
-        ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, kFilterPoint), kResultOk);
-        ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, kFilterPoint), kResultOk);
-        ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, 0), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssColorOp, kTopModulate), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssColorArg1, kTaTexture), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssColorArg2, kTaDiffuse), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssAlphaOp, kTopModulate), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssAlphaArg1, kTaTexture), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssAlphaArg2, kTaDiffuse), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTextureStageState(1, kTssColorOp, kTopDisable), kResultOk);
-
-        // A perspective camera looking at a quad turned a little, so w varies across it.
-        GfxMatrix4 world;
-        world.m_aafM[0][0] = 0.9f;
-        world.m_aafM[0][2] = 0.3f;
-        world.m_aafM[3][0] = 0.1f;
-        GfxMatrix4 view;
-        view.m_aafM[3][2] = 3.0f;
-        GfxMatrix4 projection;
-        projection.m_aafM[0][0] = 2.0f;
-        projection.m_aafM[1][1] = 2.0f;
-        projection.m_aafM[2][2] = 10.0f / 9.0f;
-        projection.m_aafM[2][3] = 1.0f;
-        projection.m_aafM[3][2] = -10.0f / 9.0f;
-        projection.m_aafM[3][3] = 0.0f;
-        ASSERT_EQ(m_spDevice->SetTransform(kTransformWorld, world), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTransform(kTransformView, view), kResultOk);
-        ASSERT_EQ(m_spDevice->SetTransform(kTransformProjection, projection), kResultOk);
-        // The program takes the combined matrix as four columns, c0 to c3.
-        const GfxMatrix4 combined = Multiply(Multiply(world, view), projection);
-        float columns[16];
-        for (int c = 0; c < 4; ++c) {
-            for (int r = 0; r < 4; ++r) columns[c * 4 + r] = combined.m_aafM[r][c];
-        }
-        ASSERT_EQ(m_spDevice->SetVertexShaderConstantF(0, columns, 4), kResultOk);
+        m_kScene.Prepare(*m_spDevice);
     }
 
     void TearDown() override {
-        if (!m_spDevice) return;
-        m_spDevice->SetTexture(0, nullptr);
-        m_spDevice->SetVertexShader(nullptr);
-        m_spDevice->SetPixelShader(nullptr);
+        if (m_spDevice) m_kScene.Unbind(*m_spDevice);
     }
 
     std::vector<std::uint32_t> Assembled(const char* text) {
@@ -153,21 +61,10 @@ protected:
         return tokens;
     }
 
-    std::vector<std::uint32_t> DrawScene() {
-        EXPECT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0), kResultOk);
-        EXPECT_EQ(m_spDevice->BeginScene(), kResultOk);
-        DrawVertices<SceneVertex>(*m_spDevice, kSceneFvf, kPrimitiveTriangleStrip,
-                                  {{-1, 1, 0, 0xFFFF0000, 0, 0},
-                                   {1, 1, 0, 0xFF00FF00, 1, 0},
-                                   {-1, -1, 0, 0xFF0000FF, 0, 1},
-                                   {1, -1, 0, 0x80FFFFFF, 1, 1}},
-                                  2);
-        EXPECT_EQ(m_spDevice->EndScene(), kResultOk);
-        return ReadPixels(*m_spDevice, GfxRect{0, 0, kSize, kSize});
-    }
+    std::vector<std::uint32_t> DrawScene() { return m_kScene.Draw(*m_spDevice); }
 
     GfxPtr<GfxDevice> m_spDevice;
-    GfxPtr<GfxTexture> m_spTexture;
+    ProgramScene m_kScene;
 };
 
 TEST_F(ShaderProgramDrawTest, ProgramsFromCompiledFilesDrawTheFixedFunctionPixels) {
@@ -175,8 +72,8 @@ TEST_F(ShaderProgramDrawTest, ProgramsFromCompiledFilesDrawTheFixedFunctionPixel
     ASSERT_NE(fixed[8 * kSize + 8], kBlack) << "the scene covers the middle";
 
     test_support::TempDirectory folder;
-    const std::vector<std::uint32_t> vertexTokens = ThroughFile(folder, "transform.vso", Assembled(kTransformAndColour));
-    const std::vector<std::uint32_t> pixelTokens = ThroughFile(folder, "modulate.pso", Assembled(kTextureModulate));
+    const std::vector<std::uint32_t> vertexTokens = ThroughFile(folder, "transform.vso", Assembled(kTransformAndColourText));
+    const std::vector<std::uint32_t> pixelTokens = ThroughFile(folder, "modulate.pso", Assembled(kTextureModulateText));
     GfxPtr<GfxVertexProgram> vertex;
     GfxPtr<GfxPixelProgram> pixel;
     ASSERT_EQ(m_spDevice->CreateVertexShader(vertexTokens, vertex.Receive()), kResultOk)
@@ -195,16 +92,16 @@ TEST_F(ShaderProgramDrawTest, ProgramsFromCompiledFilesDrawTheFixedFunctionPixel
     for (const Case& test : cases) {
         ASSERT_EQ(m_spDevice->SetVertexShader(test.m_pkVertex), kResultOk);
         ASSERT_EQ(m_spDevice->SetPixelShader(test.m_pkPixel), kResultOk);
-        EXPECT_TRUE(Near(DrawScene(), fixed)) << test.m_pcName;
+        EXPECT_TRUE(PixelsNear(DrawScene(), fixed)) << test.m_pcName;
     }
     ASSERT_EQ(m_spDevice->SetVertexShader(nullptr), kResultOk);
     ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
-    EXPECT_TRUE(Near(DrawScene(), fixed)) << "back to the fixed-function stages";
+    EXPECT_TRUE(PixelsNear(DrawScene(), fixed)) << "back to the fixed-function stages";
 }
 
 TEST_F(ShaderProgramDrawTest, ProgramsMadeAgainFromTheirKeptCodeDrawAsBefore) {
-    const std::vector<std::uint32_t> vertexTokens = Assembled(kTransformAndColour);
-    const std::vector<std::uint32_t> pixelTokens = Assembled(kTextureModulate);
+    const std::vector<std::uint32_t> vertexTokens = Assembled(kTransformAndColourText);
+    const std::vector<std::uint32_t> pixelTokens = Assembled(kTextureModulateText);
     GfxPtr<GfxVertexProgram> vertex;
     GfxPtr<GfxPixelProgram> pixel;
     ASSERT_EQ(m_spDevice->CreateVertexShader(vertexTokens, vertex.Receive()), kResultOk);
@@ -224,7 +121,7 @@ TEST_F(ShaderProgramDrawTest, ProgramsMadeAgainFromTheirKeptCodeDrawAsBefore) {
     ASSERT_EQ(m_spDevice->CreatePixelShader(keptPixel, pixel.Receive()), kResultOk);
     ASSERT_EQ(m_spDevice->SetVertexShader(vertex.Get()), kResultOk);
     ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
-    EXPECT_TRUE(Near(DrawScene(), before));
+    EXPECT_TRUE(PixelsNear(DrawScene(), before));
 }
 
 }  // namespace
