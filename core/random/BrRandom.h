@@ -17,6 +17,8 @@ public:
         m_uiState = m_uiMultiplier * m_uiState + m_uiIncrement;
         return static_cast<std::int32_t>((m_uiState >> 16) & 0x7FFF);
     }
+    // The next uiCount values, as that many Next calls give them, several steps at a time.
+    void NextBatch(std::int32_t* piValues, std::uint32_t uiCount);
     // In [a, b], both ends reachable.
     float RandomFloat(float fA, float fB) { return fA + (static_cast<float>(Next()) / 32767.0f) * (fB - fA); }
     // In [0, n]. A negative n has no range: the step is still taken and 0 comes back.

@@ -11,6 +11,10 @@ std::int32_t RandomNumber() {
     return g_kRandomNumber.Next();
 }
 
+void RandomNumbers(std::int32_t* piValues, std::uint32_t uiCount) {
+    g_kRandomNumber.NextBatch(piValues, uiCount);
+}
+
 void SeedRandomNumber(std::uint32_t uiSeed) {
     g_kRandomNumber = BrRandom(uiSeed);
 }

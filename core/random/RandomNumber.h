@@ -11,5 +11,7 @@
 
 // The next value, 0 to 32767.
 std::int32_t RandomNumber();
+// The next uiCount values, as that many RandomNumber calls give them.
+void RandomNumbers(std::int32_t* piValues, std::uint32_t uiCount);
 // Restarts the sequence from the seed.
 void SeedRandomNumber(std::uint32_t uiSeed);

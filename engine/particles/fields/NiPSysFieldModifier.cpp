@@ -1,10 +1,17 @@
 #include "engine/particles/fields/NiPSysFieldModifier.h"
 
+#include "core/random/RandomNumber.h"
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/stream/NiObjectStream.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 NI_IMPLEMENT_TYPE(NiPSysFieldModifier, NiPSysModifier);
 
@@ -19,6 +26,87 @@ bool NiPSysFieldModifier::GetParticles(NiPSysData* pkData, Particles& rkParticle
     rkParticles.pkPositions = pkData->GetVertices();
     rkParticles.uiCount = pkData->GetActiveVertexCount();
     return rkParticles.pkInfos && rkParticles.pkPositions;
+}
+
+void NiPSysFieldModifier::LoadBlock(const Particles& kParticles, std::uint32_t uiFirst, const NiVec3& kCentre,
+                                    float fTime, Block& rkBlock) {
+    const std::uint32_t uiCount = std::min(Block::SIZE, kParticles.uiCount - uiFirst);
+    rkBlock.uiFirst = uiFirst;
+    rkBlock.uiCount = uiCount;
+    const NiVec3* pkPositions = kParticles.pkPositions + uiFirst;
+    const NiParticleInfo* pkInfos = kParticles.pkInfos + uiFirst;
+    const float fCentreX = kCentre.x;
+    const float fCentreY = kCentre.y;
+    const float fCentreZ = kCentre.z;
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        const float fX = pkPositions[j].x - fCentreX;
+        const float fY = pkPositions[j].y - fCentreY;
+        const float fZ = pkPositions[j].z - fCentreZ;
+        rkBlock.afX[j] = fX;
+        rkBlock.afY[j] = fY;
+        rkBlock.afZ[j] = fZ;
+        rkBlock.afDistanceSqr[j] = fX * fX + fY * fY + fZ * fZ;
+        rkBlock.afDelta[j] = fTime - pkInfos[j].m_fLastUpdate;
+    }
+}
+
+void NiPSysFieldModifier::SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // The compiler keeps std::sqrt scalar (it may set errno); the packed root gives the
+    // same correctly rounded values.
+    for (; i + 4 <= uiCount; i += 4) _mm_storeu_ps(pfRoots + i, _mm_sqrt_ps(_mm_loadu_ps(pfValues + i)));
+#endif
+    for (; i < uiCount; ++i) pfRoots[i] = std::sqrt(pfValues[i]);
+}
+
+void NiPSysFieldModifier::Powers(const float* pfBases, float fExponent, float* pfPowers, std::uint32_t uiCount) {
+    // The cases of Power, each a loop of its own.
+    if (fExponent == 1.0f) {
+        std::copy(pfBases, pfBases + uiCount, pfPowers);
+    } else if (fExponent == 2.0f) {
+        for (std::uint32_t i = 0; i < uiCount; ++i) pfPowers[i] = pfBases[i] * pfBases[i];
+    } else if (fExponent == 0.5f) {
+        SquareRoots(pfBases, pfPowers, uiCount);
+    } else if (fExponent == 1.5f) {
+        SquareRoots(pfBases, pfPowers, uiCount);
+        for (std::uint32_t i = 0; i < uiCount; ++i) pfPowers[i] = pfBases[i] * pfPowers[i];
+    } else if (fExponent == 3.0f) {
+        for (std::uint32_t i = 0; i < uiCount; ++i) pfPowers[i] = pfBases[i] * pfBases[i] * pfBases[i];
+    } else if (fExponent == 4.0f) {
+        for (std::uint32_t i = 0; i < uiCount; ++i) {
+            pfPowers[i] = (pfBases[i] * pfBases[i]) * (pfBases[i] * pfBases[i]);
+        }
+    } else {
+        for (std::uint32_t i = 0; i < uiCount; ++i) pfPowers[i] = std::pow(pfBases[i], fExponent);
+    }
+}
+
+void NiPSysFieldModifier::AddToVelocities(const Particles& kParticles, const Block& kBlock, const float* pfX,
+                                          const float* pfY, const float* pfZ, const std::int32_t* piKeep) {
+    NiParticleInfo* pkInfos = kParticles.pkInfos + kBlock.uiFirst;
+    for (std::uint32_t j = 0; j < kBlock.uiCount; ++j) {
+        if (!piKeep[j]) continue;
+        NiVec3& rkVelocity = pkInfos[j].m_kVelocity;
+        rkVelocity.x += pfX[j];
+        rkVelocity.y += pfY[j];
+        rkVelocity.z += pfZ[j];
+    }
+}
+
+void NiPSysFieldModifier::DrawSignedBatch(float* pfValues, std::uint32_t uiCount) {
+    std::int32_t aiDraws[256];
+    for (std::uint32_t uiDone = 0; uiDone < uiCount;) {
+        const std::uint32_t uiPart = std::min<std::uint32_t>(256, uiCount - uiDone);
+        RandomNumbers(aiDraws, uiPart);
+        // R x (2 / 32767) - 1 in double rounds to the same float as (2 R / 32767) - 1 for
+        // every R from 0 to 32767, and needs no division.
+        float* __restrict pfPart = pfValues + uiDone;
+        for (std::uint32_t i = 0; i < uiPart; ++i) {
+            pfPart[i] = static_cast<float>(static_cast<double>(aiDraws[i]) * (2.0 / 32767.0) - 1.0);
+        }
+        uiDone += uiPart;
+    }
 }
 
 void NiPSysFieldModifier::ReadFromStream(NiObjectStream& kStream) {

@@ -55,6 +55,34 @@ protected:
         std::uint32_t uiCount = 0;
     };
     static bool GetParticles(NiPSysData* pkData, Particles& rkParticles);
+
+    // The kinds run their per-particle arithmetic over blocks of particles held in
+    // columns, where the compiler handles several particles at once; each step of a
+    // formula is the same operation on the same values as for one particle alone.
+    struct Block {
+        static constexpr std::uint32_t SIZE = 128;
+        std::uint32_t uiFirst = 0;
+        std::uint32_t uiCount = 0;
+        // Position less the centre, its square length, and fTime less the last update.
+        float afX[SIZE];
+        float afY[SIZE];
+        float afZ[SIZE];
+        float afDistanceSqr[SIZE];
+        float afDelta[SIZE];
+    };
+    // The particles from uiFirst on, at most SIZE of them.
+    static void LoadBlock(const Particles& kParticles, std::uint32_t uiFirst, const NiVec3& kCentre, float fTime,
+                          Block& rkBlock);
+    static void SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount);
+    // Power over a column, into another; bases must not be negative (callers put 1 where
+    // a particle is skipped).
+    static void Powers(const float* pfBases, float fExponent, float* pfPowers, std::uint32_t uiCount);
+    // Adds (afX, afY, afZ)[j] to the velocity of particle j of the block wherever
+    // aiKeep[j] is not 0; the others stay untouched.
+    static void AddToVelocities(const Particles& kParticles, const Block& kBlock, const float* pfX, const float* pfY,
+                                const float* pfZ, const std::int32_t* piKeep);
+    // uiCount values, the same as uiCount DrawSigned calls give in turn.
+    static void DrawSignedBatch(float* pfValues, std::uint32_t uiCount);
     // base^exponent; the attenuations files use most (halves and whole numbers up to 4)
     // without the general power routine, which costs more than the rest of a step.
     static float Power(float fBase, float fExponent) {

@@ -24,21 +24,41 @@ void NiPSysTurbulenceFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     const float fMagnitude = m_fMagnitude;
     const float fAttenuation = m_fAttenuation;
     const bool bUseMaxDistance = m_bUseMaxDistance;
+    const float fMaxDistance = m_fMaxDistance;
     const float fMaxDistanceSqr = m_fMaxDistanceSqr;
 
-    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-        float fKick = fMagnitude;
+    // Per block: the kicks and who is in reach, then the draws of those in reach in one
+    // batch, in particle order.
+    Block kBlock;
+    float afDistance[Block::SIZE];
+    float afKick[Block::SIZE];
+    std::uint32_t auiReached[Block::SIZE];
+    float afDraws[3 * Block::SIZE];
+    for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
+        LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
+        const std::uint32_t uiCount = kBlock.uiCount;
+        std::uint32_t uiReached = 0;
         if (fAttenuation == 0.0f) {
-            if (bUseMaxDistance && (kParticles.pkPositions[i] - kCentre).SqrLength() > fMaxDistanceSqr) continue;
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                if (bUseMaxDistance && kBlock.afDistanceSqr[j] > fMaxDistanceSqr) continue;
+                afKick[uiReached] = fMagnitude;
+                auiReached[uiReached++] = j;
+            }
         } else {
-            const float fDistance = (kParticles.pkPositions[i] - kCentre).Length();
-            if (bUseMaxDistance && fDistance > m_fMaxDistance) continue;
-            fKick /= fAttenuation * fDistance + 1.0f;
+            SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
+            for (std::uint32_t j = 0; j < uiCount; ++j) afKick[j] = fMagnitude / (fAttenuation * afDistance[j] + 1.0f);
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                if (bUseMaxDistance && afDistance[j] > fMaxDistance) continue;
+                afKick[uiReached] = afKick[j];
+                auiReached[uiReached++] = j;
+            }
         }
-        const float fX = DrawSigned();
-        const float fY = DrawSigned();
-        const float fZ = DrawSigned();
-        kParticles.pkInfos[i].m_kVelocity += NiVec3(fX, fY, fZ) * fKick;
+        DrawSignedBatch(afDraws, 3 * uiReached);
+        NiParticleInfo* pkInfos = kParticles.pkInfos + uiFirst;
+        for (std::uint32_t k = 0; k < uiReached; ++k) {
+            pkInfos[auiReached[k]].m_kVelocity +=
+                NiVec3(afDraws[3 * k], afDraws[3 * k + 1], afDraws[3 * k + 2]) * afKick[k];
+        }
     }
 }
 

@@ -24,22 +24,63 @@ void NiPSysVortexFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     const bool bUseMaxDistance = m_bUseMaxDistance;
     const float fMaxDistance = m_fMaxDistance;
 
-    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-        const float fDelta = fTime - rkInfo.m_fLastUpdate;
-        if (fDelta == 0.0f) continue;
-        const NiVec3 kRel = kParticles.pkPositions[i] - kCentre;
-        const float fDistance = std::sqrt(kRel.SqrLength());
-        if (fDistance == 0.0f || (bUseMaxDistance && fDistance > fMaxDistance)) continue;
+    const float fAxisX = kAxis.x;
+    const float fAxisY = kAxis.y;
+    const float fAxisZ = kAxis.z;
+    Block kBlock;
+    float afDistance[Block::SIZE];
+    float afBase[Block::SIZE];
+    float afPower[Block::SIZE];
+    float afTangentX[Block::SIZE];
+    float afTangentY[Block::SIZE];
+    float afTangentZ[Block::SIZE];
+    float afTangentSqr[Block::SIZE];
+    float afTangentLength[Block::SIZE];
+    std::int32_t aiKeep[Block::SIZE];
+    for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
+        LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
+        const std::uint32_t uiCount = kBlock.uiCount;
+        SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
         // The particle's offset from the axis, and the tangent of its circle (none on the
         // axis, where the cross product is 1e-6 long or shorter).
-        const NiVec3 kOffset = kRel - kAxis * kAxis.Dot(kRel);
-        const NiVec3 kTangent = kAxis.Cross(kOffset);
-        const float fTangentLength = std::sqrt(kTangent.SqrLength());
-        if (!(fTangentLength > 1e-6f)) continue;
-        float fPush = fMagnitude * fDelta;
-        if (fAttenuation != 0.0f) fPush /= Power(fDistance, fAttenuation);
-        rkInfo.m_kVelocity += kTangent * (fPush / fTangentLength);
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            const float fX = kBlock.afX[j];
+            const float fY = kBlock.afY[j];
+            const float fZ = kBlock.afZ[j];
+            const float fAlong = fAxisX * fX + fAxisY * fY + fAxisZ * fZ;
+            const float fOffsetX = fX - fAxisX * fAlong;
+            const float fOffsetY = fY - fAxisY * fAlong;
+            const float fOffsetZ = fZ - fAxisZ * fAlong;
+            const float fTangentX = fAxisY * fOffsetZ - fAxisZ * fOffsetY;
+            const float fTangentY = fAxisZ * fOffsetX - fAxisX * fOffsetZ;
+            const float fTangentZ = fAxisX * fOffsetY - fAxisY * fOffsetX;
+            afTangentX[j] = fTangentX;
+            afTangentY[j] = fTangentY;
+            afTangentZ[j] = fTangentZ;
+            afTangentSqr[j] = fTangentX * fTangentX + fTangentY * fTangentY + fTangentZ * fTangentZ;
+        }
+        SquareRoots(afTangentSqr, afTangentLength, uiCount);
+        if (fAttenuation != 0.0f) {
+            // 1 where the particle is skipped, so the power stays in range.
+            for (std::uint32_t j = 0; j < uiCount; ++j) afBase[j] = afDistance[j] == 0.0f ? 1.0f : afDistance[j];
+            Powers(afBase, fAttenuation, afPower, uiCount);
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afPower[j] = fMagnitude * kBlock.afDelta[j] / afPower[j] / afTangentLength[j];
+            }
+        } else {
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afPower[j] = fMagnitude * kBlock.afDelta[j] / afTangentLength[j];
+            }
+        }
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            const float fDistance = afDistance[j];
+            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & (fDistance != 0.0f) &
+                        !(bUseMaxDistance & (fDistance > fMaxDistance)) & (afTangentLength[j] > 1e-6f);
+            afTangentX[j] *= afPower[j];
+            afTangentY[j] *= afPower[j];
+            afTangentZ[j] *= afPower[j];
+        }
+        AddToVelocities(kParticles, kBlock, afTangentX, afTangentY, afTangentZ, aiKeep);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 TEST(RandomNumber, SeededItFollowsTheMakersRecurrenceInTheRunTimesRange) {
@@ -19,6 +22,23 @@ TEST(RandomNumber, SeededItFollowsTheMakersRecurrenceInTheRunTimesRange) {
         ASSERT_EQ(iValue, kSame.Next());
         ASSERT_GE(iValue, 0);
         ASSERT_LE(iValue, 32767);
+    }
+}
+
+TEST(RandomNumber, BatchesGiveTheSameValuesAsSingleDrawsAndContinueTheSequence) {
+    // Counts below, at and around the batch's four steps, from several seeds.
+    for (const std::uint32_t uiCount : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 1000u}) {
+        for (const std::uint32_t uiSeed : {1u, 7u, 0xFFFFFFFFu}) {
+            BrRandom kSingle(uiSeed);
+            SeedRandomNumber(uiSeed);
+            std::vector<std::int32_t> aiBatch(uiCount + 1, -1);
+            RandomNumbers(aiBatch.data(), uiCount);
+            for (std::uint32_t i = 0; i < uiCount; ++i) {
+                ASSERT_EQ(aiBatch[i], kSingle.Next()) << "count " << uiCount << " seed " << uiSeed << " draw " << i;
+            }
+            EXPECT_EQ(aiBatch[uiCount], -1) << "count " << uiCount;
+            EXPECT_EQ(RandomNumber(), kSingle.Next()) << "count " << uiCount << " seed " << uiSeed;
+        }
     }
 }
 

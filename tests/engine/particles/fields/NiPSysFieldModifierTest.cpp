@@ -284,6 +284,60 @@ TEST_F(NiPSysFieldModifierTest, TurbulenceWithoutFrequencyKicksEvery10000Seconds
     EXPECT_EQ(kRig.Velocity(0), kBefore);
 }
 
+TEST_F(NiPSysFieldModifierTest, TurbulenceKicksEveryParticleOfALargeSystemInTurn) {
+    // More particles than one pass of the field handles at once; every third is out of
+    // reach and takes no draws.
+    constexpr std::uint16_t kCount = 300;
+    ParticleRig kRig(kCount);
+    auto* pkTurbulence = kRig.Add(new NiPSysTurbulenceFieldModifier("Turbulence", 0));
+    pkTurbulence->SetFieldObj(kRig.spObject);
+    pkTurbulence->SetMagnitude(3.0f);
+    pkTurbulence->SetAttenuation(1.0f);
+    pkTurbulence->SetUseMaxDistance(true);
+    pkTurbulence->SetMaxDistance(4.0f);
+    std::vector<ParticleSpec> kSpecs;
+    for (std::uint16_t i = 0; i < kCount; ++i) {
+        const float fX = i % 3 == 2 ? 5.0f : 0.01f * static_cast<float>(i);
+        kSpecs.push_back({{fX, 1.0f, 0.5f}, {}, 0, 10, 0.0f});
+    }
+    AddLiveParticles(kRig.Data(), kSpecs);
+
+    SeedRandomNumber(11);
+    pkTurbulence->Advance(0.0f, &kRig.Data());
+    HandRandom kHand(11);
+    for (std::uint16_t i = 0; i < kCount; ++i) {
+        NiVec3 kExpected;
+        const NiVec3& kAt = kSpecs[i].kPosition;
+        if (i % 3 != 2) {
+            const float fKick = 3.0f / (std::sqrt(kAt.x * kAt.x + kAt.y * kAt.y + kAt.z * kAt.z) + 1.0f);
+            for (float* pfComponent : {&kExpected.x, &kExpected.y, &kExpected.z}) {
+                *pfComponent = static_cast<float>(2.0 * kHand.R() / 32767.0 - 1.0) * fKick;
+            }
+        }
+        ASSERT_EQ(kRig.Velocity(i), kExpected) << "particle " << i;
+    }
+    EXPECT_EQ(RandomNumber(), kHand.R());
+}
+
+// Lets the test reach the field's draws.
+struct DrawProbe : NiPSysFieldModifier {
+    using NiPSysFieldModifier::DrawSignedBatch;
+    using NiPSysModifier::DrawSigned;
+};
+
+TEST_F(NiPSysFieldModifierTest, BatchedSignedDrawsEqualSingleDraws) {
+    // Enough draws to meet nearly every value of the generator, in batches of uneven sizes.
+    for (const std::uint32_t uiCount : {0u, 1u, 7u, 257u, 200000u}) {
+        SeedRandomNumber(3);
+        std::vector<float> kSingle(uiCount);
+        for (float& rfValue : kSingle) rfValue = DrawProbe::DrawSigned();
+        SeedRandomNumber(3);
+        std::vector<float> kBatch(uiCount);
+        DrawProbe::DrawSignedBatch(kBatch.data(), uiCount);
+        ASSERT_EQ(kBatch, kSingle) << uiCount;
+    }
+}
+
 TEST_F(NiPSysFieldModifierTest, RadialFieldPushesInProportionToTheOffset) {
     struct Case {
         const char* pcWhat;
