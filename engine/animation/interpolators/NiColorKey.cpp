@@ -1,7 +1,6 @@
 #include "engine/animation/interpolators/NiColorKey.h"
 
 #include "engine/animation/interpolators/KeyOperationTable.h"
-#include "engine/animation/interpolators/NiCurve.h"
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
 
@@ -17,10 +16,8 @@ void InterpolateNone(float, const NiAnimKey*, const NiAnimKey*, void* pvResult) 
 }
 
 void InterpolateLinear(float fU, const NiAnimKey* pkKey0, const NiAnimKey* pkKey1, void* pvResult) {
-    const NiRgba& a = static_cast<const NiColorKey*>(pkKey0)->m_kValue;
-    const NiRgba& b = static_cast<const NiColorKey*>(pkKey1)->m_kValue;
     *static_cast<NiRgba*>(pvResult) =
-        NiRgba(NiLerp(fU, a.r, b.r), NiLerp(fU, a.g, b.g), NiLerp(fU, a.b, b.b), NiLerp(fU, a.a, b.a));
+        NiColorKeyLerp(fU, *static_cast<const NiColorKey*>(pkKey0), *static_cast<const NiColorKey*>(pkKey1));
 }
 
 template <KeyKind eKind>

@@ -52,6 +52,27 @@ struct BoolContent {
     }
 };
 
+// A segment's value, through the pair's interpolation operation.
+template <class Content>
+typename Content::Value InterpolateSegment(const KeyOperations& kOps, KeyKind, float fU, const NiAnimKey* pkKey0,
+                                           const NiAnimKey* pkKey1) {
+    typename Content::Value kResult = Content::Default();
+    kOps.m_pfnInterpolate(fU, pkKey0, pkKey1, &kResult);
+    return kResult;
+}
+
+// Linear colour keys are blended in line, by the same function their operation calls.
+template <>
+NiRgba InterpolateSegment<ColorContent>(const KeyOperations& kOps, KeyKind eKind, float fU, const NiAnimKey* pkKey0,
+                                        const NiAnimKey* pkKey1) {
+    if (eKind == KeyLinear) {
+        return NiColorKeyLerp(fU, static_cast<const NiColorKey&>(*pkKey0), static_cast<const NiColorKey&>(*pkKey1));
+    }
+    NiRgba kResult = ColorContent::Default();
+    kOps.m_pfnInterpolate(fU, pkKey0, pkKey1, &kResult);
+    return kResult;
+}
+
 inline float TimeAt(const NiAnimKey* pkKeys, std::uint32_t uiIndex, std::uint8_t ucStride) {
     return NiAnimKey::GetKeyAt(pkKeys, uiIndex, ucStride)->m_fTime;
 }
@@ -60,12 +81,11 @@ inline float TimeAt(const NiAnimKey* pkKeys, std::uint32_t uiIndex, std::uint8_t
 // keys a step while four remain before the last key, then one at a time; the segment
 // found is interpolated, a time past the last key gives the last key, and a segment of
 // no length (possible only from a file) gives its later key instead of dividing by 0.
+// The keys are at least one, and the pair's operations have an interpolation.
 template <class Content>
-typename Content::Value SearchKeys(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
-                                   std::uint32_t& ruiLastIndex, std::uint8_t ucStride) {
-    using Value = typename Content::Value;
-    const KeyOperations& kOps = NiGetKeyOperations(Content::CONTENT, eKind);
-    if (uiCount == 0 || !pkKeys || !kOps.m_pfnInterpolate) return Content::Default();
+inline typename Content::Value SearchPairKeys(const KeyOperations& kOps, float fTime, const NiAnimKey* pkKeys,
+                                              KeyKind eKind, std::uint32_t uiCount, std::uint32_t& ruiLastIndex,
+                                              std::uint8_t ucStride) {
     if (uiCount == 1) return Content::ValueOf(*pkKeys, eKind);
 
     // A remembered index past the end (the array changed under the caller) starts over.
@@ -85,9 +105,15 @@ typename Content::Value SearchKeys(float fTime, const NiAnimKey* pkKeys, KeyKind
     const NiAnimKey* pkLater = NiAnimKey::GetKeyAt(pkKeys, i, ucStride);
     const float fSpan = pkLater->m_fTime - pkEarlier->m_fTime;
     if (fSpan == 0.0f) return Content::ValueOf(*pkLater, eKind);
-    Value kResult = Content::Default();
-    kOps.m_pfnInterpolate((fTime - pkEarlier->m_fTime) / fSpan, pkEarlier, pkLater, &kResult);
-    return kResult;
+    return InterpolateSegment<Content>(kOps, eKind, (fTime - pkEarlier->m_fTime) / fSpan, pkEarlier, pkLater);
+}
+
+template <class Content>
+typename Content::Value SearchKeys(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
+                                   std::uint32_t& ruiLastIndex, std::uint8_t ucStride) {
+    const KeyOperations& kOps = NiGetKeyOperations(Content::CONTENT, eKind);
+    if (uiCount == 0 || !pkKeys || !kOps.m_pfnInterpolate) return Content::Default();
+    return SearchPairKeys<Content>(kOps, fTime, pkKeys, eKind, uiCount, ruiLastIndex, ucStride);
 }
 
 template <class Content>
@@ -161,6 +187,28 @@ NiRgba ColorValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::ui
 NiRgba ColorValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
                     std::uint8_t ucStride) {
     return ClampKeys<ColorContent>(fTime, pkKeys, eKind, uiCount, ucStride);
+}
+
+void ColorValuesAt(const float* pfTimes, std::uint32_t uiTimes, NiRgba* pkResults, const NiAnimKey* pkKeys,
+                   KeyKind eKind, std::uint32_t uiCount, std::uint8_t ucStride) {
+    const KeyOperations& kOps = NiGetKeyOperations(ContentColor, eKind);
+    if (uiCount == 0 || !pkKeys || !kOps.m_pfnInterpolate) {
+        for (std::uint32_t i = 0; i < uiTimes; ++i) pkResults[i] = ColorContent::Default();
+        return;
+    }
+    const auto EvaluateAll = [&](KeyKind eLoopKind, std::uint8_t ucLoopStride) {
+        for (std::uint32_t i = 0; i < uiTimes; ++i) {
+            std::uint32_t uiLast = 0;
+            pkResults[i] =
+                SearchPairKeys<ColorContent>(kOps, pfTimes[i], pkKeys, eLoopKind, uiCount, uiLast, ucLoopStride);
+        }
+    };
+    // The usual pair gets a loop of its own, with the kind and stride known to the compiler.
+    if (eKind == KeyLinear && ucStride == sizeof(NiColorKey)) {
+        EvaluateAll(KeyLinear, sizeof(NiColorKey));
+    } else {
+        EvaluateAll(eKind, ucStride);
+    }
 }
 
 bool BoolValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,

@@ -44,6 +44,10 @@ NiRgba ColorValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::ui
                     std::uint32_t& ruiLastIndex, std::uint8_t ucStride);
 NiRgba ColorValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
                     std::uint8_t ucStride);
+// The searching form at many times, each searched from key 0 (a last index of 0): the
+// values ColorValueAt gives, without a call per time.
+void ColorValuesAt(const float* pfTimes, std::uint32_t uiTimes, NiRgba* pkResults, const NiAnimKey* pkKeys,
+                   KeyKind eKind, std::uint32_t uiCount, std::uint8_t ucStride);
 
 bool BoolValueAt(float fTime, const NiAnimKey* pkKeys, KeyKind eKind, std::uint32_t uiCount,
                  std::uint32_t& ruiLastIndex, std::uint8_t ucStride);

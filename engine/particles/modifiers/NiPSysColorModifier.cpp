@@ -6,6 +6,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
+
 NI_IMPLEMENT_TYPE(NiPSysColorModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysColorModifier);
 
@@ -46,13 +48,28 @@ void NiPSysColorModifier::Advance(float, NiPSysData* pkData) {
     const NiAnimKey* pkKeys = m_spColorData->GetKeys(uiCount, eKind, ucStride);
     if (!pkColors || !pkInfos || !pkKeys || uiCount == 0) return;
 
+    // The life fractions of a batch first, then the batch's colours in one call.
+    constexpr std::uint32_t BATCH = 256;
+    float afTimes[BATCH];
+    float afSpans[BATCH];
+    const float fFirst = m_fFirstKeyTime;
+    const float fLast = m_fLastKeyTime;
     const std::uint32_t uiActive = pkData->GetActiveVertexCount();
-    for (std::uint32_t i = 0; i < uiActive; ++i) {
-        float fX = pkInfos[i].m_fAge / pkInfos[i].m_fLifeSpan;
-        if (!(m_fFirstKeyTime < fX)) fX = m_fFirstKeyTime;
-        if (!(m_fLastKeyTime > fX)) fX = m_fLastKeyTime;
-        std::uint32_t uiLastIndex = 0;
-        pkColors[i] = ColorValueAt(fX, pkKeys, eKind, uiCount, uiLastIndex, ucStride);
+    for (std::uint32_t uiStart = 0; uiStart < uiActive; uiStart += BATCH) {
+        const std::uint32_t uiBatch = std::min(BATCH, uiActive - uiStart);
+        const NiParticleInfo* pkBatch = pkInfos + uiStart;
+        // Gathered first, so that the divisions run four at a time.
+        for (std::uint32_t i = 0; i < uiBatch; ++i) {
+            afTimes[i] = pkBatch[i].m_fAge;
+            afSpans[i] = pkBatch[i].m_fLifeSpan;
+        }
+        for (std::uint32_t i = 0; i < uiBatch; ++i) {
+            float fX = afTimes[i] / afSpans[i];
+            if (!(fFirst < fX)) fX = fFirst;
+            if (!(fLast > fX)) fX = fLast;
+            afTimes[i] = fX;
+        }
+        ColorValuesAt(afTimes, uiBatch, pkColors + uiStart, pkKeys, eKind, uiCount, ucStride);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -160,6 +161,67 @@ TEST(KeyValueAt, ASegmentOfNoLengthGivesItsLaterKeyInsteadOfNaN) {
     uiLast = 0;
     const NiVec3 kValue = PositionValueAt(0.0f, kPair.m_pkKeys, KeyBezier, 2, uiLast, kPair.Stride());
     EXPECT_EQ(kValue, NiVec3(2.0f, 3.0f, 4.0f));
+}
+
+}  // namespace
+
+namespace {
+
+bool SameBits(const NiRgba& kA, const NiRgba& kB) {
+    return std::memcmp(&kA, &kB, sizeof(NiRgba)) == 0;
+}
+
+// The colours of many times at once must be, bit for bit, those of each time searched
+// alone from key 0, for every colour kind, for keys at another stride, and for times
+// before, on, between and after the keys (a segment of no length among them).
+TEST(KeyValueAt, ColoursOfManyTimesAreThoseOfEachTimeSearchedFromTheFirstKey) {
+    const float afKeyTimes[] = {0.0f, 0.25f, 0.5f, 0.5f, 0.75f, 0.9f, 1.0f};
+    constexpr std::uint32_t KEYS = 7;
+    KeyArray kKeys(ContentColor, KeyLinear, KEYS);
+    for (std::uint32_t i = 0; i < KEYS; ++i) {
+        const float f = static_cast<float>(i);
+        key_test::SetKey(*kKeys.Key(i), ContentColor, KeyLinear, afKeyTimes[i], {0.1f * f, 1.0f - 0.1f * f, 0.3f, f});
+    }
+    // The same keys 8 bytes apart.
+    constexpr std::uint8_t WIDE = sizeof(NiColorKey) + 8;
+    std::vector<unsigned char> kWide(KEYS * WIDE, 0xEE);
+    for (std::uint32_t i = 0; i < KEYS; ++i) std::memcpy(&kWide[i * WIDE], kKeys.Key(i), sizeof(NiColorKey));
+    const auto* pkWide = reinterpret_cast<const NiAnimKey*>(kWide.data());
+
+    const std::vector<float> kTimes = {0.6f, -0.5f, 0.0f, 0.1f, 0.25f, 0.3f, 0.5f, 0.55f, 0.8f,
+                                       0.9f, 0.95f, 1.0f, 1.5f, 0.7f, std::nanf(""), 0.2f};
+    struct Case {
+        const NiAnimKey* pkKeys;
+        std::uint32_t uiCount;
+        std::uint8_t ucStride;
+    };
+    const Case kCases[] = {{kKeys.m_pkKeys, KEYS, sizeof(NiColorKey)},
+                           {pkWide, KEYS, WIDE},
+                           {kKeys.m_pkKeys, 2, sizeof(NiColorKey)},
+                           {kKeys.m_pkKeys, 1, sizeof(NiColorKey)},
+                           {kKeys.m_pkKeys, 0, sizeof(NiColorKey)},
+                           {nullptr, KEYS, sizeof(NiColorKey)}};
+    for (const KeyKind eKind : {KeyLinear, KeyStep, KeyNone}) {
+        for (const Case& kCase : kCases) {
+            SCOPED_TRACE(testing::Message() << "kind " << eKind << ", " << kCase.uiCount << " keys, stride "
+                                            << int(kCase.ucStride));
+            std::vector<NiRgba> kValues(kTimes.size(), NiRgba(9, 9, 9, 9));
+            ColorValuesAt(kTimes.data(), static_cast<std::uint32_t>(kTimes.size()), kValues.data(), kCase.pkKeys,
+                          eKind, kCase.uiCount, kCase.ucStride);
+            for (std::size_t i = 0; i < kTimes.size(); ++i) {
+                std::uint32_t uiLast = 0;
+                const NiRgba kAlone =
+                    ColorValueAt(kTimes[i], kCase.pkKeys, eKind, kCase.uiCount, uiLast, kCase.ucStride);
+                EXPECT_TRUE(SameBits(kValues[i], kAlone)) << "time " << kTimes[i];
+            }
+        }
+    }
+    // The searching form blends linear keys exactly as the pair's table operation does.
+    std::uint32_t uiLast = 0;
+    const NiRgba kSearched = ColorValueAt(0.3f, kKeys.m_pkKeys, KeyLinear, KEYS, uiLast, sizeof(NiColorKey));
+    const float fU = (0.3f - 0.25f) / (0.5f - 0.25f);
+    key_test::ExpectValuesNear({kSearched.r, kSearched.g, kSearched.b, kSearched.a},
+                               key_test::Interpolated(ContentColor, KeyLinear, fU, kKeys.Key(1), kKeys.Key(2)), 0.0f);
 }
 
 }  // namespace

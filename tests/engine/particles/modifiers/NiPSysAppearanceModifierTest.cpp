@@ -46,10 +46,11 @@ void ExpectColor(const NiRgba& kActual, const NiRgba& kExpected) {
 }
 
 // A system with a colour array and particles of the given ages and life spans.
-NiPointer<NiParticleSystem> AgedSystem(const std::vector<std::pair<float, float>>& kAgeSpans) {
-    NiPointer<NiParticleSystem> spSystem = MakeSystem(8);
+NiPointer<NiParticleSystem> AgedSystem(const std::vector<std::pair<float, float>>& kAgeSpans,
+                                       std::uint16_t usCapacity = 8) {
+    NiPointer<NiParticleSystem> spSystem = MakeSystem(usCapacity);
     NiPSysData& kData = *spSystem->GetPSysData();
-    kData.ReplaceArrays(8, new NiVec3[8], nullptr, new NiRgba[8], nullptr, 0, 0);
+    kData.ReplaceArrays(usCapacity, new NiVec3[usCapacity], nullptr, new NiRgba[usCapacity], nullptr, 0, 0);
     std::vector<ParticleSpec> kSpecs;
     for (const auto& [fAge, fSpan] : kAgeSpans) kSpecs.push_back({{}, {}, fAge, fSpan, 0.0f});
     AddLiveParticles(kData, kSpecs);
@@ -96,6 +97,27 @@ TEST_F(NiPSysAppearanceModifierTest, ColoursFollowTheKeysAtTheRelativeAgeAndHold
     spColor->SetColorData(new NiColorData());
     spColor->Advance(0.0f, &kData);
     ExpectColor(kData.GetColors()[0], kBlue);
+}
+
+// More particles than one batch of life fractions: each gets the colour it gets alone.
+TEST_F(NiPSysAppearanceModifierTest, EachOfManyParticlesGetsTheColourItGetsAlone) {
+    std::vector<std::pair<float, float>> kAgeSpans;
+    for (int i = 0; i < 300; ++i) {
+        kAgeSpans.push_back({0.013f * static_cast<float>(i), 2.0f + 0.25f * static_cast<float>(i % 5)});
+    }
+    NiPointer<NiColorData> spKeys = ColorKeys({{0.1f, kRed}, {0.4f, kGrey}, {0.9f, kBlue}});
+    const auto Colour = [&spKeys](const std::vector<std::pair<float, float>>& kGroup) {
+        NiPointer<NiParticleSystem> spSystem = AgedSystem(kGroup, static_cast<std::uint16_t>(kGroup.size()));
+        NiPointer<NiPSysColorModifier> spColor = new NiPSysColorModifier("Tint", 0, spKeys);
+        spSystem->AddModifier(spColor);
+        spColor->Advance(0.0f, spSystem->GetPSysData());
+        return spSystem;
+    };
+    NiPointer<NiParticleSystem> spMany = Colour(kAgeSpans);
+    for (std::size_t i = 0; i < kAgeSpans.size(); ++i) {
+        NiPointer<NiParticleSystem> spAlone = Colour({kAgeSpans[i]});
+        EXPECT_EQ(spMany->GetPSysData()->GetColors()[i], spAlone->GetPSysData()->GetColors()[0]) << "particle " << i;
+    }
 }
 
 TEST_F(NiPSysAppearanceModifierTest, TheColourDataIsSharedByCopiesAndStreamedAsALink) {
