@@ -21,8 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -84,8 +86,22 @@ void BM_Modifier(benchmark::State& state) {
     kScene.spSystem->AddModifier(pkModifier);
     state.SetLabel(kNames[state.range(0)]);
     NiPSysData* pkData = &kScene.Data();
+    // Drag takes a share of the velocity every step. Over thousands of steps that would
+    // bring the velocities down into the denormal range, where the processor's slow path
+    // (not the modifier) sets the time and the figure grows with the run's length; the
+    // game's short-lived particles never get there. Every 64 steps, outside the timing,
+    // the starting velocities come back.
+    const bool bRestoreVelocities = state.range(0) == 3;
+    NiParticleInfo* pkInfos = pkData->GetParticleInfo();
+    const std::vector<NiParticleInfo> kStartInfos(pkInfos, pkInfos + pkData->GetActiveVertexCount());
+    std::uint32_t uiSteps = 0;
     // The step time stays; the position modifier then moves by 0, which costs the same.
     for (auto _ : state) {
+        if (bRestoreVelocities && ++uiSteps % 64 == 0) {
+            state.PauseTiming();
+            std::copy(kStartInfos.begin(), kStartInfos.end(), pkInfos);
+            state.ResumeTiming();
+        }
         pkModifier->Advance(kStep, pkData);
         benchmark::ClobberMemory();
     }
