@@ -241,6 +241,39 @@ TEST_F(NiPSysLifeCycleModifierTest, ThePositionModifierResolvesTheBatchThenMoves
     for (std::uint16_t i = 0; i < 2; ++i) EXPECT_EQ(kData.GetParticleInfo()[i].m_fLastUpdate, 2.0f);
 }
 
+// Particles moved together (several at once) end exactly where each ends moved alone,
+// with the same stamp.
+TEST_F(NiPSysLifeCycleModifierTest, ParticlesMovedTogetherEndWhereEachEndsMovedAlone) {
+    const std::vector<ParticleSpec> kSpecs = {
+        {{0, 0, 0}, {1, 2, 3}, 0.0f, 10.0f, 1.0f},
+        {{5, -5, 5}, {-2, 0.5f, 0}, 0.0f, 10.0f, 1.5f},
+        {{0.1f, 0.2f, 0.3f}, {1e-3f, -7, 11}, 0.0f, 10.0f, 1.9f},
+        {{-3, 1e5f, 2}, {0.7f, 0.7f, -0.7f}, 0.0f, 10.0f, -4.0f},
+        {{1, 1, 1}, {3, -3, 3}, 0.0f, 10.0f, 2.0f},
+        {{2, 4, 8}, {0.33f, 0.66f, 0.99f}, 0.0f, 10.0f, 0.25f},
+        {{-1, -2, -3}, {-9, 8, -7}, 0.0f, 10.0f, 1.0f / 3.0f},
+    };
+    const auto Move = [](const std::vector<ParticleSpec>& kGroup) {
+        NiPointer<NiParticleSystem> spSystem = MakeSystem(32);
+        NiPointer<NiPSysPositionModifier> spPosition = new NiPSysPositionModifier("Move", 0);
+        spSystem->AddModifier(spPosition);
+        AddLiveParticles(*spSystem->GetPSysData(), kGroup);
+        spPosition->Advance(2.0f, spSystem->GetPSysData());
+        return spSystem;
+    };
+    // Each case in every place of a group of four, and some after the last group.
+    std::vector<ParticleSpec> kMany;
+    for (std::size_t i = 0; i < 30; ++i) kMany.push_back(kSpecs[i % kSpecs.size()]);
+    NiPointer<NiParticleSystem> spTogether = Move(kMany);
+    const NiPSysData& kTogether = *spTogether->GetPSysData();
+    ASSERT_EQ(kTogether.GetActiveVertexCount(), kMany.size());
+    for (std::size_t i = 0; i < kMany.size(); ++i) {
+        NiPointer<NiParticleSystem> spAlone = Move({kMany[i]});
+        EXPECT_EQ(kTogether.GetVertices()[i], spAlone->GetPSysData()->GetVertices()[0]) << "particle " << i;
+        EXPECT_EQ(kTogether.GetParticleInfo()[i], spAlone->GetPSysData()->GetParticleInfo()[0]) << "particle " << i;
+    }
+}
+
 TEST_F(NiPSysLifeCycleModifierTest, StreamsCopiesAndDescribesTheLifeCycleModifiers) {
     NiPointer<NiNode> spRoot = new NiNode();
     SpawnRig kRig(2);
