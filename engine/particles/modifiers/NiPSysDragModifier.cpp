@@ -8,10 +8,31 @@
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 NI_IMPLEMENT_TYPE(NiPSysDragModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysDragModifier);
+
+namespace {
+
+// Square roots in place, each the correctly rounded root std::sqrt gives; four to an
+// instruction where the processor has it (the compiler will not batch std::sqrt, which
+// may set errno).
+void SquareRoots(float* pfValues, std::uint32_t uiCount) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= uiCount; i += 4) _mm_storeu_ps(pfValues + i, _mm_sqrt_ps(_mm_loadu_ps(pfValues + i)));
+#endif
+    for (; i < uiCount; ++i) pfValues[i] = std::sqrt(pfValues[i]);
+}
+
+}  // namespace
 
 void NiPSysDragModifier::Advance(float fTime, NiPSysData* pkData) {
     if (!(m_fPercentage > 0.0f) || !pkData || !m_pkDragObj || pkData->GetActiveVertexCount() == 0) return;
@@ -32,21 +53,32 @@ void NiPSysDragModifier::Advance(float fTime, NiPSysData* pkData) {
     const float fRangeFalloff = m_fRangeFalloff;
     const float fPercentage = m_fPercentage;
 
+    // The distances of a batch first, so that their square roots run together.
+    constexpr std::uint32_t BATCH = 128;
+    float afDistances[BATCH];
     const std::uint32_t uiActive = pkData->GetActiveVertexCount();
-    for (std::uint32_t i = 0; i < uiActive; ++i) {
-        NiParticleInfo& rkInfo = pkInfos[i];
-        const float fDistance = std::sqrt((pkPositions[i] - kCentre).SqrLength());
-        const float fSteps = (fTime - rkInfo.m_fLastUpdate) * fStepsPerSecond;
-        float fShare = fPercentage;
-        if (fDistance > fRange) {
-            if (fDistance >= fRangeFalloff) continue;
-            fShare = (1.0f - (fDistance - fRange) * fInverseSpan) * fPercentage;
-        }
-        const float fAlong = rkInfo.m_kVelocity.Dot(kAxis);
-        if (fSteps * fShare > 1.0f) {
-            rkInfo.m_kVelocity += kAxis * -fAlong;
-        } else {
-            rkInfo.m_kVelocity += kAxis * (fSteps * -fShare * fAlong);
+    for (std::uint32_t uiStart = 0; uiStart < uiActive; uiStart += BATCH) {
+        const std::uint32_t uiBatch = std::min(BATCH, uiActive - uiStart);
+        const NiVec3* pkBatchPositions = pkPositions + uiStart;
+        for (std::uint32_t i = 0; i < uiBatch; ++i) afDistances[i] = (pkBatchPositions[i] - kCentre).SqrLength();
+        SquareRoots(afDistances, uiBatch);
+
+        NiParticleInfo* pkBatch = pkInfos + uiStart;
+        for (std::uint32_t i = 0; i < uiBatch; ++i) {
+            NiParticleInfo& rkInfo = pkBatch[i];
+            const float fDistance = afDistances[i];
+            const float fSteps = (fTime - rkInfo.m_fLastUpdate) * fStepsPerSecond;
+            float fShare = fPercentage;
+            if (fDistance > fRange) {
+                if (fDistance >= fRangeFalloff) continue;
+                fShare = (1.0f - (fDistance - fRange) * fInverseSpan) * fPercentage;
+            }
+            const float fAlong = rkInfo.m_kVelocity.Dot(kAxis);
+            if (fSteps * fShare > 1.0f) {
+                rkInfo.m_kVelocity += kAxis * -fAlong;
+            } else {
+                rkInfo.m_kVelocity += kAxis * (fSteps * -fShare * fAlong);
+            }
         }
     }
 }

@@ -154,6 +154,50 @@ TEST_F(NiPSysForceModifierTest, DragRemovesItsShareAlongTheAxisWithinRange) {
     ExpectVec(kRig.Velocity(0), NiVec3(2, 1, 0), 0.0f);
 }
 
+// Particles dragged together (their distances taken in batches) end with exactly the
+// velocities each gets dragged alone: inside the range, on it, in the falloff zone, on the
+// falloff and beyond, with all, part or none of the steps.
+TEST_F(NiPSysForceModifierTest, ParticlesDraggedTogetherEndAsEachDraggedAlone) {
+    const std::vector<ParticleSpec> kSpecs = {
+        {{1, 2, 3}, {2, 1, 0}, 0, 10, 0.9f},
+        {{11, 2, 3}, {2, -1, 3}, 0, 10, 0.9f},
+        {{1, 14.5f, 3}, {-2, 1, 1}, 0, 10, 0.5f},
+        {{1, 2, 23}, {2, 1, 0.5f}, 0, 10, 0.9f},
+        {{4, 6, 28}, {2, 1, 0}, 0, 10, 0.9f},
+        {{8, 9, 10}, {1, 2, 3}, 0, 10, -5.0f},
+        {{-5, 4, 12}, {0.5f, 0, -4}, 0, 10, 1.0f},
+        {{2, -12, 6}, {3, 3, 3}, 0, 10, 0.0f},
+        {{-9.7f, 13.1f, 3}, {-1, 5, 2}, 0, 10, 0.97f},
+    };
+    const auto Drag = [](const std::vector<ParticleSpec>& kGroup) {
+        NiPointer<NiParticleSystem> spSystem = MakeSystem(256);
+        NiPointer<NiNode> spObject = new NiNode();
+        spObject->SetWorldTransform(NiXform(kQuarterTurn, NiVec3(1, 2, 3), 1.0f));
+        NiPointer<NiPSysDragModifier> spDrag = new NiPSysDragModifier("Drag", 0);
+        spSystem->AddModifier(spDrag);
+        spDrag->SetDragObject(spObject);
+        spDrag->SetDragAxis(NiVec3(1, 1, 0.5f));
+        spDrag->SetPercentage(0.3f);
+        spDrag->SetRange(10.0f);
+        spDrag->SetRangeFalloff(20.0f);
+        AddLiveParticles(*spSystem->GetPSysData(), kGroup);
+        spDrag->Advance(1.0f, spSystem->GetPSysData());
+        return spSystem;
+    };
+    std::vector<NiVec3> kAlone;
+    for (const ParticleSpec& kSpec : kSpecs) {
+        kAlone.push_back(Drag({kSpec})->GetPSysData()->GetParticleInfo()[0].m_kVelocity);
+    }
+    // More than one batch of distances; each case in every place of a group of four.
+    std::vector<ParticleSpec> kMany;
+    for (std::size_t i = 0; i < 150; ++i) kMany.push_back(kSpecs[i % kSpecs.size()]);
+    NiPointer<NiParticleSystem> spTogether = Drag(kMany);
+    for (std::size_t i = 0; i < kMany.size(); ++i) {
+        EXPECT_EQ(spTogether->GetPSysData()->GetParticleInfo()[i].m_kVelocity, kAlone[i % kSpecs.size()])
+            << "particle " << i;
+    }
+}
+
 TEST_F(NiPSysForceModifierTest, BombsPushAwayFromAPointALineOrAPlane) {
     ForceRig kRig;
     kRig.Place(NiXform(NiMat33::IDENTITY, NiVec3(1, 0, 0), 1.0f));
