@@ -3,14 +3,35 @@
 #include "platform/gfx/GfxBaseTexture.h"
 #include "platform/gfx/GfxDeviceState.h"
 
+#include <bit>
+#include <cstddef>
+
 namespace gfx {
 
 namespace {
 
-bool ReadsArg1(std::uint32_t op) { return op != kTopSelectArg2 && op != kTopBumpEnvMap && op != kTopBumpEnvMapLuminance; }
-bool ReadsArg2(std::uint32_t op) { return op != kTopSelectArg1 && op != kTopBumpEnvMap && op != kTopBumpEnvMapLuminance; }
-bool IsBump(std::uint32_t op) { return op == kTopBumpEnvMap || op == kTopBumpEnvMapLuminance; }
-bool IsTexture(std::uint8_t arg) { return (arg & kTaSelectMask) == kTaTexture; }
+constexpr bool ReadsArg1(std::uint32_t op) { return op != kTopSelectArg2 && op != kTopBumpEnvMap && op != kTopBumpEnvMapLuminance; }
+constexpr bool ReadsArg2(std::uint32_t op) { return op != kTopSelectArg1 && op != kTopBumpEnvMap && op != kTopBumpEnvMapLuminance; }
+constexpr bool IsBump(std::uint32_t op) { return op == kTopBumpEnvMap || op == kTopBumpEnvMapLuminance; }
+bool IsTexture(std::uint32_t arg) { return (arg & kTaSelectMask) == kTaTexture; }
+
+// What each operation up to kTopLerp reads and does, looked up once per stage; DISABLE reads
+// nothing.
+enum : std::uint8_t { kOpReadsArg1 = 1, kOpReadsArg2 = 2, kOpBump = 4, kOpBlendTextureAlpha = 8 };
+constexpr std::array<std::uint8_t, kTopLerp + 1> kOpTraits = [] {
+    std::array<std::uint8_t, kTopLerp + 1> traits = {};
+    for (std::uint32_t op = kTopDisable + 1; op <= kTopLerp; ++op) {
+        traits[op] = static_cast<std::uint8_t>((ReadsArg1(op) ? kOpReadsArg1 : 0) | (ReadsArg2(op) ? kOpReadsArg2 : 0) |
+                                               (IsBump(op) ? kOpBump : 0) |
+                                               (op == kTopBlendTextureAlpha ? kOpBlendTextureAlpha : 0));
+    }
+    return traits;
+}();
+
+// The argument state when the operation's `traits` say it `reads` it, else 0.
+std::uint32_t ArgIf(std::uint32_t traits, std::uint32_t reads, std::uint32_t argState) {
+    return argState & 0x3F & (0u - ((traits & reads) != 0 ? 1u : 0u));
+}
 
 std::uint8_t FogKindOf(std::uint32_t mode) { return mode <= kFogLinear ? static_cast<std::uint8_t>(mode) : 0; }
 
@@ -31,147 +52,234 @@ std::uint8_t SourceOf(std::uint32_t source, bool colorVertex, const FfVertexInpu
     return kMcsMaterial;
 }
 
-void StageCoordinates(const GfxDeviceState& state, std::uint32_t stage, FfKey& key, FfStageKey& out) {
+static_assert(std::endian::native == std::endian::little, "key words are assembled little-endian");
+
+constexpr std::size_t kKeyWords = sizeof(FfKey) / 8;
+constexpr std::size_t kHeaderWords = 3;
+constexpr std::size_t kLightWord = offsetof(FfKey, m_aucLightKinds) / 8;
+constexpr std::size_t kSizesWord = offsetof(FfKey, m_aucTexCoordSizes) / 8;
+constexpr std::size_t kStageWord = offsetof(FfKey, m_akStages) / 8;
+static_assert(offsetof(FfKey, m_aucPadding) + 4 == kHeaderWords * 8 && offsetof(FfKey, m_aucLightKinds) % 8 == 0 &&
+                  offsetof(FfKey, m_aucTexCoordSizes) % 8 == 0 && offsetof(FfKey, m_akStages) % 8 == 0,
+              "header, lights, sizes and stages start on words");
+static_assert(sizeof(FfStageKey) == 12 && kFfStages % 2 == 0 && kStageWord + kFfStages * 3 / 2 == kKeyWords,
+              "two stages fill three words, and end the key");
+
+// Places a byte field at `Offset` of a structure whose image is being assembled in `words`.
+template <std::size_t Offset, std::size_t Words>
+void Put(std::uint64_t (&words)[Words], std::uint32_t value) {
+    static_assert(Offset / 8 < Words);
+    words[Offset / 8] |= std::uint64_t{value} << (Offset % 8 * 8);
+}
+
+// The two words of one stage: bytes 0 to 7, then bytes 8 to 11.
+using StageImage = std::uint64_t[2];
+
+// Stores stage images into the key in order, two stages to three words, over stage words
+// cleared first (a later store of a whole word is what a read of that word then finds).
+class StageWords {
+public:
+    explicit StageWords(FfKey& key) : m_pucOut(reinterpret_cast<unsigned char*>(key.m_akStages.data())) {
+        // In 32-byte pieces: one memset of them all becomes "rep stos", slow to start.
+        static_assert(sizeof(key.m_akStages) == 3 * 32);
+        std::memset(m_pucOut, 0, 32);
+        std::memset(m_pucOut + 32, 0, 32);
+        std::memset(m_pucOut + 64, 0, 32);
+    }
+
+    void Add(const StageImage& image) {
+        if ((m_uiCount & 1) == 0) {
+            Store(0, image[0]);
+            m_uiPending = image[1];
+        } else {
+            Store(1, m_uiPending | image[0] << 32);
+            Store(2, image[0] >> 32 | image[1] << 32);
+            m_pucOut += 24;
+        }
+        ++m_uiCount;
+    }
+
+    void Finish() {
+        if ((m_uiCount & 1) != 0) Store(1, m_uiPending);
+    }
+
+private:
+    void Store(std::size_t word, std::uint64_t value) { std::memcpy(m_pucOut + word * 8, &value, 8); }
+
+    unsigned char* m_pucOut;
+    std::uint64_t m_uiPending = 0;
+    std::uint32_t m_uiCount = 0;
+};
+
+// What the stages ask of the vertex stage: the coordinate sets they read (a byte mask over the
+// sets), and whether they generate coordinates, reflection vectors among them.
+struct StageNeeds {
+    std::uint64_t m_uiSetMask = 0;
+    bool m_bGenerates = false;
+    bool m_bReflects = false;
+};
+
+void StageCoordinates(const GfxDeviceState& state, std::uint32_t stage, bool preTransformed, StageImage& out,
+                      StageNeeds& needs) {
     const std::uint32_t index = state.StageState(stage, kTssTexCoordIndex);
-    out.m_ucTexCoordSet = static_cast<std::uint8_t>(index & 7);
+    const std::uint32_t set = index & 7;
     const std::uint32_t generated = index >> 16;
-    out.m_ucTexCoordGen = generated <= 3 ? static_cast<std::uint8_t>(generated) : 0;
-    if (key.m_ucPreTransformed) out.m_ucTexCoordGen = 0;
+    const std::uint32_t gen = generated <= 3 && !preTransformed ? generated : 0;
     const std::uint32_t flags = state.StageState(stage, kTssTextureTransformFlags);
     const std::uint32_t count = flags & 0xFF;
-    out.m_ucTransformCount = count <= 4 ? static_cast<std::uint8_t>(count) : 0;
-    out.m_ucTransformProjected = (flags & kTtfProjected) != 0 && count >= 2 ? 1 : 0;
+    Put<offsetof(FfStageKey, m_ucTexCoordSet)>(out, set);
+    Put<offsetof(FfStageKey, m_ucTexCoordGen)>(out, gen);
+    Put<offsetof(FfStageKey, m_ucTransformCount)>(out, count <= 4 ? count : 0);
+    Put<offsetof(FfStageKey, m_ucTransformProjected)>(out, (flags & kTtfProjected) != 0 && count >= 2 ? 1 : 0);
+    if (gen == 0) {
+        needs.m_uiSetMask |= std::uint64_t{0xFF} << (set * 8);
+    } else {
+        needs.m_bGenerates = true;
+        needs.m_bReflects = needs.m_bReflects || gen == 3;
+    }
 }
 
 // Under a pixel program every stage's coordinates reach it (as t0 to t7).
-void BuildProgramStages(const GfxDeviceState& state, FfKey& key) {
+std::uint32_t BuildProgramStages(const GfxDeviceState& state, bool preTransformed, StageWords& stages, StageNeeds& needs) {
     for (std::uint32_t stage = 0; stage < kFfStages; ++stage) {
-        FfStageKey& out = key.m_akStages[stage];
-        out.m_ucTextureKind = kFfTexture2D;
-        StageCoordinates(state, stage, key, out);
+        StageImage out = {};
+        Put<offsetof(FfStageKey, m_ucTextureKind)>(out, kFfTexture2D);
+        StageCoordinates(state, stage, preTransformed, out, needs);
+        stages.Add(out);
     }
-    key.m_ucStageCount = kFfStages;
+    return kFfStages;
 }
 
-void BuildStages(const GfxDeviceState& state, FfKey& key) {
+std::uint32_t BuildStages(const GfxDeviceState& state, bool preTransformed, StageWords& stages, StageNeeds& needs) {
     bool previousBump = false;
-    for (std::uint32_t stage = 0; stage < kFfStages; ++stage) {
+    std::uint32_t stage = 0;
+    for (; stage < kFfStages; ++stage) {
         std::uint32_t colorOp = state.StageState(stage, kTssColorOp);
-        std::uint32_t alphaOp = state.StageState(stage, kTssAlphaOp);
-        FfStageKey& out = key.m_akStages[stage];
-        const bool unsetColor = colorOp == 0;
-        if (unsetColor) colorOp = stage == 0 ? kTopModulate : kTopDisable;
-        if (colorOp == kTopDisable || colorOp > kTopLerp) break;
-        out.m_ucColorOp = static_cast<std::uint8_t>(colorOp);
-        if (unsetColor) {
-            out.m_ucColorArg1 = kTaTexture;
-            out.m_ucColorArg2 = kTaCurrent;
+        std::uint32_t colorArg1 = kTaTexture;
+        std::uint32_t colorArg2 = kTaCurrent;
+        if (colorOp == 0) {
+            if (stage != 0) break;
+            colorOp = kTopModulate;
         } else {
-            if (ReadsArg1(colorOp)) out.m_ucColorArg1 = static_cast<std::uint8_t>(state.StageState(stage, kTssColorArg1) & 0x3F);
-            if (ReadsArg2(colorOp)) out.m_ucColorArg2 = static_cast<std::uint8_t>(state.StageState(stage, kTssColorArg2) & 0x3F);
+            if (colorOp == kTopDisable || colorOp > kTopLerp) break;
+            colorArg1 = ArgIf(kOpTraits[colorOp], kOpReadsArg1, state.StageState(stage, kTssColorArg1));
+            colorArg2 = ArgIf(kOpTraits[colorOp], kOpReadsArg2, state.StageState(stage, kTssColorArg2));
         }
+        const std::uint32_t colorTraits = kOpTraits[colorOp];
+        std::uint32_t alphaOp = state.StageState(stage, kTssAlphaOp);
+        std::uint32_t alphaArg1 = 0;
+        std::uint32_t alphaArg2 = 0;
         if (alphaOp == 0) {
             alphaOp = stage == 0 ? kTopModulate : kTopDisable;
             if (stage == 0) {
-                out.m_ucAlphaArg1 = kTaTexture;
-                out.m_ucAlphaArg2 = kTaCurrent;
+                alphaArg1 = kTaTexture;
+                alphaArg2 = kTaCurrent;
             }
-        } else if (alphaOp > kTopLerp || IsBump(alphaOp)) {
+        } else if (alphaOp > kTopLerp || (kOpTraits[alphaOp] & kOpBump) != 0) {
             alphaOp = kTopDisable;
         } else {
-            if (alphaOp != kTopDisable && ReadsArg1(alphaOp)) {
-                out.m_ucAlphaArg1 = static_cast<std::uint8_t>(state.StageState(stage, kTssAlphaArg1) & 0x3F);
-            }
-            if (alphaOp != kTopDisable && ReadsArg2(alphaOp)) {
-                out.m_ucAlphaArg2 = static_cast<std::uint8_t>(state.StageState(stage, kTssAlphaArg2) & 0x3F);
-            }
+            alphaArg1 = ArgIf(kOpTraits[alphaOp], kOpReadsArg1, state.StageState(stage, kTssAlphaArg1));
+            alphaArg2 = ArgIf(kOpTraits[alphaOp], kOpReadsArg2, state.StageState(stage, kTssAlphaArg2));
         }
-        out.m_ucAlphaOp = static_cast<std::uint8_t>(alphaOp);
-        out.m_ucResultTemp = state.StageState(stage, kTssResultArg) == kTaTemp ? 1 : 0;
+        StageImage out = {};
+        Put<offsetof(FfStageKey, m_ucColorOp)>(out, colorOp);
+        Put<offsetof(FfStageKey, m_ucColorArg1)>(out, colorArg1);
+        Put<offsetof(FfStageKey, m_ucColorArg2)>(out, colorArg2);
+        Put<offsetof(FfStageKey, m_ucAlphaOp)>(out, alphaOp);
+        Put<offsetof(FfStageKey, m_ucAlphaArg1)>(out, alphaArg1);
+        Put<offsetof(FfStageKey, m_ucAlphaArg2)>(out, alphaArg2);
+        Put<offsetof(FfStageKey, m_ucResultTemp)>(out, state.StageState(stage, kTssResultArg) == kTaTemp ? 1 : 0);
 
-        const bool samples = IsBump(colorOp) || previousBump || IsTexture(out.m_ucColorArg1) ||
-                             IsTexture(out.m_ucColorArg2) || IsTexture(out.m_ucAlphaArg1) ||
-                             IsTexture(out.m_ucAlphaArg2) || colorOp == kTopBlendTextureAlpha ||
-                             alphaOp == kTopBlendTextureAlpha;
-        if (samples) out.m_ucTextureKind = TextureKindOf(state.Texture(stage));
-        if (out.m_ucTextureKind != kFfTextureNone) StageCoordinates(state, stage, key, out);
-        previousBump = IsBump(colorOp);
-        ++key.m_ucStageCount;
+        const bool samples =
+            ((colorTraits & (kOpBump | kOpBlendTextureAlpha)) | (kOpTraits[alphaOp] & kOpBlendTextureAlpha)) != 0 ||
+            previousBump || IsTexture(colorArg1) || IsTexture(colorArg2) || IsTexture(alphaArg1) || IsTexture(alphaArg2);
+        const std::uint32_t kind = samples ? TextureKindOf(state.Texture(stage)) : std::uint32_t{kFfTextureNone};
+        if (kind != kFfTextureNone) {
+            Put<offsetof(FfStageKey, m_ucTextureKind)>(out, kind);
+            StageCoordinates(state, stage, preTransformed, out, needs);
+        }
+        stages.Add(out);
+        previousBump = (colorTraits & kOpBump) != 0;
     }
+    return stage;
 }
 
 }  // namespace
 
 void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfKey& key, bool pixelProgram) {
-    // Cleared in 32-byte pieces: one memset of the whole key becomes "rep stos", whose
-    // start-up costs more than the rest of the build.
-    static_assert(sizeof(FfKey) > 128 && sizeof(FfKey) <= 160, "the pieces cover the key");
-    auto* bytes = reinterpret_cast<unsigned char*>(&key);
-    std::memset(bytes, 0, 32);
-    std::memset(bytes + 32, 0, 32);
-    std::memset(bytes + 64, 0, 32);
-    std::memset(bytes + 96, 0, 32);
-    std::memset(bytes + 128, 0, sizeof(FfKey) - 128);
-    const bool transformed = !inputs.m_bPreTransformed;
-    key.m_ucPreTransformed = inputs.m_bPreTransformed ? 1 : 0;
-    key.m_ucDiffuse = inputs.m_bDiffuse ? 1 : 0;
-    key.m_ucSpecular = inputs.m_bSpecular ? 1 : 0;
-    key.m_ucSpecularEnable = state.RenderState(kRsSpecularEnable) != 0 ? 1 : 0;
-    key.m_ucFlat = state.RenderState(kRsShadeMode) == kShadeFlat ? 1 : 0;
+    std::uint64_t header[kHeaderWords] = {};
+    const bool preTransformed = inputs.m_bPreTransformed;
+    Put<offsetof(FfKey, m_ucPreTransformed)>(header, preTransformed ? 1 : 0);
+    Put<offsetof(FfKey, m_ucDiffuse)>(header, inputs.m_bDiffuse ? 1 : 0);
+    Put<offsetof(FfKey, m_ucSpecular)>(header, inputs.m_bSpecular ? 1 : 0);
+    const bool specularEnable = state.RenderState(kRsSpecularEnable) != 0;
+    Put<offsetof(FfKey, m_ucSpecularEnable)>(header, specularEnable ? 1 : 0);
+    Put<offsetof(FfKey, m_ucFlat)>(header, state.RenderState(kRsShadeMode) == kShadeFlat ? 1 : 0);
     if (state.RenderState(kRsAlphaTestEnable) != 0) {
         const std::uint32_t func = state.RenderState(kRsAlphaFunc);
-        key.m_ucAlphaFunc = static_cast<std::uint8_t>(func >= kCmpNever && func <= kCmpAlways ? func : kCmpAlways);
+        Put<offsetof(FfKey, m_ucAlphaFunc)>(header, func >= kCmpNever && func <= kCmpAlways ? func : kCmpAlways);
     }
-    if (pixelProgram) {
-        BuildProgramStages(state, key);
-    } else {
-        BuildStages(state, key);
-    }
-    bool generates = false;
-    bool reflects = false;
-    for (std::uint32_t stage = 0; stage < key.m_ucStageCount; ++stage) {
-        const FfStageKey& stageKey = key.m_akStages[stage];
-        if (stageKey.m_ucTextureKind == kFfTextureNone) continue;
-        if (stageKey.m_ucTexCoordGen == 0) {
-            key.m_aucTexCoordSizes[stageKey.m_ucTexCoordSet] = inputs.m_aucTexCoordSizes[stageKey.m_ucTexCoordSet];
-        } else {
-            generates = true;
-            reflects = reflects || stageKey.m_ucTexCoordGen == 3;
-        }
-    }
-    if (!transformed) return;
 
-    const std::uint32_t blend = state.RenderState(kRsVertexBlend);
-    key.m_ucVertexBlend = blend >= kVbf1Weights && blend <= kVbf3Weights ? static_cast<std::uint8_t>(blend) : 0;
-    if (state.RenderState(kRsFogEnable) != 0) {
-        key.m_ucTableFog = FogKindOf(state.RenderState(kRsFogTableMode));
-        if (key.m_ucTableFog == kFfFogNone) {
-            key.m_ucVertexFog = FogKindOf(state.RenderState(kRsFogVertexMode));
-            key.m_ucRangeFog = key.m_ucVertexFog != kFfFogNone && state.RenderState(kRsRangeFogEnable) != 0 ? 1 : 0;
+    StageWords stages(key);
+    StageNeeds needs;
+    const std::uint32_t stageCount = pixelProgram ? BuildProgramStages(state, preTransformed, stages, needs)
+                                                  : BuildStages(state, preTransformed, stages, needs);
+    stages.Finish();
+    Put<offsetof(FfKey, m_ucStageCount)>(header, stageCount);
+    std::uint64_t sizes;
+    std::memcpy(&sizes, inputs.m_aucTexCoordSizes.data(), sizeof sizes);
+    sizes &= needs.m_uiSetMask;
+
+    std::uint64_t lightKinds = 0;
+    if (!preTransformed) {
+        const std::uint32_t blend = state.RenderState(kRsVertexBlend);
+        Put<offsetof(FfKey, m_ucVertexBlend)>(header, blend >= kVbf1Weights && blend <= kVbf3Weights ? blend : 0);
+        if (state.RenderState(kRsFogEnable) != 0) {
+            const std::uint8_t tableFog = FogKindOf(state.RenderState(kRsFogTableMode));
+            Put<offsetof(FfKey, m_ucTableFog)>(header, tableFog);
+            if (tableFog == kFfFogNone) {
+                const std::uint8_t vertexFog = FogKindOf(state.RenderState(kRsFogVertexMode));
+                Put<offsetof(FfKey, m_ucVertexFog)>(header, vertexFog);
+                Put<offsetof(FfKey, m_ucRangeFog)>(
+                    header, vertexFog != kFfFogNone && state.RenderState(kRsRangeFogEnable) != 0 ? 1 : 0);
+            }
+        }
+        const bool lighting = state.RenderState(kRsLighting) != 0;
+        Put<offsetof(FfKey, m_ucLighting)>(header, lighting ? 1 : 0);
+        if (lighting || needs.m_bGenerates) {
+            Put<offsetof(FfKey, m_ucNormal)>(header, inputs.m_bNormal ? 1 : 0);
+            Put<offsetof(FfKey, m_ucNormalize)>(header,
+                                                inputs.m_bNormal && state.RenderState(kRsNormalizeNormals) != 0 ? 1 : 0);
+        }
+        if (lighting || needs.m_bReflects) {
+            Put<offsetof(FfKey, m_ucLocalViewer)>(header, state.RenderState(kRsLocalViewer) != 0 ? 1 : 0);
+        }
+        if (lighting) {
+            const bool colorVertex = state.RenderState(kRsColorVertex) != 0;
+            Put<offsetof(FfKey, m_ucDiffuseSource)>(
+                header, SourceOf(state.RenderState(kRsDiffuseMaterialSource), colorVertex, inputs));
+            Put<offsetof(FfKey, m_ucAmbientSource)>(
+                header, SourceOf(state.RenderState(kRsAmbientMaterialSource), colorVertex, inputs));
+            Put<offsetof(FfKey, m_ucEmissiveSource)>(
+                header, SourceOf(state.RenderState(kRsEmissiveMaterialSource), colorVertex, inputs));
+            if (specularEnable) {
+                Put<offsetof(FfKey, m_ucSpecularSource)>(
+                    header, SourceOf(state.RenderState(kRsSpecularMaterialSource), colorVertex, inputs));
+            }
+            std::uint32_t lights[kFfLights];
+            const std::uint32_t lightCount = state.FirstEnabledLights(lights, kFfLights);
+            Put<offsetof(FfKey, m_ucLightCount)>(header, lightCount);
+            for (std::uint32_t i = 0; i < lightCount; ++i) {
+                const std::uint32_t type = state.Light(lights[i]).m_uiType;
+                lightKinds |= std::uint64_t{type >= kLightPoint && type <= kLightDirectional ? type : kLightPoint} << (i * 8);
+            }
         }
     }
-    const bool lighting = state.RenderState(kRsLighting) != 0;
-    key.m_ucLighting = lighting ? 1 : 0;
-    if (lighting || generates) {
-        key.m_ucNormal = inputs.m_bNormal ? 1 : 0;
-        key.m_ucNormalize = inputs.m_bNormal && state.RenderState(kRsNormalizeNormals) != 0 ? 1 : 0;
-    }
-    if (lighting || reflects) key.m_ucLocalViewer = state.RenderState(kRsLocalViewer) != 0 ? 1 : 0;
-    if (!lighting) return;
-    const bool colorVertex = state.RenderState(kRsColorVertex) != 0;
-    key.m_ucDiffuseSource = SourceOf(state.RenderState(kRsDiffuseMaterialSource), colorVertex, inputs);
-    key.m_ucAmbientSource = SourceOf(state.RenderState(kRsAmbientMaterialSource), colorVertex, inputs);
-    key.m_ucEmissiveSource = SourceOf(state.RenderState(kRsEmissiveMaterialSource), colorVertex, inputs);
-    if (key.m_ucSpecularEnable) {
-        key.m_ucSpecularSource = SourceOf(state.RenderState(kRsSpecularMaterialSource), colorVertex, inputs);
-    }
-    std::uint32_t lights[kFfLights];
-    key.m_ucLightCount = static_cast<std::uint8_t>(state.FirstEnabledLights(lights, kFfLights));
-    for (std::uint32_t i = 0; i < key.m_ucLightCount; ++i) {
-        const std::uint32_t type = state.Light(lights[i]).m_uiType;
-        key.m_aucLightKinds[i] =
-            static_cast<std::uint8_t>(type >= kLightPoint && type <= kLightDirectional ? type : kLightPoint);
-    }
+
+    auto* out = reinterpret_cast<unsigned char*>(&key);
+    for (std::size_t i = 0; i < kHeaderWords; ++i) std::memcpy(out + i * 8, &header[i], 8);
+    std::memcpy(out + kLightWord * 8, &lightKinds, 8);
+    std::memcpy(out + kSizesWord * 8, &sizes, 8);
 }
 
 std::size_t FfKey::Hash() const {

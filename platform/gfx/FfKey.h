@@ -56,6 +56,8 @@ struct FfStageKey {
 // Fog kinds.
 enum FfFogKind : std::uint8_t { kFfFogNone = 0, kFfFogExp = 1, kFfFogExp2 = 2, kFfFogLinear = 3 };
 
+// Laid out in whole 64-bit words (header, light kinds, coordinate sizes, stages in pairs of
+// three words) so that `Build` can assemble each word in registers and store it once.
 struct FfKey {
     std::uint8_t m_ucPreTransformed;
     std::uint8_t m_ucNormal;
@@ -77,10 +79,10 @@ struct FfKey {
     std::uint8_t m_ucFlat;
     std::uint8_t m_ucStageCount;  // stages before the first disabled one
     std::uint8_t m_ucLightCount;
+    std::array<std::uint8_t, 4> m_aucPadding;
     std::array<std::uint8_t, kFfLights> m_aucLightKinds;  // light type of each enabled light, in order
     std::array<std::uint8_t, kFfTexCoordSets> m_aucTexCoordSizes;
     std::array<FfStageKey, kFfStages> m_akStages;
-    std::array<std::uint8_t, 4> m_aucPadding;
 
     // The key of the next draw: the layout's inputs, and the states, lights and textures kept
     // in `state`. Reads no stage past the first disabled one. Under a pixel program the vertex
