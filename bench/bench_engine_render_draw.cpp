@@ -235,8 +235,10 @@ void RendererDrawsShapes(benchmark::State& state) {
 }
 BENCHMARK(RendererDrawsShapes)->Unit(benchmark::kMillisecond);
 
-// What the renderer's draws end in once everything is packed: the shape's world matrix, its
-// texture, its buffers and format, and the draw.
+// Exactly the device calls a steady frame of the renderer makes (recorded on the recording
+// device): the frame's own calls, then per shape its texture, world matrix, buffers and the
+// draw. The vertex format is the same for every shape, so the renderer sets it once and never
+// again in later frames.
 void DeviceCallsDirectly(benchmark::State& state) {
     Scene kScene(false);
     struct Draw {
@@ -244,7 +246,7 @@ void DeviceCallsDirectly(benchmark::State& state) {
         GfxBaseTexture* m_pkTexture;
         GfxVertexBuffer* m_pkVB;
         GfxIndexBuffer* m_pkIB;
-        std::uint32_t m_uiStride, m_uiFVF;
+        std::uint32_t m_uiStride;
     };
     std::vector<Draw> kDraws;
     for (NiTriShape* pkShape : kScene.m_kShapes) {
@@ -254,20 +256,41 @@ void DeviceCallsDirectly(benchmark::State& state) {
             pkTexturing->GetBaseMap()->GetTexture()->GetRendererData());
         kDraws.push_back({NiDX9Renderer::MakeD3DMatrix(pkShape->GetWorldTransform()), pkTextureData->GetD3DTexture(),
                           pkBuffers->GetStream(0)->m_spVB.Get(), pkBuffers->GetIndexBuffer(),
-                          pkBuffers->GetVertexStride(0), pkBuffers->GetFVF()});
+                          pkBuffers->GetVertexStride(0)});
     }
+    // The camera's view and projection (looking down -z from z = 5, orthographic, near 1, far 10).
+    GfxMatrix4 kView;
+    kView.m_aafM[2][2] = -1.0f;
+    kView.m_aafM[3][0] = -0.0f;
+    kView.m_aafM[3][1] = -0.0f;
+    kView.m_aafM[3][2] = 5.0f;
+    GfxMatrix4 kProjection;
+    kProjection.m_aafM[2][2] = 1.0f / 9.0f;
+    kProjection.m_aafM[3][0] = -0.0f;
+    kProjection.m_aafM[3][1] = -0.0f;
+    kProjection.m_aafM[3][2] = -1.0f / 9.0f;
+    const GfxViewport kViewport{0, 0, 256, 256, 0.0f, 1.0f};
+    const GfxRect kWhole{0, 0, 256, 256};
     GfxDevice* pkDevice = kScene.m_spRenderer->GetD3DDevice();
     for (auto _ : state) {
+        pkDevice->TestCooperativeLevel();
+        pkDevice->LightEnable(0, false);
         pkDevice->BeginScene();
+        pkDevice->SetViewport(kViewport);
+        pkDevice->Clear(1, &kWhole, kClearTarget | kClearZBuffer | kClearStencil, 0xFF808080u, 1.0f, 0);
+        pkDevice->SetTransform(kTransformView, kView);
+        pkDevice->SetTransform(kTransformProjection, kProjection);
+        pkDevice->SetViewport(kViewport);
+        pkDevice->LightEnable(0, true);
         for (const Draw& kDraw : kDraws) {
-            pkDevice->SetTransform(kTransformWorld, kDraw.m_kWorld);
             pkDevice->SetTexture(0, kDraw.m_pkTexture);
+            pkDevice->SetTransform(kTransformWorld, kDraw.m_kWorld);
             pkDevice->SetStreamSource(0, kDraw.m_pkVB, 0, kDraw.m_uiStride);
             pkDevice->SetIndices(kDraw.m_pkIB);
-            pkDevice->SetFvf(kDraw.m_uiFVF);
             pkDevice->DrawIndexedPrimitive(kPrimitiveTriangleList, 0, 0, 4, 0, 2);
         }
         pkDevice->EndScene();
+        pkDevice->Present();
         benchmark::ClobberMemory();
     }
     state.counters["us_per_draw"] = benchmark::Counter(
