@@ -55,12 +55,6 @@ const NiD3DStateCache::Entry* NiD3DStateCache::SamplerEntry(std::uint32_t uiSamp
     return &m_aakSamplerStates[uiSampler][uiState - 1];
 }
 
-void NiD3DStateCache::SetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState, std::uint32_t uiValue,
-                                      bool bSave) {
-    Entry* pkEntry = SamplerEntry(uiSampler, uiState);
-    if (pkEntry && SetEntry(*pkEntry, uiValue, bSave)) m_pkDevice->SetSamplerState(uiSampler, uiState, uiValue);
-}
-
 std::uint32_t NiD3DStateCache::GetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState) const {
     return CurrentOf(SamplerEntry(uiSampler, uiState));
 }

@@ -34,7 +34,17 @@ public:
     NiD3DStateCache(gfx::GfxDevice* pkDevice, bool bMixedVertexProcessing);
 
     // Sampler states by their device numbers (1..13).
-    void SetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false);
+    void SetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+        if (uiSampler >= kStages || uiState - 1 >= kSamplerStates) [[unlikely]] {
+            RefuseState("NiD3DStateCache> Sampler state outside the cached range ignored\n");
+            return;
+        }
+        Entry& kEntry = m_aakSamplerStates[uiSampler][uiState - 1];
+        if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
+        if (kEntry.m_uiCurrent == uiValue) return;
+        kEntry.m_uiCurrent = uiValue;
+        m_pkDevice->SetSamplerState(uiSampler, uiState, uiValue);
+    }
     std::uint32_t GetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState) const;
     void RestoreSamplerState(std::uint32_t uiSampler, std::uint32_t uiState);
     // Each stage's states, then its sampler's.
@@ -76,9 +86,6 @@ public:
 
 private:
     const Entry* SamplerEntry(std::uint32_t uiSampler, std::uint32_t uiState) const;
-    Entry* SamplerEntry(std::uint32_t uiSampler, std::uint32_t uiState) {
-        return const_cast<Entry*>(static_cast<const NiD3DStateCache*>(this)->SamplerEntry(uiSampler, uiState));
-    }
     void InitSamplerStates(std::uint32_t uiSampler);
 
     bool m_bMixedVertexProcessing;

@@ -268,12 +268,6 @@ void NiD3DStateCacheBase::RestoreAllRenderStates() {
     for (std::uint32_t uiState = 0; uiState < kRenderStates; ++uiState) RestoreRenderState(uiState);
 }
 
-void NiD3DStateCacheBase::SetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState, std::uint32_t uiValue,
-                                           bool bSave) {
-    Entry* pkEntry = StageEntry(uiStage, uiState);
-    if (pkEntry && SetEntry(*pkEntry, uiValue, bSave)) m_pkDevice->SetTextureStageState(uiStage, uiState, uiValue);
-}
-
 std::uint32_t NiD3DStateCacheBase::GetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState) const {
     return CurrentOf(StageEntry(uiStage, uiState));
 }
@@ -302,12 +296,7 @@ void NiD3DStateCacheBase::RestoreAllTextureStageStates() {
 
 void NiD3DStateCacheBase::ClearTextureBindings() { m_apkTextures.fill(nullptr); }
 
-void NiD3DStateCacheBase::SetTexture(std::uint32_t uiStage, GfxBaseTexture* pkTexture) {
-    if (uiStage >= kStages) {
-        RefuseState("NiD3DStateCache> Texture stage outside the cached range ignored\n");
-        return;
-    }
-    if (m_apkTextures[uiStage] == pkTexture) return;
+void NiD3DStateCacheBase::SendTexture(std::uint32_t uiStage, GfxBaseTexture* pkTexture) {
     m_apkTextures[uiStage] = pkTexture;
     g_kRenderCounters.AddTextureBind();
     m_pkDevice->SetTexture(uiStage, pkTexture);

@@ -62,8 +62,18 @@ public:
     void RestoreRenderState(std::uint32_t uiState);
     void RestoreAllRenderStates();
 
-    // Texture-stage states.
-    void SetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false);
+    // Texture-stage states. Inline like render states: every pass of every draw sets them.
+    void SetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+        if (uiStage >= kStages || uiState >= kStageStates) [[unlikely]] {
+            RefuseState("NiD3DStateCache> Texture stage state outside the cached range ignored\n");
+            return;
+        }
+        Entry& kEntry = m_aakStageStates[uiStage][uiState];
+        if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
+        if (kEntry.m_uiCurrent == uiValue) return;
+        kEntry.m_uiCurrent = uiValue;
+        m_pkDevice->SetTextureStageState(uiStage, uiState, uiValue);
+    }
     std::uint32_t GetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState) const;
     void RestoreTextureStageState(std::uint32_t uiStage, std::uint32_t uiState);
     // The stage defaults on the first `uiStageCount` stages (the device's count).
@@ -73,7 +83,14 @@ public:
 
     // Bound textures; binds and clears are counted for the render statistics.
     void ClearTextureBindings();
-    void SetTexture(std::uint32_t uiStage, gfx::GfxBaseTexture* pkTexture);
+    void SetTexture(std::uint32_t uiStage, gfx::GfxBaseTexture* pkTexture) {
+        if (uiStage >= kStages) [[unlikely]] {
+            RefuseState("NiD3DStateCache> Texture stage outside the cached range ignored\n");
+            return;
+        }
+        if (m_apkTextures[uiStage] == pkTexture) return;
+        SendTexture(uiStage, pkTexture);
+    }
     gfx::GfxBaseTexture* GetTexture(std::uint32_t uiStage) const;
     // Unbinds `pkTexture` from every stage holding it (its device object is going away).
     void RemoveTexture(gfx::GfxBaseTexture* pkTexture);
@@ -158,13 +175,6 @@ protected:
         std::uint32_t m_uiCurrent = kUnknown;
         std::uint32_t m_uiSaved = kUnknown;
     };
-    // Whether the device must hear of it; the saved value follows the save rule.
-    static bool SetEntry(Entry& kEntry, std::uint32_t uiValue, bool bSave) {
-        const bool bChanged = kEntry.m_uiCurrent != uiValue;
-        if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
-        kEntry.m_uiCurrent = uiValue;
-        return bChanged;
-    }
     // Unknown for an entry refused as out of range (null).
     static std::uint32_t CurrentOf(const Entry* pkEntry) { return pkEntry ? pkEntry->m_uiCurrent : kUnknown; }
     // A state number, stage or sampler outside the cached ranges is ignored with this debug line.
@@ -187,10 +197,9 @@ protected:
     bool m_bTableFog = false;
 
 private:
+    // Binds a texture the cache does not hold yet, counting the bind.
+    void SendTexture(std::uint32_t uiStage, gfx::GfxBaseTexture* pkTexture);
     const Entry* StageEntry(std::uint32_t uiStage, std::uint32_t uiState) const;
-    Entry* StageEntry(std::uint32_t uiStage, std::uint32_t uiState) {
-        return const_cast<Entry*>(static_cast<const NiD3DStateCacheBase*>(this)->StageEntry(uiStage, uiState));
-    }
 
     std::array<Entry, kRenderStates> m_akRenderStates{};
     std::array<std::array<Entry, kStageStates>, kStages> m_aakStageStates{};
