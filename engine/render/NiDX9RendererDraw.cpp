@@ -219,6 +219,9 @@ void NiDX9Renderer::AddToGeometryGroup(NiGeometry*, NiGeometryData* pkData, NiSk
 void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
     if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
+    // The buffer data is first read when the passes are built; fetching it now lets the
+    // property and light steps run while it comes in (each shape's data lies elsewhere).
+    __builtin_prefetch(pkData->GetRendererData());
     m_kCurrentWorld = pkGeometry->GetWorldTransform();
     m_kCurrentBound = pkGeometry->GetWorldBound();
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);

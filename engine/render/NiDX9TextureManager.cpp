@@ -4,7 +4,13 @@
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9SourceTextureData.h"
 
-#include <bit>
+namespace {
+
+// A mask test: std::has_single_bit becomes a library call on targets built without a
+// population-count instruction, and this runs for every texture of every draw.
+bool IsPowerOfTwo(std::uint32_t uiValue) { return uiValue != 0 && (uiValue & (uiValue - 1)) == 0; }
+
+}  // namespace
 
 NiDX9TextureManager::NiDX9TextureManager(NiDX9Renderer* pkRenderer)
     : m_pkRenderer(pkRenderer),
@@ -34,7 +40,7 @@ gfx::GfxBaseTexture* NiDX9TextureManager::PrepareTexture(NiTexture* pkTexture, b
     auto* pkData = static_cast<NiDX9TextureRendererData*>(pkTexture->GetRendererData());
     const std::uint32_t uiWidth = pkData->GetWidth();
     const std::uint32_t uiHeight = pkData->GetHeight();
-    rbNonPow2 = !std::has_single_bit(uiWidth) || !std::has_single_bit(uiHeight);
+    rbNonPow2 = !IsPowerOfTwo(uiWidth) || !IsPowerOfTwo(uiHeight);
     if (pkData->AsRenderedTextureData() || pkData->AsDynamicTextureData()) return pkData->GetD3DTexture();
     NiDX9SourceTextureData* pkSource = pkData->AsSourceTextureData();
     if (!pkSource) return nullptr;

@@ -12,39 +12,6 @@ NiD3DObjectPool<NiD3DTextureStageStates>* s_pkPool = nullptr;
 
 }  // namespace
 
-template <std::uint32_t N, class Mask>
-void NiD3DTextureStageStates::Table<N, Mask>::Set(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
-    if (uiState >= N) return;
-    const Mask uiBit = Mask(1) << uiState;
-    m_auiValue[uiState] = uiValue;
-    if (bSave) {
-        m_uiUnsaved &= ~uiBit;
-        m_uiSaved |= uiBit;
-    } else {
-        m_uiSaved &= ~uiBit;
-        m_uiUnsaved |= uiBit;
-    }
-}
-
-template <std::uint32_t N, class Mask>
-bool NiD3DTextureStageStates::Table<N, Mask>::Get(std::uint32_t uiState, std::uint32_t& ruiValue,
-                                                  bool& rbSaved) const {
-    if (uiState >= N) return false;
-    const Mask uiBit = Mask(1) << uiState;
-    if (!((m_uiUnsaved | m_uiSaved) & uiBit)) return false;
-    ruiValue = m_auiValue[uiState];
-    rbSaved = (m_uiSaved & uiBit) != 0;
-    return true;
-}
-
-template <std::uint32_t N, class Mask>
-void NiD3DTextureStageStates::Table<N, Mask>::Remove(std::uint32_t uiState) {
-    if (uiState >= N) return;
-    const Mask uiBit = Mask(1) << uiState;
-    m_uiUnsaved &= ~uiBit;
-    m_uiSaved &= ~uiBit;
-}
-
 void NiD3DTextureStageStates::CreatePool() {
     if (!s_pkPool) s_pkPool = new NiD3DObjectPool<NiD3DTextureStageStates>(kBlockSize);
 }
@@ -70,23 +37,6 @@ NiD3DModuleBinding& NiD3DTextureStageStates::GetBinding() {
 }
 
 void NiD3DTextureStageStates::SetRenderer(NiDX9Renderer* pkRenderer) { GetBinding().Bind(pkRenderer); }
-
-void NiD3DTextureStageStates::SetStageState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
-    m_kStage.Set(uiState, uiValue, bSave);
-}
-bool NiD3DTextureStageStates::GetStageState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
-    return m_kStage.Get(uiState, ruiValue, rbSaved);
-}
-void NiD3DTextureStageStates::SetSamplerState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
-    m_kSampler.Set(uiState, uiValue, bSave);
-}
-bool NiD3DTextureStageStates::GetSamplerState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
-    return m_kSampler.Get(uiState, ruiValue, rbSaved);
-}
-void NiD3DTextureStageStates::RemoveStageState(std::uint32_t uiState) { m_kStage.Remove(uiState); }
-void NiD3DTextureStageStates::RemoveSamplerState(std::uint32_t uiState) { m_kSampler.Remove(uiState); }
-void NiD3DTextureStageStates::ClearStageStates() { m_kStage.Clear(); }
-void NiD3DTextureStageStates::ClearSamplerStates() { m_kSampler.Clear(); }
 
 std::uint32_t NiD3DTextureStageStates::GetStageUnsavedCount() const {
     return static_cast<std::uint32_t>(std::popcount(m_kStage.m_uiUnsaved));

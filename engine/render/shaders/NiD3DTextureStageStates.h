@@ -33,16 +33,23 @@ public:
     NiD3DTextureStageStates& operator=(const NiD3DTextureStageStates&) = delete;
 
     // A state beyond the table is ignored. A state moved between unsaved and saved counts once.
-    void SetStageState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave);
+    // Inline: the default shader records a stage's states at every draw.
+    void SetStageState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) { m_kStage.Set(uiState, uiValue, bSave); }
     // An unsaved entry first; false for a state without one.
-    bool GetStageState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const;
+    bool GetStageState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
+        return m_kStage.Get(uiState, ruiValue, rbSaved);
+    }
     // `uiState` is the device number minus one (0 is address U).
-    void SetSamplerState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave);
-    bool GetSamplerState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const;
-    void RemoveStageState(std::uint32_t uiState);
-    void RemoveSamplerState(std::uint32_t uiState);
-    void ClearStageStates();
-    void ClearSamplerStates();
+    void SetSamplerState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
+        m_kSampler.Set(uiState, uiValue, bSave);
+    }
+    bool GetSamplerState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
+        return m_kSampler.Get(uiState, ruiValue, rbSaved);
+    }
+    void RemoveStageState(std::uint32_t uiState) { m_kStage.Remove(uiState); }
+    void RemoveSamplerState(std::uint32_t uiState) { m_kSampler.Remove(uiState); }
+    void ClearStageStates() { m_kStage.Clear(); }
+    void ClearSamplerStates() { m_kSampler.Clear(); }
 
     // Nothing for a stage at or beyond the device's blend-stage maximum.
     void Apply(std::uint32_t uiStage) const;
@@ -63,9 +70,32 @@ private:
         std::uint32_t m_auiValue[N] = {};
         Mask m_uiUnsaved = 0;
         Mask m_uiSaved = 0;
-        void Set(std::uint32_t uiState, std::uint32_t uiValue, bool bSave);
-        bool Get(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const;
-        void Remove(std::uint32_t uiState);
+        void Set(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
+            if (uiState >= N) return;
+            const Mask uiBit = Mask(1) << uiState;
+            m_auiValue[uiState] = uiValue;
+            if (bSave) {
+                m_uiUnsaved &= ~uiBit;
+                m_uiSaved |= uiBit;
+            } else {
+                m_uiSaved &= ~uiBit;
+                m_uiUnsaved |= uiBit;
+            }
+        }
+        bool Get(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
+            if (uiState >= N) return false;
+            const Mask uiBit = Mask(1) << uiState;
+            if (!((m_uiUnsaved | m_uiSaved) & uiBit)) return false;
+            ruiValue = m_auiValue[uiState];
+            rbSaved = (m_uiSaved & uiBit) != 0;
+            return true;
+        }
+        void Remove(std::uint32_t uiState) {
+            if (uiState >= N) return;
+            const Mask uiBit = Mask(1) << uiState;
+            m_uiUnsaved &= ~uiBit;
+            m_uiSaved &= ~uiBit;
+        }
         void Clear() {
             m_uiUnsaved = 0;
             m_uiSaved = 0;
