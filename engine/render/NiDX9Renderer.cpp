@@ -43,7 +43,6 @@ struct ModuleState {
     gfx::GfxSystem* m_pkSystem = nullptr;
     char m_acLastError[kLastErrorSize] = {};
     std::uint32_t m_uiSkippedMipLevels = 0;
-    NiDX9Renderer::StageLimits m_kStageLimits;
     std::uint32_t m_uiProjectedTextureFlags = 2;
 };
 
@@ -124,8 +123,8 @@ gfx::GfxSystem* NiDX9Renderer::GetDirect3D() { return Module().m_pkSystem; }
 
 const char* NiDX9Renderer::GetLastErrorText() { return Module().m_acLastError; }
 
-const NiDX9Renderer::StageLimits& NiDX9Renderer::GetStageLimits() { return Module().m_kStageLimits; }
-void NiDX9Renderer::SetStageLimits(const StageLimits& kLimits) { Module().m_kStageLimits = kLimits; }
+NiDX9Renderer::StageLimits NiDX9Renderer::ms_kStageLimits;
+void NiDX9Renderer::SetStageLimits(const StageLimits& kLimits) { ms_kStageLimits = kLimits; }
 const std::array<NiDX9Renderer::FilterModes, 6>& NiDX9Renderer::GetFilterTable() { return kFilterTable; }
 const std::array<NiDX9Renderer::ClampModes, 4>& NiDX9Renderer::GetClampTable() { return kClampTable; }
 std::uint32_t NiDX9Renderer::GetProjectedTextureFlags() { return Module().m_uiProjectedTextureFlags; }

@@ -292,7 +292,8 @@ public:
     struct ClampModes {
         std::uint32_t m_uiU, m_uiV;
     };
-    static const StageLimits& GetStageLimits();
+    // Inline: every pass and stage of every draw reads them.
+    static const StageLimits& GetStageLimits() { return ms_kStageLimits; }
     // Set from the caps when a renderer is made; passes and stages used without a renderer
     // (tools, benchmarks) set their own.
     static void SetStageLimits(const StageLimits& kLimits);
@@ -419,6 +420,8 @@ protected:
     bool StopUsingRenderTargetGroupImpl() override;
 
 private:
+    // Process-wide, as SetStageLimits says.
+    static StageLimits ms_kStageLimits;
     // The one attempt at binding a group: false with the reason on a refused bind.
     bool BindTargetGroup(NiRenderTargetGroup* pkGroup, const char*& rpcReason);
     std::uint32_t CurrentTargetWidth() const;

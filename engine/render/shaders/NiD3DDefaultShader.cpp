@@ -428,10 +428,11 @@ std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInsta
         kIn.m_pkGlow = Counted(pkTex->GetGlowMap(), bHasSets);
         kIn.m_pkBump = static_cast<const NiTexturingProperty::BumpMap*>(Counted(pkTex->GetBumpMap(), bHasSets));
         // A slot present without a texture lowers the count; the rest go in slot order.
+        // A count of 0 stays 0: the slots need no look.
         std::uint32_t uiCount = pkTex->GetDecalMapCount();
-        for (std::uint32_t i = 0; i < NiTexturingProperty::MAX_DECALS; ++i) {
+        for (std::uint32_t i = 0; i < NiTexturingProperty::MAX_DECALS && uiCount > 0; ++i) {
             const Map* pkDecal = pkTex->GetDecalMap(i);
-            if (pkDecal && !pkDecal->GetTexture() && uiCount > 0) --uiCount;
+            if (pkDecal && !pkDecal->GetTexture()) --uiCount;
         }
         for (std::uint32_t i = 0; i < NiTexturingProperty::MAX_DECALS && kIn.m_uiDecals < uiCount; ++i) {
             if (const Map* pkDecal = Counted(pkTex->GetDecalMap(i), bHasSets)) kIn.m_apkDecals[kIn.m_uiDecals++] = pkDecal;
