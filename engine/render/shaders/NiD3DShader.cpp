@@ -146,7 +146,8 @@ std::uint32_t NiD3DShader::ApplyPrograms(NiGeometry* pkGeometry, NiSkinInstance*
                                          NiDX9GeometryBufferData* pkBufferData, const NiActiveProperties* pkProperties,
                                          const NiEffectState* pkEffects, const NiXform& kWorld,
                                          const NiSphereBound& kBound) {
-    if (pkGeometry) {
+    // Most geometry carries no extra data: no name to look up then.
+    if (pkGeometry && pkGeometry->GetExtraDataCount() != 0) {
         if (auto* pkData = NiDynamicCast<NiSCMExtraData>(pkGeometry->FindExtraData(SCM_DATA_NAME))) {
             pkData->RewindReadPositions();
         }

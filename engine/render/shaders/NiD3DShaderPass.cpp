@@ -52,12 +52,6 @@ NiD3DShaderPass::~NiD3DShaderPass() {
     if (m_pkRenderStates) m_pkRenderStates->Release();
 }
 
-std::uint32_t NiD3DShaderPass::DropReference() {
-    const std::uint32_t uiCount = --m_uiRefCount;
-    if (uiCount == 0) Release();
-    return uiCount;
-}
-
 void NiD3DShaderPass::Release() {
     if (!m_bPooled) {
         delete this;

@@ -53,8 +53,13 @@ public:
     virtual ~NiD3DShaderPass();
 
     void AddReference() { ++m_uiRefCount; }
-    // Releases the pass when the count reaches 0; returns the new count.
-    std::uint32_t DropReference();
+    // Releases the pass when the count reaches 0; returns the new count. Inline: passes
+    // and stages are taken and given back at every draw.
+    std::uint32_t DropReference() {
+        const std::uint32_t uiCount = --m_uiRefCount;
+        if (uiCount == 0) Release();
+        return uiCount;
+    }
     std::uint32_t GetReferenceCount() const { return m_uiRefCount; }
     void Release();
 

@@ -56,12 +56,6 @@ NiD3DTextureStage::~NiD3DTextureStage() {
     if (m_pkStates) m_pkStates->Release();
 }
 
-std::uint32_t NiD3DTextureStage::DropReference() {
-    const std::uint32_t uiCount = --m_uiRefCount;
-    if (uiCount == 0) Release();
-    return uiCount;
-}
-
 void NiD3DTextureStage::Release() {
     m_spTexture = nullptr;
     if (!m_bPooled) {
