@@ -2,6 +2,8 @@
 
 #include "engine/render/NiDX9GeometryGroup.h"
 
+#include <algorithm>
+
 NiDX9GeometryBufferData::~NiDX9GeometryBufferData() {
     ReleaseStreams();
     ReleaseIndexBuffer();
@@ -24,28 +26,36 @@ void NiDX9GeometryBufferData::SetVertexDeclaration(gfx::GfxVertexDeclaration* pk
 }
 
 void NiDX9GeometryBufferData::SetStreamCount(std::uint32_t uiCount) {
-    for (std::uint32_t i = uiCount; i < GetStreamCount(); ++i) {
+    for (std::uint32_t i = uiCount; i < m_uiStreamCount; ++i) {
         if (m_pkGroup) {
             m_pkGroup->ReleaseStreamBuffer(this, i);
         }
-        m_kStreams[i] = nullptr;
+        Slots()[i].m_pkStream = nullptr;
     }
-    m_kStreams.resize(uiCount, nullptr);
-    m_kStrides.resize(uiCount, 0);
+    if (uiCount == m_uiStreamCount) return;
+    const StreamSlot* pkOld = Slots();
+    std::unique_ptr<StreamSlot[]> spHeap = uiCount > kInlineStreams ? std::make_unique<StreamSlot[]>(uiCount) : nullptr;
+    StreamSlot* pkNew = spHeap ? spHeap.get() : m_akInlineSlots;
+    const std::uint32_t uiKept = std::min(uiCount, m_uiStreamCount);
+    if (pkNew != pkOld) std::copy(pkOld, pkOld + uiKept, pkNew);
+    std::fill(pkNew + uiKept, pkNew + uiCount, StreamSlot());
+    m_spHeapSlots = std::move(spHeap);
+    m_uiStreamCount = uiCount;
 }
 
 bool NiDX9GeometryBufferData::HasAllStreamBuffers() const {
-    if (m_kStreams.empty()) return false;
-    for (const NiDX9VertexStream* pkStream : m_kStreams) {
-        if (!pkStream || !pkStream->m_spVB) return false;
+    if (m_uiStreamCount == 0) return false;
+    const StreamSlot* pkSlots = Slots();
+    for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
+        if (!pkSlots[i].m_pkStream || !pkSlots[i].m_pkStream->m_spVB) return false;
     }
     return true;
 }
 
 void NiDX9GeometryBufferData::ReleaseStreams() {
-    for (std::uint32_t i = 0; i < GetStreamCount(); ++i) {
+    for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
         if (m_pkGroup) m_pkGroup->ReleaseStreamBuffer(this, i);
-        m_kStreams[i] = nullptr;
+        Slots()[i].m_pkStream = nullptr;
     }
 }
 

@@ -10,7 +10,7 @@
 #include "platform/gfx/GfxVertexDeclaration.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class NiDX9GeometryGroup;
 class NiDX9RingBuffer;
@@ -70,22 +70,22 @@ public:
     std::uint32_t GetBaseVertexIndex() const { return m_uiBaseVertexIndex; }
     void SetBaseVertexIndex(std::uint32_t uiIndex) { m_uiBaseVertexIndex = uiIndex; }
 
-    std::uint32_t GetStreamCount() const { return static_cast<std::uint32_t>(m_kStreams.size()); }
+    std::uint32_t GetStreamCount() const { return m_uiStreamCount; }
     // New arrays of n entries: entries up to the smaller length are kept, new ones empty;
     // streams cut off go back through the group.
     void SetStreamCount(std::uint32_t uiCount);
     // 0 for a stream past the count.
     std::uint32_t GetVertexStride(std::uint32_t uiStream) const {
-        return uiStream < m_kStrides.size() ? m_kStrides[uiStream] : 0;
+        return uiStream < m_uiStreamCount ? Slots()[uiStream].m_uiStride : 0;
     }
     void SetVertexStride(std::uint32_t uiStream, std::uint32_t uiStride) {
-        if (uiStream < m_kStrides.size()) m_kStrides[uiStream] = uiStride;
+        if (uiStream < m_uiStreamCount) Slots()[uiStream].m_uiStride = uiStride;
     }
     NiDX9VertexStream* GetStream(std::uint32_t uiStream) const {
-        return uiStream < m_kStreams.size() ? m_kStreams[uiStream] : nullptr;
+        return uiStream < m_uiStreamCount ? Slots()[uiStream].m_pkStream : nullptr;
     }
     void SetStream(std::uint32_t uiStream, NiDX9VertexStream* pkStream) {
-        if (uiStream < m_kStreams.size()) m_kStreams[uiStream] = pkStream;
+        if (uiStream < m_uiStreamCount) Slots()[uiStream].m_pkStream = pkStream;
     }
     // False with no streams, or when a stream or its buffer is missing.
     bool HasAllStreamBuffers() const;
@@ -119,6 +119,18 @@ public:
     void SetIndices(const std::uint16_t* pusIndices) { m_pusIndices = pusIndices; }
 
 private:
+    // One stream's record and stride. Most geometry has one or two streams: their slots live
+    // in this object, so a draw finds them without another trip to the heap.
+    struct StreamSlot {
+        NiDX9VertexStream* m_pkStream = nullptr;
+        std::uint32_t m_uiStride = 0;
+    };
+    static constexpr std::uint32_t kInlineStreams = 2;
+    StreamSlot* Slots() { return m_uiStreamCount <= kInlineStreams ? m_akInlineSlots : m_spHeapSlots.get(); }
+    const StreamSlot* Slots() const {
+        return m_uiStreamCount <= kInlineStreams ? m_akInlineSlots : m_spHeapSlots.get();
+    }
+
     std::uint32_t m_uiVertexFormatKey = 0;
     NiDX9GeometryGroup* m_pkGroup = nullptr;
     std::uint32_t m_uiFVF = 0;
@@ -127,8 +139,10 @@ private:
     std::uint32_t m_uiActiveVertexCount = 0;
     std::uint32_t m_uiVertexCount = 0;
     std::uint32_t m_uiBaseVertexIndex = 0;
-    std::vector<std::uint32_t> m_kStrides;
-    std::vector<NiDX9VertexStream*> m_kStreams;
+    std::uint32_t m_uiStreamCount = 0;
+    StreamSlot m_akInlineSlots[kInlineStreams];
+    // Beyond kInlineStreams streams.
+    std::unique_ptr<StreamSlot[]> m_spHeapSlots;
     std::uint32_t m_uiIndexCount = 0;
     std::uint32_t m_uiIndexBufferSize = 0;
     gfx::GfxPtr<gfx::GfxIndexBuffer> m_spIB;
