@@ -12,6 +12,12 @@ public:
     }
     NiPointer(const NiPointer& kOther) : NiPointer(kOther.m_pObject) {}
     NiPointer(NiPointer&& kOther) noexcept : m_pObject(std::exchange(kOther.m_pObject, nullptr)) {}
+    // Takes over a reference the caller already holds, without counting it again.
+    static NiPointer Adopt(T* pObject) {
+        NiPointer kPointer;
+        kPointer.m_pObject = pObject;
+        return kPointer;
+    }
     ~NiPointer() {
         if (m_pObject) m_pObject->DropReference();
     }

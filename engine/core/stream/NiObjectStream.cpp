@@ -190,8 +190,6 @@ bool NiObjectStream::ReadHeader() {
         SetError(NI_STREAM_DAMAGED, "NIF file has more objects than bytes to hold them.");
         return false;
     }
-    m_kObjects.RemoveAll();
-    m_kObjects.SetCapacity(m_uiObjectCount);
     m_kObjectPointers.clear();
     m_kObjectPointers.reserve(m_uiObjectCount);
 
@@ -312,8 +310,8 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
             ReportDamage("NIF file names a class whose create function made nothing.");
             return false;
         }
-        m_kObjects.Add(pkObject);
         m_kObjectPointers.push_back(pkObject);
+        pkObject->AddReference();
     }
     return true;
 }
@@ -346,8 +344,8 @@ bool NiObjectStream::ReadOldFormatObject() {
         ReportDamage("NIF file names a class whose create function made nothing.");
         return false;
     }
-    m_kObjects.Add(spObject);
     m_kObjectPointers.push_back(spObject);
+    spObject->AddReference();
     spObject->ReadFromStream(*this);
     return true;
 }
@@ -358,10 +356,18 @@ bool NiObjectStream::ReadTopLevelObjects() {
     std::vector<std::uint32_t> kLinks(uiCount);
     if (!ReadArray(kLinks.data(), uiCount)) return false;
     m_kTopObjects.SetCapacity(uiCount);
+    m_kAdopted.assign(m_kObjectPointers.size(), false);
     for (std::uint32_t uiLink : kLinks) {
         NiObject* pkObject = ObjectForLink(uiLink);
         if (m_bDamaged) return false;
-        m_kTopObjects.Add(pkObject);
+        // The first entry naming an object takes over the load's reference; the load keeps
+        // the object through its plain pointer until it ends.
+        if (pkObject && !m_kAdopted[uiLink]) {
+            m_kAdopted[uiLink] = true;
+            m_kTopObjects.Add(NiPointer<NiObject>::Adopt(pkObject));
+        } else {
+            m_kTopObjects.Add(pkObject);
+        }
     }
     return true;
 }
@@ -370,6 +376,7 @@ bool NiObjectStream::AbandonLoad() {
     ReleaseUnusedGroups();
     {
         NiEngineLockGuard kGuard(GetStreamLock());
+        ReturnAdoptedReferences();
         m_kTopObjects.RemoveAll();
         DropObjects();
     }
@@ -378,17 +385,29 @@ bool NiObjectStream::AbandonLoad() {
 }
 
 void NiObjectStream::DropObjects() {
-    m_kObjectPointers.clear();
+    // Replaced objects go first, then the loaded ones in file order.
     m_kReplacedObjects.clear();
+    const std::size_t uiCount = m_kObjectPointers.size();
+    for (std::size_t i = 0; i < uiCount; ++i) {
+        NiObject* pkObject = m_kObjectPointers[i];
+        if (pkObject && !(i < m_kAdopted.size() && m_kAdopted[i])) pkObject->DropReference();
+    }
+    m_kObjectPointers.clear();
+    m_kAdopted.clear();
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(0);
 }
 
+void NiObjectStream::ReturnAdoptedReferences() {
+    for (std::size_t i = 0; i < m_kAdopted.size(); ++i) {
+        if (m_kAdopted[i]) m_kObjectPointers[i]->AddReference();
+    }
+    m_kAdopted.clear();
+}
+
 void NiObjectStream::ClearPendingLinks() {
-    m_kLinkIds.clear();
-    m_uiLinkIdCursor = 0;
-    m_kLinkCounts.clear();
-    m_uiLinkCountCursor = 0;
+    m_kLinkIds.Clear();
+    m_kLinkCounts.Clear();
 }
 
 void NiObjectStream::ReleaseUnusedGroups() {
@@ -498,9 +517,11 @@ void NiObjectStream::WriteLink(const NiObject* pkObject) {
 void NiObjectStream::PlaceLoadedObject(NiObject* pkObject) {
     if (!pkObject || m_uiReadCursor >= m_kObjectPointers.size()) return;
     // The replaced object is usually the one calling: it lives on until the load ends.
-    m_kReplacedObjects.emplace_back(m_kObjectPointers[m_uiReadCursor]);
-    m_kObjects.SetAt(m_uiReadCursor, pkObject);
+    NiObject* pkReplaced = m_kObjectPointers[m_uiReadCursor];
+    m_kReplacedObjects.emplace_back(pkReplaced);
+    pkObject->AddReference();
     m_kObjectPointers[m_uiReadCursor] = pkObject;
+    if (pkReplaced) pkReplaced->DropReference();
 }
 
 // --- Top-level objects and catalog ---------------------------------------------------------
@@ -515,6 +536,7 @@ void NiObjectStream::AddTopLevelObject(NiObject* pkObject) {
 
 void NiObjectStream::ClearTopLevelObjects() {
     NiEngineLockGuard kGuard(GetStreamLock());
+    ReturnAdoptedReferences();
     m_kTopObjects.RemoveAll();
 }
 
@@ -611,24 +633,27 @@ void NiObjectStream::ReportDamage(const char* pcReason) {
 void NiObjectStream::ReadLinkId() {
     std::uint32_t uiLink = NULL_LINK;
     ReadValue(uiLink);
-    m_kLinkIds.push_back(uiLink);
+    m_kLinkIds.Push(uiLink);
 }
 
 std::uint32_t NiObjectStream::ReadLinkIdArray() {
     std::uint32_t uiCount = 0;
     if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) {
-        m_kLinkCounts.push_back(0);
+        m_kLinkCounts.Push(0);
         return 0;
     }
-    m_kLinkCounts.push_back(uiCount);
-    const std::size_t uiStart = m_kLinkIds.size();
-    m_kLinkIds.resize(uiStart + uiCount);
-    ReadArray(m_kLinkIds.data() + uiStart, uiCount);
+    m_kLinkCounts.Push(uiCount);
+    for (std::uint32_t uiLeft = uiCount; uiLeft > 0;) {
+        std::uint32_t* puiIds = nullptr;
+        const std::uint32_t uiRun = m_kLinkIds.Extend(uiLeft, puiIds);
+        ReadArray(puiIds, uiRun);
+        uiLeft -= uiRun;
+    }
     return uiCount;
 }
 
 void NiObjectStream::QueueLinkCount(std::uint32_t uiCount) {
-    m_kLinkCounts.push_back(uiCount);
+    m_kLinkCounts.Push(uiCount);
 }
 
 NiObject* NiObjectStream::ReadObjectLink() {
@@ -638,19 +663,19 @@ NiObject* NiObjectStream::ReadObjectLink() {
 }
 
 NiObject* NiObjectStream::NextLinkedObject() {
-    if (m_uiLinkIdCursor >= m_kLinkIds.size()) {
+    if (!m_kLinkIds.HasNext()) {
         ReportDamage("NIF object took more links than it read.");
         return nullptr;
     }
-    return ObjectForLink(m_kLinkIds[m_uiLinkIdCursor++]);
+    return ObjectForLink(m_kLinkIds.Next());
 }
 
 std::uint32_t NiObjectStream::NextLinkCount() {
-    if (m_uiLinkCountCursor >= m_kLinkCounts.size()) {
+    if (!m_kLinkCounts.HasNext()) {
         ReportDamage("NIF object took more link counts than it read.");
         return 0;
     }
-    return m_kLinkCounts[m_uiLinkCountCursor++];
+    return m_kLinkCounts.Next();
 }
 
 NiObject* NiObjectStream::ObjectForLink(std::uint32_t uiLinkId) {

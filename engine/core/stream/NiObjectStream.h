@@ -15,6 +15,7 @@
 #include "engine/core/containers/NiTStringPointerMap.h"
 #include "engine/core/object/NiObject.h"
 #include "engine/core/object/NiPointer.h"
+#include "engine/core/stream/NiStreamLinkQueue.h"
 #include "engine/core/system/NiPathResolver.h"
 #include "engine/core/system/NiSystem.h"
 
@@ -231,6 +232,8 @@ private:
     // Drops everything a load made and answers false.
     bool AbandonLoad();
     void DropObjects();
+    // Gives the load back its own reference to every object the top-level list took over.
+    void ReturnAdoptedReferences();
     void ClearPendingLinks();
     NiObject* ObjectForLink(std::uint32_t uiLinkId);
     bool SetPath(const char* pcPath);
@@ -242,14 +245,13 @@ private:
     std::uint8_t m_ucSaveEndian = 1;
     std::uint8_t m_ucFileEndian = 1;
     std::unique_ptr<NiPathResolver> m_pkPathResolver;
+    // The objects of a save, in the order they are written.
     NiTArray<NiPointer<NiObject>> m_kObjects;
     NiTArray<NiPointer<NiObject>> m_kTopObjects;
     NiByteStream* m_pkInput = nullptr;
     NiByteStream* m_pkOutput = nullptr;
-    std::vector<std::uint32_t> m_kLinkIds;
-    std::size_t m_uiLinkIdCursor = 0;
-    std::vector<std::uint32_t> m_kLinkCounts;
-    std::size_t m_uiLinkCountCursor = 0;
+    NiStreamLinkQueue m_kLinkIds;
+    NiStreamLinkQueue m_kLinkCounts;
     // Hashed by address with as many buckets as it needs: a save of many thousands of
     // objects looks every one of them up.
     std::unordered_map<const NiObject*, std::uint32_t> m_kSaveIds;
@@ -263,10 +265,13 @@ private:
     std::uint32_t m_uiErrorCode = NI_STREAM_OK;
     char m_acErrorText[ERROR_TEXT_SIZE] = {};
 
-    // Load and save bookkeeping. The passes walk the objects through plain pointers (the
-    // array holds their references), which keeps reference-count traffic out of the
-    // per-object loops.
+    // Load bookkeeping. Each loaded object is held by one reference of the load's own,
+    // taken when it is made and dropped when the load ends, and walked through plain
+    // pointers, which keeps reference-count traffic out of the per-object loops. A
+    // top-level object's reference passes to the top-level list instead (flagged in
+    // m_kAdopted), so that it is neither counted again nor dropped.
     std::vector<NiObject*> m_kObjectPointers;
+    std::vector<bool> m_kAdopted;
     std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;
     std::uint64_t m_ulBytesLeft = 0;

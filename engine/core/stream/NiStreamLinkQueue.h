@@ -1,0 +1,44 @@
+#pragma once
+// The link identifiers or link counts a load queues while reading its objects and takes
+// back, in the same order, while resolving their links. Values lie in blocks of a fixed
+// size, so a large file's queue grows without copying what it already holds and touches
+// only the memory it fills.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class NiStreamLinkQueue {
+public:
+    void Push(std::uint32_t uiValue) {
+        if ((m_uiSize & kBlockMask) == 0) AddBlock();
+        m_kBlocks.back()[m_uiSize & kBlockMask] = uiValue;
+        ++m_uiSize;
+    }
+    // Adds up to `uiCount` values at the end, as one run of memory the caller fills;
+    // answers how many were added (at least 1 when `uiCount` is not 0).
+    std::uint32_t Extend(std::uint32_t uiCount, std::uint32_t*& rpuiValues);
+
+    bool HasNext() const { return m_uiCursor < m_uiSize; }
+    // The next value not taken yet; only while HasNext().
+    std::uint32_t Next() {
+        const std::size_t uiIndex = m_uiCursor++;
+        return m_kBlocks[uiIndex >> kBlockShift][uiIndex & kBlockMask];
+    }
+
+    std::size_t GetSize() const { return m_uiSize; }
+    // Empties the queue and gives its memory back.
+    void Clear();
+
+private:
+    static constexpr unsigned kBlockShift = 14;
+    static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockShift;
+    static constexpr std::size_t kBlockMask = kBlockSize - 1;
+
+    void AddBlock();
+
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_kBlocks;
+    std::size_t m_uiSize = 0;
+    std::size_t m_uiCursor = 0;
+};
