@@ -203,6 +203,42 @@ TEST_F(NiObjectStreamTest, NullLinksGiveNullChildrenAndNullTopLevelEntries) {
     EXPECT_EQ(pkNode->m_spTarget, nullptr);
 }
 
+// Once a load is over, each top-level entry and each link holds one reference, however
+// often the list names an object; a load that fails after reading the list leaves nothing
+// alive.
+TEST_F(NiObjectStreamTest, TopLevelEntriesAndLinksHoldOneReferenceEachAfterALoad) {
+    const auto File = [](std::uint32_t uiTargetLink) {
+        NifBytes kBytes;
+        kBytes.Header(V20_0_0_4, 3);
+        Tables(kBytes, V20_0_0_4, {"StreamNode", "StreamLeaf"}, {0, 1, 1});
+        kBytes.U32(2).U32(1).U32(2).U32(uiTargetLink);
+        Leaf(kBytes, V20_0_0_4, 1);
+        Leaf(kBytes, V20_0_0_4, 2);
+        kBytes.U32(5).U32(1).U32(0).U32(1).U32(0xFFFFFFFF).U32(1);
+        return kBytes;
+    };
+    const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
+    ASSERT_TRUE(Load(File(1))) << m_kStream.GetErrorText();
+    ASSERT_EQ(m_kStream.GetTopLevelObjectCount(), 5u);
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive + 3);
+    auto* pkNode = NiDynamicCast<StreamNode>(m_kStream.GetTopLevelObjectAt(1));
+    ASSERT_NE(pkNode, nullptr);
+    ASSERT_EQ(pkNode->m_kChildren.size(), 2u);
+    EXPECT_EQ(m_kStream.GetTopLevelObjectAt(0), pkNode->m_kChildren[0].Get());
+    EXPECT_EQ(m_kStream.GetTopLevelObjectAt(3), nullptr);
+    EXPECT_EQ(pkNode->GetReferenceCount(), 1u);
+    EXPECT_EQ(pkNode->m_kChildren[0]->GetReferenceCount(), 5u) << "three entries, a child and the target";
+    EXPECT_EQ(pkNode->m_kChildren[1]->GetReferenceCount(), 1u);
+    m_kStream.ClearTopLevelObjects();
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+
+    // The target link is out of range: the load fails while resolving, after the list.
+    EXPECT_FALSE(Load(File(7)));
+    EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+    EXPECT_EQ(m_kStream.GetTopLevelObjectCount(), 0u);
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+}
+
 TEST_F(NiObjectStreamTest, ANegativeTextLengthReadsAsNoTextAndConsumesOnlyTheLength) {
     NifBytes kBytes;
     kBytes.Header(V20_0_0_4, 1);
