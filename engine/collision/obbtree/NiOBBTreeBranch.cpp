@@ -111,7 +111,11 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
+    return SpanBox(kData, pusList, iFirst, iLast, kMean, kVectors);
+}
 
+NiOrientedBox NiOBBTreeBranch::SpanBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast,
+                                       const NiVec3& kMean, const NiMat33& kVectors) {
     NiOrientedBox kBox;
     for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
     if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
@@ -192,32 +196,51 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     std::vector<PendingRange> kPending;
     kPending.reserve(64);
     kPending.push_back({this, 0, iLastTriangle, 0});
+    // Ranges are taken from the work left a batch at a time: they never overlap, and their
+    // boxes' eigen solves run side by side.
+    constexpr std::size_t kBatch = 32;
+    PendingRange akRange[kBatch];
+    NiVec3 akMean[kBatch];
+    NiMat33 akCovariance[kBatch];
+    NiVec3 akValues[kBatch];
+    NiMat33 akVectors[kBatch];
     while (!kPending.empty()) {
-        const PendingRange kRange = kPending.back();
-        kPending.pop_back();
-        const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
-        std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
-        NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
-        kBranch.m_kBox.SetModel(FitBox(kData, pusCurrent, kRange.m_iFirst, kRange.m_iLast));
-        // A single triangle is never split, whatever the threshold: it has no two parts.
-        if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
+        const std::size_t uiCount = std::min(kBatch, kPending.size());
+        std::copy(kPending.end() - static_cast<std::ptrdiff_t>(uiCount), kPending.end(), akRange);
+        kPending.resize(kPending.size() - uiCount);
+        for (std::size_t b = 0; b < uiCount; ++b) {
+            const PendingRange& kRange = akRange[b];
+            akCovariance[b] = ComputeCovariance(kData, kData.m_ausList[kRange.m_iList].data(), kRange.m_iFirst,
+                                                kRange.m_iLast, akMean[b]);
+        }
+        NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
+        for (std::size_t b = 0; b < uiCount; ++b) {
+            const PendingRange& kRange = akRange[b];
+            const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
+            std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
+            NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
+            kBranch.m_kBox.SetModel(
+                SpanBox(kData, pusCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]));
+            // A single triangle is never split, whatever the threshold: it has no two parts.
+            if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
 
-        int iLowEnd = 0;
-        int iHighStart = 0;
-        Partition(kData, kBranch.m_kBox.m_kModel, pusCurrent, pusScratch, kRange.m_iFirst, kRange.m_iLast, iLowEnd,
-                  iHighStart);
-        const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
-                                        {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
-        // The high part is pushed first so that the low part is built first.
-        for (int c = 1; c >= 0; --c) {
-            const PendingRange& kPart = akPart[c];
-            if (kPart.m_iFirst == kPart.m_iLast) {
-                kBranch.m_apkChild[c] = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkModelVertices,
-                                                           kData.m_pkWorldVertices, pusScratch[kPart.m_iFirst]);
-            } else {
-                NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
-                kBranch.m_apkChild[c] = pkChild;
-                kPending.push_back({pkChild, kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
+            int iLowEnd = 0;
+            int iHighStart = 0;
+            Partition(kData, kBranch.m_kBox.m_kModel, pusCurrent, pusScratch, kRange.m_iFirst, kRange.m_iLast,
+                      iLowEnd, iHighStart);
+            const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
+                                            {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
+            for (int c = 1; c >= 0; --c) {
+                const PendingRange& kPart = akPart[c];
+                if (kPart.m_iFirst == kPart.m_iLast) {
+                    kBranch.m_apkChild[c] = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles,
+                                                               kData.m_pkModelVertices, kData.m_pkWorldVertices,
+                                                               pusScratch[kPart.m_iFirst]);
+                } else {
+                    NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
+                    kBranch.m_apkChild[c] = pkChild;
+                    kPending.push_back({pkChild, kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
+                }
             }
         }
     }

@@ -81,6 +81,10 @@ public:
 private:
     friend class NiOBBTreeNodeStore;
 
+    // FitBox's box once the mean and the eigenvectors (the rows of kVectors) are known.
+    static NiOrientedBox SpanBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast,
+                                 const NiVec3& kMean, const NiMat33& kVectors);
+
     explicit NiOBBTreeBranch(NiOBBTree* pkTree);
 
     // Fits this branch over the whole list and builds every level below it. The work left

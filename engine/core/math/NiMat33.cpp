@@ -2,7 +2,14 @@
 
 #include "engine/core/math/NiMath.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -205,6 +212,215 @@ bool NiMat33::Orthonormalize() {
     return true;
 }
 
+namespace {
+
+// One quantity of four matrices, a lane each, and the per-lane masks (all bits set or
+// clear) that choose between results. Every lane does exactly the float operations the
+// one-matrix solver does on its matrix, in the same order, so the results match it bit for
+// bit (a NaN's sign aside).
+using EigenLanes = float __attribute__((vector_size(16)));
+using EigenMask = std::int32_t __attribute__((vector_size(16)));
+constexpr int kEigenLanes = 4;
+// Lane groups solved together: many independent chains of divisions and square roots keep
+// the divider busy instead of waiting on one chain.
+constexpr int kEigenGroups = 8;
+
+inline EigenLanes Select(EigenMask kMask, EigenLanes kIfSet, EigenLanes kIfClear) {
+    return std::bit_cast<EigenLanes>((kMask & std::bit_cast<EigenMask>(kIfSet)) |
+                                     (~kMask & std::bit_cast<EigenMask>(kIfClear)));
+}
+
+inline EigenLanes Abs(EigenLanes kLanes) {
+    return std::bit_cast<EigenLanes>(std::bit_cast<EigenMask>(kLanes) & 0x7fffffff);
+}
+
+inline EigenLanes Sqrt(EigenLanes kLanes) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(kLanes);
+#else
+    for (int i = 0; i < kEigenLanes; ++i) kLanes[i] = std::sqrt(kLanes[i]);
+    return kLanes;
+#endif
+}
+
+inline bool AnyLane(EigenMask kMask) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(std::bit_cast<__m128>(kMask)) != 0;
+#else
+    return (kMask[0] | kMask[1] | kMask[2] | kMask[3]) != 0;
+#endif
+}
+
+// The QL state of up to four matrices. A lane's i0 (the eigenvalue being settled) is 0, 1
+// or past both (done, or an unused lane); a 3 x 3 tridiagonal matrix needs no more.
+struct EigenLaneGroup {
+    EigenLanes m_kDiag[3];
+    // Sub-diagonal 0 and 1; the third entry is only ever written and then cleared.
+    EigenLanes m_kSub[2];
+    // The accumulated transform, entry [row][column].
+    EigenLanes m_kWork[3][3];
+    EigenMask m_kAt0;
+    EigenMask m_kAt1;
+    EigenMask m_kSweeps;
+    // Sub-diagonal 1 counts as zero (as of the last settling).
+    EigenMask m_kSub1Zero;
+};
+
+// The Householder step of the one-matrix solver, into one lane, which starts at i0 = 0.
+// True when the reduction used a reflection.
+bool LoadLane(EigenLaneGroup& kGroup, int iLane, const NiMat33& kMatrix) {
+    const float a = kMatrix.GetEntry(0, 0);
+    const float d = kMatrix.GetEntry(1, 1);
+    const float e = kMatrix.GetEntry(1, 2);
+    const float f = kMatrix.GetEntry(2, 2);
+    float b = kMatrix.GetEntry(0, 1);
+    float c = kMatrix.GetEntry(0, 2);
+    const bool bReflected = std::fabs(c) >= kTinyEntry;
+    NiMat33 kWork = NiMat33::IDENTITY;
+    kGroup.m_kDiag[0][iLane] = a;
+    if (bReflected) {
+        const float fLength = std::sqrt(b * b + c * c);
+        b /= fLength;
+        c /= fLength;
+        const float q = 2.0f * b * e + c * (f - d);
+        kGroup.m_kDiag[1][iLane] = d + c * q;
+        kGroup.m_kDiag[2][iLane] = f - c * q;
+        kGroup.m_kSub[0][iLane] = fLength;
+        kGroup.m_kSub[1][iLane] = e - b * q;
+        kWork = NiMat33(1.0f, 0.0f, 0.0f, 0.0f, b, c, 0.0f, c, -b);
+    } else {
+        kGroup.m_kDiag[1][iLane] = d;
+        kGroup.m_kDiag[2][iLane] = f;
+        kGroup.m_kSub[0][iLane] = b;
+        kGroup.m_kSub[1][iLane] = e;
+    }
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) kGroup.m_kWork[r][k][iLane] = kWork.GetEntry(r, k);
+    }
+    kGroup.m_kAt0[iLane] = -1;
+    return bReflected;
+}
+
+void StoreLane(const EigenLaneGroup& kGroup, int iLane, bool bReflected, NiVec3& kValues, NiMat33& kVectors) {
+    kValues = NiVec3(kGroup.m_kDiag[0][iLane], kGroup.m_kDiag[1][iLane], kGroup.m_kDiag[2][iLane]);
+    // The eigenvectors are the transform's columns; they become the rows.
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) kVectors.SetEntry(r, k, kGroup.m_kWork[k][r][iLane]);
+    }
+    if (bReflected) {
+        for (int k = 0; k < 3; ++k) kVectors.SetEntry(2, k, -kVectors.GetEntry(2, k));
+    }
+}
+
+// Moves each lane past the eigenvalues whose sub-diagonal entry counts as zero or that
+// used up their sweeps, as the one-matrix solver's loops do. The lanes still at work.
+inline EigenMask SettleLanes(EigenLaneGroup& kGroup) {
+    const EigenLanes(&d)[3] = kGroup.m_kDiag;
+    const EigenLanes kSum0 = Abs(d[0]) + Abs(d[1]);
+    const EigenLanes kSum1 = Abs(d[1]) + Abs(d[2]);
+    const EigenMask kZero0 = Abs(kGroup.m_kSub[0]) + kSum0 == kSum0;
+    const EigenMask kZero1 = Abs(kGroup.m_kSub[1]) + kSum1 == kSum1;
+    const EigenMask kPast0 = kGroup.m_kAt0 & (kZero0 | (kGroup.m_kSweeps == kMaxEigenSweeps));
+    kGroup.m_kAt0 &= ~kPast0;
+    kGroup.m_kAt1 |= kPast0;
+    kGroup.m_kSweeps &= ~kPast0;
+    const EigenMask kPast1 = kGroup.m_kAt1 & (kZero1 | (kGroup.m_kSweeps == kMaxEigenSweeps));
+    kGroup.m_kAt1 &= ~kPast1;
+    kGroup.m_kSub1Zero = kZero1;
+    return kGroup.m_kAt0 | kGroup.m_kAt1;
+}
+
+// The rotation carried from one QL step to the next.
+struct EigenRotation {
+    EigenLanes m_kSin;
+    EigenLanes m_kCos;
+    EigenLanes m_kP;
+    EigenLanes m_kG;
+};
+
+// One QL step at i3 (between entries i3 and i3 + 1) in the lanes of kOn.
+inline void Rotate(EigenLaneGroup& kGroup, EigenMask kOn, int i3, EigenRotation& kRotation, EigenLanes& kSubOut) {
+    const EigenLanes kSub = kGroup.m_kSub[i3];
+    const EigenLanes kF = kRotation.m_kSin * kSub;
+    const EigenLanes kB = kRotation.m_kCos * kSub;
+    // The solver's two cases divide the smaller magnitude by the larger and swap the roles
+    // of sine and cosine; one division picks its operands instead.
+    const EigenMask kBig = Abs(kF) >= Abs(kRotation.m_kG);
+    const EigenLanes kDivisor = Select(kBig, kF, kRotation.m_kG);
+    const EigenLanes kRatio = Select(kBig, kRotation.m_kG, kF) / kDivisor;
+    const EigenLanes kRoot = Sqrt(kRatio * kRatio + 1.0f);
+    kSubOut = Select(kOn, kDivisor * kRoot, kSubOut);
+    const EigenLanes kInverse = 1.0f / kRoot;
+    const EigenLanes kScaled = kRatio * kInverse;
+    const EigenLanes kSin = Select(kBig, kInverse, kScaled);
+    const EigenLanes kCos = Select(kBig, kScaled, kInverse);
+
+    EigenLanes& kDiagHigh = kGroup.m_kDiag[i3 + 1];
+    const EigenLanes kG = kDiagHigh - kRotation.m_kP;
+    const EigenLanes kR = (kGroup.m_kDiag[i3] - kG) * kSin + 2.0f * kB * kCos;
+    const EigenLanes kP = kSin * kR;
+    kDiagHigh = Select(kOn, kG + kP, kDiagHigh);
+    kRotation.m_kG = Select(kOn, kCos * kR - kB, kRotation.m_kG);
+    kRotation.m_kP = Select(kOn, kP, kRotation.m_kP);
+    kRotation.m_kSin = Select(kOn, kSin, kRotation.m_kSin);
+    kRotation.m_kCos = Select(kOn, kCos, kRotation.m_kCos);
+    for (EigenLanes(&kRow)[3] : kGroup.m_kWork) {
+        const EigenLanes kLow = kRow[i3];
+        const EigenLanes kHigh = kRow[i3 + 1];
+        kRow[i3 + 1] = Select(kOn, kSin * kLow + kCos * kHigh, kHigh);
+        kRow[i3] = Select(kOn, kCos * kLow - kSin * kHigh, kLow);
+    }
+}
+
+// One implicit-shift QL sweep in every lane still at work: over entries i0..i2 with
+// (i0, i2) = (0, 1), (0, 2) or (1, 2), the steps running from i2 - 1 down to i0.
+inline void SweepLanes(EigenLaneGroup& kGroup) {
+    EigenLanes(&d)[3] = kGroup.m_kDiag;
+    EigenLanes(&s)[2] = kGroup.m_kSub;
+    const EigenMask kAt0 = kGroup.m_kAt0;
+    const EigenMask kAt1 = kGroup.m_kAt1;
+    const EigenMask kTo1 = kAt0 & kGroup.m_kSub1Zero;
+    const EigenMask kTo2 = (kAt0 | kAt1) & ~kTo1;
+
+    const EigenLanes kDiagI0 = Select(kAt0, d[0], d[1]);
+    const EigenLanes kSubI0 = Select(kAt0, s[0], s[1]);
+    EigenLanes g = (Select(kAt0, d[1], d[2]) - kDiagI0) / (2.0f * kSubI0);
+    const EigenLanes r = Sqrt(g * g + 1.0f);
+    g = Select(kTo1, d[1], d[2]) - kDiagI0 + kSubI0 / Select(g < 0.0f, g - r, g + r);
+    EigenRotation kRotation{EigenLanes{} + 1.0f, EigenLanes{} + 1.0f, EigenLanes{}, g};
+    EigenLanes kUnusedSub2{};
+    Rotate(kGroup, kTo2, 1, kRotation, kUnusedSub2);
+    Rotate(kGroup, kAt0, 0, kRotation, s[1]);
+
+    d[0] = Select(kAt0, d[0] - kRotation.m_kP, d[0]);
+    d[1] = Select(kAt1, d[1] - kRotation.m_kP, d[1]);
+    s[0] = Select(kAt0, kRotation.m_kG, s[0]);
+    s[1] = Select(kAt1, kRotation.m_kG, Select(kTo1, EigenLanes{}, s[1]));
+    kGroup.m_kSweeps -= kAt0 | kAt1;
+}
+
+// Up to kEigenGroups x kEigenLanes matrices, every lane sweeping until all are done.
+void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues, NiMat33* pkVectors) {
+    EigenLaneGroup akGroup[kEigenGroups] = {};
+    bool abReflected[kEigenGroups * kEigenLanes];
+    const unsigned int uiGroups = (uiCount + kEigenLanes - 1) / kEigenLanes;
+    for (unsigned int i = 0; i < uiCount; ++i) {
+        abReflected[i] = LoadLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), pkMatrices[i]);
+    }
+    for (;;) {
+        EigenMask kWorking{};
+        for (unsigned int g = 0; g < uiGroups; ++g) kWorking |= SettleLanes(akGroup[g]);
+        if (!AnyLane(kWorking)) break;
+        for (unsigned int g = 0; g < uiGroups; ++g) SweepLanes(akGroup[g]);
+    }
+    for (unsigned int i = 0; i < uiCount; ++i) {
+        StoreLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), abReflected[i], pkValues[i],
+                  pkVectors[i]);
+    }
+}
+
+}  // namespace
+
 void NiMat33::SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const {
     // Householder step: one reflection in the (1, 2) plane clears m02 and leaves a
     // tridiagonal matrix (diagonal afDiag, sub-diagonal afSub) and the transform in kWork.
@@ -294,6 +510,14 @@ void NiMat33::SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const 
     // The reflection turned the frame inside out; flipping one vector makes it a rotation.
     if (bReflected) {
         for (float& fEntry : kVectors.m_afEntry[2]) fEntry = -fEntry;
+    }
+}
+
+void NiMat33::SymmetricEigenDecompose(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                      NiMat33* pkVectors) {
+    constexpr unsigned int kBlock = kEigenGroups * kEigenLanes;
+    for (unsigned int i = 0; i < uiCount; i += kBlock) {
+        SolveBlock(pkMatrices + i, std::min(kBlock, uiCount - i), pkValues + i, pkVectors + i);
     }
 }
 

@@ -81,6 +81,11 @@ public:
     // For a symmetric matrix: the eigenvalues, and the eigenvectors as the rows of the
     // output (row i belongs to eigenvalue i), forming a rotation.
     void SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const;
+    // The same for uiCount matrices, result i of matrix i, each bit for bit what the call
+    // above gives; independent matrices are solved side by side, so many at once are
+    // much quicker than one by one.
+    static void SymmetricEigenDecompose(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                        NiMat33* pkVectors);
 
     // Entries with 0 < |x| <= 1e-8 become 0.
     void FlushTiny();

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -172,6 +176,73 @@ TEST(NiMat33, SymmetricEigenDecomposeGivesEigenpairsAsTheRowsOfARotation) {
         }
         ExpectNear(kVectors * kVectors.Transpose(), NiMat33::IDENTITY, 1e-5f);
         EXPECT_NEAR(Determinant(kVectors), 1.0f, 1e-5f);
+    }
+}
+
+// Bit for bit, except that any NaN matches any NaN.
+bool SameFloats(const float* pfA, const float* pfB, int iCount) {
+    for (int i = 0; i < iCount; ++i) {
+        if (std::isnan(pfA[i]) && std::isnan(pfB[i])) continue;
+        if (std::memcmp(pfA + i, pfB + i, sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+TEST(NiMat33, SolvingManySymmetricMatricesAtOnceGivesEachTheResultOfSolvingItAlone) {
+    std::vector<NiMat33> kMatrices = {
+        NiMat33(2, 1, 0, 1, 2, 0, 0, 0, 3),                      // already tridiagonal
+        NiMat33(4, 1, 2, 1, 3, 0.5f, 2, 0.5f, 5),                // needs the reflection
+        NiMat33(1, -2, 3, -2, 0, 4, 3, 4, -2),                   // negative eigenvalues
+        NiMat33(7, 0, 0, 0, 7, 0, 0, 0, 7),                      // repeated eigenvalue
+        NiMat33(),                                               // nothing to do
+        NiMat33(1, 2, 1e-8f, 2, 3, 4, 1e-8f, 4, 5),              // smallest entry still reflected
+        NiMat33(1, 2, 9e-9f, 2, 3, 4, 9e-9f, 4, 5),              // treated as zero
+        NiMat33(0, 1, 0, 1, 0, 1, 0, 1, 0),                      // zero diagonal
+        NiMat33(1e20f, 1e-20f, 3, 1e-20f, -1e20f, 2, 3, 2, 1),   // wide range of magnitudes
+        NiMat33(1, NAN, 2, NAN, 1, 3, 2, 3, 1),                  // never settles: all sweeps used
+        NiMat33(1, INFINITY, 2, INFINITY, 1, 3, 2, 3, 1),
+    };
+    // Mixed with ordinary matrices of every size, over more than one batch of lanes.
+    std::uint32_t uiSeed = 99;
+    auto Next = [&uiSeed]() {
+        uiSeed = uiSeed * 1664525u + 1013904223u;
+        return static_cast<float>(uiSeed >> 8) / 16777216.0f - 0.5f;
+    };
+    for (int i = 0; i < 60; ++i) {
+        const float fScale = std::ldexp(1.0f, i % 13 - 6);
+        float af[6];
+        for (float& f : af) f = Next() * fScale;
+        kMatrices.push_back(NiMat33(af[0], af[1], af[2], af[1], af[3], af[4], af[2], af[4], af[5]));
+    }
+    std::swap(kMatrices[9], kMatrices[40]);
+
+    for (unsigned int uiBatch : {1u, 5u, 32u, 71u}) {
+        std::vector<NiVec3> kValues(kMatrices.size());
+        std::vector<NiMat33> kVectors(kMatrices.size());
+        for (std::size_t i = 0; i < kMatrices.size(); i += uiBatch) {
+            const auto uiCount = static_cast<unsigned int>(std::min<std::size_t>(uiBatch, kMatrices.size() - i));
+            NiMat33::SymmetricEigenDecompose(&kMatrices[i], uiCount, &kValues[i], &kVectors[i]);
+        }
+        for (std::size_t i = 0; i < kMatrices.size(); ++i) {
+            NiVec3 kValue;
+            NiMat33 kVector;
+            kMatrices[i].SymmetricEigenDecompose(kValue, kVector);
+            float afAlone[12];
+            float afBatched[12];
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    afAlone[3 * r + c] = kVector.GetEntry(r, c);
+                    afBatched[3 * r + c] = kVectors[i].GetEntry(r, c);
+                }
+            }
+            afAlone[9] = kValue.x;
+            afAlone[10] = kValue.y;
+            afAlone[11] = kValue.z;
+            afBatched[9] = kValues[i].x;
+            afBatched[10] = kValues[i].y;
+            afBatched[11] = kValues[i].z;
+            EXPECT_TRUE(SameFloats(afAlone, afBatched, 12)) << "matrix " << i << " in batches of " << uiBatch;
+        }
     }
 }
 
