@@ -59,16 +59,23 @@ mapfile -t folders_deepest_first < <(for folder in "${!folder_target[@]}"; do
     [[ $folder != . ]] && echo "${#folder} $folder"
 done | sort -rn | cut -d' ' -f2-)
 
-# Sets `owner` to the target whose folder holds `path` most closely ("" when none does).
+# Sets `owner` to the target whose folder holds `path` most closely ("" when none does),
+# remembered per directory: the tree has tens of thousands of includes but few directories.
+declare -A owner_cache=()
 owner_of() {
-    local path=$1 folder
+    local path=$1 folder directory=${1%/*}
+    if [[ -n ${owner_cache[$directory]+x} ]]; then
+        owner=${owner_cache[$directory]}
+        return
+    fi
     owner=""
     for folder in "${folders_deepest_first[@]}"; do
         if [[ $path == "$folder"/* ]]; then
             owner=${folder_target[$folder]}
-            return
+            break
         fi
     done
+    owner_cache[$directory]=$owner
 }
 
 system_header='^(FT_|SDL[^/]*\.h|SDL2/|GL/|GLES[0-9]*/|EGL/|KHR/|AL/|sndfile\.h|expat[^/]*\.h|libav[a-z]*/|libsw[a-z]*/|ft2build\.h|freetype2?/)'
@@ -114,7 +121,9 @@ while IFS= read -r line; do
     esac
     [[ $text == *\<* ]] && continue
     # A name next to the including file is its own folder's.
-    [[ -e $(dirname "$file")/$header ]] && continue
+    directory=${file%/*}
+    [[ $directory == "$file" ]] && directory=.
+    [[ -e $directory/$header ]] && continue
     [[ -e $header ]] || continue
 
     owner_of "$file"
