@@ -12,27 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 NI_IMPLEMENT_TYPE(NiPSysDragModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysDragModifier);
-
-namespace {
-
-// Square roots in place, each the correctly rounded root std::sqrt gives; four to an
-// instruction where the processor has it (the compiler will not batch std::sqrt, which
-// may set errno).
-void SquareRoots(float* pfValues, std::uint32_t uiCount) {
-    std::uint32_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= uiCount; i += 4) _mm_storeu_ps(pfValues + i, _mm_sqrt_ps(_mm_loadu_ps(pfValues + i)));
-#endif
-    for (; i < uiCount; ++i) pfValues[i] = std::sqrt(pfValues[i]);
-}
-
-}  // namespace
 
 void NiPSysDragModifier::Advance(float fTime, NiPSysData* pkData) {
     if (!(m_fPercentage > 0.0f) || !pkData || !m_pkDragObj || pkData->GetActiveVertexCount() == 0) return;
@@ -61,7 +42,7 @@ void NiPSysDragModifier::Advance(float fTime, NiPSysData* pkData) {
         const std::uint32_t uiBatch = std::min(BATCH, uiActive - uiStart);
         const NiVec3* pkBatchPositions = pkPositions + uiStart;
         for (std::uint32_t i = 0; i < uiBatch; ++i) afDistances[i] = (pkBatchPositions[i] - kCentre).SqrLength();
-        SquareRoots(afDistances, uiBatch);
+        SquareRoots(afDistances, afDistances, uiBatch);
 
         NiParticleInfo* pkBatch = pkInfos + uiStart;
         for (std::uint32_t i = 0; i < uiBatch; ++i) {

@@ -9,8 +9,13 @@
 #include "engine/core/utility/NiArrayUtility.h"
 #include "engine/particles/system/NiParticleSystem.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 NI_IMPLEMENT_TYPE(NiPSysModifier, NiObject);
 
@@ -95,6 +100,16 @@ float NiPSysModifier::DrawUnit() {
 
 float NiPSysModifier::DrawSigned() {
     return static_cast<float>(2.0 * RandomNumber() / 32767.0 - 1.0);
+}
+
+void NiPSysModifier::SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount) {
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // The compiler keeps std::sqrt scalar (it may set errno); the packed root gives the
+    // same values.
+    for (; i + 4 <= uiCount; i += 4) _mm_storeu_ps(pfRoots + i, _mm_sqrt_ps(_mm_loadu_ps(pfValues + i)));
+#endif
+    for (; i < uiCount; ++i) pfRoots[i] = std::sqrt(pfValues[i]);
 }
 
 NiXform NiPSysModifier::ObjectTransform(const NiAVObject& kObject) const {
