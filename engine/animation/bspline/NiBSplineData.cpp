@@ -1,9 +1,7 @@
 #include "engine/animation/bspline/NiBSplineData.h"
 
-#include "engine/animation/bspline/NiBSplineBasisData.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
-#include "engine/core/system/NiSystem.h"
 
 #include <algorithm>
 
@@ -14,26 +12,6 @@ namespace {
 
 // Files of this version and later carry the compact values.
 constexpr std::uint32_t kCompactVersion = 0x14000001;  // 20.0.0.1
-
-// out[j] = b0 v[j] + b1 v[d + j] + b2 v[2d + j] + b3 v[3d + j], summed in that order.
-template <std::uint32_t D>
-void WeightControlPoints(const float* pfBasis, const float* pfPoints, float* pfValues) {
-    for (std::uint32_t j = 0; j < D; ++j) {
-        float fSum = pfBasis[0] * pfPoints[j];
-        fSum += pfBasis[1] * pfPoints[D + j];
-        fSum += pfBasis[2] * pfPoints[2 * D + j];
-        fSum += pfBasis[3] * pfPoints[3 * D + j];
-        pfValues[j] = fSum;
-    }
-}
-
-template <std::uint32_t D>
-void WeightCompactControlPoints(const float* pfBasis, const std::int16_t* psPoints, float fOffset, float fHalfRange,
-                                float* pfValues) {
-    float afPoints[4 * D];
-    NiShortsToFloats(psPoints, fOffset, fHalfRange, afPoints, 4 * D);
-    WeightControlPoints<D>(pfBasis, afPoints, pfValues);
-}
 
 // Reads a counted array; a count of 0 leaves it empty.
 template <class T>
@@ -68,12 +46,6 @@ void NiBSplineData::SetCompactControlPoints(const std::int16_t* psValues, std::u
     CopyArray(psValues, uiCount, m_psCompactControlPoints, m_uiCompactControlPointCount);
 }
 
-bool NiBSplineData::ChannelFits(std::uint32_t uiHandle, std::uint32_t uiNumControlPoints, std::uint32_t uiDimension,
-                                std::uint32_t uiArrayCount) {
-    const std::uint64_t ulEnd = std::uint64_t{uiHandle} + std::uint64_t{uiNumControlPoints} * uiDimension;
-    return ulEnd <= uiArrayCount;
-}
-
 bool NiBSplineData::EvaluateControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                           NiBSplineBasisData& kBasis, std::uint32_t uiHandle) const {
     if (uiDimension == 0 || uiDimension > MAX_DIMENSION) return false;
@@ -95,20 +67,13 @@ bool NiBSplineData::EvaluateControlPoints(float fU, float* pfValues, std::uint32
 bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                                  NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
                                                  float fHalfRange) const {
-    if (uiDimension == 0 || uiDimension > MAX_DIMENSION) return false;
-    if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), uiDimension, m_uiCompactControlPointCount)) return false;
-    std::uint32_t uiFirst = 0;
-    std::uint32_t uiLast = 0;
-    if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
-    const float* pfBasis = kBasis.GetValues();
-    const std::int16_t* psPoints = m_psCompactControlPoints.get() + uiHandle + uiFirst * uiDimension;
     switch (uiDimension) {
-        case 1: WeightCompactControlPoints<1>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
-        case 2: WeightCompactControlPoints<2>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
-        case 3: WeightCompactControlPoints<3>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
-        default: WeightCompactControlPoints<4>(pfBasis, psPoints, fOffset, fHalfRange, pfValues); break;
+        case 1: return EvaluateCompactControlPoints<1>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
+        case 2: return EvaluateCompactControlPoints<2>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
+        case 3: return EvaluateCompactControlPoints<3>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
+        case 4: return EvaluateCompactControlPoints<4>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
+        default: return false;
     }
-    return true;
 }
 
 void NiBSplineData::ReadFromStream(NiObjectStream& kStream) {

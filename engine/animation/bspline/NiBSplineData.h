@@ -9,12 +9,12 @@
 // File form: u32 float count and the f32 values; from 20.0.0.1 on, u32 compact count and
 // the i16 values (older files have no compact values). The writer writes both.
 
+#include "engine/animation/bspline/NiBSplineBasisData.h"
 #include "engine/core/object/NiObject.h"
+#include "engine/core/system/NiSystem.h"
 
 #include <cstdint>
 #include <memory>
-
-class NiBSplineBasisData;
 
 class NiBSplineData : public NiObject {
 public:
@@ -38,7 +38,10 @@ public:
     // True when a channel of uiNumControlPoints points of uiDimension values starting at
     // uiHandle lies inside an array of uiArrayCount values.
     static bool ChannelFits(std::uint32_t uiHandle, std::uint32_t uiNumControlPoints, std::uint32_t uiDimension,
-                            std::uint32_t uiArrayCount);
+                            std::uint32_t uiArrayCount) {
+        const std::uint64_t ulEnd = std::uint64_t{uiHandle} + std::uint64_t{uiNumControlPoints} * uiDimension;
+        return ulEnd <= uiArrayCount;
+    }
 
     // Writes the uiDimension values of the curve at fU of the channel starting at uiHandle,
     // weighting four control points by the basis. False, with pfValues untouched, when the
@@ -49,6 +52,12 @@ public:
     bool EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                       NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
                                       float fHalfRange) const;
+    // The same for a dimension D of 1 to 4 known where it is called, inline: an animated
+    // transform evaluates three such channels per frame.
+    template <std::uint32_t D>
+    [[gnu::always_inline]] bool EvaluateCompactControlPoints(float fU, float* pfValues, NiBSplineBasisData& kBasis,
+                                                             std::uint32_t uiHandle, float fOffset,
+                                                             float fHalfRange) const;
 
     void ReadFromStream(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;
@@ -57,8 +66,37 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
+    // out[j] = b0 v[j] + b1 v[D + j] + b2 v[2D + j] + b3 v[3D + j], summed in that order.
+    template <std::uint32_t D>
+    static void WeightControlPoints(const float* pfBasis, const float* pfPoints, float* pfValues) {
+        // Read first: the output may be any array, even the basis's own.
+        const float afBasis[4] = {pfBasis[0], pfBasis[1], pfBasis[2], pfBasis[3]};
+        for (std::uint32_t j = 0; j < D; ++j) {
+            float fSum = afBasis[0] * pfPoints[j];
+            fSum += afBasis[1] * pfPoints[D + j];
+            fSum += afBasis[2] * pfPoints[2 * D + j];
+            fSum += afBasis[3] * pfPoints[3 * D + j];
+            pfValues[j] = fSum;
+        }
+    }
+
     std::unique_ptr<float[]> m_pfControlPoints;
     std::uint32_t m_uiControlPointCount = 0;
     std::unique_ptr<std::int16_t[]> m_psCompactControlPoints;
     std::uint32_t m_uiCompactControlPointCount = 0;
 };
+
+template <std::uint32_t D>
+inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, NiBSplineBasisData& kBasis,
+                                                        std::uint32_t uiHandle, float fOffset,
+                                                        float fHalfRange) const {
+    static_assert(D >= 1 && D <= MAX_DIMENSION);
+    if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), D, m_uiCompactControlPointCount)) return false;
+    std::uint32_t uiFirst = 0;
+    std::uint32_t uiLast = 0;
+    if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
+    float afPoints[4 * D];
+    NiShortsToFloats(m_psCompactControlPoints.get() + uiHandle + uiFirst * D, fOffset, fHalfRange, afPoints, 4 * D);
+    WeightControlPoints<D>(kBasis.GetValues(), afPoints, pfValues);
+    return true;
+}

@@ -91,6 +91,12 @@ protected:
                                                       fHalfRange);
     }
 
+    template <std::uint32_t D>
+    bool EvaluateCompactPoints(std::uint32_t uiHandle, float fU, float* pfValues, float fOffset, float fHalfRange) const {
+        if (uiHandle == INVALID_HANDLE || !m_spData || !m_spBasisData) return false;
+        return m_spData->EvaluateCompactControlPoints<D>(fU, pfValues, *m_spBasisData, uiHandle, fOffset, fHalfRange);
+    }
+
     void FillClone(NiBSplineInterpolator* pkClone, NiCloneContext& kContext);
 
     float m_fStartTime = FLT_MAX;

@@ -40,12 +40,13 @@ int NiStricmp(const char* a, const char* b);
 // animation decodes a few values per channel every frame, and a known count lets the
 // compiler decode several at once.
 inline void NiShortsToFloats(const short* values, float offset, float scale, float* out, unsigned int count) {
-    // The double product rounds to the same float as values[i] / 32767.0f for every 16-bit
-    // value (a quotient by the odd 32767 never lies close enough to a float's rounding
-    // boundary to round the other way), without a division per value.
-    constexpr double kInverse = 1.0 / 32767.0;
+    // values[i] / 32767 = x + x / 32767 with x = values[i] / 32768 (exact): x plus x times
+    // the float reciprocal rounds to the same float as the quotient for every 16-bit value,
+    // in float arithmetic throughout, so several values decode at once.
+    constexpr float kStep = 1.0f / 32768.0f;
+    constexpr float kRest = 1.0f / 32767.0f;
     for (unsigned int i = 0; i < count; ++i) {
-        const float unit = static_cast<float>(static_cast<double>(values[i]) * kInverse);
-        out[i] = offset + scale * unit;
+        const float x = static_cast<float>(values[i]) * kStep;
+        out[i] = offset + scale * (x + x * kRest);
     }
 }
