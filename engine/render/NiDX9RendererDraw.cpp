@@ -217,10 +217,13 @@ void NiDX9Renderer::AddToGeometryGroup(NiGeometry*, NiGeometryData* pkData, NiSk
 // --- Entry points ------------------------------------------------------------------------------
 
 void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
+    // Each shape's objects lie apart in memory: asking for the ones this draw reads soon
+    // (its world transform, its property state, then its buffer data) lets their fetches
+    // overlap instead of following one another.
+    if (pkGeometry) __builtin_prefetch(&pkGeometry->GetWorldTransform());
+    __builtin_prefetch(GetCurrentProperties());
     NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
     if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
-    // The buffer data is first read when the passes are built; fetching it now lets the
-    // property and light steps run while it comes in (each shape's data lies elsewhere).
     __builtin_prefetch(pkData->GetRendererData());
     m_kCurrentWorld = pkGeometry->GetWorldTransform();
     m_kCurrentBound = pkGeometry->GetWorldBound();

@@ -111,6 +111,8 @@ std::uint32_t NiD3DDefaultShader::BeginPipeline(NiGeometry* pkGeometry, NiSkinIn
                                                 const NiActiveProperties* pkProperties,
                                                 const NiEffectState* pkEffects, const NiXform& kWorld,
                                                 const NiSphereBound& kBound) {
+    // The lights read the texturing property next: fetch it while the property states apply.
+    if (pkProperties) __builtin_prefetch(pkProperties->GetProperty(NiProperty::TEXTURING));
     if (m_pkStateCache && pkProperties) m_pkStateCache->ApplyPropertyState(*pkProperties);
     if (m_pkRenderer && m_pkRenderer->GetLightManager()) {
         m_pkRenderer->GetLightManager()->SetState(pkEffects, pkProperties ? pkProperties->GetTexturing() : nullptr,
