@@ -59,7 +59,9 @@ struct NiD3DDefaultShader::Inputs {
     const Map* m_pkGloss = nullptr;
     const Map* m_pkGlow = nullptr;
     const NiTexturingProperty::BumpMap* m_pkBump = nullptr;
-    const Map* m_apkDecals[NiTexturingProperty::MAX_DECALS] = {};
+    // Only the first m_uiDecals are set and read: left unset, the array costs a draw nothing
+    // to make.
+    const Map* m_apkDecals[NiTexturingProperty::MAX_DECALS];
     std::uint32_t m_uiDecals = 0;
 
     std::uint32_t m_uiBaseStages = 0;
