@@ -298,6 +298,7 @@ void NiD3DStateCacheBase::ClearTextureBindings() { m_apkTextures.fill(nullptr); 
 
 void NiD3DStateCacheBase::SendTexture(std::uint32_t uiStage, GfxBaseTexture* pkTexture) {
     m_apkTextures[uiStage] = pkTexture;
+    if (uiStage >= m_uiOffFrom) m_uiOffFrom = kNoneOff;
     g_kRenderCounters.AddTextureBind();
     m_pkDevice->SetTexture(uiStage, pkTexture);
 }
@@ -519,7 +520,25 @@ void NiD3DStateCacheBase::InitRenderStates() {
     }
 }
 
+void NiD3DStateCacheBase::SendDisableStages(std::uint32_t uiFirst, std::uint32_t uiBlendStages,
+                                            std::uint32_t uiSamplers) {
+    std::uint32_t uiStage = uiFirst;
+    for (; uiStage < uiBlendStages; ++uiStage) {
+        SetTexture(uiStage, nullptr);
+        SetTextureStageState(uiStage, kTssColorOp, kTopDisable);
+        SetTextureStageState(uiStage, kTssAlphaOp, kTopDisable);
+        SetTextureStageState(uiStage, kTssTextureTransformFlags, 0);
+    }
+    for (; uiStage < uiSamplers; ++uiStage) SetTexture(uiStage, nullptr);
+    // Known only where every stage was cached (none refused).
+    const bool bCached = uiBlendStages <= kStages && uiSamplers <= kStages;
+    m_uiOffFrom = bCached ? uiFirst : kNoneOff;
+    m_uiOffBlendStages = uiBlendStages;
+    m_uiOffSamplers = uiSamplers;
+}
+
 void NiD3DStateCacheBase::InitStageStates(std::uint32_t uiStage) {
+    m_uiOffFrom = kNoneOff;
     for (const StateDefault& kDefault : kStageStateDefaults) {
         std::uint32_t uiValue = kDefault.m_uiValue;
         if (uiStage > 0 && (kDefault.m_uiState == kTssColorOp || kDefault.m_uiState == kTssAlphaOp)) {

@@ -72,7 +72,17 @@ public:
         if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
+        if (uiStage >= m_uiOffFrom) m_uiOffFrom = kNoneOff;
         m_pkDevice->SetTextureStageState(uiStage, uiState, uiValue);
+    }
+    // What a pass does to the stages it leaves unused, in this order: each stage from uiFirst
+    // below uiBlendStages loses its texture and gets colour and alpha operation 1 (disable)
+    // and texture-transform flags 0; each further stage below uiSamplers loses its texture.
+    // The same as those sets one by one; a repeat while no set has changed those stages
+    // since costs a compare.
+    void DisableStages(std::uint32_t uiFirst, std::uint32_t uiBlendStages, std::uint32_t uiSamplers) {
+        if (uiFirst >= m_uiOffFrom && uiBlendStages == m_uiOffBlendStages && uiSamplers == m_uiOffSamplers) return;
+        SendDisableStages(uiFirst, uiBlendStages, uiSamplers);
     }
     std::uint32_t GetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState) const;
     void RestoreTextureStageState(std::uint32_t uiStage, std::uint32_t uiState);
@@ -199,6 +209,13 @@ protected:
 private:
     // Binds a texture the cache does not hold yet, counting the bind.
     void SendTexture(std::uint32_t uiStage, gfx::GfxBaseTexture* pkTexture);
+    void SendDisableStages(std::uint32_t uiFirst, std::uint32_t uiBlendStages, std::uint32_t uiSamplers);
+    // Stages known to be off as the last DisableStages left them: from m_uiOffFrom on, with
+    // its limits, while no set has changed a stage there since. kNoneOff when unknown.
+    static constexpr std::uint32_t kNoneOff = 0xFFFFFFFFu;
+    std::uint32_t m_uiOffFrom = kNoneOff;
+    std::uint32_t m_uiOffBlendStages = 0;
+    std::uint32_t m_uiOffSamplers = 0;
     const Entry* StageEntry(std::uint32_t uiStage, std::uint32_t uiState) const;
 
     std::array<Entry, kRenderStates> m_akRenderStates{};

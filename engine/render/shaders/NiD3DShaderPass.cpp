@@ -14,8 +14,6 @@ namespace {
 
 NiD3DObjectPool<NiD3DShaderPass>* s_pkPool = nullptr;
 
-constexpr std::uint32_t kDisable = 1;
-
 }  // namespace
 
 void NiD3DShaderPass::CreatePool() {
@@ -198,12 +196,5 @@ void NiD3DShaderPass::DisableStagesFrom(std::uint32_t uiFirst) const {
     NiD3DStateCache* pkCache = GetBinding().m_pkStateCache;
     if (!pkCache) return;
     const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
-    std::uint32_t uiStage = uiFirst;
-    for (; uiStage < kLimits.m_uiMaxTextureBlendStages; ++uiStage) {
-        pkCache->SetTexture(uiStage, nullptr);
-        pkCache->SetTextureStageState(uiStage, gfx::kTssColorOp, kDisable);
-        pkCache->SetTextureStageState(uiStage, gfx::kTssAlphaOp, kDisable);
-        pkCache->SetTextureStageState(uiStage, gfx::kTssTextureTransformFlags, 0);
-    }
-    for (; uiStage < kLimits.m_uiMaxSamplers; ++uiStage) pkCache->SetTexture(uiStage, nullptr);
+    pkCache->DisableStages(uiFirst, kLimits.m_uiMaxTextureBlendStages, kLimits.m_uiMaxSamplers);
 }

@@ -472,4 +472,53 @@ TEST(NiD3DStateCacheTables, CullModeFollowsDrawModeAndLeftRightSwap) {
     }
 }
 
+// A pass switching off the stages it leaves unused, again after a change or with other
+// limits, sends exactly what the sets one by one would send.
+TEST_F(NiD3DStateCacheTest, DisablingStagesAgainSendsWhatChangedSince) {
+    GfxTexture* pkMade = nullptr;
+    ASSERT_EQ(m_pkDevice->CreateTexture(4, 4, 1, 0, kFormatX8R8G8B8, kPoolManaged, &pkMade), kResultOk);
+    struct Case {
+        const char* m_pcName;
+        void (*m_pfnChange)(NiD3DStateCacheBase& kCache, GfxBaseTexture* pkTexture);
+        std::uint32_t m_uiFirst;
+        std::uint32_t m_uiSamplers;
+        std::vector<std::string> m_kExpected;
+    };
+    const Case akCases[] = {
+        {"repeat", [](NiD3DStateCacheBase&, GfxBaseTexture*) {}, 1, 6, {}},
+        {"later first stage", [](NiD3DStateCacheBase&, GfxBaseTexture*) {}, 2, 6, {}},
+        {"colour operation of a covered stage",
+         [](NiD3DStateCacheBase& kCache, GfxBaseTexture*) { kCache.SetTextureStageState(2, kTssColorOp, 4); }, 1, 6,
+         {"SetTextureStageState(2, 1, 1)"}},
+        {"transform flags of a covered stage",
+         [](NiD3DStateCacheBase& kCache, GfxBaseTexture*) {
+             kCache.SetTextureStageState(3, kTssTextureTransformFlags, 2);
+         },
+         1, 6, {"SetTextureStageState(3, 24, 0)"}},
+        {"texture of a sampler-only stage",
+         [](NiD3DStateCacheBase& kCache, GfxBaseTexture* pkTexture) { kCache.SetTexture(5, pkTexture); }, 1, 6,
+         {"SetTexture(5, null)"}},
+        {"a stage below the first",
+         [](NiD3DStateCacheBase& kCache, GfxBaseTexture*) { kCache.SetTextureStageState(0, kTssColorOp, 2); }, 1, 6,
+         {}},
+        {"earlier first stage", [](NiD3DStateCacheBase&, GfxBaseTexture*) {}, 0, 6,
+         {"SetTextureStageState(0, 1, 1)", "SetTextureStageState(0, 4, 1)", "SetTextureStageState(0, 24, 0)"}},
+        {"more samplers", [](NiD3DStateCacheBase&, GfxBaseTexture*) {}, 1, 8,
+         {"SetTexture(6, null)", "SetTexture(7, null)"}},
+    };
+    for (const Case& kCase : akCases) {
+        NiPointer<NiD3DStateCacheBase> spCache = new NiD3DStateCacheBase(m_pkDevice);
+        spCache->SetTextureStageState(0, kTssColorOp, 4);
+        spCache->SetTexture(6, pkMade);
+        spCache->SetTexture(7, pkMade);
+        spCache->DisableStages(1, 4, 6);
+        kCase.m_pfnChange(*spCache, pkMade);
+        TakeLog();
+        spCache->DisableStages(kCase.m_uiFirst, 4, kCase.m_uiSamplers);
+        EXPECT_EQ(TakeLog(), kCase.m_kExpected) << kCase.m_pcName;
+        spCache->RemoveTexture(pkMade);
+    }
+    pkMade->Release();
+}
+
 } // namespace
