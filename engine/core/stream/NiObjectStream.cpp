@@ -2,6 +2,7 @@
 
 #include "engine/core/stream/NiStreamGroup.h"
 #include "engine/core/stream/NiTextureCatalog.h"
+#include "engine/core/system/NiByteCopy.h"
 #include "engine/core/system/NiByteStream.h"
 #include "engine/core/system/NiFileObject.h"
 #include "engine/core/system/NiMemoryStream.h"
@@ -84,6 +85,8 @@ bool NiObjectStream::LoadFromByteStream(NiByteStream* pkStream) {
     m_bDamaged = false;
     m_ulBytesLeft = pkMemory ? pkMemory->GetSize() - pkMemory->GetReadPosition() : pkFile->GetSize();
     const bool bLoaded = LoadAll();
+    m_bWindowReads = false;
+    CloseReadWindow();
     m_pkInput = nullptr;
     return bLoaded;
 }
@@ -211,6 +214,9 @@ void NiObjectStream::WriteHeader() {
 
 bool NiObjectStream::LoadAll() {
     if (!ReadHeader()) return false;
+    // Swapped files go through the input's own reads, which swap each element.
+    m_bWindowReads = m_ucFileEndian == 1;
+    OpenReadWindow();
 
     m_uiReadCursor = 0;
     m_uiResolveCursor = 0;
@@ -562,6 +568,20 @@ void NiObjectStream::RememberTexture(const char* pcFileName, NiObject* pkTexture
 bool NiObjectStream::Read(void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
                           unsigned int uiNumSizes) {
     if (uiByteCount == 0) return !m_bDamaged;
+    if (uiByteCount <= static_cast<std::size_t>(m_pucWindowEnd - m_pucWindowNext)) {
+        NiCopyBytes(pvBuffer, m_pucWindowNext, uiByteCount);
+        m_pucWindowNext += uiByteCount;
+        m_ulBytesLeft -= uiByteCount;
+        return true;
+    }
+    CloseReadWindow();
+    const bool bRead = ReadFromInput(pvBuffer, uiByteCount, puiSizes, uiNumSizes);
+    if (m_bWindowReads) OpenReadWindow();
+    return bRead;
+}
+
+bool NiObjectStream::ReadFromInput(void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
+                                   unsigned int uiNumSizes) {
     if (!m_pkInput || m_bDamaged || uiByteCount > m_ulBytesLeft) {
         std::memset(pvBuffer, 0, uiByteCount);
         if (!m_bDamaged) ReportDamage(nullptr);
@@ -585,7 +605,7 @@ void NiObjectStream::Write(const void* pvBuffer, std::uint32_t uiByteCount, cons
 
 bool NiObjectStream::ReadBool(bool& rbValue) {
     std::uint8_t ucValue = 0;
-    const bool bRead = Read(&ucValue, 1, &kSize1, 1);
+    const bool bRead = ReadValue(ucValue);
     rbValue = ucValue != 0;
     return bRead;
 }
@@ -624,8 +644,28 @@ bool NiObjectStream::CheckCount(std::uint32_t uiCount, std::uint32_t uiElementSi
     return false;
 }
 
+void NiObjectStream::OpenReadWindow() {
+    if (!m_pkInput || m_bDamaged || !m_bWindowReads) return;
+    const unsigned char* pucBytes = nullptr;
+    const std::uint64_t ulShown = std::min<std::uint64_t>(m_pkInput->ShowBuffered(pucBytes), m_ulBytesLeft);
+    if (!pucBytes || ulShown == 0) return;
+    m_pucWindowStart = pucBytes;
+    m_pucWindowNext = pucBytes;
+    m_pucWindowEnd = pucBytes + ulShown;
+}
+
+void NiObjectStream::CloseReadWindow() {
+    if (m_pucWindowStart && m_pkInput) {
+        m_pkInput->TakeBuffered(static_cast<unsigned int>(m_pucWindowNext - m_pucWindowStart));
+    }
+    m_pucWindowStart = nullptr;
+    m_pucWindowNext = nullptr;
+    m_pucWindowEnd = nullptr;
+}
+
 void NiObjectStream::ReportDamage(const char* pcReason) {
     if (m_bDamaged) return;
+    CloseReadWindow();
     m_bDamaged = true;
     SetError(NI_STREAM_DAMAGED, pcReason ? pcReason : "NIF file ends early.");
 }

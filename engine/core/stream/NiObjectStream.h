@@ -19,7 +19,9 @@
 #include "engine/core/system/NiPathResolver.h"
 #include "engine/core/system/NiSystem.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -118,6 +120,12 @@ public:
     template <class T>
     bool ReadValue(T& rValue) {
         static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
+        if (sizeof(T) <= static_cast<std::size_t>(m_pucWindowEnd - m_pucWindowNext)) {
+            std::memcpy(&rValue, m_pucWindowNext, sizeof(T));
+            m_pucWindowNext += sizeof(T);
+            m_ulBytesLeft -= sizeof(T);
+            return true;
+        }
         const unsigned int uiSize = sizeof(T);
         return Read(&rValue, sizeof(T), &uiSize, 1);
     }
@@ -237,6 +245,13 @@ private:
     void ClearPendingLinks();
     NiObject* ObjectForLink(std::uint32_t uiLinkId);
     bool SetPath(const char* pcPath);
+    // The read window: while a load reads unswapped bytes, the input's buffered bytes are
+    // read where they lie, and the input is told how many were taken when the window
+    // closes (before any other read from it, on damage, and when the load ends).
+    void OpenReadWindow();
+    void CloseReadWindow();
+    bool ReadFromInput(void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
+                       unsigned int uiNumSizes);
 
     NiTArray<NiStreamGroup*> m_kGroups;
     std::uint32_t m_uiFileVersion = 0;
@@ -275,6 +290,11 @@ private:
     std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;
     std::uint64_t m_ulBytesLeft = 0;
+    // Never more than m_ulBytesLeft bytes; empty while closed.
+    const unsigned char* m_pucWindowStart = nullptr;
+    const unsigned char* m_pucWindowNext = nullptr;
+    const unsigned char* m_pucWindowEnd = nullptr;
+    bool m_bWindowReads = false;
     bool m_bDamaged = false;
     bool m_bWriteFailed = false;
 

@@ -31,6 +31,16 @@ public:
     unsigned int Read(void* buffer, unsigned int byteCount);
     unsigned int Write(const void* buffer, unsigned int byteCount);
 
+    // Reading in place: the bytes the stream holds ready, as they lie in the source
+    // (never swapped); a stream with an empty buffer fills it first. They stay unread
+    // until TakeBuffered takes the first `byteCount` of them. None (0) from a stream
+    // that cannot show its bytes.
+    virtual unsigned int ShowBuffered(const unsigned char*& bytes) {
+        bytes = nullptr;
+        return 0;
+    }
+    virtual void TakeBuffered(unsigned int byteCount) { (void)byteCount; }
+
     // One line up to a line feed (not stored); carriage returns are dropped. At most
     // size - 1 characters are stored, then a terminator. Returns the bytes consumed.
     unsigned int ReadLine(char* buffer, unsigned int size);

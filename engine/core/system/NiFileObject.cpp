@@ -115,6 +115,21 @@ unsigned int NiFileObject::ReadBytes(void* buffer, unsigned int byteCount) {
     return buffered + taken;
 }
 
+unsigned int NiFileObject::ShowBuffered(const unsigned char*& bytes) {
+    bytes = nullptr;
+    if (!m_bGood || m_eMode != NI_FILE_READ || m_uiBufferSize == 0) return 0;
+    if (m_uiPos == m_uiFilled) {
+        m_uiFilled = RawRead(m_pBuffer.get(), m_uiBufferSize);
+        m_uiPos = 0;
+    }
+    bytes = m_pBuffer.get() + m_uiPos;
+    return m_uiFilled - m_uiPos;
+}
+
+void NiFileObject::TakeBuffered(unsigned int byteCount) {
+    m_uiPos += std::min(byteCount, m_uiFilled - m_uiPos);
+}
+
 unsigned int NiFileObject::WriteBytes(const void* data, unsigned int byteCount) {
     if (!m_bGood || m_eMode == NI_FILE_READ) return 0;
     const auto* in = static_cast<const unsigned char*>(data);

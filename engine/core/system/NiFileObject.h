@@ -29,6 +29,9 @@ public:
     void SetEndianSwap(bool swap) override;
     bool IsWriting() const override { return m_eMode != NI_FILE_READ; }
 
+    unsigned int ShowBuffered(const unsigned char*& bytes) override;
+    void TakeBuffered(unsigned int byteCount) override;
+
     // origin: 0 start, 1 current, 2 end.
     virtual void Seek(int offset, int origin);
     virtual unsigned int GetSize();

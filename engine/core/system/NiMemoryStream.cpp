@@ -38,6 +38,15 @@ unsigned int NiMemoryStream::ReadBytes(void* buffer, unsigned int byteCount) {
     return count;
 }
 
+unsigned int NiMemoryStream::ShowBuffered(const unsigned char*& bytes) {
+    bytes = m_pBuffer + m_uiReadPos;
+    return m_uiSize - m_uiReadPos;
+}
+
+void NiMemoryStream::TakeBuffered(unsigned int byteCount) {
+    m_uiReadPos += std::min(byteCount, m_uiSize - m_uiReadPos);
+}
+
 bool NiMemoryStream::Reserve(unsigned int byteCount) {
     if (m_uiCapacity == 0 || m_bHandedOver) return false;
     if (byteCount > std::numeric_limits<unsigned int>::max() - m_uiSize) return false;

@@ -19,6 +19,9 @@ public:
     // A stream over its own buffer is one to write into.
     bool IsWriting() const override { return m_uiCapacity != 0; }
 
+    unsigned int ShowBuffered(const unsigned char*& bytes) override;
+    void TakeBuffered(unsigned int byteCount) override;
+
     // Gives the buffer to the caller, who frees it with delete[].
     unsigned char* TakeBuffer();
 

@@ -3,6 +3,7 @@
 #include "engine/core/stream/NiStreamCopy.h"
 #include "engine/core/stream/NiStreamGroup.h"
 #include "engine/core/stream/NiTextureCatalog.h"
+#include "engine/core/system/NiFileObject.h"
 #include "engine/core/system/NiMemoryStream.h"
 
 #include "tests/support/NifBytes.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -429,6 +431,45 @@ void FirstCallback(NiObjectStream&, NiObject* pkObject) {
 }
 void SecondCallback(NiObjectStream&, NiObject* pkObject) {
     g_kCallbackLog.push_back("second:" + std::to_string(static_cast<StreamLeaf*>(pkObject)->m_iValue));
+}
+
+// A load takes exactly the file's bytes, however its values fall across the input's
+// buffer, and leaves what follows them to the next reader of the input.
+TEST_F(NiObjectStreamTest, LoadsFilesLargerThanTheInputBufferAndLeavesTheBytesAfterThem) {
+    NiPointer<StreamNode> spRoot = new StreamNode();
+    for (int i = 0; i < 3000; ++i) {
+        const std::string kName(static_cast<std::size_t>(1 + i % 7), static_cast<char>('a' + i % 26));
+        spRoot->m_kChildren.emplace_back(
+            new StreamLeaf(i, static_cast<float>(i) * 0.5f, i % 3 == 0, static_cast<std::uint16_t>(i), kName.c_str()));
+    }
+    spRoot->m_spTarget = spRoot->m_kChildren.back();
+    m_kStream.AddTopLevelObject(spRoot);
+    unsigned char* pucSaved = nullptr;
+    std::uint32_t uiSaved = 0;
+    ASSERT_TRUE(m_kStream.SaveToBuffer(pucSaved, uiSaved));
+    std::vector<unsigned char> kBytes(pucSaved, pucSaved + uiSaved);
+    delete[] pucSaved;
+    ASSERT_GT(kBytes.size(), 2u * NiFileObject::kStreamBufferSize);
+    const std::string kTail = "TAIL";
+    kBytes.insert(kBytes.end(), kTail.begin(), kTail.end());
+
+    NiMemoryStream kMemory(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()));
+    NiObjectStream kFromMemory;
+    ASSERT_TRUE(kFromMemory.LoadFromByteStream(&kMemory)) << kFromMemory.GetErrorText();
+    EXPECT_TRUE(kFromMemory.GetTopLevelObjectAt(0)->EqualsObject(spRoot));
+    EXPECT_EQ(kMemory.GetReadPosition(), uiSaved);
+
+    test_support::TempDirectory kFolder;
+    const std::string kPath = kFolder / "ward.nif";
+    std::ofstream(kPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kBytes.data()), static_cast<std::streamsize>(kBytes.size()));
+    NiFileObject kFile(kPath.c_str(), NI_FILE_READ, NiFileObject::kStreamBufferSize);
+    NiObjectStream kFromFile;
+    ASSERT_TRUE(kFromFile.LoadFromByteStream(&kFile)) << kFromFile.GetErrorText();
+    EXPECT_TRUE(kFromFile.GetTopLevelObjectAt(0)->EqualsObject(spRoot));
+    char acTail[4] = {};
+    EXPECT_EQ(kFile.Read(acTail, 4), 4u);
+    EXPECT_EQ(std::string(acTail, 4), kTail);
 }
 
 TEST_F(NiObjectStreamTest, RunsPostLoadCallbacksPerTopLevelObjectInRegistrationOrder) {
