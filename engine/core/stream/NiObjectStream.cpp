@@ -39,6 +39,14 @@ constexpr std::uint32_t kObjectGrowStep = 1024;
 // a table asking for more than this many times the bytes left is not a real file's.
 constexpr std::uint64_t kGroupBytesPerFileByte = 4;
 const unsigned int kSize1 = 1;
+// How far ahead the per-object passes ask for an object's memory: the objects of a large
+// file are long out of the cache when a pass comes back to them.
+constexpr std::size_t kPrefetchDistance = 4;
+
+// Asks for the start of an object's memory ahead of a pass; nothing past the end.
+void PrefetchObject(const std::vector<NiObject*>& kObjects, std::size_t uiIndex) {
+    if (uiIndex < kObjects.size()) __builtin_prefetch(kObjects[uiIndex], 1);
+}
 
 }  // namespace
 
@@ -234,6 +242,7 @@ bool NiObjectStream::LoadAll() {
 
     for (m_uiReadCursor = 0; m_uiReadCursor < m_uiObjectCount; ++m_uiReadCursor) {
         if (bClassTable) {
+            PrefetchObject(m_kObjectPointers, m_uiReadCursor + kPrefetchDistance);
             m_kObjectPointers[m_uiReadCursor]->ReadFromStream(*this);
         } else if (!ReadOldFormatObject()) {
             return AbandonLoad();
@@ -244,10 +253,12 @@ bool NiObjectStream::LoadAll() {
     if (!ReadTopLevelObjects()) return AbandonLoad();
 
     for (m_uiResolveCursor = 0; m_uiResolveCursor < m_uiObjectCount; ++m_uiResolveCursor) {
+        PrefetchObject(m_kObjectPointers, m_uiResolveCursor + kPrefetchDistance);
         m_kObjectPointers[m_uiResolveCursor]->ResolveLinks(*this);
         if (m_bDamaged) return AbandonLoad();
     }
     for (m_uiCompleteCursor = 0; m_uiCompleteCursor < m_uiObjectCount; ++m_uiCompleteCursor) {
+        PrefetchObject(m_kObjectPointers, m_uiCompleteCursor + kPrefetchDistance);
         m_kObjectPointers[m_uiCompleteCursor]->CompleteLoad(*this);
         if (m_bDamaged) return AbandonLoad();
     }
@@ -395,6 +406,7 @@ void NiObjectStream::DropObjects() {
     m_kReplacedObjects.clear();
     const std::size_t uiCount = m_kObjectPointers.size();
     for (std::size_t i = 0; i < uiCount; ++i) {
+        PrefetchObject(m_kObjectPointers, i + kPrefetchDistance);
         NiObject* pkObject = m_kObjectPointers[i];
         if (pkObject && !(i < m_kAdopted.size() && m_kAdopted[i])) pkObject->DropReference();
     }
