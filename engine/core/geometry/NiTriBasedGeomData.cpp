@@ -3,6 +3,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
+
 NI_IMPLEMENT_TYPE(NiTriBasedGeomData, NiGeometryData);
 
 NiTriBasedGeomData::NiTriBasedGeomData(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal,
@@ -31,12 +33,14 @@ void NiTriBasedGeomData::GetTriangleList(std::uint16_t& rusPrimitives, const std
 
 bool NiTriBasedGeomData::CheckIndices(NiObjectStream& kStream, const std::uint16_t* pusIndices,
                                       std::uint32_t uiCount) const {
-    const std::uint16_t usVertices = GetVertexCount();
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        if (pusIndices[i] >= usVertices) {
-            kStream.ReportDamage("NIF file has a triangle index past the vertices of its mesh.");
-            return false;
-        }
+    if (uiCount == 0) return true;
+    // The highest index, found without stopping early, so that the scan takes many
+    // indices at a time.
+    std::uint16_t usHighest = 0;
+    for (std::uint32_t i = 0; i < uiCount; ++i) usHighest = std::max(usHighest, pusIndices[i]);
+    if (usHighest >= GetVertexCount()) {
+        kStream.ReportDamage("NIF file has a triangle index past the vertices of its mesh.");
+        return false;
     }
     return true;
 }
