@@ -2,14 +2,20 @@
 
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 #include "engine/collision/obbtree/NiOBBTreeNodeStore.h"
+#include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMat33.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
 
+using Record = NiOBBTreeBranch::BuildData::Record;
+
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
+// Where the record keeps the weight, the weighted centroid and the weighted moments.
+enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4 };
 
 void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
     pfMoment[XX] += kV.x * kV.x;
@@ -18,6 +24,157 @@ void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
     pfMoment[YY] += kV.y * kV.y;
     pfMoment[YZ] += kV.y * kV.z;
     pfMoment[ZZ] += kV.z * kV.z;
+}
+
+// c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
+void ComputeSecondMoment(const NiVec3& kCentroid, const NiVec3* pkCorner, float* pfMoment) {
+    std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
+    AddOuterProduct(pfMoment, kCentroid);
+    for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, pkCorner[k]);
+}
+
+NiFloatLanes LoadLanes(const float* pfEntries) {
+    NiFloatLanes kLanes;
+    std::memcpy(&kLanes, pfEntries, sizeof(kLanes));
+    return kLanes;
+}
+
+// The record of triangle i from its corners and its area and centroid as kData holds them.
+Record MakeRecord(const NiOBBTreeBranch::BuildData& kData, unsigned int i) {
+    const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * i;
+    const NiOBBTreeBranch::BuildData::Triangle& kTriangle = kData.m_akTriangle[i];
+    Record kRecord;
+    for (int k = 0; k < 3; ++k) kRecord.m_akCorner[k] = kData.m_pkModelVertices[pusCorner[k]];
+    kRecord.m_kCentroid = kTriangle.m_kCentroid;
+    // The products the covariance would otherwise form for this triangle at every level.
+    const float fArea = kTriangle.m_fArea;
+    float afMoment[SECOND_MOMENT_COUNT];
+    ComputeSecondMoment(kRecord.m_kCentroid, kRecord.m_akCorner, afMoment);
+    float* pfWeighted = kRecord.m_afWeighted;
+    pfWeighted[WEIGHT] = fArea;
+    pfWeighted[WEIGHTED_CENTROID + 0] = kRecord.m_kCentroid.x * fArea;
+    pfWeighted[WEIGHTED_CENTROID + 1] = kRecord.m_kCentroid.y * fArea;
+    pfWeighted[WEIGHTED_CENTROID + 2] = kRecord.m_kCentroid.z * fArea;
+    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) pfWeighted[WEIGHTED_MOMENT + k] = fArea * afMoment[k];
+    pfWeighted[10] = 0.0f;
+    pfWeighted[11] = 0.0f;
+    return kRecord;
+}
+
+// The records of pusList[iFirst..iLast], at the same positions of an array as long as the list.
+std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const std::uint16_t* pusList, int iFirst,
+                                  int iLast) {
+    std::vector<Record> kRecords(static_cast<std::size_t>(iLast) + 1);
+    for (int j = iFirst; j <= iLast; ++j) kRecords[j] = MakeRecord(kData, pusList[j]);
+    return kRecords;
+}
+
+// The covariance of the triangles of records iFirst..iLast and their weighted mean.
+NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean) {
+    // One pass sums the weight, the weighted centroids and the weighted second moments, all
+    // twelve entries of a record at once (each entry still summed in list order).
+    NiFloatLanes akTotal[3] = {};
+    for (int j = iFirst; j <= iLast; ++j) {
+        const float* pfWeighted = pkRecord[j].m_afWeighted;
+        for (int k = 0; k < 3; ++k) akTotal[k] += LoadLanes(pfWeighted + 4 * k);
+    }
+    float fWeight = akTotal[0][WEIGHT];
+    NiVec3 kSum(akTotal[0][WEIGHTED_CENTROID], akTotal[0][WEIGHTED_CENTROID + 1], akTotal[0][WEIGHTED_CENTROID + 2]);
+    float afSum[SECOND_MOMENT_COUNT];
+    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) {
+        afSum[k] = akTotal[(WEIGHTED_MOMENT + k) / 4][(WEIGHTED_MOMENT + k) % 4];
+    }
+    if (fWeight == 0.0f) {
+        // Triangles without area would give 0 / 0; they all count alike instead.
+        fWeight = static_cast<float>(iLast - iFirst + 1);
+        kSum = NiVec3::ZERO;
+        std::fill(afSum, afSum + SECOND_MOMENT_COUNT, 0.0f);
+        for (int j = iFirst; j <= iLast; ++j) {
+            const Record& kRecord = pkRecord[j];
+            float afMoment[SECOND_MOMENT_COUNT];
+            ComputeSecondMoment(kRecord.m_kCentroid, kRecord.m_akCorner, afMoment);
+            kSum += kRecord.m_kCentroid;
+            for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
+        }
+    }
+    kMean = NiVec3(kSum.x / fWeight, kSum.y / fWeight, kSum.z / fWeight);
+
+    const float fFactor = 0.25f / fWeight;
+    const float fXY = afSum[XY] * fFactor - kMean.x * kMean.y;
+    const float fXZ = afSum[XZ] * fFactor - kMean.x * kMean.z;
+    const float fYZ = afSum[YZ] * fFactor - kMean.y * kMean.z;
+    return NiMat33(afSum[XX] * fFactor - kMean.x * kMean.x, fXY, fXZ,
+                   fXY, afSum[YY] * fFactor - kMean.y * kMean.y, fYZ,
+                   fXZ, fYZ, afSum[ZZ] * fFactor - kMean.z * kMean.z);
+}
+
+// The box of records iFirst..iLast with the eigenvectors (the rows of kVectors) as axes.
+NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
+                          const NiMat33& kVectors) {
+    NiOrientedBox kBox;
+    for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
+    if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
+        kBox.m_akAxis[2] = -kBox.m_akAxis[2];
+    }
+
+    // Lane k follows axis k: each corner's three projections at once, and the smallest and
+    // largest of each triangle into the running minimum and maximum, which start at 0.
+    const NiVec3* pkAxis = kBox.m_akAxis;
+    const NiFloatLanes kAxisX{pkAxis[0].x, pkAxis[1].x, pkAxis[2].x, 0.0f};
+    const NiFloatLanes kAxisY{pkAxis[0].y, pkAxis[1].y, pkAxis[2].y, 0.0f};
+    const NiFloatLanes kAxisZ{pkAxis[0].z, pkAxis[1].z, pkAxis[2].z, 0.0f};
+    NiFloatLanes kLow{};
+    NiFloatLanes kHigh{};
+    for (int j = iFirst; j <= iLast; ++j) {
+        const NiVec3* pkCorner = pkRecord[j].m_akCorner;
+        NiFloatLanes akProjection[3];
+        for (int c = 0; c < 3; ++c) {
+            const NiVec3 kOffset = pkCorner[c] - kMean;
+            akProjection[c] = kAxisX * kOffset.x + kAxisY * kOffset.y + kAxisZ * kOffset.z;
+        }
+        kLow = NiMinLanes(kLow, NiMinLanes(akProjection[0], NiMinLanes(akProjection[1], akProjection[2])));
+        kHigh = NiMaxLanes(kHigh, NiMaxLanes(akProjection[0], NiMaxLanes(akProjection[1], akProjection[2])));
+    }
+    kBox.m_kCenter = kMean;
+    for (int k = 0; k < 3; ++k) {
+        kBox.m_afExtent[k] = (kHigh[k] - kLow[k]) * 0.5f;
+        kBox.m_kCenter += kBox.m_akAxis[k] * ((kHigh[k] + kLow[k]) * 0.5f);
+    }
+    return kBox;
+}
+
+// Partition on records: each index moves with its record, so the next level reads both in
+// order.
+void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, const Record* pkCurrent,
+                  std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                  int& iHighStart) {
+    const int iMid = (iFirst + iLast) / 2;
+    // Locals, so the stores into the lists cannot be taken to change them.
+    const NiVec3 kCenter = kBox.m_kCenter;
+    for (const NiVec3 kAxis : kBox.m_akAxis) {
+        int iLow = iFirst - 1;
+        int iHigh = iLast + 1;
+        for (int j = iFirst; j <= iLast; ++j) {
+            const Record& kRecord = pkCurrent[j];
+            const float fSide = (kRecord.m_kCentroid - kCenter).Dot(kAxis);
+            // A centroid on the centre plane (or a NaN) goes by its place in the range. No
+            // branches: the side is as good as random.
+            const int iToLow = static_cast<int>(fSide > 0.0f) |
+                               (static_cast<int>(!(fSide < 0.0f)) & static_cast<int>(j <= iMid));
+            iLow += iToLow;
+            iHigh -= 1 - iToLow;
+            const int iTo = iToLow ? iLow : iHigh;
+            pusScratch[iTo] = pusCurrent[j];
+            pkScratch[iTo] = kRecord;
+        }
+        iLowEnd = iLow;
+        iHighStart = iHigh;
+        if (iLow >= iFirst && iHigh <= iLast) return;
+    }
+    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
+    iLowEnd = iMid;
+    iHighStart = iMid + 1;
 }
 
 // A range of the build still to do: the branch to fit over it and the list that holds it.
@@ -42,18 +199,14 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
         Triangle& kTriangle = m_akTriangle[i];
         kTriangle.m_fArea = 0.5f * (kV1 - kV0).Cross(kV2 - kV0).Length();
         kTriangle.m_kCentroid = (kV2 + (kV0 + kV1)) * ONE_THIRD;
-        float* pfMoment = kTriangle.m_afSecondMoment;
-        std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
-        AddOuterProduct(pfMoment, kTriangle.m_kCentroid);
-        AddOuterProduct(pfMoment, kV0);
-        AddOuterProduct(pfMoment, kV1);
-        AddOuterProduct(pfMoment, kV2);
-        kTriangle.m_akCorner[0] = kV0;
-        kTriangle.m_akCorner[1] = kV1;
-        kTriangle.m_akCorner[2] = kV2;
     }
-    for (std::vector<std::uint16_t>& kList : m_ausList) kList.resize(usTriangleCount);
+    for (int l = 0; l < 2; ++l) {
+        m_ausList[l].resize(usTriangleCount);
+        // Every record is written before it is read; no need to clear them.
+        m_apkRecord[l].reset(new Record[usTriangleCount]);
+    }
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
+    for (unsigned int i = 0; i < usTriangleCount; ++i) m_apkRecord[0][i] = MakeRecord(*this, i);
 }
 
 NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount,
@@ -72,120 +225,25 @@ NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
-    // One pass gathers the weight, the weighted centroids and the weighted second moments.
-    float fWeight = 0.0f;
-    NiVec3 kSum = NiVec3::ZERO;
-    float afSum[SECOND_MOMENT_COUNT] = {};
-    for (int j = iFirst; j <= iLast; ++j) {
-        const BuildData::Triangle& kTriangle = kData.m_akTriangle[pusList[j]];
-        const float fArea = kTriangle.m_fArea;
-        fWeight += fArea;
-        kSum += kTriangle.m_kCentroid * fArea;
-        for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += fArea * kTriangle.m_afSecondMoment[k];
-    }
-    if (fWeight == 0.0f) {
-        // Triangles without area would give 0 / 0; they all count alike instead.
-        fWeight = static_cast<float>(iLast - iFirst + 1);
-        kSum = NiVec3::ZERO;
-        std::fill(afSum, afSum + SECOND_MOMENT_COUNT, 0.0f);
-        for (int j = iFirst; j <= iLast; ++j) {
-            const BuildData::Triangle& kTriangle = kData.m_akTriangle[pusList[j]];
-            kSum += kTriangle.m_kCentroid;
-            for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += kTriangle.m_afSecondMoment[k];
-        }
-    }
-    kMean = NiVec3(kSum.x / fWeight, kSum.y / fWeight, kSum.z / fWeight);
-
-    const float fFactor = 0.25f / fWeight;
-    const float fXY = afSum[XY] * fFactor - kMean.x * kMean.y;
-    const float fXZ = afSum[XZ] * fFactor - kMean.x * kMean.z;
-    const float fYZ = afSum[YZ] * fFactor - kMean.y * kMean.z;
-    return NiMat33(afSum[XX] * fFactor - kMean.x * kMean.x, fXY, fXZ,
-                   fXY, afSum[YY] * fFactor - kMean.y * kMean.y, fYZ,
-                   fXZ, fYZ, afSum[ZZ] * fFactor - kMean.z * kMean.z);
+    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
+    return SumCovariance(kRecords.data(), iFirst, iLast, kMean);
 }
 
 NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast) {
+    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiVec3 kMean;
-    const NiMat33 kCovariance = ComputeCovariance(kData, pusList, iFirst, iLast, kMean);
+    const NiMat33 kCovariance = SumCovariance(kRecords.data(), iFirst, iLast, kMean);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
-    return SpanBox(kData, pusList, iFirst, iLast, kMean, kVectors);
-}
-
-NiOrientedBox NiOBBTreeBranch::SpanBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast,
-                                       const NiVec3& kMean, const NiMat33& kVectors) {
-    NiOrientedBox kBox;
-    for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
-    if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
-        kBox.m_akAxis[2] = -kBox.m_akAxis[2];
-    }
-
-    // The smallest and largest projection of each triangle go into the running minimum and
-    // maximum at once, so each of the six is one short chain per triangle. Both start at 0.
-    const NiVec3 kAxis0 = kBox.m_akAxis[0];
-    const NiVec3 kAxis1 = kBox.m_akAxis[1];
-    const NiVec3 kAxis2 = kBox.m_akAxis[2];
-    float fLow0 = 0.0f;
-    float fLow1 = 0.0f;
-    float fLow2 = 0.0f;
-    float fHigh0 = 0.0f;
-    float fHigh1 = 0.0f;
-    float fHigh2 = 0.0f;
-    for (int j = iFirst; j <= iLast; ++j) {
-        const NiVec3* pkCorner = kData.m_akTriangle[pusList[j]].m_akCorner;
-        const NiVec3 kOffsetA = pkCorner[0] - kMean;
-        const NiVec3 kOffsetB = pkCorner[1] - kMean;
-        const NiVec3 kOffsetC = pkCorner[2] - kMean;
-        const float fA0 = kOffsetA.Dot(kAxis0);
-        const float fB0 = kOffsetB.Dot(kAxis0);
-        const float fC0 = kOffsetC.Dot(kAxis0);
-        const float fA1 = kOffsetA.Dot(kAxis1);
-        const float fB1 = kOffsetB.Dot(kAxis1);
-        const float fC1 = kOffsetC.Dot(kAxis1);
-        const float fA2 = kOffsetA.Dot(kAxis2);
-        const float fB2 = kOffsetB.Dot(kAxis2);
-        const float fC2 = kOffsetC.Dot(kAxis2);
-        fLow0 = std::min(fLow0, std::min(fA0, std::min(fB0, fC0)));
-        fLow1 = std::min(fLow1, std::min(fA1, std::min(fB1, fC1)));
-        fLow2 = std::min(fLow2, std::min(fA2, std::min(fB2, fC2)));
-        fHigh0 = std::max(fHigh0, std::max(fA0, std::max(fB0, fC0)));
-        fHigh1 = std::max(fHigh1, std::max(fA1, std::max(fB1, fC1)));
-        fHigh2 = std::max(fHigh2, std::max(fA2, std::max(fB2, fC2)));
-    }
-    const float afLow[3] = {fLow0, fLow1, fLow2};
-    const float afHigh[3] = {fHigh0, fHigh1, fHigh2};
-    kBox.m_kCenter = kMean;
-    for (int k = 0; k < 3; ++k) {
-        kBox.m_afExtent[k] = (afHigh[k] - afLow[k]) * 0.5f;
-        kBox.m_kCenter += kBox.m_akAxis[k] * ((afHigh[k] + afLow[k]) * 0.5f);
-    }
-    return kBox;
+    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors);
 }
 
 void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                 std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
-    const int iMid = (iFirst + iLast) / 2;
-    for (const NiVec3& kAxis : kBox.m_akAxis) {
-        iLowEnd = iFirst - 1;
-        iHighStart = iLast + 1;
-        for (int j = iFirst; j <= iLast; ++j) {
-            const std::uint16_t i = pusCurrent[j];
-            const float fSide = (kData.m_akTriangle[i].m_kCentroid - kBox.m_kCenter).Dot(kAxis);
-            // A centroid on the centre plane (or a NaN) goes by its place in the range. No
-            // branches: the side is as good as random.
-            const int iLow = static_cast<int>(fSide > 0.0f) |
-                             (static_cast<int>(!(fSide < 0.0f)) & static_cast<int>(j <= iMid));
-            iLowEnd += iLow;
-            iHighStart -= 1 - iLow;
-            pusScratch[iLow ? iLowEnd : iHighStart] = i;
-        }
-        if (iLowEnd >= iFirst && iHighStart <= iLast) return;
-    }
-    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
-    iLowEnd = iMid;
-    iHighStart = iMid + 1;
+    const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast);
+    std::vector<Record> kScratch(kCurrent.size());
+    SplitRecords(kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast, iLowEnd, iHighStart);
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
@@ -210,24 +268,25 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         kPending.resize(kPending.size() - uiCount);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
-            akCovariance[b] = ComputeCovariance(kData, kData.m_ausList[kRange.m_iList].data(), kRange.m_iFirst,
-                                                kRange.m_iLast, akMean[b]);
+            akCovariance[b] =
+                SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b]);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
             const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
             std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
+            const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
+            Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
             NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
-            kBranch.m_kBox.SetModel(
-                SpanBox(kData, pusCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]));
+            kBranch.m_kBox.SetModel(SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]));
             // A single triangle is never split, whatever the threshold: it has no two parts.
             if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
 
             int iLowEnd = 0;
             int iHighStart = 0;
-            Partition(kData, kBranch.m_kBox.m_kModel, pusCurrent, pusScratch, kRange.m_iFirst, kRange.m_iLast,
-                      iLowEnd, iHighStart);
+            SplitRecords(kBranch.m_kBox.m_kModel, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,
+                         kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
             for (int c = 1; c >= 0; --c) {

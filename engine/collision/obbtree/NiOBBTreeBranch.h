@@ -24,14 +24,21 @@ public:
     // use alternately (a split reads a range of one and writes the same range of the other).
     class BuildData {
     public:
-        // Everything a level reads of one triangle, in one record.
+        // The area and centroid of one triangle.
         struct Triangle {
             float m_fArea;
             NiVec3 m_kCentroid;
-            // c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx, xy, xz, yy, yz, zz), before weighting.
-            float m_afSecondMoment[6];
+        };
+        // Everything a level reads of one triangle, in one aligned record that moves with
+        // the triangle's index from list to list, so that every level reads its range in
+        // order.
+        struct alignas(16) Record {
+            // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
+            // + v2 v2^T (xx, xy, xz, yy, yz, zz), and two unused entries.
+            float m_afWeighted[12];
             // The model-space corners v0, v1, v2.
             NiVec3 m_akCorner[3];
+            NiVec3 m_kCentroid;
         };
 
         BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
@@ -45,6 +52,8 @@ public:
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1.
         std::vector<std::uint16_t> m_ausList[2];
+        // The records of each list's triangles, at the same positions.
+        std::unique_ptr<Record[]> m_apkRecord[2];
     };
 
     // The root over every triangle; builds the tree below it. Over one triangle (or none) it
@@ -80,10 +89,6 @@ public:
 
 private:
     friend class NiOBBTreeNodeStore;
-
-    // FitBox's box once the mean and the eigenvectors (the rows of kVectors) are known.
-    static NiOrientedBox SpanBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast,
-                                 const NiVec3& kMean, const NiMat33& kVectors);
 
     explicit NiOBBTreeBranch(NiOBBTree* pkTree);
 

@@ -1,15 +1,10 @@
 #include "engine/core/math/NiMat33.h"
 
+#include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -214,42 +209,15 @@ bool NiMat33::Orthonormalize() {
 
 namespace {
 
-// One quantity of four matrices, a lane each, and the per-lane masks (all bits set or
-// clear) that choose between results. Every lane does exactly the float operations the
-// one-matrix solver does on its matrix, in the same order, so the results match it bit for
-// bit (a NaN's sign aside).
-using EigenLanes = float __attribute__((vector_size(16)));
-using EigenMask = std::int32_t __attribute__((vector_size(16)));
-constexpr int kEigenLanes = 4;
+// One quantity of four matrices is held a lane each, with lane masks choosing between
+// results. Every lane does exactly the float operations the one-matrix solver does on its
+// matrix, in the same order, so the results match it bit for bit (a NaN's sign aside).
+using EigenLanes = NiFloatLanes;
+using EigenMask = NiLaneMask;
+constexpr int kEigenLanes = NI_FLOAT_LANES;
 // Lane groups solved together: many independent chains of divisions and square roots keep
 // the divider busy instead of waiting on one chain.
 constexpr int kEigenGroups = 8;
-
-inline EigenLanes Select(EigenMask kMask, EigenLanes kIfSet, EigenLanes kIfClear) {
-    return std::bit_cast<EigenLanes>((kMask & std::bit_cast<EigenMask>(kIfSet)) |
-                                     (~kMask & std::bit_cast<EigenMask>(kIfClear)));
-}
-
-inline EigenLanes Abs(EigenLanes kLanes) {
-    return std::bit_cast<EigenLanes>(std::bit_cast<EigenMask>(kLanes) & 0x7fffffff);
-}
-
-inline EigenLanes Sqrt(EigenLanes kLanes) {
-#if defined(__SSE__)
-    return _mm_sqrt_ps(kLanes);
-#else
-    for (int i = 0; i < kEigenLanes; ++i) kLanes[i] = std::sqrt(kLanes[i]);
-    return kLanes;
-#endif
-}
-
-inline bool AnyLane(EigenMask kMask) {
-#if defined(__SSE__)
-    return _mm_movemask_ps(std::bit_cast<__m128>(kMask)) != 0;
-#else
-    return (kMask[0] | kMask[1] | kMask[2] | kMask[3]) != 0;
-#endif
-}
 
 // The QL state of up to four matrices. A lane's i0 (the eigenvalue being settled) is 0, 1
 // or past both (done, or an unused lane); a 3 x 3 tridiagonal matrix needs no more.
@@ -316,10 +284,10 @@ void StoreLane(const EigenLaneGroup& kGroup, int iLane, bool bReflected, NiVec3&
 // used up their sweeps, as the one-matrix solver's loops do. The lanes still at work.
 inline EigenMask SettleLanes(EigenLaneGroup& kGroup) {
     const EigenLanes(&d)[3] = kGroup.m_kDiag;
-    const EigenLanes kSum0 = Abs(d[0]) + Abs(d[1]);
-    const EigenLanes kSum1 = Abs(d[1]) + Abs(d[2]);
-    const EigenMask kZero0 = Abs(kGroup.m_kSub[0]) + kSum0 == kSum0;
-    const EigenMask kZero1 = Abs(kGroup.m_kSub[1]) + kSum1 == kSum1;
+    const EigenLanes kSum0 = NiAbsLanes(d[0]) + NiAbsLanes(d[1]);
+    const EigenLanes kSum1 = NiAbsLanes(d[1]) + NiAbsLanes(d[2]);
+    const EigenMask kZero0 = NiAbsLanes(kGroup.m_kSub[0]) + kSum0 == kSum0;
+    const EigenMask kZero1 = NiAbsLanes(kGroup.m_kSub[1]) + kSum1 == kSum1;
     const EigenMask kPast0 = kGroup.m_kAt0 & (kZero0 | (kGroup.m_kSweeps == kMaxEigenSweeps));
     kGroup.m_kAt0 &= ~kPast0;
     kGroup.m_kAt1 |= kPast0;
@@ -345,30 +313,30 @@ inline void Rotate(EigenLaneGroup& kGroup, EigenMask kOn, int i3, EigenRotation&
     const EigenLanes kB = kRotation.m_kCos * kSub;
     // The solver's two cases divide the smaller magnitude by the larger and swap the roles
     // of sine and cosine; one division picks its operands instead.
-    const EigenMask kBig = Abs(kF) >= Abs(kRotation.m_kG);
-    const EigenLanes kDivisor = Select(kBig, kF, kRotation.m_kG);
-    const EigenLanes kRatio = Select(kBig, kRotation.m_kG, kF) / kDivisor;
-    const EigenLanes kRoot = Sqrt(kRatio * kRatio + 1.0f);
-    kSubOut = Select(kOn, kDivisor * kRoot, kSubOut);
+    const EigenMask kBig = NiAbsLanes(kF) >= NiAbsLanes(kRotation.m_kG);
+    const EigenLanes kDivisor = NiSelectLanes(kBig, kF, kRotation.m_kG);
+    const EigenLanes kRatio = NiSelectLanes(kBig, kRotation.m_kG, kF) / kDivisor;
+    const EigenLanes kRoot = NiSqrtLanes(kRatio * kRatio + 1.0f);
+    kSubOut = NiSelectLanes(kOn, kDivisor * kRoot, kSubOut);
     const EigenLanes kInverse = 1.0f / kRoot;
     const EigenLanes kScaled = kRatio * kInverse;
-    const EigenLanes kSin = Select(kBig, kInverse, kScaled);
-    const EigenLanes kCos = Select(kBig, kScaled, kInverse);
+    const EigenLanes kSin = NiSelectLanes(kBig, kInverse, kScaled);
+    const EigenLanes kCos = NiSelectLanes(kBig, kScaled, kInverse);
 
     EigenLanes& kDiagHigh = kGroup.m_kDiag[i3 + 1];
     const EigenLanes kG = kDiagHigh - kRotation.m_kP;
     const EigenLanes kR = (kGroup.m_kDiag[i3] - kG) * kSin + 2.0f * kB * kCos;
     const EigenLanes kP = kSin * kR;
-    kDiagHigh = Select(kOn, kG + kP, kDiagHigh);
-    kRotation.m_kG = Select(kOn, kCos * kR - kB, kRotation.m_kG);
-    kRotation.m_kP = Select(kOn, kP, kRotation.m_kP);
-    kRotation.m_kSin = Select(kOn, kSin, kRotation.m_kSin);
-    kRotation.m_kCos = Select(kOn, kCos, kRotation.m_kCos);
+    kDiagHigh = NiSelectLanes(kOn, kG + kP, kDiagHigh);
+    kRotation.m_kG = NiSelectLanes(kOn, kCos * kR - kB, kRotation.m_kG);
+    kRotation.m_kP = NiSelectLanes(kOn, kP, kRotation.m_kP);
+    kRotation.m_kSin = NiSelectLanes(kOn, kSin, kRotation.m_kSin);
+    kRotation.m_kCos = NiSelectLanes(kOn, kCos, kRotation.m_kCos);
     for (EigenLanes(&kRow)[3] : kGroup.m_kWork) {
         const EigenLanes kLow = kRow[i3];
         const EigenLanes kHigh = kRow[i3 + 1];
-        kRow[i3 + 1] = Select(kOn, kSin * kLow + kCos * kHigh, kHigh);
-        kRow[i3] = Select(kOn, kCos * kLow - kSin * kHigh, kLow);
+        kRow[i3 + 1] = NiSelectLanes(kOn, kSin * kLow + kCos * kHigh, kHigh);
+        kRow[i3] = NiSelectLanes(kOn, kCos * kLow - kSin * kHigh, kLow);
     }
 }
 
@@ -382,20 +350,20 @@ inline void SweepLanes(EigenLaneGroup& kGroup) {
     const EigenMask kTo1 = kAt0 & kGroup.m_kSub1Zero;
     const EigenMask kTo2 = (kAt0 | kAt1) & ~kTo1;
 
-    const EigenLanes kDiagI0 = Select(kAt0, d[0], d[1]);
-    const EigenLanes kSubI0 = Select(kAt0, s[0], s[1]);
-    EigenLanes g = (Select(kAt0, d[1], d[2]) - kDiagI0) / (2.0f * kSubI0);
-    const EigenLanes r = Sqrt(g * g + 1.0f);
-    g = Select(kTo1, d[1], d[2]) - kDiagI0 + kSubI0 / Select(g < 0.0f, g - r, g + r);
+    const EigenLanes kDiagI0 = NiSelectLanes(kAt0, d[0], d[1]);
+    const EigenLanes kSubI0 = NiSelectLanes(kAt0, s[0], s[1]);
+    EigenLanes g = (NiSelectLanes(kAt0, d[1], d[2]) - kDiagI0) / (2.0f * kSubI0);
+    const EigenLanes r = NiSqrtLanes(g * g + 1.0f);
+    g = NiSelectLanes(kTo1, d[1], d[2]) - kDiagI0 + kSubI0 / NiSelectLanes(g < 0.0f, g - r, g + r);
     EigenRotation kRotation{EigenLanes{} + 1.0f, EigenLanes{} + 1.0f, EigenLanes{}, g};
     EigenLanes kUnusedSub2{};
     Rotate(kGroup, kTo2, 1, kRotation, kUnusedSub2);
     Rotate(kGroup, kAt0, 0, kRotation, s[1]);
 
-    d[0] = Select(kAt0, d[0] - kRotation.m_kP, d[0]);
-    d[1] = Select(kAt1, d[1] - kRotation.m_kP, d[1]);
-    s[0] = Select(kAt0, kRotation.m_kG, s[0]);
-    s[1] = Select(kAt1, kRotation.m_kG, Select(kTo1, EigenLanes{}, s[1]));
+    d[0] = NiSelectLanes(kAt0, d[0] - kRotation.m_kP, d[0]);
+    d[1] = NiSelectLanes(kAt1, d[1] - kRotation.m_kP, d[1]);
+    s[0] = NiSelectLanes(kAt0, kRotation.m_kG, s[0]);
+    s[1] = NiSelectLanes(kAt1, kRotation.m_kG, NiSelectLanes(kTo1, EigenLanes{}, s[1]));
     kGroup.m_kSweeps -= kAt0 | kAt1;
 }
 
@@ -407,11 +375,14 @@ void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValue
     for (unsigned int i = 0; i < uiCount; ++i) {
         abReflected[i] = LoadLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), pkMatrices[i]);
     }
-    for (;;) {
-        EigenMask kWorking{};
-        for (unsigned int g = 0; g < uiGroups; ++g) kWorking |= SettleLanes(akGroup[g]);
-        if (!AnyLane(kWorking)) break;
-        for (unsigned int g = 0; g < uiGroups; ++g) SweepLanes(akGroup[g]);
+    // A group whose lanes are all done stops sweeping.
+    for (bool bWorking = true; bWorking;) {
+        bWorking = false;
+        for (unsigned int g = 0; g < uiGroups; ++g) {
+            if (!NiAnyLane(SettleLanes(akGroup[g]))) continue;
+            SweepLanes(akGroup[g]);
+            bWorking = true;
+        }
     }
     for (unsigned int i = 0; i < uiCount; ++i) {
         StoreLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), abReflected[i], pkValues[i],
