@@ -163,7 +163,8 @@ void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, co
                                (static_cast<int>(!(fSide < 0.0f)) & static_cast<int>(j <= iMid));
             iLow += iToLow;
             iHigh -= 1 - iToLow;
-            const int iTo = iToLow ? iLow : iHigh;
+            // Chosen by arithmetic: a conditional here becomes a branch around the copy.
+            const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
             pusScratch[iTo] = pusCurrent[j];
             pkScratch[iTo] = kRecord;
         }
