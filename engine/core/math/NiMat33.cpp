@@ -21,6 +21,39 @@ bool NormaliseColumn(NiVec3& kColumn) {
     return true;
 }
 
+// Householder step: one reflection in the (1, 2) plane clears m02 and leaves a tridiagonal
+// matrix (diagonal afDiag, sub-diagonal afSub, afSub[2] = 0) and the transform in kWork. True
+// when the reflection was used (|m02| >= 1e-8).
+bool Tridiagonalise(const NiMat33& kMatrix, float* afDiag, float* afSub, NiMat33& kWork) {
+    const float a = kMatrix.GetEntry(0, 0);
+    const float d = kMatrix.GetEntry(1, 1);
+    const float e = kMatrix.GetEntry(1, 2);
+    const float f = kMatrix.GetEntry(2, 2);
+    float b = kMatrix.GetEntry(0, 1);
+    float c = kMatrix.GetEntry(0, 2);
+    afDiag[0] = a;
+    afSub[2] = 0.0f;
+    const bool bReflected = std::fabs(c) >= kTinyEntry;
+    if (bReflected) {
+        const float fLength = std::sqrt(b * b + c * c);
+        b /= fLength;
+        c /= fLength;
+        const float q = 2.0f * b * e + c * (f - d);
+        afDiag[1] = d + c * q;
+        afDiag[2] = f - c * q;
+        afSub[0] = fLength;
+        afSub[1] = e - b * q;
+        kWork = NiMat33(1.0f, 0.0f, 0.0f, 0.0f, b, c, 0.0f, c, -b);
+    } else {
+        afDiag[1] = d;
+        afDiag[2] = f;
+        afSub[0] = b;
+        afSub[1] = e;
+        kWork = NiMat33::IDENTITY;
+    }
+    return bReflected;
+}
+
 }  // namespace
 
 void NiMat33::SetColumns(const NiVec3& kCol0, const NiVec3& kCol1, const NiVec3& kCol2) {
@@ -234,34 +267,15 @@ struct EigenLaneGroup {
     EigenMask m_kSub1Zero;
 };
 
-// The Householder step of the one-matrix solver, into one lane, which starts at i0 = 0.
-// True when the reduction used a reflection.
+// The one-matrix solver's Householder step, into one lane, which starts at i0 = 0. True when
+// the reduction used a reflection.
 bool LoadLane(EigenLaneGroup& kGroup, int iLane, const NiMat33& kMatrix) {
-    const float a = kMatrix.GetEntry(0, 0);
-    const float d = kMatrix.GetEntry(1, 1);
-    const float e = kMatrix.GetEntry(1, 2);
-    const float f = kMatrix.GetEntry(2, 2);
-    float b = kMatrix.GetEntry(0, 1);
-    float c = kMatrix.GetEntry(0, 2);
-    const bool bReflected = std::fabs(c) >= kTinyEntry;
-    NiMat33 kWork = NiMat33::IDENTITY;
-    kGroup.m_kDiag[0][iLane] = a;
-    if (bReflected) {
-        const float fLength = std::sqrt(b * b + c * c);
-        b /= fLength;
-        c /= fLength;
-        const float q = 2.0f * b * e + c * (f - d);
-        kGroup.m_kDiag[1][iLane] = d + c * q;
-        kGroup.m_kDiag[2][iLane] = f - c * q;
-        kGroup.m_kSub[0][iLane] = fLength;
-        kGroup.m_kSub[1][iLane] = e - b * q;
-        kWork = NiMat33(1.0f, 0.0f, 0.0f, 0.0f, b, c, 0.0f, c, -b);
-    } else {
-        kGroup.m_kDiag[1][iLane] = d;
-        kGroup.m_kDiag[2][iLane] = f;
-        kGroup.m_kSub[0][iLane] = b;
-        kGroup.m_kSub[1][iLane] = e;
-    }
+    float afDiag[3];
+    float afSub[3];
+    NiMat33 kWork;
+    const bool bReflected = Tridiagonalise(kMatrix, afDiag, afSub, kWork);
+    for (int k = 0; k < 3; ++k) kGroup.m_kDiag[k][iLane] = afDiag[k];
+    for (int k = 0; k < 2; ++k) kGroup.m_kSub[k][iLane] = afSub[k];
     for (int r = 0; r < 3; ++r) {
         for (int k = 0; k < 3; ++k) kGroup.m_kWork[r][k][iLane] = kWork.GetEntry(r, k);
     }
@@ -393,37 +407,10 @@ void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValue
 }  // namespace
 
 void NiMat33::SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const {
-    // Householder step: one reflection in the (1, 2) plane clears m02 and leaves a
-    // tridiagonal matrix (diagonal afDiag, sub-diagonal afSub) and the transform in kWork.
     float afDiag[3];
     float afSub[3];
     NiMat33 kWork;
-    const float a = m_afEntry[0][0];
-    const float d = m_afEntry[1][1];
-    const float e = m_afEntry[1][2];
-    const float f = m_afEntry[2][2];
-    float b = m_afEntry[0][1];
-    float c = m_afEntry[0][2];
-    afDiag[0] = a;
-    afSub[2] = 0.0f;
-    const bool bReflected = std::fabs(c) >= kTinyEntry;
-    if (bReflected) {
-        const float fLength = std::sqrt(b * b + c * c);
-        b /= fLength;
-        c /= fLength;
-        const float q = 2.0f * b * e + c * (f - d);
-        afDiag[1] = d + c * q;
-        afDiag[2] = f - c * q;
-        afSub[0] = fLength;
-        afSub[1] = e - b * q;
-        kWork = NiMat33(1.0f, 0.0f, 0.0f, 0.0f, b, c, 0.0f, c, -b);
-    } else {
-        afDiag[1] = d;
-        afDiag[2] = f;
-        afSub[0] = b;
-        afSub[1] = e;
-        kWork = IDENTITY;
-    }
+    const bool bReflected = Tridiagonalise(*this, afDiag, afSub, kWork);
 
     // Implicit-shift QL on the tridiagonal matrix; the rotations accumulate into the
     // columns of kWork.

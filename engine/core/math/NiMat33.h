@@ -82,8 +82,8 @@ public:
     // output (row i belongs to eigenvalue i), forming a rotation.
     void SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const;
     // The same for uiCount matrices, result i of matrix i, each bit for bit what the call
-    // above gives; independent matrices are solved side by side, so many at once are
-    // much quicker than one by one.
+    // above gives (a NaN's sign aside); independent matrices are solved side by side, so
+    // many at once are much quicker than one by one.
     static void SymmetricEigenDecompose(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
                                         NiMat33* pkVectors);
 
