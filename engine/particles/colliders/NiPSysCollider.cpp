@@ -22,6 +22,8 @@ bool NiPSysCollider::SetNext(NiPSysCollider* pkNext) {
     return true;
 }
 
+void NiPSysCollider::FindCollisions(Search&, NiPSysData*) {}
+
 void NiPSysCollider::ResolveCollision(float fTime, NiPSysData* pkData, std::uint16_t usIndex) {
     if (!pkData || !pkData->GetVertices() || usIndex >= pkData->GetActiveVertexCount()) return;
     pkData->GetVertices()[usIndex] = m_kCollisionPoint;

@@ -48,6 +48,35 @@ public:
     // Brings the cached shape up to date with the transforms, then the rest of the chain.
     virtual void RefreshWorldShape() = 0;
 
+    // A block of particles searched collider by collider down the chain instead of particle
+    // by particle: per particle, what FindCollision carries for one (the window's end, the
+    // collider found so far with its point and time) and whether the search has ended (a
+    // collision at once, after which no later collider is asked). The outcome is the same
+    // as FindCollision's for each particle in turn.
+    struct Search {
+        static constexpr std::uint32_t SIZE = 64;
+        std::uint32_t uiFirst = 0;
+        std::uint32_t uiCount = 0;
+        float fStartTime = 0.0f;
+        // The particles' positions and velocities, in columns.
+        float afPositionX[SIZE];
+        float afPositionY[SIZE];
+        float afPositionZ[SIZE];
+        float afVelocityX[SIZE];
+        float afVelocityY[SIZE];
+        float afVelocityZ[SIZE];
+        float afEndTime[SIZE];
+        NiPSysCollider* apkHit[SIZE];
+        bool abEnded[SIZE];
+        NiVec3 akPoint[SIZE];
+        float afTime[SIZE];
+    };
+    // True for the shapes whose FindCollisions takes part in a block search.
+    virtual bool SearchesBlocks() const { return false; }
+    // This collider's own part of FindCollision, without the rest of the chain, for every
+    // particle of the block whose search has not ended.
+    virtual void FindCollisions(Search& rkSearch, NiPSysData* pkData);
+
     // --- Members --------------------------------------------------------------------------
 
     float GetBounce() const { return m_fBounce; }
@@ -82,6 +111,9 @@ public:
     void FinishClone(NiCloneContext& kContext) override;
 
 protected:
+    // The manager puts back the collision a block search recorded before it resolves it.
+    friend class NiPSysColliderManager;
+
     NiPSysCollider() = default;
     // Bounce, flags and a copy of the rest of the chain.
     void FillClone(NiPSysCollider* pkClone, NiCloneContext& kContext);
@@ -92,6 +124,13 @@ protected:
     }
     void RefreshRest() {
         if (m_spNext) m_spNext->RefreshWorldShape();
+    }
+    // Keeps this collider's collision of the block's particle j, as found so far.
+    void RecordInSearch(Search& rkSearch, std::uint32_t j, bool bEnds) {
+        rkSearch.apkHit[j] = this;
+        rkSearch.akPoint[j] = m_kCollisionPoint;
+        rkSearch.afTime[j] = m_fCollisionTime;
+        rkSearch.abEnded[j] = bEnds;
     }
     // The world transform of the manager's system; identity without one.
     NiXform SystemWorldTransform() const;

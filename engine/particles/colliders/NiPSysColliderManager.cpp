@@ -6,6 +6,8 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/particles/system/NiParticleSystem.h"
 
+#include <algorithm>
+
 NI_IMPLEMENT_TYPE(NiPSysColliderManager, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysColliderManager);
 
@@ -14,6 +16,10 @@ void NiPSysColliderManager::Advance(float fTime, NiPSysData* pkData) {
     if (m_spColliders && pkData->GetActiveVertexCount() != 0) m_spColliders->RefreshWorldShape();
     // The system's last update is still the previous step's time.
     const float fStart = m_pkSystem->GetLastUpdateTime();
+    if (SearchesBlocks()) {
+        AdvanceInBlocks(fTime, fStart, pkData);
+        return;
+    }
     NiParticleInfo* pkInfos = pkData->GetParticleInfo();
     // The count is read again each time: a collision may remove the particle.
     for (std::uint32_t i = 0; i < pkData->GetActiveVertexCount(); ++i) {
@@ -25,6 +31,66 @@ void NiPSysColliderManager::Advance(float fTime, NiPSysData* pkData) {
             pkInfos[i].m_fLastUpdate = fEnd;
         } else {
             pkInfos[i].m_fLastUpdate = fStart;
+        }
+    }
+}
+
+bool NiPSysColliderManager::SearchesBlocks() const {
+    if (!m_spColliders) return false;
+    for (const NiPSysCollider* pkCollider = m_spColliders; pkCollider; pkCollider = pkCollider->GetNext()) {
+        if (!pkCollider->SearchesBlocks() || pkCollider->GetSpawnOnCollide() || pkCollider->GetDieOnCollide()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void NiPSysColliderManager::AdvanceInBlocks(float fTime, float fStart, NiPSysData* pkData) {
+    NiParticleInfo* pkInfos = pkData->GetParticleInfo();
+    const std::uint32_t uiParticles = pkData->GetActiveVertexCount();
+    NiPSysCollider::Search kSearch;
+    kSearch.fStartTime = fStart;
+    for (std::uint32_t uiFirst = 0; uiFirst < uiParticles; uiFirst += NiPSysCollider::Search::SIZE) {
+        kSearch.uiFirst = uiFirst;
+        kSearch.uiCount = std::min(NiPSysCollider::Search::SIZE, uiParticles - uiFirst);
+        const NiVec3* pkPositions = pkData->GetVertices() + uiFirst;
+        for (std::uint32_t j = 0; j < kSearch.uiCount; ++j) {
+            kSearch.afPositionX[j] = pkPositions[j].x;
+            kSearch.afPositionY[j] = pkPositions[j].y;
+            kSearch.afPositionZ[j] = pkPositions[j].z;
+            const NiVec3& kVelocity = pkInfos[uiFirst + j].m_kVelocity;
+            kSearch.afVelocityX[j] = kVelocity.x;
+            kSearch.afVelocityY[j] = kVelocity.y;
+            kSearch.afVelocityZ[j] = kVelocity.z;
+            kSearch.afEndTime[j] = fTime;
+            kSearch.apkHit[j] = nullptr;
+            kSearch.abEnded[j] = false;
+        }
+        m_kLastCollisions.clear();
+        for (NiPSysCollider* pkCollider = m_spColliders; pkCollider; pkCollider = pkCollider->GetNext()) {
+            pkCollider->FindCollisions(kSearch, pkData);
+            m_kLastCollisions.emplace_back(pkCollider->m_kCollisionPoint, pkCollider->m_fCollisionTime);
+        }
+        // Each collision is resolved from what its collider recorded for that particle;
+        // then every collider holds its last recorded collision again, as after a search
+        // particle by particle.
+        for (std::uint32_t j = 0; j < kSearch.uiCount; ++j) {
+            NiPSysCollider* pkHit = kSearch.apkHit[j];
+            const auto usIndex = static_cast<std::uint16_t>(uiFirst + j);
+            if (pkHit) {
+                pkHit->m_kCollisionPoint = kSearch.akPoint[j];
+                pkHit->m_fCollisionTime = kSearch.afTime[j];
+                pkHit->ResolveCollision(fTime, pkData, usIndex);
+                pkInfos[usIndex].m_fLastUpdate = kSearch.afEndTime[j];
+            } else {
+                pkInfos[usIndex].m_fLastUpdate = fStart;
+            }
+        }
+        std::size_t uiCollider = 0;
+        for (NiPSysCollider* pkCollider = m_spColliders; pkCollider; pkCollider = pkCollider->GetNext()) {
+            pkCollider->m_kCollisionPoint = m_kLastCollisions[uiCollider].first;
+            pkCollider->m_fCollisionTime = m_kLastCollisions[uiCollider].second;
+            ++uiCollider;
         }
     }
 }

@@ -14,6 +14,9 @@
 #include "engine/particles/colliders/NiPSysCollider.h"
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
+#include <utility>
+#include <vector>
+
 class NiPSysColliderManager : public NiPSysModifier {
 public:
     NI_DECLARE_TYPE
@@ -43,6 +46,14 @@ public:
 
 protected:
     void FillClone(NiPSysColliderManager* pkClone, NiCloneContext& kContext);
+    // Whether the chain can be searched a block of particles at a time: every collider
+    // takes part and none spawns or removes particles (which would change the particles
+    // still to be searched).
+    bool SearchesBlocks() const;
+    // The step's search and resolution, a block of particles at a time.
+    void AdvanceInBlocks(float fTime, float fStart, NiPSysData* pkData);
 
     NiPointer<NiPSysCollider> m_spColliders;
+    // Each collider's last recorded collision, kept over a block's resolutions.
+    std::vector<std::pair<NiVec3, float>> m_kLastCollisions;
 };

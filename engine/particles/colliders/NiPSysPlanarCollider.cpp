@@ -103,49 +103,79 @@ bool NiPSysPlanarCollider::InsideRectangle(const NiVec3& kPoint) const {
     return kAlongX.SqrLength() < m_fHalfWidthSqr && kAlongY.SqrLength() < m_fHalfHeightSqr;
 }
 
-NiPSysCollider* NiPSysPlanarCollider::FindCollision(float fStartTime, float& rfEndTime, NiPSysData* pkData,
-                                                    std::uint16_t usIndex) {
-    const NiVec3& kPosition = pkData->GetVertices()[usIndex];
-    const NiVec3& kVelocity = pkData->GetParticleInfo()[usIndex].m_kVelocity;
+NiPSysPlanarCollider::Hit NiPSysPlanarCollider::FindOwnCollision(float fStartTime, float& rfEndTime,
+                                                                 const NiVec3& kPosition, const NiVec3& kVelocity) {
     const NiVec3& kNormal = m_kPlane.m_kNormal;
-    // Parallel axes span no plane: every particle would seem to lie on it.
-    if (kNormal == NiVec3::ZERO) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
     const float fDistance = m_kPlane.Distance(kPosition);
-    bool bFound = false;
-
     if (std::fabs(fDistance) < kOnPlane) {
         // Lying on the plane inside the rectangle: a collision now, and nothing can come
         // earlier.
-        if (InsideRectangle(kPosition)) {
-            rfEndTime = fStartTime;
-            m_fCollisionTime = fStartTime;
-            m_kCollisionPoint = kPosition;
-            return this;
-        }
-    } else {
-        const float fWindow = rfEndTime - fStartTime;
-        const float fTravel = kNormal.Dot(kVelocity * fWindow);
-        float fEnd = fDistance + fTravel;
-        if (std::fabs(fEnd) < kOnPlane) fEnd = 0.0f;
-        if (fDistance * fEnd < 0.0f) {
-            const float fWhen = fWindow * (-fDistance / fTravel);
-            NiVec3 kHit = kPosition + kVelocity * fWhen;
-            if (fDistance * m_kPlane.Distance(kHit) < 0.0f) {
-                const float fShift =
-                    std::max({std::fabs(kHit.x), std::fabs(kHit.y), std::fabs(kHit.z)}) * kNudge;
-                kHit = fDistance < 0.0f ? kHit - kNormal * fShift : kHit + kNormal * fShift;
-            }
-            if (InsideRectangle(kHit)) {
-                rfEndTime = fStartTime + fWhen;
-                m_kCollisionPoint = kHit;
-                m_fCollisionTime = fStartTime + fWhen;
-                bFound = true;
-            }
-        }
+        if (!InsideRectangle(kPosition)) return Hit::NONE;
+        rfEndTime = fStartTime;
+        m_fCollisionTime = fStartTime;
+        m_kCollisionPoint = kPosition;
+        return Hit::AT_ONCE;
     }
+    const float fWindow = rfEndTime - fStartTime;
+    const float fTravel = kNormal.Dot(kVelocity * fWindow);
+    float fEnd = fDistance + fTravel;
+    if (std::fabs(fEnd) < kOnPlane) fEnd = 0.0f;
+    if (!(fDistance * fEnd < 0.0f)) return Hit::NONE;
+    const float fWhen = fWindow * (-fDistance / fTravel);
+    NiVec3 kHit = kPosition + kVelocity * fWhen;
+    if (fDistance * m_kPlane.Distance(kHit) < 0.0f) {
+        const float fShift = std::max({std::fabs(kHit.x), std::fabs(kHit.y), std::fabs(kHit.z)}) * kNudge;
+        kHit = fDistance < 0.0f ? kHit - kNormal * fShift : kHit + kNormal * fShift;
+    }
+    if (!InsideRectangle(kHit)) return Hit::NONE;
+    rfEndTime = fStartTime + fWhen;
+    m_kCollisionPoint = kHit;
+    m_fCollisionTime = fStartTime + fWhen;
+    return Hit::LATER;
+}
+
+NiPSysCollider* NiPSysPlanarCollider::FindCollision(float fStartTime, float& rfEndTime, NiPSysData* pkData,
+                                                    std::uint16_t usIndex) {
+    // Parallel axes span no plane: every particle would seem to lie on it.
+    if (m_kPlane.m_kNormal == NiVec3::ZERO) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    const Hit eHit = FindOwnCollision(fStartTime, rfEndTime, pkData->GetVertices()[usIndex],
+                                      pkData->GetParticleInfo()[usIndex].m_kVelocity);
+    if (eHit == Hit::AT_ONCE) return this;
     NiPSysCollider* pkEarlier = FindInRest(fStartTime, rfEndTime, pkData, usIndex);
     if (pkEarlier) return pkEarlier;
-    return bFound ? this : nullptr;
+    return eHit == Hit::LATER ? this : nullptr;
+}
+
+void NiPSysPlanarCollider::FindCollisions(Search& rkSearch, NiPSysData* pkData) {
+    if (m_kPlane.m_kNormal == NiVec3::ZERO) return;
+    // First, several particles at a time, the ones that may collide: on the plane, or
+    // crossing it in the window, by FindOwnCollision's own arithmetic. Only those are
+    // searched in full.
+    const float fNormalX = m_kPlane.m_kNormal.x;
+    const float fNormalY = m_kPlane.m_kNormal.y;
+    const float fNormalZ = m_kPlane.m_kNormal.z;
+    const float fConstant = m_kPlane.m_fConstant;
+    const float fStartTime = rkSearch.fStartTime;
+    const std::uint32_t uiCount = rkSearch.uiCount;
+    std::int32_t aiMayCollide[Search::SIZE];
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        const float fDistance = fNormalX * rkSearch.afPositionX[j] + fNormalY * rkSearch.afPositionY[j] +
+                                fNormalZ * rkSearch.afPositionZ[j] - fConstant;
+        const float fWindow = rkSearch.afEndTime[j] - fStartTime;
+        const float fTravel = fNormalX * (rkSearch.afVelocityX[j] * fWindow) +
+                              fNormalY * (rkSearch.afVelocityY[j] * fWindow) +
+                              fNormalZ * (rkSearch.afVelocityZ[j] * fWindow);
+        const float fEnd = fDistance + fTravel;
+        const float fSnappedEnd = std::fabs(fEnd) < kOnPlane ? 0.0f : fEnd;
+        aiMayCollide[j] = (std::fabs(fDistance) < kOnPlane) | (fDistance * fSnappedEnd < 0.0f);
+    }
+    const NiVec3* pkPositions = pkData->GetVertices() + rkSearch.uiFirst;
+    const NiParticleInfo* pkInfos = pkData->GetParticleInfo() + rkSearch.uiFirst;
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        if (!aiMayCollide[j] || rkSearch.abEnded[j]) continue;
+        const Hit eHit = FindOwnCollision(fStartTime, rkSearch.afEndTime[j], pkPositions[j], pkInfos[j].m_kVelocity);
+        if (eHit != Hit::NONE) RecordInSearch(rkSearch, j, eHit == Hit::AT_ONCE);
+    }
 }
 
 void NiPSysPlanarCollider::ResolveCollision(float fTime, NiPSysData* pkData, std::uint16_t usIndex) {

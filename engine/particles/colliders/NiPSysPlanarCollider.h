@@ -25,6 +25,8 @@ public:
                                   std::uint16_t usIndex) override;
     void ResolveCollision(float fTime, NiPSysData* pkData, std::uint16_t usIndex) override;
     void RefreshWorldShape() override;
+    bool SearchesBlocks() const override { return true; }
+    void FindCollisions(Search& rkSearch, NiPSysData* pkData) override;
 
     NiAVObject* GetColliderObj() const { return m_pkColliderObj; }
     void SetColliderObj(NiAVObject* pkObject);
@@ -52,6 +54,10 @@ protected:
     // The next refresh recomputes the shape.
     void ForgetShape();
     bool InsideRectangle(const NiVec3& kPoint) const;
+    enum class Hit { NONE, LATER, AT_ONCE };
+    // This plane's own search for one particle with a usable normal: a collision lowers
+    // rfEndTime and is recorded in the collider.
+    Hit FindOwnCollision(float fStartTime, float& rfEndTime, const NiVec3& kPosition, const NiVec3& kVelocity);
 
     NiAVObject* m_pkColliderObj = nullptr;
     float m_fWidth = 1.0f;

@@ -53,35 +53,53 @@ void NiPSysSphericalCollider::RefreshWorldShape() {
     RefreshRest();
 }
 
-NiPSysCollider* NiPSysSphericalCollider::FindCollision(float fStartTime, float& rfEndTime, NiPSysData* pkData,
-                                                       std::uint16_t usIndex) {
-    // A sphere of radius 0 has no inside to leave nor surface to reach.
-    if (m_fWorldRadiusSqr == 0.0f) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
-    const NiVec3& kPosition = pkData->GetVertices()[usIndex];
-    const NiVec3& kVelocity = pkData->GetParticleInfo()[usIndex].m_kVelocity;
+bool NiPSysSphericalCollider::FindOwnCollision(float fStartTime, float& rfEndTime, const NiVec3& kPosition,
+                                               const NiVec3& kVelocity) {
     const NiVec3 kRel = kPosition - m_kWorldCentre;
     const float fLevel = kRel.SqrLength() - m_fWorldRadiusSqr;
     const bool bInside = fLevel < -kSurfaceBand;
-    if (!bInside && !(fLevel > kSurfaceBand)) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    if (!bInside && !(fLevel > kSurfaceBand)) return false;
 
     const float fSpeedSqr = kVelocity.SqrLength();
     float fClosest = -kRel.Dot(kVelocity);
     // Outside, only a particle heading toward the centre can reach the sphere; a particle
     // at rest reaches nothing.
-    if ((!bInside && !(fClosest > 0.0f)) || fSpeedSqr == 0.0f) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    if ((!bInside && !(fClosest > 0.0f)) || fSpeedSqr == 0.0f) return false;
     fClosest /= fSpeedSqr;
     const float fMissSqr = (kPosition + kVelocity * fClosest - m_kWorldCentre).SqrLength();
-    if (!bInside && !(m_fWorldRadiusSqr > fMissSqr)) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    if (!bInside && !(m_fWorldRadiusSqr > fMissSqr)) return false;
 
     const float fHalfChord = std::sqrt((m_fWorldRadiusSqr - fMissSqr) / fSpeedSqr);
     // Inside the particle hits where it leaves; outside where it enters.
     const float fWhen = bInside ? fClosest + fHalfChord : fClosest - fHalfChord;
-    if (!(fWhen < rfEndTime - fStartTime)) return FindInRest(fStartTime, rfEndTime, pkData, usIndex);
+    if (!(fWhen < rfEndTime - fStartTime)) return false;
     rfEndTime = fStartTime + fWhen;
     m_fCollisionTime = fStartTime + fWhen;
     m_kCollisionPoint = kPosition + kVelocity * fWhen;
+    return true;
+}
+
+NiPSysCollider* NiPSysSphericalCollider::FindCollision(float fStartTime, float& rfEndTime, NiPSysData* pkData,
+                                                       std::uint16_t usIndex) {
+    // A sphere of radius 0 has no inside to leave nor surface to reach.
+    const bool bFound = m_fWorldRadiusSqr != 0.0f &&
+                        FindOwnCollision(fStartTime, rfEndTime, pkData->GetVertices()[usIndex],
+                                         pkData->GetParticleInfo()[usIndex].m_kVelocity);
     NiPSysCollider* pkEarlier = FindInRest(fStartTime, rfEndTime, pkData, usIndex);
-    return pkEarlier ? pkEarlier : this;
+    if (pkEarlier) return pkEarlier;
+    return bFound ? this : nullptr;
+}
+
+void NiPSysSphericalCollider::FindCollisions(Search& rkSearch, NiPSysData* pkData) {
+    if (m_fWorldRadiusSqr == 0.0f) return;
+    const NiVec3* pkPositions = pkData->GetVertices() + rkSearch.uiFirst;
+    const NiParticleInfo* pkInfos = pkData->GetParticleInfo() + rkSearch.uiFirst;
+    for (std::uint32_t j = 0; j < rkSearch.uiCount; ++j) {
+        if (rkSearch.abEnded[j]) continue;
+        if (FindOwnCollision(rkSearch.fStartTime, rkSearch.afEndTime[j], pkPositions[j], pkInfos[j].m_kVelocity)) {
+            RecordInSearch(rkSearch, j, false);
+        }
+    }
 }
 
 void NiPSysSphericalCollider::ResolveCollision(float fTime, NiPSysData* pkData, std::uint16_t usIndex) {

@@ -26,6 +26,8 @@ public:
                                   std::uint16_t usIndex) override;
     void ResolveCollision(float fTime, NiPSysData* pkData, std::uint16_t usIndex) override;
     void RefreshWorldShape() override;
+    bool SearchesBlocks() const override { return true; }
+    void FindCollisions(Search& rkSearch, NiPSysData* pkData) override;
 
     NiAVObject* GetColliderObj() const { return m_pkColliderObj; }
     void SetColliderObj(NiAVObject* pkObject);
@@ -47,6 +49,9 @@ protected:
     void FillClone(NiPSysSphericalCollider* pkClone, NiCloneContext& kContext);
     // The next refresh recomputes the shape.
     void ForgetShape();
+    // This sphere's own search for one particle, the sphere having a radius: a collision
+    // lowers rfEndTime, is recorded in the collider, and gives true.
+    bool FindOwnCollision(float fStartTime, float& rfEndTime, const NiVec3& kPosition, const NiVec3& kVelocity);
 
     NiAVObject* m_pkColliderObj = nullptr;
     float m_fRadius = 1.0f;

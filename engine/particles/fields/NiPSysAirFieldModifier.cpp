@@ -6,6 +6,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiPSysAirFieldModifier, NiPSysFieldModifier);
@@ -80,26 +81,71 @@ void NiPSysAirFieldModifier::AdvanceFull(float fTime, const Particles& kParticle
     const float fAttenuation = m_fAttenuation;
     const float fAirFriction = m_fAirFriction;
 
-    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-        const float fDelta = fTime - rkInfo.m_fLastUpdate;
-        if (fDelta == 0.0f) continue;
-        const NiVec3 kRel = kParticles.pkPositions[i] - kCentre;
-        const float fDistanceSqr = kRel.SqrLength();
-        if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
-        const float fDistance = bSpread || bFades ? std::sqrt(fDistanceSqr) : 0.0f;
-        NiVec3 kTarget = kAir;
+    Block kBlock;
+    float afDistance[Block::SIZE];
+    float afVelocityX[Block::SIZE];
+    float afVelocityY[Block::SIZE];
+    float afVelocityZ[Block::SIZE];
+    float afTargetX[Block::SIZE];
+    float afTargetY[Block::SIZE];
+    float afTargetZ[Block::SIZE];
+    float afBase[Block::SIZE];
+    float afFade[Block::SIZE];
+    std::int32_t aiKeep[Block::SIZE];
+    for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
+        LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
+        LoadVelocities(kParticles, kBlock, afVelocityX, afVelocityY, afVelocityZ);
+        const std::uint32_t uiCount = kBlock.uiCount;
+        if (bSpread || bFades) SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+        }
         if (bSpread) {
             // Outward from the field at the air speed, inside the cone only (nowhere for a
             // particle within 1e-6 of the field).
-            const NiVec3 kOutward = fDistance > 1e-6f ? kRel * (1.0f / fDistance) : NiVec3::ZERO;
-            if (fCosLimit > kAirDirection.Dot(kOutward)) continue;
-            kTarget = kOutward * fAirSpeed;
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                const float fDistance = afDistance[j];
+                const float fInverse = 1.0f / fDistance;
+                const bool bAway = fDistance > 1e-6f;
+                const float fOutwardX = ValueOrZero(bAway, kBlock.afX[j] * fInverse);
+                const float fOutwardY = ValueOrZero(bAway, kBlock.afY[j] * fInverse);
+                const float fOutwardZ = ValueOrZero(bAway, kBlock.afZ[j] * fInverse);
+                const float fCos =
+                    kAirDirection.x * fOutwardX + kAirDirection.y * fOutwardY + kAirDirection.z * fOutwardZ;
+                aiKeep[j] &= !(fCosLimit > fCos);
+                afTargetX[j] = fOutwardX * fAirSpeed;
+                afTargetY[j] = fOutwardY * fAirSpeed;
+                afTargetZ[j] = fOutwardZ * fAirSpeed;
+            }
+        } else {
+            std::fill(afTargetX, afTargetX + uiCount, kAir.x);
+            std::fill(afTargetY, afTargetY + uiCount, kAir.y);
+            std::fill(afTargetZ, afTargetZ + uiCount, kAir.z);
         }
-        if (!(kTarget.Dot(rkInfo.m_kVelocity - kTarget) < 0.0f)) continue;
-        float fFactor = fDelta;
-        if (bFades) fFactor *= Power(1.0f - fDistance / fMaxDistance, fAttenuation);
-        rkInfo.m_kVelocity += kTarget * (fAirFriction * fFactor);
+        // Only a particle slower than the target along the target's direction.
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            const float fAhead = afTargetX[j] * (afVelocityX[j] - afTargetX[j]) +
+                                 afTargetY[j] * (afVelocityY[j] - afTargetY[j]) +
+                                 afTargetZ[j] * (afVelocityZ[j] - afTargetZ[j]);
+            aiKeep[j] &= fAhead < 0.0f;
+        }
+        if (bFades) {
+            // The push fades to nothing at the max distance (1 where the particle is
+            // skipped, so the power stays in range).
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afBase[j] = 1.0f - (aiKeep[j] ? afDistance[j] : 0.0f) / fMaxDistance;
+            }
+            Powers(afBase, fAttenuation, afFade, uiCount);
+            for (std::uint32_t j = 0; j < uiCount; ++j) afFade[j] = fAirFriction * (kBlock.afDelta[j] * afFade[j]);
+        } else {
+            for (std::uint32_t j = 0; j < uiCount; ++j) afFade[j] = fAirFriction * kBlock.afDelta[j];
+        }
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            afTargetX[j] *= afFade[j];
+            afTargetY[j] *= afFade[j];
+            afTargetZ[j] *= afFade[j];
+        }
+        AddToVelocities(kParticles, kBlock, afTargetX, afTargetY, afTargetZ, aiKeep);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiPSysDragFieldModifier, NiPSysFieldModifier);
@@ -39,23 +40,53 @@ void NiPSysDragFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     const float fAttenuation = m_fAttenuation;
     const float fMaxDistance = m_fMaxDistance;
     const bool bNeedsDistance = bUseMaxDistance || fAttenuation != 0.0f;
-    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-        const float fDelta = fTime - rkInfo.m_fLastUpdate;
-        if (fDelta == 0.0f) continue;
-        const float fDistance = bNeedsDistance ? std::sqrt((kParticles.pkPositions[i] - kCentre).SqrLength()) : 0.0f;
-        if (bUseMaxDistance && fDistance > fMaxDistance) continue;
-        float fAlong = 1.0f;
+    const float fDirectionX = kDirection.x;
+    const float fDirectionY = kDirection.y;
+    const float fDirectionZ = kDirection.z;
+    Block kBlock;
+    float afDistance[Block::SIZE];
+    float afVelocityX[Block::SIZE];
+    float afVelocityY[Block::SIZE];
+    float afVelocityZ[Block::SIZE];
+    float afSpeedSqr[Block::SIZE];
+    float afSpeed[Block::SIZE];
+    float afShare[Block::SIZE];
+    for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
+        LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
+        const std::uint32_t uiCount = kBlock.uiCount;
+        if (bNeedsDistance) {
+            SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
+        } else {
+            std::fill(afDistance, afDistance + uiCount, 0.0f);
+        }
+        // The share of the velocity taken, before the direction.
+        for (std::uint32_t j = 0; j < uiCount; ++j) afShare[j] = kBlock.afDelta[j] * fMagnitude;
         if (bAlongDirection) {
             // The unit heading along the direction; none for a particle 1e-6 slow or slower.
-            const float fSpeed = std::sqrt(rkInfo.m_kVelocity.SqrLength());
-            fAlong = fSpeed > 1e-6f ? rkInfo.m_kVelocity.Dot(kDirection) / fSpeed : 0.0f;
+            LoadVelocities(kParticles, kBlock, afVelocityX, afVelocityY, afVelocityZ);
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afSpeedSqr[j] =
+                    afVelocityX[j] * afVelocityX[j] + afVelocityY[j] * afVelocityY[j] + afVelocityZ[j] * afVelocityZ[j];
+            }
+            SquareRoots(afSpeedSqr, afSpeed, uiCount);
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                const float fDot = afVelocityX[j] * fDirectionX + afVelocityY[j] * fDirectionY +
+                                   afVelocityZ[j] * fDirectionZ;
+                afShare[j] *= ValueOrZero(afSpeed[j] > 1e-6f, fDot / afSpeed[j]);
+            }
         }
-        const float fShare = fDelta * fMagnitude * fAlong / (fAttenuation * fDistance + 1.0f);
-        if (fShare >= 1.0f) {
-            rkInfo.m_kVelocity = NiVec3::ZERO;
-        } else {
-            rkInfo.m_kVelocity += rkInfo.m_kVelocity * -fShare;
+        for (std::uint32_t j = 0; j < uiCount; ++j) afShare[j] /= fAttenuation * afDistance[j] + 1.0f;
+
+        NiParticleInfo* pkInfos = kParticles.pkInfos + uiFirst;
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            if (kBlock.afDelta[j] == 0.0f || (bUseMaxDistance && afDistance[j] > fMaxDistance)) continue;
+            NiVec3& rkVelocity = pkInfos[j].m_kVelocity;
+            const float fShare = afShare[j];
+            if (fShare >= 1.0f) {
+                rkVelocity = NiVec3::ZERO;
+            } else {
+                rkVelocity += rkVelocity * -fShare;
+            }
         }
     }
 }

@@ -38,7 +38,39 @@ void NiPSysFieldModifier::LoadBlock(const Particles& kParticles, std::uint32_t u
     const float fCentreX = kCentre.x;
     const float fCentreY = kCentre.y;
     const float fCentreZ = kCentre.z;
-    for (std::uint32_t j = 0; j < uiCount; ++j) {
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    // Four positions are twelve floats in a row: three loads, turned into columns.
+    const __m128 kCentreX = _mm_set1_ps(fCentreX);
+    const __m128 kCentreY = _mm_set1_ps(fCentreY);
+    const __m128 kCentreZ = _mm_set1_ps(fCentreZ);
+    const __m128 kTime = _mm_set1_ps(fTime);
+    for (; j + 4 <= uiCount; j += 4) {
+        const float* pfRow = &pkPositions[j].x;
+        const __m128 kA = _mm_loadu_ps(pfRow);      // x0 y0 z0 x1
+        const __m128 kB = _mm_loadu_ps(pfRow + 4);  // y1 z1 x2 y2
+        const __m128 kC = _mm_loadu_ps(pfRow + 8);  // z2 x3 y3 z3
+        const __m128 kX = _mm_shuffle_ps(_mm_shuffle_ps(kA, kA, _MM_SHUFFLE(3, 3, 0, 0)),
+                                         _mm_shuffle_ps(kB, kC, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 kY = _mm_shuffle_ps(_mm_shuffle_ps(kA, kB, _MM_SHUFFLE(0, 0, 1, 1)),
+                                         _mm_shuffle_ps(kB, kC, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 kZ = _mm_shuffle_ps(_mm_shuffle_ps(kA, kB, _MM_SHUFFLE(1, 1, 2, 2)),
+                                         _mm_shuffle_ps(kC, kC, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 kRelX = _mm_sub_ps(kX, kCentreX);
+        const __m128 kRelY = _mm_sub_ps(kY, kCentreY);
+        const __m128 kRelZ = _mm_sub_ps(kZ, kCentreZ);
+        _mm_storeu_ps(rkBlock.afX + j, kRelX);
+        _mm_storeu_ps(rkBlock.afY + j, kRelY);
+        _mm_storeu_ps(rkBlock.afZ + j, kRelZ);
+        _mm_storeu_ps(rkBlock.afDistanceSqr + j,
+                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(kRelX, kRelX), _mm_mul_ps(kRelY, kRelY)),
+                                 _mm_mul_ps(kRelZ, kRelZ)));
+        const __m128 kLast = _mm_setr_ps(pkInfos[j].m_fLastUpdate, pkInfos[j + 1].m_fLastUpdate,
+                                         pkInfos[j + 2].m_fLastUpdate, pkInfos[j + 3].m_fLastUpdate);
+        _mm_storeu_ps(rkBlock.afDelta + j, _mm_sub_ps(kTime, kLast));
+    }
+#endif
+    for (; j < uiCount; ++j) {
         const float fX = pkPositions[j].x - fCentreX;
         const float fY = pkPositions[j].y - fCentreY;
         const float fZ = pkPositions[j].z - fCentreZ;
@@ -47,6 +79,30 @@ void NiPSysFieldModifier::LoadBlock(const Particles& kParticles, std::uint32_t u
         rkBlock.afZ[j] = fZ;
         rkBlock.afDistanceSqr[j] = fX * fX + fY * fY + fZ * fZ;
         rkBlock.afDelta[j] = fTime - pkInfos[j].m_fLastUpdate;
+    }
+}
+
+void NiPSysFieldModifier::LoadVelocities(const Particles& kParticles, const Block& kBlock, float* pfX, float* pfY,
+                                         float* pfZ) {
+    const NiParticleInfo* pkInfos = kParticles.pkInfos + kBlock.uiFirst;
+    std::uint32_t j = 0;
+#if defined(__SSE2__)
+    // Each record starts with its velocity: four loads of four floats, turned into columns.
+    for (; j + 4 <= kBlock.uiCount; j += 4) {
+        __m128 kRow0 = _mm_loadu_ps(&pkInfos[j].m_kVelocity.x);
+        __m128 kRow1 = _mm_loadu_ps(&pkInfos[j + 1].m_kVelocity.x);
+        __m128 kRow2 = _mm_loadu_ps(&pkInfos[j + 2].m_kVelocity.x);
+        __m128 kRow3 = _mm_loadu_ps(&pkInfos[j + 3].m_kVelocity.x);
+        _MM_TRANSPOSE4_PS(kRow0, kRow1, kRow2, kRow3);
+        _mm_storeu_ps(pfX + j, kRow0);
+        _mm_storeu_ps(pfY + j, kRow1);
+        _mm_storeu_ps(pfZ + j, kRow2);
+    }
+#endif
+    for (; j < kBlock.uiCount; ++j) {
+        pfX[j] = pkInfos[j].m_kVelocity.x;
+        pfY[j] = pkInfos[j].m_kVelocity.y;
+        pfZ[j] = pkInfos[j].m_kVelocity.z;
     }
 }
 

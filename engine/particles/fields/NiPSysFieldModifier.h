@@ -13,7 +13,9 @@
 #include "engine/core/math/NiXform.h"
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 struct NiParticleInfo;
 class NiVec3;
@@ -73,6 +75,8 @@ protected:
     // The particles from uiFirst on, at most SIZE of them.
     static void LoadBlock(const Particles& kParticles, std::uint32_t uiFirst, const NiVec3& kCentre, float fTime,
                           Block& rkBlock);
+    // The velocities of the block's particles, in columns.
+    static void LoadVelocities(const Particles& kParticles, const Block& kBlock, float* pfX, float* pfY, float* pfZ);
     static void SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount);
     // Power over a column, into another; bases must not be negative (callers put 1 where
     // a particle is skipped).
@@ -81,6 +85,12 @@ protected:
     // aiKeep[j] is not 0; the others stay untouched.
     static void AddToVelocities(const Particles& kParticles, const Block& kBlock, const float* pfX, const float* pfY,
                                 const float* pfZ, const std::int32_t* piKeep);
+    // fValue where bKeep holds, +0 elsewhere. Chosen by its bits: the compiler then keeps
+    // the arithmetic that made fValue ahead of the choice instead of moving it behind a
+    // branch, which would stop a block loop from running several particles at once.
+    static float ValueOrZero(bool bKeep, float fValue) {
+        return std::bit_cast<float>(std::bit_cast<std::uint32_t>(fValue) & (0u - static_cast<std::uint32_t>(bKeep)));
+    }
     // uiCount values, the same as uiCount DrawSigned calls give in turn.
     static void DrawSignedBatch(float* pfValues, std::uint32_t uiCount);
     // base^exponent; the attenuations files use most (halves and whole numbers up to 4)

@@ -36,22 +36,47 @@ void NiPSysGravityFieldModifier::Advance(float fTime, NiPSysData* pkData) {
 
     const NiVec3 kCentre = kField.m_kTranslate;
     const NiVec3 kPull = kField.m_kRotate.MulVec(m_kUnitDirection);
+    const float fPullX = kPull.x;
+    const float fPullY = kPull.y;
+    const float fPullZ = kPull.z;
     const float fMagnitude = m_fMagnitude;
     const float fHalfAttenuation = m_fAttenuation * 0.5f;
     const bool bUseMaxDistance = m_bUseMaxDistance;
     const float fMaxDistanceSqr = m_fMaxDistanceSqr;
-    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-        const float fDelta = fTime - rkInfo.m_fLastUpdate;
-        if (fDelta == 0.0f) continue;
-        const float fDistanceSqr = (kParticles.pkPositions[i] - kCentre).SqrLength();
-        if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
-        float fPull = fMagnitude * fDelta;
-        // The distance raised to the attenuation, never dividing by less than 1.
-        if (fHalfAttenuation != 0.0f && fDistanceSqr != 0.0f) {
-            fPull /= std::max(1.0f, Power(fDistanceSqr, fHalfAttenuation));
+    Block kBlock;
+    float afBase[Block::SIZE];
+    float afPower[Block::SIZE];
+    float afAddX[Block::SIZE];
+    float afAddY[Block::SIZE];
+    float afAddZ[Block::SIZE];
+    std::int32_t aiKeep[Block::SIZE];
+    for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
+        LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
+        const std::uint32_t uiCount = kBlock.uiCount;
+        // The distance raised to the attenuation, never dividing by less than 1; none at the
+        // field's position.
+        if (fHalfAttenuation != 0.0f) {
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afBase[j] = kBlock.afDistanceSqr[j] == 0.0f ? 1.0f : kBlock.afDistanceSqr[j];
+            }
+            Powers(afBase, fHalfAttenuation, afPower, uiCount);
+            // Divided by 1 (no change) at the field's position; each step a loop of its own,
+            // so that the compiler keeps the division out of a branch.
+            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = std::max(1.0f, afPower[j]);
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afPower[j] = kBlock.afDistanceSqr[j] != 0.0f ? afPower[j] : 1.0f;
+            }
+            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j] / afPower[j];
+        } else {
+            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j];
         }
-        rkInfo.m_kVelocity += kPull * fPull;
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+            afAddX[j] = fPullX * afPower[j];
+            afAddY[j] = fPullY * afPower[j];
+            afAddZ[j] = fPullZ * afPower[j];
+        }
+        AddToVelocities(kParticles, kBlock, afAddX, afAddY, afAddZ, aiKeep);
     }
 }
 

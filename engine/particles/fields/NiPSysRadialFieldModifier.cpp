@@ -29,18 +29,36 @@ void NiPSysRadialFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     const float fRadialType = m_fRadialType;
     const bool bUseMaxDistance = m_bUseMaxDistance;
     const float fMaxDistanceSqr = m_fMaxDistanceSqr;
-    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-        const float fDelta = fTime - rkInfo.m_fLastUpdate;
-        if (fDelta == 0.0f) continue;
-        const NiVec3 kRel = kParticles.pkPositions[i] - kCentre;
-        const float fDistanceSqr = kRel.SqrLength();
-        if (bUseMaxDistance && fDistanceSqr > fMaxDistanceSqr) continue;
-        float fPush = fMagnitude * fDelta;
-        if (fHalfAttenuation != 0.0f && fDistanceSqr != 0.0f) {
-            fPush /= std::max(1.0f, fRadialType * Power(fDistanceSqr, fHalfAttenuation));
+    Block kBlock;
+    float afBase[Block::SIZE];
+    float afPower[Block::SIZE];
+    std::int32_t aiKeep[Block::SIZE];
+    for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
+        LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
+        const std::uint32_t uiCount = kBlock.uiCount;
+        if (fHalfAttenuation != 0.0f) {
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afBase[j] = kBlock.afDistanceSqr[j] == 0.0f ? 1.0f : kBlock.afDistanceSqr[j];
+            }
+            Powers(afBase, fHalfAttenuation, afPower, uiCount);
+            // Divided by 1 (no change) at the field's position; each step a loop of its own,
+            // so that the compiler keeps the division out of a branch.
+            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = std::max(1.0f, fRadialType * afPower[j]);
+            for (std::uint32_t j = 0; j < uiCount; ++j) {
+                afPower[j] = kBlock.afDistanceSqr[j] != 0.0f ? afPower[j] : 1.0f;
+            }
+            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j] / afPower[j];
+        } else {
+            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j];
         }
-        rkInfo.m_kVelocity += kRel * fPush;
+        // The offsets become the pushes, in place.
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+            kBlock.afX[j] *= afPower[j];
+            kBlock.afY[j] *= afPower[j];
+            kBlock.afZ[j] *= afPower[j];
+        }
+        AddToVelocities(kParticles, kBlock, kBlock.afX, kBlock.afY, kBlock.afZ, aiKeep);
     }
 }
 

@@ -26,6 +26,7 @@ using particle_test::DescribeFrom;
 using particle_test::ExpectVec;
 using particle_test::kQuarterTurnX;
 using particle_test::ParticleRig;
+using particle_test::ParticleSpec;
 using NiPSysColliderTest = particle_test::ParticleTest;
 
 // Counts how often the chain reaches it; finds nothing itself.
@@ -43,7 +44,10 @@ public:
 // A system whose previous step was at time 0, with a collider manager; each Advance(1)
 // searches the window 0 to 1.
 struct ColliderRig : ParticleRig {
-    ColliderRig() : pkManager(Add(new NiPSysColliderManager("Colliders", 0))) { spSystem->StepParticles(0.0f); }
+    explicit ColliderRig(std::uint16_t usCapacity = 8)
+        : ParticleRig(usCapacity), pkManager(Add(new NiPSysColliderManager("Colliders", 0))) {
+        spSystem->StepParticles(0.0f);
+    }
 
     // A rectangle of width x height in the z = 0 plane of the given scene object (the
     // system's origin without one).
@@ -157,6 +161,56 @@ TEST_F(NiPSysColliderTest, AParticleOnThePlaneCollidesAtOnceAndEndsTheSearch) {
     kRig.Advance(1.0f);
     ExpectVec(kRig.Velocity(0), NiVec3(1, 0, 0));
     EXPECT_EQ(kRig.Info(0).m_fLastUpdate, 1.0f);
+}
+
+TEST_F(NiPSysColliderTest, AChainSearchedInBlocksGivesEveryParticleTheOutcomeOfASearchOneByOne) {
+    // Two rigs with the same particles and shapes: two planes, one of them turned, and a
+    // sphere. The second chain ends with a probe, which finds nothing but makes the
+    // manager search particle by particle. More particles than one block, some lying on
+    // the lower plane.
+    constexpr std::uint16_t kCount = 150;
+    ColliderRig akRigs[2] = {ColliderRig(kCount), ColliderRig(kCount)};
+    std::vector<ParticleSpec> kSpecs;
+    for (std::uint16_t i = 0; i < kCount; ++i) {
+        const float fI = static_cast<float>(i);
+        const float fZ = i % 10 == 3 ? 0.0005f : 0.3f * static_cast<float>(i % 9) - 1.2f;
+        kSpecs.push_back({{0.1f * static_cast<float>(i % 11) - 0.5f, 0.1f * static_cast<float>(i % 13) - 0.6f, fZ},
+                          {std::sin(fI), 0.5f * std::cos(fI), static_cast<float>(i % 5) - 2.0f},
+                          0,
+                          10,
+                          0.0f});
+    }
+    NiPointer<NiNode> spHigher = NodeAt(NiXform(kQuarterTurnX, NiVec3(0, 0.2f, 0.5f), 1.0f));
+    NiPointer<NiNode> spBall = NodeAt(NiXform(NiMat33::IDENTITY, NiVec3(0.1f, 0, -0.4f), 1.0f));
+    std::vector<NiPSysCollider*> kColliders[2];
+    for (std::size_t uiRig = 0; uiRig < 2; ++uiRig) {
+        ColliderRig& kRig = akRigs[uiRig];
+        kColliders[uiRig].push_back(kRig.AddPlane(0.5f));
+        kColliders[uiRig].push_back(kRig.AddPlane(0.8f, spHigher, 2.0f));
+        auto* pkSphere = new NiPSysSphericalCollider();
+        pkSphere->SetColliderObj(spBall);
+        pkSphere->SetRadius(0.7f);
+        ASSERT_TRUE(kRig.pkManager->AddCollider(pkSphere));
+        kColliders[uiRig].push_back(pkSphere);
+        AddLiveParticles(kRig.Data(), kSpecs);
+    }
+    ASSERT_TRUE(akRigs[1].pkManager->AddCollider(new ProbeCollider()));
+
+    for (const ColliderRig& kRig : akRigs) kRig.Advance(1.0f);
+    std::uint32_t uiHits = 0;
+    for (std::uint16_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(akRigs[0].Position(i), akRigs[1].Position(i));
+        EXPECT_EQ(akRigs[0].Velocity(i), akRigs[1].Velocity(i));
+        EXPECT_EQ(akRigs[0].Info(i).m_fLastUpdate, akRigs[1].Info(i).m_fLastUpdate);
+        if (akRigs[0].Velocity(i) != kSpecs[i].kVelocity) ++uiHits;
+    }
+    EXPECT_GT(uiHits, 30u);
+    // Each collider keeps the last collision it recorded.
+    for (std::size_t c = 0; c < kColliders[0].size(); ++c) {
+        EXPECT_EQ(kColliders[0][c]->GetCollisionPoint(), kColliders[1][c]->GetCollisionPoint()) << c;
+        EXPECT_EQ(kColliders[0][c]->GetCollisionTime(), kColliders[1][c]->GetCollisionTime()) << c;
+    }
 }
 
 TEST_F(NiPSysColliderTest, AHitComputedPastThePlaneIsPutBackOnTheParticlesSide) {

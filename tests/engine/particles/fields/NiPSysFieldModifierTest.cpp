@@ -1,3 +1,4 @@
+#include "engine/particles/fields/NiPSysAirFieldModifier.h"
 #include "engine/particles/fields/NiPSysDragFieldModifier.h"
 #include "engine/particles/fields/NiPSysGravityFieldModifier.h"
 #include "engine/particles/fields/NiPSysRadialFieldModifier.h"
@@ -282,6 +283,91 @@ TEST_F(NiPSysFieldModifierTest, TurbulenceWithoutFrequencyKicksEvery10000Seconds
     const NiVec3 kBefore = kRig.Velocity(0);
     pkTurbulence->Advance(20001.0f, &kRig.Data());
     EXPECT_EQ(kRig.Velocity(0), kBefore);
+}
+
+TEST_F(NiPSysFieldModifierTest, FieldsTreatEveryParticleOfALargeSystemAsIfItWereAlone) {
+    // Each field over more particles than one pass handles at once (some out of reach,
+    // some already updated at the step's time, one at the field), against the same field
+    // over each particle alone.
+    struct Kind {
+        const char* pcWhat;
+        NiPSysFieldModifier* (*pfnMake)();
+    };
+    const Kind kKinds[] = {
+        {"vortex",
+         [] {
+             auto* pkField = new NiPSysVortexFieldModifier("Field", 0);
+             pkField->SetDirection(NiVec3(0, 1, 1));
+             pkField->SetAttenuation(0.5f);
+             return static_cast<NiPSysFieldModifier*>(pkField);
+         }},
+        {"gravity",
+         [] {
+             auto* pkField = new NiPSysGravityFieldModifier("Field", 0);
+             pkField->SetDirection(NiVec3(1, -2, 0));
+             pkField->SetAttenuation(1.5f);
+             return static_cast<NiPSysFieldModifier*>(pkField);
+         }},
+        {"drag along a direction",
+         [] {
+             auto* pkField = new NiPSysDragFieldModifier("Field", 0);
+             pkField->SetUseDirection(true);
+             pkField->SetDirection(NiVec3(1, 1, 0));
+             pkField->SetAttenuation(2.0f);
+             return static_cast<NiPSysFieldModifier*>(pkField);
+         }},
+        {"radial",
+         [] {
+             auto* pkField = new NiPSysRadialFieldModifier("Field", 0);
+             pkField->SetAttenuation(3.0f);
+             pkField->SetRadialType(0.5f);
+             return static_cast<NiPSysFieldModifier*>(pkField);
+         }},
+        {"air with spread and fade",
+         [] {
+             auto* pkField = new NiPSysAirFieldModifier("Field", 0);
+             pkField->SetDirection(NiVec3(1, 0, 0));
+             pkField->SetAirFriction(0.5f);
+             pkField->SetAttenuation(1.3f);
+             pkField->SetEnableSpread(true);
+             pkField->SetSpread(0.6f);
+             return static_cast<NiPSysFieldModifier*>(pkField);
+         }},
+    };
+    constexpr std::uint16_t kCount = 300;
+    constexpr float kTime = 0.5f;
+    std::vector<ParticleSpec> kSpecs;
+    for (std::uint16_t i = 0; i < kCount; ++i) {
+        const float fI = static_cast<float>(i);
+        const float fReach = 0.5f + 0.4f * static_cast<float>(i % 13);
+        const NiVec3 kPosition =
+            i == 40 ? NiVec3(1, 1, 0) : NiVec3(1 + fReach * std::cos(fI), 1 + fReach * std::sin(fI), 0.1f * static_cast<float>(i % 7));
+        kSpecs.push_back({kPosition, {std::sin(2 * fI), 0.5f, std::cos(fI)}, 0, 10, i % 11 == 5 ? kTime : 0.0f});
+    }
+    for (const Kind& kKind : kKinds) {
+        SCOPED_TRACE(kKind.pcWhat);
+        auto Run = [&](const std::vector<ParticleSpec>& kParticles) {
+            ParticleRig kRig(kCount);
+            kRig.Place(NiXform(kQuarterTurnZ, NiVec3(1, 1, 0), 1.0f));
+            NiPSysFieldModifier* pkField = kRig.Add(kKind.pfnMake());
+            pkField->SetFieldObj(kRig.spObject);
+            pkField->SetMagnitude(2.0f);
+            pkField->SetUseMaxDistance(true);
+            pkField->SetMaxDistance(4.0f);
+            AddLiveParticles(kRig.Data(), kParticles);
+            pkField->Advance(kTime, &kRig.Data());
+            std::vector<NiVec3> kVelocities;
+            for (std::uint16_t i = 0; i < kParticles.size(); ++i) kVelocities.push_back(kRig.Velocity(i));
+            return kVelocities;
+        };
+        const std::vector<NiVec3> kTogether = Run(kSpecs);
+        std::uint32_t uiChanged = 0;
+        for (std::uint16_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(kTogether[i], Run({kSpecs[i]})[0]) << "particle " << i;
+            if (kTogether[i] != kSpecs[i].kVelocity) ++uiChanged;
+        }
+        EXPECT_GT(uiChanged, 40u);
+    }
 }
 
 TEST_F(NiPSysFieldModifierTest, TurbulenceKicksEveryParticleOfALargeSystemInTurn) {
