@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -405,11 +406,28 @@ TEST_F(NiPSysFieldModifierTest, TurbulenceKicksEveryParticleOfALargeSystemInTurn
     EXPECT_EQ(RandomNumber(), kHand.R());
 }
 
-// Lets the test reach the field's draws.
+// Lets the test reach the field's column helpers and draws.
 struct DrawProbe : NiPSysFieldModifier {
     using NiPSysFieldModifier::DrawSignedBatch;
+    using NiPSysFieldModifier::SquareRoots;
     using NiPSysModifier::DrawSigned;
 };
+
+TEST_F(NiPSysFieldModifierTest, ColumnSquareRootsEqualSingleRootsBitForBit) {
+    // Lengths as the fields pass them, with the edges of the arithmetic; 19 of them, so
+    // that the eight-wide, four-wide and single steps all run.
+    const float kValues[] = {0.0f,    -0.0f,  1e-40f, 1.0f,  2.0f,    3.0f,   0.25f,  1e30f,  3.4e38f, 7.0f,
+                             INFINITY, NAN,    1e-7f,  12.5f, 100.0f,  1e-20f, 5.5f,   8.0f,   9.0f};
+    constexpr std::uint32_t kCount = sizeof(kValues) / sizeof(kValues[0]);
+    for (std::uint32_t uiCount = 0; uiCount <= kCount; ++uiCount) {
+        float afRoots[kCount] = {};
+        DrawProbe::SquareRoots(kValues, afRoots, uiCount);
+        for (std::uint32_t i = 0; i < uiCount; ++i) {
+            const float fExpected = std::sqrt(kValues[i]);
+            EXPECT_EQ(std::memcmp(&afRoots[i], &fExpected, sizeof(float)), 0) << uiCount << " " << kValues[i];
+        }
+    }
+}
 
 TEST_F(NiPSysFieldModifierTest, BatchedSignedDrawsEqualSingleDraws) {
     // Enough draws to meet nearly every value of the generator, in batches of uneven sizes.
