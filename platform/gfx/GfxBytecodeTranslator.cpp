@@ -174,6 +174,7 @@ void Writer::Collect(const GfxShaderInstruction& in) {
     }
     if (in.m_bHasDestination && d.m_uiType == kShaderRegColorOut) m_abColorOut[d.m_uiIndex] = true;
     if (in.m_bHasDestination && d.m_uiType == kShaderRegDepthOut) m_bDepthOut = true;
+    if (in.m_uiOpcode == kOpTexM3x2Depth || in.m_uiOpcode == kOpTexDepth) m_bDepthOut = true;
     if (m_bPixel && m_uiVersion < 0x0200) {
         // Pixel 1.x samples what the stage's bound texture is.
         const std::uint32_t op = in.m_uiOpcode;
@@ -423,6 +424,27 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
         }
         return;
     }
+    case kOpTexM3x2Depth:
+        // The pad row gave z and this row gives w: the depth test sees z / w, or 1 where w is 0.
+        m_kBody += pad + "texm[1] = " + MatrixRow(in) + ";\n";
+        m_uiMatrixRow = 0;
+        m_kBody += pad + "oDepth = texm[1] == 0.0 ? 1.0 : texm[0] / texm[1];\n";
+        return;
+    case kOpTexDepth:
+        // r5's red over its green, or 1 where green is 0.
+        m_kBody += pad + "oDepth = r[5].y == 0.0 ? 1.0 : r[5].x / r[5].y;\n";
+        return;
+    case kOpBem: {
+        // The destination's stage's bump matrix turns the second source's red and green into
+        // an offset added to the first source's.
+        const std::string n = N(d.m_uiIndex);
+        const std::string a = "(" + src(0) + ")";
+        const std::string b = "(" + src(1) + ")";
+        Assign(in, "vec4(" + a + ".x + uBumpMatrix[" + n + "].x * " + b + ".x + uBumpMatrix[" + n + "].z * " + b +
+                       ".y, " + a + ".y + uBumpMatrix[" + n + "].y * " + b + ".x + uBumpMatrix[" + n + "].w * " + b +
+                       ".y, 0.0, 0.0)");
+        return;
+    }
     case kOpTexReg2Ar: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").wx, 0.0")); return;
     case kOpTexReg2Gb: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").yz, 0.0")); return;
     case kOpTexReg2Rgb: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").xyz")); return;
@@ -665,9 +687,6 @@ std::string Writer::Fragment() {
 bool GfxBytecodeTranslator::Supports(const GfxShaderStream& code, std::string& error) {
     for (const GfxShaderInstruction& in : code.Instructions()) {
         switch (in.m_uiOpcode) {
-        case kOpTexM3x2Depth:
-        case kOpTexDepth:
-        case kOpBem:
         case kOpTexLdd:
         case kOpTexLdl:
             error = std::string(FindShaderOp(in.m_uiOpcode)->m_pcName) + " is not supported on this device";

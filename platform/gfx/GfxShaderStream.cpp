@@ -357,6 +357,13 @@ bool Reader::CheckOperands(const GfxShaderInstruction& in) {
             return Fail("texld reads no coordinates");
         }
         break;
+    case kOpTexDepth:
+        if (d.m_uiType != kShaderRegTemp || d.m_uiIndex != 5) return Fail("texdepth writes no r5");
+        break;
+    case kOpBem:
+        // The register number picks the stage whose bump matrix applies.
+        if (d.m_uiType != kShaderRegTemp || d.m_uiMask != 0x3) return Fail("bem writes no red and green of a temporary");
+        break;
     case kOpTexCoord:
     case kOpTexKill:
     case kOpTexBem:

@@ -97,6 +97,12 @@ TEST(GfxShaderStreamTest, RefusesEveryKindOfFaultWhole) {
         {"break outside a loop", "break outside a loop", false, Stream({{0xFFFE0201}, {0x0000002C}, {kEnd}})},
         {"call of a missing label", "label l0, which is not defined", false, Stream({{kVs20}, {0x01000019, 0xA0E41000}, {kEnd}})},
         {"relative address in a pixel program", "relative addressing is not allowed", true, Stream({{kPs20}, {0x02000001, kR0 | kAll, kC0 | 0x2000 | kXyzw}, {kEnd}})},
+        {"texdepth before pixel 1.4", "texdepth does not exist in this version", true, Stream({{0xFFFF0103}, {0x00000057, kR0 | 1 | kAll}, {kEnd}})},
+        {"texdepth of a register other than r5", "texdepth writes no r5", true, Stream({{0xFFFF0104}, {0x00000057, kR0 | 4 | kAll}, {kEnd}})},
+        {"bem writing more than red and green", "bem writes no red and green", true,
+         Stream({{0xFFFF0104}, {0x00000059, kR0 | 1 | kAll, kC0 | kXyzw, kC0 | 1 | kXyzw}, {kEnd}})},
+        {"texm3x2depth in pixel 1.4", "texm3x2depth does not exist in this version", true,
+         Stream({{0xFFFF0104}, {0x00000054, kR0 | 1 | kAll, kR0 | kXyzw}, {kEnd}})},
         {"unknown comparison", "comparison 7 is unknown", false, Stream({{0xFFFE0201}, {0x02070029, kR0 | kXyzw, kR0 | kXyzw}, {0x0000002B}, {kEnd}})},
     };
     for (const Case& test : cases) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -180,11 +181,89 @@ TEST_F(ShaderTranslationTest, PixelProgramsComputeAsEachOperationIsDefined) {
         {"pixel 1.4 cnd against one half", "ps_1_4\ndef c0, 0.75, 0.5, 0.25, 1\ndef c1, 1, 1, 1, 1\n"
                                            "cnd r0, c0, c1, c0\n",
          {}, Argb(1, 0.5f, 0.25f, 1)},
+        // Stage 1's bump matrix (00 01 10 11) for the bem of r1.
+        {"pixel 1.4 bem offsets red and green through the bump matrix",
+         "ps_1_4\ndef c0, 0.25, 0.5, 0, 0\ndef c1, 0.5, 0.25, 0, 0\nbem r1.rg, c0, c1\nmov r0, r1\n", {},
+         Argb(0.25f + 0.5f * 0.5f + 1.0f * 0.25f, 0.5f + 0.25f * 0.5f - 1.0f * 0.25f, 0, 0)},
     };
+    const float bump[4] = {0.5f, 0.25f, 1.0f, -1.0f};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(m_spDevice->SetTextureStageState(1, kTssBumpEnvMat00 + i, std::bit_cast<std::uint32_t>(bump[i])), kResultOk);
+    }
     for (const Case& test : cases) {
         Load(test.m_kConstants, true);
         EXPECT_TRUE(Near(Draw(nullptr, test.m_pcText), test.m_uiExpected)) << test.m_pcName;
     }
+}
+
+// The depth a pixel 1.x program gives decides the depth test: a green quad at depth 0.5 drawn
+// after the program's red one shows only where the program's depth lies behind it.
+TEST_F(ShaderTranslationTest, PixelOneDepthOperationsDecideTheDepthTest) {
+    struct ThreeSets {
+        float m_fX, m_fY, m_fZ, m_fRhw;
+        std::uint32_t m_uiColor;
+        float m_afSets[6];
+    };
+    for (std::uint32_t stage = 0; stage < 3; ++stage) {
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssTexCoordIndex, stage), kResultOk);
+    }
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
+    const float red[4] = {1, 0, 0, 1};
+    ASSERT_EQ(m_spDevice->SetPixelShaderConstantF(1, red, 1), kResultOk);
+    // z from the pad row and w from the last, both against t0 = (1, 0, 0): stage 0's red texel.
+    GfxPtr<GfxTexture> texel;
+    ASSERT_EQ(m_spDevice->CreateTexture(1, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, texel.Receive()), kResultOk);
+    GfxLockedRect locked;
+    ASSERT_EQ(texel->LockRect(0, locked, nullptr, 0), kResultOk);
+    *static_cast<std::uint32_t*>(locked.m_pvBits) = 0xFFFF0000;
+    ASSERT_EQ(texel->UnlockRect(0), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTexture(0, texel.Get()), kResultOk);
+    const char* matrix = "ps_1_3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, c1\n";
+    // r5's red over its green.
+    const char* ratio = "ps_1_4\nmov r5, c0\nphase\ntexdepth r5\nmov r0, c1\n";
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcText;
+        float m_fZ, m_fW;  // set 1 and set 2 for the matrix; c0's red and green for the ratio
+        bool m_bInFront;
+    };
+    const Case cases[] = {
+        {"z over w of one quarter", matrix, 0.25f, 1.0f, true},
+        {"z over w of three quarters", matrix, 0.75f, 1.0f, false},
+        {"z over w divides", matrix, 0.2f, 0.8f, true},
+        {"z over w divides to three quarters", matrix, 0.3f, 0.4f, false},
+        {"w of zero is the far plane", matrix, 0.1f, 0.0f, false},
+        {"r5 of one quarter", ratio, 0.25f, 1.0f, true},
+        {"r5 divides", ratio, 0.1f, 0.25f, true},
+        {"r5 divides to three quarters", ratio, 0.3f, 0.4f, false},
+        {"r5 beyond one is clamped to the far plane", ratio, 0.9f, 0.5f, false},
+        {"r5 green of zero is the far plane", ratio, 0.1f, 0.0f, false},
+    };
+    const float e = static_cast<float>(kSize) - 0.5f;
+    auto quad = [&](float z, std::uint32_t color, const float (&sets)[6]) {
+        std::vector<ThreeSets> vertices = {{-0.5f, -0.5f, z, 1, color, {}}, {e, -0.5f, z, 1, color, {}},
+                                           {-0.5f, e, z, 1, color, {}}, {e, e, z, 1, color, {}}};
+        for (ThreeSets& vertex : vertices) std::memcpy(vertex.m_afSets, sets, sizeof(sets));
+        DrawVertices<ThreeSets>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex3, kPrimitiveTriangleStrip, vertices, 2);
+    };
+    for (const Case& test : cases) {
+        const float values[4] = {test.m_fZ, test.m_fW, 0, 0};
+        ASSERT_EQ(m_spDevice->SetPixelShaderConstantF(0, values, 1), kResultOk);
+        GfxPtr<GfxPixelProgram> pixel = Make<GfxPixelProgram>(test.m_pcText);
+        ASSERT_TRUE(pixel) << test.m_pcName;
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kClear, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+        ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
+        quad(0.0f, 0xFFFFFFFF, {1, 0, test.m_fZ, 0, test.m_fW, 0});
+        ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
+        quad(0.5f, 0xFF00FF00, {});
+        ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
+        EXPECT_TRUE(Near(ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0], test.m_bInFront ? 0xFFFF0000 : 0xFF00FF00))
+            << test.m_pcName;
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
 }
 
 TEST_F(ShaderTranslationTest, TexkillAndTheAlphaTestDropPixelsAfterAPixelProgram) {
@@ -256,14 +335,12 @@ TEST_F(ShaderTranslationTest, RefusedCodeLeavesNoObjectBehindAndSaysWhy) {
     }
     GfxPixelProgram* pixel = nullptr;
     EXPECT_EQ(m_spDevice->CreatePixelShader(std::vector<std::uint32_t>{0xFFFE0101, 0x0000FFFF}, &pixel), kResultInvalidCall);
-    // Operations this device does not translate are refused, not drawn wrongly.
-    std::vector<std::uint32_t> tokens;
-    std::string errors;
-    ASSERT_TRUE(GfxShaderAssembler::Assemble("ps_1_3\ntex t0\ntexm3x2pad t1, t0\ntexm3x2depth t2, t0\nmov r0, t0\n",
-                                             tokens, errors))
-        << errors;
-    EXPECT_EQ(m_spDevice->CreatePixelShader(tokens, &pixel), kResultInvalidCall);
-    EXPECT_EQ(static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError(), "texm3x2depth is not supported on this device");
+    // An operation of another version is refused with its name, not drawn wrongly.
+    EXPECT_EQ(m_spDevice->CreatePixelShader(std::vector<std::uint32_t>{0xFFFF0104, 0x00000054, 0x800F0001, 0x80E40000, 0x0000FFFF},
+                                            &pixel),
+              kResultInvalidCall);
+    EXPECT_EQ(static_cast<GlDevice*>(m_spDevice.Get())->LastShaderError(), "texm3x2depth does not exist in this version (token 2)");
+    EXPECT_EQ(pixel, nullptr);
     EXPECT_EQ(GfxResource::GetLiveCount(), before);
 }
 
