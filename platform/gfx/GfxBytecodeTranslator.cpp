@@ -497,6 +497,15 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
         }
         return;
     }
+    case kOpTexLdd: {
+        // Sampled with the given gradients in place of the pixel's own.
+        const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
+        const std::uint32_t kind = m_auiSamplerKinds[sampler];
+        Assign(in, "textureGrad(" + Sampler(sampler) + ", " + SampleCoords(kind, "(" + src(0) + ")") + ", " +
+                       SampleCoords(kind, "(" + src(2) + ")") + ", " + SampleCoords(kind, "(" + src(3) + ")") + ")" +
+                       SwizzleText(in.m_akSources[1].m_uiSwizzle));
+        return;
+    }
     case kOpIf:
         m_kBody += pad + "if (" + Condition(in.m_akSources[0]) + ") {\n";
         ++m_iIndent;
@@ -687,7 +696,6 @@ std::string Writer::Fragment() {
 bool GfxBytecodeTranslator::Supports(const GfxShaderStream& code, std::string& error) {
     for (const GfxShaderInstruction& in : code.Instructions()) {
         switch (in.m_uiOpcode) {
-        case kOpTexLdd:
         case kOpTexLdl:
             error = std::string(FindShaderOp(in.m_uiOpcode)->m_pcName) + " is not supported on this device";
             return false;

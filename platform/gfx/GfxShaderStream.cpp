@@ -325,7 +325,7 @@ bool Reader::CheckOperands(const GfxShaderInstruction& in) {
             break;
         case kShaderRegAddress: allowed = m_bPixel; break;  // t#
         case kShaderRegSampler:
-            allowed = (op == kOpTex && i == 1) || (op == kOpTexLdl && i == 1);
+            allowed = (op == kOpTex || op == kOpTexLdl || op == kOpTexLdd) && i == 1;
             if (allowed && !m_abSamplers[s.m_uiIndex]) return Fail("sampler s%u is used without a declaration", s.m_uiIndex);
             break;
         case kShaderRegConstInt: allowed = (op == kOpLoop && i == 1) || (op == kOpRep && i == 0); break;
@@ -351,7 +351,8 @@ bool Reader::CheckOperands(const GfxShaderInstruction& in) {
         break;
     case kOpTex:
     case kOpTexLdl:
-        if (in.m_uiSourceCount == 2 && sourceType(1) != kShaderRegSampler) return Fail("texld samples no sampler");
+    case kOpTexLdd:
+        if (in.m_uiSourceCount >= 2 && sourceType(1) != kShaderRegSampler) return Fail("texld samples no sampler");
         if (m_bPixel && m_uiVersion < 0x0104 && d.m_uiType != kShaderRegAddress) return Fail("tex writes no texture register");
         if (m_bPixel && m_uiVersion == 0x0104 && (in.m_akSources[0].m_uiType != kShaderRegAddress && in.m_akSources[0].m_uiType != kShaderRegTemp)) {
             return Fail("texld reads no coordinates");

@@ -103,6 +103,10 @@ TEST(GfxShaderStreamTest, RefusesEveryKindOfFaultWhole) {
          Stream({{0xFFFF0104}, {0x00000059, kR0 | 1 | kAll, kC0 | kXyzw, kC0 | 1 | kXyzw}, {kEnd}})},
         {"texm3x2depth in pixel 1.4", "texm3x2depth does not exist in this version", true,
          Stream({{0xFFFF0104}, {0x00000054, kR0 | 1 | kAll, kR0 | kXyzw}, {kEnd}})},
+        {"texldd in pixel 2.0", "texldd does not exist in this version", true,
+         Stream({{kPs20}, {0x0500005D, kR0 | kAll, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw}, {kEnd}})},
+        {"texldd sampling no sampler", "samples no sampler", true,
+         Stream({{0xFFFF0201}, {0x0500005D, kR0 | kAll, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw}, {kEnd}})},
         {"unknown comparison", "comparison 7 is unknown", false, Stream({{0xFFFE0201}, {0x02070029, kR0 | kXyzw, kR0 | kXyzw}, {0x0000002B}, {kEnd}})},
     };
     for (const Case& test : cases) {

@@ -196,6 +196,46 @@ TEST_F(ShaderTranslationTest, PixelProgramsComputeAsEachOperationIsDefined) {
     }
 }
 
+// Explicit gradients pick the mip level: a 4x4 texture whose levels are red, green and blue.
+TEST_F(ShaderTranslationTest, ExplicitGradientsPickTheMipLevel) {
+    GfxPtr<GfxTexture> levels;
+    ASSERT_EQ(m_spDevice->CreateTexture(4, 4, 3, 0, kFormatA8R8G8B8, kPoolManaged, levels.Receive()), kResultOk);
+    const std::uint32_t colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (std::uint32_t level = 0; level < 3; ++level) {
+        GfxLockedRect locked;
+        ASSERT_EQ(levels->LockRect(level, locked, nullptr, 0), kResultOk);
+        const std::uint32_t side = 4u >> level;
+        for (std::uint32_t y = 0; y < side; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.m_pvBits) + y * locked.m_iPitch);
+            std::fill(row, row + side, colors[level]);
+        }
+        ASSERT_EQ(levels->UnlockRect(level), kResultOk);
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(0, levels.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, kFilterPoint), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, kFilterPoint), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMipFilter, kFilterPoint), kResultOk);
+    const char* gradients = "ps_2_x\ndcl t0.xy\ndcl_2d s0\ntexldd r0, t0, s0, c0, c1\nmov oC0, r0\n";
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcText;
+        float m_fGradient;  // of u along x (c0) and of v along y (c1)
+        std::uint32_t m_uiExpected;
+    };
+    const Case cases[] = {
+        {"the quad's own coordinates do not change: level 0", "ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n",
+         1.0f, colors[0]},
+        {"a texel a pixel: level 0", gradients, 0.25f, colors[0]},
+        {"two texels a pixel: level 1", gradients, 0.5f, colors[1]},
+        {"four texels a pixel: level 2", gradients, 1.0f, colors[2]},
+    };
+    for (const Case& test : cases) {
+        Load({{{0, {test.m_fGradient, 0, 0, 0}}, {1, {0, test.m_fGradient, 0, 0}}}}, true);
+        EXPECT_TRUE(Near(Draw(nullptr, test.m_pcText), test.m_uiExpected)) << test.m_pcName;
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+}
+
 // The depth a pixel 1.x program gives decides the depth test: a green quad at depth 0.5 drawn
 // after the program's red one shows only where the program's depth lies behind it.
 TEST_F(ShaderTranslationTest, PixelOneDepthOperationsDecideTheDepthTest) {
