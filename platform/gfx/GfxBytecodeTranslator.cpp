@@ -120,7 +120,7 @@ private:
     std::string Condition(const GfxShaderSource& source) const;
     std::string Body();
     std::string Registers() const;
-    std::string Sampler(std::uint32_t index) const { return "uSampler" + N(index); }
+    std::string Sampler(std::uint32_t index) const { return (m_bPixel ? "uSampler" : "uVertexSampler") + N(index); }
     std::string SampleCoords(std::uint32_t kind, const std::string& coords) const {
         return kind == kFfTexture2D ? coords + ".xy" : coords + ".xyz";
     }
@@ -506,6 +506,14 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
                        SwizzleText(in.m_akSources[1].m_uiSwizzle));
         return;
     }
+    case kOpTexLdl: {
+        // At the level of detail the coordinates' w names.
+        const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
+        const std::string coords = "(" + src(0) + ")";
+        Assign(in, "textureLod(" + Sampler(sampler) + ", " + SampleCoords(m_auiSamplerKinds[sampler], coords) + ", " +
+                       coords + ".w)" + SwizzleText(in.m_akSources[1].m_uiSwizzle));
+        return;
+    }
     case kOpIf:
         m_kBody += pad + "if (" + Condition(in.m_akSources[0]) + ") {\n";
         ++m_iIndent;
@@ -603,6 +611,9 @@ std::string Writer::Vertex() {
         if (locations[l]) s += "layout(location = " + N(l) + ") in vec4 aIn" + N(l) + ";\n";
     }
     s += "uniform vec4 uHalfPixel;\n";
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
+    }
     s += std::string(flat) + "out vec4 vColor0;\n" + flat + "out vec4 vColor1;\n";
     for (std::uint32_t t = 0; t < 8; ++t) s += "out vec4 vTex" + N(t) + ";\n";
     s += "out float vFog;\nout float vEyeDepth;\n";
@@ -692,22 +703,6 @@ std::string Writer::Fragment() {
 }
 
 }  // namespace
-
-bool GfxBytecodeTranslator::Supports(const GfxShaderStream& code, std::string& error) {
-    for (const GfxShaderInstruction& in : code.Instructions()) {
-        switch (in.m_uiOpcode) {
-        case kOpTexLdl:
-            error = std::string(FindShaderOp(in.m_uiOpcode)->m_pcName) + " is not supported on this device";
-            return false;
-        default: break;
-        }
-        if (!code.IsPixel() && in.m_uiOpcode == kOpDcl && in.m_kDestination.m_uiType == kShaderRegSampler) {
-            error = "vertex texture sampling is not supported on this device";
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string GfxBytecodeTranslator::VertexSource(const GfxShaderStream& code, const GfxShaderVariant& variant) {
     return Writer(code, variant).Vertex();

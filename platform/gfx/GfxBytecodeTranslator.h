@@ -13,7 +13,8 @@
 //   integer and boolean registers) and "uPsF" (32), "uPsI", "uPsB". Registers given by def,
 //   defi and defb are constants of the program and hide the uniform of that register when it
 //   is addressed directly.
-// - Pixel sampler s (and the texture of stage s of pixel 1.x) is "uSampler<s>" on unit s.
+// - Pixel sampler s (and the texture of stage s of pixel 1.x) is "uSampler<s>" on unit s;
+//   vertex sampler s is "uVertexSampler<s>" on the unit of its slot (SamplerSlot).
 // - A pixel program ends with the alpha test and fog of the draw's states, as the
 //   fixed-function stages do, since OpenGL has neither after the fragment stage.
 
@@ -39,8 +40,6 @@ struct GfxShaderVariant {
 
 class GfxBytecodeTranslator {
 public:
-    // Whether every instruction of `code` has a translation; `error` names the first that has not.
-    static bool Supports(const GfxShaderStream& code, std::string& error);
     static std::string VertexSource(const GfxShaderStream& code, const GfxShaderVariant& variant);
     static std::string FragmentSource(const GfxShaderStream& code, const GfxShaderVariant& variant);
 };

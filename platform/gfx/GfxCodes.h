@@ -356,6 +356,10 @@ enum GfxSamplerState : std::uint32_t {
 
 inline constexpr std::uint32_t kMaxTextureStages = 16;
 inline constexpr std::uint32_t kMaxSamplers = 16;
+// Vertex programs 3.0 sample through samplers of their own, numbered from 257 (after the
+// displacement-map sampler 256, which this layer does not have).
+inline constexpr std::uint32_t kVertexSampler0 = 257;
+inline constexpr std::uint32_t kMaxVertexSamplers = 4;
 inline constexpr std::uint32_t kMaxRenderTargets = 4;
 inline constexpr std::uint32_t kMaxStreams = 16;
 

@@ -59,7 +59,8 @@ public:
     virtual GfxResult SetTransform(std::uint32_t transform, const GfxMatrix4& matrix) = 0;
     virtual GfxResult GetTransform(std::uint32_t transform, GfxMatrix4& matrix) = 0;
 
-    // States (kRs..., kTss..., kSamp... numbers).
+    // States (kRs..., kTss..., kSamp... numbers). Samplers are 0..15 and, for vertex programs,
+    // kVertexSampler0 onwards (kMaxVertexSamplers of them), for states and textures alike.
     GfxResult SetRenderState(std::uint32_t state, std::uint32_t value) {
         if (m_bWatchesStates) [[unlikely]] {
             const GfxResult watched = OnStateSet(kWatchedRenderState, 0, state, value);

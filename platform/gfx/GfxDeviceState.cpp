@@ -180,17 +180,19 @@ GfxResult GfxDeviceState::GetTransform(std::uint32_t transform, GfxMatrix4& matr
 }
 
 GfxResult GfxDeviceState::SetTexture(std::uint32_t stage, GfxBaseTexture* texture) {
-    if (stage >= kMaxSamplers || (texture && !IsMine(texture))) return kResultInvalidCall;
-    if (m_aspTextures[stage].Get() != texture) {
-        m_aspTextures[stage] = GfxPtr<GfxBaseTexture>::Share(texture);
+    const std::uint32_t slot = SamplerSlot(stage);
+    if (slot >= kSamplerSlots || (texture && !IsMine(texture))) return kResultInvalidCall;
+    if (m_aspTextures[slot].Get() != texture) {
+        m_aspTextures[slot] = GfxPtr<GfxBaseTexture>::Share(texture);
         m_uiDirty |= kStateTextures;
     }
     return kResultOk;
 }
 
 GfxResult GfxDeviceState::GetTexture(std::uint32_t stage, GfxBaseTexture** texture) const {
-    if (stage >= kMaxSamplers) return kResultInvalidCall;
-    return HandOut(m_aspTextures[stage], texture);
+    const std::uint32_t slot = SamplerSlot(stage);
+    if (slot >= kSamplerSlots) return kResultInvalidCall;
+    return HandOut(m_aspTextures[slot], texture);
 }
 
 GfxResult GfxDeviceState::SetFvf(std::uint32_t fvf) {

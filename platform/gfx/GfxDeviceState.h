@@ -60,6 +60,17 @@ inline constexpr std::uint32_t kMaxLights = 256;
 inline constexpr std::uint32_t kRenderStateSlots = kRsBlendOpAlpha + 1;
 inline constexpr std::uint32_t kStageStateSlots = kTssConstant + 1;
 inline constexpr std::uint32_t kSamplerStateSlots = kSampDMapOffset + 1;
+// Where a sampler keeps its state and texture: the pixel samplers 0..15, then the vertex
+// samplers. kSamplerSlots for a number that names no sampler.
+inline constexpr std::uint32_t kSamplerSlots = kMaxSamplers + kMaxVertexSamplers;
+constexpr std::uint32_t SamplerSlot(std::uint32_t sampler) {
+    if (sampler < kMaxSamplers) return sampler;
+    const std::uint32_t vertex = sampler - kVertexSampler0;
+    return vertex < kMaxVertexSamplers ? kMaxSamplers + vertex : kSamplerSlots;
+}
+constexpr std::uint32_t SamplerOfSlot(std::uint32_t slot) {
+    return slot < kMaxSamplers ? slot : kVertexSampler0 + (slot - kMaxSamplers);
+}
 // View, projection, eight texture transforms and the world matrices.
 inline constexpr std::uint32_t kTransformSlots = 2 + 8 + (kTransformWorldLast - kTransformWorld + 1);
 
@@ -142,19 +153,24 @@ public:
         return kResultOk;
     }
     GfxResult SetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t value) {
-        if (sampler >= kMaxSamplers || state - 1u >= kSamplerStateSlots - 1u) return kResultInvalidCall;
-        Store(m_aauiSamplerStates[sampler][state], value, kStateSamplerStates);
+        const std::uint32_t slot = SamplerSlot(sampler);
+        if (slot >= kSamplerSlots || state - 1u >= kSamplerStateSlots - 1u) return kResultInvalidCall;
+        Store(m_aauiSamplerStates[slot][state], value, kStateSamplerStates);
         return kResultOk;
     }
     GfxResult GetSamplerState(std::uint32_t sampler, std::uint32_t state, std::uint32_t& value) const {
-        if (sampler >= kMaxSamplers || state - 1u >= kSamplerStateSlots - 1u) return kResultInvalidCall;
-        value = m_aauiSamplerStates[sampler][state];
+        const std::uint32_t slot = SamplerSlot(sampler);
+        if (slot >= kSamplerSlots || state - 1u >= kSamplerStateSlots - 1u) return kResultInvalidCall;
+        value = m_aauiSamplerStates[slot][state];
         return kResultOk;
     }
 
     GfxResult SetTexture(std::uint32_t stage, GfxBaseTexture* texture);
     GfxResult GetTexture(std::uint32_t stage, GfxBaseTexture** texture) const;
-    GfxBaseTexture* Texture(std::uint32_t stage) const { return stage < kMaxSamplers ? m_aspTextures[stage].Get() : nullptr; }
+    GfxBaseTexture* Texture(std::uint32_t sampler) const {
+        const std::uint32_t slot = SamplerSlot(sampler);
+        return slot < kSamplerSlots ? m_aspTextures[slot].Get() : nullptr;
+    }
 
     // A format code clears the declaration; a declaration clears the format code.
     GfxResult SetFvf(std::uint32_t fvf);
@@ -249,7 +265,7 @@ private:
 
     std::array<std::uint32_t, kRenderStateSlots> m_auiRenderStates = {};
     std::array<std::array<std::uint32_t, kStageStateSlots>, kMaxTextureStages> m_aauiStageStates = {};
-    std::array<std::array<std::uint32_t, kSamplerStateSlots>, kMaxSamplers> m_aauiSamplerStates = {};
+    std::array<std::array<std::uint32_t, kSamplerStateSlots>, kSamplerSlots> m_aauiSamplerStates = {};
     std::array<GfxMatrix4, kTransformSlots> m_akTransforms;
     std::array<GfxLight, kMaxLights> m_akLights;
     std::array<bool, kMaxLights> m_abLightEnabled = {};
@@ -257,7 +273,7 @@ private:
     GfxMaterial m_kMaterial;
     GfxViewport m_kViewport;
 
-    std::array<GfxPtr<GfxBaseTexture>, kMaxSamplers> m_aspTextures;
+    std::array<GfxPtr<GfxBaseTexture>, kSamplerSlots> m_aspTextures;
     std::array<GfxStreamBinding, kMaxStreams> m_akStreams;
     GfxPtr<GfxIndexBuffer> m_spIndices;
     std::uint32_t m_uiFvf = 0;

@@ -1,6 +1,7 @@
 #include "platform/gfx/gl/FfProgramCache.h"
 
 #include "platform/gfx/FfShaderGen.h"
+#include "platform/gfx/GfxDeviceState.h"
 #include "platform/gfx/gl/GlFunctions.h"
 
 #include <string>
@@ -94,6 +95,10 @@ bool FfProgramCache::Link(const GlFunctions& gl, const std::string& vertexSource
             const GLint sampler = at((prefix + std::to_string(unit)).c_str());
             if (sampler >= 0) gl.glUniform1i(sampler, static_cast<GLint>(unit));
         }
+    }
+    for (std::uint32_t number = 0; number < kMaxVertexSamplers; ++number) {
+        const GLint sampler = at(("uVertexSampler" + std::to_string(number)).c_str());
+        if (sampler >= 0) gl.glUniform1i(sampler, static_cast<GLint>(SamplerSlot(kVertexSampler0 + number)));
     }
     return true;
 }

@@ -734,9 +734,7 @@ GfxResult GlDevice::MakeShader(std::span<const std::uint32_t> tokens, bool pixel
     if (!program) return kResultInvalidCall;
     *program = nullptr;
     GfxShaderStream code;
-    if (!code.Read(tokens, pixel, m_kShaderError) || !GfxBytecodeTranslator::Supports(code, m_kShaderError)) {
-        return kResultInvalidCall;
-    }
+    if (!code.Read(tokens, pixel, m_kShaderError)) return kResultInvalidCall;
     const GlFunctions* gl = Current();
     if (!gl) return kResultDeviceLost;
     // What the translation makes must compile; a refusal here is a fault of the translation,
@@ -806,14 +804,14 @@ GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndi
 
 void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
                                 std::uint32_t* applied) {
-    // Stage s samples on unit s with sampler s's states.
+    // Sampler slot s (SamplerSlot) samples on unit s with its sampler's states.
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     gl.glBindTexture(target, name);
     constexpr std::uint32_t kCount = kGlSamplerStatesApplied;
     std::uint32_t sampler[kCount] = {};
     const std::uint32_t names[kCount] = {kSampMagFilter, kSampMinFilter, kSampMipFilter,
                                          kSampAddressU,  kSampAddressV,  kSampAddressW};
-    for (std::uint32_t i = 0; i < kCount; ++i) m_kState.GetSamplerState(unit, names[i], sampler[i]);
+    for (std::uint32_t i = 0; i < kCount; ++i) m_kState.GetSamplerState(SamplerOfSlot(unit), names[i], sampler[i]);
     if (std::equal(sampler, sampler + kCount, applied)) return;
     std::copy(sampler, sampler + kCount, applied);
     const GLint minify = FilterOf(sampler[1]);
@@ -908,7 +906,7 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
 }
 
 void GlDevice::BindTextureOf(const GlFunctions& gl, std::uint32_t unit) {
-    GfxBaseTexture* texture = m_kState.Texture(unit);
+    GfxBaseTexture* texture = m_kState.Texture(SamplerOfSlot(unit));
     if (GlTextureStore* store = StoreOf(texture); store && store->GlName() != 0) {
         BindStageTexture(gl, unit, store->GlTarget(), store->GlName(), store->m_auiAppliedSampler);
     } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(texture); volume && volume->GlName() != 0) {
@@ -946,6 +944,9 @@ bool GlDevice::PrepareProgramDraw(const GlFunctions& gl, const GlVertexLayout& l
         m_kKey = key.m_kFf;
         m_bKeyStale = false;
         if (!m_pkLinked) return false;
+    }
+    if (vertex) {
+        for (std::uint32_t unit = kMaxSamplers; unit < kSamplerSlots; ++unit) BindTextureOf(gl, unit);
     }
     if (pixel) {
         for (std::uint32_t unit = 0; unit < kMaxSamplers; ++unit) BindTextureOf(gl, unit);

@@ -107,6 +107,10 @@ TEST(GfxShaderStreamTest, RefusesEveryKindOfFaultWhole) {
          Stream({{kPs20}, {0x0500005D, kR0 | kAll, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw}, {kEnd}})},
         {"texldd sampling no sampler", "samples no sampler", true,
          Stream({{0xFFFF0201}, {0x0500005D, kR0 | kAll, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw}, {kEnd}})},
+        {"sampler in a vertex program 2.0", "a sampler register does not exist in this version", false,
+         Stream({{kVs20}, {0x0200001F, 0x90000000, 0xA00F0800}, {kEnd}})},
+        {"texldl in a vertex program 2.0", "texldl does not exist in this version", false,
+         Stream({{kVs20}, {0x0300005F, kR0 | kAll, kC0 | kXyzw, 0xA0E40800}, {kEnd}})},
         {"unknown comparison", "comparison 7 is unknown", false, Stream({{0xFFFE0201}, {0x02070029, kR0 | kXyzw, kR0 | kXyzw}, {0x0000002B}, {kEnd}})},
     };
     for (const Case& test : cases) {

@@ -146,6 +146,29 @@ protected:
         return ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0];
     }
 
+    // A 4x4 texture whose levels are kLevelColors, on `sampler` with point filters.
+    GfxPtr<GfxTexture> MipLevels(std::uint32_t sampler) {
+        GfxPtr<GfxTexture> levels;
+        EXPECT_EQ(m_spDevice->CreateTexture(4, 4, 3, 0, kFormatA8R8G8B8, kPoolManaged, levels.Receive()), kResultOk);
+        if (!levels) return levels;
+        for (std::uint32_t level = 0; level < 3; ++level) {
+            GfxLockedRect locked;
+            EXPECT_EQ(levels->LockRect(level, locked, nullptr, 0), kResultOk);
+            const std::uint32_t side = 4u >> level;
+            for (std::uint32_t y = 0; y < side && locked.m_pvBits; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.m_pvBits) + y * locked.m_iPitch);
+                std::fill(row, row + side, kLevelColors[level]);
+            }
+            EXPECT_EQ(levels->UnlockRect(level), kResultOk);
+        }
+        EXPECT_EQ(m_spDevice->SetTexture(sampler, levels.Get()), kResultOk);
+        for (std::uint32_t state : {kSampMinFilter, kSampMagFilter, kSampMipFilter}) {
+            EXPECT_EQ(m_spDevice->SetSamplerState(sampler, state, kFilterPoint), kResultOk);
+        }
+        return levels;
+    }
+    static constexpr std::uint32_t kLevelColors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+
     GfxPtr<GfxDevice> m_spDevice;
 };
 
@@ -196,25 +219,10 @@ TEST_F(ShaderTranslationTest, PixelProgramsComputeAsEachOperationIsDefined) {
     }
 }
 
-// Explicit gradients pick the mip level: a 4x4 texture whose levels are red, green and blue.
+// Explicit gradients pick the mip level.
 TEST_F(ShaderTranslationTest, ExplicitGradientsPickTheMipLevel) {
-    GfxPtr<GfxTexture> levels;
-    ASSERT_EQ(m_spDevice->CreateTexture(4, 4, 3, 0, kFormatA8R8G8B8, kPoolManaged, levels.Receive()), kResultOk);
-    const std::uint32_t colors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
-    for (std::uint32_t level = 0; level < 3; ++level) {
-        GfxLockedRect locked;
-        ASSERT_EQ(levels->LockRect(level, locked, nullptr, 0), kResultOk);
-        const std::uint32_t side = 4u >> level;
-        for (std::uint32_t y = 0; y < side; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked.m_pvBits) + y * locked.m_iPitch);
-            std::fill(row, row + side, colors[level]);
-        }
-        ASSERT_EQ(levels->UnlockRect(level), kResultOk);
-    }
-    ASSERT_EQ(m_spDevice->SetTexture(0, levels.Get()), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, kFilterPoint), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, kFilterPoint), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMipFilter, kFilterPoint), kResultOk);
+    const GfxPtr<GfxTexture> levels = MipLevels(0);
+    const std::uint32_t* colors = kLevelColors;
     const char* gradients = "ps_2_x\ndcl t0.xy\ndcl_2d s0\ntexldd r0, t0, s0, c0, c1\nmov oC0, r0\n";
     struct Case {
         const char* m_pcName;
@@ -234,6 +242,30 @@ TEST_F(ShaderTranslationTest, ExplicitGradientsPickTheMipLevel) {
         EXPECT_TRUE(Near(Draw(nullptr, test.m_pcText), test.m_uiExpected)) << test.m_pcName;
     }
     ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+}
+
+// A vertex program 3.0 samples the texture of its own sampler at the level it names, whatever
+// pixel sampler 0 holds.
+TEST_F(ShaderTranslationTest, VertexProgramsSampleTheirOwnSamplersAtTheLevelTheyName) {
+    const GfxPtr<GfxTexture> levels = MipLevels(kVertexSampler0 + 2);
+    GfxPtr<GfxBaseTexture> bound;
+    ASSERT_EQ(m_spDevice->GetTexture(kVertexSampler0 + 2, bound.Receive()), kResultOk);
+    EXPECT_EQ(bound.Get(), levels.Get());
+    const GfxPtr<GfxTexture> other = MipLevels(0);
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+    const char* text = "vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\ndcl_2d s2\n"
+                       "texldl r0, c0, s2\nmov o1, r0\nmov o0, v0\n";
+    for (std::uint32_t level = 0; level < 3; ++level) {
+        Load({{{0, {0.5f, 0.5f, 0, static_cast<float>(level)}}}}, false);
+        EXPECT_TRUE(Near(Draw(text, nullptr), kLevelColors[level])) << "level " << level;
+        EXPECT_TRUE(Near(Draw(text, "ps_2_0\ndcl v0\nmov oC0, v0\n"), kLevelColors[level])) << "level " << level;
+    }
+    // No sampler number between the pixel and the vertex ones, nor past the last vertex one.
+    for (std::uint32_t sampler : {kMaxSamplers, kVertexSampler0 - 1, kVertexSampler0 + kMaxVertexSamplers}) {
+        EXPECT_EQ(m_spDevice->SetTexture(sampler, levels.Get()), kResultInvalidCall) << sampler;
+        EXPECT_EQ(m_spDevice->SetSamplerState(sampler, kSampMinFilter, kFilterPoint), kResultInvalidCall) << sampler;
+    }
+    ASSERT_EQ(m_spDevice->SetTexture(kVertexSampler0 + 2, nullptr), kResultOk);
 }
 
 // The depth a pixel 1.x program gives decides the depth test: a green quad at depth 0.5 drawn
