@@ -24,10 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pucData, std::size_t u
     gfx::GfxShaderStream kCode;
     std::string kError;
     if (!kCode.Read(kTokens, bPixel, kError)) std::abort();
-    if (gfx::GfxBytecodeTranslator::Supports(kCode, kError)) {
-        volatile std::size_t uiLength = bPixel ? gfx::GfxBytecodeTranslator::FragmentSource(kCode, {}).size()
-                                               : gfx::GfxBytecodeTranslator::VertexSource(kCode, {}).size();
-        (void)uiLength;
-    }
+    volatile std::size_t uiLength = bPixel ? gfx::GfxBytecodeTranslator::FragmentSource(kCode, {}).size()
+                                           : gfx::GfxBytecodeTranslator::VertexSource(kCode, {}).size();
+    (void)uiLength;
     return 0;
 }

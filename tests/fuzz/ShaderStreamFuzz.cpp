@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pucData, std::size_t u
     const bool bPixel = !kTokens.empty() && (kTokens[0] & 0xFFFF0000u) == 0xFFFF0000u;
     gfx::GfxShaderStream kCode;
     std::string kError;
-    if (kCode.Read(kTokens, bPixel, kError) && gfx::GfxBytecodeTranslator::Supports(kCode, kError)) {
+    if (kCode.Read(kTokens, bPixel, kError)) {
         gfx::GfxShaderVariant kVariant;
         volatile std::size_t uiLength = 0;
         for (int i = 0; i < 2; ++i) {
