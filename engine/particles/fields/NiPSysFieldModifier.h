@@ -77,7 +77,6 @@ protected:
                           Block& rkBlock);
     // The velocities of the block's particles, in columns.
     static void LoadVelocities(const Particles& kParticles, const Block& kBlock, float* pfX, float* pfY, float* pfZ);
-    static void SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount);
     // Power over a column, into another; bases must not be negative (callers put 1 where
     // a particle is skipped).
     static void Powers(const float* pfBases, float fExponent, float* pfPowers, std::uint32_t uiCount);

@@ -102,11 +102,32 @@ float NiPSysModifier::DrawSigned() {
     return static_cast<float>(2.0 * RandomNumber() / 32767.0 - 1.0);
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+namespace {
+// Eight roots at a time where the processor has AVX; the same correctly rounded values.
+__attribute__((target("avx"))) std::uint32_t SquareRootsByEight(const float* pfValues, float* pfRoots,
+                                                               std::uint32_t uiCount) {
+    std::uint32_t i = 0;
+    for (; i + 8 <= uiCount; i += 8) _mm256_storeu_ps(pfRoots + i, _mm256_sqrt_ps(_mm256_loadu_ps(pfValues + i)));
+    return i;
+}
+// Asked while statics are made, possibly before the run-time's own start-up code has
+// looked at the processor: hence the explicit init.
+const bool g_bHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+}  // namespace
+#endif
+
 void NiPSysModifier::SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount) {
     std::uint32_t i = 0;
 #if defined(__SSE2__)
+#if defined(__GNUC__)
+    if (g_bHasAvx) i = SquareRootsByEight(pfValues, pfRoots, uiCount);
+#endif
     // The compiler keeps std::sqrt scalar (it may set errno); the packed root gives the
-    // same values.
+    // same correctly rounded values.
     for (; i + 4 <= uiCount; i += 4) _mm_storeu_ps(pfRoots + i, _mm_sqrt_ps(_mm_loadu_ps(pfValues + i)));
 #endif
     for (; i < uiCount; ++i) pfRoots[i] = std::sqrt(pfValues[i]);

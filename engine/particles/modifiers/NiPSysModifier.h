@@ -81,7 +81,7 @@ protected:
     static float DrawUnit();
     static float DrawSigned();
     // The correctly rounded square root of each value (std::sqrt's), four to an
-    // instruction where the processor has it; pfRoots may be pfValues.
+    // instruction (eight with AVX) where the processor has it; pfRoots may be pfValues.
     static void SquareRoots(const float* pfValues, float* pfRoots, std::uint32_t uiCount);
     // The object's frame seen from the system: inverse(system world) composed with the
     // object's world transform; the object's own world transform without a system.
