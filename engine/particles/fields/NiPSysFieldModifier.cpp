@@ -128,6 +128,28 @@ void NiPSysFieldModifier::Powers(const float* pfBases, float fExponent, float* p
     }
 }
 
+void NiPSysFieldModifier::AttenuatedPushes(const Block& kBlock, float fMagnitude, float fHalfAttenuation,
+                                           float fScale, float* pfBases, float* pfPushes) {
+    const std::uint32_t uiCount = kBlock.uiCount;
+    if (fHalfAttenuation == 0.0f) {
+        for (std::uint32_t j = 0; j < uiCount; ++j) pfPushes[j] = fMagnitude * kBlock.afDelta[j];
+        return;
+    }
+    // The distance raised to the attenuation, never dividing by less than 1; none at the
+    // field's position.
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        pfBases[j] = kBlock.afDistanceSqr[j] == 0.0f ? 1.0f : kBlock.afDistanceSqr[j];
+    }
+    Powers(pfBases, fHalfAttenuation, pfPushes, uiCount);
+    // Divided by 1 (no change) at the field's position; each step a loop of its own, so
+    // that the compiler keeps the division out of a branch.
+    for (std::uint32_t j = 0; j < uiCount; ++j) pfPushes[j] = std::max(1.0f, fScale * pfPushes[j]);
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        pfPushes[j] = kBlock.afDistanceSqr[j] != 0.0f ? pfPushes[j] : 1.0f;
+    }
+    for (std::uint32_t j = 0; j < uiCount; ++j) pfPushes[j] = fMagnitude * kBlock.afDelta[j] / pfPushes[j];
+}
+
 void NiPSysFieldModifier::AddToVelocities(const Particles& kParticles, const Block& kBlock, const float* pfX,
                                           const float* pfY, const float* pfZ, const std::int32_t* piKeep) {
     NiParticleInfo* pkInfos = kParticles.pkInfos + kBlock.uiFirst;

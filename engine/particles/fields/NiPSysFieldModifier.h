@@ -80,6 +80,11 @@ protected:
     // Power over a column, into another; bases must not be negative (callers put 1 where
     // a particle is skipped).
     static void Powers(const float* pfBases, float fExponent, float* pfPowers, std::uint32_t uiCount);
+    // Magnitude x step time of each particle of the block, divided by
+    // max(1, fScale x distance^(2 fHalfAttenuation)) away from the field's position; the
+    // plain product where fHalfAttenuation is 0. pfBases is a column the step works in.
+    static void AttenuatedPushes(const Block& kBlock, float fMagnitude, float fHalfAttenuation, float fScale,
+                                 float* pfBases, float* pfPushes);
     // Adds (afX, afY, afZ)[j] to the velocity of particle j of the block wherever
     // aiKeep[j] is not 0; the others stay untouched.
     static void AddToVelocities(const Particles& kParticles, const Block& kBlock, const float* pfX, const float* pfY,

@@ -5,7 +5,6 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <algorithm>
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiPSysGravityFieldModifier, NiPSysFieldModifier);
@@ -53,23 +52,7 @@ void NiPSysGravityFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
         LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
         const std::uint32_t uiCount = kBlock.uiCount;
-        // The distance raised to the attenuation, never dividing by less than 1; none at the
-        // field's position.
-        if (fHalfAttenuation != 0.0f) {
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                afBase[j] = kBlock.afDistanceSqr[j] == 0.0f ? 1.0f : kBlock.afDistanceSqr[j];
-            }
-            Powers(afBase, fHalfAttenuation, afPower, uiCount);
-            // Divided by 1 (no change) at the field's position; each step a loop of its own,
-            // so that the compiler keeps the division out of a branch.
-            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = std::max(1.0f, afPower[j]);
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                afPower[j] = kBlock.afDistanceSqr[j] != 0.0f ? afPower[j] : 1.0f;
-            }
-            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j] / afPower[j];
-        } else {
-            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j];
-        }
+        AttenuatedPushes(kBlock, fMagnitude, fHalfAttenuation, 1.0f, afBase, afPower);
         for (std::uint32_t j = 0; j < uiCount; ++j) {
             aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
             afAddX[j] = fPullX * afPower[j];

@@ -4,7 +4,6 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <algorithm>
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiPSysRadialFieldModifier, NiPSysFieldModifier);
@@ -36,21 +35,7 @@ void NiPSysRadialFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
         LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
         const std::uint32_t uiCount = kBlock.uiCount;
-        if (fHalfAttenuation != 0.0f) {
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                afBase[j] = kBlock.afDistanceSqr[j] == 0.0f ? 1.0f : kBlock.afDistanceSqr[j];
-            }
-            Powers(afBase, fHalfAttenuation, afPower, uiCount);
-            // Divided by 1 (no change) at the field's position; each step a loop of its own,
-            // so that the compiler keeps the division out of a branch.
-            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = std::max(1.0f, fRadialType * afPower[j]);
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                afPower[j] = kBlock.afDistanceSqr[j] != 0.0f ? afPower[j] : 1.0f;
-            }
-            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j] / afPower[j];
-        } else {
-            for (std::uint32_t j = 0; j < uiCount; ++j) afPower[j] = fMagnitude * kBlock.afDelta[j];
-        }
+        AttenuatedPushes(kBlock, fMagnitude, fHalfAttenuation, fRadialType, afBase, afPower);
         // The offsets become the pushes, in place.
         for (std::uint32_t j = 0; j < uiCount; ++j) {
             aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
