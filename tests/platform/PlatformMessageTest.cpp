@@ -1,8 +1,9 @@
 #include "platform/PlatformMessage.h"
 
+#include "tests/support/HeadlessDisplay.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -11,8 +12,7 @@ namespace {
 class HeadlessMessages : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        test_support::HideDesktopDisplays();
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/PlatformSdl.h"
 
+#include "tests/support/HeadlessDisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,9 +12,7 @@ namespace {
 class SharedSdl : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
     }
 };
 

@@ -32,6 +32,7 @@
 #include "platform/gfx/GfxCapsLimiter.h"
 #include "platform/gfx/GfxSystem.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
@@ -39,7 +40,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -157,9 +157,7 @@ int ChannelDifference(std::uint32_t uiA, std::uint32_t uiB) {
 class NiDX9RendererPictureGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
     }
     void SetUp() override {
         SetSystemFactory({});

@@ -18,11 +18,11 @@
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexBuffer.h"
 #include "platform/gfx/gl/GlDevice.h"
+#include "tests/support/HeadlessDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,9 +41,7 @@ constexpr std::uint32_t kHalf = kSide / 2;
 class NiDX9RendererResetGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
     }
     void SetUp() override {
         SetSystemFactory({});

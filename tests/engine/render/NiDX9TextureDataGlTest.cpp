@@ -10,6 +10,7 @@
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexBuffer.h"
 #include "platform/image/ImageDxtBlocks.h"
+#include "tests/support/HeadlessDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ constexpr std::int32_t kSide = 32;
 class NiDX9TextureDataGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
     }
     void SetUp() override {
         SetSystemFactory({});

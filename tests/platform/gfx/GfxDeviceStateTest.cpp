@@ -5,12 +5,12 @@
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexBuffer.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -39,9 +39,7 @@ GfxPtr<GfxDevice> MakeDevice(GfxSystem& system) {
 }
 
 TEST(GfxDeviceState, TheOpenGlAndTheRecordingDeviceAnswerEveryStateCallAlike) {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    test_support::UseHeadlessVideo();
     SetSystemFactory({});
     GfxPtr<GfxSystem> glSystem = GfxPtr<GfxSystem>::Adopt(CreateSystem());
     ASSERT_TRUE(glSystem) << "no OpenGL context through EGL";

@@ -6,11 +6,11 @@
 #include "platform/gfx/GfxSurface.h"
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexBuffer.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/gfx/DeviceDraws.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -20,9 +20,7 @@ class GlDeviceFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // Never a desktop window: the system stays headless.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
     }
 
     void SetUp() override {

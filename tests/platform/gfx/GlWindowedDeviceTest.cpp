@@ -4,10 +4,10 @@
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/gl/GlDevice.h"
 #include "platform/window/PlatformWindow.h"
+#include "tests/support/HeadlessDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,9 +25,7 @@ platform::MessageResult Procedure(platform::WindowHandle window, std::uint32_t i
 class GlWindowedDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        test_support::UseHeadlessVideo("offscreen");
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
         platform::WindowClassDesc desc;
         desc.m_kName = kClass;

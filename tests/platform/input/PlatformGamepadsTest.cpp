@@ -1,9 +1,10 @@
 #include "platform/input/PlatformGamepads.h"
 
+#include "tests/support/HeadlessDisplay.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -46,8 +47,7 @@ private:
 class GamepadPortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        test_support::HideDesktopDisplays();
         ASSERT_TRUE(m_kPorts.IsAvailable());
     }
 

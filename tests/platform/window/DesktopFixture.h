@@ -5,11 +5,11 @@
 #include "platform/PlatformSdl.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/PlatformWindowSdl.h"
+#include "tests/support/HeadlessDisplay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string_view>
@@ -63,9 +63,7 @@ inline platform::MessageResult RecordingProcedure(platform::WindowHandle window,
 class DesktopFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
         platform::WindowClassDesc desc;
         desc.m_kName = kTestClass;

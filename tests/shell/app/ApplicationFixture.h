@@ -11,12 +11,12 @@
 #include "shell/app/NiApplication.h"
 #include "shell/app/NiApplicationWindow.h"
 #include "shell/input/NiDI8InputSystem.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/engine/RecordingRenderer.h"
 #include "tests/support/input/ScriptedInputBackend.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,9 +117,7 @@ private:
 class ApplicationFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
         platform::WindowClassDesc kClass;
         kClass.m_kName = NiApplicationWindow::CLASS_NAME;

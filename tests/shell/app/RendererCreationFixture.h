@@ -10,6 +10,7 @@
 #include "platform/PlatformSdl.h"
 #include "platform/gfx/GfxSystem.h"
 #include "platform/window/PlatformWindow.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/dialog/ScriptedDialogRunner.h"
 #include "tests/support/gfx/RecordingSystem.h"
@@ -29,9 +30,7 @@ protected:
     static constexpr std::int32_t MAIN_Y = 20;
 
     void SetUp() override {
-        m_kEnvironment.Unset("DISPLAY");
-        m_kEnvironment.Unset("WAYLAND_DISPLAY");
-        m_kEnvironment.Set("SDL_VIDEODRIVER", "dummy");
+        test_support::UseHeadlessVideo(m_kEnvironment);
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
         platform::WindowClassDesc kClass;
         kClass.m_kName = CLASS_NAME;

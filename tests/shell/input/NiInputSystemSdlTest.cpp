@@ -3,6 +3,7 @@
 #include "platform/input/InputBackendFactory.h"
 #include "platform/input/PlatformGamepads.h"
 #include "shell/input/NiDI8InputSystem.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/VirtualGamepad.h"
 
@@ -16,9 +17,7 @@ using test_support::VirtualGamepad;
 class InputSystemOnSdl : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_kEnvironment.Unset("DISPLAY");
-        m_kEnvironment.Unset("WAYLAND_DISPLAY");
-        m_kEnvironment.Set("SDL_VIDEODRIVER", "dummy");
+        test_support::UseHeadlessVideo(m_kEnvironment);
         platform::SetInputBackendFactory(nullptr);
         platform::SetDebugOutputSink([](std::string_view, void*) {}, nullptr);
         // Background devices: the dummy driver never gives a window the focus.

@@ -19,6 +19,7 @@
 #include "shell/app/NiCommandLine.h"
 #include "shell/maker/BrApplication.h"
 #include "shell/maker/BrStartUp.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/engine/RecordingRenderer.h"
@@ -157,9 +158,7 @@ protected:
 
     void SetUp() override {
         std::filesystem::current_path(m_kDir.Path());
-        m_kEnvironment.Unset("DISPLAY");
-        m_kEnvironment.Unset("WAYLAND_DISPLAY");
-        m_kEnvironment.Set("SDL_VIDEODRIVER", "dummy");
+        test_support::UseHeadlessVideo(m_kEnvironment);
         m_kEnvironment.Set("HOME", m_kDir.Path().string());
         m_kEnvironment.Set("XDG_CONFIG_HOME", (m_kDir / "config"));
         g_kLog.clear();

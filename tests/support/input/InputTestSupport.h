@@ -23,6 +23,7 @@
 #include "core/memory/BrMemoryManager.h"
 #include "core/memory/BrPoolAllocator.h"
 #include "platform/PlatformMessage.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/TempDirectory.h"
 
 namespace input_test {
@@ -236,8 +237,7 @@ inline BrCursorSystem FakeCursorSystem() {
 class InputTest : public ::testing::Test {
 protected:
     InputTest() {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
+        test_support::HideDesktopDisplays();
         BrMemoryManager::Get()->SetAllocator(1, 6, &m_kPool);
         EXPECT_TRUE(BrCreateEventSources());
         g_kDesktop = FakeDesktop{};

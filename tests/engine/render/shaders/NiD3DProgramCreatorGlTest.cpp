@@ -17,12 +17,12 @@
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexProgram.h"
 #include "tests/engine/render/shaders/ShaderReports.h"
+#include "tests/support/HeadlessDisplay.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/gfx/ProgramScene.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,9 +47,7 @@ std::vector<std::uint32_t> Assembled(const char* pcText) {
 class NiD3DProgramCreatorGl : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        test_support::UseHeadlessVideo();
     }
     void SetUp() override {
         gfx::SetSystemFactory({});
