@@ -126,13 +126,38 @@ std::uint32_t NiD3DDefaultShader::BeginPipeline(NiGeometry* pkGeometry, NiSkinIn
     return uiResult;
 }
 
-std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkinInstance*,
                                                   NiDX9GeometryBufferData* pkBufferData,
                                                   const NiActiveProperties* pkProperties,
                                                   const NiEffectState* pkEffects, const NiXform&,
                                                   const NiSphereBound&) {
+    Inputs kIn;
+    if (!ReadInputs(pkGeometry, pkBufferData, pkProperties, pkEffects, kIn)) {
+        ClearPasses();
+        return static_cast<std::uint32_t>(-1);
+    }
+    BuildKey kKey;
+    MakeKey(kIn, kKey);
+    if (m_bPassesKept && kKey.m_bKeepable && m_uiPassCount == m_uiKeptPassCount && kKey == m_kBuiltKey) {
+        // The same passes as a new build, but for the textures the maps now hold.
+        for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
+            const MapStage& kMapStage = m_akMapStages[i];
+            NiTexture* pkTexture = kIn.m_pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
+            if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->SetTexture(pkTexture);
+        }
+        m_spCurrentPass = nullptr;
+        m_uiCurrentPass = 0;
+        return 0;
+    }
     ClearPasses();
-    return static_cast<std::uint32_t>(BuildPasses(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects));
+    Build(kIn, kKey);
+    return 0;
+}
+
+void NiD3DDefaultShader::ClearPasses() {
+    m_bPassesKept = false;
+    m_uiMapStages = 0;
+    NiD3DShader::ClearPasses();
 }
 
 std::uint32_t NiD3DDefaultShader::EndPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
@@ -290,6 +315,7 @@ void NiD3DDefaultShader::FillMapStage(NiD3DTextureStage* pkStage, const Map* pkM
     }
     // The stage holds the texture; its own set of the set index is not written back.
     pkStage->SetTexture(pkMap->GetTexture());
+    if (m_bPassesKept) NoteMapStage(pkStage, pkMap);
     Set(pkStage, kTssTexCoordIndex, std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex));
     Set(pkStage, kTssColorOp, kTopSelectArg1);
     Set(pkStage, kTssColorArg1, kTaTexture);
@@ -399,9 +425,20 @@ NiD3DTextureStage* NiD3DDefaultShader::AddClipPlaneStage(NiTextureEffect* pkEffe
 std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInstance*,
                                              NiDX9GeometryBufferData* pkBufferData,
                                              const NiActiveProperties* pkProperties, const NiEffectState* pkEffects) {
+    Inputs kIn;
+    if (!ReadInputs(pkGeometry, pkBufferData, pkProperties, pkEffects, kIn)) return -1;
+    BuildKey kKey;
+    MakeKey(kIn, kKey);
+    Build(kIn, kKey);
+    return 0;
+}
+
+bool NiD3DDefaultShader::ReadInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
+                                    const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
+                                    Inputs& kIn) {
     // 1. What a build needs.
-    if (!pkBufferData) return -1;
-    if (!pkGeometry && (!pkBufferData->HasAllStreamBuffers() || !pkProperties)) return -1;
+    if (!pkBufferData) return false;
+    if (!pkGeometry && (!pkBufferData->HasAllStreamBuffers() || !pkProperties)) return false;
 
     // 2. The effects and the texture sets.
     SetEffectState(pkEffects);
@@ -418,7 +455,6 @@ std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInsta
     m_uiMaxTexCoordIndex = bHasSets ? uiSets - 1 : 0;
 
     // 3. Derived values.
-    Inputs kIn;
     kIn.m_pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr;
     kIn.m_pkAlpha = pkProperties ? pkProperties->GetAlpha() : nullptr;
     kIn.m_pkFog = pkProperties ? pkProperties->GetFog() : nullptr;
@@ -453,6 +489,64 @@ std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInsta
     kIn.m_bReserveCandidate =
         kIn.m_bAlphaMatters && kIn.m_pkBasePresent && kIn.m_uiApplyMode != NiTexturingProperty::APPLY_DECAL;
     kIn.m_bDiffuseCandidate = kIn.m_bAlphaMatters && kIn.m_uiApplyMode != NiTexturingProperty::APPLY_REPLACE;
+    return true;
+}
+
+void NiD3DDefaultShader::MakeKey(const Inputs& kIn, BuildKey& kKey) const {
+    // Effects, decals and map transforms bring more into a build than the key holds: such
+    // builds are not kept. Without effects the gloss and bump maps are not read.
+    for (const std::vector<NiTextureEffect*>& kList : m_akEffects) {
+        if (!kList.empty()) return;
+    }
+    if (kIn.m_uiDecals != 0) return;
+    const NiTexturingProperty* pkTexturing = kIn.m_pkTexturing;
+    const Map* apkCounted[4] = {kIn.m_pkBase, kIn.m_pkDark, kIn.m_pkDetail, kIn.m_pkGlow};
+    constexpr std::uint32_t auiSlots[4] = {NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX,
+                                           NiTexturingProperty::DETAIL_INDEX, NiTexturingProperty::GLOW_INDEX};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        // A base map is used even when it does not count (to restore alpha at a pass end).
+        const Map* pkMap = pkTexturing ? pkTexturing->GetMap(auiSlots[i]) : nullptr;
+        if (!pkMap) continue;
+        if (pkMap->GetTextureTransform()) return;
+        BuildKey::MapKey& kMap = kKey.m_akMaps[i];
+        kMap.m_uiClamp = pkMap->GetClampMode();
+        kMap.m_uiFilter = pkMap->GetFilterMode();
+        kMap.m_uiTexCoord = std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex);
+        kMap.m_bPresent = true;
+        kMap.m_bTextured = pkMap->GetTexture() != nullptr;
+        kMap.m_bCounted = apkCounted[i] != nullptr;
+    }
+    const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
+    kKey.m_uiMaxBlendStages = kLimits.m_uiMaxTextureBlendStages;
+    kKey.m_uiMaxTextures = kLimits.m_uiMaxSimultaneousTextures;
+    kKey.m_uiMaxSamplers = kLimits.m_uiMaxSamplers;
+    kKey.m_uiApplyMode = kIn.m_uiApplyMode;
+    kKey.m_uiSourceBlend = kIn.SourceBlend();
+    kKey.m_bBasePresent = kIn.m_pkBasePresent != nullptr;
+    kKey.m_bBlendWithAlpha = kIn.m_bBlendWithAlpha;
+    kKey.m_bAlphaMatters = kIn.m_bAlphaMatters;
+    kKey.m_bFog = kIn.m_pkFog && kIn.m_pkFog->GetFog();
+    kKey.m_bKeepable = true;
+}
+
+void NiD3DDefaultShader::NoteMapStage(NiD3DTextureStage* pkStage, const Map* pkMap) {
+    constexpr std::uint32_t auiSlots[4] = {NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX,
+                                           NiTexturingProperty::DETAIL_INDEX, NiTexturingProperty::GLOW_INDEX};
+    for (std::uint32_t uiSlot : auiSlots) {
+        if (m_pkBuildTexturing && m_pkBuildTexturing->GetMap(uiSlot) == pkMap && m_uiMapStages < kMaxMapStages) {
+            m_akMapStages[m_uiMapStages++] = {pkStage, uiSlot};
+            return;
+        }
+    }
+    m_bPassesKept = false;
+}
+
+void NiD3DDefaultShader::Build(Inputs& kIn, const BuildKey& kKey) {
+    // Kept only when these passes are all the shader holds.
+    m_bPassesKept = kKey.m_bKeepable && m_uiPassCount == 0;
+    m_kBuiltKey = kKey;
+    m_uiMapStages = 0;
+    m_pkBuildTexturing = kIn.m_pkTexturing;
 
     // 4 to 9.
     BuildBasePhase(kIn);
@@ -465,7 +559,8 @@ std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInsta
     // 10.
     EndPass(kIn.m_pkBasePresent);
     AddFogPass(kIn.m_pkFog, kIn.m_pkAlpha, kIn.m_pkBasePresent, kIn.m_uiApplyMode);
-    return 0;
+    m_uiKeptPassCount = m_uiPassCount;
+    m_pkBuildTexturing = nullptr;
 }
 
 void NiD3DDefaultShader::CombineModulating(NiD3DTextureStage* pkStage, bool bFirst, Inputs& kIn,
@@ -722,6 +817,8 @@ void NiD3DDefaultShader::BuildFogMaps(Inputs& kIn) {
 void NiD3DDefaultShader::AddFogPass(const NiFogProperty* pkFog, const NiAlphaProperty* pkAlpha, const Map* pkBaseMap,
                                     std::uint32_t uiApplyMode) {
     if (!pkFog || !pkFog->GetFog() || m_uiPassCount < 2) return;
+    // The fog pass takes the fog colour current now: not a pass to keep.
+    m_bPassesKept = false;
     const bool bAlphaOn = pkAlpha && (pkAlpha->GetAlphaBlending() || pkAlpha->GetAlphaTesting());
     const bool bUseBaseAlpha = bAlphaOn && pkBaseMap && uiApplyMode != NiTexturingProperty::APPLY_DECAL;
     const bool bAlphaFromDiffuse = bAlphaOn && uiApplyMode != NiTexturingProperty::APPLY_REPLACE;

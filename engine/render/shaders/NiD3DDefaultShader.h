@@ -9,6 +9,11 @@
 // Passes, stages and render-state groups come from the pools, and the effect lists keep
 // their storage, so a refresh does not allocate once the pools have grown. The effect
 // lists are filed again when the effect state changes and emptied at each frame start.
+//
+// A refresh whose inputs equal those of the last build (same maps with the same modes,
+// alpha, fog and limits, no effects, decals or map transforms) keeps the passes built then
+// and only gives their map stages the textures of the new maps: the passes are the same
+// as a new build's, without taking and giving back every pass and stage at each draw.
 
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/render/shaders/NiD3DShader.h"
@@ -40,6 +45,8 @@ public:
     ~NiD3DDefaultShader() override;
 
     const NiTypeObject* GetTypeObject() const override { return &ms_kTypeObject; }
+    // The passes go back and the next refresh builds anew.
+    void ClearPasses() override;
     // True at once when bound to this renderer already; otherwise binds and reads the
     // texture-operation caps.
     bool BindRenderer(NiDX9Renderer* pkRenderer) override;
@@ -75,6 +82,44 @@ public:
 
 private:
     struct Inputs;
+    // What a build that can be kept depends on, besides the maps' textures.
+    struct BuildKey {
+        struct MapKey {
+            std::uint32_t m_uiClamp = 0;
+            std::uint32_t m_uiFilter = 0;
+            std::uint32_t m_uiTexCoord = 0;
+            bool m_bPresent = false;
+            bool m_bTextured = false;
+            bool m_bCounted = false;
+            bool operator==(const MapKey&) const = default;
+        };
+        std::uint32_t m_uiMaxBlendStages = 0;
+        std::uint32_t m_uiMaxTextures = 0;
+        std::uint32_t m_uiMaxSamplers = 0;
+        std::uint32_t m_uiApplyMode = 0;
+        std::uint32_t m_uiSourceBlend = 0;
+        MapKey m_akMaps[4];  // base, dark, detail, glow
+        bool m_bKeepable = false;
+        bool m_bBasePresent = false;
+        bool m_bBlendWithAlpha = false;
+        bool m_bAlphaMatters = false;
+        bool m_bFog = false;
+        bool operator==(const BuildKey&) const = default;
+    };
+    // A stage of the kept passes that shows a map's texture, and the map's slot.
+    struct MapStage {
+        NiD3DTextureStage* m_pkStage;
+        std::uint32_t m_uiSlot;
+    };
+    static constexpr std::uint32_t kMaxMapStages = 8;
+
+    // Steps 1 to 3 of a build: false without the inputs a build needs.
+    bool ReadInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
+                    const NiActiveProperties* pkProperties, const NiEffectState* pkEffects, Inputs& kIn);
+    void MakeKey(const Inputs& kIn, BuildKey& kKey) const;
+    // The rest of a build, from the inputs read.
+    void Build(Inputs& kIn, const BuildKey& kKey);
+    void NoteMapStage(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
 
     void ReadTextureOpCaps();
     void AddEffect(NiTextureEffect* pkEffect);
@@ -119,4 +164,12 @@ private:
     bool m_bCanBlendTextureAlpha = false;
     std::uint32_t m_uiBumpOperation = 1;
     std::uint32_t m_uiLighting = 0;
+
+    // The last build's key and map stages, while its passes may be kept.
+    BuildKey m_kBuiltKey;
+    bool m_bPassesKept = false;
+    std::uint32_t m_uiKeptPassCount = 0;
+    const NiTexturingProperty* m_pkBuildTexturing = nullptr;
+    MapStage m_akMapStages[kMaxMapStages] = {};
+    std::uint32_t m_uiMapStages = 0;
 };

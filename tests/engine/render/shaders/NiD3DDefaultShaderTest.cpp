@@ -199,6 +199,70 @@ protected:
         return kDump;
     }
 
+    std::uint32_t Refresh() {
+        const NiXform kWorld;
+        const NiSphereBound kBound;
+        return Shader()->RefreshPipeline(m_spShape, nullptr, m_spBufferData.get(), m_spProperties, m_spEffects,
+                                         kWorld, kBound);
+    }
+
+    // Everything a pass holds: counts, render states, and per stage its number, texture,
+    // transform and every recorded stage and sampler state with its saved flag.
+    Dump DumpEverything() {
+        Dump kDump;
+        NiD3DDefaultShader* pkShader = Shader();
+        char acText[96];
+        for (std::uint32_t p = 0; p < pkShader->GetPassCount(); ++p) {
+            const NiD3DShaderPass* pkPass = pkShader->GetPass(p);
+            std::snprintf(acText, sizeof(acText), "pass %u: stages %u stored %u textured %u", p,
+                          pkPass->GetStageCount(), pkPass->GetStoredStageCount(), pkPass->GetTexturedStageCount());
+            kDump.push_back(acText);
+            for (std::uint32_t uiState = 0; uiState < 256; ++uiState) {
+                std::uint32_t uiValue = 0;
+                bool bSaved = false;
+                if (!pkPass->GetRenderState(uiState, uiValue, bSaved)) continue;
+                std::snprintf(acText, sizeof(acText), " render %u = 0x%08x%s", uiState, uiValue, bSaved ? " saved" : "");
+                kDump.push_back(acText);
+            }
+            for (std::uint32_t s = 0; s < pkPass->GetStageCount(); ++s) {
+                const NiD3DTextureStage* pkStage = pkPass->GetStage(s);
+                if (!pkStage) {
+                    kDump.push_back(" no stage");
+                    continue;
+                }
+                const auto kFound = m_kLabels.find(pkStage->GetTexture());
+                kDump.push_back(" stage " + std::to_string(pkStage->GetStage()) + " texture " +
+                                (pkStage->GetTexture() ? (kFound != m_kLabels.end() ? kFound->second : "?") : "none") +
+                                (pkStage->IsTransformEnabled() ? " transform" : ""));
+                if (pkStage->IsTransformEnabled()) {
+                    std::string kMatrix = "  matrix";
+                    for (const auto& afRow : pkStage->GetTextureTransform().m_aafM) {
+                        for (float fValue : afRow) kMatrix += " " + std::to_string(fValue);
+                    }
+                    kDump.push_back(kMatrix);
+                }
+                const NiD3DTextureStageStates* pkStates = pkStage->GetStageStates();
+                for (std::uint32_t uiState = 0; uiState < NiD3DTextureStageStates::kStageStates; ++uiState) {
+                    std::uint32_t uiValue = 0;
+                    bool bSaved = false;
+                    if (!pkStates->GetStageState(uiState, uiValue, bSaved)) continue;
+                    std::snprintf(acText, sizeof(acText), "  stage state %u = 0x%08x%s", uiState, uiValue,
+                                  bSaved ? " saved" : "");
+                    kDump.push_back(acText);
+                }
+                for (std::uint32_t uiState = 0; uiState < NiD3DTextureStageStates::kSamplerStates; ++uiState) {
+                    std::uint32_t uiValue = 0;
+                    bool bSaved = false;
+                    if (!pkStates->GetSamplerState(uiState, uiValue, bSaved)) continue;
+                    std::snprintf(acText, sizeof(acText), "  sampler state %u = 0x%08x%s", uiState, uiValue,
+                                  bSaved ? " saved" : "");
+                    kDump.push_back(acText);
+                }
+            }
+        }
+        return kDump;
+    }
+
     NiPointer<NiActiveProperties> m_spProperties;
     NiPointer<NiTexturingProperty> m_spTexturing;
     NiPointer<NiAlphaProperty> m_spAlpha;
@@ -460,4 +524,143 @@ TEST_F(NiD3DDefaultShaderTest, ClipStageMakesUTheSignedDistanceToThePlanePlusAHa
         const float afColumn[4] = {0.0f, 0.0f, fSign, 0.5f - 2.0f * fSign};
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(pkClip->GetTextureTransform().m_aafM[i][0], afColumn[i]) << i;
     }
+}
+
+struct RefreshCase {
+    const char* m_pcName;
+    std::function<void(class NiD3DDefaultShaderTest_ARefreshAfterAnyInputChangedHasThePassesOfANewBuild_Test&)>
+        m_kSetUp;
+    std::function<void(class NiD3DDefaultShaderTest_ARefreshAfterAnyInputChangedHasThePassesOfANewBuild_Test&)>
+        m_kChange;
+};
+
+TEST_F(NiD3DDefaultShaderTest, ARefreshAfterAnyInputChangedHasThePassesOfANewBuild) {
+    using T = NiD3DDefaultShaderTest_ARefreshAfterAnyInputChangedHasThePassesOfANewBuild_Test;
+    auto Fog = [](T& t) {
+        NiPointer<NiFogProperty> spFog = new NiFogProperty();
+        spFog->SetFog(true);
+        t.m_spProperties->SetProperty(spFog);
+        return spFog;
+    };
+    auto Limits = [](std::uint32_t uiStages, std::uint32_t uiTextures, std::uint32_t uiSamplers = 16) {
+        NiDX9Renderer::StageLimits kLimits;
+        kLimits.m_uiMaxTextureBlendStages = uiStages;
+        kLimits.m_uiMaxSimultaneousTextures = uiTextures;
+        kLimits.m_uiMaxSamplers = uiSamplers;
+        NiDX9Renderer::SetStageLimits(kLimits);
+    };
+    // Several passes: a dark map and a detail map beside the base on two stages.
+    auto ThreeMapsOnTwoStages = [&](T& t) {
+        t.m_spTexturing->SetBaseMap(t.MakeMap("base"));
+        t.m_spTexturing->SetDarkMap(t.MakeMap("dark"));
+        t.m_spTexturing->SetDetailMap(t.MakeMap("detail"));
+        Limits(2, 2);
+    };
+    auto Base = [](T& t) { t.m_spTexturing->SetBaseMap(t.MakeMap("base")); };
+    const std::vector<RefreshCase> kCases = {
+        {"nothing", Base, [](T&) {}},
+        {"the base map's texture", Base, [](T& t) { t.m_spTexturing->GetBaseMap()->SetTexture(t.Texture("other")); }},
+        {"a new base map", Base, [](T& t) { t.m_spTexturing->SetBaseMap(t.MakeMap("other")); }},
+        {"a new property with the same maps", Base,
+         [](T& t) {
+             NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+             spTexturing->SetBaseMap(new Map(t.m_spTexturing->GetBaseTexture(), 0));
+             t.m_spTexturing = spTexturing;
+             t.m_spProperties->SetProperty(spTexturing);
+         }},
+        {"the base map's clamp mode", Base,
+         [](T& t) { t.m_spTexturing->GetBaseMap()->SetClampMode(NiTexturingProperty::CLAMP_S_WRAP_T); }},
+        {"the base map's filter mode", Base,
+         [](T& t) { t.m_spTexturing->GetBaseMap()->SetFilterMode(NiTexturingProperty::FILTER_TRILERP); }},
+        {"the base map's texture coordinates", Base, [](T& t) { t.m_spTexturing->GetBaseMap()->SetTextureIndex(1); }},
+        {"geometry with fewer texture sets", [](T& t) { t.m_spTexturing->SetBaseMap(new Map(t.Texture("base"), 1)); },
+         [](T& t) { t.m_spShape = new NiTriShape(render_test::MakeShape(3, false, false, 1)); }},
+        {"geometry without texture sets", Base,
+         [](T& t) { t.m_spShape = new NiTriShape(render_test::MakeShape(3, false, false, 0)); }},
+        {"the apply mode to replace", Base,
+         [](T& t) { t.m_spTexturing->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); }},
+        {"the apply mode to decal", Base, [](T& t) { t.m_spTexturing->SetApplyMode(NiTexturingProperty::APPLY_DECAL); }},
+        {"the base map taken away", Base, [](T& t) { t.m_spTexturing->SetBaseMap(nullptr); }},
+        {"the base map's texture taken away", Base, [](T& t) { t.m_spTexturing->GetBaseMap()->SetTexture(nullptr); }},
+        {"a base map given", [](T&) {}, Base},
+        {"a dark map", Base, [](T& t) { t.m_spTexturing->SetDarkMap(t.MakeMap("dark")); }},
+        {"a detail map", Base, [](T& t) { t.m_spTexturing->SetDetailMap(t.MakeMap("detail")); }},
+        {"a glow map", Base, [](T& t) { t.m_spTexturing->SetGlowMap(t.MakeMap("glow")); }},
+        {"a gloss map", Base, [](T& t) { t.m_spTexturing->SetGlossMap(t.MakeMap("gloss")); }},
+        {"a decal", Base, [](T& t) { t.m_spTexturing->SetDecalMap(0, t.MakeMap("decal")); }},
+        {"a map transform", Base,
+         [](T& t) {
+             t.m_spTexturing->GetBaseMap()->SetTextureTransform(
+                 new NiUVTransform(NiVec2(0.25f, 0.5f), 0.5f, NiVec2(2.0f, 3.0f), NiVec2(0.5f, 0.5f)));
+         }},
+        {"blending with alpha", Base,
+         [](T& t) {
+             t.Alpha()->SetAlphaBlending(true);
+             t.Alpha()->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
+         }},
+        {"alpha testing over several passes", ThreeMapsOnTwoStages, [](T& t) { t.Alpha()->SetAlphaTesting(true); }},
+        {"the textures of several passes reserving alpha",
+         [&](T& t) {
+             ThreeMapsOnTwoStages(t);
+             t.Alpha()->SetAlphaTesting(true);
+         },
+         [](T& t) {
+             t.m_spTexturing->GetBaseMap()->SetTexture(t.Texture("base2"));
+             t.m_spTexturing->GetDarkMap()->SetTexture(t.Texture("dark2"));
+             t.m_spTexturing->GetDetailMap()->SetTexture(t.Texture("detail2"));
+         }},
+        {"the alpha source function", [&](T& t) {
+             ThreeMapsOnTwoStages(t);
+             t.Alpha()->SetAlphaBlending(true);
+             t.Alpha()->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
+         },
+         [](T& t) { t.Alpha()->SetSrcBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA); }},
+        {"fog over one pass", Base, [&](T& t) { Fog(t); }},
+        {"fog over several passes", ThreeMapsOnTwoStages, [&](T& t) { Fog(t); }},
+        {"the fog colour of a fog pass",
+         [&](T& t) {
+             ThreeMapsOnTwoStages(t);
+             Fog(t);
+         },
+         [&](T& t) { t.m_spRenderer->GetRenderState()->SetRenderState(kRsFogColor, 0xFF102030u); }},
+        {"fewer stages", ThreeMapsOnTwoStages, [&](T&) { Limits(2, 3); }},
+        {"more stages", ThreeMapsOnTwoStages, [&](T&) { Limits(4, 4); }},
+        {"fewer samplers", ThreeMapsOnTwoStages, [&](T&) { Limits(2, 2, 1); }},
+        {"a projected light", Base, [](T& t) { t.Effect("light", NiTextureEffect::PROJECTED_LIGHT); }},
+        {"an environment map", Base, [](T& t) { t.Effect("env", NiTextureEffect::ENVIRONMENT_MAP); }},
+        {"a projected light switched off", [](T& t) {
+             t.m_spTexturing->SetBaseMap(t.MakeMap("base"));
+             t.Effect("light", NiTextureEffect::PROJECTED_LIGHT);
+         },
+         [](T& t) {
+             t.m_kEffects.back()->SetSwitch(false);
+             t.m_spEffects = new NiEffectState();
+         }},
+    };
+    for (const RefreshCase& kCase : kCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        Reset();
+        ASSERT_TRUE(Make(4, 4));
+        kCase.m_kSetUp(*static_cast<T*>(this));
+        ASSERT_EQ(Refresh(), 0u);
+        kCase.m_kChange(*static_cast<T*>(this));
+        ASSERT_EQ(Refresh(), 0u);
+        EXPECT_EQ(Shader()->GetCurrentPass(), nullptr);
+        const Dump kRefreshed = DumpEverything();
+        ASSERT_EQ(Build(), 0);
+        EXPECT_EQ(kRefreshed, DumpEverything());
+        // And once more with nothing changed since the new build.
+        ASSERT_EQ(Refresh(), 0u);
+        EXPECT_EQ(kRefreshed, DumpEverything());
+    }
+    // Without its inputs a refresh leaves no passes, kept ones included.
+    Reset();
+    ASSERT_TRUE(Make(4, 4));
+    Base(*static_cast<T*>(this));
+    ASSERT_EQ(Refresh(), 0u);
+    const NiXform kWorld;
+    const NiSphereBound kBound;
+    EXPECT_EQ(Shader()->RefreshPipeline(m_spShape, nullptr, nullptr, m_spProperties, m_spEffects, kWorld, kBound),
+              static_cast<std::uint32_t>(-1));
+    EXPECT_EQ(Shader()->GetPassCount(), 0u);
 }
