@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -113,6 +114,75 @@ bool Feed(XML_Parser parser, const char* bytes, std::size_t size) {
     return true;
 }
 
+// Units of UTF-16 handed to expat per piece when the text goes in as UTF-8 (each becomes at
+// most three bytes).
+constexpr std::size_t kFeedUnits = kFeedBytes / 2;
+
+// Whether the text holds a surrogate unit. Without one, every unit is a character of its own
+// and the text can go to expat as UTF-8, which it reads with less work than UTF-16 and hands
+// to the callbacks as it stands. Texts with surrogates keep expat's own UTF-16 reading, so
+// pairs and stray halves are judged as they always were.
+bool HasSurrogates(std::u16string_view text) {
+    constexpr std::size_t kBlock = 4096;
+    for (std::size_t at = 0; at < text.size(); at += kBlock) {
+        const std::size_t end = std::min(text.size(), at + kBlock);
+        unsigned found = 0;
+        for (std::size_t i = at; i < end; ++i) {
+            found |= static_cast<std::uint16_t>(text[i] - 0xD800) < 0x800 ? 1u : 0u;
+        }
+        if (found != 0) return true;
+    }
+    return false;
+}
+
+// UTF-16 without surrogates as UTF-8; returns the bytes written (at most three per unit).
+std::size_t ToUtf8(const char16_t* in, std::size_t count, char* out) {
+    char* start = out;
+    std::size_t i = 0;
+    while (i < count) {
+        // Runs of ASCII, the bulk of every data document, eight units at a time.
+        while (i + 8 <= count) {
+            std::uint64_t low;
+            std::uint64_t high;
+            std::memcpy(&low, in + i, 8);
+            std::memcpy(&high, in + i + 4, 8);
+            if (((low | high) & 0xFF80FF80FF80FF80ull) != 0) break;
+            for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(in[i + k]);
+            out += 8;
+            i += 8;
+        }
+        if (i == count) break;
+        const char16_t unit = in[i++];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (unit >> 6));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            *out++ = static_cast<char>(0xE0 | (unit >> 12));
+            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return static_cast<std::size_t>(out - start);
+}
+
+// The text as UTF-8, piece by piece, written straight into expat's own buffer.
+bool FeedAsUtf8(XML_Parser parser, std::u16string_view text) {
+    if (text.empty()) return XML_Parse(parser, "", 0, XML_TRUE) == XML_STATUS_OK;
+    do {
+        const std::size_t units = std::min(text.size(), kFeedUnits);
+        auto* buffer = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(units * 3)));
+        if (buffer == nullptr) return false;
+        const std::size_t bytes = ToUtf8(text.data(), units, buffer);
+        text.remove_prefix(units);
+        if (XML_ParseBuffer(parser, static_cast<int>(bytes), text.empty() ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+            return false;
+        }
+    } while (!text.empty());
+    return true;
+}
+
 XmlError ErrorOf(XML_Parser parser) {
     XmlError error;
     error.line = XML_GetCurrentLineNumber(parser);
@@ -189,8 +259,9 @@ XmlParser::~XmlParser() = default;
 
 XmlParseResult XmlParser::Parse(std::u16string_view text, XmlHandler& handler) {
     if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
+    const bool utf8 = !HasSurrogates(text);
     // Naming the encoding here makes expat ignore the one the declaration names.
-    XML_Parser parser = XML_ParserCreateNS("UTF-16LE", kNamespaceSeparator);
+    XML_Parser parser = XML_ParserCreateNS(utf8 ? "UTF-8" : "UTF-16LE", kNamespaceSeparator);
     if (parser == nullptr) {
         XmlError error;
         error.message = "out of memory";
@@ -208,7 +279,9 @@ XmlParseResult XmlParser::Parse(std::u16string_view text, XmlHandler& handler) {
     // The units are little-endian in memory on every machine this runs on.
     static_assert(sizeof(char16_t) == 2);
     XmlParseResult result = XmlParseResult::Complete;
-    if (!Feed(parser, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t))) {
+    const bool fed = utf8 ? FeedAsUtf8(parser, text)
+                          : Feed(parser, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    if (!fed) {
         if (state.stopped) {
             result = XmlParseResult::Stopped;
         } else {
