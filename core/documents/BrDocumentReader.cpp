@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 bool BrDocumentStopFlag = false;
 bool BrDocumentReader::ms_bBrxMode = false;
@@ -139,11 +140,26 @@ bool BrDocumentReader::Push(const State& kState) {
     return true;
 }
 
-BrSchemaNode* BrDocumentReader::NewSchema() {
-    if (m_uiSpareSchemaCount > 0) {
-        return m_apkSpareSchemas[--m_uiSpareSchemaCount];
+// A spare last declared for the same tag is likely to be declared the same way again, and
+// then keeps its maps; any other spare is cleared first.
+BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag) {
+    if (m_uiSpareSchemaCount == 0) {
+        return BrNew<BrSchemaNode>(1, 2);
     }
-    return BrNew<BrSchemaNode>(1, 2);
+    const std::uint32_t uiTop = m_uiSpareSchemaCount - 1;
+    for (std::uint32_t i = uiTop + 1; i-- > 0;) {
+        if (std::strcmp(m_aacSpareTags[i], pcTag) == 0) {
+            if (i != uiTop) {
+                std::swap(m_apkSpareSchemas[i], m_apkSpareSchemas[uiTop]);
+                std::swap(m_aacSpareTags[i], m_aacSpareTags[uiTop]);
+            }
+            --m_uiSpareSchemaCount;
+            return m_apkSpareSchemas[uiTop];
+        }
+    }
+    --m_uiSpareSchemaCount;
+    m_apkSpareSchemas[uiTop]->Clear();
+    return m_apkSpareSchemas[uiTop];
 }
 
 void BrDocumentReader::ReleaseSchema(const State& kState) {
@@ -151,8 +167,9 @@ void BrDocumentReader::ReleaseSchema(const State& kState) {
         return;
     }
     BrSchemaNode* pkSchema = kState.m_pkSchema;
-    pkSchema->Clear();
+    pkSchema->Recycle();
     if (m_uiSpareSchemaCount < kSpareSchemas) {
+        BrCopyString(m_aacSpareTags[m_uiSpareSchemaCount], kNameCapacity, kState.m_acName);
         m_apkSpareSchemas[m_uiSpareSchemaCount++] = pkSchema;
     } else {
         BrDeleteTyped(1, 2, pkSchema);
@@ -192,12 +209,13 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
         return;
     }
     if (!m_kCurrent.m_bSubElement) {
-        m_kCurrent.m_pkSchema = NewSchema();
+        m_kCurrent.m_pkSchema = NewSchema(m_kCurrent.m_acName);
         if (m_kCurrent.m_pkSchema == nullptr) {
             m_kCurrent.m_pkObject = nullptr;
             return;
         }
         pkObject->DeclareSchema(*m_kCurrent.m_pkSchema);
+        m_kCurrent.m_pkSchema->EndDeclaration();
     }
     for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
         BrAttribute* pkAttribute = pkNode->m_pkValue;

@@ -59,7 +59,7 @@ private:
     void Read(const char* pcPath);
     void FlushText();
     bool Push(const State& kState);
-    BrSchemaNode* NewSchema();
+    BrSchemaNode* NewSchema(const char* pcTag);
     void ReleaseSchema(const State& kState);
 
     State m_kCurrent;
@@ -76,8 +76,10 @@ private:
     BrVariant m_kText;
     // Elements passed over because their state could not be stored.
     std::uint32_t m_uiSkipDepth = 0;
-    // Cleared schema nodes kept for the next elements: a document makes one per element.
+    // Recycled schema nodes kept for the next elements, with the tag of the element each was
+    // last declared for: a document makes one per element, mostly for runs of one kind.
     BrSchemaNode* m_apkSpareSchemas[kSpareSchemas] = {};
+    char m_aacSpareTags[kSpareSchemas][kNameCapacity] = {};
     std::uint32_t m_uiSpareSchemaCount = 0;
 
     static bool ms_bBrxMode;

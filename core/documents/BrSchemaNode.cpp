@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -115,13 +116,137 @@ bool BrSchemaNode::EnterKey(Map<T>*& rpkMap, const BrStringKey& kKey, T kValue) 
     return rpkMap->Insert(kKey, kValue);
 }
 
-// Keys are copies in the node's arena, which the map borrows.
+// Keys are copies in the node's arena, which the map borrows. Returns where the entered
+// value lives in the map, or null when the key was there already or the memory was not.
 template <typename T>
-bool BrSchemaNode::Enter(Map<T>*& rpkMap, const char* pcKey, T kValue) {
-    const std::size_t uiBytes = std::strlen(pcKey) + 1;
+T* BrSchemaNode::Enter(Map<T>*& rpkMap, MapKind eMap, const char* pcKey, std::size_t uiLength, T kValue) {
+    const std::size_t uiBytes = uiLength + 1;
     const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(uiBytes, pcKey));
-    return pcCopy != nullptr &&
-           EnterKey(rpkMap, BrStringKey::Borrowed(pcCopy, static_cast<std::uint32_t>(uiBytes)), kValue);
+    if (pcCopy == nullptr) {
+        return nullptr;
+    }
+    const BrStringKey kKey = BrStringKey::Borrowed(pcCopy, static_cast<std::uint32_t>(uiBytes));
+    T* pkSlot = EnterKey(rpkMap, kKey, kValue) ? rpkMap->Find(kKey) : nullptr;
+    // A child schema is recorded as the node itself, a creator as where the map keeps it.
+    if constexpr (std::is_same_v<T, BrSchemaNode*>) {
+        Record(eMap, pcCopy, uiBytes, pkSlot != nullptr, pkSlot != nullptr ? *pkSlot : nullptr);
+    } else {
+        Record(eMap, pcCopy, uiBytes, pkSlot != nullptr, pkSlot);
+    }
+    return pkSlot;
+}
+
+void BrSchemaNode::Record(MapKind eMap, const char* pcKey, std::size_t uiKeyBytes, bool bEntered, void* pvValue) {
+    if (m_uiDeclaredCount == m_uiDeclaredCapacity) {
+        const std::uint32_t uiCapacity = m_uiDeclaredCapacity == 0 ? 16 : 2 * m_uiDeclaredCapacity;
+        auto* pkDeclared = static_cast<Declared*>(m_pkArena->Allocate(sizeof(Declared) * uiCapacity));
+        if (pkDeclared == nullptr) {
+            // Without its record the node cannot be checked again: the next element starts
+            // from a cleared one.
+            m_bDiverged = true;
+            return;
+        }
+        if (m_uiDeclaredCount != 0) {
+            std::memcpy(pkDeclared, m_pkDeclared, sizeof(Declared) * m_uiDeclaredCount);
+        }
+        m_pkDeclared = pkDeclared;
+        m_uiDeclaredCapacity = uiCapacity;
+    }
+    Declared& kDeclared = m_pkDeclared[m_uiDeclaredCount++];
+    kDeclared.m_pcKey = pcKey;
+    kDeclared.m_uiKeyBytes = static_cast<std::uint32_t>(uiKeyBytes);
+    kDeclared.m_eMap = eMap;
+    kDeclared.m_bEntered = bEntered;
+    switch (eMap) {
+        case MapKind::Bindings: kDeclared.m_kValue.pkBinding = static_cast<BrMemberBinding*>(pvValue); break;
+        case MapKind::Creators: kDeclared.m_kValue.ppfnCreator = static_cast<BrChildCreator*>(pvValue); break;
+        case MapKind::CreatorsWithAttributes:
+            kDeclared.m_kValue.ppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(pvValue);
+            break;
+        case MapKind::ChildSchemas: kDeclared.m_kValue.pkChild = static_cast<BrSchemaNode*>(pvValue); break;
+    }
+    m_uiReplayed = m_uiDeclaredCount;
+}
+
+BrSchemaNode::Declared* BrSchemaNode::NextDeclared(MapKind eMap, const char* pcKey, std::size_t uiLength,
+                                                   bool bLowered) {
+    if (!Replaying()) {
+        return nullptr;
+    }
+    Declared& kNext = m_pkDeclared[m_uiReplayed];
+    bool bSame = kNext.m_eMap == eMap && kNext.m_uiKeyBytes == uiLength + 1;
+    if (bSame && bLowered) {
+        for (std::size_t i = 0; i < uiLength && bSame; ++i) {
+            const char c = pcKey[i];
+            bSame = ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) == kNext.m_pcKey[i];
+        }
+    } else if (bSame) {
+        bSame = std::memcmp(pcKey, kNext.m_pcKey, uiLength) == 0;
+    }
+    if (!bSame) {
+        Diverge();
+        return nullptr;
+    }
+    ++m_uiReplayed;
+    return &kNext;
+}
+
+void BrSchemaNode::Diverge() const {
+    for (std::uint32_t i = m_uiDeclaredCount; i-- > m_uiReplayed;) {
+        const Declared& kDeclared = m_pkDeclared[i];
+        if (!kDeclared.m_bEntered) {
+            continue;
+        }
+        const BrStringKey kKey = BrStringKey::Borrowed(kDeclared.m_pcKey, kDeclared.m_uiKeyBytes);
+        switch (kDeclared.m_eMap) {
+            case MapKind::Bindings: m_pkBindings->Remove(kKey); break;
+            case MapKind::Creators: m_pkCreators->Remove(kKey); break;
+            case MapKind::CreatorsWithAttributes: m_pkCreatorsWithAttributes->Remove(kKey); break;
+            case MapKind::ChildSchemas: m_pkChildSchemas->Remove(kKey); break;
+        }
+    }
+    m_uiDeclaredCount = m_uiReplayed;
+    m_bDiverged = true;
+}
+
+void BrSchemaNode::Settle() const {
+    if (Replaying()) {
+        Diverge();
+    }
+    for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
+        if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered) {
+            m_pkDeclared[i].m_kValue.pkChild->Settle();
+        }
+    }
+}
+
+bool BrSchemaNode::HasDiverged() const {
+    if (m_bDiverged) {
+        return true;
+    }
+    for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
+        if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered &&
+            m_pkDeclared[i].m_kValue.pkChild->HasDiverged()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BrSchemaNode::Recycle() {
+    // Dropped entries leave their blocks in the arena: such a node starts again cleared, so
+    // the arena does not grow from element to element.
+    if (HasDiverged()) {
+        Clear();
+        return;
+    }
+    m_uiReplayed = 0;
+    m_pfnTextHook = nullptr;
+    for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
+        if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered) {
+            m_pkDeclared[i].m_kValue.pkChild->Recycle();
+        }
+    }
 }
 
 void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
@@ -129,6 +254,10 @@ void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBindin
     if (uiLength >= kNameCapacity) {
         platform::DebugOutput(std::string("BrSchemaNode: attribute name longer than 255 characters not bound: ") +
                               std::string(pcName, 64) + "...\n");
+        return;
+    }
+    if (Declared* pkRepeated = NextDeclared(MapKind::Bindings, pcName, uiLength, true)) {
+        *pkRepeated->m_kValue.pkBinding = kBinding;
         return;
     }
     // The binding and its lower-cased key share one block. A binding that loses to an
@@ -140,7 +269,9 @@ void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBindin
     auto* pkBinding = ::new (pvBlock) BrMemberBinding(kBinding);
     char* pcKey = reinterpret_cast<char*>(pkBinding + 1);
     LowerName(pcName, uiLength, pcKey);
-    EnterKey(m_pkBindings, BrStringKey::Borrowed(pcKey, static_cast<std::uint32_t>(uiLength + 1)), pkBinding);
+    const bool bEntered =
+        EnterKey(m_pkBindings, BrStringKey::Borrowed(pcKey, static_cast<std::uint32_t>(uiLength + 1)), pkBinding);
+    Record(MapKind::Bindings, pcKey, uiLength + 1, bEntered, pkBinding);
 }
 
 void BrSchemaNode::BindFloat(const char* pcName, float& rfMember, float fDefault) {
@@ -266,15 +397,40 @@ void BrSchemaNode::BindCallback(const char* pcName, BrAttributeCallback pfnCallb
 }
 
 void BrSchemaNode::RegisterChild(const char* pcTag, BrChildCreator pfnCreator) {
-    Enter(m_pkCreators, pcTag, pfnCreator);
+    const std::size_t uiLength = std::strlen(pcTag);
+    if (Declared* pkRepeated = NextDeclared(MapKind::Creators, pcTag, uiLength, false)) {
+        if (pkRepeated->m_bEntered) {
+            *pkRepeated->m_kValue.ppfnCreator = pfnCreator;
+        }
+        return;
+    }
+    Enter(m_pkCreators, MapKind::Creators, pcTag, uiLength, pfnCreator);
 }
 
 void BrSchemaNode::RegisterChildWithAttributes(const char* pcTag, BrChildCreatorWithAttributes pfnCreator) {
-    Enter(m_pkCreatorsWithAttributes, pcTag, pfnCreator);
+    const std::size_t uiLength = std::strlen(pcTag);
+    if (Declared* pkRepeated = NextDeclared(MapKind::CreatorsWithAttributes, pcTag, uiLength, false)) {
+        if (pkRepeated->m_bEntered) {
+            *pkRepeated->m_kValue.ppfnCreatorWithAttributes = pfnCreator;
+        }
+        return;
+    }
+    Enter(m_pkCreatorsWithAttributes, MapKind::CreatorsWithAttributes, pcTag, uiLength, pfnCreator);
 }
 
 BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
+    const std::size_t uiLength = std::strlen(pcTag);
+    if (Declared* pkRepeated = NextDeclared(MapKind::ChildSchemas, pcTag, uiLength, false)) {
+        return pkRepeated->m_kValue.pkChild;
+    }
     if (BrSchemaNode* pkFound = FindChildSchema(pcTag)) {
+        // Recorded too, so that a declaration asking twice for one tag repeats as it was.
+        const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(uiLength + 1, pcTag));
+        if (pcCopy != nullptr) {
+            Record(MapKind::ChildSchemas, pcCopy, uiLength + 1, false, pkFound);
+        } else {
+            m_bDiverged = true;
+        }
         return pkFound;
     }
     void* pvChild = m_pkArena->Allocate(sizeof(BrSchemaNode));
@@ -282,10 +438,12 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
         return nullptr;
     }
     BrSchemaNode* pkChild = ::new (pvChild) BrSchemaNode(m_pkArena);
-    return Enter(m_pkChildSchemas, pcTag, pkChild) ? pkChild : nullptr;
+    BrSchemaNode** ppkSlot = Enter(m_pkChildSchemas, MapKind::ChildSchemas, pcTag, uiLength, pkChild);
+    return ppkSlot != nullptr ? pkChild : nullptr;
 }
 
 BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
+    SettleMaps();
     if (m_pkChildSchemas == nullptr) {
         return nullptr;
     }
@@ -295,6 +453,7 @@ BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
 
 BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
                                           BrAttributeList& kAttributes) const {
+    SettleMaps();
     if (m_pkCreators != nullptr) {
         if (BrChildCreator* ppfnCreator = m_pkCreators->Find(pcTag)) {
             return (*ppfnCreator)(pkParent, pcTag);
@@ -309,6 +468,7 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
 }
 
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {
+    SettleMaps();
     // Keys are stored lower-cased and the map ignores case, so the name is looked up as it
     // stands; one too long to be bound finds nothing.
     if (m_pkBindings != nullptr) {
@@ -330,7 +490,10 @@ void BrSchemaNode::ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVari
     }
 }
 
-std::uint32_t BrSchemaNode::GetBindingCount() const { return m_pkBindings != nullptr ? m_pkBindings->GetCount() : 0; }
+std::uint32_t BrSchemaNode::GetBindingCount() const {
+    SettleMaps();
+    return m_pkBindings != nullptr ? m_pkBindings->GetCount() : 0;
+}
 
 void BrSchemaNode::Clear() {
     m_pkBindings = nullptr;
@@ -338,6 +501,11 @@ void BrSchemaNode::Clear() {
     m_pkCreatorsWithAttributes = nullptr;
     m_pkChildSchemas = nullptr;
     m_pfnTextHook = nullptr;
+    m_pkDeclared = nullptr;
+    m_uiDeclaredCount = 0;
+    m_uiDeclaredCapacity = 0;
+    m_uiReplayed = 0;
+    m_bDiverged = false;
     if (m_pkArena == &m_kOwnArena) {
         m_kOwnArena.Reset();
     }

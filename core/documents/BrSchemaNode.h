@@ -124,11 +124,51 @@ public:
     // Frees every binding and child schema node (recursively) and empties the maps.
     void Clear();
 
+    // For a reader that reads many elements of one kind. Recycle empties the node for the next
+    // element but keeps what was declared: while the next declaration repeats the same calls
+    // in the same order, the maps stay as they are and only the bindings and creators take
+    // the new members. EndDeclaration, after the declaration, drops what the earlier one
+    // declared beyond that, so the node then holds exactly what a fresh one would.
+    void Recycle();
+    void EndDeclaration() { Settle(); }
+
     std::uint32_t GetBindingCount() const;
 
 private:
     template <typename T>
     using Map = BrStringMap<T>;
+
+    // One call of the declaration that reached a map, in the order made: the key as entered
+    // (lower-cased for bindings) and where its value lives, so that a repeated declaration
+    // can be checked against it and given its new members.
+    enum class MapKind : std::uint8_t { Bindings, Creators, CreatorsWithAttributes, ChildSchemas };
+    struct Declared {
+        const char* m_pcKey;
+        std::uint32_t m_uiKeyBytes;  // with the terminator
+        MapKind m_eMap;
+        bool m_bEntered;  // false when an earlier entry of the same key won
+        union {
+            BrMemberBinding* pkBinding;
+            BrChildCreator* ppfnCreator;
+            BrChildCreatorWithAttributes* ppfnCreatorWithAttributes;
+            BrSchemaNode* pkChild;
+        } m_kValue;
+    };
+
+    bool Replaying() const { return m_uiReplayed < m_uiDeclaredCount; }
+    // The entry the repeated declaration must make next, when its map and key are these.
+    Declared* NextDeclared(MapKind eMap, const char* pcKey, std::size_t uiLength, bool bLowered);
+    // The earlier declaration's entries from the current one on leave the maps.
+    void Diverge() const;
+    void Settle() const;
+    // A look-up into this node's own maps sees only what the declaration under way made.
+    void SettleMaps() const {
+        if (Replaying()) {
+            Diverge();
+        }
+    }
+    bool HasDiverged() const;
+    void Record(MapKind eMap, const char* pcKey, std::size_t uiKeyBytes, bool bEntered, void* pvValue);
 
     // The name's uiLength characters lower-cased into pcLower, then a terminator.
     static void LowerName(const char* pcName, std::size_t uiLength, char* pcLower);
@@ -137,7 +177,7 @@ private:
     template <typename T>
     bool EnterKey(Map<T>*& rpkMap, const BrStringKey& kKey, T kValue);
     template <typename T>
-    bool Enter(Map<T>*& rpkMap, const char* pcKey, T kValue);
+    T* Enter(Map<T>*& rpkMap, MapKind eMap, const char* pcKey, std::size_t uiLength, T kValue);
 
     // A sub-element's node lives in its parent's arena and keeps its blocks there.
     explicit BrSchemaNode(BrScratchArena* pkArena) : m_pkArena(pkArena) {}
@@ -152,4 +192,12 @@ private:
     Map<BrChildCreatorWithAttributes>* m_pkCreatorsWithAttributes = nullptr;
     BrTextHook m_pfnTextHook = nullptr;
     Map<BrSchemaNode*>* m_pkChildSchemas = nullptr;
+    // The declaration's entries (in the arena) and how many of them the declaration under way
+    // has repeated so far; both counts are equal outside a repeated declaration.
+    Declared* m_pkDeclared = nullptr;
+    mutable std::uint32_t m_uiDeclaredCount = 0;
+    std::uint32_t m_uiDeclaredCapacity = 0;
+    std::uint32_t m_uiReplayed = 0;
+    // Entries were dropped since the last Clear: their blocks stay in the arena until then.
+    mutable bool m_bDiverged = false;
 };

@@ -195,6 +195,97 @@ TEST_F(DocumentReaderTest, SubElementsAreReadIntoTheOwningObject) {
                            "ITEM.OnLoaded(R)", "R.OnElementEnd(Config)", "R.OnLoaded(R)"}));
 }
 
+// Elements of one tag usually declare alike, and the reader keeps their maps from one to the
+// next; each must still end up bound exactly as its own declaration says.
+TEST_F(DocumentReaderTest, ElementsOfOneTagAreBoundAsTheirOwnDeclarationsSayWhateverCameBefore) {
+    constexpr int kItems = 9;
+    WriteBrx("items.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("R");
+        for (int i = 0; i < kItems; ++i) {
+            kWriter.BeginElement("ITEM");
+            kWriter.WriteInt32("a", 1);
+            kWriter.WriteInt32("b", 2);
+            kWriter.WriteInt32("c", 3);
+            kWriter.BeginElement("Sub");
+            kWriter.WriteInt32("q", 1);
+            kWriter.EndElement("Sub");
+            kWriter.EndElement("ITEM");
+        }
+        kWriter.EndElement("R");
+    });
+    m_kRoot.m_fnDeclare = [](Recorder&, BrSchemaNode& kSchema) { kSchema.RegisterChild("ITEM", &MakeItem); };
+    int iDeclared = 0;
+    m_kRoot.m_fnChildDeclare = [&](Recorder& kSelf, BrSchemaNode& kSchema) {
+        switch (iDeclared++) {
+            case 0:  // then repeated as it is
+            case 1:
+                kSchema.BindInt("a", kSelf.m_iValue, 7);
+                kSchema.BindInt("b", kSelf.m_iOther, 7);
+                kSchema.GetChildSchema("Sub")->BindBool("q", kSelf.m_bFlag, false);
+                break;
+            case 2:  // the sub-element asked for twice, then repeated
+            case 3:
+                kSchema.BindInt("a", kSelf.m_iValue, 7);
+                kSchema.BindInt("b", kSelf.m_iOther, 7);
+                kSchema.GetChildSchema("Sub");
+                kSchema.GetChildSchema("SUB")->BindBool("q", kSelf.m_bFlag, false);
+                break;
+            case 4:  // less: b and q unbound
+                kSchema.BindInt("a", kSelf.m_iValue, 7);
+                kSchema.GetChildSchema("Sub");
+                break;
+            case 5:  // another order and spelling, no sub-element
+                kSchema.BindInt("B", kSelf.m_iOther, 7);
+                kSchema.BindInt("a", kSelf.m_iValue, 7);
+                break;
+            case 6:  // a name bound twice: the first binding wins, then repeated
+            case 7:
+                kSchema.BindInt("a", kSelf.m_iValue, 7);
+                kSchema.BindInt("a", kSelf.m_iOther, 9);
+                break;
+            default:  // nothing
+                break;
+        }
+    };
+    Read(m_kDir / "items.brx", m_kRoot);
+
+    struct Expected {
+        std::int32_t iValue;
+        std::int32_t iOther;
+        bool bFlag;
+        std::vector<std::string> kCalls;  // between DeclareSchema and OnElementEnd(ITEM)
+    };
+    const std::vector<std::string> kBound = {"SetAttribute(c=3)", "OnElementEnd(Sub)"};
+    const Expected akExpected[kItems] = {
+        {1, 2, true, kBound},
+        {1, 2, true, kBound},
+        {1, 2, true, kBound},
+        {1, 2, true, kBound},
+        {1, -1, false, {"SetAttribute(b=2)", "SetAttribute(c=3)", "SetAttribute(q=1)", "OnElementEnd(Sub)"}},
+        {1, 2, false, {"SetAttribute(c=3)", "CreateChild(Sub)"}},
+        {1, 9, false, {"SetAttribute(b=2)", "SetAttribute(c=3)", "CreateChild(Sub)"}},
+        {1, 9, false, {"SetAttribute(b=2)", "SetAttribute(c=3)", "CreateChild(Sub)"}},
+        {-1, -1, false, {"SetAttribute(a=1)", "SetAttribute(b=2)", "SetAttribute(c=3)", "CreateChild(Sub)"}},
+    };
+    Log kExpectedLog = {"R.DeclareSchema()"};
+    ASSERT_EQ(m_kRoot.m_kChildren.size(), std::size_t(kItems));
+    for (int i = 0; i < kItems; ++i) {
+        SCOPED_TRACE(i);
+        const Recorder& kItem = *m_kRoot.m_kChildren[i];
+        EXPECT_EQ(kItem.m_iValue, akExpected[i].iValue);
+        EXPECT_EQ(kItem.m_iOther, akExpected[i].iOther);
+        EXPECT_EQ(kItem.m_bFlag, akExpected[i].bFlag);
+        kExpectedLog.push_back("R.creator(ITEM)");
+        kExpectedLog.push_back("ITEM.DeclareSchema()");
+        for (const std::string& kCall : akExpected[i].kCalls) kExpectedLog.push_back("ITEM." + kCall);
+        kExpectedLog.push_back("ITEM.OnElementEnd(ITEM)");
+        kExpectedLog.push_back("ITEM.OnLoaded(R)");
+    }
+    kExpectedLog.push_back("R.OnElementEnd(R)");
+    kExpectedLog.push_back("R.OnLoaded(R)");
+    EXPECT_EQ(m_kLog, kExpectedLog);
+}
+
 TEST_F(DocumentReaderTest, AnElementWithoutObjectIsPassedOverWithEverythingInside) {
     WriteBrx("skip.brx", [](BrArchiveWriter& kWriter) {
         kWriter.BeginElement("Top");
