@@ -24,9 +24,10 @@ class Document {
 public:
     Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
     ~Document() {
-        BrFree(m_pkAttributes, 1, 2);
+        DropAttributes();
         BrFree(m_apcNames, 1, 2);
         BrFree(m_apcStrings, 1, 2);
+        BrFree(m_puiStringLengths, 1, 2);
         BrFree(m_pcStringUnits, 1, 2);
     }
     Document(const Document&) = delete;
@@ -58,6 +59,10 @@ private:
     // Room for an element's attributes, kept from element to element; false when the
     // memory is not there.
     bool ReserveAttributes(std::uint32_t uiCount);
+    void DropAttributes();
+    // Attribute uiIndex of the element made from the record at uiAt: the slot is built the
+    // first time and refilled after that, so a string value reuses its block.
+    BrAttribute* FillAttribute(std::uint32_t uiIndex, std::uint8_t ucType, std::size_t uiAt);
 
     const std::uint8_t* m_pucBytes;
     std::size_t m_uiSize;
@@ -67,12 +72,17 @@ private:
     std::uint32_t m_uiStringCount = 0;
     const char** m_apcNames = nullptr;
     const char16_t** m_apcStrings = nullptr;
+    std::uint32_t* m_puiStringLengths = nullptr;  // in units, without the terminator
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
     char16_t* m_pcStringUnits = nullptr;
+    // Attribute slots; the first m_uiAttributesBuilt of them are constructed. Elements of one
+    // kind carry the same attributes, so the slots and the list over them are kept from
+    // element to element and only refilled.
     BrAttribute* m_pkAttributes = nullptr;
     std::uint32_t m_uiAttributeCapacity = 0;
-    // The nodes of each element's attribute list, dropped after the element start.
-    BrScratchArena m_kListNodes;
+    std::uint32_t m_uiAttributesBuilt = 0;
+    // Node i holds slot i; nodes from slot (1, 2).
+    BrAttributeList m_kAttributes{1, 2};
 };
 
 bool Document::ReserveAttributes(std::uint32_t uiCount) {
@@ -83,15 +93,48 @@ bool Document::ReserveAttributes(std::uint32_t uiCount) {
     while (uiCapacity < uiCount) {
         uiCapacity *= 2;
     }
-    // No slot holds an attribute between elements, so the old room goes without moving anything.
+    // Nothing holds an attribute between elements, so the old room goes without moving anything.
     auto* pkAttributes = static_cast<BrAttribute*>(BrAlloc(sizeof(BrAttribute) * std::size_t(uiCapacity), 1, 2));
     if (pkAttributes == nullptr) {
         return false;
     }
-    BrFree(m_pkAttributes, 1, 2);
+    DropAttributes();
     m_pkAttributes = pkAttributes;
     m_uiAttributeCapacity = uiCapacity;
     return true;
+}
+
+void Document::DropAttributes() {
+    m_kAttributes.Clear();
+    for (std::uint32_t i = 0; i < m_uiAttributesBuilt; ++i) {
+        m_pkAttributes[i].~BrAttribute();
+    }
+    m_uiAttributesBuilt = 0;
+    BrFree(m_pkAttributes, 1, 2);
+    m_pkAttributes = nullptr;
+    m_uiAttributeCapacity = 0;
+}
+
+BrAttribute* Document::FillAttribute(std::uint32_t uiIndex, std::uint8_t ucType, std::size_t uiAt) {
+    const char* pcName = m_apcNames[U16(uiAt + 1)];
+    BrAttribute* pkAttribute = m_pkAttributes + uiIndex;
+    if (uiIndex < m_uiAttributesBuilt) {
+        if (ucType == 1) {
+            const std::uint16_t usString = U16(uiAt + 3);
+            pkAttribute->Reset(pcName, m_apcStrings[usString], m_puiStringLengths[usString]);
+        } else {
+            pkAttribute->Reset(pcName, Value(ucType, uiAt + 3));
+        }
+        return pkAttribute;
+    }
+    // A string is copied once, straight into the attribute.
+    if (ucType == 1) {
+        ::new (pkAttribute) BrAttribute(pcName, m_apcStrings[U16(uiAt + 3)]);
+    } else {
+        ::new (pkAttribute) BrAttribute(pcName, Value(ucType, uiAt + 3));
+    }
+    ++m_uiAttributesBuilt;
+    return pkAttribute;
 }
 
 bool Document::Check(char* pcError) {
@@ -129,14 +172,21 @@ bool Document::Check(char* pcError) {
         uiUnits += uiLength;
     }
     m_apcStrings = static_cast<const char16_t**>(BrAlloc(sizeof(char16_t*) * (m_uiStringCount + 1), 1, 2));
+    m_puiStringLengths = static_cast<std::uint32_t*>(BrAlloc(sizeof(std::uint32_t) * (m_uiStringCount + 1), 1, 2));
     m_pcStringUnits = static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * (uiUnits + 1), 1, 2));
-    if (m_apcStrings == nullptr || m_pcStringUnits == nullptr) return Fail(pcError, "out of memory");
+    if (m_apcStrings == nullptr || m_puiStringLengths == nullptr || m_pcStringUnits == nullptr) {
+        return Fail(pcError, "out of memory");
+    }
     std::size_t uiAt = uiStringTable;
     char16_t* pcUnits = m_pcStringUnits;
     for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
         const std::uint32_t uiLength = U32(uiAt);
         std::memcpy(pcUnits, m_pucBytes + uiAt + 4, std::size_t(uiLength) * 2);
         m_apcStrings[i] = pcUnits;
+        // The text ends at its first NUL, which may come before the stated length.
+        std::uint32_t uiTextUnits = 0;
+        while (pcUnits[uiTextUnits] != u'\0') ++uiTextUnits;
+        m_puiStringLengths[i] = uiTextUnits;
         pcUnits += uiLength;
         uiAt += 4 + std::size_t(uiLength) * 2;
     }
@@ -231,29 +281,24 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
             if (!ReserveAttributes(uiCount)) {
                 uiCount = 0;
             }
-            BrAttributeList kAttributes(&m_kListNodes);
-            std::uint32_t uiBuilt = 0;
+            while (m_kAttributes.GetCount() > uiCount) {
+                m_kAttributes.Remove(m_kAttributes.GetLast());
+            }
+            std::uint32_t uiFilled = 0;
             while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
                 const std::uint8_t ucType = m_pucBytes[m_uiPosition];
-                if (uiBuilt < uiCount) {
-                    const char* pcAttributeName = m_apcNames[U16(m_uiPosition + 1)];
-                    // A string is copied once, straight into the attribute.
-                    BrAttribute* pkAttribute =
-                        ucType == 1 ? ::new (m_pkAttributes + uiBuilt)
-                                          BrAttribute(pcAttributeName, m_apcStrings[U16(m_uiPosition + 3)])
-                                    : ::new (m_pkAttributes + uiBuilt)
-                                          BrAttribute(pcAttributeName, Value(ucType, m_uiPosition + 3));
-                    ++uiBuilt;
-                    kAttributes.PushBack(pkAttribute);
+                if (uiFilled < uiCount) {
+                    BrAttribute* pkAttribute = FillAttribute(uiFilled, ucType, m_uiPosition);
+                    if (uiFilled >= m_kAttributes.GetCount() && m_kAttributes.PushBack(pkAttribute) == nullptr) {
+                        // Without a node for it the attribute is left out, as one without room.
+                        uiCount = uiFilled;
+                    } else {
+                        ++uiFilled;
+                    }
                 }
                 m_uiPosition += 3 + kValueBytes[ucType];
             }
-            kEvents.StartElement(pcName, kAttributes);
-            kAttributes.Clear();
-            m_kListNodes.Reset();
-            for (std::uint32_t i = 0; i < uiBuilt; ++i) {
-                m_pkAttributes[i].~BrAttribute();
-            }
+            kEvents.StartElement(pcName, m_kAttributes);
         } else if (ucRecord == kText) {
             kEvents.Characters(m_apcStrings[U16(m_uiPosition + 1)]);
             m_uiPosition += 3;

@@ -110,8 +110,19 @@ void BrString::AssignWide(const char16_t* pcText) {
     while (pcText[uiLength] != u'\0' && uiLength < kConversionCapacity - 1) {
         ++uiLength;
     }
-    const std::string kNarrow = platform::WideToNarrow(std::u16string_view(pcText, uiLength));
     char acBuffer[kConversionCapacity];
+    // ASCII, the bulk of every data text, is the same in the code page: narrowed unit for unit.
+    std::size_t uiAscii = 0;
+    while (uiAscii < uiLength && pcText[uiAscii] < 0x80) {
+        acBuffer[uiAscii] = static_cast<char>(pcText[uiAscii]);
+        ++uiAscii;
+    }
+    if (uiAscii == uiLength) {
+        acBuffer[uiLength] = '\0';
+        Assign(acBuffer);
+        return;
+    }
+    const std::string kNarrow = platform::WideToNarrow(std::u16string_view(pcText, uiLength));
     const std::size_t uiCopy = kNarrow.size() < kConversionCapacity - 1 ? kNarrow.size() : kConversionCapacity - 1;
     std::memcpy(acBuffer, kNarrow.data(), uiCopy);
     acBuffer[uiCopy] = '\0';

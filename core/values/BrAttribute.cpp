@@ -12,6 +12,11 @@ void BrAttribute::Reset(const char* pcName, const char16_t* pcWideText, std::uin
     m_kValue.AssignWideText(1, 2, pcWideText, uiLength);
 }
 
+void BrAttribute::Reset(const char* pcName, const BrVariant& kValue) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+    m_kValue.Assign(kValue);
+}
+
 BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue) : m_kValue(kValue) {
     BrCopyString(m_acName, kNameCapacity, pcName);
 }

@@ -20,6 +20,8 @@ public:
     // The attribute renamed and given a new wide text of uiLength units, owned as the
     // constructor's; the value's block is reused where the text fits.
     void Reset(const char* pcName, const char16_t* pcWideText, std::uint32_t uiLength);
+    // The attribute renamed and given a copy of the value (BrVariant::Assign).
+    void Reset(const char* pcName, const BrVariant& kValue);
 
     const char* GetName() const { return m_acName; }
     const BrVariant& GetValue() const { return m_kValue; }
