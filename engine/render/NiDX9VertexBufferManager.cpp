@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -62,6 +63,33 @@ void CopyStridedFixed(std::uint8_t* pucDest, std::uint32_t uiStride, const std::
     }
 }
 
+// The same Size bytes of each vertex, from one vertex array to another of the same stride.
+template <std::uint32_t Size>
+void CopyRunFixed(std::uint8_t* pucDest, const std::uint8_t* pucSource, std::uint32_t uiStride, std::uint32_t uiCount) {
+    for (std::uint32_t i = 0; i < uiCount; ++i, pucDest += uiStride, pucSource += uiStride) {
+        std::memcpy(pucDest, pucSource, Size);
+    }
+}
+
+void CopyRun(std::uint8_t* pucDest, const std::uint8_t* pucSource, std::uint32_t uiStride, std::uint32_t uiSize,
+             std::uint32_t uiCount) {
+    switch (uiSize) {
+        case 4: CopyRunFixed<4>(pucDest, pucSource, uiStride, uiCount); return;
+        case 8: CopyRunFixed<8>(pucDest, pucSource, uiStride, uiCount); return;
+        case 12: CopyRunFixed<12>(pucDest, pucSource, uiStride, uiCount); return;
+        case 16: CopyRunFixed<16>(pucDest, pucSource, uiStride, uiCount); return;
+        case 24: CopyRunFixed<24>(pucDest, pucSource, uiStride, uiCount); return;
+        default: break;
+    }
+    for (std::uint32_t i = 0; i < uiCount; ++i, pucDest += uiStride, pucSource += uiStride) {
+        std::memcpy(pucDest, pucSource, uiSize);
+    }
+}
+
+// Vertices are written and copied to the buffer a run at a time, so that each run is still
+// in the cache when it is copied.
+constexpr std::uint32_t kRunBytes = 8192;
+
 }  // namespace
 
 // What one pack reads: the geometry's arrays, seen through a partition's vertex map.
@@ -75,6 +103,101 @@ struct NiDX9VertexBufferManager::PackSource {
     VertexFormat m_kFormat;
     bool m_bVolatile = false;
 };
+
+// What one pack writes: the arrays of the dirty components, the writer for them, and the
+// byte runs of a vertex they fill (adjacent components joined).
+struct NiDX9VertexBufferManager::PackPlan {
+    using Writer = void (*)(const PackPlan& kPlan, std::uint32_t uiFirst, std::uint32_t uiCount,
+                            std::uint8_t* pucVertices);
+    // Entries past the counts below are never read, so the arrays are left unset.
+    struct Run {
+        std::uint32_t m_uiOffset;
+        std::uint32_t m_uiSize;
+    };
+    struct Set {
+        const NiVec2* m_pkCoords;
+        std::uint32_t m_uiOffset;
+    };
+
+    const PackSource* m_pkSource = nullptr;
+    Writer m_pfnWriter = nullptr;
+    std::uint32_t m_uiStride = 0;
+    const NiVec3* m_pkPositions = nullptr;
+    const NiVec3* m_pkNormals = nullptr;
+    const NiRgba* m_pkColors = nullptr;
+    std::uint32_t m_uiPositionOffset = 0;
+    std::uint32_t m_uiNormalOffset = 0;
+    std::uint32_t m_uiColorOffset = 0;
+    // The sets that have coordinates, each with its offset in the vertex.
+    std::array<Set, NiGeometryData::TEXTURE_SET_MASK + 1> m_akSets;
+    std::uint32_t m_uiSets = 0;
+    // The skin deforms positions (and normals when there are any) into the vertices.
+    bool m_bSkinDeforms = false;
+    bool m_bWeights = false;
+    std::array<Run, 4 + NiGeometryData::TEXTURE_SET_MASK + 1> m_akRuns;
+    std::uint32_t m_uiRuns = 0;
+
+    void AddRun(std::uint32_t uiOffset, std::uint32_t uiSize) {
+        if (m_uiRuns != 0 && m_akRuns[m_uiRuns - 1].m_uiOffset + m_akRuns[m_uiRuns - 1].m_uiSize == uiOffset) {
+            m_akRuns[m_uiRuns - 1].m_uiSize += uiSize;
+        } else {
+            m_akRuns[m_uiRuns++] = {uiOffset, uiSize};
+        }
+    }
+};
+
+namespace {
+
+using PackPlan = NiDX9VertexBufferManager::PackPlan;
+
+// Set counts up to this one are unrolled in the writers below; more take a loop.
+constexpr std::uint32_t kUnrolledSets = 2;
+
+// Whole arrays read in order, with the components known at compile time: one pass that
+// writes each vertex's components together, and no test per vertex.
+template <bool Positions, bool Normals, bool Colors, std::uint32_t Sets>
+void WriteInOrder(const PackPlan& kPlan, std::uint32_t uiFirst, std::uint32_t uiCount, std::uint8_t* pucVertices) {
+    const std::uint32_t uiStride = kPlan.m_uiStride;
+    const std::uint32_t uiPositionOffset = kPlan.m_uiPositionOffset;
+    const std::uint32_t uiNormalOffset = kPlan.m_uiNormalOffset;
+    const std::uint32_t uiColorOffset = kPlan.m_uiColorOffset;
+    const NiVec3* pkPositions = kPlan.m_pkPositions + (Positions ? uiFirst : 0);
+    const NiVec3* pkNormals = kPlan.m_pkNormals + (Normals ? uiFirst : 0);
+    const NiRgba* pkColors = kPlan.m_pkColors + (Colors ? uiFirst : 0);
+    const NiVec2* pkSet0 = Sets >= 1 ? kPlan.m_akSets[0].m_pkCoords + uiFirst : nullptr;
+    const NiVec2* pkSet1 = Sets >= 2 ? kPlan.m_akSets[1].m_pkCoords + uiFirst : nullptr;
+    const std::uint32_t uiSet0Offset = Sets >= 1 ? kPlan.m_akSets[0].m_uiOffset : 0;
+    const std::uint32_t uiSet1Offset = Sets >= 2 ? kPlan.m_akSets[1].m_uiOffset : 0;
+    const std::uint32_t uiSets = kPlan.m_uiSets;
+    std::uint8_t* pucVertex = pucVertices + std::size_t{uiFirst} * uiStride;
+    for (std::uint32_t i = 0; i < uiCount; ++i, pucVertex += uiStride) {
+        if constexpr (Positions) std::memcpy(pucVertex + uiPositionOffset, &pkPositions[i], sizeof(NiVec3));
+        if constexpr (Normals) std::memcpy(pucVertex + uiNormalOffset, &pkNormals[i], sizeof(NiVec3));
+        if constexpr (Colors) {
+            const std::uint32_t uiColor = PackColor(pkColors[i]);
+            std::memcpy(pucVertex + uiColorOffset, &uiColor, sizeof(uiColor));
+        }
+        if constexpr (Sets > kUnrolledSets) {
+            for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) {
+                const PackPlan::Set& kSet = kPlan.m_akSets[uiSet];
+                std::memcpy(pucVertex + kSet.m_uiOffset, &kSet.m_pkCoords[uiFirst + i], sizeof(NiVec2));
+            }
+        } else {
+            if constexpr (Sets >= 1) std::memcpy(pucVertex + uiSet0Offset, &pkSet0[i], sizeof(NiVec2));
+            if constexpr (Sets >= 2) std::memcpy(pucVertex + uiSet1Offset, &pkSet1[i], sizeof(NiVec2));
+        }
+    }
+}
+
+// Indexed by positions (1), normals (2), colours (4) and the set count (times 8; the last
+// entry for any count above kUnrolledSets).
+template <std::size_t... I>
+constexpr std::array<PackPlan::Writer, sizeof...(I)> MakeInOrderWriters(std::index_sequence<I...>) {
+    return {&WriteInOrder<(I & 1) != 0, (I & 2) != 0, (I & 4) != 0, static_cast<std::uint32_t>(I >> 3)>...};
+}
+constexpr auto kInOrderWriters = MakeInOrderWriters(std::make_index_sequence<8 * (kUnrolledSets + 2)>());
+
+}  // namespace
 
 std::uint32_t NiDX9VertexBufferManager::PackDiffuse(const NiRgba& kColor) { return PackColor(kColor); }
 
@@ -151,6 +274,10 @@ void* NiDX9VertexBufferManager::LockShadow(gfx::GfxVertexBuffer* pkVB, std::uint
 bool NiDX9VertexBufferManager::Unlock(gfx::GfxVertexBuffer* pkVB) {
     if (!pkVB || !m_pvLocked) return false;
     std::memcpy(m_pvLocked, m_pucShadow.get(), m_uiLockedSize);
+    return ReleaseLock(pkVB);
+}
+
+bool NiDX9VertexBufferManager::ReleaseLock(gfx::GfxVertexBuffer* pkVB) {
     m_pvLocked = nullptr;
     m_uiLockedSize = 0;
     m_kLock.Unlock();
@@ -211,75 +338,125 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackVertices(const PackSource& kSou
     // Buffers are sized from the buffer data's count: it must cover what is written.
     kBufferData.SetVertexCount(kSource.m_uiVertices);
 
-    std::uint8_t* pucVertices = static_cast<std::uint8_t*>(pvLocked);
-    if (!pucVertices) {
-        pkStream = ReuseOrCreate(kBufferData, pkStream, kFormat.m_uiFVF, kSource.m_uiVertices * kFormat.m_uiStride,
-                                 kSource.m_bVolatile, uiDirty);
-        if (!pkStream) return nullptr;
-        // Nothing of the old contents survives a pack that writes every byte it unlocks.
-        const bool bReadBack = (pkStream->m_uiLockFlags & (gfx::kLockDiscard | gfx::kLockNoOverwrite)) == 0 &&
-                               !(WritesWholeVertices(kSource, uiDirty) &&
-                                 pkStream->m_uiSize == kSource.m_uiVertices * kFormat.m_uiStride);
-        pucVertices = static_cast<std::uint8_t*>(LockShadow(pkStream->m_spVB.Get(), pkStream->m_uiOffset,
-                                                            pkStream->m_uiSize, pkStream->m_uiLockFlags, bReadBack));
-        if (!pucVertices) return nullptr;
+    if (pvLocked) {
+        PackPlan kPlan;
+        MakePlan(kSource, uiDirty, kPlan);
+        kPlan.m_pfnWriter(kPlan, 0, kSource.m_uiVertices, static_cast<std::uint8_t*>(pvLocked));
+        return pkStream;
     }
-    WriteComponents(kSource, kFormat, uiDirty, pucVertices);
-    if (!pvLocked && !Unlock(pkStream->m_spVB.Get())) return nullptr;
-    return pkStream;
-}
 
-bool NiDX9VertexBufferManager::WritesWholeVertices(const PackSource& kSource, std::uint32_t uiDirty) {
-    const VertexFormat& kFormat = kSource.m_kFormat;
-    const NiGeometryData& kData = *kSource.m_pkData;
-    if (!(uiDirty & DIRTY_POSITIONS) || !kData.GetVertices()) return false;
-    if (kData.GetNormals() && !(uiDirty & DIRTY_NORMALS) && !(kSource.m_pkSkin && !kSource.m_pkPartition)) return false;
-    if (kData.GetColors() && !(uiDirty & DIRTY_COLORS)) return false;
-    if (kFormat.m_uiTextureSets != 0 &&
-        (!(uiDirty & DIRTY_TEXTURES) || kFormat.m_uiWrittenTextureSets != kFormat.m_uiTextureSets)) {
-        return false;
-    }
-    for (std::uint32_t uiSet = 0; uiSet < kFormat.m_uiWrittenTextureSets; ++uiSet) {
-        if (!kData.GetUVSet(uiSet)) return false;
-    }
-    return true;
-}
-
-void NiDX9VertexBufferManager::WriteComponents(const PackSource& kSource, const VertexFormat& kFormat,
-                                               std::uint32_t uiDirty, std::uint8_t* pucVertices) {
-    const NiGeometryData& kData = *kSource.m_pkData;
+    const std::uint32_t uiBytes = kSource.m_uiVertices * kFormat.m_uiStride;
+    pkStream = ReuseOrCreate(kBufferData, pkStream, kFormat.m_uiFVF, uiBytes, kSource.m_bVolatile, uiDirty);
+    if (!pkStream) return nullptr;
+    PackPlan kPlan;
+    MakePlan(kSource, uiDirty, kPlan);
+    // A lock that keeps the buffer's bytes needs only the written ones copied, and nothing
+    // read back; so does a pack that writes every byte it locks. After a discard or
+    // no-overwrite lock of a part of the vertices the whole locked range is copied, as
+    // with any other lock.
     const std::uint32_t uiStride = kFormat.m_uiStride;
-    const std::uint32_t uiCount = kSource.m_uiVertices;
-    const std::uint16_t* pusMap = kSource.m_pusMap;
-    const NiVec3* pkPositions = (uiDirty & DIRTY_POSITIONS) ? kData.GetVertices() : nullptr;
-    const NiVec3* pkNormals = (uiDirty & DIRTY_NORMALS) ? kData.GetNormals() : nullptr;
-    const NiRgba* pkColors = (uiDirty & DIRTY_COLORS) ? kData.GetColors() : nullptr;
+    const bool bWhole = kPlan.m_uiRuns == 1 && kPlan.m_akRuns[0].m_uiSize == uiStride;
+    const bool bKeepsBytes = (pkStream->m_uiLockFlags & (gfx::kLockDiscard | gfx::kLockNoOverwrite)) == 0;
+    const bool bCopyRuns = bKeepsBytes || (bWhole && pkStream->m_uiSize == uiBytes);
+    auto* pucVertices = static_cast<std::uint8_t*>(
+        LockShadow(pkStream->m_spVB.Get(), pkStream->m_uiOffset, pkStream->m_uiSize, pkStream->m_uiLockFlags, false));
+    if (!pucVertices) return nullptr;
+    if (!bCopyRuns) {
+        kPlan.m_pfnWriter(kPlan, 0, kSource.m_uiVertices, pucVertices);
+        return Unlock(pkStream->m_spVB.Get()) ? pkStream : nullptr;
+    }
 
+    auto* pucBuffer = static_cast<std::uint8_t*>(m_pvLocked);
+    if (kPlan.m_uiRuns != 0) {
+        const std::uint32_t uiRun = std::max(1u, kRunBytes / uiStride);
+        for (std::uint32_t uiFirst = 0; uiFirst < kSource.m_uiVertices; uiFirst += uiRun) {
+            const std::uint32_t uiCount = std::min(uiRun, kSource.m_uiVertices - uiFirst);
+            const std::size_t uiAt = std::size_t{uiFirst} * uiStride;
+            kPlan.m_pfnWriter(kPlan, uiFirst, uiCount, pucVertices);
+            if (bWhole) {
+                std::memcpy(pucBuffer + uiAt, pucVertices + uiAt, std::size_t{uiCount} * uiStride);
+                continue;
+            }
+            for (std::uint32_t r = 0; r < kPlan.m_uiRuns; ++r) {
+                const PackPlan::Run& kRun = kPlan.m_akRuns[r];
+                CopyRun(pucBuffer + uiAt + kRun.m_uiOffset, pucVertices + uiAt + kRun.m_uiOffset, uiStride,
+                        kRun.m_uiSize, uiCount);
+            }
+        }
+    }
+    return ReleaseLock(pkStream->m_spVB.Get()) ? pkStream : nullptr;
+}
+
+void NiDX9VertexBufferManager::MakePlan(const PackSource& kSource, std::uint32_t uiDirty, PackPlan& rkPlan) {
+    const NiGeometryData& kData = *kSource.m_pkData;
+    const VertexFormat& kFormat = kSource.m_kFormat;
+    rkPlan.m_pkSource = &kSource;
+    rkPlan.m_uiStride = kFormat.m_uiStride;
+    rkPlan.m_uiPositionOffset = kFormat.m_uiPositionOffset;
+    rkPlan.m_uiNormalOffset = kFormat.m_uiNormalOffset;
+    rkPlan.m_uiColorOffset = kFormat.m_uiColorOffset;
+    rkPlan.m_pkPositions = (uiDirty & DIRTY_POSITIONS) ? kData.GetVertices() : nullptr;
+    rkPlan.m_pkNormals = (uiDirty & DIRTY_NORMALS) ? kData.GetNormals() : nullptr;
+    rkPlan.m_pkColors = (uiDirty & DIRTY_COLORS) ? kData.GetColors() : nullptr;
     if (kSource.m_pkSkin && !kSource.m_pkPartition) {
         // The skin writes deformed positions (and normals) straight into the vertices;
         // normals alone are not written.
-        if (pkPositions) {
-            const NiVec3* pkNormalsIn = kData.GetNormals();
-            kSource.m_pkSkin->SkinVertices(pkPositions, pkNormalsIn, uiCount,
+        rkPlan.m_bSkinDeforms = rkPlan.m_pkPositions != nullptr;
+        rkPlan.m_pkNormals = rkPlan.m_bSkinDeforms ? kData.GetNormals() : nullptr;
+    }
+    rkPlan.m_bWeights = (uiDirty & DIRTY_POSITIONS) && kSource.m_pkPartition && kFormat.m_uiWeightOffset != 0;
+    const std::uint32_t uiSets = (uiDirty & DIRTY_TEXTURES) ? kFormat.m_uiWrittenTextureSets : 0;
+    for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) {
+        if (const NiVec2* pkCoords = kData.GetUVSet(uiSet)) {
+            rkPlan.m_akSets[rkPlan.m_uiSets++] = {pkCoords, kFormat.m_uiTextureOffset + 8 * uiSet};
+        }
+    }
+
+    // Components lie in this order in the vertex.
+    if (rkPlan.m_pkPositions) rkPlan.AddRun(kFormat.m_uiPositionOffset, sizeof(NiVec3));
+    if (rkPlan.m_bWeights) rkPlan.AddRun(kFormat.m_uiWeightOffset, 4 * kWeightSlots);
+    if (rkPlan.m_pkNormals) rkPlan.AddRun(kFormat.m_uiNormalOffset, sizeof(NiVec3));
+    if (rkPlan.m_pkColors) rkPlan.AddRun(kFormat.m_uiColorOffset, sizeof(std::uint32_t));
+    for (std::uint32_t uiSet = 0; uiSet < rkPlan.m_uiSets; ++uiSet) {
+        rkPlan.AddRun(rkPlan.m_akSets[uiSet].m_uiOffset, sizeof(NiVec2));
+    }
+
+    if (kSource.m_pusMap || kSource.m_pkSkin) {
+        rkPlan.m_pfnWriter = &WriteComponents;
+    } else {
+        const std::size_t uiIndex = (rkPlan.m_pkPositions ? 1u : 0u) | (rkPlan.m_pkNormals ? 2u : 0u) |
+                                    (rkPlan.m_pkColors ? 4u : 0u) |
+                                    (std::min(rkPlan.m_uiSets, kUnrolledSets + 1) << 3);
+        rkPlan.m_pfnWriter = kInOrderWriters[uiIndex];
+    }
+}
+
+void NiDX9VertexBufferManager::WriteComponents(const PackPlan& kPlan, std::uint32_t uiFirst, std::uint32_t uiCount,
+                                               std::uint8_t* pucVertices) {
+    const PackSource& kSource = *kPlan.m_pkSource;
+    const std::uint32_t uiStride = kPlan.m_uiStride;
+    const std::uint16_t* pusMap = kSource.m_pusMap;
+    const NiVec3* pkPositions = kPlan.m_pkPositions;
+    const NiVec3* pkNormals = kPlan.m_pkNormals;
+    if (kPlan.m_bSkinDeforms) {
+        // The skin deforms every vertex in one call, with the first run.
+        if (uiFirst == 0) {
+            const VertexFormat& kFormat = kSource.m_kFormat;
+            kSource.m_pkSkin->SkinVertices(pkPositions, pkNormals, kSource.m_uiVertices,
                                            At<NiVec3>(pucVertices, kFormat.m_uiPositionOffset),
-                                           pkNormalsIn ? At<NiVec3>(pucVertices, kFormat.m_uiNormalOffset) : nullptr,
+                                           pkNormals ? At<NiVec3>(pucVertices, kFormat.m_uiNormalOffset) : nullptr,
                                            nullptr, nullptr, uiStride);
         }
         pkPositions = nullptr;
         pkNormals = nullptr;
     }
-    std::array<const NiVec2*, NiGeometryData::TEXTURE_SET_MASK + 1> apkSets = {};
-    const std::uint32_t uiSets = (uiDirty & DIRTY_TEXTURES) ? kFormat.m_uiWrittenTextureSets : 0;
-    for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) apkSets[uiSet] = kData.GetUVSet(uiSet);
-
-    // One pass over the vertices, each written whole while it is in the cache. The offsets
-    // are copied out: the byte writes could otherwise alias them and force reloads.
-    const std::uint32_t uiPositionOffset = kFormat.m_uiPositionOffset;
-    const std::uint32_t uiNormalOffset = kFormat.m_uiNormalOffset;
-    const std::uint32_t uiColorOffset = kFormat.m_uiColorOffset;
-    const std::uint32_t uiTextureOffset = kFormat.m_uiTextureOffset;
-    std::uint8_t* pucVertex = pucVertices;
-    for (std::uint32_t i = 0; i < uiCount; ++i, pucVertex += uiStride) {
+    const NiRgba* pkColors = kPlan.m_pkColors;
+    const std::uint32_t uiSets = kPlan.m_uiSets;
+    const std::uint32_t uiPositionOffset = kPlan.m_uiPositionOffset;
+    const std::uint32_t uiNormalOffset = kPlan.m_uiNormalOffset;
+    const std::uint32_t uiColorOffset = kPlan.m_uiColorOffset;
+    std::uint8_t* pucVertex = pucVertices + std::size_t{uiFirst} * uiStride;
+    for (std::uint32_t i = uiFirst; i < uiFirst + uiCount; ++i, pucVertex += uiStride) {
         const std::size_t uiSource = pusMap ? pusMap[i] : i;
         if (pkPositions) std::memcpy(pucVertex + uiPositionOffset, &pkPositions[uiSource], sizeof(NiVec3));
         if (pkNormals) std::memcpy(pucVertex + uiNormalOffset, &pkNormals[uiSource], sizeof(NiVec3));
@@ -288,23 +465,21 @@ void NiDX9VertexBufferManager::WriteComponents(const PackSource& kSource, const 
             std::memcpy(pucVertex + uiColorOffset, &uiColor, sizeof(uiColor));
         }
         for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) {
-            if (const NiVec2* pkSet = apkSets[uiSet]) {
-                std::memcpy(pucVertex + uiTextureOffset + 8 * uiSet, &pkSet[uiSource], sizeof(NiVec2));
-            }
+            const PackPlan::Set& kSet = kPlan.m_akSets[uiSet];
+            std::memcpy(pucVertex + kSet.m_uiOffset, &kSet.m_pkCoords[uiSource], sizeof(NiVec2));
         }
     }
-    if ((uiDirty & DIRTY_POSITIONS) && kSource.m_pkPartition && kFormat.m_uiWeightOffset != 0) {
-        WriteWeights(*kSource.m_pkPartition, kFormat, pucVertices);
-    }
+    if (kPlan.m_bWeights) WriteWeights(*kSource.m_pkPartition, kSource.m_kFormat, uiFirst, uiCount, pucVertices);
 }
 
 void NiDX9VertexBufferManager::WriteWeights(const NiSkinPartition::Partition& kPartition,
-                                            const VertexFormat& kFormat, std::uint8_t* pucVertices) {
+                                            const VertexFormat& kFormat, std::uint32_t uiFirst,
+                                            std::uint32_t uiCount, std::uint8_t* pucVertices) {
     const std::uint32_t uiBones = kPartition.m_usBonesPerVertex;
     // Four bones carry three weights (the fourth follows from them); two carry one.
     const std::uint32_t uiWritten = (uiBones == 3 || uiBones == 1) ? uiBones : uiBones - 1;
-    std::uint8_t* pucWeights = pucVertices + kFormat.m_uiWeightOffset;
-    for (std::uint32_t v = 0; v < kPartition.m_usVertices; ++v, pucWeights += kFormat.m_uiStride) {
+    std::uint8_t* pucWeights = pucVertices + std::size_t{uiFirst} * kFormat.m_uiStride + kFormat.m_uiWeightOffset;
+    for (std::uint32_t v = uiFirst; v < uiFirst + uiCount; ++v, pucWeights += kFormat.m_uiStride) {
         const float* pfWeights = kPartition.m_pfWeights + static_cast<std::size_t>(v) * uiBones;
         float fSum = 0.0f;
         for (std::uint32_t b = 0; b < uiBones; ++b) fSum += pfWeights[b];

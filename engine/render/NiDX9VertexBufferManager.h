@@ -4,7 +4,9 @@
 // Existing buffers are reused while format and size allow, and only the dirty components
 // are written. Every write goes to one shadow copy in ordinary memory that reaches the
 // buffer in a single copy at unlock; a lock that keeps the rest of the buffer (neither
-// discard nor no-overwrite) first reads the buffer into the shadow copy.
+// discard nor no-overwrite) first reads the buffer into the shadow copy. A pack that takes
+// its own lock knows which bytes it writes: it reads nothing back and copies only those
+// bytes, a run of vertices at a time while the run is still in the cache.
 //
 // Layout, components always in this order: position (FVF 0x002, or 0x00A with three blend
 // weights for a partition with bones per vertex), normal (0x010), diffuse ARGB (0x040),
@@ -122,6 +124,9 @@ public:
     std::uint32_t GetShadowCapacity() const { return m_uiShadowSize; }
     gfx::GfxDevice* GetDevice() const { return m_spDevice.Get(); }
 
+    // What a pack reads and writes (the packing code's own).
+    struct PackPlan;
+
 private:
     struct PackSource;
     NiDX9VertexStream* PackVertices(const PackSource& kSource, std::uint32_t uiDirty, NiDX9VertexStream* pkStream,
@@ -133,12 +138,16 @@ private:
                                      std::uint32_t& ruiDirty);
     void* LockShadow(gfx::GfxVertexBuffer* pkVB, std::uint32_t uiOffset, std::uint32_t uiSize, std::uint32_t uiFlags,
                      bool bReadBack);
-    // True when the pack writes every byte of every vertex.
-    static bool WritesWholeVertices(const PackSource& kSource, std::uint32_t uiDirty);
-    static void WriteComponents(const PackSource& kSource, const VertexFormat& kFormat, std::uint32_t uiDirty,
+    // Unlock once the shadow copy's bytes have reached the buffer.
+    bool ReleaseLock(gfx::GfxVertexBuffer* pkVB);
+    static void MakePlan(const PackSource& kSource, std::uint32_t uiDirty, PackPlan& rkPlan);
+    // Vertices uiFirst up to uiFirst + uiCount of every component the plan writes (the skin
+    // deforms all of them with the first run), through a vertex map or none: the writer
+    // for every pack the ones specialised for whole arrays do not take.
+    static void WriteComponents(const PackPlan& kPlan, std::uint32_t uiFirst, std::uint32_t uiCount,
                                 std::uint8_t* pucVertices);
     static void WriteWeights(const NiSkinPartition::Partition& kPartition, const VertexFormat& kFormat,
-                             std::uint8_t* pucVertices);
+                             std::uint32_t uiFirst, std::uint32_t uiCount, std::uint8_t* pucVertices);
 
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
     std::uint32_t m_uiMaxTextureSets = 0;

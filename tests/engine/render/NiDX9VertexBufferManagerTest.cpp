@@ -201,6 +201,109 @@ TEST_F(NiDX9VertexBufferManagerTest, ABufferOneVertexShortIsReplacedAndEverythin
     EXPECT_EQ(Read<float>(Bytes(pkNew), 3 * 24 + 8), 12.0f);
 }
 
+TEST_F(NiDX9VertexBufferManagerTest, ARepackRewritesTheDirtyComponentsAndKeepsEveryOtherByte) {
+    struct Layout {
+        bool m_bNormals;
+        bool m_bColors;
+        std::uint16_t m_usSets;
+    };
+    constexpr std::uint32_t P = NiGeometryData::DIRTY_VERTICES;
+    constexpr std::uint32_t N = NiGeometryData::DIRTY_NORMALS;
+    constexpr std::uint32_t C = NiGeometryData::DIRTY_COLORS;
+    constexpr std::uint32_t T = NiGeometryData::DIRTY_TEXTURES;
+    // Vertices over several of the packer's runs, the last one partial.
+    constexpr std::uint16_t usVertices = 700;
+    for (const Layout& kLayout : {Layout{true, true, 2}, Layout{false, false, 0}, Layout{false, true, 1},
+                                  Layout{true, false, 3}}) {
+        for (std::uint32_t uiDirty : {P, N, C, T, P | N, P | C, N | C | T, 0xFFu}) {
+            SCOPED_TRACE(testing::Message() << kLayout.m_bNormals << kLayout.m_bColors << kLayout.m_usSets << " dirty "
+                                            << uiDirty);
+            NiPointer<NiTriShapeData> spData =
+                MakeShape(usVertices, kLayout.m_bNormals, kLayout.m_bColors, kLayout.m_usSets);
+            Adopt(spData);
+            NiDX9VertexStream* pkStream = Pack(spData);
+            ASSERT_NE(pkStream, nullptr);
+            std::vector<std::uint8_t> kExpected = Bytes(pkStream);
+
+            // Another geometry of the layout leaves its own bytes in the shadow copy.
+            NiPointer<NiTriShapeData> spOther =
+                MakeShape(usVertices, kLayout.m_bNormals, kLayout.m_bColors, kLayout.m_usSets);
+            for (std::uint32_t i = 0; i < usVertices; ++i) spOther->GetVertices()[i] = NiVec3(-1.0f, -2.0f, -3.0f);
+            Adopt(spOther);
+            ASSERT_NE(Pack(spOther), nullptr);
+
+            // Every array changes; only the dirty ones may reach the buffer.
+            const auto kFormat = m_spManager->ComputeVertexFormat(*spData, nullptr);
+            const std::uint32_t uiStride = kFormat.m_uiStride;
+            for (std::uint32_t i = 0; i < usVertices; ++i) {
+                std::uint8_t* pucVertex = kExpected.data() + std::size_t{i} * uiStride;
+                spData->GetVertices()[i] = NiVec3(i + 100.0f, 7.0f, -static_cast<float>(i));
+                if (uiDirty & P) std::memcpy(pucVertex, &spData->GetVertices()[i], 12);
+                if (kLayout.m_bNormals) {
+                    spData->GetNormals()[i] = NiVec3(1.0f, 0.0f, static_cast<float>(i));
+                    if (uiDirty & N) std::memcpy(pucVertex + kFormat.m_uiNormalOffset, &spData->GetNormals()[i], 12);
+                }
+                if (kLayout.m_bColors) {
+                    spData->GetColors()[i] = NiRgba((i % 256) / 255.0f, 0.25f, 1.0f, 0.0f);
+                    const std::uint32_t uiColor = NiDX9VertexBufferManager::PackDiffuse(spData->GetColors()[i]);
+                    if (uiDirty & C) std::memcpy(pucVertex + kFormat.m_uiColorOffset, &uiColor, 4);
+                }
+                for (std::uint32_t uiSet = 0; uiSet < kLayout.m_usSets; ++uiSet) {
+                    NiVec2& kCoord = spData->GetUVSet(uiSet)[i];
+                    kCoord = NiVec2(uiSet + 10.0f, static_cast<float>(i));
+                    if (uiDirty & T) std::memcpy(pucVertex + kFormat.m_uiTextureOffset + 8 * uiSet, &kCoord, 8);
+                }
+            }
+            EXPECT_EQ(Pack(spData, uiDirty), pkStream);
+            EXPECT_TRUE(Bytes(pkStream) == kExpected);
+        }
+    }
+}
+
+TEST_F(NiDX9VertexBufferManagerTest, WholeArraysPackToTheSameBytesAsThroughAVertexMap) {
+    // The same vertices packed as a geometry and as a partition whose map reads them in
+    // order: the two packers must agree on every layout and every dirty set.
+    struct Layout {
+        bool m_bNormals;
+        bool m_bColors;
+        std::uint16_t m_usSets;
+    };
+    constexpr std::uint16_t usVertices = 500;
+    std::vector<std::uint16_t> kIdentity(usVertices);
+    for (std::uint16_t i = 0; i < usVertices; ++i) kIdentity[i] = i;
+    for (const Layout& kLayout : {Layout{false, false, 0}, Layout{true, false, 1}, Layout{false, true, 2},
+                                  Layout{true, true, 2}, Layout{true, true, 3}, Layout{false, true, 5}}) {
+        SCOPED_TRACE(testing::Message() << kLayout.m_bNormals << kLayout.m_bColors << kLayout.m_usSets);
+        NiPointer<NiTriShapeData> spData =
+            MakeShape(usVertices, kLayout.m_bNormals, kLayout.m_bColors, kLayout.m_usSets);
+        Adopt(spData);
+        NiSkinPartition::Partition kPartition;
+        FillPartition(kPartition, kIdentity, 0, {}, {});
+        m_spGroup->CreateBufferData(spData, &kPartition);
+        NiDX9VertexStream* pkWhole = nullptr;
+        NiDX9VertexStream* pkMapped = nullptr;
+        std::uint32_t uiRound = 0;
+        for (std::uint32_t uiDirty : {0xFFu, 0x1u, 0x2u, 0x4u, 0x8u, 0x9u, 0x6u}) {
+            SCOPED_TRACE(uiDirty);
+            ++uiRound;
+            for (std::uint32_t i = 0; i < usVertices; ++i) {
+                spData->GetVertices()[i] = NiVec3(i * 0.5f, static_cast<float>(uiRound), -1.0f);
+                if (kLayout.m_bNormals) spData->GetNormals()[i] = NiVec3(0.0f, static_cast<float>(uiRound), 1.0f);
+                if (kLayout.m_bColors) spData->GetColors()[i] = NiRgba((i % 7) / 7.0f, uiRound / 8.0f, 0.5f, 1.0f);
+                for (std::uint32_t uiSet = 0; uiSet < kLayout.m_usSets; ++uiSet) {
+                    spData->GetUVSet(uiSet)[i] = NiVec2(static_cast<float>(uiSet), uiRound + i / 512.0f);
+                }
+            }
+            pkWhole = m_spManager->PackGeometry(spData, nullptr, uiDirty, pkWhole, nullptr);
+            pkMapped = m_spManager->PackSkinPartition(spData, nullptr, &kPartition, uiDirty, pkMapped, nullptr);
+            ASSERT_NE(pkWhole, nullptr);
+            ASSERT_NE(pkMapped, nullptr);
+            EXPECT_TRUE(Bytes(pkWhole) == Bytes(pkMapped));
+        }
+        m_spGroup->ReleasePartitionBufferData(&kPartition);
+    }
+}
+
 TEST_F(NiDX9VertexBufferManagerTest, ADiscardOrAppendLockReadsNothingBack) {
     gfx::GfxPtr<gfx::GfxVertexBuffer> spFirst;
     gfx::GfxPtr<gfx::GfxVertexBuffer> spSecond;
