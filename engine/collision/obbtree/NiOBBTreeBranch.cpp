@@ -186,6 +186,13 @@ struct PendingRange {
     int m_iList;
 };
 
+// A leaf of the build still to fit: the child slot it goes into, its triangle and corners.
+struct PendingLeaf {
+    NiOBBTreeNode** m_ppkSlot;
+    std::uint16_t m_usTriangle;
+    const NiVec3* m_pkCorners;
+};
+
 }  // namespace
 
 NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
@@ -263,7 +270,11 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     NiMat33 akCovariance[kBatch];
     NiVec3 akValues[kBatch];
     NiMat33 akVectors[kBatch];
+    // Each range splits into at most two leaves.
+    constexpr std::size_t kMaxLeaves = 2 * kBatch;
+    PendingLeaf akLeaf[kMaxLeaves];
     while (!kPending.empty()) {
+        unsigned int uiLeafCount = 0;
         const std::size_t uiCount = std::min(kBatch, kPending.size());
         std::copy(kPending.end() - static_cast<std::ptrdiff_t>(uiCount), kPending.end(), akRange);
         kPending.resize(kPending.size() - uiCount);
@@ -293,15 +304,24 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             for (int c = 1; c >= 0; --c) {
                 const PendingRange& kPart = akPart[c];
                 if (kPart.m_iFirst == kPart.m_iLast) {
-                    kBranch.m_apkChild[c] = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles,
-                                                               kData.m_pkModelVertices, kData.m_pkWorldVertices,
-                                                               pusScratch[kPart.m_iFirst]);
+                    // The record stays where the split put it: no later range covers it.
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst],
+                                             pkScratch[kPart.m_iFirst].m_akCorner};
                 } else {
                     NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
                     kBranch.m_apkChild[c] = pkChild;
                     kPending.push_back({pkChild, kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
                 }
             }
+        }
+        // The batch's leaves are fitted together, and made in the order they were found.
+        const NiVec3* apkCorners[kMaxLeaves];
+        for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeaf[i].m_pkCorners;
+        NiOrientedBox akLeafBox[kMaxLeaves];
+        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkCorners, akLeafBox);
+        for (unsigned int i = 0; i < uiLeafCount; ++i) {
+            *akLeaf[i].m_ppkSlot = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkWorldVertices,
+                                                      akLeaf[i].m_usTriangle, akLeafBox[i]);
         }
     }
 }

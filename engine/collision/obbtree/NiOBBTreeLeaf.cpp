@@ -4,6 +4,7 @@
 #include "engine/collision/NiRayPicker.h"
 #include "engine/collision/obbtree/NiCollisionReport.h"
 #include "engine/collision/obbtree/NiMovingTriangleContact.h"
+#include "engine/core/math/NiVec3Lanes.h"
 
 #include <algorithm>
 
@@ -14,6 +15,14 @@ NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangle
     for (int k = 0; k < 3; ++k) m_apkVertex[k] = pkWorldVertices + pusCorner[k];
     m_kBox.SetModel(FitTriangle(pkModelVertices[pusCorner[0]], pkModelVertices[pusCorner[1]],
                                 pkModelVertices[pusCorner[2]]));
+}
+
+NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkWorldVertices,
+                             unsigned int uiTriangle, const NiOrientedBox& kModel)
+    : NiOBBTreeNode(pkTree) {
+    const std::uint16_t* pusCorner = pusTriangles + 3 * uiTriangle;
+    for (int k = 0; k < 3; ++k) m_apkVertex[k] = pkWorldVertices + pusCorner[k];
+    m_kBox.SetModel(kModel);
 }
 
 NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, const NiVec3& kV2) {
@@ -43,6 +52,54 @@ NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, c
         kBox.m_kCenter += kBox.m_akAxis[k] * ((fHigh + fLow) * 0.5f);
     }
     return kBox;
+}
+
+void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes) {
+    for (unsigned int i = 0; i < uiCount; i += NI_FLOAT_LANES) {
+        const unsigned int uiLanes = std::min(uiCount - i, static_cast<unsigned int>(NI_FLOAT_LANES));
+        // Unused lanes repeat the last triangle.
+        const NiVec3* apkLane[NI_FLOAT_LANES];
+        for (unsigned int iLane = 0; iLane < NI_FLOAT_LANES; ++iLane) {
+            apkLane[iLane] = ppkCorners[i + std::min(iLane, uiLanes - 1)];
+        }
+        NiVec3Lanes akCorner[3];
+        for (int k = 0; k < 3; ++k) {
+            akCorner[k] = NiVec3Lanes::FromVectors(apkLane[0][k], apkLane[1][k], apkLane[2][k], apkLane[3][k]);
+        }
+        // FitTriangle's steps, lane by lane.
+        const NiFloatLanes kThird = NiFloatLanes{} + ONE_THIRD;
+        const NiVec3Lanes kCentroid = (akCorner[0] + akCorner[1] + akCorner[2]) * kThird;
+        NiVec3Lanes akAxis[3];
+        akAxis[0] = akCorner[1] - akCorner[0];
+        NiNormaliseLanes(akAxis[0]);
+        const NiVec3Lanes kEdge = akCorner[2] - akCorner[0];
+        akAxis[1] = kEdge - akAxis[0] * kEdge.Dot(akAxis[0]);
+        NiNormaliseLanes(akAxis[1]);
+        akAxis[2] = akAxis[0].Cross(akAxis[1]);
+
+        const NiVec3Lanes akOffset[3] = {akCorner[0] - kCentroid, akCorner[1] - kCentroid, akCorner[2] - kCentroid};
+        NiVec3Lanes kCenter = kCentroid;
+        NiFloatLanes akExtent[3];
+        for (int k = 0; k < 3; ++k) {
+            NiFloatLanes kLow{};
+            NiFloatLanes kHigh{};
+            for (const NiVec3Lanes& kOffset : akOffset) {
+                const NiFloatLanes kProjection = kOffset.Dot(akAxis[k]);
+                kLow = NiMinLanes(kLow, kProjection);
+                kHigh = NiMaxLanes(kHigh, kProjection);
+            }
+            akExtent[k] = (kHigh - kLow) * 0.5f;
+            kCenter += akAxis[k] * ((kHigh + kLow) * 0.5f);
+        }
+        for (unsigned int iLane = 0; iLane < uiLanes; ++iLane) {
+            NiOrientedBox& kBox = pkBoxes[i + iLane];
+            kBox.m_kCenter = kCenter.GetLane(static_cast<int>(iLane));
+            for (int k = 0; k < 3; ++k) {
+                kBox.m_akAxis[k] = akAxis[k].GetLane(static_cast<int>(iLane));
+                kBox.m_afExtent[k] = akExtent[k][iLane];
+            }
+        }
+    }
 }
 
 // --- Queries -------------------------------------------------------------------------------

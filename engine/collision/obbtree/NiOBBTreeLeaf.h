@@ -34,7 +34,16 @@ public:
     // The box of the triangle (v0, v1, v2) in its own frame. A degenerate triangle gets
     // zero axes where its edges have no direction, and so a flat or empty box.
     static NiOrientedBox FitTriangle(const NiVec3& kV0, const NiVec3& kV1, const NiVec3& kV2);
+    // FitTriangle for uiCount triangles at once, four side by side, each box exactly what
+    // FitTriangle gives. ppkCorners[i] points to triangle i's three corners v0, v1, v2.
+    static void FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes);
 
 private:
+    friend class NiOBBTreeNodeStore;
+
+    // A leaf whose model box is already fitted.
+    NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkWorldVertices,
+                  unsigned int uiTriangle, const NiOrientedBox& kModel);
+
     const NiVec3* m_apkVertex[3];
 };

@@ -35,9 +35,8 @@ NiOBBTreeBranch* NiOBBTreeNodeStore::AddBranch(NiOBBTree* pkTree) {
 }
 
 NiOBBTreeLeaf* NiOBBTreeNodeStore::AddLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles,
-                                           const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices,
-                                           unsigned int uiTriangle) {
+                                           const NiVec3* pkWorldVertices, unsigned int uiTriangle,
+                                           const NiOrientedBox& kModel) {
     if (m_uiLeafCount == m_uiLeafCapacity) std::abort();
-    return new (m_pkLeaves + m_uiLeafCount++)
-        NiOBBTreeLeaf(pkTree, pusTriangles, pkModelVertices, pkWorldVertices, uiTriangle);
+    return new (m_pkLeaves + m_uiLeafCount++) NiOBBTreeLeaf(pkTree, pusTriangles, pkWorldVertices, uiTriangle, kModel);
 }

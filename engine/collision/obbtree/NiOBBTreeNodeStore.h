@@ -14,6 +14,7 @@
 class NiOBBTree;
 class NiOBBTreeBranch;
 class NiOBBTreeLeaf;
+class NiOrientedBox;
 
 class NiOBBTreeNodeStore {
 public:
@@ -25,9 +26,9 @@ public:
 
     // A childless branch of the tree, to be fitted by the build.
     NiOBBTreeBranch* AddBranch(NiOBBTree* pkTree);
-    // The leaf over triangle uiTriangle of the list.
-    NiOBBTreeLeaf* AddLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
-                           const NiVec3* pkWorldVertices, unsigned int uiTriangle);
+    // The leaf over triangle uiTriangle of the list, its model box already fitted.
+    NiOBBTreeLeaf* AddLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkWorldVertices,
+                           unsigned int uiTriangle, const NiOrientedBox& kModel);
 
 private:
     NiOBBTreeBranch* m_pkBranches = nullptr;

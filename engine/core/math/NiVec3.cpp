@@ -5,12 +5,6 @@
 #include <bit>
 #include <cmath>
 
-namespace {
-
-constexpr float kNormaliseEpsilon = 1e-6f;
-
-}  // namespace
-
 float NiVec3::Length() const {
     return std::sqrt(SqrLength());
 }
@@ -54,7 +48,7 @@ bool NiVec3::WriteToStream(NiByteStream& kStream) const {
 
 float Vector3Normalise(NiVec3& kVector) {
     const float fLength = kVector.Length();
-    if (fLength > kNormaliseEpsilon) {
+    if (fLength > NI_NORMALISE_EPSILON) {
         kVector = NiVec3(kVector.x / fLength, kVector.y / fLength, kVector.z / fLength);
         return fLength;
     }

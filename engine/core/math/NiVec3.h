@@ -73,6 +73,9 @@ public:
 
 inline constexpr NiVec3 NiVec3::ZERO(0.0f, 0.0f, 0.0f);
 
+// The longest vector Vector3Normalise makes zero.
+inline constexpr float NI_NORMALISE_EPSILON = 1e-6f;
+
 // Divides the vector by its length and returns the old length; a vector 1e-6 long or
 // shorter becomes zero and 0 is returned.
 float Vector3Normalise(NiVec3& kVector);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
@@ -130,6 +131,46 @@ TEST(NiOBBTreeBuild, LeafFrameFollowsTheTriangleEdgesWhateverTheirAngle) {
         EXPECT_EQ(kPoint.m_afExtent[k], 0.0f);
     }
     ExpectNear(kPoint.m_kCenter, kV0);
+}
+
+TEST(NiOBBTreeBuild, LeavesFittedTogetherGetTheBoxOfEachFittedAlone) {
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    const std::vector<std::array<NiVec3, 3>> kTriangles = {
+        {NiVec3(1, 2, 3), NiVec3(3, 2, 3), NiVec3(4, 2, 6)},
+        {NiVec3(0.1f, -7, 2.5f), NiVec3(-3.3f, 0.25f, 9), NiVec3(5, 5, -1e-3f)},
+        {NiVec3(1, 1, 1), NiVec3(1, 1, 1), NiVec3(1, 1, 1)},              // a point
+        {NiVec3(0, 0, 0), NiVec3(1, 1, 1), NiVec3(3, 3, 3)},              // collinear: no second axis
+        {NiVec3(0, 0, 0), NiVec3(0, 0, 0), NiVec3(0, 2, 0)},              // no first edge
+        {NiVec3(0, 0, 0), NiVec3(1e-6f, 0, 0), NiVec3(0, 1, 0)},          // first edge exactly 1e-6 long
+        {NiVec3(0, 0, 0), NiVec3(1.1e-6f, 0, 0), NiVec3(0, 1, 0)},        // just longer
+        {NiVec3(-0.0f, 0, -0.0f), NiVec3(0, -0.0f, 2), NiVec3(-0.0f, 3, 0)},
+        {NiVec3(1e18f, -1e18f, 3), NiVec3(-2e18f, 1, 1e-20f), NiVec3(7, 1e-30f, 1e18f)},
+        {NiVec3(fNaN, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)},
+        {NiVec3(0, 0, 0), NiVec3(fInfinity, 0, 0), NiVec3(0, 1, 0)},
+    };
+    // Every count up to two lane groups and a tail, each triangle in every lane.
+    for (unsigned int uiCount = 1; uiCount <= 9; ++uiCount) {
+        for (std::size_t uiStart = 0; uiStart < kTriangles.size(); ++uiStart) {
+            std::vector<const NiVec3*> kCorners;
+            for (unsigned int i = 0; i < uiCount; ++i) {
+                kCorners.push_back(kTriangles[(uiStart + i) % kTriangles.size()].data());
+            }
+            std::vector<NiOrientedBox> kBoxes(uiCount);
+            NiOBBTreeLeaf::FitTriangles(uiCount, kCorners.data(), kBoxes.data());
+            for (unsigned int i = 0; i < uiCount; ++i) {
+                const NiVec3* pkCorner = kCorners[i];
+                const NiOrientedBox kAlone = NiOBBTreeLeaf::FitTriangle(pkCorner[0], pkCorner[1], pkCorner[2]);
+                const NiOrientedBox& kTogether = kBoxes[i];
+                SCOPED_TRACE(testing::Message() << "triangle " << (uiStart + i) % kTriangles.size() << " of "
+                                                << uiCount);
+                // Bit for bit, NaNs included.
+                EXPECT_EQ(std::memcmp(&kTogether.m_kCenter, &kAlone.m_kCenter, sizeof(NiVec3)), 0);
+                EXPECT_EQ(std::memcmp(kTogether.m_akAxis, kAlone.m_akAxis, sizeof(kAlone.m_akAxis)), 0);
+                EXPECT_EQ(std::memcmp(kTogether.m_afExtent, kAlone.m_afExtent, sizeof(kAlone.m_afExtent)), 0);
+            }
+        }
+    }
 }
 
 TEST(NiOBBTreeBuild, ThresholdDecidesWhereBranchesStopSplitting) {
