@@ -432,7 +432,7 @@ TEST(NiOBBTreeBuild, MeshesOfModerateCoordinatesGetTheSameBoxesWhicheverWayTheyA
                                          kMesh.m_kWorld.data());
         ASSERT_TRUE(kData.m_bModerate);
         const int iLast = kMesh.GetTriangleCount() - 1;
-        for (const auto [iFirst, iEnd] : {std::pair{0, iLast}, std::pair{1, iLast}, std::pair{0, 0}, std::pair{3, 7}}) {
+        for (const auto& [iFirst, iEnd] : {std::pair{0, iLast}, std::pair{1, iLast}, std::pair{0, 0}, std::pair{3, 7}}) {
             if (iEnd > iLast) continue;
             kData.m_bModerate = true;
             const NiOrientedBox kAnyOrder = NiOBBTreeBranch::FitBox(kData, kData.m_ausList[0].data(), iFirst, iEnd);
