@@ -20,6 +20,8 @@
 #include "engine/core/system/NiSystem.h"
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 class NiAdditionalGeometryData;
 
@@ -170,7 +172,8 @@ protected:
     static constexpr std::uint32_t GROUP_KIND_FIRST = 0x10;
 
     // Storage for `uiCount` elements: carved from the group while it has room at a
-    // suitable offset (the array's bit is then recorded), else new[]. Null for a count of 0.
+    // suitable offset (the array's bit is then recorded), else from new[]. Not cleared: the
+    // reader writes every element (a short read writes zeros). Null for a count of 0.
     template <class T>
     T* AllocateArray(std::uint32_t uiCount, std::uint32_t uiGroupBit);
     // Gives the array back to the group (one use) or frees it; the pointer becomes null.
@@ -220,7 +223,10 @@ T* NiGeometryData::AllocateArray(std::uint32_t uiCount, std::uint32_t uiGroupBit
             return static_cast<T*>(pvArray);
         }
     }
-    return new T[uiCount];
+    // The elements are trivially destructible, so the delete[] of FreeArray gives back
+    // exactly this storage, as for an array made by new T[].
+    static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+    return static_cast<T*>(::operator new[](static_cast<std::size_t>(uiCount) * sizeof(T)));
 }
 
 template <class T>
