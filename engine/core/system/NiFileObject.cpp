@@ -22,6 +22,16 @@ const char* OpenModeText(NiFileMode mode) {
     return "rb";
 }
 
+// Reading refills the buffer with one call to the system each time, so a read buffer is
+// at least this large (a smaller file gets a buffer of its own size): loading a model then
+// costs a few calls instead of one per 32 KiB.
+constexpr unsigned int kReadBufferSize = 0x40000;
+
+unsigned int ReadBufferSize(unsigned int asked, unsigned int fileSize) {
+    if (fileSize == 0) return asked;
+    return std::min(std::max(asked, kReadBufferSize), fileSize);
+}
+
 platform::SeekOrigin ToSeekOrigin(int origin) {
     return origin == 0 ? platform::SeekOrigin::Begin
                        : origin == 1 ? platform::SeekOrigin::Current : platform::SeekOrigin::End;
@@ -45,7 +55,8 @@ NiFileObject::NiFileObject(const char* path, NiFileMode mode, unsigned int buffe
     }
     m_bGood = m_pFile != nullptr || m_pHookHandle != nullptr;
     if (m_bGood && m_uiBufferSize != 0) {
-        m_pBuffer = std::make_unique<unsigned char[]>(m_uiBufferSize);
+        if (mode == NI_FILE_READ) m_uiBufferSize = ReadBufferSize(m_uiBufferSize, GetSize());
+        m_pBuffer = std::make_unique_for_overwrite<unsigned char[]>(m_uiBufferSize);
     } else {
         m_uiBufferSize = 0;
     }

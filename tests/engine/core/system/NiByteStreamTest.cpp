@@ -114,6 +114,36 @@ TEST(FileObject, ReadsLargeBlocksStraightFromTheFileAfterTheBufferedBytes) {
     EXPECT_EQ(file.GetSize(), 0x18000u);
 }
 
+// Reading buffers a quarter mebibyte whatever size was asked; a file larger than that is
+// read in refills, with reads and seeks that straddle them and a read longer than the buffer.
+TEST(FileObject, ReadsAndSeeksAcrossRefillsOfAFileLargerThanItsReadBuffer) {
+    TempDirectory temp;
+    const std::string data = Pattern(0xA0000);
+    temp.WriteFile("large.nif", data);
+    NiFileObject file((temp / "large.nif").c_str(), NI_FILE_READ, 0x100);
+    ASSERT_TRUE(file.IsGood());
+
+    std::string head(0x3FFF0, '\0');
+    ASSERT_EQ(file.Read(head.data(), 0x3FFF0), 0x3FFF0u);
+    std::string straddling(0x20, '\0');
+    ASSERT_EQ(file.Read(straddling.data(), 0x20), 0x20u);
+    EXPECT_EQ(head + straddling, data.substr(0, 0x40010));
+
+    file.Seek(-0x30, 1);  // back across the refill, to 0x3FFE0
+    std::string longer(0x50000, '\0');
+    ASSERT_EQ(file.Read(longer.data(), 0x50000), 0x50000u);
+    EXPECT_EQ(longer, data.substr(0x3FFE0, 0x50000));
+
+    file.Seek(0x10, 1);
+    char c = 0;
+    ASSERT_EQ(file.Read(&c, 1), 1u);
+    EXPECT_EQ(c, data[0x8FFF0]);
+    std::string tail(0x20000, '\0');
+    EXPECT_EQ(file.Read(tail.data(), 0x20000), 0xA0000u - 0x8FFF1u);
+    EXPECT_EQ(tail.substr(0, 0xA0000 - 0x8FFF1), data.substr(0x8FFF1));
+    EXPECT_EQ(file.GetSize(), 0xA0000u);
+}
+
 TEST(FileObject, SeeksRelativeInsideAndOutsideTheBuffer) {
     TempDirectory temp;
     const std::string data = Pattern(0x20000);
