@@ -33,6 +33,16 @@ constexpr std::uint32_t kMaxTextureSets = 8;
 constexpr std::uint32_t kNoBump = kTopDisable;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
+// The maps a kept build may hold, in key order, and the key's bits.
+constexpr std::array<std::uint32_t, 4> kKeptSlots = {NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX,
+                                                     NiTexturingProperty::DETAIL_INDEX, NiTexturingProperty::GLOW_INDEX};
+constexpr std::uint32_t kMapPresent = 1u << 24;
+constexpr std::uint32_t kMapTextured = 1u << 25;
+constexpr std::uint32_t kAlphaPresent = 1u << 16;
+constexpr std::uint32_t kKeepable = 1u;
+constexpr std::uint32_t kHasSets = 2u;
+constexpr std::uint32_t kFogOn = 4u;
+
 void Set(NiD3DTextureStage* pkStage, std::uint32_t uiState, std::uint32_t uiValue) {
     pkStage->GetStageStates()->SetStageState(uiState, uiValue, false);
 }
@@ -131,24 +141,27 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
                                                   const NiActiveProperties* pkProperties,
                                                   const NiEffectState* pkEffects, const NiXform&,
                                                   const NiSphereBound&) {
-    Inputs kIn;
-    if (!ReadInputs(pkGeometry, pkBufferData, pkProperties, pkEffects, kIn)) {
+    if (!FileInputs(pkGeometry, pkBufferData, pkProperties, pkEffects)) {
         ClearPasses();
         return static_cast<std::uint32_t>(-1);
     }
     BuildKey kKey;
-    MakeKey(kIn, kKey);
-    if (m_bPassesKept && kKey.m_bKeepable && m_uiPassCount == m_uiKeptPassCount && kKey == m_kBuiltKey) {
+    MakeKey(pkProperties, kKey);
+    if (m_bPassesKept && m_uiPassCount == m_uiKeptPassCount && kKey == m_kBuiltKey) {
         // The same passes as a new build, but for the textures the maps now hold.
-        for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
-            const MapStage& kMapStage = m_akMapStages[i];
-            NiTexture* pkTexture = kIn.m_pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
-            if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->SetTexture(pkTexture);
+        if (const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr) {
+            for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
+                const MapStage& kMapStage = m_akMapStages[i];
+                NiTexture* pkTexture = pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
+                if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->SetTexture(pkTexture);
+            }
         }
         m_spCurrentPass = nullptr;
         m_uiCurrentPass = 0;
         return 0;
     }
+    Inputs kIn;
+    DeriveInputs(pkProperties, kIn);
     ClearPasses();
     Build(kIn, kKey);
     return 0;
@@ -425,17 +438,17 @@ NiD3DTextureStage* NiD3DDefaultShader::AddClipPlaneStage(NiTextureEffect* pkEffe
 std::int32_t NiD3DDefaultShader::BuildPasses(NiGeometry* pkGeometry, NiSkinInstance*,
                                              NiDX9GeometryBufferData* pkBufferData,
                                              const NiActiveProperties* pkProperties, const NiEffectState* pkEffects) {
-    Inputs kIn;
-    if (!ReadInputs(pkGeometry, pkBufferData, pkProperties, pkEffects, kIn)) return -1;
+    if (!FileInputs(pkGeometry, pkBufferData, pkProperties, pkEffects)) return -1;
     BuildKey kKey;
-    MakeKey(kIn, kKey);
+    MakeKey(pkProperties, kKey);
+    Inputs kIn;
+    DeriveInputs(pkProperties, kIn);
     Build(kIn, kKey);
     return 0;
 }
 
-bool NiD3DDefaultShader::ReadInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
-                                    const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
-                                    Inputs& kIn) {
+bool NiD3DDefaultShader::FileInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
+                                    const NiActiveProperties* pkProperties, const NiEffectState* pkEffects) {
     // 1. What a build needs.
     if (!pkBufferData) return false;
     if (!pkGeometry && (!pkBufferData->HasAllStreamBuffers() || !pkProperties)) return false;
@@ -451,10 +464,14 @@ bool NiD3DDefaultShader::ReadInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferD
                  NiDX9GeometryBufferData::KEY_TEXTURE_SHIFT;
     }
     uiSets = std::min(uiSets, kMaxTextureSets);
-    const bool bHasSets = uiSets != 0;
-    m_uiMaxTexCoordIndex = bHasSets ? uiSets - 1 : 0;
+    m_bHasSets = uiSets != 0;
+    m_uiMaxTexCoordIndex = m_bHasSets ? uiSets - 1 : 0;
+    return true;
+}
 
+void NiD3DDefaultShader::DeriveInputs(const NiActiveProperties* pkProperties, Inputs& kIn) const {
     // 3. Derived values.
+    const bool bHasSets = m_bHasSets;
     kIn.m_pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr;
     kIn.m_pkAlpha = pkProperties ? pkProperties->GetAlpha() : nullptr;
     kIn.m_pkFog = pkProperties ? pkProperties->GetFog() : nullptr;
@@ -489,50 +506,45 @@ bool NiD3DDefaultShader::ReadInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferD
     kIn.m_bReserveCandidate =
         kIn.m_bAlphaMatters && kIn.m_pkBasePresent && kIn.m_uiApplyMode != NiTexturingProperty::APPLY_DECAL;
     kIn.m_bDiffuseCandidate = kIn.m_bAlphaMatters && kIn.m_uiApplyMode != NiTexturingProperty::APPLY_REPLACE;
-    return true;
 }
 
-void NiD3DDefaultShader::MakeKey(const Inputs& kIn, BuildKey& kKey) const {
+void NiD3DDefaultShader::MakeKey(const NiActiveProperties* pkProperties, BuildKey& kKey) const {
     // Effects, decals and map transforms bring more into a build than the key holds: such
     // builds are not kept. Without effects the gloss and bump maps are not read.
     for (const std::vector<NiTextureEffect*>& kList : m_akEffects) {
         if (!kList.empty()) return;
     }
-    if (kIn.m_uiDecals != 0) return;
-    const NiTexturingProperty* pkTexturing = kIn.m_pkTexturing;
-    const Map* apkCounted[4] = {kIn.m_pkBase, kIn.m_pkDark, kIn.m_pkDetail, kIn.m_pkGlow};
-    constexpr std::uint32_t auiSlots[4] = {NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX,
-                                           NiTexturingProperty::DETAIL_INDEX, NiTexturingProperty::GLOW_INDEX};
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        // A base map is used even when it does not count (to restore alpha at a pass end).
-        const Map* pkMap = pkTexturing ? pkTexturing->GetMap(auiSlots[i]) : nullptr;
-        if (!pkMap) continue;
-        if (pkMap->GetTextureTransform()) return;
-        BuildKey::MapKey& kMap = kKey.m_akMaps[i];
-        kMap.m_uiClamp = pkMap->GetClampMode();
-        kMap.m_uiFilter = pkMap->GetFilterMode();
-        kMap.m_uiTexCoord = std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex);
-        kMap.m_bPresent = true;
-        kMap.m_bTextured = pkMap->GetTexture() != nullptr;
-        kMap.m_bCounted = apkCounted[i] != nullptr;
+    auto& auiWords = kKey.m_auiWords;
+    const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr;
+    std::uint32_t uiApplyMode = NiTexturingProperty::APPLY_MODULATE;
+    if (pkTexturing) {
+        if (pkTexturing->GetDecalMapCount() != 0) return;
+        uiApplyMode = pkTexturing->GetApplyMode();
+        for (std::uint32_t i = 0; i < kKeptSlots.size(); ++i) {
+            // A base map is used even when it does not count (to restore alpha at a pass end).
+            const Map* pkMap = pkTexturing->GetMap(kKeptSlots[i]);
+            if (!pkMap) continue;
+            const std::uint32_t uiClamp = pkMap->GetClampMode();
+            const std::uint32_t uiFilter = pkMap->GetFilterMode();
+            if (pkMap->GetTextureTransform() || uiClamp > 0xFF || uiFilter > 0xFF) return;
+            auiWords[BuildKey::MAPS + i] = kMapPresent | (pkMap->GetTexture() ? kMapTextured : 0u) | uiClamp |
+                                           uiFilter << 8 |
+                                           std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex) << 16;
+        }
     }
+    const NiAlphaProperty* pkAlpha = pkProperties ? pkProperties->GetAlpha() : nullptr;
+    const NiFogProperty* pkFog = pkProperties ? pkProperties->GetFog() : nullptr;
     const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
-    kKey.m_uiMaxBlendStages = kLimits.m_uiMaxTextureBlendStages;
-    kKey.m_uiMaxTextures = kLimits.m_uiMaxSimultaneousTextures;
-    kKey.m_uiMaxSamplers = kLimits.m_uiMaxSamplers;
-    kKey.m_uiApplyMode = kIn.m_uiApplyMode;
-    kKey.m_uiSourceBlend = kIn.SourceBlend();
-    kKey.m_bBasePresent = kIn.m_pkBasePresent != nullptr;
-    kKey.m_bBlendWithAlpha = kIn.m_bBlendWithAlpha;
-    kKey.m_bAlphaMatters = kIn.m_bAlphaMatters;
-    kKey.m_bFog = kIn.m_pkFog && kIn.m_pkFog->GetFog();
-    kKey.m_bKeepable = true;
+    auiWords[BuildKey::BLEND_STAGES] = kLimits.m_uiMaxTextureBlendStages;
+    auiWords[BuildKey::TEXTURES] = kLimits.m_uiMaxSimultaneousTextures;
+    auiWords[BuildKey::SAMPLERS] = kLimits.m_uiMaxSamplers;
+    auiWords[BuildKey::APPLY_MODE] = uiApplyMode;
+    auiWords[BuildKey::ALPHA] = pkAlpha ? kAlphaPresent | pkAlpha->GetFlags() : 0u;
+    auiWords[BuildKey::FLAGS] = kKeepable | (m_bHasSets ? kHasSets : 0u) | (pkFog && pkFog->GetFog() ? kFogOn : 0u);
 }
 
 void NiD3DDefaultShader::NoteMapStage(NiD3DTextureStage* pkStage, const Map* pkMap) {
-    constexpr std::uint32_t auiSlots[4] = {NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX,
-                                           NiTexturingProperty::DETAIL_INDEX, NiTexturingProperty::GLOW_INDEX};
-    for (std::uint32_t uiSlot : auiSlots) {
+    for (std::uint32_t uiSlot : kKeptSlots) {
         if (m_pkBuildTexturing && m_pkBuildTexturing->GetMap(uiSlot) == pkMap && m_uiMapStages < kMaxMapStages) {
             m_akMapStages[m_uiMapStages++] = {pkStage, uiSlot};
             return;
@@ -543,7 +555,7 @@ void NiD3DDefaultShader::NoteMapStage(NiD3DTextureStage* pkStage, const Map* pkM
 
 void NiD3DDefaultShader::Build(Inputs& kIn, const BuildKey& kKey) {
     // Kept only when these passes are all the shader holds.
-    m_bPassesKept = kKey.m_bKeepable && m_uiPassCount == 0;
+    m_bPassesKept = (kKey.m_auiWords[BuildKey::FLAGS] & kKeepable) != 0 && m_uiPassCount == 0;
     m_kBuiltKey = kKey;
     m_uiMapStages = 0;
     m_pkBuildTexturing = kIn.m_pkTexturing;

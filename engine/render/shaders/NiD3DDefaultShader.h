@@ -18,6 +18,7 @@
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/render/shaders/NiD3DShader.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -82,28 +83,11 @@ public:
 
 private:
     struct Inputs;
-    // What a build that can be kept depends on, besides the maps' textures.
+    // What a build that can be kept depends on besides the maps' textures, as words compared
+    // at once; all zero for a build that cannot be kept.
     struct BuildKey {
-        struct MapKey {
-            std::uint32_t m_uiClamp = 0;
-            std::uint32_t m_uiFilter = 0;
-            std::uint32_t m_uiTexCoord = 0;
-            bool m_bPresent = false;
-            bool m_bTextured = false;
-            bool m_bCounted = false;
-            bool operator==(const MapKey&) const = default;
-        };
-        std::uint32_t m_uiMaxBlendStages = 0;
-        std::uint32_t m_uiMaxTextures = 0;
-        std::uint32_t m_uiMaxSamplers = 0;
-        std::uint32_t m_uiApplyMode = 0;
-        std::uint32_t m_uiSourceBlend = 0;
-        MapKey m_akMaps[4];  // base, dark, detail, glow
-        bool m_bKeepable = false;
-        bool m_bBasePresent = false;
-        bool m_bBlendWithAlpha = false;
-        bool m_bAlphaMatters = false;
-        bool m_bFog = false;
+        enum Word : std::uint32_t { BLEND_STAGES, TEXTURES, SAMPLERS, APPLY_MODE, ALPHA, FLAGS, MAPS, WORD_COUNT = MAPS + 4 };
+        std::array<std::uint32_t, WORD_COUNT> m_auiWords{};
         bool operator==(const BuildKey&) const = default;
     };
     // A stage of the kept passes that shows a map's texture, and the map's slot.
@@ -113,10 +97,13 @@ private:
     };
     static constexpr std::uint32_t kMaxMapStages = 8;
 
-    // Steps 1 to 3 of a build: false without the inputs a build needs.
-    bool ReadInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
-                    const NiActiveProperties* pkProperties, const NiEffectState* pkEffects, Inputs& kIn);
-    void MakeKey(const Inputs& kIn, BuildKey& kKey) const;
+    // Steps 1 and 2 of a build (the effects filed, the texture sets read): false without
+    // the inputs a build needs.
+    bool FileInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
+                    const NiActiveProperties* pkProperties, const NiEffectState* pkEffects);
+    // Step 3: the maps that count and the derived values.
+    void DeriveInputs(const NiActiveProperties* pkProperties, Inputs& kIn) const;
+    void MakeKey(const NiActiveProperties* pkProperties, BuildKey& kKey) const;
     // The rest of a build, from the inputs read.
     void Build(Inputs& kIn, const BuildKey& kKey);
     void NoteMapStage(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
@@ -156,6 +143,7 @@ private:
     std::uint32_t m_uiStagesLeft = 0;
     std::uint32_t m_uiTexturesLeft = 0;
     std::uint32_t m_uiMaxTexCoordIndex = 0;
+    bool m_bHasSets = false;
     bool m_bReserveAlpha = false;
     bool m_bAlphaFromDiffuse = false;
     std::vector<NiTextureEffect*> m_akEffects[EFFECT_LIST_COUNT];
