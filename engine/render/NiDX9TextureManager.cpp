@@ -19,6 +19,9 @@ NiDX9TextureManager::NiDX9TextureManager(NiDX9Renderer* pkRenderer)
 NiDX9TextureManager::~NiDX9TextureManager() = default;
 
 bool NiDX9TextureManager::EnsureSourceData(NiTexture* pkTexture, bool& rbCreated) {
+    // Only making the data takes the texture lock; data already made is used as it is. The
+    // lock keeps two makers apart, and data is dropped on the drawing thread only.
+    if (pkTexture->GetRendererData()) return true;
     m_pkRenderer->LockTextures();
     if (!pkTexture->GetRendererData()) {
         auto* pkSource = NiDynamicCast<NiSourceTexture>(pkTexture);
