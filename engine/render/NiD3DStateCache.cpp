@@ -66,6 +66,7 @@ void NiD3DStateCache::RestoreSamplerState(std::uint32_t uiSampler, std::uint32_t
 }
 
 void NiD3DStateCache::InitSamplerStates(std::uint32_t uiSampler) {
+    m_akAppliedSets[uiSampler].m_pvSet = nullptr;
     for (const SamplerDefault& kDefault : kSamplerStateDefaults) {
         // One off the default, so the set below differs and reaches the device.
         Entry& kEntry = m_aakSamplerStates[uiSampler][kDefault.m_uiState - 1];

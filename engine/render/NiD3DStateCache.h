@@ -43,6 +43,7 @@ public:
         if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
+        m_akAppliedSets[uiSampler].m_pvSet = nullptr;
         m_pkDevice->SetSamplerState(uiSampler, uiState, uiValue);
     }
     std::uint32_t GetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState) const;

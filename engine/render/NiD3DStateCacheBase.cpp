@@ -539,6 +539,7 @@ void NiD3DStateCacheBase::SendDisableStages(std::uint32_t uiFirst, std::uint32_t
 
 void NiD3DStateCacheBase::InitStageStates(std::uint32_t uiStage) {
     m_uiOffFrom = kNoneOff;
+    m_akAppliedSets[uiStage].m_pvSet = nullptr;
     for (const StateDefault& kDefault : kStageStateDefaults) {
         std::uint32_t uiValue = kDefault.m_uiValue;
         if (uiStage > 0 && (kDefault.m_uiState == kTssColorOp || kDefault.m_uiState == kTssAlphaOp)) {

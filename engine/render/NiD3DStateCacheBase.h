@@ -73,7 +73,18 @@ public:
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
         if (uiStage >= m_uiOffFrom) m_uiOffFrom = kNoneOff;
+        m_akAppliedSets[uiStage].m_pvSet = nullptr;
         m_pkDevice->SetTextureStageState(uiStage, uiState, uiValue);
+    }
+    // The stage-state set last applied to a stage in full, by its address and revision, while
+    // no stage or sampler state of that stage has changed since: applying it again would
+    // change nothing. Stages beyond the cached ones are never known.
+    bool IsAppliedSet(std::uint32_t uiStage, const void* pvSet, std::uint64_t uiRevision) const {
+        return uiStage < kStages && m_akAppliedSets[uiStage].m_pvSet == pvSet &&
+               m_akAppliedSets[uiStage].m_uiRevision == uiRevision;
+    }
+    void NoteAppliedSet(std::uint32_t uiStage, const void* pvSet, std::uint64_t uiRevision) {
+        if (uiStage < kStages) m_akAppliedSets[uiStage] = {pvSet, uiRevision};
     }
     // What a pass does to the stages it leaves unused, in this order: each stage from uiFirst
     // below uiBlendStages loses its texture and gets colour and alpha operation 1 (disable)
@@ -205,6 +216,13 @@ protected:
 
     // Capabilities; the derived cache reads them from the device's caps.
     bool m_bTableFog = false;
+
+    // Per stage, as IsAppliedSet says; a change of any state of the stage forgets it.
+    struct AppliedSet {
+        const void* m_pvSet = nullptr;
+        std::uint64_t m_uiRevision = 0;
+    };
+    std::array<AppliedSet, kStages> m_akAppliedSets{};
 
 private:
     // Binds a texture the cache does not hold yet, counting the bind.

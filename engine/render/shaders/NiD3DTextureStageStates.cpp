@@ -10,6 +10,9 @@ namespace {
 
 NiD3DObjectPool<NiD3DTextureStageStates>* s_pkPool = nullptr;
 
+// Sampler states the state cache holds (the set records one more).
+constexpr std::uint32_t kCachedSamplerStates = NiD3DStateCache::kSamplerStates;
+
 }  // namespace
 
 void NiD3DTextureStageStates::CreatePool() {
@@ -54,6 +57,7 @@ std::uint32_t NiD3DTextureStageStates::GetSamplerSavedCount() const {
 void NiD3DTextureStageStates::Apply(std::uint32_t uiStage) const {
     NiD3DStateCache* pkCache = GetBinding().m_pkStateCache;
     if (!pkCache || uiStage >= NiDX9Renderer::GetStageLimits().m_uiMaxTextureBlendStages) return;
+    if (pkCache->IsAppliedSet(uiStage, this, m_uiRevision)) return;
     // Only the recorded states are visited, lowest state number first.
     for (std::uint64_t uiMask = m_kStage.m_uiUnsaved | m_kStage.m_uiSaved; uiMask; uiMask &= uiMask - 1) {
         const auto uiState = static_cast<std::uint32_t>(std::countr_zero(uiMask));
@@ -62,6 +66,10 @@ void NiD3DTextureStageStates::Apply(std::uint32_t uiStage) const {
     for (std::uint32_t uiMask = m_kSampler.m_uiUnsaved | m_kSampler.m_uiSaved; uiMask; uiMask &= uiMask - 1) {
         const auto uiState = static_cast<std::uint32_t>(std::countr_zero(uiMask));
         pkCache->SetSamplerState(uiStage, uiState + 1, m_kSampler.m_auiValue[uiState]);
+    }
+    // The last sampler state is beyond the cache's and is refused at every apply.
+    if (((m_kSampler.m_uiUnsaved | m_kSampler.m_uiSaved) >> kCachedSamplerStates) == 0) {
+        pkCache->NoteAppliedSet(uiStage, this, m_uiRevision);
     }
 }
 

@@ -34,24 +34,45 @@ public:
 
     // A state beyond the table is ignored. A state moved between unsaved and saved counts once.
     // Inline: the default shader records a stage's states at every draw.
-    void SetStageState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) { m_kStage.Set(uiState, uiValue, bSave); }
+    void SetStageState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
+        m_uiRevision = ++s_uiLastRevision;
+        m_kStage.Set(uiState, uiValue, bSave);
+    }
     // An unsaved entry first; false for a state without one.
     bool GetStageState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
         return m_kStage.Get(uiState, ruiValue, rbSaved);
     }
     // `uiState` is the device number minus one (0 is address U).
     void SetSamplerState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
+        m_uiRevision = ++s_uiLastRevision;
         m_kSampler.Set(uiState, uiValue, bSave);
     }
     bool GetSamplerState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {
         return m_kSampler.Get(uiState, ruiValue, rbSaved);
     }
-    void RemoveStageState(std::uint32_t uiState) { m_kStage.Remove(uiState); }
-    void RemoveSamplerState(std::uint32_t uiState) { m_kSampler.Remove(uiState); }
-    void ClearStageStates() { m_kStage.Clear(); }
-    void ClearSamplerStates() { m_kSampler.Clear(); }
+    void RemoveStageState(std::uint32_t uiState) {
+        m_uiRevision = ++s_uiLastRevision;
+        m_kStage.Remove(uiState);
+    }
+    void RemoveSamplerState(std::uint32_t uiState) {
+        m_uiRevision = ++s_uiLastRevision;
+        m_kSampler.Remove(uiState);
+    }
+    void ClearStageStates() {
+        m_uiRevision = ++s_uiLastRevision;
+        m_kStage.Clear();
+    }
+    void ClearSamplerStates() {
+        m_uiRevision = ++s_uiLastRevision;
+        m_kSampler.Clear();
+    }
+    // Taken from one process-wide count at every change of the recorded states, so that the
+    // state cache can tell the set it applied last from the same set changed since, or from
+    // another set made where it was.
+    std::uint64_t GetRevision() const { return m_uiRevision; }
 
-    // Nothing for a stage at or beyond the device's blend-stage maximum.
+    // Nothing for a stage at or beyond the device's blend-stage maximum. Applying the set the
+    // cache knows it applied last, unchanged on both sides, sends nothing and costs a compare.
     void Apply(std::uint32_t uiStage) const;
 
     // Clears everything and goes back to its pool (deleted when it came from elsewhere).
@@ -104,5 +125,7 @@ private:
 
     Table<kStageStates, std::uint64_t> m_kStage;
     Table<kSamplerStates, std::uint32_t> m_kSampler;
+    static inline std::uint64_t s_uiLastRevision = 0;
+    std::uint64_t m_uiRevision = 0;
     bool m_bPooled = false;
 };

@@ -10,6 +10,7 @@
 #include "tests/engine/render/shaders/ShaderRendererTest.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,85 @@ TEST_F(NiD3DTextureStageTest, ASetSendsItsStatesToItsStageWithSamplerStatesOneHi
     pkStates->Apply(4);
     EXPECT_EQ(TakeLog(), Log{});
     pkStates->Release();
+}
+
+TEST_F(NiD3DTextureStageTest, ApplyingASetAgainSendsWhatChangedSince) {
+    ASSERT_TRUE(MakeRenderer(4, 4));
+    struct Case {
+        const char* m_pcName;
+        std::function<void(NiD3DStateCache&, NiD3DTextureStageStates*&)> m_kChange;
+        Log m_kExpected;
+    };
+    const std::vector<Case> kCases = {
+        {"nothing", [](NiD3DStateCache&, NiD3DTextureStageStates*&) {}, {}},
+        {"the set's colour operation",
+         [](NiD3DStateCache&, NiD3DTextureStageStates*& rpkSet) { rpkSet->SetStageState(kTssColorOp, 7, false); },
+         {"SetTextureStageState(1, 1, 7)"}},
+        {"the set's filter",
+         [](NiD3DStateCache&, NiD3DTextureStageStates*& rpkSet) { rpkSet->SetSamplerState(kSampMagFilter - 1, 1, true); },
+         {"SetSamplerState(1, 5, 1)"}},
+        {"the set emptied and filled again alike",
+         [](NiD3DStateCache&, NiD3DTextureStageStates*& rpkSet) {
+             rpkSet->ClearStageStates();
+             rpkSet->ClearSamplerStates();
+             rpkSet->SetStageState(kTssColorOp, 4, false);
+             rpkSet->SetSamplerState(kSampMagFilter - 1, 2, false);
+         },
+         {}},
+        {"a state of the stage in the cache",
+         [](NiD3DStateCache& kCache, NiD3DTextureStageStates*&) { kCache.SetTextureStageState(1, kTssColorOp, 2); },
+         {"SetTextureStageState(1, 1, 4)"}},
+        {"a sampler state of the stage in the cache",
+         [](NiD3DStateCache& kCache, NiD3DTextureStageStates*&) { kCache.SetSamplerState(1, kSampMagFilter, 1); },
+         {"SetSamplerState(1, 5, 2)"}},
+        {"a state of another stage",
+         [](NiD3DStateCache& kCache, NiD3DTextureStageStates*&) {
+             kCache.SetTextureStageState(0, kTssColorOp, 2);
+             kCache.SetSamplerState(2, kSampMagFilter, 1);
+         },
+         {}},
+        {"a restored state of the stage",
+         [](NiD3DStateCache& kCache, NiD3DTextureStageStates*&) { kCache.RestoreTextureStageState(1, kTssColorOp); },
+         {"SetTextureStageState(1, 1, 4)"}},
+        {"another set applied to the stage",
+         [](NiD3DStateCache&, NiD3DTextureStageStates*&) {
+             NiD3DTextureStageStates* pkOther = NiD3DTextureStageStates::Create();
+             pkOther->SetStageState(kTssColorOp, 5, false);
+             pkOther->Apply(1);
+             pkOther->Release();
+         },
+         {"SetTextureStageState(1, 1, 4)"}},
+        {"the stages switched off from the stage",
+         [](NiD3DStateCache& kCache, NiD3DTextureStageStates*&) { kCache.DisableStages(1, 4, 4); },
+         {"SetTextureStageState(1, 1, 4)"}},
+        {"the device defaults",
+         [](NiD3DStateCache& kCache, NiD3DTextureStageStates*&) { kCache.InitTextureStageStates(4); },
+         {"SetTextureStageState(1, 1, 4)", "SetSamplerState(1, 5, 2)"}},
+        {"the set given back and taken again with other states",
+         [](NiD3DStateCache&, NiD3DTextureStageStates*& rpkSet) {
+             rpkSet->Release();
+             rpkSet = NiD3DTextureStageStates::Create();
+             rpkSet->SetStageState(kTssColorOp, 4, false);
+             rpkSet->SetStageState(kTssColorArg1, 3, false);
+         },
+         {"SetTextureStageState(1, 2, 3)"}},
+    };
+    NiD3DStateCache& kCache = *m_spRenderer->GetRenderState();
+    for (const Case& kCase : kCases) {
+        // The colour operation's saved value is 1 from here on.
+        kCache.SetTextureStageState(1, kTssColorOp, 1);
+        kCache.SetTextureStageState(1, kTssColorOp, 2, true);
+        kCache.SetSamplerState(1, kSampMagFilter, 1);
+        NiD3DTextureStageStates* pkSet = NiD3DTextureStageStates::Create();
+        pkSet->SetStageState(kTssColorOp, 4, false);
+        pkSet->SetSamplerState(kSampMagFilter - 1, 2, false);
+        pkSet->Apply(1);
+        kCase.m_kChange(kCache, pkSet);
+        TakeLog();
+        pkSet->Apply(1);
+        EXPECT_EQ(TakeLog(), kCase.m_kExpected) << kCase.m_pcName;
+        pkSet->Release();
+    }
 }
 
 TEST_F(NiD3DTextureStageTest, ARecordedCoordinateIndexWinsOverTheStageNumber) {
