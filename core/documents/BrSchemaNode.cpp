@@ -207,6 +207,7 @@ void BrSchemaNode::Diverge() const {
     }
     m_uiDeclaredCount = m_uiReplayed;
     m_bDiverged = true;
+    ForgetLookUps();
 }
 
 void BrSchemaNode::Settle() const {
@@ -241,6 +242,7 @@ void BrSchemaNode::Recycle() {
         return;
     }
     m_uiReplayed = 0;
+    m_uiLookUp = 0;
     m_pfnTextHook = nullptr;
     for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
         if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered) {
@@ -271,6 +273,7 @@ void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBindin
     LowerName(pcName, uiLength, pcKey);
     const bool bEntered =
         EnterKey(m_pkBindings, BrStringKey::Borrowed(pcKey, static_cast<std::uint32_t>(uiLength + 1)), pkBinding);
+    ForgetLookUps();
     Record(MapKind::Bindings, pcKey, uiLength + 1, bEntered, pkBinding);
 }
 
@@ -469,17 +472,56 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
 
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {
     SettleMaps();
-    // Keys are stored lower-cased and the map ignores case, so the name is looked up as it
-    // stands; one too long to be bound finds nothing.
-    if (m_pkBindings != nullptr) {
-        if (BrMemberBinding** ppkBinding = m_pkBindings->Find(pcName)) {
-            (*ppkBinding)->Apply(pkObject, pcName, kValue);
-            return;
-        }
+    if (const BrMemberBinding* pkBinding = FindBinding(pcName)) {
+        pkBinding->Apply(pkObject, pcName, kValue);
+        return;
     }
     if (pkObject != nullptr) {
         pkObject->SetAttribute(pcName, kValue);
     }
+}
+
+BrMemberBinding* BrSchemaNode::FindBinding(const char* pcName) const {
+    if (m_pkBindings == nullptr) {
+        return nullptr;
+    }
+    const std::size_t uiBytes = std::strlen(pcName) + 1;
+    if (m_uiLookUp < m_uiLookedUpCount) {
+        const LookedUp& kLookedUp = m_pkLookedUp[m_uiLookUp];
+        if (kLookedUp.m_uiBytes == uiBytes && std::memcmp(kLookedUp.m_acName, pcName, uiBytes) == 0) {
+            ++m_uiLookUp;
+            return kLookedUp.m_pkBinding;
+        }
+        // Another name at this place: what was noted after it no longer lines up.
+        m_uiLookedUpCount = m_uiLookUp;
+    }
+    // Keys are stored lower-cased and the map ignores case, so the name is looked up as it
+    // stands; one too long to be bound finds nothing.
+    BrMemberBinding** ppkBinding =
+        m_pkBindings->Find(BrStringKey::Borrowed(pcName, static_cast<std::uint32_t>(uiBytes)));
+    BrMemberBinding* pkBinding = ppkBinding != nullptr ? *ppkBinding : nullptr;
+    if (uiBytes > kLookedUpName || m_uiLookedUpCount == kLookedUpMost) {
+        return pkBinding;
+    }
+    if (m_uiLookedUpCount == m_uiLookedUpCapacity) {
+        // Grown in the arena; the old array stays there until the node is cleared.
+        const std::uint32_t uiCapacity = m_uiLookedUpCapacity == 0 ? 16 : 2 * m_uiLookedUpCapacity;
+        auto* pkLookedUp = static_cast<LookedUp*>(m_pkArena->Allocate(sizeof(LookedUp) * uiCapacity));
+        if (pkLookedUp == nullptr) {
+            return pkBinding;
+        }
+        if (m_uiLookedUpCount != 0) {
+            std::memcpy(pkLookedUp, m_pkLookedUp, sizeof(LookedUp) * m_uiLookedUpCount);
+        }
+        m_pkLookedUp = pkLookedUp;
+        m_uiLookedUpCapacity = uiCapacity;
+    }
+    LookedUp& kNoted = m_pkLookedUp[m_uiLookedUpCount++];
+    std::memcpy(kNoted.m_acName, pcName, uiBytes);
+    kNoted.m_uiBytes = static_cast<std::uint32_t>(uiBytes);
+    kNoted.m_pkBinding = pkBinding;
+    m_uiLookUp = m_uiLookedUpCount;
+    return pkBinding;
 }
 
 void BrSchemaNode::ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const {
@@ -506,6 +548,10 @@ void BrSchemaNode::Clear() {
     m_uiDeclaredCapacity = 0;
     m_uiReplayed = 0;
     m_bDiverged = false;
+    m_pkLookedUp = nullptr;
+    m_uiLookedUpCount = 0;
+    m_uiLookedUpCapacity = 0;
+    m_uiLookUp = 0;
     if (m_pkArena == &m_kOwnArena) {
         m_kOwnArena.Reset();
     }

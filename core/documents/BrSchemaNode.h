@@ -168,6 +168,10 @@ private:
         }
     }
     bool HasDiverged() const;
+    // The binding an attribute name finds, through the names looked up before (below).
+    BrMemberBinding* FindBinding(const char* pcName) const;
+    // The bindings map changed: names looked up before may find something else now.
+    void ForgetLookUps() const { m_uiLookedUpCount = m_uiLookUp = 0; }
     void Record(MapKind eMap, const char* pcKey, std::size_t uiKeyBytes, bool bEntered, void* pvValue);
 
     // The name's uiLength characters lower-cased into pcLower, then a terminator.
@@ -200,4 +204,20 @@ private:
     std::uint32_t m_uiReplayed = 0;
     // Entries were dropped since the last Clear: their blocks stay in the arena until then.
     mutable bool m_bDiverged = false;
+    // The attribute names looked up since the node was recycled, in order, with the binding
+    // each found (null for none). The next element of a kind names the same attributes in the
+    // same order, so a name equal to the one looked up at its place finds that binding
+    // again without hashing, as long as the bindings map is unchanged. Longer names, and
+    // names past the first kLookedUpMost of an element, are always looked up in the map.
+    static constexpr std::uint32_t kLookedUpName = 32;
+    static constexpr std::uint32_t kLookedUpMost = 64;
+    struct LookedUp {
+        char m_acName[kLookedUpName];
+        std::uint32_t m_uiBytes;  // with the terminator
+        BrMemberBinding* m_pkBinding;
+    };
+    mutable LookedUp* m_pkLookedUp = nullptr;
+    mutable std::uint32_t m_uiLookedUpCount = 0;
+    mutable std::uint32_t m_uiLookedUpCapacity = 0;
+    mutable std::uint32_t m_uiLookUp = 0;
 };
