@@ -24,46 +24,6 @@ void NiBSplineBasisData::SetNumControlPoints(std::uint32_t uiNumControlPoints) {
     m_bCached = false;
 }
 
-bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast) {
-    if (m_uiNumControlPoints < MIN_CONTROL_POINTS) return false;
-    m_fLastTime = fU;
-    m_bCached = true;
-
-    // The curve has n - 3 segments; segment k is weighted by control points k .. k + 3.
-    const std::uint32_t uiSegments = m_uiNumControlPoints - 3;
-    const float fE = fU * static_cast<float>(uiSegments);
-    std::uint32_t uiSegment = uiSegments - 1;
-    if (fU < 1.0f) {
-        // Before the start the first segment extends; the float may round up to the end.
-        uiSegment = fE > 0.0f ? std::min(static_cast<std::uint32_t>(fE), uiSegments - 1) : 0;
-    }
-    // The parameter within the segment.
-    const float fT = fE - static_cast<float>(uiSegment);
-    if (uiSegment >= 2 && uiSegment + 3 <= uiSegments) {
-        UniformBasis(fT);
-    } else {
-        EndBasis(fT, uiSegment, uiSegments);
-    }
-    m_uiLastFirst = uiSegment;
-    m_uiLastLast = uiSegment + 3;
-    ruiFirst = m_uiLastFirst;
-    ruiLast = m_uiLastLast;
-    return true;
-}
-
-void NiBSplineBasisData::UniformBasis(float fT) {
-    // Away from the repeated end knots every span is 1 and the recursion reduces to the
-    // uniform cubic B-spline's four polynomials.
-    constexpr float kSixth = 1.0f / 6.0f;
-    const float fT2 = fT * fT;
-    const float fT3 = fT2 * fT;
-    const float fS = 1.0f - fT;
-    m_afValues[0] = fS * fS * fS * kSixth;
-    m_afValues[1] = (3.0f * fT3 - 6.0f * fT2 + 4.0f) * kSixth;
-    m_afValues[2] = (-3.0f * fT3 + 3.0f * fT2 + 3.0f * fT + 1.0f) * kSixth;
-    m_afValues[3] = fT3 * kSixth;
-}
-
 void NiBSplineBasisData::EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments) {
     // The knots around the segment measured from its start: aiKnot[m + 2] is knot
     // (segment + 3 + m) for m = -2 .. 3; the repeated end knots shorten the spans.
@@ -90,7 +50,7 @@ void NiBSplineBasisData::EndBasis(float fT, std::uint32_t uiSegment, std::uint32
         }
         afN[j] = fSaved;
     }
-    std::copy(std::begin(afN), std::end(afN), m_afValues);
+    SetValues(afN[0], afN[1], afN[2], afN[3]);
 }
 
 void NiBSplineBasisData::ReadFromStream(NiObjectStream& kStream) {

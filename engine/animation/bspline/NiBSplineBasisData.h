@@ -10,10 +10,13 @@
 //
 // File form: u32 n. The cache is not stored.
 
+#include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/object/NiObject.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 class NiBSplineBasisData : public NiObject {
 public:
@@ -57,11 +60,18 @@ protected:
     void FillClone(NiBSplineBasisData* pkClone, NiCloneContext& kContext);
 
 private:
+    // Inline: animation asks for a new time in nearly every evaluation.
     bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast);
     // The values of a segment whose six surrounding knots are all distinct, and of one next
     // to the curve's ends.
     void UniformBasis(float fT);
     void EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
+    // Stores the four values at once, so reading them back, one or all four, never waits
+    // for stores to merge.
+    void SetValues(float fValue0, float fValue1, float fValue2, float fValue3) {
+        const NiFloatLanes kValues = {fValue0, fValue1, fValue2, fValue3};
+        std::memcpy(m_afValues, &kValues, sizeof(kValues));
+    }
 
     std::uint32_t m_uiNumControlPoints = 0;
     float m_afValues[4] = {};
@@ -72,3 +82,41 @@ private:
     // values are not those of -1.
     bool m_bCached = false;
 };
+
+inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast) {
+    if (m_uiNumControlPoints < MIN_CONTROL_POINTS) return false;
+    m_fLastTime = fU;
+    m_bCached = true;
+
+    // The curve has n - 3 segments; segment k is weighted by control points k .. k + 3.
+    const std::uint32_t uiSegments = m_uiNumControlPoints - 3;
+    const float fE = fU * static_cast<float>(uiSegments);
+    std::uint32_t uiSegment = uiSegments - 1;
+    if (fU < 1.0f) {
+        // Before the start the first segment extends; the float may round up to the end.
+        uiSegment = fE > 0.0f ? std::min(static_cast<std::uint32_t>(fE), uiSegments - 1) : 0;
+    }
+    // The parameter within the segment.
+    const float fT = fE - static_cast<float>(uiSegment);
+    if (uiSegment >= 2 && uiSegment + 3 <= uiSegments) {
+        UniformBasis(fT);
+    } else {
+        EndBasis(fT, uiSegment, uiSegments);
+    }
+    m_uiLastFirst = uiSegment;
+    m_uiLastLast = uiSegment + 3;
+    ruiFirst = m_uiLastFirst;
+    ruiLast = m_uiLastLast;
+    return true;
+}
+
+inline void NiBSplineBasisData::UniformBasis(float fT) {
+    // Away from the repeated end knots every span is 1 and the recursion reduces to the
+    // uniform cubic B-spline's four polynomials.
+    constexpr float kSixth = 1.0f / 6.0f;
+    const float fT2 = fT * fT;
+    const float fT3 = fT2 * fT;
+    const float fS = 1.0f - fT;
+    SetValues(fS * fS * fS * kSixth, (3.0f * fT3 - 6.0f * fT2 + 4.0f) * kSixth,
+              (-3.0f * fT3 + 3.0f * fT2 + 3.0f * fT + 1.0f) * kSixth, fT3 * kSixth);
+}

@@ -26,13 +26,13 @@ void NiBSplineCompTransformInterpolator::SetOffsetAndHalfRange(std::uint16_t usC
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
     // The dimension is a constant at each call, so each channel is decoded and weighted inline.
     const auto kEvaluate = [this](std::uint16_t usChannel, std::uint32_t uiHandle, std::uint32_t uiDimension,
-                                  float fU, float* pfValues) {
+                                  float fU, NiFloatLanes& rkValues) {
         const float fOffset = m_afOffsets[usChannel];
         const float fHalf = m_afHalfRanges[usChannel];
         switch (uiDimension) {
-            case 1: return EvaluateCompactPoints<1>(uiHandle, fU, pfValues, fOffset, fHalf);
-            case 3: return EvaluateCompactPoints<3>(uiHandle, fU, pfValues, fOffset, fHalf);
-            default: return EvaluateCompactPoints<4>(uiHandle, fU, pfValues, fOffset, fHalf);
+            case 1: return EvaluateCompactPoints<1>(uiHandle, fU, rkValues, fOffset, fHalf);
+            case 3: return EvaluateCompactPoints<3>(uiHandle, fU, rkValues, fOffset, fHalf);
+            default: return EvaluateCompactPoints<4>(uiHandle, fU, rkValues, fOffset, fHalf);
         }
     };
     return ComputeTransformWith(fTime, rkValue, kEvaluate);

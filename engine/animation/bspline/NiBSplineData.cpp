@@ -67,13 +67,18 @@ bool NiBSplineData::EvaluateControlPoints(float fU, float* pfValues, std::uint32
 bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                                  NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
                                                  float fHalfRange) const {
+    NiFloatLanes kValues;
+    bool bEvaluated = false;
     switch (uiDimension) {
-        case 1: return EvaluateCompactControlPoints<1>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
-        case 2: return EvaluateCompactControlPoints<2>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
-        case 3: return EvaluateCompactControlPoints<3>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
-        case 4: return EvaluateCompactControlPoints<4>(fU, pfValues, kBasis, uiHandle, fOffset, fHalfRange);
-        default: return false;
+        case 1: bEvaluated = EvaluateCompactControlPoints<1>(fU, kValues, kBasis, uiHandle, fOffset, fHalfRange); break;
+        case 2: bEvaluated = EvaluateCompactControlPoints<2>(fU, kValues, kBasis, uiHandle, fOffset, fHalfRange); break;
+        case 3: bEvaluated = EvaluateCompactControlPoints<3>(fU, kValues, kBasis, uiHandle, fOffset, fHalfRange); break;
+        case 4: bEvaluated = EvaluateCompactControlPoints<4>(fU, kValues, kBasis, uiHandle, fOffset, fHalfRange); break;
+        default: break;
     }
+    if (!bEvaluated) return false;
+    for (std::uint32_t j = 0; j < uiDimension; ++j) pfValues[j] = kValues[j];
+    return true;
 }
 
 void NiBSplineData::ReadFromStream(NiObjectStream& kStream) {

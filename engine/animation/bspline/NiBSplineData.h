@@ -10,10 +10,13 @@
 // the i16 values (older files have no compact values). The writer writes both.
 
 #include "engine/animation/bspline/NiBSplineBasisData.h"
+#include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/object/NiObject.h"
 #include "engine/core/system/NiSystem.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class NiBSplineData : public NiObject {
@@ -52,12 +55,29 @@ public:
     bool EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                       NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
                                       float fHalfRange) const;
-    // The same for a dimension D of 1 to 4 known where it is called, inline: an animated
+    // The same for a dimension D of 1 to 4 known where it is called, inline, leaving the D
+    // values in the first lanes of rkValues (the other lanes hold no value): an animated
     // transform evaluates three such channels per frame.
     template <std::uint32_t D>
-    [[gnu::always_inline]] bool EvaluateCompactControlPoints(float fU, float* pfValues, NiBSplineBasisData& kBasis,
-                                                             std::uint32_t uiHandle, float fOffset,
-                                                             float fHalfRange) const;
+    [[gnu::always_inline]] bool EvaluateCompactControlPoints(float fU, NiFloatLanes& rkValues,
+                                                             NiBSplineBasisData& kBasis, std::uint32_t uiHandle,
+                                                             float fOffset, float fHalfRange) const;
+
+    // Four compact values decoded at once, one per lane, each rounding as NiShortsToFloats
+    // rounds it: x + x / 32767 with x = s / 32768 (exact), in float arithmetic.
+    static NiFloatLanes DecodeCompactLanes(const std::int16_t* psValues, float fOffset, float fHalfRange) {
+        using Shorts = std::int16_t __attribute__((vector_size(8)));
+        using Ints = std::int32_t __attribute__((vector_size(16)));
+        // Constants in every lane, not broadcast at run time.
+        constexpr NiFloatLanes kStep = {1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f};
+        constexpr NiFloatLanes kRest = {1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f};
+        Shorts kShorts;
+        std::memcpy(&kShorts, psValues, sizeof(kShorts));
+        // Each value into the high half of its lane; the arithmetic shift extends its sign.
+        const Ints kInts = std::bit_cast<Ints>(__builtin_shufflevector(kShorts, kShorts, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
+        const NiFloatLanes x = __builtin_convertvector(kInts, NiFloatLanes) * kStep;
+        return fOffset + fHalfRange * (x + x * kRest);
+    }
 
     void ReadFromStream(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;
@@ -87,7 +107,7 @@ private:
 };
 
 template <std::uint32_t D>
-inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, NiBSplineBasisData& kBasis,
+inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, NiFloatLanes& rkValues, NiBSplineBasisData& kBasis,
                                                         std::uint32_t uiHandle, float fOffset,
                                                         float fHalfRange) const {
     static_assert(D >= 1 && D <= MAX_DIMENSION);
@@ -95,8 +115,39 @@ inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValue
     std::uint32_t uiFirst = 0;
     std::uint32_t uiLast = 0;
     if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
-    float afPoints[4 * D];
-    NiShortsToFloats(m_psCompactControlPoints.get() + uiHandle + uiFirst * D, fOffset, fHalfRange, afPoints, 4 * D);
-    WeightControlPoints<D>(kBasis.GetValues(), afPoints, pfValues);
+    const std::int16_t* psPoints = m_psCompactControlPoints.get() + uiHandle + uiFirst * D;
+    const float* pfBasis = kBasis.GetValues();
+    // Each lane sums its four terms in the order WeightControlPoints does.
+    if constexpr (D == 1) {
+        // The four control points are the four lanes of one decode.
+        NiFloatLanes kBasisLanes;
+        std::memcpy(&kBasisLanes, pfBasis, sizeof(kBasisLanes));
+        const NiFloatLanes kTerms = kBasisLanes * DecodeCompactLanes(psPoints, fOffset, fHalfRange);
+        rkValues = NiFloatLanes{((kTerms[0] + kTerms[1]) + kTerms[2]) + kTerms[3]};
+    } else {
+        // 4 D values decode in D runs of four lanes; each control point then moves to
+        // lanes 0 .. D-1 of its own.
+        NiFloatLanes akRuns[D];
+        for (std::uint32_t r = 0; r < D; ++r) akRuns[r] = DecodeCompactLanes(psPoints + 4 * r, fOffset, fHalfRange);
+        NiFloatLanes akPoints[4];
+        if constexpr (D == 2) {
+            akPoints[0] = akRuns[0];
+            akPoints[1] = __builtin_shufflevector(akRuns[0], akRuns[0], 2, 3, 2, 3);
+            akPoints[2] = akRuns[1];
+            akPoints[3] = __builtin_shufflevector(akRuns[1], akRuns[1], 2, 3, 2, 3);
+        } else if constexpr (D == 3) {
+            akPoints[0] = akRuns[0];
+            akPoints[1] = __builtin_shufflevector(akRuns[0], akRuns[1], 3, 4, 5, 5);
+            akPoints[2] = __builtin_shufflevector(akRuns[1], akRuns[2], 2, 3, 4, 4);
+            akPoints[3] = __builtin_shufflevector(akRuns[2], akRuns[2], 1, 2, 3, 3);
+        } else {
+            for (int k = 0; k < 4; ++k) akPoints[k] = akRuns[k];
+        }
+        NiFloatLanes kSum = pfBasis[0] * akPoints[0];
+        kSum += pfBasis[1] * akPoints[1];
+        kSum += pfBasis[2] * akPoints[2];
+        kSum += pfBasis[3] * akPoints[3];
+        rkValues = kSum;
+    }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 NI_IMPLEMENT_TYPE(NiBSplineTransformInterpolator, NiBSplineInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineTransformInterpolator);
@@ -21,9 +22,14 @@ NiBSplineTransformInterpolator::NiBSplineTransformInterpolator(NiBSplineData* pk
     : NiBSplineInterpolator(pkData, pkBasis), m_auiHandles{uiTransHandle, uiRotHandle, uiScaleHandle} {}
 
 bool NiBSplineTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
-    return ComputeTransformWith(fTime, rkValue,
-                                [this](std::uint16_t, std::uint32_t uiHandle, std::uint32_t uiDimension, float fU,
-                                       float* pfValues) { return EvaluatePoints(uiHandle, uiDimension, fU, pfValues); });
+    const auto kEvaluate = [this](std::uint16_t, std::uint32_t uiHandle, std::uint32_t uiDimension, float fU,
+                                  NiFloatLanes& rkValues) {
+        float afValues[4] = {};
+        if (!EvaluatePoints(uiHandle, uiDimension, fU, afValues)) return false;
+        std::memcpy(&rkValues, afValues, sizeof(afValues));
+        return true;
+    };
+    return ComputeTransformWith(fTime, rkValue, kEvaluate);
 }
 
 bool NiBSplineTransformInterpolator::IsTransformSupported() const {

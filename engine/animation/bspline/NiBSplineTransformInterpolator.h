@@ -47,7 +47,8 @@ public:
 
 protected:
     // The steps every transform kind takes; kEvaluate(channel, handle, dimension, u,
-    // values) evaluates one channel and answers false to leave its part as it is.
+    // lanes) evaluates one channel into the first lanes and answers false to leave its
+    // part as it is.
     template <class Evaluate>
     bool ComputeTransformWith(float fTime, NiQuatTransform& rkValue, const Evaluate& kEvaluate);
 
@@ -65,24 +66,30 @@ bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTra
         return !m_kTransform.IsInvalid();
     }
     const float fU = NormalizedTime(fTime);
-    float afValues[4];
-    if (m_auiHandles[POSITION] != INVALID_HANDLE && kEvaluate(POSITION, m_auiHandles[POSITION], 3, fU, afValues)) {
-        m_kTransform.SetTranslate(NiVec3(afValues[0], afValues[1], afValues[2]));
+    // Built in a local and stored whole: copying the member to the caller right after
+    // writing its parts one by one would wait for those stores.
+    NiQuatTransform kTransform = m_kTransform;
+    NiFloatLanes kValues;
+    if (m_auiHandles[POSITION] != INVALID_HANDLE && kEvaluate(POSITION, m_auiHandles[POSITION], 3, fU, kValues)) {
+        kTransform.SetTranslate(NiVec3(kValues[0], kValues[1], kValues[2]));
     }
-    if (m_auiHandles[ROTATION] != INVALID_HANDLE && kEvaluate(ROTATION, m_auiHandles[ROTATION], 4, fU, afValues)) {
-        const NiQuat kRotate(afValues[0], afValues[1], afValues[2], afValues[3]);
+    if (m_auiHandles[ROTATION] != INVALID_HANDLE && kEvaluate(ROTATION, m_auiHandles[ROTATION], 4, fU, kValues)) {
         // Weighted unit quaternions are shorter than unit; a zero-length result has no
-        // direction and keeps the last rotation.
-        const float fLengthSquared = NiQuat::Dot(kRotate, kRotate);
+        // direction and keeps the last rotation. Lane by lane as NiQuat::Dot and
+        // NiQuat::Times round.
+        const NiFloatLanes kSquares = kValues * kValues;
+        const float fLengthSquared = ((kSquares[0] + kSquares[1]) + kSquares[2]) + kSquares[3];
         if (fLengthSquared > 0.0f && fLengthSquared <= FLT_MAX) {
-            m_kTransform.SetRotate(kRotate.Times(1.0f / std::sqrt(fLengthSquared)));
+            const NiFloatLanes kUnit = kValues * (1.0f / std::sqrt(fLengthSquared));
+            kTransform.SetRotate(NiQuat(kUnit[0], kUnit[1], kUnit[2], kUnit[3]));
         }
     }
-    if (m_auiHandles[SCALE] != INVALID_HANDLE && kEvaluate(SCALE, m_auiHandles[SCALE], 1, fU, afValues)) {
-        m_kTransform.SetScale(afValues[0]);
+    if (m_auiHandles[SCALE] != INVALID_HANDLE && kEvaluate(SCALE, m_auiHandles[SCALE], 1, fU, kValues)) {
+        kTransform.SetScale(kValues[0]);
     }
-    rkValue = m_kTransform;
-    if (m_kTransform.IsInvalid()) return false;
+    m_kTransform = kTransform;
+    rkValue = kTransform;
+    if (kTransform.IsInvalid()) return false;
     m_fLastTime = fTime;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "engine/animation/bspline/NiBSplineBasisData.h"
 #include "engine/animation/bspline/NiBSplineData.h"
 #include "engine/core/object/NiDescribe.h"
+#include "engine/core/system/NiSystem.h"
 
 #include "tests/support/NifFile.h"
 #include "tests/support/engine/StreamTestSupport.h"
@@ -190,6 +191,71 @@ TEST_F(NiBSplineDataTest, ChannelsThatDoNotFitTheirArrayAreNeverRead) {
         EXPECT_EQ(spData->EvaluateCompactControlPoints(0.5f, afValues, kCase.uiDimension, kBasis, kCase.uiHandle,
                                                        0.0f, 1.0f),
                   kCase.bCompact);
+    }
+}
+
+TEST_F(NiBSplineDataTest, FourValuesAtOnceDecodeAsOneAtATimeForEverySixteenBitValue) {
+    struct Range {
+        float fOffset;
+        float fHalfRange;
+    };
+    for (const Range& kRange : {Range{0.0f, 1.0f}, Range{0.75f, 3.3f}, Range{-1e4f, 0.001f}}) {
+        for (int first = -32768; first <= 32767; first += 4) {
+            const std::int16_t asValues[4] = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(first + 1),
+                                              static_cast<std::int16_t>(first + 2),
+                                              static_cast<std::int16_t>(first + 3)};
+            float afExpected[4];
+            NiShortsToFloats(asValues, kRange.fOffset, kRange.fHalfRange, afExpected, 4);
+            const NiFloatLanes kLanes = NiBSplineData::DecodeCompactLanes(asValues, kRange.fOffset, kRange.fHalfRange);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(kLanes[i], afExpected[i]) << first + i;
+        }
+    }
+}
+
+// Value v of a compact test array: spread over the whole 16-bit range, extremes included.
+std::int16_t SpreadValue(std::uint32_t v) {
+    const std::int16_t asEdges[] = {32767, -32768, -32767, 0, 1, -1};
+    if (v < 6) return asEdges[v];
+    return static_cast<std::int16_t>((v * 40503u) & 0xFFFF);
+}
+
+TEST_F(NiBSplineDataTest, CompactChannelsOfEveryDimensionEqualDecodingEachValueThenWeightingInOrder) {
+    // Channels decode several values at once: each value must round as the one-value
+    // decode does, and each sum must add b0 p0 + b1 p1 + b2 p2 + b3 p3 in that order.
+    constexpr std::uint32_t HANDLE = 3;
+    constexpr float OFFSET = 0.75f;
+    constexpr float HALF_RANGE = 3.3f;
+    for (const std::uint32_t n : {4u, 5u, 6u, 7u, 30u}) {
+        for (std::uint32_t uiDimension = 1; uiDimension <= NiBSplineData::MAX_DIMENSION; ++uiDimension) {
+            // The channel ends the array, so a read past its last value would leave it.
+            std::vector<std::int16_t> kValues(HANDLE + n * uiDimension);
+            for (std::uint32_t v = 0; v < kValues.size(); ++v) kValues[v] = SpreadValue(v);
+            NiPointer<NiBSplineData> spData = new NiBSplineData();
+            spData->SetCompactControlPoints(kValues.data(), static_cast<std::uint32_t>(kValues.size()));
+            NiBSplineBasisData kBasis(n);
+            NiBSplineBasisData kReferenceBasis(n);
+            for (int i = -20; i <= 220; ++i) {
+                const float fU = static_cast<float>(i) / 200.0f;
+                SCOPED_TRACE(testing::Message() << "n " << n << " dimension " << uiDimension << " u " << fU);
+                float afValues[4] = {};
+                ASSERT_TRUE(spData->EvaluateCompactControlPoints(fU, afValues, uiDimension, kBasis, HANDLE, OFFSET,
+                                                                 HALF_RANGE));
+                std::uint32_t uiFirst = 0;
+                std::uint32_t uiLast = 0;
+                ASSERT_TRUE(kReferenceBasis.ComputeBasis(fU, uiFirst, uiLast));
+                const float* pfBasis = kReferenceBasis.GetValues();
+                for (std::uint32_t j = 0; j < uiDimension; ++j) {
+                    float fExpected = 0.0f;
+                    for (std::uint32_t k = 0; k < 4; ++k) {
+                        float fPoint = 0.0f;
+                        NiShortsToFloats(&kValues[HANDLE + (uiFirst + k) * uiDimension + j], OFFSET, HALF_RANGE,
+                                         &fPoint, 1);
+                        fExpected = k == 0 ? pfBasis[0] * fPoint : fExpected + pfBasis[k] * fPoint;
+                    }
+                    ASSERT_EQ(afValues[j], fExpected) << "value " << j;
+                }
+            }
+        }
     }
 }
 

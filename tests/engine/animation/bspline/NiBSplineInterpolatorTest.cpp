@@ -555,6 +555,63 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformDecodesEachChannelWithItsOwnOf
     EXPECT_NEAR(kValue.GetScale(), 2.0f, 1e-6f);
 }
 
+TEST_F(NiBSplineInterpolatorTest, TransformPartsEqualTheirChannelsWithTheRotationTimesItsInverseLength) {
+    // Thirty control points per channel, so the times cross end and middle segments.
+    constexpr std::uint32_t POINTS = 30;
+    constexpr std::uint32_t ROT_AT = 3 * POINTS;
+    constexpr std::uint32_t SCALE_AT = 7 * POINTS;
+    std::vector<float> kFloats(8 * POINTS);
+    std::vector<std::int16_t> kCompact(8 * POINTS);
+    for (std::uint32_t v = 0; v < kFloats.size(); ++v) {
+        kCompact[v] = static_cast<std::int16_t>((v * 40503u) & 0xFFFF);
+        kFloats[v] = static_cast<float>(kCompact[v]) / 1000.0f;
+    }
+    NiPointer<NiBSplineData> spData = MakeTransformData(kFloats, kCompact);
+    NiPointer<NiBSplineTransformInterpolator> spFloat =
+        new NiBSplineTransformInterpolator(spData, 0, ROT_AT, SCALE_AT, new NiBSplineBasisData(POINTS));
+    NiPointer<NiBSplineCompTransformInterpolator> spCompact =
+        new NiBSplineCompTransformInterpolator(spData, 0, ROT_AT, SCALE_AT, new NiBSplineBasisData(POINTS));
+    const float afOffsets[3] = {1.5f, 0.0f, 2.0f};
+    const float afHalfRanges[3] = {40.0f, 1.0f, 0.5f};
+    for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
+        spCompact->SetOffsetAndHalfRange(usChannel, afOffsets[usChannel], afHalfRanges[usChannel]);
+    }
+    for (NiBSplineTransformInterpolator* pkInterpolator :
+         {static_cast<NiBSplineTransformInterpolator*>(spFloat), static_cast<NiBSplineTransformInterpolator*>(spCompact)}) {
+        const bool bCompact = pkInterpolator == spCompact;
+        pkInterpolator->SetTimeRange(START, END);
+        NiBSplineBasisData kBasis(POINTS);
+        // The channels one at a time through the data's own evaluation.
+        const auto Channel = [&](std::uint16_t usChannel, std::uint32_t uiHandle, std::uint32_t uiDimension,
+                                 float fU, float* pfValues) {
+            if (bCompact) {
+                ASSERT_TRUE(spData->EvaluateCompactControlPoints(fU, pfValues, uiDimension, kBasis, uiHandle,
+                                                                 afOffsets[usChannel], afHalfRanges[usChannel]));
+            } else {
+                ASSERT_TRUE(spData->EvaluateControlPoints(fU, pfValues, uiDimension, kBasis, uiHandle));
+            }
+        };
+        for (int i = -10; i <= 210; ++i) {
+            const float fTime = START + (END - START) * static_cast<float>(i) / 200.0f;
+            SCOPED_TRACE(testing::Message() << (bCompact ? "compact" : "floats") << " time " << fTime);
+            const float fU = (fTime - START) / (END - START);
+            float afTranslate[3];
+            float afRotate[4];
+            float fScale = 0.0f;
+            Channel(0, 0, 3, fU, afTranslate);
+            Channel(1, ROT_AT, 4, fU, afRotate);
+            Channel(2, SCALE_AT, 1, fU, &fScale);
+            const NiQuat kRotate(afRotate[0], afRotate[1], afRotate[2], afRotate[3]);
+            NiQuatTransform kValue;
+            ASSERT_TRUE(pkInterpolator->ComputeTransform(fTime, nullptr, kValue));
+            EXPECT_EQ(kValue.GetTranslate(), NiVec3(afTranslate[0], afTranslate[1], afTranslate[2]));
+            EXPECT_EQ(kValue.GetRotate(), kRotate.Times(1.0f / std::sqrt(NiQuat::Dot(kRotate, kRotate))));
+            EXPECT_EQ(kValue.GetScale(), fScale);
+            EXPECT_TRUE(kValue.Equals(pkInterpolator->GetValue()));
+        }
+    }
+}
+
 TEST_F(NiBSplineInterpolatorTest, TransformWithoutChannelsReturnsItsConstantOrFailsWhenUnset) {
     NiPointer<NiBSplineData> spData = MakeData(4);
     for (const bool bCompact : {false, true}) {
