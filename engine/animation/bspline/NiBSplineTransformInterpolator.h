@@ -70,9 +70,8 @@ bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTra
     // writing its parts one by one would wait for those stores.
     NiQuatTransform kTransform = m_kTransform;
     NiFloatLanes kValues;
-    if (m_auiHandles[POSITION] != INVALID_HANDLE && kEvaluate(POSITION, m_auiHandles[POSITION], 3, fU, kValues)) {
-        kTransform.SetTranslate(NiVec3(kValues[0], kValues[1], kValues[2]));
-    }
+    // The rotation first: its length, root and division are the longest chain, and the
+    // other channels' work fits beside it. The parts do not depend on each other.
     if (m_auiHandles[ROTATION] != INVALID_HANDLE && kEvaluate(ROTATION, m_auiHandles[ROTATION], 4, fU, kValues)) {
         // Weighted unit quaternions are shorter than unit; a zero-length result has no
         // direction and keeps the last rotation. Lane by lane as NiQuat::Dot and
@@ -83,6 +82,9 @@ bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTra
             const NiFloatLanes kUnit = kValues * (1.0f / std::sqrt(fLengthSquared));
             kTransform.SetRotate(NiQuat(kUnit[0], kUnit[1], kUnit[2], kUnit[3]));
         }
+    }
+    if (m_auiHandles[POSITION] != INVALID_HANDLE && kEvaluate(POSITION, m_auiHandles[POSITION], 3, fU, kValues)) {
+        kTransform.SetTranslate(NiVec3(kValues[0], kValues[1], kValues[2]));
     }
     if (m_auiHandles[SCALE] != INVALID_HANDLE && kEvaluate(SCALE, m_auiHandles[SCALE], 1, fU, kValues)) {
         kTransform.SetScale(kValues[0]);
