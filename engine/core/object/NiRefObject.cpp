@@ -1,7 +1,5 @@
 #include "engine/core/object/NiRefObject.h"
 
-#include "platform/PlatformLock.h"
-
 #include <atomic>
 
 std::uint32_t NiRefObject::ms_uiLiveObjectCount = 0;
@@ -26,19 +24,6 @@ NiRefObject::NiRefObject(const NiRefObject&) {
 
 NiRefObject::~NiRefObject() {
     CountLive(ms_uiLiveObjectCount, static_cast<std::uint32_t>(-1));
-}
-
-void NiRefObject::AddReference() {
-    // A new reference is taken through one already held, so it needs no ordering either.
-    std::atomic_ref<std::uint32_t>(m_uiRefCount).fetch_add(1, std::memory_order_relaxed);
-}
-
-std::uint32_t NiRefObject::DropReference() {
-    const std::uint32_t uiCount = platform::AtomicDecrement(m_uiRefCount);
-    if (uiCount == 0) {
-        delete this;
-    }
-    return uiCount;
 }
 
 std::uint32_t NiRefObject::LiveObjectCount() {

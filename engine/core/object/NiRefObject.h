@@ -1,6 +1,7 @@
 #pragma once
 // The reference-counted root of every engine object.
 
+#include <atomic>
 #include <cstdint>
 
 class NiRefObject {
@@ -12,9 +13,26 @@ public:
     // The deleting destructor: dropping the last reference deletes through it.
     virtual ~NiRefObject();
 
-    void AddReference();
+    // A new reference is taken through one already held, so it orders no other memory.
+    void AddReference() { std::atomic_ref<std::uint32_t>(m_uiRefCount).fetch_add(1, std::memory_order_relaxed); }
+    // The first reference to an object just made, which no other thread can reach yet: a
+    // plain store when it has no reference, so no locked instruction waits for the stores
+    // that built it. Otherwise the same as AddReference.
+    void AddFirstReference() {
+        std::atomic_ref<std::uint32_t> kCount(m_uiRefCount);
+        if (kCount.load(std::memory_order_relaxed) == 0) {
+            kCount.store(1, std::memory_order_relaxed);
+        } else {
+            kCount.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
     // Deletes the object when the count reaches 0; returns the new count.
-    std::uint32_t DropReference();
+    std::uint32_t DropReference() {
+        const std::uint32_t uiCount =
+            std::atomic_ref<std::uint32_t>(m_uiRefCount).fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (uiCount == 0) delete this;
+        return uiCount;
+    }
     std::uint32_t GetReferenceCount() const { return m_uiRefCount; }
 
     // Objects that exist now, whatever their reference counts. Leak reports compare two

@@ -328,7 +328,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
             return false;
         }
         m_kObjectPointers.push_back(pkObject);
-        pkObject->AddReference();
+        pkObject->AddFirstReference();
     }
     return true;
 }
