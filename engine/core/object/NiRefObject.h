@@ -41,6 +41,4 @@ public:
 
 private:
     std::uint32_t m_uiRefCount = 0;
-
-    static std::uint32_t ms_uiLiveObjectCount;
 };

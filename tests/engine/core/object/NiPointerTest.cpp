@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 // Records its own destruction and may hold one other object.
@@ -40,6 +43,48 @@ TEST(NiRefObject, LiveObjectCountReturnsToItsReadingWhenEverythingIsReleased) {
         EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading + 4);
         EXPECT_EQ(kCopy.GetReferenceCount(), 0u);
     }
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading);
+}
+
+// The first reference of a new object is stored plainly; an object that is already
+// referenced is counted on top, so a maker that hands out an object it still holds keeps
+// it alive.
+TEST(NiRefObject, FirstReferenceCountsOnTopOfReferencesAlreadyHeld) {
+    bool bDestroyed = false;
+    auto* pObject = new Tracked(&bDestroyed);
+    pObject->AddFirstReference();
+    EXPECT_EQ(pObject->GetReferenceCount(), 1u);
+    pObject->AddFirstReference();
+    pObject->AddReference();
+    EXPECT_EQ(pObject->GetReferenceCount(), 3u);
+    EXPECT_EQ(pObject->DropReference(), 2u);
+    EXPECT_EQ(pObject->DropReference(), 1u);
+    EXPECT_FALSE(bDestroyed);
+    EXPECT_EQ(pObject->DropReference(), 0u);
+    EXPECT_TRUE(bDestroyed);
+}
+
+// Objects made on one thread and destroyed on another, by threads that have ended, count
+// exactly; a later thread may take over an ended thread's share of the count.
+TEST(NiRefObject, LiveObjectCountStaysExactAcrossThreadsThatMakeAndDestroyObjects) {
+    const std::uint32_t uiReading = NiRefObject::LiveObjectCount();
+    std::vector<Tracked*> kMade;
+    std::thread([&kMade] {
+        for (int i = 0; i < 5; ++i) kMade.push_back(new Tracked());
+    }).join();
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading + 5);
+
+    std::thread([&kMade] {
+        delete kMade[0];
+        delete kMade[1];
+        kMade[0] = new Tracked();
+        kMade.erase(kMade.begin() + 1);
+    }).join();
+    EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading + 4);
+
+    std::vector<std::thread> kThreads;
+    for (Tracked* pObject : kMade) kThreads.emplace_back([pObject] { delete pObject; });
+    for (std::thread& kThread : kThreads) kThread.join();
     EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading);
 }
 
