@@ -14,6 +14,10 @@ target_compile_options(caremont_options INTERFACE
 if(CAREMONT_WERROR)
   target_compile_options(caremont_options INTERFACE -Werror)
 endif()
+# Debug information is written compressed: uncompressed, the sanitizer build of every test
+# takes several gigabytes, more than a shared build machine may have free.
+target_compile_options(caremont_options INTERFACE -gz)
+target_link_options(caremont_options INTERFACE -gz)
 if(CAREMONT_FUZZ)
   # Every library is instrumented for libFuzzer's coverage; only the fuzz targets link
   # its driver (-fsanitize=fuzzer).

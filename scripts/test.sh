@@ -8,8 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/install-deps.sh"
 
+# The benchmarks are only built here, never run, so the optimised build alone builds them.
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCAREMONT_SANITIZE=ON -DCAREMONT_WERROR=ON
+  -DCAREMONT_SANITIZE=ON -DCAREMONT_WERROR=ON -DCAREMONT_BUILD_BENCH=OFF
 cmake --build "$root/build/asan"
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$(nproc)"
 
