@@ -6,7 +6,6 @@
 #include "engine/core/math/NiMat33.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -17,8 +16,6 @@ using Record = NiOBBTreeBranch::BuildData::Record;
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
 // Where the record keeps the weight, the weighted centroid and the weighted moments.
 enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4 };
-// The largest corner coordinate magnitude of a moderate mesh.
-constexpr float kModerateCoordinate = 1e18f;
 
 void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
     pfMoment[XX] += kV.x * kV.x;
@@ -30,10 +27,10 @@ void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
 }
 
 // c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
-void ComputeSecondMoment(const Record& kRecord, float* pfMoment) {
+void ComputeSecondMoment(const NiVec3& kCentroid, const NiVec3* pkCorner, float* pfMoment) {
     std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
-    AddOuterProduct(pfMoment, kRecord.GetCentroid());
-    for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, kRecord.GetCorner(k));
+    AddOuterProduct(pfMoment, kCentroid);
+    for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, pkCorner[k]);
 }
 
 NiFloatLanes LoadLanes(const float* pfEntries) {
@@ -42,42 +39,26 @@ NiFloatLanes LoadLanes(const float* pfEntries) {
     return kLanes;
 }
 
-NiFloatLanes SpreadLanes(float fValue) { return NiFloatLanes{fValue, fValue, fValue, fValue}; }
-
 // The record of triangle i from its corners and its area and centroid as kData holds them.
 Record MakeRecord(const NiOBBTreeBranch::BuildData& kData, unsigned int i) {
     const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * i;
     const NiOBBTreeBranch::BuildData::Triangle& kTriangle = kData.m_akTriangle[i];
     Record kRecord;
-    for (int k = 0; k < 4; ++k) {
-        const NiVec3& kPoint = k < 3 ? kData.m_pkModelVertices[pusCorner[k]] : kTriangle.m_kCentroid;
-        kRecord.m_aafPoint[0][k] = kPoint.x;
-        kRecord.m_aafPoint[1][k] = kPoint.y;
-        kRecord.m_aafPoint[2][k] = kPoint.z;
-    }
+    for (int k = 0; k < 3; ++k) kRecord.m_akCorner[k] = kData.m_pkModelVertices[pusCorner[k]];
+    kRecord.m_kCentroid = kTriangle.m_kCentroid;
     // The products the covariance would otherwise form for this triangle at every level.
     const float fArea = kTriangle.m_fArea;
     float afMoment[SECOND_MOMENT_COUNT];
-    ComputeSecondMoment(kRecord, afMoment);
+    ComputeSecondMoment(kRecord.m_kCentroid, kRecord.m_akCorner, afMoment);
     float* pfWeighted = kRecord.m_afWeighted;
     pfWeighted[WEIGHT] = fArea;
-    pfWeighted[WEIGHTED_CENTROID + 0] = kTriangle.m_kCentroid.x * fArea;
-    pfWeighted[WEIGHTED_CENTROID + 1] = kTriangle.m_kCentroid.y * fArea;
-    pfWeighted[WEIGHTED_CENTROID + 2] = kTriangle.m_kCentroid.z * fArea;
+    pfWeighted[WEIGHTED_CENTROID + 0] = kRecord.m_kCentroid.x * fArea;
+    pfWeighted[WEIGHTED_CENTROID + 1] = kRecord.m_kCentroid.y * fArea;
+    pfWeighted[WEIGHTED_CENTROID + 2] = kRecord.m_kCentroid.z * fArea;
     for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) pfWeighted[WEIGHTED_MOMENT + k] = fArea * afMoment[k];
     pfWeighted[10] = 0.0f;
     pfWeighted[11] = 0.0f;
     return kRecord;
-}
-
-// Whether the record's corners are moderate (see BuildData::m_bModerate).
-bool HasModerateCorners(const Record& kRecord) {
-    NiLaneMask kModerate = NiLaneMask{} - 1;
-    for (const float(&afRow)[4] : kRecord.m_aafPoint) {
-        kModerate &= NiAbsLanes(LoadLanes(afRow)) <= kModerateCoordinate;
-    }
-    // The centroid's lane does not count.
-    return (kModerate[0] & kModerate[1] & kModerate[2]) != 0;
 }
 
 // The records of pusList[iFirst..iLast], at the same positions of an array as long as the list.
@@ -111,8 +92,8 @@ NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMe
         for (int j = iFirst; j <= iLast; ++j) {
             const Record& kRecord = pkRecord[j];
             float afMoment[SECOND_MOMENT_COUNT];
-            ComputeSecondMoment(kRecord, afMoment);
-            kSum += kRecord.GetCentroid();
+            ComputeSecondMoment(kRecord.m_kCentroid, kRecord.m_akCorner, afMoment);
+            kSum += kRecord.m_kCentroid;
             for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
         }
     }
@@ -127,105 +108,37 @@ NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMe
                    fXZ, fYZ, afSum[ZZ] * fFactor - kMean.z * kMean.z);
 }
 
-// Whether no projection of a moderate corner's offset from the mean on the axes can
-// overflow or be NaN.
-bool IsModerateFrame(const NiVec3& kMean, const NiVec3* pkAxis) {
-    NiLaneMask kModerate = NiAbsLanes(NiFloatLanes{kMean.x, kMean.y, kMean.z, 0.0f}) <= kModerateCoordinate;
-    for (int k = 0; k < 3; ++k) {
-        kModerate &= NiAbsLanes(NiFloatLanes{pkAxis[k].x, pkAxis[k].y, pkAxis[k].z, 0.0f}) <= 2.0f;
-    }
-    return !NiAnyLane(~kModerate);
-}
-
-// The smallest and largest projection of every corner's offset from the mean on each axis,
-// both starting at 0. The minimum and maximum chains run through the corners in order,
-// which decides which values a NaN lets through.
-void SpanInOrder(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiVec3* pkAxis,
-                 float* pfLow, float* pfHigh) {
-    // Lane k follows axis k: each corner's three projections at once, and the smallest and
-    // largest of each triangle into the running minimum and maximum.
-    const NiFloatLanes kAxisX{pkAxis[0].x, pkAxis[1].x, pkAxis[2].x, 0.0f};
-    const NiFloatLanes kAxisY{pkAxis[0].y, pkAxis[1].y, pkAxis[2].y, 0.0f};
-    const NiFloatLanes kAxisZ{pkAxis[0].z, pkAxis[1].z, pkAxis[2].z, 0.0f};
-    NiFloatLanes kLow{};
-    NiFloatLanes kHigh{};
-    for (int j = iFirst; j <= iLast; ++j) {
-        NiFloatLanes akProjection[3];
-        for (int c = 0; c < 3; ++c) {
-            const NiVec3 kOffset = pkRecord[j].GetCorner(c) - kMean;
-            akProjection[c] = kAxisX * kOffset.x + kAxisY * kOffset.y + kAxisZ * kOffset.z;
-        }
-        kLow = NiMinLanes(kLow, NiMinLanes(akProjection[0], NiMinLanes(akProjection[1], akProjection[2])));
-        kHigh = NiMaxLanes(kHigh, NiMaxLanes(akProjection[0], NiMaxLanes(akProjection[1], akProjection[2])));
-    }
-    for (int k = 0; k < 3; ++k) {
-        pfLow[k] = kLow[k];
-        pfHigh[k] = kHigh[k];
-    }
-}
-
-// SpanInOrder where no projection can be NaN. A running minimum that starts at 0 only
-// takes values below it, so without NaNs it ends at the same value (0 or the one smallest
-// negative value) in whatever order the values come; likewise the maximum. Each lane here
-// follows one corner (the centroid lane is left out at the end), all the rows of a record
-// at once.
-void SpanAnyOrder(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiVec3* pkAxis,
-                  float* pfLow, float* pfHigh) {
-    const NiFloatLanes akMean[3] = {SpreadLanes(kMean.x), SpreadLanes(kMean.y), SpreadLanes(kMean.z)};
-    NiFloatLanes akAxis[3][3];
-    for (int k = 0; k < 3; ++k) {
-        akAxis[k][0] = SpreadLanes(pkAxis[k].x);
-        akAxis[k][1] = SpreadLanes(pkAxis[k].y);
-        akAxis[k][2] = SpreadLanes(pkAxis[k].z);
-    }
-    NiFloatLanes akLow[3] = {};
-    NiFloatLanes akHigh[3] = {};
-    for (int j = iFirst; j <= iLast; ++j) {
-        const Record& kRecord = pkRecord[j];
-        const NiFloatLanes kX = LoadLanes(kRecord.m_aafPoint[0]) - akMean[0];
-        const NiFloatLanes kY = LoadLanes(kRecord.m_aafPoint[1]) - akMean[1];
-        const NiFloatLanes kZ = LoadLanes(kRecord.m_aafPoint[2]) - akMean[2];
-        for (int k = 0; k < 3; ++k) {
-            const NiFloatLanes kProjection = kX * akAxis[k][0] + kY * akAxis[k][1] + kZ * akAxis[k][2];
-            akLow[k] = NiMinLanes(akLow[k], kProjection);
-            akHigh[k] = NiMaxLanes(akHigh[k], kProjection);
-        }
-    }
-    // Lane k of each now follows axis k, one per corner.
-    NiFloatLanes akLowOf[3];
-    NiFloatLanes akHighOf[3];
-    for (int c = 0; c < 3; ++c) {
-        akLowOf[c] = NiFloatLanes{akLow[0][c], akLow[1][c], akLow[2][c], 0.0f};
-        akHighOf[c] = NiFloatLanes{akHigh[0][c], akHigh[1][c], akHigh[2][c], 0.0f};
-    }
-    const NiFloatLanes kLow = NiMinLanes(NiMinLanes(akLowOf[0], akLowOf[1]), akLowOf[2]);
-    const NiFloatLanes kHigh = NiMaxLanes(NiMaxLanes(akHighOf[0], akHighOf[1]), akHighOf[2]);
-    for (int k = 0; k < 3; ++k) {
-        pfLow[k] = kLow[k];
-        pfHigh[k] = kHigh[k];
-    }
-}
-
 // The box of records iFirst..iLast with the eigenvectors (the rows of kVectors) as axes.
 NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
-                          const NiMat33& kVectors, bool bModerate) {
+                          const NiMat33& kVectors) {
     NiOrientedBox kBox;
     for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
     if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
         kBox.m_akAxis[2] = -kBox.m_akAxis[2];
     }
 
-    float afLow[3];
-    float afHigh[3];
-    if (bModerate && IsModerateFrame(kMean, kBox.m_akAxis)) {
-        SpanAnyOrder(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, afLow, afHigh);
-    } else {
-        SpanInOrder(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, afLow, afHigh);
+    // Lane k follows axis k: each corner's three projections at once, and the smallest and
+    // largest of each triangle into the running minimum and maximum, which start at 0.
+    const NiVec3* pkAxis = kBox.m_akAxis;
+    const NiFloatLanes kAxisX{pkAxis[0].x, pkAxis[1].x, pkAxis[2].x, 0.0f};
+    const NiFloatLanes kAxisY{pkAxis[0].y, pkAxis[1].y, pkAxis[2].y, 0.0f};
+    const NiFloatLanes kAxisZ{pkAxis[0].z, pkAxis[1].z, pkAxis[2].z, 0.0f};
+    NiFloatLanes kLow{};
+    NiFloatLanes kHigh{};
+    for (int j = iFirst; j <= iLast; ++j) {
+        const NiVec3* pkCorner = pkRecord[j].m_akCorner;
+        NiFloatLanes akProjection[3];
+        for (int c = 0; c < 3; ++c) {
+            const NiVec3 kOffset = pkCorner[c] - kMean;
+            akProjection[c] = kAxisX * kOffset.x + kAxisY * kOffset.y + kAxisZ * kOffset.z;
+        }
+        kLow = NiMinLanes(kLow, NiMinLanes(akProjection[0], NiMinLanes(akProjection[1], akProjection[2])));
+        kHigh = NiMaxLanes(kHigh, NiMaxLanes(akProjection[0], NiMaxLanes(akProjection[1], akProjection[2])));
     }
     kBox.m_kCenter = kMean;
     for (int k = 0; k < 3; ++k) {
-        kBox.m_afExtent[k] = (afHigh[k] - afLow[k]) * 0.5f;
-        kBox.m_kCenter += kBox.m_akAxis[k] * ((afHigh[k] + afLow[k]) * 0.5f);
+        kBox.m_afExtent[k] = (kHigh[k] - kLow[k]) * 0.5f;
+        kBox.m_kCenter += kBox.m_akAxis[k] * ((kHigh[k] + kLow[k]) * 0.5f);
     }
     return kBox;
 }
@@ -243,7 +156,7 @@ void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, co
         int iHigh = iLast + 1;
         for (int j = iFirst; j <= iLast; ++j) {
             const Record& kRecord = pkCurrent[j];
-            const float fSide = (kRecord.GetCentroid() - kCenter).Dot(kAxis);
+            const float fSide = (kRecord.m_kCentroid - kCenter).Dot(kAxis);
             // A centroid on the centre plane (or a NaN) goes by its place in the range. No
             // branches: the side is as good as random.
             const int iToLow = static_cast<int>(fSide > 0.0f) |
@@ -273,10 +186,11 @@ struct PendingRange {
     int m_iList;
 };
 
-// A leaf of the build still to fit: the child slot it goes into and its triangle.
+// A leaf of the build still to fit: the child slot it goes into, its triangle and corners.
 struct PendingLeaf {
     NiOBBTreeNode** m_ppkSlot;
     std::uint16_t m_usTriangle;
+    const NiVec3* m_pkCorners;
 };
 
 }  // namespace
@@ -300,10 +214,7 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
         m_apkRecord[l].reset(new Record[usTriangleCount]);
     }
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
-    for (unsigned int i = 0; i < usTriangleCount; ++i) {
-        m_apkRecord[0][i] = MakeRecord(*this, i);
-        m_bModerate &= HasModerateCorners(m_apkRecord[0][i]);
-    }
+    for (unsigned int i = 0; i < usTriangleCount; ++i) m_apkRecord[0][i] = MakeRecord(*this, i);
 }
 
 NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount,
@@ -333,7 +244,7 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
-    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors, kData.m_bModerate);
+    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors);
 }
 
 void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
@@ -362,7 +273,6 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     // Each range splits into at most two leaves.
     constexpr std::size_t kMaxLeaves = 2 * kBatch;
     PendingLeaf akLeaf[kMaxLeaves];
-    NiVec3 akLeafCorner[kMaxLeaves][3];
     while (!kPending.empty()) {
         unsigned int uiLeafCount = 0;
         const std::size_t uiCount = std::min(kBatch, kPending.size());
@@ -381,8 +291,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
             NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
-            kBranch.m_kBox.SetModel(SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b],
-                                                kData.m_bModerate));
+            kBranch.m_kBox.SetModel(SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]));
             // A single triangle is never split, whatever the threshold: it has no two parts.
             if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
 
@@ -396,9 +305,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                 const PendingRange& kPart = akPart[c];
                 if (kPart.m_iFirst == kPart.m_iLast) {
                     // The record stays where the split put it: no later range covers it.
-                    const Record& kRecord = pkScratch[kPart.m_iFirst];
-                    for (int k = 0; k < 3; ++k) akLeafCorner[uiLeafCount][k] = kRecord.GetCorner(k);
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst],
+                                             pkScratch[kPart.m_iFirst].m_akCorner};
                 } else {
                     NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
                     kBranch.m_apkChild[c] = pkChild;
@@ -408,7 +316,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         }
         // The batch's leaves are fitted together, and made in the order they were found.
         const NiVec3* apkCorners[kMaxLeaves];
-        for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeafCorner[i];
+        for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeaf[i].m_pkCorners;
         NiOrientedBox akLeafBox[kMaxLeaves];
         NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkCorners, akLeafBox);
         for (unsigned int i = 0; i < uiLeafCount; ++i) {

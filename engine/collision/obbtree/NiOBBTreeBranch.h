@@ -36,14 +36,9 @@ public:
             // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
             // + v2 v2^T (xx, xy, xz, yy, yz, zz), and two unused entries.
             float m_afWeighted[12];
-            // Row x holds the x of the model-space corners v0, v1, v2 and of the centroid c;
-            // likewise rows y and z.
-            float m_aafPoint[3][4];
-
-            NiVec3 GetCorner(int iCorner) const {
-                return NiVec3(m_aafPoint[0][iCorner], m_aafPoint[1][iCorner], m_aafPoint[2][iCorner]);
-            }
-            NiVec3 GetCentroid() const { return GetCorner(3); }
+            // The model-space corners v0, v1, v2.
+            NiVec3 m_akCorner[3];
+            NiVec3 m_kCentroid;
         };
 
         BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
@@ -59,10 +54,6 @@ public:
         std::vector<std::uint16_t> m_ausList[2];
         // The records of each list's triangles, at the same positions.
         std::unique_ptr<Record[]> m_apkRecord[2];
-        // Every corner is finite and at most 1e18 in magnitude, so that no projection in a
-        // box fit can overflow or be NaN; the fit may then take its minima and maxima in any
-        // order.
-        bool m_bModerate = true;
     };
 
     // The root over every triangle; builds the tree below it. Over one triangle (or none) it

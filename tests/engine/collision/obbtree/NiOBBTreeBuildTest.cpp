@@ -15,7 +15,6 @@
 #include <limits>
 #include <memory>
 #include <set>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -384,64 +383,6 @@ TriangleMesh Cuboid(const NiXform& kPlace) {
         for (int k = 0; k < 4; ++k) kMesh.Add(kMiddle, Corner(aiQuad[k]), Corner(aiQuad[(k + 1) % 4]));
     }
     return kMesh;
-}
-
-TEST(NiOBBTreeBuild, MeshesOfModerateCoordinatesGetTheSameBoxesWhicheverWayTheyAreSpanned) {
-    const float fNaN = std::numeric_limits<float>::quiet_NaN();
-    const float fInfinity = std::numeric_limits<float>::infinity();
-    // Only corners count: every coordinate finite and at most 1e18 in magnitude.
-    const struct {
-        NiVec3 m_kCorner;
-        bool m_bModerate;
-    } akCorner[] = {{NiVec3(1e18f, -1e18f, 0), true},  {NiVec3(0, 1.1e18f, 0), false},
-                    {NiVec3(0, 0, -1.1e18f), false}, {NiVec3(fNaN, 0, 0), false},
-                    {NiVec3(0, fInfinity, 0), false}};
-    for (const auto& kCase : akCorner) {
-        TriangleMesh kMesh;
-        kMesh.Add(NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0));
-        kMesh.Add(NiVec3(0, 0, 1), kCase.m_kCorner, NiVec3(0, 1, 1));
-        const NiOBBTreeBranch::BuildData kData(2, kMesh.m_kList.data(), kMesh.m_kModel.data(),
-                                               kMesh.m_kWorld.data());
-        EXPECT_EQ(kData.m_bModerate, kCase.m_bModerate) << kCase.m_kCorner.x << " " << kCase.m_kCorner.y;
-    }
-
-    // A moderate mesh's boxes do not depend on the order its projections are compared in.
-    std::uint32_t uiSeed = 7;
-    auto Next = [&uiSeed]() {
-        uiSeed = uiSeed * 1664525u + 1013904223u;
-        return static_cast<float>(uiSeed >> 8) / 16777216.0f - 0.5f;
-    };
-    std::vector<TriangleMesh> kMeshes(5);
-    for (int t = 0; t < 40; ++t) {
-        NiVec3 akV[3];
-        for (NiVec3& kV : akV) kV = NiVec3(Next() * 100.0f, Next() * 3.0f, Next() * 1e-3f);
-        kMeshes[0].Add(akV[0], akV[1], akV[2]);
-        // Flat, so that many projections are zero, some of them -0.
-        kMeshes[1].Add(NiVec3(akV[0].x, akV[0].y, -0.0f), NiVec3(akV[1].x, akV[1].y, 0.0f),
-                       NiVec3(akV[2].x, -0.0f, 0.0f));
-        kMeshes[2].Add(akV[0] * 1e16f, akV[1] * 1e16f, akV[2] * 1e16f);
-    }
-    // Triangles around the origin: the mean is near 0 and corners project to both sides.
-    kMeshes[3].Add(NiVec3(-1, -1, 0), NiVec3(1, -1, 0), NiVec3(0, 1, 0));
-    kMeshes[3].Add(NiVec3(-1, 1, 0), NiVec3(1, 1, 0), NiVec3(0, -1, 0));
-    kMeshes[4].Add(NiVec3(2, 2, 2), NiVec3(2, 2, 2), NiVec3(2, 2, 2));
-    kMeshes[4].Add(NiVec3(2, 2, 2), NiVec3(2, 2, 2), NiVec3(2, 2, 2));
-    for (std::size_t m = 0; m < kMeshes.size(); ++m) {
-        const TriangleMesh& kMesh = kMeshes[m];
-        NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
-                                         kMesh.m_kWorld.data());
-        ASSERT_TRUE(kData.m_bModerate);
-        const int iLast = kMesh.GetTriangleCount() - 1;
-        for (const auto& [iFirst, iEnd] : {std::pair{0, iLast}, std::pair{1, iLast}, std::pair{0, 0}, std::pair{3, 7}}) {
-            if (iEnd > iLast) continue;
-            kData.m_bModerate = true;
-            const NiOrientedBox kAnyOrder = NiOBBTreeBranch::FitBox(kData, kData.m_ausList[0].data(), iFirst, iEnd);
-            kData.m_bModerate = false;
-            const NiOrientedBox kInOrder = NiOBBTreeBranch::FitBox(kData, kData.m_ausList[0].data(), iFirst, iEnd);
-            EXPECT_EQ(std::memcmp(&kAnyOrder, &kInOrder, sizeof(NiOrientedBox)), 0)
-                << "mesh " << m << ", triangles " << iFirst << " to " << iEnd;
-        }
-    }
 }
 
 TEST(NiOBBTreeBuild, RootBoxOfACuboidIsTheCuboidInTheSolversAxisOrder) {
