@@ -1,5 +1,6 @@
 #include "core/documents/BrBrxReader.h"
 
+#include "core/documents/BrAttributeSlots.h"
 #include "core/documents/BrDocumentEvents.h"
 #include "core/documents/BrScratchArena.h"
 #include "core/memory/BrAlloc.h"
@@ -24,7 +25,6 @@ class Document {
 public:
     Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
     ~Document() {
-        DropAttributes();
         BrFree(m_apcNames, 1, 2);
         BrFree(m_apcStrings, 1, 2);
         BrFree(m_puiStringLengths, 1, 2);
@@ -56,13 +56,9 @@ private:
         return usValue;
     }
     BrVariant Value(std::uint8_t ucType, std::size_t uiAt) const;
-    // Room for an element's attributes, kept from element to element; false when the
-    // memory is not there.
-    bool ReserveAttributes(std::uint32_t uiCount);
-    void DropAttributes();
-    // Attribute uiIndex of the element made from the record at uiAt: the slot is built the
-    // first time and refilled after that, so a string value reuses its block.
-    BrAttribute* FillAttribute(std::uint32_t uiIndex, std::uint8_t ucType, std::size_t uiAt);
+    // The attribute of the record at uiAt into the list's node (refilled, so a string value
+    // reuses its block), or a new attribute appended; false when the memory is not there.
+    bool FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType, std::size_t uiAt);
 
     const std::uint8_t* m_pucBytes;
     std::size_t m_uiSize;
@@ -75,66 +71,29 @@ private:
     std::uint32_t* m_puiStringLengths = nullptr;  // in units, without the terminator
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
     char16_t* m_pcStringUnits = nullptr;
-    // Attribute slots; the first m_uiAttributesBuilt of them are constructed. Elements of one
-    // kind carry the same attributes, so the slots and the list over them are kept from
-    // element to element and only refilled.
-    BrAttribute* m_pkAttributes = nullptr;
-    std::uint32_t m_uiAttributeCapacity = 0;
-    std::uint32_t m_uiAttributesBuilt = 0;
-    // Node i holds slot i; nodes from slot (1, 2).
-    BrAttributeList m_kAttributes{1, 2};
+    BrAttributeSlots m_kSlots;
 };
 
-bool Document::ReserveAttributes(std::uint32_t uiCount) {
-    if (uiCount <= m_uiAttributeCapacity) {
-        return true;
-    }
-    std::uint32_t uiCapacity = m_uiAttributeCapacity == 0 ? 16 : m_uiAttributeCapacity;
-    while (uiCapacity < uiCount) {
-        uiCapacity *= 2;
-    }
-    // Nothing holds an attribute between elements, so the old room goes without moving anything.
-    auto* pkAttributes = static_cast<BrAttribute*>(BrAlloc(sizeof(BrAttribute) * std::size_t(uiCapacity), 1, 2));
-    if (pkAttributes == nullptr) {
-        return false;
-    }
-    DropAttributes();
-    m_pkAttributes = pkAttributes;
-    m_uiAttributeCapacity = uiCapacity;
-    return true;
-}
-
-void Document::DropAttributes() {
-    m_kAttributes.Clear();
-    for (std::uint32_t i = 0; i < m_uiAttributesBuilt; ++i) {
-        m_pkAttributes[i].~BrAttribute();
-    }
-    m_uiAttributesBuilt = 0;
-    BrFree(m_pkAttributes, 1, 2);
-    m_pkAttributes = nullptr;
-    m_uiAttributeCapacity = 0;
-}
-
-BrAttribute* Document::FillAttribute(std::uint32_t uiIndex, std::uint8_t ucType, std::size_t uiAt) {
+bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType,
+                             std::size_t uiAt) {
     const char* pcName = m_apcNames[U16(uiAt + 1)];
-    BrAttribute* pkAttribute = m_pkAttributes + uiIndex;
-    if (uiIndex < m_uiAttributesBuilt) {
+    if (pkNode != nullptr) {
         if (ucType == 1) {
             const std::uint16_t usString = U16(uiAt + 3);
-            pkAttribute->Reset(pcName, m_apcStrings[usString], m_puiStringLengths[usString]);
+            pkNode->m_pkValue->Reset(pcName, m_apcStrings[usString], m_puiStringLengths[usString]);
         } else {
-            pkAttribute->Reset(pcName, Value(ucType, uiAt + 3));
+            pkNode->m_pkValue->Reset(pcName, Value(ucType, uiAt + 3));
         }
-        return pkAttribute;
+        return true;
     }
     // A string is copied once, straight into the attribute.
-    if (ucType == 1) {
-        ::new (pkAttribute) BrAttribute(pcName, m_apcStrings[U16(uiAt + 3)]);
-    } else {
-        ::new (pkAttribute) BrAttribute(pcName, Value(ucType, uiAt + 3));
+    BrAttribute* pkAttribute = ucType == 1 ? BrNew<BrAttribute>(1, 2, pcName, m_apcStrings[U16(uiAt + 3)])
+                                           : BrNew<BrAttribute>(1, 2, pcName, Value(ucType, uiAt + 3));
+    if (pkAttribute == nullptr || kList.PushBack(pkAttribute) == nullptr) {
+        BrDeleteTyped(1, 2, pkAttribute);
+        return false;
     }
-    ++m_uiAttributesBuilt;
-    return pkAttribute;
+    return true;
 }
 
 bool Document::Check(char* pcError) {
@@ -271,34 +230,29 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
         if (ucRecord == kElementStart) {
             const char* pcName = m_apcNames[U16(m_uiPosition + 1)];
             m_uiPosition += 3;
-            // The attribute count is known first, so the room for them is made before any is built.
+            // The attribute count is known first: elements of one count share one kept list.
             std::uint32_t uiCount = 0;
             for (std::size_t uiAt = m_uiPosition;
                  uiAt + 2 <= m_uiSize && m_pucBytes[uiAt] >= 1 && m_pucBytes[uiAt] <= 11;
                  uiAt += 3 + kValueBytes[m_pucBytes[uiAt]]) {
                 ++uiCount;
             }
-            if (!ReserveAttributes(uiCount)) {
-                uiCount = 0;
-            }
-            while (m_kAttributes.GetCount() > uiCount) {
-                m_kAttributes.Remove(m_kAttributes.GetLast());
-            }
-            std::uint32_t uiFilled = 0;
+            BrAttributeList* pkList = m_kSlots.ListFor(uiCount);
+            BrAttributeList kNone(1, 2);
+            BrAttributeList& kList = pkList != nullptr ? *pkList : kNone;
+            BrAttributeList::Node* pkNode = kList.GetFirst();
+            // A failure comes only past the list's end: the attributes from there on are left
+            // out, as without room.
+            bool bRoom = pkList != nullptr;
             while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
                 const std::uint8_t ucType = m_pucBytes[m_uiPosition];
-                if (uiFilled < uiCount) {
-                    BrAttribute* pkAttribute = FillAttribute(uiFilled, ucType, m_uiPosition);
-                    if (uiFilled >= m_kAttributes.GetCount() && m_kAttributes.PushBack(pkAttribute) == nullptr) {
-                        // Without a node for it the attribute is left out, as one without room.
-                        uiCount = uiFilled;
-                    } else {
-                        ++uiFilled;
-                    }
+                if (bRoom) {
+                    bRoom = FillAttribute(kList, pkNode, ucType, m_uiPosition);
+                    if (pkNode != nullptr) pkNode = pkNode->m_pkNext;
                 }
                 m_uiPosition += 3 + kValueBytes[ucType];
             }
-            kEvents.StartElement(pcName, m_kAttributes);
+            kEvents.StartElement(pcName, kList);
         } else if (ucRecord == kText) {
             kEvents.Characters(m_apcStrings[U16(m_uiPosition + 1)]);
             m_uiPosition += 3;
