@@ -108,12 +108,12 @@ void BM_ExpatBareParse(benchmark::State& kState) {
 }
 BENCHMARK(BM_ExpatBareParse)->Unit(benchmark::kMillisecond);
 
-// The parser layer alone: expat's events turned into UTF-16 names, attributes and texts.
+// The parser layer alone: expat's events as UTF-8 names, attributes and texts.
 class IgnoreXml final : public platform::XmlHandler {
 public:
-    void StartElement(std::u16string_view, const platform::XmlAttribute*, std::size_t uiCount) override { m_uiCount += uiCount; }
-    void EndElement(std::u16string_view) override {}
-    void Characters(std::u16string_view) override {}
+    void StartElement(std::string_view, const platform::XmlAttribute*, std::size_t uiCount) override { m_uiCount += uiCount; }
+    void EndElement(std::string_view) override {}
+    void Characters(std::string_view) override {}
     void Error(const platform::XmlError&) override {}
     std::size_t m_uiCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/documents/BrXmlReader.h"
 
+#include "core/documents/BrAttributeSlots.h"
 #include "core/documents/BrDocumentEvents.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrCodePage.h"
@@ -453,47 +454,62 @@ class EventBridge final : public platform::XmlHandler {
 public:
     EventBridge(BrDocumentEvents& kEvents, const char* pcPath) : m_kEvents(kEvents), m_pcPath(pcPath) {}
     ~EventBridge() {
-        Trim(0);
         BrFree(m_pcNames, 1, 2);
+        BrFree(m_pcText, 1, 2);
     }
     EventBridge(const EventBridge&) = delete;
     EventBridge& operator=(const EventBridge&) = delete;
 
-    void StartElement(std::u16string_view kName, const platform::XmlAttribute* pkAttributes,
+    void StartElement(std::string_view kName, const platform::XmlAttribute* pkAttributes,
                       std::size_t uiCount) override {
-        // Names are made narrow by keeping the low byte of each unit.
-        std::size_t uiUnits = kName.size() + 1;
-        for (std::size_t i = 0; i < uiCount; ++i) uiUnits += pkAttributes[i].localName.size() + 1;
-        if (!ReserveNames(uiUnits)) {
+        // A name never narrows to more bytes than its UTF-8.
+        std::size_t uiBytes = kName.size() + 1;
+        for (std::size_t i = 0; i < uiCount; ++i) uiBytes += pkAttributes[i].localName.size() + 1;
+        BrAttributeList* pkList = uiCount <= 0xFFFFFFFFu ? m_kSlots.ListFor(static_cast<std::uint32_t>(uiCount)) : nullptr;
+        if (pkList == nullptr || !ReserveNames(uiBytes)) {
             m_bFailed = true;
             return;
         }
-        char* pcName = m_pcNames;
-        char* pcNext = Narrow(kName, pcName);
-        // The list and its attributes stay from element to element (elements of one kind
-        // have the same attributes); only the values are copied anew.
-        Trim(uiCount);
-        auto* pkNode = m_kList.GetFirst();
+        char* pcNext = m_pcNames;
+        const char* pcName = Narrow(kName, pcNext);
+        if (m_bFailed) return;
+        // The list's attributes stay from element to element; only names and values are
+        // written anew.
+        auto* pkNode = pkList->GetFirst();
         for (std::size_t i = 0; i < uiCount; ++i) {
-            char* pcAttribute = pcNext;
-            pcNext = Narrow(pkAttributes[i].localName, pcAttribute);
-            const std::u16string_view kValue = pkAttributes[i].value;
+            const char* pcAttribute = Narrow(pkAttributes[i].localName, pcNext);
+            if (m_bFailed) return;
+            const std::string_view kValue = pkAttributes[i].value;
+            if (kValue.size() > 0xFFFFFFFEu) {
+                m_bFailed = true;
+                return;
+            }
+            const auto uiValueBytes = static_cast<std::uint32_t>(kValue.size());
             if (pkNode != nullptr) {
-                pkNode->m_pkValue->Reset(pcAttribute, kValue.data(), static_cast<std::uint32_t>(kValue.size()));
+                pkNode->m_pkValue->ResetUtf8(pcAttribute, kValue.data(), uiValueBytes);
                 pkNode = pkNode->m_pkNext;
                 continue;
             }
-            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, kValue.data());
-            if (pkAttribute == nullptr || m_kList.PushBack(pkAttribute) == nullptr) {
+            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, u"");
+            if (pkAttribute == nullptr || pkList->PushBack(pkAttribute) == nullptr) {
                 BrDeleteTyped(1, 2, pkAttribute);
                 m_bFailed = true;
                 return;
             }
+            pkAttribute->ResetUtf8(pcAttribute, kValue.data(), uiValueBytes);
         }
-        m_kEvents.StartElement(pcName, m_kList);
+        m_kEvents.StartElement(pcName, *pkList);
     }
-    void EndElement(std::u16string_view) override { m_kEvents.EndElement(); }
-    void Characters(std::u16string_view kText) override { m_kEvents.Characters(kText.data()); }
+    void EndElement(std::string_view) override { m_kEvents.EndElement(); }
+    void Characters(std::string_view kText) override {
+        // UTF-8 never takes more UTF-16 units than bytes.
+        if (!ReserveText(kText.size())) {
+            m_bFailed = true;
+            return;
+        }
+        m_pcText[Widen(kText, m_pcText)] = u'\0';
+        m_kEvents.Characters(m_pcText);
+    }
     void Error(const platform::XmlError& kError) override {
         Report("BrXmlReader: \"%s\" line %llu, column %llu: %s\n", m_pcPath, static_cast<unsigned long long>(kError.line),
                static_cast<unsigned long long>(kError.column), kError.message);
@@ -503,16 +519,6 @@ public:
     bool Failed() const { return m_bFailed; }
 
 private:
-    // Leaves at most uiCount attributes in the list.
-    void Trim(std::size_t uiCount) {
-        while (m_kList.GetCount() > uiCount) {
-            auto* pkLast = m_kList.GetLast();
-            BrAttribute* pkAttribute = pkLast->m_pkValue;
-            m_kList.Remove(pkLast);
-            BrDeleteTyped(1, 2, pkAttribute);
-        }
-    }
-
     bool ReserveNames(std::size_t uiBytes) {
         if (uiBytes <= m_uiNameCapacity) return true;
         void* pvNames = Grow(m_pcNames, 0, uiBytes * 2);
@@ -521,19 +527,153 @@ private:
         m_uiNameCapacity = uiBytes * 2;
         return true;
     }
-    static char* Narrow(std::u16string_view kName, char* pcOut) {
-        for (char16_t cUnit : kName) *pcOut++ = static_cast<char>(cUnit & 0xFF);
-        *pcOut++ = '\0';
-        return pcOut;
+
+    // Expat's UTF-8 as UTF-16 (it hands on only UTF-8 it has checked).
+    static std::size_t Widen(std::string_view kText, char16_t* pcOut) {
+        const std::ptrdiff_t iUnits = BrUtf8ToWide(kText.data(), kText.size(), pcOut);
+        if (iUnits >= 0) return static_cast<std::size_t>(iUnits);
+        BrAnsiToWide(kText.data(), kText.size(), pcOut);
+        return kText.size();
+    }
+
+    // A name made narrow by keeping the low byte of each UTF-16 unit. An ASCII name, as
+    // nearly all are, is that already and is used where it stands (expat terminates it);
+    // any other is written at rpcNext, which moves past it.
+    const char* Narrow(std::string_view kName, char*& rpcNext) {
+        bool bAscii = true;
+        for (char c : kName) bAscii &= static_cast<unsigned char>(c) < 0x80;
+        if (bAscii) return kName.data();
+        if (!ReserveText(kName.size())) {
+            m_bFailed = true;
+            return "";
+        }
+        const std::size_t uiUnits = Widen(kName, m_pcText);
+        char* pcName = rpcNext;
+        for (std::size_t i = 0; i < uiUnits; ++i) *rpcNext++ = static_cast<char>(m_pcText[i] & 0xFF);
+        *rpcNext++ = '\0';
+        return pcName;
+    }
+
+    // Room for uiUnits and a terminator in the text buffer.
+    bool ReserveText(std::size_t uiUnits) {
+        if (uiUnits < m_uiTextCapacity) return true;
+        void* pvText = Grow(m_pcText, 0, sizeof(char16_t) * (2 * uiUnits + 1));
+        if (pvText == nullptr) return false;
+        m_pcText = static_cast<char16_t*>(pvText);
+        m_uiTextCapacity = 2 * uiUnits + 1;
+        return true;
     }
 
     BrDocumentEvents& m_kEvents;
     const char* m_pcPath;
-    BrAttributeList m_kList{1, 2};
+    BrAttributeSlots m_kSlots;
     char* m_pcNames = nullptr;
     std::size_t m_uiNameCapacity = 0;
+    char16_t* m_pcText = nullptr;
+    std::size_t m_uiTextCapacity = 0;
     bool m_bFailed = false;
 };
+
+// A file's bytes, from slot (1, 2).
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes() { BrFree(m_pcBytes, 1, 2); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // False, with nothing read, for a UTF-16 file (FF FE first).
+    bool ReadNarrow(const char* pcPath) {
+        std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
+        if (pkFile == nullptr) return false;
+        const std::int64_t iSize = pkFile->Size();
+        if (iSize < 2 || std::uint64_t(iSize) > 0x7FFFFFFFu) return false;
+        m_uiSize = static_cast<std::size_t>(iSize);
+        m_pcBytes = static_cast<char*>(BrAlloc(m_uiSize, 1, 2));
+        if (m_pcBytes == nullptr || pkFile->Read(m_pcBytes, 2) != 2 ||
+            (static_cast<unsigned char>(m_pcBytes[0]) == 0xFF && static_cast<unsigned char>(m_pcBytes[1]) == 0xFE)) {
+            return false;
+        }
+        return pkFile->Read(m_pcBytes + 2, m_uiSize - 2) == m_uiSize - 2;
+    }
+    std::string_view View() const { return std::string_view(m_pcBytes, m_uiSize); }
+
+private:
+    char* m_pcBytes = nullptr;
+    std::size_t m_uiSize = 0;
+};
+
+// The UTF-16 units of UTF-8 text whose characters all lie in the basic plane, or -1 when the
+// bytes are not such text (a bad sequence, an overlong form, a surrogate, or a character
+// beyond the plane, which the UTF-16 text would hold as a pair).
+std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes) {
+    const auto* pucIn = reinterpret_cast<const unsigned char*>(kBytes.data());
+    const unsigned char* pucEnd = pucIn + kBytes.size();
+    std::size_t uiUnits = 0;
+    while (pucIn != pucEnd) {
+        // Runs of ASCII eight bytes at a time.
+        while (pucEnd - pucIn >= 8) {
+            std::uint64_t ullBytes;
+            std::memcpy(&ullBytes, pucIn, 8);
+            if ((ullBytes & 0x8080808080808080ull) != 0) break;
+            pucIn += 8;
+            uiUnits += 8;
+        }
+        if (pucIn == pucEnd) break;
+        const unsigned char ucLead = *pucIn;
+        ++uiUnits;
+        if (ucLead < 0x80) {
+            ++pucIn;
+            continue;
+        }
+        if (ucLead >= 0xC2 && ucLead <= 0xDF) {
+            if (pucEnd - pucIn < 2 || (pucIn[1] & 0xC0) != 0x80) return -1;
+            pucIn += 2;
+            continue;
+        }
+        if (ucLead < 0xE0 || ucLead > 0xEF || pucEnd - pucIn < 3 || (pucIn[1] & 0xC0) != 0x80 ||
+            (pucIn[2] & 0xC0) != 0x80) {
+            return -1;
+        }
+        const unsigned uiCode = ((ucLead & 0x0Fu) << 12) | ((pucIn[1] & 0x3Fu) << 6) | (pucIn[2] & 0x3Fu);
+        if (uiCode < 0x800 || (uiCode >= 0xD800 && uiCode <= 0xDFFF)) return -1;
+        pucIn += 3;
+    }
+    return static_cast<std::ptrdiff_t>(uiUnits);
+}
+
+// The text of a file that loads to the same characters without any conversion: UTF-8 behind
+// its mark, or plain ASCII without one (which the code page reads the same), with no include
+// in it and within the bound of one pass. Empty for any other file, which is loaded whole.
+std::string_view PlainUtf8(std::string_view kBytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    const bool bMarked = kBytes.substr(0, 3) == kMark;
+    if (bMarked) {
+        kBytes.remove_prefix(3);
+        // A second mark is a leading U+FEFF, which the parser skips.
+        if (kBytes.substr(0, 3) == kMark) kBytes.remove_prefix(3);
+    }
+    if (kBytes.empty() || std::memchr(kBytes.data(), '#', kBytes.size()) != nullptr) return {};
+    const std::ptrdiff_t iUnits = BasicPlaneUnits(kBytes);
+    if (iUnits < 0 || std::size_t(iUnits) > BrXmlReader::kMaxExpandedUnits ||
+        (!bMarked && std::size_t(iUnits) != kBytes.size())) {
+        return {};
+    }
+    return kBytes;
+}
+
+BrXmlResult Finish(const EventBridge& kBridge, platform::XmlParseResult eResult, const char* pcName) {
+    if (kBridge.Failed()) {
+        Report("BrXmlReader: \"%s\": out of memory\n", pcName);
+        return BrXmlResult::Malformed;
+    }
+    switch (eResult) {
+        case platform::XmlParseResult::Complete: return BrXmlResult::Read;
+        case platform::XmlParseResult::Stopped: return BrXmlResult::Stopped;
+        case platform::XmlParseResult::Malformed: return BrXmlResult::Malformed;
+    }
+    return BrXmlResult::Malformed;
+}
 
 }  // namespace
 
@@ -554,22 +694,24 @@ BrXmlResult BrXmlReader::ReadText(BrDocumentEvents& kEvents, const char16_t* pcT
     const char* pcName = pcPath != nullptr ? pcPath : "";
     EventBridge kBridge(kEvents, pcName);
     platform::XmlParser kParser;
-    const platform::XmlParseResult eResult = kParser.Parse(std::u16string_view(pcText, uiLength), kBridge);
-    if (kBridge.Failed()) {
-        Report("BrXmlReader: \"%s\": out of memory\n", pcName);
-        return BrXmlResult::Malformed;
-    }
-    switch (eResult) {
-        case platform::XmlParseResult::Complete: return BrXmlResult::Read;
-        case platform::XmlParseResult::Stopped: return BrXmlResult::Stopped;
-        case platform::XmlParseResult::Malformed: return BrXmlResult::Malformed;
-    }
-    return BrXmlResult::Malformed;
+    return Finish(kBridge, kParser.Parse(std::u16string_view(pcText, uiLength), kBridge), pcName);
 }
 
 BrXmlResult BrXmlReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
+    const bool bExists = pcPath != nullptr && platform::FileExists(pcPath);
+    if (bExists) {
+        // Most data files are UTF-8 or ASCII without includes: their bytes go to the parser as
+        // they stand, with no turn through UTF-16.
+        FileBytes kBytes;
+        const std::string_view kPlain = kBytes.ReadNarrow(pcPath) ? PlainUtf8(kBytes.View()) : std::string_view();
+        if (!kPlain.empty()) {
+            EventBridge kBridge(kEvents, pcPath);
+            platform::XmlParser kParser;
+            return Finish(kBridge, kParser.ParseUtf8(kPlain, kBridge), pcPath);
+        }
+    }
     std::uint32_t uiLength = 0;
-    char16_t* pcText = pcPath != nullptr && platform::FileExists(pcPath) ? LoadText(pcPath, uiLength) : nullptr;
+    char16_t* pcText = bExists ? LoadText(pcPath, uiLength) : nullptr;
     if (pcText == nullptr) {
         BrAttributeList kNoAttributes(1, 2);
         kEvents.StartElement("Dummy", kNoAttributes);

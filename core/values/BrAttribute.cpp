@@ -12,6 +12,11 @@ void BrAttribute::Reset(const char* pcName, const char16_t* pcWideText, std::uin
     m_kValue.AssignWideText(1, 2, pcWideText, uiLength);
 }
 
+void BrAttribute::ResetUtf8(const char* pcName, const char* pcUtf8, std::uint32_t uiBytes) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+    m_kValue.AssignUtf8AsWideText(1, 2, pcUtf8, uiBytes);
+}
+
 void BrAttribute::Reset(const char* pcName, const BrVariant& kValue) {
     BrCopyString(m_acName, kNameCapacity, pcName);
     m_kValue.Assign(kValue);

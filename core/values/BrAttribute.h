@@ -20,6 +20,8 @@ public:
     // The attribute renamed and given a new wide text of uiLength units, owned as the
     // constructor's; the value's block is reused where the text fits.
     void Reset(const char* pcName, const char16_t* pcWideText, std::uint32_t uiLength);
+    // The same with the text given as uiBytes of UTF-8, widened straight into the value's block.
+    void ResetUtf8(const char* pcName, const char* pcUtf8, std::uint32_t uiBytes);
     // The attribute renamed and given a copy of the value (BrVariant::Assign).
     void Reset(const char* pcName, const BrVariant& kValue);
 

@@ -1,6 +1,7 @@
 #include "core/values/BrVariant.h"
 
 #include "core/memory/BrAlloc.h"
+#include "core/text/BrCodePage.h"
 #include "core/text/BrFormat.h"
 #include "core/text/BrString.h"
 #include "core/text/BrTextBuffers.h"
@@ -86,6 +87,16 @@ double ParseDouble(const char* pcText) {
         if (eError == std::errc()) return dValue;
     }
     return std::strtod(pcText, nullptr);
+}
+
+// UTF-8 as UTF-16 units; bytes that are not UTF-8 are the code page's, as in a loaded file.
+std::size_t DecodeUtf8(const char* pcText, std::uint32_t uiBytes, char16_t* pcOut) {
+    const std::ptrdiff_t iUnits = BrUtf8ToWide(pcText, uiBytes, pcOut);
+    if (iUnits >= 0) {
+        return static_cast<std::size_t>(iUnits);
+    }
+    BrAnsiToWide(pcText, uiBytes, pcOut);
+    return uiBytes;
 }
 
 bool EqualsTrue(const char* pcText) {
@@ -225,6 +236,32 @@ void BrVariant::AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, co
     m_pkAllocator = pkAllocator;
     m_uiType = VariantWideText;
     m_kValue.pcWideText = static_cast<const char16_t*>(pvCopy);
+}
+
+void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText,
+                                     std::uint32_t uiBytes) {
+    // UTF-8 never takes more UTF-16 units than bytes, so a block that holds uiBytes units holds
+    // the text.
+    BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
+    if (m_uiType == VariantWideText && m_pkAllocator == pkAllocator && m_kValue.pcWideText != nullptr &&
+        !pkAllocator->SharesCopies() && WideLength(m_kValue.pcWideText) >= uiBytes) {
+        auto* pcOwned = const_cast<char16_t*>(m_kValue.pcWideText);
+        pcOwned[DecodeUtf8(pcText, uiBytes, pcOwned)] = u'\0';
+        return;
+    }
+    char16_t acShort[kShortNumber];
+    char16_t* pcUnits = uiBytes < kShortNumber ? acShort : static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * (std::size_t(uiBytes) + 1), 1, 2));
+    if (pcUnits == nullptr) {
+        Clear();
+        m_pkAllocator = nullptr;
+        return;
+    }
+    const std::size_t uiUnits = DecodeUtf8(pcText, uiBytes, pcUnits);
+    pcUnits[uiUnits] = u'\0';
+    AssignWideText(uiCategory, uiSub, pcUnits, static_cast<std::uint32_t>(uiUnits));
+    if (pcUnits != acShort) {
+        BrFree(pcUnits, 1, 2);
+    }
 }
 
 void BrVariant::Assign(const BrVariant& kOther) {

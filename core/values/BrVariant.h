@@ -63,6 +63,9 @@ public:
     // fits in it, so a value refilled element after element stays off the heap; an allocator
     // that shares its copies always gets a new one. Empty when the memory is not there.
     void AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText, std::uint32_t uiLength);
+    // The same for uiBytes of UTF-8 at pcText, decoded straight into the block (bytes that
+    // are not UTF-8 are taken as the ANSI code page's).
+    void AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText, std::uint32_t uiBytes);
     // Releases an owned text; the value becomes empty.
     void Clear();
 

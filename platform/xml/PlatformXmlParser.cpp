@@ -28,80 +28,6 @@ std::string_view LocalPart(const char* name) {
     return std::string_view(local, static_cast<std::size_t>(c - local));
 }
 
-// The converted texts of one event, each NUL-terminated, in one buffer that is kept from
-// event to event.
-class UnitBuffer {
-public:
-    void Clear() { m_size = 0; }
-    const char16_t* Data() const { return m_units.get(); }
-
-    // Appends UTF-8 (which expat has already checked) as UTF-16 and a terminator; returns
-    // where the text begins. ASCII, the bulk of every data document, goes one unit per byte.
-    std::size_t Append(const char* text, std::size_t length) {
-        // UTF-8 never takes fewer bytes than the UTF-16 units it becomes.
-        Reserve(m_size + length + 1);
-        const std::size_t start = m_size;
-        char16_t* out = m_units.get() + m_size;
-        const auto* in = reinterpret_cast<const unsigned char*>(text);
-        const unsigned char* end = in + length;
-        while (in != end) {
-            const unsigned char lead = *in;
-            if (lead < 0x80) {
-                *out++ = lead;
-                ++in;
-                continue;
-            }
-            char32_t code;
-            std::size_t extra;
-            if (lead >= 0xF0) {
-                code = lead & 0x07;
-                extra = 3;
-            } else if (lead >= 0xE0) {
-                code = lead & 0x0F;
-                extra = 2;
-            } else {
-                code = lead & 0x1F;
-                extra = 1;
-            }
-            if (std::size_t(end - in) <= extra) break;
-            for (std::size_t i = 1; i <= extra; ++i) code = (code << 6) | (in[i] & 0x3F);
-            in += extra + 1;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
-                *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-            } else {
-                *out++ = static_cast<char16_t>(code);
-            }
-        }
-        *out++ = u'\0';
-        m_size = static_cast<std::size_t>(out - m_units.get());
-        return start;
-    }
-    std::size_t Append(const char* text) { return Append(text, std::strlen(text)); }
-    std::size_t Append(std::string_view text) { return Append(text.data(), text.size()); }
-
-    std::size_t Size() const { return m_size; }
-    // The text from `start` up to the terminator just before `end`.
-    std::u16string_view View(std::size_t start, std::size_t end) const {
-        return std::u16string_view(m_units.get() + start, end - start - 1);
-    }
-
-private:
-    void Reserve(std::size_t units) {
-        if (units <= m_capacity) return;
-        const std::size_t capacity = std::max(units, 2 * m_capacity);
-        std::unique_ptr<char16_t[]> grown(new char16_t[capacity]);
-        if (m_size != 0) std::memcpy(grown.get(), m_units.get(), m_size * sizeof(char16_t));
-        m_units = std::move(grown);
-        m_capacity = capacity;
-    }
-
-    std::unique_ptr<char16_t[]> m_units;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
 bool Feed(XML_Parser parser, const char* bytes, std::size_t size) {
     do {
         const std::size_t piece = std::min(size, kFeedBytes);
@@ -197,9 +123,7 @@ struct XmlParser::State {
     XML_Parser parser = nullptr;
     XmlHandler* handler = nullptr;
     bool stopped = false;
-    // Converted texts; reused from event to event and parse to parse.
-    UnitBuffer units;
-    std::vector<std::size_t> offsets;
+    // One element's attributes; reused from element to element and parse to parse.
     std::vector<XmlAttribute> attributes;
 
     bool Live() const { return !stopped; }
@@ -210,46 +134,63 @@ struct XmlParser::State {
         }
     }
 
+    // Expat hands on UTF-8 whatever it was fed, and its names and values are terminated: the
+    // views point straight into its buffers.
     static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
-        UnitBuffer& units = state->units;
-        std::vector<std::size_t>& offsets = state->offsets;
-        units.Clear();
-        offsets.clear();
-        // Element name, then name and value of each attribute; the views are made once every
-        // text is in place, since the buffer may move as it grows.
-        offsets.push_back(units.Append(LocalPart(name)));
-        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            offsets.push_back(units.Append(LocalPart(attribute[0])));
-            offsets.push_back(units.Append(attribute[1]));
-        }
-        offsets.push_back(units.Size());
         std::vector<XmlAttribute>& views = state->attributes;
         views.clear();
-        for (std::size_t i = 1; i + 2 < offsets.size(); i += 2) {
-            views.push_back(XmlAttribute{units.View(offsets[i], offsets[i + 1]), units.View(offsets[i + 1], offsets[i + 2])});
+        for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+            views.push_back(XmlAttribute{LocalPart(attribute[0]), std::string_view(attribute[1])});
         }
-        state->handler->StartElement(units.View(0, offsets[1]), views.data(), views.size());
+        state->handler->StartElement(LocalPart(name), views.data(), views.size());
         state->CheckStop();
     }
 
     static void OnEnd(void* user, const XML_Char* name) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
-        state->units.Clear();
-        state->units.Append(LocalPart(name));
-        state->handler->EndElement(state->units.View(0, state->units.Size()));
+        state->handler->EndElement(LocalPart(name));
         state->CheckStop();
     }
 
     static void OnCharacters(void* user, const XML_Char* text, int length) {
         auto* state = static_cast<State*>(user);
         if (!state->Live() || length <= 0) return;
-        state->units.Clear();
-        state->units.Append(text, static_cast<std::size_t>(length));
-        state->handler->Characters(state->units.View(0, state->units.Size()));
+        state->handler->Characters(std::string_view(text, static_cast<std::size_t>(length)));
         state->CheckStop();
+    }
+
+    template <typename FeedText>
+    XmlParseResult Run(const char* encoding, XmlHandler& target, FeedText feed) {
+        // Naming the encoding here makes expat ignore the one the declaration names.
+        XML_Parser created = XML_ParserCreateNS(encoding, kNamespaceSeparator);
+        if (created == nullptr) {
+            XmlError error;
+            error.message = "out of memory";
+            target.Error(error);
+            return XmlParseResult::Malformed;
+        }
+        parser = created;
+        handler = &target;
+        stopped = false;
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &State::OnStart, &State::OnEnd);
+        XML_SetCharacterDataHandler(parser, &State::OnCharacters);
+        XmlParseResult result = XmlParseResult::Complete;
+        if (!feed(parser)) {
+            if (stopped) {
+                result = XmlParseResult::Stopped;
+            } else {
+                result = XmlParseResult::Malformed;
+                target.Error(ErrorOf(parser));
+            }
+        }
+        XML_ParserFree(parser);
+        parser = nullptr;
+        handler = nullptr;
+        return result;
     }
 };
 
@@ -259,40 +200,18 @@ XmlParser::~XmlParser() = default;
 
 XmlParseResult XmlParser::Parse(std::u16string_view text, XmlHandler& handler) {
     if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
-    const bool utf8 = !HasSurrogates(text);
-    // Naming the encoding here makes expat ignore the one the declaration names.
-    XML_Parser parser = XML_ParserCreateNS(utf8 ? "UTF-8" : "UTF-16LE", kNamespaceSeparator);
-    if (parser == nullptr) {
-        XmlError error;
-        error.message = "out of memory";
-        handler.Error(error);
-        return XmlParseResult::Malformed;
-    }
-    State& state = *m_state;
-    state.parser = parser;
-    state.handler = &handler;
-    state.stopped = false;
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(parser, &State::OnStart, &State::OnEnd);
-    XML_SetCharacterDataHandler(parser, &State::OnCharacters);
-
     // The units are little-endian in memory on every machine this runs on.
     static_assert(sizeof(char16_t) == 2);
-    XmlParseResult result = XmlParseResult::Complete;
-    const bool fed = utf8 ? FeedAsUtf8(parser, text)
-                          : Feed(parser, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
-    if (!fed) {
-        if (state.stopped) {
-            result = XmlParseResult::Stopped;
-        } else {
-            result = XmlParseResult::Malformed;
-            handler.Error(ErrorOf(parser));
-        }
+    if (!HasSurrogates(text)) {
+        return m_state->Run("UTF-8", handler, [text](XML_Parser parser) { return FeedAsUtf8(parser, text); });
     }
-    XML_ParserFree(parser);
-    state.parser = nullptr;
-    state.handler = nullptr;
-    return result;
+    return m_state->Run("UTF-16LE", handler, [text](XML_Parser parser) {
+        return Feed(parser, reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    });
+}
+
+XmlParseResult XmlParser::ParseUtf8(std::string_view text, XmlHandler& handler) {
+    return m_state->Run("UTF-8", handler, [text](XML_Parser parser) { return Feed(parser, text.data(), text.size()); });
 }
 
 bool XmlParser::IsWellFormed(const void* bytes, std::size_t size, XmlError* error) {

@@ -1,7 +1,7 @@
 #pragma once
-// The XML parser under the document layer. It takes a whole document already decoded to
-// UTF-16 and plays it, in document order, as element starts (local names and attributes),
-// character data and element ends. Namespace prefixes are dropped from element and
+// The XML parser under the document layer. It takes a whole document already decoded (to
+// UTF-16, or UTF-8 checked by the caller) and plays it, in document order, as element starts
+// (local names and attributes), character data and element ends, all as UTF-8. Namespace prefixes are dropped from element and
 // attribute names, and namespace declarations are not delivered as attributes. Parsing
 // stops at the first error, which is reported with its line and column; what was played
 // before it stays played.
@@ -13,10 +13,11 @@
 
 namespace platform {
 
-// Every text is NUL-terminated at its length and lives only for the call.
+// Every text is UTF-8 and lives only for the call; names and attribute values are
+// NUL-terminated at their length.
 struct XmlAttribute {
-    std::u16string_view localName;
-    std::u16string_view value;
+    std::string_view localName;
+    std::string_view value;
 };
 
 struct XmlError {
@@ -27,11 +28,11 @@ struct XmlError {
 
 class XmlHandler {
 public:
-    virtual void StartElement(std::u16string_view localName, const XmlAttribute* attributes,
+    virtual void StartElement(std::string_view localName, const XmlAttribute* attributes,
                               std::size_t attributeCount) = 0;
-    virtual void EndElement(std::u16string_view localName) = 0;
-    // Character data may arrive in several pieces; line ends arrive as LF alone.
-    virtual void Characters(std::u16string_view text) = 0;
+    virtual void EndElement(std::string_view localName) = 0;
+    // Character data may arrive in several pieces, not terminated; line ends arrive as LF alone.
+    virtual void Characters(std::string_view text) = 0;
     // The document is malformed there; nothing follows.
     virtual void Error(const XmlError& error) = 0;
     // Asked after every event: true ends the parse where it is.
@@ -54,6 +55,9 @@ public:
     // a leading byte-order mark (U+FEFF) is skipped. The parser's buffers are kept for the
     // next parse.
     XmlParseResult Parse(std::u16string_view text, XmlHandler& handler);
+    // The same for UTF-8 text the caller has checked (no byte-order mark); it goes to the
+    // parser as it stands.
+    XmlParseResult ParseUtf8(std::string_view text, XmlHandler& handler);
 
     // Checks the bytes of a file without delivering anything: FF FE starts UTF-16LE,
     // EF BB BF UTF-8, anything else is read as its declaration says (UTF-8 by default).

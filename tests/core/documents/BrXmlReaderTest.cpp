@@ -66,6 +66,40 @@ TEST_F(BrXmlReaderTest, ReadsEachEncodingByItsMark) {
     EXPECT_EQ(Read("ansi.xml"), (Lines{"<A n=WideText:\u00E9\u20AC>", "</>"}));
 }
 
+// Files in UTF-8 or plain ASCII go to the parser as their bytes; every file must play what
+// its loaded UTF-16 text plays, whatever route it takes.
+TEST_F(BrXmlReaderTest, EveryFilePlaysWhatItsLoadedTextPlays) {
+    const std::string kCases[] = {
+        "<A n=\"1\" Kind=\"GP\"><B x=\"2.5\"/>text &amp; more\r\n</A>",
+        "\xEF\xBB\xBF<A n=\"\xC3\xA9\xE2\x82\xAC\">\xE2\x98\xBA</A>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<A/>",
+        // A character beyond the basic plane, in a value and in a name.
+        "\xEF\xBB\xBF<A n=\"\xF0\x9F\x98\x80\"><\xC3\xA9t\xE2\x82\xAC/></A>",
+        // Code-page bytes without a mark, and behind a stray one.
+        "<A n=\"\xE9\x80\"/>",
+        "\xEF\xBB\xBF<A n=\"\xE9\x80\"/>",
+        // A hash that is no include.
+        "<A n=\"#FF0000\"/>",
+        // Errors: where they are found and what came before.
+        "<A><B></A>",
+        "\xEF\xBB\xBF<A>\n\xC3\xA9<B></C></A>",
+        "<A>",
+    };
+    for (const std::string& kCase : kCases) {
+        Write("case.xml", kCase);
+        test_support::DocumentEventLog kRead;
+        const BrXmlResult eRead = BrXmlReader::Read(kRead, "case.xml");
+        std::uint32_t uiLength = 0;
+        char16_t* pcText = BrXmlReader::LoadText("case.xml", uiLength);
+        ASSERT_NE(pcText, nullptr);
+        test_support::DocumentEventLog kLoaded;
+        EXPECT_EQ(BrXmlReader::ReadText(kLoaded, pcText, uiLength, "case.xml"), eRead) << kCase;
+        BrFree(pcText, 1, 2);
+        EXPECT_EQ(kRead.m_kLines, kLoaded.m_kLines) << kCase;
+        EXPECT_FALSE(kRead.m_kLines.empty()) << kCase;
+    }
+}
+
 TEST_F(BrXmlReaderTest, PlaysNestedElementsWithNarrowedNamesAndTheirTexts) {
     Write("level.xml", "<ui:Level xmlns:ui=\"urn:x\" ui:Name=\"Ward\"><Room Kind=\"GP\">Desk</Room>tail</ui:Level>");
     EXPECT_EQ(Read("level.xml"),

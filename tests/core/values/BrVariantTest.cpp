@@ -283,6 +283,30 @@ TEST_F(VariantTest, RefilledWideTextReusesItsBlockOnlyWhereTheTextFits) {
     EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
 }
 
+TEST_F(VariantTest, Utf8IsWidenedIntoTheBlockWhereTheBytesFit) {
+    BrVariant kValue;
+    kValue.AssignUtf8AsWideText(1, 2, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", 14);
+    ASSERT_EQ(kValue.GetAllocator(), &m_kPool);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"caf\u00E9 \u20AC \U0001F600");
+    const char16_t* pcBlock = kValue.GetWideText();
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+
+    // Up to as many bytes as the held text has units fit in place.
+    kValue.AssignUtf8AsWideText(1, 2, "\xC3\xA9t\xC3\xA9 abc", 9);
+    EXPECT_EQ(kValue.GetWideText(), pcBlock);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"\u00E9t\u00E9 abc");
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+
+    // More bytes than that take a new block; bytes that are not UTF-8 are the code page's.
+    kValue.AssignUtf8AsWideText(1, 2, "0123456789\xE9\x80", 12);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"0123456789\u00E9\u20AC");
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+    kValue.AssignUtf8AsWideText(1, 2, "\xE9", 1);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"\u00E9");
+    kValue.AssignUtf8AsWideText(1, 2, "", 0);
+    EXPECT_EQ(std::u16string(kValue.GetWideText()), u"");
+}
+
 TEST_F(VariantTest, AttributeListFindsTheFirstValueOfANameInAnyCase) {
     BrAttributeList kList(1, 2);
     BrAttribute kFirst("Name", u"first");

@@ -12,25 +12,25 @@ namespace {
 // Each event as one line of UTF-8: "<a x=1 y=2>", "text ...", "</a>", "error L:C message".
 class EventLog final : public platform::XmlHandler {
 public:
-    void StartElement(std::u16string_view localName, const platform::XmlAttribute* attributes,
+    void StartElement(std::string_view localName, const platform::XmlAttribute* attributes,
                       std::size_t count) override {
         FlushText();
-        EXPECT_EQ(localName.data()[localName.size()], u'\0');
-        std::string line = "<" + platform::WideToUtf8(localName);
+        EXPECT_EQ(localName.data()[localName.size()], '\0');
+        std::string line = "<" + std::string(localName);
         for (std::size_t i = 0; i < count; ++i) {
-            EXPECT_EQ(attributes[i].value.data()[attributes[i].value.size()], u'\0');
-            line += " " + platform::WideToUtf8(attributes[i].localName) + "=" + platform::WideToUtf8(attributes[i].value);
+            EXPECT_EQ(attributes[i].localName.data()[attributes[i].localName.size()], '\0');
+            EXPECT_EQ(attributes[i].value.data()[attributes[i].value.size()], '\0');
+            line += " " + std::string(attributes[i].localName) + "=" + std::string(attributes[i].value);
         }
         lines.push_back(line + ">");
         ++events;
     }
-    void EndElement(std::u16string_view localName) override {
+    void EndElement(std::string_view localName) override {
         FlushText();
-        lines.push_back("</" + platform::WideToUtf8(localName) + ">");
+        lines.push_back("</" + std::string(localName) + ">");
         ++events;
     }
-    void Characters(std::u16string_view text) override {
-        EXPECT_EQ(text.data()[text.size()], u'\0');
+    void Characters(std::string_view text) override {
         pendingText += text;
         ++events;
     }
@@ -41,21 +41,26 @@ public:
     bool IsStopped() const override { return stopAfter != 0 && events >= stopAfter; }
 
     void FlushText() {
-        if (!pendingText.empty()) lines.push_back("text " + platform::WideToUtf8(pendingText));
+        if (!pendingText.empty()) lines.push_back("text " + pendingText);
         pendingText.clear();
     }
 
     std::vector<std::string> lines;
-    std::u16string pendingText;
+    std::string pendingText;
     std::size_t events = 0;
     std::size_t stopAfter = 0;
 };
 
+// The document as UTF-16 and as UTF-8 plays the same events.
 std::vector<std::string> Parse(const std::string& utf8, platform::XmlParseResult expected = platform::XmlParseResult::Complete) {
     platform::XmlParser parser;
     EventLog log;
     EXPECT_EQ(parser.Parse(platform::Utf8ToWide(utf8), log), expected);
     log.FlushText();
+    EventLog narrowLog;
+    EXPECT_EQ(parser.ParseUtf8(utf8, narrowLog), expected);
+    narrowLog.FlushText();
+    EXPECT_EQ(narrowLog.lines, log.lines);
     return log.lines;
 }
 
@@ -73,13 +78,15 @@ TEST(PlatformXmlParser, DeliversLocalNamesAndLeavesNamespaceDeclarationsOut) {
               (Lines{"<Panel Id=7>", "<Text>", "</Text>", "</Panel>"}));
 }
 
-TEST(PlatformXmlParser, DecodesCharacterReferencesBeyondTheBasicPlaneAsSurrogatePairs) {
+TEST(PlatformXmlParser, DecodesCharacterReferencesAndPairsBeyondTheBasicPlane) {
     platform::XmlParser parser;
     EventLog log;
     ASSERT_EQ(parser.Parse(u"<a v=\"&#x1F600;&#xE9;\">\u00E9&#x263A;<![CDATA[<raw>]]></a>", log),
               platform::XmlParseResult::Complete);
     log.FlushText();
     EXPECT_EQ(log.lines, (Lines{"<a v=\U0001F600\u00E9>", "text \u00E9\u263A<raw>", "</a>"}));
+    // Surrogate pairs in the text itself.
+    EXPECT_EQ(Parse("<a v=\"\U0001F600\">x\U0001F600</a>"), (Lines{"<a v=\U0001F600>", "text x\U0001F600", "</a>"}));
 }
 
 TEST(PlatformXmlParser, ReadsLineEndsAsLineFeedsAndIgnoresTheDeclaredEncoding) {
