@@ -8,13 +8,10 @@
 NI_IMPLEMENT_TYPE(NiBSplineBasisData, NiObject);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineBasisData);
 
-namespace {
-
-// Reciprocals of the knot differences the recursion divides by: the knots are whole
-// numbers, so every difference is 1, 2 or 3.
-constexpr float kInverseSpan[4] = {0.0f, 1.0f, 0.5f, 0.33333334f};
-
-}  // namespace
+const NiFloatLanes NiBSplineLanes::ONE = {1.0f, 1.0f, 1.0f, 1.0f};
+const NiFloatLanes NiBSplineLanes::SIXTH = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f};
+const NiFloatLanes NiBSplineLanes::DECODE_STEP = {1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f};
+const NiFloatLanes NiBSplineLanes::DECODE_REST = {1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f};
 
 void NiBSplineBasisData::SetNumControlPoints(std::uint32_t uiNumControlPoints) {
     m_uiNumControlPoints = uiNumControlPoints;
@@ -22,35 +19,6 @@ void NiBSplineBasisData::SetNumControlPoints(std::uint32_t uiNumControlPoints) {
     m_uiLastFirst = 0;
     m_uiLastLast = 3;
     m_bCached = false;
-}
-
-void NiBSplineBasisData::EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments) {
-    // The knots around the segment measured from its start: aiKnot[m + 2] is knot
-    // (segment + 3 + m) for m = -2 .. 3; the repeated end knots shorten the spans.
-    std::int64_t aiKnot[6];
-    for (int m = -2; m <= 3; ++m) {
-        const std::int64_t iKnot = std::clamp<std::int64_t>(static_cast<std::int64_t>(uiSegment) + m, 0, uiSegments);
-        aiKnot[m + 2] = iKnot - static_cast<std::int64_t>(uiSegment);
-    }
-    const auto Knot = [&aiKnot](int m) { return aiKnot[m + 2]; };
-
-    // Cox-de Boor, raising the degree from 0 to 3 over the four non-zero functions.
-    float afN[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-    float afLeft[4] = {};
-    float afRight[4] = {};
-    for (int j = 1; j <= 3; ++j) {
-        afLeft[j] = fT - static_cast<float>(Knot(1 - j));
-        afRight[j] = static_cast<float>(Knot(j)) - fT;
-        float fSaved = 0.0f;
-        for (int r = 0; r < j; ++r) {
-            const std::int64_t iSpan = Knot(r + 1) - Knot(r + 1 - j);
-            const float fTemp = afN[r] * kInverseSpan[iSpan];
-            afN[r] = fSaved + afRight[r + 1] * fTemp;
-            fSaved = afLeft[j - r] * fTemp;
-        }
-        afN[j] = fSaved;
-    }
-    SetValues(afN[0], afN[1], afN[2], afN[3]);
 }
 
 void NiBSplineBasisData::ReadFromStream(NiObjectStream& kStream) {

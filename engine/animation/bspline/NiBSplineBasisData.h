@@ -18,6 +18,29 @@
 #include <cstdint>
 #include <cstring>
 
+// Constants of B-spline evaluation in every lane. Defined out of line: the compiler then
+// reads each from memory within the instruction that uses it, where a constant it can see
+// is loaded as one float and broadcast again at each use.
+struct NiBSplineLanes {
+    static const NiFloatLanes ONE;
+    static const NiFloatLanes SIXTH;
+    // The compact values' decoding: s / 32768 and 1 / 32767.
+    static const NiFloatLanes DECODE_STEP;
+    static const NiFloatLanes DECODE_REST;
+};
+
+// The four values of a basis in lanes 0 .. 3, and each of them in every lane: the channels
+// of one evaluation share them.
+struct NiBSplineWeights {
+    explicit NiBSplineWeights(NiFloatLanes kLanes)
+        : m_kValues(kLanes),
+          m_akSplat{__builtin_shufflevector(kLanes, kLanes, 0, 0, 0, 0), __builtin_shufflevector(kLanes, kLanes, 1, 1, 1, 1),
+                    __builtin_shufflevector(kLanes, kLanes, 2, 2, 2, 2), __builtin_shufflevector(kLanes, kLanes, 3, 3, 3, 3)} {}
+
+    NiFloatLanes m_kValues;
+    NiFloatLanes m_akSplat[4];
+};
+
 class NiBSplineBasisData : public NiObject {
 public:
     NI_DECLARE_TYPE
@@ -40,12 +63,20 @@ public:
     // the first one, so the indices stay within 0 .. n-1. False, with nothing changed,
     // while n is below 4.
     bool ComputeBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast) {
+        NiFloatLanes kValues;
+        if (!ComputeBasis(fU, ruiFirst, kValues)) return false;
+        ruiLast = ruiFirst + 3;
+        return true;
+    }
+    // The same, also giving the four values in lanes, so evaluation weights with them
+    // without reading them back.
+    bool ComputeBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
         if (m_bCached && std::bit_cast<std::uint32_t>(fU) == std::bit_cast<std::uint32_t>(m_fLastTime)) {
             ruiFirst = m_uiLastFirst;
-            ruiLast = m_uiLastLast;
+            std::memcpy(&rkValues, m_afValues, sizeof(rkValues));
             return true;
         }
-        return ComputeNewBasis(fU, ruiFirst, ruiLast);
+        return ComputeNewBasis(fU, ruiFirst, rkValues);
     }
     // The values of the last ComputeBasis, for control points first .. last.
     const float* GetValues() const { return m_afValues; }
@@ -61,17 +92,11 @@ protected:
 
 private:
     // Inline: animation asks for a new time in nearly every evaluation.
-    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast);
+    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
     // The values of a segment whose six surrounding knots are all distinct, and of one next
     // to the curve's ends.
-    void UniformBasis(float fT);
-    void EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
-    // Stores the four values at once, so reading them back, one or all four, never waits
-    // for stores to merge.
-    void SetValues(float fValue0, float fValue1, float fValue2, float fValue3) {
-        const NiFloatLanes kValues = {fValue0, fValue1, fValue2, fValue3};
-        std::memcpy(m_afValues, &kValues, sizeof(kValues));
-    }
+    static NiFloatLanes UniformBasis(float fT);
+    static NiFloatLanes EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
 
     std::uint32_t m_uiNumControlPoints = 0;
     float m_afValues[4] = {};
@@ -83,10 +108,8 @@ private:
     bool m_bCached = false;
 };
 
-inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirst, std::uint32_t& ruiLast) {
+inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
     if (m_uiNumControlPoints < MIN_CONTROL_POINTS) return false;
-    m_fLastTime = fU;
-    m_bCached = true;
 
     // The curve has n - 3 segments; segment k is weighted by control points k .. k + 3.
     const std::uint32_t uiSegments = m_uiNumControlPoints - 3;
@@ -98,25 +121,62 @@ inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirs
     }
     // The parameter within the segment.
     const float fT = fE - static_cast<float>(uiSegment);
-    if (uiSegment >= 2 && uiSegment + 3 <= uiSegments) {
-        UniformBasis(fT);
-    } else {
-        EndBasis(fT, uiSegment, uiSegments);
-    }
+    const NiFloatLanes kValues =
+        uiSegment >= 2 && uiSegment + 3 <= uiSegments ? UniformBasis(fT) : EndBasis(fT, uiSegment, uiSegments);
+    // Stored at once, so reading them back, one or all four, never waits for stores to merge.
+    std::memcpy(m_afValues, &kValues, sizeof(kValues));
+    m_fLastTime = fU;
+    m_bCached = true;
     m_uiLastFirst = uiSegment;
     m_uiLastLast = uiSegment + 3;
-    ruiFirst = m_uiLastFirst;
-    ruiLast = m_uiLastLast;
+    ruiFirst = uiSegment;
+    rkValues = kValues;
     return true;
 }
 
-inline void NiBSplineBasisData::UniformBasis(float fT) {
+inline NiFloatLanes NiBSplineBasisData::UniformBasis(float fT) {
     // Away from the repeated end knots every span is 1 and the recursion reduces to the
     // uniform cubic B-spline's four polynomials.
-    constexpr float kSixth = 1.0f / 6.0f;
     const float fT2 = fT * fT;
     const float fT3 = fT2 * fT;
     const float fS = 1.0f - fT;
-    SetValues(fS * fS * fS * kSixth, (3.0f * fT3 - 6.0f * fT2 + 4.0f) * kSixth,
-              (-3.0f * fT3 + 3.0f * fT2 + 3.0f * fT + 1.0f) * kSixth, fT3 * kSixth);
+    const NiFloatLanes kPolynomials = {fS * fS * fS, 3.0f * fT3 - 6.0f * fT2 + 4.0f,
+                                       -3.0f * fT3 + 3.0f * fT2 + 3.0f * fT + 1.0f, fT3};
+    return kPolynomials * NiBSplineLanes::SIXTH;
+}
+
+inline NiFloatLanes NiBSplineBasisData::EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments) {
+    // Reciprocals of the knot differences the recursion divides by: the knots are whole
+    // numbers, so every difference is 1, 2 or 3.
+    constexpr float kInverseSpan[4] = {0.0f, 1.0f, 0.5f, 0.33333334f};
+    // The knots around the segment measured from its start: aiKnot[m + 2] is knot
+    // (segment + 3 + m) for m = -2 .. 3; the repeated end knots shorten the spans. Knots
+    // -1 .. 1 are -1, 0 and 1 whatever the segment, so only the two on each side vary.
+    const std::int32_t aiKnot[6] = {uiSegment >= 2 ? -2 : -static_cast<std::int32_t>(uiSegment),
+                                    uiSegment >= 1 ? -1 : 0,
+                                    0,
+                                    1,
+                                    uiSegments - uiSegment >= 2 ? 2 : 1,
+                                    static_cast<std::int32_t>(std::min<std::uint32_t>(uiSegments - uiSegment, 3))};
+    const auto Knot = [&aiKnot](int m) { return aiKnot[m + 2]; };
+
+    // Cox-de Boor, raising the degree from 0 to 3 over the four non-zero functions; the
+    // loops unroll completely, so the arrays live in registers.
+    float afN[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float afLeft[4] = {};
+    float afRight[4] = {};
+#pragma GCC unroll 3
+    for (int j = 1; j <= 3; ++j) {
+        afLeft[j] = fT - static_cast<float>(Knot(1 - j));
+        afRight[j] = static_cast<float>(Knot(j)) - fT;
+        float fSaved = 0.0f;
+#pragma GCC unroll 3
+        for (int r = 0; r < j; ++r) {
+            const float fTemp = afN[r] * kInverseSpan[Knot(r + 1) - Knot(r + 1 - j)];
+            afN[r] = fSaved + afRight[r + 1] * fTemp;
+            fSaved = afLeft[j - r] * fTemp;
+        }
+        afN[j] = fSaved;
+    }
+    return NiFloatLanes{afN[0], afN[1], afN[2], afN[3]};
 }

@@ -25,17 +25,12 @@ void NiBSplineCompTransformInterpolator::SetOffsetAndHalfRange(std::uint16_t usC
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
     // The dimension is a constant at each call, so each channel is decoded and weighted inline.
-    const auto kEvaluate = [this](std::uint16_t usChannel, std::uint32_t uiHandle, std::uint32_t uiDimension,
-                                  float fU, NiFloatLanes& rkValues) {
-        const float fOffset = m_afOffsets[usChannel];
-        const float fHalf = m_afHalfRanges[usChannel];
-        switch (uiDimension) {
-            case 1: return EvaluateCompactPoints<1>(uiHandle, fU, rkValues, fOffset, fHalf);
-            case 3: return EvaluateCompactPoints<3>(uiHandle, fU, rkValues, fOffset, fHalf);
-            default: return EvaluateCompactPoints<4>(uiHandle, fU, rkValues, fOffset, fHalf);
-        }
+    const auto kEvaluate = [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst,
+                                  const NiBSplineWeights& kBasis) {
+        return m_spData->WeightCompactSegment<decltype(kDimension)::value>(
+            m_auiHandles[usChannel], uiFirst, kBasis, m_afOffsets[usChannel], m_afHalfRanges[usChannel]);
     };
-    return ComputeTransformWith(fTime, rkValue, kEvaluate);
+    return ComputeTransformWith(fTime, rkValue, true, kEvaluate);
 }
 
 bool NiBSplineCompTransformInterpolator::UsesCompactControlPoints() const {

@@ -63,20 +63,37 @@ public:
                                                              NiBSplineBasisData& kBasis, std::uint32_t uiHandle,
                                                              float fOffset, float fHalfRange) const;
 
+    // The D values of the channel starting at uiHandle over the segment whose first control
+    // point is uiFirst, weighted by the basis, in the first lanes: what the
+    // evaluations above give once the basis is known. The caller has checked that the
+    // channel fits its array and uiFirst + 3 is below the channel's count.
+    template <std::uint32_t D>
+    NiFloatLanes WeightSegment(std::uint32_t uiHandle, std::uint32_t uiFirst, const NiBSplineWeights& kBasis) const {
+        const float* pfPoints = m_pfControlPoints.get() + uiHandle + uiFirst * D;
+        NiFloatLanes akRuns[D];
+        for (std::uint32_t r = 0; r < D; ++r) std::memcpy(&akRuns[r], pfPoints + 4 * r, sizeof(akRuns[r]));
+        return WeightRuns<D>(akRuns, kBasis);
+    }
+    template <std::uint32_t D>
+    NiFloatLanes WeightCompactSegment(std::uint32_t uiHandle, std::uint32_t uiFirst, const NiBSplineWeights& kBasis,
+                                      float fOffset, float fHalfRange) const {
+        const std::int16_t* psPoints = m_psCompactControlPoints.get() + uiHandle + uiFirst * D;
+        NiFloatLanes akRuns[D];
+        for (std::uint32_t r = 0; r < D; ++r) akRuns[r] = DecodeCompactLanes(psPoints + 4 * r, fOffset, fHalfRange);
+        return WeightRuns<D>(akRuns, kBasis);
+    }
+
     // Four compact values decoded at once, one per lane, each rounding as NiShortsToFloats
     // rounds it: x + x / 32767 with x = s / 32768 (exact), in float arithmetic.
     static NiFloatLanes DecodeCompactLanes(const std::int16_t* psValues, float fOffset, float fHalfRange) {
         using Shorts = std::int16_t __attribute__((vector_size(8)));
         using Ints = std::int32_t __attribute__((vector_size(16)));
-        // Constants in every lane, not broadcast at run time.
-        constexpr NiFloatLanes kStep = {1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f};
-        constexpr NiFloatLanes kRest = {1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f};
         Shorts kShorts;
         std::memcpy(&kShorts, psValues, sizeof(kShorts));
         // Each value into the high half of its lane; the arithmetic shift extends its sign.
         const Ints kInts = std::bit_cast<Ints>(__builtin_shufflevector(kShorts, kShorts, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
-        const NiFloatLanes x = __builtin_convertvector(kInts, NiFloatLanes) * kStep;
-        return fOffset + fHalfRange * (x + x * kRest);
+        const NiFloatLanes x = __builtin_convertvector(kInts, NiFloatLanes) * NiBSplineLanes::DECODE_STEP;
+        return fOffset + fHalfRange * (x + x * NiBSplineLanes::DECODE_REST);
     }
 
     void ReadFromStream(NiObjectStream& kStream) override;
@@ -86,6 +103,39 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
+    // The four control points of a segment, given as D runs of four consecutive values,
+    // weighted: lane j of the result is b0 p0[j] + b1 p1[j] + b2 p2[j] + b3 p3[j], summed
+    // in that order, as WeightControlPoints sums it.
+    template <std::uint32_t D>
+    static NiFloatLanes WeightRuns(const NiFloatLanes (&akRuns)[D], const NiBSplineWeights& kBasis) {
+        if constexpr (D == 1) {
+            // The four control points are the four lanes of the run.
+            const NiFloatLanes kTerms = kBasis.m_kValues * akRuns[0];
+            return NiFloatLanes{((kTerms[0] + kTerms[1]) + kTerms[2]) + kTerms[3]};
+        } else {
+            // Each control point moves to lanes 0 .. D-1 of its own.
+            NiFloatLanes akPoints[4];
+            if constexpr (D == 2) {
+                akPoints[0] = akRuns[0];
+                akPoints[1] = __builtin_shufflevector(akRuns[0], akRuns[0], 2, 3, 2, 3);
+                akPoints[2] = akRuns[1];
+                akPoints[3] = __builtin_shufflevector(akRuns[1], akRuns[1], 2, 3, 2, 3);
+            } else if constexpr (D == 3) {
+                akPoints[0] = akRuns[0];
+                akPoints[1] = __builtin_shufflevector(akRuns[0], akRuns[1], 3, 4, 5, 5);
+                akPoints[2] = __builtin_shufflevector(akRuns[1], akRuns[2], 2, 3, 4, 4);
+                akPoints[3] = __builtin_shufflevector(akRuns[2], akRuns[2], 1, 2, 3, 3);
+            } else {
+                for (int k = 0; k < 4; ++k) akPoints[k] = akRuns[k];
+            }
+            NiFloatLanes kSum = kBasis.m_akSplat[0] * akPoints[0];
+            kSum += kBasis.m_akSplat[1] * akPoints[1];
+            kSum += kBasis.m_akSplat[2] * akPoints[2];
+            kSum += kBasis.m_akSplat[3] * akPoints[3];
+            return kSum;
+        }
+    }
+
     // out[j] = b0 v[j] + b1 v[D + j] + b2 v[2D + j] + b3 v[3D + j], summed in that order.
     template <std::uint32_t D>
     static void WeightControlPoints(const float* pfBasis, const float* pfPoints, float* pfValues) {
@@ -113,41 +163,8 @@ inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, NiFloatLanes& 
     static_assert(D >= 1 && D <= MAX_DIMENSION);
     if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), D, m_uiCompactControlPointCount)) return false;
     std::uint32_t uiFirst = 0;
-    std::uint32_t uiLast = 0;
-    if (!kBasis.ComputeBasis(fU, uiFirst, uiLast)) return false;
-    const std::int16_t* psPoints = m_psCompactControlPoints.get() + uiHandle + uiFirst * D;
-    const float* pfBasis = kBasis.GetValues();
-    // Each lane sums its four terms in the order WeightControlPoints does.
-    if constexpr (D == 1) {
-        // The four control points are the four lanes of one decode.
-        NiFloatLanes kBasisLanes;
-        std::memcpy(&kBasisLanes, pfBasis, sizeof(kBasisLanes));
-        const NiFloatLanes kTerms = kBasisLanes * DecodeCompactLanes(psPoints, fOffset, fHalfRange);
-        rkValues = NiFloatLanes{((kTerms[0] + kTerms[1]) + kTerms[2]) + kTerms[3]};
-    } else {
-        // 4 D values decode in D runs of four lanes; each control point then moves to
-        // lanes 0 .. D-1 of its own.
-        NiFloatLanes akRuns[D];
-        for (std::uint32_t r = 0; r < D; ++r) akRuns[r] = DecodeCompactLanes(psPoints + 4 * r, fOffset, fHalfRange);
-        NiFloatLanes akPoints[4];
-        if constexpr (D == 2) {
-            akPoints[0] = akRuns[0];
-            akPoints[1] = __builtin_shufflevector(akRuns[0], akRuns[0], 2, 3, 2, 3);
-            akPoints[2] = akRuns[1];
-            akPoints[3] = __builtin_shufflevector(akRuns[1], akRuns[1], 2, 3, 2, 3);
-        } else if constexpr (D == 3) {
-            akPoints[0] = akRuns[0];
-            akPoints[1] = __builtin_shufflevector(akRuns[0], akRuns[1], 3, 4, 5, 5);
-            akPoints[2] = __builtin_shufflevector(akRuns[1], akRuns[2], 2, 3, 4, 4);
-            akPoints[3] = __builtin_shufflevector(akRuns[2], akRuns[2], 1, 2, 3, 3);
-        } else {
-            for (int k = 0; k < 4; ++k) akPoints[k] = akRuns[k];
-        }
-        NiFloatLanes kSum = pfBasis[0] * akPoints[0];
-        kSum += pfBasis[1] * akPoints[1];
-        kSum += pfBasis[2] * akPoints[2];
-        kSum += pfBasis[3] * akPoints[3];
-        rkValues = kSum;
-    }
+    NiFloatLanes kBasisValues;
+    if (!kBasis.ComputeBasis(fU, uiFirst, kBasisValues)) return false;
+    rkValues = WeightCompactSegment<D>(uiHandle, uiFirst, NiBSplineWeights(kBasisValues), fOffset, fHalfRange);
     return true;
 }

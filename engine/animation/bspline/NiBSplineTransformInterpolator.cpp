@@ -22,14 +22,11 @@ NiBSplineTransformInterpolator::NiBSplineTransformInterpolator(NiBSplineData* pk
     : NiBSplineInterpolator(pkData, pkBasis), m_auiHandles{uiTransHandle, uiRotHandle, uiScaleHandle} {}
 
 bool NiBSplineTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
-    const auto kEvaluate = [this](std::uint16_t, std::uint32_t uiHandle, std::uint32_t uiDimension, float fU,
-                                  NiFloatLanes& rkValues) {
-        float afValues[4] = {};
-        if (!EvaluatePoints(uiHandle, uiDimension, fU, afValues)) return false;
-        std::memcpy(&rkValues, afValues, sizeof(afValues));
-        return true;
+    const auto kEvaluate = [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst,
+                                  const NiBSplineWeights& kBasis) {
+        return m_spData->WeightSegment<decltype(kDimension)::value>(m_auiHandles[usChannel], uiFirst, kBasis);
     };
-    return ComputeTransformWith(fTime, rkValue, kEvaluate);
+    return ComputeTransformWith(fTime, rkValue, false, kEvaluate);
 }
 
 bool NiBSplineTransformInterpolator::IsTransformSupported() const {

@@ -10,8 +10,12 @@
 #include "engine/animation/bspline/NiBSplineInterpolator.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 
-#include <cmath>
+#include <bit>
+#include <cfloat>
 #include <cstdint>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 class NiBSplineTransformInterpolator : public NiBSplineInterpolator {
 public:
@@ -46,11 +50,13 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 protected:
-    // The steps every transform kind takes; kEvaluate(channel, handle, dimension, u,
-    // lanes) evaluates one channel into the first lanes and answers false to leave its
-    // part as it is.
+    // The steps every transform kind takes, over its float or compact control points;
+    // kEvaluate(channel, std::integral_constant<std::uint32_t, dimension>, first control
+    // point, NiBSplineWeights) weights one channel that fits its array and returns its
+    // values in the first lanes. The channels are checked and the basis computed once for all three.
     template <class Evaluate>
-    bool ComputeTransformWith(float fTime, NiQuatTransform& rkValue, const Evaluate& kEvaluate);
+    [[gnu::always_inline]] bool ComputeTransformWith(float fTime, NiQuatTransform& rkValue, bool bCompact,
+                                                     const Evaluate& kEvaluate);
 
     void FillClone(NiBSplineTransformInterpolator* pkClone, NiCloneContext& kContext);
 
@@ -59,39 +65,84 @@ protected:
 };
 
 template <class Evaluate>
-bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTransform& rkValue,
+inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTransform& rkValue, bool bCompact,
                                                           const Evaluate& kEvaluate) {
     if (fTime == m_fLastTime) {
         rkValue = m_kTransform;
         return !m_kTransform.IsInvalid();
     }
     const float fU = NormalizedTime(fTime);
-    // Built in a local and stored whole: copying the member to the caller right after
-    // writing its parts one by one would wait for those stores.
-    NiQuatTransform kTransform = m_kTransform;
-    NiFloatLanes kValues;
-    // The rotation first: its length, root and division are the longest chain, and the
-    // other channels' work fits beside it. The parts do not depend on each other.
-    if (m_auiHandles[ROTATION] != INVALID_HANDLE && kEvaluate(ROTATION, m_auiHandles[ROTATION], 4, fU, kValues)) {
-        // Weighted unit quaternions are shorter than unit; a zero-length result has no
-        // direction and keeps the last rotation. Lane by lane as NiQuat::Dot and
-        // NiQuat::Times round.
-        const NiFloatLanes kSquares = kValues * kValues;
-        const float fLengthSquared = ((kSquares[0] + kSquares[1]) + kSquares[2]) + kSquares[3];
-        if (fLengthSquared > 0.0f && fLengthSquared <= FLT_MAX) {
-            const NiFloatLanes kUnit = kValues * (1.0f / std::sqrt(fLengthSquared));
-            kTransform.SetRotate(NiQuat(kUnit[0], kUnit[1], kUnit[2], kUnit[3]));
+    // The transform is eight floats: translate x, y, z, rotate w, x, y, z, scale. Each part
+    // is kept in lanes from its first float on, loaded and stored whole: stored in this
+    // order, each store overwrites the lane beyond the part before it.
+    static_assert(sizeof(NiQuatTransform) == 8 * sizeof(float) && std::is_trivially_copyable_v<NiQuatTransform>);
+    constexpr std::size_t ROTATE_AT = 3 * sizeof(float);
+    constexpr std::size_t SCALE_AT = 7 * sizeof(float);
+    const auto* pcTransform = reinterpret_cast<const char*>(&m_kTransform);
+    NiFloatLanes kTranslate;
+    NiFloatLanes kRotate;
+    float fScale = 0.0f;
+    std::memcpy(&kTranslate, pcTransform, sizeof(kTranslate));
+    std::memcpy(&kRotate, pcTransform + ROTATE_AT, sizeof(kRotate));
+    std::memcpy(&fScale, pcTransform + SCALE_AT, sizeof(fScale));
+    const NiBSplineData* pkData = m_spData.Get();
+    NiBSplineBasisData* pkBasis = m_spBasisData.Get();
+    if (pkData && pkBasis) {
+        const std::uint32_t uiNumPoints = pkBasis->GetNumControlPoints();
+        const std::uint32_t uiArrayCount =
+            bCompact ? pkData->GetCompactControlPointCount() : pkData->GetControlPointCount();
+        const auto Fits = [&](Channel eChannel, std::uint32_t uiDimension) {
+            return m_auiHandles[eChannel] != INVALID_HANDLE &&
+                   NiBSplineData::ChannelFits(m_auiHandles[eChannel], uiNumPoints, uiDimension, uiArrayCount);
+        };
+        const bool bRotate = Fits(ROTATION, 4);
+        const bool bTranslate = Fits(POSITION, 3);
+        const bool bScale = Fits(SCALE, 1);
+        std::uint32_t uiFirst = 0;
+        NiFloatLanes kBasis;
+        // The basis is computed only when a channel is evaluated, as evaluating channel by
+        // channel would.
+        if ((bRotate || bTranslate || bScale) && pkBasis->ComputeBasis(fU, uiFirst, kBasis)) {
+            const NiBSplineWeights kWeights(kBasis);
+            // The rotation first: its length, root and division are the longest chain, and
+            // the other channels' work fits beside it. The parts do not depend on each other.
+            if (bRotate) {
+                const NiFloatLanes kValues =
+                    kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights);
+                // Weighted unit quaternions are shorter than unit; a zero-length result has no
+                // direction and keeps the last rotation. Lane by lane as NiQuat::Dot and
+                // NiQuat::Times round: the squares summed in order, into every lane.
+                const NiFloatLanes kSquares = kValues * kValues;
+                NiFloatLanes kLengthSquared = __builtin_shufflevector(kSquares, kSquares, 0, 0, 0, 0);
+                kLengthSquared += __builtin_shufflevector(kSquares, kSquares, 1, 1, 1, 1);
+                kLengthSquared += __builtin_shufflevector(kSquares, kSquares, 2, 2, 2, 2);
+                kLengthSquared += __builtin_shufflevector(kSquares, kSquares, 3, 3, 3, 3);
+                // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and
+                // negative values lie outside).
+                if (std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX)) {
+                    kRotate = kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
+                }
+            }
+            if (bTranslate) {
+                kTranslate = kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
+            }
+            if (bScale) {
+                fScale = kEvaluate(SCALE, std::integral_constant<std::uint32_t, 1>{}, uiFirst, kWeights)[0];
+            }
         }
     }
-    if (m_auiHandles[POSITION] != INVALID_HANDLE && kEvaluate(POSITION, m_auiHandles[POSITION], 3, fU, kValues)) {
-        kTransform.SetTranslate(NiVec3(kValues[0], kValues[1], kValues[2]));
+    for (void* pvTransform : {static_cast<void*>(&m_kTransform), static_cast<void*>(&rkValue)}) {
+        auto* pcTo = static_cast<char*>(pvTransform);
+        std::memcpy(pcTo, &kTranslate, sizeof(kTranslate));
+        std::memcpy(pcTo + ROTATE_AT, &kRotate, sizeof(kRotate));
+        std::memcpy(pcTo + SCALE_AT, &fScale, sizeof(fScale));
     }
-    if (m_auiHandles[SCALE] != INVALID_HANDLE && kEvaluate(SCALE, m_auiHandles[SCALE], 1, fU, kValues)) {
-        kTransform.SetScale(kValues[0]);
-    }
-    m_kTransform = kTransform;
-    rkValue = kTransform;
-    if (kTransform.IsInvalid()) return false;
+    // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero nor
+    // NaN, so comparing bits is comparing values.
+    const auto IsUnset = [](float fValue) {
+        return std::bit_cast<std::uint32_t>(fValue) == std::bit_cast<std::uint32_t>(NiQuatTransform::UNSET);
+    };
+    if (IsUnset(kTranslate[0]) && IsUnset(kRotate[1]) && IsUnset(fScale)) return false;
     m_fLastTime = fTime;
     return true;
 }
