@@ -4,6 +4,7 @@
 #include "engine/collision/obbtree/NiOBBTreeNodeStore.h"
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMat33.h"
+#include "engine/core/math/NiVec3Lanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,10 +28,10 @@ void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
 }
 
 // c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
-void ComputeSecondMoment(const NiVec3& kCentroid, const NiVec3* pkCorner, float* pfMoment) {
+void ComputeSecondMoment(const Record& kRecord, float* pfMoment) {
     std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
-    AddOuterProduct(pfMoment, kCentroid);
-    for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, pkCorner[k]);
+    AddOuterProduct(pfMoment, kRecord.GetCentroid());
+    for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, kRecord.GetCorner(k));
 }
 
 NiFloatLanes LoadLanes(const float* pfEntries) {
@@ -39,33 +40,112 @@ NiFloatLanes LoadLanes(const float* pfEntries) {
     return kLanes;
 }
 
-// The record of triangle i from its corners and its area and centroid as kData holds them.
-Record MakeRecord(const NiOBBTreeBranch::BuildData& kData, unsigned int i) {
-    const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * i;
-    const NiOBBTreeBranch::BuildData::Triangle& kTriangle = kData.m_akTriangle[i];
-    Record kRecord;
-    for (int k = 0; k < 3; ++k) kRecord.m_akCorner[k] = kData.m_pkModelVertices[pusCorner[k]];
-    kRecord.m_kCentroid = kTriangle.m_kCentroid;
-    // The products the covariance would otherwise form for this triangle at every level.
-    const float fArea = kTriangle.m_fArea;
-    float afMoment[SECOND_MOMENT_COUNT];
-    ComputeSecondMoment(kRecord.m_kCentroid, kRecord.m_akCorner, afMoment);
-    float* pfWeighted = kRecord.m_afWeighted;
-    pfWeighted[WEIGHT] = fArea;
-    pfWeighted[WEIGHTED_CENTROID + 0] = kRecord.m_kCentroid.x * fArea;
-    pfWeighted[WEIGHTED_CENTROID + 1] = kRecord.m_kCentroid.y * fArea;
-    pfWeighted[WEIGHTED_CENTROID + 2] = kRecord.m_kCentroid.z * fArea;
-    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) pfWeighted[WEIGHTED_MOMENT + k] = fArea * afMoment[k];
-    pfWeighted[10] = 0.0f;
-    pfWeighted[11] = 0.0f;
-    return kRecord;
+NiFloatLanes SpreadLanes(float fValue) { return NiFloatLanes{fValue, fValue, fValue, fValue}; }
+
+// The 4 x 4 transpose: entry i of row r becomes entry r of row i.
+void TransposeLanes(NiFloatLanes (&akRow)[4]) {
+    const NiFloatLanes kLow01 = __builtin_shuffle(akRow[0], akRow[1], NiLaneMask{0, 4, 1, 5});
+    const NiFloatLanes kLow23 = __builtin_shuffle(akRow[2], akRow[3], NiLaneMask{0, 4, 1, 5});
+    const NiFloatLanes kHigh01 = __builtin_shuffle(akRow[0], akRow[1], NiLaneMask{2, 6, 3, 7});
+    const NiFloatLanes kHigh23 = __builtin_shuffle(akRow[2], akRow[3], NiLaneMask{2, 6, 3, 7});
+    akRow[0] = __builtin_shuffle(kLow01, kLow23, NiLaneMask{0, 1, 4, 5});
+    akRow[1] = __builtin_shuffle(kLow01, kLow23, NiLaneMask{2, 3, 6, 7});
+    akRow[2] = __builtin_shuffle(kHigh01, kHigh23, NiLaneMask{0, 1, 4, 5});
+    akRow[3] = __builtin_shuffle(kHigh01, kHigh23, NiLaneMask{2, 3, 6, 7});
 }
 
-// The records of pusList[iFirst..iLast], at the same positions of an array as long as the list.
+// Blocks of four floats from four records, transposed so that pkEntry[4 b + k] holds entry
+// 4 b + k of record i in lane i; StoreRecordLanes writes them back the same way.
+void LoadRecordLanes(const float* const* apfRow, int iBlocks, NiFloatLanes* pkEntry) {
+    for (int b = 0; b < iBlocks; ++b) {
+        NiFloatLanes akRow[4];
+        for (int i = 0; i < 4; ++i) akRow[i] = LoadLanes(apfRow[i] + 4 * b);
+        TransposeLanes(akRow);
+        for (int k = 0; k < 4; ++k) pkEntry[4 * b + k] = akRow[k];
+    }
+}
+
+void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* apfRow) {
+    for (int b = 0; b < iBlocks; ++b) {
+        NiFloatLanes akRow[4] = {pkEntry[4 * b], pkEntry[4 * b + 1], pkEntry[4 * b + 2], pkEntry[4 * b + 3]};
+        TransposeLanes(akRow);
+        for (int i = 0; i < 4; ++i) std::memcpy(apfRow[i] + 4 * b, &akRow[i], sizeof(NiFloatLanes));
+    }
+}
+
+// The records of four triangles, triangle i in lane i, from their corners, areas and
+// centroids: every entry as the scalar steps would form it (the moments summed from 0 in
+// the order centroid, v0, v1, v2). Lanes that repeat a triangle write its record again.
+void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea, const NiVec3Lanes& kCentroid,
+                     Record* const* apkRecord) {
+    NiFloatLanes akMoment[SECOND_MOMENT_COUNT] = {};
+    for (const NiVec3Lanes* pkPoint : {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]}) {
+        akMoment[XX] += pkPoint->x * pkPoint->x;
+        akMoment[XY] += pkPoint->x * pkPoint->y;
+        akMoment[XZ] += pkPoint->x * pkPoint->z;
+        akMoment[YY] += pkPoint->y * pkPoint->y;
+        akMoment[YZ] += pkPoint->y * pkPoint->z;
+        akMoment[ZZ] += pkPoint->z * pkPoint->z;
+    }
+    // The products the covariance would otherwise form for the triangle at every level,
+    // then the points.
+    static_assert(sizeof(Record) == 24 * sizeof(float));
+    NiFloatLanes akEntry[24];
+    akEntry[WEIGHT] = kArea;
+    akEntry[WEIGHTED_CENTROID] = kCentroid.x * kArea;
+    akEntry[WEIGHTED_CENTROID + 1] = kCentroid.y * kArea;
+    akEntry[WEIGHTED_CENTROID + 2] = kCentroid.z * kArea;
+    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) akEntry[WEIGHTED_MOMENT + k] = kArea * akMoment[k];
+    akEntry[10] = NiFloatLanes{};
+    akEntry[11] = NiFloatLanes{};
+    for (int c = 0; c < 3; ++c) {
+        akEntry[12 + 3 * c] = akCorner[c].x;
+        akEntry[12 + 3 * c + 1] = akCorner[c].y;
+        akEntry[12 + 3 * c + 2] = akCorner[c].z;
+    }
+    akEntry[21] = kCentroid.x;
+    akEntry[22] = kCentroid.y;
+    akEntry[23] = kCentroid.z;
+    float* apfRow[4];
+    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afWeighted;
+    StoreRecordLanes(akEntry, 6, apfRow);
+}
+
+// The corners of up to four triangles of the list, triangle i in lane i (the last again in
+// the lanes past iCount).
+void LoadCornerLanes(const NiOBBTreeBranch::BuildData& kData, const std::uint16_t* pusTriangle, int iCount,
+                     NiVec3Lanes (&akCorner)[3]) {
+    const NiVec3* apkCorner[4][3];
+    for (int i = 0; i < 4; ++i) {
+        const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * pusTriangle[std::min(i, iCount - 1)];
+        for (int k = 0; k < 3; ++k) apkCorner[i][k] = kData.m_pkModelVertices + pusCorner[k];
+    }
+    for (int k = 0; k < 3; ++k) {
+        akCorner[k] = NiVec3Lanes::FromVectors(*apkCorner[0][k], *apkCorner[1][k], *apkCorner[2][k], *apkCorner[3][k]);
+    }
+}
+
+// The records of pusList[iFirst..iLast], at the same positions of an array as long as the
+// list, with the areas and centroids kData holds.
 std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                   int iLast) {
     std::vector<Record> kRecords(static_cast<std::size_t>(iLast) + 1);
-    for (int j = iFirst; j <= iLast; ++j) kRecords[j] = MakeRecord(kData, pusList[j]);
+    for (int j = iFirst; j <= iLast; j += 4) {
+        const int iCount = std::min(4, iLast - j + 1);
+        NiVec3Lanes akCorner[3];
+        LoadCornerLanes(kData, pusList + j, iCount, akCorner);
+        const NiOBBTreeBranch::BuildData::Triangle* apkTriangle[4];
+        Record* apkRecord[4];
+        for (int i = 0; i < 4; ++i) {
+            apkTriangle[i] = &kData.m_akTriangle[pusList[j + std::min(i, iCount - 1)]];
+            apkRecord[i] = &kRecords[j + std::min(i, iCount - 1)];
+        }
+        const NiFloatLanes kArea{apkTriangle[0]->m_fArea, apkTriangle[1]->m_fArea, apkTriangle[2]->m_fArea,
+                                 apkTriangle[3]->m_fArea};
+        const NiVec3Lanes kCentroid = NiVec3Lanes::FromVectors(apkTriangle[0]->m_kCentroid, apkTriangle[1]->m_kCentroid,
+                                                               apkTriangle[2]->m_kCentroid, apkTriangle[3]->m_kCentroid);
+        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+    }
     return kRecords;
 }
 
@@ -92,8 +172,8 @@ NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMe
         for (int j = iFirst; j <= iLast; ++j) {
             const Record& kRecord = pkRecord[j];
             float afMoment[SECOND_MOMENT_COUNT];
-            ComputeSecondMoment(kRecord.m_kCentroid, kRecord.m_akCorner, afMoment);
-            kSum += kRecord.m_kCentroid;
+            ComputeSecondMoment(kRecord, afMoment);
+            kSum += kRecord.GetCentroid();
             for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
         }
     }
@@ -108,6 +188,14 @@ NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMe
                    fXZ, fYZ, afSum[ZZ] * fFactor - kMean.z * kMean.z);
 }
 
+// The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
+// component d of corner c, and c = 3 is the centroid.
+void LoadPointLanes(const Record* const* apkRecord, NiFloatLanes (&akPoint)[12]) {
+    const float* apfRow[4];
+    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afPoint;
+    LoadRecordLanes(apfRow, 3, akPoint);
+}
+
 // The box of records iFirst..iLast with the eigenvectors (the rows of kVectors) as axes.
 NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
                           const NiMat33& kVectors) {
@@ -117,24 +205,56 @@ NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const N
         kBox.m_akAxis[2] = -kBox.m_akAxis[2];
     }
 
-    // Lane k follows axis k: each corner's three projections at once, and the smallest and
-    // largest of each triangle into the running minimum and maximum, which start at 0.
-    const NiVec3* pkAxis = kBox.m_akAxis;
-    const NiFloatLanes kAxisX{pkAxis[0].x, pkAxis[1].x, pkAxis[2].x, 0.0f};
-    const NiFloatLanes kAxisY{pkAxis[0].y, pkAxis[1].y, pkAxis[2].y, 0.0f};
-    const NiFloatLanes kAxisZ{pkAxis[0].z, pkAxis[1].z, pkAxis[2].z, 0.0f};
-    NiFloatLanes kLow{};
-    NiFloatLanes kHigh{};
-    for (int j = iFirst; j <= iLast; ++j) {
-        const NiVec3* pkCorner = pkRecord[j].m_akCorner;
-        NiFloatLanes akProjection[3];
-        for (int c = 0; c < 3; ++c) {
-            const NiVec3 kOffset = pkCorner[c] - kMean;
-            akProjection[c] = kAxisX * kOffset.x + kAxisY * kOffset.y + kAxisZ * kOffset.z;
-        }
-        kLow = NiMinLanes(kLow, NiMinLanes(akProjection[0], NiMinLanes(akProjection[1], akProjection[2])));
-        kHigh = NiMaxLanes(kHigh, NiMaxLanes(akProjection[0], NiMaxLanes(akProjection[1], akProjection[2])));
+    // Four triangles at a time, one per lane: the smallest and largest projection of each
+    // triangle's corners on each axis go into its lane's running minimum and maximum, which
+    // start at 0. A running value only takes values strictly beyond it, so a NaN never
+    // enters and -0 never replaces 0: each lane ends at 0 or at the one most extreme value
+    // it saw, and the extreme of the lanes is what one chain through all triangles gives.
+    const NiFloatLanes akMean[3] = {SpreadLanes(kMean.x), SpreadLanes(kMean.y), SpreadLanes(kMean.z)};
+    NiFloatLanes akAxis[3][3];
+    for (int k = 0; k < 3; ++k) {
+        akAxis[k][0] = SpreadLanes(kBox.m_akAxis[k].x);
+        akAxis[k][1] = SpreadLanes(kBox.m_akAxis[k].y);
+        akAxis[k][2] = SpreadLanes(kBox.m_akAxis[k].z);
     }
+    NiFloatLanes akLow[3] = {};
+    NiFloatLanes akHigh[3] = {};
+    const auto SpanFour = [&](const Record* const* apkRecord) {
+        NiFloatLanes akPoint[12];
+        LoadPointLanes(apkRecord, akPoint);
+        NiFloatLanes akOffset[9];
+        for (int e = 0; e < 9; ++e) akOffset[e] = akPoint[e] - akMean[e % 3];
+        for (int k = 0; k < 3; ++k) {
+            NiFloatLanes akProjection[3];
+            for (int c = 0; c < 3; ++c) {
+                akProjection[c] = akOffset[3 * c] * akAxis[k][0] + akOffset[3 * c + 1] * akAxis[k][1] +
+                                  akOffset[3 * c + 2] * akAxis[k][2];
+            }
+            akLow[k] = NiMinLanes(akLow[k], NiMinLanes(akProjection[0], NiMinLanes(akProjection[1], akProjection[2])));
+            akHigh[k] =
+                NiMaxLanes(akHigh[k], NiMaxLanes(akProjection[0], NiMaxLanes(akProjection[1], akProjection[2])));
+        }
+    };
+    int j = iFirst;
+    for (; j + 3 <= iLast; j += 4) {
+        const Record* apkRecord[4] = {pkRecord + j, pkRecord + j + 1, pkRecord + j + 2, pkRecord + j + 3};
+        SpanFour(apkRecord);
+    }
+    if (j <= iLast) {
+        // The last record again in the lanes past the end: a repeated triangle changes no
+        // extreme.
+        const Record* apkRecord[4];
+        for (int i = 0; i < 4; ++i) apkRecord[i] = pkRecord + std::min(j + i, iLast);
+        SpanFour(apkRecord);
+    }
+    // After the transposes row i holds lane i of every axis's running value, axis k in lane k.
+    NiFloatLanes akLowOf[4] = {akLow[0], akLow[1], akLow[2], NiFloatLanes{}};
+    NiFloatLanes akHighOf[4] = {akHigh[0], akHigh[1], akHigh[2], NiFloatLanes{}};
+    TransposeLanes(akLowOf);
+    TransposeLanes(akHighOf);
+    const NiFloatLanes kLow = NiMinLanes(NiMinLanes(akLowOf[0], akLowOf[1]), NiMinLanes(akLowOf[2], akLowOf[3]));
+    const NiFloatLanes kHigh =
+        NiMaxLanes(NiMaxLanes(akHighOf[0], akHighOf[1]), NiMaxLanes(akHighOf[2], akHighOf[3]));
     kBox.m_kCenter = kMean;
     for (int k = 0; k < 3; ++k) {
         kBox.m_afExtent[k] = (kHigh[k] - kLow[k]) * 0.5f;
@@ -156,7 +276,7 @@ void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, co
         int iHigh = iLast + 1;
         for (int j = iFirst; j <= iLast; ++j) {
             const Record& kRecord = pkCurrent[j];
-            const float fSide = (kRecord.m_kCentroid - kCenter).Dot(kAxis);
+            const float fSide = (kRecord.GetCentroid() - kCenter).Dot(kAxis);
             // A centroid on the centre plane (or a NaN) goes by its place in the range. No
             // branches: the side is as good as random.
             const int iToLow = static_cast<int>(fSide > 0.0f) |
@@ -190,7 +310,6 @@ struct PendingRange {
 struct PendingLeaf {
     NiOBBTreeNode** m_ppkSlot;
     std::uint16_t m_usTriangle;
-    const NiVec3* m_pkCorners;
 };
 
 }  // namespace
@@ -199,22 +318,27 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
                                       const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices)
     : m_pusTriangles(pusTriangles), m_pkModelVertices(pkModelVertices), m_pkWorldVertices(pkWorldVertices),
       m_akTriangle(usTriangleCount) {
-    for (unsigned int i = 0; i < usTriangleCount; ++i) {
-        const std::uint16_t* pusCorner = pusTriangles + 3 * i;
-        const NiVec3& kV0 = pkModelVertices[pusCorner[0]];
-        const NiVec3& kV1 = pkModelVertices[pusCorner[1]];
-        const NiVec3& kV2 = pkModelVertices[pusCorner[2]];
-        Triangle& kTriangle = m_akTriangle[i];
-        kTriangle.m_fArea = 0.5f * (kV1 - kV0).Cross(kV2 - kV0).Length();
-        kTriangle.m_kCentroid = (kV2 + (kV0 + kV1)) * ONE_THIRD;
-    }
     for (int l = 0; l < 2; ++l) {
         m_ausList[l].resize(usTriangleCount);
-        // Every record is written before it is read; no need to clear them.
+        // Every record is written before it is read; the arrays are not cleared.
         m_apkRecord[l].reset(new Record[usTriangleCount]);
     }
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
-    for (unsigned int i = 0; i < usTriangleCount; ++i) m_apkRecord[0][i] = MakeRecord(*this, i);
+    // Each triangle's area and centroid, and its record from them, four triangles at a time.
+    const std::uint16_t* pusList = m_ausList[0].data();
+    const NiFloatLanes kThird = SpreadLanes(ONE_THIRD);
+    for (int j = 0; j < usTriangleCount; j += 4) {
+        const int iCount = std::min(4, usTriangleCount - j);
+        NiVec3Lanes akCorner[3];
+        LoadCornerLanes(*this, pusList + j, iCount, akCorner);
+        const NiVec3Lanes kCross = (akCorner[1] - akCorner[0]).Cross(akCorner[2] - akCorner[0]);
+        const NiFloatLanes kArea = 0.5f * NiSqrtLanes(kCross.Dot(kCross));
+        const NiVec3Lanes kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * kThird;
+        Record* apkRecord[4];
+        for (int i = 0; i < 4; ++i) apkRecord[i] = &m_apkRecord[0][j + std::min(i, iCount - 1)];
+        for (int i = 0; i < iCount; ++i) m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+    }
 }
 
 NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount,
@@ -273,6 +397,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     // Each range splits into at most two leaves.
     constexpr std::size_t kMaxLeaves = 2 * kBatch;
     PendingLeaf akLeaf[kMaxLeaves];
+    NiVec3 akLeafCorner[kMaxLeaves][3];
     while (!kPending.empty()) {
         unsigned int uiLeafCount = 0;
         const std::size_t uiCount = std::min(kBatch, kPending.size());
@@ -305,8 +430,9 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                 const PendingRange& kPart = akPart[c];
                 if (kPart.m_iFirst == kPart.m_iLast) {
                     // The record stays where the split put it: no later range covers it.
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst],
-                                             pkScratch[kPart.m_iFirst].m_akCorner};
+                    const Record& kRecord = pkScratch[kPart.m_iFirst];
+                    for (int k = 0; k < 3; ++k) akLeafCorner[uiLeafCount][k] = kRecord.GetCorner(k);
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
                 } else {
                     NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
                     kBranch.m_apkChild[c] = pkChild;
@@ -316,7 +442,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         }
         // The batch's leaves are fitted together, and made in the order they were found.
         const NiVec3* apkCorners[kMaxLeaves];
-        for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeaf[i].m_pkCorners;
+        for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeafCorner[i];
         NiOrientedBox akLeafBox[kMaxLeaves];
         NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkCorners, akLeafBox);
         for (unsigned int i = 0; i < uiLeafCount; ++i) {

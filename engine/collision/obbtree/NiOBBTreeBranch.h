@@ -36,9 +36,14 @@ public:
             // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
             // + v2 v2^T (xx, xy, xz, yy, yz, zz), and two unused entries.
             float m_afWeighted[12];
-            // The model-space corners v0, v1, v2.
-            NiVec3 m_akCorner[3];
-            NiVec3 m_kCentroid;
+            // The model-space corners v0, v1, v2 and the centroid, x, y and z each. Plain
+            // floats, so that the record arrays are not cleared when they are made.
+            float m_afPoint[12];
+
+            NiVec3 GetCorner(int iCorner) const {
+                return NiVec3(m_afPoint[3 * iCorner], m_afPoint[3 * iCorner + 1], m_afPoint[3 * iCorner + 2]);
+            }
+            NiVec3 GetCentroid() const { return GetCorner(3); }
         };
 
         BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
