@@ -298,9 +298,10 @@ void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, co
     iHighStart = iMid + 1;
 }
 
-// A range of the build still to do: the branch to fit over it and the list that holds it.
+// A range of the build still to do: the child slot its branch goes into (none for the
+// root, which is there already) and the list that holds it.
 struct PendingRange {
-    NiOBBTreeBranch* m_pkBranch;
+    NiOBBTreeNode** m_ppkSlot;
     int m_iFirst;
     int m_iLast;
     int m_iList;
@@ -351,7 +352,7 @@ NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCoun
     BuildChildren(kData, iSplitThreshold);
 }
 
-NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree) : NiOBBTreeNode(pkTree) {}
+NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, const NiOrientedBox& kModel) : NiOBBTreeNode(pkTree, kModel) {}
 
 NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 
@@ -385,7 +386,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     if (iLastTriangle >= iMinSpan) m_pkStore = std::make_unique<NiOBBTreeNodeStore>(kData.GetTriangleCount());
     std::vector<PendingRange> kPending;
     kPending.reserve(64);
-    kPending.push_back({this, 0, iLastTriangle, 0});
+    kPending.push_back({nullptr, 0, iLastTriangle, 0});
     // Ranges are taken from the work left a batch at a time: they never overlap, and their
     // boxes' eigen solves run side by side.
     constexpr std::size_t kBatch = 32;
@@ -415,14 +416,23 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
-            NiOBBTreeBranch& kBranch = *kRange.m_pkBranch;
-            kBranch.m_kBox.SetModel(SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]));
+            const NiOrientedBox kBox = SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]);
+            // Branches below the root are made once their box is known, so their memory is
+            // written once.
+            NiOBBTreeBranch* pkBranch = this;
+            if (kRange.m_ppkSlot) {
+                pkBranch = m_pkStore->AddBranch(m_pkTree, kBox);
+                *kRange.m_ppkSlot = pkBranch;
+            } else {
+                m_kBox.SetModel(kBox);
+            }
+            NiOBBTreeBranch& kBranch = *pkBranch;
             // A single triangle is never split, whatever the threshold: it has no two parts.
             if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
 
             int iLowEnd = 0;
             int iHighStart = 0;
-            SplitRecords(kBranch.m_kBox.m_kModel, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,
+            SplitRecords(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,
                          kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
@@ -434,9 +444,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                     for (int k = 0; k < 3; ++k) akLeafCorner[uiLeafCount][k] = kRecord.GetCorner(k);
                     akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
                 } else {
-                    NiOBBTreeBranch* pkChild = m_pkStore->AddBranch(m_pkTree);
-                    kBranch.m_apkChild[c] = pkChild;
-                    kPending.push_back({pkChild, kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
+                    kPending.push_back({&kBranch.m_apkChild[c], kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
                 }
             }
         }

@@ -95,7 +95,7 @@ public:
 private:
     friend class NiOBBTreeNodeStore;
 
-    explicit NiOBBTreeBranch(NiOBBTree* pkTree);
+    NiOBBTreeBranch(NiOBBTree* pkTree, const NiOrientedBox& kModel);
 
     // Fits this branch over the whole list and builds every level below it. The work left
     // is kept on an explicit stack, so the depth of the tree never reaches the call stack.

@@ -70,6 +70,8 @@ protected:
 
 protected:
     explicit NiOBBTreeNode(NiOBBTree* pkTree) : m_pkTree(pkTree) {}
+    // A node whose model box is already fitted: both boxes are written once.
+    NiOBBTreeNode(NiOBBTree* pkTree, const NiOrientedBox& kModel) : m_kBox{kModel, kModel}, m_pkTree(pkTree) {}
 
     NiOBBTreeBox m_kBox;
     NiOBBTree* m_pkTree;

@@ -24,8 +24,8 @@ public:
     NiOBBTreeNodeStore(const NiOBBTreeNodeStore&) = delete;
     NiOBBTreeNodeStore& operator=(const NiOBBTreeNodeStore&) = delete;
 
-    // A childless branch of the tree, to be fitted by the build.
-    NiOBBTreeBranch* AddBranch(NiOBBTree* pkTree);
+    // A branch of the tree with its fitted model box; the build gives it its children.
+    NiOBBTreeBranch* AddBranch(NiOBBTree* pkTree, const NiOrientedBox& kModel);
     // The leaf over triangle uiTriangle of the list, its model box already fitted.
     NiOBBTreeLeaf* AddLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkWorldVertices,
                            unsigned int uiTriangle, const NiOrientedBox& kModel);
