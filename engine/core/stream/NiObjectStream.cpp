@@ -48,6 +48,42 @@ void PrefetchObject(const std::vector<NiObject*>& kObjects, std::size_t uiIndex)
     if (uiIndex < kObjects.size()) __builtin_prefetch(kObjects[uiIndex], 1);
 }
 
+// The link and completion passes an object takes part in. An object whose class keeps
+// NiObject's own ResolveLinks or CompleteLoad, which do nothing, is not visited in that
+// pass: a call that does nothing still reads the object's table of operations, one cache
+// miss for each object of a large file.
+constexpr std::uint8_t kResolvePass = 1;
+constexpr std::uint8_t kCompletePass = 2;
+constexpr std::uint8_t kEveryPass = kResolvePass | kCompletePass;
+
+std::uint8_t LoadPassesOf(NiObject& kObject) {
+#if defined(__GNUC__) && !defined(__clang__)
+    // GCC gives the function that a virtual call on an object reaches.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+#pragma GCC diagnostic ignored "-Wpedantic"
+    using Step = void (NiObject::*)(NiObjectStream&);
+    constexpr Step pfnResolve = &NiObject::ResolveLinks;
+    constexpr Step pfnComplete = &NiObject::CompleteLoad;
+    struct PlainSteps {
+        void* pvResolve;
+        void* pvComplete;
+    };
+    static const PlainSteps s_kPlain = [] {
+        NiObject kPlain;
+        return PlainSteps{reinterpret_cast<void*>(kPlain.*pfnResolve), reinterpret_cast<void*>(kPlain.*pfnComplete)};
+    }();
+    std::uint8_t ucPasses = 0;
+    if (reinterpret_cast<void*>(kObject.*pfnResolve) != s_kPlain.pvResolve) ucPasses |= kResolvePass;
+    if (reinterpret_cast<void*>(kObject.*pfnComplete) != s_kPlain.pvComplete) ucPasses |= kCompletePass;
+    return ucPasses;
+#pragma GCC diagnostic pop
+#else
+    static_cast<void>(kObject);
+    return kEveryPass;
+#endif
+}
+
 }  // namespace
 
 NiObjectStream::NiObjectStream()
@@ -203,6 +239,8 @@ bool NiObjectStream::ReadHeader() {
     }
     m_kObjectPointers.clear();
     m_kObjectPointers.reserve(m_uiObjectCount);
+    m_kObjectPasses.clear();
+    m_kObjectPasses.reserve(m_uiObjectCount);
 
     m_pkInput->SetEndianSwap(m_ucFileEndian != 1);
     return true;
@@ -253,11 +291,13 @@ bool NiObjectStream::LoadAll() {
     if (!ReadTopLevelObjects()) return AbandonLoad();
 
     for (m_uiResolveCursor = 0; m_uiResolveCursor < m_uiObjectCount; ++m_uiResolveCursor) {
+        if (!(m_kObjectPasses[m_uiResolveCursor] & kResolvePass)) continue;
         PrefetchObject(m_kObjectPointers, m_uiResolveCursor + kPrefetchDistance);
         m_kObjectPointers[m_uiResolveCursor]->ResolveLinks(*this);
         if (m_bDamaged) return AbandonLoad();
     }
     for (m_uiCompleteCursor = 0; m_uiCompleteCursor < m_uiObjectCount; ++m_uiCompleteCursor) {
+        if (!(m_kObjectPasses[m_uiCompleteCursor] & kCompletePass)) continue;
         PrefetchObject(m_kObjectPointers, m_uiCompleteCursor + kPrefetchDistance);
         m_kObjectPointers[m_uiCompleteCursor]->CompleteLoad(*this);
         if (m_bDamaged) return AbandonLoad();
@@ -329,6 +369,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         }
         m_kObjectPointers.push_back(pkObject);
         pkObject->AddFirstReference();
+        m_kObjectPasses.push_back(LoadPassesOf(*pkObject));
     }
     return true;
 }
@@ -363,6 +404,7 @@ bool NiObjectStream::ReadOldFormatObject() {
     }
     m_kObjectPointers.push_back(spObject);
     spObject->AddReference();
+    m_kObjectPasses.push_back(LoadPassesOf(*spObject));
     spObject->ReadFromStream(*this);
     return true;
 }
@@ -411,6 +453,7 @@ void NiObjectStream::DropObjects() {
         if (pkObject && !(i < m_kAdopted.size() && m_kAdopted[i])) pkObject->DropReference();
     }
     m_kObjectPointers.clear();
+    m_kObjectPasses.clear();
     m_kAdopted.clear();
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(0);
@@ -539,6 +582,7 @@ void NiObjectStream::PlaceLoadedObject(NiObject* pkObject) {
     m_kReplacedObjects.emplace_back(pkReplaced);
     pkObject->AddReference();
     m_kObjectPointers[m_uiReadCursor] = pkObject;
+    m_kObjectPasses[m_uiReadCursor] = LoadPassesOf(*pkObject);
     if (pkReplaced) pkReplaced->DropReference();
 }
 

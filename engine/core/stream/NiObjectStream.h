@@ -286,6 +286,8 @@ private:
     // top-level object's reference passes to the top-level list instead (flagged in
     // m_kAdopted), so that it is neither counted again nor dropped.
     std::vector<NiObject*> m_kObjectPointers;
+    // Per object: the link and completion passes it takes part in.
+    std::vector<std::uint8_t> m_kObjectPasses;
     std::vector<bool> m_kAdopted;
     std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;

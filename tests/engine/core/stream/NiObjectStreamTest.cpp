@@ -274,6 +274,81 @@ TEST_F(NiObjectStreamTest, ReplacesAnOutdatedObjectSoLinksReachItsReplacement) {
     EXPECT_EQ(pkLeaf->m_iValue, 78);
 }
 
+// Leaves that note the link and completion steps reaching them, by the value they read.
+// None has a type object of its own, so only the function an object's class really has
+// tells them apart from a plain leaf.
+std::vector<std::string> g_kSteps;
+
+class ResolvingLeaf : public StreamLeaf {
+public:
+    void ResolveLinks(NiObjectStream& kStream) override {
+        StreamLeaf::ResolveLinks(kStream);
+        g_kSteps.push_back("resolve " + std::to_string(m_iValue));
+    }
+};
+
+class CompletingLeaf : public StreamLeaf {
+public:
+    void CompleteLoad(NiObjectStream& kStream) override {
+        StreamLeaf::CompleteLoad(kStream);
+        g_kSteps.push_back("complete " + std::to_string(m_iValue));
+    }
+};
+
+// Completes as its base does and resolves too.
+class SteppingLeaf : public CompletingLeaf {
+public:
+    void ResolveLinks(NiObjectStream& kStream) override {
+        CompletingLeaf::ResolveLinks(kStream);
+        g_kSteps.push_back("resolve " + std::to_string(m_iValue));
+    }
+};
+
+// Reads one i32 and puts a stepping leaf of that value in its own place.
+class SteppingLeafStandIn : public NiObject {
+public:
+    void ReadFromStream(NiObjectStream& kStream) override {
+        NiObject::ReadFromStream(kStream);
+        std::int32_t iValue = 0;
+        kStream.ReadValue(iValue);
+        auto* pkLeaf = new SteppingLeaf();
+        pkLeaf->m_iValue = iValue;
+        kStream.PlaceLoadedObject(pkLeaf);
+    }
+};
+
+TEST_F(NiObjectStreamTest, ResolvesThenCompletesEachObjectWhoseClassHasThoseStepsOnceInFileOrder) {
+    NiObjectStream::RegisterCreator("ResolvingLeaf", [] () -> NiObject* { return new ResolvingLeaf(); });
+    NiObjectStream::RegisterCreator("CompletingLeaf", [] () -> NiObject* { return new CompletingLeaf(); });
+    NiObjectStream::RegisterCreator("SteppingLeaf", [] () -> NiObject* { return new SteppingLeaf(); });
+    NiObjectStream::RegisterCreator("SteppingLeafStandIn", [] () -> NiObject* { return new SteppingLeafStandIn(); });
+    const std::vector<std::string> kClasses = {"StreamLeaf", "ResolvingLeaf", "CompletingLeaf", "SteppingLeaf",
+                                               "SteppingLeafStandIn"};
+    // Values 1 to 7, one object each; the stand-in (value 5) becomes a stepping leaf.
+    const std::vector<std::uint16_t> kObjectClasses = {0, 1, 2, 3, 4, 0, 3};
+    for (const std::uint32_t uiVersion : {V20_0_0_4, V10_1_0_113, V5_0_0_0}) {
+        SCOPED_TRACE(uiVersion);
+        NifBytes kBytes;
+        kBytes.Header(uiVersion, static_cast<std::uint32_t>(kObjectClasses.size()));
+        Tables(kBytes, uiVersion, kClasses, kObjectClasses);
+        for (std::size_t i = 0; i < kObjectClasses.size(); ++i) {
+            if (uiVersion < 0x05000001) kBytes.Name(kClasses[kObjectClasses[i]]);
+            const auto iValue = static_cast<std::int32_t>(i + 1);
+            if (kObjectClasses[i] == 4) {
+                if (uiVersion >= 0x05000006 && uiVersion <= 0x0A010071) kBytes.U32(0);
+                kBytes.I32(iValue);
+            } else {
+                Leaf(kBytes, uiVersion, iValue);
+            }
+        }
+        kBytes.U32(1).U32(0);
+        g_kSteps.clear();
+        ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+        EXPECT_EQ(g_kSteps, (std::vector<std::string>{"resolve 2", "resolve 4", "resolve 5", "resolve 7",
+                                                      "complete 3", "complete 4", "complete 5", "complete 7"}));
+    }
+}
+
 TEST_F(NiObjectStreamTest, WritesTheNewestLayoutAndEachSharedObjectOnceAtItsFirstVisit) {
     NiPointer<StreamLeaf> spShared = new StreamLeaf(5, 2.0f, false, 3, "s");
     NiPointer<StreamNode> spFirst = new StreamNode();
