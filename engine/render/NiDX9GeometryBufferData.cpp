@@ -43,15 +43,6 @@ void NiDX9GeometryBufferData::SetStreamCount(std::uint32_t uiCount) {
     m_uiStreamCount = uiCount;
 }
 
-bool NiDX9GeometryBufferData::HasAllStreamBuffers() const {
-    if (m_uiStreamCount == 0) return false;
-    const StreamSlot* pkSlots = Slots();
-    for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
-        if (!pkSlots[i].m_pkStream || !pkSlots[i].m_pkStream->m_spVB) return false;
-    }
-    return true;
-}
-
 void NiDX9GeometryBufferData::ReleaseStreams() {
     for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
         if (m_pkGroup) m_pkGroup->ReleaseStreamBuffer(this, i);

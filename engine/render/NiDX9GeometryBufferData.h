@@ -88,7 +88,14 @@ public:
         if (uiStream < m_uiStreamCount) Slots()[uiStream].m_pkStream = pkStream;
     }
     // False with no streams, or when a stream or its buffer is missing.
-    bool HasAllStreamBuffers() const;
+    bool HasAllStreamBuffers() const {
+        if (m_uiStreamCount == 0) return false;
+        const StreamSlot* pkSlots = Slots();
+        for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
+            if (!pkSlots[i].m_pkStream || !pkSlots[i].m_pkStream->m_spVB) return false;
+        }
+        return true;
+    }
     // Releases every stream through the group (the count stays).
     void ReleaseStreams();
 

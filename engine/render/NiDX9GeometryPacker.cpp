@@ -62,26 +62,17 @@ NiDX9GeometryPacker::Counts NiDX9GeometryPacker::PartitionCounts(const NiSkinPar
     return kCounts;
 }
 
-bool NiDX9GeometryPacker::IsUpToDate(const NiDX9GeometryBufferData& kBufferData, const NiGeometryData& kData,
-                                     bool bForce) {
-    return !bForce && kData.GetConsistency() == NiGeometryData::STATIC && kBufferData.HasAllStreamBuffers();
-}
-
-bool NiDX9GeometryPacker::PackGeometryBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
-                                              NiSkinInstance* pkSkin, NiD3DShaderVertexLayout* pkLayout,
-                                              bool bForce) {
-    if (!pkBufferData || !pkData || !m_pkVBManager) return false;
-    if (IsUpToDate(*pkBufferData, *pkData, bForce)) return true;
-    std::uint32_t uiDirty = pkData->GetDirtyFlags() & NiGeometryData::DIRTY_MASK;
+bool NiDX9GeometryPacker::RepackGeometryBuffers(NiDX9GeometryBufferData& kBufferData, NiGeometryData& kData,
+                                                NiSkinInstance* pkSkin, NiD3DShaderVertexLayout* pkLayout,
+                                                bool bForce) {
+    std::uint32_t uiDirty = kData.GetDirtyFlags() & NiGeometryData::DIRTY_MASK;
     // Skinned positions follow the bones: once per frame of the manager's counter.
     if (pkSkin && pkSkin->GetRendererMarker() != m_pkVBManager->GetFrameCounter()) {
         uiDirty |= kDirtyPositionsAndNormals;
         pkSkin->SetRendererMarker(m_pkVBManager->GetFrameCounter());
     }
-    if (!Pack(*pkBufferData, *pkData, pkSkin, nullptr, pkLayout, bForce, GeometryCounts(*pkData), uiDirty)) {
-        return false;
-    }
-    pkData->ClearDirty();
+    if (!Pack(kBufferData, kData, pkSkin, nullptr, pkLayout, bForce, GeometryCounts(kData), uiDirty)) return false;
+    kData.ClearDirty();
     return true;
 }
 

@@ -5,15 +5,15 @@
 // mutable data when dirty, volatile data every time, and skinned positions once per frame
 // of the vertex-buffer manager's counter.
 
+#include "engine/core/geometry/NiGeometryData.h"
 #include "engine/core/skin/NiSkinPartition.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
 
 #include <cstdint>
 
 class NiD3DShaderVertexLayout;
-class NiDX9GeometryBufferData;
 class NiDX9IndexBufferManager;
 class NiDX9VertexBufferManager;
-class NiGeometryData;
 class NiSkinInstance;
 
 class NiDX9GeometryPacker {
@@ -21,9 +21,14 @@ public:
     NiDX9GeometryPacker(NiDX9VertexBufferManager* pkVBManager, NiDX9IndexBufferManager* pkIBManager)
         : m_pkVBManager(pkVBManager), m_pkIBManager(pkIBManager) {}
 
-    // False when something could not be packed (the geometry is then not drawn).
+    // False when something could not be packed (the geometry is then not drawn). Static
+    // data packed before, the common case of a steady frame, is answered here.
     bool PackGeometryBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData, NiSkinInstance* pkSkin,
-                             NiD3DShaderVertexLayout* pkLayout, bool bForce);
+                             NiD3DShaderVertexLayout* pkLayout, bool bForce) {
+        if (!pkBufferData || !pkData || !m_pkVBManager) return false;
+        if (IsUpToDate(*pkBufferData, *pkData, bForce)) return true;
+        return RepackGeometryBuffers(*pkBufferData, *pkData, pkSkin, pkLayout, bForce);
+    }
     // The partition's dirty bits are the geometry's: they stay set so that the other
     // partitions of the draw see them too; the draw clears them after the last one.
     bool PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
@@ -51,8 +56,12 @@ private:
         std::uint32_t m_uiActiveIndices = 0;
         std::uint32_t m_uiMaxIndices = 0;
     };
+    bool RepackGeometryBuffers(NiDX9GeometryBufferData& kBufferData, NiGeometryData& kData, NiSkinInstance* pkSkin,
+                               NiD3DShaderVertexLayout* pkLayout, bool bForce);
     // Static data with every stream buffer is packed only when forced.
-    static bool IsUpToDate(const NiDX9GeometryBufferData& kBufferData, const NiGeometryData& kData, bool bForce);
+    static bool IsUpToDate(const NiDX9GeometryBufferData& kBufferData, const NiGeometryData& kData, bool bForce) {
+        return !bForce && kData.GetConsistency() == NiGeometryData::STATIC && kBufferData.HasAllStreamBuffers();
+    }
     static Counts GeometryCounts(NiGeometryData& kData);
     static Counts PartitionCounts(const NiSkinPartition::Partition& kPartition);
 

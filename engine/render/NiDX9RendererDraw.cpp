@@ -194,7 +194,9 @@ bool NiDX9Renderer::UseSkinPartitions(NiGeometry* pkGeometry, NiD3DShaderInterfa
 
 void NiDX9Renderer::AddToGeometryGroup(NiGeometry*, NiGeometryData* pkData, NiSkinInstance* pkSkin,
                                        bool bPartitions) {
-    if (!m_spGeometryGroupManager) return;
+    // Whole geometry is filed with a group once; after that the manager would only find the
+    // group and answer that it has its buffer data.
+    if (!m_spGeometryGroupManager || (!bPartitions && pkData->GetRendererData())) return;
     const bool bVolatile = pkData->GetConsistency() == NiGeometryData::VOLATILE;
     NiDX9GeometryGroup* pkGroup =
         bVolatile || (pkSkin && !bPartitions) ? m_pkDynamicGeometryGroup : m_pkDefaultGeometryGroup;
