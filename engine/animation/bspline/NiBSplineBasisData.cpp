@@ -10,6 +10,10 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineBasisData);
 
 const NiFloatLanes NiBSplineLanes::ONE = {1.0f, 1.0f, 1.0f, 1.0f};
 const NiFloatLanes NiBSplineLanes::SIXTH = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f};
+const NiFloatLanes NiBSplineLanes::UNIFORM_CUBES = {1.0f, 3.0f, -3.0f, 1.0f};
+const NiFloatLanes NiBSplineLanes::UNIFORM_SQUARES = {0.0f, -6.0f, 3.0f, 0.0f};
+const NiFloatLanes NiBSplineLanes::UNIFORM_LINEAR = {0.0f, 0.0f, 3.0f, 0.0f};
+const NiFloatLanes NiBSplineLanes::UNIFORM_CONSTANT = {0.0f, 4.0f, 1.0f, 0.0f};
 const NiFloatLanes NiBSplineLanes::DECODE_STEP = {1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f, 1.0f / 32768.0f};
 const NiFloatLanes NiBSplineLanes::DECODE_REST = {1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f, 1.0f / 32767.0f};
 

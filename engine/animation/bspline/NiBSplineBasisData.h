@@ -24,6 +24,11 @@
 struct NiBSplineLanes {
     static const NiFloatLanes ONE;
     static const NiFloatLanes SIXTH;
+    // The factors of the uniform basis polynomials, by power of 1 - t (lane 0) or t.
+    static const NiFloatLanes UNIFORM_CUBES;
+    static const NiFloatLanes UNIFORM_SQUARES;
+    static const NiFloatLanes UNIFORM_LINEAR;
+    static const NiFloatLanes UNIFORM_CONSTANT;
     // The compact values' decoding: s / 32768 and 1 / 32767.
     static const NiFloatLanes DECODE_STEP;
     static const NiFloatLanes DECODE_REST;
@@ -136,13 +141,20 @@ inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirs
 
 inline NiFloatLanes NiBSplineBasisData::UniformBasis(float fT) {
     // Away from the repeated end knots every span is 1 and the recursion reduces to the
-    // uniform cubic B-spline's four polynomials.
-    const float fT2 = fT * fT;
-    const float fT3 = fT2 * fT;
+    // uniform cubic B-spline's four polynomials, (1 - t)^3, (3 t^3 - 6 t^2) + 4,
+    // ((-3 t^3 + 3 t^2) + 3 t) + 1 and t^3, each then divided by 6. They are summed in all
+    // four lanes at once, each lane in its polynomial's order: within a middle segment t is
+    // in [0, 1), so the terms a lane does not have (a zero factor times a power of 1 - t or
+    // t) are +0, and adding +0 to a sum that is not -0 leaves it as it is.
     const float fS = 1.0f - fT;
-    const NiFloatLanes kPolynomials = {fS * fS * fS, 3.0f * fT3 - 6.0f * fT2 + 4.0f,
-                                       -3.0f * fT3 + 3.0f * fT2 + 3.0f * fT + 1.0f, fT3};
-    return kPolynomials * NiBSplineLanes::SIXTH;
+    const NiFloatLanes kPowers1 = {fS, fT, fT, fT};
+    const NiFloatLanes kPowers2 = kPowers1 * kPowers1;
+    const NiFloatLanes kPowers3 = kPowers2 * kPowers1;
+    NiFloatLanes kSum = kPowers3 * NiBSplineLanes::UNIFORM_CUBES;
+    kSum += kPowers2 * NiBSplineLanes::UNIFORM_SQUARES;
+    kSum += kPowers1 * NiBSplineLanes::UNIFORM_LINEAR;
+    kSum += NiBSplineLanes::UNIFORM_CONSTANT;
+    return kSum * NiBSplineLanes::SIXTH;
 }
 
 inline NiFloatLanes NiBSplineBasisData::EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments) {

@@ -75,6 +75,32 @@ TEST(NiBSplineBasis, MatchesTheCoxDeBoorRecursionAndSumsToOneForFourToTwelvePoin
     }
 }
 
+TEST(NiBSplineBasis, MiddleSegmentsGiveTheUniformCubicPolynomialsToTheBit) {
+    // Away from the repeated end knots the values are the uniform cubic B-spline's
+    // polynomials of the segment's parameter t, each summed in the order written here and
+    // multiplied by 1/6 in single precision.
+    for (const std::uint32_t n : {7u, 12u, 30u}) {
+        NiBSplineBasisData kBasis(n);
+        const std::uint32_t uiSegments = n - 3;
+        for (int i = 0; i < 1000; ++i) {
+            const float fU = static_cast<float>(i) / 1000.0f;
+            std::uint32_t uiFirst = 0;
+            std::uint32_t uiLast = 0;
+            ASSERT_TRUE(kBasis.ComputeBasis(fU, uiFirst, uiLast));
+            if (uiFirst < 2 || uiFirst + 3 > uiSegments) continue;
+            SCOPED_TRACE(testing::Message() << "n " << n << " u " << fU);
+            const float fT = fU * static_cast<float>(uiSegments) - static_cast<float>(uiFirst);
+            const float fT2 = fT * fT;
+            const float fT3 = fT2 * fT;
+            const float fS = 1.0f - fT;
+            constexpr float SIXTH = 1.0f / 6.0f;
+            const float afExpected[4] = {fS * fS * fS * SIXTH, (3.0f * fT3 - 6.0f * fT2 + 4.0f) * SIXTH,
+                                         (-3.0f * fT3 + 3.0f * fT2 + 3.0f * fT + 1.0f) * SIXTH, fT3 * SIXTH};
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(kBasis.GetValues()[k], afExpected[k]) << "value " << k;
+        }
+    }
+}
+
 TEST(NiBSplineBasis, FourPointsGiveTheBernsteinCubicsWithExactEnds) {
     NiBSplineBasisData kBasis(4);
     for (const float fU : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f}) {
