@@ -3,6 +3,8 @@
 #include "platform/PlatformText.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -38,6 +40,16 @@ std::ptrdiff_t BrUtf8ToWide(const char* pcText, std::size_t uiCount, char16_t* p
     const unsigned char* pucEnd = pucIn + uiCount;
     char16_t* pcStart = pcOut;
     while (pucIn != pucEnd) {
+        // Runs of ASCII, the bulk of every data text, eight bytes at a time.
+        while (pucEnd - pucIn >= 8) {
+            std::uint64_t ullBytes;
+            std::memcpy(&ullBytes, pucIn, 8);
+            if ((ullBytes & 0x8080808080808080ull) != 0) break;
+            for (int i = 0; i < 8; ++i) pcOut[i] = pucIn[i];
+            pucIn += 8;
+            pcOut += 8;
+        }
+        if (pucIn == pucEnd) break;
         const unsigned char ucLead = *pucIn;
         if (ucLead < 0x80) {
             *pcOut++ = ucLead;

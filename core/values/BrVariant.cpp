@@ -46,7 +46,9 @@ std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
     bool bSaturated = false;
     for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
         const unsigned uiDigit = static_cast<unsigned>(*pcText - CharT('0'));
-        if (ullValue > (static_cast<std::uint64_t>(llLimit) + 1 - uiDigit) / 10) {
+        // The value so far is at most (limit + 1) / 10, so this cannot wrap; it is the test
+        // value > (limit + 1 - digit) / 10 without a division.
+        if (ullValue * 10 + uiDigit > static_cast<std::uint64_t>(llLimit) + 1) {
             bSaturated = true;
             break;
         }

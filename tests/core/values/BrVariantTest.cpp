@@ -56,6 +56,37 @@ TEST_F(VariantTest, ConvertsTextsToIntegersLikeTheDataExpects) {
     EXPECT_EQ(fValue, -25.0f);
 }
 
+TEST_F(VariantTest, IntegerTextsSaturateExactlyAtTheirLimits) {
+    const struct {
+        const char* pcText;
+        std::int32_t iInt32;
+        std::int64_t llInt64;
+    } akCases[] = {
+        {"2147483647", 2147483647, 2147483647},
+        {"2147483648", 2147483647, 2147483648},
+        {"-2147483648", -2147483647 - 1, -2147483648ll},
+        {"-2147483649", -2147483647 - 1, -2147483649ll},
+        {"21474836470", 2147483647, 21474836470ll},
+        {"9223372036854775807", 2147483647, 9223372036854775807ll},
+        {"9223372036854775808", 2147483647, 9223372036854775807ll},
+        {"-9223372036854775808", -2147483647 - 1, -9223372036854775807ll - 1},
+        {"-9223372036854775809", -2147483647 - 1, -9223372036854775807ll - 1},
+        {"99999999999999999999", 2147483647, 9223372036854775807ll},
+        {"0000000000000000000000012", 12, 12},
+    };
+    for (const auto& kCase : akCases) {
+        for (const BrVariant& kValue :
+             {BrVariant(1, 2, kCase.pcText), BrVariant(1, 2, std::u16string(kCase.pcText, kCase.pcText + std::strlen(kCase.pcText)).c_str())}) {
+            std::int32_t iValue = 0;
+            std::int64_t llValue = 0;
+            kValue.ToInt32(iValue);
+            kValue.ToInt64(llValue);
+            EXPECT_EQ(iValue, kCase.iInt32) << kCase.pcText;
+            EXPECT_EQ(llValue, kCase.llInt64) << kCase.pcText;
+        }
+    }
+}
+
 TEST_F(VariantTest, TruncatesFloatsTowardZero) {
     std::int32_t iValue = 0;
     BrVariant(2.9f).ToInt32(iValue);
