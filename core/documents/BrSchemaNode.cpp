@@ -129,14 +129,15 @@ T* BrSchemaNode::Enter(Map<T>*& rpkMap, MapKind eMap, const char* pcKey, std::si
     T* pkSlot = EnterKey(rpkMap, kKey, kValue) ? rpkMap->Find(kKey) : nullptr;
     // A child schema is recorded as the node itself, a creator as where the map keeps it.
     if constexpr (std::is_same_v<T, BrSchemaNode*>) {
-        Record(eMap, pcCopy, uiBytes, pkSlot != nullptr, pkSlot != nullptr ? *pkSlot : nullptr);
+        Record(eMap, pcCopy, pcCopy, uiBytes, pkSlot != nullptr, pkSlot != nullptr ? *pkSlot : nullptr);
     } else {
-        Record(eMap, pcCopy, uiBytes, pkSlot != nullptr, pkSlot);
+        Record(eMap, pcCopy, pcCopy, uiBytes, pkSlot != nullptr, pkSlot);
     }
     return pkSlot;
 }
 
-void BrSchemaNode::Record(MapKind eMap, const char* pcKey, std::size_t uiKeyBytes, bool bEntered, void* pvValue) {
+void BrSchemaNode::Record(MapKind eMap, const char* pcKey, const char* pcSpelling, std::size_t uiKeyBytes,
+                          bool bEntered, void* pvValue) {
     if (m_uiDeclaredCount == m_uiDeclaredCapacity) {
         const std::uint32_t uiCapacity = m_uiDeclaredCapacity == 0 ? 16 : 2 * m_uiDeclaredCapacity;
         auto* pkDeclared = static_cast<Declared*>(m_pkArena->Allocate(sizeof(Declared) * uiCapacity));
@@ -154,6 +155,7 @@ void BrSchemaNode::Record(MapKind eMap, const char* pcKey, std::size_t uiKeyByte
     }
     Declared& kDeclared = m_pkDeclared[m_uiDeclaredCount++];
     kDeclared.m_pcKey = pcKey;
+    kDeclared.m_pcSpelling = pcSpelling;
     kDeclared.m_uiKeyBytes = static_cast<std::uint32_t>(uiKeyBytes);
     kDeclared.m_eMap = eMap;
     kDeclared.m_bEntered = bEntered;
@@ -175,13 +177,13 @@ BrSchemaNode::Declared* BrSchemaNode::NextDeclared(MapKind eMap, const char* pcK
     }
     Declared& kNext = m_pkDeclared[m_uiReplayed];
     bool bSame = kNext.m_eMap == eMap && kNext.m_uiKeyBytes == uiLength + 1;
-    if (bSame && bLowered) {
+    if (bSame && std::memcmp(pcKey, kNext.m_pcSpelling, uiLength) != 0) {
+        // Spelled otherwise: for a binding, the same key in other letter case is the same entry.
+        bSame = bLowered;
         for (std::size_t i = 0; i < uiLength && bSame; ++i) {
             const char c = pcKey[i];
             bSame = ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) == kNext.m_pcKey[i];
         }
-    } else if (bSame) {
-        bSame = std::memcmp(pcKey, kNext.m_pcKey, uiLength) == 0;
     }
     if (!bSame) {
         Diverge();
@@ -262,19 +264,21 @@ void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBindin
         *pkRepeated->m_kValue.pkBinding = kBinding;
         return;
     }
-    // The binding and its lower-cased key share one block. A binding that loses to an
-    // earlier one stays in the arena until the node is cleared.
-    void* pvBlock = m_pkArena->Allocate(sizeof(BrMemberBinding) + uiLength + 1);
+    // The binding, its lower-cased key and its spelling share one block. A binding that
+    // loses to an earlier one stays in the arena until the node is cleared.
+    void* pvBlock = m_pkArena->Allocate(sizeof(BrMemberBinding) + 2 * (uiLength + 1));
     if (pvBlock == nullptr) {
         return;
     }
     auto* pkBinding = ::new (pvBlock) BrMemberBinding(kBinding);
     char* pcKey = reinterpret_cast<char*>(pkBinding + 1);
     LowerName(pcName, uiLength, pcKey);
+    char* pcSpelling = pcKey + uiLength + 1;
+    std::memcpy(pcSpelling, pcName, uiLength + 1);
     const bool bEntered =
         EnterKey(m_pkBindings, BrStringKey::Borrowed(pcKey, static_cast<std::uint32_t>(uiLength + 1)), pkBinding);
     ForgetLookUps();
-    Record(MapKind::Bindings, pcKey, uiLength + 1, bEntered, pkBinding);
+    Record(MapKind::Bindings, pcKey, pcSpelling, uiLength + 1, bEntered, pkBinding);
 }
 
 void BrSchemaNode::BindFloat(const char* pcName, float& rfMember, float fDefault) {
@@ -430,7 +434,7 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
         // Recorded too, so that a declaration asking twice for one tag repeats as it was.
         const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(uiLength + 1, pcTag));
         if (pcCopy != nullptr) {
-            Record(MapKind::ChildSchemas, pcCopy, uiLength + 1, false, pkFound);
+            Record(MapKind::ChildSchemas, pcCopy, pcCopy, uiLength + 1, false, pkFound);
         } else {
             m_bDiverged = true;
         }

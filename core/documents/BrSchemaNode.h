@@ -144,6 +144,9 @@ private:
     enum class MapKind : std::uint8_t { Bindings, Creators, CreatorsWithAttributes, ChildSchemas };
     struct Declared {
         const char* m_pcKey;
+        // The name as the declaration spelled it (the key itself where case matters): a
+        // repeated declaration spells it the same, and is checked without lower-casing.
+        const char* m_pcSpelling;
         std::uint32_t m_uiKeyBytes;  // with the terminator
         MapKind m_eMap;
         bool m_bEntered;  // false when an earlier entry of the same key won
@@ -172,7 +175,8 @@ private:
     BrMemberBinding* FindBinding(const char* pcName) const;
     // The bindings map changed: names looked up before may find something else now.
     void ForgetLookUps() const { m_uiLookedUpCount = m_uiLookUp = 0; }
-    void Record(MapKind eMap, const char* pcKey, std::size_t uiKeyBytes, bool bEntered, void* pvValue);
+    void Record(MapKind eMap, const char* pcKey, const char* pcSpelling, std::size_t uiKeyBytes, bool bEntered,
+                void* pvValue);
 
     // The name's uiLength characters lower-cased into pcLower, then a terminator.
     static void LowerName(const char* pcName, std::size_t uiLength, char* pcLower);
