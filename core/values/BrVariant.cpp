@@ -219,12 +219,18 @@ void BrVariant::Clear() {
     m_kValue.ullValue = 0;
 }
 
+char16_t* BrVariant::OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const {
+    if (m_uiType != VariantWideText || m_pkAllocator != pkAllocator || m_kValue.pcWideText == nullptr ||
+        pkAllocator->SharesCopies() || WideLength(m_kValue.pcWideText) < uiUnits) {
+        return nullptr;
+    }
+    return const_cast<char16_t*>(m_kValue.pcWideText);
+}
+
 void BrVariant::AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText,
                                std::uint32_t uiLength) {
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
-    if (m_uiType == VariantWideText && m_pkAllocator == pkAllocator && m_kValue.pcWideText != nullptr &&
-        !pkAllocator->SharesCopies() && WideLength(m_kValue.pcWideText) >= uiLength) {
-        auto* pcOwned = const_cast<char16_t*>(m_kValue.pcWideText);
+    if (char16_t* pcOwned = OwnedWideBlock(pkAllocator, uiLength)) {
         std::memmove(pcOwned, pcText, sizeof(char16_t) * uiLength);
         pcOwned[uiLength] = u'\0';
         return;
@@ -245,9 +251,7 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
     // UTF-8 never takes more UTF-16 units than bytes, so a block that holds uiBytes units holds
     // the text.
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
-    if (m_uiType == VariantWideText && m_pkAllocator == pkAllocator && m_kValue.pcWideText != nullptr &&
-        !pkAllocator->SharesCopies() && WideLength(m_kValue.pcWideText) >= uiBytes) {
-        auto* pcOwned = const_cast<char16_t*>(m_kValue.pcWideText);
+    if (char16_t* pcOwned = OwnedWideBlock(pkAllocator, uiBytes)) {
         pcOwned[DecodeUtf8(pcText, uiBytes, pcOwned)] = u'\0';
         return;
     }

@@ -102,6 +102,9 @@ public:
     bool EqualsName(const char* pcName) const;
 
 private:
+    // The wide block this variant owns through pkAllocator when it holds uiUnits units and may
+    // be written over (the allocator does not share its copies); null otherwise.
+    char16_t* OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const;
     std::int64_t ParseInteger(bool b64Bit) const;
     double ParseFloatingPoint() const;
     std::int64_t ToInteger(bool b64Bit) const;
