@@ -148,12 +148,14 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
     BuildKey kKey;
     MakeKey(pkProperties, kKey);
     if (m_bPassesKept && m_uiPassCount == m_uiKeptPassCount && kKey == m_kBuiltKey) {
-        // The same passes as a new build, but for the textures the maps now hold.
+        // The same passes as a new build, but for the textures the maps now hold. The maps
+        // hold those textures while this draw applies them, and every later draw through
+        // these passes lends its own again first: the stages take no reference.
         if (const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr) {
             for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
                 const MapStage& kMapStage = m_akMapStages[i];
                 NiTexture* pkTexture = pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
-                if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->SetTexture(pkTexture);
+                if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->LendTexture(pkTexture);
             }
         }
         m_spCurrentPass = nullptr;

@@ -53,11 +53,12 @@ void NiD3DTextureStage::SetRenderer(NiDX9Renderer* pkRenderer) { GetBinding().Bi
 NiD3DTextureStage::NiD3DTextureStage() : m_pkStates(NiD3DTextureStageStates::Create()) {}
 
 NiD3DTextureStage::~NiD3DTextureStage() {
+    DropTexture();
     if (m_pkStates) m_pkStates->Release();
 }
 
 void NiD3DTextureStage::Release() {
-    m_spTexture = nullptr;
+    DropTexture();
     if (!m_bPooled) {
         delete this;
         return;
@@ -98,10 +99,10 @@ bool NiD3DTextureStage::Apply() {
     gfx::GfxBaseTexture* pkD3DTexture = nullptr;
     bool bMipmapped = false;
     bool bNonPow2 = false;
-    if (m_spTexture) {
+    if (m_pkTexture) {
         if (NiDX9TextureManager* pkManager = kBinding.GetTextureManager()) {
             bool bCreated = false;
-            pkD3DTexture = pkManager->PrepareTexture(m_spTexture, bCreated, bMipmapped, bNonPow2);
+            pkD3DTexture = pkManager->PrepareTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2);
         }
     }
     pkCache->SetTexture(m_uiStage, pkD3DTexture);

@@ -51,8 +51,31 @@ public:
 
     std::uint32_t GetStage() const { return m_uiStage; }
     void SetStage(std::uint32_t uiStage) { m_uiStage = uiStage; }
-    NiTexture* GetTexture() const { return m_spTexture; }
-    void SetTexture(NiTexture* pkTexture) { m_spTexture = pkTexture; }
+    // For a lent texture, valid only while its lender holds it.
+    NiTexture* GetTexture() const { return m_pkTexture; }
+    // The stage holds a reference to the texture.
+    void SetTexture(NiTexture* pkTexture) {
+        if (m_bHoldsTexture) {
+            NiPointerAssign(m_pkTexture, pkTexture);
+        } else {
+            m_pkTexture = pkTexture;
+            if (pkTexture) pkTexture->AddReference();
+            m_bHoldsTexture = true;
+        }
+    }
+    // The stage shows a texture without a reference of its own: the caller holds one for as
+    // long as the stage may apply it, and gives the stage another texture (or lends it
+    // again) before applying it after that. Swapping textures at every draw then costs no
+    // locked count changes; the stage never reads a lent texture that may be gone, it only
+    // compares its address.
+    void LendTexture(NiTexture* pkTexture) {
+        if (m_bHoldsTexture) {
+            NiPointerRelease(m_pkTexture);
+            m_bHoldsTexture = false;
+        }
+        m_pkTexture = pkTexture;
+    }
+    bool HoldsTexture() const { return m_bHoldsTexture; }
     NiD3DTextureStageStates* GetStageStates() const { return m_pkStates; }
 
     // Address U and V (unsaved) from the renderer's clamp table; modes past it are ignored.
@@ -73,8 +96,16 @@ public:
     void ApplyTextureTransform();
 
 private:
+    void DropTexture() {
+        if (m_bHoldsTexture) NiPointerRelease(m_pkTexture);
+        m_pkTexture = nullptr;
+        m_bHoldsTexture = false;
+    }
+
     std::uint32_t m_uiStage = 0;
-    NiPointer<NiTexture> m_spTexture;
+    // Counted when m_bHoldsTexture; lent otherwise.
+    NiTexture* m_pkTexture = nullptr;
+    bool m_bHoldsTexture = false;
     NiD3DTextureStageStates* m_pkStates = nullptr;
     gfx::GfxMatrix4 m_kTransform;
     bool m_bTransformEnabled = false;

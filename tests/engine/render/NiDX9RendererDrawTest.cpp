@@ -3,19 +3,24 @@
 
 #include "core/stats/BrRenderCounters.h"
 #include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/pixels/NiPixelData.h"
+#include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/skin/NiSkinData.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/skin/NiSkinPartition.h"
+#include "engine/core/texture/NiSourceTexture.h"
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX9GeometryGroupManager.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9RendererLibrary.h"
+#include "engine/render/NiDX9TextureRendererData.h"
 #include "engine/render/shaders/NiD3DShaderInterface.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/support/gfx/RecordingDevice.h"
+#include "tests/support/gfx/RecordingResources.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
@@ -469,4 +474,74 @@ TEST_F(NiDX9RendererDrawTest, PreloadedPartitionsArePackedEvenWhenTheirSkinIsLet
     EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 1u);
     m_spRenderer->DropSkinPartitionData(kSkin.spPartition);
     EXPECT_EQ(m_spRenderer->GetPrecacheRequestCount(), 0u);
+}
+
+TEST_F(NiDX9RendererDrawTest, KeptStagesShowEachShapesTextureAndKeepNoneAliveThatItsHoldersLetGo) {
+    // Shapes alike but for their base textures: after the first draw the default shader keeps
+    // its passes and only gives the stage the next shape's texture.
+    auto MakeTexture = []() {
+        NiTexturePrefs kPrefs;
+        kPrefs.m_iMipMapped = NiTexturePrefs::NO;
+        return NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), kPrefs);
+    };
+    auto MakeShape = [](NiTexture* pkTexture) {
+        NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, false, false, 1));
+        auto* pkTexturing = new NiTexturingProperty();
+        pkTexturing->SetBaseMap(new NiTexturingProperty::Map(pkTexture, 0));
+        spShape->AttachProperty(pkTexturing);
+        spShape->RefreshProperties();
+        return spShape;
+    };
+    auto BaseMap = [](NiTriShape* pkShape) {
+        return static_cast<NiTexturingProperty*>(pkShape->FindProperty(NiProperty::TEXTURING))->GetBaseMap();
+    };
+    auto DeviceLabel = [](NiTexture* pkTexture) {
+        auto* pkData = static_cast<NiDX9TextureRendererData*>(pkTexture->GetRendererData());
+        return pkData ? static_cast<test_support::RecordingTexture*>(pkData->GetD3DTexture())->Label() : "none";
+    };
+    auto ListedTextures = []() {
+        std::uint32_t uiCount = 0;
+        for (NiTexture* pkTexture = NiTexture::GetListHead(); pkTexture; pkTexture = pkTexture->GetListNext()) ++uiCount;
+        return uiCount;
+    };
+    std::vector<NiPointer<NiSourceTexture>> kTextures;
+    for (int i = 0; i < 4; ++i) kTextures.push_back(MakeTexture());
+    std::vector<NiPointer<NiTriShape>> kShapes;
+    for (int i = 0; i < 3; ++i) kShapes.push_back(MakeShape(kTextures[i]));
+
+    BeginDrawing();
+    for (NiTriShape* pkShape : kShapes) pkShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(Lines("SetTexture(0, "),
+              (std::vector<std::string>{"SetTexture(0, " + DeviceLabel(kTextures[0]) + ")",
+                                        "SetTexture(0, " + DeviceLabel(kTextures[1]) + ")",
+                                        "SetTexture(0, " + DeviceLabel(kTextures[2]) + ")"}));
+
+    // The first two textures lose every holder: the first shape goes, and the second shape's
+    // map takes the fourth texture. No stage keeps them, and the later draws never read them.
+    const std::uint32_t uiListed = ListedTextures();
+    kShapes.erase(kShapes.begin());
+    BaseMap(kShapes[0])->SetTexture(kTextures[3]);
+    kTextures[0] = nullptr;
+    kTextures[1] = nullptr;
+    EXPECT_EQ(ListedTextures(), uiListed - 2);
+
+    BeginDrawing();
+    kShapes[0]->RenderImmediate(m_spRenderer);
+    kShapes[1]->RenderImmediate(m_spRenderer);
+    kShapes[0]->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(Lines("SetTexture(0, "),
+              (std::vector<std::string>{"SetTexture(0, " + DeviceLabel(kTextures[3]) + ")",
+                                        "SetTexture(0, " + DeviceLabel(kTextures[2]) + ")",
+                                        "SetTexture(0, " + DeviceLabel(kTextures[3]) + ")"}));
+
+    // The same when the texture on show goes while its shape stays.
+    BaseMap(kShapes[0])->SetTexture(kTextures[2]);
+    kTextures[3] = nullptr;
+    EXPECT_EQ(ListedTextures(), uiListed - 3);
+    BeginDrawing();
+    kShapes[0]->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(Lines("SetTexture(0, "), (std::vector<std::string>{"SetTexture(0, " + DeviceLabel(kTextures[2]) + ")"}));
 }
