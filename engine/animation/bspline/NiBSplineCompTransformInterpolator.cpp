@@ -4,6 +4,8 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
+#include <cmath>
+#include <type_traits>
 
 NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompTransformInterpolator);
@@ -21,16 +23,34 @@ void NiBSplineCompTransformInterpolator::SetOffsetAndHalfRange(std::uint16_t usC
     if (usChannel > SCALE) return;
     m_afOffsets[usChannel] = fOffset;
     m_afHalfRanges[usChannel] = fHalfRange;
+    SetDecodeLanes();
+}
+
+void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
+    m_bScaledHalfRanges = true;
+    for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
+        m_bScaledHalfRanges = m_bScaledHalfRanges && !std::isnan(NiBSplineData::ScaledHalfRange(m_afHalfRanges[usChannel]));
+    }
+    for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
+        const float fHalfRange = m_afHalfRanges[usChannel];
+        m_akDecodeOffsets[usChannel] = NiFloatLanes{} + m_afOffsets[usChannel];
+        m_akDecodeHalfRanges[usChannel] =
+            NiFloatLanes{} + (m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
+    }
 }
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
     // The dimension is a constant at each call, so each channel is decoded and weighted inline.
-    const auto kEvaluate = [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst,
-                                  const NiBSplineWeights& kBasis) {
-        return m_spData->WeightCompactSegment<decltype(kDimension)::value>(
-            m_auiHandles[usChannel], uiFirst, kBasis, m_afOffsets[usChannel], m_afHalfRanges[usChannel]);
+    // Two copies of the steps: nearly every half range can be scaled, so that decode is
+    // chosen once per evaluation rather than per value.
+    const auto Evaluate = [this](auto kScaled) {
+        return [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst, const NiBSplineWeights& kBasis) {
+            return m_spData->WeightCompactSegment<decltype(kDimension)::value, decltype(kScaled)::value>(
+                m_auiHandles[usChannel], uiFirst, kBasis, m_akDecodeOffsets[usChannel], m_akDecodeHalfRanges[usChannel]);
+        };
     };
-    return ComputeTransformWith(fTime, rkValue, true, kEvaluate);
+    if (m_bScaledHalfRanges) return ComputeTransformWith(fTime, rkValue, true, Evaluate(std::true_type{}));
+    return ComputeTransformWith(fTime, rkValue, true, Evaluate(std::false_type{}));
 }
 
 bool NiBSplineCompTransformInterpolator::UsesCompactControlPoints() const {
@@ -43,6 +63,7 @@ void NiBSplineCompTransformInterpolator::ReadFromStream(NiObjectStream& kStream)
         kStream.ReadValue(m_afOffsets[usChannel]);
         kStream.ReadValue(m_afHalfRanges[usChannel]);
     }
+    SetDecodeLanes();
 }
 
 void NiBSplineCompTransformInterpolator::WriteToStream(NiObjectStream& kStream) {
@@ -70,4 +91,5 @@ void NiBSplineCompTransformInterpolator::FillClone(NiBSplineCompTransformInterpo
     NiBSplineTransformInterpolator::FillClone(pkClone, kContext);
     std::copy(std::begin(m_afOffsets), std::end(m_afOffsets), pkClone->m_afOffsets);
     std::copy(std::begin(m_afHalfRanges), std::end(m_afHalfRanges), pkClone->m_afHalfRanges);
+    pkClone->SetDecodeLanes();
 }

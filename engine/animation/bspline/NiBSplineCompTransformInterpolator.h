@@ -38,6 +38,15 @@ protected:
     void FillClone(NiBSplineCompTransformInterpolator* pkClone, NiCloneContext& kContext);
 
 private:
+    // Refreshes the decode lanes from the offsets and half ranges.
+    void SetDecodeLanes();
+
     float m_afOffsets[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    // Each channel's offset and half range in every lane, ready for decoding; the half range
+    // is scaled by 2^-31 (NiBSplineData::ScaledHalfRange) while that is exact for all three.
+    NiFloatLanes m_akDecodeOffsets[3] = {NiFloatLanes{} + FLT_MAX, NiFloatLanes{} + FLT_MAX, NiFloatLanes{} + FLT_MAX};
+    NiFloatLanes m_akDecodeHalfRanges[3] = {NiFloatLanes{} + FLT_MAX * 0x1p-31f, NiFloatLanes{} + FLT_MAX * 0x1p-31f,
+                                            NiFloatLanes{} + FLT_MAX * 0x1p-31f};
+    bool m_bScaledHalfRanges = true;
 };

@@ -77,23 +77,75 @@ public:
     template <std::uint32_t D>
     NiFloatLanes WeightCompactSegment(std::uint32_t uiHandle, std::uint32_t uiFirst, const NiBSplineWeights& kBasis,
                                       float fOffset, float fHalfRange) const {
+        return WeightCompactSegment<D, false>(uiHandle, uiFirst, kBasis, NiFloatLanes{} + fOffset,
+                                              NiFloatLanes{} + fHalfRange);
+    }
+    // The same with the offset and the half range in every lane; with SCALED the half range
+    // is kHalfRange = half range x 2^-31, exact (see ScaledHalfRange).
+    template <std::uint32_t D, bool SCALED>
+    NiFloatLanes WeightCompactSegment(std::uint32_t uiHandle, std::uint32_t uiFirst, const NiBSplineWeights& kBasis,
+                                      const NiFloatLanes& kOffset, const NiFloatLanes& kHalfRange) const {
         const std::int16_t* psPoints = m_psCompactControlPoints.get() + uiHandle + uiFirst * D;
         NiFloatLanes akRuns[D];
-        for (std::uint32_t r = 0; r < D; ++r) akRuns[r] = DecodeCompactLanes(psPoints + 4 * r, fOffset, fHalfRange);
+        if constexpr (SCALED) {
+            // Eight values per load where the segment has them.
+            for (std::uint32_t r = 0; r + 1 < D; r += 2) {
+                DecodeScaledCompactPairs(psPoints + 4 * r, kOffset, kHalfRange, akRuns[r], akRuns[r + 1]);
+            }
+            if constexpr (D % 2 == 1) akRuns[D - 1] = DecodeScaledCompactLanes(psPoints + 4 * (D - 1), kOffset, kHalfRange);
+        } else {
+            for (std::uint32_t r = 0; r < D; ++r) akRuns[r] = DecodeCompactLanes(psPoints + 4 * r, kOffset, kHalfRange);
+        }
         return WeightRuns<D>(akRuns, kBasis);
     }
 
     // Four compact values decoded at once, one per lane, each rounding as NiShortsToFloats
     // rounds it: x + x / 32767 with x = s / 32768 (exact), in float arithmetic.
     static NiFloatLanes DecodeCompactLanes(const std::int16_t* psValues, float fOffset, float fHalfRange) {
-        using Shorts = std::int16_t __attribute__((vector_size(8)));
-        using Ints = std::int32_t __attribute__((vector_size(16)));
+        return DecodeCompactLanes(psValues, NiFloatLanes{} + fOffset, NiFloatLanes{} + fHalfRange);
+    }
+    static NiFloatLanes DecodeCompactLanes(const std::int16_t* psValues, const NiFloatLanes& kOffset,
+                                           const NiFloatLanes& kHalfRange) {
         Shorts kShorts;
         std::memcpy(&kShorts, psValues, sizeof(kShorts));
         // Each value into the high half of its lane; the arithmetic shift extends its sign.
         const Ints kInts = std::bit_cast<Ints>(__builtin_shufflevector(kShorts, kShorts, 0, 0, 1, 1, 2, 2, 3, 3)) >> 16;
         const NiFloatLanes x = __builtin_convertvector(kInts, NiFloatLanes) * NiBSplineLanes::DECODE_STEP;
-        return fOffset + fHalfRange * (x + x * NiBSplineLanes::DECODE_REST);
+        return kOffset + kHalfRange * (x + x * NiBSplineLanes::DECODE_REST);
+    }
+
+    // fHalfRange x 2^-31 when that product is exact, else NaN. With it a decode can convert
+    // each value as s x 2^16 (the lane's integer with s in its high half), skipping the
+    // shift and the multiply by 2^-15: every intermediate is the general decode's times a
+    // power of two, and the last product is the same real number, so each value rounds to
+    // the same float. Tiny half ranges, whose product would lose bits, give NaN.
+    static float ScaledHalfRange(float fHalfRange) {
+        constexpr float SCALE = 0x1p-31f;
+        const float fScaled = fHalfRange * SCALE;
+        return fScaled * 0x1p31f == fHalfRange ? fScaled : __builtin_nanf("");
+    }
+    // The decode of DecodeCompactLanes with kScaledHalfRange from ScaledHalfRange (not NaN).
+    static NiFloatLanes DecodeScaledCompactLanes(const std::int16_t* psValues, const NiFloatLanes& kOffset,
+                                                 const NiFloatLanes& kScaledHalfRange) {
+        Shorts kShorts;
+        std::memcpy(&kShorts, psValues, sizeof(kShorts));
+        const Ints kInts = std::bit_cast<Ints>(__builtin_shufflevector(Shorts{}, kShorts, 0, 4, 1, 5, 2, 6, 3, 7));
+        const NiFloatLanes x = __builtin_convertvector(kInts, NiFloatLanes);
+        return kOffset + kScaledHalfRange * (x + x * NiBSplineLanes::DECODE_REST);
+    }
+    // Eight values: the first four into rkFirst, the next four into rkSecond.
+    static void DecodeScaledCompactPairs(const std::int16_t* psValues, const NiFloatLanes& kOffset,
+                                         const NiFloatLanes& kScaledHalfRange, NiFloatLanes& rkFirst,
+                                         NiFloatLanes& rkSecond) {
+        using Shorts8 = std::int16_t __attribute__((vector_size(16)));
+        Shorts8 kShorts;
+        std::memcpy(&kShorts, psValues, sizeof(kShorts));
+        const Ints kLow = std::bit_cast<Ints>(__builtin_shufflevector(Shorts8{}, kShorts, 0, 8, 1, 9, 2, 10, 3, 11));
+        const Ints kHigh = std::bit_cast<Ints>(__builtin_shufflevector(Shorts8{}, kShorts, 4, 12, 5, 13, 6, 14, 7, 15));
+        const NiFloatLanes x = __builtin_convertvector(kLow, NiFloatLanes);
+        const NiFloatLanes y = __builtin_convertvector(kHigh, NiFloatLanes);
+        rkFirst = kOffset + kScaledHalfRange * (x + x * NiBSplineLanes::DECODE_REST);
+        rkSecond = kOffset + kScaledHalfRange * (y + y * NiBSplineLanes::DECODE_REST);
     }
 
     void ReadFromStream(NiObjectStream& kStream) override;
@@ -103,6 +155,9 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
+    using Shorts = std::int16_t __attribute__((vector_size(8)));
+    using Ints = std::int32_t __attribute__((vector_size(16)));
+
     // The four control points of a segment, given as D runs of four consecutive values,
     // weighted: lane j of the result is b0 p0[j] + b1 p1[j] + b2 p2[j] + b3 p3[j], summed
     // in that order, as WeightControlPoints sums it.

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -234,6 +238,49 @@ TEST_F(NiBSplineDataTest, FourValuesAtOnceDecodeAsOneAtATimeForEverySixteenBitVa
             NiShortsToFloats(asValues, kRange.fOffset, kRange.fHalfRange, afExpected, 4);
             const NiFloatLanes kLanes = NiBSplineData::DecodeCompactLanes(asValues, kRange.fOffset, kRange.fHalfRange);
             for (int i = 0; i < 4; ++i) ASSERT_EQ(kLanes[i], afExpected[i]) << first + i;
+        }
+    }
+}
+
+TEST_F(NiBSplineDataTest, ScaledHalfRangesDecodeAsTheGeneralFormForEverySixteenBitValue) {
+    // Half ranges whose product with 2^-31 is exact take the decode without the shift and
+    // the multiply by 2^-15; the others (tiny ones with low bits, NaN) must be refused.
+    struct Range {
+        float fOffset;
+        float fHalfRange;
+        bool bScaled;
+    };
+    const Range kRanges[] = {
+        {0.0f, 1.0f, true},          {0.75f, 3.3f, true},          {-1e4f, 0.001f, true},
+        {2.0f, -7.5f, true},         {1.0f, 0.0f, true},           {0.0f, FLT_MAX, true},
+        {0.0f, 0x1p-95f, true},      {0.5f, 0x1.fffffcp-96f, true}, {0.0f, 0x1p-118f, true},
+        {0.0f, 0x1.fffffep-96f, false}, {0.0f, 0x1.000002p-96f, false}, {0.0f, 1e-35f, false},
+        {0.0f, 1e-40f, false},
+        {0.0f, std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (const Range& kRange : kRanges) {
+        SCOPED_TRACE(testing::Message() << kRange.fOffset << " " << kRange.fHalfRange);
+        const float fScaled = NiBSplineData::ScaledHalfRange(kRange.fHalfRange);
+        ASSERT_EQ(!std::isnan(fScaled), kRange.bScaled);
+        if (!kRange.bScaled) continue;
+        const NiFloatLanes kOffset = NiFloatLanes{} + kRange.fOffset;
+        const NiFloatLanes kHalfRange = NiFloatLanes{} + fScaled;
+        for (int first = -32768; first <= 32767; first += 8) {
+            std::int16_t asValues[8];
+            for (int i = 0; i < 8; ++i) asValues[i] = static_cast<std::int16_t>(first + i);
+            float afExpected[8];
+            NiShortsToFloats(asValues, kRange.fOffset, kRange.fHalfRange, afExpected, 8);
+            NiFloatLanes akPair[2];
+            NiBSplineData::DecodeScaledCompactPairs(asValues, kOffset, kHalfRange, akPair[0], akPair[1]);
+            const NiFloatLanes kSecond = NiBSplineData::DecodeScaledCompactLanes(asValues + 4, kOffset, kHalfRange);
+            for (int i = 0; i < 8; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(akPair[i / 4][i % 4]), std::bit_cast<std::uint32_t>(afExpected[i]))
+                    << first + i;
+            }
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(kSecond[i]), std::bit_cast<std::uint32_t>(afExpected[4 + i]))
+                    << first + 4 + i;
+            }
         }
     }
 }

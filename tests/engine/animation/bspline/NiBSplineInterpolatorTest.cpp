@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -608,6 +610,70 @@ TEST_F(NiBSplineInterpolatorTest, TransformPartsEqualTheirChannelsWithTheRotatio
             EXPECT_EQ(kValue.GetRotate(), kRotate.Times(1.0f / std::sqrt(NiQuat::Dot(kRotate, kRotate))));
             EXPECT_EQ(kValue.GetScale(), fScale);
             EXPECT_TRUE(kValue.Equals(pkInterpolator->GetValue()));
+        }
+    }
+}
+
+TEST_F(NiBSplineInterpolatorTest, CompactTransformsOfEveryHalfRangeEqualTheirChannelsDecodedValueByValue) {
+    // Most half ranges decode through a shortcut that is exact only for them; tiny half
+    // ranges with low bits take the general form. Each row is set on the same interpolator,
+    // so it must switch both ways, and its clone and its loaded copy must follow.
+    constexpr std::uint32_t POINTS = 30;
+    constexpr std::uint32_t ROT_AT = 3 * POINTS;
+    constexpr std::uint32_t SCALE_AT = 7 * POINTS;
+    std::vector<std::int16_t> kCompact(8 * POINTS);
+    for (std::uint32_t v = 0; v < kCompact.size(); ++v) kCompact[v] = static_cast<std::int16_t>((v * 40503u) & 0xFFFF);
+    NiPointer<NiBSplineData> spData = MakeTransformData({}, kCompact);
+    NiPointer<NiBSplineCompTransformInterpolator> spCompact =
+        new NiBSplineCompTransformInterpolator(spData, 0, ROT_AT, SCALE_AT, new NiBSplineBasisData(POINTS));
+    spCompact->SetTimeRange(START, END);
+    struct Row {
+        float afOffsets[3];
+        float afHalfRanges[3];
+    };
+    const Row kRows[] = {
+        {{1.5f, 0.0f, 2.0f}, {40.0f, 1.0f, 0.5f}},
+        {{0.0f, 0.0f, 2.0f}, {1e-35f, 1.0f, 0.5f}},
+        {{-3.0f, 0.5f, 0.0f}, {3.3f, 0.25f, 0x1p-100f}},
+        {{0.0f, 0.0f, 0.0f}, {FLT_MAX, 3.0f, 0x1.000002p-96f}},
+        {{1.0f, 0.0f, 0.0f}, {-2.0f, 1.0f, 0.0f}},
+    };
+    const auto Bits = [](float fValue) { return std::bit_cast<std::uint32_t>(fValue); };
+    for (const Row& kRow : kRows) {
+        SCOPED_TRACE(testing::Message() << "half ranges " << kRow.afHalfRanges[0] << " " << kRow.afHalfRanges[1] << " "
+                                        << kRow.afHalfRanges[2]);
+        for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
+            spCompact->SetOffsetAndHalfRange(usChannel, kRow.afOffsets[usChannel], kRow.afHalfRanges[usChannel]);
+        }
+        const NiPointer<NiBSplineCompTransformInterpolator> spClone =
+            static_cast<NiBSplineCompTransformInterpolator*>(spCompact->Duplicate());
+        const NiPointer<NiBSplineCompTransformInterpolator> spLoaded = test_support::RoundTrip(spCompact);
+        ASSERT_NE(spLoaded, nullptr);
+        NiBSplineBasisData kBasis(POINTS);
+        for (int i = -10; i <= 210; i += 4) {
+            const float fTime = START + (END - START) * static_cast<float>(i) / 200.0f;
+            SCOPED_TRACE(testing::Message() << "time " << fTime);
+            const float fU = (fTime - START) / (END - START);
+            float afValues[8];
+            const std::uint32_t auiHandles[3] = {0, ROT_AT, SCALE_AT};
+            const std::uint32_t auiAt[3] = {0, 3, 7};
+            const std::uint32_t auiDimensions[3] = {3, 4, 1};
+            for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
+                ASSERT_TRUE(spData->EvaluateCompactControlPoints(fU, afValues + auiAt[usChannel], auiDimensions[usChannel],
+                                                                 kBasis, auiHandles[usChannel],
+                                                                 kRow.afOffsets[usChannel], kRow.afHalfRanges[usChannel]));
+            }
+            const NiQuat kRotate(afValues[3], afValues[4], afValues[5], afValues[6]);
+            const NiQuat kUnit = kRotate.Times(1.0f / std::sqrt(NiQuat::Dot(kRotate, kRotate)));
+            for (NiBSplineCompTransformInterpolator* pkInterpolator : {spCompact.Get(), spClone.Get(), spLoaded.Get()}) {
+                NiQuatTransform kValue;
+                ASSERT_TRUE(pkInterpolator->ComputeTransform(fTime, nullptr, kValue));
+                EXPECT_EQ(Bits(kValue.GetTranslate().x), Bits(afValues[0]));
+                EXPECT_EQ(Bits(kValue.GetTranslate().y), Bits(afValues[1]));
+                EXPECT_EQ(Bits(kValue.GetTranslate().z), Bits(afValues[2]));
+                EXPECT_EQ(kValue.GetRotate(), kUnit);
+                EXPECT_EQ(Bits(kValue.GetScale()), Bits(afValues[7]));
+            }
         }
     }
 }
