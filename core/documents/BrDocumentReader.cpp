@@ -183,7 +183,8 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
         ++m_uiSkipDepth;
         return;
     }
-    const bool bNameFits = std::strlen(pcTag) < kNameCapacity;
+    const std::size_t uiTagLength = std::strlen(pcTag);
+    const bool bNameFits = uiTagLength < kNameCapacity;
     BrSerialisable* pkObject = nullptr;
     BrSchemaNode* pkChildSchema = nullptr;
     if (m_kCurrent.m_pkObject != nullptr) {
@@ -202,7 +203,11 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
     }
 
     m_kCurrent.m_pkObject = pkObject;
-    BrCopyString(m_kCurrent.m_acName, kNameCapacity, pcTag);
+    if (bNameFits) {
+        std::memcpy(m_kCurrent.m_acName, pcTag, uiTagLength + 1);
+    } else {
+        BrCopyString(m_kCurrent.m_acName, kNameCapacity, pcTag);
+    }
     m_kCurrent.m_bSubElement = pkChildSchema != nullptr;
     m_kCurrent.m_pkSchema = pkChildSchema;
     if (pkObject == nullptr) {
@@ -225,7 +230,15 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
 
 void BrDocumentReader::Characters(const char16_t* pcText) {
     if (m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr ||
-        pcText == nullptr || pcText[0] == u'\0') {
+        pcText == nullptr) {
+        return;
+    }
+    // Blanks ahead of any other character are trimmed at the flush anyway: they are not kept
+    // (most texts between elements are only the document's indentation).
+    if (m_uiPendingLength == 0) {
+        while (IsBlank(*pcText)) ++pcText;
+    }
+    if (pcText[0] == u'\0') {
         return;
     }
     const std::uint32_t uiAdded = BrWString::Length(pcText);

@@ -15,6 +15,17 @@
 
 namespace {
 
+// Whether pcName is the uiBytes (with the terminator) at pcSpelling. Stops at the first
+// difference, so a shorter name is never read past its end.
+bool SpelledAs(const char* pcName, const char* pcSpelling, std::uint32_t uiBytes) {
+    for (std::uint32_t i = 0; i < uiBytes; ++i) {
+        if (pcName[i] != pcSpelling[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename T>
 T& Member(void* pvMember) {
     return *static_cast<T*>(pvMember);
@@ -127,6 +138,7 @@ T* BrSchemaNode::Enter(Map<T>*& rpkMap, MapKind eMap, const char* pcKey, std::si
     }
     const BrStringKey kKey = BrStringKey::Borrowed(pcCopy, static_cast<std::uint32_t>(uiBytes));
     T* pkSlot = EnterKey(rpkMap, kKey, kValue) ? rpkMap->Find(kKey) : nullptr;
+    ForgetTags();
     // A child schema is recorded as the node itself, a creator as where the map keeps it.
     if constexpr (std::is_same_v<T, BrSchemaNode*>) {
         Record(eMap, pcCopy, pcCopy, uiBytes, pkSlot != nullptr, pkSlot != nullptr ? *pkSlot : nullptr);
@@ -170,6 +182,18 @@ void BrSchemaNode::Record(MapKind eMap, const char* pcKey, const char* pcSpellin
     m_uiReplayed = m_uiDeclaredCount;
 }
 
+BrSchemaNode::Declared* BrSchemaNode::RepeatedAsSpelled(MapKind eMap, const char* pcName) {
+    if (!Replaying()) {
+        return nullptr;
+    }
+    Declared& kNext = m_pkDeclared[m_uiReplayed];
+    if (kNext.m_eMap != eMap || !SpelledAs(pcName, kNext.m_pcSpelling, kNext.m_uiKeyBytes)) {
+        return nullptr;
+    }
+    ++m_uiReplayed;
+    return &kNext;
+}
+
 BrSchemaNode::Declared* BrSchemaNode::NextDeclared(MapKind eMap, const char* pcKey, std::size_t uiLength,
                                                    bool bLowered) {
     if (!Replaying()) {
@@ -210,6 +234,7 @@ void BrSchemaNode::Diverge() const {
     m_uiDeclaredCount = m_uiReplayed;
     m_bDiverged = true;
     ForgetLookUps();
+    ForgetTags();
 }
 
 void BrSchemaNode::Settle() const {
@@ -254,6 +279,10 @@ void BrSchemaNode::Recycle() {
 }
 
 void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
+    if (Declared* pkRepeated = RepeatedAsSpelled(MapKind::Bindings, pcName)) {
+        *pkRepeated->m_kValue.pkBinding = kBinding;
+        return;
+    }
     const std::size_t uiLength = std::strlen(pcName);
     if (uiLength >= kNameCapacity) {
         platform::DebugOutput(std::string("BrSchemaNode: attribute name longer than 255 characters not bound: ") +
@@ -404,8 +433,9 @@ void BrSchemaNode::BindCallback(const char* pcName, BrAttributeCallback pfnCallb
 }
 
 void BrSchemaNode::RegisterChild(const char* pcTag, BrChildCreator pfnCreator) {
-    const std::size_t uiLength = std::strlen(pcTag);
-    if (Declared* pkRepeated = NextDeclared(MapKind::Creators, pcTag, uiLength, false)) {
+    Declared* pkRepeated = RepeatedAsSpelled(MapKind::Creators, pcTag);
+    const std::size_t uiLength = pkRepeated != nullptr ? 0 : std::strlen(pcTag);
+    if (pkRepeated != nullptr || (pkRepeated = NextDeclared(MapKind::Creators, pcTag, uiLength, false)) != nullptr) {
         if (pkRepeated->m_bEntered) {
             *pkRepeated->m_kValue.ppfnCreator = pfnCreator;
         }
@@ -415,8 +445,10 @@ void BrSchemaNode::RegisterChild(const char* pcTag, BrChildCreator pfnCreator) {
 }
 
 void BrSchemaNode::RegisterChildWithAttributes(const char* pcTag, BrChildCreatorWithAttributes pfnCreator) {
-    const std::size_t uiLength = std::strlen(pcTag);
-    if (Declared* pkRepeated = NextDeclared(MapKind::CreatorsWithAttributes, pcTag, uiLength, false)) {
+    Declared* pkRepeated = RepeatedAsSpelled(MapKind::CreatorsWithAttributes, pcTag);
+    const std::size_t uiLength = pkRepeated != nullptr ? 0 : std::strlen(pcTag);
+    if (pkRepeated != nullptr ||
+        (pkRepeated = NextDeclared(MapKind::CreatorsWithAttributes, pcTag, uiLength, false)) != nullptr) {
         if (pkRepeated->m_bEntered) {
             *pkRepeated->m_kValue.ppfnCreatorWithAttributes = pfnCreator;
         }
@@ -426,6 +458,9 @@ void BrSchemaNode::RegisterChildWithAttributes(const char* pcTag, BrChildCreator
 }
 
 BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
+    if (Declared* pkRepeated = RepeatedAsSpelled(MapKind::ChildSchemas, pcTag)) {
+        return pkRepeated->m_kValue.pkChild;
+    }
     const std::size_t uiLength = std::strlen(pcTag);
     if (Declared* pkRepeated = NextDeclared(MapKind::ChildSchemas, pcTag, uiLength, false)) {
         return pkRepeated->m_kValue.pkChild;
@@ -449,27 +484,55 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     return ppkSlot != nullptr ? pkChild : nullptr;
 }
 
+bool BrSchemaNode::TagLookUp::Holds(const char* pcTag) const {
+    return m_uiBytes != 0 && SpelledAs(pcTag, m_acTag, m_uiBytes);
+}
+
+void BrSchemaNode::TagLookUp::Note(const char* pcTag, void* pvFound, void* pvFoundWithAttributes) {
+    const std::size_t uiBytes = std::strlen(pcTag) + 1;
+    if (uiBytes > kLookedUpName) {
+        m_uiBytes = 0;
+        return;
+    }
+    std::memcpy(m_acTag, pcTag, uiBytes);
+    m_uiBytes = static_cast<std::uint32_t>(uiBytes);
+    m_pvFound = pvFound;
+    m_pvFoundWithAttributes = pvFoundWithAttributes;
+}
+
 BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
     SettleMaps();
     if (m_pkChildSchemas == nullptr) {
         return nullptr;
     }
-    BrSchemaNode** ppkChild = m_pkChildSchemas->Find(pcTag);
-    return ppkChild != nullptr ? *ppkChild : nullptr;
+    if (!m_kChildLookUp.Holds(pcTag)) {
+        BrSchemaNode** ppkChild = m_pkChildSchemas->Find(pcTag);
+        m_kChildLookUp.Note(pcTag, ppkChild != nullptr ? *ppkChild : nullptr, nullptr);
+        return ppkChild != nullptr ? *ppkChild : nullptr;
+    }
+    return static_cast<BrSchemaNode*>(m_kChildLookUp.m_pvFound);
 }
 
 BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
                                           BrAttributeList& kAttributes) const {
     SettleMaps();
-    if (m_pkCreators != nullptr) {
-        if (BrChildCreator* ppfnCreator = m_pkCreators->Find(pcTag)) {
-            return (*ppfnCreator)(pkParent, pcTag);
+    BrChildCreator* ppfnCreator = nullptr;
+    BrChildCreatorWithAttributes* ppfnCreatorWithAttributes = nullptr;
+    if (m_kCreatorLookUp.Holds(pcTag)) {
+        ppfnCreator = static_cast<BrChildCreator*>(m_kCreatorLookUp.m_pvFound);
+        ppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(m_kCreatorLookUp.m_pvFoundWithAttributes);
+    } else {
+        ppfnCreator = m_pkCreators != nullptr ? m_pkCreators->Find(pcTag) : nullptr;
+        if (ppfnCreator == nullptr && m_pkCreatorsWithAttributes != nullptr) {
+            ppfnCreatorWithAttributes = m_pkCreatorsWithAttributes->Find(pcTag);
         }
+        m_kCreatorLookUp.Note(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
     }
-    if (m_pkCreatorsWithAttributes != nullptr) {
-        if (BrChildCreatorWithAttributes* ppfnCreator = m_pkCreatorsWithAttributes->Find(pcTag)) {
-            return (*ppfnCreator)(pkParent, pcTag, kAttributes);
-        }
+    if (ppfnCreator != nullptr) {
+        return (*ppfnCreator)(pkParent, pcTag);
+    }
+    if (ppfnCreatorWithAttributes != nullptr) {
+        return (*ppfnCreatorWithAttributes)(pkParent, pcTag, kAttributes);
     }
     return pkParent != nullptr ? pkParent->CreateChild(pcTag, kAttributes) : nullptr;
 }
@@ -489,16 +552,16 @@ BrMemberBinding* BrSchemaNode::FindBinding(const char* pcName) const {
     if (m_pkBindings == nullptr) {
         return nullptr;
     }
-    const std::size_t uiBytes = std::strlen(pcName) + 1;
     if (m_uiLookUp < m_uiLookedUpCount) {
         const LookedUp& kLookedUp = m_pkLookedUp[m_uiLookUp];
-        if (kLookedUp.m_uiBytes == uiBytes && std::memcmp(kLookedUp.m_acName, pcName, uiBytes) == 0) {
+        if (SpelledAs(pcName, kLookedUp.m_acName, kLookedUp.m_uiBytes)) {
             ++m_uiLookUp;
             return kLookedUp.m_pkBinding;
         }
         // Another name at this place: what was noted after it no longer lines up.
         m_uiLookedUpCount = m_uiLookUp;
     }
+    const std::size_t uiBytes = std::strlen(pcName) + 1;
     // Keys are stored lower-cased and the map ignores case, so the name is looked up as it
     // stands; one too long to be bound finds nothing.
     BrMemberBinding** ppkBinding =
@@ -552,6 +615,7 @@ void BrSchemaNode::Clear() {
     m_uiDeclaredCapacity = 0;
     m_uiReplayed = 0;
     m_bDiverged = false;
+    ForgetTags();
     m_pkLookedUp = nullptr;
     m_uiLookedUpCount = 0;
     m_uiLookedUpCapacity = 0;

@@ -159,6 +159,9 @@ private:
     };
 
     bool Replaying() const { return m_uiReplayed < m_uiDeclaredCount; }
+    // The entry the repeated declaration must make next, when it is of this map and the name
+    // is spelled as it was recorded; null otherwise (NextDeclared then judges the name).
+    Declared* RepeatedAsSpelled(MapKind eMap, const char* pcName);
     // The entry the repeated declaration must make next, when its map and key are these.
     Declared* NextDeclared(MapKind eMap, const char* pcKey, std::size_t uiLength, bool bLowered);
     // The earlier declaration's entries from the current one on leave the maps.
@@ -220,6 +223,21 @@ private:
         std::uint32_t m_uiBytes;  // with the terminator
         BrMemberBinding* m_pkBinding;
     };
+    // The last tag each of FindChildSchema and CreateChild looked up, with what it found
+    // (null for nothing): the next element is mostly of the same kind. Forgotten whenever a
+    // map of child schemas or creators changes.
+    struct TagLookUp {
+        char m_acTag[kLookedUpName];
+        std::uint32_t m_uiBytes = 0;  // with the terminator; 0 when nothing is noted
+        void* m_pvFound = nullptr;
+        void* m_pvFoundWithAttributes = nullptr;
+
+        bool Holds(const char* pcTag) const;
+        void Note(const char* pcTag, void* pvFound, void* pvFoundWithAttributes);
+    };
+    void ForgetTags() const { m_kChildLookUp.m_uiBytes = m_kCreatorLookUp.m_uiBytes = 0; }
+    mutable TagLookUp m_kChildLookUp;
+    mutable TagLookUp m_kCreatorLookUp;
     mutable LookedUp* m_pkLookedUp = nullptr;
     mutable std::uint32_t m_uiLookedUpCount = 0;
     mutable std::uint32_t m_uiLookedUpCapacity = 0;

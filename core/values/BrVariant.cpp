@@ -75,9 +75,43 @@ bool NarrowAscii(char* pcBuffer, std::uint32_t uiSize, const char16_t* pcText) {
     return true;
 }
 
-// strtod's reading of the text. Plain decimal numbers (nearly all of them) go through
-// from_chars, which reads them the same way several times faster; what it reads otherwise or
-// not at all (a '+' sign, hexadecimal, values out of range) goes to strtod itself.
+// Every power of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal: an optional '-', digits with at most one '.', then anything but an
+// exponent, with at most 19 digits whose value a double holds exactly and at most 22 of them
+// after the point. Its value is then one correctly rounded division of two exact doubles,
+// the very double strtod reads. False, with nothing read, for any other text.
+template <typename CharT>
+bool ParsePlainDecimal(const CharT* pcText, double& rdValue) {
+    const bool bNegative = *pcText == CharT('-');
+    if (bNegative) ++pcText;
+    std::uint64_t ullDigits = 0;
+    std::uint32_t uiDigits = 0;
+    std::uint32_t uiFraction = 0;
+    for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText, ++uiDigits) {
+        ullDigits = ullDigits * 10 + static_cast<unsigned>(*pcText - CharT('0'));
+        if (uiDigits == 19) return false;
+    }
+    if (*pcText == CharT('.')) {
+        for (++pcText; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText, ++uiDigits, ++uiFraction) {
+            ullDigits = ullDigits * 10 + static_cast<unsigned>(*pcText - CharT('0'));
+            if (uiDigits == 19) return false;
+        }
+    }
+    if (uiDigits == 0 || *pcText == CharT('e') || *pcText == CharT('E') || ullDigits > (1ull << 53) ||
+        uiFraction > 22) {
+        return false;
+    }
+    const double dValue = static_cast<double>(ullDigits) / kExactPowersOfTen[uiFraction];
+    rdValue = bNegative ? -dValue : dValue;
+    return true;
+}
+
+// strtod's reading of the text. Plain decimal numbers (nearly all of them) are read above or
+// through from_chars, which reads them the same way several times faster; what it reads
+// otherwise or not at all (a '+' sign, hexadecimal, values out of range) goes to strtod itself.
 double ParseDouble(const char* pcText) {
     const char* pcStart = pcText;
     while (IsSpace(*pcStart)) ++pcStart;
@@ -85,6 +119,7 @@ double ParseDouble(const char* pcText) {
     const bool bHexadecimal = pcDigits[0] == '0' && (pcDigits[1] == 'x' || pcDigits[1] == 'X');
     if (*pcStart != '+' && !bHexadecimal) {
         double dValue = 0.0;
+        if (ParsePlainDecimal(pcStart, dValue)) return dValue;
         const auto [pcEnd, eError] = std::from_chars(pcStart, pcStart + std::strlen(pcStart), dValue);
         if (eError == std::errc()) return dValue;
     }
@@ -216,12 +251,19 @@ void BrVariant::Clear() {
         m_pkAllocator->FreeCopy(const_cast<char*>(m_kValue.pcText));
     }
     m_uiType = VariantEmpty;
+    m_uiWideRoom = 0;
     m_kValue.ullValue = 0;
 }
 
 char16_t* BrVariant::OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const {
-    if (m_uiType != VariantWideText || m_pkAllocator != pkAllocator || m_kValue.pcWideText == nullptr ||
-        pkAllocator->SharesCopies() || WideLength(m_kValue.pcWideText) < uiUnits) {
+    if (m_uiType != VariantWideText || m_pkAllocator != pkAllocator || m_kValue.pcWideText == nullptr) {
+        return nullptr;
+    }
+    if (uiUnits < m_uiWideRoom) {
+        return const_cast<char16_t*>(m_kValue.pcWideText);
+    }
+    // A block of unknown room holds at least the text in it.
+    if (m_uiWideRoom != 0 || pkAllocator->SharesCopies() || WideLength(m_kValue.pcWideText) < uiUnits) {
         return nullptr;
     }
     return const_cast<char16_t*>(m_kValue.pcWideText);
@@ -244,6 +286,7 @@ void BrVariant::AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, co
     m_pkAllocator = pkAllocator;
     m_uiType = VariantWideText;
     m_kValue.pcWideText = static_cast<const char16_t*>(pvCopy);
+    m_uiWideRoom = pkAllocator->SharesCopies() ? 0 : uiLength + 1;
 }
 
 void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText,
@@ -307,8 +350,16 @@ double BrVariant::ParseFloatingPoint() const {
     if (m_uiType == VariantText) {
         return ParseDouble(m_kValue.pcText);
     }
-    // Numbers are ASCII: anything else ends the parse in either width, so a short number
-    // is narrowed on the stack up to its first other unit.
+    // Numbers are ASCII: anything else ends the parse in either width. A plain decimal is
+    // read where it stands; any other short number is narrowed on the stack up to its first
+    // other unit.
+    const char16_t* pcStart = m_kValue.pcWideText;
+    while (IsSpace(*pcStart)) ++pcStart;
+    const char16_t* pcDigits = *pcStart == u'-' ? pcStart + 1 : pcStart;
+    double dValue = 0.0;
+    if (!(pcDigits[0] == u'0' && (pcDigits[1] == u'x' || pcDigits[1] == u'X')) && ParsePlainDecimal(pcStart, dValue)) {
+        return dValue;
+    }
     char acNarrow[kShortNumber];
     for (std::uint32_t i = 0; i < kShortNumber; ++i) {
         const char16_t cUnit = m_kValue.pcWideText[i];

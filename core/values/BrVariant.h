@@ -113,6 +113,10 @@ private:
 
     BrAllocator* m_pkAllocator = nullptr;
     std::uint32_t m_uiType = VariantEmpty;
+    // Units (with the terminator) of the owned wide block this variant made itself from an
+    // allocator that does not share copies; 0 when not known. A refill that fits is written
+    // over the block without measuring the text it holds.
+    std::uint32_t m_uiWideRoom = 0;
     union Value {
         std::uintptr_t uiPointer;
         float fValue;

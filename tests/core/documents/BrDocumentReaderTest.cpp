@@ -286,6 +286,67 @@ TEST_F(DocumentReaderTest, ElementsOfOneTagAreBoundAsTheirOwnDeclarationsSayWhat
     EXPECT_EQ(m_kLog, kExpectedLog);
 }
 
+BrSerialisable* MakeItemWithAttributes(BrSerialisable* pkParent, const char* pcTag, BrAttributeList&) {
+    Recorder* pkParentRecorder = static_cast<Recorder*>(pkParent);
+    pkParentRecorder->Add(std::string("creatorWithAttributes(") + pcTag + ")");
+    return pkParentRecorder->MakeChild(pcTag);
+}
+
+TEST_F(DocumentReaderTest, ChildElementsGoWhereTheirParentsOwnDeclarationSendsTheirTag) {
+    // Elements of one tag whose declarations send the same child tag elsewhere each time;
+    // each element has that child twice.
+    enum Route { Creator, Nowhere, CreatorWithAttributes, SubElement };
+    const Route aeRoutes[] = {Creator, Creator, Nowhere, CreatorWithAttributes, SubElement, SubElement, Creator, Nowhere};
+    constexpr int kItems = sizeof(aeRoutes) / sizeof(aeRoutes[0]);
+    WriteBrx("routes.brx", [](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("R");
+        for (int i = 0; i < kItems; ++i) {
+            kWriter.BeginElement("ITEM");
+            kWriter.BeginElement("Part");
+            kWriter.EndElement("Part");
+            kWriter.BeginElement("Part");
+            kWriter.EndElement("Part");
+            kWriter.EndElement("ITEM");
+        }
+        kWriter.EndElement("R");
+    });
+    m_kRoot.m_fnDeclare = [](Recorder&, BrSchemaNode& kSchema) { kSchema.RegisterChild("ITEM", &MakeItem); };
+    int iDeclared = 0;
+    m_kRoot.m_fnChildDeclare = [&](Recorder&, BrSchemaNode& kSchema) {
+        switch (aeRoutes[iDeclared++]) {
+            case Creator: kSchema.RegisterChild("Part", &MakeItem); break;
+            case Nowhere: break;
+            case CreatorWithAttributes: kSchema.RegisterChildWithAttributes("PART", &MakeItemWithAttributes); break;
+            case SubElement: kSchema.GetChildSchema("part"); break;
+        }
+    };
+    Read(m_kDir / "routes.brx", m_kRoot);
+
+    Log kExpectedLog = {"R.DeclareSchema()"};
+    for (const Route eRoute : aeRoutes) {
+        kExpectedLog.push_back("R.creator(ITEM)");
+        kExpectedLog.push_back("ITEM.DeclareSchema()");
+        for (int iPart = 0; iPart < 2; ++iPart) {
+            switch (eRoute) {
+                case Creator:
+                case CreatorWithAttributes:
+                    kExpectedLog.push_back(eRoute == Creator ? "ITEM.creator(Part)" : "ITEM.creatorWithAttributes(Part)");
+                    kExpectedLog.push_back("Part.DeclareSchema()");
+                    kExpectedLog.push_back("Part.OnElementEnd(Part)");
+                    kExpectedLog.push_back("Part.OnLoaded(ITEM)");
+                    break;
+                case Nowhere: kExpectedLog.push_back("ITEM.CreateChild(Part)"); break;
+                case SubElement: kExpectedLog.push_back("ITEM.OnElementEnd(Part)"); break;
+            }
+        }
+        kExpectedLog.push_back("ITEM.OnElementEnd(ITEM)");
+        kExpectedLog.push_back("ITEM.OnLoaded(R)");
+    }
+    kExpectedLog.push_back("R.OnElementEnd(R)");
+    kExpectedLog.push_back("R.OnLoaded(R)");
+    EXPECT_EQ(m_kLog, kExpectedLog);
+}
+
 TEST_F(DocumentReaderTest, AnElementWithoutObjectIsPassedOverWithEverythingInside) {
     WriteBrx("skip.brx", [](BrArchiveWriter& kWriter) {
         kWriter.BeginElement("Top");
