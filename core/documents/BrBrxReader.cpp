@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +27,7 @@ public:
     Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
     ~Document() {
         BrFree(m_apcNames, 1, 2);
+        BrFree(m_puiNameLengths, 1, 2);
         BrFree(m_apcStrings, 1, 2);
         BrFree(m_puiStringLengths, 1, 2);
         BrFree(m_pcStringUnits, 1, 2);
@@ -67,6 +69,7 @@ private:
     std::uint32_t m_uiNameCount = 0;
     std::uint32_t m_uiStringCount = 0;
     const char** m_apcNames = nullptr;
+    std::uint32_t* m_puiNameLengths = nullptr;  // up to the first NUL
     const char16_t** m_apcStrings = nullptr;
     std::uint32_t* m_puiStringLengths = nullptr;  // in units, without the terminator
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
@@ -76,13 +79,15 @@ private:
 
 bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType,
                              std::size_t uiAt) {
-    const char* pcName = m_apcNames[U16(uiAt + 1)];
+    const std::uint16_t usName = U16(uiAt + 1);
+    const char* pcName = m_apcNames[usName];
     if (pkNode != nullptr) {
+        const std::string_view kName(pcName, m_puiNameLengths[usName]);
         if (ucType == 1) {
             const std::uint16_t usString = U16(uiAt + 3);
-            pkNode->m_pkValue->Reset(pcName, m_apcStrings[usString], m_puiStringLengths[usString]);
+            pkNode->m_pkValue->Reset(kName, m_apcStrings[usString], m_puiStringLengths[usString]);
         } else {
-            pkNode->m_pkValue->Reset(pcName, Value(ucType, uiAt + 3));
+            pkNode->m_pkValue->Reset(kName, Value(ucType, uiAt + 3));
         }
         return true;
     }
@@ -102,7 +107,8 @@ bool Document::Check(char* pcError) {
     m_uiPosition = 4;
     if (m_uiNameCount > BrBrxReader::kMaxNames) return Fail(pcError, "more than 5,000 names");
     m_apcNames = static_cast<const char**>(BrAlloc(sizeof(char*) * (m_uiNameCount + 1), 1, 2));
-    if (m_apcNames == nullptr) return Fail(pcError, "out of memory");
+    m_puiNameLengths = static_cast<std::uint32_t*>(BrAlloc(sizeof(std::uint32_t) * (m_uiNameCount + 1), 1, 2));
+    if (m_apcNames == nullptr || m_puiNameLengths == nullptr) return Fail(pcError, "out of memory");
     for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
         if (!Has(4)) return Fail(pcError, "name table cut short");
         const std::uint32_t uiLength = U32(m_uiPosition);
@@ -112,6 +118,7 @@ bool Document::Check(char* pcError) {
         const auto* pcName = reinterpret_cast<const char*>(m_pucBytes + m_uiPosition);
         if (pcName[uiLength - 1] != '\0') return Fail(pcError, "name without its terminator");
         m_apcNames[i] = pcName;
+        m_puiNameLengths[i] = static_cast<std::uint32_t>(std::strlen(pcName));
         m_uiPosition += uiLength;
     }
     if (!Has(4)) return Fail(pcError, "no string table");

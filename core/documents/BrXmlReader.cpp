@@ -471,13 +471,13 @@ public:
             return;
         }
         char* pcNext = m_pcNames;
-        const char* pcName = Narrow(kName, pcNext);
+        const char* pcName = Narrow(kName, pcNext).data();
         if (m_bFailed) return;
         // The list's attributes stay from element to element; only names and values are
         // written anew.
         auto* pkNode = pkList->GetFirst();
         for (std::size_t i = 0; i < uiCount; ++i) {
-            const char* pcAttribute = Narrow(pkAttributes[i].localName, pcNext);
+            const std::string_view kAttribute = Narrow(pkAttributes[i].localName, pcNext);
             if (m_bFailed) return;
             const std::string_view kValue = pkAttributes[i].value;
             if (kValue.size() > 0xFFFFFFFEu) {
@@ -486,17 +486,17 @@ public:
             }
             const auto uiValueBytes = static_cast<std::uint32_t>(kValue.size());
             if (pkNode != nullptr) {
-                pkNode->m_pkValue->ResetUtf8(pcAttribute, kValue.data(), uiValueBytes);
+                pkNode->m_pkValue->ResetUtf8(kAttribute, kValue.data(), uiValueBytes);
                 pkNode = pkNode->m_pkNext;
                 continue;
             }
-            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, pcAttribute, u"");
+            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, kAttribute.data(), u"");
             if (pkAttribute == nullptr || pkList->PushBack(pkAttribute) == nullptr) {
                 BrDeleteTyped(1, 2, pkAttribute);
                 m_bFailed = true;
                 return;
             }
-            pkAttribute->ResetUtf8(pcAttribute, kValue.data(), uiValueBytes);
+            pkAttribute->ResetUtf8(kAttribute, kValue.data(), uiValueBytes);
         }
         m_kEvents.StartElement(pcName, *pkList);
     }
@@ -536,13 +536,13 @@ private:
         return kText.size();
     }
 
-    // A name made narrow by keeping the low byte of each UTF-16 unit. An ASCII name, as
-    // nearly all are, is that already and is used where it stands (expat terminates it);
-    // any other is written at rpcNext, which moves past it.
-    const char* Narrow(std::string_view kName, char*& rpcNext) {
+    // A name made narrow by keeping the low byte of each UTF-16 unit, terminated after the
+    // view. An ASCII name, as nearly all are, is that already and is used where it stands
+    // (expat terminates it); any other is written at rpcNext, which moves past it.
+    std::string_view Narrow(std::string_view kName, char*& rpcNext) {
         bool bAscii = true;
         for (char c : kName) bAscii &= static_cast<unsigned char>(c) < 0x80;
-        if (bAscii) return kName.data();
+        if (bAscii) return kName;
         if (!ReserveText(kName.size())) {
             m_bFailed = true;
             return "";
@@ -551,7 +551,7 @@ private:
         char* pcName = rpcNext;
         for (std::size_t i = 0; i < uiUnits; ++i) *rpcNext++ = static_cast<char>(m_pcText[i] & 0xFF);
         *rpcNext++ = '\0';
-        return pcName;
+        return std::string_view(pcName, uiUnits);
     }
 
     // Room for uiUnits and a terminator in the text buffer.

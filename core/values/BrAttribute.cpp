@@ -3,22 +3,30 @@
 #include "core/text/BrString.h"
 #include "core/text/BrTextBuffers.h"
 
+#include <cstring>
+
 BrAttribute::BrAttribute(const char* pcName, const char16_t* pcWideText) : m_kValue(1, 2, pcWideText) {
     BrCopyString(m_acName, kNameCapacity, pcName);
 }
 
-void BrAttribute::Reset(const char* pcName, const char16_t* pcWideText, std::uint32_t uiLength) {
-    BrCopyString(m_acName, kNameCapacity, pcName);
+void BrAttribute::Rename(std::string_view kName) {
+    const std::size_t uiLength = kName.size() < kNameCapacity ? kName.size() : kNameCapacity - 1;
+    std::memcpy(m_acName, kName.data(), uiLength);
+    m_acName[uiLength] = '\0';
+}
+
+void BrAttribute::Reset(std::string_view kName, const char16_t* pcWideText, std::uint32_t uiLength) {
+    Rename(kName);
     m_kValue.AssignWideText(1, 2, pcWideText, uiLength);
 }
 
-void BrAttribute::ResetUtf8(const char* pcName, const char* pcUtf8, std::uint32_t uiBytes) {
-    BrCopyString(m_acName, kNameCapacity, pcName);
+void BrAttribute::ResetUtf8(std::string_view kName, const char* pcUtf8, std::uint32_t uiBytes) {
+    Rename(kName);
     m_kValue.AssignUtf8AsWideText(1, 2, pcUtf8, uiBytes);
 }
 
-void BrAttribute::Reset(const char* pcName, const BrVariant& kValue) {
-    BrCopyString(m_acName, kNameCapacity, pcName);
+void BrAttribute::Reset(std::string_view kName, const BrVariant& kValue) {
+    Rename(kName);
     m_kValue.Assign(kValue);
 }
 

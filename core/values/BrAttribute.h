@@ -7,6 +7,7 @@
 #include "core/values/BrVariant.h"
 
 #include <cstdint>
+#include <string_view>
 
 class BrAttribute {
 public:
@@ -17,19 +18,21 @@ public:
     BrAttribute(const char* pcName, const BrVariant& kValue);
     BrAttribute(const char* pcName, const BrVariant& kValue, std::uint32_t uiCategory, std::uint32_t uiSub);
 
-    // The attribute renamed and given a new wide text of uiLength units, owned as the
-    // constructor's; the value's block is reused where the text fits.
-    void Reset(const char* pcName, const char16_t* pcWideText, std::uint32_t uiLength);
+    // The attribute renamed (cut to fit as above) and given a new wide text of uiLength units,
+    // owned as the constructor's; the value's block is reused where the text fits.
+    void Reset(std::string_view kName, const char16_t* pcWideText, std::uint32_t uiLength);
     // The same with the text given as uiBytes of UTF-8, widened straight into the value's block.
-    void ResetUtf8(const char* pcName, const char* pcUtf8, std::uint32_t uiBytes);
+    void ResetUtf8(std::string_view kName, const char* pcUtf8, std::uint32_t uiBytes);
     // The attribute renamed and given a copy of the value (BrVariant::Assign).
-    void Reset(const char* pcName, const BrVariant& kValue);
+    void Reset(std::string_view kName, const BrVariant& kValue);
 
     const char* GetName() const { return m_acName; }
     const BrVariant& GetValue() const { return m_kValue; }
     BrVariant& GetValue() { return m_kValue; }
 
 private:
+    void Rename(std::string_view kName);
+
     char m_acName[kNameCapacity];
     BrVariant m_kValue;
 };
