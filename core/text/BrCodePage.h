@@ -4,6 +4,8 @@
 // byte, by table) and checked UTF-8.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // The UTF-16 unit of one narrow byte.
 char16_t BrAnsiToWideChar(unsigned char ucByte);
@@ -14,3 +16,20 @@ void BrAnsiToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut);
 // than bytes). Returns the number of units written, or -1 when the bytes are not UTF-8
 // (a bad sequence, an overlong form, a surrogate or a code point past U+10FFFF).
 std::ptrdiff_t BrUtf8ToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut);
+
+// Widens the leading ASCII bytes of uiCount unit for byte into pcOut and returns how many
+// there were: uiCount when the whole text is ASCII, as nearly every short value and text of
+// a data document is. Inline, so that such pieces cost no call.
+inline std::size_t BrAsciiPrefixToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut) {
+    std::size_t i = 0;
+    for (; i + 8 <= uiCount; i += 8) {
+        std::uint64_t ullBytes;
+        std::memcpy(&ullBytes, pcText + i, 8);
+        if ((ullBytes & 0x8080808080808080ull) != 0) break;
+        for (std::size_t k = 0; k < 8; ++k) pcOut[i + k] = static_cast<unsigned char>(pcText[i + k]);
+    }
+    for (; i < uiCount && static_cast<unsigned char>(pcText[i]) < 0x80; ++i) {
+        pcOut[i] = static_cast<unsigned char>(pcText[i]);
+    }
+    return i;
+}

@@ -295,12 +295,8 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
     // the text.
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     if (char16_t* pcOwned = OwnedWideBlock(pkAllocator, uiBytes)) {
-        // Values are mostly short and ASCII, unit for byte.
-        std::uint32_t i = 0;
-        for (; i < uiBytes && static_cast<unsigned char>(pcText[i]) < 0x80; ++i) {
-            pcOwned[i] = static_cast<unsigned char>(pcText[i]);
-        }
-        pcOwned[i < uiBytes ? DecodeUtf8(pcText, uiBytes, pcOwned) : i] = u'\0';
+        const std::size_t uiAscii = BrAsciiPrefixToWide(pcText, uiBytes, pcOwned);
+        pcOwned[uiAscii < uiBytes ? DecodeUtf8(pcText, uiBytes, pcOwned) : uiAscii] = u'\0';
         return;
     }
     char16_t acShort[kShortNumber];
