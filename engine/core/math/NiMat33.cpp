@@ -5,6 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NI_EIGEN_BY_EIGHT 1
+#else
+#define NI_EIGEN_BY_EIGHT 0
+#endif
 
 namespace {
 
@@ -242,167 +250,42 @@ bool NiMat33::Orthonormalize() {
 
 namespace {
 
-// One quantity of four matrices is held a lane each, with lane masks choosing between
-// results. Every lane does exactly the float operations the one-matrix solver does on its
-// matrix, in the same order, so the results match it bit for bit (a NaN's sign aside).
+// The batch solver, four matrices to a lane group of SSE width.
+namespace by_four {
 using EigenLanes = NiFloatLanes;
 using EigenMask = NiLaneMask;
 constexpr int kEigenLanes = NI_FLOAT_LANES;
 // Lane groups solved together: many independent chains of divisions and square roots keep
 // the divider busy instead of waiting on one chain.
 constexpr int kEigenGroups = 8;
+inline EigenLanes SqrtLanes(EigenLanes kLanes) { return NiSqrtLanes(kLanes); }
+inline bool AnyLane(EigenMask kMask) { return NiAnyLane(kMask); }
+#include "engine/core/math/NiMat33EigenLanes.inl"
+}  // namespace by_four
 
-// The QL state of up to four matrices. A lane's i0 (the eigenvalue being settled) is 0, 1
-// or past both (done, or an unused lane); a 3 x 3 tridiagonal matrix needs no more.
-struct EigenLaneGroup {
-    EigenLanes m_kDiag[3];
-    // Sub-diagonal 0 and 1; the third entry is only ever written and then cleared.
-    EigenLanes m_kSub[2];
-    // The accumulated transform, entry [row][column].
-    EigenLanes m_kWork[3][3];
-    EigenMask m_kAt0;
-    EigenMask m_kAt1;
-    EigenMask m_kSweeps;
-    // Sub-diagonal 1 counts as zero (as of the last settling).
-    EigenMask m_kSub1Zero;
-};
+#if NI_EIGEN_BY_EIGHT
+// The same, eight matrices to a lane group of AVX width; only called where the processor
+// has AVX.
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace by_eight {
+using EigenLanes = float __attribute__((vector_size(32)));
+using EigenMask = std::int32_t __attribute__((vector_size(32)));
+constexpr int kEigenLanes = 8;
+constexpr int kEigenGroups = 4;
+inline EigenLanes SqrtLanes(EigenLanes kLanes) { return _mm256_sqrt_ps(kLanes); }
+inline bool AnyLane(EigenMask kMask) { return _mm256_movemask_ps(__builtin_bit_cast(__m256, kMask)) != 0; }
+#include "engine/core/math/NiMat33EigenLanes.inl"
+}  // namespace by_eight
+#pragma GCC pop_options
 
-// The one-matrix solver's Householder step, into one lane, which starts at i0 = 0. True when
-// the reduction used a reflection.
-bool LoadLane(EigenLaneGroup& kGroup, int iLane, const NiMat33& kMatrix) {
-    float afDiag[3];
-    float afSub[3];
-    NiMat33 kWork;
-    const bool bReflected = Tridiagonalise(kMatrix, afDiag, afSub, kWork);
-    for (int k = 0; k < 3; ++k) kGroup.m_kDiag[k][iLane] = afDiag[k];
-    for (int k = 0; k < 2; ++k) kGroup.m_kSub[k][iLane] = afSub[k];
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) kGroup.m_kWork[r][k][iLane] = kWork.GetEntry(r, k);
-    }
-    kGroup.m_kAt0[iLane] = -1;
-    return bReflected;
-}
-
-void StoreLane(const EigenLaneGroup& kGroup, int iLane, bool bReflected, NiVec3& kValues, NiMat33& kVectors) {
-    kValues = NiVec3(kGroup.m_kDiag[0][iLane], kGroup.m_kDiag[1][iLane], kGroup.m_kDiag[2][iLane]);
-    // The eigenvectors are the transform's columns; they become the rows.
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) kVectors.SetEntry(r, k, kGroup.m_kWork[k][r][iLane]);
-    }
-    if (bReflected) {
-        for (int k = 0; k < 3; ++k) kVectors.SetEntry(2, k, -kVectors.GetEntry(2, k));
-    }
-}
-
-// Moves each lane past the eigenvalues whose sub-diagonal entry counts as zero or that
-// used up their sweeps, as the one-matrix solver's loops do. The lanes still at work.
-inline EigenMask SettleLanes(EigenLaneGroup& kGroup) {
-    const EigenLanes(&d)[3] = kGroup.m_kDiag;
-    const EigenLanes kSum0 = NiAbsLanes(d[0]) + NiAbsLanes(d[1]);
-    const EigenLanes kSum1 = NiAbsLanes(d[1]) + NiAbsLanes(d[2]);
-    const EigenMask kZero0 = NiAbsLanes(kGroup.m_kSub[0]) + kSum0 == kSum0;
-    const EigenMask kZero1 = NiAbsLanes(kGroup.m_kSub[1]) + kSum1 == kSum1;
-    const EigenMask kPast0 = kGroup.m_kAt0 & (kZero0 | (kGroup.m_kSweeps == kMaxEigenSweeps));
-    kGroup.m_kAt0 &= ~kPast0;
-    kGroup.m_kAt1 |= kPast0;
-    kGroup.m_kSweeps &= ~kPast0;
-    const EigenMask kPast1 = kGroup.m_kAt1 & (kZero1 | (kGroup.m_kSweeps == kMaxEigenSweeps));
-    kGroup.m_kAt1 &= ~kPast1;
-    kGroup.m_kSub1Zero = kZero1;
-    return kGroup.m_kAt0 | kGroup.m_kAt1;
-}
-
-// The rotation carried from one QL step to the next.
-struct EigenRotation {
-    EigenLanes m_kSin;
-    EigenLanes m_kCos;
-    EigenLanes m_kP;
-    EigenLanes m_kG;
-};
-
-// One QL step at i3 (between entries i3 and i3 + 1) in the lanes of kOn.
-inline void Rotate(EigenLaneGroup& kGroup, EigenMask kOn, int i3, EigenRotation& kRotation, EigenLanes& kSubOut) {
-    const EigenLanes kSub = kGroup.m_kSub[i3];
-    const EigenLanes kF = kRotation.m_kSin * kSub;
-    const EigenLanes kB = kRotation.m_kCos * kSub;
-    // The solver's two cases divide the smaller magnitude by the larger and swap the roles
-    // of sine and cosine; one division picks its operands instead.
-    const EigenMask kBig = NiAbsLanes(kF) >= NiAbsLanes(kRotation.m_kG);
-    const EigenLanes kDivisor = NiSelectLanes(kBig, kF, kRotation.m_kG);
-    const EigenLanes kRatio = NiSelectLanes(kBig, kRotation.m_kG, kF) / kDivisor;
-    const EigenLanes kRoot = NiSqrtLanes(kRatio * kRatio + 1.0f);
-    kSubOut = NiSelectLanes(kOn, kDivisor * kRoot, kSubOut);
-    const EigenLanes kInverse = 1.0f / kRoot;
-    const EigenLanes kScaled = kRatio * kInverse;
-    const EigenLanes kSin = NiSelectLanes(kBig, kInverse, kScaled);
-    const EigenLanes kCos = NiSelectLanes(kBig, kScaled, kInverse);
-
-    EigenLanes& kDiagHigh = kGroup.m_kDiag[i3 + 1];
-    const EigenLanes kG = kDiagHigh - kRotation.m_kP;
-    const EigenLanes kR = (kGroup.m_kDiag[i3] - kG) * kSin + 2.0f * kB * kCos;
-    const EigenLanes kP = kSin * kR;
-    kDiagHigh = NiSelectLanes(kOn, kG + kP, kDiagHigh);
-    kRotation.m_kG = NiSelectLanes(kOn, kCos * kR - kB, kRotation.m_kG);
-    kRotation.m_kP = NiSelectLanes(kOn, kP, kRotation.m_kP);
-    kRotation.m_kSin = NiSelectLanes(kOn, kSin, kRotation.m_kSin);
-    kRotation.m_kCos = NiSelectLanes(kOn, kCos, kRotation.m_kCos);
-    for (EigenLanes(&kRow)[3] : kGroup.m_kWork) {
-        const EigenLanes kLow = kRow[i3];
-        const EigenLanes kHigh = kRow[i3 + 1];
-        kRow[i3 + 1] = NiSelectLanes(kOn, kSin * kLow + kCos * kHigh, kHigh);
-        kRow[i3] = NiSelectLanes(kOn, kCos * kLow - kSin * kHigh, kLow);
-    }
-}
-
-// One implicit-shift QL sweep in every lane still at work: over entries i0..i2 with
-// (i0, i2) = (0, 1), (0, 2) or (1, 2), the steps running from i2 - 1 down to i0.
-inline void SweepLanes(EigenLaneGroup& kGroup) {
-    EigenLanes(&d)[3] = kGroup.m_kDiag;
-    EigenLanes(&s)[2] = kGroup.m_kSub;
-    const EigenMask kAt0 = kGroup.m_kAt0;
-    const EigenMask kAt1 = kGroup.m_kAt1;
-    const EigenMask kTo1 = kAt0 & kGroup.m_kSub1Zero;
-    const EigenMask kTo2 = (kAt0 | kAt1) & ~kTo1;
-
-    const EigenLanes kDiagI0 = NiSelectLanes(kAt0, d[0], d[1]);
-    const EigenLanes kSubI0 = NiSelectLanes(kAt0, s[0], s[1]);
-    EigenLanes g = (NiSelectLanes(kAt0, d[1], d[2]) - kDiagI0) / (2.0f * kSubI0);
-    const EigenLanes r = NiSqrtLanes(g * g + 1.0f);
-    g = NiSelectLanes(kTo1, d[1], d[2]) - kDiagI0 + kSubI0 / NiSelectLanes(g < 0.0f, g - r, g + r);
-    EigenRotation kRotation{EigenLanes{} + 1.0f, EigenLanes{} + 1.0f, EigenLanes{}, g};
-    EigenLanes kUnusedSub2{};
-    Rotate(kGroup, kTo2, 1, kRotation, kUnusedSub2);
-    Rotate(kGroup, kAt0, 0, kRotation, s[1]);
-
-    d[0] = NiSelectLanes(kAt0, d[0] - kRotation.m_kP, d[0]);
-    d[1] = NiSelectLanes(kAt1, d[1] - kRotation.m_kP, d[1]);
-    s[0] = NiSelectLanes(kAt0, kRotation.m_kG, s[0]);
-    s[1] = NiSelectLanes(kAt1, kRotation.m_kG, NiSelectLanes(kTo1, EigenLanes{}, s[1]));
-    kGroup.m_kSweeps -= kAt0 | kAt1;
-}
-
-// Up to kEigenGroups x kEigenLanes matrices, every lane sweeping until all are done.
-void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues, NiMat33* pkVectors) {
-    EigenLaneGroup akGroup[kEigenGroups] = {};
-    bool abReflected[kEigenGroups * kEigenLanes];
-    const unsigned int uiGroups = (uiCount + kEigenLanes - 1) / kEigenLanes;
-    for (unsigned int i = 0; i < uiCount; ++i) {
-        abReflected[i] = LoadLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), pkMatrices[i]);
-    }
-    // A group whose lanes are all done stops sweeping.
-    for (bool bWorking = true; bWorking;) {
-        bWorking = false;
-        for (unsigned int g = 0; g < uiGroups; ++g) {
-            if (!NiAnyLane(SettleLanes(akGroup[g]))) continue;
-            SweepLanes(akGroup[g]);
-            bWorking = true;
-        }
-    }
-    for (unsigned int i = 0; i < uiCount; ++i) {
-        StoreLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), abReflected[i], pkValues[i],
-                  pkVectors[i]);
-    }
-}
+// Asked while statics are made, possibly before the run-time's own start-up code has
+// looked at the processor: hence the explicit init.
+const bool g_bHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
 
 }  // namespace
 
@@ -473,10 +356,27 @@ void NiMat33::SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const 
 
 void NiMat33::SymmetricEigenDecompose(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
                                       NiMat33* pkVectors) {
-    constexpr unsigned int kBlock = kEigenGroups * kEigenLanes;
-    for (unsigned int i = 0; i < uiCount; i += kBlock) {
-        SolveBlock(pkMatrices + i, std::min(kBlock, uiCount - i), pkValues + i, pkVectors + i);
+    if (!SymmetricEigenDecomposeByEight(pkMatrices, uiCount, pkValues, pkVectors)) {
+        SymmetricEigenDecomposeByFour(pkMatrices, uiCount, pkValues, pkVectors);
     }
+}
+
+void NiMat33::SymmetricEigenDecomposeByFour(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                            NiMat33* pkVectors) {
+    by_four::SolveBlocks(pkMatrices, uiCount, pkValues, pkVectors);
+}
+
+bool NiMat33::SymmetricEigenDecomposeByEight(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                             NiMat33* pkVectors) {
+#if NI_EIGEN_BY_EIGHT
+    if (g_bHasAvx) {
+        by_eight::SolveBlocks(pkMatrices, uiCount, pkValues, pkVectors);
+        return true;
+    }
+#else
+    (void)pkMatrices, (void)uiCount, (void)pkValues, (void)pkVectors;
+#endif
+    return false;
 }
 
 void NiMat33::FlushTiny() {

@@ -86,6 +86,13 @@ public:
     // many at once are much quicker than one by one.
     static void SymmetricEigenDecompose(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
                                         NiMat33* pkVectors);
+    // The call above's two ways, with the same results: matrices four to a lane group, or
+    // eight, which only works (and answers true) where the processor has AVX. The call above
+    // takes eight where it can.
+    static void SymmetricEigenDecomposeByFour(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                              NiMat33* pkVectors);
+    static bool SymmetricEigenDecomposeByEight(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                               NiMat33* pkVectors);
 
     // Entries with 0 < |x| <= 1e-8 become 0.
     void FlushTiny();

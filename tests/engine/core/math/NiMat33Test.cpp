@@ -188,7 +188,8 @@ bool SameFloats(const float* pfA, const float* pfB, int iCount) {
     return true;
 }
 
-TEST(NiMat33, SolvingManySymmetricMatricesAtOnceGivesEachTheResultOfSolvingItAlone) {
+// Special matrices mixed with ordinary ones of every size, over more than one batch of lanes.
+std::vector<NiMat33> EigenBatchMatrices() {
     std::vector<NiMat33> kMatrices = {
         NiMat33(2, 1, 0, 1, 2, 0, 0, 0, 3),                      // already tridiagonal
         NiMat33(4, 1, 2, 1, 3, 0.5f, 2, 0.5f, 5),                // needs the reflection
@@ -202,7 +203,6 @@ TEST(NiMat33, SolvingManySymmetricMatricesAtOnceGivesEachTheResultOfSolvingItAlo
         NiMat33(1, NAN, 2, NAN, 1, 3, 2, 3, 1),                  // never settles: all sweeps used
         NiMat33(1, INFINITY, 2, INFINITY, 1, 3, 2, 3, 1),
     };
-    // Mixed with ordinary matrices of every size, over more than one batch of lanes.
     std::uint32_t uiSeed = 99;
     auto Next = [&uiSeed]() {
         uiSeed = uiSeed * 1664525u + 1013904223u;
@@ -215,13 +215,20 @@ TEST(NiMat33, SolvingManySymmetricMatricesAtOnceGivesEachTheResultOfSolvingItAlo
         kMatrices.push_back(NiMat33(af[0], af[1], af[2], af[1], af[3], af[4], af[2], af[4], af[5]));
     }
     std::swap(kMatrices[9], kMatrices[40]);
+    return kMatrices;
+}
 
+using EigenBatchSolver = void (*)(const NiMat33*, unsigned int, NiVec3*, NiMat33*);
+
+// Solves the matrices in batches of several sizes and expects each result bit for bit as
+// the one-matrix solver gives it.
+void ExpectBatchesSolveAsOneByOne(const std::vector<NiMat33>& kMatrices, EigenBatchSolver pfnSolve) {
     for (unsigned int uiBatch : {1u, 5u, 32u, 71u}) {
         std::vector<NiVec3> kValues(kMatrices.size());
         std::vector<NiMat33> kVectors(kMatrices.size());
         for (std::size_t i = 0; i < kMatrices.size(); i += uiBatch) {
             const auto uiCount = static_cast<unsigned int>(std::min<std::size_t>(uiBatch, kMatrices.size() - i));
-            NiMat33::SymmetricEigenDecompose(&kMatrices[i], uiCount, &kValues[i], &kVectors[i]);
+            pfnSolve(&kMatrices[i], uiCount, &kValues[i], &kVectors[i]);
         }
         for (std::size_t i = 0; i < kMatrices.size(); ++i) {
             NiVec3 kValue;
@@ -244,6 +251,27 @@ TEST(NiMat33, SolvingManySymmetricMatricesAtOnceGivesEachTheResultOfSolvingItAlo
             EXPECT_TRUE(SameFloats(afAlone, afBatched, 12)) << "matrix " << i << " in batches of " << uiBatch;
         }
     }
+}
+
+TEST(NiMat33, SolvingManySymmetricMatricesAtOnceGivesEachTheResultOfSolvingItAlone) {
+    ExpectBatchesSolveAsOneByOne(EigenBatchMatrices(), [](const NiMat33* pkMatrices, unsigned int uiCount,
+                                                          NiVec3* pkValues, NiMat33* pkVectors) {
+        NiMat33::SymmetricEigenDecompose(pkMatrices, uiCount, pkValues, pkVectors);
+    });
+}
+
+TEST(NiMat33, SolvingManyMatricesFourOrEightToALaneGroupGivesTheSameBits) {
+    const std::vector<NiMat33> kMatrices = EigenBatchMatrices();
+    ExpectBatchesSolveAsOneByOne(kMatrices, &NiMat33::SymmetricEigenDecomposeByFour);
+    NiVec3 kValue;
+    NiMat33 kVector;
+    if (!NiMat33::SymmetricEigenDecomposeByEight(kMatrices.data(), 1, &kValue, &kVector)) {
+        GTEST_SKIP() << "no AVX on this processor";
+    }
+    ExpectBatchesSolveAsOneByOne(kMatrices, [](const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
+                                               NiMat33* pkVectors) {
+        EXPECT_TRUE(NiMat33::SymmetricEigenDecomposeByEight(pkMatrices, uiCount, pkValues, pkVectors));
+    });
 }
 
 TEST(NiMat33, FlushTinyZeroesOnlyMagnitudesUpToOneHundredMillionth) {
