@@ -10,6 +10,8 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineBasisData);
 
 const NiFloatLanes NiBSplineLanes::ONE = {1.0f, 1.0f, 1.0f, 1.0f};
 const NiFloatLanes NiBSplineLanes::SIXTH = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f};
+const NiLaneMask NiBSplineLanes::FIRST_SIGN = {std::int32_t(0x80000000u), 0, 0, 0};
+const NiFloatLanes NiBSplineLanes::FIRST_ONE = {1.0f, 0.0f, 0.0f, 0.0f};
 const NiFloatLanes NiBSplineLanes::UNIFORM_CUBES = {1.0f, 3.0f, -3.0f, 1.0f};
 const NiFloatLanes NiBSplineLanes::UNIFORM_SQUARES = {0.0f, -6.0f, 3.0f, 0.0f};
 const NiFloatLanes NiBSplineLanes::UNIFORM_LINEAR = {0.0f, 0.0f, 3.0f, 0.0f};

@@ -24,6 +24,9 @@
 struct NiBSplineLanes {
     static const NiFloatLanes ONE;
     static const NiFloatLanes SIXTH;
+    // The sign bit, and 1, in lane 0 only.
+    static const NiLaneMask FIRST_SIGN;
+    static const NiFloatLanes FIRST_ONE;
     // The factors of the uniform basis polynomials, by power of 1 - t (lane 0) or t.
     static const NiFloatLanes UNIFORM_CUBES;
     static const NiFloatLanes UNIFORM_SQUARES;
@@ -39,8 +42,7 @@ struct NiBSplineLanes {
 struct NiBSplineWeights {
     explicit NiBSplineWeights(NiFloatLanes kLanes)
         : m_kValues(kLanes),
-          m_akSplat{__builtin_shufflevector(kLanes, kLanes, 0, 0, 0, 0), __builtin_shufflevector(kLanes, kLanes, 1, 1, 1, 1),
-                    __builtin_shufflevector(kLanes, kLanes, 2, 2, 2, 2), __builtin_shufflevector(kLanes, kLanes, 3, 3, 3, 3)} {}
+          m_akSplat{NiSplatLane<0>(kLanes), NiSplatLane<1>(kLanes), NiSplatLane<2>(kLanes), NiSplatLane<3>(kLanes)} {}
 
     NiFloatLanes m_kValues;
     NiFloatLanes m_akSplat[4];
@@ -83,6 +85,9 @@ public:
         }
         return ComputeNewBasis(fU, ruiFirst, rkValues);
     }
+    // The same without asking the cache first; the values and the cache end as they would.
+    // Inline: animation asks for a new time in nearly every evaluation.
+    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
     // The values of the last ComputeBasis, for control points first .. last.
     const float* GetValues() const { return m_afValues; }
     float GetLastTime() const { return m_fLastTime; }
@@ -96,8 +101,6 @@ protected:
     void FillClone(NiBSplineBasisData* pkClone, NiCloneContext& kContext);
 
 private:
-    // Inline: animation asks for a new time in nearly every evaluation.
-    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
     // The values of a segment whose six surrounding knots are all distinct, and of one next
     // to the curve's ends.
     static NiFloatLanes UniformBasis(float fT);
@@ -146,8 +149,11 @@ inline NiFloatLanes NiBSplineBasisData::UniformBasis(float fT) {
     // four lanes at once, each lane in its polynomial's order: within a middle segment t is
     // in [0, 1), so the terms a lane does not have (a zero factor times a power of 1 - t or
     // t) are +0, and adding +0 to a sum that is not -0 leaves it as it is.
-    const float fS = 1.0f - fT;
-    const NiFloatLanes kPowers1 = {fS, fT, fT, fT};
+    // {1 - t, t, t, t} as {-t, t, t, t} + {1, 0, 0, 0}: 1 + -t is 1 - t, and t + 0 is t
+    // (t is not -0 here).
+    const NiFloatLanes kPowers1 =
+        std::bit_cast<NiFloatLanes>(std::bit_cast<NiLaneMask>(NiFillLanes(fT)) ^ NiBSplineLanes::FIRST_SIGN) +
+        NiBSplineLanes::FIRST_ONE;
     const NiFloatLanes kPowers2 = kPowers1 * kPowers1;
     const NiFloatLanes kPowers3 = kPowers2 * kPowers1;
     NiFloatLanes kSum = kPowers3 * NiBSplineLanes::UNIFORM_CUBES;

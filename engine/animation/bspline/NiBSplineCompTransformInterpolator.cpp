@@ -33,9 +33,9 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
     }
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
         const float fHalfRange = m_afHalfRanges[usChannel];
-        m_akDecodeOffsets[usChannel] = NiFloatLanes{} + m_afOffsets[usChannel];
+        m_akDecodeOffsets[usChannel] = NiFillLanes(m_afOffsets[usChannel]);
         m_akDecodeHalfRanges[usChannel] =
-            NiFloatLanes{} + (m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
+            NiFillLanes(m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
     }
 }
 

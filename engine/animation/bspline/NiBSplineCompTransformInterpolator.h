@@ -45,8 +45,8 @@ private:
     float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     // Each channel's offset and half range in every lane, ready for decoding; the half range
     // is scaled by 2^-31 (NiBSplineData::ScaledHalfRange) while that is exact for all three.
-    NiFloatLanes m_akDecodeOffsets[3] = {NiFloatLanes{} + FLT_MAX, NiFloatLanes{} + FLT_MAX, NiFloatLanes{} + FLT_MAX};
-    NiFloatLanes m_akDecodeHalfRanges[3] = {NiFloatLanes{} + FLT_MAX * 0x1p-31f, NiFloatLanes{} + FLT_MAX * 0x1p-31f,
-                                            NiFloatLanes{} + FLT_MAX * 0x1p-31f};
+    NiFloatLanes m_akDecodeOffsets[3] = {NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX)};
+    NiFloatLanes m_akDecodeHalfRanges[3] = {NiFillLanes(FLT_MAX * 0x1p-31f), NiFillLanes(FLT_MAX * 0x1p-31f),
+                                            NiFillLanes(FLT_MAX * 0x1p-31f)};
     bool m_bScaledHalfRanges = true;
 };

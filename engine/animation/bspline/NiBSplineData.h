@@ -77,8 +77,8 @@ public:
     template <std::uint32_t D>
     NiFloatLanes WeightCompactSegment(std::uint32_t uiHandle, std::uint32_t uiFirst, const NiBSplineWeights& kBasis,
                                       float fOffset, float fHalfRange) const {
-        return WeightCompactSegment<D, false>(uiHandle, uiFirst, kBasis, NiFloatLanes{} + fOffset,
-                                              NiFloatLanes{} + fHalfRange);
+        return WeightCompactSegment<D, false>(uiHandle, uiFirst, kBasis, NiFillLanes(fOffset),
+                                              NiFillLanes(fHalfRange));
     }
     // The same with the offset and the half range in every lane; with SCALED the half range
     // is kHalfRange = half range x 2^-31, exact (see ScaledHalfRange).
@@ -102,7 +102,7 @@ public:
     // Four compact values decoded at once, one per lane, each rounding as NiShortsToFloats
     // rounds it: x + x / 32767 with x = s / 32768 (exact), in float arithmetic.
     static NiFloatLanes DecodeCompactLanes(const std::int16_t* psValues, float fOffset, float fHalfRange) {
-        return DecodeCompactLanes(psValues, NiFloatLanes{} + fOffset, NiFloatLanes{} + fHalfRange);
+        return DecodeCompactLanes(psValues, NiFillLanes(fOffset), NiFillLanes(fHalfRange));
     }
     static NiFloatLanes DecodeCompactLanes(const std::int16_t* psValues, const NiFloatLanes& kOffset,
                                            const NiFloatLanes& kHalfRange) {
@@ -166,7 +166,8 @@ private:
         if constexpr (D == 1) {
             // The four control points are the four lanes of the run.
             const NiFloatLanes kTerms = kBasis.m_kValues * akRuns[0];
-            return NiFloatLanes{((kTerms[0] + kTerms[1]) + kTerms[2]) + kTerms[3]};
+            return NiFloatLanes{((kTerms[0] + NiSplatLane<1>(kTerms)[0]) + NiSplatLane<2>(kTerms)[0]) +
+                                NiSplatLane<3>(kTerms)[0]};
         } else {
             // Each control point moves to lanes 0 .. D-1 of its own.
             NiFloatLanes akPoints[4];

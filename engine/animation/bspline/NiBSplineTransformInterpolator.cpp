@@ -19,7 +19,13 @@ constexpr const char* kHandleNames[3] = {"m_kTransCPHandle", "m_kRotCPHandle", "
 NiBSplineTransformInterpolator::NiBSplineTransformInterpolator(NiBSplineData* pkData, std::uint32_t uiTransHandle,
                                                                std::uint32_t uiRotHandle, std::uint32_t uiScaleHandle,
                                                                NiBSplineBasisData* pkBasis)
-    : NiBSplineInterpolator(pkData, pkBasis), m_auiHandles{uiTransHandle, uiRotHandle, uiScaleHandle} {}
+    : NiBSplineInterpolator(pkData, pkBasis), m_auiHandles{uiTransHandle, uiRotHandle, uiScaleHandle} {
+    CheckHandles();
+}
+
+void NiBSplineTransformInterpolator::CheckHandles() {
+    m_bAllHandles = std::find(std::begin(m_auiHandles), std::end(m_auiHandles), INVALID_HANDLE) == std::end(m_auiHandles);
+}
 
 bool NiBSplineTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
     const auto kEvaluate = [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst,
@@ -55,13 +61,16 @@ std::uint32_t NiBSplineTransformInterpolator::GetControlPointHandle(std::uint16_
 }
 
 void NiBSplineTransformInterpolator::SetControlPointHandle(std::uint32_t uiHandle, std::uint16_t usChannel) {
-    if (usChannel <= SCALE) m_auiHandles[usChannel] = uiHandle;
+    if (usChannel > SCALE) return;
+    m_auiHandles[usChannel] = uiHandle;
+    CheckHandles();
 }
 
 void NiBSplineTransformInterpolator::ReadFromStream(NiObjectStream& kStream) {
     NiBSplineInterpolator::ReadFromStream(kStream);
     m_kTransform.LoadBinary(kStream);
     for (std::uint32_t& ruiHandle : m_auiHandles) kStream.ReadValue(ruiHandle);
+    CheckHandles();
 }
 
 void NiBSplineTransformInterpolator::WriteToStream(NiObjectStream& kStream) {
@@ -90,4 +99,5 @@ void NiBSplineTransformInterpolator::FillClone(NiBSplineTransformInterpolator* p
     NiBSplineInterpolator::FillClone(pkClone, kContext);
     pkClone->m_kTransform = m_kTransform;
     std::copy(std::begin(m_auiHandles), std::end(m_auiHandles), pkClone->m_auiHandles);
+    pkClone->CheckHandles();
 }

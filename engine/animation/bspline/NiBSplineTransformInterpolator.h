@@ -10,6 +10,7 @@
 #include "engine/animation/bspline/NiBSplineInterpolator.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -62,6 +63,13 @@ protected:
 
     NiQuatTransform m_kTransform;
     std::uint32_t m_auiHandles[3] = {INVALID_HANDLE, INVALID_HANDLE, INVALID_HANDLE};
+
+private:
+    // Refreshes m_bAllHandles after the handles change.
+    void CheckHandles();
+
+    // Every channel has a handle: the transform is evaluated whole when they fit.
+    bool m_bAllHandles = false;
 };
 
 template <class Evaluate>
@@ -78,51 +86,90 @@ inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, Ni
     static_assert(sizeof(NiQuatTransform) == 8 * sizeof(float) && std::is_trivially_copyable_v<NiQuatTransform>);
     constexpr std::size_t ROTATE_AT = 3 * sizeof(float);
     constexpr std::size_t SCALE_AT = 7 * sizeof(float);
+    const auto Store = [&](const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate, float fScale) {
+        for (void* pvTransform : {static_cast<void*>(&m_kTransform), static_cast<void*>(&rkValue)}) {
+            auto* pcTo = static_cast<char*>(pvTransform);
+            std::memcpy(pcTo, &kTranslate, sizeof(kTranslate));
+            std::memcpy(pcTo + ROTATE_AT, &kRotate, sizeof(kRotate));
+            std::memcpy(pcTo + SCALE_AT, &fScale, sizeof(fScale));
+        }
+        // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero
+        // nor NaN, so comparing bits is comparing values.
+        const auto IsUnset = [](float fValue) {
+            return std::bit_cast<std::uint32_t>(fValue) == std::bit_cast<std::uint32_t>(NiQuatTransform::UNSET);
+        };
+        if (IsUnset(kTranslate[0]) && IsUnset(kRotate[1]) && IsUnset(fScale)) return false;
+        m_fLastTime = fTime;
+        return true;
+    };
     const auto* pcTransform = reinterpret_cast<const char*>(&m_kTransform);
-    NiFloatLanes kTranslate;
-    NiFloatLanes kRotate;
-    float fScale = 0.0f;
-    std::memcpy(&kTranslate, pcTransform, sizeof(kTranslate));
-    std::memcpy(&kRotate, pcTransform + ROTATE_AT, sizeof(kRotate));
-    std::memcpy(&fScale, pcTransform + SCALE_AT, sizeof(fScale));
+    const auto LoadRotate = [pcTransform] {
+        NiFloatLanes kRotate;
+        std::memcpy(&kRotate, pcTransform + ROTATE_AT, sizeof(kRotate));
+        return kRotate;
+    };
+    // The rotation's values made unit length, or the last rotation when they have no length:
+    // weighted unit quaternions are shorter than unit, and a zero-length result has no
+    // direction. Lane by lane as NiQuat::Dot and NiQuat::Times round: the squares summed in
+    // order, into every lane.
+    const auto Normalize = [&](const NiFloatLanes& kValues) {
+        const NiFloatLanes kSquares = kValues * kValues;
+        NiFloatLanes kLengthSquared = NiSplatLane<0>(kSquares);
+        kLengthSquared += NiSplatLane<1>(kSquares);
+        kLengthSquared += NiSplatLane<2>(kSquares);
+        kLengthSquared += NiSplatLane<3>(kSquares);
+        // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and negative
+        // values lie outside).
+        if (std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX)) {
+            return kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
+        }
+        return LoadRotate();
+    };
     const NiBSplineData* pkData = m_spData.Get();
     NiBSplineBasisData* pkBasis = m_spBasisData.Get();
+    const std::uint32_t uiNumPoints = pkBasis ? pkBasis->GetNumControlPoints() : 0;
+    const std::uint32_t uiArrayCount =
+        !pkData ? 0 : bCompact ? pkData->GetCompactControlPointCount() : pkData->GetControlPointCount();
+    const auto Ends = [&](Channel eChannel, std::uint32_t uiDimension) {
+        return std::uint64_t{m_auiHandles[eChannel]} + std::uint64_t{uiNumPoints} * uiDimension;
+    };
+    std::uint32_t uiFirst = 0;
+    NiFloatLanes kBasis;
+    // Nearly every transform animates all three parts: then nothing of the constant
+    // transform is read, and one test covers the three channels' fit.
+    // The basis is computed without asking its cache: a time new to the interpolator is
+    // nearly always new to it, and the values and the cache end the same either way.
+    if (m_bAllHandles && pkData && pkBasis &&
+        std::max(std::max(Ends(POSITION, 3), Ends(ROTATION, 4)), Ends(SCALE, 1)) <= uiArrayCount &&
+        pkBasis->ComputeNewBasis(fU, uiFirst, kBasis)) {
+        const NiBSplineWeights kWeights(kBasis);
+        // The rotation first: its length, root and division are the longest chain, and the
+        // other channels' work fits beside it. The parts do not depend on each other.
+        const NiFloatLanes kRotate =
+            Normalize(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
+        const NiFloatLanes kTranslate =
+            kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
+        const float fScale = kEvaluate(SCALE, std::integral_constant<std::uint32_t, 1>{}, uiFirst, kWeights)[0];
+        return Store(kTranslate, kRotate, fScale);
+    }
+
+    NiFloatLanes kTranslate;
+    NiFloatLanes kRotate = LoadRotate();
+    float fScale = 0.0f;
+    std::memcpy(&kTranslate, pcTransform, sizeof(kTranslate));
+    std::memcpy(&fScale, pcTransform + SCALE_AT, sizeof(fScale));
     if (pkData && pkBasis) {
-        const std::uint32_t uiNumPoints = pkBasis->GetNumControlPoints();
-        const std::uint32_t uiArrayCount =
-            bCompact ? pkData->GetCompactControlPointCount() : pkData->GetControlPointCount();
         const auto Fits = [&](Channel eChannel, std::uint32_t uiDimension) {
-            return m_auiHandles[eChannel] != INVALID_HANDLE &&
-                   NiBSplineData::ChannelFits(m_auiHandles[eChannel], uiNumPoints, uiDimension, uiArrayCount);
+            return m_auiHandles[eChannel] != INVALID_HANDLE && Ends(eChannel, uiDimension) <= uiArrayCount;
         };
         const bool bRotate = Fits(ROTATION, 4);
         const bool bTranslate = Fits(POSITION, 3);
         const bool bScale = Fits(SCALE, 1);
-        std::uint32_t uiFirst = 0;
-        NiFloatLanes kBasis;
         // The basis is computed only when a channel is evaluated, as evaluating channel by
         // channel would.
         if ((bRotate || bTranslate || bScale) && pkBasis->ComputeBasis(fU, uiFirst, kBasis)) {
             const NiBSplineWeights kWeights(kBasis);
-            // The rotation first: its length, root and division are the longest chain, and
-            // the other channels' work fits beside it. The parts do not depend on each other.
-            if (bRotate) {
-                const NiFloatLanes kValues =
-                    kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights);
-                // Weighted unit quaternions are shorter than unit; a zero-length result has no
-                // direction and keeps the last rotation. Lane by lane as NiQuat::Dot and
-                // NiQuat::Times round: the squares summed in order, into every lane.
-                const NiFloatLanes kSquares = kValues * kValues;
-                NiFloatLanes kLengthSquared = __builtin_shufflevector(kSquares, kSquares, 0, 0, 0, 0);
-                kLengthSquared += __builtin_shufflevector(kSquares, kSquares, 1, 1, 1, 1);
-                kLengthSquared += __builtin_shufflevector(kSquares, kSquares, 2, 2, 2, 2);
-                kLengthSquared += __builtin_shufflevector(kSquares, kSquares, 3, 3, 3, 3);
-                // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and
-                // negative values lie outside).
-                if (std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX)) {
-                    kRotate = kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
-                }
-            }
+            if (bRotate) kRotate = Normalize(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
             if (bTranslate) {
                 kTranslate = kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
             }
@@ -131,18 +178,5 @@ inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, Ni
             }
         }
     }
-    for (void* pvTransform : {static_cast<void*>(&m_kTransform), static_cast<void*>(&rkValue)}) {
-        auto* pcTo = static_cast<char*>(pvTransform);
-        std::memcpy(pcTo, &kTranslate, sizeof(kTranslate));
-        std::memcpy(pcTo + ROTATE_AT, &kRotate, sizeof(kRotate));
-        std::memcpy(pcTo + SCALE_AT, &fScale, sizeof(fScale));
-    }
-    // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero nor
-    // NaN, so comparing bits is comparing values.
-    const auto IsUnset = [](float fValue) {
-        return std::bit_cast<std::uint32_t>(fValue) == std::bit_cast<std::uint32_t>(NiQuatTransform::UNSET);
-    };
-    if (IsUnset(kTranslate[0]) && IsUnset(kRotate[1]) && IsUnset(fScale)) return false;
-    m_fLastTime = fTime;
-    return true;
+    return Store(kTranslate, kRotate, fScale);
 }

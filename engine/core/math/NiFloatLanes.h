@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -58,5 +60,22 @@ inline bool NiAnyLane(NiLaneMask kMask) {
     return _mm_movemask_ps(std::bit_cast<__m128>(kMask)) != 0;
 #else
     return (kMask[0] | kMask[1] | kMask[2] | kMask[3]) != 0;
+#endif
+}
+
+// fValue in every lane, as it is (0 + fValue would turn -0 into +0).
+inline NiFloatLanes NiFillLanes(float fValue) {
+    return NiFloatLanes{fValue, fValue, fValue, fValue};
+}
+
+// Lane I in every lane. Where SSE2 is, one integer shuffle that writes a new register: the
+// float shuffle overwrites its source, so keeping the source costs a copy per use.
+template <int I>
+inline NiFloatLanes NiSplatLane(NiFloatLanes kLanes) {
+    static_assert(I >= 0 && I < NI_FLOAT_LANES);
+#if defined(__SSE2__)
+    return std::bit_cast<NiFloatLanes>(_mm_shuffle_epi32(std::bit_cast<__m128i>(kLanes), I * 0x55));
+#else
+    return __builtin_shufflevector(kLanes, kLanes, I, I, I, I);
 #endif
 }

@@ -257,19 +257,25 @@ TEST_F(NiBSplineDataTest, ScaledHalfRangesDecodeAsTheGeneralFormForEverySixteenB
         {0.0f, 0x1.fffffep-96f, false}, {0.0f, 0x1.000002p-96f, false}, {0.0f, 1e-35f, false},
         {0.0f, 1e-40f, false},
         {0.0f, std::numeric_limits<float>::quiet_NaN(), false},
+        // Signed zeros stay as they are: -0 + -0 is -0, +0 + -0 is +0.
+        {-0.0f, -0.0f, true},        {-0.0f, 2.0f, true},
     };
     for (const Range& kRange : kRanges) {
         SCOPED_TRACE(testing::Message() << kRange.fOffset << " " << kRange.fHalfRange);
         const float fScaled = NiBSplineData::ScaledHalfRange(kRange.fHalfRange);
         ASSERT_EQ(!std::isnan(fScaled), kRange.bScaled);
-        if (!kRange.bScaled) continue;
-        const NiFloatLanes kOffset = NiFloatLanes{} + kRange.fOffset;
-        const NiFloatLanes kHalfRange = NiFloatLanes{} + fScaled;
+        const NiFloatLanes kOffset = NiFillLanes(kRange.fOffset);
+        const NiFloatLanes kHalfRange = NiFillLanes(fScaled);
         for (int first = -32768; first <= 32767; first += 8) {
             std::int16_t asValues[8];
             for (int i = 0; i < 8; ++i) asValues[i] = static_cast<std::int16_t>(first + i);
             float afExpected[8];
             NiShortsToFloats(asValues, kRange.fOffset, kRange.fHalfRange, afExpected, 8);
+            const NiFloatLanes kGeneral = NiBSplineData::DecodeCompactLanes(asValues, kRange.fOffset, kRange.fHalfRange);
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(kGeneral[i]), std::bit_cast<std::uint32_t>(afExpected[i])) << first + i;
+            }
+            if (!kRange.bScaled) continue;
             NiFloatLanes akPair[2];
             NiBSplineData::DecodeScaledCompactPairs(asValues, kOffset, kHalfRange, akPair[0], akPair[1]);
             const NiFloatLanes kSecond = NiBSplineData::DecodeScaledCompactLanes(asValues + 4, kOffset, kHalfRange);

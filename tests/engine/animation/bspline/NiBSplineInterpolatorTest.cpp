@@ -678,6 +678,74 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsOfEveryHalfRangeEqualTheirCha
     }
 }
 
+TEST_F(NiBSplineInterpolatorTest, TransformChannelsThatCannotBeEvaluatedKeepTheirConstantPartsWhileTheOthersMove) {
+    // One channel at a time loses its handle or points past the data; the other two still
+    // follow their curves, and restoring the handle animates all three again. The data
+    // reaches past FFFF + 4 x 30, where a channel at FFFF would fit: it must still be
+    // taken as no handle.
+    constexpr std::uint32_t POINTS = 30;
+    constexpr std::uint32_t VALUES = NO_HANDLE + 4 * POINTS + 1;
+    const std::uint32_t auiHandles[3] = {0, 3 * POINTS, 7 * POINTS};
+    const std::uint32_t auiDimensions[3] = {3, 4, 1};
+    std::vector<float> kFloats(VALUES);
+    std::vector<std::int16_t> kCompact(VALUES);
+    for (std::uint32_t v = 0; v < kFloats.size(); ++v) {
+        kCompact[v] = static_cast<std::int16_t>((v * 40503u) & 0xFFFF);
+        kFloats[v] = static_cast<float>(kCompact[v]) / 1000.0f;
+    }
+    NiPointer<NiBSplineData> spData = MakeTransformData(kFloats, kCompact);
+    const NiQuatTransform kConstant(NiVec3(1.0f, 2.0f, 3.0f), NiQuat(0.0f, 1.0f, 0.0f, 0.0f), 5.0f);
+    for (const bool bCompact : {false, true}) {
+        NiPointer<NiBSplineTransformInterpolator> spInterpolator =
+            bCompact ? new NiBSplineCompTransformInterpolator(spData, auiHandles[0], auiHandles[1], auiHandles[2],
+                                                              new NiBSplineBasisData(POINTS))
+                     : new NiBSplineTransformInterpolator(spData, auiHandles[0], auiHandles[1], auiHandles[2],
+                                                          new NiBSplineBasisData(POINTS));
+        if (bCompact) {
+            for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
+                static_cast<NiBSplineCompTransformInterpolator*>(spInterpolator.Get())
+                    ->SetOffsetAndHalfRange(usChannel, 0.5f, 2.0f);
+            }
+        }
+        spInterpolator->SetTimeRange(START, END);
+        spInterpolator->SetValue(kConstant);
+        for (std::uint16_t usLost = 0; usLost <= 3; ++usLost) {
+            // Channel usLost without its handle, then past the end of the data; 3: none lost.
+            const std::uint32_t uiPastTheEnd = VALUES - auiDimensions[usLost % 3] * POINTS + 1;
+            for (const std::uint32_t uiHandle : {NO_HANDLE, uiPastTheEnd}) {
+                SCOPED_TRACE(testing::Message() << (bCompact ? "compact" : "floats") << " channel " << usLost
+                                                << " handle " << uiHandle);
+                if (usLost < 3) spInterpolator->SetControlPointHandle(uiHandle, usLost);
+                NiBSplineBasisData kBasis(POINTS);
+                for (int i = -10; i <= 210; i += 20) {
+                    const float fTime = START + (END - START) * static_cast<float>(i) / 200.0f;
+                    const float fU = (fTime - START) / (END - START);
+                    float afValues[8];
+                    const std::uint32_t auiAt[3] = {0, 3, 7};
+                    for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
+                        float* pfValues = afValues + auiAt[usChannel];
+                        ASSERT_TRUE(bCompact ? spData->EvaluateCompactControlPoints(fU, pfValues, auiDimensions[usChannel],
+                                                                                    kBasis, auiHandles[usChannel], 0.5f, 2.0f)
+                                             : spData->EvaluateControlPoints(fU, pfValues, auiDimensions[usChannel],
+                                                                             kBasis, auiHandles[usChannel]));
+                    }
+                    const NiQuat kRotate(afValues[3], afValues[4], afValues[5], afValues[6]);
+                    NiQuatTransform kValue;
+                    ASSERT_TRUE(spInterpolator->ComputeTransform(fTime, nullptr, kValue));
+                    EXPECT_EQ(kValue.GetTranslate(),
+                              usLost == 0 ? kConstant.GetTranslate() : NiVec3(afValues[0], afValues[1], afValues[2]));
+                    EXPECT_EQ(kValue.GetRotate(), usLost == 1 ? kConstant.GetRotate()
+                                                              : kRotate.Times(1.0f / std::sqrt(NiQuat::Dot(kRotate, kRotate))));
+                    EXPECT_EQ(kValue.GetScale(), usLost == 2 ? kConstant.GetScale() : afValues[7]);
+                }
+                if (usLost < 3) spInterpolator->SetControlPointHandle(auiHandles[usLost], usLost);
+                // Back to the constant transform for the next case.
+                spInterpolator->SetValue(kConstant);
+            }
+        }
+    }
+}
+
 TEST_F(NiBSplineInterpolatorTest, TransformWithoutChannelsReturnsItsConstantOrFailsWhenUnset) {
     NiPointer<NiBSplineData> spData = MakeData(4);
     for (const bool bCompact : {false, true}) {
