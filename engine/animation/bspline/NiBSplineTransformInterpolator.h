@@ -65,9 +65,14 @@ protected:
     std::uint32_t m_auiHandles[3] = {INVALID_HANDLE, INVALID_HANDLE, INVALID_HANDLE};
 
 private:
-    // Refreshes m_bAllHandles after the handles change.
+    // Refreshes m_bAllHandles after the handles change, forgetting the counts they fit.
     void CheckHandles();
 
+    // The basis's control-point count (high half) and the array's value count (low half)
+    // with which the three channels were last found to fit; all ones when none is known
+    // (no channel of 2^32 - 1 points fits 2^32 - 1 values). The counts can change under
+    // the interpolator, so each evaluation compares them, and only new ones are checked.
+    std::uint64_t m_ulFitCounts = ~std::uint64_t{0};
     // Every channel has a handle: the transform is evaluated whole when they fit.
     bool m_bAllHandles = false;
 };
@@ -139,9 +144,12 @@ inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, Ni
     // transform is read, and one test covers the three channels' fit.
     // The basis is computed without asking its cache: a time new to the interpolator is
     // nearly always new to it, and the values and the cache end the same either way.
-    if (m_bAllHandles && pkData && pkBasis &&
-        std::max(std::max(Ends(POSITION, 3), Ends(ROTATION, 4)), Ends(SCALE, 1)) <= uiArrayCount &&
-        pkBasis->ComputeNewBasis(fU, uiFirst, kBasis)) {
+    const std::uint64_t ulCounts = std::uint64_t{uiNumPoints} << 32 | uiArrayCount;
+    if (ulCounts != m_ulFitCounts && m_bAllHandles && pkData && pkBasis &&
+        std::max(std::max(Ends(POSITION, 3), Ends(ROTATION, 4)), Ends(SCALE, 1)) <= uiArrayCount) {
+        m_ulFitCounts = ulCounts;
+    }
+    if (ulCounts == m_ulFitCounts && pkData && pkBasis && pkBasis->ComputeNewBasis(fU, uiFirst, kBasis)) {
         const NiBSplineWeights kWeights(kBasis);
         // The rotation first: its length, root and division are the longest chain, and the
         // other channels' work fits beside it. The parts do not depend on each other.

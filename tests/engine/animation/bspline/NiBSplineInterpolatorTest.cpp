@@ -746,6 +746,53 @@ TEST_F(NiBSplineInterpolatorTest, TransformChannelsThatCannotBeEvaluatedKeepThei
     }
 }
 
+TEST_F(NiBSplineInterpolatorTest, ATransformRechecksItsChannelsWhenTheSharedDataOrBasisChangesUnderIt) {
+    // The data and the basis are shared objects that can change between evaluations: a
+    // scale channel that stops fitting its array, or a count that grows past it, keeps the
+    // constant scale (and is never read), and a fitting one moves again.
+    constexpr std::uint32_t POINTS = 30;
+    std::vector<std::int16_t> kCompact(8 * POINTS);
+    for (std::uint32_t v = 0; v < kCompact.size(); ++v) kCompact[v] = static_cast<std::int16_t>((v * 40503u) & 0xFFFF);
+    NiPointer<NiBSplineData> spData = MakeTransformData({}, kCompact);
+    NiPointer<NiBSplineBasisData> spBasis = new NiBSplineBasisData(POINTS);
+    NiPointer<NiBSplineCompTransformInterpolator> spInterpolator =
+        new NiBSplineCompTransformInterpolator(spData, 0, 3 * POINTS, 7 * POINTS, spBasis);
+    for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) spInterpolator->SetOffsetAndHalfRange(usChannel, 0.5f, 2.0f);
+    spInterpolator->SetTimeRange(0.0f, 1.0f);
+    const NiQuatTransform kConstant(NiVec3(1.0f, 2.0f, 3.0f), NiQuat(0.0f, 1.0f, 0.0f, 0.0f), 5.0f);
+    struct Step {
+        const char* pcWhat;
+        std::uint32_t uiValues;
+        std::uint32_t uiNumPoints;
+        bool bScaleMoves;
+    };
+    const Step kSteps[] = {
+        {"all fit", 8 * POINTS, POINTS, true},
+        {"the array loses its last value", 8 * POINTS - 1, POINTS, false},
+        {"the array is whole again", 8 * POINTS, POINTS, true},
+        {"the basis has one point more", 8 * POINTS, POINTS + 1, false},
+        {"the basis is back", 8 * POINTS, POINTS, true},
+    };
+    float fTime = 0.05f;
+    for (const Step& kStep : kSteps) {
+        SCOPED_TRACE(kStep.pcWhat);
+        spData->SetCompactControlPoints(kCompact.data(), kStep.uiValues);
+        spBasis->SetNumControlPoints(kStep.uiNumPoints);
+        spInterpolator->SetValue(kConstant);
+        NiBSplineBasisData kBasis(kStep.uiNumPoints);
+        float afTranslate[3];
+        ASSERT_TRUE(spData->EvaluateCompactControlPoints(fTime, afTranslate, 3, kBasis, 0, 0.5f, 2.0f));
+        float fScale = kConstant.GetScale();
+        EXPECT_EQ(spData->EvaluateCompactControlPoints(fTime, &fScale, 1, kBasis, 7 * POINTS, 0.5f, 2.0f),
+                  kStep.bScaleMoves);
+        NiQuatTransform kValue;
+        ASSERT_TRUE(spInterpolator->ComputeTransform(fTime, nullptr, kValue));
+        EXPECT_EQ(kValue.GetTranslate(), NiVec3(afTranslate[0], afTranslate[1], afTranslate[2]));
+        EXPECT_EQ(kValue.GetScale(), fScale);
+        fTime += 0.1f;
+    }
+}
+
 TEST_F(NiBSplineInterpolatorTest, TransformWithoutChannelsReturnsItsConstantOrFailsWhenUnset) {
     NiPointer<NiBSplineData> spData = MakeData(4);
     for (const bool bCompact : {false, true}) {
