@@ -204,10 +204,7 @@ void NiObjectNET::ReleaseControllers() {
 
 void NiObjectNET::ReadFromStream(NiObjectStream& kStream) {
     NiObject::ReadFromStream(kStream);
-    char* pcName = nullptr;
-    kStream.ReadCString(pcName);
-    m_kName.Assign(pcName);
-    delete[] pcName;
+    kStream.ReadString(m_kName);
     if (kStream.GetFileVersion() >= EXTRA_DATA_LIST_VERSION) {
         kStream.ReadLinkIdArray();
     } else {

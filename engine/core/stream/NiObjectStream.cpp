@@ -1,5 +1,6 @@
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "core/text/BrString.h"
 #include "engine/core/stream/NiStreamGroup.h"
 #include "engine/core/stream/NiTextureCatalog.h"
 #include "engine/core/system/NiByteCopy.h"
@@ -83,6 +84,39 @@ std::uint8_t LoadPassesOf(NiObject& kObject) {
     return kEveryPass;
 #endif
 }
+
+// The passes of the objects a class table makes, found once for each class: objects
+// with the same table of operations take part in the same passes.
+class ClassPasses {
+public:
+    explicit ClassPasses(std::size_t uiClassCount) : m_kEntries(uiClassCount) {}
+
+    std::uint8_t PassesOf(NiObject& kObject, std::size_t uiClass) {
+#if defined(__GNUC__) && !defined(__clang__)
+        // The table pointer opens every object with virtual functions in GCC's layout;
+        // a create function that makes objects of more than one class is asked again
+        // each time the class changes.
+        const void* pvTable = nullptr;
+        std::memcpy(&pvTable, static_cast<const void*>(&kObject), sizeof(pvTable));
+        Entry& rkEntry = m_kEntries[uiClass];
+        if (rkEntry.pvTable != pvTable) {
+            rkEntry.pvTable = pvTable;
+            rkEntry.ucPasses = LoadPassesOf(kObject);
+        }
+        return rkEntry.ucPasses;
+#else
+        static_cast<void>(uiClass);
+        return LoadPassesOf(kObject);
+#endif
+    }
+
+private:
+    struct Entry {
+        const void* pvTable = nullptr;
+        std::uint8_t ucPasses = 0;
+    };
+    std::vector<Entry> m_kEntries;
+};
 
 }  // namespace
 
@@ -361,6 +395,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
             return false;
         }
     }
+    ClassPasses kPasses(kCreators.size());
     for (std::uint16_t usClass : kClassIndices) {
         NiObject* pkObject = kCreators[usClass]();
         if (!pkObject) {
@@ -369,7 +404,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         }
         m_kObjectPointers.push_back(pkObject);
         pkObject->AddFirstReference();
-        m_kObjectPasses.push_back(LoadPassesOf(*pkObject));
+        m_kObjectPasses.push_back(kPasses.PassesOf(*pkObject, usClass));
     }
     return true;
 }
@@ -659,13 +694,6 @@ void NiObjectStream::Write(const void* pvBuffer, std::uint32_t uiByteCount, cons
     if (m_pkOutput->Write(pvBuffer, uiByteCount, puiSizes, uiNumSizes) != uiByteCount) m_bWriteFailed = true;
 }
 
-bool NiObjectStream::ReadBool(bool& rbValue) {
-    std::uint8_t ucValue = 0;
-    const bool bRead = ReadValue(ucValue);
-    rbValue = ucValue != 0;
-    return bRead;
-}
-
 void NiObjectStream::WriteBool(bool bValue) {
     const std::uint8_t ucValue = bValue ? 1 : 0;
     Write(&ucValue, 1, &kSize1, 1);
@@ -684,6 +712,30 @@ bool NiObjectStream::ReadCString(char*& rpcText) {
     }
     pcText[uiLength] = '\0';
     rpcText = pcText;
+    return true;
+}
+
+bool NiObjectStream::ReadString(BrString& rkText) {
+    // Names, the texts read most, are short.
+    constexpr std::uint32_t kShortText = 128;
+    std::uint32_t uiLength = 0;
+    if (!ReadValue(uiLength) || static_cast<std::int32_t>(uiLength) <= 0 || !CheckCount(uiLength, 1)) {
+        rkText.Assign(nullptr);
+        return !m_bDamaged && static_cast<std::int32_t>(uiLength) <= 0;
+    }
+    char acShort[kShortText];
+    std::unique_ptr<char[]> pcLong;
+    char* pcText = acShort;
+    if (uiLength >= kShortText) {
+        pcLong.reset(new char[uiLength + 1]);
+        pcText = pcLong.get();
+    }
+    if (!Read(pcText, uiLength, &kSize1, 1)) {
+        rkText.Assign(nullptr);
+        return false;
+    }
+    pcText[uiLength] = '\0';
+    rkText.Assign(pcText);
     return true;
 }
 
@@ -726,12 +778,6 @@ void NiObjectStream::ReportDamage(const char* pcReason) {
     SetError(NI_STREAM_DAMAGED, pcReason ? pcReason : "NIF file ends early.");
 }
 
-void NiObjectStream::ReadLinkId() {
-    std::uint32_t uiLink = NULL_LINK;
-    ReadValue(uiLink);
-    m_kLinkIds.Push(uiLink);
-}
-
 std::uint32_t NiObjectStream::ReadLinkIdArray() {
     std::uint32_t uiCount = 0;
     if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) {
@@ -752,18 +798,9 @@ void NiObjectStream::QueueLinkCount(std::uint32_t uiCount) {
     m_kLinkCounts.Push(uiCount);
 }
 
-NiObject* NiObjectStream::ReadObjectLink() {
-    std::uint32_t uiLink = NULL_LINK;
-    if (!ReadValue(uiLink)) return nullptr;
-    return ObjectForLink(uiLink);
-}
-
-NiObject* NiObjectStream::NextLinkedObject() {
-    if (!m_kLinkIds.HasNext()) {
-        ReportDamage("NIF object took more links than it read.");
-        return nullptr;
-    }
-    return ObjectForLink(m_kLinkIds.Next());
+NiObject* NiObjectStream::ReportNoLinkLeft() {
+    ReportDamage("NIF object took more links than it read.");
+    return nullptr;
 }
 
 std::uint32_t NiObjectStream::NextLinkCount() {
@@ -774,14 +811,9 @@ std::uint32_t NiObjectStream::NextLinkCount() {
     return m_kLinkCounts.Next();
 }
 
-NiObject* NiObjectStream::ObjectForLink(std::uint32_t uiLinkId) {
-    if (uiLinkId == NULL_LINK) return nullptr;
-    if (uiLinkId >= m_uiObjectCount) {
-        ReportDamage("NIF file has a link out of range.");
-        return nullptr;
-    }
-    // In files without a class table, objects not read yet do not exist.
-    return uiLinkId < m_kObjectPointers.size() ? m_kObjectPointers[uiLinkId] : nullptr;
+NiObject* NiObjectStream::ReportLinkOutOfRange() {
+    ReportDamage("NIF file has a link out of range.");
+    return nullptr;
 }
 
 NiStreamGroup* NiObjectStream::GetGroup(std::uint32_t uiIndex) const {

@@ -27,6 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
+class BrString;
 class NiByteStream;
 class NiStreamGroup;
 class NiTextureCatalog;
@@ -137,7 +138,12 @@ public:
         return Read(pValues, uiCount * static_cast<std::uint32_t>(sizeof(T)), &uiSize, 1);
     }
     // One byte: 0 false, anything else true.
-    bool ReadBool(bool& rbValue);
+    bool ReadBool(bool& rbValue) {
+        std::uint8_t ucValue = 0;
+        const bool bRead = ReadValue(ucValue);
+        rbValue = ucValue != 0;
+        return bRead;
+    }
 
     template <class T>
     void WriteValue(const T& value) {
@@ -156,6 +162,9 @@ public:
     // u32 length and the bytes. A length of 0 or one negative as a signed number gives no
     // text (null); otherwise a new text the caller frees with delete[].
     bool ReadCString(char*& rpcText);
+    // The same text into a string: no text (and any failure) gives the string's empty
+    // text. Short texts pass through the stack instead of a copy of their own.
+    bool ReadString(BrString& rkText);
     void WriteCString(const char* pcText);
 
     // True when `uiCount` elements of `uiElementSize` bytes can still be in the file;
@@ -170,13 +179,24 @@ public:
 
     // Links: identifiers queued while reading are taken back, in the same order, while
     // resolving.
-    void ReadLinkId();
+    void ReadLinkId() {
+        std::uint32_t uiLink = NULL_LINK;
+        ReadValue(uiLink);
+        m_kLinkIds.Push(uiLink);
+    }
     // A u32 count and that many links; answers the count queued (0 for a count the file
     // cannot back).
     std::uint32_t ReadLinkIdArray();
     void QueueLinkCount(std::uint32_t uiCount);
-    NiObject* ReadObjectLink();
-    NiObject* NextLinkedObject();
+    NiObject* ReadObjectLink() {
+        std::uint32_t uiLink = NULL_LINK;
+        if (!ReadValue(uiLink)) return nullptr;
+        return ObjectForLink(uiLink);
+    }
+    NiObject* NextLinkedObject() {
+        if (!m_kLinkIds.HasNext()) return ReportNoLinkLeft();
+        return ObjectForLink(m_kLinkIds.Next());
+    }
     std::uint32_t NextLinkCount();
 
     // Block-allocation groups: index 0 is no group.
@@ -243,7 +263,15 @@ private:
     // Gives the load back its own reference to every object the top-level list took over.
     void ReturnAdoptedReferences();
     void ClearPendingLinks();
-    NiObject* ObjectForLink(std::uint32_t uiLinkId);
+    NiObject* ObjectForLink(std::uint32_t uiLinkId) {
+        if (uiLinkId == NULL_LINK) return nullptr;
+        if (uiLinkId >= m_uiObjectCount) return ReportLinkOutOfRange();
+        // In files without a class table, objects not read yet do not exist.
+        return uiLinkId < m_kObjectPointers.size() ? m_kObjectPointers[uiLinkId] : nullptr;
+    }
+    // Mark the load damaged and answer null.
+    NiObject* ReportNoLinkLeft();
+    NiObject* ReportLinkOutOfRange();
     bool SetPath(const char* pcPath);
     // The read window: while a load reads unswapped bytes, the input's buffered bytes are
     // read where they lie, and the input is told how many were taken when the window

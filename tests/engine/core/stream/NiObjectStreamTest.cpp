@@ -1,5 +1,6 @@
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "core/text/BrString.h"
 #include "engine/core/stream/NiStreamCopy.h"
 #include "engine/core/stream/NiStreamGroup.h"
 #include "engine/core/stream/NiTextureCatalog.h"
@@ -589,6 +590,85 @@ TEST_F(NiObjectStreamTest, StreamCopyMakesAnEqualSeparateGraph) {
     EXPECT_EQ(spCopy->GetReferenceCount(), 1u);
     EXPECT_FALSE(NiStreamCopy(nullptr, spCopy));
     EXPECT_EQ(spCopy, nullptr);
+}
+
+// What a text reader gave: its answer and the text, "" for none.
+struct TextRead {
+    bool bRead = false;
+    std::string kText;
+    bool operator==(const TextRead&) const = default;
+};
+TextRead g_kTextRead;
+
+// Read one text each, into a new text and into a string.
+class NewTextReader : public NiObject {
+public:
+    void ReadFromStream(NiObjectStream& kStream) override {
+        NiObject::ReadFromStream(kStream);
+        char* pcText = nullptr;
+        g_kTextRead.bRead = kStream.ReadCString(pcText);
+        g_kTextRead.kText = pcText ? pcText : "";
+        delete[] pcText;
+    }
+};
+
+class StringTextReader : public NiObject {
+public:
+    void ReadFromStream(NiObjectStream& kStream) override {
+        NiObject::ReadFromStream(kStream);
+        BrString kText("stale");
+        g_kTextRead.bRead = kStream.ReadString(kText);
+        g_kTextRead.kText = kText.GetText();
+    }
+};
+
+TEST_F(NiObjectStreamTest, TextsReadIntoStringsAreTheTextsReadAlone) {
+    NiObjectStream::RegisterCreator("NewTextReader", [] () -> NiObject* { return new NewTextReader(); });
+    NiObjectStream::RegisterCreator("StringTextReader", [] () -> NiObject* { return new StringTextReader(); });
+    const std::string kLong(300, 'x');
+    struct Case {
+        const char* pcWhat;
+        std::string kContents;   // the object's bytes; complete cases are followed by the top-level list
+        bool bComplete;
+    };
+    const auto Length = [](std::uint32_t uiLength) { return NifBytes().U32(uiLength).Bytes(); };
+    const Case akCases[] = {
+        {"empty", Length(0), true},
+        {"negative length", Length(0xFFFFFFFF), true},
+        {"most negative length", Length(0x80000000), true},
+        {"short", NifBytes().Name("Hull").Bytes(), true},
+        {"127 bytes", NifBytes().Name(kLong.substr(0, 127)).Bytes(), true},
+        {"128 bytes", NifBytes().Name(kLong.substr(0, 128)).Bytes(), true},
+        {"300 bytes", NifBytes().Name(kLong).Bytes(), true},
+        {"ends at a zero byte", Length(5) + std::string("ab\0cd", 5), true},
+        {"file ends after the text", Length(3) + "abc", false},
+        {"longer than the file", Length(10) + "abc", false},
+        {"length cut short", std::string("\x03\x00", 2), false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        TextRead akReads[2];
+        std::string akErrors[2];
+        bool abLoaded[2] = {};
+        const char* apcClasses[2] = {"NewTextReader", "StringTextReader"};
+        for (int i = 0; i < 2; ++i) {
+            NifBytes kBytes;
+            kBytes.Header(V20_0_0_4, 1);
+            Tables(kBytes, V20_0_0_4, {apcClasses[i]}, {0});
+            kBytes.Text(kCase.kContents);
+            if (kCase.bComplete) kBytes.U32(1).U32(0);
+            g_kTextRead = TextRead{};
+            NiObjectStream kStream;
+            abLoaded[i] = kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size());
+            akErrors[i] = abLoaded[i] ? "" : kStream.GetErrorText();
+            akReads[i] = g_kTextRead;
+        }
+        EXPECT_EQ(abLoaded[0], kCase.bComplete) << akErrors[0];
+        EXPECT_EQ(abLoaded[1], abLoaded[0]);
+        EXPECT_EQ(akErrors[1], akErrors[0]);
+        EXPECT_EQ(akReads[1], akReads[0]);
+    }
+    EXPECT_EQ(g_kTextRead.kText, "") << "a failed read leaves the string's empty text";
 }
 
 }  // namespace
