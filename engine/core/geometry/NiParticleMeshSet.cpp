@@ -8,6 +8,8 @@
 
 NiParticleMeshSet::NiParticleMeshSet() : m_spNode(new NiNode()) {}
 
+NiParticleMeshSet::NiParticleMeshSet(NoNode) {}
+
 NiParticleMeshSet::~NiParticleMeshSet() = default;
 
 void NiParticleMeshSet::SetNode(NiNode* pkNode) {

@@ -23,6 +23,9 @@ class NiParticleMeshSet {
 public:
     // Starts with an empty node.
     NiParticleMeshSet();
+    // Starts without a node, for data whose node a load links in.
+    struct NoNode {};
+    explicit NiParticleMeshSet(NoNode);
     ~NiParticleMeshSet();
     NiParticleMeshSet(const NiParticleMeshSet&) = delete;
     NiParticleMeshSet& operator=(const NiParticleMeshSet&) = delete;

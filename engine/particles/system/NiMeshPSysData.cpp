@@ -5,9 +5,14 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 NI_IMPLEMENT_TYPE(NiMeshPSysData, NiPSysData);
-NI_IMPLEMENT_CREATE_OBJECT(NiMeshPSysData);
+
+NiObject* NiMeshPSysData::CreateObject() {
+    return new NiMeshPSysData(NiParticleMeshSet::NoNode{});
+}
 
 NiMeshPSysData::NiMeshPSysData() = default;
+
+NiMeshPSysData::NiMeshPSysData(NiParticleMeshSet::NoNode kNoNode) : m_kMeshes(kNoNode) {}
 
 NiMeshPSysData::~NiMeshPSysData() {
     DeletePools();

@@ -93,6 +93,10 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
+    // Made for a load: the mesh node comes from the file's link, so the empty node a new
+    // object starts with would only be made to be thrown away.
+    explicit NiMeshPSysData(NiParticleMeshSet::NoNode kNoNode);
+
     void DeletePools();
 
     NiParticleMeshSet m_kMeshes;
