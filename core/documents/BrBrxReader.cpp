@@ -27,6 +27,7 @@ public:
     Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
     ~Document() {
         BrFree(m_apcNames, 1, 2);
+        BrFree(m_pucCounts, 1, 2);
         BrFree(m_puiNameLengths, 1, 2);
         BrFree(m_apcStrings, 1, 2);
         BrFree(m_puiStringLengths, 1, 2);
@@ -61,6 +62,7 @@ private:
     // The attribute of the record at uiAt into the list's node (refilled, so a string value
     // reuses its block), or a new attribute appended; false when the memory is not there.
     bool FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType, std::size_t uiAt);
+    void KeepCount(std::uint32_t uiCount);
 
     const std::uint8_t* m_pucBytes;
     std::size_t m_uiSize;
@@ -68,6 +70,13 @@ private:
     std::size_t m_uiBodyStart = 0;
     std::uint32_t m_uiNameCount = 0;
     std::uint32_t m_uiStringCount = 0;
+    // Each element start's attribute count as the check found it (255 for 255 or more, which
+    // are counted again), so that playing needs no second walk over them; null when the
+    // memory was not there and every count is found again.
+    std::uint8_t* m_pucCounts = nullptr;
+    std::size_t m_uiCountCapacity = 0;
+    std::size_t m_uiCountsKept = 0;
+    bool m_bCountsLost = false;
     const char** m_apcNames = nullptr;
     std::uint32_t* m_puiNameLengths = nullptr;  // up to the first NUL
     const char16_t** m_apcStrings = nullptr;
@@ -99,6 +108,27 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
         return false;
     }
     return true;
+}
+
+void Document::KeepCount(std::uint32_t uiCount) {
+    if (m_bCountsLost) {
+        return;
+    }
+    if (m_uiCountsKept == m_uiCountCapacity) {
+        const std::size_t uiCapacity = m_uiCountCapacity == 0 ? 4096 : 2 * m_uiCountCapacity;
+        auto* pucCounts = static_cast<std::uint8_t*>(BrAlloc(uiCapacity, 1, 2));
+        if (pucCounts == nullptr) {
+            m_bCountsLost = true;
+            return;
+        }
+        if (m_uiCountsKept != 0) {
+            std::memcpy(pucCounts, m_pucCounts, m_uiCountsKept);
+        }
+        BrFree(m_pucCounts, 1, 2);
+        m_pucCounts = pucCounts;
+        m_uiCountCapacity = uiCapacity;
+    }
+    m_pucCounts[m_uiCountsKept++] = static_cast<std::uint8_t>(uiCount < 255 ? uiCount : 255);
 }
 
 bool Document::Check(char* pcError) {
@@ -167,7 +197,8 @@ bool Document::Check(char* pcError) {
             if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "element name index outside the name table");
             m_uiPosition += 3;
             ++iDepth;
-            while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
+            std::uint32_t uiCount = 0;
+            for (; Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11; ++uiCount) {
                 const std::uint8_t ucType = m_pucBytes[m_uiPosition];
                 if (!Has(3 + kValueBytes[ucType])) return Fail(pcError, "attribute cut short");
                 if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "attribute name index outside the name table");
@@ -176,6 +207,7 @@ bool Document::Check(char* pcError) {
                 }
                 m_uiPosition += 3 + kValueBytes[ucType];
             }
+            KeepCount(uiCount);
         } else if (ucRecord == kText) {
             if (!Has(3)) return Fail(pcError, "text cut short");
             if (U16(m_uiPosition + 1) >= m_uiStringCount) return Fail(pcError, "text index outside the string table");
@@ -229,6 +261,7 @@ BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
 
 BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
     m_uiPosition = m_uiBodyStart;
+    std::size_t uiElement = 0;
     while (m_uiPosition < m_uiSize) {
         if (kEvents.IsStopped()) {
             return BrBrxResult::Stopped;
@@ -238,11 +271,14 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
             const char* pcName = m_apcNames[U16(m_uiPosition + 1)];
             m_uiPosition += 3;
             // The attribute count is known first: elements of one count share one kept list.
-            std::uint32_t uiCount = 0;
-            for (std::size_t uiAt = m_uiPosition;
-                 uiAt + 2 <= m_uiSize && m_pucBytes[uiAt] >= 1 && m_pucBytes[uiAt] <= 11;
-                 uiAt += 3 + kValueBytes[m_pucBytes[uiAt]]) {
-                ++uiCount;
+            std::uint32_t uiCount = !m_bCountsLost ? m_pucCounts[uiElement++] : 255;
+            if (uiCount == 255) {
+                uiCount = 0;
+                for (std::size_t uiAt = m_uiPosition;
+                     uiAt + 2 <= m_uiSize && m_pucBytes[uiAt] >= 1 && m_pucBytes[uiAt] <= 11;
+                     uiAt += 3 + kValueBytes[m_pucBytes[uiAt]]) {
+                    ++uiCount;
+                }
             }
             BrAttributeList* pkList = m_kSlots.ListFor(uiCount);
             BrAttributeList kNone(1, 2);

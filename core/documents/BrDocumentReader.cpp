@@ -34,7 +34,7 @@ void Report(const char* pcPath, const char* pcWhy) {
 }  // namespace
 
 BrDocumentReader::BrDocumentReader(const char* pcPath, BrSerialisable* pkRoot, int /*iFlag*/)
-    : m_kCurrent{nullptr, nullptr, {}, false} {
+    : m_kCurrent{nullptr, nullptr, {}, false, 0} {
     if (ms_pfnLoadHook != nullptr) {
         ms_pfnLoadHook();
     }
@@ -142,16 +142,17 @@ bool BrDocumentReader::Push(const State& kState) {
 
 // A spare last declared for the same tag is likely to be declared the same way again, and
 // then keeps its maps; any other spare is cleared first.
-BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag) {
+BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLength) {
     if (m_uiSpareSchemaCount == 0) {
         return BrNew<BrSchemaNode>(1, 2);
     }
     const std::uint32_t uiTop = m_uiSpareSchemaCount - 1;
     for (std::uint32_t i = uiTop + 1; i-- > 0;) {
-        if (std::strcmp(m_aacSpareTags[i], pcTag) == 0) {
+        if (m_auiSpareTagLengths[i] == uiLength && std::memcmp(m_aacSpareTags[i], pcTag, uiLength) == 0) {
             if (i != uiTop) {
                 std::swap(m_apkSpareSchemas[i], m_apkSpareSchemas[uiTop]);
                 std::swap(m_aacSpareTags[i], m_aacSpareTags[uiTop]);
+                std::swap(m_auiSpareTagLengths[i], m_auiSpareTagLengths[uiTop]);
             }
             --m_uiSpareSchemaCount;
             return m_apkSpareSchemas[uiTop];
@@ -169,7 +170,8 @@ void BrDocumentReader::ReleaseSchema(const State& kState) {
     BrSchemaNode* pkSchema = kState.m_pkSchema;
     pkSchema->Recycle();
     if (m_uiSpareSchemaCount < kSpareSchemas) {
-        BrCopyString(m_aacSpareTags[m_uiSpareSchemaCount], kNameCapacity, kState.m_acName);
+        std::memcpy(m_aacSpareTags[m_uiSpareSchemaCount], kState.m_acName, kState.m_uiNameLength + 1);
+        m_auiSpareTagLengths[m_uiSpareSchemaCount] = kState.m_uiNameLength;
         m_apkSpareSchemas[m_uiSpareSchemaCount++] = pkSchema;
     } else {
         BrDeleteTyped(1, 2, pkSchema);
@@ -205,8 +207,10 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
     m_kCurrent.m_pkObject = pkObject;
     if (bNameFits) {
         std::memcpy(m_kCurrent.m_acName, pcTag, uiTagLength + 1);
+        m_kCurrent.m_uiNameLength = static_cast<std::uint32_t>(uiTagLength);
     } else {
         BrCopyString(m_kCurrent.m_acName, kNameCapacity, pcTag);
+        m_kCurrent.m_uiNameLength = kNameCapacity - 1;
     }
     m_kCurrent.m_bSubElement = pkChildSchema != nullptr;
     m_kCurrent.m_pkSchema = pkChildSchema;
@@ -214,7 +218,7 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
         return;
     }
     if (!m_kCurrent.m_bSubElement) {
-        m_kCurrent.m_pkSchema = NewSchema(m_kCurrent.m_acName);
+        m_kCurrent.m_pkSchema = NewSchema(m_kCurrent.m_acName, m_kCurrent.m_uiNameLength);
         if (m_kCurrent.m_pkSchema == nullptr) {
             m_kCurrent.m_pkObject = nullptr;
             return;

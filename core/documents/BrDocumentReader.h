@@ -52,6 +52,7 @@ private:
         BrSchemaNode* m_pkSchema;
         char m_acName[kNameCapacity];
         bool m_bSubElement;
+        std::uint32_t m_uiNameLength;
     };
 
     static constexpr std::uint32_t kSpareSchemas = 16;
@@ -59,7 +60,7 @@ private:
     void Read(const char* pcPath);
     void FlushText();
     bool Push(const State& kState);
-    BrSchemaNode* NewSchema(const char* pcTag);
+    BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);
     void ReleaseSchema(const State& kState);
 
     State m_kCurrent;
@@ -80,6 +81,7 @@ private:
     // last declared for: a document makes one per element, mostly for runs of one kind.
     BrSchemaNode* m_apkSpareSchemas[kSpareSchemas] = {};
     char m_aacSpareTags[kSpareSchemas][kNameCapacity] = {};
+    std::uint32_t m_auiSpareTagLengths[kSpareSchemas] = {};
     std::uint32_t m_uiSpareSchemaCount = 0;
 
     static bool ms_bBrxMode;

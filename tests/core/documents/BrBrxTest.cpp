@@ -182,6 +182,37 @@ TEST(BrBrxReader, ReadsAnAttributeRunThatReachesTheEndOfTheFile) {
     EXPECT_EQ(kLog.m_kLines, (std::vector<std::string>{"<A n=Int64:5>"}));
 }
 
+TEST(BrBrxReader, PlaysEveryAttributeOfElementsOfEveryCount) {
+    // Around the counts that take one byte each, with elements of one count apart and nested.
+    const std::uint32_t auiCounts[] = {0, 1, 254, 255, 256, 300, 2, 255, 1};
+    std::vector<unsigned char> kBytes(kExample, kExample + 28);  // the two tables
+    std::vector<std::string> kExpected;
+    std::int32_t iValue = 0;
+    for (const std::uint32_t uiCount : auiCounts) {
+        kBytes.insert(kBytes.end(), {0x00, 0x00, 0x00});
+        std::string kLine = "<A";
+        for (std::uint32_t i = 0; i < uiCount; ++i, ++iValue) {
+            kBytes.insert(kBytes.end(), {0x08, 0x01, 0x00});
+            for (int iByte = 0; iByte < 4; ++iByte) kBytes.push_back(static_cast<unsigned char>(iValue >> (8 * iByte)));
+            kLine += " n=Int64:" + std::to_string(iValue);
+        }
+        kExpected.push_back(kLine + ">");
+        if (uiCount % 2 == 0) {
+            kBytes.push_back(0x20);
+            kExpected.push_back("</>");
+        }
+    }
+    for (const std::uint32_t uiCount : auiCounts) {
+        if (uiCount % 2 != 0) {
+            kBytes.push_back(0x20);
+            kExpected.push_back("</>");
+        }
+    }
+    CallLog kLog;
+    EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size()), BrBrxResult::Read);
+    EXPECT_EQ(kLog.m_kLines, kExpected);
+}
+
 // Every cut of a valid file, and files whose counts, lengths and indices lie.
 TEST(BrBrxReader, RefusesTruncatedAndCraftedFilesWithAnErrorAndNoEvents) {
     for (std::size_t uiCut = 0; uiCut < sizeof(kExample); ++uiCut) {
