@@ -245,14 +245,8 @@ BrVariant::BrVariant(const BrVariant& kOther, std::uint32_t uiCategory, std::uin
     m_kValue.pcText = static_cast<const char*>(pvCopy);
 }
 
-void BrVariant::Clear() {
-    if ((m_uiType == VariantText || m_uiType == VariantWideText) && m_pkAllocator != nullptr &&
-        m_kValue.pcText != nullptr) {
-        m_pkAllocator->FreeCopy(const_cast<char*>(m_kValue.pcText));
-    }
-    m_uiType = VariantEmpty;
-    m_uiWideRoom = 0;
-    m_kValue.ullValue = 0;
+void BrVariant::ReleaseText() {
+    m_pkAllocator->FreeCopy(const_cast<char*>(m_kValue.pcText));
 }
 
 char16_t* BrVariant::OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const {

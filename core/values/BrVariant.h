@@ -67,7 +67,15 @@ public:
     // are not UTF-8 are taken as the ANSI code page's).
     void AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText, std::uint32_t uiBytes);
     // Releases an owned text; the value becomes empty.
-    void Clear();
+    void Clear() {
+        if ((m_uiType == VariantText || m_uiType == VariantWideText) && m_pkAllocator != nullptr &&
+            m_kValue.pcText != nullptr) {
+            ReleaseText();
+        }
+        m_uiType = VariantEmpty;
+        m_uiWideRoom = 0;
+        m_kValue.ullValue = 0;
+    }
 
     Type GetType() const { return static_cast<Type>(m_uiType); }
     BrAllocator* GetAllocator() const { return m_pkAllocator; }
@@ -102,6 +110,8 @@ public:
     bool EqualsName(const char* pcName) const;
 
 private:
+    // Gives the owned text back to its allocator (Clear's slow part).
+    void ReleaseText();
     // The wide block this variant owns through pkAllocator when it holds uiUnits units and may
     // be written over (the allocator does not share its copies); null otherwise.
     char16_t* OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const;
