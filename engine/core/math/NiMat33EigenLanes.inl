@@ -36,30 +36,78 @@ struct EigenLaneGroup {
     EigenMask m_kSub1Zero;
 };
 
-// The one-matrix solver's Householder step, into one lane, which starts at i0 = 0. True when
-// the reduction used a reflection.
-bool LoadLane(EigenLaneGroup& kGroup, int iLane, const NiMat33& kMatrix) {
-    float afDiag[3];
-    float afSub[3];
-    NiMat33 kWork;
-    const bool bReflected = Tridiagonalise(kMatrix, afDiag, afSub, kWork);
-    for (int k = 0; k < 3; ++k) kGroup.m_kDiag[k][iLane] = afDiag[k];
-    for (int k = 0; k < 2; ++k) kGroup.m_kSub[k][iLane] = afSub[k];
-    for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) kGroup.m_kWork[r][k][iLane] = kWork.GetEntry(r, k);
+// The one-matrix solver's Householder step (Tridiagonalise) on up to kEigenLanes matrices,
+// matrix i in lane i, which starts at i0 = 0; the other lanes stay done. The lanes that used
+// a reflection.
+EigenMask LoadLanes(EigenLaneGroup& kGroup, const NiMat33* pkMatrices, unsigned int uiCount) {
+    // a, b, c, d, e, f: the entries 00, 01, 02, 11, 12, 22 of each matrix.
+    float afEntry[6][kEigenLanes] = {};
+    EigenMask kUsed{};
+    for (unsigned int i = 0; i < uiCount; ++i) {
+        const NiMat33& kMatrix = pkMatrices[i];
+        afEntry[0][i] = kMatrix.GetEntry(0, 0);
+        afEntry[1][i] = kMatrix.GetEntry(0, 1);
+        afEntry[2][i] = kMatrix.GetEntry(0, 2);
+        afEntry[3][i] = kMatrix.GetEntry(1, 1);
+        afEntry[4][i] = kMatrix.GetEntry(1, 2);
+        afEntry[5][i] = kMatrix.GetEntry(2, 2);
+        kUsed[i] = -1;
     }
-    kGroup.m_kAt0[iLane] = -1;
-    return bReflected;
+    EigenLanes a;
+    EigenLanes b;
+    EigenLanes c;
+    EigenLanes d;
+    EigenLanes e;
+    EigenLanes f;
+    std::memcpy(&a, afEntry[0], sizeof(a));
+    std::memcpy(&b, afEntry[1], sizeof(b));
+    std::memcpy(&c, afEntry[2], sizeof(c));
+    std::memcpy(&d, afEntry[3], sizeof(d));
+    std::memcpy(&e, afEntry[4], sizeof(e));
+    std::memcpy(&f, afEntry[5], sizeof(f));
+    const EigenMask kReflected = AbsLanes(c) >= kTinyEntry;
+    const EigenLanes kLength = SqrtLanes(b * b + c * c);
+    const EigenLanes kB = b / kLength;
+    const EigenLanes kC = c / kLength;
+    const EigenLanes q = 2.0f * kB * e + kC * (f - d);
+    const EigenLanes kZero{};
+    const EigenLanes kOne = kZero + 1.0f;
+    kGroup.m_kDiag[0] = a;
+    kGroup.m_kDiag[1] = SelectLanes(kReflected, d + kC * q, d);
+    kGroup.m_kDiag[2] = SelectLanes(kReflected, f - kC * q, f);
+    kGroup.m_kSub[0] = SelectLanes(kReflected, kLength, b);
+    kGroup.m_kSub[1] = SelectLanes(kReflected, e - kB * q, e);
+    kGroup.m_kWork[0][0] = kOne;
+    kGroup.m_kWork[0][1] = kZero;
+    kGroup.m_kWork[0][2] = kZero;
+    kGroup.m_kWork[1][0] = kZero;
+    kGroup.m_kWork[1][1] = SelectLanes(kReflected, kB, kOne);
+    kGroup.m_kWork[1][2] = SelectLanes(kReflected, kC, kZero);
+    kGroup.m_kWork[2][0] = kZero;
+    kGroup.m_kWork[2][1] = SelectLanes(kReflected, kC, kZero);
+    kGroup.m_kWork[2][2] = SelectLanes(kReflected, -kB, kOne);
+    kGroup.m_kAt0 = kUsed;
+    return kReflected;
 }
 
-void StoreLane(const EigenLaneGroup& kGroup, int iLane, bool bReflected, NiVec3& kValues, NiMat33& kVectors) {
-    kValues = NiVec3(kGroup.m_kDiag[0][iLane], kGroup.m_kDiag[1][iLane], kGroup.m_kDiag[2][iLane]);
-    // The eigenvectors are the transform's columns; they become the rows.
+// The eigenvalues and eigenvectors of the first uiCount lanes.
+void StoreLanes(const EigenLaneGroup& kGroup, EigenMask kReflected, unsigned int uiCount, NiVec3* pkValues,
+                NiMat33* pkVectors) {
+    // The eigenvectors are the transform's columns; they become the rows. The reflection
+    // turned the frame inside out; flipping the last vector makes it a rotation.
+    float afOut[12][kEigenLanes];
     for (int r = 0; r < 3; ++r) {
-        for (int k = 0; k < 3; ++k) kVectors.SetEntry(r, k, kGroup.m_kWork[k][r][iLane]);
+        for (int k = 0; k < 3; ++k) {
+            EigenLanes kEntry = kGroup.m_kWork[k][r];
+            if (r == 2) kEntry = SelectLanes(kReflected, -kEntry, kEntry);
+            std::memcpy(afOut[3 * r + k], &kEntry, sizeof(kEntry));
+        }
     }
-    if (bReflected) {
-        for (int k = 0; k < 3; ++k) kVectors.SetEntry(2, k, -kVectors.GetEntry(2, k));
+    for (int k = 0; k < 3; ++k) std::memcpy(afOut[9 + k], &kGroup.m_kDiag[k], sizeof(EigenLanes));
+    for (unsigned int i = 0; i < uiCount; ++i) {
+        pkVectors[i] = NiMat33(afOut[0][i], afOut[1][i], afOut[2][i], afOut[3][i], afOut[4][i], afOut[5][i],
+                               afOut[6][i], afOut[7][i], afOut[8][i]);
+        pkValues[i] = NiVec3(afOut[9][i], afOut[10][i], afOut[11][i]);
     }
 }
 
@@ -152,11 +200,15 @@ inline void SweepLanes(EigenLaneGroup& kGroup) {
 
 // Up to kEigenGroups x kEigenLanes matrices, every lane sweeping until all are done.
 void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues, NiMat33* pkVectors) {
-    EigenLaneGroup akGroup[kEigenGroups] = {};
-    bool abReflected[kEigenGroups * kEigenLanes];
+    EigenLaneGroup akGroup[kEigenGroups];
+    EigenMask akReflected[kEigenGroups];
     const unsigned int uiGroups = (uiCount + kEigenLanes - 1) / kEigenLanes;
-    for (unsigned int i = 0; i < uiCount; ++i) {
-        abReflected[i] = LoadLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), pkMatrices[i]);
+    for (unsigned int g = 0; g < uiGroups; ++g) {
+        akGroup[g].m_kAt1 = EigenMask{};
+        akGroup[g].m_kSweeps = EigenMask{};
+        akGroup[g].m_kSub1Zero = EigenMask{};
+        akReflected[g] = LoadLanes(akGroup[g], pkMatrices + g * kEigenLanes,
+                                   std::min<unsigned int>(kEigenLanes, uiCount - g * kEigenLanes));
     }
     // A group whose lanes are all done stops sweeping.
     for (bool bWorking = true; bWorking;) {
@@ -167,9 +219,9 @@ void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValue
             bWorking = true;
         }
     }
-    for (unsigned int i = 0; i < uiCount; ++i) {
-        StoreLane(akGroup[i / kEigenLanes], static_cast<int>(i % kEigenLanes), abReflected[i], pkValues[i],
-                  pkVectors[i]);
+    for (unsigned int g = 0; g < uiGroups; ++g) {
+        StoreLanes(akGroup[g], akReflected[g], std::min<unsigned int>(kEigenLanes, uiCount - g * kEigenLanes),
+                   pkValues + g * kEigenLanes, pkVectors + g * kEigenLanes);
     }
 }
 
