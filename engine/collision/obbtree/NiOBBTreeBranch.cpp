@@ -10,6 +10,13 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NI_EIGHT_LANES 1
+#else
+#define NI_EIGHT_LANES 0
+#endif
+
 namespace {
 
 using Record = NiOBBTreeBranch::BuildData::Record;
@@ -197,25 +204,21 @@ void LoadPointLanes(const Record* const* apkRecord, NiFloatLanes (&akPoint)[12])
 }
 
 // The box of records iFirst..iLast with the eigenvectors (the rows of kVectors) as axes.
-NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
-                          const NiMat33& kVectors) {
-    NiOrientedBox kBox;
-    for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
-    if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
-        kBox.m_akAxis[2] = -kBox.m_akAxis[2];
-    }
-
-    // Four triangles at a time, one per lane: the smallest and largest projection of each
-    // triangle's corners on each axis go into its lane's running minimum and maximum, which
-    // start at 0. A running value only takes values strictly beyond it, so a NaN never
-    // enters and -0 never replaces 0: each lane ends at 0 or at the one most extreme value
-    // it saw, and the extreme of the lanes is what one chain through all triangles gives.
+// The smallest and largest projection on each axis (axis k in lane k) of the corners'
+// offsets from the mean over records iFirst..iLast, both starting at 0; four triangles at a
+// time, one per lane: the smallest and largest projection of each triangle's corners go into
+// its lane's running minimum and maximum. A running value only takes values strictly beyond
+// it, so a NaN never enters and -0 never replaces 0: each lane ends at 0 or at the one most
+// extreme value it saw, and the extreme of the lanes is what one chain through all triangles
+// gives, however many lanes there are.
+void SpanByFour(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiVec3 (&akBoxAxis)[3],
+                NiFloatLanes& kLow, NiFloatLanes& kHigh) {
     const NiFloatLanes akMean[3] = {SpreadLanes(kMean.x), SpreadLanes(kMean.y), SpreadLanes(kMean.z)};
     NiFloatLanes akAxis[3][3];
     for (int k = 0; k < 3; ++k) {
-        akAxis[k][0] = SpreadLanes(kBox.m_akAxis[k].x);
-        akAxis[k][1] = SpreadLanes(kBox.m_akAxis[k].y);
-        akAxis[k][2] = SpreadLanes(kBox.m_akAxis[k].z);
+        akAxis[k][0] = SpreadLanes(akBoxAxis[k].x);
+        akAxis[k][1] = SpreadLanes(akBoxAxis[k].y);
+        akAxis[k][2] = SpreadLanes(akBoxAxis[k].z);
     }
     NiFloatLanes akLow[3] = {};
     NiFloatLanes akHigh[3] = {};
@@ -252,9 +255,117 @@ NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const N
     NiFloatLanes akHighOf[4] = {akHigh[0], akHigh[1], akHigh[2], NiFloatLanes{}};
     TransposeLanes(akLowOf);
     TransposeLanes(akHighOf);
-    const NiFloatLanes kLow = NiMinLanes(NiMinLanes(akLowOf[0], akLowOf[1]), NiMinLanes(akLowOf[2], akLowOf[3]));
-    const NiFloatLanes kHigh =
-        NiMaxLanes(NiMaxLanes(akHighOf[0], akHighOf[1]), NiMaxLanes(akHighOf[2], akHighOf[3]));
+    kLow = NiMinLanes(NiMinLanes(akLowOf[0], akLowOf[1]), NiMinLanes(akLowOf[2], akLowOf[3]));
+    kHigh = NiMaxLanes(NiMaxLanes(akHighOf[0], akHighOf[1]), NiMaxLanes(akHighOf[2], akHighOf[3]));
+}
+
+#if NI_EIGHT_LANES
+// Eight triangles at a time in AVX lanes, as SpanByFour does with four: the same extremes.
+__attribute__((target("avx"))) inline void SpanEight(const Record* const* apkRecord, const __m256 (&akMean)[3],
+                                                     const __m256 (&akAxis)[3][3], __m256 (&akLow)[3],
+                                                     __m256 (&akHigh)[3]) {
+    // Entry e of the corners of record i in lane i: blocks of four entries, records i and
+    // i + 4 side by side, transposed within each half.
+    __m256 akOffset[9];
+    for (int b = 0; b < 3; ++b) {
+        __m256 akRow[4];
+        for (int i = 0; i < 4; ++i) {
+            akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(apkRecord[i]->m_afPoint + 4 * b)),
+                                            _mm_loadu_ps(apkRecord[i + 4]->m_afPoint + 4 * b), 1);
+        }
+        const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
+        const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
+        akOffset[4 * b] = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(1, 0, 1, 0));
+        if (b == 2) break;
+        const __m256 kHigh01 = _mm256_unpackhi_ps(akRow[0], akRow[1]);
+        const __m256 kHigh23 = _mm256_unpackhi_ps(akRow[2], akRow[3]);
+        akOffset[4 * b + 1] = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(3, 2, 3, 2));
+        akOffset[4 * b + 2] = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(1, 0, 1, 0));
+        akOffset[4 * b + 3] = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int e = 0; e < 9; ++e) akOffset[e] = _mm256_sub_ps(akOffset[e], akMean[e % 3]);
+    for (int k = 0; k < 3; ++k) {
+        __m256 akProjection[3];
+        for (int c = 0; c < 3; ++c) {
+            akProjection[c] = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(akOffset[3 * c], akAxis[k][0]),
+                                                          _mm256_mul_ps(akOffset[3 * c + 1], akAxis[k][1])),
+                                            _mm256_mul_ps(akOffset[3 * c + 2], akAxis[k][2]));
+        }
+        // The operand order of NiMinLanes / NiMaxLanes.
+        akLow[k] = _mm256_min_ps(
+            _mm256_min_ps(_mm256_min_ps(akProjection[2], akProjection[1]), akProjection[0]), akLow[k]);
+        akHigh[k] = _mm256_max_ps(
+            _mm256_max_ps(_mm256_max_ps(akProjection[2], akProjection[1]), akProjection[0]), akHigh[k]);
+    }
+}
+
+__attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
+                                                const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
+                                                NiFloatLanes& kHigh) {
+    const __m256 akMean[3] = {_mm256_set1_ps(kMean.x), _mm256_set1_ps(kMean.y), _mm256_set1_ps(kMean.z)};
+    __m256 akAxis[3][3];
+    for (int k = 0; k < 3; ++k) {
+        akAxis[k][0] = _mm256_set1_ps(akBoxAxis[k].x);
+        akAxis[k][1] = _mm256_set1_ps(akBoxAxis[k].y);
+        akAxis[k][2] = _mm256_set1_ps(akBoxAxis[k].z);
+    }
+    __m256 akLow[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 akHigh[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    const Record* apkRecord[8];
+    int j = iFirst;
+    for (; j + 7 <= iLast; j += 8) {
+        for (int i = 0; i < 8; ++i) apkRecord[i] = pkRecord + j + i;
+        SpanEight(apkRecord, akMean, akAxis, akLow, akHigh);
+    }
+    if (j <= iLast) {
+        // The last record again in the lanes past the end.
+        for (int i = 0; i < 8; ++i) apkRecord[i] = pkRecord + std::min(j + i, iLast);
+        SpanEight(apkRecord, akMean, akAxis, akLow, akHigh);
+    }
+    // Each axis's lanes folded together; any order gives the same extreme.
+    float afLow[4] = {};
+    float afHigh[4] = {};
+    for (int k = 0; k < 3; ++k) {
+        __m128 kLowHalf = _mm_min_ps(_mm256_castps256_ps128(akLow[k]), _mm256_extractf128_ps(akLow[k], 1));
+        kLowHalf = _mm_min_ps(kLowHalf, _mm_movehl_ps(kLowHalf, kLowHalf));
+        afLow[k] = _mm_cvtss_f32(_mm_min_ss(kLowHalf, _mm_shuffle_ps(kLowHalf, kLowHalf, 1)));
+        __m128 kHighHalf = _mm_max_ps(_mm256_castps256_ps128(akHigh[k]), _mm256_extractf128_ps(akHigh[k], 1));
+        kHighHalf = _mm_max_ps(kHighHalf, _mm_movehl_ps(kHighHalf, kHighHalf));
+        afHigh[k] = _mm_cvtss_f32(_mm_max_ss(kHighHalf, _mm_shuffle_ps(kHighHalf, kHighHalf, 1)));
+    }
+    kLow = LoadLanes(afLow);
+    kHigh = LoadLanes(afHigh);
+}
+
+// Asked while statics are made, possibly before the run-time's own start-up code has
+// looked at the processor: hence the explicit init.
+const bool g_bHasAvx = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+#endif
+
+// The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,
+// spanning every corner.
+NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiMat33& kVectors,
+                          bool bEightLanes) {
+    NiOrientedBox kBox;
+    for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
+    if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
+        kBox.m_akAxis[2] = -kBox.m_akAxis[2];
+    }
+    NiFloatLanes kLow;
+    NiFloatLanes kHigh;
+#if NI_EIGHT_LANES
+    if (bEightLanes) {
+        SpanByEight(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+    } else {
+        SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+    }
+#else
+    (void)bEightLanes;
+    SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+#endif
     kBox.m_kCenter = kMean;
     for (int k = 0; k < 3; ++k) {
         kBox.m_afExtent[k] = (kHigh[k] - kLow[k]) * 0.5f;
@@ -318,6 +429,9 @@ struct PendingLeaf {
 NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
                                       const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices)
     : m_pusTriangles(pusTriangles), m_pkModelVertices(pkModelVertices), m_pkWorldVertices(pkWorldVertices),
+#if NI_EIGHT_LANES
+      m_bEightLanes(g_bHasAvx),
+#endif
       m_akTriangle(usTriangleCount) {
     for (int l = 0; l < 2; ++l) {
         m_ausList[l].resize(usTriangleCount);
@@ -369,7 +483,7 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
-    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors);
+    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors, kData.m_bEightLanes);
 }
 
 void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
@@ -416,7 +530,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
-            const NiOrientedBox kBox = SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b]);
+            const NiOrientedBox kBox =
+                SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b], kData.m_bEightLanes);
             // Branches below the root are made once their box is known, so their memory is
             // written once.
             NiOBBTreeBranch* pkBranch = this;

@@ -54,6 +54,9 @@ public:
         const std::uint16_t* m_pusTriangles;
         const NiVec3* m_pkModelVertices;
         const NiVec3* m_pkWorldVertices;
+        // Where the processor has AVX, boxes are spanned eight triangles at a time rather
+        // than four; the boxes are the same either way.
+        bool m_bEightLanes = false;
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1.
         std::vector<std::uint16_t> m_ausList[2];

@@ -427,6 +427,61 @@ TEST(NiOBBTreeBuild, FittedFramesAreRightHanded) {
     }
 }
 
+TEST(NiOBBTreeBuild, BoxesAndSplitsAreTheSameWithEightLanesOrFour) {
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    std::uint32_t uiSeed = 7;
+    auto Next = [&uiSeed]() {
+        uiSeed = uiSeed * 1664525u + 1013904223u;
+        return static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f;
+    };
+    std::vector<TriangleMesh> kMeshes(5);
+    for (int i = 0; i < 40; ++i) {
+        kMeshes[0].Add(NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()));
+        // Flat, with zeros of both signs.
+        const float fZ = (i % 2) ? -0.0f : 0.0f;
+        kMeshes[1].Add(NiVec3(Next(), Next(), fZ), NiVec3(Next(), Next(), -fZ), NiVec3(Next(), Next(), fZ));
+        const NiVec3 kV(Next(), Next(), Next());
+        kMeshes[2].Add(i == 5 ? NiVec3(fNaN, 1, 2) : kV, NiVec3(Next(), Next(), Next()), kV + NiVec3(1, 0, 0));
+        kMeshes[3].Add(kV, i == 9 ? NiVec3(0, fInfinity, 0) : NiVec3(Next(), Next(), Next()), kV + NiVec3(0, 1, 0));
+        // All one point: no area anywhere.
+        kMeshes[4].Add(NiVec3(1, 2, 3), NiVec3(1, 2, 3), NiVec3(1, 2, 3));
+    }
+    for (std::size_t m = 0; m < kMeshes.size(); ++m) {
+        const TriangleMesh& kMesh = kMeshes[m];
+        NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                         kMesh.m_kWorld.data());
+        if (!kData.m_bEightLanes) GTEST_SKIP() << "no AVX on this processor";
+        const std::vector<std::uint16_t>& kList = kData.m_ausList[0];
+        // Every length up to two lane groups and a tail, from a few starts, and the whole mesh.
+        std::vector<std::pair<int, int>> kRanges{{0, kMesh.GetTriangleCount() - 1}};
+        for (int iFirst : {0, 1, 3}) {
+            for (int iLength = 1; iLength <= 19; ++iLength) kRanges.push_back({iFirst, iFirst + iLength - 1});
+        }
+        for (const auto& [iFirst, iLast] : kRanges) {
+            SCOPED_TRACE(testing::Message() << "mesh " << m << ", triangles " << iFirst << ".." << iLast);
+            NiOrientedBox akBox[2];
+            std::vector<std::uint16_t> akSplit[2];
+            int aiEnds[2][2] = {};
+            for (int iEight = 0; iEight < 2; ++iEight) {
+                kData.m_bEightLanes = iEight != 0;
+                akBox[iEight] = NiOBBTreeBranch::FitBox(kData, kList.data(), iFirst, iLast);
+                if (iFirst == iLast) continue;
+                akSplit[iEight].assign(kList.size(), 0xFFFF);
+                NiOBBTreeBranch::Partition(kData, akBox[iEight], kList.data(), akSplit[iEight].data(), iFirst, iLast,
+                                           aiEnds[iEight][0], aiEnds[iEight][1]);
+            }
+            // Bit for bit, NaNs included.
+            EXPECT_EQ(std::memcmp(&akBox[0].m_kCenter, &akBox[1].m_kCenter, sizeof(NiVec3)), 0);
+            EXPECT_EQ(std::memcmp(akBox[0].m_akAxis, akBox[1].m_akAxis, sizeof(akBox[0].m_akAxis)), 0);
+            EXPECT_EQ(std::memcmp(akBox[0].m_afExtent, akBox[1].m_afExtent, sizeof(akBox[0].m_afExtent)), 0);
+            EXPECT_EQ(akSplit[0], akSplit[1]);
+            EXPECT_EQ(aiEnds[0][0], aiEnds[1][0]);
+            EXPECT_EQ(aiEnds[0][1], aiEnds[1][1]);
+        }
+    }
+}
+
 // Split tests set the centroids by hand over a mesh of as many small triangles.
 struct PartitionCase {
     TriangleMesh m_kMesh;
