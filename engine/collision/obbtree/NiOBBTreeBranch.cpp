@@ -374,31 +374,55 @@ NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const N
     return kBox;
 }
 
+// Moves a record in blocks of eight floats: three moves each way where the processor moves
+// eight floats at once.
+template <bool bByBlocks>
+[[gnu::always_inline]] inline void MoveRecord(Record& kTo, const Record& kFrom) {
+    if constexpr (!bByBlocks) {
+        kTo = kFrom;
+        return;
+    }
+    using Block = float __attribute__((vector_size(32), may_alias));
+    static_assert(sizeof(Record) == 3 * sizeof(Block) && alignof(Record) == sizeof(Block));
+    const Block* pkFrom = reinterpret_cast<const Block*>(&kFrom);
+    Block* pkTo = reinterpret_cast<Block*>(&kTo);
+    const Block k0 = pkFrom[0];
+    const Block k1 = pkFrom[1];
+    const Block k2 = pkFrom[2];
+    pkTo[0] = k0;
+    pkTo[1] = k1;
+    pkTo[2] = k2;
+}
+
 // Partition on records: each index moves with its record, so the next level reads both in
 // order.
-void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, const Record* pkCurrent,
-                  std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
-                  int& iHighStart) {
+template <bool bByBlocks>
+[[gnu::always_inline]] inline void SplitRecordsWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
+                                                  const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                  Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                  int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
     // Locals, so the stores into the lists cannot be taken to change them.
     const NiVec3 kCenter = kBox.m_kCenter;
     for (const NiVec3 kAxis : kBox.m_akAxis) {
         int iLow = iFirst - 1;
         int iHigh = iLast + 1;
-        for (int j = iFirst; j <= iLast; ++j) {
-            const Record& kRecord = pkCurrent[j];
-            const float fSide = (kRecord.GetCentroid() - kCenter).Dot(kAxis);
-            // A centroid on the centre plane (or a NaN) goes by its place in the range. No
-            // branches: the side is as good as random.
-            const int iToLow = static_cast<int>(fSide > 0.0f) |
-                               (static_cast<int>(!(fSide < 0.0f)) & static_cast<int>(j <= iMid));
+        // A centroid on the centre plane (or a NaN) goes by its place in the range: low in
+        // the first half (up to iMid), high in the second. So the first half sends low what
+        // is not below the plane, the second what is above it. No branches: the side is as
+        // good as random.
+        const auto Place = [&](int j, int iToLow) {
             iLow += iToLow;
             iHigh -= 1 - iToLow;
             // Chosen by arithmetic: a conditional here becomes a branch around the copy.
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
             pusScratch[iTo] = pusCurrent[j];
-            pkScratch[iTo] = kRecord;
-        }
+            MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
+        };
+        const auto Side = [&](int j) { return (pkCurrent[j].GetCentroid() - kCenter).Dot(kAxis); };
+        int j = iFirst;
+        for (; j <= iMid; ++j) Place(j, static_cast<int>(!(Side(j) < 0.0f)));
+        for (; j <= iLast; ++j) Place(j, static_cast<int>(Side(j) > 0.0f));
         iLowEnd = iLow;
         iHighStart = iHigh;
         if (iLow >= iFirst && iHigh <= iLast) return;
@@ -407,6 +431,30 @@ void SplitRecords(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent, co
     std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
     iLowEnd = iMid;
     iHighStart = iMid + 1;
+}
+
+#if NI_EIGHT_LANES
+// The same split where the processor has AVX, which moves records in fewer steps.
+__attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
+                                                    const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                    Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                    int& iHighStart) {
+    SplitRecordsWith<true>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+}
+#endif
+
+void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
+                  const std::uint16_t* pusCurrent, const Record* pkCurrent, std::uint16_t* pusScratch,
+                  Record* pkScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
+#if NI_EIGHT_LANES
+    if (kData.m_bEightLanes) {
+        SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+        return;
+    }
+#else
+    (void)kData;
+#endif
+    SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 // A range of the build still to do: the child slot its branch goes into (none for the
@@ -490,7 +538,8 @@ void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBo
                                 std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
     const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast);
     std::vector<Record> kScratch(kCurrent.size());
-    SplitRecords(kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast, iLowEnd, iHighStart);
+    SplitRecords(kData, kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast, iLowEnd,
+                 iHighStart);
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
@@ -547,7 +596,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
 
             int iLowEnd = 0;
             int iHighStart = 0;
-            SplitRecords(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,
+            SplitRecords(kData, kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,
                          kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};

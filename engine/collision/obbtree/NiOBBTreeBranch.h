@@ -31,8 +31,8 @@ public:
         };
         // Everything a level reads of one triangle, in one aligned record that moves with
         // the triangle's index from list to list, so that every level reads its range in
-        // order.
-        struct alignas(16) Record {
+        // order. Aligned to its three blocks of eight floats.
+        struct alignas(32) Record {
             // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
             // + v2 v2^T (xx, xy, xz, yy, yz, zz), and two unused entries.
             float m_afWeighted[12];
@@ -54,8 +54,8 @@ public:
         const std::uint16_t* m_pusTriangles;
         const NiVec3* m_pkModelVertices;
         const NiVec3* m_pkWorldVertices;
-        // Where the processor has AVX, boxes are spanned eight triangles at a time rather
-        // than four; the boxes are the same either way.
+        // Where the processor has AVX: boxes are spanned eight triangles at a time rather
+        // than four, and splits move records in wider steps. The results are the same.
         bool m_bEightLanes = false;
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1.
