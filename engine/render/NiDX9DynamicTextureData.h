@@ -22,7 +22,7 @@ public:
 
 private:
     NiDX9DynamicTextureData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
-        : NiDX9TextureRendererData(pkTexture, pkRenderer) {}
+        : NiDX9TextureRendererData(pkTexture, pkRenderer, Kind::DYNAMIC) {}
 
     gfx::GfxPtr<gfx::GfxTexture> m_spSystemMemoryTexture;
     bool m_bLocked = false;

@@ -18,7 +18,7 @@ public:
 
 protected:
     NiDX9RenderedTextureData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
-        : NiDX9TextureRendererData(pkTexture, pkRenderer) {}
+        : NiDX9TextureRendererData(pkTexture, pkRenderer, Kind::RENDERED) {}
 
     // Takes the format for the texture's wishes from `uiTable`; false when it has none.
     bool ChooseFormat(std::uint32_t uiTable);

@@ -545,6 +545,11 @@ private:
     void QueueForBatch(NiGeometry* pkGeometry);
     // The draw calls of one buffer data: one per strip of at least three indices.
     void DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType, std::uint32_t uiVertices);
+    // DrawPrimitive's steps on a shader of a known type (the default shader's calls are then
+    // direct).
+    template <class ShaderT>
+    void RunShapePipeline(ShaderT* pkShader, NiGeometry* pkGeometry, NiSkinInstance* pkSkin, const NiXform& kWorld,
+                          const NiSphereBound& kBound, NiDX9GeometryBufferData* pkBufferData);
     bool PrepareStreams(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
                         NiSkinPartition::Partition* pkPartition, NiD3DShaderVertexLayout* pkLayout);
     bool PrecacheGeometryBuffers(NiGeometry* pkGeometry, NiGeometryData* pkData, NiD3DShaderVertexLayout* pkLayout);

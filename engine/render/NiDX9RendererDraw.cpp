@@ -98,8 +98,19 @@ void NiDX9Renderer::DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData*, NiSki
                                   NiDX9GeometryBufferData* pkBufferData) {
     if (m_bDeviceLost || !m_spRenderState) return;
     NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
-    if (!pkShader) pkShader = m_spDefaultShader;
-    if (!pkShader) return;
+    if (!pkShader || pkShader == m_spDefaultShader) {
+        if (NiD3DDefaultShader* pkDefault = m_spDefaultShader) {
+            RunShapePipeline(pkDefault, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+        }
+        return;
+    }
+    RunShapePipeline(pkShader, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+}
+
+template <class ShaderT>
+void NiDX9Renderer::RunShapePipeline(ShaderT* pkShader, NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                const NiXform& kWorld, const NiSphereBound& kBound,
+                                NiDX9GeometryBufferData* pkBufferData) {
     NiActiveProperties* pkProperties = GetCurrentProperties();
     NiEffectState* pkEffects = GetCurrentEffects();
     if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound) != 0) {

@@ -47,7 +47,7 @@ public:
 
 protected:
     NiDX9SourceTextureData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
-        : NiDX9TextureRendererData(pkTexture, pkRenderer) {}
+        : NiDX9TextureRendererData(pkTexture, pkRenderer, Kind::SOURCE) {}
 
     // The pixel data's source for a re-copy: the texture's own.
     NiPixelData* GetSourcePixels() const;

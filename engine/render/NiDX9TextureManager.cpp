@@ -44,9 +44,8 @@ gfx::GfxBaseTexture* NiDX9TextureManager::PrepareTexture(NiTexture* pkTexture, b
     const std::uint32_t uiWidth = pkData->GetWidth();
     const std::uint32_t uiHeight = pkData->GetHeight();
     rbNonPow2 = !IsPowerOfTwo(uiWidth) || !IsPowerOfTwo(uiHeight);
-    if (pkData->AsRenderedTextureData() || pkData->AsDynamicTextureData()) return pkData->GetD3DTexture();
-    NiDX9SourceTextureData* pkSource = pkData->AsSourceTextureData();
-    if (!pkSource) return nullptr;
+    if (pkData->GetKind() != NiDX9TextureRendererData::Kind::SOURCE) return pkData->GetD3DTexture();
+    auto* pkSource = static_cast<NiDX9SourceTextureData*>(pkData);
     if (!pkSource->GetD3DTexture()) {
         pkSource->Update();
         rbCreated = true;

@@ -26,13 +26,18 @@ class NiPixelData;
 
 class NiDX9TextureRendererData : public NiTexture::RendererData {
 public:
+    // Which of the three kinds a data is (cube maps count as their flat kind): a stage that
+    // binds a texture at every draw tells them apart without a virtual call.
+    enum class Kind : std::uint8_t { SOURCE, RENDERED, DYNAMIC };
+
     ~NiDX9TextureRendererData() override;
 
-    std::uint32_t GetWidth() const override { return m_uiWidth; }
-    std::uint32_t GetHeight() const override { return m_uiHeight; }
+    std::uint32_t GetWidth() const final { return m_uiWidth; }
+    std::uint32_t GetHeight() const final { return m_uiHeight; }
     virtual const NiTexelFormat* GetPixelFormat() const { return &m_kPixelFormat; }
-    virtual std::uint32_t GetLevels() const { return m_uiLevels; }
-    virtual gfx::GfxBaseTexture* GetD3DTexture() const { return m_spD3DTexture.Get(); }
+    std::uint32_t GetLevels() const { return m_uiLevels; }
+    gfx::GfxBaseTexture* GetD3DTexture() const { return m_spD3DTexture.Get(); }
+    Kind GetKind() const { return m_eKind; }
     virtual NiDX9RenderedTextureData* AsRenderedTextureData() { return nullptr; }
     virtual NiDX9SourceTextureData* AsSourceTextureData() { return nullptr; }
     virtual NiDX9DynamicTextureData* AsDynamicTextureData() { return nullptr; }
@@ -51,8 +56,8 @@ public:
     static void ReleaseAll();
 
 protected:
-    NiDX9TextureRendererData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
-        : m_pkTexture(pkTexture), m_pkRenderer(pkRenderer) {}
+    NiDX9TextureRendererData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer, Kind eKind)
+        : m_pkTexture(pkTexture), m_pkRenderer(pkRenderer), m_eKind(eKind) {}
 
     // Copies one level of one face of `kPixels` into a locked level of `uiSurfaceHeight`
     // rows, converting each row to `pkConvertTo` on the way when given. Every copy is bounded
@@ -73,4 +78,5 @@ protected:
     std::uint32_t m_uiWidth = 0;
     std::uint32_t m_uiHeight = 0;
     std::uint32_t m_uiLevels = 0;
+    Kind m_eKind;
 };

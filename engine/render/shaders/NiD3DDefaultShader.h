@@ -27,7 +27,7 @@ class NiD3DTextureStage;
 class NiFogProperty;
 class NiTextureEffect;
 
-class NiD3DDefaultShader : public NiD3DShader {
+class NiD3DDefaultShader final : public NiD3DShader {
 public:
     static const NiTypeObject ms_kTypeObject;
 

@@ -422,6 +422,45 @@ TEST_F(NiDX9TextureDataTest, TextureManagerMakesDataOnFirstUseAndRefreshesOnlyCh
     EXPECT_NE(spOdd->GetRendererData(), nullptr);
 }
 
+TEST_F(NiDX9TextureDataTest, TextureManagerTellsEveryKindOfDataApartAsItsCastsDo) {
+    Make();
+    NiDX9TextureManager* pkManager = m_spRenderer->GetTextureManager();
+    ASSERT_NE(pkManager, nullptr);
+    using Kind = NiDX9TextureRendererData::Kind;
+    NiPointer<NiSourceCubeMap> spCube = CubeMapOver(MarkedPixels(8, 8, F::R8G8B8A8, 1, 6));
+    ASSERT_TRUE(m_spRenderer->BuildSourceCubeMapData(spCube));
+    const struct {
+        const char* m_pcName;
+        NiPointer<NiTexture> m_spTexture;
+        Kind m_eKind;
+    } kCases[] = {
+        {"source texture",
+         NiSourceTexture::CreateFromPixelData(MarkedPixels(16, 16, F::R8G8B8A8), Prefs(NiTexturePrefs::TRUE_COLOR_32))
+             .Get(),
+         Kind::SOURCE},
+        {"source cube map", spCube.Get(), Kind::SOURCE},
+        {"rendered texture", NiRenderedTexture::Create(16, 16, m_spRenderer).Get(), Kind::RENDERED},
+        {"rendered cube map", NiRenderedCubeMap::Create(16, m_spRenderer).Get(), Kind::RENDERED},
+        {"dynamic texture", NiDynamicTexture::Create(16, 8, Prefs(NiTexturePrefs::TRUE_COLOR_32)).Get(),
+         Kind::DYNAMIC},
+    };
+    for (const auto& kCase : kCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        ASSERT_NE(kCase.m_spTexture, nullptr);
+        bool bCreated = false, bMipmapped = false, bNonPow2 = false;
+        GfxBaseTexture* pkPrepared = pkManager->PrepareTexture(kCase.m_spTexture, bCreated, bMipmapped, bNonPow2);
+        auto* pkData = static_cast<NiDX9TextureRendererData*>(kCase.m_spTexture->GetRendererData());
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_EQ(pkData->GetKind(), kCase.m_eKind);
+        EXPECT_EQ(pkData->AsSourceTextureData() != nullptr, kCase.m_eKind == Kind::SOURCE);
+        EXPECT_EQ(pkData->AsRenderedTextureData() != nullptr, kCase.m_eKind == Kind::RENDERED);
+        EXPECT_EQ(pkData->AsDynamicTextureData() != nullptr, kCase.m_eKind == Kind::DYNAMIC);
+        ASSERT_NE(pkPrepared, nullptr);
+        EXPECT_EQ(pkPrepared, pkData->GetD3DTexture());
+        EXPECT_FALSE(bNonPow2);
+    }
+}
+
 TEST_F(NiDX9TextureDataTest, DroppedDataLeavesNoStageBound) {
     Make();
     NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromPixelData(MarkedPixels(8, 8, F::R8G8B8A8),
