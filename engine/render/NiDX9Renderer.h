@@ -213,8 +213,15 @@ public:
     const NiVec3& GetCameraRight() const { return m_kCamRight; }
     const NiVec3& GetCameraUp() const { return m_kCamUp; }
     // The camera's right and up in the space of the object last given to SetModelTransform.
-    const NiVec3& GetModelCameraRight() const { return m_kModelCamRight; }
-    const NiVec3& GetModelCameraUp() const { return m_kModelCamUp; }
+    // Only particles read them: they are worked out on the first read after each transform.
+    const NiVec3& GetModelCameraRight() const {
+        if (m_bModelCamPending) RefreshModelCamera();
+        return m_kModelCamRight;
+    }
+    const NiVec3& GetModelCameraUp() const {
+        if (m_bModelCamPending) RefreshModelCamera();
+        return m_kModelCamUp;
+    }
     // Clears a rectangle (0..1, y upwards; null for all) of the current group's targets;
     // depth and stencil only where its depth/stencil format has them.
     void ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) override;
@@ -456,8 +463,12 @@ private:
     gfx::GfxViewport m_kD3DPort;
     NiVec3 m_kCamRight;
     NiVec3 m_kCamUp;
-    NiVec3 m_kModelCamRight;
-    NiVec3 m_kModelCamUp;
+    // Worked out from the rotation and scale kept with them while m_bModelCamPending.
+    mutable NiVec3 m_kModelCamRight;
+    mutable NiVec3 m_kModelCamUp;
+    NiMat33 m_kModelRotate;
+    float m_fModelScale = 1.0f;
+    mutable bool m_bModelCamPending = false;
     float m_fNearDepth = 0.0f;
     float m_fDepthRange = 0.0f;
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
@@ -545,6 +556,7 @@ private:
     void QueueForBatch(NiGeometry* pkGeometry);
     // The draw calls of one buffer data: one per strip of at least three indices.
     void DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType, std::uint32_t uiVertices);
+    void RefreshModelCamera() const;
     // DrawPrimitive's steps on a shader of a known type (the default shader's calls are then
     // direct).
     template <class ShaderT>

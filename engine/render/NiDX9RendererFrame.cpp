@@ -192,6 +192,7 @@ void NiDX9Renderer::ApplyCameraImpl(const NiVec3& kLocation, const NiVec3& kDire
     m_kCamUp = kUp;
     m_kModelCamRight = kRight;
     m_kModelCamUp = kUp;
+    m_bModelCamPending = false;
     m_fNearDepth = kFrustum.m_fNear;
     m_fDepthRange = kFrustum.m_fFar - kFrustum.m_fNear;
 
@@ -217,6 +218,7 @@ void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect* pkPort) {
     m_kCamUp = NiVec3(0.0f, -1.0f, 0.0f);
     m_kModelCamRight = m_kCamRight;
     m_kModelCamUp = m_kCamUp;
+    m_bModelCamPending = false;
     m_fNearDepth = 1.0f;
     m_fDepthRange = 9999.0f;
 

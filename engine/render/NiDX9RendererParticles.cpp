@@ -130,8 +130,8 @@ void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
     // 3. World transform, and the camera's right and up in the particles' space.
     if (m_spRenderState) m_spRenderState->SetVertexBlend(0);
     SetModelTransform(kWorld, true);
-    const NiVec3 kRight = m_kModelCamRight;
-    const NiVec3 kUp = m_kModelCamUp;
+    const NiVec3 kRight = GetModelCameraRight();
+    const NiVec3 kUp = GetModelCameraUp();
     const NiVec3 kNormal = kRight.Cross(kUp);
 
     // 4. and 5. Four vertices a particle.

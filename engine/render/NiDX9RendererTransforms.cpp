@@ -9,10 +9,10 @@
 namespace {
 
 // (scale · rotation)ᵀ · v: a world direction in the object's space.
-NiVec3 IntoModelSpace(const NiXform& kXform, const NiVec3& kVector) {
-    return NiVec3(kXform.m_kRotate.GetColumn(0).Dot(kVector), kXform.m_kRotate.GetColumn(1).Dot(kVector),
-                  kXform.m_kRotate.GetColumn(2).Dot(kVector)) *
-           kXform.m_fScale;
+NiVec3 IntoModelSpace(const NiMat33& kRotate, float fScale, const NiVec3& kVector) {
+    return NiVec3(kRotate.GetColumn(0).Dot(kVector), kRotate.GetColumn(1).Dot(kVector),
+                  kRotate.GetColumn(2).Dot(kVector)) *
+           fScale;
 }
 
 }  // namespace
@@ -23,8 +23,16 @@ void NiDX9Renderer::SetModelTransform(const NiXform& kXform, bool bPush) {
     m_kD3DWorld = NiDX9BoneMatrices::MakeD3DMatrix(kXform);
     if (bPush) m_spDevice->SetTransform(gfx::kTransformWorld, m_kD3DWorld);
     if (m_spRenderState) m_spRenderState->UpdateNormalization(kXform);
-    m_kModelCamRight = IntoModelSpace(kXform, m_kCamRight);
-    m_kModelCamUp = IntoModelSpace(kXform, m_kCamUp);
+    // The camera vectors change only with a camera, which sets the model ones itself.
+    m_kModelRotate = kXform.m_kRotate;
+    m_fModelScale = kXform.m_fScale;
+    m_bModelCamPending = true;
+}
+
+void NiDX9Renderer::RefreshModelCamera() const {
+    m_kModelCamRight = IntoModelSpace(m_kModelRotate, m_fModelScale, m_kCamRight);
+    m_kModelCamUp = IntoModelSpace(m_kModelRotate, m_fModelScale, m_kCamUp);
+    m_bModelCamPending = false;
 }
 
 void NiDX9Renderer::SetSkinnedModelTransforms(NiSkinInstance* pkSkin, const NiSkinPartition::Partition* pkPartition,

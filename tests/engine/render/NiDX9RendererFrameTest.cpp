@@ -482,6 +482,24 @@ TEST_F(NiDX9RendererFrameTest, TheModelTransformReachesTheDeviceAndTurnsTheCamer
     m_spRenderer->SetModelTransform(NiXform(NiMat33::IDENTITY, NiVec3(), 1.5f), false);
     EXPECT_TRUE(Calls("SetTransform(").empty());
     EXPECT_EQ(m_spRenderer->GetRenderState()->GetRenderState(kRsNormalizeNormals), 1u);
+
+    // Read only after further transforms and cameras: the last transform counts, with the
+    // camera of its time; a camera applied after it gives its own vectors.
+    m_spRenderer->SetModelTransform(NiXform(NiMat33::IDENTITY, NiVec3(), 3.0f), false);
+    m_spRenderer->SetModelTransform(NiXform(kQuarterTurn, NiVec3(), 2.0f), false);
+    EXPECT_EQ(m_spRenderer->GetModelCameraRight(), NiVec3(0, 0, 2));
+    EXPECT_EQ(m_spRenderer->GetModelCameraUp(), NiVec3(2, 0, 0));
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    ASSERT_TRUE(m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL));
+    m_spRenderer->SetModelTransform(NiXform(kQuarterTurn, NiVec3(), 2.0f), false);
+    m_spRenderer->ApplyScreenCamera(nullptr);
+    EXPECT_EQ(m_spRenderer->GetModelCameraRight(), NiVec3(1, 0, 0));
+    EXPECT_EQ(m_spRenderer->GetModelCameraUp(), NiVec3(0, -1, 0));
+    m_spRenderer->SetModelTransform(NiXform(kQuarterTurn, NiVec3(), 2.0f), false);
+    EXPECT_EQ(m_spRenderer->GetModelCameraRight(), NiVec3(0, -2, 0));
+    EXPECT_EQ(m_spRenderer->GetModelCameraUp(), NiVec3(-2, 0, 0));
+    ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
 }
 
 namespace {
