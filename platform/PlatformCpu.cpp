@@ -56,6 +56,20 @@ bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]) {
 #endif
 }
 
+bool CanRunAvx() {
+#if defined(__x86_64__) || defined(__i386__)
+    // Possibly asked before the run-time's own start-up code has looked at the processor:
+    // hence the explicit init.
+    static const bool bCanRun = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
+    return bCanRun;
+#else
+    return false;
+#endif
+}
+
 const CpuFeatures& DetectCpuFeatures() {
     static const CpuFeatures features = Detect();
     return features;

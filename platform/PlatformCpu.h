@@ -26,4 +26,8 @@ const CpuFeatures& DetectCpuFeatures();
 // the processor has no identification instruction or does not offer that leaf.
 bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]);
 
+// True where wide (AVX) code may run: the processor has it and the system saves its
+// registers. The answer is found once; it may be asked while statics are made.
+bool CanRunAvx();
+
 }  // namespace platform

@@ -19,4 +19,10 @@ TEST(DetectCpuFeatures, ReportsTheBaselineOfThisProcessor) {
     EXPECT_EQ(&cpu, &platform::DetectCpuFeatures());
 }
 
+TEST(CanRunAvx, NeverAnswersYesWhereTheProcessorLacksAvx) {
+    // The system may refuse wide registers the processor has, never the other way round.
+    EXPECT_TRUE(!platform::CanRunAvx() || platform::DetectCpuFeatures().avx);
+    EXPECT_EQ(platform::CanRunAvx(), platform::CanRunAvx());
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMat33.h"
 #include "engine/core/math/NiVec3Lanes.h"
+#include "platform/PlatformCpu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -337,12 +338,7 @@ __attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFir
     kHigh = LoadLanes(afHigh);
 }
 
-// Asked while statics are made, possibly before the run-time's own start-up code has
-// looked at the processor: hence the explicit init.
-const bool g_bHasAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
+const bool g_bHasAvx = platform::CanRunAvx();
 #endif
 
 // The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,

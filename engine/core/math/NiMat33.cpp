@@ -2,6 +2,7 @@
 
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMath.h"
+#include "platform/PlatformCpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -280,12 +281,7 @@ inline bool AnyLane(EigenMask kMask) { return _mm256_movemask_ps(__builtin_bit_c
 }  // namespace by_eight
 #pragma GCC pop_options
 
-// Asked while statics are made, possibly before the run-time's own start-up code has
-// looked at the processor: hence the explicit init.
-const bool g_bHasAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
+const bool g_bHasAvx = platform::CanRunAvx();
 #endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/utility/NiArrayUtility.h"
 #include "engine/particles/system/NiParticleSystem.h"
+#include "platform/PlatformCpu.h"
 
 #include <cmath>
 #include <cstdio>
@@ -111,12 +112,7 @@ __attribute__((target("avx"))) std::uint32_t SquareRootsByEight(const float* pfV
     for (; i + 8 <= uiCount; i += 8) _mm256_storeu_ps(pfRoots + i, _mm256_sqrt_ps(_mm256_loadu_ps(pfValues + i)));
     return i;
 }
-// Asked while statics are made, possibly before the run-time's own start-up code has
-// looked at the processor: hence the explicit init.
-const bool g_bHasAvx = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx") != 0;
-}();
+const bool g_bHasAvx = platform::CanRunAvx();
 }  // namespace
 #endif
 
