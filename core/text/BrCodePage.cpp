@@ -3,8 +3,6 @@
 #include "platform/PlatformText.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -41,14 +39,10 @@ std::ptrdiff_t BrUtf8ToWide(const char* pcText, std::size_t uiCount, char16_t* p
     char16_t* pcStart = pcOut;
     while (pucIn != pucEnd) {
         // Runs of ASCII, the bulk of every data text, eight bytes at a time.
-        while (pucEnd - pucIn >= 8) {
-            std::uint64_t ullBytes;
-            std::memcpy(&ullBytes, pucIn, 8);
-            if ((ullBytes & 0x8080808080808080ull) != 0) break;
-            for (int i = 0; i < 8; ++i) pcOut[i] = pucIn[i];
-            pucIn += 8;
-            pcOut += 8;
-        }
+        const std::size_t uiAscii =
+            BrAsciiPrefixToWide(reinterpret_cast<const char*>(pucIn), static_cast<std::size_t>(pucEnd - pucIn), pcOut);
+        pucIn += uiAscii;
+        pcOut += uiAscii;
         if (pucIn == pucEnd) break;
         const unsigned char ucLead = *pucIn;
         if (ucLead < 0x80) {

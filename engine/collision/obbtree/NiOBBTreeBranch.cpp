@@ -48,8 +48,6 @@ NiFloatLanes LoadLanes(const float* pfEntries) {
     return kLanes;
 }
 
-NiFloatLanes SpreadLanes(float fValue) { return NiFloatLanes{fValue, fValue, fValue, fValue}; }
-
 // The 4 x 4 transpose: entry i of row r becomes entry r of row i.
 void TransposeLanes(NiFloatLanes (&akRow)[4]) {
     const NiFloatLanes kLow01 = __builtin_shuffle(akRow[0], akRow[1], NiLaneMask{0, 4, 1, 5});
@@ -214,12 +212,12 @@ void LoadPointLanes(const Record* const* apkRecord, NiFloatLanes (&akPoint)[12])
 // gives, however many lanes there are.
 void SpanByFour(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiVec3 (&akBoxAxis)[3],
                 NiFloatLanes& kLow, NiFloatLanes& kHigh) {
-    const NiFloatLanes akMean[3] = {SpreadLanes(kMean.x), SpreadLanes(kMean.y), SpreadLanes(kMean.z)};
+    const NiFloatLanes akMean[3] = {NiFillLanes(kMean.x), NiFillLanes(kMean.y), NiFillLanes(kMean.z)};
     NiFloatLanes akAxis[3][3];
     for (int k = 0; k < 3; ++k) {
-        akAxis[k][0] = SpreadLanes(akBoxAxis[k].x);
-        akAxis[k][1] = SpreadLanes(akBoxAxis[k].y);
-        akAxis[k][2] = SpreadLanes(akBoxAxis[k].z);
+        akAxis[k][0] = NiFillLanes(akBoxAxis[k].x);
+        akAxis[k][1] = NiFillLanes(akBoxAxis[k].y);
+        akAxis[k][2] = NiFillLanes(akBoxAxis[k].z);
     }
     NiFloatLanes akLow[3] = {};
     NiFloatLanes akHigh[3] = {};
@@ -485,7 +483,7 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
     // Each triangle's area and centroid, and its record from them, four triangles at a time.
     const std::uint16_t* pusList = m_ausList[0].data();
-    const NiFloatLanes kThird = SpreadLanes(ONE_THIRD);
+    const NiFloatLanes kThird = NiFillLanes(ONE_THIRD);
     for (int j = 0; j < usTriangleCount; j += 4) {
         const int iCount = std::min(4, usTriangleCount - j);
         NiVec3Lanes akCorner[3];

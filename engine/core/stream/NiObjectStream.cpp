@@ -719,9 +719,11 @@ bool NiObjectStream::ReadString(BrString& rkText) {
     // Names, the texts read most, are short.
     constexpr std::uint32_t kShortText = 128;
     std::uint32_t uiLength = 0;
-    if (!ReadValue(uiLength) || static_cast<std::int32_t>(uiLength) <= 0 || !CheckCount(uiLength, 1)) {
+    const bool bLengthRead = ReadValue(uiLength);
+    if (!bLengthRead || static_cast<std::int32_t>(uiLength) <= 0 || !CheckCount(uiLength, 1)) {
         rkText.Assign(nullptr);
-        return !m_bDamaged && static_cast<std::int32_t>(uiLength) <= 0;
+        // A length of 0 or a negative one is no text, and no fault.
+        return bLengthRead && static_cast<std::int32_t>(uiLength) <= 0;
     }
     char acShort[kShortText];
     std::unique_ptr<char[]> pcLong;
