@@ -575,40 +575,14 @@ private:
     bool m_bFailed = false;
 };
 
-// A file's bytes, from slot (1, 2).
-class FileBytes {
-public:
-    FileBytes() = default;
-    ~FileBytes() { BrFree(m_pcBytes, 1, 2); }
-    FileBytes(const FileBytes&) = delete;
-    FileBytes& operator=(const FileBytes&) = delete;
-
-    // False, with nothing read, for a UTF-16 file (FF FE first).
-    bool ReadNarrow(const char* pcPath) {
-        std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
-        if (pkFile == nullptr) return false;
-        const std::int64_t iSize = pkFile->Size();
-        if (iSize < 2 || std::uint64_t(iSize) > 0x7FFFFFFFu) return false;
-        m_uiSize = static_cast<std::size_t>(iSize);
-        m_pcBytes = static_cast<char*>(BrAlloc(m_uiSize, 1, 2));
-        if (m_pcBytes == nullptr || pkFile->Read(m_pcBytes, 2) != 2 ||
-            (static_cast<unsigned char>(m_pcBytes[0]) == 0xFF && static_cast<unsigned char>(m_pcBytes[1]) == 0xFE)) {
-            return false;
-        }
-        return pkFile->Read(m_pcBytes + 2, m_uiSize - 2) == m_uiSize - 2;
-    }
-    std::string_view View() const { return std::string_view(m_pcBytes, m_uiSize); }
-
-private:
-    char* m_pcBytes = nullptr;
-    std::size_t m_uiSize = 0;
-};
-
 // The UTF-16 units of UTF-8 text whose characters all lie in the basic plane, or -1 when the
 // bytes are not such text (a bad sequence, an overlong form, a surrogate, or a character
-// beyond the plane, which the UTF-16 text would hold as a pair).
-std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes) {
-    const auto* pucIn = reinterpret_cast<const unsigned char*>(kBytes.data());
+// beyond the plane, which the UTF-16 text would hold as a pair). The text may come in pieces:
+// ruiChecked is the bytes judged, which falls short of the piece only when a piece that is not
+// the last ends inside a character (those bytes open the next piece).
+std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t& ruiChecked) {
+    const auto* pucStart = reinterpret_cast<const unsigned char*>(kBytes.data());
+    const auto* pucIn = pucStart;
     const unsigned char* pucEnd = pucIn + kBytes.size();
     std::size_t uiUnits = 0;
     while (pucIn != pucEnd) {
@@ -622,46 +596,107 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes) {
         }
         if (pucIn == pucEnd) break;
         const unsigned char ucLead = *pucIn;
-        ++uiUnits;
         if (ucLead < 0x80) {
             ++pucIn;
+            ++uiUnits;
             continue;
         }
-        if (ucLead >= 0xC2 && ucLead <= 0xDF) {
+        const bool bPair = ucLead >= 0xC2 && ucLead <= 0xDF;
+        const bool bTriple = ucLead >= 0xE0 && ucLead <= 0xEF;
+        if (!bLast && (bPair || bTriple) && pucEnd - pucIn < (bPair ? 2 : 3)) break;
+        if (bPair) {
             if (pucEnd - pucIn < 2 || (pucIn[1] & 0xC0) != 0x80) return -1;
             pucIn += 2;
+            ++uiUnits;
             continue;
         }
-        if (ucLead < 0xE0 || ucLead > 0xEF || pucEnd - pucIn < 3 || (pucIn[1] & 0xC0) != 0x80 ||
-            (pucIn[2] & 0xC0) != 0x80) {
+        if (!bTriple || pucEnd - pucIn < 3 || (pucIn[1] & 0xC0) != 0x80 || (pucIn[2] & 0xC0) != 0x80) {
             return -1;
         }
         const unsigned uiCode = ((ucLead & 0x0Fu) << 12) | ((pucIn[1] & 0x3Fu) << 6) | (pucIn[2] & 0x3Fu);
         if (uiCode < 0x800 || (uiCode >= 0xD800 && uiCode <= 0xDFFF)) return -1;
         pucIn += 3;
+        ++uiUnits;
     }
+    ruiChecked = static_cast<std::size_t>(pucIn - pucStart);
     return static_cast<std::ptrdiff_t>(uiUnits);
 }
 
-// The text of a file that loads to the same characters without any conversion: UTF-8 behind
-// its mark, or plain ASCII without one (which the code page reads the same), with no include
-// in it and within the bound of one pass. Empty for any other file, which is loaded whole.
-std::string_view PlainUtf8(std::string_view kBytes) {
-    constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    const bool bMarked = kBytes.substr(0, 3) == kMark;
-    if (bMarked) {
-        kBytes.remove_prefix(3);
+// A file that loads to the same characters without any conversion: UTF-8 behind its mark, or
+// plain ASCII without one (which the code page reads the same), with no include in it and
+// within the bound of one pass. Such a file goes to the parser as its own bytes, read piece by
+// piece straight into the parser's buffer; it is checked the same way first, so no document is
+// ever held whole.
+class PlainFileText final : public platform::XmlTextSource {
+public:
+    // False for any other file (UTF-16, code page text, includes, a bad or missing file),
+    // which is loaded whole.
+    bool Open(const char* pcPath) {
+        m_pkFile = platform::File::Open(pcPath, "rb");
+        if (m_pkFile == nullptr) return false;
+        const std::int64_t iSize = m_pkFile->Size();
+        if (iSize < 2 || std::uint64_t(iSize) > 0x7FFFFFFFu) return false;
+        const auto uiSize = static_cast<std::size_t>(iSize);
+        unsigned char aucStart[6] = {};
+        const std::size_t uiStart = uiSize < 6 ? uiSize : 6;
+        if (m_pkFile->Read(aucStart, uiStart) != uiStart || (aucStart[0] == 0xFF && aucStart[1] == 0xFE)) return false;
+        auto IsMark = [&](std::size_t uiAt) {
+            return uiAt + 3 <= uiStart && aucStart[uiAt] == 0xEF && aucStart[uiAt + 1] == 0xBB && aucStart[uiAt + 2] == 0xBF;
+        };
+        const bool bMarked = IsMark(0);
         // A second mark is a leading U+FEFF, which the parser skips.
-        if (kBytes.substr(0, 3) == kMark) kBytes.remove_prefix(3);
+        m_uiSkip = bMarked ? (IsMark(3) ? 6 : 3) : 0;
+        m_uiLeft = uiSize - m_uiSkip;
+        if (m_uiLeft == 0 || !Check(bMarked)) return false;
+        return m_pkFile->Seek(static_cast<std::int64_t>(m_uiSkip), platform::SeekOrigin::Begin);
     }
-    if (kBytes.empty() || std::memchr(kBytes.data(), '#', kBytes.size()) != nullptr) return {};
-    const std::ptrdiff_t iUnits = BasicPlaneUnits(kBytes);
-    if (iUnits < 0 || std::size_t(iUnits) > BrXmlReader::kMaxExpandedUnits ||
-        (!bMarked && std::size_t(iUnits) != kBytes.size())) {
-        return {};
+
+    std::ptrdiff_t Fill(char* pcBuffer, std::size_t uiCapacity) override {
+        const std::size_t uiPiece = std::min(uiCapacity, m_uiLeft);
+        if (uiPiece != 0 && m_pkFile->Read(pcBuffer, uiPiece) != uiPiece) {
+            // The file changed since it was checked.
+            m_bFailed = true;
+            return -1;
+        }
+        m_uiLeft -= uiPiece;
+        return static_cast<std::ptrdiff_t>(uiPiece);
     }
-    return kBytes;
-}
+
+    bool Failed() const { return m_bFailed; }
+
+private:
+    // The text after the marks, piece by piece through a buffer of slot (1, 2).
+    bool Check(bool bMarked) {
+        if (!m_pkFile->Seek(static_cast<std::int64_t>(m_uiSkip), platform::SeekOrigin::Begin)) return false;
+        // Room for the piece and the start of a character cut at the end of the one before.
+        auto* pcBuffer = static_cast<char*>(BrAlloc(kReadPieceBytes + 2, 1, 2));
+        if (pcBuffer == nullptr) return false;
+        std::size_t uiCarried = 0;
+        std::size_t uiUnits = 0;
+        bool bPlain = true;
+        for (std::size_t uiLeft = m_uiLeft; uiLeft != 0 && bPlain;) {
+            const std::size_t uiPiece = std::min(uiLeft, kReadPieceBytes);
+            uiLeft -= uiPiece;
+            std::size_t uiChecked = 0;
+            const std::ptrdiff_t iUnits =
+                m_pkFile->Read(pcBuffer + uiCarried, uiPiece) != uiPiece ||
+                        std::memchr(pcBuffer + uiCarried, '#', uiPiece) != nullptr
+                    ? -1
+                    : BasicPlaneUnits(std::string_view(pcBuffer, uiCarried + uiPiece), uiLeft == 0, uiChecked);
+            uiUnits += static_cast<std::size_t>(iUnits);
+            bPlain = iUnits >= 0 && uiUnits <= BrXmlReader::kMaxExpandedUnits;
+            uiCarried = uiCarried + uiPiece - uiChecked;
+            std::memmove(pcBuffer, pcBuffer + uiChecked, uiCarried);
+        }
+        BrFree(pcBuffer, 1, 2);
+        return bPlain && (bMarked || uiUnits == m_uiLeft);
+    }
+
+    std::unique_ptr<platform::File> m_pkFile;
+    std::size_t m_uiSkip = 0;
+    std::size_t m_uiLeft = 0;
+    bool m_bFailed = false;
+};
 
 BrXmlResult Finish(const EventBridge& kBridge, platform::XmlParseResult eResult, const char* pcName) {
     if (kBridge.Failed()) {
@@ -703,12 +738,16 @@ BrXmlResult BrXmlReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
     if (bExists) {
         // Most data files are UTF-8 or ASCII without includes: their bytes go to the parser as
         // they stand, with no turn through UTF-16.
-        FileBytes kBytes;
-        const std::string_view kPlain = kBytes.ReadNarrow(pcPath) ? PlainUtf8(kBytes.View()) : std::string_view();
-        if (!kPlain.empty()) {
+        PlainFileText kPlain;
+        if (kPlain.Open(pcPath)) {
             EventBridge kBridge(kEvents, pcPath);
             platform::XmlParser kParser;
-            return Finish(kBridge, kParser.ParseUtf8(kPlain, kBridge), pcPath);
+            const platform::XmlParseResult eResult = kParser.ParseUtf8(kPlain, kBridge);
+            if (kPlain.Failed()) {
+                Report("BrXmlReader: \"%s\" changed while it was read\n", pcPath);
+                return BrXmlResult::Malformed;
+            }
+            return Finish(kBridge, eResult, pcPath);
         }
     }
     std::uint32_t uiLength = 0;

@@ -109,6 +109,24 @@ bool FeedAsUtf8(XML_Parser parser, std::u16string_view text) {
     return true;
 }
 
+// Each piece filled into expat's buffer; the text's end is told by an empty final piece.
+// rbFailed is set when the source could not go on.
+bool FeedFrom(XML_Parser parser, XmlTextSource& source, bool& rbFailed) {
+    for (;;) {
+        auto* buffer = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(kFeedBytes)));
+        if (buffer == nullptr) return false;
+        const std::ptrdiff_t filled = source.Fill(buffer, kFeedBytes);
+        if (filled < 0 || static_cast<std::size_t>(filled) > kFeedBytes) {
+            rbFailed = true;
+            return false;
+        }
+        if (XML_ParseBuffer(parser, static_cast<int>(filled), filled == 0 ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+            return false;
+        }
+        if (filled == 0) return true;
+    }
+}
+
 XmlError ErrorOf(XML_Parser parser) {
     XmlError error;
     error.line = XML_GetCurrentLineNumber(parser);
@@ -212,6 +230,17 @@ XmlParseResult XmlParser::Parse(std::u16string_view text, XmlHandler& handler) {
 
 XmlParseResult XmlParser::ParseUtf8(std::string_view text, XmlHandler& handler) {
     return m_state->Run("UTF-8", handler, [text](XML_Parser parser) { return Feed(parser, text.data(), text.size()); });
+}
+
+XmlParseResult XmlParser::ParseUtf8(XmlTextSource& source, XmlHandler& handler) {
+    State& state = *m_state;
+    return state.Run("UTF-8", handler, [&state, &source](XML_Parser parser) {
+        bool failed = false;
+        const bool fed = FeedFrom(parser, source, failed);
+        // A source that cannot go on ends the parse as a stop does: no error is reported.
+        if (failed) state.stopped = true;
+        return fed;
+    });
 }
 
 bool XmlParser::IsWellFormed(const void* bytes, std::size_t size, XmlError* error) {

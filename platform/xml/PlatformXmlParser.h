@@ -44,6 +44,18 @@ protected:
 
 enum class XmlParseResult { Complete, Stopped, Malformed };
 
+// UTF-8 text the caller has checked, handed to the parser piece by piece: each piece is written
+// straight into the parser's own buffer, so a document read from a file is never held whole.
+class XmlTextSource {
+public:
+    // Writes the next piece, at most capacity bytes, at buffer and returns its size: 0 once the
+    // text has ended, -1 when it cannot go on (the parse then ends as stopped).
+    virtual std::ptrdiff_t Fill(char* buffer, std::size_t capacity) = 0;
+
+protected:
+    ~XmlTextSource() = default;
+};
+
 class XmlParser {
 public:
     XmlParser();
@@ -58,6 +70,8 @@ public:
     // The same for UTF-8 text the caller has checked (no byte-order mark); it goes to the
     // parser as it stands.
     XmlParseResult ParseUtf8(std::string_view text, XmlHandler& handler);
+    // The same for text that arrives in pieces; pieces may split characters and tokens.
+    XmlParseResult ParseUtf8(XmlTextSource& source, XmlHandler& handler);
 
     // Checks the bytes of a file without delivering anything: FF FE starts UTF-16LE,
     // EF BB BF UTF-8, anything else is read as its declaration says (UTF-8 by default).

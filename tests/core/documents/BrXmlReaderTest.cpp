@@ -85,7 +85,19 @@ TEST_F(BrXmlReaderTest, EveryFilePlaysWhatItsLoadedTextPlays) {
         "\xEF\xBB\xBF<A>\n\xC3\xA9<B></C></A>",
         "<A>",
     };
-    for (const std::string& kCase : kCases) {
+    // Files are checked in pieces of 256 KiB: characters, bad sequences and hashes at the
+    // seams between them.
+    std::vector<std::string> kLongCases(std::begin(kCases), std::end(kCases));
+    constexpr std::size_t kPiece = std::size_t(1) << 18;
+    for (const char* pcSequence : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3(", "\xE2\x82(", "#"}) {
+        for (std::size_t uiBefore = 1; uiBefore <= 3; ++uiBefore) {
+            // The sequence starts uiBefore bytes ahead of the seam, counted after the mark.
+            kLongCases.push_back("\xEF\xBB\xBF<A>" + std::string(kPiece - uiBefore - 3, 'x') + pcSequence + "</A>");
+        }
+    }
+    kLongCases.push_back("<A>" + std::string(kPiece - 4, 'x') + "\xC3\xA9</A>");
+    kLongCases.push_back("<A>" + std::string(2 * kPiece, 'x') + "</A>");
+    for (const std::string& kCase : kLongCases) {
         Write("case.xml", kCase);
         test_support::DocumentEventLog kRead;
         const BrXmlResult eRead = BrXmlReader::Read(kRead, "case.xml");
@@ -93,10 +105,10 @@ TEST_F(BrXmlReaderTest, EveryFilePlaysWhatItsLoadedTextPlays) {
         char16_t* pcText = BrXmlReader::LoadText("case.xml", uiLength);
         ASSERT_NE(pcText, nullptr);
         test_support::DocumentEventLog kLoaded;
-        EXPECT_EQ(BrXmlReader::ReadText(kLoaded, pcText, uiLength, "case.xml"), eRead) << kCase;
+        EXPECT_EQ(BrXmlReader::ReadText(kLoaded, pcText, uiLength, "case.xml"), eRead) << kCase.substr(0, 64);
         BrFree(pcText, 1, 2);
-        EXPECT_EQ(kRead.m_kLines, kLoaded.m_kLines) << kCase;
-        EXPECT_FALSE(kRead.m_kLines.empty()) << kCase;
+        EXPECT_EQ(kRead.m_kLines, kLoaded.m_kLines) << kCase.substr(0, 64) << " (" << kCase.size() << " bytes)";
+        EXPECT_FALSE(kRead.m_kLines.empty()) << kCase.substr(0, 64);
     }
 }
 

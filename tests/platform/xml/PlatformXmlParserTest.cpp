@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,29 @@ public:
     std::size_t stopAfter = 0;
 };
 
-// The document as UTF-16 and as UTF-8 plays the same events.
+// UTF-8 handed over uiPiece bytes at a time (splitting characters and tokens), failing
+// instead of the piece that would start at byte uiFailAt.
+class PieceSource final : public platform::XmlTextSource {
+public:
+    PieceSource(std::string_view text, std::size_t piece, std::size_t failAt = std::string_view::npos)
+        : m_text(text), m_piece(piece), m_failAt(failAt) {}
+    std::ptrdiff_t Fill(char* buffer, std::size_t capacity) override {
+        if (m_at >= m_failAt) return -1;
+        const std::size_t size = std::min({m_piece, capacity, m_text.size() - m_at});
+        std::copy_n(m_text.data() + m_at, size, buffer);
+        m_at += size;
+        return static_cast<std::ptrdiff_t>(size);
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_piece;
+    std::size_t m_failAt;
+    std::size_t m_at = 0;
+};
+
+// The document as UTF-16, as UTF-8 and as UTF-8 in pieces of 1, 2 and 5 bytes plays the same
+// events.
 std::vector<std::string> Parse(const std::string& utf8, platform::XmlParseResult expected = platform::XmlParseResult::Complete) {
     platform::XmlParser parser;
     EventLog log;
@@ -61,6 +84,13 @@ std::vector<std::string> Parse(const std::string& utf8, platform::XmlParseResult
     EXPECT_EQ(parser.ParseUtf8(utf8, narrowLog), expected);
     narrowLog.FlushText();
     EXPECT_EQ(narrowLog.lines, log.lines);
+    for (std::size_t piece : {1, 2, 5}) {
+        EventLog pieceLog;
+        PieceSource source(utf8, piece);
+        EXPECT_EQ(parser.ParseUtf8(source, pieceLog), expected) << piece;
+        pieceLog.FlushText();
+        EXPECT_EQ(pieceLog.lines, log.lines) << piece;
+    }
     return log.lines;
 }
 
@@ -114,6 +144,15 @@ TEST(PlatformXmlParser, StopsWhenTheHandlerAsks) {
     log.stopAfter = 2;
     EXPECT_EQ(parser.Parse(u"<a><b/><c/><d/></a>", log), platform::XmlParseResult::Stopped);
     EXPECT_EQ(log.lines, (Lines{"<a>", "<b>"}));
+}
+
+TEST(PlatformXmlParser, ASourceThatCannotGoOnStopsTheParseWithoutAnError) {
+    platform::XmlParser parser;
+    EventLog log;
+    PieceSource source("<a><b/><c/></a>", 7, 7);
+    EXPECT_EQ(parser.ParseUtf8(source, log), platform::XmlParseResult::Stopped);
+    log.FlushText();
+    EXPECT_EQ(log.lines, (Lines{"<a>", "<b>", "</b>"}));
 }
 
 TEST(PlatformXmlParser, OneParserReadsDocumentAfterDocument) {
