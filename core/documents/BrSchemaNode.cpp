@@ -15,17 +15,6 @@
 
 namespace {
 
-// Whether pcName is the uiBytes (with the terminator) at pcSpelling. Stops at the first
-// difference, so a shorter name is never read past its end.
-bool SpelledAs(const char* pcName, const char* pcSpelling, std::uint32_t uiBytes) {
-    for (std::uint32_t i = 0; i < uiBytes; ++i) {
-        if (pcName[i] != pcSpelling[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 template <typename T>
 T& Member(void* pvMember) {
     return *static_cast<T*>(pvMember);
@@ -278,11 +267,7 @@ void BrSchemaNode::Recycle() {
     }
 }
 
-void BrSchemaNode::AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
-    if (Declared* pkRepeated = RepeatedAsSpelled(MapKind::Bindings, pcName)) {
-        *pkRepeated->m_kValue.pkBinding = kBinding;
-        return;
-    }
+void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBinding) {
     const std::size_t uiLength = std::strlen(pcName);
     if (uiLength >= kNameCapacity) {
         platform::DebugOutput(std::string("BrSchemaNode: attribute name longer than 255 characters not bound: ") +
@@ -485,7 +470,7 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
 }
 
 bool BrSchemaNode::TagLookUp::Holds(const char* pcTag) const {
-    return m_uiBytes != 0 && SpelledAs(pcTag, m_acTag, m_uiBytes);
+    return m_uiBytes != 0 && BrSchemaNode::SpelledAs(pcTag, m_acTag, m_uiBytes);
 }
 
 void BrSchemaNode::TagLookUp::Note(const char* pcTag, void* pvFound, void* pvFoundWithAttributes) {
@@ -548,16 +533,11 @@ void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, 
     }
 }
 
-BrMemberBinding* BrSchemaNode::FindBinding(const char* pcName) const {
+BrMemberBinding* BrSchemaNode::FindBindingAfresh(const char* pcName) const {
     if (m_pkBindings == nullptr) {
         return nullptr;
     }
     if (m_uiLookUp < m_uiLookedUpCount) {
-        const LookedUp& kLookedUp = m_pkLookedUp[m_uiLookUp];
-        if (SpelledAs(pcName, kLookedUp.m_acName, kLookedUp.m_uiBytes)) {
-            ++m_uiLookUp;
-            return kLookedUp.m_pkBinding;
-        }
         // Another name at this place: what was noted after it no longer lines up.
         m_uiLookedUpCount = m_uiLookUp;
     }

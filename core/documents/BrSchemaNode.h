@@ -174,8 +174,29 @@ private:
         }
     }
     bool HasDiverged() const;
-    // The binding an attribute name finds, through the names looked up before (below).
-    BrMemberBinding* FindBinding(const char* pcName) const;
+    // Whether pcName is the uiBytes (with the terminator) at pcSpelling. Stops at the first
+    // difference, so a shorter name is never read past its end.
+    static bool SpelledAs(const char* pcName, const char* pcSpelling, std::uint32_t uiBytes) {
+        for (std::uint32_t i = 0; i < uiBytes; ++i) {
+            if (pcName[i] != pcSpelling[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The binding an attribute name finds, through the names looked up before (below). The
+    // name looked up at the same place for the last element is checked here, in the caller.
+    BrMemberBinding* FindBinding(const char* pcName) const {
+        if (m_uiLookUp < m_uiLookedUpCount) {
+            const LookedUp& kLookedUp = m_pkLookedUp[m_uiLookUp];
+            if (SpelledAs(pcName, kLookedUp.m_acName, kLookedUp.m_uiBytes)) {
+                ++m_uiLookUp;
+                return kLookedUp.m_pkBinding;
+            }
+        }
+        return FindBindingAfresh(pcName);
+    }
+    BrMemberBinding* FindBindingAfresh(const char* pcName) const;
     // The bindings map changed: names looked up before may find something else now.
     void ForgetLookUps() const { m_uiLookedUpCount = m_uiLookUp = 0; }
     void Record(MapKind eMap, const char* pcKey, const char* pcSpelling, std::size_t uiKeyBytes, bool bEntered,
@@ -183,7 +204,19 @@ private:
 
     // The name's uiLength characters lower-cased into pcLower, then a terminator.
     static void LowerName(const char* pcName, std::size_t uiLength, char* pcLower);
-    void AddBinding(const char* pcName, const BrMemberBinding& kBinding);
+    // A repeated declaration's binding, spelled as before, only takes its new member here.
+    void AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
+        if (Replaying()) {
+            Declared& kNext = m_pkDeclared[m_uiReplayed];
+            if (kNext.m_eMap == MapKind::Bindings && SpelledAs(pcName, kNext.m_pcSpelling, kNext.m_uiKeyBytes)) {
+                ++m_uiReplayed;
+                *kNext.m_kValue.pkBinding = kBinding;
+                return;
+            }
+        }
+        AddNewBinding(pcName, kBinding);
+    }
+    void AddNewBinding(const char* pcName, const BrMemberBinding& kBinding);
     // The map is made on its first entry.
     template <typename T>
     bool EnterKey(Map<T>*& rpkMap, const BrStringKey& kKey, T kValue);
