@@ -4,8 +4,10 @@
 // calls use. The owning geometry group makes and releases the stream records; this object
 // only points at them.
 
+#include "engine/core/math/NiXform.h"
 #include "platform/gfx/GfxRefCounted.h"
 #include "platform/gfx/GfxIndexBuffer.h"
+#include "platform/gfx/GfxTypes.h"
 #include "platform/gfx/GfxVertexBuffer.h"
 #include "platform/gfx/GfxVertexDeclaration.h"
 
@@ -125,6 +127,16 @@ public:
     }
     void SetIndices(const std::uint16_t* pusIndices) { m_pusIndices = pusIndices; }
 
+    // The world matrix the last draw of this geometry made, and the transform it was made
+    // from. A static shape keeps its transform from frame to frame: finding the same bits
+    // again, the draw sends the matrix kept instead of making it anew.
+    struct WorldRecord {
+        NiXform m_kWorld;
+        gfx::GfxMatrix4 m_kD3DWorld;
+        bool m_bMade = false;
+    };
+    WorldRecord& GetWorldRecord() { return m_kWorldRecord; }
+
 private:
     // One stream's record and stride. Most geometry has one or two streams: their slots live
     // in this object, so a draw finds them without another trip to the heap.
@@ -159,4 +171,5 @@ private:
     std::uint32_t m_uiStripCount = 0;
     const std::uint16_t* m_pusStripLengths = nullptr;
     const std::uint16_t* m_pusIndices = nullptr;
+    WorldRecord m_kWorldRecord;
 };

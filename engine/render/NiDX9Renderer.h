@@ -150,6 +150,9 @@ public:
     // Model and bone transforms for the shaders' pipelines. The world matrix is kept (and
     // sent when asked) and the camera's right and up are turned into the object's space.
     void SetModelTransform(const NiXform& kXform, bool bPush);
+    // The same, with the world record of the geometry drawn: the matrix it kept is used when
+    // the transform has the same bits as when it was made, and is made and kept otherwise.
+    void SetModelTransform(const NiXform& kXform, bool bPush, NiDX9GeometryBufferData* pkRecord);
     // Keeps the world matrix and, for a partition of up to four bones, sends the bone
     // matrices of CalculateBoneMatrices as indexed world matrices 0, 1, ...
     void SetSkinnedModelTransforms(NiSkinInstance* pkSkin, const NiSkinPartition::Partition* pkPartition,
@@ -557,6 +560,8 @@ private:
     // The draw calls of one buffer data: one per strip of at least three indices.
     void DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType, std::uint32_t uiVertices);
     void RefreshModelCamera() const;
+    // The rest of SetModelTransform once m_kD3DWorld holds the matrix.
+    void KeepModelTransform(const NiXform& kXform, bool bPush);
     // DrawPrimitive's steps on a shader of a known type (the default shader's calls are then
     // direct).
     template <class ShaderT>

@@ -2,7 +2,13 @@
 // preloading of geometry, watched on a recording device.
 
 #include "core/stats/BrRenderCounters.h"
+#include "engine/core/camera/NiCamera.h"
+#include "engine/core/camera/NiViewVolume.h"
+#include "engine/core/effects/NiDirectionalLight.h"
 #include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
+#include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/geometry/NiTriStrips.h"
@@ -544,4 +550,157 @@ TEST_F(NiDX9RendererDrawTest, KeptStagesShowEachShapesTextureAndKeepNoneAliveTha
     kShapes[0]->RenderImmediate(m_spRenderer);
     EndDrawing();
     EXPECT_EQ(Lines("SetTexture(0, "), (std::vector<std::string>{"SetTexture(0, " + DeviceLabel(kTextures[2]) + ")"}));
+}
+
+namespace {
+
+// Two lit, textured shapes sharing one geometry data (so one buffer data and its world record)
+// under a camera, on a renderer of their own.
+struct RecordScene {
+    RecordingSystem* m_pkSystem = nullptr;
+    NiPointer<NiDX9Renderer> m_spRenderer;
+    NiPointer<NiNode> m_spRoot;
+    NiPointer<NiCamera> m_spCamera;
+    NiPointer<NiDirectionalLight> m_spLight;
+    NiPointer<NiTriShape> m_aspShapes[2];
+    NiPointer<NiSourceTexture> m_aspTextures[3];
+    NiPointer<NiMaterialProperty> m_spMaterial;
+
+    RecordScene() {
+        NiDX9RendererLibrary::Shutdown();
+        NiDX9Renderer::ReleaseDirect3D();
+        m_pkSystem = RecordingSystem::Create();
+        SetSystemFactory([this]() -> GfxSystem* {
+            m_pkSystem->AddRef();
+            return m_pkSystem;
+        });
+        NiDX9RendererLibrary::Startup();
+        NiDX9Renderer::StartupParameters kParams;
+        kParams.m_uiWidth = 64;
+        kParams.m_uiHeight = 64;
+        kParams.m_uiDepthStencilFormat = kFormatD24S8;
+        m_spRenderer = NiDX9Renderer::Create(kParams);
+
+        for (NiPointer<NiSourceTexture>& spTexture : m_aspTextures) {
+            NiTexturePrefs kPrefs;
+            kPrefs.m_iMipMapped = NiTexturePrefs::NO;
+            spTexture = NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), kPrefs);
+        }
+        m_spMaterial = new NiMaterialProperty();
+        m_spRoot = new NiNode(2);
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            m_aspShapes[i] = new NiTriShape(spData);
+            m_aspShapes[i]->SetTranslate(NiVec3(0.25f * static_cast<float>(i), 0.5f, 0.0f));
+            auto* pkTexturing = new NiTexturingProperty();
+            pkTexturing->SetBaseMap(new NiTexturingProperty::Map(m_aspTextures[i], 0));
+            m_aspShapes[i]->AttachProperty(pkTexturing);
+            m_aspShapes[i]->AttachProperty(m_spMaterial);
+            m_spRoot->AddChild(m_aspShapes[i]);
+        }
+        m_spLight = new NiDirectionalLight();
+        m_spRoot->AddChild(m_spLight);
+        m_spLight->AddTarget(m_spRoot);
+        m_spCamera = new NiCamera();
+        m_spCamera->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 10.0f, true));
+        m_spCamera->SetTranslate(NiVec3(0.0f, 0.0f, 5.0f));
+        Refresh();
+    }
+    ~RecordScene() {
+        for (NiPointer<NiTriShape>& spShape : m_aspShapes) spShape = nullptr;
+        m_spRoot = nullptr;
+        m_spLight = nullptr;
+        m_spRenderer = nullptr;
+        NiDX9RendererLibrary::Shutdown();
+        SetSystemFactory({});
+        m_pkSystem->Release();
+    }
+    void Refresh() {
+        m_spRoot->RefreshWorld(0.0f, false);
+        m_spRoot->RefreshProperties();
+        m_spRoot->RefreshEffects();
+        m_spCamera->RefreshWorld(0.0f, false);
+    }
+    NiTexturingProperty* Texturing(std::uint32_t i) const {
+        return static_cast<NiTexturingProperty*>(m_aspShapes[i]->FindProperty(NiProperty::TEXTURING));
+    }
+    // The device calls of one frame drawing shape 0, shape 1, then shape 0 again.
+    std::vector<std::string> DrawFrame() {
+        auto* pkDevice = static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice());
+        m_spRenderer->StartFrame();
+        m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL);
+        m_spRenderer->SetCamera(m_spCamera);
+        pkDevice->Log().clear();
+        for (std::uint32_t i : {0u, 1u, 0u}) m_aspShapes[i]->RenderImmediate(m_spRenderer);
+        std::vector<std::string> kCalls = pkDevice->Log();
+        m_spRenderer->StopUsingRenderTargetGroup();
+        m_spRenderer->FinishFrame();
+        m_spRenderer->PresentFrame();
+        return kCalls;
+    }
+    void ForgetWorldRecord() {
+        auto* pkBuffers =
+            static_cast<NiDX9GeometryBufferData*>(m_aspShapes[0]->GetModelData()->GetRendererData());
+        if (pkBuffers) pkBuffers->GetWorldRecord() = {};
+    }
+};
+
+}  // namespace
+
+TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRemembersNothing) {
+    struct Case {
+        const char* m_pcName;
+        void (*m_pfnChange)(RecordScene&);
+    };
+    const Case akCases[] = {
+        {"nothing", [](RecordScene&) {}},
+        {"translate", [](RecordScene& k) { k.m_aspShapes[0]->SetTranslate(NiVec3(-0.5f, 0.0f, 0.0f)); }},
+        {"translate to -0", [](RecordScene& k) { k.m_aspShapes[0]->SetTranslate(NiVec3(-0.0f, 0.5f, 0.0f)); }},
+        {"rotate",
+         [](RecordScene& k) {
+             NiMat33 kTurn;
+             kTurn.MakeZRotation(0.5f);
+             k.m_aspShapes[0]->SetRotate(kTurn);
+         }},
+        {"scale", [](RecordScene& k) { k.m_aspShapes[0]->SetScale(2.0f); }},
+        {"parent moves", [](RecordScene& k) { k.m_spRoot->SetTranslate(NiVec3(0.0f, 0.0f, 1.0f)); }},
+        {"both shapes at one place", [](RecordScene& k) { k.m_aspShapes[1]->SetTranslate(NiVec3(0.0f, 0.5f, 0.0f)); }},
+        {"texture", [](RecordScene& k) { k.Texturing(0)->GetBaseMap()->SetTexture(k.m_aspTextures[2]); }},
+        {"apply mode", [](RecordScene& k) { k.Texturing(0)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); }},
+        {"alpha",
+         [](RecordScene& k) {
+             auto* pkAlpha = new NiAlphaProperty();
+             pkAlpha->SetAlphaBlending(true);
+             k.m_aspShapes[0]->AttachProperty(pkAlpha);
+         }},
+        {"fog",
+         [](RecordScene& k) {
+             auto* pkFog = new NiFogProperty();
+             pkFog->SetFog(true);
+             k.m_spRoot->AttachProperty(pkFog);
+         }},
+        {"material", [](RecordScene& k) { k.m_spMaterial->SetDiffuseColor(NiRgb(0.1f, 0.2f, 0.3f)); }},
+        {"camera", [](RecordScene& k) { k.m_spCamera->SetTranslate(NiVec3(0.5f, 0.0f, 4.0f)); }},
+        {"light",
+         [](RecordScene& k) {
+             NiMat33 kTurn;
+             kTurn.MakeYRotation(0.75f);
+             k.m_spLight->SetRotate(kTurn);
+         }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        std::vector<std::string> akFrames[2];
+        for (std::uint32_t uiForget = 0; uiForget < 2; ++uiForget) {
+            RecordScene kScene;
+            ASSERT_NE(kScene.m_spRenderer, nullptr);
+            kScene.DrawFrame();
+            kCase.m_pfnChange(kScene);
+            kScene.Refresh();
+            if (uiForget) kScene.ForgetWorldRecord();
+            akFrames[uiForget] = kScene.DrawFrame();
+        }
+        EXPECT_FALSE(akFrames[0].empty());
+        EXPECT_EQ(akFrames[0], akFrames[1]);
+    }
 }
