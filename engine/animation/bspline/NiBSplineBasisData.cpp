@@ -21,9 +21,9 @@ const NiFloatLanes NiBSplineLanes::DECODE_REST = {1.0f / 32767.0f, 1.0f / 32767.
 
 void NiBSplineBasisData::SetNumControlPoints(std::uint32_t uiNumControlPoints) {
     m_uiNumControlPoints = uiNumControlPoints;
+    m_fSegments = uiNumControlPoints >= MIN_CONTROL_POINTS ? static_cast<float>(uiNumControlPoints - 3) : 0.0f;
     m_fLastTime = -1.0f;
     m_uiLastFirst = 0;
-    m_uiLastLast = 3;
     m_bCached = false;
 }
 
@@ -52,9 +52,9 @@ void NiBSplineBasisData::DescribeFields(NiDescription& kLines) const {
 void NiBSplineBasisData::FillClone(NiBSplineBasisData* pkClone, NiCloneContext& kContext) {
     NiObject::FillClone(pkClone, kContext);
     pkClone->m_uiNumControlPoints = m_uiNumControlPoints;
+    pkClone->m_fSegments = m_fSegments;
     std::copy(std::begin(m_afValues), std::end(m_afValues), pkClone->m_afValues);
     pkClone->m_fLastTime = m_fLastTime;
     pkClone->m_uiLastFirst = m_uiLastFirst;
-    pkClone->m_uiLastLast = m_uiLastLast;
     pkClone->m_bCached = m_bCached;
 }

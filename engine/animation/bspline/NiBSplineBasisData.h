@@ -56,7 +56,7 @@ public:
     static constexpr std::uint32_t MIN_CONTROL_POINTS = 4;
 
     NiBSplineBasisData() = default;
-    explicit NiBSplineBasisData(std::uint32_t uiNumControlPoints) : m_uiNumControlPoints(uiNumControlPoints) {}
+    explicit NiBSplineBasisData(std::uint32_t uiNumControlPoints) { SetNumControlPoints(uiNumControlPoints); }
 
     static NiObject* CreateObject();
     NiObject* MakeClone(NiCloneContext& kContext) override;
@@ -87,7 +87,13 @@ public:
     }
     // The same without asking the cache first; the values and the cache end as they would.
     // Inline: animation asks for a new time in nearly every evaluation.
-    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
+    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
+        if (m_uiNumControlPoints < MIN_CONTROL_POINTS) return false;
+        ComputeCurveBasis(fU, ruiFirst, rkValues);
+        return true;
+    }
+    // ComputeNewBasis for a caller that knows n is at least 4.
+    void ComputeCurveBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
     // The values of the last ComputeBasis, for control points first .. last.
     const float* GetValues() const { return m_afValues; }
     float GetLastTime() const { return m_fLastTime; }
@@ -107,21 +113,20 @@ private:
     static NiFloatLanes EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
 
     std::uint32_t m_uiNumControlPoints = 0;
+    // The segment count n - 3 as a float (0 below 4 points).
+    float m_fSegments = 0.0f;
     float m_afValues[4] = {};
     float m_fLastTime = -1.0f;
     std::uint32_t m_uiLastFirst = 0;
-    std::uint32_t m_uiLastLast = 3;
     // The last time is a real cache entry only after the first computation: before it the
     // values are not those of -1.
     bool m_bCached = false;
 };
 
-inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
-    if (m_uiNumControlPoints < MIN_CONTROL_POINTS) return false;
-
+inline void NiBSplineBasisData::ComputeCurveBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
     // The curve has n - 3 segments; segment k is weighted by control points k .. k + 3.
     const std::uint32_t uiSegments = m_uiNumControlPoints - 3;
-    const float fE = fU * static_cast<float>(uiSegments);
+    const float fE = fU * m_fSegments;
     std::uint32_t uiSegment = uiSegments - 1;
     if (fU < 1.0f) {
         // Before the start the first segment extends; the float may round up to the end.
@@ -136,10 +141,8 @@ inline bool NiBSplineBasisData::ComputeNewBasis(float fU, std::uint32_t& ruiFirs
     m_fLastTime = fU;
     m_bCached = true;
     m_uiLastFirst = uiSegment;
-    m_uiLastLast = uiSegment + 3;
     ruiFirst = uiSegment;
     rkValues = kValues;
-    return true;
 }
 
 inline NiFloatLanes NiBSplineBasisData::UniformBasis(float fT) {

@@ -24,7 +24,6 @@ NiBSplineTransformInterpolator::NiBSplineTransformInterpolator(NiBSplineData* pk
 }
 
 void NiBSplineTransformInterpolator::CheckHandles() {
-    m_bAllHandles = std::find(std::begin(m_auiHandles), std::end(m_auiHandles), INVALID_HANDLE) == std::end(m_auiHandles);
     m_ulFitCounts = ~std::uint64_t{0};
 }
 

@@ -65,119 +65,145 @@ protected:
     std::uint32_t m_auiHandles[3] = {INVALID_HANDLE, INVALID_HANDLE, INVALID_HANDLE};
 
 private:
-    // Refreshes m_bAllHandles after the handles change, forgetting the counts they fit.
+    // Forgets the counts the handles fit, after the handles change.
     void CheckHandles();
 
-    // The basis's control-point count (high half) and the array's value count (low half)
-    // with which the three channels were last found to fit; all ones when none is known
-    // (no channel of 2^32 - 1 points fits 2^32 - 1 values). The counts can change under
-    // the interpolator, so each evaluation compares them, and only new ones are checked.
+    // ComputeTransformWith for a transform whose counts have not been found to fit: each
+    // channel is checked, those that fit are evaluated, the others keep their constant.
+    // Out of line, so the evaluation of all three parts keeps its registers.
+    template <class Evaluate>
+    [[gnu::noinline]] bool ComputeChannelsWith(float fTime, float fU, NiQuatTransform& rkValue, bool bCompact,
+                                               const Evaluate& kEvaluate);
+    // Stores the parts in the transform and rkValue, each part from its first float on.
+    [[gnu::always_inline]] bool StoreTransform(float fTime, const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate,
+                                               float fScale, NiQuatTransform& rkValue);
+    // The rotation's values made unit length, or the last rotation when they have no length.
+    [[gnu::always_inline]] NiFloatLanes NormalizeRotation(const NiFloatLanes& kValues) const;
+    NiFloatLanes LoadRotation() const;
+    // The basis's control-point count (high half) and the array's value count (low half).
+    static std::uint64_t FitCounts(const NiBSplineBasisData& kBasis, const NiBSplineData& kData, bool bCompact) {
+        return std::uint64_t{kBasis.GetNumControlPoints()} << 32 |
+               (bCompact ? kData.GetCompactControlPointCount() : kData.GetControlPointCount());
+    }
+
+    // The FitCounts with which the three channels were last found to fit with a basis of
+    // at least 4 points; all ones when none is known (no channel of 2^32 - 1 points fits
+    // 2^32 - 1 values). The counts can change under the interpolator, so each evaluation
+    // compares them, and only new ones are checked.
     std::uint64_t m_ulFitCounts = ~std::uint64_t{0};
-    // Every channel has a handle: the transform is evaluated whole when they fit.
-    bool m_bAllHandles = false;
 };
+
+// The transform is eight floats: translate x, y, z, rotate w, x, y, z, scale. Each part is
+// kept in lanes from its first float on, loaded and stored whole: stored in this order, each
+// store overwrites the lane beyond the part before it.
+static_assert(sizeof(NiQuatTransform) == 8 * sizeof(float) && std::is_trivially_copyable_v<NiQuatTransform>);
+
+inline NiFloatLanes NiBSplineTransformInterpolator::LoadRotation() const {
+    NiFloatLanes kRotate;
+    std::memcpy(&kRotate, reinterpret_cast<const char*>(&m_kTransform) + 3 * sizeof(float), sizeof(kRotate));
+    return kRotate;
+}
+
+inline bool NiBSplineTransformInterpolator::StoreTransform(float fTime, const NiFloatLanes& kTranslate,
+                                                           const NiFloatLanes& kRotate, float fScale,
+                                                           NiQuatTransform& rkValue) {
+    for (void* pvTransform : {static_cast<void*>(&m_kTransform), static_cast<void*>(&rkValue)}) {
+        auto* pcTo = static_cast<char*>(pvTransform);
+        std::memcpy(pcTo, &kTranslate, sizeof(kTranslate));
+        std::memcpy(pcTo + 3 * sizeof(float), &kRotate, sizeof(kRotate));
+        std::memcpy(pcTo + 7 * sizeof(float), &fScale, sizeof(fScale));
+    }
+    // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero nor
+    // NaN, so comparing bits is comparing values.
+    const auto IsUnset = [](float fValue) {
+        return std::bit_cast<std::uint32_t>(fValue) == std::bit_cast<std::uint32_t>(NiQuatTransform::UNSET);
+    };
+    if (IsUnset(kTranslate[0]) && IsUnset(kRotate[1]) && IsUnset(fScale)) return false;
+    m_fLastTime = fTime;
+    return true;
+}
+
+inline NiFloatLanes NiBSplineTransformInterpolator::NormalizeRotation(const NiFloatLanes& kValues) const {
+    // Weighted unit quaternions are shorter than unit, and a zero-length result has no
+    // direction. Lane by lane as NiQuat::Dot and NiQuat::Times round: the squares summed in
+    // order, into every lane.
+    const NiFloatLanes kSquares = kValues * kValues;
+    NiFloatLanes kLengthSquared = NiSplatLane<0>(kSquares);
+    kLengthSquared += NiSplatLane<1>(kSquares);
+    kLengthSquared += NiSplatLane<2>(kSquares);
+    kLengthSquared += NiSplatLane<3>(kSquares);
+    // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and negative values
+    // lie outside).
+    if (std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX)) {
+        return kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
+    }
+    return LoadRotation();
+}
 
 template <class Evaluate>
 inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, NiQuatTransform& rkValue, bool bCompact,
-                                                          const Evaluate& kEvaluate) {
+                                                                 const Evaluate& kEvaluate) {
     if (fTime == m_fLastTime) {
         rkValue = m_kTransform;
         return !m_kTransform.IsInvalid();
     }
     const float fU = NormalizedTime(fTime);
-    // The transform is eight floats: translate x, y, z, rotate w, x, y, z, scale. Each part
-    // is kept in lanes from its first float on, loaded and stored whole: stored in this
-    // order, each store overwrites the lane beyond the part before it.
-    static_assert(sizeof(NiQuatTransform) == 8 * sizeof(float) && std::is_trivially_copyable_v<NiQuatTransform>);
-    constexpr std::size_t ROTATE_AT = 3 * sizeof(float);
-    constexpr std::size_t SCALE_AT = 7 * sizeof(float);
-    const auto Store = [&](const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate, float fScale) {
-        for (void* pvTransform : {static_cast<void*>(&m_kTransform), static_cast<void*>(&rkValue)}) {
-            auto* pcTo = static_cast<char*>(pvTransform);
-            std::memcpy(pcTo, &kTranslate, sizeof(kTranslate));
-            std::memcpy(pcTo + ROTATE_AT, &kRotate, sizeof(kRotate));
-            std::memcpy(pcTo + SCALE_AT, &fScale, sizeof(fScale));
-        }
-        // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero
-        // nor NaN, so comparing bits is comparing values.
-        const auto IsUnset = [](float fValue) {
-            return std::bit_cast<std::uint32_t>(fValue) == std::bit_cast<std::uint32_t>(NiQuatTransform::UNSET);
-        };
-        if (IsUnset(kTranslate[0]) && IsUnset(kRotate[1]) && IsUnset(fScale)) return false;
-        m_fLastTime = fTime;
-        return true;
-    };
-    const auto* pcTransform = reinterpret_cast<const char*>(&m_kTransform);
-    const auto LoadRotate = [pcTransform] {
-        NiFloatLanes kRotate;
-        std::memcpy(&kRotate, pcTransform + ROTATE_AT, sizeof(kRotate));
-        return kRotate;
-    };
-    // The rotation's values made unit length, or the last rotation when they have no length:
-    // weighted unit quaternions are shorter than unit, and a zero-length result has no
-    // direction. Lane by lane as NiQuat::Dot and NiQuat::Times round: the squares summed in
-    // order, into every lane.
-    const auto Normalize = [&](const NiFloatLanes& kValues) {
-        const NiFloatLanes kSquares = kValues * kValues;
-        NiFloatLanes kLengthSquared = NiSplatLane<0>(kSquares);
-        kLengthSquared += NiSplatLane<1>(kSquares);
-        kLengthSquared += NiSplatLane<2>(kSquares);
-        kLengthSquared += NiSplatLane<3>(kSquares);
-        // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and negative
-        // values lie outside).
-        if (std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX)) {
-            return kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
-        }
-        return LoadRotate();
-    };
-    const NiBSplineData* pkData = m_spData.Get();
     NiBSplineBasisData* pkBasis = m_spBasisData.Get();
-    const std::uint32_t uiNumPoints = pkBasis ? pkBasis->GetNumControlPoints() : 0;
-    const std::uint32_t uiArrayCount =
-        !pkData ? 0 : bCompact ? pkData->GetCompactControlPointCount() : pkData->GetControlPointCount();
-    const auto Ends = [&](Channel eChannel, std::uint32_t uiDimension) {
-        return std::uint64_t{m_auiHandles[eChannel]} + std::uint64_t{uiNumPoints} * uiDimension;
-    };
-    std::uint32_t uiFirst = 0;
-    NiFloatLanes kBasis;
-    // Nearly every transform animates all three parts: then nothing of the constant
-    // transform is read, and one test covers the three channels' fit.
-    // The basis is computed without asking its cache: a time new to the interpolator is
-    // nearly always new to it, and the values and the cache end the same either way.
-    const std::uint64_t ulCounts = std::uint64_t{uiNumPoints} << 32 | uiArrayCount;
-    if (ulCounts != m_ulFitCounts && m_bAllHandles && pkData && pkBasis &&
-        std::max(std::max(Ends(POSITION, 3), Ends(ROTATION, 4)), Ends(SCALE, 1)) <= uiArrayCount) {
-        m_ulFitCounts = ulCounts;
-    }
-    if (ulCounts == m_ulFitCounts && pkData && pkBasis && pkBasis->ComputeNewBasis(fU, uiFirst, kBasis)) {
+    const NiBSplineData* pkData = m_spData.Get();
+    // Nearly every transform animates all three parts with counts that were found to fit:
+    // then nothing of the constant transform is read. The basis is computed without asking
+    // its cache: a time new to the interpolator is nearly always new to it, and the values
+    // and the cache end the same either way.
+    if (pkBasis && pkData && FitCounts(*pkBasis, *pkData, bCompact) == m_ulFitCounts) [[likely]] {
+        std::uint32_t uiFirst = 0;
+        NiFloatLanes kBasis;
+        pkBasis->ComputeCurveBasis(fU, uiFirst, kBasis);
         const NiBSplineWeights kWeights(kBasis);
         // The rotation first: its length, root and division are the longest chain, and the
         // other channels' work fits beside it. The parts do not depend on each other.
         const NiFloatLanes kRotate =
-            Normalize(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
+            NormalizeRotation(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
         const NiFloatLanes kTranslate =
             kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
         const float fScale = kEvaluate(SCALE, std::integral_constant<std::uint32_t, 1>{}, uiFirst, kWeights)[0];
-        return Store(kTranslate, kRotate, fScale);
+        return StoreTransform(fTime, kTranslate, kRotate, fScale, rkValue);
     }
+    return ComputeChannelsWith(fTime, fU, rkValue, bCompact, kEvaluate);
+}
 
+template <class Evaluate>
+bool NiBSplineTransformInterpolator::ComputeChannelsWith(float fTime, float fU, NiQuatTransform& rkValue,
+                                                         bool bCompact, const Evaluate& kEvaluate) {
+    const auto* pcTransform = reinterpret_cast<const char*>(&m_kTransform);
     NiFloatLanes kTranslate;
-    NiFloatLanes kRotate = LoadRotate();
+    NiFloatLanes kRotate = LoadRotation();
     float fScale = 0.0f;
     std::memcpy(&kTranslate, pcTransform, sizeof(kTranslate));
-    std::memcpy(&fScale, pcTransform + SCALE_AT, sizeof(fScale));
+    std::memcpy(&fScale, pcTransform + 7 * sizeof(float), sizeof(fScale));
+    NiBSplineBasisData* pkBasis = m_spBasisData.Get();
+    const NiBSplineData* pkData = m_spData.Get();
     if (pkData && pkBasis) {
+        const std::uint32_t uiNumPoints = pkBasis->GetNumControlPoints();
+        const std::uint32_t uiArrayCount = static_cast<std::uint32_t>(FitCounts(*pkBasis, *pkData, bCompact));
         const auto Fits = [&](Channel eChannel, std::uint32_t uiDimension) {
-            return m_auiHandles[eChannel] != INVALID_HANDLE && Ends(eChannel, uiDimension) <= uiArrayCount;
+            return m_auiHandles[eChannel] != INVALID_HANDLE &&
+                   NiBSplineData::ChannelFits(m_auiHandles[eChannel], uiNumPoints, uiDimension, uiArrayCount);
         };
         const bool bRotate = Fits(ROTATION, 4);
         const bool bTranslate = Fits(POSITION, 3);
         const bool bScale = Fits(SCALE, 1);
+        if (bRotate && bTranslate && bScale && uiNumPoints >= NiBSplineBasisData::MIN_CONTROL_POINTS) {
+            m_ulFitCounts = FitCounts(*pkBasis, *pkData, bCompact);
+        }
         // The basis is computed only when a channel is evaluated, as evaluating channel by
         // channel would.
+        std::uint32_t uiFirst = 0;
+        NiFloatLanes kBasis;
         if ((bRotate || bTranslate || bScale) && pkBasis->ComputeBasis(fU, uiFirst, kBasis)) {
             const NiBSplineWeights kWeights(kBasis);
-            if (bRotate) kRotate = Normalize(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
+            if (bRotate) {
+                kRotate = NormalizeRotation(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
+            }
             if (bTranslate) {
                 kTranslate = kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
             }
@@ -186,5 +212,5 @@ inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, Ni
             }
         }
     }
-    return Store(kTranslate, kRotate, fScale);
+    return StoreTransform(fTime, kTranslate, kRotate, fScale, rkValue);
 }
