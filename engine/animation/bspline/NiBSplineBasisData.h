@@ -37,6 +37,28 @@ struct NiBSplineLanes {
     static const NiFloatLanes DECODE_REST;
 };
 
+// One degree of the Cox-de Boor recursion next to the curve's ends, lane r for basis
+// function r of those raised so far: the knot its right factor takes t from, the knot its
+// left factor takes from t, and the reciprocal of the span it divides by (0 in the lanes
+// beyond the degree).
+struct NiBSplineEndStep {
+    NiFloatLanes m_kRightKnots;
+    NiFloatLanes m_kLeftKnots;
+    NiFloatLanes m_kInverseSpans;
+};
+
+// The three steps for one arrangement of repeated end knots.
+struct NiBSplineEndSteps {
+    NiBSplineEndStep m_akSteps[3];
+
+    // By the segments before the segment (0, 1, 2 or more) and those from it to the end
+    // (1, 2, 3 or more).
+    static const NiBSplineEndSteps BY_KNOTS[3][3];
+    // Per degree j = 1 .. 3: the lanes below j kept, the others made -0.
+    static const NiLaneMask KEEP[3];
+    static const NiLaneMask NEGATIVE_ZERO[3];
+};
+
 // The four values of a basis in lanes 0 .. 3, and each of them in every lane: the channels
 // of one evaluation share them.
 struct NiBSplineWeights {
@@ -108,7 +130,7 @@ protected:
 
 private:
     // The values of a segment whose six surrounding knots are all distinct, and of one next
-    // to the curve's ends.
+    // to the curve's ends (of the given segment index and count).
     static NiFloatLanes UniformBasis(float fT);
     static NiFloatLanes EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
 
@@ -167,37 +189,26 @@ inline NiFloatLanes NiBSplineBasisData::UniformBasis(float fT) {
 }
 
 inline NiFloatLanes NiBSplineBasisData::EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments) {
-    // Reciprocals of the knot differences the recursion divides by: the knots are whole
-    // numbers, so every difference is 1, 2 or 3.
-    constexpr float kInverseSpan[4] = {0.0f, 1.0f, 0.5f, 0.33333334f};
-    // The knots around the segment measured from its start: aiKnot[m + 2] is knot
-    // (segment + 3 + m) for m = -2 .. 3; the repeated end knots shorten the spans. Knots
-    // -1 .. 1 are -1, 0 and 1 whatever the segment, so only the two on each side vary.
-    const std::int32_t aiKnot[6] = {uiSegment >= 2 ? -2 : -static_cast<std::int32_t>(uiSegment),
-                                    uiSegment >= 1 ? -1 : 0,
-                                    0,
-                                    1,
-                                    uiSegments - uiSegment >= 2 ? 2 : 1,
-                                    static_cast<std::int32_t>(std::min<std::uint32_t>(uiSegments - uiSegment, 3))};
-    const auto Knot = [&aiKnot](int m) { return aiKnot[m + 2]; };
-
-    // Cox-de Boor, raising the degree from 0 to 3 over the four non-zero functions; the
-    // loops unroll completely, so the arrays live in registers.
-    float afN[4] = {1.0f, 0.0f, 0.0f, 0.0f};
-    float afLeft[4] = {};
-    float afRight[4] = {};
+    // Cox-de Boor over the knots around the segment, measured from its start (they are whole
+    // numbers, so every span is 1, 2 or 3), raising the degree from 0 to 3; the functions of
+    // one degree are worked in lanes, each rounding as the scalar recursion:
+    //   temp = N[r] / span, N[r] = saved + (knot - t) temp, saved = (t - knot') temp,
+    // with saved, the left product of the function below, moved up one lane, and
+    // N[j] = saved. Lanes from j on add -0 instead of a right product, which leaves any
+    // value as it is.
+    const NiBSplineEndSteps& kSteps =
+        NiBSplineEndSteps::BY_KNOTS[std::min(uiSegment, 2u)][std::min(uiSegments - uiSegment, 3u) - 1];
+    const NiFloatLanes kT = NiFillLanes(fT);
+    NiFloatLanes kN = NiBSplineLanes::FIRST_ONE;
 #pragma GCC unroll 3
-    for (int j = 1; j <= 3; ++j) {
-        afLeft[j] = fT - static_cast<float>(Knot(1 - j));
-        afRight[j] = static_cast<float>(Knot(j)) - fT;
-        float fSaved = 0.0f;
-#pragma GCC unroll 3
-        for (int r = 0; r < j; ++r) {
-            const float fTemp = afN[r] * kInverseSpan[Knot(r + 1) - Knot(r + 1 - j)];
-            afN[r] = fSaved + afRight[r + 1] * fTemp;
-            fSaved = afLeft[j - r] * fTemp;
-        }
-        afN[j] = fSaved;
+    for (int j = 0; j < 3; ++j) {
+        const NiBSplineEndStep& kStep = kSteps.m_akSteps[j];
+        const NiFloatLanes kTemp = kN * kStep.m_kInverseSpans;
+        const NiFloatLanes kRight = (kStep.m_kRightKnots - kT) * kTemp;
+        const NiFloatLanes kLeft = (kT - kStep.m_kLeftKnots) * kTemp;
+        const NiLaneMask kRightKept =
+            (std::bit_cast<NiLaneMask>(kRight) & NiBSplineEndSteps::KEEP[j]) | NiBSplineEndSteps::NEGATIVE_ZERO[j];
+        kN = __builtin_shufflevector(NiFloatLanes{}, kLeft, 0, 4, 5, 6) + std::bit_cast<NiFloatLanes>(kRightKept);
     }
-    return NiFloatLanes{afN[0], afN[1], afN[2], afN[3]};
+    return kN;
 }

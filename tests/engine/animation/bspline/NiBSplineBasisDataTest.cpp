@@ -105,6 +105,60 @@ TEST(NiBSplineBasis, MiddleSegmentsGiveTheUniformCubicPolynomialsToTheBit) {
     }
 }
 
+// The basis of a segment next to the curve's ends by the recursion in single precision,
+// over the knots around the segment measured from its start, each span's reciprocal
+// multiplied in.
+std::vector<float> EndSegmentRecursion(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments) {
+    const float afInverseSpan[4] = {0.0f, 1.0f, 0.5f, 1.0f / 3.0f};
+    const auto Knot = [&](int m) {
+        return std::clamp(static_cast<int>(uiSegment) + m, 0, static_cast<int>(uiSegments)) -
+               static_cast<int>(uiSegment);
+    };
+    float afN[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    float afLeft[4] = {};
+    float afRight[4] = {};
+    for (int j = 1; j <= 3; ++j) {
+        afLeft[j] = fT - static_cast<float>(Knot(1 - j));
+        afRight[j] = static_cast<float>(Knot(j)) - fT;
+        float fSaved = 0.0f;
+        for (int r = 0; r < j; ++r) {
+            const float fTemp = afN[r] * afInverseSpan[Knot(r + 1) - Knot(r + 1 - j)];
+            afN[r] = fSaved + afRight[r + 1] * fTemp;
+            fSaved = afLeft[j - r] * fTemp;
+        }
+        afN[j] = fSaved;
+    }
+    return std::vector<float>(afN, afN + 4);
+}
+
+TEST(NiBSplineBasis, EndSegmentsGiveTheSinglePrecisionRecursionToTheBit) {
+    // Inside, before the start and past the end (the end segments extend), with signed
+    // zeros, infinities and NaN, for counts whose repeated end knots meet (4 to 7 points)
+    // and for longer curves.
+    std::vector<float> kTimes;
+    for (int i = -60; i <= 1060; ++i) kTimes.push_back(static_cast<float>(i) / 1000.0f);
+    for (const float fU : {-INFINITY, -1e30f, -3.0f, -1e-40f, -0.0f, 1e-40f, 0.99999994f, 1.0000001f, 2.5f, 1e30f,
+                           INFINITY, std::numeric_limits<float>::quiet_NaN(),
+                           -std::numeric_limits<float>::quiet_NaN()}) {
+        kTimes.push_back(fU);
+    }
+    const auto Bits = [](float fValue) { return std::bit_cast<std::uint32_t>(fValue); };
+    for (const std::uint32_t n : {4u, 5u, 6u, 7u, 8u, 30u}) {
+        NiBSplineBasisData kBasis(n);
+        const std::uint32_t uiSegments = n - 3;
+        for (const float fU : kTimes) {
+            std::uint32_t uiFirst = 0;
+            std::uint32_t uiLast = 0;
+            ASSERT_TRUE(kBasis.ComputeBasis(fU, uiFirst, uiLast));
+            if (uiFirst >= 2 && uiFirst + 3 <= uiSegments) continue;
+            SCOPED_TRACE(testing::Message() << "n " << n << " u " << fU);
+            const float fT = fU * static_cast<float>(uiSegments) - static_cast<float>(uiFirst);
+            const std::vector<float> kExpected = EndSegmentRecursion(fT, uiFirst, uiSegments);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(Bits(kBasis.GetValues()[k]), Bits(kExpected[k])) << "value " << k;
+        }
+    }
+}
+
 TEST(NiBSplineBasis, FourPointsGiveTheBernsteinCubicsWithExactEnds) {
     NiBSplineBasisData kBasis(4);
     for (const float fU : {0.0f, 0.25f, 0.5f, 0.8f, 1.0f}) {
