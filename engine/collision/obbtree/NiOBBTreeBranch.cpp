@@ -388,6 +388,40 @@ template <bool bByBlocks>
     pkTo[2] = k2;
 }
 
+#if NI_EIGHT_LANES
+// Which of records pkRecord[0..7] go low on one axis (bit i for record i): the split's
+// Side and its rule for the two halves (see SplitRecordsWith), eight records at once;
+// iFirstHalf of them, from the first, are in the first half.
+__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Record* pkRecord, const NiVec3& kCenter,
+                                                                const NiVec3& kAxis, int iFirstHalf) {
+    const __m256 akCenter[3] = {_mm256_set1_ps(kCenter.x), _mm256_set1_ps(kCenter.y), _mm256_set1_ps(kCenter.z)};
+    const __m256 akAxis[3] = {_mm256_set1_ps(kAxis.x), _mm256_set1_ps(kAxis.y), _mm256_set1_ps(kAxis.z)};
+    // Entries 8..11 of the points (v2.z and the centroid) of records i and i + 4 side by
+    // side, transposed within each half.
+    __m256 akRow[4];
+    for (int i = 0; i < 4; ++i) {
+        akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pkRecord[i].m_afPoint + 8)),
+                                        _mm_load_ps(pkRecord[i + 4].m_afPoint + 8), 1);
+    }
+    const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
+    const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
+    const __m256 kHigh01 = _mm256_unpackhi_ps(akRow[0], akRow[1]);
+    const __m256 kHigh23 = _mm256_unpackhi_ps(akRow[2], akRow[3]);
+    const __m256 kX = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 kY = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 kZ = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(3, 2, 3, 2));
+    // (c - centre) . axis, summed as NiVec3::Dot sums.
+    const __m256 kSide = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(kX, akCenter[0]), akAxis[0]),
+                                                     _mm256_mul_ps(_mm256_sub_ps(kY, akCenter[1]), akAxis[1])),
+                                       _mm256_mul_ps(_mm256_sub_ps(kZ, akCenter[2]), akAxis[2]));
+    const __m256 kZero = _mm256_setzero_ps();
+    const auto uiNotBelow = static_cast<unsigned int>(_mm256_movemask_ps(_mm256_cmp_ps(kSide, kZero, _CMP_NLT_UQ)));
+    const auto uiAbove = static_cast<unsigned int>(_mm256_movemask_ps(_mm256_cmp_ps(kSide, kZero, _CMP_GT_OQ)));
+    const unsigned int uiFirstHalf = (1u << iFirstHalf) - 1;
+    return (uiNotBelow & uiFirstHalf) | (uiAbove & ~uiFirstHalf);
+}
+#endif
+
 // Partition on records: each index moves with its record, so the next level reads both in
 // order.
 template <bool bByBlocks>
@@ -415,6 +449,15 @@ template <bool bByBlocks>
         };
         const auto Side = [&](int j) { return (pkCurrent[j].GetCentroid() - kCenter).Dot(kAxis); };
         int j = iFirst;
+#if NI_EIGHT_LANES
+        if constexpr (bByBlocks) {
+            // Whole groups of eight find their sides at once; the rest one by one.
+            for (; j + 7 <= iLast; j += 8) {
+                unsigned int uiLow = SidesOfEight(pkCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
+                for (int i = 0; i < 8; ++i, uiLow >>= 1) Place(j + i, static_cast<int>(uiLow & 1));
+            }
+        }
+#endif
         for (; j <= iMid; ++j) Place(j, static_cast<int>(!(Side(j) < 0.0f)));
         for (; j <= iLast; ++j) Place(j, static_cast<int>(Side(j) > 0.0f));
         iLowEnd = iLow;
@@ -428,7 +471,8 @@ template <bool bByBlocks>
 }
 
 #if NI_EIGHT_LANES
-// The same split where the processor has AVX, which moves records in fewer steps.
+// The same split where the processor has AVX, which finds sides eight records at a time and
+// moves records in fewer steps.
 __attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                                     const Record* pkCurrent, std::uint16_t* pusScratch,
                                                     Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
