@@ -155,15 +155,46 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
     return kRecords;
 }
 
-// The covariance of the triangles of records iFirst..iLast and their weighted mean.
-NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean) {
-    // One pass sums the weight, the weighted centroids and the weighted second moments, all
-    // twelve entries of a record at once (each entry still summed in list order).
-    NiFloatLanes akTotal[3] = {};
+// The twelve weighted entries of records iFirst..iLast, each summed in list order from 0.
+void SumWeightedByFour(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
     for (int j = iFirst; j <= iLast; ++j) {
         const float* pfWeighted = pkRecord[j].m_afWeighted;
         for (int k = 0; k < 3; ++k) akTotal[k] += LoadLanes(pfWeighted + 4 * k);
     }
+}
+
+#if NI_EIGHT_LANES
+// The same sums in one eight-lane and one four-lane step a record where the processor has AVX.
+__attribute__((target("avx"))) void SumWeightedByEight(const Record* pkRecord, int iFirst, int iLast,
+                                                       NiFloatLanes (&akTotal)[3]) {
+    __m256 kLow = _mm256_insertf128_ps(_mm256_castps128_ps256(akTotal[0]), akTotal[1], 1);
+    __m128 kHigh = akTotal[2];
+    for (int j = iFirst; j <= iLast; ++j) {
+        const float* pfWeighted = pkRecord[j].m_afWeighted;
+        kLow = _mm256_add_ps(kLow, _mm256_load_ps(pfWeighted));
+        kHigh = _mm_add_ps(kHigh, _mm_load_ps(pfWeighted + 8));
+    }
+    akTotal[0] = _mm256_castps256_ps128(kLow);
+    akTotal[1] = _mm256_extractf128_ps(kLow, 1);
+    akTotal[2] = kHigh;
+}
+#endif
+
+// The covariance of the triangles of records iFirst..iLast and their weighted mean.
+NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean, bool bEightLanes) {
+    // One pass sums the weight, the weighted centroids and the weighted second moments, all
+    // twelve entries of a record at once (each entry still summed in list order).
+    NiFloatLanes akTotal[3] = {};
+#if NI_EIGHT_LANES
+    if (bEightLanes) {
+        SumWeightedByEight(pkRecord, iFirst, iLast, akTotal);
+    } else {
+        SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
+    }
+#else
+    (void)bEightLanes;
+    SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
+#endif
     float fWeight = akTotal[0][WEIGHT];
     NiVec3 kSum(akTotal[0][WEIGHTED_CENTROID], akTotal[0][WEIGHTED_CENTROID + 1], akTotal[0][WEIGHTED_CENTROID + 2]);
     float afSum[SECOND_MOMENT_COUNT];
@@ -559,13 +590,13 @@ NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
-    return SumCovariance(kRecords.data(), iFirst, iLast, kMean);
+    return SumCovariance(kRecords.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
 }
 
 NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiVec3 kMean;
-    const NiMat33 kCovariance = SumCovariance(kRecords.data(), iFirst, iLast, kMean);
+    const NiMat33 kCovariance = SumCovariance(kRecords.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
@@ -608,7 +639,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
             akCovariance[b] =
-                SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b]);
+                SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
+                              kData.m_bEightLanes);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {
