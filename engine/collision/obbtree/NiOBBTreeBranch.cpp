@@ -686,7 +686,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         const NiVec3* apkCorners[kMaxLeaves];
         for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeafCorner[i];
         NiOrientedBox akLeafBox[kMaxLeaves];
-        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkCorners, akLeafBox);
+        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkCorners, akLeafBox, kData.m_bEightLanes);
         for (unsigned int i = 0; i < uiLeafCount; ++i) {
             *akLeaf[i].m_ppkSlot = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkWorldVertices,
                                                       akLeaf[i].m_usTriangle, akLeafBox[i]);

@@ -7,6 +7,105 @@
 #include "engine/core/math/NiVec3Lanes.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define NI_EIGHT_LANES 1
+#else
+#define NI_EIGHT_LANES 0
+#endif
+
+namespace {
+
+#if NI_EIGHT_LANES
+// FitTriangle's steps on eight triangles at a time in AVX lanes, each lane doing what
+// NiVec3Lanes and NiNormaliseLanes do in theirs: the same boxes as four at a time.
+#pragma GCC push_options
+#pragma GCC target("avx")
+using EightLanes = float __attribute__((vector_size(32)));
+using EightMask = std::int32_t __attribute__((vector_size(32)));
+
+struct Vec3Eight {
+    EightLanes x;
+    EightLanes y;
+    EightLanes z;
+
+    Vec3Eight operator+(const Vec3Eight& kOther) const { return {x + kOther.x, y + kOther.y, z + kOther.z}; }
+    Vec3Eight operator-(const Vec3Eight& kOther) const { return {x - kOther.x, y - kOther.y, z - kOther.z}; }
+    Vec3Eight operator*(EightLanes kScale) const { return {x * kScale, y * kScale, z * kScale}; }
+    EightLanes Dot(const Vec3Eight& kOther) const { return x * kOther.x + y * kOther.y + z * kOther.z; }
+    Vec3Eight Cross(const Vec3Eight& kOther) const {
+        return {y * kOther.z - z * kOther.y, z * kOther.x - x * kOther.z, x * kOther.y - y * kOther.x};
+    }
+};
+
+EightLanes SelectEight(EightMask kMask, EightLanes kIfSet, EightLanes kIfClear) {
+    return __builtin_bit_cast(EightLanes, (kMask & __builtin_bit_cast(EightMask, kIfSet)) |
+                                              (~kMask & __builtin_bit_cast(EightMask, kIfClear)));
+}
+
+void NormaliseEight(Vec3Eight& kVectors) {
+    const EightLanes kLength = _mm256_sqrt_ps(kVectors.Dot(kVectors));
+    const EightMask kLong = kLength > NI_NORMALISE_EPSILON;
+    const EightLanes kZero{};
+    kVectors.x = SelectEight(kLong, kVectors.x / kLength, kZero);
+    kVectors.y = SelectEight(kLong, kVectors.y / kLength, kZero);
+    kVectors.z = SelectEight(kLong, kVectors.z / kLength, kZero);
+}
+
+void FitTrianglesByEight(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes) {
+    for (unsigned int i = 0; i < uiCount; i += 8) {
+        const unsigned int uiLanes = std::min(uiCount - i, 8u);
+        // Unused lanes repeat the last triangle.
+        Vec3Eight akCorner[3];
+        for (unsigned int iLane = 0; iLane < 8; ++iLane) {
+            const NiVec3* pkCorner = ppkCorners[i + std::min(iLane, uiLanes - 1)];
+            for (int k = 0; k < 3; ++k) {
+                akCorner[k].x[iLane] = pkCorner[k].x;
+                akCorner[k].y[iLane] = pkCorner[k].y;
+                akCorner[k].z[iLane] = pkCorner[k].z;
+            }
+        }
+        const EightLanes kThird = EightLanes{} + NiOBBTreeNode::ONE_THIRD;
+        const Vec3Eight kCentroid = (akCorner[0] + akCorner[1] + akCorner[2]) * kThird;
+        Vec3Eight akAxis[3];
+        akAxis[0] = akCorner[1] - akCorner[0];
+        NormaliseEight(akAxis[0]);
+        const Vec3Eight kEdge = akCorner[2] - akCorner[0];
+        akAxis[1] = kEdge - akAxis[0] * kEdge.Dot(akAxis[0]);
+        NormaliseEight(akAxis[1]);
+        akAxis[2] = akAxis[0].Cross(akAxis[1]);
+
+        const Vec3Eight akOffset[3] = {akCorner[0] - kCentroid, akCorner[1] - kCentroid, akCorner[2] - kCentroid};
+        Vec3Eight kCenter = kCentroid;
+        EightLanes akExtent[3];
+        for (int k = 0; k < 3; ++k) {
+            EightLanes kLow{};
+            EightLanes kHigh{};
+            for (const Vec3Eight& kOffset : akOffset) {
+                const EightLanes kProjection = kOffset.Dot(akAxis[k]);
+                // The operand order of NiMinLanes / NiMaxLanes.
+                kLow = _mm256_min_ps(kProjection, kLow);
+                kHigh = _mm256_max_ps(kProjection, kHigh);
+            }
+            akExtent[k] = (kHigh - kLow) * 0.5f;
+            kCenter = kCenter + akAxis[k] * ((kHigh + kLow) * 0.5f);
+        }
+        for (unsigned int iLane = 0; iLane < uiLanes; ++iLane) {
+            NiOrientedBox& kBox = pkBoxes[i + iLane];
+            kBox.m_kCenter = NiVec3(kCenter.x[iLane], kCenter.y[iLane], kCenter.z[iLane]);
+            for (int k = 0; k < 3; ++k) {
+                kBox.m_akAxis[k] = NiVec3(akAxis[k].x[iLane], akAxis[k].y[iLane], akAxis[k].z[iLane]);
+                kBox.m_afExtent[k] = akExtent[k][iLane];
+            }
+        }
+    }
+}
+#pragma GCC pop_options
+#endif
+
+}  // namespace
 
 NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
                              const NiVec3* pkWorldVertices, unsigned int uiTriangle)
@@ -53,7 +152,16 @@ NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, c
     return kBox;
 }
 
-void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes) {
+void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes,
+                                 bool bEightLanes) {
+#if NI_EIGHT_LANES
+    if (bEightLanes) {
+        FitTrianglesByEight(uiCount, ppkCorners, pkBoxes);
+        return;
+    }
+#else
+    (void)bEightLanes;
+#endif
     for (unsigned int i = 0; i < uiCount; i += NI_FLOAT_LANES) {
         const unsigned int uiLanes = std::min(uiCount - i, static_cast<unsigned int>(NI_FLOAT_LANES));
         // Unused lanes repeat the last triangle.

@@ -34,9 +34,11 @@ public:
     // The box of the triangle (v0, v1, v2) in its own frame. A degenerate triangle gets
     // zero axes where its edges have no direction, and so a flat or empty box.
     static NiOrientedBox FitTriangle(const NiVec3& kV0, const NiVec3& kV1, const NiVec3& kV2);
-    // FitTriangle for uiCount triangles at once, four side by side, each box exactly what
-    // FitTriangle gives. ppkCorners[i] points to triangle i's three corners v0, v1, v2.
-    static void FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes);
+    // FitTriangle for uiCount triangles at once, four side by side (eight where asked, only
+    // where the processor has AVX), each box exactly what FitTriangle gives. ppkCorners[i]
+    // points to triangle i's three corners v0, v1, v2.
+    static void FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes,
+                             bool bEightLanes = false);
 
 private:
     friend class NiOBBTreeNodeStore;

@@ -4,6 +4,7 @@
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 #include "engine/core/math/NiMat33.h"
 #include "engine/core/math/NiXform.h"
+#include "platform/PlatformCpu.h"
 #include "tests/engine/collision/obbtree/OBBTreeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -149,25 +150,30 @@ TEST(NiOBBTreeBuild, LeavesFittedTogetherGetTheBoxOfEachFittedAlone) {
         {NiVec3(fNaN, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)},
         {NiVec3(0, 0, 0), NiVec3(fInfinity, 0, 0), NiVec3(0, 1, 0)},
     };
-    // Every count up to two lane groups and a tail, each triangle in every lane.
-    for (unsigned int uiCount = 1; uiCount <= 9; ++uiCount) {
-        for (std::size_t uiStart = 0; uiStart < kTriangles.size(); ++uiStart) {
-            std::vector<const NiVec3*> kCorners;
-            for (unsigned int i = 0; i < uiCount; ++i) {
-                kCorners.push_back(kTriangles[(uiStart + i) % kTriangles.size()].data());
-            }
-            std::vector<NiOrientedBox> kBoxes(uiCount);
-            NiOBBTreeLeaf::FitTriangles(uiCount, kCorners.data(), kBoxes.data());
-            for (unsigned int i = 0; i < uiCount; ++i) {
-                const NiVec3* pkCorner = kCorners[i];
-                const NiOrientedBox kAlone = NiOBBTreeLeaf::FitTriangle(pkCorner[0], pkCorner[1], pkCorner[2]);
-                const NiOrientedBox& kTogether = kBoxes[i];
-                SCOPED_TRACE(testing::Message() << "triangle " << (uiStart + i) % kTriangles.size() << " of "
-                                                << uiCount);
-                // Bit for bit, NaNs included.
-                EXPECT_EQ(std::memcmp(&kTogether.m_kCenter, &kAlone.m_kCenter, sizeof(NiVec3)), 0);
-                EXPECT_EQ(std::memcmp(kTogether.m_akAxis, kAlone.m_akAxis, sizeof(kAlone.m_akAxis)), 0);
-                EXPECT_EQ(std::memcmp(kTogether.m_afExtent, kAlone.m_afExtent, sizeof(kAlone.m_afExtent)), 0);
+    // Four lanes and, where the processor has AVX, eight: every count up to two lane groups
+    // and a tail, each triangle in every lane.
+    for (const bool bEightLanes : {false, true}) {
+        if (bEightLanes && !platform::CanRunAvx()) continue;
+        const unsigned int uiLanes = bEightLanes ? 8 : 4;
+        for (unsigned int uiCount = 1; uiCount <= 2 * uiLanes + 1; ++uiCount) {
+            for (std::size_t uiStart = 0; uiStart < kTriangles.size(); ++uiStart) {
+                std::vector<const NiVec3*> kCorners;
+                for (unsigned int i = 0; i < uiCount; ++i) {
+                    kCorners.push_back(kTriangles[(uiStart + i) % kTriangles.size()].data());
+                }
+                std::vector<NiOrientedBox> kBoxes(uiCount);
+                NiOBBTreeLeaf::FitTriangles(uiCount, kCorners.data(), kBoxes.data(), bEightLanes);
+                for (unsigned int i = 0; i < uiCount; ++i) {
+                    const NiVec3* pkCorner = kCorners[i];
+                    const NiOrientedBox kAlone = NiOBBTreeLeaf::FitTriangle(pkCorner[0], pkCorner[1], pkCorner[2]);
+                    const NiOrientedBox& kTogether = kBoxes[i];
+                    SCOPED_TRACE(testing::Message() << uiLanes << " lanes, triangle "
+                                                    << (uiStart + i) % kTriangles.size() << " of " << uiCount);
+                    // Bit for bit, NaNs included.
+                    EXPECT_EQ(std::memcmp(&kTogether.m_kCenter, &kAlone.m_kCenter, sizeof(NiVec3)), 0);
+                    EXPECT_EQ(std::memcmp(kTogether.m_akAxis, kAlone.m_akAxis, sizeof(kAlone.m_akAxis)), 0);
+                    EXPECT_EQ(std::memcmp(kTogether.m_afExtent, kAlone.m_afExtent, sizeof(kAlone.m_afExtent)), 0);
+                }
             }
         }
     }
