@@ -54,8 +54,9 @@ public:
         const std::uint16_t* m_pusTriangles;
         const NiVec3* m_pkModelVertices;
         const NiVec3* m_pkWorldVertices;
-        // Where the processor has AVX: boxes are spanned eight triangles at a time rather
-        // than four, and splits move records in wider steps. The results are the same.
+        // Where the processor has AVX: boxes are spanned, covariances summed, split sides
+        // found and leaves fitted eight at a time rather than four, and splits move records
+        // in wider steps. The results are the same.
         bool m_bEightLanes = false;
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1.
