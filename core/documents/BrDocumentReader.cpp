@@ -226,10 +226,7 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
         pkObject->DeclareSchema(*m_kCurrent.m_pkSchema);
         m_kCurrent.m_pkSchema->EndDeclaration();
     }
-    for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        BrAttribute* pkAttribute = pkNode->m_pkValue;
-        m_kCurrent.m_pkSchema->ApplyAttribute(pkObject, pkAttribute->GetName(), pkAttribute->GetValue());
-    }
+    m_kCurrent.m_pkSchema->ApplyAttributes(pkObject, kAttributes);
 }
 
 void BrDocumentReader::Characters(const char16_t* pcText) {

@@ -533,6 +533,13 @@ void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, 
     }
 }
 
+void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const {
+    for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        BrAttribute* pkAttribute = pkNode->m_pkValue;
+        ApplyAttribute(pkObject, pkAttribute->GetName(), pkAttribute->GetValue());
+    }
+}
+
 BrMemberBinding* BrSchemaNode::FindBindingAfresh(const char* pcName) const {
     if (m_pkBindings == nullptr) {
         return nullptr;

@@ -119,6 +119,8 @@ public:
     BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrAttributeList& kAttributes) const;
     // The binding for the name, else the object's SetAttribute with the name as written.
     void ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
+    // ApplyAttribute for each of an element's attributes, in order.
+    void ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const;
     // The text hook, else the object's SetText.
     void ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const;
     // Frees every binding and child schema node (recursively) and empties the maps.
