@@ -54,14 +54,25 @@ public:
     PoolLockGuard& operator=(const PoolLockGuard&) = delete;
 };
 
+// The pool paths stay out of line: the lock would otherwise make every call to the process
+// heap save and restore registers around malloc and free.
+[[gnu::noinline]] void* PoolAllocate(BrAllocator* pkAllocator, std::size_t uiSize) {
+    PoolLockGuard kGuard;
+    return pkAllocator->Allocate(uiSize);
+}
+
+[[gnu::noinline]] void PoolFree(BrAllocator* pkOwner, void* pvMemory) {
+    PoolLockGuard kGuard;
+    pkOwner->Free(pvMemory);
+}
+
 void* GlobalAllocate(std::size_t uiSize) {
     BrMemoryManager* pkManager = BrMemoryManager::Get();
     BrAllocator* pkAllocator = pkManager->GetAllocator(0, 0);
     if (pkAllocator == &s_kSystemAllocator) {
         return std::malloc(uiSize == 0 ? 1 : uiSize);
     }
-    PoolLockGuard kGuard;
-    return pkAllocator->Allocate(uiSize);
+    return PoolAllocate(pkAllocator, uiSize);
 }
 
 // A block goes back to whichever allocator gave it, even when slot (0, 0) was bound after
@@ -72,8 +83,7 @@ void GlobalFree(void* pvMemory) {
     }
     BrMemoryManager* pkManager = BrMemoryManager::Get();
     if (BrAllocator* pkOwner = pkManager->FindOwner(pvMemory)) {
-        PoolLockGuard kGuard;
-        pkOwner->Free(pvMemory);
+        PoolFree(pkOwner, pvMemory);
         return;
     }
     if (pkManager->IsInRetiredRegion(pvMemory)) {

@@ -56,6 +56,8 @@ void PrefetchObject(const std::vector<NiObject*>& kObjects, std::size_t uiIndex)
 constexpr std::uint8_t kResolvePass = 1;
 constexpr std::uint8_t kCompletePass = 2;
 constexpr std::uint8_t kEveryPass = kResolvePass | kCompletePass;
+// Kept with the passes: the top-level list holds the load's reference to the object.
+constexpr std::uint8_t kAdoptedFlag = 4;
 
 std::uint8_t LoadPassesOf(NiObject& kObject) {
 #if defined(__GNUC__) && !defined(__clang__)
@@ -450,14 +452,13 @@ bool NiObjectStream::ReadTopLevelObjects() {
     std::vector<std::uint32_t> kLinks(uiCount);
     if (!ReadArray(kLinks.data(), uiCount)) return false;
     m_kTopObjects.SetCapacity(uiCount);
-    m_kAdopted.assign(m_kObjectPointers.size(), false);
     for (std::uint32_t uiLink : kLinks) {
         NiObject* pkObject = ObjectForLink(uiLink);
         if (m_bDamaged) return false;
         // The first entry naming an object takes over the load's reference; the load keeps
         // the object through its plain pointer until it ends.
-        if (pkObject && !m_kAdopted[uiLink]) {
-            m_kAdopted[uiLink] = true;
+        if (pkObject && !(m_kObjectPasses[uiLink] & kAdoptedFlag)) {
+            m_kObjectPasses[uiLink] |= kAdoptedFlag;
             m_kTopObjects.Add(NiPointer<NiObject>::Adopt(pkObject));
         } else {
             m_kTopObjects.Add(pkObject);
@@ -485,20 +486,23 @@ void NiObjectStream::DropObjects() {
     for (std::size_t i = 0; i < uiCount; ++i) {
         PrefetchObject(m_kObjectPointers, i + kPrefetchDistance);
         NiObject* pkObject = m_kObjectPointers[i];
-        if (pkObject && !(i < m_kAdopted.size() && m_kAdopted[i])) pkObject->DropReference();
+        if (pkObject && !(i < m_kObjectPasses.size() && (m_kObjectPasses[i] & kAdoptedFlag))) {
+            pkObject->DropReference();
+        }
     }
     m_kObjectPointers.clear();
     m_kObjectPasses.clear();
-    m_kAdopted.clear();
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(0);
 }
 
 void NiObjectStream::ReturnAdoptedReferences() {
-    for (std::size_t i = 0; i < m_kAdopted.size(); ++i) {
-        if (m_kAdopted[i]) m_kObjectPointers[i]->AddReference();
+    for (std::size_t i = 0; i < m_kObjectPasses.size(); ++i) {
+        if (m_kObjectPasses[i] & kAdoptedFlag) {
+            m_kObjectPasses[i] &= static_cast<std::uint8_t>(~kAdoptedFlag);
+            m_kObjectPointers[i]->AddReference();
+        }
     }
-    m_kAdopted.clear();
 }
 
 void NiObjectStream::ClearPendingLinks() {
@@ -699,11 +703,7 @@ void NiObjectStream::WriteBool(bool bValue) {
     Write(&ucValue, 1, &kSize1, 1);
 }
 
-bool NiObjectStream::ReadCString(char*& rpcText) {
-    rpcText = nullptr;
-    std::uint32_t uiLength = 0;
-    if (!ReadValue(uiLength)) return false;
-    if (static_cast<std::int32_t>(uiLength) <= 0) return true;
+bool NiObjectStream::ReadCStringText(char*& rpcText, std::uint32_t uiLength) {
     if (!CheckCount(uiLength, 1)) return false;
     char* pcText = new char[uiLength + 1];
     if (!Read(pcText, uiLength, &kSize1, 1)) {

@@ -161,7 +161,13 @@ public:
 
     // u32 length and the bytes. A length of 0 or one negative as a signed number gives no
     // text (null); otherwise a new text the caller frees with delete[].
-    bool ReadCString(char*& rpcText);
+    bool ReadCString(char*& rpcText) {
+        rpcText = nullptr;
+        std::uint32_t uiLength = 0;
+        if (!ReadValue(uiLength)) return false;
+        if (static_cast<std::int32_t>(uiLength) <= 0) return true;
+        return ReadCStringText(rpcText, uiLength);
+    }
     // The same text into a string: no text (and any failure) gives the string's empty
     // text. Short texts pass through the stack instead of a copy of their own.
     bool ReadString(BrString& rkText);
@@ -280,6 +286,8 @@ private:
     void CloseReadWindow();
     bool ReadFromInput(void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
                        unsigned int uiNumSizes);
+    // ReadCString after a length above 0: the text's bytes into a new text.
+    bool ReadCStringText(char*& rpcText, std::uint32_t uiLength);
 
     NiTArray<NiStreamGroup*> m_kGroups;
     std::uint32_t m_uiFileVersion = 0;
@@ -311,12 +319,13 @@ private:
     // Load bookkeeping. Each loaded object is held by one reference of the load's own,
     // taken when it is made and dropped when the load ends, and walked through plain
     // pointers, which keeps reference-count traffic out of the per-object loops. A
-    // top-level object's reference passes to the top-level list instead (flagged in
-    // m_kAdopted), so that it is neither counted again nor dropped.
+    // top-level object's reference passes to the top-level list instead (flagged beside its
+    // passes), so that it is neither counted again nor dropped.
     std::vector<NiObject*> m_kObjectPointers;
-    // Per object: the link and completion passes it takes part in.
+    // Per object: the link and completion passes it takes part in, and whether the top-level
+    // list took over its reference. One byte serves both, so the final drop reads no second
+    // table.
     std::vector<std::uint8_t> m_kObjectPasses;
-    std::vector<bool> m_kAdopted;
     std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;
     std::uint64_t m_ulBytesLeft = 0;
