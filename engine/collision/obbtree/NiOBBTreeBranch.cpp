@@ -5,18 +5,12 @@
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMat33.h"
 #include "engine/core/math/NiVec3Lanes.h"
+#include "engine/core/math/NiWideLanes.h"
 #include "platform/PlatformCpu.h"
 
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define NI_EIGHT_LANES 1
-#else
-#define NI_EIGHT_LANES 0
-#endif
 
 namespace {
 

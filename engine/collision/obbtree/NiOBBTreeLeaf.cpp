@@ -5,16 +5,10 @@
 #include "engine/collision/obbtree/NiCollisionReport.h"
 #include "engine/collision/obbtree/NiMovingTriangleContact.h"
 #include "engine/core/math/NiVec3Lanes.h"
+#include "engine/core/math/NiWideLanes.h"
 
 #include <algorithm>
 #include <cstdint>
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define NI_EIGHT_LANES 1
-#else
-#define NI_EIGHT_LANES 0
-#endif
 
 namespace {
 

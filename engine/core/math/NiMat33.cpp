@@ -2,19 +2,13 @@
 
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMath.h"
+#include "engine/core/math/NiWideLanes.h"
 #include "platform/PlatformCpu.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define NI_EIGEN_BY_EIGHT 1
-#else
-#define NI_EIGEN_BY_EIGHT 0
-#endif
 
 namespace {
 
@@ -265,7 +259,7 @@ inline bool AnyLane(EigenMask kMask) { return NiAnyLane(kMask); }
 #include "engine/core/math/NiMat33EigenLanes.inl"
 }  // namespace by_four
 
-#if NI_EIGEN_BY_EIGHT
+#if NI_EIGHT_LANES
 // The same, eight matrices to a lane group of AVX width; only called where the processor
 // has AVX.
 #pragma GCC push_options
@@ -365,7 +359,7 @@ void NiMat33::SymmetricEigenDecomposeByFour(const NiMat33* pkMatrices, unsigned 
 
 bool NiMat33::SymmetricEigenDecomposeByEight(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValues,
                                              NiMat33* pkVectors) {
-#if NI_EIGEN_BY_EIGHT
+#if NI_EIGHT_LANES
     if (g_bHasAvx) {
         by_eight::SolveBlocks(pkMatrices, uiCount, pkValues, pkVectors);
         return true;
