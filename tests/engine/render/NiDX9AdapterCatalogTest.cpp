@@ -17,10 +17,7 @@ protected:
     void SetUp() override {
         NiDX9AdapterCatalog::Shutdown();
         m_pkSystem = RecordingSystem::Create();
-        SetSystemFactory([this]() -> GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         for (const std::uint32_t format : {kFormatX8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5}) {
             NiDX9AdapterCatalog::AddDisplayFormat(format);
         }

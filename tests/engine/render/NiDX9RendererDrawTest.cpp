@@ -170,10 +170,7 @@ protected:
         GfxCaps caps = RecordingSystem::CapableCaps(kDeviceTypeHal);
         caps.m_uiMaxVertexBlendMatrices = 4;
         m_pkSystem->m_kCaps[kDeviceTypeHal] = caps;
-        SetSystemFactory([this]() -> GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9RendererLibrary::Startup();
         NiDX9Renderer::StartupParameters params;
         params.m_uiWidth = 64;
@@ -570,10 +567,7 @@ struct RecordScene {
         NiDX9RendererLibrary::Shutdown();
         NiDX9Renderer::ReleaseDirect3D();
         m_pkSystem = RecordingSystem::Create();
-        SetSystemFactory([this]() -> GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9RendererLibrary::Startup();
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = 64;

@@ -44,10 +44,7 @@ protected:
         GfxCaps caps = RecordingSystem::CapableCaps(kDeviceTypeHal);
         caps.m_uiNumSimultaneousRts = 4;
         m_pkSystem->m_kCaps[kDeviceTypeHal] = caps;
-        SetSystemFactory([this]() -> GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9RendererLibrary::Startup();
         g_kDebugLines.clear();
         NiDX9DebugChannel::SetHook(&KeepDebugLine);

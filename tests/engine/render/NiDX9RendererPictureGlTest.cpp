@@ -504,10 +504,7 @@ protected:
         NiDX9Renderer::ReleaseDirect3D();
         NiStaticData::Startup();
         m_pkSystem = test_support::RecordingSystem::Create();
-        SetSystemFactory([this]() -> GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = kSide;
         kParams.m_uiHeight = kSide;

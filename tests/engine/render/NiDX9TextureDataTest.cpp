@@ -95,10 +95,7 @@ protected:
         NiDX9RendererLibrary::Shutdown();
         NiDX9Renderer::ReleaseDirect3D();
         m_pkSystem = RecordingSystem::Create();
-        SetSystemFactory([this]() -> GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9RendererLibrary::Startup();
         m_spPreviousConverter = NiBasicImageConverter::GetGlobal();
         NiBasicImageConverter::SetGlobal(new NiPixelConverter());

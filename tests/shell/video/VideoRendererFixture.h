@@ -33,10 +33,7 @@ protected:
         NiDX9RendererLibrary::Shutdown();
         NiDX9Renderer::ReleaseDirect3D();
         m_pkSystem = test_support::RecordingSystem::Create();
-        gfx::SetSystemFactory([this]() -> gfx::GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9RendererLibrary::Startup();
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = 64;

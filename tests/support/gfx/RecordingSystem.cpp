@@ -24,6 +24,13 @@ std::string Num(std::uint64_t value) { return std::to_string(value); }
 
 RecordingSystem* RecordingSystem::Create() { return new RecordingSystem(); }
 
+void RecordingSystem::ServeFromFactory() {
+    gfx::SetSystemFactory([this]() -> gfx::GfxSystem* {
+        AddRef();
+        return this;
+    });
+}
+
 GfxResult RecordingSystem::CreateSmallDevice(std::uint32_t behaviourFlags, RecordingDevice** device) {
     GfxPresentParams params;
     params.m_uiBackBufferWidth = 16;

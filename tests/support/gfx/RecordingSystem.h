@@ -39,6 +39,11 @@ public:
     // tests and benchmarks that only watch the calls made on a device.
     gfx::GfxResult CreateSmallDevice(std::uint32_t behaviourFlags, RecordingDevice** device);
 
+    // Has the process's system factory hand out this system, with a reference for each
+    // caller, so engine code that asks for "the" system gets this one. The caller keeps its
+    // own reference and clears the factory when done.
+    void ServeFromFactory();
+
     // Scripting; change before the calls that read them.
     std::vector<RecordingAdapter> m_kAdapters;
     // Caps by device type; a type without an entry answers kResultNotAvailable.

@@ -25,10 +25,7 @@ protected:
         NiDX9RendererLibrary::Shutdown();
         NiDX9Renderer::ReleaseDirect3D();
         m_pkSystem = RecordingSystem::Create();
-        gfx::SetSystemFactory([this]() -> gfx::GfxSystem* {
-            m_pkSystem->AddRef();
-            return m_pkSystem;
-        });
+        m_pkSystem->ServeFromFactory();
         NiDX9RendererLibrary::Startup();
     }
     void TearDown() override {
