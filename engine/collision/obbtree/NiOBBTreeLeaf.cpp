@@ -12,11 +12,22 @@
 
 namespace {
 
+namespace by_four {
+constexpr unsigned int kLanes = NI_FLOAT_LANES;
+using Lanes = NiFloatLanes;
+using Vec3L = NiVec3Lanes;
+inline void NormaliseLanes(NiVec3Lanes& kVectors) { NiNormaliseLanes(kVectors); }
+inline NiFloatLanes MinLanes(NiFloatLanes kA, NiFloatLanes kB) { return NiMinLanes(kA, kB); }
+inline NiFloatLanes MaxLanes(NiFloatLanes kA, NiFloatLanes kB) { return NiMaxLanes(kA, kB); }
+#include "engine/collision/obbtree/NiOBBTreeLeafLanes.inl"
+}  // namespace by_four
+
 #if NI_EIGHT_LANES
 // FitTriangle's steps on eight triangles at a time in AVX lanes, each lane doing what
 // NiVec3Lanes and NiNormaliseLanes do in theirs: the same boxes as four at a time.
 #pragma GCC push_options
 #pragma GCC target("avx")
+namespace by_eight {
 using EightLanes = float __attribute__((vector_size(32)));
 using EightMask = std::int32_t __attribute__((vector_size(32)));
 
@@ -39,7 +50,7 @@ EightLanes SelectEight(EightMask kMask, EightLanes kIfSet, EightLanes kIfClear) 
                                               (~kMask & __builtin_bit_cast(EightMask, kIfClear)));
 }
 
-void NormaliseEight(Vec3Eight& kVectors) {
+void NormaliseLanes(Vec3Eight& kVectors) {
     const EightLanes kLength = _mm256_sqrt_ps(kVectors.Dot(kVectors));
     const EightMask kLong = kLength > NI_NORMALISE_EPSILON;
     const EightLanes kZero{};
@@ -48,54 +59,14 @@ void NormaliseEight(Vec3Eight& kVectors) {
     kVectors.z = SelectEight(kLong, kVectors.z / kLength, kZero);
 }
 
-void FitTrianglesByEight(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes) {
-    for (unsigned int i = 0; i < uiCount; i += 8) {
-        const unsigned int uiLanes = std::min(uiCount - i, 8u);
-        // Unused lanes repeat the last triangle.
-        Vec3Eight akCorner[3];
-        for (unsigned int iLane = 0; iLane < 8; ++iLane) {
-            const NiVec3* pkCorner = ppkCorners[i + std::min(iLane, uiLanes - 1)];
-            for (int k = 0; k < 3; ++k) {
-                akCorner[k].x[iLane] = pkCorner[k].x;
-                akCorner[k].y[iLane] = pkCorner[k].y;
-                akCorner[k].z[iLane] = pkCorner[k].z;
-            }
-        }
-        const EightLanes kThird = EightLanes{} + NiOBBTreeNode::ONE_THIRD;
-        const Vec3Eight kCentroid = (akCorner[0] + akCorner[1] + akCorner[2]) * kThird;
-        Vec3Eight akAxis[3];
-        akAxis[0] = akCorner[1] - akCorner[0];
-        NormaliseEight(akAxis[0]);
-        const Vec3Eight kEdge = akCorner[2] - akCorner[0];
-        akAxis[1] = kEdge - akAxis[0] * kEdge.Dot(akAxis[0]);
-        NormaliseEight(akAxis[1]);
-        akAxis[2] = akAxis[0].Cross(akAxis[1]);
-
-        const Vec3Eight akOffset[3] = {akCorner[0] - kCentroid, akCorner[1] - kCentroid, akCorner[2] - kCentroid};
-        Vec3Eight kCenter = kCentroid;
-        EightLanes akExtent[3];
-        for (int k = 0; k < 3; ++k) {
-            EightLanes kLow{};
-            EightLanes kHigh{};
-            for (const Vec3Eight& kOffset : akOffset) {
-                const EightLanes kProjection = kOffset.Dot(akAxis[k]);
-                // The operand order of NiMinLanes / NiMaxLanes.
-                kLow = _mm256_min_ps(kProjection, kLow);
-                kHigh = _mm256_max_ps(kProjection, kHigh);
-            }
-            akExtent[k] = (kHigh - kLow) * 0.5f;
-            kCenter = kCenter + akAxis[k] * ((kHigh + kLow) * 0.5f);
-        }
-        for (unsigned int iLane = 0; iLane < uiLanes; ++iLane) {
-            NiOrientedBox& kBox = pkBoxes[i + iLane];
-            kBox.m_kCenter = NiVec3(kCenter.x[iLane], kCenter.y[iLane], kCenter.z[iLane]);
-            for (int k = 0; k < 3; ++k) {
-                kBox.m_akAxis[k] = NiVec3(akAxis[k].x[iLane], akAxis[k].y[iLane], akAxis[k].z[iLane]);
-                kBox.m_afExtent[k] = akExtent[k][iLane];
-            }
-        }
-    }
-}
+constexpr unsigned int kLanes = 8;
+using Lanes = EightLanes;
+using Vec3L = Vec3Eight;
+// The operand order of NiMinLanes / NiMaxLanes.
+inline EightLanes MinLanes(EightLanes kA, EightLanes kB) { return _mm256_min_ps(kB, kA); }
+inline EightLanes MaxLanes(EightLanes kA, EightLanes kB) { return _mm256_max_ps(kB, kA); }
+#include "engine/collision/obbtree/NiOBBTreeLeafLanes.inl"
+}  // namespace by_eight
 #pragma GCC pop_options
 #endif
 
@@ -150,57 +121,13 @@ void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkC
                                  bool bEightLanes) {
 #if NI_EIGHT_LANES
     if (bEightLanes) {
-        FitTrianglesByEight(uiCount, ppkCorners, pkBoxes);
+        by_eight::FitTrianglesInLanes(uiCount, ppkCorners, pkBoxes);
         return;
     }
 #else
     (void)bEightLanes;
 #endif
-    for (unsigned int i = 0; i < uiCount; i += NI_FLOAT_LANES) {
-        const unsigned int uiLanes = std::min(uiCount - i, static_cast<unsigned int>(NI_FLOAT_LANES));
-        // Unused lanes repeat the last triangle.
-        const NiVec3* apkLane[NI_FLOAT_LANES];
-        for (unsigned int iLane = 0; iLane < NI_FLOAT_LANES; ++iLane) {
-            apkLane[iLane] = ppkCorners[i + std::min(iLane, uiLanes - 1)];
-        }
-        NiVec3Lanes akCorner[3];
-        for (int k = 0; k < 3; ++k) {
-            akCorner[k] = NiVec3Lanes::FromVectors(apkLane[0][k], apkLane[1][k], apkLane[2][k], apkLane[3][k]);
-        }
-        // FitTriangle's steps, lane by lane.
-        const NiFloatLanes kThird = NiFloatLanes{} + ONE_THIRD;
-        const NiVec3Lanes kCentroid = (akCorner[0] + akCorner[1] + akCorner[2]) * kThird;
-        NiVec3Lanes akAxis[3];
-        akAxis[0] = akCorner[1] - akCorner[0];
-        NiNormaliseLanes(akAxis[0]);
-        const NiVec3Lanes kEdge = akCorner[2] - akCorner[0];
-        akAxis[1] = kEdge - akAxis[0] * kEdge.Dot(akAxis[0]);
-        NiNormaliseLanes(akAxis[1]);
-        akAxis[2] = akAxis[0].Cross(akAxis[1]);
-
-        const NiVec3Lanes akOffset[3] = {akCorner[0] - kCentroid, akCorner[1] - kCentroid, akCorner[2] - kCentroid};
-        NiVec3Lanes kCenter = kCentroid;
-        NiFloatLanes akExtent[3];
-        for (int k = 0; k < 3; ++k) {
-            NiFloatLanes kLow{};
-            NiFloatLanes kHigh{};
-            for (const NiVec3Lanes& kOffset : akOffset) {
-                const NiFloatLanes kProjection = kOffset.Dot(akAxis[k]);
-                kLow = NiMinLanes(kLow, kProjection);
-                kHigh = NiMaxLanes(kHigh, kProjection);
-            }
-            akExtent[k] = (kHigh - kLow) * 0.5f;
-            kCenter += akAxis[k] * ((kHigh + kLow) * 0.5f);
-        }
-        for (unsigned int iLane = 0; iLane < uiLanes; ++iLane) {
-            NiOrientedBox& kBox = pkBoxes[i + iLane];
-            kBox.m_kCenter = kCenter.GetLane(static_cast<int>(iLane));
-            for (int k = 0; k < 3; ++k) {
-                kBox.m_akAxis[k] = akAxis[k].GetLane(static_cast<int>(iLane));
-                kBox.m_afExtent[k] = akExtent[k][iLane];
-            }
-        }
-    }
+    by_four::FitTrianglesInLanes(uiCount, ppkCorners, pkBoxes);
 }
 
 // --- Queries -------------------------------------------------------------------------------
