@@ -9,12 +9,16 @@
 #include "platform/PlatformCpu.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
 namespace {
 
 using Record = NiOBBTreeBranch::BuildData::Record;
+
+// The most records the few-record steps take: the split keeps four bits a record in one word.
+constexpr int MAX_FEW_TRIANGLES = 8;
 
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
 // Where the record keeps the weight, the weighted centroid and the weighted moments.
@@ -364,10 +368,56 @@ __attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFir
 const bool g_bHasAvx = platform::CanRunAvx();
 #endif
 
+// The same extremes for a few records, one record at a time with the three axes side by
+// side (axis k in lane k): nothing to fill or fold, so a range of a few triangles costs
+// what its corners do. Each projection is summed as in the lanes above.
+[[gnu::always_inline]] inline void SpanFewWith(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
+                                               const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
+                                               NiFloatLanes& kHigh) {
+    const NiFloatLanes kAxisX{akBoxAxis[0].x, akBoxAxis[1].x, akBoxAxis[2].x, 0.0f};
+    const NiFloatLanes kAxisY{akBoxAxis[0].y, akBoxAxis[1].y, akBoxAxis[2].y, 0.0f};
+    const NiFloatLanes kAxisZ{akBoxAxis[0].z, akBoxAxis[1].z, akBoxAxis[2].z, 0.0f};
+    // The mean under the points' entries: x y z x, y z x y, z x y z.
+    const NiFloatLanes akMean[3] = {{kMean.x, kMean.y, kMean.z, kMean.x},
+                                    {kMean.y, kMean.z, kMean.x, kMean.y},
+                                    {kMean.z, kMean.x, kMean.y, kMean.z}};
+    NiFloatLanes kRunLow{};
+    NiFloatLanes kRunHigh{};
+    const auto Project = [&](NiFloatLanes kX, NiFloatLanes kY, NiFloatLanes kZ) {
+        const NiFloatLanes kProjection = kX * kAxisX + kY * kAxisY + kZ * kAxisZ;
+        kRunLow = NiMinLanes(kRunLow, kProjection);
+        kRunHigh = NiMaxLanes(kRunHigh, kProjection);
+    };
+    for (int j = iFirst; j <= iLast; ++j) {
+        const float* pfPoint = pkRecord[j].m_afPoint;
+        const NiFloatLanes kOffset0 = LoadLanes(pfPoint) - akMean[0];
+        const NiFloatLanes kOffset1 = LoadLanes(pfPoint + 4) - akMean[1];
+        const NiFloatLanes kOffset2 = LoadLanes(pfPoint + 8) - akMean[2];
+        Project(NiSplatLane<0>(kOffset0), NiSplatLane<1>(kOffset0), NiSplatLane<2>(kOffset0));
+        Project(NiSplatLane<3>(kOffset0), NiSplatLane<0>(kOffset1), NiSplatLane<1>(kOffset1));
+        Project(NiSplatLane<2>(kOffset1), NiSplatLane<3>(kOffset1), NiSplatLane<0>(kOffset2));
+    }
+    kLow = kRunLow;
+    kHigh = kRunHigh;
+}
+
+void SpanFew(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiVec3 (&akBoxAxis)[3],
+             NiFloatLanes& kLow, NiFloatLanes& kHigh) {
+    SpanFewWith(pkRecord, iFirst, iLast, kMean, akBoxAxis, kLow, kHigh);
+}
+
+#if NI_EIGHT_LANES
+__attribute__((target("avx"))) void SpanFewAvx(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
+                                               const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
+                                               NiFloatLanes& kHigh) {
+    SpanFewWith(pkRecord, iFirst, iLast, kMean, akBoxAxis, kLow, kHigh);
+}
+#endif
+
 // The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,
 // spanning every corner.
 NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiMat33& kVectors,
-                          bool bEightLanes) {
+                          bool bEightLanes, int iFew) {
     NiOrientedBox kBox;
     for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
     if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
@@ -376,14 +426,24 @@ NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const N
     NiFloatLanes kLow;
     NiFloatLanes kHigh;
 #if NI_EIGHT_LANES
-    if (bEightLanes) {
+    if (iLast - iFirst < iFew) {
+        if (bEightLanes) {
+            SpanFewAvx(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+        } else {
+            SpanFew(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+        }
+    } else if (bEightLanes) {
         SpanByEight(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
     } else {
         SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
     }
 #else
     (void)bEightLanes;
-    SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+    if (iLast - iFirst < iFew) {
+        SpanFew(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+    } else {
+        SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+    }
 #endif
     kBox.m_kCenter = kMean;
     for (int k = 0; k < 3; ++k) {
@@ -506,18 +566,95 @@ __attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, c
 }
 #endif
 
+// Bit i set where lane i of the mask is.
+inline unsigned int LaneBits(NiLaneMask kMask) {
+#if defined(__SSE__)
+    return static_cast<unsigned int>(_mm_movemask_ps(std::bit_cast<__m128>(kMask)));
+#else
+    unsigned int uiBits = 0;
+    for (int i = 0; i < NI_FLOAT_LANES; ++i) uiBits |= (kMask[i] != 0 ? 1u : 0u) << i;
+    return uiBits;
+#endif
+}
+
+// The same split of a range of at most eight records: the sides on all three axes are found
+// at once (axis k in lane k), each by the same sum as Side, and the records move only for
+// the axis that gives two parts.
+template <bool bByBlocks>
+[[gnu::always_inline]] inline void SplitFewWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
+                                                const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                int& iHighStart) {
+    const int iMid = (iFirst + iLast) / 2;
+    const NiVec3 (&akAxis)[3] = kBox.m_akAxis;
+    const NiFloatLanes kAxisX{akAxis[0].x, akAxis[1].x, akAxis[2].x, 0.0f};
+    const NiFloatLanes kAxisY{akAxis[0].y, akAxis[1].y, akAxis[2].y, 0.0f};
+    const NiFloatLanes kAxisZ{akAxis[0].z, akAxis[1].z, akAxis[2].z, 0.0f};
+    // Under entries 8..11 of the points (v2.z and the centroid).
+    const NiFloatLanes kCenter{0.0f, kBox.m_kCenter.x, kBox.m_kCenter.y, kBox.m_kCenter.z};
+    const NiFloatLanes kZero{};
+    // Four bits a record, from the first: bit k of record i is set where it goes low on axis k.
+    unsigned int uiLow = 0;
+    for (int j = iFirst; j <= iLast; ++j) {
+        const NiFloatLanes kOffset = LoadLanes(pkCurrent[j].m_afPoint + 8) - kCenter;
+        const NiFloatLanes kSide =
+            NiSplatLane<1>(kOffset) * kAxisX + NiSplatLane<2>(kOffset) * kAxisY + NiSplatLane<3>(kOffset) * kAxisZ;
+        const unsigned int uiSides = j <= iMid ? LaneBits(~(kSide < kZero)) : LaneBits(kSide > kZero);
+        uiLow |= uiSides << (4 * (j - iFirst));
+    }
+    const unsigned int uiEvery = 0x11111111u >> (4 * (7 - (iLast - iFirst)));
+    for (int k = 0; k < 3; ++k) {
+        const unsigned int uiAxisLow = (uiLow >> k) & uiEvery;
+        if (uiAxisLow == 0 || uiAxisLow == uiEvery) continue;
+        int iLow = iFirst - 1;
+        int iHigh = iLast + 1;
+        for (int j = iFirst; j <= iLast; ++j) {
+            const int iToLow = static_cast<int>((uiAxisLow >> (4 * (j - iFirst))) & 1);
+            iLow += iToLow;
+            iHigh -= 1 - iToLow;
+            const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
+            pusScratch[iTo] = pusCurrent[j];
+            MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
+        }
+        iLowEnd = iLow;
+        iHighStart = iHigh;
+        return;
+    }
+    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
+    iLowEnd = iMid;
+    iHighStart = iMid + 1;
+}
+
+#if NI_EIGHT_LANES
+__attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
+                                                const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                int& iHighStart) {
+    SplitFewWith<true>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+}
+#endif
+
 void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
                   const std::uint16_t* pusCurrent, const Record* pkCurrent, std::uint16_t* pusScratch,
                   Record* pkScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
+    const bool bFew = iLast - iFirst < std::min(kData.m_iFewTriangles, MAX_FEW_TRIANGLES);
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
-        SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+        if (bFew) {
+            SplitFewAvx(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+        } else {
+            SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+        }
         return;
     }
-#else
-    (void)kData;
 #endif
-    SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    if (bFew) {
+        SplitFewWith<false>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    } else {
+        SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                iHighStart);
+    }
 }
 
 // A range of the build still to do: the child slot its branch goes into (none for the
@@ -594,7 +731,7 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
-    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors, kData.m_bEightLanes);
+    return SpanRecords(kRecords.data(), iFirst, iLast, kMean, kVectors, kData.m_bEightLanes, kData.m_iFewTriangles);
 }
 
 void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
@@ -644,7 +781,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
             const NiOrientedBox kBox =
-                SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b], kData.m_bEightLanes);
+                SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b], kData.m_bEightLanes,
+                            kData.m_iFewTriangles);
             // Branches below the root are made once their box is known, so their memory is
             // written once.
             NiOBBTreeBranch* pkBranch = this;

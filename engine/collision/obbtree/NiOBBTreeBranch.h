@@ -46,6 +46,8 @@ public:
             NiVec3 GetCentroid() const { return GetCorner(3); }
         };
 
+        static constexpr int FEW_TRIANGLES = 8;
+
         BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
                   const NiVec3* pkWorldVertices);
 
@@ -58,6 +60,9 @@ public:
         // found and leaves fitted eight at a time rather than four, and splits move records
         // in wider steps. The results are the same.
         bool m_bEightLanes = false;
+        // Ranges of up to this many triangles take steps made for a few records (the same
+        // results with less set-up); 0 sends every range the general way.
+        int m_iFewTriangles = FEW_TRIANGLES;
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1.
         std::vector<std::uint16_t> m_ausList[2];

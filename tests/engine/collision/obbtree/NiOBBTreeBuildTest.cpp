@@ -488,6 +488,79 @@ TEST(NiOBBTreeBuild, BoxesAndSplitsAreTheSameWithEightLanesOrFour) {
     }
 }
 
+TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps) {
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    std::uint32_t uiSeed = 11;
+    auto Next = [&uiSeed]() {
+        uiSeed = uiSeed * 1664525u + 1013904223u;
+        return static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f;
+    };
+    std::vector<TriangleMesh> kMeshes(7);
+    for (int i = 0; i < 16; ++i) {
+        kMeshes[0].Add(NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()));
+        // Flat, with zeros of both signs.
+        const float fZ = (i % 2) ? -0.0f : 0.0f;
+        kMeshes[1].Add(NiVec3(Next(), Next(), fZ), NiVec3(Next(), Next(), -fZ), NiVec3(Next(), Next(), fZ));
+        const NiVec3 kV(Next(), Next(), Next());
+        kMeshes[2].Add(i % 5 == 2 ? NiVec3(fNaN, 1, 2) : kV, NiVec3(Next(), Next(), Next()), kV + NiVec3(1, 0, 0));
+        kMeshes[3].Add(kV, i % 6 == 3 ? NiVec3(0, fInfinity, 0) : NiVec3(Next(), Next(), Next()),
+                       kV + NiVec3(0, 1, 0));
+        // All one point: no area anywhere, every centroid on every centre plane.
+        kMeshes[4].Add(NiVec3(1, 2, 3), NiVec3(1, 2, 3), NiVec3(1, 2, 3));
+        // Equal centroids in threes, on one plane.
+        const float fX = static_cast<float>(i % 3);
+        kMeshes[5].Add(NiVec3(fX, 0, 0), NiVec3(fX + 1, 0, 0), NiVec3(fX, 1, 0));
+        // Off the origin on x, mixed on y and z: the unit box's axis 0 keeps every centroid
+        // on one side.
+        kMeshes[6].Add(NiVec3(9 + Next(), Next(), Next()), NiVec3(9 + Next(), Next(), Next()),
+                       NiVec3(9 + Next(), Next(), Next()));
+    }
+    const bool bHasAvx = platform::CanRunAvx();
+    for (std::size_t m = 0; m < kMeshes.size(); ++m) {
+        const TriangleMesh& kMesh = kMeshes[m];
+        NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                         kMesh.m_kWorld.data());
+        const std::vector<std::uint16_t>& kList = kData.m_ausList[0];
+        for (bool bEightLanes : {false, true}) {
+            if (bEightLanes && !bHasAvx) continue;
+            kData.m_bEightLanes = bEightLanes;
+            // Every length up to past the few-triangle steps, from a few starts.
+            for (int iFirst : {0, 1, 3}) {
+                for (int iLast = iFirst; iLast < iFirst + 10; ++iLast) {
+                    SCOPED_TRACE(testing::Message() << "mesh " << m << ", triangles " << iFirst << ".." << iLast
+                                                    << (bEightLanes ? ", eight lanes" : ", four lanes"));
+                    NiOrientedBox akBox[2];
+                    std::vector<std::uint16_t> akSplit[2][2];
+                    int aiEnds[2][2][2] = {};
+                    for (int iFew = 0; iFew < 2; ++iFew) {
+                        kData.m_iFewTriangles = iFew ? NiOBBTreeBranch::BuildData::FEW_TRIANGLES : 0;
+                        akBox[iFew] = NiOBBTreeBranch::FitBox(kData, kList.data(), iFirst, iLast);
+                        if (iFirst == iLast) continue;
+                        // Split by the fitted box, and by the unit box, whose axes more often
+                        // leave a side empty.
+                        const NiOrientedBox akBy[2] = {akBox[iFew], NiOrientedBox()};
+                        for (int b = 0; b < 2; ++b) {
+                            akSplit[iFew][b].assign(kList.size(), 0xFFFF);
+                            NiOBBTreeBranch::Partition(kData, akBy[b], kList.data(), akSplit[iFew][b].data(), iFirst,
+                                                       iLast, aiEnds[iFew][b][0], aiEnds[iFew][b][1]);
+                        }
+                    }
+                    // Bit for bit, NaNs included.
+                    EXPECT_EQ(std::memcmp(&akBox[0].m_kCenter, &akBox[1].m_kCenter, sizeof(NiVec3)), 0);
+                    EXPECT_EQ(std::memcmp(akBox[0].m_akAxis, akBox[1].m_akAxis, sizeof(akBox[0].m_akAxis)), 0);
+                    EXPECT_EQ(std::memcmp(akBox[0].m_afExtent, akBox[1].m_afExtent, sizeof(akBox[0].m_afExtent)), 0);
+                    for (int b = 0; b < 2; ++b) {
+                        EXPECT_EQ(akSplit[0][b], akSplit[1][b]);
+                        EXPECT_EQ(aiEnds[0][b][0], aiEnds[1][b][0]);
+                        EXPECT_EQ(aiEnds[0][b][1], aiEnds[1][b][1]);
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Split tests set the centroids by hand over a mesh of as many small triangles.
 struct PartitionCase {
     TriangleMesh m_kMesh;
