@@ -154,7 +154,8 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
 }
 
 // The twelve weighted entries of records iFirst..iLast, each summed in list order from 0.
-void SumWeightedByFour(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
+[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, int iFirst, int iLast,
+                                                     NiFloatLanes (&akTotal)[3]) {
     for (int j = iFirst; j <= iLast; ++j) {
         const float* pfWeighted = pkRecord[j].m_afWeighted;
         for (int k = 0; k < 3; ++k) akTotal[k] += LoadLanes(pfWeighted + 4 * k);
@@ -163,8 +164,8 @@ void SumWeightedByFour(const Record* pkRecord, int iFirst, int iLast, NiFloatLan
 
 #if NI_EIGHT_LANES
 // The same sums in one eight-lane and one four-lane step a record where the processor has AVX.
-__attribute__((target("avx"))) void SumWeightedByEight(const Record* pkRecord, int iFirst, int iLast,
-                                                       NiFloatLanes (&akTotal)[3]) {
+__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, int iFirst, int iLast,
+                                                              NiFloatLanes (&akTotal)[3]) {
     __m256 kLow = _mm256_insertf128_ps(_mm256_castps128_ps256(akTotal[0]), akTotal[1], 1);
     __m128 kHigh = akTotal[2];
     for (int j = iFirst; j <= iLast; ++j) {
@@ -178,49 +179,78 @@ __attribute__((target("avx"))) void SumWeightedByEight(const Record* pkRecord, i
 }
 #endif
 
-// The covariance of the triangles of records iFirst..iLast and their weighted mean.
-NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean, bool bEightLanes) {
-    // One pass sums the weight, the weighted centroids and the weighted second moments, all
-    // twelve entries of a record at once (each entry still summed in list order).
+// The weight, weighted centroid and weighted moments of triangles without area, which
+// all count alike: 1, the centroid and the unweighted moments, summed in list order from 0.
+// Laid out as the weighted sums are.
+[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
+    NiVec3 kSum = NiVec3::ZERO;
+    float afSum[SECOND_MOMENT_COUNT] = {};
+    for (int j = iFirst; j <= iLast; ++j) {
+        const Record& kRecord = pkRecord[j];
+        float afMoment[SECOND_MOMENT_COUNT];
+        ComputeSecondMoment(kRecord, afMoment);
+        kSum += kRecord.GetCentroid();
+        for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
+    }
+    akTotal[0] = NiFloatLanes{static_cast<float>(iLast - iFirst + 1), kSum.x, kSum.y, kSum.z};
+    akTotal[1] = NiFloatLanes{afSum[XX], afSum[XY], afSum[XZ], afSum[YY]};
+    akTotal[2] = NiFloatLanes{afSum[YZ], afSum[ZZ], 0.0f, 0.0f};
+}
+
+// The covariance of the triangles of records iFirst..iLast and their weighted mean. One
+// pass sums the weight, the weighted centroids and the weighted second moments, all twelve
+// entries of a record at once (each entry still summed in list order from 0); the mean
+// and the covariance entries are then formed side by side, each as alone.
+template <bool bEightLanes>
+[[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, int iFirst, int iLast,
+                                                      NiVec3& kMean) {
+    static_assert(WEIGHT == 0 && WEIGHTED_CENTROID == 1 && WEIGHTED_MOMENT == 4 && XX == 0 && YY == 3 && ZZ == 5);
     NiFloatLanes akTotal[3] = {};
 #if NI_EIGHT_LANES
-    if (bEightLanes) {
+    if constexpr (bEightLanes) {
         SumWeightedByEight(pkRecord, iFirst, iLast, akTotal);
     } else {
         SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
     }
 #else
-    (void)bEightLanes;
     SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
 #endif
-    float fWeight = akTotal[0][WEIGHT];
-    NiVec3 kSum(akTotal[0][WEIGHTED_CENTROID], akTotal[0][WEIGHTED_CENTROID + 1], akTotal[0][WEIGHTED_CENTROID + 2]);
-    float afSum[SECOND_MOMENT_COUNT];
-    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) {
-        afSum[k] = akTotal[(WEIGHTED_MOMENT + k) / 4][(WEIGHTED_MOMENT + k) % 4];
-    }
-    if (fWeight == 0.0f) {
-        // Triangles without area would give 0 / 0; they all count alike instead.
-        fWeight = static_cast<float>(iLast - iFirst + 1);
-        kSum = NiVec3::ZERO;
-        std::fill(afSum, afSum + SECOND_MOMENT_COUNT, 0.0f);
-        for (int j = iFirst; j <= iLast; ++j) {
-            const Record& kRecord = pkRecord[j];
-            float afMoment[SECOND_MOMENT_COUNT];
-            ComputeSecondMoment(kRecord, afMoment);
-            kSum += kRecord.GetCentroid();
-            for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
-        }
-    }
-    kMean = NiVec3(kSum.x / fWeight, kSum.y / fWeight, kSum.z / fWeight);
+    // Triangles without area would give 0 / 0.
+    if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, iFirst, iLast, akTotal);
+    const float fWeight = akTotal[0][0];
+    // Lanes 1..3: the mean.
+    const NiFloatLanes kMeanLanes = akTotal[0] / NiFillLanes(fWeight);
+    kMean = NiVec3(kMeanLanes[1], kMeanLanes[2], kMeanLanes[3]);
+    const NiFloatLanes kFactor = NiFillLanes(0.25f / fWeight);
+    // xx xy xz yy, then yz zz.
+    const NiFloatLanes kFirst = akTotal[1] * kFactor - __builtin_shuffle(kMeanLanes, NiLaneMask{1, 1, 1, 2}) *
+                                                           __builtin_shuffle(kMeanLanes, NiLaneMask{1, 2, 3, 2});
+    const NiFloatLanes kSecond = akTotal[2] * kFactor - __builtin_shuffle(kMeanLanes, NiLaneMask{2, 3, 3, 3}) *
+                                                            __builtin_shuffle(kMeanLanes, NiLaneMask{3, 3, 3, 3});
+    return NiMat33(kFirst[0], kFirst[1], kFirst[2],
+                   kFirst[1], kFirst[3], kSecond[0],
+                   kFirst[2], kSecond[0], kSecond[1]);
+}
 
-    const float fFactor = 0.25f / fWeight;
-    const float fXY = afSum[XY] * fFactor - kMean.x * kMean.y;
-    const float fXZ = afSum[XZ] * fFactor - kMean.x * kMean.z;
-    const float fYZ = afSum[YZ] * fFactor - kMean.y * kMean.z;
-    return NiMat33(afSum[XX] * fFactor - kMean.x * kMean.x, fXY, fXZ,
-                   fXY, afSum[YY] * fFactor - kMean.y * kMean.y, fYZ,
-                   fXZ, fYZ, afSum[ZZ] * fFactor - kMean.z * kMean.z);
+NiMat33 SumCovarianceByFour(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean) {
+    return SumCovarianceWith<false>(pkRecord, iFirst, iLast, kMean);
+}
+
+#if NI_EIGHT_LANES
+__attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, int iFirst, int iLast,
+                                                            NiVec3& kMean) {
+    return SumCovarianceWith<true>(pkRecord, iFirst, iLast, kMean);
+}
+#endif
+
+[[gnu::always_inline]] inline NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
+                                                    bool bEightLanes) {
+#if NI_EIGHT_LANES
+    if (bEightLanes) return SumCovarianceByEight(pkRecord, iFirst, iLast, kMean);
+#else
+    (void)bEightLanes;
+#endif
+    return SumCovarianceByFour(pkRecord, iFirst, iLast, kMean);
 }
 
 // The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
@@ -401,23 +431,12 @@ const bool g_bHasAvx = platform::CanRunAvx();
     kHigh = kRunHigh;
 }
 
-void SpanFew(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiVec3 (&akBoxAxis)[3],
-             NiFloatLanes& kLow, NiFloatLanes& kHigh) {
-    SpanFewWith(pkRecord, iFirst, iLast, kMean, akBoxAxis, kLow, kHigh);
-}
-
-#if NI_EIGHT_LANES
-__attribute__((target("avx"))) void SpanFewAvx(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
-                                               const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
-                                               NiFloatLanes& kHigh) {
-    SpanFewWith(pkRecord, iFirst, iLast, kMean, akBoxAxis, kLow, kHigh);
-}
-#endif
-
 // The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,
-// spanning every corner.
-NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean, const NiMat33& kVectors,
-                          bool bEightLanes, int iFew) {
+// spanning every corner. Built once for each lane width, so that the whole fit of a small
+// range is one call.
+template <bool bEightLanes>
+[[gnu::always_inline]] inline NiOrientedBox SpanRecordsWith(const Record* pkRecord, int iFirst, int iLast,
+                                                          const NiVec3& kMean, const NiMat33& kVectors, int iFew) {
     NiOrientedBox kBox;
     for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
     if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
@@ -425,32 +444,49 @@ NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast, const N
     }
     NiFloatLanes kLow;
     NiFloatLanes kHigh;
+    if (iLast - iFirst < iFew) {
+        SpanFewWith(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+    } else {
 #if NI_EIGHT_LANES
-    if (iLast - iFirst < iFew) {
-        if (bEightLanes) {
-            SpanFewAvx(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+        if constexpr (bEightLanes) {
+            SpanByEight(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
         } else {
-            SpanFew(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+            SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
         }
-    } else if (bEightLanes) {
-        SpanByEight(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
-    } else {
-        SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
-    }
 #else
-    (void)bEightLanes;
-    if (iLast - iFirst < iFew) {
-        SpanFew(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
-    } else {
         SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
-    }
 #endif
+    }
     kBox.m_kCenter = kMean;
     for (int k = 0; k < 3; ++k) {
         kBox.m_afExtent[k] = (kHigh[k] - kLow[k]) * 0.5f;
         kBox.m_kCenter += kBox.m_akAxis[k] * ((kHigh[k] + kLow[k]) * 0.5f);
     }
     return kBox;
+}
+
+NiOrientedBox SpanRecordsByFour(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
+                                const NiMat33& kVectors, int iFew) {
+    return SpanRecordsWith<false>(pkRecord, iFirst, iLast, kMean, kVectors, iFew);
+}
+
+#if NI_EIGHT_LANES
+__attribute__((target("avx"))) NiOrientedBox SpanRecordsByEight(const Record* pkRecord, int iFirst, int iLast,
+                                                                const NiVec3& kMean, const NiMat33& kVectors,
+                                                                int iFew) {
+    return SpanRecordsWith<true>(pkRecord, iFirst, iLast, kMean, kVectors, iFew);
+}
+#endif
+
+[[gnu::always_inline]] inline NiOrientedBox SpanRecords(const Record* pkRecord, int iFirst, int iLast,
+                                                      const NiVec3& kMean, const NiMat33& kVectors, bool bEightLanes,
+                                                      int iFew) {
+#if NI_EIGHT_LANES
+    if (bEightLanes) return SpanRecordsByEight(pkRecord, iFirst, iLast, kMean, kVectors, iFew);
+#else
+    (void)bEightLanes;
+#endif
+    return SpanRecordsByFour(pkRecord, iFirst, iLast, kMean, kVectors, iFew);
 }
 
 // Moves a record in blocks of eight floats: three moves each way where the processor moves
@@ -635,9 +671,10 @@ __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const
 }
 #endif
 
-void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
-                  const std::uint16_t* pusCurrent, const Record* pkCurrent, std::uint16_t* pusScratch,
-                  Record* pkScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
+[[gnu::always_inline]] inline void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
+                                                const std::uint16_t* pusCurrent, const Record* pkCurrent,
+                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
+                                                int& iLowEnd, int& iHighStart) {
     const bool bFew = iLast - iFirst < std::min(kData.m_iFewTriangles, MAX_FEW_TRIANGLES);
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
