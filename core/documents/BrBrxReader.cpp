@@ -91,12 +91,42 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
     const std::uint16_t usName = U16(uiAt + 1);
     const char* pcName = m_apcNames[usName];
     if (pkNode != nullptr) {
-        const std::string_view kName(pcName, m_puiNameLengths[usName]);
-        if (ucType == 1) {
-            const std::uint16_t usString = U16(uiAt + 3);
-            pkNode->m_pkValue->Reset(kName, m_apcStrings[usString], m_puiStringLengths[usString]);
-        } else {
-            pkNode->m_pkValue->Reset(kName, Value(ucType, uiAt + 3));
+        // Set in place: the same value Value would give, without a temporary.
+        BrAttribute& kAttribute = *pkNode->m_pkValue;
+        kAttribute.Rename(std::string_view(pcName, m_puiNameLengths[usName]));
+        BrVariant& kValue = kAttribute.GetValue();
+        const std::size_t uiValue = uiAt + 3;
+        switch (ucType) {
+            case 1: {
+                const std::uint16_t usString = U16(uiValue);
+                kValue.AssignWideText(1, 2, m_apcStrings[usString], m_puiStringLengths[usString]);
+                break;
+            }
+            case 2: {
+                float fValue;
+                std::memcpy(&fValue, m_pucBytes + uiValue, 4);
+                kValue.SetFloat(fValue);
+                break;
+            }
+            case 3: kValue.SetUInt64(m_pucBytes[uiValue]); break;
+            case 4: kValue.SetUInt64(U16(uiValue)); break;
+            case 5: kValue.SetUInt64(U32(uiValue)); break;
+            case 6: kValue.SetInt64(static_cast<std::int8_t>(m_pucBytes[uiValue])); break;
+            case 7: kValue.SetInt64(static_cast<std::int16_t>(U16(uiValue))); break;
+            case 8: kValue.SetInt64(static_cast<std::int32_t>(U32(uiValue))); break;
+            case 9: {
+                std::int64_t llValue;
+                std::memcpy(&llValue, m_pucBytes + uiValue, 8);
+                kValue.SetInt64(llValue);
+                break;
+            }
+            case 10: {
+                std::uint64_t ullValue;
+                std::memcpy(&ullValue, m_pucBytes + uiValue, 8);
+                kValue.SetUInt64(ullValue);
+                break;
+            }
+            default: kValue.SetPointer(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(U32(uiValue)))); break;
         }
         return true;
     }

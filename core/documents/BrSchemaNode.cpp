@@ -351,7 +351,12 @@ void BrSchemaNode::BindBool(const char* pcName, bool& rbMember, bool bDefault) {
 }
 
 void BrSchemaNode::BindString(const char* pcName, BrString& rkMember, const char* pcDefault) {
-    rkMember.Assign(pcDefault);
+    // A member that already holds the default's text (a new object's empty one, mostly) keeps
+    // its block: assigning would copy the same text into a new one.
+    const char* pcHeld = rkMember.GetText();
+    if (pcHeld == nullptr || std::strcmp(pcHeld, pcDefault != nullptr ? pcDefault : "") != 0) {
+        rkMember.Assign(pcDefault);
+    }
     AddBinding(pcName, BrMemberBinding(BrMemberBinding::String, &rkMember));
 }
 

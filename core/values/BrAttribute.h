@@ -26,13 +26,14 @@ public:
     // The attribute renamed and given a copy of the value (BrVariant::Assign).
     void Reset(std::string_view kName, const BrVariant& kValue);
 
+    // The name cut to fit as above; a name the attribute already has is not written again.
+    void Rename(std::string_view kName);
+
     const char* GetName() const { return m_acName; }
     const BrVariant& GetValue() const { return m_kValue; }
     BrVariant& GetValue() { return m_kValue; }
 
 private:
-    void Rename(std::string_view kName);
-
     char m_acName[kNameCapacity];
     BrVariant m_kValue;
 };

@@ -568,7 +568,19 @@ void BrVariant::ToString(BrString& rkString) const {
     if (m_uiType == VariantText) {
         rkString.Assign(m_kValue.pcText);
     } else if (m_uiType == VariantWideText) {
-        rkString.AssignWide(m_kValue.pcWideText);
+        // A short ASCII text (a name, mostly) narrows unit for unit here, as AssignWide would.
+        char acShort[kShortNumber];
+        const char16_t* pcWide = m_kValue.pcWideText;
+        std::uint32_t i = 0;
+        for (; i + 1 < kShortNumber && pcWide[i] != u'\0' && pcWide[i] < 0x80; ++i) {
+            acShort[i] = static_cast<char>(pcWide[i]);
+        }
+        if (pcWide[i] == u'\0') {
+            acShort[i] = '\0';
+            rkString.Assign(acShort);
+        } else {
+            rkString.AssignWide(pcWide);
+        }
     } else {
         char acForm[BrString::kFormatCapacity];
         ToText(acForm, sizeof(acForm));

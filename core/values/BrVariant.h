@@ -66,6 +66,25 @@ public:
     // The same for uiBytes of UTF-8 at pcText, decoded straight into the block (bytes that
     // are not UTF-8 are taken as the ANSI code page's).
     void AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText, std::uint32_t uiBytes);
+    // The number as a variant made of it holds it (Assign of one leaves the same value), set
+    // in place: a value refilled element after element makes no temporary. An owned text is
+    // given back first.
+    void SetFloat(float fValue) {
+        TakeNumber(VariantFloat);
+        m_kValue.fValue = fValue;
+    }
+    void SetUInt64(std::uint64_t ullValue) {
+        TakeNumber(VariantUInt64);
+        m_kValue.ullValue = ullValue;
+    }
+    void SetInt64(std::int64_t llValue) {
+        TakeNumber(VariantInt64);
+        m_kValue.llValue = llValue;
+    }
+    void SetPointer(const void* pvPointer) {
+        TakeNumber(VariantPointer);
+        m_kValue.uiPointer = reinterpret_cast<std::uintptr_t>(pvPointer);
+    }
     // Releases an owned text; the value becomes empty.
     void Clear() {
         if ((m_uiType == VariantText || m_uiType == VariantWideText) && m_pkAllocator != nullptr &&
@@ -112,6 +131,12 @@ public:
 private:
     // Gives the owned text back to its allocator (Clear's slow part).
     void ReleaseText();
+    // Cleared (the value's bits zero) and of the number type, with no allocator.
+    void TakeNumber(Type eType) {
+        Clear();
+        m_pkAllocator = nullptr;
+        m_uiType = eType;
+    }
     // The wide block this variant owns through pkAllocator when it holds uiUnits units and may
     // be written over (the allocator does not share its copies); null otherwise.
     char16_t* OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const;

@@ -331,4 +331,24 @@ TEST_F(SchemaNodeTest, ClearFreesEveryBindingCreatorAndChildSchema) {
     EXPECT_EQ(ScratchBlocks(), uiBefore);
 }
 
+TEST_F(SchemaNodeTest, AStringBindingLeavesTheDefaultWhateverTheMemberHeld) {
+    const struct {
+        const char* pcHeld;
+        const char* pcDefault;
+        const char* pcExpected;
+    } akCases[] = {
+        {"", "", ""},           {"", nullptr, ""},          {"Unknown", "Unknown", "Unknown"},
+        {"unknown", "Unknown", "Unknown"}, {"Unknowns", "Unknown", "Unknown"}, {"Unknow", "Unknown", "Unknown"},
+        {"Unknown", "", ""},    {"Unknown", nullptr, ""},   {"", "Unknown", "Unknown"},
+    };
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(std::string(kCase.pcHeld) + " / " + (kCase.pcDefault != nullptr ? kCase.pcDefault : "null"));
+        BrString kMember(kCase.pcHeld);
+        BrSchemaNode kSchema;
+        kSchema.BindString("s", kMember, kCase.pcDefault);
+        EXPECT_STREQ(kMember.GetText(), kCase.pcExpected);
+        EXPECT_EQ(kMember.GetLength(), std::strlen(kCase.pcExpected));
+    }
+}
+
 }  // namespace

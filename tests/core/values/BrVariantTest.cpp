@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -383,6 +384,127 @@ TEST_F(VariantTest, AttributeListFindsTheFirstValueOfANameInAnyCase) {
     const std::string k127(127, 'x');
     BrAttribute kExact(k127.c_str(), BrVariant(1ll));
     EXPECT_EQ(std::string(kExact.GetName()), k127);
+}
+
+TEST_F(VariantTest, ANumberSetInPlaceIsTheValueAssignedFromAVariantMadeOfIt) {
+    const struct {
+        const char* pcName;
+        void (*pfnSet)(BrVariant&);
+        BrVariant (*pfnMake)();
+    } akNumbers[] = {
+        {"float", [](BrVariant& k) { k.SetFloat(1.5f); }, [] { return BrVariant(1.5f); }},
+        {"-0 float", [](BrVariant& k) { k.SetFloat(-0.0f); }, [] { return BrVariant(-0.0f); }},
+        {"NaN float", [](BrVariant& k) { k.SetFloat(std::nanf("7")); }, [] { return BrVariant(std::nanf("7")); }},
+        {"largest uint64", [](BrVariant& k) { k.SetUInt64(~0ull); }, [] { return BrVariant(~0ull); }},
+        {"uint64 0", [](BrVariant& k) { k.SetUInt64(0); }, [] { return BrVariant(0ull); }},
+        {"least int64", [](BrVariant& k) { k.SetInt64(INT64_MIN); }, [] { return BrVariant(static_cast<long long>(INT64_MIN)); }},
+        {"int64 -1", [](BrVariant& k) { k.SetInt64(-1); }, [] { return BrVariant(-1ll); }},
+        {"pointer", [](BrVariant& k) { k.SetPointer(reinterpret_cast<const void*>(0x1234)); },
+         [] { return BrVariant(reinterpret_cast<const void*>(0x1234)); }},
+        {"null pointer", [](BrVariant& k) { k.SetPointer(nullptr); }, [] { return BrVariant(static_cast<const void*>(nullptr)); }},
+    };
+    const struct {
+        const char* pcName;
+        void (*pfnHold)(BrVariant&);
+    } akBefore[] = {
+        {"empty", [](BrVariant&) {}},
+        {"owned text", [](BrVariant& k) { k = BrVariant(1, 2, "owned narrow"); }},
+        {"owned wide text", [](BrVariant& k) { k.AssignWideText(1, 2, u"owned wide", 10); }},
+        {"borrowed text", [](BrVariant& k) { k = BrVariant::Borrowed(u"borrowed"); }},
+        {"four floats", [](BrVariant& k) { k = BrVariant::Float4(1, 2, 3, 4); }},
+        {"bool", [](BrVariant& k) { k = BrVariant(true); }},
+        {"float", [](BrVariant& k) { k = BrVariant(-2.5f); }},
+    };
+    const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+    for (const auto& kBefore : akBefore) {
+        for (const auto& kNumber : akNumbers) {
+            SCOPED_TRACE(std::string(kNumber.pcName) + " over " + kBefore.pcName);
+            BrVariant kSet;
+            BrVariant kAssigned;
+            kBefore.pfnHold(kSet);
+            kBefore.pfnHold(kAssigned);
+            kNumber.pfnSet(kSet);
+            kAssigned.Assign(kNumber.pfnMake());
+            EXPECT_EQ(kSet.GetType(), kAssigned.GetType());
+            EXPECT_EQ(kSet.GetAllocator(), kAssigned.GetAllocator());
+            EXPECT_EQ(kSet.GetText(), kAssigned.GetText());
+            EXPECT_EQ(kSet.GetWideText(), kAssigned.GetWideText());
+            float afSet[4], afAssigned[4];
+            kSet.ToFloat4(afSet);
+            kAssigned.ToFloat4(afAssigned);
+            EXPECT_EQ(std::memcmp(afSet, afAssigned, sizeof(afSet)), 0);
+            std::uint64_t ullSet = 1, ullAssigned = 2;
+            kSet.ToUInt64(ullSet);
+            kAssigned.ToUInt64(ullAssigned);
+            EXPECT_EQ(ullSet, ullAssigned);
+            double dSet = 1, dAssigned = 2;
+            kSet.ToDouble(dSet);
+            kAssigned.ToDouble(dAssigned);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(dSet), std::bit_cast<std::uint64_t>(dAssigned));
+            char acSet[64], acAssigned[64];
+            kSet.ToText(acSet, sizeof(acSet));
+            kAssigned.ToText(acAssigned, sizeof(acAssigned));
+            EXPECT_STREQ(acSet, acAssigned);
+        }
+    }
+    // Owned texts were given back either way.
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+}
+
+TEST_F(VariantTest, AWideTextReachesAStringAsTheStringNarrowsItItself) {
+    const std::u16string akTexts[] = {
+        u"",
+        u"Object name 12",
+        std::u16string(62, u'a'),
+        std::u16string(63, u'a'),
+        std::u16string(64, u'a'),
+        std::u16string(65, u'a'),
+        u"\u20AC5",
+        std::u16string(62, u'a') + u"\u20AC",
+        std::u16string(63, u'a') + u"\u20AC",
+        u"a\U0001F600b",
+        u"caf\u00E9 \u4E2D",
+        std::u16string(5000, u'b'),
+    };
+    for (const std::u16string& kText : akTexts) {
+        SCOPED_TRACE(kText.size());
+        BrString kExpected;
+        kExpected.AssignWide(kText.c_str());
+        BrString kString;
+        BrVariant(1, 2, kText.c_str()).ToString(kString);
+        EXPECT_STREQ(kString.GetText(), kExpected.GetText());
+        EXPECT_EQ(kString.GetLength(), kExpected.GetLength());
+    }
+}
+
+TEST_F(VariantTest, ARenamedAttributeHasTheNewNameCutToFitWhateverItHadBefore) {
+    const std::string k140(140, 'n');
+    const std::string k127(127, 'n');
+    const struct {
+        std::string kBefore;
+        std::string_view kAfter;
+        std::string kExpected;
+    } akCases[] = {
+        {"abc", "abc", "abc"},
+        {"abc", "ab", "ab"},
+        {"ab", "abc", "abc"},
+        {"abc", "abd", "abd"},
+        {"abc", "", ""},
+        {"", "a", "a"},
+        {"", "", ""},
+        {"abc", std::string_view("abcdef", 3), "abc"},
+        {"abcdef", std::string_view("abcdef", 3), "abc"},
+        {k140, k140, k127},
+        {k140, k127, k127},
+        {k127, k140, k127},
+        {k127.substr(1), k140, k127},
+    };
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(kCase.kBefore + " -> " + std::string(kCase.kAfter));
+        BrAttribute kAttribute(kCase.kBefore.c_str(), BrVariant(1ll));
+        kAttribute.Rename(kCase.kAfter);
+        EXPECT_EQ(std::string(kAttribute.GetName()), kCase.kExpected);
+    }
 }
 
 }  // namespace
