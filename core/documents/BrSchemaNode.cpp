@@ -166,7 +166,12 @@ void BrSchemaNode::Record(MapKind eMap, const char* pcKey, const char* pcSpellin
         case MapKind::CreatorsWithAttributes:
             kDeclared.m_kValue.ppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(pvValue);
             break;
-        case MapKind::ChildSchemas: kDeclared.m_kValue.pkChild = static_cast<BrSchemaNode*>(pvValue); break;
+        case MapKind::ChildSchemas:
+            kDeclared.m_kValue.pkChild = static_cast<BrSchemaNode*>(pvValue);
+            if (bEntered && m_uiChildCount++ == 0) {
+                m_uiFirstChild = m_uiDeclaredCount - 1;
+            }
+            break;
     }
     m_uiReplayed = m_uiDeclaredCount;
 }
@@ -217,7 +222,10 @@ void BrSchemaNode::Diverge() const {
             case MapKind::Bindings: m_pkBindings->Remove(kKey); break;
             case MapKind::Creators: m_pkCreators->Remove(kKey); break;
             case MapKind::CreatorsWithAttributes: m_pkCreatorsWithAttributes->Remove(kKey); break;
-            case MapKind::ChildSchemas: m_pkChildSchemas->Remove(kKey); break;
+            case MapKind::ChildSchemas:
+                m_pkChildSchemas->Remove(kKey);
+                --m_uiChildCount;
+                break;
         }
     }
     m_uiDeclaredCount = m_uiReplayed;
@@ -226,44 +234,46 @@ void BrSchemaNode::Diverge() const {
     ForgetTags();
 }
 
+template <typename Fn>
+bool BrSchemaNode::EachChild(Fn fnVisit) const {
+    for (std::uint32_t i = m_uiFirstChild, uiLeft = m_uiChildCount; uiLeft > 0; ++i) {
+        const Declared& kDeclared = m_pkDeclared[i];
+        if (kDeclared.m_eMap == MapKind::ChildSchemas && kDeclared.m_bEntered) {
+            --uiLeft;
+            if (!fnVisit(kDeclared.m_kValue.pkChild)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void BrSchemaNode::Settle() const {
     if (Replaying()) {
         Diverge();
     }
-    for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
-        if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered) {
-            m_pkDeclared[i].m_kValue.pkChild->Settle();
-        }
-    }
-}
-
-bool BrSchemaNode::HasDiverged() const {
-    if (m_bDiverged) {
+    EachChild([](BrSchemaNode* pkChild) {
+        pkChild->Settle();
         return true;
-    }
-    for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
-        if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered &&
-            m_pkDeclared[i].m_kValue.pkChild->HasDiverged()) {
-            return true;
-        }
-    }
-    return false;
+    });
 }
 
-void BrSchemaNode::Recycle() {
-    // Dropped entries leave their blocks in the arena: such a node starts again cleared, so
-    // the arena does not grow from element to element.
-    if (HasDiverged()) {
-        Clear();
-        return;
+bool BrSchemaNode::RecycleSettled() {
+    if (m_bDiverged || !EachChild([](BrSchemaNode* pkChild) { return pkChild->RecycleSettled(); })) {
+        return false;
     }
     m_uiReplayed = 0;
     m_uiLookUp = 0;
     m_pfnTextHook = nullptr;
-    for (std::uint32_t i = 0; i < m_uiDeclaredCount; ++i) {
-        if (m_pkDeclared[i].m_eMap == MapKind::ChildSchemas && m_pkDeclared[i].m_bEntered) {
-            m_pkDeclared[i].m_kValue.pkChild->Recycle();
-        }
+    return true;
+}
+
+void BrSchemaNode::Recycle() {
+    // Dropped entries leave their blocks in the arena: such a node starts again cleared, so
+    // the arena does not grow from element to element. Children recycled before a diverged
+    // one was met go with the rest.
+    if (!RecycleSettled()) {
+        Clear();
     }
 }
 
@@ -606,6 +616,8 @@ void BrSchemaNode::Clear() {
     m_uiDeclaredCount = 0;
     m_uiDeclaredCapacity = 0;
     m_uiReplayed = 0;
+    m_uiFirstChild = 0;
+    m_uiChildCount = 0;
     m_bDiverged = false;
     ForgetTags();
     m_pkLookedUp = nullptr;

@@ -169,13 +169,19 @@ private:
     // The earlier declaration's entries from the current one on leave the maps.
     void Diverge() const;
     void Settle() const;
+    // fnVisit on each child node the declaration entered, in order, until it returns false;
+    // false then.
+    template <typename Fn>
+    bool EachChild(Fn fnVisit) const;
+    // Readies this node and its children for the next declaration when none has diverged;
+    // false (some children perhaps readied) when one has.
+    bool RecycleSettled();
     // A look-up into this node's own maps sees only what the declaration under way made.
     void SettleMaps() const {
         if (Replaying()) {
             Diverge();
         }
     }
-    bool HasDiverged() const;
     // Whether pcName is the uiBytes (with the terminator) at pcSpelling. Stops at the first
     // difference, so a shorter name is never read past its end.
     static bool SpelledAs(const char* pcName, const char* pcSpelling, std::uint32_t uiBytes) {
@@ -244,6 +250,10 @@ private:
     mutable std::uint32_t m_uiDeclaredCount = 0;
     std::uint32_t m_uiDeclaredCapacity = 0;
     std::uint32_t m_uiReplayed = 0;
+    // The entered child nodes among the entries, and the first one's index: the walks over
+    // child nodes (settling, recycling) pass over the bindings before and after them.
+    mutable std::uint32_t m_uiChildCount = 0;
+    std::uint32_t m_uiFirstChild = 0;
     // Entries were dropped since the last Clear: their blocks stay in the arena until then.
     mutable bool m_bDiverged = false;
     // The attribute names looked up since the node was recycled, in order, with the binding
