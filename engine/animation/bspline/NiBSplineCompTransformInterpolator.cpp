@@ -1,7 +1,9 @@
 #include "engine/animation/bspline/NiBSplineCompTransformInterpolator.h"
 
+#include "engine/core/math/NiWideLanes.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "platform/PlatformCpu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,14 @@
 
 NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompTransformInterpolator);
+
+#if NI_EIGHT_LANES
+namespace {
+
+const bool g_bHasAvx = platform::CanRunAvx();
+
+}  // namespace
+#endif
 
 float NiBSplineCompTransformInterpolator::GetOffset(std::uint16_t usChannel) const {
     return usChannel <= SCALE ? m_afOffsets[usChannel] : 0.0f;
@@ -37,9 +47,22 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
         m_akDecodeHalfRanges[usChannel] =
             NiFillLanes(m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
     }
+    for (std::uint32_t k = 0; k < 8; ++k) {
+        const std::uint16_t usChannel = k % 4 == 3 ? SCALE : POSITION;
+        m_afPointOffsets[k] = m_afOffsets[usChannel];
+        m_afPointHalfRanges[k] = m_afHalfRanges[usChannel] * 0x1p-15f;
+    }
+    m_fRotateHalfRange = m_afHalfRanges[ROTATION] * 0x1p-15f;
 }
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
+#if NI_EIGHT_LANES
+    if (g_bHasAvx && m_bScaledHalfRanges) return ComputeTransformByEight(fTime, rkValue);
+#endif
+    return ComputeTransformByFour(fTime, rkValue);
+}
+
+bool NiBSplineCompTransformInterpolator::ComputeTransformByFour(float fTime, NiQuatTransform& rkValue) {
     // The dimension is a constant at each call, so each channel is decoded and weighted inline.
     // Two copies of the steps: nearly every half range can be scaled, so that decode is
     // chosen once per evaluation rather than per value.
@@ -52,6 +75,95 @@ bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*
     if (m_bScaledHalfRanges) return ComputeTransformWith(fTime, rkValue, true, Evaluate(std::true_type{}));
     return ComputeTransformWith(fTime, rkValue, true, Evaluate(std::false_type{}));
 }
+
+#if NI_EIGHT_LANES
+#pragma GCC push_options
+#pragma GCC target("avx")
+
+namespace {
+
+using EightLanes = float __attribute__((vector_size(32)));
+
+// Four compact values, each sign-extended into its lane.
+__m128i LoadFour(const std::int16_t* psValues) {
+    return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(psValues)));
+}
+
+__m256i Join(__m128i kLow, __m128i kHigh) {
+    return _mm256_insertf128_si256(_mm256_castsi128_si256(kLow), kHigh, 1);
+}
+
+// The scaled four-lane decode with each value converted as s instead of s x 2^16 and the
+// half range scaled by 2^-15 instead of 2^-31: every intermediate is the same float times
+// 2^-16 (none comes near the smallest normal), and the product with the half range is the
+// same real number, so each value rounds to the same float.
+EightLanes Decode(__m256i kValues, EightLanes kOffset, EightLanes kHalfRange) {
+    constexpr float REST = 1.0f / 32767.0f;
+    const EightLanes x = _mm256_cvtepi32_ps(kValues);
+    return kOffset + kHalfRange * (x + x * EightLanes{REST, REST, REST, REST, REST, REST, REST, REST});
+}
+
+// Lane j of ((b0 p0 + b1 p1) + b2 p2) + b3 p3, as the four-lane weighting sums it, with
+// control points p0 | p1 in the halves of k01 and p2 | p3 in those of k23, and the basis
+// values likewise in kBasis01 and kBasis23.
+NiFloatLanes WeightPairs(EightLanes k01, EightLanes k23, EightLanes kBasis01,
+                         EightLanes kBasis23) {
+    const EightLanes kTerms01 = kBasis01 * k01;
+    const EightLanes kTerms23 = kBasis23 * k23;
+    NiFloatLanes kSum = _mm256_castps256_ps128(kTerms01) + _mm256_extractf128_ps(kTerms01, 1);
+    kSum += _mm256_castps256_ps128(kTerms23);
+    kSum += _mm256_extractf128_ps(kTerms23, 1);
+    return kSum;
+}
+
+}  // namespace
+
+bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, NiQuatTransform& rkValue) {
+    NiBSplineBasisData* pkBasis = m_spBasisData.Get();
+    const NiBSplineData* pkData = m_spData.Get();
+    if (fTime == m_fLastTime || !pkBasis || !pkData || !ChannelsKnownToFit(*pkBasis, *pkData, true)) {
+        return ComputeTransformByFour(fTime, rkValue);
+    }
+    std::uint32_t uiFirst = 0;
+    NiFloatLanes kBasis;
+    pkBasis->ComputeCurveBasis(NormalizedTime(fTime), uiFirst, kBasis);
+    const __m256 kBasisPair = _mm256_insertf128_ps(_mm256_castps128_ps256(kBasis), kBasis, 1);
+    const EightLanes kBasis01 = _mm256_permutevar_ps(kBasisPair, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const EightLanes kBasis23 = _mm256_permutevar_ps(kBasisPair, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+
+    const std::int16_t* psPoints = pkData->GetCompactControlPoints();
+    const std::int16_t* psRotate = psPoints + m_auiHandles[ROTATION] + 4 * uiFirst;
+    const EightLanes kRotateOffset = _mm256_broadcast_ss(&m_afOffsets[ROTATION]);
+    const EightLanes kRotateHalfRange = _mm256_broadcast_ss(&m_fRotateHalfRange);
+    const EightLanes kRotate01 =
+        Decode(Join(LoadFour(psRotate), LoadFour(psRotate + 4)), kRotateOffset, kRotateHalfRange);
+    const EightLanes kRotate23 =
+        Decode(Join(LoadFour(psRotate + 8), LoadFour(psRotate + 12)), kRotateOffset, kRotateHalfRange);
+
+    // Translation and scale together, each control point as x, y, z, scale. The fourth
+    // point is read from one value before it, so nothing is read past the channel.
+    const std::int16_t* psTranslate = psPoints + m_auiHandles[POSITION] + 3 * uiFirst;
+    const __m128i kScales = LoadFour(psPoints + m_auiHandles[SCALE] + uiFirst);
+    const __m256 kScalePair = _mm256_castsi256_ps(Join(kScales, kScales));
+    const __m256 kPoints01 = _mm256_blend_ps(
+        _mm256_castsi256_ps(Join(LoadFour(psTranslate), LoadFour(psTranslate + 3))),
+        _mm256_permutevar_ps(kScalePair, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)), 0x88);
+    const __m256 kPoints23 = _mm256_blend_ps(
+        _mm256_permutevar_ps(_mm256_castsi256_ps(Join(LoadFour(psTranslate + 6), LoadFour(psTranslate + 8))),
+                             _mm256_setr_epi32(0, 1, 2, 3, 1, 2, 3, 3)),
+        _mm256_permutevar_ps(kScalePair, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)), 0x88);
+    const EightLanes kPointOffsets = _mm256_loadu_ps(m_afPointOffsets);
+    const EightLanes kPointHalfRanges = _mm256_loadu_ps(m_afPointHalfRanges);
+
+    const NiFloatLanes kRotate = NormalizeRotation(WeightPairs(kRotate01, kRotate23, kBasis01, kBasis23));
+    const NiFloatLanes kTranslateScale =
+        WeightPairs(Decode(_mm256_castps_si256(kPoints01), kPointOffsets, kPointHalfRanges),
+                    Decode(_mm256_castps_si256(kPoints23), kPointOffsets, kPointHalfRanges), kBasis01, kBasis23);
+    return StoreTransform(fTime, kTranslateScale, kRotate, kTranslateScale[3], rkValue);
+}
+
+#pragma GCC pop_options
+#endif
 
 bool NiBSplineCompTransformInterpolator::UsesCompactControlPoints() const {
     return true;

@@ -26,7 +26,11 @@ public:
     // Ignored for a channel that does not exist.
     void SetOffsetAndHalfRange(std::uint16_t usChannel, float fOffset, float fHalfRange);
 
+    // Where the processor has AVX and every half range scales exactly, the three parts of
+    // a transform whose channels are known to fit are evaluated eight lanes at a time, with
+    // the same bits as ComputeTransformByFour, which is taken everywhere else.
     bool ComputeTransform(float fTime, NiObject* pkTarget, NiQuatTransform& rkValue) override;
+    bool ComputeTransformByFour(float fTime, NiQuatTransform& rkValue);
     bool UsesCompactControlPoints() const override;
 
     void ReadFromStream(NiObjectStream& kStream) override;
@@ -40,9 +44,17 @@ protected:
 private:
     // Refreshes the decode lanes from the offsets and half ranges.
     void SetDecodeLanes();
+    bool ComputeTransformByEight(float fTime, NiQuatTransform& rkValue);
 
     float m_afOffsets[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    // The eight-lane decoding converts each value as it is (s rather than s x 2^16), so its
+    // half ranges are scaled by 2^-15, exact wherever the 2^-31 of the four-lane one is.
+    // Translation and scale share lanes: x, y, z, scale of one control point, then the next.
+    float m_afPointOffsets[8] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    float m_afPointHalfRanges[8] = {FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
+                                    FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
+    float m_fRotateHalfRange = FLT_MAX * 0x1p-15f;
     // Each channel's offset and half range in every lane, ready for decoding; the half range
     // is scaled by 2^-31 (NiBSplineData::ScaledHalfRange) while that is exact for all three.
     NiFloatLanes m_akDecodeOffsets[3] = {NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX)};

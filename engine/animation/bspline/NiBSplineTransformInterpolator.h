@@ -61,6 +61,17 @@ protected:
 
     void FillClone(NiBSplineTransformInterpolator* pkClone, NiCloneContext& kContext);
 
+    // True when the three channels were found to fit these counts with a basis of at least
+    // 4 points: the evaluation of all three parts then needs no check of its own.
+    bool ChannelsKnownToFit(const NiBSplineBasisData& kBasis, const NiBSplineData& kData, bool bCompact) const {
+        return FitCounts(kBasis, kData, bCompact) == m_ulFitCounts;
+    }
+    // Stores the parts in the transform and rkValue, each part from its first float on.
+    [[gnu::always_inline]] bool StoreTransform(float fTime, const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate,
+                                               float fScale, NiQuatTransform& rkValue);
+    // The rotation's values made unit length, or the last rotation when they have no length.
+    [[gnu::always_inline]] NiFloatLanes NormalizeRotation(const NiFloatLanes& kValues) const;
+
     NiQuatTransform m_kTransform;
     std::uint32_t m_auiHandles[3] = {INVALID_HANDLE, INVALID_HANDLE, INVALID_HANDLE};
 
@@ -74,11 +85,6 @@ private:
     template <class Evaluate>
     [[gnu::noinline]] bool ComputeChannelsWith(float fTime, float fU, NiQuatTransform& rkValue, bool bCompact,
                                                const Evaluate& kEvaluate);
-    // Stores the parts in the transform and rkValue, each part from its first float on.
-    [[gnu::always_inline]] bool StoreTransform(float fTime, const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate,
-                                               float fScale, NiQuatTransform& rkValue);
-    // The rotation's values made unit length, or the last rotation when they have no length.
-    [[gnu::always_inline]] NiFloatLanes NormalizeRotation(const NiFloatLanes& kValues) const;
     NiFloatLanes LoadRotation() const;
     // The basis's control-point count (high half) and the array's value count (low half).
     static std::uint64_t FitCounts(const NiBSplineBasisData& kBasis, const NiBSplineData& kData, bool bCompact) {
@@ -154,7 +160,7 @@ inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, Ni
     // then nothing of the constant transform is read. The basis is computed without asking
     // its cache: a time new to the interpolator is nearly always new to it, and the values
     // and the cache end the same either way.
-    if (pkBasis && pkData && FitCounts(*pkBasis, *pkData, bCompact) == m_ulFitCounts) [[likely]] {
+    if (pkBasis && pkData && ChannelsKnownToFit(*pkBasis, *pkData, bCompact)) [[likely]] {
         std::uint32_t uiFirst = 0;
         NiFloatLanes kBasis;
         pkBasis->ComputeCurveBasis(fU, uiFirst, kBasis);

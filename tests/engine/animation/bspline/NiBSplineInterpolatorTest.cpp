@@ -13,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -673,6 +677,81 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsOfEveryHalfRangeEqualTheirCha
                 EXPECT_EQ(Bits(kValue.GetTranslate().z), Bits(afValues[2]));
                 EXPECT_EQ(kValue.GetRotate(), kUnit);
                 EXPECT_EQ(Bits(kValue.GetScale()), Bits(afValues[7]));
+            }
+        }
+    }
+}
+
+TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour) {
+    // Where the processor has AVX, ComputeTransform evaluates eight lanes at a time; each
+    // row is evaluated that way and by four lanes on twin interpolators (same data, own
+    // bases) at the same times, and every bit of the results, the stored transforms and the
+    // bases' caches must agree. Each layout ends the array with one channel's last value, so
+    // a read past a channel reaches past the array.
+    struct Layout {
+        std::uint32_t uiTranslate, uiRotate, uiScale;
+    };
+    const Layout kLayouts[] = {{0, 3, 7}, {5, 0, 4}, {1, 4, 0}};
+    struct Row {
+        std::uint32_t uiPoints;
+        float afOffsets[3];
+        float afHalfRanges[3];
+    };
+    const float fInf = std::numeric_limits<float>::infinity();
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const Row kRows[] = {
+        {4, {1.5f, 0.0f, 2.0f}, {40.0f, 1.0f, 0.5f}},
+        {5, {-3.0f, 0.5f, 0.0f}, {3.3f, 0.25f, 7.0f}},
+        {6, {0.0f, 0.0f, 1.0f}, {-2.0f, -1.0f, 0.0f}},
+        {7, {1e30f, -0.0f, -1e-30f}, {FLT_MAX, 3.0f, 0x1p-95f}},
+        {30, {0.5f, 0.0f, 1.0f}, {2.0f, 1.0f, 0x1.000002p-96f}},
+        {30, {fNaN, 0.0f, fInf}, {fInf, 0.0f, 1.0f}},
+        {9, {0.0f, 0.0f, 0.0f}, {1.0f, 0x1p-20f, 1.0f}},
+    };
+    const float afTimes[] = {-fInf, -1e30f, -0.5f, -1e-40f, -0.0f, 0.0f, 0.25f, 0.25f, 0.99999994f, 1.0f,
+                             1.0000001f, 1.7f, 1e30f, fInf, fNaN, 0.5f};
+    // The result, the stored transform and the basis's cache, as bits.
+    const auto Bits = [](const NiBSplineCompTransformInterpolator* pkInterpolator, const NiQuatTransform& kValue) {
+        std::array<std::uint32_t, 21> auiBits;
+        std::memcpy(auiBits.data(), &kValue, sizeof(kValue));
+        std::memcpy(auiBits.data() + 8, &pkInterpolator->GetValue(), sizeof(kValue));
+        const NiBSplineBasisData* pkBasis = pkInterpolator->GetBasisData();
+        std::memcpy(auiBits.data() + 16, pkBasis->GetValues(), 4 * sizeof(float));
+        auiBits[20] = std::bit_cast<std::uint32_t>(pkBasis->GetLastTime());
+        return auiBits;
+    };
+    for (const Layout& kLayout : kLayouts) {
+        for (const Row& kRow : kRows) {
+            const std::uint32_t n = kRow.uiPoints;
+            SCOPED_TRACE(testing::Message() << "translation at " << kLayout.uiTranslate << "n, " << n << " points, half ranges "
+                                            << kRow.afHalfRanges[0] << " " << kRow.afHalfRanges[1] << " "
+                                            << kRow.afHalfRanges[2]);
+            // Every code, the extremes among them; the rotation of the last row has no length.
+            std::vector<std::int16_t> kCompact(8 * n);
+            for (std::uint32_t v = 0; v < kCompact.size(); ++v) {
+                kCompact[v] = static_cast<std::int16_t>(v % 5 == 0 ? (v % 2 ? 32767 : -32768) : (v * 40503u) & 0xFFFF);
+            }
+            if (n == 9) std::fill(kCompact.begin() + kLayout.uiRotate * n, kCompact.begin() + (kLayout.uiRotate + 4) * n, 0);
+            NiPointer<NiBSplineData> spData = MakeTransformData({}, kCompact);
+            NiPointer<NiBSplineCompTransformInterpolator> aspTwins[2];
+            for (auto& rspTwin : aspTwins) {
+                rspTwin = new NiBSplineCompTransformInterpolator(spData, kLayout.uiTranslate * n, kLayout.uiRotate * n,
+                                                                 kLayout.uiScale * n, new NiBSplineBasisData(n));
+                rspTwin->SetTimeRange(START, END);
+                rspTwin->SetValue(NiQuatTransform(NiVec3(1.0f, 2.0f, 3.0f), NiQuat(0.0f, 0.6f, 0.8f, 0.0f), 5.0f));
+                for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
+                    rspTwin->SetOffsetAndHalfRange(usChannel, kRow.afOffsets[usChannel], kRow.afHalfRanges[usChannel]);
+                }
+            }
+            std::vector<float> kTimes(std::begin(afTimes), std::end(afTimes));
+            for (int i = -20; i <= 220; i += 3) kTimes.push_back(static_cast<float>(i) / 200.0f);
+            for (const float fU : kTimes) {
+                const float fTime = START + (END - START) * fU;
+                SCOPED_TRACE(testing::Message() << "time " << fTime);
+                NiQuatTransform akValues[2];
+                const bool bValid = aspTwins[0]->ComputeTransform(fTime, nullptr, akValues[0]);
+                ASSERT_EQ(bValid, aspTwins[1]->ComputeTransformByFour(fTime, akValues[1]));
+                EXPECT_EQ(Bits(aspTwins[0], akValues[0]), Bits(aspTwins[1], akValues[1]));
             }
         }
     }
