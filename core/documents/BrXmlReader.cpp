@@ -622,15 +622,24 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t&
     return static_cast<std::ptrdiff_t>(uiUnits);
 }
 
-// A file that loads to the same characters without any conversion: UTF-8 behind its mark, or
-// plain ASCII without one (which the code page reads the same), with no include in it and
-// within the bound of one pass. Such a file goes to the parser as its own bytes, read piece by
-// piece straight into the parser's buffer; it is checked the same way first, so no document is
-// ever held whole.
+// Whether little-endian UTF-16 units hold a surrogate (a high byte of D8 to DF).
+bool HoldsSurrogate(const char* pcBytes, std::size_t uiUnits) {
+    unsigned uiFound = 0;
+    for (std::size_t i = 0; i < uiUnits; ++i) {
+        uiFound |= (static_cast<unsigned char>(pcBytes[2 * i + 1]) & 0xF8u) == 0xD8u ? 1u : 0u;
+    }
+    return uiFound != 0;
+}
+
+// A file that loads to the same characters without any conversion or include: UTF-8 behind
+// its mark, plain ASCII without one (which the code page reads the same), or UTF-16 without
+// surrogates, within the bound of one pass. Such a file goes to the parser piece by piece
+// straight into the parser's buffer (UTF-16 is made UTF-8 there, as a loaded text is); it is
+// checked the same way first, so no document is ever held whole.
 class PlainFileText final : public platform::XmlTextSource {
 public:
-    // False for any other file (UTF-16, code page text, includes, a bad or missing file),
-    // which is loaded whole.
+    // False for any other file (code page text, UTF-16 with surrogates, includes, a bad or
+    // missing file), which is loaded whole.
     bool Open(const char* pcPath) {
         m_pkFile = platform::File::Open(pcPath, "rb");
         if (m_pkFile == nullptr) return false;
@@ -639,20 +648,35 @@ public:
         const auto uiSize = static_cast<std::size_t>(iSize);
         unsigned char aucStart[6] = {};
         const std::size_t uiStart = uiSize < 6 ? uiSize : 6;
-        if (m_pkFile->Read(aucStart, uiStart) != uiStart || (aucStart[0] == 0xFF && aucStart[1] == 0xFE)) return false;
-        auto IsMark = [&](std::size_t uiAt) {
-            return uiAt + 3 <= uiStart && aucStart[uiAt] == 0xEF && aucStart[uiAt + 1] == 0xBB && aucStart[uiAt + 2] == 0xBF;
-        };
-        const bool bMarked = IsMark(0);
-        // A second mark is a leading U+FEFF, which the parser skips.
-        m_uiSkip = bMarked ? (IsMark(3) ? 6 : 3) : 0;
-        m_uiLeft = uiSize - m_uiSkip;
-        if (m_uiLeft == 0 || !Check(bMarked)) return false;
+        if (m_pkFile->Read(aucStart, uiStart) != uiStart) return false;
+        m_bWide = aucStart[0] == 0xFF && aucStart[1] == 0xFE;
+        if (m_bWide) {
+            // An odd last byte is no unit. A second mark is a leading U+FEFF, which the
+            // parser skips; the bound counts it as the loaded text holds it.
+            const std::size_t uiUnits = (uiSize - 2) / 2;
+            const bool bSecondMark = uiStart >= 4 && aucStart[2] == 0xFF && aucStart[3] == 0xFE;
+            m_uiSkip = bSecondMark ? 4 : 2;
+            m_uiLeft = 2 * (uiUnits - (bSecondMark ? 1 : 0));
+            if (m_uiLeft == 0 || uiUnits > BrXmlReader::kMaxExpandedUnits || !Check(false)) return false;
+        } else {
+            auto IsMark = [&](std::size_t uiAt) {
+                return uiAt + 3 <= uiStart && aucStart[uiAt] == 0xEF && aucStart[uiAt + 1] == 0xBB &&
+                       aucStart[uiAt + 2] == 0xBF;
+            };
+            const bool bMarked = IsMark(0);
+            m_uiSkip = bMarked ? (IsMark(3) ? 6 : 3) : 0;
+            m_uiLeft = uiSize - m_uiSkip;
+            if (m_uiLeft == 0 || !Check(bMarked)) return false;
+        }
         return m_pkFile->Seek(static_cast<std::int64_t>(m_uiSkip), platform::SeekOrigin::Begin);
     }
 
+    // UTF-16 units rather than UTF-8 bytes.
+    bool IsWide() const { return m_bWide; }
+
     std::ptrdiff_t Fill(char* pcBuffer, std::size_t uiCapacity) override {
-        const std::size_t uiPiece = std::min(uiCapacity, m_uiLeft);
+        // Whole units: the capacity the parser gives for UTF-16 is even, as the text is.
+        const std::size_t uiPiece = std::min(m_bWide ? uiCapacity & ~std::size_t(1) : uiCapacity, m_uiLeft);
         if (uiPiece != 0 && m_pkFile->Read(pcBuffer, uiPiece) != uiPiece) {
             // The file changed since it was checked.
             m_bFailed = true;
@@ -677,24 +701,30 @@ private:
         for (std::size_t uiLeft = m_uiLeft; uiLeft != 0 && bPlain;) {
             const std::size_t uiPiece = std::min(uiLeft, kReadPieceBytes);
             uiLeft -= uiPiece;
-            std::size_t uiChecked = 0;
-            const std::ptrdiff_t iUnits =
-                m_pkFile->Read(pcBuffer + uiCarried, uiPiece) != uiPiece ||
-                        std::memchr(pcBuffer + uiCarried, '#', uiPiece) != nullptr
-                    ? -1
-                    : BasicPlaneUnits(std::string_view(pcBuffer, uiCarried + uiPiece), uiLeft == 0, uiChecked);
-            uiUnits += static_cast<std::size_t>(iUnits);
-            bPlain = iUnits >= 0 && uiUnits <= BrXmlReader::kMaxExpandedUnits;
-            uiCarried = uiCarried + uiPiece - uiChecked;
-            std::memmove(pcBuffer, pcBuffer + uiChecked, uiCarried);
+            if (m_pkFile->Read(pcBuffer + uiCarried, uiPiece) != uiPiece ||
+                std::memchr(pcBuffer + uiCarried, '#', uiPiece) != nullptr) {
+                bPlain = false;
+            } else if (m_bWide) {
+                // Pieces are even, so units are never cut.
+                bPlain = !HoldsSurrogate(pcBuffer, uiPiece / 2);
+            } else {
+                std::size_t uiChecked = 0;
+                const std::ptrdiff_t iUnits =
+                    BasicPlaneUnits(std::string_view(pcBuffer, uiCarried + uiPiece), uiLeft == 0, uiChecked);
+                uiUnits += static_cast<std::size_t>(iUnits);
+                bPlain = iUnits >= 0 && uiUnits <= BrXmlReader::kMaxExpandedUnits;
+                uiCarried = uiCarried + uiPiece - uiChecked;
+                std::memmove(pcBuffer, pcBuffer + uiChecked, uiCarried);
+            }
         }
         BrFree(pcBuffer, 1, 2);
-        return bPlain && (bMarked || uiUnits == m_uiLeft);
+        return bPlain && (m_bWide || bMarked || uiUnits == m_uiLeft);
     }
 
     std::unique_ptr<platform::File> m_pkFile;
     std::size_t m_uiSkip = 0;
     std::size_t m_uiLeft = 0;
+    bool m_bWide = false;
     bool m_bFailed = false;
 };
 
@@ -736,13 +766,14 @@ BrXmlResult BrXmlReader::ReadText(BrDocumentEvents& kEvents, const char16_t* pcT
 BrXmlResult BrXmlReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
     const bool bExists = pcPath != nullptr && platform::FileExists(pcPath);
     if (bExists) {
-        // Most data files are UTF-8 or ASCII without includes: their bytes go to the parser as
-        // they stand, with no turn through UTF-16.
+        // Most data files have no includes: they go to the parser piece by piece as they are
+        // read, UTF-8 and ASCII as their own bytes.
         PlainFileText kPlain;
         if (kPlain.Open(pcPath)) {
             EventBridge kBridge(kEvents, pcPath);
             platform::XmlParser kParser;
-            const platform::XmlParseResult eResult = kParser.ParseUtf8(kPlain, kBridge);
+            const platform::XmlParseResult eResult =
+                kPlain.IsWide() ? kParser.ParseUtf16(kPlain, kBridge) : kParser.ParseUtf8(kPlain, kBridge);
             if (kPlain.Failed()) {
                 Report("BrXmlReader: \"%s\" changed while it was read\n", pcPath);
                 return BrXmlResult::Malformed;

@@ -2,6 +2,10 @@
 
 #include <expat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -61,24 +65,42 @@ bool HasSurrogates(std::u16string_view text) {
     return false;
 }
 
-// UTF-16 without surrogates as UTF-8; returns the bytes written (at most three per unit).
-std::size_t ToUtf8(const char16_t* in, std::size_t count, char* out) {
+// Little-endian UTF-16 units without surrogates as UTF-8; returns the bytes written (at most
+// three per unit). The output may lie over the units when it starts at least one byte per
+// unit ahead of them: a unit is always read before anything is written over it.
+std::size_t ToUtf8(const char* in, std::size_t count, char* out) {
     char* start = out;
     std::size_t i = 0;
     while (i < count) {
-        // Runs of ASCII, the bulk of every data document, eight units at a time.
+        // Runs of ASCII, the bulk of every data document, sixteen or eight units at a time.
+#if defined(__SSE2__)
+        const __m128i outsideAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (i + 16 <= count) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * i + 16));
+            const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), outsideAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+            out += 16;
+            i += 16;
+        }
+#endif
         while (i + 8 <= count) {
             std::uint64_t low;
             std::uint64_t high;
-            std::memcpy(&low, in + i, 8);
-            std::memcpy(&high, in + i + 4, 8);
+            std::memcpy(&low, in + 2 * i, 8);
+            std::memcpy(&high, in + 2 * i + 8, 8);
             if (((low | high) & 0xFF80FF80FF80FF80ull) != 0) break;
-            for (int k = 0; k < 8; ++k) out[k] = static_cast<char>(in[i + k]);
+            for (int k = 0; k < 4; ++k) {
+                out[k] = static_cast<char>(low >> (16 * k));
+                out[k + 4] = static_cast<char>(high >> (16 * k));
+            }
             out += 8;
             i += 8;
         }
         if (i == count) break;
-        const char16_t unit = in[i++];
+        const unsigned unit = static_cast<unsigned char>(in[2 * i]) | (static_cast<unsigned>(static_cast<unsigned char>(in[2 * i + 1])) << 8);
+        ++i;
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
         } else if (unit < 0x800) {
@@ -100,7 +122,7 @@ bool FeedAsUtf8(XML_Parser parser, std::u16string_view text) {
         const std::size_t units = std::min(text.size(), kFeedUnits);
         auto* buffer = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(units * 3)));
         if (buffer == nullptr) return false;
-        const std::size_t bytes = ToUtf8(text.data(), units, buffer);
+        const std::size_t bytes = ToUtf8(reinterpret_cast<const char*>(text.data()), units, buffer);
         text.remove_prefix(units);
         if (XML_ParseBuffer(parser, static_cast<int>(bytes), text.empty() ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             return false;
@@ -110,17 +132,23 @@ bool FeedAsUtf8(XML_Parser parser, std::u16string_view text) {
 }
 
 // Each piece filled into expat's buffer; the text's end is told by an empty final piece.
-// rbFailed is set when the source could not go on.
-bool FeedFrom(XML_Parser parser, XmlTextSource& source, bool& rbFailed) {
+// UTF-16 pieces are filled behind room for one byte a unit and made UTF-8 in place, which
+// never overtakes the units still to be read. rbFailed is set when the source could not go on.
+bool FeedFrom(XML_Parser parser, XmlTextSource& source, bool bUtf16, bool& rbFailed) {
+    const std::size_t capacity = bUtf16 ? 2 * kFeedUnits : kFeedBytes;
+    const std::size_t room = bUtf16 ? kFeedUnits * 3 : kFeedBytes;
     for (;;) {
-        auto* buffer = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(kFeedBytes)));
+        auto* buffer = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(room)));
         if (buffer == nullptr) return false;
-        const std::ptrdiff_t filled = source.Fill(buffer, kFeedBytes);
-        if (filled < 0 || static_cast<std::size_t>(filled) > kFeedBytes) {
+        char* piece = bUtf16 ? buffer + kFeedUnits : buffer;
+        const std::ptrdiff_t filled = source.Fill(piece, capacity);
+        if (filled < 0 || static_cast<std::size_t>(filled) > capacity || (bUtf16 && filled % 2 != 0)) {
             rbFailed = true;
             return false;
         }
-        if (XML_ParseBuffer(parser, static_cast<int>(filled), filled == 0 ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+        const std::size_t bytes =
+            bUtf16 ? ToUtf8(piece, static_cast<std::size_t>(filled) / 2, buffer) : static_cast<std::size_t>(filled);
+        if (XML_ParseBuffer(parser, static_cast<int>(bytes), filled == 0 ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             return false;
         }
         if (filled == 0) return true;
@@ -236,8 +264,18 @@ XmlParseResult XmlParser::ParseUtf8(XmlTextSource& source, XmlHandler& handler) 
     State& state = *m_state;
     return state.Run("UTF-8", handler, [&state, &source](XML_Parser parser) {
         bool failed = false;
-        const bool fed = FeedFrom(parser, source, failed);
+        const bool fed = FeedFrom(parser, source, false, failed);
         // A source that cannot go on ends the parse as a stop does: no error is reported.
+        if (failed) state.stopped = true;
+        return fed;
+    });
+}
+
+XmlParseResult XmlParser::ParseUtf16(XmlTextSource& source, XmlHandler& handler) {
+    State& state = *m_state;
+    return state.Run("UTF-8", handler, [&state, &source](XML_Parser parser) {
+        bool failed = false;
+        const bool fed = FeedFrom(parser, source, true, failed);
         if (failed) state.stopped = true;
         return fed;
     });

@@ -72,6 +72,11 @@ public:
     XmlParseResult ParseUtf8(std::string_view text, XmlHandler& handler);
     // The same for text that arrives in pieces; pieces may split characters and tokens.
     XmlParseResult ParseUtf8(XmlTextSource& source, XmlHandler& handler);
+    // UTF-16 text in pieces of whole little-endian units, which the caller has checked holds
+    // no surrogate (and no byte-order mark): each piece is read into the parser's own buffer
+    // and goes on as UTF-8 from there, as Parse sends such a text. A piece of an odd number of
+    // bytes cannot go on.
+    XmlParseResult ParseUtf16(XmlTextSource& source, XmlHandler& handler);
 
     // Checks the bytes of a file without delivering anything: FF FE starts UTF-16LE,
     // EF BB BF UTF-8, anything else is read as its declaration says (UTF-8 by default).

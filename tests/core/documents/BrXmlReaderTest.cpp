@@ -66,8 +66,8 @@ TEST_F(BrXmlReaderTest, ReadsEachEncodingByItsMark) {
     EXPECT_EQ(Read("ansi.xml"), (Lines{"<A n=WideText:\u00E9\u20AC>", "</>"}));
 }
 
-// Files in UTF-8 or plain ASCII go to the parser as their bytes; every file must play what
-// its loaded UTF-16 text plays, whatever route it takes.
+// Files without includes go to the parser as they are read; every file must play what its
+// loaded UTF-16 text plays, whatever route it takes.
 TEST_F(BrXmlReaderTest, EveryFilePlaysWhatItsLoadedTextPlays) {
     const std::string kCases[] = {
         "<A n=\"1\" Kind=\"GP\"><B x=\"2.5\"/>text &amp; more\r\n</A>",
@@ -97,6 +97,22 @@ TEST_F(BrXmlReaderTest, EveryFilePlaysWhatItsLoadedTextPlays) {
     }
     kLongCases.push_back("<A>" + std::string(kPiece - 4, 'x') + "\xC3\xA9</A>");
     kLongCases.push_back("<A>" + std::string(2 * kPiece, 'x') + "</A>");
+    // UTF-16 files go to the parser in pieces too, made UTF-8 inside its buffer: a second
+    // mark, an odd last byte, every kind of unit at every place of a run of ASCII, a text of
+    // three-byte characters only, and surrogates or a hash before and after the first piece.
+    std::u16string kRuns = u"<A n=\"";
+    for (std::size_t i = 0; i < 40; ++i) kRuns += std::u16string(i, u'x') + (i % 2 == 0 ? u"\u00E9" : u"\u20AC");
+    kRuns += u"\">" + kRuns.substr(6) + u"</A>";
+    for (const std::u16string& kWide :
+         {std::u16string(u"<A n=\"1\" Kind=\"GP\"><B x=\"2.5\"/>text &amp; more\r\n</A>"),
+          std::u16string(u"\xFEFF<A n=\"\u00E9\u20AC\">\u263A</A>"), std::u16string(u"<A n=\"\U0001F600\"/>"),
+          std::u16string(u"<A n=\"#FF0000\"/>"), std::u16string(u"<A><B></A>"), kRuns,
+          u"<A>" + std::u16string(kPiece, u'\u20AC') + u"</A>",
+          u"<A>" + std::u16string(kPiece, u'x') + u"\U0001F600</A>",
+          u"<A>" + std::u16string(kPiece, u'x') + u"#</A>"}) {
+        kLongCases.push_back(Utf16File(kWide));
+    }
+    kLongCases.push_back(Utf16File(u"<A/>") + "\x01");
     for (const std::string& kCase : kLongCases) {
         Write("case.xml", kCase);
         test_support::DocumentEventLog kRead;

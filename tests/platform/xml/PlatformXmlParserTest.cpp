@@ -74,12 +74,27 @@ private:
 };
 
 // The document as UTF-16, as UTF-8 and as UTF-8 in pieces of 1, 2 and 5 bytes plays the same
-// events.
+// events; without surrogates, so do its UTF-16 units in pieces of 1, 3 and 17 units and whole.
 std::vector<std::string> Parse(const std::string& utf8, platform::XmlParseResult expected = platform::XmlParseResult::Complete) {
     platform::XmlParser parser;
     EventLog log;
-    EXPECT_EQ(parser.Parse(platform::Utf8ToWide(utf8), log), expected);
+    const std::u16string wide = platform::Utf8ToWide(utf8);
+    EXPECT_EQ(parser.Parse(wide, log), expected);
     log.FlushText();
+    if (std::none_of(wide.begin(), wide.end(), [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; })) {
+        std::string bytes;
+        for (char16_t unit : wide) {
+            bytes += static_cast<char>(unit & 0xFF);
+            bytes += static_cast<char>(unit >> 8);
+        }
+        for (std::size_t piece : {2, 6, 34, 1 << 20}) {
+            EventLog pieceLog;
+            PieceSource source(bytes, piece);
+            EXPECT_EQ(parser.ParseUtf16(source, pieceLog), expected) << piece;
+            pieceLog.FlushText();
+            EXPECT_EQ(pieceLog.lines, log.lines) << piece;
+        }
+    }
     EventLog narrowLog;
     EXPECT_EQ(parser.ParseUtf8(utf8, narrowLog), expected);
     narrowLog.FlushText();
@@ -153,6 +168,12 @@ TEST(PlatformXmlParser, ASourceThatCannotGoOnStopsTheParseWithoutAnError) {
     EXPECT_EQ(parser.ParseUtf8(source, log), platform::XmlParseResult::Stopped);
     log.FlushText();
     EXPECT_EQ(log.lines, (Lines{"<a>", "<b>", "</b>"}));
+    // Half a UTF-16 unit cannot go on either.
+    EventLog wideLog;
+    const std::string units("<\0a\0/\0>\0", 8);
+    PieceSource halfUnit(units, 3);
+    EXPECT_EQ(parser.ParseUtf16(halfUnit, wideLog), platform::XmlParseResult::Stopped);
+    EXPECT_TRUE(wideLog.lines.empty());
 }
 
 TEST(PlatformXmlParser, OneParserReadsDocumentAfterDocument) {
