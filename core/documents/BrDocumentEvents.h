@@ -11,6 +11,9 @@ public:
     virtual void Characters(const char16_t* pcText) = 0;
     virtual void EndElement() = 0;
     virtual bool IsStopped() const { return false; }
+    // True while a text of blanks alone (spaces, tabs and line feeds) would change nothing
+    // here, so that a format reader may leave it out.
+    virtual bool DropsBlankText() const { return false; }
 
 protected:
     ~BrDocumentEvents() = default;

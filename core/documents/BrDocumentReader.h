@@ -34,6 +34,11 @@ public:
     void Characters(const char16_t* pcText) override;
     void EndElement() override;
     bool IsStopped() const override { return BrDocumentStopFlag; }
+    // Blanks are dropped where no text is taken, and ahead of the first other character.
+    bool DropsBlankText() const override {
+        return m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr ||
+               m_uiPendingLength == 0;
+    }
 
     static void SetBrxMode(bool bOn) { ms_bBrxMode = bOn; }
     static bool IsBrxMode() { return ms_bBrxMode; }

@@ -502,6 +502,9 @@ public:
     }
     void EndElement(std::string_view) override { m_kEvents.EndElement(); }
     void Characters(std::string_view kText) override {
+        // Most texts of a document are the indentation between its elements, which the
+        // events mostly drop: such a text is not widened and played for nothing.
+        if (IsBlank(kText) && m_kEvents.DropsBlankText()) return;
         // UTF-8 never takes more UTF-16 units than bytes.
         if (!ReserveText(kText.size())) {
             m_bFailed = true;
@@ -525,6 +528,13 @@ private:
         if (pvNames == nullptr) return false;
         m_pcNames = static_cast<char*>(pvNames);
         m_uiNameCapacity = uiBytes * 2;
+        return true;
+    }
+
+    static bool IsBlank(std::string_view kText) {
+        for (char c : kText) {
+            if (c != ' ' && c != '\t' && c != '\n') return false;
+        }
         return true;
     }
 

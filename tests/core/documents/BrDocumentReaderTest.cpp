@@ -1,4 +1,5 @@
 #include "core/documents/BrDocumentReader.h"
+#include "core/documents/BrXmlReader.h"
 #include "core/pack/BrPackArchive.h"
 #include "platform/PlatformFileSystem.h"
 #include "tests/core/documents/DocumentTestSupport.h"
@@ -163,6 +164,55 @@ TEST_F(DocumentReaderTest, TextIsTrimmedOfBlanksTabsAndLineFeedsAndArrivesInPiec
               (Log{"R.DeclareSchema()", "R.CreateChild(B)", "B.DeclareSchema()", "B.OnElementEnd(B)", "B.OnLoaded(R)",
                    "R.SetText(A,a b\r)", "R.CreateChild(C)", "C.DeclareSchema()", "C.OnElementEnd(C)", "C.OnLoaded(R)",
                    "R.SetText(A,last)", "R.OnElementEnd(A)", "R.OnLoaded(R)"}));
+}
+
+// The XML reader, handed every text: the reader's word on blank texts is not passed on.
+void ReadXmlWithEveryText(BrDocumentEvents& kEvents, const char* pcPath) {
+    class EveryText final : public BrDocumentEvents {
+    public:
+        explicit EveryText(BrDocumentEvents& kReader) : m_kReader(kReader) {}
+        void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
+            m_kReader.StartElement(pcName, kAttributes);
+        }
+        void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
+        void EndElement() override { m_kReader.EndElement(); }
+        bool IsStopped() const override { return m_kReader.IsStopped(); }
+
+    private:
+        BrDocumentEvents& m_kReader;
+    };
+    EveryText kEveryText(kEvents);
+    BrXmlReader::Read(kEveryText, pcPath);
+}
+
+TEST_F(DocumentReaderTest, BlankTextsTheXmlReaderLeavesOutWouldHaveChangedNothing) {
+    const char* const apcDocuments[] = {
+        "<A>\n  <B/>\n a \n\t b <C>\n</C> \n last\t\n</A>\n",
+        "<A>  \t\n <B>\n x \n\n</B>\n\n</A>",
+        "<A>x <Gone>\n <B> y </B> \n</Gone>\n z \n</A>",
+        "<A>\n<Sub> \n s \n <B> </B> t </Sub> \n<Sub>\n</Sub>u</A>",
+        "<A> &#13; <B/> &#10; x <B> &#9; </B>\t</A>",
+        "<A>x<![CDATA[ \n ]]>y\n<B/>\n</A>",
+        "<A>\n\t</A>",
+        "<A>x\ny<B/>z\n\n w</A>",
+    };
+    const BrDocumentFormats::ReadFunction pfnXml = BrDocumentFormats::GetXmlReader();
+    for (const char* pcDocument : apcDocuments) {
+        m_kDir.WriteFile("text.xml", pcDocument);
+        Log kLogs[2];
+        for (int i = 0; i < 2; ++i) {
+            BrDocumentFormats::SetXmlReader(i == 0 ? pfnXml : &ReadXmlWithEveryText);
+            BrDocumentReader::SetBrxMode(false);
+            Recorder kRoot("R", &kLogs[i]);
+            kRoot.m_bCreateChildren = true;
+            kRoot.m_fnDeclare = [](Recorder&, BrSchemaNode& kSchema) {
+                kSchema.RegisterChild("Gone", [](BrSerialisable*, const char*) -> BrSerialisable* { return nullptr; });
+                kSchema.GetChildSchema("Sub");
+            };
+            Read(m_kDir / "text.xml", kRoot);
+        }
+        EXPECT_EQ(kLogs[0], kLogs[1]) << pcDocument;
+    }
 }
 
 TEST_F(DocumentReaderTest, SubElementsAreReadIntoTheOwningObject) {
