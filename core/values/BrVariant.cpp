@@ -14,6 +14,10 @@
 #include <limits>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::uint32_t kFormBuffer = 256;
@@ -124,6 +128,43 @@ double ParseDouble(const char* pcText) {
         if (eError == std::errc()) return dValue;
     }
     return std::strtod(pcText, nullptr);
+}
+
+// BrAsciiPrefixToWide, with texts of 4 to 16 bytes (nearly every attribute value) taken as
+// two pieces that may overlap, or byte by byte below four.
+std::size_t WidenAsciiPrefix(const char* pcText, std::size_t uiBytes, char16_t* pcOut) {
+#if defined(__SSE2__)
+    const __m128i kZero = _mm_setzero_si128();
+    if (uiBytes >= 8 && uiBytes <= 16) {
+        const __m128i kHead = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pcText));
+        const __m128i kTail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pcText + uiBytes - 8));
+        if (_mm_movemask_epi8(_mm_or_si128(kHead, kTail)) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pcOut), _mm_unpacklo_epi8(kHead, kZero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pcOut + uiBytes - 8), _mm_unpacklo_epi8(kTail, kZero));
+            return uiBytes;
+        }
+    } else if (uiBytes >= 4 && uiBytes < 8) {
+        std::int32_t iHead;
+        std::int32_t iTail;
+        std::memcpy(&iHead, pcText, 4);
+        std::memcpy(&iTail, pcText + uiBytes - 4, 4);
+        const __m128i kHead = _mm_cvtsi32_si128(iHead);
+        const __m128i kTail = _mm_cvtsi32_si128(iTail);
+        if (_mm_movemask_epi8(_mm_or_si128(kHead, kTail)) == 0) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pcOut), _mm_unpacklo_epi8(kHead, kZero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(pcOut + uiBytes - 4), _mm_unpacklo_epi8(kTail, kZero));
+            return uiBytes;
+        }
+    } else if (uiBytes < 4) {
+        for (std::size_t i = 0; i < uiBytes; ++i) {
+            const auto ucByte = static_cast<unsigned char>(pcText[i]);
+            if (ucByte >= 0x80) return i;
+            pcOut[i] = ucByte;
+        }
+        return uiBytes;
+    }
+#endif
+    return BrAsciiPrefixToWide(pcText, uiBytes, pcOut);
 }
 
 // UTF-8 as UTF-16 units; bytes that are not UTF-8 are the code page's, as in a loaded file.
@@ -289,7 +330,7 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
     // the text.
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     if (char16_t* pcOwned = OwnedWideBlock(pkAllocator, uiBytes)) {
-        const std::size_t uiAscii = BrAsciiPrefixToWide(pcText, uiBytes, pcOwned);
+        const std::size_t uiAscii = WidenAsciiPrefix(pcText, uiBytes, pcOwned);
         pcOwned[uiAscii < uiBytes ? DecodeUtf8(pcText, uiBytes, pcOwned) : uiAscii] = u'\0';
         return;
     }
@@ -300,7 +341,8 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
         m_pkAllocator = nullptr;
         return;
     }
-    const std::size_t uiUnits = DecodeUtf8(pcText, uiBytes, pcUnits);
+    const std::size_t uiAscii = WidenAsciiPrefix(pcText, uiBytes, pcUnits);
+    const std::size_t uiUnits = uiAscii < uiBytes ? DecodeUtf8(pcText, uiBytes, pcUnits) : uiAscii;
     pcUnits[uiUnits] = u'\0';
     AssignWideText(uiCategory, uiSub, pcUnits, static_cast<std::uint32_t>(uiUnits));
     if (pcUnits != acShort) {

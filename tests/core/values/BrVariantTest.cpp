@@ -367,6 +367,33 @@ TEST_F(VariantTest, Utf8IsWidenedIntoTheBlockWhereTheBytesFit) {
     EXPECT_EQ(std::u16string(kValue.GetWideText()), u"");
 }
 
+TEST_F(VariantTest, Utf8OfEveryShortLengthIsWidenedWhereverItsOtherCharactersStand) {
+    BrVariant kRefilled;
+    kRefilled.AssignUtf8AsWideText(1, 2, std::string(40, ' ').c_str(), 40);
+    for (std::size_t uiLength = 0; uiLength <= 20; ++uiLength) {
+        // ASCII alone, then a two-byte character at each place.
+        for (std::size_t uiAt = 0; uiAt <= uiLength; ++uiAt) {
+            std::string kUtf8;
+            std::u16string kWide;
+            for (std::size_t i = 0; i < uiLength; ++i) {
+                if (i == uiAt) {
+                    kUtf8 += "\xC3\xA9";
+                    kWide += u'\u00E9';
+                } else {
+                    kUtf8 += static_cast<char>('a' + i);
+                    kWide += static_cast<char16_t>(u'a' + i);
+                }
+            }
+            const auto uiBytes = static_cast<std::uint32_t>(kUtf8.size());
+            BrVariant kFresh;
+            kFresh.AssignUtf8AsWideText(1, 2, kUtf8.c_str(), uiBytes);
+            kRefilled.AssignUtf8AsWideText(1, 2, kUtf8.c_str(), uiBytes);
+            EXPECT_EQ(std::u16string(kFresh.GetWideText()), kWide) << kUtf8;
+            EXPECT_EQ(std::u16string(kRefilled.GetWideText()), kWide) << kUtf8;
+        }
+    }
+}
+
 TEST_F(VariantTest, AttributeListFindsTheFirstValueOfANameInAnyCase) {
     BrAttributeList kList(1, 2);
     BrAttribute kFirst("Name", u"first");
