@@ -551,7 +551,23 @@ void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, 
 void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const {
     for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
         BrAttribute* pkAttribute = pkNode->m_pkValue;
-        ApplyAttribute(pkObject, pkAttribute->GetName(), pkAttribute->GetValue());
+        const char* pcName = pkAttribute->GetName();
+        BrVariant& kValue = pkAttribute->GetValue();
+        SettleMaps();
+        const BrMemberBinding* pkBinding = FindBinding(pcName);
+        if (pkBinding == nullptr) {
+            if (pkObject != nullptr) {
+                pkObject->SetAttribute(pcName, kValue);
+            }
+        } else if (pkBinding->m_uiKind == BrMemberBinding::Bool && kValue.GetType() == BrVariant::VariantWideText) {
+            // A bool read from a text turns the value it reads into a bool, giving its text
+            // back. The list is refilled for the next element, so the text is read through a
+            // view instead and keeps its block for the next value.
+            BrVariant kView = BrVariant::Borrowed(kValue.GetWideText());
+            pkBinding->Apply(pkObject, pcName, kView);
+        } else {
+            pkBinding->Apply(pkObject, pcName, kValue);
+        }
     }
 }
 

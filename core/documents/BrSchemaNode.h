@@ -119,7 +119,8 @@ public:
     BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrAttributeList& kAttributes) const;
     // The binding for the name, else the object's SetAttribute with the name as written.
     void ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
-    // ApplyAttribute for each of an element's attributes, in order.
+    // ApplyAttribute for each of an element's attributes, in order, for a list its reader
+    // refills: a bool binding reads a text value without turning that value into a bool.
     void ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const;
     // The text hook, else the object's SetText.
     void ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const;

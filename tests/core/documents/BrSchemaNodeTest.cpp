@@ -199,6 +199,16 @@ TEST_F(SchemaNodeTest, BoolBindingIsTrueOnlyForOneOrTrueInAnyCase) {
         BrVariant kValue = Text(kCase.pcText);
         kSchema.ApplyAttribute(nullptr, "visible", kValue);
         EXPECT_EQ(bMember, kCase.bExpected) << '"' << kCase.pcText << '"';
+        // The same wide text in an element's list reads the same, and the list keeps it.
+        bMember = !kCase.bExpected;
+        const std::u16string kWide(kCase.pcText, kCase.pcText + std::strlen(kCase.pcText));
+        BrAttribute kAttribute("Visible", kWide.c_str());
+        BrAttributeList kList(1, 2);
+        kList.PushBack(&kAttribute);
+        kSchema.ApplyAttributes(nullptr, kList);
+        EXPECT_EQ(bMember, kCase.bExpected) << '"' << kCase.pcText << "\" in a list";
+        ASSERT_EQ(kAttribute.GetValue().GetType(), BrVariant::VariantWideText);
+        EXPECT_EQ(std::u16string(kAttribute.GetValue().GetWideText()), kWide);
     }
 }
 
