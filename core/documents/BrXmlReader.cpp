@@ -636,7 +636,9 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t&
 bool HoldsSurrogate(const char* pcBytes, std::size_t uiUnits) {
     unsigned uiFound = 0;
     for (std::size_t i = 0; i < uiUnits; ++i) {
-        uiFound |= (static_cast<unsigned char>(pcBytes[2 * i + 1]) & 0xF8u) == 0xD8u ? 1u : 0u;
+        std::uint16_t usUnit;
+        std::memcpy(&usUnit, pcBytes + 2 * i, 2);
+        uiFound |= (usUnit & 0xF800u) == 0xD800u ? 1u : 0u;
     }
     return uiFound != 0;
 }
