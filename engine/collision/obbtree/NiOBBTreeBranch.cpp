@@ -9,6 +9,7 @@
 #include "platform/PlatformCpu.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -543,6 +544,49 @@ __attribute__((target("avx"))) inline unsigned int SidesOfEight(const Record* pk
 }
 #endif
 
+#if NI_EIGHT_LANES
+// For each pattern of eight sides (bit i set where record i goes low): how many of the
+// records before record i go low.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> MakeLowsBefore() {
+    std::array<std::array<std::uint8_t, 8>, 256> aaucLows{};
+    for (unsigned int uiPattern = 0; uiPattern < 256; ++uiPattern) {
+        unsigned int uiLows = 0;
+        for (unsigned int i = 0; i < 8; ++i) {
+            aaucLows[uiPattern][i] = static_cast<std::uint8_t>(uiLows);
+            uiLows += (uiPattern >> i) & 1;
+        }
+    }
+    return aaucLows;
+}
+
+constexpr std::array<std::array<std::uint8_t, 8>, 256> LOWS_BEFORE = MakeLowsBefore();
+
+// The places of eight records placed one by one (bit i of uiLow set where record i goes
+// low), found at once: a low record goes after the last low place and the lows before it,
+// a high one before the last high place and the highs before it. iLow and iHigh move past
+// the group.
+__attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int& iLow, int& iHigh,
+                                                         int (&aiTo)[8]) {
+    const std::uint8_t* pucLowsBefore = LOWS_BEFORE[uiLow].data();
+    const __m128i kLowsBefore = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pucLowsBefore));
+    const __m128i kPattern = _mm_set1_epi32(static_cast<int>(uiLow));
+    const __m128i kNextLow = _mm_set1_epi32(iLow + 1);
+    const __m128i kNextHigh = _mm_set1_epi32(iHigh - 1);
+    for (int h = 0; h < 2; ++h) {
+        const __m128i kBit = h == 0 ? _mm_setr_epi32(1, 2, 4, 8) : _mm_setr_epi32(16, 32, 64, 128);
+        const __m128i kIndex = h == 0 ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setr_epi32(4, 5, 6, 7);
+        const __m128i kGoesLow = _mm_cmpeq_epi32(_mm_and_si128(kPattern, kBit), kBit);
+        const __m128i kLows = _mm_cvtepu8_epi32(h == 0 ? kLowsBefore : _mm_srli_si128(kLowsBefore, 4));
+        // The highs before record i are i less the lows before it.
+        const __m128i kFrom = _mm_blendv_epi8(_mm_sub_epi32(kNextHigh, kIndex), kNextLow, kGoesLow);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(aiTo + 4 * h), _mm_add_epi32(kFrom, kLows));
+    }
+    const int iLows = pucLowsBefore[7] + static_cast<int>(uiLow >> 7);
+    iLow += iLows;
+    iHigh -= 8 - iLows;
+}
+#endif
+
 // Partition on records: each index moves with its record, so the next level reads both in
 // order.
 template <bool bByBlocks>
@@ -574,8 +618,14 @@ template <bool bByBlocks>
         if constexpr (bByBlocks) {
             // Whole groups of eight find their sides at once; the rest one by one.
             for (; j + 7 <= iLast; j += 8) {
-                unsigned int uiLow = SidesOfEight(pkCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
-                for (int i = 0; i < 8; ++i, uiLow >>= 1) Place(j + i, static_cast<int>(uiLow & 1));
+                const unsigned int uiLow =
+                    SidesOfEight(pkCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
+                int aiTo[8];
+                PlacesOfEight(uiLow, iLow, iHigh, aiTo);
+                for (int i = 0; i < 8; ++i) {
+                    pusScratch[aiTo[i]] = pusCurrent[j + i];
+                    MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
+                }
             }
         }
 #endif
