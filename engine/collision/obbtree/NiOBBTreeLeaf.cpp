@@ -81,13 +81,6 @@ NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangle
                                 pkModelVertices[pusCorner[2]]));
 }
 
-NiOBBTreeLeaf::NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkWorldVertices,
-                             unsigned int uiTriangle, const NiOrientedBox& kModel)
-    : NiOBBTreeNode(pkTree, kModel) {
-    const std::uint16_t* pusCorner = pusTriangles + 3 * uiTriangle;
-    for (int k = 0; k < 3; ++k) m_apkVertex[k] = pkWorldVertices + pusCorner[k];
-}
-
 NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, const NiVec3& kV2) {
     const NiVec3 kCentroid = (kV0 + kV1 + kV2) * ONE_THIRD;
 

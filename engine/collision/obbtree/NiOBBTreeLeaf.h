@@ -45,7 +45,11 @@ private:
 
     // A leaf whose model box is already fitted.
     NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkWorldVertices,
-                  unsigned int uiTriangle, const NiOrientedBox& kModel);
+                  unsigned int uiTriangle, const NiOrientedBox& kModel)
+        : NiOBBTreeNode(pkTree, kModel) {
+        const std::uint16_t* pusCorner = pusTriangles + 3 * uiTriangle;
+        for (int k = 0; k < 3; ++k) m_apkVertex[k] = pkWorldVertices + pusCorner[k];
+    }
 
     const NiVec3* m_apkVertex[3];
 };

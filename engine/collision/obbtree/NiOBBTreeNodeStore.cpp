@@ -28,15 +28,3 @@ NiOBBTreeNodeStore::~NiOBBTreeNodeStore() {
     ::operator delete(static_cast<void*>(m_pkBranches));
 }
 
-NiOBBTreeBranch* NiOBBTreeNodeStore::AddBranch(NiOBBTree* pkTree, const NiOrientedBox& kModel) {
-    // The counts above bound every build; running past them would be a fault of the build.
-    if (m_uiBranchCount == m_uiBranchCapacity) std::abort();
-    return new (m_pkBranches + m_uiBranchCount++) NiOBBTreeBranch(pkTree, kModel);
-}
-
-NiOBBTreeLeaf* NiOBBTreeNodeStore::AddLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles,
-                                           const NiVec3* pkWorldVertices, unsigned int uiTriangle,
-                                           const NiOrientedBox& kModel) {
-    if (m_uiLeafCount == m_uiLeafCapacity) std::abort();
-    return new (m_pkLeaves + m_uiLeafCount++) NiOBBTreeLeaf(pkTree, pusTriangles, pkWorldVertices, uiTriangle, kModel);
-}
