@@ -400,18 +400,16 @@ const bool g_bHasAvx = platform::CanRunAvx();
 #endif
 
 // The same extremes for a few records, one record at a time with the three axes side by
-// side (axis k in lane k): nothing to fill or fold, so a range of a few triangles costs
-// what its corners do. Each projection is summed as in the lanes above.
-[[gnu::always_inline]] inline void SpanFewWith(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
-                                               const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
-                                               NiFloatLanes& kHigh) {
-    const NiFloatLanes kAxisX{akBoxAxis[0].x, akBoxAxis[1].x, akBoxAxis[2].x, 0.0f};
-    const NiFloatLanes kAxisY{akBoxAxis[0].y, akBoxAxis[1].y, akBoxAxis[2].y, 0.0f};
-    const NiFloatLanes kAxisZ{akBoxAxis[0].z, akBoxAxis[1].z, akBoxAxis[2].z, 0.0f};
+// side (axis k in lane k of kAxisX, kAxisY, kAxisZ): nothing to fill or fold, so a range of
+// a few triangles costs what its corners do. Each projection is summed as in the lanes
+// above.
+[[gnu::always_inline]] inline void SpanFewWith(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes kMean,
+                                               NiFloatLanes kAxisX, NiFloatLanes kAxisY, NiFloatLanes kAxisZ,
+                                               NiFloatLanes& kLow, NiFloatLanes& kHigh) {
     // The mean under the points' entries: x y z x, y z x y, z x y z.
-    const NiFloatLanes akMean[3] = {{kMean.x, kMean.y, kMean.z, kMean.x},
-                                    {kMean.y, kMean.z, kMean.x, kMean.y},
-                                    {kMean.z, kMean.x, kMean.y, kMean.z}};
+    const NiFloatLanes akMean[3] = {__builtin_shuffle(kMean, NiLaneMask{0, 1, 2, 0}),
+                                    __builtin_shuffle(kMean, NiLaneMask{1, 2, 0, 1}),
+                                    __builtin_shuffle(kMean, NiLaneMask{2, 0, 1, 2})};
     NiFloatLanes kRunLow{};
     NiFloatLanes kRunHigh{};
     const auto Project = [&](NiFloatLanes kX, NiFloatLanes kY, NiFloatLanes kZ) {
@@ -434,20 +432,43 @@ const bool g_bHasAvx = platform::CanRunAvx();
 
 // The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,
 // spanning every corner. Built once for each lane width, so that the whole fit of a small
-// range is one call.
+// range is one call. The frame and the centre are worked as lanes x, y, z, each lane as
+// NiVec3 works it.
 template <bool bEightLanes>
 [[gnu::always_inline]] inline NiOrientedBox SpanRecordsWith(const Record* pkRecord, int iFirst, int iLast,
                                                           const NiVec3& kMean, const NiMat33& kVectors, int iFew) {
-    NiOrientedBox kBox;
-    for (int k = 0; k < 3; ++k) kBox.m_akAxis[k] = kVectors.GetRow(k);
-    if (kBox.m_akAxis[0].Cross(kBox.m_akAxis[1]).Dot(kBox.m_akAxis[2]) < 0.0f) {
-        kBox.m_akAxis[2] = -kBox.m_akAxis[2];
-    }
+    static_assert(sizeof(NiMat33) == 9 * sizeof(float) && sizeof(NiOrientedBox) == 15 * sizeof(float));
+    float afRows[12] = {};
+    std::memcpy(afRows, &kVectors, sizeof(NiMat33));
+    const NiFloatLanes kAxis0 = LoadLanes(afRows);
+    const NiFloatLanes kAxis1 = LoadLanes(afRows + 3);
+    NiFloatLanes kAxis2 = LoadLanes(afRows + 6);
+    // (axis 0 x axis 1) . axis 2 < 0: axis 2 turns round, without a branch (its sign is as
+    // good as random).
+    const NiFloatLanes kCross = __builtin_shuffle(kAxis0, NiLaneMask{1, 2, 0, 3}) *
+                                    __builtin_shuffle(kAxis1, NiLaneMask{2, 0, 1, 3}) -
+                                __builtin_shuffle(kAxis0, NiLaneMask{2, 0, 1, 3}) *
+                                    __builtin_shuffle(kAxis1, NiLaneMask{1, 2, 0, 3});
+    const NiFloatLanes kTerms = kCross * kAxis2;
+    const float fHanded = kTerms[0] + kTerms[1] + kTerms[2];
+    const std::int32_t iTurn = fHanded < 0.0f ? std::int32_t(0x80000000u) : 0;
+    kAxis2 = std::bit_cast<NiFloatLanes>(std::bit_cast<NiLaneMask>(kAxis2) ^ iTurn);
+    const NiFloatLanes kMeanLanes{kMean.x, kMean.y, kMean.z, 0.0f};
     NiFloatLanes kLow;
     NiFloatLanes kHigh;
+    NiOrientedBox kBox;
     if (iLast - iFirst < iFew) {
-        SpanFewWith(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+        // The axes' x, y and z, axis k in lane k.
+        const NiFloatLanes kLow01 = __builtin_shuffle(kAxis0, kAxis1, NiLaneMask{0, 4, 1, 5});
+        const NiFloatLanes kHigh01 = __builtin_shuffle(kAxis0, kAxis1, NiLaneMask{2, 6, 3, 7});
+        const NiFloatLanes kAxisX = __builtin_shuffle(kLow01, kAxis2, NiLaneMask{0, 1, 4, 7});
+        const NiFloatLanes kAxisY = __builtin_shuffle(kLow01, kAxis2, NiLaneMask{2, 3, 5, 7});
+        const NiFloatLanes kAxisZ = __builtin_shuffle(kHigh01, kAxis2, NiLaneMask{0, 1, 6, 7});
+        SpanFewWith(pkRecord, iFirst, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLow, kHigh);
     } else {
+        kBox.m_akAxis[0] = NiVec3(kAxis0[0], kAxis0[1], kAxis0[2]);
+        kBox.m_akAxis[1] = NiVec3(kAxis1[0], kAxis1[1], kAxis1[2]);
+        kBox.m_akAxis[2] = NiVec3(kAxis2[0], kAxis2[1], kAxis2[2]);
 #if NI_EIGHT_LANES
         if constexpr (bEightLanes) {
             SpanByEight(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
@@ -458,11 +479,20 @@ template <bool bEightLanes>
         SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
 #endif
     }
-    kBox.m_kCenter = kMean;
-    for (int k = 0; k < 3; ++k) {
-        kBox.m_afExtent[k] = (kHigh[k] - kLow[k]) * 0.5f;
-        kBox.m_kCenter += kBox.m_akAxis[k] * ((kHigh[k] + kLow[k]) * 0.5f);
-    }
+    const NiFloatLanes kHalf = NiFillLanes(0.5f);
+    const NiFloatLanes kExtent = (kHigh - kLow) * kHalf;
+    const NiFloatLanes kShift = (kHigh + kLow) * kHalf;
+    NiFloatLanes kCenter = kMeanLanes + kAxis0 * NiSplatLane<0>(kShift);
+    kCenter = kCenter + kAxis1 * NiSplatLane<1>(kShift);
+    kCenter = kCenter + kAxis2 * NiSplatLane<2>(kShift);
+    // Centre, axes and extents in the box's order; each store's fourth lane is overwritten
+    // by the next but the last, which stores three.
+    auto* pcBox = reinterpret_cast<unsigned char*>(&kBox);
+    std::memcpy(pcBox, &kCenter, sizeof(kCenter));
+    std::memcpy(pcBox + 3 * sizeof(float), &kAxis0, sizeof(kAxis0));
+    std::memcpy(pcBox + 6 * sizeof(float), &kAxis1, sizeof(kAxis1));
+    std::memcpy(pcBox + 9 * sizeof(float), &kAxis2, sizeof(kAxis2));
+    std::memcpy(pcBox + 12 * sizeof(float), &kExtent, 3 * sizeof(float));
     return kBox;
 }
 
@@ -849,6 +879,9 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     constexpr std::size_t kMaxLeaves = 2 * kBatch;
     PendingLeaf akLeaf[kMaxLeaves];
     NiVec3 akLeafCorner[kMaxLeaves][3];
+    const NiVec3* apkLeafCorners[kMaxLeaves];
+    for (std::size_t i = 0; i < kMaxLeaves; ++i) apkLeafCorners[i] = akLeafCorner[i];
+    NiOrientedBox akLeafBox[kMaxLeaves];
     while (!kPending.empty()) {
         unsigned int uiLeafCount = 0;
         const std::size_t uiCount = std::min(kBatch, kPending.size());
@@ -902,10 +935,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             }
         }
         // The batch's leaves are fitted together, and made in the order they were found.
-        const NiVec3* apkCorners[kMaxLeaves];
-        for (unsigned int i = 0; i < uiLeafCount; ++i) apkCorners[i] = akLeafCorner[i];
-        NiOrientedBox akLeafBox[kMaxLeaves];
-        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkCorners, akLeafBox, kData.m_bEightLanes);
+        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkLeafCorners, akLeafBox, kData.m_bEightLanes);
         for (unsigned int i = 0; i < uiLeafCount; ++i) {
             *akLeaf[i].m_ppkSlot = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkWorldVertices,
                                                       akLeaf[i].m_usTriangle, akLeafBox[i]);
