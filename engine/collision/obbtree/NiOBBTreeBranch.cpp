@@ -693,31 +693,67 @@ inline unsigned int LaneBits(NiLaneMask kMask) {
 #endif
 }
 
+// The sides of centroids on a box's three axes at once, axis k in lane k, each by the same
+// sum as Side.
+class CentroidSides {
+public:
+    explicit CentroidSides(const NiOrientedBox& kBox)
+        : m_kAxisX{kBox.m_akAxis[0].x, kBox.m_akAxis[1].x, kBox.m_akAxis[2].x, 0.0f},
+          m_kAxisY{kBox.m_akAxis[0].y, kBox.m_akAxis[1].y, kBox.m_akAxis[2].y, 0.0f},
+          m_kAxisZ{kBox.m_akAxis[0].z, kBox.m_akAxis[1].z, kBox.m_akAxis[2].z, 0.0f},
+          m_kCenter{0.0f, kBox.m_kCenter.x, kBox.m_kCenter.y, kBox.m_kCenter.z} {}
+
+    // Bit k set where the record goes low on axis k: in the first half of a range what is
+    // not below the centre, in the second what is above it.
+    unsigned int GoesLow(const Record& kRecord, bool bFirstHalf) const {
+        const NiFloatLanes kOffset = LoadLanes(kRecord.m_afPoint + 8) - m_kCenter;
+        const NiFloatLanes kSide = NiSplatLane<1>(kOffset) * m_kAxisX + NiSplatLane<2>(kOffset) * m_kAxisY +
+                                   NiSplatLane<3>(kOffset) * m_kAxisZ;
+        const NiFloatLanes kZero{};
+        return (bFirstHalf ? LaneBits(~(kSide < kZero)) : LaneBits(kSide > kZero)) & 7u;
+    }
+
+private:
+    NiFloatLanes m_kAxisX;
+    NiFloatLanes m_kAxisY;
+    NiFloatLanes m_kAxisZ;
+    // Under entries 8..11 of the points (v2.z and the centroid).
+    NiFloatLanes m_kCenter;
+};
+
+// Whether the second of two records is the one that goes low when they split: where the
+// first axis that parts them sends it low. Otherwise the first goes low (also when no axis
+// parts them and the split falls in the middle).
+inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Record& kFirst, const Record& kSecond) {
+    const CentroidSides kSides(kBox);
+    const unsigned int uiSecondLow = kSides.GoesLow(kSecond, false);
+    const unsigned int uiParted = kSides.GoesLow(kFirst, true) ^ uiSecondLow;
+    return (uiSecondLow & uiParted & (0u - uiParted)) != 0;
+}
+
 // The same split of a range of at most eight records: the sides on all three axes are found
-// at once (axis k in lane k), each by the same sum as Side, and the records move only for
-// the axis that gives two parts.
+// at once, and the records move only for the axis that gives two parts.
 template <bool bByBlocks>
 [[gnu::always_inline]] inline void SplitFewWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                                 const Record* pkCurrent, std::uint16_t* pusScratch,
                                                 Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
                                                 int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
-    const NiVec3 (&akAxis)[3] = kBox.m_akAxis;
-    const NiFloatLanes kAxisX{akAxis[0].x, akAxis[1].x, akAxis[2].x, 0.0f};
-    const NiFloatLanes kAxisY{akAxis[0].y, akAxis[1].y, akAxis[2].y, 0.0f};
-    const NiFloatLanes kAxisZ{akAxis[0].z, akAxis[1].z, akAxis[2].z, 0.0f};
-    // Under entries 8..11 of the points (v2.z and the centroid).
-    const NiFloatLanes kCenter{0.0f, kBox.m_kCenter.x, kBox.m_kCenter.y, kBox.m_kCenter.z};
-    const NiFloatLanes kZero{};
+    if (iLast == iFirst + 1) {
+        const int iLowFrom = SecondOfPairGoesLow(kBox, pkCurrent[iFirst], pkCurrent[iLast]) ? iLast : iFirst;
+        const int iHighFrom = iFirst + iLast - iLowFrom;
+        pusScratch[iFirst] = pusCurrent[iLowFrom];
+        MoveRecord<bByBlocks>(pkScratch[iFirst], pkCurrent[iLowFrom]);
+        pusScratch[iLast] = pusCurrent[iHighFrom];
+        MoveRecord<bByBlocks>(pkScratch[iLast], pkCurrent[iHighFrom]);
+        iLowEnd = iFirst;
+        iHighStart = iLast;
+        return;
+    }
+    const CentroidSides kSides(kBox);
     // Four bits a record, from the first: bit k of record i is set where it goes low on axis k.
     unsigned int uiLow = 0;
-    for (int j = iFirst; j <= iLast; ++j) {
-        const NiFloatLanes kOffset = LoadLanes(pkCurrent[j].m_afPoint + 8) - kCenter;
-        const NiFloatLanes kSide =
-            NiSplatLane<1>(kOffset) * kAxisX + NiSplatLane<2>(kOffset) * kAxisY + NiSplatLane<3>(kOffset) * kAxisZ;
-        const unsigned int uiSides = j <= iMid ? LaneBits(~(kSide < kZero)) : LaneBits(kSide > kZero);
-        uiLow |= uiSides << (4 * (j - iFirst));
-    }
+    for (int j = iFirst; j <= iLast; ++j) uiLow |= kSides.GoesLow(pkCurrent[j], j <= iMid) << (4 * (j - iFirst));
     const unsigned int uiEvery = 0x11111111u >> (4 * (7 - (iLast - iFirst)));
     for (int k = 0; k < 3; ++k) {
         const unsigned int uiAxisLow = (uiLow >> k) & uiEvery;
@@ -831,6 +867,11 @@ NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCoun
     BuildChildren(kData, iSplitThreshold);
 }
 
+NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, BuildData& kData, int iSplitThreshold) : NiOBBTreeNode(pkTree) {
+    if (kData.GetTriangleCount() == 0) return;
+    BuildChildren(kData, iSplitThreshold);
+}
+
 NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, const NiOrientedBox& kModel) : NiOBBTreeNode(pkTree, kModel) {}
 
 NiOBBTreeBranch::~NiOBBTreeBranch() = default;
@@ -916,6 +957,19 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             // A single triangle is never split, whatever the threshold: it has no two parts.
             if (kRange.m_iLast - kRange.m_iFirst < iMinSpan) continue;
 
+            if (kRange.m_iLast == kRange.m_iFirst + 1 && kData.m_iFewTriangles >= 2) {
+                // Two triangles part into two leaves, read where they are: neither moves.
+                const int iLowAt = SecondOfPairGoesLow(kBox, pkCurrent[kRange.m_iFirst], pkCurrent[kRange.m_iLast])
+                                       ? kRange.m_iLast
+                                       : kRange.m_iFirst;
+                const int iAt[2] = {iLowAt, kRange.m_iFirst + kRange.m_iLast - iLowAt};
+                for (int c = 1; c >= 0; --c) {
+                    const Record& kRecord = pkCurrent[iAt[c]];
+                    for (int k = 0; k < 3; ++k) akLeafCorner[uiLeafCount][k] = kRecord.GetCorner(k);
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusCurrent[iAt[c]]};
+                }
+                continue;
+            }
             int iLowEnd = 0;
             int iHighStart = 0;
             SplitRecords(kData, kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,

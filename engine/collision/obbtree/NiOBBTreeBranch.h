@@ -74,6 +74,8 @@ public:
     // stays childless.
     NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
                     const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices, int iSplitThreshold);
+    // The same root over the triangles of build data just made, built the ways it names.
+    NiOBBTreeBranch(NiOBBTree* pkTree, BuildData& kData, int iSplitThreshold);
     // A root frees every node it built.
     ~NiOBBTreeBranch() override;
 

@@ -557,6 +557,38 @@ TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps)
                     }
                 }
             }
+            // Whole trees, whose builds take some steps only inside the tree: every node the
+            // same, in the same place.
+            for (int iThreshold : {0, 1, 2, 4}) {
+                SCOPED_TRACE(testing::Message() << "mesh " << m << ", threshold " << iThreshold
+                                                << (bEightLanes ? ", eight lanes" : ", four lanes"));
+                std::unique_ptr<NiOBBTreeBranch> apkRoot[2];
+                for (int iFew = 0; iFew < 2; ++iFew) {
+                    NiOBBTreeBranch::BuildData kTreeData(kMesh.GetTriangleCount(), kMesh.m_kList.data(),
+                                                         kMesh.m_kModel.data(), kMesh.m_kWorld.data());
+                    kTreeData.m_bEightLanes = bEightLanes;
+                    kTreeData.m_iFewTriangles = iFew ? NiOBBTreeBranch::BuildData::FEW_TRIANGLES : 0;
+                    apkRoot[iFew] = std::make_unique<NiOBBTreeBranch>(nullptr, kTreeData, iThreshold);
+                }
+                std::vector<std::pair<const NiOBBTreeNode*, const NiOBBTreeNode*>> kPending{
+                    {apkRoot[0].get(), apkRoot[1].get()}};
+                while (!kPending.empty()) {
+                    const auto [pkGeneral, pkFew] = kPending.back();
+                    kPending.pop_back();
+                    ASSERT_EQ(pkGeneral->IsLeaf(), pkFew->IsLeaf());
+                    EXPECT_EQ(std::memcmp(&pkGeneral->GetBox(), &pkFew->GetBox(), sizeof(NiOBBTreeBox)), 0);
+                    if (pkGeneral->IsLeaf()) {
+                        for (int k = 0; k < 3; ++k) {
+                            EXPECT_EQ(static_cast<const NiOBBTreeLeaf*>(pkGeneral)->GetVertices()[k],
+                                      static_cast<const NiOBBTreeLeaf*>(pkFew)->GetVertices()[k]);
+                        }
+                    }
+                    for (int c = 0; c < 2; ++c) {
+                        ASSERT_EQ(pkGeneral->GetChild(c) != nullptr, pkFew->GetChild(c) != nullptr);
+                        if (pkGeneral->GetChild(c)) kPending.push_back({pkGeneral->GetChild(c), pkFew->GetChild(c)});
+                    }
+                }
+            }
         }
     }
 }
