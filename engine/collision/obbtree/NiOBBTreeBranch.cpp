@@ -919,9 +919,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     // Each range splits into at most two leaves.
     constexpr std::size_t kMaxLeaves = 2 * kBatch;
     PendingLeaf akLeaf[kMaxLeaves];
-    NiVec3 akLeafCorner[kMaxLeaves][3];
-    const NiVec3* apkLeafCorners[kMaxLeaves];
-    for (std::size_t i = 0; i < kMaxLeaves; ++i) apkLeafCorners[i] = akLeafCorner[i];
+    // The corners of each leaf's triangle, in its record.
+    const float* apfLeafCorners[kMaxLeaves];
     NiOrientedBox akLeafBox[kMaxLeaves];
     while (!kPending.empty()) {
         unsigned int uiLeafCount = 0;
@@ -964,8 +963,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                                        : kRange.m_iFirst;
                 const int iAt[2] = {iLowAt, kRange.m_iFirst + kRange.m_iLast - iLowAt};
                 for (int c = 1; c >= 0; --c) {
-                    const Record& kRecord = pkCurrent[iAt[c]];
-                    for (int k = 0; k < 3; ++k) akLeafCorner[uiLeafCount][k] = kRecord.GetCorner(k);
+                    apfLeafCorners[uiLeafCount] = pkCurrent[iAt[c]].m_afPoint;
                     akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusCurrent[iAt[c]]};
                 }
                 continue;
@@ -980,8 +978,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                 const PendingRange& kPart = akPart[c];
                 if (kPart.m_iFirst == kPart.m_iLast) {
                     // The record stays where the split put it: no later range covers it.
-                    const Record& kRecord = pkScratch[kPart.m_iFirst];
-                    for (int k = 0; k < 3; ++k) akLeafCorner[uiLeafCount][k] = kRecord.GetCorner(k);
+                    apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afPoint;
                     akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
                 } else {
                     kPending.push_back({&kBranch.m_apkChild[c], kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
@@ -989,7 +986,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             }
         }
         // The batch's leaves are fitted together, and made in the order they were found.
-        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apkLeafCorners, akLeafBox, kData.m_bEightLanes);
+        NiOBBTreeLeaf::FitTriangles(uiLeafCount, apfLeafCorners, akLeafBox, kData.m_bEightLanes);
         for (unsigned int i = 0; i < uiLeafCount; ++i) {
             *akLeaf[i].m_ppkSlot = m_pkStore->AddLeaf(m_pkTree, kData.m_pusTriangles, kData.m_pkWorldVertices,
                                                       akLeaf[i].m_usTriangle, akLeafBox[i]);

@@ -12,6 +12,12 @@
 
 namespace {
 
+// Corner k of a triangle's three corners, kept as vectors or as nine floats.
+inline NiVec3 CornerOf(const NiVec3* pkCorners, int k) { return pkCorners[k]; }
+inline NiVec3 CornerOf(const float* pfCorners, int k) {
+    return NiVec3(pfCorners[3 * k], pfCorners[3 * k + 1], pfCorners[3 * k + 2]);
+}
+
 namespace by_four {
 constexpr unsigned int kLanes = NI_FLOAT_LANES;
 using Lanes = NiFloatLanes;
@@ -110,8 +116,11 @@ NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, c
     return kBox;
 }
 
-void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes,
-                                 bool bEightLanes) {
+namespace {
+
+template <typename Corners>
+void FitTrianglesOfWidth(unsigned int uiCount, const Corners* const* ppkCorners, NiOrientedBox* pkBoxes,
+                         bool bEightLanes) {
 #if NI_EIGHT_LANES
     if (bEightLanes) {
         by_eight::FitTrianglesInLanes(uiCount, ppkCorners, pkBoxes);
@@ -121,6 +130,18 @@ void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkC
     (void)bEightLanes;
 #endif
     by_four::FitTrianglesInLanes(uiCount, ppkCorners, pkBoxes);
+}
+
+}  // namespace
+
+void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes,
+                                 bool bEightLanes) {
+    FitTrianglesOfWidth(uiCount, ppkCorners, pkBoxes, bEightLanes);
+}
+
+void NiOBBTreeLeaf::FitTriangles(unsigned int uiCount, const float* const* ppfCorners, NiOrientedBox* pkBoxes,
+                                 bool bEightLanes) {
+    FitTrianglesOfWidth(uiCount, ppfCorners, pkBoxes, bEightLanes);
 }
 
 // --- Queries -------------------------------------------------------------------------------

@@ -39,6 +39,10 @@ public:
     // points to triangle i's three corners v0, v1, v2.
     static void FitTriangles(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes,
                              bool bEightLanes = false);
+    // The same with ppfCorners[i] pointing to triangle i's corners as nine floats (v0 x y z,
+    // v1, v2), as a tree's build keeps them.
+    static void FitTriangles(unsigned int uiCount, const float* const* ppfCorners, NiOrientedBox* pkBoxes,
+                             bool bEightLanes = false);
 
 private:
     friend class NiOBBTreeNodeStore;

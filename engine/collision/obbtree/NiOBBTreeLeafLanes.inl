@@ -1,18 +1,21 @@
 // FitTriangle's steps on kLanes triangles at a time, one per lane, giving each the box it
 // gives alone. Included once per lane width; the includer names Lanes (the float lanes),
 // Vec3L (three of them, with NiVec3's operations lane by lane), NormaliseLanes, MinLanes,
-// MaxLanes (the operand order of std::min / std::max) and kLanes.
-void FitTrianglesInLanes(unsigned int uiCount, const NiVec3* const* ppkCorners, NiOrientedBox* pkBoxes) {
+// MaxLanes (the operand order of std::min / std::max) and kLanes, and CornerOf
+// reads the corners in either form FitTriangles takes.
+template <typename Corners>
+void FitTrianglesInLanes(unsigned int uiCount, const Corners* const* ppkCorners, NiOrientedBox* pkBoxes) {
     for (unsigned int i = 0; i < uiCount; i += kLanes) {
         const unsigned int uiLanes = std::min(uiCount - i, kLanes);
         // Unused lanes repeat the last triangle.
         Vec3L akCorner[3];
         for (unsigned int iLane = 0; iLane < kLanes; ++iLane) {
-            const NiVec3* pkCorner = ppkCorners[i + std::min(iLane, uiLanes - 1)];
+            const Corners* pkCorners = ppkCorners[i + std::min(iLane, uiLanes - 1)];
             for (int k = 0; k < 3; ++k) {
-                akCorner[k].x[iLane] = pkCorner[k].x;
-                akCorner[k].y[iLane] = pkCorner[k].y;
-                akCorner[k].z[iLane] = pkCorner[k].z;
+                const NiVec3 kCorner = CornerOf(pkCorners, k);
+                akCorner[k].x[iLane] = kCorner.x;
+                akCorner[k].y[iLane] = kCorner.y;
+                akCorner[k].z[iLane] = kCorner.z;
             }
         }
         const Lanes kThird = Lanes{} + NiOBBTreeNode::ONE_THIRD;
