@@ -116,6 +116,12 @@ public:
     }
     // ComputeNewBasis for a caller that knows n is at least 4.
     void ComputeCurveBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
+    // The rest of ComputeCurveBasis once the segment of fU and the parameter within it are
+    // found, for a caller that finds them its own way.
+    void ComputeSegmentBasis(float fU, std::uint32_t uiSegment, float fT, std::uint32_t& ruiFirst,
+                             NiFloatLanes& rkValues);
+    // The segment count n - 3 as a float (0 below 4 points).
+    float GetSegmentCount() const { return m_fSegments; }
     // The values of the last ComputeBasis, for control points first .. last.
     const float* GetValues() const { return m_afValues; }
     float GetLastTime() const { return m_fLastTime; }
@@ -155,7 +161,12 @@ inline void NiBSplineBasisData::ComputeCurveBasis(float fU, std::uint32_t& ruiFi
         uiSegment = fE > 0.0f ? std::min(static_cast<std::uint32_t>(fE), uiSegments - 1) : 0;
     }
     // The parameter within the segment.
-    const float fT = fE - static_cast<float>(uiSegment);
+    ComputeSegmentBasis(fU, uiSegment, fE - static_cast<float>(uiSegment), ruiFirst, rkValues);
+}
+
+inline void NiBSplineBasisData::ComputeSegmentBasis(float fU, std::uint32_t uiSegment, float fT,
+                                                    std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
+    const std::uint32_t uiSegments = m_uiNumControlPoints - 3;
     const NiFloatLanes kValues =
         uiSegment >= 2 && uiSegment + 3 <= uiSegments ? UniformBasis(fT) : EndBasis(fT, uiSegment, uiSegments);
     // Stored at once, so reading them back, one or all four, never waits for stores to merge.

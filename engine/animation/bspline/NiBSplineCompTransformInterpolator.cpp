@@ -84,6 +84,9 @@ namespace {
 
 using EightLanes = float __attribute__((vector_size(32)));
 
+// The most segments whose count and last index are exact as floats.
+constexpr std::uint32_t MAX_EXACT_SEGMENTS = 1u << 24;
+
 // Four compact values, each sign-extended into its lane.
 __m128i LoadFour(const std::int16_t* psValues) {
     return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(psValues)));
@@ -121,12 +124,24 @@ NiFloatLanes WeightPairs(EightLanes k01, EightLanes k23, EightLanes kBasis01,
 bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, NiQuatTransform& rkValue) {
     NiBSplineBasisData* pkBasis = m_spBasisData.Get();
     const NiBSplineData* pkData = m_spData.Get();
-    if (fTime == m_fLastTime || !pkBasis || !pkData || !ChannelsKnownToFit(*pkBasis, *pkData, true)) {
+    if (fTime == m_fLastTime || !pkBasis || !pkData || !ChannelsKnownToFit(*pkBasis, *pkData, true) ||
+        pkBasis->GetNumControlPoints() > MAX_EXACT_SEGMENTS + 3) {
         return ComputeTransformByFour(fTime, rkValue);
     }
+    // The segment ComputeCurveBasis finds, without branches and without the integer round
+    // trip, while n - 3 and the last segment's index are exact floats: the whole part of e,
+    // then at most the last segment (a NaN gives it, as u >= 1 does), then at least +0 (-0
+    // and negative parts give 0, so e - segment rounds as e - 0 does).
+    const float fU = NormalizedTime(fTime);
+    const float fSegments = pkBasis->GetSegmentCount();
+    const __m128 kE = _mm_set_ss(fU * fSegments);
+    const __m128 kSegment =
+        _mm_max_ss(_mm_min_ss(_mm_round_ss(kE, kE, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _mm_set_ss(fSegments - 1.0f)),
+                   _mm_setzero_ps());
     std::uint32_t uiFirst = 0;
     NiFloatLanes kBasis;
-    pkBasis->ComputeCurveBasis(NormalizedTime(fTime), uiFirst, kBasis);
+    pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(_mm_cvttss_si32(kSegment)),
+                                 _mm_cvtss_f32(_mm_sub_ss(kE, kSegment)), uiFirst, kBasis);
     const __m256 kBasisPair = _mm256_insertf128_ps(_mm256_castps128_ps256(kBasis), kBasis, 1);
     const EightLanes kBasis01 = _mm256_permutevar_ps(kBasisPair, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     const EightLanes kBasis23 = _mm256_permutevar_ps(kBasisPair, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));

@@ -688,10 +688,12 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
     // bases) at the same times, and every bit of the results, the stored transforms and the
     // bases' caches must agree. Each layout ends the array with one channel's last value, so
     // a read past a channel reaches past the array.
+    // A range from 0 gives u = -0 at the time -0.
     struct Layout {
         std::uint32_t uiTranslate, uiRotate, uiScale;
+        float fStart, fEnd;
     };
-    const Layout kLayouts[] = {{0, 3, 7}, {5, 0, 4}, {1, 4, 0}};
+    const Layout kLayouts[] = {{0, 3, 7, START, END}, {5, 0, 4, 0.0f, 1.0f}, {1, 4, 0, 0.0f, 3.0f}};
     struct Row {
         std::uint32_t uiPoints;
         float afOffsets[3];
@@ -737,7 +739,7 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
             for (auto& rspTwin : aspTwins) {
                 rspTwin = new NiBSplineCompTransformInterpolator(spData, kLayout.uiTranslate * n, kLayout.uiRotate * n,
                                                                  kLayout.uiScale * n, new NiBSplineBasisData(n));
-                rspTwin->SetTimeRange(START, END);
+                rspTwin->SetTimeRange(kLayout.fStart, kLayout.fEnd);
                 rspTwin->SetValue(NiQuatTransform(NiVec3(1.0f, 2.0f, 3.0f), NiQuat(0.0f, 0.6f, 0.8f, 0.0f), 5.0f));
                 for (std::uint16_t usChannel = 0; usChannel < 3; ++usChannel) {
                     rspTwin->SetOffsetAndHalfRange(usChannel, kRow.afOffsets[usChannel], kRow.afHalfRanges[usChannel]);
@@ -746,7 +748,8 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
             std::vector<float> kTimes(std::begin(afTimes), std::end(afTimes));
             for (int i = -20; i <= 220; i += 3) kTimes.push_back(static_cast<float>(i) / 200.0f);
             for (const float fU : kTimes) {
-                const float fTime = START + (END - START) * fU;
+                const float fSpan = kLayout.fEnd - kLayout.fStart;
+                const float fTime = kLayout.fStart == 0.0f ? fSpan * fU : kLayout.fStart + fSpan * fU;
                 SCOPED_TRACE(testing::Message() << "time " << fTime);
                 NiQuatTransform akValues[2];
                 const bool bValid = aspTwins[0]->ComputeTransform(fTime, nullptr, akValues[0]);
