@@ -171,6 +171,7 @@ void NiD3DStateCache::InitDeviceDefaults(std::uint32_t uiStageCount) {
 void NiD3DStateCache::ReadCaps(const GfxCaps& kCaps, bool bSoftwareVertexProcessing) {
     constexpr std::uint32_t kTableFogBits = kRasterCapsFogTable | kRasterCapsWFog;
     m_bTableFog = (kCaps.m_uiRasterCaps & kTableFogBits) == kTableFogBits;
+    ++m_uiStateEpoch;
     m_bBorderAddressing = (kCaps.m_uiTextureAddressCaps & kTextureAddressCapsBorder) != 0;
     m_uiSourceBlendMask = 0;
     m_uiDestinationBlendMask = 0;

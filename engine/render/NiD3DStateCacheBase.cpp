@@ -14,6 +14,7 @@
 #include "platform/gfx/GfxCodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <iterator>
 
@@ -216,8 +217,14 @@ std::uint32_t PackFogColor(const NiRgb& kColor) {
 
 } // namespace
 
+namespace {
+std::atomic<std::uint64_t> s_uiNextEpochRange{0};
+}  // namespace
+
 NiD3DStateCacheBase::NiD3DStateCacheBase(GfxDevice* pkDevice)
-    : m_pkDevice(pkDevice), m_spDefaultAlpha(new NiAlphaProperty) {
+    : m_pkDevice(pkDevice),
+      m_uiStateEpoch(s_uiNextEpochRange.fetch_add(std::uint64_t{1} << 40, std::memory_order_relaxed)),
+      m_spDefaultAlpha(new NiAlphaProperty) {
     if (m_pkDevice) m_pkDevice->AddRef();
     m_spDefaultAlpha->SetAlphaBlending(false);
     m_spDefaultAlpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
@@ -383,9 +390,15 @@ void NiD3DStateCacheBase::UpdateNormalization(const NiXform& kTransform) {
 void NiD3DStateCacheBase::SetFogLimit(float fLimit) {
     m_fFogLimit = fLimit > 0.0f ? fLimit : kMinFogLimit;
     m_fFogBeyondFar = 1.0f / m_fFogLimit - 1.0f;
+    ++m_uiStateEpoch;
 }
 
 void NiD3DStateCacheBase::SetCameraNearAndFar(float fNear, float fFar) {
+    // Every camera set comes here each frame; by bits, as fog's values are sent by bits.
+    if (std::bit_cast<std::uint32_t>(fNear) != std::bit_cast<std::uint32_t>(m_fCameraNear) ||
+        std::bit_cast<std::uint32_t>(fFar) != std::bit_cast<std::uint32_t>(m_fCameraFar)) {
+        ++m_uiStateEpoch;
+    }
     m_fCameraNear = fNear;
     m_fCameraFar = fFar;
     m_fCameraDepth = fFar - fNear;
@@ -457,6 +470,7 @@ void NiD3DStateCacheBase::ApplyFogProperty(const NiFogProperty& kFog) {
 void NiD3DStateCacheBase::SetCachedFogColor(const NiRgb& kColor) {
     m_kFogColor = kColor;
     m_uiFogColor = PackFogColor(kColor);
+    ++m_uiStateEpoch;
 }
 
 void NiD3DStateCacheBase::ApplyShadeProperty(const NiShadeProperty& kShade) {
@@ -513,6 +527,7 @@ std::uint32_t NiD3DStateCacheBase::GetRenderStateDefault(std::uint32_t uiState) 
 std::uint32_t NiD3DStateCacheBase::GetRenderStateDefaultCount() { return std::size(s_akRenderStateDefaults); }
 
 void NiD3DStateCacheBase::InitRenderStates() {
+    ++m_uiStateEpoch;
     for (const StateDefault& kDefault : s_akRenderStateDefaults) {
         Entry& kEntry = m_akRenderStates[kDefault.m_uiState];
         kEntry.m_uiCurrent = kEntry.m_uiSaved = kDefault.m_uiValue;
@@ -585,12 +600,14 @@ void NiD3DStateCacheBase::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
         pkCached->m_kMaterial.m_fPower = kMaterial.GetShineness();
         pkCached->m_uiRevision = kMaterial.GetRevisionID();
         if (pkCached == m_pkCurrentMaterial) m_bMaterialChanged = true;
+        ++m_uiStateEpoch;
     }
     if (pkCached != m_pkCurrentMaterial) {
         m_pkCurrentMaterial = pkCached;
         m_bMaterialChanged = true;
     }
     if (m_bMaterialChanged) {
+        ++m_uiStateEpoch;
         m_pkDevice->SetMaterial(pkCached->m_kMaterial);
         m_bMaterialChanged = false;
     }
@@ -599,6 +616,7 @@ void NiD3DStateCacheBase::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
 void NiD3DStateCacheBase::DropMaterialData(NiMaterialProperty* pkMaterial) {
     const auto kFound = m_kMaterials.find(pkMaterial);
     if (kFound == m_kMaterials.end()) return;
+    ++m_uiStateEpoch;
     if (kFound->second.get() == m_pkCurrentMaterial) m_pkCurrentMaterial = nullptr;
     if (pkMaterial->GetRendererData() == kFound->second.get()) pkMaterial->SetRendererData(nullptr);
     m_kMaterials.erase(kFound);
@@ -607,6 +625,7 @@ void NiD3DStateCacheBase::DropMaterialData(NiMaterialProperty* pkMaterial) {
 void NiD3DStateCacheBase::ResetMaterialCache() {
     m_pkCurrentMaterial = nullptr;
     m_bMaterialChanged = true;
+    ++m_uiStateEpoch;
 }
 
 namespace {
@@ -647,6 +666,7 @@ void NiD3DStateCacheBase::InitCommonDeviceDefaults(std::uint32_t uiStageCount) {
         // Made current unsent: the first apply of another material sends that one.
         m_pkCurrentMaterial = FindCachedMaterial(*pkDefault);
         m_bMaterialChanged = true;
+        ++m_uiStateEpoch;
     }
     SetRenderState(kRsCullMode, kCullClockwise);
     SetRenderState(kRsFillMode, kFillSolid);

@@ -53,6 +53,7 @@ public:
         if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
+        ++m_uiStateEpoch;
         m_pkDevice->SetRenderState(uiState, uiValue);
     }
     std::uint32_t GetRenderState(std::uint32_t uiState) const;
@@ -144,7 +145,10 @@ public:
     float GetFogBeyondFar() const { return m_fFogBeyondFar; }
     void SetCameraNearAndFar(float fNear, float fFar);
     bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
-    void SetLeftRightSwap(bool bSwap) { m_bLeftRightSwap = bSwap; }
+    void SetLeftRightSwap(bool bSwap) {
+        if (bSwap != m_bLeftRightSwap) ++m_uiStateEpoch;
+        m_bLeftRightSwap = bSwap;
+    }
 
     // The states the renderer starts from, after creation and after every device reset. This
     // one also switches multisampling off and keeps the cached fog colour.
@@ -170,6 +174,26 @@ public:
     // Wireframe, shade, alpha, z-buffer, dither, specular, stencil, material, fog; absent
     // properties are skipped.
     void ApplyPropertyState(const NiActiveProperties& kState);
+    // What a draw remembers of the last application of its property state that changed
+    // nothing in this cache.
+    struct AppliedState {
+        const NiActiveProperties* m_pkState = nullptr;
+        std::uint64_t m_uiPropertyStamp = 0;
+        std::uint64_t m_uiStateEpoch = 0;
+    };
+    // The same as ApplyPropertyState. When the last application of the same state changed
+    // nothing, and since then no property, no slot and nothing the application reads here
+    // has changed, applying again would change nothing either: it is skipped.
+    void ApplyPropertyState(const NiActiveProperties& kState, AppliedState& kRecord) {
+        const std::uint64_t uiStamp = NiProperty::GetChangeStamp();
+        if (kRecord.m_pkState == &kState && kRecord.m_uiPropertyStamp == uiStamp &&
+            kRecord.m_uiStateEpoch == m_uiStateEpoch) {
+            return;
+        }
+        const std::uint64_t uiEpoch = m_uiStateEpoch;
+        ApplyPropertyState(kState);
+        if (m_uiStateEpoch == uiEpoch) kRecord = {&kState, uiStamp, uiEpoch};
+    }
     // Frees the material's device material (the material is going away).
     void DropMaterialData(NiMaterialProperty* pkMaterial);
     // Forgets the current material; the next apply sends one.
@@ -213,6 +237,11 @@ protected:
     void SetCachedFogColor(const NiRgb& kColor);
 
     gfx::GfxDevice* m_pkDevice;
+
+    // Moves with every change of what a property application reads or writes here: the
+    // render states, the fog and camera values, the cull mirroring and the current material.
+    // Each cache counts in a range of its own, so a record made with one never matches another.
+    std::uint64_t m_uiStateEpoch;
 
     // Capabilities; the derived cache reads them from the device's caps.
     bool m_bTableFog = false;

@@ -5,6 +5,7 @@
 // only points at them.
 
 #include "engine/core/math/NiXform.h"
+#include "engine/render/NiD3DStateCacheBase.h"
 #include "platform/gfx/GfxRefCounted.h"
 #include "platform/gfx/GfxIndexBuffer.h"
 #include "platform/gfx/GfxTypes.h"
@@ -136,6 +137,8 @@ public:
         bool m_bMade = false;
     };
     WorldRecord& GetWorldRecord() { return m_kWorldRecord; }
+    // The property state the last draw of this geometry applied without changing anything.
+    NiD3DStateCacheBase::AppliedState& GetAppliedState() { return m_kAppliedState; }
 
 private:
     // One stream's record and stride. Most geometry has one or two streams: their slots live
@@ -172,4 +175,5 @@ private:
     const std::uint16_t* m_pusStripLengths = nullptr;
     const std::uint16_t* m_pusIndices = nullptr;
     WorldRecord m_kWorldRecord;
+    NiD3DStateCacheBase::AppliedState m_kAppliedState;
 };

@@ -14,11 +14,14 @@
 #include "engine/core/properties/NiWireframeProperty.h"
 #include "engine/core/properties/NiZBufferProperty.h"
 
+// A new state may take the address of one gone: drawing remembers states by address.
 NiActiveProperties::NiActiveProperties() {
+    NiProperty::NoteChange();
     for (std::uint32_t i = 0; i < NiProperty::MAX_TYPES; ++i) m_aspProperties[i] = NiGetDefaultProperty(i);
 }
 
 NiActiveProperties::NiActiveProperties(const NiActiveProperties& kOther) : NiRefObject(kOther) {
+    NiProperty::NoteChange();
     for (std::uint32_t i = 0; i < NiProperty::MAX_TYPES; ++i) m_aspProperties[i] = kOther.m_aspProperties[i];
 }
 
@@ -30,6 +33,7 @@ void NiActiveProperties::SetProperty(NiProperty* pkProperty) {
     if (!pkProperty) return;
     const std::uint32_t uiType = pkProperty->GetPropertyType();
     if (uiType < NiProperty::MAX_TYPES) m_aspProperties[uiType] = pkProperty;
+    NiProperty::NoteChange();
 }
 
 // The slot of a type only ever holds that type's class.

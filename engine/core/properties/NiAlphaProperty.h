@@ -69,9 +69,9 @@ public:
     bool GetNoSorter() const { return GetBit(m_usFlags, ALPHA_NOSORTER_MASK); }
     void SetNoSorter(bool bNoSorter) { SetBit(m_usFlags, bNoSorter, ALPHA_NOSORTER_MASK); }
     std::uint8_t GetTestRef() const { return m_ucTestRef; }
-    void SetTestRef(std::uint8_t ucRef) { m_ucTestRef = ucRef; }
+    void SetTestRef(std::uint8_t ucRef) { m_ucTestRef = ucRef; NoteChange(); }
     std::uint16_t GetFlags() const { return m_usFlags; }
-    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; }
+    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; NoteChange(); }
 
     static void CreateDefault();
     static void ReleaseDefault();

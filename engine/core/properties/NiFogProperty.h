@@ -27,11 +27,11 @@ public:
     }
     void SetFogFunction(FogFunction eFunction) { SetField(m_usFlags, eFunction, FOG_FUNC_MASK, FOG_FUNC_POS); }
     float GetDepth() const { return m_fDepth; }
-    void SetDepth(float fDepth) { m_fDepth = fDepth; }
+    void SetDepth(float fDepth) { m_fDepth = fDepth; NoteChange(); }
     const NiRgb& GetFogColor() const { return m_kColor; }
-    void SetFogColor(const NiRgb& kColor) { m_kColor = kColor; }
+    void SetFogColor(const NiRgb& kColor) { m_kColor = kColor; NoteChange(); }
     std::uint16_t GetFlags() const { return m_usFlags; }
-    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; }
+    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; NoteChange(); }
 
     static void CreateDefault();
     static void ReleaseDefault();

@@ -19,21 +19,24 @@ public:
     // The setters store only: whoever changes a value of a material already in use
     // raises the revision with the change.
     const NiRgb& GetAmbientColor() const { return m_amb; }
-    void SetAmbientColor(const NiRgb& kColor) { m_amb = kColor; }
+    void SetAmbientColor(const NiRgb& kColor) { m_amb = kColor; NoteChange(); }
     const NiRgb& GetDiffuseColor() const { return m_diff; }
-    void SetDiffuseColor(const NiRgb& kColor) { m_diff = kColor; }
+    void SetDiffuseColor(const NiRgb& kColor) { m_diff = kColor; NoteChange(); }
     const NiRgb& GetSpecularColor() const { return m_spec; }
-    void SetSpecularColor(const NiRgb& kColor) { m_spec = kColor; }
+    void SetSpecularColor(const NiRgb& kColor) { m_spec = kColor; NoteChange(); }
     const NiRgb& GetEmittance() const { return m_emit; }
-    void SetEmittance(const NiRgb& kColor) { m_emit = kColor; }
+    void SetEmittance(const NiRgb& kColor) { m_emit = kColor; NoteChange(); }
     float GetShineness() const { return m_fShine; }
-    void SetShineness(float fShine) { m_fShine = fShine; }
+    void SetShineness(float fShine) { m_fShine = fShine; NoteChange(); }
     float GetAlpha() const { return m_fAlpha; }
-    void SetAlpha(float fAlpha) { m_fAlpha = fAlpha; }
+    void SetAlpha(float fAlpha) { m_fAlpha = fAlpha; NoteChange(); }
 
     std::uint32_t GetIndex() const { return m_uiIndex; }
     std::uint32_t GetRevisionID() const { return m_uiRevID; }
-    void IncrementRevisionID() { ++m_uiRevID; }
+    void IncrementRevisionID() {
+        ++m_uiRevID;
+        NoteChange();
+    }
     void* GetRendererData() const { return m_pvRendererData; }
     void SetRendererData(void* pvData) { m_pvRendererData = pvData; }
 

@@ -6,6 +6,8 @@
 
 NI_IMPLEMENT_TYPE(NiProperty, NiObjectNET);
 
+constinit std::atomic<std::uint64_t> NiProperty::ms_uiChangeStamp{0};
+
 void NiProperty::RunControllers(float fTime) {
     for (NiTimeController* pkController = GetControllers(); pkController;
          pkController = pkController->GetNextController()) {
@@ -15,6 +17,8 @@ void NiProperty::RunControllers(float fTime) {
 
 void NiProperty::ReadFromStream(NiObjectStream& kStream) {
     NiObjectNET::ReadFromStream(kStream);
+    // The derived reader writes its fields straight after this.
+    NoteChange();
     if (kStream.GetFileVersion() < FLAGS_MOVED_VERSION) {
         std::uint16_t usFlags = 0;
         kStream.ReadValue(usFlags);

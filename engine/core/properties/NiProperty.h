@@ -5,6 +5,7 @@
 
 #include "engine/core/object/NiObjectNET.h"
 
+#include <atomic>
 #include <cstdint>
 
 class NiProperty : public NiObjectNET {
@@ -41,6 +42,13 @@ public:
     void ReadFromStream(NiObjectStream& kStream) override;
     void DescribeFields(NiDescription& kLines) const override;
 
+    // Moves whenever a value the state cache turns into device states changes in any
+    // property (alpha, dither, fog, material, shade, specular, stencil, wireframe, z-buffer),
+    // and whenever a property state is made or has a slot set. While it stands still, a
+    // property state applies exactly as it did before, so a draw may skip applying it again.
+    static std::uint64_t GetChangeStamp() { return ms_uiChangeStamp.load(std::memory_order_relaxed); }
+    static void NoteChange() { ms_uiChangeStamp.fetch_add(1, std::memory_order_relaxed); }
+
 protected:
     void FillClone(NiProperty* pkClone, NiCloneContext& kContext);
 
@@ -48,6 +56,7 @@ protected:
     // cleared and the value ORed in at its shift, not masked first.
     static bool GetBit(std::uint16_t usFlags, std::uint16_t usMask) { return (usFlags & usMask) != 0; }
     static void SetBit(std::uint16_t& rusFlags, bool bValue, std::uint16_t usMask) {
+        NoteChange();
         rusFlags = static_cast<std::uint16_t>(bValue ? (rusFlags | usMask) : (rusFlags & ~usMask));
     }
     static std::uint16_t GetField(std::uint16_t usFlags, std::uint16_t usMask, unsigned int uiShift) {
@@ -55,6 +64,10 @@ protected:
     }
     static void SetField(std::uint16_t& rusFlags, std::uint16_t usValue, std::uint16_t usMask,
                          unsigned int uiShift) {
+        NoteChange();
         rusFlags = static_cast<std::uint16_t>((rusFlags & ~usMask) | (usValue << uiShift));
     }
+
+private:
+    static std::atomic<std::uint64_t> ms_uiChangeStamp;
 };

@@ -10,7 +10,7 @@ public:
     static constexpr std::uint16_t SWITCH_MASK = 0x0001;
 
     std::uint16_t GetFlags() const { return m_usFlags; }
-    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; }
+    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; NoteChange(); }
 
     void ReadFromStream(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;

@@ -35,21 +35,21 @@ public:
     std::uint32_t GetPropertyType() const override { return STENCIL; }
 
     bool GetStencilOn() const { return m_bEnable; }
-    void SetStencilOn(bool bOn) { m_bEnable = bOn; }
+    void SetStencilOn(bool bOn) { m_bEnable = bOn; NoteChange(); }
     TestFunction GetStencilFunction() const { return m_eTest; }
-    void SetStencilFunction(TestFunction eTest) { m_eTest = eTest; }
+    void SetStencilFunction(TestFunction eTest) { m_eTest = eTest; NoteChange(); }
     std::uint32_t GetStencilReference() const { return m_uiRef; }
-    void SetStencilReference(std::uint32_t uiRef) { m_uiRef = uiRef; }
+    void SetStencilReference(std::uint32_t uiRef) { m_uiRef = uiRef; NoteChange(); }
     std::uint32_t GetStencilMask() const { return m_uiMask; }
-    void SetStencilMask(std::uint32_t uiMask) { m_uiMask = uiMask; }
+    void SetStencilMask(std::uint32_t uiMask) { m_uiMask = uiMask; NoteChange(); }
     Action GetStencilFailAction() const { return m_eFailAct; }
-    void SetStencilFailAction(Action eAction) { m_eFailAct = eAction; }
+    void SetStencilFailAction(Action eAction) { m_eFailAct = eAction; NoteChange(); }
     Action GetStencilPassZFailAction() const { return m_eZFailAct; }
-    void SetStencilPassZFailAction(Action eAction) { m_eZFailAct = eAction; }
+    void SetStencilPassZFailAction(Action eAction) { m_eZFailAct = eAction; NoteChange(); }
     Action GetStencilPassAction() const { return m_ePassAct; }
-    void SetStencilPassAction(Action eAction) { m_ePassAct = eAction; }
+    void SetStencilPassAction(Action eAction) { m_ePassAct = eAction; NoteChange(); }
     DrawMode GetDrawMode() const { return m_eDrawMode; }
-    void SetDrawMode(DrawMode eMode) { m_eDrawMode = eMode; }
+    void SetDrawMode(DrawMode eMode) { m_eDrawMode = eMode; NoteChange(); }
 
     static void CreateDefault();
     static void ReleaseDefault();

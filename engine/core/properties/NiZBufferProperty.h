@@ -24,9 +24,9 @@ public:
     bool GetZBufferWrite() const { return GetBit(m_usFlags, ZBUFFERWRITE_MASK); }
     void SetZBufferWrite(bool bWrite) { SetBit(m_usFlags, bWrite, ZBUFFERWRITE_MASK); }
     std::uint32_t GetTestFunction() const { return m_eTest; }
-    void SetTestFunction(std::uint32_t eTest) { m_eTest = eTest; }
+    void SetTestFunction(std::uint32_t eTest) { m_eTest = eTest; NoteChange(); }
     std::uint16_t GetFlags() const { return m_usFlags; }
-    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; }
+    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; NoteChange(); }
 
     static void CreateDefault();
     static void ReleaseDefault();

@@ -125,7 +125,13 @@ std::uint32_t NiD3DDefaultShader::BeginPipeline(NiGeometry* pkGeometry, NiSkinIn
                                                 const NiSphereBound& kBound) {
     // The lights read the texturing property next: fetch it while the property states apply.
     if (pkProperties) __builtin_prefetch(pkProperties->GetProperty(NiProperty::TEXTURING));
-    if (m_pkStateCache && pkProperties) m_pkStateCache->ApplyPropertyState(*pkProperties);
+    if (m_pkStateCache && pkProperties) {
+        if (pkBufferData) {
+            m_pkStateCache->ApplyPropertyState(*pkProperties, pkBufferData->GetAppliedState());
+        } else {
+            m_pkStateCache->ApplyPropertyState(*pkProperties);
+        }
+    }
     if (m_pkRenderer && m_pkRenderer->GetLightManager()) {
         m_pkRenderer->GetLightManager()->SetState(pkEffects, pkProperties ? pkProperties->GetTexturing() : nullptr,
                                                   pkProperties ? pkProperties->GetVertexColor() : nullptr);

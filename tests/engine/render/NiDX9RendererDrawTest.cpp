@@ -9,6 +9,9 @@
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
 #include "engine/core/properties/NiMaterialProperty.h"
+#include "engine/core/properties/NiStencilProperty.h"
+#include "engine/core/properties/NiWireframeProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/geometry/NiTriStrips.h"
@@ -618,24 +621,39 @@ struct RecordScene {
     NiTexturingProperty* Texturing(std::uint32_t i) const {
         return static_cast<NiTexturingProperty*>(m_aspShapes[i]->FindProperty(NiProperty::TEXTURING));
     }
-    // The device calls of one frame drawing shape 0, shape 1, then shape 0 again.
-    std::vector<std::string> DrawFrame() {
+    // The device calls of one frame drawing shape 0, shape 1, then shape 0 again; with
+    // bForget, every draw is made as if none had come before it.
+    std::vector<std::string> DrawFrame(bool bForget = false) {
         auto* pkDevice = static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice());
         m_spRenderer->StartFrame();
         m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL);
         m_spRenderer->SetCamera(m_spCamera);
         pkDevice->Log().clear();
-        for (std::uint32_t i : {0u, 1u, 0u}) m_aspShapes[i]->RenderImmediate(m_spRenderer);
+        for (std::uint32_t i : {0u, 1u, 0u}) {
+            if (bForget) ForgetRecords();
+            m_aspShapes[i]->RenderImmediate(m_spRenderer);
+        }
         std::vector<std::string> kCalls = pkDevice->Log();
         m_spRenderer->StopUsingRenderTargetGroup();
         m_spRenderer->FinishFrame();
         m_spRenderer->PresentFrame();
         return kCalls;
     }
-    void ForgetWorldRecord() {
+    void ForgetRecords() {
         auto* pkBuffers =
             static_cast<NiDX9GeometryBufferData*>(m_aspShapes[0]->GetModelData()->GetRendererData());
-        if (pkBuffers) pkBuffers->GetWorldRecord() = {};
+        if (!pkBuffers) return;
+        pkBuffers->GetWorldRecord() = {};
+        pkBuffers->GetAppliedState() = {};
+    }
+    template <class Property>
+    Property* Find(std::uint32_t i, NiProperty::PropertyType eType) const {
+        return static_cast<Property*>(m_aspShapes[i]->FindProperty(eType));
+    }
+    static void AttachFog(RecordScene& kScene) {
+        auto* pkFog = new NiFogProperty();
+        pkFog->SetFog(true);
+        kScene.m_aspShapes[0]->AttachProperty(pkFog);
     }
 };
 
@@ -645,6 +663,11 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
     struct Case {
         const char* m_pcName;
         void (*m_pfnChange)(RecordScene&);
+        // Before the first frame, when the scene needs more.
+        void (*m_pfnSetup)(RecordScene&) = nullptr;
+        // A change made in place needs no refresh, and gets none: the shapes keep their
+        // property states.
+        bool m_bInPlace = false;
     };
     const Case akCases[] = {
         {"nothing", [](RecordScene&) {}},
@@ -674,6 +697,55 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
              k.m_spRoot->AttachProperty(pkFog);
          }},
         {"material", [](RecordScene& k) { k.m_spMaterial->SetDiffuseColor(NiRgb(0.1f, 0.2f, 0.3f)); }},
+        {"material revision",
+         [](RecordScene& k) {
+             k.m_spMaterial->SetDiffuseColor(NiRgb(0.1f, 0.2f, 0.3f));
+             k.m_spMaterial->IncrementRevisionID();
+         },
+         nullptr, true},
+        {"alpha in place", [](RecordScene& k) { k.Find<NiAlphaProperty>(0, NiProperty::ALPHA)->SetAlphaBlending(true); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiAlphaProperty()); }, true},
+        {"alpha test reference in place",
+         [](RecordScene& k) { k.Find<NiAlphaProperty>(0, NiProperty::ALPHA)->SetTestRef(77); },
+         [](RecordScene& k) {
+             auto* pkAlpha = new NiAlphaProperty();
+             pkAlpha->SetAlphaTesting(true);
+             k.m_aspShapes[0]->AttachProperty(pkAlpha);
+         },
+         true},
+        {"other shape's alpha in place",
+         [](RecordScene& k) { k.Find<NiAlphaProperty>(1, NiProperty::ALPHA)->SetAlphaBlending(true); },
+         [](RecordScene& k) {
+             for (NiTriShape* pkShape : k.m_aspShapes) pkShape->AttachProperty(new NiAlphaProperty());
+         },
+         true},
+        {"fog colour in place",
+         [](RecordScene& k) { k.Find<NiFogProperty>(0, NiProperty::FOG)->SetFogColor(NiRgb(0.5f, 0.25f, 1.0f)); },
+         &RecordScene::AttachFog, true},
+        {"fog depth in place", [](RecordScene& k) { k.Find<NiFogProperty>(0, NiProperty::FOG)->SetDepth(0.5f); },
+         &RecordScene::AttachFog, true},
+        {"fog off in place", [](RecordScene& k) { k.Find<NiFogProperty>(0, NiProperty::FOG)->SetFog(false); },
+         &RecordScene::AttachFog, true},
+        {"camera depth under fog",
+         [](RecordScene& k) {
+             k.m_spCamera->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 2.0f, 20.0f, true));
+         },
+         &RecordScene::AttachFog, true},
+        {"fog limit under fog", [](RecordScene& k) { k.m_spRenderer->SetFogLimit(0.5f); }, &RecordScene::AttachFog, true},
+        {"stencil draw mode in place",
+         [](RecordScene& k) { k.Find<NiStencilProperty>(0, NiProperty::STENCIL)->SetDrawMode(NiStencilProperty::DRAW_BOTH); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiStencilProperty()); }, true},
+        {"z-buffer in place",
+         [](RecordScene& k) { k.Find<NiZBufferProperty>(0, NiProperty::ZBUFFER)->SetZBufferWrite(false); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiZBufferProperty()); }, true},
+        {"wireframe in place",
+         [](RecordScene& k) { k.Find<NiWireframeProperty>(0, NiProperty::WIREFRAME)->SetWireframe(true); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiWireframeProperty()); }, true},
+        {"cull swap", [](RecordScene& k) { k.m_spRenderer->SetCullSwap(true); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiStencilProperty()); }, true},
+        {"render state set between frames",
+         [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetRenderState(kRsFillMode, kFillWireframe); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiWireframeProperty()); }, true},
         {"camera", [](RecordScene& k) { k.m_spCamera->SetTranslate(NiVec3(0.5f, 0.0f, 4.0f)); }},
         {"light",
          [](RecordScene& k) {
@@ -688,11 +760,14 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
         for (std::uint32_t uiForget = 0; uiForget < 2; ++uiForget) {
             RecordScene kScene;
             ASSERT_NE(kScene.m_spRenderer, nullptr);
+            if (kCase.m_pfnSetup) {
+                kCase.m_pfnSetup(kScene);
+                kScene.Refresh();
+            }
             kScene.DrawFrame();
             kCase.m_pfnChange(kScene);
-            kScene.Refresh();
-            if (uiForget) kScene.ForgetWorldRecord();
-            akFrames[uiForget] = kScene.DrawFrame();
+            if (!kCase.m_bInPlace) kScene.Refresh();
+            akFrames[uiForget] = kScene.DrawFrame(uiForget != 0);
         }
         EXPECT_FALSE(akFrames[0].empty());
         EXPECT_EQ(akFrames[0], akFrames[1]);
