@@ -139,6 +139,19 @@ public:
     WorldRecord& GetWorldRecord() { return m_kWorldRecord; }
     // The property state the last draw of this geometry applied without changing anything.
     NiD3DStateCacheBase::AppliedState& GetAppliedState() { return m_kAppliedState; }
+    // What the last draw of this geometry through the default shader found its passes
+    // kept for: the property state (by address and change stamp), the texture coordinates
+    // it had, the stage limits, and the build whose key its own matched.
+    struct KeptBuildRecord {
+        const void* m_pvState = nullptr;
+        std::uint64_t m_uiPropertyStamp = 0;
+        std::uint64_t m_uiBuild = 0;
+        std::uint32_t m_uiStageLimits = 0;
+        std::uint32_t m_uiMaxTexCoordIndex = 0;
+        bool m_bHasSets = false;
+    };
+    KeptBuildRecord& GetKeptBuildRecord() { return m_kKeptBuildRecord; }
+    const KeptBuildRecord& GetKeptBuildRecord() const { return m_kKeptBuildRecord; }
 
 private:
     // One stream's record and stride. Most geometry has one or two streams: their slots live
@@ -176,4 +189,5 @@ private:
     const std::uint16_t* m_pusIndices = nullptr;
     WorldRecord m_kWorldRecord;
     NiD3DStateCacheBase::AppliedState m_kAppliedState;
+    KeptBuildRecord m_kKeptBuildRecord;
 };

@@ -124,7 +124,11 @@ gfx::GfxSystem* NiDX9Renderer::GetDirect3D() { return Module().m_pkSystem; }
 const char* NiDX9Renderer::GetLastErrorText() { return Module().m_acLastError; }
 
 NiDX9Renderer::StageLimits NiDX9Renderer::ms_kStageLimits;
-void NiDX9Renderer::SetStageLimits(const StageLimits& kLimits) { ms_kStageLimits = kLimits; }
+std::uint32_t NiDX9Renderer::ms_uiStageLimitsSerial = 0;
+void NiDX9Renderer::SetStageLimits(const StageLimits& kLimits) {
+    ms_kStageLimits = kLimits;
+    ++ms_uiStageLimitsSerial;
+}
 const std::array<NiDX9Renderer::FilterModes, 6>& NiDX9Renderer::GetFilterTable() { return kFilterTable; }
 const std::array<NiDX9Renderer::ClampModes, 4>& NiDX9Renderer::GetClampTable() { return kClampTable; }
 std::uint32_t NiDX9Renderer::GetProjectedTextureFlags() { return Module().m_uiProjectedTextureFlags; }

@@ -307,6 +307,8 @@ public:
     // Set from the caps when a renderer is made; passes and stages used without a renderer
     // (tools, benchmarks) set their own.
     static void SetStageLimits(const StageLimits& kLimits);
+    // Moves with every SetStageLimits: what was derived from the limits before is stale.
+    static std::uint32_t GetStageLimitsSerial() { return ms_uiStageLimitsSerial; }
     static const std::array<FilterModes, 6>& GetFilterTable();
     static const std::array<ClampModes, 4>& GetClampTable();
     // 0x103 (three coordinates, projected) or 2.
@@ -431,6 +433,7 @@ protected:
 
 private:
     // Process-wide, as SetStageLimits says.
+    static std::uint32_t ms_uiStageLimitsSerial;
     static StageLimits ms_kStageLimits;
     // The one attempt at binding a group: false with the reason on a refused bind.
     bool BindTargetGroup(NiRenderTargetGroup* pkGroup, const char*& rpcReason);

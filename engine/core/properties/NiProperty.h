@@ -42,10 +42,11 @@ public:
     void ReadFromStream(NiObjectStream& kStream) override;
     void DescribeFields(NiDescription& kLines) const override;
 
-    // Moves whenever a value the state cache turns into device states changes in any
-    // property (alpha, dither, fog, material, shade, specular, stencil, wireframe, z-buffer),
-    // and whenever a property state is made or has a slot set. While it stands still, a
-    // property state applies exactly as it did before, so a draw may skip applying it again.
+    // Moves whenever a value the renderer reads from a property changes (alpha, dither, fog,
+    // material, shade, specular, stencil, texturing with its maps, vertex colour, wireframe,
+    // z-buffer), and whenever a property state is made or has a slot set. While it stands
+    // still, a property state draws exactly as it did before, so a draw may skip work it
+    // did for that state then.
     static std::uint64_t GetChangeStamp() { return ms_uiChangeStamp.load(std::memory_order_relaxed); }
     static void NoteChange() { ms_uiChangeStamp.fetch_add(1, std::memory_order_relaxed); }
 

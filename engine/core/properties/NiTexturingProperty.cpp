@@ -64,6 +64,7 @@ void NiTexturingProperty::Map::SetTextureTransform(NiUVTransform* pkTransform) {
     if (pkTransform == m_pkTransform) return;
     delete m_pkTransform;
     m_pkTransform = pkTransform;
+    NoteChange();
 }
 
 void NiTexturingProperty::Map::ReadFromStream(NiObjectStream& kStream) {
@@ -243,6 +244,7 @@ void NiTexturingProperty::StoreMap(std::uint32_t uiSlot, Map* pkMap) {
     }
     if (pkOld != pkMap) delete pkOld;
     m_apkMaps[uiSlot] = pkMap;
+    NoteChange();
     // The base map does not count.
     if (uiSlot != BASE_INDEX) RefreshHasMaps(pkMap);
 }

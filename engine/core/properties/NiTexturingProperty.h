@@ -63,13 +63,13 @@ public:
         Map& operator=(const Map&) = delete;
 
         NiTexture* GetTexture() const { return m_spTexture; }
-        void SetTexture(NiTexture* pkTexture) { m_spTexture = pkTexture; }
+        void SetTexture(NiTexture* pkTexture) { m_spTexture = pkTexture; NoteChange(); }
         ClampMode GetClampMode() const { return m_eClamp; }
-        void SetClampMode(ClampMode eClamp) { m_eClamp = eClamp; }
+        void SetClampMode(ClampMode eClamp) { m_eClamp = eClamp; NoteChange(); }
         FilterMode GetFilterMode() const { return m_eFilter; }
-        void SetFilterMode(FilterMode eFilter) { m_eFilter = eFilter; }
+        void SetFilterMode(FilterMode eFilter) { m_eFilter = eFilter; NoteChange(); }
         std::uint32_t GetTextureIndex() const { return m_uiTexCoord; }
-        void SetTextureIndex(std::uint32_t uiTexCoord) { m_uiTexCoord = uiTexCoord; }
+        void SetTextureIndex(std::uint32_t uiTexCoord) { m_uiTexCoord = uiTexCoord; NoteChange(); }
         NiUVTransform* GetTextureTransform() const { return m_pkTransform; }
         // Takes ownership; the transform held before is deleted.
         void SetTextureTransform(NiUVTransform* pkTransform);
@@ -160,7 +160,7 @@ public:
     std::uint32_t GetPropertyType() const override { return TEXTURING; }
 
     ApplyMode GetApplyMode() const { return m_eApplyMode; }
-    void SetApplyMode(ApplyMode eMode) { m_eApplyMode = eMode; }
+    void SetApplyMode(ApplyMode eMode) { m_eApplyMode = eMode; NoteChange(); }
 
     // --- The fourteen slots ------------------------------------------------------------
     // Null for an empty slot or one past the last.

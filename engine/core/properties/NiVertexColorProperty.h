@@ -14,11 +14,11 @@ public:
     std::uint32_t GetPropertyType() const override { return VERTEX_COLOR; }
 
     SourceMode GetSourceMode() const { return m_eSource; }
-    void SetSourceMode(SourceMode eSource) { m_eSource = eSource; }
+    void SetSourceMode(SourceMode eSource) { m_eSource = eSource; NoteChange(); }
     LightingMode GetLightingMode() const { return m_eLighting; }
-    void SetLightingMode(LightingMode eLighting) { m_eLighting = eLighting; }
+    void SetLightingMode(LightingMode eLighting) { m_eLighting = eLighting; NoteChange(); }
     std::uint16_t GetFlags() const { return m_usFlags; }
-    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; }
+    void SetFlags(std::uint16_t usFlags) { m_usFlags = usFlags; NoteChange(); }
 
     static void CreateDefault();
     static void ReleaseDefault();

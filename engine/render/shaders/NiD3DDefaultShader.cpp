@@ -19,6 +19,7 @@
 #include "platform/gfx/GfxCodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 using namespace gfx;
@@ -42,6 +43,9 @@ constexpr std::uint32_t kAlphaPresent = 1u << 16;
 constexpr std::uint32_t kKeepable = 1u;
 constexpr std::uint32_t kHasSets = 2u;
 constexpr std::uint32_t kFogOn = 4u;
+
+// Build serials start at 1: a record never made holds 0.
+std::atomic<std::uint64_t> s_uiNextBuildSerial{0};
 
 void Set(NiD3DTextureStage* pkStage, std::uint32_t uiState, std::uint32_t uiValue) {
     pkStage->GetStageStates()->SetStageState(uiState, uiValue, false);
@@ -151,28 +155,51 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
         ClearPasses();
         return static_cast<std::uint32_t>(-1);
     }
-    BuildKey kKey;
-    MakeKey(pkProperties, kKey);
-    if (m_bPassesKept && m_uiPassCount == m_uiKeptPassCount && kKey == m_kBuiltKey) {
-        // The same passes as a new build, but for the textures the maps now hold. The maps
-        // hold those textures while this draw applies them, and every later draw through
-        // these passes lends its own again first: the stages take no reference.
-        if (const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr) {
-            for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
-                const MapStage& kMapStage = m_akMapStages[i];
-                NiTexture* pkTexture = pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
-                if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->LendTexture(pkTexture);
-            }
+    // A geometry drawn again with nothing its key reads changed since its key last matched
+    // the kept build's finds the same key: it skips making it.
+    const std::uint64_t uiStamp = NiProperty::GetChangeStamp();
+    const bool bKept = m_bPassesKept && m_uiPassCount == m_uiKeptPassCount;
+    if (!bKept || !RecordMatchesKept(*pkBufferData, pkProperties, uiStamp)) {
+        BuildKey kKey;
+        MakeKey(pkProperties, kKey);
+        if (!bKept || !(kKey == m_kBuiltKey)) {
+            Inputs kIn;
+            DeriveInputs(pkProperties, kIn);
+            ClearPasses();
+            Build(kIn, kKey);
+            if (m_bPassesKept) NoteKept(*pkBufferData, pkProperties, uiStamp);
+            return 0;
         }
-        m_spCurrentPass = nullptr;
-        m_uiCurrentPass = 0;
-        return 0;
+        NoteKept(*pkBufferData, pkProperties, uiStamp);
     }
-    Inputs kIn;
-    DeriveInputs(pkProperties, kIn);
-    ClearPasses();
-    Build(kIn, kKey);
+    // The same passes as a new build, but for the textures the maps now hold. The maps
+    // hold those textures while this draw applies them, and every later draw through
+    // these passes lends its own again first: the stages take no reference.
+    if (const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr) {
+        for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
+            const MapStage& kMapStage = m_akMapStages[i];
+            NiTexture* pkTexture = pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
+            if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->LendTexture(pkTexture);
+        }
+    }
+    m_spCurrentPass = nullptr;
+    m_uiCurrentPass = 0;
     return 0;
+}
+
+bool NiD3DDefaultShader::RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData,
+                                           const NiActiveProperties* pkProperties, std::uint64_t uiStamp) const {
+    const NiDX9GeometryBufferData::KeptBuildRecord& kRecord = kBufferData.GetKeptBuildRecord();
+    return kRecord.m_pvState == pkProperties && kRecord.m_uiPropertyStamp == uiStamp &&
+           kRecord.m_uiBuild == m_uiBuildSerial && !m_bHasEffects &&
+           kRecord.m_uiStageLimits == NiDX9Renderer::GetStageLimitsSerial() &&
+           kRecord.m_uiMaxTexCoordIndex == m_uiMaxTexCoordIndex && kRecord.m_bHasSets == m_bHasSets;
+}
+
+void NiD3DDefaultShader::NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties,
+                                  std::uint64_t uiStamp) {
+    kBufferData.GetKeptBuildRecord() = {pkProperties,         uiStamp,       m_uiBuildSerial,
+                                        NiDX9Renderer::GetStageLimitsSerial(), m_uiMaxTexCoordIndex, m_bHasSets};
 }
 
 void NiD3DDefaultShader::ClearPasses() {
@@ -194,12 +221,14 @@ std::uint32_t NiD3DDefaultShader::EndPipeline(NiGeometry* pkGeometry, NiSkinInst
 void NiD3DDefaultShader::ResetEffectLists() {
     for (std::vector<NiTextureEffect*>& kList : m_akEffects) kList.clear();
     m_pkFiledEffects = nullptr;
+    m_bHasEffects = false;
 }
 
 void NiD3DDefaultShader::SetEffectState(const NiEffectState* pkEffects) {
     if (pkEffects == m_pkFiledEffects) return;
     for (std::vector<NiTextureEffect*>& kList : m_akEffects) kList.clear();
     m_pkFiledEffects = pkEffects;
+    m_bHasEffects = false;
     if (!pkEffects) return;
     for (const NiEffectState::Entry* pkEntry = pkEffects->GetProjLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
         AddEffect(NiDynamicCast<NiTextureEffect>(pkEntry->GetEffect()));
@@ -209,6 +238,7 @@ void NiD3DDefaultShader::SetEffectState(const NiEffectState* pkEffects) {
     }
     AddEffect(pkEffects->GetEnvironmentMap());
     AddEffect(pkEffects->GetFogMap());
+    for (const std::vector<NiTextureEffect*>& kList : m_akEffects) m_bHasEffects = m_bHasEffects || !kList.empty();
 }
 
 void NiD3DDefaultShader::AddEffect(NiTextureEffect* pkEffect) {
@@ -565,6 +595,7 @@ void NiD3DDefaultShader::Build(Inputs& kIn, const BuildKey& kKey) {
     // Kept only when these passes are all the shader holds.
     m_bPassesKept = (kKey.m_auiWords[BuildKey::FLAGS] & kKeepable) != 0 && m_uiPassCount == 0;
     m_kBuiltKey = kKey;
+    m_uiBuildSerial = s_uiNextBuildSerial.fetch_add(1, std::memory_order_relaxed) + 1;
     m_uiMapStages = 0;
     m_pkBuildTexturing = kIn.m_pkTexturing;
 

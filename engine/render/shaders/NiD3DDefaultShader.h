@@ -14,6 +14,8 @@
 // alpha, fog and limits, no effects, decals or map transforms) keeps the passes built then
 // and only gives their map stages the textures of the new maps: the passes are the same
 // as a new build's, without taking and giving back every pass and stage at each draw.
+// A geometry whose last refresh found its inputs equal to those of the build still kept,
+// with no property, effect or limit changed since, keeps the passes without comparing.
 
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/render/shaders/NiD3DShader.h"
@@ -104,6 +106,10 @@ private:
     // Step 3: the maps that count and the derived values.
     void DeriveInputs(const NiActiveProperties* pkProperties, Inputs& kIn) const;
     void MakeKey(const NiActiveProperties* pkProperties, BuildKey& kKey) const;
+    // Whether the geometry's record says its inputs give the key of the passes kept now.
+    bool RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties,
+                           std::uint64_t uiStamp) const;
+    void NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties, std::uint64_t uiStamp);
     // The rest of a build, from the inputs read.
     void Build(Inputs& kIn, const BuildKey& kKey);
     void NoteMapStage(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
@@ -153,8 +159,12 @@ private:
     std::uint32_t m_uiBumpOperation = 1;
     std::uint32_t m_uiLighting = 0;
 
-    // The last build's key and map stages, while its passes may be kept.
+    // The last build's key and map stages, while its passes may be kept. Every build takes
+    // a new serial, unique across shaders.
     BuildKey m_kBuiltKey;
+    std::uint64_t m_uiBuildSerial = 0;
+    // Whether any effect list holds an effect (a build then cannot be kept).
+    bool m_bHasEffects = false;
     bool m_bPassesKept = false;
     std::uint32_t m_uiKeptPassCount = 0;
     const NiTexturingProperty* m_pkBuildTexturing = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/core/camera/NiCamera.h"
 #include "engine/core/camera/NiViewVolume.h"
 #include "engine/core/effects/NiDirectionalLight.h"
+#include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
@@ -565,6 +566,7 @@ struct RecordScene {
     NiPointer<NiTriShape> m_aspShapes[2];
     NiPointer<NiSourceTexture> m_aspTextures[3];
     NiPointer<NiMaterialProperty> m_spMaterial;
+    NiPointer<NiTextureEffect> m_spEffect;
 
     RecordScene() {
         NiDX9RendererLibrary::Shutdown();
@@ -607,6 +609,7 @@ struct RecordScene {
         for (NiPointer<NiTriShape>& spShape : m_aspShapes) spShape = nullptr;
         m_spRoot = nullptr;
         m_spLight = nullptr;
+        m_spEffect = nullptr;
         m_spRenderer = nullptr;
         NiDX9RendererLibrary::Shutdown();
         SetSystemFactory({});
@@ -640,11 +643,13 @@ struct RecordScene {
         return kCalls;
     }
     void ForgetRecords() {
-        auto* pkBuffers =
-            static_cast<NiDX9GeometryBufferData*>(m_aspShapes[0]->GetModelData()->GetRendererData());
-        if (!pkBuffers) return;
-        pkBuffers->GetWorldRecord() = {};
-        pkBuffers->GetAppliedState() = {};
+        for (NiTriShape* pkShape : m_aspShapes) {
+            auto* pkBuffers = static_cast<NiDX9GeometryBufferData*>(pkShape->GetModelData()->GetRendererData());
+            if (!pkBuffers) continue;
+            pkBuffers->GetWorldRecord() = {};
+            pkBuffers->GetAppliedState() = {};
+            pkBuffers->GetKeptBuildRecord() = {};
+        }
     }
     template <class Property>
     Property* Find(std::uint32_t i, NiProperty::PropertyType eType) const {
@@ -741,6 +746,44 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
         {"wireframe in place",
          [](RecordScene& k) { k.Find<NiWireframeProperty>(0, NiProperty::WIREFRAME)->SetWireframe(true); },
          [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiWireframeProperty()); }, true},
+        {"texture in place",
+         [](RecordScene& k) { k.Texturing(0)->GetBaseMap()->SetTexture(k.m_aspTextures[2]); }, nullptr, true},
+        {"texture removed in place", [](RecordScene& k) { k.Texturing(0)->GetBaseMap()->SetTexture(nullptr); },
+         nullptr, true},
+        {"apply mode in place",
+         [](RecordScene& k) { k.Texturing(0)->SetApplyMode(NiTexturingProperty::APPLY_DECAL); }, nullptr, true},
+        {"clamp mode in place",
+         [](RecordScene& k) { k.Texturing(0)->GetBaseMap()->SetClampMode(NiTexturingProperty::CLAMP_S_CLAMP_T); },
+         nullptr, true},
+        {"dark map added in place",
+         [](RecordScene& k) { k.Texturing(0)->SetDarkMap(new NiTexturingProperty::Map(k.m_aspTextures[2], 0)); },
+         nullptr, true},
+        {"fog on in place", [](RecordScene& k) { k.Find<NiFogProperty>(0, NiProperty::FOG)->SetFog(true); },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiFogProperty()); }, true},
+        {"other shape's apply mode in place",
+         [](RecordScene& k) { k.Texturing(1)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); }, nullptr, true},
+        {"apply mode in place of a shape with geometry of its own",
+         [](RecordScene& k) { k.Texturing(1)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); },
+         [](RecordScene& k) { k.m_aspShapes[1]->SetModelData(render_test::MakeShape(4, true, false, 1, 2)); }, true},
+        {"projected light switched on",
+         [](RecordScene& k) { k.m_spEffect->SetSwitch(true); },
+         [](RecordScene& k) {
+             k.m_spEffect = new NiTextureEffect();
+             k.m_spEffect->SetTextureType(NiTextureEffect::PROJECTED_LIGHT);
+             k.m_spEffect->SetEffectTexture(k.m_aspTextures[2]);
+             k.m_spEffect->SetSwitch(false);
+             k.m_spRoot->AddChild(k.m_spEffect);
+             k.m_spEffect->AddTarget(k.m_spRoot);
+         },
+         true},
+        {"stage limits",
+         [](RecordScene&) {
+             NiDX9Renderer::StageLimits kLimits = NiDX9Renderer::GetStageLimits();
+             kLimits.m_uiMaxSimultaneousTextures = 1;
+             NiDX9Renderer::SetStageLimits(kLimits);
+         },
+         [](RecordScene& k) { k.Texturing(0)->SetDarkMap(new NiTexturingProperty::Map(k.m_aspTextures[2], 0)); },
+         true},
         {"cull swap", [](RecordScene& k) { k.m_spRenderer->SetCullSwap(true); },
          [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiStencilProperty()); }, true},
         {"render state set between frames",
