@@ -19,6 +19,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using WideView = std::u16string_view;
@@ -634,11 +638,21 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t&
 
 // Whether little-endian UTF-16 units hold a surrogate (a high byte of D8 to DF).
 bool HoldsSurrogate(const char* pcBytes, std::size_t uiUnits) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time.
+    const __m128i kMask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i kSurrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    __m128i kFound = _mm_setzero_si128();
+    for (; i + 8 <= uiUnits; i += 8) {
+        const __m128i kUnits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcBytes + 2 * i));
+        kFound = _mm_or_si128(kFound, _mm_cmpeq_epi16(_mm_and_si128(kUnits, kMask), kSurrogate));
+    }
+    if (_mm_movemask_epi8(kFound) != 0) return true;
+#endif
     unsigned uiFound = 0;
-    for (std::size_t i = 0; i < uiUnits; ++i) {
-        std::uint16_t usUnit;
-        std::memcpy(&usUnit, pcBytes + 2 * i, 2);
-        uiFound |= (usUnit & 0xF800u) == 0xD800u ? 1u : 0u;
+    for (; i < uiUnits; ++i) {
+        uiFound |= (static_cast<unsigned char>(pcBytes[2 * i + 1]) & 0xF8u) == 0xD8u ? 1u : 0u;
     }
     return uiFound != 0;
 }
