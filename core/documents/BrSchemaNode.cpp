@@ -9,6 +9,7 @@
 #include "core/values/BrAttribute.h"
 #include "platform/PlatformMessage.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -44,6 +45,34 @@ void ReplaceOwned(BrAllocator* pkAllocator, CharT*& rpcMember, CharT* pcCopy) {
         pkAllocator->FreeCopy(rpcMember);
     }
     rpcMember = pcCopy;
+}
+
+// SpelledAs for a name and a spelling of which every word that begins within uiBytes can be
+// read whole (both lie in fields of a size in words): they are compared a word at a time, and
+// the bytes past uiBytes are left out of the match.
+bool SpelledAsInField(const char* pcName, const char* pcSpelling, std::uint32_t uiBytes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint32_t i = 0; i < uiBytes; i += 8) {
+            std::uint64_t ullName;
+            std::uint64_t ullSpelling;
+            std::memcpy(&ullName, pcName + i, 8);
+            std::memcpy(&ullSpelling, pcSpelling + i, 8);
+            std::uint64_t ullDifference = ullName ^ ullSpelling;
+            if (uiBytes - i < 8) {
+                ullDifference &= (std::uint64_t(1) << (8 * (uiBytes - i))) - 1;
+            }
+            if (ullDifference != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (std::uint32_t i = 0; i < uiBytes; ++i) {
+        if (pcName[i] != pcSpelling[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -554,7 +583,17 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
         const char* pcName = pkAttribute->GetName();
         BrVariant& kValue = pkAttribute->GetValue();
         SettleMaps();
-        const BrMemberBinding* pkBinding = FindBinding(pcName);
+        // The name looked up at this place for the last element, compared a word at a time:
+        // an attribute's name field holds more than a noted spelling's.
+        static_assert(BrAttribute::kNameCapacity % 8 == 0 && kLookedUpName % 8 == 0 &&
+                      BrAttribute::kNameCapacity >= kLookedUpName);
+        const BrMemberBinding* pkBinding = nullptr;
+        if (m_uiLookUp < m_uiLookedUpCount &&
+            SpelledAsInField(pcName, m_pkLookedUp[m_uiLookUp].m_acName, m_pkLookedUp[m_uiLookUp].m_uiBytes)) {
+            pkBinding = m_pkLookedUp[m_uiLookUp++].m_pkBinding;
+        } else {
+            pkBinding = FindBindingAfresh(pcName);
+        }
         if (pkBinding == nullptr) {
             if (pkObject != nullptr) {
                 pkObject->SetAttribute(pcName, kValue);

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -209,6 +211,42 @@ TEST_F(SchemaNodeTest, BoolBindingIsTrueOnlyForOneOrTrueInAnyCase) {
         EXPECT_EQ(bMember, kCase.bExpected) << '"' << kCase.pcText << "\" in a list";
         ASSERT_EQ(kAttribute.GetValue().GetType(), BrVariant::VariantWideText);
         EXPECT_EQ(std::u16string(kAttribute.GetValue().GetWideText()), kWide);
+    }
+}
+
+TEST_F(SchemaNodeTest, ANameAtThePlaceOfAnotherForTheElementBeforeFindsItsOwnBinding) {
+    // Names of lengths around the words they are compared in, bound and unbound ones that
+    // differ from them in the last character only, and shorter and longer ones.
+    std::vector<std::string> kBound;
+    std::vector<std::string> kNames;
+    for (std::size_t uiLength : {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 30, 31}) {
+        const std::string kStem(uiLength - 1, 'n');
+        kBound.push_back(kStem + "x");
+        kBound.push_back(kStem + "y");
+        kNames.insert(kNames.end(), {kStem + "x", kStem + "y", kStem + "z", kStem + "X", kStem + "xq"});
+    }
+    std::vector<std::int32_t> kMembers(kBound.size());
+    BrSchemaNode kSchema;
+    // One attribute reused from element to element, so the bytes after a short name are
+    // what a longer one left.
+    BrAttribute kAttribute("", u"1");
+    BrAttributeList kList(1, 2);
+    kList.PushBack(&kAttribute);
+    for (const std::string& kFirst : kNames) {
+        for (const std::string& kSecond : kNames) {
+            for (const std::string* pkName : {&kFirst, &kSecond}) {
+                kSchema.Recycle();
+                for (std::size_t i = 0; i < kBound.size(); ++i) kSchema.BindInt(kBound[i].c_str(), kMembers[i], 0);
+                kSchema.EndDeclaration();
+                kAttribute.Reset(*pkName, u"1", 1);
+                kSchema.ApplyAttributes(nullptr, kList);
+                std::string kLowered = *pkName;
+                for (char& c : kLowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (std::size_t i = 0; i < kBound.size(); ++i) {
+                    ASSERT_EQ(kMembers[i], kBound[i] == kLowered ? 1 : 0) << kFirst << " then " << *pkName;
+                }
+            }
+        }
     }
 }
 
