@@ -22,8 +22,15 @@ using Record = NiOBBTreeBranch::BuildData::Record;
 constexpr int MAX_FEW_TRIANGLES = 8;
 
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
-// Where the record keeps the weight, the weighted centroid and the weighted moments.
-enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4 };
+// Where the record keeps the weight, the weighted centroid, the weighted moments and the
+// triangle's index.
+enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4, TRIANGLE_INDEX = 10 };
+
+// The triangle of a record, which it carries (exactly, as a float) so that the build moves
+// no index lists.
+inline std::uint16_t TriangleOf(const Record& kRecord) {
+    return static_cast<std::uint16_t>(kRecord.m_afWeighted[TRIANGLE_INDEX]);
+}
 
 void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
     pfMoment[XX] += kV.x * kV.x;
@@ -82,7 +89,7 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
 // centroids: every entry as the scalar steps would form it (the moments summed from 0 in
 // the order centroid, v0, v1, v2). Lanes that repeat a triangle write its record again.
 void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea, const NiVec3Lanes& kCentroid,
-                     Record* const* apkRecord) {
+                     NiFloatLanes kIndex, Record* const* apkRecord) {
     NiFloatLanes akMoment[SECOND_MOMENT_COUNT] = {};
     for (const NiVec3Lanes* pkPoint : {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]}) {
         akMoment[XX] += pkPoint->x * pkPoint->x;
@@ -101,7 +108,7 @@ void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea, const
     akEntry[WEIGHTED_CENTROID + 1] = kCentroid.y * kArea;
     akEntry[WEIGHTED_CENTROID + 2] = kCentroid.z * kArea;
     for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) akEntry[WEIGHTED_MOMENT + k] = kArea * akMoment[k];
-    akEntry[10] = NiFloatLanes{};
+    akEntry[TRIANGLE_INDEX] = kIndex;
     akEntry[11] = NiFloatLanes{};
     for (int c = 0; c < 3; ++c) {
         akEntry[12 + 3 * c] = akCorner[c].x;
@@ -149,7 +156,9 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
                                  apkTriangle[3]->m_fArea};
         const NiVec3Lanes kCentroid = NiVec3Lanes::FromVectors(apkTriangle[0]->m_kCentroid, apkTriangle[1]->m_kCentroid,
                                                                apkTriangle[2]->m_kCentroid, apkTriangle[3]->m_kCentroid);
-        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+        NiFloatLanes kIndex;
+        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(pusList[j + std::min(i, iCount - 1)]);
+        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
     }
     return kRecords;
 }
@@ -619,7 +628,7 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
 
 // Partition on records: each index moves with its record, so the next level reads both in
 // order.
-template <bool bByBlocks>
+template <bool bByBlocks, bool bLists>
 [[gnu::always_inline]] inline void SplitRecordsWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                                   const Record* pkCurrent, std::uint16_t* pusScratch,
                                                   Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
@@ -639,7 +648,7 @@ template <bool bByBlocks>
             iHigh -= 1 - iToLow;
             // Chosen by arithmetic: a conditional here becomes a branch around the copy.
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
-            pusScratch[iTo] = pusCurrent[j];
+            if constexpr (bLists) pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         };
         const auto Side = [&](int j) { return (pkCurrent[j].GetCentroid() - kCenter).Dot(kAxis); };
@@ -653,7 +662,7 @@ template <bool bByBlocks>
                 int aiTo[8];
                 PlacesOfEight(uiLow, iLow, iHigh, aiTo);
                 for (int i = 0; i < 8; ++i) {
-                    pusScratch[aiTo[i]] = pusCurrent[j + i];
+                    if constexpr (bLists) pusScratch[aiTo[i]] = pusCurrent[j + i];
                     MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
                 }
             }
@@ -665,7 +674,7 @@ template <bool bByBlocks>
         iHighStart = iHigh;
         if (iLow >= iFirst && iHigh <= iLast) return;
     }
-    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
     std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
     iLowEnd = iMid;
     iHighStart = iMid + 1;
@@ -674,11 +683,13 @@ template <bool bByBlocks>
 #if NI_EIGHT_LANES
 // The same split where the processor has AVX, which finds sides eight records at a time and
 // moves records in fewer steps.
+template <bool bLists>
 __attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                                     const Record* pkCurrent, std::uint16_t* pusScratch,
                                                     Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
                                                     int& iHighStart) {
-    SplitRecordsWith<true>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    SplitRecordsWith<true, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                   iHighStart);
 }
 #endif
 
@@ -733,7 +744,7 @@ inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Record& kFirst,
 
 // The same split of a range of at most eight records: the sides on all three axes are found
 // at once, and the records move only for the axis that gives two parts.
-template <bool bByBlocks>
+template <bool bByBlocks, bool bLists>
 [[gnu::always_inline]] inline void SplitFewWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                                 const Record* pkCurrent, std::uint16_t* pusScratch,
                                                 Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
@@ -742,9 +753,9 @@ template <bool bByBlocks>
     if (iLast == iFirst + 1) {
         const int iLowFrom = SecondOfPairGoesLow(kBox, pkCurrent[iFirst], pkCurrent[iLast]) ? iLast : iFirst;
         const int iHighFrom = iFirst + iLast - iLowFrom;
-        pusScratch[iFirst] = pusCurrent[iLowFrom];
+        if constexpr (bLists) pusScratch[iFirst] = pusCurrent[iLowFrom];
         MoveRecord<bByBlocks>(pkScratch[iFirst], pkCurrent[iLowFrom]);
-        pusScratch[iLast] = pusCurrent[iHighFrom];
+        if constexpr (bLists) pusScratch[iLast] = pusCurrent[iHighFrom];
         MoveRecord<bByBlocks>(pkScratch[iLast], pkCurrent[iHighFrom]);
         iLowEnd = iFirst;
         iHighStart = iLast;
@@ -765,28 +776,31 @@ template <bool bByBlocks>
             iLow += iToLow;
             iHigh -= 1 - iToLow;
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
-            pusScratch[iTo] = pusCurrent[j];
+            if constexpr (bLists) pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         }
         iLowEnd = iLow;
         iHighStart = iHigh;
         return;
     }
-    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
     std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
     iLowEnd = iMid;
     iHighStart = iMid + 1;
 }
 
 #if NI_EIGHT_LANES
+template <bool bLists>
 __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                                 const Record* pkCurrent, std::uint16_t* pusScratch,
                                                 Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
                                                 int& iHighStart) {
-    SplitFewWith<true>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    SplitFewWith<true, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                               iHighStart);
 }
 #endif
 
+template <bool bLists>
 [[gnu::always_inline]] inline void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
                                                 const std::uint16_t* pusCurrent, const Record* pkCurrent,
                                                 std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
@@ -795,17 +809,20 @@ __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
         if (bFew) {
-            SplitFewAvx(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+            SplitFewAvx<bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                iHighStart);
         } else {
-            SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+            SplitRecordsAvx<bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                    iHighStart);
         }
         return;
     }
 #endif
     if (bFew) {
-        SplitFewWith<false>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+        SplitFewWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                    iHighStart);
     } else {
-        SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+        SplitRecordsWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
                                 iHighStart);
     }
 }
@@ -853,7 +870,9 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
         Record* apkRecord[4];
         for (int i = 0; i < 4; ++i) apkRecord[i] = &m_apkRecord[0][j + std::min(i, iCount - 1)];
         for (int i = 0; i < iCount; ++i) m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
-        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+        NiFloatLanes kIndex;
+        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(j + std::min(i, iCount - 1));
+        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
     }
 }
 
@@ -896,8 +915,8 @@ void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBo
                                 std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
     const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast);
     std::vector<Record> kScratch(kCurrent.size());
-    SplitRecords(kData, kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast, iLowEnd,
-                 iHighStart);
+    SplitRecords<true>(kData, kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast,
+                       iLowEnd, iHighStart);
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
@@ -936,8 +955,6 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
-            const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
-            std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
             const NiOrientedBox kBox =
@@ -964,14 +981,14 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                 const int iAt[2] = {iLowAt, kRange.m_iFirst + kRange.m_iLast - iLowAt};
                 for (int c = 1; c >= 0; --c) {
                     apfLeafCorners[uiLeafCount] = pkCurrent[iAt[c]].m_afPoint;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusCurrent[iAt[c]]};
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkCurrent[iAt[c]])};
                 }
                 continue;
             }
             int iLowEnd = 0;
             int iHighStart = 0;
-            SplitRecords(kData, kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, kRange.m_iFirst,
-                         kRange.m_iLast, iLowEnd, iHighStart);
+            SplitRecords<false>(kData, kBox, nullptr, pkCurrent, nullptr, pkScratch, kRange.m_iFirst,
+                                kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
             for (int c = 1; c >= 0; --c) {
@@ -979,7 +996,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                 if (kPart.m_iFirst == kPart.m_iLast) {
                     // The record stays where the split put it: no later range covers it.
                     apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afPoint;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkScratch[kPart.m_iFirst])};
                 } else {
                     kPending.push_back({&kBranch.m_apkChild[c], kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
                 }

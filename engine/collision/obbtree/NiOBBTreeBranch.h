@@ -20,7 +20,7 @@ class NiOBBTreeNodeStore;
 
 class NiOBBTreeBranch : public NiOBBTreeNode {
 public:
-    // What the build computes once per triangle, and the two index lists that the levels
+    // What the build computes once per triangle, and the two record arrays that the levels
     // use alternately (a split reads a range of one and writes the same range of the other).
     class BuildData {
     public:
@@ -34,7 +34,8 @@ public:
         // order. Aligned to its three blocks of eight floats.
         struct alignas(32) Record {
             // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
-            // + v2 v2^T (xx, xy, xz, yy, yz, zz), and two unused entries.
+            // + v2 v2^T (xx, xy, xz, yy, yz, zz), the triangle's index in the mesh's list (a
+            // float, exact for every index), and one unused entry.
             float m_afWeighted[12];
             // The model-space corners v0, v1, v2 and the centroid, x, y and z each. Plain
             // floats, so that the record arrays are not cleared when they are made.
@@ -64,7 +65,8 @@ public:
         // results with less set-up); 0 sends every range the general way.
         int m_iFewTriangles = FEW_TRIANGLES;
         std::vector<Triangle> m_akTriangle;
-        // List 0 starts as 0, 1, ..., n - 1.
+        // List 0 starts as 0, 1, ..., n - 1. A partition moves its indices with the records;
+        // the tree's build reads each triangle's index from its record instead.
         std::vector<std::uint16_t> m_ausList[2];
         // The records of each list's triangles, at the same positions.
         std::unique_ptr<Record[]> m_apkRecord[2];
