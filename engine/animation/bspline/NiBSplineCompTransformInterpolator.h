@@ -55,10 +55,12 @@ private:
     float m_afPointHalfRanges[8] = {FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
                                     FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
     float m_fRotateHalfRange = FLT_MAX * 0x1p-15f;
+    // Every half range scales exactly (see below). Kept beside the values each evaluation
+    // reads, so the eight-lane one touches no further cache line.
+    bool m_bScaledHalfRanges = true;
     // Each channel's offset and half range in every lane, ready for decoding; the half range
     // is scaled by 2^-31 (NiBSplineData::ScaledHalfRange) while that is exact for all three.
     NiFloatLanes m_akDecodeOffsets[3] = {NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX)};
     NiFloatLanes m_akDecodeHalfRanges[3] = {NiFillLanes(FLT_MAX * 0x1p-31f), NiFillLanes(FLT_MAX * 0x1p-31f),
                                             NiFillLanes(FLT_MAX * 0x1p-31f)};
-    bool m_bScaledHalfRanges = true;
 };
