@@ -10,6 +10,7 @@
 #include "platform/PlatformMessage.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -311,20 +312,26 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
                 }
             }
             BrAttributeList* pkList = m_kSlots.ListFor(uiCount);
-            BrAttributeList kNone(1, 2);
-            BrAttributeList& kList = pkList != nullptr ? *pkList : kNone;
+            // Made only when there is no list: an empty one then stands in for it.
+            std::optional<BrAttributeList> kNone;
+            if (pkList == nullptr) {
+                kNone.emplace(1u, 2u);
+            }
+            BrAttributeList& kList = pkList != nullptr ? *pkList : *kNone;
             BrAttributeList::Node* pkNode = kList.GetFirst();
             // A failure comes only past the list's end: the attributes from there on are left
-            // out, as without room.
+            // out, as without room. The check found exactly uiCount attribute records here.
             bool bRoom = pkList != nullptr;
-            while (Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11) {
-                const std::uint8_t ucType = m_pucBytes[m_uiPosition];
+            std::size_t uiAt = m_uiPosition;
+            for (std::uint32_t i = 0; i < uiCount; ++i) {
+                const std::uint8_t ucType = m_pucBytes[uiAt];
                 if (bRoom) {
-                    bRoom = FillAttribute(kList, pkNode, ucType, m_uiPosition);
+                    bRoom = FillAttribute(kList, pkNode, ucType, uiAt);
                     if (pkNode != nullptr) pkNode = pkNode->m_pkNext;
                 }
-                m_uiPosition += 3 + kValueBytes[ucType];
+                uiAt += 3 + kValueBytes[ucType];
             }
+            m_uiPosition = uiAt;
             kEvents.StartElement(pcName, kList);
         } else if (ucRecord == kText) {
             kEvents.Characters(m_apcStrings[U16(m_uiPosition + 1)]);

@@ -9,21 +9,6 @@ BrAttribute::BrAttribute(const char* pcName, const char16_t* pcWideText) : m_kVa
     BrCopyString(m_acName, kNameCapacity, pcName);
 }
 
-void BrAttribute::Rename(std::string_view kName) {
-    const std::size_t uiLength = kName.size() < kNameCapacity ? kName.size() : kNameCapacity - 1;
-    // A refilled attribute mostly keeps its name from element to element (names are short:
-    // compared in place rather than through a library call).
-    std::size_t uiSame = 0;
-    while (uiSame < uiLength && m_acName[uiSame] == kName[uiSame]) {
-        ++uiSame;
-    }
-    if (uiSame == uiLength && m_acName[uiLength] == '\0') {
-        return;
-    }
-    std::memcpy(m_acName, kName.data(), uiLength);
-    m_acName[uiLength] = '\0';
-}
-
 void BrAttribute::Reset(std::string_view kName, const char16_t* pcWideText, std::uint32_t uiLength) {
     Rename(kName);
     m_kValue.AssignWideText(1, 2, pcWideText, uiLength);

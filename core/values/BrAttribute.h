@@ -7,6 +7,7 @@
 #include "core/values/BrVariant.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 class BrAttribute {
@@ -26,15 +27,29 @@ public:
     // The attribute renamed and given a copy of the value (BrVariant::Assign).
     void Reset(std::string_view kName, const BrVariant& kValue);
 
-    // The name cut to fit as above; a name the attribute already has is not written again.
-    void Rename(std::string_view kName);
+    // The name cut to fit as above; a name the attribute already has is not written again
+    // (a refilled attribute mostly keeps its name from element to element; names are short,
+    // so they are compared in place rather than through a library call).
+    void Rename(std::string_view kName) {
+        const std::size_t uiLength = kName.size() < kNameCapacity ? kName.size() : kNameCapacity - 1;
+        std::size_t uiSame = 0;
+        while (uiSame < uiLength && m_acName[uiSame] == kName[uiSame]) {
+            ++uiSame;
+        }
+        if (uiSame == uiLength && m_acName[uiLength] == '\0') {
+            return;
+        }
+        std::memcpy(m_acName, kName.data(), uiLength);
+        m_acName[uiLength] = '\0';
+    }
 
     const char* GetName() const { return m_acName; }
     const BrVariant& GetValue() const { return m_kValue; }
     BrVariant& GetValue() { return m_kValue; }
 
 private:
-    char m_acName[kNameCapacity];
+    // Zeros past the name at first: readers may read the whole field.
+    char m_acName[kNameCapacity] = {};
     BrVariant m_kValue;
 };
 
