@@ -20,8 +20,7 @@ void BrAttributeSlots::Trim(BrAttributeList& kList, std::uint32_t uiCount) {
     }
 }
 
-BrAttributeList* BrAttributeSlots::ListFor(std::uint32_t uiCount) {
-    const std::uint32_t uiIndex = uiCount < kOwnLists ? uiCount : kOwnLists;
+BrAttributeList* BrAttributeSlots::MakeOrTrim(std::uint32_t uiIndex, std::uint32_t uiCount) {
     BrAttributeList*& rpkList = m_apkLists[uiIndex];
     if (rpkList == nullptr) {
         rpkList = BrNew<BrAttributeList>(1, 2, 1u, 2u);

@@ -23,9 +23,18 @@ public:
     // The list for an element of uiCount attributes: it holds at most uiCount of them, in
     // order, to be refilled; the caller appends what it lacks. Null when the memory is not
     // there.
-    BrAttributeList* ListFor(std::uint32_t uiCount);
+    BrAttributeList* ListFor(std::uint32_t uiCount) {
+        const std::uint32_t uiIndex = uiCount < kOwnLists ? uiCount : kOwnLists;
+        BrAttributeList* pkList = m_apkLists[uiIndex];
+        // Mostly the list of an element of the same count before, with nothing to cut.
+        if (pkList != nullptr && pkList->GetCount() <= uiCount) {
+            return pkList;
+        }
+        return MakeOrTrim(uiIndex, uiCount);
+    }
 
 private:
+    BrAttributeList* MakeOrTrim(std::uint32_t uiIndex, std::uint32_t uiCount);
     static void Trim(BrAttributeList& kList, std::uint32_t uiCount);
 
     BrAttributeList* m_apkLists[kOwnLists + 1] = {};

@@ -75,27 +75,30 @@ bool SpelledAsInField(const char* pcName, const char* pcSpelling, std::uint32_t 
     return true;
 }
 
+// The allocated kinds out of line: every other kind is one call, made without saving
+// registers first.
+[[gnu::noinline]] void ApplyAllocatedText(const BrMemberBinding& kBinding, BrVariant& kValue) {
+    BrAllocator* pkAllocator = BrGetAllocator(kBinding.m_uiCategory, kBinding.m_uiSub);
+    char* pcCopy = CopyThroughSlot<char>(pkAllocator, kValue.TextLength(),
+                                         [&](char* pcBuffer, std::uint32_t uiSize) { kValue.ToText(pcBuffer, uiSize); });
+    ReplaceOwned(pkAllocator, Member<char*>(kBinding.m_kTarget.pvMember), pcCopy);
+}
+
+[[gnu::noinline]] void ApplyAllocatedWText(const BrMemberBinding& kBinding, BrVariant& kValue) {
+    BrAllocator* pkAllocator = BrGetAllocator(kBinding.m_uiCategory, kBinding.m_uiSub);
+    char16_t* pcCopy = CopyThroughSlot<char16_t>(
+        pkAllocator, kValue.TextLength(),
+        [&](char16_t* pcBuffer, std::uint32_t uiSize) { kValue.ToWideText(pcBuffer, uiSize); });
+    ReplaceOwned(pkAllocator, Member<char16_t*>(kBinding.m_kTarget.pvMember), pcCopy);
+}
+
 }  // namespace
 
 void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {
     void* pvMember = m_kTarget.pvMember;
     switch (m_uiKind) {
-        case AllocatedText: {
-            BrAllocator* pkAllocator = BrGetAllocator(m_uiCategory, m_uiSub);
-            char* pcCopy =
-                CopyThroughSlot<char>(pkAllocator, kValue.TextLength(),
-                                      [&](char* pcBuffer, std::uint32_t uiSize) { kValue.ToText(pcBuffer, uiSize); });
-            ReplaceOwned(pkAllocator, Member<char*>(pvMember), pcCopy);
-            return;
-        }
-        case AllocatedWText: {
-            BrAllocator* pkAllocator = BrGetAllocator(m_uiCategory, m_uiSub);
-            char16_t* pcCopy = CopyThroughSlot<char16_t>(
-                pkAllocator, kValue.TextLength(),
-                [&](char16_t* pcBuffer, std::uint32_t uiSize) { kValue.ToWideText(pcBuffer, uiSize); });
-            ReplaceOwned(pkAllocator, Member<char16_t*>(pvMember), pcCopy);
-            return;
-        }
+        case AllocatedText: ApplyAllocatedText(*this, kValue); return;
+        case AllocatedWText: ApplyAllocatedWText(*this, kValue); return;
         case TextBuffer: kValue.ToText(static_cast<char*>(pvMember), m_uiBufferSize); return;
         case WTextBuffer: kValue.ToWideText(static_cast<char16_t*>(pvMember), m_uiBufferSize); return;
         case Float: kValue.ToFloat(Member<float>(pvMember)); return;
