@@ -88,8 +88,9 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
 // The records of four triangles, triangle i in lane i, from their corners, areas and
 // centroids: every entry as the scalar steps would form it (the moments summed from 0 in
 // the order centroid, v0, v1, v2). Lanes that repeat a triangle write its record again.
-void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea, const NiVec3Lanes& kCentroid,
-                     NiFloatLanes kIndex, Record* const* apkRecord) {
+[[gnu::always_inline]] inline void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea,
+                                                   const NiVec3Lanes& kCentroid, NiFloatLanes kIndex,
+                                                   Record* const* apkRecord) {
     NiFloatLanes akMoment[SECOND_MOMENT_COUNT] = {};
     for (const NiVec3Lanes* pkPoint : {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]}) {
         akMoment[XX] += pkPoint->x * pkPoint->x;
@@ -125,8 +126,9 @@ void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea, const
 
 // The corners of up to four triangles of the list, triangle i in lane i (the last again in
 // the lanes past iCount).
-void LoadCornerLanes(const NiOBBTreeBranch::BuildData& kData, const std::uint16_t* pusTriangle, int iCount,
-                     NiVec3Lanes (&akCorner)[3]) {
+[[gnu::always_inline]] inline void LoadCornerLanes(const NiOBBTreeBranch::BuildData& kData,
+                                                   const std::uint16_t* pusTriangle, int iCount,
+                                                   NiVec3Lanes (&akCorner)[3]) {
     const NiVec3* apkCorner[4][3];
     for (int i = 0; i < 4; ++i) {
         const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * pusTriangle[std::min(i, iCount - 1)];
@@ -827,6 +829,35 @@ template <bool bLists>
     }
 }
 
+// Each triangle's area and centroid, and its record from them, four triangles at a time.
+[[gnu::always_inline]] inline void MakeRecordsWith(NiOBBTreeBranch::BuildData& kData) {
+    const int iTriangleCount = static_cast<int>(kData.GetTriangleCount());
+    const std::uint16_t* pusList = kData.m_ausList[0].data();
+    Record* pkRecord = kData.m_apkRecord[0].get();
+    const NiFloatLanes kThird = NiFillLanes(NiOBBTreeNode::ONE_THIRD);
+    for (int j = 0; j < iTriangleCount; j += 4) {
+        const int iCount = std::min(4, iTriangleCount - j);
+        NiVec3Lanes akCorner[3];
+        LoadCornerLanes(kData, pusList + j, iCount, akCorner);
+        const NiVec3Lanes kCross = (akCorner[1] - akCorner[0]).Cross(akCorner[2] - akCorner[0]);
+        const NiFloatLanes kArea = 0.5f * NiSqrtLanes(kCross.Dot(kCross));
+        const NiVec3Lanes kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * kThird;
+        Record* apkRecord[4];
+        for (int i = 0; i < 4; ++i) apkRecord[i] = &pkRecord[j + std::min(i, iCount - 1)];
+        for (int i = 0; i < iCount; ++i) kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+        NiFloatLanes kIndex;
+        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(j + std::min(i, iCount - 1));
+        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
+    }
+}
+
+void MakeRecords(NiOBBTreeBranch::BuildData& kData) { MakeRecordsWith(kData); }
+
+#if NI_EIGHT_LANES
+// The same steps with the wide instructions' three-operand forms.
+__attribute__((target("avx"))) void MakeRecordsAvx(NiOBBTreeBranch::BuildData& kData) { MakeRecordsWith(kData); }
+#endif
+
 // A range of the build still to do: the child slot its branch goes into (none for the
 // root, which is there already) and the list that holds it.
 struct PendingRange {
@@ -857,23 +888,13 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
         m_apkRecord[l].reset(new Record[usTriangleCount]);
     }
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
-    // Each triangle's area and centroid, and its record from them, four triangles at a time.
-    const std::uint16_t* pusList = m_ausList[0].data();
-    const NiFloatLanes kThird = NiFillLanes(ONE_THIRD);
-    for (int j = 0; j < usTriangleCount; j += 4) {
-        const int iCount = std::min(4, usTriangleCount - j);
-        NiVec3Lanes akCorner[3];
-        LoadCornerLanes(*this, pusList + j, iCount, akCorner);
-        const NiVec3Lanes kCross = (akCorner[1] - akCorner[0]).Cross(akCorner[2] - akCorner[0]);
-        const NiFloatLanes kArea = 0.5f * NiSqrtLanes(kCross.Dot(kCross));
-        const NiVec3Lanes kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * kThird;
-        Record* apkRecord[4];
-        for (int i = 0; i < 4; ++i) apkRecord[i] = &m_apkRecord[0][j + std::min(i, iCount - 1)];
-        for (int i = 0; i < iCount; ++i) m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
-        NiFloatLanes kIndex;
-        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(j + std::min(i, iCount - 1));
-        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
+#if NI_EIGHT_LANES
+    if (m_bEightLanes) {
+        MakeRecordsAvx(*this);
+        return;
     }
+#endif
+    MakeRecords(*this);
 }
 
 NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCount,
