@@ -251,14 +251,6 @@ const NiD3DStateCacheBase::Entry* NiD3DStateCacheBase::StageEntry(std::uint32_t 
     return &m_aakStageStates[uiStage][uiState];
 }
 
-std::uint32_t NiD3DStateCacheBase::GetRenderState(std::uint32_t uiState) const {
-    if (uiState >= kRenderStates) {
-        RefuseState("NiD3DStateCache> Render state outside the cached range ignored\n");
-        return kUnknown;
-    }
-    return m_akRenderStates[uiState].m_uiCurrent;
-}
-
 void NiD3DStateCacheBase::SaveRenderStates() {
     for (Entry& kEntry : m_akRenderStates) kEntry.m_uiSaved = kEntry.m_uiCurrent;
 }

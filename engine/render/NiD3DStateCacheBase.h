@@ -56,7 +56,14 @@ public:
         ++m_uiStateEpoch;
         m_pkDevice->SetRenderState(uiState, uiValue);
     }
-    std::uint32_t GetRenderState(std::uint32_t uiState) const;
+    // Inline: every draw of the default shader reads LIGHTING.
+    std::uint32_t GetRenderState(std::uint32_t uiState) const {
+        if (uiState >= kRenderStates) [[unlikely]] {
+            RefuseState("NiD3DStateCache> Render state outside the cached range ignored\n");
+            return kUnknown;
+        }
+        return m_akRenderStates[uiState].m_uiCurrent;
+    }
     // Every render state the device knows gets its default, current and saved, and is sent.
     void InitRenderStates();
     void SaveRenderStates();

@@ -8,6 +8,7 @@
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
 #include "engine/core/properties/NiUVTransform.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX9Renderer.h"
@@ -53,6 +54,13 @@ void Set(NiD3DTextureStage* pkStage, std::uint32_t uiState, std::uint32_t uiValu
 
 // A map that counts: present, with a texture, and texture coordinates to read.
 const Map* Counted(const Map* pkMap, bool bHasSets) { return bHasSets && pkMap && pkMap->GetTexture() ? pkMap : nullptr; }
+
+// A slot straight from the array, without a call: a slot of a type only ever holds that
+// type's class. Null without a state.
+template <class Property>
+const Property* Slot(const NiActiveProperties* pkProperties, NiProperty::PropertyType eType) {
+    return pkProperties ? static_cast<const Property*>(pkProperties->GetProperty(eType)) : nullptr;
+}
 
 bool IsAlphaFunction(std::uint32_t uiFunction) {
     return uiFunction >= NiAlphaProperty::ALPHA_SRCALPHA && uiFunction <= NiAlphaProperty::ALPHA_SRCALPHASAT;
@@ -137,8 +145,8 @@ std::uint32_t NiD3DDefaultShader::BeginPipeline(NiGeometry* pkGeometry, NiSkinIn
         }
     }
     if (m_pkRenderer && m_pkRenderer->GetLightManager()) {
-        m_pkRenderer->GetLightManager()->SetState(pkEffects, pkProperties ? pkProperties->GetTexturing() : nullptr,
-                                                  pkProperties ? pkProperties->GetVertexColor() : nullptr);
+        m_pkRenderer->GetLightManager()->SetState(pkEffects, Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING),
+                                                  Slot<NiVertexColorProperty>(pkProperties, NiProperty::VERTEX_COLOR));
     }
     const std::uint32_t uiResult =
         NiD3DShader::BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound);
@@ -175,7 +183,7 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
     // The same passes as a new build, but for the textures the maps now hold. The maps
     // hold those textures while this draw applies them, and every later draw through
     // these passes lends its own again first: the stages take no reference.
-    if (const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr) {
+    if (const auto* pkTexturing = Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING)) {
         for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
             const MapStage& kMapStage = m_akMapStages[i];
             NiTexture* pkTexture = pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
