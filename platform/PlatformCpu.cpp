@@ -31,6 +31,10 @@ CpuFeatures Detect() {
         features.sse42 = (ecx & bit_SSE4_2) != 0;
         features.avx = (ecx & bit_AVX) != 0;
     }
+    // Leaf 7 has sub-leaves: the extended features are in sub-leaf 0.
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0) {
+        features.avx2 = (ebx & bit_AVX2) != 0;
+    }
     if (__get_cpuid(0x80000001, &eax, &ebx, &ecx, &edx) != 0) {
         features.amd3dNow = (edx & bit_3DNOW) != 0;
     }
@@ -63,6 +67,19 @@ bool CanRunAvx() {
     static const bool bCanRun = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx") != 0;
+    }();
+    return bCanRun;
+#else
+    return false;
+#endif
+}
+
+bool CanRunAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    // The run-time answers no for AVX2 where the system does not save the wide registers.
+    static const bool bCanRun = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
     }();
     return bCanRun;
 #else

@@ -17,6 +17,7 @@ struct CpuFeatures {
     bool sse41 = false;
     bool sse42 = false;
     bool avx = false;
+    bool avx2 = false;
     bool amd3dNow = false;
 };
 
@@ -29,5 +30,7 @@ bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]);
 // True where wide (AVX) code may run: the processor has it and the system saves its
 // registers. The answer is found once; it may be asked while statics are made.
 bool CanRunAvx();
+// The same for the AVX2 integer and permute instructions (which need the same saved registers).
+bool CanRunAvx2();
 
 }  // namespace platform

@@ -25,4 +25,9 @@ TEST(CanRunAvx, NeverAnswersYesWhereTheProcessorLacksAvx) {
     EXPECT_EQ(platform::CanRunAvx(), platform::CanRunAvx());
 }
 
+TEST(CanRunAvx2, NeverAnswersYesWhereAvxCannotRunOrTheProcessorLacksAvx2) {
+    EXPECT_TRUE(!platform::CanRunAvx2() || (platform::CanRunAvx() && platform::DetectCpuFeatures().avx2));
+    EXPECT_EQ(platform::CanRunAvx2(), platform::CanRunAvx2());
+}
+
 }  // namespace

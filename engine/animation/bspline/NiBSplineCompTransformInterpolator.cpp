@@ -15,7 +15,7 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompTransformInterpolator);
 #if NI_EIGHT_LANES
 namespace {
 
-const bool g_bHasAvx = platform::CanRunAvx();
+const bool g_bHasAvx2 = platform::CanRunAvx2();
 
 }  // namespace
 #endif
@@ -57,7 +57,7 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
 #if NI_EIGHT_LANES
-    if (g_bHasAvx && m_bScaledHalfRanges) return ComputeTransformByEight(fTime, rkValue);
+    if (g_bHasAvx2 && m_bScaledHalfRanges) return ComputeTransformByEight(fTime, rkValue);
 #endif
     return ComputeTransformByFour(fTime, rkValue);
 }
@@ -78,7 +78,7 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByFour(float fTime, NiQ
 
 #if NI_EIGHT_LANES
 #pragma GCC push_options
-#pragma GCC target("avx")
+#pragma GCC target("avx2")
 
 namespace {
 
@@ -87,13 +87,9 @@ using EightLanes = float __attribute__((vector_size(32)));
 // The most segments whose count and last index are exact as floats.
 constexpr std::uint32_t MAX_EXACT_SEGMENTS = 1u << 24;
 
-// Four compact values, each sign-extended into its lane.
-__m128i LoadFour(const std::int16_t* psValues) {
-    return _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(psValues)));
-}
-
-__m256i Join(__m128i kLow, __m128i kHigh) {
-    return _mm256_insertf128_si256(_mm256_castsi128_si256(kLow), kHigh, 1);
+// Eight compact values, each sign-extended into its lane.
+__m256i LoadEight(const std::int16_t* psValues) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(psValues)));
 }
 
 // The scaled four-lane decode with each value converted as s instead of s x 2^16 and the
@@ -142,38 +138,37 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     NiFloatLanes kBasis;
     pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(_mm_cvttss_si32(kSegment)),
                                  _mm_cvtss_f32(_mm_sub_ss(kE, kSegment)), uiFirst, kBasis);
-    const __m256 kBasisPair = _mm256_insertf128_ps(_mm256_castps128_ps256(kBasis), kBasis, 1);
-    const EightLanes kBasis01 = _mm256_permutevar_ps(kBasisPair, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-    const EightLanes kBasis23 = _mm256_permutevar_ps(kBasisPair, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+    const __m256 kBasis0123 = _mm256_castps128_ps256(kBasis);
+    const EightLanes kBasis01 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const EightLanes kBasis23 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
 
     const std::int16_t* psPoints = pkData->GetCompactControlPoints();
     const std::int16_t* psRotate = psPoints + m_auiHandles[ROTATION] + 4 * uiFirst;
     const EightLanes kRotateOffset = _mm256_broadcast_ss(&m_afOffsets[ROTATION]);
     const EightLanes kRotateHalfRange = _mm256_broadcast_ss(&m_fRotateHalfRange);
-    const EightLanes kRotate01 =
-        Decode(Join(LoadFour(psRotate), LoadFour(psRotate + 4)), kRotateOffset, kRotateHalfRange);
-    const EightLanes kRotate23 =
-        Decode(Join(LoadFour(psRotate + 8), LoadFour(psRotate + 12)), kRotateOffset, kRotateHalfRange);
+    const EightLanes kRotate01 = Decode(LoadEight(psRotate), kRotateOffset, kRotateHalfRange);
+    const EightLanes kRotate23 = Decode(LoadEight(psRotate + 8), kRotateOffset, kRotateHalfRange);
 
-    // Translation and scale together, each control point as x, y, z, scale. The fourth
-    // point is read from one value before it, so nothing is read past the channel.
+    // Translation and scale together, each control point as x, y, z, scale: one permute
+    // places three translation values from the eight loaded and, from the four scales, the
+    // two of those points. The last eight are read from two values before the third point,
+    // so nothing is read past the channel.
     const std::int16_t* psTranslate = psPoints + m_auiHandles[POSITION] + 3 * uiFirst;
-    const __m128i kScales = LoadFour(psPoints + m_auiHandles[SCALE] + uiFirst);
-    const __m256 kScalePair = _mm256_castsi256_ps(Join(kScales, kScales));
-    const __m256 kPoints01 = _mm256_blend_ps(
-        _mm256_castsi256_ps(Join(LoadFour(psTranslate), LoadFour(psTranslate + 3))),
-        _mm256_permutevar_ps(kScalePair, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1)), 0x88);
-    const __m256 kPoints23 = _mm256_blend_ps(
-        _mm256_permutevar_ps(_mm256_castsi256_ps(Join(LoadFour(psTranslate + 6), LoadFour(psTranslate + 8))),
-                             _mm256_setr_epi32(0, 1, 2, 3, 1, 2, 3, 3)),
-        _mm256_permutevar_ps(kScalePair, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3)), 0x88);
+    const __m256i kScales = _mm256_zextsi128_si256(_mm_cvtepi16_epi32(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(psPoints + m_auiHandles[SCALE] + uiFirst))));
+    const __m256i kOrder01 = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 1);
+    const __m256i kOrder23 = _mm256_setr_epi32(2, 3, 4, 2, 5, 6, 7, 3);
+    const __m256i kPoints01 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(LoadEight(psTranslate), kOrder01),
+                                                 _mm256_permutevar8x32_epi32(kScales, kOrder01), 0x88);
+    const __m256i kPoints23 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(LoadEight(psTranslate + 4), kOrder23),
+                                                 _mm256_permutevar8x32_epi32(kScales, kOrder23), 0x88);
     const EightLanes kPointOffsets = _mm256_loadu_ps(m_afPointOffsets);
     const EightLanes kPointHalfRanges = _mm256_loadu_ps(m_afPointHalfRanges);
 
     const NiFloatLanes kRotate = NormalizeRotation(WeightPairs(kRotate01, kRotate23, kBasis01, kBasis23));
-    const NiFloatLanes kTranslateScale =
-        WeightPairs(Decode(_mm256_castps_si256(kPoints01), kPointOffsets, kPointHalfRanges),
-                    Decode(_mm256_castps_si256(kPoints23), kPointOffsets, kPointHalfRanges), kBasis01, kBasis23);
+    const NiFloatLanes kTranslateScale = WeightPairs(Decode(kPoints01, kPointOffsets, kPointHalfRanges),
+                                                     Decode(kPoints23, kPointOffsets, kPointHalfRanges), kBasis01,
+                                                     kBasis23);
     return StoreTransform(fTime, kTranslateScale, kRotate, kTranslateScale[3], rkValue);
 }
 

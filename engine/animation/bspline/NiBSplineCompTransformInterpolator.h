@@ -26,7 +26,7 @@ public:
     // Ignored for a channel that does not exist.
     void SetOffsetAndHalfRange(std::uint16_t usChannel, float fOffset, float fHalfRange);
 
-    // Where the processor has AVX and every half range scales exactly, the three parts of
+    // Where the processor has AVX2 and every half range scales exactly, the three parts of
     // a transform whose channels are known to fit are evaluated eight lanes at a time, with
     // the same bits as ComputeTransformByFour, which is taken everywhere else.
     bool ComputeTransform(float fTime, NiObject* pkTarget, NiQuatTransform& rkValue) override;

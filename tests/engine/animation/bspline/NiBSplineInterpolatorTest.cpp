@@ -683,7 +683,7 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsOfEveryHalfRangeEqualTheirCha
 }
 
 TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour) {
-    // Where the processor has AVX, ComputeTransform evaluates eight lanes at a time; each
+    // Where the processor has AVX2, ComputeTransform evaluates eight lanes at a time; each
     // row is evaluated that way and by four lanes on twin interpolators (same data, own
     // bases) at the same times, and every bit of the results, the stored transforms and the
     // bases' caches must agree. Each layout ends the array with one channel's last value, so
