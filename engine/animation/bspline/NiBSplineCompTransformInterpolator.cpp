@@ -12,14 +12,6 @@
 NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBSplineCompTransformInterpolator);
 
-#if NI_EIGHT_LANES
-namespace {
-
-const bool g_bHasAvx2 = platform::CanRunAvx2();
-
-}  // namespace
-#endif
-
 float NiBSplineCompTransformInterpolator::GetOffset(std::uint16_t usChannel) const {
     return usChannel <= SCALE ? m_afOffsets[usChannel] : 0.0f;
 }
@@ -36,11 +28,16 @@ void NiBSplineCompTransformInterpolator::SetOffsetAndHalfRange(std::uint16_t usC
     SetDecodeLanes();
 }
 
+bool NiBSplineCompTransformInterpolator::CanRunEightLanes() {
+    return NI_EIGHT_LANES && platform::CanRunAvx2();
+}
+
 void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
     m_bScaledHalfRanges = true;
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
         m_bScaledHalfRanges = m_bScaledHalfRanges && !std::isnan(NiBSplineData::ScaledHalfRange(m_afHalfRanges[usChannel]));
     }
+    m_bByEightLanes = m_bScaledHalfRanges && CanRunEightLanes();
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
         const float fHalfRange = m_afHalfRanges[usChannel];
         m_akDecodeOffsets[usChannel] = NiFillLanes(m_afOffsets[usChannel]);
@@ -57,7 +54,7 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
 #if NI_EIGHT_LANES
-    if (g_bHasAvx2 && m_bScaledHalfRanges) return ComputeTransformByEight(fTime, rkValue);
+    if (m_bByEightLanes) return ComputeTransformByEight(fTime, rkValue);
 #endif
     return ComputeTransformByFour(fTime, rkValue);
 }
@@ -127,17 +124,20 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     // The segment ComputeCurveBasis finds, without branches and without the integer round
     // trip, while n - 3 and the last segment's index are exact floats: the whole part of e,
     // then at most the last segment (a NaN gives it, as u >= 1 does), then at least +0 (-0
-    // and negative parts give 0, so e - segment rounds as e - 0 does).
+    // and negative parts give 0, so e - segment rounds as e - 0 does). Each compare is the
+    // single-lane min or max, operands in this order.
     const float fU = NormalizedTime(fTime);
     const float fSegments = pkBasis->GetSegmentCount();
-    const __m128 kE = _mm_set_ss(fU * fSegments);
-    const __m128 kSegment =
-        _mm_max_ss(_mm_min_ss(_mm_round_ss(kE, kE, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _mm_set_ss(fSegments - 1.0f)),
-                   _mm_setzero_ps());
+    const float fE = fU * fSegments;
+    const float fWhole = std::trunc(fE);
+    const float fLast = fSegments - 1.0f;
+    const float fAtMostLast = fWhole < fLast ? fWhole : fLast;
+    // As an operation rather than a compare, so no path is made for the zero alone.
+    const float fSegment = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(fAtMostLast), _mm_setzero_ps()));
     std::uint32_t uiFirst = 0;
     NiFloatLanes kBasis;
-    pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(_mm_cvttss_si32(kSegment)),
-                                 _mm_cvtss_f32(_mm_sub_ss(kE, kSegment)), uiFirst, kBasis);
+    pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fSegment)), fE - fSegment,
+                                 uiFirst, kBasis);
     const __m256 kBasis0123 = _mm256_castps128_ps256(kBasis);
     const EightLanes kBasis01 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     const EightLanes kBasis23 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
@@ -151,10 +151,10 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
 
     // Translation and scale together, each control point as x, y, z, scale: one permute
     // places three translation values from the eight loaded and, from the four scales, the
-    // two of those points. The last eight are read from two values before the third point,
+    // two of those points (the permutes take the scales from the low half only). The last eight are read from two values before the third point,
     // so nothing is read past the channel.
     const std::int16_t* psTranslate = psPoints + m_auiHandles[POSITION] + 3 * uiFirst;
-    const __m256i kScales = _mm256_zextsi128_si256(_mm_cvtepi16_epi32(
+    const __m256i kScales = _mm256_castsi128_si256(_mm_cvtepi16_epi32(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(psPoints + m_auiHandles[SCALE] + uiFirst))));
     const __m256i kOrder01 = _mm256_setr_epi32(0, 1, 2, 0, 3, 4, 5, 1);
     const __m256i kOrder23 = _mm256_setr_epi32(2, 3, 4, 2, 5, 6, 7, 3);

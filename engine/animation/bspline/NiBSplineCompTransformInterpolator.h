@@ -42,6 +42,9 @@ protected:
     void FillClone(NiBSplineCompTransformInterpolator* pkClone, NiCloneContext& kContext);
 
 private:
+    // Whether this build and processor can run ComputeTransformByEight; may be asked while
+    // statics are made.
+    static bool CanRunEightLanes();
     // Refreshes the decode lanes from the offsets and half ranges.
     void SetDecodeLanes();
     bool ComputeTransformByEight(float fTime, NiQuatTransform& rkValue);
@@ -58,6 +61,9 @@ private:
     // Every half range scales exactly (see below). Kept beside the values each evaluation
     // reads, so the eight-lane one touches no further cache line.
     bool m_bScaledHalfRanges = true;
+    // Every half range scales exactly and ComputeTransformByEight can run: the one test
+    // that chooses the path.
+    bool m_bByEightLanes = CanRunEightLanes();
     // Each channel's offset and half range in every lane, ready for decoding; the half range
     // is scaled by 2^-31 (NiBSplineData::ScaledHalfRange) while that is exact for all three.
     NiFloatLanes m_akDecodeOffsets[3] = {NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX)};
