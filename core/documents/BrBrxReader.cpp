@@ -30,6 +30,7 @@ public:
         BrFree(m_apcNames, 1, 2);
         BrFree(m_pucCounts, 1, 2);
         BrFree(m_puiNameLengths, 1, 2);
+        BrFree(m_pcPaddedNames, 1, 2);
         BrFree(m_apcStrings, 1, 2);
         BrFree(m_puiStringLengths, 1, 2);
         BrFree(m_pcStringUnits, 1, 2);
@@ -64,6 +65,10 @@ private:
     // reuses its block), or a new attribute appended; false when the memory is not there.
     bool FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType, std::size_t uiAt);
     void KeepCount(std::uint32_t uiCount);
+    // The names copied out, each followed by zeros to a multiple of eight bytes, so that an
+    // attribute refilled with its own name again finds that a word at a time. Left as they
+    // are in the file when the memory is not there.
+    void PadNames();
 
     const std::uint8_t* m_pucBytes;
     std::size_t m_uiSize;
@@ -80,6 +85,8 @@ private:
     bool m_bCountsLost = false;
     const char** m_apcNames = nullptr;
     std::uint32_t* m_puiNameLengths = nullptr;  // up to the first NUL
+    // The block of padded names m_apcNames point into; null when they point into the file.
+    char* m_pcPaddedNames = nullptr;
     const char16_t** m_apcStrings = nullptr;
     std::uint32_t* m_puiStringLengths = nullptr;  // in units, without the terminator
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
@@ -94,7 +101,11 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
     if (pkNode != nullptr) {
         // Set in place: the same value Value would give, without a temporary.
         BrAttribute& kAttribute = *pkNode->m_pkValue;
-        kAttribute.Rename(std::string_view(pcName, m_puiNameLengths[usName]));
+        if (m_pcPaddedNames != nullptr) {
+            kAttribute.RenameFromPadded(pcName, m_puiNameLengths[usName]);
+        } else {
+            kAttribute.Rename(std::string_view(pcName, m_puiNameLengths[usName]));
+        }
         BrVariant& kValue = kAttribute.GetValue();
         const std::size_t uiValue = uiAt + 3;
         switch (ucType) {
@@ -141,6 +152,24 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
     return true;
 }
 
+void Document::PadNames() {
+    std::size_t uiBytes = 0;
+    for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
+        uiBytes += (m_puiNameLengths[i] + 8) & ~std::size_t(7);
+    }
+    m_pcPaddedNames = static_cast<char*>(BrAlloc(uiBytes + 8, 1, 2));
+    if (m_pcPaddedNames == nullptr) {
+        return;
+    }
+    std::memset(m_pcPaddedNames, 0, uiBytes + 8);
+    char* pcAt = m_pcPaddedNames;
+    for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
+        std::memcpy(pcAt, m_apcNames[i], m_puiNameLengths[i]);
+        m_apcNames[i] = pcAt;
+        pcAt += (m_puiNameLengths[i] + 8) & ~std::size_t(7);
+    }
+}
+
 void Document::KeepCount(std::uint32_t uiCount) {
     if (m_bCountsLost) {
         return;
@@ -182,6 +211,7 @@ bool Document::Check(char* pcError) {
         m_puiNameLengths[i] = static_cast<std::uint32_t>(std::strlen(pcName));
         m_uiPosition += uiLength;
     }
+    PadNames();
     if (!Has(4)) return Fail(pcError, "no string table");
     m_uiStringCount = U32(m_uiPosition);
     m_uiPosition += 4;

@@ -6,6 +6,7 @@
 #include "core/containers/BrList.h"
 #include "core/values/BrVariant.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -43,11 +44,53 @@ public:
         m_acName[uiLength] = '\0';
     }
 
+    // Rename for a name of uiLength characters (below kNameCapacity) followed by zeros up to
+    // a multiple of eight bytes: compared a word at a time, the field's bytes past the name's
+    // terminator left out.
+    void RenameFromPadded(const char* pcPadded, std::uint32_t uiLength) {
+        const std::uint32_t uiBytes = uiLength + 1;
+        std::uint64_t ullOwn;
+        std::uint64_t ullNew;
+        std::memcpy(&ullOwn, m_acName, 8);
+        std::memcpy(&ullNew, pcPadded, 8);
+        if (uiBytes <= 8) {
+            // Most names: one word, masked to the name and its terminator.
+            const std::uint32_t uiBits = 8 * uiBytes;
+            const std::uint64_t ullMask =
+                std::endian::native == std::endian::little ? ~0ull >> (64 - uiBits) : ~0ull << (64 - uiBits);
+            if (((ullOwn ^ ullNew) & ullMask) == 0) {
+                return;
+            }
+        } else if (ullOwn == ullNew && SameAfterFirstWord(pcPadded, uiBytes)) {
+            return;
+        }
+        std::memcpy(m_acName, pcPadded, uiBytes);
+    }
+
     const char* GetName() const { return m_acName; }
     const BrVariant& GetValue() const { return m_kValue; }
     BrVariant& GetValue() { return m_kValue; }
 
 private:
+    // Whether the name's bytes past its first word, up to uiBytes, are those at pcPadded.
+    bool SameAfterFirstWord(const char* pcPadded, std::uint32_t uiBytes) const {
+        for (std::uint32_t i = 8; i < uiBytes; i += 8) {
+            std::uint64_t ullOwn;
+            std::uint64_t ullNew;
+            std::memcpy(&ullOwn, m_acName + i, 8);
+            std::memcpy(&ullNew, pcPadded + i, 8);
+            std::uint64_t ullDiffers = ullOwn ^ ullNew;
+            if (uiBytes - i < 8) {
+                const std::uint32_t uiBits = 8 * (uiBytes - i);
+                ullDiffers &= std::endian::native == std::endian::little ? ~0ull >> (64 - uiBits) : ~0ull << (64 - uiBits);
+            }
+            if (ullDiffers != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Zeros past the name at first: readers may read the whole field.
     char m_acName[kNameCapacity] = {};
     BrVariant m_kValue;

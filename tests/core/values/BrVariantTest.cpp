@@ -507,6 +507,8 @@ TEST_F(VariantTest, AWideTextReachesAStringAsTheStringNarrowsItItself) {
 TEST_F(VariantTest, ARenamedAttributeHasTheNewNameCutToFitWhateverItHadBefore) {
     const std::string k140(140, 'n');
     const std::string k127(127, 'n');
+    const std::string k126 = k127.substr(1);
+    const std::string k126m = k126 + "m";
     const struct {
         std::string kBefore;
         std::string_view kAfter;
@@ -524,13 +526,34 @@ TEST_F(VariantTest, ARenamedAttributeHasTheNewNameCutToFitWhateverItHadBefore) {
         {k140, k140, k127},
         {k140, k127, k127},
         {k127, k140, k127},
-        {k127.substr(1), k140, k127},
+        {k126, k140, k127},
+        {"abcdefg", "abcdefg", "abcdefg"},
+        {"abcdefgh", "abcdefg", "abcdefg"},
+        {"abcdefg", "abcdefgh", "abcdefgh"},
+        {"abcdefgh", "abcdefgX", "abcdefgX"},
+        {"abcdefghijklmnop", "abcdefghijklmno", "abcdefghijklmno"},
+        {"abcdefghijklmno", "abcdefghijklmnoq", "abcdefghijklmnoq"},
+        {"abcdefghijklmnoq", "abcdefghijklmnoQ", "abcdefghijklmnoQ"},
+        {k127, k127, k127},
+        {k127, k126m, k126m},
+        {k126, k126, k126},
     };
     for (const auto& kCase : akCases) {
         SCOPED_TRACE(kCase.kBefore + " -> " + std::string(kCase.kAfter));
-        BrAttribute kAttribute(kCase.kBefore.c_str(), BrVariant(1ll));
+        // Named longer first, so the field holds other bytes past the name it has.
+        BrAttribute kAttribute(std::string(127, 'z').c_str(), BrVariant(1ll));
+        kAttribute.Rename(kCase.kBefore);
+        BrAttribute kPadded(std::string(127, 'z').c_str(), BrVariant(1ll));
+        kPadded.Rename(kCase.kBefore);
         kAttribute.Rename(kCase.kAfter);
         EXPECT_EQ(std::string(kAttribute.GetName()), kCase.kExpected);
+        // A name that fits, given with zeros to a multiple of eight bytes, gives the same.
+        if (kCase.kAfter.size() < BrAttribute::kNameCapacity) {
+            std::string kZeros((kCase.kAfter.size() + 8) & ~std::size_t(7), '\0');
+            kZeros.replace(0, kCase.kAfter.size(), kCase.kAfter);
+            kPadded.RenameFromPadded(kZeros.data(), static_cast<std::uint32_t>(kCase.kAfter.size()));
+            EXPECT_EQ(std::string(kPadded.GetName()), kCase.kExpected);
+        }
     }
 }
 
