@@ -31,7 +31,9 @@ struct EigenLaneGroup {
     EigenLanes m_kWork[3][3];
     EigenMask m_kAt0;
     EigenMask m_kAt1;
-    EigenMask m_kSweeps;
+    // Sweeps at the current i0, counted in floats: eight-lane integer compares and
+    // subtractions would need AVX2, and without it run one lane at a time.
+    EigenLanes m_kSweeps;
     // Sub-diagonal 1 counts as zero (as of the last settling).
     EigenMask m_kSub1Zero;
 };
@@ -119,11 +121,12 @@ inline EigenMask SettleLanes(EigenLaneGroup& kGroup) {
     const EigenLanes kSum1 = AbsLanes(d[1]) + AbsLanes(d[2]);
     const EigenMask kZero0 = AbsLanes(kGroup.m_kSub[0]) + kSum0 == kSum0;
     const EigenMask kZero1 = AbsLanes(kGroup.m_kSub[1]) + kSum1 == kSum1;
-    const EigenMask kPast0 = kGroup.m_kAt0 & (kZero0 | (kGroup.m_kSweeps == kMaxEigenSweeps));
+    constexpr float fMaxSweeps = kMaxEigenSweeps;
+    const EigenMask kPast0 = kGroup.m_kAt0 & (kZero0 | (kGroup.m_kSweeps == fMaxSweeps));
     kGroup.m_kAt0 &= ~kPast0;
     kGroup.m_kAt1 |= kPast0;
-    kGroup.m_kSweeps &= ~kPast0;
-    const EigenMask kPast1 = kGroup.m_kAt1 & (kZero1 | (kGroup.m_kSweeps == kMaxEigenSweeps));
+    kGroup.m_kSweeps = SelectLanes(kPast0, EigenLanes{}, kGroup.m_kSweeps);
+    const EigenMask kPast1 = kGroup.m_kAt1 & (kZero1 | (kGroup.m_kSweeps == fMaxSweeps));
     kGroup.m_kAt1 &= ~kPast1;
     kGroup.m_kSub1Zero = kZero1;
     return kGroup.m_kAt0 | kGroup.m_kAt1;
@@ -195,7 +198,7 @@ inline void SweepLanes(EigenLaneGroup& kGroup) {
     d[1] = SelectLanes(kAt1, d[1] - kRotation.m_kP, d[1]);
     s[0] = SelectLanes(kAt0, kRotation.m_kG, s[0]);
     s[1] = SelectLanes(kAt1, kRotation.m_kG, SelectLanes(kTo1, EigenLanes{}, s[1]));
-    kGroup.m_kSweeps -= kAt0 | kAt1;
+    kGroup.m_kSweeps += SelectLanes(kAt0 | kAt1, EigenLanes{} + 1.0f, EigenLanes{});
 }
 
 // Up to kEigenGroups x kEigenLanes matrices, every lane sweeping until all are done.
@@ -205,7 +208,7 @@ void SolveBlock(const NiMat33* pkMatrices, unsigned int uiCount, NiVec3* pkValue
     const unsigned int uiGroups = (uiCount + kEigenLanes - 1) / kEigenLanes;
     for (unsigned int g = 0; g < uiGroups; ++g) {
         akGroup[g].m_kAt1 = EigenMask{};
-        akGroup[g].m_kSweeps = EigenMask{};
+        akGroup[g].m_kSweeps = EigenLanes{};
         akGroup[g].m_kSub1Zero = EigenMask{};
         akReflected[g] = LoadLanes(akGroup[g], pkMatrices + g * kEigenLanes,
                                    std::min<unsigned int>(kEigenLanes, uiCount - g * kEigenLanes));
