@@ -122,21 +122,23 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
         return ComputeTransformByFour(fTime, rkValue);
     }
     // The segment ComputeCurveBasis finds, without branches and without the integer round
-    // trip, while n - 3 and the last segment's index are exact floats: the whole part of e,
-    // then at most the last segment (a NaN gives it, as u >= 1 does), then at least +0 (-0
-    // and negative parts give 0, so e - segment rounds as e - 0 does). Each compare is the
-    // single-lane min or max, operands in this order.
+    // trip, while n - 3 and the last segment's index are exact floats: e made at most the
+    // last segment (a NaN gives it, as u >= 1 does), then at least +0 (-0 and negative e
+    // give 0, so e - segment rounds as e - 0 does), then its whole part. Each compare is the
+    // single-lane min or max, operands in this order. Bounding before rounding gives the
+    // same segment (the bounds are whole), and leaves the rounding off the path to the
+    // control-point index: converting to an integer truncates by itself.
     const float fU = NormalizedTime(fTime);
     const float fSegments = pkBasis->GetSegmentCount();
     const float fE = fU * fSegments;
-    const float fWhole = std::trunc(fE);
     const float fLast = fSegments - 1.0f;
-    const float fAtMostLast = fWhole < fLast ? fWhole : fLast;
+    const float fAtMostLast = fE < fLast ? fE : fLast;
     // As an operation rather than a compare, so no path is made for the zero alone.
-    const float fSegment = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(fAtMostLast), _mm_setzero_ps()));
+    const float fInRange = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(fAtMostLast), _mm_setzero_ps()));
+    const float fSegment = std::trunc(fInRange);
     std::uint32_t uiFirst = 0;
     NiFloatLanes kBasis;
-    pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fSegment)), fE - fSegment,
+    pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fInRange)), fE - fSegment,
                                  uiFirst, kBasis);
     const __m256 kBasis0123 = _mm256_castps128_ps256(kBasis);
     const EightLanes kBasis01 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));

@@ -712,14 +712,18 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
     };
     const float afTimes[] = {-fInf, -1e30f, -0.5f, -1e-40f, -0.0f, 0.0f, 0.25f, 0.25f, 0.99999994f, 1.0f,
                              1.0000001f, 1.7f, 1e30f, fInf, fNaN, 0.5f};
-    // The result, the stored transform and the basis's cache, as bits.
+    // The result, the stored transform and the basis's cache, as bits. The cached first
+    // control point is asked for at the cached time (a hit, which changes nothing): a NaN
+    // time gives NaN values whatever segment it is put in.
     const auto Bits = [](const NiBSplineCompTransformInterpolator* pkInterpolator, const NiQuatTransform& kValue) {
-        std::array<std::uint32_t, 21> auiBits;
+        std::array<std::uint32_t, 22> auiBits;
         std::memcpy(auiBits.data(), &kValue, sizeof(kValue));
         std::memcpy(auiBits.data() + 8, &pkInterpolator->GetValue(), sizeof(kValue));
-        const NiBSplineBasisData* pkBasis = pkInterpolator->GetBasisData();
+        NiBSplineBasisData* pkBasis = pkInterpolator->GetBasisData();
         std::memcpy(auiBits.data() + 16, pkBasis->GetValues(), 4 * sizeof(float));
         auiBits[20] = std::bit_cast<std::uint32_t>(pkBasis->GetLastTime());
+        std::uint32_t uiLast = 0;
+        EXPECT_TRUE(pkBasis->ComputeBasis(pkBasis->GetLastTime(), auiBits[21], uiLast));
         return auiBits;
     };
     for (const Layout& kLayout : kLayouts) {
