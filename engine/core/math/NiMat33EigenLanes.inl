@@ -3,7 +3,9 @@
 //   EigenLanes, EigenMask  one float (mask) per lane, as GCC vectors of kEigenLanes entries;
 //   kEigenLanes            the lanes in one vector;
 //   kEigenGroups           lane groups solved side by side;
-//   SqrtLanes, AnyLane     the root per lane, and whether any lane of a mask is set.
+//   SqrtLanes, AnyLane     the root per lane, and whether any lane of a mask is set;
+//   LoadFullGroup,         a group of kEigenLanes matrices read or written by transposes,
+//   StoreFullGroup         answering false where the width reads them one float at a time.
 // Compiled for a wider instruction set, the same source gives the same float operations in
 // every lane, so both widths give the same bits.
 //
@@ -43,30 +45,30 @@ struct EigenLaneGroup {
 // a reflection.
 EigenMask LoadLanes(EigenLaneGroup& kGroup, const NiMat33* pkMatrices, unsigned int uiCount) {
     // a, b, c, d, e, f: the entries 00, 01, 02, 11, 12, 22 of each matrix.
-    float afEntry[6][kEigenLanes] = {};
+    EigenLanes akEntry[6];
     EigenMask kUsed{};
-    for (unsigned int i = 0; i < uiCount; ++i) {
-        const NiMat33& kMatrix = pkMatrices[i];
-        afEntry[0][i] = kMatrix.GetEntry(0, 0);
-        afEntry[1][i] = kMatrix.GetEntry(0, 1);
-        afEntry[2][i] = kMatrix.GetEntry(0, 2);
-        afEntry[3][i] = kMatrix.GetEntry(1, 1);
-        afEntry[4][i] = kMatrix.GetEntry(1, 2);
-        afEntry[5][i] = kMatrix.GetEntry(2, 2);
-        kUsed[i] = -1;
+    if (uiCount == kEigenLanes && LoadFullGroup(pkMatrices, akEntry)) {
+        kUsed = ~kUsed;
+    } else {
+        float afEntry[6][kEigenLanes] = {};
+        for (unsigned int i = 0; i < uiCount; ++i) {
+            const NiMat33& kMatrix = pkMatrices[i];
+            afEntry[0][i] = kMatrix.GetEntry(0, 0);
+            afEntry[1][i] = kMatrix.GetEntry(0, 1);
+            afEntry[2][i] = kMatrix.GetEntry(0, 2);
+            afEntry[3][i] = kMatrix.GetEntry(1, 1);
+            afEntry[4][i] = kMatrix.GetEntry(1, 2);
+            afEntry[5][i] = kMatrix.GetEntry(2, 2);
+            kUsed[i] = -1;
+        }
+        std::memcpy(akEntry, afEntry, sizeof(akEntry));
     }
-    EigenLanes a;
-    EigenLanes b;
-    EigenLanes c;
-    EigenLanes d;
-    EigenLanes e;
-    EigenLanes f;
-    std::memcpy(&a, afEntry[0], sizeof(a));
-    std::memcpy(&b, afEntry[1], sizeof(b));
-    std::memcpy(&c, afEntry[2], sizeof(c));
-    std::memcpy(&d, afEntry[3], sizeof(d));
-    std::memcpy(&e, afEntry[4], sizeof(e));
-    std::memcpy(&f, afEntry[5], sizeof(f));
+    const EigenLanes a = akEntry[0];
+    const EigenLanes b = akEntry[1];
+    const EigenLanes c = akEntry[2];
+    const EigenLanes d = akEntry[3];
+    const EigenLanes e = akEntry[4];
+    const EigenLanes f = akEntry[5];
     const EigenMask kReflected = AbsLanes(c) >= kTinyEntry;
     const EigenLanes kLength = SqrtLanes(b * b + c * c);
     const EigenLanes kB = b / kLength;
@@ -97,15 +99,19 @@ void StoreLanes(const EigenLaneGroup& kGroup, EigenMask kReflected, unsigned int
                 NiMat33* pkVectors) {
     // The eigenvectors are the transform's columns; they become the rows. The reflection
     // turned the frame inside out; flipping the last vector makes it a rotation.
-    float afOut[12][kEigenLanes];
+    // Vector entries 00 .. 22, then the three values.
+    EigenLanes akOut[12];
     for (int r = 0; r < 3; ++r) {
         for (int k = 0; k < 3; ++k) {
             EigenLanes kEntry = kGroup.m_kWork[k][r];
             if (r == 2) kEntry = SelectLanes(kReflected, -kEntry, kEntry);
-            std::memcpy(afOut[3 * r + k], &kEntry, sizeof(kEntry));
+            akOut[3 * r + k] = kEntry;
         }
     }
-    for (int k = 0; k < 3; ++k) std::memcpy(afOut[9 + k], &kGroup.m_kDiag[k], sizeof(EigenLanes));
+    for (int k = 0; k < 3; ++k) akOut[9 + k] = kGroup.m_kDiag[k];
+    if (uiCount == kEigenLanes && StoreFullGroup(akOut, pkValues, pkVectors)) return;
+    float afOut[12][kEigenLanes];
+    std::memcpy(afOut, akOut, sizeof(afOut));
     for (unsigned int i = 0; i < uiCount; ++i) {
         pkVectors[i] = NiMat33(afOut[0][i], afOut[1][i], afOut[2][i], afOut[3][i], afOut[4][i], afOut[5][i],
                                afOut[6][i], afOut[7][i], afOut[8][i]);
