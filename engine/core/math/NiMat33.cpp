@@ -256,6 +256,10 @@ constexpr int kEigenLanes = NI_FLOAT_LANES;
 constexpr int kEigenGroups = 8;
 inline EigenLanes SqrtLanes(EigenLanes kLanes) { return NiSqrtLanes(kLanes); }
 inline bool AnyLane(EigenMask kMask) { return NiAnyLane(kMask); }
+inline EigenLanes SelectLanes(EigenMask kMask, EigenLanes kIfSet, EigenLanes kIfClear) {
+    return __builtin_bit_cast(EigenLanes, (kMask & __builtin_bit_cast(EigenMask, kIfSet)) |
+                                              (~kMask & __builtin_bit_cast(EigenMask, kIfClear)));
+}
 inline bool LoadFullGroup(const NiMat33*, EigenLanes (&)[6]) { return false; }
 inline bool StoreFullGroup(const EigenLanes (&)[12], NiVec3*, NiMat33*) { return false; }
 #include "engine/core/math/NiMat33EigenLanes.inl"
@@ -273,6 +277,14 @@ constexpr int kEigenLanes = 8;
 constexpr int kEigenGroups = 4;
 inline EigenLanes SqrtLanes(EigenLanes kLanes) { return _mm256_sqrt_ps(kLanes); }
 inline bool AnyLane(EigenMask kMask) { return _mm256_movemask_ps(__builtin_bit_cast(__m256, kMask)) != 0; }
+// The masks are whole lanes of ones or zeros, so one blend by the sign bit chooses. Written
+// out because GCC turns the blend intrinsic into a sign test of eight integers, which AVX
+// has no instruction for.
+inline EigenLanes SelectLanes(EigenMask kMask, EigenLanes kIfSet, EigenLanes kIfClear) {
+    EigenLanes kResult;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(kResult) : "x"(kIfClear), "x"(kIfSet), "x"(kMask));
+    return kResult;
+}
 
 static_assert(sizeof(NiMat33) == 9 * sizeof(float), "a matrix is its nine entries, row by row");
 

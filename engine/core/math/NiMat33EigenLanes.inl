@@ -4,6 +4,8 @@
 //   kEigenLanes            the lanes in one vector;
 //   kEigenGroups           lane groups solved side by side;
 //   SqrtLanes, AnyLane     the root per lane, and whether any lane of a mask is set;
+//   SelectLanes            per lane, the second argument where the mask (whole lanes of
+//                          ones or zeros) is set, else the third;
 //   LoadFullGroup,         a group of kEigenLanes matrices read or written by transposes,
 //   StoreFullGroup         answering false where the width reads them one float at a time.
 // Compiled for a wider instruction set, the same source gives the same float operations in
@@ -12,12 +14,6 @@
 // One quantity of kEigenLanes matrices is held a lane each, with lane masks choosing between
 // results. Every lane does exactly the float operations the one-matrix solver does on its
 // matrix, in the same order, so the results match it bit for bit (a NaN's sign aside).
-
-// Per lane: kIfSet where the mask is set, else kIfClear.
-inline EigenLanes SelectLanes(EigenMask kMask, EigenLanes kIfSet, EigenLanes kIfClear) {
-    return __builtin_bit_cast(EigenLanes, (kMask & __builtin_bit_cast(EigenMask, kIfSet)) |
-                                              (~kMask & __builtin_bit_cast(EigenMask, kIfClear)));
-}
 
 inline EigenLanes AbsLanes(EigenLanes kLanes) {
     return __builtin_bit_cast(EigenLanes, __builtin_bit_cast(EigenMask, kLanes) & 0x7fffffff);
