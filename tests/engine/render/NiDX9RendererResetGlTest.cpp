@@ -178,7 +178,6 @@ TEST_F(NiDX9RendererResetGl, ThePictureAfterALossAndResetEqualsTheOneBefore) {
     EXPECT_EQ(kBefore[0] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(kBefore[kHalf] & 0xFFFFFF, 0xFFFFFFu);
     EXPECT_EQ(kBefore[kHalf + 1] & 0xFFFFFF, 0x00FF00u);
-    const NiTexture::RendererData* pkOldData = spRendered->GetRendererData();
 
     auto* pkDevice = dynamic_cast<GlDevice*>(m_spRenderer->GetD3DDevice());
     ASSERT_NE(pkDevice, nullptr);
@@ -190,7 +189,9 @@ TEST_F(NiDX9RendererResetGl, ThePictureAfterALossAndResetEqualsTheOneBefore) {
     EXPECT_FALSE(m_spRenderer->IsDeviceLost());
     EXPECT_EQ(m_spRenderer->GetResetCount(), 1u);
     EXPECT_EQ(kAfter, kBefore);
-    EXPECT_NE(spRendered->GetRendererData(), pkOldData);
+    // The remade data may lie where the old data lay, so its address tells nothing: that it
+    // is there again, and draws the same picture, is what the reset must give.
+    EXPECT_NE(spRendered->GetRendererData(), nullptr);
     EXPECT_TRUE(m_spRenderer->IsFiledRenderedTexture(spRendered));
     EXPECT_TRUE(m_spRenderer->PackGeometryBuffers(pkBuffers, spGeometry, nullptr, nullptr, true));
 }
