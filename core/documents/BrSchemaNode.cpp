@@ -4,12 +4,12 @@
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrString.h"
+#include "core/text/BrFieldCompare.h"
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
 #include "core/values/BrAttribute.h"
 #include "platform/PlatformMessage.h"
 
-#include <bit>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -45,34 +45,6 @@ void ReplaceOwned(BrAllocator* pkAllocator, CharT*& rpcMember, CharT* pcCopy) {
         pkAllocator->FreeCopy(rpcMember);
     }
     rpcMember = pcCopy;
-}
-
-// SpelledAs for a name and a spelling of which every word that begins within uiBytes can be
-// read whole (both lie in fields of a size in words): they are compared a word at a time, and
-// the bytes past uiBytes are left out of the match.
-bool SpelledAsInField(const char* pcName, const char* pcSpelling, std::uint32_t uiBytes) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint32_t i = 0; i < uiBytes; i += 8) {
-            std::uint64_t ullName;
-            std::uint64_t ullSpelling;
-            std::memcpy(&ullName, pcName + i, 8);
-            std::memcpy(&ullSpelling, pcSpelling + i, 8);
-            std::uint64_t ullDifference = ullName ^ ullSpelling;
-            if (uiBytes - i < 8) {
-                ullDifference &= (std::uint64_t(1) << (8 * (uiBytes - i))) - 1;
-            }
-            if (ullDifference != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-    for (std::uint32_t i = 0; i < uiBytes; ++i) {
-        if (pcName[i] != pcSpelling[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The allocated kinds out of line: every other kind is one call, made without saving
@@ -592,7 +564,7 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
                       BrAttribute::kNameCapacity >= kLookedUpName);
         const BrMemberBinding* pkBinding = nullptr;
         if (m_uiLookUp < m_uiLookedUpCount &&
-            SpelledAsInField(pcName, m_pkLookedUp[m_uiLookUp].m_acName, m_pkLookedUp[m_uiLookUp].m_uiBytes)) {
+            BrSameBytesInFields(pcName, m_pkLookedUp[m_uiLookUp].m_acName, 0, m_pkLookedUp[m_uiLookUp].m_uiBytes)) {
             pkBinding = m_pkLookedUp[m_uiLookUp++].m_pkBinding;
         } else {
             pkBinding = FindBindingAfresh(pcName);

@@ -4,6 +4,7 @@
 // order.
 
 #include "core/containers/BrList.h"
+#include "core/text/BrFieldCompare.h"
 #include "core/values/BrVariant.h"
 
 #include <bit>
@@ -61,7 +62,7 @@ public:
             if (((ullOwn ^ ullNew) & ullMask) == 0) {
                 return;
             }
-        } else if (ullOwn == ullNew && SameAfterFirstWord(pcPadded, uiBytes)) {
+        } else if (ullOwn == ullNew && BrSameBytesInFields(m_acName, pcPadded, 8, uiBytes)) {
             return;
         }
         std::memcpy(m_acName, pcPadded, uiBytes);
@@ -72,25 +73,6 @@ public:
     BrVariant& GetValue() { return m_kValue; }
 
 private:
-    // Whether the name's bytes past its first word, up to uiBytes, are those at pcPadded.
-    bool SameAfterFirstWord(const char* pcPadded, std::uint32_t uiBytes) const {
-        for (std::uint32_t i = 8; i < uiBytes; i += 8) {
-            std::uint64_t ullOwn;
-            std::uint64_t ullNew;
-            std::memcpy(&ullOwn, m_acName + i, 8);
-            std::memcpy(&ullNew, pcPadded + i, 8);
-            std::uint64_t ullDiffers = ullOwn ^ ullNew;
-            if (uiBytes - i < 8) {
-                const std::uint32_t uiBits = 8 * (uiBytes - i);
-                ullDiffers &= std::endian::native == std::endian::little ? ~0ull >> (64 - uiBits) : ~0ull << (64 - uiBits);
-            }
-            if (ullDiffers != 0) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     // Zeros past the name at first: readers may read the whole field.
     char m_acName[kNameCapacity] = {};
     BrVariant m_kValue;

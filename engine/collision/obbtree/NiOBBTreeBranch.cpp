@@ -628,6 +628,16 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
 }
 #endif
 
+// When no axis parts the records: they keep their order, first..mid low and mid+1..last high.
+template <bool bLists>
+inline void SplitAtMiddle(const std::uint16_t* pusCurrent, const Record* pkCurrent, std::uint16_t* pusScratch,
+                          Record* pkScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
+    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
+    iLowEnd = (iFirst + iLast) / 2;
+    iHighStart = iLowEnd + 1;
+}
+
 // Partition on records: each index moves with its record, so the next level reads both in
 // order.
 template <bool bByBlocks, bool bLists>
@@ -676,10 +686,7 @@ template <bool bByBlocks, bool bLists>
         iHighStart = iHigh;
         if (iLow >= iFirst && iHigh <= iLast) return;
     }
-    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
-    std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
-    iLowEnd = iMid;
-    iHighStart = iMid + 1;
+    SplitAtMiddle<bLists>(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 #if NI_EIGHT_LANES
@@ -785,10 +792,7 @@ template <bool bByBlocks, bool bLists>
         iHighStart = iHigh;
         return;
     }
-    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
-    std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
-    iLowEnd = iMid;
-    iHighStart = iMid + 1;
+    SplitAtMiddle<bLists>(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 #if NI_EIGHT_LANES
