@@ -369,6 +369,23 @@ __attribute__((target("avx"))) inline void SpanEight(const Record* const* apkRec
     }
 }
 
+// The extreme of each of the three axes' eight lanes, axis k in lane k and 0 in lane 3:
+// halves, then pairs of axes side by side, then the two pairs.
+template <bool bMax>
+__attribute__((target("avx"))) inline NiFloatLanes FoldAxisLanes(const __m256 (&akLanes)[3]) {
+    const auto Extreme = [](__m128 kA, __m128 kB) { return bMax ? _mm_max_ps(kA, kB) : _mm_min_ps(kA, kB); };
+    __m128 akHalf[3];
+    for (int k = 0; k < 3; ++k) {
+        akHalf[k] = Extreme(_mm256_castps256_ps128(akLanes[k]), _mm256_extractf128_ps(akLanes[k], 1));
+    }
+    const __m128 kZero = _mm_setzero_ps();
+    // Axes 0 and 1: lanes 0 and 2 from axis 0, 1 and 3 from axis 1; axis 2 beside zeros.
+    const __m128 k01 = Extreme(_mm_unpacklo_ps(akHalf[0], akHalf[1]), _mm_unpackhi_ps(akHalf[0], akHalf[1]));
+    const __m128 k2z = Extreme(_mm_unpacklo_ps(akHalf[2], kZero), _mm_unpackhi_ps(akHalf[2], kZero));
+    const __m128 kFolded = Extreme(_mm_movelh_ps(k01, k2z), _mm_movehl_ps(k2z, k01));
+    return std::bit_cast<NiFloatLanes>(kFolded);
+}
+
 __attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
                                                 const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
                                                 NiFloatLanes& kHigh) {
@@ -392,19 +409,10 @@ __attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFir
         for (int i = 0; i < 8; ++i) apkRecord[i] = pkRecord + std::min(j + i, iLast);
         SpanEight(apkRecord, akMean, akAxis, akLow, akHigh);
     }
-    // Each axis's lanes folded together; any order gives the same extreme.
-    float afLow[4] = {};
-    float afHigh[4] = {};
-    for (int k = 0; k < 3; ++k) {
-        __m128 kLowHalf = _mm_min_ps(_mm256_castps256_ps128(akLow[k]), _mm256_extractf128_ps(akLow[k], 1));
-        kLowHalf = _mm_min_ps(kLowHalf, _mm_movehl_ps(kLowHalf, kLowHalf));
-        afLow[k] = _mm_cvtss_f32(_mm_min_ss(kLowHalf, _mm_shuffle_ps(kLowHalf, kLowHalf, 1)));
-        __m128 kHighHalf = _mm_max_ps(_mm256_castps256_ps128(akHigh[k]), _mm256_extractf128_ps(akHigh[k], 1));
-        kHighHalf = _mm_max_ps(kHighHalf, _mm_movehl_ps(kHighHalf, kHighHalf));
-        afHigh[k] = _mm_cvtss_f32(_mm_max_ss(kHighHalf, _mm_shuffle_ps(kHighHalf, kHighHalf, 1)));
-    }
-    kLow = LoadLanes(afLow);
-    kHigh = LoadLanes(afHigh);
+    // Each axis's lanes folded together, axis k into lane k (lane 3 stays 0); any order
+    // gives the same extreme.
+    kLow = FoldAxisLanes<false>(akLow);
+    kHigh = FoldAxisLanes<true>(akHigh);
 }
 
 const bool g_bHasAvx = platform::CanRunAvx();
@@ -449,11 +457,15 @@ template <bool bEightLanes>
 [[gnu::always_inline]] inline NiOrientedBox SpanRecordsWith(const Record* pkRecord, int iFirst, int iLast,
                                                           const NiVec3& kMean, const NiMat33& kVectors, int iFew) {
     static_assert(sizeof(NiMat33) == 9 * sizeof(float) && sizeof(NiOrientedBox) == 15 * sizeof(float));
-    float afRows[12] = {};
-    std::memcpy(afRows, &kVectors, sizeof(NiMat33));
-    const NiFloatLanes kAxis0 = LoadLanes(afRows);
-    const NiFloatLanes kAxis1 = LoadLanes(afRows + 3);
-    NiFloatLanes kAxis2 = LoadLanes(afRows + 6);
+    // The rows straight from the matrix (the last from one entry early, so as not to read
+    // past it), lane 3 cleared.
+    const auto* pfRows = reinterpret_cast<const float*>(&kVectors);
+    const NiLaneMask kXyz{-1, -1, -1, 0};
+    const NiFloatLanes kAxis0 = std::bit_cast<NiFloatLanes>(std::bit_cast<NiLaneMask>(LoadLanes(pfRows)) & kXyz);
+    const NiFloatLanes kAxis1 =
+        std::bit_cast<NiFloatLanes>(std::bit_cast<NiLaneMask>(LoadLanes(pfRows + 3)) & kXyz);
+    NiFloatLanes kAxis2 = std::bit_cast<NiFloatLanes>(
+        std::bit_cast<NiLaneMask>(__builtin_shuffle(LoadLanes(pfRows + 5), NiLaneMask{1, 2, 3, 0})) & kXyz);
     // (axis 0 x axis 1) . axis 2 < 0: axis 2 turns round, without a branch (its sign is as
     // good as random).
     const NiFloatLanes kCross = __builtin_shuffle(kAxis0, NiLaneMask{1, 2, 0, 3}) *
@@ -467,7 +479,6 @@ template <bool bEightLanes>
     const NiFloatLanes kMeanLanes{kMean.x, kMean.y, kMean.z, 0.0f};
     NiFloatLanes kLow;
     NiFloatLanes kHigh;
-    NiOrientedBox kBox;
     if (iLast - iFirst < iFew) {
         // The axes' x, y and z, axis k in lane k.
         const NiFloatLanes kLow01 = __builtin_shuffle(kAxis0, kAxis1, NiLaneMask{0, 4, 1, 5});
@@ -477,17 +488,17 @@ template <bool bEightLanes>
         const NiFloatLanes kAxisZ = __builtin_shuffle(kHigh01, kAxis2, NiLaneMask{0, 1, 6, 7});
         SpanFewWith(pkRecord, iFirst, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLow, kHigh);
     } else {
-        kBox.m_akAxis[0] = NiVec3(kAxis0[0], kAxis0[1], kAxis0[2]);
-        kBox.m_akAxis[1] = NiVec3(kAxis1[0], kAxis1[1], kAxis1[2]);
-        kBox.m_akAxis[2] = NiVec3(kAxis2[0], kAxis2[1], kAxis2[2]);
+        // A copy of the axes for the wide span, so that the box itself is written only once.
+        const NiVec3 akAxis[3] = {NiVec3(kAxis0[0], kAxis0[1], kAxis0[2]), NiVec3(kAxis1[0], kAxis1[1], kAxis1[2]),
+                                  NiVec3(kAxis2[0], kAxis2[1], kAxis2[2])};
 #if NI_EIGHT_LANES
         if constexpr (bEightLanes) {
-            SpanByEight(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+            SpanByEight(pkRecord, iFirst, iLast, kMean, akAxis, kLow, kHigh);
         } else {
-            SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+            SpanByFour(pkRecord, iFirst, iLast, kMean, akAxis, kLow, kHigh);
         }
 #else
-        SpanByFour(pkRecord, iFirst, iLast, kMean, kBox.m_akAxis, kLow, kHigh);
+        SpanByFour(pkRecord, iFirst, iLast, kMean, akAxis, kLow, kHigh);
 #endif
     }
     const NiFloatLanes kHalf = NiFillLanes(0.5f);
@@ -497,7 +508,9 @@ template <bool bEightLanes>
     kCenter = kCenter + kAxis1 * NiSplatLane<1>(kShift);
     kCenter = kCenter + kAxis2 * NiSplatLane<2>(kShift);
     // Centre, axes and extents in the box's order; each store's fourth lane is overwritten
-    // by the next but the last, which stores three.
+    // by the next but the last, which stores three. The box is made only now, after every
+    // read of the records, so that its unit values are never written.
+    NiOrientedBox kBox;
     auto* pcBox = reinterpret_cast<unsigned char*>(&kBox);
     std::memcpy(pcBox, &kCenter, sizeof(kCenter));
     std::memcpy(pcBox + 3 * sizeof(float), &kAxis0, sizeof(kAxis0));
