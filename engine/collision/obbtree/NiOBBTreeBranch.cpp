@@ -449,6 +449,62 @@ const bool g_bHasAvx = platform::CanRunAvx();
     kHigh = kRunHigh;
 }
 
+#if NI_EIGHT_LANES
+__attribute__((target("avx"))) inline __m256 InBothHalves(NiFloatLanes kLanes) {
+    const __m128 kHalf = std::bit_cast<__m128>(kLanes);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(kHalf), kHalf, 1);
+}
+
+// One corner of two records, each in its half, projected on the three axes as SpanFewWith
+// projects it, into the running extremes.
+__attribute__((target("avx"))) inline void ProjectPair(__m256 kPointX, __m256 kPointY, __m256 kPointZ,
+                                                       const __m256 (&akAxis)[3], __m256& kRunLow,
+                                                       __m256& kRunHigh) {
+    const __m256 kProjection =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(kPointX, akAxis[0]), _mm256_mul_ps(kPointY, akAxis[1])),
+                      _mm256_mul_ps(kPointZ, akAxis[2]));
+    // The operand order of NiMinLanes / NiMaxLanes.
+    kRunLow = _mm256_min_ps(kProjection, kRunLow);
+    kRunHigh = _mm256_max_ps(kProjection, kRunHigh);
+}
+
+// SpanFewWith two records at a time, one in each half of the AVX lanes (an odd last record
+// in both halves: a repeated triangle changes no extreme). The same projections, and the
+// same extremes once the halves are folded.
+__attribute__((target("avx"))) inline void SpanFewByEight(const Record* pkRecord, int iFirst, int iLast,
+                                                          NiFloatLanes kMean, NiFloatLanes kAxisX,
+                                                          NiFloatLanes kAxisY, NiFloatLanes kAxisZ,
+                                                          NiFloatLanes& kLow, NiFloatLanes& kHigh) {
+    // The mean under the points' entries: x y z x, y z x y, z x y z.
+    const __m256 akMean[3] = {InBothHalves(__builtin_shuffle(kMean, NiLaneMask{0, 1, 2, 0})),
+                              InBothHalves(__builtin_shuffle(kMean, NiLaneMask{1, 2, 0, 1})),
+                              InBothHalves(__builtin_shuffle(kMean, NiLaneMask{2, 0, 1, 2}))};
+    const __m256 akAxis[3] = {InBothHalves(kAxisX), InBothHalves(kAxisY), InBothHalves(kAxisZ)};
+    __m256 kRunLow = _mm256_setzero_ps();
+    __m256 kRunHigh = _mm256_setzero_ps();
+    for (int j = iFirst; j <= iLast; j += 2) {
+        const float* pfFirst = pkRecord[j].m_afPoint;
+        const float* pfSecond = pkRecord[std::min(j + 1, iLast)].m_afPoint;
+        __m256 akOffset[3];
+        for (int b = 0; b < 3; ++b) {
+            const __m256 kPoints = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pfFirst + 4 * b)),
+                                                        _mm_loadu_ps(pfSecond + 4 * b), 1);
+            akOffset[b] = _mm256_sub_ps(kPoints, akMean[b]);
+        }
+        ProjectPair(_mm256_permute_ps(akOffset[0], 0x00), _mm256_permute_ps(akOffset[0], 0x55),
+                    _mm256_permute_ps(akOffset[0], 0xaa), akAxis, kRunLow, kRunHigh);
+        ProjectPair(_mm256_permute_ps(akOffset[0], 0xff), _mm256_permute_ps(akOffset[1], 0x00),
+                    _mm256_permute_ps(akOffset[1], 0x55), akAxis, kRunLow, kRunHigh);
+        ProjectPair(_mm256_permute_ps(akOffset[1], 0xaa), _mm256_permute_ps(akOffset[1], 0xff),
+                    _mm256_permute_ps(akOffset[2], 0x00), akAxis, kRunLow, kRunHigh);
+    }
+    // Either half's order gives the same extreme.
+    kLow = std::bit_cast<NiFloatLanes>(_mm_min_ps(_mm256_castps256_ps128(kRunLow), _mm256_extractf128_ps(kRunLow, 1)));
+    kHigh =
+        std::bit_cast<NiFloatLanes>(_mm_max_ps(_mm256_castps256_ps128(kRunHigh), _mm256_extractf128_ps(kRunHigh, 1)));
+}
+#endif
+
 // The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,
 // spanning every corner. Built once for each lane width, so that the whole fit of a small
 // range is one call. The frame and the centre are worked as lanes x, y, z, each lane as
@@ -486,7 +542,15 @@ template <bool bEightLanes>
         const NiFloatLanes kAxisX = __builtin_shuffle(kLow01, kAxis2, NiLaneMask{0, 1, 4, 7});
         const NiFloatLanes kAxisY = __builtin_shuffle(kLow01, kAxis2, NiLaneMask{2, 3, 5, 7});
         const NiFloatLanes kAxisZ = __builtin_shuffle(kHigh01, kAxis2, NiLaneMask{0, 1, 6, 7});
+#if NI_EIGHT_LANES
+        if constexpr (bEightLanes) {
+            SpanFewByEight(pkRecord, iFirst, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLow, kHigh);
+        } else {
+            SpanFewWith(pkRecord, iFirst, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLow, kHigh);
+        }
+#else
         SpanFewWith(pkRecord, iFirst, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLow, kHigh);
+#endif
     } else {
         // A copy of the axes for the wide span, so that the box itself is written only once.
         const NiVec3 akAxis[3] = {NiVec3(kAxis0[0], kAxis0[1], kAxis0[2]), NiVec3(kAxis1[0], kAxis1[1], kAxis1[2]),
