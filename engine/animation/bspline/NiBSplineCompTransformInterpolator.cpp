@@ -171,12 +171,7 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     const NiFloatLanes kTranslateScale = WeightPairs(Decode(kPoints01, kPointOffsets, kPointHalfRanges),
                                                      Decode(kPoints23, kPointOffsets, kPointHalfRanges), kBasis01,
                                                      kBasis23);
-    // The transform's eight floats in one register, stored whole to each copy.
-    const __m256 kTransform = _mm256_permutevar8x32_ps(
-        _mm256_insertf128_ps(_mm256_castps128_ps256(kTranslateScale), kRotate, 1), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 3));
-    _mm256_storeu_ps(reinterpret_cast<float*>(&m_kTransform), kTransform);
-    _mm256_storeu_ps(reinterpret_cast<float*>(&rkValue), kTransform);
-    return KeepStoredTime(fTime, kTranslateScale[0], kRotate[1], kTranslateScale[3]);
+    return StoreTransform(fTime, kTranslateScale, kRotate, kTranslateScale[3], rkValue);
 }
 
 #pragma GCC pop_options

@@ -69,9 +69,6 @@ protected:
     // Stores the parts in the transform and rkValue, each part from its first float on.
     [[gnu::always_inline]] bool StoreTransform(float fTime, const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate,
                                                float fScale, NiQuatTransform& rkValue);
-    // After the transform and rkValue are stored: whether the transform is valid, and if so
-    // fTime becomes the cached time.
-    [[gnu::always_inline]] bool KeepStoredTime(float fTime, float fTranslateX, float fRotateX, float fScale);
     // The rotation's values made unit length, or the last rotation when they have no length.
     [[gnu::always_inline]] NiFloatLanes NormalizeRotation(const NiFloatLanes& kValues) const;
 
@@ -122,17 +119,12 @@ inline bool NiBSplineTransformInterpolator::StoreTransform(float fTime, const Ni
         std::memcpy(pcTo + 3 * sizeof(float), &kRotate, sizeof(kRotate));
         std::memcpy(pcTo + 7 * sizeof(float), &fScale, sizeof(fScale));
     }
-    return KeepStoredTime(fTime, kTranslate[0], kRotate[1], fScale);
-}
-
-inline bool NiBSplineTransformInterpolator::KeepStoredTime(float fTime, float fTranslateX, float fRotateX,
-                                                           float fScale) {
     // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero nor
     // NaN, so comparing bits is comparing values.
     const auto IsUnset = [](float fValue) {
         return std::bit_cast<std::uint32_t>(fValue) == std::bit_cast<std::uint32_t>(NiQuatTransform::UNSET);
     };
-    if (IsUnset(fTranslateX) && IsUnset(fRotateX) && IsUnset(fScale)) return false;
+    if (IsUnset(kTranslate[0]) && IsUnset(kRotate[1]) && IsUnset(fScale)) return false;
     m_fLastTime = fTime;
     return true;
 }
