@@ -369,87 +369,6 @@ __attribute__((target("avx"))) inline void SpanEight(const Record* const* apkRec
     }
 }
 
-// The extreme of each of the three axes' eight lanes, axis k in lane k and 0 in lane 3:
-// halves, then pairs of axes side by side, then the two pairs.
-template <bool bMax>
-__attribute__((target("avx"))) inline NiFloatLanes FoldAxisLanes(const __m256 (&akLanes)[3]) {
-    const auto Extreme = [](__m128 kA, __m128 kB) { return bMax ? _mm_max_ps(kA, kB) : _mm_min_ps(kA, kB); };
-    __m128 akHalf[3];
-    for (int k = 0; k < 3; ++k) {
-        akHalf[k] = Extreme(_mm256_castps256_ps128(akLanes[k]), _mm256_extractf128_ps(akLanes[k], 1));
-    }
-    const __m128 kZero = _mm_setzero_ps();
-    // Axes 0 and 1: lanes 0 and 2 from axis 0, 1 and 3 from axis 1; axis 2 beside zeros.
-    const __m128 k01 = Extreme(_mm_unpacklo_ps(akHalf[0], akHalf[1]), _mm_unpackhi_ps(akHalf[0], akHalf[1]));
-    const __m128 k2z = Extreme(_mm_unpacklo_ps(akHalf[2], kZero), _mm_unpackhi_ps(akHalf[2], kZero));
-    const __m128 kFolded = Extreme(_mm_movelh_ps(k01, k2z), _mm_movehl_ps(k2z, k01));
-    return std::bit_cast<NiFloatLanes>(kFolded);
-}
-
-__attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
-                                                const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
-                                                NiFloatLanes& kHigh) {
-    const __m256 akMean[3] = {_mm256_set1_ps(kMean.x), _mm256_set1_ps(kMean.y), _mm256_set1_ps(kMean.z)};
-    __m256 akAxis[3][3];
-    for (int k = 0; k < 3; ++k) {
-        akAxis[k][0] = _mm256_set1_ps(akBoxAxis[k].x);
-        akAxis[k][1] = _mm256_set1_ps(akBoxAxis[k].y);
-        akAxis[k][2] = _mm256_set1_ps(akBoxAxis[k].z);
-    }
-    __m256 akLow[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-    __m256 akHigh[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-    const Record* apkRecord[8];
-    int j = iFirst;
-    for (; j + 7 <= iLast; j += 8) {
-        for (int i = 0; i < 8; ++i) apkRecord[i] = pkRecord + j + i;
-        SpanEight(apkRecord, akMean, akAxis, akLow, akHigh);
-    }
-    if (j <= iLast) {
-        // The last record again in the lanes past the end.
-        for (int i = 0; i < 8; ++i) apkRecord[i] = pkRecord + std::min(j + i, iLast);
-        SpanEight(apkRecord, akMean, akAxis, akLow, akHigh);
-    }
-    // Each axis's lanes folded together, axis k into lane k (lane 3 stays 0); any order
-    // gives the same extreme.
-    kLow = FoldAxisLanes<false>(akLow);
-    kHigh = FoldAxisLanes<true>(akHigh);
-}
-
-const bool g_bHasAvx = platform::CanRunAvx();
-#endif
-
-// The same extremes for a few records, one record at a time with the three axes side by
-// side (axis k in lane k of kAxisX, kAxisY, kAxisZ): nothing to fill or fold, so a range of
-// a few triangles costs what its corners do. Each projection is summed as in the lanes
-// above.
-[[gnu::always_inline]] inline void SpanFewWith(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes kMean,
-                                               NiFloatLanes kAxisX, NiFloatLanes kAxisY, NiFloatLanes kAxisZ,
-                                               NiFloatLanes& kLow, NiFloatLanes& kHigh) {
-    // The mean under the points' entries: x y z x, y z x y, z x y z.
-    const NiFloatLanes akMean[3] = {__builtin_shuffle(kMean, NiLaneMask{0, 1, 2, 0}),
-                                    __builtin_shuffle(kMean, NiLaneMask{1, 2, 0, 1}),
-                                    __builtin_shuffle(kMean, NiLaneMask{2, 0, 1, 2})};
-    NiFloatLanes kRunLow{};
-    NiFloatLanes kRunHigh{};
-    const auto Project = [&](NiFloatLanes kX, NiFloatLanes kY, NiFloatLanes kZ) {
-        const NiFloatLanes kProjection = kX * kAxisX + kY * kAxisY + kZ * kAxisZ;
-        kRunLow = NiMinLanes(kRunLow, kProjection);
-        kRunHigh = NiMaxLanes(kRunHigh, kProjection);
-    };
-    for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfPoint = pkRecord[j].m_afPoint;
-        const NiFloatLanes kOffset0 = LoadLanes(pfPoint) - akMean[0];
-        const NiFloatLanes kOffset1 = LoadLanes(pfPoint + 4) - akMean[1];
-        const NiFloatLanes kOffset2 = LoadLanes(pfPoint + 8) - akMean[2];
-        Project(NiSplatLane<0>(kOffset0), NiSplatLane<1>(kOffset0), NiSplatLane<2>(kOffset0));
-        Project(NiSplatLane<3>(kOffset0), NiSplatLane<0>(kOffset1), NiSplatLane<1>(kOffset1));
-        Project(NiSplatLane<2>(kOffset1), NiSplatLane<3>(kOffset1), NiSplatLane<0>(kOffset2));
-    }
-    kLow = kRunLow;
-    kHigh = kRunHigh;
-}
-
-#if NI_EIGHT_LANES
 __attribute__((target("avx"))) inline __m256 InBothHalves(NiFloatLanes kLanes) {
     const __m128 kHalf = std::bit_cast<__m128>(kLanes);
     return _mm256_insertf128_ps(_mm256_castps128_ps256(kHalf), kHalf, 1);
@@ -503,7 +422,94 @@ __attribute__((target("avx"))) inline void SpanFewByEight(const Record* pkRecord
     kHigh =
         std::bit_cast<NiFloatLanes>(_mm_max_ps(_mm256_castps256_ps128(kRunHigh), _mm256_extractf128_ps(kRunHigh, 1)));
 }
+
+// The extreme of each of the three axes' eight lanes, axis k in lane k and 0 in lane 3:
+// halves, then pairs of axes side by side, then the two pairs.
+template <bool bMax>
+__attribute__((target("avx"))) inline NiFloatLanes FoldAxisLanes(const __m256 (&akLanes)[3]) {
+    const auto Extreme = [](__m128 kA, __m128 kB) { return bMax ? _mm_max_ps(kA, kB) : _mm_min_ps(kA, kB); };
+    __m128 akHalf[3];
+    for (int k = 0; k < 3; ++k) {
+        akHalf[k] = Extreme(_mm256_castps256_ps128(akLanes[k]), _mm256_extractf128_ps(akLanes[k], 1));
+    }
+    const __m128 kZero = _mm_setzero_ps();
+    // Axes 0 and 1: lanes 0 and 2 from axis 0, 1 and 3 from axis 1; axis 2 beside zeros.
+    const __m128 k01 = Extreme(_mm_unpacklo_ps(akHalf[0], akHalf[1]), _mm_unpackhi_ps(akHalf[0], akHalf[1]));
+    const __m128 k2z = Extreme(_mm_unpacklo_ps(akHalf[2], kZero), _mm_unpackhi_ps(akHalf[2], kZero));
+    const __m128 kFolded = Extreme(_mm_movelh_ps(k01, k2z), _mm_movehl_ps(k2z, k01));
+    return std::bit_cast<NiFloatLanes>(kFolded);
+}
+
+__attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
+                                                const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
+                                                NiFloatLanes& kHigh) {
+    const __m256 akMean[3] = {_mm256_set1_ps(kMean.x), _mm256_set1_ps(kMean.y), _mm256_set1_ps(kMean.z)};
+    __m256 akAxis[3][3];
+    for (int k = 0; k < 3; ++k) {
+        akAxis[k][0] = _mm256_set1_ps(akBoxAxis[k].x);
+        akAxis[k][1] = _mm256_set1_ps(akBoxAxis[k].y);
+        akAxis[k][2] = _mm256_set1_ps(akBoxAxis[k].z);
+    }
+    __m256 akLow[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    __m256 akHigh[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+    const Record* apkRecord[8];
+    int j = iFirst;
+    for (; j + 7 <= iLast; j += 8) {
+        for (int i = 0; i < 8; ++i) apkRecord[i] = pkRecord + j + i;
+        SpanEight(apkRecord, akMean, akAxis, akLow, akHigh);
+    }
+    // Each axis's lanes folded together, axis k into lane k (lane 3 stays 0); any order
+    // gives the same extreme.
+    kLow = FoldAxisLanes<false>(akLow);
+    kHigh = FoldAxisLanes<true>(akHigh);
+    if (j <= iLast) {
+        // The last few records two at a time, the three axes side by side, as in a range
+        // of a few triangles.
+        const NiFloatLanes kMeanLanes{kMean.x, kMean.y, kMean.z, 0.0f};
+        const NiFloatLanes kAxisX{akBoxAxis[0].x, akBoxAxis[1].x, akBoxAxis[2].x, 0.0f};
+        const NiFloatLanes kAxisY{akBoxAxis[0].y, akBoxAxis[1].y, akBoxAxis[2].y, 0.0f};
+        const NiFloatLanes kAxisZ{akBoxAxis[0].z, akBoxAxis[1].z, akBoxAxis[2].z, 0.0f};
+        NiFloatLanes kLastLow;
+        NiFloatLanes kLastHigh;
+        SpanFewByEight(pkRecord, j, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLastLow, kLastHigh);
+        kLow = NiMinLanes(kLow, kLastLow);
+        kHigh = NiMaxLanes(kHigh, kLastHigh);
+    }
+}
+
+const bool g_bHasAvx = platform::CanRunAvx();
 #endif
+
+// The same extremes for a few records, one record at a time with the three axes side by
+// side (axis k in lane k of kAxisX, kAxisY, kAxisZ): nothing to fill or fold, so a range of
+// a few triangles costs what its corners do. Each projection is summed as in the lanes
+// above.
+[[gnu::always_inline]] inline void SpanFewWith(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes kMean,
+                                               NiFloatLanes kAxisX, NiFloatLanes kAxisY, NiFloatLanes kAxisZ,
+                                               NiFloatLanes& kLow, NiFloatLanes& kHigh) {
+    // The mean under the points' entries: x y z x, y z x y, z x y z.
+    const NiFloatLanes akMean[3] = {__builtin_shuffle(kMean, NiLaneMask{0, 1, 2, 0}),
+                                    __builtin_shuffle(kMean, NiLaneMask{1, 2, 0, 1}),
+                                    __builtin_shuffle(kMean, NiLaneMask{2, 0, 1, 2})};
+    NiFloatLanes kRunLow{};
+    NiFloatLanes kRunHigh{};
+    const auto Project = [&](NiFloatLanes kX, NiFloatLanes kY, NiFloatLanes kZ) {
+        const NiFloatLanes kProjection = kX * kAxisX + kY * kAxisY + kZ * kAxisZ;
+        kRunLow = NiMinLanes(kRunLow, kProjection);
+        kRunHigh = NiMaxLanes(kRunHigh, kProjection);
+    };
+    for (int j = iFirst; j <= iLast; ++j) {
+        const float* pfPoint = pkRecord[j].m_afPoint;
+        const NiFloatLanes kOffset0 = LoadLanes(pfPoint) - akMean[0];
+        const NiFloatLanes kOffset1 = LoadLanes(pfPoint + 4) - akMean[1];
+        const NiFloatLanes kOffset2 = LoadLanes(pfPoint + 8) - akMean[2];
+        Project(NiSplatLane<0>(kOffset0), NiSplatLane<1>(kOffset0), NiSplatLane<2>(kOffset0));
+        Project(NiSplatLane<3>(kOffset0), NiSplatLane<0>(kOffset1), NiSplatLane<1>(kOffset1));
+        Project(NiSplatLane<2>(kOffset1), NiSplatLane<3>(kOffset1), NiSplatLane<0>(kOffset2));
+    }
+    kLow = kRunLow;
+    kHigh = kRunHigh;
+}
 
 // The box of records iFirst..iLast: the eigenvectors as a right-handed frame around the mean,
 // spanning every corner. Built once for each lane width, so that the whole fit of a small
