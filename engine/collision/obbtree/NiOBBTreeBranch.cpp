@@ -800,11 +800,16 @@ inline unsigned int LaneBits(NiLaneMask kMask) {
 // sum as Side.
 class CentroidSides {
 public:
-    explicit CentroidSides(const NiOrientedBox& kBox)
-        : m_kAxisX{kBox.m_akAxis[0].x, kBox.m_akAxis[1].x, kBox.m_akAxis[2].x, 0.0f},
-          m_kAxisY{kBox.m_akAxis[0].y, kBox.m_akAxis[1].y, kBox.m_akAxis[2].y, 0.0f},
-          m_kAxisZ{kBox.m_akAxis[0].z, kBox.m_akAxis[1].z, kBox.m_akAxis[2].z, 0.0f},
-          m_kCenter{0.0f, kBox.m_kCenter.x, kBox.m_kCenter.y, kBox.m_kCenter.z} {}
+    // Each lane vector is one shuffle of rows of four loaded from the box's 15 floats
+    // (centre, axes, extents); the lanes nothing reads (3 of the axes, 0 of the centre) keep
+    // whatever the shuffle puts there.
+    explicit CentroidSides(const NiOrientedBox& kBox) {
+        const auto* pfBox = reinterpret_cast<const float*>(&kBox);
+        m_kAxisX = __builtin_shuffle(LoadLanes(pfBox + 3), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 6, 7});
+        m_kAxisY = __builtin_shuffle(LoadLanes(pfBox + 4), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 7, 7});
+        m_kAxisZ = __builtin_shuffle(LoadLanes(pfBox + 5), LoadLanes(pfBox + 8), NiLaneMask{0, 3, 7, 7});
+        m_kCenter = __builtin_shuffle(LoadLanes(pfBox), NiLaneMask{3, 0, 1, 2});
+    }
 
     // Bit k set where the record goes low on axis k: in the first half of a range what is
     // not below the centre, in the second what is above it.
