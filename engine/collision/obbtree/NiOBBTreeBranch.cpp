@@ -443,12 +443,14 @@ __attribute__((target("avx"))) inline NiFloatLanes FoldAxisLanes(const __m256 (&
 __attribute__((target("avx"))) void SpanByEight(const Record* pkRecord, int iFirst, int iLast, const NiVec3& kMean,
                                                 const NiVec3 (&akBoxAxis)[3], NiFloatLanes& kLow,
                                                 NiFloatLanes& kHigh) {
-    const __m256 akMean[3] = {_mm256_set1_ps(kMean.x), _mm256_set1_ps(kMean.y), _mm256_set1_ps(kMean.z)};
+    // Each value broadcast from memory in one step.
+    const __m256 akMean[3] = {_mm256_broadcast_ss(&kMean.x), _mm256_broadcast_ss(&kMean.y),
+                              _mm256_broadcast_ss(&kMean.z)};
     __m256 akAxis[3][3];
     for (int k = 0; k < 3; ++k) {
-        akAxis[k][0] = _mm256_set1_ps(akBoxAxis[k].x);
-        akAxis[k][1] = _mm256_set1_ps(akBoxAxis[k].y);
-        akAxis[k][2] = _mm256_set1_ps(akBoxAxis[k].z);
+        akAxis[k][0] = _mm256_broadcast_ss(&akBoxAxis[k].x);
+        akAxis[k][1] = _mm256_broadcast_ss(&akBoxAxis[k].y);
+        akAxis[k][2] = _mm256_broadcast_ss(&akBoxAxis[k].z);
     }
     __m256 akLow[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
     __m256 akHigh[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
