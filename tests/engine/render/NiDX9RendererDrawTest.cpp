@@ -165,22 +165,28 @@ struct Skin {
     NiPointer<NiSkinPartition> spPartition;
 };
 
+// A 64 x 64 renderer over a fresh recording system that the system factory serves; pkHalCaps,
+// when given, are the caps its hardware device reports.
+NiPointer<NiDX9Renderer> CreateRecordedRenderer(RecordingSystem*& rpkSystem, const GfxCaps* pkHalCaps = nullptr) {
+    NiDX9RendererLibrary::Shutdown();
+    NiDX9Renderer::ReleaseDirect3D();
+    rpkSystem = RecordingSystem::Create();
+    if (pkHalCaps != nullptr) rpkSystem->m_kCaps[kDeviceTypeHal] = *pkHalCaps;
+    rpkSystem->ServeFromFactory();
+    NiDX9RendererLibrary::Startup();
+    NiDX9Renderer::StartupParameters kParams;
+    kParams.m_uiWidth = 64;
+    kParams.m_uiHeight = 64;
+    kParams.m_uiDepthStencilFormat = kFormatD24S8;
+    return NiDX9Renderer::Create(kParams);
+}
+
 class NiDX9RendererDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = RecordingSystem::Create();
         GfxCaps caps = RecordingSystem::CapableCaps(kDeviceTypeHal);
         caps.m_uiMaxVertexBlendMatrices = 4;
-        m_pkSystem->m_kCaps[kDeviceTypeHal] = caps;
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
-        NiDX9Renderer::StartupParameters params;
-        params.m_uiWidth = 64;
-        params.m_uiHeight = 64;
-        params.m_uiDepthStencilFormat = kFormatD24S8;
-        m_spRenderer = NiDX9Renderer::Create(params);
+        m_spRenderer = CreateRecordedRenderer(m_pkSystem, &caps);
         ASSERT_NE(m_spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
         g_kRenderCounters.Reset();
     }
@@ -569,16 +575,7 @@ struct RecordScene {
     NiPointer<NiTextureEffect> m_spEffect;
 
     RecordScene() {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = RecordingSystem::Create();
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
-        NiDX9Renderer::StartupParameters kParams;
-        kParams.m_uiWidth = 64;
-        kParams.m_uiHeight = 64;
-        kParams.m_uiDepthStencilFormat = kFormatD24S8;
-        m_spRenderer = NiDX9Renderer::Create(kParams);
+        m_spRenderer = CreateRecordedRenderer(m_pkSystem);
 
         for (NiPointer<NiSourceTexture>& spTexture : m_aspTextures) {
             NiTexturePrefs kPrefs;
