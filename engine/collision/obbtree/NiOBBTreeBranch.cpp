@@ -17,20 +17,15 @@
 namespace {
 
 using Record = NiOBBTreeBranch::BuildData::Record;
+using Centroid = NiOBBTreeBranch::BuildData::Centroid;
 
 // The most records the few-record steps take: the split keeps four bits a record in one word.
 constexpr int MAX_FEW_TRIANGLES = 8;
 
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
-// Where the record keeps the weight, the weighted centroid, the weighted moments and the
-// triangle's index.
-enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4, TRIANGLE_INDEX = 10 };
-
-// The triangle of a record, which it carries (exactly, as a float) so that the build moves
-// no index lists.
-inline std::uint16_t TriangleOf(const Record& kRecord) {
-    return static_cast<std::uint16_t>(kRecord.m_afWeighted[TRIANGLE_INDEX]);
-}
+// Where the record keeps the corners, the weight and the weighted moments.
+enum RecordEntry { CORNERS = 0, WEIGHT = 9, WEIGHTED_MOMENT = 10 };
+static_assert(sizeof(Record) == 16 * sizeof(float) && int{WEIGHTED_MOMENT} + int{SECOND_MOMENT_COUNT} == 16);
 
 void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
     pfMoment[XX] += kV.x * kV.x;
@@ -42,9 +37,9 @@ void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
 }
 
 // c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
-void ComputeSecondMoment(const Record& kRecord, float* pfMoment) {
+void ComputeSecondMoment(const Record& kRecord, const Centroid& kCentroid, float* pfMoment) {
     std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
-    AddOuterProduct(pfMoment, kRecord.GetCentroid());
+    AddOuterProduct(pfMoment, kCentroid.GetPoint());
     for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, kRecord.GetCorner(k));
 }
 
@@ -89,8 +84,7 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
 // centroids: every entry as the scalar steps would form it (the moments summed from 0 in
 // the order centroid, v0, v1, v2). Lanes that repeat a triangle write its record again.
 [[gnu::always_inline]] inline void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea,
-                                                   const NiVec3Lanes& kCentroid, NiFloatLanes kIndex,
-                                                   Record* const* apkRecord) {
+                                                   const NiVec3Lanes& kCentroid, Record* const* apkRecord) {
     NiFloatLanes akMoment[SECOND_MOMENT_COUNT] = {};
     for (const NiVec3Lanes* pkPoint : {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]}) {
         akMoment[XX] += pkPoint->x * pkPoint->x;
@@ -100,28 +94,19 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
         akMoment[YZ] += pkPoint->y * pkPoint->z;
         akMoment[ZZ] += pkPoint->z * pkPoint->z;
     }
-    // The products the covariance would otherwise form for the triangle at every level,
-    // then the points.
-    static_assert(sizeof(Record) == 24 * sizeof(float));
-    NiFloatLanes akEntry[24];
-    akEntry[WEIGHT] = kArea;
-    akEntry[WEIGHTED_CENTROID] = kCentroid.x * kArea;
-    akEntry[WEIGHTED_CENTROID + 1] = kCentroid.y * kArea;
-    akEntry[WEIGHTED_CENTROID + 2] = kCentroid.z * kArea;
-    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) akEntry[WEIGHTED_MOMENT + k] = kArea * akMoment[k];
-    akEntry[TRIANGLE_INDEX] = kIndex;
-    akEntry[11] = NiFloatLanes{};
+    // The points, then the products the covariance would otherwise form for the triangle
+    // at every level.
+    NiFloatLanes akEntry[16];
     for (int c = 0; c < 3; ++c) {
-        akEntry[12 + 3 * c] = akCorner[c].x;
-        akEntry[12 + 3 * c + 1] = akCorner[c].y;
-        akEntry[12 + 3 * c + 2] = akCorner[c].z;
+        akEntry[CORNERS + 3 * c] = akCorner[c].x;
+        akEntry[CORNERS + 3 * c + 1] = akCorner[c].y;
+        akEntry[CORNERS + 3 * c + 2] = akCorner[c].z;
     }
-    akEntry[21] = kCentroid.x;
-    akEntry[22] = kCentroid.y;
-    akEntry[23] = kCentroid.z;
+    akEntry[WEIGHT] = kArea;
+    for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) akEntry[WEIGHTED_MOMENT + k] = kArea * akMoment[k];
     float* apfRow[4];
-    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afWeighted;
-    StoreRecordLanes(akEntry, 6, apfRow);
+    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afEntry;
+    StoreRecordLanes(akEntry, 4, apfRow);
 }
 
 // The corners of up to four triangles of the list, triangle i in lane i (the last again in
@@ -140,10 +125,12 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
 }
 
 // The records of pusList[iFirst..iLast], at the same positions of an array as long as the
-// list, with the areas and centroids kData holds.
+// list, with the areas and centroids kData holds; the centroids at the same positions of
+// akCentroid.
 std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const std::uint16_t* pusList, int iFirst,
-                                  int iLast) {
+                                  int iLast, std::vector<Centroid>& akCentroid) {
     std::vector<Record> kRecords(static_cast<std::size_t>(iLast) + 1);
+    akCentroid.assign(kRecords.size(), Centroid{});
     for (int j = iFirst; j <= iLast; j += 4) {
         const int iCount = std::min(4, iLast - j + 1);
         NiVec3Lanes akCorner[3];
@@ -158,50 +145,97 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
                                  apkTriangle[3]->m_fArea};
         const NiVec3Lanes kCentroid = NiVec3Lanes::FromVectors(apkTriangle[0]->m_kCentroid, apkTriangle[1]->m_kCentroid,
                                                                apkTriangle[2]->m_kCentroid, apkTriangle[3]->m_kCentroid);
-        NiFloatLanes kIndex;
-        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(pusList[j + std::min(i, iCount - 1)]);
-        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
+        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+        for (int i = 0; i < iCount; ++i) {
+            const NiVec3& kPoint = apkTriangle[i]->m_kCentroid;
+            akCentroid[j + i] = Centroid{{kPoint.x, kPoint.y, kPoint.z, 0.0f}};
+        }
     }
     return kRecords;
 }
 
-// The twelve weighted entries of records iFirst..iLast, each summed in list order from 0.
-[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, int iFirst, int iLast,
-                                                     NiFloatLanes (&akTotal)[3]) {
-    for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfWeighted = pkRecord[j].m_afWeighted;
-        for (int k = 0; k < 3; ++k) akTotal[k] += LoadLanes(pfWeighted + 4 * k);
+// The centroid of a record's triangle, x, y and z in lanes 0..2, formed as the triangle's
+// own was; lane 3 holds what the same steps make of the entries beside the corners.
+[[gnu::always_inline]] inline NiFloatLanes CentroidLanes(const float* pfEntry) {
+    const NiFloatLanes kV0 = LoadLanes(pfEntry + CORNERS);
+    const NiFloatLanes kV1 = LoadLanes(pfEntry + CORNERS + 3);
+    const NiFloatLanes kV2 = LoadLanes(pfEntry + CORNERS + 6);
+    return (kV2 + (kV0 + kV1)) * NiFillLanes(NiOBBTreeNode::ONE_THIRD);
+}
+
+// The sums as the covariance reads them, from entries 8..15 of the records' sums (kLow and
+// kHigh; entry 8, v2.z, unused) and the weighted centroids' (x, y, z): the weight and the
+// weighted centroid, then xx xy xz yy, then yz zz.
+inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kCentroidSum,
+                          NiFloatLanes (&akTotal)[3]) {
+    static_assert(WEIGHT == 9 && WEIGHTED_MOMENT == 10);
+    akTotal[0] = __builtin_shuffle(kLow, kCentroidSum, NiLaneMask{1, 4, 5, 6});
+    akTotal[1] = __builtin_shuffle(kLow, kHigh, NiLaneMask{2, 3, 4, 5});
+    akTotal[2] = __builtin_shuffle(kHigh, NiLaneMask{2, 3, 2, 3});
+}
+
+// The centroid at position j: formed from the record and left in pkCentroid where
+// bFormCentroids, else the one pkCentroid holds.
+template <bool bFormCentroids>
+[[gnu::always_inline]] inline NiFloatLanes CentroidAt(const Record* pkRecord, Centroid* pkCentroid, int j) {
+    NiFloatLanes kCentroid;
+    if constexpr (bFormCentroids) {
+        kCentroid = CentroidLanes(pkRecord[j].m_afEntry);
+        std::memcpy(pkCentroid[j].m_afEntry, &kCentroid, sizeof(kCentroid));
+    } else {
+        kCentroid = LoadLanes(pkCentroid[j].m_afEntry);
     }
+    return kCentroid;
+}
+
+// The weight, weighted centroid and weighted moments of records iFirst..iLast, each summed
+// in list order from 0.
+template <bool bFormCentroids>
+[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, Centroid* pkCentroid, int iFirst,
+                                                     int iLast, NiFloatLanes (&akTotal)[3]) {
+    NiFloatLanes kLow{};
+    NiFloatLanes kHigh{};
+    NiFloatLanes kCentroidSum{};
+    for (int j = iFirst; j <= iLast; ++j) {
+        const float* pfEntry = pkRecord[j].m_afEntry;
+        const NiFloatLanes kCentroid = CentroidAt<bFormCentroids>(pkRecord, pkCentroid, j);
+        kCentroidSum += kCentroid * NiFillLanes(pfEntry[WEIGHT]);
+        kLow += LoadLanes(pfEntry + 8);
+        kHigh += LoadLanes(pfEntry + 12);
+    }
+    ArrangeTotals(kLow, kHigh, kCentroidSum, akTotal);
 }
 
 #if NI_EIGHT_LANES
-// The same sums in one eight-lane and one four-lane step a record where the processor has AVX.
-__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, int iFirst, int iLast,
-                                                              NiFloatLanes (&akTotal)[3]) {
-    __m256 kLow = _mm256_insertf128_ps(_mm256_castps128_ps256(akTotal[0]), akTotal[1], 1);
-    __m128 kHigh = akTotal[2];
+// The same sums with entries 8..15 in one eight-lane step where the processor has AVX.
+template <bool bFormCentroids>
+__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, Centroid* pkCentroid,
+                                                              int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
+    __m256 kSum = _mm256_setzero_ps();
+    __m128 kCentroidSum = _mm_setzero_ps();
     for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfWeighted = pkRecord[j].m_afWeighted;
-        kLow = _mm256_add_ps(kLow, _mm256_load_ps(pfWeighted));
-        kHigh = _mm_add_ps(kHigh, _mm_load_ps(pfWeighted + 8));
+        const float* pfEntry = pkRecord[j].m_afEntry;
+        const __m128 kCentroid = std::bit_cast<__m128>(CentroidAt<bFormCentroids>(pkRecord, pkCentroid, j));
+        kCentroidSum = _mm_add_ps(kCentroidSum, _mm_mul_ps(kCentroid, _mm_broadcast_ss(pfEntry + WEIGHT)));
+        kSum = _mm256_add_ps(kSum, _mm256_load_ps(pfEntry + 8));
     }
-    akTotal[0] = _mm256_castps256_ps128(kLow);
-    akTotal[1] = _mm256_extractf128_ps(kLow, 1);
-    akTotal[2] = kHigh;
+    ArrangeTotals(std::bit_cast<NiFloatLanes>(_mm256_castps256_ps128(kSum)),
+                  std::bit_cast<NiFloatLanes>(_mm256_extractf128_ps(kSum, 1)),
+                  std::bit_cast<NiFloatLanes>(kCentroidSum), akTotal);
 }
 #endif
 
 // The weight, weighted centroid and weighted moments of triangles without area, which
 // all count alike: 1, the centroid and the unweighted moments, summed in list order from 0.
 // Laid out as the weighted sums are.
-[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
+[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, const Centroid* pkCentroid, int iFirst, int iLast,
+                                     NiFloatLanes (&akTotal)[3]) {
     NiVec3 kSum = NiVec3::ZERO;
     float afSum[SECOND_MOMENT_COUNT] = {};
     for (int j = iFirst; j <= iLast; ++j) {
-        const Record& kRecord = pkRecord[j];
         float afMoment[SECOND_MOMENT_COUNT];
-        ComputeSecondMoment(kRecord, afMoment);
-        kSum += kRecord.GetCentroid();
+        ComputeSecondMoment(pkRecord[j], pkCentroid[j], afMoment);
+        kSum += pkCentroid[j].GetPoint();
         for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
     }
     akTotal[0] = NiFloatLanes{static_cast<float>(iLast - iFirst + 1), kSum.x, kSum.y, kSum.z};
@@ -209,26 +243,28 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
     akTotal[2] = NiFloatLanes{afSum[YZ], afSum[ZZ], 0.0f, 0.0f};
 }
 
-// The covariance of the triangles of records iFirst..iLast and their weighted mean. One
-// pass sums the weight, the weighted centroids and the weighted second moments, all twelve
-// entries of a record at once (each entry still summed in list order from 0); the mean
-// and the covariance entries are then formed side by side, each as alone.
-template <bool bEightLanes>
-[[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, int iFirst, int iLast,
-                                                      NiVec3& kMean) {
-    static_assert(WEIGHT == 0 && WEIGHTED_CENTROID == 1 && WEIGHTED_MOMENT == 4 && XX == 0 && YY == 3 && ZZ == 5);
-    NiFloatLanes akTotal[3] = {};
+// The covariance of the triangles of records iFirst..iLast and their weighted mean, with
+// the centroids at their positions in pkCentroid: formed from the records and left there
+// where bFormCentroids. One pass sums the weight, the weighted centroids and the weighted
+// second moments, the entries of a record side by side (each entry still summed in list
+// order from 0); the mean and the covariance entries are then formed side by side, each as
+// alone.
+template <bool bEightLanes, bool bFormCentroids>
+[[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, Centroid* pkCentroid, int iFirst,
+                                                      int iLast, NiVec3& kMean) {
+    static_assert(XX == 0 && YY == 3 && ZZ == 5);
+    NiFloatLanes akTotal[3];
 #if NI_EIGHT_LANES
     if constexpr (bEightLanes) {
-        SumWeightedByEight(pkRecord, iFirst, iLast, akTotal);
+        SumWeightedByEight<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, akTotal);
     } else {
-        SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
+        SumWeightedByFour<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, akTotal);
     }
 #else
-    SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
+    SumWeightedByFour<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, akTotal);
 #endif
     // Triangles without area would give 0 / 0.
-    if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, iFirst, iLast, akTotal);
+    if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, pkCentroid, iFirst, iLast, akTotal);
     const float fWeight = akTotal[0][0];
     // Lanes 1..3: the mean.
     const NiFloatLanes kMeanLanes = akTotal[0] / NiFillLanes(fWeight);
@@ -244,32 +280,35 @@ template <bool bEightLanes>
                    kFirst[2], kSecond[0], kSecond[1]);
 }
 
-NiMat33 SumCovarianceByFour(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean) {
-    return SumCovarianceWith<false>(pkRecord, iFirst, iLast, kMean);
+template <bool bFormCentroids>
+NiMat33 SumCovarianceByFour(const Record* pkRecord, Centroid* pkCentroid, int iFirst, int iLast, NiVec3& kMean) {
+    return SumCovarianceWith<false, bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
 }
 
 #if NI_EIGHT_LANES
-__attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, int iFirst, int iLast,
-                                                            NiVec3& kMean) {
-    return SumCovarianceWith<true>(pkRecord, iFirst, iLast, kMean);
+template <bool bFormCentroids>
+__attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, Centroid* pkCentroid,
+                                                            int iFirst, int iLast, NiVec3& kMean) {
+    return SumCovarianceWith<true, bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
 }
 #endif
 
-[[gnu::always_inline]] inline NiMat33 SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
-                                                    bool bEightLanes) {
+template <bool bFormCentroids>
+[[gnu::always_inline]] inline NiMat33 SumCovariance(const Record* pkRecord, Centroid* pkCentroid, int iFirst,
+                                                    int iLast, NiVec3& kMean, bool bEightLanes) {
 #if NI_EIGHT_LANES
-    if (bEightLanes) return SumCovarianceByEight(pkRecord, iFirst, iLast, kMean);
+    if (bEightLanes) return SumCovarianceByEight<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
 #else
     (void)bEightLanes;
 #endif
-    return SumCovarianceByFour(pkRecord, iFirst, iLast, kMean);
+    return SumCovarianceByFour<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
 }
 
 // The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
 // component d of corner c, and c = 3 is the centroid.
 void LoadPointLanes(const Record* const* apkRecord, NiFloatLanes (&akPoint)[12]) {
     const float* apfRow[4];
-    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afPoint;
+    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afEntry;
     LoadRecordLanes(apfRow, 3, akPoint);
 }
 
@@ -340,8 +379,8 @@ __attribute__((target("avx"))) inline void SpanEight(const Record* const* apkRec
     for (int b = 0; b < 3; ++b) {
         __m256 akRow[4];
         for (int i = 0; i < 4; ++i) {
-            akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(apkRecord[i]->m_afPoint + 4 * b)),
-                                            _mm_loadu_ps(apkRecord[i + 4]->m_afPoint + 4 * b), 1);
+            akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(apkRecord[i]->m_afEntry + 4 * b)),
+                                            _mm_loadu_ps(apkRecord[i + 4]->m_afEntry + 4 * b), 1);
         }
         const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
         const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
@@ -402,8 +441,8 @@ __attribute__((target("avx"))) inline void SpanFewByEight(const Record* pkRecord
     __m256 kRunLow = _mm256_setzero_ps();
     __m256 kRunHigh = _mm256_setzero_ps();
     for (int j = iFirst; j <= iLast; j += 2) {
-        const float* pfFirst = pkRecord[j].m_afPoint;
-        const float* pfSecond = pkRecord[std::min(j + 1, iLast)].m_afPoint;
+        const float* pfFirst = pkRecord[j].m_afEntry;
+        const float* pfSecond = pkRecord[std::min(j + 1, iLast)].m_afEntry;
         __m256 akOffset[3];
         for (int b = 0; b < 3; ++b) {
             const __m256 kPoints = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pfFirst + 4 * b)),
@@ -501,7 +540,7 @@ const bool g_bHasAvx = platform::CanRunAvx();
         kRunHigh = NiMaxLanes(kRunHigh, kProjection);
     };
     for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfPoint = pkRecord[j].m_afPoint;
+        const float* pfPoint = pkRecord[j].m_afEntry;
         const NiFloatLanes kOffset0 = LoadLanes(pfPoint) - akMean[0];
         const NiFloatLanes kOffset1 = LoadLanes(pfPoint + 4) - akMean[1];
         const NiFloatLanes kOffset2 = LoadLanes(pfPoint + 8) - akMean[2];
@@ -616,7 +655,7 @@ __attribute__((target("avx"))) NiOrientedBox SpanRecordsByEight(const Record* pk
     return SpanRecordsByFour(pkRecord, iFirst, iLast, kMean, kVectors, iFew);
 }
 
-// Moves a record in blocks of eight floats: three moves each way where the processor moves
+// Moves a record in blocks of eight floats: two moves each way where the processor moves
 // eight floats at once.
 template <bool bByBlocks>
 [[gnu::always_inline]] inline void MoveRecord(Record& kTo, const Record& kFrom) {
@@ -625,39 +664,36 @@ template <bool bByBlocks>
         return;
     }
     using Block = float __attribute__((vector_size(32), may_alias));
-    static_assert(sizeof(Record) == 3 * sizeof(Block) && alignof(Record) == sizeof(Block));
+    static_assert(sizeof(Record) == 2 * sizeof(Block) && alignof(Record) % sizeof(Block) == 0);
     const Block* pkFrom = reinterpret_cast<const Block*>(&kFrom);
     Block* pkTo = reinterpret_cast<Block*>(&kTo);
     const Block k0 = pkFrom[0];
     const Block k1 = pkFrom[1];
-    const Block k2 = pkFrom[2];
     pkTo[0] = k0;
     pkTo[1] = k1;
-    pkTo[2] = k2;
 }
 
 #if NI_EIGHT_LANES
-// Which of records pkRecord[0..7] go low on one axis (bit i for record i): the split's
-// Side and its rule for the two halves (see SplitRecordsWith), eight records at once;
-// iFirstHalf of them, from the first, are in the first half.
-__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Record* pkRecord, const NiVec3& kCenter,
+// Which of the triangles of centroids pkCentroid[0..7] go low on one axis (bit i for
+// centroid i): the split's Side and its rule for the two halves (see SplitRecordsWith),
+// eight at once; iFirstHalf of them, from the first, are in the first half.
+__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Centroid* pkCentroid, const NiVec3& kCenter,
                                                                 const NiVec3& kAxis, int iFirstHalf) {
     const __m256 akCenter[3] = {_mm256_set1_ps(kCenter.x), _mm256_set1_ps(kCenter.y), _mm256_set1_ps(kCenter.z)};
     const __m256 akAxis[3] = {_mm256_set1_ps(kAxis.x), _mm256_set1_ps(kAxis.y), _mm256_set1_ps(kAxis.z)};
-    // Entries 8..11 of the points (v2.z and the centroid) of records i and i + 4 side by
-    // side, transposed within each half.
+    // Centroids i and i + 4 side by side, transposed within each half.
     __m256 akRow[4];
     for (int i = 0; i < 4; ++i) {
-        akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pkRecord[i].m_afPoint + 8)),
-                                        _mm_load_ps(pkRecord[i + 4].m_afPoint + 8), 1);
+        akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pkCentroid[i].m_afEntry)),
+                                        _mm_load_ps(pkCentroid[i + 4].m_afEntry), 1);
     }
     const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
     const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
     const __m256 kHigh01 = _mm256_unpackhi_ps(akRow[0], akRow[1]);
     const __m256 kHigh23 = _mm256_unpackhi_ps(akRow[2], akRow[3]);
-    const __m256 kX = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 kY = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 kZ = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 kX = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 kY = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 kZ = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(1, 0, 1, 0));
     // (c - centre) . axis, summed as NiVec3::Dot sums.
     const __m256 kSide = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(kX, akCenter[0]), akAxis[0]),
                                                      _mm256_mul_ps(_mm256_sub_ps(kY, akCenter[1]), akAxis[1])),
@@ -714,22 +750,21 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
 #endif
 
 // When no axis parts the records: they keep their order, first..mid low and mid+1..last high.
-template <bool bLists>
 inline void SplitAtMiddle(const std::uint16_t* pusCurrent, const Record* pkCurrent, std::uint16_t* pusScratch,
                           Record* pkScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
-    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
     std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
     iLowEnd = (iFirst + iLast) / 2;
     iHighStart = iLowEnd + 1;
 }
 
-// Partition on records: each index moves with its record, so the next level reads both in
-// order.
-template <bool bByBlocks, bool bLists>
+// Partition on records, by the centroids at their positions: each index moves with its
+// record, so the next level reads both in order.
+template <bool bByBlocks>
 [[gnu::always_inline]] inline void SplitRecordsWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                  const Record* pkCurrent, std::uint16_t* pusScratch,
-                                                  Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
-                                                  int& iHighStart) {
+                                                  const Record* pkCurrent, const Centroid* pkCentroid,
+                                                  std::uint16_t* pusScratch, Record* pkScratch, int iFirst,
+                                                  int iLast, int& iLowEnd, int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
     // Locals, so the stores into the lists cannot be taken to change them.
     const NiVec3 kCenter = kBox.m_kCenter;
@@ -745,21 +780,21 @@ template <bool bByBlocks, bool bLists>
             iHigh -= 1 - iToLow;
             // Chosen by arithmetic: a conditional here becomes a branch around the copy.
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
-            if constexpr (bLists) pusScratch[iTo] = pusCurrent[j];
+            pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         };
-        const auto Side = [&](int j) { return (pkCurrent[j].GetCentroid() - kCenter).Dot(kAxis); };
+        const auto Side = [&](int j) { return (pkCentroid[j].GetPoint() - kCenter).Dot(kAxis); };
         int j = iFirst;
 #if NI_EIGHT_LANES
         if constexpr (bByBlocks) {
             // Whole groups of eight find their sides at once; the rest one by one.
             for (; j + 7 <= iLast; j += 8) {
                 const unsigned int uiLow =
-                    SidesOfEight(pkCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
+                    SidesOfEight(pkCentroid + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
                 int aiTo[8];
                 PlacesOfEight(uiLow, iLow, iHigh, aiTo);
                 for (int i = 0; i < 8; ++i) {
-                    if constexpr (bLists) pusScratch[aiTo[i]] = pusCurrent[j + i];
+                    pusScratch[aiTo[i]] = pusCurrent[j + i];
                     MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
                 }
             }
@@ -771,19 +806,18 @@ template <bool bByBlocks, bool bLists>
         iHighStart = iHigh;
         if (iLow >= iFirst && iHigh <= iLast) return;
     }
-    SplitAtMiddle<bLists>(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    SplitAtMiddle(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 #if NI_EIGHT_LANES
 // The same split where the processor has AVX, which finds sides eight records at a time and
 // moves records in fewer steps.
-template <bool bLists>
 __attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                    const Record* pkCurrent, std::uint16_t* pusScratch,
-                                                    Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
-                                                    int& iHighStart) {
-    SplitRecordsWith<true, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                                   iHighStart);
+                                                    const Record* pkCurrent, const Centroid* pkCentroid,
+                                                    std::uint16_t* pusScratch, Record* pkScratch, int iFirst,
+                                                    int iLast, int& iLowEnd, int& iHighStart) {
+    SplitRecordsWith<true>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                           iHighStart);
 }
 #endif
 
@@ -803,22 +837,22 @@ inline unsigned int LaneBits(NiLaneMask kMask) {
 class CentroidSides {
 public:
     // Each lane vector is one shuffle of rows of four loaded from the box's 15 floats
-    // (centre, axes, extents); the lanes nothing reads (3 of the axes, 0 of the centre) keep
-    // whatever the shuffle puts there.
+    // (centre, axes, extents), or the first row; the lanes nothing reads (lane 3 of each)
+    // keep whatever the load puts there.
     explicit CentroidSides(const NiOrientedBox& kBox) {
         const auto* pfBox = reinterpret_cast<const float*>(&kBox);
         m_kAxisX = __builtin_shuffle(LoadLanes(pfBox + 3), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 6, 7});
         m_kAxisY = __builtin_shuffle(LoadLanes(pfBox + 4), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 7, 7});
         m_kAxisZ = __builtin_shuffle(LoadLanes(pfBox + 5), LoadLanes(pfBox + 8), NiLaneMask{0, 3, 7, 7});
-        m_kCenter = __builtin_shuffle(LoadLanes(pfBox), NiLaneMask{3, 0, 1, 2});
+        m_kCenter = LoadLanes(pfBox);
     }
 
-    // Bit k set where the record goes low on axis k: in the first half of a range what is
-    // not below the centre, in the second what is above it.
-    unsigned int GoesLow(const Record& kRecord, bool bFirstHalf) const {
-        const NiFloatLanes kOffset = LoadLanes(kRecord.m_afPoint + 8) - m_kCenter;
-        const NiFloatLanes kSide = NiSplatLane<1>(kOffset) * m_kAxisX + NiSplatLane<2>(kOffset) * m_kAxisY +
-                                   NiSplatLane<3>(kOffset) * m_kAxisZ;
+    // Bit k set where the triangle of the centroid goes low on axis k: in the first half of
+    // a range what is not below the centre, in the second what is above it.
+    unsigned int GoesLow(const Centroid& kCentroid, bool bFirstHalf) const {
+        const NiFloatLanes kOffset = LoadLanes(kCentroid.m_afEntry) - m_kCenter;
+        const NiFloatLanes kSide = NiSplatLane<0>(kOffset) * m_kAxisX + NiSplatLane<1>(kOffset) * m_kAxisY +
+                                   NiSplatLane<2>(kOffset) * m_kAxisZ;
         const NiFloatLanes kZero{};
         return (bFirstHalf ? LaneBits(~(kSide < kZero)) : LaneBits(kSide > kZero)) & 7u;
     }
@@ -827,14 +861,14 @@ private:
     NiFloatLanes m_kAxisX;
     NiFloatLanes m_kAxisY;
     NiFloatLanes m_kAxisZ;
-    // Under entries 8..11 of the points (v2.z and the centroid).
+    // Under a centroid's x, y and z (lane 3 is the first axis's x).
     NiFloatLanes m_kCenter;
 };
 
-// Whether the second of two records is the one that goes low when they split: where the
-// first axis that parts them sends it low. Otherwise the first goes low (also when no axis
-// parts them and the split falls in the middle).
-inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Record& kFirst, const Record& kSecond) {
+// Whether the second of two triangles (by their centroids) is the one that goes low when
+// they split: where the first axis that parts them sends it low. Otherwise the first goes
+// low (also when no axis parts them and the split falls in the middle).
+inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Centroid& kFirst, const Centroid& kSecond) {
     const CentroidSides kSides(kBox);
     const unsigned int uiSecondLow = kSides.GoesLow(kSecond, false);
     const unsigned int uiParted = kSides.GoesLow(kFirst, true) ^ uiSecondLow;
@@ -843,18 +877,18 @@ inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Record& kFirst,
 
 // The same split of a range of at most eight records: the sides on all three axes are found
 // at once, and the records move only for the axis that gives two parts.
-template <bool bByBlocks, bool bLists>
+template <bool bByBlocks>
 [[gnu::always_inline]] inline void SplitFewWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                const Record* pkCurrent, std::uint16_t* pusScratch,
-                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
-                                                int& iHighStart) {
+                                                const Record* pkCurrent, const Centroid* pkCentroid,
+                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
+                                                int& iLowEnd, int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
     if (iLast == iFirst + 1) {
-        const int iLowFrom = SecondOfPairGoesLow(kBox, pkCurrent[iFirst], pkCurrent[iLast]) ? iLast : iFirst;
+        const int iLowFrom = SecondOfPairGoesLow(kBox, pkCentroid[iFirst], pkCentroid[iLast]) ? iLast : iFirst;
         const int iHighFrom = iFirst + iLast - iLowFrom;
-        if constexpr (bLists) pusScratch[iFirst] = pusCurrent[iLowFrom];
+        pusScratch[iFirst] = pusCurrent[iLowFrom];
         MoveRecord<bByBlocks>(pkScratch[iFirst], pkCurrent[iLowFrom]);
-        if constexpr (bLists) pusScratch[iLast] = pusCurrent[iHighFrom];
+        pusScratch[iLast] = pusCurrent[iHighFrom];
         MoveRecord<bByBlocks>(pkScratch[iLast], pkCurrent[iHighFrom]);
         iLowEnd = iFirst;
         iHighStart = iLast;
@@ -863,7 +897,7 @@ template <bool bByBlocks, bool bLists>
     const CentroidSides kSides(kBox);
     // Four bits a record, from the first: bit k of record i is set where it goes low on axis k.
     unsigned int uiLow = 0;
-    for (int j = iFirst; j <= iLast; ++j) uiLow |= kSides.GoesLow(pkCurrent[j], j <= iMid) << (4 * (j - iFirst));
+    for (int j = iFirst; j <= iLast; ++j) uiLow |= kSides.GoesLow(pkCentroid[j], j <= iMid) << (4 * (j - iFirst));
     const unsigned int uiEvery = 0x11111111u >> (4 * (7 - (iLast - iFirst)));
     for (int k = 0; k < 3; ++k) {
         const unsigned int uiAxisLow = (uiLow >> k) & uiEvery;
@@ -875,51 +909,50 @@ template <bool bByBlocks, bool bLists>
             iLow += iToLow;
             iHigh -= 1 - iToLow;
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
-            if constexpr (bLists) pusScratch[iTo] = pusCurrent[j];
+            pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         }
         iLowEnd = iLow;
         iHighStart = iHigh;
         return;
     }
-    SplitAtMiddle<bLists>(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    SplitAtMiddle(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 #if NI_EIGHT_LANES
-template <bool bLists>
 __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                const Record* pkCurrent, std::uint16_t* pusScratch,
-                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
-                                                int& iHighStart) {
-    SplitFewWith<true, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                               iHighStart);
+                                                const Record* pkCurrent, const Centroid* pkCentroid,
+                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
+                                                int& iLowEnd, int& iHighStart) {
+    SplitFewWith<true>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                       iHighStart);
 }
 #endif
 
-template <bool bLists>
 [[gnu::always_inline]] inline void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
                                                 const std::uint16_t* pusCurrent, const Record* pkCurrent,
-                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
-                                                int& iLowEnd, int& iHighStart) {
+                                                const Centroid* pkCentroid, std::uint16_t* pusScratch,
+                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                int& iHighStart) {
     const bool bFew = iLast - iFirst < std::min(kData.m_iFewTriangles, MAX_FEW_TRIANGLES);
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
         if (bFew) {
-            SplitFewAvx<bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                                iHighStart);
+            SplitFewAvx(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                        iHighStart);
         } else {
-            SplitRecordsAvx<bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                                    iHighStart);
+            SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                            iHighStart);
         }
         return;
     }
 #endif
     if (bFew) {
-        SplitFewWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                                    iHighStart);
+        SplitFewWith<false>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                            iHighStart);
     } else {
-        SplitRecordsWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                                iHighStart);
+        SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast,
+                                iLowEnd, iHighStart);
     }
 }
 
@@ -939,9 +972,7 @@ template <bool bLists>
         Record* apkRecord[4];
         for (int i = 0; i < 4; ++i) apkRecord[i] = &pkRecord[j + std::min(i, iCount - 1)];
         for (int i = 0; i < iCount; ++i) kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
-        NiFloatLanes kIndex;
-        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(j + std::min(i, iCount - 1));
-        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
+        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
     }
 }
 
@@ -981,6 +1012,7 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
         // Every record is written before it is read; the arrays are not cleared.
         m_apkRecord[l].reset(new Record[usTriangleCount]);
     }
+    m_pkCentroid.reset(new Centroid[usTriangleCount]);
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
 #if NI_EIGHT_LANES
     if (m_bEightLanes) {
@@ -1012,14 +1044,17 @@ NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
-    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
-    return SumCovariance(kRecords.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
+    std::vector<Centroid> kCentroids;
+    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast, kCentroids);
+    return SumCovariance<false>(kRecords.data(), kCentroids.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
 }
 
 NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast) {
-    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
+    std::vector<Centroid> kCentroids;
+    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast, kCentroids);
     NiVec3 kMean;
-    const NiMat33 kCovariance = SumCovariance(kRecords.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
+    const NiMat33 kCovariance =
+        SumCovariance<false>(kRecords.data(), kCentroids.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
@@ -1028,10 +1063,11 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
 
 void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                 std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
-    const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast);
+    std::vector<Centroid> kCentroids;
+    const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast, kCentroids);
     std::vector<Record> kScratch(kCurrent.size());
-    SplitRecords<true>(kData, kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast,
-                       iLowEnd, iHighStart);
+    SplitRecords(kData, kBox, pusCurrent, kCurrent.data(), kCentroids.data(), pusScratch, kScratch.data(), iFirst,
+                 iLast, iLowEnd, iHighStart);
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
@@ -1063,15 +1099,20 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         kPending.resize(kPending.size() - uiCount);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
+            // The build forms each range's centroids from its records for the split.
             akCovariance[b] =
-                SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
-                              kData.m_bEightLanes);
+                SumCovariance<true>(kData.m_apkRecord[kRange.m_iList].get(), kData.m_pkCentroid.get(),
+                                    kRange.m_iFirst, kRange.m_iLast, akMean[b], kData.m_bEightLanes);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
+            const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
+            std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
+            // Left by this range's sums.
+            const Centroid* pkCentroid = kData.m_pkCentroid.get();
             const NiOrientedBox kBox =
                 SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b], kData.m_bEightLanes,
                             kData.m_iFewTriangles);
@@ -1090,28 +1131,29 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
 
             if (kRange.m_iLast == kRange.m_iFirst + 1 && kData.m_iFewTriangles >= 2) {
                 // Two triangles part into two leaves, read where they are: neither moves.
-                const int iLowAt = SecondOfPairGoesLow(kBox, pkCurrent[kRange.m_iFirst], pkCurrent[kRange.m_iLast])
-                                       ? kRange.m_iLast
-                                       : kRange.m_iFirst;
+                const int iLowAt =
+                    SecondOfPairGoesLow(kBox, pkCentroid[kRange.m_iFirst], pkCentroid[kRange.m_iLast])
+                        ? kRange.m_iLast
+                        : kRange.m_iFirst;
                 const int iAt[2] = {iLowAt, kRange.m_iFirst + kRange.m_iLast - iLowAt};
                 for (int c = 1; c >= 0; --c) {
-                    apfLeafCorners[uiLeafCount] = pkCurrent[iAt[c]].m_afPoint;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkCurrent[iAt[c]])};
+                    apfLeafCorners[uiLeafCount] = pkCurrent[iAt[c]].m_afEntry;
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusCurrent[iAt[c]]};
                 }
                 continue;
             }
             int iLowEnd = 0;
             int iHighStart = 0;
-            SplitRecords<false>(kData, kBox, nullptr, pkCurrent, nullptr, pkScratch, kRange.m_iFirst,
-                                kRange.m_iLast, iLowEnd, iHighStart);
+            SplitRecords(kData, kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, kRange.m_iFirst,
+                         kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
             for (int c = 1; c >= 0; --c) {
                 const PendingRange& kPart = akPart[c];
                 if (kPart.m_iFirst == kPart.m_iLast) {
                     // The record stays where the split put it: no later range covers it.
-                    apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afPoint;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkScratch[kPart.m_iFirst])};
+                    apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afEntry;
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
                 } else {
                     kPending.push_back({&kBranch.m_apkChild[c], kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
                 }

@@ -29,22 +29,25 @@ public:
             float m_fArea;
             NiVec3 m_kCentroid;
         };
-        // Everything a level reads of one triangle, in one aligned record that moves with
-        // the triangle's index from list to list, so that every level reads its range in
-        // order. Aligned to its three blocks of eight floats.
-        struct alignas(32) Record {
-            // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
-            // + v2 v2^T (xx, xy, xz, yy, yz, zz), the triangle's index in the mesh's list (a
-            // float, exact for every index), and one unused entry.
-            float m_afWeighted[12];
-            // The model-space corners v0, v1, v2 and the centroid, x, y and z each. Plain
-            // floats, so that the record arrays are not cleared when they are made.
-            float m_afPoint[12];
+        // What moves with a triangle from list to list, in one record of a cache line, so
+        // that every level reads its range in order: the model-space corners v0, v1, v2 (x, y
+        // and z each), the area, and the area times c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx,
+        // xy, xz, yy, yz, zz). The centroid c is formed again from the corners where a level
+        // needs it, by the steps that formed it first. Plain floats, so that the record
+        // arrays are not cleared when they are made.
+        struct alignas(64) Record {
+            float m_afEntry[16];
 
             NiVec3 GetCorner(int iCorner) const {
-                return NiVec3(m_afPoint[3 * iCorner], m_afPoint[3 * iCorner + 1], m_afPoint[3 * iCorner + 2]);
+                return NiVec3(m_afEntry[3 * iCorner], m_afEntry[3 * iCorner + 1], m_afEntry[3 * iCorner + 2]);
             }
-            NiVec3 GetCentroid() const { return GetCorner(3); }
+        };
+        // A triangle's centroid, at its position in a range while a level works on it; the
+        // fourth float is whatever was formed beside it.
+        struct alignas(16) Centroid {
+            float m_afEntry[4];
+
+            NiVec3 GetPoint() const { return NiVec3(m_afEntry[0], m_afEntry[1], m_afEntry[2]); }
         };
 
         static constexpr int FEW_TRIANGLES = 8;
@@ -65,11 +68,12 @@ public:
         // results with less set-up); 0 sends every range the general way.
         int m_iFewTriangles = FEW_TRIANGLES;
         std::vector<Triangle> m_akTriangle;
-        // List 0 starts as 0, 1, ..., n - 1. A partition moves its indices with the records;
-        // the tree's build reads each triangle's index from its record instead.
+        // List 0 starts as 0, 1, ..., n - 1. Each split moves the indices with the records.
         std::vector<std::uint16_t> m_ausList[2];
         // The records of each list's triangles, at the same positions.
         std::unique_ptr<Record[]> m_apkRecord[2];
+        // The centroids of the ranges being worked on, at the positions of their records.
+        std::unique_ptr<Centroid[]> m_pkCentroid;
     };
 
     // The root over every triangle; builds the tree below it. Over one triangle (or none) it

@@ -86,6 +86,44 @@ void ExpectSameBox(const NiOrientedBox& kActual, const NiOrientedBox& kExpected)
     EXPECT_TRUE(kActual.Equals(kExpected));
 }
 
+// Checks a branch built over kList[iFirst..iLast] and everything below it against the
+// general steps, which take the centroids kData holds: the branch has FitBox's box, bit for
+// bit, and while its range splits, the nodes over Partition's two parts as children, a part
+// of one triangle being that triangle's leaf.
+void ExpectBranchOfTheGeneralSteps(const NiOBBTreeBranch::BuildData& kData, const TriangleMesh& kMesh,
+                                   const std::vector<std::uint16_t>& kList, int iFirst, int iLast, int iThreshold,
+                                   const NiOBBTreeNode& kNode) {
+    SCOPED_TRACE(testing::Message() << "branch over " << iFirst << ".." << iLast);
+    ASSERT_FALSE(kNode.IsLeaf());
+    const NiOrientedBox kBox = NiOBBTreeBranch::FitBox(kData, kList.data(), iFirst, iLast);
+    EXPECT_EQ(std::memcmp(&kNode.GetBox().m_kModel, &kBox, sizeof(kBox)), 0);
+    if (iLast - iFirst < std::max(iThreshold, 1)) {
+        EXPECT_EQ(kNode.GetChild(0), nullptr);
+        EXPECT_EQ(kNode.GetChild(1), nullptr);
+        return;
+    }
+    std::vector<std::uint16_t> kParts(kList.size(), 0xFFFF);
+    int iLowEnd = 0;
+    int iHighStart = 0;
+    NiOBBTreeBranch::Partition(kData, kBox, kList.data(), kParts.data(), iFirst, iLast, iLowEnd, iHighStart);
+    const int aaiPart[2][2] = {{iFirst, iLowEnd}, {iHighStart, iLast}};
+    for (int c = 0; c < 2; ++c) {
+        const NiOBBTreeNode* pkChild = kNode.GetChild(c);
+        ASSERT_NE(pkChild, nullptr);
+        const auto [iPartFirst, iPartLast] = aaiPart[c];
+        if (iPartFirst < iPartLast) {
+            ExpectBranchOfTheGeneralSteps(kData, kMesh, kParts, iPartFirst, iPartLast, iThreshold, *pkChild);
+            continue;
+        }
+        ASSERT_TRUE(pkChild->IsLeaf());
+        const std::uint16_t usTriangle = kParts[iPartFirst];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(static_cast<const NiOBBTreeLeaf*>(pkChild)->GetVertices()[k],
+                      &kMesh.m_kWorld[kMesh.m_kList[3 * usTriangle + k]]);
+        }
+    }
+}
+
 TEST(NiOBBTreeBuild, OneTriangleIsALeafBoxedInItsOwnFrame) {
     TriangleMesh kMesh;
     kMesh.Add(NiVec3(0, 0, 0), NiVec3(4, 0, 0), NiVec3(0, 3, 0));
@@ -569,6 +607,10 @@ TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps)
                     kTreeData.m_bEightLanes = bEightLanes;
                     kTreeData.m_iFewTriangles = iFew ? NiOBBTreeBranch::BuildData::FEW_TRIANGLES : 0;
                     apkRoot[iFew] = std::make_unique<NiOBBTreeBranch>(nullptr, kTreeData, iThreshold);
+                    // The build forms what it needs its own way; the general steps must agree.
+                    kData.m_iFewTriangles = kTreeData.m_iFewTriangles;
+                    ExpectBranchOfTheGeneralSteps(kData, kMesh, kList, 0, kMesh.GetTriangleCount() - 1, iThreshold,
+                                                  *apkRoot[iFew]);
                 }
                 std::vector<std::pair<const NiOBBTreeNode*, const NiOBBTreeNode*>> kPending{
                     {apkRoot[0].get(), apkRoot[1].get()}};
