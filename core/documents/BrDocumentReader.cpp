@@ -179,6 +179,15 @@ void BrDocumentReader::ReleaseSchema(const State& kState) {
 }
 
 void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttributes) {
+    Start(pcTag, kAttributes);
+}
+
+void BrDocumentReader::StartElementUtf8(const char* pcTag, BrUtf8Attributes& kAttributes) {
+    Start(pcTag, kAttributes);
+}
+
+template <typename Attributes>
+void BrDocumentReader::Start(const char* pcTag, Attributes& kAttributes) {
     // Without memory for the element's state, it is passed over with its subtree before any
     // object sees it.
     if (m_uiSkipDepth > 0 || !Push(m_kCurrent)) {

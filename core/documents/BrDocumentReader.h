@@ -31,6 +31,7 @@ public:
 
     // The three events, played by the format readers.
     void StartElement(const char* pcTag, BrAttributeList& kAttributes) override;
+    void StartElementUtf8(const char* pcTag, BrUtf8Attributes& kAttributes) override;
     void Characters(const char16_t* pcText) override;
     void EndElement() override;
     bool IsStopped() const override { return BrDocumentStopFlag; }
@@ -63,6 +64,9 @@ private:
     static constexpr std::uint32_t kSpareSchemas = 16;
 
     void Read(const char* pcPath);
+    // StartElement for either form of attributes.
+    template <typename Attributes>
+    void Start(const char* pcTag, Attributes& kAttributes);
     void FlushText();
     bool Push(const State& kState);
     BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);

@@ -1,6 +1,7 @@
 #include "core/documents/BrSchemaNode.h"
 
 #include "core/containers/BrStringMap.h"
+#include "core/documents/BrDocumentEvents.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrString.h"
@@ -92,6 +93,24 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
             }
             return;
         default: return;
+    }
+}
+
+bool BrMemberBinding::ApplyReading(const char* pcText) const {
+    void* pvMember = m_kTarget.pvMember;
+    switch (m_uiKind) {
+        case Float: Member<float>(pvMember) = static_cast<float>(BrVariant::ReadFloatingPoint(pcText)); return true;
+        case Double: Member<double>(pvMember) = BrVariant::ReadFloatingPoint(pcText); return true;
+        case UInt8: Member<std::uint8_t>(pvMember) = static_cast<std::uint8_t>(BrVariant::ReadInteger(pcText, false)); return true;
+        case UInt16: Member<std::uint16_t>(pvMember) = static_cast<std::uint16_t>(BrVariant::ReadInteger(pcText, false)); return true;
+        case Int32: Member<std::int32_t>(pvMember) = static_cast<std::int32_t>(BrVariant::ReadInteger(pcText, false)); return true;
+        case Int64: Member<std::int64_t>(pvMember) = BrVariant::ReadInteger(pcText, true); return true;
+        case Int8: Member<std::int8_t>(pvMember) = static_cast<std::int8_t>(BrVariant::ReadInteger(pcText, false)); return true;
+        case Int16: Member<std::int16_t>(pvMember) = static_cast<std::int16_t>(BrVariant::ReadInteger(pcText, false)); return true;
+        case UInt32: Member<std::uint32_t>(pvMember) = static_cast<std::uint32_t>(BrVariant::ReadInteger(pcText, false)); return true;
+        case UInt64: Member<std::uint64_t>(pvMember) = static_cast<std::uint64_t>(BrVariant::ReadInteger(pcText, true)); return true;
+        case Bool: Member<bool>(pvMember) = BrVariant::ReadsAsTrue(pcText); return true;
+        default: return false;
     }
 }
 
@@ -517,21 +536,27 @@ BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
     return static_cast<BrSchemaNode*>(m_kChildLookUp.m_pvFound);
 }
 
+void BrSchemaNode::FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator,
+                                BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const {
+    SettleMaps();
+    if (m_kCreatorLookUp.Holds(pcTag)) {
+        rppfnCreator = static_cast<BrChildCreator*>(m_kCreatorLookUp.m_pvFound);
+        rppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(m_kCreatorLookUp.m_pvFoundWithAttributes);
+        return;
+    }
+    rppfnCreator = m_pkCreators != nullptr ? m_pkCreators->Find(pcTag) : nullptr;
+    rppfnCreatorWithAttributes = nullptr;
+    if (rppfnCreator == nullptr && m_pkCreatorsWithAttributes != nullptr) {
+        rppfnCreatorWithAttributes = m_pkCreatorsWithAttributes->Find(pcTag);
+    }
+    m_kCreatorLookUp.Note(pcTag, rppfnCreator, rppfnCreatorWithAttributes);
+}
+
 BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
                                           BrAttributeList& kAttributes) const {
-    SettleMaps();
     BrChildCreator* ppfnCreator = nullptr;
     BrChildCreatorWithAttributes* ppfnCreatorWithAttributes = nullptr;
-    if (m_kCreatorLookUp.Holds(pcTag)) {
-        ppfnCreator = static_cast<BrChildCreator*>(m_kCreatorLookUp.m_pvFound);
-        ppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(m_kCreatorLookUp.m_pvFoundWithAttributes);
-    } else {
-        ppfnCreator = m_pkCreators != nullptr ? m_pkCreators->Find(pcTag) : nullptr;
-        if (ppfnCreator == nullptr && m_pkCreatorsWithAttributes != nullptr) {
-            ppfnCreatorWithAttributes = m_pkCreatorsWithAttributes->Find(pcTag);
-        }
-        m_kCreatorLookUp.Note(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
-    }
+    FindCreators(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
     if (ppfnCreator != nullptr) {
         return (*ppfnCreator)(pkParent, pcTag);
     }
@@ -539,6 +564,20 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
         return (*ppfnCreatorWithAttributes)(pkParent, pcTag, kAttributes);
     }
     return pkParent != nullptr ? pkParent->CreateChild(pcTag, kAttributes) : nullptr;
+}
+
+BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
+                                          BrUtf8Attributes& kAttributes) const {
+    BrChildCreator* ppfnCreator = nullptr;
+    BrChildCreatorWithAttributes* ppfnCreatorWithAttributes = nullptr;
+    FindCreators(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
+    if (ppfnCreator != nullptr) {
+        return (*ppfnCreator)(pkParent, pcTag);
+    }
+    if (ppfnCreatorWithAttributes != nullptr) {
+        return (*ppfnCreatorWithAttributes)(pkParent, pcTag, kAttributes.Widened());
+    }
+    return pkParent != nullptr ? pkParent->CreateChild(pcTag, kAttributes.Widened()) : nullptr;
 }
 
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {
@@ -552,23 +591,25 @@ void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, 
     }
 }
 
+inline const BrMemberBinding* BrSchemaNode::BindingInList(const char* pcName) const {
+    SettleMaps();
+    // The name looked up at this place for the last element, compared a word at a time:
+    // an attribute's name field holds more than a noted spelling's.
+    static_assert(BrAttribute::kNameCapacity % 8 == 0 && kLookedUpName % 8 == 0 &&
+                  BrAttribute::kNameCapacity >= kLookedUpName);
+    if (m_uiLookUp < m_uiLookedUpCount &&
+        BrSameBytesInFields(pcName, m_pkLookedUp[m_uiLookUp].m_acName, 0, m_pkLookedUp[m_uiLookUp].m_uiBytes)) {
+        return m_pkLookedUp[m_uiLookUp++].m_pkBinding;
+    }
+    return FindBindingAfresh(pcName);
+}
+
 void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const {
     for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
         BrAttribute* pkAttribute = pkNode->m_pkValue;
         const char* pcName = pkAttribute->GetName();
         BrVariant& kValue = pkAttribute->GetValue();
-        SettleMaps();
-        // The name looked up at this place for the last element, compared a word at a time:
-        // an attribute's name field holds more than a noted spelling's.
-        static_assert(BrAttribute::kNameCapacity % 8 == 0 && kLookedUpName % 8 == 0 &&
-                      BrAttribute::kNameCapacity >= kLookedUpName);
-        const BrMemberBinding* pkBinding = nullptr;
-        if (m_uiLookUp < m_uiLookedUpCount &&
-            BrSameBytesInFields(pcName, m_pkLookedUp[m_uiLookUp].m_acName, 0, m_pkLookedUp[m_uiLookUp].m_uiBytes)) {
-            pkBinding = m_pkLookedUp[m_uiLookUp++].m_pkBinding;
-        } else {
-            pkBinding = FindBindingAfresh(pcName);
-        }
+        const BrMemberBinding* pkBinding = BindingInList(pcName);
         if (pkBinding == nullptr) {
             if (pkObject != nullptr) {
                 pkObject->SetAttribute(pcName, kValue);
@@ -581,6 +622,26 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
             pkBinding->Apply(pkObject, pcName, kView);
         } else {
             pkBinding->Apply(pkObject, pcName, kValue);
+        }
+    }
+}
+
+void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const {
+    if (kAttributes.IsWidened()) {
+        ApplyAttributes(pkObject, kAttributes.GetNamed());
+        return;
+    }
+    std::uint32_t uiIndex = 0;
+    for (auto* pkNode = kAttributes.GetNamed().GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext, ++uiIndex) {
+        BrAttribute* pkAttribute = pkNode->m_pkValue;
+        const char* pcName = pkAttribute->GetName();
+        const BrMemberBinding* pkBinding = BindingInList(pcName);
+        if (pkBinding == nullptr) {
+            if (pkObject != nullptr) {
+                pkObject->SetAttribute(pcName, kAttributes.Widen(*pkAttribute, uiIndex));
+            }
+        } else if (!pkBinding->ApplyReading(kAttributes.GetUtf8(uiIndex))) {
+            pkBinding->Apply(pkObject, pcName, kAttributes.Widen(*pkAttribute, uiIndex));
         }
     }
 }

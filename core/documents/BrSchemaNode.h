@@ -12,6 +12,7 @@
 class BrAttributeList;
 class BrSerialisable;
 class BrString;
+class BrUtf8Attributes;
 class BrStringKey;
 class BrVariant;
 class BrWString;
@@ -55,6 +56,9 @@ public:
 
     // A kind outside the table does nothing.
     void Apply(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
+    // Apply of a text value for a number or bool kind, read from the narrow (or UTF-8) text
+    // where it stands; false, with nothing stored, for every other kind.
+    bool ApplyReading(const char* pcText) const;
 
     std::uint32_t m_uiKind;
     std::uint32_t m_uiCategory = 0;
@@ -117,11 +121,17 @@ public:
     // The RegisterChild creator, else the RegisterChildWithAttributes one, else the parent's
     // CreateChild; null skips the element.
     BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrAttributeList& kAttributes) const;
+    // The same for attributes still UTF-8: they are widened only for a creator that takes them.
+    BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrUtf8Attributes& kAttributes) const;
     // The binding for the name, else the object's SetAttribute with the name as written.
     void ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
     // ApplyAttribute for each of an element's attributes, in order, for a list its reader
     // refills: a bool binding reads a text value without turning that value into a bool.
     void ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const;
+    // The same for attributes still UTF-8: a number or bool binding reads its value from the
+    // UTF-8, and only a value that goes on as a value (to a text binding, a callback or
+    // SetAttribute) is widened.
+    void ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const;
     // The text hook, else the object's SetText.
     void ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const;
     // Frees every binding and child schema node (recursively) and empties the maps.
@@ -206,6 +216,11 @@ private:
         return FindBindingAfresh(pcName);
     }
     BrMemberBinding* FindBindingAfresh(const char* pcName) const;
+    // The binding of an element's next attribute, named in an attribute's name field.
+    const BrMemberBinding* BindingInList(const char* pcName) const;
+    // The creators registered for the tag (either or both null).
+    void FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator,
+                      BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const;
     // The bindings map changed: names looked up before may find something else now.
     void ForgetLookUps() const { m_uiLookedUpCount = m_uiLookUp = 0; }
     void Record(MapKind eMap, const char* pcKey, const char* pcSpelling, std::size_t uiKeyBytes, bool bEntered,

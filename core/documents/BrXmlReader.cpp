@@ -460,6 +460,7 @@ public:
     ~EventBridge() {
         BrFree(m_pcNames, 1, 2);
         BrFree(m_pcText, 1, 2);
+        BrFree(m_pkValues, 1, 2);
     }
     EventBridge(const EventBridge&) = delete;
     EventBridge& operator=(const EventBridge&) = delete;
@@ -477,20 +478,23 @@ public:
         char* pcNext = m_pcNames;
         const char* pcName = Narrow(kName, pcNext).data();
         if (m_bFailed) return;
-        // The list's attributes stay from element to element; only names and values are
-        // written anew.
+        if (!ReserveValues(uiCount)) {
+            m_bFailed = true;
+            return;
+        }
+        // The list's attributes stay from element to element; only their names are written
+        // anew. Values stay UTF-8 here: the events widen those they read as text.
         auto* pkNode = pkList->GetFirst();
         for (std::size_t i = 0; i < uiCount; ++i) {
             const std::string_view kAttribute = Narrow(pkAttributes[i].localName, pcNext);
             if (m_bFailed) return;
-            const std::string_view kValue = pkAttributes[i].value;
-            if (kValue.size() > 0xFFFFFFFEu) {
+            if (pkAttributes[i].value.size() > 0xFFFFFFFEu) {
                 m_bFailed = true;
                 return;
             }
-            const auto uiValueBytes = static_cast<std::uint32_t>(kValue.size());
+            m_pkValues[i] = pkAttributes[i].value;
             if (pkNode != nullptr) {
-                pkNode->m_pkValue->ResetUtf8(kAttribute, kValue.data(), uiValueBytes);
+                pkNode->m_pkValue->Rename(kAttribute);
                 pkNode = pkNode->m_pkNext;
                 continue;
             }
@@ -500,9 +504,9 @@ public:
                 m_bFailed = true;
                 return;
             }
-            pkAttribute->ResetUtf8(kAttribute, kValue.data(), uiValueBytes);
         }
-        m_kEvents.StartElement(pcName, *pkList);
+        BrUtf8Attributes kAttributes(*pkList, m_pkValues);
+        m_kEvents.StartElementUtf8(pcName, kAttributes);
     }
     void EndElement(std::string_view) override { m_kEvents.EndElement(); }
     void Characters(std::string_view kText) override {
@@ -532,6 +536,15 @@ private:
         if (pvNames == nullptr) return false;
         m_pcNames = static_cast<char*>(pvNames);
         m_uiNameCapacity = uiBytes * 2;
+        return true;
+    }
+
+    bool ReserveValues(std::size_t uiCount) {
+        if (uiCount <= m_uiValueCapacity) return true;
+        void* pvValues = Grow(m_pkValues, 0, sizeof(std::string_view) * uiCount * 2);
+        if (pvValues == nullptr) return false;
+        m_pkValues = static_cast<std::string_view*>(pvValues);
+        m_uiValueCapacity = uiCount * 2;
         return true;
     }
 
@@ -586,6 +599,9 @@ private:
     std::size_t m_uiNameCapacity = 0;
     char16_t* m_pcText = nullptr;
     std::size_t m_uiTextCapacity = 0;
+    // The element's attribute values as expat hands them, for the events to read.
+    std::string_view* m_pkValues = nullptr;
+    std::size_t m_uiValueCapacity = 0;
     bool m_bFailed = false;
 };
 

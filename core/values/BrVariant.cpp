@@ -379,6 +379,18 @@ void BrVariant::Assign(const BrVariant& kOther) {
     }
 }
 
+std::int64_t BrVariant::ReadInteger(const char* pcText, bool b64Bit) {
+    return ParseDecimal(pcText, b64Bit);
+}
+
+double BrVariant::ReadFloatingPoint(const char* pcText) {
+    return ParseDouble(pcText);
+}
+
+bool BrVariant::ReadsAsTrue(const char* pcText) {
+    return EqualsTrue(pcText);
+}
+
 std::int64_t BrVariant::ParseInteger(bool b64Bit) const {
     return m_uiType == VariantText ? ParseDecimal(m_kValue.pcText, b64Bit) : ParseDecimal(m_kValue.pcWideText, b64Bit);
 }

@@ -117,6 +117,13 @@ public:
     // Second, third, fourth, first; zeros for every other type.
     void ToFloat4(float afValues[4]) const;
 
+    // What the conversions above read from a narrow text value, for a text not held in one.
+    // UTF-8 reads as its wide form does: numbers and "true" are ASCII, and the first other
+    // character ends them in either width.
+    static std::int64_t ReadInteger(const char* pcText, bool b64Bit);
+    static double ReadFloatingPoint(const char* pcText);
+    static bool ReadsAsTrue(const char* pcText);
+
     void ToString(BrString& rkString) const;
     void ToWString(BrWString& rkString) const;
     // The text form cut to the buffer (always terminated when the size is not 0).

@@ -1,11 +1,16 @@
 #include "core/documents/BrDocumentReader.h"
 #include "core/documents/BrXmlReader.h"
+#include "core/memory/BrAlloc.h"
+#include "core/text/BrString.h"
+#include "core/text/BrWString.h"
 #include "core/pack/BrPackArchive.h"
 #include "platform/PlatformFileSystem.h"
 #include "tests/core/documents/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -212,6 +217,176 @@ TEST_F(DocumentReaderTest, BlankTextsTheXmlReaderLeavesOutWouldHaveChangedNothin
             Read(m_kDir / "text.xml", kRoot);
         }
         EXPECT_EQ(kLogs[0], kLogs[1]) << pcDocument;
+    }
+}
+
+// An object with a member of every bound kind, each bound to its own attribute; what it was
+// given, member by member and bit for bit, and what reached it as values.
+class EveryKind final : public BrSerialisable {
+public:
+    explicit EveryKind(std::vector<std::string>* pkSeen) : m_pkSeen(pkSeen) {}
+    ~EveryKind() override {
+        BrGetAllocator(1, 2)->FreeCopy(m_pcAllocated);
+        BrGetAllocator(1, 2)->FreeCopy(m_pcAllocatedWide);
+    }
+
+    void DeclareSchema(BrSchemaNode& kSchema) override {
+        kSchema.BindFloat("f", m_fFloat, 1.0f);
+        kSchema.BindDouble("d", m_dDouble, 1.0);
+        kSchema.BindUInt8("u8", m_ucUInt8, 1);
+        kSchema.BindUInt16("u16", m_usUInt16, 1);
+        kSchema.BindInt("i32", m_iInt32, 1);
+        kSchema.BindInt64("i64", m_llInt64, 1);
+        kSchema.BindInt8("i8", m_cInt8, 1);
+        kSchema.BindShort("i16", m_sInt16, 1);
+        kSchema.BindUInt("u32", m_uiUInt32, 1);
+        kSchema.BindUInt64("u64", m_ullUInt64, 1);
+        kSchema.BindBool("b", m_bBool, true);
+        kSchema.BindString("s", m_kString, "-");
+        kSchema.BindWString("w", m_kWString, u"-");
+        kSchema.BindText64("t", m_acText, "-");
+        kSchema.BindWText256("wt", m_acWideText, u"-");
+        kSchema.BindAllocatedText("a", m_pcAllocated, "-", 1, 2);
+        kSchema.BindAllocatedWText("aw", m_pcAllocatedWide, u"-", 1, 2);
+        kSchema.BindCallback("c", [](BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) {
+            static_cast<EveryKind*>(pkObject)->Note(std::string("callback ") + pcName, kValue);
+        });
+        // "Plain" children are made without their attributes; any other tag through CreateChild.
+        kSchema.RegisterChild("Plain", [](BrSerialisable* pkParent, const char*) -> BrSerialisable* {
+            return static_cast<EveryKind*>(pkParent)->Adopt();
+        });
+    }
+    BrSerialisable* CreateChild(const char* pcTag, BrAttributeList& kAttributes) override {
+        for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+            Note(std::string("creating ") + pcTag + " " + pkNode->m_pkValue->GetName(), pkNode->m_pkValue->GetValue());
+        }
+        return Adopt();
+    }
+    EveryKind* Adopt() {
+        m_kChildren.push_back(std::make_unique<EveryKind>(m_pkSeen));
+        return m_kChildren.back().get();
+    }
+    void SetAttribute(const char* pcName, BrVariant& kValue) override { Note(std::string("unbound ") + pcName, kValue); }
+
+    std::string Members() const {
+        char acNumbers[512];
+        std::snprintf(acNumbers, sizeof(acNumbers), "%08x %016llx %u %u %d %lld %d %d %u %llu %d",
+                      std::bit_cast<std::uint32_t>(m_fFloat),
+                      static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(m_dDouble)), m_ucUInt8, m_usUInt16,
+                      m_iInt32, static_cast<long long>(m_llInt64), m_cInt8, m_sInt16, m_uiUInt32,
+                      static_cast<unsigned long long>(m_ullUInt64), m_bBool ? 1 : 0);
+        std::string kMembers = acNumbers;
+        kMembers += std::string(" s=") + m_kString.GetText() + " t=" + m_acText + " a=" + m_pcAllocated;
+        kMembers += " w=" + platform::WideToUtf8(m_kWString.GetText()) + " wt=" + platform::WideToUtf8(m_acWideText) +
+                    " aw=" + platform::WideToUtf8(m_pcAllocatedWide);
+        for (const auto& pkChild : m_kChildren) kMembers += " {" + pkChild->Members() + "}";
+        return kMembers;
+    }
+
+private:
+    void Note(const std::string& kWhat, BrVariant& kValue) {
+        BrWString kText;
+        kValue.ToWString(kText);
+        m_pkSeen->push_back(kWhat + " type " + std::to_string(kValue.GetType()) + " " + platform::WideToUtf8(kText.GetText()));
+    }
+
+    std::vector<std::string>* m_pkSeen;
+    float m_fFloat = 0;
+    double m_dDouble = 0;
+    std::uint8_t m_ucUInt8 = 0;
+    std::uint16_t m_usUInt16 = 0;
+    std::int32_t m_iInt32 = 0;
+    std::int64_t m_llInt64 = 0;
+    std::int8_t m_cInt8 = 0;
+    std::int16_t m_sInt16 = 0;
+    std::uint32_t m_uiUInt32 = 0;
+    std::uint64_t m_ullUInt64 = 0;
+    bool m_bBool = false;
+    BrString m_kString;
+    BrWString m_kWString;
+    char m_acText[64] = {};
+    char16_t m_acWideText[256] = {};
+    char* m_pcAllocated = nullptr;
+    char16_t* m_pcAllocatedWide = nullptr;
+    std::vector<std::unique_ptr<EveryKind>> m_kChildren;
+};
+
+// The XML reader into events that take only the list of widened values.
+void ReadXmlWidened(BrDocumentEvents& kEvents, const char* pcPath) {
+    class WidenedValues final : public BrDocumentEvents {
+    public:
+        explicit WidenedValues(BrDocumentEvents& kReader) : m_kReader(kReader) {}
+        void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
+            m_kReader.StartElement(pcName, kAttributes);
+        }
+        void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
+        void EndElement() override { m_kReader.EndElement(); }
+        bool IsStopped() const override { return m_kReader.IsStopped(); }
+        bool DropsBlankText() const override { return m_kReader.DropsBlankText(); }
+
+    private:
+        BrDocumentEvents& m_kReader;
+    };
+    WidenedValues kWidened(kEvents);
+    BrXmlReader::Read(kWidened, pcPath);
+}
+
+TEST_F(DocumentReaderTest, ValuesReadFromTheXmlsUtf8AreTheValuesItsWidenedTextGives) {
+    const std::string kLong(70, '7');
+    const std::string kLongFraction = "0." + std::string(66, '0') + "15";
+    const std::string kAround64 = std::string(62, 'x') + "&#233;&#233;" + std::string(3, 'y');
+    const std::string kValues[] = {
+        // Empty, blanks and signs.
+        "", " ", "&#9;5", "&#10;12", "&#13;-3", " 12 ", "+7", "-0", "- 1", "--1", "+-1",
+        // Integers at and past every width's limits.
+        "127", "128", "-128", "-129", "255", "256", "32767", "32768", "-32769", "65535", "65536",
+        "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
+        "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "99999999999999999999999", "007", "12abc", kLong,
+        // Floating point: plain decimals, exponents, limits, the forms only strtod reads.
+        "0.1", "1.5", "-2.25", ".5", "5.", "-.5", "1e3", "1E-3", "1.5e", "1e+", "3.4028235e38", "3.5e38",
+        "-3.5e38", "1.4e-45", "1e-46", "1.17549435e-38", "4.9e-324", "2.5e-324", "1e309", "-1e309",
+        "9007199254740993", "1.0000000000000000000001", "123456789.123456789", "0.0000000000000000000000001",
+        "0x1p3", "0X1P-2", "-0x10", "inf", "-Infinity", "nan", "NaN(123)", "1,5", kLongFraction,
+        kLong + "&#233;", kLongFraction + "&#x2212;",
+        // Every spelling of a bool the readers take, and near misses.
+        "true", "TRUE", "True", "tRuE", "1", "false", "0", "yes", " true", "true ", "truee", "tru", "t",
+        "01", "1.0", "&#116;rue", "TRU&#x45;", "&#xFF54;rue", "tru&#233;", "&#x130;",
+        // Non-ASCII characters, entities and astral characters around numbers and texts.
+        "12&#233;", "&#233;12", "&#xFF11;&#xFF12;", "12&#xA0;", "&#xA0;12", "&#x2212;5", "1.5&#x1F600;",
+        "&#x1F600;", "&lt;1", "1&amp;2", "&#49;&#50;", "&#x31;.5", "&quot;true&quot;", "&apos;",
+        "Bed 12", "&#xDC;n&#xEF;c&#xF6;d&#xE9;", "&#x20AC;", "&#x4E2D;&#x6587;", kAround64,
+        std::string(300, 'z'),
+    };
+    const char* const apcNames[] = {"f", "d", "u8", "u16", "i32", "i64", "i8", "i16", "u32", "u64", "b",
+                                    "s", "w", "t", "wt", "a", "aw", "c", "other"};
+    const BrDocumentFormats::ReadFunction pfnXml = BrDocumentFormats::GetXmlReader();
+    BrDocumentReader::SetBrxMode(false);
+    for (const std::string& kValue : kValues) {
+        // Bound in a child made without its attributes (read from the UTF-8), twice, and in
+        // one made from them (widened before it is made); in a UTF-8 and in a UTF-16 file.
+        std::string kElement;
+        for (const char* pcName : apcNames) kElement += std::string(" ") + pcName + "=\"" + kValue + "\"";
+        const std::string kDocument = "<Root><Plain" + kElement + "/><Taking" + kElement + "/><Plain" + kElement +
+                                      "></Plain></Root>";
+        m_kDir.WriteFile("values.xml", "\xEF\xBB\xBF" + kDocument);
+        m_kDir.WriteFile("values16.xml", document_test::Utf16File(platform::Utf8ToWide(kDocument)));
+        for (const char* pcFile : {"values.xml", "values16.xml"}) {
+            std::string akMembers[2];
+            std::vector<std::string> akSeen[2];
+            for (int i = 0; i < 2; ++i) {
+                BrDocumentFormats::SetXmlReader(i == 0 ? pfnXml : &ReadXmlWidened);
+                const std::uint32_t uiBefore = ScratchBlocks();
+                {
+                    EveryKind kRoot(&akSeen[i]);
+                    { BrDocumentReader kReader((m_kDir / pcFile).c_str(), &kRoot); }
+                    akMembers[i] = kRoot.Members();
+                }
+                EXPECT_EQ(ScratchBlocks(), uiBefore);
+            }
+            EXPECT_EQ(akMembers[0], akMembers[1]) << pcFile << ": " << kValue;
+            EXPECT_EQ(akSeen[0], akSeen[1]) << pcFile << ": " << kValue;
+        }
     }
 }
 
