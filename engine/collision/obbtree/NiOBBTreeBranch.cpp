@@ -17,7 +17,8 @@
 namespace {
 
 using Record = NiOBBTreeBranch::BuildData::Record;
-using Centroid = NiOBBTreeBranch::BuildData::Centroid;
+using Triangle = NiOBBTreeBranch::BuildData::Triangle;
+static_assert(sizeof(Triangle) == 4 * sizeof(float));
 
 // The most records the few-record steps take: the split keeps four bits a record in one word.
 constexpr int MAX_FEW_TRIANGLES = 8;
@@ -37,9 +38,9 @@ void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
 }
 
 // c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
-void ComputeSecondMoment(const Record& kRecord, const Centroid& kCentroid, float* pfMoment) {
+void ComputeSecondMoment(const Record& kRecord, const Triangle& kTriangle, float* pfMoment) {
     std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
-    AddOuterProduct(pfMoment, kCentroid.GetPoint());
+    AddOuterProduct(pfMoment, kTriangle.m_kCentroid);
     for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, kRecord.GetCorner(k));
 }
 
@@ -125,12 +126,10 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
 }
 
 // The records of pusList[iFirst..iLast], at the same positions of an array as long as the
-// list, with the areas and centroids kData holds; the centroids at the same positions of
-// akCentroid.
+// list, with the areas and centroids kData holds.
 std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const std::uint16_t* pusList, int iFirst,
-                                  int iLast, std::vector<Centroid>& akCentroid) {
+                                  int iLast) {
     std::vector<Record> kRecords(static_cast<std::size_t>(iLast) + 1);
-    akCentroid.assign(kRecords.size(), Centroid{});
     for (int j = iFirst; j <= iLast; j += 4) {
         const int iCount = std::min(4, iLast - j + 1);
         NiVec3Lanes akCorner[3];
@@ -146,60 +145,39 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
         const NiVec3Lanes kCentroid = NiVec3Lanes::FromVectors(apkTriangle[0]->m_kCentroid, apkTriangle[1]->m_kCentroid,
                                                                apkTriangle[2]->m_kCentroid, apkTriangle[3]->m_kCentroid);
         MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
-        for (int i = 0; i < iCount; ++i) {
-            const NiVec3& kPoint = apkTriangle[i]->m_kCentroid;
-            akCentroid[j + i] = Centroid{{kPoint.x, kPoint.y, kPoint.z, 0.0f}};
-        }
     }
     return kRecords;
 }
 
-// The centroid of a record's triangle, x, y and z in lanes 0..2, formed as the triangle's
-// own was; lane 3 holds what the same steps make of the entries beside the corners.
-[[gnu::always_inline]] inline NiFloatLanes CentroidLanes(const float* pfEntry) {
-    const NiFloatLanes kV0 = LoadLanes(pfEntry + CORNERS);
-    const NiFloatLanes kV1 = LoadLanes(pfEntry + CORNERS + 3);
-    const NiFloatLanes kV2 = LoadLanes(pfEntry + CORNERS + 6);
-    return (kV2 + (kV0 + kV1)) * NiFillLanes(NiOBBTreeNode::ONE_THIRD);
+// A triangle's area and centroid, as four lanes.
+inline NiFloatLanes TriangleLanes(const Triangle& kTriangle) {
+    return LoadLanes(reinterpret_cast<const float*>(&kTriangle));
 }
 
 // The sums as the covariance reads them, from entries 8..15 of the records' sums (kLow and
-// kHigh; entry 8, v2.z, unused) and the weighted centroids' (x, y, z): the weight and the
-// weighted centroid, then xx xy xz yy, then yz zz.
+// kHigh; entry 8, v2.z, unused) and the weighted centroids' (in lanes 1..3): the weight and
+// the weighted centroid, then xx xy xz yy, then yz zz.
 inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kCentroidSum,
                           NiFloatLanes (&akTotal)[3]) {
     static_assert(WEIGHT == 9 && WEIGHTED_MOMENT == 10);
-    akTotal[0] = __builtin_shuffle(kLow, kCentroidSum, NiLaneMask{1, 4, 5, 6});
+    akTotal[0] = __builtin_shuffle(kLow, kCentroidSum, NiLaneMask{1, 5, 6, 7});
     akTotal[1] = __builtin_shuffle(kLow, kHigh, NiLaneMask{2, 3, 4, 5});
     akTotal[2] = __builtin_shuffle(kHigh, NiLaneMask{2, 3, 2, 3});
 }
 
-// The centroid at position j: formed from the record and left in pkCentroid where
-// bFormCentroids, else the one pkCentroid holds.
-template <bool bFormCentroids>
-[[gnu::always_inline]] inline NiFloatLanes CentroidAt(const Record* pkRecord, Centroid* pkCentroid, int j) {
-    NiFloatLanes kCentroid;
-    if constexpr (bFormCentroids) {
-        kCentroid = CentroidLanes(pkRecord[j].m_afEntry);
-        std::memcpy(pkCentroid[j].m_afEntry, &kCentroid, sizeof(kCentroid));
-    } else {
-        kCentroid = LoadLanes(pkCentroid[j].m_afEntry);
-    }
-    return kCentroid;
-}
-
 // The weight, weighted centroid and weighted moments of records iFirst..iLast, each summed
-// in list order from 0.
-template <bool bFormCentroids>
-[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, Centroid* pkCentroid, int iFirst,
-                                                     int iLast, NiFloatLanes (&akTotal)[3]) {
+// in list order from 0; the weighted centroids are formed from the triangles' entries
+// (pkTriangle, through the list), each as the centroid times the area.
+[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, const Triangle* pkTriangle,
+                                                     const std::uint16_t* pusList, int iFirst, int iLast,
+                                                     NiFloatLanes (&akTotal)[3]) {
     NiFloatLanes kLow{};
     NiFloatLanes kHigh{};
     NiFloatLanes kCentroidSum{};
     for (int j = iFirst; j <= iLast; ++j) {
         const float* pfEntry = pkRecord[j].m_afEntry;
-        const NiFloatLanes kCentroid = CentroidAt<bFormCentroids>(pkRecord, pkCentroid, j);
-        kCentroidSum += kCentroid * NiFillLanes(pfEntry[WEIGHT]);
+        const NiFloatLanes kTriangle = TriangleLanes(pkTriangle[pusList[j]]);
+        kCentroidSum += kTriangle * NiSplatLane<0>(kTriangle);
         kLow += LoadLanes(pfEntry + 8);
         kHigh += LoadLanes(pfEntry + 12);
     }
@@ -208,16 +186,15 @@ template <bool bFormCentroids>
 
 #if NI_EIGHT_LANES
 // The same sums with entries 8..15 in one eight-lane step where the processor has AVX.
-template <bool bFormCentroids>
-__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, Centroid* pkCentroid,
-                                                              int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
+__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, const Triangle* pkTriangle,
+                                                              const std::uint16_t* pusList, int iFirst, int iLast,
+                                                              NiFloatLanes (&akTotal)[3]) {
     __m256 kSum = _mm256_setzero_ps();
     __m128 kCentroidSum = _mm_setzero_ps();
     for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfEntry = pkRecord[j].m_afEntry;
-        const __m128 kCentroid = std::bit_cast<__m128>(CentroidAt<bFormCentroids>(pkRecord, pkCentroid, j));
-        kCentroidSum = _mm_add_ps(kCentroidSum, _mm_mul_ps(kCentroid, _mm_broadcast_ss(pfEntry + WEIGHT)));
-        kSum = _mm256_add_ps(kSum, _mm256_load_ps(pfEntry + 8));
+        const auto* pfTriangle = reinterpret_cast<const float*>(&pkTriangle[pusList[j]]);
+        kCentroidSum = _mm_add_ps(kCentroidSum, _mm_mul_ps(_mm_load_ps(pfTriangle), _mm_broadcast_ss(pfTriangle)));
+        kSum = _mm256_add_ps(kSum, _mm256_load_ps(pkRecord[j].m_afEntry + 8));
     }
     ArrangeTotals(std::bit_cast<NiFloatLanes>(_mm256_castps256_ps128(kSum)),
                   std::bit_cast<NiFloatLanes>(_mm256_extractf128_ps(kSum, 1)),
@@ -228,14 +205,15 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
 // The weight, weighted centroid and weighted moments of triangles without area, which
 // all count alike: 1, the centroid and the unweighted moments, summed in list order from 0.
 // Laid out as the weighted sums are.
-[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, const Centroid* pkCentroid, int iFirst, int iLast,
-                                     NiFloatLanes (&akTotal)[3]) {
+[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, const Triangle* pkTriangle, const std::uint16_t* pusList,
+                                     int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
     NiVec3 kSum = NiVec3::ZERO;
     float afSum[SECOND_MOMENT_COUNT] = {};
     for (int j = iFirst; j <= iLast; ++j) {
+        const Triangle& kTriangle = pkTriangle[pusList[j]];
         float afMoment[SECOND_MOMENT_COUNT];
-        ComputeSecondMoment(pkRecord[j], pkCentroid[j], afMoment);
-        kSum += pkCentroid[j].GetPoint();
+        ComputeSecondMoment(pkRecord[j], kTriangle, afMoment);
+        kSum += kTriangle.m_kCentroid;
         for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
     }
     akTotal[0] = NiFloatLanes{static_cast<float>(iLast - iFirst + 1), kSum.x, kSum.y, kSum.z};
@@ -243,28 +221,28 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
     akTotal[2] = NiFloatLanes{afSum[YZ], afSum[ZZ], 0.0f, 0.0f};
 }
 
-// The covariance of the triangles of records iFirst..iLast and their weighted mean, with
-// the centroids at their positions in pkCentroid: formed from the records and left there
-// where bFormCentroids. One pass sums the weight, the weighted centroids and the weighted
-// second moments, the entries of a record side by side (each entry still summed in list
-// order from 0); the mean and the covariance entries are then formed side by side, each as
-// alone.
-template <bool bEightLanes, bool bFormCentroids>
-[[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, Centroid* pkCentroid, int iFirst,
-                                                      int iLast, NiVec3& kMean) {
+// The covariance of the triangles of records iFirst..iLast (with pusList, the same
+// positions of their list) and their weighted mean. One pass sums the weight, the weighted
+// centroids and the weighted second moments, the entries of a record side by side (each
+// entry still summed in list order from 0); the mean and the covariance entries are then
+// formed side by side, each as alone.
+template <bool bEightLanes>
+[[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, const Triangle* pkTriangle,
+                                                      const std::uint16_t* pusList, int iFirst, int iLast,
+                                                      NiVec3& kMean) {
     static_assert(XX == 0 && YY == 3 && ZZ == 5);
     NiFloatLanes akTotal[3];
 #if NI_EIGHT_LANES
     if constexpr (bEightLanes) {
-        SumWeightedByEight<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, akTotal);
+        SumWeightedByEight(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
     } else {
-        SumWeightedByFour<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, akTotal);
+        SumWeightedByFour(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
     }
 #else
-    SumWeightedByFour<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, akTotal);
+    SumWeightedByFour(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
 #endif
     // Triangles without area would give 0 / 0.
-    if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, pkCentroid, iFirst, iLast, akTotal);
+    if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
     const float fWeight = akTotal[0][0];
     // Lanes 1..3: the mean.
     const NiFloatLanes kMeanLanes = akTotal[0] / NiFillLanes(fWeight);
@@ -280,28 +258,28 @@ template <bool bEightLanes, bool bFormCentroids>
                    kFirst[2], kSecond[0], kSecond[1]);
 }
 
-template <bool bFormCentroids>
-NiMat33 SumCovarianceByFour(const Record* pkRecord, Centroid* pkCentroid, int iFirst, int iLast, NiVec3& kMean) {
-    return SumCovarianceWith<false, bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
+NiMat33 SumCovarianceByFour(const Record* pkRecord, const Triangle* pkTriangle, const std::uint16_t* pusList,
+                            int iFirst, int iLast, NiVec3& kMean) {
+    return SumCovarianceWith<false>(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
 }
 
 #if NI_EIGHT_LANES
-template <bool bFormCentroids>
-__attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, Centroid* pkCentroid,
-                                                            int iFirst, int iLast, NiVec3& kMean) {
-    return SumCovarianceWith<true, bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
+__attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, const Triangle* pkTriangle,
+                                                            const std::uint16_t* pusList, int iFirst, int iLast,
+                                                            NiVec3& kMean) {
+    return SumCovarianceWith<true>(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
 }
 #endif
 
-template <bool bFormCentroids>
-[[gnu::always_inline]] inline NiMat33 SumCovariance(const Record* pkRecord, Centroid* pkCentroid, int iFirst,
-                                                    int iLast, NiVec3& kMean, bool bEightLanes) {
+[[gnu::always_inline]] inline NiMat33 SumCovariance(const Record* pkRecord, const Triangle* pkTriangle,
+                                                    const std::uint16_t* pusList, int iFirst, int iLast,
+                                                    NiVec3& kMean, bool bEightLanes) {
 #if NI_EIGHT_LANES
-    if (bEightLanes) return SumCovarianceByEight<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
+    if (bEightLanes) return SumCovarianceByEight(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
 #else
     (void)bEightLanes;
 #endif
-    return SumCovarianceByFour<bFormCentroids>(pkRecord, pkCentroid, iFirst, iLast, kMean);
+    return SumCovarianceByFour(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
 }
 
 // The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
@@ -674,26 +652,29 @@ template <bool bByBlocks>
 }
 
 #if NI_EIGHT_LANES
-// Which of the triangles of centroids pkCentroid[0..7] go low on one axis (bit i for
-// centroid i): the split's Side and its rule for the two halves (see SplitRecordsWith),
-// eight at once; iFirstHalf of them, from the first, are in the first half.
-__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Centroid* pkCentroid, const NiVec3& kCenter,
+// Which of triangles pusList[0..7] go low on one axis (bit i for pusList[i]): the split's
+// Side and its rule for the two halves (see SplitRecordsWith), eight at once; iFirstHalf of
+// them, from the first, are in the first half.
+__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Triangle* pkTriangle,
+                                                                const std::uint16_t* pusList, const NiVec3& kCenter,
                                                                 const NiVec3& kAxis, int iFirstHalf) {
     const __m256 akCenter[3] = {_mm256_set1_ps(kCenter.x), _mm256_set1_ps(kCenter.y), _mm256_set1_ps(kCenter.z)};
     const __m256 akAxis[3] = {_mm256_set1_ps(kAxis.x), _mm256_set1_ps(kAxis.y), _mm256_set1_ps(kAxis.z)};
-    // Centroids i and i + 4 side by side, transposed within each half.
+    // The area and centroid of triangles i and i + 4 side by side, transposed within each
+    // half.
     __m256 akRow[4];
     for (int i = 0; i < 4; ++i) {
-        akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pkCentroid[i].m_afEntry)),
-                                        _mm_load_ps(pkCentroid[i + 4].m_afEntry), 1);
+        akRow[i] = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(&pkTriangle[pusList[i]]))),
+            _mm_load_ps(reinterpret_cast<const float*>(&pkTriangle[pusList[i + 4]])), 1);
     }
     const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
     const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
     const __m256 kHigh01 = _mm256_unpackhi_ps(akRow[0], akRow[1]);
     const __m256 kHigh23 = _mm256_unpackhi_ps(akRow[2], akRow[3]);
-    const __m256 kX = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 kY = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 kZ = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 kX = _mm256_shuffle_ps(kLow01, kLow23, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 kY = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 kZ = _mm256_shuffle_ps(kHigh01, kHigh23, _MM_SHUFFLE(3, 2, 3, 2));
     // (c - centre) . axis, summed as NiVec3::Dot sums.
     const __m256 kSide = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(kX, akCenter[0]), akAxis[0]),
                                                      _mm256_mul_ps(_mm256_sub_ps(kY, akCenter[1]), akAxis[1])),
@@ -762,7 +743,7 @@ inline void SplitAtMiddle(const std::uint16_t* pusCurrent, const Record* pkCurre
 // record, so the next level reads both in order.
 template <bool bByBlocks>
 [[gnu::always_inline]] inline void SplitRecordsWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                  const Record* pkCurrent, const Centroid* pkCentroid,
+                                                  const Record* pkCurrent, const Triangle* pkTriangle,
                                                   std::uint16_t* pusScratch, Record* pkScratch, int iFirst,
                                                   int iLast, int& iLowEnd, int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
@@ -783,14 +764,14 @@ template <bool bByBlocks>
             pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         };
-        const auto Side = [&](int j) { return (pkCentroid[j].GetPoint() - kCenter).Dot(kAxis); };
+        const auto Side = [&](int j) { return (pkTriangle[pusCurrent[j]].m_kCentroid - kCenter).Dot(kAxis); };
         int j = iFirst;
 #if NI_EIGHT_LANES
         if constexpr (bByBlocks) {
             // Whole groups of eight find their sides at once; the rest one by one.
             for (; j + 7 <= iLast; j += 8) {
                 const unsigned int uiLow =
-                    SidesOfEight(pkCentroid + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
+                    SidesOfEight(pkTriangle, pusCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
                 int aiTo[8];
                 PlacesOfEight(uiLow, iLow, iHigh, aiTo);
                 for (int i = 0; i < 8; ++i) {
@@ -813,10 +794,10 @@ template <bool bByBlocks>
 // The same split where the processor has AVX, which finds sides eight records at a time and
 // moves records in fewer steps.
 __attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                    const Record* pkCurrent, const Centroid* pkCentroid,
+                                                    const Record* pkCurrent, const Triangle* pkTriangle,
                                                     std::uint16_t* pusScratch, Record* pkScratch, int iFirst,
                                                     int iLast, int& iLowEnd, int& iHighStart) {
-    SplitRecordsWith<true>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+    SplitRecordsWith<true>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
                            iHighStart);
 }
 #endif
@@ -837,22 +818,22 @@ inline unsigned int LaneBits(NiLaneMask kMask) {
 class CentroidSides {
 public:
     // Each lane vector is one shuffle of rows of four loaded from the box's 15 floats
-    // (centre, axes, extents), or the first row; the lanes nothing reads (lane 3 of each)
-    // keep whatever the load puts there.
+    // (centre, axes, extents); the lanes nothing reads (3 of the axes, 0 of the centre) keep
+    // whatever the shuffle puts there.
     explicit CentroidSides(const NiOrientedBox& kBox) {
         const auto* pfBox = reinterpret_cast<const float*>(&kBox);
         m_kAxisX = __builtin_shuffle(LoadLanes(pfBox + 3), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 6, 7});
         m_kAxisY = __builtin_shuffle(LoadLanes(pfBox + 4), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 7, 7});
         m_kAxisZ = __builtin_shuffle(LoadLanes(pfBox + 5), LoadLanes(pfBox + 8), NiLaneMask{0, 3, 7, 7});
-        m_kCenter = LoadLanes(pfBox);
+        m_kCenter = __builtin_shuffle(LoadLanes(pfBox), NiLaneMask{3, 0, 1, 2});
     }
 
     // Bit k set where the triangle of the centroid goes low on axis k: in the first half of
     // a range what is not below the centre, in the second what is above it.
-    unsigned int GoesLow(const Centroid& kCentroid, bool bFirstHalf) const {
-        const NiFloatLanes kOffset = LoadLanes(kCentroid.m_afEntry) - m_kCenter;
-        const NiFloatLanes kSide = NiSplatLane<0>(kOffset) * m_kAxisX + NiSplatLane<1>(kOffset) * m_kAxisY +
-                                   NiSplatLane<2>(kOffset) * m_kAxisZ;
+    unsigned int GoesLow(const Triangle& kTriangle, bool bFirstHalf) const {
+        const NiFloatLanes kOffset = TriangleLanes(kTriangle) - m_kCenter;
+        const NiFloatLanes kSide = NiSplatLane<1>(kOffset) * m_kAxisX + NiSplatLane<2>(kOffset) * m_kAxisY +
+                                   NiSplatLane<3>(kOffset) * m_kAxisZ;
         const NiFloatLanes kZero{};
         return (bFirstHalf ? LaneBits(~(kSide < kZero)) : LaneBits(kSide > kZero)) & 7u;
     }
@@ -861,14 +842,14 @@ private:
     NiFloatLanes m_kAxisX;
     NiFloatLanes m_kAxisY;
     NiFloatLanes m_kAxisZ;
-    // Under a centroid's x, y and z (lane 3 is the first axis's x).
+    // Under a triangle's centroid (after its area).
     NiFloatLanes m_kCenter;
 };
 
 // Whether the second of two triangles (by their centroids) is the one that goes low when
 // they split: where the first axis that parts them sends it low. Otherwise the first goes
 // low (also when no axis parts them and the split falls in the middle).
-inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Centroid& kFirst, const Centroid& kSecond) {
+inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Triangle& kFirst, const Triangle& kSecond) {
     const CentroidSides kSides(kBox);
     const unsigned int uiSecondLow = kSides.GoesLow(kSecond, false);
     const unsigned int uiParted = kSides.GoesLow(kFirst, true) ^ uiSecondLow;
@@ -879,12 +860,13 @@ inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Centroid& kFirs
 // at once, and the records move only for the axis that gives two parts.
 template <bool bByBlocks>
 [[gnu::always_inline]] inline void SplitFewWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                const Record* pkCurrent, const Centroid* pkCentroid,
+                                                const Record* pkCurrent, const Triangle* pkTriangle,
                                                 std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
                                                 int& iLowEnd, int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
     if (iLast == iFirst + 1) {
-        const int iLowFrom = SecondOfPairGoesLow(kBox, pkCentroid[iFirst], pkCentroid[iLast]) ? iLast : iFirst;
+        const int iLowFrom =
+            SecondOfPairGoesLow(kBox, pkTriangle[pusCurrent[iFirst]], pkTriangle[pusCurrent[iLast]]) ? iLast : iFirst;
         const int iHighFrom = iFirst + iLast - iLowFrom;
         pusScratch[iFirst] = pusCurrent[iLowFrom];
         MoveRecord<bByBlocks>(pkScratch[iFirst], pkCurrent[iLowFrom]);
@@ -897,7 +879,9 @@ template <bool bByBlocks>
     const CentroidSides kSides(kBox);
     // Four bits a record, from the first: bit k of record i is set where it goes low on axis k.
     unsigned int uiLow = 0;
-    for (int j = iFirst; j <= iLast; ++j) uiLow |= kSides.GoesLow(pkCentroid[j], j <= iMid) << (4 * (j - iFirst));
+    for (int j = iFirst; j <= iLast; ++j) {
+        uiLow |= kSides.GoesLow(pkTriangle[pusCurrent[j]], j <= iMid) << (4 * (j - iFirst));
+    }
     const unsigned int uiEvery = 0x11111111u >> (4 * (7 - (iLast - iFirst)));
     for (int k = 0; k < 3; ++k) {
         const unsigned int uiAxisLow = (uiLow >> k) & uiEvery;
@@ -921,37 +905,37 @@ template <bool bByBlocks>
 
 #if NI_EIGHT_LANES
 __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                const Record* pkCurrent, const Centroid* pkCentroid,
+                                                const Record* pkCurrent, const Triangle* pkTriangle,
                                                 std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
                                                 int& iLowEnd, int& iHighStart) {
-    SplitFewWith<true>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+    SplitFewWith<true>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
                        iHighStart);
 }
 #endif
 
 [[gnu::always_inline]] inline void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
                                                 const std::uint16_t* pusCurrent, const Record* pkCurrent,
-                                                const Centroid* pkCentroid, std::uint16_t* pusScratch,
+                                                const Triangle* pkTriangle, std::uint16_t* pusScratch,
                                                 Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
                                                 int& iHighStart) {
     const bool bFew = iLast - iFirst < std::min(kData.m_iFewTriangles, MAX_FEW_TRIANGLES);
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
         if (bFew) {
-            SplitFewAvx(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+            SplitFewAvx(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
                         iHighStart);
         } else {
-            SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+            SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
                             iHighStart);
         }
         return;
     }
 #endif
     if (bFew) {
-        SplitFewWith<false>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+        SplitFewWith<false>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
                             iHighStart);
     } else {
-        SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, iFirst, iLast,
+        SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast,
                                 iLowEnd, iHighStart);
     }
 }
@@ -1012,7 +996,6 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
         // Every record is written before it is read; the arrays are not cleared.
         m_apkRecord[l].reset(new Record[usTriangleCount]);
     }
-    m_pkCentroid.reset(new Centroid[usTriangleCount]);
     std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
 #if NI_EIGHT_LANES
     if (m_bEightLanes) {
@@ -1044,17 +1027,16 @@ NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
-    std::vector<Centroid> kCentroids;
-    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast, kCentroids);
-    return SumCovariance<false>(kRecords.data(), kCentroids.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
+    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
+    return SumCovariance(kRecords.data(), kData.m_akTriangle.data(), pusList, iFirst, iLast, kMean,
+                         kData.m_bEightLanes);
 }
 
 NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast) {
-    std::vector<Centroid> kCentroids;
-    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast, kCentroids);
+    const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiVec3 kMean;
     const NiMat33 kCovariance =
-        SumCovariance<false>(kRecords.data(), kCentroids.data(), iFirst, iLast, kMean, kData.m_bEightLanes);
+        SumCovariance(kRecords.data(), kData.m_akTriangle.data(), pusList, iFirst, iLast, kMean, kData.m_bEightLanes);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
@@ -1063,11 +1045,10 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
 
 void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
                                 std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
-    std::vector<Centroid> kCentroids;
-    const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast, kCentroids);
+    const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast);
     std::vector<Record> kScratch(kCurrent.size());
-    SplitRecords(kData, kBox, pusCurrent, kCurrent.data(), kCentroids.data(), pusScratch, kScratch.data(), iFirst,
-                 iLast, iLowEnd, iHighStart);
+    SplitRecords(kData, kBox, pusCurrent, kCurrent.data(), kData.m_akTriangle.data(), pusScratch, kScratch.data(),
+                 iFirst, iLast, iLowEnd, iHighStart);
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
@@ -1099,10 +1080,10 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         kPending.resize(kPending.size() - uiCount);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
-            // The build forms each range's centroids from its records for the split.
             akCovariance[b] =
-                SumCovariance<true>(kData.m_apkRecord[kRange.m_iList].get(), kData.m_pkCentroid.get(),
-                                    kRange.m_iFirst, kRange.m_iLast, akMean[b], kData.m_bEightLanes);
+                SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kData.m_akTriangle.data(),
+                              kData.m_ausList[kRange.m_iList].data(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
+                              kData.m_bEightLanes);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {
@@ -1111,8 +1092,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
             const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
             std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
-            // Left by this range's sums.
-            const Centroid* pkCentroid = kData.m_pkCentroid.get();
+            const Triangle* pkTriangle = kData.m_akTriangle.data();
             const NiOrientedBox kBox =
                 SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b], kData.m_bEightLanes,
                             kData.m_iFewTriangles);
@@ -1132,7 +1112,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             if (kRange.m_iLast == kRange.m_iFirst + 1 && kData.m_iFewTriangles >= 2) {
                 // Two triangles part into two leaves, read where they are: neither moves.
                 const int iLowAt =
-                    SecondOfPairGoesLow(kBox, pkCentroid[kRange.m_iFirst], pkCentroid[kRange.m_iLast])
+                    SecondOfPairGoesLow(kBox, pkTriangle[pusCurrent[kRange.m_iFirst]],
+                                        pkTriangle[pusCurrent[kRange.m_iLast]])
                         ? kRange.m_iLast
                         : kRange.m_iFirst;
                 const int iAt[2] = {iLowAt, kRange.m_iFirst + kRange.m_iLast - iLowAt};
@@ -1144,7 +1125,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             }
             int iLowEnd = 0;
             int iHighStart = 0;
-            SplitRecords(kData, kBox, pusCurrent, pkCurrent, pkCentroid, pusScratch, pkScratch, kRange.m_iFirst,
+            SplitRecords(kData, kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, kRange.m_iFirst,
                          kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};

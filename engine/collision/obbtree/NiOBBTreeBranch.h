@@ -24,30 +24,23 @@ public:
     // use alternately (a split reads a range of one and writes the same range of the other).
     class BuildData {
     public:
-        // The area and centroid of one triangle.
-        struct Triangle {
+        // The area and centroid of one triangle, read by the levels as four floats.
+        struct alignas(16) Triangle {
             float m_fArea;
             NiVec3 m_kCentroid;
         };
         // What moves with a triangle from list to list, in one record of a cache line, so
         // that every level reads its range in order: the model-space corners v0, v1, v2 (x, y
         // and z each), the area, and the area times c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx,
-        // xy, xz, yy, yz, zz). The centroid c is formed again from the corners where a level
-        // needs it, by the steps that formed it first. Plain floats, so that the record
-        // arrays are not cleared when they are made.
+        // xy, xz, yy, yz, zz). The centroid c is read from the triangle's entry above through
+        // the list. Plain floats, so that the record arrays are not cleared when they are
+        // made.
         struct alignas(64) Record {
             float m_afEntry[16];
 
             NiVec3 GetCorner(int iCorner) const {
                 return NiVec3(m_afEntry[3 * iCorner], m_afEntry[3 * iCorner + 1], m_afEntry[3 * iCorner + 2]);
             }
-        };
-        // A triangle's centroid, at its position in a range while a level works on it; the
-        // fourth float is whatever was formed beside it.
-        struct alignas(16) Centroid {
-            float m_afEntry[4];
-
-            NiVec3 GetPoint() const { return NiVec3(m_afEntry[0], m_afEntry[1], m_afEntry[2]); }
         };
 
         static constexpr int FEW_TRIANGLES = 8;
@@ -72,8 +65,6 @@ public:
         std::vector<std::uint16_t> m_ausList[2];
         // The records of each list's triangles, at the same positions.
         std::unique_ptr<Record[]> m_apkRecord[2];
-        // The centroids of the ranges being worked on, at the positions of their records.
-        std::unique_ptr<Centroid[]> m_pkCentroid;
     };
 
     // The root over every triangle; builds the tree below it. Over one triangle (or none) it
