@@ -21,7 +21,7 @@ public:
 
     // The attributes; a value not yet asked for holds whatever it held before.
     BrAttributeList& GetNamed() { return m_kList; }
-    const char* GetUtf8(std::uint32_t uiIndex) const { return m_pkValues[uiIndex].data(); }
+    std::string_view GetUtf8(std::uint32_t uiIndex) const { return m_pkValues[uiIndex]; }
     // The value of the list's uiIndex-th attribute, kAttribute, as the wide text it holds from
     // now on.
     BrVariant& Widen(BrAttribute& kAttribute, std::uint32_t uiIndex) {

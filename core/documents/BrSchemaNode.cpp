@@ -48,6 +48,19 @@ void ReplaceOwned(BrAllocator* pkAllocator, CharT*& rpcMember, CharT* pcCopy) {
     rpcMember = pcCopy;
 }
 
+// Whether the uiBytes at pcText are all ASCII, a word at a time.
+bool IsAscii(const char* pcText, std::size_t uiBytes) {
+    std::uint64_t ullAny = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= uiBytes; i += 8) {
+        std::uint64_t ullWord;
+        std::memcpy(&ullWord, pcText + i, 8);
+        ullAny |= ullWord;
+    }
+    for (; i < uiBytes; ++i) ullAny |= static_cast<unsigned char>(pcText[i]);
+    return (ullAny & 0x8080808080808080ull) == 0;
+}
+
 // The allocated kinds out of line: every other kind is one call, made without saving
 // registers first.
 [[gnu::noinline]] void ApplyAllocatedText(const BrMemberBinding& kBinding, BrVariant& kValue) {
@@ -96,8 +109,9 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
     }
 }
 
-bool BrMemberBinding::ApplyReading(const char* pcText) const {
+bool BrMemberBinding::ApplyReading(std::string_view kText) const {
     void* pvMember = m_kTarget.pvMember;
+    const char* pcText = kText.data();
     switch (m_uiKind) {
         case Float: Member<float>(pvMember) = static_cast<float>(BrVariant::ReadFloatingPoint(pcText)); return true;
         case Double: Member<double>(pvMember) = BrVariant::ReadFloatingPoint(pcText); return true;
@@ -110,6 +124,20 @@ bool BrMemberBinding::ApplyReading(const char* pcText) const {
         case UInt32: Member<std::uint32_t>(pvMember) = static_cast<std::uint32_t>(BrVariant::ReadInteger(pcText, false)); return true;
         case UInt64: Member<std::uint64_t>(pvMember) = static_cast<std::uint64_t>(BrVariant::ReadInteger(pcText, true)); return true;
         case Bool: Member<bool>(pvMember) = BrVariant::ReadsAsTrue(pcText); return true;
+        case TextBuffer: {
+            // The part that fits, when it is ASCII: what the wide text narrows to there.
+            if (m_uiBufferSize == 0) return true;
+            const std::size_t uiLength = kText.size() < m_uiBufferSize ? kText.size() : m_uiBufferSize - 1;
+            if (!IsAscii(kText.data(), uiLength)) return false;
+            std::memcpy(pvMember, kText.data(), uiLength);
+            static_cast<char*>(pvMember)[uiLength] = '\0';
+            return true;
+        }
+        case String:
+            // A short ASCII text, which the wide text's narrowing would give unit for unit.
+            if (kText.size() > kShortAscii || !IsAscii(kText.data(), kText.size())) return false;
+            Member<BrString>(pvMember).Assign(kText.data());
+            return true;
         default: return false;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 class BrAttributeList;
 class BrSerialisable;
@@ -56,9 +57,12 @@ public:
 
     // A kind outside the table does nothing.
     void Apply(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
-    // Apply of a text value for a number or bool kind, read from the narrow (or UTF-8) text
-    // where it stands; false, with nothing stored, for every other kind.
-    bool ApplyReading(const char* pcText) const;
+    // Apply of a wide text value, given as its UTF-8 (NUL-terminated at its end) and read
+    // from that where it stands: for a number or bool kind, and for a text or string kind when
+    // the text is ASCII (a string's of at most kShortAscii characters). False, with nothing
+    // stored, when the text must be widened and applied as a value.
+    bool ApplyReading(std::string_view kText) const;
+    static constexpr std::uint32_t kShortAscii = 63;
 
     std::uint32_t m_uiKind;
     std::uint32_t m_uiCategory = 0;

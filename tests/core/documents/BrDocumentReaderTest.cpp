@@ -356,6 +356,9 @@ TEST_F(DocumentReaderTest, ValuesReadFromTheXmlsUtf8AreTheValuesItsWidenedTextGi
         "12&#233;", "&#233;12", "&#xFF11;&#xFF12;", "12&#xA0;", "&#xA0;12", "&#x2212;5", "1.5&#x1F600;",
         "&#x1F600;", "&lt;1", "1&amp;2", "&#49;&#50;", "&#x31;.5", "&quot;true&quot;", "&apos;",
         "Bed 12", "&#xDC;n&#xEF;c&#xF6;d&#xE9;", "&#x20AC;", "&#x4E2D;&#x6587;", kAround64,
+        // Texts around the short string's and the 64-byte buffer's lengths.
+        std::string(62, 'q'), std::string(63, 'q'), std::string(64, 'q'), std::string(65, 'q'),
+        std::string(62, 'q') + "&#233;", std::string(63, 'q') + "&#233;", std::string(64, 'q') + "&#233;",
         std::string(300, 'z'),
     };
     const char* const apcNames[] = {"f", "d", "u8", "u16", "i32", "i64", "i8", "i16", "u32", "u64", "b",
