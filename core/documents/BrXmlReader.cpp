@@ -453,6 +453,57 @@ private:
     bool m_bTooLarge = false;
 };
 
+template <typename Word>
+Word LoadWord(const char* pcBytes) {
+    Word kWord;
+    std::memcpy(&kWord, pcBytes, sizeof(Word));
+    return kWord;
+}
+
+// Names are mostly a few ASCII letters, and mostly the name the attribute at the same place
+// had for the element before. Both are told from the name's bytes taken as words that may
+// overlap (never a byte past its end), ORed together and compared with the name field's.
+struct NameCheck {
+    bool bAscii;
+    bool bInField;  // the field holds the name and its terminator
+};
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// pcField is null or a name field of BrAttribute::kNameCapacity bytes; the name is shorter.
+NameCheck CheckName(std::string_view kName, const char* pcField) {
+    static const char s_acNoField[BrAttribute::kNameCapacity] = {};
+    const char* pcFieldBytes = pcField != nullptr ? pcField : s_acNoField;
+    const char* pcName = kName.data();
+    const std::size_t uiLength = kName.size();
+    std::uint64_t ullAny = 0;
+    std::uint64_t ullDiffers = 0;
+    if (uiLength >= 8) {
+        std::size_t i = 0;
+        for (; i + 8 < uiLength; i += 8) {
+            const auto ullWord = LoadWord<std::uint64_t>(pcName + i);
+            ullAny |= ullWord;
+            ullDiffers |= ullWord ^ LoadWord<std::uint64_t>(pcFieldBytes + i);
+        }
+        const auto ullLast = LoadWord<std::uint64_t>(pcName + uiLength - 8);
+        ullAny |= ullLast;
+        ullDiffers |= ullLast ^ LoadWord<std::uint64_t>(pcFieldBytes + uiLength - 8);
+    } else if (uiLength >= 4) {
+        const auto uiFirst = LoadWord<std::uint32_t>(pcName);
+        const auto uiLast = LoadWord<std::uint32_t>(pcName + uiLength - 4);
+        ullAny = uiFirst | uiLast;
+        ullDiffers = (uiFirst ^ LoadWord<std::uint32_t>(pcFieldBytes)) |
+                     (uiLast ^ LoadWord<std::uint32_t>(pcFieldBytes + uiLength - 4));
+    } else {
+        for (std::size_t i = 0; i < uiLength; ++i) {
+            const auto ucByte = static_cast<unsigned char>(pcName[i]);
+            ullAny |= ucByte;
+            ullDiffers |= ucByte ^ static_cast<unsigned char>(pcFieldBytes[i]);
+        }
+    }
+    return NameCheck{(ullAny & kHighBits) == 0, pcField != nullptr && ullDiffers == 0 && pcField[uiLength] == '\0'};
+}
+
 // Turns the parser's events into the document reader's.
 class EventBridge final : public platform::XmlHandler {
 public:
@@ -486,13 +537,25 @@ public:
         // anew. Values stay UTF-8 here: the events widen those they read as text.
         auto* pkNode = pkList->GetFirst();
         for (std::size_t i = 0; i < uiCount; ++i) {
-            const std::string_view kAttribute = Narrow(pkAttributes[i].localName, pcNext);
-            if (m_bFailed) return;
             if (pkAttributes[i].value.size() > 0xFFFFFFFEu) {
                 m_bFailed = true;
                 return;
             }
             m_pkValues[i] = pkAttributes[i].value;
+            const std::string_view kRaw = pkAttributes[i].localName;
+            if (pkNode != nullptr && kRaw.size() < BrAttribute::kNameCapacity) {
+                BrAttribute* pkAttribute = pkNode->m_pkValue;
+                const NameCheck kCheck = CheckName(kRaw, pkAttribute->GetName());
+                if (!kCheck.bInField || !kCheck.bAscii) {
+                    const std::string_view kAttribute = kCheck.bAscii ? kRaw : NarrowOther(kRaw, pcNext);
+                    if (m_bFailed) return;
+                    pkAttribute->Rename(kAttribute);
+                }
+                pkNode = pkNode->m_pkNext;
+                continue;
+            }
+            const std::string_view kAttribute = Narrow(kRaw, pcNext);
+            if (m_bFailed) return;
             if (pkNode != nullptr) {
                 pkNode->m_pkValue->Rename(kAttribute);
                 pkNode = pkNode->m_pkNext;
@@ -568,9 +631,20 @@ private:
     // view. An ASCII name, as nearly all are, is that already and is used where it stands
     // (expat terminates it); any other is written at rpcNext, which moves past it.
     std::string_view Narrow(std::string_view kName, char*& rpcNext) {
+        if (kName.size() < BrAttribute::kNameCapacity ? CheckName(kName, nullptr).bAscii : IsAscii(kName)) {
+            return kName;
+        }
+        return NarrowOther(kName, rpcNext);
+    }
+
+    static bool IsAscii(std::string_view kName) {
         bool bAscii = true;
         for (char c : kName) bAscii &= static_cast<unsigned char>(c) < 0x80;
-        if (bAscii) return kName;
+        return bAscii;
+    }
+
+    // Narrow for a name that is not ASCII.
+    std::string_view NarrowOther(std::string_view kName, char*& rpcNext) {
         if (!ReserveText(kName.size())) {
             m_bFailed = true;
             return "";

@@ -134,6 +134,56 @@ TEST_F(BrXmlReaderTest, PlaysNestedElementsWithNarrowedNamesAndTheirTexts) {
               (Lines{"<Level Name=WideText:Ward>", "<Room Kind=WideText:GP>", "text Desk", "</>", "text tail", "</>"}));
 }
 
+// An attribute keeps its name field from element to element and is renamed only where the
+// name differs: every name, after every other at the same place, reads as its own, narrowed
+// (the low byte of each UTF-16 unit) and cut to 127 characters.
+TEST_F(BrXmlReaderTest, EachAttributeNameReadsAsItselfWhateverNameCameBeforeIt) {
+    const std::string kLetters = "NameOfAnAttributeWithManyLettersInItNameOfAnAttribute";
+    std::vector<std::string> kNames;
+    for (std::size_t uiLength = 1; uiLength <= 18; ++uiLength) {
+        kNames.push_back(kLetters.substr(0, uiLength));
+        // The same length, differing in the last letter, and in its letter case.
+        kNames.push_back(kLetters.substr(0, uiLength - 1) + "Z");
+        kNames.push_back(kLetters.substr(0, uiLength - 1) + "z");
+    }
+    for (std::size_t uiLength : {1u, 3u, 4u, 7u, 8u, 9u, 16u, 17u}) {
+        // A two-byte character first, last, and in the middle.
+        kNames.push_back("\xC3\xA9" + kLetters.substr(0, uiLength - 1));
+        kNames.push_back(kLetters.substr(0, uiLength - 1) + "\xC3\xA9");
+        kNames.push_back(kLetters.substr(0, uiLength / 2) + "\xC4\x81" + kLetters.substr(0, uiLength / 2));
+    }
+    // Two characters whose low bytes are the UTF-8 of a third, and that third.
+    kNames.push_back("\xC3\x83\xC6\xAA");
+    kNames.push_back("\xC3\xAA");
+    kNames.push_back("x\xC3\x83\xC6\xAAyz");
+    kNames.push_back("x\xC3\xAAyz");
+    for (std::size_t uiLength : {126u, 127u, 128u, 131u}) {
+        kNames.push_back(std::string(uiLength, 'L'));
+        kNames.push_back(std::string(uiLength - 1, 'L') + "M");
+    }
+    kNames.push_back(std::string(126, 'L') + "\xC3\xA9");
+    auto Narrowed = [](const std::string& kName) {
+        std::string kNarrow;
+        for (char16_t cUnit : platform::Utf8ToWide(kName)) kNarrow += static_cast<char>(cUnit & 0xFF);
+        return kNarrow.substr(0, 127);
+    };
+    std::string kDocument = "<R>";
+    Lines kExpected{"<R>"};
+    for (const std::string& kBefore : kNames) {
+        for (const std::string& kName : kNames) {
+            for (const std::string* pkName : {&kBefore, &kName}) {
+                kDocument += "<E k=\"x\" " + *pkName + "=\"1\"/>";
+                kExpected.push_back("<E k=WideText:x " + Narrowed(*pkName) + "=WideText:1>");
+                kExpected.push_back("</>");
+            }
+        }
+    }
+    kDocument += "</R>";
+    kExpected.push_back("</>");
+    Write("names.xml", "\xEF\xBB\xBF" + kDocument);
+    EXPECT_EQ(Read("names.xml"), kExpected);
+}
+
 TEST_F(BrXmlReaderTest, AMissingFileGivesTheDummyElement) {
     EXPECT_EQ(Read("nowhere.xml", BrXmlResult::Missing), (Lines{"<Dummy>", "</>"}));
     std::uint32_t uiLength = 7;
