@@ -192,14 +192,16 @@ public:
     // nothing, and since then no property, no slot and nothing the application reads here
     // has changed, applying again would change nothing either: it is skipped.
     void ApplyPropertyState(const NiActiveProperties& kState, AppliedState& kRecord) {
+        if (AppliedStateHolds(&kState, kRecord)) return;
         const std::uint64_t uiStamp = NiProperty::GetChangeStamp();
-        if (kRecord.m_pkState == &kState && kRecord.m_uiPropertyStamp == uiStamp &&
-            kRecord.m_uiStateEpoch == m_uiStateEpoch) {
-            return;
-        }
         const std::uint64_t uiEpoch = m_uiStateEpoch;
         ApplyPropertyState(kState);
         if (m_uiStateEpoch == uiEpoch) kRecord = {&kState, uiStamp, uiEpoch};
+    }
+    // Whether applying the state now would be skipped by its record, as above.
+    bool AppliedStateHolds(const NiActiveProperties* pkState, const AppliedState& kRecord) const {
+        return kRecord.m_pkState == pkState && kRecord.m_uiPropertyStamp == NiProperty::GetChangeStamp() &&
+               kRecord.m_uiStateEpoch == m_uiStateEpoch;
     }
     // Frees the material's device material (the material is going away).
     void DropMaterialData(NiMaterialProperty* pkMaterial);

@@ -17,6 +17,7 @@
 #include "engine/render/shaders/NiD3DShaderInterface.h"
 
 #include <cstdio>
+#include <type_traits>
 
 namespace {
 
@@ -113,6 +114,16 @@ void NiDX9Renderer::RunShapePipeline(ShaderT* pkShader, NiGeometry* pkGeometry, 
                                 NiDX9GeometryBufferData* pkBufferData) {
     NiActiveProperties* pkProperties = GetCurrentProperties();
     NiEffectState* pkEffects = GetCurrentEffects();
+    if constexpr (std::is_same_v<ShaderT, NiD3DDefaultShader>) {
+        if (NiDX9GeometryBufferData* pkDrawn =
+                pkShader->BeginSteadyDraw(pkGeometry, pkBufferData, pkProperties, pkEffects, kWorld)) {
+            m_spRenderState->CommitShaderConstants();
+            DrawBufferData(*pkDrawn, pkDrawn->GetPrimitiveType(), pkDrawn->GetVertexCount());
+            pkShader->EndSteadyDraw();
+            m_spRenderState->SetSkinningScaleFlag(false);
+            return;
+        }
+    }
     if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound) != 0) {
         return;
     }

@@ -9,13 +9,19 @@
 #include "engine/core/properties/NiFogProperty.h"
 #include "engine/core/properties/NiUVTransform.h"
 #include "engine/core/properties/NiVertexColorProperty.h"
+#include "engine/render/NiD3DShaderVertexLayout.h"
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/NiDX9LightManager.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9TextureManager.h"
+#include "engine/render/NiDX9VertexBufferManager.h"
 #include "engine/render/shaders/NiD3DModuleBinding.h"
+#include "engine/render/shaders/NiD3DRenderStateGroup.h"
+#include "engine/render/shaders/NiD3DShaderPass.h"
 #include "engine/render/shaders/NiD3DTextureEffectGenerators.h"
 #include "engine/render/shaders/NiD3DTextureStage.h"
+#include "engine/render/shaders/NiD3DTextureStageApply.h"
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
 #include "platform/gfx/GfxCodes.h"
 
@@ -167,7 +173,7 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
     // the kept build's finds the same key: it skips making it.
     const std::uint64_t uiStamp = NiProperty::GetChangeStamp();
     const bool bKept = m_bPassesKept && m_uiPassCount == m_uiKeptPassCount;
-    if (!bKept || !RecordMatchesKept(*pkBufferData, pkProperties, uiStamp)) {
+    if (!bKept || !RecordMatchesKept(*pkBufferData, pkProperties, uiStamp, m_uiMaxTexCoordIndex, m_bHasSets)) {
         BuildKey kKey;
         MakeKey(pkProperties, kKey);
         if (!bKept || !(kKey == m_kBuiltKey)) {
@@ -180,6 +186,13 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
         }
         NoteKept(*pkBufferData, pkProperties, uiStamp);
     }
+    LendMapTextures(pkProperties);
+    m_spCurrentPass = nullptr;
+    m_uiCurrentPass = 0;
+    return 0;
+}
+
+void NiD3DDefaultShader::LendMapTextures(const NiActiveProperties* pkProperties) {
     // The same passes as a new build, but for the textures the maps now hold. The maps
     // hold those textures while this draw applies them, and every later draw through
     // these passes lends its own again first: the stages take no reference.
@@ -190,18 +203,118 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
             if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->LendTexture(pkTexture);
         }
     }
-    m_spCurrentPass = nullptr;
-    m_uiCurrentPass = 0;
-    return 0;
 }
 
 bool NiD3DDefaultShader::RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData,
-                                           const NiActiveProperties* pkProperties, std::uint64_t uiStamp) const {
+                                           const NiActiveProperties* pkProperties, std::uint64_t uiStamp,
+                                           std::uint32_t uiMaxTexCoordIndex, bool bHasSets) const {
     const NiDX9GeometryBufferData::KeptBuildRecord& kRecord = kBufferData.GetKeptBuildRecord();
     return kRecord.m_pvState == pkProperties && kRecord.m_uiPropertyStamp == uiStamp &&
            kRecord.m_uiBuild == m_uiBuildSerial && !m_bHasEffects &&
            kRecord.m_uiStageLimits == NiDX9Renderer::GetStageLimitsSerial() &&
-           kRecord.m_uiMaxTexCoordIndex == m_uiMaxTexCoordIndex && kRecord.m_bHasSets == m_bHasSets;
+           kRecord.m_uiMaxTexCoordIndex == uiMaxTexCoordIndex && kRecord.m_bHasSets == bHasSets;
+}
+
+NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeometry,
+                                                             NiDX9GeometryBufferData* pkBufferData,
+                                                             const NiActiveProperties* pkProperties,
+                                                             const NiEffectState* pkEffects, const NiXform& kWorld) {
+    // Everything that would make the full pipeline do more than the steps below is ruled
+    // out before anything is done.
+    NiD3DStateCache* pkCache = m_pkStateCache;
+    if (!m_bReady || !pkCache || !m_pkRenderer || !m_spDevice || !pkGeometry || !pkBufferData || !pkProperties) {
+        return nullptr;
+    }
+    // The begin step applies the property state and the lights itself.
+    if (m_bApplyPropertyStates || m_bUpdateLights) return nullptr;
+    NiDX9LightManager* pkLights = m_pkRenderer->GetLightManager();
+    if (!pkLights || !pkCache->AppliedStateHolds(pkProperties, pkBufferData->GetAppliedState())) return nullptr;
+    // Filing the effects again would change nothing, and none is filed.
+    if (pkEffects != m_pkFiledEffects || m_bHasEffects) return nullptr;
+    // Static buffers of the geometry's own data, packed before: binding them packs nothing.
+    NiGeometryData* pkData = pkGeometry->GetModelData();
+    if (!pkData || pkData->GetRendererData() != pkBufferData || pkData->GetConsistency() != NiGeometryData::STATIC ||
+        !pkBufferData->HasAllStreamBuffers() || !m_pkRenderer->GetVBManager() || pkGeometry->GetExtraDataCount() != 0) {
+        return nullptr;
+    }
+    const std::uint32_t uiSets = std::min(TextureSetsOf(pkData, *pkBufferData), kMaxTextureSets);
+    const bool bHasSets = uiSets != 0;
+    const std::uint32_t uiMaxTexCoordIndex = bHasSets ? uiSets - 1 : 0;
+    if (!m_bPassesKept || m_uiPassCount != 1 || m_uiKeptPassCount != 1 ||
+        !RecordMatchesKept(*pkBufferData, pkProperties, NiProperty::GetChangeStamp(), uiMaxTexCoordIndex, bHasSets)) {
+        return nullptr;
+    }
+    // One pooled pass (the plain pass class) without programs, and every class of the shader
+    // system bound to this cache.
+    NiD3DShaderPass* pkPass = m_kPasses.ElementAt(0);
+    if (!pkPass || !pkPass->IsPooled() || pkPass->GetVertexProgram() || pkPass->GetPixelProgram()) return nullptr;
+    const NiD3DModuleBinding& kStageBinding = NiD3DTextureStage::GetBinding();
+    if (kStageBinding.m_pkStateCache != pkCache || NiD3DTextureStageStates::GetBinding().m_pkStateCache != pkCache ||
+        NiD3DShaderPass::GetBinding().m_pkStateCache != pkCache) {
+        return nullptr;
+    }
+
+    // Begin: the property state's application is skipped by its record.
+    pkLights->SetState(pkEffects, Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING),
+                       Slot<NiVertexColorProperty>(pkProperties, NiProperty::VERTEX_COLOR));
+    if (m_pkRenderStates) m_pkRenderStates->Apply();
+    m_uiLighting = pkCache->GetRenderState(kRsLighting);
+
+    // Refresh: the kept pass with the maps' textures.
+    m_bHasSets = bHasSets;
+    m_uiMaxTexCoordIndex = uiMaxTexCoordIndex;
+    LendMapTextures(pkProperties);
+
+    // The pass's vertex processing, render states and stages.
+    m_uiCurrentPass = 0;
+    m_spCurrentPass = pkPass;
+    pkCache->SetSoftwareVertexProcessing(pkPass->GetSoftwareVertexProcessing());
+    if (NiD3DRenderStateGroup* pkStates = pkPass->GetRenderStateGroup()) pkStates->Apply();
+    std::uint32_t uiStage = 0;
+    for (; uiStage < pkPass->GetStageSlotCount(); ++uiStage) {
+        NiD3DTextureStage* pkStage = pkPass->GetStageSlot(uiStage);
+        if (!pkStage) break;
+        // A set the cache knows it applied, unchanged since, would send nothing.
+        const NiD3DTextureStageStates* pkSet = pkStage->GetStageStates();
+        if (!pkCache->IsAppliedSet(pkStage->GetStage(), pkSet, pkSet->GetRevision())) pkSet->Apply(pkStage->GetStage());
+        pkStage->ApplyAfterStates(*pkCache, kStageBinding);
+    }
+    const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
+    if (uiStage < kLimits.m_uiMaxSamplers) {
+        pkCache->DisableStages(uiStage, kLimits.m_uiMaxTextureBlendStages, kLimits.m_uiMaxSamplers);
+    }
+
+    // Transforms of the first pass.
+    pkCache->SetVertexBlend(0);
+    m_pkRenderer->SetModelTransform(kWorld, true, pkBufferData);
+
+    // Buffers.
+    for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {
+        const NiDX9VertexStream* pkStream = pkBufferData->GetStream(i);
+        m_spDevice->SetStreamSource(i, pkStream ? pkStream->m_spVB.Get() : nullptr, 0, pkBufferData->GetVertexStride(i));
+    }
+    m_spDevice->SetIndices(pkBufferData->GetIndexBuffer());
+
+    // Programs: none, so the buffers' vertex format.
+    pkCache->SetPixelShader(nullptr);
+    pkCache->SetVertexShader(nullptr);
+    if (pkBufferData->GetFVF() != 0) {
+        pkCache->SetFVF(pkBufferData->GetFVF());
+    } else {
+        pkCache->SetVertexDeclaration(pkBufferData->GetVertexDeclaration());
+    }
+    if (m_spVertexLayout) pkCache->SetVertexDeclaration(m_spVertexLayout->GetDeclaration());
+    return pkBufferData;
+}
+
+void NiD3DDefaultShader::EndSteadyDraw() {
+    // Advancing past the only pass restores what it saved.
+    if (NiD3DRenderStateGroup* pkStates = m_spCurrentPass ? m_spCurrentPass->GetRenderStateGroup() : nullptr) {
+        pkStates->Restore();
+    }
+    m_uiCurrentPass = m_uiPassCount;
+    m_pkStateCache->SetRenderState(kRsLighting, m_uiLighting);
+    if (m_pkRenderStates) m_pkRenderStates->Restore();
 }
 
 void NiD3DDefaultShader::NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties,
@@ -501,18 +614,18 @@ bool NiD3DDefaultShader::FileInputs(NiGeometry* pkGeometry, NiDX9GeometryBufferD
 
     // 2. The effects and the texture sets.
     SetEffectState(pkEffects);
-    const NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
-    std::uint32_t uiSets = 0;
-    if (pkData && pkData->GetConsistency() != NiGeometryData::STATIC) {
-        uiSets = pkData->GetTextureSets();
-    } else {
-        uiSets = (pkBufferData->GetVertexFormatKey() & NiDX9GeometryBufferData::KEY_TEXTURE_MASK) >>
-                 NiDX9GeometryBufferData::KEY_TEXTURE_SHIFT;
-    }
-    uiSets = std::min(uiSets, kMaxTextureSets);
+    const std::uint32_t uiSets =
+        std::min(TextureSetsOf(pkGeometry ? pkGeometry->GetModelData() : nullptr, *pkBufferData), kMaxTextureSets);
     m_bHasSets = uiSets != 0;
     m_uiMaxTexCoordIndex = m_bHasSets ? uiSets - 1 : 0;
     return true;
+}
+
+std::uint32_t NiD3DDefaultShader::TextureSetsOf(const NiGeometryData* pkData,
+                                                const NiDX9GeometryBufferData& kBufferData) {
+    if (pkData && pkData->GetConsistency() != NiGeometryData::STATIC) return pkData->GetTextureSets();
+    return (kBufferData.GetVertexFormatKey() & NiDX9GeometryBufferData::KEY_TEXTURE_MASK) >>
+           NiDX9GeometryBufferData::KEY_TEXTURE_SHIFT;
 }
 
 void NiD3DDefaultShader::DeriveInputs(const NiActiveProperties* pkProperties, Inputs& kIn) const {

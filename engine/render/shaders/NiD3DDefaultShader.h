@@ -27,6 +27,7 @@
 class NiAlphaProperty;
 class NiD3DTextureStage;
 class NiFogProperty;
+class NiGeometryData;
 class NiTextureEffect;
 
 class NiD3DDefaultShader final : public NiD3DShader {
@@ -64,6 +65,19 @@ public:
     std::uint32_t EndPipeline(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, NiDX9GeometryBufferData* pkBufferData,
                               const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
                               const NiXform& kWorld, const NiSphereBound& kBound) override;
+
+    // A steady draw in one function. When applying the geometry's property state would be
+    // skipped by its record, and its kept-build record holds for one kept pass without
+    // programs over static buffers packed before, this makes the same state-cache and device
+    // calls in the same order as BeginPipeline, RefreshPipeline, StartPasses, PreparePass,
+    // ApplyTransforms, BindGeometryBuffers and ApplyPrograms would, without their calls and
+    // re-derivations, and answers the buffer data to draw; the caller commits the constants,
+    // draws it and calls EndSteadyDraw. Null, with nothing done, for any other draw.
+    NiDX9GeometryBufferData* BeginSteadyDraw(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
+                                             const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
+                                             const NiXform& kWorld);
+    // What AfterDraw, AdvancePass and EndPipeline do after a steady draw.
+    void EndSteadyDraw();
 
     // Frame start: the lists are emptied and the effect state forgotten.
     void ResetEffectLists();
@@ -106,9 +120,15 @@ private:
     // Step 3: the maps that count and the derived values.
     void DeriveInputs(const NiActiveProperties* pkProperties, Inputs& kIn) const;
     void MakeKey(const NiActiveProperties* pkProperties, BuildKey& kKey) const;
-    // Whether the geometry's record says its inputs give the key of the passes kept now.
+    // The texture-coordinate sets a build reads: the geometry's, or for static data the ones
+    // its buffers were packed with.
+    static std::uint32_t TextureSetsOf(const NiGeometryData* pkData, const NiDX9GeometryBufferData& kBufferData);
+    // Whether the geometry's record says its inputs (with these sets) give the key of the
+    // passes kept now.
     bool RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties,
-                           std::uint64_t uiStamp) const;
+                           std::uint64_t uiStamp, std::uint32_t uiMaxTexCoordIndex, bool bHasSets) const;
+    // The kept passes' map stages show the textures the maps hold now.
+    void LendMapTextures(const NiActiveProperties* pkProperties);
     void NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties, std::uint64_t uiStamp);
     // The rest of a build, from the inputs read.
     void Build(Inputs& kIn, const BuildKey& kKey);

@@ -70,6 +70,9 @@ public:
     std::uint32_t SetStage(std::uint32_t uiIndex, NiD3DTextureStage* pkStage);
     NiD3DTextureStage* GetStage(std::uint32_t uiIndex) const { return m_kStages.GetAt(uiIndex); }
     std::uint32_t GetStageCount() const { return m_uiStageCount; }
+    // The stage array as ApplyTextures walks it: its size, and a slot without a count change.
+    std::uint32_t GetStageSlotCount() const { return m_kStages.GetSize(); }
+    NiD3DTextureStage* GetStageSlot(std::uint32_t uiIndex) const { return m_kStages.ElementAt(uiIndex); }
     std::uint32_t GetStoredStageCount() const { return m_uiStoredStages; }
     std::uint32_t GetTexturedStageCount() const { return m_uiTexturedStages; }
 

@@ -1,10 +1,9 @@
 #include "engine/render/shaders/NiD3DTextureStage.h"
 
-#include "engine/core/renderer/NiRenderer.h"
 #include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9Renderer.h"
-#include "engine/render/NiDX9TextureManager.h"
 #include "engine/render/shaders/NiD3DModuleBinding.h"
+#include "engine/render/shaders/NiD3DTextureStageApply.h"
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
 #include "platform/gfx/GfxCodes.h"
 
@@ -18,8 +17,6 @@ constexpr std::uint32_t kAddressV = gfx::kSampAddressV - 1;
 constexpr std::uint32_t kMagFilter = gfx::kSampMagFilter - 1;
 constexpr std::uint32_t kMinFilter = gfx::kSampMinFilter - 1;
 constexpr std::uint32_t kMipFilter = gfx::kSampMipFilter - 1;
-constexpr std::uint32_t kAddressClamp = 3;
-constexpr std::uint32_t kFilterNone = 0;
 
 }  // namespace
 
@@ -90,32 +87,7 @@ bool NiD3DTextureStage::Apply() {
     NiD3DStateCache* pkCache = kBinding.m_pkStateCache;
     if (!pkCache) return true;
     m_pkStates->Apply(m_uiStage);
-
-    std::uint32_t uiCoordinates = m_uiStage;
-    bool bSaved = false;
-    m_pkStates->GetStageState(gfx::kTssTexCoordIndex, uiCoordinates, bSaved);
-    pkCache->SetTextureStageState(m_uiStage, gfx::kTssTexCoordIndex, uiCoordinates);
-
-    gfx::GfxBaseTexture* pkD3DTexture = nullptr;
-    bool bMipmapped = false;
-    bool bNonPow2 = false;
-    if (m_pkTexture) {
-        if (NiDX9TextureManager* pkManager = kBinding.GetTextureManager()) {
-            bool bCreated = false;
-            pkD3DTexture = pkManager->PrepareTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2);
-        }
-    }
-    pkCache->SetTexture(m_uiStage, pkD3DTexture);
-    if (!pkD3DTexture) return true;
-
-    if (!bMipmapped) pkCache->SetSamplerState(m_uiStage, gfx::kSampMipFilter, kFilterNone);
-    if (bNonPow2 && (kBinding.m_uiCapabilityBits & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT)) {
-        pkCache->SetSamplerState(m_uiStage, gfx::kSampAddressU, kAddressClamp);
-        pkCache->SetSamplerState(m_uiStage, gfx::kSampAddressV, kAddressClamp);
-        for (std::uint32_t uiState = gfx::kRsWrap0; uiState <= gfx::kRsWrap7; ++uiState) pkCache->SetRenderState(uiState, 0);
-        for (std::uint32_t uiState = gfx::kRsWrap8; uiState <= gfx::kRsWrap15; ++uiState) pkCache->SetRenderState(uiState, 0);
-    }
-    ApplyTextureTransform();
+    ApplyAfterStates(*pkCache, kBinding);
     return true;
 }
 

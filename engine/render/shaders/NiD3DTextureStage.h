@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class NiD3DStateCache;
 class NiD3DTextureStageStates;
 class NiDX9Renderer;
 struct NiD3DModuleBinding;
@@ -94,6 +95,10 @@ public:
     // wrap states its kind needs, then its transform. Always true.
     bool Apply();
     void ApplyTextureTransform();
+    // Apply after the recorded states: the coordinate index, texture, sampler and wrap states
+    // and transform, through `kCache` (the binding's). Defined in NiD3DTextureStageApply.h, so
+    // that a caller applying many stages makes no call per stage.
+    inline void ApplyAfterStates(NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding);
 
 private:
     void DropTexture() {

@@ -15,6 +15,7 @@
 #include "engine/core/properties/NiZBufferProperty.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/skin/NiSkinData.h"
@@ -561,9 +562,12 @@ TEST_F(NiDX9RendererDrawTest, KeptStagesShowEachShapesTextureAndKeepNoneAliveTha
 
 namespace {
 
-// Two lit, textured shapes sharing one geometry data (so one buffer data and its world record)
-// under a camera, on a renderer of their own.
+// Two lit, textured shapes under a camera, on a renderer of their own: sharing one geometry
+// data (so one buffer data and its records), mutable or static, or each with static data of
+// its own. A static shape drawn again with its records holding takes the steady draw.
 struct RecordScene {
+    enum Data { ONE_MUTABLE, ONE_STATIC, OWN_STATIC };
+
     RecordingSystem* m_pkSystem = nullptr;
     NiPointer<NiDX9Renderer> m_spRenderer;
     NiPointer<NiNode> m_spRoot;
@@ -574,7 +578,7 @@ struct RecordScene {
     NiPointer<NiMaterialProperty> m_spMaterial;
     NiPointer<NiTextureEffect> m_spEffect;
 
-    RecordScene() {
+    explicit RecordScene(Data eData) {
         m_spRenderer = CreateRecordedRenderer(m_pkSystem);
 
         for (NiPointer<NiSourceTexture>& spTexture : m_aspTextures) {
@@ -584,8 +588,12 @@ struct RecordScene {
         }
         m_spMaterial = new NiMaterialProperty();
         m_spRoot = new NiNode(2);
-        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        NiPointer<NiTriShapeData> spData;
         for (std::uint32_t i = 0; i < 2; ++i) {
+            if (!spData || eData == OWN_STATIC) {
+                spData = render_test::MakeShape(4, true, false, 1, 2);
+                if (eData != ONE_MUTABLE) spData->SetConsistency(NiGeometryData::STATIC);
+            }
             m_aspShapes[i] = new NiTriShape(spData);
             m_aspShapes[i]->SetTranslate(NiVec3(0.25f * static_cast<float>(i), 0.5f, 0.0f));
             auto* pkTexturing = new NiTexturingProperty();
@@ -621,15 +629,20 @@ struct RecordScene {
     NiTexturingProperty* Texturing(std::uint32_t i) const {
         return static_cast<NiTexturingProperty*>(m_aspShapes[i]->FindProperty(NiProperty::TEXTURING));
     }
-    // The device calls of one frame drawing shape 0, shape 1, then shape 0 again; with
-    // bForget, every draw is made as if none had come before it.
-    std::vector<std::string> DrawFrame(bool bForget = false) {
+    // The device calls of one frame drawing shape 0, shape 1, then shape 0 twice more (a draw
+    // right after one of the same shape finds its records as that one left them); with
+    // bForget, every draw is made as if none had come before it. pfnBeforeLast runs before
+    // the last draw.
+    std::vector<std::string> DrawFrame(bool bForget = false, void (*pfnBeforeLast)(RecordScene&) = nullptr) {
         auto* pkDevice = static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice());
         m_spRenderer->StartFrame();
         m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL);
         m_spRenderer->SetCamera(m_spCamera);
         pkDevice->Log().clear();
-        for (std::uint32_t i : {0u, 1u, 0u}) {
+        const std::uint32_t auiOrder[] = {0, 1, 0, 0};
+        for (std::uint32_t uiDraw = 0; uiDraw < std::size(auiOrder); ++uiDraw) {
+            const std::uint32_t i = auiOrder[uiDraw];
+            if (pfnBeforeLast && uiDraw + 1 == std::size(auiOrder)) pfnBeforeLast(*this);
             if (bForget) ForgetRecords();
             m_aspShapes[i]->RenderImmediate(m_spRenderer);
         }
@@ -670,7 +683,10 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
         // A change made in place needs no refresh, and gets none: the shapes keep their
         // property states.
         bool m_bInPlace = false;
+        // A change in the middle of the second frame, before its last draw.
+        void (*m_pfnBeforeLastDraw)(RecordScene&) = nullptr;
     };
+    const auto Nothing = [](RecordScene&) {};
     const Case akCases[] = {
         {"nothing", [](RecordScene&) {}},
         {"translate", [](RecordScene& k) { k.m_aspShapes[0]->SetTranslate(NiVec3(-0.5f, 0.0f, 0.0f)); }},
@@ -786,6 +802,54 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
         {"render state set between frames",
          [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetRenderState(kRsFillMode, kFillWireframe); },
          [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiWireframeProperty()); }, true},
+        {"texture data dropped", [](RecordScene& k) { k.m_spRenderer->DropTextureData(k.m_aspTextures[0]); }, nullptr,
+         true},
+        {"texture pixels of a texture not static",
+         [](RecordScene& k) {
+             NiPointer<NiPixelData> spPixels = new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8);
+             spPixels->GetPixels()[0] = 9;
+             k.m_aspTextures[0]->SetPixelData(spPixels);
+         },
+         [](RecordScene& k) { k.m_aspTextures[0]->SetStatic(false); }, true},
+        {"texture of a side not a power of two in place",
+         [](RecordScene& k) {
+             NiTexturePrefs kPrefs;
+             kPrefs.m_iMipMapped = NiTexturePrefs::NO;
+             k.m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(3, 4, NiTexelFormat::R8G8B8A8), kPrefs);
+             k.Texturing(0)->GetBaseMap()->SetTexture(k.m_aspTextures[2]);
+         },
+         nullptr, true},
+        {"mipmapped texture in place",
+         [](RecordScene& k) {
+             k.m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), {});
+             k.Texturing(1)->GetBaseMap()->SetTexture(k.m_aspTextures[2]);
+         },
+         nullptr, true},
+        {"vertex colours in place",
+         [](RecordScene& k) {
+             k.Find<NiVertexColorProperty>(0, NiProperty::VERTEX_COLOR)
+                 ->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+         },
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiVertexColorProperty()); }, true},
+        {"device reset", [](RecordScene& k) { EXPECT_TRUE(k.m_spRenderer->ResetDevice()); }, nullptr, true},
+        {"other shape's vertex colours in place",
+         [](RecordScene& k) {
+             auto* pkColors = k.Find<NiVertexColorProperty>(1, NiProperty::VERTEX_COLOR);
+             pkColors->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
+             pkColors->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+         },
+         [](RecordScene& k) { k.m_aspShapes[1]->AttachProperty(new NiVertexColorProperty()); }, true},
+        {"render state set before the last draw", Nothing,
+         [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiWireframeProperty()); }, true,
+         [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetRenderState(kRsFillMode, kFillWireframe); }},
+        {"vertex blend set before the last draw", Nothing, nullptr, true,
+         [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetRenderState(kRsVertexBlend, 1); }},
+        {"state of a used stage set before the last draw", Nothing, nullptr, true,
+         [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetTextureStageState(0, kTssColorOp, kTopAdd); }},
+        {"state of an unused stage set before the last draw", Nothing, nullptr, true,
+         [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetTextureStageState(1, kTssColorOp, kTopAdd); }},
+        {"texture unbound before the last draw", Nothing, nullptr, true,
+         [](RecordScene& k) { k.m_spRenderer->GetRenderState()->SetTexture(0, nullptr); }},
         {"camera", [](RecordScene& k) { k.m_spCamera->SetTranslate(NiVec3(0.5f, 0.0f, 4.0f)); }},
         {"light",
          [](RecordScene& k) {
@@ -795,21 +859,23 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
          }},
     };
     for (const Case& kCase : akCases) {
-        SCOPED_TRACE(kCase.m_pcName);
-        std::vector<std::string> akFrames[2];
-        for (std::uint32_t uiForget = 0; uiForget < 2; ++uiForget) {
-            RecordScene kScene;
-            ASSERT_NE(kScene.m_spRenderer, nullptr);
-            if (kCase.m_pfnSetup) {
-                kCase.m_pfnSetup(kScene);
-                kScene.Refresh();
+        for (const RecordScene::Data eData : {RecordScene::ONE_MUTABLE, RecordScene::ONE_STATIC, RecordScene::OWN_STATIC}) {
+            SCOPED_TRACE(std::string(kCase.m_pcName) + ", data kind " + std::to_string(eData));
+            std::vector<std::string> akFrames[2];
+            for (std::uint32_t uiForget = 0; uiForget < 2; ++uiForget) {
+                RecordScene kScene(eData);
+                ASSERT_NE(kScene.m_spRenderer, nullptr);
+                if (kCase.m_pfnSetup) {
+                    kCase.m_pfnSetup(kScene);
+                    kScene.Refresh();
+                }
+                kScene.DrawFrame();
+                kCase.m_pfnChange(kScene);
+                if (!kCase.m_bInPlace) kScene.Refresh();
+                akFrames[uiForget] = kScene.DrawFrame(uiForget != 0, kCase.m_pfnBeforeLastDraw);
             }
-            kScene.DrawFrame();
-            kCase.m_pfnChange(kScene);
-            if (!kCase.m_bInPlace) kScene.Refresh();
-            akFrames[uiForget] = kScene.DrawFrame(uiForget != 0);
+            EXPECT_FALSE(akFrames[0].empty());
+            EXPECT_EQ(akFrames[0], akFrames[1]);
         }
-        EXPECT_FALSE(akFrames[0].empty());
-        EXPECT_EQ(akFrames[0], akFrames[1]);
     }
 }
