@@ -120,6 +120,12 @@ public:
     // found, for a caller that finds them its own way.
     void ComputeSegmentBasis(float fU, std::uint32_t uiSegment, float fT, std::uint32_t& ruiFirst,
                              NiFloatLanes& rkValues);
+    // ComputeSegmentBasis for a caller that knows the segment is a middle one: at least
+    // 2 segments before it and 3 from it to the end.
+    void ComputeMiddleBasis(float fU, std::uint32_t uiSegment, float fT, std::uint32_t& ruiFirst,
+                            NiFloatLanes& rkValues) {
+        KeepBasis(fU, uiSegment, UniformBasis(fT), ruiFirst, rkValues);
+    }
     // The segment count n - 3 as a float (0 below 4 points).
     float GetSegmentCount() const { return m_fSegments; }
     // The values of the last ComputeBasis, for control points first .. last.
@@ -139,6 +145,9 @@ private:
     // to the curve's ends (of the given segment index and count).
     static NiFloatLanes UniformBasis(float fT);
     static NiFloatLanes EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
+    // Caches the values of fU and gives them.
+    void KeepBasis(float fU, std::uint32_t uiSegment, const NiFloatLanes& kValues, std::uint32_t& ruiFirst,
+                   NiFloatLanes& rkValues);
 
     std::uint32_t m_uiNumControlPoints = 0;
     // The segment count n - 3 as a float (0 below 4 points).
@@ -167,8 +176,13 @@ inline void NiBSplineBasisData::ComputeCurveBasis(float fU, std::uint32_t& ruiFi
 inline void NiBSplineBasisData::ComputeSegmentBasis(float fU, std::uint32_t uiSegment, float fT,
                                                     std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
     const std::uint32_t uiSegments = m_uiNumControlPoints - 3;
-    const NiFloatLanes kValues =
-        uiSegment >= 2 && uiSegment + 3 <= uiSegments ? UniformBasis(fT) : EndBasis(fT, uiSegment, uiSegments);
+    KeepBasis(fU, uiSegment,
+              uiSegment >= 2 && uiSegment + 3 <= uiSegments ? UniformBasis(fT) : EndBasis(fT, uiSegment, uiSegments),
+              ruiFirst, rkValues);
+}
+
+inline void NiBSplineBasisData::KeepBasis(float fU, std::uint32_t uiSegment, const NiFloatLanes& kValues,
+                                          std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
     // Stored at once, so reading them back, one or all four, never waits for stores to merge.
     std::memcpy(m_afValues, &kValues, sizeof(kValues));
     m_fLastTime = fU;

@@ -121,28 +121,34 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
         pkBasis->GetNumControlPoints() > MAX_EXACT_SEGMENTS + 3) {
         return ComputeTransformByFour(fTime, rkValue);
     }
-    // The segment ComputeCurveBasis finds, without branches and without the integer round
-    // trip, while n - 3 and the last segment's index are exact floats: e made at most the
-    // last segment (a NaN gives it, as u >= 1 does), then at least +0 (-0 and negative e
-    // give 0, so e - segment rounds as e - 0 does), then its whole part. Each compare is the
-    // single-lane min or max, operands in this order. Bounding before rounding gives the
-    // same segment (the bounds are whole), and leaves the rounding off the path to the
-    // control-point index: converting to an integer truncates by itself.
     const float fU = NormalizedTime(fTime);
     const float fSegments = pkBasis->GetSegmentCount();
     const float fE = fU * fSegments;
-    const float fLast = fSegments - 1.0f;
-    const float fAtMostLast = fE < fLast ? fE : fLast;
-    // As an operation rather than a compare, so no path is made for the zero alone.
-    const float fInRange = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(fAtMostLast), _mm_setzero_ps()));
-    const float fSegment = std::trunc(fInRange);
     std::uint32_t uiFirst = 0;
     NiFloatLanes kBasis;
-    pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fInRange)), fE - fSegment,
-                                 uiFirst, kBasis);
-    const __m256 kBasis0123 = _mm256_castps128_ps256(kBasis);
-    const EightLanes kBasis01 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
-    const EightLanes kBasis23 = _mm256_permutevar8x32_ps(kBasis0123, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+    // The segment ComputeCurveBasis finds, while n - 3 and the last segment's index are
+    // exact floats. Nearly every e lies in a middle segment, 2 to n - 6, which it bounds by
+    // itself (NaN lies outside): its whole part is the segment, found straight from e.
+    if (__builtin_expect(fE >= 2.0f && fE < fSegments - 2.0f, 1)) {
+        pkBasis->ComputeMiddleBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fE)),
+                                    fE - std::trunc(fE), uiFirst, kBasis);
+    } else {
+        // Without the integer round trip: e made at most the last segment (a NaN gives it,
+        // as u >= 1 does), then at least +0 (-0 and negative e give 0, so e - segment rounds
+        // as e - 0 does), then its whole part. Each compare is the single-lane min or max,
+        // operands in this order. Bounding before rounding gives the same segment (the
+        // bounds are whole); converting to an integer truncates by itself.
+        const float fLast = fSegments - 1.0f;
+        const float fAtMostLast = fE < fLast ? fE : fLast;
+        // As an operation rather than a compare, so no path is made for the zero alone.
+        const float fInRange = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(fAtMostLast), _mm_setzero_ps()));
+        pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fInRange)),
+                                     fE - std::trunc(fInRange), uiFirst, kBasis);
+    }
+    // Both halves hold the basis, so each pair of values is one in-half permute away.
+    const __m256 kBasisTwice = _mm256_set_m128(kBasis, kBasis);
+    const EightLanes kBasis01 = _mm256_permutevar_ps(kBasisTwice, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const EightLanes kBasis23 = _mm256_permutevar_ps(kBasisTwice, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
 
     const std::int16_t* psPoints = pkData->GetCompactControlPoints();
     const std::int16_t* psRotate = psPoints + m_auiHandles[ROTATION] + 4 * uiFirst;
@@ -167,11 +173,20 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     const EightLanes kPointOffsets = _mm256_loadu_ps(m_afPointOffsets);
     const EightLanes kPointHalfRanges = _mm256_loadu_ps(m_afPointHalfRanges);
 
-    const NiFloatLanes kRotate = NormalizeRotation(WeightPairs(kRotate01, kRotate23, kBasis01, kBasis23));
+    const NiFloatLanes kRotate = WeightPairs(kRotate01, kRotate23, kBasis01, kBasis23);
     const NiFloatLanes kTranslateScale = WeightPairs(Decode(kPoints01, kPointOffsets, kPointHalfRanges),
                                                      Decode(kPoints23, kPointOffsets, kPointHalfRanges), kBasis01,
                                                      kBasis23);
-    return StoreTransform(fTime, kTranslateScale, kRotate, kTranslateScale[3], rkValue);
+    const NiFloatLanes kLengthSquared = RotationLengthSquared(kRotate);
+    // A rotation without length keeps the last one, and the transform may then be unset:
+    // left to the four-lane path, which computes the same basis again.
+    if (!HasLength(kLengthSquared)) [[unlikely]] return ComputeTransformByFour(fTime, rkValue);
+    StoreParts(kTranslateScale, kRotate * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared)), kTranslateScale[3],
+               rkValue);
+    // A rotation made unit length (each value within about 1 of 0) is never unset, so the
+    // transform is valid.
+    m_fLastTime = fTime;
+    return true;
 }
 
 #pragma GCC pop_options

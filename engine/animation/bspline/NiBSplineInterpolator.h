@@ -75,7 +75,9 @@ protected:
     // The curve parameter of a time; 0 when start and end are equal.
     float NormalizedTime(float fTime) const {
         const float fDuration = m_fEndTime - m_fStartTime;
-        return fDuration == 0.0f ? 0.0f : (fTime - m_fStartTime) / fDuration;
+        // Nearly every range has a length: its division is laid out in line.
+        if (fDuration != 0.0f) [[likely]] return (fTime - m_fStartTime) / fDuration;
+        return 0.0f;
     }
     // The channel's value at fU from the float or the compact control points. False, with
     // pfValues untouched, for a channel without handle, data or basis, or one that does

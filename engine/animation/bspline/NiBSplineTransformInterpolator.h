@@ -67,10 +67,22 @@ protected:
         return FitCounts(kBasis, kData, bCompact) == m_ulFitCounts;
     }
     // Stores the parts in the transform and rkValue, each part from its first float on.
+    [[gnu::always_inline]] void StoreParts(const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate, float fScale,
+                                           NiQuatTransform& rkValue);
+    // StoreParts, then whether the transform is valid; the time of a valid one is kept as
+    // the last time.
     [[gnu::always_inline]] bool StoreTransform(float fTime, const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate,
                                                float fScale, NiQuatTransform& rkValue);
     // The rotation's values made unit length, or the last rotation when they have no length.
     [[gnu::always_inline]] NiFloatLanes NormalizeRotation(const NiFloatLanes& kValues) const;
+    // The steps of NormalizeRotation: the squared length in every lane, and whether it is
+    // one the rotation can be divided by.
+    [[gnu::always_inline]] static NiFloatLanes RotationLengthSquared(const NiFloatLanes& kValues);
+    static bool HasLength(const NiFloatLanes& kLengthSquared) {
+        // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and negative
+        // values lie outside).
+        return std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX);
+    }
 
     NiQuatTransform m_kTransform;
     std::uint32_t m_auiHandles[3] = {INVALID_HANDLE, INVALID_HANDLE, INVALID_HANDLE};
@@ -110,15 +122,20 @@ inline NiFloatLanes NiBSplineTransformInterpolator::LoadRotation() const {
     return kRotate;
 }
 
-inline bool NiBSplineTransformInterpolator::StoreTransform(float fTime, const NiFloatLanes& kTranslate,
-                                                           const NiFloatLanes& kRotate, float fScale,
-                                                           NiQuatTransform& rkValue) {
+inline void NiBSplineTransformInterpolator::StoreParts(const NiFloatLanes& kTranslate, const NiFloatLanes& kRotate,
+                                                       float fScale, NiQuatTransform& rkValue) {
     for (void* pvTransform : {static_cast<void*>(&m_kTransform), static_cast<void*>(&rkValue)}) {
         auto* pcTo = static_cast<char*>(pvTransform);
         std::memcpy(pcTo, &kTranslate, sizeof(kTranslate));
         std::memcpy(pcTo + 3 * sizeof(float), &kRotate, sizeof(kRotate));
         std::memcpy(pcTo + 7 * sizeof(float), &fScale, sizeof(fScale));
     }
+}
+
+inline bool NiBSplineTransformInterpolator::StoreTransform(float fTime, const NiFloatLanes& kTranslate,
+                                                           const NiFloatLanes& kRotate, float fScale,
+                                                           NiQuatTransform& rkValue) {
+    StoreParts(kTranslate, kRotate, fScale, rkValue);
     // Invalid when translate x, rotate x and scale are all unset; UNSET is neither zero nor
     // NaN, so comparing bits is comparing values.
     const auto IsUnset = [](float fValue) {
@@ -129,20 +146,21 @@ inline bool NiBSplineTransformInterpolator::StoreTransform(float fTime, const Ni
     return true;
 }
 
-inline NiFloatLanes NiBSplineTransformInterpolator::NormalizeRotation(const NiFloatLanes& kValues) const {
-    // Weighted unit quaternions are shorter than unit, and a zero-length result has no
-    // direction. Lane by lane as NiQuat::Dot and NiQuat::Times round: the squares summed in
-    // order, into every lane.
+inline NiFloatLanes NiBSplineTransformInterpolator::RotationLengthSquared(const NiFloatLanes& kValues) {
+    // Lane by lane as NiQuat::Dot rounds: the squares summed in order, into every lane.
     const NiFloatLanes kSquares = kValues * kValues;
     NiFloatLanes kLengthSquared = NiSplatLane<0>(kSquares);
     kLengthSquared += NiSplatLane<1>(kSquares);
     kLengthSquared += NiSplatLane<2>(kSquares);
     kLengthSquared += NiSplatLane<3>(kSquares);
-    // Above 0 and at most FLT_MAX: as bits, 1 to those of FLT_MAX (NaN and negative values
-    // lie outside).
-    if (std::bit_cast<std::uint32_t>(kLengthSquared[0]) - 1u < std::bit_cast<std::uint32_t>(FLT_MAX)) {
-        return kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
-    }
+    return kLengthSquared;
+}
+
+inline NiFloatLanes NiBSplineTransformInterpolator::NormalizeRotation(const NiFloatLanes& kValues) const {
+    // Weighted unit quaternions are shorter than unit, and a zero-length result has no
+    // direction. Divided as NiQuat::Times rounds.
+    const NiFloatLanes kLengthSquared = RotationLengthSquared(kValues);
+    if (HasLength(kLengthSquared)) return kValues * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared));
     return LoadRotation();
 }
 

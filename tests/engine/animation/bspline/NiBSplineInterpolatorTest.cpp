@@ -751,6 +751,13 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
             }
             std::vector<float> kTimes(std::begin(afTimes), std::end(afTimes));
             for (int i = -20; i <= 220; i += 3) kTimes.push_back(static_cast<float>(i) / 200.0f);
+            // Around the first and the last middle segment's bounds, e = 2 and e = n - 5, a few
+            // floats either side of each.
+            for (const int iBound : {2, static_cast<int>(n) - 5}) {
+                float fU = static_cast<float>(iBound) / static_cast<float>(n - 3);
+                for (int i = 0; i < 3; ++i) fU = std::nextafter(fU, -fInf);
+                for (int i = 0; i < 7; ++i, fU = std::nextafter(fU, fInf)) kTimes.push_back(fU);
+            }
             for (const float fU : kTimes) {
                 const float fSpan = kLayout.fEnd - kLayout.fStart;
                 const float fTime = kLayout.fStart == 0.0f ? fSpan * fU : kLayout.fStart + fSpan * fU;
