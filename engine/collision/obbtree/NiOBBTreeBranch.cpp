@@ -174,12 +174,14 @@ inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kC
     NiFloatLanes kLow{};
     NiFloatLanes kHigh{};
     NiFloatLanes kCentroidSum{};
-    for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfEntry = pkRecord[j].m_afEntry;
-        const NiFloatLanes kTriangle = TriangleLanes(pkTriangle[pusList[j]]);
+    const Record* pkAt = pkRecord + iFirst;
+    const std::uint16_t* pusEnd = pusList + iLast + 1;
+#pragma GCC unroll 4
+    for (const std::uint16_t* pusAt = pusList + iFirst; pusAt < pusEnd; ++pusAt, ++pkAt) {
+        const NiFloatLanes kTriangle = TriangleLanes(pkTriangle[*pusAt]);
         kCentroidSum += kTriangle * NiSplatLane<0>(kTriangle);
-        kLow += LoadLanes(pfEntry + 8);
-        kHigh += LoadLanes(pfEntry + 12);
+        kLow += LoadLanes(pkAt->m_afEntry + 8);
+        kHigh += LoadLanes(pkAt->m_afEntry + 12);
     }
     ArrangeTotals(kLow, kHigh, kCentroidSum, akTotal);
 }
@@ -191,10 +193,14 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
                                                               NiFloatLanes (&akTotal)[3]) {
     __m256 kSum = _mm256_setzero_ps();
     __m128 kCentroidSum = _mm_setzero_ps();
-    for (int j = iFirst; j <= iLast; ++j) {
-        const auto* pfTriangle = reinterpret_cast<const float*>(&pkTriangle[pusList[j]]);
+    // Walked by pointers and four records a step: the loop's own steps were a third of it.
+    const Record* pkAt = pkRecord + iFirst;
+    const std::uint16_t* pusEnd = pusList + iLast + 1;
+#pragma GCC unroll 4
+    for (const std::uint16_t* pusAt = pusList + iFirst; pusAt < pusEnd; ++pusAt, ++pkAt) {
+        const auto* pfTriangle = reinterpret_cast<const float*>(&pkTriangle[*pusAt]);
         kCentroidSum = _mm_add_ps(kCentroidSum, _mm_mul_ps(_mm_load_ps(pfTriangle), _mm_broadcast_ss(pfTriangle)));
-        kSum = _mm256_add_ps(kSum, _mm256_load_ps(pkRecord[j].m_afEntry + 8));
+        kSum = _mm256_add_ps(kSum, _mm256_load_ps(pkAt->m_afEntry + 8));
     }
     ArrangeTotals(std::bit_cast<NiFloatLanes>(_mm256_castps256_ps128(kSum)),
                   std::bit_cast<NiFloatLanes>(_mm256_extractf128_ps(kSum, 1)),
@@ -708,8 +714,9 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> LOWS_BEFORE = MakeLowsBef
 // low), found at once: a low record goes after the last low place and the lows before it,
 // a high one before the last high place and the highs before it. iLow and iHigh move past
 // the group.
+// The places are unsigned (never negative) so that they index without a widening step.
 __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int& iLow, int& iHigh,
-                                                         int (&aiTo)[8]) {
+                                                         unsigned int (&auiTo)[8]) {
     const std::uint8_t* pucLowsBefore = LOWS_BEFORE[uiLow].data();
     const __m128i kLowsBefore = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pucLowsBefore));
     const __m128i kPattern = _mm_set1_epi32(static_cast<int>(uiLow));
@@ -722,7 +729,7 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
         const __m128i kLows = _mm_cvtepu8_epi32(h == 0 ? kLowsBefore : _mm_srli_si128(kLowsBefore, 4));
         // The highs before record i are i less the lows before it.
         const __m128i kFrom = _mm_blendv_epi8(_mm_sub_epi32(kNextHigh, kIndex), kNextLow, kGoesLow);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(aiTo + 4 * h), _mm_add_epi32(kFrom, kLows));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(auiTo + 4 * h), _mm_add_epi32(kFrom, kLows));
     }
     const int iLows = pucLowsBefore[7] + static_cast<int>(uiLow >> 7);
     iLow += iLows;
@@ -772,11 +779,11 @@ template <bool bByBlocks>
             for (; j + 7 <= iLast; j += 8) {
                 const unsigned int uiLow =
                     SidesOfEight(pkTriangle, pusCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
-                int aiTo[8];
-                PlacesOfEight(uiLow, iLow, iHigh, aiTo);
+                unsigned int auiTo[8];
+                PlacesOfEight(uiLow, iLow, iHigh, auiTo);
                 for (int i = 0; i < 8; ++i) {
-                    pusScratch[aiTo[i]] = pusCurrent[j + i];
-                    MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
+                    pusScratch[auiTo[i]] = pusCurrent[j + i];
+                    MoveRecord<true>(pkScratch[auiTo[i]], pkCurrent[j + i]);
                 }
             }
         }
