@@ -33,7 +33,8 @@ struct LiveCountSlotRelease {
 };
 thread_local LiveCountSlotRelease t_kSlotRelease;
 
-LiveCountSlot* ClaimSlot() {
+// Once per thread: kept out of the constructor so that its usual path saves no registers.
+[[gnu::noinline, gnu::cold]] LiveCountSlot* ClaimSlot() {
     {
         std::lock_guard kGuard(g_kSlotLock);
         LiveCountSlot* pkSlot = g_pkSlots;

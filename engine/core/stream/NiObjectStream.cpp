@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string_view>
 
 // The header and every unswapped element are little-endian as they lie in memory.
@@ -58,6 +60,27 @@ constexpr std::uint8_t kCompletePass = 2;
 constexpr std::uint8_t kEveryPass = kResolvePass | kCompletePass;
 // Kept with the passes: the top-level list holds the load's reference to the object.
 constexpr std::uint8_t kAdoptedFlag = 4;
+
+// Calls rkVisit(index) for every object whose passes include ucPass (one bit), in file
+// order, until it answers false; false then. Eight objects' passes are tested at once, so
+// the objects a pass leaves out cost little more than reading their byte.
+template <class Visit>
+bool ForEachInPass(const std::vector<std::uint8_t>& kPasses, std::uint8_t ucPass, Visit&& rkVisit) {
+    const std::size_t uiCount = kPasses.size();
+    const std::uint64_t ulMask = 0x0101010101010101ull * ucPass;
+    std::size_t uiBase = 0;
+    for (; uiBase + 8 <= uiCount; uiBase += 8) {
+        std::uint64_t ulWord = 0;
+        std::memcpy(&ulWord, kPasses.data() + uiBase, sizeof(ulWord));
+        for (std::uint64_t ulBits = ulWord & ulMask; ulBits != 0; ulBits &= ulBits - 1) {
+            if (!rkVisit(uiBase + static_cast<std::size_t>(std::countr_zero(ulBits)) / 8)) return false;
+        }
+    }
+    for (; uiBase < uiCount; ++uiBase) {
+        if ((kPasses[uiBase] & ucPass) && !rkVisit(uiBase)) return false;
+    }
+    return true;
+}
 
 std::uint8_t LoadPassesOf(NiObject& kObject) {
 #if defined(__GNUC__) && !defined(__clang__)
@@ -163,7 +186,7 @@ bool NiObjectStream::LoadFromByteStream(NiByteStream* pkStream) {
     }
     m_pkInput = pkStream;
     m_bDamaged = false;
-    m_ulBytesLeft = pkMemory ? pkMemory->GetSize() - pkMemory->GetReadPosition() : pkFile->GetSize();
+    m_ulBytesPastWindow = pkMemory ? pkMemory->GetSize() - pkMemory->GetReadPosition() : pkFile->GetSize();
     const bool bLoaded = LoadAll();
     m_bWindowReads = false;
     CloseReadWindow();
@@ -227,7 +250,7 @@ bool NiObjectStream::SetPath(const char* pcPath) {
 bool NiObjectStream::ReadHeader() {
     char acLine[kHeaderLineSize];
     const unsigned int uiLineBytes = m_pkInput->ReadLine(acLine, sizeof(acLine));
-    m_ulBytesLeft -= std::min<std::uint64_t>(uiLineBytes, m_ulBytesLeft);
+    m_ulBytesPastWindow -= std::min<std::uint64_t>(uiLineBytes, m_ulBytesPastWindow);
     if (!std::strstr(acLine, kHeaderMark)) {
         SetError(NI_STREAM_NOT_NIF, "Not a NIF file");
         return false;
@@ -269,7 +292,7 @@ bool NiObjectStream::ReadHeader() {
     // of its class name), so a count the rest of the file cannot back is refused before
     // anything is sized by it.
     const std::uint32_t uiBytesPerObject = m_uiFileVersion >= kClassTableVersion ? 2 : 4;
-    if (static_cast<std::uint64_t>(m_uiObjectCount) * uiBytesPerObject > m_ulBytesLeft) {
+    if (static_cast<std::uint64_t>(m_uiObjectCount) * uiBytesPerObject > GetBytesLeft()) {
         SetError(NI_STREAM_DAMAGED, "NIF file has more objects than bytes to hold them.");
         return false;
     }
@@ -301,8 +324,6 @@ bool NiObjectStream::LoadAll() {
     OpenReadWindow();
 
     m_uiReadCursor = 0;
-    m_uiResolveCursor = 0;
-    m_uiCompleteCursor = 0;
     ClearTopLevelObjects();
     ClearPendingLinks();
 
@@ -314,30 +335,38 @@ bool NiObjectStream::LoadAll() {
     }
     if (m_uiFileVersion >= kGroupTableVersion && !ReadGroupTable()) return AbandonLoad();
 
-    for (m_uiReadCursor = 0; m_uiReadCursor < m_uiObjectCount; ++m_uiReadCursor) {
-        if (bClassTable) {
-            PrefetchObject(m_kObjectPointers, m_uiReadCursor + kPrefetchDistance);
-            m_kObjectPointers[m_uiReadCursor]->ReadFromStream(*this);
-        } else if (!ReadOldFormatObject()) {
-            return AbandonLoad();
+    if (bClassTable) {
+        // The class table made every object: the list neither grows nor moves while they
+        // read (a replacement takes its slot in place).
+        NiObject* const* ppkObjects = m_kObjectPointers.data();
+        const std::uint32_t uiCount = m_uiObjectCount;
+        for (std::uint32_t i = 0; i < uiCount; ++i) {
+            m_uiReadCursor = i;
+            if (i + kPrefetchDistance < uiCount) __builtin_prefetch(ppkObjects[i + kPrefetchDistance], 1);
+            ppkObjects[i]->ReadFromStream(*this);
+            if (m_bDamaged) return AbandonLoad();
         }
-        if (m_bDamaged) return AbandonLoad();
+        m_uiReadCursor = uiCount;
+    } else {
+        for (m_uiReadCursor = 0; m_uiReadCursor < m_uiObjectCount; ++m_uiReadCursor) {
+            if (!ReadOldFormatObject() || m_bDamaged) return AbandonLoad();
+        }
     }
 
     if (!ReadTopLevelObjects()) return AbandonLoad();
 
-    for (m_uiResolveCursor = 0; m_uiResolveCursor < m_uiObjectCount; ++m_uiResolveCursor) {
-        if (!(m_kObjectPasses[m_uiResolveCursor] & kResolvePass)) continue;
-        PrefetchObject(m_kObjectPointers, m_uiResolveCursor + kPrefetchDistance);
-        m_kObjectPointers[m_uiResolveCursor]->ResolveLinks(*this);
-        if (m_bDamaged) return AbandonLoad();
-    }
-    for (m_uiCompleteCursor = 0; m_uiCompleteCursor < m_uiObjectCount; ++m_uiCompleteCursor) {
-        if (!(m_kObjectPasses[m_uiCompleteCursor] & kCompletePass)) continue;
-        PrefetchObject(m_kObjectPointers, m_uiCompleteCursor + kPrefetchDistance);
-        m_kObjectPointers[m_uiCompleteCursor]->CompleteLoad(*this);
-        if (m_bDamaged) return AbandonLoad();
-    }
+    const bool bResolved = ForEachInPass(m_kObjectPasses, kResolvePass, [this](std::size_t uiIndex) {
+        PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
+        m_kObjectPointers[uiIndex]->ResolveLinks(*this);
+        return !m_bDamaged;
+    });
+    if (!bResolved) return AbandonLoad();
+    const bool bCompleted = ForEachInPass(m_kObjectPasses, kCompletePass, [this](std::size_t uiIndex) {
+        PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
+        m_kObjectPointers[uiIndex]->CompleteLoad(*this);
+        return !m_bDamaged;
+    });
+    if (!bCompleted) return AbandonLoad();
 
     if (ms_pkPostLoadCallbacks && ms_pkPostLoadCallbacks->GetNonEmptyCount() > 0) {
         for (std::uint32_t i = 0; i < m_kTopObjects.GetSize(); ++i) {
@@ -389,8 +418,10 @@ bool NiObjectStream::ReadClassTable(std::vector<CreateFunction>& rkCreators) {
 
 bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunction>& kCreators) {
     // The header already checked that the file holds a class index for every object.
-    std::vector<std::uint16_t> kClassIndices(m_uiObjectCount);
-    if (!ReadArray(kClassIndices.data(), m_uiObjectCount)) return false;
+    // Left unset: the read fills every index, with zeros when the file is cut short.
+    const auto pusClassIndices = std::make_unique_for_overwrite<std::uint16_t[]>(m_uiObjectCount);
+    const std::span<const std::uint16_t> kClassIndices(pusClassIndices.get(), m_uiObjectCount);
+    if (!ReadArray(pusClassIndices.get(), m_uiObjectCount)) return false;
     for (std::uint16_t usClass : kClassIndices) {
         if (usClass >= kCreators.size()) {
             ReportDamage("NIF file has a class index out of range.");
@@ -418,7 +449,7 @@ bool NiObjectStream::ReadGroupTable() {
     if (!ReadArray(kBlockSizes.data(), uiGroupCount)) return false;
     std::uint64_t ulTotal = 0;
     for (std::uint32_t uiSize : kBlockSizes) ulTotal += uiSize;
-    if (ulTotal > m_ulBytesLeft * kGroupBytesPerFileByte) {
+    if (ulTotal > GetBytesLeft() * kGroupBytesPerFileByte) {
         ReportDamage("NIF file has groups larger than the file can fill.");
         return false;
     }
@@ -482,13 +513,16 @@ bool NiObjectStream::AbandonLoad() {
 void NiObjectStream::DropObjects() {
     // Replaced objects go first, then the loaded ones in file order.
     m_kReplacedObjects.clear();
+    // The lists stay as they are while the references go: no object reaches the stream
+    // as it is destroyed.
+    NiObject* const* ppkObjects = m_kObjectPointers.data();
+    const std::uint8_t* pucPasses = m_kObjectPasses.data();
     const std::size_t uiCount = m_kObjectPointers.size();
+    const std::size_t uiPassCount = m_kObjectPasses.size();
     for (std::size_t i = 0; i < uiCount; ++i) {
-        PrefetchObject(m_kObjectPointers, i + kPrefetchDistance);
-        NiObject* pkObject = m_kObjectPointers[i];
-        if (pkObject && !(i < m_kObjectPasses.size() && (m_kObjectPasses[i] & kAdoptedFlag))) {
-            pkObject->DropReference();
-        }
+        if (i + kPrefetchDistance < uiCount) __builtin_prefetch(ppkObjects[i + kPrefetchDistance], 1);
+        NiObject* pkObject = ppkObjects[i];
+        if (pkObject && !(i < uiPassCount && (pucPasses[i] & kAdoptedFlag))) pkObject->DropReference();
     }
     m_kObjectPointers.clear();
     m_kObjectPasses.clear();
@@ -666,7 +700,6 @@ bool NiObjectStream::Read(void* pvBuffer, std::uint32_t uiByteCount, const unsig
     if (uiByteCount <= static_cast<std::size_t>(m_pucWindowEnd - m_pucWindowNext)) {
         NiCopyBytes(pvBuffer, m_pucWindowNext, uiByteCount);
         m_pucWindowNext += uiByteCount;
-        m_ulBytesLeft -= uiByteCount;
         return true;
     }
     CloseReadWindow();
@@ -677,13 +710,13 @@ bool NiObjectStream::Read(void* pvBuffer, std::uint32_t uiByteCount, const unsig
 
 bool NiObjectStream::ReadFromInput(void* pvBuffer, std::uint32_t uiByteCount, const unsigned int* puiSizes,
                                    unsigned int uiNumSizes) {
-    if (!m_pkInput || m_bDamaged || uiByteCount > m_ulBytesLeft) {
+    if (!m_pkInput || m_bDamaged || uiByteCount > m_ulBytesPastWindow) {
         std::memset(pvBuffer, 0, uiByteCount);
         if (!m_bDamaged) ReportDamage(nullptr);
         return false;
     }
     const unsigned int uiRead = m_pkInput->Read(pvBuffer, uiByteCount, puiSizes, uiNumSizes);
-    m_ulBytesLeft -= uiRead;
+    m_ulBytesPastWindow -= uiRead;
     if (uiRead != uiByteCount) {
         std::memset(static_cast<unsigned char*>(pvBuffer) + uiRead, 0, uiByteCount - uiRead);
         ReportDamage(nullptr);
@@ -749,7 +782,7 @@ void NiObjectStream::WriteCString(const char* pcText) {
 
 bool NiObjectStream::CheckCount(std::uint32_t uiCount, std::uint32_t uiElementSize) {
     if (m_bDamaged) return false;
-    if (static_cast<std::uint64_t>(uiCount) * uiElementSize <= m_ulBytesLeft) return true;
+    if (static_cast<std::uint64_t>(uiCount) * uiElementSize <= GetBytesLeft()) return true;
     ReportDamage("NIF file has a count larger than the rest of the file.");
     return false;
 }
@@ -757,8 +790,9 @@ bool NiObjectStream::CheckCount(std::uint32_t uiCount, std::uint32_t uiElementSi
 void NiObjectStream::OpenReadWindow() {
     if (!m_pkInput || m_bDamaged || !m_bWindowReads) return;
     const unsigned char* pucBytes = nullptr;
-    const std::uint64_t ulShown = std::min<std::uint64_t>(m_pkInput->ShowBuffered(pucBytes), m_ulBytesLeft);
+    const std::uint64_t ulShown = std::min<std::uint64_t>(m_pkInput->ShowBuffered(pucBytes), m_ulBytesPastWindow);
     if (!pucBytes || ulShown == 0) return;
+    m_ulBytesPastWindow -= ulShown;
     m_pucWindowStart = pucBytes;
     m_pucWindowNext = pucBytes;
     m_pucWindowEnd = pucBytes + ulShown;
@@ -768,6 +802,7 @@ void NiObjectStream::CloseReadWindow() {
     if (m_pucWindowStart && m_pkInput) {
         m_pkInput->TakeBuffered(static_cast<unsigned int>(m_pucWindowNext - m_pucWindowStart));
     }
+    m_ulBytesPastWindow += static_cast<std::uint64_t>(m_pucWindowEnd - m_pucWindowNext);
     m_pucWindowStart = nullptr;
     m_pucWindowNext = nullptr;
     m_pucWindowEnd = nullptr;
@@ -790,7 +825,15 @@ std::uint32_t NiObjectStream::ReadLinkIdArray() {
     for (std::uint32_t uiLeft = uiCount; uiLeft > 0;) {
         std::uint32_t* puiIds = nullptr;
         const std::uint32_t uiRun = m_kLinkIds.Extend(uiLeft, puiIds);
-        ReadArray(puiIds, uiRun);
+        // The count was checked against the file above, and the window holds only bytes of
+        // the file: a run it holds is copied straight from it.
+        const std::size_t uiBytes = std::size_t{uiRun} * sizeof(std::uint32_t);
+        if (uiBytes <= static_cast<std::size_t>(m_pucWindowEnd - m_pucWindowNext)) {
+            std::memcpy(puiIds, m_pucWindowNext, uiBytes);
+            m_pucWindowNext += uiBytes;
+        } else {
+            ReadArray(puiIds, uiRun);
+        }
         uiLeft -= uiRun;
     }
     return uiCount;

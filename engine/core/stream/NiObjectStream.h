@@ -124,7 +124,6 @@ public:
         if (sizeof(T) <= static_cast<std::size_t>(m_pucWindowEnd - m_pucWindowNext)) {
             std::memcpy(&rValue, m_pucWindowNext, sizeof(T));
             m_pucWindowNext += sizeof(T);
-            m_ulBytesLeft -= sizeof(T);
             return true;
         }
         const unsigned int uiSize = sizeof(T);
@@ -181,7 +180,9 @@ public:
     void ReportDamage(const char* pcReason);
     bool IsDamaged() const { return m_bDamaged; }
     // Bytes the file still holds after what was read.
-    std::uint64_t GetBytesLeft() const { return m_ulBytesLeft; }
+    std::uint64_t GetBytesLeft() const {
+        return m_ulBytesPastWindow + static_cast<std::uint64_t>(m_pucWindowEnd - m_pucWindowNext);
+    }
 
     // Links: identifiers queued while reading are taken back, in the same order, while
     // resolving.
@@ -311,8 +312,6 @@ private:
     std::uint16_t m_usControllerFlags = 0;
     std::uint16_t m_usPropertyFlags = 0;
     std::uint32_t m_uiReadCursor = 0;
-    std::uint32_t m_uiResolveCursor = 0;
-    std::uint32_t m_uiCompleteCursor = 0;
     std::uint32_t m_uiErrorCode = NI_STREAM_OK;
     char m_acErrorText[ERROR_TEXT_SIZE] = {};
 
@@ -328,8 +327,10 @@ private:
     std::vector<std::uint8_t> m_kObjectPasses;
     std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;
-    std::uint64_t m_ulBytesLeft = 0;
-    // Never more than m_ulBytesLeft bytes; empty while closed.
+    // The file's bytes after the read window, so that a read from the window moves only
+    // its cursor; the window never shows more than the file still holds, and is empty while
+    // closed.
+    std::uint64_t m_ulBytesPastWindow = 0;
     const unsigned char* m_pucWindowStart = nullptr;
     const unsigned char* m_pucWindowNext = nullptr;
     const unsigned char* m_pucWindowEnd = nullptr;

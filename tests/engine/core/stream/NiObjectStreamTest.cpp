@@ -325,28 +325,42 @@ TEST_F(NiObjectStreamTest, ResolvesThenCompletesEachObjectWhoseClassHasThoseStep
     NiObjectStream::RegisterCreator("SteppingLeafStandIn", [] () -> NiObject* { return new SteppingLeafStandIn(); });
     const std::vector<std::string> kClasses = {"StreamLeaf", "ResolvingLeaf", "CompletingLeaf", "SteppingLeaf",
                                                "SteppingLeafStandIn"};
-    // Values 1 to 7, one object each; the stand-in (value 5) becomes a stepping leaf.
-    const std::vector<std::uint16_t> kObjectClasses = {0, 1, 2, 3, 4, 0, 3};
+    struct Case {
+        // Values 1 up, one object each; a stand-in becomes a stepping leaf of its value.
+        std::vector<std::uint16_t> kObjectClasses;
+        std::vector<std::string> kSteps;
+    };
+    const Case akCases[] = {
+        {{0, 1, 2, 3, 4, 0, 3},
+         {"resolve 2", "resolve 4", "resolve 5", "resolve 7", "complete 3", "complete 4", "complete 5", "complete 7"}},
+        // Steps on both sides of every eighth object, and in the last ones.
+        {{1, 0, 0, 0, 0, 4, 0, 3, 2, 0, 0, 0, 0, 0, 0, 1, 4, 0, 3},
+         {"resolve 1", "resolve 6", "resolve 8", "resolve 16", "resolve 17", "resolve 19", "complete 6", "complete 8",
+          "complete 9", "complete 17", "complete 19"}},
+    };
     for (const std::uint32_t uiVersion : {V20_0_0_4, V10_1_0_113, V5_0_0_0}) {
-        SCOPED_TRACE(uiVersion);
-        NifBytes kBytes;
-        kBytes.Header(uiVersion, static_cast<std::uint32_t>(kObjectClasses.size()));
-        Tables(kBytes, uiVersion, kClasses, kObjectClasses);
-        for (std::size_t i = 0; i < kObjectClasses.size(); ++i) {
-            if (uiVersion < 0x05000001) kBytes.Name(kClasses[kObjectClasses[i]]);
-            const auto iValue = static_cast<std::int32_t>(i + 1);
-            if (kObjectClasses[i] == 4) {
-                if (uiVersion >= 0x05000006 && uiVersion <= 0x0A010071) kBytes.U32(0);
-                kBytes.I32(iValue);
-            } else {
-                Leaf(kBytes, uiVersion, iValue);
+        for (const Case& kCase : akCases) {
+            const std::vector<std::uint16_t>& kObjectClasses = kCase.kObjectClasses;
+            SCOPED_TRACE(uiVersion);
+            SCOPED_TRACE(kObjectClasses.size());
+            NifBytes kBytes;
+            kBytes.Header(uiVersion, static_cast<std::uint32_t>(kObjectClasses.size()));
+            Tables(kBytes, uiVersion, kClasses, kObjectClasses);
+            for (std::size_t i = 0; i < kObjectClasses.size(); ++i) {
+                if (uiVersion < 0x05000001) kBytes.Name(kClasses[kObjectClasses[i]]);
+                const auto iValue = static_cast<std::int32_t>(i + 1);
+                if (kObjectClasses[i] == 4) {
+                    if (uiVersion >= 0x05000006 && uiVersion <= 0x0A010071) kBytes.U32(0);
+                    kBytes.I32(iValue);
+                } else {
+                    Leaf(kBytes, uiVersion, iValue);
+                }
             }
+            kBytes.U32(1).U32(0);
+            g_kSteps.clear();
+            ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+            EXPECT_EQ(g_kSteps, kCase.kSteps);
         }
-        kBytes.U32(1).U32(0);
-        g_kSteps.clear();
-        ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
-        EXPECT_EQ(g_kSteps, (std::vector<std::string>{"resolve 2", "resolve 4", "resolve 5", "resolve 7",
-                                                      "complete 3", "complete 4", "complete 5", "complete 7"}));
     }
 }
 
