@@ -5,6 +5,7 @@
 #include "core/documents/BrSchemaNode.h"
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrAlloc.h"
+#include "core/text/BrCodePage.h"
 #include "core/text/BrString.h"
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
@@ -252,25 +253,66 @@ void BrDocumentReader::Characters(const char16_t* pcText) {
         return;
     }
     const std::uint32_t uiAdded = BrWString::Length(pcText);
-    const std::uint64_t ullNeeded = std::uint64_t(m_uiPendingLength) + uiAdded + 1;
-    if (ullNeeded > m_uiPendingCapacity) {
-        if (ullNeeded > 0x7FFFFFFFu) {
-            return;
-        }
-        const auto uiCapacity = static_cast<std::uint32_t>(ullNeeded < 64 ? 64 : ullNeeded + ullNeeded / 2);
-        auto* pcBuffer = static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * uiCapacity, 1, 2));
-        if (pcBuffer == nullptr) {
-            return;
-        }
-        if (m_uiPendingLength != 0) {
-            std::memcpy(pcBuffer, m_pcPendingText, sizeof(char16_t) * m_uiPendingLength);
-        }
-        BrFree(m_pcPendingText, 1, 2);
-        m_pcPendingText = pcBuffer;
-        m_uiPendingCapacity = uiCapacity;
+    if (!ReservePending(uiAdded)) {
+        return;
     }
     std::memcpy(m_pcPendingText + m_uiPendingLength, pcText, sizeof(char16_t) * (std::size_t(uiAdded) + 1));
     m_uiPendingLength += uiAdded;
+}
+
+bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
+    // Characters of the widened text, widened straight into the pending text.
+    if (m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr) {
+        return true;
+    }
+    if (m_uiPendingLength == 0) {
+        std::size_t uiBlanks = 0;
+        while (uiBlanks < kText.size() && IsBlank(static_cast<unsigned char>(kText[uiBlanks]))) ++uiBlanks;
+        kText.remove_prefix(uiBlanks);
+    }
+    if (kText.empty()) {
+        return true;
+    }
+    // UTF-8 never takes more UTF-16 units than bytes; without room for as many, the text goes
+    // the wide way, which asks for its units alone.
+    if (!ReservePending(kText.size())) {
+        return false;
+    }
+    char16_t* pcOut = m_pcPendingText + m_uiPendingLength;
+    std::size_t uiUnits = BrAsciiPrefixToWide(kText.data(), kText.size(), pcOut);
+    if (uiUnits < kText.size()) {
+        const std::ptrdiff_t iUnits = BrUtf8ToWide(kText.data(), kText.size(), pcOut);
+        if (iUnits >= 0) {
+            uiUnits = static_cast<std::size_t>(iUnits);
+        } else {
+            BrAnsiToWide(kText.data(), kText.size(), pcOut);
+        }
+    }
+    pcOut[uiUnits] = u'\0';
+    m_uiPendingLength += static_cast<std::uint32_t>(uiUnits);
+    return true;
+}
+
+bool BrDocumentReader::ReservePending(std::uint64_t ullUnits) {
+    const std::uint64_t ullNeeded = std::uint64_t(m_uiPendingLength) + ullUnits + 1;
+    if (ullNeeded <= m_uiPendingCapacity) {
+        return true;
+    }
+    if (ullNeeded > 0x7FFFFFFFu) {
+        return false;
+    }
+    const auto uiCapacity = static_cast<std::uint32_t>(ullNeeded < 64 ? 64 : ullNeeded + ullNeeded / 2);
+    auto* pcBuffer = static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * uiCapacity, 1, 2));
+    if (pcBuffer == nullptr) {
+        return false;
+    }
+    if (m_uiPendingLength != 0) {
+        std::memcpy(pcBuffer, m_pcPendingText, sizeof(char16_t) * m_uiPendingLength);
+    }
+    BrFree(m_pcPendingText, 1, 2);
+    m_pcPendingText = pcBuffer;
+    m_uiPendingCapacity = uiCapacity;
+    return true;
 }
 
 void BrDocumentReader::EndElement() {

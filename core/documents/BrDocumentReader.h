@@ -33,6 +33,7 @@ public:
     void StartElement(const char* pcTag, BrAttributeList& kAttributes) override;
     void StartElementUtf8(const char* pcTag, BrUtf8Attributes& kAttributes) override;
     void Characters(const char16_t* pcText) override;
+    bool CharactersUtf8(std::string_view kText) override;
     void EndElement() override;
     bool IsStopped() const override { return BrDocumentStopFlag; }
     // Blanks are dropped where no text is taken, and ahead of the first other character.
@@ -68,6 +69,8 @@ private:
     template <typename Attributes>
     void Start(const char* pcTag, Attributes& kAttributes);
     void FlushText();
+    // Room for uiUnits more pending units and a terminator; false when it cannot be had.
+    bool ReservePending(std::uint64_t ullUnits);
     bool Push(const State& kState);
     BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);
     void ReleaseSchema(const State& kState);

@@ -267,6 +267,7 @@ public:
         return m_kChildren.back().get();
     }
     void SetAttribute(const char* pcName, BrVariant& kValue) override { Note(std::string("unbound ") + pcName, kValue); }
+    void SetText(const char* pcTag, BrVariant& kValue) override { Note(std::string("text of ") + pcTag, kValue); }
 
     std::string Members() const {
         char acNumbers[512];
@@ -311,7 +312,7 @@ private:
     std::vector<std::unique_ptr<EveryKind>> m_kChildren;
 };
 
-// The XML reader into events that take only the list of widened values.
+// The XML reader into events that take only widened values and texts.
 void ReadXmlWidened(BrDocumentEvents& kEvents, const char* pcPath) {
     class WidenedValues final : public BrDocumentEvents {
     public:
@@ -331,7 +332,7 @@ void ReadXmlWidened(BrDocumentEvents& kEvents, const char* pcPath) {
     BrXmlReader::Read(kWidened, pcPath);
 }
 
-TEST_F(DocumentReaderTest, ValuesReadFromTheXmlsUtf8AreTheValuesItsWidenedTextGives) {
+TEST_F(DocumentReaderTest, ValuesAndTextsReadFromTheXmlsUtf8AreWhatItsWidenedTextGives) {
     const std::string kLong(70, '7');
     const std::string kLongFraction = "0." + std::string(66, '0') + "15";
     const std::string kAround64 = std::string(62, 'x') + "&#233;&#233;" + std::string(3, 'y');
@@ -367,11 +368,15 @@ TEST_F(DocumentReaderTest, ValuesReadFromTheXmlsUtf8AreTheValuesItsWidenedTextGi
     BrDocumentReader::SetBrxMode(false);
     for (const std::string& kValue : kValues) {
         // Bound in a child made without its attributes (read from the UTF-8), twice, and in
-        // one made from them (widened before it is made); in a UTF-8 and in a UTF-16 file.
+        // one made from them (widened before it is made); in a UTF-8 and in a UTF-16 file,
+        // against events that take only wide values and texts.
         std::string kElement;
         for (const char* pcName : apcNames) kElement += std::string(" ") + pcName + "=\"" + kValue + "\"";
-        const std::string kDocument = "<Root><Plain" + kElement + "/><Taking" + kElement + "/><Plain" + kElement +
-                                      "></Plain></Root>";
+        // The value is also the text of elements, alone and among blanks, other texts and
+        // children (the parser hands texts on in pieces).
+        const std::string kDocument = "<Root><Plain" + kElement + ">" + kValue + "</Plain><Taking" + kElement +
+                                      "> \n\t" + kValue + "<Plain/>" + kValue + "&#233;\n</Taking><Plain" +
+                                      kElement + ">\n  <![CDATA[ x ]]>" + kValue + " \n</Plain></Root>";
         m_kDir.WriteFile("values.xml", "\xEF\xBB\xBF" + kDocument);
         m_kDir.WriteFile("values16.xml", document_test::Utf16File(platform::Utf8ToWide(kDocument)));
         for (const char* pcFile : {"values.xml", "values16.xml"}) {
