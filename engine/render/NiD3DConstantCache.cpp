@@ -107,29 +107,36 @@ NiD3DConstantCache* NiD3DConstantCache::Create(GfxDevice* pkDevice, const GfxCap
 }
 
 bool NiD3DConstantCache::SetVertexFloat(std::uint32_t uiFirst, const float* pfData, std::uint32_t uiCount, bool bSave) {
+    m_bWritten = true;
     return m_akFiles[VERTEX_FLOAT].Write(uiFirst, pfData, uiCount, bSave);
 }
 bool NiD3DConstantCache::SetVertexInt(std::uint32_t uiFirst, const std::int32_t* piData, std::uint32_t uiCount,
                                       bool bSave) {
+    m_bWritten = true;
     return m_akFiles[VERTEX_INT].Write(uiFirst, piData, uiCount, bSave);
 }
 bool NiD3DConstantCache::SetVertexBool(std::uint32_t uiFirst, const std::int32_t* piData, std::uint32_t uiCount,
                                        bool bSave) {
+    m_bWritten = true;
     return m_akFiles[VERTEX_BOOL].Write(uiFirst, piData, uiCount, bSave);
 }
 bool NiD3DConstantCache::SetPixelFloat(std::uint32_t uiFirst, const float* pfData, std::uint32_t uiCount, bool bSave) {
+    m_bWritten = true;
     return m_akFiles[PIXEL_FLOAT].Write(uiFirst, pfData, uiCount, bSave);
 }
 bool NiD3DConstantCache::SetPixelInt(std::uint32_t uiFirst, const std::int32_t* piData, std::uint32_t uiCount,
                                      bool bSave) {
+    m_bWritten = true;
     return m_akFiles[PIXEL_INT].Write(uiFirst, piData, uiCount, bSave);
 }
 bool NiD3DConstantCache::SetPixelBool(std::uint32_t uiFirst, const std::int32_t* piData, std::uint32_t uiCount,
                                       bool bSave) {
+    m_bWritten = true;
     return m_akFiles[PIXEL_BOOL].Write(uiFirst, piData, uiCount, bSave);
 }
 
-void NiD3DConstantCache::Commit(bool bSoftwareVertexProcessingInUse) {
+void NiD3DConstantCache::CommitWritten(bool bSoftwareVertexProcessingInUse) {
+    m_bWritten = false;
     if (m_bSoftwareProcessing && !bSoftwareVertexProcessingInUse) m_akFiles[VERTEX_FLOAT].Clean();
     const auto Floats = [this](File eFile) {
         const RegisterFile& kFile = m_akFiles[eFile];

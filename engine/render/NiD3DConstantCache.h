@@ -37,7 +37,10 @@ public:
 
     // Sends the written intervals. Vertex floats sized for software processing are dropped
     // unsent while the device processes vertices in hardware.
-    void Commit(bool bSoftwareVertexProcessingInUse);
+    // Inline: most draws write no constant, and every draw commits.
+    void Commit(bool bSoftwareVertexProcessingInUse) {
+        if (m_bWritten) CommitWritten(bSoftwareVertexProcessingInUse);
+    }
 
     std::uint32_t GetCapacity(File eFile) const { return m_akFiles[eFile].m_uiCapacity; }
     bool GetSoftwareProcessingFlag() const { return m_bSoftwareProcessing; }
@@ -69,8 +72,12 @@ private:
     };
 
     explicit NiD3DConstantCache(gfx::GfxDevice* pkDevice);
+    void CommitWritten(bool bSoftwareVertexProcessingInUse);
 
     gfx::GfxDevice* m_pkDevice;
     std::array<RegisterFile, FILE_COUNT> m_akFiles;
     bool m_bSoftwareProcessing = false;
+    // Whether any file may have been written since the last commit; every file is clean
+    // (first = capacity, end = 0) while not.
+    bool m_bWritten = false;
 };

@@ -34,7 +34,7 @@ public:
     NiD3DStateCache(gfx::GfxDevice* pkDevice, bool bMixedVertexProcessing);
 
     // Sampler states by their device numbers (1..13).
-    void SetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+    [[gnu::always_inline]] void SetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
         if (uiSampler >= kStages || uiState - 1 >= kSamplerStates) [[unlikely]] {
             RefuseState("NiD3DStateCache> Sampler state outside the cached range ignored\n");
             return;

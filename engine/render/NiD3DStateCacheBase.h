@@ -71,7 +71,7 @@ public:
     void RestoreAllRenderStates();
 
     // Texture-stage states. Inline like render states: every pass of every draw sets them.
-    void SetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+    [[gnu::always_inline]] void SetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
         if (uiStage >= kStages || uiState >= kStageStates) [[unlikely]] {
             RefuseState("NiD3DStateCache> Texture stage state outside the cached range ignored\n");
             return;

@@ -4,14 +4,6 @@
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9SourceTextureData.h"
 
-namespace {
-
-// A mask test: std::has_single_bit becomes a library call on targets built without a
-// population-count instruction, and this runs for every texture of every draw.
-bool IsPowerOfTwo(std::uint32_t uiValue) { return uiValue != 0 && (uiValue & (uiValue - 1)) == 0; }
-
-}  // namespace
-
 NiDX9TextureManager::NiDX9TextureManager(NiDX9Renderer* pkRenderer)
     : m_pkRenderer(pkRenderer),
       m_spDevice(gfx::GfxPtr<gfx::GfxDevice>::Share(pkRenderer ? pkRenderer->GetD3DDevice() : nullptr)) {}
@@ -38,6 +30,11 @@ bool NiDX9TextureManager::EnsureSourceData(NiTexture* pkTexture, bool& rbCreated
 
 gfx::GfxBaseTexture* NiDX9TextureManager::PrepareTexture(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped,
                                                          bool& rbNonPow2) {
+    return PrepareOwnTexture(pkTexture, rbCreated, rbMipmapped, rbNonPow2);
+}
+
+gfx::GfxBaseTexture* NiDX9TextureManager::PrepareMaking(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped,
+                                                        bool& rbNonPow2) {
     rbCreated = rbMipmapped = rbNonPow2 = false;
     if (!pkTexture || !EnsureSourceData(pkTexture, rbCreated)) return nullptr;
     auto* pkData = static_cast<NiDX9TextureRendererData*>(pkTexture->GetRendererData());

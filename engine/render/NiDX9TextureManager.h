@@ -5,6 +5,8 @@
 // answers facts the stage needs. Owned by the renderer; keeps no per-texture state.
 
 #include "engine/core/object/NiRefObject.h"
+#include "engine/core/texture/NiSourceTexture.h"
+#include "engine/render/NiDX9TextureRendererData.h"
 #include "platform/gfx/GfxBaseTexture.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxRefCounted.h"
@@ -12,7 +14,6 @@
 #include <cstdint>
 
 class NiDX9Renderer;
-class NiTexture;
 
 class NiDX9TextureManager : public NiRefObject {
 public:
@@ -27,12 +28,32 @@ public:
     // a side is 0 or not a power of two.
     virtual gfx::GfxBaseTexture* PrepareTexture(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped,
                                                 bool& rbNonPow2);
+    // This class's PrepareTexture without the virtual call, inline for the usual case of a
+    // static source texture whose device texture is made: nothing to make or copy then.
+    gfx::GfxBaseTexture* PrepareOwnTexture(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped,
+                                           bool& rbNonPow2) {
+        rbCreated = rbMipmapped = rbNonPow2 = false;
+        const auto* pkData =
+            pkTexture ? static_cast<const NiDX9TextureRendererData*>(pkTexture->GetRendererData()) : nullptr;
+        if (!pkData || pkData->GetKind() != NiDX9TextureRendererData::Kind::SOURCE || !pkData->GetD3DTexture() ||
+            !static_cast<const NiSourceTexture*>(pkTexture)->GetStatic()) {
+            return PrepareMaking(pkTexture, rbCreated, rbMipmapped, rbNonPow2);
+        }
+        rbNonPow2 = !IsPowerOfTwo(pkData->GetWidth()) || !IsPowerOfTwo(pkData->GetHeight());
+        rbMipmapped = pkData->GetLevels() > 1;
+        return pkData->GetD3DTexture();
+    }
     // Makes the data of a source texture that has none; true when the texture can be drawn.
     virtual bool PrecacheTexture(NiTexture* pkTexture);
     // The entry of the renderer's format tables the texture's data uses (0..21).
     virtual std::uint32_t GetFormatIndex(NiTexture* pkTexture);
 
 private:
+    // A mask test: std::has_single_bit becomes a library call on targets built without a
+    // population-count instruction, and this runs for every texture of every draw.
+    static bool IsPowerOfTwo(std::uint32_t uiValue) { return uiValue != 0 && (uiValue & (uiValue - 1)) == 0; }
+    // The rest of PrepareTexture: data or device texture to make, or pixels to copy again.
+    gfx::GfxBaseTexture* PrepareMaking(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped, bool& rbNonPow2);
     // Under the texture lock: the data of a source texture is made when missing.
     bool EnsureSourceData(NiTexture* pkTexture, bool& rbCreated);
 

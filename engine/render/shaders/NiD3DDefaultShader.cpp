@@ -192,7 +192,7 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
     return 0;
 }
 
-void NiD3DDefaultShader::LendMapTextures(const NiActiveProperties* pkProperties) {
+[[gnu::always_inline]] inline void NiD3DDefaultShader::LendMapTextures(const NiActiveProperties* pkProperties) {
     // The same passes as a new build, but for the textures the maps now hold. The maps
     // hold those textures while this draw applies them, and every later draw through
     // these passes lends its own again first: the stages take no reference.
@@ -248,9 +248,13 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     // system bound to this cache.
     NiD3DShaderPass* pkPass = m_kPasses.ElementAt(0);
     if (!pkPass || !pkPass->IsPooled() || pkPass->GetVertexProgram() || pkPass->GetPixelProgram()) return nullptr;
-    const NiD3DModuleBinding& kStageBinding = NiD3DTextureStage::GetBinding();
-    if (kStageBinding.m_pkStateCache != pkCache || NiD3DTextureStageStates::GetBinding().m_pkStateCache != pkCache ||
-        NiD3DShaderPass::GetBinding().m_pkStateCache != pkCache) {
+    // The bindings live as long as the process: where they are is looked up once.
+    static const NiD3DModuleBinding& s_kStageBinding = NiD3DTextureStage::GetBinding();
+    static const NiD3DModuleBinding& s_kSetBinding = NiD3DTextureStageStates::GetBinding();
+    static const NiD3DModuleBinding& s_kPassBinding = NiD3DShaderPass::GetBinding();
+    const NiD3DModuleBinding& kStageBinding = s_kStageBinding;
+    if (kStageBinding.m_pkStateCache != pkCache || s_kSetBinding.m_pkStateCache != pkCache ||
+        s_kPassBinding.m_pkStateCache != pkCache) {
         return nullptr;
     }
 

@@ -10,7 +10,8 @@
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
 #include "platform/gfx/GfxCodes.h"
 
-inline void NiD3DTextureStage::ApplyAfterStates(NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding) {
+[[gnu::always_inline]] inline void NiD3DTextureStage::ApplyAfterStates(NiD3DStateCache& kCache,
+                                                                       const NiD3DModuleBinding& kBinding) {
     // Clamp addressing and no mip filter, as the device numbers them.
     constexpr std::uint32_t kAddressClamp = 3;
     constexpr std::uint32_t kFilterNone = 0;
@@ -26,7 +27,10 @@ inline void NiD3DTextureStage::ApplyAfterStates(NiD3DStateCache& kCache, const N
     if (m_pkTexture) {
         if (NiDX9TextureManager* pkManager = kBinding.GetTextureManager()) {
             bool bCreated = false;
-            pkD3DTexture = pkManager->PrepareTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2);
+            // Without a manager of its own the binding gives the renderer's, of this very class.
+            pkD3DTexture = kBinding.m_pkTextureManager
+                               ? pkManager->PrepareTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2)
+                               : pkManager->PrepareOwnTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2);
         }
     }
     kCache.SetTexture(m_uiStage, pkD3DTexture);
