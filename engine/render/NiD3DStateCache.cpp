@@ -116,15 +116,6 @@ void NiD3DStateCache::RestoreShaderStates() {
     RestoreVertexDeclaration();
 }
 
-void NiD3DStateCache::SetFVF(std::uint32_t uiFVF, bool bSave) {
-    if (uiFVF == 0) return;
-    if (!m_bDeclarationInUse && m_uiFVF == uiFVF) return;
-    m_bDeclarationInUse = false;
-    if (bSave) m_uiSavedFVF = m_uiFVF;
-    m_uiFVF = uiFVF;
-    m_pkDevice->SetFvf(uiFVF);
-}
-
 void NiD3DStateCache::RestoreFVF() { SetFVF(m_uiSavedFVF); }
 
 void NiD3DStateCache::ClearFVF(std::uint32_t uiFVF) {
@@ -156,8 +147,7 @@ void NiD3DStateCache::ClearVertexDeclaration(GfxVertexDeclaration* pkDeclaration
     if (m_pkSavedDeclaration == pkDeclaration) m_pkSavedDeclaration = nullptr;
 }
 
-void NiD3DStateCache::SetSoftwareVertexProcessing(bool bSoftware) {
-    if (!m_bMixedVertexProcessing || m_bSoftwareVertexProcessing == bSoftware) return;
+void NiD3DStateCache::SwitchVertexProcessing(bool bSoftware) {
     m_pkDevice->SetSoftwareVertexProcessing(bSoftware);
     m_bSoftwareVertexProcessing = bSoftware;
     ClearVertexShader(GetVertexShader());

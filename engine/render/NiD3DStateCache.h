@@ -57,7 +57,15 @@ public:
     void InitShaderStates() override;
     void SaveShaderStates() override;
     void RestoreShaderStates() override;
-    void SetFVF(std::uint32_t uiFVF, bool bSave = false);
+    // Inline, as the processing mode's check below: every draw sets them.
+    void SetFVF(std::uint32_t uiFVF, bool bSave = false) {
+        if (uiFVF == 0) return;
+        if (!m_bDeclarationInUse && m_uiFVF == uiFVF) return;
+        m_bDeclarationInUse = false;
+        if (bSave) m_uiSavedFVF = m_uiFVF;
+        m_uiFVF = uiFVF;
+        m_pkDevice->SetFvf(uiFVF);
+    }
     std::uint32_t GetFVF() const { return m_bDeclarationInUse ? 0 : m_uiFVF; }
     void RestoreFVF();
     void ClearFVF(std::uint32_t uiFVF);
@@ -70,7 +78,10 @@ public:
 
     // Switches only on a mixed-vertex-processing device and only on change; the vertex
     // shader bound under the other mode is dropped.
-    void SetSoftwareVertexProcessing(bool bSoftware);
+    void SetSoftwareVertexProcessing(bool bSoftware) {
+        if (!m_bMixedVertexProcessing || m_bSoftwareVertexProcessing == bSoftware) return;
+        SwitchVertexProcessing(bSoftware);
+    }
     bool GetSoftwareVertexProcessing() const { return m_bSoftwareVertexProcessing; }
 
     // The base's defaults with multisampling left alone; the cached fog colour becomes the
@@ -86,6 +97,7 @@ public:
     std::uint32_t GetDestinationBlendMask() const { return m_uiDestinationBlendMask; }
 
 private:
+    void SwitchVertexProcessing(bool bSoftware);
     const Entry* SamplerEntry(std::uint32_t uiSampler, std::uint32_t uiState) const;
     void InitSamplerStates(std::uint32_t uiSampler);
 

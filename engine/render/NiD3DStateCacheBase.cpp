@@ -39,7 +39,6 @@ constexpr std::uint32_t kStencilFunctions[] = {
 constexpr std::uint32_t kStencilActions[] = {
     kStencilOpKeep, kStencilOpZero, kStencilOpReplace, kStencilOpIncrSat, kStencilOpDecrSat, kStencilOpInvert,
 };
-constexpr std::uint32_t kVertexBlends[] = {kVbfDisable, kVbf1Weights, kVbf2Weights, kVbf3Weights};
 // [draw mode][swap]
 constexpr std::uint32_t kCullModes[4][2] = {
     {kCullClockwise, kCullCounterClockwise},
@@ -331,13 +330,6 @@ void NiD3DStateCacheBase::RestoreShaderStates() {
     RestoreVertexShader();
 }
 
-void NiD3DStateCacheBase::SetPixelShader(GfxPixelProgram* pkShader, bool bSave) {
-    if (bSave) m_pkSavedPixelShader = m_pkPixelShader;
-    if (m_pkPixelShader == pkShader) return;
-    m_pkPixelShader = pkShader;
-    m_pkDevice->SetPixelShader(pkShader);
-}
-
 void NiD3DStateCacheBase::RestorePixelShader() { SetPixelShader(m_pkSavedPixelShader); }
 
 void NiD3DStateCacheBase::ClearPixelShader(GfxPixelProgram* pkShader) {
@@ -348,13 +340,6 @@ void NiD3DStateCacheBase::ClearPixelShader(GfxPixelProgram* pkShader) {
     if (m_pkSavedPixelShader == pkShader) m_pkSavedPixelShader = nullptr;
 }
 
-void NiD3DStateCacheBase::SetVertexShader(GfxVertexProgram* pkShader, bool bSave) {
-    if (bSave) m_pkSavedVertexShader = m_pkVertexShader;
-    if (m_pkVertexShader == pkShader) return;
-    m_pkVertexShader = pkShader;
-    m_pkDevice->SetVertexShader(pkShader);
-}
-
 void NiD3DStateCacheBase::RestoreVertexShader() { SetVertexShader(m_pkSavedVertexShader); }
 
 void NiD3DStateCacheBase::ClearVertexShader(GfxVertexProgram* pkShader) {
@@ -363,14 +348,6 @@ void NiD3DStateCacheBase::ClearVertexShader(GfxVertexProgram* pkShader) {
         m_pkVertexShader = nullptr;
     }
     if (m_pkSavedVertexShader == pkShader) m_pkSavedVertexShader = nullptr;
-}
-
-void NiD3DStateCacheBase::SetVertexBlend(std::uint32_t uiWeights) {
-    if (uiWeights >= std::size(kVertexBlends)) {
-        RefuseState("NiD3DStateCache> Vertex blend weight count outside 0..3 ignored\n");
-        return;
-    }
-    SetRenderState(kRsVertexBlend, kVertexBlends[uiWeights]);
 }
 
 void NiD3DStateCacheBase::UpdateNormalization(const NiXform& kTransform) {

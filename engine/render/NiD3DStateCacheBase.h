@@ -10,6 +10,7 @@
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/object/NiRefObject.h"
 #include "engine/core/properties/NiAlphaProperty.h"
+#include "platform/gfx/GfxCodes.h"
 #include "platform/gfx/GfxDevice.h"
 
 #include <array>
@@ -128,17 +129,34 @@ public:
     virtual void InitShaderStates();
     virtual void SaveShaderStates();
     virtual void RestoreShaderStates();
-    void SetPixelShader(gfx::GfxPixelProgram* pkShader, bool bSave = false);
+    // Inline, as the vertex shader and the vertex blend below: every draw sets them.
+    void SetPixelShader(gfx::GfxPixelProgram* pkShader, bool bSave = false) {
+        if (bSave) m_pkSavedPixelShader = m_pkPixelShader;
+        if (m_pkPixelShader == pkShader) return;
+        m_pkPixelShader = pkShader;
+        m_pkDevice->SetPixelShader(pkShader);
+    }
     gfx::GfxPixelProgram* GetPixelShader() const { return m_pkPixelShader; }
     void RestorePixelShader();
     void ClearPixelShader(gfx::GfxPixelProgram* pkShader);
-    void SetVertexShader(gfx::GfxVertexProgram* pkShader, bool bSave = false);
+    void SetVertexShader(gfx::GfxVertexProgram* pkShader, bool bSave = false) {
+        if (bSave) m_pkSavedVertexShader = m_pkVertexShader;
+        if (m_pkVertexShader == pkShader) return;
+        m_pkVertexShader = pkShader;
+        m_pkDevice->SetVertexShader(pkShader);
+    }
     gfx::GfxVertexProgram* GetVertexShader() const { return m_pkVertexShader; }
     void RestoreVertexShader();
     void ClearVertexShader(gfx::GfxVertexProgram* pkShader);
 
     // Vertex blending (0..3 weights).
-    void SetVertexBlend(std::uint32_t uiWeights);
+    void SetVertexBlend(std::uint32_t uiWeights) {
+        if (uiWeights >= std::size(kVertexBlends)) [[unlikely]] {
+            RefuseState("NiD3DStateCache> Vertex blend weight count outside 0..3 ignored\n");
+            return;
+        }
+        SetRenderState(gfx::kRsVertexBlend, kVertexBlends[uiWeights]);
+    }
     // Normals are renormalised unless the scale is near 1 and neither flag forces it.
     void UpdateNormalization(const NiXform& kTransform);
     void SetNormalizeFlag(bool bNormalize) { m_bNormalize = bNormalize; }
@@ -225,6 +243,9 @@ public:
     static std::uint32_t CullMode(std::uint32_t uiDrawMode, bool bSwap);
 
 protected:
+    // Vertex blend by weight count.
+    static constexpr std::uint32_t kVertexBlends[] = {gfx::kVbfDisable, gfx::kVbf1Weights, gfx::kVbf2Weights,
+                                                      gfx::kVbf3Weights};
     struct Entry {
         std::uint32_t m_uiCurrent = kUnknown;
         std::uint32_t m_uiSaved = kUnknown;

@@ -61,8 +61,9 @@ bool NiDX9Renderer::GetDisableSoftware() { return g_bDisableSoftware; }
 
 // --- Draw calls --------------------------------------------------------------------------------
 
-void NiDX9Renderer::DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType,
-                                   std::uint32_t uiVertices) {
+// Inline into each draw path of this file: a steady draw spends little else.
+[[gnu::always_inline]] inline void NiDX9Renderer::DrawBufferData(const NiDX9GeometryBufferData& kBufferData,
+                                                                 std::uint32_t uiType, std::uint32_t uiVertices) {
     gfx::GfxDevice* pkDevice = m_spDevice.Get();
     const auto iBase = static_cast<std::int32_t>(kBufferData.GetBaseVertexIndex());
     if (!kBufferData.GetIndexBuffer()) {
