@@ -18,7 +18,8 @@ namespace {
 
 using Record = NiOBBTreeBranch::BuildData::Record;
 using Triangle = NiOBBTreeBranch::BuildData::Triangle;
-static_assert(sizeof(Triangle) == 4 * sizeof(float));
+using Weight = NiOBBTreeBranch::BuildData::Weight;
+static_assert(sizeof(Triangle) == 4 * sizeof(float) && sizeof(Weight) == 4 * sizeof(float));
 
 // The most records the few-record steps take: the split keeps four bits a record in one word.
 constexpr int MAX_FEW_TRIANGLES = 8;
@@ -166,9 +167,9 @@ inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kC
 }
 
 // The weight, weighted centroid and weighted moments of records iFirst..iLast, each summed
-// in list order from 0; the weighted centroids are formed from the triangles' entries
-// (pkTriangle, through the list), each as the centroid times the area.
-[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, const Triangle* pkTriangle,
+// in list order from 0; the weighted centroids from the triangles' entries (pkWeight,
+// through the list).
+[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, const Weight* pkWeight,
                                                      const std::uint16_t* pusList, int iFirst, int iLast,
                                                      NiFloatLanes (&akTotal)[3]) {
     NiFloatLanes kLow{};
@@ -178,8 +179,7 @@ inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kC
     const std::uint16_t* pusEnd = pusList + iLast + 1;
 #pragma GCC unroll 4
     for (const std::uint16_t* pusAt = pusList + iFirst; pusAt < pusEnd; ++pusAt, ++pkAt) {
-        const NiFloatLanes kTriangle = TriangleLanes(pkTriangle[*pusAt]);
-        kCentroidSum += kTriangle * NiSplatLane<0>(kTriangle);
+        kCentroidSum += LoadLanes(reinterpret_cast<const float*>(&pkWeight[*pusAt]));
         kLow += LoadLanes(pkAt->m_afEntry + 8);
         kHigh += LoadLanes(pkAt->m_afEntry + 12);
     }
@@ -188,7 +188,7 @@ inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kC
 
 #if NI_EIGHT_LANES
 // The same sums with entries 8..15 in one eight-lane step where the processor has AVX.
-__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, const Triangle* pkTriangle,
+__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, const Weight* pkWeight,
                                                               const std::uint16_t* pusList, int iFirst, int iLast,
                                                               NiFloatLanes (&akTotal)[3]) {
     __m256 kSum = _mm256_setzero_ps();
@@ -198,8 +198,7 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
     const std::uint16_t* pusEnd = pusList + iLast + 1;
 #pragma GCC unroll 4
     for (const std::uint16_t* pusAt = pusList + iFirst; pusAt < pusEnd; ++pusAt, ++pkAt) {
-        const auto* pfTriangle = reinterpret_cast<const float*>(&pkTriangle[*pusAt]);
-        kCentroidSum = _mm_add_ps(kCentroidSum, _mm_mul_ps(_mm_load_ps(pfTriangle), _mm_broadcast_ss(pfTriangle)));
+        kCentroidSum = _mm_add_ps(kCentroidSum, _mm_load_ps(reinterpret_cast<const float*>(&pkWeight[*pusAt])));
         kSum = _mm256_add_ps(kSum, _mm256_load_ps(pkAt->m_afEntry + 8));
     }
     ArrangeTotals(std::bit_cast<NiFloatLanes>(_mm256_castps256_ps128(kSum)),
@@ -234,18 +233,18 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
 // formed side by side, each as alone.
 template <bool bEightLanes>
 [[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, const Triangle* pkTriangle,
-                                                      const std::uint16_t* pusList, int iFirst, int iLast,
-                                                      NiVec3& kMean) {
+                                                      const Weight* pkWeight, const std::uint16_t* pusList,
+                                                      int iFirst, int iLast, NiVec3& kMean) {
     static_assert(XX == 0 && YY == 3 && ZZ == 5);
     NiFloatLanes akTotal[3];
 #if NI_EIGHT_LANES
     if constexpr (bEightLanes) {
-        SumWeightedByEight(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
+        SumWeightedByEight(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
     } else {
-        SumWeightedByFour(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
+        SumWeightedByFour(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
     }
 #else
-    SumWeightedByFour(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
+    SumWeightedByFour(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
 #endif
     // Triangles without area would give 0 / 0.
     if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
@@ -264,28 +263,31 @@ template <bool bEightLanes>
                    kFirst[2], kSecond[0], kSecond[1]);
 }
 
-NiMat33 SumCovarianceByFour(const Record* pkRecord, const Triangle* pkTriangle, const std::uint16_t* pusList,
-                            int iFirst, int iLast, NiVec3& kMean) {
-    return SumCovarianceWith<false>(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
+NiMat33 SumCovarianceByFour(const Record* pkRecord, const Triangle* pkTriangle, const Weight* pkWeight,
+                            const std::uint16_t* pusList, int iFirst, int iLast, NiVec3& kMean) {
+    return SumCovarianceWith<false>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
 }
 
 #if NI_EIGHT_LANES
 __attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, const Triangle* pkTriangle,
-                                                            const std::uint16_t* pusList, int iFirst, int iLast,
-                                                            NiVec3& kMean) {
-    return SumCovarianceWith<true>(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
+                                                            const Weight* pkWeight, const std::uint16_t* pusList,
+                                                            int iFirst, int iLast, NiVec3& kMean) {
+    return SumCovarianceWith<true>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
 }
 #endif
 
-[[gnu::always_inline]] inline NiMat33 SumCovariance(const Record* pkRecord, const Triangle* pkTriangle,
+// The sums of a range of the build data's records, with the list at the same positions.
+[[gnu::always_inline]] inline NiMat33 SumCovariance(const NiOBBTreeBranch::BuildData& kData, const Record* pkRecord,
                                                     const std::uint16_t* pusList, int iFirst, int iLast,
-                                                    NiVec3& kMean, bool bEightLanes) {
+                                                    NiVec3& kMean) {
+    const Triangle* pkTriangle = kData.m_akTriangle.data();
+    const Weight* pkWeight = kData.m_akWeight.data();
 #if NI_EIGHT_LANES
-    if (bEightLanes) return SumCovarianceByEight(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
-#else
-    (void)bEightLanes;
+    if (kData.m_bEightLanes) {
+        return SumCovarianceByEight(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
+    }
 #endif
-    return SumCovarianceByFour(pkRecord, pkTriangle, pusList, iFirst, iLast, kMean);
+    return SumCovarianceByFour(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
 }
 
 // The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
@@ -962,7 +964,12 @@ __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const
         const NiVec3Lanes kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * kThird;
         Record* apkRecord[4];
         for (int i = 0; i < 4; ++i) apkRecord[i] = &pkRecord[j + std::min(i, iCount - 1)];
-        for (int i = 0; i < iCount; ++i) kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+        // The weighted centroid as the sums would otherwise form it at every level.
+        const NiVec3Lanes kWeighted = kCentroid * kArea;
+        for (int i = 0; i < iCount; ++i) {
+            kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+            kData.m_akWeight[j + i] = {kArea[i], kWeighted.GetLane(i)};
+        }
         MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
     }
 }
@@ -997,7 +1004,7 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
 #if NI_EIGHT_LANES
       m_bEightLanes(g_bHasAvx),
 #endif
-      m_akTriangle(usTriangleCount) {
+      m_akTriangle(usTriangleCount), m_akWeight(usTriangleCount) {
     for (int l = 0; l < 2; ++l) {
         m_ausList[l].resize(usTriangleCount);
         // Every record is written before it is read; the arrays are not cleared.
@@ -1035,15 +1042,13 @@ NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
-    return SumCovariance(kRecords.data(), kData.m_akTriangle.data(), pusList, iFirst, iLast, kMean,
-                         kData.m_bEightLanes);
+    return SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean);
 }
 
 NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiVec3 kMean;
-    const NiMat33 kCovariance =
-        SumCovariance(kRecords.data(), kData.m_akTriangle.data(), pusList, iFirst, iLast, kMean, kData.m_bEightLanes);
+    const NiMat33 kCovariance = SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
@@ -1087,10 +1092,9 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         kPending.resize(kPending.size() - uiCount);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
-            akCovariance[b] =
-                SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kData.m_akTriangle.data(),
-                              kData.m_ausList[kRange.m_iList].data(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
-                              kData.m_bEightLanes);
+            akCovariance[b] = SumCovariance(kData, kData.m_apkRecord[kRange.m_iList].get(),
+                                            kData.m_ausList[kRange.m_iList].data(), kRange.m_iFirst, kRange.m_iLast,
+                                            akMean[b]);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {

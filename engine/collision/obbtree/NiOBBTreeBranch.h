@@ -29,6 +29,12 @@ public:
             float m_fArea;
             NiVec3 m_kCentroid;
         };
+        // The same triangle's area and its centroid times its area, as the covariance sums
+        // add them.
+        struct alignas(16) Weight {
+            float m_fArea;
+            NiVec3 m_kWeightedCentroid;
+        };
         // What moves with a triangle from list to list, in one record of a cache line, so
         // that every level reads its range in order: the model-space corners v0, v1, v2 (x, y
         // and z each), the area, and the area times c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx,
@@ -61,6 +67,7 @@ public:
         // results with less set-up); 0 sends every range the general way.
         int m_iFewTriangles = FEW_TRIANGLES;
         std::vector<Triangle> m_akTriangle;
+        std::vector<Weight> m_akWeight;
         // List 0 starts as 0, 1, ..., n - 1. Each split moves the indices with the records.
         std::vector<std::uint16_t> m_ausList[2];
         // The records of each list's triangles, at the same positions.
