@@ -4,6 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 NI_IMPLEMENT_TYPE(NiTriBasedGeomData, NiGeometryData);
 
@@ -34,10 +35,25 @@ void NiTriBasedGeomData::GetTriangleList(std::uint16_t& rusPrimitives, const std
 bool NiTriBasedGeomData::CheckIndices(NiObjectStream& kStream, const std::uint16_t* pusIndices,
                                       std::uint32_t uiCount) const {
     if (uiCount == 0) return true;
-    // The highest index, found without stopping early, so that the scan takes many
-    // indices at a time.
+    // The highest index, found without stopping early. Four registers of eight running
+    // maxima each take 32 indices a step, so that no step waits for the one before it.
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    constexpr std::uint32_t kLanes = sizeof(Lanes) / sizeof(std::uint16_t);
+    constexpr std::uint32_t kRegisters = 4;
+    Lanes akHighest[kRegisters] = {};
+    std::uint32_t i = 0;
+    for (; i + kLanes * kRegisters <= uiCount; i += kLanes * kRegisters) {
+        for (std::uint32_t r = 0; r < kRegisters; ++r) {
+            Lanes kIndices;
+            std::memcpy(&kIndices, pusIndices + i + r * kLanes, sizeof(kIndices));
+            akHighest[r] = kIndices > akHighest[r] ? kIndices : akHighest[r];
+        }
+    }
     std::uint16_t usHighest = 0;
-    for (std::uint32_t i = 0; i < uiCount; ++i) usHighest = std::max(usHighest, pusIndices[i]);
+    for (; i < uiCount; ++i) usHighest = std::max(usHighest, pusIndices[i]);
+    for (const Lanes& kRegister : akHighest) {
+        for (std::uint32_t j = 0; j < kLanes; ++j) usHighest = std::max(usHighest, kRegister[j]);
+    }
     if (usHighest >= GetVertexCount()) {
         kStream.ReportDamage("NIF file has a triangle index past the vertices of its mesh.");
         return false;

@@ -231,6 +231,33 @@ TEST_F(NiTriDataTest, BadMeshesAreRefusedOnLoad) {
     }
 }
 
+TEST_F(NiTriDataTest, ATriangleListLoadsOnlyWhenItsHighestIndexIsBelowTheVertexCountWhereverItLies) {
+    constexpr std::uint16_t usVertices = 40;
+    // Lists shorter than, equal to and across blocks of 32 indices, each with its highest
+    // index at every position in turn.
+    for (const std::uint16_t usTriangles : {1, 10, 11, 21, 32, 33, 100}) {
+        const std::uint32_t uiLength = 3u * usTriangles;
+        for (std::uint32_t uiAt = 0; uiAt < uiLength; ++uiAt) {
+            for (const std::uint16_t usHighest : {std::uint16_t{39}, std::uint16_t{40}, std::uint16_t{0xFFFF}}) {
+                SCOPED_TRACE(testing::Message() << uiLength << " indices, " << usHighest << " at " << uiAt);
+                auto* pusList = new std::uint16_t[uiLength];
+                for (std::uint32_t i = 0; i < uiLength; ++i) pusList[i] = static_cast<std::uint16_t>(i % 7);
+                pusList[uiAt] = usHighest;
+                NiPointer<NiTriShapeData> spData =
+                    new NiTriShapeData(usVertices, Grid(usVertices), nullptr, nullptr, nullptr, 0, 0, usTriangles, pusList);
+                auto* pkRead = LoadTop<NiTriShapeData>(test_support::SaveToBytes(spData));
+                if (usHighest < usVertices) {
+                    ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
+                    EXPECT_TRUE(pkRead->EqualsObject(spData));
+                } else {
+                    EXPECT_EQ(pkRead, nullptr);
+                    EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(NiTriDataTest, DynamicDataFitsItsBoundToTheActiveVerticesAndReportsActiveTriangles) {
     auto* pkVertex = new NiVec3[4]{NiVec3(0, 0, 0), NiVec3(2, 0, 0), NiVec3(0, 0, 0), NiVec3(100, 0, 0)};
     auto* pusList = new std::uint16_t[6]{0, 1, 2, 1, 2, 3};
