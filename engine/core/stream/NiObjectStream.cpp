@@ -480,10 +480,11 @@ bool NiObjectStream::ReadOldFormatObject() {
 bool NiObjectStream::ReadTopLevelObjects() {
     std::uint32_t uiCount = 0;
     if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) return false;
-    std::vector<std::uint32_t> kLinks(uiCount);
-    if (!ReadArray(kLinks.data(), uiCount)) return false;
+    // Left unset: the read fills every link, with zeros when the file is cut short.
+    const auto puiLinks = std::make_unique_for_overwrite<std::uint32_t[]>(uiCount);
+    if (!ReadArray(puiLinks.get(), uiCount)) return false;
     m_kTopObjects.SetCapacity(uiCount);
-    for (std::uint32_t uiLink : kLinks) {
+    for (std::uint32_t uiLink : std::span<const std::uint32_t>(puiLinks.get(), uiCount)) {
         NiObject* pkObject = ObjectForLink(uiLink);
         if (m_bDamaged) return false;
         // The first entry naming an object takes over the load's reference; the load keeps

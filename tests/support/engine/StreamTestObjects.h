@@ -80,7 +80,10 @@ public:
     }
     void ResolveLinks(NiObjectStream& kStream) override {
         NiObject::ResolveLinks(kStream);
+        // The count was checked against the file when it was read: the children take their
+        // room at once, as a scene node's do.
         const std::uint32_t uiCount = kStream.NextLinkCount();
+        m_kChildren.reserve(m_kChildren.size() + uiCount);
         for (std::uint32_t i = 0; i < uiCount; ++i) m_kChildren.emplace_back(kStream.NextLinkedObject());
         m_spTarget = kStream.NextLinkedObject();
     }
