@@ -120,12 +120,10 @@ public:
     // found, for a caller that finds them its own way.
     void ComputeSegmentBasis(float fU, std::uint32_t uiSegment, float fT, std::uint32_t& ruiFirst,
                              NiFloatLanes& rkValues);
-    // ComputeSegmentBasis for a caller that knows the segment is a middle one: at least
-    // 2 segments before it and 3 from it to the end.
-    void ComputeMiddleBasis(float fU, std::uint32_t uiSegment, float fT, std::uint32_t& ruiFirst,
-                            NiFloatLanes& rkValues) {
-        KeepBasis(fU, uiSegment, UniformBasis(fT), ruiFirst, rkValues);
-    }
+    // Caches values of fU that the caller computed as ComputeSegmentBasis does for the
+    // segment, and gives them as it does.
+    void KeepBasis(float fU, std::uint32_t uiSegment, const NiFloatLanes& kValues, std::uint32_t& ruiFirst,
+                   NiFloatLanes& rkValues);
     // The segment count n - 3 as a float (0 below 4 points).
     float GetSegmentCount() const { return m_fSegments; }
     // The values of the last ComputeBasis, for control points first .. last.
@@ -145,9 +143,6 @@ private:
     // to the curve's ends (of the given segment index and count).
     static NiFloatLanes UniformBasis(float fT);
     static NiFloatLanes EndBasis(float fT, std::uint32_t uiSegment, std::uint32_t uiSegments);
-    // Caches the values of fU and gives them.
-    void KeepBasis(float fU, std::uint32_t uiSegment, const NiFloatLanes& kValues, std::uint32_t& ruiFirst,
-                   NiFloatLanes& rkValues);
 
     std::uint32_t m_uiNumControlPoints = 0;
     // The segment count n - 3 as a float (0 below 4 points).

@@ -99,16 +99,55 @@ EightLanes Decode(__m256i kValues, EightLanes kOffset, EightLanes kHalfRange) {
     return kOffset + kHalfRange * (x + x * EightLanes{REST, REST, REST, REST, REST, REST, REST, REST});
 }
 
-// Lane j of ((b0 p0 + b1 p1) + b2 p2) + b3 p3, as the four-lane weighting sums it, with
-// control points p0 | p1 in the halves of k01 and p2 | p3 in those of k23, and the basis
-// values likewise in kBasis01 and kBasis23.
-NiFloatLanes WeightPairs(EightLanes k01, EightLanes k23, EightLanes kBasis01,
-                         EightLanes kBasis23) {
-    const EightLanes kTerms01 = kBasis01 * k01;
-    const EightLanes kTerms23 = kBasis23 * k23;
-    NiFloatLanes kSum = _mm256_castps256_ps128(kTerms01) + _mm256_extractf128_ps(kTerms01, 1);
-    kSum += _mm256_castps256_ps128(kTerms23);
-    kSum += _mm256_extractf128_ps(kTerms23, 1);
+// The basis ComputeCurveBasis finds for e outside the middle segments, without the integer
+// round trip: e made at most the last segment (a NaN gives it, as u >= 1 does), then at
+// least +0 (-0 and negative e give 0, so e - segment rounds as e - 0 does), then its whole
+// part. Each compare is the single-lane min or max, operands in this order. Bounding before
+// rounding gives the same segment (the bounds are whole); converting to an integer
+// truncates by itself.
+NiFloatLanes BoundedSegmentBasis(NiBSplineBasisData& kBasisData, float fU, float fE,
+                                  std::uint32_t& ruiFirst) {
+    const __m128 kLast = _mm_set_ss(kBasisData.GetSegmentCount() - 1.0f);
+    // e in every lane: set in lane 0 alone, it is made before the caller's branch, on the
+    // common path.
+    const float fInRange = _mm_cvtss_f32(_mm_max_ss(_mm_min_ss(_mm_set1_ps(fE), kLast), _mm_setzero_ps()));
+    NiFloatLanes kBasis;
+    kBasisData.ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fInRange)),
+                                   fE - std::trunc(fInRange), ruiFirst, kBasis);
+    return kBasis;
+}
+
+// The basis of a middle segment in both halves, each lane by the steps of its lane in
+// NiBSplineBasisData::UniformBasis, so each pair of values the weighting multiplies by is one
+// in-half permute away.
+EightLanes UniformBasisTwice(float fT) {
+    constexpr float SIXTH = 1.0f / 6.0f;
+    const EightLanes kPowers1 = _mm256_xor_ps(_mm256_set1_ps(fT), EightLanes{-0.0f, 0, 0, 0, -0.0f, 0, 0, 0}) +
+                                EightLanes{1, 0, 0, 0, 1, 0, 0, 0};
+    const EightLanes kPowers2 = kPowers1 * kPowers1;
+    const EightLanes kPowers3 = kPowers2 * kPowers1;
+    EightLanes kSum = kPowers3 * EightLanes{1, 3, -3, 1, 1, 3, -3, 1};
+    kSum += kPowers2 * EightLanes{0, -6, 3, 0, 0, -6, 3, 0};
+    kSum += kPowers1 * EightLanes{0, 0, 3, 0, 0, 0, 3, 0};
+    kSum += EightLanes{0, 4, 1, 0, 0, 4, 1, 0};
+    return kSum * EightLanes{SIXTH, SIXTH, SIXTH, SIXTH, SIXTH, SIXTH, SIXTH, SIXTH};
+}
+
+// Lane j of ((b0 p0 + b1 p1) + b2 p2) + b3 p3 for two channels at once, as the four-lane
+// weighting sums each: the first channel's control points p0 | p1 in the halves of kFirst01
+// and p2 | p3 in those of kFirst23, the second's likewise, and the basis values in kBasis01
+// and kBasis23. The products are regrouped by control point, first channel | second, so
+// three adds sum both channels: the result holds the first channel | the second.
+EightLanes WeightPairs(EightLanes kFirst01, EightLanes kFirst23, EightLanes kSecond01, EightLanes kSecond23,
+                       EightLanes kBasis01, EightLanes kBasis23) {
+    const EightLanes kFirstTerms01 = kBasis01 * kFirst01;
+    const EightLanes kFirstTerms23 = kBasis23 * kFirst23;
+    const EightLanes kSecondTerms01 = kBasis01 * kSecond01;
+    const EightLanes kSecondTerms23 = kBasis23 * kSecond23;
+    EightLanes kSum = _mm256_permute2f128_ps(kFirstTerms01, kSecondTerms01, 0x20) +
+                      _mm256_permute2f128_ps(kFirstTerms01, kSecondTerms01, 0x31);
+    kSum += _mm256_permute2f128_ps(kFirstTerms23, kSecondTerms23, 0x20);
+    kSum += _mm256_permute2f128_ps(kFirstTerms23, kSecondTerms23, 0x31);
     return kSum;
 }
 
@@ -126,27 +165,22 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     const float fE = fU * fSegments;
     std::uint32_t uiFirst = 0;
     NiFloatLanes kBasis;
+    // The basis in both halves.
+    EightLanes kBasisTwice;
     // The segment ComputeCurveBasis finds, while n - 3 and the last segment's index are
     // exact floats. Nearly every e lies in a middle segment, 2 to n - 6, which it bounds by
-    // itself (NaN lies outside): its whole part is the segment, found straight from e.
-    if (__builtin_expect(fE >= 2.0f && fE < fSegments - 2.0f, 1)) {
-        pkBasis->ComputeMiddleBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fE)),
-                                    fE - std::trunc(fE), uiFirst, kBasis);
+    // itself: its whole part is the segment, found straight from e. The processor's
+    // truncation gives INT32_MIN for NaN and for e beyond the integers, outside the middle.
+    const std::int32_t iWhole = _mm_cvttss_si32(_mm_set_ss(fE));
+    const std::int32_t iSegments = static_cast<std::int32_t>(pkBasis->GetNumControlPoints() - 3);
+    if (__builtin_expect(iWhole >= 2 && iWhole <= iSegments - 3, 1)) {
+        kBasisTwice = UniformBasisTwice(fE - std::trunc(fE));
+        pkBasis->KeepBasis(fU, static_cast<std::uint32_t>(iWhole), _mm256_castps256_ps128(kBasisTwice), uiFirst,
+                           kBasis);
     } else {
-        // Without the integer round trip: e made at most the last segment (a NaN gives it,
-        // as u >= 1 does), then at least +0 (-0 and negative e give 0, so e - segment rounds
-        // as e - 0 does), then its whole part. Each compare is the single-lane min or max,
-        // operands in this order. Bounding before rounding gives the same segment (the
-        // bounds are whole); converting to an integer truncates by itself.
-        const float fLast = fSegments - 1.0f;
-        const float fAtMostLast = fE < fLast ? fE : fLast;
-        // As an operation rather than a compare, so no path is made for the zero alone.
-        const float fInRange = _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(fAtMostLast), _mm_setzero_ps()));
-        pkBasis->ComputeSegmentBasis(fU, static_cast<std::uint32_t>(static_cast<std::int32_t>(fInRange)),
-                                     fE - std::trunc(fInRange), uiFirst, kBasis);
+        kBasis = BoundedSegmentBasis(*pkBasis, fU, fE, uiFirst);
+        kBasisTwice = _mm256_set_m128(kBasis, kBasis);
     }
-    // Both halves hold the basis, so each pair of values is one in-half permute away.
-    const __m256 kBasisTwice = _mm256_set_m128(kBasis, kBasis);
     const EightLanes kBasis01 = _mm256_permutevar_ps(kBasisTwice, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
     const EightLanes kBasis23 = _mm256_permutevar_ps(kBasisTwice, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
 
@@ -173,10 +207,10 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     const EightLanes kPointOffsets = _mm256_loadu_ps(m_afPointOffsets);
     const EightLanes kPointHalfRanges = _mm256_loadu_ps(m_afPointHalfRanges);
 
-    const NiFloatLanes kRotate = WeightPairs(kRotate01, kRotate23, kBasis01, kBasis23);
-    const NiFloatLanes kTranslateScale = WeightPairs(Decode(kPoints01, kPointOffsets, kPointHalfRanges),
-                                                     Decode(kPoints23, kPointOffsets, kPointHalfRanges), kBasis01,
-                                                     kBasis23);
+    const EightLanes kWeighted = WeightPairs(kRotate01, kRotate23, Decode(kPoints01, kPointOffsets, kPointHalfRanges),
+                                             Decode(kPoints23, kPointOffsets, kPointHalfRanges), kBasis01, kBasis23);
+    const NiFloatLanes kRotate = _mm256_castps256_ps128(kWeighted);
+    const NiFloatLanes kTranslateScale = _mm256_extractf128_ps(kWeighted, 1);
     const NiFloatLanes kLengthSquared = RotationLengthSquared(kRotate);
     // A rotation without length keeps the last one, and the transform may then be unset:
     // left to the four-lane path, which computes the same basis again.

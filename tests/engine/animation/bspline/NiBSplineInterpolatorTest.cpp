@@ -709,6 +709,8 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
         {30, {0.5f, 0.0f, 1.0f}, {2.0f, 1.0f, 0x1.000002p-96f}},
         {30, {fNaN, 0.0f, fInf}, {fInf, 0.0f, 1.0f}},
         {9, {0.0f, 0.0f, 0.0f}, {1.0f, 0x1p-20f, 1.0f}},
+        {12, {0.5f, 0.0f, 1.0f}, {2.0f, 1.0f, 0.5f}},
+        {30, {-1.0f, 0.25f, 2.0f}, {3.0f, 0.75f, 1.5f}},
     };
     const float afTimes[] = {-fInf, -1e30f, -0.5f, -1e-40f, -0.0f, 0.0f, 0.25f, 0.25f, 0.99999994f, 1.0f,
                              1.0000001f, 1.7f, 1e30f, fInf, fNaN, 0.5f};
@@ -732,7 +734,7 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
             SCOPED_TRACE(testing::Message() << "translation at " << kLayout.uiTranslate << "n, " << n << " points, half ranges "
                                             << kRow.afHalfRanges[0] << " " << kRow.afHalfRanges[1] << " "
                                             << kRow.afHalfRanges[2]);
-            // Every code, the extremes among them; the rotation of the last row has no length.
+            // Every code, the extremes among them; the rotation of the 9-point row has no length.
             std::vector<std::int16_t> kCompact(8 * n);
             for (std::uint32_t v = 0; v < kCompact.size(); ++v) {
                 kCompact[v] = static_cast<std::int16_t>(v % 5 == 0 ? (v % 2 ? 32767 : -32768) : (v * 40503u) & 0xFFFF);
