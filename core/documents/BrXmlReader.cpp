@@ -471,7 +471,7 @@ struct NameCheck {
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // pcField is null or a name field of BrAttribute::kNameCapacity bytes; the name is shorter.
-NameCheck CheckName(std::string_view kName, const char* pcField) {
+[[gnu::always_inline]] inline NameCheck CheckName(std::string_view kName, const char* pcField) {
     static const char s_acNoField[BrAttribute::kNameCapacity] = {};
     const char* pcFieldBytes = pcField != nullptr ? pcField : s_acNoField;
     const char* pcName = kName.data();
@@ -494,12 +494,16 @@ NameCheck CheckName(std::string_view kName, const char* pcField) {
         ullAny = uiFirst | uiLast;
         ullDiffers = (uiFirst ^ LoadWord<std::uint32_t>(pcFieldBytes)) |
                      (uiLast ^ LoadWord<std::uint32_t>(pcFieldBytes + uiLength - 4));
-    } else {
-        for (std::size_t i = 0; i < uiLength; ++i) {
-            const auto ucByte = static_cast<unsigned char>(pcName[i]);
-            ullAny |= ucByte;
-            ullDiffers |= ucByte ^ static_cast<unsigned char>(pcFieldBytes[i]);
-        }
+    } else if (uiLength > 0) {
+        // The first, middle and last bytes: every byte of a name of one to three.
+        const std::size_t uiMiddle = uiLength / 2;
+        const auto ucFirst = static_cast<unsigned char>(pcName[0]);
+        const auto ucMiddle = static_cast<unsigned char>(pcName[uiMiddle]);
+        const auto ucLast = static_cast<unsigned char>(pcName[uiLength - 1]);
+        ullAny = ucFirst | ucMiddle | ucLast;
+        ullDiffers = (ucFirst ^ static_cast<unsigned char>(pcFieldBytes[0])) |
+                     (ucMiddle ^ static_cast<unsigned char>(pcFieldBytes[uiMiddle])) |
+                     (ucLast ^ static_cast<unsigned char>(pcFieldBytes[uiLength - 1]));
     }
     return NameCheck{(ullAny & kHighBits) == 0, pcField != nullptr && ullDiffers == 0 && pcField[uiLength] == '\0'};
 }

@@ -145,6 +145,10 @@ TEST_F(BrXmlReaderTest, EachAttributeNameReadsAsItselfWhateverNameCameBeforeIt) 
         // The same length, differing in the last letter, and in its letter case.
         kNames.push_back(kLetters.substr(0, uiLength - 1) + "Z");
         kNames.push_back(kLetters.substr(0, uiLength - 1) + "z");
+        // And in a letter in the middle.
+        std::string kMiddle = kLetters.substr(0, uiLength);
+        kMiddle[uiLength / 2] = 'Q';
+        kNames.push_back(kMiddle);
     }
     for (std::size_t uiLength : {1u, 3u, 4u, 7u, 8u, 9u, 16u, 17u}) {
         // A two-byte character first, last, and in the middle.
