@@ -232,9 +232,9 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
 // entry still summed in list order from 0); the mean and the covariance entries are then
 // formed side by side, each as alone.
 template <bool bEightLanes>
-[[gnu::always_inline]] inline NiMat33 SumCovarianceWith(const Record* pkRecord, const Triangle* pkTriangle,
-                                                      const Weight* pkWeight, const std::uint16_t* pusList,
-                                                      int iFirst, int iLast, NiVec3& kMean) {
+[[gnu::always_inline]] inline void SumCovarianceWith(const Record* pkRecord, const Triangle* pkTriangle,
+                                                   const Weight* pkWeight, const std::uint16_t* pusList, int iFirst,
+                                                   int iLast, NiVec3& kMean, NiMat33& kCovariance) {
     static_assert(XX == 0 && YY == 3 && ZZ == 5);
     NiFloatLanes akTotal[3];
 #if NI_EIGHT_LANES
@@ -247,7 +247,12 @@ template <bool bEightLanes>
     SumWeightedByFour(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
 #endif
     // Triangles without area would give 0 / 0.
-    if (akTotal[0][0] == 0.0f) SumUnweighted(pkRecord, pkTriangle, pusList, iFirst, iLast, akTotal);
+    if (akTotal[0][0] == 0.0f) {
+        // Through a copy, so that the sums stay out of memory on the usual path.
+        NiFloatLanes akUnweighted[3];
+        SumUnweighted(pkRecord, pkTriangle, pusList, iFirst, iLast, akUnweighted);
+        for (int k = 0; k < 3; ++k) akTotal[k] = akUnweighted[k];
+    }
     const float fWeight = akTotal[0][0];
     // Lanes 1..3: the mean.
     const NiFloatLanes kMeanLanes = akTotal[0] / NiFillLanes(fWeight);
@@ -258,36 +263,38 @@ template <bool bEightLanes>
                                                            __builtin_shuffle(kMeanLanes, NiLaneMask{1, 2, 3, 2});
     const NiFloatLanes kSecond = akTotal[2] * kFactor - __builtin_shuffle(kMeanLanes, NiLaneMask{2, 3, 3, 3}) *
                                                             __builtin_shuffle(kMeanLanes, NiLaneMask{3, 3, 3, 3});
-    return NiMat33(kFirst[0], kFirst[1], kFirst[2],
+    kCovariance = NiMat33(kFirst[0], kFirst[1], kFirst[2],
                    kFirst[1], kFirst[3], kSecond[0],
                    kFirst[2], kSecond[0], kSecond[1]);
 }
 
-NiMat33 SumCovarianceByFour(const Record* pkRecord, const Triangle* pkTriangle, const Weight* pkWeight,
-                            const std::uint16_t* pusList, int iFirst, int iLast, NiVec3& kMean) {
-    return SumCovarianceWith<false>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
+void SumCovarianceByFour(const Record* pkRecord, const Triangle* pkTriangle, const Weight* pkWeight,
+                         const std::uint16_t* pusList, int iFirst, int iLast, NiVec3& kMean, NiMat33& kCovariance) {
+    SumCovarianceWith<false>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
 }
 
 #if NI_EIGHT_LANES
-__attribute__((target("avx"))) NiMat33 SumCovarianceByEight(const Record* pkRecord, const Triangle* pkTriangle,
-                                                            const Weight* pkWeight, const std::uint16_t* pusList,
-                                                            int iFirst, int iLast, NiVec3& kMean) {
-    return SumCovarianceWith<true>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
+__attribute__((target("avx"))) void SumCovarianceByEight(const Record* pkRecord, const Triangle* pkTriangle,
+                                                         const Weight* pkWeight, const std::uint16_t* pusList,
+                                                         int iFirst, int iLast, NiVec3& kMean, NiMat33& kCovariance) {
+    SumCovarianceWith<true>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
 }
 #endif
 
 // The sums of a range of the build data's records, with the list at the same positions.
-[[gnu::always_inline]] inline NiMat33 SumCovariance(const NiOBBTreeBranch::BuildData& kData, const Record* pkRecord,
-                                                    const std::uint16_t* pusList, int iFirst, int iLast,
-                                                    NiVec3& kMean) {
+// The covariance is written where it goes rather than returned through a copy.
+[[gnu::always_inline]] inline void SumCovariance(const NiOBBTreeBranch::BuildData& kData, const Record* pkRecord,
+                                                 const std::uint16_t* pusList, int iFirst, int iLast, NiVec3& kMean,
+                                                 NiMat33& kCovariance) {
     const Triangle* pkTriangle = kData.m_akTriangle.data();
     const Weight* pkWeight = kData.m_akWeight.data();
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
-        return SumCovarianceByEight(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
+        SumCovarianceByEight(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
+        return;
     }
 #endif
-    return SumCovarianceByFour(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean);
+    SumCovarianceByFour(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
 }
 
 // The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
@@ -1042,13 +1049,16 @@ NiOBBTreeBranch::~NiOBBTreeBranch() = default;
 NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::uint16_t* pusList, int iFirst,
                                            int iLast, NiVec3& kMean) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
-    return SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean);
+    NiMat33 kCovariance;
+    SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean, kCovariance);
+    return kCovariance;
 }
 
 NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_t* pusList, int iFirst, int iLast) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiVec3 kMean;
-    const NiMat33 kCovariance = SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean);
+    NiMat33 kCovariance;
+    SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean, kCovariance);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
@@ -1092,9 +1102,8 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         kPending.resize(kPending.size() - uiCount);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
-            akCovariance[b] = SumCovariance(kData, kData.m_apkRecord[kRange.m_iList].get(),
-                                            kData.m_ausList[kRange.m_iList].data(), kRange.m_iFirst, kRange.m_iLast,
-                                            akMean[b]);
+            SumCovariance(kData, kData.m_apkRecord[kRange.m_iList].get(), kData.m_ausList[kRange.m_iList].data(),
+                          kRange.m_iFirst, kRange.m_iLast, akMean[b], akCovariance[b]);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {

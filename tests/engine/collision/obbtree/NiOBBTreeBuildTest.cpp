@@ -401,6 +401,14 @@ TEST(NiOBBTreeBuild, TrianglesWithoutAreaWeighEquallyInsteadOfDividingByZero) {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(kCovariance.GetEntry(r, c)));
     }
+    // Weight 1 each: c c^T + v0 v0^T + v1 v1^T + v2 v2^T sums to diag(6, 36, 54), and the
+    // covariance is a quarter of that over 3, less m m^T.
+    const float afExpected[3][3] = {{0.5f - 1.0f / 9.0f, -1.0f / 3.0f, -1.0f / 3.0f},
+                                    {-1.0f / 3.0f, 2.0f, -1.0f},
+                                    {-1.0f / 3.0f, -1.0f, 3.5f}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(kCovariance.GetEntry(r, c), afExpected[r][c], 1e-5f);
+    }
 
     const auto pkTree = kMesh.Build();
     for (const NiOBBTreeNode* pkNode : AllNodes(*pkTree)) {
