@@ -45,7 +45,7 @@ public:
 
     // Render states. A set with bSave keeps the value current before it as the saved one.
     // Inline: every property application of every draw comes through here.
-    void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
+    [[gnu::always_inline]] void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave = false) {
         if (uiState >= kRenderStates) [[unlikely]] {
             RefuseState("NiD3DStateCache> Render state outside the cached range ignored\n");
             return;

@@ -253,9 +253,12 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     m_kCurrentWorld = pkGeometry->GetWorldTransform();
     m_kCurrentBound = pkGeometry->GetWorldBound();
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);
-    const bool bPartitions = UseSkinPartitions(pkGeometry, nullptr);
+    // Geometry with buffer data of its own is drawn whole, and is filed with its group
+    // already: neither needs asking then.
+    const bool bHasData = pkData->GetRendererData() != nullptr;
+    const bool bPartitions = !bHasData && UseSkinPartitions(pkGeometry, nullptr);
     if (bShape && g_bDisableSoftware && pkSkin && !PartitionsOf(pkSkin)) return;
-    AddToGeometryGroup(pkGeometry, pkData, pkSkin, bPartitions);
+    if (!bHasData) AddToGeometryGroup(pkGeometry, pkData, pkSkin, bPartitions);
     if (bPartitions) {
         DrawSkinnedPrimitive(pkGeometry, pkData, pkSkin, m_kCurrentWorld, m_kCurrentBound);
     } else {
