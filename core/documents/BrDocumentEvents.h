@@ -59,8 +59,9 @@ public:
         StartElement(pcName, kAttributes.Widened());
     }
     virtual void Characters(const char16_t* pcText) = 0;
-    // A text from a reader of UTF-8 (not terminated), for events that take it so; false when
-    // it is to be widened and played through Characters.
+    // A text from a reader of UTF-8 (not terminated), for events that take it so, blanks and
+    // all (DropsBlankText is not asked first); false when it is to be widened and played
+    // through Characters.
     virtual bool CharactersUtf8(std::string_view /*kText*/) { return false; }
     virtual void EndElement() = 0;
     virtual bool IsStopped() const { return false; }

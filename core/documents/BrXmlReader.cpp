@@ -577,10 +577,11 @@ public:
     }
     void EndElement(std::string_view) override { m_kEvents.EndElement(); }
     void Characters(std::string_view kText) override {
+        // Events that take the UTF-8 judge blanks themselves.
+        if (m_kEvents.CharactersUtf8(kText)) return;
         // Most texts of a document are the indentation between its elements, which the
         // events mostly drop: such a text is not widened and played for nothing.
         if (IsBlank(kText) && m_kEvents.DropsBlankText()) return;
-        if (m_kEvents.CharactersUtf8(kText)) return;
         // UTF-8 never takes more UTF-16 units than bytes.
         if (!ReserveText(kText.size())) {
             m_bFailed = true;
