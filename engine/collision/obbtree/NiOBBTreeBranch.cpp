@@ -17,17 +17,20 @@
 namespace {
 
 using Record = NiOBBTreeBranch::BuildData::Record;
-using Triangle = NiOBBTreeBranch::BuildData::Triangle;
-using Weight = NiOBBTreeBranch::BuildData::Weight;
-static_assert(sizeof(Triangle) == 4 * sizeof(float) && sizeof(Weight) == 4 * sizeof(float));
 
 // The most records the few-record steps take: the split keeps four bits a record in one word.
 constexpr int MAX_FEW_TRIANGLES = 8;
 
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
-// Where the record keeps the corners, the weight and the weighted moments.
-enum RecordEntry { CORNERS = 0, WEIGHT = 9, WEIGHTED_MOMENT = 10 };
-static_assert(sizeof(Record) == 16 * sizeof(float) && int{WEIGHTED_MOMENT} + int{SECOND_MOMENT_COUNT} == 16);
+// Where the record keeps the weight, the weighted centroid, the weighted moments and the
+// triangle's index.
+enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4, TRIANGLE_INDEX = 10 };
+
+// The triangle of a record, which it carries (exactly, as a float) so that the build moves
+// no index lists.
+inline std::uint16_t TriangleOf(const Record& kRecord) {
+    return static_cast<std::uint16_t>(kRecord.m_afWeighted[TRIANGLE_INDEX]);
+}
 
 void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
     pfMoment[XX] += kV.x * kV.x;
@@ -39,9 +42,9 @@ void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
 }
 
 // c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
-void ComputeSecondMoment(const Record& kRecord, const Triangle& kTriangle, float* pfMoment) {
+void ComputeSecondMoment(const Record& kRecord, float* pfMoment) {
     std::fill(pfMoment, pfMoment + SECOND_MOMENT_COUNT, 0.0f);
-    AddOuterProduct(pfMoment, kTriangle.m_kCentroid);
+    AddOuterProduct(pfMoment, kRecord.GetCentroid());
     for (int k = 0; k < 3; ++k) AddOuterProduct(pfMoment, kRecord.GetCorner(k));
 }
 
@@ -86,7 +89,8 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
 // centroids: every entry as the scalar steps would form it (the moments summed from 0 in
 // the order centroid, v0, v1, v2). Lanes that repeat a triangle write its record again.
 [[gnu::always_inline]] inline void MakeRecordLanes(const NiVec3Lanes (&akCorner)[3], NiFloatLanes kArea,
-                                                   const NiVec3Lanes& kCentroid, Record* const* apkRecord) {
+                                                   const NiVec3Lanes& kCentroid, NiFloatLanes kIndex,
+                                                   Record* const* apkRecord) {
     NiFloatLanes akMoment[SECOND_MOMENT_COUNT] = {};
     for (const NiVec3Lanes* pkPoint : {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]}) {
         akMoment[XX] += pkPoint->x * pkPoint->x;
@@ -96,19 +100,28 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
         akMoment[YZ] += pkPoint->y * pkPoint->z;
         akMoment[ZZ] += pkPoint->z * pkPoint->z;
     }
-    // The points, then the products the covariance would otherwise form for the triangle
-    // at every level.
-    NiFloatLanes akEntry[16];
-    for (int c = 0; c < 3; ++c) {
-        akEntry[CORNERS + 3 * c] = akCorner[c].x;
-        akEntry[CORNERS + 3 * c + 1] = akCorner[c].y;
-        akEntry[CORNERS + 3 * c + 2] = akCorner[c].z;
-    }
+    // The products the covariance would otherwise form for the triangle at every level,
+    // then the points.
+    static_assert(sizeof(Record) == 24 * sizeof(float));
+    NiFloatLanes akEntry[24];
     akEntry[WEIGHT] = kArea;
+    akEntry[WEIGHTED_CENTROID] = kCentroid.x * kArea;
+    akEntry[WEIGHTED_CENTROID + 1] = kCentroid.y * kArea;
+    akEntry[WEIGHTED_CENTROID + 2] = kCentroid.z * kArea;
     for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) akEntry[WEIGHTED_MOMENT + k] = kArea * akMoment[k];
+    akEntry[TRIANGLE_INDEX] = kIndex;
+    akEntry[11] = NiFloatLanes{};
+    for (int c = 0; c < 3; ++c) {
+        akEntry[12 + 3 * c] = akCorner[c].x;
+        akEntry[12 + 3 * c + 1] = akCorner[c].y;
+        akEntry[12 + 3 * c + 2] = akCorner[c].z;
+    }
+    akEntry[21] = kCentroid.x;
+    akEntry[22] = kCentroid.y;
+    akEntry[23] = kCentroid.z;
     float* apfRow[4];
-    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afEntry;
-    StoreRecordLanes(akEntry, 4, apfRow);
+    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afWeighted;
+    StoreRecordLanes(akEntry, 6, apfRow);
 }
 
 // The corners of up to four triangles of the list, triangle i in lane i (the last again in
@@ -145,80 +158,52 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
                                  apkTriangle[3]->m_fArea};
         const NiVec3Lanes kCentroid = NiVec3Lanes::FromVectors(apkTriangle[0]->m_kCentroid, apkTriangle[1]->m_kCentroid,
                                                                apkTriangle[2]->m_kCentroid, apkTriangle[3]->m_kCentroid);
-        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+        NiFloatLanes kIndex;
+        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(pusList[j + std::min(i, iCount - 1)]);
+        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
     }
     return kRecords;
 }
 
-// A triangle's area and centroid, as four lanes.
-inline NiFloatLanes TriangleLanes(const Triangle& kTriangle) {
-    return LoadLanes(reinterpret_cast<const float*>(&kTriangle));
-}
-
-// The sums as the covariance reads them, from entries 8..15 of the records' sums (kLow and
-// kHigh; entry 8, v2.z, unused) and the weighted centroids' (in lanes 1..3): the weight and
-// the weighted centroid, then xx xy xz yy, then yz zz.
-inline void ArrangeTotals(NiFloatLanes kLow, NiFloatLanes kHigh, NiFloatLanes kCentroidSum,
-                          NiFloatLanes (&akTotal)[3]) {
-    static_assert(WEIGHT == 9 && WEIGHTED_MOMENT == 10);
-    akTotal[0] = __builtin_shuffle(kLow, kCentroidSum, NiLaneMask{1, 5, 6, 7});
-    akTotal[1] = __builtin_shuffle(kLow, kHigh, NiLaneMask{2, 3, 4, 5});
-    akTotal[2] = __builtin_shuffle(kHigh, NiLaneMask{2, 3, 2, 3});
-}
-
-// The weight, weighted centroid and weighted moments of records iFirst..iLast, each summed
-// in list order from 0; the weighted centroids from the triangles' entries (pkWeight,
-// through the list).
-[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, const Weight* pkWeight,
-                                                     const std::uint16_t* pusList, int iFirst, int iLast,
+// The twelve weighted entries of records iFirst..iLast, each summed in list order from 0.
+[[gnu::always_inline]] inline void SumWeightedByFour(const Record* pkRecord, int iFirst, int iLast,
                                                      NiFloatLanes (&akTotal)[3]) {
-    NiFloatLanes kLow{};
-    NiFloatLanes kHigh{};
-    NiFloatLanes kCentroidSum{};
-    const Record* pkAt = pkRecord + iFirst;
-    const std::uint16_t* pusEnd = pusList + iLast + 1;
-#pragma GCC unroll 4
-    for (const std::uint16_t* pusAt = pusList + iFirst; pusAt < pusEnd; ++pusAt, ++pkAt) {
-        kCentroidSum += LoadLanes(reinterpret_cast<const float*>(&pkWeight[*pusAt]));
-        kLow += LoadLanes(pkAt->m_afEntry + 8);
-        kHigh += LoadLanes(pkAt->m_afEntry + 12);
+    for (int j = iFirst; j <= iLast; ++j) {
+        const float* pfWeighted = pkRecord[j].m_afWeighted;
+        for (int k = 0; k < 3; ++k) akTotal[k] += LoadLanes(pfWeighted + 4 * k);
     }
-    ArrangeTotals(kLow, kHigh, kCentroidSum, akTotal);
 }
 
 #if NI_EIGHT_LANES
-// The same sums with entries 8..15 in one eight-lane step where the processor has AVX.
-__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, const Weight* pkWeight,
-                                                              const std::uint16_t* pusList, int iFirst, int iLast,
+// The same sums in one eight-lane and one four-lane step a record where the processor has AVX.
+__attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, int iFirst, int iLast,
                                                               NiFloatLanes (&akTotal)[3]) {
-    __m256 kSum = _mm256_setzero_ps();
-    __m128 kCentroidSum = _mm_setzero_ps();
-    // Walked by pointers and four records a step: the loop's own steps were a third of it.
-    const Record* pkAt = pkRecord + iFirst;
-    const std::uint16_t* pusEnd = pusList + iLast + 1;
+    __m256 kLow = _mm256_insertf128_ps(_mm256_castps128_ps256(akTotal[0]), akTotal[1], 1);
+    __m128 kHigh = akTotal[2];
+    // Walked by a pointer and four records a step: the loop's own steps were half of it.
+    const Record* pkEnd = pkRecord + iLast + 1;
 #pragma GCC unroll 4
-    for (const std::uint16_t* pusAt = pusList + iFirst; pusAt < pusEnd; ++pusAt, ++pkAt) {
-        kCentroidSum = _mm_add_ps(kCentroidSum, _mm_load_ps(reinterpret_cast<const float*>(&pkWeight[*pusAt])));
-        kSum = _mm256_add_ps(kSum, _mm256_load_ps(pkAt->m_afEntry + 8));
+    for (const Record* pkAt = pkRecord + iFirst; pkAt < pkEnd; ++pkAt) {
+        kLow = _mm256_add_ps(kLow, _mm256_load_ps(pkAt->m_afWeighted));
+        kHigh = _mm_add_ps(kHigh, _mm_load_ps(pkAt->m_afWeighted + 8));
     }
-    ArrangeTotals(std::bit_cast<NiFloatLanes>(_mm256_castps256_ps128(kSum)),
-                  std::bit_cast<NiFloatLanes>(_mm256_extractf128_ps(kSum, 1)),
-                  std::bit_cast<NiFloatLanes>(kCentroidSum), akTotal);
+    akTotal[0] = _mm256_castps256_ps128(kLow);
+    akTotal[1] = _mm256_extractf128_ps(kLow, 1);
+    akTotal[2] = kHigh;
 }
 #endif
 
 // The weight, weighted centroid and weighted moments of triangles without area, which
 // all count alike: 1, the centroid and the unweighted moments, summed in list order from 0.
 // Laid out as the weighted sums are.
-[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, const Triangle* pkTriangle, const std::uint16_t* pusList,
-                                     int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
+[[gnu::noinline]] void SumUnweighted(const Record* pkRecord, int iFirst, int iLast, NiFloatLanes (&akTotal)[3]) {
     NiVec3 kSum = NiVec3::ZERO;
     float afSum[SECOND_MOMENT_COUNT] = {};
     for (int j = iFirst; j <= iLast; ++j) {
-        const Triangle& kTriangle = pkTriangle[pusList[j]];
+        const Record& kRecord = pkRecord[j];
         float afMoment[SECOND_MOMENT_COUNT];
-        ComputeSecondMoment(pkRecord[j], kTriangle, afMoment);
-        kSum += kTriangle.m_kCentroid;
+        ComputeSecondMoment(kRecord, afMoment);
+        kSum += kRecord.GetCentroid();
         for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) afSum[k] += afMoment[k];
     }
     akTotal[0] = NiFloatLanes{static_cast<float>(iLast - iFirst + 1), kSum.x, kSum.y, kSum.z};
@@ -226,31 +211,29 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
     akTotal[2] = NiFloatLanes{afSum[YZ], afSum[ZZ], 0.0f, 0.0f};
 }
 
-// The covariance of the triangles of records iFirst..iLast (with pusList, the same
-// positions of their list) and their weighted mean. One pass sums the weight, the weighted
-// centroids and the weighted second moments, the entries of a record side by side (each
-// entry still summed in list order from 0); the mean and the covariance entries are then
-// formed side by side, each as alone.
+// The covariance of the triangles of records iFirst..iLast and their weighted mean. One
+// pass sums the weight, the weighted centroids and the weighted second moments, all twelve
+// entries of a record at once (each entry still summed in list order from 0); the mean
+// and the covariance entries are then formed side by side, each as alone.
 template <bool bEightLanes>
-[[gnu::always_inline]] inline void SumCovarianceWith(const Record* pkRecord, const Triangle* pkTriangle,
-                                                   const Weight* pkWeight, const std::uint16_t* pusList, int iFirst,
-                                                   int iLast, NiVec3& kMean, NiMat33& kCovariance) {
-    static_assert(XX == 0 && YY == 3 && ZZ == 5);
-    NiFloatLanes akTotal[3];
+[[gnu::always_inline]] inline void SumCovarianceWith(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
+                                                   NiMat33& kCovariance) {
+    static_assert(WEIGHT == 0 && WEIGHTED_CENTROID == 1 && WEIGHTED_MOMENT == 4 && XX == 0 && YY == 3 && ZZ == 5);
+    NiFloatLanes akTotal[3] = {};
 #if NI_EIGHT_LANES
     if constexpr (bEightLanes) {
-        SumWeightedByEight(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
+        SumWeightedByEight(pkRecord, iFirst, iLast, akTotal);
     } else {
-        SumWeightedByFour(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
+        SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
     }
 #else
-    SumWeightedByFour(pkRecord, pkWeight, pusList, iFirst, iLast, akTotal);
+    SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
 #endif
     // Triangles without area would give 0 / 0.
     if (akTotal[0][0] == 0.0f) {
         // Through a copy, so that the sums stay out of memory on the usual path.
         NiFloatLanes akUnweighted[3];
-        SumUnweighted(pkRecord, pkTriangle, pusList, iFirst, iLast, akUnweighted);
+        SumUnweighted(pkRecord, iFirst, iLast, akUnweighted);
         for (int k = 0; k < 3; ++k) akTotal[k] = akUnweighted[k];
     }
     const float fWeight = akTotal[0][0];
@@ -268,40 +251,36 @@ template <bool bEightLanes>
                    kFirst[2], kSecond[0], kSecond[1]);
 }
 
-void SumCovarianceByFour(const Record* pkRecord, const Triangle* pkTriangle, const Weight* pkWeight,
-                         const std::uint16_t* pusList, int iFirst, int iLast, NiVec3& kMean, NiMat33& kCovariance) {
-    SumCovarianceWith<false>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
+void SumCovarianceByFour(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean, NiMat33& kCovariance) {
+    SumCovarianceWith<false>(pkRecord, iFirst, iLast, kMean, kCovariance);
 }
 
 #if NI_EIGHT_LANES
-__attribute__((target("avx"))) void SumCovarianceByEight(const Record* pkRecord, const Triangle* pkTriangle,
-                                                         const Weight* pkWeight, const std::uint16_t* pusList,
-                                                         int iFirst, int iLast, NiVec3& kMean, NiMat33& kCovariance) {
-    SumCovarianceWith<true>(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
+__attribute__((target("avx"))) void SumCovarianceByEight(const Record* pkRecord, int iFirst, int iLast,
+                                                         NiVec3& kMean, NiMat33& kCovariance) {
+    SumCovarianceWith<true>(pkRecord, iFirst, iLast, kMean, kCovariance);
 }
 #endif
 
-// The sums of a range of the build data's records, with the list at the same positions.
 // The covariance is written where it goes rather than returned through a copy.
-[[gnu::always_inline]] inline void SumCovariance(const NiOBBTreeBranch::BuildData& kData, const Record* pkRecord,
-                                                 const std::uint16_t* pusList, int iFirst, int iLast, NiVec3& kMean,
-                                                 NiMat33& kCovariance) {
-    const Triangle* pkTriangle = kData.m_akTriangle.data();
-    const Weight* pkWeight = kData.m_akWeight.data();
+[[gnu::always_inline]] inline void SumCovariance(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
+                                                 NiMat33& kCovariance, bool bEightLanes) {
 #if NI_EIGHT_LANES
-    if (kData.m_bEightLanes) {
-        SumCovarianceByEight(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
+    if (bEightLanes) {
+        SumCovarianceByEight(pkRecord, iFirst, iLast, kMean, kCovariance);
         return;
     }
+#else
+    (void)bEightLanes;
 #endif
-    SumCovarianceByFour(pkRecord, pkTriangle, pkWeight, pusList, iFirst, iLast, kMean, kCovariance);
+    SumCovarianceByFour(pkRecord, iFirst, iLast, kMean, kCovariance);
 }
 
 // The corners and centroid of four records, record i in lane i: akPoint[3 c + d] holds
 // component d of corner c, and c = 3 is the centroid.
 void LoadPointLanes(const Record* const* apkRecord, NiFloatLanes (&akPoint)[12]) {
     const float* apfRow[4];
-    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afEntry;
+    for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afPoint;
     LoadRecordLanes(apfRow, 3, akPoint);
 }
 
@@ -372,8 +351,8 @@ __attribute__((target("avx"))) inline void SpanEight(const Record* const* apkRec
     for (int b = 0; b < 3; ++b) {
         __m256 akRow[4];
         for (int i = 0; i < 4; ++i) {
-            akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(apkRecord[i]->m_afEntry + 4 * b)),
-                                            _mm_loadu_ps(apkRecord[i + 4]->m_afEntry + 4 * b), 1);
+            akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(apkRecord[i]->m_afPoint + 4 * b)),
+                                            _mm_loadu_ps(apkRecord[i + 4]->m_afPoint + 4 * b), 1);
         }
         const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
         const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
@@ -434,8 +413,8 @@ __attribute__((target("avx"))) inline void SpanFewByEight(const Record* pkRecord
     __m256 kRunLow = _mm256_setzero_ps();
     __m256 kRunHigh = _mm256_setzero_ps();
     for (int j = iFirst; j <= iLast; j += 2) {
-        const float* pfFirst = pkRecord[j].m_afEntry;
-        const float* pfSecond = pkRecord[std::min(j + 1, iLast)].m_afEntry;
+        const float* pfFirst = pkRecord[j].m_afPoint;
+        const float* pfSecond = pkRecord[std::min(j + 1, iLast)].m_afPoint;
         __m256 akOffset[3];
         for (int b = 0; b < 3; ++b) {
             const __m256 kPoints = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(pfFirst + 4 * b)),
@@ -533,7 +512,7 @@ const bool g_bHasAvx = platform::CanRunAvx();
         kRunHigh = NiMaxLanes(kRunHigh, kProjection);
     };
     for (int j = iFirst; j <= iLast; ++j) {
-        const float* pfPoint = pkRecord[j].m_afEntry;
+        const float* pfPoint = pkRecord[j].m_afPoint;
         const NiFloatLanes kOffset0 = LoadLanes(pfPoint) - akMean[0];
         const NiFloatLanes kOffset1 = LoadLanes(pfPoint + 4) - akMean[1];
         const NiFloatLanes kOffset2 = LoadLanes(pfPoint + 8) - akMean[2];
@@ -648,7 +627,7 @@ __attribute__((target("avx"))) NiOrientedBox SpanRecordsByEight(const Record* pk
     return SpanRecordsByFour(pkRecord, iFirst, iLast, kMean, kVectors, iFew);
 }
 
-// Moves a record in blocks of eight floats: two moves each way where the processor moves
+// Moves a record in blocks of eight floats: three moves each way where the processor moves
 // eight floats at once.
 template <bool bByBlocks>
 [[gnu::always_inline]] inline void MoveRecord(Record& kTo, const Record& kFrom) {
@@ -657,31 +636,31 @@ template <bool bByBlocks>
         return;
     }
     using Block = float __attribute__((vector_size(32), may_alias));
-    static_assert(sizeof(Record) == 2 * sizeof(Block) && alignof(Record) % sizeof(Block) == 0);
+    static_assert(sizeof(Record) == 3 * sizeof(Block) && alignof(Record) == sizeof(Block));
     const Block* pkFrom = reinterpret_cast<const Block*>(&kFrom);
     Block* pkTo = reinterpret_cast<Block*>(&kTo);
     const Block k0 = pkFrom[0];
     const Block k1 = pkFrom[1];
+    const Block k2 = pkFrom[2];
     pkTo[0] = k0;
     pkTo[1] = k1;
+    pkTo[2] = k2;
 }
 
 #if NI_EIGHT_LANES
-// Which of triangles pusList[0..7] go low on one axis (bit i for pusList[i]): the split's
-// Side and its rule for the two halves (see SplitRecordsWith), eight at once; iFirstHalf of
-// them, from the first, are in the first half.
-__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Triangle* pkTriangle,
-                                                                const std::uint16_t* pusList, const NiVec3& kCenter,
+// Which of records pkRecord[0..7] go low on one axis (bit i for record i): the split's
+// Side and its rule for the two halves (see SplitRecordsWith), eight records at once;
+// iFirstHalf of them, from the first, are in the first half.
+__attribute__((target("avx"))) inline unsigned int SidesOfEight(const Record* pkRecord, const NiVec3& kCenter,
                                                                 const NiVec3& kAxis, int iFirstHalf) {
     const __m256 akCenter[3] = {_mm256_set1_ps(kCenter.x), _mm256_set1_ps(kCenter.y), _mm256_set1_ps(kCenter.z)};
     const __m256 akAxis[3] = {_mm256_set1_ps(kAxis.x), _mm256_set1_ps(kAxis.y), _mm256_set1_ps(kAxis.z)};
-    // The area and centroid of triangles i and i + 4 side by side, transposed within each
-    // half.
+    // Entries 8..11 of the points (v2.z and the centroid) of records i and i + 4 side by
+    // side, transposed within each half.
     __m256 akRow[4];
     for (int i = 0; i < 4; ++i) {
-        akRow[i] = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(&pkTriangle[pusList[i]]))),
-            _mm_load_ps(reinterpret_cast<const float*>(&pkTriangle[pusList[i + 4]])), 1);
+        akRow[i] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pkRecord[i].m_afPoint + 8)),
+                                        _mm_load_ps(pkRecord[i + 4].m_afPoint + 8), 1);
     }
     const __m256 kLow01 = _mm256_unpacklo_ps(akRow[0], akRow[1]);
     const __m256 kLow23 = _mm256_unpacklo_ps(akRow[2], akRow[3]);
@@ -725,7 +704,7 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> LOWS_BEFORE = MakeLowsBef
 // the group.
 // The places are unsigned (never negative) so that they index without a widening step.
 __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int& iLow, int& iHigh,
-                                                         unsigned int (&auiTo)[8]) {
+                                                         unsigned int (&aiTo)[8]) {
     const std::uint8_t* pucLowsBefore = LOWS_BEFORE[uiLow].data();
     const __m128i kLowsBefore = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pucLowsBefore));
     const __m128i kPattern = _mm_set1_epi32(static_cast<int>(uiLow));
@@ -738,7 +717,7 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
         const __m128i kLows = _mm_cvtepu8_epi32(h == 0 ? kLowsBefore : _mm_srli_si128(kLowsBefore, 4));
         // The highs before record i are i less the lows before it.
         const __m128i kFrom = _mm_blendv_epi8(_mm_sub_epi32(kNextHigh, kIndex), kNextLow, kGoesLow);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(auiTo + 4 * h), _mm_add_epi32(kFrom, kLows));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(aiTo + 4 * h), _mm_add_epi32(kFrom, kLows));
     }
     const int iLows = pucLowsBefore[7] + static_cast<int>(uiLow >> 7);
     iLow += iLows;
@@ -747,21 +726,22 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
 #endif
 
 // When no axis parts the records: they keep their order, first..mid low and mid+1..last high.
+template <bool bLists>
 inline void SplitAtMiddle(const std::uint16_t* pusCurrent, const Record* pkCurrent, std::uint16_t* pusScratch,
                           Record* pkScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
-    std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
+    if constexpr (bLists) std::copy(pusCurrent + iFirst, pusCurrent + iLast + 1, pusScratch + iFirst);
     std::copy(pkCurrent + iFirst, pkCurrent + iLast + 1, pkScratch + iFirst);
     iLowEnd = (iFirst + iLast) / 2;
     iHighStart = iLowEnd + 1;
 }
 
-// Partition on records, by the centroids at their positions: each index moves with its
-// record, so the next level reads both in order.
-template <bool bByBlocks>
+// Partition on records: each index moves with its record, so the next level reads both in
+// order.
+template <bool bByBlocks, bool bLists>
 [[gnu::always_inline]] inline void SplitRecordsWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                  const Record* pkCurrent, const Triangle* pkTriangle,
-                                                  std::uint16_t* pusScratch, Record* pkScratch, int iFirst,
-                                                  int iLast, int& iLowEnd, int& iHighStart) {
+                                                  const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                  Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                  int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
     // Locals, so the stores into the lists cannot be taken to change them.
     const NiVec3 kCenter = kBox.m_kCenter;
@@ -777,22 +757,22 @@ template <bool bByBlocks>
             iHigh -= 1 - iToLow;
             // Chosen by arithmetic: a conditional here becomes a branch around the copy.
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
-            pusScratch[iTo] = pusCurrent[j];
+            if constexpr (bLists) pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         };
-        const auto Side = [&](int j) { return (pkTriangle[pusCurrent[j]].m_kCentroid - kCenter).Dot(kAxis); };
+        const auto Side = [&](int j) { return (pkCurrent[j].GetCentroid() - kCenter).Dot(kAxis); };
         int j = iFirst;
 #if NI_EIGHT_LANES
         if constexpr (bByBlocks) {
             // Whole groups of eight find their sides at once; the rest one by one.
             for (; j + 7 <= iLast; j += 8) {
                 const unsigned int uiLow =
-                    SidesOfEight(pkTriangle, pusCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
-                unsigned int auiTo[8];
-                PlacesOfEight(uiLow, iLow, iHigh, auiTo);
+                    SidesOfEight(pkCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
+                unsigned int aiTo[8];
+                PlacesOfEight(uiLow, iLow, iHigh, aiTo);
                 for (int i = 0; i < 8; ++i) {
-                    pusScratch[auiTo[i]] = pusCurrent[j + i];
-                    MoveRecord<true>(pkScratch[auiTo[i]], pkCurrent[j + i]);
+                    if constexpr (bLists) pusScratch[aiTo[i]] = pusCurrent[j + i];
+                    MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
                 }
             }
         }
@@ -803,18 +783,19 @@ template <bool bByBlocks>
         iHighStart = iHigh;
         if (iLow >= iFirst && iHigh <= iLast) return;
     }
-    SplitAtMiddle(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    SplitAtMiddle<bLists>(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 #if NI_EIGHT_LANES
 // The same split where the processor has AVX, which finds sides eight records at a time and
 // moves records in fewer steps.
+template <bool bLists>
 __attribute__((target("avx"))) void SplitRecordsAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                    const Record* pkCurrent, const Triangle* pkTriangle,
-                                                    std::uint16_t* pusScratch, Record* pkScratch, int iFirst,
-                                                    int iLast, int& iLowEnd, int& iHighStart) {
-    SplitRecordsWith<true>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                           iHighStart);
+                                                    const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                    Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                    int& iHighStart) {
+    SplitRecordsWith<true, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                   iHighStart);
 }
 #endif
 
@@ -844,10 +825,10 @@ public:
         m_kCenter = __builtin_shuffle(LoadLanes(pfBox), NiLaneMask{3, 0, 1, 2});
     }
 
-    // Bit k set where the triangle of the centroid goes low on axis k: in the first half of
-    // a range what is not below the centre, in the second what is above it.
-    unsigned int GoesLow(const Triangle& kTriangle, bool bFirstHalf) const {
-        const NiFloatLanes kOffset = TriangleLanes(kTriangle) - m_kCenter;
+    // Bit k set where the record goes low on axis k: in the first half of a range what is
+    // not below the centre, in the second what is above it.
+    unsigned int GoesLow(const Record& kRecord, bool bFirstHalf) const {
+        const NiFloatLanes kOffset = LoadLanes(kRecord.m_afPoint + 8) - m_kCenter;
         const NiFloatLanes kSide = NiSplatLane<1>(kOffset) * m_kAxisX + NiSplatLane<2>(kOffset) * m_kAxisY +
                                    NiSplatLane<3>(kOffset) * m_kAxisZ;
         const NiFloatLanes kZero{};
@@ -858,14 +839,14 @@ private:
     NiFloatLanes m_kAxisX;
     NiFloatLanes m_kAxisY;
     NiFloatLanes m_kAxisZ;
-    // Under a triangle's centroid (after its area).
+    // Under entries 8..11 of the points (v2.z and the centroid).
     NiFloatLanes m_kCenter;
 };
 
-// Whether the second of two triangles (by their centroids) is the one that goes low when
-// they split: where the first axis that parts them sends it low. Otherwise the first goes
-// low (also when no axis parts them and the split falls in the middle).
-inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Triangle& kFirst, const Triangle& kSecond) {
+// Whether the second of two records is the one that goes low when they split: where the
+// first axis that parts them sends it low. Otherwise the first goes low (also when no axis
+// parts them and the split falls in the middle).
+inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Record& kFirst, const Record& kSecond) {
     const CentroidSides kSides(kBox);
     const unsigned int uiSecondLow = kSides.GoesLow(kSecond, false);
     const unsigned int uiParted = kSides.GoesLow(kFirst, true) ^ uiSecondLow;
@@ -874,19 +855,18 @@ inline bool SecondOfPairGoesLow(const NiOrientedBox& kBox, const Triangle& kFirs
 
 // The same split of a range of at most eight records: the sides on all three axes are found
 // at once, and the records move only for the axis that gives two parts.
-template <bool bByBlocks>
+template <bool bByBlocks, bool bLists>
 [[gnu::always_inline]] inline void SplitFewWith(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                const Record* pkCurrent, const Triangle* pkTriangle,
-                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
-                                                int& iLowEnd, int& iHighStart) {
+                                                const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                int& iHighStart) {
     const int iMid = (iFirst + iLast) / 2;
     if (iLast == iFirst + 1) {
-        const int iLowFrom =
-            SecondOfPairGoesLow(kBox, pkTriangle[pusCurrent[iFirst]], pkTriangle[pusCurrent[iLast]]) ? iLast : iFirst;
+        const int iLowFrom = SecondOfPairGoesLow(kBox, pkCurrent[iFirst], pkCurrent[iLast]) ? iLast : iFirst;
         const int iHighFrom = iFirst + iLast - iLowFrom;
-        pusScratch[iFirst] = pusCurrent[iLowFrom];
+        if constexpr (bLists) pusScratch[iFirst] = pusCurrent[iLowFrom];
         MoveRecord<bByBlocks>(pkScratch[iFirst], pkCurrent[iLowFrom]);
-        pusScratch[iLast] = pusCurrent[iHighFrom];
+        if constexpr (bLists) pusScratch[iLast] = pusCurrent[iHighFrom];
         MoveRecord<bByBlocks>(pkScratch[iLast], pkCurrent[iHighFrom]);
         iLowEnd = iFirst;
         iHighStart = iLast;
@@ -895,9 +875,7 @@ template <bool bByBlocks>
     const CentroidSides kSides(kBox);
     // Four bits a record, from the first: bit k of record i is set where it goes low on axis k.
     unsigned int uiLow = 0;
-    for (int j = iFirst; j <= iLast; ++j) {
-        uiLow |= kSides.GoesLow(pkTriangle[pusCurrent[j]], j <= iMid) << (4 * (j - iFirst));
-    }
+    for (int j = iFirst; j <= iLast; ++j) uiLow |= kSides.GoesLow(pkCurrent[j], j <= iMid) << (4 * (j - iFirst));
     const unsigned int uiEvery = 0x11111111u >> (4 * (7 - (iLast - iFirst)));
     for (int k = 0; k < 3; ++k) {
         const unsigned int uiAxisLow = (uiLow >> k) & uiEvery;
@@ -909,50 +887,51 @@ template <bool bByBlocks>
             iLow += iToLow;
             iHigh -= 1 - iToLow;
             const int iTo = iHigh ^ ((iLow ^ iHigh) & -iToLow);
-            pusScratch[iTo] = pusCurrent[j];
+            if constexpr (bLists) pusScratch[iTo] = pusCurrent[j];
             MoveRecord<bByBlocks>(pkScratch[iTo], pkCurrent[j]);
         }
         iLowEnd = iLow;
         iHighStart = iHigh;
         return;
     }
-    SplitAtMiddle(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
+    SplitAtMiddle<bLists>(pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd, iHighStart);
 }
 
 #if NI_EIGHT_LANES
+template <bool bLists>
 __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const std::uint16_t* pusCurrent,
-                                                const Record* pkCurrent, const Triangle* pkTriangle,
-                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
-                                                int& iLowEnd, int& iHighStart) {
-    SplitFewWith<true>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                       iHighStart);
+                                                const Record* pkCurrent, std::uint16_t* pusScratch,
+                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
+                                                int& iHighStart) {
+    SplitFewWith<true, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                               iHighStart);
 }
 #endif
 
+template <bool bLists>
 [[gnu::always_inline]] inline void SplitRecords(const NiOBBTreeBranch::BuildData& kData, const NiOrientedBox& kBox,
                                                 const std::uint16_t* pusCurrent, const Record* pkCurrent,
-                                                const Triangle* pkTriangle, std::uint16_t* pusScratch,
-                                                Record* pkScratch, int iFirst, int iLast, int& iLowEnd,
-                                                int& iHighStart) {
+                                                std::uint16_t* pusScratch, Record* pkScratch, int iFirst, int iLast,
+                                                int& iLowEnd, int& iHighStart) {
     const bool bFew = iLast - iFirst < std::min(kData.m_iFewTriangles, MAX_FEW_TRIANGLES);
 #if NI_EIGHT_LANES
     if (kData.m_bEightLanes) {
         if (bFew) {
-            SplitFewAvx(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                        iHighStart);
+            SplitFewAvx<bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                iHighStart);
         } else {
-            SplitRecordsAvx(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                            iHighStart);
+            SplitRecordsAvx<bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                    iHighStart);
         }
         return;
     }
 #endif
     if (bFew) {
-        SplitFewWith<false>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                            iHighStart);
+        SplitFewWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                    iHighStart);
     } else {
-        SplitRecordsWith<false>(kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, iFirst, iLast,
-                                iLowEnd, iHighStart);
+        SplitRecordsWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
+                                iHighStart);
     }
 }
 
@@ -971,13 +950,10 @@ __attribute__((target("avx"))) void SplitFewAvx(const NiOrientedBox& kBox, const
         const NiVec3Lanes kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * kThird;
         Record* apkRecord[4];
         for (int i = 0; i < 4; ++i) apkRecord[i] = &pkRecord[j + std::min(i, iCount - 1)];
-        // The weighted centroid as the sums would otherwise form it at every level.
-        const NiVec3Lanes kWeighted = kCentroid * kArea;
-        for (int i = 0; i < iCount; ++i) {
-            kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
-            kData.m_akWeight[j + i] = {kArea[i], kWeighted.GetLane(i)};
-        }
-        MakeRecordLanes(akCorner, kArea, kCentroid, apkRecord);
+        for (int i = 0; i < iCount; ++i) kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+        NiFloatLanes kIndex;
+        for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(j + std::min(i, iCount - 1));
+        MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
     }
 }
 
@@ -1011,7 +987,7 @@ NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::
 #if NI_EIGHT_LANES
       m_bEightLanes(g_bHasAvx),
 #endif
-      m_akTriangle(usTriangleCount), m_akWeight(usTriangleCount) {
+      m_akTriangle(usTriangleCount) {
     for (int l = 0; l < 2; ++l) {
         m_ausList[l].resize(usTriangleCount);
         // Every record is written before it is read; the arrays are not cleared.
@@ -1050,7 +1026,7 @@ NiMat33 NiOBBTreeBranch::ComputeCovariance(const BuildData& kData, const std::ui
                                            int iLast, NiVec3& kMean) {
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiMat33 kCovariance;
-    SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean, kCovariance);
+    SumCovariance(kRecords.data(), iFirst, iLast, kMean, kCovariance, kData.m_bEightLanes);
     return kCovariance;
 }
 
@@ -1058,7 +1034,7 @@ NiOrientedBox NiOBBTreeBranch::FitBox(const BuildData& kData, const std::uint16_
     const std::vector<Record> kRecords = GatherRecords(kData, pusList, iFirst, iLast);
     NiVec3 kMean;
     NiMat33 kCovariance;
-    SumCovariance(kData, kRecords.data(), pusList, iFirst, iLast, kMean, kCovariance);
+    SumCovariance(kRecords.data(), iFirst, iLast, kMean, kCovariance, kData.m_bEightLanes);
     NiVec3 kValues;
     NiMat33 kVectors;
     kCovariance.SymmetricEigenDecompose(kValues, kVectors);
@@ -1069,8 +1045,8 @@ void NiOBBTreeBranch::Partition(const BuildData& kData, const NiOrientedBox& kBo
                                 std::uint16_t* pusScratch, int iFirst, int iLast, int& iLowEnd, int& iHighStart) {
     const std::vector<Record> kCurrent = GatherRecords(kData, pusCurrent, iFirst, iLast);
     std::vector<Record> kScratch(kCurrent.size());
-    SplitRecords(kData, kBox, pusCurrent, kCurrent.data(), kData.m_akTriangle.data(), pusScratch, kScratch.data(),
-                 iFirst, iLast, iLowEnd, iHighStart);
+    SplitRecords<true>(kData, kBox, pusCurrent, kCurrent.data(), pusScratch, kScratch.data(), iFirst, iLast,
+                       iLowEnd, iHighStart);
 }
 
 void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
@@ -1102,17 +1078,14 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         kPending.resize(kPending.size() - uiCount);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
-            SumCovariance(kData, kData.m_apkRecord[kRange.m_iList].get(), kData.m_ausList[kRange.m_iList].data(),
-                          kRange.m_iFirst, kRange.m_iLast, akMean[b], akCovariance[b]);
+            SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
+                          akCovariance[b], kData.m_bEightLanes);
         }
         NiMat33::SymmetricEigenDecompose(akCovariance, static_cast<unsigned int>(uiCount), akValues, akVectors);
         for (std::size_t b = 0; b < uiCount; ++b) {
             const PendingRange& kRange = akRange[b];
             const Record* pkCurrent = kData.m_apkRecord[kRange.m_iList].get();
             Record* pkScratch = kData.m_apkRecord[1 - kRange.m_iList].get();
-            const std::uint16_t* pusCurrent = kData.m_ausList[kRange.m_iList].data();
-            std::uint16_t* pusScratch = kData.m_ausList[1 - kRange.m_iList].data();
-            const Triangle* pkTriangle = kData.m_akTriangle.data();
             const NiOrientedBox kBox =
                 SpanRecords(pkCurrent, kRange.m_iFirst, kRange.m_iLast, akMean[b], akVectors[b], kData.m_bEightLanes,
                             kData.m_iFewTriangles);
@@ -1131,30 +1104,28 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
 
             if (kRange.m_iLast == kRange.m_iFirst + 1 && kData.m_iFewTriangles >= 2) {
                 // Two triangles part into two leaves, read where they are: neither moves.
-                const int iLowAt =
-                    SecondOfPairGoesLow(kBox, pkTriangle[pusCurrent[kRange.m_iFirst]],
-                                        pkTriangle[pusCurrent[kRange.m_iLast]])
-                        ? kRange.m_iLast
-                        : kRange.m_iFirst;
+                const int iLowAt = SecondOfPairGoesLow(kBox, pkCurrent[kRange.m_iFirst], pkCurrent[kRange.m_iLast])
+                                       ? kRange.m_iLast
+                                       : kRange.m_iFirst;
                 const int iAt[2] = {iLowAt, kRange.m_iFirst + kRange.m_iLast - iLowAt};
                 for (int c = 1; c >= 0; --c) {
-                    apfLeafCorners[uiLeafCount] = pkCurrent[iAt[c]].m_afEntry;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusCurrent[iAt[c]]};
+                    apfLeafCorners[uiLeafCount] = pkCurrent[iAt[c]].m_afPoint;
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkCurrent[iAt[c]])};
                 }
                 continue;
             }
             int iLowEnd = 0;
             int iHighStart = 0;
-            SplitRecords(kData, kBox, pusCurrent, pkCurrent, pkTriangle, pusScratch, pkScratch, kRange.m_iFirst,
-                         kRange.m_iLast, iLowEnd, iHighStart);
+            SplitRecords<false>(kData, kBox, nullptr, pkCurrent, nullptr, pkScratch, kRange.m_iFirst,
+                                kRange.m_iLast, iLowEnd, iHighStart);
             const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
                                             {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
             for (int c = 1; c >= 0; --c) {
                 const PendingRange& kPart = akPart[c];
                 if (kPart.m_iFirst == kPart.m_iLast) {
                     // The record stays where the split put it: no later range covers it.
-                    apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afEntry;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], pusScratch[kPart.m_iFirst]};
+                    apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afPoint;
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkScratch[kPart.m_iFirst])};
                 } else {
                     kPending.push_back({&kBranch.m_apkChild[c], kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
                 }

@@ -24,29 +24,27 @@ public:
     // use alternately (a split reads a range of one and writes the same range of the other).
     class BuildData {
     public:
-        // The area and centroid of one triangle, read by the levels as four floats.
-        struct alignas(16) Triangle {
+        // The area and centroid of one triangle.
+        struct Triangle {
             float m_fArea;
             NiVec3 m_kCentroid;
         };
-        // The same triangle's area and its centroid times its area, as the covariance sums
-        // add them.
-        struct alignas(16) Weight {
-            float m_fArea;
-            NiVec3 m_kWeightedCentroid;
-        };
-        // What moves with a triangle from list to list, in one record of a cache line, so
-        // that every level reads its range in order: the model-space corners v0, v1, v2 (x, y
-        // and z each), the area, and the area times c c^T + v0 v0^T + v1 v1^T + v2 v2^T (xx,
-        // xy, xz, yy, yz, zz). The centroid c is read from the triangle's entry above through
-        // the list. Plain floats, so that the record arrays are not cleared when they are
-        // made.
-        struct alignas(64) Record {
-            float m_afEntry[16];
+        // Everything a level reads of one triangle, in one aligned record that moves with
+        // the triangle's index from list to list, so that every level reads its range in
+        // order. Aligned to its three blocks of eight floats.
+        struct alignas(32) Record {
+            // The area, the area times the centroid, the area times c c^T + v0 v0^T + v1 v1^T
+            // + v2 v2^T (xx, xy, xz, yy, yz, zz), the triangle's index in the mesh's list (a
+            // float, exact for every index), and one unused entry.
+            float m_afWeighted[12];
+            // The model-space corners v0, v1, v2 and the centroid, x, y and z each. Plain
+            // floats, so that the record arrays are not cleared when they are made.
+            float m_afPoint[12];
 
             NiVec3 GetCorner(int iCorner) const {
-                return NiVec3(m_afEntry[3 * iCorner], m_afEntry[3 * iCorner + 1], m_afEntry[3 * iCorner + 2]);
+                return NiVec3(m_afPoint[3 * iCorner], m_afPoint[3 * iCorner + 1], m_afPoint[3 * iCorner + 2]);
             }
+            NiVec3 GetCentroid() const { return GetCorner(3); }
         };
 
         static constexpr int FEW_TRIANGLES = 8;
@@ -67,8 +65,8 @@ public:
         // results with less set-up); 0 sends every range the general way.
         int m_iFewTriangles = FEW_TRIANGLES;
         std::vector<Triangle> m_akTriangle;
-        std::vector<Weight> m_akWeight;
-        // List 0 starts as 0, 1, ..., n - 1. Each split moves the indices with the records.
+        // List 0 starts as 0, 1, ..., n - 1. A partition moves its indices with the records;
+        // the tree's build reads each triangle's index from its record instead.
         std::vector<std::uint16_t> m_ausList[2];
         // The records of each list's triangles, at the same positions.
         std::unique_ptr<Record[]> m_apkRecord[2];
