@@ -35,8 +35,8 @@ void BrRandom::NextBatch(std::int32_t* piValues, std::uint32_t uiCount) {
         }
         __m128i kLow = _mm_load_si128(reinterpret_cast<const __m128i*>(auiStates));
         __m128i kHigh = _mm_load_si128(reinterpret_cast<const __m128i*>(auiStates + 4));
-        const __m128i kMultiplier = _mm_set1_epi32(static_cast<int>(uiMultiplier));
-        const __m128i kIncrement = _mm_set1_epi32(static_cast<int>(uiIncrement));
+        const __m128i kStepMultiplier = _mm_set1_epi32(static_cast<int>(uiMultiplier));
+        const __m128i kStepIncrement = _mm_set1_epi32(static_cast<int>(uiIncrement));
         const __m128i kMask = _mm_set1_epi32(0x7FFF);
         std::uint32_t uiLast = m_uiState;
         for (; i + LANES <= uiCount; i += LANES) {
@@ -44,8 +44,8 @@ void BrRandom::NextBatch(std::int32_t* piValues, std::uint32_t uiCount) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(piValues + i + 4),
                              _mm_and_si128(_mm_srli_epi32(kHigh, 16), kMask));
             uiLast = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(kHigh, _MM_SHUFFLE(3, 3, 3, 3))));
-            kLow = _mm_add_epi32(MultiplyLanes(kLow, kMultiplier), kIncrement);
-            kHigh = _mm_add_epi32(MultiplyLanes(kHigh, kMultiplier), kIncrement);
+            kLow = _mm_add_epi32(MultiplyLanes(kLow, kStepMultiplier), kStepIncrement);
+            kHigh = _mm_add_epi32(MultiplyLanes(kHigh, kStepMultiplier), kStepIncrement);
         }
         m_uiState = uiLast;
     }

@@ -37,6 +37,8 @@ public:
     // Frees the group's keys and adopts these; a null array or a count of 0 empties it.
     void SetKeys(Group eGroup, NiAnimKey* pkKeys, std::uint32_t uiCount, KeyKind eKind);
     const NiKeyArrayHolder& GetGroup(Group eGroup) const { return m_akGroups[eGroup]; }
+    // The stream group an object may belong to stays reachable beside the key groups.
+    using NiObject::GetGroup;
 
     const Transform& GetLastApplied() const { return m_kLastApplied; }
     // A tiling of 0 is never kept (the next edit divides by it): that axis keeps its tiling.
