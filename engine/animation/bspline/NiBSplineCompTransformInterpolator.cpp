@@ -74,8 +74,7 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByFour(float fTime, NiQ
 }
 
 #if NI_EIGHT_LANES
-#pragma GCC push_options
-#pragma GCC target("avx2")
+NI_BEGIN_AVX2_CODE
 
 namespace {
 
@@ -223,7 +222,7 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
     return true;
 }
 
-#pragma GCC pop_options
+NI_END_WIDE_CODE
 #endif
 
 bool NiBSplineCompTransformInterpolator::UsesCompactControlPoints() const {
