@@ -46,13 +46,15 @@ std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
         ++pcText;
     }
     const std::int64_t llLimit = b64Bit ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
+    const std::uint64_t ullMost = static_cast<std::uint64_t>(llLimit) + 1;
+    const std::uint64_t ullMostTenth = ullMost / 10;
     std::uint64_t ullValue = 0;
     bool bSaturated = false;
     for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
         const unsigned uiDigit = static_cast<unsigned>(*pcText - CharT('0'));
-        // The value so far is at most (limit + 1) / 10, so this cannot wrap; it is the test
-        // value > (limit + 1 - digit) / 10 without a division.
-        if (ullValue * 10 + uiDigit > static_cast<std::uint64_t>(llLimit) + 1) {
+        // A value above a tenth of the most would wrap when multiplied; at or below it,
+        // value x 10 + digit stays below 2^64 and is compared exactly.
+        if (ullValue > ullMostTenth || ullValue * 10 + uiDigit > ullMost) {
             bSaturated = true;
             break;
         }
