@@ -56,14 +56,14 @@ NiFloatLanes LoadLanes(const float* pfEntries) {
 
 // The 4 x 4 transpose: entry i of row r becomes entry r of row i.
 void TransposeLanes(NiFloatLanes (&akRow)[4]) {
-    const NiFloatLanes kLow01 = __builtin_shuffle(akRow[0], akRow[1], NiLaneMask{0, 4, 1, 5});
-    const NiFloatLanes kLow23 = __builtin_shuffle(akRow[2], akRow[3], NiLaneMask{0, 4, 1, 5});
-    const NiFloatLanes kHigh01 = __builtin_shuffle(akRow[0], akRow[1], NiLaneMask{2, 6, 3, 7});
-    const NiFloatLanes kHigh23 = __builtin_shuffle(akRow[2], akRow[3], NiLaneMask{2, 6, 3, 7});
-    akRow[0] = __builtin_shuffle(kLow01, kLow23, NiLaneMask{0, 1, 4, 5});
-    akRow[1] = __builtin_shuffle(kLow01, kLow23, NiLaneMask{2, 3, 6, 7});
-    akRow[2] = __builtin_shuffle(kHigh01, kHigh23, NiLaneMask{0, 1, 4, 5});
-    akRow[3] = __builtin_shuffle(kHigh01, kHigh23, NiLaneMask{2, 3, 6, 7});
+    const NiFloatLanes kLow01 = __builtin_shufflevector(akRow[0], akRow[1], 0, 4, 1, 5);
+    const NiFloatLanes kLow23 = __builtin_shufflevector(akRow[2], akRow[3], 0, 4, 1, 5);
+    const NiFloatLanes kHigh01 = __builtin_shufflevector(akRow[0], akRow[1], 2, 6, 3, 7);
+    const NiFloatLanes kHigh23 = __builtin_shufflevector(akRow[2], akRow[3], 2, 6, 3, 7);
+    akRow[0] = __builtin_shufflevector(kLow01, kLow23, 0, 1, 4, 5);
+    akRow[1] = __builtin_shufflevector(kLow01, kLow23, 2, 3, 6, 7);
+    akRow[2] = __builtin_shufflevector(kHigh01, kHigh23, 0, 1, 4, 5);
+    akRow[3] = __builtin_shufflevector(kHigh01, kHigh23, 2, 3, 6, 7);
 }
 
 // Blocks of four floats from four records, transposed so that pkEntry[4 b + k] holds entry
@@ -242,10 +242,10 @@ template <bool bEightLanes>
     kMean = NiVec3(kMeanLanes[1], kMeanLanes[2], kMeanLanes[3]);
     const NiFloatLanes kFactor = NiFillLanes(0.25f / fWeight);
     // xx xy xz yy, then yz zz.
-    const NiFloatLanes kFirst = akTotal[1] * kFactor - __builtin_shuffle(kMeanLanes, NiLaneMask{1, 1, 1, 2}) *
-                                                           __builtin_shuffle(kMeanLanes, NiLaneMask{1, 2, 3, 2});
-    const NiFloatLanes kSecond = akTotal[2] * kFactor - __builtin_shuffle(kMeanLanes, NiLaneMask{2, 3, 3, 3}) *
-                                                            __builtin_shuffle(kMeanLanes, NiLaneMask{3, 3, 3, 3});
+    const NiFloatLanes kFirst = akTotal[1] * kFactor - __builtin_shufflevector(kMeanLanes, kMeanLanes, 1, 1, 1, 2) *
+                                                           __builtin_shufflevector(kMeanLanes, kMeanLanes, 1, 2, 3, 2);
+    const NiFloatLanes kSecond = akTotal[2] * kFactor - __builtin_shufflevector(kMeanLanes, kMeanLanes, 2, 3, 3, 3) *
+                                                            __builtin_shufflevector(kMeanLanes, kMeanLanes, 3, 3, 3, 3);
     kCovariance = NiMat33(kFirst[0], kFirst[1], kFirst[2],
                    kFirst[1], kFirst[3], kSecond[0],
                    kFirst[2], kSecond[0], kSecond[1]);
@@ -406,9 +406,9 @@ __attribute__((target("avx"))) inline void SpanFewByEight(const Record* pkRecord
                                                           NiFloatLanes kAxisY, NiFloatLanes kAxisZ,
                                                           NiFloatLanes& kLow, NiFloatLanes& kHigh) {
     // The mean under the points' entries: x y z x, y z x y, z x y z.
-    const __m256 akMean[3] = {InBothHalves(__builtin_shuffle(kMean, NiLaneMask{0, 1, 2, 0})),
-                              InBothHalves(__builtin_shuffle(kMean, NiLaneMask{1, 2, 0, 1})),
-                              InBothHalves(__builtin_shuffle(kMean, NiLaneMask{2, 0, 1, 2}))};
+    const __m256 akMean[3] = {InBothHalves(__builtin_shufflevector(kMean, kMean, 0, 1, 2, 0)),
+                              InBothHalves(__builtin_shufflevector(kMean, kMean, 1, 2, 0, 1)),
+                              InBothHalves(__builtin_shufflevector(kMean, kMean, 2, 0, 1, 2))};
     const __m256 akAxis[3] = {InBothHalves(kAxisX), InBothHalves(kAxisY), InBothHalves(kAxisZ)};
     __m256 kRunLow = _mm256_setzero_ps();
     __m256 kRunHigh = _mm256_setzero_ps();
@@ -501,9 +501,9 @@ const bool g_bHasAvx = platform::CanRunAvx();
                                                NiFloatLanes kAxisX, NiFloatLanes kAxisY, NiFloatLanes kAxisZ,
                                                NiFloatLanes& kLow, NiFloatLanes& kHigh) {
     // The mean under the points' entries: x y z x, y z x y, z x y z.
-    const NiFloatLanes akMean[3] = {__builtin_shuffle(kMean, NiLaneMask{0, 1, 2, 0}),
-                                    __builtin_shuffle(kMean, NiLaneMask{1, 2, 0, 1}),
-                                    __builtin_shuffle(kMean, NiLaneMask{2, 0, 1, 2})};
+    const NiFloatLanes akMean[3] = {__builtin_shufflevector(kMean, kMean, 0, 1, 2, 0),
+                                    __builtin_shufflevector(kMean, kMean, 1, 2, 0, 1),
+                                    __builtin_shufflevector(kMean, kMean, 2, 0, 1, 2)};
     NiFloatLanes kRunLow{};
     NiFloatLanes kRunHigh{};
     const auto Project = [&](NiFloatLanes kX, NiFloatLanes kY, NiFloatLanes kZ) {
@@ -539,14 +539,15 @@ template <bool bEightLanes>
     const NiFloatLanes kAxis0 = std::bit_cast<NiFloatLanes>(std::bit_cast<NiLaneMask>(LoadLanes(pfRows)) & kXyz);
     const NiFloatLanes kAxis1 =
         std::bit_cast<NiFloatLanes>(std::bit_cast<NiLaneMask>(LoadLanes(pfRows + 3)) & kXyz);
+    const NiFloatLanes kRow2 = LoadLanes(pfRows + 5);
     NiFloatLanes kAxis2 = std::bit_cast<NiFloatLanes>(
-        std::bit_cast<NiLaneMask>(__builtin_shuffle(LoadLanes(pfRows + 5), NiLaneMask{1, 2, 3, 0})) & kXyz);
+        std::bit_cast<NiLaneMask>(__builtin_shufflevector(kRow2, kRow2, 1, 2, 3, 0)) & kXyz);
     // (axis 0 x axis 1) . axis 2 < 0: axis 2 turns round, without a branch (its sign is as
     // good as random).
-    const NiFloatLanes kCross = __builtin_shuffle(kAxis0, NiLaneMask{1, 2, 0, 3}) *
-                                    __builtin_shuffle(kAxis1, NiLaneMask{2, 0, 1, 3}) -
-                                __builtin_shuffle(kAxis0, NiLaneMask{2, 0, 1, 3}) *
-                                    __builtin_shuffle(kAxis1, NiLaneMask{1, 2, 0, 3});
+    const NiFloatLanes kCross = __builtin_shufflevector(kAxis0, kAxis0, 1, 2, 0, 3) *
+                                    __builtin_shufflevector(kAxis1, kAxis1, 2, 0, 1, 3) -
+                                __builtin_shufflevector(kAxis0, kAxis0, 2, 0, 1, 3) *
+                                    __builtin_shufflevector(kAxis1, kAxis1, 1, 2, 0, 3);
     const NiFloatLanes kTerms = kCross * kAxis2;
     const float fHanded = kTerms[0] + kTerms[1] + kTerms[2];
     const std::int32_t iTurn = fHanded < 0.0f ? std::int32_t(0x80000000u) : 0;
@@ -556,11 +557,11 @@ template <bool bEightLanes>
     NiFloatLanes kHigh;
     if (iLast - iFirst < iFew) {
         // The axes' x, y and z, axis k in lane k.
-        const NiFloatLanes kLow01 = __builtin_shuffle(kAxis0, kAxis1, NiLaneMask{0, 4, 1, 5});
-        const NiFloatLanes kHigh01 = __builtin_shuffle(kAxis0, kAxis1, NiLaneMask{2, 6, 3, 7});
-        const NiFloatLanes kAxisX = __builtin_shuffle(kLow01, kAxis2, NiLaneMask{0, 1, 4, 7});
-        const NiFloatLanes kAxisY = __builtin_shuffle(kLow01, kAxis2, NiLaneMask{2, 3, 5, 7});
-        const NiFloatLanes kAxisZ = __builtin_shuffle(kHigh01, kAxis2, NiLaneMask{0, 1, 6, 7});
+        const NiFloatLanes kLow01 = __builtin_shufflevector(kAxis0, kAxis1, 0, 4, 1, 5);
+        const NiFloatLanes kHigh01 = __builtin_shufflevector(kAxis0, kAxis1, 2, 6, 3, 7);
+        const NiFloatLanes kAxisX = __builtin_shufflevector(kLow01, kAxis2, 0, 1, 4, 7);
+        const NiFloatLanes kAxisY = __builtin_shufflevector(kLow01, kAxis2, 2, 3, 5, 7);
+        const NiFloatLanes kAxisZ = __builtin_shufflevector(kHigh01, kAxis2, 0, 1, 6, 7);
 #if NI_EIGHT_LANES
         if constexpr (bEightLanes) {
             SpanFewByEight(pkRecord, iFirst, iLast, kMeanLanes, kAxisX, kAxisY, kAxisZ, kLow, kHigh);
@@ -819,10 +820,11 @@ public:
     // whatever the shuffle puts there.
     explicit CentroidSides(const NiOrientedBox& kBox) {
         const auto* pfBox = reinterpret_cast<const float*>(&kBox);
-        m_kAxisX = __builtin_shuffle(LoadLanes(pfBox + 3), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 6, 7});
-        m_kAxisY = __builtin_shuffle(LoadLanes(pfBox + 4), LoadLanes(pfBox + 7), NiLaneMask{0, 3, 7, 7});
-        m_kAxisZ = __builtin_shuffle(LoadLanes(pfBox + 5), LoadLanes(pfBox + 8), NiLaneMask{0, 3, 7, 7});
-        m_kCenter = __builtin_shuffle(LoadLanes(pfBox), NiLaneMask{3, 0, 1, 2});
+        m_kAxisX = __builtin_shufflevector(LoadLanes(pfBox + 3), LoadLanes(pfBox + 7), 0, 3, 6, 7);
+        m_kAxisY = __builtin_shufflevector(LoadLanes(pfBox + 4), LoadLanes(pfBox + 7), 0, 3, 7, 7);
+        m_kAxisZ = __builtin_shufflevector(LoadLanes(pfBox + 5), LoadLanes(pfBox + 8), 0, 3, 7, 7);
+        const NiFloatLanes kCentre = LoadLanes(pfBox);
+        m_kCenter = __builtin_shufflevector(kCentre, kCentre, 3, 0, 1, 2);
     }
 
     // Bit k set where the record goes low on axis k: in the first half of a range what is

@@ -31,8 +31,7 @@ inline NiFloatLanes MaxLanes(NiFloatLanes kA, NiFloatLanes kB) { return NiMaxLan
 #if NI_EIGHT_LANES
 // FitTriangle's steps on eight triangles at a time in AVX lanes, each lane doing what
 // NiVec3Lanes and NiNormaliseLanes do in theirs: the same boxes as four at a time.
-#pragma GCC push_options
-#pragma GCC target("avx")
+NI_BEGIN_AVX_CODE
 namespace by_eight {
 using EightLanes = float __attribute__((vector_size(32)));
 using EightMask = std::int32_t __attribute__((vector_size(32)));
@@ -73,7 +72,7 @@ inline EightLanes MinLanes(EightLanes kA, EightLanes kB) { return _mm256_min_ps(
 inline EightLanes MaxLanes(EightLanes kA, EightLanes kB) { return _mm256_max_ps(kB, kA); }
 #include "engine/collision/obbtree/NiOBBTreeLeafLanes.inl"
 }  // namespace by_eight
-#pragma GCC pop_options
+NI_END_WIDE_CODE
 #endif
 
 }  // namespace

@@ -268,8 +268,7 @@ inline bool StoreFullGroup(const EigenLanes (&)[12], NiVec3*, NiMat33*) { return
 #if NI_EIGHT_LANES
 // The same, eight matrices to a lane group of AVX width; only called where the processor
 // has AVX.
-#pragma GCC push_options
-#pragma GCC target("avx")
+NI_BEGIN_AVX_CODE
 namespace by_eight {
 using EigenLanes = float __attribute__((vector_size(32)));
 using EigenMask = std::int32_t __attribute__((vector_size(32)));
@@ -340,7 +339,7 @@ inline bool StoreFullGroup(const EigenLanes (&akOut)[12], NiVec3* pkValues, NiMa
 
 #include "engine/core/math/NiMat33EigenLanes.inl"
 }  // namespace by_eight
-#pragma GCC pop_options
+NI_END_WIDE_CODE
 
 const bool g_bHasAvx = platform::CanRunAvx();
 #endif
