@@ -47,7 +47,10 @@ std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
     }
     const std::int64_t llLimit = b64Bit ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
     const std::uint64_t ullMost = static_cast<std::uint64_t>(llLimit) + 1;
-    const std::uint64_t ullMostTenth = ullMost / 10;
+    // Chosen, not divided: a division here would cost more than the digits.
+    constexpr std::uint64_t ullMostTenth64 = (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) / 10;
+    constexpr std::uint64_t ullMostTenth32 = (static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1) / 10;
+    const std::uint64_t ullMostTenth = b64Bit ? ullMostTenth64 : ullMostTenth32;
     std::uint64_t ullValue = 0;
     bool bSaturated = false;
     for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
