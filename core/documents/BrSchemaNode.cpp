@@ -580,8 +580,8 @@ void BrSchemaNode::FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator
     m_kCreatorLookUp.Note(pcTag, rppfnCreator, rppfnCreatorWithAttributes);
 }
 
-BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
-                                          BrAttributeList& kAttributes) const {
+template <typename ListFn>
+BrSerialisable* BrSchemaNode::MakeChild(BrSerialisable* pkParent, const char* pcTag, ListFn&& AttributeList) const {
     BrChildCreator* ppfnCreator = nullptr;
     BrChildCreatorWithAttributes* ppfnCreatorWithAttributes = nullptr;
     FindCreators(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
@@ -589,23 +589,19 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
         return (*ppfnCreator)(pkParent, pcTag);
     }
     if (ppfnCreatorWithAttributes != nullptr) {
-        return (*ppfnCreatorWithAttributes)(pkParent, pcTag, kAttributes);
+        return (*ppfnCreatorWithAttributes)(pkParent, pcTag, AttributeList());
     }
-    return pkParent != nullptr ? pkParent->CreateChild(pcTag, kAttributes) : nullptr;
+    return pkParent != nullptr ? pkParent->CreateChild(pcTag, AttributeList()) : nullptr;
+}
+
+BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
+                                          BrAttributeList& kAttributes) const {
+    return MakeChild(pkParent, pcTag, [&]() -> BrAttributeList& { return kAttributes; });
 }
 
 BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
                                           BrUtf8Attributes& kAttributes) const {
-    BrChildCreator* ppfnCreator = nullptr;
-    BrChildCreatorWithAttributes* ppfnCreatorWithAttributes = nullptr;
-    FindCreators(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
-    if (ppfnCreator != nullptr) {
-        return (*ppfnCreator)(pkParent, pcTag);
-    }
-    if (ppfnCreatorWithAttributes != nullptr) {
-        return (*ppfnCreatorWithAttributes)(pkParent, pcTag, kAttributes.Widened());
-    }
-    return pkParent != nullptr ? pkParent->CreateChild(pcTag, kAttributes.Widened()) : nullptr;
+    return MakeChild(pkParent, pcTag, [&]() -> BrAttributeList& { return kAttributes.Widened(); });
 }
 
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {

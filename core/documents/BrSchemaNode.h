@@ -225,6 +225,10 @@ private:
     // The creators registered for the tag (either or both null).
     void FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator,
                       BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const;
+    // CreateChild for either form of attributes: AttributeList() gives the list as a creator
+    // that takes it needs it, and is asked only then.
+    template <typename ListFn>
+    BrSerialisable* MakeChild(BrSerialisable* pkParent, const char* pcTag, ListFn&& AttributeList) const;
     // The bindings map changed: names looked up before may find something else now.
     void ForgetLookUps() const { m_uiLookedUpCount = m_uiLookUp = 0; }
     void Record(MapKind eMap, const char* pcKey, const char* pcSpelling, std::size_t uiKeyBytes, bool bEntered,
