@@ -279,15 +279,7 @@ bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
         return false;
     }
     char16_t* pcOut = m_pcPendingText + m_uiPendingLength;
-    std::size_t uiUnits = BrAsciiPrefixToWide(kText.data(), kText.size(), pcOut);
-    if (uiUnits < kText.size()) {
-        const std::ptrdiff_t iUnits = BrUtf8ToWide(kText.data(), kText.size(), pcOut);
-        if (iUnits >= 0) {
-            uiUnits = static_cast<std::size_t>(iUnits);
-        } else {
-            BrAnsiToWide(kText.data(), kText.size(), pcOut);
-        }
-    }
+    const std::size_t uiUnits = BrTextToWide(kText.data(), kText.size(), pcOut);
     pcOut[uiUnits] = u'\0';
     m_uiPendingLength += static_cast<std::uint32_t>(uiUnits);
     return true;

@@ -626,11 +626,7 @@ private:
 
     // Expat's UTF-8 as UTF-16 (it hands on only UTF-8 it has checked).
     static std::size_t Widen(std::string_view kText, char16_t* pcOut) {
-        if (BrAsciiPrefixToWide(kText.data(), kText.size(), pcOut) == kText.size()) return kText.size();
-        const std::ptrdiff_t iUnits = BrUtf8ToWide(kText.data(), kText.size(), pcOut);
-        if (iUnits >= 0) return static_cast<std::size_t>(iUnits);
-        BrAnsiToWide(kText.data(), kText.size(), pcOut);
-        return kText.size();
+        return BrTextToWide(kText.data(), kText.size(), pcOut);
     }
 
     // A name made narrow by keeping the low byte of each UTF-16 unit, terminated after the

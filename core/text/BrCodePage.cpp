@@ -91,3 +91,12 @@ std::ptrdiff_t BrUtf8ToWide(const char* pcText, std::size_t uiCount, char16_t* p
     }
     return pcOut - pcStart;
 }
+
+std::size_t BrUtf8OrAnsiToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut) {
+    const std::ptrdiff_t iUnits = BrUtf8ToWide(pcText, uiCount, pcOut);
+    if (iUnits >= 0) {
+        return static_cast<std::size_t>(iUnits);
+    }
+    BrAnsiToWide(pcText, uiCount, pcOut);
+    return uiCount;
+}

@@ -17,6 +17,10 @@ void BrAnsiToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut);
 // (a bad sequence, an overlong form, a surrogate or a code point past U+10FFFF).
 std::ptrdiff_t BrUtf8ToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut);
 
+// UTF-8 as UTF-16 units, as a loaded file is read: bytes that are not UTF-8 are the code
+// page's. pcOut must hold uiCount units; returns the number written.
+std::size_t BrUtf8OrAnsiToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut);
+
 // Widens the leading ASCII bytes of uiCount unit for byte into pcOut and returns how many
 // there were: uiCount when the whole text is ASCII, as nearly every short value and text of
 // a data document is. Inline, so that such pieces cost no call.
@@ -32,4 +36,10 @@ inline std::size_t BrAsciiPrefixToWide(const char* pcText, std::size_t uiCount, 
         pcOut[i] = static_cast<unsigned char>(pcText[i]);
     }
     return i;
+}
+
+// BrUtf8OrAnsiToWide, with the ASCII text nearly every piece is widened inline.
+inline std::size_t BrTextToWide(const char* pcText, std::size_t uiCount, char16_t* pcOut) {
+    const std::size_t uiAscii = BrAsciiPrefixToWide(pcText, uiCount, pcOut);
+    return uiAscii == uiCount ? uiAscii : BrUtf8OrAnsiToWide(pcText, uiCount, pcOut);
 }

@@ -172,16 +172,6 @@ std::size_t WidenAsciiPrefix(const char* pcText, std::size_t uiBytes, char16_t* 
     return BrAsciiPrefixToWide(pcText, uiBytes, pcOut);
 }
 
-// UTF-8 as UTF-16 units; bytes that are not UTF-8 are the code page's, as in a loaded file.
-std::size_t DecodeUtf8(const char* pcText, std::uint32_t uiBytes, char16_t* pcOut) {
-    const std::ptrdiff_t iUnits = BrUtf8ToWide(pcText, uiBytes, pcOut);
-    if (iUnits >= 0) {
-        return static_cast<std::size_t>(iUnits);
-    }
-    BrAnsiToWide(pcText, uiBytes, pcOut);
-    return uiBytes;
-}
-
 bool EqualsTrue(const char* pcText) {
     return BrString::EqualsIgnoreCase(pcText, "true") || std::strcmp(pcText, "1") == 0;
 }
@@ -336,7 +326,7 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     if (char16_t* pcOwned = OwnedWideBlock(pkAllocator, uiBytes)) {
         const std::size_t uiAscii = WidenAsciiPrefix(pcText, uiBytes, pcOwned);
-        pcOwned[uiAscii < uiBytes ? DecodeUtf8(pcText, uiBytes, pcOwned) : uiAscii] = u'\0';
+        pcOwned[uiAscii < uiBytes ? BrUtf8OrAnsiToWide(pcText, uiBytes, pcOwned) : uiAscii] = u'\0';
         return;
     }
     char16_t acShort[kShortNumber];
@@ -347,7 +337,7 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
         return;
     }
     const std::size_t uiAscii = WidenAsciiPrefix(pcText, uiBytes, pcUnits);
-    const std::size_t uiUnits = uiAscii < uiBytes ? DecodeUtf8(pcText, uiBytes, pcUnits) : uiAscii;
+    const std::size_t uiUnits = uiAscii < uiBytes ? BrUtf8OrAnsiToWide(pcText, uiBytes, pcUnits) : uiAscii;
     pcUnits[uiUnits] = u'\0';
     AssignWideText(uiCategory, uiSub, pcUnits, static_cast<std::uint32_t>(uiUnits));
     if (pcUnits != acShort) {
