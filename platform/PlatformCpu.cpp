@@ -87,6 +87,22 @@ bool CanRunAvx2() {
 #endif
 }
 
+bool CanRunAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    // The foundation with the byte/word, double/quad-word and shorter-vector forms that every
+    // AVX-512 processor but the first accelerator cards has; the run-time answers no where
+    // the system does not save the 512-bit and mask registers.
+    static const bool bCanRun = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+               __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    }();
+    return bCanRun;
+#else
+    return false;
+#endif
+}
+
 const CpuFeatures& DetectCpuFeatures() {
     static const CpuFeatures features = Detect();
     return features;

@@ -32,5 +32,8 @@ bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]);
 bool CanRunAvx();
 // The same for the AVX2 integer and permute instructions (which need the same saved registers).
 bool CanRunAvx2();
+// The same for AVX-512 with its byte/word, double/quad-word and 128/256-bit forms
+// (F, BW, DQ, VL).
+bool CanRunAvx512();
 
 }  // namespace platform

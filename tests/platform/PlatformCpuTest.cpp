@@ -30,4 +30,9 @@ TEST(CanRunAvx2, NeverAnswersYesWhereAvxCannotRunOrTheProcessorLacksAvx2) {
     EXPECT_EQ(platform::CanRunAvx2(), platform::CanRunAvx2());
 }
 
+TEST(CanRunAvx512, NeverAnswersYesWhereAvx2CannotRun) {
+    EXPECT_TRUE(!platform::CanRunAvx512() || platform::CanRunAvx2());
+    EXPECT_EQ(platform::CanRunAvx512(), platform::CanRunAvx512());
+}
+
 }  // namespace

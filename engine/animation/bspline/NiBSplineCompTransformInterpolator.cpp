@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
@@ -32,19 +33,27 @@ bool NiBSplineCompTransformInterpolator::CanRunEightLanes() {
     return NI_EIGHT_LANES && platform::CanRunAvx2();
 }
 
+bool NiBSplineCompTransformInterpolator::CanRunSixteenLanes() {
+    return NI_EIGHT_LANES && platform::CanRunAvx512();
+}
+
+std::uint8_t NiBSplineCompTransformInterpolator::WidestLanes() {
+    return CanRunSixteenLanes() ? 16 : CanRunEightLanes() ? 8 : 4;
+}
+
 void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
     m_bScaledHalfRanges = true;
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
         m_bScaledHalfRanges = m_bScaledHalfRanges && !std::isnan(NiBSplineData::ScaledHalfRange(m_afHalfRanges[usChannel]));
     }
-    m_bByEightLanes = m_bScaledHalfRanges && CanRunEightLanes();
+    m_ucLanes = m_bScaledHalfRanges ? WidestLanes() : 4;
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
         const float fHalfRange = m_afHalfRanges[usChannel];
         m_akDecodeOffsets[usChannel] = NiFillLanes(m_afOffsets[usChannel]);
         m_akDecodeHalfRanges[usChannel] =
             NiFillLanes(m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
     }
-    for (std::uint32_t k = 0; k < 8; ++k) {
+    for (std::uint32_t k = 0; k < 16; ++k) {
         const std::uint16_t usChannel = k % 4 == 3 ? SCALE : POSITION;
         m_afPointOffsets[k] = m_afOffsets[usChannel];
         m_afPointHalfRanges[k] = m_afHalfRanges[usChannel] * 0x1p-15f;
@@ -54,7 +63,22 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
 #if NI_EIGHT_LANES
-    if (m_bByEightLanes) return ComputeTransformByEight(fTime, rkValue);
+    if (m_ucLanes == 16) return EvaluateBySixteen(fTime, rkValue);
+    if (m_ucLanes == 8) return EvaluateByEight(fTime, rkValue);
+#endif
+    return ComputeTransformByFour(fTime, rkValue);
+}
+
+bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, NiQuatTransform& rkValue) {
+#if NI_EIGHT_LANES
+    if (m_bScaledHalfRanges && CanRunEightLanes()) return EvaluateByEight(fTime, rkValue);
+#endif
+    return ComputeTransformByFour(fTime, rkValue);
+}
+
+bool NiBSplineCompTransformInterpolator::ComputeTransformBySixteen(float fTime, NiQuatTransform& rkValue) {
+#if NI_EIGHT_LANES
+    if (m_bScaledHalfRanges && CanRunSixteenLanes()) return EvaluateBySixteen(fTime, rkValue);
 #endif
     return ComputeTransformByFour(fTime, rkValue);
 }
@@ -74,6 +98,21 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByFour(float fTime, NiQ
 }
 
 #if NI_EIGHT_LANES
+inline bool NiBSplineCompTransformInterpolator::FinishWide(float fTime, const NiFloatLanes& kRotate,
+                                                           const NiFloatLanes& kTranslateScale,
+                                                           NiQuatTransform& rkValue) {
+    const NiFloatLanes kLengthSquared = RotationLengthSquared(kRotate);
+    // A rotation without length keeps the last one, and the transform may then be unset:
+    // left to the four-lane path, which computes the same basis again.
+    if (!HasLength(kLengthSquared)) [[unlikely]] return ComputeTransformByFour(fTime, rkValue);
+    StoreParts(kTranslateScale, kRotate * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared)), kTranslateScale[3],
+               rkValue);
+    // A rotation made unit length (each value within about 1 of 0) is never unset, so the
+    // transform is valid.
+    m_fLastTime = fTime;
+    return true;
+}
+
 NI_BEGIN_AVX2_CODE
 
 namespace {
@@ -104,7 +143,7 @@ EightLanes Decode(__m256i kValues, EightLanes kOffset, EightLanes kHalfRange) {
 // part. Each compare is the single-lane min or max, operands in this order. Bounding before
 // rounding gives the same segment (the bounds are whole); converting to an integer
 // truncates by itself.
-NiFloatLanes BoundedSegmentBasis(NiBSplineBasisData& kBasisData, float fU, float fE,
+[[gnu::always_inline]] inline NiFloatLanes BoundedSegmentBasis(NiBSplineBasisData& kBasisData, float fU, float fE,
                                   std::uint32_t& ruiFirst) {
     const __m128 kLast = _mm_set_ss(kBasisData.GetSegmentCount() - 1.0f);
     // e in every lane: set in lane 0 alone, it is made before the caller's branch, on the
@@ -152,7 +191,7 @@ EightLanes WeightPairs(EightLanes kFirst01, EightLanes kFirst23, EightLanes kSec
 
 }  // namespace
 
-bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, NiQuatTransform& rkValue) {
+bool NiBSplineCompTransformInterpolator::EvaluateByEight(float fTime, NiQuatTransform& rkValue) {
     NiBSplineBasisData* pkBasis = m_spBasisData.Get();
     const NiBSplineData* pkData = m_spData.Get();
     if (fTime == m_fLastTime || !pkBasis || !pkData || !ChannelsKnownToFit(*pkBasis, *pkData, true) ||
@@ -208,18 +247,123 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByEight(float fTime, Ni
 
     const EightLanes kWeighted = WeightPairs(kRotate01, kRotate23, Decode(kPoints01, kPointOffsets, kPointHalfRanges),
                                              Decode(kPoints23, kPointOffsets, kPointHalfRanges), kBasis01, kBasis23);
-    const NiFloatLanes kRotate = _mm256_castps256_ps128(kWeighted);
-    const NiFloatLanes kTranslateScale = _mm256_extractf128_ps(kWeighted, 1);
-    const NiFloatLanes kLengthSquared = RotationLengthSquared(kRotate);
-    // A rotation without length keeps the last one, and the transform may then be unset:
-    // left to the four-lane path, which computes the same basis again.
-    if (!HasLength(kLengthSquared)) [[unlikely]] return ComputeTransformByFour(fTime, rkValue);
-    StoreParts(kTranslateScale, kRotate * (NiBSplineLanes::ONE / NiSqrtLanes(kLengthSquared)), kTranslateScale[3],
-               rkValue);
-    // A rotation made unit length (each value within about 1 of 0) is never unset, so the
-    // transform is valid.
-    m_fLastTime = fTime;
-    return true;
+    return FinishWide(fTime, _mm256_castps256_ps128(kWeighted), _mm256_extractf128_ps(kWeighted, 1), rkValue);
+}
+
+NI_END_WIDE_CODE
+
+NI_BEGIN_AVX512_CODE
+
+// GCC 12's AVX-512 intrinsics that leave lanes unset warn of them: the sixteen-lane form uses
+// the compiler's vector operations, and the zeroing forms of the intrinsics it needs.
+namespace {
+
+using SixteenLanes = float __attribute__((vector_size(64)));
+using SixteenInts = std::int32_t __attribute__((vector_size(64)));
+
+// Four values, each in four lanes: the lanes of control point k hold the kth.
+constexpr SixteenLanes ByPoint(float f0, float f1, float f2, float f3) {
+    return SixteenLanes{f0, f0, f0, f0, f1, f1, f1, f1, f2, f2, f2, f2, f3, f3, f3, f3};
+}
+
+SixteenLanes LoadSixteen(const float* pfValues) {
+    SixteenLanes kValues;
+    std::memcpy(&kValues, pfValues, sizeof(kValues));
+    return kValues;
+}
+
+// Sixteen compact values, each sign-extended into its lane.
+SixteenInts Widen(__m256i kValues) {
+    return reinterpret_cast<SixteenInts>(_mm512_maskz_cvtepi16_epi32(0xFFFF, kValues));
+}
+
+// Decode for sixteen values.
+SixteenLanes DecodeSixteen(SixteenInts kValues, SixteenLanes kOffset, SixteenLanes kHalfRange) {
+    constexpr float REST = 1.0f / 32767.0f;
+    const SixteenLanes x = __builtin_convertvector(kValues, SixteenLanes);
+    return kOffset + kHalfRange * (x + x * ByPoint(REST, REST, REST, REST));
+}
+
+// The basis of a middle segment with each value in the four lanes of its control point, each
+// lane by the steps of its value's lane in NiBSplineBasisData::UniformBasis: the weights of
+// sixteen decoded values without a permute.
+SixteenLanes UniformBasisByPoint(float fT) {
+    constexpr float SIXTH = 1.0f / 6.0f;
+    const SixteenLanes kT = ByPoint(fT, fT, fT, fT);
+    const SixteenInts kFirstSign = {INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    const SixteenLanes kPowers1 =
+        reinterpret_cast<SixteenLanes>(reinterpret_cast<SixteenInts>(kT) ^ kFirstSign) + ByPoint(1, 0, 0, 0);
+    const SixteenLanes kPowers2 = kPowers1 * kPowers1;
+    const SixteenLanes kPowers3 = kPowers2 * kPowers1;
+    SixteenLanes kSum = kPowers3 * ByPoint(1, 3, -3, 1);
+    kSum += kPowers2 * ByPoint(0, -6, 3, 0);
+    kSum += kPowers1 * ByPoint(0, 0, 3, 0);
+    kSum += ByPoint(0, 4, 1, 0);
+    return kSum * ByPoint(SIXTH, SIXTH, SIXTH, SIXTH);
+}
+
+}  // namespace
+
+bool NiBSplineCompTransformInterpolator::EvaluateBySixteen(float fTime, NiQuatTransform& rkValue) {
+    NiBSplineBasisData* pkBasis = m_spBasisData.Get();
+    const NiBSplineData* pkData = m_spData.Get();
+    if (fTime == m_fLastTime || !pkBasis || !pkData || !ChannelsKnownToFit(*pkBasis, *pkData, true) ||
+        pkBasis->GetNumControlPoints() > MAX_EXACT_SEGMENTS + 3) {
+        return ComputeTransformByFour(fTime, rkValue);
+    }
+    const float fU = NormalizedTime(fTime);
+    const float fE = fU * pkBasis->GetSegmentCount();
+    std::uint32_t uiFirst = 0;
+    NiFloatLanes kBasis;
+    // Each basis value in the four lanes of its control point.
+    SixteenLanes kWeights;
+    // The segment as EvaluateByEight finds it.
+    const std::int32_t iWhole = _mm_cvttss_si32(_mm_set_ss(fE));
+    const std::int32_t iSegments = static_cast<std::int32_t>(pkBasis->GetNumControlPoints() - 3);
+    if (__builtin_expect(iWhole >= 2 && iWhole <= iSegments - 3, 1)) {
+        kWeights = UniformBasisByPoint(fE - std::trunc(fE));
+        pkBasis->KeepBasis(fU, static_cast<std::uint32_t>(iWhole), __builtin_shufflevector(kWeights, kWeights, 0, 4, 8, 12),
+                           uiFirst, kBasis);
+    } else {
+        kBasis = BoundedSegmentBasis(*pkBasis, fU, fE, uiFirst);
+        const SixteenLanes kBasisWide = _mm512_zextps128_ps512(kBasis);
+        kWeights = __builtin_shufflevector(kBasisWide, kBasisWide, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    }
+
+    // The rotation's four control points, one per four lanes.
+    const std::int16_t* psPoints = pkData->GetCompactControlPoints();
+    const SixteenLanes kRotate = DecodeSixteen(
+        Widen(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(psPoints + m_auiHandles[ROTATION] + 4 * uiFirst))),
+        ByPoint(m_afOffsets[ROTATION], m_afOffsets[ROTATION], m_afOffsets[ROTATION], m_afOffsets[ROTATION]),
+        ByPoint(m_fRotateHalfRange, m_fRotateHalfRange, m_fRotateHalfRange, m_fRotateHalfRange));
+    // Translation and scale together, each control point as x, y, z, scale: the twelve
+    // translation values (the masked load reads nothing past them, so nothing past the
+    // channel) and the four scales after them, placed by one permute.
+    const __m256i kTranslateScaleValues = _mm256_mask_broadcastq_epi64(
+        _mm256_maskz_loadu_epi16(0x0FFF, psPoints + m_auiHandles[POSITION] + 3 * uiFirst), 0x8,
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(psPoints + m_auiHandles[SCALE] + uiFirst)));
+    const SixteenInts kTranslateScaleInts = Widen(kTranslateScaleValues);
+    const SixteenLanes kTranslateScale =
+        DecodeSixteen(__builtin_shufflevector(kTranslateScaleInts, kTranslateScaleInts, 0, 1, 2, 12, 3, 4, 5, 13, 6,
+                                              7, 8, 14, 9, 10, 11, 15),
+                      LoadSixteen(m_afPointOffsets), LoadSixteen(m_afPointHalfRanges));
+
+    // Lane j of ((b0 p0 + b1 p1) + b2 p2) + b3 p3 for both channels, as the four-lane
+    // weighting sums each: the products regrouped by control point, rotation | translation
+    // and scale, points 0 and 2 in one register and 1 and 3 in the other, so three adds sum
+    // both channels.
+    const SixteenLanes kRotateTerms = kWeights * kRotate;
+    const SixteenLanes kPointTerms = kWeights * kTranslateScale;
+    const SixteenLanes kTerms02 = __builtin_shufflevector(kRotateTerms, kPointTerms, 0, 1, 2, 3, 16, 17, 18, 19, 8,
+                                                          9, 10, 11, 24, 25, 26, 27);
+    const SixteenLanes kTerms13 = __builtin_shufflevector(kRotateTerms, kPointTerms, 4, 5, 6, 7, 20, 21, 22, 23, 12,
+                                                          13, 14, 15, 28, 29, 30, 31);
+    EightLanes kWeighted = __builtin_shufflevector(kTerms02, kTerms02, 0, 1, 2, 3, 4, 5, 6, 7) +
+                           __builtin_shufflevector(kTerms13, kTerms13, 0, 1, 2, 3, 4, 5, 6, 7);
+    kWeighted += __builtin_shufflevector(kTerms02, kTerms02, 8, 9, 10, 11, 12, 13, 14, 15);
+    kWeighted += __builtin_shufflevector(kTerms13, kTerms13, 8, 9, 10, 11, 12, 13, 14, 15);
+    return FinishWide(fTime, __builtin_shufflevector(kWeighted, kWeighted, 0, 1, 2, 3),
+                      __builtin_shufflevector(kWeighted, kWeighted, 4, 5, 6, 7), rkValue);
 }
 
 NI_END_WIDE_CODE

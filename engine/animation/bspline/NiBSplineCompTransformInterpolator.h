@@ -26,11 +26,16 @@ public:
     // Ignored for a channel that does not exist.
     void SetOffsetAndHalfRange(std::uint16_t usChannel, float fOffset, float fHalfRange);
 
-    // Where the processor has AVX2 and every half range scales exactly, the three parts of
-    // a transform whose channels are known to fit are evaluated eight lanes at a time, with
-    // the same bits as ComputeTransformByFour, which is taken everywhere else.
+    // Where every half range scales exactly, the three parts of a transform whose channels
+    // are known to fit are evaluated sixteen lanes at a time where the processor has AVX-512,
+    // else eight where it has AVX2, with the same bits as ComputeTransformByFour, which is
+    // taken everywhere else.
     bool ComputeTransform(float fTime, NiObject* pkTarget, NiQuatTransform& rkValue) override;
     bool ComputeTransformByFour(float fTime, NiQuatTransform& rkValue);
+    // One wide form alone, whatever ComputeTransform would choose; where the processor or the
+    // half ranges do not allow it, ComputeTransformByFour.
+    bool ComputeTransformByEight(float fTime, NiQuatTransform& rkValue);
+    bool ComputeTransformBySixteen(float fTime, NiQuatTransform& rkValue);
     bool UsesCompactControlPoints() const override;
 
     void ReadFromStream(NiObjectStream& kStream) override;
@@ -42,28 +47,41 @@ protected:
     void FillClone(NiBSplineCompTransformInterpolator* pkClone, NiCloneContext& kContext);
 
 private:
-    // Whether this build and processor can run ComputeTransformByEight; may be asked while
-    // statics are made.
+    // Whether this build and processor can run EvaluateByEight (EvaluateBySixteen); may be
+    // asked while statics are made.
     static bool CanRunEightLanes();
+    static bool CanRunSixteenLanes();
+    // The widest form this build and processor can run: 16, 8 or 4 lanes.
+    static std::uint8_t WidestLanes();
     // Refreshes the decode lanes from the offsets and half ranges.
     void SetDecodeLanes();
-    bool ComputeTransformByEight(float fTime, NiQuatTransform& rkValue);
+    // The wide forms, for half ranges that scale exactly on a processor that runs them.
+    bool EvaluateByEight(float fTime, NiQuatTransform& rkValue);
+    bool EvaluateBySixteen(float fTime, NiQuatTransform& rkValue);
+    // The end both wide forms share: the rotation made unit length and the parts stored.
+    [[gnu::always_inline]] bool FinishWide(float fTime, const NiFloatLanes& kRotate,
+                                           const NiFloatLanes& kTranslateScale, NiQuatTransform& rkValue);
 
     float m_afOffsets[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-    // The eight-lane decoding converts each value as it is (s rather than s x 2^16), so its
+    // The wide decodings convert each value as it is (s rather than s x 2^16), so their
     // half ranges are scaled by 2^-15, exact wherever the 2^-31 of the four-lane one is.
     // Translation and scale share lanes: x, y, z, scale of one control point, then the next.
-    float m_afPointOffsets[8] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
-    float m_afPointHalfRanges[8] = {FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
-                                    FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
+    // Four points' worth: the eight-lane form reads the first two.
+    float m_afPointOffsets[16] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX,
+                                  FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    float m_afPointHalfRanges[16] = {
+        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
+        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
+        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
+        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
     float m_fRotateHalfRange = FLT_MAX * 0x1p-15f;
     // Every half range scales exactly (see below). Kept beside the values each evaluation
-    // reads, so the eight-lane one touches no further cache line.
+    // reads, so the wide ones touch no further cache line.
     bool m_bScaledHalfRanges = true;
-    // Every half range scales exactly and ComputeTransformByEight can run: the one test
-    // that chooses the path.
-    bool m_bByEightLanes = CanRunEightLanes();
+    // The lanes ComputeTransform evaluates by: WidestLanes() where every half range scales
+    // exactly, else 4. The one test that chooses the path.
+    std::uint8_t m_ucLanes = WidestLanes();
     // Each channel's offset and half range in every lane, ready for decoding; the half range
     // is scaled by 2^-31 (NiBSplineData::ScaledHalfRange) while that is exact for all three.
     NiFloatLanes m_akDecodeOffsets[3] = {NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX), NiFillLanes(FLT_MAX)};

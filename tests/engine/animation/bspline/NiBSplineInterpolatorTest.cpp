@@ -682,12 +682,13 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsOfEveryHalfRangeEqualTheirCha
     }
 }
 
-TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour) {
-    // Where the processor has AVX2, ComputeTransform evaluates eight lanes at a time; each
-    // row is evaluated that way and by four lanes on twin interpolators (same data, own
-    // bases) at the same times, and every bit of the results, the stored transforms and the
-    // bases' caches must agree. Each layout ends the array with one channel's last value, so
-    // a read past a channel reaches past the array.
+TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateBySixteenAndEightLanesAsByFour) {
+    // Where the processor has AVX-512 (AVX2), a transform can be evaluated sixteen (eight)
+    // lanes at a time; each row is evaluated by ComputeTransform, by each wide form the
+    // processor has and by four lanes on twin interpolators (same data, own bases) at the same
+    // times, and every bit of the results, the stored transforms and the bases' caches must
+    // agree. Each layout ends the array with one channel's last value, so a read past a
+    // channel reaches past the array.
     // A range from 0 gives u = -0 at the time -0.
     struct Layout {
         std::uint32_t uiTranslate, uiRotate, uiScale;
@@ -741,7 +742,7 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
             }
             if (n == 9) std::fill(kCompact.begin() + kLayout.uiRotate * n, kCompact.begin() + (kLayout.uiRotate + 4) * n, 0);
             NiPointer<NiBSplineData> spData = MakeTransformData({}, kCompact);
-            NiPointer<NiBSplineCompTransformInterpolator> aspTwins[2];
+            NiPointer<NiBSplineCompTransformInterpolator> aspTwins[4];
             for (auto& rspTwin : aspTwins) {
                 rspTwin = new NiBSplineCompTransformInterpolator(spData, kLayout.uiTranslate * n, kLayout.uiRotate * n,
                                                                  kLayout.uiScale * n, new NiBSplineBasisData(n));
@@ -764,10 +765,15 @@ TEST_F(NiBSplineInterpolatorTest, CompactTransformsEvaluateByEightLanesAsByFour)
                 const float fSpan = kLayout.fEnd - kLayout.fStart;
                 const float fTime = kLayout.fStart == 0.0f ? fSpan * fU : kLayout.fStart + fSpan * fU;
                 SCOPED_TRACE(testing::Message() << "time " << fTime);
-                NiQuatTransform akValues[2];
-                const bool bValid = aspTwins[0]->ComputeTransform(fTime, nullptr, akValues[0]);
-                ASSERT_EQ(bValid, aspTwins[1]->ComputeTransformByFour(fTime, akValues[1]));
-                EXPECT_EQ(Bits(aspTwins[0], akValues[0]), Bits(aspTwins[1], akValues[1]));
+                NiQuatTransform akValues[4];
+                const bool bValid = aspTwins[0]->ComputeTransformByFour(fTime, akValues[0]);
+                ASSERT_EQ(bValid, aspTwins[1]->ComputeTransform(fTime, nullptr, akValues[1]));
+                ASSERT_EQ(bValid, aspTwins[2]->ComputeTransformByEight(fTime, akValues[2]));
+                ASSERT_EQ(bValid, aspTwins[3]->ComputeTransformBySixteen(fTime, akValues[3]));
+                const auto kBits = Bits(aspTwins[0], akValues[0]);
+                EXPECT_EQ(Bits(aspTwins[1], akValues[1]), kBits) << "as ComputeTransform chooses";
+                EXPECT_EQ(Bits(aspTwins[2], akValues[2]), kBits) << "by eight lanes";
+                EXPECT_EQ(Bits(aspTwins[3], akValues[3]), kBits) << "by sixteen lanes";
             }
         }
     }
