@@ -158,7 +158,12 @@ NiObjectStream::~NiObjectStream() {
     ReleaseUnusedGroups();
     NiEngineLockGuard kGuard(GetStreamLock());
     DropObjects();
-    m_kTopObjects.RemoveAll();
+    // Last entry first. glibc sets aside the first few blocks freed of each size for reuse,
+    // and the last top-level objects of a loaded file are usually its newest, at the top of
+    // the heap: held there, they keep a large graph freed below them from joining the
+    // heap's free top when the tables are freed after it, and being handed back to the
+    // system only for the next load to fault every page of it in again.
+    for (std::uint32_t i = m_kTopObjects.GetSize(); i-- > 0;) m_kTopObjects.RemoveAt(i);
     m_spTextureCatalog.Release();
 }
 
