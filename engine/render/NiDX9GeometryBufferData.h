@@ -6,6 +6,7 @@
 
 #include "engine/core/math/NiXform.h"
 #include "engine/render/NiD3DStateCacheBase.h"
+#include "engine/render/NiDX9LightManager.h"
 #include "platform/gfx/GfxRefCounted.h"
 #include "platform/gfx/GfxIndexBuffer.h"
 #include "platform/gfx/GfxTypes.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 class NiDX9GeometryGroup;
+class NiTexture;
 class NiDX9RingBuffer;
 class NiDX9VertexBufferBlock;
 
@@ -142,6 +144,10 @@ public:
     // What the last draw of this geometry through the default shader found its passes
     // kept for: the property state (by address and change stamp), the texture coordinates
     // it had, the stage limits, and the build whose key its own matched.
+    // With it, what that draw read through the property state for its steady draws: the
+    // texture of each map a kept build may show, and the lights' inputs. Both hold while the
+    // state and its change stamp do.
+    static constexpr std::uint32_t kKeptMaps = 4;
     struct KeptBuildRecord {
         const void* m_pvState = nullptr;
         std::uint64_t m_uiPropertyStamp = 0;
@@ -149,6 +155,8 @@ public:
         std::uint32_t m_uiStageLimits = 0;
         std::uint32_t m_uiMaxTexCoordIndex = 0;
         bool m_bHasSets = false;
+        NiDX9LightManager::StateInputs m_kLightInputs;
+        NiTexture* m_apkMapTextures[kKeptMaps] = {};
     };
     KeptBuildRecord& GetKeptBuildRecord() { return m_kKeptBuildRecord; }
     const KeptBuildRecord& GetKeptBuildRecord() const { return m_kKeptBuildRecord; }

@@ -187,19 +187,32 @@ void NiDX9LightManager::SetMaterialSources(std::uint32_t uiEmissive, std::uint32
     m_pkRenderState->SetRenderState(kRsDiffuseMaterialSource, uiAmbientDiffuse);
 }
 
-void NiDX9LightManager::SetState(const NiEffectState* pkEffects, const NiTexturingProperty* pkTexturing,
-                                 const NiVertexColorProperty* pkVertexColor) {
+NiDX9LightManager::StateInputs NiDX9LightManager::ReadStateInputs(const NiTexturingProperty* pkTexturing,
+                                                                   const NiVertexColorProperty* pkVertexColor) {
+    StateInputs kInputs;
     if (pkTexturing) {
-        m_uiLastApplyMode = pkTexturing->GetApplyMode();
+        kInputs.m_bTexturing = true;
+        kInputs.m_uiApplyMode = pkTexturing->GetApplyMode();
         const NiTexturingProperty::Map* pkBase = pkTexturing->GetBaseMap();
-        if (pkBase && pkBase->GetTexture() && m_uiLastApplyMode == NiTexturingProperty::APPLY_REPLACE) {
+        kInputs.m_bReplaced =
+            pkBase && pkBase->GetTexture() && kInputs.m_uiApplyMode == NiTexturingProperty::APPLY_REPLACE;
+        if (kInputs.m_bReplaced) return kInputs;
+    }
+    kInputs.m_uiSource = pkVertexColor ? pkVertexColor->GetSourceMode() : NiVertexColorProperty::SOURCE_IGNORE;
+    kInputs.m_uiLighting = pkVertexColor ? pkVertexColor->GetLightingMode() : NiVertexColorProperty::LIGHTING_E_A_D;
+    return kInputs;
+}
+
+void NiDX9LightManager::SetState(const NiEffectState* pkEffects, const StateInputs& kInputs) {
+    if (kInputs.m_bTexturing) {
+        m_uiLastApplyMode = kInputs.m_uiApplyMode;
+        if (kInputs.m_bReplaced) {
             m_pkRenderState->SetRenderState(kRsLighting, 0);
             return;
         }
     }
-    const std::uint32_t uiSource = pkVertexColor ? pkVertexColor->GetSourceMode() : NiVertexColorProperty::SOURCE_IGNORE;
-    const std::uint32_t uiLighting =
-        pkVertexColor ? pkVertexColor->GetLightingMode() : NiVertexColorProperty::LIGHTING_E_A_D;
+    const std::uint32_t uiSource = kInputs.m_uiSource;
+    const std::uint32_t uiLighting = kInputs.m_uiLighting;
     if (uiLighting == NiVertexColorProperty::LIGHTING_E_A_D) {
         if (uiSource != m_uiLastSource) {
             switch (uiSource) {

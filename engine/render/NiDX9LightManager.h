@@ -31,10 +31,26 @@ public:
     NiDX9LightManager(const NiDX9LightManager&) = delete;
     NiDX9LightManager& operator=(const NiDX9LightManager&) = delete;
 
+    // What SetState reads of the texturing and vertex-colour properties. A draw that keeps it
+    // while neither property can have changed sets the state again without reading them.
+    struct StateInputs {
+        std::uint32_t m_uiApplyMode = 0;
+        std::uint32_t m_uiSource = 0;
+        std::uint32_t m_uiLighting = 0;
+        bool m_bTexturing = false;
+        // A textured base map under the replace mode: lighting off, nothing else read.
+        bool m_bReplaced = false;
+    };
+    static StateInputs ReadStateInputs(const NiTexturingProperty* pkTexturing,
+                                       const NiVertexColorProperty* pkVertexColor);
+
     // When a shader pipeline begins: lighting and material sources from the texturing and
     // vertex-colour properties (either may be null), then the lights of `pkEffects`.
     void SetState(const NiEffectState* pkEffects, const NiTexturingProperty* pkTexturing,
-                  const NiVertexColorProperty* pkVertexColor);
+                  const NiVertexColorProperty* pkVertexColor) {
+        SetState(pkEffects, ReadStateInputs(pkTexturing, pkVertexColor));
+    }
+    void SetState(const NiEffectState* pkEffects, const StateInputs& kInputs);
     void UpdateLights(const NiEffectState* pkEffects);
     // Frame start: every enabled light is switched off.
     void BeginFrame();

@@ -192,17 +192,31 @@ std::uint32_t NiD3DDefaultShader::RefreshPipeline(NiGeometry* pkGeometry, NiSkin
     return 0;
 }
 
-[[gnu::always_inline]] inline void NiD3DDefaultShader::LendMapTextures(const NiActiveProperties* pkProperties) {
+template <class TextureOf>
+[[gnu::always_inline]] inline void NiD3DDefaultShader::LendTextures(TextureOf kTextureOf) {
     // The same passes as a new build, but for the textures the maps now hold. The maps
     // hold those textures while this draw applies them, and every later draw through
     // these passes lends its own again first: the stages take no reference.
-    if (const auto* pkTexturing = Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING)) {
-        for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
-            const MapStage& kMapStage = m_akMapStages[i];
-            NiTexture* pkTexture = pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
-            if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->LendTexture(pkTexture);
-        }
+    for (std::uint32_t i = 0; i < m_uiMapStages; ++i) {
+        const MapStage& kMapStage = m_akMapStages[i];
+        NiTexture* pkTexture = kTextureOf(kMapStage);
+        if (kMapStage.m_pkStage->GetTexture() != pkTexture) kMapStage.m_pkStage->LendTexture(pkTexture);
     }
+}
+
+[[gnu::always_inline]] inline void NiD3DDefaultShader::LendMapTextures(const NiActiveProperties* pkProperties) {
+    if (const auto* pkTexturing = Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING)) {
+        LendTextures([pkTexturing](const MapStage& kMapStage) {
+            return pkTexturing->GetMap(kMapStage.m_uiSlot)->GetTexture();
+        });
+    }
+}
+
+[[gnu::always_inline]] inline void NiD3DDefaultShader::LendKeptTextures(const NiDX9GeometryBufferData& kBufferData) {
+    // A kept build with map stages read them from a texturing property, and the record's
+    // state still holds it unchanged.
+    NiTexture* const* ppkTextures = kBufferData.GetKeptBuildRecord().m_apkMapTextures;
+    LendTextures([ppkTextures](const MapStage& kMapStage) { return ppkTextures[kMapStage.m_uiKept]; });
 }
 
 bool NiD3DDefaultShader::RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData,
@@ -258,16 +272,16 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
         return nullptr;
     }
 
-    // Begin: the property state's application is skipped by its record.
-    pkLights->SetState(pkEffects, Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING),
-                       Slot<NiVertexColorProperty>(pkProperties, NiProperty::VERTEX_COLOR));
+    // Begin: the property state's application is skipped by its record. What the lights
+    // and the maps read through the state is in the kept-build record, which holds.
+    pkLights->SetState(pkEffects, pkBufferData->GetKeptBuildRecord().m_kLightInputs);
     if (m_pkRenderStates) m_pkRenderStates->Apply();
     m_uiLighting = pkCache->GetRenderState(kRsLighting);
 
     // Refresh: the kept pass with the maps' textures.
     m_bHasSets = bHasSets;
     m_uiMaxTexCoordIndex = uiMaxTexCoordIndex;
-    LendMapTextures(pkProperties);
+    LendKeptTextures(*pkBufferData);
 
     // The pass's vertex processing, render states and stages.
     m_uiCurrentPass = 0;
@@ -323,8 +337,21 @@ void NiD3DDefaultShader::EndSteadyDraw() {
 
 void NiD3DDefaultShader::NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties,
                                   std::uint64_t uiStamp) {
-    kBufferData.GetKeptBuildRecord() = {pkProperties,         uiStamp,       m_uiBuildSerial,
-                                        NiDX9Renderer::GetStageLimitsSerial(), m_uiMaxTexCoordIndex, m_bHasSets};
+    NiDX9GeometryBufferData::KeptBuildRecord& kRecord = kBufferData.GetKeptBuildRecord();
+    kRecord.m_pvState = pkProperties;
+    kRecord.m_uiPropertyStamp = uiStamp;
+    kRecord.m_uiBuild = m_uiBuildSerial;
+    kRecord.m_uiStageLimits = NiDX9Renderer::GetStageLimitsSerial();
+    kRecord.m_uiMaxTexCoordIndex = m_uiMaxTexCoordIndex;
+    kRecord.m_bHasSets = m_bHasSets;
+    const auto* pkTexturing = Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING);
+    kRecord.m_kLightInputs = NiDX9LightManager::ReadStateInputs(
+        pkTexturing, Slot<NiVertexColorProperty>(pkProperties, NiProperty::VERTEX_COLOR));
+    static_assert(kKeptSlots.size() == NiDX9GeometryBufferData::kKeptMaps);
+    for (std::uint32_t i = 0; i < kKeptSlots.size(); ++i) {
+        const Map* pkMap = pkTexturing ? pkTexturing->GetMap(kKeptSlots[i]) : nullptr;
+        kRecord.m_apkMapTextures[i] = pkMap ? pkMap->GetTexture() : nullptr;
+    }
 }
 
 void NiD3DDefaultShader::ClearPasses() {
@@ -707,9 +734,10 @@ void NiD3DDefaultShader::MakeKey(const NiActiveProperties* pkProperties, BuildKe
 }
 
 void NiD3DDefaultShader::NoteMapStage(NiD3DTextureStage* pkStage, const Map* pkMap) {
-    for (std::uint32_t uiSlot : kKeptSlots) {
+    for (std::uint32_t i = 0; i < kKeptSlots.size(); ++i) {
+        const std::uint32_t uiSlot = kKeptSlots[i];
         if (m_pkBuildTexturing && m_pkBuildTexturing->GetMap(uiSlot) == pkMap && m_uiMapStages < kMaxMapStages) {
-            m_akMapStages[m_uiMapStages++] = {pkStage, uiSlot};
+            m_akMapStages[m_uiMapStages++] = {pkStage, uiSlot, i};
             return;
         }
     }

@@ -110,6 +110,7 @@ private:
     struct MapStage {
         NiD3DTextureStage* m_pkStage;
         std::uint32_t m_uiSlot;
+        std::uint32_t m_uiKept;  // the slot's place among the maps a kept build may hold
     };
     static constexpr std::uint32_t kMaxMapStages = 8;
 
@@ -129,6 +130,10 @@ private:
                            std::uint64_t uiStamp, std::uint32_t uiMaxTexCoordIndex, bool bHasSets) const;
     // The kept passes' map stages show the textures the maps hold now.
     void LendMapTextures(const NiActiveProperties* pkProperties);
+    // The same from the textures a kept-build record holds.
+    void LendKeptTextures(const NiDX9GeometryBufferData& kBufferData);
+    template <class TextureOf>
+    void LendTextures(TextureOf kTextureOf);
     void NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties, std::uint64_t uiStamp);
     // The rest of a build, from the inputs read.
     void Build(Inputs& kIn, const BuildKey& kKey);

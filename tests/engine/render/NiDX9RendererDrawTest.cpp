@@ -775,6 +775,12 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
          [](RecordScene& k) { k.m_aspShapes[0]->AttachProperty(new NiFogProperty()); }, true},
         {"other shape's apply mode in place",
          [](RecordScene& k) { k.Texturing(1)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); }, nullptr, true},
+        {"every shape's apply mode in place",
+         [](RecordScene& k) {
+             k.Texturing(0)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+             k.Texturing(1)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+         },
+         nullptr, true},
         {"apply mode in place of a shape with geometry of its own",
          [](RecordScene& k) { k.Texturing(1)->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); },
          [](RecordScene& k) { k.m_aspShapes[1]->SetModelData(render_test::MakeShape(4, true, false, 1, 2)); }, true},
