@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class BrAllocator;
 
@@ -17,10 +18,28 @@ public:
 
     // Keys that borrow their bytes (no allocator): used for look-ups and for maps that index
     // blocks they do not own.
-    static BrStringKey Borrowed(const void* pvBytes, std::uint32_t uiLength);
-    static BrStringKey BorrowedText(const char* pcText);
-    static BrStringKey Pointer(const void* pvPointer);
-    static BrStringKey Integer(std::uint32_t uiValue);
+    static BrStringKey Borrowed(const void* pvBytes, std::uint32_t uiLength) {
+        BrStringKey kKey;
+        kKey.m_uiKind = kText;
+        kKey.m_uiLength = uiLength;
+        kKey.m_pvData = pvBytes;
+        return kKey;
+    }
+    static BrStringKey BorrowedText(const char* pcText) {
+        return Borrowed(pcText, static_cast<std::uint32_t>(std::strlen(pcText)) + 1);
+    }
+    static BrStringKey Pointer(const void* pvPointer) {
+        BrStringKey kKey;
+        kKey.m_uiKind = kPointer;
+        kKey.m_pvData = pvPointer;
+        return kKey;
+    }
+    static BrStringKey Integer(std::uint32_t uiValue) {
+        BrStringKey kKey;
+        kKey.m_uiKind = kInteger;
+        kKey.m_uiInteger = uiValue;
+        return kKey;
+    }
 
     // A kind-1 source with an allocator gets its own copy from that allocator; everything
     // else copies the data as it is. False when the copy could not be made.
@@ -28,10 +47,38 @@ public:
     // Gives an owned copy back through FreeCopy.
     void Release();
 
-    bool Equals(const BrStringKey& kOther) const;
-    bool Matches(const BrStringKey& kOther) const;
+    // Look-ups run these for every candidate of a chain, so they stay in line.
+    bool Equals(const BrStringKey& kOther) const {
+        return m_uiLength == kOther.m_uiLength && (m_pvData == kOther.m_pvData || EqualBytes(kOther));
+    }
+    bool Matches(const BrStringKey& kOther) const {
+        if (m_uiKind != kOther.m_uiKind) {
+            return false;
+        }
+        switch (m_uiKind) {
+            case kText:
+                return Equals(kOther);
+            case kPointer:
+                return m_pvData == kOther.m_pvData;
+            case kInteger:
+                return m_uiInteger == kOther.m_uiInteger;
+            default:
+                return false;
+        }
+    }
     std::uint32_t Hash(std::uint32_t uiBucketCount) const { return HashValue() % uiBucketCount; }
-    std::uint32_t HashValue() const;
+    std::uint32_t HashValue() const {
+        switch (m_uiKind) {
+            case kText:
+                return HashBytes(m_pvData, m_uiLength);
+            case kPointer:
+                return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(m_pvData) >> 2);
+            case kInteger:
+                return m_uiInteger;
+            default:
+                return 0;
+        }
+    }
 
     std::uint32_t GetKind() const { return m_uiKind; }
     BrAllocator* GetAllocator() const { return m_pkAllocator; }
@@ -44,6 +91,9 @@ public:
     static std::uint32_t HashBytes(const void* pvBytes, std::uint32_t uiLength);
 
 private:
+    // Equals past the length and the data pointer: same lengths, different pointers.
+    bool EqualBytes(const BrStringKey& kOther) const;
+
     std::uint32_t m_uiKind = 0;
     BrAllocator* m_pkAllocator = nullptr;
     std::uint32_t m_uiLength = 0;

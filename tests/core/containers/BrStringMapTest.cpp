@@ -39,11 +39,20 @@ TEST(BrStringKey, HashesTextWithTheDocumentedFunction) {
         }
         return h & 0x7FFFFFFF;
     };
-    // Long texts take the case fold eight bytes at a time: the letters' neighbours ('@', '[',
-    // '`', '{') and bytes from 0x80 up (which hash as negative) must come out the same.
+    // The letters' neighbours ('@', '[', '`', '{') and bytes from 0x80 up (which hash as
+    // negative) must come out as the function gives them.
     for (const char* pcText : {"", "a", "Patient", "\xE9t\xE9", "GameData/Levels/Level_01", "Patient_",
                                "@AZ[`az{\xC1\xDA\xE9\xFF Caf\xC9 WARD\x80\x7F~_", "\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1ZzZ"}) {
         EXPECT_EQ(BrStringKey::BorrowedText(pcText).HashValue(), Reference(pcText)) << pcText;
+    }
+    // Every byte value, with each length of tail after the whole eight-byte steps.
+    std::string kEveryByte;
+    for (int i = 1; i < 256; ++i) {
+        kEveryByte += static_cast<char>(i);
+    }
+    for (std::size_t uiSkip = 0; uiSkip < 8; ++uiSkip) {
+        const char* pcText = kEveryByte.c_str() + uiSkip;
+        EXPECT_EQ(BrStringKey::BorrowedText(pcText).HashValue(), Reference(pcText)) << uiSkip;
     }
     EXPECT_EQ(BrStringKey::BorrowedText("").HashValue(), (0x11B049u ^ ((0x11B049u << 5) + (0x11B049u >> 2))) & 0x7FFFFFFF);
     EXPECT_EQ(BrStringKey::Integer(1000).Hash(31), 1000u % 31);
