@@ -124,14 +124,14 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
     StoreRecordLanes(akEntry, 6, apfRow);
 }
 
-// The corners of up to four triangles of the list, triangle i in lane i (the last again in
-// the lanes past iCount).
-[[gnu::always_inline]] inline void LoadCornerLanes(const NiOBBTreeBranch::BuildData& kData,
-                                                   const std::uint16_t* pusTriangle, int iCount,
-                                                   NiVec3Lanes (&akCorner)[3]) {
+// The corners of up to four triangles, triangle i in lane i (the last again in the lanes past
+// iCount): triangles TriangleAt(0..3) of the mesh's list.
+template <typename TriangleAt>
+[[gnu::always_inline]] inline void LoadCornerLanes(const NiOBBTreeBranch::BuildData& kData, TriangleAt&& kTriangleAt,
+                                                   int iCount, NiVec3Lanes (&akCorner)[3]) {
     const NiVec3* apkCorner[4][3];
     for (int i = 0; i < 4; ++i) {
-        const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * pusTriangle[std::min(i, iCount - 1)];
+        const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * kTriangleAt(std::min(i, iCount - 1));
         for (int k = 0; k < 3; ++k) apkCorner[i][k] = kData.m_pkModelVertices + pusCorner[k];
     }
     for (int k = 0; k < 3; ++k) {
@@ -147,7 +147,7 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
     for (int j = iFirst; j <= iLast; j += 4) {
         const int iCount = std::min(4, iLast - j + 1);
         NiVec3Lanes akCorner[3];
-        LoadCornerLanes(kData, pusList + j, iCount, akCorner);
+        LoadCornerLanes(kData, [&](int i) { return pusList[j + i]; }, iCount, akCorner);
         const NiOBBTreeBranch::BuildData::Triangle* apkTriangle[4];
         Record* apkRecord[4];
         for (int i = 0; i < 4; ++i) {
@@ -940,19 +940,22 @@ template <bool bLists>
 // Each triangle's area and centroid, and its record from them, four triangles at a time.
 [[gnu::always_inline]] inline void MakeRecordsWith(NiOBBTreeBranch::BuildData& kData) {
     const int iTriangleCount = static_cast<int>(kData.GetTriangleCount());
-    const std::uint16_t* pusList = kData.m_ausList[0].data();
+    const bool bTable = !kData.m_akTriangle.empty();
     Record* pkRecord = kData.m_apkRecord[0].get();
     const NiFloatLanes kThird = NiFillLanes(NiOBBTreeNode::ONE_THIRD);
     for (int j = 0; j < iTriangleCount; j += 4) {
         const int iCount = std::min(4, iTriangleCount - j);
         NiVec3Lanes akCorner[3];
-        LoadCornerLanes(kData, pusList + j, iCount, akCorner);
+        // The records start in the mesh's order, as list 0 does.
+        LoadCornerLanes(kData, [j](int i) { return j + i; }, iCount, akCorner);
         const NiVec3Lanes kCross = (akCorner[1] - akCorner[0]).Cross(akCorner[2] - akCorner[0]);
         const NiFloatLanes kArea = 0.5f * NiSqrtLanes(kCross.Dot(kCross));
         const NiVec3Lanes kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * kThird;
         Record* apkRecord[4];
         for (int i = 0; i < 4; ++i) apkRecord[i] = &pkRecord[j + std::min(i, iCount - 1)];
-        for (int i = 0; i < iCount; ++i) kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+        if (bTable) {
+            for (int i = 0; i < iCount; ++i) kData.m_akTriangle[j + i] = {kArea[i], kCentroid.GetLane(i)};
+        }
         NiFloatLanes kIndex;
         for (int i = 0; i < 4; ++i) kIndex[i] = static_cast<float>(j + std::min(i, iCount - 1));
         MakeRecordLanes(akCorner, kArea, kCentroid, kIndex, apkRecord);
@@ -984,18 +987,22 @@ struct PendingLeaf {
 }  // namespace
 
 NiOBBTreeBranch::BuildData::BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles,
-                                      const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices)
+                                      const NiVec3* pkModelVertices, const NiVec3* pkWorldVertices,
+                                      bool bRecordsOnly)
     : m_pusTriangles(pusTriangles), m_pkModelVertices(pkModelVertices), m_pkWorldVertices(pkWorldVertices),
 #if NI_EIGHT_LANES
       m_bEightLanes(g_bHasAvx),
 #endif
-      m_akTriangle(usTriangleCount) {
+      m_uiTriangleCount(usTriangleCount) {
     for (int l = 0; l < 2; ++l) {
-        m_ausList[l].resize(usTriangleCount);
         // Every record is written before it is read; the arrays are not cleared.
         m_apkRecord[l].reset(new Record[usTriangleCount]);
     }
-    std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
+    if (!bRecordsOnly) {
+        m_akTriangle.resize(usTriangleCount);
+        for (int l = 0; l < 2; ++l) m_ausList[l].resize(usTriangleCount);
+        std::iota(m_ausList[0].begin(), m_ausList[0].end(), std::uint16_t{0});
+    }
 #if NI_EIGHT_LANES
     if (m_bEightLanes) {
         MakeRecordsAvx(*this);
@@ -1011,7 +1018,7 @@ NiOBBTreeBranch::NiOBBTreeBranch(NiOBBTree* pkTree, std::uint16_t usTriangleCoun
     : NiOBBTreeNode(pkTree) {
     // Nothing to fit: the box stays the unit box and the branch childless.
     if (usTriangleCount == 0) return;
-    BuildData kData(usTriangleCount, pusTriangles, pkModelVertices, pkWorldVertices);
+    BuildData kData(usTriangleCount, pusTriangles, pkModelVertices, pkWorldVertices, /*bRecordsOnly=*/true);
     BuildChildren(kData, iSplitThreshold);
 }
 

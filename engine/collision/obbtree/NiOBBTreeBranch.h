@@ -49,10 +49,12 @@ public:
 
         static constexpr int FEW_TRIANGLES = 8;
 
+        // Records only: without the triangle table and the lists, which only the single steps
+        // (ComputeCovariance, FitBox, Partition) read; a tree's own build reads the records.
         BuildData(std::uint16_t usTriangleCount, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
-                  const NiVec3* pkWorldVertices);
+                  const NiVec3* pkWorldVertices, bool bRecordsOnly = false);
 
-        unsigned int GetTriangleCount() const { return static_cast<unsigned int>(m_akTriangle.size()); }
+        unsigned int GetTriangleCount() const { return m_uiTriangleCount; }
 
         const std::uint16_t* m_pusTriangles;
         const NiVec3* m_pkModelVertices;
@@ -64,6 +66,8 @@ public:
         // Ranges of up to this many triangles take steps made for a few records (the same
         // results with less set-up); 0 sends every range the general way.
         int m_iFewTriangles = FEW_TRIANGLES;
+        unsigned int m_uiTriangleCount;
+        // The table and the lists are empty in data made for records only.
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1. A partition moves its indices with the records;
         // the tree's build reads each triangle's index from its record instead.
