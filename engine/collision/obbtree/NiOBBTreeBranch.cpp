@@ -175,18 +175,26 @@ std::vector<Record> GatherRecords(const NiOBBTreeBranch::BuildData& kData, const
 }
 
 #if NI_EIGHT_LANES
+// The twelve weighted entries of one record added to the sums, eight and four.
+__attribute__((target("avx"), always_inline)) inline void AddWeighted(const Record& kRecord, __m256& kLow,
+                                                                      __m128& kHigh) {
+    kLow = _mm256_add_ps(kLow, _mm256_load_ps(kRecord.m_afWeighted));
+    kHigh = _mm_add_ps(kHigh, _mm_load_ps(kRecord.m_afWeighted + 8));
+}
+
 // The same sums in one eight-lane and one four-lane step a record where the processor has AVX.
 __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRecord, int iFirst, int iLast,
                                                               NiFloatLanes (&akTotal)[3]) {
     __m256 kLow = _mm256_insertf128_ps(_mm256_castps128_ps256(akTotal[0]), akTotal[1], 1);
     __m128 kHigh = akTotal[2];
-    // Walked by a pointer and four records a step: the loop's own steps were half of it.
+    // Walked by a pointer, four records to one test of the end: the loop's own steps were
+    // more than half of it.
+    const Record* pkAt = pkRecord + iFirst;
     const Record* pkEnd = pkRecord + iLast + 1;
-#pragma GCC unroll 4
-    for (const Record* pkAt = pkRecord + iFirst; pkAt < pkEnd; ++pkAt) {
-        kLow = _mm256_add_ps(kLow, _mm256_load_ps(pkAt->m_afWeighted));
-        kHigh = _mm_add_ps(kHigh, _mm_load_ps(pkAt->m_afWeighted + 8));
+    for (; pkEnd - pkAt >= 4; pkAt += 4) {
+        for (int i = 0; i < 4; ++i) AddWeighted(pkAt[i], kLow, kHigh);
     }
+    for (; pkAt < pkEnd; ++pkAt) AddWeighted(*pkAt, kLow, kHigh);
     akTotal[0] = _mm256_castps256_ps128(kLow);
     akTotal[1] = _mm256_extractf128_ps(kLow, 1);
     akTotal[2] = kHigh;
