@@ -8,7 +8,9 @@
 #include "engine/core/math/NiWideLanes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -18,6 +20,35 @@ inline NiVec3 CornerOf(const float* pfCorners, int k) {
     return NiVec3(pfCorners[3 * k], pfCorners[3 * k + 1], pfCorners[3 * k + 2]);
 }
 
+// The corners of uiLanes triangles, triangle i in lane i and the last again in the lanes
+// past them, one float at a time.
+template <typename Vec3L, typename Corners>
+void LoadCornersByFloat(const Corners* const* ppkCorners, unsigned int uiLanes, Vec3L (&akCorner)[3]) {
+    constexpr unsigned int kLanes = sizeof(akCorner[0].x) / sizeof(float);
+    for (unsigned int iLane = 0; iLane < kLanes; ++iLane) {
+        const Corners* pkCorners = ppkCorners[std::min(iLane, uiLanes - 1)];
+        for (int k = 0; k < 3; ++k) {
+            const NiVec3 kCorner = CornerOf(pkCorners, k);
+            akCorner[k].x[iLane] = kCorner.x;
+            akCorner[k].y[iLane] = kCorner.y;
+            akCorner[k].z[iLane] = kCorner.z;
+        }
+    }
+}
+
+// The boxes of the first uiLanes lanes, one float at a time.
+template <typename Lanes>
+void StoreBoxesByFloat(const Lanes (&akEntry)[15], unsigned int uiLanes, NiOrientedBox* pkBoxes) {
+    for (unsigned int iLane = 0; iLane < uiLanes; ++iLane) {
+        NiOrientedBox& kBox = pkBoxes[iLane];
+        kBox.m_kCenter = NiVec3(akEntry[0][iLane], akEntry[1][iLane], akEntry[2][iLane]);
+        for (int k = 0; k < 3; ++k) {
+            kBox.m_akAxis[k] = NiVec3(akEntry[3 + 3 * k][iLane], akEntry[4 + 3 * k][iLane], akEntry[5 + 3 * k][iLane]);
+            kBox.m_afExtent[k] = akEntry[12 + k][iLane];
+        }
+    }
+}
+
 namespace by_four {
 constexpr unsigned int kLanes = NI_FLOAT_LANES;
 using Lanes = NiFloatLanes;
@@ -25,6 +56,13 @@ using Vec3L = NiVec3Lanes;
 inline void NormaliseLanes(NiVec3Lanes& kVectors) { NiNormaliseLanes(kVectors); }
 inline NiFloatLanes MinLanes(NiFloatLanes kA, NiFloatLanes kB) { return NiMinLanes(kA, kB); }
 inline NiFloatLanes MaxLanes(NiFloatLanes kA, NiFloatLanes kB) { return NiMaxLanes(kA, kB); }
+template <typename Corners>
+void LoadCornerLanes(const Corners* const* ppkCorners, unsigned int uiLanes, Vec3L (&akCorner)[3]) {
+    LoadCornersByFloat(ppkCorners, uiLanes, akCorner);
+}
+inline void StoreBoxLanes(const Lanes (&akEntry)[15], unsigned int uiLanes, NiOrientedBox* pkBoxes) {
+    StoreBoxesByFloat(akEntry, uiLanes, pkBoxes);
+}
 #include "engine/collision/obbtree/NiOBBTreeLeafLanes.inl"
 }  // namespace by_four
 
@@ -70,6 +108,68 @@ using Vec3L = Vec3Eight;
 // The operand order of NiMinLanes / NiMaxLanes.
 inline EightLanes MinLanes(EightLanes kA, EightLanes kB) { return _mm256_min_ps(kB, kA); }
 inline EightLanes MaxLanes(EightLanes kA, EightLanes kB) { return _mm256_max_ps(kB, kA); }
+
+// Row i becomes lane i of every row: an 8 x 8 transpose.
+inline void TransposeEight(__m256 (&akRow)[8]) {
+    __m256 akPair[8];
+    for (int r = 0; r < 8; r += 2) {
+        akPair[r] = _mm256_unpacklo_ps(akRow[r], akRow[r + 1]);
+        akPair[r + 1] = _mm256_unpackhi_ps(akRow[r], akRow[r + 1]);
+    }
+    __m256 akQuad[8];
+    for (int r = 0; r < 8; r += 4) {
+        for (int h = 0; h < 2; ++h) {
+            akQuad[r + 2 * h] = _mm256_shuffle_ps(akPair[r + h], akPair[r + 2 + h], _MM_SHUFFLE(1, 0, 1, 0));
+            akQuad[r + 2 * h + 1] = _mm256_shuffle_ps(akPair[r + h], akPair[r + 2 + h], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        akRow[r] = _mm256_permute2f128_ps(akQuad[r], akQuad[r + 4], 0x20);
+        akRow[r + 4] = _mm256_permute2f128_ps(akQuad[r], akQuad[r + 4], 0x31);
+    }
+}
+
+template <typename Corners>
+void LoadCornerLanes(const Corners* const* ppkCorners, unsigned int uiLanes, Vec3L (&akCorner)[3]) {
+    if constexpr (std::is_same_v<Corners, float>) {
+        if (uiLanes == kLanes) {
+            // Eight groups of nine floats: the first eight of each by one transpose, the
+            // ninth one by one.
+            __m256 akRow[8];
+            for (int i = 0; i < 8; ++i) akRow[i] = _mm256_loadu_ps(ppkCorners[i]);
+            TransposeEight(akRow);
+            akCorner[0] = {akRow[0], akRow[1], akRow[2]};
+            akCorner[1] = {akRow[3], akRow[4], akRow[5]};
+            akCorner[2].x = akRow[6];
+            akCorner[2].y = akRow[7];
+            akCorner[2].z = _mm256_setr_ps(ppkCorners[0][8], ppkCorners[1][8], ppkCorners[2][8], ppkCorners[3][8],
+                                           ppkCorners[4][8], ppkCorners[5][8], ppkCorners[6][8], ppkCorners[7][8]);
+            return;
+        }
+    }
+    LoadCornersByFloat(ppkCorners, uiLanes, akCorner);
+}
+
+// Each box's fifteen floats by one transpose of entries 0..7 and one of 8..14: a store of
+// eight, one of four and one of three floats a box.
+inline void StoreBoxLanes(const Lanes (&akEntry)[15], unsigned int uiLanes, NiOrientedBox* pkBoxes) {
+    __m256 akLow[8];
+    __m256 akHigh[8];
+    for (int e = 0; e < 8; ++e) {
+        akLow[e] = akEntry[e];
+        akHigh[e] = e < 7 ? akEntry[8 + e] : _mm256_setzero_ps();
+    }
+    TransposeEight(akLow);
+    TransposeEight(akHigh);
+    for (unsigned int i = 0; i < uiLanes; ++i) {
+        float* pfBox = reinterpret_cast<float*>(pkBoxes + i);
+        _mm256_storeu_ps(pfBox, akLow[i]);
+        _mm_storeu_ps(pfBox + 8, _mm256_castps256_ps128(akHigh[i]));
+        const __m128 kLast = _mm256_extractf128_ps(akHigh[i], 1);
+        _mm_storel_pi(reinterpret_cast<__m64*>(pfBox + 12), kLast);
+        _mm_store_ss(pfBox + 14, _mm_movehl_ps(kLast, kLast));
+    }
+}
 #include "engine/collision/obbtree/NiOBBTreeLeafLanes.inl"
 }  // namespace by_eight
 NI_END_WIDE_CODE

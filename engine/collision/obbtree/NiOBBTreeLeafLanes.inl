@@ -1,23 +1,22 @@
 // FitTriangle's steps on kLanes triangles at a time, one per lane, giving each the box it
 // gives alone. Included once per lane width; the includer names Lanes (the float lanes),
 // Vec3L (three of them, with NiVec3's operations lane by lane), NormaliseLanes, MinLanes,
-// MaxLanes (the operand order of std::min / std::max) and kLanes, and CornerOf
-// reads the corners in either form FitTriangles takes.
+// MaxLanes (the operand order of std::min / std::max), kLanes, LoadCornerLanes (the corners
+// of uiLanes triangles in either form FitTriangles takes, the last again in the lanes past
+// them) and StoreBoxLanes (entry e of the box of lane i from lane i of akEntry[e], for the
+// first uiLanes lanes).
+
+// Where each entry of a box lies among its fifteen floats.
+static_assert(sizeof(NiOrientedBox) == 15 * sizeof(float) && offsetof(NiOrientedBox, m_kCenter) == 0 &&
+              offsetof(NiOrientedBox, m_akAxis) == 3 * sizeof(float) &&
+              offsetof(NiOrientedBox, m_afExtent) == 12 * sizeof(float));
+
 template <typename Corners>
 void FitTrianglesInLanes(unsigned int uiCount, const Corners* const* ppkCorners, NiOrientedBox* pkBoxes) {
     for (unsigned int i = 0; i < uiCount; i += kLanes) {
         const unsigned int uiLanes = std::min(uiCount - i, kLanes);
-        // Unused lanes repeat the last triangle.
         Vec3L akCorner[3];
-        for (unsigned int iLane = 0; iLane < kLanes; ++iLane) {
-            const Corners* pkCorners = ppkCorners[i + std::min(iLane, uiLanes - 1)];
-            for (int k = 0; k < 3; ++k) {
-                const NiVec3 kCorner = CornerOf(pkCorners, k);
-                akCorner[k].x[iLane] = kCorner.x;
-                akCorner[k].y[iLane] = kCorner.y;
-                akCorner[k].z[iLane] = kCorner.z;
-            }
-        }
+        LoadCornerLanes(ppkCorners + i, uiLanes, akCorner);
         const Lanes kThird = Lanes{} + NiOBBTreeNode::ONE_THIRD;
         const Vec3L kCentroid = (akCorner[0] + akCorner[1] + akCorner[2]) * kThird;
         Vec3L akAxis[3];
@@ -42,13 +41,9 @@ void FitTrianglesInLanes(unsigned int uiCount, const Corners* const* ppkCorners,
             akExtent[k] = (kHigh - kLow) * 0.5f;
             kCenter = kCenter + akAxis[k] * ((kHigh + kLow) * 0.5f);
         }
-        for (unsigned int iLane = 0; iLane < uiLanes; ++iLane) {
-            NiOrientedBox& kBox = pkBoxes[i + iLane];
-            kBox.m_kCenter = NiVec3(kCenter.x[iLane], kCenter.y[iLane], kCenter.z[iLane]);
-            for (int k = 0; k < 3; ++k) {
-                kBox.m_akAxis[k] = NiVec3(akAxis[k].x[iLane], akAxis[k].y[iLane], akAxis[k].z[iLane]);
-                kBox.m_afExtent[k] = akExtent[k][iLane];
-            }
-        }
+        const Lanes akEntry[15] = {kCenter.x,   kCenter.y,   kCenter.z,   akAxis[0].x, akAxis[0].y,
+                                   akAxis[0].z, akAxis[1].x, akAxis[1].y, akAxis[1].z, akAxis[2].x,
+                                   akAxis[2].y, akAxis[2].z, akExtent[0], akExtent[1], akExtent[2]};
+        StoreBoxLanes(akEntry, uiLanes, pkBoxes + i);
     }
 }

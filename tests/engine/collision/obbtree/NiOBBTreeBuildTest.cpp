@@ -199,18 +199,33 @@ TEST(NiOBBTreeBuild, LeavesFittedTogetherGetTheBoxOfEachFittedAlone) {
                 for (unsigned int i = 0; i < uiCount; ++i) {
                     kCorners.push_back(kTriangles[(uiStart + i) % kTriangles.size()].data());
                 }
-                std::vector<NiOrientedBox> kBoxes(uiCount);
-                NiOBBTreeLeaf::FitTriangles(uiCount, kCorners.data(), kBoxes.data(), bEightLanes);
+                // The same corners also as nine floats a triangle, as a tree's build keeps them.
+                std::vector<float> kFloats;
+                for (const NiVec3* pkCorner : kCorners) {
+                    for (int k = 0; k < 3; ++k) {
+                        kFloats.insert(kFloats.end(), {pkCorner[k].x, pkCorner[k].y, pkCorner[k].z});
+                    }
+                }
+                std::vector<const float*> kFloatCorners;
+                for (unsigned int i = 0; i < uiCount; ++i) kFloatCorners.push_back(kFloats.data() + 9 * i);
+                std::vector<NiOrientedBox> akBoxes[2] = {std::vector<NiOrientedBox>(uiCount),
+                                                         std::vector<NiOrientedBox>(uiCount)};
+                NiOBBTreeLeaf::FitTriangles(uiCount, kCorners.data(), akBoxes[0].data(), bEightLanes);
+                NiOBBTreeLeaf::FitTriangles(uiCount, kFloatCorners.data(), akBoxes[1].data(), bEightLanes);
                 for (unsigned int i = 0; i < uiCount; ++i) {
                     const NiVec3* pkCorner = kCorners[i];
                     const NiOrientedBox kAlone = NiOBBTreeLeaf::FitTriangle(pkCorner[0], pkCorner[1], pkCorner[2]);
-                    const NiOrientedBox& kTogether = kBoxes[i];
-                    SCOPED_TRACE(testing::Message() << uiLanes << " lanes, triangle "
-                                                    << (uiStart + i) % kTriangles.size() << " of " << uiCount);
-                    // Bit for bit, NaNs included.
-                    EXPECT_EQ(std::memcmp(&kTogether.m_kCenter, &kAlone.m_kCenter, sizeof(NiVec3)), 0);
-                    EXPECT_EQ(std::memcmp(kTogether.m_akAxis, kAlone.m_akAxis, sizeof(kAlone.m_akAxis)), 0);
-                    EXPECT_EQ(std::memcmp(kTogether.m_afExtent, kAlone.m_afExtent, sizeof(kAlone.m_afExtent)), 0);
+                    for (int f = 0; f < 2; ++f) {
+                        const NiOrientedBox& kTogether = akBoxes[f][i];
+                        SCOPED_TRACE(testing::Message() << uiLanes << " lanes, triangle "
+                                                        << (uiStart + i) % kTriangles.size() << " of " << uiCount
+                                                        << (f ? ", nine floats" : ", vectors"));
+                        // Bit for bit, NaNs included.
+                        EXPECT_EQ(std::memcmp(&kTogether.m_kCenter, &kAlone.m_kCenter, sizeof(NiVec3)), 0);
+                        EXPECT_EQ(std::memcmp(kTogether.m_akAxis, kAlone.m_akAxis, sizeof(kAlone.m_akAxis)), 0);
+                        EXPECT_EQ(std::memcmp(kTogether.m_afExtent, kAlone.m_afExtent, sizeof(kAlone.m_afExtent)),
+                                  0);
+                    }
                 }
             }
         }
