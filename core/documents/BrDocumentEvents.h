@@ -6,48 +6,94 @@
 #include "core/values/BrAttribute.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
-// An element's attributes as a reader of UTF-8 text holds them: the list has every attribute,
-// named, in order, and each value stays UTF-8 until something asks for it as a value. Most
-// values are numbers and bools, which read the same from the UTF-8 as from the wide text
-// (BrVariant::ReadInteger and its kin), so most are never widened.
+// An element's attributes as a reader of UTF-8 text holds them: each name and value stays
+// UTF-8 until something asks for it. Most values are numbers and bools, which read the same
+// from the UTF-8 as from the wide text (BrVariant::ReadInteger and its kin), and most names
+// are the ones the element before had at the same place, which the UTF-8 shows as well as the
+// narrowed name: so the list of named attributes is filled only when it is asked for, and
+// most values are never widened (nor their lengths measured).
 class BrUtf8Attributes {
 public:
-    // One value for each attribute of the list, in its order, each NUL-terminated at its end.
-    BrUtf8Attributes(BrAttributeList& kList, const std::string_view* pkValues) : m_kList(kList), m_pkValues(pkValues) {}
+    // An attribute as the reader has it: the name as the document spells it and the value,
+    // each NUL-terminated at its end.
+    struct Utf8 {
+        std::string_view m_kName;
+        const char* m_pcValue;
+    };
+
     BrUtf8Attributes(const BrUtf8Attributes&) = delete;
     BrUtf8Attributes& operator=(const BrUtf8Attributes&) = delete;
 
-    // The attributes; a value not yet asked for holds whatever it held before.
-    BrAttributeList& GetNamed() { return m_kList; }
-    std::string_view GetUtf8(std::uint32_t uiIndex) const { return m_pkValues[uiIndex]; }
-    // The value of the list's uiIndex-th attribute, kAttribute, as the wide text it holds from
-    // now on.
-    BrVariant& Widen(BrAttribute& kAttribute, std::uint32_t uiIndex) {
-        if (!m_bWidened) {
-            const std::string_view kValue = m_pkValues[uiIndex];
-            kAttribute.GetValue().AssignUtf8AsWideText(1, 2, kValue.data(), static_cast<std::uint32_t>(kValue.size()));
-        }
+    std::uint32_t GetCount() const { return m_uiCount; }
+    std::string_view GetUtf8Name(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].m_kName; }
+    const char* GetUtf8Value(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].m_pcValue; }
+
+    // The attributes, named as StartElement's list would be; a value not yet asked for holds
+    // whatever it held before.
+    BrAttributeList& GetNamed() {
+        Name();
+        return m_kList;
+    }
+    // The list's uiIndex-th attribute, named.
+    BrAttribute& GetAttribute(std::uint32_t uiIndex) {
+        Name();
+        return *m_ppkAttributes[uiIndex];
+    }
+    // The uiIndex-th value as the wide text it holds from now on.
+    BrVariant& Widen(std::uint32_t uiIndex) {
+        BrAttribute& kAttribute = GetAttribute(uiIndex);
+        if (!m_bWidened) WidenValue(kAttribute, m_pkUtf8[uiIndex].m_pcValue);
         return kAttribute.GetValue();
     }
     // Every value widened: the list as StartElement takes it.
     BrAttributeList& Widened() {
         if (!m_bWidened) {
-            std::uint32_t i = 0;
-            for (auto* pkNode = m_kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-                Widen(*pkNode->m_pkValue, i++);
-            }
+            for (std::uint32_t i = 0; i < m_uiCount; ++i) Widen(i);
             m_bWidened = true;
         }
         return m_kList;
     }
     bool IsWidened() const { return m_bWidened; }
+    // A name or value could not be made (its memory was not there, or a value is longer than
+    // a wide text can be): the reader ends the read.
+    bool Failed() const { return m_bFailed; }
+
+protected:
+    // The list holds uiCount attributes at least, to be named from the UTF-8 by NameAttributes,
+    // which also notes each in ppkAttributes (room for uiCount).
+    BrUtf8Attributes(BrAttributeList& kList, BrAttribute** ppkAttributes, const Utf8* pkUtf8, std::uint32_t uiCount)
+        : m_kList(kList), m_ppkAttributes(ppkAttributes), m_pkUtf8(pkUtf8), m_uiCount(uiCount) {}
+    ~BrUtf8Attributes() = default;
+    // Names the list's first GetCount() attributes in order and notes them; false when a name
+    // could not be made (the attributes are noted all the same).
+    virtual bool NameAttributes() = 0;
 
 private:
+    void Name() {
+        if (!m_bNamed) {
+            m_bNamed = true;
+            if (!NameAttributes()) m_bFailed = true;
+        }
+    }
+    void WidenValue(BrAttribute& kAttribute, const char* pcValue) {
+        const std::size_t uiBytes = std::strlen(pcValue);
+        if (uiBytes > 0xFFFFFFFEu) {
+            m_bFailed = true;
+            return;
+        }
+        kAttribute.GetValue().AssignUtf8AsWideText(1, 2, pcValue, static_cast<std::uint32_t>(uiBytes));
+    }
+
     BrAttributeList& m_kList;
-    const std::string_view* m_pkValues;
+    BrAttribute** m_ppkAttributes;
+    const Utf8* m_pkUtf8;
+    std::uint32_t m_uiCount;
+    bool m_bNamed = false;
     bool m_bWidened = false;
+    bool m_bFailed = false;
 };
 
 class BrDocumentEvents {

@@ -109,9 +109,8 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
     }
 }
 
-bool BrMemberBinding::ApplyReading(std::string_view kText) const {
+bool BrMemberBinding::ApplyReading(const char* pcText) const {
     void* pvMember = m_kTarget.pvMember;
-    const char* pcText = kText.data();
     switch (m_uiKind) {
         case Float: Member<float>(pvMember) = static_cast<float>(BrVariant::ReadFloatingPoint(pcText)); return true;
         case Double: Member<double>(pvMember) = BrVariant::ReadFloatingPoint(pcText); return true;
@@ -127,17 +126,23 @@ bool BrMemberBinding::ApplyReading(std::string_view kText) const {
         case TextBuffer: {
             // The part that fits, when it is ASCII: what the wide text narrows to there.
             if (m_uiBufferSize == 0) return true;
-            const std::size_t uiLength = kText.size() < m_uiBufferSize ? kText.size() : m_uiBufferSize - 1;
-            if (!IsAscii(kText.data(), uiLength)) return false;
-            std::memcpy(pvMember, kText.data(), uiLength);
+            const void* pvEnd = std::memchr(pcText, '\0', m_uiBufferSize);
+            const std::size_t uiLength =
+                pvEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pvEnd) - pcText) : m_uiBufferSize - 1;
+            if (!IsAscii(pcText, uiLength)) return false;
+            std::memcpy(pvMember, pcText, uiLength);
             static_cast<char*>(pvMember)[uiLength] = '\0';
             return true;
         }
-        case String:
+        case String: {
             // A short ASCII text, which the wide text's narrowing would give unit for unit.
-            if (kText.size() > kShortAscii || !IsAscii(kText.data(), kText.size())) return false;
-            Member<BrString>(pvMember).Assign(kText.data());
+            const void* pvEnd = std::memchr(pcText, '\0', kShortAscii + 1);
+            if (pvEnd == nullptr || !IsAscii(pcText, static_cast<std::size_t>(static_cast<const char*>(pvEnd) - pcText))) {
+                return false;
+            }
+            Member<BrString>(pvMember).Assign(pcText);
             return true;
+        }
         default: return false;
     }
 }
@@ -650,22 +655,36 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
     }
 }
 
+// The name as the document spells it is compared with the one looked up at its place for the
+// last element; only another name is narrowed (the list named) and looked up as the list has it.
+inline const BrMemberBinding* BrSchemaNode::BindingInUtf8(BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) const {
+    SettleMaps();
+    const std::string_view kName = kAttributes.GetUtf8Name(uiIndex);
+    if (m_uiLookUp < m_uiLookedUpCount) {
+        const LookedUp& kNoted = m_pkLookedUp[m_uiLookUp];
+        // An ASCII name is its own narrowed name, and a noted name is shorter than any cut.
+        if (kNoted.m_uiBytes == kName.size() + 1 && BrSameAsciiText(kName.data(), kName.size(), kNoted.m_acName)) {
+            ++m_uiLookUp;
+            return kNoted.m_pkBinding;
+        }
+    }
+    return BindingInList(kAttributes.GetAttribute(uiIndex).GetName());
+}
+
 void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const {
     if (kAttributes.IsWidened()) {
         ApplyAttributes(pkObject, kAttributes.GetNamed());
         return;
     }
-    std::uint32_t uiIndex = 0;
-    for (auto* pkNode = kAttributes.GetNamed().GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext, ++uiIndex) {
-        BrAttribute* pkAttribute = pkNode->m_pkValue;
-        const char* pcName = pkAttribute->GetName();
-        const BrMemberBinding* pkBinding = BindingInList(pcName);
+    const std::uint32_t uiCount = kAttributes.GetCount();
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        const BrMemberBinding* pkBinding = BindingInUtf8(kAttributes, i);
         if (pkBinding == nullptr) {
             if (pkObject != nullptr) {
-                pkObject->SetAttribute(pcName, kAttributes.Widen(*pkAttribute, uiIndex));
+                pkObject->SetAttribute(kAttributes.GetAttribute(i).GetName(), kAttributes.Widen(i));
             }
-        } else if (!pkBinding->ApplyReading(kAttributes.GetUtf8(uiIndex))) {
-            pkBinding->Apply(pkObject, pcName, kAttributes.Widen(*pkAttribute, uiIndex));
+        } else if (!pkBinding->ApplyReading(kAttributes.GetUtf8Value(i))) {
+            pkBinding->Apply(pkObject, kAttributes.GetAttribute(i).GetName(), kAttributes.Widen(i));
         }
     }
 }

@@ -57,11 +57,11 @@ public:
 
     // A kind outside the table does nothing.
     void Apply(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
-    // Apply of a wide text value, given as its UTF-8 (NUL-terminated at its end) and read
-    // from that where it stands: for a number or bool kind, and for a text or string kind when
-    // the text is ASCII (a string's of at most kShortAscii characters). False, with nothing
-    // stored, when the text must be widened and applied as a value.
-    bool ApplyReading(std::string_view kText) const;
+    // Apply of a wide text value, given as its UTF-8 (NUL-terminated) and read from that where
+    // it stands: for a number or bool kind, and for a text or string kind when the text (the
+    // part a text buffer takes) is ASCII, a string's of at most kShortAscii characters. False,
+    // with nothing stored, when the text must be widened and applied as a value.
+    bool ApplyReading(const char* pcText) const;
     static constexpr std::uint32_t kShortAscii = 63;
 
     std::uint32_t m_uiKind;
@@ -222,6 +222,8 @@ private:
     BrMemberBinding* FindBindingAfresh(const char* pcName) const;
     // The binding of an element's next attribute, named in an attribute's name field.
     const BrMemberBinding* BindingInList(const char* pcName) const;
+    // The same for the uiIndex-th of attributes still UTF-8.
+    const BrMemberBinding* BindingInUtf8(BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) const;
     // The creators registered for the tag (either or both null).
     void FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator,
                       BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const;

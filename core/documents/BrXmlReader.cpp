@@ -4,6 +4,7 @@
 #include "core/documents/BrDocumentEvents.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrCodePage.h"
+#include "core/text/BrFieldCompare.h"
 #include "core/text/BrString.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFileSystem.h"
@@ -453,61 +454,6 @@ private:
     bool m_bTooLarge = false;
 };
 
-template <typename Word>
-Word LoadWord(const char* pcBytes) {
-    Word kWord;
-    std::memcpy(&kWord, pcBytes, sizeof(Word));
-    return kWord;
-}
-
-// Names are mostly a few ASCII letters, and mostly the name the attribute at the same place
-// had for the element before. Both are told from the name's bytes taken as words that may
-// overlap (never a byte past its end), ORed together and compared with the name field's.
-struct NameCheck {
-    bool bAscii;
-    bool bInField;  // the field holds the name and its terminator
-};
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// pcField is null or a name field of BrAttribute::kNameCapacity bytes; the name is shorter.
-[[gnu::always_inline]] inline NameCheck CheckName(std::string_view kName, const char* pcField) {
-    static const char s_acNoField[BrAttribute::kNameCapacity] = {};
-    const char* pcFieldBytes = pcField != nullptr ? pcField : s_acNoField;
-    const char* pcName = kName.data();
-    const std::size_t uiLength = kName.size();
-    std::uint64_t ullAny = 0;
-    std::uint64_t ullDiffers = 0;
-    if (uiLength >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 < uiLength; i += 8) {
-            const auto ullWord = LoadWord<std::uint64_t>(pcName + i);
-            ullAny |= ullWord;
-            ullDiffers |= ullWord ^ LoadWord<std::uint64_t>(pcFieldBytes + i);
-        }
-        const auto ullLast = LoadWord<std::uint64_t>(pcName + uiLength - 8);
-        ullAny |= ullLast;
-        ullDiffers |= ullLast ^ LoadWord<std::uint64_t>(pcFieldBytes + uiLength - 8);
-    } else if (uiLength >= 4) {
-        const auto uiFirst = LoadWord<std::uint32_t>(pcName);
-        const auto uiLast = LoadWord<std::uint32_t>(pcName + uiLength - 4);
-        ullAny = uiFirst | uiLast;
-        ullDiffers = (uiFirst ^ LoadWord<std::uint32_t>(pcFieldBytes)) |
-                     (uiLast ^ LoadWord<std::uint32_t>(pcFieldBytes + uiLength - 4));
-    } else if (uiLength > 0) {
-        // The first, middle and last bytes: every byte of a name of one to three.
-        const std::size_t uiMiddle = uiLength / 2;
-        const auto ucFirst = static_cast<unsigned char>(pcName[0]);
-        const auto ucMiddle = static_cast<unsigned char>(pcName[uiMiddle]);
-        const auto ucLast = static_cast<unsigned char>(pcName[uiLength - 1]);
-        ullAny = ucFirst | ucMiddle | ucLast;
-        ullDiffers = (ucFirst ^ static_cast<unsigned char>(pcFieldBytes[0])) |
-                     (ucMiddle ^ static_cast<unsigned char>(pcFieldBytes[uiMiddle])) |
-                     (ucLast ^ static_cast<unsigned char>(pcFieldBytes[uiLength - 1]));
-    }
-    return NameCheck{(ullAny & kHighBits) == 0, pcField != nullptr && ullDiffers == 0 && pcField[uiLength] == '\0'};
-}
-
 // Turns the parser's events into the document reader's.
 class EventBridge final : public platform::XmlHandler {
 public:
@@ -515,7 +461,7 @@ public:
     ~EventBridge() {
         BrFree(m_pcNames, 1, 2);
         BrFree(m_pcText, 1, 2);
-        BrFree(m_pkValues, 1, 2);
+        BrFree(m_pkUtf8, 1, 2);
     }
     EventBridge(const EventBridge&) = delete;
     EventBridge& operator=(const EventBridge&) = delete;
@@ -537,43 +483,23 @@ public:
             m_bFailed = true;
             return;
         }
-        // The list's attributes stay from element to element; only their names are written
-        // anew. Values stay UTF-8 here: the events widen those they read as text.
-        auto* pkNode = pkList->GetFirst();
-        for (std::size_t i = 0; i < uiCount; ++i) {
-            if (pkAttributes[i].value.size() > 0xFFFFFFFEu) {
-                m_bFailed = true;
-                return;
-            }
-            m_pkValues[i] = pkAttributes[i].value;
-            const std::string_view kRaw = pkAttributes[i].localName;
-            if (pkNode != nullptr && kRaw.size() < BrAttribute::kNameCapacity) {
-                BrAttribute* pkAttribute = pkNode->m_pkValue;
-                const NameCheck kCheck = CheckName(kRaw, pkAttribute->GetName());
-                if (!kCheck.bInField || !kCheck.bAscii) {
-                    const std::string_view kAttribute = kCheck.bAscii ? kRaw : NarrowOther(kRaw, pcNext);
-                    if (m_bFailed) return;
-                    pkAttribute->Rename(kAttribute);
-                }
-                pkNode = pkNode->m_pkNext;
-                continue;
-            }
-            const std::string_view kAttribute = Narrow(kRaw, pcNext);
-            if (m_bFailed) return;
-            if (pkNode != nullptr) {
-                pkNode->m_pkValue->Rename(kAttribute);
-                pkNode = pkNode->m_pkNext;
-                continue;
-            }
-            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, kAttribute.data(), u"");
+        // The list's attributes stay from element to element; those it lacks are made now, and
+        // all are named only when the events ask for the list. Values stay UTF-8 here: the
+        // events widen those they read as text.
+        for (std::size_t i = pkList->GetCount(); i < uiCount; ++i) {
+            BrAttribute* pkAttribute = BrNew<BrAttribute>(1, 2, "", u"");
             if (pkAttribute == nullptr || pkList->PushBack(pkAttribute) == nullptr) {
                 BrDeleteTyped(1, 2, pkAttribute);
                 m_bFailed = true;
                 return;
             }
         }
-        BrUtf8Attributes kAttributes(*pkList, m_pkValues);
+        for (std::size_t i = 0; i < uiCount; ++i) {
+            m_pkUtf8[i] = BrUtf8Attributes::Utf8{pkAttributes[i].localName, pkAttributes[i].value.data()};
+        }
+        ElementAttributes kAttributes(*this, *pkList, pcNext, static_cast<std::uint32_t>(uiCount));
         m_kEvents.StartElementUtf8(pcName, kAttributes);
+        if (kAttributes.Failed()) m_bFailed = true;
     }
     void EndElement(std::string_view) override { m_kEvents.EndElement(); }
     void Characters(std::string_view kText) override {
@@ -599,6 +525,44 @@ public:
     bool Failed() const { return m_bFailed; }
 
 private:
+    // The element's attributes for the events; the list is named on their first asking.
+    class ElementAttributes final : public BrUtf8Attributes {
+    public:
+        ElementAttributes(EventBridge& kBridge, BrAttributeList& kList, char* pcNext, std::uint32_t uiCount)
+            : BrUtf8Attributes(kList, kBridge.m_ppkAttributes, kBridge.m_pkUtf8, uiCount),
+              m_kBridge(kBridge),
+              m_kList(kList),
+              m_pcNext(pcNext) {}
+
+    private:
+        bool NameAttributes() override {
+            return m_kBridge.NameAttributes(m_kList, GetCount(), m_pcNext);
+        }
+
+        EventBridge& m_kBridge;
+        BrAttributeList& m_kList;
+        char* m_pcNext;
+    };
+
+    // The list's attributes named after the element's, in order, each noted for the events;
+    // names that are not ASCII are narrowed into the name buffer from rpcNext on.
+    bool NameAttributes(BrAttributeList& kList, std::uint32_t uiCount, char*& rpcNext) {
+        auto* pkNode = kList.GetFirst();
+        for (std::uint32_t i = 0; i < uiCount; ++i, pkNode = pkNode->m_pkNext) {
+            BrAttribute* pkAttribute = pkNode->m_pkValue;
+            m_ppkAttributes[i] = pkAttribute;
+            const std::string_view kRaw = m_pkUtf8[i].m_kName;
+            // Mostly the name the attribute had for the element before.
+            const char* pcField = pkAttribute->GetName();
+            if (kRaw.size() < BrAttribute::kNameCapacity && pcField[kRaw.size()] == '\0' &&
+                BrSameAsciiText(kRaw.data(), kRaw.size(), pcField)) {
+                continue;
+            }
+            pkAttribute->Rename(Narrow(kRaw, rpcNext));
+        }
+        return !m_bFailed;
+    }
+
     bool ReserveNames(std::size_t uiBytes) {
         if (uiBytes <= m_uiNameCapacity) return true;
         void* pvNames = Grow(m_pcNames, 0, uiBytes * 2);
@@ -610,10 +574,13 @@ private:
 
     bool ReserveValues(std::size_t uiCount) {
         if (uiCount <= m_uiValueCapacity) return true;
-        void* pvValues = Grow(m_pkValues, 0, sizeof(std::string_view) * uiCount * 2);
+        const std::size_t uiCapacity = uiCount * 2;
+        void* pvValues =
+            Grow(m_pkUtf8, 0, (sizeof(BrUtf8Attributes::Utf8) + sizeof(BrAttribute*)) * uiCapacity);
         if (pvValues == nullptr) return false;
-        m_pkValues = static_cast<std::string_view*>(pvValues);
-        m_uiValueCapacity = uiCount * 2;
+        m_pkUtf8 = static_cast<BrUtf8Attributes::Utf8*>(pvValues);
+        m_ppkAttributes = reinterpret_cast<BrAttribute**>(m_pkUtf8 + uiCapacity);
+        m_uiValueCapacity = uiCapacity;
         return true;
     }
 
@@ -633,16 +600,11 @@ private:
     // view. An ASCII name, as nearly all are, is that already and is used where it stands
     // (expat terminates it); any other is written at rpcNext, which moves past it.
     std::string_view Narrow(std::string_view kName, char*& rpcNext) {
-        if (kName.size() < BrAttribute::kNameCapacity ? CheckName(kName, nullptr).bAscii : IsAscii(kName)) {
+        // Compared with itself, a name shows only whether it is ASCII.
+        if (BrSameAsciiText(kName.data(), kName.size(), kName.data())) {
             return kName;
         }
         return NarrowOther(kName, rpcNext);
-    }
-
-    static bool IsAscii(std::string_view kName) {
-        bool bAscii = true;
-        for (char c : kName) bAscii &= static_cast<unsigned char>(c) < 0x80;
-        return bAscii;
     }
 
     // Narrow for a name that is not ASCII.
@@ -675,8 +637,10 @@ private:
     std::size_t m_uiNameCapacity = 0;
     char16_t* m_pcText = nullptr;
     std::size_t m_uiTextCapacity = 0;
-    // The element's attribute values as expat hands them, for the events to read.
-    std::string_view* m_pkValues = nullptr;
+    // The element's attributes as expat hands them, for the events to read, and the list's
+    // attributes in order once named (one block).
+    BrUtf8Attributes::Utf8* m_pkUtf8 = nullptr;
+    BrAttribute** m_ppkAttributes = nullptr;
     std::size_t m_uiValueCapacity = 0;
     bool m_bFailed = false;
 };

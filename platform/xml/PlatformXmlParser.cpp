@@ -188,7 +188,7 @@ struct XmlParser::State {
         std::vector<XmlAttribute>& views = state->attributes;
         views.clear();
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            views.push_back(XmlAttribute{LocalPart(attribute[0]), std::string_view(attribute[1])});
+            views.push_back(XmlAttribute{LocalPart(attribute[0]), XmlValue(attribute[1])});
         }
         state->handler->StartElement(LocalPart(name), views.data(), views.size());
         state->CheckStop();

@@ -8,16 +8,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 namespace platform {
 
+// An attribute value, NUL-terminated; its length is measured only when asked for (most
+// readers of numbers never need it).
+class XmlValue {
+public:
+    explicit XmlValue(const char* text) : m_text(text) {}
+    const char* data() const { return m_text; }
+    std::size_t size() const { return std::strlen(m_text); }
+    operator std::string_view() const { return std::string_view(m_text); }
+
+private:
+    const char* m_text;
+};
+
 // Every text is UTF-8 and lives only for the call; names and attribute values are
 // NUL-terminated at their length.
 struct XmlAttribute {
     std::string_view localName;
-    std::string_view value;
+    XmlValue value;
 };
 
 struct XmlError {

@@ -398,6 +398,92 @@ TEST_F(DocumentReaderTest, ValuesAndTextsReadFromTheXmlsUtf8AreWhatItsWidenedTex
     }
 }
 
+// Elements binding every name of a table to a number member of its own; names outside the
+// table reach SetAttribute. Each element notes where its values went.
+class NameBound final : public BrSerialisable {
+public:
+    NameBound(const std::vector<std::string>* pkNames, std::vector<std::string>* pkSeen)
+        : m_pkNames(pkNames), m_pkSeen(pkSeen), m_kMembers(pkNames->size(), 0) {}
+
+    void DeclareSchema(BrSchemaNode& kSchema) override {
+        for (std::size_t i = 0; i < m_pkNames->size(); ++i) kSchema.BindUInt((*m_pkNames)[i].c_str(), m_kMembers[i], 0);
+        kSchema.RegisterChild("E", [](BrSerialisable* pkParent, const char*) -> BrSerialisable* {
+            auto* pkBound = static_cast<NameBound*>(pkParent);
+            pkBound->m_kChildren.push_back(std::make_unique<NameBound>(pkBound->m_pkNames, pkBound->m_pkSeen));
+            return pkBound->m_kChildren.back().get();
+        });
+    }
+    void SetAttribute(const char* pcName, BrVariant& kValue) override {
+        BrWString kText;
+        kValue.ToWString(kText);
+        m_pkSeen->push_back(std::string("unbound ") + pcName + "=" + platform::WideToUtf8(kText.GetText()));
+    }
+    void OnElementEnd(const char*) override {
+        std::string kLine = "members";
+        for (std::size_t i = 0; i < m_kMembers.size(); ++i) {
+            if (m_kMembers[i] != 0) kLine += " " + std::to_string(i) + ":" + std::to_string(m_kMembers[i]);
+        }
+        m_pkSeen->push_back(kLine);
+    }
+
+private:
+    const std::vector<std::string>* m_pkNames;
+    std::vector<std::string>* m_pkSeen;
+    std::vector<std::uint32_t> m_kMembers;
+    std::vector<std::unique_ptr<NameBound>> m_kChildren;
+};
+
+TEST_F(DocumentReaderTest, EachAttributeNameFindsItsBindingWhateverNameStoodAtItsPlaceBefore) {
+    // Names as the document spells them (UTF-8), around the word sizes and the 32-byte names
+    // the reader notes; some differ from others only in their last, middle or first byte or
+    // in letter case; "a\xC3\x84\xC2\xB7" narrows to the bytes of "a\xC4\xB7" as the document
+    // spells it, which narrows to "a7".
+    std::vector<std::string> kNames = {
+        "x", "X", "y", "xy", "xz", "xyz", "xYz", "abcd", "abce", "Abcd", "abcde", "abxde", "abcdefg", "abcdefgh",
+        "abcdefgi", "abcxefgh", "Bbcdefgh", "abcdefghi", "abcdefghj", "abcdefghijklmno", "abcdefghijklmnop",
+        "abcdefghijklmnoq", "abcdefghijklmnopq", std::string(30, 'n'), std::string(31, 'n'), std::string(30, 'n') + "m",
+        std::string(32, 'n'), std::string(33, 'n'), "\xC3\xA9", "a\xC4\xB7", "a\xC3\x84\xC2\xB7", "a\xC3\xA9", "\xC3\xA9" "bcdefgh",
+        "abcdefg\xC3\xA9", "\xE4\xB8\xAD"};
+    // What the schema is given: names narrowed as the list has them; the last two stay unbound.
+    std::vector<std::string> kBound;
+    for (std::size_t i = 0; i + 2 < kNames.size(); ++i) {
+        std::string kNarrow;
+        for (char16_t cUnit : platform::Utf8ToWide(kNames[i])) kNarrow += static_cast<char>(cUnit & 0xFF);
+        kBound.push_back(kNarrow);
+    }
+    // Every ordered pair at the same place of consecutive elements, first alone and then
+    // ahead of a second attribute, whose noted name must still line up.
+    std::string kDocument = "<R>";
+    std::uint32_t uiValue = 1;
+    for (const std::string& kFirst : kNames) {
+        for (const std::string& kSecond : kNames) {
+            for (const std::string& kName : {kFirst, kSecond}) {
+                kDocument += "<E " + kName + "=\"" + std::to_string(uiValue++) + "\"/>";
+            }
+            for (const std::string& kName : {kFirst, kSecond}) {
+                const std::string kOther = kName == "y" ? "xy" : "y";
+                kDocument += "<E " + kName + "=\"" + std::to_string(uiValue) + "\" " + kOther + "=\"" +
+                             std::to_string(uiValue + 1) + "\"/>";
+                uiValue += 2;
+            }
+        }
+    }
+    kDocument += "</R>";
+    m_kDir.WriteFile("names.xml", "\xEF\xBB\xBF" + kDocument);
+    const BrDocumentFormats::ReadFunction pfnXml = BrDocumentFormats::GetXmlReader();
+    BrDocumentReader::SetBrxMode(false);
+    std::vector<std::string> akSeen[2];
+    for (int i = 0; i < 2; ++i) {
+        BrDocumentFormats::SetXmlReader(i == 0 ? pfnXml : &ReadXmlWidened);
+        NameBound kRoot(&kBound, &akSeen[i]);
+        { BrDocumentReader kReader((m_kDir / "names.xml").c_str(), &kRoot); }
+    }
+    ASSERT_EQ(akSeen[0].size(), akSeen[1].size());
+    for (std::size_t i = 0; i < akSeen[0].size(); ++i) {
+        ASSERT_EQ(akSeen[0][i], akSeen[1][i]) << "line " << i;
+    }
+}
+
 TEST_F(DocumentReaderTest, SubElementsAreReadIntoTheOwningObject) {
     WriteBrx("config.brx", [](BrArchiveWriter& kWriter) {
         kWriter.BeginElement("Config");
