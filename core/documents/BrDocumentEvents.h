@@ -111,6 +111,9 @@ public:
     virtual bool CharactersUtf8(std::string_view /*kText*/) { return false; }
     virtual void EndElement() = 0;
     virtual bool IsStopped() const { return false; }
+    // Events whose IsStopped answers with one flag may give its address (asked once a read):
+    // a format reader then reads the flag after each event instead of asking.
+    virtual const bool* StopFlag() const { return nullptr; }
     // True while a text of blanks alone (spaces, tabs and line feeds) would change nothing
     // here, so that a format reader may leave it out.
     virtual bool DropsBlankText() const { return false; }

@@ -36,6 +36,7 @@ public:
     bool CharactersUtf8(std::string_view kText) override;
     void EndElement() override;
     bool IsStopped() const override { return BrDocumentStopFlag; }
+    const bool* StopFlag() const override { return &BrDocumentStopFlag; }
     // Blanks are dropped where no text is taken, and ahead of the first other character.
     bool DropsBlankText() const override {
         return m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr ||

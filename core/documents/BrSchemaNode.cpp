@@ -668,7 +668,20 @@ inline const BrMemberBinding* BrSchemaNode::BindingInUtf8(BrUtf8Attributes& kAtt
             return kNoted.m_pkBinding;
         }
     }
+    return BindingInNamedList(kAttributes, uiIndex);
+}
+
+const BrMemberBinding* BrSchemaNode::BindingInNamedList(BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) const {
     return BindingInList(kAttributes.GetAttribute(uiIndex).GetName());
+}
+
+void BrSchemaNode::ApplyWidened(BrSerialisable* pkObject, const BrMemberBinding* pkBinding,
+                                BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) {
+    if (pkBinding != nullptr) {
+        pkBinding->Apply(pkObject, kAttributes.GetAttribute(uiIndex).GetName(), kAttributes.Widen(uiIndex));
+    } else if (pkObject != nullptr) {
+        pkObject->SetAttribute(kAttributes.GetAttribute(uiIndex).GetName(), kAttributes.Widen(uiIndex));
+    }
 }
 
 void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const {
@@ -679,12 +692,8 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& k
     const std::uint32_t uiCount = kAttributes.GetCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
         const BrMemberBinding* pkBinding = BindingInUtf8(kAttributes, i);
-        if (pkBinding == nullptr) {
-            if (pkObject != nullptr) {
-                pkObject->SetAttribute(kAttributes.GetAttribute(i).GetName(), kAttributes.Widen(i));
-            }
-        } else if (!pkBinding->ApplyReading(kAttributes.GetUtf8Value(i))) {
-            pkBinding->Apply(pkObject, kAttributes.GetAttribute(i).GetName(), kAttributes.Widen(i));
+        if (pkBinding == nullptr || !pkBinding->ApplyReading(kAttributes.GetUtf8Value(i))) {
+            ApplyWidened(pkObject, pkBinding, kAttributes, i);
         }
     }
 }

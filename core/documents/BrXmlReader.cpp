@@ -457,9 +457,11 @@ private:
 // Turns the parser's events into the document reader's.
 class EventBridge final : public platform::XmlHandler {
 public:
-    EventBridge(BrDocumentEvents& kEvents, const char* pcPath) : m_kEvents(kEvents), m_pcPath(pcPath) {}
+    EventBridge(BrDocumentEvents& kEvents, const char* pcPath)
+        : m_kEvents(kEvents), m_pcPath(pcPath), m_pbEventsStopped(kEvents.StopFlag()) {}
     ~EventBridge() {
         BrFree(m_pcNames, 1, 2);
+        BrFree(m_pcAttributeName, 1, 2);
         BrFree(m_pcText, 1, 2);
         BrFree(m_pkUtf8, 1, 2);
     }
@@ -468,11 +470,37 @@ public:
 
     void StartElement(std::string_view kName, const platform::XmlAttribute* pkAttributes,
                       std::size_t uiCount) override {
+        Start(kName, pkAttributes, uiCount);
+        NoteStop();
+    }
+    void EndElement(std::string_view) override {
+        m_kEvents.EndElement();
+        NoteStop();
+    }
+    void Characters(std::string_view kText) override {
+        // Events that take the UTF-8 judge blanks themselves.
+        if (!m_kEvents.CharactersUtf8(kText)) CharactersWidened(kText);
+        NoteStop();
+    }
+    void Error(const platform::XmlError& kError) override {
+        Report("BrXmlReader: \"%s\" line %llu, column %llu: %s\n", m_pcPath, static_cast<unsigned long long>(kError.line),
+               static_cast<unsigned long long>(kError.column), kError.message);
+    }
+    bool IsStopped() const override { return m_bFailed || m_kEvents.IsStopped(); }
+    // Kept as IsStopped would answer after each event.
+    const bool* StopFlag() const override { return &m_bStopped; }
+
+    bool Failed() const { return m_bFailed; }
+
+private:
+    void NoteStop() {
+        m_bStopped = m_bFailed || (m_pbEventsStopped != nullptr ? *m_pbEventsStopped : m_kEvents.IsStopped());
+    }
+
+    void Start(std::string_view kName, const platform::XmlAttribute* pkAttributes, std::size_t uiCount) {
         // A name never narrows to more bytes than its UTF-8.
-        std::size_t uiBytes = kName.size() + 1;
-        for (std::size_t i = 0; i < uiCount; ++i) uiBytes += pkAttributes[i].localName.size() + 1;
         BrAttributeList* pkList = uiCount <= 0xFFFFFFFFu ? m_kSlots.ListFor(static_cast<std::uint32_t>(uiCount)) : nullptr;
-        if (pkList == nullptr || !ReserveNames(uiBytes)) {
+        if (pkList == nullptr || !ReserveNames(m_pcNames, m_uiNameCapacity, kName.size() + 1)) {
             m_bFailed = true;
             return;
         }
@@ -497,14 +525,13 @@ public:
         for (std::size_t i = 0; i < uiCount; ++i) {
             m_pkUtf8[i] = BrUtf8Attributes::Utf8{pkAttributes[i].localName, pkAttributes[i].value.data()};
         }
-        ElementAttributes kAttributes(*this, *pkList, pcNext, static_cast<std::uint32_t>(uiCount));
+        ElementAttributes kAttributes(*this, *pkList, static_cast<std::uint32_t>(uiCount));
         m_kEvents.StartElementUtf8(pcName, kAttributes);
         if (kAttributes.Failed()) m_bFailed = true;
     }
-    void EndElement(std::string_view) override { m_kEvents.EndElement(); }
-    void Characters(std::string_view kText) override {
-        // Events that take the UTF-8 judge blanks themselves.
-        if (m_kEvents.CharactersUtf8(kText)) return;
+
+    // A text for events that take only wide texts.
+    [[gnu::noinline]] void CharactersWidened(std::string_view kText) {
         // Most texts of a document are the indentation between its elements, which the
         // events mostly drop: such a text is not widened and played for nothing.
         if (IsBlank(kText) && m_kEvents.DropsBlankText()) return;
@@ -516,37 +543,24 @@ public:
         m_pcText[Widen(kText, m_pcText)] = u'\0';
         m_kEvents.Characters(m_pcText);
     }
-    void Error(const platform::XmlError& kError) override {
-        Report("BrXmlReader: \"%s\" line %llu, column %llu: %s\n", m_pcPath, static_cast<unsigned long long>(kError.line),
-               static_cast<unsigned long long>(kError.column), kError.message);
-    }
-    bool IsStopped() const override { return m_bFailed || m_kEvents.IsStopped(); }
 
-    bool Failed() const { return m_bFailed; }
-
-private:
     // The element's attributes for the events; the list is named on their first asking.
     class ElementAttributes final : public BrUtf8Attributes {
     public:
-        ElementAttributes(EventBridge& kBridge, BrAttributeList& kList, char* pcNext, std::uint32_t uiCount)
+        ElementAttributes(EventBridge& kBridge, BrAttributeList& kList, std::uint32_t uiCount)
             : BrUtf8Attributes(kList, kBridge.m_ppkAttributes, kBridge.m_pkUtf8, uiCount),
               m_kBridge(kBridge),
-              m_kList(kList),
-              m_pcNext(pcNext) {}
+              m_kList(kList) {}
 
     private:
-        bool NameAttributes() override {
-            return m_kBridge.NameAttributes(m_kList, GetCount(), m_pcNext);
-        }
+        bool NameAttributes() override { return m_kBridge.NameAttributes(m_kList, GetCount()); }
 
         EventBridge& m_kBridge;
         BrAttributeList& m_kList;
-        char* m_pcNext;
     };
 
-    // The list's attributes named after the element's, in order, each noted for the events;
-    // names that are not ASCII are narrowed into the name buffer from rpcNext on.
-    bool NameAttributes(BrAttributeList& kList, std::uint32_t uiCount, char*& rpcNext) {
+    // The list's attributes named after the element's, in order, each noted for the events.
+    bool NameAttributes(BrAttributeList& kList, std::uint32_t uiCount) {
         auto* pkNode = kList.GetFirst();
         for (std::uint32_t i = 0; i < uiCount; ++i, pkNode = pkNode->m_pkNext) {
             BrAttribute* pkAttribute = pkNode->m_pkValue;
@@ -558,17 +572,28 @@ private:
                 BrSameAsciiText(kRaw.data(), kRaw.size(), pcField)) {
                 continue;
             }
-            pkAttribute->Rename(Narrow(kRaw, rpcNext));
+            if (IsAscii(kRaw)) {
+                pkAttribute->Rename(kRaw);
+                continue;
+            }
+            // Any other is narrowed into a buffer of its own (the element's name stays where
+            // the events have it), from which the attribute takes its copy.
+            if (!ReserveNames(m_pcAttributeName, m_uiAttributeNameCapacity, kRaw.size() + 1)) {
+                m_bFailed = true;
+                continue;
+            }
+            char* pcNext = m_pcAttributeName;
+            pkAttribute->Rename(NarrowOther(kRaw, pcNext));
         }
         return !m_bFailed;
     }
 
-    bool ReserveNames(std::size_t uiBytes) {
-        if (uiBytes <= m_uiNameCapacity) return true;
-        void* pvNames = Grow(m_pcNames, 0, uiBytes * 2);
+    static bool ReserveNames(char*& rpcNames, std::size_t& ruiCapacity, std::size_t uiBytes) {
+        if (uiBytes <= ruiCapacity) return true;
+        void* pvNames = Grow(rpcNames, 0, uiBytes * 2);
         if (pvNames == nullptr) return false;
-        m_pcNames = static_cast<char*>(pvNames);
-        m_uiNameCapacity = uiBytes * 2;
+        rpcNames = static_cast<char*>(pvNames);
+        ruiCapacity = uiBytes * 2;
         return true;
     }
 
@@ -600,12 +625,11 @@ private:
     // view. An ASCII name, as nearly all are, is that already and is used where it stands
     // (expat terminates it); any other is written at rpcNext, which moves past it.
     std::string_view Narrow(std::string_view kName, char*& rpcNext) {
-        // Compared with itself, a name shows only whether it is ASCII.
-        if (BrSameAsciiText(kName.data(), kName.size(), kName.data())) {
-            return kName;
-        }
-        return NarrowOther(kName, rpcNext);
+        return IsAscii(kName) ? kName : NarrowOther(kName, rpcNext);
     }
+
+    // Compared with itself, a name shows only whether it is ASCII.
+    static bool IsAscii(std::string_view kName) { return BrSameAsciiText(kName.data(), kName.size(), kName.data()); }
 
     // Narrow for a name that is not ASCII.
     std::string_view NarrowOther(std::string_view kName, char*& rpcNext) {
@@ -633,8 +657,11 @@ private:
     BrDocumentEvents& m_kEvents;
     const char* m_pcPath;
     BrAttributeSlots m_kSlots;
+    // The element's name narrowed, and one attribute's.
     char* m_pcNames = nullptr;
     std::size_t m_uiNameCapacity = 0;
+    char* m_pcAttributeName = nullptr;
+    std::size_t m_uiAttributeNameCapacity = 0;
     char16_t* m_pcText = nullptr;
     std::size_t m_uiTextCapacity = 0;
     // The element's attributes as expat hands them, for the events to read, and the list's
@@ -643,6 +670,9 @@ private:
     BrAttribute** m_ppkAttributes = nullptr;
     std::size_t m_uiValueCapacity = 0;
     bool m_bFailed = false;
+    // The events' stop flag when they have one, and the answer IsStopped would give now.
+    const bool* m_pbEventsStopped;
+    bool m_bStopped = false;
 };
 
 // The UTF-16 units of UTF-8 text whose characters all lie in the basic plane, or -1 when the
@@ -656,7 +686,16 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t&
     const unsigned char* pucEnd = pucIn + kBytes.size();
     std::size_t uiUnits = 0;
     while (pucIn != pucEnd) {
-        // Runs of ASCII eight bytes at a time.
+        // Runs of ASCII, most of a data document, 32 bytes at a time, then eight.
+#if defined(__SSE2__)
+        while (pucEnd - pucIn >= 32) {
+            const __m128i kLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pucIn));
+            const __m128i kHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pucIn + 16));
+            if (_mm_movemask_epi8(_mm_or_si128(kLow, kHigh)) != 0) break;
+            pucIn += 32;
+            uiUnits += 32;
+        }
+#endif
         while (pucEnd - pucIn >= 8) {
             std::uint64_t ullBytes;
             std::memcpy(&ullBytes, pucIn, 8);

@@ -168,13 +168,14 @@ XmlError ErrorOf(XML_Parser parser) {
 struct XmlParser::State {
     XML_Parser parser = nullptr;
     XmlHandler* handler = nullptr;
+    const bool* stopFlag = nullptr;
     bool stopped = false;
     // One element's attributes; reused from element to element and parse to parse.
     std::vector<XmlAttribute> attributes;
 
     bool Live() const { return !stopped; }
     void CheckStop() {
-        if (handler->IsStopped()) {
+        if (stopFlag != nullptr ? *stopFlag : handler->IsStopped()) {
             stopped = true;
             XML_StopParser(parser, XML_FALSE);
         }
@@ -220,6 +221,7 @@ struct XmlParser::State {
         }
         parser = created;
         handler = &target;
+        stopFlag = target.StopFlag();
         stopped = false;
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &State::OnStart, &State::OnEnd);
@@ -236,6 +238,7 @@ struct XmlParser::State {
         XML_ParserFree(parser);
         parser = nullptr;
         handler = nullptr;
+        stopFlag = nullptr;
         return result;
     }
 };

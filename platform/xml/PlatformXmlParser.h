@@ -51,6 +51,9 @@ public:
     virtual void Error(const XmlError& error) = 0;
     // Asked after every event: true ends the parse where it is.
     virtual bool IsStopped() const { return false; }
+    // A handler whose IsStopped answers with one flag, set by the end of each event, may give
+    // the flag's address (asked once a parse): the parser reads it instead of asking.
+    virtual const bool* StopFlag() const { return nullptr; }
 
 protected:
     ~XmlHandler() = default;
