@@ -14,13 +14,26 @@ constexpr std::uint32_t kSplitThreshold = BrPoolAllocator::kHeaderSize + 4;
 
 // The index classes a bin spans. Free blocks are never smaller than one granule, so class 0
 // (below one granule, bins 0 to 3) stays empty.
+constexpr auto kBinClasses = [] {
+    struct {
+        std::uint32_t m_auiFirst[BrPoolAllocator::kBinCount];
+        std::uint32_t m_auiLast[BrPoolAllocator::kBinCount];
+    } kClasses{};
+    for (std::uint32_t uiBin = 0; uiBin < BrPoolAllocator::kBinCount; ++uiBin) {
+        kClasses.m_auiFirst[uiBin] = BrPoolAllocator::ClassOfSize(std::uint32_t(1) << uiBin);
+        kClasses.m_auiLast[uiBin] = uiBin + 1 == BrPoolAllocator::kBinCount
+                                        ? BrPoolAllocator::kClassCount - 1
+                                        : BrPoolAllocator::ClassOfSize((std::uint32_t(2) << uiBin) - 1);
+    }
+    return kClasses;
+}();
+
 std::uint32_t FirstClassOfBin(std::uint32_t uiBin) {
-    return BrPoolAllocator::ClassOfSize(std::uint32_t(1) << uiBin);
+    return kBinClasses.m_auiFirst[uiBin];
 }
 
 std::uint32_t LastClassOfBin(std::uint32_t uiBin) {
-    return uiBin + 1 == BrPoolAllocator::kBinCount ? BrPoolAllocator::kClassCount - 1
-                                                   : BrPoolAllocator::ClassOfSize((std::uint32_t(2) << uiBin) - 1);
+    return kBinClasses.m_auiLast[uiBin];
 }
 
 std::uint32_t BinOfClass(std::uint32_t uiClass) {
@@ -45,14 +58,6 @@ BrPoolAllocator::BrPoolAllocator(void* pvMemoryBase, std::uint32_t uiSize, const
 
 BrPoolAllocator::~BrPoolAllocator() {
     m_kSpan.Unpoison();
-}
-
-std::uint32_t BrPoolAllocator::BinOfSize(std::uint32_t uiSize) {
-    if (uiSize < 2) {
-        return 0;
-    }
-    const std::uint32_t uiBin = 31 - static_cast<std::uint32_t>(std::countl_zero(uiSize));
-    return uiBin < kBinCount ? uiBin : kBinCount - 1;
 }
 
 void BrPoolAllocator::ClearClasses() {
@@ -108,6 +113,10 @@ std::uint32_t BrPoolAllocator::FindClassAtOrBelow(std::uint32_t uiClass) const {
         uiBits = m_auiClassMask[--uiWord];
     }
     return uiWord * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(uiBits));
+}
+
+bool BrPoolAllocator::HasClassBetween(std::uint32_t uiFirst, std::uint32_t uiEnd) const {
+    return uiFirst < uiEnd && FindClassFrom(uiFirst) < uiEnd;
 }
 
 const BrPoolAllocator::Block* BrPoolAllocator::GetBinFirst(std::uint32_t uiBin) const {
@@ -187,21 +196,22 @@ void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
 }
 
 BrPoolAllocator::Block* BrPoolAllocator::FindBinnedFit(std::uint32_t uiSize) const {
-    const std::uint32_t uiBin = BinOfSize(uiSize);
-    const std::uint32_t uiFound = FindClassFrom(FirstClassOfBin(uiBin));
-    if (uiFound == kClassCount) {
+    // The first block of the sorted list that fits is the first of the lowest class holding
+    // blocks from the request's class up (walked past the smaller sizes of a class that holds
+    // several). The walk from the request's bin reaches it whenever that bin holds any block,
+    // even when all of them are too small.
+    const std::uint32_t uiRequestClass = ClassOfSize(uiSize);
+    const std::uint32_t uiClass = FindClassFrom(uiRequestClass);
+    if (uiClass == kClassCount) {
         return nullptr;
     }
-    if (uiFound > LastClassOfBin(uiBin)) {
+    const std::uint32_t uiBin = BinOfSize(uiSize);
+    if (uiClass > LastClassOfBin(uiBin) && !HasClassBetween(FirstClassOfBin(uiBin), uiRequestClass)) {
         // The request's own bin is empty: the largest block of the next bin holding any, which
         // fits whole since that bin starts above the request.
-        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiFound)))];
+        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiClass)))];
     }
-    // Walking on from the first block of the bin stops at the smallest block that fits: the
-    // first of the lowest class at or above the request's, past the smaller blocks of a class
-    // that holds more than one size.
-    const std::uint32_t uiClass = FindClassFrom(ClassOfSize(uiSize));
-    Block* pkBlock = uiClass < kClassCount ? m_apkClassFirst[uiClass] : nullptr;
+    Block* pkBlock = m_apkClassFirst[uiClass];
     while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
         pkBlock = pkBlock->m_pkNextInList;
     }

@@ -14,6 +14,7 @@
 #include "core/memory/BrAllocator.h"
 #include "core/memory/BrBlockChain.h"
 
+#include <bit>
 #include <cstdint>
 
 class BrPoolAllocator final : public BrAllocator {
@@ -56,10 +57,16 @@ public:
     bool AreBinsSuspended() const { return m_bBinsSuspended; }
 
     // floor(log2 n) for n >= 2, 0 for 0 and 1, at most 17.
-    static std::uint32_t BinOfSize(std::uint32_t uiSize);
+    static constexpr std::uint32_t BinOfSize(std::uint32_t uiSize) {
+        if (uiSize < 2) {
+            return 0;
+        }
+        const std::uint32_t uiBin = 31 - static_cast<std::uint32_t>(std::countl_zero(uiSize));
+        return uiBin < kBinCount ? uiBin : kBinCount - 1;
+    }
     // The index class of a size: its granule count below 4 KiB, then one class per bin from
     // bin 12 up. Classes never straddle bins.
-    static std::uint32_t ClassOfSize(std::uint32_t uiSize) {
+    static constexpr std::uint32_t ClassOfSize(std::uint32_t uiSize) {
         return uiSize < kExactSizeLimit ? uiSize / kGranule : kExactSizeLimit / kGranule + BinOfSize(uiSize) - 12;
     }
 
@@ -95,6 +102,8 @@ private:
     // The block an allocation of uiSize takes from the sorted list, or null.
     Block* FindBinnedFit(std::uint32_t uiSize) const;
     bool IsIndexed(const Block& kBlock) const;
+    // Whether a class from uiFirst up to but not including uiEnd holds a block.
+    bool HasClassBetween(std::uint32_t uiFirst, std::uint32_t uiEnd) const;
 
     bool m_bBinsSuspended = false;
     std::uint32_t m_uiOverheadBytes = 0;

@@ -312,6 +312,68 @@ TEST_F(PoolTest, SurvivesALongRandomMixOfAllocationsFreesAndReallocationsIntact)
     EXPECT_EQ(m_kPool.GetFreeBytes(), kRegionSize - H);
 }
 
+// The block the bins' walk of the sorted free list reaches for a request of uiSize bytes:
+// from the first block of the request's bin when it holds any, else from the last (largest)
+// block of the next bin holding any, on to the first block that fits. A suspended list is
+// walked from its head.
+const BrPoolAllocator::Block* WalkedFit(const BrPoolAllocator& kPool, std::uint32_t uiSize) {
+    uiSize = uiSize == 0 ? 16 : (uiSize + 15) & ~15u;
+    const BrPoolAllocator::Block* pkStart = kPool.GetFreeListHead();
+    if (!kPool.AreBinsSuspended()) {
+        pkStart = nullptr;
+        for (std::uint32_t uiBin = BrPoolAllocator::BinOfSize(uiSize); uiBin < BrPoolAllocator::kBinCount; ++uiBin) {
+            const BrPoolAllocator::Block* pkFirst = nullptr;
+            const BrPoolAllocator::Block* pkLast = nullptr;
+            for (auto* pkBlock = kPool.GetFreeListHead(); pkBlock != nullptr; pkBlock = pkBlock->m_pkNextInList) {
+                if (BrPoolAllocator::BinOfSize(pkBlock->m_uiSize) == uiBin) {
+                    pkFirst = pkFirst == nullptr ? pkBlock : pkFirst;
+                    pkLast = pkBlock;
+                }
+            }
+            if (pkFirst != nullptr) {
+                pkStart = uiBin == BrPoolAllocator::BinOfSize(uiSize) ? pkFirst : pkLast;
+                break;
+            }
+        }
+    }
+    while (pkStart != nullptr && pkStart->m_uiSize < uiSize) {
+        pkStart = pkStart->m_pkNextInList;
+    }
+    return pkStart;
+}
+
+TEST_F(PoolTest, EveryAllocationTakesTheBlockTheWalkOfTheBinsReaches) {
+    std::mt19937 kRandom(99);
+    std::vector<void*> kLive;
+    for (int iStep = 0; iStep < 4000; ++iStep) {
+        if (iStep == 1500) {
+            m_kPool.SetBinsSuspended(true);
+        } else if (iStep == 2000) {
+            m_kPool.SetBinsSuspended(false);
+        }
+        if (kRandom() % 9 < 5 || kLive.empty()) {
+            // Mostly small sizes, some from the bins that hold mixed sizes, a few that fit nowhere.
+            const std::uint32_t uiKind = kRandom() % 20;
+            const std::uint32_t uiSize = uiKind < 14   ? kRandom() % 600
+                                         : uiKind < 19 ? 4000 + kRandom() % 9000
+                                                       : 30000 + kRandom() % 40000;
+            const BrPoolAllocator::Block* pkExpected = WalkedFit(m_kPool, uiSize);
+            void* pvBlock = m_kPool.Allocate(uiSize);
+            ASSERT_EQ(pvBlock == nullptr ? nullptr : BrPoolAllocator::GetBlock(pvBlock), pkExpected)
+                << iStep << " " << uiSize;
+            if (pvBlock != nullptr) {
+                kLive.push_back(pvBlock);
+            }
+        } else {
+            const std::size_t uiIndex = kRandom() % kLive.size();
+            m_kPool.Free(kLive[uiIndex]);
+            kLive[uiIndex] = kLive.back();
+            kLive.pop_back();
+        }
+    }
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+}
+
 TEST_F(PoolTest, ResetMakesTheWholeRegionOneFreeBlockAgain) {
     m_kPool.Allocate(100);
     m_kPool.Allocate(200);
