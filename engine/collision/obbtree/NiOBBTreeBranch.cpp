@@ -2,6 +2,7 @@
 
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 #include "engine/collision/obbtree/NiOBBTreeNodeStore.h"
+#include "engine/collision/obbtree/NiOBBTreeWideLanes.h"
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMat33.h"
 #include "engine/core/math/NiVec3Lanes.h"
@@ -945,13 +946,14 @@ template <bool bLists>
     }
 }
 
-// Each triangle's area and centroid, and its record from them, four triangles at a time.
-[[gnu::always_inline]] inline void MakeRecordsWith(NiOBBTreeBranch::BuildData& kData) {
+// Each triangle's area and centroid, and its record from them, four triangles at a time,
+// from triangle iFrom on.
+[[gnu::always_inline]] inline void MakeRecordsWith(NiOBBTreeBranch::BuildData& kData, int iFrom) {
     const int iTriangleCount = static_cast<int>(kData.GetTriangleCount());
     const bool bTable = !kData.m_akTriangle.empty();
     Record* pkRecord = kData.m_apkRecord[0].get();
     const NiFloatLanes kThird = NiFillLanes(NiOBBTreeNode::ONE_THIRD);
-    for (int j = 0; j < iTriangleCount; j += 4) {
+    for (int j = iFrom; j < iTriangleCount; j += 4) {
         const int iCount = std::min(4, iTriangleCount - j);
         NiVec3Lanes akCorner[3];
         // The records start in the mesh's order, as list 0 does.
@@ -970,11 +972,88 @@ template <bool bLists>
     }
 }
 
-void MakeRecords(NiOBBTreeBranch::BuildData& kData) { MakeRecordsWith(kData); }
+void MakeRecords(NiOBBTreeBranch::BuildData& kData) { MakeRecordsWith(kData, 0); }
 
 #if NI_EIGHT_LANES
-// The same steps with the wide instructions' three-operand forms.
-__attribute__((target("avx"))) void MakeRecordsAvx(NiOBBTreeBranch::BuildData& kData) { MakeRecordsWith(kData); }
+// The records of triangles j..j + 7, triangle i in lane i, with the steps of MakeRecordsWith
+// and MakeRecordLanes in eight lanes (the same operations in the same order, so the same
+// bits); each record is written by three stores of eight floats.
+__attribute__((target("avx"))) inline void MakeEightRecords(NiOBBTreeBranch::BuildData& kData, int j) {
+    using Lanes = float __attribute__((vector_size(32)));
+    struct Vec3 {
+        Lanes x;
+        Lanes y;
+        Lanes z;
+    };
+    const NiVec3* apkVertex[3][8];
+    for (int i = 0; i < 8; ++i) {
+        const std::uint16_t* pusCorner = kData.m_pusTriangles + 3 * (j + i);
+        for (int k = 0; k < 3; ++k) apkVertex[k][i] = kData.m_pkModelVertices + pusCorner[k];
+    }
+    Vec3 akCorner[3];
+    for (int k = 0; k < 3; ++k) {
+        const NiVec3* const* ppkV = apkVertex[k];
+        akCorner[k].x = _mm256_setr_ps(ppkV[0]->x, ppkV[1]->x, ppkV[2]->x, ppkV[3]->x, ppkV[4]->x, ppkV[5]->x,
+                                       ppkV[6]->x, ppkV[7]->x);
+        akCorner[k].y = _mm256_setr_ps(ppkV[0]->y, ppkV[1]->y, ppkV[2]->y, ppkV[3]->y, ppkV[4]->y, ppkV[5]->y,
+                                       ppkV[6]->y, ppkV[7]->y);
+        akCorner[k].z = _mm256_setr_ps(ppkV[0]->z, ppkV[1]->z, ppkV[2]->z, ppkV[3]->z, ppkV[4]->z, ppkV[5]->z,
+                                       ppkV[6]->z, ppkV[7]->z);
+    }
+    // (v1 - v0) x (v2 - v0), its length, and (v2 + (v0 + v1)) / 3, as NiVec3 forms them.
+    const Vec3 kEdge1{akCorner[1].x - akCorner[0].x, akCorner[1].y - akCorner[0].y, akCorner[1].z - akCorner[0].z};
+    const Vec3 kEdge2{akCorner[2].x - akCorner[0].x, akCorner[2].y - akCorner[0].y, akCorner[2].z - akCorner[0].z};
+    const Vec3 kCross{kEdge1.y * kEdge2.z - kEdge1.z * kEdge2.y, kEdge1.z * kEdge2.x - kEdge1.x * kEdge2.z,
+                      kEdge1.x * kEdge2.y - kEdge1.y * kEdge2.x};
+    const Lanes kArea = 0.5f * _mm256_sqrt_ps(kCross.x * kCross.x + kCross.y * kCross.y + kCross.z * kCross.z);
+    const Lanes kThird = _mm256_set1_ps(NiOBBTreeNode::ONE_THIRD);
+    const Vec3 kCentroid{(akCorner[2].x + (akCorner[0].x + akCorner[1].x)) * kThird,
+                         (akCorner[2].y + (akCorner[0].y + akCorner[1].y)) * kThird,
+                         (akCorner[2].z + (akCorner[0].z + akCorner[1].z)) * kThird};
+    if (!kData.m_akTriangle.empty()) {
+        for (int i = 0; i < 8; ++i) {
+            kData.m_akTriangle[j + i] = {kArea[i], NiVec3(kCentroid.x[i], kCentroid.y[i], kCentroid.z[i])};
+        }
+    }
+    Lanes akMoment[SECOND_MOMENT_COUNT] = {};
+    const Vec3* const apkPoint[4] = {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]};
+    for (const Vec3* pkPoint : apkPoint) {
+        akMoment[XX] += pkPoint->x * pkPoint->x;
+        akMoment[XY] += pkPoint->x * pkPoint->y;
+        akMoment[XZ] += pkPoint->x * pkPoint->z;
+        akMoment[YY] += pkPoint->y * pkPoint->y;
+        akMoment[YZ] += pkPoint->y * pkPoint->z;
+        akMoment[ZZ] += pkPoint->z * pkPoint->z;
+    }
+    static_assert(sizeof(Record) == 3 * sizeof(Lanes));
+    __m256 akEntry[3][8];
+    akEntry[0][WEIGHT] = kArea;
+    akEntry[0][WEIGHTED_CENTROID] = kCentroid.x * kArea;
+    akEntry[0][WEIGHTED_CENTROID + 1] = kCentroid.y * kArea;
+    akEntry[0][WEIGHTED_CENTROID + 2] = kCentroid.z * kArea;
+    for (int k = 0; k < 4; ++k) akEntry[0][WEIGHTED_MOMENT + k] = kArea * akMoment[k];
+    for (int k = 4; k < SECOND_MOMENT_COUNT; ++k) akEntry[1][WEIGHTED_MOMENT + k - 8] = kArea * akMoment[k];
+    akEntry[1][TRIANGLE_INDEX - 8] =
+        _mm256_cvtepi32_ps(_mm256_setr_epi32(j, j + 1, j + 2, j + 3, j + 4, j + 5, j + 6, j + 7));
+    akEntry[1][3] = _mm256_setzero_ps();
+    // The points from entry 12: v0, v1, v2 and the centroid, x, y and z each.
+    const Lanes akPoint[12] = {akCorner[0].x, akCorner[0].y, akCorner[0].z, akCorner[1].x, akCorner[1].y, akCorner[1].z,
+                               akCorner[2].x, akCorner[2].y, akCorner[2].z, kCentroid.x,   kCentroid.y,   kCentroid.z};
+    for (int e = 0; e < 12; ++e) akEntry[(12 + e) / 8][(12 + e) % 8] = akPoint[e];
+    Record* pkRecord = kData.m_apkRecord[0].get() + j;
+    for (int b = 0; b < 3; ++b) {
+        NiTransposeEight(akEntry[b]);
+        for (int i = 0; i < 8; ++i) _mm256_store_ps(reinterpret_cast<float*>(pkRecord + i) + 8 * b, akEntry[b][i]);
+    }
+}
+
+// Whole groups of eight triangles in eight lanes, the rest as four.
+__attribute__((target("avx"))) void MakeRecordsAvx(NiOBBTreeBranch::BuildData& kData) {
+    const int iTriangleCount = static_cast<int>(kData.GetTriangleCount());
+    int j = 0;
+    for (; j + 8 <= iTriangleCount; j += 8) MakeEightRecords(kData, j);
+    MakeRecordsWith(kData, j);
+}
 #endif
 
 // A range of the build still to do: the child slot its branch goes into (none for the

@@ -4,6 +4,7 @@
 #include "engine/collision/NiRayPicker.h"
 #include "engine/collision/obbtree/NiCollisionReport.h"
 #include "engine/collision/obbtree/NiMovingTriangleContact.h"
+#include "engine/collision/obbtree/NiOBBTreeWideLanes.h"
 #include "engine/core/math/NiVec3Lanes.h"
 #include "engine/core/math/NiWideLanes.h"
 
@@ -109,26 +110,6 @@ using Vec3L = Vec3Eight;
 inline EightLanes MinLanes(EightLanes kA, EightLanes kB) { return _mm256_min_ps(kB, kA); }
 inline EightLanes MaxLanes(EightLanes kA, EightLanes kB) { return _mm256_max_ps(kB, kA); }
 
-// Row i becomes lane i of every row: an 8 x 8 transpose.
-inline void TransposeEight(__m256 (&akRow)[8]) {
-    __m256 akPair[8];
-    for (int r = 0; r < 8; r += 2) {
-        akPair[r] = _mm256_unpacklo_ps(akRow[r], akRow[r + 1]);
-        akPair[r + 1] = _mm256_unpackhi_ps(akRow[r], akRow[r + 1]);
-    }
-    __m256 akQuad[8];
-    for (int r = 0; r < 8; r += 4) {
-        for (int h = 0; h < 2; ++h) {
-            akQuad[r + 2 * h] = _mm256_shuffle_ps(akPair[r + h], akPair[r + 2 + h], _MM_SHUFFLE(1, 0, 1, 0));
-            akQuad[r + 2 * h + 1] = _mm256_shuffle_ps(akPair[r + h], akPair[r + 2 + h], _MM_SHUFFLE(3, 2, 3, 2));
-        }
-    }
-    for (int r = 0; r < 4; ++r) {
-        akRow[r] = _mm256_permute2f128_ps(akQuad[r], akQuad[r + 4], 0x20);
-        akRow[r + 4] = _mm256_permute2f128_ps(akQuad[r], akQuad[r + 4], 0x31);
-    }
-}
-
 template <typename Corners>
 void LoadCornerLanes(const Corners* const* ppkCorners, unsigned int uiLanes, Vec3L (&akCorner)[3]) {
     if constexpr (std::is_same_v<Corners, float>) {
@@ -137,7 +118,7 @@ void LoadCornerLanes(const Corners* const* ppkCorners, unsigned int uiLanes, Vec
             // ninth one by one.
             __m256 akRow[8];
             for (int i = 0; i < 8; ++i) akRow[i] = _mm256_loadu_ps(ppkCorners[i]);
-            TransposeEight(akRow);
+            NiTransposeEight(akRow);
             akCorner[0] = {akRow[0], akRow[1], akRow[2]};
             akCorner[1] = {akRow[3], akRow[4], akRow[5]};
             akCorner[2].x = akRow[6];
@@ -159,8 +140,8 @@ inline void StoreBoxLanes(const Lanes (&akEntry)[15], unsigned int uiLanes, NiOr
         akLow[e] = akEntry[e];
         akHigh[e] = e < 7 ? akEntry[8 + e] : _mm256_setzero_ps();
     }
-    TransposeEight(akLow);
-    TransposeEight(akHigh);
+    NiTransposeEight(akLow);
+    NiTransposeEight(akHigh);
     for (unsigned int i = 0; i < uiLanes; ++i) {
         float* pfBox = reinterpret_cast<float*>(pkBoxes + i);
         _mm256_storeu_ps(pfBox, akLow[i]);

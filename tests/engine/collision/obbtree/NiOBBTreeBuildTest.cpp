@@ -320,6 +320,64 @@ TEST(NiOBBTreeBuild, EveryTriangleEndsInOneLeafInsideEveryBoxAboveIt) {
     EXPECT_EQ(kLeaves, kTriangles);
 }
 
+TEST(NiOBBTreeBuild, RecordsHoldWhatEachTriangleGivesAlone) {
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    std::uint32_t uiSeed = 5;
+    auto Next = [&uiSeed]() {
+        uiSeed = uiSeed * 1664525u + 1013904223u;
+        // Full mantissas, so that the order of every sum shows.
+        return (static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f) * 0.7f;
+    };
+    // Two groups of eight and a tail of three; a NaN, an infinity, zeros of both signs, a point.
+    TriangleMesh kMesh;
+    for (int i = 0; i < 19; ++i) {
+        const NiVec3 kV(Next(), i == 4 ? fNaN : Next(), (i % 2) ? -0.0f : Next());
+        kMesh.Add(kV, i == 11 ? NiVec3(fInfinity, 0, 0) : NiVec3(Next(), Next(), Next()),
+                  i == 7 ? kV : NiVec3((i % 3 ? 1.0f : 1e18f) * Next(), Next(), -0.0f));
+    }
+    const auto ExpectSameFloat = [](float fBuilt, float fAlone) {
+        EXPECT_EQ(std::memcmp(&fBuilt, &fAlone, sizeof(float)), 0) << fBuilt << " against " << fAlone;
+    };
+    for (const bool bRecordsOnly : {false, true}) {
+        const NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                               kMesh.m_kWorld.data(), bRecordsOnly);
+        for (int i = 0; i < static_cast<int>(kMesh.GetTriangleCount()); ++i) {
+            SCOPED_TRACE(testing::Message() << "triangle " << i << (bRecordsOnly ? ", records only" : ""));
+            const NiVec3 akCorner[3] = {kMesh.m_kModel[kMesh.m_kList[3 * i]], kMesh.m_kModel[kMesh.m_kList[3 * i + 1]],
+                                        kMesh.m_kModel[kMesh.m_kList[3 * i + 2]]};
+            const NiVec3 kCross = (akCorner[1] - akCorner[0]).Cross(akCorner[2] - akCorner[0]);
+            const float fArea = 0.5f * std::sqrt(kCross.Dot(kCross));
+            const NiVec3 kCentroid = (akCorner[2] + (akCorner[0] + akCorner[1])) * NiOBBTreeNode::ONE_THIRD;
+            float afMoment[6] = {};
+            for (const NiVec3& kPoint : {kCentroid, akCorner[0], akCorner[1], akCorner[2]}) {
+                const float afProduct[6] = {kPoint.x * kPoint.x, kPoint.x * kPoint.y, kPoint.x * kPoint.z,
+                                            kPoint.y * kPoint.y, kPoint.y * kPoint.z, kPoint.z * kPoint.z};
+                for (int k = 0; k < 6; ++k) afMoment[k] += afProduct[k];
+            }
+            // v0, v1, v2 and the centroid, x, y and z each.
+            const float afPoint[12] = {akCorner[0].x, akCorner[0].y, akCorner[0].z, akCorner[1].x,
+                                       akCorner[1].y, akCorner[1].z, akCorner[2].x, akCorner[2].y,
+                                       akCorner[2].z, kCentroid.x,   kCentroid.y,   kCentroid.z};
+            const NiOBBTreeBranch::BuildData::Record& kRecord = kData.m_apkRecord[0][i];
+            ExpectSameFloat(kRecord.m_afWeighted[0], fArea);
+            for (int d = 0; d < 3; ++d) ExpectSameFloat(kRecord.m_afWeighted[1 + d], afPoint[9 + d] * fArea);
+            for (int k = 0; k < 6; ++k) ExpectSameFloat(kRecord.m_afWeighted[4 + k], fArea * afMoment[k]);
+            ExpectSameFloat(kRecord.m_afWeighted[10], static_cast<float>(i));
+            for (int e = 0; e < 12; ++e) ExpectSameFloat(kRecord.m_afPoint[e], afPoint[e]);
+            if (!bRecordsOnly) {
+                const NiOBBTreeBranch::BuildData::Triangle& kTriangle = kData.m_akTriangle[i];
+                ExpectSameFloat(kTriangle.m_fArea, fArea);
+                for (int d = 0; d < 3; ++d) {
+                    const float afCentroid[3] = {kTriangle.m_kCentroid.x, kTriangle.m_kCentroid.y,
+                                                 kTriangle.m_kCentroid.z};
+                    ExpectSameFloat(afCentroid[d], afPoint[9 + d]);
+                }
+            }
+        }
+    }
+}
+
 TEST(NiOBBTreeBuild, LeavesReadWhateverIsLaterWrittenToTheWorldVertices) {
     TriangleMesh kMesh;
     kMesh.Add(NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0));
