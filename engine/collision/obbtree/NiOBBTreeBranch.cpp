@@ -712,9 +712,11 @@ constexpr std::array<std::array<std::uint8_t, 8>, 256> LOWS_BEFORE = MakeLowsBef
 // low), found at once: a low record goes after the last low place and the lows before it,
 // a high one before the last high place and the highs before it. iLow and iHigh move past
 // the group.
-// The places are unsigned (never negative) so that they index without a widening step.
+// The places are unsigned (never negative) so that they index without a widening step, and
+// come as multiples of uiScale (a record's size gives the records' byte offsets, which
+// address them without a multiply each).
 __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int& iLow, int& iHigh,
-                                                         unsigned int (&aiTo)[8]) {
+                                                         unsigned int (&aiTo)[8], unsigned int uiScale) {
     const std::uint8_t* pucLowsBefore = LOWS_BEFORE[uiLow].data();
     const __m128i kLowsBefore = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pucLowsBefore));
     const __m128i kPattern = _mm_set1_epi32(static_cast<int>(uiLow));
@@ -727,7 +729,9 @@ __attribute__((target("avx"))) inline void PlacesOfEight(unsigned int uiLow, int
         const __m128i kLows = _mm_cvtepu8_epi32(h == 0 ? kLowsBefore : _mm_srli_si128(kLowsBefore, 4));
         // The highs before record i are i less the lows before it.
         const __m128i kFrom = _mm_blendv_epi8(_mm_sub_epi32(kNextHigh, kIndex), kNextLow, kGoesLow);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(aiTo + 4 * h), _mm_add_epi32(kFrom, kLows));
+        const __m128i kPlaces = _mm_add_epi32(kFrom, kLows);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(aiTo + 4 * h),
+                         uiScale == 1 ? kPlaces : _mm_mullo_epi32(kPlaces, _mm_set1_epi32(static_cast<int>(uiScale))));
     }
     const int iLows = pucLowsBefore[7] + static_cast<int>(uiLow >> 7);
     iLow += iLows;
@@ -779,10 +783,18 @@ template <bool bByBlocks, bool bLists>
                 const unsigned int uiLow =
                     SidesOfEight(pkCurrent + j, kCenter, kAxis, std::clamp(iMid - j + 1, 0, 8));
                 unsigned int aiTo[8];
-                PlacesOfEight(uiLow, iLow, iHigh, aiTo);
-                for (int i = 0; i < 8; ++i) {
-                    if constexpr (bLists) pusScratch[aiTo[i]] = pusCurrent[j + i];
-                    MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
+                if constexpr (bLists) {
+                    PlacesOfEight(uiLow, iLow, iHigh, aiTo, 1);
+                    for (int i = 0; i < 8; ++i) {
+                        pusScratch[aiTo[i]] = pusCurrent[j + i];
+                        MoveRecord<true>(pkScratch[aiTo[i]], pkCurrent[j + i]);
+                    }
+                } else {
+                    PlacesOfEight(uiLow, iLow, iHigh, aiTo, sizeof(Record));
+                    char* pcScratch = reinterpret_cast<char*>(pkScratch);
+                    for (int i = 0; i < 8; ++i) {
+                        MoveRecord<true>(*reinterpret_cast<Record*>(pcScratch + aiTo[i]), pkCurrent[j + i]);
+                    }
                 }
             }
         }
