@@ -1184,7 +1184,10 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         const std::size_t uiCount = std::min(kBatch, kPending.size());
         std::copy(kPending.end() - static_cast<std::ptrdiff_t>(uiCount), kPending.end(), akRange);
         kPending.resize(kPending.size() - uiCount);
-        for (std::size_t b = 0; b < uiCount; ++b) {
+        // Summed last range first: the ranges last made (by the batch before) are then read
+        // while still in the cache, and the first ranges of this batch, spanned and split
+        // next, are the last read.
+        for (std::size_t b = uiCount; b-- > 0;) {
             const PendingRange& kRange = akRange[b];
             SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
                           akCovariance[b], kData.m_bEightLanes);
