@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
@@ -53,7 +52,7 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
         m_akDecodeHalfRanges[usChannel] =
             NiFillLanes(m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
     }
-    for (std::uint32_t k = 0; k < 16; ++k) {
+    for (std::uint32_t k = 0; k < 8; ++k) {
         const std::uint16_t usChannel = k % 4 == 3 ? SCALE : POSITION;
         m_afPointOffsets[k] = m_afOffsets[usChannel];
         m_afPointHalfRanges[k] = m_afHalfRanges[usChannel] * 0x1p-15f;
@@ -266,12 +265,6 @@ constexpr SixteenLanes ByPoint(float f0, float f1, float f2, float f3) {
     return SixteenLanes{f0, f0, f0, f0, f1, f1, f1, f1, f2, f2, f2, f2, f3, f3, f3, f3};
 }
 
-SixteenLanes LoadSixteen(const float* pfValues) {
-    SixteenLanes kValues;
-    std::memcpy(&kValues, pfValues, sizeof(kValues));
-    return kValues;
-}
-
 // Sixteen compact values, each sign-extended into its lane.
 SixteenInts Widen(__m256i kValues) {
     return reinterpret_cast<SixteenInts>(_mm512_maskz_cvtepi16_epi32(0xFFFF, kValues));
@@ -338,7 +331,9 @@ bool NiBSplineCompTransformInterpolator::EvaluateBySixteen(float fTime, NiQuatTr
         ByPoint(m_fRotateHalfRange, m_fRotateHalfRange, m_fRotateHalfRange, m_fRotateHalfRange));
     // Translation and scale together, each control point as x, y, z, scale: the twelve
     // translation values (the masked load reads nothing past them, so nothing past the
-    // channel) and the four scales after them, placed by one permute.
+    // channel) and the four scales after them, placed by one permute. The decode lanes of
+    // one point are broadcast: sixteen-lane copies would lengthen every object by a cache
+    // line, which costs more than the two loads.
     const __m256i kTranslateScaleValues = _mm256_mask_broadcastq_epi64(
         _mm256_maskz_loadu_epi16(0x0FFF, psPoints + m_auiHandles[POSITION] + 3 * uiFirst), 0x8,
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(psPoints + m_auiHandles[SCALE] + uiFirst)));
@@ -346,7 +341,8 @@ bool NiBSplineCompTransformInterpolator::EvaluateBySixteen(float fTime, NiQuatTr
     const SixteenLanes kTranslateScale =
         DecodeSixteen(__builtin_shufflevector(kTranslateScaleInts, kTranslateScaleInts, 0, 1, 2, 12, 3, 4, 5, 13, 6,
                                               7, 8, 14, 9, 10, 11, 15),
-                      LoadSixteen(m_afPointOffsets), LoadSixteen(m_afPointHalfRanges));
+                      _mm512_maskz_broadcast_f32x4(0xFFFF, _mm_loadu_ps(m_afPointOffsets)),
+                      _mm512_maskz_broadcast_f32x4(0xFFFF, _mm_loadu_ps(m_afPointHalfRanges)));
 
     // Lane j of ((b0 p0 + b1 p1) + b2 p2) + b3 p3 for both channels, as the four-lane
     // weighting sums each: the products regrouped by control point, rotation | translation

@@ -67,14 +67,9 @@ private:
     // The wide decodings convert each value as it is (s rather than s x 2^16), so their
     // half ranges are scaled by 2^-15, exact wherever the 2^-31 of the four-lane one is.
     // Translation and scale share lanes: x, y, z, scale of one control point, then the next.
-    // Four points' worth: the eight-lane form reads the first two.
-    float m_afPointOffsets[16] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX,
-                                  FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
-    float m_afPointHalfRanges[16] = {
-        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
-        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
-        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
-        FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
+    float m_afPointOffsets[8] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
+    float m_afPointHalfRanges[8] = {FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
+                                    FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
     float m_fRotateHalfRange = FLT_MAX * 0x1p-15f;
     // Every half range scales exactly (see below). Kept beside the values each evaluation
     // reads, so the wide ones touch no further cache line.
