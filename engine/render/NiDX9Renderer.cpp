@@ -771,8 +771,6 @@ void NiDX9Renderer::SetFogLimit(float fLimit) {
 }
 // --- Texture data ---------------------------------------------------------------------------
 
-NiDX9TextureManager* NiDX9Renderer::GetTextureManager() const { return m_spTextureManager; }
-
 bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture* pkTexture) {
     if (!pkTexture) return false;
     LockTextures();

@@ -146,7 +146,7 @@ public:
     bool PackSkinPartitionBuffers(NiDX9GeometryBufferData* pkBufferData, NiGeometryData* pkData,
                                   NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
                                   NiD3DShaderVertexLayout* pkLayout, bool bForce);
-    NiDX9TextureManager* GetTextureManager() const;
+    NiDX9TextureManager* GetTextureManager() const { return m_spTextureManager; }
     // Model and bone transforms for the shaders' pipelines. The world matrix is kept (and
     // sent when asked) and the camera's right and up are turned into the object's space.
     void SetModelTransform(const NiXform& kXform, bool bPush);

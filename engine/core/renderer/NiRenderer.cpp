@@ -67,10 +67,6 @@ bool FrameOpen(std::int32_t eFrameState, std::int32_t iOffScreenFrameState) {
 
 }  // namespace
 
-bool NiRenderer::IsDrawing() const {
-    return FrameOpen(m_eFrameState, m_iOffScreenFrameState) && m_bRenderTargetGroupActive;
-}
-
 bool NiRenderer::BeginUsingRenderTargetGroup(NiRenderTargetGroup* pkGroup, std::uint32_t uiClearFlags) {
     if (!FrameOpen(m_eFrameState, m_iOffScreenFrameState) || m_bRenderTargetGroupActive) return false;
     if (!pkGroup) {
@@ -189,11 +185,6 @@ bool NiRenderer::PreloadGeometry(NiGeometry*) {
 
 bool NiRenderer::ReservedHook(void*) {
     return true;
-}
-
-void NiRenderer::StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {
-    m_pkCurrentProperties = pkProperties;
-    m_pkCurrentEffects = pkEffects;
 }
 
 void NiRenderer::QueueShapeForBatch(NiTriShape* pkShape) {

@@ -91,7 +91,10 @@ public:
     std::int32_t GetOffScreenFrameState() const { return m_iOffScreenFrameState; }
     std::uint32_t GetFrameID() const { return m_uiFrameCount; }
     // Something may be drawn now: a frame of either kind is open and a group is in use.
-    bool IsDrawing() const;
+    // Inline: every immediate draw asks.
+    bool IsDrawing() const {
+        return (m_eFrameState == FRAMESTATE_INSIDE_FRAME || m_iOffScreenFrameState == 1) && m_bRenderTargetGroupActive;
+    }
 
     // The camera's place, axes, view volume and viewport, passed on only while IsDrawing.
     void SetCamera(const NiCamera* pkCamera);
@@ -234,7 +237,10 @@ protected:
 public:
     // Batching. The base draws each queued geometry at once while drawing is possible;
     // a concrete renderer may collect them instead.
-    virtual void StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects);
+    virtual void StartBatch(NiActiveProperties* pkProperties, NiEffectState* pkEffects) {
+        m_pkCurrentProperties = pkProperties;
+        m_pkCurrentEffects = pkEffects;
+    }
     virtual void EndBatch() {}
     // The geometry's states become the current ones; drawn at once while IsDrawing.
     virtual void QueueShapeForBatch(NiTriShape* pkShape);
