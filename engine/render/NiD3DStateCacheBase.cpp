@@ -52,10 +52,6 @@ std::uint32_t Lookup(const std::uint32_t (&auiTable)[N], std::uint32_t uiIndex) 
     return uiIndex < N ? auiTable[uiIndex] : 0;
 }
 
-// Scales this close to 1 leave unit normals unit enough.
-constexpr float kMinUnitScale = 0.99f;
-constexpr float kMaxUnitScale = 1.01f;
-
 struct StateDefault {
     std::uint32_t m_uiState;
     std::uint32_t m_uiValue;
@@ -348,12 +344,6 @@ void NiD3DStateCacheBase::ClearVertexShader(GfxVertexProgram* pkShader) {
         m_pkVertexShader = nullptr;
     }
     if (m_pkSavedVertexShader == pkShader) m_pkSavedVertexShader = nullptr;
-}
-
-void NiD3DStateCacheBase::UpdateNormalization(const NiXform& kTransform) {
-    const float fScale = kTransform.m_fScale;
-    const bool bUnitScale = fScale >= kMinUnitScale && fScale <= kMaxUnitScale;
-    SetRenderState(kRsNormalizeNormals, bUnitScale && !m_bNormalize && !m_bSkinningScale ? 0 : 1);
 }
 
 void NiD3DStateCacheBase::SetFogLimit(float fLimit) {

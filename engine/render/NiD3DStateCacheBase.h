@@ -7,6 +7,7 @@
 // NiD3DStateCache adds what depends on the device's vertex processing and caps.
 
 #include "engine/core/math/NiRgb.h"
+#include "engine/core/math/NiXform.h"
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/object/NiRefObject.h"
 #include "engine/core/properties/NiAlphaProperty.h"
@@ -26,7 +27,6 @@ class NiShadeProperty;
 class NiSpecularProperty;
 class NiStencilProperty;
 class NiWireframeProperty;
-class NiXform;
 class NiZBufferProperty;
 
 class NiD3DStateCacheBase : public NiRefObject {
@@ -157,8 +157,15 @@ public:
         }
         SetRenderState(gfx::kRsVertexBlend, kVertexBlends[uiWeights]);
     }
-    // Normals are renormalised unless the scale is near 1 and neither flag forces it.
-    void UpdateNormalization(const NiXform& kTransform);
+    // Normals are renormalised unless the scale is near 1 (close enough to leave unit normals
+    // unit enough) and neither flag forces it. Inline: every draw sets it.
+    static constexpr float kMinUnitScale = 0.99f;
+    static constexpr float kMaxUnitScale = 1.01f;
+    void UpdateNormalization(const NiXform& kTransform) {
+        const float fScale = kTransform.m_fScale;
+        const bool bUnitScale = fScale >= kMinUnitScale && fScale <= kMaxUnitScale;
+        SetRenderState(gfx::kRsNormalizeNormals, bUnitScale && !m_bNormalize && !m_bSkinningScale ? 0 : 1);
+    }
     void SetNormalizeFlag(bool bNormalize) { m_bNormalize = bNormalize; }
     bool GetNormalizeFlag() const { return m_bNormalize; }
     void SetSkinningScaleFlag(bool bSkinningScale) { m_bSkinningScale = bSkinningScale; }
