@@ -565,6 +565,12 @@ private:
     void RefreshModelCamera() const;
     // The rest of SetModelTransform once m_kD3DWorld holds the matrix.
     void KeepModelTransform(const NiXform& kXform, bool bPush);
+    // DrawPrimitive's body, inline into the triangle draws of its file, and its first try for
+    // the default shader.
+    bool DrawSteadyShape(NiD3DDefaultShader* pkShader, NiGeometry* pkGeometry, const NiXform& kWorld,
+                         NiDX9GeometryBufferData* pkBufferData);
+    void DrawShapePrimitive(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, const NiXform& kWorld,
+                            const NiSphereBound& kBound, NiDX9GeometryBufferData* pkBufferData);
     // DrawPrimitive's steps on a shader of a known type (the default shader's calls are then
     // direct).
     template <class ShaderT>

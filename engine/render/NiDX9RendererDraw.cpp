@@ -17,7 +17,6 @@
 #include "engine/render/shaders/NiD3DShaderInterface.h"
 
 #include <cstdio>
-#include <type_traits>
 
 namespace {
 
@@ -95,18 +94,40 @@ bool NiDX9Renderer::GetDisableSoftware() { return g_bDisableSoftware; }
 
 // --- Pipeline ----------------------------------------------------------------------------------
 
-void NiDX9Renderer::DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData*, NiSkinInstance* pkSkin,
-                                  const NiXform& kWorld, const NiSphereBound& kBound,
-                                  NiDX9GeometryBufferData* pkBufferData) {
+// The default shader's steady draw, when it takes this one; false with nothing done.
+[[gnu::always_inline]] inline bool NiDX9Renderer::DrawSteadyShape(NiD3DDefaultShader* pkShader, NiGeometry* pkGeometry,
+                                                                  const NiXform& kWorld,
+                                                                  NiDX9GeometryBufferData* pkBufferData) {
+    NiDX9GeometryBufferData* pkDrawn =
+        pkShader->BeginSteadyDraw(pkGeometry, pkBufferData, GetCurrentProperties(), GetCurrentEffects(), kWorld);
+    if (!pkDrawn) return false;
+    m_spRenderState->CommitShaderConstants();
+    DrawBufferData(*pkDrawn, pkDrawn->GetPrimitiveType(), pkDrawn->GetVertexCount());
+    pkShader->EndSteadyDraw();
+    m_spRenderState->SetSkinningScaleFlag(false);
+    return true;
+}
+
+[[gnu::always_inline]] inline void NiDX9Renderer::DrawShapePrimitive(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
+                                                                     const NiXform& kWorld, const NiSphereBound& kBound,
+                                                                     NiDX9GeometryBufferData* pkBufferData) {
     if (m_bDeviceLost || !m_spRenderState) return;
     NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
     if (!pkShader || pkShader == m_spDefaultShader) {
         if (NiD3DDefaultShader* pkDefault = m_spDefaultShader) {
-            RunShapePipeline(pkDefault, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+            if (!DrawSteadyShape(pkDefault, pkGeometry, kWorld, pkBufferData)) {
+                RunShapePipeline(pkDefault, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+            }
         }
         return;
     }
     RunShapePipeline(pkShader, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+}
+
+void NiDX9Renderer::DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData*, NiSkinInstance* pkSkin,
+                                  const NiXform& kWorld, const NiSphereBound& kBound,
+                                  NiDX9GeometryBufferData* pkBufferData) {
+    DrawShapePrimitive(pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
 }
 
 template <class ShaderT>
@@ -115,16 +136,6 @@ void NiDX9Renderer::RunShapePipeline(ShaderT* pkShader, NiGeometry* pkGeometry, 
                                 NiDX9GeometryBufferData* pkBufferData) {
     NiActiveProperties* pkProperties = GetCurrentProperties();
     NiEffectState* pkEffects = GetCurrentEffects();
-    if constexpr (std::is_same_v<ShaderT, NiD3DDefaultShader>) {
-        if (NiDX9GeometryBufferData* pkDrawn =
-                pkShader->BeginSteadyDraw(pkGeometry, pkBufferData, pkProperties, pkEffects, kWorld)) {
-            m_spRenderState->CommitShaderConstants();
-            DrawBufferData(*pkDrawn, pkDrawn->GetPrimitiveType(), pkDrawn->GetVertexCount());
-            pkShader->EndSteadyDraw();
-            m_spRenderState->SetSkinningScaleFlag(false);
-            return;
-        }
-    }
     if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound) != 0) {
         return;
     }
@@ -262,7 +273,7 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     if (bPartitions) {
         DrawSkinnedPrimitive(pkGeometry, pkData, pkSkin, m_kCurrentWorld, m_kCurrentBound);
     } else {
-        DrawPrimitive(pkGeometry, pkData, pkSkin, m_kCurrentWorld, m_kCurrentBound, BufferDataOf(pkData));
+        DrawShapePrimitive(pkGeometry, pkSkin, m_kCurrentWorld, m_kCurrentBound, BufferDataOf(pkData));
     }
 }
 
