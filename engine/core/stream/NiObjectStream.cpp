@@ -862,6 +862,11 @@ std::uint32_t NiObjectStream::NextLinkCount() {
     return m_kLinkCounts.Next();
 }
 
+NiObject* NiObjectStream::ObjectForLinkPastList(std::uint32_t uiLinkId) {
+    if (uiLinkId == NULL_LINK || uiLinkId < m_uiObjectCount) return nullptr;
+    return ReportLinkOutOfRange();
+}
+
 NiObject* NiObjectStream::ReportLinkOutOfRange() {
     ReportDamage("NIF file has a link out of range.");
     return nullptr;

@@ -271,11 +271,14 @@ private:
     void ReturnAdoptedReferences();
     void ClearPendingLinks();
     NiObject* ObjectForLink(std::uint32_t uiLinkId) {
-        if (uiLinkId == NULL_LINK) return nullptr;
-        if (uiLinkId >= m_uiObjectCount) return ReportLinkOutOfRange();
-        // In files without a class table, objects not read yet do not exist.
-        return uiLinkId < m_kObjectPointers.size() ? m_kObjectPointers[uiLinkId] : nullptr;
+        // The list never holds more objects than the header counts: a link into it is in
+        // range and not the null link.
+        if (uiLinkId < m_kObjectPointers.size()) return m_kObjectPointers[uiLinkId];
+        return ObjectForLinkPastList(uiLinkId);
     }
+    // Null for the null link and, in files without a class table, for objects not read
+    // yet; a link past the header's count marks the load damaged.
+    NiObject* ObjectForLinkPastList(std::uint32_t uiLinkId);
     // Mark the load damaged and answer null.
     NiObject* ReportNoLinkLeft();
     NiObject* ReportLinkOutOfRange();

@@ -20,11 +20,11 @@ public:
     // answers how many were added (at least 1 when `uiCount` is not 0).
     std::uint32_t Extend(std::uint32_t uiCount, std::uint32_t*& rpuiValues);
 
-    bool HasNext() const { return m_uiCursor < m_uiSize; }
+    bool HasNext() const { return m_puiTake != m_puiTakeEnd || m_uiTakeEnd < m_uiSize; }
     // The next value not taken yet; only while HasNext().
     std::uint32_t Next() {
-        const std::size_t uiIndex = m_uiCursor++;
-        return m_kBlocks[uiIndex >> kBlockShift][uiIndex & kBlockMask];
+        if (m_puiTake == m_puiTakeEnd) OpenTakeRun();
+        return *m_puiTake++;
     }
 
     std::size_t GetSize() const { return m_uiSize; }
@@ -37,8 +37,16 @@ private:
     static constexpr std::size_t kBlockMask = kBlockSize - 1;
 
     void AddBlock();
+    // Points the take run at the values after it, up to the end of their block or of what
+    // was added; only while values are left.
+    void OpenTakeRun();
 
     std::vector<std::unique_ptr<std::uint32_t[]>> m_kBlocks;
     std::size_t m_uiSize = 0;
-    std::size_t m_uiCursor = 0;
+    // Values are taken from a run of one block, so a take is a compare and a load; the run
+    // ends where the block or the values added before it was opened end.
+    const std::uint32_t* m_puiTake = nullptr;
+    const std::uint32_t* m_puiTakeEnd = nullptr;
+    // The index just past the run.
+    std::size_t m_uiTakeEnd = 0;
 };
