@@ -261,16 +261,14 @@ void BrDocumentReader::Characters(const char16_t* pcText) {
 }
 
 bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
-    // Characters of the widened text, widened straight into the pending text.
-    if (m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr) {
-        return true;
-    }
+    // Characters of the widened text, widened straight into the pending text. Blanks ahead
+    // of any other character are dropped first: they are most texts, and kept nowhere.
     if (m_uiPendingLength == 0) {
         std::size_t uiBlanks = 0;
         while (uiBlanks < kText.size() && IsBlank(static_cast<unsigned char>(kText[uiBlanks]))) ++uiBlanks;
         kText.remove_prefix(uiBlanks);
     }
-    if (kText.empty()) {
+    if (kText.empty() || m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr) {
         return true;
     }
     // UTF-8 never takes more UTF-16 units than bytes; without room for as many, the text goes

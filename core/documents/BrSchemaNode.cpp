@@ -109,9 +109,14 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
     }
 }
 
-bool BrMemberBinding::ApplyReading(const char* pcText) const {
-    void* pvMember = m_kTarget.pvMember;
-    switch (m_uiKind) {
+namespace {
+
+// BrMemberBinding::ApplyReading, in line in the element loop, where most attributes end.
+[[gnu::always_inline]] inline bool ApplyReadingTo(const BrMemberBinding& kBinding, const char* pcText) {
+    void* pvMember = kBinding.m_kTarget.pvMember;
+    const std::uint32_t uiBufferSize = kBinding.m_uiBufferSize;
+    using enum BrMemberBinding::Kind;
+    switch (kBinding.m_uiKind) {
         case Float: Member<float>(pvMember) = static_cast<float>(BrVariant::ReadFloatingPoint(pcText)); return true;
         case Double: Member<double>(pvMember) = BrVariant::ReadFloatingPoint(pcText); return true;
         case UInt8: Member<std::uint8_t>(pvMember) = static_cast<std::uint8_t>(BrVariant::ReadInteger(pcText, false)); return true;
@@ -125,10 +130,10 @@ bool BrMemberBinding::ApplyReading(const char* pcText) const {
         case Bool: Member<bool>(pvMember) = BrVariant::ReadsAsTrue(pcText); return true;
         case TextBuffer: {
             // The part that fits, when it is ASCII: what the wide text narrows to there.
-            if (m_uiBufferSize == 0) return true;
-            const void* pvEnd = std::memchr(pcText, '\0', m_uiBufferSize);
+            if (uiBufferSize == 0) return true;
+            const void* pvEnd = std::memchr(pcText, '\0', uiBufferSize);
             const std::size_t uiLength =
-                pvEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pvEnd) - pcText) : m_uiBufferSize - 1;
+                pvEnd != nullptr ? static_cast<std::size_t>(static_cast<const char*>(pvEnd) - pcText) : uiBufferSize - 1;
             if (!IsAscii(pcText, uiLength)) return false;
             std::memcpy(pvMember, pcText, uiLength);
             static_cast<char*>(pvMember)[uiLength] = '\0';
@@ -136,7 +141,7 @@ bool BrMemberBinding::ApplyReading(const char* pcText) const {
         }
         case String: {
             // A short ASCII text, which the wide text's narrowing would give unit for unit.
-            const void* pvEnd = std::memchr(pcText, '\0', kShortAscii + 1);
+            const void* pvEnd = std::memchr(pcText, '\0', BrMemberBinding::kShortAscii + 1);
             if (pvEnd == nullptr || !IsAscii(pcText, static_cast<std::size_t>(static_cast<const char*>(pvEnd) - pcText))) {
                 return false;
             }
@@ -145,6 +150,12 @@ bool BrMemberBinding::ApplyReading(const char* pcText) const {
         }
         default: return false;
     }
+}
+
+}  // namespace
+
+bool BrMemberBinding::ApplyReading(const char* pcText) const {
+    return ApplyReadingTo(*this, pcText);
 }
 
 void BrSchemaNode::LowerName(const char* pcName, std::size_t uiLength, char* pcLower) {
@@ -657,13 +668,13 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
 
 // The name as the document spells it is compared with the one looked up at its place for the
 // last element; only another name is narrowed (the list named) and looked up as the list has it.
+// The maps are settled by the caller.
 inline const BrMemberBinding* BrSchemaNode::BindingInUtf8(BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) const {
-    SettleMaps();
     const std::string_view kName = kAttributes.GetUtf8Name(uiIndex);
     if (m_uiLookUp < m_uiLookedUpCount) {
         const LookedUp& kNoted = m_pkLookedUp[m_uiLookUp];
         // An ASCII name is its own narrowed name, and a noted name is shorter than any cut.
-        if (kNoted.m_uiBytes == kName.size() + 1 && BrSameAsciiText(kName.data(), kName.size(), kNoted.m_acName)) {
+        if (kNoted.m_uiBytes == kName.size() + 1 && BrSameAsciiName(kName.data(), kName.size(), kNoted.m_acName)) {
             ++m_uiLookUp;
             return kNoted.m_pkBinding;
         }
@@ -690,10 +701,13 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& k
         return;
     }
     const std::uint32_t uiCount = kAttributes.GetCount();
+    SettleMaps();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
         const BrMemberBinding* pkBinding = BindingInUtf8(kAttributes, i);
-        if (pkBinding == nullptr || !pkBinding->ApplyReading(kAttributes.GetUtf8Value(i))) {
+        if (pkBinding == nullptr || !ApplyReadingTo(*pkBinding, kAttributes.GetUtf8Value(i))) {
             ApplyWidened(pkObject, pkBinding, kAttributes, i);
+            // The object had the value: whatever it did, the maps are looked up settled.
+            SettleMaps();
         }
     }
 }

@@ -568,8 +568,7 @@ private:
             const std::string_view kRaw = m_pkUtf8[i].m_kName;
             // Mostly the name the attribute had for the element before.
             const char* pcField = pkAttribute->GetName();
-            if (kRaw.size() < BrAttribute::kNameCapacity && pcField[kRaw.size()] == '\0' &&
-                BrSameAsciiText(kRaw.data(), kRaw.size(), pcField)) {
+            if (kRaw.size() < BrAttribute::kNameCapacity && BrSameAsciiName(kRaw.data(), kRaw.size(), pcField)) {
                 continue;
             }
             if (IsAscii(kRaw)) {
@@ -629,7 +628,7 @@ private:
     }
 
     // Compared with itself, a name shows only whether it is ASCII.
-    static bool IsAscii(std::string_view kName) { return BrSameAsciiText(kName.data(), kName.size(), kName.data()); }
+    static bool IsAscii(std::string_view kName) { return BrSameAsciiName(kName.data(), kName.size(), kName.data()); }
 
     // Narrow for a name that is not ASCII.
     std::string_view NarrowOther(std::string_view kName, char*& rpcNext) {

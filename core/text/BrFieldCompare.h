@@ -28,46 +28,46 @@ inline bool BrSameBytesInFields(const char* pcA, const char* pcB, std::uint32_t 
     return true;
 }
 
-// Whether the uiLength bytes at pcText are all ASCII and the same as the first uiLength bytes
-// at pcField. Both are read only within those bytes, in words that may overlap (texts of one
-// to three bytes through their first, middle and last bytes).
-inline bool BrSameAsciiText(const char* pcText, std::size_t uiLength, const char* pcField) {
+// Whether the name at pcName, NUL-terminated at uiLength, is ASCII and pcField holds the same
+// name, terminated: the uiLength + 1 bytes at each are compared in pairs of loads that may
+// overlap, neither read past those bytes.
+inline bool BrSameAsciiName(const char* pcName, std::size_t uiLength, const char* pcField) {
+    const std::size_t uiBytes = uiLength + 1;
     std::uint64_t ullAny = 0;
     std::uint64_t ullDiffers = 0;
-    auto Word8 = [](const char* pcBytes) {
-        std::uint64_t ullWord;
-        std::memcpy(&ullWord, pcBytes, 8);
-        return ullWord;
+    auto Pair = [&](auto kWord) {
+        using Word = decltype(kWord);
+        Word kFirst;
+        Word kLast;
+        Word kFieldFirst;
+        Word kFieldLast;
+        std::memcpy(&kFirst, pcName, sizeof(Word));
+        std::memcpy(&kLast, pcName + uiBytes - sizeof(Word), sizeof(Word));
+        std::memcpy(&kFieldFirst, pcField, sizeof(Word));
+        std::memcpy(&kFieldLast, pcField + uiBytes - sizeof(Word), sizeof(Word));
+        ullAny = static_cast<std::uint64_t>(kFirst | kLast);
+        ullDiffers = static_cast<std::uint64_t>((kFirst ^ kFieldFirst) | (kLast ^ kFieldLast));
     };
-    auto Word4 = [](const char* pcBytes) {
-        std::uint32_t uiWord;
-        std::memcpy(&uiWord, pcBytes, 4);
-        return uiWord;
-    };
-    if (uiLength >= 8) {
-        std::size_t i = 0;
-        for (; i + 8 < uiLength; i += 8) {
-            const std::uint64_t ullWord = Word8(pcText + i);
+    if (uiBytes <= 4) {
+        if (uiBytes == 1) return pcField[0] == '\0';
+        Pair(std::uint16_t());
+    } else if (uiBytes <= 8) {
+        Pair(std::uint32_t());
+    } else {
+        for (std::size_t i = 0; i + 8 < uiBytes; i += 8) {
+            std::uint64_t ullWord;
+            std::uint64_t ullField;
+            std::memcpy(&ullWord, pcName + i, 8);
+            std::memcpy(&ullField, pcField + i, 8);
             ullAny |= ullWord;
-            ullDiffers |= ullWord ^ Word8(pcField + i);
+            ullDiffers |= ullWord ^ ullField;
         }
-        const std::uint64_t ullLast = Word8(pcText + uiLength - 8);
+        std::uint64_t ullLast;
+        std::uint64_t ullFieldLast;
+        std::memcpy(&ullLast, pcName + uiBytes - 8, 8);
+        std::memcpy(&ullFieldLast, pcField + uiBytes - 8, 8);
         ullAny |= ullLast;
-        ullDiffers |= ullLast ^ Word8(pcField + uiLength - 8);
-    } else if (uiLength >= 4) {
-        const std::uint32_t uiFirst = Word4(pcText);
-        const std::uint32_t uiLast = Word4(pcText + uiLength - 4);
-        ullAny = uiFirst | uiLast;
-        ullDiffers = (uiFirst ^ Word4(pcField)) | (uiLast ^ Word4(pcField + uiLength - 4));
-    } else if (uiLength > 0) {
-        const std::size_t uiMiddle = uiLength / 2;
-        const auto ucFirst = static_cast<unsigned char>(pcText[0]);
-        const auto ucMiddle = static_cast<unsigned char>(pcText[uiMiddle]);
-        const auto ucLast = static_cast<unsigned char>(pcText[uiLength - 1]);
-        ullAny = ucFirst | ucMiddle | ucLast;
-        ullDiffers = (ucFirst ^ static_cast<unsigned char>(pcField[0])) |
-                     (ucMiddle ^ static_cast<unsigned char>(pcField[uiMiddle])) |
-                     (ucLast ^ static_cast<unsigned char>(pcField[uiLength - 1]));
+        ullDiffers |= ullLast ^ ullFieldLast;
     }
     return ullDiffers == 0 && (ullAny & 0x8080808080808080ull) == 0;
 }

@@ -421,7 +421,10 @@ public:
     void OnElementEnd(const char*) override {
         std::string kLine = "members";
         for (std::size_t i = 0; i < m_kMembers.size(); ++i) {
-            if (m_kMembers[i] != 0) kLine += " " + std::to_string(i) + ":" + std::to_string(m_kMembers[i]);
+            if (m_kMembers[i] == 0) continue;
+            char acMember[48];
+            std::snprintf(acMember, sizeof(acMember), " %zu:%u", i, m_kMembers[i]);
+            kLine += acMember;
         }
         m_pkSeen->push_back(kLine);
     }
