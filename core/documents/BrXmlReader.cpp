@@ -489,6 +489,8 @@ public:
     bool IsStopped() const override { return m_bFailed || m_kEvents.IsStopped(); }
     // Kept as IsStopped would answer after each event.
     const bool* StopFlag() const override { return &m_bStopped; }
+    // The events end the element they are in.
+    bool TakesEndNames() const override { return false; }
 
     bool Failed() const { return m_bFailed; }
 

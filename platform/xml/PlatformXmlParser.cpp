@@ -169,6 +169,7 @@ struct XmlParser::State {
     XML_Parser parser = nullptr;
     XmlHandler* handler = nullptr;
     const bool* stopFlag = nullptr;
+    bool endNames = true;
     bool stopped = false;
     // One element's attributes; reused from element to element and parse to parse.
     std::vector<XmlAttribute> attributes;
@@ -198,7 +199,7 @@ struct XmlParser::State {
     static void OnEnd(void* user, const XML_Char* name) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
-        state->handler->EndElement(LocalPart(name));
+        state->handler->EndElement(state->endNames ? LocalPart(name) : std::string_view());
         state->CheckStop();
     }
 
@@ -222,6 +223,7 @@ struct XmlParser::State {
         parser = created;
         handler = &target;
         stopFlag = target.StopFlag();
+        endNames = target.TakesEndNames();
         stopped = false;
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &State::OnStart, &State::OnEnd);

@@ -44,6 +44,7 @@ class XmlHandler {
 public:
     virtual void StartElement(std::string_view localName, const XmlAttribute* attributes,
                               std::size_t attributeCount) = 0;
+    // localName is empty for a handler that takes no names at ends (TakesEndNames).
     virtual void EndElement(std::string_view localName) = 0;
     // Character data may arrive in several pieces, not terminated; line ends arrive as LF alone.
     virtual void Characters(std::string_view text) = 0;
@@ -54,6 +55,9 @@ public:
     // A handler whose IsStopped answers with one flag, set by the end of each event, may give
     // the flag's address (asked once a parse): the parser reads it instead of asking.
     virtual const bool* StopFlag() const { return nullptr; }
+    // False for a handler that has no use for an element's name at its end (asked once a
+    // parse): the parser then does not look for it.
+    virtual bool TakesEndNames() const { return true; }
 
 protected:
     ~XmlHandler() = default;
