@@ -115,10 +115,6 @@ std::uint32_t BrPoolAllocator::FindClassAtOrBelow(std::uint32_t uiClass) const {
     return uiWord * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(uiBits));
 }
 
-bool BrPoolAllocator::HasClassBetween(std::uint32_t uiFirst, std::uint32_t uiEnd) const {
-    return uiFirst < uiEnd && FindClassFrom(uiFirst) < uiEnd;
-}
-
 const BrPoolAllocator::Block* BrPoolAllocator::GetBinFirst(std::uint32_t uiBin) const {
     const std::uint32_t uiClass = FindClassFrom(FirstClassOfBin(uiBin));
     return uiClass <= LastClassOfBin(uiBin) ? m_apkClassFirst[uiClass] : nullptr;
@@ -196,22 +192,21 @@ void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
 }
 
 BrPoolAllocator::Block* BrPoolAllocator::FindBinnedFit(std::uint32_t uiSize) const {
-    // The first block of the sorted list that fits is the first of the lowest class holding
-    // blocks from the request's class up (walked past the smaller sizes of a class that holds
-    // several). The walk from the request's bin reaches it whenever that bin holds any block,
-    // even when all of them are too small.
-    const std::uint32_t uiRequestClass = ClassOfSize(uiSize);
-    const std::uint32_t uiClass = FindClassFrom(uiRequestClass);
-    if (uiClass == kClassCount) {
+    const std::uint32_t uiBin = BinOfSize(uiSize);
+    const std::uint32_t uiFound = FindClassFrom(FirstClassOfBin(uiBin));
+    if (uiFound == kClassCount) {
         return nullptr;
     }
-    const std::uint32_t uiBin = BinOfSize(uiSize);
-    if (uiClass > LastClassOfBin(uiBin) && !HasClassBetween(FirstClassOfBin(uiBin), uiRequestClass)) {
+    if (uiFound > LastClassOfBin(uiBin)) {
         // The request's own bin is empty: the largest block of the next bin holding any, which
         // fits whole since that bin starts above the request.
-        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiClass)))];
+        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiFound)))];
     }
-    Block* pkBlock = m_apkClassFirst[uiClass];
+    // Walking on from the first block of the bin stops at the smallest block that fits: the
+    // first of the lowest class at or above the request's, past the smaller blocks of a class
+    // that holds more than one size.
+    const std::uint32_t uiClass = FindClassFrom(ClassOfSize(uiSize));
+    Block* pkBlock = uiClass < kClassCount ? m_apkClassFirst[uiClass] : nullptr;
     while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
         pkBlock = pkBlock->m_pkNextInList;
     }

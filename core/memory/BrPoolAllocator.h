@@ -102,8 +102,6 @@ private:
     // The block an allocation of uiSize takes from the sorted list, or null.
     Block* FindBinnedFit(std::uint32_t uiSize) const;
     bool IsIndexed(const Block& kBlock) const;
-    // Whether a class from uiFirst up to but not including uiEnd holds a block.
-    bool HasClassBetween(std::uint32_t uiFirst, std::uint32_t uiEnd) const;
 
     bool m_bBinsSuspended = false;
     std::uint32_t m_uiOverheadBytes = 0;
