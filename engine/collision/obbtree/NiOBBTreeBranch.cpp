@@ -224,20 +224,10 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
 // pass sums the weight, the weighted centroids and the weighted second moments, all twelve
 // entries of a record at once (each entry still summed in list order from 0); the mean
 // and the covariance entries are then formed side by side, each as alone.
-template <bool bEightLanes>
-[[gnu::always_inline]] inline void SumCovarianceWith(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
-                                                   NiMat33& kCovariance) {
+// The mean and the covariance from the sums of records iFirst..iLast.
+[[gnu::always_inline]] inline void FinishCovariance(NiFloatLanes (&akTotal)[3], const Record* pkRecord, int iFirst,
+                                                    int iLast, NiVec3& kMean, NiMat33& kCovariance) {
     static_assert(WEIGHT == 0 && WEIGHTED_CENTROID == 1 && WEIGHTED_MOMENT == 4 && XX == 0 && YY == 3 && ZZ == 5);
-    NiFloatLanes akTotal[3] = {};
-#if NI_EIGHT_LANES
-    if constexpr (bEightLanes) {
-        SumWeightedByEight(pkRecord, iFirst, iLast, akTotal);
-    } else {
-        SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
-    }
-#else
-    SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
-#endif
     // Triangles without area would give 0 / 0.
     if (akTotal[0][0] == 0.0f) {
         // Through a copy, so that the sums stay out of memory on the usual path.
@@ -258,6 +248,30 @@ template <bool bEightLanes>
     kCovariance = NiMat33(kFirst[0], kFirst[1], kFirst[2],
                    kFirst[1], kFirst[3], kSecond[0],
                    kFirst[2], kSecond[0], kSecond[1]);
+}
+
+template <bool bEightLanes>
+[[gnu::always_inline]] inline void SumCovarianceWith(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
+                                                   NiMat33& kCovariance) {
+    NiFloatLanes akTotal[3] = {};
+#if NI_EIGHT_LANES
+    if constexpr (bEightLanes) {
+        SumWeightedByEight(pkRecord, iFirst, iLast, akTotal);
+    } else {
+        SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
+    }
+#else
+    SumWeightedByFour(pkRecord, iFirst, iLast, akTotal);
+#endif
+    FinishCovariance(akTotal, pkRecord, iFirst, iLast, kMean, kCovariance);
+}
+
+// The same from sums already made (twelve floats, as the records' weighted entries). Once a
+// build, and out of line so that the build's loop keeps its registers.
+[[gnu::noinline]] void CovarianceFromSums(const float* pfSums, const Record* pkRecord, int iFirst, int iLast,
+                                          NiVec3& kMean, NiMat33& kCovariance) {
+    NiFloatLanes akTotal[3] = {LoadLanes(pfSums), LoadLanes(pfSums + 4), LoadLanes(pfSums + 8)};
+    FinishCovariance(akTotal, pkRecord, iFirst, iLast, kMean, kCovariance);
 }
 
 void SumCovarianceByFour(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean, NiMat33& kCovariance) {
@@ -990,7 +1004,8 @@ void MakeRecords(NiOBBTreeBranch::BuildData& kData) { MakeRecordsWith(kData, 0);
 // The records of triangles j..j + 7, triangle i in lane i, with the steps of MakeRecordsWith
 // and MakeRecordLanes in eight lanes (the same operations in the same order, so the same
 // bits); each record is written by three stores of eight floats.
-__attribute__((target("avx"))) inline void MakeEightRecords(NiOBBTreeBranch::BuildData& kData, int j) {
+__attribute__((target("avx"))) inline void MakeEightRecords(NiOBBTreeBranch::BuildData& kData, int j, __m256& kSumLow,
+                                                             __m128& kSumHigh) {
     using Lanes = float __attribute__((vector_size(32)));
     struct Vec3 {
         Lanes x;
@@ -1057,14 +1072,27 @@ __attribute__((target("avx"))) inline void MakeEightRecords(NiOBBTreeBranch::Bui
         NiTransposeEight(akEntry[b]);
         for (int i = 0; i < 8; ++i) _mm256_store_ps(reinterpret_cast<float*>(pkRecord + i) + 8 * b, akEntry[b][i]);
     }
+    // The weighted entries summed in record order, as AddWeighted sums them.
+    for (int i = 0; i < 8; ++i) {
+        kSumLow = _mm256_add_ps(kSumLow, akEntry[0][i]);
+        kSumHigh = _mm_add_ps(kSumHigh, _mm256_castps256_ps128(akEntry[1][i]));
+    }
 }
 
-// Whole groups of eight triangles in eight lanes, the rest as four.
+// Whole groups of eight triangles in eight lanes, the rest as four. The root's sums are
+// taken on the way, so that the build need not read every record again for them.
 __attribute__((target("avx"))) void MakeRecordsAvx(NiOBBTreeBranch::BuildData& kData) {
     const int iTriangleCount = static_cast<int>(kData.GetTriangleCount());
+    __m256 kSumLow = _mm256_setzero_ps();
+    __m128 kSumHigh = _mm_setzero_ps();
     int j = 0;
-    for (; j + 8 <= iTriangleCount; j += 8) MakeEightRecords(kData, j);
+    for (; j + 8 <= iTriangleCount; j += 8) MakeEightRecords(kData, j, kSumLow, kSumHigh);
     MakeRecordsWith(kData, j);
+    const Record* pkRecord = kData.m_apkRecord[0].get();
+    for (; j < iTriangleCount; ++j) AddWeighted(pkRecord[j], kSumLow, kSumHigh);
+    _mm256_storeu_ps(kData.m_afRecordSums, kSumLow);
+    _mm_storeu_ps(kData.m_afRecordSums + 8, kSumHigh);
+    kData.m_bRecordSums = true;
 }
 #endif
 
@@ -1187,7 +1215,13 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
         // Summed last range first: the ranges last made (by the batch before) are then read
         // while still in the cache, and the first ranges of this batch, spanned and split
         // next, are the last read.
-        for (std::size_t b = uiCount; b-- > 0;) {
+        // The root (the first batch's one range) may have had its sums taken with its records.
+        const std::size_t uiFromSums = !akRange[0].m_ppkSlot && kData.m_bRecordSums ? 1 : 0;
+        if (uiFromSums) {
+            CovarianceFromSums(kData.m_afRecordSums, kData.m_apkRecord[0].get(), akRange[0].m_iFirst,
+                               akRange[0].m_iLast, akMean[0], akCovariance[0]);
+        }
+        for (std::size_t b = uiCount; b-- > uiFromSums;) {
             const PendingRange& kRange = akRange[b];
             SumCovariance(kData.m_apkRecord[kRange.m_iList].get(), kRange.m_iFirst, kRange.m_iLast, akMean[b],
                           akCovariance[b], kData.m_bEightLanes);

@@ -67,6 +67,10 @@ public:
         // results with less set-up); 0 sends every range the general way.
         int m_iFewTriangles = FEW_TRIANGLES;
         unsigned int m_uiTriangleCount;
+        // Where the records were made eight at a time: the twelve weighted entries of all of
+        // them, each summed in list order from 0 (the root's sums, taken while they were made).
+        bool m_bRecordSums = false;
+        float m_afRecordSums[12];
         // The table and the lists are empty in data made for records only.
         std::vector<Triangle> m_akTriangle;
         // List 0 starts as 0, 1, ..., n - 1. A partition moves its indices with the records;
