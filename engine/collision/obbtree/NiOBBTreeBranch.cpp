@@ -33,13 +33,16 @@ inline std::uint16_t TriangleOf(const Record& kRecord) {
     return static_cast<std::uint16_t>(kRecord.m_afWeighted[TRIANGLE_INDEX]);
 }
 
-void AddOuterProduct(float* pfMoment, const NiVec3& kV) {
-    pfMoment[XX] += kV.x * kV.x;
-    pfMoment[XY] += kV.x * kV.y;
-    pfMoment[XZ] += kV.x * kV.z;
-    pfMoment[YY] += kV.y * kV.y;
-    pfMoment[YZ] += kV.y * kV.z;
-    pfMoment[ZZ] += kV.z * kV.z;
+// v v^T added to the six moments; one form for a float and for lanes of floats, so the lane
+// steps keep the scalar step's order.
+template <class Value, class Vec>
+[[gnu::always_inline]] inline void AddOuterProduct(Value* pMoment, const Vec& kV) {
+    pMoment[XX] += kV.x * kV.x;
+    pMoment[XY] += kV.x * kV.y;
+    pMoment[XZ] += kV.x * kV.z;
+    pMoment[YY] += kV.y * kV.y;
+    pMoment[YZ] += kV.y * kV.z;
+    pMoment[ZZ] += kV.z * kV.z;
 }
 
 // c c^T + v0 v0^T + v1 v1^T + v2 v2^T of one triangle, before weighting.
@@ -94,12 +97,7 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
                                                    Record* const* apkRecord) {
     NiFloatLanes akMoment[SECOND_MOMENT_COUNT] = {};
     for (const NiVec3Lanes* pkPoint : {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]}) {
-        akMoment[XX] += pkPoint->x * pkPoint->x;
-        akMoment[XY] += pkPoint->x * pkPoint->y;
-        akMoment[XZ] += pkPoint->x * pkPoint->z;
-        akMoment[YY] += pkPoint->y * pkPoint->y;
-        akMoment[YZ] += pkPoint->y * pkPoint->z;
-        akMoment[ZZ] += pkPoint->z * pkPoint->z;
+        AddOuterProduct(akMoment, *pkPoint);
     }
     // The products the covariance would otherwise form for the triangle at every level,
     // then the points.
@@ -1044,14 +1042,7 @@ __attribute__((target("avx"))) inline void MakeEightRecords(NiOBBTreeBranch::Bui
     }
     Lanes akMoment[SECOND_MOMENT_COUNT] = {};
     const Vec3* const apkPoint[4] = {&kCentroid, &akCorner[0], &akCorner[1], &akCorner[2]};
-    for (const Vec3* pkPoint : apkPoint) {
-        akMoment[XX] += pkPoint->x * pkPoint->x;
-        akMoment[XY] += pkPoint->x * pkPoint->y;
-        akMoment[XZ] += pkPoint->x * pkPoint->z;
-        akMoment[YY] += pkPoint->y * pkPoint->y;
-        akMoment[YZ] += pkPoint->y * pkPoint->z;
-        akMoment[ZZ] += pkPoint->z * pkPoint->z;
-    }
+    for (const Vec3* pkPoint : apkPoint) AddOuterProduct(akMoment, *pkPoint);
     static_assert(sizeof(Record) == 3 * sizeof(Lanes));
     __m256 akEntry[3][8];
     akEntry[0][WEIGHT] = kArea;
