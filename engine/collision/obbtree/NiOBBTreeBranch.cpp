@@ -2,7 +2,6 @@
 
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 #include "engine/collision/obbtree/NiOBBTreeNodeStore.h"
-#include "engine/collision/obbtree/NiOBBTreeWideLanes.h"
 #include "engine/core/math/NiFloatLanes.h"
 #include "engine/core/math/NiMat33.h"
 #include "engine/core/math/NiVec3Lanes.h"

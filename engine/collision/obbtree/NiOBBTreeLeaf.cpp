@@ -4,7 +4,6 @@
 #include "engine/collision/NiRayPicker.h"
 #include "engine/collision/obbtree/NiCollisionReport.h"
 #include "engine/collision/obbtree/NiMovingTriangleContact.h"
-#include "engine/collision/obbtree/NiOBBTreeWideLanes.h"
 #include "engine/core/math/NiVec3Lanes.h"
 #include "engine/core/math/NiWideLanes.h"
 

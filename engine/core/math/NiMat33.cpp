@@ -287,38 +287,17 @@ inline EigenLanes SelectLanes(EigenMask kMask, EigenLanes kIfSet, EigenLanes kIf
 
 static_assert(sizeof(NiMat33) == 9 * sizeof(float), "a matrix is its nine entries, row by row");
 
-// Eight rows of eight floats become eight columns: akColumn[k] holds entry k of every row.
-inline void TransposeEight(const __m256 (&akRow)[8], __m256 (&akColumn)[8]) {
-    __m256 akPair[8];
-    for (int i = 0; i < 8; i += 2) {
-        akPair[i] = _mm256_unpacklo_ps(akRow[i], akRow[i + 1]);
-        akPair[i + 1] = _mm256_unpackhi_ps(akRow[i], akRow[i + 1]);
-    }
-    __m256 akQuad[8];
-    for (int h = 0; h < 8; h += 4) {
-        akQuad[h] = _mm256_shuffle_ps(akPair[h], akPair[h + 2], 0x44);
-        akQuad[h + 1] = _mm256_shuffle_ps(akPair[h], akPair[h + 2], 0xee);
-        akQuad[h + 2] = _mm256_shuffle_ps(akPair[h + 1], akPair[h + 3], 0x44);
-        akQuad[h + 3] = _mm256_shuffle_ps(akPair[h + 1], akPair[h + 3], 0xee);
-    }
-    for (int k = 0; k < 4; ++k) {
-        akColumn[k] = _mm256_permute2f128_ps(akQuad[k], akQuad[k + 4], 0x20);
-        akColumn[k + 4] = _mm256_permute2f128_ps(akQuad[k], akQuad[k + 4], 0x31);
-    }
-}
-
 // A full group's first eight entries of each matrix come by one transpose; entry 22 one by one.
 inline bool LoadFullGroup(const NiMat33* pkMatrices, EigenLanes (&akEntry)[6]) {
     const float* pfEntries = reinterpret_cast<const float*>(pkMatrices);
     __m256 akRow[8];
     for (int i = 0; i < 8; ++i) akRow[i] = _mm256_loadu_ps(pfEntries + 9 * i);
-    __m256 akColumn[8];
-    TransposeEight(akRow, akColumn);
-    akEntry[0] = akColumn[0];
-    akEntry[1] = akColumn[1];
-    akEntry[2] = akColumn[2];
-    akEntry[3] = akColumn[4];
-    akEntry[4] = akColumn[5];
+    NiTransposeEight(akRow);
+    akEntry[0] = akRow[0];
+    akEntry[1] = akRow[1];
+    akEntry[2] = akRow[2];
+    akEntry[3] = akRow[4];
+    akEntry[4] = akRow[5];
     const float* pf = pfEntries + 8;
     akEntry[5] = EigenLanes{pf[0], pf[9], pf[18], pf[27], pf[36], pf[45], pf[54], pf[63]};
     return true;
@@ -327,7 +306,8 @@ inline bool LoadFullGroup(const NiMat33* pkMatrices, EigenLanes (&akEntry)[6]) {
 // The same way back: vector entries 00 .. 21 by one transpose, the rest one by one.
 inline bool StoreFullGroup(const EigenLanes (&akOut)[12], NiVec3* pkValues, NiMat33* pkVectors) {
     __m256 akColumn[8];
-    TransposeEight(reinterpret_cast<const __m256(&)[8]>(akOut), akColumn);
+    for (int i = 0; i < 8; ++i) akColumn[i] = akOut[i];
+    NiTransposeEight(akColumn);
     float* pfEntries = reinterpret_cast<float*>(pkVectors);
     for (int i = 0; i < 8; ++i) {
         _mm256_storeu_ps(pfEntries + 9 * i, akColumn[i]);

@@ -1,6 +1,7 @@
 #pragma once
-// Whether this compiler can build the eight-lane (AVX) forms of the lane code. Built is not
-// run: each caller still takes the eight-lane path only where platform::CanRunAvx() says so.
+// Whether this compiler can build the eight-lane (AVX) forms of the lane code, the brackets
+// around them, and the lane steps several of them share. Built is not run: each caller still
+// takes the eight-lane path only where platform::CanRunAvx() says so.
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -24,4 +25,31 @@
 #define NI_BEGIN_AVX512_CODE \
     _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512dq,avx512vl\")")
 #define NI_END_WIDE_CODE _Pragma("GCC pop_options")
+#endif
+
+#if NI_EIGHT_LANES
+NI_BEGIN_AVX_CODE
+
+// Eight rows of eight floats become eight columns in place: afterwards akRow[k] holds entry k
+// of every row (an 8 x 8 transpose).
+inline void NiTransposeEight(__m256 (&akRow)[8]) {
+    __m256 akPair[8];
+    for (int r = 0; r < 8; r += 2) {
+        akPair[r] = _mm256_unpacklo_ps(akRow[r], akRow[r + 1]);
+        akPair[r + 1] = _mm256_unpackhi_ps(akRow[r], akRow[r + 1]);
+    }
+    __m256 akQuad[8];
+    for (int r = 0; r < 8; r += 4) {
+        for (int h = 0; h < 2; ++h) {
+            akQuad[r + 2 * h] = _mm256_shuffle_ps(akPair[r + h], akPair[r + 2 + h], _MM_SHUFFLE(1, 0, 1, 0));
+            akQuad[r + 2 * h + 1] = _mm256_shuffle_ps(akPair[r + h], akPair[r + 2 + h], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        akRow[r] = _mm256_permute2f128_ps(akQuad[r], akQuad[r + 4], 0x20);
+        akRow[r + 4] = _mm256_permute2f128_ps(akQuad[r], akQuad[r + 4], 0x31);
+    }
+}
+
+NI_END_WIDE_CODE
 #endif
