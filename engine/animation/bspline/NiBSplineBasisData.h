@@ -4,9 +4,10 @@
 // cubic B-spline over the knots 0, 0, 0, 0, 1, 2, ..., n-4, n-3, n-3, n-3, n-3 with the
 // parameter e = u (n - 3); u in [0, 1] runs over the whole curve.
 //
-// The cache makes the second and third channel of one evaluation free: a normalised time
-// with the bits of the last one returns the stored values. Each interpolator owns its
-// basis, so clones copy it rather than share it.
+// The cache serves callers that evaluate channels one at a time through NiBSplineData: a
+// normalised time with the bits of the last one returns the stored values, so only the
+// first channel computes them. Each interpolator owns its basis, so clones copy it rather
+// than share it.
 //
 // File form: u32 n. The cache is not stored.
 
@@ -105,16 +106,12 @@ public:
             std::memcpy(&rkValues, m_afValues, sizeof(rkValues));
             return true;
         }
-        return ComputeNewBasis(fU, ruiFirst, rkValues);
-    }
-    // The same without asking the cache first; the values and the cache end as they would.
-    // Inline: animation asks for a new time in nearly every evaluation.
-    bool ComputeNewBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues) {
         if (m_uiNumControlPoints < MIN_CONTROL_POINTS) return false;
         ComputeCurveBasis(fU, ruiFirst, rkValues);
         return true;
     }
-    // ComputeNewBasis for a caller that knows n is at least 4.
+    // The same without asking the cache, for a caller that knows n is at least 4; the values
+    // and the cache end as they would.
     void ComputeCurveBasis(float fU, std::uint32_t& ruiFirst, NiFloatLanes& rkValues);
     // The rest of ComputeCurveBasis once the segment of fU and the parameter within it are
     // found, for a caller that finds them its own way.

@@ -71,8 +71,8 @@ private:
     float m_afPointHalfRanges[8] = {FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
                                     FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
     float m_fRotateHalfRange = FLT_MAX * 0x1p-15f;
-    // Every half range scales exactly (see below). Kept beside the values each evaluation
-    // reads, so the wide ones touch no further cache line.
+    // Every half range scales exactly (see m_akDecodeHalfRanges). Kept beside the values each
+    // evaluation reads, so the wide ones touch no further cache line.
     bool m_bScaledHalfRanges = true;
     // The lanes ComputeTransform evaluates by: WidestLanes() where every half range scales
     // exactly, else 4. The one test that chooses the path.

@@ -64,6 +64,18 @@ bool NiBSplineData::EvaluateControlPoints(float fU, float* pfValues, std::uint32
     return true;
 }
 
+template <std::uint32_t D>
+inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, NiFloatLanes& rkValues, NiBSplineBasisData& kBasis,
+                                                 std::uint32_t uiHandle, float fOffset, float fHalfRange) const {
+    static_assert(D >= 1 && D <= MAX_DIMENSION);
+    if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), D, m_uiCompactControlPointCount)) return false;
+    std::uint32_t uiFirst = 0;
+    NiFloatLanes kBasisValues;
+    if (!kBasis.ComputeBasis(fU, uiFirst, kBasisValues)) return false;
+    rkValues = WeightCompactSegment<D>(uiHandle, uiFirst, NiBSplineWeights(kBasisValues), fOffset, fHalfRange);
+    return true;
+}
+
 bool NiBSplineData::EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                                  NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
                                                  float fHalfRange) const {

@@ -55,13 +55,6 @@ public:
     bool EvaluateCompactControlPoints(float fU, float* pfValues, std::uint32_t uiDimension,
                                       NiBSplineBasisData& kBasis, std::uint32_t uiHandle, float fOffset,
                                       float fHalfRange) const;
-    // The same for a dimension D of 1 to 4 known where it is called, inline, leaving the D
-    // values in the first lanes of rkValues (the other lanes hold no value): an animated
-    // transform evaluates three such channels per frame.
-    template <std::uint32_t D>
-    [[gnu::always_inline]] bool EvaluateCompactControlPoints(float fU, NiFloatLanes& rkValues,
-                                                             NiBSplineBasisData& kBasis, std::uint32_t uiHandle,
-                                                             float fOffset, float fHalfRange) const;
 
     // The D values of the channel starting at uiHandle over the segment whose first control
     // point is uiFirst, weighted by the basis, in the first lanes: what the
@@ -155,6 +148,13 @@ public:
     void DescribeFields(NiDescription& kLines) const override;
 
 private:
+    // EvaluateCompactControlPoints for one dimension D of 1 to 4, leaving the D values in the
+    // first lanes of rkValues (the other lanes hold no value).
+    template <std::uint32_t D>
+    [[gnu::always_inline]] bool EvaluateCompactControlPoints(float fU, NiFloatLanes& rkValues,
+                                                             NiBSplineBasisData& kBasis, std::uint32_t uiHandle,
+                                                             float fOffset, float fHalfRange) const;
+
     using Shorts = std::int16_t __attribute__((vector_size(8)));
     using Ints = std::int32_t __attribute__((vector_size(16)));
 
@@ -211,16 +211,3 @@ private:
     std::unique_ptr<std::int16_t[]> m_psCompactControlPoints;
     std::uint32_t m_uiCompactControlPointCount = 0;
 };
-
-template <std::uint32_t D>
-inline bool NiBSplineData::EvaluateCompactControlPoints(float fU, NiFloatLanes& rkValues, NiBSplineBasisData& kBasis,
-                                                        std::uint32_t uiHandle, float fOffset,
-                                                        float fHalfRange) const {
-    static_assert(D >= 1 && D <= MAX_DIMENSION);
-    if (!ChannelFits(uiHandle, kBasis.GetNumControlPoints(), D, m_uiCompactControlPointCount)) return false;
-    std::uint32_t uiFirst = 0;
-    NiFloatLanes kBasisValues;
-    if (!kBasis.ComputeBasis(fU, uiFirst, kBasisValues)) return false;
-    rkValues = WeightCompactSegment<D>(uiHandle, uiFirst, NiBSplineWeights(kBasisValues), fOffset, fHalfRange);
-    return true;
-}

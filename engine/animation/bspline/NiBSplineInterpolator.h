@@ -93,14 +93,6 @@ protected:
                                                       fHalfRange);
     }
 
-    // The same for a dimension known where it is called, the values in the first D lanes.
-    template <std::uint32_t D>
-    bool EvaluateCompactPoints(std::uint32_t uiHandle, float fU, NiFloatLanes& rkValues, float fOffset,
-                               float fHalfRange) const {
-        if (uiHandle == INVALID_HANDLE || !m_spData || !m_spBasisData) return false;
-        return m_spData->EvaluateCompactControlPoints<D>(fU, rkValues, *m_spBasisData, uiHandle, fOffset, fHalfRange);
-    }
-
     void FillClone(NiBSplineInterpolator* pkClone, NiCloneContext& kContext);
 
     float m_fStartTime = FLT_MAX;
