@@ -136,6 +136,21 @@ EightLanes Decode(__m256i kValues, EightLanes kOffset, EightLanes kHalfRange) {
     return kOffset + kHalfRange * (x + x * EightLanes{REST, REST, REST, REST, REST, REST, REST, REST});
 }
 
+// Nearly every e lies in a middle segment, 2 to n - 6, which bounds itself: there the
+// segment ComputeCurveBasis finds (while n - 3 and the last segment's index are exact
+// floats) is e's whole part, found straight from e.
+// The processor's truncation: INT32_MIN for NaN and for e beyond the integers, outside the
+// middle.
+[[gnu::always_inline]] inline std::int32_t WholePart(float fE) {
+    return _mm_cvttss_si32(_mm_set_ss(fE));
+}
+
+// Whether iSegment is a middle one: the wide forms' common case, laid out as the fall-through.
+[[gnu::always_inline]] inline bool IsMiddleSegment(std::int32_t iSegment, const NiBSplineBasisData& kBasisData) {
+    const std::int32_t iSegments = static_cast<std::int32_t>(kBasisData.GetNumControlPoints() - 3);
+    return __builtin_expect(iSegment >= 2 && iSegment <= iSegments - 3, 1);
+}
+
 // The basis ComputeCurveBasis finds for e outside the middle segments, without the integer
 // round trip: e made at most the last segment (a NaN gives it, as u >= 1 does), then at
 // least +0 (-0 and negative e give 0, so e - segment rounds as e - 0 does), then its whole
@@ -198,19 +213,13 @@ bool NiBSplineCompTransformInterpolator::EvaluateByEight(float fTime, NiQuatTran
         return ComputeTransformByFour(fTime, rkValue);
     }
     const float fU = NormalizedTime(fTime);
-    const float fSegments = pkBasis->GetSegmentCount();
-    const float fE = fU * fSegments;
+    const float fE = fU * pkBasis->GetSegmentCount();
     std::uint32_t uiFirst = 0;
     NiFloatLanes kBasis;
     // The basis in both halves.
     EightLanes kBasisTwice;
-    // The segment ComputeCurveBasis finds, while n - 3 and the last segment's index are
-    // exact floats. Nearly every e lies in a middle segment, 2 to n - 6, which it bounds by
-    // itself: its whole part is the segment, found straight from e. The processor's
-    // truncation gives INT32_MIN for NaN and for e beyond the integers, outside the middle.
-    const std::int32_t iWhole = _mm_cvttss_si32(_mm_set_ss(fE));
-    const std::int32_t iSegments = static_cast<std::int32_t>(pkBasis->GetNumControlPoints() - 3);
-    if (__builtin_expect(iWhole >= 2 && iWhole <= iSegments - 3, 1)) {
+    const std::int32_t iWhole = WholePart(fE);
+    if (IsMiddleSegment(iWhole, *pkBasis)) {
         kBasisTwice = UniformBasisTwice(fE - std::trunc(fE));
         pkBasis->KeepBasis(fU, static_cast<std::uint32_t>(iWhole), _mm256_castps256_ps128(kBasisTwice), uiFirst,
                            kBasis);
@@ -230,8 +239,9 @@ bool NiBSplineCompTransformInterpolator::EvaluateByEight(float fTime, NiQuatTran
 
     // Translation and scale together, each control point as x, y, z, scale: one permute
     // places three translation values from the eight loaded and, from the four scales, the
-    // two of those points (the permutes take the scales from the low half only). The last eight are read from two values before the third point,
-    // so nothing is read past the channel.
+    // two of those points (the permutes take the scales from the low half only). The last
+    // eight are read from two values before the third point, so nothing is read past the
+    // channel.
     const std::int16_t* psTranslate = psPoints + m_auiHandles[POSITION] + 3 * uiFirst;
     const __m256i kScales = _mm256_castsi128_si256(_mm_cvtepi16_epi32(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(psPoints + m_auiHandles[SCALE] + uiFirst))));
@@ -310,10 +320,8 @@ bool NiBSplineCompTransformInterpolator::EvaluateBySixteen(float fTime, NiQuatTr
     NiFloatLanes kBasis;
     // Each basis value in the four lanes of its control point.
     SixteenLanes kWeights;
-    // The segment as EvaluateByEight finds it.
-    const std::int32_t iWhole = _mm_cvttss_si32(_mm_set_ss(fE));
-    const std::int32_t iSegments = static_cast<std::int32_t>(pkBasis->GetNumControlPoints() - 3);
-    if (__builtin_expect(iWhole >= 2 && iWhole <= iSegments - 3, 1)) {
+    const std::int32_t iWhole = WholePart(fE);
+    if (IsMiddleSegment(iWhole, *pkBasis)) {
         kWeights = UniformBasisByPoint(fE - std::trunc(fE));
         pkBasis->KeepBasis(fU, static_cast<std::uint32_t>(iWhole), __builtin_shufflevector(kWeights, kWeights, 0, 4, 8, 12),
                            uiFirst, kBasis);
