@@ -1,7 +1,8 @@
 #pragma once
-// Whether this compiler can build the eight-lane (AVX) forms of the lane code, the brackets
-// around them, and the lane steps several of them share. Built is not run: each caller still
-// takes the eight-lane path only where platform::CanRunAvx() says so.
+// Whether this compiler can build the wide (AVX, AVX2 and AVX-512) forms of the lane code,
+// the brackets around them, and the lane steps several of them share. Built is not run: each
+// caller still takes a wide path only where platform::CanRunAvx(), CanRunAvx2() or
+// CanRunAvx512() says its instructions may run.
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
