@@ -22,12 +22,17 @@ constexpr char kNamespaceSeparator = '\x01';
 // in pieces that stay in the cache rather than as one block as big as the file.
 constexpr std::size_t kFeedBytes = std::size_t(1) << 18;
 
-// The part after the last separator; the scan finds the name's end on the way.
+// The part after the last separator; the scan finds the name's end on the way. The
+// terminator and the separator are the only bytes below 2, so one compare a byte passes over
+// everything else.
 std::string_view LocalPart(const char* name) {
+    static_assert(kNamespaceSeparator == '\x01');
     const char* local = name;
     const char* c = name;
-    for (; *c != '\0'; ++c) {
-        if (*c == kNamespaceSeparator) local = c + 1;
+    for (;;) {
+        while (static_cast<unsigned char>(*c) > 1) ++c;
+        if (*c == '\0') break;
+        local = ++c;
     }
     return std::string_view(local, static_cast<std::size_t>(c - local));
 }

@@ -121,6 +121,10 @@ TEST(PlatformXmlParser, PlaysElementsAttributesAndTextInDocumentOrder) {
 TEST(PlatformXmlParser, DeliversLocalNamesAndLeavesNamespaceDeclarationsOut) {
     EXPECT_EQ(Parse("<ui:Panel xmlns:ui=\"urn:caremont-ui\" xmlns=\"urn:default\" ui:Id=\"7\"><ui:Text/></ui:Panel>"),
               (Lines{"<Panel Id=7>", "<Text>", "</Text>", "</Panel>"}));
+    // Names with characters past ASCII, and the prefix every document has bound.
+    EXPECT_EQ(Parse("<\u00C4:B\u00E4nk xmlns:\u00C4=\"urn:\u00E4\" \u00C4:\u00D6l=\"1\" xml:lang=\"en\" \u00E9=\"2\" "
+                    "\u00C4:x=\"3\"><\u00C4:\u00FC/></\u00C4:B\u00E4nk>"),
+              (Lines{"<B\u00E4nk \u00D6l=1 lang=en \u00E9=2 x=3>", "<\u00FC>", "</\u00FC>", "</B\u00E4nk>"}));
 }
 
 TEST(PlatformXmlParser, DecodesCharacterReferencesAndPairsBeyondTheBasicPlane) {
