@@ -117,6 +117,10 @@ public:
     // True while a text of blanks alone (spaces, tabs and line feeds) would change nothing
     // here, so that a format reader may leave it out.
     virtual bool DropsBlankText() const { return false; }
+    // Events to which such a text given to CharactersUtf8 makes no difference while a flag of
+    // theirs is set may give its address (asked once a read): a format reader may then leave
+    // the text out without asking, while the flag is set.
+    virtual const bool* BlanksIgnoredFlag() const { return nullptr; }
 
 protected:
     ~BrDocumentEvents() = default;

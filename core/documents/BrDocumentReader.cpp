@@ -106,7 +106,7 @@ void BrDocumentReader::FlushText() {
     }
     std::uint32_t uiBegin = 0;
     std::uint32_t uiEnd = m_uiPendingLength;
-    m_uiPendingLength = 0;
+    SetPendingLength(0);
     while (uiBegin < uiEnd && IsBlank(m_pcPendingText[uiBegin])) {
         ++uiBegin;
     }
@@ -257,7 +257,7 @@ void BrDocumentReader::Characters(const char16_t* pcText) {
         return;
     }
     std::memcpy(m_pcPendingText + m_uiPendingLength, pcText, sizeof(char16_t) * (std::size_t(uiAdded) + 1));
-    m_uiPendingLength += uiAdded;
+    SetPendingLength(m_uiPendingLength + uiAdded);
 }
 
 bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
@@ -279,7 +279,7 @@ bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
     char16_t* pcOut = m_pcPendingText + m_uiPendingLength;
     const std::size_t uiUnits = BrTextToWide(kText.data(), kText.size(), pcOut);
     pcOut[uiUnits] = u'\0';
-    m_uiPendingLength += static_cast<std::uint32_t>(uiUnits);
+    SetPendingLength(m_uiPendingLength + static_cast<std::uint32_t>(uiUnits));
     return true;
 }
 

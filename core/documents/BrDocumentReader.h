@@ -42,6 +42,8 @@ public:
         return m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr ||
                m_uiPendingLength == 0;
     }
+    // Set while no text is pending: blanks ahead of any other character are not kept.
+    const bool* BlanksIgnoredFlag() const override { return &m_bNoPendingText; }
 
     static void SetBrxMode(bool bOn) { ms_bBrxMode = bOn; }
     static bool IsBrxMode() { return ms_bBrxMode; }
@@ -75,6 +77,10 @@ private:
     bool Push(const State& kState);
     BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);
     void ReleaseSchema(const State& kState);
+    void SetPendingLength(std::uint32_t uiLength) {
+        m_uiPendingLength = uiLength;
+        m_bNoPendingText = uiLength == 0;
+    }
 
     State m_kCurrent;
     // The enclosing elements' states, innermost last; from slot (1, 2), grown by doubling.
@@ -84,6 +90,8 @@ private:
     // Text since the last flush (m_uiPendingLength units); the buffer is kept between texts.
     char16_t* m_pcPendingText = nullptr;
     std::uint32_t m_uiPendingLength = 0;
+    // m_uiPendingLength == 0, kept for the format readers (BlanksIgnoredFlag).
+    bool m_bNoPendingText = true;
     std::uint32_t m_uiPendingCapacity = 0;
     // The value a text is handed over in, owned through slot (1, 2); its block is refilled
     // from text to text.

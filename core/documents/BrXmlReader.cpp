@@ -491,6 +491,8 @@ public:
     const bool* StopFlag() const override { return &m_bStopped; }
     // The events end the element they are in.
     bool TakesEndNames() const override { return false; }
+    // Such a text goes to CharactersUtf8, and nothing else here changes with it.
+    const bool* BlanksIgnoredFlag() const override { return m_kEvents.BlanksIgnoredFlag(); }
 
     bool Failed() const { return m_bFailed; }
 

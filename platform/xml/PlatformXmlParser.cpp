@@ -37,6 +37,14 @@ std::string_view LocalPart(const char* name) {
     return std::string_view(local, static_cast<std::size_t>(c - local));
 }
 
+// Whether the text is spaces, tabs and line feeds alone.
+bool IsBlanks(const char* text, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\n') return false;
+    }
+    return true;
+}
+
 bool Feed(XML_Parser parser, const char* bytes, std::size_t size) {
     do {
         const std::size_t piece = std::min(size, kFeedBytes);
@@ -174,6 +182,7 @@ struct XmlParser::State {
     XML_Parser parser = nullptr;
     XmlHandler* handler = nullptr;
     const bool* stopFlag = nullptr;
+    const bool* blanksIgnored = nullptr;
     bool endNames = true;
     bool stopped = false;
     // One element's attributes; reused from element to element and parse to parse.
@@ -211,6 +220,8 @@ struct XmlParser::State {
     static void OnCharacters(void* user, const XML_Char* text, int length) {
         auto* state = static_cast<State*>(user);
         if (!state->Live() || length <= 0) return;
+        // Indentation, mostly: expat hands on each line end as a piece of its own.
+        if (state->blanksIgnored != nullptr && *state->blanksIgnored && IsBlanks(text, length)) return;
         state->handler->Characters(std::string_view(text, static_cast<std::size_t>(length)));
         state->CheckStop();
     }
@@ -228,6 +239,7 @@ struct XmlParser::State {
         parser = created;
         handler = &target;
         stopFlag = target.StopFlag();
+        blanksIgnored = target.BlanksIgnoredFlag();
         endNames = target.TakesEndNames();
         stopped = false;
         XML_SetUserData(parser, this);
@@ -246,6 +258,7 @@ struct XmlParser::State {
         parser = nullptr;
         handler = nullptr;
         stopFlag = nullptr;
+        blanksIgnored = nullptr;
         return result;
     }
 };

@@ -58,6 +58,10 @@ public:
     // False for a handler that has no use for an element's name at its end (asked once a
     // parse): the parser then does not look for it.
     virtual bool TakesEndNames() const { return true; }
+    // A handler to which character data of spaces, tabs and line feeds alone makes no
+    // difference while a flag of its own is set may give the flag's address (asked once a
+    // parse): the parser then leaves such data out, unplayed, while the flag is set.
+    virtual const bool* BlanksIgnoredFlag() const { return nullptr; }
 
 protected:
     ~XmlHandler() = default;
