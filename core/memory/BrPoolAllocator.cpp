@@ -37,9 +37,9 @@ std::uint32_t LastClassOfBin(std::uint32_t uiBin) {
 }
 
 std::uint32_t BinOfClass(std::uint32_t uiClass) {
-    constexpr std::uint32_t kFirstBinClass = BrPoolAllocator::kExactSizeLimit / BrPoolAllocator::kGranule;
-    return uiClass < kFirstBinClass ? BrPoolAllocator::BinOfSize(uiClass * BrPoolAllocator::kGranule)
-                                    : 12 + uiClass - kFirstBinClass;
+    return uiClass < BrPoolAllocator::kGranuleClassCount
+               ? BrPoolAllocator::BinOfSize(uiClass * BrPoolAllocator::kGranule)
+               : BrPoolAllocator::kExactSizeLimitBin + uiClass - BrPoolAllocator::kGranuleClassCount;
 }
 
 void ReportRefusedPointer(const char* pcName, const char* pcOperation, const void* pvMemory) {
@@ -91,7 +91,7 @@ void BrPoolAllocator::SetClassFirst(std::uint32_t uiClass, Block* pkBlock) {
     }
 }
 
-std::uint32_t BrPoolAllocator::FindClassFrom(std::uint32_t uiClass) const {
+std::uint32_t BrPoolAllocator::FindClassAtOrAbove(std::uint32_t uiClass) const {
     std::uint32_t uiWord = uiClass / 64;
     std::uint64_t uiBits = m_auiClassMask[uiWord] & (~std::uint64_t(0) << (uiClass % 64));
     while (uiBits == 0) {
@@ -116,7 +116,7 @@ std::uint32_t BrPoolAllocator::FindClassAtOrBelow(std::uint32_t uiClass) const {
 }
 
 const BrPoolAllocator::Block* BrPoolAllocator::GetBinFirst(std::uint32_t uiBin) const {
-    const std::uint32_t uiClass = FindClassFrom(FirstClassOfBin(uiBin));
+    const std::uint32_t uiClass = FindClassAtOrAbove(FirstClassOfBin(uiBin));
     return uiClass <= LastClassOfBin(uiBin) ? m_apkClassFirst[uiClass] : nullptr;
 }
 
@@ -143,7 +143,7 @@ void BrPoolAllocator::InsertFree(Block* pkBlock) {
             pkPrevious = pkWalk;
             pkWalk = pkWalk->m_pkNextInList;
         }
-    } else if (const std::uint32_t uiAbove = FindClassFrom(uiClass + 1); uiAbove < kClassCount) {
+    } else if (const std::uint32_t uiAbove = FindClassAtOrAbove(uiClass + 1); uiAbove < kClassCount) {
         pkWalk = m_apkClassFirst[uiAbove];
         pkPrevious = pkWalk->m_pkPreviousInList;
     } else if (const std::uint32_t uiBelow = uiClass > 0 ? FindClassAtOrBelow(uiClass - 1) : kClassCount;
@@ -193,7 +193,7 @@ void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
 
 BrPoolAllocator::Block* BrPoolAllocator::FindBinnedFit(std::uint32_t uiSize) const {
     const std::uint32_t uiBin = BinOfSize(uiSize);
-    const std::uint32_t uiFound = FindClassFrom(FirstClassOfBin(uiBin));
+    const std::uint32_t uiFound = FindClassAtOrAbove(FirstClassOfBin(uiBin));
     if (uiFound == kClassCount) {
         return nullptr;
     }
@@ -205,7 +205,7 @@ BrPoolAllocator::Block* BrPoolAllocator::FindBinnedFit(std::uint32_t uiSize) con
     // Walking on from the first block of the bin stops at the smallest block that fits: the
     // first of the lowest class at or above the request's, past the smaller blocks of a class
     // that holds more than one size.
-    const std::uint32_t uiClass = FindClassFrom(ClassOfSize(uiSize));
+    const std::uint32_t uiClass = FindClassAtOrAbove(ClassOfSize(uiSize));
     Block* pkBlock = uiClass < kClassCount ? m_apkClassFirst[uiClass] : nullptr;
     while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
         pkBlock = pkBlock->m_pkNextInList;
@@ -395,8 +395,9 @@ bool BrPoolAllocator::IsIndexed(const Block& kBlock) const {
     const bool bLastOfClass = pkNext == nullptr || ClassOfSize(pkNext->m_uiSize) != uiClass;
     const bool bFirstOfBin = pkPrevious == nullptr || BinOfSize(pkPrevious->m_uiSize) != uiBin;
     const bool bLastOfBin = pkNext == nullptr || BinOfSize(pkNext->m_uiSize) != uiBin;
-    return bFirstOfClass == (m_apkClassFirst[uiClass] == &kBlock) && bLastOfClass == (m_apkClassLast[uiClass] == &kBlock) &&
-           bFirstOfBin == (GetBinFirst(uiBin) == &kBlock) && bLastOfBin == (GetBinLast(uiBin) == &kBlock);
+    return bFirstOfClass == (m_apkClassFirst[uiClass] == &kBlock) &&
+           bLastOfClass == (m_apkClassLast[uiClass] == &kBlock) && bFirstOfBin == (GetBinFirst(uiBin) == &kBlock) &&
+           bLastOfBin == (GetBinLast(uiBin) == &kBlock);
 }
 
 bool BrPoolAllocator::CheckConsistency() const {

@@ -22,7 +22,10 @@ public:
     static constexpr std::uint32_t kBinCount = 18;
     static constexpr std::uint32_t kGranule = 16;
     static constexpr std::uint32_t kExactSizeLimit = 4096;
-    static constexpr std::uint32_t kClassCount = kExactSizeLimit / kGranule + kBinCount - 12;
+    // Below kExactSizeLimit one index class per granule; from its bin up, one per bin.
+    static constexpr std::uint32_t kGranuleClassCount = kExactSizeLimit / kGranule;
+    static constexpr std::uint32_t kExactSizeLimitBin = std::bit_width(kExactSizeLimit) - 1;
+    static constexpr std::uint32_t kClassCount = kGranuleClassCount + kBinCount - kExactSizeLimitBin;
 
     struct alignas(16) Block {
         Block* m_pkPreviousInMemory;
@@ -67,7 +70,8 @@ public:
     // The index class of a size: its granule count below 4 KiB, then one class per bin from
     // bin 12 up. Classes never straddle bins.
     static constexpr std::uint32_t ClassOfSize(std::uint32_t uiSize) {
-        return uiSize < kExactSizeLimit ? uiSize / kGranule : kExactSizeLimit / kGranule + BinOfSize(uiSize) - 12;
+        return uiSize < kExactSizeLimit ? uiSize / kGranule
+                                        : kGranuleClassCount + BinOfSize(uiSize) - kExactSizeLimitBin;
     }
 
     // Read-outs for tests and debug pages.
@@ -96,7 +100,7 @@ private:
     void SetClassFirst(std::uint32_t uiClass, Block* pkBlock);
     // The nearest class at or above / at or below uiClass that holds a block; kClassCount when
     // none.
-    std::uint32_t FindClassFrom(std::uint32_t uiClass) const;
+    std::uint32_t FindClassAtOrAbove(std::uint32_t uiClass) const;
     std::uint32_t FindClassAtOrBelow(std::uint32_t uiClass) const;
     void ClearClasses();
     // The block an allocation of uiSize takes from the sorted list, or null.
