@@ -60,48 +60,53 @@ bool QueryCpuLeaf(std::uint32_t leaf, std::uint32_t registers[4]) {
 #endif
 }
 
-bool CanRunAvx() {
 #if defined(__x86_64__) || defined(__i386__)
-    // Possibly asked before the run-time's own start-up code has looked at the processor:
-    // hence the explicit init.
-    static const bool bCanRun = [] {
+namespace {
+
+// The compiler run-time's answer, found once per question. The run-time answers no where the
+// system does not save the registers the instructions use. It is started here because the
+// question may come while statics are made, before its own start-up code has looked at the
+// processor.
+template <class Ask>
+bool AnswerOnce(Ask kAsk) {
+    static const bool bAnswer = [&] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx") != 0;
+        return kAsk();
     }();
-    return bCanRun;
-#else
-    return false;
-#endif
+    return bAnswer;
+}
+
+}  // namespace
+
+bool CanRunAvx() {
+    return AnswerOnce([] { return __builtin_cpu_supports("avx") != 0; });
 }
 
 bool CanRunAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    // The run-time answers no for AVX2 where the system does not save the wide registers.
-    static const bool bCanRun = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return bCanRun;
-#else
-    return false;
-#endif
+    return AnswerOnce([] { return __builtin_cpu_supports("avx2") != 0; });
 }
 
 bool CanRunAvx512() {
-#if defined(__x86_64__) || defined(__i386__)
     // The foundation with the byte/word, double/quad-word and shorter-vector forms that every
-    // AVX-512 processor but the first accelerator cards has; the run-time answers no where
-    // the system does not save the 512-bit and mask registers.
-    static const bool bCanRun = [] {
-        __builtin_cpu_init();
+    // AVX-512 processor but the first accelerator cards has.
+    return AnswerOnce([] {
         return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
                __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0;
-    }();
-    return bCanRun;
-#else
-    return false;
-#endif
+    });
 }
+#else
+bool CanRunAvx() {
+    return false;
+}
+
+bool CanRunAvx2() {
+    return false;
+}
+
+bool CanRunAvx512() {
+    return false;
+}
+#endif
 
 const CpuFeatures& DetectCpuFeatures() {
     static const CpuFeatures features = Detect();
