@@ -16,8 +16,9 @@ public:
     // A text key owning a copy from the slot's allocator; the length counts the terminator.
     BrStringKey(std::uint32_t uiCategory, std::uint32_t uiSub, const char* pcText);
 
-    // Keys that borrow their bytes (no allocator): used for look-ups and for maps that index
-    // blocks they do not own.
+    // Text keys that borrow their bytes (no allocator): used for look-ups and for maps that
+    // index blocks they do not own. BorrowedText's length counts the terminator, as an owned
+    // text key's does.
     static BrStringKey Borrowed(const void* pvBytes, std::uint32_t uiLength) {
         BrStringKey kKey;
         kKey.m_uiKind = kText;
@@ -28,6 +29,7 @@ public:
     static BrStringKey BorrowedText(const char* pcText) {
         return Borrowed(pcText, static_cast<std::uint32_t>(std::strlen(pcText)) + 1);
     }
+    // Keys that hold their value itself: nothing to copy or give back.
     static BrStringKey Pointer(const void* pvPointer) {
         BrStringKey kKey;
         kKey.m_uiKind = kPointer;
@@ -41,13 +43,14 @@ public:
         return kKey;
     }
 
-    // A kind-1 source with an allocator gets its own copy from that allocator; everything
+    // A text source with an allocator gets its own copy from that allocator; everything
     // else copies the data as it is. False when the copy could not be made.
     bool Copy(const BrStringKey& kSource);
     // Gives an owned copy back through FreeCopy.
     void Release();
 
-    // Look-ups run these for every candidate of a chain, so they stay in line.
+    // Look-ups run these for every candidate of a chain, so they stay in line. Equals compares
+    // two text keys (the same bytes but for the case of A-Z); Matches any two keys.
     bool Equals(const BrStringKey& kOther) const {
         return m_uiLength == kOther.m_uiLength && (m_pvData == kOther.m_pvData || EqualBytes(kOther));
     }
@@ -66,6 +69,8 @@ public:
                 return false;
         }
     }
+    // The bucket of the key; the maps keep HashValue() in each entry and take the bucket
+    // from it.
     std::uint32_t Hash(std::uint32_t uiBucketCount) const { return HashValue() % uiBucketCount; }
     std::uint32_t HashValue() const {
         switch (m_uiKind) {
@@ -87,7 +92,7 @@ public:
     const void* GetPointer() const { return m_pvData; }
     std::uint32_t GetInteger() const { return m_uiInteger; }
 
-    // The hash of kind-1 bytes, upper-case letters taken as lower case.
+    // The hash of a text key's bytes, upper-case letters taken as lower case.
     static std::uint32_t HashBytes(const void* pvBytes, std::uint32_t uiLength);
 
 private:

@@ -77,6 +77,8 @@ public:
     // Keeps an existing entry (key and value) when the key is already present. False when
     // nothing was added: the key was present or the memory for the entry was not there.
     bool Insert(const BrStringKey& kKey, T kValue) {
+        // Grows to 2n + 1 chains once the whole entries per chain, the new one counted, pass
+        // the load limit.
         if (m_iMaximumLoad != -1 &&
             static_cast<std::uint32_t>(m_iMaximumLoad) < (m_uiCount + 1) / m_uiBucketCount) {
             Resize(2 * m_uiBucketCount + 1);
