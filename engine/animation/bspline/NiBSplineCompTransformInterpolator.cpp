@@ -43,7 +43,8 @@ std::uint8_t NiBSplineCompTransformInterpolator::WidestLanes() {
 void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
     m_bScaledHalfRanges = true;
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
-        m_bScaledHalfRanges = m_bScaledHalfRanges && !std::isnan(NiBSplineData::ScaledHalfRange(m_afHalfRanges[usChannel]));
+        m_bScaledHalfRanges =
+            m_bScaledHalfRanges && !std::isnan(NiBSplineData::ScaledHalfRange(m_afHalfRanges[usChannel]));
     }
     m_ucLanes = m_bScaledHalfRanges ? WidestLanes() : 4;
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
@@ -87,9 +88,11 @@ bool NiBSplineCompTransformInterpolator::ComputeTransformByFour(float fTime, NiQ
     // Two copies of the steps: nearly every half range can be scaled, so that decode is
     // chosen once per evaluation rather than per value.
     const auto Evaluate = [this](auto kScaled) {
-        return [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst, const NiBSplineWeights& kBasis) {
+        return [this](std::uint16_t usChannel, auto kDimension, std::uint32_t uiFirst,
+                      const NiBSplineWeights& kBasis) {
             return m_spData->WeightCompactSegment<decltype(kDimension)::value, decltype(kScaled)::value>(
-                m_auiHandles[usChannel], uiFirst, kBasis, m_akDecodeOffsets[usChannel], m_akDecodeHalfRanges[usChannel]);
+                m_auiHandles[usChannel], uiFirst, kBasis, m_akDecodeOffsets[usChannel],
+                m_akDecodeHalfRanges[usChannel]);
         };
     };
     if (m_bScaledHalfRanges) return ComputeTransformWith(fTime, rkValue, true, Evaluate(std::true_type{}));
@@ -158,7 +161,7 @@ EightLanes Decode(__m256i kValues, EightLanes kOffset, EightLanes kHalfRange) {
 // rounding gives the same segment (the bounds are whole); converting to an integer
 // truncates by itself.
 [[gnu::always_inline]] inline NiFloatLanes BoundedSegmentBasis(NiBSplineBasisData& kBasisData, float fU, float fE,
-                                  std::uint32_t& ruiFirst) {
+                                                                std::uint32_t& ruiFirst) {
     const __m128 kLast = _mm_set_ss(kBasisData.GetSegmentCount() - 1.0f);
     // e in every lane: set in lane 0 alone, it is made before the caller's branch, on the
     // common path.
@@ -323,8 +326,8 @@ bool NiBSplineCompTransformInterpolator::EvaluateBySixteen(float fTime, NiQuatTr
     const std::int32_t iWhole = WholePart(fE);
     if (IsMiddleSegment(iWhole, *pkBasis)) {
         kWeights = UniformBasisByPoint(fE - std::trunc(fE));
-        pkBasis->KeepBasis(fU, static_cast<std::uint32_t>(iWhole), __builtin_shufflevector(kWeights, kWeights, 0, 4, 8, 12),
-                           uiFirst, kBasis);
+        pkBasis->KeepBasis(fU, static_cast<std::uint32_t>(iWhole),
+                           __builtin_shufflevector(kWeights, kWeights, 0, 4, 8, 12), uiFirst, kBasis);
     } else {
         kBasis = BoundedSegmentBasis(*pkBasis, fU, fE, uiFirst);
         const SixteenLanes kBasisWide = _mm512_zextps128_ps512(kBasis);

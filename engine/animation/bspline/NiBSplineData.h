@@ -85,7 +85,9 @@ public:
             for (std::uint32_t r = 0; r + 1 < D; r += 2) {
                 DecodeScaledCompactPairs(psPoints + 4 * r, kOffset, kHalfRange, akRuns[r], akRuns[r + 1]);
             }
-            if constexpr (D % 2 == 1) akRuns[D - 1] = DecodeScaledCompactLanes(psPoints + 4 * (D - 1), kOffset, kHalfRange);
+            if constexpr (D % 2 == 1) {
+                akRuns[D - 1] = DecodeScaledCompactLanes(psPoints + 4 * (D - 1), kOffset, kHalfRange);
+            }
         } else {
             for (std::uint32_t r = 0; r < D; ++r) akRuns[r] = DecodeCompactLanes(psPoints + 4 * r, kOffset, kHalfRange);
         }

@@ -20,10 +20,10 @@ NiBSplineTransformInterpolator::NiBSplineTransformInterpolator(NiBSplineData* pk
                                                                std::uint32_t uiRotHandle, std::uint32_t uiScaleHandle,
                                                                NiBSplineBasisData* pkBasis)
     : NiBSplineInterpolator(pkData, pkBasis), m_auiHandles{uiTransHandle, uiRotHandle, uiScaleHandle} {
-    CheckHandles();
+    ForgetFitCounts();
 }
 
-void NiBSplineTransformInterpolator::CheckHandles() {
+void NiBSplineTransformInterpolator::ForgetFitCounts() {
     m_ulFitCounts = ~std::uint64_t{0};
 }
 
@@ -63,14 +63,14 @@ std::uint32_t NiBSplineTransformInterpolator::GetControlPointHandle(std::uint16_
 void NiBSplineTransformInterpolator::SetControlPointHandle(std::uint32_t uiHandle, std::uint16_t usChannel) {
     if (usChannel > SCALE) return;
     m_auiHandles[usChannel] = uiHandle;
-    CheckHandles();
+    ForgetFitCounts();
 }
 
 void NiBSplineTransformInterpolator::ReadFromStream(NiObjectStream& kStream) {
     NiBSplineInterpolator::ReadFromStream(kStream);
     m_kTransform.LoadBinary(kStream);
     for (std::uint32_t& ruiHandle : m_auiHandles) kStream.ReadValue(ruiHandle);
-    CheckHandles();
+    ForgetFitCounts();
 }
 
 void NiBSplineTransformInterpolator::WriteToStream(NiObjectStream& kStream) {
@@ -99,5 +99,5 @@ void NiBSplineTransformInterpolator::FillClone(NiBSplineTransformInterpolator* p
     NiBSplineInterpolator::FillClone(pkClone, kContext);
     pkClone->m_kTransform = m_kTransform;
     std::copy(std::begin(m_auiHandles), std::end(m_auiHandles), pkClone->m_auiHandles);
-    pkClone->CheckHandles();
+    pkClone->ForgetFitCounts();
 }

@@ -23,6 +23,10 @@ public:
     NI_DECLARE_TYPE
 
     enum Channel : std::uint16_t { POSITION = 0, ROTATION = 1, SCALE = 2 };
+    // A channel's floats per control point as a type, so the evaluation of each channel is
+    // made for its dimension.
+    template <std::uint32_t D>
+    using Dimension = std::integral_constant<std::uint32_t, D>;
 
     // Made by the stream: no data, no handles, no basis, an unset transform.
     NiBSplineTransformInterpolator() = default;
@@ -52,9 +56,9 @@ public:
 
 protected:
     // The steps every transform kind takes, over its float or compact control points;
-    // kEvaluate(channel, std::integral_constant<std::uint32_t, dimension>, first control
-    // point, NiBSplineWeights) weights one channel that fits its array and returns its
-    // values in the first lanes. The channels are checked and the basis computed once for all three.
+    // kEvaluate(channel, Dimension<D>, first control point, NiBSplineWeights) weights one
+    // channel that fits its array and returns its values in the first lanes. The channels are
+    // checked and the basis computed once for all three.
     template <class Evaluate>
     [[gnu::always_inline]] bool ComputeTransformWith(float fTime, NiQuatTransform& rkValue, bool bCompact,
                                                      const Evaluate& kEvaluate);
@@ -88,8 +92,8 @@ protected:
     std::uint32_t m_auiHandles[3] = {INVALID_HANDLE, INVALID_HANDLE, INVALID_HANDLE};
 
 private:
-    // Forgets the counts the handles fit, after the handles change.
-    void CheckHandles();
+    // After the handles change: the counts they were found to fit no longer hold.
+    void ForgetFitCounts();
 
     // ComputeTransformWith for a transform whose counts have not been found to fit: each
     // channel is checked, those that fit are evaluated, the others keep their constant.
@@ -185,11 +189,9 @@ inline bool NiBSplineTransformInterpolator::ComputeTransformWith(float fTime, Ni
         const NiBSplineWeights kWeights(kBasis);
         // The rotation first: its length, root and division are the longest chain, and the
         // other channels' work fits beside it. The parts do not depend on each other.
-        const NiFloatLanes kRotate =
-            NormalizeRotation(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
-        const NiFloatLanes kTranslate =
-            kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
-        const float fScale = kEvaluate(SCALE, std::integral_constant<std::uint32_t, 1>{}, uiFirst, kWeights)[0];
+        const NiFloatLanes kRotate = NormalizeRotation(kEvaluate(ROTATION, Dimension<4>{}, uiFirst, kWeights));
+        const NiFloatLanes kTranslate = kEvaluate(POSITION, Dimension<3>{}, uiFirst, kWeights);
+        const float fScale = kEvaluate(SCALE, Dimension<1>{}, uiFirst, kWeights)[0];
         return StoreTransform(fTime, kTranslate, kRotate, fScale, rkValue);
     }
     return ComputeChannelsWith(fTime, fU, rkValue, bCompact, kEvaluate);
@@ -226,13 +228,13 @@ bool NiBSplineTransformInterpolator::ComputeChannelsWith(float fTime, float fU, 
         if ((bRotate || bTranslate || bScale) && pkBasis->ComputeBasis(fU, uiFirst, kBasis)) {
             const NiBSplineWeights kWeights(kBasis);
             if (bRotate) {
-                kRotate = NormalizeRotation(kEvaluate(ROTATION, std::integral_constant<std::uint32_t, 4>{}, uiFirst, kWeights));
+                kRotate = NormalizeRotation(kEvaluate(ROTATION, Dimension<4>{}, uiFirst, kWeights));
             }
             if (bTranslate) {
-                kTranslate = kEvaluate(POSITION, std::integral_constant<std::uint32_t, 3>{}, uiFirst, kWeights);
+                kTranslate = kEvaluate(POSITION, Dimension<3>{}, uiFirst, kWeights);
             }
             if (bScale) {
-                fScale = kEvaluate(SCALE, std::integral_constant<std::uint32_t, 1>{}, uiFirst, kWeights)[0];
+                fScale = kEvaluate(SCALE, Dimension<1>{}, uiFirst, kWeights)[0];
             }
         }
     }
