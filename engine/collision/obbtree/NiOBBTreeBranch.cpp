@@ -1093,6 +1093,8 @@ struct PendingRange {
     int m_iFirst;
     int m_iLast;
     int m_iList;
+    // The records of this range and of every range below it on the stack of work left.
+    int m_iStackRecords;
 };
 
 // A leaf of the build still to fit: the child slot it goes into, its triangle and corners.
@@ -1182,10 +1184,17 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     if (iLastTriangle >= iMinSpan) m_pkStore = std::make_unique<NiOBBTreeNodeStore>(kData.GetTriangleCount());
     std::vector<PendingRange> kPending;
     kPending.reserve(64);
-    kPending.push_back({nullptr, 0, iLastTriangle, 0});
+    // The records of every range on the stack.
+    int iStackRecords = iLastTriangle + 1;
+    kPending.push_back({nullptr, 0, iLastTriangle, 0, iStackRecords});
     // Ranges are taken from the work left a batch at a time: they never overlap, and their
-    // boxes' eigen solves run side by side.
+    // boxes' eigen solves run side by side. A batch of more than one range holds at most
+    // kBatchRecords records (two such record ranges, read and written, fit well in a core's
+    // cache): a range is then still cached when it is spanned and split after the batch's
+    // sums, and its parts when the next batch sums them. The large ranges near the root go
+    // one at a time.
     constexpr std::size_t kBatch = 32;
+    constexpr int kBatchRecords = 2048;
     PendingRange akRange[kBatch];
     NiVec3 akMean[kBatch];
     NiMat33 akCovariance[kBatch];
@@ -1199,8 +1208,19 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     NiOrientedBox akLeafBox[kMaxLeaves];
     while (!kPending.empty()) {
         unsigned int uiLeafCount = 0;
-        const std::size_t uiCount = std::min(kBatch, kPending.size());
-        std::copy(kPending.end() - static_cast<std::ptrdiff_t>(uiCount), kPending.end(), akRange);
+        std::size_t uiCount = std::min(kBatch, kPending.size());
+        const auto RecordsBelow = [&](std::size_t uiTaken) {
+            return uiTaken == kPending.size() ? 0 : kPending[kPending.size() - 1 - uiTaken].m_iStackRecords;
+        };
+        while (uiCount > 1 && iStackRecords - RecordsBelow(uiCount) > kBatchRecords) --uiCount;
+        iStackRecords = RecordsBelow(uiCount);
+        const PendingRange* pkTaken = kPending.data() + (kPending.size() - uiCount);
+        // A full batch (the usual one) is copied as a block of known size.
+        if (uiCount == kBatch) {
+            std::copy_n(pkTaken, kBatch, akRange);
+        } else {
+            std::copy_n(pkTaken, uiCount, akRange);
+        }
         kPending.resize(kPending.size() - uiCount);
         // Summed last range first: the ranges last made (by the batch before) are then read
         // while still in the cache, and the first ranges of this batch, spanned and split
@@ -1253,16 +1273,17 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
             int iHighStart = 0;
             SplitRecords<false>(kData, kBox, nullptr, pkCurrent, nullptr, pkScratch, kRange.m_iFirst,
                                 kRange.m_iLast, iLowEnd, iHighStart);
-            const PendingRange akPart[2] = {{nullptr, kRange.m_iFirst, iLowEnd, 1 - kRange.m_iList},
-                                            {nullptr, iHighStart, kRange.m_iLast, 1 - kRange.m_iList}};
+            const int aiFirst[2] = {kRange.m_iFirst, iHighStart};
+            const int aiLast[2] = {iLowEnd, kRange.m_iLast};
             for (int c = 1; c >= 0; --c) {
-                const PendingRange& kPart = akPart[c];
-                if (kPart.m_iFirst == kPart.m_iLast) {
+                if (aiFirst[c] == aiLast[c]) {
                     // The record stays where the split put it: no later range covers it.
-                    apfLeafCorners[uiLeafCount] = pkScratch[kPart.m_iFirst].m_afPoint;
-                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkScratch[kPart.m_iFirst])};
+                    apfLeafCorners[uiLeafCount] = pkScratch[aiFirst[c]].m_afPoint;
+                    akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkScratch[aiFirst[c]])};
                 } else {
-                    kPending.push_back({&kBranch.m_apkChild[c], kPart.m_iFirst, kPart.m_iLast, kPart.m_iList});
+                    iStackRecords += aiLast[c] - aiFirst[c] + 1;
+                    kPending.push_back(
+                        {&kBranch.m_apkChild[c], aiFirst[c], aiLast[c], 1 - kRange.m_iList, iStackRecords});
                 }
             }
         }

@@ -716,6 +716,60 @@ TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps)
     }
 }
 
+// The same check as ExpectBranchOfTheGeneralSteps (threshold 1) down to ranges of fewer than
+// iFullFrom triangles, below which only the number of leaves is compared: each general step
+// reads as many records as the whole list holds, so a full check of a large tree would be slow.
+void ExpectLargeBranchOfTheGeneralSteps(const NiOBBTreeBranch::BuildData& kData,
+                                        const std::vector<std::uint16_t>& kList, int iFirst, int iLast,
+                                        int iFullFrom, const NiOBBTreeNode& kNode) {
+    SCOPED_TRACE(testing::Message() << "branch over " << iFirst << ".." << iLast);
+    if (iLast - iFirst + 1 < iFullFrom) {
+        std::size_t uiLeaves = 0;
+        std::vector<const NiOBBTreeNode*> kPending{&kNode};
+        while (!kPending.empty()) {
+            const NiOBBTreeNode* pkNode = kPending.back();
+            kPending.pop_back();
+            uiLeaves += pkNode->IsLeaf() ? 1 : 0;
+            for (int c = 0; c < 2; ++c) {
+                if (pkNode->GetChild(c)) kPending.push_back(pkNode->GetChild(c));
+            }
+        }
+        EXPECT_EQ(uiLeaves, static_cast<std::size_t>(iLast - iFirst + 1));
+        return;
+    }
+    ASSERT_FALSE(kNode.IsLeaf());
+    const NiOrientedBox kBox = NiOBBTreeBranch::FitBox(kData, kList.data(), iFirst, iLast);
+    EXPECT_EQ(std::memcmp(&kNode.GetBox().m_kModel, &kBox, sizeof(kBox)), 0);
+    std::vector<std::uint16_t> kParts(kList.size(), 0xFFFF);
+    int iLowEnd = 0;
+    int iHighStart = 0;
+    NiOBBTreeBranch::Partition(kData, kBox, kList.data(), kParts.data(), iFirst, iLast, iLowEnd, iHighStart);
+    const int aaiPart[2][2] = {{iFirst, iLowEnd}, {iHighStart, iLast}};
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_NE(kNode.GetChild(c), nullptr);
+        ExpectLargeBranchOfTheGeneralSteps(kData, kParts, aaiPart[c][0], aaiPart[c][1], iFullFrom,
+                                           *kNode.GetChild(c));
+    }
+}
+
+TEST(NiOBBTreeBuild, TreesOverThousandsOfTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps) {
+    // Enough triangles that the build takes its largest ranges alone, then a few at a time,
+    // and its small ones by whole batches; the order it takes them in must not show.
+    const TriangleMesh kMesh = WavyStrip(1100);
+    NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                     kMesh.m_kWorld.data());
+    for (bool bEightLanes : {false, true}) {
+        if (bEightLanes && !platform::CanRunAvx()) continue;
+        SCOPED_TRACE(bEightLanes ? "eight lanes" : "four lanes");
+        NiOBBTreeBranch::BuildData kTreeData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                             kMesh.m_kWorld.data(), /*bRecordsOnly=*/true);
+        kTreeData.m_bEightLanes = bEightLanes;
+        const NiOBBTreeBranch kRoot(nullptr, kTreeData, 1);
+        kData.m_bEightLanes = bEightLanes;
+        ExpectLargeBranchOfTheGeneralSteps(kData, kData.m_ausList[0], 0, kMesh.GetTriangleCount() - 1, 48, kRoot);
+    }
+}
+
 // Split tests set the centroids by hand over a mesh of as many small triangles.
 struct PartitionCase {
     TriangleMesh m_kMesh;
