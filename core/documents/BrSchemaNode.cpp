@@ -15,7 +15,56 @@
 #include <string>
 #include <type_traits>
 
+#if defined(__linux__)
+#include <link.h>
+#endif
+
 namespace {
+
+// The program's own segments that are mapped without write access (its code and constants,
+// string literals among them), found once. Nothing writes there while it runs, so a text
+// found in one reads the same for the whole run. Shared libraries are left out: they may be
+// unloaded and something else mapped at their place.
+struct ReadOnlyImage {
+    static constexpr int kMostSegments = 8;
+    std::uintptr_t m_auiStart[kMostSegments] = {};
+    std::uintptr_t m_auiEnd[kMostSegments] = {};
+    int m_iSegments = 0;
+
+    ReadOnlyImage() {
+#if defined(__linux__)
+        dl_iterate_phdr(
+            [](dl_phdr_info* pkInfo, std::size_t, void* pvImage) {
+                auto& kImage = *static_cast<ReadOnlyImage*>(pvImage);
+                for (ElfW(Half) i = 0; i < pkInfo->dlpi_phnum; ++i) {
+                    const ElfW(Phdr)& kHeader = pkInfo->dlpi_phdr[i];
+                    if (kHeader.p_type == PT_LOAD && (kHeader.p_flags & PF_W) == 0 &&
+                        kImage.m_iSegments < kMostSegments) {
+                        const std::uintptr_t uiStart = pkInfo->dlpi_addr + kHeader.p_vaddr;
+                        kImage.m_auiStart[kImage.m_iSegments] = uiStart;
+                        kImage.m_auiEnd[kImage.m_iSegments] = uiStart + kHeader.p_memsz;
+                        ++kImage.m_iSegments;
+                    }
+                }
+                // The program itself comes first.
+                return 1;
+            },
+            this);
+#endif
+    }
+};
+
+// Whether the uiBytes at pcText lie in one read-only segment of the program.
+bool IsReadOnlyImageText(const char* pcText, std::size_t uiBytes) {
+    static const ReadOnlyImage s_kImage;
+    const auto uiAt = reinterpret_cast<std::uintptr_t>(pcText);
+    for (int i = 0; i < s_kImage.m_iSegments; ++i) {
+        if (uiAt >= s_kImage.m_auiStart[i] && uiAt < s_kImage.m_auiEnd[i] && uiBytes <= s_kImage.m_auiEnd[i] - uiAt) {
+            return true;
+        }
+    }
+    return false;
+}
 
 template <typename T>
 T& Member(void* pvMember) {
@@ -224,6 +273,7 @@ void BrSchemaNode::Record(MapKind eMap, const char* pcKey, const char* pcSpellin
     Declared& kDeclared = m_pkDeclared[m_uiDeclaredCount++];
     kDeclared.m_pcKey = pcKey;
     kDeclared.m_pcSpelling = pcSpelling;
+    kDeclared.m_pcConstantName = nullptr;
     kDeclared.m_uiKeyBytes = static_cast<std::uint32_t>(uiKeyBytes);
     kDeclared.m_eMap = eMap;
     kDeclared.m_bEntered = bEntered;
@@ -243,12 +293,22 @@ void BrSchemaNode::Record(MapKind eMap, const char* pcKey, const char* pcSpellin
     m_uiReplayed = m_uiDeclaredCount;
 }
 
+bool BrSchemaNode::NamedAsDeclaredSpelled(Declared& kDeclared, const char* pcName) {
+    if (!SpelledAs(pcName, kDeclared.m_pcSpelling, kDeclared.m_uiKeyBytes)) {
+        return false;
+    }
+    if (IsReadOnlyImageText(pcName, kDeclared.m_uiKeyBytes)) {
+        kDeclared.m_pcConstantName = pcName;
+    }
+    return true;
+}
+
 BrSchemaNode::Declared* BrSchemaNode::RepeatedAsSpelled(MapKind eMap, const char* pcName) {
     if (!Replaying()) {
         return nullptr;
     }
     Declared& kNext = m_pkDeclared[m_uiReplayed];
-    if (kNext.m_eMap != eMap || !SpelledAs(pcName, kNext.m_pcSpelling, kNext.m_uiKeyBytes)) {
+    if (kNext.m_eMap != eMap || !NamedAsDeclared(kNext, pcName)) {
         return nullptr;
     }
     ++m_uiReplayed;

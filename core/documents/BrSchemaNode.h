@@ -164,6 +164,10 @@ private:
         // The name as the declaration spelled it (the key itself where case matters): a
         // repeated declaration spells it the same, and is checked without lower-casing.
         const char* m_pcSpelling;
+        // Where a repeated declaration last gave that spelling, when the text there lies in
+        // the program's read-only image and so cannot have changed since (null otherwise):
+        // the same address then names the entry without a compare.
+        const char* m_pcConstantName;
         std::uint32_t m_uiKeyBytes;  // with the terminator
         MapKind m_eMap;
         bool m_bEntered;  // false when an earlier entry of the same key won
@@ -176,6 +180,12 @@ private:
     };
 
     bool Replaying() const { return m_uiReplayed < m_uiDeclaredCount; }
+    // Whether the repeated declaration names the entry as it was recorded.
+    static bool NamedAsDeclared(Declared& kDeclared, const char* pcName) {
+        return pcName == kDeclared.m_pcConstantName || NamedAsDeclaredSpelled(kDeclared, pcName);
+    }
+    // The same through the spelling; notes the name's address when it is read-only.
+    static bool NamedAsDeclaredSpelled(Declared& kDeclared, const char* pcName);
     // The entry the repeated declaration must make next, when it is of this map and the name
     // is spelled as it was recorded; null otherwise (NextDeclared then judges the name).
     Declared* RepeatedAsSpelled(MapKind eMap, const char* pcName);
@@ -249,7 +259,7 @@ private:
     void AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
         if (Replaying()) {
             Declared& kNext = m_pkDeclared[m_uiReplayed];
-            if (kNext.m_eMap == MapKind::Bindings && SpelledAs(pcName, kNext.m_pcSpelling, kNext.m_uiKeyBytes)) {
+            if (kNext.m_eMap == MapKind::Bindings && NamedAsDeclared(kNext, pcName)) {
                 ++m_uiReplayed;
                 *kNext.m_kValue.pkBinding = kBinding;
                 return;

@@ -608,6 +608,68 @@ TEST_F(DocumentReaderTest, ElementsOfOneTagAreBoundAsTheirOwnDeclarationsSayWhat
     EXPECT_EQ(m_kLog, kExpectedLog);
 }
 
+TEST_F(DocumentReaderTest, ARepeatedDeclarationIsJudgedByItsNamesTextsWhereverTheyAreKept) {
+    // Each element's declaration binds these names in this order: repeated, reordered, in other
+    // letter case, cut, longer. Literals cannot change, and the same address names an entry
+    // again; names kept in a writable buffer (one per place, so the same address every time)
+    // must be judged by the text they hold now.
+    const std::vector<std::vector<std::string>> kDeclarations = {
+        {"a", "bb", "ccc"}, {"a", "bb", "ccc"}, {"bb", "a", "ccc"}, {"bb", "a", "ccc"}, {"A", "bb", "CCC"},
+        {"a", "b", "ccc"},  {"a", "bbb", "cc"}, {"a", "bb", "ccc"}, {"a", "bb", "ccc"}, {"ccc", "bb"},
+        {"ccc", "bb", "a"}, {"a", "bb", "ccc"},
+    };
+    const int iItems = static_cast<int>(kDeclarations.size());
+    WriteBrx("names.brx", [&](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("R");
+        for (int i = 0; i < iItems; ++i) {
+            kWriter.BeginElement("ITEM");
+            kWriter.WriteInt32("a", 1);
+            kWriter.WriteInt32("bb", 2);
+            kWriter.WriteInt32("ccc", 3);
+            kWriter.WriteInt32("b", 4);
+            kWriter.EndElement("ITEM");
+        }
+        kWriter.EndElement("R");
+    });
+    auto Literal = [](const std::string& kName) -> const char* {
+        for (const char* pcName : {"a", "A", "b", "bb", "bbb", "cc", "ccc", "CCC"}) {
+            if (kName == pcName) return pcName;
+        }
+        return nullptr;
+    };
+    static char s_aacBuffers[3][8];
+    Log kLogs[2];
+    std::vector<std::vector<std::int32_t>> kValues[2];
+    for (int iWay = 0; iWay < 2; ++iWay) {
+        Recorder kRoot("R", &kLogs[iWay]);
+        kRoot.m_fnDeclare = [](Recorder&, BrSchemaNode& kSchema) { kSchema.RegisterChild("ITEM", &MakeItem); };
+        int iDeclared = 0;
+        kRoot.m_fnChildDeclare = [&](Recorder& kSelf, BrSchemaNode& kSchema) {
+            const std::vector<std::string>& kNames = kDeclarations[static_cast<std::size_t>(iDeclared++ % iItems)];
+            std::int32_t* apiMembers[3] = {&kSelf.m_iValue, &kSelf.m_iOther, &kSelf.m_iThird};
+            for (std::size_t i = 0; i < kNames.size(); ++i) {
+                const char* pcName = Literal(kNames[i]);
+                if (iWay == 1) {
+                    std::snprintf(s_aacBuffers[i], sizeof(s_aacBuffers[i]), "%s", kNames[i].c_str());
+                    pcName = s_aacBuffers[i];
+                }
+                kSchema.BindInt(pcName, *apiMembers[i], 7);
+            }
+        };
+        Read(m_kDir / "names.brx", kRoot);
+        ASSERT_EQ(kRoot.m_kChildren.size(), std::size_t(iItems));
+        for (const auto& pkItem : kRoot.m_kChildren) {
+            kValues[iWay].push_back({pkItem->m_iValue, pkItem->m_iOther, pkItem->m_iThird});
+        }
+    }
+    EXPECT_EQ(kLogs[0], kLogs[1]);
+    EXPECT_EQ(kValues[0], kValues[1]);
+    // The first declaration as a fresh node reads it.
+    EXPECT_EQ(kValues[0][0], (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(kValues[0][2], (std::vector<std::int32_t>{2, 1, 3}));
+    EXPECT_EQ(kValues[0][6], (std::vector<std::int32_t>{1, 7, 7}));
+}
+
 BrSerialisable* MakeItemWithAttributes(BrSerialisable* pkParent, const char* pcTag, BrAttributeList&) {
     Recorder* pkParentRecorder = static_cast<Recorder*>(pkParent);
     pkParentRecorder->Add(std::string("creatorWithAttributes(") + pcTag + ")");

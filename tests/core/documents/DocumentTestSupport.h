@@ -87,6 +87,7 @@ public:
     std::vector<std::unique_ptr<Recorder>> m_kChildren;
     std::int32_t m_iValue = -1;
     std::int32_t m_iOther = -1;
+    std::int32_t m_iThird = -1;
     bool m_bFlag = false;
 };
 
