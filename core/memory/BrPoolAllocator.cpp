@@ -267,6 +267,66 @@ void BrPoolAllocator::Free(void* pvMemory) {
                                      [this](Block* pkNeighbour) { UnlinkFree(pkNeighbour); }));
 }
 
+// The block keeps uiSize bytes: a free block behind it takes the rest, else a new free block
+// does where the rest is large enough for one; otherwise the block stays as it is.
+void BrPoolAllocator::ShrinkInPlace(Block* pkBlock, std::uint32_t uiSize) {
+    const std::uint32_t uiOldSize = pkBlock->m_uiSize;
+    const std::uint32_t uiShrink = uiOldSize - uiSize;
+    Block* pkNext = pkBlock->m_pkNextInMemory;
+    if (pkNext != nullptr && !pkNext->m_bInUse) {
+        // The free neighbour's header moves down and takes the freed bytes.
+        UnlinkFree(pkNext);
+        Block kMoved = *pkNext;
+        auto* pkMoved = reinterpret_cast<Block*>(PayloadOf(pkBlock) + uiSize);
+        *pkMoved = kMoved;
+        pkMoved->m_uiSize += uiShrink;
+        pkMoved->m_pkPreviousInMemory = pkBlock;
+        if (pkMoved->m_pkNextInMemory != nullptr) {
+            pkMoved->m_pkNextInMemory->m_pkPreviousInMemory = pkMoved;
+        }
+        pkBlock->m_pkNextInMemory = pkMoved;
+        pkBlock->m_uiSize = uiSize;
+        BrPoisonMemory(PayloadOf(pkMoved), uiShrink);
+        InsertFree(pkMoved);
+    } else if (uiShrink > kSplitThreshold) {
+        SplitTail(pkBlock, uiSize);
+        BrPoisonMemory(PayloadOf(pkBlock->m_pkNextInMemory), pkBlock->m_pkNextInMemory->m_uiSize);
+    } else {
+        return;
+    }
+    m_uiUsedBytes -= uiOldSize - pkBlock->m_uiSize;
+}
+
+bool BrPoolAllocator::GrowInPlace(Block* pkBlock, std::uint32_t uiSize) {
+    const std::uint32_t uiOldSize = pkBlock->m_uiSize;
+    const std::uint32_t uiGrow = uiSize - uiOldSize;
+    Block* pkNext = pkBlock->m_pkNextInMemory;
+    if (pkNext == nullptr || pkNext->m_bInUse || pkNext->m_uiSize < uiGrow) {
+        return false;
+    }
+    UnlinkFree(pkNext);
+    if (pkNext->m_uiSize - uiGrow > kSplitThreshold) {
+        // The free neighbour's header moves up and keeps what the block does not take.
+        Block kMoved = *pkNext;
+        auto* pkMoved = reinterpret_cast<Block*>(reinterpret_cast<char*>(pkNext) + uiGrow);
+        BrUnpoisonMemory(pkMoved, kHeaderSize);
+        *pkMoved = kMoved;
+        pkMoved->m_uiSize -= uiGrow;
+        if (pkMoved->m_pkNextInMemory != nullptr) {
+            pkMoved->m_pkNextInMemory->m_pkPreviousInMemory = pkMoved;
+        }
+        pkBlock->m_pkNextInMemory = pkMoved;
+        pkBlock->m_uiSize = uiSize;
+        InsertFree(pkMoved);
+    } else {
+        BrJoinNextBlock(pkBlock, kHeaderSize);
+        m_uiOverheadBytes -= kHeaderSize;
+    }
+    BrUnpoisonMemory(PayloadOf(pkBlock) + uiOldSize, pkBlock->m_uiSize - uiOldSize);
+    m_uiUsedBytes += pkBlock->m_uiSize - uiOldSize;
+    return true;
+}
+
 void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
     if (pvMemory == nullptr) {
         return Allocate(uiRequest);
@@ -284,64 +344,18 @@ void* BrPoolAllocator::Reallocate(void* pvMemory, std::size_t uiRequest) {
     if (uiSize == 0) {
         return nullptr;
     }
+    if (uiSize == pkBlock->m_uiSize) {
+        return pvMemory;
+    }
+    if (uiSize < pkBlock->m_uiSize) {
+        ShrinkInPlace(pkBlock, uiSize);
+        return pvMemory;
+    }
+    if (GrowInPlace(pkBlock, uiSize)) {
+        return pvMemory;
+    }
+    // Moved: the old block is freed only once the new one holds the contents.
     const std::uint32_t uiOldSize = pkBlock->m_uiSize;
-    if (uiSize == uiOldSize) {
-        return pvMemory;
-    }
-    Block* pkNext = pkBlock->m_pkNextInMemory;
-    const bool bNextFree = pkNext != nullptr && !pkNext->m_bInUse;
-
-    if (uiSize < uiOldSize) {
-        const std::uint32_t uiShrink = uiOldSize - uiSize;
-        if (bNextFree) {
-            // The free neighbour's header moves down and takes the freed bytes.
-            UnlinkFree(pkNext);
-            Block kMoved = *pkNext;
-            auto* pkMoved = reinterpret_cast<Block*>(PayloadOf(pkBlock) + uiSize);
-            *pkMoved = kMoved;
-            pkMoved->m_uiSize += uiShrink;
-            pkMoved->m_pkPreviousInMemory = pkBlock;
-            if (pkMoved->m_pkNextInMemory != nullptr) {
-                pkMoved->m_pkNextInMemory->m_pkPreviousInMemory = pkMoved;
-            }
-            pkBlock->m_pkNextInMemory = pkMoved;
-            pkBlock->m_uiSize = uiSize;
-            BrPoisonMemory(PayloadOf(pkMoved), uiShrink);
-            InsertFree(pkMoved);
-        } else if (uiShrink > kSplitThreshold) {
-            SplitTail(pkBlock, uiSize);
-            BrPoisonMemory(PayloadOf(pkBlock->m_pkNextInMemory), pkBlock->m_pkNextInMemory->m_uiSize);
-        } else {
-            return pvMemory;
-        }
-        m_uiUsedBytes -= uiOldSize - pkBlock->m_uiSize;
-        return pvMemory;
-    }
-
-    const std::uint32_t uiGrow = uiSize - uiOldSize;
-    if (bNextFree && pkNext->m_uiSize >= uiGrow) {
-        UnlinkFree(pkNext);
-        if (pkNext->m_uiSize - uiGrow > kSplitThreshold) {
-            Block kMoved = *pkNext;
-            auto* pkMoved = reinterpret_cast<Block*>(reinterpret_cast<char*>(pkNext) + uiGrow);
-            BrUnpoisonMemory(pkMoved, kHeaderSize);
-            *pkMoved = kMoved;
-            pkMoved->m_uiSize -= uiGrow;
-            if (pkMoved->m_pkNextInMemory != nullptr) {
-                pkMoved->m_pkNextInMemory->m_pkPreviousInMemory = pkMoved;
-            }
-            pkBlock->m_pkNextInMemory = pkMoved;
-            pkBlock->m_uiSize = uiSize;
-            InsertFree(pkMoved);
-        } else {
-            BrJoinNextBlock(pkBlock, kHeaderSize);
-            m_uiOverheadBytes -= kHeaderSize;
-        }
-        BrUnpoisonMemory(PayloadOf(pkBlock) + uiOldSize, pkBlock->m_uiSize - uiOldSize);
-        m_uiUsedBytes += pkBlock->m_uiSize - uiOldSize;
-        return pvMemory;
-    }
-
     void* pvMoved = Allocate(uiSize);
     if (pvMoved == nullptr) {
         return nullptr;

@@ -97,6 +97,10 @@ private:
     void UnlinkAllocated(Block* pkBlock);
     void PushAllocated(Block* pkBlock);
     void SplitTail(Block* pkBlock, std::uint32_t uiKeep);
+    // Reallocate's two steps that keep the block where it is: shrinking always can; growing
+    // can when the block behind it is free and large enough (false, nothing changed, when not).
+    void ShrinkInPlace(Block* pkBlock, std::uint32_t uiSize);
+    bool GrowInPlace(Block* pkBlock, std::uint32_t uiSize);
     void SetClassFirst(std::uint32_t uiClass, Block* pkBlock);
     // The nearest class at or above / at or below uiClass that holds a block; kClassCount when
     // none.
