@@ -914,6 +914,26 @@ template <bool bByBlocks, bool bLists>
     for (int k = 0; k < 3; ++k) {
         const unsigned int uiAxisLow = (uiLow >> k) & uiEvery;
         if (uiAxisLow == 0 || uiAxisLow == uiEvery) continue;
+#if NI_EIGHT_LANES
+        if constexpr (bByBlocks && !bLists) {
+            // The sides as one bit a record, and the places from them as the wide split finds
+            // them (byte offsets, all at once); the places after the last record go unused.
+            unsigned int uiPattern = (uiAxisLow | (uiAxisLow >> 3)) & 0x03030303u;
+            uiPattern = (uiPattern | (uiPattern >> 6)) & 0x000F000Fu;
+            uiPattern = (uiPattern | (uiPattern >> 12)) & 0xFFu;
+            int iLow = iFirst - 1;
+            int iHigh = iLast + 1;
+            unsigned int aiTo[8];
+            PlacesOfEight(uiPattern, iLow, iHigh, aiTo, sizeof(Record));
+            char* pcScratch = reinterpret_cast<char*>(pkScratch);
+            for (int i = 0; i <= iLast - iFirst; ++i) {
+                MoveRecord<true>(*reinterpret_cast<Record*>(pcScratch + aiTo[i]), pkCurrent[iFirst + i]);
+            }
+            iLowEnd = iLow;
+            iHighStart = iLow + 1;
+            return;
+        }
+#endif
         int iLow = iFirst - 1;
         int iHigh = iLast + 1;
         for (int j = iFirst; j <= iLast; ++j) {

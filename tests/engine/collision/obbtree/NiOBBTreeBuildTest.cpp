@@ -716,6 +716,39 @@ TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps)
     }
 }
 
+TEST(NiOBBTreeBuild, SplitsOfAFewTrianglesInATreePlaceEveryTriangleAsTheGeneralSteps) {
+    // Trees whose root range is split by the few-triangle step, over many random meshes of
+    // each size it takes, so that every place a triangle can go is taken.
+    std::uint32_t uiSeed = 5;
+    auto Next = [&uiSeed]() {
+        uiSeed = uiSeed * 1664525u + 1013904223u;
+        return static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f;
+    };
+    for (int iCount = 3; iCount <= NiOBBTreeBranch::BuildData::FEW_TRIANGLES; ++iCount) {
+        for (int iMesh = 0; iMesh < 40; ++iMesh) {
+            TriangleMesh kMesh;
+            for (int i = 0; i < iCount; ++i) {
+                kMesh.Add(NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()),
+                          NiVec3(Next(), Next(), Next()));
+            }
+            NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
+                                             kMesh.m_kWorld.data());
+            for (bool bEightLanes : {false, true}) {
+                if (bEightLanes && !platform::CanRunAvx()) continue;
+                SCOPED_TRACE(testing::Message() << iCount << " triangles, mesh " << iMesh
+                                                << (bEightLanes ? ", eight lanes" : ", four lanes"));
+                NiOBBTreeBranch::BuildData kTreeData(kMesh.GetTriangleCount(), kMesh.m_kList.data(),
+                                                     kMesh.m_kModel.data(), kMesh.m_kWorld.data(),
+                                                     /*bRecordsOnly=*/true);
+                kTreeData.m_bEightLanes = bEightLanes;
+                const NiOBBTreeBranch kRoot(nullptr, kTreeData, 1);
+                kData.m_bEightLanes = bEightLanes;
+                ExpectBranchOfTheGeneralSteps(kData, kMesh, kData.m_ausList[0], 0, iCount - 1, 1, kRoot);
+            }
+        }
+    }
+}
+
 // The same check as ExpectBranchOfTheGeneralSteps (threshold 1) down to ranges of fewer than
 // iFullFrom triangles, below which only the number of leaves is compared: each general step
 // reads as many records as the whole list holds, so a full check of a large tree would be slow.
