@@ -4,6 +4,7 @@
 // implements it; its stop flag ends a read at the next record.
 
 #include "core/values/BrAttribute.h"
+#include "platform/xml/PlatformXmlParser.h"
 
 #include <cstdint>
 #include <cstring>
@@ -17,19 +18,16 @@
 // most values are never widened (nor their lengths measured).
 class BrUtf8Attributes {
 public:
-    // An attribute as the reader has it: the name as the document spells it and the value,
-    // each NUL-terminated at its end.
-    struct Utf8 {
-        std::string_view m_kName;
-        const char* m_pcValue;
-    };
+    // An attribute as the XML parser hands it on: the name as the document spells it (its
+    // local part) and the value, each NUL-terminated at its end.
+    using Utf8 = platform::XmlAttribute;
 
     BrUtf8Attributes(const BrUtf8Attributes&) = delete;
     BrUtf8Attributes& operator=(const BrUtf8Attributes&) = delete;
 
     std::uint32_t GetCount() const { return m_uiCount; }
-    std::string_view GetUtf8Name(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].m_kName; }
-    const char* GetUtf8Value(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].m_pcValue; }
+    std::string_view GetUtf8Name(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].localName; }
+    const char* GetUtf8Value(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].value.data(); }
 
     // The attributes, named as StartElement's list would be; a value not yet asked for holds
     // whatever it held before.
@@ -45,7 +43,7 @@ public:
     // The uiIndex-th value as the wide text it holds from now on.
     BrVariant& Widen(std::uint32_t uiIndex) {
         BrAttribute& kAttribute = GetAttribute(uiIndex);
-        if (!m_bWidened) WidenValue(kAttribute, m_pkUtf8[uiIndex].m_pcValue);
+        if (!m_bWidened) WidenValue(kAttribute, m_pkUtf8[uiIndex].value.data());
         return kAttribute.GetValue();
     }
     // Every value widened: the list as StartElement takes it.

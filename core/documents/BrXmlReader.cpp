@@ -463,7 +463,7 @@ public:
         BrFree(m_pcNames, 1, 2);
         BrFree(m_pcAttributeName, 1, 2);
         BrFree(m_pcText, 1, 2);
-        BrFree(m_pkUtf8, 1, 2);
+        BrFree(m_ppkAttributes, 1, 2);
     }
     EventBridge(const EventBridge&) = delete;
     EventBridge& operator=(const EventBridge&) = delete;
@@ -526,9 +526,7 @@ private:
                 return;
             }
         }
-        for (std::size_t i = 0; i < uiCount; ++i) {
-            m_pkUtf8[i] = BrUtf8Attributes::Utf8{pkAttributes[i].localName, pkAttributes[i].value.data()};
-        }
+        m_pkUtf8 = pkAttributes;
         ElementAttributes kAttributes(*this, *pkList, static_cast<std::uint32_t>(uiCount));
         m_kEvents.StartElementUtf8(pcName, kAttributes);
         if (kAttributes.Failed()) m_bFailed = true;
@@ -569,7 +567,7 @@ private:
         for (std::uint32_t i = 0; i < uiCount; ++i, pkNode = pkNode->m_pkNext) {
             BrAttribute* pkAttribute = pkNode->m_pkValue;
             m_ppkAttributes[i] = pkAttribute;
-            const std::string_view kRaw = m_pkUtf8[i].m_kName;
+            const std::string_view kRaw = m_pkUtf8[i].localName;
             // Mostly the name the attribute had for the element before.
             const char* pcField = pkAttribute->GetName();
             if (kRaw.size() < BrAttribute::kNameCapacity && BrSameAsciiName(kRaw.data(), kRaw.size(), pcField)) {
@@ -603,11 +601,9 @@ private:
     bool ReserveValues(std::size_t uiCount) {
         if (uiCount <= m_uiValueCapacity) return true;
         const std::size_t uiCapacity = uiCount * 2;
-        void* pvValues =
-            Grow(m_pkUtf8, 0, (sizeof(BrUtf8Attributes::Utf8) + sizeof(BrAttribute*)) * uiCapacity);
-        if (pvValues == nullptr) return false;
-        m_pkUtf8 = static_cast<BrUtf8Attributes::Utf8*>(pvValues);
-        m_ppkAttributes = reinterpret_cast<BrAttribute**>(m_pkUtf8 + uiCapacity);
+        void* pvAttributes = Grow(m_ppkAttributes, 0, sizeof(BrAttribute*) * uiCapacity);
+        if (pvAttributes == nullptr) return false;
+        m_ppkAttributes = static_cast<BrAttribute**>(pvAttributes);
         m_uiValueCapacity = uiCapacity;
         return true;
     }
@@ -667,9 +663,9 @@ private:
     std::size_t m_uiAttributeNameCapacity = 0;
     char16_t* m_pcText = nullptr;
     std::size_t m_uiTextCapacity = 0;
-    // The element's attributes as expat hands them, for the events to read, and the list's
-    // attributes in order once named (one block).
-    BrUtf8Attributes::Utf8* m_pkUtf8 = nullptr;
+    // The element's attributes as the parser hands them, which the events read where they
+    // stand, and the list's attributes in order once named.
+    const BrUtf8Attributes::Utf8* m_pkUtf8 = nullptr;
     BrAttribute** m_ppkAttributes = nullptr;
     std::size_t m_uiValueCapacity = 0;
     bool m_bFailed = false;
