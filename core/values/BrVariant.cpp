@@ -89,7 +89,7 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A plain decimal: an optional '-', digits with at most one '.', then anything but an
-// exponent, with at most 19 digits whose value a double holds exactly and at most 22 of them
+// exponent or the 'x' of a hexadecimal number, with at most 19 digits whose value a double holds exactly and at most 22 of them
 // after the point. Its value is then one correctly rounded division of two exact doubles,
 // the very double strtod reads. False, with nothing read, for any other text.
 template <typename CharT>
@@ -109,8 +109,8 @@ bool ParsePlainDecimal(const CharT* pcText, double& rdValue) {
             if (uiDigits == 19) return false;
         }
     }
-    if (uiDigits == 0 || *pcText == CharT('e') || *pcText == CharT('E') || ullDigits > (1ull << 53) ||
-        uiFraction > 22) {
+    if (uiDigits == 0 || *pcText == CharT('e') || *pcText == CharT('E') || *pcText == CharT('x') ||
+        *pcText == CharT('X') || ullDigits > (1ull << 53) || uiFraction > 22) {
         return false;
     }
     const double dValue = static_cast<double>(ullDigits) / kExactPowersOfTen[uiFraction];
@@ -118,21 +118,29 @@ bool ParsePlainDecimal(const CharT* pcText, double& rdValue) {
     return true;
 }
 
-// strtod's reading of the text. Plain decimal numbers (nearly all of them) are read above or
-// through from_chars, which reads them the same way several times faster; what it reads
-// otherwise or not at all (a '+' sign, hexadecimal, values out of range) goes to strtod itself.
-double ParseDouble(const char* pcText) {
-    const char* pcStart = pcText;
-    while (IsSpace(*pcStart)) ++pcStart;
+// ParseDouble for a text that is no plain decimal, pcStart past its white space.
+[[gnu::noinline]] double ParseOtherDouble(const char* pcText, const char* pcStart) {
     const char* pcDigits = *pcStart == '-' ? pcStart + 1 : pcStart;
     const bool bHexadecimal = pcDigits[0] == '0' && (pcDigits[1] == 'x' || pcDigits[1] == 'X');
     if (*pcStart != '+' && !bHexadecimal) {
         double dValue = 0.0;
-        if (ParsePlainDecimal(pcStart, dValue)) return dValue;
         const auto [pcEnd, eError] = std::from_chars(pcStart, pcStart + std::strlen(pcStart), dValue);
         if (eError == std::errc()) return dValue;
     }
     return std::strtod(pcText, nullptr);
+}
+
+// strtod's reading of the text. Plain decimal numbers (nearly all of them) are read here or
+// through from_chars, which reads them the same way several times faster; what it reads
+// otherwise or not at all (a '+' sign, hexadecimal, values out of range) goes to strtod itself.
+// A plain decimal never starts "0x" (its end would be the 'x'), so it is read before the
+// other forms are looked for, without calls.
+inline double ParseDouble(const char* pcText) {
+    const char* pcStart = pcText;
+    while (IsSpace(*pcStart)) ++pcStart;
+    double dValue = 0.0;
+    if (ParsePlainDecimal(pcStart, dValue)) return dValue;
+    return ParseOtherDouble(pcText, pcStart);
 }
 
 // BrAsciiPrefixToWide, with texts of 4 to 16 bytes (nearly every attribute value) taken as
