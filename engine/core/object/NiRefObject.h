@@ -28,8 +28,15 @@ public:
     }
     // Deletes the object when the count reaches 0; returns the new count.
     std::uint32_t DropReference() {
-        const std::uint32_t uiCount =
-            std::atomic_ref<std::uint32_t>(m_uiRefCount).fetch_sub(1, std::memory_order_acq_rel) - 1;
+        std::atomic_ref<std::uint32_t> kCount(m_uiRefCount);
+        // A count of 1 is the caller's own reference: no other thread holds one to take a
+        // new one through, so the object goes without a locked decrement. The acquire load
+        // sees what other threads did before they dropped theirs.
+        if (kCount.load(std::memory_order_acquire) == 1) {
+            delete this;
+            return 0;
+        }
+        const std::uint32_t uiCount = kCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (uiCount == 0) delete this;
         return uiCount;
     }

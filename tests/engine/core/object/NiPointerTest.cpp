@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -86,6 +89,69 @@ TEST(NiRefObject, LiveObjectCountStaysExactAcrossThreadsThatMakeAndDestroyObject
     for (Tracked* pObject : kMade) kThreads.emplace_back([pObject] { delete pObject; });
     for (std::thread& kThread : kThreads) kThread.join();
     EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading);
+}
+
+// Objects whose references are held on several threads, each thread taking more and
+// dropping them again, over and over, before it drops its own, all at once: every object
+// is destroyed exactly once, and only when the last reference anywhere goes.
+TEST(NiRefObject, AnObjectSharedAcrossThreadsIsDestroyedOnceWhenItsLastReferenceGoes) {
+    class Counted : public NiRefObject {
+    public:
+        explicit Counted(std::atomic<int>* piDestroyed) : m_piDestroyed(piDestroyed) {}
+        ~Counted() override { m_piDestroyed->fetch_add(1, std::memory_order_relaxed); }
+
+    private:
+        std::atomic<int>* m_piDestroyed;
+    };
+    struct Case {
+        int iThreads;
+        int iTakesPerThread;
+        int iPasses;
+        bool bKeptHere;  // this thread holds one more reference until the others are done
+    };
+    constexpr std::size_t kObjects = 256;
+    for (const Case& kCase : {Case{2, 0, 1, false}, Case{8, 0, 1, false}, Case{2, 1, 400, false},
+                              Case{4, 2, 200, false}, Case{8, 1, 100, false}, Case{4, 1, 200, true},
+                              Case{8, 0, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << kCase.iThreads << " threads, " << kCase.iTakesPerThread << " takes in each of "
+                                        << kCase.iPasses << " passes, kept here " << kCase.bKeptHere);
+        const std::uint32_t uiReading = NiRefObject::LiveObjectCount();
+        const auto piDestroyed = std::make_unique<std::atomic<int>[]>(kObjects);
+        std::vector<Counted*> kShared;
+        for (std::size_t i = 0; i < kObjects; ++i) {
+            kShared.push_back(new Counted(&piDestroyed[i]));
+            for (int t = 0; t < kCase.iThreads + (kCase.bKeptHere ? 1 : 0); ++t) kShared.back()->AddReference();
+        }
+        std::latch kStart(kCase.iThreads);
+        std::vector<std::thread> kThreads;
+        for (int t = 0; t < kCase.iThreads; ++t) {
+            kThreads.emplace_back([&kShared, &kStart, kCase] {
+                kStart.arrive_and_wait();
+                for (int iPass = 0; iPass < kCase.iPasses; ++iPass) {
+                    for (Counted* pObject : kShared) {
+                        for (int i = 0; i < kCase.iTakesPerThread; ++i) pObject->AddReference();
+                        for (int i = 0; i < kCase.iTakesPerThread; ++i) pObject->DropReference();
+                    }
+                }
+                for (Counted* pObject : kShared) pObject->DropReference();
+            });
+        }
+        for (std::thread& kThread : kThreads) kThread.join();
+
+        std::size_t uiWrong = 0;
+        for (std::size_t i = 0; i < kObjects; ++i) {
+            if (kCase.bKeptHere) {
+                if (piDestroyed[i].load() != 0 || kShared[i]->GetReferenceCount() != 1) {
+                    ++uiWrong;
+                    continue;
+                }
+                kShared[i]->DropReference();
+            }
+            if (piDestroyed[i].load() != 1) ++uiWrong;
+        }
+        EXPECT_EQ(uiWrong, 0u);
+        EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading);
+    }
 }
 
 TEST(NiPointer, AssignmentMovesTheReferenceAndDestroysTheOldObjectAtZero) {
