@@ -53,7 +53,8 @@ private:
     static bool CanRunSixteenLanes();
     // The widest form this build and processor can run: 16, 8 or 4 lanes.
     static std::uint8_t WidestLanes();
-    // Refreshes the decode lanes from the offsets and half ranges.
+    // Refreshes all that is made from the offsets and half ranges: the decode lanes of every
+    // form, whether the half ranges scale exactly, and so the lanes ComputeTransform takes.
     void SetDecodeLanes();
     // The wide forms, for half ranges that scale exactly on a processor that runs them.
     bool EvaluateByEight(float fTime, NiQuatTransform& rkValue);
