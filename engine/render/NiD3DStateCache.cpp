@@ -66,6 +66,7 @@ void NiD3DStateCache::RestoreSamplerState(std::uint32_t uiSampler, std::uint32_t
 }
 
 void NiD3DStateCache::InitSamplerStates(std::uint32_t uiSampler) {
+    ++m_uiDeviceEpoch;
     m_akAppliedSets[uiSampler].m_pvSet = nullptr;
     for (const SamplerDefault& kDefault : kSamplerStateDefaults) {
         // One off the default, so the set below differs and reaches the device.
@@ -84,6 +85,7 @@ void NiD3DStateCache::InitTextureStageStates(std::uint32_t uiStageCount) {
 }
 
 void NiD3DStateCache::SaveTextureStageStates() {
+    ++m_uiDeviceEpoch;
     for (std::uint32_t uiStage = 0; uiStage < kStages; ++uiStage) {
         SaveStageStates(uiStage);
         for (Entry& kEntry : m_aakSamplerStates[uiStage]) kEntry.m_uiSaved = kEntry.m_uiCurrent;
@@ -98,6 +100,7 @@ void NiD3DStateCache::RestoreAllTextureStageStates() {
 }
 
 void NiD3DStateCache::InitShaderStates() {
+    ++m_uiDeviceEpoch;
     NiD3DStateCacheBase::InitShaderStates();
     m_uiFVF = m_uiSavedFVF = 0;
     m_pkDeclaration = m_pkSavedDeclaration = nullptr;
@@ -105,6 +108,7 @@ void NiD3DStateCache::InitShaderStates() {
 }
 
 void NiD3DStateCache::SaveShaderStates() {
+    ++m_uiDeviceEpoch;
     NiD3DStateCacheBase::SaveShaderStates();
     m_uiSavedFVF = m_uiFVF;
     m_pkSavedDeclaration = m_pkDeclaration;
@@ -120,6 +124,7 @@ void NiD3DStateCache::RestoreFVF() { SetFVF(m_uiSavedFVF); }
 
 void NiD3DStateCache::ClearFVF(std::uint32_t uiFVF) {
     if (uiFVF == 0 || m_bDeclarationInUse) return;
+    ++m_uiDeviceEpoch;
     if (m_uiFVF == uiFVF) {
         m_uiFVF = kFvfPositionOnly;
         m_pkDevice->SetFvf(kFvfPositionOnly);
@@ -130,6 +135,7 @@ void NiD3DStateCache::ClearFVF(std::uint32_t uiFVF) {
 void NiD3DStateCache::SetVertexDeclaration(GfxVertexDeclaration* pkDeclaration, bool bSave) {
     if (!pkDeclaration) return;
     if (m_bDeclarationInUse && m_pkDeclaration == pkDeclaration) return;
+    ++m_uiDeviceEpoch;
     m_bDeclarationInUse = true;
     if (bSave) m_pkSavedDeclaration = m_pkDeclaration;
     m_pkDeclaration = pkDeclaration;
@@ -140,6 +146,7 @@ void NiD3DStateCache::RestoreVertexDeclaration() { SetVertexDeclaration(m_pkSave
 
 void NiD3DStateCache::ClearVertexDeclaration(GfxVertexDeclaration* pkDeclaration) {
     if (!pkDeclaration || !m_bDeclarationInUse) return;
+    ++m_uiDeviceEpoch;
     if (m_pkDeclaration == pkDeclaration) {
         m_pkDevice->SetVertexDeclaration(nullptr);
         m_pkDeclaration = nullptr;
@@ -148,6 +155,7 @@ void NiD3DStateCache::ClearVertexDeclaration(GfxVertexDeclaration* pkDeclaration
 }
 
 void NiD3DStateCache::SwitchVertexProcessing(bool bSoftware) {
+    ++m_uiDeviceEpoch;
     m_pkDevice->SetSoftwareVertexProcessing(bSoftware);
     m_bSoftwareVertexProcessing = bSoftware;
     ClearVertexShader(GetVertexShader());
@@ -161,7 +169,7 @@ void NiD3DStateCache::InitDeviceDefaults(std::uint32_t uiStageCount) {
 void NiD3DStateCache::ReadCaps(const GfxCaps& kCaps, bool bSoftwareVertexProcessing) {
     constexpr std::uint32_t kTableFogBits = kRasterCapsFogTable | kRasterCapsWFog;
     m_bTableFog = (kCaps.m_uiRasterCaps & kTableFogBits) == kTableFogBits;
-    ++m_uiStateEpoch;
+    MoveStateEpoch();
     m_bBorderAddressing = (kCaps.m_uiTextureAddressCaps & kTextureAddressCapsBorder) != 0;
     m_uiSourceBlendMask = 0;
     m_uiDestinationBlendMask = 0;

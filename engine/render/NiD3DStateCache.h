@@ -43,6 +43,7 @@ public:
         if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
+        ++m_uiDeviceEpoch;
         m_akAppliedSets[uiSampler].m_pvSet = nullptr;
         m_pkDevice->SetSamplerState(uiSampler, uiState, uiValue);
     }
@@ -62,6 +63,7 @@ public:
         if (uiFVF == 0) return;
         if (!m_bDeclarationInUse && m_uiFVF == uiFVF) return;
         m_bDeclarationInUse = false;
+        ++m_uiDeviceEpoch;
         if (bSave) m_uiSavedFVF = m_uiFVF;
         m_uiFVF = uiFVF;
         m_pkDevice->SetFvf(uiFVF);

@@ -219,6 +219,7 @@ std::atomic<std::uint64_t> s_uiNextEpochRange{0};
 NiD3DStateCacheBase::NiD3DStateCacheBase(GfxDevice* pkDevice)
     : m_pkDevice(pkDevice),
       m_uiStateEpoch(s_uiNextEpochRange.fetch_add(std::uint64_t{1} << 40, std::memory_order_relaxed)),
+      m_uiDeviceEpoch(m_uiStateEpoch),
       m_spDefaultAlpha(new NiAlphaProperty) {
     if (m_pkDevice) m_pkDevice->AddRef();
     m_spDefaultAlpha->SetAlphaBlending(false);
@@ -247,6 +248,7 @@ const NiD3DStateCacheBase::Entry* NiD3DStateCacheBase::StageEntry(std::uint32_t 
 }
 
 void NiD3DStateCacheBase::SaveRenderStates() {
+    ++m_uiDeviceEpoch;
     for (Entry& kEntry : m_akRenderStates) kEntry.m_uiSaved = kEntry.m_uiCurrent;
 }
 
@@ -273,6 +275,7 @@ void NiD3DStateCacheBase::RestoreTextureStageState(std::uint32_t uiStage, std::u
 }
 
 void NiD3DStateCacheBase::SaveStageStates(std::uint32_t uiStage) {
+    ++m_uiDeviceEpoch;
     for (Entry& kEntry : m_aakStageStates[uiStage]) kEntry.m_uiSaved = kEntry.m_uiCurrent;
 }
 
@@ -312,11 +315,13 @@ void NiD3DStateCacheBase::RemoveTexture(GfxBaseTexture* pkTexture) {
 
 void NiD3DStateCacheBase::InitShaderStates() {
     // Saved values none: a restore before any save leaves the device alone.
+    ++m_uiDeviceEpoch;
     m_pkPixelShader = m_pkSavedPixelShader = nullptr;
     m_pkVertexShader = m_pkSavedVertexShader = nullptr;
 }
 
 void NiD3DStateCacheBase::SaveShaderStates() {
+    ++m_uiDeviceEpoch;
     m_pkSavedPixelShader = m_pkPixelShader;
     m_pkSavedVertexShader = m_pkVertexShader;
 }
@@ -329,6 +334,7 @@ void NiD3DStateCacheBase::RestoreShaderStates() {
 void NiD3DStateCacheBase::RestorePixelShader() { SetPixelShader(m_pkSavedPixelShader); }
 
 void NiD3DStateCacheBase::ClearPixelShader(GfxPixelProgram* pkShader) {
+    ++m_uiDeviceEpoch;
     if (m_pkPixelShader == pkShader) {
         m_pkDevice->SetPixelShader(nullptr);
         m_pkPixelShader = nullptr;
@@ -339,6 +345,7 @@ void NiD3DStateCacheBase::ClearPixelShader(GfxPixelProgram* pkShader) {
 void NiD3DStateCacheBase::RestoreVertexShader() { SetVertexShader(m_pkSavedVertexShader); }
 
 void NiD3DStateCacheBase::ClearVertexShader(GfxVertexProgram* pkShader) {
+    ++m_uiDeviceEpoch;
     if (m_pkVertexShader == pkShader) {
         m_pkDevice->SetVertexShader(nullptr);
         m_pkVertexShader = nullptr;
@@ -349,14 +356,14 @@ void NiD3DStateCacheBase::ClearVertexShader(GfxVertexProgram* pkShader) {
 void NiD3DStateCacheBase::SetFogLimit(float fLimit) {
     m_fFogLimit = fLimit > 0.0f ? fLimit : kMinFogLimit;
     m_fFogBeyondFar = 1.0f / m_fFogLimit - 1.0f;
-    ++m_uiStateEpoch;
+    MoveStateEpoch();
 }
 
 void NiD3DStateCacheBase::SetCameraNearAndFar(float fNear, float fFar) {
     // Every camera set comes here each frame; by bits, as fog's values are sent by bits.
     if (std::bit_cast<std::uint32_t>(fNear) != std::bit_cast<std::uint32_t>(m_fCameraNear) ||
         std::bit_cast<std::uint32_t>(fFar) != std::bit_cast<std::uint32_t>(m_fCameraFar)) {
-        ++m_uiStateEpoch;
+        MoveStateEpoch();
     }
     m_fCameraNear = fNear;
     m_fCameraFar = fFar;
@@ -429,7 +436,7 @@ void NiD3DStateCacheBase::ApplyFogProperty(const NiFogProperty& kFog) {
 void NiD3DStateCacheBase::SetCachedFogColor(const NiRgb& kColor) {
     m_kFogColor = kColor;
     m_uiFogColor = PackFogColor(kColor);
-    ++m_uiStateEpoch;
+    MoveStateEpoch();
 }
 
 void NiD3DStateCacheBase::ApplyShadeProperty(const NiShadeProperty& kShade) {
@@ -486,7 +493,7 @@ std::uint32_t NiD3DStateCacheBase::GetRenderStateDefault(std::uint32_t uiState) 
 std::uint32_t NiD3DStateCacheBase::GetRenderStateDefaultCount() { return std::size(s_akRenderStateDefaults); }
 
 void NiD3DStateCacheBase::InitRenderStates() {
-    ++m_uiStateEpoch;
+    MoveStateEpoch();
     for (const StateDefault& kDefault : s_akRenderStateDefaults) {
         Entry& kEntry = m_akRenderStates[kDefault.m_uiState];
         kEntry.m_uiCurrent = kEntry.m_uiSaved = kDefault.m_uiValue;
@@ -512,6 +519,7 @@ void NiD3DStateCacheBase::SendDisableStages(std::uint32_t uiFirst, std::uint32_t
 }
 
 void NiD3DStateCacheBase::InitStageStates(std::uint32_t uiStage) {
+    ++m_uiDeviceEpoch;
     m_uiOffFrom = kNoneOff;
     m_akAppliedSets[uiStage].m_pvSet = nullptr;
     for (const StateDefault& kDefault : kStageStateDefaults) {
@@ -559,14 +567,14 @@ void NiD3DStateCacheBase::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
         pkCached->m_kMaterial.m_fPower = kMaterial.GetShineness();
         pkCached->m_uiRevision = kMaterial.GetRevisionID();
         if (pkCached == m_pkCurrentMaterial) m_bMaterialChanged = true;
-        ++m_uiStateEpoch;
+        MoveStateEpoch();
     }
     if (pkCached != m_pkCurrentMaterial) {
         m_pkCurrentMaterial = pkCached;
         m_bMaterialChanged = true;
     }
     if (m_bMaterialChanged) {
-        ++m_uiStateEpoch;
+        MoveStateEpoch();
         m_pkDevice->SetMaterial(pkCached->m_kMaterial);
         m_bMaterialChanged = false;
     }
@@ -575,7 +583,7 @@ void NiD3DStateCacheBase::ApplyMaterialProperty(NiMaterialProperty& kMaterial) {
 void NiD3DStateCacheBase::DropMaterialData(NiMaterialProperty* pkMaterial) {
     const auto kFound = m_kMaterials.find(pkMaterial);
     if (kFound == m_kMaterials.end()) return;
-    ++m_uiStateEpoch;
+    MoveStateEpoch();
     if (kFound->second.get() == m_pkCurrentMaterial) m_pkCurrentMaterial = nullptr;
     if (pkMaterial->GetRendererData() == kFound->second.get()) pkMaterial->SetRendererData(nullptr);
     m_kMaterials.erase(kFound);
@@ -584,7 +592,7 @@ void NiD3DStateCacheBase::DropMaterialData(NiMaterialProperty* pkMaterial) {
 void NiD3DStateCacheBase::ResetMaterialCache() {
     m_pkCurrentMaterial = nullptr;
     m_bMaterialChanged = true;
-    ++m_uiStateEpoch;
+    MoveStateEpoch();
 }
 
 namespace {
@@ -625,7 +633,7 @@ void NiD3DStateCacheBase::InitCommonDeviceDefaults(std::uint32_t uiStageCount) {
         // Made current unsent: the first apply of another material sends that one.
         m_pkCurrentMaterial = FindCachedMaterial(*pkDefault);
         m_bMaterialChanged = true;
-        ++m_uiStateEpoch;
+        MoveStateEpoch();
     }
     SetRenderState(kRsCullMode, kCullClockwise);
     SetRenderState(kRsFillMode, kFillSolid);

@@ -54,7 +54,7 @@ public:
         if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
-        ++m_uiStateEpoch;
+        MoveStateEpoch();
         m_pkDevice->SetRenderState(uiState, uiValue);
     }
     // Inline: every draw of the default shader reads LIGHTING.
@@ -81,6 +81,7 @@ public:
         if (bSave) kEntry.m_uiSaved = kEntry.m_uiCurrent;
         if (kEntry.m_uiCurrent == uiValue) return;
         kEntry.m_uiCurrent = uiValue;
+        ++m_uiDeviceEpoch;
         if (uiStage >= m_uiOffFrom) m_uiOffFrom = kNoneOff;
         m_akAppliedSets[uiStage].m_pvSet = nullptr;
         m_pkDevice->SetTextureStageState(uiStage, uiState, uiValue);
@@ -134,6 +135,7 @@ public:
         if (bSave) m_pkSavedPixelShader = m_pkPixelShader;
         if (m_pkPixelShader == pkShader) return;
         m_pkPixelShader = pkShader;
+        ++m_uiDeviceEpoch;
         m_pkDevice->SetPixelShader(pkShader);
     }
     gfx::GfxPixelProgram* GetPixelShader() const { return m_pkPixelShader; }
@@ -143,6 +145,7 @@ public:
         if (bSave) m_pkSavedVertexShader = m_pkVertexShader;
         if (m_pkVertexShader == pkShader) return;
         m_pkVertexShader = pkShader;
+        ++m_uiDeviceEpoch;
         m_pkDevice->SetVertexShader(pkShader);
     }
     gfx::GfxVertexProgram* GetVertexShader() const { return m_pkVertexShader; }
@@ -178,7 +181,7 @@ public:
     void SetCameraNearAndFar(float fNear, float fFar);
     bool GetLeftRightSwap() const { return m_bLeftRightSwap; }
     void SetLeftRightSwap(bool bSwap) {
-        if (bSwap != m_bLeftRightSwap) ++m_uiStateEpoch;
+        if (bSwap != m_bLeftRightSwap) MoveStateEpoch();
         m_bLeftRightSwap = bSwap;
     }
 
@@ -228,6 +231,14 @@ public:
         return kRecord.m_pkState == pkState && kRecord.m_uiPropertyStamp == NiProperty::GetChangeStamp() &&
                kRecord.m_uiStateEpoch == m_uiStateEpoch;
     }
+    // Moves with every change of a render, stage or sampler state, shader, vertex format,
+    // declaration, processing mode or material this cache holds, with every save of them, and
+    // with every reset or forget of them (device defaults, a device reset). While it stands,
+    // every such state is as it was. Bound textures are left out: a draw binds its stages'
+    // textures itself each time, and the stages it leaves unused go through DisableStages,
+    // which keeps its own account of them. Counts in the same range of its own as the state
+    // epoch, so a value taken from one cache never matches another.
+    std::uint64_t GetDeviceEpoch() const { return m_uiDeviceEpoch; }
     // Frees the material's device material (the material is going away).
     void DropMaterialData(NiMaterialProperty* pkMaterial);
     // Forgets the current material; the next apply sends one.
@@ -275,10 +286,18 @@ protected:
 
     gfx::GfxDevice* m_pkDevice;
 
+    // A change of what a property application reads or writes moves both epochs.
+    void MoveStateEpoch() {
+        ++m_uiStateEpoch;
+        ++m_uiDeviceEpoch;
+    }
+
     // Moves with every change of what a property application reads or writes here: the
     // render states, the fog and camera values, the cull mirroring and the current material.
     // Each cache counts in a range of its own, so a record made with one never matches another.
     std::uint64_t m_uiStateEpoch;
+    // As GetDeviceEpoch says.
+    std::uint64_t m_uiDeviceEpoch;
 
     // Capabilities; the derived cache reads them from the device's caps.
     bool m_bTableFog = false;

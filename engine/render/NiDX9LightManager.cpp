@@ -132,6 +132,7 @@ void NiDX9LightManager::DeleteEntry(NiLight* pkLight, bool bDisable) {
 }
 
 void NiDX9LightManager::UpdateLights(const NiEffectState* pkEffects) {
+    ++s_uiChangeStamp;
     for (Entry* pkEntry : m_kEnabled) pkEntry->m_bStale = true;
     float afAmbient[3] = {0.0f, 0.0f, 0.0f};
     if (m_bLighting && pkEffects) {
@@ -204,6 +205,7 @@ NiDX9LightManager::StateInputs NiDX9LightManager::ReadStateInputs(const NiTextur
 }
 
 void NiDX9LightManager::SetState(const NiEffectState* pkEffects, const StateInputs& kInputs) {
+    ++s_uiChangeStamp;
     if (kInputs.m_bTexturing) {
         m_uiLastApplyMode = kInputs.m_uiApplyMode;
         if (kInputs.m_bReplaced) {
@@ -245,11 +247,13 @@ void NiDX9LightManager::SetState(const NiEffectState* pkEffects, const StateInpu
 }
 
 void NiDX9LightManager::BeginFrame() {
+    ++s_uiChangeStamp;
     while (!m_kEnabled.empty()) Disable(*m_kEnabled.front());
     m_bLastEffectsValid = false;
 }
 
 void NiDX9LightManager::Reset() {
+    ++s_uiChangeStamp;
     m_pkRenderState->SetRenderState(kRsAmbient, 0);
     m_pkRenderState->SetRenderState(kRsLighting, 0);
     SetMaterialSources(kMcsMaterial, kMcsMaterial);
@@ -261,10 +265,12 @@ void NiDX9LightManager::Reset() {
 }
 
 void NiDX9LightManager::RemoveLight(NiLight* pkLight) {
+    ++s_uiChangeStamp;
     if (pkLight) DeleteEntry(pkLight, true);
 }
 
 void NiDX9LightManager::ReleaseAll() {
+    ++s_uiChangeStamp;
     while (!m_kEntries.empty()) DeleteEntry(m_kEntries.begin()->first, true);
 }
 

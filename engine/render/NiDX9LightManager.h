@@ -40,6 +40,7 @@ public:
         bool m_bTexturing = false;
         // A textured base map under the replace mode: lighting off, nothing else read.
         bool m_bReplaced = false;
+        bool operator==(const StateInputs&) const = default;
     };
     static StateInputs ReadStateInputs(const NiTexturingProperty* pkTexturing,
                                        const NiVertexColorProperty* pkVertexColor);
@@ -54,6 +55,11 @@ public:
     void UpdateLights(const NiEffectState* pkEffects);
     // Frame start: every enabled light is switched off.
     void BeginFrame();
+    // Moves with every call of any manager that may change what SetState finds here. While
+    // it stands, SetState with the inputs and effects of the last call would change nothing
+    // but the render states it sets, which it sets to the same values.
+    static std::uint64_t GetChangeStamp() { return s_uiChangeStamp; }
+    NiD3DStateCache* GetStateCache() const { return m_pkRenderState; }
     // Creation and after a device reset.
     void Reset();
     // The light is going away.
@@ -83,6 +89,7 @@ private:
     void DeleteEntry(NiLight* pkLight, bool bDisable);
     void SetMaterialSources(std::uint32_t uiEmissive, std::uint32_t uiAmbientDiffuse);
 
+    static inline std::uint64_t s_uiChangeStamp = 0;
     NiD3DStateCache* m_pkRenderState;
     gfx::GfxDevice* m_pkDevice;
     std::unordered_map<NiLight*, Entry*> m_kEntries;

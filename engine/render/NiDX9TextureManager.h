@@ -30,8 +30,8 @@ public:
                                                 bool& rbNonPow2);
     // This class's PrepareTexture without the virtual call, inline for the usual case of a
     // static source texture whose device texture is made: nothing to make or copy then.
-    gfx::GfxBaseTexture* PrepareOwnTexture(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped,
-                                           bool& rbNonPow2) {
+    [[gnu::always_inline]] gfx::GfxBaseTexture* PrepareOwnTexture(NiTexture* pkTexture, bool& rbCreated,
+                                                                   bool& rbMipmapped, bool& rbNonPow2) {
         rbCreated = rbMipmapped = rbNonPow2 = false;
         const auto* pkData =
             pkTexture ? static_cast<const NiDX9TextureRendererData*>(pkTexture->GetRendererData()) : nullptr;

@@ -54,6 +54,19 @@ constexpr std::uint32_t kFogOn = 4u;
 // Build serials start at 1: a record never made holds 0.
 std::atomic<std::uint64_t> s_uiNextBuildSerial{0};
 
+// What a stage's texture makes its apply set besides binding it, in kKindBits bits: none
+// without a device texture; else whether it turns the mip filter off, clamps for a side not a
+// power of two, and sends its transform (or turns the transform flags off).
+constexpr std::uint32_t kKindBits = 4;
+constexpr std::uint64_t kKindMask = (1u << kKindBits) - 1;
+constexpr std::uint32_t kKindStages = 64 / kKindBits;
+std::uint64_t TextureKind(const gfx::GfxBaseTexture* pkD3DTexture, bool bMipmapped, bool bNonPow2,
+                          const NiD3DModuleBinding& kBinding, const NiD3DTextureStage& kStage) {
+    if (!pkD3DTexture) return 0;
+    const bool bClamps = bNonPow2 && (kBinding.m_uiCapabilityBits & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT);
+    return 1u | (bMipmapped ? 0u : 2u) | (bClamps ? 4u : 0u) | (kStage.IsTransformEnabled() ? 8u : 0u);
+}
+
 void Set(NiD3DTextureStage* pkStage, std::uint32_t uiState, std::uint32_t uiValue) {
     pkStage->GetStageStates()->SetStageState(uiState, uiValue, false);
 }
@@ -266,16 +279,45 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     static const NiD3DModuleBinding& s_kStageBinding = NiD3DTextureStage::GetBinding();
     static const NiD3DModuleBinding& s_kSetBinding = NiD3DTextureStageStates::GetBinding();
     static const NiD3DModuleBinding& s_kPassBinding = NiD3DShaderPass::GetBinding();
+    static const NiD3DModuleBinding& s_kGroupBinding = NiD3DRenderStateGroup::GetBinding();
     const NiD3DModuleBinding& kStageBinding = s_kStageBinding;
     if (kStageBinding.m_pkStateCache != pkCache || s_kSetBinding.m_pkStateCache != pkCache ||
-        s_kPassBinding.m_pkStateCache != pkCache) {
+        s_kPassBinding.m_pkStateCache != pkCache || s_kGroupBinding.m_pkStateCache != pkCache) {
         return nullptr;
     }
 
+    // When the last steady draw of this build changed no cached state after its lights and
+    // nothing has changed one since, every state set below that does not depend on this
+    // draw's textures or buffers is already in place: those sets are skipped as a group.
+    // The texture-dependent sets are skipped for each stage whose texture is of the same
+    // kind as then.
+    SteadyProof& kProof = m_kSteadyProof;
+    const std::uint32_t uiFVF = pkBufferData->GetFVF();
+    gfx::GfxVertexDeclaration* pkDeclaration = pkBufferData->GetVertexDeclaration();
+    const std::uint64_t uiEpochBefore = pkCache->GetDeviceEpoch();
+    // A shader vertex layout is never proven: its declaration is not part of the proof.
+    bool bProven = kProof.m_uiBuild == m_uiBuildSerial && kProof.m_uiDeviceEpoch == uiEpochBefore &&
+                   kProof.m_uiSetRevision == NiD3DTextureStageStates::GetLastRevision() &&
+                   kProof.m_uiGroupStamp == NiD3DRenderStateGroup::GetChangeStamp() && kProof.m_uiFVF == uiFVF &&
+                   (uiFVF != 0 || kProof.m_pkDeclaration == pkDeclaration) && !m_spVertexLayout;
+
     // Begin: the property state's application is skipped by its record. What the lights
-    // and the maps read through the state is in the kept-build record, which holds.
-    pkLights->SetState(pkEffects, pkBufferData->GetKeptBuildRecord().m_kLightInputs);
-    if (m_pkRenderStates) m_pkRenderStates->Apply();
+    // and the maps read through the state is in the kept-build record, which holds. Setting
+    // the lights again with the inputs and effects of the proven draw, nothing having been
+    // done to the lights since, would change nothing.
+    const NiDX9LightManager::StateInputs& kLightInputs = pkBufferData->GetKeptBuildRecord().m_kLightInputs;
+    if (!bProven || kProof.m_uiLightStamp != NiDX9LightManager::GetChangeStamp() || kProof.m_pkEffects != pkEffects ||
+        !(kProof.m_kLightInputs == kLightInputs)) {
+        pkLights->SetState(pkEffects, kLightInputs);
+        kProof.m_uiLightStamp = pkLights->GetStateCache() == pkCache ? NiDX9LightManager::GetChangeStamp() : 0;
+        kProof.m_pkEffects = pkEffects;
+        kProof.m_kLightInputs = kLightInputs;
+    }
+    const std::uint64_t uiEpoch = pkCache->GetDeviceEpoch();
+    if (uiEpoch != uiEpochBefore) bProven = false;
+    m_uiSteadyEpoch = uiEpoch;
+
+    if (!bProven && m_pkRenderStates) m_pkRenderStates->Apply();
     m_uiLighting = pkCache->GetRenderState(kRsLighting);
 
     // Refresh: the kept pass with the maps' textures.
@@ -286,24 +328,67 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     // The pass's vertex processing, render states and stages.
     m_uiCurrentPass = 0;
     m_spCurrentPass = pkPass;
-    pkCache->SetSoftwareVertexProcessing(pkPass->GetSoftwareVertexProcessing());
-    if (NiD3DRenderStateGroup* pkStates = pkPass->GetRenderStateGroup()) pkStates->Apply();
+    if (!bProven) {
+        pkCache->SetSoftwareVertexProcessing(pkPass->GetSoftwareVertexProcessing());
+        if (NiD3DRenderStateGroup* pkStates = pkPass->GetRenderStateGroup()) pkStates->Apply();
+    }
+    std::uint64_t uiKinds = 0;
     std::uint32_t uiStage = 0;
-    for (; uiStage < pkPass->GetStageSlotCount(); ++uiStage) {
-        NiD3DTextureStage* pkStage = pkPass->GetStageSlot(uiStage);
-        if (!pkStage) break;
-        // A set the cache knows it applied, unchanged since, would send nothing.
-        const NiD3DTextureStageStates* pkSet = pkStage->GetStageStates();
-        if (!pkCache->IsAppliedSet(pkStage->GetStage(), pkSet, pkSet->GetRevision())) pkSet->Apply(pkStage->GetStage());
-        pkStage->ApplyAfterStates(*pkCache, kStageBinding);
+    const std::uint32_t uiSlots = pkPass->GetStageSlotCount();
+    if (bProven) {
+        // Each stage's texture, and its transform; its sets and coordinate index are in place.
+        // The first stage whose texture is of another kind finishes with its texture's states
+        // and the stages after it apply in full.
+        std::uint64_t uiProvenKinds = kProof.m_uiKinds;
+        for (; uiStage < uiSlots; ++uiStage, uiProvenKinds >>= kKindBits) {
+            NiD3DTextureStage* pkStage = pkPass->GetStageSlot(uiStage);
+            if (!pkStage) break;
+            bool bMipmapped = false;
+            bool bNonPow2 = false;
+            gfx::GfxBaseTexture* pkD3DTexture = pkStage->PrepareDeviceTexture(kStageBinding, bMipmapped, bNonPow2);
+            pkCache->SetTexture(pkStage->GetStage(), pkD3DTexture);
+            const std::uint64_t uiKind = TextureKind(pkD3DTexture, bMipmapped, bNonPow2, kStageBinding, *pkStage);
+            if (uiKind != (uiProvenKinds & kKindMask)) {
+                bProven = false;
+                const std::uint32_t uiShift = uiStage * kKindBits;
+                uiKinds = (kProof.m_uiKinds & ((std::uint64_t{1} << uiShift) - 1)) | uiKind << uiShift;
+                if (pkD3DTexture) pkStage->ApplyTextureStates(*pkCache, kStageBinding, bMipmapped, bNonPow2);
+                ++uiStage;
+                break;
+            }
+            if (pkD3DTexture && pkStage->IsTransformEnabled()) pkStage->SendTextureTransform(kStageBinding);
+        }
+        if (bProven) uiKinds = kProof.m_uiKinds;
+    }
+    if (!bProven) {
+        for (; uiStage < uiSlots; ++uiStage) {
+            NiD3DTextureStage* pkStage = pkPass->GetStageSlot(uiStage);
+            if (!pkStage) break;
+            // A set the cache knows it applied, unchanged since, would send nothing.
+            const NiD3DTextureStageStates* pkSet = pkStage->GetStageStates();
+            if (!pkCache->IsAppliedSet(pkStage->GetStage(), pkSet, pkSet->GetRevision())) {
+                pkSet->Apply(pkStage->GetStage());
+            }
+            pkStage->ApplyCoordinates(*pkCache);
+            bool bMipmapped = false;
+            bool bNonPow2 = false;
+            gfx::GfxBaseTexture* pkD3DTexture = pkStage->PrepareDeviceTexture(kStageBinding, bMipmapped, bNonPow2);
+            pkCache->SetTexture(pkStage->GetStage(), pkD3DTexture);
+            if (uiStage < kKindStages) {
+                uiKinds |= TextureKind(pkD3DTexture, bMipmapped, bNonPow2, kStageBinding, *pkStage)
+                           << (uiStage * kKindBits);
+            }
+            if (pkD3DTexture) pkStage->ApplyTextureStates(*pkCache, kStageBinding, bMipmapped, bNonPow2);
+        }
     }
     const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
     if (uiStage < kLimits.m_uiMaxSamplers) {
         pkCache->DisableStages(uiStage, kLimits.m_uiMaxTextureBlendStages, kLimits.m_uiMaxSamplers);
     }
 
-    // Transforms of the first pass.
-    pkCache->SetVertexBlend(0);
+    // Transforms of the first pass. The sets skipped from here on touch no stage state, and
+    // no state the normalisation sets: what either may have changed is caught at the end.
+    if (!bProven) pkCache->SetVertexBlend(0);
     m_pkRenderer->SetModelTransform(kWorld, true, pkBufferData);
 
     // Buffers.
@@ -314,25 +399,47 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     m_spDevice->SetIndices(pkBufferData->GetIndexBuffer());
 
     // Programs: none, so the buffers' vertex format.
-    pkCache->SetPixelShader(nullptr);
-    pkCache->SetVertexShader(nullptr);
-    if (pkBufferData->GetFVF() != 0) {
-        pkCache->SetFVF(pkBufferData->GetFVF());
-    } else {
-        pkCache->SetVertexDeclaration(pkBufferData->GetVertexDeclaration());
+    if (!bProven) {
+        pkCache->SetPixelShader(nullptr);
+        pkCache->SetVertexShader(nullptr);
+        if (uiFVF != 0) {
+            pkCache->SetFVF(uiFVF);
+        } else {
+            pkCache->SetVertexDeclaration(pkDeclaration);
+        }
+        if (m_spVertexLayout) pkCache->SetVertexDeclaration(m_spVertexLayout->GetDeclaration());
+        // What this draw sets; the end of the draw says whether it stands as a proof. The
+        // stage limits are no part of it: the stages past the pass's are disabled each time.
+        kProof.m_uiBuild = uiSlots <= kKindStages ? m_uiBuildSerial : 0;
+        kProof.m_uiSetRevision = NiD3DTextureStageStates::GetLastRevision();
+        kProof.m_uiGroupStamp = NiD3DRenderStateGroup::GetChangeStamp();
+        kProof.m_uiKinds = uiKinds;
+        kProof.m_uiFVF = uiFVF;
+        kProof.m_pkDeclaration = pkDeclaration;
     }
-    if (m_spVertexLayout) pkCache->SetVertexDeclaration(m_spVertexLayout->GetDeclaration());
+    m_bSteadySkipsRestores = bProven;
     return pkBufferData;
 }
 
 void NiD3DDefaultShader::EndSteadyDraw() {
+    // After a draw that skipped its sets and changed no cached state, the restores find every
+    // state in place, as they did in the draw the proof came from.
+    m_uiCurrentPass = m_uiPassCount;
+    if (m_bSteadySkipsRestores && m_pkStateCache->GetDeviceEpoch() == m_uiSteadyEpoch) return;
     // Advancing past the only pass restores what it saved.
     if (NiD3DRenderStateGroup* pkStates = m_spCurrentPass ? m_spCurrentPass->GetRenderStateGroup() : nullptr) {
         pkStates->Restore();
     }
-    m_uiCurrentPass = m_uiPassCount;
     m_pkStateCache->SetRenderState(kRsLighting, m_uiLighting);
     if (m_pkRenderStates) m_pkRenderStates->Restore();
+    // A draw that changed no cached state after the lights found every state it set in place,
+    // and left them so: the next steady draw of this build may skip those sets.
+    const std::uint64_t uiEpoch = m_pkStateCache->GetDeviceEpoch();
+    if (uiEpoch == m_uiSteadyEpoch) {
+        m_kSteadyProof.m_uiDeviceEpoch = uiEpoch;
+    } else {
+        m_kSteadyProof.m_uiBuild = 0;
+    }
 }
 
 void NiD3DDefaultShader::NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties,

@@ -18,6 +18,7 @@
 // with no property, effect or limit changed since, keeps the passes without comparing.
 
 #include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/render/NiDX9LightManager.h"
 #include "engine/render/shaders/NiD3DShader.h"
 
 #include <array>
@@ -78,6 +79,8 @@ public:
                                              const NiXform& kWorld);
     // What AfterDraw, AdvancePass and EndPipeline do after a steady draw.
     void EndSteadyDraw();
+    // The next steady draw sets every state as if no draw had come before it.
+    void ForgetSteadyProof() { m_kSteadyProof.m_uiBuild = 0; }
 
     // Frame start: the lists are emptied and the effect state forgotten.
     void ResetEffectLists();
@@ -195,4 +198,27 @@ private:
     const NiTexturingProperty* m_pkBuildTexturing = nullptr;
     MapStage m_akMapStages[kMaxMapStages] = {};
     std::uint32_t m_uiMapStages = 0;
+
+    // What the last steady draw set that did not depend on its textures or buffers, and the
+    // device epoch it left. A draw of the same build with the same inputs (stage sets, render
+    // state groups, vertex format and declaration, and per stage the texture's kind) that
+    // finds that epoch finds those states in place. No proof while m_uiBuild is 0.
+    struct SteadyProof {
+        std::uint64_t m_uiBuild = 0;
+        std::uint64_t m_uiDeviceEpoch = 0;
+        std::uint64_t m_uiSetRevision = 0;
+        std::uint64_t m_uiGroupStamp = 0;
+        std::uint64_t m_uiKinds = 0;
+        std::uint32_t m_uiFVF = 0;
+        gfx::GfxVertexDeclaration* m_pkDeclaration = nullptr;
+        // The last light state this steady draw set: the lights' stamp after it (0 when they
+        // set another cache's states), the effects and the inputs.
+        std::uint64_t m_uiLightStamp = 0;
+        const NiEffectState* m_pkEffects = nullptr;
+        NiDX9LightManager::StateInputs m_kLightInputs;
+    };
+    SteadyProof m_kSteadyProof;
+    // The device epoch after this steady draw's light state, and whether it skipped its sets.
+    std::uint64_t m_uiSteadyEpoch = 0;
+    bool m_bSteadySkipsRestores = false;
 };

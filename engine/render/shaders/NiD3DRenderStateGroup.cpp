@@ -72,6 +72,7 @@ void NiD3DRenderStateGroup::PushFront(Node*& rpkHead, Node* pkNode) {
 }
 
 void NiD3DRenderStateGroup::SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {
+    ++s_uiChangeStamp;
     Node* pkNode = Find(m_pkUnsaved, uiState);
     bool bInSaved = false;
     if (!pkNode) {
@@ -141,6 +142,7 @@ void NiD3DRenderStateGroup::Restore() const {
 }
 
 void NiD3DRenderStateGroup::ReleaseNodes() {
+    ++s_uiChangeStamp;
     for (Node* pkHead : {m_pkUnsaved, m_pkSaved}) {
         while (pkHead) {
             Node* pkNext = pkHead->m_pkNext;

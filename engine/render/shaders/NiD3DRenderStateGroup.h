@@ -55,6 +55,9 @@ public:
     std::uint32_t GetUnsavedCount() const { return m_uiUnsavedCount; }
     std::uint32_t GetSavedCount() const { return m_uiSavedCount; }
     bool IsPooled() const { return m_bPooled; }
+    // Moves with every change of any group's states (a set, a release): while it stands,
+    // every group holds the states it held.
+    static std::uint64_t GetChangeStamp() { return s_uiChangeStamp; }
 
 private:
     static Node* Find(Node* pkHead, std::uint32_t uiState);
@@ -62,6 +65,7 @@ private:
     static void PushFront(Node*& rpkHead, Node* pkNode);
     void ReleaseNodes();
 
+    static inline std::uint64_t s_uiChangeStamp = 0;
     bool m_bPooled = false;
     Node* m_pkUnsaved = nullptr;
     std::uint32_t m_uiUnsavedCount = 0;

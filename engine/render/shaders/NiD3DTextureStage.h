@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+namespace gfx {
+class GfxBaseTexture;
+}
+
 class NiD3DStateCache;
 class NiD3DTextureStageStates;
 class NiDX9Renderer;
@@ -99,6 +103,16 @@ public:
     // and transform, through `kCache` (the binding's). Defined in NiD3DTextureStageApply.h, so
     // that a caller applying many stages makes no call per stage.
     inline void ApplyAfterStates(NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding);
+    // Its parts, in that order: the coordinate index; the device texture, with its kind;
+    // after binding it, the sampler and wrap states its kind needs and the transform (or its
+    // flags off). A draw that knows the first and the states to be in place sends only the
+    // texture and the transform.
+    inline void ApplyCoordinates(NiD3DStateCache& kCache) const;
+    inline gfx::GfxBaseTexture* PrepareDeviceTexture(const NiD3DModuleBinding& kBinding, bool& rbMipmapped,
+                                                     bool& rbNonPow2) const;
+    inline void ApplyTextureStates(NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding, bool bMipmapped,
+                                   bool bNonPow2) const;
+    inline void SendTextureTransform(const NiD3DModuleBinding& kBinding) const;
 
 private:
     void DropTexture() {

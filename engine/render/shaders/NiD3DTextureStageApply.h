@@ -10,36 +10,41 @@
 #include "engine/render/shaders/NiD3DTextureStageStates.h"
 #include "platform/gfx/GfxCodes.h"
 
-[[gnu::always_inline]] inline void NiD3DTextureStage::ApplyAfterStates(NiD3DStateCache& kCache,
-                                                                       const NiD3DModuleBinding& kBinding) {
-    // Clamp addressing and no mip filter, as the device numbers them.
-    constexpr std::uint32_t kAddressClamp = 3;
-    constexpr std::uint32_t kFilterNone = 0;
+// Clamp addressing and no mip filter, as the device numbers them.
+inline constexpr std::uint32_t kStageAddressClamp = 3;
+inline constexpr std::uint32_t kStageFilterNone = 0;
 
+[[gnu::always_inline]] inline void NiD3DTextureStage::ApplyCoordinates(NiD3DStateCache& kCache) const {
     std::uint32_t uiCoordinates = m_uiStage;
     bool bSaved = false;
     m_pkStates->GetStageState(gfx::kTssTexCoordIndex, uiCoordinates, bSaved);
     kCache.SetTextureStageState(m_uiStage, gfx::kTssTexCoordIndex, uiCoordinates);
+}
 
-    gfx::GfxBaseTexture* pkD3DTexture = nullptr;
-    bool bMipmapped = false;
-    bool bNonPow2 = false;
-    if (m_pkTexture) {
-        if (NiDX9TextureManager* pkManager = kBinding.GetTextureManager()) {
-            bool bCreated = false;
-            // Without a manager of its own the binding gives the renderer's, of this very class.
-            pkD3DTexture = kBinding.m_pkTextureManager
-                               ? pkManager->PrepareTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2)
-                               : pkManager->PrepareOwnTexture(m_pkTexture, bCreated, bMipmapped, bNonPow2);
-        }
-    }
-    kCache.SetTexture(m_uiStage, pkD3DTexture);
-    if (!pkD3DTexture) return;
+[[gnu::always_inline]] inline gfx::GfxBaseTexture* NiD3DTextureStage::PrepareDeviceTexture(
+    const NiD3DModuleBinding& kBinding, bool& rbMipmapped, bool& rbNonPow2) const {
+    rbMipmapped = false;
+    rbNonPow2 = false;
+    if (!m_pkTexture) return nullptr;
+    NiDX9TextureManager* pkManager = kBinding.GetTextureManager();
+    if (!pkManager) return nullptr;
+    bool bCreated = false;
+    // Without a manager of its own the binding gives the renderer's, of this very class.
+    return kBinding.m_pkTextureManager ? pkManager->PrepareTexture(m_pkTexture, bCreated, rbMipmapped, rbNonPow2)
+                                       : pkManager->PrepareOwnTexture(m_pkTexture, bCreated, rbMipmapped, rbNonPow2);
+}
 
-    if (!bMipmapped) kCache.SetSamplerState(m_uiStage, gfx::kSampMipFilter, kFilterNone);
+[[gnu::always_inline]] inline void NiD3DTextureStage::SendTextureTransform(const NiD3DModuleBinding& kBinding) const {
+    if (kBinding.m_spDevice) kBinding.m_spDevice->SetTransform(kTextureTransformBase + m_uiStage, m_kTransform);
+}
+
+[[gnu::always_inline]] inline void NiD3DTextureStage::ApplyTextureStates(NiD3DStateCache& kCache,
+                                                                         const NiD3DModuleBinding& kBinding,
+                                                                         bool bMipmapped, bool bNonPow2) const {
+    if (!bMipmapped) kCache.SetSamplerState(m_uiStage, gfx::kSampMipFilter, kStageFilterNone);
     if (bNonPow2 && (kBinding.m_uiCapabilityBits & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT)) {
-        kCache.SetSamplerState(m_uiStage, gfx::kSampAddressU, kAddressClamp);
-        kCache.SetSamplerState(m_uiStage, gfx::kSampAddressV, kAddressClamp);
+        kCache.SetSamplerState(m_uiStage, gfx::kSampAddressU, kStageAddressClamp);
+        kCache.SetSamplerState(m_uiStage, gfx::kSampAddressV, kStageAddressClamp);
         for (std::uint32_t uiState = gfx::kRsWrap0; uiState <= gfx::kRsWrap7; ++uiState) kCache.SetRenderState(uiState, 0);
         for (std::uint32_t uiState = gfx::kRsWrap8; uiState <= gfx::kRsWrap15; ++uiState) kCache.SetRenderState(uiState, 0);
     }
@@ -47,5 +52,15 @@
         kCache.SetTextureStageState(m_uiStage, gfx::kTssTextureTransformFlags, 0);
         return;
     }
-    if (kBinding.m_spDevice) kBinding.m_spDevice->SetTransform(kTextureTransformBase + m_uiStage, m_kTransform);
+    SendTextureTransform(kBinding);
+}
+
+[[gnu::always_inline]] inline void NiD3DTextureStage::ApplyAfterStates(NiD3DStateCache& kCache,
+                                                                       const NiD3DModuleBinding& kBinding) {
+    ApplyCoordinates(kCache);
+    bool bMipmapped = false;
+    bool bNonPow2 = false;
+    gfx::GfxBaseTexture* pkD3DTexture = PrepareDeviceTexture(kBinding, bMipmapped, bNonPow2);
+    kCache.SetTexture(m_uiStage, pkD3DTexture);
+    if (pkD3DTexture) ApplyTextureStates(kCache, kBinding, bMipmapped, bNonPow2);
 }

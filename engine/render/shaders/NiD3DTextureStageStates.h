@@ -70,6 +70,8 @@ public:
     // state cache can tell the set it applied last from the same set changed since, or from
     // another set made where it was.
     std::uint64_t GetRevision() const { return m_uiRevision; }
+    // The count's last value: while it stands, no set has changed.
+    static std::uint64_t GetLastRevision() { return s_uiLastRevision; }
 
     // Nothing for a stage at or beyond the device's blend-stage maximum. Applying the set the
     // cache knows it applied last, unchanged on both sides, sends nothing and costs a compare.

@@ -7,6 +7,7 @@
 #include "engine/core/effects/NiDirectionalLight.h"
 #include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/geometry/NiTriShape.h"
+#include "engine/core/image/NiPixelConverter.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
 #include "engine/core/properties/NiMaterialProperty.h"
@@ -28,6 +29,7 @@
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "engine/render/NiDX9TextureRendererData.h"
+#include "engine/render/shaders/NiD3DDefaultShader.h"
 #include "engine/render/shaders/NiD3DShaderInterface.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/support/gfx/RecordingDevice.h"
@@ -883,5 +885,275 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
             EXPECT_FALSE(akFrames[0].empty());
             EXPECT_EQ(akFrames[0], akFrames[1]);
         }
+    }
+}
+
+namespace {
+
+// Lit, textured shapes, each with static data of its own, drawn one by one in an order a case
+// chooses. With bForget, the default shader forgets its steady-draw proof before every draw,
+// so that each steady draw sets every state itself.
+struct ProofScene {
+    RecordingSystem* m_pkSystem = nullptr;
+    NiPointer<NiDX9Renderer> m_spRenderer;
+    NiPointer<NiNode> m_spRoot;
+    NiPointer<NiCamera> m_spCamera;
+    NiPointer<NiDirectionalLight> m_spLight;
+    NiPointer<NiTriShape> m_aspShapes[3];
+    // Two of a side a power of two, unmipmapped; one of a side not a power of two; one
+    // mipmapped.
+    NiPointer<NiSourceTexture> m_aspTextures[4];
+    // A converter that makes the textures' pixels in the device's format, so that each is
+    // made at its own size and levels; the previous one comes back at the end.
+    NiPointer<NiBasicImageConverter> m_spPreviousConverter;
+    bool m_bForget = false;
+
+    // bConditionalNonPow2: the device takes textures of a side not a power of two only clamped.
+    ProofScene(bool bForget, bool bConditionalNonPow2) : m_bForget(bForget) {
+        GfxCaps kCaps = RecordingSystem::CapableCaps(kDeviceTypeHal);
+        if (bConditionalNonPow2) kCaps.m_uiTextureCaps |= kTextureCapsPow2 | kTextureCapsNonPow2Conditional;
+        m_spRenderer = CreateRecordedRenderer(m_pkSystem, &kCaps);
+        m_spPreviousConverter = NiBasicImageConverter::GetGlobal();
+        NiBasicImageConverter::SetGlobal(new NiPixelConverter());
+        NiTexturePrefs kFlat;
+        kFlat.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;
+        kFlat.m_iMipMapped = NiTexturePrefs::NO;
+        NiTexturePrefs kMipmapped = kFlat;
+        kMipmapped.m_iMipMapped = NiTexturePrefs::YES;
+        m_aspTextures[0] = NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), kFlat);
+        m_aspTextures[1] = NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), kFlat);
+        m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(3, 4, NiTexelFormat::R8G8B8A8), kFlat);
+        m_aspTextures[3] =
+            NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), kMipmapped);
+        NiPointer<NiMaterialProperty> spMaterial = new NiMaterialProperty();
+        m_spRoot = new NiNode(3);
+        for (std::uint32_t i = 0; i < std::size(m_aspShapes); ++i) {
+            NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+            spData->SetConsistency(NiGeometryData::STATIC);
+            m_aspShapes[i] = new NiTriShape(spData);
+            m_aspShapes[i]->SetTranslate(NiVec3(0.25f * static_cast<float>(i), 0.5f, 0.0f));
+            auto* pkTexturing = new NiTexturingProperty();
+            pkTexturing->SetBaseMap(new NiTexturingProperty::Map(m_aspTextures[i % 2], 0));
+            m_aspShapes[i]->AttachProperty(pkTexturing);
+            m_aspShapes[i]->AttachProperty(spMaterial);
+            m_spRoot->AddChild(m_aspShapes[i]);
+        }
+        m_spLight = new NiDirectionalLight();
+        m_spRoot->AddChild(m_spLight);
+        m_spLight->AddTarget(m_spRoot);
+        m_spCamera = new NiCamera();
+        m_spCamera->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 10.0f, true));
+        m_spCamera->SetTranslate(NiVec3(0.0f, 0.0f, 5.0f));
+        Refresh();
+    }
+    ~ProofScene() {
+        for (NiPointer<NiTriShape>& spShape : m_aspShapes) spShape = nullptr;
+        m_spRoot = nullptr;
+        m_spLight = nullptr;
+        m_spRenderer = nullptr;
+        for (NiPointer<NiSourceTexture>& spTexture : m_aspTextures) spTexture = nullptr;
+        NiBasicImageConverter::SetGlobal(m_spPreviousConverter);
+        NiDX9RendererLibrary::Shutdown();
+        SetSystemFactory({});
+        m_pkSystem->Release();
+    }
+    void Refresh() {
+        m_spRoot->RefreshWorld(0.0f, false);
+        m_spRoot->RefreshProperties();
+        m_spRoot->RefreshEffects();
+        m_spCamera->RefreshWorld(0.0f, false);
+    }
+    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
+    NiD3DStateCache* Cache() const { return m_spRenderer->GetRenderState(); }
+    NiTexturingProperty::Map* BaseMap(std::uint32_t i) const {
+        return static_cast<NiTexturingProperty*>(m_aspShapes[i]->FindProperty(NiProperty::TEXTURING))->GetBaseMap();
+    }
+    void BeginFrame() {
+        m_spRenderer->StartFrame();
+        m_spRenderer->BeginUsingDefaultRenderTargetGroup(NiRenderer::CLEAR_ALL);
+        m_spRenderer->SetCamera(m_spCamera);
+    }
+    void EndFrame() {
+        m_spRenderer->StopUsingRenderTargetGroup();
+        m_spRenderer->FinishFrame();
+        m_spRenderer->PresentFrame();
+    }
+    void Draw(std::initializer_list<std::uint32_t> kOrder) {
+        for (const std::uint32_t i : kOrder) {
+            if (m_bForget) m_spRenderer->GetDefaultShader()->ForgetSteadyProof();
+            m_aspShapes[i]->RenderImmediate(m_spRenderer);
+        }
+    }
+};
+
+}  // namespace
+
+TEST(NiDX9RendererDrawRecordTest, ASteadyDrawThatSkipsProvenSetsMakesTheCallsOfOneThatSetsThemAll) {
+    struct Case {
+        const char* m_pcName;
+        // Runs within a frame begun after a first frame that packed every shape.
+        void (*m_pfnRun)(ProofScene&);
+        bool m_bConditionalNonPow2 = false;
+    };
+    const Case akCases[] = {
+        {"same build, shape after shape", [](ProofScene& k) { k.Draw({0, 1, 0, 1, 1, 0}); }},
+        {"texture swapped in place",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.BaseMap(0)->SetTexture(k.m_aspTextures[1]);
+             k.Draw({0, 1, 0});
+         }},
+        {"texture of a side not a power of two between",
+         [](ProofScene& k) {
+             k.BaseMap(1)->SetTexture(k.m_aspTextures[2]);
+             k.Draw({0, 1, 0, 1, 1, 0});
+         }},
+        {"texture of a side not a power of two between, taken only clamped",
+         [](ProofScene& k) {
+             k.BaseMap(1)->SetTexture(k.m_aspTextures[2]);
+             k.Draw({0, 0, 1, 0, 1, 1, 0});
+         },
+         true},
+        {"mip filter set by another path before a mipmapped texture",
+         [](ProofScene& k) {
+             k.BaseMap(1)->SetTexture(k.m_aspTextures[3]);
+             k.Draw({0, 1});
+             k.Cache()->SetSamplerState(0, kSampMipFilter, 2);
+             k.Draw({1, 0});
+         }},
+        {"unmipmapped texture after a mipmapped one, filtered with mipmaps",
+         [](ProofScene& k) {
+             k.BaseMap(0)->SetFilterMode(NiTexturingProperty::FILTER_TRILERP);
+             k.BaseMap(1)->SetFilterMode(NiTexturingProperty::FILTER_TRILERP);
+             k.BaseMap(1)->SetTexture(k.m_aspTextures[3]);
+             k.Draw({1, 1, 0, 1, 1, 0, 0});
+         }},
+        {"mipmapped texture between",
+         [](ProofScene& k) {
+             k.BaseMap(1)->SetTexture(k.m_aspTextures[3]);
+             k.Draw({0, 1, 0, 1, 1, 0});
+         }},
+        {"texture removed in place",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.BaseMap(1)->SetTexture(nullptr);
+             k.Draw({0, 1, 0});
+         }},
+        {"vertex blend set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetRenderState(kRsVertexBlend, 1);
+             k.Draw({0, 1});
+         }},
+        {"lighting set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetRenderState(kRsLighting, 0);
+             k.Draw({0, 1});
+         }},
+        {"state of the used stage set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetTextureStageState(0, kTssColorOp, kTopAdd);
+             k.Draw({0, 1});
+         }},
+        {"coordinate index set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetTextureStageState(0, kTssTexCoordIndex, 1);
+             k.Draw({0, 1});
+         }},
+        {"mip filter set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetSamplerState(0, kSampMipFilter, 2);
+             k.Draw({0, 1});
+         }},
+        {"state of an unused stage set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetTextureStageState(1, kTssColorOp, kTopAdd);
+             k.Draw({0, 1});
+         }},
+        {"vertex format set by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.Cache()->SetFVF(NiD3DStateCache::kFvfPositionOnly);
+             k.Draw({0, 1});
+         }},
+        {"render state added to the shader",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.m_spRenderer->GetDefaultShader()->SetRenderState(kRsFillMode, kFillWireframe, true);
+             k.Draw({0, 1, 0});
+         }},
+        {"lights switched off by another path",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.m_spRenderer->GetLightManager()->BeginFrame();
+             k.Draw({0, 1});
+         }},
+        {"device reset between",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             EXPECT_TRUE(k.m_spRenderer->ResetDevice());
+             k.Draw({0, 1, 0});
+         }},
+        {"another build between",
+         [](ProofScene& k) {
+             static_cast<NiTexturingProperty*>(k.m_aspShapes[2]->FindProperty(NiProperty::TEXTURING))
+                 ->SetApplyMode(NiTexturingProperty::APPLY_REPLACE);
+             k.Draw({0, 1, 2, 0, 1, 2, 1});
+         }},
+        {"vertex colours of one shape",
+         [](ProofScene& k) {
+             auto* pkColors = new NiVertexColorProperty();
+             pkColors->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+             k.m_aspShapes[1]->AttachProperty(pkColors);
+             k.Refresh();
+             k.Draw({0, 1, 0, 0, 1, 1});
+         }},
+        {"a scale far from one",
+         [](ProofScene& k) {
+             k.m_aspShapes[1]->SetScale(2.0f);
+             k.Refresh();
+             k.Draw({0, 1, 0, 1});
+         }},
+        {"next frame",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.EndFrame();
+             k.BeginFrame();
+             k.Draw({0, 1});
+         }},
+        {"light turned between frames",
+         [](ProofScene& k) {
+             k.Draw({0, 1});
+             k.EndFrame();
+             NiMat33 kTurn;
+             kTurn.MakeYRotation(0.75f);
+             k.m_spLight->SetRotate(kTurn);
+             k.Refresh();
+             k.BeginFrame();
+             k.Draw({0, 1});
+         }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        std::vector<std::string> akCalls[2];
+        for (std::uint32_t uiForget = 0; uiForget < 2; ++uiForget) {
+            ProofScene kScene(uiForget != 0, kCase.m_bConditionalNonPow2);
+            ASSERT_NE(kScene.m_spRenderer, nullptr);
+            kScene.BeginFrame();
+            kScene.Draw({0, 1, 2});
+            kScene.EndFrame();
+            kScene.BeginFrame();
+            kScene.Device()->Log().clear();
+            kCase.m_pfnRun(kScene);
+            akCalls[uiForget] = kScene.Device()->Log();
+            kScene.EndFrame();
+        }
+        EXPECT_FALSE(akCalls[0].empty());
+        EXPECT_EQ(akCalls[0], akCalls[1]);
     }
 }
