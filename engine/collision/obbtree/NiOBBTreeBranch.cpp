@@ -1113,8 +1113,6 @@ struct PendingRange {
     int m_iFirst;
     int m_iLast;
     int m_iList;
-    // The records of this range and of every range below it on the stack of work left.
-    int m_iStackRecords;
 };
 
 // A leaf of the build still to fit: the child slot it goes into, its triangle and corners.
@@ -1204,9 +1202,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     if (iLastTriangle >= iMinSpan) m_pkStore = std::make_unique<NiOBBTreeNodeStore>(kData.GetTriangleCount());
     std::vector<PendingRange> kPending;
     kPending.reserve(64);
-    // The records of every range on the stack.
-    int iStackRecords = iLastTriangle + 1;
-    kPending.push_back({nullptr, 0, iLastTriangle, 0, iStackRecords});
+    kPending.push_back({nullptr, 0, iLastTriangle, 0});
     // Ranges are taken from the work left a batch at a time: they never overlap, and their
     // boxes' eigen solves run side by side. A batch of more than one range holds at most
     // kBatchRecords records (two such record ranges, read and written, fit well in a core's
@@ -1228,12 +1224,15 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
     NiOrientedBox akLeafBox[kMaxLeaves];
     while (!kPending.empty()) {
         unsigned int uiLeafCount = 0;
-        std::size_t uiCount = std::min(kBatch, kPending.size());
-        const auto RecordsBelow = [&](std::size_t uiTaken) {
-            return uiTaken == kPending.size() ? 0 : kPending[kPending.size() - 1 - uiTaken].m_iStackRecords;
-        };
-        while (uiCount > 1 && iStackRecords - RecordsBelow(uiCount) > kBatchRecords) --uiCount;
-        iStackRecords = RecordsBelow(uiCount);
+        // The first range, then as many more as keep the batch within its records.
+        const std::size_t uiMost = std::min(kBatch, kPending.size());
+        const PendingRange* pkTop = kPending.data() + kPending.size() - 1;
+        std::size_t uiCount = 1;
+        for (int iRecords = pkTop->m_iLast - pkTop->m_iFirst + 1; uiCount < uiMost; ++uiCount) {
+            const PendingRange& kNext = pkTop[-static_cast<std::ptrdiff_t>(uiCount)];
+            iRecords += kNext.m_iLast - kNext.m_iFirst + 1;
+            if (iRecords > kBatchRecords) break;
+        }
         const PendingRange* pkTaken = kPending.data() + (kPending.size() - uiCount);
         // A full batch (the usual one) is copied as a block of known size.
         if (uiCount == kBatch) {
@@ -1301,9 +1300,7 @@ void NiOBBTreeBranch::BuildChildren(BuildData& kData, int iSplitThreshold) {
                     apfLeafCorners[uiLeafCount] = pkScratch[aiFirst[c]].m_afPoint;
                     akLeaf[uiLeafCount++] = {&kBranch.m_apkChild[c], TriangleOf(pkScratch[aiFirst[c]])};
                 } else {
-                    iStackRecords += aiLast[c] - aiFirst[c] + 1;
-                    kPending.push_back(
-                        {&kBranch.m_apkChild[c], aiFirst[c], aiLast[c], 1 - kRange.m_iList, iStackRecords});
+                    kPending.push_back({&kBranch.m_apkChild[c], aiFirst[c], aiLast[c], 1 - kRange.m_iList});
                 }
             }
         }
