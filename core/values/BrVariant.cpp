@@ -45,23 +45,34 @@ std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
         bNegative = *pcText == CharT('-');
         ++pcText;
     }
-    const std::int64_t llLimit = b64Bit ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
-    const std::uint64_t ullMost = static_cast<std::uint64_t>(llLimit) + 1;
-    // Chosen, not divided: a division here would cost more than the digits.
-    constexpr std::uint64_t ullMostTenth64 = (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) / 10;
-    constexpr std::uint64_t ullMostTenth32 = (static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1) / 10;
-    const std::uint64_t ullMostTenth = b64Bit ? ullMostTenth64 : ullMostTenth32;
+    // Nineteen digits stay below 2^64: they are summed without a check each and the value
+    // compared once. A longer run (which may have wrapped) is summed again, checked.
     std::uint64_t ullValue = 0;
+    const CharT* pcDigit = pcText;
+    for (std::uint64_t ullDigit; (ullDigit = static_cast<std::uint64_t>(*pcDigit) - CharT('0')) < 10; ++pcDigit) {
+        ullValue = ullValue * 10 + ullDigit;
+    }
+    const std::int64_t llLimit = b64Bit ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
     bool bSaturated = false;
-    for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
-        const unsigned uiDigit = static_cast<unsigned>(*pcText - CharT('0'));
-        // A value above a tenth of the most would wrap when multiplied; at or below it,
-        // value x 10 + digit stays below 2^64 and is compared exactly.
-        if (ullValue > ullMostTenth || ullValue * 10 + uiDigit > ullMost) {
-            bSaturated = true;
-            break;
+    if (pcDigit - pcText > 19) [[unlikely]] {
+        const std::uint64_t ullMost = static_cast<std::uint64_t>(llLimit) + 1;
+        // Chosen, not divided: a division here would cost more than the digits.
+        constexpr std::uint64_t ullMostTenth64 =
+            (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) / 10;
+        constexpr std::uint64_t ullMostTenth32 =
+            (static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1) / 10;
+        const std::uint64_t ullMostTenth = b64Bit ? ullMostTenth64 : ullMostTenth32;
+        ullValue = 0;
+        for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
+            const unsigned uiDigit = static_cast<unsigned>(*pcText - CharT('0'));
+            // A value above a tenth of the most would wrap when multiplied; at or below it,
+            // value x 10 + digit stays below 2^64 and is compared exactly.
+            if (ullValue > ullMostTenth || ullValue * 10 + uiDigit > ullMost) {
+                bSaturated = true;
+                break;
+            }
+            ullValue = ullValue * 10 + uiDigit;
         }
-        ullValue = ullValue * 10 + uiDigit;
     }
     if (bSaturated || ullValue > static_cast<std::uint64_t>(llLimit) + (bNegative ? 1 : 0)) {
         return bNegative ? -llLimit - 1 : llLimit;
