@@ -404,6 +404,18 @@ void BrSchemaNode::Recycle() {
     }
 }
 
+void BrSchemaNode::AddSpelledBinding(const char* pcName, const BrMemberBinding& kBinding) {
+    if (Replaying()) {
+        Declared& kNext = m_pkDeclared[m_uiReplayed];
+        if (kNext.m_eMap == MapKind::Bindings && NamedAsDeclaredSpelled(kNext, pcName)) {
+            ++m_uiReplayed;
+            *kNext.m_kValue.pkBinding = kBinding;
+            return;
+        }
+    }
+    AddNewBinding(pcName, kBinding);
+}
+
 void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBinding) {
     const std::size_t uiLength = std::strlen(pcName);
     if (uiLength >= kNameCapacity) {
@@ -434,57 +446,57 @@ void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBin
 
 void BrSchemaNode::BindFloat(const char* pcName, float& rfMember, float fDefault) {
     rfMember = fDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Float, &rfMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Float, &rfMember); });
 }
 
 void BrSchemaNode::BindDouble(const char* pcName, double& rdMember, double dDefault) {
     rdMember = dDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Double, &rdMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Double, &rdMember); });
 }
 
 void BrSchemaNode::BindUInt8(const char* pcName, std::uint8_t& rucMember, std::uint8_t ucDefault) {
     rucMember = ucDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::UInt8, &rucMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt8, &rucMember); });
 }
 
 void BrSchemaNode::BindUInt16(const char* pcName, std::uint16_t& rusMember, std::uint16_t usDefault) {
     rusMember = usDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::UInt16, &rusMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt16, &rusMember); });
 }
 
 void BrSchemaNode::BindInt(const char* pcName, std::int32_t& riMember, std::int32_t iDefault) {
     riMember = iDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Int32, &riMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int32, &riMember); });
 }
 
 void BrSchemaNode::BindInt64(const char* pcName, std::int64_t& rllMember, std::int64_t llDefault) {
     rllMember = llDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Int64, &rllMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int64, &rllMember); });
 }
 
 void BrSchemaNode::BindInt8(const char* pcName, std::int8_t& rcMember, std::int8_t cDefault) {
     rcMember = cDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Int8, &rcMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int8, &rcMember); });
 }
 
 void BrSchemaNode::BindShort(const char* pcName, std::int16_t& rsMember, std::int16_t sDefault) {
     rsMember = sDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Int16, &rsMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int16, &rsMember); });
 }
 
 void BrSchemaNode::BindUInt(const char* pcName, std::uint32_t& ruiMember, std::uint32_t uiDefault) {
     ruiMember = uiDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::UInt32, &ruiMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt32, &ruiMember); });
 }
 
 void BrSchemaNode::BindUInt64(const char* pcName, std::uint64_t& rullMember, std::uint64_t ullDefault) {
     rullMember = ullDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::UInt64, &rullMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt64, &rullMember); });
 }
 
 void BrSchemaNode::BindBool(const char* pcName, bool& rbMember, bool bDefault) {
     rbMember = bDefault;
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::Bool, &rbMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Bool, &rbMember); });
 }
 
 void BrSchemaNode::BindString(const char* pcName, BrString& rkMember, const char* pcDefault) {
@@ -494,12 +506,12 @@ void BrSchemaNode::BindString(const char* pcName, BrString& rkMember, const char
     if (pcHeld == nullptr || std::strcmp(pcHeld, pcDefault != nullptr ? pcDefault : "") != 0) {
         rkMember.Assign(pcDefault);
     }
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::String, &rkMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::String, &rkMember); });
 }
 
 void BrSchemaNode::BindWString(const char* pcName, BrWString& rkMember, const char16_t* pcDefault) {
     rkMember.Assign(pcDefault);
-    AddBinding(pcName, BrMemberBinding(BrMemberBinding::WString, &rkMember));
+    AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::WString, &rkMember); });
 }
 
 void BrSchemaNode::BindAllocatedText(const char* pcName, char*& rpcMember, const char* pcDefault,
@@ -511,7 +523,7 @@ void BrSchemaNode::BindAllocatedText(const char* pcName, char*& rpcMember, const
     BrMemberBinding kBinding(BrMemberBinding::AllocatedText, &rpcMember);
     kBinding.m_uiCategory = uiCategory;
     kBinding.m_uiSub = uiSub;
-    AddBinding(pcName, kBinding);
+    AddBinding(pcName, [&] { return kBinding; });
 }
 
 void BrSchemaNode::BindAllocatedWText(const char* pcName, char16_t*& rpcMember, const char16_t* pcDefault,
@@ -523,7 +535,7 @@ void BrSchemaNode::BindAllocatedWText(const char* pcName, char16_t*& rpcMember, 
     BrMemberBinding kBinding(BrMemberBinding::AllocatedWText, &rpcMember);
     kBinding.m_uiCategory = uiCategory;
     kBinding.m_uiSub = uiSub;
-    AddBinding(pcName, kBinding);
+    AddBinding(pcName, [&] { return kBinding; });
 }
 
 void BrSchemaNode::BindText64(const char* pcName, char (&acMember)[64], const char* pcDefault) {
@@ -545,18 +557,18 @@ void BrSchemaNode::BindTextBuffer(const char* pcName, char* pcMember, std::uint3
     BrCopyString(pcMember, uiSize, pcDefault != nullptr ? pcDefault : "");
     BrMemberBinding kBinding(BrMemberBinding::TextBuffer, pcMember);
     kBinding.m_uiBufferSize = uiSize;
-    AddBinding(pcName, kBinding);
+    AddBinding(pcName, [&] { return kBinding; });
 }
 
 void BrSchemaNode::BindWText256(const char* pcName, char16_t (&acMember)[256], const char16_t* pcDefault) {
     BrCopyWString(acMember, 256, pcDefault != nullptr ? pcDefault : u"");
     BrMemberBinding kBinding(BrMemberBinding::WTextBuffer, acMember);
     kBinding.m_uiBufferSize = 256;
-    AddBinding(pcName, kBinding);
+    AddBinding(pcName, [&] { return kBinding; });
 }
 
 void BrSchemaNode::BindCallback(const char* pcName, BrAttributeCallback pfnCallback) {
-    AddBinding(pcName, BrMemberBinding(pfnCallback));
+    AddBinding(pcName, [&] { return BrMemberBinding(pfnCallback); });
 }
 
 void BrSchemaNode::RegisterChild(const char* pcTag, BrChildCreator pfnCreator) {

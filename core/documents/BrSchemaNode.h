@@ -255,18 +255,23 @@ private:
 
     // The name's uiLength characters lower-cased into pcLower, then a terminator.
     static void LowerName(const char* pcName, std::size_t uiLength, char* pcLower);
-    // A repeated declaration's binding, spelled as before, only takes its new member here.
-    void AddBinding(const char* pcName, const BrMemberBinding& kBinding) {
+    // A repeated declaration's binding, named as before, only takes its new member here.
+    // fnBinding makes the binding: in place for one named by the same read-only text, the
+    // bulk of them, which then makes no call.
+    template <typename MakeBinding>
+    void AddBinding(const char* pcName, MakeBinding fnBinding) {
         if (Replaying()) {
             Declared& kNext = m_pkDeclared[m_uiReplayed];
-            if (kNext.m_eMap == MapKind::Bindings && NamedAsDeclared(kNext, pcName)) {
+            if (kNext.m_eMap == MapKind::Bindings && pcName == kNext.m_pcConstantName) {
                 ++m_uiReplayed;
-                *kNext.m_kValue.pkBinding = kBinding;
+                *kNext.m_kValue.pkBinding = fnBinding();
                 return;
             }
         }
-        AddNewBinding(pcName, kBinding);
+        AddSpelledBinding(pcName, fnBinding());
     }
+    // AddBinding for a name judged by its spelling.
+    [[gnu::noinline]] void AddSpelledBinding(const char* pcName, const BrMemberBinding& kBinding);
     void AddNewBinding(const char* pcName, const BrMemberBinding& kBinding);
     // The map is made on its first entry.
     template <typename T>
