@@ -283,11 +283,8 @@ bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
     return true;
 }
 
-bool BrDocumentReader::ReservePending(std::uint64_t ullUnits) {
+bool BrDocumentReader::GrowPending(std::uint64_t ullUnits) {
     const std::uint64_t ullNeeded = std::uint64_t(m_uiPendingLength) + ullUnits + 1;
-    if (ullNeeded <= m_uiPendingCapacity) {
-        return true;
-    }
     if (ullNeeded > 0x7FFFFFFFu) {
         return false;
     }

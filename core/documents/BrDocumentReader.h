@@ -73,7 +73,11 @@ private:
     void Start(const char* pcTag, Attributes& kAttributes);
     void FlushText();
     // Room for uiUnits more pending units and a terminator; false when it cannot be had.
-    bool ReservePending(std::uint64_t ullUnits);
+    bool ReservePending(std::uint64_t ullUnits) {
+        return std::uint64_t(m_uiPendingLength) + ullUnits + 1 <= m_uiPendingCapacity || GrowPending(ullUnits);
+    }
+    // ReservePending when the buffer is too small.
+    bool GrowPending(std::uint64_t ullUnits);
     bool Push(const State& kState);
     BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);
     void ReleaseSchema(const State& kState);
