@@ -427,22 +427,47 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
     const auto pusClassIndices = std::make_unique_for_overwrite<std::uint16_t[]>(m_uiObjectCount);
     const std::span<const std::uint16_t> kClassIndices(pusClassIndices.get(), m_uiObjectCount);
     if (!ReadArray(pusClassIndices.get(), m_uiObjectCount)) return false;
-    for (std::uint16_t usClass : kClassIndices) {
-        if (usClass >= kCreators.size()) {
-            ReportDamage("NIF file has a class index out of range.");
-            return false;
-        }
+    // The highest index, found without a branch per object, is the only one to check.
+    std::uint16_t usHighest = 0;
+    for (std::uint16_t usClass : kClassIndices) usHighest = std::max(usHighest, usClass);
+    if (!kClassIndices.empty() && usHighest >= kCreators.size()) {
+        ReportDamage("NIF file has a class index out of range.");
+        return false;
     }
+    // New objects wait in a batch on the stack before they join the lists. The create
+    // functions cannot reach the batch's count, so it stays in a register across their
+    // calls, where a list's end would be read again after each one. The header reserved
+    // room for every object: joining never moves the lists.
+    constexpr std::size_t kBatchSize = 64;
+    NiObject* apkBatch[kBatchSize];
+    std::uint8_t aucBatchPasses[kBatchSize];
+    std::size_t uiBatched = 0;
+    const auto JoinBatch = [this, &apkBatch, &aucBatchPasses](std::size_t uiCount) {
+        m_kObjectPointers.insert(m_kObjectPointers.end(), apkBatch, apkBatch + uiCount);
+        m_kObjectPasses.insert(m_kObjectPasses.end(), aucBatchPasses, aucBatchPasses + uiCount);
+    };
+    // However the loop ends, even by an exception, the lists hold every object made, and
+    // the load drops them.
+    struct BatchGuard {
+        const decltype(JoinBatch)& rkJoin;
+        const std::size_t& ruiBatched;
+        ~BatchGuard() { rkJoin(ruiBatched); }
+    } kGuard{JoinBatch, uiBatched};
     ClassPasses kPasses(kCreators.size());
+    const CreateFunction* ppfnCreators = kCreators.data();
     for (std::uint16_t usClass : kClassIndices) {
-        NiObject* pkObject = kCreators[usClass]();
+        NiObject* pkObject = ppfnCreators[usClass]();
         if (!pkObject) {
             ReportDamage("NIF file names a class whose create function made nothing.");
             return false;
         }
-        m_kObjectPointers.push_back(pkObject);
         pkObject->AddFirstReference();
-        m_kObjectPasses.push_back(kPasses.PassesOf(*pkObject, usClass));
+        apkBatch[uiBatched] = pkObject;
+        aucBatchPasses[uiBatched] = kPasses.PassesOf(*pkObject, usClass);
+        if (++uiBatched == kBatchSize) {
+            JoinBatch(kBatchSize);
+            uiBatched = 0;
+        }
     }
     return true;
 }
