@@ -2,17 +2,6 @@
 
 #include <algorithm>
 
-std::uint32_t NiStreamLinkQueue::Extend(std::uint32_t uiCount, std::uint32_t*& rpuiValues) {
-    rpuiValues = nullptr;
-    if (uiCount == 0) return 0;
-    if ((m_uiSize & kBlockMask) == 0) AddBlock();
-    const std::size_t uiOffset = m_uiSize & kBlockMask;
-    const auto uiAdded = static_cast<std::uint32_t>(std::min<std::size_t>(uiCount, kBlockSize - uiOffset));
-    rpuiValues = m_kBlocks.back().get() + uiOffset;
-    m_uiSize += uiAdded;
-    return uiAdded;
-}
-
 void NiStreamLinkQueue::Clear() {
     m_kBlocks.clear();
     m_kBlocks.shrink_to_fit();

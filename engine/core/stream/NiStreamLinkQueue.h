@@ -18,7 +18,17 @@ public:
     }
     // Adds up to `uiCount` values at the end, as one run of memory the caller fills;
     // answers how many were added (at least 1 when `uiCount` is not 0).
-    std::uint32_t Extend(std::uint32_t uiCount, std::uint32_t*& rpuiValues);
+    std::uint32_t Extend(std::uint32_t uiCount, std::uint32_t*& rpuiValues) {
+        rpuiValues = nullptr;
+        if (uiCount == 0) return 0;
+        if ((m_uiSize & kBlockMask) == 0) AddBlock();
+        const std::size_t uiOffset = m_uiSize & kBlockMask;
+        const std::size_t uiRoom = kBlockSize - uiOffset;
+        const auto uiAdded = static_cast<std::uint32_t>(uiCount < uiRoom ? uiCount : uiRoom);
+        rpuiValues = m_kBlocks.back().get() + uiOffset;
+        m_uiSize += uiAdded;
+        return uiAdded;
+    }
 
     bool HasNext() const { return m_puiTake != m_puiTakeEnd || m_uiTakeEnd < m_uiSize; }
     // The next value not taken yet; only while HasNext().
