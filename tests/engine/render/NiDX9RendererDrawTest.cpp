@@ -564,12 +564,25 @@ TEST_F(NiDX9RendererDrawTest, KeptStagesShowEachShapesTextureAndKeepNoneAliveTha
 
 namespace {
 
+// While it lives, a converter that makes the textures' pixels in the device's format, so that
+// each is made at its own size and levels: without one, every test texture becomes the 32x32
+// fallback. The previous one comes back at the end.
+struct DevicePixelConverter {
+    NiPointer<NiBasicImageConverter> m_spPrevious = NiBasicImageConverter::GetGlobal();
+    DevicePixelConverter() { NiBasicImageConverter::SetGlobal(new NiPixelConverter()); }
+    ~DevicePixelConverter() { NiBasicImageConverter::SetGlobal(m_spPrevious); }
+    DevicePixelConverter(const DevicePixelConverter&) = delete;
+    DevicePixelConverter& operator=(const DevicePixelConverter&) = delete;
+};
+
 // Two lit, textured shapes under a camera, on a renderer of their own: sharing one geometry
 // data (so one buffer data and its records), mutable or static, or each with static data of
 // its own. A static shape drawn again with its records holding takes the steady draw.
 struct RecordScene {
     enum Data { ONE_MUTABLE, ONE_STATIC, OWN_STATIC };
 
+    // First, so that it outlives the textures.
+    DevicePixelConverter m_kConverter;
     RecordingSystem* m_pkSystem = nullptr;
     NiPointer<NiDX9Renderer> m_spRenderer;
     NiPointer<NiNode> m_spRoot;
@@ -580,8 +593,11 @@ struct RecordScene {
     NiPointer<NiMaterialProperty> m_spMaterial;
     NiPointer<NiTextureEffect> m_spEffect;
 
-    explicit RecordScene(Data eData) {
-        m_spRenderer = CreateRecordedRenderer(m_pkSystem);
+    // bConditionalNonPow2: the device takes textures of a side not a power of two only clamped.
+    explicit RecordScene(Data eData, bool bConditionalNonPow2 = false) {
+        GfxCaps kCaps = RecordingSystem::CapableCaps(kDeviceTypeHal);
+        if (bConditionalNonPow2) kCaps.m_uiTextureCaps |= kTextureCapsPow2 | kTextureCapsNonPow2Conditional;
+        m_spRenderer = CreateRecordedRenderer(m_pkSystem, &kCaps);
 
         for (NiPointer<NiSourceTexture>& spTexture : m_aspTextures) {
             NiTexturePrefs kPrefs;
@@ -687,8 +703,19 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
         bool m_bInPlace = false;
         // A change in the middle of the second frame, before its last draw.
         void (*m_pfnBeforeLastDraw)(RecordScene&) = nullptr;
+        bool m_bConditionalNonPow2 = false;
     };
     const auto Nothing = [](RecordScene&) {};
+    const auto NonPow2TextureInPlace = [](RecordScene& k) {
+        NiTexturePrefs kPrefs;
+        kPrefs.m_iMipMapped = NiTexturePrefs::NO;
+        k.m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(3, 4, NiTexelFormat::R8G8B8A8), kPrefs);
+        k.Texturing(0)->GetBaseMap()->SetTexture(k.m_aspTextures[2]);
+    };
+    const auto MipmappedTextureInPlace = [](RecordScene& k) {
+        k.m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), {});
+        k.Texturing(1)->GetBaseMap()->SetTexture(k.m_aspTextures[2]);
+    };
     const Case akCases[] = {
         {"nothing", [](RecordScene&) {}},
         {"translate", [](RecordScene& k) { k.m_aspShapes[0]->SetTranslate(NiVec3(-0.5f, 0.0f, 0.0f)); }},
@@ -819,20 +846,12 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
              k.m_aspTextures[0]->SetPixelData(spPixels);
          },
          [](RecordScene& k) { k.m_aspTextures[0]->SetStatic(false); }, true},
-        {"texture of a side not a power of two in place",
-         [](RecordScene& k) {
-             NiTexturePrefs kPrefs;
-             kPrefs.m_iMipMapped = NiTexturePrefs::NO;
-             k.m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(3, 4, NiTexelFormat::R8G8B8A8), kPrefs);
-             k.Texturing(0)->GetBaseMap()->SetTexture(k.m_aspTextures[2]);
-         },
+        {"texture of a side not a power of two in place", NonPow2TextureInPlace, nullptr, true},
+        {"texture of a side not a power of two in place, taken only clamped", NonPow2TextureInPlace, nullptr, true,
          nullptr, true},
-        {"mipmapped texture in place",
-         [](RecordScene& k) {
-             k.m_aspTextures[2] = NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8), {});
-             k.Texturing(1)->GetBaseMap()->SetTexture(k.m_aspTextures[2]);
-         },
-         nullptr, true},
+        {"mipmapped texture in place", MipmappedTextureInPlace, nullptr, true},
+        {"mipmapped texture in place under trilinear filtering", MipmappedTextureInPlace,
+         [](RecordScene& k) { k.Texturing(1)->GetBaseMap()->SetFilterMode(NiTexturingProperty::FILTER_TRILERP); }, true},
         {"vertex colours in place",
          [](RecordScene& k) {
              k.Find<NiVertexColorProperty>(0, NiProperty::VERTEX_COLOR)
@@ -871,7 +890,7 @@ TEST(NiDX9RendererDrawRecordTest, AChangeBetweenFramesGivesTheCallsOfADrawThatRe
             SCOPED_TRACE(std::string(kCase.m_pcName) + ", data kind " + std::to_string(eData));
             std::vector<std::string> akFrames[2];
             for (std::uint32_t uiForget = 0; uiForget < 2; ++uiForget) {
-                RecordScene kScene(eData);
+                RecordScene kScene(eData, kCase.m_bConditionalNonPow2);
                 ASSERT_NE(kScene.m_spRenderer, nullptr);
                 if (kCase.m_pfnSetup) {
                     kCase.m_pfnSetup(kScene);
@@ -894,6 +913,8 @@ namespace {
 // chooses. With bForget, the default shader forgets its steady-draw proof before every draw,
 // so that each steady draw sets every state itself.
 struct ProofScene {
+    // First, so that it outlives the textures.
+    DevicePixelConverter m_kConverter;
     RecordingSystem* m_pkSystem = nullptr;
     NiPointer<NiDX9Renderer> m_spRenderer;
     NiPointer<NiNode> m_spRoot;
@@ -903,9 +924,6 @@ struct ProofScene {
     // Two of a side a power of two, unmipmapped; one of a side not a power of two; one
     // mipmapped.
     NiPointer<NiSourceTexture> m_aspTextures[4];
-    // A converter that makes the textures' pixels in the device's format, so that each is
-    // made at its own size and levels; the previous one comes back at the end.
-    NiPointer<NiBasicImageConverter> m_spPreviousConverter;
     bool m_bForget = false;
 
     // bConditionalNonPow2: the device takes textures of a side not a power of two only clamped.
@@ -913,8 +931,6 @@ struct ProofScene {
         GfxCaps kCaps = RecordingSystem::CapableCaps(kDeviceTypeHal);
         if (bConditionalNonPow2) kCaps.m_uiTextureCaps |= kTextureCapsPow2 | kTextureCapsNonPow2Conditional;
         m_spRenderer = CreateRecordedRenderer(m_pkSystem, &kCaps);
-        m_spPreviousConverter = NiBasicImageConverter::GetGlobal();
-        NiBasicImageConverter::SetGlobal(new NiPixelConverter());
         NiTexturePrefs kFlat;
         kFlat.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;
         kFlat.m_iMipMapped = NiTexturePrefs::NO;
@@ -952,7 +968,6 @@ struct ProofScene {
         m_spLight = nullptr;
         m_spRenderer = nullptr;
         for (NiPointer<NiSourceTexture>& spTexture : m_aspTextures) spTexture = nullptr;
-        NiBasicImageConverter::SetGlobal(m_spPreviousConverter);
         NiDX9RendererLibrary::Shutdown();
         SetSystemFactory({});
         m_pkSystem->Release();
