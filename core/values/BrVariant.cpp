@@ -191,8 +191,12 @@ std::size_t WidenAsciiPrefix(const char* pcText, std::size_t uiBytes, char16_t* 
     return BrAsciiPrefixToWide(pcText, uiBytes, pcOut);
 }
 
+// "1", or "true" in any case: the first character settles most texts.
 bool EqualsTrue(const char* pcText) {
-    return BrString::EqualsIgnoreCase(pcText, "true") || std::strcmp(pcText, "1") == 0;
+    if (pcText[0] != 't' && pcText[0] != 'T') {
+        return pcText[0] == '1' && pcText[1] == '\0';
+    }
+    return BrString::EqualsIgnoreCase(pcText, "true");
 }
 
 bool EqualsTrue(const char16_t* pcText) {
