@@ -9,62 +9,14 @@
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
 #include "core/values/BrAttribute.h"
+#include "platform/PlatformMemory.h"
 #include "platform/PlatformMessage.h"
 
 #include <cstring>
 #include <string>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <link.h>
-#endif
-
 namespace {
-
-// The program's own segments that are mapped without write access (its code and constants,
-// string literals among them), found once. Nothing writes there while it runs, so a text
-// found in one reads the same for the whole run. Shared libraries are left out: they may be
-// unloaded and something else mapped at their place.
-struct ReadOnlyImage {
-    static constexpr int kMostSegments = 8;
-    std::uintptr_t m_auiStart[kMostSegments] = {};
-    std::uintptr_t m_auiEnd[kMostSegments] = {};
-    int m_iSegments = 0;
-
-    ReadOnlyImage() {
-#if defined(__linux__)
-        dl_iterate_phdr(
-            [](dl_phdr_info* pkInfo, std::size_t, void* pvImage) {
-                auto& kImage = *static_cast<ReadOnlyImage*>(pvImage);
-                for (ElfW(Half) i = 0; i < pkInfo->dlpi_phnum; ++i) {
-                    const ElfW(Phdr)& kHeader = pkInfo->dlpi_phdr[i];
-                    if (kHeader.p_type == PT_LOAD && (kHeader.p_flags & PF_W) == 0 &&
-                        kImage.m_iSegments < kMostSegments) {
-                        const std::uintptr_t uiStart = pkInfo->dlpi_addr + kHeader.p_vaddr;
-                        kImage.m_auiStart[kImage.m_iSegments] = uiStart;
-                        kImage.m_auiEnd[kImage.m_iSegments] = uiStart + kHeader.p_memsz;
-                        ++kImage.m_iSegments;
-                    }
-                }
-                // The program itself comes first.
-                return 1;
-            },
-            this);
-#endif
-    }
-};
-
-// Whether the uiBytes at pcText lie in one read-only segment of the program.
-bool IsReadOnlyImageText(const char* pcText, std::size_t uiBytes) {
-    static const ReadOnlyImage s_kImage;
-    const auto uiAt = reinterpret_cast<std::uintptr_t>(pcText);
-    for (int i = 0; i < s_kImage.m_iSegments; ++i) {
-        if (uiAt >= s_kImage.m_auiStart[i] && uiAt < s_kImage.m_auiEnd[i] && uiBytes <= s_kImage.m_auiEnd[i] - uiAt) {
-            return true;
-        }
-    }
-    return false;
-}
 
 template <typename T>
 T& Member(void* pvMember) {
@@ -297,7 +249,7 @@ bool BrSchemaNode::NamedAsDeclaredSpelled(Declared& kDeclared, const char* pcNam
     if (!SpelledAs(pcName, kDeclared.m_pcSpelling, kDeclared.m_uiKeyBytes)) {
         return false;
     }
-    if (IsReadOnlyImageText(pcName, kDeclared.m_uiKeyBytes)) {
+    if (platform::IsInProgramConstants(pcName, kDeclared.m_uiKeyBytes)) {
         kDeclared.m_pcConstantName = pcName;
     }
     return true;
