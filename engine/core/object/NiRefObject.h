@@ -33,6 +33,8 @@ public:
         // new one through, so the object goes without a locked decrement. The acquire load
         // sees what other threads did before they dropped theirs.
         if (kCount.load(std::memory_order_acquire) == 1) {
+            // Counted down all the same, for anything the destructor asks.
+            kCount.store(0, std::memory_order_relaxed);
             delete this;
             return 0;
         }

@@ -154,6 +154,26 @@ TEST(NiRefObject, AnObjectSharedAcrossThreadsIsDestroyedOnceWhenItsLastReference
     }
 }
 
+// The destructor finds the count at 0, as anything it calls to ask about the object would.
+TEST(NiRefObject, TheLastDropLeavesACountOfZeroForTheDestructor) {
+    class Asking : public NiRefObject {
+    public:
+        explicit Asking(std::uint32_t* puiSeen) : m_puiSeen(puiSeen) {}
+        ~Asking() override { *m_puiSeen = GetReferenceCount(); }
+
+    private:
+        std::uint32_t* m_puiSeen;
+    };
+    for (std::uint32_t uiReferences : {1u, 2u, 5u}) {
+        std::uint32_t uiSeen = 99;
+        auto* pkObject = new Asking(&uiSeen);
+        for (std::uint32_t i = 0; i < uiReferences; ++i) pkObject->AddReference();
+        for (std::uint32_t i = 1; i < uiReferences; ++i) EXPECT_EQ(pkObject->DropReference(), uiReferences - i);
+        EXPECT_EQ(pkObject->DropReference(), 0u);
+        EXPECT_EQ(uiSeen, 0u) << uiReferences << " references";
+    }
+}
+
 TEST(NiPointer, AssignmentMovesTheReferenceAndDestroysTheOldObjectAtZero) {
     bool bFirstGone = false;
     bool bSecondGone = false;
