@@ -575,6 +575,37 @@ struct DevicePixelConverter {
     DevicePixelConverter& operator=(const DevicePixelConverter&) = delete;
 };
 
+// A lit, textured shape of the record scenes: its own base map, the scenes' one material, the
+// i-th along x under the root.
+NiTriShape* AddTexturedShape(NiNode* pkRoot, NiTriShapeData* pkData, NiSourceTexture* pkTexture,
+                             NiMaterialProperty* pkMaterial, std::uint32_t i) {
+    auto* pkShape = new NiTriShape(pkData);
+    pkShape->SetTranslate(NiVec3(0.25f * static_cast<float>(i), 0.5f, 0.0f));
+    auto* pkTexturing = new NiTexturingProperty();
+    pkTexturing->SetBaseMap(new NiTexturingProperty::Map(pkTexture, 0));
+    pkShape->AttachProperty(pkTexturing);
+    pkShape->AttachProperty(pkMaterial);
+    pkRoot->AddChild(pkShape);
+    return pkShape;
+}
+
+// The directional light over the root and the camera the record scenes draw with.
+void AddLightAndCamera(NiNode* pkRoot, NiPointer<NiDirectionalLight>& spLight, NiPointer<NiCamera>& spCamera) {
+    spLight = new NiDirectionalLight();
+    pkRoot->AddChild(spLight);
+    spLight->AddTarget(pkRoot);
+    spCamera = new NiCamera();
+    spCamera->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 10.0f, true));
+    spCamera->SetTranslate(NiVec3(0.0f, 0.0f, 5.0f));
+}
+
+void RefreshScene(NiNode* pkRoot, NiCamera* pkCamera) {
+    pkRoot->RefreshWorld(0.0f, false);
+    pkRoot->RefreshProperties();
+    pkRoot->RefreshEffects();
+    pkCamera->RefreshWorld(0.0f, false);
+}
+
 // Two lit, textured shapes under a camera, on a renderer of their own: sharing one geometry
 // data (so one buffer data and its records), mutable or static, or each with static data of
 // its own. A static shape drawn again with its records holding takes the steady draw.
@@ -612,20 +643,9 @@ struct RecordScene {
                 spData = render_test::MakeShape(4, true, false, 1, 2);
                 if (eData != ONE_MUTABLE) spData->SetConsistency(NiGeometryData::STATIC);
             }
-            m_aspShapes[i] = new NiTriShape(spData);
-            m_aspShapes[i]->SetTranslate(NiVec3(0.25f * static_cast<float>(i), 0.5f, 0.0f));
-            auto* pkTexturing = new NiTexturingProperty();
-            pkTexturing->SetBaseMap(new NiTexturingProperty::Map(m_aspTextures[i], 0));
-            m_aspShapes[i]->AttachProperty(pkTexturing);
-            m_aspShapes[i]->AttachProperty(m_spMaterial);
-            m_spRoot->AddChild(m_aspShapes[i]);
+            m_aspShapes[i] = AddTexturedShape(m_spRoot, spData, m_aspTextures[i], m_spMaterial, i);
         }
-        m_spLight = new NiDirectionalLight();
-        m_spRoot->AddChild(m_spLight);
-        m_spLight->AddTarget(m_spRoot);
-        m_spCamera = new NiCamera();
-        m_spCamera->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 10.0f, true));
-        m_spCamera->SetTranslate(NiVec3(0.0f, 0.0f, 5.0f));
+        AddLightAndCamera(m_spRoot, m_spLight, m_spCamera);
         Refresh();
     }
     ~RecordScene() {
@@ -638,12 +658,7 @@ struct RecordScene {
         SetSystemFactory({});
         m_pkSystem->Release();
     }
-    void Refresh() {
-        m_spRoot->RefreshWorld(0.0f, false);
-        m_spRoot->RefreshProperties();
-        m_spRoot->RefreshEffects();
-        m_spCamera->RefreshWorld(0.0f, false);
-    }
+    void Refresh() { RefreshScene(m_spRoot, m_spCamera); }
     NiTexturingProperty* Texturing(std::uint32_t i) const {
         return static_cast<NiTexturingProperty*>(m_aspShapes[i]->FindProperty(NiProperty::TEXTURING));
     }
@@ -946,20 +961,9 @@ struct ProofScene {
         for (std::uint32_t i = 0; i < std::size(m_aspShapes); ++i) {
             NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
             spData->SetConsistency(NiGeometryData::STATIC);
-            m_aspShapes[i] = new NiTriShape(spData);
-            m_aspShapes[i]->SetTranslate(NiVec3(0.25f * static_cast<float>(i), 0.5f, 0.0f));
-            auto* pkTexturing = new NiTexturingProperty();
-            pkTexturing->SetBaseMap(new NiTexturingProperty::Map(m_aspTextures[i % 2], 0));
-            m_aspShapes[i]->AttachProperty(pkTexturing);
-            m_aspShapes[i]->AttachProperty(spMaterial);
-            m_spRoot->AddChild(m_aspShapes[i]);
+            m_aspShapes[i] = AddTexturedShape(m_spRoot, spData, m_aspTextures[i % 2], spMaterial, i);
         }
-        m_spLight = new NiDirectionalLight();
-        m_spRoot->AddChild(m_spLight);
-        m_spLight->AddTarget(m_spRoot);
-        m_spCamera = new NiCamera();
-        m_spCamera->SetViewVolume(NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 10.0f, true));
-        m_spCamera->SetTranslate(NiVec3(0.0f, 0.0f, 5.0f));
+        AddLightAndCamera(m_spRoot, m_spLight, m_spCamera);
         Refresh();
     }
     ~ProofScene() {
@@ -972,12 +976,7 @@ struct ProofScene {
         SetSystemFactory({});
         m_pkSystem->Release();
     }
-    void Refresh() {
-        m_spRoot->RefreshWorld(0.0f, false);
-        m_spRoot->RefreshProperties();
-        m_spRoot->RefreshEffects();
-        m_spCamera->RefreshWorld(0.0f, false);
-    }
+    void Refresh() { RefreshScene(m_spRoot, m_spCamera); }
     RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
     NiD3DStateCache* Cache() const { return m_spRenderer->GetRenderState(); }
     NiTexturingProperty::Map* BaseMap(std::uint32_t i) const {
