@@ -697,8 +697,9 @@ inline const BrMemberBinding* BrSchemaNode::BindingInUtf8(BrUtf8Attributes& kAtt
     const std::string_view kName = kAttributes.GetUtf8Name(uiIndex);
     if (m_uiLookUp < m_uiLookedUpCount) {
         const LookedUp& kNoted = m_pkLookedUp[m_uiLookUp];
-        // An ASCII name is its own narrowed name, and a noted name is shorter than any cut.
-        if (kNoted.m_uiBytes == kName.size() + 1 && BrSameAsciiName(kName.data(), kName.size(), kNoted.m_acName)) {
+        // An ASCII name is its own narrowed name, and a noted name is shorter than any cut; a
+        // name the same as an ASCII one is ASCII.
+        if (kNoted.m_uiAsciiBytes == kName.size() + 1 && BrSameName(kName.data(), kName.size(), kNoted.m_acName)) {
             ++m_uiLookUp;
             return kNoted.m_pkBinding;
         }
@@ -769,6 +770,7 @@ BrMemberBinding* BrSchemaNode::FindBindingAfresh(const char* pcName) const {
     LookedUp& kNoted = m_pkLookedUp[m_uiLookedUpCount++];
     std::memcpy(kNoted.m_acName, pcName, uiBytes);
     kNoted.m_uiBytes = static_cast<std::uint32_t>(uiBytes);
+    kNoted.m_uiAsciiBytes = IsAscii(pcName, uiBytes) ? kNoted.m_uiBytes : 0;
     kNoted.m_pkBinding = pkBinding;
     m_uiLookUp = m_uiLookedUpCount;
     return pkBinding;

@@ -314,6 +314,8 @@ private:
     struct LookedUp {
         char m_acName[kLookedUpName];
         std::uint32_t m_uiBytes;  // with the terminator
+        // m_uiBytes when the name is ASCII (its own UTF-8), else 0.
+        std::uint32_t m_uiAsciiBytes;
         BrMemberBinding* m_pkBinding;
     };
     // The last tag each of FindChildSchema and CreateChild looked up, with what it found

@@ -28,10 +28,12 @@ inline bool BrSameBytesInFields(const char* pcA, const char* pcB, std::uint32_t 
     return true;
 }
 
-// Whether the name at pcName, NUL-terminated at uiLength, is ASCII and pcField holds the same
-// name, terminated: the uiLength + 1 bytes at each are compared in pairs of loads that may
-// overlap, neither read past those bytes.
-inline bool BrSameAsciiName(const char* pcName, std::size_t uiLength, const char* pcField) {
+namespace br_field_compare {
+
+// The uiLength + 1 bytes at each compared in pairs of loads that may overlap, neither read
+// past those bytes; with bAscii, the name's bytes must also be ASCII.
+template <bool bAscii>
+inline bool SameName(const char* pcName, std::size_t uiLength, const char* pcField) {
     const std::size_t uiBytes = uiLength + 1;
     std::uint64_t ullAny = 0;
     std::uint64_t ullDiffers = 0;
@@ -69,5 +71,23 @@ inline bool BrSameAsciiName(const char* pcName, std::size_t uiLength, const char
         ullAny |= ullLast;
         ullDiffers |= ullLast ^ ullFieldLast;
     }
-    return ullDiffers == 0 && (ullAny & 0x8080808080808080ull) == 0;
+    if constexpr (bAscii) {
+        return ullDiffers == 0 && (ullAny & 0x8080808080808080ull) == 0;
+    } else {
+        return ullDiffers == 0;
+    }
+}
+
+}  // namespace br_field_compare
+
+// Whether the name at pcName, NUL-terminated at uiLength, is ASCII and pcField holds the same
+// name, terminated: the uiLength + 1 bytes at each are compared in pairs of loads that may
+// overlap, neither read past those bytes.
+inline bool BrSameAsciiName(const char* pcName, std::size_t uiLength, const char* pcField) {
+    return br_field_compare::SameName<true>(pcName, uiLength, pcField);
+}
+
+// The same without the ASCII condition: whether pcField holds the name, terminated.
+inline bool BrSameName(const char* pcName, std::size_t uiLength, const char* pcField) {
+    return br_field_compare::SameName<false>(pcName, uiLength, pcField);
 }
