@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -100,28 +101,41 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A plain decimal: an optional '-', digits with at most one '.', then anything but an
-// exponent or the 'x' of a hexadecimal number, with at most 19 digits whose value a double holds exactly and at most 22 of them
-// after the point. Its value is then one correctly rounded division of two exact doubles,
-// the very double strtod reads. False, with nothing read, for any other text.
+// exponent or the 'x' of a hexadecimal number, with at most 19 digits (so at most 19 after the
+// point) whose value a double holds exactly. Its value is then one correctly rounded division
+// of two exact doubles, the very double strtod reads. False, with nothing read, for any other
+// text.
 template <typename CharT>
 bool ParsePlainDecimal(const CharT* pcText, double& rdValue) {
     const bool bNegative = *pcText == CharT('-');
     if (bNegative) ++pcText;
+    // The digits are counted by where they end: a run too long for the sum is refused below,
+    // whatever the sum wrapped to.
     std::uint64_t ullDigits = 0;
-    std::uint32_t uiDigits = 0;
-    std::uint32_t uiFraction = 0;
-    for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText, ++uiDigits) {
-        ullDigits = ullDigits * 10 + static_cast<unsigned>(*pcText - CharT('0'));
-        if (uiDigits == 19) return false;
+    const CharT* pcFirst = pcText;
+    for (std::uint64_t ullDigit; (ullDigit = static_cast<std::uint64_t>(*pcText) - CharT('0')) < 10; ++pcText) {
+        ullDigits = ullDigits * 10 + ullDigit;
     }
+    std::size_t uiDigits = static_cast<std::size_t>(pcText - pcFirst);
+    std::size_t uiFraction = 0;
     if (*pcText == CharT('.')) {
-        for (++pcText; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText, ++uiDigits, ++uiFraction) {
-            ullDigits = ullDigits * 10 + static_cast<unsigned>(*pcText - CharT('0'));
-            if (uiDigits == 19) return false;
+        const CharT* pcPoint = ++pcText;
+        for (std::uint64_t ullDigit; (ullDigit = static_cast<std::uint64_t>(*pcText) - CharT('0')) < 10; ++pcText) {
+            ullDigits = ullDigits * 10 + ullDigit;
         }
+        uiFraction = static_cast<std::size_t>(pcText - pcPoint);
+        uiDigits += uiFraction;
     }
-    if (uiDigits == 0 || *pcText == CharT('e') || *pcText == CharT('E') || *pcText == CharT('x') ||
-        *pcText == CharT('X') || ullDigits > (1ull << 53) || uiFraction > 22) {
+    static_assert(std::size(kExactPowersOfTen) > 19);
+    // No digits at all wraps to the largest count.
+    if (uiDigits - 1 >= 19 || ullDigits > (1ull << 53)) {
+        return false;
+    }
+    // A value ends at its terminator nearly always; any other end must not start an exponent
+    // or be the 'x' of "0x".
+    const CharT cEnd = *pcText;
+    if (cEnd != CharT('\0') &&
+        (cEnd == CharT('e') || cEnd == CharT('E') || cEnd == CharT('x') || cEnd == CharT('X'))) {
         return false;
     }
     const double dValue = static_cast<double>(ullDigits) / kExactPowersOfTen[uiFraction];

@@ -280,14 +280,16 @@ TEST_F(VariantTest, TextsReadAsTheFloatsTheCLibraryReads) {
 }
 
 TEST_F(VariantTest, PlainDecimalsReadBitForBitAsTheCLibraryReadsThemInEitherWidth) {
-    // Around the limits of an exactly held value: 2^53, 19 and 20 digits, 22 and 23 digits
-    // after the point; the forms a plain decimal may take, and ends that are not plain.
+    // Around the limits of an exactly held value: 2^53, 19 and 20 digits (also 20 whose sum
+    // wraps past 2^64 to a small value), 22 and 23 digits after the point; the forms a plain
+    // decimal may take, and ends that are not plain.
     for (const char* pcText :
          {"0", "-0", "-0.0", "1", "12.5", "0.1", "0.3", "-0.000123", "488.5", "135.25", "0.30000000000000004",
           "9007199254740992", "9007199254740993", "-9007199254740993", "900719925474099.3", "4503599627370496.5",
           "1234567890123456789", "12345678901234567890", "0.1234567890123456789", "0.0000000000000000000001",
           "0.00000000000000000000001", "0000000000000000000001", "00000000000000000000001", "1.7976931348623157",
-          "5.", ".5", "-.5", ".", "-", "-.", "3.14159abc", "2.5e3", "2.5E-3", "7.e1", " \n 42.75", "1.5.5", "1-2"}) {
+          "5.", ".5", "-.5", ".", "-", "-.", "3.14159abc", "2.5e3", "2.5E-3", "7.e1", " \n 42.75", "1.5.5", "1-2",
+          "18446744073709551617", "-18446744073709551616", "1844674407370955161.7", "36893488147419103233"}) {
         SCOPED_TRACE(pcText);
         const double dExpected = std::strtod(pcText, nullptr);
         std::u16string kWide;
