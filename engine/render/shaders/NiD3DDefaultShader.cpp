@@ -275,16 +275,17 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     // system bound to this cache.
     NiD3DShaderPass* pkPass = m_kPasses.ElementAt(0);
     if (!pkPass || !pkPass->IsPooled() || pkPass->GetVertexProgram() || pkPass->GetPixelProgram()) return nullptr;
-    // The bindings live as long as the process: where they are is looked up once.
-    static const NiD3DModuleBinding& s_kStageBinding = NiD3DTextureStage::GetBinding();
-    static const NiD3DModuleBinding& s_kSetBinding = NiD3DTextureStageStates::GetBinding();
-    static const NiD3DModuleBinding& s_kPassBinding = NiD3DShaderPass::GetBinding();
-    static const NiD3DModuleBinding& s_kGroupBinding = NiD3DRenderStateGroup::GetBinding();
-    const NiD3DModuleBinding& kStageBinding = s_kStageBinding;
-    if (kStageBinding.m_pkStateCache != pkCache || s_kSetBinding.m_pkStateCache != pkCache ||
-        s_kPassBinding.m_pkStateCache != pkCache || s_kGroupBinding.m_pkStateCache != pkCache) {
+    // The bindings live as long as the process: where they are is looked up once, together,
+    // and all four are asked at once.
+    static const NiD3DModuleBinding* const s_apkBindings[] = {
+        &NiD3DTextureStage::GetBinding(), &NiD3DTextureStageStates::GetBinding(), &NiD3DShaderPass::GetBinding(),
+        &NiD3DRenderStateGroup::GetBinding()};
+    const auto Elsewhere = [pkCache](const NiD3DModuleBinding* pkBinding) { return pkBinding->m_pkStateCache != pkCache; };
+    if (Elsewhere(s_apkBindings[0]) | Elsewhere(s_apkBindings[1]) | Elsewhere(s_apkBindings[2]) |
+        Elsewhere(s_apkBindings[3])) {
         return nullptr;
     }
+    const NiD3DModuleBinding& kStageBinding = *s_apkBindings[0];
 
     // When the last steady draw of this build changed no cached state after its lights and
     // nothing has changed one since, every state set below that does not depend on this
@@ -421,11 +422,7 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     return pkBufferData;
 }
 
-void NiD3DDefaultShader::EndSteadyDraw() {
-    // After a draw that skipped its sets and changed no cached state, the restores find every
-    // state in place, as they did in the draw the proof came from.
-    m_uiCurrentPass = m_uiPassCount;
-    if (m_bSteadySkipsRestores && m_pkStateCache->GetDeviceEpoch() == m_uiSteadyEpoch) return;
+void NiD3DDefaultShader::RestoreAfterSteadyDraw() {
     // Advancing past the only pass restores what it saved.
     if (NiD3DRenderStateGroup* pkStates = m_spCurrentPass ? m_spCurrentPass->GetRenderStateGroup() : nullptr) {
         pkStates->Restore();

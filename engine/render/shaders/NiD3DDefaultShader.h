@@ -18,6 +18,7 @@
 // with no property, effect or limit changed since, keeps the passes without comparing.
 
 #include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX9LightManager.h"
 #include "engine/render/shaders/NiD3DShader.h"
 
@@ -77,8 +78,14 @@ public:
     NiDX9GeometryBufferData* BeginSteadyDraw(NiGeometry* pkGeometry, NiDX9GeometryBufferData* pkBufferData,
                                              const NiActiveProperties* pkProperties, const NiEffectState* pkEffects,
                                              const NiXform& kWorld);
-    // What AfterDraw, AdvancePass and EndPipeline do after a steady draw.
-    void EndSteadyDraw();
+    // What AfterDraw, AdvancePass and EndPipeline do after a steady draw. Inline for a draw
+    // that skipped its sets and changed no cached state: its restores would find every state
+    // in place, as they did in the draw the proof came from.
+    void EndSteadyDraw() {
+        m_uiCurrentPass = m_uiPassCount;
+        if (m_bSteadySkipsRestores && m_pkStateCache->GetDeviceEpoch() == m_uiSteadyEpoch) return;
+        RestoreAfterSteadyDraw();
+    }
     // The next steady draw sets every state as if no draw had come before it.
     void ForgetSteadyProof() { m_kSteadyProof.m_uiBuild = 0; }
 
@@ -137,6 +144,8 @@ private:
     void LendKeptTextures(const NiDX9GeometryBufferData& kBufferData);
     template <class TextureOf>
     void LendTextures(TextureOf kTextureOf);
+    // The restores of a steady draw that did not skip them.
+    void RestoreAfterSteadyDraw();
     void NoteKept(NiDX9GeometryBufferData& kBufferData, const NiActiveProperties* pkProperties, std::uint64_t uiStamp);
     // The rest of a build, from the inputs read.
     void Build(Inputs& kIn, const BuildKey& kKey);

@@ -4,6 +4,7 @@
 
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9TextureManager.h"
 #include "engine/render/shaders/NiD3DModuleBinding.h"
 #include "engine/render/shaders/NiD3DTextureStage.h"
@@ -26,12 +27,13 @@ inline constexpr std::uint32_t kStageFilterNone = 0;
     rbMipmapped = false;
     rbNonPow2 = false;
     if (!m_pkTexture) return nullptr;
-    NiDX9TextureManager* pkManager = kBinding.GetTextureManager();
-    if (!pkManager) return nullptr;
     bool bCreated = false;
+    if (kBinding.m_pkTextureManager) {
+        return kBinding.m_pkTextureManager->PrepareTexture(m_pkTexture, bCreated, rbMipmapped, rbNonPow2);
+    }
     // Without a manager of its own the binding gives the renderer's, of this very class.
-    return kBinding.m_pkTextureManager ? pkManager->PrepareTexture(m_pkTexture, bCreated, rbMipmapped, rbNonPow2)
-                                       : pkManager->PrepareOwnTexture(m_pkTexture, bCreated, rbMipmapped, rbNonPow2);
+    NiDX9TextureManager* pkManager = kBinding.m_pkRenderer ? kBinding.m_pkRenderer->GetTextureManager() : nullptr;
+    return pkManager ? pkManager->PrepareOwnTexture(m_pkTexture, bCreated, rbMipmapped, rbNonPow2) : nullptr;
 }
 
 [[gnu::always_inline]] inline void NiD3DTextureStage::SendTextureTransform(const NiD3DModuleBinding& kBinding) const {
