@@ -453,9 +453,11 @@ void BrSchemaNode::BindBool(const char* pcName, bool& rbMember, bool bDefault) {
 
 void BrSchemaNode::BindString(const char* pcName, BrString& rkMember, const char* pcDefault) {
     // A member that already holds the default's text (a new object's empty one, mostly) keeps
-    // its block: assigning would copy the same text into a new one.
+    // its block: assigning would copy the same text into a new one. Both are mostly empty,
+    // which their first characters settle.
     const char* pcHeld = rkMember.GetText();
-    if (pcHeld == nullptr || std::strcmp(pcHeld, pcDefault != nullptr ? pcDefault : "") != 0) {
+    const char* pcText = pcDefault != nullptr ? pcDefault : "";
+    if (pcHeld == nullptr || pcHeld[0] != pcText[0] || (pcText[0] != '\0' && std::strcmp(pcHeld + 1, pcText + 1) != 0)) {
         rkMember.Assign(pcDefault);
     }
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::String, &rkMember); });
@@ -506,7 +508,12 @@ void BrSchemaNode::BindTextBuffer(const char* pcName, char* pcMember, std::uint3
     if (uiSize == 0) {
         return;
     }
-    BrCopyString(pcMember, uiSize, pcDefault != nullptr ? pcDefault : "");
+    // An empty default, the usual one, is the terminator alone.
+    if (pcDefault == nullptr || pcDefault[0] == '\0') {
+        pcMember[0] = '\0';
+    } else {
+        BrCopyString(pcMember, uiSize, pcDefault);
+    }
     BrMemberBinding kBinding(BrMemberBinding::TextBuffer, pcMember);
     kBinding.m_uiBufferSize = uiSize;
     AddBinding(pcName, [&] { return kBinding; });

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -396,6 +397,35 @@ TEST_F(SchemaNodeTest, AStringBindingLeavesTheDefaultWhateverTheMemberHeld) {
         kSchema.BindString("s", kMember, kCase.pcDefault);
         EXPECT_STREQ(kMember.GetText(), kCase.pcExpected);
         EXPECT_EQ(kMember.GetLength(), std::strlen(kCase.pcExpected));
+    }
+}
+
+TEST_F(SchemaNodeTest, ATextBufferBindingHoldsItsDefaultCutToItsSizeWhateverItHeld) {
+    const std::string kLong(70, 'x');
+    const struct {
+        const char* pcHeld;
+        const char* pcDefault;
+        std::uint32_t uiSize;
+        std::string kExpected;
+    } akCases[] = {
+        {"", "", 64, ""},        {"", nullptr, 64, ""},          {"Bed", "", 64, ""},
+        {"Bed", nullptr, 64, ""}, {"Bed", "", 1, ""},              {"", "Desk", 64, "Desk"},
+        {"Bed", "Desk", 64, "Desk"}, {"Bed", "Desk", 3, "De"},     {"Bed", "Desk", 1, ""},
+        {"Bed", kLong.c_str(), 64, std::string(63, 'x')},
+    };
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(std::string(kCase.pcHeld) + " / " + (kCase.pcDefault != nullptr ? kCase.pcDefault : "null") +
+                     " / " + std::to_string(kCase.uiSize));
+        char acMember[64];
+        std::memset(acMember, '#', sizeof(acMember));
+        std::snprintf(acMember, sizeof(acMember), "%s", kCase.pcHeld);
+        BrSchemaNode kSchema;
+        if (kCase.uiSize == 64) {
+            kSchema.BindText64("t", acMember, kCase.pcDefault);
+        } else {
+            kSchema.BindTextBuffer("t", acMember, kCase.uiSize, kCase.pcDefault);
+        }
+        EXPECT_EQ(std::string(acMember), kCase.kExpected);
     }
 }
 
