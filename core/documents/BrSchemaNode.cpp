@@ -9,6 +9,7 @@
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
 #include "core/values/BrAttribute.h"
+#include "core/values/BrNumberText.h"
 #include "platform/PlatformMemory.h"
 #include "platform/PlatformMessage.h"
 
@@ -112,22 +113,34 @@ void BrMemberBinding::Apply(BrSerialisable* pkObject, const char* pcName, BrVari
 
 namespace {
 
+// BrVariant::ReadInteger and ReadFloatingPoint for the element loop: an integer through one
+// copy for each limit (no call through the variant, no limit chosen per value), a plain
+// decimal in line, any other number form by the variant.
+[[gnu::noinline]] std::int64_t ReadNarrowInteger(const char* pcText) { return BrParseDecimal(pcText, false); }
+[[gnu::noinline]] std::int64_t ReadWideInteger(const char* pcText) { return BrParseDecimal(pcText, true); }
+inline double ReadFloatingPoint(const char* pcText) {
+    const char* pcStart = pcText;
+    while (BrIsNumberSpace(*pcStart)) ++pcStart;
+    double dValue;
+    return BrParsePlainDecimal(pcStart, dValue) ? dValue : BrVariant::ReadFloatingPoint(pcText);
+}
+
 // BrMemberBinding::ApplyReading, in line in the element loop, where most attributes end.
 [[gnu::always_inline]] inline bool ApplyReadingTo(const BrMemberBinding& kBinding, const char* pcText) {
     void* pvMember = kBinding.m_kTarget.pvMember;
     const std::uint32_t uiBufferSize = kBinding.m_uiBufferSize;
     using enum BrMemberBinding::Kind;
     switch (kBinding.m_uiKind) {
-        case Float: Member<float>(pvMember) = static_cast<float>(BrVariant::ReadFloatingPoint(pcText)); return true;
-        case Double: Member<double>(pvMember) = BrVariant::ReadFloatingPoint(pcText); return true;
-        case UInt8: Member<std::uint8_t>(pvMember) = static_cast<std::uint8_t>(BrVariant::ReadInteger(pcText, false)); return true;
-        case UInt16: Member<std::uint16_t>(pvMember) = static_cast<std::uint16_t>(BrVariant::ReadInteger(pcText, false)); return true;
-        case Int32: Member<std::int32_t>(pvMember) = static_cast<std::int32_t>(BrVariant::ReadInteger(pcText, false)); return true;
-        case Int64: Member<std::int64_t>(pvMember) = BrVariant::ReadInteger(pcText, true); return true;
-        case Int8: Member<std::int8_t>(pvMember) = static_cast<std::int8_t>(BrVariant::ReadInteger(pcText, false)); return true;
-        case Int16: Member<std::int16_t>(pvMember) = static_cast<std::int16_t>(BrVariant::ReadInteger(pcText, false)); return true;
-        case UInt32: Member<std::uint32_t>(pvMember) = static_cast<std::uint32_t>(BrVariant::ReadInteger(pcText, false)); return true;
-        case UInt64: Member<std::uint64_t>(pvMember) = static_cast<std::uint64_t>(BrVariant::ReadInteger(pcText, true)); return true;
+        case Float: Member<float>(pvMember) = static_cast<float>(ReadFloatingPoint(pcText)); return true;
+        case Double: Member<double>(pvMember) = ReadFloatingPoint(pcText); return true;
+        case UInt8: Member<std::uint8_t>(pvMember) = static_cast<std::uint8_t>(ReadNarrowInteger(pcText)); return true;
+        case UInt16: Member<std::uint16_t>(pvMember) = static_cast<std::uint16_t>(ReadNarrowInteger(pcText)); return true;
+        case Int32: Member<std::int32_t>(pvMember) = static_cast<std::int32_t>(ReadNarrowInteger(pcText)); return true;
+        case Int64: Member<std::int64_t>(pvMember) = ReadWideInteger(pcText); return true;
+        case Int8: Member<std::int8_t>(pvMember) = static_cast<std::int8_t>(ReadNarrowInteger(pcText)); return true;
+        case Int16: Member<std::int16_t>(pvMember) = static_cast<std::int16_t>(ReadNarrowInteger(pcText)); return true;
+        case UInt32: Member<std::uint32_t>(pvMember) = static_cast<std::uint32_t>(ReadNarrowInteger(pcText)); return true;
+        case UInt64: Member<std::uint64_t>(pvMember) = static_cast<std::uint64_t>(ReadWideInteger(pcText)); return true;
         case Bool: Member<bool>(pvMember) = BrVariant::ReadsAsTrue(pcText); return true;
         case TextBuffer: {
             // The part that fits, when it is ASCII: what the wide text narrows to there.
@@ -700,14 +713,15 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
 // The name as the document spells it is compared with the one looked up at its place for the
 // last element; only another name is narrowed (the list named) and looked up as the list has it.
 // The maps are settled by the caller.
-inline const BrMemberBinding* BrSchemaNode::BindingInUtf8(BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) const {
-    const std::string_view kName = kAttributes.GetUtf8Name(uiIndex);
-    if (m_uiLookUp < m_uiLookedUpCount) {
-        const LookedUp& kNoted = m_pkLookedUp[m_uiLookUp];
+inline const BrMemberBinding* BrSchemaNode::BindingInUtf8(std::string_view kName, BrUtf8Attributes& kAttributes,
+                                                           std::uint32_t uiIndex) const {
+    const std::uint32_t uiLookUp = m_uiLookUp;
+    if (uiLookUp < m_uiLookedUpCount) {
+        const LookedUp& kNoted = m_pkLookedUp[uiLookUp];
         // An ASCII name is its own narrowed name, and a noted name is shorter than any cut; a
         // name the same as an ASCII one is ASCII.
         if (kNoted.m_uiAsciiBytes == kName.size() + 1 && BrSameName(kName.data(), kName.size(), kNoted.m_acName)) {
-            ++m_uiLookUp;
+            m_uiLookUp = uiLookUp + 1;
             return kNoted.m_pkBinding;
         }
     }
@@ -735,8 +749,11 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& k
     const std::uint32_t uiCount = kAttributes.GetCount();
     SettleMaps();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        const BrMemberBinding* pkBinding = BindingInUtf8(kAttributes, i);
-        if (pkBinding == nullptr || !ApplyReadingTo(*pkBinding, kAttributes.GetUtf8Value(i))) {
+        // Both views are taken before anything is stored: nothing here moves them.
+        const std::string_view kName = kAttributes.GetUtf8Name(i);
+        const char* pcValue = kAttributes.GetUtf8Value(i);
+        const BrMemberBinding* pkBinding = BindingInUtf8(kName, kAttributes, i);
+        if (pkBinding == nullptr || !ApplyReadingTo(*pkBinding, pcValue)) {
             ApplyWidened(pkObject, pkBinding, kAttributes, i);
             // The object had the value: whatever it did, the maps are looked up settled.
             SettleMaps();

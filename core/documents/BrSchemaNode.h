@@ -232,9 +232,10 @@ private:
     BrMemberBinding* FindBindingAfresh(const char* pcName) const;
     // The binding of an element's next attribute, named in an attribute's name field.
     const BrMemberBinding* BindingInList(const char* pcName) const;
-    // The same for the uiIndex-th of attributes still UTF-8; a name other than the noted one
-    // is looked up as the named list has it.
-    const BrMemberBinding* BindingInUtf8(BrUtf8Attributes& kAttributes, std::uint32_t uiIndex) const;
+    // The same for the uiIndex-th of attributes still UTF-8, named kName there; a name other
+    // than the noted one is looked up as the named list has it.
+    const BrMemberBinding* BindingInUtf8(std::string_view kName, BrUtf8Attributes& kAttributes,
+                                         std::uint32_t uiIndex) const;
     [[gnu::noinline]] const BrMemberBinding* BindingInNamedList(BrUtf8Attributes& kAttributes,
                                                                 std::uint32_t uiIndex) const;
     // An attribute still UTF-8 that goes on as a value: to its binding (null for none, then

@@ -6,12 +6,12 @@
 #include "core/text/BrString.h"
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
+#include "core/values/BrNumberText.h"
 #include "platform/PlatformText.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <string>
 
@@ -31,56 +31,6 @@ std::uint32_t WideLength(const char16_t* pcText) {
     return n;
 }
 
-template <typename CharT>
-bool IsSpace(CharT c) {
-    return c == CharT(' ') || (c >= CharT('\t') && c <= CharT('\r'));
-}
-
-// Leading white space, an optional sign, then digits up to the first other character;
-// values beyond the target range saturate.
-template <typename CharT>
-std::int64_t ParseDecimal(const CharT* pcText, bool b64Bit) {
-    while (IsSpace(*pcText)) ++pcText;
-    bool bNegative = false;
-    if (*pcText == CharT('-') || *pcText == CharT('+')) {
-        bNegative = *pcText == CharT('-');
-        ++pcText;
-    }
-    // Nineteen digits stay below 2^64: they are summed without a check each and the value
-    // compared once. A longer run (which may have wrapped) is summed again, checked.
-    std::uint64_t ullValue = 0;
-    const CharT* pcDigit = pcText;
-    for (std::uint64_t ullDigit; (ullDigit = static_cast<std::uint64_t>(*pcDigit) - CharT('0')) < 10; ++pcDigit) {
-        ullValue = ullValue * 10 + ullDigit;
-    }
-    const std::int64_t llLimit = b64Bit ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int32_t>::max();
-    bool bSaturated = false;
-    if (pcDigit - pcText > 19) [[unlikely]] {
-        const std::uint64_t ullMost = static_cast<std::uint64_t>(llLimit) + 1;
-        // Chosen, not divided: a division here would cost more than the digits.
-        constexpr std::uint64_t ullMostTenth64 =
-            (static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) / 10;
-        constexpr std::uint64_t ullMostTenth32 =
-            (static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1) / 10;
-        const std::uint64_t ullMostTenth = b64Bit ? ullMostTenth64 : ullMostTenth32;
-        ullValue = 0;
-        for (; *pcText >= CharT('0') && *pcText <= CharT('9'); ++pcText) {
-            const unsigned uiDigit = static_cast<unsigned>(*pcText - CharT('0'));
-            // A value above a tenth of the most would wrap when multiplied; at or below it,
-            // value x 10 + digit stays below 2^64 and is compared exactly.
-            if (ullValue > ullMostTenth || ullValue * 10 + uiDigit > ullMost) {
-                bSaturated = true;
-                break;
-            }
-            ullValue = ullValue * 10 + uiDigit;
-        }
-    }
-    if (bSaturated || ullValue > static_cast<std::uint64_t>(llLimit) + (bNegative ? 1 : 0)) {
-        return bNegative ? -llLimit - 1 : llLimit;
-    }
-    return bNegative ? static_cast<std::int64_t>(0 - ullValue) : static_cast<std::int64_t>(ullValue);
-}
-
 // The text cut to the buffer, when every unit that fits is ASCII (the bulk of every
 // document, which narrows unit for unit); false when one is not and the code page must
 // narrow it.
@@ -93,53 +43,6 @@ bool NarrowAscii(char* pcBuffer, std::uint32_t uiSize, const char16_t* pcText) {
         pcBuffer[i] = static_cast<char>(pcText[i]);
     }
     pcBuffer[i] = '\0';
-    return true;
-}
-
-// Every power of ten a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// A plain decimal: an optional '-', digits with at most one '.', then anything but an
-// exponent or the 'x' of a hexadecimal number, with at most 19 digits (so at most 19 after the
-// point) whose value a double holds exactly. Its value is then one correctly rounded division
-// of two exact doubles, the very double strtod reads. False, with nothing read, for any other
-// text.
-template <typename CharT>
-bool ParsePlainDecimal(const CharT* pcText, double& rdValue) {
-    const bool bNegative = *pcText == CharT('-');
-    if (bNegative) ++pcText;
-    // The digits are counted by where they end: a run too long for the sum is refused below,
-    // whatever the sum wrapped to.
-    std::uint64_t ullDigits = 0;
-    const CharT* pcFirst = pcText;
-    for (std::uint64_t ullDigit; (ullDigit = static_cast<std::uint64_t>(*pcText) - CharT('0')) < 10; ++pcText) {
-        ullDigits = ullDigits * 10 + ullDigit;
-    }
-    std::size_t uiDigits = static_cast<std::size_t>(pcText - pcFirst);
-    std::size_t uiFraction = 0;
-    if (*pcText == CharT('.')) {
-        const CharT* pcPoint = ++pcText;
-        for (std::uint64_t ullDigit; (ullDigit = static_cast<std::uint64_t>(*pcText) - CharT('0')) < 10; ++pcText) {
-            ullDigits = ullDigits * 10 + ullDigit;
-        }
-        uiFraction = static_cast<std::size_t>(pcText - pcPoint);
-        uiDigits += uiFraction;
-    }
-    static_assert(std::size(kExactPowersOfTen) > 19);
-    // No digits at all wraps to the largest count.
-    if (uiDigits - 1 >= 19 || ullDigits > (1ull << 53)) {
-        return false;
-    }
-    // A value ends at its terminator nearly always; any other end must not start an exponent
-    // or be the 'x' of "0x".
-    const CharT cEnd = *pcText;
-    if (cEnd != CharT('\0') &&
-        (cEnd == CharT('e') || cEnd == CharT('E') || cEnd == CharT('x') || cEnd == CharT('X'))) {
-        return false;
-    }
-    const double dValue = static_cast<double>(ullDigits) / kExactPowersOfTen[uiFraction];
-    rdValue = bNegative ? -dValue : dValue;
     return true;
 }
 
@@ -162,9 +65,9 @@ bool ParsePlainDecimal(const CharT* pcText, double& rdValue) {
 // other forms are looked for, without calls.
 inline double ParseDouble(const char* pcText) {
     const char* pcStart = pcText;
-    while (IsSpace(*pcStart)) ++pcStart;
+    while (BrIsNumberSpace(*pcStart)) ++pcStart;
     double dValue = 0.0;
-    if (ParsePlainDecimal(pcStart, dValue)) return dValue;
+    if (BrParsePlainDecimal(pcStart, dValue)) return dValue;
     return ParseOtherDouble(pcText, pcStart);
 }
 
@@ -412,7 +315,7 @@ void BrVariant::Assign(const BrVariant& kOther) {
 }
 
 std::int64_t BrVariant::ReadInteger(const char* pcText, bool b64Bit) {
-    return ParseDecimal(pcText, b64Bit);
+    return BrParseDecimal(pcText, b64Bit);
 }
 
 double BrVariant::ReadFloatingPoint(const char* pcText) {
@@ -424,7 +327,7 @@ bool BrVariant::ReadsAsTrue(const char* pcText) {
 }
 
 std::int64_t BrVariant::ParseInteger(bool b64Bit) const {
-    return m_uiType == VariantText ? ParseDecimal(m_kValue.pcText, b64Bit) : ParseDecimal(m_kValue.pcWideText, b64Bit);
+    return m_uiType == VariantText ? BrParseDecimal(m_kValue.pcText, b64Bit) : BrParseDecimal(m_kValue.pcWideText, b64Bit);
 }
 
 double BrVariant::ParseFloatingPoint() const {
@@ -435,10 +338,10 @@ double BrVariant::ParseFloatingPoint() const {
     // read where it stands; any other short number is narrowed on the stack up to its first
     // other unit.
     const char16_t* pcStart = m_kValue.pcWideText;
-    while (IsSpace(*pcStart)) ++pcStart;
+    while (BrIsNumberSpace(*pcStart)) ++pcStart;
     const char16_t* pcDigits = *pcStart == u'-' ? pcStart + 1 : pcStart;
     double dValue = 0.0;
-    if (!(pcDigits[0] == u'0' && (pcDigits[1] == u'x' || pcDigits[1] == u'X')) && ParsePlainDecimal(pcStart, dValue)) {
+    if (!(pcDigits[0] == u'0' && (pcDigits[1] == u'x' || pcDigits[1] == u'X')) && BrParsePlainDecimal(pcStart, dValue)) {
         return dValue;
     }
     char acNarrow[kShortNumber];
