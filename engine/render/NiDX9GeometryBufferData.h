@@ -7,6 +7,7 @@
 #include "engine/core/math/NiXform.h"
 #include "engine/render/NiD3DStateCacheBase.h"
 #include "engine/render/NiDX9LightManager.h"
+#include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxRefCounted.h"
 #include "platform/gfx/GfxIndexBuffer.h"
 #include "platform/gfx/GfxTypes.h"
@@ -100,6 +101,16 @@ public:
             if (!pkSlots[i].m_pkStream || !pkSlots[i].m_pkStream->m_spVB) return false;
         }
         return true;
+    }
+    // Binds each stream's buffer (or none) with its stride to the stream of its number, and
+    // then the index buffer: what drawing this data takes.
+    void SendBuffers(gfx::GfxDevice& kDevice) const {
+        const StreamSlot* pkSlots = Slots();
+        for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
+            const NiDX9VertexStream* pkStream = pkSlots[i].m_pkStream;
+            kDevice.SetStreamSource(i, pkStream ? pkStream->m_spVB.Get() : nullptr, 0, pkSlots[i].m_uiStride);
+        }
+        kDevice.SetIndices(m_spIB.Get());
     }
     // Releases every stream through the group (the count stays).
     void ReleaseStreams();

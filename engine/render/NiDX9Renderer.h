@@ -569,8 +569,9 @@ private:
     // the default shader.
     bool DrawSteadyShape(NiD3DDefaultShader* pkShader, NiGeometry* pkGeometry, const NiXform& kWorld,
                          NiDX9GeometryBufferData* pkBufferData);
+    // With bCopyWorld, a pipeline draws with a copy of kWorld kept in m_kCurrentWorld.
     void DrawShapePrimitive(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, const NiXform& kWorld,
-                            const NiSphereBound& kBound, NiDX9GeometryBufferData* pkBufferData);
+                            const NiSphereBound& kBound, NiDX9GeometryBufferData* pkBufferData, bool bCopyWorld);
     // DrawPrimitive's steps on a shader of a known type (the default shader's calls are then
     // direct).
     template <class ShaderT>

@@ -110,24 +110,32 @@ bool NiDX9Renderer::GetDisableSoftware() { return g_bDisableSoftware; }
 
 [[gnu::always_inline]] inline void NiDX9Renderer::DrawShapePrimitive(NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
                                                                      const NiXform& kWorld, const NiSphereBound& kBound,
-                                                                     NiDX9GeometryBufferData* pkBufferData) {
+                                                                     NiDX9GeometryBufferData* pkBufferData,
+                                                                     bool bCopyWorld) {
     if (m_bDeviceLost || !m_spRenderState) return;
+    // The steady draw reads the transform given, and nothing it calls can move it; a
+    // pipeline gets a copy when asked for one.
+    const auto PipelineWorld = [this, &kWorld, bCopyWorld]() -> const NiXform& {
+        if (!bCopyWorld) return kWorld;
+        m_kCurrentWorld = kWorld;
+        return m_kCurrentWorld;
+    };
     NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
     if (!pkShader || pkShader == m_spDefaultShader) {
         if (NiD3DDefaultShader* pkDefault = m_spDefaultShader) {
             if (!DrawSteadyShape(pkDefault, pkGeometry, kWorld, pkBufferData)) {
-                RunShapePipeline(pkDefault, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+                RunShapePipeline(pkDefault, pkGeometry, pkSkin, PipelineWorld(), kBound, pkBufferData);
             }
         }
         return;
     }
-    RunShapePipeline(pkShader, pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+    RunShapePipeline(pkShader, pkGeometry, pkSkin, PipelineWorld(), kBound, pkBufferData);
 }
 
 void NiDX9Renderer::DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData*, NiSkinInstance* pkSkin,
                                   const NiXform& kWorld, const NiSphereBound& kBound,
                                   NiDX9GeometryBufferData* pkBufferData) {
-    DrawShapePrimitive(pkGeometry, pkSkin, kWorld, kBound, pkBufferData);
+    DrawShapePrimitive(pkGeometry, pkSkin, kWorld, kBound, pkBufferData, false);
 }
 
 template <class ShaderT>
@@ -261,7 +269,6 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
     if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
     __builtin_prefetch(pkData->GetRendererData());
-    m_kCurrentWorld = pkGeometry->GetWorldTransform();
     m_kCurrentBound = pkGeometry->GetWorldBound();
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);
     // Geometry with buffer data of its own is drawn whole, and is filed with its group
@@ -271,9 +278,11 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     if (bShape && g_bDisableSoftware && pkSkin && !PartitionsOf(pkSkin)) return;
     if (!bHasData) AddToGeometryGroup(pkGeometry, pkData, pkSkin, bPartitions);
     if (bPartitions) {
+        m_kCurrentWorld = pkGeometry->GetWorldTransform();
         DrawSkinnedPrimitive(pkGeometry, pkData, pkSkin, m_kCurrentWorld, m_kCurrentBound);
     } else {
-        DrawShapePrimitive(pkGeometry, pkSkin, m_kCurrentWorld, m_kCurrentBound, BufferDataOf(pkData));
+        DrawShapePrimitive(pkGeometry, pkSkin, pkGeometry->GetWorldTransform(), m_kCurrentBound, BufferDataOf(pkData),
+                           true);
     }
 }
 

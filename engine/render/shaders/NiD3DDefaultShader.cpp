@@ -393,11 +393,7 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     m_pkRenderer->SetModelTransform(kWorld, true, pkBufferData);
 
     // Buffers.
-    for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {
-        const NiDX9VertexStream* pkStream = pkBufferData->GetStream(i);
-        m_spDevice->SetStreamSource(i, pkStream ? pkStream->m_spVB.Get() : nullptr, 0, pkBufferData->GetVertexStride(i));
-    }
-    m_spDevice->SetIndices(pkBufferData->GetIndexBuffer());
+    pkBufferData->SendBuffers(*m_spDevice);
 
     // Programs: none, so the buffers' vertex format.
     if (!bProven) {

@@ -188,14 +188,7 @@ NiDX9GeometryBufferData* NiD3DShader::BindGeometryBuffers(NiGeometry* pkGeometry
         if (!bPacked) return nullptr;
         pkBufferData = pkPacked;
     }
-    if (pkBufferData && m_spDevice) {
-        for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {
-            const NiDX9VertexStream* pkStream = pkBufferData->GetStream(i);
-            m_spDevice->SetStreamSource(i, pkStream ? pkStream->m_spVB.Get() : nullptr, 0,
-                                        pkBufferData->GetVertexStride(i));
-        }
-        m_spDevice->SetIndices(pkBufferData->GetIndexBuffer());
-    }
+    if (pkBufferData && m_spDevice) pkBufferData->SendBuffers(*m_spDevice);
     return pkBufferData;
 }
 
