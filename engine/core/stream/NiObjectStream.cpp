@@ -51,6 +51,22 @@ void PrefetchObject(const std::vector<NiObject*>& kObjects, std::size_t uiIndex)
     if (uiIndex < kObjects.size()) __builtin_prefetch(kObjects[uiIndex], 1);
 }
 
+// Calls rkVisit(index) for the indices below uiCount in order, until it answers false;
+// false then. Each object's memory is asked for a few objects ahead; the last few, with
+// nothing left to ask for, run in a loop of their own, so the main loop tests one bound.
+template <class Visit>
+bool ForEachPrefetched(NiObject* const* ppkObjects, std::size_t uiCount, Visit&& rkVisit) {
+    std::size_t i = 0;
+    for (; i + kPrefetchDistance < uiCount; ++i) {
+        __builtin_prefetch(ppkObjects[i + kPrefetchDistance], 1);
+        if (!rkVisit(i)) return false;
+    }
+    for (; i < uiCount; ++i) {
+        if (!rkVisit(i)) return false;
+    }
+    return true;
+}
+
 // The link and completion passes an object takes part in. An object whose class keeps
 // NiObject's own ResolveLinks or CompleteLoad, which do nothing, is not visited in that
 // pass: a call that does nothing still reads the object's table of operations, one cache
@@ -345,12 +361,12 @@ bool NiObjectStream::LoadAll() {
         // read (a replacement takes its slot in place).
         NiObject* const* ppkObjects = m_kObjectPointers.data();
         const std::uint32_t uiCount = m_uiObjectCount;
-        for (std::uint32_t i = 0; i < uiCount; ++i) {
-            m_uiReadCursor = i;
-            if (i + kPrefetchDistance < uiCount) __builtin_prefetch(ppkObjects[i + kPrefetchDistance], 1);
+        const bool bRead = ForEachPrefetched(ppkObjects, uiCount, [this, ppkObjects](std::size_t i) {
+            m_uiReadCursor = static_cast<std::uint32_t>(i);
             ppkObjects[i]->ReadFromStream(*this);
-            if (m_bDamaged) return AbandonLoad();
-        }
+            return !m_bDamaged;
+        });
+        if (!bRead) return AbandonLoad();
         m_uiReadCursor = uiCount;
     } else {
         for (m_uiReadCursor = 0; m_uiReadCursor < m_uiObjectCount; ++m_uiReadCursor) {
@@ -549,11 +565,16 @@ void NiObjectStream::DropObjects() {
     NiObject* const* ppkObjects = m_kObjectPointers.data();
     const std::uint8_t* pucPasses = m_kObjectPasses.data();
     const std::size_t uiCount = m_kObjectPointers.size();
-    const std::size_t uiPassCount = m_kObjectPasses.size();
-    for (std::size_t i = 0; i < uiCount; ++i) {
-        if (i + kPrefetchDistance < uiCount) __builtin_prefetch(ppkObjects[i + kPrefetchDistance], 1);
+    // The lists grow together; only a load cut short between the two appends of one
+    // object leaves an object without its passes byte, and that one is not adopted.
+    const std::size_t uiWithPasses = std::min(uiCount, m_kObjectPasses.size());
+    ForEachPrefetched(ppkObjects, uiWithPasses, [ppkObjects, pucPasses](std::size_t i) {
         NiObject* pkObject = ppkObjects[i];
-        if (pkObject && !(i < uiPassCount && (pucPasses[i] & kAdoptedFlag))) pkObject->DropReference();
+        if (pkObject && !(pucPasses[i] & kAdoptedFlag)) pkObject->DropReference();
+        return true;
+    });
+    for (std::size_t i = uiWithPasses; i < uiCount; ++i) {
+        if (NiObject* pkObject = ppkObjects[i]) pkObject->DropReference();
     }
     m_kObjectPointers.clear();
     m_kObjectPasses.clear();

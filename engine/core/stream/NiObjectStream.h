@@ -121,9 +121,14 @@ public:
     template <class T>
     bool ReadValue(T& rValue) {
         static_assert(std::is_arithmetic_v<T> || std::is_enum_v<T>);
-        if (sizeof(T) <= static_cast<std::size_t>(m_pucWindowEnd - m_pucWindowNext)) {
-            std::memcpy(&rValue, m_pucWindowNext, sizeof(T));
-            m_pucWindowNext += sizeof(T);
+        const unsigned char* pucNext = m_pucWindowNext;
+        if (sizeof(T) <= static_cast<std::size_t>(m_pucWindowEnd - pucNext)) {
+            // Stored through its own type after the cursor moves: a byte copy into the
+            // caller's value could write anything, and the cursor would be read again.
+            T value;
+            std::memcpy(&value, pucNext, sizeof(T));
+            m_pucWindowNext = pucNext + sizeof(T);
+            rValue = value;
             return true;
         }
         const unsigned int uiSize = sizeof(T);

@@ -364,6 +364,65 @@ TEST_F(NiObjectStreamTest, ResolvesThenCompletesEachObjectWhoseClassHasThoseStep
     }
 }
 
+// A leaf that notes each read reaching it.
+class ReadingLeaf : public StreamLeaf {
+public:
+    void ReadFromStream(NiObjectStream& kStream) override {
+        g_kSteps.push_back("read");
+        StreamLeaf::ReadFromStream(kStream);
+    }
+};
+
+TEST_F(NiObjectStreamTest, ReadsUpToTheFirstDamagedObjectAndKeepsWhatTheTopLevelListNamesWhateverTheCount) {
+    NiObjectStream::RegisterCreator("ReadingLeaf", [] () -> NiObject* { return new ReadingLeaf(); });
+    // Files of 1 to 12 leaves. The top-level list names each leaf whose index leaves 0 or 1
+    // by 3, the first leaf a second time, and no other.
+    for (std::uint32_t uiObjects = 1; uiObjects <= 12; ++uiObjects) {
+        SCOPED_TRACE(uiObjects);
+        std::vector<std::uint32_t> kEntries;
+        for (std::uint32_t i = 0; i < uiObjects; ++i) {
+            if (i % 3 != 2) kEntries.push_back(i);
+        }
+        kEntries.push_back(0);
+        // uiCut == uiObjects is the whole file; below, the file ends inside leaf uiCut.
+        for (std::uint32_t uiCut = 0; uiCut <= uiObjects; ++uiCut) {
+            SCOPED_TRACE(uiCut);
+            NifBytes kBytes;
+            kBytes.Header(V20_0_0_4, uiObjects);
+            Tables(kBytes, V20_0_0_4, {"ReadingLeaf"}, std::vector<std::uint16_t>(uiObjects, 0));
+            for (std::uint32_t i = 0; i < uiCut; ++i) Leaf(kBytes, V20_0_0_4, static_cast<std::int32_t>(i));
+            if (uiCut < uiObjects) {
+                kBytes.I32(-1);
+            } else {
+                kBytes.U32(static_cast<std::uint32_t>(kEntries.size()));
+                for (std::uint32_t uiEntry : kEntries) kBytes.U32(uiEntry);
+            }
+            g_kSteps.clear();
+            const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
+            if (uiCut < uiObjects) {
+                EXPECT_FALSE(Load(kBytes));
+                EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+                EXPECT_EQ(g_kSteps.size(), uiCut + 1) << "the leaf cut short is the last read";
+                EXPECT_EQ(m_kStream.GetTopLevelObjectCount(), 0u);
+                EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+                continue;
+            }
+            ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+            EXPECT_EQ(g_kSteps.size(), uiObjects);
+            ASSERT_EQ(m_kStream.GetTopLevelObjectCount(), kEntries.size());
+            EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive + kEntries.size() - 1);
+            for (std::uint32_t j = 0; j + 1 < kEntries.size(); ++j) {
+                auto* pkLeaf = NiDynamicCast<StreamLeaf>(m_kStream.GetTopLevelObjectAt(j));
+                ASSERT_NE(pkLeaf, nullptr);
+                EXPECT_EQ(pkLeaf->m_iValue, static_cast<std::int32_t>(kEntries[j]));
+                EXPECT_EQ(pkLeaf->GetReferenceCount(), kEntries[j] == 0 ? 2u : 1u);
+            }
+            m_kStream.ClearTopLevelObjects();
+            EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+        }
+    }
+}
+
 TEST_F(NiObjectStreamTest, WritesTheNewestLayoutAndEachSharedObjectOnceAtItsFirstVisit) {
     NiPointer<StreamLeaf> spShared = new StreamLeaf(5, 2.0f, false, 3, "s");
     NiPointer<StreamNode> spFirst = new StreamNode();
