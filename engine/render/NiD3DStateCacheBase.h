@@ -228,7 +228,12 @@ public:
     }
     // Whether applying the state now would be skipped by its record, as above.
     bool AppliedStateHolds(const NiActiveProperties* pkState, const AppliedState& kRecord) const {
-        return kRecord.m_pkState == pkState && kRecord.m_uiPropertyStamp == NiProperty::GetChangeStamp() &&
+        return AppliedStateHolds(pkState, kRecord, NiProperty::GetChangeStamp());
+    }
+    // The same with the property change stamp read by the caller.
+    bool AppliedStateHolds(const NiActiveProperties* pkState, const AppliedState& kRecord,
+                           std::uint64_t uiPropertyStamp) const {
+        return kRecord.m_pkState == pkState && kRecord.m_uiPropertyStamp == uiPropertyStamp &&
                kRecord.m_uiStateEpoch == m_uiStateEpoch;
     }
     // Moves with every change of a render, stage or sampler state, shader, vertex format,

@@ -39,7 +39,7 @@ public:
             !static_cast<const NiSourceTexture*>(pkTexture)->GetStatic()) {
             return PrepareMaking(pkTexture, rbCreated, rbMipmapped, rbNonPow2);
         }
-        rbNonPow2 = !IsPowerOfTwo(pkData->GetWidth()) || !IsPowerOfTwo(pkData->GetHeight());
+        rbNonPow2 = !BothPowersOfTwo(pkData->GetWidth(), pkData->GetHeight());
         rbMipmapped = pkData->GetLevels() > 1;
         return pkData->GetD3DTexture();
     }
@@ -49,9 +49,12 @@ public:
     virtual std::uint32_t GetFormatIndex(NiTexture* pkTexture);
 
 private:
-    // A mask test: std::has_single_bit becomes a library call on targets built without a
-    // population-count instruction, and this runs for every texture of every draw.
-    static bool IsPowerOfTwo(std::uint32_t uiValue) { return uiValue != 0 && (uiValue & (uiValue - 1)) == 0; }
+    // Whether both sides are powers of two, by masks and without a branch per side:
+    // std::has_single_bit becomes a library call on targets built without a population-count
+    // instruction, and this runs for every texture of every draw.
+    static bool BothPowersOfTwo(std::uint32_t uiWidth, std::uint32_t uiHeight) {
+        return ((uiWidth != 0) & (uiHeight != 0) & (((uiWidth & (uiWidth - 1)) | (uiHeight & (uiHeight - 1))) == 0)) != 0;
+    }
     // The rest of PrepareTexture: data or device texture to make, or pixels to copy again.
     gfx::GfxBaseTexture* PrepareMaking(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped, bool& rbNonPow2);
     // Under the texture lock: the data of a source texture is made when missing.

@@ -255,7 +255,11 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     // The begin step applies the property state and the lights itself.
     if (m_bApplyPropertyStates || m_bUpdateLights) return nullptr;
     NiDX9LightManager* pkLights = m_pkRenderer->GetLightManager();
-    if (!pkLights || !pkCache->AppliedStateHolds(pkProperties, pkBufferData->GetAppliedState())) return nullptr;
+    // Both records are asked about the same property stamp, read once.
+    const std::uint64_t uiPropertyStamp = NiProperty::GetChangeStamp();
+    if (!pkLights || !pkCache->AppliedStateHolds(pkProperties, pkBufferData->GetAppliedState(), uiPropertyStamp)) {
+        return nullptr;
+    }
     // Filing the effects again would change nothing, and none is filed.
     if (pkEffects != m_pkFiledEffects || m_bHasEffects) return nullptr;
     // Static buffers of the geometry's own data, packed before: binding them packs nothing.
@@ -268,7 +272,7 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     const bool bHasSets = uiSets != 0;
     const std::uint32_t uiMaxTexCoordIndex = bHasSets ? uiSets - 1 : 0;
     if (!m_bPassesKept || m_uiPassCount != 1 || m_uiKeptPassCount != 1 ||
-        !RecordMatchesKept(*pkBufferData, pkProperties, NiProperty::GetChangeStamp(), uiMaxTexCoordIndex, bHasSets)) {
+        !RecordMatchesKept(*pkBufferData, pkProperties, uiPropertyStamp, uiMaxTexCoordIndex, bHasSets)) {
         return nullptr;
     }
     // One pooled pass (the plain pass class) without programs, and every class of the shader
