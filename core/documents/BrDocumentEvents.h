@@ -6,6 +6,7 @@
 #include "core/values/BrAttribute.h"
 #include "platform/xml/PlatformXmlParser.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -98,8 +99,8 @@ class BrDocumentEvents {
 public:
     virtual void StartElement(const char* pcName, BrAttributeList& kAttributes) = 0;
     // The same element from a reader of UTF-8: events that read values straight from it say
-    // so here; all others get the widened list.
-    virtual void StartElementUtf8(const char* pcName, BrUtf8Attributes& kAttributes) {
+    // so here; all others get the widened list. The name's terminator is uiNameLength bytes in.
+    virtual void StartElementUtf8(const char* pcName, std::size_t /*uiNameLength*/, BrUtf8Attributes& kAttributes) {
         StartElement(pcName, kAttributes.Widened());
     }
     virtual void Characters(const char16_t* pcText) = 0;

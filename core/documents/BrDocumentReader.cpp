@@ -183,22 +183,21 @@ void BrDocumentReader::ReleaseSchema(const State& kState) {
 }
 
 void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttributes) {
-    Start(pcTag, kAttributes);
+    Start(pcTag, std::strlen(pcTag), kAttributes);
 }
 
-void BrDocumentReader::StartElementUtf8(const char* pcTag, BrUtf8Attributes& kAttributes) {
-    Start(pcTag, kAttributes);
+void BrDocumentReader::StartElementUtf8(const char* pcTag, std::size_t uiTagLength, BrUtf8Attributes& kAttributes) {
+    Start(pcTag, uiTagLength, kAttributes);
 }
 
 template <typename Attributes>
-void BrDocumentReader::Start(const char* pcTag, Attributes& kAttributes) {
+void BrDocumentReader::Start(const char* pcTag, std::size_t uiTagLength, Attributes& kAttributes) {
     // Without memory for the element's state, it is passed over with its subtree before any
     // object sees it.
     if (m_uiSkipDepth > 0 || !Push(m_kCurrent)) {
         ++m_uiSkipDepth;
         return;
     }
-    const std::size_t uiTagLength = std::strlen(pcTag);
     const bool bNameFits = uiTagLength < kNameCapacity;
     BrSerialisable* pkObject = nullptr;
     BrSchemaNode* pkChildSchema = nullptr;

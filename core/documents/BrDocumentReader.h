@@ -31,7 +31,7 @@ public:
 
     // The three events, played by the format readers.
     void StartElement(const char* pcTag, BrAttributeList& kAttributes) override;
-    void StartElementUtf8(const char* pcTag, BrUtf8Attributes& kAttributes) override;
+    void StartElementUtf8(const char* pcTag, std::size_t uiTagLength, BrUtf8Attributes& kAttributes) override;
     void Characters(const char16_t* pcText) override;
     bool CharactersUtf8(std::string_view kText) override;
     void EndElement() override;
@@ -70,7 +70,7 @@ private:
     void Read(const char* pcPath);
     // StartElement for either form of attributes.
     template <typename Attributes>
-    void Start(const char* pcTag, Attributes& kAttributes);
+    void Start(const char* pcTag, std::size_t uiTagLength, Attributes& kAttributes);
     void FlushText();
     // Room for uiUnits more pending units and a terminator; false when it cannot be had.
     bool ReservePending(std::uint64_t ullUnits) {

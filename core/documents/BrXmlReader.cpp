@@ -509,8 +509,11 @@ private:
             return;
         }
         char* pcNext = m_pcNames;
-        const char* pcName = Narrow(kName, pcNext).data();
+        const std::string_view kNarrow = Narrow(kName, pcNext);
         if (m_bFailed) return;
+        // A name that is not ASCII may narrow to a zero byte: it ends there.
+        const char* pcName = kNarrow.data();
+        const std::size_t uiNameLength = kNarrow.data() == kName.data() ? kNarrow.size() : std::strlen(pcName);
         if (!ReserveValues(uiCount)) {
             m_bFailed = true;
             return;
@@ -528,7 +531,7 @@ private:
         }
         m_pkUtf8 = pkAttributes;
         ElementAttributes kAttributes(*this, *pkList, static_cast<std::uint32_t>(uiCount));
-        m_kEvents.StartElementUtf8(pcName, kAttributes);
+        m_kEvents.StartElementUtf8(pcName, uiNameLength, kAttributes);
         if (kAttributes.Failed()) m_bFailed = true;
     }
 
