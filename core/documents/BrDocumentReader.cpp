@@ -207,10 +207,10 @@ void BrDocumentReader::Start(const char* pcTag, std::size_t uiTagLength, Attribu
             // Names are held in fixed fields: a longer one is passed over with its subtree.
             Report(pcTag, "element passed over: element names are limited to 127 characters");
         } else if (m_kCurrent.m_pkSchema != nullptr) {
-            pkChildSchema = m_kCurrent.m_pkSchema->FindChildSchema(pcTag);
+            pkChildSchema = m_kCurrent.m_pkSchema->FindChildSchema(pcTag, uiTagLength);
             pkObject = pkChildSchema != nullptr
                            ? m_kCurrent.m_pkObject
-                           : m_kCurrent.m_pkSchema->CreateChild(m_kCurrent.m_pkObject, pcTag, kAttributes);
+                           : m_kCurrent.m_pkSchema->CreateChild(m_kCurrent.m_pkObject, pcTag, uiTagLength, kAttributes);
         } else {
             pkObject = m_kCurrent.m_pkObject;
         }

@@ -576,7 +576,7 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     if (Declared* pkRepeated = NextDeclared(MapKind::ChildSchemas, pcTag, uiLength, false)) {
         return pkRepeated->m_kValue.pkChild;
     }
-    if (BrSchemaNode* pkFound = FindChildSchema(pcTag)) {
+    if (BrSchemaNode* pkFound = FindChildSchema(pcTag, uiLength)) {
         // Recorded too, so that a declaration asking twice for one tag repeats as it was.
         const auto* pcCopy = static_cast<const char*>(m_pkArena->AllocateCopy(uiLength + 1, pcTag));
         if (pcCopy != nullptr) {
@@ -595,8 +595,9 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     return ppkSlot != nullptr ? pkChild : nullptr;
 }
 
-bool BrSchemaNode::TagLookUp::Holds(const char* pcTag) const {
-    return m_uiBytes != 0 && BrSchemaNode::SpelledAs(pcTag, m_acTag, m_uiBytes);
+bool BrSchemaNode::TagLookUp::Holds(const char* pcTag, std::size_t uiLength) const {
+    // Nothing noted (0 bytes) matches no tag.
+    return m_uiBytes == uiLength + 1 && BrSameName(pcTag, uiLength, m_acTag);
 }
 
 void BrSchemaNode::TagLookUp::Note(const char* pcTag, void* pvFound, void* pvFoundWithAttributes) {
@@ -612,11 +613,15 @@ void BrSchemaNode::TagLookUp::Note(const char* pcTag, void* pvFound, void* pvFou
 }
 
 BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
+    return FindChildSchema(pcTag, std::strlen(pcTag));
+}
+
+BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag, std::size_t uiLength) const {
     SettleMaps();
     if (m_pkChildSchemas == nullptr) {
         return nullptr;
     }
-    if (!m_kChildLookUp.Holds(pcTag)) {
+    if (!m_kChildLookUp.Holds(pcTag, uiLength)) {
         BrSchemaNode** ppkChild = m_pkChildSchemas->Find(pcTag);
         m_kChildLookUp.Note(pcTag, ppkChild != nullptr ? *ppkChild : nullptr, nullptr);
         return ppkChild != nullptr ? *ppkChild : nullptr;
@@ -624,10 +629,10 @@ BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
     return static_cast<BrSchemaNode*>(m_kChildLookUp.m_pvFound);
 }
 
-void BrSchemaNode::FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator,
+void BrSchemaNode::FindCreators(const char* pcTag, std::size_t uiLength, BrChildCreator*& rppfnCreator,
                                 BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const {
     SettleMaps();
-    if (m_kCreatorLookUp.Holds(pcTag)) {
+    if (m_kCreatorLookUp.Holds(pcTag, uiLength)) {
         rppfnCreator = static_cast<BrChildCreator*>(m_kCreatorLookUp.m_pvFound);
         rppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(m_kCreatorLookUp.m_pvFoundWithAttributes);
         return;
@@ -641,10 +646,11 @@ void BrSchemaNode::FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator
 }
 
 template <typename ListFn>
-BrSerialisable* BrSchemaNode::MakeChild(BrSerialisable* pkParent, const char* pcTag, ListFn&& AttributeList) const {
+BrSerialisable* BrSchemaNode::MakeChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiLength,
+                                        ListFn&& AttributeList) const {
     BrChildCreator* ppfnCreator = nullptr;
     BrChildCreatorWithAttributes* ppfnCreatorWithAttributes = nullptr;
-    FindCreators(pcTag, ppfnCreator, ppfnCreatorWithAttributes);
+    FindCreators(pcTag, uiLength, ppfnCreator, ppfnCreatorWithAttributes);
     if (ppfnCreator != nullptr) {
         return (*ppfnCreator)(pkParent, pcTag);
     }
@@ -656,12 +662,17 @@ BrSerialisable* BrSchemaNode::MakeChild(BrSerialisable* pkParent, const char* pc
 
 BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
                                           BrAttributeList& kAttributes) const {
-    return MakeChild(pkParent, pcTag, [&]() -> BrAttributeList& { return kAttributes; });
+    return CreateChild(pkParent, pcTag, std::strlen(pcTag), kAttributes);
 }
 
-BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
+BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
+                                          BrAttributeList& kAttributes) const {
+    return MakeChild(pkParent, pcTag, uiTagLength, [&]() -> BrAttributeList& { return kAttributes; });
+}
+
+BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
                                           BrUtf8Attributes& kAttributes) const {
-    return MakeChild(pkParent, pcTag, [&]() -> BrAttributeList& { return kAttributes.Widened(); });
+    return MakeChild(pkParent, pcTag, uiTagLength, [&]() -> BrAttributeList& { return kAttributes.Widened(); });
 }
 
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {

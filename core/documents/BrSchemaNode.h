@@ -122,11 +122,18 @@ public:
 
     // The document reader's side.
     BrSchemaNode* FindChildSchema(const char* pcTag) const;
+    // The same for a tag whose terminator is uiLength bytes in.
+    BrSchemaNode* FindChildSchema(const char* pcTag, std::size_t uiLength) const;
     // The RegisterChild creator, else the RegisterChildWithAttributes one, else the parent's
     // CreateChild; null skips the element.
     BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrAttributeList& kAttributes) const;
+    // The same for a tag whose terminator is uiTagLength bytes in.
+    BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
+                                BrAttributeList& kAttributes) const;
     // The same for attributes still UTF-8: they are widened only for a creator that takes them.
-    BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, BrUtf8Attributes& kAttributes) const;
+    // The tag's terminator is uiTagLength bytes in.
+    BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
+                                BrUtf8Attributes& kAttributes) const;
     // The binding for the name, else the object's SetAttribute with the name as written.
     void ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
     // ApplyAttribute for each of an element's attributes, in order, for a list its reader
@@ -243,12 +250,13 @@ private:
     [[gnu::noinline]] static void ApplyWidened(BrSerialisable* pkObject, const BrMemberBinding* pkBinding,
                                                BrUtf8Attributes& kAttributes, std::uint32_t uiIndex);
     // The creators registered for the tag (either or both null).
-    void FindCreators(const char* pcTag, BrChildCreator*& rppfnCreator,
+    void FindCreators(const char* pcTag, std::size_t uiLength, BrChildCreator*& rppfnCreator,
                       BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const;
     // CreateChild for either form of attributes: AttributeList() gives the list as a creator
     // that takes it needs it, and is asked only then.
     template <typename ListFn>
-    BrSerialisable* MakeChild(BrSerialisable* pkParent, const char* pcTag, ListFn&& AttributeList) const;
+    BrSerialisable* MakeChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiLength,
+                              ListFn&& AttributeList) const;
     // The bindings map changed: names looked up before may find something else now.
     void ForgetLookUps() const { m_uiLookedUpCount = m_uiLookUp = 0; }
     void Record(MapKind eMap, const char* pcKey, const char* pcSpelling, std::size_t uiKeyBytes, bool bEntered,
@@ -328,7 +336,8 @@ private:
         void* m_pvFound = nullptr;
         void* m_pvFoundWithAttributes = nullptr;
 
-        bool Holds(const char* pcTag) const;
+        // Whether the tag, terminated uiLength bytes in, is the one noted.
+        bool Holds(const char* pcTag, std::size_t uiLength) const;
         void Note(const char* pcTag, void* pvFound, void* pvFoundWithAttributes);
     };
     void ForgetTags() const { m_kChildLookUp.m_uiBytes = m_kCreatorLookUp.m_uiBytes = 0; }

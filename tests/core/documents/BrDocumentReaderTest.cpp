@@ -731,6 +731,59 @@ TEST_F(DocumentReaderTest, ChildElementsGoWhereTheirParentsOwnDeclarationSendsTh
     EXPECT_EQ(m_kLog, kExpectedLog);
 }
 
+TEST_F(DocumentReaderTest, EachChildTagGoesWhereItsOwnNameSendsItWhateverTagCameBeforeIt) {
+    // Tags around the word sizes and the 32-byte tags the reader notes, some differing from
+    // others only in their last, middle or first letter; every other one has a creator, the
+    // rest are sub-elements; "ABCD" is "abcd" in other case and "zz" is not declared.
+    const std::vector<std::string> kDeclared = {
+        "a", "b", "ab", "ac", "abc", "abd", "xbc", "abcd", "abce", "abcdefg", "abcdefh", "abcdefgh", "abcdefgi",
+        "abcxefgh", "abcdefghi", "abcdefghj", "abcdefghijklmnop", "abcdefghijklmnoq", std::string(30, 'n') + "a",
+        std::string(30, 'n') + "b", std::string(31, 'n') + "a", std::string(31, 'n') + "b", std::string(32, 'n')};
+    std::vector<std::string> kTags = kDeclared;
+    kTags.push_back("ABCD");
+    kTags.push_back("zz");
+    m_kRoot.m_fnDeclare = [&](Recorder&, BrSchemaNode& kSchema) {
+        for (std::size_t i = 0; i < kDeclared.size(); ++i) {
+            if (i % 2 == 0) {
+                kSchema.RegisterChild(kDeclared[i].c_str(), &MakeItem);
+            } else {
+                kSchema.GetChildSchema(kDeclared[i].c_str());
+            }
+        }
+    };
+    // Every ordered pair of consecutive elements.
+    std::string kDocument = "<R>";
+    Log kExpectedLog = {"R.DeclareSchema()"};
+    for (const std::string& kFirst : kTags) {
+        for (const std::string& kSecond : kTags) {
+            for (const std::string& kTag : {kFirst, kSecond}) {
+                kDocument += "<" + kTag + "/>";
+                std::size_t uiRoute = 0;
+                while (uiRoute < kDeclared.size() && !BrString::EqualsIgnoreCase(kDeclared[uiRoute].c_str(), kTag.c_str())) {
+                    ++uiRoute;
+                }
+                if (uiRoute == kDeclared.size()) {
+                    kExpectedLog.push_back("R.CreateChild(" + kTag + ")");
+                } else if (uiRoute % 2 == 0) {
+                    kExpectedLog.push_back("R.creator(" + kTag + ")");
+                    kExpectedLog.push_back(kTag + ".DeclareSchema()");
+                    kExpectedLog.push_back(kTag + ".OnElementEnd(" + kTag + ")");
+                    kExpectedLog.push_back(kTag + ".OnLoaded(R)");
+                } else {
+                    kExpectedLog.push_back("R.OnElementEnd(" + kTag + ")");
+                }
+            }
+        }
+    }
+    kDocument += "</R>";
+    kExpectedLog.push_back("R.OnElementEnd(R)");
+    kExpectedLog.push_back("R.OnLoaded(R)");
+    m_kDir.WriteFile("tags.xml", kDocument);
+    BrDocumentReader::SetBrxMode(false);
+    Read(m_kDir / "tags.xml", m_kRoot);
+    EXPECT_EQ(m_kLog, kExpectedLog);
+}
+
 TEST_F(DocumentReaderTest, AnElementWithoutObjectIsPassedOverWithEverythingInside) {
     WriteBrx("skip.brx", [](BrArchiveWriter& kWriter) {
         kWriter.BeginElement("Top");
