@@ -6,7 +6,6 @@
 #include "core/documents/BrSerialisable.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrCodePage.h"
-#include "core/text/BrFieldCompare.h"
 #include "core/text/BrString.h"
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
@@ -144,15 +143,13 @@ bool BrDocumentReader::Push(const State& kState) {
 
 // A spare last declared for the same tag is likely to be declared the same way again, and
 // then keeps its maps; any other spare is cleared first.
-BrSchemaNode* BrDocumentReader::NewSchema(const char (&acTag)[kNameCapacity], std::uint32_t uiLength) {
+BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLength) {
     if (m_uiSpareSchemaCount == 0) {
         return BrNew<BrSchemaNode>(1, 2);
     }
     const std::uint32_t uiTop = m_uiSpareSchemaCount - 1;
     for (std::uint32_t i = uiTop + 1; i-- > 0;) {
-        // Both tags lie in fields of whole words.
-        static_assert(kNameCapacity % 8 == 0);
-        if (m_auiSpareTagLengths[i] == uiLength && BrSameBytesInFields(m_aacSpareTags[i], acTag, 0, uiLength)) {
+        if (m_auiSpareTagLengths[i] == uiLength && std::memcmp(m_aacSpareTags[i], pcTag, uiLength) == 0) {
             if (i != uiTop) {
                 std::swap(m_apkSpareSchemas[i], m_apkSpareSchemas[uiTop]);
                 std::swap(m_aacSpareTags[i], m_aacSpareTags[uiTop]);

@@ -79,7 +79,7 @@ private:
     // ReservePending when the buffer is too small.
     bool GrowPending(std::uint64_t ullUnits);
     bool Push(const State& kState);
-    BrSchemaNode* NewSchema(const char (&acTag)[kNameCapacity], std::uint32_t uiLength);
+    BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);
     void ReleaseSchema(const State& kState);
     void SetPendingLength(std::uint32_t uiLength) {
         m_uiPendingLength = uiLength;

@@ -595,8 +595,8 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     return ppkSlot != nullptr ? pkChild : nullptr;
 }
 
-bool BrSchemaNode::TagLookUp::Holds(const char* pcTag, std::size_t uiLength) const {
-    // Nothing noted (0 bytes) matches no tag.
+
+inline bool BrSchemaNode::TagLookUp::Holds(const char* pcTag, std::size_t uiLength) const {
     return m_uiBytes == uiLength + 1 && BrSameName(pcTag, uiLength, m_acTag);
 }
 
@@ -622,21 +622,30 @@ BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag, std::size_t uiLen
         return nullptr;
     }
     if (!m_kChildLookUp.Holds(pcTag, uiLength)) {
-        BrSchemaNode** ppkChild = m_pkChildSchemas->Find(pcTag);
-        m_kChildLookUp.Note(pcTag, ppkChild != nullptr ? *ppkChild : nullptr, nullptr);
-        return ppkChild != nullptr ? *ppkChild : nullptr;
+        return FindChildSchemaAfresh(pcTag);
     }
     return static_cast<BrSchemaNode*>(m_kChildLookUp.m_pvFound);
 }
 
-void BrSchemaNode::FindCreators(const char* pcTag, std::size_t uiLength, BrChildCreator*& rppfnCreator,
-                                BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const {
+BrSchemaNode* BrSchemaNode::FindChildSchemaAfresh(const char* pcTag) const {
+    BrSchemaNode** ppkChild = m_pkChildSchemas->Find(pcTag);
+    m_kChildLookUp.Note(pcTag, ppkChild != nullptr ? *ppkChild : nullptr, nullptr);
+    return ppkChild != nullptr ? *ppkChild : nullptr;
+}
+
+inline void BrSchemaNode::FindCreators(const char* pcTag, std::size_t uiLength, BrChildCreator*& rppfnCreator,
+                                       BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const {
     SettleMaps();
     if (m_kCreatorLookUp.Holds(pcTag, uiLength)) {
         rppfnCreator = static_cast<BrChildCreator*>(m_kCreatorLookUp.m_pvFound);
         rppfnCreatorWithAttributes = static_cast<BrChildCreatorWithAttributes*>(m_kCreatorLookUp.m_pvFoundWithAttributes);
         return;
     }
+    FindCreatorsAfresh(pcTag, rppfnCreator, rppfnCreatorWithAttributes);
+}
+
+void BrSchemaNode::FindCreatorsAfresh(const char* pcTag, BrChildCreator*& rppfnCreator,
+                                      BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const {
     rppfnCreator = m_pkCreators != nullptr ? m_pkCreators->Find(pcTag) : nullptr;
     rppfnCreatorWithAttributes = nullptr;
     if (rppfnCreator == nullptr && m_pkCreatorsWithAttributes != nullptr) {

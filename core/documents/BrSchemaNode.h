@@ -252,6 +252,10 @@ private:
     // The creators registered for the tag (either or both null).
     void FindCreators(const char* pcTag, std::size_t uiLength, BrChildCreator*& rppfnCreator,
                       BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const;
+    // The look-ups for a tag other than the one noted.
+    [[gnu::noinline]] void FindCreatorsAfresh(const char* pcTag, BrChildCreator*& rppfnCreator,
+                                              BrChildCreatorWithAttributes*& rppfnCreatorWithAttributes) const;
+    [[gnu::noinline]] BrSchemaNode* FindChildSchemaAfresh(const char* pcTag) const;
     // CreateChild for either form of attributes: AttributeList() gives the list as a creator
     // that takes it needs it, and is asked only then.
     template <typename ListFn>
@@ -336,7 +340,8 @@ private:
         void* m_pvFound = nullptr;
         void* m_pvFoundWithAttributes = nullptr;
 
-        // Whether the tag, terminated uiLength bytes in, is the one noted.
+        // Whether the tag, terminated uiLength bytes in, is the one noted (nothing noted, 0
+        // bytes, matches no tag).
         bool Holds(const char* pcTag, std::size_t uiLength) const;
         void Note(const char* pcTag, void* pvFound, void* pvFoundWithAttributes);
     };
