@@ -900,12 +900,9 @@ NiObject* NiObjectStream::ReportNoLinkLeft() {
     return nullptr;
 }
 
-std::uint32_t NiObjectStream::NextLinkCount() {
-    if (!m_kLinkCounts.HasNext()) {
-        ReportDamage("NIF object took more link counts than it read.");
-        return 0;
-    }
-    return m_kLinkCounts.Next();
+std::uint32_t NiObjectStream::ReportNoLinkCountLeft() {
+    ReportDamage("NIF object took more link counts than it read.");
+    return 0;
 }
 
 NiObject* NiObjectStream::ObjectForLinkPastList(std::uint32_t uiLinkId) {

@@ -209,7 +209,10 @@ public:
         if (!m_kLinkIds.HasNext()) return ReportNoLinkLeft();
         return ObjectForLink(m_kLinkIds.Next());
     }
-    std::uint32_t NextLinkCount();
+    std::uint32_t NextLinkCount() {
+        if (!m_kLinkCounts.HasNext()) return ReportNoLinkCountLeft();
+        return m_kLinkCounts.Next();
+    }
 
     // Block-allocation groups: index 0 is no group.
     std::uint32_t GetGroupTableSize() const { return m_kGroups.GetSize(); }
@@ -284,8 +287,9 @@ private:
     // Null for the null link and, in files without a class table, for objects not read
     // yet; a link past the header's count marks the load damaged.
     NiObject* ObjectForLinkPastList(std::uint32_t uiLinkId);
-    // Mark the load damaged and answer null.
+    // Mark the load damaged and answer null (0 for a count).
     NiObject* ReportNoLinkLeft();
+    std::uint32_t ReportNoLinkCountLeft();
     NiObject* ReportLinkOutOfRange();
     bool SetPath(const char* pcPath);
     // The read window: while a load reads unswapped bytes, the input's buffered bytes are
