@@ -156,10 +156,14 @@ inline double ReadFloatingPoint(const char* pcText) {
         case String: {
             // A short ASCII text, which the wide text's narrowing would give unit for unit.
             const void* pvEnd = std::memchr(pcText, '\0', BrMemberBinding::kShortAscii + 1);
-            if (pvEnd == nullptr || !IsAscii(pcText, static_cast<std::size_t>(static_cast<const char*>(pvEnd) - pcText))) {
+            if (pvEnd == nullptr) {
                 return false;
             }
-            Member<BrString>(pvMember).Assign(pcText);
+            const auto uiLength = static_cast<std::uint32_t>(static_cast<const char*>(pvEnd) - pcText);
+            if (!IsAscii(pcText, uiLength)) {
+                return false;
+            }
+            Member<BrString>(pvMember).Assign(pcText, uiLength);
             return true;
         }
         default: return false;

@@ -68,11 +68,15 @@ BrString::~BrString() {
 }
 
 void BrString::CopyIn(const char* pcText) {
+    CopyIn(pcText, pcText != nullptr ? static_cast<std::uint32_t>(std::strlen(pcText)) : 0);
+}
+
+void BrString::CopyIn(const char* pcText, std::uint32_t uiLength) {
     if (pcText == nullptr || *pcText == '\0') {
         m_uiLength = 0;
         m_pcText = static_cast<char*>(m_pkAllocator->AllocateCopy(1, ms_pcSharedEmpty != nullptr ? ms_pcSharedEmpty : ""));
     } else {
-        m_uiLength = static_cast<std::uint32_t>(std::strlen(pcText));
+        m_uiLength = uiLength;
         m_pcText = static_cast<char*>(m_pkAllocator->AllocateCopy(m_uiLength + 1, pcText));
     }
     if (m_pcText == nullptr) {
@@ -93,9 +97,16 @@ void BrString::Assign(const char* pcText) {
     if (pcText == m_pcText) {
         return;
     }
+    Assign(pcText, pcText != nullptr ? static_cast<std::uint32_t>(std::strlen(pcText)) : 0);
+}
+
+void BrString::Assign(const char* pcText, std::uint32_t uiLength) {
+    if (pcText == m_pcText) {
+        return;
+    }
     // The new text may live inside the old one's block: copy before giving the old back.
     char* pcOld = m_pcText;
-    CopyIn(pcText);
+    CopyIn(pcText, uiLength);
     if (pcOld != s_acNoText && pcOld != nullptr) {
         m_pkAllocator->FreeCopy(pcOld);
     }

@@ -34,6 +34,8 @@ public:
     // Assignment keeps the string's own allocator. Its own text pointer changes nothing;
     // null gives the empty text.
     void Assign(const char* pcText);
+    // The same for a text whose terminator is uiLength characters in.
+    void Assign(const char* pcText, std::uint32_t uiLength);
     void AssignString(const BrString& kOther) { Assign(kOther.m_pcText); }
     // From UTF-16; characters the code page lacks become '?'. At most 4,095 characters.
     void AssignWide(const char16_t* pcText);
@@ -56,6 +58,7 @@ public:
 
 private:
     void CopyIn(const char* pcText);
+    void CopyIn(const char* pcText, std::uint32_t uiLength);
     void ReleaseText();
 
     BrAllocator* m_pkAllocator;
