@@ -285,7 +285,7 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
         &NiD3DTextureStage::GetBinding(), &NiD3DTextureStageStates::GetBinding(), &NiD3DShaderPass::GetBinding(),
         &NiD3DRenderStateGroup::GetBinding()};
     const auto Elsewhere = [pkCache](const NiD3DModuleBinding* pkBinding) { return pkBinding->m_pkStateCache != pkCache; };
-    if (Elsewhere(s_apkBindings[0]) | Elsewhere(s_apkBindings[1]) | Elsewhere(s_apkBindings[2]) |
+    if (Elsewhere(s_apkBindings[0]) || Elsewhere(s_apkBindings[1]) || Elsewhere(s_apkBindings[2]) ||
         Elsewhere(s_apkBindings[3])) {
         return nullptr;
     }
