@@ -599,7 +599,6 @@ BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     return ppkSlot != nullptr ? pkChild : nullptr;
 }
 
-
 inline bool BrSchemaNode::TagLookUp::Holds(const char* pcTag, std::size_t uiLength) const {
     return m_uiBytes == uiLength + 1 && BrSameName(pcTag, uiLength, m_acTag);
 }

@@ -374,16 +374,14 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
             if (!pkCache->IsAppliedSet(pkStage->GetStage(), pkSet, pkSet->GetRevision())) {
                 pkSet->Apply(pkStage->GetStage());
             }
-            pkStage->ApplyCoordinates(*pkCache);
             bool bMipmapped = false;
             bool bNonPow2 = false;
-            gfx::GfxBaseTexture* pkD3DTexture = pkStage->PrepareDeviceTexture(kStageBinding, bMipmapped, bNonPow2);
-            pkCache->SetTexture(pkStage->GetStage(), pkD3DTexture);
+            gfx::GfxBaseTexture* pkD3DTexture =
+                pkStage->ApplyAfterStates(*pkCache, kStageBinding, bMipmapped, bNonPow2);
             if (uiStage < kKindStages) {
                 uiKinds |= TextureKind(pkD3DTexture, bMipmapped, bNonPow2, kStageBinding, *pkStage)
                            << (uiStage * kKindBits);
             }
-            if (pkD3DTexture) pkStage->ApplyTextureStates(*pkCache, kStageBinding, bMipmapped, bNonPow2);
         }
     }
     const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();

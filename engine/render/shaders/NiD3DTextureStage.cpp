@@ -87,7 +87,9 @@ bool NiD3DTextureStage::Apply() {
     NiD3DStateCache* pkCache = kBinding.m_pkStateCache;
     if (!pkCache) return true;
     m_pkStates->Apply(m_uiStage);
-    ApplyAfterStates(*pkCache, kBinding);
+    bool bMipmapped = false;
+    bool bNonPow2 = false;
+    ApplyAfterStates(*pkCache, kBinding, bMipmapped, bNonPow2);
     return true;
 }
 

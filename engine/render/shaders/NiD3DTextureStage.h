@@ -100,9 +100,11 @@ public:
     bool Apply();
     void ApplyTextureTransform();
     // Apply after the recorded states: the coordinate index, texture, sampler and wrap states
-    // and transform, through `kCache` (the binding's). Defined in NiD3DTextureStageApply.h, so
-    // that a caller applying many stages makes no call per stage.
-    inline void ApplyAfterStates(NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding);
+    // and transform, through `kCache` (the binding's). Answers the device texture bound, with
+    // whether it is mipmapped and whether a side is not a power of two. Defined in
+    // NiD3DTextureStageApply.h, so that a caller applying many stages makes no call per stage.
+    inline gfx::GfxBaseTexture* ApplyAfterStates(NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding,
+                                                 bool& rbMipmapped, bool& rbNonPow2);
     // Its parts, in that order: the coordinate index; the device texture, with its kind;
     // after binding it, the sampler and wrap states its kind needs and the transform (or its
     // flags off). A draw that knows the first and the states to be in place sends only the

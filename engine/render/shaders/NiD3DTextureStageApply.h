@@ -57,12 +57,11 @@ inline constexpr std::uint32_t kStageFilterNone = 0;
     SendTextureTransform(kBinding);
 }
 
-[[gnu::always_inline]] inline void NiD3DTextureStage::ApplyAfterStates(NiD3DStateCache& kCache,
-                                                                       const NiD3DModuleBinding& kBinding) {
+[[gnu::always_inline]] inline gfx::GfxBaseTexture* NiD3DTextureStage::ApplyAfterStates(
+    NiD3DStateCache& kCache, const NiD3DModuleBinding& kBinding, bool& rbMipmapped, bool& rbNonPow2) {
     ApplyCoordinates(kCache);
-    bool bMipmapped = false;
-    bool bNonPow2 = false;
-    gfx::GfxBaseTexture* pkD3DTexture = PrepareDeviceTexture(kBinding, bMipmapped, bNonPow2);
+    gfx::GfxBaseTexture* pkD3DTexture = PrepareDeviceTexture(kBinding, rbMipmapped, rbNonPow2);
     kCache.SetTexture(m_uiStage, pkD3DTexture);
-    if (pkD3DTexture) ApplyTextureStates(kCache, kBinding, bMipmapped, bNonPow2);
+    if (pkD3DTexture) ApplyTextureStates(kCache, kBinding, rbMipmapped, rbNonPow2);
+    return pkD3DTexture;
 }
