@@ -29,6 +29,8 @@ public:
     std::uint32_t GetCount() const { return m_uiCount; }
     std::string_view GetUtf8Name(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].localName; }
     const char* GetUtf8Value(std::uint32_t uiIndex) const { return m_pkUtf8[uiIndex].value.data(); }
+    // All GetCount() of them, as the parser handed them on.
+    const Utf8* GetUtf8() const { return m_pkUtf8; }
 
     // The attributes, named as StartElement's list would be; a value not yet asked for holds
     // whatever it held before.

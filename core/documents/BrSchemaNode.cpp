@@ -13,6 +13,7 @@
 #include "platform/PlatformMemory.h"
 #include "platform/PlatformMessage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -765,18 +766,58 @@ void BrSchemaNode::ApplyWidened(BrSerialisable* pkObject, const BrMemberBinding*
 }
 
 void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const {
+    if (kAttributes.IsWidened() || Replaying()) [[unlikely]] {
+        ApplyAttributesFrom(pkObject, kAttributes, 0);
+        return;
+    }
+    // The plan: the names noted for the last element of this kind, from the look-up's place
+    // on. While the element's names are those, in that order, and each value is read where it
+    // stands, the attributes go straight to the noted bindings; the first other name, missing
+    // binding or value to widen leaves the rest to the general loop, from that attribute on.
+    const std::uint32_t uiCount = kAttributes.GetCount();
+    const std::uint32_t uiFrom = m_uiLookUp;
+    const std::uint32_t uiPlanned = std::min(uiCount, m_uiLookedUpCount - uiFrom);
+    std::uint32_t uiDone = 0;
+    if (uiPlanned != 0) {
+        const LookedUp* pkNoted = m_pkLookedUp + uiFrom;
+        const BrUtf8Attributes::Utf8* const pkFirst = kAttributes.GetUtf8();
+        const BrUtf8Attributes::Utf8* pkAttribute = pkFirst;
+        const BrUtf8Attributes::Utf8* const pkEnd = pkFirst + uiPlanned;
+        do {
+            const std::string_view kName = pkAttribute->localName;
+            // An ASCII name is its own narrowed name, and a noted name is shorter than any
+            // cut; a name the same as an ASCII one is ASCII.
+            if (pkNoted->m_uiAsciiBytes != kName.size() + 1 || !BrSameName(kName.data(), kName.size(), pkNoted->m_acName)) {
+                break;
+            }
+            const BrMemberBinding* pkBinding = pkNoted->m_pkBinding;
+            if (pkBinding == nullptr || !ApplyReadingTo(*pkBinding, pkAttribute->value.data())) {
+                break;
+            }
+            ++pkNoted;
+        } while (++pkAttribute != pkEnd);
+        uiDone = static_cast<std::uint32_t>(pkAttribute - pkFirst);
+        m_uiLookUp = uiFrom + uiDone;
+    }
+    if (uiDone != uiCount) {
+        ApplyAttributesFrom(pkObject, kAttributes, uiDone);
+    }
+}
+
+void BrSchemaNode::ApplyAttributesFrom(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes,
+                                       std::uint32_t uiFirst) const {
     if (kAttributes.IsWidened()) {
         ApplyAttributes(pkObject, kAttributes.GetNamed());
         return;
     }
     const std::uint32_t uiCount = kAttributes.GetCount();
     SettleMaps();
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
+    for (std::uint32_t i = uiFirst; i < uiCount; ++i) {
         // Both views are taken before anything is stored: nothing here moves them.
         const std::string_view kName = kAttributes.GetUtf8Name(i);
         const char* pcValue = kAttributes.GetUtf8Value(i);
         const BrMemberBinding* pkBinding = BindingInUtf8(kName, kAttributes, i);
-        if (pkBinding == nullptr || !ApplyReadingTo(*pkBinding, pcValue)) {
+        if (pkBinding == nullptr || !pkBinding->ApplyReading(pcValue)) {
             ApplyWidened(pkObject, pkBinding, kAttributes, i);
             // The object had the value: whatever it did, the maps are looked up settled.
             SettleMaps();

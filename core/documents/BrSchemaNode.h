@@ -245,6 +245,9 @@ private:
                                          std::uint32_t uiIndex) const;
     [[gnu::noinline]] const BrMemberBinding* BindingInNamedList(BrUtf8Attributes& kAttributes,
                                                                 std::uint32_t uiIndex) const;
+    // ApplyAttributes from the uiFirst-th attribute on, each name looked up as it comes.
+    [[gnu::noinline]] void ApplyAttributesFrom(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes,
+                                               std::uint32_t uiFirst) const;
     // An attribute still UTF-8 that goes on as a value: to its binding (null for none, then
     // to the object's SetAttribute) widened.
     [[gnu::noinline]] static void ApplyWidened(BrSerialisable* pkObject, const BrMemberBinding* pkBinding,

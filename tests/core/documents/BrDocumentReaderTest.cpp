@@ -398,6 +398,52 @@ TEST_F(DocumentReaderTest, ValuesAndTextsReadFromTheXmlsUtf8AreWhatItsWidenedTex
     }
 }
 
+TEST_F(DocumentReaderTest, AnElementsAttributesReadAsTheyWouldWhateverTheElementBeforeItNamed) {
+    // Attribute lists of one kind of element: each is read after every other one (and after
+    // itself), so its names come in the order noted before, reordered, with some missing or
+    // added, named otherwise (letter case, a prefix, longer than the noted names, non-ASCII)
+    // or with values that go on widened in between.
+    const std::string kLong(33, 'n');
+    const std::string kLists[] = {
+        R"( f="1.5" d="2.25" u8="7" i32="-9" u64="12" b="true" s="name" t="kind")",
+        R"( f="3" d="-1" u8="300" i32="5" u64="0" b="0" s="other" t="")",
+        R"( d="4" f="5" i32="6" u8="7" t="x" s="y" b="1" u64="9")",
+        R"( d="8" u8="9" i32="10" u64="11" b="true" s="z" t="w")",
+        R"( f="2" d="3")",
+        R"( f="1" zz="2" d="3" u8="4")",
+        R"( f="1" d="2" u8="3" i32="4" u64="5" b="1" s="s" t="t" i16="-6" other="7")",
+        R"( f="1" F="2" d="3" D="4")",
+        R"( F="9" D="8" U8="7")",
+        R"( f="1" d="2" s="&#233;t&#233;" u8="5" i32="6")",
+        R"( f="1" c="call" d="2" w="wide" u8="3" wt="x" a="y" aw="z")",
+        R"( xmlns:p="urn:p" p:f="6" d="7" p:u8="8")",
+        " f=\"1\" \xC3\xA9=\"2\" d=\"3\"",
+        " f=\"1\" " + kLong + "=\"2\" d=\"3\"",
+        "",
+        " s=\"" + std::string(70, 'q') + "\" t=\"" + std::string(70, 'q') + "\" f=\"1\"",
+        R"( f="1e3" d="0x10" i64="99999999999999999999" u8="-1" b="yes")",
+    };
+    std::string kDocument = "<Root>";
+    for (const std::string& kBefore : kLists) {
+        for (const std::string& kList : kLists) kDocument += "<Plain" + kBefore + "/><Plain" + kList + "/>";
+    }
+    kDocument += "</Root>";
+    m_kDir.WriteFile("lists.xml", "\xEF\xBB\xBF" + kDocument);
+    // Against events that take only widened lists, which look every name up afresh.
+    const BrDocumentFormats::ReadFunction pfnXml = BrDocumentFormats::GetXmlReader();
+    BrDocumentReader::SetBrxMode(false);
+    std::string akMembers[2];
+    std::vector<std::string> akSeen[2];
+    for (int i = 0; i < 2; ++i) {
+        BrDocumentFormats::SetXmlReader(i == 0 ? pfnXml : &ReadXmlWidened);
+        EveryKind kRoot(&akSeen[i]);
+        { BrDocumentReader kReader((m_kDir / "lists.xml").c_str(), &kRoot); }
+        akMembers[i] = kRoot.Members();
+    }
+    EXPECT_EQ(akMembers[0], akMembers[1]);
+    EXPECT_EQ(akSeen[0], akSeen[1]);
+}
+
 // Elements binding every name of a table to a number member of its own; names outside the
 // table reach SetAttribute. Each element notes where its values went.
 class NameBound final : public BrSerialisable {
