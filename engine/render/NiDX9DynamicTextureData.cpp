@@ -12,18 +12,17 @@ NiDX9DynamicTextureData* NiDX9DynamicTextureData::Create(NiDynamicTexture* pkTex
     const NiTexelFormat* pkFormat = pkRenderer->ChooseFormatForPrefs(pkTexture->GetPrefs(), NiDX9Renderer::TEX_DEFAULT);
     if (!pkFormat) return nullptr;
     auto* pkData = new NiDX9DynamicTextureData(pkTexture, pkRenderer);
-    pkData->m_uiWidth = pkTexture->GetWidth();
-    pkData->m_uiHeight = pkTexture->GetHeight();
-    pkData->m_uiLevels = 1;
+    pkData->SetSize(pkTexture->GetWidth(), pkTexture->GetHeight());
+    pkData->SetLevels(1);
     pkData->m_kPixelFormat = *pkFormat;
     const auto uiFormat = static_cast<std::uint32_t>(pkFormat->m_iRendererFormat);
     const bool bDynamic = pkRenderer->GetDynamicTexturesCapable();
     gfx::GfxPtr<gfx::GfxTexture> spTexture;
     gfx::GfxResult eResult =
-        pkDevice->CreateTexture(pkData->m_uiWidth, pkData->m_uiHeight, 1, bDynamic ? gfx::kUsageDynamic : gfx::kUsageNone,
+        pkDevice->CreateTexture(pkData->GetWidth(), pkData->GetHeight(), 1, bDynamic ? gfx::kUsageDynamic : gfx::kUsageNone,
                                 uiFormat, gfx::kPoolDefault, spTexture.Receive());
     if (gfx::Succeeded(eResult) && !bDynamic) {
-        eResult = pkDevice->CreateTexture(pkData->m_uiWidth, pkData->m_uiHeight, 1, gfx::kUsageNone, uiFormat,
+        eResult = pkDevice->CreateTexture(pkData->GetWidth(), pkData->GetHeight(), 1, gfx::kUsageNone, uiFormat,
                                           gfx::kPoolSystemMem, pkData->m_spSystemMemoryTexture.Receive());
     }
     if (gfx::Failed(eResult)) {
@@ -32,7 +31,7 @@ NiDX9DynamicTextureData* NiDX9DynamicTextureData::Create(NiDynamicTexture* pkTex
         delete pkData;
         return nullptr;
     }
-    pkData->m_spD3DTexture = std::move(spTexture);
+    pkData->SetD3DTexture(std::move(spTexture));
     pkTexture->SetRendererData(pkData);
     return pkData;
 }

@@ -11,14 +11,14 @@ NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* pk
     gfx::GfxDevice* pkDevice = pkRenderer ? pkRenderer->GetD3DDevice() : nullptr;
     if (!pkTexture || !pkDevice) return nullptr;
     auto* pkData = new NiDX9RenderedCubeMapData(pkTexture, pkRenderer);
-    pkData->m_uiWidth = pkData->m_uiHeight = pkTexture->GetWidth();
+    pkData->SetSize(pkTexture->GetWidth(), pkTexture->GetWidth());
     if (!pkData->ChooseFormat(NiDX9Renderer::TEX_RENDERED_CUBE)) {
         delete pkData;
         return nullptr;
     }
     gfx::GfxPtr<gfx::GfxCubeTexture> spTexture;
     const gfx::GfxResult eResult = pkDevice->CreateCubeTexture(
-        pkData->m_uiWidth, 1, gfx::kUsageRenderTarget, static_cast<std::uint32_t>(pkData->m_kPixelFormat.m_iRendererFormat),
+        pkData->GetWidth(), 1, gfx::kUsageRenderTarget, static_cast<std::uint32_t>(pkData->m_kPixelFormat.m_iRendererFormat),
         gfx::kPoolDefault, spTexture.Receive());
     if (gfx::Failed(eResult)) {
         NiDX9DebugText::Write("NiDX9RenderedCubeMapData::CreateSurf> Failed CreateImageSurface - %s",
@@ -26,8 +26,8 @@ NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* pk
         delete pkData;
         return nullptr;
     }
-    pkData->m_spD3DTexture = gfx::GfxPtr<gfx::GfxBaseTexture>::Share(spTexture.Get());
-    pkData->m_uiLevels = 1;
+    pkData->SetD3DTexture(gfx::GfxPtr<gfx::GfxBaseTexture>::Share(spTexture.Get()));
+    pkData->SetLevels(1);
     pkTexture->SetRendererData(pkData);
     for (std::uint32_t uiFace = 0; uiFace < NiRenderedCubeMap::FACE_COUNT; ++uiFace) {
         Ni2DBuffer* pkBuffer = pkTexture->GetFaceBuffer(uiFace);

@@ -11,15 +11,14 @@ NiDX9RenderedTextureData* NiDX9RenderedTextureData::Create(NiRenderedTexture* pk
     gfx::GfxDevice* pkDevice = pkRenderer ? pkRenderer->GetD3DDevice() : nullptr;
     if (!pkTexture || !pkDevice) return nullptr;
     auto* pkData = new NiDX9RenderedTextureData(pkTexture, pkRenderer);
-    pkData->m_uiWidth = pkTexture->GetWidth();
-    pkData->m_uiHeight = pkTexture->GetHeight();
+    pkData->SetSize(pkTexture->GetWidth(), pkTexture->GetHeight());
     if (!pkData->ChooseFormat(NiDX9Renderer::TEX_RENDERED)) {
         delete pkData;
         return nullptr;
     }
     gfx::GfxPtr<gfx::GfxTexture> spTexture;
     const gfx::GfxResult eResult = pkDevice->CreateTexture(
-        pkData->m_uiWidth, pkData->m_uiHeight, 1, gfx::kUsageRenderTarget,
+        pkData->GetWidth(), pkData->GetHeight(), 1, gfx::kUsageRenderTarget,
         static_cast<std::uint32_t>(pkData->m_kPixelFormat.m_iRendererFormat), gfx::kPoolDefault, spTexture.Receive());
     if (gfx::Failed(eResult)) {
         NiDX9DebugText::Write("NiDX9RenderedTextureData::CreateSurf> Failed CreateImageSurface - %s",
@@ -27,8 +26,8 @@ NiDX9RenderedTextureData* NiDX9RenderedTextureData::Create(NiRenderedTexture* pk
         delete pkData;
         return nullptr;
     }
-    pkData->m_spD3DTexture = gfx::GfxPtr<gfx::GfxBaseTexture>::Share(spTexture.Get());
-    pkData->m_uiLevels = 1;
+    pkData->SetD3DTexture(gfx::GfxPtr<gfx::GfxBaseTexture>::Share(spTexture.Get()));
+    pkData->SetLevels(1);
     pkTexture->SetRendererData(pkData);
 
     Ni2DBuffer* pkBuffer = pkTexture->GetBuffer();

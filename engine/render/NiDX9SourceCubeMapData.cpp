@@ -106,21 +106,21 @@ bool NiDX9SourceCubeMapData::CreateCubeMap(std::uint32_t uiEdge, std::uint32_t u
                               NiDX9Formats::GetD3DErrorName(eResult));
         return false;
     }
-    m_spD3DTexture = std::move(spTexture);
-    m_uiWidth = m_uiHeight = uiEdge;
-    m_uiLevels = uiLevels;
+    SetD3DTexture(std::move(spTexture));
+    SetSize(uiEdge, uiEdge);
+    SetLevels(uiLevels);
     return true;
 }
 
 void NiDX9SourceCubeMapData::CopyFaces(const NiPixelData& kPixels) {
     for (std::uint32_t uiFace = 0; uiFace < kFaceCount; ++uiFace) {
-        for (std::uint32_t uiLevel = 0; uiLevel < m_uiLevels; ++uiLevel) CopyDataToSurface(kPixels, uiLevel, uiFace);
+        for (std::uint32_t uiLevel = 0; uiLevel < GetLevels(); ++uiLevel) CopyDataToSurface(kPixels, uiLevel, uiFace);
     }
 }
 
 void NiDX9SourceCubeMapData::CopyDataToSurface(const NiPixelData& kPixels, std::uint32_t uiLevel,
                                                std::uint32_t uiFace) {
-    auto* pkTexture = static_cast<gfx::GfxCubeTexture*>(m_spD3DTexture.Get());
+    auto* pkTexture = static_cast<gfx::GfxCubeTexture*>(GetD3DTexture());
     gfx::GfxPtr<gfx::GfxSurface> spSurface;
     gfx::GfxResult eResult = pkTexture->GetCubeMapSurface(uiFace, uiLevel, spSurface.Receive());
     gfx::GfxSurfaceDesc kDesc;
@@ -140,7 +140,7 @@ void NiDX9SourceCubeMapData::CopyDataToSurface(const NiPixelData& kPixels, std::
 
 void NiDX9SourceCubeMapData::Update() {
     NiPixelData* pkPixels = m_bReplacement ? nullptr : GetSourcePixels();
-    if (!pkPixels || !m_spD3DTexture) return;
+    if (!pkPixels || !GetD3DTexture()) return;
     if (pkPixels->GetRevisionID() == m_uiPixelRevision && !PaletteChanged(pkPixels)) return;
     NiBasicImageConverter* pkConverter = NiBasicImageConverter::GetGlobal();
     NiPointer<NiPixelData> spConverted =

@@ -142,13 +142,12 @@ NiDX9TextureRendererData* NiDX9SourceTextureData::Create(NiSourceTexture* pkText
     // 3. What was copied.
     upData->m_uiPixelRevision = spPixels->GetRevisionID();
     upData->m_kPixelFormat = *pkFormat;
-    upData->m_uiWidth = spPixels->GetWidth(0);
-    upData->m_uiHeight = spPixels->GetHeight(0);
+    upData->SetSize(spPixels->GetWidth(0), spPixels->GetHeight(0));
     upData->m_bMipmapped = bMipmapped;
 
     // 6, 7.
-    if (!upData->m_spD3DTexture) upData->CreateSurf(*spConverted);
-    if (upData->m_spD3DTexture) upData->CopyLevels(*spConverted);
+    if (!upData->GetD3DTexture()) upData->CreateSurf(*spConverted);
+    if (upData->GetD3DTexture()) upData->CopyLevels(*spConverted);
     upData->TrackPalette(spPixels);
     upData->m_uiSizeInBytes =
         upData->m_bConvertsWhileCopying
@@ -172,13 +171,12 @@ void NiDX9SourceTextureData::CreateSurf(const NiPixelData& kPixels) {
         uiWidth = (uiWidth + uiWidth % 2) / 2;
         uiHeight = (uiHeight + uiHeight % 2) / 2;
     }
-    m_uiWidth = uiWidth;
-    m_uiHeight = uiHeight;
-    m_uiLevels = uiLevels - m_uiSkippedLevels;
+    SetSize(uiWidth, uiHeight);
+    SetLevels(uiLevels - m_uiSkippedLevels);
     gfx::GfxDevice* pkDevice = m_pkRenderer->GetD3DDevice();
     gfx::GfxPtr<gfx::GfxTexture> spTexture;
     const gfx::GfxResult eResult =
-        pkDevice ? pkDevice->CreateTexture(uiWidth, uiHeight, m_uiLevels, gfx::kUsageNone,
+        pkDevice ? pkDevice->CreateTexture(uiWidth, uiHeight, GetLevels(), gfx::kUsageNone,
                                            static_cast<std::uint32_t>(m_kPixelFormat.m_iRendererFormat),
                                            gfx::kPoolManaged, spTexture.Receive())
                  : gfx::kResultInvalidCall;
@@ -187,13 +185,13 @@ void NiDX9SourceTextureData::CreateSurf(const NiPixelData& kPixels) {
                               NiDX9Formats::GetD3DErrorName(eResult));
         return;
     }
-    m_spD3DTexture = std::move(spTexture);
+    SetD3DTexture(std::move(spTexture));
 }
 
 void NiDX9SourceTextureData::CopyLevels(const NiPixelData& kPixels) {
-    if (!m_spD3DTexture || m_spD3DTexture->GetType() != gfx::kResourceTexture || m_uiLevels == 0) return;
-    auto* pkTexture = static_cast<gfx::GfxTexture*>(m_spD3DTexture.Get());
-    for (std::uint32_t uiLevel = 0; uiLevel < m_uiLevels; ++uiLevel) {
+    if (!GetD3DTexture() || GetD3DTexture()->GetType() != gfx::kResourceTexture || GetLevels() == 0) return;
+    auto* pkTexture = static_cast<gfx::GfxTexture*>(GetD3DTexture());
+    for (std::uint32_t uiLevel = 0; uiLevel < GetLevels(); ++uiLevel) {
         gfx::GfxPtr<gfx::GfxSurface> spSurface;
         const gfx::GfxResult eResult = pkTexture->GetSurfaceLevel(uiLevel, spSurface.Receive());
         if (gfx::Failed(eResult)) {
@@ -330,7 +328,7 @@ void NiDX9SourceTextureData::Update() {
     if (!spConverted) return;
     m_uiPixelRevision = pkPixels->GetRevisionID();
     TrackPalette(pkPixels);
-    if (!m_spD3DTexture) CreateSurf(*spConverted);
+    if (!GetD3DTexture()) CreateSurf(*spConverted);
     CopyLevels(*spConverted);
 }
 

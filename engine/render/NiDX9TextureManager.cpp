@@ -40,7 +40,7 @@ gfx::GfxBaseTexture* NiDX9TextureManager::PrepareMaking(NiTexture* pkTexture, bo
     auto* pkData = static_cast<NiDX9TextureRendererData*>(pkTexture->GetRendererData());
     const std::uint32_t uiWidth = pkData->GetWidth();
     const std::uint32_t uiHeight = pkData->GetHeight();
-    rbNonPow2 = !BothPowersOfTwo(uiWidth, uiHeight);
+    rbNonPow2 = !NiDX9TextureRendererData::BothPowersOfTwo(uiWidth, uiHeight);
     if (pkData->GetKind() != NiDX9TextureRendererData::Kind::SOURCE) return pkData->GetD3DTexture();
     auto* pkSource = static_cast<NiDX9SourceTextureData*>(pkData);
     if (!pkSource->GetD3DTexture()) {

@@ -35,12 +35,13 @@ public:
         rbCreated = rbMipmapped = rbNonPow2 = false;
         const auto* pkData =
             pkTexture ? static_cast<const NiDX9TextureRendererData*>(pkTexture->GetRendererData()) : nullptr;
-        if (!pkData || pkData->GetKind() != NiDX9TextureRendererData::Kind::SOURCE || !pkData->GetD3DTexture() ||
-            !static_cast<const NiSourceTexture*>(pkTexture)->GetStatic()) {
+        using Data = NiDX9TextureRendererData;
+        const std::uint32_t uiFacts = pkData ? pkData->GetFacts() : 0;
+        if (!(uiFacts & Data::MADE_SOURCE) || !static_cast<const NiSourceTexture*>(pkTexture)->GetStatic()) {
             return PrepareMaking(pkTexture, rbCreated, rbMipmapped, rbNonPow2);
         }
-        rbNonPow2 = !BothPowersOfTwo(pkData->GetWidth(), pkData->GetHeight());
-        rbMipmapped = pkData->GetLevels() > 1;
+        rbNonPow2 = (uiFacts & Data::NON_POW2) != 0;
+        rbMipmapped = (uiFacts & Data::MIPMAPPED) != 0;
         return pkData->GetD3DTexture();
     }
     // Makes the data of a source texture that has none; true when the texture can be drawn.
@@ -49,12 +50,6 @@ public:
     virtual std::uint32_t GetFormatIndex(NiTexture* pkTexture);
 
 private:
-    // Whether both sides are powers of two, by masks and without a branch per side:
-    // std::has_single_bit becomes a library call on targets built without a population-count
-    // instruction, and this runs for every texture of every draw.
-    static bool BothPowersOfTwo(std::uint32_t uiWidth, std::uint32_t uiHeight) {
-        return ((uiWidth != 0) & (uiHeight != 0) & (((uiWidth & (uiWidth - 1)) | (uiHeight & (uiHeight - 1))) == 0)) != 0;
-    }
     // The rest of PrepareTexture: data or device texture to make, or pixels to copy again.
     gfx::GfxBaseTexture* PrepareMaking(NiTexture* pkTexture, bool& rbCreated, bool& rbMipmapped, bool& rbNonPow2);
     // Under the texture lock: the data of a source texture is made when missing.

@@ -164,11 +164,10 @@ bool NiDX9TextureRendererData::InitializeFromD3DTexture(gfx::GfxBaseTexture* pkT
         uiFormat = kDesc.m_uiFormat;
     }
     if (gfx::Failed(eResult)) return false;
-    m_uiLevels = pkTexture->GetLevelCount();
-    m_uiWidth = uiWidth;
-    m_uiHeight = uiHeight;
+    SetLevels(pkTexture->GetLevelCount());
+    SetSize(uiWidth, uiHeight);
     NiDX9PixelFormats::D3DFormatToPixelFormat(uiFormat, m_kPixelFormat);
-    m_spD3DTexture = gfx::GfxPtr<gfx::GfxBaseTexture>::Share(pkTexture);
+    SetD3DTexture(gfx::GfxPtr<gfx::GfxBaseTexture>::Share(pkTexture));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/gfx/GfxTypes.h"
 
 #include <cstdint>
+#include <utility>
 
 class NiDX9DynamicTextureData;
 class NiDX9Renderer;
@@ -47,6 +48,17 @@ public:
 
     NiTexture* GetTexture() const { return m_pkTexture; }
     NiDX9Renderer* GetRenderer() const { return m_pkRenderer; }
+    // What a stage binding the texture asks at every draw, kept by the setters below in one
+    // byte: a source texture's device texture is made, it has more than one level, a side is
+    // 0 or not a power of two.
+    enum Fact : std::uint8_t { MADE_SOURCE = 1, MIPMAPPED = 2, NON_POW2 = 4 };
+    std::uint32_t GetFacts() const { return m_uiFacts; }
+    // Whether both sides are powers of two, by masks and without a branch per side:
+    // std::has_single_bit becomes a library call on targets built without a population-count
+    // instruction.
+    static bool BothPowersOfTwo(std::uint32_t uiWidth, std::uint32_t uiHeight) {
+        return ((uiWidth != 0) & (uiHeight != 0) & (((uiWidth & (uiWidth - 1)) | (uiHeight & (uiHeight - 1))) == 0)) != 0;
+    }
 
     // The first entry of `kTable` the image converter can turn `kSource` into, tried in the
     // order the wishes and the source's format give; null when none passes.
@@ -58,6 +70,22 @@ public:
 protected:
     NiDX9TextureRendererData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer, Kind eKind)
         : m_pkTexture(pkTexture), m_pkRenderer(pkRenderer), m_eKind(eKind) {}
+
+    // The only writers of the device texture, the size and the level count: each keeps the
+    // facts.
+    void SetD3DTexture(gfx::GfxPtr<gfx::GfxBaseTexture> spTexture) {
+        m_spD3DTexture = std::move(spTexture);
+        KeepFacts();
+    }
+    void SetSize(std::uint32_t uiWidth, std::uint32_t uiHeight) {
+        m_uiWidth = uiWidth;
+        m_uiHeight = uiHeight;
+        KeepFacts();
+    }
+    void SetLevels(std::uint32_t uiLevels) {
+        m_uiLevels = uiLevels;
+        KeepFacts();
+    }
 
     // Copies one level of one face of `kPixels` into a locked level of `uiSurfaceHeight`
     // rows, converting each row to `pkConvertTo` on the way when given. Every copy is bounded
@@ -74,9 +102,18 @@ protected:
     NiTexture* m_pkTexture;
     NiDX9Renderer* m_pkRenderer;
     NiTexelFormat m_kPixelFormat;
+
+private:
+    void KeepFacts() {
+        m_uiFacts = static_cast<std::uint8_t>((m_eKind == Kind::SOURCE && m_spD3DTexture ? MADE_SOURCE : 0) |
+                                              (m_uiLevels > 1 ? MIPMAPPED : 0) |
+                                              (BothPowersOfTwo(m_uiWidth, m_uiHeight) ? 0 : NON_POW2));
+    }
+
     gfx::GfxPtr<gfx::GfxBaseTexture> m_spD3DTexture;
     std::uint32_t m_uiWidth = 0;
     std::uint32_t m_uiHeight = 0;
     std::uint32_t m_uiLevels = 0;
     Kind m_eKind;
+    std::uint8_t m_uiFacts = NON_POW2;
 };
