@@ -784,10 +784,10 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& k
         const BrUtf8Attributes::Utf8* pkAttribute = pkFirst;
         const BrUtf8Attributes::Utf8* const pkEnd = pkFirst + uiPlanned;
         do {
-            const std::string_view kName = pkAttribute->localName;
             // An ASCII name is its own narrowed name, and a noted name is shorter than any
-            // cut; a name the same as an ASCII one is ASCII.
-            if (pkNoted->m_uiAsciiBytes != kName.size() + 1 || !BrSameName(kName.data(), kName.size(), pkNoted->m_acName)) {
+            // cut; a name spelled as an ASCII one is ASCII. A prefixed name goes the general
+            // way.
+            if (pkNoted->m_uiAsciiBytes == 0 || !pkAttribute->localName.SpelledAs(pkNoted->m_acName, pkNoted->m_uiAsciiBytes)) {
                 break;
             }
             const BrMemberBinding* pkBinding = pkNoted->m_pkBinding;

@@ -14,28 +14,9 @@
 namespace platform {
 namespace {
 
-// Expat names a namespaced element "uri<separator>local"; the separator cannot occur in a
-// name or a namespace URI.
-constexpr char kNamespaceSeparator = '\x01';
-
 // Expat copies what it is given into a buffer of its own before parsing, so a document goes
 // in pieces that stay in the cache rather than as one block as big as the file.
 constexpr std::size_t kFeedBytes = std::size_t(1) << 18;
-
-// The part after the last separator; the scan finds the name's end on the way. The
-// terminator and the separator are the only bytes below 2, so one compare a byte passes over
-// everything else.
-std::string_view LocalPart(const char* name) {
-    static_assert(kNamespaceSeparator == '\x01');
-    const char* local = name;
-    const char* c = name;
-    for (;;) {
-        while (static_cast<unsigned char>(*c) > 1) ++c;
-        if (*c == '\0') break;
-        local = ++c;
-    }
-    return std::string_view(local, static_cast<std::size_t>(c - local));
-}
 
 // Whether the text is spaces, tabs and line feeds alone.
 bool IsBlanks(const char* text, int length) {
@@ -204,16 +185,16 @@ struct XmlParser::State {
         std::vector<XmlAttribute>& views = state->attributes;
         views.clear();
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
-            views.push_back(XmlAttribute{LocalPart(attribute[0]), XmlValue(attribute[1])});
+            views.push_back(XmlAttribute{XmlName(attribute[0]), XmlValue(attribute[1])});
         }
-        state->handler->StartElement(LocalPart(name), views.data(), views.size());
+        state->handler->StartElement(XmlLocalPart(name), views.data(), views.size());
         state->CheckStop();
     }
 
     static void OnEnd(void* user, const XML_Char* name) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
-        state->handler->EndElement(state->endNames ? LocalPart(name) : std::string_view());
+        state->handler->EndElement(state->endNames ? XmlLocalPart(name) : std::string_view());
         state->CheckStop();
     }
 
@@ -229,7 +210,7 @@ struct XmlParser::State {
     template <typename FeedText>
     XmlParseResult Run(const char* encoding, XmlHandler& target, FeedText feed) {
         // Naming the encoding here makes expat ignore the one the declaration names.
-        XML_Parser created = XML_ParserCreateNS(encoding, kNamespaceSeparator);
+        XML_Parser created = XML_ParserCreateNS(encoding, kXmlNamespaceSeparator);
         if (created == nullptr) {
             XmlError error;
             error.message = "out of memory";
@@ -316,7 +297,7 @@ bool XmlParser::IsWellFormed(const void* bytes, std::size_t size, XmlError* erro
         data += 3;
         size -= 3;
     }
-    XML_Parser parser = XML_ParserCreateNS(encoding, kNamespaceSeparator);
+    XML_Parser parser = XML_ParserCreateNS(encoding, kXmlNamespaceSeparator);
     if (parser == nullptr) {
         if (error != nullptr) error->message = "out of memory";
         return false;

@@ -27,10 +27,52 @@ private:
     const char* m_text;
 };
 
+// Expat names a namespaced element or attribute "uri<separator>local"; the separator cannot
+// occur in a name or a namespace URI.
+inline constexpr char kXmlNamespaceSeparator = '\x01';
+
+// The part of such a name after the last separator; the scan finds the name's end on the way.
+// The terminator and the separator are the only bytes below 2, so one compare a byte passes
+// over everything else.
+inline std::string_view XmlLocalPart(const char* name) {
+    static_assert(kXmlNamespaceSeparator == '\x01');
+    const char* local = name;
+    const char* c = name;
+    for (;;) {
+        while (static_cast<unsigned char>(*c) > 1) ++c;
+        if (*c == '\0') break;
+        local = ++c;
+    }
+    return std::string_view(local, static_cast<std::size_t>(c - local));
+}
+
+// An attribute's local name, NUL-terminated; it is found in the parser's name only when asked
+// for (a reader that knows the names to expect compares them with SpelledAs instead).
+class XmlName {
+public:
+    explicit XmlName(const char* parsed) : m_parsed(parsed) {}
+    std::string_view view() const { return XmlLocalPart(m_parsed); }
+    const char* data() const { return view().data(); }
+    std::size_t size() const { return view().size(); }
+    operator std::string_view() const { return view(); }
+    // Whether the name has no namespace and is the bytes - 1 characters at text, which end
+    // there with a terminator and hold no separator (as no XML name does). Compared a byte at
+    // a time up to the first difference, so neither text is read past its end.
+    bool SpelledAs(const char* text, std::size_t bytes) const {
+        for (std::size_t i = 0; i < bytes; ++i) {
+            if (m_parsed[i] != text[i]) return false;
+        }
+        return true;
+    }
+
+private:
+    const char* m_parsed;
+};
+
 // Every text is UTF-8 and lives only for the call; names and attribute values are
 // NUL-terminated at their length.
 struct XmlAttribute {
-    std::string_view localName;
+    XmlName localName;
     XmlValue value;
 };
 

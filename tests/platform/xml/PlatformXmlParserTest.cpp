@@ -127,6 +127,44 @@ TEST(PlatformXmlParser, DeliversLocalNamesAndLeavesNamespaceDeclarationsOut) {
               (Lines{"<B\u00E4nk \u00D6l=1 lang=en \u00E9=2 x=3>", "<\u00FC>", "</\u00FC>", "</B\u00E4nk>"}));
 }
 
+TEST(PlatformXmlParser, AnAttributeNameIsSpelledAsATextOnlyWhenItIsThatTextWithoutANamespace) {
+    // The names as written, in document order (the declaration is not delivered), and texts
+    // around them: shorter, longer, other in the last or first letter, the local part of a
+    // prefixed name, the name with its prefix.
+    const std::vector<std::string> written = {"a", "ab", "p:a", "abc", "p:ab", "xml:lang", "\u00E9", "b\u00E9"};
+    const std::vector<std::string> texts = {"", "a", "b", "ab", "aa", "abc", "abd", "bbc", "abcd", "lang",
+                                            "p:a", "\u00E9", "b\u00E9", "b\u00E8"};
+    class Spelling final : public platform::XmlHandler {
+    public:
+        explicit Spelling(const std::vector<std::string>& texts) : m_texts(texts) {}
+        void StartElement(std::string_view, const platform::XmlAttribute* attributes, std::size_t count) override {
+            for (std::size_t i = 0; i < count; ++i) {
+                for (const std::string& text : m_texts) {
+                    seen.push_back(attributes[i].localName.SpelledAs(text.c_str(), text.size() + 1));
+                }
+            }
+        }
+        void EndElement(std::string_view) override {}
+        void Characters(std::string_view) override {}
+        void Error(const platform::XmlError&) override { seen.clear(); }
+        std::vector<bool> seen;
+
+    private:
+        const std::vector<std::string>& m_texts;
+    };
+    std::string document = "<e xmlns:p=\"urn:p\"";
+    for (std::size_t i = 0; i < written.size(); ++i) document += " " + written[i] + "=\"" + std::to_string(i) + "\"";
+    document += "/>";
+    std::vector<bool> expected;
+    for (const std::string& name : written) {
+        for (const std::string& text : texts) expected.push_back(name.find(':') == std::string::npos && name == text);
+    }
+    Spelling spelling(texts);
+    platform::XmlParser parser;
+    EXPECT_EQ(parser.ParseUtf8(document, spelling), platform::XmlParseResult::Complete);
+    EXPECT_EQ(spelling.seen, expected);
+}
+
 TEST(PlatformXmlParser, DecodesCharacterReferencesAndPairsBeyondTheBasicPlane) {
     platform::XmlParser parser;
     EventLog log;
