@@ -100,7 +100,10 @@ void BrDocumentReader::Read(const char* pcPath) {
     }
 }
 
-void BrDocumentReader::FlushText() {
+// The functions marked hot run for every element or text of a document. The compiler places
+// them together, so the code a document's elements run through takes few instruction-cache
+// lines, which it shares with the XML parser's from element to element.
+[[gnu::hot]] void BrDocumentReader::FlushText() {
     if (m_uiPendingLength == 0) {
         return;
     }
@@ -120,7 +123,7 @@ void BrDocumentReader::FlushText() {
     }
 }
 
-bool BrDocumentReader::Push(const State& kState) {
+[[gnu::hot]] bool BrDocumentReader::Push(const State& kState) {
     if (m_uiStackDepth == m_uiStackCapacity) {
         if (m_uiStackCapacity >= (1u << 30)) {
             return false;
@@ -143,7 +146,7 @@ bool BrDocumentReader::Push(const State& kState) {
 
 // A spare last declared for the same tag is likely to be declared the same way again, and
 // then keeps its maps; any other spare is cleared first.
-BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLength) {
+[[gnu::hot]] BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLength) {
     if (m_uiSpareSchemaCount == 0) {
         return BrNew<BrSchemaNode>(1, 2);
     }
@@ -164,7 +167,7 @@ BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLen
     return m_apkSpareSchemas[uiTop];
 }
 
-void BrDocumentReader::ReleaseSchema(const State& kState) {
+[[gnu::hot]] void BrDocumentReader::ReleaseSchema(const State& kState) {
     if (kState.m_bSubElement || kState.m_pkSchema == nullptr) {
         return;
     }
@@ -183,7 +186,8 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
     Start(pcTag, std::strlen(pcTag), kAttributes);
 }
 
-void BrDocumentReader::StartElementUtf8(const char* pcTag, std::size_t uiTagLength, BrUtf8Attributes& kAttributes) {
+[[gnu::hot]] void BrDocumentReader::StartElementUtf8(const char* pcTag, std::size_t uiTagLength,
+                                                   BrUtf8Attributes& kAttributes) {
     Start(pcTag, uiTagLength, kAttributes);
 }
 
@@ -259,7 +263,7 @@ void BrDocumentReader::Characters(const char16_t* pcText) {
     SetPendingLength(m_uiPendingLength + uiAdded);
 }
 
-bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
+[[gnu::hot]] bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
     // Characters of the widened text, widened straight into the pending text. Blanks ahead
     // of any other character are dropped first: they are most texts, and kept nowhere.
     if (m_uiPendingLength == 0) {
@@ -301,7 +305,7 @@ bool BrDocumentReader::GrowPending(std::uint64_t ullUnits) {
     return true;
 }
 
-void BrDocumentReader::EndElement() {
+[[gnu::hot]] void BrDocumentReader::EndElement() {
     if (m_uiSkipDepth > 0) {
         --m_uiSkipDepth;
         return;
