@@ -18,12 +18,14 @@ public:
     // The first reference to an object just made, which no other thread can reach yet: a
     // plain store when it has no reference, so no locked instruction waits for the stores
     // that built it. Otherwise the same as AddReference.
-    void AddFirstReference() {
+    void AddFirstReference() { AddFirstReferences(1); }
+    // The same for several references at once, which the maker hands to different holders.
+    void AddFirstReferences(std::uint32_t uiCount) {
         std::atomic_ref<std::uint32_t> kCount(m_uiRefCount);
         if (kCount.load(std::memory_order_relaxed) == 0) {
-            kCount.store(1, std::memory_order_relaxed);
+            kCount.store(uiCount, std::memory_order_relaxed);
         } else {
-            kCount.fetch_add(1, std::memory_order_relaxed);
+            kCount.fetch_add(uiCount, std::memory_order_relaxed);
         }
     }
     // Deletes the object when the count reaches 0; returns the new count.

@@ -382,6 +382,8 @@ bool NiObjectStream::LoadAll() {
         return !m_bDamaged;
     });
     if (!bResolved) return AbandonLoad();
+    // Counts are what holders took before any object completes its load.
+    ReturnUnclaimedReferences();
     const bool bCompleted = ForEachInPass(m_kObjectPasses, kCompletePass, [this](std::size_t uiIndex) {
         PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
         m_kObjectPointers[uiIndex]->CompleteLoad(*this);
@@ -477,9 +479,10 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
             ReportDamage("NIF file names a class whose create function made nothing.");
             return false;
         }
-        pkObject->AddFirstReference();
+        // The load's own reference and the one set aside for the object's first holder.
+        pkObject->AddFirstReferences(2);
         apkBatch[uiBatched] = pkObject;
-        aucBatchPasses[uiBatched] = kPasses.PassesOf(*pkObject, usClass);
+        aucBatchPasses[uiBatched] = static_cast<std::uint8_t>(kPasses.PassesOf(*pkObject, usClass) | kFirstLinkReserved);
         if (++uiBatched == kBatchSize) {
             JoinBatch(kBatchSize);
             uiBatched = 0;
@@ -558,6 +561,9 @@ bool NiObjectStream::AbandonLoad() {
 }
 
 void NiObjectStream::DropObjects() {
+    // A load stopped before its links were resolved still holds references set aside for
+    // first holders.
+    ReturnUnclaimedReferences();
     // Replaced objects go first, then the loaded ones in file order.
     m_kReplacedObjects.clear();
     // The lists stay as they are while the references go: no object reaches the stream
@@ -580,6 +586,18 @@ void NiObjectStream::DropObjects() {
     m_kObjectPasses.clear();
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(0);
+}
+
+void NiObjectStream::ReturnUnclaimedReferences() {
+    static_assert((kFirstLinkReserved & (kEveryPass | kAdoptedFlag)) == 0);
+    // The load's own reference, or the top-level list's, still holds each object: none is
+    // destroyed here.
+    ForEachInPass(m_kObjectPasses, kFirstLinkReserved, [this](std::size_t uiIndex) {
+        PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
+        m_kObjectPasses[uiIndex] &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+        m_kObjectPointers[uiIndex]->DropReference();
+        return true;
+    });
 }
 
 void NiObjectStream::ReturnAdoptedReferences() {
@@ -705,10 +723,15 @@ void NiObjectStream::PlaceLoadedObject(NiObject* pkObject) {
     // The replaced object is usually the one calling: it lives on until the load ends.
     NiObject* pkReplaced = m_kObjectPointers[m_uiReadCursor];
     m_kReplacedObjects.emplace_back(pkReplaced);
+    const bool bReserved = (m_kObjectPasses[m_uiReadCursor] & kFirstLinkReserved) != 0;
+    // The replacement's first holder adds a reference of its own.
     pkObject->AddReference();
     m_kObjectPointers[m_uiReadCursor] = pkObject;
     m_kObjectPasses[m_uiReadCursor] = LoadPassesOf(*pkObject);
-    if (pkReplaced) pkReplaced->DropReference();
+    if (pkReplaced) {
+        if (bReserved) pkReplaced->DropReference();
+        pkReplaced->DropReference();
+    }
 }
 
 // --- Top-level objects and catalog ---------------------------------------------------------

@@ -209,6 +209,26 @@ public:
         if (!m_kLinkIds.HasNext()) return ReportNoLinkLeft();
         return ObjectForLink(m_kLinkIds.Next());
     }
+    // The same object, held. The first holder of an object this load made takes the
+    // reference the load set aside for it when it made it, so linking it takes no locked
+    // instruction; later holders add their own. The load keeps its own reference apart
+    // until it ends, so a holder that lets go early cannot destroy what the load still
+    // walks.
+    NiPointer<NiObject> NextLinkedReference() {
+        if (!m_kLinkIds.HasNext()) return ReportNoLinkLeft();
+        const std::uint32_t uiLinkId = m_kLinkIds.Next();
+        // Links resolve only after every object was read: both lists hold every object.
+        if (uiLinkId < m_kObjectPointers.size()) {
+            NiObject* pkObject = m_kObjectPointers[uiLinkId];
+            std::uint8_t& rucPasses = m_kObjectPasses[uiLinkId];
+            if (rucPasses & kFirstLinkReserved) {
+                rucPasses &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+                return NiPointer<NiObject>::Adopt(pkObject);
+            }
+            return pkObject;
+        }
+        return ObjectForLinkPastList(uiLinkId);
+    }
     std::uint32_t NextLinkCount() {
         if (!m_kLinkCounts.HasNext()) return ReportNoLinkCountLeft();
         return m_kLinkCounts.Next();
@@ -277,6 +297,8 @@ private:
     void DropObjects();
     // Gives the load back its own reference to every object the top-level list took over.
     void ReturnAdoptedReferences();
+    // Drops the references set aside for first holders that no holder took.
+    void ReturnUnclaimedReferences();
     void ClearPendingLinks();
     NiObject* ObjectForLink(std::uint32_t uiLinkId) {
         // The list never holds more objects than the header counts: a link into it is in
@@ -326,6 +348,10 @@ private:
     std::uint32_t m_uiReadCursor = 0;
     std::uint32_t m_uiErrorCode = NI_STREAM_OK;
     char m_acErrorText[ERROR_TEXT_SIZE] = {};
+
+    // Kept with an object's passes (see the source): a reference was set aside for the
+    // object's first holder when it was made, and nothing has taken it yet.
+    static constexpr std::uint8_t kFirstLinkReserved = 8;
 
     // Load bookkeeping. Each loaded object is held by one reference of the load's own,
     // taken when it is made and dropped when the load ends, and walked through plain

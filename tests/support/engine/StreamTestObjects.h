@@ -84,8 +84,8 @@ public:
         // room at once, as a scene node's do.
         const std::uint32_t uiCount = kStream.NextLinkCount();
         m_kChildren.reserve(m_kChildren.size() + uiCount);
-        for (std::uint32_t i = 0; i < uiCount; ++i) m_kChildren.emplace_back(kStream.NextLinkedObject());
-        m_spTarget = kStream.NextLinkedObject();
+        for (std::uint32_t i = 0; i < uiCount; ++i) m_kChildren.emplace_back(kStream.NextLinkedReference());
+        m_spTarget = kStream.NextLinkedReference();
     }
     bool RegisterForSave(NiObjectStream& kStream) override {
         if (!NiObject::RegisterForSave(kStream)) return false;

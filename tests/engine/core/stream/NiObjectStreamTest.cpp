@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -240,6 +241,209 @@ TEST_F(NiObjectStreamTest, TopLevelEntriesAndLinksHoldOneReferenceEachAfterALoad
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
     EXPECT_EQ(m_kStream.GetTopLevelObjectCount(), 0u);
     EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive);
+}
+
+// Two ways a node takes its links: as held references from the load (the node's own
+// ResolveLinks), or as plain pointers it counts itself, the way a holder that knows
+// nothing of the load's references links. A load must leave every count the same either way.
+enum class Linking { kHeld, kCounted };
+// What a node does besides linking, by its class name.
+enum class NodeStep { kNone, kRelease, kReplace, kFailResolve, kFailComplete, kIgnore };
+
+// Each object's count when it completes its load, in order: -1 for a node, else the
+// leaf's value.
+std::vector<std::pair<std::int32_t, std::uint32_t>> g_kCompleteCounts;
+
+class NotingLeaf : public StreamLeaf {
+public:
+    void CompleteLoad(NiObjectStream& kStream) override {
+        StreamLeaf::CompleteLoad(kStream);
+        g_kCompleteCounts.emplace_back(m_iValue, GetReferenceCount());
+    }
+};
+
+template <Linking eLinking, NodeStep eStep>
+class LinkingNode : public StreamNode {
+public:
+    void ResolveLinks(NiObjectStream& kStream) override {
+        if constexpr (eLinking == Linking::kHeld && eStep != NodeStep::kIgnore) {
+            StreamNode::ResolveLinks(kStream);
+        } else {
+            NiObject::ResolveLinks(kStream);
+            const std::uint32_t uiCount = kStream.NextLinkCount();
+            for (std::uint32_t i = 0; i < uiCount; ++i) {
+                NiObject* pkChild = kStream.NextLinkedObject();
+                if constexpr (eStep != NodeStep::kIgnore) m_kChildren.emplace_back(pkChild);
+            }
+            NiObject* pkTarget = kStream.NextLinkedObject();
+            if constexpr (eStep != NodeStep::kIgnore) m_spTarget = pkTarget;
+        }
+        if constexpr (eStep == NodeStep::kFailResolve) kStream.ReportDamage("test: fails while resolving");
+    }
+    void CompleteLoad(NiObjectStream& kStream) override {
+        StreamNode::CompleteLoad(kStream);
+        if constexpr (eStep == NodeStep::kNone) return;
+        g_kCompleteCounts.emplace_back(-1, GetReferenceCount());
+        // The first child may be the only holder of what it links: the load still walks it.
+        if constexpr (eStep == NodeStep::kRelease) {
+            m_kChildren.front().Release();
+            m_spTarget.Release();
+        }
+        if constexpr (eStep == NodeStep::kReplace) m_kChildren.front() = m_spTarget;
+        if constexpr (eStep == NodeStep::kFailComplete) kStream.ReportDamage("test: fails while completing");
+    }
+};
+
+template <Linking eLinking>
+void RegisterLinkingNodes() {
+    NiObjectStream::RegisterCreator("StreamNode", [] () -> NiObject* { return new LinkingNode<eLinking, NodeStep::kNone>(); });
+    NiObjectStream::RegisterCreator("ReleasingNode", [] () -> NiObject* { return new LinkingNode<eLinking, NodeStep::kRelease>(); });
+    NiObjectStream::RegisterCreator("ReplacingNode", [] () -> NiObject* { return new LinkingNode<eLinking, NodeStep::kReplace>(); });
+    NiObjectStream::RegisterCreator("FailingNode", [] () -> NiObject* { return new LinkingNode<eLinking, NodeStep::kFailResolve>(); });
+    NiObjectStream::RegisterCreator("FailingLateNode", [] () -> NiObject* { return new LinkingNode<eLinking, NodeStep::kFailComplete>(); });
+    NiObjectStream::RegisterCreator("IgnoringNode", [] () -> NiObject* { return new LinkingNode<eLinking, NodeStep::kIgnore>(); });
+}
+
+// What a load left: the counts seen while completing, the count of every object reached
+// from the top-level list (first visits, depth first), and the live objects it added, once
+// loaded and once the list is cleared.
+struct LinkOutcome {
+    bool bLoaded = false;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> kCompleteCounts;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> kGraphCounts;
+    std::int64_t iLiveAfterLoad = 0;
+    std::int64_t iLiveAfterClear = 0;
+
+    bool operator==(const LinkOutcome&) const = default;
+};
+
+void NoteGraphCounts(NiObject* pkObject, std::vector<const NiObject*>& rkSeen, LinkOutcome& rkOutcome) {
+    if (!pkObject || std::find(rkSeen.begin(), rkSeen.end(), pkObject) != rkSeen.end()) return;
+    rkSeen.push_back(pkObject);
+    auto* pkLeaf = NiDynamicCast<StreamLeaf>(pkObject);
+    rkOutcome.kGraphCounts.emplace_back(pkLeaf ? pkLeaf->m_iValue : -1, pkObject->GetReferenceCount());
+    if (auto* pkNode = NiDynamicCast<StreamNode>(pkObject)) {
+        for (const auto& spChild : pkNode->m_kChildren) NoteGraphCounts(spChild, rkSeen, rkOutcome);
+        NoteGraphCounts(pkNode->m_spTarget, rkSeen, rkOutcome);
+    }
+}
+
+LinkOutcome LoadAndCount(const NifBytes& kBytes, std::uint32_t uiSize) {
+    LinkOutcome kOutcome;
+    g_kCompleteCounts.clear();
+    const auto iLive = static_cast<std::int64_t>(NiRefObject::LiveObjectCount());
+    {
+        NiObjectStream kStream;
+        kOutcome.bLoaded = kStream.LoadFromBuffer(kBytes.Data(), uiSize);
+        kOutcome.kCompleteCounts = g_kCompleteCounts;
+        kOutcome.iLiveAfterLoad = static_cast<std::int64_t>(NiRefObject::LiveObjectCount()) - iLive;
+        std::vector<const NiObject*> kSeen;
+        for (std::uint32_t i = 0; i < kStream.GetTopLevelObjectCount(); ++i) {
+            NoteGraphCounts(kStream.GetTopLevelObjectAt(i), kSeen, kOutcome);
+        }
+        kStream.ClearTopLevelObjects();
+    }
+    kOutcome.iLiveAfterClear = static_cast<std::int64_t>(NiRefObject::LiveObjectCount()) - iLive;
+    return kOutcome;
+}
+
+// The first holder of a loaded object takes over a reference the load set aside for it.
+// Whatever the graph, and whatever holders do with their links while the load runs, every
+// count and the live objects come out as when each holder counts its own reference; and
+// no object is destroyed while the load still walks it (a holder letting go of the only
+// link to an object that completes after it).
+TEST_F(NiObjectStreamTest, HeldLinksLeaveEveryCountAsLinksCountedByTheirHolders) {
+    NiObjectStream::RegisterCreator("NotingLeaf", [] () -> NiObject* { return new NotingLeaf(); });
+    const std::vector<std::string> kClasses = {"StreamNode",    "StreamLeaf",  "NotingLeaf",      "ReleasingNode",
+                                               "ReplacingNode", "FailingNode", "FailingLateNode", "IgnoringNode",
+                                               "OldLeaf"};
+    enum : std::uint16_t { N, L, NL, REL, REP, FAIL, FAILLATE, IGN, OLD };
+    constexpr std::uint32_t X = 0xFFFFFFFF;
+    struct Object {
+        std::uint16_t usClass;
+        std::vector<std::uint32_t> kChildren;  // nodes only
+        std::uint32_t uiTarget = X;            // nodes only
+    };
+    struct Case {
+        const char* pcName;
+        std::vector<Object> kObjects;
+        std::vector<std::uint32_t> kTop;
+    };
+    const Case akCases[] = {
+        {"a child linked once", {{N, {1}}, {L, {}}}, {0}},
+        {"a child linked by two parents", {{N, {2}}, {N, {2}, 2}, {NL, {}}}, {0, 1}},
+        {"a child linked and also top-level", {{N, {1}, 1}, {L, {}}}, {0, 1, 1}},
+        {"a child before its parent", {{N, {2}}, {NL, {}}, {N, {1, 1}, 1}}, {0}},
+        {"a shared subtree",
+         {{N, {1, 2}}, {N, {3}}, {N, {3}, 3}, {N, {4, 5}, 4}, {NL, {}}, {L, {}}},
+         {0}},
+        {"a top-level node linked again", {{N, {1}}, {N, {2}}, {L, {}}}, {0, 1}},
+        {"links let go while completing",
+         {{REL, {1, 2}, 1}, {NL, {}}, {NL, {}}, {NL, {}}},
+         {0}},
+        {"a subtree let go while completing",
+         {{REL, {1}, 1}, {N, {2, 3}}, {NL, {}}, {NL, {}}},
+         {0}},
+        {"a link replaced while completing",
+         {{REP, {1, 2}, 3}, {NL, {}}, {NL, {}}, {NL, {}}},
+         {0}},
+        {"a top-level node that completes", {{REP, {1}, 2}, {NL, {}}, {L, {}}}, {0, 2}},
+        {"objects nothing holds", {{IGN, {1, 2}, 2}, {NL, {}}, {L, {}}}, {0}},
+        {"an object in the place of another", {{N, {1}, 1}, {OLD, {}}}, {0}},
+        {"a load that fails while resolving",
+         {{N, {1, 2}}, {NL, {}}, {L, {}}, {FAIL, {4}}, {NL, {}}, {N, {1, 4}}},
+         {0, 3, 5}},
+        {"a load that fails while completing",
+         {{N, {1}}, {NL, {}}, {FAILLATE, {1, 3}}, {L, {}}, {REL, {3}}},
+         {0, 2, 4}},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        std::vector<std::uint16_t> kObjectClasses;
+        for (const Object& kObject : kCase.kObjects) kObjectClasses.push_back(kObject.usClass);
+        NifBytes kBytes;
+        kBytes.Header(V20_0_0_4, static_cast<std::uint32_t>(kCase.kObjects.size()));
+        Tables(kBytes, V20_0_0_4, kClasses, kObjectClasses);
+        for (std::size_t i = 0; i < kCase.kObjects.size(); ++i) {
+            const Object& kObject = kCase.kObjects[i];
+            if (kObject.usClass == L || kObject.usClass == NL) {
+                Leaf(kBytes, V20_0_0_4, static_cast<std::int32_t>(i));
+            } else if (kObject.usClass == OLD) {
+                kBytes.I32(static_cast<std::int32_t>(i));
+            } else {
+                kBytes.U32(static_cast<std::uint32_t>(kObject.kChildren.size()));
+                for (std::uint32_t uiChild : kObject.kChildren) kBytes.U32(uiChild);
+                kBytes.U32(kObject.uiTarget);
+            }
+        }
+        kBytes.U32(static_cast<std::uint32_t>(kCase.kTop.size()));
+        for (std::uint32_t uiTop : kCase.kTop) kBytes.U32(uiTop);
+
+        // The whole file, then the file cut short at every byte after its header.
+        const std::uint32_t uiHeaderSize = NifBytes().Header(V20_0_0_4, 1).Size();
+        for (std::uint32_t uiSize = kBytes.Size(); uiSize >= uiHeaderSize; --uiSize) {
+            SCOPED_TRACE(uiSize);
+            RegisterLinkingNodes<Linking::kCounted>();
+            const LinkOutcome kCounted = LoadAndCount(kBytes, uiSize);
+            RegisterLinkingNodes<Linking::kHeld>();
+            const LinkOutcome kHeld = LoadAndCount(kBytes, uiSize);
+            EXPECT_EQ(kHeld.bLoaded, kCounted.bLoaded);
+            EXPECT_EQ(kHeld.kCompleteCounts, kCounted.kCompleteCounts);
+            EXPECT_EQ(kHeld.kGraphCounts, kCounted.kGraphCounts);
+            EXPECT_EQ(kHeld.iLiveAfterLoad, kCounted.iLiveAfterLoad);
+            EXPECT_EQ(kHeld.iLiveAfterClear, 0);
+            EXPECT_EQ(kCounted.iLiveAfterClear, 0);
+            if (uiSize == kBytes.Size()) {
+                const bool bFails = std::string(kCase.pcName).starts_with("a load that fails");
+                EXPECT_EQ(kHeld.bLoaded, !bFails);
+                if (!bFails) {
+                    EXPECT_FALSE(kHeld.kGraphCounts.empty());
+                }
+            } else {
+                EXPECT_FALSE(kHeld.bLoaded);
+            }
+        }
+    }
 }
 
 TEST_F(NiObjectStreamTest, ANegativeTextLengthReadsAsNoTextAndConsumesOnlyTheLength) {
