@@ -100,10 +100,7 @@ void BrDocumentReader::Read(const char* pcPath) {
     }
 }
 
-// The functions marked hot run for every element or text of a document. The compiler places
-// them together, so the code a document's elements run through takes few instruction-cache
-// lines, which it shares with the XML parser's from element to element.
-[[gnu::hot]] void BrDocumentReader::FlushText() {
+void BrDocumentReader::FlushText() {
     if (m_uiPendingLength == 0) {
         return;
     }
@@ -123,7 +120,7 @@ void BrDocumentReader::Read(const char* pcPath) {
     }
 }
 
-[[gnu::hot]] bool BrDocumentReader::Push(const State& kState) {
+bool BrDocumentReader::Push(const State& kState) {
     if (m_uiStackDepth == m_uiStackCapacity) {
         if (m_uiStackCapacity >= (1u << 30)) {
             return false;
@@ -146,7 +143,7 @@ void BrDocumentReader::Read(const char* pcPath) {
 
 // A spare last declared for the same tag is likely to be declared the same way again, and
 // then keeps its maps; any other spare is cleared first.
-[[gnu::hot]] BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLength) {
+BrSchemaNode* BrDocumentReader::NewSchema(const char* pcTag, std::uint32_t uiLength) {
     if (m_uiSpareSchemaCount == 0) {
         return BrNew<BrSchemaNode>(1, 2);
     }
@@ -167,7 +164,7 @@ void BrDocumentReader::Read(const char* pcPath) {
     return m_apkSpareSchemas[uiTop];
 }
 
-[[gnu::hot]] void BrDocumentReader::ReleaseSchema(const State& kState) {
+void BrDocumentReader::ReleaseSchema(const State& kState) {
     if (kState.m_bSubElement || kState.m_pkSchema == nullptr) {
         return;
     }
@@ -186,8 +183,7 @@ void BrDocumentReader::StartElement(const char* pcTag, BrAttributeList& kAttribu
     Start(pcTag, std::strlen(pcTag), kAttributes);
 }
 
-[[gnu::hot]] void BrDocumentReader::StartElementUtf8(const char* pcTag, std::size_t uiTagLength,
-                                                   BrUtf8Attributes& kAttributes) {
+void BrDocumentReader::StartElementUtf8(const char* pcTag, std::size_t uiTagLength, BrUtf8Attributes& kAttributes) {
     Start(pcTag, uiTagLength, kAttributes);
 }
 
@@ -263,7 +259,7 @@ void BrDocumentReader::Characters(const char16_t* pcText) {
     SetPendingLength(m_uiPendingLength + uiAdded);
 }
 
-[[gnu::hot]] bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
+bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
     // Characters of the widened text, widened straight into the pending text. Blanks ahead
     // of any other character are dropped first: they are most texts, and kept nowhere.
     if (m_uiPendingLength == 0) {
@@ -305,7 +301,7 @@ bool BrDocumentReader::GrowPending(std::uint64_t ullUnits) {
     return true;
 }
 
-[[gnu::hot]] void BrDocumentReader::EndElement() {
+void BrDocumentReader::EndElement() {
     if (m_uiSkipDepth > 0) {
         --m_uiSkipDepth;
         return;

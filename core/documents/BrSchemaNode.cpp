@@ -117,13 +117,8 @@ namespace {
 // BrVariant::ReadInteger and ReadFloatingPoint for the element loop: an integer through one
 // copy for each limit (no call through the variant, no limit chosen per value), a plain
 // decimal in line, any other number form by the variant.
-// Hot, as the per-element functions below: they are placed together (see BrDocumentReader.cpp).
-[[gnu::noinline, gnu::hot]] std::int64_t ReadNarrowInteger(const char* pcText) {
-    return BrParseDecimal(pcText, false);
-}
-[[gnu::noinline, gnu::hot]] std::int64_t ReadWideInteger(const char* pcText) {
-    return BrParseDecimal(pcText, true);
-}
+[[gnu::noinline]] std::int64_t ReadNarrowInteger(const char* pcText) { return BrParseDecimal(pcText, false); }
+[[gnu::noinline]] std::int64_t ReadWideInteger(const char* pcText) { return BrParseDecimal(pcText, true); }
 inline double ReadFloatingPoint(const char* pcText) {
     const char* pcStart = pcText;
     while (BrIsNumberSpace(*pcStart)) ++pcStart;
@@ -350,7 +345,7 @@ bool BrSchemaNode::EachChild(Fn fnVisit) const {
     return true;
 }
 
-[[gnu::hot]] void BrSchemaNode::Settle() const {
+void BrSchemaNode::Settle() const {
     if (Replaying()) {
         Diverge();
     }
@@ -360,7 +355,7 @@ bool BrSchemaNode::EachChild(Fn fnVisit) const {
     });
 }
 
-[[gnu::hot]] bool BrSchemaNode::RecycleSettled() {
+bool BrSchemaNode::RecycleSettled() {
     if (m_bDiverged || !EachChild([](BrSchemaNode* pkChild) { return pkChild->RecycleSettled(); })) {
         return false;
     }
@@ -370,7 +365,7 @@ bool BrSchemaNode::EachChild(Fn fnVisit) const {
     return true;
 }
 
-[[gnu::hot]] void BrSchemaNode::Recycle() {
+void BrSchemaNode::Recycle() {
     // Dropped entries leave their blocks in the arena: such a node starts again cleared, so
     // the arena does not grow from element to element. Children recycled before a diverged
     // one was met go with the rest.
@@ -419,62 +414,62 @@ void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBin
     Record(MapKind::Bindings, pcKey, pcSpelling, uiLength + 1, bEntered, pkBinding);
 }
 
-[[gnu::hot]] void BrSchemaNode::BindFloat(const char* pcName, float& rfMember, float fDefault) {
+void BrSchemaNode::BindFloat(const char* pcName, float& rfMember, float fDefault) {
     rfMember = fDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Float, &rfMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindDouble(const char* pcName, double& rdMember, double dDefault) {
+void BrSchemaNode::BindDouble(const char* pcName, double& rdMember, double dDefault) {
     rdMember = dDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Double, &rdMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindUInt8(const char* pcName, std::uint8_t& rucMember, std::uint8_t ucDefault) {
+void BrSchemaNode::BindUInt8(const char* pcName, std::uint8_t& rucMember, std::uint8_t ucDefault) {
     rucMember = ucDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt8, &rucMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindUInt16(const char* pcName, std::uint16_t& rusMember, std::uint16_t usDefault) {
+void BrSchemaNode::BindUInt16(const char* pcName, std::uint16_t& rusMember, std::uint16_t usDefault) {
     rusMember = usDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt16, &rusMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindInt(const char* pcName, std::int32_t& riMember, std::int32_t iDefault) {
+void BrSchemaNode::BindInt(const char* pcName, std::int32_t& riMember, std::int32_t iDefault) {
     riMember = iDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int32, &riMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindInt64(const char* pcName, std::int64_t& rllMember, std::int64_t llDefault) {
+void BrSchemaNode::BindInt64(const char* pcName, std::int64_t& rllMember, std::int64_t llDefault) {
     rllMember = llDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int64, &rllMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindInt8(const char* pcName, std::int8_t& rcMember, std::int8_t cDefault) {
+void BrSchemaNode::BindInt8(const char* pcName, std::int8_t& rcMember, std::int8_t cDefault) {
     rcMember = cDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int8, &rcMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindShort(const char* pcName, std::int16_t& rsMember, std::int16_t sDefault) {
+void BrSchemaNode::BindShort(const char* pcName, std::int16_t& rsMember, std::int16_t sDefault) {
     rsMember = sDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Int16, &rsMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindUInt(const char* pcName, std::uint32_t& ruiMember, std::uint32_t uiDefault) {
+void BrSchemaNode::BindUInt(const char* pcName, std::uint32_t& ruiMember, std::uint32_t uiDefault) {
     ruiMember = uiDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt32, &ruiMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindUInt64(const char* pcName, std::uint64_t& rullMember, std::uint64_t ullDefault) {
+void BrSchemaNode::BindUInt64(const char* pcName, std::uint64_t& rullMember, std::uint64_t ullDefault) {
     rullMember = ullDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::UInt64, &rullMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindBool(const char* pcName, bool& rbMember, bool bDefault) {
+void BrSchemaNode::BindBool(const char* pcName, bool& rbMember, bool bDefault) {
     rbMember = bDefault;
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::Bool, &rbMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindString(const char* pcName, BrString& rkMember, const char* pcDefault) {
+void BrSchemaNode::BindString(const char* pcName, BrString& rkMember, const char* pcDefault) {
     // A member that already holds the default's text (a new object's empty one, mostly) keeps
     // its block: assigning would copy the same text into a new one. Both are mostly empty,
     // which their first characters settle.
@@ -486,13 +481,13 @@ void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBin
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::String, &rkMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindWString(const char* pcName, BrWString& rkMember, const char16_t* pcDefault) {
+void BrSchemaNode::BindWString(const char* pcName, BrWString& rkMember, const char16_t* pcDefault) {
     rkMember.Assign(pcDefault);
     AddBinding(pcName, [&] { return BrMemberBinding(BrMemberBinding::WString, &rkMember); });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindAllocatedText(const char* pcName, char*& rpcMember, const char* pcDefault,
-                                                 std::uint32_t uiCategory, std::uint32_t uiSub) {
+void BrSchemaNode::BindAllocatedText(const char* pcName, char*& rpcMember, const char* pcDefault,
+                                     std::uint32_t uiCategory, std::uint32_t uiSub) {
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     const char* pcText = pcDefault != nullptr ? pcDefault : "";
     ReplaceOwned(pkAllocator, rpcMember,
@@ -503,9 +498,8 @@ void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBin
     AddBinding(pcName, [&] { return kBinding; });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindAllocatedWText(const char* pcName, char16_t*& rpcMember,
-                                                  const char16_t* pcDefault, std::uint32_t uiCategory,
-                                                  std::uint32_t uiSub) {
+void BrSchemaNode::BindAllocatedWText(const char* pcName, char16_t*& rpcMember, const char16_t* pcDefault,
+                                      std::uint32_t uiCategory, std::uint32_t uiSub) {
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     const char16_t* pcText = pcDefault != nullptr ? pcDefault : u"";
     const std::size_t uiBytes = 2 * (std::size_t(BrWString::Length(pcText)) + 1);
@@ -516,20 +510,19 @@ void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBin
     AddBinding(pcName, [&] { return kBinding; });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindText64(const char* pcName, char (&acMember)[64], const char* pcDefault) {
+void BrSchemaNode::BindText64(const char* pcName, char (&acMember)[64], const char* pcDefault) {
     BindTextBuffer(pcName, acMember, 64, pcDefault);
 }
 
-[[gnu::hot]] void BrSchemaNode::BindText128(const char* pcName, char (&acMember)[128], const char* pcDefault) {
+void BrSchemaNode::BindText128(const char* pcName, char (&acMember)[128], const char* pcDefault) {
     BindTextBuffer(pcName, acMember, 128, pcDefault);
 }
 
-[[gnu::hot]] void BrSchemaNode::BindText256(const char* pcName, char (&acMember)[256], const char* pcDefault) {
+void BrSchemaNode::BindText256(const char* pcName, char (&acMember)[256], const char* pcDefault) {
     BindTextBuffer(pcName, acMember, 256, pcDefault);
 }
 
-[[gnu::hot]] void BrSchemaNode::BindTextBuffer(const char* pcName, char* pcMember, std::uint32_t uiSize,
-                                              const char* pcDefault) {
+void BrSchemaNode::BindTextBuffer(const char* pcName, char* pcMember, std::uint32_t uiSize, const char* pcDefault) {
     if (uiSize == 0) {
         return;
     }
@@ -544,15 +537,14 @@ void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBin
     AddBinding(pcName, [&] { return kBinding; });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindWText256(const char* pcName, char16_t (&acMember)[256],
-                                            const char16_t* pcDefault) {
+void BrSchemaNode::BindWText256(const char* pcName, char16_t (&acMember)[256], const char16_t* pcDefault) {
     BrCopyWString(acMember, 256, pcDefault != nullptr ? pcDefault : u"");
     BrMemberBinding kBinding(BrMemberBinding::WTextBuffer, acMember);
     kBinding.m_uiBufferSize = 256;
     AddBinding(pcName, [&] { return kBinding; });
 }
 
-[[gnu::hot]] void BrSchemaNode::BindCallback(const char* pcName, BrAttributeCallback pfnCallback) {
+void BrSchemaNode::BindCallback(const char* pcName, BrAttributeCallback pfnCallback) {
     AddBinding(pcName, [&] { return BrMemberBinding(pfnCallback); });
 }
 
@@ -581,7 +573,7 @@ void BrSchemaNode::RegisterChildWithAttributes(const char* pcTag, BrChildCreator
     Enter(m_pkCreatorsWithAttributes, MapKind::CreatorsWithAttributes, pcTag, uiLength, pfnCreator);
 }
 
-[[gnu::hot]] BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
+BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {
     if (Declared* pkRepeated = RepeatedAsSpelled(MapKind::ChildSchemas, pcTag)) {
         return pkRepeated->m_kValue.pkChild;
     }
@@ -628,7 +620,7 @@ BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag) const {
     return FindChildSchema(pcTag, std::strlen(pcTag));
 }
 
-[[gnu::hot]] BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag, std::size_t uiLength) const {
+BrSchemaNode* BrSchemaNode::FindChildSchema(const char* pcTag, std::size_t uiLength) const {
     SettleMaps();
     if (m_pkChildSchemas == nullptr) {
         return nullptr;
@@ -691,8 +683,8 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
     return MakeChild(pkParent, pcTag, uiTagLength, [&]() -> BrAttributeList& { return kAttributes; });
 }
 
-[[gnu::hot]] BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag,
-                                                       std::size_t uiTagLength, BrUtf8Attributes& kAttributes) const {
+BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
+                                          BrUtf8Attributes& kAttributes) const {
     return MakeChild(pkParent, pcTag, uiTagLength, [&]() -> BrAttributeList& { return kAttributes.Widened(); });
 }
 
@@ -773,7 +765,7 @@ void BrSchemaNode::ApplyWidened(BrSerialisable* pkObject, const BrMemberBinding*
     }
 }
 
-[[gnu::hot]] void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const {
+void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const {
     if (kAttributes.IsWidened() || Replaying()) [[unlikely]] {
         ApplyAttributesFrom(pkObject, kAttributes, 0);
         return;
@@ -872,7 +864,7 @@ BrMemberBinding* BrSchemaNode::FindBindingAfresh(const char* pcName) const {
     return pkBinding;
 }
 
-[[gnu::hot]] void BrSchemaNode::ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const {
+void BrSchemaNode::ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const {
     if (m_pfnTextHook != nullptr) {
         m_pfnTextHook(pkObject, kValue);
     } else if (pkObject != nullptr) {

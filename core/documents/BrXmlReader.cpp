@@ -468,17 +468,16 @@ public:
     EventBridge(const EventBridge&) = delete;
     EventBridge& operator=(const EventBridge&) = delete;
 
-    // Hot: placed with the document reader's per-element functions (see BrDocumentReader.cpp).
-    [[gnu::hot]] void StartElement(std::string_view kName, const platform::XmlAttribute* pkAttributes,
+    void StartElement(std::string_view kName, const platform::XmlAttribute* pkAttributes,
                       std::size_t uiCount) override {
         Start(kName, pkAttributes, uiCount);
         NoteStop();
     }
-    [[gnu::hot]] void EndElement(std::string_view) override {
+    void EndElement(std::string_view) override {
         m_kEvents.EndElement();
         NoteStop();
     }
-    [[gnu::hot]] void Characters(std::string_view kText) override {
+    void Characters(std::string_view kText) override {
         // Events that take the UTF-8 judge blanks themselves.
         if (!m_kEvents.CharactersUtf8(kText)) CharactersWidened(kText);
         NoteStop();

@@ -71,8 +71,7 @@ void BrString::CopyIn(const char* pcText) {
     CopyIn(pcText, pcText != nullptr ? static_cast<std::uint32_t>(std::strlen(pcText)) : 0);
 }
 
-// Hot (as the Assign below): a document reader calls them for every string it reads.
-[[gnu::hot]] void BrString::CopyIn(const char* pcText, std::uint32_t uiLength) {
+void BrString::CopyIn(const char* pcText, std::uint32_t uiLength) {
     if (pcText == nullptr || *pcText == '\0') {
         m_uiLength = 0;
         m_pcText = static_cast<char*>(m_pkAllocator->AllocateCopy(1, ms_pcSharedEmpty != nullptr ? ms_pcSharedEmpty : ""));
@@ -101,7 +100,7 @@ void BrString::Assign(const char* pcText) {
     Assign(pcText, pcText != nullptr ? static_cast<std::uint32_t>(std::strlen(pcText)) : 0);
 }
 
-[[gnu::hot]] void BrString::Assign(const char* pcText, std::uint32_t uiLength) {
+void BrString::Assign(const char* pcText, std::uint32_t uiLength) {
     if (pcText == m_pcText) {
         return;
     }

@@ -225,8 +225,7 @@ void BrVariant::ReleaseText() {
     m_pkAllocator->FreeCopy(const_cast<char*>(m_kValue.pcText));
 }
 
-// Hot (as AssignWideText and ReadsAsTrue): a document reader calls them for every element.
-[[gnu::hot]] char16_t* BrVariant::OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const {
+char16_t* BrVariant::OwnedWideBlock(const BrAllocator* pkAllocator, std::uint32_t uiUnits) const {
     if (m_uiType != VariantWideText || m_pkAllocator != pkAllocator || m_kValue.pcWideText == nullptr) {
         return nullptr;
     }
@@ -240,8 +239,8 @@ void BrVariant::ReleaseText() {
     return const_cast<char16_t*>(m_kValue.pcWideText);
 }
 
-[[gnu::hot]] void BrVariant::AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub,
-                                            const char16_t* pcText, std::uint32_t uiLength) {
+void BrVariant::AssignWideText(std::uint32_t uiCategory, std::uint32_t uiSub, const char16_t* pcText,
+                               std::uint32_t uiLength) {
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     if (char16_t* pcOwned = OwnedWideBlock(pkAllocator, uiLength)) {
         std::memmove(pcOwned, pcText, sizeof(char16_t) * uiLength);
@@ -323,7 +322,7 @@ double BrVariant::ReadFloatingPoint(const char* pcText) {
     return ParseDouble(pcText);
 }
 
-[[gnu::hot]] bool BrVariant::ReadsAsTrue(const char* pcText) {
+bool BrVariant::ReadsAsTrue(const char* pcText) {
     return EqualsTrue(pcText);
 }
 

@@ -179,9 +179,7 @@ struct XmlParser::State {
 
     // Expat hands on UTF-8 whatever it was fed, and its names and values are terminated: the
     // views point straight into its buffers.
-    // The callbacks run for every element and text: hot, so that the compiler places them
-    // together with the rest of a reader's per-element code, away from the cold paths.
-    [[gnu::hot]] static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
+    static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
         std::vector<XmlAttribute>& views = state->attributes;
@@ -193,14 +191,14 @@ struct XmlParser::State {
         state->CheckStop();
     }
 
-    [[gnu::hot]] static void OnEnd(void* user, const XML_Char* name) {
+    static void OnEnd(void* user, const XML_Char* name) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
         state->handler->EndElement(state->endNames ? XmlLocalPart(name) : std::string_view());
         state->CheckStop();
     }
 
-    [[gnu::hot]] static void OnCharacters(void* user, const XML_Char* text, int length) {
+    static void OnCharacters(void* user, const XML_Char* text, int length) {
         auto* state = static_cast<State*>(user);
         if (!state->Live() || length <= 0) return;
         // Indentation, mostly: expat hands on each line end as a piece of its own.
