@@ -45,6 +45,10 @@ public:
     // Second walk of a copy: fixes references between the copies.
     virtual void FinishClone(NiCloneContext& kContext);
     virtual void CompleteLoad(NiObjectStream& kStream);
+    // True when the class's ResolveLinks takes its links through
+    // NiObjectStream::NextLinkedReference: a load sets a reference aside for the first
+    // holder of each object it makes once it has made one of these.
+    virtual bool TakesLinkedReferences() const { return false; }
     // The block-allocation group this object's arrays live in, and the bytes it wants there.
     virtual std::uint32_t GetGroupBlockSize() const;
     virtual NiStreamGroup* GetGroup() const;

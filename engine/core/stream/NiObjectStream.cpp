@@ -143,13 +143,17 @@ public:
         if (rkEntry.pvTable != pvTable) {
             rkEntry.pvTable = pvTable;
             rkEntry.ucPasses = LoadPassesOf(kObject);
+            if (kObject.TakesLinkedReferences()) m_bHolderMade = true;
         }
         return rkEntry.ucPasses;
 #else
         static_cast<void>(uiClass);
+        if (kObject.TakesLinkedReferences()) m_bHolderMade = true;
         return LoadPassesOf(kObject);
 #endif
     }
+    // Whether an object whose class takes its links as references was made so far.
+    bool HolderMade() const { return m_bHolderMade; }
 
 private:
     struct Entry {
@@ -157,6 +161,7 @@ private:
         std::uint8_t ucPasses = 0;
     };
     std::vector<Entry> m_kEntries;
+    bool m_bHolderMade = false;
 };
 
 }  // namespace
@@ -479,10 +484,14 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
             ReportDamage("NIF file names a class whose create function made nothing.");
             return false;
         }
-        // The load's own reference and the one set aside for the object's first holder.
-        pkObject->AddFirstReferences(2);
+        const std::uint8_t ucPasses = kPasses.PassesOf(*pkObject, usClass);
+        // The load's own reference, and once the load has made a holder that takes its links
+        // as references, one set aside for the object's first holder. Without such holders
+        // nothing would take it, and giving it back would cost a locked instruction.
+        const bool bReserve = kPasses.HolderMade();
+        pkObject->AddFirstReferences(bReserve ? 2 : 1);
         apkBatch[uiBatched] = pkObject;
-        aucBatchPasses[uiBatched] = static_cast<std::uint8_t>(kPasses.PassesOf(*pkObject, usClass) | kFirstLinkReserved);
+        aucBatchPasses[uiBatched] = static_cast<std::uint8_t>(ucPasses | (bReserve ? kFirstLinkReserved : 0));
         if (++uiBatched == kBatchSize) {
             JoinBatch(kBatchSize);
             uiBatched = 0;

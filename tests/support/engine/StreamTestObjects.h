@@ -87,6 +87,7 @@ public:
         for (std::uint32_t i = 0; i < uiCount; ++i) m_kChildren.emplace_back(kStream.NextLinkedReference());
         m_spTarget = kStream.NextLinkedReference();
     }
+    bool TakesLinkedReferences() const override { return true; }
     bool RegisterForSave(NiObjectStream& kStream) override {
         if (!NiObject::RegisterForSave(kStream)) return false;
         for (const auto& spChild : m_kChildren) {

@@ -265,6 +265,8 @@ public:
 template <Linking eLinking, NodeStep eStep>
 class LinkingNode : public StreamNode {
 public:
+    // Holders that count their own links make a load that sets no reference aside.
+    bool TakesLinkedReferences() const override { return eLinking == Linking::kHeld; }
     void ResolveLinks(NiObjectStream& kStream) override {
         if constexpr (eLinking == Linking::kHeld && eStep != NodeStep::kIgnore) {
             StreamNode::ResolveLinks(kStream);
@@ -374,6 +376,7 @@ TEST_F(NiObjectStreamTest, HeldLinksLeaveEveryCountAsLinksCountedByTheirHolders)
         {"a child linked by two parents", {{N, {2}}, {N, {2}, 2}, {NL, {}}}, {0, 1}},
         {"a child linked and also top-level", {{N, {1}, 1}, {L, {}}}, {0, 1, 1}},
         {"a child before its parent", {{N, {2}}, {NL, {}}, {N, {1, 1}, 1}}, {0}},
+        {"a child made before any holder", {{NL, {}}, {L, {}}, {N, {0, 1, 3}, 0}, {NL, {}}}, {2}},
         {"a shared subtree",
          {{N, {1, 2}}, {N, {3}}, {N, {3}, 3}, {N, {4, 5}, 4}, {NL, {}}, {L, {}}},
          {0}},
