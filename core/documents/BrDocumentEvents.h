@@ -122,6 +122,10 @@ public:
     // theirs is set may give its address (asked once a read): a format reader may then leave
     // the text out without asking, while the flag is set.
     virtual const bool* BlanksIgnoredFlag() const { return nullptr; }
+    // True for events to which a text of blanks alone makes no difference when an element's
+    // start or end (or the end of the read) comes next (asked once a read): a format reader
+    // may then hold such a text back and play it only when another text follows first.
+    virtual bool DropsBlanksBeforeTags() const { return false; }
 
 protected:
     ~BrDocumentEvents() = default;

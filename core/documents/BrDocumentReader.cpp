@@ -35,21 +35,25 @@ void Report(const char* pcPath, const char* pcWhy) {
 }  // namespace
 
 BrDocumentReader::BrDocumentReader(const char* pcPath, BrSerialisable* pkRoot, int /*iFlag*/)
-    : m_kCurrent{nullptr, nullptr, {}, false, 0} {
+    : m_kRoot{nullptr, nullptr, {}, false, 0} {
     if (ms_pfnLoadHook != nullptr) {
         ms_pfnLoadHook();
     }
     BrDocumentStopFlag = false;
-    m_kCurrent.m_pkObject = pkRoot;
+    m_kRoot.m_pkObject = pkRoot;
     Read(pcPath != nullptr ? pcPath : "");
 }
 
 BrDocumentReader::~BrDocumentReader() {
     // A stopped or broken document leaves open elements: their schema nodes go without
     // further calls on the objects.
-    ReleaseSchema(m_kCurrent);
-    for (std::uint32_t i = 0; i < m_uiStackDepth; ++i) {
-        ReleaseSchema(m_pkStack[i]);
+    // The innermost first, then from the outermost in.
+    ReleaseSchema(*m_pkCurrent);
+    if (m_uiStackDepth != 0) {
+        ReleaseSchema(m_kRoot);
+        for (std::uint32_t i = 0; i + 1 < m_uiStackDepth; ++i) {
+            ReleaseSchema(m_pkStack[i]);
+        }
     }
     for (std::uint32_t i = 0; i < m_uiSpareSchemaCount; ++i) {
         BrDeleteTyped(1, 2, m_apkSpareSchemas[i]);
@@ -113,14 +117,15 @@ void BrDocumentReader::FlushText() {
     while (uiEnd > uiBegin && IsBlank(m_pcPendingText[uiEnd - 1])) {
         --uiEnd;
     }
-    if (uiBegin < uiEnd && m_kCurrent.m_pkSchema != nullptr) {
+    const State& kCurrent = *m_pkCurrent;
+    if (uiBegin < uiEnd && kCurrent.m_pkSchema != nullptr) {
         m_pcPendingText[uiEnd] = u'\0';
         m_kText.AssignWideText(1, 2, m_pcPendingText + uiBegin, uiEnd - uiBegin);
-        m_kCurrent.m_pkSchema->ApplyText(m_kCurrent.m_pkObject, m_kCurrent.m_acName, m_kText);
+        kCurrent.m_pkSchema->ApplyText(kCurrent.m_pkObject, kCurrent.m_acName, m_kText);
     }
 }
 
-bool BrDocumentReader::Push(const State& kState) {
+bool BrDocumentReader::Push() {
     if (m_uiStackDepth == m_uiStackCapacity) {
         if (m_uiStackCapacity >= (1u << 30)) {
             return false;
@@ -133,11 +138,15 @@ bool BrDocumentReader::Push(const State& kState) {
         if (m_uiStackDepth != 0) {
             std::memcpy(pkStack, m_pkStack, sizeof(State) * m_uiStackDepth);
         }
+        // The innermost state moves with the stack (it is the last one in use there).
+        if (m_pkCurrent != &m_kRoot) {
+            m_pkCurrent = pkStack + (m_uiStackDepth - 1);
+        }
         BrFree(m_pkStack, 1, 2);
         m_pkStack = pkStack;
         m_uiStackCapacity = uiCapacity;
     }
-    m_pkStack[m_uiStackDepth++] = kState;
+    ++m_uiStackDepth;
     return true;
 }
 
@@ -191,55 +200,58 @@ template <typename Attributes>
 void BrDocumentReader::Start(const char* pcTag, std::size_t uiTagLength, Attributes& kAttributes) {
     // Without memory for the element's state, it is passed over with its subtree before any
     // object sees it.
-    if (m_uiSkipDepth > 0 || !Push(m_kCurrent)) {
+    if (m_uiSkipDepth > 0 || !Push()) {
         ++m_uiSkipDepth;
         return;
     }
     const bool bNameFits = uiTagLength < kNameCapacity;
     BrSerialisable* pkObject = nullptr;
     BrSchemaNode* pkChildSchema = nullptr;
-    if (m_kCurrent.m_pkObject != nullptr) {
+    const State& kParent = *m_pkCurrent;
+    if (kParent.m_pkObject != nullptr) {
         FlushText();
         if (!bNameFits) {
             // Names are held in fixed fields: a longer one is passed over with its subtree.
             Report(pcTag, "element passed over: element names are limited to 127 characters");
-        } else if (m_kCurrent.m_pkSchema != nullptr) {
-            pkChildSchema = m_kCurrent.m_pkSchema->FindChildSchema(pcTag, uiTagLength);
+        } else if (kParent.m_pkSchema != nullptr) {
+            pkChildSchema = kParent.m_pkSchema->FindChildSchema(pcTag, uiTagLength);
             pkObject = pkChildSchema != nullptr
-                           ? m_kCurrent.m_pkObject
-                           : m_kCurrent.m_pkSchema->CreateChild(m_kCurrent.m_pkObject, pcTag, uiTagLength, kAttributes);
+                           ? kParent.m_pkObject
+                           : kParent.m_pkSchema->CreateChild(kParent.m_pkObject, pcTag, uiTagLength, kAttributes);
         } else {
-            pkObject = m_kCurrent.m_pkObject;
+            pkObject = kParent.m_pkObject;
         }
     }
 
-    m_kCurrent.m_pkObject = pkObject;
+    State& kCurrent = m_pkStack[m_uiStackDepth - 1];
+    m_pkCurrent = &kCurrent;
+    kCurrent.m_pkObject = pkObject;
     if (bNameFits) {
-        std::memcpy(m_kCurrent.m_acName, pcTag, uiTagLength + 1);
-        m_kCurrent.m_uiNameLength = static_cast<std::uint32_t>(uiTagLength);
+        std::memcpy(kCurrent.m_acName, pcTag, uiTagLength + 1);
+        kCurrent.m_uiNameLength = static_cast<std::uint32_t>(uiTagLength);
     } else {
-        BrCopyString(m_kCurrent.m_acName, kNameCapacity, pcTag);
-        m_kCurrent.m_uiNameLength = kNameCapacity - 1;
+        BrCopyString(kCurrent.m_acName, kNameCapacity, pcTag);
+        kCurrent.m_uiNameLength = kNameCapacity - 1;
     }
-    m_kCurrent.m_bSubElement = pkChildSchema != nullptr;
-    m_kCurrent.m_pkSchema = pkChildSchema;
+    kCurrent.m_bSubElement = pkChildSchema != nullptr;
+    kCurrent.m_pkSchema = pkChildSchema;
     if (pkObject == nullptr) {
         return;
     }
-    if (!m_kCurrent.m_bSubElement) {
-        m_kCurrent.m_pkSchema = NewSchema(m_kCurrent.m_acName, m_kCurrent.m_uiNameLength);
-        if (m_kCurrent.m_pkSchema == nullptr) {
-            m_kCurrent.m_pkObject = nullptr;
+    if (!kCurrent.m_bSubElement) {
+        kCurrent.m_pkSchema = NewSchema(kCurrent.m_acName, kCurrent.m_uiNameLength);
+        if (kCurrent.m_pkSchema == nullptr) {
+            kCurrent.m_pkObject = nullptr;
             return;
         }
-        pkObject->DeclareSchema(*m_kCurrent.m_pkSchema);
-        m_kCurrent.m_pkSchema->EndDeclaration();
+        pkObject->DeclareSchema(*kCurrent.m_pkSchema);
+        kCurrent.m_pkSchema->EndDeclaration();
     }
-    m_kCurrent.m_pkSchema->ApplyAttributes(pkObject, kAttributes);
+    kCurrent.m_pkSchema->ApplyAttributes(pkObject, kAttributes);
 }
 
 void BrDocumentReader::Characters(const char16_t* pcText) {
-    if (m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr ||
+    if (m_uiSkipDepth > 0 || m_pkCurrent->m_pkObject == nullptr || m_pkCurrent->m_pkSchema == nullptr ||
         pcText == nullptr) {
         return;
     }
@@ -267,7 +279,7 @@ bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
         while (uiBlanks < kText.size() && IsBlank(static_cast<unsigned char>(kText[uiBlanks]))) ++uiBlanks;
         kText.remove_prefix(uiBlanks);
     }
-    if (kText.empty() || m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr) {
+    if (kText.empty() || m_uiSkipDepth > 0 || m_pkCurrent->m_pkObject == nullptr || m_pkCurrent->m_pkSchema == nullptr) {
         return true;
     }
     // UTF-8 never takes more UTF-16 units than bytes; without room for as many, the text goes
@@ -307,19 +319,21 @@ void BrDocumentReader::EndElement() {
         return;
     }
     FlushText();
-    if (m_kCurrent.m_pkObject != nullptr) {
-        m_kCurrent.m_pkObject->OnElementEnd(m_kCurrent.m_acName);
+    State& kEnded = *m_pkCurrent;
+    if (kEnded.m_pkObject != nullptr) {
+        kEnded.m_pkObject->OnElementEnd(kEnded.m_acName);
     }
-    BrSerialisable* pkEnded = m_kCurrent.m_pkObject;
-    const bool bSubElement = m_kCurrent.m_bSubElement;
-    m_kCurrent.m_pkObject = nullptr;
-    ReleaseSchema(m_kCurrent);
-    m_kCurrent.m_pkSchema = nullptr;
+    BrSerialisable* pkEnded = kEnded.m_pkObject;
+    const bool bSubElement = kEnded.m_bSubElement;
+    kEnded.m_pkObject = nullptr;
+    ReleaseSchema(kEnded);
+    kEnded.m_pkSchema = nullptr;
     if (m_uiStackDepth == 0) {
         return;
     }
-    m_kCurrent = m_pkStack[--m_uiStackDepth];
+    --m_uiStackDepth;
+    m_pkCurrent = m_uiStackDepth != 0 ? &m_pkStack[m_uiStackDepth - 1] : &m_kRoot;
     if (pkEnded != nullptr && !bSubElement) {
-        pkEnded->OnLoaded(m_kCurrent.m_pkObject);
+        pkEnded->OnLoaded(m_pkCurrent->m_pkObject);
     }
 }

@@ -39,11 +39,13 @@ public:
     const bool* StopFlag() const override { return &BrDocumentStopFlag; }
     // Blanks are dropped where no text is taken, and ahead of the first other character.
     bool DropsBlankText() const override {
-        return m_uiSkipDepth > 0 || m_kCurrent.m_pkObject == nullptr || m_kCurrent.m_pkSchema == nullptr ||
+        return m_uiSkipDepth > 0 || m_pkCurrent->m_pkObject == nullptr || m_pkCurrent->m_pkSchema == nullptr ||
                m_uiPendingLength == 0;
     }
     // Set while no text is pending: blanks ahead of any other character are not kept.
     const bool* BlanksIgnoredFlag() const override { return &m_bNoPendingText; }
+    // Blanks before a start or an end are trimmed at the flush there.
+    bool DropsBlanksBeforeTags() const override { return true; }
 
     static void SetBrxMode(bool bOn) { ms_bBrxMode = bOn; }
     static bool IsBrxMode() { return ms_bBrxMode; }
@@ -78,7 +80,9 @@ private:
     }
     // ReservePending when the buffer is too small.
     bool GrowPending(std::uint64_t ullUnits);
-    bool Push(const State& kState);
+    // A state for a new innermost element at the top of the stack (m_pkCurrent still the
+    // enclosing one's); false when it cannot be had.
+    bool Push();
     BrSchemaNode* NewSchema(const char* pcTag, std::uint32_t uiLength);
     void ReleaseSchema(const State& kState);
     void SetPendingLength(std::uint32_t uiLength) {
@@ -86,11 +90,14 @@ private:
         m_bNoPendingText = uiLength == 0;
     }
 
-    State m_kCurrent;
-    // The enclosing elements' states, innermost last; from slot (1, 2), grown by doubling.
+    // The state outside the document's elements, and one for each open element, outermost
+    // first, from slot (1, 2), grown by doubling; m_pkCurrent is the innermost of them. An
+    // element's state is written where it stays, so no state is copied in or out per element.
+    State m_kRoot;
     State* m_pkStack = nullptr;
     std::uint32_t m_uiStackDepth = 0;
     std::uint32_t m_uiStackCapacity = 0;
+    State* m_pkCurrent = &m_kRoot;
     // Text since the last flush (m_uiPendingLength units); the buffer is kept between texts.
     char16_t* m_pcPendingText = nullptr;
     std::uint32_t m_uiPendingLength = 0;

@@ -493,6 +493,7 @@ public:
     bool TakesEndNames() const override { return false; }
     // Such a text goes to CharactersUtf8, and nothing else here changes with it.
     const bool* BlanksIgnoredFlag() const override { return m_kEvents.BlanksIgnoredFlag(); }
+    bool DropsBlanksBeforeTags() const override { return m_kEvents.DropsBlanksBeforeTags(); }
 
     bool Failed() const { return m_bFailed; }
 

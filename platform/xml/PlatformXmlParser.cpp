@@ -160,12 +160,19 @@ XmlError ErrorOf(XML_Parser parser) {
 }  // namespace
 
 struct XmlParser::State {
+    // Blank data held back at most; more is played as it comes.
+    static constexpr std::size_t kHeldBlanks = 256;
+
     XML_Parser parser = nullptr;
     XmlHandler* handler = nullptr;
     const bool* stopFlag = nullptr;
     const bool* blanksIgnored = nullptr;
     bool endNames = true;
     bool stopped = false;
+    bool holdBlanks = false;
+    // Blank data since the last event, for a handler that drops it before a tag.
+    std::size_t heldLength = 0;
+    char held[kHeldBlanks];
     // One element's attributes; reused from element to element and parse to parse.
     std::vector<XmlAttribute> attributes;
 
@@ -177,11 +184,32 @@ struct XmlParser::State {
         }
     }
 
+    // Holds the data back when it is blanks alone and there is room for it.
+    bool HoldBlanks(const char* text, int length) {
+        const std::size_t at = heldLength;
+        if (static_cast<std::size_t>(length) > kHeldBlanks - at) return false;
+        for (int i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (c != ' ' && c != '\t' && c != '\n') return false;
+            held[at + static_cast<std::size_t>(i)] = c;
+        }
+        heldLength = at + static_cast<std::size_t>(length);
+        return true;
+    }
+
+    void PlayHeld() {
+        const std::size_t length = heldLength;
+        heldLength = 0;
+        handler->Characters(std::string_view(held, length));
+        CheckStop();
+    }
+
     // Expat hands on UTF-8 whatever it was fed, and its names and values are terminated: the
     // views point straight into its buffers.
     static void OnStart(void* user, const XML_Char* name, const XML_Char** attributes) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
+        state->heldLength = 0;
         std::vector<XmlAttribute>& views = state->attributes;
         views.clear();
         for (const XML_Char** attribute = attributes; *attribute != nullptr; attribute += 2) {
@@ -194,6 +222,7 @@ struct XmlParser::State {
     static void OnEnd(void* user, const XML_Char* name) {
         auto* state = static_cast<State*>(user);
         if (!state->Live()) return;
+        state->heldLength = 0;
         state->handler->EndElement(state->endNames ? XmlLocalPart(name) : std::string_view());
         state->CheckStop();
     }
@@ -201,8 +230,17 @@ struct XmlParser::State {
     static void OnCharacters(void* user, const XML_Char* text, int length) {
         auto* state = static_cast<State*>(user);
         if (!state->Live() || length <= 0) return;
-        // Indentation, mostly: expat hands on each line end as a piece of its own.
-        if (state->blanksIgnored != nullptr && *state->blanksIgnored && IsBlanks(text, length)) return;
+        // Indentation, mostly: expat hands on each line end as a piece of its own. Blanks
+        // after other text are held until it is known whether a tag or more text follows.
+        if (state->blanksIgnored != nullptr && *state->blanksIgnored) {
+            if (IsBlanks(text, length)) return;
+        } else if (state->holdBlanks && state->HoldBlanks(text, length)) {
+            return;
+        }
+        if (state->heldLength != 0) {
+            state->PlayHeld();
+            if (!state->Live()) return;
+        }
         state->handler->Characters(std::string_view(text, static_cast<std::size_t>(length)));
         state->CheckStop();
     }
@@ -222,6 +260,8 @@ struct XmlParser::State {
         stopFlag = target.StopFlag();
         blanksIgnored = target.BlanksIgnoredFlag();
         endNames = target.TakesEndNames();
+        holdBlanks = target.DropsBlanksBeforeTags();
+        heldLength = 0;
         stopped = false;
         XML_SetUserData(parser, this);
         XML_SetElementHandler(parser, &State::OnStart, &State::OnEnd);

@@ -104,6 +104,11 @@ public:
     // difference while a flag of its own is set may give the flag's address (asked once a
     // parse): the parser then leaves such data out, unplayed, while the flag is set.
     virtual const bool* BlanksIgnoredFlag() const { return nullptr; }
+    // True for a handler to which character data of spaces, tabs and line feeds alone makes
+    // no difference when an element's start or end (or the end of the parse) comes next
+    // (asked once a parse): the parser then holds such data back and plays it only when other
+    // character data follows first.
+    virtual bool DropsBlanksBeforeTags() const { return false; }
 
 protected:
     ~XmlHandler() = default;

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,9 +201,29 @@ TEST_F(DocumentReaderTest, BlankTextsTheXmlReaderLeavesOutWouldHaveChangedNothin
         "<A>x<![CDATA[ \n ]]>y\n<B/>\n</A>",
         "<A>\n\t</A>",
         "<A>x\ny<B/>z\n\n w</A>",
+        // Blank pieces after other text: before a start, before an end, then more text, a
+        // character reference, a CDATA section, a carriage return that is no blank.
+        "<A>x\n\t<B>y\n \t</B>\n\tz\n\t\n</A>",
+        "<A>\n\tx\n\t\n\ty\n\t</A>",
+        "<A>x&#32;&#10;&#9;<B/>y&#10; z&#32;</A>",
+        "<A>x\n<![CDATA[ \n ]]>\n<![CDATA[y]]>\n</A>",
+        "<A>x\n&#13;\n</A>",
+        "<A>x\n<!-- c -->\n<?pi?>\ny\n<!-- c -->\n</A>",
+        "<Sub>x\n\t</Sub>",
     };
+    // More blanks than are held back at once, with and without text after them.
+    std::string kLong = "<A>x";
+    for (int i = 0; i < 300; ++i) kLong += i % 3 == 0 ? "\n" : "  ";
+    kLong += "y";
+    for (int i = 0; i < 300; ++i) kLong += i % 3 == 0 ? "\n" : "\t\t";
+    kLong += "<B/>z";
+    for (int i = 0; i < 300; ++i) kLong += "\n ";
+    kLong += "</A>";
+    std::vector<std::string> kDocuments(std::begin(apcDocuments), std::end(apcDocuments));
+    kDocuments.push_back(kLong);
     const BrDocumentFormats::ReadFunction pfnXml = BrDocumentFormats::GetXmlReader();
-    for (const char* pcDocument : apcDocuments) {
+    for (const std::string& kDocument : kDocuments) {
+        const char* pcDocument = kDocument.c_str();
         m_kDir.WriteFile("text.xml", pcDocument);
         Log kLogs[2];
         for (int i = 0; i < 2; ++i) {
