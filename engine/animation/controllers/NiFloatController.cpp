@@ -23,12 +23,12 @@ void NiFloatController::ReadFromStream(NiObjectStream& kStream) {
 
 void NiFloatController::ResolveLinks(NiObjectStream& kStream) {
     NiTimeController::ResolveLinks(kStream);
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    if (pkLinked && !NiDynamicCast<NiFloatData>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+    if (spLinked && !NiDynamicCast<NiFloatData>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a float controller to data that is not float data.");
         return;
     }
-    m_spFloatData = static_cast<NiFloatData*>(pkLinked);
+    m_spFloatData = NiDynamicCast<NiFloatData>(std::move(spLinked));
 }
 
 bool NiFloatController::RegisterForSave(NiObjectStream& kStream) {

@@ -72,12 +72,12 @@ bool NiSingleInterpController::PrepareUpdate(float fTime) {
 void NiSingleInterpController::ReadFromStream(NiObjectStream& kStream) {
     NiInterpController::ReadFromStream(kStream);
     if (HasOldKeyData(kStream)) return;
-    NiObject* pkLinked = kStream.ReadObjectLink();
-    if (pkLinked && !NiDynamicCast<NiInterpolator>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+    if (spLinked && !NiDynamicCast<NiInterpolator>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a controller to an object that is not an interpolator.");
         return;
     }
-    m_spInterpolator = static_cast<NiInterpolator*>(pkLinked);
+    m_spInterpolator = NiDynamicCast<NiInterpolator>(std::move(spLinked));
 }
 
 bool NiSingleInterpController::RegisterForSave(NiObjectStream& kStream) {

@@ -105,12 +105,12 @@ public:
     void ReadFromStream(NiObjectStream& kStream) override {
         NiKeyBasedInterpolator::ReadFromStream(kStream);
         Traits::Load(kStream, m_kPose);
-        NiObject* pkLinked = kStream.ReadObjectLink();
-        if (pkLinked && !NiDynamicCast<Data>(pkLinked)) {
+        NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+        if (spLinked && !NiDynamicCast<Data>(spLinked.Get())) {
             kStream.ReportDamage("NIF file links an interpolator to key data of another kind.");
             return;
         }
-        m_spData = static_cast<Data*>(pkLinked);
+        m_spData = NiDynamicCast<Data>(std::move(spLinked));
     }
     bool RegisterForSave(NiObjectStream& kStream) override {
         if (!NiKeyBasedInterpolator::RegisterForSave(kStream)) return false;

@@ -188,12 +188,12 @@ NiInterpolator* NiTransformInterpolator::MakeRangeCopy(float fStart, float fEnd)
 void NiTransformInterpolator::ReadFromStream(NiObjectStream& kStream) {
     NiKeyBasedInterpolator::ReadFromStream(kStream);
     m_kPose.LoadBinary(kStream);
-    NiObject* pkLinked = kStream.ReadObjectLink();
-    if (pkLinked && !NiDynamicCast<NiTransformData>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+    if (spLinked && !NiDynamicCast<NiTransformData>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a transform interpolator to data that is not transform data.");
         return;
     }
-    m_spData = static_cast<NiTransformData*>(pkLinked);
+    m_spData = NiDynamicCast<NiTransformData>(std::move(spLinked));
 }
 
 bool NiTransformInterpolator::RegisterForSave(NiObjectStream& kStream) {

@@ -134,6 +134,17 @@ public:
         pNode->m_element = element;
         this->LinkAtHead(pNode);
     }
+    // Moved in: a counted list takes over the reference instead of adding its own.
+    void AddTail(T&& element) {
+        Node* pNode = TakeNode();
+        pNode->m_element = std::move(element);
+        this->LinkAtTail(pNode);
+    }
+    void AddHead(T&& element) {
+        Node* pNode = TakeNode();
+        pNode->m_element = std::move(element);
+        this->LinkAtHead(pNode);
+    }
 
     // Before the node at the position; a null position appends at the tail.
     void InsertBefore(typename NiTListBase<T>::Position pos, const T& element) {

@@ -82,7 +82,7 @@ void NiTextureEffect::ReadFromStream(NiObjectStream& kStream) {
 
 void NiTextureEffect::ResolveLinks(NiObjectStream& kStream) {
     NiDynamicEffect::ResolveLinks(kStream);
-    m_spTexture = NiDynamicCast<NiTexture>(kStream.NextLinkedObject());
+    m_spTexture = NiDynamicCast<NiTexture>(kStream.NextLinkedReference());
 }
 
 bool NiTextureEffect::RegisterForSave(NiObjectStream& kStream) {

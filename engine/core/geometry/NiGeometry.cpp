@@ -228,10 +228,12 @@ void NiGeometry::ReadFromStream(NiObjectStream& kStream) {
 void NiGeometry::ResolveLinks(NiObjectStream& kStream) {
     NiAVObject::ResolveLinks(kStream);
     // A link to an object of another kind leaves the slot empty.
-    m_spModelData = NiDynamicCast<NiGeometryData>(kStream.NextLinkedObject());
+    m_spModelData = NiDynamicCast<NiGeometryData>(kStream.NextLinkedReference());
     // Only a skin instance may fill the skin slot: any other object there (the geometry
     // itself, say) would be kept alive by its own link and make cloning recurse.
-    m_spSkinInstance = NiDynamicCast<NiSkinInstance>(kStream.NextLinkedObject());
+    NiPointer<NiObject> spSkin = kStream.NextLinkedReference();
+    if (!NiIsKindOf(NiSkinInstance::ms_kTypeObject, spSkin)) spSkin.Release();
+    m_spSkinInstance = std::move(spSkin);
 }
 
 bool NiGeometry::RegisterForSave(NiObjectStream& kStream) {

@@ -313,7 +313,7 @@ bool NiGeometryData::ReadArrays(NiObjectStream& kStream) {
 void NiGeometryData::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
     if (kStream.GetFileVersion() >= ADDITIONAL_DATA_VERSION) {
-        m_spAdditionalGeomData = NiDynamicCast<NiAdditionalGeometryData>(kStream.NextLinkedObject());
+        m_spAdditionalGeomData = NiDynamicCast<NiAdditionalGeometryData>(kStream.NextLinkedReference());
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/containers/NiTArray.h"
 #include "engine/core/library/NiCoreLibrary.h"
+#include "engine/core/object/NiPointer.h"
 #include "engine/core/object/NiRefObject.h"
 #include "engine/core/object/NiTypeObject.h"
 
@@ -104,4 +105,12 @@ T* NiDynamicCast(NiObject* pkObject) {
 template <class T>
 const T* NiDynamicCast(const NiObject* pkObject) {
     return NiIsKindOf(T::ms_kTypeObject, pkObject) ? static_cast<const T*>(pkObject) : nullptr;
+}
+
+// The same for a held object, whose reference moves over; an object of another class is
+// let go with the argument.
+template <class T>
+NiPointer<T> NiDynamicCast(NiPointer<NiObject>&& spObject) {
+    if (!NiIsKindOf(T::ms_kTypeObject, spObject.Get())) return nullptr;
+    return NiPointer<T>::Adopt(static_cast<T*>(spObject.Detach()));
 }

@@ -74,7 +74,12 @@ NiExtraData* NiObjectNET::FindExtraData(const char* pcName) const {
 bool NiObjectNET::AddExtraData(NiExtraData* pkExtra) {
     if (!pkExtra) return false;
     // Held from here: a refused extra data that nobody else holds goes when this does.
-    NiPointer<NiExtraData> spExtra = pkExtra;
+    return AddExtraData(NiPointer<NiExtraData>(pkExtra));
+}
+
+bool NiObjectNET::AddExtraData(NiPointer<NiExtraData>&& spExtra) {
+    NiExtraData* pkExtra = spExtra;
+    if (!pkExtra) return false;
     bool bFound = false;
     const std::uint32_t uiIndex = LowerBound(pkExtra->GetName(), bFound);
     if (bFound) return false;
@@ -106,6 +111,17 @@ bool NiObjectNET::AddExtraDataAutoNamed(NiExtraData* pkExtra) {
         delete[] pcName;
     }
     return AddExtraData(pkExtra);
+}
+
+bool NiObjectNET::AddExtraDataAutoNamed(NiPointer<NiExtraData>&& spExtra) {
+    NiExtraData* pkExtra = spExtra;
+    if (!pkExtra) return false;
+    if (!pkExtra->GetName()) {
+        char* pcName = MakeExtraDataName(pkExtra->GetTypeObject()->GetName(), m_uiExtraCount);
+        pkExtra->SetName(pcName);
+        delete[] pcName;
+    }
+    return AddExtraData(std::move(spExtra));
 }
 
 bool NiObjectNET::SetExtraDataCapacity(std::uint32_t uiCapacity) {
@@ -196,6 +212,10 @@ void NiObjectNET::SetControllers(NiTimeController* pkController) {
     m_spControllers = pkController;
 }
 
+void NiObjectNET::SetControllers(NiPointer<NiTimeController>&& spController) {
+    m_spControllers = std::move(spController);
+}
+
 void NiObjectNET::ReleaseControllers() {
     m_spControllers.Release();
 }
@@ -221,15 +241,15 @@ void NiObjectNET::ResolveLinks(NiObjectStream& kStream) {
         if (uiCount > m_uiExtraCount) SetExtraDataCapacity(uiCount);
         for (std::uint32_t i = 0; i < uiCount; ++i) {
             // A link to an object of another kind is left out.
-            AddExtraDataAutoNamed(NiDynamicCast<NiExtraData>(kStream.NextLinkedObject()));
+            AddExtraDataAutoNamed(NiDynamicCast<NiExtraData>(kStream.NextLinkedReference()));
         }
-    } else if (NiExtraData* pkFirst = NiDynamicCast<NiExtraData>(kStream.NextLinkedObject())) {
+    } else if (NiPointer<NiExtraData> spFirst = NiDynamicCast<NiExtraData>(kStream.NextLinkedReference())) {
         // The head of an old chain waits, unnamed and alone, in the array until the chain
         // is complete.
         RemoveAllExtraData();
-        AddExtraData(pkFirst);
+        AddExtraData(std::move(spFirst));
     }
-    SetControllers(NiDynamicCast<NiTimeController>(kStream.NextLinkedObject()));
+    SetControllers(NiDynamicCast<NiTimeController>(kStream.NextLinkedReference()));
 }
 
 void NiObjectNET::CompleteLoad(NiObjectStream& kStream) {

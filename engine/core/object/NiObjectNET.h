@@ -35,12 +35,15 @@ public:
     // the reference taken is given back (an extra data nobody else holds is destroyed).
     // An unnamed extra data sorts first and, like a name, may be present once.
     bool AddExtraData(NiExtraData* pkExtra);
+    // The same, taking over the caller's reference.
+    bool AddExtraData(NiPointer<NiExtraData>&& spExtra);
     // False when either is null or the extra data carries another name; an unnamed one
     // is given the name first.
     bool AddExtraDataWithName(const char* pcName, NiExtraData* pkExtra);
     // An unnamed extra data first gets a name made from its class name and the count,
     // "NiStringED002" for a string extra data added to an object holding two.
     bool AddExtraDataAutoNamed(NiExtraData* pkExtra);
+    bool AddExtraDataAutoNamed(NiPointer<NiExtraData>&& spExtra);
     // Room for exactly `uiCapacity` entries. False for 0 and below the count.
     bool SetExtraDataCapacity(std::uint32_t uiCapacity);
     bool RemoveExtraData(const char* pcName);
@@ -62,11 +65,13 @@ public:
     NiTimeController* FindControllerOfType(const NiTypeObject& kType) const;
     // Replaces the head of the chain as it stands.
     void SetControllers(NiTimeController* pkController);
+    void SetControllers(NiPointer<NiTimeController>&& spController);
     void ReleaseControllers();
 
     // --- NiObject --------------------------------------------------------------------
     void ReadFromStream(NiObjectStream& kStream) override;
     void ResolveLinks(NiObjectStream& kStream) override;
+    bool TakesLinkedReferences() const override { return true; }
     bool RegisterForSave(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;
     bool EqualsObject(const NiObject* pkOther) const override;

@@ -38,6 +38,9 @@ public:
         return *this;
     }
 
+    // Hands the reference to the caller, who drops it, and becomes null.
+    [[nodiscard]] T* Detach() { return std::exchange(m_pObject, nullptr); }
+
     // Drops the reference and becomes null.
     void Release() {
         if (T* pOld = std::exchange(m_pObject, nullptr)) pOld->DropReference();

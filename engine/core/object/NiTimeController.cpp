@@ -222,18 +222,18 @@ void NiTimeController::ReadFromStream(NiObjectStream& kStream) {
 
 void NiTimeController::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    NiTimeController* pkNext = NiDynamicCast<NiTimeController>(kStream.NextLinkedObject());
+    NiPointer<NiTimeController> spNext = NiDynamicCast<NiTimeController>(kStream.NextLinkedReference());
     // A damaged file may close the chain into a ring, which no walk along it would leave
     // and no reference count would free, or make it longer than any model needs: such a
     // link is dropped. (The owner cuts chains that grow long from the other end.)
     std::uint32_t uiLength = 1;
-    for (NiTimeController* pkWalk = pkNext; pkWalk; pkWalk = pkWalk->m_spNext, ++uiLength) {
+    for (NiTimeController* pkWalk = spNext; pkWalk; pkWalk = pkWalk->m_spNext, ++uiLength) {
         if (pkWalk == this || uiLength >= MAX_LOADED_CHAIN) {
-            pkNext = nullptr;
+            spNext.Release();
             break;
         }
     }
-    m_spNext = pkNext;
+    m_spNext = std::move(spNext);
     m_pTarget = NiDynamicCast<NiObjectNET>(kStream.NextLinkedObject());
     if (kStream.GetFileVersion() < VOLATILE_DATA_VERSION && m_pTarget) MarkTargetDataVolatile();
 }

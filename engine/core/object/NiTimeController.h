@@ -85,6 +85,7 @@ public:
 
     void ReadFromStream(NiObjectStream& kStream) override;
     void ResolveLinks(NiObjectStream& kStream) override;
+    bool TakesLinkedReferences() const override { return true; }
     bool RegisterForSave(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;
     bool EqualsObject(const NiObject* pkOther) const override;

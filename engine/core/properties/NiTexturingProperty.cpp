@@ -367,16 +367,16 @@ void NiTexturingProperty::ResolveLinks(NiObjectStream& kStream) {
     m_uiDecalCount = 0;
     for (std::uint32_t uiSlot = 0; uiSlot < uiSlotCount && uiSlot < MAP_SLOT_COUNT; ++uiSlot) {
         if (kStream.NextLinkCount() == 0) continue;
-        NiTexture* pkTexture = NiDynamicCast<NiTexture>(kStream.NextLinkedObject());
-        if (m_apkMaps[uiSlot]) m_apkMaps[uiSlot]->SetTexture(pkTexture);
+        NiPointer<NiTexture> spTexture = NiDynamicCast<NiTexture>(kStream.NextLinkedReference());
+        if (m_apkMaps[uiSlot]) m_apkMaps[uiSlot]->SetTexture(std::move(spTexture));
         if (uiSlot >= DECAL_BASE) ++m_uiDecalCount;
     }
     if (kStream.GetFileVersion() >= SHADER_MAPS_VERSION) {
         const std::uint32_t uiShaderCount = kStream.NextLinkCount();
         for (std::uint32_t i = 0; i < uiShaderCount; ++i) {
             if (kStream.NextLinkCount() == 0) continue;
-            NiTexture* pkTexture = NiDynamicCast<NiTexture>(kStream.NextLinkedObject());
-            if (ShaderMap* pkMap = GetShaderMap(i)) pkMap->SetTexture(pkTexture);
+            NiPointer<NiTexture> spTexture = NiDynamicCast<NiTexture>(kStream.NextLinkedReference());
+            if (ShaderMap* pkMap = GetShaderMap(i)) pkMap->SetTexture(std::move(spTexture));
         }
     }
 }

@@ -64,6 +64,10 @@ public:
 
         NiTexture* GetTexture() const { return m_spTexture; }
         void SetTexture(NiTexture* pkTexture) { m_spTexture = pkTexture; NoteChange(); }
+        void SetTexture(NiPointer<NiTexture>&& spTexture) {
+            m_spTexture = std::move(spTexture);
+            NoteChange();
+        }
         ClampMode GetClampMode() const { return m_eClamp; }
         void SetClampMode(ClampMode eClamp) { m_eClamp = eClamp; NoteChange(); }
         FilterMode GetFilterMode() const { return m_eFilter; }

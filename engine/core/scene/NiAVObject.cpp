@@ -309,18 +309,19 @@ void NiAVObject::ResolveLinks(NiObjectStream& kStream) {
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiObject* pkLinked = kStream.NextLinkedObject();
-        NiProperty* pkProperty = NiDynamicCast<NiProperty>(pkLinked);
+        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+        const bool bLinked = spLinked != nullptr;
+        NiPointer<NiProperty> spProperty = NiDynamicCast<NiProperty>(std::move(spLinked));
         // A link to an object of another kind is left out; a null link keeps its place.
-        if (pkLinked && !pkProperty) continue;
+        if (bLinked && !spProperty) continue;
         if (uiVersion < PROPERTY_ORDER_VERSION) {
-            m_kPropertyList.AddTail(pkProperty);
+            m_kPropertyList.AddTail(std::move(spProperty));
         } else {
-            m_kPropertyList.AddHead(pkProperty);
+            m_kPropertyList.AddHead(std::move(spProperty));
         }
     }
     if (uiVersion >= COLLISION_OBJECT_VERSION) {
-        m_spCollisionObject = NiDynamicCast<NiCollisionObject>(kStream.NextLinkedObject());
+        m_spCollisionObject = NiDynamicCast<NiCollisionObject>(kStream.NextLinkedReference());
         if (m_spCollisionObject) m_spCollisionObject->UpgradeFromVersion(uiVersion, 0);
     }
 }

@@ -86,14 +86,26 @@ NiPointer<NiAVObject> NiNode::RemoveChildAt(std::uint32_t uiIndex) {
 }
 
 NiPointer<NiAVObject> NiNode::ReplaceChildAt(std::uint32_t uiIndex, NiAVObject* pkChild) {
-    if (pkChild && IsSelfOrAncestor(pkChild)) return nullptr;
+    if (!AcceptsChildAt(uiIndex, pkChild)) return nullptr;
+    return PlaceChildAt(uiIndex, pkChild);
+}
+
+NiPointer<NiAVObject> NiNode::ReplaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject>&& spChild) {
+    if (!AcceptsChildAt(uiIndex, spChild)) return nullptr;
+    return PlaceChildAt(uiIndex, std::move(spChild));
+}
+
+bool NiNode::AcceptsChildAt(std::uint32_t uiIndex, const NiAVObject* pkChild) const {
+    if (pkChild && IsSelfOrAncestor(pkChild)) return false;
     const std::uint32_t uiStep = m_kChildren.GetGrowStep();
-    if (uiIndex >= m_kChildren.GetCapacity() &&
-        (uiStep == 0 || uiIndex > std::numeric_limits<std::uint32_t>::max() - uiStep)) {
-        return nullptr;
-    }
-    NiPointer<NiAVObject> spChild = pkChild;
-    if (pkChild) pkChild->MoveToParent(this);
+    return uiIndex < m_kChildren.GetCapacity() ||
+           (uiStep != 0 && uiIndex <= std::numeric_limits<std::uint32_t>::max() - uiStep);
+}
+
+// The child is held from the start: moving it from its old parent must not destroy it.
+NiPointer<NiAVObject> NiNode::PlaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject> spChild) {
+    const std::uint32_t uiStep = m_kChildren.GetGrowStep();
+    if (spChild) spChild->MoveToParent(this);
     NiPointer<NiAVObject> spPrevious;
     if (uiIndex < m_kChildren.GetSize()) {
         spPrevious = m_kChildren.GetAt(uiIndex);
@@ -101,7 +113,7 @@ NiPointer<NiAVObject> NiNode::ReplaceChildAt(std::uint32_t uiIndex, NiAVObject* 
     } else if (uiIndex >= m_kChildren.GetCapacity()) {
         m_kChildren.SetCapacity(uiIndex + uiStep);
     }
-    m_kChildren.SetAt(uiIndex, spChild);
+    m_kChildren.SetAt(uiIndex, std::move(spChild));
     return spPrevious;
 }
 
@@ -377,14 +389,13 @@ void NiNode::ResolveLinks(NiObjectStream& kStream) {
         m_kChildren.SetCapacity(uiCount);
     }
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiObject* pkLinked = kStream.NextLinkedObject();
-        auto* pkChild = NiDynamicCast<NiAVObject>(pkLinked);
-        if (pkChild && IsSelfOrAncestor(pkChild)) {
+        NiPointer<NiAVObject> spChild = NiDynamicCast<NiAVObject>(kStream.NextLinkedReference());
+        if (spChild && IsSelfOrAncestor(spChild)) {
             kStream.ReportDamage("NIF file makes a node its own descendant.");
             return;
         }
         // A link to an object that is no scene object leaves the slot empty.
-        ReplaceChildAt(i, pkChild);
+        ReplaceChildAt(i, std::move(spChild));
     }
     // Files from 4.1.0.8 on list the effects last to first; older ones in order.
     const bool bFront = kStream.GetFileVersion() >= PROPERTY_ORDER_VERSION;

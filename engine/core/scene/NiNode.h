@@ -59,6 +59,8 @@ public:
     // index lies beyond it, and returns the child that was there. Refused (null, nothing
     // changed) for this node or an ancestor, and beyond a fixed-size array's end.
     virtual NiPointer<NiAVObject> ReplaceChildAt(std::uint32_t uiIndex, NiAVObject* pkChild);
+    // The same, taking over the caller's reference; a refused child keeps it.
+    virtual NiPointer<NiAVObject> ReplaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject>&& spChild);
     // Rebuilds the bounds from here to the root without touching transforms.
     virtual void PropagateBoundUp();
 
@@ -123,6 +125,8 @@ protected:
                             NiVec3& rkInnerTranslate) const;
     // True when the object is this node or one of its ancestors.
     bool IsSelfOrAncestor(const NiAVObject* pkObject) const;
+    bool AcceptsChildAt(std::uint32_t uiIndex, const NiAVObject* pkChild) const;
+    NiPointer<NiAVObject> PlaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject> spChild);
     // Whether a child could be stored without anything being removed first.
     bool HasRoomForChild(bool bFirstEmpty) const;
     // The node's own part of RemoveChild, without the overrides of derived nodes.

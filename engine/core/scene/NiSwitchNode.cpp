@@ -88,6 +88,11 @@ NiPointer<NiAVObject> NiSwitchNode::ReplaceChildAt(std::uint32_t uiIndex, NiAVOb
     return NiNode::ReplaceChildAt(uiIndex, pkChild);
 }
 
+NiPointer<NiAVObject> NiSwitchNode::ReplaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject>&& spChild) {
+    ForgetChildAt(uiIndex);
+    return NiNode::ReplaceChildAt(uiIndex, std::move(spChild));
+}
+
 // --- Updates -------------------------------------------------------------------------------
 
 void NiSwitchNode::RunControllers(float fTime) {

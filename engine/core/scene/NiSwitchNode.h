@@ -46,6 +46,7 @@ public:
     NiPointer<NiAVObject> RemoveChild(NiAVObject* pkChild) override;
     NiPointer<NiAVObject> RemoveChildAt(std::uint32_t uiIndex) override;
     NiPointer<NiAVObject> ReplaceChildAt(std::uint32_t uiIndex, NiAVObject* pkChild) override;
+    NiPointer<NiAVObject> ReplaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject>&& spChild) override;
 
     // Submits the active child alone, caught up first, whatever the update mode.
     void AcceptVisible(NiCuller& kCuller) override;

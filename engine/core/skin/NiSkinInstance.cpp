@@ -175,9 +175,9 @@ void NiSkinInstance::ReadFromStream(NiObjectStream& kStream) {
 
 void NiSkinInstance::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    m_spSkinData = NiDynamicCast<NiSkinData>(kStream.NextLinkedObject());
+    m_spSkinData = NiDynamicCast<NiSkinData>(kStream.NextLinkedReference());
     if (kStream.GetFileVersion() >= PARTITION_LINK_VERSION) {
-        m_spSkinPartition = NiDynamicCast<NiSkinPartition>(kStream.NextLinkedObject());
+        m_spSkinPartition = NiDynamicCast<NiSkinPartition>(kStream.NextLinkedReference());
     }
     m_pkRootParent = NiDynamicCast<NiAVObject>(kStream.NextLinkedObject());
 

@@ -477,6 +477,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         ~BatchGuard() { rkJoin(ruiBatched); }
     } kGuard{JoinBatch, uiBatched};
     ClassPasses kPasses(kCreators.size());
+    const bool bSetsAside = m_bSetsLinkReferencesAside;
     const CreateFunction* ppfnCreators = kCreators.data();
     for (std::uint16_t usClass : kClassIndices) {
         NiObject* pkObject = ppfnCreators[usClass]();
@@ -488,7 +489,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         // The load's own reference, and once the load has made a holder that takes its links
         // as references, one set aside for the object's first holder. Without such holders
         // nothing would take it, and giving it back would cost a locked instruction.
-        const bool bReserve = kPasses.HolderMade();
+        const bool bReserve = bSetsAside && kPasses.HolderMade();
         pkObject->AddFirstReferences(bReserve ? 2 : 1);
         apkBatch[uiBatched] = pkObject;
         aucBatchPasses[uiBatched] = static_cast<std::uint8_t>(ucPasses | (bReserve ? kFirstLinkReserved : 0));

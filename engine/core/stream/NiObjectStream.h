@@ -80,6 +80,10 @@ public:
     virtual std::uint32_t GetLinkId(const NiObject* pkObject) const;
     virtual void WriteLink(const NiObject* pkObject);
 
+    // Whether a load sets a reference aside for each object's first holder (on from the
+    // start). Off, every holder adds its own reference: every count comes out the same.
+    void SetSetsLinkReferencesAside(bool bSetsAside) { m_bSetsLinkReferencesAside = bSetsAside; }
+
     // Loads always finish on the caller's thread; nothing to wait for.
     bool FinishBackgroundLoad() { return true; }
 
@@ -216,18 +220,13 @@ public:
     // walks.
     NiPointer<NiObject> NextLinkedReference() {
         if (!m_kLinkIds.HasNext()) return ReportNoLinkLeft();
-        const std::uint32_t uiLinkId = m_kLinkIds.Next();
-        // Links resolve only after every object was read: both lists hold every object.
-        if (uiLinkId < m_kObjectPointers.size()) {
-            NiObject* pkObject = m_kObjectPointers[uiLinkId];
-            std::uint8_t& rucPasses = m_kObjectPasses[uiLinkId];
-            if (rucPasses & kFirstLinkReserved) {
-                rucPasses &= static_cast<std::uint8_t>(~kFirstLinkReserved);
-                return NiPointer<NiObject>::Adopt(pkObject);
-            }
-            return pkObject;
-        }
-        return ObjectForLinkPastList(uiLinkId);
+        return ReferenceForLink(m_kLinkIds.Next());
+    }
+    // ReadObjectLink's object, held the same way.
+    NiPointer<NiObject> ReadLinkedReference() {
+        std::uint32_t uiLink = NULL_LINK;
+        if (!ReadValue(uiLink)) return nullptr;
+        return ReferenceForLink(uiLink);
     }
     std::uint32_t NextLinkCount() {
         if (!m_kLinkCounts.HasNext()) return ReportNoLinkCountLeft();
@@ -300,6 +299,20 @@ private:
     // Drops the references set aside for first holders that no holder took.
     void ReturnUnclaimedReferences();
     void ClearPendingLinks();
+    NiPointer<NiObject> ReferenceForLink(std::uint32_t uiLinkId) {
+        // Both lists hold every object made so far, and only objects a class table made
+        // up front have a reference set aside.
+        if (uiLinkId < m_kObjectPointers.size()) {
+            NiObject* pkObject = m_kObjectPointers[uiLinkId];
+            std::uint8_t& rucPasses = m_kObjectPasses[uiLinkId];
+            if (rucPasses & kFirstLinkReserved) {
+                rucPasses &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+                return NiPointer<NiObject>::Adopt(pkObject);
+            }
+            return pkObject;
+        }
+        return ObjectForLinkPastList(uiLinkId);
+    }
     NiObject* ObjectForLink(std::uint32_t uiLinkId) {
         // The list never holds more objects than the header counts: a link into it is in
         // range and not the null link.
@@ -373,6 +386,7 @@ private:
     const unsigned char* m_pucWindowNext = nullptr;
     const unsigned char* m_pucWindowEnd = nullptr;
     bool m_bWindowReads = false;
+    bool m_bSetsLinkReferencesAside = true;
     bool m_bDamaged = false;
     bool m_bWriteFailed = false;
 

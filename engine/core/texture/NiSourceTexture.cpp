@@ -223,7 +223,7 @@ void NiSourceTexture::ResolveLinks(NiObjectStream& kStream) {
     NiTexture::ResolveLinks(kStream);
     if (!m_bLinkQueued) return;
     // A link to an object of another kind is left out.
-    if (auto* pkPixelData = NiDynamicCast<NiPixelData>(kStream.NextLinkedObject())) m_spPixelData = pkPixelData;
+    if (auto spPixelData = NiDynamicCast<NiPixelData>(kStream.NextLinkedReference())) m_spPixelData = std::move(spPixelData);
 }
 
 void NiSourceTexture::CompleteLoad(NiObjectStream& kStream) {
