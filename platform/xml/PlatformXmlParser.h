@@ -56,10 +56,17 @@ public:
     std::size_t size() const { return view().size(); }
     operator std::string_view() const { return view(); }
     // Whether the name has no namespace and is the bytes - 1 characters at text, which end
-    // there with a terminator and hold no separator (as no XML name does). Compared a byte at
-    // a time up to the first difference, so neither text is read past its end.
+    // there with a terminator and hold no separator (as no XML name does). A name has a first
+    // character, so its first two bytes are compared at once; every later byte only once the
+    // one before it has matched a character, so neither text is read past its end.
     bool SpelledAs(const char* text, std::size_t bytes) const {
-        for (std::size_t i = 0; i < bytes; ++i) {
+        if (bytes < 2) return false;
+        std::uint16_t first;
+        std::uint16_t firstOfText;
+        std::memcpy(&first, m_parsed, 2);
+        std::memcpy(&firstOfText, text, 2);
+        if (first != firstOfText) return false;
+        for (std::size_t i = 2; i < bytes; ++i) {
             if (m_parsed[i] != text[i]) return false;
         }
         return true;
