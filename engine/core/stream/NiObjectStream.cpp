@@ -130,7 +130,8 @@ std::uint8_t LoadPassesOf(NiObject& kObject) {
 // with the same table of operations take part in the same passes.
 class ClassPasses {
 public:
-    explicit ClassPasses(std::size_t uiClassCount) : m_kEntries(uiClassCount) {}
+    // A load that sets no references aside counts no holder as made.
+    ClassPasses(std::size_t uiClassCount, bool bSetsAside) : m_kEntries(uiClassCount), m_bSetsAside(bSetsAside) {}
 
     std::uint8_t PassesOf(NiObject& kObject, std::size_t uiClass) {
 #if defined(__GNUC__) && !defined(__clang__)
@@ -143,12 +144,12 @@ public:
         if (rkEntry.pvTable != pvTable) {
             rkEntry.pvTable = pvTable;
             rkEntry.ucPasses = LoadPassesOf(kObject);
-            if (kObject.TakesLinkedReferences()) m_bHolderMade = true;
+            if (m_bSetsAside && kObject.TakesLinkedReferences()) m_bHolderMade = true;
         }
         return rkEntry.ucPasses;
 #else
         static_cast<void>(uiClass);
-        if (kObject.TakesLinkedReferences()) m_bHolderMade = true;
+        if (m_bSetsAside && kObject.TakesLinkedReferences()) m_bHolderMade = true;
         return LoadPassesOf(kObject);
 #endif
     }
@@ -161,6 +162,7 @@ private:
         std::uint8_t ucPasses = 0;
     };
     std::vector<Entry> m_kEntries;
+    bool m_bSetsAside;
     bool m_bHolderMade = false;
 };
 
@@ -476,8 +478,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         const std::size_t& ruiBatched;
         ~BatchGuard() { rkJoin(ruiBatched); }
     } kGuard{JoinBatch, uiBatched};
-    ClassPasses kPasses(kCreators.size());
-    const bool bSetsAside = m_bSetsLinkReferencesAside;
+    ClassPasses kPasses(kCreators.size(), m_bSetsLinkReferencesAside);
     const CreateFunction* ppfnCreators = kCreators.data();
     for (std::uint16_t usClass : kClassIndices) {
         NiObject* pkObject = ppfnCreators[usClass]();
@@ -489,7 +490,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         // The load's own reference, and once the load has made a holder that takes its links
         // as references, one set aside for the object's first holder. Without such holders
         // nothing would take it, and giving it back would cost a locked instruction.
-        const bool bReserve = bSetsAside && kPasses.HolderMade();
+        const bool bReserve = kPasses.HolderMade();
         pkObject->AddFirstReferences(bReserve ? 2 : 1);
         apkBatch[uiBatched] = pkObject;
         aucBatchPasses[uiBatched] = static_cast<std::uint8_t>(ucPasses | (bReserve ? kFirstLinkReserved : 0));
