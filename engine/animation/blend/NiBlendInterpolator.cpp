@@ -496,12 +496,12 @@ bool NiBlendInterpolator::ReadSlots(NiObjectStream& kStream, std::uint32_t uiArr
 }
 
 bool NiBlendInterpolator::ReadEntry(NiObjectStream& kStream, NiBlendEntry& rkEntry, bool bWidePriority) {
-    NiObject* pkLinked = kStream.ReadObjectLink();
-    if (pkLinked && !NiDynamicCast<NiInterpolator>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+    if (spLinked && !NiDynamicCast<NiInterpolator>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a blend entry to an object that is not an interpolator.");
         return false;
     }
-    rkEntry.m_spInterpolator = static_cast<NiInterpolator*>(pkLinked);
+    rkEntry.m_spInterpolator = NiDynamicCast<NiInterpolator>(std::move(spLinked));
     kStream.ReadValue(rkEntry.m_fWeight);
     kStream.ReadValue(rkEntry.m_fNormalizedWeight);
     rkEntry.m_cPriority = ReadPriority(kStream, bWidePriority);

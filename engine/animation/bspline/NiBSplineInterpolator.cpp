@@ -50,14 +50,15 @@ void NiBSplineInterpolator::ReadFromStream(NiObjectStream& kStream) {
     NiInterpolator::ReadFromStream(kStream);
     kStream.ReadValue(m_fStartTime);
     kStream.ReadValue(m_fEndTime);
-    NiObject* pkData = kStream.ReadObjectLink();
-    NiObject* pkBasis = kStream.ReadObjectLink();
-    if ((pkData && !NiDynamicCast<NiBSplineData>(pkData)) || (pkBasis && !NiDynamicCast<NiBSplineBasisData>(pkBasis))) {
+    NiPointer<NiObject> spData = kStream.ReadLinkedReference();
+    NiPointer<NiObject> spBasis = kStream.ReadLinkedReference();
+    if ((spData && !NiDynamicCast<NiBSplineData>(spData.Get())) ||
+        (spBasis && !NiDynamicCast<NiBSplineBasisData>(spBasis.Get()))) {
         kStream.ReportDamage("NIF file links a B-spline interpolator to data of another kind.");
         return;
     }
-    m_spData = static_cast<NiBSplineData*>(pkData);
-    m_spBasisData = static_cast<NiBSplineBasisData*>(pkBasis);
+    m_spData = NiDynamicCast<NiBSplineData>(std::move(spData));
+    m_spBasisData = NiDynamicCast<NiBSplineBasisData>(std::move(spBasis));
 }
 
 const char* NiBSplineInterpolator::FindChannelFault() const {

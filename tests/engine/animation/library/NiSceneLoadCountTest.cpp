@@ -1,3 +1,7 @@
+#include "engine/animation/blend/NiBlendTransformInterpolator.h"
+#include "engine/animation/bspline/NiBSplineBasisData.h"
+#include "engine/animation/bspline/NiBSplineData.h"
+#include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
 #include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/controllers/NiVisController.h"
 #include "engine/animation/data/NiBoolData.h"
@@ -250,6 +254,31 @@ TEST_F(NiSceneLoadCountTest, HoldersTakingSetAsideReferencesLeaveEveryCountAsHol
              MakeVisController(pkShape, spShared);
              MakeTransformController(pkShape);
              spRoot->AddChild(pkShape);
+             return Graph{{spRoot.Get()}, {}};
+         }},
+        {"blended and B-spline interpolators",
+         [] {
+             constexpr std::uint32_t NO_HANDLE = NiBSplineInterpolator::INVALID_HANDLE;
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiInterpolator> spShared = new NiTransformInterpolator(new NiTransformData());
+             NiPointer<NiBSplineBasisData> spBasis = new NiBSplineBasisData(4);
+             auto* pkBlend = new NiBlendTransformInterpolator();
+             pkBlend->AddBlendItem(spShared, 1.0f, 0, 1.0f);
+             pkBlend->AddBlendItem(
+                 new NiBSplineTransformInterpolator(new NiBSplineData(), NO_HANDLE, NO_HANDLE, NO_HANDLE, spBasis), 1.0f,
+                 0, 1.0f);
+             auto* pkBlended = new NiTransformController();
+             pkBlended->SetInterpolator(pkBlend);
+             pkBlended->AttachTo(spRoot);
+             NiTriShape* pkShape = MakeShape();
+             spRoot->AddChild(pkShape);
+             auto* pkSpline = new NiTransformController();
+             pkSpline->SetInterpolator(
+                 new NiBSplineTransformInterpolator(new NiBSplineData(), NO_HANDLE, NO_HANDLE, NO_HANDLE, spBasis));
+             pkSpline->AttachTo(pkShape);
+             auto* pkPlain = new NiTransformController();
+             pkPlain->SetInterpolator(spShared);
+             pkPlain->AttachTo(pkShape);
              return Graph{{spRoot.Get()}, {}};
          }},
         {"a skinned shape",
