@@ -16,6 +16,15 @@ T* NiCheckedLink(NiObjectStream& kStream, NiObject* pkLinked, const char* pcReas
     return pkTyped;
 }
 
+// The same for a held link, whose reference moves into the result.
+template <class T>
+NiPointer<T> NiCheckedLink(NiObjectStream& kStream, NiPointer<NiObject>&& spLinked, const char* pcReason) {
+    if (!spLinked) return nullptr;
+    NiPointer<T> spTyped = NiDynamicCast<T>(std::move(spLinked));
+    if (!spTyped) kStream.ReportDamage(pcReason);
+    return spTyped;
+}
+
 // A u32-length text; null for none.
 inline std::unique_ptr<char[]> NiReadOwnedText(NiObjectStream& kStream) {
     char* pcText = nullptr;

@@ -163,9 +163,10 @@ void NiControllerManager::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadBool(m_bCumulative);
     kStream.ReadLinkIdArray();
     if (kStream.GetFileVersion() >= kPaletteVersion) {
-        NiObject* pkLinked = kStream.ReadObjectLink();
-        m_spObjectPalette = NiDynamicCast<NiDefaultAVObjectPalette>(pkLinked);
-        if (pkLinked && !m_spObjectPalette) {
+        NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+        const bool bLinked = spLinked != nullptr;
+        m_spObjectPalette = NiDynamicCast<NiDefaultAVObjectPalette>(std::move(spLinked));
+        if (bLinked && !m_spObjectPalette) {
             kStream.ReportDamage("NIF file links a controller manager to a palette of another class.");
         }
     }

@@ -712,7 +712,7 @@ void NiControllerSequence::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadLinkId();
     m_pcAccumRootName = NiReadOwnedText(kStream);
     if (uiVersion >= kTagPaletteVersion) {
-        m_spPalette = NiCheckedLink<NiStringPalette>(kStream, kStream.ReadObjectLink(),
+        m_spPalette = NiCheckedLink<NiStringPalette>(kStream, kStream.ReadLinkedReference(),
                                                    "NIF file links a sequence to a palette that is not a string palette.");
     }
 }
@@ -735,9 +735,9 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
         NiSequenceItem& kItem = m_kItems[i];
         NiSequenceTargetTag& kTag = m_kTags[i];
         kItem.m_spInterpolator = NiCheckedLink<NiInterpolator>(
-            kStream, kStream.ReadObjectLink(), "NIF file links a sequence slot to an object that is not an interpolator.");
+            kStream, kStream.ReadLinkedReference(), "NIF file links a sequence slot to an object that is not an interpolator.");
         kItem.m_spController = NiCheckedLink<NiInterpController>(
-            kStream, kStream.ReadObjectLink(),
+            kStream, kStream.ReadLinkedReference(),
             "NIF file links a sequence slot to an object that is not an interpolator controller.");
         if (bOldLinks) {
             std::uint32_t uiIgnoredLink = 0;
@@ -756,7 +756,7 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
             }
         } else {
             kTag.m_spPalette = NiCheckedLink<NiStringPalette>(
-                kStream, kStream.ReadObjectLink(), "NIF file links a sequence tag to an object that is not a string palette.");
+                kStream, kStream.ReadLinkedReference(), "NIF file links a sequence tag to an object that is not a string palette.");
             kStream.ReadValue(kTag.m_uiTargetNameOffset);
             kStream.ReadValue(kTag.m_uiPropertyTypeOffset);
             kStream.ReadValue(kTag.m_uiControllerTypeOffset);
@@ -788,12 +788,12 @@ void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
 
 void NiControllerSequence::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    m_spTextKeyData = NiCheckedLink<NiTextKeyExtraData>(kStream, kStream.NextLinkedObject(),
+    m_spTextKeyData = NiCheckedLink<NiTextKeyExtraData>(kStream, kStream.NextLinkedReference(),
                                                       "NIF file links a sequence to text keys of another class.");
     if (m_bOldLayout) {
         m_kOldControllers.assign(m_kItems.size(), nullptr);
         for (NiPointer<NiTimeController>& spController : m_kOldControllers) {
-            spController = NiCheckedLink<NiTimeController>(kStream, kStream.NextLinkedObject(),
+            spController = NiCheckedLink<NiTimeController>(kStream, kStream.NextLinkedReference(),
                                                          "NIF file links a sequence to a controller of another class.");
         }
         return;

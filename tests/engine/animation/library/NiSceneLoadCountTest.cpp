@@ -22,6 +22,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/texture/NiSourceTexture.h"
 
+#include "tests/engine/animation/sequences/SequenceTestRig.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,19 @@ TEST_F(NiSceneLoadCountTest, HoldersTakingSetAsideReferencesLeaveEveryCountAsHol
              pkPlain->SetInterpolator(spShared);
              pkPlain->AttachTo(pkShape);
              return Graph{{spRoot.Get()}, {}};
+         }},
+        {"a sequence with text keys",
+         [] {
+             NiPointer<NiControllerSequence> spSequence =
+                 sequence_test::TransformSequence("walk", {"bone0", "bone1"}, 0.0f, 2.0f);
+             spSequence->SetTextKeys(sequence_test::TextKeys({{0.0f, "start"}, {2.0f, "end"}}));
+             return Graph{{spSequence.Get()}, {}};
+         }},
+        {"a model whose manager holds a bound sequence",
+         [] {
+             sequence_test::Rig kRig(2);
+             kRig.pkManager->AttachSequence(sequence_test::TransformSequence("walk", kRig.BoneNames()));
+             return Graph{{kRig.spRoot.Get()}, {}};
          }},
         {"a skinned shape",
          [] {
