@@ -19,10 +19,11 @@ T* NiCheckedLink(NiObjectStream& kStream, NiObject* pkLinked, const char* pcReas
 // The same for a held link, whose reference moves into the result.
 template <class T>
 NiPointer<T> NiCheckedLink(NiObjectStream& kStream, NiPointer<NiObject>&& spLinked, const char* pcReason) {
-    if (!spLinked) return nullptr;
-    NiPointer<T> spTyped = NiDynamicCast<T>(std::move(spLinked));
-    if (!spTyped) kStream.ReportDamage(pcReason);
-    return spTyped;
+    if (spLinked && !NiIsKindOf(T::ms_kTypeObject, spLinked)) {
+        kStream.ReportDamage(pcReason);
+        return nullptr;
+    }
+    return NiPointer<T>::Adopt(static_cast<T*>(spLinked.Detach()));
 }
 
 // A u32-length text; null for none.

@@ -209,6 +209,7 @@ public:
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void ReadFromStream(NiObjectStream& kStream) override;
     void ResolveLinks(NiObjectStream& kStream) override;
+    bool TakesLinkedReferences() const override { return true; }
     void CompleteLoad(NiObjectStream& kStream) override;
     bool RegisterForSave(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;
