@@ -9,15 +9,26 @@
 #include "engine/particles/modifiers/NiPSysSpawnModifier.h"
 #include "engine/particles/system/NiParticleSystem.h"
 
+#include <utility>
+
 NI_IMPLEMENT_TYPE(NiPSysCollider, NiObject);
 
 NiPSysCollider::~NiPSysCollider() = default;
 
-bool NiPSysCollider::SetNext(NiPSysCollider* pkNext) {
-    // The chain was loop-free before, so this walk ends.
-    for (const NiPSysCollider* pkLink = pkNext; pkLink; pkLink = pkLink->m_spNext) {
-        if (pkLink == this) return false;
+namespace {
+
+// The chain was loop-free before, so this walk ends.
+bool ChainReaches(const NiPSysCollider* pkFrom, const NiPSysCollider* pkCollider) {
+    for (const NiPSysCollider* pkLink = pkFrom; pkLink; pkLink = pkLink->GetNext()) {
+        if (pkLink == pkCollider) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool NiPSysCollider::SetNext(NiPSysCollider* pkNext) {
+    if (ChainReaches(pkNext, this)) return false;
     m_spNext = pkNext;
     return true;
 }
@@ -55,18 +66,21 @@ void NiPSysCollider::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
     NiObject* pkSpawn = kStream.NextLinkedObject();
     NiObject* pkManager = kStream.NextLinkedObject();
-    NiObject* pkNext = kStream.NextLinkedObject();
+    NiPointer<NiObject> spNext = kStream.NextLinkedReference();
     m_pkSpawnModifier = NiDynamicCast<NiPSysSpawnModifier>(pkSpawn);
     m_pkManager = NiDynamicCast<NiPSysColliderManager>(pkManager);
-    auto* pkNextCollider = NiDynamicCast<NiPSysCollider>(pkNext);
-    if ((pkSpawn && !m_pkSpawnModifier) || (pkManager && !m_pkManager) || (pkNext && !pkNextCollider)) {
+    const bool bNextLinked = spNext;
+    NiPointer<NiPSysCollider> spNextCollider = NiDynamicCast<NiPSysCollider>(std::move(spNext));
+    if ((pkSpawn && !m_pkSpawnModifier) || (pkManager && !m_pkManager) || (bNextLinked && !spNextCollider)) {
         kStream.ReportDamage("NIF file links a particle collider to an object of the wrong kind.");
         return;
     }
     // A loop would make every walk along the chain go round forever.
-    if (!SetNext(pkNextCollider)) {
+    if (ChainReaches(spNextCollider, this)) {
         kStream.ReportDamage("NIF file links a particle collider chain back into itself.");
+        return;
     }
+    m_spNext = std::move(spNextCollider);
 }
 
 bool NiPSysCollider::RegisterForSave(NiObjectStream& kStream) {

@@ -7,6 +7,7 @@
 #include "engine/particles/system/NiParticleSystem.h"
 
 #include <algorithm>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiPSysColliderManager, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysColliderManager);
@@ -119,9 +120,10 @@ void NiPSysColliderManager::ReadFromStream(NiObjectStream& kStream) {
 
 void NiPSysColliderManager::ResolveLinks(NiObjectStream& kStream) {
     NiPSysModifier::ResolveLinks(kStream);
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    m_spColliders = NiDynamicCast<NiPSysCollider>(pkLinked);
-    if (pkLinked && !m_spColliders) {
+    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+    const bool bLinked = spLinked;
+    m_spColliders = NiDynamicCast<NiPSysCollider>(std::move(spLinked));
+    if (bLinked && !m_spColliders) {
         kStream.ReportDamage("NIF file links a collider manager to an object that is not a particle collider.");
     }
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiPSysEmitterCtlr, NiPSysModifierCtlr);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysEmitterCtlr);
@@ -380,12 +381,12 @@ void NiPSysEmitterCtlr::ReadFromStream(NiObjectStream& kStream) {
         kStream.ReadLinkId();
         return;
     }
-    NiObject* pkLinked = kStream.ReadObjectLink();
-    if (pkLinked && !NiDynamicCast<NiInterpolator>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+    if (spLinked && !NiDynamicCast<NiInterpolator>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links an emitter controller to an object that is not an interpolator.");
         return;
     }
-    m_spEmitterActiveInterpolator = static_cast<NiInterpolator*>(pkLinked);
+    m_spEmitterActiveInterpolator = NiDynamicCast<NiInterpolator>(std::move(spLinked));
 }
 
 void NiPSysEmitterCtlr::ResolveLinks(NiObjectStream& kStream) {

@@ -12,6 +12,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiPSysMeshEmitter, NiPSysEmitter);
 NI_IMPLEMENT_CREATE_OBJECT(NiPSysMeshEmitter);
@@ -139,8 +140,13 @@ const char* NiPSysMeshEmitter::GetEmissionTypeName(std::uint32_t uiType) {
 }
 
 void NiPSysMeshEmitter::AddEmitterMesh(NiGeometry* pkMesh) {
+    AddEmitterMesh(NiPointer<NiGeometry>(pkMesh));
+}
+
+void NiPSysMeshEmitter::AddEmitterMesh(NiPointer<NiGeometry>&& spMesh) {
+    NiGeometry* pkMesh = spMesh;
     if (!pkMesh) return;
-    const std::uint32_t uiIndex = m_kMeshes.AddFirstEmpty(pkMesh);
+    const std::uint32_t uiIndex = m_kMeshes.AddFirstEmpty(std::move(spMesh));
     if (uiIndex == NiTCountedArray<NiGeometry>::INVALID_INDEX) return;
     NiPointer<NiSkinnedEmitterData> spSampler = new NiSkinnedEmitterData();
     spSampler->SetPartition(SkinPartitionOf(*pkMesh));
@@ -407,13 +413,14 @@ void NiPSysMeshEmitter::ResolveLinks(NiObjectStream& kStream) {
     NiPSysEmitter::ResolveLinks(kStream);
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiObject* pkLinked = kStream.NextLinkedObject();
-        auto* pkMesh = NiDynamicCast<NiGeometry>(pkLinked);
-        if (pkLinked && !pkMesh) {
+        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+        const bool bLinked = spLinked;
+        NiPointer<NiGeometry> spMesh = NiDynamicCast<NiGeometry>(std::move(spLinked));
+        if (bLinked && !spMesh) {
             kStream.ReportDamage("NIF file links a mesh emitter to an object that is not geometry.");
             continue;
         }
-        AddEmitterMesh(pkMesh);
+        AddEmitterMesh(std::move(spMesh));
     }
 }
 

@@ -74,6 +74,8 @@ public:
     // a sampler at the same index; its data keeps positions, normals, indices and bone
     // data in memory once the renderer has taken them (keep flags 0x33).
     void AddEmitterMesh(NiGeometry* pkMesh);
+    // The same, taking over the caller's reference.
+    void AddEmitterMesh(NiPointer<NiGeometry>&& spMesh);
     // Entries up to the count may be null.
     std::uint32_t GetEmitterMeshCount() const { return m_kMeshes.GetSize(); }
     NiGeometry* GetEmitterMesh(std::uint32_t uiIndex) const {

@@ -7,6 +7,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiPSysColorModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysColorModifier);
@@ -80,10 +81,13 @@ void NiPSysColorModifier::ReadFromStream(NiObjectStream& kStream) {
 
 void NiPSysColorModifier::ResolveLinks(NiObjectStream& kStream) {
     NiPSysModifier::ResolveLinks(kStream);
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    auto* pkData = NiDynamicCast<NiColorData>(pkLinked);
-    if (pkLinked && !pkData) kStream.ReportDamage("NIF file links a colour modifier to an object that is not colour data.");
-    SetColorData(pkData);
+    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+    const bool bLinked = spLinked;
+    NiPointer<NiColorData> spData = NiDynamicCast<NiColorData>(std::move(spLinked));
+    if (bLinked && !spData) kStream.ReportDamage("NIF file links a colour modifier to an object that is not colour data.");
+    // Held first, so that setting it again only reads its key range.
+    m_spColorData = std::move(spData);
+    SetColorData(m_spColorData);
 }
 
 bool NiPSysColorModifier::RegisterForSave(NiObjectStream& kStream) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiPSysMeshUpdateModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysMeshUpdateModifier);
@@ -102,11 +103,12 @@ void NiPSysMeshUpdateModifier::ResolveLinks(NiObjectStream& kStream) {
     const std::uint32_t uiCount = kStream.NextLinkCount();
     m_kMeshes.SetCapacity(uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiObject* pkLinked = kStream.NextLinkedObject();
-        auto* pkMesh = NiDynamicCast<NiAVObject>(pkLinked);
-        if (pkLinked && !pkMesh) kStream.ReportDamage("NIF file gives a mesh update modifier a mesh that is not a scene object.");
+        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+        const bool bLinked = spLinked;
+        NiPointer<NiAVObject> spMesh = NiDynamicCast<NiAVObject>(std::move(spLinked));
+        if (bLinked && !spMesh) kStream.ReportDamage("NIF file gives a mesh update modifier a mesh that is not a scene object.");
         // Empty slots count too: the size is the template count.
-        m_kMeshes.SetAt(i, pkMesh);
+        m_kMeshes.SetAt(i, std::move(spMesh));
     }
 }
 

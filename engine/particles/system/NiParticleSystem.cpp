@@ -6,6 +6,8 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/particles/controllers/NiPSysModifierCtlr.h"
 
+#include <utility>
+
 NI_IMPLEMENT_TYPE(NiParticleSystem, NiParticles);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiParticleSystem);
 
@@ -35,12 +37,35 @@ NiPSysData* NiParticleSystem::GetPSysData() const {
 
 // --- Modifiers ----------------------------------------------------------------------------
 
+namespace {
+
+// The first modifier of greater order, or null for the end.
+NiParticleSystem::ModifierList::Position InsertionPosition(const NiParticleSystem::ModifierList& kList,
+                                                           std::uint32_t uiOrder) {
+    auto kPos = kList.GetHeadPos();
+    while (kPos && kPos->m_element->GetOrder() <= uiOrder) kPos = kPos->m_pNext;
+    return kPos;
+}
+
+}  // namespace
+
 void NiParticleSystem::AddModifier(NiPSysModifier* pkModifier) {
     if (!pkModifier) return;
-    const std::uint32_t uiOrder = pkModifier->GetOrder();
-    auto kPos = m_kModifierList.GetHeadPos();
-    while (kPos && kPos->m_element->GetOrder() <= uiOrder) kPos = kPos->m_pNext;
-    m_kModifierList.InsertBefore(kPos, pkModifier);
+    m_kModifierList.InsertBefore(InsertionPosition(m_kModifierList, pkModifier->GetOrder()), pkModifier);
+    if (const char* pcName = pkModifier->GetName()) m_kModifierMap.SetAt(pcName, pkModifier);
+    pkModifier->SetSystem(this);
+}
+
+void NiParticleSystem::AddModifier(NiPointer<NiPSysModifier>&& spModifier) {
+    NiPSysModifier* pkModifier = spModifier;
+    if (!pkModifier) return;
+    // Files list modifiers in order, so a loaded one goes last and its reference moves in.
+    const auto kPos = InsertionPosition(m_kModifierList, pkModifier->GetOrder());
+    if (kPos) {
+        m_kModifierList.InsertBefore(kPos, spModifier);
+    } else {
+        m_kModifierList.AddTail(std::move(spModifier));
+    }
     if (const char* pcName = pkModifier->GetName()) m_kModifierMap.SetAt(pcName, pkModifier);
     pkModifier->SetSystem(this);
 }
@@ -148,7 +173,7 @@ void NiParticleSystem::ResolveLinks(NiObjectStream& kStream) {
     if (!GetPSysData()) kStream.ReportDamage("NIF file gives a particle system data that is not particle-system data.");
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        AddModifier(NiDynamicCast<NiPSysModifier>(kStream.NextLinkedObject()));
+        AddModifier(NiDynamicCast<NiPSysModifier>(kStream.NextLinkedReference()));
     }
 }
 
