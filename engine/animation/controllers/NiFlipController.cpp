@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiFlipController, NiFloatInterpController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiFlipController);
@@ -123,13 +124,14 @@ void NiFlipController::ResolveLinks(NiObjectStream& kStream) {
     const std::uint32_t uiCount = kStream.NextLinkCount();
     m_kTextures.SetCapacity(uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiObject* pkLinked = kStream.NextLinkedObject();
-        auto* pkTexture = NiDynamicCast<NiTexture>(pkLinked);
-        if (pkLinked && !pkTexture) {
+        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+        const bool bLinked = spLinked;
+        NiPointer<NiTexture> spTexture = NiDynamicCast<NiTexture>(std::move(spLinked));
+        if (bLinked && !spTexture) {
             kStream.ReportDamage("NIF file links a flip controller to an object that is not a texture.");
             return;
         }
-        m_kTextures.SetAt(i, pkTexture);
+        m_kTextures.SetAt(i, std::move(spTexture));
     }
 }
 

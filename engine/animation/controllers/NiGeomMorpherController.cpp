@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiGeomMorpherController, NiInterpController);
 NI_IMPLEMENT_CREATE_OBJECT(NiGeomMorpherController);
@@ -249,12 +250,14 @@ void NiGeomMorpherController::ReadFromStream(NiObjectStream& kStream) {
 
 void NiGeomMorpherController::ResolveLinks(NiObjectStream& kStream) {
     NiInterpController::ResolveLinks(kStream);
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    if (pkLinked && !NiDynamicCast<NiMorphData>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+    if (spLinked && !NiDynamicCast<NiMorphData>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a morpher to data that is not morph data.");
         return;
     }
-    SetMorphData(static_cast<NiMorphData*>(pkLinked), m_pTarget != nullptr);
+    // Held first, so that setting it again only sizes the slots.
+    m_spMorphData = NiDynamicCast<NiMorphData>(std::move(spLinked));
+    SetMorphData(m_spMorphData, m_pTarget != nullptr);
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     if (uiVersion < kInterpolatorLinksVersion) {
         // Older files kept each weight's keys with its target.
@@ -268,12 +271,12 @@ void NiGeomMorpherController::ResolveLinks(NiObjectStream& kStream) {
             return;
         }
         for (std::uint32_t i = 0; i < uiCount; ++i) {
-            NiObject* pkObject = kStream.NextLinkedObject();
-            if (pkObject && !NiDynamicCast<NiInterpolator>(pkObject)) {
+            NiPointer<NiObject> spObject = kStream.NextLinkedReference();
+            if (spObject && !NiDynamicCast<NiInterpolator>(spObject.Get())) {
                 kStream.ReportDamage("NIF file links a morpher to an object that is not an interpolator.");
                 return;
             }
-            m_kInterpolators[i] = static_cast<NiInterpolator*>(pkObject);
+            m_kInterpolators[i] = NiDynamicCast<NiInterpolator>(std::move(spObject));
         }
     }
     if (uiVersion <= kLastUnextendedKeysVersion && m_spMorphData) EnsureTimeRange(m_fLoKeyTime, m_fHiKeyTime);

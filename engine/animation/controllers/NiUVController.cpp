@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <iterator>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiUVController, NiTimeController);
 NI_IMPLEMENT_CREATE_OBJECT(NiUVController);
@@ -111,13 +112,13 @@ void NiUVController::ReadFromStream(NiObjectStream& kStream) {
 
 void NiUVController::ResolveLinks(NiObjectStream& kStream) {
     NiTimeController::ResolveLinks(kStream);
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    if (pkLinked && !NiDynamicCast<NiUVData>(pkLinked)) {
+    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+    if (spLinked && !NiDynamicCast<NiUVData>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a texture-coordinate controller to data that is not UV data.");
         return;
     }
     // The key range stays as the file gave it.
-    m_spUVData = static_cast<NiUVData*>(pkLinked);
+    m_spUVData = NiDynamicCast<NiUVData>(std::move(spLinked));
 }
 
 bool NiUVController::RegisterForSave(NiObjectStream& kStream) {

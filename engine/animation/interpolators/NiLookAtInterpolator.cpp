@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 NI_IMPLEMENT_TYPE(NiLookAtInterpolator, NiInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiLookAtInterpolator);
@@ -204,12 +205,12 @@ void NiLookAtInterpolator::ReadFromStream(NiObjectStream& kStream) {
     delete[] pcName;
     m_kTransform.LoadBinary(kStream);
     for (NiPointer<NiInterpolator>& spSub : m_aspSubInterpolators) {
-        NiObject* pkSub = kStream.ReadObjectLink();
-        if (pkSub && !NiDynamicCast<NiInterpolator>(pkSub)) {
+        NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
+        if (spLinked && !NiDynamicCast<NiInterpolator>(spLinked.Get())) {
             kStream.ReportDamage("NIF file gives a look-at interpolator a part that is not an interpolator.");
             return;
         }
-        spSub = static_cast<NiInterpolator*>(pkSub);
+        spSub = NiDynamicCast<NiInterpolator>(std::move(spLinked));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -279,18 +280,21 @@ void NiPathCurve::WriteOptions(NiObjectStream& kStream) const {
 }
 
 bool NiPathCurve::ResolveData(NiObjectStream& kStream) {
-    NiObject* pkPath = kStream.NextLinkedObject();
-    NiObject* pkPct = kStream.NextLinkedObject();
-    if (pkPath && !NiDynamicCast<NiPosData>(pkPath)) {
+    NiPointer<NiObject> spPath = kStream.NextLinkedReference();
+    NiPointer<NiObject> spPct = kStream.NextLinkedReference();
+    if (spPath && !NiDynamicCast<NiPosData>(spPath.Get())) {
         kStream.ReportDamage("NIF file links a path to path data that is not position data.");
         return false;
     }
-    if (pkPct && !NiDynamicCast<NiFloatData>(pkPct)) {
+    if (spPct && !NiDynamicCast<NiFloatData>(spPct.Get())) {
         kStream.ReportDamage("NIF file links a path to percentage data that is not float data.");
         return false;
     }
-    SetPathData(static_cast<NiPosData*>(pkPath));
-    SetPctData(static_cast<NiFloatData*>(pkPct));
+    // Held first, so that setting them again only resets what was worked out from them.
+    m_spPathData = NiDynamicCast<NiPosData>(std::move(spPath));
+    m_spPctData = NiDynamicCast<NiFloatData>(std::move(spPct));
+    SetPathData(m_spPathData);
+    SetPctData(m_spPctData);
     if (HasFlag(CONSTANT_SPEED)) UpdatePathLength();
     if (CountPathKeys() > 0) ComputeMaxCurvature();
     return true;

@@ -196,11 +196,11 @@ void NiSequence::ReadFromStream(NiObjectStream& kStream) {
 
 void NiSequence::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    m_spTextKeyData = NiCheckedLink<NiTextKeyExtraData>(kStream, kStream.NextLinkedObject(),
+    m_spTextKeyData = NiCheckedLink<NiTextKeyExtraData>(kStream, kStream.NextLinkedReference(),
                                                         "NIF file links a legacy sequence to text keys of another class.");
     for (std::uint32_t i = 0; i < m_kNames.GetSize(); ++i) {
         m_kControllers.SetAt(i, NiCheckedLink<NiTimeController>(
-                                    kStream, kStream.NextLinkedObject(),
+                                    kStream, kStream.NextLinkedReference(),
                                     "NIF file links a legacy sequence entry to an object that is not a controller."));
     }
 }

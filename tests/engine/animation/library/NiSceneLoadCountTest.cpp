@@ -2,12 +2,23 @@
 #include "engine/animation/bspline/NiBSplineBasisData.h"
 #include "engine/animation/bspline/NiBSplineData.h"
 #include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
+#include "engine/animation/controllers/NiFlipController.h"
+#include "engine/animation/controllers/NiGeomMorpherController.h"
 #include "engine/animation/controllers/NiTransformController.h"
+#include "engine/animation/controllers/NiUVController.h"
 #include "engine/animation/controllers/NiVisController.h"
 #include "engine/animation/data/NiBoolData.h"
+#include "engine/animation/data/NiFloatData.h"
+#include "engine/animation/data/NiMorphData.h"
+#include "engine/animation/data/NiPosData.h"
 #include "engine/animation/data/NiTransformData.h"
+#include "engine/animation/data/NiUVData.h"
 #include "engine/animation/interpolators/NiBoolInterpolator.h"
+#include "engine/animation/interpolators/NiFloatInterpolator.h"
+#include "engine/animation/interpolators/NiLookAtInterpolator.h"
+#include "engine/animation/interpolators/NiPathInterpolator.h"
 #include "engine/animation/interpolators/NiTransformInterpolator.h"
+#include "engine/animation/sequences/NiSequence.h"
 #include "engine/core/extradata/NiIntegerExtraData.h"
 #include "engine/core/extradata/NiStringExtraData.h"
 #include "engine/core/geometry/NiTriShape.h"
@@ -209,6 +220,63 @@ TEST_F(NiSceneLoadCountTest, HoldersTakingSetAsideReferencesLeaveEveryCountAsHol
              sequence_test::Rig kRig(2);
              kRig.pkManager->AttachSequence(sequence_test::TransformSequence("walk", kRig.BoneNames()));
              return Graph{{kRig.spRoot.Get()}, {}};
+         }},
+        {"a flip controller's textures, one also a texturing property's",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiSourceTexture> spTexture =
+                 NiSourceTexture::CreateFromPixelData(new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8));
+             NiTriShape* pkShape = MakeShape();
+             NiTexturingProperty* pkTexturing = MakeTexturing(spTexture);
+             pkShape->AttachProperty(pkTexturing);
+             auto* pkFlip = new NiFlipController();
+             pkFlip->SetTexture(spTexture, 0);
+             pkFlip->SetTexture(NiSourceTexture::CreateFromPixelData(new NiPixelData(2, 2, NiTexelFormat::R8G8B8A8)), 1);
+             pkFlip->AttachTo(pkTexturing);
+             spRoot->AddChild(pkShape);
+             return Graph{{spRoot.Get()}, {}};
+         }},
+        {"texture-coordinate data, and a morpher's data with a shared weight interpolator",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiTriShape* pkShape = MakeShape();
+             auto* pkUV = new NiUVController();
+             pkUV->SetUVData(new NiUVData());
+             pkUV->AttachTo(pkShape);
+             NiPointer<NiMorphData> spMorph = new NiMorphData();
+             spMorph->SetTargets(2, 3);
+             auto* pkMorpher = new NiGeomMorpherController();
+             pkMorpher->SetMorphData(spMorph, false);
+             NiPointer<NiInterpolator> spWeight = new NiFloatInterpolator(new NiFloatData());
+             pkMorpher->SetInterpolatorAt(spWeight, 0);
+             pkMorpher->SetInterpolatorAt(spWeight, 1);
+             pkMorpher->AttachTo(pkShape);
+             spRoot->AddChild(pkShape);
+             return Graph{{spRoot.Get()}, {}};
+         }},
+        {"path and look-at interpolators sharing their parts",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiFloatData> spPercent = new NiFloatData();
+             NiPointer<NiInterpolator> spPath = new NiPathInterpolator(new NiPosData(), spPercent);
+             NiPointer<NiInterpolator> spOther = new NiPathInterpolator(new NiPosData(), spPercent);
+             NiPointer<NiInterpolator> spPart = new NiFloatInterpolator(spPercent);
+             NiPointer<NiLookAtInterpolator> spLookAt =
+                 new NiLookAtInterpolator(spRoot, NiLookAtInterpolator::X_AXIS, false);
+             spLookAt->SetSubInterpolator(NiLookAtInterpolator::ROLL, spPart);
+             spLookAt->SetSubInterpolator(NiLookAtInterpolator::SCALE, spPart);
+             spLookAt->SetSubInterpolator(NiLookAtInterpolator::TRANSLATION, new NiFloatInterpolator());
+             return Graph{{spRoot.Get(), spPath.Get(), spLookAt.Get(), spOther.Get()}, {}};
+         }},
+        {"a legacy sequence with text keys and controllers",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiTimeController* pkChained = MakeTransformController(spRoot);
+             NiPointer<NiSequence> spSequence = new NiSequence("idle");
+             spSequence->SetTextKeys(sequence_test::TextKeys({{0.0f, "start"}, {1.0f, "end"}}));
+             spSequence->AddEntry("bone0", pkChained);
+             spSequence->AddEntry("bone1", new NiVisController());
+             return Graph{{spRoot.Get(), spSequence.Get()}, {}};
          }},
         {"a skinned shape",
          [] {
