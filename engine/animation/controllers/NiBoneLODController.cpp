@@ -160,7 +160,7 @@ void NiBoneLODController::ResolveLinks(NiObjectStream& kStream) {
             kPair.m_pkGeometry = NiCheckedLink<NiGeometry>(
                 kStream, kStream.NextLinkedObject(), "NIF file gives a bone level-of-detail controller a skin shape that is not geometry.");
             kPair.m_spSkinInstance = NiCheckedLink<NiSkinInstance>(
-                kStream, kStream.NextLinkedObject(),
+                kStream, kStream.NextLinkedReference(),
                 "NIF file gives a bone level-of-detail controller a skin instance of another class.");
         }
     }

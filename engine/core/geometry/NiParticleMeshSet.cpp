@@ -67,7 +67,7 @@ void NiParticleMeshSet::ReadLink(NiObjectStream& kStream) {
 }
 
 void NiParticleMeshSet::ResolveLink(NiObjectStream& kStream) {
-    m_spNode = NiDynamicCast<NiNode>(kStream.NextLinkedObject());
+    m_spNode = NiDynamicCast<NiNode>(kStream.NextLinkedReference());
 }
 
 void NiParticleMeshSet::RegisterForSave(NiObjectStream& kStream) {

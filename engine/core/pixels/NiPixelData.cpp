@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 NI_IMPLEMENT_TYPE(NiPixelData, NiObject);
@@ -237,9 +238,10 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
 
 void NiPixelData::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    NiObject* pkLinked = kStream.NextLinkedObject();
-    m_spPalette = NiDynamicCast<NiPalette>(pkLinked);
-    if (pkLinked && !m_spPalette) kStream.ReportDamage("NiPixelData: the palette link names another kind of object.");
+    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+    const bool bLinked = spLinked;
+    m_spPalette = NiDynamicCast<NiPalette>(std::move(spLinked));
+    if (bLinked && !m_spPalette) kStream.ReportDamage("NiPixelData: the palette link names another kind of object.");
 }
 
 bool NiPixelData::RegisterForSave(NiObjectStream& kStream) {

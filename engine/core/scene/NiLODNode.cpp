@@ -54,7 +54,7 @@ void NiLODNode::ReadFromStream(NiObjectStream& kStream) {
 void NiLODNode::ResolveLinks(NiObjectStream& kStream) {
     NiSwitchNode::ResolveLinks(kStream);
     if (kStream.GetFileVersion() >= LOD_DATA_OBJECT_VERSION) {
-        m_spLODData = NiDynamicCast<NiLODData>(kStream.NextLinkedObject());
+        m_spLODData = NiDynamicCast<NiLODData>(kStream.NextLinkedReference());
     }
 }
 

@@ -104,7 +104,7 @@ void NiScreenTexture::ReadFromStream(NiObjectStream& kStream) {
 
 void NiScreenTexture::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    m_spTexProp = NiDynamicCast<NiTexturingProperty>(kStream.NextLinkedObject());
+    m_spTexProp = NiDynamicCast<NiTexturingProperty>(kStream.NextLinkedReference());
 }
 
 bool NiScreenTexture::RegisterForSave(NiObjectStream& kStream) {

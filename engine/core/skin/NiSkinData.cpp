@@ -98,7 +98,7 @@ void NiSkinData::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     if (uiVersion >= OLD_PARTITION_FIRST_VERSION && uiVersion <= OLD_PARTITION_LAST_VERSION) {
-        m_spOldSkinPartition = NiDynamicCast<NiSkinPartition>(kStream.NextLinkedObject());
+        m_spOldSkinPartition = NiDynamicCast<NiSkinPartition>(kStream.NextLinkedReference());
     }
 }
 

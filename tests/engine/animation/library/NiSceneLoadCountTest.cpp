@@ -2,6 +2,7 @@
 #include "engine/animation/bspline/NiBSplineBasisData.h"
 #include "engine/animation/bspline/NiBSplineData.h"
 #include "engine/animation/bspline/NiBSplineTransformInterpolator.h"
+#include "engine/animation/controllers/NiBoneLODController.h"
 #include "engine/animation/controllers/NiFlipController.h"
 #include "engine/animation/controllers/NiGeomMorpherController.h"
 #include "engine/animation/controllers/NiTransformController.h"
@@ -23,10 +24,14 @@
 #include "engine/core/extradata/NiStringExtraData.h"
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/core/pixels/NiPalette.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/properties/NiTexturingProperty.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/core/scene/NiLODNode.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/scene/NiRangeLODData.h"
 #include "engine/core/scene/NiSwitchNode.h"
 #include "engine/core/skin/NiSkinData.h"
 #include "engine/core/skin/NiSkinInstance.h"
@@ -277,6 +282,47 @@ TEST_F(NiSceneLoadCountTest, HoldersTakingSetAsideReferencesLeaveEveryCountAsHol
              spSequence->AddEntry("bone0", pkChained);
              spSequence->AddEntry("bone1", new NiVisController());
              return Graph{{spRoot.Get(), spSequence.Get()}, {}};
+         }},
+        {"an LOD node's range data",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiLODNode> spLOD = new NiLODNode();
+             NiPointer<NiRangeLODData> spRanges = new NiRangeLODData();
+             spRanges->SetRangeCount(2);
+             spLOD->SetLODData(spRanges);
+             spLOD->AddChild(MakeShape());
+             spLOD->AddChild(MakeShape());
+             spRoot->AddChild(spLOD);
+             return Graph{{spRoot.Get()}, {}};
+         }},
+        {"a palette, and a screen texture sharing a shape's texturing property",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiPixelData> spPixels = new NiPixelData(4, 4, NiTexelFormat::R8G8B8A8);
+             spPixels->SetPalette(new NiPalette());
+             NiPointer<NiTexturingProperty> spTexturing = MakeTexturing(NiSourceTexture::CreateFromPixelData(spPixels));
+             NiTriShape* pkShape = MakeShape();
+             pkShape->AttachProperty(spTexturing);
+             spRoot->AddChild(pkShape);
+             NiPointer<NiScreenTexture> spScreen = new NiScreenTexture(spTexturing);
+             return Graph{{spRoot.Get(), spScreen.Get()}, {}};
+         }},
+        {"a bone level-of-detail controller's skin pairs",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiNode> spBone = new NiNode();
+             spRoot->AddChild(spBone);
+             NiTriShape* pkShape = MakeShape();
+             pkShape->SetSkinInstance(new NiSkinInstance(new NiSkinData(), spRoot, nullptr));
+             spRoot->AddChild(pkShape);
+             auto* pkLOD = new NiBoneLODController();
+             pkLOD->SetNumberOfBoneLODs(1);
+             pkLOD->AddBone(0, spBone);
+             pkLOD->AddSkinPair(0, pkShape, NiDynamicCast<NiSkinInstance>(pkShape->GetSkinInstance()));
+             pkLOD->AddSkinPair(0, pkShape, new NiSkinInstance(new NiSkinData(), spRoot, nullptr));
+             pkLOD->AddShape(pkShape);
+             pkLOD->AttachTo(spRoot);
+             return Graph{{spRoot.Get()}, {}};
          }},
         {"a skinned shape",
          [] {

@@ -9,6 +9,8 @@
 #include "engine/particles/modifiers/NiPSysAgeDeathModifier.h"
 #include "engine/particles/modifiers/NiPSysColorModifier.h"
 #include "engine/particles/modifiers/NiPSysMeshUpdateModifier.h"
+#include "engine/particles/system/NiMeshPSysData.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 #include "engine/particles/system/NiParticleSystem.h"
 
 #include "tests/support/engine/LoadCountSupport.h"
@@ -74,6 +76,16 @@ class NiParticleLoadCountTest : public test_support::EngineStreamTest {};
 TEST_F(NiParticleLoadCountTest, HoldersTakingSetAsideReferencesLeaveEveryCountAsHoldersAddingTheirOwn) {
     const GraphCase akCases[] = {
         {"a particle system with modifiers, emitters and colliders", [] { return ParticleScene().Make(); }},
+        {"a mesh particle system whose data holds its mesh node",
+         [] {
+             NiPointer<NiNode> spRoot = new NiNode();
+             NiPointer<NiMeshPSysData> spData = particle_samples::FillData(new NiMeshPSysData(), 3);
+             NiPointer<NiNode> spMeshes = new NiNode();
+             spMeshes->AddChild(particle_samples::MakeMesh());
+             spData->SetMeshNode(spMeshes);
+             spRoot->AddChild(new NiMeshParticleSystem(spData));
+             return Graph{{spRoot.Get()}, {}};
+         }},
         {"a modifier linked twice, the second time before one of greater order",
          [] {
              ParticleScene kScene;
