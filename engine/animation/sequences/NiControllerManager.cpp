@@ -7,6 +7,7 @@
 #include "engine/core/scene/NiDefaultAVObjectPalette.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <utility>
 #include <vector>
 
 NI_IMPLEMENT_TYPE(NiControllerManager, NiTimeController);
@@ -75,9 +76,14 @@ NiControllerSequence* NiControllerManager::GetSequenceByName(const char* pcName)
 }
 
 void NiControllerManager::AdoptSequence(NiControllerSequence* pkSequence) {
+    AdoptSequence(NiPointer<NiControllerSequence>(pkSequence));
+}
+
+void NiControllerManager::AdoptSequence(NiPointer<NiControllerSequence>&& spSequence) {
+    NiControllerSequence* pkSequence = spSequence;
     pkSequence->SetOwner(this);
     if (!pkSequence->GetAccumRootName() && GetTarget()) pkSequence->SetAccumRootName(GetTarget()->GetName());
-    const std::uint32_t uiSlot = m_kSequences.AddFirstEmpty(pkSequence);
+    const std::uint32_t uiSlot = m_kSequences.AddFirstEmpty(std::move(spSequence));
     m_kSequenceIndexByName.SetAt(pkSequence->GetName(), uiSlot);
 }
 
@@ -177,17 +183,17 @@ void NiControllerManager::ResolveLinks(NiObjectStream& kStream) {
     const std::uint32_t uiCount = kStream.NextLinkCount();
     if (m_kSequences.GetCapacity() < uiCount) m_kSequences.SetCapacity(uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiObject* pkLinked = kStream.NextLinkedObject();
-        if (!pkLinked) continue;
-        auto* pkSequence = NiDynamicCast<NiControllerSequence>(pkLinked);
-        if (!pkSequence) {
+        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+        if (!spLinked) continue;
+        NiPointer<NiControllerSequence> spSequence = NiDynamicCast<NiControllerSequence>(std::move(spLinked));
+        if (!spSequence) {
             kStream.ReportDamage("NIF file links a controller manager to a sequence of another class.");
             return;
         }
         // The sequence may have resolved its own link to this manager already.
-        if (HoldsSequence(pkSequence)) continue;
-        if (pkSequence->GetOwner() && pkSequence->GetOwner() != this) continue;
-        AdoptSequence(pkSequence);
+        if (HoldsSequence(spSequence)) continue;
+        if (spSequence->GetOwner() && spSequence->GetOwner() != this) continue;
+        AdoptSequence(std::move(spSequence));
     }
 }
 

@@ -87,6 +87,8 @@ protected:
 private:
     // Attach steps without binding or renaming: owner, accumulation root name, slot, map.
     void AdoptSequence(NiControllerSequence* pkSequence);
+    // The same, taking over the caller's reference.
+    void AdoptSequence(NiPointer<NiControllerSequence>&& spSequence);
     NiPointer<NiControllerSequence> DetachSlot(std::uint32_t uiSlot);
     std::uint32_t FindSlot(const NiControllerSequence* pkSequence) const;
     NiAVObject* GetTargetObject() const;
