@@ -8,6 +8,8 @@
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "tests/support/engine/StreamTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -93,15 +95,7 @@ inline std::string Save(const Graph& kGraph) {
     RedirectingWriter kWriter;
     for (const auto& [spFrom, spTo] : kGraph.kRedirects) kWriter.m_kRedirects.emplace_back(spFrom, spTo);
     for (const auto& spObject : kGraph.kTopLevel) kWriter.AddTopLevelObject(spObject);
-    unsigned char* pucData = nullptr;
-    std::uint32_t uiSize = 0;
-    if (!kWriter.SaveToBuffer(pucData, uiSize)) {
-        ADD_FAILURE() << "save failed: " << kWriter.GetErrorText();
-        return std::string();
-    }
-    std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
-    delete[] pucData;
-    return kBytes;
+    return test_support::SavedBytes(kWriter);
 }
 
 // The whole file and the file cut at every byte load to the same outcome both ways, and

@@ -65,11 +65,8 @@ constexpr std::uint32_t V20_0_0_5 = 0x14000005;
 constexpr std::uint32_t NONE = 0xFFFFFFFF;
 }  // namespace nif
 
-// The file a save of these top-level objects writes, empty (and the test failed) when
-// the save fails.
-inline std::string SaveToBytes(std::initializer_list<NiObject*> kTopLevel) {
-    NiObjectStream kWriter;
-    for (NiObject* pkObject : kTopLevel) kWriter.AddTopLevelObject(pkObject);
+// The file the writer saves, empty (and the test failed) when the save fails.
+inline std::string SavedBytes(NiObjectStream& kWriter) {
     unsigned char* pucData = nullptr;
     std::uint32_t uiSize = 0;
     if (!kWriter.SaveToBuffer(pucData, uiSize)) {
@@ -79,6 +76,14 @@ inline std::string SaveToBytes(std::initializer_list<NiObject*> kTopLevel) {
     std::string kBytes(reinterpret_cast<const char*>(pucData), uiSize);
     delete[] pucData;
     return kBytes;
+}
+
+// The file a save of these top-level objects writes, empty (and the test failed) when
+// the save fails.
+inline std::string SaveToBytes(std::initializer_list<NiObject*> kTopLevel) {
+    NiObjectStream kWriter;
+    for (NiObject* pkObject : kTopLevel) kWriter.AddTopLevelObject(pkObject);
+    return SavedBytes(kWriter);
 }
 inline std::string SaveToBytes(NiObject* pkTopLevel) {
     return SaveToBytes({pkTopLevel});
