@@ -72,7 +72,6 @@ NiExtraData* NiObjectNET::FindExtraData(const char* pcName) const {
 }
 
 bool NiObjectNET::AddExtraData(NiExtraData* pkExtra) {
-    if (!pkExtra) return false;
     // Held from here: a refused extra data that nobody else holds goes when this does.
     return AddExtraData(NiPointer<NiExtraData>(pkExtra));
 }
@@ -104,13 +103,7 @@ bool NiObjectNET::AddExtraDataWithName(const char* pcName, NiExtraData* pkExtra)
 }
 
 bool NiObjectNET::AddExtraDataAutoNamed(NiExtraData* pkExtra) {
-    if (!pkExtra) return false;
-    if (!pkExtra->GetName()) {
-        char* pcName = MakeExtraDataName(pkExtra->GetTypeObject()->GetName(), m_uiExtraCount);
-        pkExtra->SetName(pcName);
-        delete[] pcName;
-    }
-    return AddExtraData(pkExtra);
+    return AddExtraDataAutoNamed(NiPointer<NiExtraData>(pkExtra));
 }
 
 bool NiObjectNET::AddExtraDataAutoNamed(NiPointer<NiExtraData>&& spExtra) {

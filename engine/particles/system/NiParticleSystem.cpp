@@ -37,30 +37,18 @@ NiPSysData* NiParticleSystem::GetPSysData() const {
 
 // --- Modifiers ----------------------------------------------------------------------------
 
-namespace {
-
-// The first modifier of greater order, or null for the end.
-NiParticleSystem::ModifierList::Position InsertionPosition(const NiParticleSystem::ModifierList& kList,
-                                                           std::uint32_t uiOrder) {
-    auto kPos = kList.GetHeadPos();
-    while (kPos && kPos->m_element->GetOrder() <= uiOrder) kPos = kPos->m_pNext;
-    return kPos;
-}
-
-}  // namespace
-
 void NiParticleSystem::AddModifier(NiPSysModifier* pkModifier) {
-    if (!pkModifier) return;
-    m_kModifierList.InsertBefore(InsertionPosition(m_kModifierList, pkModifier->GetOrder()), pkModifier);
-    if (const char* pcName = pkModifier->GetName()) m_kModifierMap.SetAt(pcName, pkModifier);
-    pkModifier->SetSystem(this);
+    AddModifier(NiPointer<NiPSysModifier>(pkModifier));
 }
 
 void NiParticleSystem::AddModifier(NiPointer<NiPSysModifier>&& spModifier) {
     NiPSysModifier* pkModifier = spModifier;
     if (!pkModifier) return;
-    // Files list modifiers in order, so a loaded one goes last and its reference moves in.
-    const auto kPos = InsertionPosition(m_kModifierList, pkModifier->GetOrder());
+    // Before the first modifier of greater order. Files list modifiers in order, so a loaded
+    // one goes last and its reference moves in.
+    const std::uint32_t uiOrder = pkModifier->GetOrder();
+    auto kPos = m_kModifierList.GetHeadPos();
+    while (kPos && kPos->m_element->GetOrder() <= uiOrder) kPos = kPos->m_pNext;
     if (kPos) {
         m_kModifierList.InsertBefore(kPos, spModifier);
     } else {
