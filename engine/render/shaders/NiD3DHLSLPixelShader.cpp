@@ -4,7 +4,7 @@ NiD3DHLSLPixelShader::~NiD3DHLSLPixelShader() = default;
 
 bool NiD3DHLSLPixelShader::SetPixelShaderConstant(const NiD3DConstantMapEntry* pkEntry, const void* pvData,
                                                     std::uint32_t) {
-    return SetNamedConstant(RegisterFile::PIXEL, m_spTable.Get(), "NiD3DHLSLPixelShader::SetPixelShaderConstant",
+    return SetNamedConstant(RegisterFile::PIXEL, Table(), "NiD3DHLSLPixelShader::SetPixelShaderConstant",
                             pkEntry, pvData);
 }
 
@@ -12,12 +12,7 @@ bool NiD3DHLSLPixelShader::SetPixelShaderConstantArray(const NiD3DConstantMapEnt
                                                          std::uint32_t uiElements,
                                                          std::uint32_t uiRegistersPerElement,
                                                          const std::uint16_t* pusIndices) {
-    return SetNamedConstantArray(RegisterFile::PIXEL, m_spTable.Get(),
+    return SetNamedConstantArray(RegisterFile::PIXEL, Table(),
                                  "NiD3DHLSLPixelShader::SetPixelShaderConstantArray", pkEntry, pvData, uiElements,
                                  uiRegistersPerElement, pusIndices, false);
-}
-
-void NiD3DHLSLPixelShader::ReleaseShader() {
-    m_spTable.Reset();
-    NiD3DPixelProgram::ReleaseShader();
 }

@@ -17,6 +17,14 @@ gfx::GfxPtr<gfx::GfxConstantTable> TableOf(const NiD3DProgram& rkProgram) {
     return spTable;
 }
 
+template <class Program>
+void KeepDetails(NiD3DHLSLProgram<Program>& rkShader, const char* pcEntryPoint, const char* pcProfile,
+                 gfx::GfxShaderCode& rkCode) {
+    rkShader.SetEntryPoint(pcEntryPoint);
+    rkShader.SetShaderTarget(pcProfile);
+    rkShader.SetConstantTable(rkCode.m_spConstantTable.Get());
+}
+
 }  // namespace
 
 NiD3DVertexProgram* NiD3DHLSLProgramCreator::NewVertexProgram() const {
@@ -64,18 +72,12 @@ bool NiD3DHLSLProgramCreator::ProduceCodeFromBuffer(Kind, const void* pvBuffer, 
 
 void NiD3DHLSLProgramCreator::KeepSourceDetails(NiD3DVertexProgram* pkProgram, const char* pcEntryPoint,
                                                 const char* pcProfile, gfx::GfxShaderCode& rkCode) const {
-    auto* pkShader = static_cast<NiD3DHLSLVertexShader*>(pkProgram);
-    pkShader->SetEntryPoint(pcEntryPoint);
-    pkShader->SetShaderTarget(pcProfile);
-    pkShader->SetConstantTable(rkCode.m_spConstantTable.Get());
+    KeepDetails(*static_cast<NiD3DHLSLVertexShader*>(pkProgram), pcEntryPoint, pcProfile, rkCode);
 }
 
 void NiD3DHLSLProgramCreator::KeepSourceDetails(NiD3DPixelProgram* pkProgram, const char* pcEntryPoint,
                                                 const char* pcProfile, gfx::GfxShaderCode& rkCode) const {
-    auto* pkShader = static_cast<NiD3DHLSLPixelShader*>(pkProgram);
-    pkShader->SetEntryPoint(pcEntryPoint);
-    pkShader->SetShaderTarget(pcProfile);
-    pkShader->SetConstantTable(rkCode.m_spConstantTable.Get());
+    KeepDetails(*static_cast<NiD3DHLSLPixelShader*>(pkProgram), pcEntryPoint, pcProfile, rkCode);
 }
 
 void NiD3DHLSLProgramCreator::AfterRecreate(NiD3DVertexProgram* pkProgram) const {

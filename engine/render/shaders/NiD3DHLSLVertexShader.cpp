@@ -4,7 +4,7 @@ NiD3DHLSLVertexShader::~NiD3DHLSLVertexShader() = default;
 
 bool NiD3DHLSLVertexShader::SetVertexShaderConstant(const NiD3DConstantMapEntry* pkEntry, const void* pvData,
                                                     std::uint32_t) {
-    return SetNamedConstant(RegisterFile::VERTEX, m_spTable.Get(), "NiD3DHLSLVertexShader::SetVertexShaderConstant",
+    return SetNamedConstant(RegisterFile::VERTEX, Table(), "NiD3DHLSLVertexShader::SetVertexShaderConstant",
                             pkEntry, pvData);
 }
 
@@ -12,12 +12,7 @@ bool NiD3DHLSLVertexShader::SetVertexShaderConstantArray(const NiD3DConstantMapE
                                                          std::uint32_t uiElements,
                                                          std::uint32_t uiRegistersPerElement,
                                                          const std::uint16_t* pusIndices) {
-    return SetNamedConstantArray(RegisterFile::VERTEX, m_spTable.Get(),
+    return SetNamedConstantArray(RegisterFile::VERTEX, Table(),
                                  "NiD3DHLSLVertexShader::SetVertexShaderConstantArray", pkEntry, pvData, uiElements,
                                  uiRegistersPerElement, pusIndices, true);
-}
-
-void NiD3DHLSLVertexShader::ReleaseShader() {
-    m_spTable.Reset();
-    NiD3DVertexProgram::ReleaseShader();
 }
