@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr std::uint32_t kPathSize = 260;
-
 const char* ErrorsOf(const gfx::GfxShaderCode& rkCode) {
     return rkCode.m_kErrors.empty() ? "NONE REPORTED" : rkCode.m_kErrors.c_str();
 }
@@ -39,15 +37,10 @@ bool NiD3DAssemblyProgramCreator::ProduceCodeFromBuffer(Kind, const void* pvBuff
 }
 
 bool NiD3DAssemblyProgramCreator::LoadCodeFromFile(const char* pcFileName, gfx::GfxShaderCode& rkCode) {
-    rkCode = gfx::GfxShaderCode();
-    char acPath[kPathSize];
-    return FindFile(pcFileName, acPath, sizeof(acPath)) &&
-           ProduceCodeFromFile(Kind::VERTEX, pcFileName, acPath, nullptr, nullptr, rkCode);
+    return LoadKindlessCodeFromFile(pcFileName, rkCode);
 }
 
 bool NiD3DAssemblyProgramCreator::LoadCodeFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
                                                      gfx::GfxShaderCode& rkCode) {
-    rkCode = gfx::GfxShaderCode();
-    return CheckBuffer(pvBuffer, uiLength) &&
-           ProduceCodeFromBuffer(Kind::VERTEX, pvBuffer, uiLength, nullptr, nullptr, rkCode);
+    return LoadKindlessCodeFromBuffer(pvBuffer, uiLength, rkCode);
 }

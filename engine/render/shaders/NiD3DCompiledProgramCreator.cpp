@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr std::uint32_t kPathSize = 260;
 // Far beyond any shader's token stream; a larger file is not shader code.
 constexpr unsigned int kMaxCodeBytes = 1u << 24;
 
@@ -38,15 +37,10 @@ bool NiD3DCompiledProgramCreator::ProduceCodeFromBuffer(Kind, const void* pvBuff
 }
 
 bool NiD3DCompiledProgramCreator::LoadCodeFromFile(const char* pcFileName, gfx::GfxShaderCode& rkCode) {
-    rkCode = gfx::GfxShaderCode();
-    char acPath[kPathSize];
-    return FindFile(pcFileName, acPath, sizeof(acPath)) &&
-           ProduceCodeFromFile(Kind::VERTEX, pcFileName, acPath, nullptr, nullptr, rkCode);
+    return LoadKindlessCodeFromFile(pcFileName, rkCode);
 }
 
 bool NiD3DCompiledProgramCreator::LoadCodeFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
                                                      gfx::GfxShaderCode& rkCode) {
-    rkCode = gfx::GfxShaderCode();
-    return CheckBuffer(pvBuffer, uiLength) &&
-           ProduceCodeFromBuffer(Kind::VERTEX, pvBuffer, uiLength, nullptr, nullptr, rkCode);
+    return LoadKindlessCodeFromBuffer(pvBuffer, uiLength, rkCode);
 }

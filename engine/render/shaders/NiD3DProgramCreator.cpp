@@ -217,3 +217,17 @@ bool NiD3DProgramCreator::LoadCodeFromBuffer(const void*, std::uint32_t, gfx::Gf
     rkCode = gfx::GfxShaderCode();
     return false;
 }
+
+bool NiD3DProgramCreator::LoadKindlessCodeFromFile(const char* pcFileName, gfx::GfxShaderCode& rkCode) {
+    rkCode = gfx::GfxShaderCode();
+    char acPath[kPathSize];
+    return FindFile(pcFileName, acPath, sizeof(acPath)) &&
+           ProduceCodeFromFile(Kind::VERTEX, pcFileName, acPath, nullptr, nullptr, rkCode);
+}
+
+bool NiD3DProgramCreator::LoadKindlessCodeFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
+                                                     gfx::GfxShaderCode& rkCode) {
+    rkCode = gfx::GfxShaderCode();
+    return CheckBuffer(pvBuffer, uiLength) &&
+           ProduceCodeFromBuffer(Kind::VERTEX, pvBuffer, uiLength, nullptr, nullptr, rkCode);
+}

@@ -92,6 +92,10 @@ protected:
     static bool FindFile(const char* pcFileName, char* pcPath, std::uint32_t uiSize);
     // "Invalid shader buffer\n" for no buffer or no length.
     static bool CheckBuffer(const void* pvBuffer, std::uint32_t uiLength);
+    // LoadCodeFromFile and LoadCodeFromBuffer for the forms whose code names its own kind:
+    // the code is produced as for a vertex program, with no entry point or profile.
+    bool LoadKindlessCodeFromFile(const char* pcFileName, gfx::GfxShaderCode& rkCode);
+    bool LoadKindlessCodeFromBuffer(const void* pvBuffer, std::uint32_t uiLength, gfx::GfxShaderCode& rkCode);
 
 private:
     // Where the code comes from: a file by name, or a buffer.
