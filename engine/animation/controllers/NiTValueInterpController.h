@@ -1,6 +1,7 @@
 #pragma once
 // What the float, bool and point controller bases share: a single interpolator of one value
-// kind, pose and blend interpolators of that kind, and the common update.
+// kind, pose and blend interpolators of that kind, and the common update. The particle
+// modifier controllers take the same over NiPSysModifierCtlr (Base).
 //
 // Traits name the kind: Value (what the target holds), Interpolator (the key-based pose
 // interpolator), Blend (the blend of the kind), Supports() and Compute() (the
@@ -12,8 +13,8 @@
 
 #include <cstdint>
 
-template <class Traits>
-class NiTValueInterpController : public NiSingleInterpController {
+template <class Traits, class Base = NiSingleInterpController>
+class NiTValueInterpController : public Base {
 public:
     using Value = typename Traits::Value;
 
@@ -44,19 +45,20 @@ public:
 
 protected:
     NiTValueInterpController() = default;
+    using Base::Base;
 
     // The common update: true, with the value, when the subclass is to write it into its
     // target. Managed controllers compute at every call; unmanaged ones skip a repeated
     // time unless the interpolator needs every update. Nothing is written without an
     // interpolator or target, or when the interpolator fails.
     bool ComputeUpdateValue(float fTime, Value& rkValue) {
-        if (!PrepareUpdate(fTime) || !m_spInterpolator || !m_pTarget) return false;
-        return Traits::Compute(*m_spInterpolator, m_fScaledTime, m_pTarget, rkValue);
+        if (!this->PrepareUpdate(fTime) || !this->m_spInterpolator || !this->m_pTarget) return false;
+        return Traits::Compute(*this->m_spInterpolator, this->m_fScaledTime, this->m_pTarget, rkValue);
     }
     // The target when it has the class T (or derives from it), else null: a controller
     // attached to an object of another class writes nothing to it.
     template <class T>
     T* TargetAs() const {
-        return NiDynamicCast<T>(static_cast<NiObject*>(m_pTarget));
+        return NiDynamicCast<T>(static_cast<NiObject*>(this->m_pTarget));
     }
 };
