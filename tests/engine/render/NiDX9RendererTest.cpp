@@ -9,6 +9,7 @@
 #include "engine/render/NiDX9PixelFormats.h"
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "platform/gfx/GfxSystem.h"
+#include "tests/support/engine/RecordingSystemRendererTest.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
@@ -28,22 +29,8 @@ constexpr std::uint32_t kHardwarePure = kCreateHardwareVertexProcessing | kCreat
 
 // A scripted graphics system under the renderer library; each test starts with no graphics
 // system and no catalog, and scripts the system before creating.
-class NiDX9RendererTest : public ::testing::Test {
+class NiDX9RendererTest : public test_support::RecordingSystemRendererTest {
 protected:
-    void SetUp() override {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = RecordingSystem::Create();
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
-    }
-    void TearDown() override {
-        m_spRenderer = nullptr;
-        NiDX9RendererLibrary::Shutdown();
-        SetSystemFactory({});
-        m_pkSystem->Release();
-    }
-
     NiDX9Renderer::StartupParameters Params(std::uint32_t kind = NiDX9Renderer::DEVDESC_PURE) const {
         NiDX9Renderer::StartupParameters params;
         params.m_uiWidth = 640;
@@ -57,10 +44,6 @@ protected:
         return m_spRenderer != nullptr;
     }
     std::size_t CreateDeviceCalls() const { return m_pkSystem->LogLines("CreateDevice(").size(); }
-    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
-
-    RecordingSystem* m_pkSystem = nullptr;
-    NiPointer<NiDX9Renderer> m_spRenderer;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/gfx/GfxTexture.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/engine/RecordingSystemRendererTest.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
@@ -89,14 +90,10 @@ NiPointer<NiSourceCubeMap> CubeMapOver(NiPixelData* pkPixels) {
 }
 
 // A renderer on a scripted graphics system, with the full image converter installed.
-class NiDX9TextureDataTest : public ::testing::Test {
+class NiDX9TextureDataTest : public test_support::RecordingSystemRendererTest {
 protected:
     void SetUp() override {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = RecordingSystem::Create();
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
+        RecordingSystemRendererTest::SetUp();
         m_spPreviousConverter = NiBasicImageConverter::GetGlobal();
         NiBasicImageConverter::SetGlobal(new NiPixelConverter());
         m_bMipmapByDefault = NiTexture::GetMipmapByDefault();
@@ -109,9 +106,7 @@ protected:
         NiBasicImageConverter::SetGlobal(m_spPreviousConverter);
         m_spPreviousConverter = nullptr;
         NiTexture::SetMipmapByDefault(m_bMipmapByDefault);
-        NiDX9RendererLibrary::Shutdown();
-        SetSystemFactory({});
-        m_pkSystem->Release();
+        RecordingSystemRendererTest::TearDown();
     }
 
     // Texture caps to add and to take away, and whether the device has dynamic textures.
@@ -127,7 +122,6 @@ protected:
         ASSERT_NE(m_spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
         Device()->Log().clear();
     }
-    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
     std::vector<std::string> DeviceLines(const std::string& kPrefix) const {
         std::vector<std::string> kLines;
         for (const std::string& kLine : Device()->Log()) {
@@ -136,8 +130,6 @@ protected:
         return kLines;
     }
 
-    RecordingSystem* m_pkSystem = nullptr;
-    NiPointer<NiDX9Renderer> m_spRenderer;
     NiPointer<NiBasicImageConverter> m_spPreviousConverter;
     bool m_bMipmapByDefault = true;
 };

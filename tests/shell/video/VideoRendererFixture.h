@@ -11,7 +11,7 @@
 #include "shell/video/NiVideoDecoder_Bink.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/VideoClipWriter.h"
-#include "tests/support/gfx/RecordingSystem.h"
+#include "tests/support/engine/RecordingSystemRendererTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,10 @@ public:
     double m_dNow = 10.0;
 };
 
-class VideoRendererFixture : public ::testing::Test {
+class VideoRendererFixture : public test_support::RecordingSystemRendererTest {
 protected:
     void SetUp() override {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = test_support::RecordingSystem::Create();
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
+        RecordingSystemRendererTest::SetUp();
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = 64;
         kParams.m_uiHeight = 64;
@@ -44,10 +40,7 @@ protected:
     }
     void TearDown() override {
         NiVideoDecoder_Bink::SetClock(nullptr);
-        m_spRenderer = nullptr;
-        NiDX9RendererLibrary::Shutdown();
-        gfx::SetSystemFactory({});
-        m_pkSystem->Release();
+        RecordingSystemRendererTest::TearDown();
     }
 
     std::string WriteClip(const std::string& kName, const test_support::VideoClipSpec& kSpec = {}) {
@@ -81,8 +74,6 @@ protected:
 
     test_support::TempDirectory m_kDir;
     ManualVideoClock m_kClock;
-    test_support::RecordingSystem* m_pkSystem = nullptr;
-    NiPointer<NiDX9Renderer> m_spRenderer;
 };
 
 // The texture request of the video player: 32-bit colour, default alpha, no mipmaps.

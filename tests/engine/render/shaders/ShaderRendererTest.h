@@ -4,12 +4,8 @@
 // texture caps), the shader system is started by the renderer, and the device's log starts
 // empty after MakeRenderer.
 
-#include "engine/render/NiDX9Renderer.h"
-#include "engine/render/NiDX9RendererLibrary.h"
 #include "platform/gfx/GfxCodes.h"
-#include "platform/gfx/GfxSystem.h"
-#include "tests/support/gfx/RecordingDevice.h"
-#include "tests/support/gfx/RecordingSystem.h"
+#include "tests/support/engine/RecordingSystemRendererTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +15,8 @@
 
 namespace test_support {
 
-class ShaderRendererTest : public ::testing::Test {
+class ShaderRendererTest : public RecordingSystemRendererTest {
 protected:
-    void SetUp() override {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = RecordingSystem::Create();
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
-    }
-    void TearDown() override {
-        m_spRenderer = nullptr;
-        NiDX9RendererLibrary::Shutdown();
-        gfx::SetSystemFactory({});
-        m_pkSystem->Release();
-    }
-
     gfx::GfxCaps& Caps() { return m_pkSystem->m_kCaps[gfx::kDeviceTypeHal]; }
     bool MakeRenderer(std::uint32_t uiBlendStages = 8, std::uint32_t uiTextures = 8) {
         Caps().m_uiMaxTextureBlendStages = uiBlendStages;
@@ -48,7 +30,6 @@ protected:
         Device()->Log().clear();
         return true;
     }
-    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
     std::vector<std::string> TakeLog() {
         std::vector<std::string> kLog;
         kLog.swap(Device()->Log());
@@ -62,9 +43,6 @@ protected:
         }
         return kLines;
     }
-
-    RecordingSystem* m_pkSystem = nullptr;
-    NiPointer<NiDX9Renderer> m_spRenderer;
 };
 
 }  // namespace test_support
