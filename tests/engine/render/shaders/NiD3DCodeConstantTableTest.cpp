@@ -7,7 +7,7 @@
 #include "engine/render/shaders/NiD3DHLSLPixelShader.h"
 #include "engine/render/shaders/NiD3DHLSLVertexShader.h"
 #include "platform/gfx/GfxCodeConstantTable.h"
-#include "tests/engine/render/shaders/ShaderRendererTest.h"
+#include "tests/engine/render/shaders/ShaderConstantTest.h"
 #include "tests/support/gfx/ConstantTableBytes.h"
 
 #include <array>
@@ -18,26 +18,8 @@ using test_support::TableConstant;
 
 namespace {
 
-using Register = std::array<float, 4>;
-
-// Element e, row r, column c holds e * 100 + r * 4 + c.
-std::vector<float> Matrices(std::uint32_t uiCount) {
-    std::vector<float> kValues(uiCount * 16);
-    for (std::uint32_t i = 0; i < kValues.size(); ++i) kValues[i] = static_cast<float>((i / 16) * 100 + i % 16);
-    return kValues;
-}
-Register Column(std::uint32_t uiElement, std::uint32_t uiColumn) {
-    const float fBase = static_cast<float>(uiElement * 100 + uiColumn);
-    return {fBase, fBase + 4, fBase + 8, fBase + 12};
-}
-constexpr Register kUntouched = {0, 0, 0, 0};
-
-class NiD3DCodeConstantTableTest : public test_support::ShaderRendererTest {
+class NiD3DCodeConstantTableTest : public test_support::ShaderConstantTest {
 protected:
-    void SetUp() override {
-        ShaderRendererTest::SetUp();
-        ASSERT_TRUE(MakeRenderer());
-    }
     // The compiler keeps only the registers a program reads: gWorld's fourth column is unused.
     static GfxPtr<GfxConstantTable> Table(std::uint32_t uiVersion) {
         const std::vector<TableConstant> kConstants = {
@@ -54,18 +36,6 @@ protected:
         kEntry.SetRegisterCount(4);
         kEntry.SetMappingCode(uiMapping);
         return kEntry;
-    }
-    Register Vertex(std::uint32_t uiRegister) {
-        m_spRenderer->GetRenderState()->CommitShaderConstants();
-        Register kValue;
-        for (std::uint32_t i = 0; i < 4; ++i) kValue[i] = Device()->GetVertexShaderConstantF(uiRegister, i);
-        return kValue;
-    }
-    Register Pixel(std::uint32_t uiRegister) {
-        m_spRenderer->GetRenderState()->CommitShaderConstants();
-        Register kValue;
-        for (std::uint32_t i = 0; i < 4; ++i) kValue[i] = Device()->GetPixelShaderConstantF(uiRegister, i);
-        return kValue;
     }
 };
 

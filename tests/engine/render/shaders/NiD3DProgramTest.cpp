@@ -8,7 +8,7 @@
 #include "engine/render/shaders/NiD3DHLSLPixelShader.h"
 #include "engine/render/shaders/NiD3DHLSLVertexShader.h"
 #include "engine/render/shaders/NiD3DShaderConstantMap.h"
-#include "tests/engine/render/shaders/ShaderRendererTest.h"
+#include "tests/engine/render/shaders/ShaderConstantTest.h"
 #include "tests/support/gfx/ScriptedConstantTable.h"
 
 #include <array>
@@ -23,30 +23,10 @@ namespace {
 std::vector<std::string> s_kDebugLines;
 void KeepDebugLine(const char* pcText) { s_kDebugLines.emplace_back(pcText); }
 
-using Register = std::array<float, 4>;
-
-// 4 x 4 matrices whose values name their element and position: element e, row r, column c
-// holds e * 100 + r * 4 + c.
-std::vector<float> Matrices(std::uint32_t uiCount) {
-    std::vector<float> kValues(uiCount * 16);
-    for (std::uint32_t i = 0; i < kValues.size(); ++i) kValues[i] = static_cast<float>((i / 16) * 100 + i % 16);
-    return kValues;
-}
-Register Row(std::uint32_t uiElement, std::uint32_t uiRow) {
-    const float fBase = static_cast<float>(uiElement * 100 + uiRow * 4);
-    return {fBase, fBase + 1, fBase + 2, fBase + 3};
-}
-Register Column(std::uint32_t uiElement, std::uint32_t uiColumn) {
-    const float fBase = static_cast<float>(uiElement * 100 + uiColumn);
-    return {fBase, fBase + 4, fBase + 8, fBase + 12};
-}
-constexpr Register kUntouched = {0, 0, 0, 0};
-
-class NiD3DProgramTest : public test_support::ShaderRendererTest {
+class NiD3DProgramTest : public test_support::ShaderConstantTest {
 protected:
     void SetUp() override {
-        ShaderRendererTest::SetUp();
-        ASSERT_TRUE(MakeRenderer());
+        ShaderConstantTest::SetUp();
         m_pkTable = ScriptedConstantTable::Create();
         s_kDebugLines.clear();
         NiDX9DebugChannel::SetHook(&KeepDebugLine);
@@ -54,7 +34,7 @@ protected:
     void TearDown() override {
         NiDX9DebugChannel::SetHook(nullptr);
         m_pkTable->Release();
-        ShaderRendererTest::TearDown();
+        ShaderConstantTest::TearDown();
     }
     static NiD3DConstantMapEntry Entry(const char* pcKey, std::uint32_t uiType, std::uint32_t uiStart = 0,
                                        std::uint32_t uiCount = 0, std::uint32_t uiMapping = 0) {
@@ -65,18 +45,6 @@ protected:
         kEntry.SetRegisterCount(uiCount);
         kEntry.SetMappingCode(uiMapping);
         return kEntry;
-    }
-    Register Vertex(std::uint32_t uiRegister) {
-        m_spRenderer->GetRenderState()->CommitShaderConstants();
-        Register kValue;
-        for (std::uint32_t i = 0; i < 4; ++i) kValue[i] = Device()->GetVertexShaderConstantF(uiRegister, i);
-        return kValue;
-    }
-    Register Pixel(std::uint32_t uiRegister) {
-        m_spRenderer->GetRenderState()->CommitShaderConstants();
-        Register kValue;
-        for (std::uint32_t i = 0; i < 4; ++i) kValue[i] = Device()->GetPixelShaderConstantF(uiRegister, i);
-        return kValue;
     }
     template <class T>
     NiPointer<T> Hlsl() {
