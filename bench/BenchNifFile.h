@@ -1,7 +1,7 @@
 #pragma once
 // What the NIF loading benchmarks share: a file a writer saved, kept both in memory and on
-// disk, the figures every pass reports, and the floor every load is a ratio against: the
-// file's bytes read() into memory.
+// disk, the figures every pass reports, the floor every load is a ratio against (the file's
+// bytes read() into memory), and the load from the file's path.
 
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,22 @@ inline void ReadBytes(benchmark::State& state, const BenchFile& kFile) {
             break;
         }
         benchmark::ClobberMemory();
+    }
+    Report(state, kFile);
+}
+
+// Objects made, read, linked and completed from the file through the engine's buffered file
+// object; the loaded objects are released outside the timing.
+inline void LoadFromPath(benchmark::State& state, const BenchFile& kFile) {
+    for (auto _ : state) {
+        auto pkStream = std::make_unique<NiObjectStream>();
+        if (!pkStream->LoadFromPath(kFile.kPath.c_str())) {
+            state.SkipWithError(pkStream->GetErrorText());
+            break;
+        }
+        state.PauseTiming();
+        pkStream.reset();
+        state.ResumeTiming();
     }
     Report(state, kFile);
 }

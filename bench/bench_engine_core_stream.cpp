@@ -19,6 +19,7 @@
 namespace {
 
 using bench_nif::BenchFile;
+using bench_nif::LoadFromPath;
 using bench_nif::ReadBytes;
 using bench_nif::Report;
 using stream_test::StreamLeaf;
@@ -97,21 +98,6 @@ void LoadFromBuffer(benchmark::State& state, const BenchFile& kFile) {
     for (auto _ : state) {
         auto pkStream = std::make_unique<NiObjectStream>();
         if (!pkStream->LoadFromBuffer(kFile.kBytes.data(), static_cast<std::uint32_t>(kFile.kBytes.size()))) {
-            state.SkipWithError(pkStream->GetErrorText());
-            break;
-        }
-        state.PauseTiming();
-        pkStream.reset();
-        state.ResumeTiming();
-    }
-    Report(state, kFile);
-}
-
-// The same through the engine's buffered file object.
-void LoadFromPath(benchmark::State& state, const BenchFile& kFile) {
-    for (auto _ : state) {
-        auto pkStream = std::make_unique<NiObjectStream>();
-        if (!pkStream->LoadFromPath(kFile.kPath.c_str())) {
             state.SkipWithError(pkStream->GetErrorText());
             break;
         }

@@ -12,13 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 
 namespace {
 
 using bench_nif::BenchFile;
+using bench_nif::LoadFromPath;
 using bench_nif::ReadBytes;
-using bench_nif::Report;
 
 constexpr std::uint32_t kTargetBytes = 20u << 20;
 
@@ -63,20 +62,7 @@ void BM_ParticleFileRead(benchmark::State& state) { ReadBytes(state, File()); }
 
 // Objects made, read, linked and completed from the file through the engine's buffered
 // file object; the loaded objects are released outside the timing.
-void BM_ParticleFileLoad(benchmark::State& state) {
-    const BenchFile& kFile = File();
-    for (auto _ : state) {
-        auto pkStream = std::make_unique<NiObjectStream>();
-        if (!pkStream->LoadFromPath(kFile.kPath.c_str())) {
-            state.SkipWithError(pkStream->GetErrorText());
-            break;
-        }
-        state.PauseTiming();
-        pkStream.reset();
-        state.ResumeTiming();
-    }
-    Report(state, kFile);
-}
+void BM_ParticleFileLoad(benchmark::State& state) { LoadFromPath(state, File()); }
 
 BENCHMARK(BM_ParticleFileRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleFileLoad)->Unit(benchmark::kMillisecond);
