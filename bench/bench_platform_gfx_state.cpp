@@ -2,16 +2,15 @@
 // device, against the map-based store the devices kept before, and a plain array store
 // without checks, the lower bound.
 
+#include "bench/BenchGlDevice.h"
 #include "platform/gfx/GfxCodeTables.h"
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxDeviceState.h"
-#include "platform/gfx/GfxSystem.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -162,15 +161,8 @@ void RunStore(benchmark::State& state, Store& store) {
 }
 
 void BM_StatesThroughTheDevice(benchmark::State& state) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    GfxPtr<GfxSystem> system = GfxPtr<GfxSystem>::Adopt(CreateSystem());
-    GfxPresentParams params;
-    params.m_uiBackBufferWidth = 64;
-    params.m_uiBackBufferHeight = 64;
-    params.m_uiBackBufferFormat = kFormatX8R8G8B8;
-    GfxPtr<GfxDevice> device;
-    if (!system || Failed(system->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params,
-                                               device.Receive()))) {
+    GfxPtr<GfxDevice> device = bench_gl::MakeDevice();
+    if (!device) {
         state.SkipWithError("no OpenGL device");
         return;
     }

@@ -3,42 +3,26 @@
 // as a ring (no-overwrite locks, a discard lock when it wraps), and one 2048 x 2048 A8R8G8B8
 // texture locked, filled and uploaded.
 
+#include "bench/BenchGlDevice.h"
 #include "platform/gfx/GfxDevice.h"
-#include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxTexture.h"
 #include "platform/gfx/GfxVertexBuffer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 using namespace gfx;
+using bench_gl::MakeDevice;
 
 constexpr std::size_t kRingBytes = 4u << 20;
 constexpr std::size_t kChunkBytes = 64u << 10;
 constexpr std::size_t kTotalBytes = 64u << 20;
 constexpr std::uint32_t kTextureEdge = 2048;
-
-GfxPtr<GfxDevice> MakeDevice() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SetSystemFactory({});
-    GfxPtr<GfxSystem> system = GfxPtr<GfxSystem>::Adopt(CreateSystem());
-    GfxPresentParams params;
-    params.m_uiBackBufferWidth = 64;
-    params.m_uiBackBufferHeight = 64;
-    params.m_uiBackBufferFormat = kFormatX8R8G8B8;
-    GfxPtr<GfxDevice> device;
-    if (!system || Failed(system->CreateDevice(0, kDeviceTypeHal, {}, kCreateHardwareVertexProcessing, params,
-                                               device.Receive()))) {
-        return {};
-    }
-    return device;
-}
 
 const std::vector<std::uint8_t>& Source() {
     static const std::vector<std::uint8_t> bytes = [] {
