@@ -38,20 +38,6 @@ constexpr int kSize = 16;
 
 std::uint32_t Bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-// Within 2/255 on each channel.
-::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > 2) {
-            char text[64];
-            std::snprintf(text, sizeof(text), "0x%08X where 0x%08X was expected", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 GfxMatrix4 Translation(float x, float y, float z) {
     GfxMatrix4 m;
     m.m_aafM[3][0] = x;

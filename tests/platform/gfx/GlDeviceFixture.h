@@ -1,6 +1,6 @@
 #pragma once
 // A headless OpenGL system for the device tests, with devices made on it and the back
-// buffer's pixels read back.
+// buffer's pixels read back and compared within 2/255 a channel.
 
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxSurface.h"
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -49,6 +51,20 @@ protected:
     // The back buffer's pixels of `rect`, rows top first, as 32-bit values.
     static std::vector<std::uint32_t> ReadPixels(GfxDevice& device, const GfxRect& rect) {
         return test_support::ReadBackBuffer(device, rect);
+    }
+
+    // Within 2/255 on each channel.
+    static ::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int a = static_cast<int>((actual >> shift) & 0xFF);
+            const int e = static_cast<int>((expected >> shift) & 0xFF);
+            if (std::abs(a - e) > 2) {
+                char text[64];
+                std::snprintf(text, sizeof(text), "0x%08X where 0x%08X was expected", actual, expected);
+                return ::testing::AssertionFailure() << text;
+            }
+        }
+        return ::testing::AssertionSuccess();
     }
 
     // Vertices through a managed buffer made for the one draw.

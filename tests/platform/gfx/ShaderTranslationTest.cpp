@@ -45,19 +45,6 @@ std::uint32_t Argb(float r, float g, float b, float a) {
     return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
-::testing::AssertionResult Near(std::uint32_t actual, std::uint32_t expected) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > 2) {
-            char text[64];
-            std::snprintf(text, sizeof(text), "0x%08X where 0x%08X was expected", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 struct Constants {
     std::vector<std::pair<std::uint32_t, std::array<float, 4>>> m_kFloats;
     std::vector<std::pair<std::uint32_t, std::array<std::int32_t, 4>>> m_kInts;
