@@ -46,9 +46,12 @@ public:
     // Second walk of a copy: fixes references between the copies.
     virtual void FinishClone(NiCloneContext& kContext);
     virtual void CompleteLoad(NiObjectStream& kStream);
-    // True when the class's ResolveLinks takes its links through
-    // NiObjectStream::NextLinkedReference: a load sets a reference aside for the first
-    // holder of each object it makes once it has made one of these.
+    // A load sets a reference aside for the first holder of each object it makes once it
+    // has made an object whose class answers true here: the holders that link most of a
+    // file's objects (named objects, controllers, skin instances, sequences). Any class may
+    // take its links through NiObjectStream::NextLinkedReference, which works either way;
+    // the rest answer false, so that a file of them alone (geometry data, say) sets nothing
+    // aside that no holder would take.
     virtual bool TakesLinkedReferences() const { return false; }
     // The block-allocation group this object's arrays live in, and the bytes it wants there.
     virtual std::uint32_t GetGroupBlockSize() const;

@@ -67,6 +67,8 @@ bool ForEachPrefetched(NiObject* const* ppkObjects, std::size_t uiCount, Visit&&
     return true;
 }
 
+// The bits of an object's flags byte. The fourth, NiObjectStream::kFirstLinkReserved, is
+// declared in the header, where the inline link reads test it.
 // The link and completion passes an object takes part in. An object whose class keeps
 // NiObject's own ResolveLinks or CompleteLoad, which do nothing, is not visited in that
 // pass: a call that does nothing still reads the object's table of operations, one cache
@@ -74,26 +76,26 @@ bool ForEachPrefetched(NiObject* const* ppkObjects, std::size_t uiCount, Visit&&
 constexpr std::uint8_t kResolvePass = 1;
 constexpr std::uint8_t kCompletePass = 2;
 constexpr std::uint8_t kEveryPass = kResolvePass | kCompletePass;
-// Kept with the passes: the top-level list holds the load's reference to the object.
+// The top-level list holds the load's own reference to the object.
 constexpr std::uint8_t kAdoptedFlag = 4;
 
-// Calls rkVisit(index) for every object whose passes include ucPass (one bit), in file
-// order, until it answers false; false then. Eight objects' passes are tested at once, so
+// Calls rkVisit(index) for every object whose flags byte holds ucFlag (one bit), in file
+// order, until it answers false; false then. Eight objects' bytes are tested at once, so
 // the objects a pass leaves out cost little more than reading their byte.
 template <class Visit>
-bool ForEachInPass(const std::vector<std::uint8_t>& kPasses, std::uint8_t ucPass, Visit&& rkVisit) {
-    const std::size_t uiCount = kPasses.size();
-    const std::uint64_t ulMask = 0x0101010101010101ull * ucPass;
+bool ForEachFlagged(const std::vector<std::uint8_t>& kFlags, std::uint8_t ucFlag, Visit&& rkVisit) {
+    const std::size_t uiCount = kFlags.size();
+    const std::uint64_t ulMask = 0x0101010101010101ull * ucFlag;
     std::size_t uiBase = 0;
     for (; uiBase + 8 <= uiCount; uiBase += 8) {
         std::uint64_t ulWord = 0;
-        std::memcpy(&ulWord, kPasses.data() + uiBase, sizeof(ulWord));
+        std::memcpy(&ulWord, kFlags.data() + uiBase, sizeof(ulWord));
         for (std::uint64_t ulBits = ulWord & ulMask; ulBits != 0; ulBits &= ulBits - 1) {
             if (!rkVisit(uiBase + static_cast<std::size_t>(std::countr_zero(ulBits)) / 8)) return false;
         }
     }
     for (; uiBase < uiCount; ++uiBase) {
-        if ((kPasses[uiBase] & ucPass) && !rkVisit(uiBase)) return false;
+        if ((kFlags[uiBase] & ucFlag) && !rkVisit(uiBase)) return false;
     }
     return true;
 }
@@ -326,8 +328,8 @@ bool NiObjectStream::ReadHeader() {
     }
     m_kObjectPointers.clear();
     m_kObjectPointers.reserve(m_uiObjectCount);
-    m_kObjectPasses.clear();
-    m_kObjectPasses.reserve(m_uiObjectCount);
+    m_kObjectFlags.clear();
+    m_kObjectFlags.reserve(m_uiObjectCount);
 
     m_pkInput->SetEndianSwap(m_ucFileEndian != 1);
     return true;
@@ -383,7 +385,7 @@ bool NiObjectStream::LoadAll() {
 
     if (!ReadTopLevelObjects()) return AbandonLoad();
 
-    const bool bResolved = ForEachInPass(m_kObjectPasses, kResolvePass, [this](std::size_t uiIndex) {
+    const bool bResolved = ForEachFlagged(m_kObjectFlags, kResolvePass, [this](std::size_t uiIndex) {
         PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
         m_kObjectPointers[uiIndex]->ResolveLinks(*this);
         return !m_bDamaged;
@@ -391,7 +393,7 @@ bool NiObjectStream::LoadAll() {
     if (!bResolved) return AbandonLoad();
     // Counts are what holders took before any object completes its load.
     ReturnUnclaimedReferences();
-    const bool bCompleted = ForEachInPass(m_kObjectPasses, kCompletePass, [this](std::size_t uiIndex) {
+    const bool bCompleted = ForEachFlagged(m_kObjectFlags, kCompletePass, [this](std::size_t uiIndex) {
         PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
         m_kObjectPointers[uiIndex]->CompleteLoad(*this);
         return !m_bDamaged;
@@ -465,11 +467,11 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
     // room for every object: joining never moves the lists.
     constexpr std::size_t kBatchSize = 64;
     NiObject* apkBatch[kBatchSize];
-    std::uint8_t aucBatchPasses[kBatchSize];
+    std::uint8_t aucBatchFlags[kBatchSize];
     std::size_t uiBatched = 0;
-    const auto JoinBatch = [this, &apkBatch, &aucBatchPasses](std::size_t uiCount) {
+    const auto JoinBatch = [this, &apkBatch, &aucBatchFlags](std::size_t uiCount) {
         m_kObjectPointers.insert(m_kObjectPointers.end(), apkBatch, apkBatch + uiCount);
-        m_kObjectPasses.insert(m_kObjectPasses.end(), aucBatchPasses, aucBatchPasses + uiCount);
+        m_kObjectFlags.insert(m_kObjectFlags.end(), aucBatchFlags, aucBatchFlags + uiCount);
     };
     // However the loop ends, even by an exception, the lists hold every object made, and
     // the load drops them.
@@ -493,7 +495,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
         const bool bReserve = kPasses.HolderMade();
         pkObject->AddFirstReferences(bReserve ? 2 : 1);
         apkBatch[uiBatched] = pkObject;
-        aucBatchPasses[uiBatched] = static_cast<std::uint8_t>(ucPasses | (bReserve ? kFirstLinkReserved : 0));
+        aucBatchFlags[uiBatched] = static_cast<std::uint8_t>(ucPasses | (bReserve ? kFirstLinkReserved : 0));
         if (++uiBatched == kBatchSize) {
             JoinBatch(kBatchSize);
             uiBatched = 0;
@@ -504,7 +506,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
 
 bool NiObjectStream::ReadGroupTable() {
     std::uint32_t uiGroupCount = 0;
-    if (!ReadValue(uiGroupCount) || !CheckCount(uiGroupCount, 4)) return false;
+    if (!ReadValue(uiGroupCount) || !CheckCount(uiGroupCount, sizeof(std::uint32_t))) return false;
     std::vector<std::uint32_t> kBlockSizes(uiGroupCount);
     if (!ReadArray(kBlockSizes.data(), uiGroupCount)) return false;
     std::uint64_t ulTotal = 0;
@@ -532,14 +534,14 @@ bool NiObjectStream::ReadOldFormatObject() {
     }
     m_kObjectPointers.push_back(spObject);
     spObject->AddReference();
-    m_kObjectPasses.push_back(LoadPassesOf(*spObject));
+    m_kObjectFlags.push_back(LoadPassesOf(*spObject));
     spObject->ReadFromStream(*this);
     return true;
 }
 
 bool NiObjectStream::ReadTopLevelObjects() {
     std::uint32_t uiCount = 0;
-    if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) return false;
+    if (!ReadValue(uiCount) || !CheckCount(uiCount, sizeof(std::uint32_t))) return false;
     // Left unset: the read fills every link, with zeros when the file is cut short.
     const auto puiLinks = std::make_unique_for_overwrite<std::uint32_t[]>(uiCount);
     if (!ReadArray(puiLinks.get(), uiCount)) return false;
@@ -549,8 +551,8 @@ bool NiObjectStream::ReadTopLevelObjects() {
         if (m_bDamaged) return false;
         // The first entry naming an object takes over the load's reference; the load keeps
         // the object through its plain pointer until it ends.
-        if (pkObject && !(m_kObjectPasses[uiLink] & kAdoptedFlag)) {
-            m_kObjectPasses[uiLink] |= kAdoptedFlag;
+        if (pkObject && !(m_kObjectFlags[uiLink] & kAdoptedFlag)) {
+            m_kObjectFlags[uiLink] |= kAdoptedFlag;
             m_kTopObjects.Add(NiPointer<NiObject>::Adopt(pkObject));
         } else {
             m_kTopObjects.Add(pkObject);
@@ -580,21 +582,21 @@ void NiObjectStream::DropObjects() {
     // The lists stay as they are while the references go: no object reaches the stream
     // as it is destroyed.
     NiObject* const* ppkObjects = m_kObjectPointers.data();
-    const std::uint8_t* pucPasses = m_kObjectPasses.data();
+    const std::uint8_t* pucFlags = m_kObjectFlags.data();
     const std::size_t uiCount = m_kObjectPointers.size();
     // The lists grow together; only a load cut short between the two appends of one
-    // object leaves an object without its passes byte, and that one is not adopted.
-    const std::size_t uiWithPasses = std::min(uiCount, m_kObjectPasses.size());
-    ForEachPrefetched(ppkObjects, uiWithPasses, [ppkObjects, pucPasses](std::size_t i) {
+    // object leaves an object without its flags byte, and that one is not adopted.
+    const std::size_t uiWithFlags = std::min(uiCount, m_kObjectFlags.size());
+    ForEachPrefetched(ppkObjects, uiWithFlags, [ppkObjects, pucFlags](std::size_t i) {
         NiObject* pkObject = ppkObjects[i];
-        if (pkObject && !(pucPasses[i] & kAdoptedFlag)) pkObject->DropReference();
+        if (pkObject && !(pucFlags[i] & kAdoptedFlag)) pkObject->DropReference();
         return true;
     });
-    for (std::size_t i = uiWithPasses; i < uiCount; ++i) {
+    for (std::size_t i = uiWithFlags; i < uiCount; ++i) {
         if (NiObject* pkObject = ppkObjects[i]) pkObject->DropReference();
     }
     m_kObjectPointers.clear();
-    m_kObjectPasses.clear();
+    m_kObjectFlags.clear();
     m_kObjects.RemoveAll();
     m_kObjects.SetCapacity(0);
 }
@@ -603,18 +605,18 @@ void NiObjectStream::ReturnUnclaimedReferences() {
     static_assert((kFirstLinkReserved & (kEveryPass | kAdoptedFlag)) == 0);
     // The load's own reference, or the top-level list's, still holds each object: none is
     // destroyed here.
-    ForEachInPass(m_kObjectPasses, kFirstLinkReserved, [this](std::size_t uiIndex) {
+    ForEachFlagged(m_kObjectFlags, kFirstLinkReserved, [this](std::size_t uiIndex) {
         PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
-        m_kObjectPasses[uiIndex] &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+        m_kObjectFlags[uiIndex] &= static_cast<std::uint8_t>(~kFirstLinkReserved);
         m_kObjectPointers[uiIndex]->DropReference();
         return true;
     });
 }
 
 void NiObjectStream::ReturnAdoptedReferences() {
-    for (std::size_t i = 0; i < m_kObjectPasses.size(); ++i) {
-        if (m_kObjectPasses[i] & kAdoptedFlag) {
-            m_kObjectPasses[i] &= static_cast<std::uint8_t>(~kAdoptedFlag);
+    for (std::size_t i = 0; i < m_kObjectFlags.size(); ++i) {
+        if (m_kObjectFlags[i] & kAdoptedFlag) {
+            m_kObjectFlags[i] &= static_cast<std::uint8_t>(~kAdoptedFlag);
             m_kObjectPointers[i]->AddReference();
         }
     }
@@ -734,11 +736,12 @@ void NiObjectStream::PlaceLoadedObject(NiObject* pkObject) {
     // The replaced object is usually the one calling: it lives on until the load ends.
     NiObject* pkReplaced = m_kObjectPointers[m_uiReadCursor];
     m_kReplacedObjects.emplace_back(pkReplaced);
-    const bool bReserved = (m_kObjectPasses[m_uiReadCursor] & kFirstLinkReserved) != 0;
-    // The replacement's first holder adds a reference of its own.
+    const bool bReserved = (m_kObjectFlags[m_uiReadCursor] & kFirstLinkReserved) != 0;
+    // The load's own reference to the replacement. None is set aside for it: its first
+    // holder adds a reference of its own.
     pkObject->AddReference();
     m_kObjectPointers[m_uiReadCursor] = pkObject;
-    m_kObjectPasses[m_uiReadCursor] = LoadPassesOf(*pkObject);
+    m_kObjectFlags[m_uiReadCursor] = LoadPassesOf(*pkObject);
     if (pkReplaced) {
         if (bReserved) pkReplaced->DropReference();
         pkReplaced->DropReference();
@@ -903,7 +906,7 @@ void NiObjectStream::ReportDamage(const char* pcReason) {
 
 std::uint32_t NiObjectStream::ReadLinkIdArray() {
     std::uint32_t uiCount = 0;
-    if (!ReadValue(uiCount) || !CheckCount(uiCount, 4)) {
+    if (!ReadValue(uiCount) || !CheckCount(uiCount, sizeof(std::uint32_t))) {
         m_kLinkCounts.Push(0);
         return 0;
     }

@@ -304,9 +304,9 @@ private:
         // up front have a reference set aside.
         if (uiLinkId < m_kObjectPointers.size()) {
             NiObject* pkObject = m_kObjectPointers[uiLinkId];
-            std::uint8_t& rucPasses = m_kObjectPasses[uiLinkId];
-            if (rucPasses & kFirstLinkReserved) {
-                rucPasses &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+            std::uint8_t& rucFlags = m_kObjectFlags[uiLinkId];
+            if (rucFlags & kFirstLinkReserved) {
+                rucFlags &= static_cast<std::uint8_t>(~kFirstLinkReserved);
                 return NiPointer<NiObject>::Adopt(pkObject);
             }
             return pkObject;
@@ -362,20 +362,23 @@ private:
     std::uint32_t m_uiErrorCode = NI_STREAM_OK;
     char m_acErrorText[ERROR_TEXT_SIZE] = {};
 
-    // Kept with an object's passes (see the source): a reference was set aside for the
-    // object's first holder when it was made, and nothing has taken it yet.
+    // A bit of an object's flags byte (the others are in the source): a reference was set
+    // aside for the object's first holder when it was made, and nothing has taken it yet.
     static constexpr std::uint8_t kFirstLinkReserved = 8;
 
     // Load bookkeeping. Each loaded object is held by one reference of the load's own,
     // taken when it is made and dropped when the load ends, and walked through plain
     // pointers, which keeps reference-count traffic out of the per-object loops. A
-    // top-level object's reference passes to the top-level list instead (flagged beside its
-    // passes), so that it is neither counted again nor dropped.
+    // top-level object's reference passes to the top-level list instead (a bit of its flags
+    // byte, below), so that it is neither counted again nor dropped.
     std::vector<NiObject*> m_kObjectPointers;
-    // Per object: the link and completion passes it takes part in, and whether the top-level
-    // list took over its reference. One byte serves both, so the final drop reads no second
+    // Per object, one byte of flags: the link and completion passes it takes part in, whether
+    // the top-level list took over its reference, and whether a reference set aside for its
+    // first holder is still untaken. One byte serves all, so the final drop reads no second
     // table.
-    std::vector<std::uint8_t> m_kObjectPasses;
+    std::vector<std::uint8_t> m_kObjectFlags;
+    // Objects that PlaceLoadedObject pushed out of their slot: the one replaced is usually
+    // still running its own read, so it lives until the load ends.
     std::vector<NiPointer<NiObject>> m_kReplacedObjects;
     std::uint32_t m_uiObjectCount = 0;
     // The file's bytes after the read window, so that a read from the window moves only
