@@ -14,6 +14,7 @@
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexBuffer.h"
+#include "tests/support/engine/RecordingSystemRendererTest.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
@@ -35,26 +36,19 @@ std::vector<std::string> g_kDebugLines;
 void KeepDebugLine(const char* pcText) { g_kDebugLines.emplace_back(pcText); }
 
 // A renderer on a recording device of the given size and depth format.
-class NiDX9RendererFrameTest : public ::testing::Test {
+class NiDX9RendererFrameTest : public test_support::RecordingSystemRendererTest {
 protected:
     void SetUp() override {
-        NiDX9RendererLibrary::Shutdown();
-        NiDX9Renderer::ReleaseDirect3D();
-        m_pkSystem = RecordingSystem::Create();
+        RecordingSystemRendererTest::SetUp();
         GfxCaps caps = RecordingSystem::CapableCaps(kDeviceTypeHal);
         caps.m_uiNumSimultaneousRts = 4;
         m_pkSystem->m_kCaps[kDeviceTypeHal] = caps;
-        m_pkSystem->ServeFromFactory();
-        NiDX9RendererLibrary::Startup();
         g_kDebugLines.clear();
         NiDX9DebugChannel::SetHook(&KeepDebugLine);
     }
     void TearDown() override {
         NiDX9DebugChannel::SetHook(nullptr);
-        m_spRenderer = nullptr;
-        NiDX9RendererLibrary::Shutdown();
-        SetSystemFactory({});
-        m_pkSystem->Release();
+        RecordingSystemRendererTest::TearDown();
     }
 
     void Make(std::uint32_t uiWidth = 640, std::uint32_t uiHeight = 480, std::uint32_t uiDepthFormat = kFormatD24S8) {
@@ -68,7 +62,6 @@ protected:
         // What creation said is not the frame steps' business.
         g_kDebugLines.clear();
     }
-    RecordingDevice* Device() const { return static_cast<RecordingDevice*>(m_spRenderer->GetD3DDevice()); }
     std::vector<std::string> Calls(const std::string& prefix) const {
         std::vector<std::string> lines;
         for (const std::string& line : Device()->Log()) {
@@ -87,9 +80,6 @@ protected:
         NiDX9TextureBufferData::Create(texture.Get(), pkBuffer);
         return pkBuffer;
     }
-
-    RecordingSystem* m_pkSystem = nullptr;
-    NiPointer<NiDX9Renderer> m_spRenderer;
 };
 
 void ExpectMatrix(const GfxMatrix4& kActual, const float (&afExpected)[4][4], const char* pcWhat) {
