@@ -1,6 +1,7 @@
 #include "shell/app/NiApplicationWindow.h"
 
 #include "platform/window/PlatformWindow.h"
+#include "platform/window/WindowClassRegistry.h"
 #include "shell/app/NiApplication.h"
 
 using platform::MessageFirst;
@@ -178,4 +179,14 @@ MessageResult NiApplicationWindow::WindowProcedure(WindowHandle hWindow, std::ui
             break;
     }
     return platform::DefaultWindowProcedure(hWindow, uiMessage, uiFirst, iSecond);
+}
+
+bool NiApplicationWindow::RegisterApplicationClass(std::uint32_t uiMenu) {
+    platform::WindowClassDesc kClass;
+    kClass.m_kName = CLASS_NAME;
+    kClass.m_uiStyle = platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw;
+    kClass.m_pfnProcedure = &WindowProcedure;
+    kClass.m_uiBackground = platform::kBackgroundWhite;
+    kClass.m_uiMenu = uiMenu;
+    return platform::RegisterWindowClass(kClass);
 }

@@ -66,6 +66,9 @@ public:
     // every message goes to the default handling.
     static platform::MessageResult WindowProcedure(platform::WindowHandle hWindow, std::uint32_t uiMessage,
                                                    platform::MessageFirst uiFirst, platform::MessageSecond iSecond);
+    // Registers the class with that procedure, redrawn whole when resized, on a white
+    // background, with the menu given (0 for none); false when the platform refuses it.
+    static bool RegisterApplicationClass(std::uint32_t uiMenu = 0);
 
 private:
     // The bar's current height, 0 without a bar.

@@ -34,16 +34,6 @@ void ChooseCommandLine(const char* pcCommandLine) {
     }
 }
 
-bool RegisterApplicationClass(std::uint32_t uiMenu) {
-    platform::WindowClassDesc kClass;
-    kClass.m_kName = NiApplicationWindow::CLASS_NAME;
-    kClass.m_uiStyle = platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw;
-    kClass.m_pfnProcedure = &NiApplicationWindow::WindowProcedure;
-    kClass.m_uiBackground = platform::kBackgroundWhite;
-    kClass.m_uiMenu = uiMenu;
-    return platform::RegisterWindowClass(kClass);
-}
-
 // The windows the application record forgot, the waiting messages, the class and the
 // desktop connection, so that the next run in this process starts from nothing.
 void ReleaseDesktop(platform::WindowHandle hMain, bool bClassRegistered, bool bDesktop) {
@@ -118,7 +108,7 @@ int BrProgramEntry(const char* pcCommandLine, int iShowMode) {
     ParseCommandLineOptions();
 
     const bool bDesktop = platform::AcquireSdl(platform::kSdlVideo);
-    const bool bClassRegistered = bDesktop && RegisterApplicationClass(pkApp->GetMenuID());
+    const bool bClassRegistered = bDesktop && NiApplicationWindow::RegisterApplicationClass(pkApp->GetMenuID());
     platform::WindowHandle hMain;
     if (bClassRegistered) hMain = pkApp->GetAppWindow()->CreateWindows(iShowMode, {});
     if (hMain.IsNull()) {

@@ -119,12 +119,7 @@ protected:
     void SetUp() override {
         test_support::UseHeadlessVideo();
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
-        platform::WindowClassDesc kClass;
-        kClass.m_kName = NiApplicationWindow::CLASS_NAME;
-        kClass.m_uiStyle = platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw;
-        kClass.m_pfnProcedure = &NiApplicationWindow::WindowProcedure;
-        kClass.m_uiBackground = platform::kBackgroundWhite;
-        ASSERT_TRUE(platform::RegisterWindowClass(kClass));
+        ASSERT_TRUE(NiApplicationWindow::RegisterApplicationClass());
         g_fClock = 0.0f;
         NiSetTimeSource(&TestClock);
         m_spScript = input_test::ScriptedInputBackend::KeyboardAndMouse();

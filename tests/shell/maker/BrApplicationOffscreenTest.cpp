@@ -27,12 +27,7 @@ protected:
         MakerFixture::SetUp();
         m_kEnvironment.Set("SDL_VIDEODRIVER", "offscreen");
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
-        platform::WindowClassDesc kClass;
-        kClass.m_kName = NiApplicationWindow::CLASS_NAME;
-        kClass.m_uiStyle = platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw;
-        kClass.m_pfnProcedure = &NiApplicationWindow::WindowProcedure;
-        kClass.m_uiBackground = platform::kBackgroundWhite;
-        ASSERT_TRUE(platform::RegisterWindowClass(kClass));
+        ASSERT_TRUE(NiApplicationWindow::RegisterApplicationClass());
         NiDX9RendererLibrary::Shutdown();
         NiDX9Renderer::ReleaseDirect3D();
         gfx::SetSystemFactory({});

@@ -73,12 +73,7 @@ protected:
     void SetUp() override {
         MakerFixture::SetUp();
         ASSERT_TRUE(platform::AcquireSdl(platform::kSdlVideo));
-        platform::WindowClassDesc kClass;
-        kClass.m_kName = NiApplicationWindow::CLASS_NAME;
-        kClass.m_uiStyle = platform::kClassHorizontalRedraw | platform::kClassVerticalRedraw;
-        kClass.m_pfnProcedure = &NiApplicationWindow::WindowProcedure;
-        kClass.m_uiBackground = platform::kBackgroundWhite;
-        ASSERT_TRUE(platform::RegisterWindowClass(kClass));
+        ASSERT_TRUE(NiApplicationWindow::RegisterApplicationClass());
         TestApplication::s_bQuitInStartGame = false;
     }
 
