@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <memory>
+#include <utility>
 
 // The linked object as a T; null for no link. A link to another class marks the load
 // damaged with `pcReason` and gives null.
@@ -16,14 +17,14 @@ T* NiCheckedLink(NiObjectStream& kStream, NiObject* pkLinked, const char* pcReas
     return pkTyped;
 }
 
-// The same for a held link, whose reference moves into the result.
+// The same for a held link, whose reference moves into the result; a link to another
+// class leaves it in the argument, which lets it go.
 template <class T>
 NiPointer<T> NiCheckedLink(NiObjectStream& kStream, NiPointer<NiObject>&& spLinked, const char* pcReason) {
-    if (spLinked && !NiIsKindOf(T::ms_kTypeObject, spLinked)) {
-        kStream.ReportDamage(pcReason);
-        return nullptr;
-    }
-    return NiPointer<T>::Adopt(static_cast<T*>(spLinked.Detach()));
+    if (!spLinked) return nullptr;
+    NiPointer<T> spTyped = NiDynamicCast<T>(std::move(spLinked));
+    if (!spTyped) kStream.ReportDamage(pcReason);
+    return spTyped;
 }
 
 // A u32-length text; null for none.

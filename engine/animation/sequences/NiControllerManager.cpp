@@ -1,5 +1,6 @@
 #include "engine/animation/sequences/NiControllerManager.h"
 
+#include "engine/animation/library/NiStreamLinks.h"
 #include "engine/animation/sequences/NiControllerSequence.h"
 #include "engine/core/object/NiCloneContext.h"
 #include "engine/core/object/NiDescribe.h"
@@ -98,7 +99,7 @@ bool NiControllerManager::AttachSequence(NiControllerSequence* pkSequence, const
         return false;
     }
     if (pcName) pkSequence->SetName(pcName);
-    AdoptSequence(pkSequence);
+    AdoptSequence(std::move(spHeld));
     return true;
 }
 
@@ -169,12 +170,8 @@ void NiControllerManager::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadBool(m_bCumulative);
     kStream.ReadLinkIdArray();
     if (kStream.GetFileVersion() >= kPaletteVersion) {
-        NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
-        const bool bLinked = spLinked != nullptr;
-        m_spObjectPalette = NiDynamicCast<NiDefaultAVObjectPalette>(std::move(spLinked));
-        if (bLinked && !m_spObjectPalette) {
-            kStream.ReportDamage("NIF file links a controller manager to a palette of another class.");
-        }
+        m_spObjectPalette = NiCheckedLink<NiDefaultAVObjectPalette>(
+            kStream, kStream.ReadLinkedReference(), "NIF file links a controller manager to a palette of another class.");
     }
 }
 
