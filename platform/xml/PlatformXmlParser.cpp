@@ -18,10 +18,14 @@ namespace {
 // in pieces that stay in the cache rather than as one block as big as the file.
 constexpr std::size_t kFeedBytes = std::size_t(1) << 18;
 
-// Whether the text is spaces, tabs and line feeds alone.
+// A blank, as a handler that drops blank data counts one: a space, a tab or a line feed
+// (expat hands on every line end as a line feed).
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Whether the text is blanks alone.
 bool IsBlanks(const char* text, int length) {
     for (int i = 0; i < length; ++i) {
-        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\n') return false;
+        if (!IsBlank(text[i])) return false;
     }
     return true;
 }
@@ -127,21 +131,21 @@ bool FeedAsUtf8(XML_Parser parser, std::u16string_view text) {
 
 // Each piece filled into expat's buffer; the text's end is told by an empty final piece.
 // UTF-16 pieces are filled behind room for one byte a unit and made UTF-8 in place, which
-// never overtakes the units still to be read. rbFailed is set when the source could not go on.
-bool FeedFrom(XML_Parser parser, XmlTextSource& source, bool bUtf16, bool& rbFailed) {
-    const std::size_t capacity = bUtf16 ? 2 * kFeedUnits : kFeedBytes;
-    const std::size_t room = bUtf16 ? kFeedUnits * 3 : kFeedBytes;
+// never overtakes the units still to be read. `failed` is set when the source could not go on.
+bool FeedFrom(XML_Parser parser, XmlTextSource& source, bool utf16, bool& failed) {
+    const std::size_t capacity = utf16 ? 2 * kFeedUnits : kFeedBytes;
+    const std::size_t room = utf16 ? kFeedUnits * 3 : kFeedBytes;
     for (;;) {
         auto* buffer = static_cast<char*>(XML_GetBuffer(parser, static_cast<int>(room)));
         if (buffer == nullptr) return false;
-        char* piece = bUtf16 ? buffer + kFeedUnits : buffer;
+        char* piece = utf16 ? buffer + kFeedUnits : buffer;
         const std::ptrdiff_t filled = source.Fill(piece, capacity);
-        if (filled < 0 || static_cast<std::size_t>(filled) > capacity || (bUtf16 && filled % 2 != 0)) {
-            rbFailed = true;
+        if (filled < 0 || static_cast<std::size_t>(filled) > capacity || (utf16 && filled % 2 != 0)) {
+            failed = true;
             return false;
         }
         const std::size_t bytes =
-            bUtf16 ? ToUtf8(piece, static_cast<std::size_t>(filled) / 2, buffer) : static_cast<std::size_t>(filled);
+            utf16 ? ToUtf8(piece, static_cast<std::size_t>(filled) / 2, buffer) : static_cast<std::size_t>(filled);
         if (XML_ParseBuffer(parser, static_cast<int>(bytes), filled == 0 ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
             return false;
         }
@@ -190,7 +194,7 @@ struct XmlParser::State {
         if (static_cast<std::size_t>(length) > kHeldBlanks - at) return false;
         for (int i = 0; i < length; ++i) {
             const char c = text[i];
-            if (c != ' ' && c != '\t' && c != '\n') return false;
+            if (!IsBlank(c)) return false;
             held[at + static_cast<std::size_t>(i)] = c;
         }
         heldLength = at + static_cast<std::size_t>(length);
@@ -282,6 +286,17 @@ struct XmlParser::State {
         blanksIgnored = nullptr;
         return result;
     }
+
+    // Run over a source's pieces, UTF-8 or UTF-16 (which goes on as UTF-8).
+    XmlParseResult RunFrom(XmlTextSource& source, bool utf16, XmlHandler& target) {
+        return Run("UTF-8", target, [this, &source, utf16](XML_Parser expat) {
+            bool failed = false;
+            const bool fed = FeedFrom(expat, source, utf16, failed);
+            // A source that cannot go on ends the parse as a stop does: no error is reported.
+            if (failed) stopped = true;
+            return fed;
+        });
+    }
 };
 
 XmlParser::XmlParser() : m_state(std::make_unique<State>()) {}
@@ -305,24 +320,11 @@ XmlParseResult XmlParser::ParseUtf8(std::string_view text, XmlHandler& handler) 
 }
 
 XmlParseResult XmlParser::ParseUtf8(XmlTextSource& source, XmlHandler& handler) {
-    State& state = *m_state;
-    return state.Run("UTF-8", handler, [&state, &source](XML_Parser parser) {
-        bool failed = false;
-        const bool fed = FeedFrom(parser, source, false, failed);
-        // A source that cannot go on ends the parse as a stop does: no error is reported.
-        if (failed) state.stopped = true;
-        return fed;
-    });
+    return m_state->RunFrom(source, false, handler);
 }
 
 XmlParseResult XmlParser::ParseUtf16(XmlTextSource& source, XmlHandler& handler) {
-    State& state = *m_state;
-    return state.Run("UTF-8", handler, [&state, &source](XML_Parser parser) {
-        bool failed = false;
-        const bool fed = FeedFrom(parser, source, true, failed);
-        if (failed) state.stopped = true;
-        return fed;
-    });
+    return m_state->RunFrom(source, true, handler);
 }
 
 bool XmlParser::IsWellFormed(const void* bytes, std::size_t size, XmlError* error) {

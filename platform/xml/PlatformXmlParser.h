@@ -1,10 +1,10 @@
 #pragma once
-// The XML parser under the document layer. It takes a whole document already decoded (to
-// UTF-16, or UTF-8 checked by the caller) and plays it, in document order, as element starts
-// (local names and attributes), character data and element ends, all as UTF-8. Namespace prefixes are dropped from element and
-// attribute names, and namespace declarations are not delivered as attributes. Parsing
-// stops at the first error, which is reported with its line and column; what was played
-// before it stays played.
+// The XML parser under the document layer. It takes a document already decoded (UTF-16, or
+// UTF-8 checked by the caller), whole or in pieces, and plays it, in document order, as
+// element starts (local names and attributes), character data and element ends, all as
+// UTF-8. Namespace prefixes are dropped from element and attribute names, and namespace
+// declarations are not delivered as attributes. Parsing stops at the first error, which is
+// reported with its line and column; what was played before it stays played.
 
 #include <cstddef>
 #include <cstdint>
