@@ -35,19 +35,17 @@ void Report(const char* pcPath, const char* pcWhy) {
 }  // namespace
 
 BrDocumentReader::BrDocumentReader(const char* pcPath, BrSerialisable* pkRoot, int /*iFlag*/)
-    : m_kRoot{nullptr, nullptr, {}, false, 0} {
+    : m_kRoot{pkRoot, nullptr, {}, false, 0} {
     if (ms_pfnLoadHook != nullptr) {
         ms_pfnLoadHook();
     }
     BrDocumentStopFlag = false;
-    m_kRoot.m_pkObject = pkRoot;
     Read(pcPath != nullptr ? pcPath : "");
 }
 
 BrDocumentReader::~BrDocumentReader() {
     // A stopped or broken document leaves open elements: their schema nodes go without
-    // further calls on the objects.
-    // The innermost first, then from the outermost in.
+    // further calls on the objects, the innermost first, then from the outermost in.
     ReleaseSchema(*m_pkCurrent);
     if (m_uiStackDepth != 0) {
         ReleaseSchema(m_kRoot);
@@ -127,10 +125,10 @@ void BrDocumentReader::FlushText() {
 
 bool BrDocumentReader::Push() {
     if (m_uiStackDepth == m_uiStackCapacity) {
-        if (m_uiStackCapacity >= (1u << 30)) {
+        if (m_uiStackCapacity >= kLargestStackCapacity) {
             return false;
         }
-        const std::uint32_t uiCapacity = m_uiStackCapacity == 0 ? 32 : m_uiStackCapacity * 2;
+        const std::uint32_t uiCapacity = m_uiStackCapacity == 0 ? kFirstStackCapacity : m_uiStackCapacity * 2;
         auto* pkStack = static_cast<State*>(BrAlloc(sizeof(State) * std::size_t(uiCapacity), 1, 2));
         if (pkStack == nullptr) {
             return false;
@@ -251,8 +249,7 @@ void BrDocumentReader::Start(const char* pcTag, std::size_t uiTagLength, Attribu
 }
 
 void BrDocumentReader::Characters(const char16_t* pcText) {
-    if (m_uiSkipDepth > 0 || m_pkCurrent->m_pkObject == nullptr || m_pkCurrent->m_pkSchema == nullptr ||
-        pcText == nullptr) {
+    if (!TakesText() || pcText == nullptr) {
         return;
     }
     // Blanks ahead of any other character are trimmed at the flush anyway: they are not kept
@@ -279,7 +276,7 @@ bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
         while (uiBlanks < kText.size() && IsBlank(static_cast<unsigned char>(kText[uiBlanks]))) ++uiBlanks;
         kText.remove_prefix(uiBlanks);
     }
-    if (kText.empty() || m_uiSkipDepth > 0 || m_pkCurrent->m_pkObject == nullptr || m_pkCurrent->m_pkSchema == nullptr) {
+    if (kText.empty() || !TakesText()) {
         return true;
     }
     // UTF-8 never takes more UTF-16 units than bytes; without room for as many, the text goes
@@ -296,10 +293,11 @@ bool BrDocumentReader::CharactersUtf8(std::string_view kText) {
 
 bool BrDocumentReader::GrowPending(std::uint64_t ullUnits) {
     const std::uint64_t ullNeeded = std::uint64_t(m_uiPendingLength) + ullUnits + 1;
-    if (ullNeeded > 0x7FFFFFFFu) {
+    if (ullNeeded > kLargestPendingUnits) {
         return false;
     }
-    const auto uiCapacity = static_cast<std::uint32_t>(ullNeeded < 64 ? 64 : ullNeeded + ullNeeded / 2);
+    const auto uiCapacity =
+        static_cast<std::uint32_t>(ullNeeded < kFirstPendingCapacity ? kFirstPendingCapacity : ullNeeded + ullNeeded / 2);
     auto* pcBuffer = static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * uiCapacity, 1, 2));
     if (pcBuffer == nullptr) {
         return false;

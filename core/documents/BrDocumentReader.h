@@ -38,10 +38,7 @@ public:
     bool IsStopped() const override { return BrDocumentStopFlag; }
     const bool* StopFlag() const override { return &BrDocumentStopFlag; }
     // Blanks are dropped where no text is taken, and ahead of the first other character.
-    bool DropsBlankText() const override {
-        return m_uiSkipDepth > 0 || m_pkCurrent->m_pkObject == nullptr || m_pkCurrent->m_pkSchema == nullptr ||
-               m_uiPendingLength == 0;
-    }
+    bool DropsBlankText() const override { return !TakesText() || m_uiPendingLength == 0; }
     // Set while no text is pending: blanks ahead of any other character are not kept.
     const bool* BlanksIgnoredFlag() const override { return &m_bNoPendingText; }
     // Blanks before a start or an end are trimmed at the flush there.
@@ -59,17 +56,33 @@ public:
     static bool BinaryPathFor(const char* pcPath, char (&acBinaryPath)[kPathCapacity]);
 
 private:
+    // One open element.
     struct State {
+        // The object that takes the element's attributes, texts and children; null for an
+        // element no object takes.
         BrSerialisable* m_pkObject;
         BrSchemaNode* m_pkSchema;
         char m_acName[kNameCapacity];
+        // A child schema of the enclosing element's object (m_pkObject is that same object):
+        // the schema node is the parent schema's, not one this element owns.
         bool m_bSubElement;
         std::uint32_t m_uiNameLength;
     };
 
     static constexpr std::uint32_t kSpareSchemas = 16;
+    // The open elements' stack starts with this many states and doubles up to the largest.
+    static constexpr std::uint32_t kFirstStackCapacity = 32;
+    static constexpr std::uint32_t kLargestStackCapacity = 1u << 30;
+    // The pending text's buffer starts with this many units and grows by half its need; a
+    // text of more units than the largest is not kept.
+    static constexpr std::uint32_t kFirstPendingCapacity = 64;
+    static constexpr std::uint64_t kLargestPendingUnits = 0x7FFFFFFF;
 
     void Read(const char* pcPath);
+    // Whether the innermost element takes text: it is stored, and has an object and a schema.
+    bool TakesText() const {
+        return m_uiSkipDepth == 0 && m_pkCurrent->m_pkObject != nullptr && m_pkCurrent->m_pkSchema != nullptr;
+    }
     // StartElement for either form of attributes.
     template <typename Attributes>
     void Start(const char* pcTag, std::size_t uiTagLength, Attributes& kAttributes);
