@@ -71,12 +71,13 @@ inline void ReadBytes(benchmark::State& state, const BenchFile& kFile) {
     Report(state, kFile);
 }
 
-// Objects made, read, linked and completed from the file through the engine's buffered file
-// object; the loaded objects are released outside the timing.
-inline void LoadFromPath(benchmark::State& state, const BenchFile& kFile) {
+// Objects made, read, linked and completed by `load` (given a new stream, true when it
+// loaded) at every pass; the loaded objects are released outside the timing.
+template <class Load>
+void TimeLoads(benchmark::State& state, const BenchFile& kFile, const Load& load) {
     for (auto _ : state) {
         auto pkStream = std::make_unique<NiObjectStream>();
-        if (!pkStream->LoadFromPath(kFile.kPath.c_str())) {
+        if (!load(*pkStream)) {
             state.SkipWithError(pkStream->GetErrorText());
             break;
         }
@@ -85,6 +86,11 @@ inline void LoadFromPath(benchmark::State& state, const BenchFile& kFile) {
         state.ResumeTiming();
     }
     Report(state, kFile);
+}
+
+// The file loaded through the engine's buffered file object.
+inline void LoadFromPath(benchmark::State& state, const BenchFile& kFile) {
+    TimeLoads(state, kFile, [&](NiObjectStream& kStream) { return kStream.LoadFromPath(kFile.kPath.c_str()); });
 }
 
 }  // namespace bench_nif

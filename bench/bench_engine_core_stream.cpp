@@ -12,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@ namespace {
 using bench_nif::BenchFile;
 using bench_nif::LoadFromPath;
 using bench_nif::ReadBytes;
-using bench_nif::Report;
 using stream_test::StreamLeaf;
 using stream_test::StreamNode;
 
@@ -92,20 +90,11 @@ const BenchFiles& Files() {
     return s_kFiles;
 }
 
-// Objects made, read, linked and completed from bytes already in memory; the loaded
-// graph is released outside the timing.
+// The bytes already in memory loaded.
 void LoadFromBuffer(benchmark::State& state, const BenchFile& kFile) {
-    for (auto _ : state) {
-        auto pkStream = std::make_unique<NiObjectStream>();
-        if (!pkStream->LoadFromBuffer(kFile.kBytes.data(), static_cast<std::uint32_t>(kFile.kBytes.size()))) {
-            state.SkipWithError(pkStream->GetErrorText());
-            break;
-        }
-        state.PauseTiming();
-        pkStream.reset();
-        state.ResumeTiming();
-    }
-    Report(state, kFile);
+    bench_nif::TimeLoads(state, kFile, [&](NiObjectStream& kStream) {
+        return kStream.LoadFromBuffer(kFile.kBytes.data(), static_cast<std::uint32_t>(kFile.kBytes.size()));
+    });
 }
 
 void BM_SmallObjectsRead(benchmark::State& state) { ReadBytes(state, Files().kSmallObjects); }
