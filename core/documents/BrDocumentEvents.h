@@ -79,9 +79,13 @@ private:
             if (!NameAttributes()) m_bFailed = true;
         }
     }
+    // The most UTF-8 bytes a value may hold: its wide text's length and terminator must be
+    // counted in 32 bits.
+    static constexpr std::size_t kLongestValueBytes = 0xFFFFFFFEu;
+
     void WidenValue(BrAttribute& kAttribute, const char* pcValue) {
         const std::size_t uiBytes = std::strlen(pcValue);
-        if (uiBytes > 0xFFFFFFFEu) {
+        if (uiBytes > kLongestValueBytes) {
             m_bFailed = true;
             return;
         }

@@ -95,6 +95,9 @@ NiPointer<NiAVObject> NiNode::ReplaceChildAt(std::uint32_t uiIndex, NiPointer<Ni
     return PlaceChildAt(uiIndex, std::move(spChild));
 }
 
+// Both forms of ReplaceChildAt ask this before they hold the child: the raw form must leave
+// a refused child as unheld as it came. A slot is out of reach beyond a fixed-size array's
+// end, or where growing the array to it would overflow the capacity.
 bool NiNode::AcceptsChildAt(std::uint32_t uiIndex, const NiAVObject* pkChild) const {
     if (pkChild && IsSelfOrAncestor(pkChild)) return false;
     const std::uint32_t uiStep = m_kChildren.GetGrowStep();
