@@ -43,6 +43,7 @@ public:
     // An unnamed extra data first gets a name made from its class name and the count,
     // "NiStringED002" for a string extra data added to an object holding two.
     bool AddExtraDataAutoNamed(NiExtraData* pkExtra);
+    // The same, taking over the caller's reference.
     bool AddExtraDataAutoNamed(NiPointer<NiExtraData>&& spExtra);
     // Room for exactly `uiCapacity` entries. False for 0 and below the count.
     bool SetExtraDataCapacity(std::uint32_t uiCapacity);
@@ -65,6 +66,7 @@ public:
     NiTimeController* FindControllerOfType(const NiTypeObject& kType) const;
     // Replaces the head of the chain as it stands.
     void SetControllers(NiTimeController* pkController);
+    // The same, taking over the caller's reference.
     void SetControllers(NiPointer<NiTimeController>&& spController);
     void ReleaseControllers();
 

@@ -45,7 +45,8 @@ public:
     // under its name (replacing an entry of that name; a modifier without a name is listed
     // only); the modifier's system becomes this one. Null is ignored.
     void AddModifier(NiPSysModifier* pkModifier);
-    // The same, keeping the caller's reference where the modifier goes last.
+    // The same, taking over the caller's reference where the modifier goes last (the list
+    // counts one it inserts before another again).
     void AddModifier(NiPointer<NiPSysModifier>&& spModifier);
     NiPSysModifier* GetModifierByName(const char* pcName) const;
     const ModifierList& GetModifiers() const { return m_kModifierList; }
