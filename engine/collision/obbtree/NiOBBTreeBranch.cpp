@@ -217,11 +217,8 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
     akTotal[2] = NiFloatLanes{afSum[YZ], afSum[ZZ], 0.0f, 0.0f};
 }
 
-// The covariance of the triangles of records iFirst..iLast and their weighted mean. One
-// pass sums the weight, the weighted centroids and the weighted second moments, all twelve
-// entries of a record at once (each entry still summed in list order from 0); the mean
-// and the covariance entries are then formed side by side, each as alone.
-// The mean and the covariance from the sums of records iFirst..iLast.
+// The mean and the covariance from the sums of records iFirst..iLast, formed side by side,
+// each entry as alone.
 [[gnu::always_inline]] inline void FinishCovariance(NiFloatLanes (&akTotal)[3], const Record* pkRecord, int iFirst,
                                                     int iLast, NiVec3& kMean, NiMat33& kCovariance) {
     static_assert(WEIGHT == 0 && WEIGHTED_CENTROID == 1 && WEIGHTED_MOMENT == 4 && XX == 0 && YY == 3 && ZZ == 5);
@@ -243,10 +240,13 @@ __attribute__((target("avx"))) inline void SumWeightedByEight(const Record* pkRe
     const NiFloatLanes kSecond = akTotal[2] * kFactor - __builtin_shufflevector(kMeanLanes, kMeanLanes, 2, 3, 3, 3) *
                                                             __builtin_shufflevector(kMeanLanes, kMeanLanes, 3, 3, 3, 3);
     kCovariance = NiMat33(kFirst[0], kFirst[1], kFirst[2],
-                   kFirst[1], kFirst[3], kSecond[0],
-                   kFirst[2], kSecond[0], kSecond[1]);
+                          kFirst[1], kFirst[3], kSecond[0],
+                          kFirst[2], kSecond[0], kSecond[1]);
 }
 
+// The covariance of the triangles of records iFirst..iLast and their weighted mean. One
+// pass sums the weight, the weighted centroids and the weighted second moments, all twelve
+// entries of a record at once (each entry still summed in list order from 0).
 template <bool bEightLanes>
 [[gnu::always_inline]] inline void SumCovarianceWith(const Record* pkRecord, int iFirst, int iLast, NiVec3& kMean,
                                                    NiMat33& kCovariance) {
@@ -304,7 +304,6 @@ void LoadPointLanes(const Record* const* apkRecord, NiFloatLanes (&akPoint)[12])
     LoadRecordLanes(apfRow, 3, akPoint);
 }
 
-// The box of records iFirst..iLast with the eigenvectors (the rows of kVectors) as axes.
 // The smallest and largest projection on each axis (axis k in lane k) of the corners'
 // offsets from the mean over records iFirst..iLast, both starting at 0; four triangles at a
 // time, one per lane: the smallest and largest projection of each triangle's corners go into
@@ -985,7 +984,7 @@ template <bool bLists>
                                     iHighStart);
     } else {
         SplitRecordsWith<false, bLists>(kBox, pusCurrent, pkCurrent, pusScratch, pkScratch, iFirst, iLast, iLowEnd,
-                                iHighStart);
+                                        iHighStart);
     }
 }
 
