@@ -560,16 +560,18 @@ private:
                             bool bPartitions);
     void DrawTriangles(NiGeometry* pkGeometry, bool bShape);
     void QueueForBatch(NiGeometry* pkGeometry);
-    // The draw calls of one buffer data: one per strip of at least three indices.
+    // The draw calls of one buffer data: one for a list, or one per strip of at least three
+    // indices.
     void DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType, std::uint32_t uiVertices);
     void RefreshModelCamera() const;
     // The rest of SetModelTransform once m_kD3DWorld holds the matrix.
     void KeepModelTransform(const NiXform& kXform, bool bPush);
-    // DrawPrimitive's body, inline into the triangle draws of its file, and its first try for
-    // the default shader.
+    // The default shader's steady draw, when the shader takes it; false with nothing done.
     bool DrawSteadyShape(NiD3DDefaultShader* pkShader, NiGeometry* pkGeometry, const NiXform& kWorld,
                          NiDX9GeometryBufferData* pkBufferData);
-    // With bCopyWorld, a pipeline draws with a copy of kWorld kept in m_kCurrentWorld.
+    // DrawPrimitive's body, inline into the triangle draws of its file: for the default shader
+    // the steady draw first, else the pipeline. With bCopyWorld, a pipeline draws with a copy
+    // of kWorld kept in m_kCurrentWorld.
     void DrawShapePrimitive(NiGeometry* pkGeometry, NiSkinInstance* pkSkin, const NiXform& kWorld,
                             const NiSphereBound& kBound, NiDX9GeometryBufferData* pkBufferData, bool bCopyWorld);
     // DrawPrimitive's steps on a shader of a known type (the default shader's calls are then

@@ -94,7 +94,6 @@ bool NiDX9Renderer::GetDisableSoftware() { return g_bDisableSoftware; }
 
 // --- Pipeline ----------------------------------------------------------------------------------
 
-// The default shader's steady draw, when it takes this one; false with nothing done.
 [[gnu::always_inline]] inline bool NiDX9Renderer::DrawSteadyShape(NiD3DDefaultShader* pkShader, NiGeometry* pkGeometry,
                                                                   const NiXform& kWorld,
                                                                   NiDX9GeometryBufferData* pkBufferData) {
@@ -140,8 +139,8 @@ void NiDX9Renderer::DrawPrimitive(NiGeometry* pkGeometry, NiGeometryData*, NiSki
 
 template <class ShaderT>
 void NiDX9Renderer::RunShapePipeline(ShaderT* pkShader, NiGeometry* pkGeometry, NiSkinInstance* pkSkin,
-                                const NiXform& kWorld, const NiSphereBound& kBound,
-                                NiDX9GeometryBufferData* pkBufferData) {
+                                     const NiXform& kWorld, const NiSphereBound& kBound,
+                                     NiDX9GeometryBufferData* pkBufferData) {
     NiActiveProperties* pkProperties = GetCurrentProperties();
     NiEffectState* pkEffects = GetCurrentEffects();
     if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkBufferData, pkProperties, pkEffects, kWorld, kBound) != 0) {

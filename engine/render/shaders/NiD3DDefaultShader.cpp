@@ -42,8 +42,9 @@ constexpr std::uint32_t kNoBump = kTopDisable;
 constexpr std::uint32_t kBlack = 0xFF000000u;
 
 // The maps a kept build may hold, in key order, and the key's bits.
-constexpr std::array<std::uint32_t, 4> kKeptSlots = {NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX,
-                                                     NiTexturingProperty::DETAIL_INDEX, NiTexturingProperty::GLOW_INDEX};
+constexpr std::array<std::uint32_t, NiDX9GeometryBufferData::kKeptMaps> kKeptSlots = {
+    NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX, NiTexturingProperty::DETAIL_INDEX,
+    NiTexturingProperty::GLOW_INDEX};
 constexpr std::uint32_t kMapPresent = 1u << 24;
 constexpr std::uint32_t kMapTextured = 1u << 25;
 constexpr std::uint32_t kAlphaPresent = 1u << 16;
@@ -449,7 +450,6 @@ void NiD3DDefaultShader::NoteKept(NiDX9GeometryBufferData& kBufferData, const Ni
     const auto* pkTexturing = Slot<NiTexturingProperty>(pkProperties, NiProperty::TEXTURING);
     kRecord.m_kLightInputs = NiDX9LightManager::ReadStateInputs(
         pkTexturing, Slot<NiVertexColorProperty>(pkProperties, NiProperty::VERTEX_COLOR));
-    static_assert(kKeptSlots.size() == NiDX9GeometryBufferData::kKeptMaps);
     for (std::uint32_t i = 0; i < kKeptSlots.size(); ++i) {
         const Map* pkMap = pkTexturing ? pkTexturing->GetMap(kKeptSlots[i]) : nullptr;
         kRecord.m_apkMapTextures[i] = pkMap ? pkMap->GetTexture() : nullptr;
@@ -806,6 +806,7 @@ void NiD3DDefaultShader::MakeKey(const NiActiveProperties* pkProperties, BuildKe
     for (const std::vector<NiTextureEffect*>& kList : m_akEffects) {
         if (!kList.empty()) return;
     }
+    static_assert(BuildKey::WORD_COUNT == BuildKey::MAPS + kKeptSlots.size());
     auto& auiWords = kKey.m_auiWords;
     const NiTexturingProperty* pkTexturing = pkProperties ? pkProperties->GetTexturing() : nullptr;
     std::uint32_t uiApplyMode = NiTexturingProperty::APPLY_MODULATE;

@@ -110,9 +110,19 @@ public:
 private:
     struct Inputs;
     // What a build that can be kept depends on besides the maps' textures, as words compared
-    // at once; all zero for a build that cannot be kept.
+    // at once; all zero for a build that cannot be kept. From MAPS on, one word for each map
+    // slot a kept build may hold.
     struct BuildKey {
-        enum Word : std::uint32_t { BLEND_STAGES, TEXTURES, SAMPLERS, APPLY_MODE, ALPHA, FLAGS, MAPS, WORD_COUNT = MAPS + 4 };
+        enum Word : std::uint32_t {
+            BLEND_STAGES,
+            TEXTURES,
+            SAMPLERS,
+            APPLY_MODE,
+            ALPHA,
+            FLAGS,
+            MAPS,
+            WORD_COUNT = MAPS + 4
+        };
         std::array<std::uint32_t, WORD_COUNT> m_auiWords{};
         bool operator==(const BuildKey&) const = default;
     };
