@@ -23,8 +23,18 @@ constexpr int MAX_FEW_TRIANGLES = 8;
 
 enum SecondMoment { XX, XY, XZ, YY, YZ, ZZ, SECOND_MOMENT_COUNT };
 // Where the record keeps the weight, the weighted centroid, the weighted moments and the
-// triangle's index.
-enum WeightedEntry { WEIGHT = 0, WEIGHTED_CENTROID = 1, WEIGHTED_MOMENT = 4, TRIANGLE_INDEX = 10 };
+// triangle's index, and where its points (v0, v1, v2, then the centroid) start, counted in
+// floats from the record's start.
+enum RecordEntry {
+    WEIGHT = 0,
+    WEIGHTED_CENTROID = 1,
+    WEIGHTED_MOMENT = 4,
+    TRIANGLE_INDEX = 10,
+    UNUSED_ENTRY = 11,
+    POINTS = 12,
+    CENTROID_POINT = POINTS + 9,
+    RECORD_ENTRY_COUNT = 24
+};
 
 // The triangle of a record, which it carries (exactly, as a float) so that the build moves
 // no index lists.
@@ -100,23 +110,23 @@ void StoreRecordLanes(const NiFloatLanes* pkEntry, int iBlocks, float* const* ap
     }
     // The products the covariance would otherwise form for the triangle at every level,
     // then the points.
-    static_assert(sizeof(Record) == 24 * sizeof(float));
-    NiFloatLanes akEntry[24];
+    static_assert(sizeof(Record) == RECORD_ENTRY_COUNT * sizeof(float));
+    NiFloatLanes akEntry[RECORD_ENTRY_COUNT];
     akEntry[WEIGHT] = kArea;
     akEntry[WEIGHTED_CENTROID] = kCentroid.x * kArea;
     akEntry[WEIGHTED_CENTROID + 1] = kCentroid.y * kArea;
     akEntry[WEIGHTED_CENTROID + 2] = kCentroid.z * kArea;
     for (int k = 0; k < SECOND_MOMENT_COUNT; ++k) akEntry[WEIGHTED_MOMENT + k] = kArea * akMoment[k];
     akEntry[TRIANGLE_INDEX] = kIndex;
-    akEntry[11] = NiFloatLanes{};
+    akEntry[UNUSED_ENTRY] = NiFloatLanes{};
     for (int c = 0; c < 3; ++c) {
-        akEntry[12 + 3 * c] = akCorner[c].x;
-        akEntry[12 + 3 * c + 1] = akCorner[c].y;
-        akEntry[12 + 3 * c + 2] = akCorner[c].z;
+        akEntry[POINTS + 3 * c] = akCorner[c].x;
+        akEntry[POINTS + 3 * c + 1] = akCorner[c].y;
+        akEntry[POINTS + 3 * c + 2] = akCorner[c].z;
     }
-    akEntry[21] = kCentroid.x;
-    akEntry[22] = kCentroid.y;
-    akEntry[23] = kCentroid.z;
+    akEntry[CENTROID_POINT] = kCentroid.x;
+    akEntry[CENTROID_POINT + 1] = kCentroid.y;
+    akEntry[CENTROID_POINT + 2] = kCentroid.z;
     float* apfRow[4];
     for (int i = 0; i < 4; ++i) apfRow[i] = apkRecord[i]->m_afWeighted;
     StoreRecordLanes(akEntry, 6, apfRow);
@@ -1071,11 +1081,11 @@ __attribute__((target("avx"))) inline void MakeEightRecords(NiOBBTreeBranch::Bui
     for (int k = 4; k < SECOND_MOMENT_COUNT; ++k) akEntry[1][WEIGHTED_MOMENT + k - 8] = kArea * akMoment[k];
     akEntry[1][TRIANGLE_INDEX - 8] =
         _mm256_cvtepi32_ps(_mm256_setr_epi32(j, j + 1, j + 2, j + 3, j + 4, j + 5, j + 6, j + 7));
-    akEntry[1][3] = _mm256_setzero_ps();
-    // The points from entry 12: v0, v1, v2 and the centroid, x, y and z each.
+    akEntry[1][UNUSED_ENTRY - 8] = _mm256_setzero_ps();
+    // The points: v0, v1, v2 and the centroid, x, y and z each.
     const Lanes akPoint[12] = {akCorner[0].x, akCorner[0].y, akCorner[0].z, akCorner[1].x, akCorner[1].y, akCorner[1].z,
                                akCorner[2].x, akCorner[2].y, akCorner[2].z, kCentroid.x,   kCentroid.y,   kCentroid.z};
-    for (int e = 0; e < 12; ++e) akEntry[(12 + e) / 8][(12 + e) % 8] = akPoint[e];
+    for (int e = 0; e < 12; ++e) akEntry[(POINTS + e) / 8][(POINTS + e) % 8] = akPoint[e];
     Record* pkRecord = kData.m_apkRecord[0].get() + j;
     for (int b = 0; b < 3; ++b) {
         NiTransposeEight(akEntry[b]);
@@ -1114,7 +1124,8 @@ struct PendingRange {
     int m_iList;
 };
 
-// A leaf of the build still to fit: the child slot it goes into, its triangle and corners.
+// A leaf of the build still to fit: the child slot it goes into and its triangle (the batch
+// keeps its corners beside it).
 struct PendingLeaf {
     NiOBBTreeNode** m_ppkSlot;
     std::uint16_t m_usTriangle;
