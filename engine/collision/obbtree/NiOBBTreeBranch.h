@@ -47,6 +47,8 @@ public:
             NiVec3 GetCentroid() const { return GetCorner(3); }
         };
 
+        // m_iFewTriangles unless a test sets it; the split's few-record step takes at most
+        // eight records whatever it says.
         static constexpr int FEW_TRIANGLES = 8;
 
         // Records only: without the triangle table and the lists, which only the single steps

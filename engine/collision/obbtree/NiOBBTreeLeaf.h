@@ -10,7 +10,7 @@
 
 class NiOBBTreeLeaf : public NiOBBTreeNode {
 public:
-    // The triangle iTriangle of the list: entries 3 i, 3 i + 1, 3 i + 2.
+    // Triangle uiTriangle of the list: entries 3 uiTriangle, 3 uiTriangle + 1 and 3 uiTriangle + 2.
     NiOBBTreeLeaf(NiOBBTree* pkTree, const std::uint16_t* pusTriangles, const NiVec3* pkModelVertices,
                   const NiVec3* pkWorldVertices, unsigned int uiTriangle);
 
