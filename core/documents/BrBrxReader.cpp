@@ -20,8 +20,20 @@ constexpr std::uint8_t kElementStart = 0x00;
 constexpr std::uint8_t kText = 0x10;
 constexpr std::uint8_t kElementEnd = 0x20;
 
-// Value bytes of attribute types 1 to 11.
-constexpr std::uint32_t kValueBytes[12] = {0, 2, 4, 1, 2, 4, 1, 2, 4, 8, 8, 4};
+// An attribute record is its type byte, a name index and the value. Types 1 to 11 only:
+// any other byte ends the element start's attributes.
+constexpr std::uint8_t kStringType = 1;      // the value is a string index
+constexpr std::uint8_t kLastType = 11;       // a saved object identity
+constexpr std::size_t kAttributeHeader = 3;  // type byte and name index
+constexpr std::uint32_t kValueBytes[kLastType + 1] = {0, 2, 4, 1, 2, 4, 1, 2, 4, 8, 8, 4};
+
+bool IsAttributeType(std::uint8_t ucType) { return ucType >= kStringType && ucType <= kLastType; }
+
+// A kept attribute count of this or more means "count them again".
+constexpr std::uint8_t kCountAgain = 255;
+
+// A name's bytes with its terminator, padded with zeros to a multiple of eight.
+std::size_t PaddedBytes(std::uint32_t uiLength) { return (uiLength + 8) & ~std::size_t(7); }
 
 class Document {
 public:
@@ -45,7 +57,7 @@ public:
 private:
     bool Fail(char* pcError, const char* pcWhy) {
         if (pcError != nullptr) {
-            FormatTextN(pcError, 256, "%s at byte %zu", pcWhy, m_uiPosition);
+            FormatTextN(pcError, BrBrxReader::kErrorChars, "%s at byte %zu", pcWhy, m_uiPosition);
         }
         return false;
     }
@@ -76,9 +88,9 @@ private:
     std::size_t m_uiBodyStart = 0;
     std::uint32_t m_uiNameCount = 0;
     std::uint32_t m_uiStringCount = 0;
-    // Each element start's attribute count as the check found it (255 for 255 or more, which
-    // are counted again), so that playing needs no second walk over them; null when the
-    // memory was not there and every count is found again.
+    // Each element start's attribute count as the check found it (kCountAgain for that many
+    // or more, which are counted again), so that playing needs no second walk over them;
+    // null when the memory was not there and every count is found again.
     std::uint8_t* m_pucCounts = nullptr;
     std::size_t m_uiCountCapacity = 0;
     std::size_t m_uiCountsKept = 0;
@@ -107,9 +119,9 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
             kAttribute.Rename(std::string_view(pcName, m_puiNameLengths[usName]));
         }
         BrVariant& kValue = kAttribute.GetValue();
-        const std::size_t uiValue = uiAt + 3;
+        const std::size_t uiValue = uiAt + kAttributeHeader;
         switch (ucType) {
-            case 1: {
+            case kStringType: {
                 const std::uint16_t usString = U16(uiValue);
                 kValue.AssignWideText(1, 2, m_apcStrings[usString], m_puiStringLengths[usString]);
                 break;
@@ -143,8 +155,9 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
         return true;
     }
     // A string is copied once, straight into the attribute.
-    BrAttribute* pkAttribute = ucType == 1 ? BrNew<BrAttribute>(1, 2, pcName, m_apcStrings[U16(uiAt + 3)])
-                                           : BrNew<BrAttribute>(1, 2, pcName, Value(ucType, uiAt + 3));
+    BrAttribute* pkAttribute =
+        ucType == kStringType ? BrNew<BrAttribute>(1, 2, pcName, m_apcStrings[U16(uiAt + kAttributeHeader)])
+                              : BrNew<BrAttribute>(1, 2, pcName, Value(ucType, uiAt + kAttributeHeader));
     if (pkAttribute == nullptr || kList.PushBack(pkAttribute) == nullptr) {
         BrDeleteTyped(1, 2, pkAttribute);
         return false;
@@ -155,7 +168,7 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
 void Document::PadNames() {
     std::size_t uiBytes = 0;
     for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
-        uiBytes += (m_puiNameLengths[i] + 8) & ~std::size_t(7);
+        uiBytes += PaddedBytes(m_puiNameLengths[i]);
     }
     m_pcPaddedNames = static_cast<char*>(BrAlloc(uiBytes + 8, 1, 2));
     if (m_pcPaddedNames == nullptr) {
@@ -166,7 +179,7 @@ void Document::PadNames() {
     for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
         std::memcpy(pcAt, m_apcNames[i], m_puiNameLengths[i]);
         m_apcNames[i] = pcAt;
-        pcAt += (m_puiNameLengths[i] + 8) & ~std::size_t(7);
+        pcAt += PaddedBytes(m_puiNameLengths[i]);
     }
 }
 
@@ -188,7 +201,7 @@ void Document::KeepCount(std::uint32_t uiCount) {
         m_pucCounts = pucCounts;
         m_uiCountCapacity = uiCapacity;
     }
-    m_pucCounts[m_uiCountsKept++] = static_cast<std::uint8_t>(uiCount < 255 ? uiCount : 255);
+    m_pucCounts[m_uiCountsKept++] = static_cast<std::uint8_t>(uiCount < kCountAgain ? uiCount : kCountAgain);
 }
 
 bool Document::Check(char* pcError) {
@@ -259,14 +272,14 @@ bool Document::Check(char* pcError) {
             m_uiPosition += 3;
             ++iDepth;
             std::uint32_t uiCount = 0;
-            for (; Has(2) && m_pucBytes[m_uiPosition] >= 1 && m_pucBytes[m_uiPosition] <= 11; ++uiCount) {
+            for (; Has(2) && IsAttributeType(m_pucBytes[m_uiPosition]); ++uiCount) {
                 const std::uint8_t ucType = m_pucBytes[m_uiPosition];
-                if (!Has(3 + kValueBytes[ucType])) return Fail(pcError, "attribute cut short");
+                if (!Has(kAttributeHeader + kValueBytes[ucType])) return Fail(pcError, "attribute cut short");
                 if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "attribute name index outside the name table");
-                if (ucType == 1 && U16(m_uiPosition + 3) >= m_uiStringCount) {
+                if (ucType == kStringType && U16(m_uiPosition + kAttributeHeader) >= m_uiStringCount) {
                     return Fail(pcError, "attribute string index outside the string table");
                 }
-                m_uiPosition += 3 + kValueBytes[ucType];
+                m_uiPosition += kAttributeHeader + kValueBytes[ucType];
             }
             KeepCount(uiCount);
         } else if (ucRecord == kText) {
@@ -285,7 +298,7 @@ bool Document::Check(char* pcError) {
 
 BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
     switch (ucType) {
-        case 1:
+        case kStringType:
             return BrVariant(1, 2, m_apcStrings[U16(uiAt)]);
         case 2: {
             float fValue;
@@ -332,12 +345,12 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
             const char* pcName = m_apcNames[U16(m_uiPosition + 1)];
             m_uiPosition += 3;
             // The attribute count is known first: elements of one count share one kept list.
-            std::uint32_t uiCount = !m_bCountsLost ? m_pucCounts[uiElement++] : 255;
-            if (uiCount == 255) {
+            std::uint32_t uiCount = !m_bCountsLost ? m_pucCounts[uiElement++] : kCountAgain;
+            if (uiCount == kCountAgain) {
                 uiCount = 0;
                 for (std::size_t uiAt = m_uiPosition;
-                     uiAt + 2 <= m_uiSize && m_pucBytes[uiAt] >= 1 && m_pucBytes[uiAt] <= 11;
-                     uiAt += 3 + kValueBytes[m_pucBytes[uiAt]]) {
+                     uiAt + 2 <= m_uiSize && IsAttributeType(m_pucBytes[uiAt]);
+                     uiAt += kAttributeHeader + kValueBytes[m_pucBytes[uiAt]]) {
                     ++uiCount;
                 }
             }
@@ -359,7 +372,7 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
                     bRoom = FillAttribute(kList, pkNode, ucType, uiAt);
                     if (pkNode != nullptr) pkNode = pkNode->m_pkNext;
                 }
-                uiAt += 3 + kValueBytes[ucType];
+                uiAt += kAttributeHeader + kValueBytes[ucType];
             }
             m_uiPosition = uiAt;
             kEvents.StartElement(pcName, kList);
@@ -410,7 +423,7 @@ BrBrxResult BrBrxReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
         PlayDummy(kEvents);
         return BrBrxResult::Missing;
     }
-    char acError[256] = {};
+    char acError[kErrorChars] = {};
     const BrBrxResult eResult = ReadBuffer(kEvents, kBytes.data(), kBytes.size(), acError);
     if (eResult == BrBrxResult::Malformed) {
         std::string kMessage = std::string("BrBrxReader: \"") + pcPath + "\" is not a valid binary document: " + acError + "\n";

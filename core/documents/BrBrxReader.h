@@ -20,10 +20,11 @@ public:
     static constexpr std::uint32_t kMaxNames = 5000;
     static constexpr std::uint32_t kMaxStrings = 5000;
     static constexpr std::uint32_t kMaxNameLength = 127;
+    static constexpr std::size_t kErrorChars = 256;
 
     // Finds the file in the open pack archive (which falls back to the disk) or on disk.
     static BrBrxResult Read(BrDocumentEvents& kEvents, const char* pcPath);
-    // pcError (when given, 256 chars) receives the reason for Malformed.
+    // pcError (when given, kErrorChars long) receives the reason for Malformed.
     static BrBrxResult ReadBuffer(BrDocumentEvents& kEvents, const void* pvBytes, std::size_t uiSize,
                                   char* pcError = nullptr);
 };
