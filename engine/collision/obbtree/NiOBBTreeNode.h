@@ -68,7 +68,6 @@ protected:
     // Refreshes this node's world box from the owner when one is given.
     void RefreshFromOwner(int iStamp, NiAVObject* pkOwner);
 
-protected:
     explicit NiOBBTreeNode(NiOBBTree* pkTree) : m_pkTree(pkTree) {}
     // A node whose model box is already fitted: both boxes are written once.
     NiOBBTreeNode(NiOBBTree* pkTree, const NiOrientedBox& kModel) : m_kBox{kModel, kModel}, m_pkTree(pkTree) {}
