@@ -24,18 +24,22 @@ bool SameBits(const NiXform& kA, const NiXform& kB) {
     static_assert(sizeof(NiXform) == 13 * sizeof(float));
     const auto* pcA = reinterpret_cast<const unsigned char*>(&kA);
     const auto* pcB = reinterpret_cast<const unsigned char*>(&kB);
+    // Six words of two floats, then the thirteenth float alone.
+    constexpr std::size_t kWords = sizeof(NiXform) / sizeof(std::uint64_t);
+    constexpr std::size_t kLast = kWords * sizeof(std::uint64_t);
     std::uint64_t uiDiffer = 0;
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < kWords; ++i) {
         std::uint64_t uiA;
         std::uint64_t uiB;
-        std::memcpy(&uiA, pcA + i * 8, 8);
-        std::memcpy(&uiB, pcB + i * 8, 8);
+        std::memcpy(&uiA, pcA + i * sizeof(uiA), sizeof(uiA));
+        std::memcpy(&uiB, pcB + i * sizeof(uiB), sizeof(uiB));
         uiDiffer |= uiA ^ uiB;
     }
     std::uint32_t uiA;
     std::uint32_t uiB;
-    std::memcpy(&uiA, pcA + 48, 4);
-    std::memcpy(&uiB, pcB + 48, 4);
+    static_assert(kLast + sizeof(uiA) == sizeof(NiXform));
+    std::memcpy(&uiA, pcA + kLast, sizeof(uiA));
+    std::memcpy(&uiB, pcB + kLast, sizeof(uiB));
     return (uiDiffer | (uiA ^ uiB)) == 0;
 }
 
