@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -80,6 +81,9 @@ bool IsAscii(const char* pcText, std::size_t uiBytes) {
         [&](char16_t* pcBuffer, std::uint32_t uiSize) { kValue.ToWideText(pcBuffer, uiSize); });
     ReplaceOwned(pkAllocator, Member<char16_t*>(kBinding.m_kTarget.pvMember), pcCopy);
 }
+
+// Names match ignoring ASCII case only.
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -179,8 +183,7 @@ bool BrMemberBinding::ApplyReading(const char* pcText) const {
 
 void BrSchemaNode::LowerName(const char* pcName, std::size_t uiLength, char* pcLower) {
     for (std::size_t i = 0; i < uiLength; ++i) {
-        const char c = pcName[i];
-        pcLower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        pcLower[i] = LowerAscii(pcName[i]);
     }
     pcLower[uiLength] = '\0';
 }
@@ -296,8 +299,7 @@ BrSchemaNode::Declared* BrSchemaNode::NextDeclared(MapKind eMap, const char* pcK
         // Spelled otherwise: for a binding, the same key in other letter case is the same entry.
         bSame = bLowered;
         for (std::size_t i = 0; i < uiLength && bSame; ++i) {
-            const char c = pcKey[i];
-            bSame = ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) == kNext.m_pcKey[i];
+            bSame = LowerAscii(pcKey[i]) == kNext.m_pcKey[i];
         }
     }
     if (!bSame) {
@@ -389,8 +391,10 @@ void BrSchemaNode::AddSpelledBinding(const char* pcName, const BrMemberBinding& 
 void BrSchemaNode::AddNewBinding(const char* pcName, const BrMemberBinding& kBinding) {
     const std::size_t uiLength = std::strlen(pcName);
     if (uiLength >= kNameCapacity) {
+        // The message shows the name's start only.
+        constexpr std::size_t uiShown = 64;
         platform::DebugOutput(std::string("BrSchemaNode: attribute name longer than 255 characters not bound: ") +
-                              std::string(pcName, 64) + "...\n");
+                              std::string(pcName, uiShown) + "...\n");
         return;
     }
     if (Declared* pkRepeated = NextDeclared(MapKind::Bindings, pcName, uiLength, true)) {
@@ -511,15 +515,15 @@ void BrSchemaNode::BindAllocatedWText(const char* pcName, char16_t*& rpcMember, 
 }
 
 void BrSchemaNode::BindText64(const char* pcName, char (&acMember)[64], const char* pcDefault) {
-    BindTextBuffer(pcName, acMember, 64, pcDefault);
+    BindTextBuffer(pcName, acMember, sizeof(acMember), pcDefault);
 }
 
 void BrSchemaNode::BindText128(const char* pcName, char (&acMember)[128], const char* pcDefault) {
-    BindTextBuffer(pcName, acMember, 128, pcDefault);
+    BindTextBuffer(pcName, acMember, sizeof(acMember), pcDefault);
 }
 
 void BrSchemaNode::BindText256(const char* pcName, char (&acMember)[256], const char* pcDefault) {
-    BindTextBuffer(pcName, acMember, 256, pcDefault);
+    BindTextBuffer(pcName, acMember, sizeof(acMember), pcDefault);
 }
 
 void BrSchemaNode::BindTextBuffer(const char* pcName, char* pcMember, std::uint32_t uiSize, const char* pcDefault) {
@@ -538,9 +542,10 @@ void BrSchemaNode::BindTextBuffer(const char* pcName, char* pcMember, std::uint3
 }
 
 void BrSchemaNode::BindWText256(const char* pcName, char16_t (&acMember)[256], const char16_t* pcDefault) {
-    BrCopyWString(acMember, 256, pcDefault != nullptr ? pcDefault : u"");
+    const auto uiUnits = static_cast<std::uint32_t>(std::size(acMember));
+    BrCopyWString(acMember, uiUnits, pcDefault != nullptr ? pcDefault : u"");
     BrMemberBinding kBinding(BrMemberBinding::WTextBuffer, acMember);
-    kBinding.m_uiBufferSize = 256;
+    kBinding.m_uiBufferSize = uiUnits;
     AddBinding(pcName, [&] { return kBinding; });
 }
 

@@ -224,8 +224,8 @@ private:
         }
         return true;
     }
-    // The binding an attribute name finds, through the names looked up before (below). The
-    // name looked up at the same place for the last element is checked here, in the caller.
+    // The binding an attribute name finds: the one noted for the name looked up at the same
+    // place for the last element (m_pkLookedUp, below) when it is this name, else the map's.
     BrMemberBinding* FindBinding(const char* pcName) const {
         if (m_uiLookUp < m_uiLookedUpCount) {
             const LookedUp& kLookedUp = m_pkLookedUp[m_uiLookUp];
