@@ -553,29 +553,29 @@ void BrSchemaNode::BindCallback(const char* pcName, BrAttributeCallback pfnCallb
     AddBinding(pcName, [&] { return BrMemberBinding(pfnCallback); });
 }
 
-void BrSchemaNode::RegisterChild(const char* pcTag, BrChildCreator pfnCreator) {
-    Declared* pkRepeated = RepeatedAsSpelled(MapKind::Creators, pcTag);
+template <typename T>
+void BrSchemaNode::RegisterCreator(Map<T>*& rpkMap, MapKind eMap, const char* pcTag, T pfnCreator) {
+    Declared* pkRepeated = RepeatedAsSpelled(eMap, pcTag);
     const std::size_t uiLength = pkRepeated != nullptr ? 0 : std::strlen(pcTag);
-    if (pkRepeated != nullptr || (pkRepeated = NextDeclared(MapKind::Creators, pcTag, uiLength, false)) != nullptr) {
+    if (pkRepeated != nullptr || (pkRepeated = NextDeclared(eMap, pcTag, uiLength, false)) != nullptr) {
         if (pkRepeated->m_bEntered) {
-            *pkRepeated->m_kValue.ppfnCreator = pfnCreator;
+            if constexpr (std::is_same_v<T, BrChildCreator>) {
+                *pkRepeated->m_kValue.ppfnCreator = pfnCreator;
+            } else {
+                *pkRepeated->m_kValue.ppfnCreatorWithAttributes = pfnCreator;
+            }
         }
         return;
     }
-    Enter(m_pkCreators, MapKind::Creators, pcTag, uiLength, pfnCreator);
+    Enter(rpkMap, eMap, pcTag, uiLength, pfnCreator);
+}
+
+void BrSchemaNode::RegisterChild(const char* pcTag, BrChildCreator pfnCreator) {
+    RegisterCreator(m_pkCreators, MapKind::Creators, pcTag, pfnCreator);
 }
 
 void BrSchemaNode::RegisterChildWithAttributes(const char* pcTag, BrChildCreatorWithAttributes pfnCreator) {
-    Declared* pkRepeated = RepeatedAsSpelled(MapKind::CreatorsWithAttributes, pcTag);
-    const std::size_t uiLength = pkRepeated != nullptr ? 0 : std::strlen(pcTag);
-    if (pkRepeated != nullptr ||
-        (pkRepeated = NextDeclared(MapKind::CreatorsWithAttributes, pcTag, uiLength, false)) != nullptr) {
-        if (pkRepeated->m_bEntered) {
-            *pkRepeated->m_kValue.ppfnCreatorWithAttributes = pfnCreator;
-        }
-        return;
-    }
-    Enter(m_pkCreatorsWithAttributes, MapKind::CreatorsWithAttributes, pcTag, uiLength, pfnCreator);
+    RegisterCreator(m_pkCreatorsWithAttributes, MapKind::CreatorsWithAttributes, pcTag, pfnCreator);
 }
 
 BrSchemaNode* BrSchemaNode::GetChildSchema(const char* pcTag) {

@@ -294,6 +294,10 @@ private:
     bool EnterKey(Map<T>*& rpkMap, const BrStringKey& kKey, T kValue);
     template <typename T>
     T* Enter(Map<T>*& rpkMap, MapKind eMap, const char* pcKey, std::size_t uiLength, T kValue);
+    // RegisterChild and RegisterChildWithAttributes: a repeated declaration gives its entry the
+    // new creator (only where that entry won its key), anything else is entered.
+    template <typename T>
+    void RegisterCreator(Map<T>*& rpkMap, MapKind eMap, const char* pcTag, T pfnCreator);
 
     // A sub-element's node lives in its parent's arena and keeps its blocks there.
     explicit BrSchemaNode(BrScratchArena* pkArena) : m_pkArena(pkArena) {}
