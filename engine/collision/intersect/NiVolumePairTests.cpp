@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // On this axis the two intervals stay apart over the whole span: the projections of
 // the centre offset at both ends lie beyond the radius on the same side.
 bool SeparatesOverSpan(float fProjection, float fProjectionAtEnd, float fRadius) {

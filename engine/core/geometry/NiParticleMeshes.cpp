@@ -3,7 +3,6 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiNode.h"
 
-
 NI_IMPLEMENT_TYPE(NiParticleMeshes, NiParticles);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiParticleMeshes);
 

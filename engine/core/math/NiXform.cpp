@@ -2,7 +2,6 @@
 
 #include "engine/core/math/NiMath.h"
 
-
 NiXform NiXform::Compose(const NiXform& kParent, const NiXform& kChild) {
     NiXform kResult;
     kResult.m_fScale = kParent.m_fScale * kChild.m_fScale;

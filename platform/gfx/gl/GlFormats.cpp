@@ -86,7 +86,6 @@ std::vector<float> GlConvertPixels(const GlFormat& format, const std::uint8_t* b
     return out;
 }
 
-
 std::uint32_t GlFormat::UploadPixelBytes() const {
     switch (m_eConversion) {
     case kGlConvertL6V5U5:

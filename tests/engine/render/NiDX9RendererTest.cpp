@@ -434,7 +434,6 @@ TEST_F(NiDX9RendererTest, RenderTargetTextureLevelsBecomeBuffersOfTheirSize) {
     again = nullptr;
 }
 
-
 TEST_F(NiDX9RendererTest, StateCacheIsMadeWithTheDepthTestOnAndTakesCullSwapAndFogLimit) {
     ASSERT_TRUE(Make(Params()));
     NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using platform::GamepadPorts;

@@ -27,7 +27,6 @@ using scene_test::TestProperty;
 using test_support::NifBytes;
 using namespace scene_test::versions;
 
-
 using NiSceneStreamTest = scene_test::SceneStreamFixture;
 
 // A root with a null property link, a property, and children in slots 0 and 2, as the
@@ -248,7 +247,6 @@ TEST_F(NiSceneStreamTest, EveryKindOfNodeSurvivesASaveAndLoad) {
     EXPECT_EQ(NiDynamicCast<TestProperty>(pkLoadedLeaf->GetPropertyList().GetHead().Get())->m_uiType, 2u);
     EXPECT_EQ(test_support::SaveToBytes({pkLoaded, pkLoadedPalette}), kSaved);
 }
-
 
 TEST_F(NiSceneStreamTest, EveryCutShortCopyOfAGraphOfEveryKindFailsCleanly) {
     NiPointer<NiNode> spRoot = new NiNode();

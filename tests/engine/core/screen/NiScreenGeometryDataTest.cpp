@@ -23,7 +23,6 @@ using test_support::NifBytes;
 using PolygonRecord = NiScreenGeometryData::PolygonRecord;
 using RecordPool = NiScreenGeometryData::RecordPool;
 
-
 // One polygon as files hold it; values follow from the polygon's seed so that a reader's
 // result can be checked against them.
 struct Polygon {

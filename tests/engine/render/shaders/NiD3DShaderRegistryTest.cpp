@@ -341,7 +341,6 @@ TEST_F(NiD3DShaderRegistryTest, ReleasedShadersAreRestoredAndListedAgain) {
     EXPECT_EQ(m_spRenderer->GetShaderListEntry(0), pkShader);
 }
 
-
 TEST_F(NiD3DShaderRegistryTest, VersionTokensSuffixAndProgramDirectories) {
     NiD3DShaderRegistry& kRegistry = *Registry();
     EXPECT_EQ(kRegistry.MakePixelShaderVersion(2, 0), 0xFFFF0200u);

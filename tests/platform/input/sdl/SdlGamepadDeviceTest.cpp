@@ -4,7 +4,6 @@
 #include "tests/platform/input/sdl/InputFixture.h"
 #include "tests/support/VirtualGamepad.h"
 
-
 namespace {
 
 using input_test::InputFixture;
