@@ -272,8 +272,9 @@ bool Document::Check(char* pcError) {
             m_uiPosition += 3;
             ++iDepth;
             std::uint32_t uiCount = 0;
-            for (; Has(2) && IsAttributeType(m_pucBytes[m_uiPosition]); ++uiCount) {
+            for (; Has(2); ++uiCount) {
                 const std::uint8_t ucType = m_pucBytes[m_uiPosition];
+                if (!IsAttributeType(ucType)) break;
                 if (!Has(kAttributeHeader + kValueBytes[ucType])) return Fail(pcError, "attribute cut short");
                 if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "attribute name index outside the name table");
                 if (ucType == kStringType && U16(m_uiPosition + kAttributeHeader) >= m_uiStringCount) {
