@@ -43,7 +43,6 @@ public:
     BrDebugLines(const BrDebugLines&) = delete;
     BrDebugLines& operator=(const BrDebugLines&) = delete;
 
-
     void AddLine(const NiVec3& kStart, const NiVec3& kEnd, const NiRgba& kColour);
     // Two triangles, (1, 2, 4) and (1, 4, 3).
     void AddQuad(const NiVec3& kCorner1, const NiVec3& kCorner2, const NiVec3& kCorner3, const NiVec3& kCorner4,

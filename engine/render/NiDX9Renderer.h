@@ -388,7 +388,6 @@ public:
     void DrawLines(NiLines* pkLines) override;
     void DrawScreenTexture(NiScreenTexture* pkScreenTexture) override;
 
-
     // --- Draw paths (NiDX9RendererDraw.cpp, NiDX9RendererPrecache.cpp) --------------------
     // One draw through the shader pipeline: the geometry's Direct3D shader, else the
     // default shader (always for no geometry), pass by pass around the draw calls of the

@@ -1,7 +1,6 @@
 #pragma once
 // Two-component vector: texture coordinates.
 
-
 class NiByteStream;
 
 class NiVec2 {
