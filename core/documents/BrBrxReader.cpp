@@ -1,6 +1,7 @@
 #include "core/documents/BrBrxReader.h"
 
 #include "core/documents/BrAttributeSlots.h"
+#include "core/documents/BrBrxFormat.h"
 #include "core/documents/BrDocumentEvents.h"
 #include "core/documents/BrScratchArena.h"
 #include "core/memory/BrAlloc.h"
@@ -16,18 +17,7 @@
 
 namespace {
 
-constexpr std::uint8_t kElementStart = 0x00;
-constexpr std::uint8_t kText = 0x10;
-constexpr std::uint8_t kElementEnd = 0x20;
-
-// An attribute record is its type byte, a name index and the value. Types 1 to 11 only:
-// any other byte ends the element start's attributes.
-constexpr std::uint8_t kStringType = 1;      // the value is a string index
-constexpr std::uint8_t kLastType = 11;       // a saved object identity
-constexpr std::size_t kAttributeHeader = 3;  // type byte and name index
-constexpr std::uint32_t kValueBytes[kLastType + 1] = {0, 2, 4, 1, 2, 4, 1, 2, 4, 8, 8, 4};
-
-bool IsAttributeType(std::uint8_t ucType) { return ucType >= kStringType && ucType <= kLastType; }
+using namespace BrBrxFormat;
 
 // A kept attribute count of this or more means "count them again".
 constexpr std::uint8_t kCountAgain = 255;
@@ -126,25 +116,25 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
                 kValue.AssignWideText(1, 2, m_apcStrings[usString], m_puiStringLengths[usString]);
                 break;
             }
-            case 2: {
+            case kFloatType: {
                 float fValue;
                 std::memcpy(&fValue, m_pucBytes + uiValue, 4);
                 kValue.SetFloat(fValue);
                 break;
             }
-            case 3: kValue.SetUInt64(m_pucBytes[uiValue]); break;
-            case 4: kValue.SetUInt64(U16(uiValue)); break;
-            case 5: kValue.SetUInt64(U32(uiValue)); break;
-            case 6: kValue.SetInt64(static_cast<std::int8_t>(m_pucBytes[uiValue])); break;
-            case 7: kValue.SetInt64(static_cast<std::int16_t>(U16(uiValue))); break;
-            case 8: kValue.SetInt64(static_cast<std::int32_t>(U32(uiValue))); break;
-            case 9: {
+            case kUInt8Type: kValue.SetUInt64(m_pucBytes[uiValue]); break;
+            case kUInt16Type: kValue.SetUInt64(U16(uiValue)); break;
+            case kUInt32Type: kValue.SetUInt64(U32(uiValue)); break;
+            case kInt8Type: kValue.SetInt64(static_cast<std::int8_t>(m_pucBytes[uiValue])); break;
+            case kInt16Type: kValue.SetInt64(static_cast<std::int16_t>(U16(uiValue))); break;
+            case kInt32Type: kValue.SetInt64(static_cast<std::int32_t>(U32(uiValue))); break;
+            case kInt64Type: {
                 std::int64_t llValue;
                 std::memcpy(&llValue, m_pucBytes + uiValue, 8);
                 kValue.SetInt64(llValue);
                 break;
             }
-            case 10: {
+            case kUInt64Type: {
                 std::uint64_t ullValue;
                 std::memcpy(&ullValue, m_pucBytes + uiValue, 8);
                 kValue.SetUInt64(ullValue);
@@ -301,29 +291,29 @@ BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
     switch (ucType) {
         case kStringType:
             return BrVariant(1, 2, m_apcStrings[U16(uiAt)]);
-        case 2: {
+        case kFloatType: {
             float fValue;
             std::memcpy(&fValue, m_pucBytes + uiAt, 4);
             return BrVariant(fValue);
         }
-        case 3:
+        case kUInt8Type:
             return BrVariant(static_cast<std::uint64_t>(m_pucBytes[uiAt]));
-        case 4:
+        case kUInt16Type:
             return BrVariant(static_cast<std::uint64_t>(U16(uiAt)));
-        case 5:
+        case kUInt32Type:
             return BrVariant(static_cast<std::uint64_t>(U32(uiAt)));
-        case 6:
+        case kInt8Type:
             return BrVariant(static_cast<std::int64_t>(static_cast<std::int8_t>(m_pucBytes[uiAt])));
-        case 7:
+        case kInt16Type:
             return BrVariant(static_cast<std::int64_t>(static_cast<std::int16_t>(U16(uiAt))));
-        case 8:
+        case kInt32Type:
             return BrVariant(static_cast<std::int64_t>(static_cast<std::int32_t>(U32(uiAt))));
-        case 9: {
+        case kInt64Type: {
             std::int64_t llValue;
             std::memcpy(&llValue, m_pucBytes + uiAt, 8);
             return BrVariant(llValue);
         }
-        case 10: {
+        case kUInt64Type: {
             std::uint64_t ullValue;
             std::memcpy(&ullValue, m_pucBytes + uiAt, 8);
             return BrVariant(ullValue);

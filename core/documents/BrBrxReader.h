@@ -3,6 +3,8 @@
 // attributes, texts and element ends. The whole file is checked before the first event:
 // a truncated or crafted file gives an error and no events.
 
+#include "core/documents/BrBrxFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +19,9 @@ enum class BrBrxResult {
 
 class BrBrxReader {
 public:
-    static constexpr std::uint32_t kMaxNames = 5000;
-    static constexpr std::uint32_t kMaxStrings = 5000;
-    static constexpr std::uint32_t kMaxNameLength = 127;
+    static constexpr std::uint32_t kMaxNames = BrBrxFormat::kMaxNames;
+    static constexpr std::uint32_t kMaxStrings = BrBrxFormat::kMaxStrings;
+    static constexpr std::uint32_t kMaxNameLength = BrBrxFormat::kMaxNameLength;
     static constexpr std::size_t kErrorChars = 256;
 
     // Finds the file in the open pack archive (which falls back to the disk) or on disk.

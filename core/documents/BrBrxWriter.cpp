@@ -1,5 +1,6 @@
 #include "core/documents/BrBrxWriter.h"
 
+#include "core/documents/BrBrxFormat.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrWString.h"
 #include "platform/PlatformMessage.h"
@@ -10,13 +11,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-constexpr std::uint8_t kElementStart = 0x00;
-constexpr std::uint8_t kText = 0x10;
-constexpr std::uint8_t kElementEnd = 0x20;
-
-}  // namespace
+using namespace BrBrxFormat;
 
 BrArchiveWriter* BrBrxWriter::Create(const char* pcPath) {
     void* pvMemory = BrAlloc(sizeof(BrBrxWriter), 1, 2);
@@ -101,7 +96,8 @@ void BrBrxWriter::Put(const void* pvBytes, std::uint32_t uiCount) {
     m_uiBodySize += uiCount;
 }
 
-void BrBrxWriter::PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue, std::uint32_t uiValueBytes) {
+// The value's size comes from its type, as the reader steps over it.
+void BrBrxWriter::PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue) {
     const std::int32_t iName = AddName(pcName);
     if (iName < 0) {
         return;
@@ -109,7 +105,7 @@ void BrBrxWriter::PutAttribute(std::uint8_t ucType, const char* pcName, const vo
     const auto usName = static_cast<std::uint16_t>(iName);
     Put(&ucType, 1);
     Put(&usName, 2);
-    Put(pvValue, uiValueBytes);
+    Put(pvValue, kValueBytes[ucType]);
 }
 
 // The name is pooled before the text.
@@ -119,10 +115,9 @@ void BrBrxWriter::PutStringAttribute(const char* pcName, const char16_t* pcText)
     if (iName < 0 || iString < 0) {
         return;
     }
-    const std::uint8_t ucType = 1;
     const auto usName = static_cast<std::uint16_t>(iName);
     const auto usString = static_cast<std::uint16_t>(iString);
-    Put(&ucType, 1);
+    Put(&kStringType, 1);
     Put(&usName, 2);
     Put(&usString, 2);
 }
@@ -143,25 +138,25 @@ void BrBrxWriter::EndElement(const char*) {
 
 void BrBrxWriter::WriteBool(const char* pcName, bool bValue) {
     const std::uint8_t ucValue = bValue ? 1 : 0;
-    PutAttribute(3, pcName, &ucValue, 1);
+    PutAttribute(kUInt8Type, pcName, &ucValue);
 }
 
-void BrBrxWriter::WritePointer(const char* pcName, std::uint32_t uiIdentity) { PutAttribute(11, pcName, &uiIdentity, 4); }
-void BrBrxWriter::WriteUInt64(const char* pcName, std::uint64_t ullValue) { PutAttribute(10, pcName, &ullValue, 8); }
-void BrBrxWriter::WriteInt64(const char* pcName, std::int64_t llValue) { PutAttribute(9, pcName, &llValue, 8); }
-void BrBrxWriter::WriteUInt32(const char* pcName, std::uint32_t uiValue) { PutAttribute(5, pcName, &uiValue, 4); }
-void BrBrxWriter::WriteInt32(const char* pcName, std::int32_t iValue) { PutAttribute(8, pcName, &iValue, 4); }
-void BrBrxWriter::WriteUInt16(const char* pcName, std::uint16_t usValue) { PutAttribute(4, pcName, &usValue, 2); }
-void BrBrxWriter::WriteInt16(const char* pcName, std::int16_t sValue) { PutAttribute(7, pcName, &sValue, 2); }
-void BrBrxWriter::WriteUInt8(const char* pcName, std::uint8_t ucValue) { PutAttribute(3, pcName, &ucValue, 1); }
-void BrBrxWriter::WriteInt8(const char* pcName, std::int8_t cValue) { PutAttribute(6, pcName, &cValue, 1); }
+void BrBrxWriter::WritePointer(const char* pcName, std::uint32_t uiIdentity) { PutAttribute(kPointerType, pcName, &uiIdentity); }
+void BrBrxWriter::WriteUInt64(const char* pcName, std::uint64_t ullValue) { PutAttribute(kUInt64Type, pcName, &ullValue); }
+void BrBrxWriter::WriteInt64(const char* pcName, std::int64_t llValue) { PutAttribute(kInt64Type, pcName, &llValue); }
+void BrBrxWriter::WriteUInt32(const char* pcName, std::uint32_t uiValue) { PutAttribute(kUInt32Type, pcName, &uiValue); }
+void BrBrxWriter::WriteInt32(const char* pcName, std::int32_t iValue) { PutAttribute(kInt32Type, pcName, &iValue); }
+void BrBrxWriter::WriteUInt16(const char* pcName, std::uint16_t usValue) { PutAttribute(kUInt16Type, pcName, &usValue); }
+void BrBrxWriter::WriteInt16(const char* pcName, std::int16_t sValue) { PutAttribute(kInt16Type, pcName, &sValue); }
+void BrBrxWriter::WriteUInt8(const char* pcName, std::uint8_t ucValue) { PutAttribute(kUInt8Type, pcName, &ucValue); }
+void BrBrxWriter::WriteInt8(const char* pcName, std::int8_t cValue) { PutAttribute(kInt8Type, pcName, &cValue); }
 
 void BrBrxWriter::WriteDouble(const char* pcName, double dValue) {
     const auto fValue = static_cast<float>(dValue);
-    PutAttribute(2, pcName, &fValue, 4);
+    PutAttribute(kFloatType, pcName, &fValue);
 }
 
-void BrBrxWriter::WriteFloat(const char* pcName, float fValue) { PutAttribute(2, pcName, &fValue, 4); }
+void BrBrxWriter::WriteFloat(const char* pcName, float fValue) { PutAttribute(kFloatType, pcName, &fValue); }
 
 void BrBrxWriter::WriteString(const char* pcName, const char* pcText) {
     PutStringAttribute(pcName, platform::NarrowToWide(pcText != nullptr ? pcText : "").c_str());

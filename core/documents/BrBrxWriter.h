@@ -3,6 +3,7 @@
 // the body a flat run of records, written to the file in one go at Close.
 
 #include "core/documents/BrArchiveWriter.h"
+#include "core/documents/BrBrxFormat.h"
 #include "core/text/BrString.h"
 
 #include <cstdint>
@@ -11,9 +12,9 @@ class BrWString;
 
 class BrBrxWriter final : public BrArchiveWriter {
 public:
-    static constexpr std::uint32_t kMaxNames = 5000;
-    static constexpr std::uint32_t kMaxStrings = 5000;
-    static constexpr std::uint32_t kMaxNameLength = 127;
+    static constexpr std::uint32_t kMaxNames = BrBrxFormat::kMaxNames;
+    static constexpr std::uint32_t kMaxStrings = BrBrxFormat::kMaxStrings;
+    static constexpr std::uint32_t kMaxNameLength = BrBrxFormat::kMaxNameLength;
     static constexpr std::uint32_t kBodyCapacity = 4194304;
 
     // A writer from slot (1, 2), or null when the memory is not there. Nothing is opened yet.
@@ -52,7 +53,7 @@ private:
     std::int32_t AddName(const char* pcName);
     std::int32_t AddString(const char16_t* pcText);
     void Put(const void* pvBytes, std::uint32_t uiCount);
-    void PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue, std::uint32_t uiValueBytes);
+    void PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue);
     void PutStringAttribute(const char* pcName, const char16_t* pcText);
     void Fail(const char* pcWhy);
     bool WriteFile() const;
