@@ -31,12 +31,39 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiControllerSequence);
 
 namespace {
 
-constexpr std::uint32_t kFirstVersion = 0x05000000;          // 5.0.0.0
+// Older files hold legacy sequences, which load converted.
+constexpr std::uint32_t kFirstVersion = 0x05000000;  // 5.0.0.0
+// From this version sequences store interpolator slots; before it, named controllers.
 constexpr std::uint32_t kCurrentLayoutVersion = 0x0A010068;  // 10.1.0.104
-constexpr std::uint32_t kNoKeyByteVersion = 0x0A01006B;      // 10.1.0.107
-constexpr std::uint32_t kNoOldLinkVersion = 0x0A01006F;      // 10.1.0.111
-constexpr std::uint32_t kTagPaletteVersion = 0x0A010071;     // 10.1.0.113
-constexpr std::uint32_t kNoPhaseVersion = 0x0A030001;        // 10.3.0.1
+// Before this version an unused byte follows the key range.
+constexpr std::uint32_t kNoKeyByteVersion = 0x0A01006B;  // 10.1.0.107
+// Before this version each slot carries an unused link and u16.
+constexpr std::uint32_t kNoOldLinkVersion = 0x0A01006F;  // 10.1.0.111
+// Before this version each tag stores its five texts; from it, a palette and offsets.
+constexpr std::uint32_t kTagPaletteVersion = 0x0A010071;  // 10.1.0.113
+// Before this version an unused phase follows the frequency.
+constexpr std::uint32_t kNoPhaseVersion = 0x0A030001;  // 10.3.0.1
+
+// Stored bytes of one slot, for the count check before the slots are made: the
+// interpolator and controller links, the old unused link and u16, and the tag as five text
+// lengths (old files) or a palette link and five offsets.
+constexpr std::uint32_t kSlotLinkBytes = 4 + 4;
+constexpr std::uint32_t kSlotOldLinkBytes = 4 + 2;
+constexpr std::uint32_t kTagTextBytes = 5 * 4;
+constexpr std::uint32_t kTagOffsetBytes = 4 + 5 * 4;
+// A slot of the layout before interpolators takes at least its name length and its
+// controller link.
+constexpr std::uint32_t kOldLayoutSlotBytes = 4 + 4;
+
+// A controller keeps its cycle type in two bits.
+constexpr std::uint32_t kControllerCycleTypeBits = 0x3;
+
+// A blend made when a sequence binds starts with room for two entries (one sequence
+// blending into another) and grows past that; it drops no entry by weight.
+constexpr std::uint8_t kNewBlendSlots = 2;
+constexpr float kNewBlendWeightThreshold = 0.0f;
+
+constexpr std::size_t kMorphPrefixLength = std::char_traits<char>::length(NiControllerSequence::MORPH_PREFIX);
 
 // A frequency of 0 would turn the division into an infinity: the value stays as it is.
 float DivideByFrequency(float fValue, float fFrequency) {
@@ -49,7 +76,7 @@ std::unique_ptr<char[]> CopyOwned(const char* pcText) {
 
 bool IsMorphKey(const NiTextKey& kKey) {
     const char* pcText = kKey.GetText();
-    return pcText && std::strncmp(pcText, NiControllerSequence::MORPH_PREFIX, 6) == 0;
+    return pcText && std::strncmp(pcText, NiControllerSequence::MORPH_PREFIX, kMorphPrefixLength) == 0;
 }
 
 // The first key of `kKeys` with exactly that text, or null.
@@ -224,7 +251,7 @@ bool NiControllerSequence::AddInterpolatorsFromController(const char* pcTarget, 
 bool NiControllerSequence::AddController(const char* pcTarget, NiTimeController* pkController) {
     auto* pkInterpController = NiDynamicCast<NiInterpController>(pkController);
     if (!pcTarget || !pkInterpController) return false;
-    pkInterpController->SetCycleType(static_cast<std::uint16_t>(m_uiCycleType & 0x3));
+    pkInterpController->SetCycleType(static_cast<std::uint16_t>(m_uiCycleType & kControllerCycleTypeBits));
     pkInterpController->SetPlayBackwards(false);
     pkInterpController->SetFrequency(m_fFrequency);
     return AddInterpolatorsFromController(pcTarget, pkInterpController);
@@ -579,7 +606,7 @@ bool NiControllerSequence::BindToTargets(NiAVObject* pkRoot) {
         NiBlendInterpolator* pkBlend = NiDynamicCast<NiBlendInterpolator>(pkController->GetInterpolatorAt(usIndex));
         if (!pkBlend) {
             const bool bAccumulate = pkTarget == m_pkAccumRoot && bCumulative;
-            pkBlend = pkController->MakeBlendInterpolator(usIndex, true, bAccumulate, 0.0f, 2);
+            pkBlend = pkController->MakeBlendInterpolator(usIndex, true, bAccumulate, kNewBlendWeightThreshold, kNewBlendSlots);
             if (!pkBlend) continue;
             pkController->SetInterpolatorAt(pkBlend, usIndex);
         }
@@ -696,7 +723,7 @@ void NiControllerSequence::ReadFromStream(NiObjectStream& kStream) {
     ReadSlots(kStream, uiCount);
     if (kStream.IsDamaged()) return;
     kStream.ReadValue(m_fWeight);
-    kStream.ReadLinkId();
+    kStream.ReadLinkId();  // text keys, taken in ResolveLinks
     kStream.ReadValue(m_uiCycleType);
     kStream.ReadValue(m_fFrequency);
     if (uiVersion < kNoPhaseVersion) {
@@ -709,7 +736,7 @@ void NiControllerSequence::ReadFromStream(NiObjectStream& kStream) {
         std::uint8_t ucIgnored = 0;
         kStream.ReadValue(ucIgnored);
     }
-    kStream.ReadLinkId();
+    kStream.ReadLinkId();  // manager, taken in ResolveLinks
     m_pcAccumRootName = NiReadOwnedText(kStream);
     if (uiVersion >= kTagPaletteVersion) {
         m_spPalette = NiCheckedLink<NiStringPalette>(kStream, kStream.ReadLinkedReference(),
@@ -721,8 +748,8 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     const bool bOldLinks = uiVersion < kNoOldLinkVersion;
     const bool bTagTexts = uiVersion < kTagPaletteVersion;
-    // Two links, the old link and u16, then five text lengths or a link and five offsets.
-    const std::uint32_t uiSlotBytes = 8 + (bOldLinks ? 6 : 0) + (bTagTexts ? 20 : 24);
+    const std::uint32_t uiSlotBytes =
+        kSlotLinkBytes + (bOldLinks ? kSlotOldLinkBytes : 0) + (bTagTexts ? kTagTextBytes : kTagOffsetBytes);
     if (!kStream.CheckCount(uiCount, uiSlotBytes)) return;
     if (bTagTexts) {
         // The texts come from the file, so the palette never needs more than its bytes.
@@ -770,10 +797,9 @@ void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
     m_bOldLayout = true;
     m_pcName = NiReadOwnedText(kStream);
     m_pcAccumRootName = NiReadOwnedText(kStream);
-    kStream.ReadLinkId();
+    kStream.ReadLinkId();  // text keys, taken in ResolveLinks
     std::uint32_t uiCount = 0;
-    // A slot takes at least its name length and its controller link.
-    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, 8)) return;
+    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, kOldLayoutSlotBytes)) return;
     m_uiItemGrowBy = OLD_FILE_GROW_BY;
     const std::uint64_t ulWanted = std::uint64_t{uiCount} * PALETTE_BYTES_PER_SLOT;
     m_spPalette = new NiStringPalette(static_cast<std::uint32_t>(std::min<std::uint64_t>(ulWanted, kStream.GetBytesLeft() + 1)));
@@ -781,7 +807,7 @@ void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
     for (NiSequenceTargetTag& kTag : m_kTags) {
         std::unique_ptr<char[]> pcName = NiReadOwnedText(kStream);
         if (pcName && *pcName.get()) kTag.m_uiTargetNameOffset = m_spPalette->AddString(pcName.get());
-        kStream.ReadLinkId();
+        kStream.ReadLinkId();  // controller, taken in ResolveLinks
         if (kStream.IsDamaged()) return;
     }
 }
