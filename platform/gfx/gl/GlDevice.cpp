@@ -29,6 +29,10 @@ namespace gfx {
 
 namespace {
 
+// Colour images a framebuffer holds; the depth image follows them in CachedFramebuffer.
+constexpr std::uint32_t kColorImages = kMaxRenderTargets;
+constexpr std::uint32_t kDepthImage = kMaxRenderTargets;
+
 int SwapIntervalOf(std::uint32_t presentationInterval) {
     switch (presentationInterval) {
     case kPresentIntervalImmediate: return 0;
@@ -244,28 +248,28 @@ const GlFunctions* GlDevice::Current() { return m_spContext->MakeCurrent() ? &m_
 std::uint32_t GlDevice::FramebufferFor(const GlAttachment* colors, std::uint32_t colorCount, const GlAttachment& depth,
                                        bool depthHasStencil) {
     CachedFramebuffer key;
-    for (std::uint32_t i = 0; i < colorCount && i < 4; ++i) key.m_akImages[i] = colors[i];
-    key.m_akImages[4] = depth;
+    for (std::uint32_t i = 0; i < colorCount && i < kColorImages; ++i) key.m_akImages[i] = colors[i];
+    key.m_akImages[kDepthImage] = depth;
     for (const CachedFramebuffer& cached : m_kFramebuffers) {
         if (cached.m_akImages == key.m_akImages) return cached.m_uiName;
     }
     const GlFunctions& gl = m_spContext->Gl();
     gl.glGenFramebuffers(1, &key.m_uiName);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, key.m_uiName);
-    GLenum drawBuffers[4] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
-    for (std::uint32_t i = 0; i < 5; ++i) {
+    GLenum drawBuffers[kColorImages] = {GL_NONE, GL_NONE, GL_NONE, GL_NONE};
+    for (std::uint32_t i = 0; i < key.m_akImages.size(); ++i) {
         const GlAttachment& image = key.m_akImages[i];
         if (image.m_uiName == 0) continue;
-        const GLenum point = i < 4 ? GL_COLOR_ATTACHMENT0 + i
-                                   : (depthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
-        if (i < 4) drawBuffers[i] = point;
+        const GLenum point = i < kColorImages ? GL_COLOR_ATTACHMENT0 + i
+                                              : (depthHasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT);
+        if (i < kColorImages) drawBuffers[i] = point;
         if (image.m_eTarget == GL_RENDERBUFFER) {
             gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, image.m_uiName);
         } else {
             gl.glFramebufferTexture2D(GL_FRAMEBUFFER, point, image.m_eTarget, image.m_uiName, image.m_iLevel);
         }
     }
-    gl.glDrawBuffers(4, drawBuffers);
+    gl.glDrawBuffers(kColorImages, drawBuffers);
     gl.glReadBuffer(key.m_akImages[0].m_uiName != 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         gl.glDeleteFramebuffers(1, &key.m_uiName);
@@ -322,8 +326,8 @@ bool GlDevice::ApplyState(std::uint32_t groups) {
     const std::uint32_t dirty = TakeDirty(groups & (kStateTargets | kStateViewport | kStateRenderStates));
     const GlFunctions& gl = m_spContext->Gl();
     if ((dirty & kStateTargets) || m_uiDrawFramebuffer == 0) {
-        GlAttachment colors[4];
-        for (std::uint32_t i = 0; i < 4; ++i) {
+        GlAttachment colors[kColorImages];
+        for (std::uint32_t i = 0; i < kColorImages; ++i) {
             if (auto* target = static_cast<GlSurface*>(m_kState.RenderTarget(i))) colors[i] = target->Attachment();
         }
         GlAttachment depth;
@@ -333,7 +337,7 @@ bool GlDevice::ApplyState(std::uint32_t groups) {
             const GfxFormatInfo* info = FindFormatInfo(target->Desc().m_uiFormat);
             stencil = info && info->m_ucStencilBits > 0;
         }
-        m_uiDrawFramebuffer = FramebufferFor(colors, 4, depth, stencil);
+        m_uiDrawFramebuffer = FramebufferFor(colors, kColorImages, depth, stencil);
         if (m_uiDrawFramebuffer == 0) {
             m_kState.MarkDirty(kStateTargets);
             return false;
@@ -421,6 +425,15 @@ GLenum PrimitiveModeOf(std::uint32_t type) {
     }
 }
 
+// Direct3D adds the depth bias in depth units; OpenGL counts steps of the 24-bit depth buffer.
+constexpr float kDepthBiasSteps = 16777215.0f;
+
+// The channel bits of kRsColorWriteEnable.
+constexpr std::uint32_t kColorWriteRed = 1;
+constexpr std::uint32_t kColorWriteGreen = 2;
+constexpr std::uint32_t kColorWriteBlue = 4;
+constexpr std::uint32_t kColorWriteAlpha = 8;
+
 GLint FilterOf(std::uint32_t value) { return value == kFilterLinear || value == kFilterAnisotropic ? GL_LINEAR : GL_NEAREST; }
 
 GLint AddressOf(std::uint32_t value) {
@@ -472,18 +485,18 @@ void GlDevice::ApplyRenderStates(const GlFunctions& gl) {
     const float bias = std::bit_cast<float>(state(kRsDepthBias));
     const float slope = std::bit_cast<float>(state(kRsSlopeScaleDepthBias));
     if (bias != 0.0f || slope != 0.0f) {
-        // Direct3D adds the bias in depth units; OpenGL counts steps of the 24-bit depth buffer.
         gl.glEnable(GL_POLYGON_OFFSET_FILL);
         gl.glEnable(GL_POLYGON_OFFSET_LINE);
         gl.glEnable(GL_POLYGON_OFFSET_POINT);
-        gl.glPolygonOffset(slope, bias * 16777215.0f);
+        gl.glPolygonOffset(slope, bias * kDepthBiasSteps);
     } else {
         gl.glDisable(GL_POLYGON_OFFSET_FILL);
         gl.glDisable(GL_POLYGON_OFFSET_LINE);
         gl.glDisable(GL_POLYGON_OFFSET_POINT);
     }
     const std::uint32_t mask = state(kRsColorWriteEnable);
-    gl.glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+    gl.glColorMask((mask & kColorWriteRed) != 0, (mask & kColorWriteGreen) != 0, (mask & kColorWriteBlue) != 0,
+                   (mask & kColorWriteAlpha) != 0);
     if (state(kRsStencilEnable) != 0) {
         gl.glEnable(GL_STENCIL_TEST);
         const std::uint32_t func = state(kRsStencilFunc);
@@ -808,21 +821,23 @@ void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     gl.glBindTexture(target, name);
     constexpr std::uint32_t kCount = kGlSamplerStatesApplied;
+    // Indices into `sampler`, in the order of `names`.
+    constexpr std::uint32_t kMag = 0, kMin = 1, kMip = 2, kU = 3, kV = 4, kW = 5;
     std::uint32_t sampler[kCount] = {};
     const std::uint32_t names[kCount] = {kSampMagFilter, kSampMinFilter, kSampMipFilter,
                                          kSampAddressU,  kSampAddressV,  kSampAddressW};
     for (std::uint32_t i = 0; i < kCount; ++i) m_kState.GetSamplerState(SamplerOfSlot(unit), names[i], sampler[i]);
     if (std::equal(sampler, sampler + kCount, applied)) return;
     std::copy(sampler, sampler + kCount, applied);
-    const GLint minify = FilterOf(sampler[1]);
+    const GLint minify = FilterOf(sampler[kMin]);
     GLint withMips = minify;
-    if (sampler[2] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-    if (sampler[2] == kFilterLinear) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[0]));
+    if (sampler[kMip] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (sampler[kMip] == kFilterLinear) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[kMag]));
     gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, withMips);
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[3]));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[4]));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[5]));
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[kU]));
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[kV]));
+    gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[kW]));
 }
 
 std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {
@@ -841,8 +856,8 @@ std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {
                  kStatePrograms)) {
         m_bKeyStale = true;
     }
-    if (dirty & kStateVertexConstants) ++m_auiConstantSerials[0];
-    if (dirty & kStatePixelConstants) ++m_auiConstantSerials[1];
+    if (dirty & kStateVertexConstants) ++m_auiConstantSerials[kVertexConstants];
+    if (dirty & kStatePixelConstants) ++m_auiConstantSerials[kPixelConstants];
     return dirty;
 }
 
@@ -916,6 +931,10 @@ void GlDevice::BindTextureOf(const GlFunctions& gl, std::uint32_t unit) {
 
 namespace {
 
+// Pixel programs from this version on declare each sampler's kind; older ones sample the
+// kind of texture bound on the stage.
+constexpr std::uint32_t kPixelVersionDeclaresSamplers = 0x0200;  // major << 8 | minor
+
 std::uint8_t TextureKindOf(const GfxBaseTexture* texture) {
     if (!texture) return kFfTexture2D;
     switch (texture->GetType()) {
@@ -937,8 +956,10 @@ bool GlDevice::PrepareProgramDraw(const GlFunctions& gl, const GlVertexLayout& l
         FfKey::Build(m_kState, layout.Inputs(), key.m_kFf, pixel != nullptr);
         key.m_uiVertex = vertex ? vertex->Serial() : 0;
         key.m_uiPixel = pixel ? pixel->Serial() : 0;
-        if (pixel && pixel->Code().Version() < 0x0200) {
-            for (std::uint32_t stage = 0; stage < 8; ++stage) key.m_aucStageKinds[stage] = TextureKindOf(m_kState.Texture(stage));
+        if (pixel && pixel->Code().Version() < kPixelVersionDeclaresSamplers) {
+            for (std::uint32_t stage = 0; stage < key.m_aucStageKinds.size(); ++stage) {
+                key.m_aucStageKinds[stage] = TextureKindOf(m_kState.Texture(stage));
+            }
         }
         m_pkLinked = m_spShaderPrograms->Find(gl, key, vertex ? &vertex->Code() : nullptr, pixel ? &pixel->Code() : nullptr);
         m_kKey = key.m_kFf;

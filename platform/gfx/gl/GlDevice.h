@@ -7,13 +7,14 @@
 // Every target keeps its rows top first (row 0 is the top row); only present turns the picture
 // over for the window. Targets are bound through framebuffers cached by their attachments.
 //
-// Resources: 2D and cube textures (GlTexture.h), volume textures (GlVolumeTexture.h), depth/stencil surfaces, vertex and index
-// buffers (GlBuffer.h); each default-pool one is counted in the device state, and Reset answers
-// kResultInvalidCall while any is alive. Draws without shader programs draw as the fixed-function
-// pipeline would, through programs generated per state key (FfKey.h, FfProgramCache.h), and the
-// render states OpenGL has natively: cull, depth, depth bias, stencil, blending, fill and colour mask. A
-// state never set reads 0; where 0 is no valid value (cull, compare, blend, fill, stencil
-// operations) it applies as Direct3D's default, while ZEnable, ZWriteEnable and
+// Resources: 2D and cube textures (GlTexture.h), volume textures (GlVolumeTexture.h),
+// depth/stencil surfaces, vertex and index buffers (GlBuffer.h); each default-pool one is
+// counted in the device state, and Reset answers kResultInvalidCall while any is alive. Draws
+// without shader programs draw as the fixed-function pipeline would, through programs
+// generated per state key (FfKey.h, FfProgramCache.h), and the render states OpenGL has
+// natively: cull, depth, depth bias, stencil, blending, fill and colour mask. A state never set
+// reads 0; where 0 is no valid value (compare, blend, fill, stencil operations) it applies as
+// Direct3D's default, while cull 0 culls nothing and ZEnable, ZWriteEnable and
 // ColorWriteEnable are taken as given.
 //
 // Shader programs: vertex programs 1.1 to 3.0 and pixel programs 1.1 to 2.0, checked whole
@@ -23,9 +24,10 @@
 // sampler s, and the vertex stage feeds the coordinates of every stage. A vertex program's oT<n>
 // feeds fixed-function stage n.
 //
-// Device loss: a full-screen device whose window is minimised or loses the focus (on a
-// desktop: the offscreen and dummy drivers give no focus to lose), or one told SimulateLoss, answers kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset
-// once usable again until a Reset succeeds; Present answers kResultDeviceLost meanwhile.
+// Device loss: a full-screen device whose window is minimised or, on a desktop, loses the focus
+// (the offscreen and dummy drivers give no focus to lose), or one told SimulateLoss, answers
+// kResultDeviceLost from TestCooperativeLevel, then kResultDeviceNotReset once usable again
+// until a Reset succeeds; Present answers kResultDeviceLost meanwhile.
 
 #include "platform/gfx/FfKey.h"
 #include "platform/gfx/FfUniforms.h"
@@ -188,6 +190,7 @@ private:
     // Binds a stage's texture on its unit and gives it the stage's sampler states when they changed.
     void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
                           std::uint32_t* applied);
+    // Whether a full-screen device's window is minimised or out of focus (see Device loss above).
     bool IsAway() const;
     // Checks a texture's size, usage, format and pool; levels 0 becomes the whole chain.
     GfxResult CheckTextureRequest(std::uint32_t width, std::uint32_t height, std::uint32_t& levels, std::uint32_t usage,
@@ -197,7 +200,7 @@ private:
 
     // Four colour images and the depth image (empty ones have name 0).
     struct CachedFramebuffer {
-        std::array<GlAttachment, 5> m_akImages;
+        std::array<GlAttachment, kMaxRenderTargets + 1> m_akImages;
         std::uint32_t m_uiName = 0;
     };
     std::vector<CachedFramebuffer> m_kFramebuffers;
@@ -208,6 +211,8 @@ private:
     GlLinkedProgram* m_pkLinked = nullptr;
     std::uint64_t m_uiShaderSerial = 0;
     // Move whenever a constant file changes; programs upload a file when theirs differs.
+    static constexpr std::uint32_t kVertexConstants = 0;
+    static constexpr std::uint32_t kPixelConstants = 1;
     std::uint64_t m_auiConstantSerials[2] = {1, 1};
     std::string m_kShaderError;
     // The key and program of the last draw, found again only when a state they read changed.
