@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::uint32_t kHardwareVertexFloatRegisters = 256;
 constexpr std::uint32_t kSoftwareVertexFloatRegisters = 8192;
+// Values in a float or integer constant register; a boolean register holds one.
+constexpr std::uint32_t kRegisterWidth = 4;
 
 template <std::size_t N>
 std::array<bool, N> KnownTable(bool (*isKnown)(std::uint32_t)) {
@@ -30,10 +32,14 @@ std::array<bool, N> KnownTable(bool (*isKnown)(std::uint32_t)) {
 
 // Slot of a known transform number, or kTransformSlots.
 std::uint32_t TransformSlot(std::uint32_t transform) {
-    if (transform == kTransformView) return 0;
-    if (transform == kTransformProjection) return 1;
-    if (transform >= kTransformTexture0 && transform <= kTransformTexture7) return 2 + transform - kTransformTexture0;
-    if (transform >= kTransformWorld && transform <= kTransformWorldLast) return 10 + transform - kTransformWorld;
+    if (transform == kTransformView) return kTransformSlotView;
+    if (transform == kTransformProjection) return kTransformSlotProjection;
+    if (transform >= kTransformTexture0 && transform <= kTransformTexture7) {
+        return kTransformSlotTexture0 + transform - kTransformTexture0;
+    }
+    if (transform >= kTransformWorld && transform <= kTransformWorldLast) {
+        return kTransformSlotWorld + transform - kTransformWorld;
+    }
     return kTransformSlots;
 }
 
@@ -72,7 +78,7 @@ GfxDeviceState::GfxDeviceState(GfxDevice* device, const GfxCaps& caps, std::uint
     if (vertexFloats == 0) {
         vertexFloats = m_bSoftwareVertexProcessing ? kSoftwareVertexFloatRegisters : kHardwareVertexFloatRegisters;
     }
-    m_kVertexFloat.assign(static_cast<std::size_t>(vertexFloats) * 4, 0.0f);
+    m_kVertexFloat.assign(static_cast<std::size_t>(vertexFloats) * kRegisterWidth, 0.0f);
 }
 
 GfxDeviceState::~GfxDeviceState() { ReleaseBindings(); }
@@ -233,13 +239,17 @@ GfxResult GfxDeviceState::SetPixelShader(GfxPixelProgram* program) {
 GfxResult GfxDeviceState::GetPixelShader(GfxPixelProgram** program) const { return HandOut(m_spPixelProgram, program); }
 
 GfxResult GfxDeviceState::SetVertexShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    if (!StoreRegisters(m_kVertexFloat.data(), m_kVertexFloat.size() / 4, 4, start, data, count)) return kResultInvalidCall;
+    if (!StoreRegisters(m_kVertexFloat.data(), m_kVertexFloat.size() / kRegisterWidth, kRegisterWidth, start, data, count)) {
+        return kResultInvalidCall;
+    }
     m_uiDirty |= kStateVertexConstants;
     return kResultOk;
 }
 
 GfxResult GfxDeviceState::SetVertexShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    if (!StoreRegisters(m_aiVertexInt.data(), m_aiVertexInt.size() / 4, 4, start, data, count)) return kResultInvalidCall;
+    if (!StoreRegisters(m_aiVertexInt.data(), m_aiVertexInt.size() / kRegisterWidth, kRegisterWidth, start, data, count)) {
+        return kResultInvalidCall;
+    }
     m_uiDirty |= kStateVertexConstants;
     return kResultOk;
 }
@@ -251,13 +261,17 @@ GfxResult GfxDeviceState::SetVertexShaderConstantB(std::uint32_t start, const st
 }
 
 GfxResult GfxDeviceState::SetPixelShaderConstantF(std::uint32_t start, const float* data, std::uint32_t count) {
-    if (!StoreRegisters(m_afPixelFloat.data(), m_afPixelFloat.size() / 4, 4, start, data, count)) return kResultInvalidCall;
+    if (!StoreRegisters(m_afPixelFloat.data(), m_afPixelFloat.size() / kRegisterWidth, kRegisterWidth, start, data, count)) {
+        return kResultInvalidCall;
+    }
     m_uiDirty |= kStatePixelConstants;
     return kResultOk;
 }
 
 GfxResult GfxDeviceState::SetPixelShaderConstantI(std::uint32_t start, const std::int32_t* data, std::uint32_t count) {
-    if (!StoreRegisters(m_aiPixelInt.data(), m_aiPixelInt.size() / 4, 4, start, data, count)) return kResultInvalidCall;
+    if (!StoreRegisters(m_aiPixelInt.data(), m_aiPixelInt.size() / kRegisterWidth, kRegisterWidth, start, data, count)) {
+        return kResultInvalidCall;
+    }
     m_uiDirty |= kStatePixelConstants;
     return kResultOk;
 }
@@ -269,13 +283,13 @@ GfxResult GfxDeviceState::SetPixelShaderConstantB(std::uint32_t start, const std
 }
 
 float GfxDeviceState::GetVertexShaderConstantF(std::uint32_t index, std::uint32_t component) const {
-    const std::size_t value = static_cast<std::size_t>(index) * 4 + component;
-    return component < 4 && value < m_kVertexFloat.size() ? m_kVertexFloat[value] : 0.0f;
+    const std::size_t value = static_cast<std::size_t>(index) * kRegisterWidth + component;
+    return component < kRegisterWidth && value < m_kVertexFloat.size() ? m_kVertexFloat[value] : 0.0f;
 }
 
 float GfxDeviceState::GetPixelShaderConstantF(std::uint32_t index, std::uint32_t component) const {
-    const std::size_t value = static_cast<std::size_t>(index) * 4 + component;
-    return component < 4 && value < m_afPixelFloat.size() ? m_afPixelFloat[value] : 0.0f;
+    const std::size_t value = static_cast<std::size_t>(index) * kRegisterWidth + component;
+    return component < kRegisterWidth && value < m_afPixelFloat.size() ? m_afPixelFloat[value] : 0.0f;
 }
 
 GfxResult GfxDeviceState::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffer, std::uint32_t offset,

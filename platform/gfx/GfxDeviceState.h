@@ -72,7 +72,11 @@ constexpr std::uint32_t SamplerOfSlot(std::uint32_t slot) {
     return slot < kMaxSamplers ? slot : kVertexSampler0 + (slot - kMaxSamplers);
 }
 // View, projection, eight texture transforms and the world matrices.
-inline constexpr std::uint32_t kTransformSlots = 2 + 8 + (kTransformWorldLast - kTransformWorld + 1);
+inline constexpr std::uint32_t kTransformSlotView = 0;
+inline constexpr std::uint32_t kTransformSlotProjection = 1;
+inline constexpr std::uint32_t kTransformSlotTexture0 = 2;
+inline constexpr std::uint32_t kTransformSlotWorld = kTransformSlotTexture0 + (kTransformTexture7 - kTransformTexture0 + 1);
+inline constexpr std::uint32_t kTransformSlots = kTransformSlotWorld + (kTransformWorldLast - kTransformWorld + 1);
 
 struct GfxStreamBinding {
     GfxPtr<GfxVertexBuffer> m_spBuffer;
