@@ -23,7 +23,8 @@ constexpr std::uint32_t kCurrentLayoutVersion = 0x0A010070;  // 10.1.0.112
 // Old files store a priority as s32 with the lowest priority as 0x80000000.
 constexpr std::uint32_t kWideLowestPriority = 0x80000000u;
 
-// Bytes of one stored entry: link, weight, normalised weight, priority, ease spinner.
+// Bytes of one stored entry: link, weight, normalised weight, priority, ease spinner; old
+// files store the priority in four bytes.
 constexpr std::uint32_t kEntryBytes = 4 + 4 + 4 + 1 + 4;
 constexpr std::uint32_t kWideEntryBytes = 4 + 4 + 4 + 4 + 4;
 
@@ -350,6 +351,7 @@ void NiBlendInterpolator::ApplyThresholdAndHighest() {
         }
     }
     if (GetOnlyUseHighestWeight() && m_ucArraySize > 0) {
+        // Below every weight, so some slot wins; a tie goes to the first.
         std::uint8_t ucWinner = 0;
         float fBest = -1.0f;
         for (std::uint8_t i = 0; i < m_ucArraySize; ++i) {

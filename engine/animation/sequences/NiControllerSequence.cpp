@@ -1049,8 +1049,8 @@ void NiControllerSequence::FinishClone(NiCloneContext& kContext) {
         }
     }
     if (!pkClone) return;
-    // A copy belongs to a manager only when the manager was copied with it; pointing at the
-    // source's manager, which holds no slot for the copy, would outlive that manager.
+    // A copy belongs to a manager only when the manager was copied with it: the source's
+    // manager holds no slot for the copy, so it would never clear the copy's pointer.
     NiObject* pkManagerCopy = m_pkManager ? kContext.FindClone(m_pkManager) : nullptr;
     pkClone->m_pkManager = NiDynamicCast<NiControllerManager>(pkManagerCopy);
     // The copy does not play, so a sync source outside the copy has no use there.
