@@ -61,11 +61,16 @@ std::atomic<std::uint64_t> s_uiNextBuildSerial{0};
 constexpr std::uint32_t kKindBits = 4;
 constexpr std::uint64_t kKindMask = (1u << kKindBits) - 1;
 constexpr std::uint32_t kKindStages = 64 / kKindBits;
+constexpr std::uint32_t kKindBound = 1u;
+constexpr std::uint32_t kKindNoMips = 2u;
+constexpr std::uint32_t kKindClamps = 4u;
+constexpr std::uint32_t kKindTransformed = 8u;
 std::uint64_t TextureKind(const gfx::GfxBaseTexture* pkD3DTexture, bool bMipmapped, bool bNonPow2,
                           const NiD3DModuleBinding& kBinding, const NiD3DTextureStage& kStage) {
     if (!pkD3DTexture) return 0;
     const bool bClamps = bNonPow2 && (kBinding.m_uiCapabilityBits & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT);
-    return 1u | (bMipmapped ? 0u : 2u) | (bClamps ? 4u : 0u) | (kStage.IsTransformEnabled() ? 8u : 0u);
+    return kKindBound | (bMipmapped ? 0u : kKindNoMips) | (bClamps ? kKindClamps : 0u) |
+           (kStage.IsTransformEnabled() ? kKindTransformed : 0u);
 }
 
 void Set(NiD3DTextureStage* pkStage, std::uint32_t uiState, std::uint32_t uiValue) {
@@ -638,7 +643,7 @@ void NiD3DDefaultShader::CopyMapTransform(NiD3DTextureStage* pkStage, const Map*
     NiUVTransform* pkTransform = pkMap->GetTextureTransform();
     if (!pkTransform) {
         pkStage->SetTransformEnabled(false);
-        Set(pkStage, kTssTextureTransformFlags, 0);
+        Set(pkStage, kTssTextureTransformFlags, kTtfDisable);
         return;
     }
     const NiMat33& kUV = pkTransform->GetMatrix();
@@ -651,7 +656,7 @@ void NiD3DDefaultShader::CopyMapTransform(NiD3DTextureStage* pkStage, const Map*
     }
     pkStage->SetTextureTransform(kMatrix);
     pkStage->SetTransformEnabled(true);
-    Set(pkStage, kTssTextureTransformFlags, 2);
+    Set(pkStage, kTssTextureTransformFlags, kTtfCount2);
 }
 
 NiD3DTextureStage* NiD3DDefaultShader::AddBumpStage(const NiTexturingProperty::BumpMap* pkMap) {
@@ -696,7 +701,7 @@ NiD3DTextureStage* NiD3DDefaultShader::AddClipPlaneStage(NiTextureEffect* pkEffe
     pkStage->SetTexture(m_pkRenderer ? m_pkRenderer->GetTwoByOneTexture() : nullptr);
     Set(pkStage, kTssTexCoordIndex, kTciCameraSpacePosition);
     pkStage->SetTransformEnabled(true);
-    Set(pkStage, kTssTextureTransformFlags, 2);
+    Set(pkStage, kTssTextureTransformFlags, kTtfCount2);
     Set(pkStage, kTssColorOp, kTopModulate);
     Set(pkStage, kTssColorArg1, kTaTexture);
     Set(pkStage, kTssColorArg2, kTaCurrent);
