@@ -860,7 +860,7 @@ void NiD3DDefaultShader::Build(Inputs& kIn, const BuildKey& kKey) {
     m_uiMapStages = 0;
     m_pkBuildTexturing = kIn.m_pkTexturing;
 
-    // 4 to 9.
+    // Steps 4 to 9, in this order: they share the open pass and what it has room for.
     BuildBasePhase(kIn);
     if (kIn.m_uiDecals != 0) BuildDecals(kIn);
     if (GetEffectCount(SHADOWS_PLANED) + GetEffectCount(SHADOWS) != 0) BuildShadows(kIn);
@@ -868,7 +868,7 @@ void NiD3DDefaultShader::Build(Inputs& kIn, const BuildKey& kKey) {
     if (kIn.m_pkGlow) BuildGlow(kIn);
     if (GetEffectCount(FOG_MAPS) != 0) BuildFogMaps(kIn);
 
-    // 10.
+    // Step 10: the open pass closes, then fog gets a pass of its own when several passes need it.
     EndPass(kIn.m_pkBasePresent);
     AddFogPass(kIn.m_pkFog, kIn.m_pkAlpha, kIn.m_pkBasePresent, kIn.m_uiApplyMode);
     m_uiKeptPassCount = m_uiPassCount;

@@ -104,7 +104,7 @@ public:
     }
 
     bool CanBlendTextureAlpha() const { return m_bCanBlendTextureAlpha; }
-    // 23 luminance bump, 22 bump, 1 none.
+    // The bump stage's colour operation: luminance bump, plain bump, or disable without either.
     std::uint32_t GetBumpOperation() const { return m_uiBumpOperation; }
 
 private:
