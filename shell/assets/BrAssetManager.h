@@ -88,7 +88,7 @@ public:
     static BrAssetManager* Get() { return ms_pkInstance; }
 
     // --- Folders ------------------------------------------------------------------------
-    // At most 255 characters, followed by "/" unless the text ends in '/' or '\'.
+    // The text is cut to 254 characters, then "/" is added unless it ends in '/' or '\'.
     void SetTextureFolder(const char* pcFolder);
     void SetModelFolder(const char* pcFolder);
     void SetAnimationFolder(const char* pcFolder);
@@ -178,7 +178,7 @@ public:
     // One step of loading, run each frame from the frame clock; the delta is not used. Does
     // nothing unless incremental update is on and no background load is running.
     void Update(float fDelta);
-    // Complete an entry whose file was read in the background (state 1) from the manager's
+    // Complete an entry whose file was read in the background (LOADING) from the manager's
     // stream: the entry ends loaded and the waiting requests run. Other entries stay as they are.
     void FinishPendingModel(ModelEntry& kEntry);
     void FinishPendingAnimation(AnimationEntry& kEntry);
@@ -259,7 +259,8 @@ private:
     BrModelResource* AddModel(const char* pcName, std::uint32_t uiHash, bool bDefer, bool bReduce,
                               std::uint32_t uiReducedMipLevels);
     BrAnimationResource* AddAnimation(const char* pcName, std::uint32_t uiHash, bool bDefer);
-    // Loads a waiting entry; a loaded one stays as it is.
+    // Loads a waiting entry now and finishes one loading in the background; a loaded one
+    // stays as it is.
     void CompleteModel(ModelEntry& kEntry);
     void CompleteAnimation(AnimationEntry& kEntry);
     void RemoveDeferredVisitAt(std::uint32_t uiIndex);
@@ -272,7 +273,8 @@ private:
     // The first waiting entry from the first place that may hold one; null when none waits.
     ModelEntry* FirstWaitingModel();
     AnimationEntry* FirstWaitingAnimation();
-    // Steps 1 of the loading step: the asset at the preload cursor; false when it is not waiting.
+    // Step 1 of the loading step: loads the asset at the preload cursor; false when it is not
+    // waiting.
     bool LoadPreloadEntry();
     void LoadModelStep(ModelEntry& kEntry);
     void LoadAnimationStep(AnimationEntry& kEntry);
