@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 BrAssetManager* BrAssetManager::ms_pkInstance = nullptr;
@@ -47,6 +48,21 @@ constexpr std::uint32_t kObjectSub = 3;
 constexpr char kFallbackModelName[] = "MissingModel";
 constexpr char kFallbackTextureName[] = "MissingTexture";
 constexpr char kFallbackAnimationName[] = "MissingAnimation";
+
+// An instance asked for with reduce skips this many mip levels, whatever the configured levels.
+constexpr std::uint32_t kInstanceReducedMipLevels = 1;
+
+// The debug page: one column of names per cache under a heading row, each heading followed
+// by its count.
+constexpr std::uint32_t kDebugHeadingRow = 3;
+constexpr std::uint32_t kDebugNameIndent = 2;
+constexpr std::uint32_t kDebugModelColumn = 0;
+constexpr std::uint32_t kDebugTextureColumn = 35;
+constexpr std::uint32_t kDebugAnimationColumn = 70;
+// Right after "Loaded models", "Loaded textures" and "Loaded animations".
+constexpr std::uint32_t kDebugModelCountColumn = kDebugModelColumn + 13;
+constexpr std::uint32_t kDebugTextureCountColumn = kDebugTextureColumn + 15;
+constexpr std::uint32_t kDebugAnimationCountColumn = kDebugAnimationColumn + 17;
 
 BrPackArchive* OpenPack(const char* pcFileName) {
     auto* pkPack = BrNew<BrPackArchive>(kObjectCategory, kObjectSub);
@@ -313,8 +329,7 @@ BrModelInstance* BrAssetManager::GetModelInstance(const char* pcName, bool bDefe
         if (!bDefer) CompleteModel(*pkEntry);
         return pkInstance;
     }
-    // An instance asked for with reduce skips one level, whatever the configured levels.
-    return new BrModelInstance(AddModel(pcName, uiHash, bDefer, bReduce, 1));
+    return new BrModelInstance(AddModel(pcName, uiHash, bDefer, bReduce, kInstanceReducedMipLevels));
 }
 
 BrModelInstance* BrAssetManager::CreateInstanceOfResource(BrModelResource* pkResource, bool bDefer, const char*,
@@ -839,7 +854,7 @@ void BrAssetManager::LoadLocators(BrModelResource* pkResource, const char* pcNam
 // --- Queries and purging -----------------------------------------------------------------------
 
 void BrAssetManager::GetLoadCounts(std::uint32_t& ruiTotal, std::uint32_t& ruiLoaded) const {
-    ruiTotal = m_uiModelCount + GetAnimationCount();
+    ruiTotal = m_uiModelCount + m_uiAnimationCount;
     ruiLoaded = 0;
     for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
         if (m_akModels[i].m_uiState == LOADED) ++ruiLoaded;
@@ -899,29 +914,30 @@ void BrAssetManager::OnEvent(BrEventSource* pkSource) {
 }
 
 void BrAssetManager::OnOpen() {
-    constexpr std::uint32_t kHeadingRow = 3;
-    AddLabel("Loaded models", 0, kHeadingRow);
-    AddLabel("Loaded textures", 35, kHeadingRow);
-    AddLabel("Loaded animations", 70, kHeadingRow);
+    AddLabel("Loaded models", kDebugModelColumn, kDebugHeadingRow);
+    AddLabel("Loaded textures", kDebugTextureColumn, kDebugHeadingRow);
+    AddLabel("Loaded animations", kDebugAnimationColumn, kDebugHeadingRow);
     for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
-        AddLabel(m_akModels[i].m_pkResource->GetName(), 2, kHeadingRow + 1 + i);
+        AddLabel(m_akModels[i].m_pkResource->GetName(), kDebugModelColumn + kDebugNameIndent,
+                 kDebugHeadingRow + 1 + i);
     }
     for (std::uint32_t i = 0; i < m_uiTextureCount; ++i) {
-        AddLabel(m_apkTextures[i]->GetName(), 37, kHeadingRow + 1 + i);
+        AddLabel(m_apkTextures[i]->GetName(), kDebugTextureColumn + kDebugNameIndent, kDebugHeadingRow + 1 + i);
     }
     for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
-        AddLabel(m_akAnimations[i].m_pkResource->GetName(), 72, kHeadingRow + 1 + i);
+        AddLabel(m_akAnimations[i].m_pkResource->GetName(), kDebugAnimationColumn + kDebugNameIndent,
+                 kDebugHeadingRow + 1 + i);
     }
 }
 
 void BrAssetManager::Draw() {
     BrDebugPage::Draw();
-    const std::uint32_t auiCounts[] = {m_uiModelCount, m_uiTextureCount, GetAnimationCount()};
-    const std::uint32_t auiColumns[] = {13, 50, 87};
-    for (std::uint32_t i = 0; i < 3; ++i) {
+    const std::uint32_t auiCounts[] = {m_uiModelCount, m_uiTextureCount, m_uiAnimationCount};
+    const std::uint32_t auiColumns[] = {kDebugModelCountColumn, kDebugTextureCountColumn, kDebugAnimationCountColumn};
+    for (std::uint32_t i = 0; i < std::size(auiCounts); ++i) {
         char acCount[16];
         std::snprintf(acCount, sizeof(acCount), "[%d]", static_cast<int>(auiCounts[i]));
-        DrawCellText(auiColumns[i], 3, acCount, kWhite);
+        DrawCellText(auiColumns[i], kDebugHeadingRow, acCount, kWhite);
     }
 }
 
