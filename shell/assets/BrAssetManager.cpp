@@ -681,7 +681,10 @@ bool BrAssetManager::LoadPreloadEntry() {
 }
 
 void BrAssetManager::Update(float) {
-    if (!m_bIncrementalUpdate || m_iBackgroundModel != -1 || m_iBackgroundAnimation != -1) return;
+    if (!m_bIncrementalUpdate || m_iBackgroundModel != kNoBackgroundLoad ||
+        m_iBackgroundAnimation != kNoBackgroundLoad) {
+        return;
+    }
     // One file a frame at most: the preload cursor's asset, else an animation, else a model.
     if (m_uiPreloadCursor < m_uiPreloadCount && LoadPreloadEntry()) return;
     if (AnimationEntry* pkAnimation = FirstWaitingAnimation()) {
@@ -692,8 +695,8 @@ void BrAssetManager::Update(float) {
 }
 
 bool BrAssetManager::StartBackgroundModelLoad(std::uint32_t uiIndex) {
-    if (uiIndex >= m_uiModelCount || m_akModels[uiIndex].m_uiState != WAITING || m_iBackgroundModel != -1 ||
-        m_iBackgroundAnimation != -1) {
+    if (uiIndex >= m_uiModelCount || m_akModels[uiIndex].m_uiState != WAITING ||
+        m_iBackgroundModel != kNoBackgroundLoad || m_iBackgroundAnimation != kNoBackgroundLoad) {
         return false;
     }
     ModelEntry& kEntry = m_akModels[uiIndex];
@@ -718,8 +721,8 @@ bool BrAssetManager::StartBackgroundModelLoad(std::uint32_t uiIndex) {
 }
 
 bool BrAssetManager::StartBackgroundAnimationLoad(std::uint32_t uiIndex) {
-    if (uiIndex >= m_uiAnimationCount || m_akAnimations[uiIndex].m_uiState != WAITING || m_iBackgroundModel != -1 ||
-        m_iBackgroundAnimation != -1) {
+    if (uiIndex >= m_uiAnimationCount || m_akAnimations[uiIndex].m_uiState != WAITING ||
+        m_iBackgroundModel != kNoBackgroundLoad || m_iBackgroundAnimation != kNoBackgroundLoad) {
         return false;
     }
     AnimationEntry& kEntry = m_akAnimations[uiIndex];
@@ -745,7 +748,7 @@ void BrAssetManager::FinishPendingModel(ModelEntry& kEntry) {
     m_kStream.FinishBackgroundLoad();
     kEntry.m_pkResource->FinishLoad(m_kStream);
     m_kStream.ClearTopLevelObjects();
-    m_iBackgroundModel = -1;
+    m_iBackgroundModel = kNoBackgroundLoad;
     kEntry.m_uiState = LOADED;
     if (kEntry.m_pkResource->IsLoaded() && g_pkModelLoadedSource) g_pkModelLoadedSource->Raise(kEntry.m_pkResource);
     RunPendingAnimations();
@@ -757,7 +760,7 @@ void BrAssetManager::FinishPendingAnimation(AnimationEntry& kEntry) {
     m_kStream.FinishBackgroundLoad();
     kEntry.m_pkResource->TakeFromStream(m_kStream);
     m_kStream.ClearTopLevelObjects();
-    m_iBackgroundAnimation = -1;
+    m_iBackgroundAnimation = kNoBackgroundLoad;
     kEntry.m_uiState = LOADED;
     RunPendingAnimations();
 }

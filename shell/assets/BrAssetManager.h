@@ -188,6 +188,8 @@ public:
     // the game starts one.
     bool StartBackgroundModelLoad(std::uint32_t uiIndex);
     bool StartBackgroundAnimationLoad(std::uint32_t uiIndex);
+    // The place of the entry loading in the background, or kNoBackgroundLoad.
+    static constexpr std::int32_t kNoBackgroundLoad = -1;
     std::int32_t GetBackgroundModelIndex() const { return m_iBackgroundModel; }
     std::int32_t GetBackgroundAnimationIndex() const { return m_iBackgroundAnimation; }
 
@@ -317,8 +319,8 @@ private:
     std::uint32_t m_uiFirstWaitingModel = 0;
     std::uint32_t m_uiFirstWaitingAnimation = 0;
 
-    std::int32_t m_iBackgroundModel = -1;
-    std::int32_t m_iBackgroundAnimation = -1;
+    std::int32_t m_iBackgroundModel = kNoBackgroundLoad;
+    std::int32_t m_iBackgroundAnimation = kNoBackgroundLoad;
 
     bool m_bShowLoadingText = false;
     bool m_bIncrementalUpdate = false;
