@@ -45,6 +45,11 @@ constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::array<std::uint32_t, NiDX9GeometryBufferData::kKeptMaps> kKeptSlots = {
     NiTexturingProperty::BASE_INDEX, NiTexturingProperty::DARK_INDEX, NiTexturingProperty::DETAIL_INDEX,
     NiTexturingProperty::GLOW_INDEX};
+// A map's key word: clamp mode in bits 0-7, filter mode in 8-15, texture set from 16, then
+// whether the map is present and has a texture.
+constexpr std::uint32_t kMapFieldMax = 0xFF;
+constexpr std::uint32_t kMapFilterShift = 8;
+constexpr std::uint32_t kMapSetShift = 16;
 constexpr std::uint32_t kMapPresent = 1u << 24;
 constexpr std::uint32_t kMapTextured = 1u << 25;
 constexpr std::uint32_t kAlphaPresent = 1u << 16;
@@ -824,10 +829,10 @@ void NiD3DDefaultShader::MakeKey(const NiActiveProperties* pkProperties, BuildKe
             if (!pkMap) continue;
             const std::uint32_t uiClamp = pkMap->GetClampMode();
             const std::uint32_t uiFilter = pkMap->GetFilterMode();
-            if (pkMap->GetTextureTransform() || uiClamp > 0xFF || uiFilter > 0xFF) return;
+            if (pkMap->GetTextureTransform() || uiClamp > kMapFieldMax || uiFilter > kMapFieldMax) return;
             auiWords[BuildKey::MAPS + i] = kMapPresent | (pkMap->GetTexture() ? kMapTextured : 0u) | uiClamp |
-                                           uiFilter << 8 |
-                                           std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex) << 16;
+                                           uiFilter << kMapFilterShift |
+                                           std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex) << kMapSetShift;
         }
     }
     const NiAlphaProperty* pkAlpha = pkProperties ? pkProperties->GetAlpha() : nullptr;
