@@ -21,9 +21,17 @@
 
 namespace {
 
+// Room for the text form of a value that is not text.
 constexpr std::uint32_t kFormBuffer = 256;
-// Wide numbers up to this many units are parsed without a heap copy.
-constexpr std::uint32_t kShortNumber = 64;
+// Units from here on are not ASCII.
+constexpr char16_t kFirstNonAscii = 0x80;
+// Texts shorter than this many units (numbers, names, most attribute values) are converted
+// on the stack instead of through a heap copy.
+constexpr std::uint32_t kShortText = 64;
+// An operand compared with a text is cut to one unit less than this in its text form.
+constexpr std::uint32_t kCompareForm = 255;
+// 2^63: a float or double this far from zero has no int64, so it saturates.
+constexpr double kInt64Limit = 9.2233720368547758e18;
 
 std::uint32_t WideLength(const char16_t* pcText) {
     std::uint32_t n = 0;
@@ -37,7 +45,7 @@ std::uint32_t WideLength(const char16_t* pcText) {
 bool NarrowAscii(char* pcBuffer, std::uint32_t uiSize, const char16_t* pcText) {
     std::uint32_t i = 0;
     for (; i + 1 < uiSize && pcText[i] != u'\0'; ++i) {
-        if (pcText[i] >= 0x80) {
+        if (pcText[i] >= kFirstNonAscii) {
             return false;
         }
         pcBuffer[i] = static_cast<char>(pcText[i]);
@@ -99,7 +107,7 @@ std::size_t WidenAsciiPrefix(const char* pcText, std::size_t uiBytes, char16_t* 
     } else if (uiBytes < 4) {
         for (std::size_t i = 0; i < uiBytes; ++i) {
             const auto ucByte = static_cast<unsigned char>(pcText[i]);
-            if (ucByte >= 0x80) return i;
+            if (ucByte >= kFirstNonAscii) return i;
             pcOut[i] = ucByte;
         }
         return uiBytes;
@@ -166,7 +174,7 @@ BrVariant::BrVariant(std::uint32_t uiCategory, std::uint32_t uiSub, const char16
         pcText = u"";
     }
     m_kValue.pcWideText = static_cast<const char16_t*>(
-        m_pkAllocator->AllocateCopy((std::size_t(WideLength(pcText)) + 1) * 2, pcText));
+        m_pkAllocator->AllocateCopy((std::size_t(WideLength(pcText)) + 1) * sizeof(char16_t), pcText));
     if (m_kValue.pcWideText == nullptr) {
         m_pkAllocator = nullptr;
         m_uiType = VariantEmpty;
@@ -211,7 +219,7 @@ BrVariant::BrVariant(const BrVariant& kOther, std::uint32_t uiCategory, std::uin
     }
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
     const std::size_t uiBytes = kOther.m_uiType == VariantText ? std::strlen(kOther.m_kValue.pcText) + 1
-                                                               : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * 2;
+                                                               : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * sizeof(char16_t);
     const void* pvCopy = pkAllocator->AllocateCopy(uiBytes, kOther.m_kValue.pcText);
     if (pvCopy == nullptr) {
         return;
@@ -269,8 +277,8 @@ void BrVariant::AssignUtf8AsWideText(std::uint32_t uiCategory, std::uint32_t uiS
         pcOwned[uiAscii < uiBytes ? BrUtf8OrAnsiToWide(pcText, uiBytes, pcOwned) : uiAscii] = u'\0';
         return;
     }
-    char16_t acShort[kShortNumber];
-    char16_t* pcUnits = uiBytes < kShortNumber ? acShort : static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * (std::size_t(uiBytes) + 1), 1, 2));
+    char16_t acShort[kShortText];
+    char16_t* pcUnits = uiBytes < kShortText ? acShort : static_cast<char16_t*>(BrAlloc(sizeof(char16_t) * (std::size_t(uiBytes) + 1), 1, 2));
     if (pcUnits == nullptr) {
         Clear();
         m_pkAllocator = nullptr;
@@ -294,7 +302,7 @@ void BrVariant::Assign(const BrVariant& kOther) {
     if ((kOther.m_uiType == VariantText || kOther.m_uiType == VariantWideText) && kOther.m_pkAllocator != nullptr) {
         const std::size_t uiBytes = kOther.m_uiType == VariantText
                                         ? std::strlen(kOther.m_kValue.pcText) + 1
-                                        : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * 2;
+                                        : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * sizeof(char16_t);
         pvCopy = kOther.m_pkAllocator->AllocateCopy(uiBytes, kOther.m_kValue.pcText);
         if (pvCopy == nullptr) {
             Clear();
@@ -344,10 +352,10 @@ double BrVariant::ParseFloatingPoint() const {
     if (!(pcDigits[0] == u'0' && (pcDigits[1] == u'x' || pcDigits[1] == u'X')) && BrParsePlainDecimal(pcStart, dValue)) {
         return dValue;
     }
-    char acNarrow[kShortNumber];
-    for (std::uint32_t i = 0; i < kShortNumber; ++i) {
+    char acNarrow[kShortText];
+    for (std::uint32_t i = 0; i < kShortText; ++i) {
         const char16_t cUnit = m_kValue.pcWideText[i];
-        if (cUnit == u'\0' || cUnit >= 0x80) {
+        if (cUnit == u'\0' || cUnit >= kFirstNonAscii) {
             acNarrow[i] = '\0';
             return ParseDouble(acNarrow);
         }
@@ -369,8 +377,8 @@ std::int64_t BrVariant::ToInteger(bool b64Bit) const {
             // Out-of-range floats have no integer: they saturate instead of being undefined.
             const double dValue = m_kValue.fValue;
             if (!(dValue == dValue)) return 0;
-            if (dValue >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-            if (dValue <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+            if (dValue >= kInt64Limit) return std::numeric_limits<std::int64_t>::max();
+            if (dValue <= -kInt64Limit) return std::numeric_limits<std::int64_t>::min();
             return static_cast<std::int64_t>(dValue);
         }
         case VariantUInt64:
@@ -380,8 +388,8 @@ std::int64_t BrVariant::ToInteger(bool b64Bit) const {
         case VariantDouble: {
             const double dValue = m_kValue.dValue;
             if (!(dValue == dValue)) return 0;
-            if (dValue >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-            if (dValue <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+            if (dValue >= kInt64Limit) return std::numeric_limits<std::int64_t>::max();
+            if (dValue <= -kInt64Limit) return std::numeric_limits<std::int64_t>::min();
             return static_cast<std::int64_t>(dValue);
         }
         case VariantBool:
@@ -558,10 +566,10 @@ void BrVariant::ToString(BrString& rkString) const {
         rkString.Assign(m_kValue.pcText);
     } else if (m_uiType == VariantWideText) {
         // A short ASCII text (a name, mostly) narrows unit for unit here, as AssignWide would.
-        char acShort[kShortNumber];
+        char acShort[kShortText];
         const char16_t* pcWide = m_kValue.pcWideText;
         std::uint32_t i = 0;
-        for (; i + 1 < kShortNumber && pcWide[i] != u'\0' && pcWide[i] < 0x80; ++i) {
+        for (; i + 1 < kShortText && pcWide[i] != u'\0' && pcWide[i] < kFirstNonAscii; ++i) {
             acShort[i] = static_cast<char>(pcWide[i]);
         }
         if (pcWide[i] == u'\0') {
@@ -600,13 +608,13 @@ bool BrVariant::Equals(BrVariant& kOther) {
         }
     }
     if (kOther.m_uiType == VariantText) {
-        char acForm[255];
+        char acForm[kCompareForm];
         ToText(acForm, sizeof(acForm));
         return BrString::EqualsIgnoreCase(acForm, kOther.m_kValue.pcText);
     }
     if (kOther.m_uiType == VariantWideText) {
-        char16_t acForm[255];
-        ToWideText(acForm, 255);
+        char16_t acForm[kCompareForm];
+        ToWideText(acForm, kCompareForm);
         return BrWString::EqualsIgnoreCase(acForm, kOther.m_kValue.pcWideText);
     }
     switch (m_uiType) {
