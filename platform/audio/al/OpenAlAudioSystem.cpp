@@ -20,6 +20,14 @@ constexpr std::uint32_t kMaxChannelCount = 4093;
 constexpr std::uint32_t kStreamBufferCount = 4;
 constexpr std::uint32_t kStreamBuffersPerSecond = 4;  // a quarter second each
 constexpr float kDefaultMaxDistance = 10000.0f;
+constexpr float kDefaultMinDistance = 1.0f;
+constexpr std::uint32_t kDefaultMemoryOutputRate = 44100;
+constexpr std::uint32_t kMinMemoryOutputRate = 8000;
+constexpr std::uint32_t kMaxMemoryOutputRate = 192000;
+constexpr std::uint32_t kMinStreamRate = 1000;
+constexpr std::uint32_t kMaxStreamRate = 384000;
+constexpr std::uint64_t kMillisecondsPerSecond = 1000;
+constexpr int kNoChannel = -1;
 
 // A file read piece by piece, looping by seeking back to its start.
 class FileStreamSource final : public AudioStreamSource {
@@ -87,9 +95,12 @@ struct BufferMapping {
         alGetError();
         ALuint probe = 0;
         alGenBuffers(1, &probe);
-        for (ALbitfieldSoft writeBit : {0x02000000u, 0x2u}) {
+        constexpr ALbitfieldSoft kWriteBitBeforeFinal = 0x02000000u;
+        constexpr ALbitfieldSoft kWriteBitFinal = 0x2u;
+        constexpr ALsizei kProbeRate = 8000;
+        for (ALbitfieldSoft writeBit : {kWriteBitBeforeFinal, kWriteBitFinal}) {
             const std::int16_t silence[2] = {};
-            mapping.m_pfnStorage(probe, AL_FORMAT_MONO16, silence, sizeof(silence), 8000, writeBit);
+            mapping.m_pfnStorage(probe, AL_FORMAT_MONO16, silence, sizeof(silence), kProbeRate, writeBit);
             void* storage = alGetError() == AL_NO_ERROR ? mapping.m_pfnMap(probe, 0, sizeof(silence), writeBit)
                                                         : nullptr;
             if (storage) mapping.m_pfnUnmap(probe);
@@ -102,6 +113,7 @@ struct BufferMapping {
         alDeleteBuffers(1, &probe);
         return mapping;
     }
+    // False when the extension is missing or neither write bit maps: sounds are then copied in.
     bool Available() const { return m_uiWriteBit != 0; }
 };
 
@@ -122,7 +134,7 @@ struct SoundSlot {
     std::array<ALuint, kStreamBufferCount> m_auiStreamBuffers{};
     std::array<ALuint, kStreamBufferCount> m_auiIdleBuffers{};  // not queued on any source
     std::uint32_t m_uiIdleCount = 0;
-    int m_iChannel = -1;  // the one channel a stream plays on
+    int m_iChannel = kNoChannel;  // the one channel a stream plays on
 };
 
 struct ChannelSlot {
@@ -148,7 +160,8 @@ void NextGeneration(std::uint32_t& generation) {
 
 ALenum FormatFor(std::uint32_t channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
 
-// Interleaved frames of `from` channels become `to` channels (1, or the same count) in place.
+// Interleaved frames of `from` channels become `to` channels in place. `to` is either `from`
+// (nothing to do) or 1: each frame becomes the average of its channels.
 void MixDown(std::int16_t* samples, std::uint32_t frames, std::uint32_t from, std::uint32_t to) {
     if (from == to) return;
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
@@ -156,7 +169,6 @@ void MixDown(std::int16_t* samples, std::uint32_t frames, std::uint32_t from, st
         for (std::uint32_t c = 0; c < from; ++c) sum += samples[std::size_t{frame} * from + c];
         samples[frame] = static_cast<std::int16_t>(sum / static_cast<std::int32_t>(from));
     }
-    (void)to;
 }
 
 }  // namespace
@@ -164,7 +176,7 @@ void MixDown(std::int16_t* samples, std::uint32_t frames, std::uint32_t from, st
 struct OpenAlAudioSystem::State {
     AudioOutput m_eOutput = AudioOutput::AutoDetect;
     std::string m_kDeviceName;
-    std::uint32_t m_uiMemoryRate = 44100;
+    std::uint32_t m_uiMemoryRate = kDefaultMemoryOutputRate;
     ALCdevice* m_pkDevice = nullptr;
     ALCcontext* m_pkContext = nullptr;
     bool m_bRightHanded = false;
@@ -176,7 +188,7 @@ struct OpenAlAudioSystem::State {
     AudioVector m_kListenerForward{0.0f, 0.0f, -1.0f};
     AudioVector m_kListenerUp{0.0f, 1.0f, 0.0f};
 
-    std::vector<std::int16_t> m_kScratch;
+    std::vector<std::int16_t> m_kScratch;  // decode space, reused so a refill does not allocate
     BufferMapping m_kMapping;
 
     bool IsOpen() const { return m_pkContext != nullptr; }
@@ -192,7 +204,8 @@ struct OpenAlAudioSystem::State {
         return AudioResult::Ok;
     }
 
-    // Positions arrive in the caller's handedness; OpenAL is right-handed.
+    // Positions, velocities and directions arrive in the caller's handedness; OpenAL is
+    // right-handed, so a left-handed z is mirrored.
     void ToAl(const AudioVector& v, ALfloat out[3]) const {
         out[0] = v.x;
         out[1] = v.y;
@@ -242,7 +255,8 @@ struct OpenAlAudioSystem::State {
         return m_kScratch.data();
     }
 
-    // Reads the next quarter second of a stream into `buffer`; false when nothing is ready.
+    // Reads the stream's next 1/kStreamBuffersPerSecond second into `buffer`; false when
+    // nothing is ready.
     bool FillStreamBuffer(SoundSlot& sound, ALuint buffer) {
         const std::uint32_t frames = std::max<std::uint32_t>(1, sound.m_uiRate / kStreamBuffersPerSecond);
         std::int16_t* samples = Scratch(std::size_t{frames} * sound.m_uiSourceChannels);
@@ -271,7 +285,7 @@ struct OpenAlAudioSystem::State {
         alSourcei(channel.m_uiSource, AL_BUFFER, 0);
         SoundSlot& sound = m_kSounds[channel.m_uiSound];
         if (sound.m_bStream && sound.m_iChannel == static_cast<int>(index)) {
-            sound.m_iChannel = -1;
+            sound.m_iChannel = kNoChannel;
             sound.m_auiIdleBuffers = sound.m_auiStreamBuffers;
             sound.m_uiIdleCount = kStreamBufferCount;
         }
@@ -309,6 +323,7 @@ struct OpenAlAudioSystem::State {
         if (sound.m_bStream) {
             ALint processed = 0;
             alGetSourcei(channel.m_uiSource, AL_BUFFERS_PROCESSED, &processed);
+            // Never more than are queued, so the idle list cannot overflow.
             processed = std::min<ALint>(processed, static_cast<ALint>(kStreamBufferCount - sound.m_uiIdleCount));
             if (processed > 0) {
                 alSourceUnqueueBuffers(channel.m_uiSource, processed,
@@ -393,7 +408,9 @@ AudioResult OpenAlAudioSystem::Init(std::uint32_t channelCount, std::uint32_t fl
     std::vector<ALCint> attributes{ALC_MONO_SOURCES, static_cast<ALCint>(channelCount), ALC_STEREO_SOURCES,
                                    static_cast<ALCint>(channelCount)};
     if (s.m_eOutput == AudioOutput::Memory) {
-        if (s.m_uiMemoryRate < 8000 || s.m_uiMemoryRate > 192000) return AudioResult::InvalidParameter;
+        if (s.m_uiMemoryRate < kMinMemoryOutputRate || s.m_uiMemoryRate > kMaxMemoryOutputRate) {
+            return AudioResult::InvalidParameter;
+        }
         s.m_pkDevice = alcLoopbackOpenDeviceSOFT(nullptr);
         if (s.m_pkDevice && !alcIsRenderFormatSupportedSOFT(s.m_pkDevice, static_cast<ALCsizei>(s.m_uiMemoryRate),
                                                             ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
@@ -528,7 +545,9 @@ AudioResult OpenAlAudioSystem::CreateStream(AudioStreamSource& source, std::uint
     if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
     const std::uint32_t rate = source.SampleRate();
     const std::uint32_t channels = source.ChannelCount();
-    if (rate < 1000 || rate > 384000 || channels < 1 || channels > 2) return AudioResult::InvalidParameter;
+    if (rate < kMinStreamRate || rate > kMaxStreamRate || channels < 1 || channels > 2) {
+        return AudioResult::InvalidParameter;
+    }
 
     SoundSlot slot;
     slot.m_b3D = (mode & AudioMode::Sound3D) != 0;
@@ -551,7 +570,7 @@ AudioResult OpenAlAudioSystem::GetSoundLength(AudioSound sound, std::uint32_t& m
     const SoundSlot* slot = m_pkState->FindSound(sound);
     if (!slot) return AudioResult::InvalidHandle;
     milliseconds = static_cast<std::uint32_t>(
-        std::min<std::uint64_t>(slot->m_uiFrames * 1000 / slot->m_uiRate, UINT32_MAX));
+        std::min<std::uint64_t>(slot->m_uiFrames * kMillisecondsPerSecond / slot->m_uiRate, UINT32_MAX));
     return AudioResult::Ok;
 }
 
@@ -640,7 +659,7 @@ AudioResult OpenAlAudioSystem::PlaySound(AudioSound sound, bool startPaused, Aud
     alSourcei(source, AL_SOURCE_RELATIVE, placed ? AL_FALSE : AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
     alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-    alSourcef(source, AL_REFERENCE_DISTANCE, 1.0f);
+    alSourcef(source, AL_REFERENCE_DISTANCE, kDefaultMinDistance);
     alSourcef(source, AL_MAX_DISTANCE, kDefaultMaxDistance);
     alSourcef(source, AL_ROLLOFF_FACTOR, placed ? 1.0f : 0.0f);
     alSourcei(source, AL_LOOPING, slot->m_bLoop && !slot->m_bStream ? AL_TRUE : AL_FALSE);
@@ -737,6 +756,7 @@ AudioResult OpenAlAudioSystem::IsPlaying(AudioChannel channel, bool& playing) {
     State& s = *m_pkState;
     const ChannelSlot* slot = s.FindChannel(channel);
     if (!slot) return AudioResult::InvalidHandle;
+    // A stream's source stops whenever it runs dry; Update decides when the stream has ended.
     if (slot->m_bPaused || s.m_kSounds[slot->m_uiSound].m_bStream) {
         playing = true;
         return AudioResult::Ok;

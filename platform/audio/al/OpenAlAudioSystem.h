@@ -24,7 +24,7 @@ public:
     // Mixes the next `frames` frames of the Memory output as interleaved stereo floats
     // (left, right) into `samples`; false unless Init opened the Memory output.
     bool RenderMemoryOutput(float* samples, std::uint32_t frames);
-    // Channels that Init made (0 before).
+    // Channels that Init made: as many as the device granted, up to the count asked for (0 before).
     std::uint32_t ChannelCount() const;
 
     AudioResult SetOutput(AudioOutput output) override;
