@@ -114,7 +114,7 @@ public:
     void ToDouble(double& rdValue) const;
     // A text value is replaced by the bool it reads as ("true" or "1", any letter case).
     void ToBool(bool& rbValue);
-    // Second, third, fourth, first; zeros for every other type.
+    // Float4(fA, fB, fC, fD) gives fB, fC, fD, fA (in that order); zeros for any other type.
     void ToFloat4(float afValues[4]) const;
 
     // What the conversions above read from a narrow text value, for a text not held in one.
@@ -169,7 +169,7 @@ private:
         const char* pcText;
         const char16_t* pcWideText;
     } m_kValue{0};
-    float m_afMoreFloats[3] = {0.0f, 0.0f, 0.0f};
+    float m_afMoreFloats[3] = {0.0f, 0.0f, 0.0f};  // A Float4's fB, fC, fD; fA is m_kValue.fValue.
 };
 
 // Runs the variant's destructor (which clears it), gives its memory back to the slot and
