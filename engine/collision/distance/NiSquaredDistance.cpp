@@ -5,12 +5,21 @@
 #include "engine/collision/shapes/NiTriangleShape.h"
 #include "engine/core/math/NiVec3.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
+#include <span>
+#include <utility>
 
 namespace {
 
+// Segments whose directions' cross product has a smaller squared length are measured as
+// parallel.
 constexpr float kParallelSegmentsCross = 1e-6f;
+// A segment is parallel to a plane when |n . D| is at most this share of |n| |D|.
 constexpr float kParallelPlaneFactor = 1e-5f;
+// Below this determinant a parallelogram's own solve is refused: a point is measured to
+// its edges, and a segment's line is not solved against its plane.
 constexpr float kParallelogramDeterminant = 1e-5f;
 
 // The x in [0, 1] minimising q x^2 + 2 k x for q >= 0.
@@ -34,9 +43,12 @@ struct Quadratic {
         return std::fabs(fS * (a * fS + b * fT + 2.0f * d) + fT * (b * fS + c * fT + 2.0f * e) + f);
     }
 
-    // The minimum over [0, 1] x [0, 1] given the unnormalised unconstrained minimum
-    // (S, T) / det with det > 0: the region of (S, T) names the side or corner it lies on.
-    void MinimiseOnSquare(float fNumS, float fNumT, float fDet, float& fS, float& fT) const {
+    // The minimum over [0, 1] x [0, 1], det = |a c - b^2| > 0. The unconstrained minimum
+    // is (S, T) / det; outside the square the region of (S, T) names the side or corner
+    // the minimum lies on.
+    void MinimiseOnSquare(float fDet, float& fS, float& fT) const {
+        const float fNumS = b * e - c * d;
+        const float fNumT = b * d - a * e;
         if (fNumS >= 0.0f && fNumS <= fDet && fNumT >= 0.0f && fNumT <= fDet) {
             fS = fNumS / fDet;
             fT = fNumT / fDet;
@@ -95,10 +107,14 @@ bool IsFlat(float fDet, float fA, float fC) { return !(fDet > kFlatDeterminantFa
 bool IsInTriangle(float fS, float fT) { return fS >= 0.0f && fT >= 0.0f && fS + fT <= 1.0f; }
 bool IsInUnit(float fX) { return fX >= 0.0f && fX <= 1.0f; }
 
+// Whether the line-plane solve also refuses a small determinant (the parallelogram does,
+// the triangle does not).
+enum class DeterminantCheck { kSkip, kRequire };
+
 // Where the segment's line meets the plane through origin spanned by the edges, when the
 // segment is not parallel to it: (r, s, t) with P + r D = V + s E0 + t E1.
 bool LinePlaneParameters(const NiLineSegment& kSegment, const NiVec3& kOrigin, const NiVec3& kEdge0,
-                         const NiVec3& kEdge1, bool bCheckDeterminant, float& fR, float& fS,
+                         const NiVec3& kEdge1, DeterminantCheck eCheck, float& fR, float& fS,
                          float& fT) {
     const NiVec3& kDirection = kSegment.m_kDirection;
     const NiVec3 kNormal = kEdge0.Cross(kEdge1);
@@ -108,7 +124,7 @@ bool LinePlaneParameters(const NiLineSegment& kSegment, const NiVec3& kOrigin, c
         return false;
     }
     // The normal equations' determinant is (n . D)^2.
-    if (bCheckDeterminant &&
+    if (eCheck == DeterminantCheck::kRequire &&
         !(fNormalDotDirection * fNormalDotDirection >= kParallelogramDeterminant)) {
         return false;
     }
@@ -119,8 +135,8 @@ bool LinePlaneParameters(const NiLineSegment& kSegment, const NiVec3& kOrigin, c
     return true;
 }
 
-// One boundary candidate of a segment against a surface: the segment against an edge
-// (origin, direction) whose parameter u gives the surface point (s0 + u ds, t0 + u dt).
+// An edge of a surface as a boundary candidate: the segment (origin, direction) whose
+// parameter u gives the surface point (s0 + u ds, t0 + u dt).
 struct EdgeCandidate {
     NiVec3 m_kOrigin;
     NiVec3 m_kDirection;
@@ -128,9 +144,36 @@ struct EdgeCandidate {
     float m_fDs;
     float m_fT0;
     float m_fDt;
+
+    NiLineSegment Segment() const { return NiLineSegment(m_kOrigin, m_kDirection); }
+    float SAt(float fU) const { return m_fS0 + fU * m_fDs; }
+    float TAt(float fU) const { return m_fT0 + fU * m_fDt; }
 };
 
-constexpr float kNoDistance = 3.4028235e38f;
+// A triangle's edges in candidate order: (origin, edge 0), (origin, edge 1), then
+// (origin + edge 0, edge 1 - edge 0).
+std::array<EdgeCandidate, 3> TriangleEdges(const NiTriangleShape& kTriangle) {
+    const NiVec3& kV = kTriangle.m_kOrigin;
+    const NiVec3& kE0 = kTriangle.m_kEdge0;
+    const NiVec3& kE1 = kTriangle.m_kEdge1;
+    return {{{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+             {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+             {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}}};
+}
+
+// A parallelogram's edges in candidate order: those giving (u, 0), (0, u), (u, 1), (1, u).
+std::array<EdgeCandidate, 4> ParallelogramEdges(const NiParallelogramShape& kParallelogram) {
+    const NiVec3& kV = kParallelogram.m_kOrigin;
+    const NiVec3& kE0 = kParallelogram.m_kEdge0;
+    const NiVec3& kE1 = kParallelogram.m_kEdge1;
+    return {{{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
+             {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
+             {kV + kE1, kE0, 0.0f, 1.0f, 1.0f, 0.0f},
+             {kV + kE0, kE1, 1.0f, 0.0f, 0.0f, 1.0f}}};
+}
+
+// Above every finite distance, so the first candidate is always taken.
+constexpr float kNoDistance = std::numeric_limits<float>::max();
 
 }  // namespace
 
@@ -152,19 +195,16 @@ float SquaredDistancePointSegment(const NiVec3& kPoint, const NiLineSegment& kSe
 
 namespace {
 
-// The point against edges (origin, direction) whose parameter u gives the surface point
-// (s0 + u ds, t0 + u dt), in the order given.
-void TakePointEdgeCandidates(const NiVec3& kPoint, const EdgeCandidate* pkEdges, int iCount, float& fBest, float& fS,
+// The point against the edges, in the order given.
+void TakePointEdgeCandidates(const NiVec3& kPoint, std::span<const EdgeCandidate> kEdges, float& fBest, float& fS,
                              float& fT) {
-    for (int i = 0; i < iCount; ++i) {
-        const EdgeCandidate& kEdge = pkEdges[i];
+    for (const EdgeCandidate& kEdge : kEdges) {
         float fU = 0.0f;
         bool bTaken = false;
-        KeepIfSmaller(SquaredDistancePointSegment(kPoint, NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection), fU),
-                      fBest, bTaken);
+        KeepIfSmaller(SquaredDistancePointSegment(kPoint, kEdge.Segment(), fU), fBest, bTaken);
         if (bTaken) {
-            fS = kEdge.m_fS0 + fU * kEdge.m_fDs;
-            fT = kEdge.m_fT0 + fU * kEdge.m_fDt;
+            fS = kEdge.SAt(fU);
+            fT = kEdge.TAt(fU);
         }
     }
 }
@@ -181,7 +221,7 @@ float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLine
     // The determinant is |D0 x D1|^2 too; rounding can make it vanish for long segments
     // that pass the cross product test, and those are as good as parallel.
     if (kD0.Cross(kD1).SqrLength() > kParallelSegmentsCross && fDet > 0.0f) {
-        kQ.MinimiseOnSquare(kQ.b * kQ.e - kQ.c * kQ.d, kQ.b * kQ.d - kQ.a * kQ.e, fDet, fR0, fR1);
+        kQ.MinimiseOnSquare(fDet, fR0, fR1);
         return kQ.Evaluate(fR0, fR1);
     }
 
@@ -252,15 +292,9 @@ void MinimiseBesideCorner(float fTmp0, float fTmp1, float fDenom, float fK, floa
 // The smallest distance to the triangle's three edges, in the candidate order.
 float SquaredDistancePointTriangleEdges(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
                                         float& fT) {
-    const NiVec3& kV = kTriangle.m_kOrigin;
-    const NiVec3& kE0 = kTriangle.m_kEdge0;
-    const NiVec3& kE1 = kTriangle.m_kEdge1;
-    const EdgeCandidate akEdges[3] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
-                                      {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
-                                      {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}};
     float fBest = kNoDistance;
     fS = fT = 0.0f;
-    TakePointEdgeCandidates(kPoint, akEdges, 3, fBest, fS, fT);
+    TakePointEdgeCandidates(kPoint, TriangleEdges(kTriangle), fBest, fS, fT);
     return fBest;
 }
 
@@ -279,6 +313,8 @@ float SquaredDistancePointTriangle(const NiVec3& kPoint, const NiTriangleShape& 
     // determinant's rounding); its edges still have distances.
     if (IsFlat(fDet, a, c)) return SquaredDistancePointTriangleEdges(kPoint, kTriangle, fS, fT);
 
+    // (s, t) / det is the plane's nearest point; outside the triangle the region it falls
+    // in, beyond an edge or a corner, names the boundary holding the minimum.
     float s = b * e - c * d;
     float t = b * d - a * e;
     if (s + t <= fDet) {
@@ -327,44 +363,39 @@ float SquaredDistancePointParallelogram(const NiVec3& kPoint, const NiParallelog
         PairQuadratic(kParallelogram.m_kOrigin - kPoint, kParallelogram.m_kEdge0, -kParallelogram.m_kEdge1);
     const float fDet = std::fabs(kQ.a * kQ.c - kQ.b * kQ.b);
     if (fDet >= kParallelogramDeterminant && !IsFlat(fDet, kQ.a, kQ.c)) {
-        kQ.MinimiseOnSquare(kQ.b * kQ.e - kQ.c * kQ.d, kQ.b * kQ.d - kQ.a * kQ.e, fDet, fS, fT);
+        kQ.MinimiseOnSquare(fDet, fS, fT);
         return kQ.Evaluate(fS, fT);
     }
     // Flat: the longer edge first. When the edges point apart, or the other end reaches
     // further, the shape spans more than that edge, so the other edges follow and replace
     // it only when nearer.
-    const NiVec3& kV = kParallelogram.m_kOrigin;
-    const NiVec3& kE0 = kParallelogram.m_kEdge0;
-    const NiVec3& kE1 = kParallelogram.m_kEdge1;
-    const EdgeCandidate akLongerFirst[4] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
-                                            {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
-                                            {kV + kE1, kE0, 0.0f, 1.0f, 1.0f, 0.0f},
-                                            {kV + kE0, kE1, 1.0f, 0.0f, 0.0f, 1.0f}};
-    const EdgeCandidate akEdge1First[4] = {akLongerFirst[1], akLongerFirst[0], akLongerFirst[2], akLongerFirst[3]};
+    std::array<EdgeCandidate, 4> akEdges = ParallelogramEdges(kParallelogram);
+    const bool bEdge0Longer = kQ.c <= kQ.a;
+    if (!bEdge0Longer) std::swap(akEdges[0], akEdges[1]);
     float fBest = kNoDistance;
-    TakePointEdgeCandidates(kPoint, kQ.c <= kQ.a ? akLongerFirst : akEdge1First, 4, fBest, fS, fT);
+    TakePointEdgeCandidates(kPoint, akEdges, fBest, fS, fT);
     return fBest;
 }
 
 namespace {
 
-void TakeEdgeCandidates(const NiLineSegment& kSegment, const EdgeCandidate* pkEdges, int iCount, float& fBest,
-                        float& fR, float& fS, float& fT) {
-    for (int i = 0; i < iCount; ++i) {
-        const EdgeCandidate& kEdge = pkEdges[i];
+// The segment against the edges, in the order given.
+void TakeEdgeCandidates(const NiLineSegment& kSegment, std::span<const EdgeCandidate> kEdges, float& fBest, float& fR,
+                        float& fS, float& fT) {
+    for (const EdgeCandidate& kEdge : kEdges) {
         float fSegmentR = 0.0f;
         float fU = 0.0f;
         bool bTaken = false;
-        KeepIfSmaller(SquaredDistanceSegmentSegment(kSegment, NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection),
-                                                    fSegmentR, fU),
-                      fBest, bTaken);
+        KeepIfSmaller(SquaredDistanceSegmentSegment(kSegment, kEdge.Segment(), fSegmentR, fU), fBest, bTaken);
         if (bTaken) {
             fR = fSegmentR;
-            fS = kEdge.m_fS0 + fU * kEdge.m_fDs;
-            fT = kEdge.m_fT0 + fU * kEdge.m_fDt;
+            fS = kEdge.SAt(fU);
+            fT = kEdge.TAt(fU);
         }
     }
 }
+
+// The segment's start and end against the shape, in that order.
 
 template <typename Shape, typename PointDistance>
 void TakeEndCandidates(const NiLineSegment& kSegment, const Shape& kShape, PointDistance pfnDistance, float& fBest,
@@ -387,14 +418,12 @@ void TakeEndCandidates(const NiLineSegment& kSegment, const Shape& kShape, Point
 
 float SquaredDistanceSegmentTriangle(const NiLineSegment& kSegment, const NiTriangleShape& kTriangle, float& fR,
                                      float& fS, float& fT) {
-    const NiVec3& kV = kTriangle.m_kOrigin;
-    const NiVec3& kE0 = kTriangle.m_kEdge0;
-    const NiVec3& kE1 = kTriangle.m_kEdge1;
     float fLineR = 0.0f;
     float fLineS = 0.0f;
     float fLineT = 0.0f;
-    if (LinePlaneParameters(kSegment, kV, kE0, kE1, false, fLineR, fLineS, fLineT) && IsInUnit(fLineR) &&
-        IsInTriangle(fLineS, fLineT)) {
+    if (LinePlaneParameters(kSegment, kTriangle.m_kOrigin, kTriangle.m_kEdge0, kTriangle.m_kEdge1,
+                            DeterminantCheck::kSkip, fLineR, fLineS, fLineT) &&
+        IsInUnit(fLineR) && IsInTriangle(fLineS, fLineT)) {
         fR = fLineR;
         fS = fLineS;
         fT = fLineT;
@@ -402,38 +431,29 @@ float SquaredDistanceSegmentTriangle(const NiLineSegment& kSegment, const NiTria
     }
     // The minimum lies on the boundary; every candidate is evaluated, which gives the
     // distance the region of the line's solution would pick.
-    const EdgeCandidate akEdges[3] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
-                                      {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
-                                      {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}};
     float fBest = kNoDistance;
     fR = fS = fT = 0.0f;
-    TakeEdgeCandidates(kSegment, akEdges, 3, fBest, fR, fS, fT);
+    TakeEdgeCandidates(kSegment, TriangleEdges(kTriangle), fBest, fR, fS, fT);
     TakeEndCandidates(kSegment, kTriangle, SquaredDistancePointTriangle, fBest, fR, fS, fT);
     return fBest;
 }
 
 float SquaredDistanceSegmentParallelogram(const NiLineSegment& kSegment, const NiParallelogramShape& kParallelogram,
                                           float& fR, float& fS, float& fT) {
-    const NiVec3& kV = kParallelogram.m_kOrigin;
-    const NiVec3& kE0 = kParallelogram.m_kEdge0;
-    const NiVec3& kE1 = kParallelogram.m_kEdge1;
     float fLineR = 0.0f;
     float fLineS = 0.0f;
     float fLineT = 0.0f;
-    if (LinePlaneParameters(kSegment, kV, kE0, kE1, true, fLineR, fLineS, fLineT) && IsInUnit(fLineR) &&
-        IsInUnit(fLineS) && IsInUnit(fLineT)) {
+    if (LinePlaneParameters(kSegment, kParallelogram.m_kOrigin, kParallelogram.m_kEdge0, kParallelogram.m_kEdge1,
+                            DeterminantCheck::kRequire, fLineR, fLineS, fLineT) &&
+        IsInUnit(fLineR) && IsInUnit(fLineS) && IsInUnit(fLineT)) {
         fR = fLineR;
         fS = fLineS;
         fT = fLineT;
         return 0.0f;
     }
-    const EdgeCandidate akEdges[4] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
-                                      {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
-                                      {kV + kE1, kE0, 0.0f, 1.0f, 1.0f, 0.0f},
-                                      {kV + kE0, kE1, 1.0f, 0.0f, 0.0f, 1.0f}};
     float fBest = kNoDistance;
     fR = fS = fT = 0.0f;
-    TakeEdgeCandidates(kSegment, akEdges, 4, fBest, fR, fS, fT);
+    TakeEdgeCandidates(kSegment, ParallelogramEdges(kParallelogram), fBest, fR, fS, fT);
     TakeEndCandidates(kSegment, kParallelogram, SquaredDistancePointParallelogram, fBest, fR, fS, fT);
     return fBest;
 }
@@ -448,39 +468,20 @@ float SquaredDistanceTriangleParallelogram(const NiTriangleShape& kTriangle, con
     float fT = 0.0f;
     bool bTaken = false;
 
-    const NiVec3& kV = kTriangle.m_kOrigin;
-    const NiVec3& kE0 = kTriangle.m_kEdge0;
-    const NiVec3& kE1 = kTriangle.m_kEdge1;
-    // Triangle edges: origin, direction, then (s, t) at r = 0 and their change along r.
-    const EdgeCandidate akTriangleEdges[3] = {{kV, kE0, 0.0f, 1.0f, 0.0f, 0.0f},
-                                              {kV, kE1, 0.0f, 0.0f, 0.0f, 1.0f},
-                                              {kV + kE0, kE1 - kE0, 1.0f, -1.0f, 0.0f, 1.0f}};
-    for (const EdgeCandidate& kEdge : akTriangleEdges) {
-        KeepIfSmaller(SquaredDistanceSegmentParallelogram(NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection),
-                                                          kParallelogram, fR, fS, fT),
-                      fBest, bTaken);
+    for (const EdgeCandidate& kEdge : TriangleEdges(kTriangle)) {
+        KeepIfSmaller(SquaredDistanceSegmentParallelogram(kEdge.Segment(), kParallelogram, fR, fS, fT), fBest, bTaken);
         if (bTaken) {
-            fTriangleS = kEdge.m_fS0 + fR * kEdge.m_fDs;
-            fTriangleT = kEdge.m_fT0 + fR * kEdge.m_fDt;
+            fTriangleS = kEdge.SAt(fR);
+            fTriangleT = kEdge.TAt(fR);
             fParallelogramS = fS;
             fParallelogramT = fT;
         }
     }
-
-    const NiVec3& kW = kParallelogram.m_kOrigin;
-    const NiVec3& kF0 = kParallelogram.m_kEdge0;
-    const NiVec3& kF1 = kParallelogram.m_kEdge1;
-    const EdgeCandidate akParallelogramEdges[4] = {{kW, kF0, 0.0f, 1.0f, 0.0f, 0.0f},
-                                                   {kW, kF1, 0.0f, 0.0f, 0.0f, 1.0f},
-                                                   {kW + kF1, kF0, 0.0f, 1.0f, 1.0f, 0.0f},
-                                                   {kW + kF0, kF1, 1.0f, 0.0f, 0.0f, 1.0f}};
-    for (const EdgeCandidate& kEdge : akParallelogramEdges) {
-        KeepIfSmaller(
-            SquaredDistanceSegmentTriangle(NiLineSegment(kEdge.m_kOrigin, kEdge.m_kDirection), kTriangle, fR, fS, fT),
-            fBest, bTaken);
+    for (const EdgeCandidate& kEdge : ParallelogramEdges(kParallelogram)) {
+        KeepIfSmaller(SquaredDistanceSegmentTriangle(kEdge.Segment(), kTriangle, fR, fS, fT), fBest, bTaken);
         if (bTaken) {
-            fParallelogramS = kEdge.m_fS0 + fR * kEdge.m_fDs;
-            fParallelogramT = kEdge.m_fT0 + fR * kEdge.m_fDt;
+            fParallelogramS = kEdge.SAt(fR);
+            fParallelogramT = kEdge.TAt(fR);
             fTriangleS = fS;
             fTriangleT = fT;
         }
