@@ -21,6 +21,70 @@
 #include "shell/input/NiDI8InputSystem.h"
 
 #include <cmath>
+#include <vector>
+
+namespace {
+
+// The default camera: a vertical field of view of 20 degrees on a 4:3 view.
+constexpr float kHalfFieldOfViewDegrees = 10.0f;
+constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+constexpr float kAspectRatio = 1.3333334f;
+constexpr float kNearPlane = 1.0f;
+constexpr float kFarPlane = 1000.0f;
+
+constexpr float kClearGrey = 0.5f;
+
+// The input system's creation values: axes reported from -100 to 100, and a game-pad
+// setting the input system keeps but does not act on.
+constexpr std::uint32_t kGamePadSetting = 2;
+constexpr std::int32_t kAxisLow = -100;
+constexpr std::int32_t kAxisHigh = 100;
+
+// The renderer's off-screen frame state while an off-screen frame is open.
+constexpr std::int32_t kOffScreenFrameOpen = 1;
+
+bool FrameIsOpen(const NiRenderer& kRenderer) {
+    return kRenderer.GetFrameState() == NiRenderer::FRAMESTATE_INSIDE_FRAME ||
+           kRenderer.GetOffScreenFrameState() == kOffScreenFrameOpen;
+}
+
+// Takes the first entry equal to pkItem out of the list; nothing when it is not there.
+template <class T>
+void RemoveFirst(NiTCountedArray<T>& kList, T* pkItem) {
+    for (std::uint32_t i = 0; i < kList.GetSize(); ++i) {
+        if (kList.ElementAt(i) == pkItem) {
+            kList.RemoveAt(i);
+            return;
+        }
+    }
+}
+
+// Passes the window's new size on to its status bar, splits the bar into equal panes across
+// the client width (the last pane ends exactly at its edge) and answers the bar's height.
+std::int32_t FitStatusBar(const NiApplicationWindow& kWindow, platform::WindowHandle hBar, std::int32_t iClientWidth,
+                          std::uint32_t uiSizeType, platform::MessageSecond iPackedSize) {
+    platform::SendWindowMessage(hBar, platform::kMsgSize, uiSizeType, iPackedSize);
+    const std::uint32_t uiPanes = kWindow.GetNumStatusPanes();
+    std::vector<std::int32_t> kEdges(uiPanes);
+    for (std::uint32_t i = 0; i + 1 < uiPanes; ++i) {
+        kEdges[i] = static_cast<std::int32_t>((i + 1) * static_cast<std::int64_t>(iClientWidth) / uiPanes);
+    }
+    kEdges[uiPanes - 1] = iClientWidth;
+    platform::SendWindowMessage(hBar, platform::kMsgStatusSetParts, uiPanes,
+                                reinterpret_cast<platform::MessageSecond>(kEdges.data()));
+    platform::SendWindowMessage(hBar, platform::kMsgPaint, 0, 0);
+    platform::WindowRect kBar;
+    return platform::GetWindowRect(hBar, &kBar) ? kBar.Height() : 0;
+}
+
+// True when the command line holds the option and it was not handed out before.
+bool TakeOption(NiCommandLine& kCommandLine, const char* pcName) {
+    bool bFound = false;
+    kCommandLine.Option(pcName, bFound);
+    return bFound;
+}
+
+}  // namespace
 
 NiAppErrorFunction NiAppErrorCallback = nullptr;
 
@@ -110,10 +174,9 @@ bool NiApplication::BuildSceneRoot() {
 
 bool NiApplication::BuildCamera() {
     m_spCamera = new NiCamera();
-    // A vertical field of view of 20 degrees on a 4:3 view.
-    const float fTop = std::tan(10.0f * (3.14159265358979f / 180.0f));
-    const float fRight = fTop * 1.3333334f;
-    m_spCamera->SetViewVolume(NiViewVolume(-fRight, fRight, fTop, -fTop, 1.0f, 1000.0f, false));
+    const float fTop = std::tan(kHalfFieldOfViewDegrees * kRadiansPerDegree);
+    const float fRight = fTop * kAspectRatio;
+    m_spCamera->SetViewVolume(NiViewVolume(-fRight, fRight, fTop, -fTop, kNearPlane, kFarPlane, false));
     m_spCamera->SetViewPort(NiViewRect(0.0f, 1.0f, 1.0f, 0.0f));
     return true;
 }
@@ -126,7 +189,7 @@ bool NiApplication::BuildRenderer() {
         ReportError(RENDERER_FAILED);
         return false;
     }
-    m_spRenderer->SetClearColorRGB(NiRgb(0.5f, 0.5f, 0.5f));
+    m_spRenderer->SetClearColorRGB(NiRgb(kClearGrey, kClearGrey, kClearGrey));
     return true;
 }
 
@@ -153,9 +216,9 @@ NiInputSystem::CreateParams* NiApplication::MakeInputCreateParams() {
     pkParams->m_spRenderer = m_spRenderer;
     pkParams->m_uiKeyboardFlags = KEYBOARD_FLAGS;
     pkParams->m_uiMouseFlags = m_bExclusiveMouse ? EXCLUSIVE_MOUSE_FLAGS : MOUSE_FLAGS;
-    pkParams->m_uiGamePadSetting = 2;
-    pkParams->m_iAxisLow = -100;
-    pkParams->m_iAxisHigh = 100;
+    pkParams->m_uiGamePadSetting = kGamePadSetting;
+    pkParams->m_iAxisLow = kAxisLow;
+    pkParams->m_iAxisHigh = kAxisHigh;
     pkParams->m_uiInstance = ms_uiInstance;
     pkParams->m_hWindow = GetWindowReference();
     pkParams->m_spActionMap = nullptr;
@@ -226,9 +289,7 @@ void NiApplication::BeginRender() {
 
 void NiApplication::DrawFrame() {
     if (!m_spRenderer) return;
-    if ((m_spRenderer->GetFrameState() == NiRenderer::FRAMESTATE_INSIDE_FRAME ||
-         m_spRenderer->GetOffScreenFrameState() == 1) &&
-        !m_spRenderer->IsRenderTargetGroupActive()) {
+    if (FrameIsOpen(*m_spRenderer) && !m_spRenderer->IsRenderTargetGroupActive()) {
         m_spRenderer->BeginUsingRenderTargetGroup(m_spRenderer->GetMainTargetGroup(), NiRenderer::CLEAR_ALL);
     }
     NiCullAndDrawScene(m_spCamera, m_spScene, *m_pkCuller, nullptr);
@@ -299,23 +360,11 @@ bool NiApplication::OnWindowResize(std::int32_t iWidth, std::int32_t iHeight, st
     platform::WindowRect kClient;
     platform::GetClientRect(kWindow.GetWindowReference(), &kClient);
     const platform::WindowHandle hBar = kWindow.GetStatusWindowReference();
-    std::int32_t iBarHeight = 0;
-    if (!hBar.IsNull()) {
-        platform::SendWindowMessage(hBar, platform::kMsgSize, uiSizeType,
-                                    platform::PackWords(static_cast<std::uint32_t>(iWidth),
-                                                        static_cast<std::uint32_t>(iHeight)));
-        const std::uint32_t uiPanes = kWindow.GetNumStatusPanes();
-        std::vector<std::int32_t> kEdges(uiPanes);
-        for (std::uint32_t i = 0; i + 1 < uiPanes; ++i) {
-            kEdges[i] = static_cast<std::int32_t>((i + 1) * static_cast<std::int64_t>(kClient.Width()) / uiPanes);
-        }
-        kEdges[uiPanes - 1] = kClient.Width();
-        platform::SendWindowMessage(hBar, platform::kMsgStatusSetParts, uiPanes,
-                                    reinterpret_cast<platform::MessageSecond>(kEdges.data()));
-        platform::SendWindowMessage(hBar, platform::kMsgPaint, 0, 0);
-        platform::WindowRect kBar;
-        if (platform::GetWindowRect(hBar, &kBar)) iBarHeight = kBar.Height();
-    }
+    const std::int32_t iBarHeight =
+        hBar.IsNull() ? 0
+                      : FitStatusBar(kWindow, hBar, kClient.Width(), uiSizeType,
+                                     platform::PackWords(static_cast<std::uint32_t>(iWidth),
+                                                         static_cast<std::uint32_t>(iHeight)));
 
     const platform::WindowHandle hRender = kWindow.GetRenderWindowReference();
     if (!hRender.IsNull()) {
@@ -371,27 +420,13 @@ std::uint32_t NiApplication::AppendScreenElements(NiScreenElements* pkElements) 
     return pkElements != nullptr ? m_kScreenElements.Add(pkElements) : NiTCountedArray<NiScreenElements>::INVALID_INDEX;
 }
 
-void NiApplication::RemoveScreenElements(NiScreenElements* pkElements) {
-    for (std::uint32_t i = 0; i < m_kScreenElements.GetSize(); ++i) {
-        if (m_kScreenElements.ElementAt(i) == pkElements) {
-            m_kScreenElements.RemoveAt(i);
-            return;
-        }
-    }
-}
+void NiApplication::RemoveScreenElements(NiScreenElements* pkElements) { RemoveFirst(m_kScreenElements, pkElements); }
 
 std::uint32_t NiApplication::AppendScreenTexture(NiScreenTexture* pkTexture) {
     return pkTexture != nullptr ? m_kScreenTextures.Add(pkTexture) : NiTCountedArray<NiScreenTexture>::INVALID_INDEX;
 }
 
-void NiApplication::RemoveScreenTexture(NiScreenTexture* pkTexture) {
-    for (std::uint32_t i = 0; i < m_kScreenTextures.GetSize(); ++i) {
-        if (m_kScreenTextures.ElementAt(i) == pkTexture) {
-            m_kScreenTextures.RemoveAt(i);
-            return;
-        }
-    }
-}
+void NiApplication::RemoveScreenTexture(NiScreenTexture* pkTexture) { RemoveFirst(m_kScreenTextures, pkTexture); }
 
 // ---- Command line --------------------------------------------------------------------------
 
@@ -400,21 +435,16 @@ void ParseCommandLineOptions() {
     NiApplication* pkApp = NiApplication::GetApplication();
     if (pkCommandLine == nullptr || pkApp == nullptr) return;
 
-    bool bFound = false;
-    pkCommandLine->Option("full", bFound);
-    if (bFound) {
+    // Asked in this order: each option is handed out once, and "-swvertex" is not taken at all
+    // when "-refrast" is there.
+    if (TakeOption(*pkCommandLine, "full")) {
         pkApp->SetFullscreen(true);
         pkApp->SetUseDialog(false);
     }
-    bFound = false;
-    pkCommandLine->Option("refrast", bFound);
-    if (bFound) {
+    if (TakeOption(*pkCommandLine, "refrast")) {
         pkApp->SetRefRast(true);
-    } else {
-        pkCommandLine->Option("swvertex", bFound);
-        if (bFound) pkApp->SetSWVertex(true);
+    } else if (TakeOption(*pkCommandLine, "swvertex")) {
+        pkApp->SetSWVertex(true);
     }
-    bFound = false;
-    pkCommandLine->Option("nvperf", bFound);
-    if (bFound) pkApp->SetNVPerfHUD(true);
+    if (TakeOption(*pkCommandLine, "nvperf")) pkApp->SetNVPerfHUD(true);
 }
