@@ -13,11 +13,17 @@
 namespace platform {
 namespace {
 
+// A handle holds its record's slot plus one in the low kIndexBits bits (0 is no window) and
+// the record's generation above them, so a handle kept past its window's end finds no
+// record, even once the slot is reused.
 constexpr std::uint32_t kIndexBits = 8;
 constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
 constexpr std::uint32_t kGenerationLimit = 1u << (32 - kIndexBits);
 static_assert(WindowSystem::kMaxRecords < kIndexMask);
 static_assert(WindowSystem::kMaxRecords == kMaxWindows);
+
+// What a class procedure answers to kMsgCreate to refuse the new window.
+constexpr MessageResult kCreateRefused = -1;
 
 WindowRect Intersect(const WindowRect& a, const WindowRect& b) {
     return {std::max(a.m_iLeft, b.m_iLeft), std::max(a.m_iTop, b.m_iTop),
@@ -34,13 +40,30 @@ WindowRect Union(const WindowRect& a, const WindowRect& b) {
 // The visual the renderer wants must be chosen when the desktop window is made; the context
 // itself (version, profile) is the graphics layer's choice later.
 void RequestRendererVisual() {
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    constexpr int kChannelBits = 8;
+    constexpr int kDepthBits = 24;
+    constexpr int kStencilBits = 8;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, kChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, kStencilBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// The desktop window's flags for a top-level window of this style: a popup covers the
+// desktop without a frame, a thick frame can be resized.
+Uint32 DesktopFlagsOf(std::uint32_t style) {
+    Uint32 flags = 0;
+    if ((style & kStyleVisible) == 0) flags |= SDL_WINDOW_HIDDEN;
+    if ((style & kStylePopup) != 0) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    } else if ((style & kStyleThickFrame) != 0) {
+        flags |= SDL_WINDOW_RESIZABLE;
+    }
+    if ((style & kStyleMinimise) != 0) flags |= SDL_WINDOW_MINIMIZED;
+    return flags;
 }
 
 }  // namespace
@@ -79,7 +102,7 @@ WindowHandle WindowSystem::HandleOf(const Record& record) const {
 WindowHandle WindowSystem::TopLevelOf(WindowHandle window) const {
     const Record* record = Lookup(window);
     // The parent chain is finite: a child's parent existed before it, so it cannot loop.
-    while (record != nullptr && (record->m_uiStyle & kStyleChild) != 0) {
+    while (record != nullptr && record->IsChild()) {
         window = record->m_hParent;
         record = Lookup(window);
     }
@@ -89,7 +112,7 @@ WindowHandle WindowSystem::TopLevelOf(WindowHandle window) const {
 WindowHandle WindowSystem::MainWindow() const {
     const Record* first = nullptr;
     for (const Record& record : m_akRecords) {
-        if (!record.m_bUsed || record.m_bDestroying || (record.m_uiStyle & kStyleChild) != 0) continue;
+        if (!record.m_bUsed || record.m_bDestroying || record.IsChild()) continue;
         if (first == nullptr || record.m_uiCreationOrder < first->m_uiCreationOrder) first = &record;
     }
     return first != nullptr ? HandleOf(*first) : WindowHandle{};
@@ -116,7 +139,7 @@ WindowHandle WindowSystem::ChildAt(WindowHandle window, std::int32_t x, std::int
     // Later children lie over earlier ones.
     const Record* best = nullptr;
     for (const Record& record : m_akRecords) {
-        if (!record.m_bUsed || record.m_hParent != window || (record.m_uiStyle & kStyleChild) == 0 ||
+        if (!record.m_bUsed || record.m_hParent != window || !record.IsChild() ||
             (record.m_uiStyle & kStyleVisible) == 0) {
             continue;
         }
@@ -128,6 +151,15 @@ WindowHandle WindowSystem::ChildAt(WindowHandle window, std::int32_t x, std::int
     return ChildAt(HandleOf(*best), x - best->m_kRect.m_iLeft, y - best->m_kRect.m_iTop);
 }
 
+WindowHandle WindowSystem::FirstChildNotDestroying(WindowHandle parent) const {
+    for (const Record& record : m_akRecords) {
+        if (record.m_bUsed && !record.m_bDestroying && record.m_hParent == parent && record.IsChild()) {
+            return HandleOf(record);
+        }
+    }
+    return {};
+}
+
 // ---- Creation and destruction --------------------------------------------------------------
 
 bool WindowSystem::CreateSdlWindow(Record& record, const WindowCreateParams& params) {
@@ -136,14 +168,7 @@ bool WindowSystem::CreateSdlWindow(Record& record, const WindowCreateParams& par
     // closing its last window quits.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 
-    Uint32 flags = 0;
-    if ((params.m_uiStyle & kStyleVisible) == 0) flags |= SDL_WINDOW_HIDDEN;
-    if ((params.m_uiStyle & kStylePopup) != 0) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-    } else if ((params.m_uiStyle & kStyleThickFrame) != 0) {
-        flags |= SDL_WINDOW_RESIZABLE;
-    }
-    if ((params.m_uiStyle & kStyleMinimise) != 0) flags |= SDL_WINDOW_MINIMIZED;
+    const Uint32 flags = DesktopFlagsOf(params.m_uiStyle);
     const int x = params.m_iX == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : params.m_iX;
     const int y = params.m_iY == kDefaultPosition ? static_cast<int>(SDL_WINDOWPOS_UNDEFINED) : params.m_iY;
     const int width = std::max(1, params.m_iWidth);
@@ -188,8 +213,7 @@ WindowHandle WindowSystem::Create(const WindowCreateParams& params) {
 
     Record& record = *free;
     const std::uint32_t generation = record.m_uiGeneration;
-    record = Record{};
-    record.m_uiGeneration = generation;
+    record.Reset(generation);
     record.m_kTitle = params.m_kTitle;
     record.m_uiStyle = params.m_uiStyle;
     if (child) {
@@ -198,8 +222,7 @@ WindowHandle WindowSystem::Create(const WindowCreateParams& params) {
         const std::int32_t y = params.m_iY == kDefaultPosition ? 0 : params.m_iY;
         record.m_kRect = {x, y, x + std::max(0, params.m_iWidth), y + std::max(0, params.m_iHeight)};
     } else if (!CreateSdlWindow(record, params)) {
-        record = Record{};
-        record.m_uiGeneration = generation;
+        record.Reset(generation);
         return {};
     }
     record.m_pkClass = windowClass;
@@ -213,7 +236,7 @@ WindowHandle WindowSystem::Create(const WindowCreateParams& params) {
     const WindowHandle window = HandleOf(record);
     const MessageResult created = Send(window, kMsgCreate, 0, 0);
     if (!IsAlive(window)) return {};
-    if (created == -1) {
+    if (created == kCreateRefused) {
         Destroy(window);
         return {};
     }
@@ -236,8 +259,7 @@ void WindowSystem::FreeRecord(Record& record) {
     if (m_hActive == HandleOf(record)) m_hActive = {};
     std::uint32_t generation = record.m_uiGeneration + 1;
     if (generation >= kGenerationLimit) generation = 1;
-    record = Record{};
-    record.m_uiGeneration = generation;
+    record.Reset(generation);
 }
 
 bool WindowSystem::Destroy(WindowHandle window) {
@@ -246,17 +268,10 @@ bool WindowSystem::Destroy(WindowHandle window) {
     record->m_bDestroying = true;
     Send(window, kMsgDestroy, 0, 0);
 
-    // Children go after their parent has heard of its end, each through the same steps.
-    for (;;) {
-        WindowHandle child;
-        for (const Record& candidate : m_akRecords) {
-            if (candidate.m_bUsed && !candidate.m_bDestroying && candidate.m_hParent == window &&
-                (candidate.m_uiStyle & kStyleChild) != 0) {
-                child = HandleOf(candidate);
-                break;
-            }
-        }
-        if (child.IsNull()) break;
+    // Children go after their parent has heard of its end, each through the same steps. The
+    // search starts over after each one: a child's destroy handling may end or make windows.
+    for (WindowHandle child = FirstChildNotDestroying(window); !child.IsNull();
+         child = FirstChildNotDestroying(window)) {
         Destroy(child);
     }
 
@@ -308,7 +323,7 @@ bool WindowSystem::Show(WindowHandle window, std::int32_t showMode) {
         if (!wasVisible) InvalidateTree(window);
     } else {
         record->m_uiStyle &= ~kStyleVisible;
-        if (wasVisible && (record->m_uiStyle & kStyleChild) != 0) {
+        if (wasVisible && record->IsChild()) {
             // What the child covered has to be drawn again by its parent.
             const WindowRect covered = record->m_kRect;
             Invalidate(record->m_hParent, &covered);
@@ -385,13 +400,13 @@ void WindowSystem::RefreshShownTitle(WindowHandle topLevel) {
 bool WindowSystem::IsVisible(WindowHandle window) const {
     const Record* record = Lookup(window);
     if (record == nullptr || (record->m_uiStyle & kStyleVisible) == 0) return false;
-    if ((record->m_uiStyle & kStyleChild) == 0) return true;
+    if (!record->IsChild()) return true;
     return IsVisible(record->m_hParent);
 }
 
 WindowHandle WindowSystem::Parent(WindowHandle window) const {
     const Record* record = Lookup(window);
-    if (record == nullptr || (record->m_uiStyle & kStyleChild) == 0) return {};
+    if (record == nullptr || !record->IsChild()) return {};
     return record->m_hParent;
 }
 
@@ -413,7 +428,7 @@ bool WindowSystem::RectInTopLevel(WindowHandle window, WindowRect* rect) const {
     const Record* record = Lookup(window);
     if (record == nullptr || rect == nullptr) return false;
     WindowRect placed{0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
-    while ((record->m_uiStyle & kStyleChild) != 0) {
+    while (record->IsChild()) {
         placed.m_iLeft += record->m_kRect.m_iLeft;
         placed.m_iRight += record->m_kRect.m_iLeft;
         placed.m_iTop += record->m_kRect.m_iTop;
@@ -458,7 +473,7 @@ void WindowSystem::InvalidateTree(WindowHandle window) {
     if (!IsVisible(window)) return;
     Invalidate(window, nullptr);
     for (const Record& record : m_akRecords) {
-        if (record.m_bUsed && record.m_hParent == window && (record.m_uiStyle & kStyleChild) != 0) {
+        if (record.m_bUsed && record.m_hParent == window && record.IsChild()) {
             InvalidateTree(HandleOf(record));
         }
     }

@@ -77,6 +77,13 @@ private:
         SDL_Window* m_pkSdlWindow = nullptr;
         std::uint32_t m_uiSdlWindowId = 0;
         std::unique_ptr<StatusBarModel> m_spStatusBar;
+
+        bool IsChild() const { return (m_uiStyle & kStyleChild) != 0; }
+        // Back to an unused record; its next window's handles carry this generation.
+        void Reset(std::uint32_t generation) {
+            *this = Record{};
+            m_uiGeneration = generation;
+        }
     };
 
     WindowSystem();
@@ -94,6 +101,7 @@ private:
     WindowHandle WindowOfSdlId(std::uint32_t sdlWindowId) const;
     WindowHandle KeyboardTarget(std::uint32_t sdlWindowId) const;
     WindowHandle ChildAt(WindowHandle window, std::int32_t x, std::int32_t y) const;
+    WindowHandle FirstChildNotDestroying(WindowHandle parent) const;
 
     bool CreateSdlWindow(Record& record, const WindowCreateParams& params);
     void FreeRecord(Record& record);
