@@ -35,6 +35,20 @@ constexpr double kSoundLeadSeconds = 0.75;
 // ahead than this plays with gaps rather than holding the whole video in memory.
 constexpr std::size_t kMaxPendingVideoPackets = 256;
 
+// Frame rates a stream may state; a video with neither of its rates in range is refused.
+constexpr double kMinFrameRate = 1.0;
+constexpr double kMaxFrameRate = 1000.0;
+// A frame count worked out from the stated duration is taken only below this, which keeps
+// the rounding far inside the integer range; a larger one is counted from the packets.
+constexpr double kLargestRoundedFrameCount = 1e9;
+
+// Sound rates taken as the file states them; any other plays at the fallback rate.
+constexpr int kMinSoundRate = 8000;
+constexpr int kMaxSoundRate = 192000;
+constexpr int kFallbackSoundRate = 48000;
+
+constexpr std::uint32_t kBytesPerTexel = 4;
+
 class SteadyClock final : public VideoClock {
 public:
     double Seconds() override {
@@ -205,6 +219,22 @@ struct VideoFile::State {
         }
     }
 
+    // Decodes the stream's next picture and keeps it as the last good one; false when it
+    // cannot be decoded, and the last good picture stays.
+    bool KeepNextPicture() {
+        if (!DecodePicture()) return false;
+        const AVFrame* frame = m_pkFrame.get();
+        if (frame->width != static_cast<int>(m_uiWidth) || frame->height != static_cast<int>(m_uiHeight)) {
+            // A picture of another size than the file declared is never copied anywhere.
+            av_frame_unref(m_pkFrame.get());
+            return false;
+        }
+        av_frame_unref(m_pkPicture.get());
+        av_frame_move_ref(m_pkPicture.get(), m_pkFrame.get());
+        m_bHavePicture = true;
+        return true;
+    }
+
     // The next picture of the stream into m_pkFrame; false when none can be had.
     bool DecodePicture() {
         AVCodecContext* codec = m_pkVideoCodec.get();
@@ -244,7 +274,8 @@ struct VideoFile::State {
         if (input->duration_estimation_method == AVFMT_DURATION_FROM_STREAM && stream->duration > 0 &&
             stream->time_base.num > 0 && stream->time_base.den > 0) {
             const double seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-            if (seconds * frameRate < 1e9) return static_cast<std::uint64_t>(std::llround(seconds * frameRate));
+            const double frames = seconds * frameRate;
+            if (frames < kLargestRoundedFrameCount) return static_cast<std::uint64_t>(std::llround(frames));
         }
 
         std::uint64_t count = 0;
@@ -275,6 +306,14 @@ struct VideoFile::State {
         return true;
     }
 
+    // Converts the last good picture whole into 32-bit rows `stride` bytes apart at target.
+    bool ConvertPicture(std::uint8_t* target, int stride) {
+        const AVFrame* picture = m_pkPicture.get();
+        const int rows = sws_scale(m_pkScaler.get(), picture->data, picture->linesize, 0, picture->height, &target,
+                                   &stride);
+        return rows == picture->height;
+    }
+
     void StartSound() {
         if (!m_pkSoundOutput || m_kSound.IsNone()) return;
         m_pkSoundOutput->PlaySound(m_kSound, m_bPaused, m_kChannel);
@@ -297,7 +336,9 @@ struct VideoFile::State {
         if (!m_pkAudioCodec) return;
         AVCodecContext* codec = m_pkAudioCodec.get();
         const int channels = codec->ch_layout.nb_channels >= 2 ? 2 : 1;
-        const int rate = codec->sample_rate >= 8000 && codec->sample_rate <= 192000 ? codec->sample_rate : 48000;
+        const int rate = codec->sample_rate >= kMinSoundRate && codec->sample_rate <= kMaxSoundRate
+                             ? codec->sample_rate
+                             : kFallbackSoundRate;
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, channels);
         SwrContext* resampler = nullptr;
@@ -329,7 +370,7 @@ double FrameRateOf(const AVStream* stream) {
     for (AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
         if (rate.num > 0 && rate.den > 0) {
             const double value = av_q2d(rate);
-            if (value >= 1.0 && value <= 1000.0) return value;
+            if (value >= kMinFrameRate && value <= kMaxFrameRate) return value;
         }
     }
     return 0.0;
@@ -405,24 +446,11 @@ int VideoFile::DoFrame() {
         if (s.m_bPaused) s.m_dPauseTime = s.m_dStartTime;
     }
     int result = 0;
-    // Frames skipped by NextFrame without a DoFrame are decoded and dropped.
+    // Frames skipped by NextFrame without a DoFrame are decoded and dropped; the result is
+    // the current frame's.
     while (s.m_iDecodedFrame < static_cast<std::int64_t>(s.m_uiFrame)) {
         ++s.m_iDecodedFrame;
-        if (!s.DecodePicture()) {
-            result = -1;
-            continue;
-        }
-        const AVFrame* frame = s.m_pkFrame.get();
-        if (frame->width != static_cast<int>(s.m_uiWidth) || frame->height != static_cast<int>(s.m_uiHeight)) {
-            // A picture of another size than the file declared is never copied anywhere.
-            av_frame_unref(s.m_pkFrame.get());
-            result = -1;
-            continue;
-        }
-        av_frame_unref(s.m_pkPicture.get());
-        av_frame_move_ref(s.m_pkPicture.get(), s.m_pkFrame.get());
-        s.m_bHavePicture = true;
-        result = 0;
+        result = s.KeepNextPicture() ? 0 : -1;
     }
     s.ReadSoundAhead();
     if (s.m_kChannel.IsNone() && s.m_pkSoundOutput) s.StartSound();
@@ -432,9 +460,9 @@ int VideoFile::DoFrame() {
 bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t height, std::uint32_t x,
                              std::uint32_t y, std::uint32_t /*flags*/) {
     State& s = *m_pkState;
-    if (!s.m_bHavePicture || !buffer || pitch > INT_MAX || pitch / 4 <= x || height <= y) return false;
+    if (!s.m_bHavePicture || !buffer || pitch > INT_MAX || pitch / kBytesPerTexel <= x || height <= y) return false;
     const AVFrame* picture = s.m_pkPicture.get();
-    const std::uint32_t width = std::min(s.m_uiWidth, pitch / 4 - x);
+    const std::uint32_t width = std::min(s.m_uiWidth, pitch / kBytesPerTexel - x);
     const std::uint32_t rows = std::min(s.m_uiHeight, height - y);
 
     s.m_pkScaler.reset(sws_getCachedContext(s.m_pkScaler.release(), picture->width, picture->height,
@@ -442,23 +470,15 @@ bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t he
                                             picture->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                             nullptr));
     if (!s.m_pkScaler) return false;
-    auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * 4;
-    if (width == s.m_uiWidth && rows == s.m_uiHeight) {
-        int stride = static_cast<int>(pitch);
-        return sws_scale(s.m_pkScaler.get(), picture->data, picture->linesize, 0, picture->height, &target,
-                         &stride) == picture->height;
-    }
+    auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * kBytesPerTexel;
+    if (width == s.m_uiWidth && rows == s.m_uiHeight) return s.ConvertPicture(target, static_cast<int>(pitch));
     // Clipped: convert whole, then copy the part that fits.
-    const std::size_t fullPitch = std::size_t{s.m_uiWidth} * 4;
+    const std::size_t fullPitch = std::size_t{s.m_uiWidth} * kBytesPerTexel;
     s.m_kClipScratch.resize(fullPitch * s.m_uiHeight);
     std::uint8_t* scratch = s.m_kClipScratch.data();
-    int stride = static_cast<int>(fullPitch);
-    if (sws_scale(s.m_pkScaler.get(), picture->data, picture->linesize, 0, picture->height, &scratch, &stride) !=
-        picture->height) {
-        return false;
-    }
+    if (!s.ConvertPicture(scratch, static_cast<int>(fullPitch))) return false;
     for (std::uint32_t row = 0; row < rows; ++row) {
-        std::memcpy(target + std::size_t{row} * pitch, scratch + row * fullPitch, std::size_t{width} * 4);
+        std::memcpy(target + std::size_t{row} * pitch, scratch + row * fullPitch, std::size_t{width} * kBytesPerTexel);
     }
     return true;
 }
