@@ -150,6 +150,38 @@ struct GfxSurfaceDesc {
         desc.m_uiHeight = height;
         return desc;
     }
+
+    // The back buffer a device makes for `params`.
+    static GfxSurfaceDesc BackBuffer(const GfxPresentParams& params) {
+        GfxSurfaceDesc desc;
+        desc.m_uiFormat = params.m_uiBackBufferFormat;
+        desc.m_uiUsage = kUsageRenderTarget;
+        desc.m_uiPool = kPoolDefault;
+        desc.m_uiMultiSampleType = params.m_uiMultiSampleType;
+        desc.m_uiMultiSampleQuality = params.m_uiMultiSampleQuality;
+        desc.m_uiWidth = params.m_uiBackBufferWidth;
+        desc.m_uiHeight = params.m_uiBackBufferHeight;
+        return desc;
+    }
+
+    // The depth/stencil surface a device makes for `params` beside its back buffer: same size
+    // and multisampling.
+    static GfxSurfaceDesc AutoDepthStencil(const GfxPresentParams& params) {
+        return DepthStencil(params.m_uiAutoDepthStencilFormat, params.m_uiMultiSampleType,
+                            params.m_uiMultiSampleQuality, params.m_uiBackBufferWidth, params.m_uiBackBufferHeight);
+    }
+
+    // The top level of a texture or cube texture, as CreateTexture and CreateCubeTexture make it.
+    static GfxSurfaceDesc TextureTop(std::uint32_t format, std::uint32_t usage, std::uint32_t pool,
+                                     std::uint32_t width, std::uint32_t height) {
+        GfxSurfaceDesc desc;
+        desc.m_uiFormat = format;
+        desc.m_uiUsage = usage;
+        desc.m_uiPool = pool;
+        desc.m_uiWidth = width;
+        desc.m_uiHeight = height;
+        return desc;
+    }
 };
 
 struct GfxVolumeDesc {
@@ -160,6 +192,19 @@ struct GfxVolumeDesc {
     std::uint32_t m_uiWidth = 0;
     std::uint32_t m_uiHeight = 0;
     std::uint32_t m_uiDepth = 0;
+
+    // The top level of a volume texture, as CreateVolumeTexture makes it.
+    static GfxVolumeDesc TextureTop(std::uint32_t format, std::uint32_t usage, std::uint32_t pool, std::uint32_t width,
+                                    std::uint32_t height, std::uint32_t depth) {
+        GfxVolumeDesc desc;
+        desc.m_uiFormat = format;
+        desc.m_uiUsage = usage;
+        desc.m_uiPool = pool;
+        desc.m_uiWidth = width;
+        desc.m_uiHeight = height;
+        desc.m_uiDepth = depth;
+        return desc;
+    }
 };
 
 struct GfxVertexBufferDesc {
@@ -169,6 +214,16 @@ struct GfxVertexBufferDesc {
     std::uint32_t m_uiPool = kPoolDefault;
     std::uint32_t m_uiSize = 0;
     std::uint32_t m_uiFvf = 0;
+
+    // As CreateVertexBuffer makes it.
+    static GfxVertexBufferDesc Of(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool) {
+        GfxVertexBufferDesc desc;
+        desc.m_uiUsage = usage;
+        desc.m_uiPool = pool;
+        desc.m_uiSize = length;
+        desc.m_uiFvf = fvf;
+        return desc;
+    }
 };
 
 struct GfxIndexBufferDesc {
@@ -177,6 +232,16 @@ struct GfxIndexBufferDesc {
     std::uint32_t m_uiUsage = 0;
     std::uint32_t m_uiPool = kPoolDefault;
     std::uint32_t m_uiSize = 0;
+
+    // As CreateIndexBuffer makes it.
+    static GfxIndexBufferDesc Of(std::uint32_t length, std::uint32_t usage, std::uint32_t format, std::uint32_t pool) {
+        GfxIndexBufferDesc desc;
+        desc.m_uiFormat = format;
+        desc.m_uiUsage = usage;
+        desc.m_uiPool = pool;
+        desc.m_uiSize = length;
+        return desc;
+    }
 };
 
 // What a rectangle lock hands out: rows `m_iPitch` bytes apart, first row topmost.

@@ -197,21 +197,11 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
 
     m_kParams = wanted;
     m_uiSamples = samples;
-    GfxSurfaceDesc color;
-    color.m_uiFormat = wanted.m_uiBackBufferFormat;
-    color.m_uiUsage = kUsageRenderTarget;
-    color.m_uiPool = kPoolDefault;
-    color.m_uiMultiSampleType = wanted.m_uiMultiSampleType;
-    color.m_uiMultiSampleQuality = wanted.m_uiMultiSampleQuality;
-    color.m_uiWidth = wanted.m_uiBackBufferWidth;
-    color.m_uiHeight = wanted.m_uiBackBufferHeight;
-    m_spBackBuffer = std::make_unique<GlSurface>(this, this, color, GlAttachment{GL_RENDERBUFFER, m_uiColorBuffer, 0});
+    m_spBackBuffer = std::make_unique<GlSurface>(this, this, GfxSurfaceDesc::BackBuffer(wanted),
+                                                 GlAttachment{GL_RENDERBUFFER, m_uiColorBuffer, 0});
     if (depthInfo) {
-        GfxSurfaceDesc depth = color;
-        depth.m_uiFormat = wanted.m_uiAutoDepthStencilFormat;
-        depth.m_uiUsage = kUsageDepthStencil;
-        m_spDepthStencil =
-            std::make_unique<GlSurface>(this, this, depth, GlAttachment{GL_RENDERBUFFER, m_uiDepthBuffer, 0});
+        m_spDepthStencil = std::make_unique<GlSurface>(this, this, GfxSurfaceDesc::AutoDepthStencil(wanted),
+                                                       GlAttachment{GL_RENDERBUFFER, m_uiDepthBuffer, 0});
     }
     m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
     if (m_spContext->Window()) {
@@ -1130,13 +1120,7 @@ GfxResult GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std
     *texture = nullptr;
     const GfxResult checked = CheckTextureRequest(width, height, levels, usage, format, pool, kGlUseTexture);
     if (Failed(checked)) return checked;
-    GfxSurfaceDesc top;
-    top.m_uiFormat = format;
-    top.m_uiUsage = usage;
-    top.m_uiPool = pool;
-    top.m_uiWidth = width;
-    top.m_uiHeight = height;
-    return MakeTexture<GlTexture>(top, levels, texture);
+    return MakeTexture<GlTexture>(GfxSurfaceDesc::TextureTop(format, usage, pool, width, height), levels, texture);
 }
 
 GfxResult GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
@@ -1145,13 +1129,7 @@ GfxResult GlDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, 
     *texture = nullptr;
     const GfxResult checked = CheckTextureRequest(edge, edge, levels, usage, format, pool, kGlUseCubeTexture);
     if (Failed(checked)) return checked;
-    GfxSurfaceDesc top;
-    top.m_uiFormat = format;
-    top.m_uiUsage = usage;
-    top.m_uiPool = pool;
-    top.m_uiWidth = edge;
-    top.m_uiHeight = edge;
-    return MakeTexture<GlCubeTexture>(top, levels, texture);
+    return MakeTexture<GlCubeTexture>(GfxSurfaceDesc::TextureTop(format, usage, pool, edge, edge), levels, texture);
 }
 
 GfxResult GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
@@ -1164,14 +1142,7 @@ GfxResult GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t heigh
     const GfxResult checked =
         CheckTextureRequest(std::max(width, depth), std::max(height, depth), levels, usage, format, pool, kGlUseVolumeTexture);
     if (Failed(checked) || depth == 0 || depth > caps.m_uiMaxVolumeExtent) return kResultInvalidCall;
-    GfxVolumeDesc top;
-    top.m_uiFormat = format;
-    top.m_uiUsage = usage;
-    top.m_uiPool = pool;
-    top.m_uiWidth = width;
-    top.m_uiHeight = height;
-    top.m_uiDepth = depth;
-    auto* made = new GlVolumeTexture(this, top, levels);
+    auto* made = new GlVolumeTexture(this, GfxVolumeDesc::TextureTop(format, usage, pool, width, height, depth), levels);
     return HandOver(made, made->Create(), texture);
 }
 
@@ -1183,12 +1154,7 @@ GfxResult GlDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage
     if (length == 0 || !IsKnownPool(pool) || (fvf != 0 && (vertexSize == 0 || length < vertexSize))) {
         return kResultInvalidCall;
     }
-    GfxVertexBufferDesc desc;
-    desc.m_uiUsage = usage;
-    desc.m_uiPool = pool;
-    desc.m_uiSize = length;
-    desc.m_uiFvf = fvf;
-    auto* made = new GlVertexBuffer(this, desc);
+    auto* made = new GlVertexBuffer(this, GfxVertexBufferDesc::Of(length, usage, fvf, pool));
     return HandOver(made, made->Store().Create(), buffer);
 }
 
@@ -1199,12 +1165,7 @@ GfxResult GlDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage,
     if (length == 0 || !IsKnownPool(pool) || (format != kFormatIndex16 && format != kFormatIndex32)) {
         return kResultInvalidCall;
     }
-    GfxIndexBufferDesc desc;
-    desc.m_uiFormat = format;
-    desc.m_uiUsage = usage;
-    desc.m_uiPool = pool;
-    desc.m_uiSize = length;
-    auto* made = new GlIndexBuffer(this, desc);
+    auto* made = new GlIndexBuffer(this, GfxIndexBufferDesc::Of(length, usage, format, pool));
     return HandOver(made, made->Store().Create(), buffer);
 }
 

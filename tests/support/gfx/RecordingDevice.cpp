@@ -108,21 +108,12 @@ void RecordingDevice::MakeImplicitSurfaces() {
     if (m_kParams.m_uiBackBufferFormat == kFormatUnknown) m_kParams.m_uiBackBufferFormat = kFormatX8R8G8B8;
     if (m_kParams.m_uiBackBufferCount == 0) m_kParams.m_uiBackBufferCount = 1;
 
-    GfxSurfaceDesc color;
-    color.m_uiFormat = m_kParams.m_uiBackBufferFormat;
-    color.m_uiUsage = kUsageRenderTarget;
-    color.m_uiPool = kPoolDefault;
-    color.m_uiMultiSampleType = m_kParams.m_uiMultiSampleType;
-    color.m_uiMultiSampleQuality = m_kParams.m_uiMultiSampleQuality;
-    color.m_uiWidth = m_kParams.m_uiBackBufferWidth;
-    color.m_uiHeight = m_kParams.m_uiBackBufferHeight;
-    m_spBackBuffer = std::make_unique<RecordingSurface>(this, this, color, true, "BackBuffer");
+    m_spBackBuffer =
+        std::make_unique<RecordingSurface>(this, this, GfxSurfaceDesc::BackBuffer(m_kParams), true, "BackBuffer");
 
     if (m_kParams.m_bEnableAutoDepthStencil) {
-        GfxSurfaceDesc depth = color;
-        depth.m_uiFormat = m_kParams.m_uiAutoDepthStencilFormat;
-        depth.m_uiUsage = kUsageDepthStencil;
-        m_spDepthStencil = std::make_unique<RecordingSurface>(this, this, depth, IsLockableDepth(depth.m_uiFormat),
+        m_spDepthStencil = std::make_unique<RecordingSurface>(this, this, GfxSurfaceDesc::AutoDepthStencil(m_kParams),
+                                                              IsLockableDepth(m_kParams.m_uiAutoDepthStencilFormat),
                                                               "AutoDepthStencil");
     }
     m_kState.AttachOwnSurfaces(m_spBackBuffer.get(), m_spDepthStencil.get());
@@ -545,16 +536,9 @@ GfxResult RecordingDevice::CreateTexture(std::uint32_t width, std::uint32_t heig
                                              usage & (kUsageRenderTarget | kUsageDepthStencil), kResourceTexture, format))) {
         return kResultInvalidCall;
     }
-    GfxSurfaceDesc top;
-    top.m_uiFormat = format;
-    top.m_uiUsage = usage;
-    top.m_uiPool = pool;
-    top.m_uiWidth = width;
-    top.m_uiHeight = height;
-    auto* made = new RecordingTexture(this, top, levels == 0 ? chain : levels, NextLabel("Texture"));
-    Log().back() += " -> " + made->Label();
-    *texture = made;
-    return kResultOk;
+    return HandOver(new RecordingTexture(this, GfxSurfaceDesc::TextureTop(format, usage, pool, width, height),
+                                         levels == 0 ? chain : levels, NextLabel("Texture")),
+                    texture);
 }
 
 GfxResult RecordingDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t levels, std::uint32_t usage,
@@ -570,16 +554,9 @@ GfxResult RecordingDevice::CreateCubeTexture(std::uint32_t edge, std::uint32_t l
                                              format))) {
         return kResultInvalidCall;
     }
-    GfxSurfaceDesc top;
-    top.m_uiFormat = format;
-    top.m_uiUsage = usage;
-    top.m_uiPool = pool;
-    top.m_uiWidth = edge;
-    top.m_uiHeight = edge;
-    auto* made = new RecordingCubeTexture(this, top, levels == 0 ? chain : levels, NextLabel("CubeTexture"));
-    Log().back() += " -> " + made->Label();
-    *texture = made;
-    return kResultOk;
+    return HandOver(new RecordingCubeTexture(this, GfxSurfaceDesc::TextureTop(format, usage, pool, edge, edge),
+                                             levels == 0 ? chain : levels, NextLabel("CubeTexture")),
+                    texture);
 }
 
 GfxResult RecordingDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
@@ -595,17 +572,9 @@ GfxResult RecordingDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_
         (usage & (kUsageRenderTarget | kUsageDepthStencil)) || Failed(CheckTextureRequest(usage, format, pool))) {
         return kResultInvalidCall;
     }
-    GfxVolumeDesc top;
-    top.m_uiFormat = format;
-    top.m_uiUsage = usage;
-    top.m_uiPool = pool;
-    top.m_uiWidth = width;
-    top.m_uiHeight = height;
-    top.m_uiDepth = depth;
-    auto* made = new RecordingVolumeTexture(this, top, levels == 0 ? chain : levels, NextLabel("VolumeTexture"));
-    Log().back() += " -> " + made->Label();
-    *texture = made;
-    return kResultOk;
+    return HandOver(new RecordingVolumeTexture(this, GfxVolumeDesc::TextureTop(format, usage, pool, width, height, depth),
+                                               levels == 0 ? chain : levels, NextLabel("VolumeTexture")),
+                    texture);
 }
 
 GfxResult RecordingDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
@@ -618,15 +587,9 @@ GfxResult RecordingDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_
         ((usage & kUsageDynamic) && pool == kPoolManaged) || (fvf != 0 && length < FvfVertexSize(fvf))) {
         return kResultInvalidCall;
     }
-    GfxVertexBufferDesc desc;
-    desc.m_uiUsage = usage;
-    desc.m_uiPool = pool;
-    desc.m_uiSize = length;
-    desc.m_uiFvf = fvf;
-    auto* made = new RecordingVertexBuffer(this, desc, NextLabel("VertexBuffer"));
-    Log().back() += " -> " + made->Label();
-    *buffer = made;
-    return kResultOk;
+    return HandOver(
+        new RecordingVertexBuffer(this, GfxVertexBufferDesc::Of(length, usage, fvf, pool), NextLabel("VertexBuffer")),
+        buffer);
 }
 
 GfxResult RecordingDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t format,
@@ -639,15 +602,9 @@ GfxResult RecordingDevice::CreateIndexBuffer(std::uint32_t length, std::uint32_t
         (usage & (kUsageRenderTarget | kUsageDepthStencil)) || ((usage & kUsageDynamic) && pool == kPoolManaged)) {
         return kResultInvalidCall;
     }
-    GfxIndexBufferDesc desc;
-    desc.m_uiFormat = format;
-    desc.m_uiUsage = usage;
-    desc.m_uiPool = pool;
-    desc.m_uiSize = length;
-    auto* made = new RecordingIndexBuffer(this, desc, NextLabel("IndexBuffer"));
-    Log().back() += " -> " + made->Label();
-    *buffer = made;
-    return kResultOk;
+    return HandOver(
+        new RecordingIndexBuffer(this, GfxIndexBufferDesc::Of(length, usage, format, pool), NextLabel("IndexBuffer")),
+        buffer);
 }
 
 GfxResult RecordingDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t height, std::uint32_t format,
@@ -665,10 +622,7 @@ GfxResult RecordingDevice::CreateDepthStencilSurface(std::uint32_t width, std::u
         return kResultInvalidCall;
     }
     const GfxSurfaceDesc desc = GfxSurfaceDesc::DepthStencil(format, multiSample, quality, width, height);
-    auto* made = new RecordingSurface(this, nullptr, desc, IsLockableDepth(format), NextLabel("DepthStencil"));
-    Log().back() += " -> " + made->Label();
-    *surface = made;
-    return kResultOk;
+    return HandOver(new RecordingSurface(this, nullptr, desc, IsLockableDepth(format), NextLabel("DepthStencil")), surface);
 }
 
 }  // namespace test_support

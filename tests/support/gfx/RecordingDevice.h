@@ -147,6 +147,13 @@ private:
     void MakeImplicitSurfaces();
     gfx::GfxResult CheckTextureRequest(std::uint32_t usage, std::uint32_t format, std::uint32_t pool) const;
     gfx::GfxResult EnterConstants(const char* call, std::uint32_t start, std::uint32_t count);
+    // Gives a newly made resource to the caller and adds its label to the creating call's log line.
+    template <typename Made, typename Interface>
+    gfx::GfxResult HandOver(Made* made, Interface** out) {
+        Log().back() += " -> " + made->Label();
+        *out = made;
+        return gfx::kResultOk;
+    }
 
     RecordingSystem* m_pkSystem;
     std::uint32_t m_uiDeviceType;
