@@ -86,40 +86,35 @@ GfxResult GlBufferStore::Unlock() {
     return intact ? kResultOk : kResultDeviceLost;
 }
 
-GlVertexBuffer::GlVertexBuffer(GlDevice* device, const GfxVertexBufferDesc& desc)
-    : GfxVertexBuffer(device), m_pkGlDevice(device), m_kDesc(desc), m_kStore(device, desc.m_uiSize, desc.m_uiUsage) {
+template <typename Interface, typename Description>
+GlBuffer<Interface, Description>::GlBuffer(GlDevice* device, const Description& desc)
+    : Interface(device), m_pkGlDevice(device), m_kDesc(desc), m_kStore(device, desc.m_uiSize, desc.m_uiUsage) {
     m_pkGlDevice->OnResourceCreated(m_kDesc.m_uiPool);
 }
 
-GlVertexBuffer::~GlVertexBuffer() { m_pkGlDevice->OnResourceDestroyed(m_kDesc.m_uiPool); }
+template <typename Interface, typename Description>
+GlBuffer<Interface, Description>::~GlBuffer() {
+    m_pkGlDevice->OnResourceDestroyed(m_kDesc.m_uiPool);
+}
 
-GfxResult GlVertexBuffer::GetDesc(GfxVertexBufferDesc& desc) {
+template <typename Interface, typename Description>
+GfxResult GlBuffer<Interface, Description>::GetDesc(Description& desc) {
     desc = m_kDesc;
     return kResultOk;
 }
 
-GfxResult GlVertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) {
+template <typename Interface, typename Description>
+GfxResult GlBuffer<Interface, Description>::Lock(std::uint32_t offset, std::uint32_t size, void** data,
+                                                 std::uint32_t flags) {
     return m_kStore.Lock(offset, size, data, flags);
 }
 
-GfxResult GlVertexBuffer::Unlock() { return m_kStore.Unlock(); }
-
-GlIndexBuffer::GlIndexBuffer(GlDevice* device, const GfxIndexBufferDesc& desc)
-    : GfxIndexBuffer(device), m_pkGlDevice(device), m_kDesc(desc), m_kStore(device, desc.m_uiSize, desc.m_uiUsage) {
-    m_pkGlDevice->OnResourceCreated(m_kDesc.m_uiPool);
+template <typename Interface, typename Description>
+GfxResult GlBuffer<Interface, Description>::Unlock() {
+    return m_kStore.Unlock();
 }
 
-GlIndexBuffer::~GlIndexBuffer() { m_pkGlDevice->OnResourceDestroyed(m_kDesc.m_uiPool); }
-
-GfxResult GlIndexBuffer::GetDesc(GfxIndexBufferDesc& desc) {
-    desc = m_kDesc;
-    return kResultOk;
-}
-
-GfxResult GlIndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) {
-    return m_kStore.Lock(offset, size, data, flags);
-}
-
-GfxResult GlIndexBuffer::Unlock() { return m_kStore.Unlock(); }
+template class GlBuffer<GfxVertexBuffer, GfxVertexBufferDesc>;
+template class GlBuffer<GfxIndexBuffer, GfxIndexBufferDesc>;
 
 }  // namespace gfx

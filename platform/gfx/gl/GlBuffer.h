@@ -40,41 +40,28 @@ private:
     bool m_bLocked = false;
 };
 
-class GlVertexBuffer final : public GfxVertexBuffer {
+// A vertex or index buffer: its description and its store.
+template <typename Interface, typename Description>
+class GlBuffer final : public Interface {
 public:
-    GlVertexBuffer(GlDevice* device, const GfxVertexBufferDesc& desc);
-    ~GlVertexBuffer() override;
+    GlBuffer(GlDevice* device, const Description& desc);
+    ~GlBuffer() override;
 
     std::uint32_t GetPool() const override { return m_kDesc.m_uiPool; }
-    GfxResult GetDesc(GfxVertexBufferDesc& desc) override;
+    GfxResult GetDesc(Description& desc) override;
     GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
     GfxResult Unlock() override;
 
     GlBufferStore& Store() { return m_kStore; }
+    const Description& Desc() const { return m_kDesc; }
 
 private:
     GlDevice* m_pkGlDevice;
-    GfxVertexBufferDesc m_kDesc;
+    Description m_kDesc;
     GlBufferStore m_kStore;
 };
 
-class GlIndexBuffer final : public GfxIndexBuffer {
-public:
-    GlIndexBuffer(GlDevice* device, const GfxIndexBufferDesc& desc);
-    ~GlIndexBuffer() override;
-
-    std::uint32_t GetPool() const override { return m_kDesc.m_uiPool; }
-    GfxResult GetDesc(GfxIndexBufferDesc& desc) override;
-    GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
-    GfxResult Unlock() override;
-
-    GlBufferStore& Store() { return m_kStore; }
-    const GfxIndexBufferDesc& Desc() const { return m_kDesc; }
-
-private:
-    GlDevice* m_pkGlDevice;
-    GfxIndexBufferDesc m_kDesc;
-    GlBufferStore m_kStore;
-};
+using GlVertexBuffer = GlBuffer<GfxVertexBuffer, GfxVertexBufferDesc>;
+using GlIndexBuffer = GlBuffer<GfxIndexBuffer, GfxIndexBufferDesc>;
 
 }  // namespace gfx

@@ -216,19 +216,26 @@ GfxResult RecordingVolumeTexture::UnlockBox(std::uint32_t index) {
     return index < m_kLevels.size() ? m_kLevels[index].Unlock() : kResultInvalidCall;
 }
 
-RecordingVertexBuffer::RecordingVertexBuffer(RecordingDevice* device, const GfxVertexBufferDesc& desc, std::string label)
-    : GfxVertexBuffer(device), m_pkRecordingDevice(device), m_kDesc(desc), m_kBuffer(desc.m_uiSize), m_kLabel(std::move(label)) {
+template <typename Interface, typename Description>
+RecordingBuffer<Interface, Description>::RecordingBuffer(RecordingDevice* device, const Description& desc, std::string label)
+    : Interface(device), m_pkRecordingDevice(device), m_kDesc(desc), m_kBuffer(desc.m_uiSize), m_kLabel(std::move(label)) {
     m_pkRecordingDevice->OnResourceCreated(m_kDesc.m_uiPool);
 }
 
-RecordingVertexBuffer::~RecordingVertexBuffer() { m_pkRecordingDevice->OnResourceDestroyed(m_kDesc.m_uiPool); }
+template <typename Interface, typename Description>
+RecordingBuffer<Interface, Description>::~RecordingBuffer() {
+    m_pkRecordingDevice->OnResourceDestroyed(m_kDesc.m_uiPool);
+}
 
-GfxResult RecordingVertexBuffer::GetDesc(GfxVertexBufferDesc& desc) {
+template <typename Interface, typename Description>
+GfxResult RecordingBuffer<Interface, Description>::GetDesc(Description& desc) {
     desc = m_kDesc;
     return kResultOk;
 }
 
-GfxResult RecordingVertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) {
+template <typename Interface, typename Description>
+GfxResult RecordingBuffer<Interface, Description>::Lock(std::uint32_t offset, std::uint32_t size, void** data,
+                                                 std::uint32_t flags) {
     const GfxResult scripted = m_pkRecordingDevice->Enter(
         "Lock", m_kLabel + ", " + std::to_string(offset) + ", " + std::to_string(size) + ", " + Hex(flags));
     if (Failed(scripted)) {
@@ -238,36 +245,13 @@ GfxResult RecordingVertexBuffer::Lock(std::uint32_t offset, std::uint32_t size, 
     return m_kBuffer.Lock(offset, size, data);
 }
 
-GfxResult RecordingVertexBuffer::Unlock() {
+template <typename Interface, typename Description>
+GfxResult RecordingBuffer<Interface, Description>::Unlock() {
     const GfxResult scripted = m_pkRecordingDevice->Enter("Unlock", m_kLabel);
     return Failed(scripted) ? scripted : m_kBuffer.Unlock();
 }
 
-RecordingIndexBuffer::RecordingIndexBuffer(RecordingDevice* device, const GfxIndexBufferDesc& desc, std::string label)
-    : GfxIndexBuffer(device), m_pkRecordingDevice(device), m_kDesc(desc), m_kBuffer(desc.m_uiSize), m_kLabel(std::move(label)) {
-    m_pkRecordingDevice->OnResourceCreated(m_kDesc.m_uiPool);
-}
-
-RecordingIndexBuffer::~RecordingIndexBuffer() { m_pkRecordingDevice->OnResourceDestroyed(m_kDesc.m_uiPool); }
-
-GfxResult RecordingIndexBuffer::GetDesc(GfxIndexBufferDesc& desc) {
-    desc = m_kDesc;
-    return kResultOk;
-}
-
-GfxResult RecordingIndexBuffer::Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) {
-    const GfxResult scripted = m_pkRecordingDevice->Enter(
-        "Lock", m_kLabel + ", " + std::to_string(offset) + ", " + std::to_string(size) + ", " + Hex(flags));
-    if (Failed(scripted)) {
-        if (data) *data = nullptr;
-        return scripted;
-    }
-    return m_kBuffer.Lock(offset, size, data);
-}
-
-GfxResult RecordingIndexBuffer::Unlock() {
-    const GfxResult scripted = m_pkRecordingDevice->Enter("Unlock", m_kLabel);
-    return Failed(scripted) ? scripted : m_kBuffer.Unlock();
-}
+template class RecordingBuffer<GfxVertexBuffer, GfxVertexBufferDesc>;
+template class RecordingBuffer<GfxIndexBuffer, GfxIndexBufferDesc>;
 
 }  // namespace test_support

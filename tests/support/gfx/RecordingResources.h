@@ -114,13 +114,15 @@ private:
     std::string m_kLabel;
 };
 
-class RecordingVertexBuffer final : public gfx::GfxVertexBuffer {
+// A vertex or index buffer: its bytes in memory, each lock and unlock logged under its label.
+template <typename Interface, typename Description>
+class RecordingBuffer final : public Interface {
 public:
-    RecordingVertexBuffer(RecordingDevice* device, const gfx::GfxVertexBufferDesc& desc, std::string label);
-    ~RecordingVertexBuffer() override;
+    RecordingBuffer(RecordingDevice* device, const Description& desc, std::string label);
+    ~RecordingBuffer() override;
 
     std::uint32_t GetPool() const override { return m_kDesc.m_uiPool; }
-    gfx::GfxResult GetDesc(gfx::GfxVertexBufferDesc& desc) override;
+    gfx::GfxResult GetDesc(Description& desc) override;
     gfx::GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
     gfx::GfxResult Unlock() override;
 
@@ -129,29 +131,12 @@ public:
 
 private:
     RecordingDevice* m_pkRecordingDevice;
-    gfx::GfxVertexBufferDesc m_kDesc;
+    Description m_kDesc;
     gfx::GfxMemoryBuffer m_kBuffer;
     std::string m_kLabel;
 };
 
-class RecordingIndexBuffer final : public gfx::GfxIndexBuffer {
-public:
-    RecordingIndexBuffer(RecordingDevice* device, const gfx::GfxIndexBufferDesc& desc, std::string label);
-    ~RecordingIndexBuffer() override;
-
-    std::uint32_t GetPool() const override { return m_kDesc.m_uiPool; }
-    gfx::GfxResult GetDesc(gfx::GfxIndexBufferDesc& desc) override;
-    gfx::GfxResult Lock(std::uint32_t offset, std::uint32_t size, void** data, std::uint32_t flags) override;
-    gfx::GfxResult Unlock() override;
-
-    std::vector<std::uint8_t>& Bytes() { return m_kBuffer.Bytes(); }
-    const std::string& Label() const { return m_kLabel; }
-
-private:
-    RecordingDevice* m_pkRecordingDevice;
-    gfx::GfxIndexBufferDesc m_kDesc;
-    gfx::GfxMemoryBuffer m_kBuffer;
-    std::string m_kLabel;
-};
+using RecordingVertexBuffer = RecordingBuffer<gfx::GfxVertexBuffer, gfx::GfxVertexBufferDesc>;
+using RecordingIndexBuffer = RecordingBuffer<gfx::GfxIndexBuffer, gfx::GfxIndexBufferDesc>;
 
 }  // namespace test_support
