@@ -632,16 +632,20 @@ void NiD3DDefaultShader::FillMapStage(NiD3DTextureStage* pkStage, const Map* pkM
     pkStage->SetTexture(pkMap->GetTexture());
     if (m_bPassesKept) NoteMapStage(pkStage, pkMap);
     Set(pkStage, kTssTexCoordIndex, std::min(pkMap->GetTextureIndex(), m_uiMaxTexCoordIndex));
-    Set(pkStage, kTssColorOp, kTopSelectArg1);
+    CombineTextureWithCurrent(pkStage, kTopSelectArg1);
+    pkStage->SetFilterMode(pkMap->GetFilterMode());
+    pkStage->SetClampMode(pkMap->GetClampMode());
+    CopyMapTransform(pkStage, pkMap);
+}
+
+void NiD3DDefaultShader::CombineTextureWithCurrent(NiD3DTextureStage* pkStage, std::uint32_t uiColorOp) {
+    Set(pkStage, kTssColorOp, uiColorOp);
     Set(pkStage, kTssColorArg1, kTaTexture);
     Set(pkStage, kTssColorArg2, kTaCurrent);
     Set(pkStage, kTssAlphaOp, kTopSelectArg2);
     Set(pkStage, kTssAlphaArg1, kTaTexture);
     Set(pkStage, kTssAlphaArg2, m_bAlphaFromDiffuse ? kTaDiffuse : kTaCurrent);
     m_bAlphaFromDiffuse = false;
-    pkStage->SetFilterMode(pkMap->GetFilterMode());
-    pkStage->SetClampMode(pkMap->GetClampMode());
-    CopyMapTransform(pkStage, pkMap);
 }
 
 void NiD3DDefaultShader::CopyMapTransform(NiD3DTextureStage* pkStage, const Map* pkMap) {
@@ -683,13 +687,7 @@ NiD3DTextureStage* NiD3DDefaultShader::AddProjectedStage(NiTextureEffect* pkEffe
     if (!pkStage) return nullptr;
     pkStage->SetTexture(pkEffect->GetEffectTexture());
     Set(pkStage, kTssTexCoordIndex, 1);
-    Set(pkStage, kTssColorOp, kTopSelectArg1);
-    Set(pkStage, kTssColorArg1, kTaTexture);
-    Set(pkStage, kTssColorArg2, kTaCurrent);
-    Set(pkStage, kTssAlphaOp, kTopSelectArg2);
-    Set(pkStage, kTssAlphaArg1, kTaTexture);
-    Set(pkStage, kTssAlphaArg2, m_bAlphaFromDiffuse ? kTaDiffuse : kTaCurrent);
-    m_bAlphaFromDiffuse = false;
+    CombineTextureWithCurrent(pkStage, kTopSelectArg1);
     if (NiD3DTextureEffectGenerators::Generator pfnGenerate =
             NiD3DTextureEffectGenerators::Get(pkEffect->GetTextureCoordGen())) {
         pfnGenerate(pkEffect->GetWorldProjectionMatrix(), pkEffect->GetWorldProjectionTranslation(), pkStage, false,
@@ -707,13 +705,7 @@ NiD3DTextureStage* NiD3DDefaultShader::AddClipPlaneStage(NiTextureEffect* pkEffe
     Set(pkStage, kTssTexCoordIndex, kTciCameraSpacePosition);
     pkStage->SetTransformEnabled(true);
     Set(pkStage, kTssTextureTransformFlags, kTtfCount2);
-    Set(pkStage, kTssColorOp, kTopModulate);
-    Set(pkStage, kTssColorArg1, kTaTexture);
-    Set(pkStage, kTssColorArg2, kTaCurrent);
-    Set(pkStage, kTssAlphaOp, kTopSelectArg2);
-    Set(pkStage, kTssAlphaArg1, kTaTexture);
-    Set(pkStage, kTssAlphaArg2, m_bAlphaFromDiffuse ? kTaDiffuse : kTaCurrent);
-    m_bAlphaFromDiffuse = false;
+    CombineTextureWithCurrent(pkStage, kTopModulate);
     pkStage->SetFilterMode(0);
     pkStage->SetClampMode(0);
 

@@ -176,6 +176,9 @@ private:
     NiD3DTextureStage* TakeStage(bool bNeedsTexture);
     NiD3DTextureStage* AddMapStage(const NiTexturingProperty::Map* pkMap);
     void FillMapStage(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
+    // Colour: uiColorOp of the texture and the current colour. Alpha: the current one passed on,
+    // or the diffuse alpha at the first such stage of a pass begun with bAlphaFromDiffuse.
+    void CombineTextureWithCurrent(NiD3DTextureStage* pkStage, std::uint32_t uiColorOp);
     static void CopyMapTransform(NiD3DTextureStage* pkStage, const NiTexturingProperty::Map* pkMap);
     NiD3DTextureStage* AddBumpStage(const NiTexturingProperty::BumpMap* pkMap);
     NiD3DTextureStage* AddProjectedStage(NiTextureEffect* pkEffect);
