@@ -4,6 +4,7 @@
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include "tests/support/engine/LibraryRegistrations.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,34 +99,21 @@ const std::pair<const char*, const char*> kAliases[] = {
 class NiAnimationLibraryTest : public test_support::EngineStreamTest {};
 
 TEST_F(NiAnimationLibraryTest, RegistersEveryBuiltClassUnderItsNameInTheFilesOrder) {
-    ASSERT_EQ(NiAnimationLibrary::GetCreatorCount(), std::size(kRegistrations));
-    EXPECT_TRUE(NiAnimationLibrary::IsStarted());
-    for (std::uint32_t i = 0; i < NiAnimationLibrary::GetCreatorCount(); ++i) {
-        const Registration& kExpected = kRegistrations[i];
-        SCOPED_TRACE(kExpected.pcName);
-        EXPECT_STREQ(NiAnimationLibrary::GetCreatorName(i), kExpected.pcName);
-        EXPECT_EQ(NiAnimationLibrary::HasCreator(i), !kExpected.bPending);
-        const NiObjectStream::CreateFunction pfnCreate = NiObjectStream::FindCreator(kExpected.pcName);
-        if (kExpected.bPending) {
-            EXPECT_EQ(pfnCreate, nullptr);
-            continue;
-        }
-        ASSERT_NE(pfnCreate, nullptr);
-        NiPointer<NiObject> spObject = pfnCreate();
-        ASSERT_NE(spObject, nullptr);
-        bool bAlias = false;
-        for (const auto& kAlias : kAliases) bAlias = bAlias || std::strcmp(kAlias.first, kExpected.pcName) == 0;
-        // The keyframe manager writes only its time-controller part, which its reader does
-        // not take back.
-        const bool bWriteOnly = std::strcmp(kExpected.pcName, "NiKeyframeManager") == 0;
-        if (!bAlias && !bWriteOnly) {
-            EXPECT_STREQ(spObject->GetTypeObject()->GetName(), kExpected.pcName);
-            // What it writes loads back as an equal object of its class.
-            NiPointer<NiObject> spLoaded = test_support::RoundTrip(spObject);
-            ASSERT_NE(spLoaded, nullptr);
-            EXPECT_TRUE(spObject->EqualsObject(spLoaded));
-        }
-    }
+    test_support::ExpectRegistrationsInOrder<NiAnimationLibrary>(
+        kRegistrations, [](const NiPointer<NiObject>& spObject, const Registration& kExpected) {
+            bool bAlias = false;
+            for (const auto& kAlias : kAliases) bAlias = bAlias || std::strcmp(kAlias.first, kExpected.pcName) == 0;
+            // The keyframe manager writes only its time-controller part, which its reader does
+            // not take back.
+            const bool bWriteOnly = std::strcmp(kExpected.pcName, "NiKeyframeManager") == 0;
+            if (!bAlias && !bWriteOnly) {
+                EXPECT_STREQ(spObject->GetTypeObject()->GetName(), kExpected.pcName);
+                // What it writes loads back as an equal object of its class.
+                NiPointer<NiObject> spLoaded = test_support::RoundTrip(spObject);
+                ASSERT_NE(spLoaded, nullptr);
+                EXPECT_TRUE(spObject->EqualsObject(spLoaded));
+            }
+        });
 }
 
 TEST_F(NiAnimationLibraryTest, OlderNamesCreateTheirCurrentClasses) {

@@ -4,6 +4,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/particles/emitters/NiPSysBoxEmitter.h"
 
+#include "tests/support/engine/LibraryRegistrations.h"
 #include "tests/support/engine/ParticleSamples.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
@@ -88,25 +89,12 @@ bool ChainPasses(const NiTypeObject* pkType, const char* pcName) {
 class NiParticleLibraryTest : public test_support::EngineStreamTest {};
 
 TEST_F(NiParticleLibraryTest, RegistersEveryBuiltClassInTableOrderWithTypesAlongTheClassTree) {
-    ASSERT_EQ(NiParticleLibrary::GetCreatorCount(), std::size(kRegistrations));
-    EXPECT_TRUE(NiParticleLibrary::IsStarted());
-    for (std::uint32_t i = 0; i < NiParticleLibrary::GetCreatorCount(); ++i) {
-        const Registration& kExpected = kRegistrations[i];
-        SCOPED_TRACE(kExpected.pcName);
-        EXPECT_STREQ(NiParticleLibrary::GetCreatorName(i), kExpected.pcName);
-        EXPECT_EQ(NiParticleLibrary::HasCreator(i), !kExpected.bPending);
-        const NiObjectStream::CreateFunction pfnCreate = NiObjectStream::FindCreator(kExpected.pcName);
-        if (kExpected.bPending) {
-            EXPECT_EQ(pfnCreate, nullptr);
-            continue;
-        }
-        ASSERT_NE(pfnCreate, nullptr);
-        NiPointer<NiObject> spObject = pfnCreate();
-        ASSERT_NE(spObject, nullptr);
-        EXPECT_STREQ(spObject->GetTypeObject()->GetName(), kExpected.pcName);
-        EXPECT_TRUE(ChainPasses(spObject->GetTypeObject(), kExpected.pcKindOf));
-        EXPECT_TRUE(ChainPasses(spObject->GetTypeObject(), "NiObject"));
-    }
+    test_support::ExpectRegistrationsInOrder<NiParticleLibrary>(
+        kRegistrations, [](const NiPointer<NiObject>& spObject, const Registration& kExpected) {
+            EXPECT_STREQ(spObject->GetTypeObject()->GetName(), kExpected.pcName);
+            EXPECT_TRUE(ChainPasses(spObject->GetTypeObject(), kExpected.pcKindOf));
+            EXPECT_TRUE(ChainPasses(spObject->GetTypeObject(), "NiObject"));
+        });
 }
 
 TEST_F(NiParticleLibraryTest, EveryBuiltClassWritesAndReadsBackEqual) {
