@@ -86,6 +86,42 @@ void ExpectSameBox(const NiOrientedBox& kActual, const NiOrientedBox& kExpected)
     EXPECT_TRUE(kActual.Equals(kExpected));
 }
 
+// Bit for bit, NaNs included.
+void ExpectSameBits(const NiOrientedBox& kA, const NiOrientedBox& kB) {
+    EXPECT_EQ(std::memcmp(&kA.m_kCenter, &kB.m_kCenter, sizeof(NiVec3)), 0);
+    EXPECT_EQ(std::memcmp(kA.m_akAxis, kB.m_akAxis, sizeof(kA.m_akAxis)), 0);
+    EXPECT_EQ(std::memcmp(kA.m_afExtent, kB.m_afExtent, sizeof(kA.m_afExtent)), 0);
+}
+
+// The same pseudo-random coordinates in [-8, 8) for the same seed.
+class SeededCoordinates {
+public:
+    explicit SeededCoordinates(std::uint32_t uiSeed) : m_uiSeed(uiSeed) {}
+    float operator()() {
+        m_uiSeed = m_uiSeed * 1664525u + 1013904223u;
+        return static_cast<float>(m_uiSeed >> 8) / 1048576.0f - 8.0f;
+    }
+
+private:
+    std::uint32_t m_uiSeed;
+};
+
+// Adds triangle i to each of five meshes a build may find awkward: random; flat, with zeros
+// of both signs; near-degenerate with a NaN where bNaN; near-degenerate with an infinity where
+// bInfinity; all one point.
+void AddAwkwardTriangles(std::vector<TriangleMesh>& kMeshes, int i, SeededCoordinates& Next, bool bNaN,
+                         bool bInfinity) {
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    kMeshes[0].Add(NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()));
+    const float fZ = (i % 2) ? -0.0f : 0.0f;
+    kMeshes[1].Add(NiVec3(Next(), Next(), fZ), NiVec3(Next(), Next(), -fZ), NiVec3(Next(), Next(), fZ));
+    const NiVec3 kV(Next(), Next(), Next());
+    kMeshes[2].Add(bNaN ? NiVec3(fNaN, 1, 2) : kV, NiVec3(Next(), Next(), Next()), kV + NiVec3(1, 0, 0));
+    kMeshes[3].Add(kV, bInfinity ? NiVec3(0, fInfinity, 0) : NiVec3(Next(), Next(), Next()), kV + NiVec3(0, 1, 0));
+    kMeshes[4].Add(NiVec3(1, 2, 3), NiVec3(1, 2, 3), NiVec3(1, 2, 3));
+}
+
 // Checks a branch built over kList[iFirst..iLast] and everything below it against the
 // general steps, which take the centroids kData holds: the branch has FitBox's box, bit for
 // bit, and while its range splits, the nodes over Partition's two parts as children, a part
@@ -323,12 +359,9 @@ TEST(NiOBBTreeBuild, EveryTriangleEndsInOneLeafInsideEveryBoxAboveIt) {
 TEST(NiOBBTreeBuild, RecordsHoldWhatEachTriangleGivesAlone) {
     const float fNaN = std::numeric_limits<float>::quiet_NaN();
     const float fInfinity = std::numeric_limits<float>::infinity();
-    std::uint32_t uiSeed = 5;
-    auto Next = [&uiSeed]() {
-        uiSeed = uiSeed * 1664525u + 1013904223u;
-        // Full mantissas, so that the order of every sum shows.
-        return (static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f) * 0.7f;
-    };
+    SeededCoordinates kCoordinates(5);
+    // Full mantissas, so that the order of every sum shows.
+    auto Next = [&kCoordinates]() { return kCoordinates() * 0.7f; };
     // Two groups of eight and a tail of three; a NaN, an infinity, zeros of both signs, a point.
     TriangleMesh kMesh;
     for (int i = 0; i < 19; ++i) {
@@ -553,25 +586,9 @@ TEST(NiOBBTreeBuild, FittedFramesAreRightHanded) {
 }
 
 TEST(NiOBBTreeBuild, BoxesAndSplitsAreTheSameWithEightLanesOrFour) {
-    const float fNaN = std::numeric_limits<float>::quiet_NaN();
-    const float fInfinity = std::numeric_limits<float>::infinity();
-    std::uint32_t uiSeed = 7;
-    auto Next = [&uiSeed]() {
-        uiSeed = uiSeed * 1664525u + 1013904223u;
-        return static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f;
-    };
+    SeededCoordinates Next(7);
     std::vector<TriangleMesh> kMeshes(5);
-    for (int i = 0; i < 40; ++i) {
-        kMeshes[0].Add(NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()));
-        // Flat, with zeros of both signs.
-        const float fZ = (i % 2) ? -0.0f : 0.0f;
-        kMeshes[1].Add(NiVec3(Next(), Next(), fZ), NiVec3(Next(), Next(), -fZ), NiVec3(Next(), Next(), fZ));
-        const NiVec3 kV(Next(), Next(), Next());
-        kMeshes[2].Add(i == 5 ? NiVec3(fNaN, 1, 2) : kV, NiVec3(Next(), Next(), Next()), kV + NiVec3(1, 0, 0));
-        kMeshes[3].Add(kV, i == 9 ? NiVec3(0, fInfinity, 0) : NiVec3(Next(), Next(), Next()), kV + NiVec3(0, 1, 0));
-        // All one point: no area anywhere.
-        kMeshes[4].Add(NiVec3(1, 2, 3), NiVec3(1, 2, 3), NiVec3(1, 2, 3));
-    }
+    for (int i = 0; i < 40; ++i) AddAwkwardTriangles(kMeshes, i, Next, i == 5, i == 9);
     for (std::size_t m = 0; m < kMeshes.size(); ++m) {
         const TriangleMesh& kMesh = kMeshes[m];
         NiOBBTreeBranch::BuildData kData(kMesh.GetTriangleCount(), kMesh.m_kList.data(), kMesh.m_kModel.data(),
@@ -596,10 +613,7 @@ TEST(NiOBBTreeBuild, BoxesAndSplitsAreTheSameWithEightLanesOrFour) {
                 NiOBBTreeBranch::Partition(kData, akBox[iEight], kList.data(), akSplit[iEight].data(), iFirst, iLast,
                                            aiEnds[iEight][0], aiEnds[iEight][1]);
             }
-            // Bit for bit, NaNs included.
-            EXPECT_EQ(std::memcmp(&akBox[0].m_kCenter, &akBox[1].m_kCenter, sizeof(NiVec3)), 0);
-            EXPECT_EQ(std::memcmp(akBox[0].m_akAxis, akBox[1].m_akAxis, sizeof(akBox[0].m_akAxis)), 0);
-            EXPECT_EQ(std::memcmp(akBox[0].m_afExtent, akBox[1].m_afExtent, sizeof(akBox[0].m_afExtent)), 0);
+            ExpectSameBits(akBox[0], akBox[1]);
             EXPECT_EQ(akSplit[0], akSplit[1]);
             EXPECT_EQ(aiEnds[0][0], aiEnds[1][0]);
             EXPECT_EQ(aiEnds[0][1], aiEnds[1][1]);
@@ -608,25 +622,11 @@ TEST(NiOBBTreeBuild, BoxesAndSplitsAreTheSameWithEightLanesOrFour) {
 }
 
 TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps) {
-    const float fNaN = std::numeric_limits<float>::quiet_NaN();
-    const float fInfinity = std::numeric_limits<float>::infinity();
-    std::uint32_t uiSeed = 11;
-    auto Next = [&uiSeed]() {
-        uiSeed = uiSeed * 1664525u + 1013904223u;
-        return static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f;
-    };
+    SeededCoordinates Next(11);
     std::vector<TriangleMesh> kMeshes(7);
     for (int i = 0; i < 16; ++i) {
-        kMeshes[0].Add(NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()), NiVec3(Next(), Next(), Next()));
-        // Flat, with zeros of both signs.
-        const float fZ = (i % 2) ? -0.0f : 0.0f;
-        kMeshes[1].Add(NiVec3(Next(), Next(), fZ), NiVec3(Next(), Next(), -fZ), NiVec3(Next(), Next(), fZ));
-        const NiVec3 kV(Next(), Next(), Next());
-        kMeshes[2].Add(i % 5 == 2 ? NiVec3(fNaN, 1, 2) : kV, NiVec3(Next(), Next(), Next()), kV + NiVec3(1, 0, 0));
-        kMeshes[3].Add(kV, i % 6 == 3 ? NiVec3(0, fInfinity, 0) : NiVec3(Next(), Next(), Next()),
-                       kV + NiVec3(0, 1, 0));
-        // All one point: no area anywhere, every centroid on every centre plane.
-        kMeshes[4].Add(NiVec3(1, 2, 3), NiVec3(1, 2, 3), NiVec3(1, 2, 3));
+        // The all-one-point mesh has every centroid on every centre plane.
+        AddAwkwardTriangles(kMeshes, i, Next, i % 5 == 2, i % 6 == 3);
         // Equal centroids in threes, on one plane.
         const float fX = static_cast<float>(i % 3);
         kMeshes[5].Add(NiVec3(fX, 0, 0), NiVec3(fX + 1, 0, 0), NiVec3(fX, 1, 0));
@@ -665,10 +665,7 @@ TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps)
                                                        iLast, aiEnds[iFew][b][0], aiEnds[iFew][b][1]);
                         }
                     }
-                    // Bit for bit, NaNs included.
-                    EXPECT_EQ(std::memcmp(&akBox[0].m_kCenter, &akBox[1].m_kCenter, sizeof(NiVec3)), 0);
-                    EXPECT_EQ(std::memcmp(akBox[0].m_akAxis, akBox[1].m_akAxis, sizeof(akBox[0].m_akAxis)), 0);
-                    EXPECT_EQ(std::memcmp(akBox[0].m_afExtent, akBox[1].m_afExtent, sizeof(akBox[0].m_afExtent)), 0);
+                    ExpectSameBits(akBox[0], akBox[1]);
                     for (int b = 0; b < 2; ++b) {
                         EXPECT_EQ(akSplit[0][b], akSplit[1][b]);
                         EXPECT_EQ(aiEnds[0][b][0], aiEnds[1][b][0]);
@@ -719,11 +716,7 @@ TEST(NiOBBTreeBuild, RangesOfAFewTrianglesGetTheBoxesAndSplitsOfTheGeneralSteps)
 TEST(NiOBBTreeBuild, SplitsOfAFewTrianglesInATreePlaceEveryTriangleAsTheGeneralSteps) {
     // Trees whose root range is split by the few-triangle step, over many random meshes of
     // each size it takes, so that every place a triangle can go is taken.
-    std::uint32_t uiSeed = 5;
-    auto Next = [&uiSeed]() {
-        uiSeed = uiSeed * 1664525u + 1013904223u;
-        return static_cast<float>(uiSeed >> 8) / 1048576.0f - 8.0f;
-    };
+    SeededCoordinates Next(5);
     for (int iCount = 3; iCount <= NiOBBTreeBranch::BuildData::FEW_TRIANGLES; ++iCount) {
         for (int iMesh = 0; iMesh < 40; ++iMesh) {
             TriangleMesh kMesh;
