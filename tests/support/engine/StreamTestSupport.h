@@ -7,6 +7,8 @@
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/object/NiObject.h"
 #include "engine/core/object/NiPointer.h"
+#include "engine/core/pixels/NiPalette.h"
+#include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/support/NifBytes.h"
@@ -147,6 +149,18 @@ protected:
     }
 
     NiObjectStream m_kStream;
+};
+
+// A stream registry that knows only the image classes (pixel data and palette), for tests of
+// images read from object files without the whole engine started.
+class ImageStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NiObjectStream::CreateRegistry();
+        NiObjectStream::RegisterCreator("NiPixelData", &NiPixelData::CreateObject);
+        NiObjectStream::RegisterCreator("NiPalette", &NiPalette::CreateObject);
+    }
+    void TearDown() override { NiObjectStream::DestroyRegistry(); }
 };
 
 }  // namespace test_support

@@ -26,15 +26,8 @@ namespace {
 
 using namespace test_support;
 
-class ImageReaderDamageTest : public ::testing::Test {
+class ImageReaderDamageTest : public test_support::ImageStreamTest {
 protected:
-    void SetUp() override {
-        NiObjectStream::CreateRegistry();
-        NiObjectStream::RegisterCreator("NiPixelData", &NiPixelData::CreateObject);
-        NiObjectStream::RegisterCreator("NiPalette", &NiPalette::CreateObject);
-    }
-    void TearDown() override { NiObjectStream::DestroyRegistry(); }
-
     // Runs both operations of the reader; an image it answers must be whole: every
     // byte of every face readable and its tables consistent with its format.
     static void Exercise(NiImageDecoder& kReader, const std::string& kBytes) {

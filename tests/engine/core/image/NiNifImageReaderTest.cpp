@@ -10,15 +10,8 @@
 
 namespace {
 
-class NiNifImageReaderTest : public ::testing::Test {
+class NiNifImageReaderTest : public test_support::ImageStreamTest {
 protected:
-    void SetUp() override {
-        NiObjectStream::CreateRegistry();
-        NiObjectStream::RegisterCreator("NiPixelData", &NiPixelData::CreateObject);
-        NiObjectStream::RegisterCreator("NiPalette", &NiPalette::CreateObject);
-    }
-    void TearDown() override { NiObjectStream::DestroyRegistry(); }
-
     NiNifImageReader m_kReader;
 };
 

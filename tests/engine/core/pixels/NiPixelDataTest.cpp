@@ -138,15 +138,8 @@ TEST(NiPixelDataTest, DescribesSizeLevelsAndFaces) {
 
 // --- Stream forms ---------------------------------------------------------------------------
 
-class NiPixelDataStreamTest : public ::testing::Test {
+class NiPixelDataStreamTest : public test_support::ImageStreamTest {
 protected:
-    void SetUp() override {
-        NiObjectStream::CreateRegistry();
-        NiObjectStream::RegisterCreator("NiPixelData", &NiPixelData::CreateObject);
-        NiObjectStream::RegisterCreator("NiPalette", &NiPalette::CreateObject);
-    }
-    void TearDown() override { NiObjectStream::DestroyRegistry(); }
-
     NiPixelData* Load(const NifBytes& kBytes) {
         if (!m_kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) return nullptr;
         return NiDynamicCast<NiPixelData>(m_kStream.GetTopLevelObjectAt(0));
