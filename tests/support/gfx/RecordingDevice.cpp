@@ -1,6 +1,7 @@
 #include "tests/support/gfx/RecordingDevice.h"
 
 #include "platform/gfx/GfxCodeTables.h"
+#include "platform/gfx/GfxShaderTokens.h"
 #include "tests/support/gfx/RecordingResources.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
@@ -15,9 +16,6 @@ using namespace gfx;
 
 namespace {
 
-// Longest declaration and shader program the device reads before calling them unterminated.
-constexpr std::uint32_t kMaxProgramTokens = 65536;
-constexpr std::uint32_t kProgramEndToken = 0x0000FFFF;
 // A window-less device with no back-buffer size gets this one.
 constexpr std::uint32_t kDefaultWidth = 640;
 constexpr std::uint32_t kDefaultHeight = 480;
@@ -309,36 +307,36 @@ GfxResult RecordingDevice::GetVertexDeclaration(GfxVertexDeclaration** declarati
 
 namespace {
 
-// Tokens of a program of the wanted kind up to and with its end token; 0 when malformed.
-// Any code between the two is taken.
+// Tokens of a program of the wanted kind (the version token's high word) up to and with its
+// end token; 0 when malformed or longer than a stream may be. Any code between the two is taken.
 std::uint32_t ProgramLength(std::span<const std::uint32_t> tokens, std::uint32_t versionHigh) {
     if (tokens.empty() || (tokens[0] & 0xFFFF0000u) != versionHigh) return 0;
-    for (std::uint32_t i = 1; i < tokens.size() && i < kMaxProgramTokens; ++i) {
-        if (tokens[i] == kProgramEndToken) return i + 1;
+    for (std::uint32_t i = 1; i < tokens.size() && i < kShaderMaxTokens; ++i) {
+        if (tokens[i] == kShaderEndToken) return i + 1;
     }
     return 0;
 }
 
 }  // namespace
 
-GfxResult RecordingDevice::CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) {
+template <typename Program>
+GfxResult RecordingDevice::CreateProgram(const char* call, std::uint32_t versionHigh,
+                                         std::span<const std::uint32_t> tokens, Program** program) {
     if (program) *program = nullptr;
-    const std::uint32_t length = ProgramLength(tokens, 0xFFFE0000u);
-    const GfxResult scripted = Enter("CreateVertexShader", Num(length));
+    const std::uint32_t length = ProgramLength(tokens, versionHigh);
+    const GfxResult scripted = Enter(call, Num(length));
     if (Failed(scripted)) return scripted;
     if (length == 0 || !program) return kResultInvalidCall;
-    *program = new GfxVertexProgram(this, tokens.first(length));
+    *program = new Program(this, tokens.first(length));
     return kResultOk;
 }
 
+GfxResult RecordingDevice::CreateVertexShader(std::span<const std::uint32_t> tokens, GfxVertexProgram** program) {
+    return CreateProgram("CreateVertexShader", kShaderVertexVersion, tokens, program);
+}
+
 GfxResult RecordingDevice::CreatePixelShader(std::span<const std::uint32_t> tokens, GfxPixelProgram** program) {
-    if (program) *program = nullptr;
-    const std::uint32_t length = ProgramLength(tokens, 0xFFFF0000u);
-    const GfxResult scripted = Enter("CreatePixelShader", Num(length));
-    if (Failed(scripted)) return scripted;
-    if (length == 0 || !program) return kResultInvalidCall;
-    *program = new GfxPixelProgram(this, tokens.first(length));
-    return kResultOk;
+    return CreateProgram("CreatePixelShader", kShaderPixelVersion, tokens, program);
 }
 
 GfxResult RecordingDevice::SetVertexShader(GfxVertexProgram* program) {

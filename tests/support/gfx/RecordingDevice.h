@@ -147,6 +147,10 @@ private:
     void MakeImplicitSurfaces();
     gfx::GfxResult CheckTextureRequest(std::uint32_t usage, std::uint32_t format, std::uint32_t pool) const;
     gfx::GfxResult EnterConstants(const char* call, std::uint32_t start, std::uint32_t count);
+    // Logs `call` with the program's length and makes the program of that kind from it.
+    template <typename Program>
+    gfx::GfxResult CreateProgram(const char* call, std::uint32_t versionHigh, std::span<const std::uint32_t> tokens,
+                                 Program** program);
     // Gives a newly made resource to the caller and adds its label to the creating call's log line.
     template <typename Made, typename Interface>
     gfx::GfxResult HandOver(Made* made, Interface** out) {
