@@ -11,20 +11,14 @@ NiD3DObjectPool<NiD3DRenderStateGroup::Node>* s_pkNodePool = nullptr;
 }  // namespace
 
 void NiD3DRenderStateGroup::CreatePools() {
-    if (!s_pkGroupPool) s_pkGroupPool = new NiD3DObjectPool<NiD3DRenderStateGroup>(kGroupBlockSize);
-    if (!s_pkNodePool) s_pkNodePool = new NiD3DObjectPool<Node>(kNodeBlockSize);
+    NiD3DCreatePool(s_pkGroupPool, kGroupBlockSize);
+    NiD3DCreatePool(s_pkNodePool, kNodeBlockSize);
 }
 
 void NiD3DRenderStateGroup::DestroyPools() {
     // Groups first: a group's destructor gives its nodes back.
-    if (s_pkGroupPool && s_pkGroupPool->GetTakenCount() == 0) {
-        delete s_pkGroupPool;
-        s_pkGroupPool = nullptr;
-    }
-    if (s_pkNodePool && s_pkNodePool->GetTakenCount() == 0) {
-        delete s_pkNodePool;
-        s_pkNodePool = nullptr;
-    }
+    NiD3DDestroyPool(s_pkGroupPool);
+    NiD3DDestroyPool(s_pkNodePool);
 }
 
 NiD3DObjectPool<NiD3DRenderStateGroup>* NiD3DRenderStateGroup::GetGroupPool() { return s_pkGroupPool; }

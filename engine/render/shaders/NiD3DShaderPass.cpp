@@ -16,15 +16,9 @@ NiD3DObjectPool<NiD3DShaderPass>* s_pkPool = nullptr;
 
 }  // namespace
 
-void NiD3DShaderPass::CreatePool() {
-    if (!s_pkPool) s_pkPool = new NiD3DObjectPool<NiD3DShaderPass>(kBlockSize);
-}
+void NiD3DShaderPass::CreatePool() { NiD3DCreatePool(s_pkPool, kBlockSize); }
 
-void NiD3DShaderPass::DestroyPool() {
-    if (!s_pkPool || s_pkPool->GetTakenCount() != 0) return;
-    delete s_pkPool;
-    s_pkPool = nullptr;
-}
+void NiD3DShaderPass::DestroyPool() { NiD3DDestroyPool(s_pkPool); }
 
 NiD3DObjectPool<NiD3DShaderPass>* NiD3DShaderPass::GetPool() { return s_pkPool; }
 

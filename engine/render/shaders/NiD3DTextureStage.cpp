@@ -20,15 +20,9 @@ constexpr std::uint32_t kMipFilter = gfx::kSampMipFilter - 1;
 
 }  // namespace
 
-void NiD3DTextureStage::CreatePool() {
-    if (!s_pkPool) s_pkPool = new NiD3DObjectPool<NiD3DTextureStage>(kBlockSize);
-}
+void NiD3DTextureStage::CreatePool() { NiD3DCreatePool(s_pkPool, kBlockSize); }
 
-void NiD3DTextureStage::DestroyPool() {
-    if (!s_pkPool || s_pkPool->GetTakenCount() != 0) return;
-    delete s_pkPool;
-    s_pkPool = nullptr;
-}
+void NiD3DTextureStage::DestroyPool() { NiD3DDestroyPool(s_pkPool); }
 
 NiD3DObjectPool<NiD3DTextureStage>* NiD3DTextureStage::GetPool() { return s_pkPool; }
 

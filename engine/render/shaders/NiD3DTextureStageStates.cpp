@@ -15,15 +15,9 @@ constexpr std::uint32_t kCachedSamplerStates = NiD3DStateCache::kSamplerStates;
 
 }  // namespace
 
-void NiD3DTextureStageStates::CreatePool() {
-    if (!s_pkPool) s_pkPool = new NiD3DObjectPool<NiD3DTextureStageStates>(kBlockSize);
-}
+void NiD3DTextureStageStates::CreatePool() { NiD3DCreatePool(s_pkPool, kBlockSize); }
 
-void NiD3DTextureStageStates::DestroyPool() {
-    if (!s_pkPool || s_pkPool->GetTakenCount() != 0) return;
-    delete s_pkPool;
-    s_pkPool = nullptr;
-}
+void NiD3DTextureStageStates::DestroyPool() { NiD3DDestroyPool(s_pkPool); }
 
 NiD3DObjectPool<NiD3DTextureStageStates>* NiD3DTextureStageStates::GetPool() { return s_pkPool; }
 
