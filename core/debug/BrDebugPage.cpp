@@ -1,5 +1,6 @@
 #include "core/debug/BrDebugPage.h"
 
+#include "core/debug/BrDebugFont.h"
 #include "core/debug/BrDebugOverlay.h"
 #include "core/memory/BrAlloc.h"
 #include "core/text/BrFormat.h"
@@ -16,10 +17,40 @@ namespace {
 constexpr std::uint32_t kSlotCategory = 1;
 constexpr std::uint32_t kSlotSub = 10;
 
-constexpr std::uint32_t kPanelColour = 0x60000000;
+// The character grid: one column per glyph the overlay advances, one row per 16-pixel line,
+// and cell (0, 0) below the title at (10, 30).
+constexpr auto kCellWidth = static_cast<std::int32_t>(BrDebugFont::kGlyphWidth);
+constexpr std::int32_t kCellHeight = 16;
+constexpr std::int32_t kGridLeft = 10;
+constexpr std::int32_t kGridTop = 30;
+
+// The title and the rule under it; a new panel reaches 10 pixels past both.
+constexpr std::int32_t kTitleX = 10;
+constexpr std::int32_t kTitleY = 10;
+constexpr std::int32_t kTitleRuleY = kTitleY + kCellHeight;
+constexpr std::int32_t kTitlePadding = 10;
+
+// The panel's top-left corner, and how far the panel reaches past an item it grows for.
+constexpr std::int32_t kPanelInset = 5;
+constexpr std::int32_t kItemMargin = 5;
+
+// A button's box stands this far out from its text on every side.
+constexpr std::int32_t kButtonPadding = 5;
+// A check box or radio button draws its mark in the item's first two cells and its text
+// after them, the mark in a 12-pixel square one pixel inside the cells.
+constexpr std::uint32_t kMarkColumns = 2;
+constexpr std::int32_t kMarkInset = 1;
+constexpr std::int32_t kMarkSize = 12;
+// Room a bound value's item keeps after its label for the value.
+constexpr std::int32_t kBoundValueRoom = 128;
+
+// Colours are ARGB; the panel and the button faces let the game show through.
+constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
+constexpr std::uint32_t kSeeThroughAlpha = 0x60000000;
+constexpr std::uint32_t kPanelColour = kSeeThroughAlpha;
 constexpr std::uint32_t kPanelEdgeColour = 0xFF404040;
-constexpr std::uint32_t kLightEdgeColour = 0x60FFFFFF;
-constexpr std::uint32_t kDarkEdgeColour = 0x60000000;
+constexpr std::uint32_t kLightEdgeColour = kSeeThroughAlpha | kRgbMask;
+constexpr std::uint32_t kDarkEdgeColour = kSeeThroughAlpha;
 
 // Positions far off the screen are held this far out, so that the small offsets added to
 // them never overflow.
@@ -29,11 +60,16 @@ std::int32_t Held(std::int64_t iValue) {
     return static_cast<std::int32_t>(std::clamp(iValue, -kFarAway, kFarAway));
 }
 
-std::int32_t CellX(std::uint32_t uiColumn) { return Held(8 * std::int64_t{uiColumn} + 10); }
-std::int32_t CellY(std::uint32_t uiRow) { return Held(16 * std::int64_t{uiRow} + 30); }
+std::int32_t CellX(std::uint32_t uiColumn) { return Held(kCellWidth * std::int64_t{uiColumn} + kGridLeft); }
+std::int32_t CellY(std::uint32_t uiRow) { return Held(kCellHeight * std::int64_t{uiRow} + kGridTop); }
 
 std::uint32_t TextLength(const char* pcText) {
     return static_cast<std::uint32_t>(std::strlen(pcText));
+}
+
+// In pixels, for the page's own texts: short enough never to overflow.
+std::uint32_t TextWidth(const char* pcText) {
+    return kCellWidth * TextLength(pcText);
 }
 
 bool SameName(const char* pcA, const char* pcB) {
@@ -68,8 +104,8 @@ BrDebugPage::BrDebugPage(const char* pcTitle)
       m_kFreeTexts(kSlotCategory, kSlotSub),
       m_kBoundValues(kSlotCategory, kSlotSub) {
     BrCopyText64(m_acTitle, pcTitle != nullptr ? pcTitle : "");
-    m_uiWidth = 8 * TextLength(m_acTitle) + 20;
-    m_uiHeight = 36;
+    m_uiWidth = kTitleX + TextWidth(m_acTitle) + kTitlePadding;
+    m_uiHeight = kTitleRuleY + kTitlePadding;
     if (BrDebugOverlay* pkOverlay = BrDebugOverlay::Get()) {
         pkOverlay->AddPage(this);
     }
@@ -265,33 +301,33 @@ void BrDebugPage::Refresh() {
 void BrDebugPage::GrowFor(const BrDebugPageItem& kItem) {
     const std::uint32_t c = kItem.m_uiColumn;
     const std::uint32_t r = kItem.m_uiRow;
-    const std::uint32_t n = TextLength(kItem.m_acText);
-    std::uint32_t uiLeft = 8 * c + 10;
-    std::uint32_t uiTop = 16 * r + 30;
-    std::uint32_t uiExtent = c + 8 * n;
-    std::uint32_t uiHeight = 16;
+    std::uint32_t uiLeft = kCellWidth * c + kGridLeft;
+    std::uint32_t uiTop = kCellHeight * r + kGridTop;
+    // The column adds to the extent unscaled (c, not 8c): every page's panel size rests on it.
+    std::uint32_t uiExtent = c + TextWidth(kItem.m_acText);
+    std::uint32_t uiHeight = kCellHeight;
     switch (kItem.m_uiKind) {
         case BrDebugPageItem::BUTTON:
-            uiLeft = 8 * c + 5;
-            uiTop = 16 * r + 25;
-            uiExtent = c + 8 * n + 10;
-            uiHeight = 26;
+            uiLeft -= kButtonPadding;
+            uiTop -= kButtonPadding;
+            uiExtent += 2 * kButtonPadding;
+            uiHeight += 2 * kButtonPadding;
             break;
         case BrDebugPageItem::CHECK_BOX:
         case BrDebugPageItem::RADIO:
-            uiExtent = c + 8 * n + 16;
+            uiExtent += kMarkColumns * kCellWidth;
             break;
         case BrDebugPageItem::BOUND_VALUE:
-            uiExtent = c + 8 * n + 128;
+            uiExtent += kBoundValueRoom;
             break;
         default:
             break;
     }
     if (m_uiWidth < uiLeft + uiExtent) {
-        m_uiWidth = uiLeft + uiExtent + 5;
+        m_uiWidth = uiLeft + uiExtent + kItemMargin;
     }
     if (m_uiHeight < uiTop + uiHeight) {
-        m_uiHeight = uiTop + uiHeight + 5;
+        m_uiHeight = uiTop + uiHeight + kItemMargin;
     }
 }
 
@@ -304,8 +340,8 @@ void BrDebugPage::DrawText(std::int32_t iX, std::int32_t iY, const char* pcText,
     }
     std::int64_t iX0 = iX;
     std::int64_t iY0 = iY;
-    std::int64_t iX1 = iX0 + 8 * std::int64_t{TextLength(pcText)};
-    std::int64_t iY1 = iY0 + 16;
+    std::int64_t iX1 = iX0 + kCellWidth * std::int64_t{TextLength(pcText)};
+    std::int64_t iY1 = iY0 + kCellHeight;
     if (Clip(iX0, iY0, iX1, iY1)) {
         pkOverlay->DrawText(iX, iY, pcText, uiColour);
     }
@@ -355,8 +391,10 @@ void BrDebugPage::DrawCircle(std::int32_t iCentreX, std::int32_t iCentreY, float
     if (uiSegments < 2 || !std::isfinite(fRadius)) {
         return;
     }
-    constexpr float kFirstAngle = 0.78539816f;
-    const float fStep = 6.2831853f / static_cast<float>(uiSegments);
+    constexpr float kFirstAngle = 0.78539816f;  // 45 degrees
+    constexpr float kFullTurn = 6.2831853f;
+    const float fStep = kFullTurn / static_cast<float>(uiSegments);
+    // Corner i, rounded to the nearest pixel; the last side closes on corner 0.
     auto Corner = [&](std::uint32_t uiIndex, std::int32_t& riX, std::int32_t& riY) {
         const float fAngle = kFirstAngle + fStep * static_cast<float>(uiIndex % uiSegments);
         const float fX = std::floor(static_cast<float>(iCentreX) + fRadius * std::cos(fAngle) + 0.5f);
@@ -383,15 +421,15 @@ void BrDebugPage::Draw() {
     if (pkOverlay == nullptr) {
         return;
     }
-    const auto iRight = static_cast<std::int32_t>(m_uiWidth + 5);
-    const auto iBottom = static_cast<std::int32_t>(m_uiHeight + 5);
-    FillRect(5, 5, iRight, iBottom, kPanelColour);
-    DrawFrame(5, 5, iRight, iBottom, kPanelEdgeColour, 1);
+    const auto iRight = static_cast<std::int32_t>(m_uiWidth + kPanelInset);
+    const auto iBottom = static_cast<std::int32_t>(m_uiHeight + kPanelInset);
+    FillRect(kPanelInset, kPanelInset, iRight, iBottom, kPanelColour);
+    DrawFrame(kPanelInset, kPanelInset, iRight, iBottom, kPanelEdgeColour, 1);
     // The panel goes to the screen before anything on it.
     pkOverlay->FlushBatches();
 
-    DrawText(10, 10, m_acTitle, kWhite);
-    DrawLine(10, 26, static_cast<std::int32_t>(8 * TextLength(m_acTitle) + 10), 26, kWhite, 1);
+    DrawText(kTitleX, kTitleY, m_acTitle, kWhite);
+    DrawLine(kTitleX, kTitleRuleY, static_cast<std::int32_t>(kTitleX + TextWidth(m_acTitle)), kTitleRuleY, kWhite, 1);
 
     for (auto* pkNode = m_kItems.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
         DrawItem(*pkNode->m_pkValue);
@@ -403,55 +441,81 @@ void BrDebugPage::Draw() {
 }
 
 void BrDebugPage::DrawItem(const BrDebugPageItem& kItem) {
-    const std::uint32_t c = kItem.m_uiColumn;
-    const std::uint32_t r = kItem.m_uiRow;
-    const auto n = static_cast<std::int32_t>(TextLength(kItem.m_acText));
-    const std::uint32_t k = kItem.m_uiColour;
-    const std::int32_t iX = Held(8 * std::int64_t{c});
-    const std::int32_t iY = Held(16 * std::int64_t{r});
+    // The top-left pixel of the item's cell; a cell far off the screen is held out there.
+    const std::int32_t iCellX = Held(kCellWidth * std::int64_t{kItem.m_uiColumn}) + kGridLeft;
+    const std::int32_t iCellY = Held(kCellHeight * std::int64_t{kItem.m_uiRow}) + kGridTop;
     switch (kItem.m_uiKind) {
         case BrDebugPageItem::LABEL:
-            DrawCellText(c, r, kItem.m_acText, k);
+            DrawCellText(kItem.m_uiColumn, kItem.m_uiRow, kItem.m_acText, kItem.m_uiColour);
             break;
-        case BrDebugPageItem::BUTTON: {
-            const std::int32_t iLeft = iX + 5;
-            const std::int32_t iTop = iY + 25;
-            const std::int32_t iRight = iX + 8 * n + 15;
-            const std::int32_t iBottom = iY + 51;
-            FillRect(iLeft, iTop, iRight, iBottom, (k & 0x00FFFFFF) | 0x60000000);
-            DrawLine(iLeft, iTop, iRight, iTop, kLightEdgeColour, 1);
-            DrawLine(iLeft, iTop + 1, iRight, iTop + 1, kLightEdgeColour, 1);
-            DrawLine(iLeft, iTop, iLeft, iBottom, kLightEdgeColour, 1);
-            DrawLine(iLeft + 1, iTop, iLeft + 1, iBottom, kLightEdgeColour, 1);
-            DrawLine(iLeft, iBottom, iRight, iBottom, kDarkEdgeColour, 1);
-            DrawLine(iLeft, iBottom - 1, iRight, iBottom - 1, kDarkEdgeColour, 1);
-            DrawLine(iRight, iTop, iRight, iBottom, kDarkEdgeColour, 1);
-            DrawLine(iRight - 1, iTop, iRight - 1, iBottom, kDarkEdgeColour, 1);
-            DrawCellText(c, r, kItem.m_acText, k);
+        case BrDebugPageItem::BUTTON:
+            DrawButton(kItem, iCellX, iCellY);
             break;
-        }
         case BrDebugPageItem::CHECK_BOX:
-            DrawFrame(iX + 11, iY + 31, iX + 23, iY + 43, k, 1);
-            DrawCellText(c + 2, r, kItem.m_acText, k);
-            if (kItem.m_ucChecked != 0) {
-                DrawLine(iX + 13, iY + 33, iX + 21, iY + 41, k, 2);
-                DrawLine(iX + 13, iY + 41, iX + 21, iY + 33, k, 2);
-            }
+            DrawCheckBox(kItem, iCellX, iCellY);
             break;
         case BrDebugPageItem::RADIO:
-            DrawCircle(iX + 17, iY + 37, 6.0f, 16, k, 1);
-            DrawCellText(c + 2, r, kItem.m_acText, k);
-            if (kItem.m_ucChecked != 0) {
-                DrawCircle(iX + 17, iY + 37, 3.0f, 16, k, 2);
-                DrawCircle(iX + 17, iY + 37, 1.0f, 4, k, 4);
-            }
+            DrawRadio(kItem, iCellX, iCellY);
             break;
         case BrDebugPageItem::BOUND_VALUE:
-            DrawCellText(c, r, kItem.m_acText, k);
+            DrawCellText(kItem.m_uiColumn, kItem.m_uiRow, kItem.m_acText, kItem.m_uiColour);
             DrawBoundValue(kItem);
             break;
         default:
             break;
+    }
+}
+
+void BrDebugPage::DrawButton(const BrDebugPageItem& kItem, std::int32_t iCellX, std::int32_t iCellY) {
+    const std::uint32_t k = kItem.m_uiColour;
+    const std::int32_t iLeft = iCellX - kButtonPadding;
+    const std::int32_t iTop = iCellY - kButtonPadding;
+    const std::int32_t iRight = iCellX + static_cast<std::int32_t>(TextWidth(kItem.m_acText)) + kButtonPadding;
+    const std::int32_t iBottom = iCellY + kCellHeight + kButtonPadding;
+    FillRect(iLeft, iTop, iRight, iBottom, (k & kRgbMask) | kSeeThroughAlpha);
+    // A raised edge two pixels deep: light along the top and left, dark along the bottom
+    // and right.
+    DrawLine(iLeft, iTop, iRight, iTop, kLightEdgeColour, 1);
+    DrawLine(iLeft, iTop + 1, iRight, iTop + 1, kLightEdgeColour, 1);
+    DrawLine(iLeft, iTop, iLeft, iBottom, kLightEdgeColour, 1);
+    DrawLine(iLeft + 1, iTop, iLeft + 1, iBottom, kLightEdgeColour, 1);
+    DrawLine(iLeft, iBottom, iRight, iBottom, kDarkEdgeColour, 1);
+    DrawLine(iLeft, iBottom - 1, iRight, iBottom - 1, kDarkEdgeColour, 1);
+    DrawLine(iRight, iTop, iRight, iBottom, kDarkEdgeColour, 1);
+    DrawLine(iRight - 1, iTop, iRight - 1, iBottom, kDarkEdgeColour, 1);
+    DrawCellText(kItem.m_uiColumn, kItem.m_uiRow, kItem.m_acText, k);
+}
+
+void BrDebugPage::DrawCheckBox(const BrDebugPageItem& kItem, std::int32_t iCellX, std::int32_t iCellY) {
+    // The tick is a cross of thick lines two pixels inside the box.
+    constexpr std::int32_t kCrossInset = 2;
+    constexpr std::uint32_t kCrossWidth = 2;
+    const std::uint32_t k = kItem.m_uiColour;
+    const std::int32_t iLeft = iCellX + kMarkInset;
+    const std::int32_t iTop = iCellY + kMarkInset;
+    const std::int32_t iRight = iLeft + kMarkSize;
+    const std::int32_t iBottom = iTop + kMarkSize;
+    DrawFrame(iLeft, iTop, iRight, iBottom, k, 1);
+    DrawCellText(kItem.m_uiColumn + kMarkColumns, kItem.m_uiRow, kItem.m_acText, k);
+    if (kItem.m_ucChecked != 0) {
+        DrawLine(iLeft + kCrossInset, iTop + kCrossInset, iRight - kCrossInset, iBottom - kCrossInset, k, kCrossWidth);
+        DrawLine(iLeft + kCrossInset, iBottom - kCrossInset, iRight - kCrossInset, iTop + kCrossInset, k, kCrossWidth);
+    }
+}
+
+void BrDebugPage::DrawRadio(const BrDebugPageItem& kItem, std::int32_t iCellX, std::int32_t iCellY) {
+    // A ring filling the mark's square; checked, a thick ring and a dot inside it fill the
+    // middle.
+    constexpr float kRingRadius = kMarkSize / 2;
+    constexpr std::uint32_t kRingSides = 16;
+    const std::uint32_t k = kItem.m_uiColour;
+    const std::int32_t iCentreX = iCellX + kMarkInset + kMarkSize / 2;
+    const std::int32_t iCentreY = iCellY + kMarkInset + kMarkSize / 2;
+    DrawCircle(iCentreX, iCentreY, kRingRadius, kRingSides, k, 1);
+    DrawCellText(kItem.m_uiColumn + kMarkColumns, kItem.m_uiRow, kItem.m_acText, k);
+    if (kItem.m_ucChecked != 0) {
+        DrawCircle(iCentreX, iCentreY, 3.0f, kRingSides, k, 2);
+        DrawCircle(iCentreX, iCentreY, 1.0f, 4, k, 4);
     }
 }
 

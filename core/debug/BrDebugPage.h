@@ -134,6 +134,10 @@ private:
                   std::uint32_t uiColumn, std::uint32_t uiRow, const char* pcLabel);
     void GrowFor(const BrDebugPageItem& kItem);
     void DrawItem(const BrDebugPageItem& kItem);
+    // (iCellX, iCellY) is the top-left pixel of the item's cell.
+    void DrawButton(const BrDebugPageItem& kItem, std::int32_t iCellX, std::int32_t iCellY);
+    void DrawCheckBox(const BrDebugPageItem& kItem, std::int32_t iCellX, std::int32_t iCellY);
+    void DrawRadio(const BrDebugPageItem& kItem, std::int32_t iCellX, std::int32_t iCellY);
     void DrawBoundValue(const BrDebugPageItem& kItem);
     void ClearFreeTexts();
 
