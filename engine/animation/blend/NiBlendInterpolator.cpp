@@ -56,11 +56,6 @@ std::uint8_t ReadSmallCount(NiObjectStream& kStream, bool bWide) {
     return static_cast<std::uint8_t>(usValue & 0xFFu);
 }
 
-bool SameInterpolator(const NiInterpolator* pkA, const NiInterpolator* pkB) {
-    if (!pkA || !pkB) return !pkA && !pkB;
-    return pkA->EqualsObject(pkB);
-}
-
 }  // namespace
 
 NiBlendInterpolator::NiBlendInterpolator(bool bManagerControlled, float fWeightThreshold, std::uint8_t ucArraySize)
@@ -579,7 +574,7 @@ bool NiBlendInterpolator::EqualsObject(const NiObject* pkOther) const {
     for (std::uint8_t i = 0; i < m_ucArraySize; ++i) {
         const NiBlendEntry& kA = m_pkEntries[i];
         const NiBlendEntry& kB = pkBlend->m_pkEntries[i];
-        if (!SameInterpolator(kA.m_spInterpolator, kB.m_spInterpolator)) return false;
+        if (!NiEqualLinks(kA.m_spInterpolator, kB.m_spInterpolator)) return false;
         if (kA.m_fWeight != kB.m_fWeight || kA.m_fNormalizedWeight != kB.m_fNormalizedWeight ||
             kA.m_cPriority != kB.m_cPriority || kA.m_fEaseSpinner != kB.m_fEaseSpinner) {
             return false;
@@ -587,7 +582,7 @@ bool NiBlendInterpolator::EqualsObject(const NiObject* pkOther) const {
     }
     return m_ucBlendFlags == pkBlend->m_ucBlendFlags && m_fWeightThreshold == pkBlend->m_fWeightThreshold &&
            m_ucInterpCount == pkBlend->m_ucInterpCount && m_ucSingleIdx == pkBlend->m_ucSingleIdx &&
-           SameInterpolator(m_pkSingleInterp, pkBlend->m_pkSingleInterp) &&
+           NiEqualLinks(m_pkSingleInterp, pkBlend->m_pkSingleInterp) &&
            m_fSingleTime == pkBlend->m_fSingleTime && m_cTopPriority == pkBlend->m_cTopPriority &&
            m_cSecondPriority == pkBlend->m_cSecondPriority;
 }

@@ -103,22 +103,12 @@ void NiBSplineInterpolator::WriteToStream(NiObjectStream& kStream) {
     kStream.WriteLink(m_spBasisData.Get());
 }
 
-namespace {
-
-// Both absent, or both present and equal.
-bool EqualOrBothAbsent(const NiObject* pkA, const NiObject* pkB) {
-    if (!pkA || !pkB) return !pkA && !pkB;
-    return pkA->EqualsObject(pkB);
-}
-
-}  // namespace
-
 bool NiBSplineInterpolator::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpolator::EqualsObject(pkOther)) return false;
     const auto* pkInterpolator = static_cast<const NiBSplineInterpolator*>(pkOther);
     return m_fStartTime == pkInterpolator->m_fStartTime && m_fEndTime == pkInterpolator->m_fEndTime &&
-           EqualOrBothAbsent(m_spData.Get(), pkInterpolator->m_spData.Get()) &&
-           EqualOrBothAbsent(m_spBasisData.Get(), pkInterpolator->m_spBasisData.Get());
+           NiEqualLinks(m_spData, pkInterpolator->m_spData) &&
+           NiEqualLinks(m_spBasisData, pkInterpolator->m_spBasisData);
 }
 
 void NiBSplineInterpolator::DescribeFields(NiDescription& kLines) const {

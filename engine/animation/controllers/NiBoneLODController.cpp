@@ -19,10 +19,6 @@ void SetFlag(NiAVObject& kObject, std::uint16_t usMask, bool bSet) {
     kObject.SetFlags(static_cast<std::uint16_t>(bSet ? (usFlags | usMask) : (usFlags & ~usMask)));
 }
 
-bool SameObject(const NiObject* pkA, const NiObject* pkB) {
-    return (!pkA && !pkB) || (pkA && pkB && pkA->EqualsObject(pkB));
-}
-
 // The copy made in the same clone operation, or the object itself.
 template <class T>
 T* CopyOf(NiCloneContext& kContext, T* pkObject) {
@@ -236,7 +232,7 @@ bool NiBoneLODController::EqualGroups(const NiBoneLODController& kOther) const {
         }
         if (pkMine->size() != pkTheirs->size()) return false;
         for (std::size_t j = 0; j < pkMine->size(); ++j) {
-            if (!SameObject((*pkMine)[j], (*pkTheirs)[j])) return false;
+            if (!NiEqualLinks((*pkMine)[j], (*pkTheirs)[j])) return false;
         }
     }
     for (std::size_t i = 0; i < m_kSkinGroups.size(); ++i) {
@@ -248,14 +244,14 @@ bool NiBoneLODController::EqualGroups(const NiBoneLODController& kOther) const {
         }
         if (pkMine->size() != pkTheirs->size()) return false;
         for (std::size_t j = 0; j < pkMine->size(); ++j) {
-            if (!SameObject((*pkMine)[j].m_pkGeometry, (*pkTheirs)[j].m_pkGeometry) ||
-                !SameObject((*pkMine)[j].m_spSkinInstance, (*pkTheirs)[j].m_spSkinInstance)) {
+            if (!NiEqualLinks((*pkMine)[j].m_pkGeometry, (*pkTheirs)[j].m_pkGeometry) ||
+                !NiEqualLinks((*pkMine)[j].m_spSkinInstance, (*pkTheirs)[j].m_spSkinInstance)) {
                 return false;
             }
         }
     }
     for (std::size_t i = 0; i < m_kShapes.size(); ++i) {
-        if (!SameObject(m_kShapes[i], kOther.m_kShapes[i])) return false;
+        if (!NiEqualLinks(m_kShapes[i], kOther.m_kShapes[i])) return false;
     }
     return true;
 }

@@ -58,12 +58,7 @@ void NiExtraDataController::WriteToStream(NiObjectStream& kStream) {
 bool NiExtraDataController::EqualsObject(const NiObject* pkOther) const {
     if (!NiSingleInterpController::EqualsObject(pkOther)) return false;
     const auto* pkController = static_cast<const NiExtraDataController*>(pkOther);
-    const NiExtraData* pkTheirData = pkController->m_spExtraData;
-    if (!m_spExtraData || !pkTheirData) {
-        if (m_spExtraData || pkTheirData) return false;
-    } else if (!m_spExtraData->EqualsObject(pkTheirData)) {
-        return false;
-    }
+    if (!NiEqualLinks(m_spExtraData, pkController->m_spExtraData)) return false;
     const char* pcMine = m_pcExtraDataName.get();
     const char* pcTheirs = pkController->m_pcExtraDataName.get();
     if (!pcMine || !pcTheirs) return !pcMine && !pcTheirs;

@@ -45,8 +45,7 @@ void NiFloatController::WriteToStream(NiObjectStream& kStream) {
 bool NiFloatController::EqualsObject(const NiObject* pkOther) const {
     if (!NiTimeController::EqualsObject(pkOther)) return false;
     const NiFloatData* pkTheirs = static_cast<const NiFloatController*>(pkOther)->m_spFloatData;
-    if (!m_spFloatData || !pkTheirs) return !m_spFloatData && !pkTheirs;
-    return m_spFloatData->EqualsObject(pkTheirs);
+    return NiEqualLinks(m_spFloatData, pkTheirs);
 }
 
 void NiFloatController::DescribeFields(NiDescription& kLines) const {

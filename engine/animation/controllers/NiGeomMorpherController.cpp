@@ -303,21 +303,10 @@ void NiGeomMorpherController::WriteToStream(NiObjectStream& kStream) {
 bool NiGeomMorpherController::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpController::EqualsObject(pkOther)) return false;
     const auto* pkController = static_cast<const NiGeomMorpherController*>(pkOther);
-    const NiMorphData* pkTheirData = pkController->m_spMorphData;
-    if (!m_spMorphData || !pkTheirData) {
-        if (m_spMorphData || pkTheirData) return false;
-    } else if (!m_spMorphData->EqualsObject(pkTheirData)) {
-        return false;
-    }
+    if (!NiEqualLinks(m_spMorphData, pkController->m_spMorphData)) return false;
     if (m_kInterpolators.size() != pkController->m_kInterpolators.size()) return false;
     for (std::size_t i = 0; i < m_kInterpolators.size(); ++i) {
-        const NiInterpolator* pkMine = m_kInterpolators[i];
-        const NiInterpolator* pkTheirs = pkController->m_kInterpolators[i];
-        if (!pkMine || !pkTheirs) {
-            if (pkMine || pkTheirs) return false;
-        } else if (!pkMine->EqualsObject(pkTheirs)) {
-            return false;
-        }
+        if (!NiEqualLinks(m_kInterpolators[i], pkController->m_kInterpolators[i])) return false;
     }
     return true;
 }

@@ -94,8 +94,7 @@ void NiSingleInterpController::WriteToStream(NiObjectStream& kStream) {
 bool NiSingleInterpController::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpController::EqualsObject(pkOther)) return false;
     const NiInterpolator* pkOtherInterpolator = static_cast<const NiSingleInterpController*>(pkOther)->m_spInterpolator;
-    if (!m_spInterpolator || !pkOtherInterpolator) return !m_spInterpolator && !pkOtherInterpolator;
-    return m_spInterpolator->EqualsObject(pkOtherInterpolator);
+    return NiEqualLinks(m_spInterpolator, pkOtherInterpolator);
 }
 
 void NiSingleInterpController::DescribeFields(NiDescription& kLines) const {

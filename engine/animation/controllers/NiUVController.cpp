@@ -138,8 +138,7 @@ bool NiUVController::EqualsObject(const NiObject* pkOther) const {
     const auto* pkController = static_cast<const NiUVController*>(pkOther);
     if (m_usTextureSet != pkController->m_usTextureSet) return false;
     const NiUVData* pkTheirs = pkController->m_spUVData;
-    if (!m_spUVData || !pkTheirs) return !m_spUVData && !pkTheirs;
-    return m_spUVData->EqualsObject(pkTheirs);
+    return NiEqualLinks(m_spUVData, pkTheirs);
 }
 
 void NiUVController::DescribeFields(NiDescription& kLines) const {

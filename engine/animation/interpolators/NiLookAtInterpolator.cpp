@@ -246,13 +246,7 @@ bool NiLookAtInterpolator::EqualsObject(const NiObject* pkOther) const {
     }
     if (!m_kTransform.Equals(pkInterpolator->m_kTransform)) return false;
     for (std::uint16_t i = 0; i < SUB_COUNT; ++i) {
-        const NiInterpolator* pkMine = m_aspSubInterpolators[i];
-        const NiInterpolator* pkTheirs = pkInterpolator->m_aspSubInterpolators[i];
-        if (!pkMine || !pkTheirs) {
-            if (pkMine || pkTheirs) return false;
-        } else if (!pkMine->EqualsObject(pkTheirs)) {
-            return false;
-        }
+        if (!NiEqualLinks(m_aspSubInterpolators[i], pkInterpolator->m_aspSubInterpolators[i])) return false;
     }
     return true;
 }

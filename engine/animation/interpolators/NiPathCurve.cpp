@@ -332,8 +332,5 @@ bool NiPathCurve::Equals(const NiPathCurve& kOther) const {
                     m_kPartialLengths.size() * sizeof(float)) != 0) {
         return false;
     }
-    const auto DataEqual = [](const NiObject* pkA, const NiObject* pkB) {
-        return (!pkA || !pkB) ? (!pkA && !pkB) : pkA->EqualsObject(pkB);
-    };
-    return DataEqual(m_spPathData, kOther.m_spPathData) && DataEqual(m_spPctData, kOther.m_spPctData);
+    return NiEqualLinks(m_spPathData, kOther.m_spPathData) && NiEqualLinks(m_spPctData, kOther.m_spPctData);
 }

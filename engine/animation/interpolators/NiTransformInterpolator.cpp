@@ -212,8 +212,7 @@ bool NiTransformInterpolator::EqualsObject(const NiObject* pkOther) const {
     if (!NiKeyBasedInterpolator::EqualsObject(pkOther)) return false;
     const auto* pkInterpolator = static_cast<const NiTransformInterpolator*>(pkOther);
     if (!m_kPose.Equals(pkInterpolator->m_kPose)) return false;
-    if (!m_spData || !pkInterpolator->m_spData) return !m_spData && !pkInterpolator->m_spData;
-    return m_spData->EqualsObject(pkInterpolator->m_spData.Get());
+    return NiEqualLinks(m_spData, pkInterpolator->m_spData);
 }
 
 void NiTransformInterpolator::DescribeFields(NiDescription& kLines) const {

@@ -243,13 +243,7 @@ bool NiControllerManager::EqualsObject(const NiObject* pkOther) const {
         if (!pkManager->m_kSequenceIndexByName.GetAt(pcKey, uiTheirs)) return false;
     }
     for (std::uint32_t i = 0; i < uiSize; ++i) {
-        const NiControllerSequence* pkMine = m_kSequences.ElementAt(i);
-        const NiControllerSequence* pkTheirs = pkManager->m_kSequences.ElementAt(i);
-        if (!pkMine || !pkTheirs) {
-            if (pkMine != pkTheirs) return false;
-        } else if (!pkMine->EqualsObject(pkTheirs)) {
-            return false;
-        }
+        if (!NiEqualLinks(m_kSequences.ElementAt(i), pkManager->m_kSequences.ElementAt(i))) return false;
     }
     return true;
 }

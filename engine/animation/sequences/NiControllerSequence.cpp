@@ -930,16 +930,6 @@ void NiControllerSequence::WriteToStream(NiObjectStream& kStream) {
     kStream.WriteLink(m_spPalette);
 }
 
-namespace {
-
-template <class T>
-bool SameObject(const T* pkA, const T* pkB) {
-    if (!pkA || !pkB) return pkA == pkB;
-    return pkA->EqualsObject(pkB);
-}
-
-}  // namespace
-
 bool NiControllerSequence::EqualsObject(const NiObject* pkOther) const {
     if (!NiObject::EqualsObject(pkOther)) return false;
     const auto* pkSequence = static_cast<const NiControllerSequence*>(pkOther);
@@ -948,11 +938,11 @@ bool NiControllerSequence::EqualsObject(const NiObject* pkOther) const {
     for (std::size_t i = 0; i < m_kItems.size(); ++i) {
         const NiSequenceItem& kMine = m_kItems[i];
         const NiSequenceItem& kTheirs = pkSequence->m_kItems[i];
-        if (!SameObject<NiObject>(kMine.m_spInterpolator, kTheirs.m_spInterpolator)) return false;
-        if (!SameObject<NiObject>(kMine.m_spController, kTheirs.m_spController)) return false;
+        if (!NiEqualLinks(kMine.m_spInterpolator, kTheirs.m_spInterpolator)) return false;
+        if (!NiEqualLinks(kMine.m_spController, kTheirs.m_spController)) return false;
         const NiSequenceTargetTag& kTag = m_kTags[i];
         const NiSequenceTargetTag& kOtherTag = pkSequence->m_kTags[i];
-        if (!SameObject<NiObject>(kTag.m_spPalette, kOtherTag.m_spPalette)) return false;
+        if (!NiEqualLinks(kTag.m_spPalette, kOtherTag.m_spPalette)) return false;
         if (kTag.m_uiTargetNameOffset != kOtherTag.m_uiTargetNameOffset ||
             kTag.m_uiPropertyTypeOffset != kOtherTag.m_uiPropertyTypeOffset ||
             kTag.m_uiControllerTypeOffset != kOtherTag.m_uiControllerTypeOffset ||
@@ -962,12 +952,12 @@ bool NiControllerSequence::EqualsObject(const NiObject* pkOther) const {
         }
     }
     return m_fWeight == pkSequence->m_fWeight &&
-           SameObject<NiObject>(m_spTextKeyData, pkSequence->m_spTextKeyData) &&
+           NiEqualLinks(m_spTextKeyData, pkSequence->m_spTextKeyData) &&
            m_uiCycleType == pkSequence->m_uiCycleType && m_fFrequency == pkSequence->m_fFrequency &&
            m_fFirstKeyTime == pkSequence->m_fFirstKeyTime && m_fLastKeyTime == pkSequence->m_fLastKeyTime &&
            (!m_pkManager) == (!pkSequence->m_pkManager) &&
            NiExtraData::SameText(GetAccumRootName(), pkSequence->GetAccumRootName()) &&
-           SameObject<NiObject>(m_spPalette, pkSequence->m_spPalette);
+           NiEqualLinks(m_spPalette, pkSequence->m_spPalette);
 }
 
 void NiControllerSequence::DescribeFields(NiDescription& kLines) const {

@@ -233,13 +233,10 @@ bool NiSequence::EqualsObject(const NiObject* pkOther) const {
         GetEntryCount() != pkTheirs->GetEntryCount()) {
         return false;
     }
-    auto SameObject = [](const NiObject* pkA, const NiObject* pkB) {
-        return (!pkA && !pkB) || (pkA && pkB && pkA->EqualsObject(pkB));
-    };
-    if (!SameObject(m_spTextKeyData, pkTheirs->m_spTextKeyData)) return false;
+    if (!NiEqualLinks(m_spTextKeyData, pkTheirs->m_spTextKeyData)) return false;
     for (std::uint32_t i = 0; i < GetEntryCount(); ++i) {
         if (!NiExtraData::SameText(GetEntryName(i), pkTheirs->GetEntryName(i)) ||
-            !SameObject(GetEntryController(i), pkTheirs->GetEntryController(i))) {
+            !NiEqualLinks(GetEntryController(i), pkTheirs->GetEntryController(i))) {
             return false;
         }
     }

@@ -99,6 +99,12 @@ inline bool NiIsKindOf(const NiTypeObject& kType, const NiObject* pkObject) {
     return pkObject && pkObject->DerivesFrom(kType);
 }
 
+// Two links compare equal when both are empty, or when both are set and their objects are
+// equal.
+inline bool NiEqualLinks(const NiObject* pkA, const NiObject* pkB) {
+    return (!pkA || !pkB) ? pkA == pkB : pkA->EqualsObject(pkB);
+}
+
 // The object as a T when it is one, else null.
 template <class T>
 T* NiDynamicCast(NiObject* pkObject) {

@@ -32,11 +32,6 @@ char* CopyLine(const char* pcText) {
     return pcLine;
 }
 
-bool SameTexture(const NiTexture* pkA, const NiTexture* pkB) {
-    if (!pkA || !pkB) return pkA == pkB;
-    return pkA->EqualsObject(pkB);
-}
-
 bool SameTransform(const NiUVTransform* pkA, const NiUVTransform* pkB) {
     if (!pkA || !pkB) return pkA == pkB;
     return *pkA == *pkB;
@@ -100,7 +95,7 @@ void NiTexturingProperty::Map::WriteToStream(NiObjectStream& kStream) const {
 }
 
 bool NiTexturingProperty::Map::IsEqual(const Map& kOther) const {
-    return typeid(*this) == typeid(kOther) && SameTexture(m_spTexture, kOther.m_spTexture) &&
+    return typeid(*this) == typeid(kOther) && NiEqualLinks(m_spTexture, kOther.m_spTexture) &&
            m_eClamp == kOther.m_eClamp && m_eFilter == kOther.m_eFilter && m_uiTexCoord == kOther.m_uiTexCoord &&
            SameTransform(m_pkTransform, kOther.m_pkTransform);
 }

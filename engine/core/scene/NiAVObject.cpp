@@ -370,15 +370,9 @@ bool NiAVObject::EqualsObject(const NiObject* pkOther) const {
     auto kMine = m_kPropertyList.GetHeadPos();
     auto kTheirs = pkObject->m_kPropertyList.GetHeadPos();
     while (kMine) {
-        const NiProperty* pkMine = m_kPropertyList.GetNext(kMine);
-        const NiProperty* pkTheirs = pkObject->m_kPropertyList.GetNext(kTheirs);
-        if ((pkMine == nullptr) != (pkTheirs == nullptr)) return false;
-        if (pkMine && !pkMine->EqualsObject(pkTheirs)) return false;
+        if (!NiEqualLinks(m_kPropertyList.GetNext(kMine), pkObject->m_kPropertyList.GetNext(kTheirs))) return false;
     }
-    const NiCollisionObject* pkCollision = m_spCollisionObject;
-    const NiCollisionObject* pkOtherCollision = pkObject->m_spCollisionObject;
-    if ((pkCollision == nullptr) != (pkOtherCollision == nullptr)) return false;
-    return !pkCollision || pkCollision->EqualsObject(pkOtherCollision);
+    return NiEqualLinks(m_spCollisionObject, pkObject->m_spCollisionObject);
 }
 
 void NiAVObject::DescribeFields(NiDescription& kLines) const {

@@ -426,8 +426,7 @@ void NiPSysEmitterCtlr::WriteToStream(NiObjectStream& kStream) {
 bool NiPSysEmitterCtlr::EqualsObject(const NiObject* pkOther) const {
     if (!NiPSysModifierCtlr::EqualsObject(pkOther)) return false;
     const NiInterpolator* pkTheirs = static_cast<const NiPSysEmitterCtlr*>(pkOther)->m_spEmitterActiveInterpolator;
-    if (!m_spEmitterActiveInterpolator || !pkTheirs) return !m_spEmitterActiveInterpolator && !pkTheirs;
-    return m_spEmitterActiveInterpolator->EqualsObject(pkTheirs);
+    return NiEqualLinks(m_spEmitterActiveInterpolator, pkTheirs);
 }
 
 void NiPSysEmitterCtlr::DescribeFields(NiDescription& kLines) const {

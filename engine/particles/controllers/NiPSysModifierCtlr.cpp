@@ -69,12 +69,7 @@ bool NiPSysModifierCtlr::EqualsObject(const NiObject* pkOther) const {
     if (!NiSingleInterpController::EqualsObject(pkOther)) return false;
     const auto* pkController = static_cast<const NiPSysModifierCtlr*>(pkOther);
     const NiPSysModifier* pkTheirs = pkController->m_pkModifier;
-    if (!m_pkModifier || !pkTheirs) {
-        if (m_pkModifier != pkTheirs) return false;
-    } else if (!m_pkModifier->EqualsObject(pkTheirs)) {
-        return false;
-    }
-    return SameText(m_pcModifierName, pkController->m_pcModifierName);
+    return NiEqualLinks(m_pkModifier, pkTheirs) && SameText(m_pcModifierName, pkController->m_pcModifierName);
 }
 
 void NiPSysModifierCtlr::DescribeFields(NiDescription& kLines) const {

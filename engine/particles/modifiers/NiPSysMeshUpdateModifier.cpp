@@ -170,13 +170,7 @@ bool NiPSysMeshUpdateModifier::EqualsObject(const NiObject* pkOther) const {
     const auto& kTheirs = static_cast<const NiPSysMeshUpdateModifier*>(pkOther)->m_kMeshes;
     if (m_kMeshes.GetSize() != kTheirs.GetSize()) return false;
     for (std::uint32_t i = 0; i < m_kMeshes.GetSize(); ++i) {
-        const NiAVObject* pkMine = m_kMeshes.GetAt(i);
-        const NiAVObject* pkOthers = kTheirs.GetAt(i);
-        if (!pkMine || !pkOthers) {
-            if (pkMine != pkOthers) return false;
-        } else if (!pkMine->EqualsObject(pkOthers)) {
-            return false;
-        }
+        if (!NiEqualLinks(m_kMeshes.GetAt(i), kTheirs.GetAt(i))) return false;
     }
     return true;
 }

@@ -153,8 +153,7 @@ NiAVObject* NiPSysModifier::ClonedObject(NiCloneContext& kContext, NiAVObject* p
 }
 
 bool NiPSysModifier::EqualObjects(const NiObject* pkA, const NiObject* pkB) {
-    if (!pkA || !pkB) return pkA == pkB;
-    return pkA->EqualsObject(pkB);
+    return NiEqualLinks(pkA, pkB);
 }
 
 const char* NiPSysModifier::ObjectName(const NiAVObject* pkObject) {
