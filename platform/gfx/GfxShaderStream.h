@@ -16,6 +16,16 @@
 
 namespace gfx {
 
+// The versions a stream may carry, as Version() gives them (major << 8 | minor). The extended
+// 2.x profiles are numbered 2.1.
+inline constexpr std::uint32_t kShaderModel1_1 = ShaderModel(1, 1);
+inline constexpr std::uint32_t kShaderModel1_2 = ShaderModel(1, 2);
+inline constexpr std::uint32_t kShaderModel1_3 = ShaderModel(1, 3);
+inline constexpr std::uint32_t kShaderModel1_4 = ShaderModel(1, 4);
+inline constexpr std::uint32_t kShaderModel2_0 = ShaderModel(2, 0);
+inline constexpr std::uint32_t kShaderModel2x = ShaderModel(2, 1);
+inline constexpr std::uint32_t kShaderModel3_0 = ShaderModel(3, 0);
+
 struct GfxShaderSource {
     std::uint32_t m_uiType = 0;
     std::uint32_t m_uiIndex = 0;
