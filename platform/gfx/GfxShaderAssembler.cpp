@@ -9,11 +9,21 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <optional>
 
 namespace gfx {
 
 namespace {
+
+constexpr std::uint32_t kMaxErrorLines = 20;
+// Longer numbers are refused: no register index comes near.
+constexpr std::size_t kMaxNumberDigits = 6;
+constexpr std::uint32_t kMaxUsageIndex = kShaderUsageIndexMask >> kShaderUsageIndexShift;
+// From version 2.0 on, an instruction token counts the tokens after it in a 4-bit field.
+constexpr std::size_t kMaxOperandTokens = kShaderLengthMask >> kShaderLengthShift;
+// defi values lie within plus or minus 2^31 - 1.
+constexpr long kMaxIntegerValue = 2147483647L;
+constexpr std::string_view kXyzw = "xyzw";
+constexpr std::string_view kRgba = "rgba";
 
 std::string Lower(std::string_view text) {
     std::string s(text);
@@ -29,16 +39,39 @@ std::string_view Trim(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// The pieces of `text` between `separator`s, empty ones included.
+std::vector<std::string> Split(std::string_view text, char separator) {
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = text.find(separator, at);
+        pieces.emplace_back(text.substr(at, next == std::string_view::npos ? std::string_view::npos : next - at));
+        if (next == std::string_view::npos) return pieces;
+        at = next + 1;
+    }
+}
+
 // A whole unsigned decimal number.
 bool Number(std::string_view text, std::uint32_t& value) {
-    if (text.empty() || text.size() > 6) return false;
+    if (text.empty() || text.size() > kMaxNumberDigits) return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
 }
 
-std::uint32_t ParamType(std::uint32_t type) {
-    return kShaderParamBit | ((type & 7) << kShaderRegisterTypeShift) | ((type & 0x18) << kShaderRegisterTypeShift2);
+// The component a letter names (x y z w, or r g b a), or npos.
+std::size_t ComponentIndex(char c) {
+    const std::size_t at = kXyzw.find(c);
+    return at != std::string_view::npos ? at : kRgba.find(c);
 }
+
+// The parameter bit and a register type: type bits 0..2 go to token bits 28..30, 3..4 to 11..12.
+std::uint32_t ParamType(std::uint32_t type) {
+    return kShaderParamBit | ((type << kShaderRegisterTypeShift) & kShaderRegisterTypeMask) |
+           ((type << kShaderRegisterTypeShift2) & kShaderRegisterTypeMask2);
+}
+
+// A swizzle that selects `component` in all four places (two bits each).
+std::uint32_t ReplicatedSwizzle(std::uint32_t component) { return component * 0x55u; }
 
 struct Register {
     std::uint32_t m_uiType = 0;
@@ -48,6 +81,7 @@ struct Register {
     std::uint32_t m_uiRelativeComponent = 0;
 };
 
+// Indexed by usage value.
 const char* const kUsageNames[] = {"position", "blendweight", "blendindices", "normal",   "psize",
                                    "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
                                    "color",    "fog",         "depth",        "sample"};
@@ -60,12 +94,23 @@ constexpr Comparison kComparisons[] = {{"gt", kShaderCmpGreater},      {"eq", kS
                                        {"ge", kShaderCmpGreaterEqual}, {"lt", kShaderCmpLess},
                                        {"ne", kShaderCmpNotEqual},     {"le", kShaderCmpLessEqual}};
 
+// An operation's name and what its modifiers ask for.
+struct Operation {
+    const GfxShaderOpInfo* m_pkInfo = nullptr;
+    std::uint32_t m_uiControl = 0;
+    std::uint32_t m_uiResultMods = 0;
+    std::int32_t m_iShift = 0;
+    std::uint32_t m_uiUsage = 0;
+    bool m_bSawUsage = false;
+};
+
 class Assembler {
 public:
     Assembler(std::vector<std::uint32_t>& tokens, std::string& errors) : m_rkTokens(tokens), m_rkErrors(errors) {}
 
     void Run(std::string_view text);
     bool Failed() const { return m_uiErrors > 0; }
+    bool IsPixel() const { return m_bPixel; }
     std::uint32_t LineOfToken(std::uint32_t token) const {
         std::uint32_t line = 0;
         for (const auto& [start, at] : m_kStatementLines) {
@@ -74,16 +119,27 @@ public:
         return line;
     }
     void Error(std::uint32_t line, const std::string& text) {
-        if (++m_uiErrors <= 20) m_rkErrors += "line " + std::to_string(line) + ": " + text + "\n";
+        if (++m_uiErrors <= kMaxErrorLines) m_rkErrors += "line " + std::to_string(line) + ": " + text + "\n";
     }
 
 private:
+    void BlankBlockComments(std::string& text);
     bool Statement(std::string_view text);
     bool Version(const std::string& word);
+    bool ParseOperation(const std::string& word, Operation& operation);
+    bool ParseModifier(const std::string& part, Operation& operation);
+    bool DeclarationOperands(const std::vector<std::string_view>& args, const Operation& operation,
+                             std::vector<std::uint32_t>& out);
+    bool DefinitionOperands(const std::vector<std::string_view>& args, const Operation& operation,
+                            std::vector<std::uint32_t>& out);
+    bool InstructionOperands(const std::vector<std::string_view>& args, const Operation& operation,
+                             std::vector<std::uint32_t>& out);
     bool ParseRegister(std::string_view text, Register& reg);
-    bool Destination(std::string_view text, std::uint32_t modifiers, std::int32_t shift, std::uint32_t& token,
-                     std::vector<std::uint32_t>& extra);
+    bool ParseRelativeConstant(std::string_view inside, Register& reg);
+    bool Destination(std::string_view text, std::uint32_t modifiers, std::int32_t shift, std::vector<std::uint32_t>& out);
     bool Source(std::string_view text, std::vector<std::uint32_t>& out);
+    bool WriteMask(const std::string& components, std::uint32_t& mask);
+    bool Swizzle(const std::string& components, std::uint32_t& swizzle);
     bool Fail(const std::string& text) {
         Error(m_uiLine, text);
         return false;
@@ -96,9 +152,11 @@ private:
     std::uint32_t m_uiLine = 0;
     bool m_bPixel = false;
     std::uint32_t m_uiVersion = 0;
+    // Token offset of each statement and its line, for errors the reader finds afterwards.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_kStatementLines;
 };
 
+// The comma-separated operands; commas inside brackets do not split.
 std::vector<std::string_view> Assembler::Operands(std::string_view text) const {
     std::vector<std::string_view> operands;
     int depth = 0;
@@ -123,15 +181,45 @@ bool Assembler::Version(const std::string& word) {
     const char minor = word[5];
     std::uint32_t version = 0;
     if (major >= '1' && major <= '3' && minor >= '0' && minor <= '4') {
-        version = static_cast<std::uint32_t>(major - '0') << 8 | static_cast<std::uint32_t>(minor - '0');
+        version = ShaderModel(static_cast<std::uint32_t>(major - '0'), static_cast<std::uint32_t>(minor - '0'));
     } else if (major == '2' && minor == 'x') {
-        version = 0x0201;
+        version = kShaderModel2x;
     } else {
         return false;
     }
     m_bPixel = pixel;
     m_uiVersion = version;
     m_rkTokens.push_back((pixel ? kShaderPixelVersion : kShaderVertexVersion) | version);
+    return true;
+}
+
+// The bracket of "c[a0.x + n]", "c[n + aL]" or "c[aL]", its spaces removed.
+bool Assembler::ParseRelativeConstant(std::string_view inside, Register& reg) {
+    reg.m_uiType = kShaderRegConst;
+    reg.m_bRelative = true;
+    std::uint32_t offset = 0;
+    bool addressed = false;
+    for (const std::string& term : Split(inside, '+')) {
+        std::uint32_t value = 0;
+        if (Number(term, value)) {
+            offset += value;
+        } else if (!addressed && term == "al") {
+            reg.m_uiRelativeType = kShaderRegLoop;
+            addressed = true;
+        } else if (!addressed && StartsWith(term, "a0")) {
+            reg.m_uiRelativeType = kShaderRegAddress;
+            if (term.size() == 4 && term[2] == '.' && kXyzw.find(term[3]) != std::string_view::npos) {
+                reg.m_uiRelativeComponent = static_cast<std::uint32_t>(kXyzw.find(term[3]));
+            } else if (term != "a0") {
+                return Fail("unknown address register \"" + term + "\"");
+            }
+            addressed = true;
+        } else {
+            return Fail("unknown relative address term \"" + term + "\"");
+        }
+    }
+    if (!addressed) return Fail("a relative address names no address register");
+    reg.m_uiIndex = offset;
     return true;
 }
 
@@ -153,72 +241,41 @@ bool Assembler::ParseRegister(std::string_view text, Register& reg) {
             return true;
         }
     }
+    // oT# before vertex 3.0 and o# in it share a type, as do vertex a0 and pixel t#.
     struct Prefix {
         const char* m_pcName;
         std::uint32_t m_uiType;
     };
-    const Prefix prefixes[] = {{"od", kShaderRegAttrOut},
-                               {"ot", kShaderRegOutput},
-                               {"oc", kShaderRegColorOut},
-                               {"o", kShaderRegOutput},
-                               {"r", kShaderRegTemp},
-                               {"v", kShaderRegInput},
-                               {"c", kShaderRegConst},
-                               {"a", kShaderRegAddress},
-                               {"i", kShaderRegConstInt},
-                               {"b", kShaderRegConstBool},
-                               {"s", kShaderRegSampler},
-                               {"t", kShaderRegAddress},
-                               {"p", kShaderRegPredicate},
-                               {"l", kShaderRegLabel}};
-    for (const Prefix& prefix : prefixes) {
+    static constexpr Prefix kPrefixes[] = {{"od", kShaderRegAttrOut},
+                                           {"ot", kShaderRegOutput},
+                                           {"oc", kShaderRegColorOut},
+                                           {"o", kShaderRegOutput},
+                                           {"r", kShaderRegTemp},
+                                           {"v", kShaderRegInput},
+                                           {"c", kShaderRegConst},
+                                           {"a", kShaderRegAddress},
+                                           {"i", kShaderRegConstInt},
+                                           {"b", kShaderRegConstBool},
+                                           {"s", kShaderRegSampler},
+                                           {"t", kShaderRegAddress},
+                                           {"p", kShaderRegPredicate},
+                                           {"l", kShaderRegLabel}};
+    for (const Prefix& prefix : kPrefixes) {
         const std::string_view p = prefix.m_pcName;
         if (!StartsWith(name, p)) continue;
         std::string_view rest = std::string_view(name).substr(p.size());
         if (prefix.m_uiType == kShaderRegConst && !rest.empty() && rest.front() == '[') {
-            // c[a0.x + n], c[n + aL], c[aL]
             if (rest.back() != ']') return Fail("relative address without its closing bracket");
             std::string inside;
             for (char c : rest.substr(1, rest.size() - 2)) {
                 if (!std::isspace(static_cast<unsigned char>(c))) inside += c;
             }
-            reg.m_uiType = kShaderRegConst;
-            reg.m_bRelative = true;
-            std::uint32_t offset = 0;
-            bool addressed = false;
-            std::size_t at = 0;
-            while (at <= inside.size()) {
-                const std::size_t plus = inside.find('+', at);
-                const std::string term = inside.substr(at, plus == std::string::npos ? std::string::npos : plus - at);
-                std::uint32_t value = 0;
-                if (Number(term, value)) {
-                    offset += value;
-                } else if (!addressed && term == "al") {
-                    reg.m_uiRelativeType = kShaderRegLoop;
-                    addressed = true;
-                } else if (!addressed && StartsWith(term, "a0")) {
-                    reg.m_uiRelativeType = kShaderRegAddress;
-                    if (term.size() == 4 && term[2] == '.' && std::string_view("xyzw").find(term[3]) != std::string_view::npos) {
-                        reg.m_uiRelativeComponent = static_cast<std::uint32_t>(std::string_view("xyzw").find(term[3]));
-                    } else if (term != "a0") {
-                        return Fail("unknown address register \"" + term + "\"");
-                    }
-                    addressed = true;
-                } else {
-                    return Fail("unknown relative address term \"" + term + "\"");
-                }
-                if (plus == std::string::npos) break;
-                at = plus + 1;
-            }
-            if (!addressed) return Fail("a relative address names no address register");
-            reg.m_uiIndex = offset;
-            return true;
+            return ParseRelativeConstant(inside, reg);
         }
         std::uint32_t index = 0;
         if (!Number(rest, index)) continue;
         reg.m_uiType = prefix.m_uiType;
         reg.m_uiIndex = index;
-        // oT# before vertex 3.0 and o# in it share a type; t# is the pixel texture register.
         if (prefix.m_uiType == kShaderRegAddress && p == "t" && !m_bPixel) return Fail("t registers exist only in pixel programs");
         if (prefix.m_uiType == kShaderRegAddress && p == "a" && m_bPixel) return Fail("a0 exists only in vertex programs");
         return true;
@@ -226,31 +283,49 @@ bool Assembler::ParseRegister(std::string_view text, Register& reg) {
     return Fail("unknown register \"" + std::string(text) + "\"");
 }
 
-bool Assembler::Destination(std::string_view text, std::uint32_t modifiers, std::int32_t shift, std::uint32_t& token,
-                            std::vector<std::uint32_t>& extra) {
+// Components named in order, each at most once.
+bool Assembler::WriteMask(const std::string& components, std::uint32_t& mask) {
+    mask = 0;
+    int last = -1;
+    for (char c : components) {
+        const std::size_t at = ComponentIndex(c);
+        if (at == std::string_view::npos || static_cast<int>(at) <= last) return Fail("bad write mask \"" + components + "\"");
+        last = static_cast<int>(at);
+        mask |= 1u << at;
+    }
+    if (mask == 0) return Fail("empty write mask");
+    return true;
+}
+
+// One to four components; a shorter swizzle repeats its last.
+bool Assembler::Swizzle(const std::string& components, std::uint32_t& swizzle) {
+    if (components.empty() || components.size() > 4) return Fail("bad swizzle \"" + components + "\"");
+    swizzle = 0;
+    std::uint32_t selector = 0;
+    for (std::size_t c = 0; c < 4; ++c) {
+        if (c < components.size()) {
+            const std::size_t at = ComponentIndex(components[c]);
+            if (at == std::string_view::npos) return Fail("bad swizzle \"" + components + "\"");
+            selector = static_cast<std::uint32_t>(at);
+        }
+        swizzle |= selector << (2 * c);
+    }
+    return true;
+}
+
+bool Assembler::Destination(std::string_view text, std::uint32_t modifiers, std::int32_t shift,
+                            std::vector<std::uint32_t>& out) {
     std::uint32_t mask = 0xF;
     std::string_view name = text;
     if (const std::size_t dot = text.rfind('.'); dot != std::string_view::npos && text.find(']', dot) == std::string_view::npos) {
         name = text.substr(0, dot);
-        const std::string components = Lower(text.substr(dot + 1));
-        mask = 0;
-        int last = -1;
-        for (char c : components) {
-            const std::size_t at = std::string_view("xyzw").find(c) != std::string_view::npos
-                                       ? std::string_view("xyzw").find(c)
-                                       : std::string_view("rgba").find(c);
-            if (at == std::string_view::npos || static_cast<int>(at) <= last) return Fail("bad write mask \"" + components + "\"");
-            last = static_cast<int>(at);
-            mask |= 1u << at;
-        }
-        if (mask == 0) return Fail("empty write mask");
+        if (!WriteMask(Lower(text.substr(dot + 1)), mask)) return false;
     }
     Register reg;
     if (!ParseRegister(Trim(name), reg)) return false;
     if (reg.m_bRelative) return Fail("a destination cannot be addressed relatively");
-    token = ParamType(reg.m_uiType) | reg.m_uiIndex | mask << kShaderWriteMaskShift | modifiers << kShaderResultModShift |
-            (static_cast<std::uint32_t>(shift) & 0xF) << kShaderShiftShift;
-    (void)extra;
+    out.push_back(ParamType(reg.m_uiType) | reg.m_uiIndex | mask << kShaderWriteMaskShift |
+                  modifiers << kShaderResultModShift | (static_cast<std::uint32_t>(shift) & 0xF) << kShaderShiftShift);
     return true;
 }
 
@@ -268,7 +343,8 @@ bool Assembler::Source(std::string_view text, std::vector<std::uint32_t>& out) {
         modifier = kShaderSrcNot;
         text = Trim(text.substr(1));
     }
-    // Swizzle after the last dot outside brackets, then a modifier suffix.
+    // A modifier suffix after the last underscore, then a swizzle after the last dot, both
+    // outside brackets.
     std::string_view body = text;
     std::string suffix;
     const std::size_t underscore = text.rfind('_');
@@ -282,22 +358,10 @@ bool Assembler::Source(std::string_view text, std::vector<std::uint32_t>& out) {
     const std::size_t dot = body.rfind('.');
     if (dot != std::string_view::npos && (closing == std::string_view::npos || dot > closing)) {
         name = body.substr(0, dot);
-        const std::string components = Lower(body.substr(dot + 1));
-        if (components.empty() || components.size() > 4) return Fail("bad swizzle \"" + components + "\"");
-        swizzle = 0;
-        std::uint32_t selector = 0;
-        for (std::size_t c = 0; c < 4; ++c) {
-            if (c < components.size()) {
-                const char ch = components[c];
-                std::size_t at = std::string_view("xyzw").find(ch);
-                if (at == std::string_view::npos) at = std::string_view("rgba").find(ch);
-                if (at == std::string_view::npos) return Fail("bad swizzle \"" + components + "\"");
-                selector = static_cast<std::uint32_t>(at);
-            }
-            swizzle |= selector << (2 * c);
-        }
+        if (!Swizzle(Lower(body.substr(dot + 1)), swizzle)) return false;
     }
     if (!suffix.empty()) {
+        // "_db" and "_da" are other names of "_dz" and "_dw"; those two have no negated form.
         struct Suffix {
             const char* m_pcName;
             std::uint32_t m_uiPlain;
@@ -327,15 +391,139 @@ bool Assembler::Source(std::string_view text, std::vector<std::uint32_t>& out) {
                           modifier << kShaderSourceModShift;
     if (reg.m_bRelative) token |= kShaderRelativeBit;
     out.push_back(token);
-    if (reg.m_bRelative && m_uiVersion >= 0x0200) {
-        const std::uint32_t component = reg.m_uiRelativeComponent * 0x55u;
-        out.push_back(ParamType(reg.m_uiRelativeType) | component << kShaderSwizzleShift);
+    // From version 2.0 on, the address register follows; before, a0.x is implied.
+    if (reg.m_bRelative && m_uiVersion >= kShaderModel2_0) {
+        out.push_back(ParamType(reg.m_uiRelativeType) | ReplicatedSwizzle(reg.m_uiRelativeComponent) << kShaderSwizzleShift);
     }
     return true;
 }
 
+// One "_" part after an operation's name.
+bool Assembler::ParseModifier(const std::string& part, Operation& operation) {
+    const std::uint32_t opcode = operation.m_pkInfo->m_uiOpcode;
+    if (part == "sat") {
+        operation.m_uiResultMods |= kShaderResultSaturate;
+    } else if (part == "pp") {
+        operation.m_uiResultMods |= kShaderResultPartialPrecision;
+    } else if (part == "centroid") {
+        operation.m_uiResultMods |= kShaderResultCentroid;
+    } else if (part == "x2" || part == "x4" || part == "x8") {
+        operation.m_iShift = part == "x2" ? 1 : part == "x4" ? 2 : 3;
+    } else if (part == "d2" || part == "d4" || part == "d8") {
+        operation.m_iShift = part == "d2" ? -1 : part == "d4" ? -2 : -3;
+    } else if (opcode == kOpDcl && (part == "2d" || part == "cube" || part == "volume")) {
+        const std::uint32_t type = part == "2d" ? kShaderTexture2D : part == "cube" ? kShaderTextureCube : kShaderTextureVolume;
+        operation.m_uiUsage = kShaderParamBit | type << kShaderTextureTypeShift;
+        operation.m_bSawUsage = true;
+    } else if (opcode == kOpDcl) {
+        // A usage name with an optional index: "texcoord3".
+        std::size_t digits = part.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(part[digits - 1]))) --digits;
+        const std::string usageName = part.substr(0, digits);
+        std::uint32_t index = 0;
+        if (digits < part.size() && !Number(std::string_view(part).substr(digits), index)) return Fail("bad usage index");
+        std::uint32_t usage = 0;
+        while (usage < std::size(kUsageNames) && usageName != kUsageNames[usage]) ++usage;
+        if (usage == std::size(kUsageNames) || index > kMaxUsageIndex) return Fail("unknown usage \"" + part + "\"");
+        operation.m_uiUsage = kShaderParamBit | usage | index << kShaderUsageIndexShift;
+        operation.m_bSawUsage = true;
+    } else if (opcode == kOpIfc || opcode == kOpBreakc || opcode == kOpSetP) {
+        const Comparison* found = nullptr;
+        for (const Comparison& c : kComparisons) {
+            if (part == c.m_pcName) found = &c;
+        }
+        if (!found) return Fail("unknown comparison \"" + part + "\"");
+        operation.m_uiControl = found->m_uiValue;
+    } else {
+        return Fail("unknown modifier \"_" + part + "\"");
+    }
+    return true;
+}
+
+// `word` is lower case: the name, then its modifiers, each after a "_".
+bool Assembler::ParseOperation(const std::string& word, Operation& operation) {
+    const std::vector<std::string> parts = Split(word, '_');
+    std::string name = parts[0];
+    // Other names of texld, and its projecting and biased forms.
+    if (name == "tex") name = "texld";
+    if (name == "texcrd") name = "texcoord";
+    if (name == "texldp") {
+        name = "texld";
+        operation.m_uiControl = kShaderTexldProject;
+    } else if (name == "texldb") {
+        name = "texld";
+        operation.m_uiControl = kShaderTexldBias;
+    }
+    operation.m_pkInfo = FindShaderOpByName(name.data(), name.size());
+    if (!operation.m_pkInfo) return Fail("unknown instruction \"" + word + "\"");
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (!ParseModifier(parts[i], operation)) return false;
+    }
+    return true;
+}
+
+// The usage token, then the register.
+bool Assembler::DeclarationOperands(const std::vector<std::string_view>& args, const Operation& operation,
+                                    std::vector<std::uint32_t>& out) {
+    if (args.size() != 1) return Fail("dcl takes one register");
+    out.push_back(operation.m_bSawUsage ? operation.m_uiUsage : kShaderParamBit);
+    return Destination(args[0], operation.m_uiResultMods, 0, out);
+}
+
+// The register, then four raw values (one for defb).
+bool Assembler::DefinitionOperands(const std::vector<std::string_view>& args, const Operation& operation,
+                                   std::vector<std::uint32_t>& out) {
+    const std::uint32_t opcode = operation.m_pkInfo->m_uiOpcode;
+    const std::size_t values = opcode == kOpDefB ? 1 : 4;
+    if (args.size() != values + 1) {
+        return Fail(std::string(operation.m_pkInfo->m_pcName) + " takes a register and " + std::to_string(values) + " values");
+    }
+    if (!Destination(args[0], 0, 0, out)) return false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string value = Lower(args[i]);
+        if (opcode == kOpDefB) {
+            if (value != "true" && value != "false") return Fail("defb takes true or false");
+            out.push_back(value == "true" ? 1u : 0u);
+            continue;
+        }
+        char* end = nullptr;
+        if (opcode == kOpDefI) {
+            const long number = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || number < -kMaxIntegerValue || number > kMaxIntegerValue) {
+                return Fail("bad integer \"" + value + "\"");
+            }
+            out.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(number)));
+        } else {
+            const float number = std::strtof(value.c_str(), &end);
+            if (value.empty() || *end != '\0') return Fail("bad number \"" + value + "\"");
+            out.push_back(std::bit_cast<std::uint32_t>(number));
+        }
+    }
+    return true;
+}
+
+// The destination when the operation has one, then its sources.
+bool Assembler::InstructionOperands(const std::vector<std::string_view>& args, const Operation& operation,
+                                    std::vector<std::uint32_t>& out) {
+    const GfxShaderOpInfo& op = *operation.m_pkInfo;
+    const std::size_t wanted = op.m_ucDestinations + ShaderOpSources(op, m_uiVersion, m_bPixel);
+    if (args.size() != wanted) {
+        return Fail(std::string(op.m_pcName) + " takes " + std::to_string(wanted) + " operands, not " + std::to_string(args.size()));
+    }
+    std::size_t next = 0;
+    if (op.m_ucDestinations) {
+        if (!Destination(args[next++], operation.m_uiResultMods, operation.m_iShift, out)) return false;
+    } else if (operation.m_uiResultMods != 0 || operation.m_iShift != 0) {
+        return Fail(std::string(op.m_pcName) + " takes no result modifiers");
+    }
+    for (; next < args.size(); ++next) {
+        if (!Source(args[next], out)) return false;
+    }
+    return true;
+}
+
+// "[+][(predicate)] name[_modifiers] operands".
 bool Assembler::Statement(std::string_view line) {
-    std::vector<std::uint32_t> operands;
     bool coissue = false;
     std::uint32_t predicate = 0;
     if (StartsWith(line, "+")) {
@@ -352,139 +540,28 @@ bool Assembler::Statement(std::string_view line) {
     }
     std::size_t split = 0;
     while (split < line.size() && !std::isspace(static_cast<unsigned char>(line[split]))) ++split;
-    const std::string word = Lower(line.substr(0, split));
-    const std::string_view rest = Trim(line.substr(split));
-    std::vector<std::string_view> args = Operands(rest);
+    const std::vector<std::string_view> args = Operands(Trim(line.substr(split)));
+    Operation operation;
+    if (!ParseOperation(Lower(line.substr(0, split)), operation)) return false;
 
-    // Name and modifiers.
-    std::vector<std::string> parts;
-    {
-        std::size_t at = 0;
-        while (at <= word.size()) {
-            const std::size_t next = word.find('_', at);
-            parts.push_back(word.substr(at, next == std::string::npos ? std::string::npos : next - at));
-            if (next == std::string::npos) break;
-            at = next + 1;
-        }
-    }
-    std::string name = parts[0];
-    std::uint32_t control = 0;
-    if (name == "tex" && m_bPixel && m_uiVersion >= 0x0104) name = "texld";
-    if (name == "tex") name = "texld";
-    if (name == "texcrd") name = "texcoord";
-    if (name == "texldp") {
-        name = "texld";
-        control = kShaderTexldProject;
-    } else if (name == "texldb") {
-        name = "texld";
-        control = kShaderTexldBias;
-    }
-    const GfxShaderOpInfo* op = FindShaderOpByName(name.data(), name.size());
-    if (!op) return Fail("unknown instruction \"" + word + "\"");
-
-    std::uint32_t resultMods = 0;
-    std::int32_t shift = 0;
-    std::uint32_t usage = 0;
-    bool sawUsage = false;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
-        if (part == "sat") {
-            resultMods |= kShaderResultSaturate;
-        } else if (part == "pp") {
-            resultMods |= kShaderResultPartialPrecision;
-        } else if (part == "centroid") {
-            resultMods |= kShaderResultCentroid;
-        } else if (part == "x2" || part == "x4" || part == "x8") {
-            shift = part == "x2" ? 1 : part == "x4" ? 2 : 3;
-        } else if (part == "d2" || part == "d4" || part == "d8") {
-            shift = part == "d2" ? -1 : part == "d4" ? -2 : -3;
-        } else if (op->m_uiOpcode == kOpDcl && (part == "2d" || part == "cube" || part == "volume")) {
-            usage = kShaderParamBit | (part == "2d" ? kShaderTexture2D : part == "cube" ? kShaderTextureCube : kShaderTextureVolume)
-                                          << kShaderTextureTypeShift;
-            sawUsage = true;
-        } else if (op->m_uiOpcode == kOpDcl) {
-            std::size_t digits = part.size();
-            while (digits > 0 && std::isdigit(static_cast<unsigned char>(part[digits - 1]))) --digits;
-            const std::string usageName = part.substr(0, digits);
-            std::uint32_t index = 0;
-            if (digits < part.size() && !Number(std::string_view(part).substr(digits), index)) return Fail("bad usage index");
-            std::uint32_t kind = 0;
-            while (kind < std::size(kUsageNames) && usageName != kUsageNames[kind]) ++kind;
-            if (kind == std::size(kUsageNames) || index > 15) return Fail("unknown usage \"" + part + "\"");
-            usage = kShaderParamBit | kind | index << kShaderUsageIndexShift;
-            sawUsage = true;
-        } else if (op->m_uiOpcode == kOpIfc || op->m_uiOpcode == kOpBreakc || op->m_uiOpcode == kOpSetP) {
-            const Comparison* found = nullptr;
-            for (const Comparison& c : kComparisons) {
-                if (part == c.m_pcName) found = &c;
-            }
-            if (!found) return Fail("unknown comparison \"" + part + "\"");
-            control = found->m_uiValue;
-        } else {
-            return Fail("unknown modifier \"_" + part + "\"");
-        }
-    }
-
-    const std::uint32_t opcode = op->m_uiOpcode;
+    const std::uint32_t opcode = operation.m_pkInfo->m_uiOpcode;
+    std::vector<std::uint32_t> operands;
     if (opcode == kOpDcl) {
-        if (args.size() != 1) return Fail("dcl takes one register");
-        if (!sawUsage) usage = kShaderParamBit;
-        operands.push_back(usage);
-        std::uint32_t token = 0;
-        if (!Destination(args[0], resultMods, 0, token, operands)) return false;
-        operands.push_back(token);
+        if (!DeclarationOperands(args, operation, operands)) return false;
     } else if (opcode == kOpDef || opcode == kOpDefI || opcode == kOpDefB) {
-        const std::size_t values = opcode == kOpDefB ? 1 : 4;
-        if (args.size() != values + 1) return Fail(std::string(op->m_pcName) + " takes a register and " + std::to_string(values) + " values");
-        std::uint32_t token = 0;
-        if (!Destination(args[0], 0, 0, token, operands)) return false;
-        operands.push_back(token);
-        for (std::size_t i = 1; i < args.size(); ++i) {
-            const std::string value = Lower(args[i]);
-            if (opcode == kOpDefB) {
-                if (value != "true" && value != "false") return Fail("defb takes true or false");
-                operands.push_back(value == "true" ? 1u : 0u);
-                continue;
-            }
-            char* end = nullptr;
-            if (opcode == kOpDefI) {
-                const long number = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || number < -2147483647L || number > 2147483647L) {
-                    return Fail("bad integer \"" + value + "\"");
-                }
-                operands.push_back(static_cast<std::uint32_t>(static_cast<std::int32_t>(number)));
-            } else {
-                const float number = std::strtof(value.c_str(), &end);
-                if (value.empty() || *end != '\0') return Fail("bad number \"" + value + "\"");
-                operands.push_back(std::bit_cast<std::uint32_t>(number));
-            }
-        }
+        if (!DefinitionOperands(args, operation, operands)) return false;
     } else if (opcode != kShaderPhaseOpcode) {
-        const std::uint32_t sources = ShaderOpSources(*op, m_uiVersion, m_bPixel);
-        const std::size_t wanted = op->m_ucDestinations + sources;
-        if (args.size() != wanted) {
-            return Fail(std::string(op->m_pcName) + " takes " + std::to_string(wanted) + " operands, not " +
-                        std::to_string(args.size()));
-        }
-        std::size_t next = 0;
-        if (op->m_ucDestinations) {
-            std::uint32_t token = 0;
-            if (!Destination(args[next++], resultMods, shift, token, operands)) return false;
-            operands.push_back(token);
-        } else if (resultMods != 0 || shift != 0) {
-            return Fail(std::string(op->m_pcName) + " takes no result modifiers");
-        }
-        for (; next < args.size(); ++next) {
-            if (!Source(args[next], operands)) return false;
-        }
+        if (!InstructionOperands(args, operation, operands)) return false;
     } else if (!args.empty()) {
         return Fail("phase takes no operands");
     }
     if (predicate != 0) operands.push_back(predicate);
 
-    std::uint32_t token = opcode | control << kShaderControlShift;
-    if (m_uiVersion >= 0x0200) token |= (static_cast<std::uint32_t>(std::min<std::size_t>(operands.size(), 15))) << kShaderLengthShift;
-    if (operands.size() > 15 && m_uiVersion >= 0x0200) return Fail("too many operands");
+    std::uint32_t token = opcode | operation.m_uiControl << kShaderControlShift;
+    if (m_uiVersion >= kShaderModel2_0) {
+        if (operands.size() > kMaxOperandTokens) return Fail("too many operands");
+        token |= static_cast<std::uint32_t>(operands.size()) << kShaderLengthShift;
+    }
     if (coissue) token |= kShaderCoissueBit;
     if (predicate != 0) token |= kShaderPredicatedBit;
     m_kStatementLines.emplace_back(static_cast<std::uint32_t>(m_rkTokens.size()), m_uiLine);
@@ -493,21 +570,25 @@ bool Assembler::Statement(std::string_view line) {
     return true;
 }
 
-void Assembler::Run(std::string_view text) {
-    // Block comments become blanks, keeping line breaks so that line numbers hold.
-    std::string clean(text);
-    for (std::size_t at = clean.find("/*"); at != std::string::npos; at = clean.find("/*", at)) {
-        const std::size_t end = clean.find("*/", at + 2);
-        const std::size_t stop = end == std::string::npos ? clean.size() : end + 2;
+// Block comments become blanks, keeping line breaks so that line numbers hold.
+void Assembler::BlankBlockComments(std::string& text) {
+    for (std::size_t at = text.find("/*"); at != std::string::npos; at = text.find("/*", at)) {
+        const std::size_t end = text.find("*/", at + 2);
+        const std::size_t stop = end == std::string::npos ? text.size() : end + 2;
         for (std::size_t i = at; i < stop; ++i) {
-            if (clean[i] != '\n') clean[i] = ' ';
+            if (text[i] != '\n') text[i] = ' ';
         }
         if (end == std::string::npos) {
-            Error(static_cast<std::uint32_t>(std::count(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1),
+            Error(static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1),
                   "a comment is not closed");
-            break;
+            return;
         }
     }
+}
+
+void Assembler::Run(std::string_view text) {
+    std::string clean(text);
+    BlankBlockComments(clean);
     std::size_t start = 0;
     m_uiLine = 0;
     while (start <= clean.size()) {
@@ -545,11 +626,12 @@ bool GfxShaderAssembler::Assemble(std::string_view text, std::vector<std::uint32
     Assembler assembler(tokens, errors);
     assembler.Run(text);
     if (!assembler.Failed()) {
-        // What the device would refuse is an error of the text.
+        // What the device would refuse is an error of the text, told by its line rather than
+        // by the token position the reader adds.
         GfxShaderStream code;
         std::string problem;
         std::uint32_t at = 0;
-        if (!code.Read(tokens, (tokens[0] & 0xFFFF0000u) == kShaderPixelVersion, problem, &at)) {
+        if (!code.Read(tokens, assembler.IsPixel(), problem, &at)) {
             const std::size_t cut = problem.rfind(" (token ");
             assembler.Error(assembler.LineOfToken(at > 0 ? at - 1 : 0), problem.substr(0, cut));
         }
