@@ -14,6 +14,36 @@ namespace gfx {
 
 namespace {
 
+// Register files the text declares in full.
+constexpr std::uint32_t kVertexInputs = 16;
+constexpr std::uint32_t kVertexOutputs = 12;  // o# of vertex 3.0
+constexpr std::uint32_t kTextureSets = 8;
+constexpr std::uint32_t kVertexSamplers = 4;
+constexpr std::uint32_t kPixelSamplers = 16;
+constexpr std::uint32_t kColorOutputs = 4;
+// loop and rep run at most this many times, whatever their integer constant says.
+constexpr std::uint32_t kMaxIterations = 255;
+
+// Attribute locations: the fixed-function programs' (FfShaderGen.h), then those of the usages
+// they have no use for.
+constexpr int kLocationPosition = static_cast<int>(kFfAttribPosition);
+constexpr int kLocationColor0 = static_cast<int>(kFfAttribDiffuse);
+constexpr int kLocationColor1 = static_cast<int>(kFfAttribSpecular);
+constexpr int kLocationTexCoord0 = static_cast<int>(kFfAttribTexCoord0);
+constexpr int kLocationNormal = static_cast<int>(kFfAttribNormal);
+constexpr int kLocationBlendWeights = static_cast<int>(kFfAttribBlendWeights);
+constexpr int kLocationBlendIndices = 13;
+constexpr int kLocationTangent = 14;
+constexpr int kLocationBinormal = 15;
+constexpr std::uint32_t kLocationCount = 16;
+constexpr int kNoLocation = -1;
+
+// A declared usage and its index, packed as usage << 8 | index; kUndeclared for none.
+constexpr std::int32_t kUndeclared = -1;
+std::int32_t PackUsage(std::uint32_t usage, std::uint32_t index) { return static_cast<std::int32_t>(usage << 8 | index); }
+std::uint32_t UsageOf(std::int32_t packed) { return static_cast<std::uint32_t>(packed) >> 8; }
+std::uint32_t UsageIndexOf(std::int32_t packed) { return static_cast<std::uint32_t>(packed) & 0xFF; }
+
 std::string N(std::uint32_t value) { return std::to_string(value); }
 
 std::string FloatText(float value) {
@@ -45,19 +75,19 @@ std::string SwizzleText(std::uint32_t swizzle) {
     return s;
 }
 
-// The attribute location of a vertex input's usage, or -1 when none carries it.
+// The attribute location of a vertex input's usage, or kNoLocation when none carries it.
 int InputLocation(std::uint32_t usage, std::uint32_t index) {
     switch (usage) {
     case kDeclUsagePosition:
-    case kDeclUsagePositionT: return index == 0 ? 0 : -1;
-    case kDeclUsageColor: return index == 0 ? 1 : index == 1 ? 11 : -1;
-    case kDeclUsageTexCoord: return index < 8 ? 2 + static_cast<int>(index) : -1;
-    case kDeclUsageNormal: return index == 0 ? 10 : -1;
-    case kDeclUsageBlendWeight: return index == 0 ? 12 : -1;
-    case kDeclUsageBlendIndices: return index == 0 ? 13 : -1;
-    case kDeclUsageTangent: return index == 0 ? 14 : -1;
-    case kDeclUsageBinormal: return index == 0 ? 15 : -1;
-    default: return -1;
+    case kDeclUsagePositionT: return index == 0 ? kLocationPosition : kNoLocation;
+    case kDeclUsageColor: return index == 0 ? kLocationColor0 : index == 1 ? kLocationColor1 : kNoLocation;
+    case kDeclUsageTexCoord: return index < kTextureSets ? kLocationTexCoord0 + static_cast<int>(index) : kNoLocation;
+    case kDeclUsageNormal: return index == 0 ? kLocationNormal : kNoLocation;
+    case kDeclUsageBlendWeight: return index == 0 ? kLocationBlendWeights : kNoLocation;
+    case kDeclUsageBlendIndices: return index == 0 ? kLocationBlendIndices : kNoLocation;
+    case kDeclUsageTangent: return index == 0 ? kLocationTangent : kNoLocation;
+    case kDeclUsageBinormal: return index == 0 ? kLocationBinormal : kNoLocation;
+    default: return kNoLocation;
     }
 }
 
@@ -99,8 +129,8 @@ class Writer {
 public:
     Writer(const GfxShaderStream& code, const GfxShaderVariant& variant)
         : m_rkCode(code), m_rkVariant(variant), m_bPixel(code.IsPixel()), m_uiVersion(code.Version()) {
-        m_aiInputUsage.fill(-1);
-        m_aiOutputUsage.fill(-1);
+        m_aiInputUsage.fill(kUndeclared);
+        m_aiOutputUsage.fill(kUndeclared);
         for (const GfxShaderInstruction& in : code.Instructions()) Collect(in);
     }
 
@@ -117,10 +147,35 @@ private:
     std::string DestinationName(const GfxShaderDestination& destination) const;
     void Assign(const GfxShaderInstruction& in, const std::string& value);
     void Instruction(const GfxShaderInstruction& in);
+    std::string MatrixProduct(const GfxShaderInstruction& in, std::uint32_t rows, std::uint32_t width) const;
+    void PixelOneTexture(const GfxShaderInstruction& in);
+    void Sample(const GfxShaderInstruction& in);
+    void FlowControl(const GfxShaderInstruction& in);
     std::string Condition(const GfxShaderSource& source) const;
+    // The comparison of ifc and breakc between their sources' x.
+    std::string Comparison(const GfxShaderInstruction& in) const {
+        return Scalar(in, 0, 'x') + " " + CompareText(in.m_uiControl) + " " + Scalar(in, 1, 'x');
+    }
+    // The two parts of the offset stage `stage`'s bump matrix makes of `value`'s red and green.
+    static std::string BumpOffsetX(std::uint32_t stage, const std::string& value) {
+        const std::string m = "uBumpMatrix[" + N(stage) + "]";
+        return m + ".x * " + value + ".x + " + m + ".z * " + value + ".y";
+    }
+    static std::string BumpOffsetY(std::uint32_t stage, const std::string& value) {
+        const std::string m = "uBumpMatrix[" + N(stage) + "]";
+        return m + ".y * " + value + ".x + " + m + ".w * " + value + ".y";
+    }
     std::string Body();
     std::string Registers() const;
     std::string Sampler(std::uint32_t index) const { return (m_bPixel ? "uSampler" : "uVertexSampler") + N(index); }
+    std::string SamplerUniforms(std::uint32_t count) const;
+    // The prefix of the stage's constant-file uniforms ("uVsF", "uPsI", ...).
+    std::string ConstantFile() const { return m_bPixel ? "uPs" : "uVs"; }
+    int InputLocationOf(std::uint32_t input) const {
+        const std::int32_t usage = m_aiInputUsage[input];
+        return usage == kUndeclared ? kNoLocation : InputLocation(UsageOf(usage), UsageIndexOf(usage));
+    }
+    static std::string Pad(int depth) { return std::string(static_cast<std::size_t>(depth) * 4, ' '); }
     std::string SampleCoords(std::uint32_t kind, const std::string& coords) const {
         return kind == kFfTexture2D ? coords + ".xy" : coords + ".xyz";
     }
@@ -146,11 +201,11 @@ private:
     std::map<std::uint32_t, std::array<std::uint32_t, 4>> m_kFloatDefs;
     std::map<std::uint32_t, std::array<std::uint32_t, 4>> m_kIntDefs;
     std::map<std::uint32_t, std::uint32_t> m_kBoolDefs;
-    std::array<std::int32_t, 16> m_aiInputUsage;  // usage << 8 | index, -1 undeclared
-    std::array<std::int32_t, 12> m_aiOutputUsage;
-    std::array<std::uint32_t, 16> m_auiSamplerKinds = {};
+    std::array<std::int32_t, kVertexInputs> m_aiInputUsage;  // PackUsage, or kUndeclared
+    std::array<std::int32_t, kVertexOutputs> m_aiOutputUsage;
+    std::array<std::uint32_t, kPixelSamplers> m_auiSamplerKinds = {};  // FfTextureKind, 0 unused
     std::vector<std::uint32_t> m_kLabels;
-    std::array<bool, 4> m_abColorOut = {};
+    std::array<bool, kColorOutputs> m_abColorOut = {};
     bool m_bDepthOut = false;
 };
 
@@ -164,9 +219,9 @@ void Writer::Collect(const GfxShaderInstruction& in) {
         if (d.m_uiType == kShaderRegSampler) {
             m_auiSamplerKinds[d.m_uiIndex] = KindOfTextureType(in.m_uiTextureType);
         } else if (!m_bPixel && d.m_uiType == kShaderRegInput) {
-            m_aiInputUsage[d.m_uiIndex] = static_cast<std::int32_t>(in.m_uiUsage << 8 | in.m_uiUsageIndex);
+            m_aiInputUsage[d.m_uiIndex] = PackUsage(in.m_uiUsage, in.m_uiUsageIndex);
         } else if (!m_bPixel && d.m_uiType == kShaderRegOutput) {
-            m_aiOutputUsage[d.m_uiIndex] = static_cast<std::int32_t>(in.m_uiUsage << 8 | in.m_uiUsageIndex);
+            m_aiOutputUsage[d.m_uiIndex] = PackUsage(in.m_uiUsage, in.m_uiUsageIndex);
         }
         break;
     case kOpLabel: m_kLabels.push_back(in.m_akSources[0].m_uiIndex); break;
@@ -175,7 +230,7 @@ void Writer::Collect(const GfxShaderInstruction& in) {
     if (in.m_bHasDestination && d.m_uiType == kShaderRegColorOut) m_abColorOut[d.m_uiIndex] = true;
     if (in.m_bHasDestination && d.m_uiType == kShaderRegDepthOut) m_bDepthOut = true;
     if (in.m_uiOpcode == kOpTexM3x2Depth || in.m_uiOpcode == kOpTexDepth) m_bDepthOut = true;
-    if (m_bPixel && m_uiVersion < 0x0200) {
+    if (m_bPixel && m_uiVersion < kShaderModel2_0) {
         // Pixel 1.x samples what the stage's bound texture is.
         const std::uint32_t op = in.m_uiOpcode;
         const bool samples = op == kOpTex || op == kOpTexM3x2Tex || op == kOpTexM3x3Tex || op == kOpTexM3x3Spec ||
@@ -191,7 +246,7 @@ void Writer::Collect(const GfxShaderInstruction& in) {
 
 std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) const {
     const std::uint32_t index = s.m_uiIndex + offset;
-    const char* prefix = m_bPixel ? "uPs" : "uVs";
+    const std::string prefix = ConstantFile();
     std::string relative;
     if (s.m_bRelative) {
         const char component = kComponents[s.m_uiRelativeComponent];
@@ -205,16 +260,16 @@ std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) con
     case kShaderRegConst: {
         const std::uint32_t count = m_rkCode.FloatConstants();
         if (s.m_bRelative) {
-            return std::string(prefix) + "F[clamp(" + relative + " + " + N(index) + ", 0, " + N(count - 1) + ")]";
+            return prefix + "F[clamp(" + relative + " + " + N(index) + ", 0, " + N(count - 1) + ")]";
         }
         if (index >= count) return "vec4(0.0)";
         if (m_kFloatDefs.count(index)) return "cF" + N(index);
-        return std::string(prefix) + "F[" + N(index) + "]";
+        return prefix + "F[" + N(index) + "]";
     }
     case kShaderRegAddress: return m_bPixel ? "t[" + N(index) + "]" : "vec4(a0)";
-    case kShaderRegConstInt: return m_kIntDefs.count(index) ? "cI" + N(index) : std::string(prefix) + "I[" + N(index) + "]";
+    case kShaderRegConstInt: return m_kIntDefs.count(index) ? "cI" + N(index) : prefix + "I[" + N(index) + "]";
     case kShaderRegConstBool:
-        return m_kBoolDefs.count(index) ? "cB" + N(index) : "(" + std::string(prefix) + "B[" + N(index) + "] != 0)";
+        return m_kBoolDefs.count(index) ? "cB" + N(index) : "(" + prefix + "B[" + N(index) + "] != 0)";
     case kShaderRegLoop: return "vec4(float(aL))";
     case kShaderRegPredicate: return "p0";
     default: return "vec4(0.0)";
@@ -249,7 +304,7 @@ std::string Writer::DestinationName(const GfxShaderDestination& d) const {
     case kShaderRegRastOut: return d.m_uiIndex == 0 ? "oPos" : d.m_uiIndex == 1 ? "oFog" : "oPts";
     case kShaderRegAttrOut: return "oD[" + N(d.m_uiIndex) + "]";
     case kShaderRegOutput:
-        if (m_uiVersion >= 0x0300) {
+        if (m_uiVersion >= kShaderModel3_0) {
             if (d.m_bRelative) return "o[clamp(aL + " + N(d.m_uiIndex) + ", 0, 11)]";
             return "o[" + N(d.m_uiIndex) + "]";
         }
@@ -263,7 +318,7 @@ std::string Writer::DestinationName(const GfxShaderDestination& d) const {
 
 void Writer::Assign(const GfxShaderInstruction& in, const std::string& value) {
     const GfxShaderDestination& d = in.m_kDestination;
-    const std::string pad(static_cast<std::size_t>(m_iIndent) * 4, ' ');
+    const std::string pad = Pad(m_iIndent);
     std::string result = "(" + value + ")";
     if (d.m_iShift > 0) result = "(" + result + " * " + N(1u << d.m_iShift) + ".0)";
     if (d.m_iShift < 0) result = "(" + result + " / " + N(1u << -d.m_iShift) + ".0)";
@@ -303,22 +358,8 @@ std::string Writer::Condition(const GfxShaderSource& s) const {
 }
 
 void Writer::Instruction(const GfxShaderInstruction& in) {
-    const std::string pad(static_cast<std::size_t>(m_iIndent) * 4, ' ');
+    const std::string pad = Pad(m_iIndent);
     auto src = [&](std::uint32_t i) { return Source(in, i); };
-    auto matrix = [&](std::uint32_t rows, std::uint32_t width) {
-        std::string value = "vec4(";
-        for (std::uint32_t row = 0; row < 4; ++row) {
-            if (row > 0) value += ", ";
-            if (row >= rows) {
-                value += "0.0";
-                continue;
-            }
-            const std::string a = src(0);
-            const std::string b = Source(in, 1, row);
-            value += width == 4 ? "dot(" + a + ", " + b + ")" : "dot((" + a + ").xyz, (" + b + ").xyz)";
-        }
-        return value + ")";
-    };
     const GfxShaderDestination& d = in.m_kDestination;
     switch (in.m_uiOpcode) {
     case kOpNop:
@@ -344,7 +385,8 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
     case kOpExp: Assign(in, "vec4(exp2(" + Scalar(in, 0) + "))"); return;
     case kOpLog: Assign(in, "vec4(log2(abs(" + Scalar(in, 0) + ")))"); return;
     case kOpExpP:
-        if (!m_bPixel && m_uiVersion < 0x0200) {
+        // Vertex 1.1 gives the partial results too: 2^floor(w), fract(w), 2^w.
+        if (!m_bPixel && m_uiVersion < kShaderModel2_0) {
             const std::string w = Scalar(in, 0);
             Assign(in, "vec4(exp2(floor(" + w + ")), fract(" + w + "), exp2(" + w + "), 1.0)");
         } else {
@@ -361,11 +403,11 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
     case kOpDst: Assign(in, "vec4(1.0, (" + src(0) + ").y * (" + src(1) + ").y, (" + src(0) + ").z, (" + src(1) + ").w)"); return;
     case kOpLrp: Assign(in, "mix(" + src(2) + ", " + src(1) + ", " + src(0) + ")"); return;
     case kOpFrc: Assign(in, "fract(" + src(0) + ")"); return;
-    case kOpM4x4: Assign(in, matrix(4, 4)); return;
-    case kOpM4x3: Assign(in, matrix(3, 4)); return;
-    case kOpM3x4: Assign(in, matrix(4, 3)); return;
-    case kOpM3x3: Assign(in, matrix(3, 3)); return;
-    case kOpM3x2: Assign(in, matrix(2, 3)); return;
+    case kOpM4x4: Assign(in, MatrixProduct(in, 4, 4)); return;
+    case kOpM4x3: Assign(in, MatrixProduct(in, 3, 4)); return;
+    case kOpM3x4: Assign(in, MatrixProduct(in, 4, 3)); return;
+    case kOpM3x3: Assign(in, MatrixProduct(in, 3, 3)); return;
+    case kOpM3x2: Assign(in, MatrixProduct(in, 2, 3)); return;
     case kOpPow: Assign(in, "vec4(pow(abs(" + Scalar(in, 0) + "), " + Scalar(in, 1) + "))"); return;
     case kOpCrs: Assign(in, "vec4(cross((" + src(0) + ").xyz, (" + src(1) + ").xyz), 0.0)"); return;
     case kOpSgn: Assign(in, "sign(" + src(0) + ")"); return;
@@ -390,13 +432,78 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
         m_kBody += pad + "{ bvec4 n = " + compare + "; p0" + MaskText(d.m_uiMask) + " = n" + MaskText(d.m_uiMask) + "; }\n";
         return;
     }
+    case kOpBem: {
+        // The destination's stage's bump matrix turns the second source's red and green into
+        // an offset added to the first source's.
+        const std::string a = "(" + src(0) + ")";
+        const std::string b = "(" + src(1) + ")";
+        Assign(in, "vec4(" + a + ".x + " + BumpOffsetX(d.m_uiIndex, b) + ", " + a + ".y + " + BumpOffsetY(d.m_uiIndex, b) +
+                       ", 0.0, 0.0)");
+        return;
+    }
     case kOpTexCoord:
-        if (m_uiVersion < 0x0104) {
+    case kOpTexKill:
+    case kOpTexM3x2Pad:
+    case kOpTexM3x3Pad:
+    case kOpTexM3x2Tex:
+    case kOpTexM3x3Tex:
+    case kOpTexM3x3:
+    case kOpTexM3x3Spec:
+    case kOpTexM3x3VSpec:
+    case kOpTexM3x2Depth:
+    case kOpTexDepth:
+    case kOpTexReg2Ar:
+    case kOpTexReg2Gb:
+    case kOpTexReg2Rgb:
+    case kOpTexDp3:
+    case kOpTexDp3Tex:
+    case kOpTexBem:
+    case kOpTexBemL: PixelOneTexture(in); return;
+    case kOpTex:
+    case kOpTexLdd:
+    case kOpTexLdl: Sample(in); return;
+    default: FlowControl(in); return;
+    }
+}
+
+std::string Writer::MatrixProduct(const GfxShaderInstruction& in, std::uint32_t rows, std::uint32_t width) const {
+    // Row r dots the first source with the register r past the second source's; rows past
+    // `rows` are 0.
+    std::string value = "vec4(";
+    for (std::uint32_t row = 0; row < 4; ++row) {
+        if (row > 0) value += ", ";
+        if (row >= rows) {
+            value += "0.0";
+            continue;
+        }
+        const std::string a = Source(in, 0);
+        const std::string b = Source(in, 1, row);
+        value += width == 4 ? "dot(" + a + ", " + b + ")" : "dot((" + a + ").xyz, (" + b + ").xyz)";
+    }
+    return value + ")";
+}
+
+// The texture operations of pixel 1.x, which read the texture coordinates (vTex#) and the
+// texture of the stage their destination register names.
+void Writer::PixelOneTexture(const GfxShaderInstruction& in) {
+    const std::string pad = Pad(m_iIndent);
+    auto src = [&](std::uint32_t i) { return Source(in, i); };
+    const GfxShaderDestination& d = in.m_kDestination;
+    switch (in.m_uiOpcode) {
+    case kOpTexCoord:
+        if (m_uiVersion < kShaderModel1_4) {
             Assign(in, "vec4(clamp(vTex" + N(d.m_uiIndex) + ".xyz, 0.0, 1.0), 1.0)");
         } else {
             Assign(in, src(0));
         }
         return;
+    case kOpTexKill: {
+        const std::string reg = DestinationName(d);
+        const char* which = m_uiVersion < kShaderModel2_0 ? ".xyz" : "";
+        m_kBody += pad + "if (any(lessThan(" + reg + which + ", vec" + (m_uiVersion < kShaderModel2_0 ? "3" : "4") +
+                   "(0.0)))) discard;\n";
+        return;
+    }
     case kOpTexM3x2Pad:
     case kOpTexM3x3Pad:
         m_kBody += pad + "texm[" + N(m_uiMatrixRow++ % 3) + "] = " + MatrixRow(in) + ";\n";
@@ -434,17 +541,6 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
         // r5's red over its green, or 1 where green is 0.
         m_kBody += pad + "oDepth = r[5].y == 0.0 ? 1.0 : r[5].x / r[5].y;\n";
         return;
-    case kOpBem: {
-        // The destination's stage's bump matrix turns the second source's red and green into
-        // an offset added to the first source's.
-        const std::string n = N(d.m_uiIndex);
-        const std::string a = "(" + src(0) + ")";
-        const std::string b = "(" + src(1) + ")";
-        Assign(in, "vec4(" + a + ".x + uBumpMatrix[" + n + "].x * " + b + ".x + uBumpMatrix[" + n + "].z * " + b +
-                       ".y, " + a + ".y + uBumpMatrix[" + n + "].y * " + b + ".x + uBumpMatrix[" + n + "].w * " + b +
-                       ".y, 0.0, 0.0)");
-        return;
-    }
     case kOpTexReg2Ar: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").wx, 0.0")); return;
     case kOpTexReg2Gb: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").yz, 0.0")); return;
     case kOpTexReg2Rgb: Assign(in, SampleStage(d.m_uiIndex, "(" + src(0) + ").xyz")); return;
@@ -452,12 +548,12 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
     case kOpTexDp3Tex: Assign(in, SampleStage(d.m_uiIndex, MatrixRow(in) + ", 0.0, 0.0")); return;
     case kOpTexBem:
     case kOpTexBemL: {
-        // The stage's bump matrix turns the source's red and green into an offset.
+        // The stage's bump matrix turns the source's red and green into an offset; texbeml
+        // then scales by the luminance the source's blue gives.
         const std::string n = N(d.m_uiIndex);
         const std::string s = "(" + src(0) + ")";
-        std::string sample = SampleStage(d.m_uiIndex, "vTex" + n + ".xy + vec2(uBumpMatrix[" + n + "].x * " + s +
-                                                          ".x + uBumpMatrix[" + n + "].z * " + s + ".y, uBumpMatrix[" + n +
-                                                          "].y * " + s + ".x + uBumpMatrix[" + n + "].w * " + s + ".y), 0.0");
+        std::string sample = SampleStage(d.m_uiIndex, "vTex" + n + ".xy + vec2(" + BumpOffsetX(d.m_uiIndex, s) + ", " +
+                                                          BumpOffsetY(d.m_uiIndex, s) + "), 0.0");
         if (in.m_uiOpcode == kOpTexBemL) {
             sample = "(" + sample + " * vec4(vec3(clamp(" + s + ".z * uBumpLuminance[" + n + "].x + uBumpLuminance[" + n +
                      "].y, 0.0, 1.0)), 1.0))";
@@ -465,76 +561,81 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
         Assign(in, sample);
         return;
     }
-    case kOpTexKill: {
-        const std::string reg = DestinationName(d);
-        const char* which = m_uiVersion < 0x0200 ? ".xyz" : "";
-        m_kBody += pad + "if (any(lessThan(" + reg + which + ", vec" + (m_uiVersion < 0x0200 ? "3" : "4") +
-                   "(0.0)))) discard;\n";
+    default: return;
+    }
+}
+
+// texld (tex of pixel 1.x), texldd and texldl.
+void Writer::Sample(const GfxShaderInstruction& in) {
+    auto src = [&](std::uint32_t i) { return Source(in, i); };
+    const GfxShaderDestination& d = in.m_kDestination;
+    // Pixel 1.x samples its stage's texture: at the stage's coordinates before 1.4, at the
+    // source's in 1.4.
+    if (in.m_uiOpcode == kOpTex && m_uiVersion < kShaderModel1_4) {
+        const std::uint32_t stage = d.m_uiIndex;
+        Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], "vTex" + N(stage)) + ")");
         return;
     }
-    case kOpTex: {
-        if (m_uiVersion < 0x0104) {
-            const std::uint32_t stage = d.m_uiIndex;
-            Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], "vTex" + N(stage)) + ")");
-        } else if (m_uiVersion == 0x0104) {
-            const std::uint32_t stage = d.m_uiIndex;
-            Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], src(0)) + ")");
+    if (in.m_uiOpcode == kOpTex && m_uiVersion == kShaderModel1_4) {
+        const std::uint32_t stage = d.m_uiIndex;
+        Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], src(0)) + ")");
+        return;
+    }
+    // From version 2.0 on the second source names the sampler, and its swizzle picks
+    // components of the texel.
+    const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
+    const std::uint32_t kind = m_auiSamplerKinds[sampler];
+    const std::string texel = SwizzleText(in.m_akSources[1].m_uiSwizzle);
+    const std::string coords = "(" + src(0) + ")";
+    switch (in.m_uiOpcode) {
+    case kOpTex:
+        if (in.m_uiControl == kShaderTexldProject) {
+            const std::string w = coords + ".w";
+            Assign(in, "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + " / (" + w + " != 0.0 ? " + w +
+                           " : 1.0))" + texel);
+        } else if (in.m_uiControl == kShaderTexldBias) {
+            Assign(in, "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " + coords + ".w)" + texel);
         } else {
-            const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
-            const std::uint32_t kind = m_auiSamplerKinds[sampler];
-            std::string coords = "(" + src(0) + ")";
-            std::string sample;
-            if (in.m_uiControl == kShaderTexldProject) {
-                const std::string w = coords + ".w";
-                sample = "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + " / (" + w + " != 0.0 ? " + w + " : 1.0))";
-            } else if (in.m_uiControl == kShaderTexldBias) {
-                sample = "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " + coords + ".w)";
-            } else {
-                sample = "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ")";
-            }
-            // The sampler's swizzle picks components of the texel.
-            Assign(in, sample + SwizzleText(in.m_akSources[1].m_uiSwizzle));
+            Assign(in, "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ")" + texel);
         }
         return;
-    }
-    case kOpTexLdd: {
-        // Sampled with the given gradients in place of the pixel's own.
-        const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
-        const std::uint32_t kind = m_auiSamplerKinds[sampler];
-        Assign(in, "textureGrad(" + Sampler(sampler) + ", " + SampleCoords(kind, "(" + src(0) + ")") + ", " +
-                       SampleCoords(kind, "(" + src(2) + ")") + ", " + SampleCoords(kind, "(" + src(3) + ")") + ")" +
-                       SwizzleText(in.m_akSources[1].m_uiSwizzle));
+    case kOpTexLdd:
+        // With the given gradients in place of the pixel's own.
+        Assign(in, "textureGrad(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " +
+                       SampleCoords(kind, "(" + src(2) + ")") + ", " + SampleCoords(kind, "(" + src(3) + ")") + ")" + texel);
         return;
-    }
-    case kOpTexLdl: {
+    case kOpTexLdl:
         // At the level of detail the coordinates' w names.
-        const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
-        const std::string coords = "(" + src(0) + ")";
-        Assign(in, "textureLod(" + Sampler(sampler) + ", " + SampleCoords(m_auiSamplerKinds[sampler], coords) + ", " +
-                       coords + ".w)" + SwizzleText(in.m_akSources[1].m_uiSwizzle));
+        Assign(in, "textureLod(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " + coords + ".w)" + texel);
         return;
+    default: return;
     }
+}
+
+void Writer::FlowControl(const GfxShaderInstruction& in) {
+    const std::string pad = Pad(m_iIndent);
+    switch (in.m_uiOpcode) {
     case kOpIf:
         m_kBody += pad + "if (" + Condition(in.m_akSources[0]) + ") {\n";
         ++m_iIndent;
         return;
     case kOpIfc:
-        m_kBody += pad + "if (" + Scalar(in, 0, 'x') + " " + CompareText(in.m_uiControl) + " " + Scalar(in, 1, 'x') + ") {\n";
+        m_kBody += pad + "if (" + Comparison(in) + ") {\n";
         ++m_iIndent;
         return;
-    case kOpElse:
-        m_kBody += std::string(static_cast<std::size_t>(m_iIndent - 1) * 4, ' ') + "} else {\n";
-        return;
+    case kOpElse: m_kBody += Pad(m_iIndent - 1) + "} else {\n"; return;
     case kOpEndIf:
     case kOpEndRep:
         --m_iIndent;
-        m_kBody += std::string(static_cast<std::size_t>(m_iIndent) * 4, ' ') + "}\n";
+        m_kBody += Pad(m_iIndent) + "}\n";
         return;
     case kOpLoop: {
+        // aL starts at the constant's y and steps by its z, x times; the outer loop's aL
+        // comes back after.
         const std::string n = N(m_uiBlocks++);
         const std::string counts = Register(in.m_akSources[1], 0);
         m_kBody += pad + "{ int savedL" + n + " = aL; ivec4 loop" + n + " = " + counts + "; aL = loop" + n + ".y;\n" + pad +
-                   "for (int k" + n + " = 0; k" + n + " < clamp(loop" + n + ".x, 0, 255); ++k" + n + ") {\n";
+                   "for (int k" + n + " = 0; k" + n + " < clamp(loop" + n + ".x, 0, " + N(kMaxIterations) + "); ++k" + n + ") {\n";
         m_kLoopIds.push_back(m_uiBlocks - 1);
         ++m_iIndent;
         return;
@@ -544,29 +645,36 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
         m_kLoopIds.pop_back();
         m_kBody += pad + "aL += loop" + n + ".z;\n";
         --m_iIndent;
-        m_kBody += std::string(static_cast<std::size_t>(m_iIndent) * 4, ' ') + "} aL = savedL" + n + "; }\n";
+        m_kBody += Pad(m_iIndent) + "} aL = savedL" + n + "; }\n";
         return;
     }
     case kOpRep: {
         const std::string n = N(m_uiBlocks++);
-        m_kBody += pad + "for (int k" + n + " = 0; k" + n + " < clamp(" + Register(in.m_akSources[0], 0) + ".x, 0, 255); ++k" +
-                   n + ") {\n";
+        m_kBody += pad + "for (int k" + n + " = 0; k" + n + " < clamp(" + Register(in.m_akSources[0], 0) + ".x, 0, " +
+                   N(kMaxIterations) + "); ++k" + n + ") {\n";
         ++m_iIndent;
         return;
     }
     case kOpBreak: m_kBody += pad + "break;\n"; return;
-    case kOpBreakc:
-        m_kBody += pad + "if (" + Scalar(in, 0, 'x') + " " + CompareText(in.m_uiControl) + " " + Scalar(in, 1, 'x') + ") break;\n";
-        return;
+    case kOpBreakc: m_kBody += pad + "if (" + Comparison(in) + ") break;\n"; return;
     case kOpBreakP: m_kBody += pad + "if (" + Condition(in.m_akSources[0]) + ") break;\n"; return;
     case kOpCall: m_kBody += pad + "L" + N(in.m_akSources[0].m_uiIndex) + "();\n"; return;
     case kOpCallNz:
         m_kBody += pad + "if (" + Condition(in.m_akSources[1]) + ") L" + N(in.m_akSources[0].m_uiIndex) + "();\n";
         return;
     case kOpRet: m_kBody += pad + "return;\n"; return;
+    // Each label closes the function before it and opens its own.
     case kOpLabel: m_kBody += "}\nvoid L" + N(in.m_akSources[0].m_uiIndex) + "() {\n"; return;
-    default: return;  // refused by Supports
+    default: return;  // the reader refuses every other opcode
     }
+}
+
+std::string Writer::SamplerUniforms(std::uint32_t count) const {
+    std::string s;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
+    }
+    return s;
 }
 
 std::string Writer::Body() {
@@ -577,11 +685,11 @@ std::string Writer::Body() {
 }
 
 std::string Writer::Registers() const {
-    const char* prefix = m_bPixel ? "uPs" : "uVs";
+    const std::string prefix = ConstantFile();
     std::string s;
-    s += "uniform vec4 " + std::string(prefix) + "F[" + N(m_rkCode.FloatConstants()) + "];\n";
-    s += "uniform ivec4 " + std::string(prefix) + "I[16];\n";
-    s += "uniform int " + std::string(prefix) + "B[16];\n";
+    s += "uniform vec4 " + prefix + "F[" + N(m_rkCode.FloatConstants()) + "];\n";
+    s += "uniform ivec4 " + prefix + "I[16];\n";
+    s += "uniform int " + prefix + "B[16];\n";
     for (const auto& [index, values] : m_kFloatDefs) {
         s += "const vec4 cF" + N(index) + " = vec4(" + FloatText(values[0]) + ", " + FloatText(values[1]) + ", " +
              FloatText(values[2]) + ", " + FloatText(values[3]) + ");\n";
@@ -601,49 +709,45 @@ std::string Writer::Registers() const {
 std::string Writer::Vertex() {
     const char* flat = m_rkVariant.m_bFlat ? "flat " : "";
     std::string s = "#version 330 core\n";
-    std::array<bool, 16> locations = {};
-    for (std::int32_t usage : m_aiInputUsage) {
-        if (usage < 0) continue;
-        const int location = InputLocation(static_cast<std::uint32_t>(usage) >> 8, static_cast<std::uint32_t>(usage) & 0xFF);
-        if (location >= 0) locations[static_cast<std::size_t>(location)] = true;
+    std::array<bool, kLocationCount> locations = {};
+    for (std::uint32_t i = 0; i < kVertexInputs; ++i) {
+        const int location = InputLocationOf(i);
+        if (location != kNoLocation) locations[static_cast<std::size_t>(location)] = true;
     }
-    for (std::uint32_t l = 0; l < 16; ++l) {
+    for (std::uint32_t l = 0; l < kLocationCount; ++l) {
         if (locations[l]) s += "layout(location = " + N(l) + ") in vec4 aIn" + N(l) + ";\n";
     }
     s += "uniform vec4 uHalfPixel;\n";
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
-    }
+    s += SamplerUniforms(kVertexSamplers);
     s += std::string(flat) + "out vec4 vColor0;\n" + flat + "out vec4 vColor1;\n";
-    for (std::uint32_t t = 0; t < 8; ++t) s += "out vec4 vTex" + N(t) + ";\n";
+    for (std::uint32_t t = 0; t < kTextureSets; ++t) s += "out vec4 vTex" + N(t) + ";\n";
     s += "out float vFog;\nout float vEyeDepth;\n";
     s += Registers();
     s += "vec4 v[16];\nvec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\nfloat oFog = 1.0;\nfloat oPts = 1.0;\n"
          "vec4 oD[2] = vec4[2](vec4(1.0), vec4(0.0));\nvec4 oT[8];\nvec4 o[12];\n";
     s += Body();
     s += "void main() {\n";
-    for (std::uint32_t i = 0; i < 16; ++i) {
-        const std::int32_t usage = m_aiInputUsage[i];
-        const int location = usage < 0 ? -1
-                                       : InputLocation(static_cast<std::uint32_t>(usage) >> 8,
-                                                       static_cast<std::uint32_t>(usage) & 0xFF);
-        s += "    v[" + N(i) + "] = " + (location >= 0 ? "aIn" + N(static_cast<std::uint32_t>(location)) : "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
+    // Inputs no attribute carries read (0, 0, 0, 1).
+    for (std::uint32_t i = 0; i < kVertexInputs; ++i) {
+        const int location = InputLocationOf(i);
+        s += "    v[" + N(i) + "] = " +
+             (location != kNoLocation ? "aIn" + N(static_cast<std::uint32_t>(location)) : "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
     }
     s += "    for (int i = 0; i < " + N(m_rkCode.TempRegisters()) + "; ++i) r[i] = vec4(0.0);\n"
          "    for (int i = 0; i < 8; ++i) oT[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
          "    for (int i = 0; i < 12; ++i) o[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
          "    Program();\n";
-    if (m_uiVersion >= 0x0300) {
+    if (m_uiVersion >= kShaderModel3_0) {
         // Outputs reach their places by their declared usage.
-        for (std::uint32_t i = 0; i < 12; ++i) {
+        for (std::uint32_t i = 0; i < kVertexOutputs; ++i) {
             const std::int32_t usage = m_aiOutputUsage[i];
-            if (usage < 0) continue;
-            const std::uint32_t kind = static_cast<std::uint32_t>(usage) >> 8;
-            const std::uint32_t index = static_cast<std::uint32_t>(usage) & 0xFF;
+            if (usage == kUndeclared) continue;
+            const std::uint32_t kind = UsageOf(usage);
+            const std::uint32_t index = UsageIndexOf(usage);
             const std::string o = "o[" + N(i) + "]";
             if ((kind == kDeclUsagePosition || kind == kDeclUsagePositionT) && index == 0) s += "    oPos = " + o + ";\n";
             if (kind == kDeclUsageColor && index < 2) s += "    oD[" + N(index) + "] = " + o + ";\n";
-            if (kind == kDeclUsageTexCoord && index < 8) s += "    oT[" + N(index) + "] = " + o + ";\n";
+            if (kind == kDeclUsageTexCoord && index < kTextureSets) s += "    oT[" + N(index) + "] = " + o + ";\n";
             if (kind == kDeclUsageFog) s += "    oFog = " + o + ".x;\n";
             if (kind == kDeclUsagePSize) s += "    oPts = " + o + ".x;\n";
         }
@@ -651,7 +755,7 @@ std::string Writer::Vertex() {
     s += "    gl_Position = vec4(oPos.x + uHalfPixel.x * oPos.w, -oPos.y + uHalfPixel.y * oPos.w, 2.0 * oPos.z - oPos.w, oPos.w);\n"
          "    vColor0 = clamp(oD[0], 0.0, 1.0);\n"
          "    vColor1 = clamp(oD[1], 0.0, 1.0);\n";
-    for (std::uint32_t t = 0; t < 8; ++t) s += "    vTex" + N(t) + " = oT[" + N(t) + "];\n";
+    for (std::uint32_t t = 0; t < kTextureSets; ++t) s += "    vTex" + N(t) + " = oT[" + N(t) + "];\n";
     s += "    vFog = oFog;\n    vEyeDepth = oPos.w;\n}\n";
     return s;
 }
@@ -660,15 +764,13 @@ std::string Writer::Fragment() {
     const char* flat = m_rkVariant.m_bFlat ? "flat " : "";
     std::string s = "#version 330 core\n";
     s += std::string(flat) + "in vec4 vColor0;\n" + flat + "in vec4 vColor1;\n";
-    for (std::uint32_t t = 0; t < 8; ++t) s += "in vec4 vTex" + N(t) + ";\n";
+    for (std::uint32_t t = 0; t < kTextureSets; ++t) s += "in vec4 vTex" + N(t) + ";\n";
     s += "in float vFog;\nin float vEyeDepth;\n"
          "uniform vec4 uFog;\nuniform vec4 uFogColor;\nuniform int uAlphaRef;\n"
          "uniform vec4 uBumpMatrix[8];\nuniform vec4 uBumpLuminance[8];\n";
-    for (std::uint32_t i = 0; i < 16; ++i) {
-        if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
-    }
-    const bool v1 = m_uiVersion < 0x0200;
-    for (std::uint32_t i = 0; i < 4; ++i) {
+    s += SamplerUniforms(kPixelSamplers);
+    const bool v1 = m_uiVersion < kShaderModel2_0;
+    for (std::uint32_t i = 0; i < kColorOutputs; ++i) {
         if (i == 0 || m_abColorOut[i]) s += "layout(location = " + N(i) + ") out vec4 oColor" + N(i) + ";\n";
     }
     s += Registers();
@@ -678,7 +780,7 @@ std::string Writer::Fragment() {
     // Pixel 1.x colours arrive clamped; its texture registers start as their coordinates.
     s += v1 ? "    v[0] = clamp(vColor0, 0.0, 1.0);\n    v[1] = clamp(vColor1, 0.0, 1.0);\n"
             : "    v[0] = vColor0;\n    v[1] = vColor1;\n";
-    for (std::uint32_t i = 0; i < 8; ++i) s += "    t[" + N(i) + "] = vTex" + N(i) + ";\n";
+    for (std::uint32_t i = 0; i < kTextureSets; ++i) s += "    t[" + N(i) + "] = vTex" + N(i) + ";\n";
     s += "    for (int i = 0; i < " + N(m_rkCode.TempRegisters()) + "; ++i) r[i] = vec4(0.0);\n"
          "    for (int i = 0; i < 4; ++i) oC[i] = vec4(0.0);\n"
          "    oDepth = gl_FragCoord.z;\n"
@@ -694,7 +796,7 @@ std::string Writer::Fragment() {
         s += "    current.rgb = mix(uFogColor.rgb, current.rgb, clamp(vFog, 0.0, 1.0));\n";
     }
     s += "    oColor0 = current;\n";
-    for (std::uint32_t i = 1; i < 4; ++i) {
+    for (std::uint32_t i = 1; i < kColorOutputs; ++i) {
         if (m_abColorOut[i]) s += "    oColor" + N(i) + " = oC[" + N(i) + "];\n";
     }
     if (m_bDepthOut) s += "    gl_FragDepth = clamp(oDepth, 0.0, 1.0);\n";
