@@ -28,7 +28,6 @@
 #include "engine/render/shaders/NiD3DVertexProgram.h"
 
 #include <algorithm>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,11 +38,16 @@ namespace {
 
 constexpr std::size_t kLastErrorSize = 256;
 
+// Texture-transform flags for texture-coordinate generation: two coordinates, or three
+// projected where the device projects textures.
+constexpr std::uint32_t kTextureTransformCount2 = 2;
+constexpr std::uint32_t kTextureTransformCount3Projected = 0x103;
+
 struct ModuleState {
     gfx::GfxSystem* m_pkSystem = nullptr;
     char m_acLastError[kLastErrorSize] = {};
     std::uint32_t m_uiSkippedMipLevels = 0;
-    std::uint32_t m_uiProjectedTextureFlags = 2;
+    std::uint32_t m_uiProjectedTextureFlags = kTextureTransformCount2;
 };
 
 ModuleState& Module() {
@@ -55,6 +59,13 @@ void SetLastError(const char* pcText) { std::snprintf(Module().m_acLastError, kL
 
 // The engine's debug channel: it discards its text in this system.
 void DebugOutput(const char*) {}
+
+// Every refusal of the requested or a fallen-back device kind reads the same.
+bool FailInvalidDeviceKind() {
+    SetLastError("Creation failed: Invalid 3D device type");
+    DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
+    return false;
+}
 
 constexpr std::uint32_t kVertexProcessingBits = 0xF0;
 
@@ -75,6 +86,15 @@ constexpr std::array<NiDX9Renderer::ClampModes, 4> kClampTable = {{
     {kAddressWrap, kAddressWrap},
 }};
 
+// Framebuffer modes: 0 the default, 1 a lockable back buffer, 2..16 that many samples, or the
+// high bit with a non-maskable multisample quality in the low 31 bits.
+constexpr std::uint32_t kFramebufferLockable = 1;
+constexpr std::uint32_t kFramebufferFewestSamples = 2;
+constexpr std::uint32_t kFramebufferNonMaskable = 0x80000000u;
+constexpr std::uint32_t kFramebufferQualityMask = 0x7FFFFFFFu;
+constexpr std::uint32_t kMinBackBuffers = 1;
+constexpr std::uint32_t kMaxBackBuffers = 3;
+
 constexpr std::uint32_t kLowestPixelShaderVersion = 0xFFFF0000;
 constexpr std::uint32_t kLowestVertexShaderVersion = 0xFFFE0000;
 constexpr std::uint32_t kTextureCapsMipCubeMap = 0x10000;
@@ -82,8 +102,14 @@ constexpr std::uint32_t kCaps2DynamicTextures = 0x20000000;
 constexpr std::uint32_t kMiscCapsIndependentWriteMasks = 0x40000;
 constexpr std::uint32_t kMiscCapsMrtPostPixelShaderBlending = 0x80000;
 constexpr std::uint32_t kPresentFlagLockableBackBuffer = 1;
-constexpr std::uint32_t kProjectedCount3 = 0x103;
-constexpr std::uint32_t kCount2 = 2;
+// The renderer draws with two textures in one pass and refuses a device that cannot.
+constexpr std::uint32_t kMinMultitextureStages = 2;
+// Software (not mixed) vertex processing blends four matrices whatever the caps say, and
+// four are what hardware skinning needs.
+constexpr std::uint32_t kSoftwareBlendMatrices = 4;
+constexpr std::uint32_t kHardwareSkinningBlendMatrices = 4;
+// Pixel shader 2.0 and later sample from sixteen samplers, independent of the blend stages.
+constexpr std::uint32_t kPixelShader2Samplers = 16;
 
 std::uint32_t PresentationIntervalToD3D(std::uint32_t uiInterval) {
     switch (uiInterval) {
@@ -98,6 +124,11 @@ std::uint32_t PresentationIntervalToD3D(std::uint32_t uiInterval) {
 
 std::uint32_t PackChannel(float fValue) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(fValue * 255.0f)) & 0xFF;
+}
+
+// Channels truncate, not round, into the clear colour's ARGB word.
+std::uint32_t PackClearColor(float fAlpha, float fRed, float fGreen, float fBlue) {
+    return PackChannel(fAlpha) << 24 | PackChannel(fRed) << 16 | PackChannel(fGreen) << 8 | PackChannel(fBlue);
 }
 
 }  // namespace
@@ -155,8 +186,10 @@ bool NiDX9Renderer::DeviceKindToD3D(std::uint32_t uiKind, std::uint32_t& ruiDevi
 }
 
 std::uint32_t NiDX9Renderer::MultisampleToD3D(std::uint32_t uiFramebufferMode) {
-    if (uiFramebufferMode & 0x80000000u) return gfx::kMultisampleNonMaskable;
-    if (uiFramebufferMode >= 2 && uiFramebufferMode <= gfx::kMultisampleMax) return uiFramebufferMode;
+    if (uiFramebufferMode & kFramebufferNonMaskable) return gfx::kMultisampleNonMaskable;
+    if (uiFramebufferMode >= kFramebufferFewestSamples && uiFramebufferMode <= gfx::kMultisampleMax) {
+        return uiFramebufferMode;
+    }
     return gfx::kMultisampleNone;
 }
 
@@ -195,66 +228,59 @@ NiDX9Renderer::NiDX9Renderer() {
 }
 
 bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
-    // 1. Parameters, catalog, windows.
     m_kStartup = kParams;
-    NiDX9AdapterCatalog* pkCatalog = NiDX9AdapterCatalog::Get();
+    const NiDX9AdapterCatalog* pkCatalog = NiDX9AdapterCatalog::Get();
     m_uiAdapter = kParams.m_uiAdapter;
     m_hDeviceWindow = kParams.m_hDeviceWindow;
     m_hFocusWindow = kParams.m_hFocusWindow;
 
-    // 2. Device kind.
-    std::uint32_t uiKind = kParams.m_uiDeviceKind;
-    if (!DeviceKindToD3D(uiKind, m_uiDeviceType, m_uiBehaviorFlags)) {
-        SetLastError("Creation failed: Invalid 3D device type");
-        DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
-        return false;
-    }
+    if (!DeviceKindToD3D(kParams.m_uiDeviceKind, m_uiDeviceType, m_uiBehaviorFlags)) return FailInvalidDeviceKind();
     if (kParams.m_uiFlags & USE_FPU_PRESERVE) m_uiBehaviorFlags |= gfx::kCreateFpuPreserve;
     if (kParams.m_uiFlags & USE_MULTITHREADED) m_uiBehaviorFlags |= gfx::kCreateMultithreaded;
+    if (!FindAdapter(pkCatalog)) return false;
+    if (!CreateDeviceFallingBack(kParams.m_uiDeviceKind)) return false;
 
-    // 3. Adapter and its description of the device type.
+    if (!ReadDeviceCaps()) return false;
+    m_bSWVertexProcessing = (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) == 0;
+    m_bMixedVertexProcessing = (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) != 0;
+    BuildBehaviorFlagsText();
+
+    // The texture tables are checked against the back buffer's format, so the default
+    // group comes first.
+    CreateDefaultTargetGroup();
+    if (!InitializeTextureDefaults()) {
+        DebugOutput("NiDX9Renderer::Initialize> Could not initialize texture defaults - FAILING\n");
+        return false;
+    }
+    CreateStateCacheAndManagers();
+    // A camera at the origin looking down x until the application sets its own.
+    ApplyCameraImpl(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f),
+                    NiVec3(0.0f, 0.0f, 1.0f), NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 1.0f, false),
+                    NiViewRect(0.0f, 1.0f, 1.0f, 0.0f));
+    return true;
+}
+
+bool NiDX9Renderer::FindAdapter(const NiDX9AdapterCatalog* pkCatalog) {
     m_pkAdapterDesc = pkCatalog ? pkCatalog->GetAdapter(m_uiAdapter) : nullptr;
-    const NiDX9DeviceDesc* pkDesc = m_pkAdapterDesc ? m_pkAdapterDesc->GetDevice(m_uiDeviceType) : nullptr;
     if (!m_pkAdapterDesc) {
         SetLastError("Creation failed: Invalid Adapter");
         DebugOutput("NiDX9Renderer::Initialize> Invalid Adapter specified - FAILING\n");
         return false;
     }
-    if (!pkDesc || !pkDesc->IsUsable()) {
-        SetLastError("Creation failed: Invalid 3D device type");
-        DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
-        return false;
-    }
+    const NiDX9DeviceDesc* pkDesc = m_pkAdapterDesc->GetDevice(m_uiDeviceType);
+    if (!pkDesc || !pkDesc->IsUsable()) return FailInvalidDeviceKind();
+    return true;
+}
 
-    // 4. Device loop.
-    gfx::GfxSystem* pkSystem = GetDirect3D();
-    for (;;) {
-        DebugOutput("NiDX9Renderer::Initialize> Attempting to create rendering device\n");
-        m_pkDeviceDesc = m_pkAdapterDesc->GetDevice(m_uiDeviceType);
-        if (!m_pkDeviceDesc || !m_pkDeviceDesc->IsUsable()) {
-            SetLastError("Creation failed: Requested device not valid");
-            DebugOutput("NiDX9Renderer::Initialize> No device of specified type \n");
-        } else if (BuildPresentationParameters(*m_pkDeviceDesc, m_kStartup, m_kPresentParams)) {
-            const std::uint32_t uiBackBuffers = m_kPresentParams.m_uiBackBufferCount;
-            gfx::GfxResult eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow,
-                                                            m_uiBehaviorFlags, m_kPresentParams,
-                                                            m_spDevice.Receive());
-            if (gfx::Failed(eResult) && m_kPresentParams.m_uiBackBufferCount != uiBackBuffers) {
-                DebugOutput("NiDX9Renderer::Initialize> Specified number of backbuffers was invalid - trying "
-                            "fewer backbuffers\n");
-                eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow, m_uiBehaviorFlags,
-                                                 m_kPresentParams, m_spDevice.Receive());
-            }
-            if (gfx::Succeeded(eResult) && m_spDevice) break;
-            m_spDevice.Reset();
-        }
-        // e. Fallback.
+bool NiDX9Renderer::CreateDeviceFallingBack(std::uint32_t uiKind) {
+    while (!TryCreateDevice()) {
         if (uiKind == DEVDESC_REF) {
             SetLastError("Creation failed: Could not create reference device");
             DebugOutput("NiDX9Renderer::Initialize> Could not create requested reference device - FAILING\n");
             return false;
         }
         ++uiKind;
+        // The hardware kinds end at the reference device: that is never a fallback.
         if (uiKind == DEVDESC_REF) {
             DebugOutput("NiDX9Renderer::Initialize> Could not create hardware device of any type - FAILING\n");
             // A refused device writes no text of its own; an earlier step's text stays.
@@ -263,27 +289,37 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
         }
         DebugOutput("NiDX9Renderer::Initialize> Could not create device of desired type - trying next-lower "
                     "device type\n");
-        if (!DeviceKindToD3D(uiKind, m_uiDeviceType, m_uiBehaviorFlags)) {
-            SetLastError("Creation failed: Invalid 3D device type");
-            DebugOutput("NiDX9Renderer::Initialize> Invalid device ID specified - FAILING\n");
-            return false;
-        }
+        if (!DeviceKindToD3D(uiKind, m_uiDeviceType, m_uiBehaviorFlags)) return FailInvalidDeviceKind();
     }
+    return true;
+}
 
-    // 5. No device.
-    if (!m_spDevice) {
-        SetLastError("Creation failed: Could not create hardware device");
-        DebugOutput("NiDX9Renderer::Initialize> Could not create device of any type - FAILING\n");
+bool NiDX9Renderer::TryCreateDevice() {
+    DebugOutput("NiDX9Renderer::Initialize> Attempting to create rendering device\n");
+    m_pkDeviceDesc = m_pkAdapterDesc->GetDevice(m_uiDeviceType);
+    if (!m_pkDeviceDesc || !m_pkDeviceDesc->IsUsable()) {
+        SetLastError("Creation failed: Requested device not valid");
+        DebugOutput("NiDX9Renderer::Initialize> No device of specified type \n");
         return false;
     }
+    if (!BuildPresentationParameters(*m_pkDeviceDesc, m_kStartup, m_kPresentParams)) return false;
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    const std::uint32_t uiBackBuffers = m_kPresentParams.m_uiBackBufferCount;
+    gfx::GfxResult eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow, m_uiBehaviorFlags,
+                                                    m_kPresentParams, m_spDevice.Receive());
+    // A device that refuses the back-buffer count lowers it in the parameters: one more try.
+    if (gfx::Failed(eResult) && m_kPresentParams.m_uiBackBufferCount != uiBackBuffers) {
+        DebugOutput("NiDX9Renderer::Initialize> Specified number of backbuffers was invalid - trying "
+                    "fewer backbuffers\n");
+        eResult = pkSystem->CreateDevice(m_uiAdapter, m_uiDeviceType, m_hFocusWindow, m_uiBehaviorFlags,
+                                         m_kPresentParams, m_spDevice.Receive());
+    }
+    if (gfx::Succeeded(eResult) && m_spDevice) return true;
+    m_spDevice.Reset();
+    return false;
+}
 
-    // 6, 7. Caps and vertex processing.
-    if (!ReadDeviceCaps()) return false;
-    m_bSWVertexProcessing = (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) == 0;
-    m_bMixedVertexProcessing = (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) != 0;
-    BuildBehaviorFlagsText();
-
-    // 8. The default render-target group on the implicit buffers.
+void NiDX9Renderer::CreateDefaultTargetGroup() {
     NiDX92DBufferData::ResetBindingCache();
     Ni2DBuffer* pkBackBuffer = nullptr;
     NiDepthStencilBuffer* pkDepthBuffer = nullptr;
@@ -299,48 +335,32 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     }
     m_pkCurrentGroup = m_spDefaultGroup;
     m_pkCurrentOnscreenGroup = m_spDefaultGroup;
+}
 
-    // 9. Texture defaults.
-    if (!InitializeTextureDefaults()) {
-        DebugOutput("NiDX9Renderer::Initialize> Could not initialize texture defaults - FAILING\n");
-        return false;
-    }
-    // 10.
+void NiDX9Renderer::CreateStateCacheAndManagers() {
     m_spRenderState = NiD3DStateCache::Create(m_spDevice.Get(), m_kCaps, m_uiBehaviorFlags, true);
     m_spRenderState->SetLeftRightSwap(m_bCullSwap);
     m_spRenderState->SetFogLimit(m_fFogLimit);
     m_spRenderState->InitDeviceDefaults(GetStageLimits().m_uiMaxTextureBlendStages);
-    // 11.
     NiD3DShaderSystem::Start(this);
-    // 12.
     m_spDefaultShader = new NiD3DDefaultShader();
     m_spDefaultShader->BindRenderer(this);
-    // 13.
     m_spVBManager = new NiDX9VertexBufferManager(m_spDevice.Get());
     m_spIBManager = new NiDX9IndexBufferManager(m_spDevice.Get());
     m_spTextureManager = new NiDX9TextureManager(this);
-    // 14.
     m_spGeometryGroupManager = new NiDX9GeometryGroupManager(m_spDevice.Get(), this);
     m_spGeometryGroupManager->SetSkinPartitionPacking((m_uiCapabilityBits & CAPS_HARDWARESKINNING) != 0);
     m_pkDefaultGeometryGroup = m_spGeometryGroupManager->CreateGroup(NiDX9GeometryGroupManager::UNSHARED);
     m_pkDynamicGeometryGroup = m_spGeometryGroupManager->CreateGroup(NiDX9GeometryGroupManager::DYNAMIC);
-    // 15.
     m_spLightManager = new NiDX9LightManager(m_spRenderState, m_spDevice.Get());
-    // 16. A camera at the origin looking down x until the application sets its own.
-    ApplyCameraImpl(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f),
-                    NiVec3(0.0f, 0.0f, 1.0f), NiViewVolume(-1.0f, 1.0f, 1.0f, -1.0f, 0.1f, 1.0f, false),
-                    NiViewRect(0.0f, 1.0f, 1.0f, 0.0f));
-    // 17.
-    return true;
 }
 
 bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, const StartupParameters& kStart,
                                                 gfx::GfxPresentParams& rkParams) {
-    // 1.
     const bool bWindowed = (kStart.m_uiFlags & USE_FULLSCREEN) == 0;
     const std::uint32_t uiColorBits = (kStart.m_uiFlags & USE_16BITBUFFERS) ? 16 : 32;
 
-    // 2.
+    // A format of 0 asks the device to choose one.
     std::uint32_t uiFramebuffer = kStart.m_uiFramebufferFormat;
     if (uiFramebuffer == 0) {
         uiFramebuffer = kDevice.ChooseFramebufferFormat(bWindowed, uiColorBits);
@@ -352,7 +372,6 @@ bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, 
     }
     const std::uint32_t uiBackBufferFormat = NiDX9Formats::FramebufferFormatToD3D(uiFramebuffer);
 
-    // 3.
     std::uint32_t uiDepthFormat = kStart.m_uiDepthStencilFormat;
     if (uiDepthFormat == 0) {
         uiDepthFormat = kDevice.ChooseDepthStencilFormat(uiBackBufferFormat, uiBackBufferFormat, uiColorBits,
@@ -364,7 +383,6 @@ bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, 
         }
     }
 
-    // 4.
     const std::uint32_t uiMode = kStart.m_uiFramebufferMode;
     rkParams = {};
     rkParams.m_uiBackBufferWidth = kStart.m_uiWidth;
@@ -373,8 +391,10 @@ bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, 
     rkParams.m_uiBackBufferCount = kStart.m_uiBackBufferCount;
     rkParams.m_uiMultiSampleType = MultisampleToD3D(uiMode);
     rkParams.m_uiMultiSampleQuality =
-        rkParams.m_uiMultiSampleType == gfx::kMultisampleNonMaskable ? (uiMode & 0x7FFFFFFFu) : 0u;
-    if (uiMode <= 1) {
+        rkParams.m_uiMultiSampleType == gfx::kMultisampleNonMaskable ? (uiMode & kFramebufferQualityMask) : 0u;
+    // Multisampling needs the discard swap effect, and every mode past the lockable one
+    // asks for multisampling.
+    if (uiMode <= kFramebufferLockable) {
         rkParams.m_uiSwapEffect = kStart.m_uiSwapEffect == gfx::kSwapFlip   ? gfx::kSwapFlip
                                   : kStart.m_uiSwapEffect == gfx::kSwapCopy ? gfx::kSwapCopy
                                                                             : gfx::kSwapDiscard;
@@ -385,77 +405,76 @@ bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, 
     rkParams.m_bWindowed = bWindowed;
     rkParams.m_bEnableAutoDepthStencil = (kStart.m_uiFlags & USE_MANUALDEPTHSTENCIL) == 0;
     rkParams.m_uiAutoDepthStencilFormat = uiDepthFormat;
-    rkParams.m_uiFlags = uiMode == 1 ? kPresentFlagLockableBackBuffer : 0u;
+    rkParams.m_uiFlags = uiMode == kFramebufferLockable ? kPresentFlagLockableBackBuffer : 0u;
     rkParams.m_uiFullScreenRefreshRate = kStart.m_uiRefreshRate;
     rkParams.m_uiPresentationInterval = PresentationIntervalToD3D(kStart.m_uiPresentationInterval);
 
-    // 5. Multisampling: step down until the device takes it.
-    gfx::GfxSystem* pkSystem = GetDirect3D();
     if (rkParams.m_uiMultiSampleType != gfx::kMultisampleNone) {
-        for (;;) {
-            std::uint32_t uiLevels = 0;
-            if (gfx::Succeeded(pkSystem->CheckDeviceMultiSampleType(m_uiAdapter, m_uiDeviceType, uiBackBufferFormat,
-                                                                    bWindowed, rkParams.m_uiMultiSampleType,
-                                                                    &uiLevels))) {
-                rkParams.m_uiMultiSampleQuality = uiLevels > 0 ? uiLevels - 1 : 0;
-                break;
-            }
-            if (rkParams.m_uiMultiSampleType <= 1) {
-                rkParams.m_uiMultiSampleType = gfx::kMultisampleNone;
-                DebugOutput("NiDX9Renderer::Initialize> Could not support requested antialiasing mode - "
-                            "disabling\n");
-                break;
-            }
-            --rkParams.m_uiMultiSampleType;
-        }
+        StepDownToSupportedMultisample(uiBackBufferFormat, bWindowed, rkParams);
     }
+    rkParams.m_uiBackBufferCount = std::clamp(rkParams.m_uiBackBufferCount, kMinBackBuffers, kMaxBackBuffers);
 
-    // 6.
-    if (rkParams.m_uiBackBufferCount == 0) rkParams.m_uiBackBufferCount = 1;
-    if (rkParams.m_uiBackBufferCount > 3) rkParams.m_uiBackBufferCount = 3;
-
-    // 7.
     if (bWindowed) {
+        // A window takes the desktop's refresh rate and presents at once.
         rkParams.m_uiFullScreenRefreshRate = 0;
-    } else {
-        std::uint32_t uiRefresh = rkParams.m_uiFullScreenRefreshRate;
-        if (!m_pkAdapterDesc->FindClosestMode(uiBackBufferFormat, rkParams.m_uiBackBufferWidth,
-                                              rkParams.m_uiBackBufferHeight, uiRefresh)) {
-            SetLastError("Creation failed: Could not match desired fullscreen mode");
-            DebugOutput("NiDX9Renderer::Initialize> Could not find matching fullscreen display mode\n");
-            return false;
-        }
-        if (uiRefresh != rkParams.m_uiFullScreenRefreshRate) {
-            DebugOutput("NiDX9Renderer::Initialize> Could not match requested fullscreen refresh rate - using "
-                        "closest\n");
-        }
-        rkParams.m_uiFullScreenRefreshRate = uiRefresh;
-    }
-
-    // 8.
-    if (bWindowed) {
         rkParams.m_uiPresentationInterval = gfx::kPresentIntervalImmediate;
-    } else if ((kDevice.GetCaps().m_uiPresentationIntervals & rkParams.m_uiPresentationInterval) == 0 &&
-               rkParams.m_uiPresentationInterval != gfx::kPresentIntervalDefault) {
+        return true;
+    }
+    if (!MatchFullscreenMode(uiBackBufferFormat, rkParams)) return false;
+    if ((kDevice.GetCaps().m_uiPresentationIntervals & rkParams.m_uiPresentationInterval) == 0 &&
+        rkParams.m_uiPresentationInterval != gfx::kPresentIntervalDefault) {
         rkParams.m_uiPresentationInterval = gfx::kPresentIntervalOne;
     }
     return true;
 }
 
+void NiDX9Renderer::StepDownToSupportedMultisample(std::uint32_t uiBackBufferFormat, bool bWindowed,
+                                                   gfx::GfxPresentParams& rkParams) const {
+    gfx::GfxSystem* pkSystem = GetDirect3D();
+    for (;;) {
+        std::uint32_t uiLevels = 0;
+        if (gfx::Succeeded(pkSystem->CheckDeviceMultiSampleType(m_uiAdapter, m_uiDeviceType, uiBackBufferFormat,
+                                                                bWindowed, rkParams.m_uiMultiSampleType, &uiLevels))) {
+            rkParams.m_uiMultiSampleQuality = uiLevels > 0 ? uiLevels - 1 : 0;
+            return;
+        }
+        if (rkParams.m_uiMultiSampleType <= gfx::kMultisampleNonMaskable) {
+            rkParams.m_uiMultiSampleType = gfx::kMultisampleNone;
+            DebugOutput("NiDX9Renderer::Initialize> Could not support requested antialiasing mode - disabling\n");
+            return;
+        }
+        --rkParams.m_uiMultiSampleType;
+    }
+}
+
+bool NiDX9Renderer::MatchFullscreenMode(std::uint32_t uiBackBufferFormat, gfx::GfxPresentParams& rkParams) const {
+    std::uint32_t uiRefresh = rkParams.m_uiFullScreenRefreshRate;
+    if (!m_pkAdapterDesc->FindClosestMode(uiBackBufferFormat, rkParams.m_uiBackBufferWidth,
+                                          rkParams.m_uiBackBufferHeight, uiRefresh)) {
+        SetLastError("Creation failed: Could not match desired fullscreen mode");
+        DebugOutput("NiDX9Renderer::Initialize> Could not find matching fullscreen display mode\n");
+        return false;
+    }
+    if (uiRefresh != rkParams.m_uiFullScreenRefreshRate) {
+        DebugOutput("NiDX9Renderer::Initialize> Could not match requested fullscreen refresh rate - using "
+                    "closest\n");
+    }
+    rkParams.m_uiFullScreenRefreshRate = uiRefresh;
+    return true;
+}
+
 bool NiDX9Renderer::ReadDeviceCaps() {
-    // 1.
     if (gfx::Failed(m_spDevice->GetDeviceCaps(m_kCaps))) {
         SetLastError("Creation failed: Could not query device caps");
         DebugOutput("NiDX9Renderer::Initialize> Could not query device caps - FAILING\n");
         return false;
     }
-    // 2.
-    if (m_kCaps.m_uiMaxTextureBlendStages < 2 || m_kCaps.m_uiMaxSimultaneousTextures < 2) {
+    if (m_kCaps.m_uiMaxTextureBlendStages < kMinMultitextureStages ||
+        m_kCaps.m_uiMaxSimultaneousTextures < kMinMultitextureStages) {
         SetLastError("Creation failed: Device does not support single-pass multi-texture");
         DebugOutput("NiDX9Renderer::Initialize> Device does not support single-pass multi-texture - FAILING\n");
         return false;
     }
-    // 3.
     if ((m_kCaps.m_uiTextureCaps & gfx::kTextureCapsPow2) == 0) {
         m_uiCapabilityBits = CAPS_NONPOW2_TEXT;
     } else if (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsNonPow2Conditional) {
@@ -465,15 +484,15 @@ bool NiDX9Renderer::ReadDeviceCaps() {
     }
     const bool bSoftware = (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) == 0;
     const bool bMixed = (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) != 0;
-    m_uiMaxBlendMatrices = bSoftware && !bMixed ? 4u : m_kCaps.m_uiMaxVertexBlendMatrices;
-    if (m_uiMaxBlendMatrices >= 4) m_uiCapabilityBits |= CAPS_HARDWARESKINNING;
+    m_uiMaxBlendMatrices = bSoftware && !bMixed ? kSoftwareBlendMatrices : m_kCaps.m_uiMaxVertexBlendMatrices;
+    if (m_uiMaxBlendMatrices >= kHardwareSkinningBlendMatrices) m_uiCapabilityBits |= CAPS_HARDWARESKINNING;
 
-    // 4.
     m_bMipmapCubeMaps = (m_kCaps.m_uiTextureCaps & kTextureCapsMipCubeMap) != 0;
     m_bDynamicTexturesCapable = (m_kCaps.m_uiCaps2 & kCaps2DynamicTextures) != 0;
     m_uiMaxStreams = m_kCaps.m_uiMaxStreams;
     m_uiPixelShaderVersion = m_kCaps.m_uiPixelShaderVersion;
     m_uiVertexShaderVersion = m_kCaps.m_uiVertexShaderVersion;
+    // Multisampled targets cannot be bound together.
     m_uiMaxTargetsPerGroup =
         m_kPresentParams.m_uiMultiSampleType != gfx::kMultisampleNone ? 1u : m_kCaps.m_uiNumSimultaneousRts;
     m_bIndependentBitDepths = (m_kCaps.m_uiPrimitiveMiscCaps & kMiscCapsIndependentWriteMasks) != 0;
@@ -487,17 +506,17 @@ bool NiDX9Renderer::ReadDeviceCaps() {
     m_auiFurtherShaderVersions.fill(kLowestVertexShaderVersion);
     m_uiFurtherShaderVersionCount = 2;
 
-    // 5. Stage limits of the shader passes.
     StageLimits kLimits;
     kLimits.m_uiMaxTextureBlendStages = m_kCaps.m_uiMaxTextureBlendStages;
     kLimits.m_uiMaxSimultaneousTextures = m_kCaps.m_uiMaxSimultaneousTextures;
-    kLimits.m_uiMaxSamplers =
-        m_kCaps.m_uiPixelShaderVersion >= gfx::PixelShaderVersion(2, 0) ? 16u : m_kCaps.m_uiMaxTextureBlendStages;
+    kLimits.m_uiMaxSamplers = m_kCaps.m_uiPixelShaderVersion >= gfx::PixelShaderVersion(2, 0)
+                                  ? kPixelShader2Samplers
+                                  : m_kCaps.m_uiMaxTextureBlendStages;
     SetStageLimits(kLimits);
 
-    // 6 (the filter and clamp tables are constant), 7.
-    Module().m_uiProjectedTextureFlags =
-        (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsProjected) ? kProjectedCount3 : kCount2;
+    Module().m_uiProjectedTextureFlags = (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsProjected)
+                                             ? kTextureTransformCount3Projected
+                                             : kTextureTransformCount2;
     return true;
 }
 
@@ -538,7 +557,7 @@ std::uint32_t NiDX9Renderer::GetMainDisplayFormat() const {
 bool NiDX9Renderer::InitializeTextureDefaults() {
     gfx::GfxSystem* pkSystem = GetDirect3D();
     const std::uint32_t uiDisplayFormat = GetMainDisplayFormat();
-    // 1, 2.
+    // Each table keeps the formats the device can use for its kind of texture.
     static constexpr std::array<std::uint32_t, kTextureTableCount> kResourceTypes = {
         gfx::kResourceTexture, gfx::kResourceTexture, gfx::kResourceCubeTexture, gfx::kResourceCubeTexture};
     for (std::uint32_t uiTable = 0; uiTable < kTextureTableCount; ++uiTable) {
@@ -547,13 +566,12 @@ bool NiDX9Renderer::InitializeTextureDefaults() {
                                                                           0, kResourceTypes[uiTable], uiCode));
         });
     }
-    // 3.
     const NiTexelFormat* pkDefault = m_akTextureFormats[TEX_DEFAULT].GetDefault();
     if (!pkDefault) return false;
     NiTexture::SetFallbackFormat(*pkDefault);
     m_uiDefaultTextureFormat = m_akTextureFormats[TEX_DEFAULT].GetDefaultIndex();
 
-    // 4. Black then white.
+    // A two-by-one texture, black then white, in the default format.
     NiPointer<NiPixelData> spImage = new NiPixelData(2, 1, *pkDefault, 1, 1);
     if (std::uint8_t* pucPixels = spImage->GetPixels()) {
         if (pkDefault->m_ucBitsPerPixel == 16) {
@@ -593,12 +611,11 @@ const NiTexelFormat* NiDX9Renderer::ChooseDepthStencilFormat(const NiTexelFormat
 // --- Clear values, mip levels ---------------------------------------------------------------
 
 void NiDX9Renderer::SetClearColorRGBA(const NiRgba& kColor) {
-    m_uiClearColor = PackChannel(kColor.a) << 24 | PackChannel(kColor.r) << 16 | PackChannel(kColor.g) << 8 |
-                     PackChannel(kColor.b);
+    m_uiClearColor = PackClearColor(kColor.a, kColor.r, kColor.g, kColor.b);
 }
 
 void NiDX9Renderer::SetClearColorRGB(const NiRgb& kColor) {
-    m_uiClearColor = 0xFF000000u | PackChannel(kColor.r) << 16 | PackChannel(kColor.g) << 8 | PackChannel(kColor.b);
+    m_uiClearColor = PackClearColor(1.0f, kColor.r, kColor.g, kColor.b);
 }
 
 void NiDX9Renderer::GetClearColor(NiRgba& rkColor) const {
@@ -626,25 +643,7 @@ NiDX9Renderer::~NiDX9Renderer() {
     // Its passes hold textures, whose data goes below.
     if (m_spDefaultShader) m_spDefaultShader->ClearPasses();
     NiD3DShaderSystem::Stop(this);
-    if (m_spDevice) {
-        for (std::uint32_t uiStage = 0; uiStage < GetStageLimits().m_uiMaxTextureBlendStages; ++uiStage) {
-            m_spDevice->SetTexture(uiStage, nullptr);
-        }
-        for (std::uint32_t uiStream = 0; uiStream < m_uiMaxStreams; ++uiStream) {
-            m_spDevice->SetStreamSource(uiStream, nullptr, 0, 0);
-        }
-        m_spDevice->SetIndices(nullptr);
-        // Bound surfaces hold the device; unbinding the renderer's own lets it go.
-        // Target 0 cannot be unbound: the back buffer takes it back from a texture level.
-        if (m_spDefaultGroup) {
-            auto* pkBackBuffer = dynamic_cast<NiDX92DBufferData*>(m_spDefaultGroup->GetTargetData(0));
-            if (pkBackBuffer) pkBackBuffer->BindAsColorTarget(m_spDevice.Get(), 0);
-        }
-        for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
-            NiDX92DBufferData::UnbindColorTarget(m_spDevice.Get(), uiTarget);
-        }
-        NiDX92DBufferData::UnbindDepthTarget(m_spDevice.Get());
-    }
+    if (m_spDevice) UnbindDeviceObjects();
     // Every texture's device data goes while the device and the state cache are there.
     m_kDroppedRenderedTextures.clear();
     m_kDroppedRenderedCubeMaps.clear();
@@ -673,6 +672,26 @@ NiDX9Renderer::~NiDX9Renderer() {
     m_spRenderState = nullptr;
     m_spDefaultShader = nullptr;
     m_spDevice.Reset();
+}
+
+void NiDX9Renderer::UnbindDeviceObjects() {
+    for (std::uint32_t uiStage = 0; uiStage < GetStageLimits().m_uiMaxTextureBlendStages; ++uiStage) {
+        m_spDevice->SetTexture(uiStage, nullptr);
+    }
+    for (std::uint32_t uiStream = 0; uiStream < m_uiMaxStreams; ++uiStream) {
+        m_spDevice->SetStreamSource(uiStream, nullptr, 0, 0);
+    }
+    m_spDevice->SetIndices(nullptr);
+    // Bound surfaces hold the device; unbinding the renderer's own lets it go.
+    // Target 0 cannot be unbound: the back buffer takes it back from a texture level.
+    if (m_spDefaultGroup) {
+        auto* pkBackBuffer = dynamic_cast<NiDX92DBufferData*>(m_spDefaultGroup->GetTargetData(0));
+        if (pkBackBuffer) pkBackBuffer->BindAsColorTarget(m_spDevice.Get(), 0);
+    }
+    for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
+        NiDX92DBufferData::UnbindColorTarget(m_spDevice.Get(), uiTarget);
+    }
+    NiDX92DBufferData::UnbindDepthTarget(m_spDevice.Get());
 }
 
 // --- Shader list ----------------------------------------------------------------------------
@@ -716,9 +735,7 @@ void NiDX9Renderer::ReleasePixelShader(NiD3DPixelProgram* pkProgram) {
     pkProgram->SetShaderHandle(nullptr);
 }
 
-// --- Added by the later steps ---------------------------------------------------------------
-// Until their step is built these answer failure, null or nothing; building texture data
-// answers true so that engine textures made now keep their pixels for the texture step.
+// --- Preloading, packing and dropped data ---------------------------------------------------
 
 bool NiDX9Renderer::PreloadTexture(NiTexture* pkTexture) {
     return m_spTextureManager && m_spTextureManager->PrecacheTexture(pkTexture);
@@ -755,6 +772,9 @@ void NiDX9Renderer::DropSkinPartitionData(NiSkinPartition* pkPartition) {
     RemovePrecacheRequests(nullptr, pkPartition);
     if (m_spGeometryGroupManager) m_spGeometryGroupManager->RemoveSkinPartitions(pkPartition);
 }
+
+// --- Settings the state cache keeps once it exists ------------------------------------------
+
 bool NiDX9Renderer::GetCullSwap() const { return m_spRenderState ? m_spRenderState->GetLeftRightSwap() : m_bCullSwap; }
 
 bool NiDX9Renderer::SetCullSwap(bool bSwap) {
@@ -769,40 +789,49 @@ void NiDX9Renderer::SetFogLimit(float fLimit) {
     m_fFogLimit = fLimit;
     if (m_spRenderState) m_spRenderState->SetFogLimit(fLimit);
 }
+
 // --- Texture data ---------------------------------------------------------------------------
 
-bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture* pkTexture) {
+namespace {
+
+// The texture's data made under the texture lock unless it has some; whether it has now.
+template <class DataT, class TextureT>
+bool BuildSourceData(NiDX9Renderer* pkRenderer, TextureT* pkTexture) {
     if (!pkTexture) return false;
-    LockTextures();
-    if (!pkTexture->GetRendererData()) NiDX9SourceTextureData::Create(pkTexture, this);
-    UnlockTextures();
+    pkRenderer->LockTextures();
+    if (!pkTexture->GetRendererData()) DataT::Create(pkTexture, pkRenderer);
+    pkRenderer->UnlockTextures();
     return pkTexture->GetRendererData() != nullptr;
 }
 
+// The texture's data made unless it has some, and filed in its recreation map.
+template <class DataT, class TextureT>
+bool BuildFiledData(NiDX9Renderer* pkRenderer, TextureT* pkTexture,
+                    std::unordered_map<const NiTexture*, NiDX9TextureRendererData*>& rkFiled) {
+    if (!pkTexture) return false;
+    if (pkTexture->GetRendererData()) return true;
+    DataT* pkData = DataT::Create(pkTexture, pkRenderer);
+    if (!pkData) return false;
+    rkFiled[pkTexture] = pkData;
+    return true;
+}
+
+}  // namespace
+
+bool NiDX9Renderer::BuildSourceTextureData(NiSourceTexture* pkTexture) {
+    return BuildSourceData<NiDX9SourceTextureData>(this, pkTexture);
+}
+
 bool NiDX9Renderer::BuildSourceCubeMapData(NiSourceCubeMap* pkCubeMap) {
-    if (!pkCubeMap) return false;
-    LockTextures();
-    if (!pkCubeMap->GetRendererData()) NiDX9SourceCubeMapData::Create(pkCubeMap, this);
-    UnlockTextures();
-    return pkCubeMap->GetRendererData() != nullptr;
+    return BuildSourceData<NiDX9SourceCubeMapData>(this, pkCubeMap);
 }
 
 bool NiDX9Renderer::BuildRenderedTextureData(NiRenderedTexture* pkTexture) {
-    if (!pkTexture) return false;
-    if (pkTexture->GetRendererData()) return true;
-    NiDX9RenderedTextureData* pkData = NiDX9RenderedTextureData::Create(pkTexture, this);
-    if (!pkData) return false;
-    m_kRenderedTextures[pkTexture] = pkData;
-    return true;
+    return BuildFiledData<NiDX9RenderedTextureData>(this, pkTexture, m_kRenderedTextures);
 }
 
 bool NiDX9Renderer::BuildRenderedCubeMapData(NiRenderedCubeMap* pkCubeMap) {
-    if (!pkCubeMap) return false;
-    if (pkCubeMap->GetRendererData()) return true;
-    NiDX9RenderedCubeMapData* pkData = NiDX9RenderedCubeMapData::Create(pkCubeMap, this);
-    if (!pkData) return false;
-    m_kRenderedCubeMaps[pkCubeMap] = pkData;
-    return true;
+    return BuildFiledData<NiDX9RenderedCubeMapData>(this, pkCubeMap, m_kRenderedCubeMaps);
 }
 
 bool NiDX9Renderer::BuildDynamicTextureData(NiDynamicTexture* pkTexture) {

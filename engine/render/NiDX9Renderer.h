@@ -1,22 +1,23 @@
 #pragma once
-// The engine's one concrete renderer, on the graphics layer (gfx). This step builds its
-// creation: Create takes fourteen parameters, makes the device with the requested kind or the
-// next lower ones (kinds 0..3 fall back down to 3, kind 4 never falls back, 5 and 6 fall back
-// to 6), reads the caps, wraps the back buffer and the automatic depth/stencil surface in the
-// default render-target group, and fills the four texture-format tables.
+// The engine's one concrete renderer, on the graphics layer (gfx). Create takes fourteen
+// parameters, makes the device with the requested kind or the next lower ones (kinds 0..3
+// fall back down to 3, kind 4 never falls back, 5 falls back to 6), reads the caps, wraps the
+// back buffer and the automatic depth/stencil surface in the default render-target group, and
+// fills the four texture-format tables.
 //
-// Contracts the later steps build on:
+// Contracts:
 // - A failed Create answers null and leaves one "Creation failed: ..." text in
 //   GetLastErrorText (emptied at the start of every Create); the graphics system stays made.
-// - Initialize runs its steps in order; the state cache, shader system, default shader,
-//   buffer, texture, geometry-group and light managers and the initial camera come between
-//   the texture defaults and the end, and take their share of the destructor, which first
-//   unbinds textures and streams while there is a device and releases the device last.
-// - The frame cycle, target groups, clears and cameras are in NiDX9RendererFrame.cpp; device
-//   loss, reset and Recreate in NiDX9RendererReset.cpp; the shape, strip and batch draws in
-//   NiDX9RendererDraw.cpp, the preloading of geometry in NiDX9RendererPrecache.cpp, particles
-//   and lines in NiDX9RendererParticles.cpp and screen textures in
-//   NiDX9RendererScreenTexture.cpp.
+// - Initialize makes the state cache, shader system, default shader, buffer, texture,
+//   geometry-group and light managers and the initial camera after the texture defaults, in
+//   that order. The destructor first unbinds textures and streams while there is a device
+//   and releases the device last.
+// - Creation, texture data and the shader list are in NiDX9Renderer.cpp; the frame cycle,
+//   target groups, clears and cameras in NiDX9RendererFrame.cpp; model and bone transforms in
+//   NiDX9RendererTransforms.cpp; device loss, reset and Recreate in NiDX9RendererReset.cpp;
+//   the shape, strip and batch draws in NiDX9RendererDraw.cpp, the preloading of geometry in
+//   NiDX9RendererPrecache.cpp, particles and lines in NiDX9RendererParticles.cpp and screen
+//   textures in NiDX9RendererScreenTexture.cpp.
 
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/properties/NiActiveProperties.h"
@@ -50,6 +51,7 @@ class NiD3DPixelProgram;
 class NiD3DShaderInterface;
 class NiD3DShaderVertexLayout;
 class NiD3DVertexProgram;
+class NiDX9AdapterCatalog;
 class NiDX9AdapterDesc;
 class NiDX9DeviceDesc;
 class NiDX9GeometryBufferData;
@@ -99,6 +101,8 @@ public:
         std::uint32_t m_uiDepthStencilFormat = 0;
         std::uint32_t m_uiPresentationInterval = 0;
         std::uint32_t m_uiSwapEffect = 0;
+        // 0 default, 1 lockable back buffer, 2..16 samples of multisampling, or the high bit
+        // with a non-maskable multisample quality in the low 31 bits.
         std::uint32_t m_uiFramebufferMode = 0;
         std::uint32_t m_uiBackBufferCount = 0;
         std::uint32_t m_uiRefreshRate = 0;
@@ -441,11 +445,29 @@ private:
     NiDX9Renderer();
 
     bool Initialize(const StartupParameters& kParams);
+    // The requested adapter, with a usable description of the requested device type.
+    bool FindAdapter(const NiDX9AdapterCatalog* pkCatalog);
+    // The device of kind uiKind (already in m_uiDeviceType and m_uiBehaviorFlags), else of
+    // the next lower kinds in turn.
+    bool CreateDeviceFallingBack(std::uint32_t uiKind);
+    // One attempt at the device type in m_uiDeviceType.
+    bool TryCreateDevice();
+    void CreateDefaultTargetGroup();
+    void CreateStateCacheAndManagers();
     bool BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, const StartupParameters& kStart,
                                      gfx::GfxPresentParams& rkParams);
+    // Lowers the multisample type until the device supports it (none when nothing is), and
+    // takes the highest quality of the type it supports.
+    void StepDownToSupportedMultisample(std::uint32_t uiBackBufferFormat, bool bWindowed,
+                                        gfx::GfxPresentParams& rkParams) const;
+    // The refresh rate becomes the closest one of the adapter's mode of the back buffer's
+    // format and size; false when the adapter has no such mode.
+    bool MatchFullscreenMode(std::uint32_t uiBackBufferFormat, gfx::GfxPresentParams& rkParams) const;
     bool NotifyReset(bool bBeforeReset);
     bool ReadDeviceCaps();
     void BuildBehaviorFlagsText();
+    // Lets go of every texture, stream, index buffer and target the device holds bound.
+    void UnbindDeviceObjects();
 
     StartupParameters m_kStartup;
     bool m_bDeviceLost = false;
