@@ -26,6 +26,15 @@ namespace {
 constexpr std::uint32_t kWeightSlots = 3;
 constexpr float kWeightTolerance = 0.00001f;
 
+// Component sizes of the layouts: three floats of position, three weights, three floats of
+// normal, an ARGB word and two floats a texture set; a screen position is x, y, z and 1/w.
+constexpr std::uint32_t kPositionBytes = 12;
+constexpr std::uint32_t kWeightBytes = 4 * kWeightSlots;
+constexpr std::uint32_t kNormalBytes = 12;
+constexpr std::uint32_t kColorBytes = 4;
+constexpr std::uint32_t kTextureSetBytes = 8;
+constexpr std::uint32_t kScreenPositionBytes = 16;
+
 // Each channel times 255, rounded; alpha in the top byte, then red, green, blue. Channels
 // are clamped first (a NaN becomes 0): a value outside 0..1 must not spill into its
 // neighbours, and a wild one must not overflow the conversion. Non-negative, so adding a
@@ -134,7 +143,9 @@ struct NiDX9VertexBufferManager::PackPlan {
     // The skin deforms positions (and normals when there are any) into the vertices.
     bool m_bSkinDeforms = false;
     bool m_bWeights = false;
-    std::array<Run, 4 + NiGeometryData::TEXTURE_SET_MASK + 1> m_akRuns;
+    // At most one run each for position, weights, normal and colour, and one a set.
+    static constexpr std::uint32_t kFixedComponents = 4;
+    std::array<Run, kFixedComponents + NiGeometryData::TEXTURE_SET_MASK + 1> m_akRuns;
     std::uint32_t m_uiRuns = 0;
 
     void AddRun(std::uint32_t uiOffset, std::uint32_t uiSize) {
@@ -215,20 +226,20 @@ NiDX9VertexBufferManager::VertexFormat NiDX9VertexBufferManager::ComputeVertexFo
     const bool bWeights = pkPartition && pkPartition->m_usBonesPerVertex != 0;
     kFormat.m_uiFVF = bWeights ? FVF_XYZB3 : FVF_XYZ;
     kFormat.m_uiPositionOffset = 0;
-    kFormat.m_uiStride = 12;
+    kFormat.m_uiStride = kPositionBytes;
     if (bWeights) {
         kFormat.m_uiWeightOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += 4 * kWeightSlots;
+        kFormat.m_uiStride += kWeightBytes;
     }
     if (kData.GetNormals()) {
         kFormat.m_uiFVF |= FVF_NORMAL;
         kFormat.m_uiNormalOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += 12;
+        kFormat.m_uiStride += kNormalBytes;
     }
     if (kData.GetColors()) {
         kFormat.m_uiFVF |= FVF_DIFFUSE;
         kFormat.m_uiColorOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += 4;
+        kFormat.m_uiStride += kColorBytes;
     }
     const std::uint32_t uiSets = kData.GetTextureSets();
     kFormat.m_uiWrittenTextureSets = kData.GetTextures() ? std::min(uiSets, m_uiMaxTextureSets) : 0;
@@ -236,7 +247,7 @@ NiDX9VertexBufferManager::VertexFormat NiDX9VertexBufferManager::ComputeVertexFo
     if (kFormat.m_uiTextureSets != 0) {
         kFormat.m_uiFVF |= kFormat.m_uiTextureSets << FVF_TEXCOUNT_SHIFT;
         kFormat.m_uiTextureOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += 8 * kFormat.m_uiTextureSets;
+        kFormat.m_uiStride += kTextureSetBytes * kFormat.m_uiTextureSets;
     }
     return kFormat;
 }
@@ -263,6 +274,7 @@ void* NiDX9VertexBufferManager::LockShadow(gfx::GfxVertexBuffer* pkVB, std::uint
     m_pvLocked = pvLocked;
     m_uiLockedSize = uiSize;
     if (m_uiShadowSize < uiSize) {
+        // The old copy goes first, so that the two are never held at once.
         m_pucShadow.reset();
         m_pucShadow.reset(new std::uint8_t[uiSize]());
         m_uiShadowSize = uiSize;
@@ -408,13 +420,13 @@ void NiDX9VertexBufferManager::MakePlan(const PackSource& kSource, std::uint32_t
     const std::uint32_t uiSets = (uiDirty & DIRTY_TEXTURES) ? kFormat.m_uiWrittenTextureSets : 0;
     for (std::uint32_t uiSet = 0; uiSet < uiSets; ++uiSet) {
         if (const NiVec2* pkCoords = kData.GetUVSet(uiSet)) {
-            rkPlan.m_akSets[rkPlan.m_uiSets++] = {pkCoords, kFormat.m_uiTextureOffset + 8 * uiSet};
+            rkPlan.m_akSets[rkPlan.m_uiSets++] = {pkCoords, kFormat.m_uiTextureOffset + kTextureSetBytes * uiSet};
         }
     }
 
     // Components lie in this order in the vertex.
     if (rkPlan.m_pkPositions) rkPlan.AddRun(kFormat.m_uiPositionOffset, sizeof(NiVec3));
-    if (rkPlan.m_bWeights) rkPlan.AddRun(kFormat.m_uiWeightOffset, 4 * kWeightSlots);
+    if (rkPlan.m_bWeights) rkPlan.AddRun(kFormat.m_uiWeightOffset, kWeightBytes);
     if (rkPlan.m_pkNormals) rkPlan.AddRun(kFormat.m_uiNormalOffset, sizeof(NiVec3));
     if (rkPlan.m_pkColors) rkPlan.AddRun(kFormat.m_uiColorOffset, sizeof(std::uint32_t));
     for (std::uint32_t uiSet = 0; uiSet < rkPlan.m_uiSets; ++uiSet) {
@@ -476,7 +488,8 @@ void NiDX9VertexBufferManager::WriteWeights(const NiSkinPartition::Partition& kP
                                             const VertexFormat& kFormat, std::uint32_t uiFirst,
                                             std::uint32_t uiCount, std::uint8_t* pucVertices) {
     const std::uint32_t uiBones = kPartition.m_usBonesPerVertex;
-    // Four bones carry three weights (the fourth follows from them); two carry one.
+    // The last bone's weight follows from the others: four bones write three weights and
+    // two write one. One and three bones write all of theirs.
     const std::uint32_t uiWritten = (uiBones == 3 || uiBones == 1) ? uiBones : uiBones - 1;
     std::uint8_t* pucWeights = pucVertices + std::size_t{uiFirst} * kFormat.m_uiStride + kFormat.m_uiWeightOffset;
     for (std::uint32_t v = uiFirst; v < uiFirst + uiCount; ++v, pucWeights += kFormat.m_uiStride) {
@@ -561,16 +574,16 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackScreenVertices(NiDX9GeometryBuf
     if (uiVertices == 0 || !pkPositions) return pkStream;
     VertexFormat kFormat;
     kFormat.m_uiFVF = FVF_XYZRHW;
-    kFormat.m_uiStride = 16;
+    kFormat.m_uiStride = kScreenPositionBytes;
     if (pkColors) {
         kFormat.m_uiFVF |= FVF_DIFFUSE;
         kFormat.m_uiColorOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += 4;
+        kFormat.m_uiStride += kColorBytes;
     }
     if (pkTextures) {
         kFormat.m_uiFVF |= 1u << FVF_TEXCOUNT_SHIFT;
         kFormat.m_uiTextureOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += 8;
+        kFormat.m_uiStride += kTextureSetBytes;
     }
     pkBufferData->SetFVF(kFormat.m_uiFVF);
     if (pkBufferData->GetStreamCount() == 0) pkBufferData->SetStreamCount(1);
