@@ -11,8 +11,10 @@
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiUnionVolume.h"
 
-NiVolumeContactTable::PairContact NiVolumeContactTable::ms_apfnPairContacts[KIND_COUNT * KIND_COUNT] = {};
-NiVolumeContactTable::TriangleContact NiVolumeContactTable::ms_apfnTriangleContacts[KIND_COUNT] = {};
+// constinit: the start-up hook, a static in another file, may fill the table before dynamic
+// initialisation reaches this one.
+constinit NiVolumeKindTable<NiVolumeContactTable::PairContact, NiVolumeContactTable::TriangleContact>
+    NiVolumeContactTable::ms_kTable;
 
 namespace {
 
@@ -45,8 +47,6 @@ using Box = const NiBoxVolume;
 using Capsule = const NiCapsuleVolume;
 using HalfSpace = const NiHalfSpaceVolume;
 
-constexpr int Slot(int iKindA, int iKindB) { return iKindA * NiVolumeContactTable::KIND_COUNT + iKindB; }
-
 }  // namespace
 
 void NiVolumeContactTable::Fill() {
@@ -56,44 +56,40 @@ void NiVolumeContactTable::Fill() {
     constexpr int UNION = NiCollisionVolume::UNION_BV;
     constexpr int HALFSPACE = NiCollisionVolume::HALFSPACE_BV;
 
-    Clear();
-    PairContact* apfnPair = ms_apfnPairContacts;
-    apfnPair[Slot(SPHERE, SPHERE)] = &PairEntry<Sphere, Sphere, &NiVolumePairContacts::SphereSphere>;
-    apfnPair[Slot(BOX, SPHERE)] = &PairEntry<Box, Sphere, &NiVolumePairContacts::BoxSphere>;
-    apfnPair[Slot(BOX, BOX)] = &PairEntry<Box, Box, &NiBoxContactSweeps::BoxBox>;
-    apfnPair[Slot(BOX, CAPSULE)] = &PairEntry<Box, Capsule, &NiVolumePairContacts::BoxCapsule>;
-    apfnPair[Slot(CAPSULE, SPHERE)] = &PairEntry<Capsule, Sphere, &NiVolumePairContacts::CapsuleSphere>;
-    apfnPair[Slot(CAPSULE, CAPSULE)] = &PairEntry<Capsule, Capsule, &NiVolumePairContacts::CapsuleCapsule>;
+    ms_kTable.Clear();
+    ms_kTable.SetPair(SPHERE, SPHERE, &PairEntry<Sphere, Sphere, &NiVolumePairContacts::SphereSphere>);
+    ms_kTable.SetPair(BOX, SPHERE, &PairEntry<Box, Sphere, &NiVolumePairContacts::BoxSphere>);
+    ms_kTable.SetPair(BOX, BOX, &PairEntry<Box, Box, &NiBoxContactSweeps::BoxBox>);
+    ms_kTable.SetPair(BOX, CAPSULE, &PairEntry<Box, Capsule, &NiVolumePairContacts::BoxCapsule>);
+    ms_kTable.SetPair(CAPSULE, SPHERE, &PairEntry<Capsule, Sphere, &NiVolumePairContacts::CapsuleSphere>);
+    ms_kTable.SetPair(CAPSULE, CAPSULE, &PairEntry<Capsule, Capsule, &NiVolumePairContacts::CapsuleCapsule>);
     for (int iKind = 0; iKind < KIND_COUNT; ++iKind) {
         if (iKind == UNION) continue;
-        apfnPair[Slot(UNION, iKind)] = &PairEntry<NiUnionVolume, NiCollisionVolume, &NiUnionContacts::UnionAny>;
+        ms_kTable.SetPair(UNION, iKind, &PairEntry<NiUnionVolume, NiCollisionVolume, &NiUnionContacts::UnionAny>);
     }
-    apfnPair[Slot(UNION, UNION)] = &PairEntry<NiUnionVolume, NiUnionVolume, &NiUnionContacts::UnionUnion>;
-    apfnPair[Slot(HALFSPACE, SPHERE)] = &PairEntry<HalfSpace, Sphere, &NiHalfSpaceContacts::HalfSpaceSphere>;
-    apfnPair[Slot(HALFSPACE, BOX)] = &PairEntry<HalfSpace, Box, &NiHalfSpaceContacts::HalfSpaceBox>;
-    apfnPair[Slot(HALFSPACE, CAPSULE)] = &PairEntry<HalfSpace, Capsule, &NiHalfSpaceContacts::HalfSpaceCapsule>;
-    apfnPair[Slot(HALFSPACE, HALFSPACE)] =
-        &PairEntry<HalfSpace, HalfSpace, &NiHalfSpaceContacts::HalfSpaceHalfSpace>;
+    ms_kTable.SetPair(UNION, UNION, &PairEntry<NiUnionVolume, NiUnionVolume, &NiUnionContacts::UnionUnion>);
+    ms_kTable.SetPair(HALFSPACE, SPHERE, &PairEntry<HalfSpace, Sphere, &NiHalfSpaceContacts::HalfSpaceSphere>);
+    ms_kTable.SetPair(HALFSPACE, BOX, &PairEntry<HalfSpace, Box, &NiHalfSpaceContacts::HalfSpaceBox>);
+    ms_kTable.SetPair(HALFSPACE, CAPSULE, &PairEntry<HalfSpace, Capsule, &NiHalfSpaceContacts::HalfSpaceCapsule>);
+    ms_kTable.SetPair(HALFSPACE, HALFSPACE, &PairEntry<HalfSpace, HalfSpace, &NiHalfSpaceContacts::HalfSpaceHalfSpace>);
 
-    ms_apfnTriangleContacts[SPHERE] = &TriangleEntry<Sphere, &NiTriangleContacts::SphereTriangle>;
-    ms_apfnTriangleContacts[BOX] = &TriangleEntry<Box, &NiBoxContactSweeps::BoxTriangle>;
-    ms_apfnTriangleContacts[CAPSULE] = &TriangleEntry<Capsule, &NiTriangleContacts::CapsuleTriangle>;
-    ms_apfnTriangleContacts[UNION] = &TriangleEntry<NiUnionVolume, &NiUnionContacts::UnionTriangle>;
-    ms_apfnTriangleContacts[HALFSPACE] = &TriangleEntry<HalfSpace, &NiHalfSpaceContacts::HalfSpaceTriangle>;
+    ms_kTable.SetTriangle(SPHERE, &TriangleEntry<Sphere, &NiTriangleContacts::SphereTriangle>);
+    ms_kTable.SetTriangle(BOX, &TriangleEntry<Box, &NiBoxContactSweeps::BoxTriangle>);
+    ms_kTable.SetTriangle(CAPSULE, &TriangleEntry<Capsule, &NiTriangleContacts::CapsuleTriangle>);
+    ms_kTable.SetTriangle(UNION, &TriangleEntry<NiUnionVolume, &NiUnionContacts::UnionTriangle>);
+    ms_kTable.SetTriangle(HALFSPACE, &TriangleEntry<HalfSpace, &NiHalfSpaceContacts::HalfSpaceTriangle>);
 }
 
 void NiVolumeContactTable::Clear() {
-    for (PairContact& pfnContact : ms_apfnPairContacts) pfnContact = nullptr;
-    for (TriangleContact& pfnContact : ms_apfnTriangleContacts) pfnContact = nullptr;
+    ms_kTable.Clear();
 }
 
 NiVolumeContactTable::PairContact NiVolumeContactTable::FindPair(int iKindA, int iKindB) {
-    if (iKindA < 0 || iKindA >= KIND_COUNT || iKindB < 0 || iKindB >= KIND_COUNT) return nullptr;
-    return ms_apfnPairContacts[Slot(iKindA, iKindB)];
+    return ms_kTable.FindPair(iKindA, iKindB);
 }
 
 NiVolumeContactTable::TriangleContact NiVolumeContactTable::FindTriangle(int iKind) {
-    return iKind >= 0 && iKind < KIND_COUNT ? ms_apfnTriangleContacts[iKind] : nullptr;
+    return ms_kTable.FindTriangle(iKind);
 }
 
 bool NiCollisionVolume::FindIntersection(float fSpan, NiCollisionVolume& kA, const NiVec3& kVelocityA,

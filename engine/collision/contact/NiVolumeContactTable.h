@@ -1,13 +1,14 @@
 #pragma once
 // The contact queries behind NiCollisionVolume::FindIntersection and
-// NiCollisionVolume::FindTriangle: 36 pair entries indexed by kind A * 6 + kind B and 6
-// triangle entries indexed by the volume's kind. The collision library fills the tables
-// at start-up and clears them at shut-down; until then every query answers no.
+// NiCollisionVolume::FindTriangle, kept in an NiVolumeKindTable. The collision library
+// fills the table at start-up and clears it at shut-down; until then every query answers no.
 //
 // Filled pair entries: sphere/sphere, box/sphere, box/box, box/capsule, capsule/sphere,
 // capsule/capsule, union/any kind, union/union, half-space/sphere, half-space/box,
 // half-space/capsule, half-space/half-space. The other orders are reached through the
 // exchanged entry. Triangle entries: every kind but 3.
+
+#include "engine/collision/volumes/NiVolumeKindTable.h"
 
 class NiCollisionVolume;
 class NiVec3;
@@ -22,7 +23,7 @@ public:
                                      const NiVec3& kTriangleVelocity, float& fTime, NiVec3& kPoint,
                                      bool bWantNormals, NiVec3& kVolumeNormal, NiVec3& kTriangleNormal);
 
-    static constexpr int KIND_COUNT = 6;
+    static constexpr int KIND_COUNT = NiVolumeKindTable<PairContact, TriangleContact>::KIND_COUNT;
 
     static void Fill();
     static void Clear();
@@ -32,6 +33,5 @@ public:
     static TriangleContact FindTriangle(int iKind);
 
 private:
-    static PairContact ms_apfnPairContacts[KIND_COUNT * KIND_COUNT];
-    static TriangleContact ms_apfnTriangleContacts[KIND_COUNT];
+    static NiVolumeKindTable<PairContact, TriangleContact> ms_kTable;
 };

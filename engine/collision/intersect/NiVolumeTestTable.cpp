@@ -10,8 +10,10 @@
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiUnionVolume.h"
 
-NiVolumeTestTable::PairTest NiVolumeTestTable::ms_apfnPairTests[KIND_COUNT * KIND_COUNT] = {};
-NiVolumeTestTable::TriangleTest NiVolumeTestTable::ms_apfnTriangleTests[KIND_COUNT] = {};
+// constinit: the start-up hook, a static in another file, may fill the table before dynamic
+// initialisation reaches this one.
+constinit NiVolumeKindTable<NiVolumeTestTable::PairTest, NiVolumeTestTable::TriangleTest>
+    NiVolumeTestTable::ms_kTable;
 
 namespace {
 
@@ -39,8 +41,6 @@ using Box = const NiBoxVolume;
 using Capsule = const NiCapsuleVolume;
 using HalfSpace = const NiHalfSpaceVolume;
 
-constexpr int Slot(int iKindA, int iKindB) { return iKindA * NiVolumeTestTable::KIND_COUNT + iKindB; }
-
 }  // namespace
 
 void NiVolumeTestTable::Fill() {
@@ -50,43 +50,39 @@ void NiVolumeTestTable::Fill() {
     constexpr int UNION = NiCollisionVolume::UNION_BV;
     constexpr int HALFSPACE = NiCollisionVolume::HALFSPACE_BV;
 
-    Clear();
-    PairTest* apfnPair = ms_apfnPairTests;
-    apfnPair[Slot(SPHERE, SPHERE)] = &PairEntry<Sphere, Sphere, &NiVolumePairTests::SphereSphere>;
-    apfnPair[Slot(BOX, SPHERE)] = &PairEntry<Box, Sphere, &NiVolumePairTests::BoxSphere>;
-    apfnPair[Slot(BOX, BOX)] = &PairEntry<Box, Box, &NiVolumePairTests::BoxBox>;
-    apfnPair[Slot(BOX, CAPSULE)] = &PairEntry<Box, Capsule, &NiVolumePairTests::BoxCapsule>;
-    apfnPair[Slot(CAPSULE, SPHERE)] = &PairEntry<Capsule, Sphere, &NiVolumePairTests::CapsuleSphere>;
-    apfnPair[Slot(CAPSULE, CAPSULE)] = &PairEntry<Capsule, Capsule, &NiVolumePairTests::CapsuleCapsule>;
+    ms_kTable.Clear();
+    ms_kTable.SetPair(SPHERE, SPHERE, &PairEntry<Sphere, Sphere, &NiVolumePairTests::SphereSphere>);
+    ms_kTable.SetPair(BOX, SPHERE, &PairEntry<Box, Sphere, &NiVolumePairTests::BoxSphere>);
+    ms_kTable.SetPair(BOX, BOX, &PairEntry<Box, Box, &NiVolumePairTests::BoxBox>);
+    ms_kTable.SetPair(BOX, CAPSULE, &PairEntry<Box, Capsule, &NiVolumePairTests::BoxCapsule>);
+    ms_kTable.SetPair(CAPSULE, SPHERE, &PairEntry<Capsule, Sphere, &NiVolumePairTests::CapsuleSphere>);
+    ms_kTable.SetPair(CAPSULE, CAPSULE, &PairEntry<Capsule, Capsule, &NiVolumePairTests::CapsuleCapsule>);
     for (int iKind : {SPHERE, BOX, CAPSULE, HALFSPACE}) {
-        apfnPair[Slot(UNION, iKind)] = &PairEntry<NiUnionVolume, NiCollisionVolume, &NiUnionTests::UnionAny>;
+        ms_kTable.SetPair(UNION, iKind, &PairEntry<NiUnionVolume, NiCollisionVolume, &NiUnionTests::UnionAny>);
     }
-    apfnPair[Slot(UNION, UNION)] = &PairEntry<NiUnionVolume, NiUnionVolume, &NiUnionTests::UnionUnion>;
-    apfnPair[Slot(HALFSPACE, SPHERE)] = &PairEntry<HalfSpace, Sphere, &NiHalfSpaceTests::HalfSpaceSphere>;
-    apfnPair[Slot(HALFSPACE, BOX)] = &PairEntry<HalfSpace, Box, &NiHalfSpaceTests::HalfSpaceBox>;
-    apfnPair[Slot(HALFSPACE, CAPSULE)] = &PairEntry<HalfSpace, Capsule, &NiHalfSpaceTests::HalfSpaceCapsule>;
-    apfnPair[Slot(HALFSPACE, HALFSPACE)] =
-        &PairEntry<HalfSpace, HalfSpace, &NiHalfSpaceTests::HalfSpaceHalfSpace>;
+    ms_kTable.SetPair(UNION, UNION, &PairEntry<NiUnionVolume, NiUnionVolume, &NiUnionTests::UnionUnion>);
+    ms_kTable.SetPair(HALFSPACE, SPHERE, &PairEntry<HalfSpace, Sphere, &NiHalfSpaceTests::HalfSpaceSphere>);
+    ms_kTable.SetPair(HALFSPACE, BOX, &PairEntry<HalfSpace, Box, &NiHalfSpaceTests::HalfSpaceBox>);
+    ms_kTable.SetPair(HALFSPACE, CAPSULE, &PairEntry<HalfSpace, Capsule, &NiHalfSpaceTests::HalfSpaceCapsule>);
+    ms_kTable.SetPair(HALFSPACE, HALFSPACE, &PairEntry<HalfSpace, HalfSpace, &NiHalfSpaceTests::HalfSpaceHalfSpace>);
 
-    ms_apfnTriangleTests[SPHERE] = &TriangleEntry<Sphere, &NiTriangleTests::SphereTriangle>;
-    ms_apfnTriangleTests[BOX] = &TriangleEntry<Box, &NiTriangleTests::BoxTriangle>;
-    ms_apfnTriangleTests[CAPSULE] = &TriangleEntry<Capsule, &NiTriangleTests::CapsuleTriangle>;
-    ms_apfnTriangleTests[UNION] = &TriangleEntry<NiUnionVolume, &NiUnionTests::UnionTriangle>;
-    ms_apfnTriangleTests[HALFSPACE] = &TriangleEntry<HalfSpace, &NiHalfSpaceTests::HalfSpaceTriangle>;
+    ms_kTable.SetTriangle(SPHERE, &TriangleEntry<Sphere, &NiTriangleTests::SphereTriangle>);
+    ms_kTable.SetTriangle(BOX, &TriangleEntry<Box, &NiTriangleTests::BoxTriangle>);
+    ms_kTable.SetTriangle(CAPSULE, &TriangleEntry<Capsule, &NiTriangleTests::CapsuleTriangle>);
+    ms_kTable.SetTriangle(UNION, &TriangleEntry<NiUnionVolume, &NiUnionTests::UnionTriangle>);
+    ms_kTable.SetTriangle(HALFSPACE, &TriangleEntry<HalfSpace, &NiHalfSpaceTests::HalfSpaceTriangle>);
 }
 
 void NiVolumeTestTable::Clear() {
-    for (PairTest& pfnTest : ms_apfnPairTests) pfnTest = nullptr;
-    for (TriangleTest& pfnTest : ms_apfnTriangleTests) pfnTest = nullptr;
+    ms_kTable.Clear();
 }
 
 NiVolumeTestTable::PairTest NiVolumeTestTable::FindPair(int iKindA, int iKindB) {
-    if (iKindA < 0 || iKindA >= KIND_COUNT || iKindB < 0 || iKindB >= KIND_COUNT) return nullptr;
-    return ms_apfnPairTests[Slot(iKindA, iKindB)];
+    return ms_kTable.FindPair(iKindA, iKindB);
 }
 
 NiVolumeTestTable::TriangleTest NiVolumeTestTable::FindTriangle(int iKind) {
-    return iKind >= 0 && iKind < KIND_COUNT ? ms_apfnTriangleTests[iKind] : nullptr;
+    return ms_kTable.FindTriangle(iKind);
 }
 
 bool NiCollisionVolume::TestIntersection(float fSpan, NiCollisionVolume& kA, const NiVec3& kVelocityA,

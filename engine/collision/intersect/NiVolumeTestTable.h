@@ -1,13 +1,14 @@
 #pragma once
 // The yes/no intersection tests behind NiCollisionVolume::TestIntersection and
-// NiCollisionVolume::TestTriangle: 36 pair entries indexed by kind A * 6 + kind B and 6
-// triangle entries indexed by the volume's kind. The collision library fills the tables
-// at start-up and clears them at shut-down; until then every test answers no.
+// NiCollisionVolume::TestTriangle, kept in an NiVolumeKindTable. The collision library
+// fills the table at start-up and clears it at shut-down; until then every test answers no.
 //
 // Filled pair entries: sphere/sphere, box/sphere, box/box, box/capsule, capsule/sphere,
 // capsule/capsule, union/any kind, union/union, half-space/sphere, half-space/box,
 // half-space/capsule, half-space/half-space. The other orders are reached through the
 // exchanged entry. Triangle entries: every kind but 3.
+
+#include "engine/collision/volumes/NiVolumeKindTable.h"
 
 class NiCollisionVolume;
 class NiVec3;
@@ -20,7 +21,7 @@ public:
                                   const NiVec3& kP0, const NiVec3& kP1, const NiVec3& kP2,
                                   const NiVec3& kTriangleVelocity);
 
-    static constexpr int KIND_COUNT = 6;
+    static constexpr int KIND_COUNT = NiVolumeKindTable<PairTest, TriangleTest>::KIND_COUNT;
 
     static void Fill();
     static void Clear();
@@ -30,6 +31,5 @@ public:
     static TriangleTest FindTriangle(int iKind);
 
 private:
-    static PairTest ms_apfnPairTests[KIND_COUNT * KIND_COUNT];
-    static TriangleTest ms_apfnTriangleTests[KIND_COUNT];
+    static NiVolumeKindTable<PairTest, TriangleTest> ms_kTable;
 };
