@@ -98,7 +98,7 @@ void NiPSysAirFieldModifier::AdvanceFull(float fTime, const Particles& kParticle
         const std::uint32_t uiCount = kBlock.uiCount;
         if (bSpread || bFades) SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
         for (std::uint32_t j = 0; j < uiCount; ++j) {
-            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+            aiKeep[j] = ActsOn(kBlock, j, bUseMaxDistance, fMaxDistanceSqr);
         }
         if (bSpread) {
             // Outward from the field at the air speed, inside the cone only (nowhere for a

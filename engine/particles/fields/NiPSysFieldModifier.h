@@ -72,6 +72,12 @@ protected:
         float afDistanceSqr[SIZE];
         float afDelta[SIZE];
     };
+    // 1 where the field acts on particle j of the block this step: time has passed since
+    // its last update and, when the max distance is used, it lies within it; 0 elsewhere.
+    // An integer rather than a bool so that the block loops choose without a branch.
+    static std::int32_t ActsOn(const Block& kBlock, std::uint32_t j, bool bUseMaxDistance, float fMaxDistanceSqr) {
+        return (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+    }
     // The particles from uiFirst on, at most SIZE of them.
     static void LoadBlock(const Particles& kParticles, std::uint32_t uiFirst, const NiVec3& kCentre, float fTime,
                           Block& rkBlock);

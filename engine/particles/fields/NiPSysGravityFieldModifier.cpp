@@ -54,7 +54,7 @@ void NiPSysGravityFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         const std::uint32_t uiCount = kBlock.uiCount;
         AttenuatedPushes(kBlock, fMagnitude, fHalfAttenuation, 1.0f, afBase, afPower);
         for (std::uint32_t j = 0; j < uiCount; ++j) {
-            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+            aiKeep[j] = ActsOn(kBlock, j, bUseMaxDistance, fMaxDistanceSqr);
             afAddX[j] = fPullX * afPower[j];
             afAddY[j] = fPullY * afPower[j];
             afAddZ[j] = fPullZ * afPower[j];

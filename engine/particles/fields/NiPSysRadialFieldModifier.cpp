@@ -38,7 +38,7 @@ void NiPSysRadialFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         AttenuatedPushes(kBlock, fMagnitude, fHalfAttenuation, fRadialType, afBase, afPower);
         // The offsets become the pushes, in place.
         for (std::uint32_t j = 0; j < uiCount; ++j) {
-            aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & !(bUseMaxDistance & (kBlock.afDistanceSqr[j] > fMaxDistanceSqr));
+            aiKeep[j] = ActsOn(kBlock, j, bUseMaxDistance, fMaxDistanceSqr);
             kBlock.afX[j] *= afPower[j];
             kBlock.afY[j] *= afPower[j];
             kBlock.afZ[j] *= afPower[j];
