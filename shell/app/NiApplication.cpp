@@ -64,14 +64,18 @@ void RemoveFirst(NiTCountedArray<T>& kList, T* pkItem) {
 std::int32_t FitStatusBar(const NiApplicationWindow& kWindow, platform::WindowHandle hBar, std::int32_t iClientWidth,
                           std::uint32_t uiSizeType, platform::MessageSecond iPackedSize) {
     platform::SendWindowMessage(hBar, platform::kMsgSize, uiSizeType, iPackedSize);
+    // A bar can outlive its panes (a switch to full screen sets their count to 0): it keeps
+    // the parts it has.
     const std::uint32_t uiPanes = kWindow.GetNumStatusPanes();
-    std::vector<std::int32_t> kEdges(uiPanes);
-    for (std::uint32_t i = 0; i + 1 < uiPanes; ++i) {
-        kEdges[i] = static_cast<std::int32_t>((i + 1) * static_cast<std::int64_t>(iClientWidth) / uiPanes);
+    if (uiPanes > 0) {
+        std::vector<std::int32_t> kEdges(uiPanes);
+        for (std::uint32_t i = 0; i + 1 < uiPanes; ++i) {
+            kEdges[i] = static_cast<std::int32_t>((i + 1) * static_cast<std::int64_t>(iClientWidth) / uiPanes);
+        }
+        kEdges[uiPanes - 1] = iClientWidth;
+        platform::SendWindowMessage(hBar, platform::kMsgStatusSetParts, uiPanes,
+                                    reinterpret_cast<platform::MessageSecond>(kEdges.data()));
     }
-    kEdges[uiPanes - 1] = iClientWidth;
-    platform::SendWindowMessage(hBar, platform::kMsgStatusSetParts, uiPanes,
-                                reinterpret_cast<platform::MessageSecond>(kEdges.data()));
     platform::SendWindowMessage(hBar, platform::kMsgPaint, 0, 0);
     platform::WindowRect kBar;
     return platform::GetWindowRect(hBar, &kBar) ? kBar.Height() : 0;

@@ -68,6 +68,19 @@ TEST_F(ApplicationWindow, AResizeRefitsThePanesAndTheRenderWindow) {
     EXPECT_EQ(kWindow.GetHeight(), 150u - platform::kStatusBarHeight);
 }
 
+TEST_F(ApplicationWindow, ABarLeftWithoutPanesByASwitchToFullScreenKeepsItsPartsOnAResize) {
+    TestApplication& kApp = MakeApplication(3, 0, 100, 80);
+    NiApplicationWindow& kWindow = *kApp.GetAppWindow();
+    kApp.SetFullscreen(true);
+    kWindow.CreateStatusBar();
+    ASSERT_EQ(kWindow.GetNumStatusPanes(), 0u);
+    const WindowHandle hBar = kWindow.GetStatusWindowReference();
+    ASSERT_TRUE(platform::IsAppWindow(hBar)) << "the bar made while windowed stays";
+    ASSERT_TRUE(platform::MoveAppWindow(m_hMain, 0, 0, 200, 150, true));
+    EXPECT_EQ(PaneEdges(hBar), (std::vector<std::int32_t>{33, 66, 100}));
+    EXPECT_EQ(RectOf(kWindow.GetRenderWindowReference()), (WindowRect{0, 0, 200, 150 - platform::kStatusBarHeight}));
+}
+
 TEST_F(ApplicationWindow, StatusTextGoesToExistingPanesOnlyAndTheBarCanBeTakenAway) {
     TestApplication& kApp = MakeApplication(2, 0, 100, 80);
     NiApplicationWindow& kWindow = *kApp.GetAppWindow();
