@@ -44,11 +44,11 @@ struct FieldCase {
     NiVec3 kExpected;
 };
 
-template <class Field>
-void SetRange(Field& kField, const FieldCase& kCase) {
-    kField.SetAttenuation(kCase.fAttenuation);
-    kField.SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
-    kField.SetMaxDistance(kCase.fMaxDistance);
+// A field's attenuation and max distance, the distance used when positive.
+void SetRange(NiPSysFieldModifier& kField, float fAttenuation, float fMaxDistance) {
+    kField.SetAttenuation(fAttenuation);
+    kField.SetUseMaxDistance(fMaxDistance > 0.0f);
+    kField.SetMaxDistance(fMaxDistance);
 }
 
 TEST_F(NiPSysFieldModifierTest, VortexPushesAlongTheCircleRoundItsAxis) {
@@ -70,7 +70,7 @@ TEST_F(NiPSysFieldModifierTest, VortexPushesAlongTheCircleRoundItsAxis) {
         pkVortex->SetFieldObj(kRig.spObject);
         pkVortex->SetMagnitude(2.0f);
         pkVortex->SetDirection(NiVec3(0, 0, 1));
-        SetRange(*pkVortex, kCase);
+        SetRange(*pkVortex, kCase.fAttenuation, kCase.fMaxDistance);
         AddLiveParticles(kRig.Data(), {{kCase.kPosition, {}, 0, 10, 1.0f}});
         pkVortex->Advance(1.5f, &kRig.Data());
         ExpectVec(kRig.Velocity(0), kCase.kExpected);
@@ -162,9 +162,7 @@ TEST_F(NiPSysFieldModifierTest, AttenuatedGravityIsWholeUpToDistanceOneAndFallsW
         auto* pkGravity = kRig.Add(new NiPSysGravityFieldModifier("Gravity", 0));
         pkGravity->SetFieldObj(kRig.spObject);
         pkGravity->SetMagnitude(4.0f);
-        pkGravity->SetAttenuation(kCase.fAttenuation);
-        pkGravity->SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
-        pkGravity->SetMaxDistance(kCase.fMaxDistance);
+        SetRange(*pkGravity, kCase.fAttenuation, kCase.fMaxDistance);
         AddLiveParticles(kRig.Data(), {{{0, 0, kCase.fDistance}, {}, 0, 10, 0.0f}});
         pkGravity->Advance(0.5f, &kRig.Data());
         ExpectVec(kRig.Velocity(0), NiVec3(2.0f * kCase.fShare, 0, 0));
@@ -202,9 +200,7 @@ TEST_F(NiPSysFieldModifierTest, DragFieldRemovesItsShareOfTheVelocity) {
         auto* pkDrag = kRig.Add(new NiPSysDragFieldModifier("Drag", 0));
         pkDrag->SetFieldObj(kRig.spObject);
         pkDrag->SetMagnitude(2.0f);
-        pkDrag->SetAttenuation(kCase.fAttenuation);
-        pkDrag->SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
-        pkDrag->SetMaxDistance(kCase.fMaxDistance);
+        SetRange(*pkDrag, kCase.fAttenuation, kCase.fMaxDistance);
         pkDrag->SetUseDirection(kCase.bUseDirection);
         pkDrag->SetDirection(kCase.kDirection);
         AddLiveParticles(kRig.Data(), {{{0, 0, 1}, kCase.kVelocity, 0, 10, 1.0f}});
@@ -468,10 +464,8 @@ TEST_F(NiPSysFieldModifierTest, RadialFieldPushesInProportionToTheOffset) {
         auto* pkRadial = kRig.Add(new NiPSysRadialFieldModifier("Radial", 0));
         pkRadial->SetFieldObj(kRig.spObject);
         pkRadial->SetMagnitude(2.0f);
-        pkRadial->SetAttenuation(kCase.fAttenuation);
         pkRadial->SetRadialType(kCase.fRadialType);
-        pkRadial->SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
-        pkRadial->SetMaxDistance(kCase.fMaxDistance);
+        SetRange(*pkRadial, kCase.fAttenuation, kCase.fMaxDistance);
         AddLiveParticles(kRig.Data(), {{{kCase.fDistance, 1, 0}, {}, 0, 10, 0.5f}});
         pkRadial->Advance(1.0f, &kRig.Data());
         SCOPED_TRACE(kCase.pcWhat);
