@@ -4,8 +4,7 @@
 
 namespace {
 
-constexpr std::uint32_t kRowsPerGlyph = BrDebugFont::kGlyphHeight;
-constexpr std::uint32_t kArtLength = BrDebugFont::kGlyphWidth * kRowsPerGlyph;
+constexpr std::uint32_t kArtLength = BrDebugFont::kGlyphWidth * BrDebugFont::kGlyphHeight;
 
 // One drawing per code from 32 to 127: 15 rows of 8 pixels, top row first, '#' for a set
 // pixel and '.' for a clear one. Capitals stand on rows 2 to 11, small letters from row 5,
@@ -1565,19 +1564,35 @@ constexpr bool ArtIsWellFormed() {
 }
 static_assert(ArtIsWellFormed(), "every glyph is 15 rows of 8 characters, each '#' or '.'");
 
+// A glyph's cell in the bitmap, counted in code order from the top left.
+constexpr std::uint32_t CellLeft(std::uint32_t uiGlyph) {
+    return BrDebugFont::kCellWidth * (uiGlyph % BrDebugFont::kColumns);
+}
+constexpr std::uint32_t CellTop(std::uint32_t uiGlyph) {
+    return BrDebugFont::kCellHeight * (uiGlyph / BrDebugFont::kColumns);
+}
+
+// The word that holds pixel (x, y), and the pixel's bit in it.
+constexpr std::uint32_t WordIndex(std::uint32_t uiX, std::uint32_t uiY) {
+    return uiY * BrDebugFont::kWordsPerRow + uiX / BrDebugFont::kBitsPerWord;
+}
+constexpr std::uint32_t BitShift(std::uint32_t uiX) {
+    return uiX % BrDebugFont::kBitsPerWord;
+}
+
 using Bitmap = std::array<std::uint32_t, BrDebugFont::kTextureSize * BrDebugFont::kWordsPerRow>;
 
 constexpr Bitmap BuildBitmap() {
     Bitmap kBitmap{};
     for (std::uint32_t uiGlyph = 0; uiGlyph < BrDebugFont::kGlyphCount; ++uiGlyph) {
-        const std::uint32_t uiLeft = BrDebugFont::kCellWidth * (uiGlyph % BrDebugFont::kColumns);
-        const std::uint32_t uiTop = BrDebugFont::kCellHeight * (uiGlyph / BrDebugFont::kColumns);
-        for (std::uint32_t uiRow = 0; uiRow < kRowsPerGlyph; ++uiRow) {
+        const std::uint32_t uiLeft = CellLeft(uiGlyph);
+        const std::uint32_t uiTop = CellTop(uiGlyph);
+        for (std::uint32_t uiRow = 0; uiRow < BrDebugFont::kGlyphHeight; ++uiRow) {
             for (std::uint32_t uiColumn = 0; uiColumn < BrDebugFont::kGlyphWidth; ++uiColumn) {
                 if (kGlyphArt[uiGlyph][uiRow * BrDebugFont::kGlyphWidth + uiColumn] == '#') {
                     const std::uint32_t uiX = uiLeft + uiColumn;
                     const std::uint32_t uiY = uiTop + uiRow;
-                    kBitmap[uiY * BrDebugFont::kWordsPerRow + uiX / 32] |= 1u << (uiX % 32);
+                    kBitmap[WordIndex(uiX, uiY)] |= 1u << BitShift(uiX);
                 }
             }
         }
@@ -1594,8 +1609,8 @@ bool BrDebugFont::GetGlyphRect(std::uint32_t uiCode, GlyphRect& rkRect) {
         return false;
     }
     const std::uint32_t uiGlyph = uiCode - kFirstCode;
-    rkRect.m_uiLeft = kCellWidth * (uiGlyph % kColumns);
-    rkRect.m_uiTop = kCellHeight * (uiGlyph / kColumns);
+    rkRect.m_uiLeft = CellLeft(uiGlyph);
+    rkRect.m_uiTop = CellTop(uiGlyph);
     rkRect.m_uiRight = rkRect.m_uiLeft + kGlyphWidth;
     rkRect.m_uiBottom = rkRect.m_uiTop + kGlyphHeight;
     return true;
@@ -1609,5 +1624,5 @@ bool BrDebugFont::IsPixelSet(std::uint32_t uiX, std::uint32_t uiY) {
     if (uiX >= kTextureSize || uiY >= kTextureSize) {
         return false;
     }
-    return ((kBitmap[uiY * kWordsPerRow + uiX / 32] >> (uiX % 32)) & 1u) != 0;
+    return ((kBitmap[WordIndex(uiX, uiY)] >> BitShift(uiX)) & 1u) != 0;
 }

@@ -13,7 +13,8 @@
 class BrDebugFont {
 public:
     static constexpr std::uint32_t kTextureSize = 128;
-    static constexpr std::uint32_t kWordsPerRow = kTextureSize / 32;
+    static constexpr std::uint32_t kBitsPerWord = 32;
+    static constexpr std::uint32_t kWordsPerRow = kTextureSize / kBitsPerWord;
     static constexpr std::uint32_t kGlyphWidth = 8;
     static constexpr std::uint32_t kGlyphHeight = 15;
     static constexpr std::uint32_t kCellWidth = 9;
