@@ -13,12 +13,16 @@ namespace {
 
 constexpr std::uint32_t U16_LIMIT = 0xFFFF;
 const NiVec3 DEFAULT_NORMAL(0.0f, 0.0f, -1.0f);
+// The triangle list holds three vertex indices per triangle.
+constexpr std::uint32_t ENTRIES_PER_TRIANGLE = 3;
+// Normals with binormals and tangents are three blocks of the normal array.
+constexpr std::uint32_t NBT_BLOCKS = 3;
 
 std::uint16_t HeldToU16(int iValue) {
     return static_cast<std::uint16_t>(std::clamp(iValue, 1, static_cast<int>(U16_LIMIT)));
 }
 
-// Capacity C grows by whole steps of G past what is needed, the step count rounded from
+// A capacity grows by whole grow-by steps past what is needed, the step count rounded from
 // a float division; a capacity past 16 bits stops at the largest one.
 std::uint32_t GrownCapacity(std::uint32_t uiCapacity, std::uint32_t uiGrowBy, std::uint32_t uiNeeded) {
     const std::uint32_t uiStep = std::max<std::uint32_t>(uiGrowBy, 1);
@@ -69,8 +73,8 @@ NiScreenElementsData::NiScreenElementsData(bool bWantNormals, bool bWantColors, 
       m_usPGrowBy(HeldToU16(iPGrowBy)),
       m_usMaxVQuantity(HeldToU16(iMaxVQuantity)),
       m_usVGrowBy(HeldToU16(iVGrowBy)),
-      m_usMaxIQuantity(HeldToU16(3 * static_cast<int>(HeldToU16(iMaxTQuantity)))),
-      m_usIGrowBy(HeldToU16(3 * static_cast<int>(HeldToU16(iTGrowBy)))) {
+      m_usMaxIQuantity(HeldToU16(static_cast<int>(ENTRIES_PER_TRIANGLE * HeldToU16(iMaxTQuantity)))),
+      m_usIGrowBy(HeldToU16(static_cast<int>(ENTRIES_PER_TRIANGLE * HeldToU16(iTGrowBy)))) {
     m_akPolygon = new Polygon[m_usMaxPQuantity];
     m_ausPIndexer = new std::uint16_t[m_usMaxPQuantity];
     std::fill_n(m_ausPIndexer, m_usMaxPQuantity, FREE_HANDLE);
@@ -152,13 +156,13 @@ void NiScreenElementsData::SetVertexQuantity(std::uint32_t uiNewCount) {
 
 void NiScreenElementsData::SpreadVertexBlocks(std::uint32_t uiNewCount) {
     const std::uint32_t uiOldCount = GetVertexCount();
-    if (HasBinormalsAndTangents()) Spread(GetNormals(), 3, uiOldCount, uiNewCount, DEFAULT_NORMAL);
+    if (HasBinormalsAndTangents()) Spread(GetNormals(), NBT_BLOCKS, uiOldCount, uiNewCount, DEFAULT_NORMAL);
     Spread(GetTextures(), GetTextureSets(), uiOldCount, uiNewCount, NiVec2());
 }
 
 void NiScreenElementsData::GrowVertices(std::uint32_t uiNewCount, std::uint32_t uiNewRoom) {
     const std::uint32_t uiOldCount = GetVertexCount();
-    const std::uint32_t uiNormalBlocks = HasBinormalsAndTangents() ? 3 : 1;
+    const std::uint32_t uiNormalBlocks = HasBinormalsAndTangents() ? NBT_BLOCKS : 1;
     const std::uint32_t uiTextureBlocks = std::max<std::uint32_t>(GetTextureSets(), 1);
     NiVec3* pkVertex = Regrow<NiVec3>(GetVertices(), 1, uiOldCount, uiNewCount, uiNewRoom, NiVec3());
     NiVec3* pkNormal =
@@ -177,7 +181,7 @@ void NiScreenElementsData::GrowVertices(std::uint32_t uiNewCount, std::uint32_t 
 }
 
 void NiScreenElementsData::SetIndexQuantity(std::uint32_t uiNewTriangles) {
-    const std::uint32_t uiEntries = 3u * uiNewTriangles;
+    const std::uint32_t uiEntries = ENTRIES_PER_TRIANGLE * uiNewTriangles;
     const std::uint32_t uiRoom = IndexRoom();
     if (uiEntries > uiRoom) {
         GrowIndices(uiNewTriangles, GrownCapacity(uiRoom, m_usIGrowBy, uiEntries));
@@ -188,7 +192,7 @@ void NiScreenElementsData::SetIndexQuantity(std::uint32_t uiNewTriangles) {
 
 void NiScreenElementsData::GrowIndices(std::uint32_t uiNewTriangles, std::uint32_t uiNewRoom) {
     auto* pusTriList = new std::uint16_t[uiNewRoom]();
-    if (GetTriList()) std::copy_n(GetTriList(), 3u * GetTriangleCount(), pusTriList);
+    if (GetTriList()) std::copy_n(GetTriList(), ENTRIES_PER_TRIANGLE * GetTriangleCount(), pusTriList);
     const std::uint32_t uiVertexRoom = VertexRoom();
     SetTriangles(static_cast<std::uint16_t>(uiNewTriangles), pusTriList);
     RememberRoom(uiVertexRoom, uiNewRoom);
@@ -214,7 +218,7 @@ int NiScreenElementsData::TakeHandle(std::uint16_t usPosition) {
 
 std::uint16_t* NiScreenElementsData::PlacePolygon(std::uint16_t usNumVertices, std::uint32_t uiTriangles, int& iHandle) {
     const std::uint32_t uiFirstVertex = GetVertexCount();
-    const std::uint32_t uiFirstIndex = 3u * GetTriangleCount();
+    const std::uint32_t uiFirstIndex = ENTRIES_PER_TRIANGLE * GetTriangleCount();
     const std::uint16_t usPosition = m_usPQuantity;
     m_usPQuantity = static_cast<std::uint16_t>(usPosition + 1u);
     Polygon& kPolygon = m_akPolygon[usPosition];
@@ -231,7 +235,7 @@ std::uint16_t* NiScreenElementsData::PlacePolygon(std::uint16_t usNumVertices, s
 
 bool NiScreenElementsData::FanFitsInPlace(std::uint16_t usNumVertices) const {
     return m_usPQuantity < m_usMaxPQuantity && GetVertexCount() + usNumVertices <= VertexRoom() &&
-           3u * (GetTriangleCount() + usNumVertices - 2u) <= IndexRoom();
+           ENTRIES_PER_TRIANGLE * (GetTriangleCount() + usNumVertices - 2u) <= IndexRoom();
 }
 
 int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t usNumTriangles,
@@ -252,11 +256,11 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
     // Everything is checked before anything changes, so a refusal leaves the data as it was.
     const std::uint32_t uiPolygons = m_usPQuantity + 1u;
     const std::uint32_t uiVertices = uiFirstVertex + usNumVertices;
-    const std::uint32_t uiIndices = 3u * GetTriangleCount() + 3u * uiTriangles;
+    const std::uint32_t uiIndices = ENTRIES_PER_TRIANGLE * (GetTriangleCount() + uiTriangles);
     // The last handle slot stays unusable: its number marks a free slot.
     if (uiPolygons > U16_LIMIT || uiVertices > U16_LIMIT || uiIndices > U16_LIMIT) return -1;
     if (pusTriList) {
-        for (std::uint32_t i = 0; i < 3u * uiTriangles; ++i) {
+        for (std::uint32_t i = 0; i < ENTRIES_PER_TRIANGLE * uiTriangles; ++i) {
             if (pusTriList[i] >= uiVertices) return -1;
         }
     }
@@ -267,7 +271,7 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
     int iHandle = -1;
     std::uint16_t* pusEntries = PlacePolygon(usNumVertices, uiTriangles, iHandle);
     if (pusTriList) {
-        std::copy_n(pusTriList, 3u * uiTriangles, pusEntries);
+        std::copy_n(pusTriList, ENTRIES_PER_TRIANGLE * uiTriangles, pusEntries);
     } else {
         WriteFan(pusEntries, uiFirstVertex, uiTriangles);
     }
@@ -276,9 +280,9 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
 
 void NiScreenElementsData::WriteFan(std::uint16_t* pusEntries, std::uint32_t uiFirstVertex, std::uint32_t uiTriangles) {
     for (std::uint32_t i = 0; i < uiTriangles; ++i) {
-        pusEntries[3 * i] = static_cast<std::uint16_t>(uiFirstVertex);
-        pusEntries[3 * i + 1] = static_cast<std::uint16_t>(uiFirstVertex + i + 1);
-        pusEntries[3 * i + 2] = static_cast<std::uint16_t>(uiFirstVertex + i + 2);
+        pusEntries[ENTRIES_PER_TRIANGLE * i] = static_cast<std::uint16_t>(uiFirstVertex);
+        pusEntries[ENTRIES_PER_TRIANGLE * i + 1] = static_cast<std::uint16_t>(uiFirstVertex + i + 1);
+        pusEntries[ENTRIES_PER_TRIANGLE * i + 2] = static_cast<std::uint16_t>(uiFirstVertex + i + 2);
     }
 }
 
@@ -355,7 +359,7 @@ bool NiScreenElementsData::CheckPolygons(NiObjectStream& kStream) const {
     for (std::uint32_t i = 0; i < m_usPQuantity; ++i) {
         const Polygon& kPolygon = m_akPolygon[i];
         if (kPolygon.m_usVOffset + kPolygon.m_usNumVertices > GetVertexCount() ||
-            kPolygon.m_usIOffset + 3u * kPolygon.m_usNumTriangles > uiEntries) {
+            kPolygon.m_usIOffset + ENTRIES_PER_TRIANGLE * kPolygon.m_usNumTriangles > uiEntries) {
             kStream.ReportDamage("NIF file has a screen polygon past its vertices or triangles.");
             return false;
         }

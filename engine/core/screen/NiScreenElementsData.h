@@ -53,13 +53,13 @@ public:
     // The 4-vertex polygon becomes the rectangle at (left, top) of the given size, wound
     // top-left, bottom-left, bottom-right, top-right. False for any other handle.
     bool SetRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight);
-    // The polygon's first position, colour or texture coordinate of `usSet`; null for a
-    // handle without a polygon or a missing array.
     // SetRectangle, the same colour at all four vertices when the data has colours, and the
     // four coordinates of set 0 as SetRectangleUVs when `pkUVs` is given, after one handle
     // check: the way text and overlays fill a quad. False for a handle SetRectangle refuses.
     bool FillRectangle(int iPolygon, float fLeft, float fTop, float fWidth, float fHeight, const NiRgba& kColor,
                        const NiVec2* pkUVs);
+    // The polygon's first position, colour or texture coordinate of `usSet`; null for a
+    // handle without a polygon or a missing array.
     NiVec3* GetPolygonVertices(int iPolygon) const;
     NiRgba* GetPolygonColors(int iPolygon) const;
     NiVec2* GetPolygonUVs(int iPolygon, std::uint16_t usSet) const;
