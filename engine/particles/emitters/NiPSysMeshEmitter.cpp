@@ -22,8 +22,17 @@ namespace {
 // Keep flags the emitter needs: positions, normals, indices and bone data.
 constexpr std::uint8_t kKeepFlags = NiGeometryData::KEEP_XYZ | NiGeometryData::KEEP_NORM |
                                     NiGeometryData::KEEP_INDICES | NiGeometryData::KEEP_BONEDATA;
-// One third as a float.
+// A centre is the samples' sum times the share of one: for a triangle, the float nearest
+// a third.
 constexpr float kThird = 0.33333334f;
+// A triangle is fetched at most this often while passing over degenerate ones.
+constexpr int kTriangleFetches = 6;
+// A partition the emitter builds itself: at least this many bones and at most a byte's
+// worth, this many weights per vertex, and no identity palette indices.
+constexpr std::uint32_t kMinPartitionBones = 4;
+constexpr std::uint32_t kMaxPartitionBones = 255;
+constexpr std::uint8_t kPartitionWeightsPerVertex = 4;
+constexpr bool kPartitionIdentityIndices = false;
 
 void MarkKeepFlags(NiGeometry& kMesh) {
     if (NiGeometryData* pkData = kMesh.GetModelData()) {
@@ -73,8 +82,7 @@ bool NiPSysMeshEmitter::ChooseTriangle(const NiTriBasedGeomData& kData, std::uin
     const std::uint16_t usTriangles = kData.GetTriangleCount();
     std::uint32_t uiTriangle = DrawIndex(usTriangles);
     if (usTriangles == 0) return false;
-    constexpr int kFetches = 6;
-    for (int iFetch = 0; iFetch < kFetches; ++iFetch) {
+    for (int iFetch = 0; iFetch < kTriangleFetches; ++iFetch) {
         if (!kData.GetTriangleIndices(static_cast<std::uint16_t>(uiTriangle), ausIndices[0], ausIndices[1],
                                       ausIndices[2])) {
             return false;
@@ -102,20 +110,23 @@ bool NiPSysMeshEmitter::NiSkinnedEmitterData::Initialize(const NiGeometry& kMesh
     const NiSkinData* pkSkinData = pkSkin->GetSkinData();
     const auto* pkData = NiDynamicCast<NiTriBasedGeomData>(kMesh.GetModelData());
     if (!pkSkinData || !pkData) return false;
-    // The whole skin fits one partition; the limit is a byte.
-    const std::uint32_t uiBones = std::clamp<std::uint32_t>(pkSkinData->GetBoneCount(), 4u, 255u);
+    // The whole skin fits one partition.
+    const std::uint32_t uiBones =
+        std::clamp<std::uint32_t>(pkSkinData->GetBoneCount(), kMinPartitionBones, kMaxPartitionBones);
     NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
-    if (!spPartition->BuildPartitions(pkData, pkSkinData, static_cast<std::uint8_t>(uiBones), 4, false)) return false;
+    if (!spPartition->BuildPartitions(pkData, pkSkinData, static_cast<std::uint8_t>(uiBones),
+                                      kPartitionWeightsPerVertex, kPartitionIdentityIndices)) {
+        return false;
+    }
     m_spPartition = spPartition;
     return true;
 }
 
 // --- Emitter ------------------------------------------------------------------------------
 
-NiPSysMeshEmitter::NiPSysMeshEmitter() : m_kMeshes(1, 2), m_kSamplers(0, 1) {}
+NiPSysMeshEmitter::NiPSysMeshEmitter() = default;
 
-NiPSysMeshEmitter::NiPSysMeshEmitter(const char* pcName, std::uint32_t uiOrder)
-    : NiPSysEmitter(pcName, uiOrder), m_kMeshes(1, 2), m_kSamplers(0, 1) {}
+NiPSysMeshEmitter::NiPSysMeshEmitter(const char* pcName, std::uint32_t uiOrder) : NiPSysEmitter(pcName, uiOrder) {}
 
 NiPSysMeshEmitter::~NiPSysMeshEmitter() = default;
 
@@ -209,14 +220,8 @@ bool NiPSysMeshEmitter::PlaceOnFace(const NiGeometry& kMesh, NiVec3& rkPosition,
     const auto* pkData = NiDynamicCast<NiTriBasedGeomData>(kMesh.GetModelData());
     std::uint16_t ausTriangle[3];
     if (!pkData || !ChooseTriangle(*pkData, ausTriangle) || !pkData->GetVertices()) return false;
-    const NiVec3* pkPositions = pkData->GetVertices();
-    const NiVec3* pkNormals = pkData->GetNormals();
     Sample akSamples[3];
-    for (int i = 0; i < 3; ++i) {
-        akSamples[i].kPosition = pkPositions[ausTriangle[i]];
-        akSamples[i].bNormal = pkNormals != nullptr;
-        if (pkNormals) akSamples[i].kNormal = pkNormals[ausTriangle[i]];
-    }
+    SampleVertices(*pkData, ausTriangle, 3, akSamples);
     Combine(akSamples, 3, rkPosition, rkVelocity);
     return true;
 }
@@ -241,14 +246,8 @@ bool NiPSysMeshEmitter::PlaceOnEdge(const NiGeometry& kMesh, NiVec3& rkPosition,
         return false;
     }
     if (!pkData->GetVertices()) return false;
-    const NiVec3* pkPositions = pkData->GetVertices();
-    const NiVec3* pkNormals = pkData->GetNormals();
     Sample akSamples[2];
-    for (int i = 0; i < 2; ++i) {
-        akSamples[i].kPosition = pkPositions[ausEdge[i]];
-        akSamples[i].bNormal = pkNormals != nullptr;
-        if (pkNormals) akSamples[i].kNormal = pkNormals[ausEdge[i]];
-    }
+    SampleVertices(*pkData, ausEdge, 2, akSamples);
     Combine(akSamples, 2, rkPosition, rkVelocity);
     return true;
 }
@@ -301,6 +300,17 @@ bool NiPSysMeshEmitter::PlaceOnSkinnedMesh(const NiGeometry& kMesh, const NiSkin
     return true;
 }
 
+void NiPSysMeshEmitter::SampleVertices(const NiGeometryData& kData, const std::uint16_t* pusVertices,
+                                       std::uint32_t uiCount, Sample* pkSamples) {
+    const NiVec3* pkPositions = kData.GetVertices();
+    const NiVec3* pkNormals = kData.GetNormals();
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        pkSamples[i].kPosition = pkPositions[pusVertices[i]];
+        pkSamples[i].bNormal = pkNormals != nullptr;
+        if (pkNormals) pkSamples[i].kNormal = pkNormals[pusVertices[i]];
+    }
+}
+
 void NiPSysMeshEmitter::Combine(const Sample* pkSamples, std::uint32_t uiCount, NiVec3& rkPosition,
                                 NiVec3& rkVelocity) const {
     const bool bTriangle = uiCount == 3;
@@ -328,6 +338,10 @@ void NiPSysMeshEmitter::Combine(const Sample* pkSamples, std::uint32_t uiCount, 
     }
 }
 
+float NiPSysMeshEmitter::DrawSpeed() const {
+    return m_fSpeed + (DrawUnit() - 0.5f) * m_fSpeedVar;
+}
+
 void NiPSysMeshEmitter::FinishPlacement(const NiGeometry& kMesh, NiVec3& rkPosition, NiVec3& rkVelocity) const {
     const NiXform kToSystem = ObjectTransform(kMesh);
     rkPosition = kToSystem.Apply(rkPosition);
@@ -339,12 +353,12 @@ void NiPSysMeshEmitter::FinishPlacement(const NiGeometry& kMesh, NiVec3& rkPosit
             const float fZ = 2.0f * DrawUnit() - 1.0f;
             NiVec3 kDirection(fX, fY, fZ);
             Vector3Normalise(kDirection);
-            rkVelocity = kDirection * (m_fSpeed + (DrawUnit() - 0.5f) * m_fSpeedVar);
+            rkVelocity = kDirection * DrawSpeed();
             break;
         }
         case NI_VELOCITY_USE_DIRECTION: {
             NiVec3 kDirection = kToSystem.m_kRotate.MulVec(m_kEmissionAxis);
-            const float fSpeed = m_fSpeed + (DrawUnit() - 0.5f) * m_fSpeedVar;
+            const float fSpeed = DrawSpeed();
             Vector3Normalise(kDirection);
             rkVelocity = kDirection * fSpeed;
             break;

@@ -147,15 +147,22 @@ private:
     bool PlaceOnEdge(const NiGeometry& kMesh, NiVec3& rkPosition, NiVec3& rkVelocity) const;
     bool PlaceOnSkinnedMesh(const NiGeometry& kMesh, const NiSkinInstance& kSkin, const NiSkinPartition& kPartition,
                             NiVec3& rkPosition, NiVec3& rkVelocity) const;
+    // The positions, and normals when the data has them, of uiCount vertices of data that
+    // has positions; every index must be below the vertex count.
+    static void SampleVertices(const NiGeometryData& kData, const std::uint16_t* pusVertices, std::uint32_t uiCount,
+                               Sample* pkSamples);
     // Blends the samples into the point the emission type asks for: the centre, or a
     // surface point drawn on the triangle (three samples) or the edge (two).
     void Combine(const Sample* pkSamples, std::uint32_t uiCount, NiVec3& rkPosition, NiVec3& rkVelocity) const;
+    // The speed varied by half its variation on either side; one draw.
+    float DrawSpeed() const;
     // Moves the point and velocity from the mesh's space into the system's and gives the
     // velocity its type.
     void FinishPlacement(const NiGeometry& kMesh, NiVec3& rkPosition, NiVec3& rkVelocity) const;
 
-    NiTCountedArray<NiGeometry> m_kMeshes;
-    NiTCountedArray<NiSkinnedEmitterData> m_kSamplers;
+    // (initial capacity, grow step)
+    NiTCountedArray<NiGeometry> m_kMeshes{1, 2};
+    NiTCountedArray<NiSkinnedEmitterData> m_kSamplers{0, 1};
     std::uint32_t m_eInitVelocityType = NI_VELOCITY_USE_NORMALS;
     std::uint32_t m_eEmissionType = NI_EMIT_FROM_VERTICES;
     NiVec3 m_kEmissionAxis{1.0f, 0.0f, 0.0f};
