@@ -19,6 +19,26 @@ namespace {
 
 using F = NiTexelFormat;
 
+// ConvertImageInto's level argument for every level of the destination.
+constexpr std::int32_t kEveryLevel = -1;
+
+// ChooseTargetFormat's modes with a rule of their own; any other keeps the base format.
+constexpr std::int32_t kModeBase = 0;
+constexpr std::int32_t kModePrefs = 4;
+
+// Palette sizes of the 4- and 8-bit palettised formats.
+constexpr std::uint32_t kPal4Entries = 16;
+constexpr std::uint32_t kPal8Entries = 256;
+
+constexpr std::uint8_t kOpaqueAlpha = 255;
+
+// Channel masks of the 16-bit 5-5-5-1 formats: a top alpha bit, green in the middle,
+// and red and blue in the low and high fives either way round.
+constexpr std::uint32_t kAlphaBitMask = 0x8000;
+constexpr std::uint32_t kMiddleFiveMask = 0x03E0;
+constexpr std::uint32_t kLowFiveMask = 0x001F;
+constexpr std::uint32_t kHighFiveMask = 0x7C00;
+
 bool IsPowerOfTwo(std::uint32_t uiValue) { return std::has_single_bit(uiValue); }
 
 bool IsColourOrBump(std::int32_t iFormat) {
@@ -32,6 +52,14 @@ bool Has16To32Bits(const F& kFormat) {
 
 bool IsPal4(const F& kFormat) { return kFormat.Equals(F::Pal4) || kFormat.Equals(F::Pal4Alpha); }
 bool IsPal8(const F& kFormat) { return kFormat.Equals(F::Pal8) || kFormat.Equals(F::Pal8Alpha); }
+
+bool IsFiveFiveFiveOne(const F& kFormat) {
+    const std::uint32_t uiRed = kFormat.GetChannelMask(F::COMP_RED);
+    const std::uint32_t uiBlue = kFormat.GetChannelMask(F::COMP_BLUE);
+    return kFormat.m_ucBitsPerPixel == 16 && kFormat.GetChannelMask(F::COMP_ALPHA) == kAlphaBitMask &&
+           kFormat.GetChannelMask(F::COMP_GREEN) == kMiddleFiveMask &&
+           ((uiRed == kLowFiveMask && uiBlue == kHighFiveMask) || (uiRed == kHighFiveMask && uiBlue == kLowFiveMask));
+}
 
 bool HasAlpha(const F& kFormat) {
     return kFormat.m_iFormat == F::FORMAT_PALALPHA || kFormat.GetChannelBits(F::COMP_ALPHA) > 0 ||
@@ -47,6 +75,16 @@ NiPointer<NiPixelData> NewImage(std::uint32_t uiWidth, std::uint32_t uiHeight, c
                                 std::uint32_t uiLevels, std::uint32_t uiFaces) {
     if (!NiPixelData::SizeFits(uiWidth, uiHeight, kFormat, uiLevels, uiFaces)) return nullptr;
     return new NiPixelData(uiWidth, uiHeight, kFormat, uiLevels, uiFaces);
+}
+
+// Levels uiFirst to uiLast of every face, byte for byte, as far as both sides hold.
+void CopyLevels(NiPixelData& kDest, const NiPixelData& kSource, std::uint32_t uiFirst, std::uint32_t uiLast) {
+    for (std::uint32_t f = 0; f < kDest.GetNumFaces(); ++f) {
+        for (std::uint32_t i = uiFirst; i <= uiLast; ++i) {
+            const std::uint32_t uiBytes = std::min(kDest.GetSizeInBytes(i), kSource.GetSizeInBytes(i));
+            std::memcpy(kDest.GetPixels(i, f), kSource.GetPixels(i, f), uiBytes);
+        }
+    }
 }
 
 // Copies the source's palette into the destination's, or gives the destination a copy.
@@ -184,13 +222,7 @@ bool NiPixelConverter::CanConvertImage(const NiTexelFormat& kSource, const NiTex
     if (kSource.Equals(F::U8V8) || kSource.Equals(F::U8V8L8X8)) {
         return (kDest.m_iFormat == F::FORMAT_BUMP || kDest.m_iFormat == F::FORMAT_BUMPLUMA) && Has16To32Bits(kDest);
     }
-    if (kSource.Equals(F::R5G5B5A1) || kSource.Equals(F::B5G5R5A1)) {
-        const std::uint32_t uiRed = kDest.GetChannelMask(F::COMP_RED);
-        const std::uint32_t uiBlue = kDest.GetChannelMask(F::COMP_BLUE);
-        return ucDestBits == 16 && kDest.GetChannelMask(F::COMP_ALPHA) == 0x8000 &&
-               kDest.GetChannelMask(F::COMP_GREEN) == 0x03E0 &&
-               ((uiRed == 0x001F && uiBlue == 0x7C00) || (uiRed == 0x7C00 && uiBlue == 0x001F));
-    }
+    if (kSource.Equals(F::R5G5B5A1) || kSource.Equals(F::B5G5R5A1)) return IsFiveFiveFiveOne(kDest);
     return false;
 }
 
@@ -208,7 +240,7 @@ NiPointer<NiPixelData> NiPixelConverter::ConvertImage(NiPixelData* pkSource, con
         if (NiPointer<NiPixelData> spChain = BuildMipmapChain(spSource, pkReuse)) spSource = spChain;
     }
     if (pkReuse && pkReuse->GetPixelFormat().Equals(kDest) && (pkReuse->GetNumMipmapLevels() > 1 || !bMipmaps) &&
-        (pkReuse == spSource || ConvertImageInto(pkReuse, spSource, -1))) {
+        (pkReuse == spSource || ConvertImageInto(pkReuse, spSource, kEveryLevel))) {
         pkReuse->MarkAsChanged();
         return pkReuse;
     }
@@ -217,7 +249,7 @@ NiPointer<NiPixelData> NiPixelConverter::ConvertImage(NiPixelData* pkSource, con
     }
     NiPointer<NiPixelData> spResult = NewImage(spSource->GetWidth(0), spSource->GetHeight(0), kDest,
                                                spSource->GetNumMipmapLevels(), spSource->GetNumFaces());
-    if (!spResult || !ConvertImageInto(spResult, spSource, -1)) return nullptr;
+    if (!spResult || !ConvertImageInto(spResult, spSource, kEveryLevel)) return nullptr;
     return spResult;
 }
 
@@ -231,23 +263,18 @@ bool NiPixelConverter::ConvertPalette(NiPixelData* pkDest, const NiPixelData* pk
                             (kFrom.Equals(F::Pal8Alpha) && kTo.Equals(F::Pal8));
     const NiPalette* pkPalette = pkSource->GetPalette();
     if ((!bToAlpha && !bFromAlpha) || !pkPalette) return false;
-    for (std::uint32_t f = 0; f < pkDest->GetNumFaces(); ++f) {
-        for (std::uint32_t i = uiFirst; i <= uiLast; ++i) {
-            const std::uint32_t uiBytes = std::min(pkDest->GetSizeInBytes(i), pkSource->GetSizeInBytes(i));
-            std::memcpy(pkDest->GetPixels(i, f), pkSource->GetPixels(i, f), uiBytes);
-        }
-    }
+    CopyLevels(*pkDest, *pkSource, uiFirst, uiLast);
     if (bToAlpha) {
         // A palette without alpha is opaque throughout; its alpha bytes carry nothing, so
         // every entry of the alpha palette is made opaque, not the first alone.
         CopyPalette(*pkDest, *pkPalette);
         NiPalette* pkOwn = pkDest->GetPalette();
         pkOwn->SetHasAlpha(true);
-        for (std::uint32_t e = 0; e < pkOwn->GetNumEntries(); ++e) pkOwn->GetEntries()[e].m_ucAlpha = 255;
+        for (std::uint32_t e = 0; e < pkOwn->GetNumEntries(); ++e) pkOwn->GetEntries()[e].m_ucAlpha = kOpaqueAlpha;
         pkOwn->MarkAsChanged();
     } else {
-        const std::uint32_t uiEntries = kTo.m_ucBitsPerPixel == 4 ? 16 : 256;
-        NiPalette::PaletteEntry akEntries[256] = {};
+        const std::uint32_t uiEntries = kTo.m_ucBitsPerPixel == 4 ? kPal4Entries : kPal8Entries;
+        NiPalette::PaletteEntry akEntries[kPal8Entries] = {};
         std::copy_n(pkPalette->GetEntries(), std::min(uiEntries, pkPalette->GetNumEntries()), akEntries);
         pkDest->SetPalette(new NiPalette(false, uiEntries, akEntries));
     }
@@ -278,12 +305,7 @@ bool NiPixelConverter::ConvertImageInto(NiPixelData* pkDest, const NiPixelData* 
     const F& kFrom = pkSource->GetPixelFormat();
     const F& kTo = pkDest->GetPixelFormat();
     if (kFrom.Equals(kTo)) {
-        for (std::uint32_t f = 0; f < pkDest->GetNumFaces(); ++f) {
-            for (std::uint32_t i = uiFirst; i <= uiLast; ++i) {
-                const std::uint32_t uiBytes = std::min(pkDest->GetSizeInBytes(i), pkSource->GetSizeInBytes(i));
-                std::memcpy(pkDest->GetPixels(i, f), pkSource->GetPixels(i, f), uiBytes);
-            }
-        }
+        CopyLevels(*pkDest, *pkSource, uiFirst, uiLast);
         if (const NiPalette* pkPalette = pkSource->GetPalette()) CopyPalette(*pkDest, *pkPalette);
         pkDest->MarkAsChanged();
         return true;
@@ -434,11 +456,11 @@ NiTexelFormat NiPixelConverter::ChooseFormatFromPrefs(const NiTexturePrefs& kPre
 
 NiTexelFormat NiPixelConverter::ChooseTargetFormat(std::int32_t iMode, const NiTexturePrefs& kPrefs,
                                                    const NiTexelFormat& kAlphaReference, const NiTexelFormat& kBase) {
-    if (iMode == 0) {
+    if (iMode == kModeBase) {
         const bool bSmall = kBase.IsPalettised() || kBase.m_ucBitsPerPixel == 16;
         return bSmall && kPrefs.m_iPixelLayout == NiTexturePrefs::BUMPMAP ? F::R8G8B8A8 : kBase;
     }
-    if (iMode == 4) return ChooseFormatFromPrefs(kPrefs, kAlphaReference, kBase);
+    if (iMode == kModePrefs) return ChooseFormatFromPrefs(kPrefs, kAlphaReference, kBase);
     return kBase;
 }
 
@@ -450,6 +472,6 @@ NiPointer<NiPixelData> NiPixelConverter::ConvertForTarget(std::int32_t iMode, co
     if (!CanConvertImage(pkSource->GetPixelFormat(), kTarget)) return nullptr;
     NiPointer<NiPixelData> spResult = NewImage(pkSource->GetWidth(0), pkSource->GetHeight(0), kTarget,
                                                pkSource->GetNumMipmapLevels(), pkSource->GetNumFaces());
-    if (!spResult || !ConvertImageInto(spResult, pkSource, -1)) return nullptr;
+    if (!spResult || !ConvertImageInto(spResult, pkSource, kEveryLevel)) return nullptr;
     return spResult;
 }

@@ -45,8 +45,13 @@ public:
     virtual NiPointer<NiPixelData> MakeBumpMap(const NiPixelData* pkHeightMap, const NiTexelFormat& kDest);
     // Takes ownership; the newest reader of an extension is tried first.
     virtual void AddDecoder(NiImageDecoder* pkDecoder);
+    // Mode 0: the base format, widened to R8G8B8A8 when it is palettised or 16-bit and the
+    // preferences' layout is BUMPMAP; mode 4: ChooseFormatFromPrefs; any other: the base.
     virtual NiTexelFormat ChooseTargetFormat(std::int32_t iMode, const NiTexturePrefs& kPrefs,
                                              const NiTexelFormat& kAlphaReference, const NiTexelFormat& kBase);
+    // The source in the format ChooseTargetFormat picks with the source's own format as the
+    // alpha reference: the source itself when already in it, else a new image when
+    // CanConvertImage allows, else null.
     virtual NiPointer<NiPixelData> ConvertForTarget(std::int32_t iMode, const NiTexturePrefs& kPrefs,
                                                     NiPixelData* pkSource, const NiTexelFormat& kBase);
     const std::vector<std::unique_ptr<NiImageDecoder>>& GetDecoderList() const { return m_kDecoders; }
