@@ -10,6 +10,9 @@
 #include "engine/collision/volumes/NiSphereVolume.h"
 #include "engine/collision/volumes/NiUnionVolume.h"
 
+// The table's header leaves the volume header out; the two kind counts must still agree.
+static_assert(NiVolumeTestTable::KIND_COUNT == NiCollisionVolume::KIND_COUNT);
+
 // constinit: the start-up hook, a static in another file, may fill the table before dynamic
 // initialisation reaches this one.
 constinit NiVolumeKindTable<NiVolumeTestTable::PairTest, NiVolumeTestTable::TriangleTest>
