@@ -140,28 +140,22 @@ struct GfxSurfaceDesc {
     // A depth/stencil surface of the default pool, as CreateDepthStencilSurface makes it.
     static GfxSurfaceDesc DepthStencil(std::uint32_t format, std::uint32_t multiSample, std::uint32_t quality,
                                        std::uint32_t width, std::uint32_t height) {
-        GfxSurfaceDesc desc;
-        desc.m_uiFormat = format;
-        desc.m_uiUsage = kUsageDepthStencil;
-        desc.m_uiPool = kPoolDefault;
-        desc.m_uiMultiSampleType = multiSample;
-        desc.m_uiMultiSampleQuality = quality;
-        desc.m_uiWidth = width;
-        desc.m_uiHeight = height;
-        return desc;
+        return {.m_uiFormat = format,
+                .m_uiUsage = kUsageDepthStencil,
+                .m_uiMultiSampleType = multiSample,
+                .m_uiMultiSampleQuality = quality,
+                .m_uiWidth = width,
+                .m_uiHeight = height};
     }
 
     // The back buffer a device makes for `params`.
     static GfxSurfaceDesc BackBuffer(const GfxPresentParams& params) {
-        GfxSurfaceDesc desc;
-        desc.m_uiFormat = params.m_uiBackBufferFormat;
-        desc.m_uiUsage = kUsageRenderTarget;
-        desc.m_uiPool = kPoolDefault;
-        desc.m_uiMultiSampleType = params.m_uiMultiSampleType;
-        desc.m_uiMultiSampleQuality = params.m_uiMultiSampleQuality;
-        desc.m_uiWidth = params.m_uiBackBufferWidth;
-        desc.m_uiHeight = params.m_uiBackBufferHeight;
-        return desc;
+        return {.m_uiFormat = params.m_uiBackBufferFormat,
+                .m_uiUsage = kUsageRenderTarget,
+                .m_uiMultiSampleType = params.m_uiMultiSampleType,
+                .m_uiMultiSampleQuality = params.m_uiMultiSampleQuality,
+                .m_uiWidth = params.m_uiBackBufferWidth,
+                .m_uiHeight = params.m_uiBackBufferHeight};
     }
 
     // The depth/stencil surface a device makes for `params` beside its back buffer: same size
@@ -174,13 +168,7 @@ struct GfxSurfaceDesc {
     // The top level of a texture or cube texture, as CreateTexture and CreateCubeTexture make it.
     static GfxSurfaceDesc TextureTop(std::uint32_t format, std::uint32_t usage, std::uint32_t pool,
                                      std::uint32_t width, std::uint32_t height) {
-        GfxSurfaceDesc desc;
-        desc.m_uiFormat = format;
-        desc.m_uiUsage = usage;
-        desc.m_uiPool = pool;
-        desc.m_uiWidth = width;
-        desc.m_uiHeight = height;
-        return desc;
+        return {.m_uiFormat = format, .m_uiUsage = usage, .m_uiPool = pool, .m_uiWidth = width, .m_uiHeight = height};
     }
 };
 
@@ -196,14 +184,12 @@ struct GfxVolumeDesc {
     // The top level of a volume texture, as CreateVolumeTexture makes it.
     static GfxVolumeDesc TextureTop(std::uint32_t format, std::uint32_t usage, std::uint32_t pool, std::uint32_t width,
                                     std::uint32_t height, std::uint32_t depth) {
-        GfxVolumeDesc desc;
-        desc.m_uiFormat = format;
-        desc.m_uiUsage = usage;
-        desc.m_uiPool = pool;
-        desc.m_uiWidth = width;
-        desc.m_uiHeight = height;
-        desc.m_uiDepth = depth;
-        return desc;
+        return {.m_uiFormat = format,
+                .m_uiUsage = usage,
+                .m_uiPool = pool,
+                .m_uiWidth = width,
+                .m_uiHeight = height,
+                .m_uiDepth = depth};
     }
 };
 
@@ -217,12 +203,7 @@ struct GfxVertexBufferDesc {
 
     // As CreateVertexBuffer makes it.
     static GfxVertexBufferDesc Of(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, std::uint32_t pool) {
-        GfxVertexBufferDesc desc;
-        desc.m_uiUsage = usage;
-        desc.m_uiPool = pool;
-        desc.m_uiSize = length;
-        desc.m_uiFvf = fvf;
-        return desc;
+        return {.m_uiUsage = usage, .m_uiPool = pool, .m_uiSize = length, .m_uiFvf = fvf};
     }
 };
 
@@ -235,12 +216,7 @@ struct GfxIndexBufferDesc {
 
     // As CreateIndexBuffer makes it.
     static GfxIndexBufferDesc Of(std::uint32_t length, std::uint32_t usage, std::uint32_t format, std::uint32_t pool) {
-        GfxIndexBufferDesc desc;
-        desc.m_uiFormat = format;
-        desc.m_uiUsage = usage;
-        desc.m_uiPool = pool;
-        desc.m_uiSize = length;
-        return desc;
+        return {.m_uiFormat = format, .m_uiUsage = usage, .m_uiPool = pool, .m_uiSize = length};
     }
 };
 
