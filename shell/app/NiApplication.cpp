@@ -5,6 +5,7 @@
 #include "engine/core/camera/NiDrawScene.h"
 #include "engine/core/camera/NiVisibleSet.h"
 #include "engine/core/image/NiPixelConverter.h"
+#include "engine/core/math/NiMath.h"
 #include "engine/core/math/NiRgb.h"
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/scene/NiNode.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The default camera: a vertical field of view of 20 degrees on a 4:3 view.
 constexpr float kHalfFieldOfViewDegrees = 10.0f;
-constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
+constexpr float kRadiansPerDegree = NiPi / 180.0f;
 constexpr float kAspectRatio = 1.3333334f;
 constexpr float kNearPlane = 1.0f;
 constexpr float kFarPlane = 1000.0f;
