@@ -41,18 +41,18 @@ public:
 
     std::uint32_t Read(std::int16_t* samples, std::uint32_t frames) override {
         std::uint32_t written = 0;
-        bool rewoundEmpty = false;
+        bool rewound = false;
         while (written < frames && !m_bFinished) {
             const std::uint32_t read =
                 m_pkReader->ReadFrames(samples + std::size_t{written} * ChannelCount(), frames - written);
             written += read;
             if (written == frames) break;
             // The end (or an undecodable tail): loop back, unless even the start gives nothing.
-            if (!m_bLoop || rewoundEmpty || !m_pkReader->Rewind()) {
+            if (!m_bLoop || (rewound && read == 0) || !m_pkReader->Rewind()) {
                 m_bFinished = true;
                 break;
             }
-            rewoundEmpty = read == 0;
+            rewound = true;
         }
         return written;
     }

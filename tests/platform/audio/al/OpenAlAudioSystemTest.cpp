@@ -309,10 +309,13 @@ TEST_F(MemoryOutputTest, StreamsRenderWithoutAGapAcrossFiftyRefills) {
         double seconds;
         std::uint32_t mode;
     };
-    // The long stream needs every refill; the short looping one seeks back many times.
+    // The long stream needs every refill; the short looping ones seek back many times, and
+    // the 50 ms one fits a quarter-second refill five times over, so refills end exactly at
+    // the end of the file.
     const Case cases[] = {
         {"long.wav", 3.0, Software | CreateStream},
         {"loop.ogg", 0.3, Software | CreateStream | LoopNormal},
+        {"loop_fifth.wav", 0.05, Software | CreateStream | LoopNormal},
     };
     for (const Case& c : cases) {
         const std::string path = m_kTemp / c.name;
