@@ -74,6 +74,83 @@ void ClosePack(BrPackArchive*& rpkPack) {
     BrDeleteTyped(kObjectCategory, kObjectSub, rpkPack);
 }
 
+// Reads the file into the stream, from the pack when one is given, else from disk. False when
+// the file is not there; a file that is there but does not load still counts as read.
+bool ReadAssetFile(BrPackArchive* pkPack, const char* pcPath, NiObjectStream& kStream) {
+    if (pkPack) {
+        BrPackedFile kFile;
+        if (!kFile.Read(*pkPack, pcPath)) return false;
+        kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
+        return true;
+    }
+    if (!platform::FileExists(pcPath)) return false;
+    kStream.LoadFromPath(pcPath);
+    return true;
+}
+
+// The resource takes the stream's sequence, or the built-in stand-in when the fallback file
+// was missing.
+void TakeAnimation(BrAnimationResource& kResource, const NiObjectStream& kStream, bool bStandIn) {
+    if (bStandIn) {
+        NiPointer<NiControllerSequence> spEmpty = new NiControllerSequence(kFallbackAnimationName);
+        kResource.TakeSequence(spEmpty);
+    } else {
+        kResource.TakeFromStream(kStream);
+    }
+}
+
+const char* EntryName(const BrAssetManager::ModelEntry& kEntry) {
+    return kEntry.m_pkResource->GetName();
+}
+
+const char* EntryName(const BrAssetManager::AnimationEntry& kEntry) {
+    return kEntry.m_pkResource->GetName();
+}
+
+const char* EntryName(const BrTextureEntry* pkEntry) {
+    return pkEntry->GetName();
+}
+
+// The first entry from uiFirst on with the name; null when none has it. The hash kept beside
+// each entry spares most text comparisons.
+template <class Entry>
+Entry* FindNamedEntry(Entry* pkEntries, const std::uint32_t* puiHashes, std::uint32_t uiFirst, std::uint32_t uiCount,
+                      const char* pcName, std::uint32_t uiHash) {
+    for (std::uint32_t i = uiFirst; i < uiCount; ++i) {
+        if (puiHashes[i] == uiHash && BrString::EqualsIgnoreCase(EntryName(pkEntries[i]), pcName)) return &pkEntries[i];
+    }
+    return nullptr;
+}
+
+// Removes every entry fnRemove picks; the last entry moves into each freed place and is then
+// looked at in turn, so the order is not kept.
+template <class Entry, class Pick>
+void RemoveEntriesIf(Entry* pkEntries, std::uint32_t& ruiCount, Pick fnRemove) {
+    for (std::uint32_t i = 0; i < ruiCount;) {
+        if (fnRemove(pkEntries[i])) {
+            pkEntries[i] = pkEntries[--ruiCount];
+        } else {
+            ++i;
+        }
+    }
+}
+
+// Frees the cached entries fnKeep refuses, with the hashes kept beside them; the last entry
+// moves into each freed place (which is then looked at in turn) and its old place is cleared.
+template <class Entry, class Keep, class Free>
+void PurgeEntries(Entry* pkEntries, std::uint32_t* puiHashes, std::uint32_t& ruiCount, Keep fnKeep, Free fnFree) {
+    for (std::uint32_t i = 0; i < ruiCount;) {
+        if (fnKeep(pkEntries[i])) {
+            ++i;
+            continue;
+        }
+        fnFree(pkEntries[i]);
+        puiHashes[i] = puiHashes[--ruiCount];
+        pkEntries[i] = pkEntries[ruiCount];
+        pkEntries[ruiCount] = Entry();
+    }
+}
+
 }  // namespace
 
 struct BrAssetManager::DeferredVisit {
@@ -188,6 +265,23 @@ bool BrAssetManager::AssetFileExists(BrPackArchive* pkPack, const char* pcPath) 
     return pkPack ? pkPack->Exists(pcPath) : platform::FileExists(pcPath);
 }
 
+bool BrAssetManager::FindAssetFile(char (&acPath)[kPathSize], BrPackArchive* pkPack, const char* pcFolder,
+                                   const char* pcName, const char* pcExtension) {
+    return BuildPath(acPath, pcFolder, pcName, pcExtension) && AssetFileExists(pkPack, acPath);
+}
+
+void BrAssetManager::ResolveModelPath(char (&acPath)[kPathSize], const char* pcName) const {
+    if (!FindAssetFile(acPath, ms_pkModelPack, m_acModelFolder, pcName, ".nif")) {
+        std::snprintf(acPath, kPathSize, "%s", kMissingModelPath);
+    }
+}
+
+void BrAssetManager::ResolveAnimationPath(char (&acPath)[kPathSize], const char* pcName) const {
+    if (!FindAssetFile(acPath, ms_pkAnimationPack, m_acAnimationFolder, pcName, ".kf")) {
+        std::snprintf(acPath, kPathSize, "%s", kMissingAnimationPath);
+    }
+}
+
 void BrAssetManager::ReportBuiltInFallback(const char* pcPath, bool& rbReported) {
     if (rbReported) return;
     rbReported = true;
@@ -207,10 +301,9 @@ BrTextureEntry* BrAssetManager::GetTexture(const char* pcName) {
         AddPreloadEntry(pcName, PRELOAD_TEXTURE);
     }
     const std::uint32_t uiHash = NameHash(pcName);
-    for (std::uint32_t i = 0; i < m_uiTextureCount; ++i) {
-        if (m_auiTextureHashes[i] == uiHash && BrString::EqualsIgnoreCase(m_apkTextures[i]->GetName(), pcName)) {
-            return m_apkTextures[i];
-        }
+    if (BrTextureEntry** ppkCached =
+            FindNamedEntry(m_apkTextures, m_auiTextureHashes, 0, m_uiTextureCount, pcName, uiHash)) {
+        return *ppkCached;
     }
     if (m_uiTextureCount == kMaxTextures) {
         platform::DebugOutput("BrAssetManager: the texture cache is full (" + std::to_string(kMaxTextures) +
@@ -218,8 +311,8 @@ BrTextureEntry* BrAssetManager::GetTexture(const char* pcName) {
         return GetFallbackTexture();
     }
     char acPath[kPathSize];
-    if (!(BuildPath(acPath, m_acTextureFolder, pcName, ".dds") && AssetFileExists(ms_pkTexturePack, acPath)) &&
-        !(BuildPath(acPath, m_acTextureFolder, pcName, ".tga") && AssetFileExists(ms_pkTexturePack, acPath))) {
+    if (!FindAssetFile(acPath, ms_pkTexturePack, m_acTextureFolder, pcName, ".dds") &&
+        !FindAssetFile(acPath, ms_pkTexturePack, m_acTextureFolder, pcName, ".tga")) {
         std::snprintf(acPath, kPathSize, "%s", kMissingTexturePath);
     }
     auto* pkEntry = new BrTextureEntry(pcName);
@@ -268,13 +361,7 @@ const BrTextureEntry* BrAssetManager::GetTextureAt(std::uint32_t uiIndex) const 
 // --- Models ----------------------------------------------------------------------------------
 
 BrAssetManager::ModelEntry* BrAssetManager::FindModelEntry(const char* pcName, std::uint32_t uiHash) {
-    for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
-        if (m_auiModelHashes[i] == uiHash &&
-            BrString::EqualsIgnoreCase(m_akModels[i].m_pkResource->GetName(), pcName)) {
-            return &m_akModels[i];
-        }
-    }
-    return nullptr;
+    return FindNamedEntry(m_akModels, m_auiModelHashes, 0, m_uiModelCount, pcName, uiHash);
 }
 
 BrAssetManager::ModelEntry* BrAssetManager::FindModelEntry(const BrModelResource* pkResource) {
@@ -346,42 +433,29 @@ BrModelInstance* BrAssetManager::CreateInstanceOfResource(BrModelResource* pkRes
 
 void BrAssetManager::ReleaseModel(BrModelInstance* pkInstance) {
     if (!pkInstance) return;
-    for (std::uint32_t i = 0; i < m_uiPendingAnimationCount;) {
-        if (m_akPendingAnimations[i].m_pkInstance == pkInstance) {
-            m_akPendingAnimations[i] = m_akPendingAnimations[--m_uiPendingAnimationCount];
-        } else {
-            ++i;
-        }
-    }
+    RemoveEntriesIf(m_akPendingAnimations, m_uiPendingAnimationCount,
+                    [pkInstance](const PendingAnimation& kRequest) { return kRequest.m_pkInstance == pkInstance; });
     delete pkInstance;
 }
 
 void BrAssetManager::LoadModelFile(ModelEntry& kEntry, const char* pcName) {
     char acPath[kPathSize];
-    if (!BuildPath(acPath, m_acModelFolder, pcName, ".nif") || !AssetFileExists(ms_pkModelPack, acPath)) {
-        std::snprintf(acPath, kPathSize, "%s", kMissingModelPath);
-    }
+    ResolveModelPath(acPath, pcName);
     LoadModelFromPath(kEntry, acPath);
+}
+
+void BrAssetManager::ReadModelFile(NiObjectStream& kStream, const char* pcPath) {
+    if (ReadAssetFile(ms_pkModelPack, pcPath, kStream) || std::strcmp(pcPath, kMissingModelPath) != 0) return;
+    ReportBuiltInFallback(pcPath, m_bReportedBuiltInModel);
+    NiPointer<NiNode> spEmpty = new NiNode();
+    spEmpty->SetName(kFallbackModelName);
+    kStream.AddTopLevelObject(spEmpty);
 }
 
 void BrAssetManager::LoadModelFromPath(ModelEntry& kEntry, const char* pcPath) {
     NiObjectStream kStream;
     kStream.SetTextureCatalog(new BrModelTextureCatalog(kEntry.m_uiSkippedMipLevels));
-    bool bRead = false;
-    if (ms_pkModelPack) {
-        BrPackedFile kFile;
-        bRead = kFile.Read(*ms_pkModelPack, pcPath);
-        if (bRead) kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
-    } else {
-        bRead = platform::FileExists(pcPath);
-        if (bRead) kStream.LoadFromPath(pcPath);
-    }
-    if (!bRead && std::strcmp(pcPath, kMissingModelPath) == 0) {
-        ReportBuiltInFallback(pcPath, m_bReportedBuiltInModel);
-        NiPointer<NiNode> spEmpty = new NiNode();
-        spEmpty->SetName(kFallbackModelName);
-        kStream.AddTopLevelObject(spEmpty);
-    }
+    ReadModelFile(kStream, pcPath);
     kEntry.m_pkResource->FinishLoad(kStream);
     kEntry.m_uiState = LOADED;
     // Nodes of instances made while the model waited attach their copy now, however the
@@ -407,13 +481,7 @@ const BrAssetManager::ModelEntry* BrAssetManager::GetModelEntryAt(std::uint32_t 
 // --- Animations ------------------------------------------------------------------------------
 
 BrAssetManager::AnimationEntry* BrAssetManager::FindAnimationEntry(const char* pcName, std::uint32_t uiHash) {
-    for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
-        if (m_auiAnimationHashes[i] == uiHash &&
-            BrString::EqualsIgnoreCase(m_akAnimations[i].m_pkResource->GetName(), pcName)) {
-            return &m_akAnimations[i];
-        }
-    }
-    return nullptr;
+    return FindNamedEntry(m_akAnimations, m_auiAnimationHashes, 0, m_uiAnimationCount, pcName, uiHash);
 }
 
 BrAssetManager::AnimationEntry* BrAssetManager::FindAnimationEntry(const BrAnimationResource* pkResource) {
@@ -481,43 +549,30 @@ BrAnimation* BrAssetManager::CreateAnimationHandle(BrAnimationResource* pkResour
 
 void BrAssetManager::ReleaseAnimation(BrAnimation* pkAnimation) {
     if (!pkAnimation) return;
-    for (std::uint32_t i = 0; i < m_uiPendingAnimationCount;) {
-        if (m_akPendingAnimations[i].m_pkAnimation == pkAnimation) {
-            m_akPendingAnimations[i] = m_akPendingAnimations[--m_uiPendingAnimationCount];
-        } else {
-            ++i;
-        }
-    }
+    RemoveEntriesIf(m_akPendingAnimations, m_uiPendingAnimationCount,
+                    [pkAnimation](const PendingAnimation& kRequest) { return kRequest.m_pkAnimation == pkAnimation; });
     pkAnimation->ReleaseSequence();
     delete pkAnimation;
 }
 
 void BrAssetManager::LoadAnimationFile(AnimationEntry& kEntry, const char* pcName) {
     char acPath[kPathSize];
-    if (!BuildPath(acPath, m_acAnimationFolder, pcName, ".kf") || !AssetFileExists(ms_pkAnimationPack, acPath)) {
-        std::snprintf(acPath, kPathSize, "%s", kMissingAnimationPath);
-    }
+    ResolveAnimationPath(acPath, pcName);
     LoadAnimationFromPath(kEntry, acPath);
+}
+
+bool BrAssetManager::ReadAnimationFile(NiObjectStream& kStream, const char* pcPath) {
+    if (ReadAssetFile(ms_pkAnimationPack, pcPath, kStream) || std::strcmp(pcPath, kMissingAnimationPath) != 0) {
+        return true;
+    }
+    ReportBuiltInFallback(pcPath, m_bReportedBuiltInAnimation);
+    return false;
 }
 
 void BrAssetManager::LoadAnimationFromPath(AnimationEntry& kEntry, const char* pcPath) {
     NiObjectStream kStream;
-    bool bRead = false;
-    if (ms_pkAnimationPack) {
-        BrPackedFile kFile;
-        bRead = kFile.Read(*ms_pkAnimationPack, pcPath);
-        if (bRead) kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
-    } else {
-        bRead = platform::FileExists(pcPath);
-        if (bRead) kStream.LoadFromPath(pcPath);
-    }
-    if (!bRead && std::strcmp(pcPath, kMissingAnimationPath) == 0) {
-        ReportBuiltInFallback(pcPath, m_bReportedBuiltInAnimation);
-        NiPointer<NiControllerSequence> spEmpty = new NiControllerSequence(kFallbackAnimationName);
-        kEntry.m_pkResource->TakeSequence(spEmpty);
-    } else {
-        kEntry.m_pkResource->TakeFromStream(kStream);
-    }
+    const bool bStandIn = !ReadAnimationFile(kStream, pcPath);
+    TakeAnimation(*kEntry.m_pkResource, kStream, bStandIn);
     kEntry.m_uiState = LOADED;
 }
 
@@ -645,39 +700,33 @@ void BrAssetManager::LoadAnimationStep(AnimationEntry& kEntry) {
 bool BrAssetManager::LoadPreloadEntry() {
     const PreloadEntry& kPreload = m_pkPreload[m_uiPreloadCursor];
     const char* pcName = kPreload.m_kName.GetText();
+    // Names are unique in each cache, so the one entry of the name is either waiting or not.
     switch (kPreload.m_eKind) {
-    case PRELOAD_MODEL:
-        if (FirstWaitingModel()) {
-            for (std::uint32_t i = m_uiFirstWaitingModel; i < m_uiModelCount; ++i) {
-                ModelEntry& kEntry = m_akModels[i];
-                if (kEntry.m_uiState == WAITING && m_auiModelHashes[i] == kPreload.m_uiHash &&
-                    BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) {
-                    LoadModelStep(kEntry);
-                    ++m_uiPreloadCursor;
-                    return true;
-                }
-            }
-        }
-        return false;
-    case PRELOAD_ANIMATION:
-        if (FirstWaitingAnimation()) {
-            for (std::uint32_t i = m_uiFirstWaitingAnimation; i < m_uiAnimationCount; ++i) {
-                AnimationEntry& kEntry = m_akAnimations[i];
-                if (kEntry.m_uiState == WAITING && m_auiAnimationHashes[i] == kPreload.m_uiHash &&
-                    BrString::EqualsIgnoreCase(kEntry.m_pkResource->GetName(), pcName)) {
-                    LoadAnimationStep(kEntry);
-                    ++m_uiPreloadCursor;
-                    return true;
-                }
-            }
-        }
-        return false;
+    case PRELOAD_MODEL: {
+        ModelEntry* pkEntry = FirstWaitingModel() ? FindNamedEntry(m_akModels, m_auiModelHashes, m_uiFirstWaitingModel,
+                                                                   m_uiModelCount, pcName, kPreload.m_uiHash)
+                                                  : nullptr;
+        if (!pkEntry || pkEntry->m_uiState != WAITING) return false;
+        LoadModelStep(*pkEntry);
+        break;
+    }
+    case PRELOAD_ANIMATION: {
+        AnimationEntry* pkEntry =
+            FirstWaitingAnimation() ? FindNamedEntry(m_akAnimations, m_auiAnimationHashes, m_uiFirstWaitingAnimation,
+                                                     m_uiAnimationCount, pcName, kPreload.m_uiHash)
+                                    : nullptr;
+        if (!pkEntry || pkEntry->m_uiState != WAITING) return false;
+        LoadAnimationStep(*pkEntry);
+        break;
+    }
     case PRELOAD_TEXTURE:
         // Textures come with their models; the entry only marks them for keeping.
-        ++m_uiPreloadCursor;
-        return true;
+        break;
+    default:
+        return false;
     }
-    return false;
+    ++m_uiPreloadCursor;
+    return true;
 }
 
 void BrAssetManager::Update(float) {
@@ -701,10 +750,7 @@ bool BrAssetManager::StartBackgroundModelLoad(std::uint32_t uiIndex) {
     }
     ModelEntry& kEntry = m_akModels[uiIndex];
     char acPath[kPathSize];
-    if (!BuildPath(acPath, m_acModelFolder, kEntry.m_pkResource->GetName(), ".nif") ||
-        !AssetFileExists(ms_pkModelPack, acPath)) {
-        std::snprintf(acPath, kPathSize, "%s", kMissingModelPath);
-    }
+    ResolveModelPath(acPath, kEntry.m_pkResource->GetName());
     m_kStream.ClearTopLevelObjects();
     auto* pkCatalog = static_cast<BrModelTextureCatalog*>(m_kStream.GetTextureCatalog());
     pkCatalog->SetSkippedMipLevels(kEntry.m_uiSkippedMipLevels);
@@ -727,10 +773,7 @@ bool BrAssetManager::StartBackgroundAnimationLoad(std::uint32_t uiIndex) {
     }
     AnimationEntry& kEntry = m_akAnimations[uiIndex];
     char acPath[kPathSize];
-    if (!BuildPath(acPath, m_acAnimationFolder, kEntry.m_pkResource->GetName(), ".kf") ||
-        !AssetFileExists(ms_pkAnimationPack, acPath)) {
-        std::snprintf(acPath, kPathSize, "%s", kMissingAnimationPath);
-    }
+    ResolveAnimationPath(acPath, kEntry.m_pkResource->GetName());
     m_kStream.ClearTopLevelObjects();
     if (ms_pkAnimationPack) {
         BrPackedFile kFile;
@@ -872,37 +915,17 @@ void BrAssetManager::PurgeCaches(bool bKeepPreloaded) {
     FinishBackgroundLoads();
     m_uiFirstWaitingModel = 0;
     m_uiFirstWaitingAnimation = 0;
-    // A freed entry takes the last one's place, which is then looked at in turn.
-    for (std::uint32_t i = 0; i < m_uiAnimationCount;) {
-        if (bKeepPreloaded && IsOnPreloadList(m_akAnimations[i].m_pkResource->GetName(), PRELOAD_ANIMATION)) {
-            ++i;
-            continue;
-        }
-        delete m_akAnimations[i].m_pkResource;
-        m_auiAnimationHashes[i] = m_auiAnimationHashes[--m_uiAnimationCount];
-        m_akAnimations[i] = m_akAnimations[m_uiAnimationCount];
-        m_akAnimations[m_uiAnimationCount] = AnimationEntry();
-    }
-    for (std::uint32_t i = 0; i < m_uiModelCount;) {
-        if (bKeepPreloaded && IsOnPreloadList(m_akModels[i].m_pkResource->GetName(), PRELOAD_MODEL)) {
-            ++i;
-            continue;
-        }
-        delete m_akModels[i].m_pkResource;
-        m_auiModelHashes[i] = m_auiModelHashes[--m_uiModelCount];
-        m_akModels[i] = m_akModels[m_uiModelCount];
-        m_akModels[m_uiModelCount] = ModelEntry();
-    }
-    for (std::uint32_t i = 0; i < m_uiTextureCount;) {
-        if (bKeepPreloaded && IsOnPreloadList(m_apkTextures[i]->GetName(), PRELOAD_TEXTURE)) {
-            ++i;
-            continue;
-        }
-        delete m_apkTextures[i];
-        m_auiTextureHashes[i] = m_auiTextureHashes[--m_uiTextureCount];
-        m_apkTextures[i] = m_apkTextures[m_uiTextureCount];
-        m_apkTextures[m_uiTextureCount] = nullptr;
-    }
+    const auto fnKeeps = [this, bKeepPreloaded](PreloadKind eKind) {
+        return [this, bKeepPreloaded, eKind](const auto& kEntry) {
+            return bKeepPreloaded && IsOnPreloadList(EntryName(kEntry), eKind);
+        };
+    };
+    PurgeEntries(m_akAnimations, m_auiAnimationHashes, m_uiAnimationCount, fnKeeps(PRELOAD_ANIMATION),
+                 [](AnimationEntry& kEntry) { delete kEntry.m_pkResource; });
+    PurgeEntries(m_akModels, m_auiModelHashes, m_uiModelCount, fnKeeps(PRELOAD_MODEL),
+                 [](ModelEntry& kEntry) { delete kEntry.m_pkResource; });
+    PurgeEntries(m_apkTextures, m_auiTextureHashes, m_uiTextureCount, fnKeeps(PRELOAD_TEXTURE),
+                 [](BrTextureEntry* pkEntry) { delete pkEntry; });
 }
 
 // --- Events and the debug page -------------------------------------------------------------------
@@ -920,17 +943,14 @@ void BrAssetManager::OnOpen() {
     AddLabel("Loaded models", kDebugModelColumn, kDebugHeadingRow);
     AddLabel("Loaded textures", kDebugTextureColumn, kDebugHeadingRow);
     AddLabel("Loaded animations", kDebugAnimationColumn, kDebugHeadingRow);
-    for (std::uint32_t i = 0; i < m_uiModelCount; ++i) {
-        AddLabel(m_akModels[i].m_pkResource->GetName(), kDebugModelColumn + kDebugNameIndent,
-                 kDebugHeadingRow + 1 + i);
-    }
-    for (std::uint32_t i = 0; i < m_uiTextureCount; ++i) {
-        AddLabel(m_apkTextures[i]->GetName(), kDebugTextureColumn + kDebugNameIndent, kDebugHeadingRow + 1 + i);
-    }
-    for (std::uint32_t i = 0; i < m_uiAnimationCount; ++i) {
-        AddLabel(m_akAnimations[i].m_pkResource->GetName(), kDebugAnimationColumn + kDebugNameIndent,
-                 kDebugHeadingRow + 1 + i);
-    }
+    const auto fnAddNames = [this](const auto* pkEntries, std::uint32_t uiCount, std::uint32_t uiColumn) {
+        for (std::uint32_t i = 0; i < uiCount; ++i) {
+            AddLabel(EntryName(pkEntries[i]), uiColumn + kDebugNameIndent, kDebugHeadingRow + 1 + i);
+        }
+    };
+    fnAddNames(m_akModels, m_uiModelCount, kDebugModelColumn);
+    fnAddNames(m_apkTextures, m_uiTextureCount, kDebugTextureColumn);
+    fnAddNames(m_akAnimations, m_uiAnimationCount, kDebugAnimationColumn);
 }
 
 void BrAssetManager::Draw() {

@@ -245,6 +245,12 @@ private:
     // fit (the file then counts as missing).
     static bool BuildPath(char (&acPath)[kPathSize], const char* pcFolder, const char* pcName, const char* pcExtension);
     static bool AssetFileExists(BrPackArchive* pkPack, const char* pcPath);
+    // BuildPath and AssetFileExists together: false when the file is not there.
+    static bool FindAssetFile(char (&acPath)[kPathSize], BrPackArchive* pkPack, const char* pcFolder,
+                              const char* pcName, const char* pcExtension);
+    // The path of the named asset's file, or of the fallback file of its kind when that is not there.
+    void ResolveModelPath(char (&acPath)[kPathSize], const char* pcName) const;
+    void ResolveAnimationPath(char (&acPath)[kPathSize], const char* pcName) const;
     static void SetFolder(char (&acFolder)[kFolderSize], const char* pcText);
     // Names are compared in cache order; the hash of each cached name, kept beside the
     // cache, lets the scan skip entries without comparing their text.
@@ -253,6 +259,11 @@ private:
     void LoadTextureEntry(BrTextureEntry& kEntry, const char* pcPath);
     void LoadModelFromPath(ModelEntry& kEntry, const char* pcPath);
     void LoadAnimationFromPath(AnimationEntry& kEntry, const char* pcPath);
+    // Reads the file from the pack of its kind (or disk) into the stream. A missing fallback
+    // file gives the built-in stand-in: the model's is put in the stream; for an animation the
+    // answer is false and the resource is to take the stand-in instead.
+    void ReadModelFile(NiObjectStream& kStream, const char* pcPath);
+    bool ReadAnimationFile(NiObjectStream& kStream, const char* pcPath);
     ModelEntry* FindModelEntry(const char* pcName, std::uint32_t uiHash);
     ModelEntry* FindModelEntry(const BrModelResource* pkResource);
     AnimationEntry* FindAnimationEntry(const char* pcName, std::uint32_t uiHash);
