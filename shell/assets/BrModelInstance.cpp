@@ -39,6 +39,28 @@ void VisitLeaves(NiNode& kNode, BrModelInstance::VisitCallback pfnCallback, cons
     }
 }
 
+// Stops every sequence at once and takes them all off the manager.
+void StopAndDetachAll(NiControllerManager& kManager) {
+    BrModelInstance::StopAllSequences(&kManager, 0.0f);
+    kManager.DetachAllSequences();
+}
+
+// Stops the sequence at once and takes it off the manager.
+void StopAndDetach(NiControllerManager& kManager, NiControllerSequence* pkSequence) {
+    pkSequence->StopPlaying(0.0f);
+    kManager.DetachSequence(pkSequence);
+}
+
+// The vertex indices of every triangle, three to a triangle.
+std::uint16_t* CopyTriangleList(const NiTriBasedGeomData& kTriangles) {
+    const std::uint16_t usTriangles = kTriangles.GetTriangleCount();
+    auto* pusTriList = new std::uint16_t[3u * usTriangles]();
+    for (std::uint16_t i = 0; i < usTriangles; ++i) {
+        kTriangles.GetTriangleIndices(i, pusTriList[3u * i], pusTriList[3u * i + 1], pusTriList[3u * i + 2]);
+    }
+    return pusTriList;
+}
+
 template <class T>
 T* CopyArray(const T* pkFrom, std::uint32_t uiCount) {
     if (!pkFrom || uiCount == 0) return nullptr;
@@ -60,9 +82,6 @@ BrModelInstance::~BrModelInstance() {
     // Also when the model has arrived: a visit queued before may not have run yet, and must
     // not run on a freed instance.
     if (BrAssetManager* pkAssets = BrAssetManager::Get()) pkAssets->CancelDeferredVisits(this);
-    m_spNode = nullptr;
-    m_spCurrentSequence = nullptr;
-    m_spPreviousSequence = nullptr;
 }
 
 NiPointer<BrModelNiNode> BrModelInstance::GetNode() const {
@@ -134,6 +153,12 @@ bool BrModelInstance::IsPlayable(const BrAnimation* pkAnimation) const {
     return m_pkResource->IsLoaded() && pkAnimation->GetResource() && pkAnimation->GetResource()->IsLoaded();
 }
 
+bool BrModelInstance::IsPlayableElseQueue(BrAnimation* pkAnimation) {
+    if (IsPlayable(pkAnimation)) return true;
+    if (BrAssetManager* pkAssets = BrAssetManager::Get()) pkAssets->AddPendingAnimation(this, pkAnimation);
+    return false;
+}
+
 void BrModelInstance::EnsureManager(bool bActivate) {
     if (m_spManager) return;
     m_spManager = new NiControllerManager(m_spNode, false);
@@ -149,21 +174,14 @@ void BrModelInstance::AttachAndStart(NiControllerSequence* pkSequence) {
 
 void BrModelInstance::PlayAnimation(BrAnimation* pkAnimation) {
     if (!pkAnimation) {
-        if (m_spManager) {
-            StopAllSequences(m_spManager, 0.0f);
-            m_spManager->DetachAllSequences();
-        }
+        if (m_spManager) StopAndDetachAll(*m_spManager);
         m_spCurrentSequence = nullptr;
         m_spPreviousSequence = nullptr;
         return;
     }
-    if (!IsPlayable(pkAnimation)) {
-        if (BrAssetManager* pkAssets = BrAssetManager::Get()) pkAssets->AddPendingAnimation(this, pkAnimation);
-        return;
-    }
+    if (!IsPlayableElseQueue(pkAnimation)) return;
     EnsureManager(true);
-    StopAllSequences(m_spManager, 0.0f);
-    m_spManager->DetachAllSequences();
+    StopAndDetachAll(*m_spManager);
     m_spPreviousSequence = nullptr;
     m_spCurrentSequence = pkAnimation->GetSequence();
     AttachAndStart(m_spCurrentSequence);
@@ -176,29 +194,18 @@ void BrModelInstance::BlendToAnimation(BrAnimation* pkAnimation, float fDuration
     }
     if (!pkAnimation) {
         if (!m_spManager) return;
-        m_spCurrentSequence->StopPlaying(0.0f);
-        m_spManager->DetachSequence(m_spCurrentSequence);
+        StopAndDetach(*m_spManager, m_spCurrentSequence);
         m_spPreviousSequence = m_spCurrentSequence;
         m_spCurrentSequence = nullptr;
         return;
     }
-    if (!IsPlayable(pkAnimation)) {
-        if (BrAssetManager* pkAssets = BrAssetManager::Get()) pkAssets->AddPendingAnimation(this, pkAnimation);
-        return;
-    }
+    if (!IsPlayableElseQueue(pkAnimation)) return;
     EnsureManager(false);
-    if (m_spPreviousSequence) {
-        m_spPreviousSequence->StopPlaying(0.0f);
-        m_spManager->DetachSequence(m_spPreviousSequence);
-        m_spPreviousSequence = nullptr;
-    }
+    if (m_spPreviousSequence) StopAndDetach(*m_spManager, m_spPreviousSequence);
+    // A sequence plays here, so the blend always has a source.
     m_spPreviousSequence = m_spCurrentSequence;
     m_spCurrentSequence = pkAnimation->GetSequence();
     if (!m_spCurrentSequence || !m_spManager->AttachSequence(m_spCurrentSequence, nullptr, true)) return;
-    if (!m_spPreviousSequence) {
-        StartSequence(m_spCurrentSequence, kBodyPriority, true, 1.0f, 0.0f, nullptr);
-        return;
-    }
     BlendSequences(m_spPreviousSequence, m_spCurrentSequence, fDuration, fDuration, kBodyPriority, 1.0f, 1.0f, nullptr);
 }
 
@@ -321,11 +328,7 @@ NiPointer<NiGeometryData> BrModelInstance::CopyGeometryData(NiGeometryData* pkSo
     }
     const std::uint16_t usVertices = pkTriangles->GetVertexCount();
     const std::uint16_t usTriangles = pkTriangles->GetTriangleCount();
-    auto* pusTriList = new std::uint16_t[3u * usTriangles]();
-    for (std::uint16_t i = 0; i < usTriangles; ++i) {
-        pkTriangles->GetTriangleIndices(i, pusTriList[3u * i], pusTriList[3u * i + 1], pusTriList[3u * i + 2]);
-    }
-
+    std::uint16_t* pusTriList = CopyTriangleList(*pkTriangles);
     NiVec3* pkNewPositions = CopyArray(pkPositions ? pkPositions : pkTriangles->GetVertices(), usVertices);
     // Binormals and tangents follow the normals; given normals replace only the normals.
     const std::uint32_t uiNormalEntries = pkTriangles->GetNormalEntryCount();

@@ -118,6 +118,8 @@ public:
 
 private:
     bool IsPlayable(const BrAnimation* pkAnimation) const;
+    // IsPlayable; when not, the request waits in the asset manager.
+    bool IsPlayableElseQueue(BrAnimation* pkAnimation);
     void EnsureManager(bool bActivate);
     void AttachAndStart(NiControllerSequence* pkSequence);
 
