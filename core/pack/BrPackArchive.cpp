@@ -5,13 +5,25 @@
 #include "platform/PlatformMessage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <optional>
 
 BrPackArchive* BrPackArchive::ms_pkGlobal = nullptr;
 
 namespace {
 
+// The slot the process's pack is made from.
+constexpr std::uint32_t kSlotCategory = 1;
+constexpr std::uint32_t kSlotSub = 3;
+
 constexpr std::uint32_t kCopyPieceSize = 65536;
+constexpr std::uint32_t kFieldSize = 4;
+
+// Seek origins, numbered as the standard seek numbers them.
+constexpr int kFromStart = 0;
+constexpr int kFromCurrent = 1;
+constexpr int kFromEnd = 2;
 
 std::uint32_t ReadU32(const std::uint8_t* pucBytes) {
     return static_cast<std::uint32_t>(pucBytes[0]) | static_cast<std::uint32_t>(pucBytes[1]) << 8 |
@@ -19,7 +31,7 @@ std::uint32_t ReadU32(const std::uint8_t* pucBytes) {
 }
 
 void WriteU32(std::uint8_t* pucBytes, std::uint32_t uiValue) {
-    for (int i = 0; i < 4; ++i) pucBytes[i] = static_cast<std::uint8_t>(uiValue >> (8 * i));
+    for (std::uint32_t i = 0; i < kFieldSize; ++i) pucBytes[i] = static_cast<std::uint8_t>(uiValue >> (8 * i));
 }
 
 // Unsigned byte order; a name that is a prefix of another comes first.
@@ -27,18 +39,89 @@ int CompareNames(const char* pcA, const char* pcB) {
     return std::strcmp(pcA, pcB);  // strcmp compares as unsigned char
 }
 
+// The header's fields in their stored order; const for a const header.
+template <class HeaderType>
+auto HeaderFields(HeaderType& h) {
+    return std::array{&h.m_uiMagic,           &h.m_uiFileCount,       &h.m_uiDirectoryOffset, &h.m_uiDirectorySize,
+                      &h.m_uiNameTableOffset, &h.m_uiNameTableSize,   &h.m_uiDataBase,        &h.m_uiDataSize};
+}
+
 void DecodeHeader(const std::uint8_t* pucBytes, BrPackArchive::Header& h) {
-    std::uint32_t* const apuiFields[] = {&h.m_uiMagic,           &h.m_uiFileCount,      &h.m_uiDirectoryOffset,
-                                         &h.m_uiDirectorySize,   &h.m_uiNameTableOffset, &h.m_uiNameTableSize,
-                                         &h.m_uiDataBase,        &h.m_uiDataSize};
-    for (std::uint32_t i = 0; i < 8; ++i) *apuiFields[i] = ReadU32(pucBytes + 4 * i);
+    for (std::uint32_t* puiField : HeaderFields(h)) {
+        *puiField = ReadU32(pucBytes);
+        pucBytes += kFieldSize;
+    }
 }
 
 void EncodeHeader(const BrPackArchive::Header& h, std::uint8_t* pucBytes) {
-    const std::uint32_t auiFields[] = {h.m_uiMagic,         h.m_uiFileCount,       h.m_uiDirectoryOffset,
-                                       h.m_uiDirectorySize, h.m_uiNameTableOffset, h.m_uiNameTableSize,
-                                       h.m_uiDataBase,      h.m_uiDataSize};
-    for (std::uint32_t i = 0; i < 8; ++i) WriteU32(pucBytes + 4 * i, auiFields[i]);
+    for (const std::uint32_t* puiField : HeaderFields(h)) {
+        WriteU32(pucBytes, *puiField);
+        pucBytes += kFieldSize;
+    }
+}
+
+BrPackEntry DecodeEntry(const std::uint8_t* pucBytes) {
+    return BrPackEntry{ReadU32(pucBytes), ReadU32(pucBytes + kFieldSize), ReadU32(pucBytes + 2 * kFieldSize)};
+}
+
+void EncodeEntry(const BrPackEntry& kEntry, std::uint8_t* pucBytes) {
+    WriteU32(pucBytes, kEntry.m_uiDataOffset);
+    WriteU32(pucBytes + kFieldSize, kEntry.m_uiNameOffset);
+    WriteU32(pucBytes + 2 * kFieldSize, kEntry.m_uiSize);
+}
+
+// Every table the header places must lie inside the file, and the directory must hold
+// exactly the entries the header counts.
+bool HeaderFitsFile(const BrPackArchive::Header& h, std::int64_t iFileSize) {
+    const auto uiFileSize = static_cast<std::uint64_t>(iFileSize < 0 ? 0 : iFileSize);
+    const auto fits = [uiFileSize](std::uint64_t uiOffset, std::uint64_t uiSize) {
+        return uiOffset <= uiFileSize && uiSize <= uiFileSize - uiOffset;
+    };
+    return static_cast<std::uint64_t>(h.m_uiFileCount) * BrPackArchive::kEntrySize == h.m_uiDirectorySize &&
+           fits(h.m_uiDirectoryOffset, h.m_uiDirectorySize) && fits(h.m_uiNameTableOffset, h.m_uiNameTableSize) &&
+           fits(h.m_uiDataBase, h.m_uiDataSize);
+}
+
+bool EntryFitsTables(const BrPackEntry& kEntry, const BrPackArchive::Header& h) {
+    return kEntry.m_uiNameOffset < h.m_uiNameTableSize &&
+           static_cast<std::uint64_t>(kEntry.m_uiDataOffset) + kEntry.m_uiSize <= h.m_uiDataSize;
+}
+
+bool ReadAt(platform::File& kFile, std::uint32_t uiOffset, void* pvBuffer, std::size_t uiSize) {
+    return kFile.Seek(uiOffset, platform::SeekOrigin::Begin) && kFile.Read(pvBuffer, uiSize) == uiSize;
+}
+
+// Where a packed file's current position lies in the pack.
+std::int64_t PackOffset(const BrPackArchive::Header& h, const BrPackFile& kPacked) {
+    return static_cast<std::int64_t>(h.m_uiDataBase) + kPacked.m_pkEntry->m_uiDataOffset + kPacked.m_iPosition;
+}
+
+std::optional<platform::SeekOrigin> ToSeekOrigin(int iOrigin) {
+    switch (iOrigin) {
+        case kFromStart:
+            return platform::SeekOrigin::Begin;
+        case kFromCurrent:
+            return platform::SeekOrigin::Current;
+        case kFromEnd:
+            return platform::SeekOrigin::End;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Copies the source to the target's position in pieces; the bytes written, which stop short
+// at the first piece that cannot be read or written whole.
+std::uint64_t CopyInto(platform::File& kTarget, platform::File& kSource, std::int64_t iLength, std::uint8_t* pucPiece) {
+    std::uint64_t uiCopied = 0;
+    for (std::int64_t iLeft = iLength; iLeft > 0;) {
+        const auto uiChunk = static_cast<std::size_t>(std::min<std::int64_t>(iLeft, kCopyPieceSize));
+        const std::size_t uiRead = kSource.Read(pucPiece, uiChunk);
+        const std::size_t uiWritten = kTarget.Write(pucPiece, uiRead);
+        uiCopied += uiWritten;
+        if (uiRead != uiChunk || uiWritten != uiRead) break;
+        iLeft -= static_cast<std::int64_t>(uiRead);
+    }
+    return uiCopied;
 }
 
 bool IsWritingMode(const char* pcMode) {
@@ -74,6 +157,7 @@ bool BrPackArchive::OpenArchive(const char* pcPath, bool bWriteMode) {
     if (!m_pkFile) return false;
 
     if (bWriteMode) {
+        // The real header is written over this one when the pack is closed.
         std::uint8_t aucHeader[kHeaderSize] = {};
         WriteU32(aucHeader, kMagic);
         m_pkFile->Write(aucHeader, kHeaderSize);
@@ -82,10 +166,7 @@ bool BrPackArchive::OpenArchive(const char* pcPath, bool bWriteMode) {
     }
     if (!LoadTables()) {
         platform::DebugOutput(std::string("Pack \"") + pcPath + "\" is not a valid pack; files are read from disk.\n");
-        m_pkFile.reset();
-        m_kHeader = Header{};
-        m_kDirectory.clear();
-        m_kNameTable.clear();
+        CloseArchive();
         return false;
     }
     return true;
@@ -97,40 +178,23 @@ bool BrPackArchive::LoadTables() {
     std::uint8_t aucHeader[kHeaderSize];
     if (m_pkFile->Read(aucHeader, kHeaderSize) != kHeaderSize) return false;
     DecodeHeader(aucHeader, m_kHeader);
-    if (m_kHeader.m_uiMagic != kMagic) return false;
-
-    const std::int64_t iFileSize = m_pkFile->Size();
-    const auto uiFileSize = static_cast<std::uint64_t>(iFileSize < 0 ? 0 : iFileSize);
     const Header& h = m_kHeader;
-    const auto fits = [uiFileSize](std::uint64_t uiOffset, std::uint64_t uiSize) {
-        return uiOffset <= uiFileSize && uiSize <= uiFileSize - uiOffset;
-    };
-    if (static_cast<std::uint64_t>(h.m_uiFileCount) * kEntrySize != h.m_uiDirectorySize ||
-        !fits(h.m_uiDirectoryOffset, h.m_uiDirectorySize) || !fits(h.m_uiNameTableOffset, h.m_uiNameTableSize) ||
-        !fits(h.m_uiDataBase, h.m_uiDataSize)) {
-        return false;
-    }
+    if (h.m_uiMagic != kMagic || !HeaderFitsFile(h, m_pkFile->Size())) return false;
 
     m_kDirectory.resize(h.m_uiFileCount);
     m_kNameTable.resize(h.m_uiNameTableSize);
-    if (!m_pkFile->Seek(h.m_uiDirectoryOffset, platform::SeekOrigin::Begin)) return false;
     Bytes kDirectoryBytes(h.m_uiDirectorySize);
-    if (m_pkFile->Read(kDirectoryBytes.data(), kDirectoryBytes.size()) != kDirectoryBytes.size()) return false;
-    if (!m_pkFile->Seek(h.m_uiNameTableOffset, platform::SeekOrigin::Begin)) return false;
-    if (m_pkFile->Read(m_kNameTable.data(), m_kNameTable.size()) != m_kNameTable.size()) return false;
+    if (!ReadAt(*m_pkFile, h.m_uiDirectoryOffset, kDirectoryBytes.data(), kDirectoryBytes.size()) ||
+        !ReadAt(*m_pkFile, h.m_uiNameTableOffset, m_kNameTable.data(), m_kNameTable.size())) {
+        return false;
+    }
     m_iFilePosition = -1;
 
     // Names must end inside the table for the comparisons to stay in it.
     if (h.m_uiFileCount != 0 && (m_kNameTable.empty() || m_kNameTable.back() != 0)) return false;
     for (std::uint32_t i = 0; i < h.m_uiFileCount; ++i) {
-        BrPackEntry& kEntry = m_kDirectory[i];
-        kEntry.m_uiDataOffset = ReadU32(&kDirectoryBytes[i * kEntrySize]);
-        kEntry.m_uiNameOffset = ReadU32(&kDirectoryBytes[i * kEntrySize + 4]);
-        kEntry.m_uiSize = ReadU32(&kDirectoryBytes[i * kEntrySize + 8]);
-        if (kEntry.m_uiNameOffset >= h.m_uiNameTableSize ||
-            static_cast<std::uint64_t>(kEntry.m_uiDataOffset) + kEntry.m_uiSize > h.m_uiDataSize) {
-            return false;
-        }
+        m_kDirectory[i] = DecodeEntry(&kDirectoryBytes[i * kEntrySize]);
+        if (!EntryFitsTables(m_kDirectory[i], h)) return false;
     }
     return true;
 }
@@ -148,14 +212,14 @@ void BrPackArchive::CloseArchive() {
 
 BrPackArchive* BrPackArchive::OpenGlobal(const char* pcPath) {
     CloseGlobal();
-    ms_pkGlobal = BrNew<BrPackArchive>(1, 3);
+    ms_pkGlobal = BrNew<BrPackArchive>(kSlotCategory, kSlotSub);
     if (ms_pkGlobal != nullptr) ms_pkGlobal->OpenArchive(pcPath, false);
     return ms_pkGlobal;
 }
 
 void BrPackArchive::CloseGlobal() {
     if (ms_pkGlobal != nullptr) ms_pkGlobal->CloseArchive();
-    BrDeleteTyped(1, 3, ms_pkGlobal);
+    BrDeleteTyped(kSlotCategory, kSlotSub, ms_pkGlobal);
 }
 
 const char* BrPackArchive::GetEntryName(const BrPackEntry& kEntry) const {
@@ -166,6 +230,7 @@ const BrPackEntry* BrPackArchive::EntryAt(std::uint32_t uiIndex) const {
     return uiIndex < m_kDirectory.size() ? &m_kDirectory[uiIndex] : nullptr;
 }
 
+// A binary search of the sorted directory.
 const BrPackEntry* BrPackArchive::Find(const char* pcPath) const {
     std::string kName;
     if (m_bWriteMode || m_kDirectory.empty() || !NormaliseName(pcPath, kName)) return nullptr;
@@ -200,6 +265,8 @@ BrFileHandle* BrPackArchive::Open(const char* pcPath, const char* pcMode) {
     return pkFile ? new BrDiskFile(std::move(pkFile)) : nullptr;
 }
 
+// Handles share the pack's one file, so the file's position is remembered and a seek is
+// made only when the wanted place differs.
 bool BrPackArchive::SeekPackFile(std::int64_t iAbsolute) {
     if (!m_pkFile) return false;
     if (iAbsolute == m_iFilePosition) return true;
@@ -224,9 +291,7 @@ std::size_t BrPackArchive::Read(void* pvBuffer, std::size_t uiItemSize, std::siz
     if (pkPacked->m_iPosition < 0 || static_cast<std::uint32_t>(pkPacked->m_iPosition) >= kEntry.m_uiSize) return 0;
     const std::uint32_t uiLeft = kEntry.m_uiSize - static_cast<std::uint32_t>(pkPacked->m_iPosition);
     const auto uiWanted = static_cast<std::uint32_t>(std::min<std::size_t>(uiItemSize * uiItemCount, uiLeft));
-    const std::int64_t iAbsolute = static_cast<std::int64_t>(m_kHeader.m_uiDataBase) + kEntry.m_uiDataOffset +
-                                   pkPacked->m_iPosition;
-    if (!SeekPackFile(iAbsolute)) return 0;
+    if (!SeekPackFile(PackOffset(m_kHeader, *pkPacked))) return 0;
     const auto uiRead = static_cast<std::uint32_t>(m_pkFile->Read(pvBuffer, uiWanted));
     pkPacked->m_iPosition += static_cast<std::int32_t>(uiRead);
     m_iFilePosition += uiRead;
@@ -236,35 +301,36 @@ std::size_t BrPackArchive::Read(void* pvBuffer, std::size_t uiItemSize, std::siz
 int BrPackArchive::Seek(BrFileHandle* pkHandle, long lOffset, int iOrigin) {
     if (pkHandle == nullptr) return -1;
     if (pkHandle->m_uiTag == BrDiskFile::kTag) {
-        const auto eOrigin = iOrigin == 0   ? platform::SeekOrigin::Begin
-                             : iOrigin == 1 ? platform::SeekOrigin::Current
-                                            : platform::SeekOrigin::End;
-        if (iOrigin < 0 || iOrigin > 2) return -1;
-        return static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Seek(lOffset, eOrigin) ? 0 : -1;
+        const std::optional<platform::SeekOrigin> eOrigin = ToSeekOrigin(iOrigin);
+        if (!eOrigin) return -1;
+        return static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Seek(lOffset, *eOrigin) ? 0 : -1;
     }
+    // A packed file takes any place, even one outside the entry (reads there give nothing);
+    // an unknown origin leaves it where it is.
     auto* pkPacked = static_cast<BrPackFile*>(pkHandle);
     switch (iOrigin) {
-        case 0:
+        case kFromStart:
             pkPacked->m_iPosition = static_cast<std::int32_t>(lOffset);
             break;
-        case 1:
+        case kFromCurrent:
             pkPacked->m_iPosition += static_cast<std::int32_t>(lOffset);
             break;
-        case 2:
+        case kFromEnd:
             pkPacked->m_iPosition = static_cast<std::int32_t>(pkPacked->m_pkEntry->m_uiSize + lOffset);
             break;
         default:
             return 0;
     }
-    const std::int64_t iAbsolute = static_cast<std::int64_t>(m_kHeader.m_uiDataBase) +
-                                   pkPacked->m_pkEntry->m_uiDataOffset + pkPacked->m_iPosition;
+    const std::int64_t iAbsolute = PackOffset(m_kHeader, *pkPacked);
     if (iAbsolute < 0) return -1;
     return SeekPackFile(iAbsolute) ? 0 : -1;
 }
 
 long BrPackArchive::Tell(BrFileHandle* pkHandle) const {
     if (pkHandle == nullptr) return -1;
-    if (pkHandle->m_uiTag == BrDiskFile::kTag) return static_cast<long>(static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Tell());
+    if (pkHandle->m_uiTag == BrDiskFile::kTag) {
+        return static_cast<long>(static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Tell());
+    }
     return static_cast<BrPackFile*>(pkHandle)->m_iPosition;
 }
 
@@ -281,28 +347,24 @@ void BrPackArchive::AddFile(const char* pcPath) {
     m_kNameTable.insert(m_kNameTable.end(), kName.begin(), kName.end());
     m_kNameTable.push_back(0);
 
+    // A file that cannot be opened or read is still entered, with what could be copied.
     std::uint32_t uiSize = 0;
     if (auto pkSource = platform::File::Open(kName, "rb")) {
         const std::int64_t iLength = pkSource->Size();
         if (iLength > 0 && SeekPackFile(static_cast<std::int64_t>(kHeaderSize) + m_uiDataWritten)) {
             Bytes kPiece(kCopyPieceSize);
-            std::int64_t iLeft = iLength;
-            while (iLeft > 0) {
-                const auto uiChunk = static_cast<std::size_t>(std::min<std::int64_t>(iLeft, kCopyPieceSize));
-                const std::size_t uiRead = pkSource->Read(kPiece.data(), uiChunk);
-                const std::size_t uiWritten = m_pkFile->Write(kPiece.data(), uiRead);
-                uiSize += static_cast<std::uint32_t>(uiWritten);
-                m_iFilePosition += static_cast<std::int64_t>(uiWritten);
-                if (uiRead != uiChunk || uiWritten != uiRead) break;
-                iLeft -= static_cast<std::int64_t>(uiRead);
-            }
+            const std::uint64_t uiCopied = CopyInto(*m_pkFile, *pkSource, iLength, kPiece.data());
+            m_iFilePosition += static_cast<std::int64_t>(uiCopied);
+            uiSize = static_cast<std::uint32_t>(uiCopied);
         }
     }
+    m_kDirectory.push_back(BrPackEntry{m_uiDataWritten, uiNameOffset, uiSize});
     m_uiDataWritten += uiSize;
-    m_kDirectory.push_back(BrPackEntry{m_uiDataWritten - uiSize, uiNameOffset, uiSize});
     ++m_kHeader.m_uiFileCount;
 }
 
+// The data is in place; the sorted directory and the names follow it, and the header is
+// written over the placeholder.
 void BrPackArchive::Finish() {
     std::sort(m_kDirectory.begin(), m_kDirectory.end(), [this](const BrPackEntry& a, const BrPackEntry& b) {
         return CompareNames(GetEntryName(a), GetEntryName(b)) < 0;
@@ -319,9 +381,7 @@ void BrPackArchive::Finish() {
 
     Bytes kDirectoryBytes(h.m_uiDirectorySize);
     for (std::size_t i = 0; i < m_kDirectory.size(); ++i) {
-        WriteU32(&kDirectoryBytes[i * kEntrySize], m_kDirectory[i].m_uiDataOffset);
-        WriteU32(&kDirectoryBytes[i * kEntrySize + 4], m_kDirectory[i].m_uiNameOffset);
-        WriteU32(&kDirectoryBytes[i * kEntrySize + 8], m_kDirectory[i].m_uiSize);
+        EncodeEntry(m_kDirectory[i], &kDirectoryBytes[i * kEntrySize]);
     }
     m_pkFile->Seek(h.m_uiDirectoryOffset, platform::SeekOrigin::Begin);
     m_pkFile->Write(kDirectoryBytes.data(), kDirectoryBytes.size());
