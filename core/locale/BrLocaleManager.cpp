@@ -6,6 +6,10 @@
 #include "core/text/BrTextBuffers.h"
 #include "core/text/BrWString.h"
 
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
 namespace {
 
 // Output that never passes its buffer and always stays terminated.
@@ -27,56 +31,86 @@ private:
     std::uint32_t m_uiLength = 0;
 };
 
+// The manager's slot, and the language map's: buckets from (2, 6), entries from (2, 7), grown
+// once its chains average more than eight entries.
+constexpr std::uint32_t kManagerSlotCategory = 1;
+constexpr std::uint32_t kManagerSlotSub = 3;
+constexpr std::uint32_t kMapSlotCategory = 2;
+constexpr std::uint32_t kMapBucketSub = 6;
+constexpr std::uint32_t kMapEntrySub = 7;
+constexpr std::uint32_t kMapBucketCount = 31;
+constexpr std::int32_t kMapMaximumLoad = 8;
+
+// The missing text is cut to 254 characters, one short of its buffer's room.
+constexpr std::uint32_t kMissingTextCopySize = 255;
+
+// The toolkit page's language buttons: one column, every other row from row 4 down.
+constexpr std::uint32_t kToolkitColumn = 1;
+constexpr std::uint32_t kToolkitFirstRow = 4;
+constexpr std::uint32_t kToolkitRowStep = 2;
+
+constexpr std::uint32_t kArgumentCount = 4;
+using Arguments = const BrVariant* [kArgumentCount];
+
+// A placeholder rebuilt as a format of our own: '%', up to 7 flags, a width and a precision
+// of at most three digits each, and the conversion letter.
+constexpr std::uint32_t kSpecCapacity = 32;
+using FormatSpec = char16_t[kSpecCapacity];
+constexpr std::uint32_t kMaxFlagCount = 7;
+constexpr std::uint32_t kMaxNumber = 999;
+
 bool IsConversion(char16_t c) { return c == u'd' || c == u'i' || c == u'f' || c == u's' || c == u'u'; }
 
+bool IsFlag(char16_t c) { return c == u'-' || c == u'+' || c == u' ' || c == u'#' || c == u'0'; }
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// How many characters a length modifier at the start of the text takes; 0 when none is there.
+std::size_t LengthModifierSize(std::u16string_view kText) {
+    if (kText.empty()) return 0;
+    if (kText[0] == u'h' || kText[0] == u'l' || kText[0] == u'L' || kText[0] == u'w') return 1;
+    if (kText.starts_with(u"I64") || kText.starts_with(u"I32")) return 3;
+    return 0;
+}
+
 // Flags, width and precision of a placeholder, checked and rebuilt as a format of our own.
-// Length modifiers (h, l, L, w, I64) are allowed and dropped: each conversion has one type.
-bool BuildSpec(const char16_t* pcSpec, std::uint32_t uiCount, char16_t cConversion, char16_t (&acFormat)[32]) {
-    constexpr std::uint32_t kMaxNumber = 999;
+// Length modifiers (h, l, L, w, I64, I32) are allowed and dropped: each conversion has one type.
+bool BuildSpec(std::u16string_view kSpec, char16_t cConversion, FormatSpec& acFormat) {
     std::uint32_t uiOut = 0;
-    acFormat[uiOut++] = u'%';
-    std::uint32_t i = 0;
-    for (; i < uiCount && (pcSpec[i] == u'-' || pcSpec[i] == u'+' || pcSpec[i] == u' ' || pcSpec[i] == u'#' ||
-                           pcSpec[i] == u'0');
-         ++i) {
-        if (uiOut < 8) acFormat[uiOut++] = pcSpec[i];
-    }
-    auto Number = [&]() {
+    const auto Put = [&](char16_t c) { acFormat[uiOut++] = c; };
+    std::size_t i = 0;
+    // A number of any length is read whole and written capped, so it always fits the format.
+    const auto CopyNumber = [&] {
+        if (i == kSpec.size() || !IsDigit(kSpec[i])) return;
         std::uint32_t uiValue = 0;
-        bool bAny = false;
-        for (; i < uiCount && pcSpec[i] >= u'0' && pcSpec[i] <= u'9'; ++i) {
-            uiValue = uiValue * 10 + (pcSpec[i] - u'0');
-            if (uiValue > kMaxNumber) uiValue = kMaxNumber;
-            bAny = true;
+        for (; i < kSpec.size() && IsDigit(kSpec[i]); ++i) {
+            uiValue = std::min<std::uint32_t>(uiValue * 10 + (kSpec[i] - u'0'), kMaxNumber);
         }
-        if (bAny) {
-            char16_t acDigits[4];
-            std::uint32_t uiDigits = 0;
-            do {
-                acDigits[uiDigits++] = static_cast<char16_t>(u'0' + uiValue % 10);
-                uiValue /= 10;
-            } while (uiValue != 0);
-            while (uiDigits > 0) acFormat[uiOut++] = acDigits[--uiDigits];
-        }
+        char acDigits[4];
+        const char* pcEnd = std::to_chars(acDigits, acDigits + sizeof(acDigits), uiValue).ptr;
+        for (const char* pc = acDigits; pc != pcEnd; ++pc) Put(static_cast<char16_t>(*pc));
     };
-    Number();
-    if (i < uiCount && pcSpec[i] == u'.') {
-        acFormat[uiOut++] = u'.';
-        ++i;
-        Number();
-    }
-    while (i < uiCount) {
-        if (pcSpec[i] == u'h' || pcSpec[i] == u'l' || pcSpec[i] == u'L' || pcSpec[i] == u'w') {
-            ++i;
-        } else if (pcSpec[i] == u'I' && i + 2 < uiCount &&
-                   ((pcSpec[i + 1] == u'6' && pcSpec[i + 2] == u'4') || (pcSpec[i + 1] == u'3' && pcSpec[i + 2] == u'2'))) {
-            i += 3;
-        } else {
-            return false;
+
+    Put(u'%');
+    for (std::uint32_t uiFlags = 0; i < kSpec.size() && IsFlag(kSpec[i]); ++i) {
+        if (uiFlags < kMaxFlagCount) {
+            Put(kSpec[i]);
+            ++uiFlags;
         }
     }
-    acFormat[uiOut++] = cConversion == u'i' ? u'd' : cConversion;
-    acFormat[uiOut] = u'\0';
+    CopyNumber();
+    if (i < kSpec.size() && kSpec[i] == u'.') {
+        Put(u'.');
+        ++i;
+        CopyNumber();
+    }
+    while (i < kSpec.size()) {
+        const std::size_t uiModifier = LengthModifierSize(kSpec.substr(i));
+        if (uiModifier == 0) return false;
+        i += uiModifier;
+    }
+    Put(cConversion == u'i' ? u'd' : cConversion);
+    Put(u'\0');
     return true;
 }
 
@@ -111,6 +145,58 @@ void FormatArgument(const char16_t* pcFormat, char16_t cConversion, const BrVari
     }
 }
 
+// Copies the template with its placeholders filled; false for a template ending in a lone '%'.
+bool FillTemplate(const char16_t* pcTemplate, const Arguments& apkArguments, Result& kResult) {
+    const std::uint32_t uiLength = BrWString::Length(pcTemplate);
+    // The text from uiMark up to the '%' at i is copied only once that '%' is known.
+    std::uint32_t uiMark = 0;
+    std::uint32_t i = 0;
+    while (i < uiLength) {
+        if (pcTemplate[i] != u'%') {
+            ++i;
+            continue;
+        }
+        if (i + 1 == uiLength) {
+            return false;
+        }
+        if (pcTemplate[i + 1] == u'%') {
+            kResult.Append(pcTemplate + uiMark, i + 1 - uiMark);
+            i += 2;
+            uiMark = i;
+            continue;
+        }
+        const char16_t* pcLetter = std::find_if(pcTemplate + i + 1, pcTemplate + uiLength, IsConversion);
+        const auto uiLetter = static_cast<std::uint32_t>(pcLetter - pcTemplate);
+        if (uiLetter == uiLength) {
+            // No placeholder follows: the rest is text, though a last '%' is still an error.
+            if (pcTemplate[uiLength - 1] == u'%') {
+                return false;
+            }
+            break;
+        }
+        const char16_t cDigit = uiLetter + 1 < uiLength ? pcTemplate[uiLetter + 1] : u'\0';
+        if (cDigit < u'1' || cDigit >= u'1' + kArgumentCount) {
+            i = uiLetter + 1;
+            continue;
+        }
+        FormatSpec acFormat;
+        if (!BuildSpec(std::u16string_view(pcTemplate + i + 1, uiLetter - i - 1), pcTemplate[uiLetter], acFormat)) {
+            // Not a placeholder after all (say "50% off %d1"): this '%' is text.
+            ++i;
+            continue;
+        }
+        kResult.Append(pcTemplate + uiMark, i - uiMark);
+        char16_t acPiece[BrLocaleManager::kFormatCapacity];
+        FormatArgument(acFormat, pcTemplate[uiLetter], *apkArguments[cDigit - u'1'], acPiece,
+                       BrLocaleManager::kFormatCapacity);
+        kResult.Append(acPiece);
+        i = uiLetter + 2;
+        uiMark = i;
+    }
+    kResult.Append(pcTemplate + uiMark, uiLength - uiMark);
+    return true;
+}
+
 }  // namespace
 
 BrLocaleManager* BrLocaleManager::ms_pkInstance = nullptr;
@@ -124,7 +210,7 @@ const BrLanguageFile BrLocaleManager::kGameLanguages[kGameLanguageCount] = {
 
 BrLocaleManager* BrLocaleManager::Create() {
     if (ms_pkInstance == nullptr) {
-        ms_pkInstance = BrNew<BrLocaleManager>(1, 3);
+        ms_pkInstance = BrNew<BrLocaleManager>(kManagerSlotCategory, kManagerSlotSub);
     }
     return ms_pkInstance;
 }
@@ -132,10 +218,11 @@ BrLocaleManager* BrLocaleManager::Create() {
 void BrLocaleManager::Destroy() {
     // The destructor clears the global pointer, so the block is freed through a copy.
     BrLocaleManager* pkInstance = ms_pkInstance;
-    BrDeleteTyped(1, 3, pkInstance);
+    BrDeleteTyped(kManagerSlotCategory, kManagerSlotSub, pkInstance);
 }
 
-BrLocaleManager::BrLocaleManager() : m_kLanguages(2, 6, 7, 31, 8) {}
+BrLocaleManager::BrLocaleManager()
+    : m_kLanguages(kMapSlotCategory, kMapBucketSub, kMapEntrySub, kMapBucketCount, kMapMaximumLoad) {}
 
 BrLocaleManager::~BrLocaleManager() {
     DestroyTables();
@@ -208,9 +295,9 @@ const char16_t* BrLocaleManager::GetText(const char* pcIdentifier) {
     if (m_pkCurrent != nullptr) {
         return m_pkCurrent->GetText(pcIdentifier);
     }
-    char16_t acMissing[1024];
-    BrFormat(acMissing, 1024, u"Missing String: %S", pcIdentifier != nullptr ? pcIdentifier : "");
-    BrCopyWString(m_acMissing, 255, acMissing);
+    char16_t acMissing[kFormatCapacity];
+    BrFormat(acMissing, kFormatCapacity, u"Missing String: %S", pcIdentifier != nullptr ? pcIdentifier : "");
+    BrCopyWString(m_acMissing, kMissingTextCopySize, acMissing);
     return m_acMissing;
 }
 
@@ -223,59 +310,11 @@ void BrLocaleManager::FormatText(char16_t* pcOutput, std::uint32_t uiOutputSize,
     if (pcIdentifier == nullptr) {
         pcIdentifier = "";
     }
-    const BrVariant* apkArguments[4] = {&kArgument1, &kArgument2, &kArgument3, &kArgument4};
-    const char16_t* pcTemplate = GetText(pcIdentifier);
-    const std::uint32_t uiLength = BrWString::Length(pcTemplate);
-
+    const Arguments apkArguments = {&kArgument1, &kArgument2, &kArgument3, &kArgument4};
     char16_t acResult[kFormatCapacity];
     Result kResult(acResult, kFormatCapacity);
-    std::uint32_t uiMark = 0;
-    std::uint32_t i = 0;
-    bool bInvalid = false;
-    while (i < uiLength) {
-        if (pcTemplate[i] != u'%') {
-            ++i;
-            continue;
-        }
-        if (i + 1 == uiLength) {
-            bInvalid = true;
-            break;
-        }
-        if (pcTemplate[i + 1] == u'%') {
-            kResult.Append(pcTemplate + uiMark, i + 1 - uiMark);
-            i += 2;
-            uiMark = i;
-            continue;
-        }
-        std::uint32_t uiLetter = i + 1;
-        while (uiLetter < uiLength && !IsConversion(pcTemplate[uiLetter])) ++uiLetter;
-        if (uiLetter == uiLength) {
-            // No placeholder follows: the rest is text, though a last '%' is still an error.
-            bInvalid = pcTemplate[uiLength - 1] == u'%';
-            break;
-        }
-        const char16_t cDigit = uiLetter + 1 < uiLength ? pcTemplate[uiLetter + 1] : u'\0';
-        if (cDigit < u'1' || cDigit > u'4') {
-            i = uiLetter + 1;
-            continue;
-        }
-        char16_t acFormat[32];
-        if (!BuildSpec(pcTemplate + i + 1, uiLetter - i - 1, pcTemplate[uiLetter], acFormat)) {
-            // Not a placeholder after all (say "50% off %d1"): this '%' is text.
-            ++i;
-            continue;
-        }
-        kResult.Append(pcTemplate + uiMark, i - uiMark);
-        char16_t acPiece[kFormatCapacity];
-        FormatArgument(acFormat, pcTemplate[uiLetter], *apkArguments[cDigit - u'1'], acPiece, kFormatCapacity);
-        kResult.Append(acPiece);
-        i = uiLetter + 2;
-        uiMark = i;
-    }
-    if (bInvalid) {
+    if (!FillTemplate(GetText(pcIdentifier), apkArguments, kResult)) {
         BrFormat(acResult, kFormatCapacity, u"Invalid Format string %S", pcIdentifier);
-    } else {
-        kResult.Append(pcTemplate + uiMark, uiLength - uiMark);
     }
     BrCopyWString(pcOutput, uiOutputSize, acResult);
 }
@@ -284,11 +323,11 @@ void BrLocaleManager::OpenToolkit(ToolkitButtonAdder pfnAddButton, void* pvPage)
     if (pfnAddButton == nullptr) {
         return;
     }
-    std::uint32_t uiRow = 4;
+    std::uint32_t uiRow = kToolkitFirstRow;
     for (BrStringTable** ppkTable = m_kLanguages.Begin(); ppkTable != nullptr; ppkTable = m_kLanguages.Next()) {
         const char* pcLanguage = (*ppkTable)->GetLanguageName();
-        pfnAddButton(pvPage, pcLanguage, pcLanguage, 1, uiRow);
-        uiRow += 2;
+        pfnAddButton(pvPage, pcLanguage, pcLanguage, kToolkitColumn, uiRow);
+        uiRow += kToolkitRowStep;
     }
 }
 
