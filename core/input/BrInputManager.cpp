@@ -1,5 +1,6 @@
 #include "core/input/BrInputManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,17 +20,27 @@
 
 BrInputManager* g_pkInputManager = nullptr;
 
+namespace {
+
+// The manager, its maps' buckets and entries, its sets and its gamepads all come from one slot.
+constexpr std::uint32_t kSlotCategory = 1;
+constexpr std::uint32_t kSlotSub = 6;
+// The maps keep the bucket count they start with.
+constexpr std::int32_t kNeverGrow = -1;
+
+}  // namespace
+
 BrInputManager::BrInputManager(BrInputHost* pkHost, const BrCursorSystem& kCursor)
-    : m_kInputSets(1, 6, 6, kSetBucketCount, -1),
-      m_kKeyNames(1, 6, 6, kKeyBucketCount, -1),
-      m_kUnreachableSets(1, 6),
+    : m_kInputSets(kSlotCategory, kSlotSub, kSlotSub, kSetBucketCount, kNeverGrow),
+      m_kKeyNames(kSlotCategory, kSlotSub, kSlotSub, kKeyBucketCount, kNeverGrow),
+      m_kUnreachableSets(kSlotCategory, kSlotSub),
       m_pkHost(pkHost),
       m_kCursor(kCursor) {
     g_pkInputManager = this;
     if (g_pkClock != nullptr) {
         g_pkClock->AddListener(this);
     }
-    m_pkWatcher = BrNew<BrGamepadWatcher>(1, 6, GetInputDevices());
+    m_pkWatcher = BrNew<BrGamepadWatcher>(kSlotCategory, kSlotSub, GetInputDevices());
     if (m_pkWatcher != nullptr) {
         m_pkWatcher->AddListener(this);
     }
@@ -38,18 +49,18 @@ BrInputManager::BrInputManager(BrInputHost* pkHost, const BrCursorSystem& kCurso
 
 BrInputManager::~BrInputManager() {
     for (BrInputSet** ppkSet = m_kInputSets.Begin(); ppkSet != nullptr; ppkSet = m_kInputSets.Next()) {
-        BrDeleteTyped(1, 6, *ppkSet);
+        BrDeleteTyped(kSlotCategory, kSlotSub, *ppkSet);
     }
     for (auto* pkNode = m_kUnreachableSets.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
         BrInputSet* pkSet = pkNode->m_pkValue;
-        BrDeleteTyped(1, 6, pkSet);
+        BrDeleteTyped(kSlotCategory, kSlotSub, pkSet);
     }
     m_kUnreachableSets.Clear();
     if (m_pkWatcher != nullptr) {
         m_pkWatcher->RemoveListener(this);
-        BrDeleteTyped(1, 6, m_pkWatcher);
+        BrDeleteTyped(kSlotCategory, kSlotSub, m_pkWatcher);
     }
-    BrDeleteObject(1, 6, m_pkGamepad);
+    BrDeleteObject(kSlotCategory, kSlotSub, m_pkGamepad);
     if (g_pkClock != nullptr) {
         g_pkClock->RemoveListener(this);
     }
@@ -113,7 +124,7 @@ void BrInputManager::EnterKeyName() {
 BrSerialisable* BrInputManager::CreateInputSet(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {
     br_input::Name acName;
     br_input::ReadName(kAttributes, "name", acName);
-    auto* pkSet = BrNew<BrInputSet>(1, 6);
+    auto* pkSet = BrNew<BrInputSet>(kSlotCategory, kSlotSub);
     if (pkSet == nullptr || !static_cast<BrInputManager*>(pkParent)->AddInputSet(acName, pkSet)) {
         return nullptr;
     }
@@ -127,7 +138,7 @@ bool BrInputManager::AddInputSet(const char* pcName, BrInputSet* pkSet) {
     if (m_kInputSets.Find(pcName) != nullptr && m_kUnreachableSets.PushBack(pkSet) != nullptr) {
         return true;
     }
-    BrDeleteTyped(1, 6, pkSet);
+    BrDeleteTyped(kSlotCategory, kSlotSub, pkSet);
     return false;
 }
 
@@ -162,16 +173,17 @@ void BrInputManager::OnPadsChanged(std::int32_t iValue) {
     if (iValue != 0) {
         return;
     }
-    BrDeleteObject(1, 6, m_pkGamepad);
+    BrDeleteObject(kSlotCategory, kSlotSub, m_pkGamepad);
     if (m_pkWatcher == nullptr) {
         return;
     }
     const std::int32_t iPort = m_pkWatcher->GetFirstControllerPort();
     const std::int32_t iSlot = m_pkWatcher->GetFirstGamePadSlot();
     if (iPort >= 0) {
-        m_pkGamepad = BrNew<BrXInputGamepad>(1, 6, static_cast<std::uint32_t>(iPort));
+        m_pkGamepad = BrNew<BrXInputGamepad>(kSlotCategory, kSlotSub, static_cast<std::uint32_t>(iPort));
     } else if (iSlot >= 0) {
-        m_pkGamepad = BrNew<BrDirectInputGamepad>(1, 6, static_cast<std::uint32_t>(iSlot), GetInputDevices());
+        m_pkGamepad = BrNew<BrDirectInputGamepad>(kSlotCategory, kSlotSub, static_cast<std::uint32_t>(iSlot),
+                                                  GetInputDevices());
     }
 }
 
@@ -231,12 +243,8 @@ void BrInputManager::GetCursorEdgeDistances(bool* pbNearLeft, std::int32_t* piHo
     *piHorizontal = *pbNearLeft ? iFromLeft : kRect.m_iRight - iX;
     *pbNearTop = iFromTop < kRect.Height() / 2;
     *piVertical = *pbNearTop ? iFromTop : kRect.m_iBottom - iY;
-    if (*piHorizontal < 0) {
-        *piHorizontal = 0;
-    }
-    if (*piVertical < 0) {
-        *piVertical = 0;
-    }
+    *piHorizontal = std::max(*piHorizontal, 0);
+    *piVertical = std::max(*piVertical, 0);
 }
 
 void BrInputManager::ClipTo(std::int32_t iX, std::int32_t iY) {
@@ -252,13 +260,7 @@ void BrInputManager::SetCursorPos(std::int32_t iX, std::int32_t iY, std::int32_t
     }
     // A margin wider than half the window puts the cursor at the far margin.
     auto Confine = [iMargin](std::int32_t iValue, std::int32_t iSize) {
-        if (iValue < iMargin) {
-            iValue = iMargin;
-        }
-        if (iValue > iSize - iMargin) {
-            iValue = iSize - iMargin;
-        }
-        return iValue;
+        return std::min(std::max(iValue, iMargin), iSize - iMargin);
     };
     const std::int32_t iDesktopX = kRect.m_iLeft + Confine(iX, kRect.Width());
     const std::int32_t iDesktopY = kRect.m_iTop + Confine(iY, kRect.Height());
@@ -276,10 +278,11 @@ bool BrInputManager::MoveCursorToScreenPoint(float fX, float fY, std::int32_t iM
     // Far-off points are kept to a range whole pixels can hold; the margin then brings them in.
     auto Pixels = [](double dPosition) {
         constexpr double kLimit = 1.0e9;
-        return static_cast<std::int32_t>(dPosition < -kLimit ? -kLimit : (dPosition > kLimit ? kLimit : dPosition));
+        return static_cast<std::int32_t>(std::clamp(dPosition, -kLimit, kLimit));
     };
-    SetCursorPos(Pixels(static_cast<float>(kRect.Width()) * fX), Pixels(static_cast<float>(kRect.Height()) * (1.0f - fY)),
-                 iMargin, bClip);
+    const auto fWidth = static_cast<float>(kRect.Width());
+    const auto fHeight = static_cast<float>(kRect.Height());
+    SetCursorPos(Pixels(fWidth * fX), Pixels(fHeight * (1.0f - fY)), iMargin, bClip);
     return true;
 }
 
@@ -301,9 +304,11 @@ void BrInputManager::ClipCursorToPoint(bool bOn) {
 
 // ---- Creator -------------------------------------------------------------------------------
 
-BrInputManager* BrCreateInputManager(BrInputHost* pkHost) { return BrNew<BrInputManager>(1, 6, pkHost); }
+BrInputManager* BrCreateInputManager(BrInputHost* pkHost) {
+    return BrNew<BrInputManager>(kSlotCategory, kSlotSub, pkHost);
+}
 
 void BrDestroyInputManager() {
     BrInputManager* pkManager = g_pkInputManager;
-    BrDeleteTyped(1, 6, pkManager);
+    BrDeleteTyped(kSlotCategory, kSlotSub, pkManager);
 }
