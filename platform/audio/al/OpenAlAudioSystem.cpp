@@ -9,6 +9,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 #include "platform/audio/SoundFileReader.h"
@@ -28,6 +29,7 @@ constexpr std::uint32_t kMinStreamRate = 1000;
 constexpr std::uint32_t kMaxStreamRate = 384000;
 constexpr std::uint64_t kMillisecondsPerSecond = 1000;
 constexpr int kNoChannel = -1;
+constexpr std::uint32_t kMasterGroup = 0;
 
 // A file read piece by piece, looping by seeking back to its start.
 class FileStreamSource final : public AudioStreamSource {
@@ -76,6 +78,10 @@ using BufferStorageFunction = void(AL_APIENTRY*)(ALuint, ALenum, const ALvoid*, 
 using MapBufferFunction = void*(AL_APIENTRY*)(ALuint, ALsizei, ALsizei, ALbitfieldSoft);
 using UnmapBufferFunction = void(AL_APIENTRY*)(ALuint);
 
+// The write bit moved when the extension was finalised.
+constexpr ALbitfieldSoft kWriteBitBeforeFinal = 0x02000000u;
+constexpr ALbitfieldSoft kWriteBitFinal = 0x2u;
+
 struct BufferMapping {
     BufferStorageFunction m_pfnStorage = nullptr;
     MapBufferFunction m_pfnMap = nullptr;
@@ -83,38 +89,43 @@ struct BufferMapping {
     ALbitfieldSoft m_uiWriteBit = 0;
 
     static BufferMapping Find() {
-        BufferMapping mapping;
         if (!alIsExtensionPresent("AL_SOFTX_map_buffer") && !alIsExtensionPresent("AL_SOFT_map_buffer")) {
-            return mapping;
+            return BufferMapping{};
         }
+        BufferMapping mapping;
         mapping.m_pfnStorage = reinterpret_cast<BufferStorageFunction>(alGetProcAddress("alBufferStorageSOFT"));
         mapping.m_pfnMap = reinterpret_cast<MapBufferFunction>(alGetProcAddress("alMapBufferSOFT"));
         mapping.m_pfnUnmap = reinterpret_cast<UnmapBufferFunction>(alGetProcAddress("alUnmapBufferSOFT"));
         if (!mapping.m_pfnStorage || !mapping.m_pfnMap || !mapping.m_pfnUnmap) return BufferMapping{};
-        // The write bit moved when the extension was finalised: take the one that maps.
+        mapping.m_uiWriteBit = mapping.ProbeWriteBit();
+        return mapping;
+    }
+
+    // False when the extension is missing or neither write bit maps: sounds are then copied in.
+    bool Available() const { return m_uiWriteBit != 0; }
+
+private:
+    // The write bit with which a small buffer both stores and maps; 0 when neither does.
+    ALbitfieldSoft ProbeWriteBit() const {
+        constexpr ALsizei kProbeRate = 8000;
         alGetError();
         ALuint probe = 0;
         alGenBuffers(1, &probe);
-        constexpr ALbitfieldSoft kWriteBitBeforeFinal = 0x02000000u;
-        constexpr ALbitfieldSoft kWriteBitFinal = 0x2u;
-        constexpr ALsizei kProbeRate = 8000;
+        ALbitfieldSoft found = 0;
         for (ALbitfieldSoft writeBit : {kWriteBitBeforeFinal, kWriteBitFinal}) {
             const std::int16_t silence[2] = {};
-            mapping.m_pfnStorage(probe, AL_FORMAT_MONO16, silence, sizeof(silence), kProbeRate, writeBit);
-            void* storage = alGetError() == AL_NO_ERROR ? mapping.m_pfnMap(probe, 0, sizeof(silence), writeBit)
-                                                        : nullptr;
-            if (storage) mapping.m_pfnUnmap(probe);
+            m_pfnStorage(probe, AL_FORMAT_MONO16, silence, sizeof(silence), kProbeRate, writeBit);
+            void* storage = alGetError() == AL_NO_ERROR ? m_pfnMap(probe, 0, sizeof(silence), writeBit) : nullptr;
+            if (storage) m_pfnUnmap(probe);
             if (storage && alGetError() == AL_NO_ERROR) {
-                mapping.m_uiWriteBit = writeBit;
+                found = writeBit;
                 break;
             }
             alGetError();
         }
         alDeleteBuffers(1, &probe);
-        return mapping;
+        return found;
     }
-    // False when the extension is missing or neither write bit maps: sounds are then copied in.
-    bool Available() const { return m_uiWriteBit != 0; }
 };
 
 struct SoundSlot {
@@ -135,6 +146,20 @@ struct SoundSlot {
     std::array<ALuint, kStreamBufferCount> m_auiIdleBuffers{};  // not queued on any source
     std::uint32_t m_uiIdleCount = 0;
     int m_iChannel = kNoChannel;  // the one channel a stream plays on
+
+    // A stream's buffers, all idle; false when OpenAL has none to give.
+    bool GenStreamBuffers() {
+        alGetError();
+        alGenBuffers(kStreamBufferCount, m_auiStreamBuffers.data());
+        if (alGetError() != AL_NO_ERROR) return false;
+        MarkAllBuffersIdle();
+        return true;
+    }
+
+    void MarkAllBuffersIdle() {
+        m_auiIdleBuffers = m_auiStreamBuffers;
+        m_uiIdleCount = kStreamBufferCount;
+    }
 };
 
 struct ChannelSlot {
@@ -143,7 +168,7 @@ struct ChannelSlot {
     bool m_bLive = false;
     bool m_bPaused = false;
     std::uint32_t m_uiSound = 0;
-    std::uint32_t m_uiGroup = 0;
+    std::uint32_t m_uiGroup = kMasterGroup;
     float m_fVolume = 1.0f;
     std::uint64_t m_uiStartOrder = 0;
 };
@@ -158,17 +183,59 @@ void NextGeneration(std::uint32_t& generation) {
     if (++generation == 0) generation = 1;
 }
 
+// The slot a handle names, or null when the handle is out of range or stale.
+template <class Slot, class Tag>
+Slot* FindLive(std::vector<Slot>& slots, AudioHandle<Tag> handle) {
+    if (handle.m_uiIndex >= slots.size()) return nullptr;
+    Slot& slot = slots[handle.m_uiIndex];
+    return slot.m_bLive && slot.m_uiGeneration == handle.m_uiGeneration ? &slot : nullptr;
+}
+
+// The first slot from `first` on that is not live, appending one when all are.
+template <class Slot>
+std::uint32_t TakeFreeSlot(std::vector<Slot>& slots, std::uint32_t first) {
+    const auto free = std::find_if(slots.begin() + first, slots.end(), [](const Slot& slot) { return !slot.m_bLive; });
+    const auto index = static_cast<std::uint32_t>(free - slots.begin());
+    if (index == slots.size()) slots.emplace_back();
+    return index;
+}
+
 ALenum FormatFor(std::uint32_t channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
+
+ALsizei PcmBytes(std::uint32_t frames, std::uint32_t channels) {
+    return static_cast<ALsizei>(std::size_t{frames} * channels * sizeof(std::int16_t));
+}
 
 // Interleaved frames of `from` channels become `to` channels in place. `to` is either `from`
 // (nothing to do) or 1: each frame becomes the average of its channels.
 void MixDown(std::int16_t* samples, std::uint32_t frames, std::uint32_t from, std::uint32_t to) {
     if (from == to) return;
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        std::int32_t sum = 0;
-        for (std::uint32_t c = 0; c < from; ++c) sum += samples[std::size_t{frame} * from + c];
+        const std::int16_t* first = samples + std::size_t{frame} * from;
+        const std::int32_t sum = std::accumulate(first, first + from, std::int32_t{0});
         samples[frame] = static_cast<std::int16_t>(sum / static_cast<std::int32_t>(from));
     }
+}
+
+// Mixes `frames` decoded frames down to the sound's output channels and hands them to `buffer`.
+void BufferPcm(ALuint buffer, const SoundSlot& sound, std::int16_t* samples, std::uint32_t frames) {
+    MixDown(samples, frames, sound.m_uiSourceChannels, sound.m_uiOutChannels);
+    alBufferData(buffer, FormatFor(sound.m_uiOutChannels), samples, PcmBytes(frames, sound.m_uiOutChannels),
+                 static_cast<ALsizei>(sound.m_uiRate));
+}
+
+// A source back to where every play starts: no buffer and not moving; a 2D sound at the
+// listener with no rolloff, a 3D one at the origin with the default near and far distances.
+void ResetSource(ALuint source, bool placed, bool loop) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alSourcei(source, AL_SOURCE_RELATIVE, placed ? AL_FALSE : AL_TRUE);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    alSourcef(source, AL_REFERENCE_DISTANCE, kDefaultMinDistance);
+    alSourcef(source, AL_MAX_DISTANCE, kDefaultMaxDistance);
+    alSourcef(source, AL_ROLLOFF_FACTOR, placed ? 1.0f : 0.0f);
+    alSourcei(source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
 }  // namespace
@@ -183,7 +250,7 @@ struct OpenAlAudioSystem::State {
 
     std::vector<SoundSlot> m_kSounds;
     std::vector<ChannelSlot> m_kChannels;
-    std::vector<GroupSlot> m_kGroups;  // 0 is the master group
+    std::vector<GroupSlot> m_kGroups;  // kMasterGroup first
     std::uint64_t m_uiPlayCounter = 0;
     AudioVector m_kListenerForward{0.0f, 0.0f, -1.0f};
     AudioVector m_kListenerUp{0.0f, 1.0f, 0.0f};
@@ -212,36 +279,24 @@ struct OpenAlAudioSystem::State {
         out[2] = m_bRightHanded ? v.z : -v.z;
     }
 
-    SoundSlot* FindSound(AudioSound sound) {
-        if (sound.m_uiIndex >= m_kSounds.size()) return nullptr;
-        SoundSlot& slot = m_kSounds[sound.m_uiIndex];
-        return slot.m_bLive && slot.m_uiGeneration == sound.m_uiGeneration ? &slot : nullptr;
-    }
+    SoundSlot* FindSound(AudioSound sound) { return FindLive(m_kSounds, sound); }
+    GroupSlot* FindGroup(AudioChannelGroup group) { return FindLive(m_kGroups, group); }
 
     ChannelSlot* FindChannel(AudioChannel channel) {
-        if (!IsOpen() || channel.m_uiIndex >= m_kChannels.size()) return nullptr;
-        ChannelSlot& slot = m_kChannels[channel.m_uiIndex];
-        if (!slot.m_bLive || slot.m_uiGeneration != channel.m_uiGeneration) return nullptr;
-        Activate();
-        return &slot;
-    }
-
-    GroupSlot* FindGroup(AudioChannelGroup group) {
-        if (group.m_uiIndex >= m_kGroups.size()) return nullptr;
-        GroupSlot& slot = m_kGroups[group.m_uiIndex];
-        return slot.m_bLive && slot.m_uiGeneration == group.m_uiGeneration ? &slot : nullptr;
+        if (!IsOpen()) return nullptr;
+        ChannelSlot* slot = FindLive(m_kChannels, channel);
+        if (slot) Activate();
+        return slot;
     }
 
     void ApplyGain(const ChannelSlot& channel) const {
-        float gain = channel.m_fVolume * m_kGroups[0].m_fVolume;
-        if (channel.m_uiGroup != 0) gain *= m_kGroups[channel.m_uiGroup].m_fVolume;
+        float gain = channel.m_fVolume * m_kGroups[kMasterGroup].m_fVolume;
+        if (channel.m_uiGroup != kMasterGroup) gain *= m_kGroups[channel.m_uiGroup].m_fVolume;
         alSourcef(channel.m_uiSource, AL_GAIN, gain);
     }
 
     AudioSound AddSound(SoundSlot&& sound) {
-        std::uint32_t index = 0;
-        while (index < m_kSounds.size() && m_kSounds[index].m_bLive) ++index;
-        if (index == m_kSounds.size()) m_kSounds.emplace_back();
+        const std::uint32_t index = TakeFreeSlot(m_kSounds, 0);
         SoundSlot& slot = m_kSounds[index];
         const std::uint32_t generation = slot.m_uiGeneration;
         slot = std::move(sound);
@@ -255,6 +310,53 @@ struct OpenAlAudioSystem::State {
         return m_kScratch.data();
     }
 
+    enum class MappedDecode { Complete, Short, NotMapped };
+
+    // Decodes a whole sound into its buffer. A file shorter than its header claims keeps
+    // what decoded; a file that decodes to nothing is unreadable.
+    AudioResult DecodeWholeSound(SoundSlot& slot, SoundFileReader& reader) {
+        if (m_kMapping.Available() && slot.m_uiOutChannels == slot.m_uiSourceChannels) {
+            switch (DecodeIntoMappedBuffer(slot, reader)) {
+            case MappedDecode::Complete:
+                return AudioResult::Ok;
+            case MappedDecode::Short:
+                // Decoded again below, keeping what decodes.
+                if (!reader.Rewind()) return AudioResult::FileUnreadable;
+                break;
+            case MappedDecode::NotMapped:
+                break;
+            }
+        }
+        return DecodeThroughScratch(slot, reader);
+    }
+
+    MappedDecode DecodeIntoMappedBuffer(SoundSlot& slot, SoundFileReader& reader) {
+        const auto frames = static_cast<std::uint32_t>(slot.m_uiFrames);
+        const ALsizei size = PcmBytes(frames, slot.m_uiSourceChannels);
+        const ALbitfieldSoft writeBit = m_kMapping.m_uiWriteBit;
+        m_kMapping.m_pfnStorage(slot.m_uiBuffer, FormatFor(slot.m_uiOutChannels), nullptr, size,
+                                static_cast<ALsizei>(slot.m_uiRate), writeBit);
+        void* storage = alGetError() == AL_NO_ERROR ? m_kMapping.m_pfnMap(slot.m_uiBuffer, 0, size, writeBit) : nullptr;
+        if (!storage) {
+            alGetError();
+            return MappedDecode::NotMapped;
+        }
+        const std::uint32_t read = reader.ReadFrames(static_cast<std::int16_t*>(storage), frames);
+        m_kMapping.m_pfnUnmap(slot.m_uiBuffer);
+        if (read == frames && alGetError() == AL_NO_ERROR) return MappedDecode::Complete;
+        alGetError();
+        return MappedDecode::Short;
+    }
+
+    AudioResult DecodeThroughScratch(SoundSlot& slot, SoundFileReader& reader) {
+        std::int16_t* samples = Scratch(static_cast<std::size_t>(slot.m_uiFrames * slot.m_uiSourceChannels));
+        const std::uint32_t read = reader.ReadFrames(samples, static_cast<std::uint32_t>(slot.m_uiFrames));
+        if (read == 0) return AudioResult::FileUnreadable;
+        slot.m_uiFrames = read;
+        BufferPcm(slot.m_uiBuffer, slot, samples, read);
+        return alGetError() == AL_NO_ERROR ? AudioResult::Ok : AudioResult::FileUnreadable;
+    }
+
     // Reads the stream's next 1/kStreamBuffersPerSecond second into `buffer`; false when
     // nothing is ready.
     bool FillStreamBuffer(SoundSlot& sound, ALuint buffer) {
@@ -262,10 +364,7 @@ struct OpenAlAudioSystem::State {
         std::int16_t* samples = Scratch(std::size_t{frames} * sound.m_uiSourceChannels);
         const std::uint32_t read = sound.m_pkSource->Read(samples, frames);
         if (read == 0) return false;
-        MixDown(samples, read, sound.m_uiSourceChannels, sound.m_uiOutChannels);
-        alBufferData(buffer, FormatFor(sound.m_uiOutChannels), samples,
-                     static_cast<ALsizei>(std::size_t{read} * sound.m_uiOutChannels * sizeof(std::int16_t)),
-                     static_cast<ALsizei>(sound.m_uiRate));
+        BufferPcm(buffer, sound, samples, read);
         return true;
     }
 
@@ -278,6 +377,17 @@ struct OpenAlAudioSystem::State {
         }
     }
 
+    // Takes the buffers the channel has played back onto the stream's idle list.
+    void RecycleProcessedBuffers(SoundSlot& sound, const ChannelSlot& channel) {
+        ALint processed = 0;
+        alGetSourcei(channel.m_uiSource, AL_BUFFERS_PROCESSED, &processed);
+        // Never more than are queued, so the idle list cannot overflow.
+        processed = std::min<ALint>(processed, static_cast<ALint>(kStreamBufferCount - sound.m_uiIdleCount));
+        if (processed <= 0) return;
+        alSourceUnqueueBuffers(channel.m_uiSource, processed, sound.m_auiIdleBuffers.data() + sound.m_uiIdleCount);
+        sound.m_uiIdleCount += static_cast<std::uint32_t>(processed);
+    }
+
     void FreeChannel(std::uint32_t index) {
         ChannelSlot& channel = m_kChannels[index];
         if (!channel.m_bLive) return;
@@ -286,13 +396,13 @@ struct OpenAlAudioSystem::State {
         SoundSlot& sound = m_kSounds[channel.m_uiSound];
         if (sound.m_bStream && sound.m_iChannel == static_cast<int>(index)) {
             sound.m_iChannel = kNoChannel;
-            sound.m_auiIdleBuffers = sound.m_auiStreamBuffers;
-            sound.m_uiIdleCount = kStreamBufferCount;
+            sound.MarkAllBuffersIdle();
         }
         channel.m_bLive = false;
         NextGeneration(channel.m_uiGeneration);
     }
 
+    // A free channel, or else the longest-playing one, stopped.
     std::uint32_t PickChannel() {
         std::uint32_t oldest = 0;
         for (std::uint32_t i = 0; i < m_kChannels.size(); ++i) {
@@ -321,15 +431,7 @@ struct OpenAlAudioSystem::State {
         ChannelSlot& channel = m_kChannels[index];
         SoundSlot& sound = m_kSounds[channel.m_uiSound];
         if (sound.m_bStream) {
-            ALint processed = 0;
-            alGetSourcei(channel.m_uiSource, AL_BUFFERS_PROCESSED, &processed);
-            // Never more than are queued, so the idle list cannot overflow.
-            processed = std::min<ALint>(processed, static_cast<ALint>(kStreamBufferCount - sound.m_uiIdleCount));
-            if (processed > 0) {
-                alSourceUnqueueBuffers(channel.m_uiSource, processed,
-                                       sound.m_auiIdleBuffers.data() + sound.m_uiIdleCount);
-                sound.m_uiIdleCount += static_cast<std::uint32_t>(processed);
-            }
+            RecycleProcessedBuffers(sound, channel);
             QueueIdleBuffers(sound, channel);
         }
         if (channel.m_bPaused) return true;
@@ -343,6 +445,35 @@ struct OpenAlAudioSystem::State {
             return true;
         }
         return !sound.m_pkSource->IsFinished();
+    }
+
+    // The loopback device the Memory output renders from, or null when it cannot render
+    // stereo floats at the memory rate. Adds the attributes the context needs for it.
+    ALCdevice* OpenMemoryDevice(std::vector<ALCint>& attributes) const {
+        ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
+        if (device && !alcIsRenderFormatSupportedSOFT(device, static_cast<ALCsizei>(m_uiMemoryRate), ALC_STEREO_SOFT,
+                                                      ALC_FLOAT_SOFT)) {
+            alcCloseDevice(device);
+            device = nullptr;
+        }
+        attributes.insert(attributes.end(),
+                          {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                           ALC_FREQUENCY, static_cast<ALCint>(m_uiMemoryRate), ALC_HRTF_SOFT, ALC_FALSE});
+        return device;
+    }
+
+    // As many channels as the device grants, up to `count`.
+    void CreateChannels(std::uint32_t count) {
+        m_kChannels.reserve(count);
+        alGetError();
+        for (std::uint32_t i = 0; i < count; ++i) {
+            ALuint source = 0;
+            alGenSources(1, &source);
+            if (alGetError() != AL_NO_ERROR) break;
+            ChannelSlot channel;
+            channel.m_uiSource = source;
+            m_kChannels.push_back(channel);
+        }
     }
 
     void CloseAll() {
@@ -411,15 +542,7 @@ AudioResult OpenAlAudioSystem::Init(std::uint32_t channelCount, std::uint32_t fl
         if (s.m_uiMemoryRate < kMinMemoryOutputRate || s.m_uiMemoryRate > kMaxMemoryOutputRate) {
             return AudioResult::InvalidParameter;
         }
-        s.m_pkDevice = alcLoopbackOpenDeviceSOFT(nullptr);
-        if (s.m_pkDevice && !alcIsRenderFormatSupportedSOFT(s.m_pkDevice, static_cast<ALCsizei>(s.m_uiMemoryRate),
-                                                            ALC_STEREO_SOFT, ALC_FLOAT_SOFT)) {
-            alcCloseDevice(s.m_pkDevice);
-            s.m_pkDevice = nullptr;
-        }
-        attributes.insert(attributes.end(),
-                          {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                           ALC_FREQUENCY, static_cast<ALCint>(s.m_uiMemoryRate), ALC_HRTF_SOFT, ALC_FALSE});
+        s.m_pkDevice = s.OpenMemoryDevice(attributes);
     } else {
         s.m_pkDevice = alcOpenDevice(s.m_kDeviceName.empty() ? nullptr : s.m_kDeviceName.c_str());
     }
@@ -433,24 +556,15 @@ AudioResult OpenAlAudioSystem::Init(std::uint32_t channelCount, std::uint32_t fl
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     s.m_kMapping = BufferMapping::Find();
 
-    // As many channels as the device grants, up to the count asked for.
-    s.m_kChannels.reserve(channelCount);
-    alGetError();
-    for (std::uint32_t i = 0; i < channelCount; ++i) {
-        ALuint source = 0;
-        alGenSources(1, &source);
-        if (alGetError() != AL_NO_ERROR) break;
-        ChannelSlot channel;
-        channel.m_uiSource = source;
-        s.m_kChannels.push_back(channel);
-    }
+    s.CreateChannels(channelCount);
     if (s.m_kChannels.empty()) {
         s.CloseAll();
         return AudioResult::OutputUnavailable;
     }
     if (s.m_kGroups.empty()) s.m_kGroups.emplace_back();
-    s.m_kGroups[0].m_bLive = true;
-    s.m_kGroups[0].m_fVolume = 1.0f;
+    GroupSlot& master = s.m_kGroups[kMasterGroup];
+    master.m_bLive = true;
+    master.m_fVolume = 1.0f;
     return AudioResult::Ok;
 }
 
@@ -477,12 +591,8 @@ AudioResult OpenAlAudioSystem::CreateSound(std::string_view path, std::uint32_t 
     slot.m_uiOutChannels = slot.m_b3D || slot.m_uiSourceChannels > 2 ? 1 : slot.m_uiSourceChannels;
     slot.m_uiFrames = reader->FrameCount();
 
-    alGetError();
     if (slot.m_bStream) {
-        alGenBuffers(kStreamBufferCount, slot.m_auiStreamBuffers.data());
-        if (alGetError() != AL_NO_ERROR) return AudioResult::FileUnreadable;
-        slot.m_auiIdleBuffers = slot.m_auiStreamBuffers;
-        slot.m_uiIdleCount = kStreamBufferCount;
+        if (!slot.GenStreamBuffers()) return AudioResult::FileUnreadable;
         slot.m_pkOwnedSource = std::make_unique<FileStreamSource>(std::move(reader), slot.m_bLoop);
         slot.m_pkSource = slot.m_pkOwnedSource.get();
         sound = s.AddSound(std::move(slot));
@@ -492,48 +602,12 @@ AudioResult OpenAlAudioSystem::CreateSound(std::string_view path, std::uint32_t 
     // A whole sound must fit one buffer; longer ones are for streaming.
     const std::uint64_t bytes = slot.m_uiFrames * slot.m_uiSourceChannels * sizeof(std::int16_t);
     if (bytes > static_cast<std::uint64_t>(INT_MAX)) return AudioResult::FileUnreadable;
+    alGetError();
     alGenBuffers(1, &slot.m_uiBuffer);
     if (alGetError() != AL_NO_ERROR) return AudioResult::FileUnreadable;
-    const auto frames = static_cast<std::uint32_t>(slot.m_uiFrames);
-    const ALenum format = FormatFor(slot.m_uiOutChannels);
-    const auto rate = static_cast<ALsizei>(slot.m_uiRate);
-
-    if (s.m_kMapping.Available() && slot.m_uiOutChannels == slot.m_uiSourceChannels) {
-        const auto size = static_cast<ALsizei>(bytes);
-        const ALbitfieldSoft writeBit = s.m_kMapping.m_uiWriteBit;
-        s.m_kMapping.m_pfnStorage(slot.m_uiBuffer, format, nullptr, size, rate, writeBit);
-        void* storage =
-            alGetError() == AL_NO_ERROR ? s.m_kMapping.m_pfnMap(slot.m_uiBuffer, 0, size, writeBit) : nullptr;
-        if (storage) {
-            const std::uint32_t read = reader->ReadFrames(static_cast<std::int16_t*>(storage), frames);
-            s.m_kMapping.m_pfnUnmap(slot.m_uiBuffer);
-            if (read == frames && alGetError() == AL_NO_ERROR) {
-                sound = s.AddSound(std::move(slot));
-                return AudioResult::Ok;
-            }
-            // A short file is decoded again below, keeping what decodes.
-            if (!reader->Rewind()) {
-                alDeleteBuffers(1, &slot.m_uiBuffer);
-                return AudioResult::FileUnreadable;
-            }
-        }
-        alGetError();
-    }
-
-    std::int16_t* samples = s.Scratch(static_cast<std::size_t>(slot.m_uiFrames * slot.m_uiSourceChannels));
-    // A file shorter than its header claims keeps what decoded.
-    const std::uint32_t read = reader->ReadFrames(samples, frames);
-    if (read == 0) {
+    if (AudioResult result = s.DecodeWholeSound(slot, *reader); result != AudioResult::Ok) {
         alDeleteBuffers(1, &slot.m_uiBuffer);
-        return AudioResult::FileUnreadable;
-    }
-    slot.m_uiFrames = read;
-    MixDown(samples, read, slot.m_uiSourceChannels, slot.m_uiOutChannels);
-    alBufferData(slot.m_uiBuffer, format, samples,
-                 static_cast<ALsizei>(std::size_t{read} * slot.m_uiOutChannels * sizeof(std::int16_t)), rate);
-    if (alGetError() != AL_NO_ERROR) {
-        alDeleteBuffers(1, &slot.m_uiBuffer);
-        return AudioResult::FileUnreadable;
+        return result;
     }
     sound = s.AddSound(std::move(slot));
     return AudioResult::Ok;
@@ -555,11 +629,7 @@ AudioResult OpenAlAudioSystem::CreateStream(AudioStreamSource& source, std::uint
     slot.m_uiRate = rate;
     slot.m_uiSourceChannels = channels;
     slot.m_uiOutChannels = slot.m_b3D ? 1 : channels;
-    alGetError();
-    alGenBuffers(kStreamBufferCount, slot.m_auiStreamBuffers.data());
-    if (alGetError() != AL_NO_ERROR) return AudioResult::InvalidParameter;
-    slot.m_auiIdleBuffers = slot.m_auiStreamBuffers;
-    slot.m_uiIdleCount = kStreamBufferCount;
+    if (!slot.GenStreamBuffers()) return AudioResult::InvalidParameter;
     slot.m_pkSource = &source;
     sound = s.AddSound(std::move(slot));
     return AudioResult::Ok;
@@ -586,9 +656,7 @@ AudioResult OpenAlAudioSystem::CreateChannelGroup(std::string_view /*name*/, Aud
     group = AudioChannelGroup{};
     State& s = *m_pkState;
     if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
-    std::uint32_t index = 1;
-    while (index < s.m_kGroups.size() && s.m_kGroups[index].m_bLive) ++index;
-    if (index == s.m_kGroups.size()) s.m_kGroups.emplace_back();
+    const std::uint32_t index = TakeFreeSlot(s.m_kGroups, kMasterGroup + 1);
     GroupSlot& slot = s.m_kGroups[index];
     slot.m_bLive = true;
     slot.m_fVolume = 1.0f;
@@ -600,7 +668,7 @@ AudioResult OpenAlAudioSystem::GetMasterChannelGroup(AudioChannelGroup& group) {
     group = AudioChannelGroup{};
     State& s = *m_pkState;
     if (!s.IsOpen()) return AudioResult::NotInitialised;
-    group = AudioChannelGroup{0, s.m_kGroups[0].m_uiGeneration};
+    group = AudioChannelGroup{kMasterGroup, s.m_kGroups[kMasterGroup].m_uiGeneration};
     return AudioResult::Ok;
 }
 
@@ -611,8 +679,9 @@ AudioResult OpenAlAudioSystem::SetGroupVolume(AudioChannelGroup group, float vol
     if (!std::isfinite(volume)) return AudioResult::InvalidParameter;
     slot->m_fVolume = std::clamp(volume, 0.0f, 1.0f);
     s.Activate();
+    const bool master = group.m_uiIndex == kMasterGroup;
     for (const ChannelSlot& channel : s.m_kChannels) {
-        if (channel.m_bLive && (group.m_uiIndex == 0 || channel.m_uiGroup == group.m_uiIndex)) s.ApplyGain(channel);
+        if (channel.m_bLive && (master || channel.m_uiGroup == group.m_uiIndex)) s.ApplyGain(channel);
     }
     return AudioResult::Ok;
 }
@@ -629,13 +698,13 @@ AudioResult OpenAlAudioSystem::ReleaseChannelGroup(AudioChannelGroup group) {
     State& s = *m_pkState;
     GroupSlot* slot = s.FindGroup(group);
     if (!slot) return AudioResult::InvalidHandle;
-    if (group.m_uiIndex == 0) return AudioResult::InvalidParameter;
+    if (group.m_uiIndex == kMasterGroup) return AudioResult::InvalidParameter;
     slot->m_bLive = false;
     NextGeneration(slot->m_uiGeneration);
     s.Activate();
     for (ChannelSlot& channel : s.m_kChannels) {
         if (channel.m_bLive && channel.m_uiGroup == group.m_uiIndex) {
-            channel.m_uiGroup = 0;
+            channel.m_uiGroup = kMasterGroup;
             s.ApplyGain(channel);
         }
     }
@@ -648,37 +717,28 @@ AudioResult OpenAlAudioSystem::PlaySound(AudioSound sound, bool startPaused, Aud
     if (AudioResult result = s.CanCreate(); result != AudioResult::Ok) return result;
     SoundSlot* slot = s.FindSound(sound);
     if (!slot) return AudioResult::InvalidHandle;
-    if (slot->m_bStream && slot->m_iChannel >= 0) s.FreeChannel(static_cast<std::uint32_t>(slot->m_iChannel));
+    if (slot->m_bStream && slot->m_iChannel != kNoChannel) s.FreeChannel(static_cast<std::uint32_t>(slot->m_iChannel));
 
     const std::uint32_t index = s.PickChannel();
     ChannelSlot& target = s.m_kChannels[index];
-    const ALuint source = target.m_uiSource;
-    const bool placed = slot->m_b3D;
-    alSourceStop(source);
-    alSourcei(source, AL_BUFFER, 0);
-    alSourcei(source, AL_SOURCE_RELATIVE, placed ? AL_FALSE : AL_TRUE);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-    alSourcef(source, AL_REFERENCE_DISTANCE, kDefaultMinDistance);
-    alSourcef(source, AL_MAX_DISTANCE, kDefaultMaxDistance);
-    alSourcef(source, AL_ROLLOFF_FACTOR, placed ? 1.0f : 0.0f);
-    alSourcei(source, AL_LOOPING, slot->m_bLoop && !slot->m_bStream ? AL_TRUE : AL_FALSE);
+    // A stream loops by rewinding its source, never through OpenAL.
+    ResetSource(target.m_uiSource, slot->m_b3D, slot->m_bLoop && !slot->m_bStream);
     if (slot->m_bStream) {
         slot->m_pkSource->Rewind();
         slot->m_iChannel = static_cast<int>(index);
         s.QueueIdleBuffers(*slot, target);
     } else {
-        alSourcei(source, AL_BUFFER, static_cast<ALint>(slot->m_uiBuffer));
+        alSourcei(target.m_uiSource, AL_BUFFER, static_cast<ALint>(slot->m_uiBuffer));
     }
 
     target.m_bLive = true;
     target.m_bPaused = startPaused;
     target.m_uiSound = sound.m_uiIndex;
-    target.m_uiGroup = 0;
+    target.m_uiGroup = kMasterGroup;
     target.m_fVolume = 1.0f;
     target.m_uiStartOrder = ++s.m_uiPlayCounter;
     s.ApplyGain(target);
-    if (!startPaused) alSourcePlay(source);
+    if (!startPaused) alSourcePlay(target.m_uiSource);
     channel = AudioChannel{index, target.m_uiGeneration};
     return AudioResult::Ok;
 }
