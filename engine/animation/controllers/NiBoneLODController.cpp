@@ -9,6 +9,8 @@
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
+
 NI_IMPLEMENT_TYPE(NiBoneLODController, NiTimeController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBoneLODController);
 
@@ -19,6 +21,33 @@ void SetFlag(NiAVObject& kObject, std::uint16_t usMask, bool bSet) {
     kObject.SetFlags(static_cast<std::uint16_t>(bSet ? (usFlags | usMask) : (usFlags & ~usMask)));
 }
 
+// Groups from the level's own on are enabled; an absent group at the level enables none.
+void EnableBoneGroups(const std::vector<std::unique_ptr<NiBoneLODController::BoneGroup>>& kGroups,
+                      std::int32_t iLOD) {
+    bool bEnabled = false;
+    for (std::size_t i = 0; i < kGroups.size(); ++i) {
+        if (!kGroups[i]) continue;
+        if (static_cast<std::int64_t>(i) == iLOD) bEnabled = true;
+        for (NiAVObject* pkBone : *kGroups[i]) {
+            if (pkBone) SetFlag(*pkBone, NiAVObject::SELECTIVE_UPDATE_MASK, bEnabled);
+        }
+    }
+}
+
+// A shown shape is drawn and takes part in selective updates; a hidden one does neither.
+void Show(NiGeometry& kShape, bool bShown) {
+    kShape.SetAppCulled(!bShown);
+    SetFlag(kShape, NiAVObject::SELECTIVE_UPDATE_MASK, bShown);
+}
+
+void ShowSkins(const NiBoneLODController::SkinGroup& kSkins) {
+    for (const NiBoneLODController::SkinPair& kPair : kSkins) {
+        if (!kPair.m_pkGeometry) continue;
+        Show(*kPair.m_pkGeometry, true);
+        kPair.m_pkGeometry->SetSkinInstance(kPair.m_spSkinInstance);
+    }
+}
+
 // The copy made in the same clone operation, or the object itself.
 template <class T>
 T* CopyOf(NiCloneContext& kContext, T* pkObject) {
@@ -27,10 +56,54 @@ T* CopyOf(NiCloneContext& kContext, T* pkObject) {
     return pkCopy ? pkCopy : pkObject;
 }
 
-// A group count, or the member count of a group: each entry takes at least
-// `uiEntryBytes` more bytes of the file.
+// The least each entry of a counted list takes in the file: a group starts with its
+// member count, a bone or shape is one link, a skin pair two.
+constexpr std::uint32_t COUNT_BYTES = 4;
+constexpr std::uint32_t LINK_BYTES = 4;
+constexpr std::uint32_t SKIN_PAIR_BYTES = 2 * LINK_BYTES;
+
 bool ReadCount(NiObjectStream& kStream, std::uint32_t& ruiCount, std::uint32_t uiEntryBytes) {
     return kStream.ReadValue(ruiCount) && kStream.CheckCount(ruiCount, uiEntryBytes);
+}
+
+// Group uiGroup, made (with any absent groups before it) when it does not exist yet.
+template <class Group>
+Group& MakeGroup(std::vector<std::unique_ptr<Group>>& kGroups, std::uint32_t uiGroup) {
+    if (uiGroup >= kGroups.size()) kGroups.resize(uiGroup + 1);
+    if (!kGroups[uiGroup]) kGroups[uiGroup] = std::make_unique<Group>();
+    return *kGroups[uiGroup];
+}
+
+template <class Group>
+const Group* FindGroup(const std::vector<std::unique_ptr<Group>>& kGroups, std::uint32_t uiGroup) {
+    return uiGroup < kGroups.size() ? kGroups[uiGroup].get() : nullptr;
+}
+
+// Lists of equal length are equal when the same groups are present and their members pair
+// up under bEqualMembers.
+template <class Group, class EqualMembers>
+bool EqualGroupLists(const std::vector<std::unique_ptr<Group>>& kMine,
+                     const std::vector<std::unique_ptr<Group>>& kTheirs, EqualMembers bEqualMembers) {
+    return std::equal(kMine.begin(), kMine.end(), kTheirs.begin(),
+                      [&](const std::unique_ptr<Group>& pkMine, const std::unique_ptr<Group>& pkTheirs) {
+                          if (!pkMine || !pkTheirs) return !pkMine && !pkTheirs;
+                          return std::equal(pkMine->begin(), pkMine->end(), pkTheirs->begin(), pkTheirs->end(),
+                                            bEqualMembers);
+                      });
+}
+
+// The groups with each member copied by kCopyMember; absent groups stay absent.
+template <class Group, class CopyMember>
+std::vector<std::unique_ptr<Group>> CopyGroupList(const std::vector<std::unique_ptr<Group>>& kGroups,
+                                                  CopyMember kCopyMember) {
+    std::vector<std::unique_ptr<Group>> kCopies(kGroups.size());
+    for (std::size_t i = 0; i < kGroups.size(); ++i) {
+        if (!kGroups[i]) continue;
+        kCopies[i] = std::make_unique<Group>();
+        kCopies[i]->reserve(kGroups[i]->size());
+        for (const auto& kMember : *kGroups[i]) kCopies[i]->push_back(kCopyMember(kMember));
+    }
+    return kCopies;
 }
 
 }  // namespace
@@ -47,27 +120,12 @@ bool NiBoneLODController::SetBoneLOD(std::int32_t iLOD) {
     if (m_uiNumLODs == 0 || iLOD == m_iLOD) return false;
     if (iLOD != NO_LOD && (iLOD < 0 || static_cast<std::uint32_t>(iLOD) >= m_uiNumLODs)) return false;
 
-    // Groups from the level's own on are enabled; an absent group at the level enables none.
-    bool bEnabled = false;
-    for (std::size_t i = 0; i < m_kBoneGroups.size(); ++i) {
-        if (!m_kBoneGroups[i]) continue;
-        if (static_cast<std::int64_t>(i) == iLOD) bEnabled = true;
-        for (NiAVObject* pkBone : *m_kBoneGroups[i]) {
-            if (pkBone) SetFlag(*pkBone, NiAVObject::SELECTIVE_UPDATE_MASK, bEnabled);
-        }
-    }
+    EnableBoneGroups(m_kBoneGroups, iLOD);
     for (NiGeometry* pkShape : m_kShapes) {
-        if (!pkShape) continue;
-        SetFlag(*pkShape, NiAVObject::SELECTIVE_UPDATE_MASK, false);
-        pkShape->SetAppCulled(true);
+        if (pkShape) Show(*pkShape, false);
     }
-    if (iLOD != NO_LOD && static_cast<std::uint32_t>(iLOD) < m_kSkinGroups.size() && m_kSkinGroups[iLOD]) {
-        for (const SkinPair& kPair : *m_kSkinGroups[iLOD]) {
-            if (!kPair.m_pkGeometry) continue;
-            kPair.m_pkGeometry->SetAppCulled(false);
-            SetFlag(*kPair.m_pkGeometry, NiAVObject::SELECTIVE_UPDATE_MASK, true);
-            kPair.m_pkGeometry->SetSkinInstance(kPair.m_spSkinInstance);
-        }
+    if (iLOD != NO_LOD) {
+        if (const SkinGroup* pkSkins = GetSkinGroup(static_cast<std::uint32_t>(iLOD))) ShowSkins(*pkSkins);
     }
     m_iLOD = iLOD;
     return true;
@@ -82,15 +140,11 @@ void NiBoneLODController::ReapplyLOD() {
 // --- Building --------------------------------------------------------------------------------
 
 void NiBoneLODController::AddBone(std::uint32_t uiGroup, NiAVObject* pkBone) {
-    if (uiGroup >= m_kBoneGroups.size()) m_kBoneGroups.resize(uiGroup + 1);
-    if (!m_kBoneGroups[uiGroup]) m_kBoneGroups[uiGroup] = std::make_unique<BoneGroup>();
-    m_kBoneGroups[uiGroup]->push_back(pkBone);
+    MakeGroup(m_kBoneGroups, uiGroup).push_back(pkBone);
 }
 
 void NiBoneLODController::AddSkinPair(std::uint32_t uiGroup, NiGeometry* pkGeometry, NiSkinInstance* pkSkin) {
-    if (uiGroup >= m_kSkinGroups.size()) m_kSkinGroups.resize(uiGroup + 1);
-    if (!m_kSkinGroups[uiGroup]) m_kSkinGroups[uiGroup] = std::make_unique<SkinGroup>();
-    m_kSkinGroups[uiGroup]->push_back(SkinPair{pkGeometry, pkSkin});
+    MakeGroup(m_kSkinGroups, uiGroup).push_back(SkinPair{pkGeometry, pkSkin});
 }
 
 void NiBoneLODController::AddShape(NiGeometry* pkShape) {
@@ -98,11 +152,11 @@ void NiBoneLODController::AddShape(NiGeometry* pkShape) {
 }
 
 const NiBoneLODController::BoneGroup* NiBoneLODController::GetBoneGroup(std::uint32_t uiGroup) const {
-    return uiGroup < m_kBoneGroups.size() ? m_kBoneGroups[uiGroup].get() : nullptr;
+    return FindGroup(m_kBoneGroups, uiGroup);
 }
 
 const NiBoneLODController::SkinGroup* NiBoneLODController::GetSkinGroup(std::uint32_t uiGroup) const {
-    return uiGroup < m_kSkinGroups.size() ? m_kSkinGroups[uiGroup].get() : nullptr;
+    return FindGroup(m_kSkinGroups, uiGroup);
 }
 
 // --- Stream ----------------------------------------------------------------------------------
@@ -116,19 +170,19 @@ void NiBoneLODController::ReadFromStream(NiObjectStream& kStream) {
     m_kShapes.clear();
 
     std::uint32_t uiGroups = 0;
-    if (!ReadCount(kStream, uiGroups, 4)) return;
+    if (!ReadCount(kStream, uiGroups, COUNT_BYTES)) return;
     m_kBoneGroups.resize(uiGroups);
     for (std::unique_ptr<BoneGroup>& pkGroup : m_kBoneGroups) {
         std::uint32_t uiBones = 0;
-        if (!ReadCount(kStream, uiBones, 4)) return;
+        if (!ReadCount(kStream, uiBones, LINK_BYTES)) return;
         pkGroup = std::make_unique<BoneGroup>(uiBones, nullptr);
         for (std::uint32_t i = 0; i < uiBones; ++i) kStream.ReadLinkId();
     }
-    if (!ReadCount(kStream, uiGroups, 4)) return;
+    if (!ReadCount(kStream, uiGroups, COUNT_BYTES)) return;
     m_kSkinGroups.resize(uiGroups);
     for (std::unique_ptr<SkinGroup>& pkGroup : m_kSkinGroups) {
         std::uint32_t uiPairs = 0;
-        if (!ReadCount(kStream, uiPairs, 8)) return;
+        if (!ReadCount(kStream, uiPairs, SKIN_PAIR_BYTES)) return;
         pkGroup = std::make_unique<SkinGroup>(uiPairs);
         for (std::uint32_t i = 0; i < uiPairs; ++i) {
             kStream.ReadLinkId();
@@ -136,7 +190,7 @@ void NiBoneLODController::ReadFromStream(NiObjectStream& kStream) {
         }
     }
     std::uint32_t uiShapes = 0;
-    if (!ReadCount(kStream, uiShapes, 4)) return;
+    if (!ReadCount(kStream, uiShapes, LINK_BYTES)) return;
     m_kShapes.assign(uiShapes, nullptr);
     for (std::uint32_t i = 0; i < uiShapes; ++i) kStream.ReadLinkId();
 }
@@ -222,38 +276,18 @@ bool NiBoneLODController::EqualsObject(const NiObject* pkOther) const {
     return bEqual;
 }
 
+// The lists have equal lengths; EqualsObject checked them.
 bool NiBoneLODController::EqualGroups(const NiBoneLODController& kOther) const {
-    for (std::size_t i = 0; i < m_kBoneGroups.size(); ++i) {
-        const BoneGroup* pkMine = m_kBoneGroups[i].get();
-        const BoneGroup* pkTheirs = kOther.m_kBoneGroups[i].get();
-        if (!pkMine || !pkTheirs) {
-            if (pkMine || pkTheirs) return false;
-            continue;
-        }
-        if (pkMine->size() != pkTheirs->size()) return false;
-        for (std::size_t j = 0; j < pkMine->size(); ++j) {
-            if (!NiEqualLinks((*pkMine)[j], (*pkTheirs)[j])) return false;
-        }
-    }
-    for (std::size_t i = 0; i < m_kSkinGroups.size(); ++i) {
-        const SkinGroup* pkMine = m_kSkinGroups[i].get();
-        const SkinGroup* pkTheirs = kOther.m_kSkinGroups[i].get();
-        if (!pkMine || !pkTheirs) {
-            if (pkMine || pkTheirs) return false;
-            continue;
-        }
-        if (pkMine->size() != pkTheirs->size()) return false;
-        for (std::size_t j = 0; j < pkMine->size(); ++j) {
-            if (!NiEqualLinks((*pkMine)[j].m_pkGeometry, (*pkTheirs)[j].m_pkGeometry) ||
-                !NiEqualLinks((*pkMine)[j].m_spSkinInstance, (*pkTheirs)[j].m_spSkinInstance)) {
-                return false;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < m_kShapes.size(); ++i) {
-        if (!NiEqualLinks(m_kShapes[i], kOther.m_kShapes[i])) return false;
-    }
-    return true;
+    const auto bEqualObjects = [](const NiObject* pkMine, const NiObject* pkTheirs) {
+        return NiEqualLinks(pkMine, pkTheirs);
+    };
+    const auto bEqualPairs = [](const SkinPair& kMine, const SkinPair& kTheirs) {
+        return NiEqualLinks(kMine.m_pkGeometry, kTheirs.m_pkGeometry) &&
+               NiEqualLinks(kMine.m_spSkinInstance, kTheirs.m_spSkinInstance);
+    };
+    return EqualGroupLists(m_kBoneGroups, kOther.m_kBoneGroups, bEqualObjects) &&
+           EqualGroupLists(m_kSkinGroups, kOther.m_kSkinGroups, bEqualPairs) &&
+           std::equal(m_kShapes.begin(), m_kShapes.end(), kOther.m_kShapes.begin(), bEqualObjects);
 }
 
 void NiBoneLODController::DescribeFields(NiDescription& kLines) const {
@@ -276,37 +310,22 @@ void NiBoneLODController::FinishClone(NiCloneContext& kContext) {
     auto* pkClone = NiDynamicCast<NiBoneLODController>(kContext.FindClone(this));
     if (!pkClone || pkClone == this) return;
 
-    pkClone->m_kBoneGroups.clear();
-    pkClone->m_kBoneGroups.resize(m_kBoneGroups.size());
-    for (std::size_t i = 0; i < m_kBoneGroups.size(); ++i) {
-        if (!m_kBoneGroups[i]) continue;
-        auto pkGroup = std::make_unique<BoneGroup>();
-        pkGroup->reserve(m_kBoneGroups[i]->size());
-        for (NiAVObject* pkBone : *m_kBoneGroups[i]) pkGroup->push_back(CopyOf(kContext, pkBone));
-        pkClone->m_kBoneGroups[i] = std::move(pkGroup);
-    }
-    pkClone->m_kSkinGroups.clear();
-    pkClone->m_kSkinGroups.resize(m_kSkinGroups.size());
-    for (std::size_t i = 0; i < m_kSkinGroups.size(); ++i) {
-        if (!m_kSkinGroups[i]) continue;
-        auto pkGroup = std::make_unique<SkinGroup>();
-        pkGroup->reserve(m_kSkinGroups[i]->size());
-        for (const SkinPair& kPair : *m_kSkinGroups[i]) {
-            SkinPair kCopy;
-            kCopy.m_pkGeometry = CopyOf(kContext, kPair.m_pkGeometry);
-            if (NiSkinInstance* pkSkin = kPair.m_spSkinInstance) {
-                // A skin instance the geometry's own copy already copied is shared with it.
-                NiObject* pkSkinCopy = kContext.FindClone(pkSkin);
-                if (!pkSkinCopy) {
-                    pkSkinCopy = pkSkin->MakeClone(kContext);
-                    pkSkin->FinishClone(kContext);
-                }
-                kCopy.m_spSkinInstance = static_cast<NiSkinInstance*>(pkSkinCopy);
+    pkClone->m_kBoneGroups =
+        CopyGroupList(m_kBoneGroups, [&kContext](NiAVObject* pkBone) { return CopyOf(kContext, pkBone); });
+    pkClone->m_kSkinGroups = CopyGroupList(m_kSkinGroups, [&kContext](const SkinPair& kPair) {
+        SkinPair kCopy;
+        kCopy.m_pkGeometry = CopyOf(kContext, kPair.m_pkGeometry);
+        if (NiSkinInstance* pkSkin = kPair.m_spSkinInstance) {
+            // A skin instance the geometry's own copy already copied is shared with it.
+            NiObject* pkSkinCopy = kContext.FindClone(pkSkin);
+            if (!pkSkinCopy) {
+                pkSkinCopy = pkSkin->MakeClone(kContext);
+                pkSkin->FinishClone(kContext);
             }
-            pkGroup->push_back(std::move(kCopy));
+            kCopy.m_spSkinInstance = static_cast<NiSkinInstance*>(pkSkinCopy);
         }
-        pkClone->m_kSkinGroups[i] = std::move(pkGroup);
-    }
+        return kCopy;
+    });
     pkClone->m_kShapes.clear();
     pkClone->m_kShapes.reserve(m_kShapes.size());
     for (NiGeometry* pkShape : m_kShapes) pkClone->m_kShapes.push_back(CopyOf(kContext, pkShape));
