@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -27,6 +28,9 @@ constexpr std::uint32_t kOwnFlagsVersion = 0x0A000102;        // 10.0.1.2
 constexpr std::uint32_t kAlwaysUpdateVersion = 0x04000002;    // 4.0.0.2
 constexpr std::uint32_t kInterpolatorLinksVersion = 0x0A010068;  // 10.1.0.104
 constexpr std::uint32_t kLastUnextendedKeysVersion = 0x0401000C;  // 4.1.0.12
+// Where files before kOwnFlagsVersion keep the morpher flags in the controller flag word.
+constexpr unsigned kOldFlagsShift = 5;
+constexpr std::uint16_t kOldFlagsMask = 0x3F;
 
 NiGeometry* AsGeometry(NiObjectNET* pkObject) {
     return NiDynamicCast<NiGeometry>(static_cast<NiObject*>(pkObject));
@@ -37,6 +41,14 @@ NiSphereBound BoundOf(const NiVec3* pkPoints, std::uint32_t uiCount) {
     NiSphereBound kBound;
     kBound.Fit(pkPoints, static_cast<int>(std::min<std::uint32_t>(uiCount, INT_MAX)));
     return kBound;
+}
+
+void ReportTooFewTargetVertices(std::uint32_t uiGeometryVertices, std::uint32_t uiTargetVertices) {
+    char acText[160];
+    std::snprintf(acText, sizeof(acText),
+                  "NiGeomMorpherController: geometry has %u vertices, morph targets only %u; not morphed\n",
+                  static_cast<unsigned int>(uiGeometryVertices), static_cast<unsigned int>(uiTargetVertices));
+    platform::DebugOutput(acText);
 }
 }  // namespace
 
@@ -81,7 +93,9 @@ void NiGeomMorpherController::UpdateMorphBound() {
     if (uiTargets > 0) {
         const std::uint32_t uiVerts = m_spMorphData->GetNumVertsPerTarget();
         kBound = BoundOf(m_spMorphData->GetTargetVertices(0), uiVerts);
-        for (std::uint32_t i = 1; i < uiTargets; ++i) kBound.Merge(BoundOf(m_spMorphData->GetTargetVertices(i), uiVerts));
+        for (std::uint32_t i = 1; i < uiTargets; ++i) {
+            kBound.Merge(BoundOf(m_spMorphData->GetTargetVertices(i), uiVerts));
+        }
     }
     pkData->SetBound(kBound);
 }
@@ -190,11 +204,7 @@ void NiGeomMorpherController::ApplyDeferred() {
     if (pkData->GetVertexCount() > m_spMorphData->GetNumVertsPerTarget()) {
         // The targets cannot cover every vertex: the positions are left as they are.
         if (!m_bReportedMismatch) {
-            char acText[160];
-            std::snprintf(acText, sizeof(acText),
-                          "NiGeomMorpherController: geometry has %u vertices, morph targets only %u; not morphed\n",
-                          static_cast<unsigned int>(pkData->GetVertexCount()), m_spMorphData->GetNumVertsPerTarget());
-            platform::DebugOutput(acText);
+            ReportTooFewTargetVertices(pkData->GetVertexCount(), m_spMorphData->GetNumVertsPerTarget());
             m_bReportedMismatch = true;
         }
         m_bDirty = false;
@@ -209,11 +219,13 @@ void NiGeomMorpherController::ApplyDeferred() {
 void NiGeomMorpherController::UpdateMorph(NiGeometryData& kData) {
     NiMorphData& kMorph = *m_spMorphData;
     const std::uint32_t uiTargets = kMorph.GetNumTargets();
-    for (std::uint32_t i = 0; i < uiTargets; ++i) {
-        if (i == 0 && kMorph.GetRelativeTargets()) {
-            kMorph.SetTargetWeight(0, 1.0f);
-            continue;
-        }
+    // Relative targets are offsets from target 0, the base, which always counts in full.
+    std::uint32_t uiFirstDriven = 0;
+    if (uiTargets > 0 && kMorph.GetRelativeTargets()) {
+        kMorph.SetTargetWeight(0, 1.0f);
+        uiFirstDriven = 1;
+    }
+    for (std::uint32_t i = uiFirstDriven; i < uiTargets; ++i) {
         float fWeight = 0.0f;
         NiInterpolator* pkInterpolator = i < m_kInterpolators.size() ? m_kInterpolators[i].Get() : nullptr;
         // A failing interpolator keeps the target's previous weight.
@@ -226,7 +238,7 @@ void NiGeomMorpherController::UpdateMorph(NiGeometryData& kData) {
     std::fill(pkVertices, pkVertices + uiVertices, NiVec3(0.0f, 0.0f, 0.0f));
     for (std::uint32_t i = 0; i < uiTargets; ++i) {
         const float fWeight = kMorph.GetTargetWeight(i);
-        if (fWeight < WEIGHT_EPSILON && fWeight > -WEIGHT_EPSILON) continue;
+        if (std::fabs(fWeight) < WEIGHT_EPSILON) continue;
         NiAccumulateScaled(pkVertices, fWeight, kMorph.GetTargetVertices(i), uiVertices);
     }
 }
@@ -237,7 +249,7 @@ void NiGeomMorpherController::ReadFromStream(NiObjectStream& kStream) {
     if (uiVersion >= kOwnFlagsVersion) {
         kStream.ReadValue(m_usMorphFlags);
     } else {
-        m_usMorphFlags = static_cast<std::uint16_t>((kStream.GetControllerFlags() >> 5) & 0x3F);
+        m_usMorphFlags = static_cast<std::uint16_t>((kStream.GetControllerFlags() >> kOldFlagsShift) & kOldFlagsMask);
     }
     kStream.ReadLinkId();
     if (uiVersion >= kAlwaysUpdateVersion) {
@@ -304,9 +316,9 @@ bool NiGeomMorpherController::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpController::EqualsObject(pkOther)) return false;
     const auto* pkController = static_cast<const NiGeomMorpherController*>(pkOther);
     if (!NiEqualLinks(m_spMorphData, pkController->m_spMorphData)) return false;
-    if (m_kInterpolators.size() != pkController->m_kInterpolators.size()) return false;
-    for (std::size_t i = 0; i < m_kInterpolators.size(); ++i) {
-        if (!NiEqualLinks(m_kInterpolators[i], pkController->m_kInterpolators[i])) return false;
-    }
-    return true;
+    return std::equal(m_kInterpolators.begin(), m_kInterpolators.end(), pkController->m_kInterpolators.begin(),
+                      pkController->m_kInterpolators.end(),
+                      [](const NiPointer<NiInterpolator>& spMine, const NiPointer<NiInterpolator>& spTheirs) {
+                          return NiEqualLinks(spMine, spTheirs);
+                      });
 }
