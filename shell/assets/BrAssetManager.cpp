@@ -754,12 +754,7 @@ bool BrAssetManager::StartBackgroundModelLoad(std::uint32_t uiIndex) {
     m_kStream.ClearTopLevelObjects();
     auto* pkCatalog = static_cast<BrModelTextureCatalog*>(m_kStream.GetTextureCatalog());
     pkCatalog->SetSkippedMipLevels(kEntry.m_uiSkippedMipLevels);
-    if (ms_pkModelPack) {
-        BrPackedFile kFile;
-        if (kFile.Read(*ms_pkModelPack, acPath)) m_kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
-    } else {
-        m_kStream.LoadFromPath(acPath);
-    }
+    ReadModelFile(m_kStream, acPath);
     pkCatalog->SetSkippedMipLevels(0);
     kEntry.m_uiState = LOADING;
     m_iBackgroundModel = static_cast<std::int32_t>(uiIndex);
@@ -775,12 +770,7 @@ bool BrAssetManager::StartBackgroundAnimationLoad(std::uint32_t uiIndex) {
     char acPath[kPathSize];
     ResolveAnimationPath(acPath, kEntry.m_pkResource->GetName());
     m_kStream.ClearTopLevelObjects();
-    if (ms_pkAnimationPack) {
-        BrPackedFile kFile;
-        if (kFile.Read(*ms_pkAnimationPack, acPath)) m_kStream.LoadFromBuffer(kFile.GetData(), kFile.GetSize());
-    } else {
-        m_kStream.LoadFromPath(acPath);
-    }
+    m_bBackgroundAnimationStandIn = !ReadAnimationFile(m_kStream, acPath);
     kEntry.m_uiState = LOADING;
     m_iBackgroundAnimation = static_cast<std::int32_t>(uiIndex);
     return true;
@@ -801,7 +791,8 @@ void BrAssetManager::FinishPendingModel(ModelEntry& kEntry) {
 void BrAssetManager::FinishPendingAnimation(AnimationEntry& kEntry) {
     if (kEntry.m_uiState != LOADING) return;
     m_kStream.FinishBackgroundLoad();
-    kEntry.m_pkResource->TakeFromStream(m_kStream);
+    TakeAnimation(*kEntry.m_pkResource, m_kStream, m_bBackgroundAnimationStandIn);
+    m_bBackgroundAnimationStandIn = false;
     m_kStream.ClearTopLevelObjects();
     m_iBackgroundAnimation = kNoBackgroundLoad;
     kEntry.m_uiState = LOADED;

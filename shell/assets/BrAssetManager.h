@@ -332,6 +332,9 @@ private:
 
     std::int32_t m_iBackgroundModel = kNoBackgroundLoad;
     std::int32_t m_iBackgroundAnimation = kNoBackgroundLoad;
+    // The background animation's fallback file was missing too: finishing hands over the
+    // built-in stand-in, which no stream holds.
+    bool m_bBackgroundAnimationStandIn = false;
 
     bool m_bShowLoadingText = false;
     bool m_bIncrementalUpdate = false;

@@ -329,6 +329,28 @@ TEST_F(AssetLoadingStepTest, ABackgroundAnimationIsCompletedOnlyFromTheLoadingSt
     EXPECT_EQ(pkWalk->GetSequence()->GetCycleType(), NiControllerSequence::CLAMP);
 }
 
+TEST_F(AssetLoadingStepTest, ABackgroundLoadWithoutTheFallbackFileEndsWithTheBuiltInStandInAsAForegroundLoadDoes) {
+    BrModelResource* pkChair = m_pkManager->GetModelResource("Chair", true, false);
+    BrAnimationResource* pkJump = m_pkManager->GetAnimationResource("Jump", true);
+    BrModelInstance* pkInstance = m_pkManager->CreateInstanceOfResource(pkChair, true);
+    BrAnimation* pkAnimation = m_pkManager->CreateAnimationHandle(pkJump, true);
+    pkInstance->PlayAnimation(pkAnimation);
+    ASSERT_TRUE(m_pkManager->StartBackgroundModelLoad(0));
+    m_pkManager->GetModelResource("Chair", false, false);
+    ASSERT_TRUE(m_pkManager->StartBackgroundAnimationLoad(0));
+    m_pkManager->GetAnimationResource("Jump", false);
+
+    ASSERT_TRUE(pkChair->IsLoaded());
+    EXPECT_STREQ(pkChair->GetNode()->GetName(), "MissingModel");
+    ASSERT_TRUE(pkJump->IsLoaded());
+    EXPECT_STREQ(pkJump->GetSequence()->GetName(), "MissingAnimation");
+    // The request that waited for both has been played.
+    EXPECT_EQ(m_pkManager->GetPendingAnimationCount(), 0u);
+    EXPECT_NE(pkInstance->GetCurrentSequence(), nullptr);
+    m_pkManager->ReleaseModel(pkInstance);
+    m_pkManager->ReleaseAnimation(pkAnimation);
+}
+
 TEST_F(AssetLoadingStepTest, DestroyingTheManagerFinishesARunningBackgroundLoadFirst) {
     struct LoadedNames : BrListener {
         void OnEvent(BrEventSource*) override {
