@@ -6,6 +6,8 @@
 #include "shell/input/NiInputDI8Mouse.h"
 #include "shell/input/NiInputErrors.h"
 
+#include <optional>
+
 NI_IMPLEMENT_TYPE(NiDI8InputSystem, NiInputSystem);
 NI_IMPLEMENT_TYPE(NiDI8InputSystem::DI8CreateParams, NiInputSystem::CreateParams);
 
@@ -41,6 +43,15 @@ namespace {
 NiPointer<NiInputSystem>& StaticSystem() {
     static NiPointer<NiInputSystem> s_spSystem;
     return s_spSystem;
+}
+
+std::optional<NiInputDeviceDescription::ControlKind> DescriptionControlKind(platform::InputControlKind eKind) {
+    switch (eKind) {
+        case platform::InputControlKind::Axis: return NiInputDeviceDescription::AXIS;
+        case platform::InputControlKind::Button: return NiInputDeviceDescription::BUTTON;
+        case platform::InputControlKind::Pov: return NiInputDeviceDescription::POV;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,11 +98,13 @@ void NiDI8InputSystem::BuildActionFormat() {
     m_kActionFormat.m_iAxisHigh = m_iAxisHigh;
 }
 
+bool NiDI8InputSystem::RequireBackend() {
+    if (!m_spBackend) m_uiLastError = NIIERR_INVALID_ARGUMENT;
+    return m_spBackend != nullptr;
+}
+
 std::uint32_t NiDI8InputSystem::EnumerateDevices() {
-    if (!m_spBackend) {
-        m_uiLastError = NIIERR_INVALID_ARGUMENT;
-        return m_uiLastError;
-    }
+    if (!RequireBackend()) return m_uiLastError;
     if (m_bEnumerated) {
         m_uiLastError = NIIERR_ALREADY_ENUMERATED;
         return m_uiLastError;
@@ -134,24 +147,8 @@ void NiDI8InputSystem::AddDefaultActionMappedDevice(const platform::InputDeviceI
         m_uiLastError = NIIERR_NO_FREE_SLOT;
         return;
     }
-    std::unique_ptr<platform::InputDevice> spDevice;
-    if (m_spBackend->CreateDevice(kInfo.m_uiInstanceId, &spDevice) != platform::InputResult::Ok || !spDevice) {
-        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
-        return;
-    }
-    spDevice->Unacquire();
-    if (m_kActionFormat.m_iAxisLow >= m_kActionFormat.m_iAxisHigh) {
-        NiInputDebugPrintf("BuildActionMap> Failed - 0x%08x!\n", static_cast<unsigned>(platform::InputResult::Failed));
-        m_uiLastError = NIIERR_ACTION_FORMAT_FAILED;
-        return;
-    }
-    const platform::InputResult eSet = spDevice->SetActionFormat(m_kActionFormat);
-    if (eSet != platform::InputResult::Ok) {
-        NiInputDebugPrintf("SetActionMap> Failed - 0x%08x!\n", static_cast<unsigned>(eSet));
-        m_uiLastError = NIIERR_ACTION_FORMAT_FAILED;
-        return;
-    }
-    spDevice->Acquire();
+    std::unique_ptr<platform::InputDevice> spDevice = CreateGamePadDevice(kInfo);
+    if (!spDevice) return;
 
     EnumerateDeviceObjects(spDescription, spDevice.get());
     AddDeviceDescription(spDescription);
@@ -160,6 +157,28 @@ void NiDI8InputSystem::AddDefaultActionMappedDevice(const platform::InputDeviceI
     spGamePad->SetPort(uiSlot);
     SetGamePad(uiSlot, spGamePad);
     if (GetActionMap() != nullptr) ApplyActionMapToGamePad(spGamePad);
+}
+
+std::unique_ptr<platform::InputDevice> NiDI8InputSystem::CreateGamePadDevice(const platform::InputDeviceInfo& kInfo) {
+    std::unique_ptr<platform::InputDevice> spDevice;
+    if (m_spBackend->CreateDevice(kInfo.m_uiInstanceId, &spDevice) != platform::InputResult::Ok || !spDevice) {
+        m_uiLastError = NIIERR_DEVICE_CREATION_FAILED;
+        return nullptr;
+    }
+    spDevice->Unacquire();
+    if (m_kActionFormat.m_iAxisLow >= m_kActionFormat.m_iAxisHigh) {
+        NiInputDebugPrintf("BuildActionMap> Failed - 0x%08x!\n", static_cast<unsigned>(platform::InputResult::Failed));
+        m_uiLastError = NIIERR_ACTION_FORMAT_FAILED;
+        return nullptr;
+    }
+    const platform::InputResult eSet = spDevice->SetActionFormat(m_kActionFormat);
+    if (eSet != platform::InputResult::Ok) {
+        NiInputDebugPrintf("SetActionMap> Failed - 0x%08x!\n", static_cast<unsigned>(eSet));
+        m_uiLastError = NIIERR_ACTION_FORMAT_FAILED;
+        return nullptr;
+    }
+    spDevice->Acquire();
+    return spDevice;
 }
 
 void NiDI8InputSystem::AddKeyboardOrMouse(const platform::InputDeviceInfo& kInfo) {
@@ -187,18 +206,8 @@ std::uint32_t NiDI8InputSystem::EnumerateDeviceObjects(NiInputDeviceDescription*
             pkDescription->CountKey();
             continue;
         }
-        switch (kControl.m_eKind) {
-            case platform::InputControlKind::Axis:
-                pkDescription->AddControl(kControl.m_kName, NiInputDeviceDescription::AXIS, kControl.m_uiFlags);
-                break;
-            case platform::InputControlKind::Button:
-                pkDescription->AddControl(kControl.m_kName, NiInputDeviceDescription::BUTTON, kControl.m_uiFlags);
-                break;
-            case platform::InputControlKind::Pov:
-                pkDescription->AddControl(kControl.m_kName, NiInputDeviceDescription::POV, kControl.m_uiFlags);
-                break;
-            default:
-                break;
+        if (const auto oKind = DescriptionControlKind(kControl.m_eKind)) {
+            pkDescription->AddControl(kControl.m_kName, *oKind, kControl.m_uiFlags);
         }
     }
     return NIIERR_OK;
@@ -245,10 +254,7 @@ NiPointer<NiInputDevice> NiDI8InputSystem::OpenSystemDevice(NiInputDeviceDescrip
 }
 
 NiInputKeyboard* NiDI8InputSystem::OpenKeyboard() {
-    if (!m_spBackend) {
-        m_uiLastError = NIIERR_INVALID_ARGUMENT;
-        return nullptr;
-    }
+    if (!RequireBackend()) return nullptr;
     if (GetKeyboard() == nullptr) {
         NiPointer<NiInputDevice> spDevice = OpenSystemDevice(NiInputDeviceDescription::KEYBOARD);
         if (!spDevice) return nullptr;
@@ -259,10 +265,7 @@ NiInputKeyboard* NiDI8InputSystem::OpenKeyboard() {
 }
 
 NiInputMouse* NiDI8InputSystem::OpenMouse() {
-    if (!m_spBackend) {
-        m_uiLastError = NIIERR_INVALID_ARGUMENT;
-        return nullptr;
-    }
+    if (!RequireBackend()) return nullptr;
     if (GetMouse() == nullptr) {
         NiPointer<NiInputDevice> spDevice = OpenSystemDevice(NiInputDeviceDescription::MOUSE);
         if (!spDevice) return nullptr;
@@ -273,10 +276,7 @@ NiInputMouse* NiDI8InputSystem::OpenMouse() {
 }
 
 NiInputGamePad* NiDI8InputSystem::OpenGamePad(std::uint32_t uiPort, std::uint32_t) {
-    if (!m_spBackend) {
-        m_uiLastError = NIIERR_INVALID_ARGUMENT;
-        return nullptr;
-    }
+    if (!RequireBackend()) return nullptr;
     if (uiPort >= MAX_GAMEPADS) {
         for (std::uint32_t uiSlot = 0; uiSlot < MAX_GAMEPADS; ++uiSlot) {
             if (GetGamePad(uiSlot) != nullptr) return GetGamePad(uiSlot);

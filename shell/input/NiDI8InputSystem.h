@@ -76,6 +76,11 @@ public:
 
 private:
     void BuildActionFormat();
+    // False (and NIIERR_INVALID_ARGUMENT as last error) before set-up made the backend.
+    bool RequireBackend();
+    // The backend device of a gamepad, set to the action format and acquired; null (and the
+    // last error) when it cannot be made or refuses the format.
+    std::unique_ptr<platform::InputDevice> CreateGamePadDevice(const platform::InputDeviceInfo& kInfo);
     // One device offered for the gamepad slots, and one for the keyboard and mouse descriptions.
     void AddDefaultActionMappedDevice(const platform::InputDeviceInfo& kInfo, std::uint32_t uiRemaining);
     void AddKeyboardOrMouse(const platform::InputDeviceInfo& kInfo);

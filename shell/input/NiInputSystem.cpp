@@ -5,6 +5,21 @@
 NI_IMPLEMENT_ROOT_TYPE(NiInputSystem);
 NI_IMPLEMENT_ROOT_TYPE(NiInputSystem::CreateParams);
 
+namespace {
+
+// Whether a device of the kind should map the action: its control is one of the kind's and
+// mappable. A control of the kind that no device can map marks the action unmappable.
+bool IsActionForKind(NiAction& rkAction, std::uint32_t uiKind) {
+    if ((rkAction.m_uiControlCode & uiKind) == 0) return false;
+    if (NiAction::IsMappable(uiKind, rkAction.m_uiControlCode)) return true;
+    if (NiAction::IsUnmappablePattern(uiKind, rkAction.m_uiControlCode)) {
+        rkAction.m_uiState = NiAction::STATE_UNMAPPABLE;
+    }
+    return false;
+}
+
+}  // namespace
+
 NiInputSystem::CreateParams::CreateParams() = default;
 NiInputSystem::CreateParams::~CreateParams() = default;
 
@@ -12,10 +27,7 @@ NiInputSystem::NiInputSystem() = default;
 
 NiInputSystem::~NiInputSystem() {
     ClearActions();
-    m_spKeyboard.Release();
-    m_spMouse.Release();
-    for (NiPointer<NiInputGamePad>& spGamePad : m_aspGamePads) spGamePad.Release();
-    m_kDescriptions.clear();
+    NiInputSystem::Teardown();
 }
 
 NiInputDevice* NiInputSystem::OpenDevice(std::uint32_t uiKind, std::uint32_t uiPort, std::uint32_t uiFlags) {
@@ -102,22 +114,28 @@ void NiInputSystem::HandOverModifiers() {
 std::uint32_t NiInputSystem::SetActionMap(NiActionMap* pkActionMap) {
     if (pkActionMap == m_spActionMap.Get()) return NIIERR_OK;
     if (pkActionMap == nullptr) {
-        ClearActions();
-        if (m_spKeyboard) m_spKeyboard->RemoveActionMappings();
-        if (m_spMouse) m_spMouse->RemoveActionMappings();
-        for (NiPointer<NiInputGamePad>& spGamePad : m_aspGamePads) {
-            if (spGamePad) spGamePad->RemoveActionMappings();
-        }
-        m_spActionPool.reset();
-        m_eMode = UNMAPPED;
-        m_spActionMap = nullptr;
+        DropActionMap();
         return NIIERR_OK;
     }
-
     m_spActionMap = pkActionMap;
     m_eMode = MAPPED;
     if (!m_spActionPool) m_spActionPool = std::make_unique<NiActionDataPool>();
+    return ApplyActionMapToEveryDevice();
+}
 
+void NiInputSystem::DropActionMap() {
+    ClearActions();
+    if (m_spKeyboard) m_spKeyboard->RemoveActionMappings();
+    if (m_spMouse) m_spMouse->RemoveActionMappings();
+    for (NiPointer<NiInputGamePad>& spGamePad : m_aspGamePads) {
+        if (spGamePad) spGamePad->RemoveActionMappings();
+    }
+    m_spActionPool.reset();
+    m_eMode = UNMAPPED;
+    m_spActionMap = nullptr;
+}
+
+std::uint32_t NiInputSystem::ApplyActionMapToEveryDevice() {
     // Each kind is applied from a clean error, so the answer names the first kind that refused.
     std::uint32_t uiResult = NIIERR_OK;
     m_uiLastError = NIIERR_OK;
@@ -142,13 +160,7 @@ std::uint32_t NiInputSystem::ApplyActionMapTo(NiInputDevice* pkDevice, std::uint
     pkDevice->RemoveActionMappings();
     for (std::uint32_t i = 0; i < m_spActionMap->GetActionCount(); ++i) {
         NiAction* pkAction = m_spActionMap->GetAction(i);
-        if ((pkAction->m_uiControlCode & uiKind) == 0) continue;
-        if (!NiAction::IsMappable(uiKind, pkAction->m_uiControlCode)) {
-            if (NiAction::IsUnmappablePattern(uiKind, pkAction->m_uiControlCode)) {
-                pkAction->m_uiState = NiAction::STATE_UNMAPPABLE;
-            }
-            continue;
-        }
+        if (!IsActionForKind(*pkAction, uiKind)) continue;
         if (pkDevice->FindActionMapping(*pkAction)) {
             m_uiLastError = NIIERR_ALREADY_MAPPED;
             continue;
@@ -173,13 +185,8 @@ void NiInputSystem::ApplyActionMapToGamePad(NiInputGamePad* pkGamePad) {
     pkGamePad->RemoveActionMappings();
     for (std::uint32_t i = 0; i < m_spActionMap->GetActionCount(); ++i) {
         NiAction* pkAction = m_spActionMap->GetAction(i);
-        if ((pkAction->m_uiControlCode & NiAction::GAMEPAD) == 0) continue;
-        if (!NiAction::IsMappable(NiAction::GAMEPAD, pkAction->m_uiControlCode)) {
-            if (NiAction::IsUnmappablePattern(NiAction::GAMEPAD, pkAction->m_uiControlCode)) {
-                pkAction->m_uiState = NiAction::STATE_UNMAPPABLE;
-            }
-            continue;
-        }
+        if (!IsActionForKind(*pkAction, NiAction::GAMEPAD)) continue;
+        // A gamepad's control index is set whether or not it takes the mapping.
         pkAction->m_iControlIndex = NiAction::ControlIndex(NiAction::GAMEPAD, pkAction->m_uiControlCode);
         const std::uint32_t uiResult = pkGamePad->AddActionMapping(pkAction);
         if (uiResult != NIIERR_OK) m_uiLastError = uiResult;

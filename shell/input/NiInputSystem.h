@@ -150,6 +150,10 @@ protected:
 private:
     // Runs every device's update (mapped or not), the hook, and sets the last error.
     std::uint32_t RunUpdate(bool bMapped);
+    // Takes every device's mappings and the queued actions away; the system runs unmapped.
+    void DropActionMap();
+    // The current map onto every open device; 0 or the first kind that refused it.
+    std::uint32_t ApplyActionMapToEveryDevice();
 
     AfterUpdateHook m_pfnAfterUpdate = nullptr;
     std::vector<NiPointer<NiInputDeviceDescription>> m_kDescriptions;
