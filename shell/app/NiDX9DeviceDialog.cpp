@@ -23,6 +23,20 @@ constexpr std::uint32_t kPushButton = kChildVisible | platform::kDialogStyleTabS
 constexpr std::uint32_t kCheckBox = kPushButton | platform::kButtonAutoCheckBox;
 constexpr const char* kPerfHudName = "NVPerfHUD";
 
+// The mode list's item values, and what the dialog ends with (Run turns them into RESULT_*).
+constexpr std::intptr_t kModeWindowed = 0;
+constexpr std::intptr_t kModeFullscreen = 1;
+constexpr std::intptr_t kEndedCancel = 0;
+constexpr std::intptr_t kEndedOk = 1;
+
+// The resolution the list selects (at 32 bits, else at 16), and full screen's size when no
+// resolution was chosen.
+constexpr std::uint32_t kDefaultWidth = 640;
+constexpr std::uint32_t kDefaultHeight = 480;
+// The sample counts the multisampling list may offer.
+constexpr std::uint32_t kMinSamples = 2;
+constexpr std::uint32_t kMaxSamples = 16;
+
 platform::DialogTemplate BuildTemplate() {
     platform::DialogTemplate kTemplate;
     kTemplate.m_uiStyle = NiDX9DeviceDialog::STYLE;
@@ -75,13 +89,11 @@ public:
     void OnInitDialog(DialogModel& kModel) override {
         kModel.SetTitle(NiDX9DeviceDialog::CAPTION);
         kModel.ResetList(NiDX9DeviceDialog::IDC_MODE);
-        kModel.AddListItem(NiDX9DeviceDialog::IDC_MODE, "Windowed", 0);
-        kModel.AddListItem(NiDX9DeviceDialog::IDC_MODE, "Fullscreen", 1);
+        kModel.AddListItem(NiDX9DeviceDialog::IDC_MODE, "Windowed", kModeWindowed);
+        kModel.AddListItem(NiDX9DeviceDialog::IDC_MODE, "Fullscreen", kModeFullscreen);
         kModel.SelectListItem(NiDX9DeviceDialog::IDC_MODE, 0);
         m_kChoice.m_bFullscreen = false;
-        FillAdapters(kModel);
-        FillResolutions(kModel);
-        FillMultisamples(kModel);
+        FillFromAdapters(kModel);
         kModel.SetChecked(NiDX9DeviceDialog::IDC_ZBUFFER, true);
         m_bInitialised = true;
     }
@@ -89,16 +101,14 @@ public:
     void OnCommand(DialogModel& kModel, std::int32_t iId, std::uint32_t) override {
         if (!m_bInitialised) return;
         switch (iId) {
-        case platform::kDialogIdOk: TakeChoice(kModel); Finish(kModel, 1); break;
-        case platform::kDialogIdCancel: Finish(kModel, 0); break;
+        case platform::kDialogIdOk: TakeChoice(kModel); Finish(kModel, kEndedOk); break;
+        case platform::kDialogIdCancel: Finish(kModel, kEndedCancel); break;
         case NiDX9DeviceDialog::IDC_MODE: {
             const std::int32_t iSelection = kModel.GetListSelection(iId);
-            const bool bFullscreen = iSelection >= 0 && kModel.GetListValue(iId, iSelection) == 1;
+            const bool bFullscreen = iSelection >= 0 && kModel.GetListValue(iId, iSelection) == kModeFullscreen;
             if (bFullscreen == m_kChoice.m_bFullscreen) break;
             m_kChoice.m_bFullscreen = bFullscreen;
-            FillAdapters(kModel);
-            FillResolutions(kModel);
-            FillMultisamples(kModel);
+            FillFromAdapters(kModel);
             break;
         }
         case NiDX9DeviceDialog::IDC_ADAPTER: {
@@ -142,6 +152,13 @@ private:
         return iIndex < 0 ? nullptr : m_kChoice.m_pkAdapter->GetMode(static_cast<std::uint32_t>(iIndex));
     }
 
+    // The adapters and every list that depends on the adapter.
+    void FillFromAdapters(DialogModel& kModel) {
+        FillAdapters(kModel);
+        FillResolutions(kModel);
+        FillMultisamples(kModel);
+    }
+
     void FillAdapters(DialogModel& kModel) {
         kModel.ResetList(NiDX9DeviceDialog::IDC_ADAPTER);
         for (std::uint32_t i = 0; i < m_rkCatalog.GetAdapterCount(); ++i) {
@@ -171,7 +188,7 @@ private:
             FormatToBuffer(acText, sizeof(acText), "%u x %u x %u bpp", pkMode->GetWidth(), pkMode->GetHeight(),
                            uiBits);
             const std::int32_t iIndex = kModel.AddListItem(kId, acText, i);
-            if (pkMode->GetWidth() == 640 && pkMode->GetHeight() == 480) {
+            if (pkMode->GetWidth() == kDefaultWidth && pkMode->GetHeight() == kDefaultHeight) {
                 if (uiBits == 32 && iPreferred == kNone) iPreferred = iIndex;
                 if (uiBits == 16 && iFallback == kNone) iFallback = iIndex;
             }
@@ -203,7 +220,7 @@ private:
             FormatToBuffer(acText, sizeof(acText), "Nonmaskable Level %d", static_cast<int>(uiLevel));
             kModel.AddListItem(kId, acText, static_cast<std::intptr_t>(uiLevel | NiDX9DeviceDialog::NONMASKABLE_BIT));
         }
-        for (std::uint32_t uiSamples = 2; uiSamples <= 16; ++uiSamples) {
+        for (std::uint32_t uiSamples = kMinSamples; uiSamples <= kMaxSamples; ++uiSamples) {
             if (!pkRecord->SupportsMultisample(bWindowed, uiSamples, uiFormat, uiDepth)) continue;
             FormatToBuffer(acText, sizeof(acText), "%d Multisamples", static_cast<int>(uiSamples));
             kModel.AddListItem(kId, acText, static_cast<std::intptr_t>(uiSamples));
@@ -239,6 +256,57 @@ std::uint32_t ChosenDeviceKind(const NiDX9DeviceDialog::Choice& kChoice, bool bR
     return bSWVertex ? NiDX9Renderer::DEVDESC_HAL_SWVERTEX : NiDX9Renderer::DEVDESC_PURE;
 }
 
+// A PerfHUD adapter only runs the reference device kinds; full screen has no mixed-vertex one.
+std::uint32_t PerfHudDeviceKind(bool bFullscreen, bool bRefRast, bool bSWVertex) {
+    if (bRefRast) return NiDX9Renderer::DEVDESC_REF;
+    if (bSWVertex) return bFullscreen ? NiDX9Renderer::DEVDESC_REF : NiDX9Renderer::DEVDESC_REF_MIXEDVERTEX;
+    return NiDX9Renderer::DEVDESC_REF_HWVERTEX;
+}
+
+// What the renderer is made with for a choice. Full screen runs on the main window at the
+// chosen mode, or at 640 x 480 on adapter 0 when no mode was chosen; windowed runs on the
+// render window at its own size.
+NiDX9Renderer::StartupParameters StartupForChoice(const NiDX9DeviceDialog::Choice& kChoice,
+                                                  platform::WindowHandle hMainWindow,
+                                                  platform::WindowHandle hRenderWindow, std::uint32_t uiFlags,
+                                                  bool bRefRast, bool bSWVertex) {
+    const bool bPerfHud = IsPerfHudAdapter(kChoice.m_pkAdapter);
+    if (!kChoice.m_bFullscreen) {
+        return {.m_uiFlags = uiFlags,
+                .m_hDeviceWindow = hRenderWindow,
+                .m_hFocusWindow = hMainWindow,
+                .m_uiAdapter = kChoice.m_pkAdapter ? kChoice.m_pkAdapter->GetAdapter() : 0,
+                .m_uiDeviceKind = bPerfHud ? PerfHudDeviceKind(false, bRefRast, bSWVertex)
+                                           : ChosenDeviceKind(kChoice, bRefRast, bSWVertex),
+                .m_uiFramebufferMode = kChoice.m_uiMultisample,
+                .m_uiBackBufferCount = 1};
+    }
+    uiFlags |= NiDX9Renderer::USE_FULLSCREEN;
+    if (!kChoice.m_pkAdapter || !kChoice.m_pkDevice || !kChoice.m_pkMode) {
+        return {.m_uiWidth = kDefaultWidth,
+                .m_uiHeight = kDefaultHeight,
+                .m_uiFlags = uiFlags,
+                .m_hDeviceWindow = hMainWindow,
+                .m_hFocusWindow = hMainWindow,
+                .m_uiAdapter = 0,
+                .m_uiDeviceKind = NiDX9Renderer::DEVDESC_PURE,
+                .m_uiPresentationInterval = 1,
+                .m_uiBackBufferCount = 1};
+    }
+    const NiDX9ModeDesc& kMode = *kChoice.m_pkMode;
+    return {.m_uiWidth = kMode.GetWidth(),
+            .m_uiHeight = kMode.GetHeight(),
+            .m_uiFlags = uiFlags,
+            .m_hDeviceWindow = hMainWindow,
+            .m_hFocusWindow = hMainWindow,
+            .m_uiAdapter = kChoice.m_pkAdapter->GetAdapter(),
+            .m_uiDeviceKind = bPerfHud ? PerfHudDeviceKind(true, bRefRast, bSWVertex)
+                                       : ChosenDeviceKind(kChoice, bRefRast, bSWVertex),
+            .m_uiFramebufferFormat = NiDX9Formats::D3DToFramebufferFormat(kMode.GetFormat()),
+            .m_uiFramebufferMode = kChoice.m_uiMultisample,
+            .m_uiBackBufferCount = 1};
+}
+
 }  // namespace
 
 const platform::DialogTemplate& NiDX9DeviceDialog::GetTemplate() {
@@ -254,7 +322,7 @@ std::int32_t NiDX9DeviceDialog::Run(platform::WindowHandle hWnd, Choice& rkChoic
     const std::intptr_t iResult = platform::RunModalDialog(hWnd, GetTemplate(), kProcedure);
     rkChoice = kProcedure.m_kChoice;
     if (!rkChoice.m_bFullscreen) rkChoice.m_pkMode = nullptr;
-    return iResult == 1 ? RESULT_OK : RESULT_CANCEL;
+    return iResult == kEndedOk ? RESULT_OK : RESULT_CANCEL;
 }
 
 NiPointer<NiRenderer> NiDX9DeviceDialog::CreateRendererFromDialog(platform::WindowHandle hMainWindow,
@@ -265,42 +333,16 @@ NiPointer<NiRenderer> NiDX9DeviceDialog::CreateRendererFromDialog(platform::Wind
     const bool bHaveRect = platform::GetWindowRect(hMainWindow, &kBefore);
     Choice kChoice;
     for (;;) {
+        if (Run(hMainWindow, kChoice) != RESULT_OK) return nullptr;
+        rbFullscreen = kChoice.m_bFullscreen;
+        if (IsPerfHudAdapter(kChoice.m_pkAdapter)) rbNVPerfHUD = true;
+
         std::uint32_t uiFlags = 0;
         if (bStencil) uiFlags |= NiDX9Renderer::USE_STENCIL;
         if (bMultiThread) uiFlags |= NiDX9Renderer::USE_MULTITHREADED;
-        if (Run(hMainWindow, kChoice) != RESULT_OK) return nullptr;
-        rbFullscreen = kChoice.m_bFullscreen;
         if (!kChoice.m_b32BitZBuffer) uiFlags |= NiDX9Renderer::USE_16BITBUFFERS;
-
-        const bool bPerfHud = IsPerfHudAdapter(kChoice.m_pkAdapter);
-        if (bPerfHud) rbNVPerfHUD = true;
-        std::uint32_t uiKind = ChosenDeviceKind(kChoice, bRefRast, bSWVertex);
-        NiDX9Renderer* pkRenderer = nullptr;
-        if (kChoice.m_bFullscreen) {
-            uiFlags |= NiDX9Renderer::USE_FULLSCREEN;
-            if (kChoice.m_pkAdapter && kChoice.m_pkDevice && kChoice.m_pkMode) {
-                if (bPerfHud) {
-                    uiKind = (!bRefRast && !bSWVertex) ? NiDX9Renderer::DEVDESC_REF_HWVERTEX : NiDX9Renderer::DEVDESC_REF;
-                }
-                const NiDX9ModeDesc& kMode = *kChoice.m_pkMode;
-                pkRenderer = NiDX9Renderer::Create(kMode.GetWidth(), kMode.GetHeight(), uiFlags, hMainWindow,
-                                                   hMainWindow, kChoice.m_pkAdapter->GetAdapter(), uiKind,
-                                                   NiDX9Formats::D3DToFramebufferFormat(kMode.GetFormat()), 0, 0, 0,
-                                                   kChoice.m_uiMultisample, 1, 0);
-            } else {
-                pkRenderer = NiDX9Renderer::Create(640, 480, uiFlags, hMainWindow, hMainWindow, 0,
-                                                   NiDX9Renderer::DEVDESC_PURE, 0, 0, 1, 0, 0, 1, 0);
-            }
-        } else {
-            if (bPerfHud) {
-                uiKind = bRefRast    ? NiDX9Renderer::DEVDESC_REF
-                         : bSWVertex ? NiDX9Renderer::DEVDESC_REF_MIXEDVERTEX
-                                     : NiDX9Renderer::DEVDESC_REF_HWVERTEX;
-            }
-            const std::uint32_t uiAdapter = kChoice.m_pkAdapter ? kChoice.m_pkAdapter->GetAdapter() : 0;
-            pkRenderer = NiDX9Renderer::Create(0, 0, uiFlags, hRenderWindow, hMainWindow, uiAdapter, uiKind, 0, 0, 0,
-                                               0, kChoice.m_uiMultisample, 1, 0);
-        }
+        NiDX9Renderer* pkRenderer = NiDX9Renderer::Create(
+            StartupForChoice(kChoice, hMainWindow, hRenderWindow, uiFlags, bRefRast, bSWVertex));
         if (pkRenderer) return pkRenderer;
         // A full-screen attempt may have moved the window; the next choice starts from where
         // it was.
