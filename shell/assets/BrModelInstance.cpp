@@ -202,7 +202,7 @@ void BrModelInstance::BlendToAnimation(BrAnimation* pkAnimation, float fDuration
     if (!IsPlayableElseQueue(pkAnimation)) return;
     EnsureManager(false);
     if (m_spPreviousSequence) StopAndDetach(*m_spManager, m_spPreviousSequence);
-    // A sequence plays here, so the blend always has a source.
+    // The current sequence is set here, so the blend always has a source.
     m_spPreviousSequence = m_spCurrentSequence;
     m_spCurrentSequence = pkAnimation->GetSequence();
     if (!m_spCurrentSequence || !m_spManager->AttachSequence(m_spCurrentSequence, nullptr, true)) return;
