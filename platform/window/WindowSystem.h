@@ -119,6 +119,7 @@ private:
     void TranslateWindowEvent(const SDL_Event& event);
     void TranslateKey(const SDL_Event& event);
     void TranslateText(const SDL_Event& event);
+    void TranslateMouseMotion(const SDL_Event& event);
 
     WindowClassRegistry m_kClasses;
     std::array<Record, kMaxRecords> m_akRecords;

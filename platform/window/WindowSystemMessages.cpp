@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -17,6 +19,11 @@ namespace {
 // message per UTF-16 unit of its text, or a paint per window. Events that do not fit wait in
 // SDL's own queue for the next read.
 constexpr std::size_t kRoomPerEvent = SDL_TEXTINPUTEVENT_TEXT_SIZE + WindowSystem::kMaxRecords;
+
+// kMsgStatusSetText's first parameter: the pane in the low byte, drawing flags above it.
+constexpr MessageFirst kStatusPaneMask = 0xFFu;
+// kMsgActivate's first parameter: the high word is set while the window is minimised.
+constexpr MessageFirst kActivateMinimised = MessageFirst{1} << 16;
 
 }  // namespace
 
@@ -102,6 +109,11 @@ MessageResult WindowSystem::StatusBarProcedure(WindowHandle window, std::uint32_
         return system.DefaultProcedure(window, id, first, second);
     }
     StatusBarModel& model = *record->m_spStatusBar;
+    // A change of the bar shows in the top-level window's title.
+    const auto answerChange = [&](bool changed) -> MessageResult {
+        if (changed) system.RefreshShownTitle(system.TopLevelOf(window));
+        return changed ? 1 : 0;
+    };
     switch (id) {
         case kMsgCreate:
         case kMsgSize:
@@ -111,15 +123,11 @@ MessageResult WindowSystem::StatusBarProcedure(WindowHandle window, std::uint32_
             return 0;
         case kMsgStatusSetText: {
             const char* text = reinterpret_cast<const char*>(second);
-            const bool set = model.SetText(first & 0xFFu, text != nullptr ? std::string_view(text) : std::string_view());
-            if (set) system.RefreshShownTitle(system.TopLevelOf(window));
-            return set ? 1 : 0;
+            return answerChange(model.SetText(first & kStatusPaneMask,
+                                              text != nullptr ? std::string_view(text) : std::string_view()));
         }
-        case kMsgStatusSetParts: {
-            const bool set = model.SetParts(first, reinterpret_cast<const std::int32_t*>(second));
-            if (set) system.RefreshShownTitle(system.TopLevelOf(window));
-            return set ? 1 : 0;
-        }
+        case kMsgStatusSetParts:
+            return answerChange(model.SetParts(first, reinterpret_cast<const std::int32_t*>(second)));
         case kMsgStatusGetParts: {
             auto* edges = reinterpret_cast<std::int32_t*>(second);
             if (edges != nullptr) {
@@ -180,20 +188,23 @@ void WindowSystem::TranslateEvent(const SDL_Event& event) {
         case SDL_TEXTINPUT:
             TranslateText(event);
             break;
-        case SDL_MOUSEMOTION: {
-            const WindowHandle window = WindowOfSdlId(event.motion.windowID);
-            const Record* record = Lookup(window);
-            if (record == nullptr) break;
-            const std::int32_t x = event.motion.x;
-            const std::int32_t y = event.motion.y;
-            if (x < 0 || y < 0 || x >= record->m_kRect.Width() || y >= record->m_kRect.Height()) break;
-            const WindowHandle under = ChildAt(window, x, y);
-            m_kQueue.Push({under, kMsgSetCursor, under.m_uiValue, PackWords(kHitClient, kMsgMouseMove)});
+        case SDL_MOUSEMOTION:
+            TranslateMouseMotion(event);
             break;
-        }
         default:
             break;
     }
+}
+
+void WindowSystem::TranslateMouseMotion(const SDL_Event& event) {
+    const WindowHandle window = WindowOfSdlId(event.motion.windowID);
+    const Record* record = Lookup(window);
+    if (record == nullptr) return;
+    const std::int32_t x = event.motion.x;
+    const std::int32_t y = event.motion.y;
+    if (x < 0 || y < 0 || x >= record->m_kRect.Width() || y >= record->m_kRect.Height()) return;
+    const WindowHandle under = ChildAt(window, x, y);
+    m_kQueue.Push({under, kMsgSetCursor, under.m_uiValue, PackWords(kHitClient, kMsgMouseMove)});
 }
 
 void WindowSystem::TranslateWindowEvent(const SDL_Event& event) {
@@ -243,7 +254,7 @@ void WindowSystem::TranslateWindowEvent(const SDL_Event& event) {
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
             m_hActive = window;
-            const MessageFirst minimised = record->m_uiSizeType == kSizeMinimised ? (1u << 16) : 0u;
+            const MessageFirst minimised = record->m_uiSizeType == kSizeMinimised ? kActivateMinimised : 0u;
             m_kQueue.Push({window, kMsgActivate, kActivateActive | minimised, 0});
             m_kQueue.Push({window, kMsgSetFocus, 0, 0});
             break;
