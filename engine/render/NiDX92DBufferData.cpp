@@ -50,6 +50,10 @@ Registry& TheRegistry() {
 // The renderer's debug channel: it discards its text in this system.
 void DebugOutput(const char*, const char* = nullptr) {}
 
+bool HasChannel(const NiTexelFormat* pkFormat, NiTexelFormat::Component eComponent) {
+    return pkFormat && pkFormat->GetChannelBits(eComponent) != 0;
+}
+
 }  // namespace
 
 // --- Base -----------------------------------------------------------------------------------
@@ -82,6 +86,12 @@ bool NiDX92DBufferData::AdoptSurface(gfx::GfxSurface* pkSurface) {
     m_uiSurfaceWidth = kDesc.m_uiWidth;
     m_uiSurfaceHeight = kDesc.m_uiHeight;
     m_pkPixelFormat = NiDX9PixelFormats::NewPixelFormatFromD3DFormat(kDesc.m_uiFormat);
+    return true;
+}
+
+bool NiDX92DBufferData::AdoptResizedSurface(gfx::GfxSurface* pkSurface) {
+    if (!AdoptSurface(pkSurface)) return false;
+    if (m_pkBuffer) m_pkBuffer->SetSize(m_uiSurfaceWidth, m_uiSurfaceHeight);
     return true;
 }
 
@@ -142,11 +152,11 @@ void NiDX92DBufferData::RecreateAllSurfaces(gfx::GfxDevice* pkDevice) {
 }
 
 bool NiDX92DBufferData::HasDepth() const {
-    return m_spSurface && m_pkPixelFormat && m_pkPixelFormat->GetChannelBits(NiTexelFormat::COMP_DEPTH) != 0;
+    return m_spSurface && HasChannel(m_pkPixelFormat.get(), NiTexelFormat::COMP_DEPTH);
 }
 
 bool NiDX92DBufferData::HasStencil() const {
-    return m_spSurface && m_pkPixelFormat && m_pkPixelFormat->GetChannelBits(NiTexelFormat::COMP_STENCIL) != 0;
+    return m_spSurface && HasChannel(m_pkPixelFormat.get(), NiTexelFormat::COMP_STENCIL);
 }
 
 // --- Texture levels -------------------------------------------------------------------------
@@ -214,9 +224,7 @@ bool NiDX9ImplicitDepthStencilBufferData::RecreateSurface(gfx::GfxDevice* pkDevi
     FreeSurface();
     gfx::GfxSurface* pkSurface = nullptr;
     if (!pkDevice || gfx::Failed(pkDevice->GetDepthStencilSurface(&pkSurface))) return false;
-    if (!AdoptSurface(pkSurface)) return false;
-    if (m_pkBuffer) m_pkBuffer->SetSize(m_uiSurfaceWidth, m_uiSurfaceHeight);
-    return true;
+    return AdoptResizedSurface(pkSurface);
 }
 
 NiDX9AdditionalDepthStencilBufferData::NiDX9AdditionalDepthStencilBufferData() {
@@ -321,8 +329,7 @@ bool NiDX9ImplicitBufferData::RecreateSurface(gfx::GfxDevice* pkDevice) {
     m_spDevice = gfx::GfxPtr<gfx::GfxDevice>::Share(pkDevice);
     gfx::GfxSurface* pkSurface = nullptr;
     if (!pkDevice || gfx::Failed(pkDevice->GetRenderTarget(0, &pkSurface))) return false;
-    if (!AdoptSurface(pkSurface)) return false;
-    if (m_pkBuffer) m_pkBuffer->SetSize(m_uiSurfaceWidth, m_uiSurfaceHeight);
+    if (!AdoptResizedSurface(pkSurface)) return false;
     DebugOutput("NiDX9Renderer::Recreate> Using %s backbuffer format\n",
                 NiDX9Formats::D3DFormatName(NiDX9PixelFormats::PixelFormatToD3DFormat(*m_pkPixelFormat)));
     return true;

@@ -58,6 +58,8 @@ protected:
     // Takes the surface's reference and makes the texel format from its format; false when
     // its description cannot be read.
     bool AdoptSurface(gfx::GfxSurface* pkSurface);
+    // AdoptSurface on a remade surface, giving the owning buffer the surface's size.
+    bool AdoptResizedSurface(gfx::GfxSurface* pkSurface);
     virtual void FreeSurface();
     // Makes `pkBuffer` hold this data, or a new buffer of the surface's size when null.
     void AttachTo(Ni2DBuffer* pkBuffer, bool bDepthStencil);
