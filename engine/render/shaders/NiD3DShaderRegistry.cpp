@@ -20,6 +20,50 @@ NiD3DShaderInterface* AsD3DShader(NiShader* pkShader) {
 
 const char* TextOrEmpty(const char* pcText) { return pcText ? pcText : ""; }
 
+template <class V, class Visit>
+void ForEachValue(const NiTStringPointerMap<V>& kMap, Visit&& visit) {
+    for (auto kPos = kMap.FirstPosition(); kPos;) {
+        const char* pcKey = nullptr;
+        V value = nullptr;
+        kMap.NextEntry(kPos, pcKey, value);
+        visit(value);
+    }
+}
+
+// A copy of the values, for dropping references after the entries (whose keys the values may
+// own) have left the map.
+template <class V>
+std::vector<V> ValuesOf(const NiTStringPointerMap<V>& kMap) {
+    std::vector<V> kValues;
+    ForEachValue(kMap, [&](V value) { kValues.push_back(value); });
+    return kValues;
+}
+
+// The first shader a filed library makes for the name and implementation.
+NiD3DShaderInterface* ShaderFromLibraries(const NiTStringPointerMap<NiD3DShaderLibrary*>& kLibraries,
+                                          NiDX9Renderer* pkRenderer, const char* pcName,
+                                          std::uint32_t uiImplementation) {
+    for (auto kPos = kLibraries.FirstPosition(); kPos;) {
+        const char* pcLibrary = nullptr;
+        NiD3DShaderLibrary* pkLibrary = nullptr;
+        kLibraries.NextEntry(kPos, pcLibrary, pkLibrary);
+        if (NiD3DShaderInterface* pkShader = pkLibrary->GetShader(pkRenderer, pcName, uiImplementation)) {
+            return pkShader;
+        }
+    }
+    return nullptr;
+}
+
+// Shader version tokens: minor in the low byte, major in the next, the kind's tag above.
+constexpr std::uint32_t kPixelShaderVersionTag = 0xFFFF0000u;
+constexpr std::uint32_t kVertexShaderVersionTag = 0xFFFE0000u;
+
+constexpr std::uint32_t VersionMinor(std::uint32_t uiVersion) { return uiVersion & 0xFFu; }
+constexpr std::uint32_t VersionMajor(std::uint32_t uiVersion) { return (uiVersion >> 8) & 0xFFu; }
+constexpr std::uint32_t MakeVersion(std::uint32_t uiTag, std::uint32_t uiMajor, std::uint32_t uiMinor) {
+    return uiTag | (uiMajor << 8) | uiMinor;
+}
+
 }  // namespace
 
 NiD3DShaderRegistry::NiD3DShaderRegistry()
@@ -29,13 +73,7 @@ NiD3DShaderRegistry::~NiD3DShaderRegistry() {
     m_kCache.RemoveAll();
     RemoveAllLibraries();
     // Each entry still filed loses the one reference its release would drop.
-    std::vector<NiRefObject*> kEntries;
-    for (auto kPos = m_kNamedEntries.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiRefObject* pkObject = nullptr;
-        m_kNamedEntries.NextEntry(kPos, pcName, pkObject);
-        kEntries.push_back(pkObject);
-    }
+    const std::vector<NiRefObject*> kEntries = ValuesOf(m_kNamedEntries);
     m_kNamedEntries.RemoveAll();
     for (NiRefObject* pkObject : kEntries) pkObject->DropReference();
     m_pkRenderer = nullptr;
@@ -69,12 +107,7 @@ NiD3DShaderInterface* NiD3DShaderRegistry::RetrieveShader(const char* pcName, st
     // A name too long for its key can be neither cached nor found.
     if (MakeKey(pcName, uiImplementation, acKey)) {
         if (m_kCache.GetAt(acKey, pkShader)) return pkShader;
-        for (auto kPos = m_kLibraries.FirstPosition(); kPos && !pkShader;) {
-            const char* pcLibrary = nullptr;
-            NiD3DShaderLibrary* pkLibrary = nullptr;
-            m_kLibraries.NextEntry(kPos, pcLibrary, pkLibrary);
-            pkShader = pkLibrary->GetShader(m_pkRenderer, pcName, uiImplementation);
-        }
+        pkShader = ShaderFromLibraries(m_kLibraries, m_pkRenderer, pcName, uiImplementation);
         if (pkShader) {
             CacheShader(pkShader, uiImplementation);
             m_pkRenderer->AddToShaderList(pkShader);
@@ -206,13 +239,7 @@ void NiD3DShaderRegistry::RemoveLibrary(const char* pcName) {
 }
 
 void NiD3DShaderRegistry::RemoveAllLibraries() {
-    std::vector<NiD3DShaderLibrary*> kLibraries;
-    for (auto kPos = m_kLibraries.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiD3DShaderLibrary* pkLibrary = nullptr;
-        m_kLibraries.NextEntry(kPos, pcName, pkLibrary);
-        kLibraries.push_back(pkLibrary);
-    }
+    const std::vector<NiD3DShaderLibrary*> kLibraries = ValuesOf(m_kLibraries);
     // Every entry leaves while its key, the library's name, is still alive.
     m_kLibraries.RemoveAll();
     m_kLibraryPosition = nullptr;
@@ -235,27 +262,27 @@ NiD3DShaderLibrary* NiD3DShaderRegistry::NextLibrary() {
 // --- Versions, suffix and program directories -----------------------------------------------
 
 std::uint32_t NiD3DShaderRegistry::GetPixelShaderMinorVersion(std::uint32_t uiVersion) const {
-    return uiVersion & 0xFFu;
+    return VersionMinor(uiVersion);
 }
 
 std::uint32_t NiD3DShaderRegistry::GetPixelShaderMajorVersion(std::uint32_t uiVersion) const {
-    return (uiVersion >> 8) & 0xFFu;
+    return VersionMajor(uiVersion);
 }
 
 std::uint32_t NiD3DShaderRegistry::MakePixelShaderVersion(std::uint32_t uiMajor, std::uint32_t uiMinor) const {
-    return 0xFFFF0000u | (uiMajor << 8) | uiMinor;
+    return MakeVersion(kPixelShaderVersionTag, uiMajor, uiMinor);
 }
 
 std::uint32_t NiD3DShaderRegistry::GetVertexShaderMinorVersion(std::uint32_t uiVersion) const {
-    return uiVersion & 0xFFu;
+    return VersionMinor(uiVersion);
 }
 
 std::uint32_t NiD3DShaderRegistry::GetVertexShaderMajorVersion(std::uint32_t uiVersion) const {
-    return (uiVersion >> 8) & 0xFFu;
+    return VersionMajor(uiVersion);
 }
 
 std::uint32_t NiD3DShaderRegistry::MakeVertexShaderVersion(std::uint32_t uiMajor, std::uint32_t uiMinor) const {
-    return 0xFFFE0000u | (uiMajor << 8) | uiMinor;
+    return MakeVersion(kVertexShaderVersionTag, uiMajor, uiMinor);
 }
 
 const char* NiD3DShaderRegistry::GetRendererSuffix() const { return "DX9"; }
@@ -304,12 +331,7 @@ void NiD3DShaderRegistry::RemoveAllProgramDirectories() {
 void NiD3DShaderRegistry::SetRenderer(NiDX9Renderer* pkRenderer) {
     if (pkRenderer == m_pkRenderer) return;
     m_pkRenderer = pkRenderer;
-    for (auto kPos = m_kLibraries.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiD3DShaderLibrary* pkLibrary = nullptr;
-        m_kLibraries.NextEntry(kPos, pcName, pkLibrary);
-        pkLibrary->SetRenderer(pkRenderer);
-    }
+    ForEachValue(m_kLibraries, [&](NiD3DShaderLibrary* pkLibrary) { pkLibrary->SetRenderer(pkRenderer); });
 }
 
 void NiD3DShaderRegistry::ReleaseShaders() {
@@ -318,15 +340,12 @@ void NiD3DShaderRegistry::ReleaseShaders() {
 
 void NiD3DShaderRegistry::RestoreShaders() {
     if (!m_pkRenderer) return;
-    for (auto kPos = m_kCache.FirstPosition(); kPos;) {
-        const char* pcKey = nullptr;
-        NiD3DShaderInterface* pkShader = nullptr;
-        m_kCache.NextEntry(kPos, pcKey, pkShader);
-        if (pkShader->IsReady()) continue;
+    ForEachValue(m_kCache, [&](NiD3DShaderInterface* pkShader) {
+        if (pkShader->IsReady()) return;
         pkShader->BindRenderer(m_pkRenderer);
         pkShader->RestoreDeviceObjects();
         m_pkRenderer->AddToShaderList(pkShader);
-    }
+    });
 }
 
 // --- The one registry -----------------------------------------------------------------------
