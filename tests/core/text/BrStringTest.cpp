@@ -145,6 +145,37 @@ TEST(BrFormat, FollowsTheProgramsWidthConventionsAndNeverOverflows) {
     EXPECT_STREQ(acSmall, "%n%q");
 }
 
+TEST(BrFormat, TakesANegativeStarPrecisionAsNoneGiven) {
+    struct Case {
+        const char* m_pcFormat;
+        int m_iPrecision;
+        double m_dValue;
+        const char* m_pcExpected;
+    };
+    const Case akCases[] = {
+        {"%.*f", -1, 1.5, "1.500000"},
+        {"%.*e", -3, 250.0, "2.500000e+02"},
+        {"%.*f", 2, 1.5, "1.50"},
+    };
+    for (const Case& kCase : akCases) {
+        char acNarrow[64];
+        BrFormat(acNarrow, sizeof(acNarrow), kCase.m_pcFormat, kCase.m_iPrecision, kCase.m_dValue);
+        EXPECT_STREQ(acNarrow, kCase.m_pcExpected) << kCase.m_pcFormat << " " << kCase.m_iPrecision;
+    }
+    char acNarrow[16];
+    BrFormat(acNarrow, sizeof(acNarrow), "[%.*d]", -1, 0);
+    EXPECT_STREQ(acNarrow, "[0]");
+}
+
+TEST(BrFormat, WritesNumbersWiderThanFiveHundredUnitsWhole) {
+    char acNarrow[1024];
+    EXPECT_EQ(BrFormat(acNarrow, sizeof(acNarrow), "%600d|", 7), 601);
+    EXPECT_EQ(std::string(acNarrow), std::string(599, ' ') + "7|");
+    char16_t acWide[1024];
+    EXPECT_EQ(BrFormat(acWide, 1024, u"%-700u|", 42u), 701);
+    EXPECT_EQ(std::u16string(acWide), u"42" + std::u16string(698, u' ') + u"|");
+}
+
 TEST(BrTextBuffers, CopyAndFormatWithinTheirBuffers) {
     char ac64[64];
     const std::string k63(63, 'x');
