@@ -17,8 +17,21 @@ using Row = std::vector<NiD3DVertexConverter>;
 constexpr std::array<std::uint32_t, NiD3DVertexConversionTable::SIZED_TYPES> kTypeSizes = {
     4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
 
-constexpr std::uint32_t kColour = 4;
-constexpr std::uint32_t kShort2 = 6;
+// The declaration types that have converters.
+enum DestType : std::uint32_t { kFloat1 = 0, kFloat4 = 3, kColour = 4, kUbyte4 = 5, kShort2 = 6, kShort4 = 7 };
+
+// Source component kinds, as the header lists them: taken as floats, the "biased" kinds are
+// scaled and less 1, the "unit" kinds only scaled.
+enum SourceKind : std::uint32_t {
+    kFloatKind = 0,
+    kInt32Biased = 1,
+    kInt32Unit = 2,
+    kInt16Biased = 3,
+    kInt16Unit = 4,
+    kByteBiased = 5,
+    kByteUnit = 6,
+    kWordKind = 7,
+};
 
 std::unique_ptr<std::vector<Row>> s_upRows;
 
@@ -27,7 +40,13 @@ constexpr std::uint32_t KindOf(std::uint32_t uiSourceType) { return (uiSourceTyp
 constexpr std::uint32_t CountOf(std::uint32_t uiSourceType) { return (uiSourceType - 1) % 4 + 1; }
 
 constexpr std::uint32_t ComponentSize(std::uint32_t uiKind) {
-    return uiKind == 3 || uiKind == 4 ? 2 : uiKind == 5 || uiKind == 6 ? 1 : 4;
+    switch (uiKind) {
+        case kInt16Biased:
+        case kInt16Unit: return 2;
+        case kByteBiased:
+        case kByteUnit: return 1;
+        default: return 4;
+    }
 }
 
 // The components of one source element that lie inside its element size.
@@ -69,12 +88,12 @@ std::uint32_t EachElement(const Conversion& rkConversion, Write&& kWrite) {
 
 float AsFloat(std::uint32_t uiKind, const std::uint8_t* pucAt) {
     switch (uiKind) {
-        case 1: return static_cast<float>(Load<std::int32_t>(pucAt)) * 0x1p-31f - 1.0f;
-        case 2: return static_cast<float>(Load<std::int32_t>(pucAt)) * 0x1p-32f;
-        case 3: return static_cast<float>(Load<std::int16_t>(pucAt)) / 32767.0f - 1.0f;
-        case 4: return static_cast<float>(Load<std::int16_t>(pucAt)) / 65535.0f;
-        case 5: return static_cast<float>(*pucAt) / 127.0f - 1.0f;
-        case 6: return static_cast<float>(*pucAt) / 255.0f;
+        case kInt32Biased: return static_cast<float>(Load<std::int32_t>(pucAt)) * 0x1p-31f - 1.0f;
+        case kInt32Unit: return static_cast<float>(Load<std::int32_t>(pucAt)) * 0x1p-32f;
+        case kInt16Biased: return static_cast<float>(Load<std::int16_t>(pucAt)) / 32767.0f - 1.0f;
+        case kInt16Unit: return static_cast<float>(Load<std::int16_t>(pucAt)) / 65535.0f;
+        case kByteBiased: return static_cast<float>(*pucAt) / 127.0f - 1.0f;
+        case kByteUnit: return static_cast<float>(*pucAt) / 255.0f;
         default: return Load<float>(pucAt);
     }
 }
@@ -88,14 +107,14 @@ std::int32_t Truncated(float fValue) {
     return static_cast<std::int32_t>(fValue);
 }
 
-// Component j as an integer: floats truncated, the others widened as stored.
+// A component as an integer: floats truncated, the others widened as stored.
 std::int32_t AsInteger(std::uint32_t uiKind, const std::uint8_t* pucAt) {
     switch (uiKind) {
-        case 0: return Truncated(Load<float>(pucAt));
-        case 3:
-        case 4: return Load<std::int16_t>(pucAt);
-        case 5:
-        case 6: return *pucAt;
+        case kFloatKind: return Truncated(Load<float>(pucAt));
+        case kInt16Biased:
+        case kInt16Unit: return Load<std::int16_t>(pucAt);
+        case kByteBiased:
+        case kByteUnit: return *pucAt;
         default: return Load<std::int32_t>(pucAt);
     }
 }
@@ -104,15 +123,16 @@ std::uint32_t WriteNothing(const Conversion&) { return 0; }
 
 template <std::uint32_t Kind>
 std::uint32_t ToFloats(const Conversion& rkConversion) {
-    const std::uint32_t uiFloats = std::min<std::uint32_t>(
-        std::min<std::uint32_t>(rkConversion.m_usDestType, 3) + 1, rkConversion.m_uiDestElementSize / 4);
+    // FLOAT1 to FLOAT4 hold one to four floats.
+    const std::uint32_t uiDestFloats = std::min<std::uint32_t>(rkConversion.m_usDestType, kFloat4) + 1;
+    const std::uint32_t uiFloats = std::min(uiDestFloats, rkConversion.m_uiDestElementSize / 4);
     const std::uint32_t uiReadable = ReadableComponents(rkConversion, Kind);
     return EachElement(rkConversion, [&](const std::uint8_t* pucSource, std::uint8_t* pucDest) {
         for (std::uint32_t j = 0; j < uiFloats; ++j) {
             std::uint32_t uiWord = 0;
             if (pucSource && j < uiReadable) {
                 const std::uint8_t* pucAt = pucSource + j * ComponentSize(Kind);
-                if constexpr (Kind == 0 || Kind == 7) {
+                if constexpr (Kind == kFloatKind || Kind == kWordKind) {
                     uiWord = Load<std::uint32_t>(pucAt);
                 } else {
                     uiWord = std::bit_cast<std::uint32_t>(AsFloat(Kind, pucAt));
@@ -143,12 +163,12 @@ std::uint32_t ColourByte(float fValue) {
 // Three or four floats (or 32-bit values taken as floats) as A8R8G8B8.
 std::uint32_t ColourFromFloats(const Conversion& rkConversion) {
     const std::uint32_t uiBytes = ElementBytes(rkConversion, 4);
-    const std::uint32_t uiReadable = ReadableComponents(rkConversion, 0);
+    const std::uint32_t uiReadable = ReadableComponents(rkConversion, kFloatKind);
     return EachElement(rkConversion, [&](const std::uint8_t* pucSource, std::uint8_t* pucDest) {
         std::uint32_t uiColour = 0xFFFFFFFFu;
         if (pucSource) {
             std::array<float, 4> afRgba = {0.0f, 0.0f, 0.0f, 1.0f};
-            for (std::uint32_t j = 0; j < std::min<std::uint32_t>(uiReadable, 4); ++j) {
+            for (std::uint32_t j = 0; j < uiReadable; ++j) {
                 afRgba[j] = Load<float>(pucSource + j * 4);
             }
             uiColour = ColourByte(afRgba[3]) << 24 | ColourByte(afRgba[0]) << 16 | ColourByte(afRgba[1]) << 8 |
@@ -171,7 +191,7 @@ std::uint32_t CopyWord(const Conversion& rkConversion) {
 std::uint32_t CopyBytes(const Conversion& rkConversion) {
     const std::uint32_t uiBytes = ElementBytes(rkConversion, 4);
     const std::uint32_t uiCount = CountOf(rkConversion.m_usSourceType);
-    const std::uint32_t uiReadable = ReadableComponents(rkConversion, 5);
+    const std::uint32_t uiReadable = ReadableComponents(rkConversion, kByteUnit);
     return EachElement(rkConversion, [&](const std::uint8_t* pucSource, std::uint8_t* pucDest) {
         std::array<std::uint8_t, 4> aucBytes = {0, 0, 0, 0};
         for (std::uint32_t j = 0; j < uiCount; ++j) {
@@ -187,7 +207,7 @@ std::uint32_t CopyBytes(const Conversion& rkConversion) {
 
 std::uint32_t PackShorts(const Conversion& rkConversion) {
     const std::uint32_t uiBytes = ElementBytes(rkConversion, 4);
-    const std::uint32_t uiReadable = ReadableComponents(rkConversion, 3);
+    const std::uint32_t uiReadable = ReadableComponents(rkConversion, kInt16Unit);
     return EachElement(rkConversion, [&](const std::uint8_t* pucSource, std::uint8_t* pucDest) {
         std::uint32_t uiColour = 0xFFFFFFF0u;
         if (pucSource) {
@@ -205,7 +225,7 @@ std::uint32_t ToUbyte4(const Conversion& rkConversion) {
     const std::uint32_t uiReadable = ReadableComponents(rkConversion, Kind);
     return EachElement(rkConversion, [&](const std::uint8_t* pucSource, std::uint8_t* pucDest) {
         std::array<std::uint8_t, 4> aucBytes = {0, 0, 0, 0};
-        for (std::uint32_t j = 0; pucSource && j < std::min<std::uint32_t>(uiReadable, 4); ++j) {
+        for (std::uint32_t j = 0; pucSource && j < uiReadable; ++j) {
             aucBytes[j] = static_cast<std::uint8_t>(AsInteger(Kind, pucSource + j * ComponentSize(Kind)));
         }
         std::memcpy(pucDest, aucBytes.data(), uiBytes);
@@ -233,37 +253,35 @@ constexpr std::array<NiD3DVertexConverter, 7> kToUbyte4 = {&ToUbyte4<0>, &ToUbyt
 constexpr std::array<NiD3DVertexConverter, 7> kToShorts = {&ToShorts<0>, &ToShorts<1>, &ToShorts<2>, &ToShorts<3>,
                                                            &ToShorts<4>, &ToShorts<5>, &ToShorts<6>};
 
-NiD3DVertexConverter ColourConverter(std::uint32_t uiSourceType) {
-    switch (uiSourceType) {
-        case 3:
-        case 4:
-        case 29:
-        case 30:
-        case 31:
-        case 32: return &ColourFromFloats;
-        case 5:
-        case 9: return &CopyWord;
-        case 16:
-        case 20: return &PackShorts;
-        default: return uiSourceType >= 21 && uiSourceType <= 28 ? &CopyBytes : nullptr;
+NiD3DVertexConverter ColourConverter(std::uint32_t uiKind, std::uint32_t uiCount) {
+    switch (uiKind) {
+        case kFloatKind: return uiCount >= 3 ? &ColourFromFloats : nullptr;
+        case kWordKind: return &ColourFromFloats;
+        case kInt32Biased:
+        case kInt32Unit: return uiCount == 1 ? &CopyWord : nullptr;
+        case kInt16Biased:
+        case kInt16Unit: return uiCount == 4 ? &PackShorts : nullptr;
+        case kByteBiased:
+        case kByteUnit: return &CopyBytes;
+        default: return nullptr;
     }
 }
 
 NiD3DVertexConverter EntryFor(std::uint32_t uiDestType, std::uint32_t uiSourceType) {
     if (uiSourceType == 0) return &WriteNothing;
     const std::uint32_t uiKind = KindOf(uiSourceType);
-    if (uiDestType <= 3) return kToFloats[uiKind];
-    if (uiDestType == kColour) return ColourConverter(uiSourceType);
-    if (uiKind > 6) return nullptr;
-    if (uiDestType == 5) return kToUbyte4[uiKind];
-    if (uiDestType == 6 || uiDestType == 7) return kToShorts[uiKind];
+    if (uiDestType <= kFloat4) return kToFloats[uiKind];
+    if (uiDestType == kColour) return ColourConverter(uiKind, CountOf(uiSourceType));
+    if (uiKind == kWordKind) return nullptr;
+    if (uiDestType == kUbyte4) return kToUbyte4[uiKind];
+    if (uiDestType == kShort2 || uiDestType == kShort4) return kToShorts[uiKind];
     return nullptr;
 }
 
 }  // namespace
 
 void NiD3DVertexConversionTable::Create() {
-    if (s_upRows && s_upRows->size() == ROW_COUNT) return;
+    if (s_upRows) return;
     auto upRows = std::make_unique<std::vector<Row>>();
     upRows->reserve(ROW_COUNT);
     for (std::uint32_t uiDest = 0; uiDest < ROW_COUNT; ++uiDest) {
