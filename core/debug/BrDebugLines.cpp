@@ -44,6 +44,9 @@ constexpr int kScreenTextVertexGrowth = 1200;
 constexpr int kScreenTextTriangles = 2400;
 constexpr int kScreenTextTriangleGrowth = 2400;
 
+// A quad in the triangle list: two triangles of three vertices each.
+constexpr std::uint16_t kQuadVertices = 6;
+
 constexpr char kLineFeed = '\n';
 constexpr char kLetterA = 'A';
 
@@ -82,6 +85,43 @@ void RefreshStates(NiGeometry* pkGeometry) {
     pkGeometry->RefreshProperties();
     pkGeometry->RefreshEffects();
     pkGeometry->RefreshWorld(0.0f, false);
+}
+
+// One glyph of laid-out text: its corner, its size after scaling, and its texture rectangle.
+struct PlacedGlyph {
+    float m_fX;
+    float m_fY;
+    float m_fWidth;
+    float m_fHeight;
+    const NiFont::Glyph& m_kGlyph;
+};
+
+// Lays the text out from the position along +x, a line feed returning to the position's x
+// and moving on along +y by the scaled height of 'A'; hands each glyph to kPlace in order.
+template <class Place>
+void LayOutText(const NiFont& kFont, const NiVec3& kPosition, const char* pcText, float fScaleX, float fScaleY,
+                Place&& kPlace) {
+    float fUnused = 0.0f;
+    float fLineHeight = 0.0f;
+    kFont.GetCharExtent(kLetterA, fUnused, fLineHeight);
+    fLineHeight *= fScaleY;
+
+    float fX = kPosition.x;
+    float fY = kPosition.y;
+    for (const char* pc = pcText; *pc; ++pc) {
+        if (*pc == kLineFeed) {
+            fX = kPosition.x;
+            fY += fLineHeight;
+            continue;
+        }
+        float fWidth = 0.0f;
+        float fHeight = 0.0f;
+        kFont.GetCharExtent(*pc, fWidth, fHeight);
+        fWidth *= fScaleX;
+        fHeight *= fScaleY;
+        kPlace(PlacedGlyph{fX, fY, fWidth, fHeight, kFont.GetGlyph(NiFont::NarrowCode(*pc))});
+        fX += fWidth;
+    }
 }
 
 // Draws the first vertices of a 3D list: the data is marked changed, its bound fitted over
@@ -179,56 +219,38 @@ void BrDebugLines::AddQuad(const NiVec3& kCorner1, const NiVec3& kCorner2, const
     NiGeometryData* pkData = m_spTriangles->GetModelData();
     NiVec3* pkVertex = pkData->GetVertices() + m_usTriangleVertices;
     NiRgba* pkColour = pkData->GetColors() + m_usTriangleVertices;
-    pkVertex[0] = kCorner1;
-    pkVertex[1] = kCorner2;
-    pkVertex[2] = kCorner4;
-    pkVertex[3] = kCorner1;
-    pkVertex[4] = kCorner4;
-    pkVertex[5] = kCorner3;
-    std::fill_n(pkColour, 6, kColour);
-    m_usTriangleVertices = static_cast<std::uint16_t>(m_usTriangleVertices + 6);
+    const NiVec3 akTriangles[kQuadVertices] = {kCorner1, kCorner2, kCorner4, kCorner1, kCorner4, kCorner3};
+    std::copy_n(akTriangles, kQuadVertices, pkVertex);
+    std::fill_n(pkColour, kQuadVertices, kColour);
+    m_usTriangleVertices = static_cast<std::uint16_t>(m_usTriangleVertices + kQuadVertices);
 }
 
 void BrDebugLines::AddText3D(const NiVec3& kPosition, const NiRgba& kColour, const char* pcText, float fScaleX,
                              float fScaleY) {
     if (!m_spFont || !m_spText3D || !pcText) return;
-    float fUnused = 0.0f;
-    float fLineHeight = 0.0f;
-    m_spFont->GetCharExtent(kLetterA, fUnused, fLineHeight);
-    fLineHeight *= fScaleY;
-
     NiGeometryData* pkData = m_spText3D->GetModelData();
-    float fX = kPosition.x;
-    float fY = kPosition.y;
-    for (const char* pc = pcText; *pc; ++pc) {
-        if (*pc == kLineFeed) {
-            fX = kPosition.x;
-            fY += fLineHeight;
-            continue;
-        }
+    LayOutText(*m_spFont, kPosition, pcText, fScaleX, fScaleY, [&](const PlacedGlyph& kPlaced) {
         if (m_usTextVertices >= TEXT_FLUSH_VERTICES) Flush();
-        float fWidth = 0.0f;
-        float fHeight = 0.0f;
-        m_spFont->GetCharExtent(*pc, fWidth, fHeight);
-        fWidth *= fScaleX;
-        fHeight *= fScaleY;
-        const NiFont::Glyph& kGlyph = m_spFont->GetGlyph(NiFont::NarrowCode(*pc));
+        const float fLeft = kPlaced.m_fX;
+        const float fTop = kPlaced.m_fY;
+        const float fRight = kPlaced.m_fX + kPlaced.m_fWidth;
+        const float fBottom = kPlaced.m_fY + kPlaced.m_fHeight;
+        const NiFont::Glyph& kGlyph = kPlaced.m_kGlyph;
 
         NiVec3* pkVertex = pkData->GetVertices() + m_usTextVertices;
         NiRgba* pkColour = pkData->GetColors() + m_usTextVertices;
         NiVec2* pkUV = pkData->GetUVSet(0) + m_usTextVertices;
-        pkVertex[0] = NiVec3(fX, fY, kPosition.z);
-        pkVertex[1] = NiVec3(fX + fWidth, fY, kPosition.z);
-        pkVertex[2] = NiVec3(fX + fWidth, fY + fHeight, kPosition.z);
-        pkVertex[3] = NiVec3(fX, fY + fHeight, kPosition.z);
+        pkVertex[0] = NiVec3(fLeft, fTop, kPosition.z);
+        pkVertex[1] = NiVec3(fRight, fTop, kPosition.z);
+        pkVertex[2] = NiVec3(fRight, fBottom, kPosition.z);
+        pkVertex[3] = NiVec3(fLeft, fBottom, kPosition.z);
         pkUV[0] = NiVec2(kGlyph.m_fLeft, kGlyph.m_fTop);
         pkUV[1] = NiVec2(kGlyph.m_fRight, kGlyph.m_fTop);
         pkUV[2] = NiVec2(kGlyph.m_fRight, kGlyph.m_fBottom);
         pkUV[3] = NiVec2(kGlyph.m_fLeft, kGlyph.m_fBottom);
         std::fill_n(pkColour, 4, kColour);
         m_usTextVertices = static_cast<std::uint16_t>(m_usTextVertices + 4);
-        fX += fWidth;
-    }
+    });
 }
 
 int BrDebugLines::AddScreenRectangle(NiScreenElements* pkBatch, float fLeft, float fTop, float fWidth,
@@ -249,36 +271,18 @@ int BrDebugLines::AddScreenRectangle(NiScreenElements* pkBatch, float fLeft, flo
 void BrDebugLines::DrawScreenText(const NiVec3& kPosition, const NiRgba& kColour, const char* pcText, float fScaleX,
                                   float fScaleY) {
     if (!m_spFont || !m_spScreenText || !pcText) return;
-    float fUnused = 0.0f;
-    float fLineHeight = 0.0f;
-    m_spFont->GetCharExtent(kLetterA, fUnused, fLineHeight);
-    fLineHeight *= fScaleY;
-
     auto* pkData = static_cast<NiScreenElementsData*>(m_spScreenText->GetModelData());
-    float fX = kPosition.x;
-    float fY = kPosition.y;
-    for (const char* pc = pcText; *pc; ++pc) {
-        if (*pc == kLineFeed) {
-            fX = kPosition.x;
-            fY += fLineHeight;
-            continue;
-        }
+    LayOutText(*m_spFont, kPosition, pcText, fScaleX, fScaleY, [&](const PlacedGlyph& kPlaced) {
         if (pkData->GetNumPolygons() >= SCREEN_TEXT_POLYGONS) Flush();
-        float fWidth = 0.0f;
-        float fHeight = 0.0f;
-        m_spFont->GetCharExtent(*pc, fWidth, fHeight);
-        fWidth *= fScaleX;
-        fHeight *= fScaleY;
-        const NiFont::Glyph& kGlyph = m_spFont->GetGlyph(NiFont::NarrowCode(*pc));
-        const int iPolygon = AddScreenRectangle(m_spScreenText, fX, fY, fWidth, fHeight, kPosition.z, kColour);
-        if (iPolygon >= 0) {
-            // Corners run top-left, bottom-left, bottom-right, top-right.
-            pkData->SetRectangleUVs(iPolygon, 0, NiVec2(kGlyph.m_fLeft, kGlyph.m_fTop),
-                                    NiVec2(kGlyph.m_fLeft, kGlyph.m_fBottom), NiVec2(kGlyph.m_fRight, kGlyph.m_fBottom),
-                                    NiVec2(kGlyph.m_fRight, kGlyph.m_fTop));
-        }
-        fX += fWidth;
-    }
+        const int iPolygon = AddScreenRectangle(m_spScreenText, kPlaced.m_fX, kPlaced.m_fY, kPlaced.m_fWidth,
+                                                kPlaced.m_fHeight, kPosition.z, kColour);
+        if (iPolygon < 0) return;
+        // Corners run top-left, bottom-left, bottom-right, top-right.
+        const NiFont::Glyph& kGlyph = kPlaced.m_kGlyph;
+        pkData->SetRectangleUVs(iPolygon, 0, NiVec2(kGlyph.m_fLeft, kGlyph.m_fTop),
+                                NiVec2(kGlyph.m_fLeft, kGlyph.m_fBottom), NiVec2(kGlyph.m_fRight, kGlyph.m_fBottom),
+                                NiVec2(kGlyph.m_fRight, kGlyph.m_fTop));
+    });
 }
 
 float BrDebugLines::MeasureText(const char* pcText, float fScaleX) const {

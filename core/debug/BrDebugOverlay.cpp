@@ -17,6 +17,7 @@
 #include "engine/core/screen/NiScreenElements.h"
 #include "engine/core/texture/NiSourceTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -33,14 +34,29 @@ constexpr std::uint32_t kZBufferTest = 3;
 // Blending on (source factor 6, destination factor 7), alpha test on with function 0.
 constexpr std::uint16_t kAlphaFlags = 0x22ED;
 
+// The room of every batch in polygons, vertices and triangles; each grows by as much again
+// when full.
+constexpr int kBatchPolygons = 100;
+constexpr int kBatchVertices = 600;
+constexpr int kBatchTriangles = 200;
+
+constexpr std::uint32_t kQuadCorners = 4;
+// The depth rectangles and lines are drawn at.
+constexpr float kQuadDepth = 1.0f;
+// Line ends are taken at the middle of their pixels.
+constexpr float kPixelCentre = 0.5f;
+
 // Half of a line's width is laid out this far either side of its direction; the value
 // (just above a right angle) is part of the overlay's look and is kept as it is.
 constexpr float kLineSideAngle = 1.5728f;
 
+// One 8-bit channel of an ARGB colour as 0 to 1.
+float Channel(std::uint32_t uiColour, std::uint32_t uiShift) {
+    return static_cast<float>((uiColour >> uiShift) & 0xFF) / 255.0f;
+}
+
 NiRgba ToRgba(std::uint32_t uiColour) {
-    return NiRgba(static_cast<float>((uiColour >> 16) & 0xFF) / 255.0f,
-                  static_cast<float>((uiColour >> 8) & 0xFF) / 255.0f, static_cast<float>(uiColour & 0xFF) / 255.0f,
-                  static_cast<float>((uiColour >> 24) & 0xFF) / 255.0f);
+    return NiRgba(Channel(uiColour, 16), Channel(uiColour, 8), Channel(uiColour, 0), Channel(uiColour, 24));
 }
 
 float ScreenX(float fPixels) {
@@ -56,20 +72,14 @@ NiScreenElementsData* DataOf(NiScreenElements* pkBatch) {
 }
 
 void SetQuadColour(NiScreenElementsData* pkData, int iPolygon, const NiRgba& kColour) {
-    NiRgba* pkColours = pkData->GetPolygonColors(iPolygon);
-    if (pkColours != nullptr) {
-        for (int i = 0; i < 4; ++i) {
-            pkColours[i] = kColour;
-        }
+    if (NiRgba* pkColours = pkData->GetPolygonColors(iPolygon)) {
+        std::fill_n(pkColours, kQuadCorners, kColour);
     }
 }
 
 void SetQuadDepth(NiScreenElementsData* pkData, int iPolygon, float fDepth) {
-    NiVec3* pkVertices = pkData->GetPolygonVertices(iPolygon);
-    if (pkVertices != nullptr) {
-        for (int i = 0; i < 4; ++i) {
-            pkVertices[i].z = fDepth;
-        }
+    if (NiVec3* pkVertices = pkData->GetPolygonVertices(iPolygon)) {
+        std::for_each_n(pkVertices, kQuadCorners, [fDepth](NiVec3& rkVertex) { rkVertex.z = fDepth; });
     }
 }
 
@@ -154,7 +164,8 @@ void BrDebugOverlay::BuildBatches() {
     NiPointer<NiTexturingProperty> spEmptyTexturing = new NiTexturingProperty();
 
     for (std::uint32_t uiBatch = 0; uiBatch < BATCH_COUNT; ++uiBatch) {
-        auto* pkData = new NiScreenElementsData(false, true, 1, 100, 100, 600, 600, 200, 200);
+        auto* pkData = new NiScreenElementsData(false, true, 1, kBatchPolygons, kBatchPolygons, kBatchVertices,
+                                                kBatchVertices, kBatchTriangles, kBatchTriangles);
         NiPointer<NiScreenElements> spBatch = new NiScreenElements(pkData);
         spBatch->AttachProperty(spZBuffer);
         spBatch->AttachProperty(spVertexColour);
@@ -314,7 +325,7 @@ void BrDebugOverlay::FillRect(std::int32_t iLeft, std::int32_t iTop, std::int32_
     const float fHeight = static_cast<float>(iBottom) - static_cast<float>(iTop) + 1.0f;
     pkData->FillRectangle(iPolygon, ScreenX(static_cast<float>(iLeft)), ScreenY(static_cast<float>(iTop)),
                           ScreenX(fWidth), ScreenY(fHeight), ToRgba(uiColour), nullptr);
-    SetQuadDepth(pkData, iPolygon, 1.0f);
+    SetQuadDepth(pkData, iPolygon, kQuadDepth);
 }
 
 void BrDebugOverlay::DrawLine(std::uint32_t uiX0, std::uint32_t uiY0, std::uint32_t uiX1, std::uint32_t uiY1,
@@ -340,10 +351,13 @@ void BrDebugOverlay::DrawLine(std::uint32_t uiX0, std::uint32_t uiY0, std::uint3
     const float fBy = fHalf * std::cos(fB);
     const float fCx = fHalf * std::sin(fC);
     const float fCy = fHalf * std::cos(fC);
-    pkCorners[0] = NiVec3(ScreenX(fX1 + fBx + 0.5f), ScreenY(fY1 + fBy + 0.5f), 1.0f);
-    pkCorners[1] = NiVec3(ScreenX(fX0 + fBx + 0.5f), ScreenY(fY0 + fBy + 0.5f), 1.0f);
-    pkCorners[2] = NiVec3(ScreenX(fX0 + fCx + 0.5f), ScreenY(fY0 + fCy + 0.5f), 1.0f);
-    pkCorners[3] = NiVec3(ScreenX(fX1 + fCx + 0.5f), ScreenY(fY1 + fCy + 0.5f), 1.0f);
+    const auto Corner = [](float fX, float fY) {
+        return NiVec3(ScreenX(fX + kPixelCentre), ScreenY(fY + kPixelCentre), kQuadDepth);
+    };
+    pkCorners[0] = Corner(fX1 + fBx, fY1 + fBy);
+    pkCorners[1] = Corner(fX0 + fBx, fY0 + fBy);
+    pkCorners[2] = Corner(fX0 + fCx, fY0 + fCy);
+    pkCorners[3] = Corner(fX1 + fCx, fY1 + fCy);
     SetQuadColour(pkData, iPolygon, ToRgba(uiColour));
 }
 
