@@ -22,6 +22,9 @@ using platform::ImageRgba;
 // anything is sized from it.
 constexpr std::uint32_t kLongestSide = 16384;
 
+constexpr std::uint64_t kDdsMagicBytes = 4;
+constexpr std::uint32_t kDdsPixelFormatSize = 32;
+
 // Surfaces described by masks: the kind flag, bits per pixel, red, green, blue and alpha
 // masks, and the format they name.
 struct DdsMaskFormat {
@@ -92,31 +95,180 @@ std::uint32_t DdsFormat(const DdsHeader& kHeader) {
     return kFormatUnknown;
 }
 
-std::uint64_t LevelBytes(const GfxFormatInfo& kFormat, std::uint32_t uiWidth, std::uint32_t uiHeight,
-                         std::uint32_t uiDepth) {
-    return static_cast<std::uint64_t>(kFormat.RowBytes(uiWidth)) * kFormat.BlockRows(uiHeight) * uiDepth;
+std::string Number(std::uint64_t ulValue) { return std::to_string(ulValue); }
+
+// A DDS header's pixels once its fields are checked: format, faces and the top level's size.
+struct DdsShape {
+    std::uint32_t m_uiFormat = kFormatUnknown;
+    const GfxFormatInfo* m_pkFormat = nullptr;
+    std::uint32_t m_uiFaces = 0;
+    bool m_bVolume = false;
+    std::uint32_t m_uiWidth = 0;
+    std::uint32_t m_uiHeight = 0;
+    std::uint32_t m_uiDepth = 1;
+    std::uint32_t m_uiLevels = 0;
+
+    std::uint64_t LevelBytes(std::uint32_t uiLevel) const {
+        return static_cast<std::uint64_t>(m_pkFormat->RowBytes(DdsHeader::LevelSide(m_uiWidth, uiLevel))) *
+               m_pkFormat->BlockRows(DdsHeader::LevelSide(m_uiHeight, uiLevel)) *
+               DdsHeader::LevelSide(m_uiDepth, uiLevel);
+    }
+    std::uint64_t FaceBytes() const {
+        std::uint64_t ulBytes = 0;
+        for (std::uint32_t i = 0; i < m_uiLevels; ++i) ulBytes += LevelBytes(i);
+        return ulBytes;
+    }
+    std::uint32_t ResourceType() const {
+        return m_bVolume ? kResourceVolumeTexture : m_uiFaces == 6 ? kResourceCubeTexture : kResourceTexture;
+    }
+};
+
+// Reads the shape the header describes; answers why it is refused, or nothing.
+std::string ReadDdsShape(const DdsHeader& kHeader, DdsShape& rkShape) {
+    if (kHeader.m_uiFormatSize != kDdsPixelFormatSize) {
+        return "the DDS pixel format has size " + Number(kHeader.m_uiFormatSize) + ", not 32";
+    }
+    rkShape.m_uiFormat = DdsFormat(kHeader);
+    rkShape.m_pkFormat = FindFormatInfo(rkShape.m_uiFormat);
+    if (rkShape.m_uiFormat == kFormatUnknown || !rkShape.m_pkFormat) {
+        return "the DDS pixel format names no format that is read";
+    }
+    rkShape.m_uiFaces = kHeader.FaceCount();
+    if (rkShape.m_uiFaces == 0) return "the DDS cube map lacks some of its six faces";
+    rkShape.m_bVolume = kHeader.IsVolume();
+    if (rkShape.m_bVolume && rkShape.m_uiFaces != 1) return "the DDS file claims to be both a cube map and a volume";
+    if (rkShape.m_bVolume && (!(kHeader.m_uiFlags & DdsHeader::FLAG_DEPTH) || kHeader.m_uiDepth == 0)) {
+        return "the DDS volume has no depth";
+    }
+    const std::uint32_t uiWidth = rkShape.m_uiWidth = kHeader.m_uiWidth;
+    const std::uint32_t uiHeight = rkShape.m_uiHeight = kHeader.m_uiHeight;
+    const std::uint32_t uiDepth = rkShape.m_uiDepth = rkShape.m_bVolume ? kHeader.m_uiDepth : 1;
+    if (uiWidth == 0 || uiHeight == 0 || uiWidth > kLongestSide || uiHeight > kLongestSide || uiDepth > kLongestSide) {
+        return "the DDS image is " + Number(uiWidth) + " x " + Number(uiHeight) + " x " + Number(uiDepth) +
+               ": empty or larger than any texture";
+    }
+    if (rkShape.m_uiFaces == 6 && uiWidth != uiHeight) return "the DDS cube map's faces are not square";
+    rkShape.m_uiLevels = kHeader.LevelCount(DdsHeader::FullChain(uiWidth, uiHeight, uiDepth));
+    if (rkShape.m_uiLevels == 0) {
+        return "the DDS file claims " + Number(kHeader.m_uiMipCount) + " levels, more than its size has";
+    }
+    return {};
 }
 
-std::string Number(std::uint64_t ulValue) { return std::to_string(ulValue); }
+// The format a TGA file stores its pixels in.
+std::uint32_t TgaStoredFormat(const platform::ImageTgaDecoder& kDecoder) {
+    // The descriptor's low four bits count each pixel's alpha bits.
+    constexpr std::uint8_t kAlphaBits = 0x0F;
+    if (kDecoder.IsColourMapped()) return kFormatP8;
+    const platform::TgaHeader& kHeader = kDecoder.Header();
+    switch (kHeader.m_ucPixelDepth) {
+        case 8: return kFormatL8;
+        case 15:
+        case 16: return (kHeader.m_ucDescriptor & kAlphaBits) ? kFormatA1R5G5B5 : kFormatX1R5G5B5;
+        case 24: return kFormatR8G8B8;
+        default: return kFormatA8R8G8B8;
+    }
+}
+
+// The format a BMP file of this layout stores its pixels in.
+std::uint32_t BmpStoredFormat(ImageLayout eLayout) {
+    switch (eLayout) {
+        case ImageLayout::kRgb: return kFormatR8G8B8;
+        case ImageLayout::kRgba: return kFormatX8R8G8B8;
+        default: return kFormatP8;
+    }
+}
+
+constexpr std::size_t kBgraBytes = 4;
 
 // A decoded TGA or BMP image as blue, green, red, alpha bytes (alpha 255 without alpha).
 std::vector<std::uint8_t> ToBgra(ImageLayout eLayout, const std::vector<std::uint8_t>& kPixels,
                                  const std::vector<ImageRgba>& kMap, std::uint64_t ulPixelCount) {
-    std::vector<std::uint8_t> kOut(ulPixelCount * 4);
+    std::vector<std::uint8_t> kOut(ulPixelCount * kBgraBytes);
     const auto Put = [&](std::uint64_t p, const ImageRgba& kColour) {
-        kOut[p * 4] = kColour.m_ucBlue;
-        kOut[p * 4 + 1] = kColour.m_ucGreen;
-        kOut[p * 4 + 2] = kColour.m_ucRed;
-        kOut[p * 4 + 3] = kColour.m_ucAlpha;
+        std::uint8_t* pucOut = &kOut[p * kBgraBytes];
+        pucOut[0] = kColour.m_ucBlue;
+        pucOut[1] = kColour.m_ucGreen;
+        pucOut[2] = kColour.m_ucRed;
+        pucOut[3] = kColour.m_ucAlpha;
     };
     for (std::uint64_t p = 0; p < ulPixelCount; ++p) {
         switch (eLayout) {
             case ImageLayout::kIndex8: Put(p, kMap[kPixels[p]]); break;
+            // Two indices a byte, the high nibble first.
             case ImageLayout::kIndex4: Put(p, kMap[(kPixels[p / 2] >> ((p & 1) ? 0 : 4)) & 0x0F]); break;
             case ImageLayout::kRgb: Put(p, {kPixels[p * 3], kPixels[p * 3 + 1], kPixels[p * 3 + 2], 255}); break;
             case ImageLayout::kRgba:
                 Put(p, {kPixels[p * 4], kPixels[p * 4 + 1], kPixels[p * 4 + 2], kPixels[p * 4 + 3]});
                 break;
+        }
+    }
+    return kOut;
+}
+
+// The 2 x 2 box average of a BGRA level, rounded; a side of 1 above takes its one row or
+// column twice.
+std::vector<std::uint8_t> HalveLevel(const std::vector<std::uint8_t>& kAbove, std::uint32_t uiAboveWidth,
+                                     std::uint32_t uiAboveHeight, std::uint32_t uiWidth, std::uint32_t uiHeight) {
+    std::vector<std::uint8_t> kLevel(static_cast<std::size_t>(uiWidth) * uiHeight * kBgraBytes);
+    for (std::uint32_t y = 0; y < uiHeight; ++y) {
+        const std::size_t uiRow0 = static_cast<std::size_t>(std::min(2 * y, uiAboveHeight - 1)) * uiAboveWidth;
+        const std::size_t uiRow1 = static_cast<std::size_t>(std::min(2 * y + 1, uiAboveHeight - 1)) * uiAboveWidth;
+        for (std::uint32_t x = 0; x < uiWidth; ++x) {
+            const std::size_t uiX0 = std::min(2 * x, uiAboveWidth - 1);
+            const std::size_t uiX1 = std::min(2 * x + 1, uiAboveWidth - 1);
+            const std::uint8_t* pucTopLeft = &kAbove[(uiRow0 + uiX0) * kBgraBytes];
+            const std::uint8_t* pucTopRight = &kAbove[(uiRow0 + uiX1) * kBgraBytes];
+            const std::uint8_t* pucBottomLeft = &kAbove[(uiRow1 + uiX0) * kBgraBytes];
+            const std::uint8_t* pucBottomRight = &kAbove[(uiRow1 + uiX1) * kBgraBytes];
+            std::uint8_t* pucOut = &kLevel[(static_cast<std::size_t>(y) * uiWidth + x) * kBgraBytes];
+            for (std::size_t c = 0; c < kBgraBytes; ++c) {
+                const unsigned uiSum = pucTopLeft[c] + pucTopRight[c] + pucBottomLeft[c] + pucBottomRight[c];
+                pucOut[c] = static_cast<std::uint8_t>((uiSum + 2) / 4);
+            }
+        }
+    }
+    return kLevel;
+}
+
+// R8G8B8 pixels as X8R8G8B8, the fourth byte 255.
+std::vector<std::uint8_t> WithFourthByte(const std::vector<std::uint8_t>& kLevel) {
+    const std::size_t uiPixels = kLevel.size() / 3;
+    std::vector<std::uint8_t> kOut(uiPixels * kBgraBytes);
+    for (std::size_t p = 0; p < uiPixels; ++p) {
+        std::memcpy(&kOut[p * kBgraBytes], &kLevel[p * 3], 3);
+        kOut[p * kBgraBytes + 3] = 255;
+    }
+    return kOut;
+}
+
+// The block kind a DXT format decodes as; false for the other formats.
+bool DxtKindOf(std::uint32_t uiFormat, platform::DxtKind& reKind) {
+    switch (uiFormat) {
+        case kFormatDxt1: reKind = platform::DxtKind::kDxt1; return true;
+        case kFormatDxt2:
+        case kFormatDxt3: reKind = platform::DxtKind::kDxt3; return true;
+        case kFormatDxt4:
+        case kFormatDxt5: reKind = platform::DxtKind::kDxt5; return true;
+        default: return false;
+    }
+}
+
+// One level of DXT blocks, slice by slice, as A8R8G8B8 texels.
+std::vector<std::uint8_t> DecodeDxtLevel(platform::DxtKind eKind, const std::vector<std::uint8_t>& kBlocks,
+                                         std::uint32_t uiWidth, std::uint32_t uiHeight, std::uint32_t uiDepth) {
+    const std::uint64_t ulSliceBytes = platform::ImageDxtBlocks::LevelBytes(eKind, uiWidth, uiHeight);
+    const std::size_t uiSliceTexels = static_cast<std::size_t>(uiWidth) * uiHeight;
+    std::vector<std::uint8_t> kOut(uiSliceTexels * uiDepth * kBgraBytes);
+    const std::size_t uiPitch = static_cast<std::size_t>(uiWidth) * kBgraBytes;
+    for (std::uint32_t z = 0; z < uiDepth; ++z) {
+        std::uint8_t* pucSlice = &kOut[z * uiSliceTexels * kBgraBytes];
+        platform::ImageDxtBlocks::DecodeLevel(eKind, platform::DxtEndpoints::kReplicated, &kBlocks[z * ulSliceBytes],
+                                              pucSlice, uiWidth, uiHeight, uiPitch);
+        // The decoder writes red first.
+        for (std::uint8_t* pucTexel = pucSlice; pucTexel != pucSlice + uiSliceTexels * kBgraBytes;
+             pucTexel += kBgraBytes) {
+            std::swap(pucTexel[0], pucTexel[2]);
         }
     }
     return kOut;
@@ -152,58 +304,32 @@ bool GfxImageFile::ReadDds(const void* pvData, std::uint64_t ulSize, bool bPixel
     platform::ImageInput kInput(pvData, ulSize);
     DdsHeader kHeader;
     if (!kHeader.Read(kInput)) {
-        return Fail(ulSize < 4 + DdsHeader::HEADER_SIZE ? "the DDS file is cut short inside its header"
+        return Fail(ulSize < kDdsMagicBytes + DdsHeader::HEADER_SIZE ? "the DDS file is cut short inside its header"
                                                          : "the DDS header is damaged (size, flags or caps)");
     }
-    if (kHeader.m_uiFormatSize != 32) return Fail("the DDS pixel format has size " + Number(kHeader.m_uiFormatSize) + ", not 32");
-    const std::uint32_t uiFormat = DdsFormat(kHeader);
-    const GfxFormatInfo* pkFormat = FindFormatInfo(uiFormat);
-    if (uiFormat == kFormatUnknown || !pkFormat) return Fail("the DDS pixel format names no format that is read");
-    const std::uint32_t uiFaces = kHeader.FaceCount();
-    if (uiFaces == 0) return Fail("the DDS cube map lacks some of its six faces");
-    const bool bVolume = kHeader.IsVolume();
-    if (bVolume && uiFaces != 1) return Fail("the DDS file claims to be both a cube map and a volume");
-    if (bVolume && (!(kHeader.m_uiFlags & DdsHeader::FLAG_DEPTH) || kHeader.m_uiDepth == 0)) {
-        return Fail("the DDS volume has no depth");
-    }
-    const std::uint32_t uiWidth = kHeader.m_uiWidth;
-    const std::uint32_t uiHeight = kHeader.m_uiHeight;
-    const std::uint32_t uiDepth = bVolume ? kHeader.m_uiDepth : 1;
-    if (uiWidth == 0 || uiHeight == 0 || uiWidth > kLongestSide || uiHeight > kLongestSide || uiDepth > kLongestSide) {
-        return Fail("the DDS image is " + Number(uiWidth) + " x " + Number(uiHeight) + " x " + Number(uiDepth) +
-                    ": empty or larger than any texture");
-    }
-    if (uiFaces == 6 && uiWidth != uiHeight) return Fail("the DDS cube map's faces are not square");
-    const std::uint32_t uiLevels = kHeader.LevelCount(DdsHeader::FullChain(uiWidth, uiHeight, uiDepth));
-    if (uiLevels == 0) return Fail("the DDS file claims " + Number(kHeader.m_uiMipCount) + " levels, more than its size has");
+    DdsShape kShape;
+    if (const std::string kWhy = ReadDdsShape(kHeader, kShape); !kWhy.empty()) return Fail(kWhy);
     if (kInput.IsBigEndian()) return Fail("the DDS file is written byte-reversed");
-
-    std::uint64_t ulFaceBytes = 0;
-    for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        ulFaceBytes += LevelBytes(*pkFormat, DdsHeader::LevelSide(uiWidth, i), DdsHeader::LevelSide(uiHeight, i),
-                                  DdsHeader::LevelSide(uiDepth, i));
-    }
-    if (!kInput.Holds(uiFaces, ulFaceBytes)) {
-        return Fail("the DDS file is cut short: its levels need " + Number(ulFaceBytes * uiFaces) + " bytes, " +
+    const std::uint64_t ulFaceBytes = kShape.FaceBytes();
+    if (!kInput.Holds(kShape.m_uiFaces, ulFaceBytes)) {
+        return Fail("the DDS file is cut short: its levels need " + Number(ulFaceBytes * kShape.m_uiFaces) + " bytes, " +
                     Number(kInput.GetBytesLeft()) + " follow the header");
     }
-    m_kInfo.m_uiWidth = uiWidth;
-    m_kInfo.m_uiHeight = uiHeight;
-    m_kInfo.m_uiDepth = uiDepth;
-    m_kInfo.m_uiMipLevels = uiLevels;
-    m_kInfo.m_uiFormat = uiFormat;
-    m_kInfo.m_uiResourceType = bVolume ? kResourceVolumeTexture : uiFaces == 6 ? kResourceCubeTexture : kResourceTexture;
+    m_kInfo.m_uiWidth = kShape.m_uiWidth;
+    m_kInfo.m_uiHeight = kShape.m_uiHeight;
+    m_kInfo.m_uiDepth = kShape.m_uiDepth;
+    m_kInfo.m_uiMipLevels = kShape.m_uiLevels;
+    m_kInfo.m_uiFormat = kShape.m_uiFormat;
+    m_kInfo.m_uiResourceType = kShape.ResourceType();
     m_kInfo.m_uiImageFileFormat = kImageFileDds;
     if (!bPixels) return true;
 
-    m_uiFormat = uiFormat;
-    m_uiLevels = uiLevels;
-    m_uiFaces = uiFaces;
-    for (std::uint32_t f = 0; f < uiFaces; ++f) {
-        for (std::uint32_t i = 0; i < uiLevels; ++i) {
-            std::vector<std::uint8_t>& kLevel = m_kLevels.emplace_back(
-                LevelBytes(*pkFormat, DdsHeader::LevelSide(uiWidth, i), DdsHeader::LevelSide(uiHeight, i),
-                           DdsHeader::LevelSide(uiDepth, i)));
+    m_uiFormat = kShape.m_uiFormat;
+    m_uiLevels = kShape.m_uiLevels;
+    m_uiFaces = kShape.m_uiFaces;
+    for (std::uint32_t f = 0; f < m_uiFaces; ++f) {
+        for (std::uint32_t i = 0; i < m_uiLevels; ++i) {
+            std::vector<std::uint8_t>& kLevel = m_kLevels.emplace_back(kShape.LevelBytes(i));
             if (!kInput.Read(kLevel.data(), kLevel.size())) return Fail("the DDS file is cut short");
         }
     }
@@ -227,17 +353,7 @@ bool GfxImageFile::ReadTga(const void* pvData, std::uint64_t ulSize, bool bPixel
     m_kInfo.m_uiWidth = kHeader.m_usWidth;
     m_kInfo.m_uiHeight = kHeader.m_usHeight;
     m_kInfo.m_uiImageFileFormat = kImageFileTga;
-    if (kDecoder.IsColourMapped()) {
-        m_kInfo.m_uiFormat = kFormatP8;
-    } else {
-        switch (kHeader.m_ucPixelDepth) {
-            case 8: m_kInfo.m_uiFormat = kFormatL8; break;
-            case 15:
-            case 16: m_kInfo.m_uiFormat = (kHeader.m_ucDescriptor & 0x0F) ? kFormatA1R5G5B5 : kFormatX1R5G5B5; break;
-            case 24: m_kInfo.m_uiFormat = kFormatR8G8B8; break;
-            default: m_kInfo.m_uiFormat = kFormatA8R8G8B8; break;
-        }
-    }
+    m_kInfo.m_uiFormat = TgaStoredFormat(kDecoder);
     if (!bPixels) return true;
 
     std::vector<std::uint8_t> kPixels(kDecoder.ImageBytes());
@@ -246,12 +362,9 @@ bool GfxImageFile::ReadTga(const void* pvData, std::uint64_t ulSize, bool bPixel
     }
     const ImageLayout eLayout = kDecoder.Layout();
     const bool bAlpha = eLayout == ImageLayout::kRgba || (kDecoder.IsColourMapped() && kDecoder.MapHasAlpha());
-    m_uiFormat = bAlpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8;
-    m_uiFaces = 1;
-    m_uiLevels = 1;
-    m_kLevels.push_back(ToBgra(eLayout, kPixels, kDecoder.ColourMap(),
-                               static_cast<std::uint64_t>(kHeader.m_usWidth) * kHeader.m_usHeight));
-    AddMipChain();
+    TakeTopLevel(bAlpha ? kFormatA8R8G8B8 : kFormatX8R8G8B8,
+                 ToBgra(eLayout, kPixels, kDecoder.ColourMap(),
+                        static_cast<std::uint64_t>(kHeader.m_usWidth) * kHeader.m_usHeight));
     return true;
 }
 
@@ -273,89 +386,52 @@ bool GfxImageFile::ReadBmp(const void* pvData, std::uint64_t ulSize, bool bPixel
     m_kInfo.m_uiHeight = kHeader.m_uiHeight;
     m_kInfo.m_uiImageFileFormat = kImageFileBmp;
     const ImageLayout eLayout = kDecoder.Layout();
-    m_kInfo.m_uiFormat = eLayout == ImageLayout::kRgb    ? kFormatR8G8B8
-                         : eLayout == ImageLayout::kRgba ? kFormatX8R8G8B8
-                                                         : kFormatP8;
+    m_kInfo.m_uiFormat = BmpStoredFormat(eLayout);
     if (!bPixels) return true;
 
     std::vector<std::uint8_t> kPixels(kDecoder.ImageBytes());
     if (!kDecoder.DecodeRows(kInput, kPixels.data(), kPixels.size())) return Fail("the BMP file's rows are cut short");
-    m_uiFormat = kFormatX8R8G8B8;
+    TakeTopLevel(kFormatX8R8G8B8, ToBgra(eLayout, kPixels, kDecoder.ColourTable(),
+                                         static_cast<std::uint64_t>(kHeader.m_uiWidth) * kHeader.m_uiHeight));
+    return true;
+}
+
+void GfxImageFile::TakeTopLevel(std::uint32_t uiFormat, std::vector<std::uint8_t> kBgra) {
+    m_uiFormat = uiFormat;
     m_uiFaces = 1;
     m_uiLevels = 1;
-    m_kLevels.push_back(ToBgra(eLayout, kPixels, kDecoder.ColourTable(),
-                               static_cast<std::uint64_t>(kHeader.m_uiWidth) * kHeader.m_uiHeight));
+    m_kLevels.push_back(std::move(kBgra));
     AddMipChain();
-    return true;
 }
 
 void GfxImageFile::AddMipChain() {
     const std::uint32_t uiLevels = DdsHeader::FullChain(m_kInfo.m_uiWidth, m_kInfo.m_uiHeight);
     for (std::uint32_t i = 1; i < uiLevels; ++i) {
-        const std::uint32_t uiAboveWidth = DdsHeader::LevelSide(m_kInfo.m_uiWidth, i - 1);
-        const std::uint32_t uiAboveHeight = DdsHeader::LevelSide(m_kInfo.m_uiHeight, i - 1);
-        const std::uint32_t uiWidth = DdsHeader::LevelSide(m_kInfo.m_uiWidth, i);
-        const std::uint32_t uiHeight = DdsHeader::LevelSide(m_kInfo.m_uiHeight, i);
-        std::vector<std::uint8_t> kLevel(static_cast<std::size_t>(uiWidth) * uiHeight * 4);
-        const std::vector<std::uint8_t>& kAbove = m_kLevels.back();
-        for (std::uint32_t y = 0; y < uiHeight; ++y) {
-            // A side of 1 above takes its one row or column twice.
-            const std::size_t uiRow0 = static_cast<std::size_t>(std::min(2 * y, uiAboveHeight - 1)) * uiAboveWidth;
-            const std::size_t uiRow1 = static_cast<std::size_t>(std::min(2 * y + 1, uiAboveHeight - 1)) * uiAboveWidth;
-            for (std::uint32_t x = 0; x < uiWidth; ++x) {
-                const std::size_t uiX0 = std::min(2 * x, uiAboveWidth - 1);
-                const std::size_t uiX1 = std::min(2 * x + 1, uiAboveWidth - 1);
-                for (std::size_t c = 0; c < 4; ++c) {
-                    const unsigned uiSum = kAbove[(uiRow0 + uiX0) * 4 + c] + kAbove[(uiRow0 + uiX1) * 4 + c] +
-                                           kAbove[(uiRow1 + uiX0) * 4 + c] + kAbove[(uiRow1 + uiX1) * 4 + c];
-                    kLevel[(static_cast<std::size_t>(y) * uiWidth + x) * 4 + c] = static_cast<std::uint8_t>((uiSum + 2) / 4);
-                }
-            }
-        }
-        m_kLevels.push_back(std::move(kLevel));
+        m_kLevels.push_back(HalveLevel(m_kLevels.back(), DdsHeader::LevelSide(m_kInfo.m_uiWidth, i - 1),
+                                       DdsHeader::LevelSide(m_kInfo.m_uiHeight, i - 1),
+                                       DdsHeader::LevelSide(m_kInfo.m_uiWidth, i),
+                                       DdsHeader::LevelSide(m_kInfo.m_uiHeight, i)));
     }
     m_uiLevels = std::max(1u, uiLevels);
 }
 
 bool GfxImageFile::ConvertToStandIn() {
+    if (m_uiFormat == kFormatR8G8B8) {
+        for (std::vector<std::uint8_t>& kLevel : m_kLevels) kLevel = WithFourthByte(kLevel);
+        m_uiFormat = kFormatX8R8G8B8;
+        return true;
+    }
     platform::DxtKind eKind = platform::DxtKind::kDxt1;
-    switch (m_uiFormat) {
-        case kFormatR8G8B8:
-            for (std::vector<std::uint8_t>& kLevel : m_kLevels) {
-                std::vector<std::uint8_t> kOut(kLevel.size() / 3 * 4);
-                for (std::size_t p = 0; p < kLevel.size() / 3; ++p) {
-                    std::memcpy(&kOut[p * 4], &kLevel[p * 3], 3);
-                    kOut[p * 4 + 3] = 255;
-                }
-                kLevel = std::move(kOut);
-            }
-            m_uiFormat = kFormatX8R8G8B8;
-            return true;
-        case kFormatDxt1: eKind = platform::DxtKind::kDxt1; break;
-        case kFormatDxt2:
-        case kFormatDxt3: eKind = platform::DxtKind::kDxt3; break;
-        case kFormatDxt4:
-        case kFormatDxt5: eKind = platform::DxtKind::kDxt5; break;
-        default: return Fail("the device holds no " + std::string(FindFormatInfo(m_uiFormat)->m_pcName) +
-                             " texture and the format has no stand-in");
+    if (!DxtKindOf(m_uiFormat, eKind)) {
+        return Fail("the device holds no " + std::string(FindFormatInfo(m_uiFormat)->m_pcName) +
+                    " texture and the format has no stand-in");
     }
     for (std::uint32_t f = 0; f < m_uiFaces; ++f) {
         for (std::uint32_t i = 0; i < m_uiLevels; ++i) {
             std::vector<std::uint8_t>& kLevel = m_kLevels[f * m_uiLevels + i];
-            const std::uint32_t uiWidth = DdsHeader::LevelSide(m_kInfo.m_uiWidth, i);
-            const std::uint32_t uiHeight = DdsHeader::LevelSide(m_kInfo.m_uiHeight, i);
-            const std::uint32_t uiDepth = DdsHeader::LevelSide(m_kInfo.m_uiDepth, i);
-            const std::uint64_t ulSliceBytes = platform::ImageDxtBlocks::LevelBytes(eKind, uiWidth, uiHeight);
-            const std::size_t uiSliceTexels = static_cast<std::size_t>(uiWidth) * uiHeight;
-            std::vector<std::uint8_t> kOut(uiSliceTexels * uiDepth * 4);
-            for (std::uint32_t z = 0; z < uiDepth; ++z) {
-                std::uint8_t* pucSlice = &kOut[z * uiSliceTexels * 4];
-                platform::ImageDxtBlocks::DecodeLevel(eKind, platform::DxtEndpoints::kReplicated,
-                                                      &kLevel[z * ulSliceBytes], pucSlice, uiWidth, uiHeight,
-                                                      static_cast<std::size_t>(uiWidth) * 4);
-                for (std::size_t p = 0; p < uiSliceTexels; ++p) std::swap(pucSlice[p * 4], pucSlice[p * 4 + 2]);
-            }
-            kLevel = std::move(kOut);
+            kLevel = DecodeDxtLevel(eKind, kLevel, DdsHeader::LevelSide(m_kInfo.m_uiWidth, i),
+                                    DdsHeader::LevelSide(m_kInfo.m_uiHeight, i),
+                                    DdsHeader::LevelSide(m_kInfo.m_uiDepth, i));
         }
     }
     m_uiFormat = kFormatA8R8G8B8;

@@ -67,6 +67,8 @@ private:
     bool ReadDds(const void* pvData, std::uint64_t ulSize, bool bPixels);
     bool ReadTga(const void* pvData, std::uint64_t ulSize, bool bPixels);
     bool ReadBmp(const void* pvData, std::uint64_t ulSize, bool bPixels);
+    // Makes the pixels one face of this top level in A8R8G8B8 or X8R8G8B8 with its chain.
+    void TakeTopLevel(std::uint32_t uiFormat, std::vector<std::uint8_t> kBgra);
     // The top level in A8R8G8B8 or X8R8G8B8 is there; adds the rest of the chain.
     void AddMipChain();
 
