@@ -13,7 +13,15 @@ namespace {
 using F = NiTexelFormat;
 using D = NiChannelDescriptor;
 
+// The byte lanes of a 24-bit format's channel masks.
+constexpr std::uint32_t kLowByte = 0x0000FF;
+constexpr std::uint32_t kMiddleByte = 0x00FF00;
+constexpr std::uint32_t kHighByte = 0xFF0000;
+
 std::uint32_t BytesPerPixel(const F& kFormat) { return kFormat.m_ucBitsPerPixel / 8u; }
+
+// A 24-bit format stores blue first when its red sits in the high byte.
+bool RedLast(const F& kFormat) { return kFormat.GetChannelMask(F::COMP_RED) == kHighByte; }
 
 void Store(std::uint8_t* pucOut, std::uint32_t uiValue, std::uint32_t uiBytes) {
     for (std::uint32_t i = 0; i < uiBytes; ++i) pucOut[i] = static_cast<std::uint8_t>(uiValue >> (8 * i));
@@ -80,7 +88,7 @@ void PaletteToPacked(const NiRowJob& kJob) {
 // 24-bit destinations take the palette's bytes in their own order.
 template <bool FourBit>
 void PaletteToRgb24(const NiRowJob& kJob) {
-    const bool bBlueFirst = kJob.m_pkDestFormat->GetChannelMask(F::COMP_RED) == 0xFF0000;
+    const bool bBlueFirst = RedLast(*kJob.m_pkDestFormat);
     const std::size_t uiCount = std::min(IndexCount(kJob, FourBit), Pixels(kJob, 0, 3));
     std::uint8_t* pucOut = kJob.m_pucDest;
     for (std::size_t i = 0; i < uiCount; ++i, pucOut += 3) {
@@ -97,6 +105,7 @@ struct PackedChannels {
     explicit PackedChannels(const D& kDest) {
         for (unsigned int c = 0; c < 4; ++c) {
             m_auiMask[c] = kDest.m_auiMask[c];
+            // Held below 32, so that no shift of a 32-bit word is undefined.
             m_auiShift[c] = kDest.m_aucShift[c] & 31u;
             m_auiScale[c] = kDest.m_aucScale[c];
         }
@@ -219,8 +228,6 @@ void BytesToRgb24(const NiRowJob& kJob, std::uint32_t uiIn, bool bSwap) {
         pucOut[2] = bSwap ? pucIn[0] : pucIn[2];
     }
 }
-
-bool RedLast(const F& kFormat) { return kFormat.GetChannelMask(F::COMP_RED) == 0xFF0000; }
 
 void Rgb8ToPacked(const NiRowJob& kJob) { BytesToPacked<false>(kJob); }
 void Rgba8ToPacked(const NiRowJob& kJob) { BytesToPacked<true>(kJob); }
@@ -360,7 +367,7 @@ std::uint8_t NiChannelDescriptor::Unpack(std::uint32_t uiPixel, Channel eChannel
 bool NiIsWritable24BitFormat(const NiTexelFormat& kFormat) {
     if (kFormat.m_ucBitsPerPixel != 24) return true;
     const std::uint32_t uiRed = kFormat.GetChannelMask(F::COMP_RED);
-    return kFormat.GetChannelMask(F::COMP_GREEN) == 0x00FF00 && (uiRed == 0x0000FF || uiRed == 0xFF0000);
+    return kFormat.GetChannelMask(F::COMP_GREEN) == kMiddleByte && (uiRed == kLowByte || uiRed == kHighByte);
 }
 
 NiRowConverterFunction NiFindRowConverter(const NiTexelFormat& kSource, const NiTexelFormat& kDest) {
