@@ -214,8 +214,8 @@ std::uint32_t NiDI8InputSystem::EnumerateDeviceObjects(NiInputDeviceDescription*
 }
 
 NiInputDeviceDescription* NiDI8InputSystem::FirstDescriptionOfKind(NiInputDeviceDescription::Kind eKind) {
-    for (NiInputDeviceDescription* pkDescription = FirstDeviceDescription(); pkDescription != nullptr;
-         pkDescription = NextDeviceDescription()) {
+    for (std::uint32_t uiAt = 0; uiAt < GetDeviceDescriptionCount(); ++uiAt) {
+        NiInputDeviceDescription* pkDescription = DeviceDescriptionAt(uiAt);
         if (pkDescription->GetKind() == eKind) return pkDescription;
     }
     return nullptr;
@@ -283,8 +283,8 @@ NiInputGamePad* NiDI8InputSystem::OpenGamePad(std::uint32_t uiPort, std::uint32_
         }
         return nullptr;
     }
-    for (NiInputDeviceDescription* pkDescription = FirstDeviceDescription(); pkDescription != nullptr;
-         pkDescription = NextDeviceDescription()) {
+    for (std::uint32_t uiAt = 0; uiAt < GetDeviceDescriptionCount(); ++uiAt) {
+        const NiInputDeviceDescription* pkDescription = DeviceDescriptionAt(uiAt);
         if (pkDescription->GetKind() == NiInputDeviceDescription::GAMEPAD && pkDescription->GetPort() == uiPort) {
             return GetGamePad(uiPort);
         }

@@ -131,6 +131,11 @@ protected:
     void ApplyActionMapToGamePad(NiInputGamePad* pkGamePad);
     // The keyboard's modifier bits, where they changed, into the mouse's state word.
     void HandOverModifiers();
+    // The description at a place of the list, null past its end. Searches inside the system use
+    // it so that a caller's First/NextDeviceDescription walk is never moved.
+    NiInputDeviceDescription* DeviceDescriptionAt(std::uint32_t uiAt) const {
+        return uiAt < m_kDescriptions.size() ? m_kDescriptions[uiAt].Get() : nullptr;
+    }
     // The first free gamepad slot, or MAX_GAMEPADS.
     std::uint32_t FirstFreeGamePadSlot() const;
     void SetGamePad(std::uint32_t uiSlot, NiInputGamePad* pkGamePad) { m_aspGamePads[uiSlot] = pkGamePad; }

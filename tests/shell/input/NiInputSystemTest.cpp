@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST_F(InputSystem, OpenGamePadAtPortEightGivesTheFirstPadOrNullWithoutPads) {
     EXPECT_EQ(spSystem->OpenGamePad(8, 0), spSystem->GetGamePad(0));
     EXPECT_EQ(spSystem->OpenGamePad(0, 0), spSystem->GetGamePad(0));
     EXPECT_EQ(spSystem->OpenDevice(NiInputDeviceDescription::GAMEPAD, 8, 0), spSystem->GetGamePad(0));
+}
+
+TEST_F(InputSystem, OpeningDevicesWhileWalkingTheDescriptionsLeavesTheWalkWhole) {
+    AddPad("Pad 0");
+    AddPad("Pad 1");
+    m_spSystem = static_cast<NiDI8InputSystem*>(CreateNiInputSystem(&m_kParams));
+    ASSERT_NE(m_spSystem, nullptr);
+    std::vector<std::string> kWalked;
+    for (NiInputDeviceDescription* pkDescription = m_spSystem->FirstDeviceDescription(); pkDescription != nullptr;
+         pkDescription = m_spSystem->NextDeviceDescription()) {
+        kWalked.push_back(pkDescription->GetInstanceName());
+        m_spSystem->OpenDevice(pkDescription->GetKind(), pkDescription->GetIndex(), 0);
+    }
+    const std::vector<std::string> kEvery = {"Pad 0", "Pad 1", Keyboard().m_kInfo.m_kInstanceName,
+                                             Mouse().m_kInfo.m_kInstanceName};
+    EXPECT_EQ(kWalked, kEvery);
 }
 
 TEST_F(InputSystem, PadsGetTheGameActionFormatWithItsNamesDeadZoneAndRange) {
