@@ -153,7 +153,8 @@ const CharT* ReadSize(const CharT* pc, Size& reSize) {
     }
 }
 
-// Reads the spec after a '%'; answers where the conversion letter stands.
+// Reads the flags, width, precision and length modifier after a '%'; answers where the
+// conversion letter stands.
 template <typename CharT>
 const CharT* ReadSpec(const CharT* pc, std::va_list& kArgs, ConversionSpec& rkSpec) {
     pc = ReadFlagsAndWidth(pc, kArgs, rkSpec);
