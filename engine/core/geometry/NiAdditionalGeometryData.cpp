@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 NI_IMPLEMENT_TYPE(NiAdditionalGeometryData, NiObject);
 NI_IMPLEMENT_CREATE_OBJECT(NiAdditionalGeometryData);
 
 namespace {
 
-// Bytes of one component for each family of four types, from AGD_NITYPE_FLOAT1 on.
+// The types come in families of four (1 to 4 components), from AGD_NITYPE_FLOAT1 on.
+constexpr std::uint32_t kTypesPerFamily = 4;
+// Bytes of one component for each family.
 constexpr std::uint32_t kFamilyComponentSize[8] = {4, 4, 4, 2, 2, 1, 1, 1};
+// One stream description in a file: six 32-bit fields and the flags byte.
+constexpr std::uint32_t kStreamDescriptionBytes = 6 * 4 + 1;
 
 const char* const kTypeNames[] = {
     "AGD_NITYPE_INVALID", "AGD_NITYPE_FLOAT1",  "AGD_NITYPE_FLOAT2",  "AGD_NITYPE_FLOAT3",  "AGD_NITYPE_FLOAT4",
@@ -27,6 +32,62 @@ bool IsComponentSize(std::uint32_t uiSize) {
     return uiSize == 1 || uiSize == 2 || uiSize == 4;
 }
 
+// One group's component sizes and the bytes they give a vertex; false, with the damage
+// reported, for a list the format's fixed lists cannot hold or a size no component has.
+bool ReadGroupPattern(NiObjectStream& kStream, unsigned int (&auiSizes)[NiAdditionalGeometryData::MAX_LIST_ENTRIES],
+                      std::uint32_t& ruiPattern, std::uint64_t& rulUnitBytes) {
+    if (!kStream.ReadValue(ruiPattern)) return false;
+    if (ruiPattern > NiAdditionalGeometryData::MAX_LIST_ENTRIES) {
+        kStream.ReportDamage("NIF file has a stream group with more components than the format allows.");
+        return false;
+    }
+    if (!kStream.ReadArray(auiSizes, ruiPattern)) return false;
+    rulUnitBytes = 0;
+    for (std::uint32_t c = 0; c < ruiPattern; ++c) {
+        if (!IsComponentSize(auiSizes[c])) {
+            kStream.ReportDamage("NIF file has a stream component of no known size.");
+            return false;
+        }
+        rulUnitBytes += auiSizes[c];
+    }
+    return true;
+}
+
+using DataStream = NiAdditionalGeometryData::DataStream;
+
+void ReadDescription(NiObjectStream& kStream, DataStream& kData) {
+    kStream.ReadValue(kData.m_uiType);
+    kStream.ReadValue(kData.m_uiUnitSize);
+    kStream.ReadValue(kData.m_uiTotalSize);
+    kStream.ReadValue(kData.m_uiStride);
+    kStream.ReadValue(kData.m_uiBlockIndex);
+    kStream.ReadValue(kData.m_uiBlockOffset);
+    kStream.ReadValue(kData.m_ucFlags);
+}
+
+void WriteDescription(NiObjectStream& kStream, const DataStream& kData) {
+    kStream.WriteValue(kData.m_uiType);
+    kStream.WriteValue(kData.m_uiUnitSize);
+    kStream.WriteValue(kData.m_uiTotalSize);
+    kStream.WriteValue(kData.m_uiStride);
+    kStream.WriteValue(kData.m_uiBlockIndex);
+    kStream.WriteValue(kData.m_uiBlockOffset);
+    kStream.WriteValue(kData.m_ucFlags);
+}
+
+bool SameDescription(const DataStream& kA, const DataStream& kB) {
+    return kA.m_ucFlags == kB.m_ucFlags && kA.m_uiType == kB.m_uiType && kA.m_uiUnitSize == kB.m_uiUnitSize &&
+           kA.m_uiTotalSize == kB.m_uiTotalSize && kA.m_uiStride == kB.m_uiStride &&
+           kA.m_uiBlockIndex == kB.m_uiBlockIndex && kA.m_uiBlockOffset == kB.m_uiBlockOffset;
+}
+
+// Both absent, or the same size and bytes.
+bool SameBlock(const NiAdditionalGeometryData::DataBlock* pkA, const NiAdditionalGeometryData::DataBlock* pkB) {
+    if (!pkA || !pkB) return pkA == pkB;
+    return pkA->m_uiDataBlockSize == pkB->m_uiDataBlockSize &&
+           std::memcmp(pkA->m_pucDataBlock, pkB->m_pucDataBlock, pkA->m_uiDataBlockSize) == 0;
+}
+
 }  // namespace
 
 NiAdditionalGeometryData::NiAdditionalGeometryData() : m_aDataBlocks(0, 1) {}
@@ -38,8 +99,8 @@ NiAdditionalGeometryData::~NiAdditionalGeometryData() {
 
 std::uint32_t NiAdditionalGeometryData::GetComponentPattern(std::uint32_t uiType, std::uint32_t* puiSizes) {
     if (uiType == AGD_NITYPE_INVALID || uiType >= AGD_NITYPE_COUNT) return 0;
-    const std::uint32_t uiCount = (uiType - 1) % 4 + 1;
-    for (std::uint32_t i = 0; i < uiCount; ++i) puiSizes[i] = kFamilyComponentSize[(uiType - 1) / 4];
+    const std::uint32_t uiCount = (uiType - AGD_NITYPE_FLOAT1) % kTypesPerFamily + 1;
+    std::fill_n(puiSizes, uiCount, kFamilyComponentSize[(uiType - AGD_NITYPE_FLOAT1) / kTypesPerFamily]);
     return uiCount;
 }
 
@@ -63,10 +124,8 @@ const char* NiAdditionalGeometryData::GetConsistencyName(std::uint8_t ucFlags) {
 void NiAdditionalGeometryData::SetDataStreamCount(std::uint32_t uiCount) {
     if (uiCount == m_uiDataStreamCount) return;
     DataStream* pkStreams = uiCount ? new DataStream[uiCount] : nullptr;
-    if (pkStreams && m_pkDataStreams) {
-        // Guarded although a count of 0 copies nothing: the optimiser warns of a null source.
+    // Guarded although a count of 0 copies nothing: the optimiser warns of a null source.
     if (pkStreams && m_pkDataStreams) std::copy_n(m_pkDataStreams, std::min(uiCount, m_uiDataStreamCount), pkStreams);
-    }
     delete[] m_pkDataStreams;
     m_pkDataStreams = pkStreams;
     m_uiDataStreamCount = uiCount;
@@ -139,9 +198,7 @@ void NiAdditionalGeometryData::FreeDataBlocks() {
 // --- Groups -----------------------------------------------------------------------------
 
 std::uint32_t NiAdditionalGeometryData::BlockLayout::Group::PatternBytes() const {
-    std::uint32_t uiBytes = 0;
-    for (std::uint32_t i = 0; i < m_uiPatternLength; ++i) uiBytes += m_auiPattern[i];
-    return uiBytes;
+    return std::accumulate(m_auiPattern, m_auiPattern + m_uiPatternLength, std::uint32_t{0});
 }
 
 bool NiAdditionalGeometryData::BlockLayout::Build(const NiAdditionalGeometryData& kData, std::uint32_t uiBlock) {
@@ -176,7 +233,8 @@ bool NiAdditionalGeometryData::BlockLayout::Build(const NiAdditionalGeometryData
         std::uint32_t auiSizes[MAX_COMPONENTS];
         const std::uint32_t uiComponents = GetComponentPattern(kStream.m_uiType, auiSizes);
         if (kGroup.m_uiPatternLength + uiComponents > MAX_LIST_ENTRIES) return false;
-        for (std::uint32_t c = 0; c < uiComponents; ++c) kGroup.m_auiPattern[kGroup.m_uiPatternLength++] = auiSizes[c];
+        std::copy_n(auiSizes, uiComponents, kGroup.m_auiPattern + kGroup.m_uiPatternLength);
+        kGroup.m_uiPatternLength += uiComponents;
     }
     return true;
 }
@@ -190,19 +248,9 @@ void NiAdditionalGeometryData::ReadFromStream(NiObjectStream& kStream) {
 
     kStream.ReadValue(m_usVertexCount);
     std::uint32_t uiStreams = 0;
-    // Each description takes 25 bytes of the file.
-    if (!kStream.ReadValue(uiStreams) || !kStream.CheckCount(uiStreams, 25)) return;
+    if (!kStream.ReadValue(uiStreams) || !kStream.CheckCount(uiStreams, kStreamDescriptionBytes)) return;
     SetDataStreamCount(uiStreams);
-    for (std::uint32_t i = 0; i < uiStreams; ++i) {
-        DataStream& kData = m_pkDataStreams[i];
-        kStream.ReadValue(kData.m_uiType);
-        kStream.ReadValue(kData.m_uiUnitSize);
-        kStream.ReadValue(kData.m_uiTotalSize);
-        kStream.ReadValue(kData.m_uiStride);
-        kStream.ReadValue(kData.m_uiBlockIndex);
-        kStream.ReadValue(kData.m_uiBlockOffset);
-        kStream.ReadValue(kData.m_ucFlags);
-    }
+    for (std::uint32_t i = 0; i < uiStreams; ++i) ReadDescription(kStream, m_pkDataStreams[i]);
     std::uint32_t uiBlocks = 0;
     if (!kStream.ReadValue(uiBlocks) || !kStream.CheckCount(uiBlocks, 1)) return;
     m_aDataBlocks.SetCapacity(uiBlocks);
@@ -231,22 +279,10 @@ bool NiAdditionalGeometryData::ReadDataBlock(NiObjectStream& kStream, std::uint3
     if (!kStream.ReadArray(auiOffsets, uiGroups)) return false;
 
     for (std::uint32_t g = 0; g < uiGroups; ++g) {
-        std::uint32_t uiPattern = 0;
-        if (!kStream.ReadValue(uiPattern)) return false;
-        if (uiPattern > MAX_LIST_ENTRIES) {
-            kStream.ReportDamage("NIF file has a stream group with more components than the format allows.");
-            return false;
-        }
         unsigned int auiSizes[MAX_LIST_ENTRIES];
-        if (!kStream.ReadArray(auiSizes, uiPattern)) return false;
+        std::uint32_t uiPattern = 0;
         std::uint64_t ulUnit = 0;
-        for (std::uint32_t c = 0; c < uiPattern; ++c) {
-            if (!IsComponentSize(auiSizes[c])) {
-                kStream.ReportDamage("NIF file has a stream component of no known size.");
-                return false;
-            }
-            ulUnit += auiSizes[c];
-        }
+        if (!ReadGroupPattern(kStream, auiSizes, uiPattern, ulUnit)) return false;
         const std::uint64_t ulBytes = ulUnit * m_usVertexCount;
         if (static_cast<std::uint64_t>(auiOffsets[g]) + ulBytes > uiSize) {
             kStream.ReportDamage("NIF file has a stream group past the end of its data block.");
@@ -263,16 +299,7 @@ void NiAdditionalGeometryData::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
     kStream.WriteValue(m_usVertexCount);
     kStream.WriteValue(m_uiDataStreamCount);
-    for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) {
-        const DataStream& kData = m_pkDataStreams[i];
-        kStream.WriteValue(kData.m_uiType);
-        kStream.WriteValue(kData.m_uiUnitSize);
-        kStream.WriteValue(kData.m_uiTotalSize);
-        kStream.WriteValue(kData.m_uiStride);
-        kStream.WriteValue(kData.m_uiBlockIndex);
-        kStream.WriteValue(kData.m_uiBlockOffset);
-        kStream.WriteValue(kData.m_ucFlags);
-    }
+    for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) WriteDescription(kStream, m_pkDataStreams[i]);
     kStream.WriteValue(m_aDataBlocks.GetSize());
     for (std::uint32_t i = 0; i < m_aDataBlocks.GetSize(); ++i) WriteDataBlock(kStream, i);
 }
@@ -311,26 +338,15 @@ bool NiAdditionalGeometryData::EqualsObject(const NiObject* pkOther) const {
     if (m_usVertexCount != pkData->m_usVertexCount || m_uiDataStreamCount != pkData->m_uiDataStreamCount) {
         return false;
     }
-    for (std::uint32_t i = 0; i < m_uiDataStreamCount; ++i) {
-        const DataStream& kA = m_pkDataStreams[i];
-        const DataStream& kB = pkData->m_pkDataStreams[i];
-        if (kA.m_ucFlags != kB.m_ucFlags || kA.m_uiType != kB.m_uiType || kA.m_uiUnitSize != kB.m_uiUnitSize ||
-            kA.m_uiTotalSize != kB.m_uiTotalSize || kA.m_uiStride != kB.m_uiStride ||
-            kA.m_uiBlockIndex != kB.m_uiBlockIndex || kA.m_uiBlockOffset != kB.m_uiBlockOffset) {
-            return false;
-        }
+    if (!std::equal(m_pkDataStreams, m_pkDataStreams + m_uiDataStreamCount, pkData->m_pkDataStreams,
+                    SameDescription)) {
+        return false;
     }
-    for (std::uint32_t i = 0; i < m_aDataBlocks.GetSize(); ++i) {
-        const DataBlock* pkA = m_aDataBlocks.GetAt(i);
-        const DataBlock* pkB = pkData->m_aDataBlocks.GetAt(i);
-        if (!pkA || !pkB) {
-            if (pkA != pkB) return false;
-            continue;
-        }
-        if (pkA->m_uiDataBlockSize != pkB->m_uiDataBlockSize ||
-            std::memcmp(pkA->m_pucDataBlock, pkB->m_pucDataBlock, pkA->m_uiDataBlockSize) != 0) {
-            return false;
-        }
+    // Over the longer array: a block only the other object has makes them differ, while
+    // empty entries at the end of either do not.
+    const std::uint32_t uiBlocks = std::max(m_aDataBlocks.GetSize(), pkData->m_aDataBlocks.GetSize());
+    for (std::uint32_t i = 0; i < uiBlocks; ++i) {
+        if (!SameBlock(m_aDataBlocks.GetAt(i), pkData->m_aDataBlocks.GetAt(i))) return false;
     }
     return true;
 }

@@ -158,6 +158,23 @@ TEST_F(NiAdditionalGeometryDataTest, SaveAndLoadGiveAnEqualObject) {
     EXPECT_FALSE(kIn.GetTopLevelObjectAt(0)->EqualsObject(spData));
 }
 
+TEST_F(NiAdditionalGeometryDataTest, ABlockOnlyOneSideHasMakesTheObjectsDifferEitherWayRound) {
+    struct Case {
+        const char* pcName;
+        bool bRemoveExtraBlock;
+        bool bEqual;
+    };
+    for (const Case& kCase : {Case{"an extra block", false, false}, Case{"an extra empty entry", true, true}}) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<AGD> spData = SampleData();
+        NiPointer<AGD> spLonger = SampleData();
+        spLonger->SetDataBlock(1, 4, nullptr);
+        if (kCase.bRemoveExtraBlock) spLonger->RemoveDataBlock(1, false);
+        EXPECT_EQ(spData->EqualsObject(spLonger), kCase.bEqual);
+        EXPECT_EQ(spLonger->EqualsObject(spData), kCase.bEqual);
+    }
+}
+
 TEST_F(NiAdditionalGeometryDataTest, RemovingABlockClearsTheStreamsThatNamedIt) {
     NiPointer<AGD> spData = SampleData();
     EXPECT_FALSE(spData->RemoveDataBlock(1, true));
