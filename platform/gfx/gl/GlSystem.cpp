@@ -26,6 +26,16 @@ constexpr GfxModeInfo kHeadlessModes[] = {
     {640, 480, 60, 0},   {800, 600, 60, 0},   {1024, 768, 60, 0},  {1280, 720, 60, 0},
     {1280, 1024, 60, 0}, {1600, 900, 60, 0},  {1920, 1080, 60, 0},
 };
+constexpr GfxModeInfo kHeadlessDisplayMode = {1920, 1080, 60, kFormatX8R8G8B8};
+
+// The most the caps report, whatever larger value the driver gives.
+constexpr std::uint32_t kMaxTextureExtent = 16384;
+constexpr std::uint32_t kMaxUserClipPlanes = 6;
+constexpr std::uint32_t kMaxSimultaneousTextures = 8;
+
+constexpr std::uint32_t kMaxBackBuffers = 3;
+constexpr std::uint32_t kVertexProcessingFlags =
+    kCreateSoftwareVertexProcessing | kCreateHardwareVertexProcessing | kCreateMixedVertexProcessing;
 
 bool HasExtension(const GlFunctions& gl, std::string_view name) {
     GLint count = 0;
@@ -56,16 +66,16 @@ GfxCaps MakeCaps(const GlFunctions& gl) {
     caps.m_uiSrcBlendCaps = 0x7FFF;
     caps.m_uiDestBlendCaps = 0x7FFF;
     caps.m_uiVolumeTextureAddressCaps = caps.m_uiTextureAddressCaps;
-    const auto maxTexture = AtMost(Integer(gl, GL_MAX_TEXTURE_SIZE), 16384);
+    const auto maxTexture = AtMost(Integer(gl, GL_MAX_TEXTURE_SIZE), kMaxTextureExtent);
     caps.m_uiMaxTextureWidth = maxTexture;
     caps.m_uiMaxTextureHeight = maxTexture;
-    caps.m_uiMaxVolumeExtent = AtMost(Integer(gl, GL_MAX_3D_TEXTURE_SIZE), 16384);
+    caps.m_uiMaxVolumeExtent = AtMost(Integer(gl, GL_MAX_3D_TEXTURE_SIZE), kMaxTextureExtent);
     caps.m_uiMaxTextureRepeat = 8192;
     caps.m_uiMaxTextureAspectRatio = maxTexture;
     caps.m_uiMaxAnisotropy = 1;
     caps.m_fMaxVertexW = 1e10f;
-    caps.m_uiMaxSimultaneousTextures = AtMost(Integer(gl, GL_MAX_TEXTURE_IMAGE_UNITS), 8);
-    caps.m_uiMaxUserClipPlanes = AtMost(Integer(gl, GL_MAX_CLIP_DISTANCES), 6);
+    caps.m_uiMaxSimultaneousTextures = AtMost(Integer(gl, GL_MAX_TEXTURE_IMAGE_UNITS), kMaxSimultaneousTextures);
+    caps.m_uiMaxUserClipPlanes = AtMost(Integer(gl, GL_MAX_CLIP_DISTANCES), kMaxUserClipPlanes);
     GLfloat pointSizes[2] = {1.0f, 1.0f};
     gl.glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
     caps.m_fMaxPointSize = pointSizes[1];
@@ -85,6 +95,49 @@ GfxCaps MakeCaps(const GlFunctions& gl) {
     return caps;
 }
 
+GfxAdapterInfo AdapterInfo(const GlFunctions& gl) {
+    GfxAdapterInfo info{};
+    const auto* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
+    const auto* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
+    std::snprintf(info.m_acDescription, kAdapterTextLength, "%s", renderer ? renderer : "OpenGL");
+    std::snprintf(info.m_acDriver, kAdapterTextLength, "%s", version ? version : "");
+    std::snprintf(info.m_acDeviceName, kAdapterNameLength, "OpenGL");
+    return info;
+}
+
+GfxModeInfo ModeOf(const SDL_DisplayMode& mode, std::uint32_t format) {
+    return {static_cast<std::uint32_t>(mode.w), static_cast<std::uint32_t>(mode.h),
+            static_cast<std::uint32_t>(mode.refresh_rate), format};
+}
+
+// The desktop's current mode and its list of modes, keeping SDL video acquired when there
+// is one. The dummy and offscreen drivers have no desktop worth listing.
+bool ReadDesktopModes(GfxModeInfo& display, std::vector<GfxModeInfo>& modes) {
+    if (!platform::AcquireSdl(platform::kSdlVideo)) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    SDL_DisplayMode desktop{};
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0 ||
+        SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+        platform::ReleaseSdl(platform::kSdlVideo);
+        return false;
+    }
+    display = ModeOf(desktop, kFormatX8R8G8B8);
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+            modes.push_back(ModeOf(mode, 0));
+        }
+    }
+    return true;
+}
+
+// A number that names no format at all is a wrong call; a format the table lacks is merely
+// not available.
+bool IsFormat(std::uint32_t format) { return FindFormatInfo(format) != nullptr; }
+
 }  // namespace
 
 GlSystem* GlSystem::Create() {
@@ -94,40 +147,16 @@ GlSystem* GlSystem::Create() {
     }
     const GlFunctions& gl = probe->Gl();
     auto* system = new GlSystem();
-    const auto* renderer = reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER));
-    const auto* version = reinterpret_cast<const char*>(gl.glGetString(GL_VERSION));
-    std::snprintf(system->m_kAdapterInfo.m_acDescription, kAdapterTextLength, "%s", renderer ? renderer : "OpenGL");
-    std::snprintf(system->m_kAdapterInfo.m_acDriver, kAdapterTextLength, "%s", version ? version : "");
-    std::snprintf(system->m_kAdapterInfo.m_acDeviceName, kAdapterNameLength, "OpenGL");
+    system->m_kAdapterInfo = AdapterInfo(gl);
     system->m_kCaps = MakeCaps(gl);
     system->m_uiMaxSamples = AtMost(Integer(gl, GL_MAX_SAMPLES), kMultisampleMax);
     system->m_bDriverS3tc = HasExtension(gl, "GL_EXT_texture_compression_s3tc");
     system->m_bS3tc = system->m_bDriverS3tc;
 
-    // A real desktop lends its modes; the dummy and offscreen drivers have none worth listing.
-    if (platform::AcquireSdl(platform::kSdlVideo)) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        SDL_DisplayMode desktop{};
-        if (driver && std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0 &&
-            SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-            system->m_bDesktop = true;
-            system->m_kDisplayMode = {static_cast<std::uint32_t>(desktop.w), static_cast<std::uint32_t>(desktop.h),
-                                      static_cast<std::uint32_t>(desktop.refresh_rate), kFormatX8R8G8B8};
-            const int count = SDL_GetNumDisplayModes(0);
-            for (int i = 0; i < count; ++i) {
-                SDL_DisplayMode mode{};
-                if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-                    system->m_kModes.push_back({static_cast<std::uint32_t>(mode.w), static_cast<std::uint32_t>(mode.h),
-                                                static_cast<std::uint32_t>(mode.refresh_rate), 0});
-                }
-            }
-        } else {
-            platform::ReleaseSdl(platform::kSdlVideo);
-        }
-    }
+    system->m_bDesktop = ReadDesktopModes(system->m_kDisplayMode, system->m_kModes);
     if (!system->m_bDesktop) {
         system->m_kModes.assign(std::begin(kHeadlessModes), std::end(kHeadlessModes));
-        system->m_kDisplayMode = {1920, 1080, 60, kFormatX8R8G8B8};
+        system->m_kDisplayMode = kHeadlessDisplayMode;
     }
     return system;
 }
@@ -159,14 +188,6 @@ std::uint32_t GlSystem::SamplesOf(std::uint32_t multiSample) const {
 bool GlSystem::IsDisplayFormat(std::uint32_t format) const {
     return std::find(std::begin(kDisplayFormats), std::end(kDisplayFormats), format) != std::end(kDisplayFormats);
 }
-
-namespace {
-
-// A number that names no format at all is a wrong call; a format the table lacks is merely
-// not available.
-bool IsFormat(std::uint32_t format) { return FindFormatInfo(format) != nullptr; }
-
-}  // namespace
 
 GfxResult GlSystem::CheckAdapterAndType(std::uint32_t adapter, std::uint32_t deviceType) const {
     if (adapter != 0) {
@@ -232,7 +253,7 @@ GfxResult GlSystem::CheckDeviceFormat(std::uint32_t adapter, std::uint32_t devic
     }
     std::uint32_t uses = 0;
     switch (resourceType) {
-    case kResourceSurface: uses = kGlUseTexture; break;
+    case kResourceSurface:
     case kResourceTexture: uses = kGlUseTexture; break;
     case kResourceCubeTexture: uses = kGlUseCubeTexture; break;
     case kResourceVolumeTexture: uses = kGlUseVolumeTexture; break;
@@ -308,14 +329,15 @@ GfxResult GlSystem::CreateDevice(std::uint32_t adapter, std::uint32_t deviceType
     if (Failed(result)) {
         return result;
     }
-    const std::uint32_t processing = behaviourFlags & (kCreateSoftwareVertexProcessing | kCreateHardwareVertexProcessing |
-                                                       kCreateMixedVertexProcessing);
+    // Exactly one kind of vertex processing.
+    const std::uint32_t processing = behaviourFlags & kVertexProcessingFlags;
     if (processing != kCreateSoftwareVertexProcessing && processing != kCreateHardwareVertexProcessing &&
         processing != kCreateMixedVertexProcessing) {
         return kResultInvalidCall;
     }
-    if (params.m_uiBackBufferCount > 3) {
-        params.m_uiBackBufferCount = 3;
+    // The count is corrected to what may be made, so a caller can retry with it.
+    if (params.m_uiBackBufferCount > kMaxBackBuffers) {
+        params.m_uiBackBufferCount = kMaxBackBuffers;
         return kResultInvalidCall;
     }
     if (params.m_hDeviceWindow.IsNull()) {

@@ -15,7 +15,46 @@ namespace gfx {
 
 namespace {
 
+constexpr std::uint32_t kCubeFaces = 6;
+constexpr std::uint32_t kDecodedPixelBytes = 4;  // DXT blocks decode to RGBA bytes
+
 std::uint32_t LevelSize(std::uint32_t size, std::uint32_t level) { return std::max(1u, size >> level); }
+
+// Compressed formats have no client-side pixel layout.
+bool IsBlockFormat(const GlFormat& format) { return format.m_ePixelFormat == 0; }
+
+platform::DxtKind DxtKindOf(std::uint32_t format) {
+    if (format == kFormatDxt1) return platform::DxtKind::kDxt1;
+    if (format == kFormatDxt3) return platform::DxtKind::kDxt3;
+    return platform::DxtKind::kDxt5;
+}
+
+// What the texture classes hand out for one level's surface; null when there is none.
+GfxResult LevelDesc(GlSurface* surface, GfxSurfaceDesc& desc) {
+    return surface ? surface->GetDesc(desc) : kResultInvalidCall;
+}
+
+GfxResult HandOutSurface(GlSurface* level, GfxSurface** surface) {
+    if (!surface) {
+        return kResultInvalidCall;
+    }
+    *surface = level;
+    if (!level) {
+        return kResultInvalidCall;
+    }
+    level->AddRef();
+    return kResultOk;
+}
+
+GfxResult LockLevel(GlSurface* surface, GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) {
+    if (!surface) {
+        locked = {};
+        return kResultInvalidCall;
+    }
+    return surface->LockRect(locked, rect, flags);
+}
+
+GfxResult UnlockLevel(GlSurface* surface) { return surface ? surface->UnlockRect() : kResultInvalidCall; }
 
 }  // namespace
 
@@ -27,7 +66,7 @@ GlTextureStore::GlTextureStore(GlDevice* device, GfxRefCounted* container, const
       m_uiFaces(faces),
       m_bLockable(!(top.m_uiPool == kPoolDefault && (top.m_uiUsage & kUsageRenderTarget))),
       m_pkFormat(FindGlFormat(top.m_uiFormat)),
-      m_bDecodesBlocks(m_pkFormat && m_pkFormat->m_ePixelFormat == 0 && !device->UploadsCompressed()) {
+      m_bDecodesBlocks(m_pkFormat && IsBlockFormat(*m_pkFormat) && !device->UploadsCompressed()) {
     m_kImages.reserve(ImageCount());
     for (std::uint32_t face = 0; face < faces; ++face) {
         for (std::uint32_t level = 0; level < levels; ++level) {
@@ -37,7 +76,7 @@ GlTextureStore::GlTextureStore(GlDevice* device, GfxRefCounted* container, const
             desc.m_uiHeight = LevelSize(top.m_uiHeight, level);
             m_kImages.emplace_back(m_bLockable ? desc : GfxSurfaceDesc{}, m_bLockable);
             GlAttachment attachment;
-            attachment.m_eTarget = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+            attachment.m_eTarget = faces == kCubeFaces ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
             attachment.m_iLevel = static_cast<std::int32_t>(level);
             m_kSurfaces.push_back(std::make_unique<GlSurface>(device, container, desc, attachment, this,
                                                               face * levels + level));
@@ -46,6 +85,7 @@ GlTextureStore::GlTextureStore(GlDevice* device, GfxRefCounted* container, const
 }
 
 GlTextureStore::~GlTextureStore() {
+    // The surfaces go first: they name the texture.
     m_kSurfaces.clear();
     if (m_uiTexture != 0) {
         m_pkDevice->DeleteTexture(m_uiTexture);
@@ -59,7 +99,7 @@ GlUploadLayout GlTextureStore::Layout() const {
                        : GlUploadLayout{m_pkFormat->m_ePixelFormat, m_pkFormat->m_ePixelType, m_pkFormat->m_eSwizzle};
 }
 
-std::uint32_t GlTextureStore::GlTarget() const { return m_uiFaces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+std::uint32_t GlTextureStore::GlTarget() const { return m_uiFaces == kCubeFaces ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
 
 GlSurface* GlTextureStore::Surface(std::uint32_t face, std::uint32_t level) const {
     return face < m_uiFaces && level < m_uiLevels ? m_kSurfaces[face * m_uiLevels + level].get() : nullptr;
@@ -73,6 +113,7 @@ GfxResult GlTextureStore::Create() {
     if (!gl || !m_pkFormat) {
         return kResultDeviceLost;
     }
+    // Clears an older error, so the check below sees only this texture's.
     gl->glGetError();
     gl->glGenTextures(1, &m_uiTexture);
     const GLenum target = GlTarget();
@@ -83,7 +124,7 @@ GfxResult GlTextureStore::Create() {
     GLint swizzle[4];
     GlSwizzleValues(layout.m_eSwizzle, swizzle);
     gl->glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    const bool compressed = m_pkFormat->m_ePixelFormat == 0 && !m_bDecodesBlocks;
+    const bool compressed = IsBlockFormat(*m_pkFormat) && !m_bDecodesBlocks;
     const auto internalFormat = static_cast<GLint>(m_bDecodesBlocks ? GL_RGBA8 : m_pkFormat->m_eInternalFormat);
     for (std::uint32_t image = 0; image < ImageCount(); ++image) {
         const GlSurface* surface = m_kSurfaces[image].get();
@@ -142,7 +183,7 @@ GfxResult GlTextureStore::Upload(std::uint32_t image) {
     gl->glActiveTexture(GL_TEXTURE0 + kGlScratchUnit);
     gl->glBindTexture(GlTarget(), m_uiTexture);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (m_pkFormat->m_ePixelFormat == 0 && !m_bDecodesBlocks) {
+    if (IsBlockFormat(*m_pkFormat) && !m_bDecodesBlocks) {
         gl->glCompressedTexImage2D(attachment.m_eTarget, attachment.m_iLevel, m_pkFormat->m_eInternalFormat, width,
                                    height, 0, static_cast<GLsizei>(staging.Bytes().size()), staging.Bytes().data());
     } else {
@@ -167,12 +208,10 @@ const void* GlTextureStore::UploadPixels(std::uint32_t image, std::vector<std::u
         return converted.data();
     }
     if (m_bDecodesBlocks) {
-        const platform::DxtKind kind = m_kTop.m_uiFormat == kFormatDxt1   ? platform::DxtKind::kDxt1
-                                       : m_kTop.m_uiFormat == kFormatDxt3 ? platform::DxtKind::kDxt3
-                                                                          : platform::DxtKind::kDxt5;
-        scratch.resize(static_cast<std::size_t>(width) * height * 4);
-        platform::ImageDxtBlocks::DecodeLevel(kind, platform::DxtEndpoints::kReplicated, staging.Bytes().data(),
-                                              scratch.data(), width, height, static_cast<std::size_t>(width) * 4);
+        const std::size_t pitch = static_cast<std::size_t>(width) * kDecodedPixelBytes;
+        scratch.resize(pitch * height);
+        platform::ImageDxtBlocks::DecodeLevel(DxtKindOf(m_kTop.m_uiFormat), platform::DxtEndpoints::kReplicated,
+                                              staging.Bytes().data(), scratch.data(), width, height, pitch);
         return scratch.data();
     }
     return staging.Bytes().data();
@@ -186,13 +225,14 @@ GfxResult GlTextureStore::CopyFrom(GlTextureStore& source) {
     }
     for (std::uint32_t face = 0; face < m_uiFaces; ++face) {
         for (std::uint32_t level = 0; level < m_uiLevels; ++level) {
-            GfxMemoryImage& to = m_kImages[face * m_uiLevels + level];
+            const std::uint32_t image = face * m_uiLevels + level;
+            GfxMemoryImage& to = m_kImages[image];
             const GfxMemoryImage& from = source.m_kImages[face * source.m_uiLevels + level];
             if (to.IsLocked()) {
                 return kResultInvalidCall;
             }
             to.Bytes() = from.Bytes();
-            const GfxResult result = Upload(face * m_uiLevels + level);
+            const GfxResult result = Upload(image);
             if (Failed(result)) {
                 return result;
             }
@@ -209,73 +249,41 @@ GlTexture::GlTexture(GlDevice* device, const GfxSurfaceDesc& top, std::uint32_t 
 GlTexture::~GlTexture() { m_pkGlDevice->OnResourceDestroyed(m_kStore.Top().m_uiPool); }
 
 GfxResult GlTexture::GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) {
-    GlSurface* surface = m_kStore.Surface(0, level);
-    return surface ? surface->GetDesc(desc) : kResultInvalidCall;
+    return LevelDesc(m_kStore.Surface(0, level), desc);
 }
 
 GfxResult GlTexture::GetSurfaceLevel(std::uint32_t level, GfxSurface** surface) {
-    if (!surface) {
-        return kResultInvalidCall;
-    }
-    *surface = m_kStore.Surface(0, level);
-    if (!*surface) {
-        return kResultInvalidCall;
-    }
-    (*surface)->AddRef();
-    return kResultOk;
+    return HandOutSurface(m_kStore.Surface(0, level), surface);
 }
 
 GfxResult GlTexture::LockRect(std::uint32_t level, GfxLockedRect& locked, const GfxRect* rect, std::uint32_t flags) {
-    GlSurface* surface = m_kStore.Surface(0, level);
-    if (!surface) {
-        locked = {};
-        return kResultInvalidCall;
-    }
-    return surface->LockRect(locked, rect, flags);
+    return LockLevel(m_kStore.Surface(0, level), locked, rect, flags);
 }
 
-GfxResult GlTexture::UnlockRect(std::uint32_t level) {
-    GlSurface* surface = m_kStore.Surface(0, level);
-    return surface ? surface->UnlockRect() : kResultInvalidCall;
-}
+GfxResult GlTexture::UnlockRect(std::uint32_t level) { return UnlockLevel(m_kStore.Surface(0, level)); }
 
 GlCubeTexture::GlCubeTexture(GlDevice* device, const GfxSurfaceDesc& top, std::uint32_t levels)
-    : GfxCubeTexture(device), m_pkGlDevice(device), m_kStore(device, this, top, levels, 6) {
+    : GfxCubeTexture(device), m_pkGlDevice(device), m_kStore(device, this, top, levels, kCubeFaces) {
     m_pkGlDevice->OnResourceCreated(top.m_uiPool);
 }
 
 GlCubeTexture::~GlCubeTexture() { m_pkGlDevice->OnResourceDestroyed(m_kStore.Top().m_uiPool); }
 
 GfxResult GlCubeTexture::GetLevelDesc(std::uint32_t level, GfxSurfaceDesc& desc) {
-    GlSurface* surface = m_kStore.Surface(0, level);
-    return surface ? surface->GetDesc(desc) : kResultInvalidCall;
+    return LevelDesc(m_kStore.Surface(0, level), desc);
 }
 
 GfxResult GlCubeTexture::GetCubeMapSurface(std::uint32_t face, std::uint32_t level, GfxSurface** surface) {
-    if (!surface) {
-        return kResultInvalidCall;
-    }
-    *surface = m_kStore.Surface(face, level);
-    if (!*surface) {
-        return kResultInvalidCall;
-    }
-    (*surface)->AddRef();
-    return kResultOk;
+    return HandOutSurface(m_kStore.Surface(face, level), surface);
 }
 
 GfxResult GlCubeTexture::LockRect(std::uint32_t face, std::uint32_t level, GfxLockedRect& locked, const GfxRect* rect,
                                   std::uint32_t flags) {
-    GlSurface* surface = m_kStore.Surface(face, level);
-    if (!surface) {
-        locked = {};
-        return kResultInvalidCall;
-    }
-    return surface->LockRect(locked, rect, flags);
+    return LockLevel(m_kStore.Surface(face, level), locked, rect, flags);
 }
 
 GfxResult GlCubeTexture::UnlockRect(std::uint32_t face, std::uint32_t level) {
-    GlSurface* surface = m_kStore.Surface(face, level);
-    return surface ? surface->UnlockRect() : kResultInvalidCall;
+    return UnlockLevel(m_kStore.Surface(face, level));
 }
 
 GlTextureStore* StoreOf(GfxBaseTexture* texture) {
