@@ -30,6 +30,9 @@ bool PathIsPresent(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// The name to hand the system for a folder: the empty path is the current folder.
+const char* FolderName(const std::string& directory) { return directory.empty() ? "." : directory.c_str(); }
+
 // Folder path -> (folded entry name -> real entry names).
 class ListingCache {
 public:
@@ -69,7 +72,7 @@ private:
 
     static std::optional<timespec> ModifiedTime(const std::string& directory) {
         struct stat info {};
-        if (stat(directory.empty() ? "." : directory.c_str(), &info) != 0) return std::nullopt;
+        if (stat(FolderName(directory), &info) != 0) return std::nullopt;
         return info.st_mtim;
     }
 
@@ -91,7 +94,7 @@ private:
             constexpr time_t kTimestampGranularitySeconds = 2;
             listing.timeIsAmbiguous = now.tv_sec - modified->tv_sec <= kTimestampGranularitySeconds;
         }
-        DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+        DIR* dir = opendir(FolderName(directory));
         if (dir == nullptr) return listing;
         while (const dirent* entry = readdir(dir)) {
             // Names that differ only in case are all kept: a tree unpacked beside a mod's
@@ -148,16 +151,42 @@ bool ResolveFrom(const std::string& real, const std::vector<std::string_view>& p
     return false;
 }
 
-// Resolves component by component; `resolvedCount` tells how many were found.
-std::string ResolveComponents(const std::string& slashed, std::size_t& resolvedCount,
-                              std::size_t& totalCount) {
+// A '/'-separated path resolved component by component: the real path of its longest
+// existing beginning, and how many of its parts that covers.
+struct Resolution {
+    std::vector<std::string_view> parts;  // views into the path resolved
+    std::string real;
+    std::size_t resolvedCount = 0;
+
+    bool IsComplete() const { return resolvedCount == parts.size(); }
+};
+
+Resolution ResolveComponents(std::string_view slashed) {
     const std::string root = (!slashed.empty() && slashed.front() == '/') ? "/" : "";
-    const auto parts = Components(slashed);
-    totalCount = parts.size();
-    resolvedCount = 0;
-    std::string real = root;
-    ResolveFrom(root, parts, 0, real, resolvedCount);
-    return real;
+    Resolution resolution{Components(slashed), root};
+    ResolveFrom(root, resolution.parts, 0, resolution.real, resolution.resolvedCount);
+    return resolution;
+}
+
+// What lstat says of the entry `name` of the folder `real`; nothing when it cannot say.
+std::optional<DirectoryEntry> EntryOf(const std::string& real, std::string_view name) {
+    struct stat info {};
+    const std::string full = real + "/" + std::string(name);
+    if (lstat(full.c_str(), &info) != 0) return std::nullopt;
+    DirectoryEntry entry;
+    entry.name = std::string(name);
+    entry.isSymbolicLink = S_ISLNK(info.st_mode);
+    entry.isDirectory = S_ISDIR(info.st_mode);
+    entry.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return entry;
+}
+
+// The file type bits of what `path` names, links followed; nothing when it names nothing.
+std::optional<mode_t> ResolvedFileType(std::string_view path) {
+    const auto real = ResolveExistingPath(path);
+    struct stat info {};
+    if (!real || stat(real->c_str(), &info) != 0) return std::nullopt;
+    return info.st_mode & S_IFMT;
 }
 
 }  // namespace
@@ -168,11 +197,9 @@ std::optional<std::string> ResolveExistingPath(std::string_view path) {
     std::string slashed = ToForwardSlashes(path);
     if (PathIsPresent(slashed)) return slashed;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::size_t resolved = 0;
-        std::size_t total = 0;
-        std::string real = ResolveComponents(slashed, resolved, total);
-        if (resolved != total) return std::nullopt;
-        if (PathIsPresent(real)) return real;
+        Resolution resolution = ResolveComponents(slashed);
+        if (!resolution.IsComplete()) return std::nullopt;
+        if (PathIsPresent(resolution.real)) return std::move(resolution.real);
         // A cached listing named something that has gone since: read the folders again.
         ForgetCachedListings();
     }
@@ -193,13 +220,10 @@ std::string ResolvePathForWriting(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) return {};
     std::string slashed = ToForwardSlashes(path);
     if (slashed.empty() || PathIsPresent(slashed)) return slashed;
-    std::size_t resolved = 0;
-    std::size_t total = 0;
-    std::string real = ResolveComponents(slashed, resolved, total);
-    const auto parts = Components(slashed);
-    for (std::size_t i = resolved; i < total; ++i) {
-        if (!real.empty() && real.back() != '/') real += '/';
-        real += parts[i];
+    Resolution resolution = ResolveComponents(slashed);
+    std::string real = std::move(resolution.real);
+    for (std::size_t i = resolution.resolvedCount; i < resolution.parts.size(); ++i) {
+        real = Joined(real, resolution.parts[i]);
     }
     return real;
 }
@@ -237,15 +261,7 @@ bool ListDirectory(std::string_view directory, std::vector<DirectoryEntry>& entr
     while (const dirent* raw = readdir(dir)) {
         const std::string_view name = raw->d_name;
         if (name == "." || name == ".." || !MatchesWildcard(pattern, name)) continue;
-        struct stat info {};
-        const std::string full = *real + "/" + std::string(name);
-        if (lstat(full.c_str(), &info) != 0) continue;
-        DirectoryEntry entry;
-        entry.name = std::string(name);
-        entry.isSymbolicLink = S_ISLNK(info.st_mode);
-        entry.isDirectory = S_ISDIR(info.st_mode);
-        entry.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-        entries.push_back(std::move(entry));
+        if (auto entry = EntryOf(*real, name)) entries.push_back(std::move(*entry));
     }
     closedir(dir);
     std::sort(entries.begin(), entries.end(),
@@ -253,17 +269,9 @@ bool ListDirectory(std::string_view directory, std::vector<DirectoryEntry>& entr
     return true;
 }
 
-bool FileExists(std::string_view path) {
-    const auto real = ResolveExistingPath(path);
-    struct stat info {};
-    return real && stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool FileExists(std::string_view path) { return ResolvedFileType(path) == static_cast<mode_t>(S_IFREG); }
 
-bool DirectoryExists(std::string_view path) {
-    const auto real = ResolveExistingPath(path);
-    struct stat info {};
-    return real && stat(real->c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+bool DirectoryExists(std::string_view path) { return ResolvedFileType(path) == static_cast<mode_t>(S_IFDIR); }
 
 bool CreateDirectory(std::string_view path, std::string* reason) {
     const std::string target = ResolvePathForWriting(path);
