@@ -5,6 +5,7 @@
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace ni_keys;
@@ -89,20 +90,23 @@ float Curvature(const NiVec3& kFirst, const NiVec3& kSecond) {
     return kFirst.Cross(kSecond).Length() / fSpeedSquared;
 }
 
+// The largest curvature is sampled at 21 evenly spaced points of each segment, ends included.
+constexpr int kCurvatureSteps = 20;
+constexpr float kCurvatureStep = 0.05f;
+
 template <class Key>
 float CubicMaxCurvature(const NiAnimKey* pkKeys, std::uint32_t uiCount) {
     float fMax = 0.0f;
     for (std::uint32_t i = 0; i + 1 < uiCount; ++i) {
         const Key& kKey0 = KeyAt<Key>(pkKeys, i);
         const Key& kKey1 = KeyAt<Key>(pkKeys, i + 1);
-        for (int j = 0; j <= 20; ++j) {
-            const float fU = static_cast<float>(j) * 0.05f;
+        for (int j = 0; j <= kCurvatureSteps; ++j) {
+            const float fU = static_cast<float>(j) * kCurvatureStep;
             NiVec3 kFirst;
             NiVec3 kSecond;
             CubicFirstDerivative<Key>(fU, kKey0, kKey1, kFirst);
             CubicSecondDerivative<Key>(fU, kKey0, kKey1, kSecond);
-            const float fSample = Curvature(kFirst, kSecond);
-            if (fSample > fMax) fMax = fSample;
+            fMax = std::max(fMax, Curvature(kFirst, kSecond));
         }
     }
     return fMax;
@@ -154,6 +158,19 @@ void FillTcb(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
 
 // --- Insertion --------------------------------------------------------------------------
 
+constexpr float NiVec3::*kComponents[] = {&NiVec3::x, &NiVec3::y, &NiVec3::z};
+
+// Splits the span between the new key's neighbours at its time, one component at a time,
+// so the curve keeps its shape.
+void SplitBezierSpan(float fTime, NiPositionBezierKey& kEarlier, NiPositionBezierKey& kKey,
+                     NiPositionBezierKey& kLater) {
+    for (float NiVec3::*pfComponent : kComponents) {
+        NiSplitHermite(kEarlier.m_kValue.*pfComponent, kEarlier.m_fTime, &(kEarlier.m_kOutTangent.*pfComponent),
+                       kLater.m_kValue.*pfComponent, kLater.m_fTime, &(kLater.m_kInTangent.*pfComponent), fTime,
+                       kKey.m_kInTangent.*pfComponent, kKey.m_kOutTangent.*pfComponent);
+    }
+}
+
 template <KeyKind eKind>
 bool InsertPlain(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
     return InsertKeyWith<NiPositionKey>(fTime, rpkKeys, ruiCount,
@@ -175,17 +192,8 @@ bool InsertBezier(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
             if (uiIndex == 0 || uiIndex == uiOldCount) return;
             NiPositionBezierKey& kEarlier = pkNew[uiIndex - 1];
             NiPositionBezierKey& kLater = pkNew[uiIndex + 1];
-            if (!(kEarlier.m_fTime < fTime && fTime < kLater.m_fTime)) return;
-            float* const apfValues0[3] = {&kEarlier.m_kValue.x, &kEarlier.m_kValue.y, &kEarlier.m_kValue.z};
-            float* const apfValues1[3] = {&kLater.m_kValue.x, &kLater.m_kValue.y, &kLater.m_kValue.z};
-            float* const apfOut0[3] = {&kEarlier.m_kOutTangent.x, &kEarlier.m_kOutTangent.y, &kEarlier.m_kOutTangent.z};
-            float* const apfIn1[3] = {&kLater.m_kInTangent.x, &kLater.m_kInTangent.y, &kLater.m_kInTangent.z};
-            float* const apfIn[3] = {&kKey.m_kInTangent.x, &kKey.m_kInTangent.y, &kKey.m_kInTangent.z};
-            float* const apfOut[3] = {&kKey.m_kOutTangent.x, &kKey.m_kOutTangent.y, &kKey.m_kOutTangent.z};
-            for (int c = 0; c < 3; ++c) {
-                NiSplitHermite(*apfValues0[c], kEarlier.m_fTime, apfOut0[c], *apfValues1[c], kLater.m_fTime,
-                               apfIn1[c], fTime, *apfIn[c], *apfOut[c]);
-            }
+            // Outside the keys, or on a key's time, the new key stays flat.
+            if (kEarlier.m_fTime < fTime && fTime < kLater.m_fTime) SplitBezierSpan(fTime, kEarlier, kKey, kLater);
         });
     if (bInserted) FillBezier(rpkKeys, ruiCount, sizeof(NiPositionBezierKey));
     return bInserted;
@@ -217,6 +225,16 @@ KeyOperations CubicOperations() {
     return kOps;
 }
 
+// Curvature at or below this is a straight line; tangent components at or below it are
+// taken as zero when choosing a normal for one.
+constexpr float kNegligible = 1e-6f;
+
+// A unit tangent's perpendicular: in the xy plane unless the tangent is along z.
+NiVec3 PerpendicularTo(const NiVec3& t) {
+    if (std::fabs(t.x) > kNegligible || std::fabs(t.y) > kNegligible) return NiVec3(t.y, -t.x, 0.0f);
+    return NiVec3(0.0f, -t.z, t.y);
+}
+
 }  // namespace
 
 NiPositionFrame PositionFrameAt(float fU, const NiAnimKey& kKey0, const NiAnimKey& kKey1, KeyKind eKind) {
@@ -235,20 +253,16 @@ NiPositionFrame PositionFrameAt(float fU, const NiAnimKey& kKey0, const NiAnimKe
         kFrame.m_kTangent = NiVec3(1.0f, 0.0f, 0.0f);
     }
 
-    const NiVec3& t = kFrame.m_kTangent;
-    if (std::fabs(kFrame.m_fCurvature) > 1e-6f) {
+    if (std::fabs(kFrame.m_fCurvature) > kNegligible) {
+        // The second derivative without its part along the first points into the bend.
         kFrame.m_kNormal = kSecond * fSpeedSquared - kFirst * kFirst.Dot(kSecond);
     } else {
         kFrame.m_fCurvature = 0.0f;
-        if (std::fabs(t.x) > 1e-6f || std::fabs(t.y) > 1e-6f) {
-            kFrame.m_kNormal = NiVec3(t.y, -t.x, 0.0f);
-        } else {
-            kFrame.m_kNormal = NiVec3(0.0f, -t.z, t.y);
-        }
+        kFrame.m_kNormal = PerpendicularTo(kFrame.m_kTangent);
     }
     const float fNormalLength = kFrame.m_kNormal.Length();
     if (fNormalLength > 0.0f) kFrame.m_kNormal = kFrame.m_kNormal.DivideBy(fNormalLength);
-    kFrame.m_kBinormal = t.Cross(kFrame.m_kNormal);
+    kFrame.m_kBinormal = kFrame.m_kTangent.Cross(kFrame.m_kNormal);
     return kFrame;
 }
 
