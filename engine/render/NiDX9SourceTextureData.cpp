@@ -15,7 +15,6 @@
 #include "platform/gfx/GfxVolumeTexture.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,8 +24,6 @@ namespace {
 // Files past this size are not read into memory for the device (the image loader takes
 // 32-bit sizes, and no texture of the game comes near it).
 constexpr std::size_t kMaxDirectLoadBytes = 256u << 20;
-
-bool IsPowerOfTwo(std::uint32_t uiValue) { return std::has_single_bit(uiValue); }
 
 bool HasDirectLoadExtension(const char* pcName, std::size_t uiLength) {
     static constexpr const char* kExtensions[] = {".bmp", ".tga", ".dds"};
@@ -55,17 +52,87 @@ bool ReadWholeFile(const char* pcPath, std::vector<std::uint8_t>& rkBytes) {
     std::unique_ptr<NiByteStream> upFile(NiCreateFileObject(pcPath, NI_FILE_READ,
                                                             NiDX9SourceTextureData::kFileBufferSize));
     if (!upFile || !upFile->IsGood()) return false;
-    constexpr std::size_t uiChunk = 0x10000;
+    constexpr std::size_t kChunkBytes = 0x10000;
     rkBytes.clear();
     for (;;) {
         const std::size_t uiUsed = rkBytes.size();
         if (uiUsed >= kMaxDirectLoadBytes) return false;
-        rkBytes.resize(uiUsed + uiChunk);
-        const unsigned int uiRead = upFile->Read(rkBytes.data() + uiUsed, static_cast<unsigned int>(uiChunk));
+        rkBytes.resize(uiUsed + kChunkBytes);
+        const unsigned int uiRead = upFile->Read(rkBytes.data() + uiUsed, static_cast<unsigned int>(kChunkBytes));
         rkBytes.resize(uiUsed + uiRead);
         if (uiRead == 0) break;
     }
     return !rkBytes.empty();
+}
+
+// The image loader's texture of one resource type, held as a base texture.
+template <class Texture>
+gfx::GfxResult CreateFromFile(gfx::GfxImageLoader& kLoader,
+                              gfx::GfxResult (gfx::GfxImageLoader::*pfnCreate)(gfx::GfxDevice&, const void*,
+                                                                               std::uint32_t, Texture**),
+                              gfx::GfxDevice& kDevice, const std::vector<std::uint8_t>& kBytes,
+                              gfx::GfxPtr<gfx::GfxBaseTexture>& rspTexture) {
+    gfx::GfxPtr<Texture> spMade;
+    const gfx::GfxResult eResult =
+        (kLoader.*pfnCreate)(kDevice, kBytes.data(), static_cast<std::uint32_t>(kBytes.size()), spMade.Receive());
+    rspTexture = std::move(spMade);
+    return eResult;
+}
+
+// The format and pixel count of one level of a 2D, cube or volume texture; false when the
+// texture cannot describe it.
+bool DescribeLevel(gfx::GfxBaseTexture* pkTexture, std::uint32_t uiType, std::uint32_t uiLevel,
+                   std::uint32_t& ruiFormat, std::uint64_t& rulPixels) {
+    if (uiType == gfx::kResourceVolumeTexture) {
+        gfx::GfxVolumeDesc kDesc;
+        if (gfx::Failed(static_cast<gfx::GfxVolumeTexture*>(pkTexture)->GetLevelDesc(uiLevel, kDesc))) return false;
+        ruiFormat = kDesc.m_uiFormat;
+        rulPixels = std::uint64_t{kDesc.m_uiWidth} * kDesc.m_uiHeight * kDesc.m_uiDepth;
+        return true;
+    }
+    gfx::GfxSurfaceDesc kDesc;
+    gfx::GfxResult eResult = gfx::kResultInvalidCall;
+    if (uiType == gfx::kResourceTexture) {
+        eResult = static_cast<gfx::GfxTexture*>(pkTexture)->GetLevelDesc(uiLevel, kDesc);
+    } else if (uiType == gfx::kResourceCubeTexture) {
+        eResult = static_cast<gfx::GfxCubeTexture*>(pkTexture)->GetLevelDesc(uiLevel, kDesc);
+    }
+    if (gfx::Failed(eResult)) return false;
+    ruiFormat = kDesc.m_uiFormat;
+    rulPixels = std::uint64_t{kDesc.m_uiWidth} * kDesc.m_uiHeight;
+    return true;
+}
+
+// The device format chosen for a texture's pixels, or the code of the replacement image
+// when there is none.
+struct FormatChoice {
+    const NiTexelFormat* m_pkFormat = nullptr;
+    std::uint32_t m_uiReplacement = 0;
+};
+
+FormatChoice ChooseFormat(const NiPixelData& kPixels, const NiTexturePrefs& kPrefs,
+                          const NiDX9TextureFormatTable& kTable, std::uint32_t uiCaps) {
+    const auto Found = [](const NiTexelFormat* pkFormat) {
+        return FormatChoice{pkFormat, pkFormat ? 0u : static_cast<std::uint32_t>(NiTexture::FALLBACK_NO_FORMAT)};
+    };
+    if (NiDX9TextureRendererData::BothPowersOfTwo(kPixels.GetWidth(0), kPixels.GetHeight(0)) ||
+        (uiCaps & NiRenderer::CAPS_NONPOW2_TEXT)) {
+        return Found(NiDX9TextureRendererData::FindClosestPixelFormat(kPixels.GetPixelFormat(), kPrefs, kTable));
+    }
+    if (uiCaps & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT) {
+        // Compressed levels need powers of two here: ask for 32-bit colour instead.
+        NiTexturePrefs kConditional = kPrefs;
+        if (kConditional.m_iPixelLayout == NiTexturePrefs::COMPRESSED) {
+            kConditional.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;
+        }
+        return Found(NiDX9TextureRendererData::FindClosestPixelFormat(kPixels.GetPixelFormat(), kConditional, kTable));
+    }
+    return {nullptr, NiTexture::FALLBACK_NOT_POWER_OF_TWO};
+}
+
+bool WantsMipmaps(const NiTexturePrefs& kPrefs) {
+    return kPrefs.m_iMipMapped == NiTexturePrefs::YES ||
+           (kPrefs.m_iMipMapped == NiTexturePrefs::MIP_DEFAULT && NiTexture::GetMipmapByDefault());
 }
 
 }  // namespace
@@ -76,97 +143,82 @@ NiDX9TextureRendererData* NiDX9SourceTextureData::Create(NiSourceTexture* pkText
         return NiDX9SourceCubeMapData::Create(static_cast<NiSourceCubeMap*>(pkTexture), pkRenderer);
     }
     auto upData = std::unique_ptr<NiDX9SourceTextureData>(new NiDX9SourceTextureData(pkTexture, pkRenderer));
+    const auto Attach = [&] {
+        NiDX9SourceTextureData* pkData = upData.release();
+        pkTexture->SetRendererData(pkData);
+        return pkData;
+    };
     const NiTexturePrefs& kPrefs = pkTexture->GetPrefs();
 
-    // 1. Pixels: the texture's own, the file straight to the device, or the image reader's.
+    // The pixels: the texture's own, the file straight to the device, or the image reader's.
     NiPointer<NiPixelData> spPixels = pkTexture->GetPixelData();
     if (!spPixels && pkTexture->GetFileName()) {
-        if (pkTexture->GetDirectLoad() && upData->LoadDirect(pkTexture->GetPlatformFileName(), kPrefs)) {
-            NiDX9SourceTextureData* pkData = upData.release();
-            pkTexture->SetRendererData(pkData);
-            return pkData;
-        }
+        if (pkTexture->GetDirectLoad() && upData->LoadDirect(pkTexture->GetPlatformFileName(), kPrefs)) return Attach();
         if (NiBasicImageConverter* pkReader = NiBasicImageConverter::GetGlobal()) {
             spPixels = pkReader->LoadImageFile(pkTexture->GetPlatformFileName(), nullptr);
         }
     }
 
-    // 2. The format, or the code of the replacement image.
     const NiDX9TextureFormatTable& kTable = pkRenderer->GetTextureFormatTable(NiDX9Renderer::TEX_DEFAULT);
-    const NiTexelFormat* pkFormat = nullptr;
-    std::uint32_t uiReplacement = 0;
+    FormatChoice kChoice;
     if (!spPixels) {
         NiDX9DebugText::Write("Failed to find texture %s\n", pkTexture->GetFileName() ? pkTexture->GetFileName() : "");
-        uiReplacement = NiTexture::FALLBACK_NO_PIXELS;
+        kChoice.m_uiReplacement = NiTexture::FALLBACK_NO_PIXELS;
     } else {
-        const std::uint32_t uiCaps = pkRenderer->GetCapabilityBits();
-        const bool bPowersOfTwo = IsPowerOfTwo(spPixels->GetWidth(0)) && IsPowerOfTwo(spPixels->GetHeight(0));
-        if (bPowersOfTwo || (uiCaps & NiRenderer::CAPS_NONPOW2_TEXT)) {
-            pkFormat = FindClosestPixelFormat(spPixels->GetPixelFormat(), kPrefs, kTable);
-        } else if (uiCaps & NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT) {
-            // Compressed levels need powers of two here: ask for 32-bit colour instead.
-            NiTexturePrefs kConditional = kPrefs;
-            if (kConditional.m_iPixelLayout == NiTexturePrefs::COMPRESSED) {
-                kConditional.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;
-            }
-            pkFormat = FindClosestPixelFormat(spPixels->GetPixelFormat(), kConditional, kTable);
-        } else {
-            uiReplacement = NiTexture::FALLBACK_NOT_POWER_OF_TWO;
-        }
-        if (!pkFormat && uiReplacement == 0) uiReplacement = NiTexture::FALLBACK_NO_FORMAT;
+        kChoice = ChooseFormat(*spPixels, kPrefs, kTable, pkRenderer->GetCapabilityBits());
     }
 
-    // 4, 5. Mipmaps and conversion; a conversion that fails falls back as no format would.
-    bool bMipmapped = uiReplacement == 0 && (kPrefs.m_iMipMapped == NiTexturePrefs::YES ||
-                                             (kPrefs.m_iMipMapped == NiTexturePrefs::MIP_DEFAULT &&
-                                              NiTexture::GetMipmapByDefault()));
+    // A conversion that fails falls back as no format would.
+    bool bMipmapped = false;
     NiPointer<NiPixelData> spConverted;
-    if (uiReplacement == 0) {
-        upData->m_kPixelFormat = *pkFormat;
+    if (kChoice.m_uiReplacement == 0) {
+        bMipmapped = WantsMipmaps(kPrefs);
+        upData->m_kPixelFormat = *kChoice.m_pkFormat;
         upData->m_bMipmapped = bMipmapped;
-        upData->m_bConvertsWhileCopying = ConvertsWhileCopying(*spPixels, *pkFormat, bMipmapped);
+        upData->m_bConvertsWhileCopying = ConvertsWhileCopying(*spPixels, *kChoice.m_pkFormat, bMipmapped);
         spConverted = upData->Convert(spPixels);
-        if (!spConverted) uiReplacement = NiTexture::FALLBACK_NO_FORMAT;
+        if (!spConverted) kChoice.m_uiReplacement = NiTexture::FALLBACK_NO_FORMAT;
     }
-    if (uiReplacement != 0) {
+    if (kChoice.m_uiReplacement != 0) {
         bMipmapped = false;
-        pkFormat = kTable.GetDefault();
-        spPixels = NiTexture::GetFallbackPixelData(pkTexture, uiReplacement);
+        kChoice.m_pkFormat = kTable.GetDefault();
+        spPixels = NiTexture::GetFallbackPixelData(pkTexture, kChoice.m_uiReplacement);
         spConverted = spPixels;
         upData->m_bReplacement = true;
-        upData->m_uiReplacementCode = uiReplacement;
+        upData->m_uiReplacementCode = kChoice.m_uiReplacement;
         upData->m_bConvertsWhileCopying = false;
-        if (!pkFormat || !spPixels) return nullptr;
+        if (!kChoice.m_pkFormat || !spPixels) return nullptr;
     }
 
-    // 3. What was copied.
-    upData->m_uiPixelRevision = spPixels->GetRevisionID();
-    upData->m_kPixelFormat = *pkFormat;
-    upData->SetSize(spPixels->GetWidth(0), spPixels->GetHeight(0));
-    upData->m_bMipmapped = bMipmapped;
+    upData->CopyPixels(*spPixels, *spConverted, *kChoice.m_pkFormat, bMipmapped);
+    return Attach();
+}
 
-    // 6, 7.
-    if (!upData->GetD3DTexture()) upData->CreateSurf(*spConverted);
-    if (upData->GetD3DTexture()) upData->CopyLevels(*spConverted);
-    upData->TrackPalette(spPixels);
-    upData->m_uiSizeInBytes =
-        upData->m_bConvertsWhileCopying
-            ? static_cast<std::uint32_t>(NiPixelData::TotalSize(spPixels->GetWidth(0), spPixels->GetHeight(0), *pkFormat,
-                                                                spPixels->GetNumMipmapLevels(), 1))
-            : spConverted->GetTotalSizeInBytes();
-    NiDX9SourceTextureData* pkData = upData.release();
-    pkTexture->SetRendererData(pkData);
-    return pkData;
+void NiDX9SourceTextureData::CopyPixels(const NiPixelData& kPixels, const NiPixelData& kConverted,
+                                        const NiTexelFormat& kFormat, bool bMipmapped) {
+    m_uiPixelRevision = kPixels.GetRevisionID();
+    m_kPixelFormat = kFormat;
+    SetSize(kPixels.GetWidth(0), kPixels.GetHeight(0));
+    m_bMipmapped = bMipmapped;
+    if (!GetD3DTexture()) CreateSurf(kConverted);
+    if (GetD3DTexture()) CopyLevels(kConverted);
+    TrackPalette(&kPixels);
+    m_uiSizeInBytes = m_bConvertsWhileCopying
+                          ? static_cast<std::uint32_t>(NiPixelData::TotalSize(kPixels.GetWidth(0), kPixels.GetHeight(0),
+                                                                              kFormat, kPixels.GetNumMipmapLevels(), 1))
+                          : kConverted.GetTotalSizeInBytes();
 }
 
 void NiDX9SourceTextureData::CreateSurf(const NiPixelData& kPixels) {
     const std::uint32_t uiCaps = m_pkRenderer->GetCapabilityBits();
     std::uint32_t uiWidth = kPixels.GetWidth(0);
     std::uint32_t uiHeight = kPixels.GetHeight(0);
-    const bool bAnySize = IsPowerOfTwo(uiWidth) && IsPowerOfTwo(uiHeight);
-    const std::uint32_t uiLevels =
-        bAnySize || (uiCaps & NiRenderer::CAPS_NONPOW2_TEXT) ? std::max(kPixels.GetNumMipmapLevels(), 1u) : 1u;
+    // Other sizes get mipmaps only where the device takes them for any size.
+    const std::uint32_t uiLevels = BothPowersOfTwo(uiWidth, uiHeight) || (uiCaps & NiRenderer::CAPS_NONPOW2_TEXT)
+                                       ? std::max(kPixels.GetNumMipmapLevels(), 1u)
+                                       : 1u;
     m_uiSkippedLevels = std::min(uiLevels - 1, m_pkRenderer->GetSkippedMipLevels());
+    // Each skipped level halves the sides, rounding up.
     for (std::uint32_t i = 0; i < m_uiSkippedLevels; ++i) {
         uiWidth = (uiWidth + uiWidth % 2) / 2;
         uiHeight = (uiHeight + uiHeight % 2) / 2;
@@ -233,36 +285,29 @@ bool NiDX9SourceTextureData::LoadDirect(const char* pcFileName, const NiTextureP
 
     std::vector<std::uint8_t> kBytes;
     if (!ReadWholeFile(acPath, kBytes)) return false;
-    const auto uiSize = static_cast<std::uint32_t>(kBytes.size());
 
     gfx::GfxImageLoader kLoader;
     gfx::GfxImageInfo kInfo;
-    if (gfx::Failed(kLoader.GetImageInfo(kBytes.data(), uiSize, kInfo))) return false;
+    if (gfx::Failed(kLoader.GetImageInfo(kBytes.data(), static_cast<std::uint32_t>(kBytes.size()), kInfo))) {
+        return false;
+    }
     if (kPrefs.m_iPixelLayout == NiTexturePrefs::BUMPMAP && !IsBumpFormat(kInfo.m_uiFormat)) return false;
 
     gfx::GfxPtr<gfx::GfxBaseTexture> spTexture;
     gfx::GfxResult eResult = gfx::kResultInvalidCall;
     switch (kInfo.m_uiResourceType) {
-        case gfx::kResourceTexture: {
-            gfx::GfxPtr<gfx::GfxTexture> spMade;
-            eResult = kLoader.CreateTexture(*pkDevice, kBytes.data(), uiSize, spMade.Receive());
-            spTexture = std::move(spMade);
+        case gfx::kResourceTexture:
+            eResult = CreateFromFile(kLoader, &gfx::GfxImageLoader::CreateTexture, *pkDevice, kBytes, spTexture);
             break;
-        }
-        case gfx::kResourceCubeTexture: {
-            gfx::GfxPtr<gfx::GfxCubeTexture> spMade;
-            eResult = kLoader.CreateCubeTexture(*pkDevice, kBytes.data(), uiSize, spMade.Receive());
-            spTexture = std::move(spMade);
+        case gfx::kResourceCubeTexture:
+            eResult = CreateFromFile(kLoader, &gfx::GfxImageLoader::CreateCubeTexture, *pkDevice, kBytes, spTexture);
             break;
-        }
-        case gfx::kResourceVolumeTexture: {
-            gfx::GfxPtr<gfx::GfxVolumeTexture> spMade;
-            eResult = kLoader.CreateVolumeTexture(*pkDevice, kBytes.data(), uiSize, spMade.Receive());
-            spTexture = std::move(spMade);
+        case gfx::kResourceVolumeTexture:
+            eResult = CreateFromFile(kLoader, &gfx::GfxImageLoader::CreateVolumeTexture, *pkDevice, kBytes, spTexture);
             break;
-        }
         default: break;
     }
+    // Freed now: the device texture holds its own copy.
     kBytes = {};
     if (gfx::Failed(eResult) || !spTexture) return false;
     return InitializeFromD3DTexture(spTexture.Get());
@@ -276,25 +321,8 @@ bool NiDX9SourceTextureData::InitializeFromD3DTexture(gfx::GfxBaseTexture* pkTex
     for (std::uint32_t uiLevel = 0; uiLevel < uiLevels; ++uiLevel) {
         std::uint32_t uiFormat = 0;
         std::uint64_t ulPixels = 0;
-        if (uiType == gfx::kResourceVolumeTexture) {
-            gfx::GfxVolumeDesc kDesc;
-            if (gfx::Failed(static_cast<gfx::GfxVolumeTexture*>(pkTexture)->GetLevelDesc(uiLevel, kDesc))) {
-                return false;
-            }
-            uiFormat = kDesc.m_uiFormat;
-            ulPixels = std::uint64_t{kDesc.m_uiWidth} * kDesc.m_uiHeight * kDesc.m_uiDepth;
-        } else {
-            gfx::GfxSurfaceDesc kDesc;
-            const gfx::GfxResult eResult =
-                uiType == gfx::kResourceTexture
-                    ? static_cast<gfx::GfxTexture*>(pkTexture)->GetLevelDesc(uiLevel, kDesc)
-                : uiType == gfx::kResourceCubeTexture
-                    ? static_cast<gfx::GfxCubeTexture*>(pkTexture)->GetLevelDesc(uiLevel, kDesc)
-                    : gfx::kResultInvalidCall;
-            if (gfx::Failed(eResult)) return false;
-            uiFormat = kDesc.m_uiFormat;
-            ulPixels = std::uint64_t{kDesc.m_uiWidth} * kDesc.m_uiHeight;
-        }
+        if (!DescribeLevel(pkTexture, uiType, uiLevel, uiFormat, ulPixels)) return false;
+        // Palettised textures are not taken from the device.
         if (uiLevel == 0 && (uiFormat == gfx::kFormatP8 || uiFormat == gfx::kFormatA8P8)) return false;
         const std::int32_t iBits = NiDX9Formats::D3DFormatBits(uiFormat);
         ulBits += static_cast<std::uint64_t>(std::max(iBits, 0)) * ulPixels;

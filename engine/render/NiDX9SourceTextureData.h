@@ -66,6 +66,10 @@ protected:
     bool m_bConvertsWhileCopying = false;
 
 private:
+    // Takes `kPixels`' revision, size and palette, makes the device texture and copies
+    // `kConverted` (the same pixels in `kFormat`, or the pixels themselves) into it.
+    void CopyPixels(const NiPixelData& kPixels, const NiPixelData& kConverted, const NiTexelFormat& kFormat,
+                    bool bMipmapped);
     void CreateSurf(const NiPixelData& kPixels);
     void CopyLevels(const NiPixelData& kPixels);
     // Converted for the device: the pixels themselves when they go straight into the levels.
