@@ -23,7 +23,8 @@
 #include <utility>
 #include <vector>
 
-// One stream of a geometry or skin partition waiting to be packed.
+// One stream of a geometry or skin partition waiting to be packed. Requests whose streams
+// lie in one vertex buffer are chained under it.
 struct NiDX9Renderer::PrecacheRequest {
     static constexpr std::uint32_t kNoPartition = std::numeric_limits<std::uint32_t>::max();
 
@@ -35,6 +36,7 @@ struct NiDX9Renderer::PrecacheRequest {
     std::uint32_t m_uiStream = 0;
     PrecacheRequest* m_pkNext = nullptr;
 
+    NiDX9VertexStream* GetStream() const { return m_pkBufferData->GetStream(m_uiStream); }
     NiSkinPartition::Partition* GetPartition() const {
         NiSkinPartition* pkSkinPartition = m_spSkin ? m_spSkin->GetSkinPartition() : nullptr;
         if (m_uiPartition == kNoPartition || !pkSkinPartition || m_uiPartition >= pkSkinPartition->GetPartitionCount()) {
@@ -42,9 +44,80 @@ struct NiDX9Renderer::PrecacheRequest {
         }
         return &pkSkinPartition->GetPartitions()[m_uiPartition];
     }
+    // The skin whose partitions the request packs, null for a whole geometry's request.
+    NiSkinInstance* GetPartitionedSkin() const { return m_uiPartition == kNoPartition ? nullptr : m_spSkin.Get(); }
     // The request that stands for its whole geometry after the pack.
     bool IsFirstOfGeometry() const { return m_uiStream == 0 && (m_uiPartition == kNoPartition || m_uiPartition == 0); }
+
+    // Packs the chain's streams, regions of one shared group's block in `pkVB`, under one
+    // lock of the bytes they cover.
+    static void PackSharedBlock(const PrecacheRequest* pkHead, gfx::GfxVertexBuffer* pkVB,
+                                NiDX9VertexBufferManager* pkManager, NiDX9GeometryPacker& kPacker);
+    // Writes this request's stream at `pvAt`, its place in a lock the caller holds.
+    void PackAt(NiDX9VertexBufferManager* pkManager, NiDX9VertexStream* pkStream,
+                NiSkinPartition::Partition* pkPartition, void* pvAt) const;
+    // Packs every stream of the request's buffer data through the geometry packer.
+    void PackAllStreams(NiDX9GeometryPacker& kPacker) const;
 };
+
+void NiDX9Renderer::PrecacheRequest::PackSharedBlock(const PrecacheRequest* pkHead, gfx::GfxVertexBuffer* pkVB,
+                                                     NiDX9VertexBufferManager* pkManager,
+                                                     NiDX9GeometryPacker& kPacker) {
+    const auto InThisBuffer = [pkVB](const NiDX9VertexStream* pkStream) {
+        return pkStream && pkStream->m_spVB.Get() == pkVB;
+    };
+    std::uint32_t uiLow = std::numeric_limits<std::uint32_t>::max();
+    std::uint32_t uiHigh = 0;
+    for (const PrecacheRequest* pkRequest = pkHead; pkRequest; pkRequest = pkRequest->m_pkNext) {
+        const NiDX9VertexStream* pkStream = pkRequest->GetStream();
+        if (!InThisBuffer(pkStream)) continue;
+        uiLow = std::min(uiLow, pkStream->m_uiOffset);
+        uiHigh = std::max(uiHigh, pkStream->m_uiOffset + pkStream->m_uiSize);
+    }
+    if (uiHigh <= uiLow) return;
+    auto* pucLocked =
+        static_cast<std::uint8_t*>(pkManager->Lock(pkVB, uiLow, uiHigh - uiLow, pkHead->GetStream()->m_uiLockFlags));
+    if (!pucLocked) return;
+    for (const PrecacheRequest* pkRequest = pkHead; pkRequest; pkRequest = pkRequest->m_pkNext) {
+        NiDX9VertexStream* pkStream = pkRequest->GetStream();
+        if (!InThisBuffer(pkStream)) continue;
+        NiSkinPartition::Partition* pkPartition = pkRequest->GetPartition();
+        pkRequest->PackAt(pkManager, pkStream, pkPartition, pucLocked + (pkStream->m_uiOffset - uiLow));
+        if (pkRequest->m_uiStream == 0) {
+            kPacker.PackCountsAndIndices(pkRequest->m_pkBufferData, pkRequest->m_pkData, pkPartition);
+        }
+    }
+    pkManager->Unlock(pkVB);
+}
+
+void NiDX9Renderer::PrecacheRequest::PackAt(NiDX9VertexBufferManager* pkManager, NiDX9VertexStream* pkStream,
+                                            NiSkinPartition::Partition* pkPartition, void* pvAt) const {
+    if (m_spLayout && m_spLayout->HasStreamPacker(m_uiStream)) {
+        NiD3DShaderVertexLayout::StreamPack kPack;
+        kPack.m_pkManager = pkManager;
+        kPack.m_pkData = m_pkData;
+        kPack.m_pkSkin = m_spSkin;
+        kPack.m_pkPartition = pkPartition;
+        kPack.m_pkBufferData = m_pkBufferData;
+        kPack.m_uiDirty = NiGeometryData::DIRTY_MASK;
+        kPack.m_uiStream = m_uiStream;
+        kPack.m_pkStream = pkStream;
+        kPack.m_pvLocked = pvAt;
+        m_spLayout->PackStream(kPack);
+    } else if (pkPartition) {
+        pkManager->PackSkinPartition(m_pkData, m_spSkin, pkPartition, NiGeometryData::DIRTY_MASK, pkStream, pvAt);
+    } else {
+        pkManager->PackGeometry(m_pkData, m_spSkin, NiGeometryData::DIRTY_MASK, pkStream, pvAt);
+    }
+}
+
+void NiDX9Renderer::PrecacheRequest::PackAllStreams(NiDX9GeometryPacker& kPacker) const {
+    if (NiSkinPartition::Partition* pkPartition = GetPartition()) {
+        kPacker.PackSkinPartitionBuffers(m_pkBufferData, m_pkData, m_spSkin, pkPartition, m_spLayout, true);
+    } else {
+        kPacker.PackGeometryBuffers(m_pkBufferData, m_pkData, m_spSkin, m_spLayout, true);
+    }
+}
 
 namespace {
 
@@ -111,13 +184,11 @@ bool NiDX9Renderer::PrecacheGeometryBuffers(NiGeometry* pkGeometry, NiGeometryDa
     if (!PrepareStreams(pkBufferData, pkData, nullptr, pkLayout)) return false;
     NiSkinInstance* pkSkin = NiDynamicCast<NiSkinInstance>(pkGeometry->GetSkinInstance());
     for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {
-        auto* pkRequest = new PrecacheRequest();
-        pkRequest->m_pkData = pkData;
-        pkRequest->m_spSkin = pkSkin;
-        pkRequest->m_spLayout = pkLayout;
-        pkRequest->m_pkBufferData = pkBufferData;
-        pkRequest->m_uiStream = i;
-        FileRequest(pkRequest);
+        FileRequest(new PrecacheRequest{.m_pkData = pkData,
+                                        .m_spSkin = pkSkin,
+                                        .m_spLayout = pkLayout,
+                                        .m_pkBufferData = pkBufferData,
+                                        .m_uiStream = i});
     }
     return true;
 }
@@ -133,21 +204,19 @@ bool NiDX9Renderer::PrecacheSkinPartitions(NiGeometry*, NiGeometryData* pkData, 
         if (!NiDX9VertexBufferManager::IsPartitionUsable(*pkData, kPartition)) return false;
         if (!PrepareStreams(pkBufferData, pkData, &kPartition, pkLayout)) return false;
         for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {
-            auto* pkRequest = new PrecacheRequest();
-            pkRequest->m_pkData = pkData;
-            pkRequest->m_spSkin = pkSkin;
-            pkRequest->m_spLayout = pkLayout;
-            pkRequest->m_pkBufferData = pkBufferData;
-            pkRequest->m_uiPartition = uiPartition;
-            pkRequest->m_uiStream = i;
-            FileRequest(pkRequest);
+            FileRequest(new PrecacheRequest{.m_pkData = pkData,
+                                            .m_spSkin = pkSkin,
+                                            .m_spLayout = pkLayout,
+                                            .m_pkBufferData = pkBufferData,
+                                            .m_uiPartition = uiPartition,
+                                            .m_uiStream = i});
         }
     }
     return true;
 }
 
 void NiDX9Renderer::FileRequest(PrecacheRequest* pkRequest) {
-    gfx::GfxVertexBuffer* pkVB = pkRequest->m_pkBufferData->GetStream(pkRequest->m_uiStream)->m_spVB.Get();
+    gfx::GfxVertexBuffer* pkVB = pkRequest->GetStream()->m_spVB.Get();
     LockData();
     auto kFound = std::find_if(m_kPrecache.begin(), m_kPrecache.end(),
                                [pkVB](const auto& kEntry) { return kEntry.first == pkVB; });
@@ -175,64 +244,16 @@ void NiDX9Renderer::FlushPrecache() {
     NiDX9GeometryPacker kPacker(m_spVBManager, m_spIBManager);
     std::vector<const NiDX9GeometryBufferData*> kPacked;
     for (const auto& [pkVB, pkHead] : m_kPrecache) {
-        const NiDX9VertexStream* pkHeadStream = pkHead->m_pkBufferData->GetStream(pkHead->m_uiStream);
-        // Regions of a shared group's block: one lock over all of them.
+        const NiDX9VertexStream* pkHeadStream = pkHead->GetStream();
         if (pkHeadStream && pkHeadStream->m_pkBlock) {
-            std::uint32_t uiLow = std::numeric_limits<std::uint32_t>::max();
-            std::uint32_t uiHigh = 0;
-            for (const PrecacheRequest* pkRequest = pkHead; pkRequest; pkRequest = pkRequest->m_pkNext) {
-                const NiDX9VertexStream* pkStream = pkRequest->m_pkBufferData->GetStream(pkRequest->m_uiStream);
-                if (!pkStream || pkStream->m_spVB.Get() != pkVB) continue;
-                uiLow = std::min(uiLow, pkStream->m_uiOffset);
-                uiHigh = std::max(uiHigh, pkStream->m_uiOffset + pkStream->m_uiSize);
-            }
-            auto* pucLocked = uiHigh > uiLow ? static_cast<std::uint8_t*>(m_spVBManager->Lock(
-                                                   pkVB, uiLow, uiHigh - uiLow, pkHeadStream->m_uiLockFlags))
-                                             : nullptr;
-            if (!pucLocked) continue;
-            for (PrecacheRequest* pkRequest = pkHead; pkRequest; pkRequest = pkRequest->m_pkNext) {
-                NiDX9VertexStream* pkStream = pkRequest->m_pkBufferData->GetStream(pkRequest->m_uiStream);
-                if (!pkStream || pkStream->m_spVB.Get() != pkVB) continue;
-                void* pvAt = pucLocked + (pkStream->m_uiOffset - uiLow);
-                NiSkinPartition::Partition* pkPartition = pkRequest->GetPartition();
-                NiD3DShaderVertexLayout* pkLayout = pkRequest->m_spLayout;
-                if (pkLayout && pkLayout->HasStreamPacker(pkRequest->m_uiStream)) {
-                    NiD3DShaderVertexLayout::StreamPack kPack;
-                    kPack.m_pkManager = m_spVBManager;
-                    kPack.m_pkData = pkRequest->m_pkData;
-                    kPack.m_pkSkin = pkRequest->m_spSkin;
-                    kPack.m_pkPartition = pkPartition;
-                    kPack.m_pkBufferData = pkRequest->m_pkBufferData;
-                    kPack.m_uiDirty = NiGeometryData::DIRTY_MASK;
-                    kPack.m_uiStream = pkRequest->m_uiStream;
-                    kPack.m_pkStream = pkStream;
-                    kPack.m_pvLocked = pvAt;
-                    pkLayout->PackStream(kPack);
-                } else if (pkPartition) {
-                    m_spVBManager->PackSkinPartition(pkRequest->m_pkData, pkRequest->m_spSkin, pkPartition,
-                                                     NiGeometryData::DIRTY_MASK, pkStream, pvAt);
-                } else {
-                    m_spVBManager->PackGeometry(pkRequest->m_pkData, pkRequest->m_spSkin, NiGeometryData::DIRTY_MASK,
-                                                pkStream, pvAt);
-                }
-                if (pkRequest->m_uiStream == 0) {
-                    kPacker.PackCountsAndIndices(pkRequest->m_pkBufferData, pkRequest->m_pkData, pkPartition);
-                }
-            }
-            m_spVBManager->Unlock(pkVB);
+            PrecacheRequest::PackSharedBlock(pkHead, pkVB, m_spVBManager, kPacker);
             continue;
         }
-        for (PrecacheRequest* pkRequest = pkHead; pkRequest; pkRequest = pkRequest->m_pkNext) {
-            // A forced pack writes every stream of its buffer data.
+        // A forced pack writes every stream of its buffer data: one per buffer data.
+        for (const PrecacheRequest* pkRequest = pkHead; pkRequest; pkRequest = pkRequest->m_pkNext) {
             if (std::find(kPacked.begin(), kPacked.end(), pkRequest->m_pkBufferData) != kPacked.end()) continue;
             kPacked.push_back(pkRequest->m_pkBufferData);
-            if (NiSkinPartition::Partition* pkPartition = pkRequest->GetPartition()) {
-                kPacker.PackSkinPartitionBuffers(pkRequest->m_pkBufferData, pkRequest->m_pkData, pkRequest->m_spSkin,
-                                                 pkPartition, pkRequest->m_spLayout, true);
-            } else {
-                kPacker.PackGeometryBuffers(pkRequest->m_pkBufferData, pkRequest->m_pkData, pkRequest->m_spSkin,
-                                            pkRequest->m_spLayout, true);
-            }
+            pkRequest->PackAllStreams(kPacker);
         }
     }
     // The arrays go only once every request has been packed: requests of one geometry may
@@ -243,9 +264,7 @@ void NiDX9Renderer::FlushPrecache() {
                 continue;
             }
             pkRequest->m_pkData->ClearDirty();
-            ReleaseStaticArrays(pkRequest->m_pkData, pkRequest->m_uiPartition == PrecacheRequest::kNoPartition
-                                                         ? nullptr
-                                                         : pkRequest->m_spSkin.Get());
+            ReleaseStaticArrays(pkRequest->m_pkData, pkRequest->GetPartitionedSkin());
         }
     }
     FreePrecacheRequests();
@@ -270,8 +289,8 @@ void NiDX9Renderer::FreePrecacheRequests() {
 void NiDX9Renderer::RemovePrecacheRequests(const NiGeometryData* pkData, const NiSkinPartition* pkSkinPartition) {
     const auto Matches = [pkData, pkSkinPartition](const PrecacheRequest* pkRequest) {
         if (pkData) return pkRequest->m_pkData == pkData;
-        return pkRequest->m_uiPartition != PrecacheRequest::kNoPartition && pkRequest->m_spSkin &&
-               pkRequest->m_spSkin->GetSkinPartition() == pkSkinPartition;
+        const NiSkinInstance* pkSkin = pkRequest->GetPartitionedSkin();
+        return pkSkin && pkSkin->GetSkinPartition() == pkSkinPartition;
     };
     LockRenderer();
     std::vector<PrecacheRequest*> kRemoved;
