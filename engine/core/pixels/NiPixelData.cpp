@@ -16,6 +16,14 @@ NI_IMPLEMENT_CREATE_OBJECT(NiPixelData);
 namespace {
 
 constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
+// A full chain has at most 32 levels; the level tables come from the pixels' allocation, so
+// a shape beyond twice that has no use and would only inflate them.
+constexpr std::uint32_t kMaxLevels = 64;
+// Bytes of one 4 x 4 block of the block-compressed formats.
+constexpr std::uint64_t kDxt1BlockBytes = 8;
+constexpr std::uint64_t kDxtBlockBytes = 16;
+// A file's level table gives width, height and offset for each level.
+constexpr std::uint32_t kLevelFields = 3;
 
 std::uint32_t LevelSide(std::uint32_t uiSide, std::uint32_t uiLevel) {
     return uiLevel >= 32 ? 1 : std::max(uiSide >> uiLevel, 1u);
@@ -35,11 +43,7 @@ NiPixelData::NiPixelData(std::uint32_t uiWidth, std::uint32_t uiHeight, const Ni
     : m_kPixelFormat(kFormat), m_uiPixelStride(StrideOf(kFormat)) {
     if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
     if (!SizeFits(uiWidth, uiHeight, kFormat, uiLevels, uiFaces)) return;
-    std::uint32_t uiFaceSize = 0;
-    for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        uiFaceSize += static_cast<std::uint32_t>(HeldLevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat));
-    }
-    Allocate(uiLevels, uiFaces, uiFaceSize);
+    Allocate(uiLevels, uiFaces, static_cast<std::uint32_t>(TotalSize(uiWidth, uiHeight, kFormat, uiLevels, 1)));
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
         m_puiWidth[i] = LevelSide(uiWidth, i);
         m_puiHeight[i] = LevelSide(uiHeight, i);
@@ -69,7 +73,7 @@ std::uint64_t NiPixelData::LevelSize(std::uint32_t uiWidth, std::uint32_t uiHeig
     const std::uint64_t ulHeight = uiHeight;
     if (kFormat.IsCompressed()) {
         const std::uint64_t ulBlocks = ((ulWidth + 3) & ~3ull) * ((ulHeight + 3) & ~3ull) / 16;
-        return ulBlocks * (kFormat.m_iFormat == NiTexelFormat::FORMAT_DXT1 ? 8 : 16);
+        return ulBlocks * (kFormat.m_iFormat == NiTexelFormat::FORMAT_DXT1 ? kDxt1BlockBytes : kDxtBlockBytes);
     }
     if (kFormat.m_ucBitsPerPixel < 8) return ulWidth * ulHeight / 2;
     return (kFormat.m_ucBitsPerPixel / 8u) * ulWidth * ulHeight;
@@ -100,10 +104,7 @@ std::uint64_t NiPixelData::TotalSize(std::uint32_t uiWidth, std::uint32_t uiHeig
 bool NiPixelData::SizeFits(std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
                            std::uint32_t uiLevels, std::uint32_t uiFaces) {
     if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
-    if (uiFaces == 0) return false;
-    // Level tables come from the same allocation; a shape beyond a full chain of 32
-    // levels has no use and would only inflate them.
-    if (uiLevels > 64) return false;
+    if (uiFaces == 0 || uiLevels > kMaxLevels) return false;
     return TotalSize(uiWidth, uiHeight, kFormat, uiLevels, uiFaces) <= kMaxBytes;
 }
 
@@ -115,6 +116,7 @@ std::uint32_t NiPixelData::StrideOf(const NiTexelFormat& kFormat) {
 void NiPixelData::Allocate(std::uint32_t uiLevels, std::uint32_t uiFaces, std::uint32_t uiFaceSize) {
     Free();
     const std::uint64_t ulPixelWords = (static_cast<std::uint64_t>(uiFaceSize) * uiFaces + 3) / 4;
+    // Widths, heights and offsets, and the offset past the last level.
     const std::uint64_t ulWords = ulPixelWords + 3ull * uiLevels + 1;
     auto* puiBlock = new std::uint32_t[ulWords]();
     m_pucPixels = reinterpret_cast<std::uint8_t*>(puiBlock);
@@ -184,11 +186,15 @@ void NiPixelData::ReadFromStream(NiObjectStream& kStream) {
 bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
     std::uint32_t uiLevels = 0;
     std::uint32_t uiStride = 0;
-    if (!kStream.ReadValue(uiLevels) || !kStream.CheckCount(uiLevels, 12) || !kStream.ReadValue(uiStride)) {
+    if (!kStream.ReadValue(uiLevels) || !kStream.CheckCount(uiLevels, kLevelFields * sizeof(std::uint32_t)) ||
+        !kStream.ReadValue(uiStride)) {
         return false;
     }
-    std::vector<std::uint32_t> kTables(static_cast<std::size_t>(uiLevels) * 3);
-    if (!kStream.ReadArray(kTables.data(), uiLevels * 3)) return false;
+    std::vector<std::uint32_t> kTables(static_cast<std::size_t>(uiLevels) * kLevelFields);
+    if (!kStream.ReadArray(kTables.data(), uiLevels * kLevelFields)) return false;
+    const auto Width = [&kTables](std::uint32_t i) { return kTables[i * kLevelFields]; };
+    const auto Height = [&kTables](std::uint32_t i) { return kTables[i * kLevelFields + 1]; };
+    const auto Offset = [&kTables](std::uint32_t i) { return kTables[i * kLevelFields + 2]; };
     std::uint32_t uiFaceSize = 0;
     std::uint32_t uiFaces = 1;
     if (!kStream.ReadValue(uiFaceSize)) return false;
@@ -198,7 +204,7 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
         kStream.ReportDamage("NiPixelData: bytes per pixel do not match the pixel format.");
         return false;
     }
-    if (uiLevels > 64 || (uiLevels == 0 && uiFaceSize != 0) || (uiLevels > 0 && uiFaces == 0)) {
+    if (uiLevels > kMaxLevels || (uiLevels == 0 && uiFaceSize != 0) || (uiLevels > 0 && uiFaces == 0)) {
         kStream.ReportDamage("NiPixelData: level or face count out of range.");
         return false;
     }
@@ -207,19 +213,19 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
     if (uiLevels == 0) return true;
     // Every level has the shape that halving level 0 gives: a level that claims more than
     // the chain allows would make a converter size its output from it.
-    const std::uint32_t uiWidth0 = kTables[0];
-    const std::uint32_t uiHeight0 = kTables[1];
+    const std::uint32_t uiWidth0 = Width(0);
+    const std::uint32_t uiHeight0 = Height(0);
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        if (uiWidth0 == 0 || uiHeight0 == 0 || kTables[i * 3] != LevelSide(uiWidth0, i) ||
-            kTables[i * 3 + 1] != LevelSide(uiHeight0, i)) {
+        if (uiWidth0 == 0 || uiHeight0 == 0 || Width(i) != LevelSide(uiWidth0, i) ||
+            Height(i) != LevelSide(uiHeight0, i)) {
             kStream.ReportDamage("NiPixelData: a level's size does not follow from level 0.");
             return false;
         }
     }
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        const std::uint32_t uiOffset = kTables[i * 3 + 2];
-        const std::uint64_t ulNext = i + 1 < uiLevels ? kTables[(i + 1) * 3 + 2] : uiFaceSize;
-        const std::uint64_t ulNeeded = LevelSize(kTables[i * 3], kTables[i * 3 + 1], m_kPixelFormat);
+        const std::uint32_t uiOffset = Offset(i);
+        const std::uint64_t ulNext = i + 1 < uiLevels ? Offset(i + 1) : uiFaceSize;
+        const std::uint64_t ulNeeded = LevelSize(Width(i), Height(i), m_kPixelFormat);
         if ((i == 0 && uiOffset != 0) || ulNext < uiOffset || ulNext - uiOffset < ulNeeded) {
             kStream.ReportDamage("NiPixelData: a level's offsets do not hold its pixels.");
             return false;
@@ -229,9 +235,9 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
 
     Allocate(uiLevels, uiFaces, uiFaceSize);
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        m_puiWidth[i] = kTables[i * 3];
-        m_puiHeight[i] = kTables[i * 3 + 1];
-        m_puiOffsetInBytes[i] = kTables[i * 3 + 2];
+        m_puiWidth[i] = Width(i);
+        m_puiHeight[i] = Height(i);
+        m_puiOffsetInBytes[i] = Offset(i);
     }
     return kStream.ReadArray(m_pucPixels, uiFaceSize * uiFaces);
 }
@@ -272,11 +278,11 @@ bool NiPixelData::EqualsObject(const NiObject* pkOther) const {
     if (m_kPixelFormat.Differs(pkData->m_kPixelFormat)) return false;
     if (m_spPalette && (!pkData->m_spPalette || !m_spPalette->EqualsObject(pkData->m_spPalette))) return false;
     if (m_uiMipmapLevels != pkData->m_uiMipmapLevels || m_uiPixelStride != pkData->m_uiPixelStride) return false;
-    for (std::uint32_t i = 0; i < m_uiMipmapLevels; ++i) {
-        if (m_puiWidth[i] != pkData->m_puiWidth[i] || m_puiHeight[i] != pkData->m_puiHeight[i] ||
-            m_puiOffsetInBytes[i] != pkData->m_puiOffsetInBytes[i]) {
-            return false;
-        }
+    const std::uint32_t uiLevels = m_uiMipmapLevels;
+    if (!std::equal(m_puiWidth, m_puiWidth + uiLevels, pkData->m_puiWidth) ||
+        !std::equal(m_puiHeight, m_puiHeight + uiLevels, pkData->m_puiHeight) ||
+        !std::equal(m_puiOffsetInBytes, m_puiOffsetInBytes + uiLevels, pkData->m_puiOffsetInBytes)) {
+        return false;
     }
     if (GetFaceSizeInBytes() != pkData->GetFaceSizeInBytes() || m_uiFaces != pkData->m_uiFaces) return false;
     return GetTotalSizeInBytes() == 0 || std::memcmp(m_pucPixels, pkData->m_pucPixels, GetTotalSizeInBytes()) == 0;
