@@ -7,6 +7,7 @@
 #include "engine/core/object/NiTimeController.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -22,15 +23,18 @@ int CompareNames(const char* pcA, const char* pcB) {
     return std::strcmp(pcA, pcB);
 }
 
-// The part of the class name before "ExtraData" and "ED" with the count, cut to five
-// characters; null when the class has no name.
+// "ED" and the count, cut to this many characters.
+constexpr std::size_t kSuffixLength = 5;
+
+// The part of the class name before "ExtraData" and the suffix; null when the class has
+// no name.
 char* MakeExtraDataName(const char* pcClassName, std::uint32_t uiCount) {
     if (!pcClassName || !*pcClassName) return nullptr;
     const char* pcMark = std::strstr(pcClassName, "ExtraData");
     const std::size_t uiPrefix = pcMark ? static_cast<std::size_t>(pcMark - pcClassName) : 0;
     char acSuffix[16];
     std::snprintf(acSuffix, sizeof(acSuffix), "ED%03u", uiCount);
-    acSuffix[5] = '\0';
+    acSuffix[kSuffixLength] = '\0';
     const std::size_t uiSuffix = std::strlen(acSuffix);
     char* pcName = new char[uiPrefix + uiSuffix + 1];
     std::memcpy(pcName, pcClassName, uiPrefix);
@@ -279,10 +283,8 @@ bool NiObjectNET::RegisterForSave(NiObjectStream& kStream) {
 void NiObjectNET::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
     kStream.WriteCString(m_kName.GetText());
-    std::uint32_t uiSaved = 0;
-    for (std::uint32_t i = 0; i < m_uiExtraCount; ++i) {
-        if (m_pspExtra[i]->ShouldSave()) ++uiSaved;
-    }
+    const auto uiSaved = static_cast<std::uint32_t>(
+        std::count_if(m_pspExtra, m_pspExtra + m_uiExtraCount, [](const auto& spExtra) { return spExtra->ShouldSave(); }));
     kStream.WriteValue(uiSaved);
     for (std::uint32_t i = 0; i < m_uiExtraCount; ++i) {
         if (m_pspExtra[i]->ShouldSave()) kStream.WriteLink(m_pspExtra[i]);
