@@ -277,6 +277,7 @@ NiInputMouse* NiDI8InputSystem::OpenMouse() {
 
 NiInputGamePad* NiDI8InputSystem::OpenGamePad(std::uint32_t uiPort, std::uint32_t) {
     if (!RequireBackend()) return nullptr;
+    // A port past the slots asks for any pad: the first open one.
     if (uiPort >= MAX_GAMEPADS) {
         for (std::uint32_t uiSlot = 0; uiSlot < MAX_GAMEPADS; ++uiSlot) {
             if (GetGamePad(uiSlot) != nullptr) return GetGamePad(uiSlot);

@@ -137,6 +137,7 @@ bool NiD3DShaderRegistry::AttachShader(NiGeometry* pkGeometry, const NiPointer<N
         std::snprintf(acName, sizeof(acName), "NiD3DShader%u", ms_uiDefaultNameCounter++);
         pkShader->SetName(acName);
     }
+    // A name too long for its key is refused before anything changes.
     char acKey[KEY_SIZE];
     if (!MakeKey(pkShader->GetName(), pkShader->GetImplementation(), acKey)) return false;
 
