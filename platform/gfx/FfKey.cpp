@@ -126,10 +126,13 @@ void StageCoordinates(const GfxDeviceState& state, std::uint32_t stage, bool pre
     const std::uint32_t generated = index >> 16;
     const std::uint32_t gen = generated <= 3 && !preTransformed ? generated : 0;
     const std::uint32_t flags = state.StageState(stage, kTssTextureTransformFlags);
-    const std::uint32_t count = flags & 0xFF;
+    // A count past four transforms nothing, so nothing is projected either: the divide reads
+    // the last transformed coordinate.
+    const std::uint32_t requested = flags & 0xFF;
+    const std::uint32_t count = requested <= 4 ? requested : 0;
     Put<offsetof(FfStageKey, m_ucTexCoordSet)>(out, set);
     Put<offsetof(FfStageKey, m_ucTexCoordGen)>(out, gen);
-    Put<offsetof(FfStageKey, m_ucTransformCount)>(out, count <= 4 ? count : 0);
+    Put<offsetof(FfStageKey, m_ucTransformCount)>(out, count);
     Put<offsetof(FfStageKey, m_ucTransformProjected)>(out, (flags & kTtfProjected) != 0 && count >= 2 ? 1 : 0);
     if (gen == 0) {
         needs.m_uiSetMask |= std::uint64_t{0xFF} << (set * 8);

@@ -128,4 +128,29 @@ TEST_F(FfKeyTest, UnsetStagesTakeTheDefaultStageAndLightingOffDropsLightsAndSour
     EXPECT_EQ(Key().m_ucDiffuseSource, kMcsMaterial);
 }
 
+TEST_F(FfKeyTest, AStageProjectsOnlyTheTwoToFourCoordinatesItTransforms) {
+    struct Case {
+        std::uint32_t uiFlags;
+        int iCount;
+        int iProjected;
+    };
+    const Case cases[] = {
+        {kTtfCount1 | kTtfProjected, 1, 0},
+        {kTtfCount2 | kTtfProjected, 2, 1},
+        {kTtfCount4 | kTtfProjected, 4, 1},
+        {kTtfCount3, 3, 0},
+        // Past four coordinates the stage transforms none, and has nothing to divide by.
+        {5 | kTtfProjected, 0, 0},
+        {0xFF | kTtfProjected, 0, 0},
+    };
+    // Under a pixel program every stage's coordinates are keyed, with no texture bound.
+    for (const Case& kCase : cases) {
+        ASSERT_EQ(m_spState->SetTextureStageState(0, kTssTextureTransformFlags, kCase.uiFlags), kResultOk);
+        FfKey key;
+        FfKey::Build(*m_spState, m_kInputs, key, true);
+        EXPECT_EQ(key.m_akStages[0].m_ucTransformCount, kCase.iCount) << kCase.uiFlags;
+        EXPECT_EQ(key.m_akStages[0].m_ucTransformProjected, kCase.iProjected) << kCase.uiFlags;
+    }
+}
+
 }  // namespace
