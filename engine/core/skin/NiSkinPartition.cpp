@@ -3,6 +3,7 @@
 #include "engine/core/renderer/NiRenderer.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiSkinPartition, NiObject);
@@ -34,23 +35,37 @@ bool ReadPresence(NiObjectStream& kStream) {
     return bPresent;
 }
 
-// Indices from a file must stay inside the partition they belong to: the renderer uses
-// them to address its vertex and palette arrays.
-const char* FindBadIndex(const NiSkinPartition::Partition& kPartition) {
+// A presence flag, then the array when there is one.
+template <class T>
+void WriteOptionalArray(NiObjectStream& kStream, const T* pArray, std::uint32_t uiCount) {
+    kStream.WriteBool(pArray != nullptr);
+    if (pArray) kStream.WriteArray(pArray, uiCount);
+}
+
+// An array whose count is written elsewhere: zeros stand in for a missing one.
+void WriteCountedArray(NiObjectStream& kStream, const std::uint16_t* pusArray, std::uint16_t usCount) {
+    for (std::uint16_t i = 0; i < usCount; ++i) kStream.WriteValue(pusArray ? pusArray[i] : std::uint16_t(0));
+}
+
+// Counts and indices from a file must stay inside the partition they belong to: the
+// renderer uses them to address its index, vertex and palette arrays.
+const char* FindDamage(const NiSkinPartition::Partition& kPartition) {
     const std::uint32_t uiEntries = kPartition.GetEntryCount();
-    if (kPartition.m_pusTriList) {
-        for (std::uint32_t i = 0; i < uiEntries; ++i) {
-            if (kPartition.m_pusTriList[i] >= kPartition.m_usVertices) {
-                return "NIF file gives a skin partition a triangle corner past its vertices.";
-            }
+    if (const std::uint16_t* pusList = kPartition.m_pusTriList) {
+        // The renderer sizes the strips' index buffer from the triangle count.
+        if (kPartition.m_usStrips != 0 && uiEntries != kPartition.m_usTriangles + 2u * kPartition.m_usStrips) {
+            return "NIF file gives a skin partition strips that do not add up to its triangles.";
+        }
+        if (std::any_of(pusList, pusList + uiEntries,
+                        [&](std::uint16_t usCorner) { return usCorner >= kPartition.m_usVertices; })) {
+            return "NIF file gives a skin partition a triangle corner past its vertices.";
         }
     }
-    if (kPartition.m_pucBonePalette) {
+    if (const std::uint8_t* pucPalette = kPartition.m_pucBonePalette) {
         const std::uint32_t uiCount = std::uint32_t(kPartition.m_usVertices) * kPartition.m_usBonesPerVertex;
-        for (std::uint32_t i = 0; i < uiCount; ++i) {
-            if (kPartition.m_pucBonePalette[i] >= kPartition.m_usBones) {
-                return "NIF file gives a skin partition a weight for a bone past its palette.";
-            }
+        if (std::any_of(pucPalette, pucPalette + uiCount,
+                        [&](std::uint8_t ucEntry) { return ucEntry >= kPartition.m_usBones; })) {
+            return "NIF file gives a skin partition a weight for a bone past its palette.";
         }
     }
     return nullptr;
@@ -162,7 +177,7 @@ void NiSkinPartition::ReadFromStream(NiObjectStream& kStream) {
         bool bHasBoneIndices = false;
         if (!kStream.ReadBool(bHasBoneIndices)) return;
         if (bHasBoneIndices && !(kPartition.m_pucBonePalette = ReadArrayOf<std::uint8_t>(kStream, uiWeights))) return;
-        if (const char* pcReason = FindBadIndex(kPartition)) {
+        if (const char* pcReason = FindDamage(kPartition)) {
             kStream.ReportDamage(pcReason);
             return;
         }
@@ -175,26 +190,17 @@ void NiSkinPartition::WriteToStream(NiObjectStream& kStream) {
     for (std::uint32_t p = 0; p < m_uiPartitions; ++p) {
         const Partition& kPartition = m_pkPartitions[p];
         const std::uint32_t uiWeights = std::uint32_t(kPartition.m_usVertices) * kPartition.m_usBonesPerVertex;
-        // Counts describe what is written: a missing bone or strip-length array writes zeros.
         kStream.WriteValue(kPartition.m_usVertices);
         kStream.WriteValue(kPartition.m_usTriangles);
         kStream.WriteValue(kPartition.m_usBones);
         kStream.WriteValue(kPartition.m_usStrips);
         kStream.WriteValue(kPartition.m_usBonesPerVertex);
-        for (std::uint16_t i = 0; i < kPartition.m_usBones; ++i) {
-            kStream.WriteValue(kPartition.m_pusBones ? kPartition.m_pusBones[i] : std::uint16_t(0));
-        }
-        kStream.WriteBool(kPartition.m_pusVertexMap != nullptr);
-        if (kPartition.m_pusVertexMap) kStream.WriteArray(kPartition.m_pusVertexMap, kPartition.m_usVertices);
-        kStream.WriteBool(kPartition.m_pfWeights != nullptr);
-        if (kPartition.m_pfWeights) kStream.WriteArray(kPartition.m_pfWeights, uiWeights);
-        for (std::uint16_t i = 0; i < kPartition.m_usStrips; ++i) {
-            kStream.WriteValue(kPartition.m_pusStripLengths ? kPartition.m_pusStripLengths[i] : std::uint16_t(0));
-        }
-        kStream.WriteBool(kPartition.m_pusTriList != nullptr);
-        if (kPartition.m_pusTriList) kStream.WriteArray(kPartition.m_pusTriList, kPartition.GetEntryCount());
-        kStream.WriteBool(kPartition.m_pucBonePalette != nullptr);
-        if (kPartition.m_pucBonePalette) kStream.WriteArray(kPartition.m_pucBonePalette, uiWeights);
+        WriteCountedArray(kStream, kPartition.m_pusBones, kPartition.m_usBones);
+        WriteOptionalArray(kStream, kPartition.m_pusVertexMap, kPartition.m_usVertices);
+        WriteOptionalArray(kStream, kPartition.m_pfWeights, uiWeights);
+        WriteCountedArray(kStream, kPartition.m_pusStripLengths, kPartition.m_usStrips);
+        WriteOptionalArray(kStream, kPartition.m_pusTriList, kPartition.GetEntryCount());
+        WriteOptionalArray(kStream, kPartition.m_pucBonePalette, uiWeights);
     }
 }
 

@@ -153,6 +153,20 @@ TEST_F(NiSkinStreamTest, DamagedSkinsAreRefusedOnLoad) {
         kCases.push_back({"palette index past the partition's bones", kFile.Bytes()});
     }
     {
+        // One strip of three entries for two triangles: a renderer would read four.
+        NifFile kFile(V20_0_0_4, {"NiSkinPartition"});
+        NifBytes& kBytes = kFile.Begin(0);
+        kBytes.U32(1).U16(3).U16(2).U16(1).U16(1).U16(1);
+        kBytes.U16(0);
+        kBytes.U8(1).U16(0).U16(1).U16(2);
+        kBytes.U8(1).F32(1).F32(1).F32(1);
+        kBytes.U16(3);
+        kBytes.U8(1).U16(0).U16(1).U16(2);
+        kBytes.U8(0);
+        kFile.End();
+        kCases.push_back({"strip lengths short of the partition's triangles", kFile.Bytes()});
+    }
+    {
         // The partition names bone 0 of a skin without bones.
         NifFile kFile(V20_0_0_4, {"NiSkinInstance", "NiSkinData", "NiSkinPartition"});
         kFile.Begin(0).U32(1).U32(2).U32(NONE).U32(0);
