@@ -13,6 +13,10 @@ namespace {
 
 // Files older than 10.1.0.104 put one u32 before each Euler key, read and ignored.
 constexpr std::uint32_t EULER_FILLER_DROPPED_VERSION = 0x0A010068;
+constexpr std::uint32_t EULER_FILLER_BYTES = 4;
+constexpr int AXIS_COUNT = 3;
+// The smallest Euler key in a file: three empty axes, each a zero count.
+constexpr std::uint32_t EMPTY_EULER_KEY_BYTES = AXIS_COUNT * 4;
 
 std::uint32_t* g_puiEulerIndexTriple = nullptr;
 
@@ -34,8 +38,8 @@ bool HasKeys(const NiEulerRotationKey& kKey, int iAxis) {
 template <bool bClamped>
 NiQuat EvaluateAxes(float fTime, const NiEulerRotationKey& kKey) {
     std::uint32_t* puiLast = g_puiEulerIndexTriple ? g_puiEulerIndexTriple : kKey.m_auiLastIdx;
-    float afAngles[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    float afAngles[AXIS_COUNT] = {};
+    for (int i = 0; i < AXIS_COUNT; ++i) {
         if (!HasKeys(kKey, i)) continue;
         if constexpr (bClamped) {
             afAngles[i] = FloatValueAt(fTime, kKey.m_apkKeys[i], kKey.m_aeKeyKind[i], kKey.m_auiNumKeys[i],
@@ -53,7 +57,7 @@ NiQuat EvaluateAxes(float fTime, const NiEulerRotationKey& kKey) {
 void FillEuler(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
     for (std::uint32_t k = 0; k < uiCount; ++k) {
         NiEulerRotationKey& kKey = EulerAt(pkKeys, k);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < AXIS_COUNT; ++i) {
             if (!HasKeys(kKey, i)) continue;
             AxisOperations(kKey, i).m_pfnFillDerived(kKey.m_apkKeys[i], kKey.m_auiNumKeys[i], kKey.m_aucKeySize[i]);
         }
@@ -72,7 +76,7 @@ bool InsertEuler(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
     }
     NiEulerRotationKey& kKey = EulerAt(rpkKeys, 0);
     bool bInserted = false;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < AXIS_COUNT; ++i) {
         if (!HasKeys(kKey, i)) continue;
         const KeyOperations& kAxis = AxisOperations(kKey, i);
         if (kAxis.m_pfnInsertKeyAt && kAxis.m_pfnInsertKeyAt(fTime, kKey.m_apkKeys[i], kKey.m_auiNumKeys[i])) {
@@ -87,8 +91,25 @@ void DeleteEuler(NiAnimKey* pkKeys) { delete[] static_cast<NiEulerRotationKey*>(
 
 NiAnimKey* NewEuler(std::uint32_t uiCount) { return NewKeys<NiEulerRotationKey>(uiCount); }
 
-// A deep copy: the destination gets arrays of its own. An axis whose copy cannot be
-// made is left empty.
+// Gives the empty axis i of kTo a copy of kFrom's keys; left empty when the copy cannot
+// be made.
+void CopyAxis(NiEulerRotationKey& kTo, const NiEulerRotationKey& kFrom, int i) {
+    const KeyOperations& kAxis = AxisOperations(kFrom, i);
+    const std::uint32_t uiCount = kFrom.m_auiNumKeys[i];
+    const std::uint8_t ucStride = kFrom.m_aucKeySize[i];
+    NiAnimKey* pkCopy = kAxis.m_pfnNewArray(uiCount);
+    if (!pkCopy) return;
+    for (std::uint32_t k = 0; k < uiCount; ++k) {
+        kAxis.m_pfnCopyKey(NiAnimKey::GetKeyAt(pkCopy, k, ucStride),
+                           NiAnimKey::GetKeyAt(kFrom.m_apkKeys[i], k, ucStride));
+    }
+    kTo.m_apkKeys[i] = pkCopy;
+    kTo.m_auiNumKeys[i] = uiCount;
+    kTo.m_aeKeyKind[i] = kFrom.m_aeKeyKind[i];
+    kTo.m_aucKeySize[i] = ucStride;
+}
+
+// A deep copy: the destination gets arrays of its own.
 void CopyEuler(NiAnimKey* pkDestination, const NiAnimKey* pkSource) {
     auto& kTo = static_cast<NiEulerRotationKey&>(*pkDestination);
     const auto& kFrom = static_cast<const NiEulerRotationKey&>(*pkSource);
@@ -96,20 +117,9 @@ void CopyEuler(NiAnimKey* pkDestination, const NiAnimKey* pkSource) {
     kTo.ReleaseAxes();
     kTo.m_fTime = kFrom.m_fTime;
     kTo.m_kValue = kFrom.m_kValue;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < AXIS_COUNT; ++i) {
         kTo.m_auiLastIdx[i] = kFrom.m_auiLastIdx[i];
-        if (!HasKeys(kFrom, i)) continue;
-        const KeyOperations& kAxis = AxisOperations(kFrom, i);
-        NiAnimKey* pkCopy = kAxis.m_pfnNewArray(kFrom.m_auiNumKeys[i]);
-        if (!pkCopy) continue;
-        for (std::uint32_t k = 0; k < kFrom.m_auiNumKeys[i]; ++k) {
-            kAxis.m_pfnCopyKey(NiAnimKey::GetKeyAt(pkCopy, k, kFrom.m_aucKeySize[i]),
-                               NiAnimKey::GetKeyAt(kFrom.m_apkKeys[i], k, kFrom.m_aucKeySize[i]));
-        }
-        kTo.m_apkKeys[i] = pkCopy;
-        kTo.m_auiNumKeys[i] = kFrom.m_auiNumKeys[i];
-        kTo.m_aeKeyKind[i] = kFrom.m_aeKeyKind[i];
-        kTo.m_aucKeySize[i] = kFrom.m_aucKeySize[i];
+        if (HasKeys(kFrom, i)) CopyAxis(kTo, kFrom, i);
     }
 }
 
@@ -118,7 +128,7 @@ void CopyEuler(NiAnimKey* pkDestination, const NiAnimKey* pkSource) {
 void WriteEuler(NiObjectStream& kStream, const NiAnimKey* pkKeys, std::uint32_t uiCount) {
     for (std::uint32_t k = 0; k < uiCount; ++k) {
         const NiEulerRotationKey& kKey = EulerAt(pkKeys, k);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < AXIS_COUNT; ++i) {
             const std::uint32_t uiAxisCount = HasKeys(kKey, i) ? kKey.m_auiNumKeys[i] : 0;
             kStream.WriteValue(uiAxisCount);
             if (uiAxisCount == 0) continue;
@@ -128,27 +138,30 @@ void WriteEuler(NiObjectStream& kStream, const NiAnimKey* pkKeys, std::uint32_t 
     }
 }
 
-// No time: per axis the count, kind and stride, then every key of the axis.
+// The count, kind and stride of axis i, then every key of it.
+bool AxesEqual(const NiEulerRotationKey& kA, const NiEulerRotationKey& kB, int i) {
+    if (kA.m_auiNumKeys[i] != kB.m_auiNumKeys[i] || kA.m_aeKeyKind[i] != kB.m_aeKeyKind[i] ||
+        kA.m_aucKeySize[i] != kB.m_aucKeySize[i]) {
+        return false;
+    }
+    if (!HasKeys(kA, i) || !HasKeys(kB, i)) return HasKeys(kA, i) == HasKeys(kB, i);
+    const KeyOperations& kAxis = AxisOperations(kA, i);
+    const std::uint8_t ucStride = kA.m_aucKeySize[i];
+    for (std::uint32_t k = 0; k < kA.m_auiNumKeys[i]; ++k) {
+        if (!kAxis.m_pfnKeysEqual(*NiAnimKey::GetKeyAt(kA.m_apkKeys[i], k, ucStride),
+                                  *NiAnimKey::GetKeyAt(kB.m_apkKeys[i], k, ucStride))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// No time: the three axes.
 bool EulerKeysEqual(const NiAnimKey& kA, const NiAnimKey& kB) {
     const auto& kKeyA = static_cast<const NiEulerRotationKey&>(kA);
     const auto& kKeyB = static_cast<const NiEulerRotationKey&>(kB);
-    for (int i = 0; i < 3; ++i) {
-        if (kKeyA.m_auiNumKeys[i] != kKeyB.m_auiNumKeys[i] || kKeyA.m_aeKeyKind[i] != kKeyB.m_aeKeyKind[i] ||
-            kKeyA.m_aucKeySize[i] != kKeyB.m_aucKeySize[i]) {
-            return false;
-        }
-        if (!HasKeys(kKeyA, i) || !HasKeys(kKeyB, i)) {
-            if (HasKeys(kKeyA, i) != HasKeys(kKeyB, i)) return false;
-            continue;
-        }
-        const KeyOperations& kAxis = AxisOperations(kKeyA, i);
-        const std::uint8_t ucStride = kKeyA.m_aucKeySize[i];
-        for (std::uint32_t k = 0; k < kKeyA.m_auiNumKeys[i]; ++k) {
-            if (!kAxis.m_pfnKeysEqual(*NiAnimKey::GetKeyAt(kKeyA.m_apkKeys[i], k, ucStride),
-                                      *NiAnimKey::GetKeyAt(kKeyB.m_apkKeys[i], k, ucStride))) {
-                return false;
-            }
-        }
+    for (int i = 0; i < AXIS_COUNT; ++i) {
+        if (!AxesEqual(kKeyA, kKeyB, i)) return false;
     }
     return true;
 }
@@ -183,8 +196,8 @@ bool ReadAxis(NiObjectStream& kStream, NiEulerRotationKey& kKey, int iAxis) {
 
 NiAnimKey* ReadEuler(NiObjectStream& kStream, std::uint32_t uiCount) {
     const bool bFiller = kStream.GetFileVersion() < EULER_FILLER_DROPPED_VERSION;
-    // The smallest Euler key in a file: the filler and three empty axes.
-    if (uiCount == 0 || !kStream.CheckCount(uiCount, bFiller ? 16 : 12)) return nullptr;
+    const std::uint32_t uiKeyBytes = bFiller ? EMPTY_EULER_KEY_BYTES + EULER_FILLER_BYTES : EMPTY_EULER_KEY_BYTES;
+    if (uiCount == 0 || !kStream.CheckCount(uiCount, uiKeyBytes)) return nullptr;
     auto* pkKeys = new (std::nothrow) NiEulerRotationKey[uiCount];
     if (!pkKeys) {
         kStream.ReportDamage("NIF file has more animation keys than memory holds.");
@@ -193,7 +206,7 @@ NiAnimKey* ReadEuler(NiObjectStream& kStream, std::uint32_t uiCount) {
     for (std::uint32_t k = 0; k < uiCount; ++k) {
         std::uint32_t uiFiller = 0;
         bool bRead = !bFiller || kStream.ReadValue(uiFiller);
-        for (int i = 0; bRead && i < 3; ++i) bRead = ReadAxis(kStream, pkKeys[k], i);
+        for (int i = 0; bRead && i < AXIS_COUNT; ++i) bRead = ReadAxis(kStream, pkKeys[k], i);
         if (!bRead) {
             delete[] pkKeys;
             return nullptr;
@@ -205,7 +218,7 @@ NiAnimKey* ReadEuler(NiObjectStream& kStream, std::uint32_t uiCount) {
 }  // namespace
 
 void NiEulerRotationKey::ReleaseAxes() {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < AXIS_COUNT; ++i) {
         if (m_apkKeys[i]) NiGetKeyOperations(ContentFloat, m_aeKeyKind[i]).m_pfnDeleteArray(m_apkKeys[i]);
         m_apkKeys[i] = nullptr;
         m_auiNumKeys[i] = 0;

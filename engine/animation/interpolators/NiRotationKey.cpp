@@ -5,6 +5,8 @@
 #include "engine/animation/interpolators/NiKeyArrayTemplates.h"
 #include "engine/animation/interpolators/NiKeyValueAt.h"
 
+#include <algorithm>
+
 using namespace ni_keys;
 
 namespace {
@@ -62,11 +64,18 @@ void AlignRotations(Key* pkKeys, std::uint32_t uiCount) {
             pkKeys[i].m_kValue = pkKeys[i].m_kValue.Negated();
         }
     }
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        float& w = pkKeys[i].m_kValue.w;
-        if (w > 1.0f) w = 1.0f;
-        if (w < -1.0f) w = -1.0f;
-    }
+    for (std::uint32_t i = 0; i < uiCount; ++i) pkKeys[i].m_kValue.w = std::clamp(pkKeys[i].m_kValue.w, -1.0f, 1.0f);
+}
+
+// The neighbours of key i; an end key stands in for its missing neighbour.
+template <class Key>
+const Key& PreviousKey(const Key* pkKeys, std::uint32_t i) {
+    return pkKeys[i == 0 ? 0 : i - 1];
+}
+
+template <class Key>
+const Key& NextKey(const Key* pkKeys, std::uint32_t uiCount, std::uint32_t i) {
+    return pkKeys[i + 1 == uiCount ? i : i + 1];
 }
 
 void FillLinear(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
@@ -78,10 +87,32 @@ void FillBezier(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
     auto* pkBezier = static_cast<NiRotationBezierKey*>(pkKeys);
     AlignRotations(pkBezier, uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        const NiQuat& kPrevious = pkBezier[i == 0 ? 0 : i - 1].m_kValue;
-        const NiQuat& kNext = pkBezier[i + 1 == uiCount ? i : i + 1].m_kValue;
-        pkBezier[i].m_kIntermediate = NiQuat::SquadControlPoint(kPrevious, pkBezier[i].m_kValue, kNext);
+        pkBezier[i].m_kIntermediate = NiQuat::SquadControlPoint(
+            PreviousKey(pkBezier, i).m_kValue, pkBezier[i].m_kValue, NextKey(pkBezier, uiCount, i).m_kValue);
     }
+}
+
+// The outgoing and incoming controls of a TCB key from the logarithms of the turns from
+// its previous key and to its next one.
+void SetTcbControls(NiRotationTcbKey& kKey, const NiRotationTcbKey& kPrevious, const NiRotationTcbKey& kNext) {
+    const NiQuat& q = kKey.m_kValue;
+    const NiQuat L0 = kPrevious.m_kValue.Conjugate().Multiply(q).Log();
+    const NiQuat L1 = q.Conjugate().Multiply(kNext.m_kValue).Log();
+    // Keys at one time (only a file can hold them) weigh nothing rather than NaN.
+    const float fSpan = kNext.m_fTime - kPrevious.m_fTime;
+    const float k0 = fSpan != 0.0f ? (kKey.m_fTime - kPrevious.m_fTime) / fSpan : 0.0f;
+    const float k1 = fSpan != 0.0f ? (kNext.m_fTime - kKey.m_fTime) / fSpan : 0.0f;
+    const float fLoose = 1.0f - kKey.m_fTension;
+    const float fCPlus = 1.0f + kKey.m_fContinuity;
+    const float fCMinus = 1.0f - kKey.m_fContinuity;
+    const float fBPlus = 1.0f + kKey.m_fBias;
+    const float fBMinus = 1.0f - kKey.m_fBias;
+    const NiQuat kOutgoing =
+        L0.Times(fCPlus * fBPlus).Add(L1.Times(fCMinus * fBMinus)).Times(k0 * fLoose).Subtract(L1).Times(0.5f);
+    const NiQuat kIncoming =
+        L0.Subtract(L0.Times(fCMinus * fBPlus).Add(L1.Times(fCPlus * fBMinus)).Times(k1 * fLoose)).Times(0.5f);
+    kKey.m_kOutControl = q.Multiply(kOutgoing.Exp());
+    kKey.m_kInControl = q.Multiply(kIncoming.Exp());
 }
 
 void FillTcb(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
@@ -89,27 +120,7 @@ void FillTcb(NiAnimKey* pkKeys, std::uint32_t uiCount, std::uint8_t) {
     auto* pkTcb = static_cast<NiRotationTcbKey*>(pkKeys);
     AlignRotations(pkTcb, uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiRotationTcbKey& kKey = pkTcb[i];
-        const NiRotationTcbKey& kPrevious = pkTcb[i == 0 ? 0 : i - 1];
-        const NiRotationTcbKey& kNext = pkTcb[i + 1 == uiCount ? i : i + 1];
-        const NiQuat& q = kKey.m_kValue;
-        const NiQuat L0 = kPrevious.m_kValue.Conjugate().Multiply(q).Log();
-        const NiQuat L1 = q.Conjugate().Multiply(kNext.m_kValue).Log();
-        // Keys at one time (only a file can hold them) weigh nothing rather than NaN.
-        const float fSpan = kNext.m_fTime - kPrevious.m_fTime;
-        const float k0 = fSpan != 0.0f ? (kKey.m_fTime - kPrevious.m_fTime) / fSpan : 0.0f;
-        const float k1 = fSpan != 0.0f ? (kNext.m_fTime - kKey.m_fTime) / fSpan : 0.0f;
-        const float fLoose = 1.0f - kKey.m_fTension;
-        const float fCPlus = 1.0f + kKey.m_fContinuity;
-        const float fCMinus = 1.0f - kKey.m_fContinuity;
-        const float fBPlus = 1.0f + kKey.m_fBias;
-        const float fBMinus = 1.0f - kKey.m_fBias;
-        const NiQuat kOutgoing =
-            L0.Times(fCPlus * fBPlus).Add(L1.Times(fCMinus * fBMinus)).Times(k0 * fLoose).Subtract(L1).Times(0.5f);
-        const NiQuat kIncoming =
-            L0.Subtract(L0.Times(fCMinus * fBPlus).Add(L1.Times(fCPlus * fBMinus)).Times(k1 * fLoose)).Times(0.5f);
-        kKey.m_kOutControl = q.Multiply(kOutgoing.Exp());
-        kKey.m_kInControl = q.Multiply(kIncoming.Exp());
+        SetTcbControls(pkTcb[i], PreviousKey(pkTcb, i), NextKey(pkTcb, uiCount, i));
     }
 }
 
