@@ -36,29 +36,27 @@ struct LineBoxState {
     void EdgeAlong(int i0, int i1, int i2, const float* pfPmE, const float* pfPpE, float fLSqr, float fTmp) {
         const float* pfD = m_afDirection;
         const float* pfE = m_pfExtent;
+        const float fFullLSqr = fLSqr + pfD[i1] * pfD[i1];
         if (fTmp <= 2.0f * fLSqr * pfE[i1]) {
             const float fT = fTmp / fLSqr;
-            const float fFullLSqr = fLSqr + pfD[i1] * pfD[i1];
-            const float fOffset = pfPpE[i1] - fT;
-            const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * fOffset + pfD[i2] * pfPpE[i2];
-            const float fParam = -fDelta / fFullLSqr;
-            m_fSqrDistance +=
-                pfPmE[i0] * pfPmE[i0] + fOffset * fOffset + pfPpE[i2] * pfPpE[i2] + fDelta * fParam;
-            m_fParameter = fParam;
-            m_afPoint[i0] = pfE[i0];
-            m_afPoint[i1] = fT - pfE[i1];
-            m_afPoint[i2] = -pfE[i2];
+            SettleOnEdge(i0, i1, i2, pfPmE, pfPpE, fFullLSqr, pfPpE[i1] - fT, fT - pfE[i1]);
         } else {
-            const float fFullLSqr = fLSqr + pfD[i1] * pfD[i1];
-            const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * pfPmE[i1] + pfD[i2] * pfPpE[i2];
-            const float fParam = -fDelta / fFullLSqr;
-            m_fSqrDistance +=
-                pfPmE[i0] * pfPmE[i0] + pfPmE[i1] * pfPmE[i1] + pfPpE[i2] * pfPpE[i2] + fDelta * fParam;
-            m_fParameter = fParam;
-            m_afPoint[i0] = pfE[i0];
-            m_afPoint[i1] = pfE[i1];
-            m_afPoint[i2] = -pfE[i2];
+            SettleOnEdge(i0, i1, i2, pfPmE, pfPpE, fFullLSqr, pfPmE[i1], pfE[i1]);
         }
+    }
+
+    // Ends on the point (e0, fAlong, -e2) of that edge, whose offset from the line's point
+    // along i1 is fOffset; fFullLSqr is the squared length of the direction.
+    void SettleOnEdge(int i0, int i1, int i2, const float* pfPmE, const float* pfPpE, float fFullLSqr,
+                      float fOffset, float fAlong) {
+        const float* pfD = m_afDirection;
+        const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * fOffset + pfD[i2] * pfPpE[i2];
+        const float fParam = -fDelta / fFullLSqr;
+        m_fSqrDistance += pfPmE[i0] * pfPmE[i0] + fOffset * fOffset + pfPpE[i2] * pfPpE[i2] + fDelta * fParam;
+        m_fParameter = fParam;
+        m_afPoint[i0] = m_pfExtent[i0];
+        m_afPoint[i1] = fAlong;
+        m_afPoint[i2] = -m_pfExtent[i2];
     }
 
     // The temporary of the edge along i1 at i2 = -e: where along that edge the line passes.
@@ -113,14 +111,7 @@ void LineBoxFaceCase(int i0, int i1, int i2, const float* pfPmE, LineBoxState& k
         return;
     }
     fLSqr += pfD[i2] * pfD[i2];
-    const float fDelta = pfD[i0] * pfPmE[i0] + pfD[i1] * afPpE[i1] + pfD[i2] * afPpE[i2];
-    const float fParam = -fDelta / fLSqr;
-    kState.m_fSqrDistance +=
-        pfPmE[i0] * pfPmE[i0] + afPpE[i1] * afPpE[i1] + afPpE[i2] * afPpE[i2] + fDelta * fParam;
-    kState.m_fParameter = fParam;
-    pfP[i0] = pfE[i0];
-    pfP[i1] = -pfE[i1];
-    pfP[i2] = -pfE[i2];
+    kState.SettleOnEdge(i0, i1, i2, pfPmE, afPpE, fLSqr, afPpE[i1], -pfE[i1]);
 }
 
 void LineBoxCaseNoZeros(LineBoxState& kState) {
