@@ -4,7 +4,56 @@
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/scene/NiSwitchNode.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
+
+namespace {
+
+// The value at the hit: weights 1 - u - v, u and v on the corners A, B and C.
+template <class T>
+T Blend(const T* pkValues, const std::uint16_t* pusVertex, float fU, float fV) {
+    return pkValues[pusVertex[0]] * (1.0f - fU - fV) + pkValues[pusVertex[1]] * fU +
+           pkValues[pusVertex[2]] * fV;
+}
+
+NiVec2 Blend(const NiVec2* pkValues, const std::uint16_t* pusVertex, float fU, float fV) {
+    const float fW = 1.0f - fU - fV;
+    const NiVec2& kA = pkValues[pusVertex[0]];
+    const NiVec2& kB = pkValues[pusVertex[1]];
+    const NiVec2& kC = pkValues[pusVertex[2]];
+    return NiVec2(kA.x * fW + kB.x * fU + kC.x * fV, kA.y * fW + kB.y * fU + kC.y * fV);
+}
+
+// The texture coordinate, normal and colour the picker asks for at the hit of weights u, v
+// on the triangle of the record's vertices; the defaults where it does not ask or the data
+// has none.
+void SetSurfaceAttributes(const NiRayPicker& kPicker, const NiTriBasedGeomData& kData, const NiXform& kWorld,
+                          float fU, float fV, NiRayPickHit& rkHit) {
+    const std::uint16_t* pusVertex = rkHit.m_ausVertex;
+    const bool bWorld = kPicker.m_uiSpace == NiRayPicker::WORLD_SPACE;
+
+    const NiVec2* pkTexture = kData.GetTextureSets() > 0 ? kData.GetTextures() : nullptr;
+    rkHit.m_kTexture = kPicker.m_bWantTexture && pkTexture ? Blend(pkTexture, pusVertex, fU, fV) : NiVec2();
+
+    if (kPicker.m_bWantNormal) {
+        const NiVec3* pkVertex = kData.GetVertices();
+        const NiVec3& kA = pkVertex[pusVertex[0]];
+        const NiVec3& kB = pkVertex[pusVertex[1]];
+        const NiVec3& kC = pkVertex[pusVertex[2]];
+        const NiVec3* pkNormal = kData.GetNormals();
+        NiVec3 kNormal = kPicker.m_bInterpolateNormals && pkNormal ? Blend(pkNormal, pusVertex, fU, fV)
+                                                                   : (kB - kA).Cross(kC - kA);
+        Vector3Normalise(kNormal);
+        rkHit.m_kNormal = bWorld ? kWorld.m_kRotate.MulVec(kNormal) : kNormal;
+    }
+
+    const NiRgba* pkColor = kData.GetColors();
+    rkHit.m_kColor = kPicker.m_bWantColor && pkColor ? Blend(pkColor, pusVertex, fU, fV)
+                                                     : NiRgba(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+}  // namespace
 
 NiRayPicker::NiRayPicker() = default;
 
@@ -155,25 +204,6 @@ bool NiRayPicker::PickInSwitch(const NiVec3& kOrigin, const NiVec3& kDirection, 
     return pkChild && PickInObject(kOrigin, kDirection, pkChild);
 }
 
-namespace {
-
-// The value at the hit: weights 1 - u - v, u and v on the corners A, B and C.
-template <class T>
-T Blend(const T* pkValues, const std::uint16_t* pusVertex, float fU, float fV) {
-    return pkValues[pusVertex[0]] * (1.0f - fU - fV) + pkValues[pusVertex[1]] * fU +
-           pkValues[pusVertex[2]] * fV;
-}
-
-NiVec2 Blend(const NiVec2* pkValues, const std::uint16_t* pusVertex, float fU, float fV) {
-    const float fW = 1.0f - fU - fV;
-    const NiVec2& kA = pkValues[pusVertex[0]];
-    const NiVec2& kB = pkValues[pusVertex[1]];
-    const NiVec2& kC = pkValues[pusVertex[2]];
-    return NiVec2(kA.x * fW + kB.x * fU + kC.x * fV, kA.y * fW + kB.y * fU + kC.y * fV);
-}
-
-}  // namespace
-
 bool NiRayPicker::PickInGeometry(const NiVec3& kOrigin, const NiVec3& kDirection,
                                  NiTriBasedGeom* pkGeometry) {
     if (m_eTestMode == BOUND_TEST) {
@@ -205,13 +235,11 @@ bool NiRayPicker::PickInGeometry(const NiVec3& kOrigin, const NiVec3& kDirection
         if (ausVertex[0] >= usVertices || ausVertex[1] >= usVertices || ausVertex[2] >= usVertices) {
             continue;
         }
-        const NiVec3& kA = pkVertex[ausVertex[0]];
-        const NiVec3& kB = pkVertex[ausVertex[1]];
-        const NiVec3& kC = pkVertex[ausVertex[2]];
         float fT;
         float fU;
         float fV;
-        if (!RayMeetsTriangle(kModelOrigin, kModelDirection, kA, kB, kC, m_bFrontOnly, fT, fU, fV)) {
+        if (!RayMeetsTriangle(kModelOrigin, kModelDirection, pkVertex[ausVertex[0]], pkVertex[ausVertex[1]],
+                              pkVertex[ausVertex[2]], m_bFrontOnly, fT, fU, fV)) {
             continue;
         }
 
@@ -220,23 +248,8 @@ bool NiRayPicker::PickInGeometry(const NiVec3& kOrigin, const NiVec3& kDirection
         pkHit->m_kPoint = bWorld ? kWorld.Apply(kPoint) : kPoint;
         pkHit->m_fDistance = fT;
         pkHit->m_usTriangle = i;
-        for (int k = 0; k < 3; ++k) pkHit->m_ausVertex[k] = ausVertex[k];
-
-        const NiVec2* pkTexture = pkData->GetTextureSets() > 0 ? pkData->GetTextures() : nullptr;
-        pkHit->m_kTexture = m_bWantTexture && pkTexture ? Blend(pkTexture, ausVertex, fU, fV) : NiVec2();
-
-        if (m_bWantNormal) {
-            const NiVec3* pkNormal = pkData->GetNormals();
-            NiVec3 kNormal = m_bInterpolateNormals && pkNormal ? Blend(pkNormal, ausVertex, fU, fV)
-                                                               : (kB - kA).Cross(kC - kA);
-            Vector3Normalise(kNormal);
-            pkHit->m_kNormal = bWorld ? kWorld.m_kRotate.MulVec(kNormal) : kNormal;
-        }
-
-        const NiRgba* pkColor = pkData->GetColors();
-        pkHit->m_kColor = m_bWantColor && pkColor ? Blend(pkColor, ausVertex, fU, fV)
-                                                  : NiRgba(1.0f, 1.0f, 1.0f, 1.0f);
-
+        std::copy(std::begin(ausVertex), std::end(ausVertex), pkHit->m_ausVertex);
+        SetSurfaceAttributes(*this, *pkData, kWorld, fU, fV, *pkHit);
         m_kResults.AddFirstEmpty(pkHit);
         bFound = true;
         if (m_ePickMode == FIRST_HIT && m_eSortMode == UNSORTED) return true;
