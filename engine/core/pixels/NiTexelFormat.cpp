@@ -2,8 +2,10 @@
 
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <bit>
-#include <utility>
+#include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -27,7 +29,11 @@ constexpr F Packed(std::int32_t iFormat, std::int32_t iC0, std::uint8_t ucB0, st
 
 constexpr F Compressed(std::int32_t iFormat) { return F(iFormat, F::COMP_COMPRESSED, F::REP_COMPRESSED, 0); }
 
-std::uint32_t CountBits(std::uint32_t uiMask) { return static_cast<std::uint32_t>(std::popcount(uiMask)); }
+// Where a channel starts, counted from the low bits: the bits of the channels before it.
+unsigned int BitsBelow(const F& kFormat, unsigned int uiIndex) {
+    return std::accumulate(kFormat.m_akChannels, kFormat.m_akChannels + uiIndex, 0u,
+                           [](unsigned int uiSum, const F::Channel& kChannel) { return uiSum + kChannel.m_ucBits; });
+}
 
 }  // namespace
 
@@ -89,23 +95,21 @@ NiTexelFormat NiTexelFormat::FromMasks(std::uint8_t ucBitsPerPixel, std::uint32_
         std::uint32_t uiMask;
     };
     Entry akColours[3] = {{COMP_RED, uiRed}, {COMP_GREEN, uiGreen}, {COMP_BLUE, uiBlue}};
-    // Three entries: a stable exchange sort keeps equal masks in red, green, blue order.
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2 - i; ++j) {
-            if (akColours[j].uiMask > akColours[j + 1].uiMask) std::swap(akColours[j], akColours[j + 1]);
-        }
-    }
+    // Stable: equal masks keep red, green, blue order.
+    std::stable_sort(std::begin(akColours), std::end(akColours),
+                     [](const Entry& kA, const Entry& kB) { return kA.uiMask < kB.uiMask; });
     NiTexelFormat kFormat;
     kFormat.m_iFormat = uiAlpha != 0 ? FORMAT_RGBA : FORMAT_RGB;
     kFormat.m_ucBitsPerPixel = ucBitsPerPixel;
     unsigned int uiChannel = 0;
     const auto Add = [&](std::int32_t iComponent, std::uint32_t uiMask) {
         if (uiMask == 0) return;
-        kFormat.m_akChannels[uiChannel++] = {iComponent, REP_NORM_INT, static_cast<std::uint8_t>(CountBits(uiMask)), 1};
+        const auto ucBits = static_cast<std::uint8_t>(std::popcount(uiMask));
+        kFormat.m_akChannels[uiChannel++] = {iComponent, REP_NORM_INT, ucBits, 1};
     };
     for (const Entry& kEntry : akColours) Add(kEntry.iComponent, kEntry.uiMask);
     Add(COMP_ALPHA, uiAlpha);
-    for (; uiChannel < CHANNEL_COUNT; ++uiChannel) kFormat.m_akChannels[uiChannel] = Channel{COMP_EMPTY, REP_UNKNOWN, 0, 1};
+    std::fill(kFormat.m_akChannels + uiChannel, std::end(kFormat.m_akChannels), Channel{});
     return kFormat;
 }
 
@@ -148,10 +152,9 @@ NiTexelFormat NiTexelFormat::FromOldMasks(std::int32_t iFormat, std::uint8_t ucB
 }
 
 unsigned int NiTexelFormat::FindChannel(std::int32_t iComponent) const {
-    for (unsigned int i = 0; i < CHANNEL_COUNT; ++i) {
-        if (m_akChannels[i].m_iComponent == iComponent) return i;
-    }
-    return CHANNEL_COUNT;
+    const auto HasComponent = [iComponent](const Channel& kChannel) { return kChannel.m_iComponent == iComponent; };
+    const Channel* pkFound = std::find_if(std::begin(m_akChannels), std::end(m_akChannels), HasComponent);
+    return static_cast<unsigned int>(pkFound - m_akChannels);
 }
 
 std::uint8_t NiTexelFormat::GetChannelBits(std::int32_t iComponent) const {
@@ -162,8 +165,7 @@ std::uint8_t NiTexelFormat::GetChannelBits(std::int32_t iComponent) const {
 std::uint8_t NiTexelFormat::GetChannelShift(std::int32_t iComponent) const {
     const unsigned int uiIndex = FindChannel(iComponent);
     if (uiIndex == CHANNEL_COUNT) return 0;
-    unsigned int uiShift = 0;
-    for (unsigned int i = 0; i < uiIndex; ++i) uiShift += m_akChannels[i].m_ucBits;
+    unsigned int uiShift = BitsBelow(*this, uiIndex);
     if (!IsLittleEndian()) uiShift = m_ucBitsPerPixel - m_akChannels[uiIndex].m_ucBits - uiShift;
     return static_cast<std::uint8_t>(uiShift);
 }
@@ -171,8 +173,7 @@ std::uint8_t NiTexelFormat::GetChannelShift(std::int32_t iComponent) const {
 std::uint32_t NiTexelFormat::GetChannelMask(std::int32_t iComponent) const {
     const unsigned int uiIndex = FindChannel(iComponent);
     if (uiIndex == CHANNEL_COUNT) return 0;
-    unsigned int uiShift = 0;
-    for (unsigned int i = 0; i < uiIndex; ++i) uiShift += m_akChannels[i].m_ucBits;
+    const unsigned int uiShift = BitsBelow(*this, uiIndex);
     const unsigned int uiBits = m_akChannels[uiIndex].m_ucBits;
     // Wide channels of the float formats reach past 32 bits; the mask keeps the low word.
     const std::uint64_t ulOnes = uiBits >= 64 ? ~0ull : (1ull << uiBits) - 1;
@@ -191,10 +192,7 @@ bool NiTexelFormat::Equals(const NiTexelFormat& kOther) const {
         kOther.m_iRendererFormat != NO_RENDERER_FORMAT) {
         return false;
     }
-    for (unsigned int i = 0; i < CHANNEL_COUNT; ++i) {
-        if (!(m_akChannels[i] == kOther.m_akChannels[i])) return false;
-    }
-    return true;
+    return std::equal(std::begin(m_akChannels), std::end(m_akChannels), std::begin(kOther.m_akChannels));
 }
 
 bool NiTexelFormat::ReadFromStream(NiObjectStream& kStream) {
