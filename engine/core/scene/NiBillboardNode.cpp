@@ -21,6 +21,70 @@ constexpr float kAlreadyFacingCos = 0.999999f;
 constexpr float kMinUpLength = 1e-6f;
 constexpr float kMinGroundLength = 1e-12f;
 
+// The camera's frame in world space; kToward points from the scene toward the camera.
+struct ViewAxes {
+    NiVec3 kUp;
+    NiVec3 kRight;
+    NiVec3 kToward;
+};
+
+// Turns the camera's frame so that it looks at the node's center; false when the camera
+// sits on the center and no direction toward it exists.
+bool TurnTowardCenter(ViewAxes& rkAxes, NiVec3 kToCamera) {
+    if (kToCamera.SqrLength() < kMinCenterDistanceSqr) return false;
+    Vector3Normalise(kToCamera);
+    const float fCos = rkAxes.kToward.Dot(kToCamera);
+    if (fCos >= kAlreadyFacingCos) return true;
+    const float fAngle = fCos <= -1.0f ? NiPi : std::acos(fCos);
+    const NiVec3 kAxis = kToCamera.UnitCross(rkAxes.kToward);
+    NiMat33 kTurn;
+    kTurn.MakeRotation(fAngle, kAxis.x, kAxis.y, kAxis.z);
+    rkAxes.kUp = kTurn.MulVec(rkAxes.kUp);
+    rkAxes.kRight = kTurn.MulVec(rkAxes.kRight);
+    rkAxes.kToward = kToCamera;
+    return true;
+}
+
+// Faces the camera, then rolls about the view axis until the node's X axis is level in
+// its own frame and its Y axis points as far up as it can.
+NiMat33 FaceWithUpRaised(const NiMat33& kRotate, const ViewAxes& kAxes) {
+    const NiVec3 kA = kRotate.TransposeMulVec(kAxes.kToward);
+    const NiVec3 kU = kRotate.TransposeMulVec(kAxes.kUp);
+    const NiVec3 kR = kRotate.TransposeMulVec(kAxes.kRight);
+    NiMat33 kCorrection;
+    const float fLength = std::sqrt(kU.y * kU.y + kR.y * kR.y);
+    if (fLength > kMinUpLength) {
+        const float fC = kU.y / fLength;
+        const float fS = -kR.y / fLength;
+        kCorrection.SetColumns(kR * fC + kU * fS, kU * fC - kR * fS, kA);
+    } else {
+        kCorrection.SetColumns(-kR, -kU, kA);
+    }
+    return kCorrection;
+}
+
+// Turns about the node's own Y axis toward the camera's place; no turn when the camera
+// stands on that axis.
+NiMat33 TurnAboutUp(const NiXform& kWorld, const NiVec3& kCameraLocation) {
+    const NiVec3 kOffset = kWorld.m_kRotate.TransposeMulVec(kCameraLocation - kWorld.m_kTranslate);
+    const NiVec3 kLocal = kOffset.DivideBy(kWorld.m_fScale);
+    const float fLength = std::sqrt(kLocal.x * kLocal.x + kLocal.z * kLocal.z);
+    if (fLength < kMinGroundLength) return NiMat33::IDENTITY;
+    const float fX = kLocal.x / fLength;
+    const float fZ = kLocal.z / fLength;
+    NiMat33 kCorrection;
+    kCorrection.SetColumns(NiVec3(fZ, 0.0f, -fX), NiVec3(0.0f, 1.0f, 0.0f), NiVec3(fX, 0.0f, fZ));
+    return kCorrection;
+}
+
+// Takes the camera's orientation exactly.
+NiMat33 FaceRigidly(const NiMat33& kRotate, const ViewAxes& kAxes) {
+    NiMat33 kCorrection;
+    kCorrection.SetColumns(kRotate.TransposeMulVec(kAxes.kRight), kRotate.TransposeMulVec(kAxes.kUp),
+                           kRotate.TransposeMulVec(kAxes.kToward));
+    return kCorrection;
+}
+
 }  // namespace
 
 NiBillboardNode::NiBillboardNode() = default;
@@ -37,67 +101,18 @@ const char* NiBillboardNode::GetModeName(std::uint16_t usMode) {
 }
 
 NiMat33 NiBillboardNode::ComputeFacingRotation(const NiXform& kWorld, const NiCameraView& kCamera) const {
-    const NiMat33& kM = kWorld.m_kRotate;
-    NiVec3 kUp = kCamera.GetWorldUpVector();
-    NiVec3 kRight = kCamera.GetWorldRightVector();
-    // From the scene toward the camera.
-    NiVec3 kToward = -kCamera.GetWorldDirection();
+    ViewAxes kAxes{kCamera.GetWorldUpVector(), kCamera.GetWorldRightVector(), -kCamera.GetWorldDirection()};
     std::uint16_t usMode = GetMode();
-
-    NiMat33 kCorrection = NiMat33::IDENTITY;
     if (usMode == ALWAYS_FACE_CENTER || usMode == RIGID_FACE_CENTER) {
-        NiVec3 kToCamera = kCamera.GetWorldLocation() - kWorld.m_kTranslate;
-        if (kToCamera.SqrLength() < kMinCenterDistanceSqr) return kCorrection;
-        Vector3Normalise(kToCamera);
-        const float fCos = kToward.Dot(kToCamera);
-        if (fCos < kAlreadyFacingCos) {
-            // Turn the camera's frame so that it looks at the node's center.
-            const float fAngle = fCos <= -1.0f ? NiPi : std::acos(fCos);
-            const NiVec3 kAxis = kToCamera.UnitCross(kToward);
-            NiMat33 kTurn;
-            kTurn.MakeRotation(fAngle, kAxis.x, kAxis.y, kAxis.z);
-            kUp = kTurn.MulVec(kUp);
-            kRight = kTurn.MulVec(kRight);
-            kToward = kToCamera;
-        }
+        if (!TurnTowardCenter(kAxes, kCamera.GetWorldLocation() - kWorld.m_kTranslate)) return NiMat33::IDENTITY;
         usMode = usMode == ALWAYS_FACE_CENTER ? ALWAYS_FACE_CAMERA : RIGID_FACE_CAMERA;
     }
-
     switch (usMode) {
-        case ALWAYS_FACE_CAMERA: {
-            const NiVec3 kA = kM.TransposeMulVec(kToward);
-            const NiVec3 kU = kM.TransposeMulVec(kUp);
-            const NiVec3 kR = kM.TransposeMulVec(kRight);
-            const float fLength = std::sqrt(kU.y * kU.y + kR.y * kR.y);
-            if (fLength > kMinUpLength) {
-                // Roll about the view axis until the node's X axis is level in its own
-                // frame and its Y axis points as far up as it can.
-                const float fC = kU.y / fLength;
-                const float fS = -kR.y / fLength;
-                kCorrection.SetColumns(kR * fC + kU * fS, kU * fC - kR * fS, kA);
-            } else {
-                kCorrection.SetColumns(-kR, -kU, kA);
-            }
-            break;
-        }
-        case ROTATE_ABOUT_UP: {
-            const NiVec3 kOffset = kM.TransposeMulVec(kCamera.GetWorldLocation() - kWorld.m_kTranslate);
-            const NiVec3 kLocal = kOffset.DivideBy(kWorld.m_fScale);
-            const float fLength = std::sqrt(kLocal.x * kLocal.x + kLocal.z * kLocal.z);
-            if (fLength >= kMinGroundLength) {
-                const float fX = kLocal.x / fLength;
-                const float fZ = kLocal.z / fLength;
-                kCorrection.SetColumns(NiVec3(fZ, 0.0f, -fX), NiVec3(0.0f, 1.0f, 0.0f), NiVec3(fX, 0.0f, fZ));
-            }
-            break;
-        }
-        case RIGID_FACE_CAMERA:
-            kCorrection.SetColumns(kM.TransposeMulVec(kRight), kM.TransposeMulVec(kUp), kM.TransposeMulVec(kToward));
-            break;
-        default:
-            break;
+        case ALWAYS_FACE_CAMERA: return FaceWithUpRaised(kWorld.m_kRotate, kAxes);
+        case ROTATE_ABOUT_UP: return TurnAboutUp(kWorld, kCamera.GetWorldLocation());
+        case RIGID_FACE_CAMERA: return FaceRigidly(kWorld.m_kRotate, kAxes);
+        default: return NiMat33::IDENTITY;
     }
-    return kCorrection;
 }
 
 void NiBillboardNode::FaceCamera(const NiCameraView& kCamera) {
