@@ -8,9 +8,15 @@ namespace platform {
 
 namespace {
 
+// Descriptor bit: rows run top first rather than bottom first.
 constexpr std::uint8_t kTopDown = 0x20;
 // First entry plus length of a colour map must stay below this.
 constexpr std::uint32_t kColourMapLimit = 0x3FFF;
+// A run-length packet's header byte: the high bit marks a run of one repeated unit, the
+// low seven bits hold the unit count less one.
+constexpr std::uint8_t kRunPacket = 0x80;
+constexpr std::uint8_t kPacketCountMask = 0x7F;
+constexpr std::uint32_t kMaxPacketUnits = 128;
 
 bool IsRunLength(std::uint8_t ucType) { return ucType >= 9; }
 
@@ -28,8 +34,8 @@ public:
             if (m_uiCount == 0) {
                 if (m_uiPos >= uiSize) return false;
                 const std::uint8_t ucPacket = m_kData[m_uiPos++];
-                m_bRun = ucPacket >= 128;
-                m_uiCount = m_bRun ? ucPacket - 127u : ucPacket + 1u;
+                m_bRun = (ucPacket & kRunPacket) != 0;
+                m_uiCount = (ucPacket & kPacketCountMask) + 1u;
                 if (m_bRun) {
                     if (uiSize - m_uiPos < m_uiUnitBytes) return false;
                     std::memcpy(m_aucRun, &m_kData[m_uiPos], m_uiUnitBytes);
@@ -130,81 +136,73 @@ bool ImageTgaDecoder::ReadHeader(ImageInput& kInput) {
 }
 
 bool ImageTgaDecoder::ReadColourMap(ImageInput& kInput) {
-    const TgaHeader& h = m_kHeader;
-    if (!kInput.Skip(h.m_ucIdLength)) return false;
-    const bool bMapped = IsColourMapped();
-    const std::uint32_t uiWidth = h.m_usWidth;
-    const std::uint32_t uiHeight = h.m_usHeight;
-
-    // The colour map; only a colour-mapped image keeps it.
-    m_kMap.clear();
-    if (h.m_ucColourMapType != 0) {
-        if (static_cast<std::uint32_t>(h.m_usColourMapFirst) + h.m_usColourMapLength >= kColourMapLimit) return false;
-        const std::uint8_t ucEntryBits = h.m_ucColourMapEntrySize;
-        if (ucEntryBits != 8 && ucEntryBits != 15 && ucEntryBits != 16 && ucEntryBits != 24 && ucEntryBits != 32) {
-            return false;
-        }
-        const std::uint32_t uiEntryBytes = (ucEntryBits + 7u) / 8u;
-        std::vector<std::uint8_t> kEntries(static_cast<std::size_t>(h.m_usColourMapLength) * uiEntryBytes);
-        if (!kInput.Read(kEntries.data(), kEntries.size())) return false;
-        if (bMapped) {
-            m_kMap.resize(h.m_usColourMapLength);
-            for (std::size_t i = 0; i < m_kMap.size(); ++i) m_kMap[i] = MapEntry(&kEntries[i * uiEntryBytes], uiEntryBytes);
-        }
-    }
-
-    // How the rows decode; depths the layout cannot hold are refused.
-    m_uiUnitsPerRow = uiWidth;
-    if (bMapped) {
-        if (m_kMap.empty()) return false;
-        const bool bPal4 = Layout() == ImageLayout::kIndex4;
-        if (h.m_ucPixelDepth == 8) {
-            m_eKind = bPal4 ? RowKind::Pal4FromBytes : RowKind::Pal8;
-        } else if (h.m_ucPixelDepth == 4 && bPal4 && uiWidth % 2 == 0) {
-            m_eKind = RowKind::Pal4FromNibbles;
-            m_uiUnitsPerRow = uiWidth / 2;
-        } else {
-            return false;
-        }
-        m_uiUnitBytes = 1;
-    } else {
-        switch (h.m_ucPixelDepth) {
-            case 8: m_eKind = RowKind::Grey; m_uiUnitBytes = 1; break;
-            case 15:
-            case 16: m_eKind = RowKind::Rgb555; m_uiUnitBytes = 2; break;
-            case 24: m_eKind = RowKind::Bgr; m_uiUnitBytes = 3; break;
-            case 32: m_eKind = RowKind::Bgra; m_uiUnitBytes = 4; break;
-            default: return false;
-        }
-    }
+    if (!kInput.Skip(m_kHeader.m_ucIdLength) || !ReadMap(kInput) || !ChooseRowKind()) return false;
 
     // The file must be able to hold every row before the image is made: verbatim rows
     // take their full size, run-length rows at least one packet per 128 units.
-    const std::uint64_t ulUnits = static_cast<std::uint64_t>(m_uiUnitsPerRow) * uiHeight;
-    return IsRunLength(h.m_ucImageType) ? kInput.Holds((ulUnits + 127) / 128, 1ull + m_uiUnitBytes)
-                                        : kInput.Holds(ulUnits, m_uiUnitBytes);
+    const std::uint64_t ulUnits = static_cast<std::uint64_t>(m_uiUnitsPerRow) * m_kHeader.m_usHeight;
+    return IsRunLength(m_kHeader.m_ucImageType)
+               ? kInput.Holds((ulUnits + kMaxPacketUnits - 1) / kMaxPacketUnits, 1ull + m_uiUnitBytes)
+               : kInput.Holds(ulUnits, m_uiUnitBytes);
+}
+
+bool ImageTgaDecoder::ReadMap(ImageInput& kInput) {
+    const TgaHeader& h = m_kHeader;
+    m_kMap.clear();
+    if (h.m_ucColourMapType == 0) return true;
+    if (static_cast<std::uint32_t>(h.m_usColourMapFirst) + h.m_usColourMapLength >= kColourMapLimit) return false;
+    const std::uint8_t ucEntryBits = h.m_ucColourMapEntrySize;
+    if (ucEntryBits != 8 && ucEntryBits != 15 && ucEntryBits != 16 && ucEntryBits != 24 && ucEntryBits != 32) {
+        return false;
+    }
+    const std::uint32_t uiEntryBytes = (ucEntryBits + 7u) / 8u;
+    std::vector<std::uint8_t> kEntries(static_cast<std::size_t>(h.m_usColourMapLength) * uiEntryBytes);
+    if (!kInput.Read(kEntries.data(), kEntries.size())) return false;
+    // A true-colour image may carry a map too; only a colour-mapped one keeps it.
+    if (IsColourMapped()) {
+        m_kMap.resize(h.m_usColourMapLength);
+        for (std::size_t i = 0; i < m_kMap.size(); ++i) m_kMap[i] = MapEntry(&kEntries[i * uiEntryBytes], uiEntryBytes);
+    }
+    return true;
+}
+
+bool ImageTgaDecoder::ChooseRowKind() {
+    const std::uint32_t uiWidth = m_kHeader.m_usWidth;
+    const std::uint8_t ucDepth = m_kHeader.m_ucPixelDepth;
+    m_uiUnitsPerRow = uiWidth;
+    if (!IsColourMapped()) {
+        switch (ucDepth) {
+            case 8: m_eKind = RowKind::Grey; m_uiUnitBytes = 1; return true;
+            case 15:
+            case 16: m_eKind = RowKind::Rgb555; m_uiUnitBytes = 2; return true;
+            case 24: m_eKind = RowKind::Bgr; m_uiUnitBytes = 3; return true;
+            case 32: m_eKind = RowKind::Bgra; m_uiUnitBytes = 4; return true;
+            default: return false;
+        }
+    }
+    if (m_kMap.empty()) return false;
+    const bool bPal4 = Layout() == ImageLayout::kIndex4;
+    m_uiUnitBytes = 1;
+    if (ucDepth == 8) {
+        m_eKind = bPal4 ? RowKind::Pal4FromBytes : RowKind::Pal8;
+        return true;
+    }
+    if (ucDepth == 4 && bPal4 && uiWidth % 2 == 0) {
+        m_eKind = RowKind::Pal4FromNibbles;
+        m_uiUnitsPerRow = uiWidth / 2;
+        return true;
+    }
+    return false;
 }
 
 bool ImageTgaDecoder::DecodeRows(ImageInput& kInput, std::uint8_t* pucImage, std::size_t uiImageBytes) {
-    const TgaHeader& h = m_kHeader;
-    const std::uint32_t uiWidth = h.m_usWidth;
-    const std::uint32_t uiHeight = h.m_usHeight;
-    const bool bTopDown = (h.m_ucDescriptor & kTopDown) != 0;
-    const bool bRunLength = IsRunLength(h.m_ucImageType);
-    const std::size_t uiRowBytes = static_cast<std::size_t>(m_uiUnitsPerRow) * m_uiUnitBytes;
-    if (uiImageBytes < (m_eKind == RowKind::Pal4FromBytes ? 0 : ImageBytes())) return false;
-
+    if (m_eKind != RowKind::Pal4FromBytes && uiImageBytes < ImageBytes()) return false;
+    const bool bRunLength = IsRunLength(m_kHeader.m_ucImageType);
     if (!bRunLength && (m_eKind == RowKind::Bgr || m_eKind == RowKind::Bgra)) {
-        // True-colour rows have the image's own size: read each in place and reorder.
-        for (std::uint32_t r = 0; r < uiHeight; ++r) {
-            const std::uint32_t uiRow = bTopDown ? r : uiHeight - 1 - r;
-            std::uint8_t* pucRow = pucImage + uiRow * uiRowBytes;
-            if (!kInput.Read(pucRow, uiRowBytes)) return false;
-            SwapRedAndBlue(pucRow, uiWidth, m_uiUnitBytes);
-        }
-        return true;
+        return ReadTrueColourRows(kInput, pucImage);
     }
 
+    const std::size_t uiRowBytes = static_cast<std::size_t>(m_uiUnitsPerRow) * m_uiUnitBytes;
     std::vector<std::uint8_t> kRow(uiRowBytes);
     std::vector<std::uint8_t> kPacked;
     if (bRunLength) {
@@ -212,65 +210,93 @@ bool ImageTgaDecoder::DecodeRows(ImageInput& kInput, std::uint8_t* pucImage, std
         if (!kInput.Read(kPacked.data(), kPacked.size())) return false;
     }
     RunLengthRows kRuns(std::move(kPacked), m_uiUnitBytes);
-    const std::uint32_t uiFirst = h.m_usColourMapFirst;
-    const auto uiMapLength = static_cast<std::uint32_t>(m_kMap.size());
-    for (std::uint32_t r = 0; r < uiHeight; ++r) {
+    for (std::uint32_t r = 0; r < m_kHeader.m_usHeight; ++r) {
         const bool bRead = bRunLength ? kRuns.NextRow(kRow.data(), m_uiUnitsPerRow) : kInput.Read(kRow.data(), uiRowBytes);
-        if (!bRead) return false;
-        const std::uint32_t uiRow = bTopDown ? r : uiHeight - 1 - r;
-        const std::uint8_t* pucIn = kRow.data();
-        switch (m_eKind) {
-            case RowKind::Pal8: {
-                std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth;
-                for (std::uint32_t x = 0; x < uiWidth; ++x) {
-                    const std::uint32_t uiIndex = pucIn[x] - uiFirst;
-                    if (pucIn[x] < uiFirst || uiIndex >= uiMapLength) return false;
-                    pucOut[x] = static_cast<std::uint8_t>(uiIndex);
-                }
-                break;
+        if (!bRead || !StoreRow(kRow.data(), ImageRow(r), pucImage, uiImageBytes)) return false;
+    }
+    return true;
+}
+
+std::uint32_t ImageTgaDecoder::ImageRow(std::uint32_t uiFileRow) const {
+    const bool bTopDown = (m_kHeader.m_ucDescriptor & kTopDown) != 0;
+    return bTopDown ? uiFileRow : m_kHeader.m_usHeight - 1u - uiFileRow;
+}
+
+bool ImageTgaDecoder::ReadTrueColourRows(ImageInput& kInput, std::uint8_t* pucImage) {
+    // The file's rows have the image's own size: each is read in place and reordered.
+    const std::size_t uiRowBytes = static_cast<std::size_t>(m_uiUnitsPerRow) * m_uiUnitBytes;
+    for (std::uint32_t r = 0; r < m_kHeader.m_usHeight; ++r) {
+        std::uint8_t* pucRow = pucImage + ImageRow(r) * uiRowBytes;
+        if (!kInput.Read(pucRow, uiRowBytes)) return false;
+        SwapRedAndBlue(pucRow, m_kHeader.m_usWidth, m_uiUnitBytes);
+    }
+    return true;
+}
+
+bool ImageTgaDecoder::MapIndex(std::uint32_t uiValue, std::uint32_t& ruiIndex) const {
+    const std::uint32_t uiFirst = m_kHeader.m_usColourMapFirst;
+    ruiIndex = uiValue - uiFirst;
+    return uiValue >= uiFirst && ruiIndex < m_kMap.size();
+}
+
+bool ImageTgaDecoder::StoreRow(const std::uint8_t* pucIn, std::uint32_t uiRow, std::uint8_t* pucImage,
+                               std::size_t uiImageBytes) const {
+    const std::uint32_t uiWidth = m_kHeader.m_usWidth;
+    std::uint32_t uiIndex = 0;
+    switch (m_eKind) {
+        case RowKind::Pal8: {
+            std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth;
+            for (std::uint32_t x = 0; x < uiWidth; ++x) {
+                if (!MapIndex(pucIn[x], uiIndex)) return false;
+                pucOut[x] = static_cast<std::uint8_t>(uiIndex);
             }
-            case RowKind::Pal4FromBytes: {
-                // Two indices per byte, high nibble first, packed across the whole image.
-                std::size_t uiPixel = static_cast<std::size_t>(uiRow) * uiWidth;
-                for (std::uint32_t x = 0; x < uiWidth; ++x, ++uiPixel) {
-                    const std::uint32_t uiIndex = pucIn[x] - uiFirst;
-                    if (pucIn[x] < uiFirst || uiIndex >= uiMapLength) return false;
-                    if (uiPixel / 2 >= uiImageBytes) break;
-                    std::uint8_t& rucByte = pucImage[uiPixel / 2];
-                    rucByte = (uiPixel & 1) ? static_cast<std::uint8_t>((rucByte & 0xF0) | uiIndex)
-                                            : static_cast<std::uint8_t>((rucByte & 0x0F) | uiIndex << 4);
-                }
-                break;
+            return true;
+        }
+        case RowKind::Pal4FromBytes: {
+            // Two indices per byte, high nibble first, packed across the whole image.
+            std::size_t uiPixel = static_cast<std::size_t>(uiRow) * uiWidth;
+            for (std::uint32_t x = 0; x < uiWidth; ++x, ++uiPixel) {
+                if (!MapIndex(pucIn[x], uiIndex)) return false;
+                if (uiPixel / 2 >= uiImageBytes) break;
+                std::uint8_t& rucByte = pucImage[uiPixel / 2];
+                rucByte = (uiPixel & 1) ? static_cast<std::uint8_t>((rucByte & 0xF0) | uiIndex)
+                                        : static_cast<std::uint8_t>((rucByte & 0x0F) | uiIndex << 4);
             }
-            case RowKind::Pal4FromNibbles: {
-                // The map has 16 entries, so every nibble names one of them.
-                const std::uint32_t uiBytes = uiWidth / 2;
-                std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiBytes;
-                for (std::uint32_t x = 0; x < uiBytes; ++x) pucOut[x] = static_cast<std::uint8_t>(pucIn[x] - uiFirst);
-                break;
+            return true;
+        }
+        case RowKind::Pal4FromNibbles: {
+            // Each nibble is an index of its own, counted from the map's first entry.
+            const std::uint32_t uiBytes = uiWidth / 2;
+            std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiBytes;
+            std::uint32_t uiLow = 0;
+            for (std::uint32_t x = 0; x < uiBytes; ++x) {
+                if (!MapIndex(pucIn[x] >> 4, uiIndex) || !MapIndex(pucIn[x] & 0x0Fu, uiLow)) return false;
+                pucOut[x] = static_cast<std::uint8_t>(uiIndex << 4 | uiLow);
             }
-            case RowKind::Grey: {
-                std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth * 3;
-                for (std::uint32_t x = 0; x < uiWidth; ++x, pucOut += 3) pucOut[0] = pucOut[1] = pucOut[2] = pucIn[x];
-                break;
+            return true;
+        }
+        case RowKind::Grey: {
+            std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth * 3;
+            for (std::uint32_t x = 0; x < uiWidth; ++x, pucOut += 3) pucOut[0] = pucOut[1] = pucOut[2] = pucIn[x];
+            return true;
+        }
+        case RowKind::Rgb555: {
+            std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth * 3;
+            for (std::uint32_t x = 0; x < uiWidth; ++x, pucOut += 3, pucIn += 2) {
+                const ImageRgba kColour = Rgb555(static_cast<std::uint16_t>(pucIn[0] | pucIn[1] << 8));
+                pucOut[0] = kColour.m_ucRed;
+                pucOut[1] = kColour.m_ucGreen;
+                pucOut[2] = kColour.m_ucBlue;
             }
-            case RowKind::Rgb555: {
-                std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiWidth * 3;
-                for (std::uint32_t x = 0; x < uiWidth; ++x, pucOut += 3, pucIn += 2) {
-                    const ImageRgba kColour = Rgb555(static_cast<std::uint16_t>(pucIn[0] | pucIn[1] << 8));
-                    pucOut[0] = kColour.m_ucRed;
-                    pucOut[1] = kColour.m_ucGreen;
-                    pucOut[2] = kColour.m_ucBlue;
-                }
-                break;
-            }
-            case RowKind::Bgr:
-            case RowKind::Bgra: {
-                std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiRowBytes;
-                std::memcpy(pucOut, pucIn, uiRowBytes);
-                SwapRedAndBlue(pucOut, uiWidth, m_uiUnitBytes);
-                break;
-            }
+            return true;
+        }
+        case RowKind::Bgr:
+        case RowKind::Bgra: {
+            const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * m_uiUnitBytes;
+            std::uint8_t* pucOut = pucImage + static_cast<std::size_t>(uiRow) * uiRowBytes;
+            std::memcpy(pucOut, pucIn, uiRowBytes);
+            SwapRedAndBlue(pucOut, uiWidth, m_uiUnitBytes);
+            return true;
         }
     }
     return true;

@@ -60,6 +60,21 @@ public:
 private:
     enum class RowKind : std::uint8_t { Pal8, Pal4FromBytes, Pal4FromNibbles, Grey, Rgb555, Bgr, Bgra };
 
+    // The steps of ReadColourMap: the map's entries, then how rows decode (false for a
+    // depth the layout cannot hold).
+    bool ReadMap(ImageInput& kInput);
+    bool ChooseRowKind();
+    // The image row that the file's row `uiFileRow` fills.
+    std::uint32_t ImageRow(std::uint32_t uiFileRow) const;
+    // Verbatim true-colour rows, read straight into the image.
+    bool ReadTrueColourRows(ImageInput& kInput, std::uint8_t* pucImage);
+    // The map entry a pixel value names, counted from the map's first entry; false when it
+    // names none.
+    bool MapIndex(std::uint32_t uiValue, std::uint32_t& ruiIndex) const;
+    // One decoded file row into image row `uiRow`; false for an index outside the map.
+    bool StoreRow(const std::uint8_t* pucIn, std::uint32_t uiRow, std::uint8_t* pucImage,
+                  std::size_t uiImageBytes) const;
+
     TgaHeader m_kHeader;
     std::vector<ImageRgba> m_kMap;
     RowKind m_eKind = RowKind::Bgr;

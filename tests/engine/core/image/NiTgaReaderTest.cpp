@@ -240,6 +240,42 @@ TEST(NiTgaReaderTest, IndicesCountFromTheMapsFirstEntry) {
     }
 }
 
+TEST(NiTgaReaderTest, FourBitIndicesCountEachNibbleFromTheMapsFirstEntry) {
+    // Each nibble is an index of its own: the first entry is taken off both, and a nibble
+    // below it names no colour (the high nibble used to keep its value and the low one
+    // borrowed from it).
+    struct Row {
+        std::uint16_t usFirst;
+        int iPacked;
+        bool bDecodes;
+        std::uint8_t ucExpected;
+    };
+    const Row kRows[] = {
+        {0, 0xAB, true, 0xAB},
+        {1, 0x12, true, 0x01},
+        {5, 0xF5, true, 0xA0},
+        {5, 0x46, false, 0},
+        {5, 0x64, false, 0},
+    };
+    NiTgaReader kReader;
+    for (const Row& kRow : kRows) {
+        SCOPED_TRACE(std::to_string(kRow.usFirst) + " / " + std::to_string(kRow.iPacked));
+        TgaSpec kSpec = MappedSpec(16, 24);
+        kSpec.mapFirst = kRow.usFirst;
+        kSpec.depth = 4;
+        kSpec.width = 2;
+        kSpec.height = 1;
+        kSpec.pixels = Bytes({kRow.iPacked});
+        NiPointer<NiPixelData> spImage = Decode(kReader, TgaFile(kSpec));
+        if (!kRow.bDecodes) {
+            EXPECT_EQ(spImage, nullptr);
+            continue;
+        }
+        ASSERT_NE(spImage, nullptr);
+        EXPECT_EQ(Level(*spImage), (Pixels{kRow.ucExpected}));
+    }
+}
+
 TEST(NiTgaReaderTest, RefusesFilesOutsideWhatItReads) {
     NiTgaReader kReader;
     TgaSpec kGood;
