@@ -4,10 +4,12 @@
 #include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
-constexpr float kNoTime = 3.4028235e38f;
+// Later than any contact: the best time before a pass has found one.
+constexpr float kNoTime = std::numeric_limits<float>::max();
 // A triangle whose edge Gram determinant is at most this fraction of |e0|^2 |e1|^2 is
 // too thin for its barycentric solve: below it the determinant is float rounding.
 constexpr float kFlatTriangle = 1e-6f;
@@ -55,6 +57,24 @@ private:
     int m_iCount = 0;
 };
 
+// Where along the crossing segment, given by the target weights of its two ends, it first
+// lies inside the target: it enters where the last of the edge lines it starts outside is
+// crossed, and must then still be inside the edges it starts within. False when it never
+// lies inside.
+bool FirstShareInside(const float (&afStart)[3], const float (&afEnd)[3], float& fEntry) {
+    fEntry = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        if (afStart[k] >= 0.0f) continue;
+        if (afEnd[k] < 0.0f) return false;
+        fEntry = std::max(fEntry, afStart[k] / (afStart[k] - afEnd[k]));
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (afStart[k] < 0.0f) continue;
+        if ((1.0f - fEntry) * afStart[k] + fEntry * afEnd[k] < 0.0f) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FindMovingTrianglesContact(const NiOBBTreeLeaf& kA, const NiOBBTreeLeaf& kB, float& fTime, NiVec3& kPoint) {
@@ -90,15 +110,13 @@ bool FindSweptTriangleEdgesContact(const NiVec3* const* ppkMoving, const NiVec3*
     const NiVec3& kQ0 = *ppkTarget[0];
     const NiVec3 kNormal = (*ppkTarget[1] - kQ0).Cross(*ppkTarget[2] - kQ0);
     const float fConstant = kNormal.Dot(kQ0);
-    const NiVec3& kP0 = *ppkMoving[0];
-    const NiVec3& kP1 = *ppkMoving[1];
-    const NiVec3& kP2 = *ppkMoving[2];
-    bool bFound = FindSweptEdgeContact(kP0, kP1, ppkTarget, kNormal, fConstant, kVelocity, fTimeSpan, fBestTime,
-                                       kBestPoint);
-    bFound |= FindSweptEdgeContact(kP0, kP2, ppkTarget, kNormal, fConstant, kVelocity, fTimeSpan, fBestTime,
-                                   kBestPoint);
-    bFound |= FindSweptEdgeContact(kP1, kP2, ppkTarget, kNormal, fConstant, kVelocity, fTimeSpan, fBestTime,
-                                   kBestPoint);
+    // The edge order decides between contacts at equal times: the first found is kept.
+    constexpr int EDGES[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    bool bFound = false;
+    for (const auto& aiEdge : EDGES) {
+        bFound |= FindSweptEdgeContact(*ppkMoving[aiEdge[0]], *ppkMoving[aiEdge[1]], ppkTarget, kNormal, fConstant,
+                                       kVelocity, fTimeSpan, fBestTime, kBestPoint);
+    }
     return bFound;
 }
 
@@ -117,19 +135,8 @@ bool FindSweptEdgeContact(const NiVec3& kEdge0, const NiVec3& kEdge1, const NiVe
         return false;
     }
 
-    // The segment enters the triangle where the last of the edge lines it starts outside
-    // is crossed; it must then still be inside the edges it starts within.
     float fEntry = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        if (afStart[k] >= 0.0f) continue;
-        if (afEnd[k] < 0.0f) return false;
-        fEntry = std::max(fEntry, afStart[k] / (afStart[k] - afEnd[k]));
-    }
-    for (int k = 0; k < 3; ++k) {
-        if (afStart[k] < 0.0f) continue;
-        if ((1.0f - fEntry) * afStart[k] + fEntry * afEnd[k] < 0.0f) return false;
-    }
-
+    if (!FirstShareInside(afStart, afEnd, fEntry)) return false;
     const float fTime = (1.0f - fEntry) * kCrossing.m_fStartTime + fEntry * kCrossing.m_fEndTime;
     if (fTime < fBestTime) {
         fBestTime = fTime;
