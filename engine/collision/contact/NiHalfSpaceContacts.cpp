@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -15,6 +17,26 @@ void SetPlaneNormals(const NiVec3& kNormal, bool bWantNormals, NiVec3& kNormalA,
     if (!bWantNormals) return;
     kNormalA = -kNormal;
     kNormalB = kNormal;
+}
+
+// When a body fRadius deep below its centre's height, closing on the plane at fApproach,
+// reaches it; false when it moves away or does not reach it within the span.
+bool ReachTime(float fSpan, float fHeight, float fRadius, float fApproach, float& fTime) {
+    if (fApproach <= 0.0f || fHeight + fSpan * fApproach < -fRadius) return false;
+    fTime = -(fHeight + fRadius) / fApproach;
+    return true;
+}
+
+// The corner (edge middle, face middle) nearest the plane of the box moved to kCenter: each
+// axis whose reach along the normal is not negligible adds its half towards the plane.
+NiVec3 NearestCorner(const NiOrientedBox& kBox, const float (&afReach)[3], const NiVec3& kCenter) {
+    NiVec3 kCorner = kCenter;
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(afReach[k]) <= NiHalfSpaceContacts::BOX_AXIS_EPSILON) continue;
+        const NiVec3 kHalf = kBox.m_akAxis[k] * kBox.m_afExtent[k];
+        kCorner += afReach[k] > 0.0f ? kHalf : -kHalf;
+    }
+    return kCorner;
 }
 
 // A sphere of the radius about the centre (moving with velocity B) against the plane.
@@ -27,9 +49,7 @@ bool PlaneSphere(float fSpan, const NiPlaneEq& kPlane, const NiVec3& kVelocityA,
         fTime = 0.0f;
         kPoint = kCenter - kNormal * fHeight;
     } else {
-        const float fApproach = kNormal.Dot(kVelocityB - kVelocityA);
-        if (fApproach <= 0.0f || fHeight + fSpan * fApproach < -fRadius) return false;
-        fTime = -(fHeight + fRadius) / fApproach;
+        if (!ReachTime(fSpan, fHeight, fRadius, kNormal.Dot(kVelocityB - kVelocityA), fTime)) return false;
         kPoint = kCenter + kVelocityB * fTime + kNormal * fRadius;
     }
     SetPlaneNormals(kNormal, bWantNormals, kNormalA, kNormalB);
@@ -64,15 +84,8 @@ bool NiHalfSpaceContacts::HalfSpaceBox(float fSpan, const NiHalfSpaceVolume& kA,
         SetPlaneNormals(kNormal, bWantNormals, kNormalA, kNormalB);
         return true;
     }
-    const float fApproach = kNormal.Dot(kVelocityB - kVelocityA);
-    if (fApproach <= 0.0f || fHeight + fSpan * fApproach < -fRadius) return false;
-    fTime = -(fHeight + fRadius) / fApproach;
-    kPoint = kBox.m_kCenter + kVelocityB * fTime;
-    for (int k = 0; k < 3; ++k) {
-        if (std::fabs(afReach[k]) <= BOX_AXIS_EPSILON) continue;
-        const NiVec3 kHalf = kBox.m_akAxis[k] * kBox.m_afExtent[k];
-        kPoint += afReach[k] > 0.0f ? kHalf : -kHalf;
-    }
+    if (!ReachTime(fSpan, fHeight, fRadius, kNormal.Dot(kVelocityB - kVelocityA), fTime)) return false;
+    kPoint = NearestCorner(kBox, afReach, kBox.m_kCenter + kVelocityB * fTime);
     if (bWantNormals) {
         kNormalA = -kNormal;
         kNormalB = kPoint - kBox.m_kCenter;
@@ -180,28 +193,22 @@ bool NiHalfSpaceContacts::HalfSpaceTriangle(float fSpan, const NiHalfSpaceVolume
     float afHeight[3];
     for (int k = 0; k < 3; ++k) afHeight[k] = kNormal.Dot(*apkVertex[k]) - kPlane.m_fConstant;
 
-    int iNearest = -1;
-    for (int k = 0; k < 3 && iNearest < 0; ++k) {
-        if (afHeight[k] >= 0.0f) iNearest = k;
-    }
-    if (iNearest >= 0) {
+    const float* pfInside = std::ranges::find_if(afHeight, [](float fHeight) { return fHeight >= 0.0f; });
+    if (pfInside != std::end(afHeight)) {
         fTime = 0.0f;
-        kPoint = *apkVertex[iNearest];
+        kPoint = *apkVertex[pfInside - afHeight];
     } else {
         const float fApproach = kNormal.Dot(kTriangleVelocity - kVelocity);
         if (fApproach <= 0.0f) return false;
         const float fShift = fSpan * fApproach;
-        if (!(afHeight[0] + fShift >= 0.0f) && !(afHeight[1] + fShift >= 0.0f) && !(afHeight[2] + fShift >= 0.0f)) {
+        if (std::ranges::none_of(afHeight, [fShift](float fHeight) { return fHeight + fShift >= 0.0f; })) {
             return false;
         }
-        iNearest = afHeight[1] > afHeight[0] ? 1 : 0;
-        if (afHeight[2] > afHeight[iNearest]) iNearest = 2;
+        // The first of equally near vertices.
+        const std::ptrdiff_t iNearest = std::ranges::max_element(afHeight) - afHeight;
         fTime = -afHeight[iNearest] / fApproach;
         kPoint = *apkVertex[iNearest] + kTriangleVelocity * fTime;
     }
-    if (bWantNormals) {
-        kVolumeNormal = -kNormal;
-        kTriangleNormal = kNormal;
-    }
+    SetPlaneNormals(kNormal, bWantNormals, kVolumeNormal, kTriangleNormal);
     return true;
 }
