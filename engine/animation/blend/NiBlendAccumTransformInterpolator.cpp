@@ -28,6 +28,32 @@ NiQuatTransform TransformAt(NiInterpolator& kSource, float fTime, NiObject* pkTa
     return kValue;
 }
 
+// The source's transforms at the start and the end of its key range, the end asked first.
+struct CycleEnds {
+    NiQuatTransform m_kStart;
+    NiQuatTransform m_kEnd;
+};
+
+CycleEnds CycleEndsOf(NiInterpolator& kSource, NiObject* pkTarget) {
+    float fStart = 0.0f;
+    float fEnd = 0.0f;
+    kSource.GetKeyTimeRange(fStart, fEnd);
+    CycleEnds kEnds;
+    kEnds.m_kEnd = TransformAt(kSource, fEnd, pkTarget);
+    kEnds.m_kStart = TransformAt(kSource, fStart, pkTarget);
+    return kEnds;
+}
+
+// The rotation as it is written: entries of kTinyEntry or less become 0.
+NiMat33 WithTinyEntriesZeroed(NiMat33 kRotation) {
+    for (int iRow = 0; iRow < 3; ++iRow) {
+        for (int iCol = 0; iCol < 3; ++iCol) {
+            if (std::fabs(kRotation.GetEntry(iRow, iCol)) <= kTinyEntry) kRotation.SetEntry(iRow, iCol, 0.0f);
+        }
+    }
+    return kRotation;
+}
+
 // kFrom's parts undone, then kTo's: the change from kFrom to kTo, part by part.
 NiQuatTransform ChangeBetween(const NiQuatTransform& kFrom, const NiQuatTransform& kTo) {
     NiQuatTransform kUndo;
@@ -142,11 +168,8 @@ bool NiBlendAccumTransformInterpolator::ComputeSingle(float fTime, NiObject* pkT
         if (fTime < rkRecord.m_fEntryTime) {
             // Looped: one whole cycle's change goes into the running transform.
             if (rkRecord.m_kDelta.IsInvalid()) {
-                float fStart = 0.0f;
-                float fEnd = 0.0f;
-                kSource.GetKeyTimeRange(fStart, fEnd);
-                const NiQuatTransform kEnd = TransformAt(kSource, fEnd, pkTarget);
-                rkRecord.m_kDelta = Composed(kEnd, Inverted(TransformAt(kSource, fStart, pkTarget)));
+                const CycleEnds kEnds = CycleEndsOf(kSource, pkTarget);
+                rkRecord.m_kDelta = Composed(kEnds.m_kEnd, Inverted(kEnds.m_kStart));
             }
             if (!m_kAccumValue.IsInvalid()) m_kAccumValue = Composed(m_kAccumValue, rkRecord.m_kDelta);
         }
@@ -185,15 +208,11 @@ void NiBlendAccumTransformInterpolator::UpdateEntry(std::uint8_t ucIndex, float 
     const NiQuatTransform kNow = TransformAt(*pkSource, fTime, pkTarget);
     if (fTime < rkRecord.m_fEntryTime) {
         // Looped: the rest of the old cycle, then the new cycle from its start.
-        float fStart = 0.0f;
-        float fEnd = 0.0f;
-        pkSource->GetKeyTimeRange(fStart, fEnd);
-        const NiQuatTransform kEnd = TransformAt(*pkSource, fEnd, pkTarget);
-        const NiQuatTransform kStart = TransformAt(*pkSource, fStart, pkTarget);
-        NiQuatTransform kRestOfCycle = ChangeBetween(rkRecord.m_kLast, kEnd);
+        const CycleEnds kEnds = CycleEndsOf(*pkSource, pkTarget);
+        NiQuatTransform kRestOfCycle = ChangeBetween(rkRecord.m_kLast, kEnds.m_kEnd);
         RotateTranslation(kRestOfCycle, rkRecord.m_kRotation);
-        rkRecord.m_kRotation = FrameRotation(kStart);
-        NiQuatTransform kNewCycle = ChangeBetween(kStart, kNow);
+        rkRecord.m_kRotation = FrameRotation(kEnds.m_kStart);
+        NiQuatTransform kNewCycle = ChangeBetween(kEnds.m_kStart, kNow);
         RotateTranslation(kNewCycle, rkRecord.m_kRotation);
         kRestOfCycle.ComposeParts(kNewCycle, rkRecord.m_kDelta);
     } else {
@@ -245,13 +264,7 @@ void NiBlendAccumTransformInterpolator::WriteToStream(NiObjectStream& kStream) {
         const NiAccumRecord& kRecord = m_pkAccumRecords[i];
         kRecord.m_kLast.SaveBinary(kStream);
         kRecord.m_kDelta.SaveBinary(kStream);
-        NiMat33 kRotation = kRecord.m_kRotation;
-        for (int iRow = 0; iRow < 3; ++iRow) {
-            for (int iCol = 0; iCol < 3; ++iCol) {
-                if (std::fabs(kRotation.GetEntry(iRow, iCol)) <= kTinyEntry) kRotation.SetEntry(iRow, iCol, 0.0f);
-            }
-        }
-        NiStreamSave(kStream, kRotation);
+        NiStreamSave(kStream, WithTinyEntriesZeroed(kRecord.m_kRotation));
     }
     m_kAccumValue.SaveBinary(kStream);
 }
