@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Caremont need.
-# Safe to run again: it asks apt only for what is missing.
+# Safe to run again: it asks apt only for what is missing. Further package names given as
+# arguments are installed the same way (the fuzzing script asks for clang this way).
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libexpat1-dev libopenal-dev libsndfile1-dev libfreetype-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do
