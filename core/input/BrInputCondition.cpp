@@ -15,13 +15,57 @@
 
 namespace {
 
+// The slot the button lists and their codes come from: the input manager's.
+constexpr std::uint32_t kSlotCategory = 1;
+constexpr std::uint32_t kSlotSub = 6;
+
 // The axis numbers past the sticks that a gamepad condition reads from the triggers.
 constexpr std::int32_t kAxisLeftTrigger = 4;
 constexpr std::int32_t kAxisRightTrigger = 5;
 constexpr std::int32_t kAxisTriggerDifference = 6;
+// The gamepad's trigger numbers.
+constexpr std::int32_t kLeftTrigger = 0;
+constexpr std::int32_t kRightTrigger = 1;
 
 bool IsMouseButton(std::int32_t iCode) {
     return iCode >= 0 && iCode < static_cast<std::int32_t>(BrMouseDevice::kButtonCount);
+}
+
+bool IsMouseAxis(std::int32_t iCode) {
+    return iCode >= 0 && iCode < static_cast<std::int32_t>(BrMouseDevice::kAxisCount);
+}
+
+// A gamepad axis: the sticks' own numbers, then the two triggers and their difference.
+float GamepadAxis(const BrGamepad& kPad, bool bPrevious, std::int32_t iAxis) {
+    auto Trigger = [&kPad, bPrevious](std::int32_t iTrigger) {
+        return bPrevious ? kPad.GetPreviousTrigger(iTrigger) : kPad.GetTrigger(iTrigger);
+    };
+    switch (iAxis) {
+        case kAxisLeftTrigger:
+            return Trigger(kLeftTrigger);
+        case kAxisRightTrigger:
+            return Trigger(kRightTrigger);
+        case kAxisTriggerDifference:
+            return Trigger(kRightTrigger) - Trigger(kLeftTrigger);
+        default:
+            return bPrevious ? kPad.GetPreviousAxis(iAxis) : kPad.GetAxis(iAxis);
+    }
+}
+
+// Every must-be-down code reads down and no must-be-up code does.
+template <class IsDown>
+bool ButtonsMatch(const BrList<std::int32_t>& kMustBeDown, const BrList<std::int32_t>& kMustBeUp, IsDown&& isDown) {
+    for (auto* pkNode = kMustBeDown.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        if (!isDown(*pkNode->m_pkValue)) {
+            return false;
+        }
+    }
+    for (auto* pkNode = kMustBeUp.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        if (isDown(*pkNode->m_pkValue)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The code of the key name the attribute holds; false, reported, for a name the key-name file
@@ -40,7 +84,7 @@ bool CodeOfName(const BrVariant& kValue, const char* pcElement, const char* pcCo
 }  // namespace
 
 BrInputCondition::BrInputCondition(std::uint32_t uiDevice)
-    : m_uiDevice(uiDevice <= NoDevice ? uiDevice : NoDevice), m_kMustBeDown(1, 6), m_kMustBeUp(1, 6) {}
+    : m_uiDevice(uiDevice <= NoDevice ? uiDevice : NoDevice), m_kMustBeDown(kSlotCategory, kSlotSub), m_kMustBeUp(kSlotCategory, kSlotSub) {}
 
 BrInputCondition::~BrInputCondition() {
     ClearCodes(m_kMustBeDown);
@@ -105,12 +149,12 @@ void BrInputCondition::ReadAxisScale(BrSerialisable* pkObject, const char*, BrVa
 }
 
 bool BrInputCondition::AddCode(BrList<std::int32_t>& rkList, std::int32_t iCode) {
-    std::int32_t* piCode = BrNew<std::int32_t>(1, 6, iCode);
+    std::int32_t* piCode = BrNew<std::int32_t>(kSlotCategory, kSlotSub, iCode);
     if (piCode == nullptr) {
         return false;
     }
     if (rkList.PushBack(piCode) == nullptr) {
-        BrFree(piCode, 1, 6);
+        BrFree(piCode, kSlotCategory, kSlotSub);
         return false;
     }
     return true;
@@ -118,7 +162,7 @@ bool BrInputCondition::AddCode(BrList<std::int32_t>& rkList, std::int32_t iCode)
 
 void BrInputCondition::ClearCodes(BrList<std::int32_t>& rkList) {
     for (auto* pkNode = rkList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        BrFree(pkNode->m_pkValue, 1, 6);
+        BrFree(pkNode->m_pkValue, kSlotCategory, kSlotSub);
     }
     rkList.Clear();
 }
@@ -154,17 +198,8 @@ bool BrInputCondition::IsKeyboardMet(const Inputs& kInputs) const {
     const std::uint8_t* pucKeys =
         kInputs.m_bPrevious ? kInputs.m_pkKeyboard->GetPreviousKeys() : kInputs.m_pkKeyboard->GetKeys();
     // Code 0 is never down: a must-be-down 0 fails, a must-be-up 0 never stands in the way.
-    for (auto* pkNode = m_kMustBeDown.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (!BrKeyboardDevice::IsKeyDown(pucKeys, *pkNode->m_pkValue)) {
-            return false;
-        }
-    }
-    for (auto* pkNode = m_kMustBeUp.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (BrKeyboardDevice::IsKeyDown(pucKeys, *pkNode->m_pkValue)) {
-            return false;
-        }
-    }
-    return true;
+    return ButtonsMatch(m_kMustBeDown, m_kMustBeUp,
+                        [pucKeys](std::int32_t iCode) { return BrKeyboardDevice::IsKeyDown(pucKeys, iCode); });
 }
 
 bool BrInputCondition::IsMouseMet(const Inputs& kInputs, float& rfValue) const {
@@ -173,24 +208,21 @@ bool BrInputCondition::IsMouseMet(const Inputs& kInputs, float& rfValue) const {
         return false;
     }
     const bool bPrevious = kInputs.m_bPrevious;
-    auto IsDown = [&](std::int32_t iButton) {
+    // A code past the mouse's buttons is never down.
+    auto IsDown = [pkMouse, bPrevious](std::int32_t iButton) {
+        if (!IsMouseButton(iButton)) {
+            return false;
+        }
         const auto uiButton = static_cast<std::uint32_t>(iButton);
         return bPrevious ? pkMouse->WasButtonDown(uiButton) : pkMouse->IsButtonDown(uiButton);
     };
-    for (auto* pkNode = m_kMustBeDown.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (!IsMouseButton(*pkNode->m_pkValue) || !IsDown(*pkNode->m_pkValue)) {
-            return false;
-        }
-    }
-    for (auto* pkNode = m_kMustBeUp.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (IsMouseButton(*pkNode->m_pkValue) && IsDown(*pkNode->m_pkValue)) {
-            return false;
-        }
+    if (!ButtonsMatch(m_kMustBeDown, m_kMustBeUp, IsDown)) {
+        return false;
     }
     float fAxis = 0.0f;
     if (m_bHasAxis) {
         std::int32_t iMovement = 0;
-        if (m_iAxisCode >= 0 && m_iAxisCode < static_cast<std::int32_t>(BrMouseDevice::kAxisCount)) {
+        if (IsMouseAxis(m_iAxisCode)) {
             const auto uiAxis = static_cast<std::uint32_t>(m_iAxisCode);
             iMovement = bPrevious ? pkMouse->GetPreviousAxis(uiAxis) : pkMouse->GetAxis(uiAxis);
         }
@@ -209,38 +241,15 @@ bool BrInputCondition::IsGamepadMet(const Inputs& kInputs, float& rfValue) const
         return false;
     }
     const bool bPrevious = kInputs.m_bPrevious;
-    auto IsDown = [&](std::int32_t iButton) {
+    auto IsDown = [pkPad, bPrevious](std::int32_t iButton) {
         return bPrevious ? pkPad->WasButtonDown(iButton) : pkPad->IsButtonDown(iButton);
     };
-    auto Trigger = [&](std::int32_t iTrigger) {
-        return bPrevious ? pkPad->GetPreviousTrigger(iTrigger) : pkPad->GetTrigger(iTrigger);
-    };
-    for (auto* pkNode = m_kMustBeDown.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (!IsDown(*pkNode->m_pkValue)) {
-            return false;
-        }
-    }
-    for (auto* pkNode = m_kMustBeUp.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        if (IsDown(*pkNode->m_pkValue)) {
-            return false;
-        }
+    if (!ButtonsMatch(m_kMustBeDown, m_kMustBeUp, IsDown)) {
+        return false;
     }
     float fAxis = 0.0f;
     if (m_bHasAxis) {
-        switch (m_iAxisCode) {
-            case kAxisLeftTrigger:
-                fAxis = Trigger(0);
-                break;
-            case kAxisRightTrigger:
-                fAxis = Trigger(1);
-                break;
-            case kAxisTriggerDifference:
-                fAxis = Trigger(1) - Trigger(0);
-                break;
-            default:
-                fAxis = bPrevious ? pkPad->GetPreviousAxis(m_iAxisCode) : pkPad->GetAxis(m_iAxisCode);
-                break;
-        }
+        fAxis = GamepadAxis(*pkPad, bPrevious, m_iAxisCode);
         if (std::fabs(fAxis) < kMinimumAxis) {
             return false;
         }
