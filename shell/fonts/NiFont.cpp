@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint32_t kFileBufferSize = 32768;
 constexpr std::uint32_t kTexelBytes = 4;
+// The first version whose glyph codes are 16-bit.
+constexpr std::uint32_t kWideCodesVersion = 2;
 
 // Reads from the font file while counting what the file still holds, so that every
 // count can be checked against the bytes behind it before anything is allocated.
@@ -43,6 +45,37 @@ private:
     NiFileObject& m_kFile;
     std::uint64_t m_uiRemaining;
 };
+
+// Texture width, height and scale; the pixel block's three values.
+constexpr std::uint64_t kTextureFieldBytes = 3 * sizeof(std::uint32_t);
+constexpr std::uint64_t kPixelBlockFieldBytes = 3 * sizeof(std::uint32_t);
+
+// The glyph codes: 16-bit in version 2, single bytes widened with their sign before. Null for
+// a font without glyphs.
+bool ReadCodes(FontReader& kReader, std::uint64_t uiCount, bool bWideCodes,
+               std::unique_ptr<std::uint16_t[]>& rpusCodes) {
+    if (uiCount == 0) return true;
+    rpusCodes = std::make_unique<std::uint16_t[]>(uiCount);
+    if (bWideCodes) return kReader.Read(rpusCodes.get(), uiCount * sizeof(std::uint16_t));
+    std::vector<char> kBytes(uiCount);
+    if (!kReader.Read(kBytes.data(), uiCount)) return false;
+    std::transform(kBytes.begin(), kBytes.end(), rpusCodes.get(), &NiFont::NarrowCode);
+    return true;
+}
+
+// One rectangle of four floats per glyph. Null for a font without glyphs.
+bool ReadGlyphs(FontReader& kReader, std::uint64_t uiCount, std::unique_ptr<NiFont::Glyph[]>& rpkGlyphs) {
+    if (uiCount == 0) return true;
+    rpkGlyphs = std::make_unique<NiFont::Glyph[]>(uiCount);
+    for (std::uint64_t i = 0; i < uiCount; ++i) {
+        NiFont::Glyph& kGlyph = rpkGlyphs[i];
+        if (!kReader.ReadValue(kGlyph.m_fLeft) || !kReader.ReadValue(kGlyph.m_fTop) ||
+            !kReader.ReadValue(kGlyph.m_fRight) || !kReader.ReadValue(kGlyph.m_fBottom)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 const NiFont::Glyph kNoGlyph{};
 
@@ -106,26 +139,15 @@ bool NiFont::ReadHeader(NiFileObject& kFile, std::uint64_t& ruiRemaining) {
     if (iGlyphCount < 0 || iGlyphCount > MAX_GLYPH_COUNT) return Fail(ERROR_BAD_FILE);
 
     // Everything up to the pixel block must be in the file before the tables are made.
-    const std::uint64_t uiCount = static_cast<std::uint64_t>(iGlyphCount);
-    const std::uint64_t uiCodeBytes = uiVersion == 2 ? sizeof(std::uint16_t) : sizeof(std::uint8_t);
-    const std::uint64_t uiTableBytes = uiCount * uiCodeBytes + 3 * sizeof(std::uint32_t) +
-                                       uiCount * sizeof(Glyph) + sizeof(m_auiFurtherValues) +
-                                       3 * sizeof(std::uint32_t);
+    const auto uiCount = static_cast<std::uint64_t>(iGlyphCount);
+    const bool bWideCodes = uiVersion >= kWideCodesVersion;
+    const std::uint64_t uiCodeBytes = bWideCodes ? sizeof(std::uint16_t) : sizeof(std::uint8_t);
+    const std::uint64_t uiTableBytes = uiCount * uiCodeBytes + kTextureFieldBytes + uiCount * sizeof(Glyph) +
+                                       sizeof(m_auiFurtherValues) + kPixelBlockFieldBytes;
     if (uiTableBytes > kReader.Remaining()) return Fail(ERROR_BAD_FILE);
 
     std::unique_ptr<std::uint16_t[]> pusCodes;
-    if (uiCount > 0) {
-        pusCodes = std::make_unique<std::uint16_t[]>(uiCount);
-        if (uiVersion == 2) {
-            if (!kReader.Read(pusCodes.get(), uiCount * sizeof(std::uint16_t))) return Fail(ERROR_BAD_FILE);
-        } else {
-            std::vector<signed char> kBytes(uiCount);
-            if (!kReader.Read(kBytes.data(), uiCount)) return Fail(ERROR_BAD_FILE);
-            for (std::uint64_t i = 0; i < uiCount; ++i) {
-                pusCodes[i] = static_cast<std::uint16_t>(static_cast<std::int16_t>(kBytes[i]));
-            }
-        }
-    }
+    if (!ReadCodes(kReader, uiCount, bWideCodes, pusCodes)) return Fail(ERROR_BAD_FILE);
 
     std::uint32_t uiTextureWidth = 0;
     std::uint32_t uiTextureHeight = 0;
@@ -140,16 +162,7 @@ bool NiFont::ReadHeader(NiFileObject& kFile, std::uint64_t& ruiRemaining) {
     }
 
     std::unique_ptr<Glyph[]> pkGlyphs;
-    if (uiCount > 0) {
-        pkGlyphs = std::make_unique<Glyph[]>(uiCount);
-        for (std::uint64_t i = 0; i < uiCount; ++i) {
-            Glyph& kGlyph = pkGlyphs[i];
-            if (!kReader.ReadValue(kGlyph.m_fLeft) || !kReader.ReadValue(kGlyph.m_fTop) ||
-                !kReader.ReadValue(kGlyph.m_fRight) || !kReader.ReadValue(kGlyph.m_fBottom)) {
-                return Fail(ERROR_BAD_FILE);
-            }
-        }
-    }
+    if (!ReadGlyphs(kReader, uiCount, pkGlyphs)) return Fail(ERROR_BAD_FILE);
     if (!kReader.Read(m_auiFurtherValues, sizeof(m_auiFurtherValues))) return Fail(ERROR_BAD_FILE);
 
     m_iGlyphCount = iGlyphCount;
