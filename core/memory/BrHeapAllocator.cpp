@@ -7,11 +7,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
 
+// A block is split only when the rest holds a header and more than a few bytes.
 constexpr std::uint32_t kSplitThreshold = BrHeapAllocator::kHeaderSize + 4;
+// Fresh payloads and freed payloads carry these bytes, so stale reads stand out.
+constexpr int kAllocatedFill = 0xCD;
+constexpr int kFreedFill = 0xFD;
+// The share map never grows its bucket table.
+constexpr std::int32_t kShareMapNeverGrows = -1;
 
 void ReportRefusedPointer(const char* pcName, const char* pcOperation, const void* pvMemory, const char* pcWhy) {
     char acMessage[192];
@@ -55,17 +62,18 @@ void BrHeapAllocator::CreateShareMap() {
     if (pvMap == nullptr) {
         return;
     }
-    m_pkShareMap = ::new (pvMap) ShareMap(this, this, kShareMapBuckets, -1);
-    const std::uint32_t uiMapBytes = GetBlock(pvMap)->m_uiSize + kHeaderSize;
-    std::uint32_t uiBucketBytes = 0;
+    m_pkShareMap = ::new (pvMap) ShareMap(this, this, kShareMapBuckets, kShareMapNeverGrows);
+    // The map's own block, and the bucket block its constructor took when it got one.
+    const Block* pkMapBlock = BlockOf(pvMap);
     std::uint32_t uiBlocks = 1;
-    if (m_pkAllocatedHead != nullptr && m_pkAllocatedHead != BlockOf(pvMap)) {
-        uiBucketBytes = m_pkAllocatedHead->m_uiSize + kHeaderSize;
+    std::uint32_t uiPayloadBytes = pkMapBlock->m_uiSize;
+    if (m_pkAllocatedHead != nullptr && m_pkAllocatedHead != pkMapBlock) {
+        uiPayloadBytes += m_pkAllocatedHead->m_uiSize;
         ++uiBlocks;
     }
     m_uiAllocationCount -= uiBlocks;
-    m_uiUsedBytes -= uiMapBytes + uiBucketBytes - uiBlocks * kHeaderSize;
-    m_uiOverheadBytes += uiMapBytes + uiBucketBytes - uiBlocks * kHeaderSize;
+    m_uiUsedBytes -= uiPayloadBytes;
+    m_uiOverheadBytes += uiPayloadBytes;
 }
 
 void BrHeapAllocator::InsertFree(Block* pkBlock) {
@@ -111,7 +119,7 @@ void* BrHeapAllocator::Allocate(std::size_t uiRequest) {
     m_uiUsedBytes += pkBlock->m_uiSize;
     char* pcPayload = PayloadOf(pkBlock);
     BrUnpoisonMemory(pcPayload, pkBlock->m_uiSize);
-    std::memset(pcPayload, 0xCD, pkBlock->m_uiSize);
+    std::memset(pcPayload, kAllocatedFill, pkBlock->m_uiSize);
     return pcPayload;
 }
 
@@ -140,7 +148,7 @@ void BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
     --m_uiAllocationCount;
     m_uiUsedBytes -= pkBlock->m_uiSize;
     char* pcPayload = PayloadOf(pkBlock);
-    std::memset(pcPayload, 0xFD, pkBlock->m_uiSize);
+    std::memset(pcPayload, kFreedFill, pkBlock->m_uiSize);
     BrPoisonMemory(pcPayload, pkBlock->m_uiSize);
     BrUnlinkListed(pkBlock, m_pkAllocatedHead);
     pkBlock->m_bInUse = false;
@@ -155,7 +163,8 @@ void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
         ++pkSource->m_iShareCount;
         return const_cast<void*>(pvSource);
     }
-    if (uiSize > 0xFFFFFFFFull) {
+    // The share map's keys carry 32-bit lengths.
+    if (uiSize > std::numeric_limits<std::uint32_t>::max()) {
         return nullptr;
     }
     const auto uiLength = static_cast<std::uint32_t>(uiSize);
