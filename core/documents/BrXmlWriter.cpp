@@ -11,6 +11,10 @@
 
 namespace {
 
+// The slot writers are made from.
+constexpr std::uint32_t kSlotCategory = 1;
+constexpr std::uint32_t kSlotSub = 2;
+
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -21,14 +25,29 @@ bool IsForbidden(char16_t c) {
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
+// The entity or character reference written for the unit, or null when it goes out as it is.
+// Tab and line feed stay in text but not in attribute values, which a reader would blank.
+const char16_t* EntityOf(char16_t cUnit, bool bInValue) {
+    switch (cUnit) {
+        case u'&': return u"&amp;";
+        case u'<': return u"&lt;";
+        case u'>': return u"&gt;";
+        case u'"': return u"&quot;";
+        case u'\r': return u"&#13;";
+        case u'\t': return bInValue ? u"&#9;" : nullptr;
+        case u'\n': return bInValue ? u"&#10;" : nullptr;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 BrArchiveWriter* BrXmlWriter::Create(const char* pcPath) {
-    void* pvMemory = BrAlloc(sizeof(BrXmlWriter), 1, 2);
+    void* pvMemory = BrAlloc(sizeof(BrXmlWriter), kSlotCategory, kSlotSub);
     return pvMemory != nullptr ? ::new (pvMemory) BrXmlWriter(pcPath) : nullptr;
 }
 
-BrXmlWriter::BrXmlWriter(const char* pcPath) : m_kPath(1, 2, pcPath != nullptr ? pcPath : "") {
+BrXmlWriter::BrXmlWriter(const char* pcPath) : m_kPath(kSlotCategory, kSlotSub, pcPath != nullptr ? pcPath : "") {
     m_pkFile = platform::ReplacingFile::Create(m_kPath.GetText());
 }
 
@@ -36,7 +55,7 @@ BrXmlWriter::~BrXmlWriter() = default;
 
 bool BrXmlWriter::Flush() {
     if (m_pkFile != nullptr && m_uiBuffered != 0) {
-        const std::size_t uiBytes = std::size_t(m_uiBuffered) * 2;
+        const std::size_t uiBytes = std::size_t(m_uiBuffered) * sizeof(char16_t);
         m_bFailed |= !m_pkFile->Write(m_acBuffer, uiBytes);
     }
     m_uiBuffered = 0;
@@ -53,7 +72,7 @@ bool BrXmlWriter::Close() {
         platform::DebugOutput(acMessage);
     }
     this->~BrXmlWriter();
-    BrFree(this, 1, 2);
+    BrFree(this, kSlotCategory, kSlotSub);
     return bWritten;
 }
 
@@ -71,27 +90,13 @@ void BrXmlWriter::Put(char16_t cUnit) {
 }
 
 void BrXmlWriter::PutEscaped(char16_t cUnit, Escape eEscape) {
-    const char16_t* pcEntity = nullptr;
-    if (eEscape != Escape::None) {
-        switch (cUnit) {
-            case u'&': pcEntity = u"&amp;"; break;
-            case u'<': pcEntity = u"&lt;"; break;
-            case u'>': pcEntity = u"&gt;"; break;
-            case u'"': pcEntity = u"&quot;"; break;
-            case u'\r': pcEntity = u"&#13;"; break;
-            case u'\t': pcEntity = eEscape == Escape::Value ? u"&#9;" : nullptr; break;
-            case u'\n': pcEntity = eEscape == Escape::Value ? u"&#10;" : nullptr; break;
-            default: break;
-        }
-        if (IsForbidden(cUnit)) {
-            cUnit = kReplacement;
-        }
-    }
-    if (pcEntity == nullptr) {
+    if (eEscape == Escape::None) {
         Put(cUnit);
-        return;
+    } else if (const char16_t* pcEntity = EntityOf(cUnit, eEscape == Escape::Value)) {
+        Put(pcEntity, Escape::None);
+    } else {
+        Put(IsForbidden(cUnit) ? kReplacement : cUnit);
     }
-    for (; *pcEntity != u'\0'; ++pcEntity) Put(*pcEntity);
 }
 
 void BrXmlWriter::Put(const char16_t* pcText, Escape eEscape) {
