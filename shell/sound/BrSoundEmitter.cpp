@@ -12,7 +12,28 @@
 
 namespace {
 
+// The slot the record lists take their nodes from.
+constexpr std::uint32_t kSlotCategory = 9;
+constexpr std::uint32_t kSlotSub = 10;
+
 platform::AudioVector ToAudio(const NiVec3& kVector) { return platform::AudioVector{kVector.x, kVector.y, kVector.z}; }
+
+// Puts a 3D channel at the emitter, with its velocity when it moves (a stationary one sets
+// none), and lets it carry from the definition's near distance out to kMaxDistance.
+void Place3D(platform::AudioSystem& kSystem, platform::AudioChannel kChannel, const BrSoundEmitter& kEmitter,
+             bool bMoving, float fNear) {
+    NiVec3 kPosition;
+    kEmitter.GetPosition(kPosition);
+    const platform::AudioVector kAudioPosition = ToAudio(kPosition);
+    platform::AudioVector kAudioVelocity;
+    if (bMoving) {
+        NiVec3 kVelocity;
+        kEmitter.GetVelocity(kVelocity);
+        kAudioVelocity = ToAudio(kVelocity);
+    }
+    kSystem.Set3DAttributes(kChannel, &kAudioPosition, bMoving ? &kAudioVelocity : nullptr);
+    kSystem.Set3DMinMaxDistance(kChannel, fNear, BrSoundEmitter::kMaxDistance);
+}
 
 template <class Visit>
 void ForEachRecord(const BrList<BrSoundChannel>& kFirst, const BrList<BrSoundChannel>& kSecond, Visit&& visit) {
@@ -27,7 +48,8 @@ void ForEachRecord(const BrList<BrSoundChannel>& kFirst, const BrList<BrSoundCha
 
 }  // namespace
 
-BrSoundEmitter::BrSoundEmitter() : m_kStateChannels(9, 10), m_kOneShotChannels(9, 10) {}
+BrSoundEmitter::BrSoundEmitter()
+    : m_kStateChannels(kSlotCategory, kSlotSub), m_kOneShotChannels(kSlotCategory, kSlotSub) {}
 
 BrSoundEmitter::~BrSoundEmitter() {
     StopMoving();
@@ -102,20 +124,12 @@ BrSoundChannel* BrSoundEmitter::Play(BrSoundDefinition* pkDefinition) {
         return nullptr;
     }
     if (pkDefinition->GetType() == BrSoundDefinition::TYPE_3D) {
-        NiVec3 kPosition;
-        GetPosition(kPosition);
-        const platform::AudioVector kAudioPosition = ToAudio(kPosition);
-        platform::AudioVector kAudioVelocity;
-        const platform::AudioVector* pkVelocity = nullptr;
-        if (!IsStationary()) {
+        // A moving emitter carries its 3D channels along from now on.
+        const bool bMoving = !IsStationary();
+        if (bMoving) {
             StartMoving();
-            NiVec3 kVelocity;
-            GetVelocity(kVelocity);
-            kAudioVelocity = ToAudio(kVelocity);
-            pkVelocity = &kAudioVelocity;
         }
-        pkSystem->Set3DAttributes(kChannel, &kAudioPosition, pkVelocity);
-        pkSystem->Set3DMinMaxDistance(kChannel, pkDefinition->GetNear(), kMaxDistance);
+        Place3D(*pkSystem, kChannel, *this, bMoving, pkDefinition->GetNear());
     }
     pkSystem->SetPaused(kChannel, false);
     pkSystem->SetChannelGroup(kChannel, kGroup);
@@ -158,12 +172,12 @@ void BrSoundEmitter::OnEvent(BrEventSource* pkSource) {
         FollowEmitter();
     } else if (pkSource == g_pkSoundTimers) {
         OnTimerDue();
-        if (m_bMoving) {
-            if (HasRecord3D()) {
-                return;
-            }
-            StopMoving();
+        // With a 3D record left a moving emitter stays on the moving source, whose next
+        // event does the clean-up.
+        if (m_bMoving && HasRecord3D()) {
+            return;
         }
+        StopMoving();
     }
     if (AnyChannelPlaying()) {
         return;
@@ -242,13 +256,12 @@ void BrSoundEmitter::ForgetFinishedRecords() {
     if (g_pkSoundTimers != nullptr) {
         g_pkSoundTimers->CancelAll(this);
     }
-    for (BrList<BrSoundChannel>* pkList : {&m_kStateChannels, &m_kOneShotChannels}) {
-        for (auto* pkNode = pkList->GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-            pkNode->m_pkValue->ClearChannel();
-            BrSoundChannel::ReleaseAndFree(pkNode->m_pkValue);
-        }
-        pkList->Clear();
-    }
+    ForEachRecord(m_kStateChannels, m_kOneShotChannels, [](BrSoundChannel* pkRecord) {
+        pkRecord->ClearChannel();
+        return false;
+    });
+    ReleaseAll(m_kStateChannels);
+    ReleaseAll(m_kOneShotChannels);
 }
 
 void BrSoundEmitter::ReleaseAll(BrList<BrSoundChannel>& kRecords) {

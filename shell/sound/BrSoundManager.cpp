@@ -26,6 +26,22 @@ BrSoundManager* g_pkSoundManager = nullptr;
 
 namespace {
 
+// The manager and the shared sound services come from the game's slot; the sets, their
+// registered names and the placed sounds from the sound layer's.
+constexpr std::uint32_t kManagerCategory = 1;
+constexpr std::uint32_t kManagerSub = 3;
+constexpr std::uint32_t kSoundCategory = 9;
+constexpr std::uint32_t kSetSub = 5;
+constexpr std::uint32_t kSetNameSub = 13;
+constexpr std::uint32_t kPlacedSoundsSub = 13;
+constexpr std::uint32_t kSetMapBucketSub = 7;
+constexpr std::uint32_t kSetMapEntrySub = 7;
+// The map's own copies of the names, which the key hands back at once.
+constexpr std::uint32_t kKeyCopySub = 0;
+constexpr std::int32_t kSetMapNeverGrows = -1;
+// The listener the main camera carries.
+constexpr int kCameraListener = 0;
+
 platform::AudioVector ToAudio(const NiVec3& kVector) { return platform::AudioVector{kVector.x, kVector.y, kVector.z}; }
 
 // The attribute's text cut to the capacity, or the empty text.
@@ -40,46 +56,46 @@ void ReadText(BrAttributeList& kAttributes, const char* pcName, char (&acText)[B
 
 BrSoundManager* BrCreateSoundManager() {
     if (g_pkSoundManager == nullptr) {
-        BrNew<BrSoundManager>(1, 3);
+        BrNew<BrSoundManager>(kManagerCategory, kManagerSub);
     }
     return g_pkSoundManager;
 }
 
 void BrDestroySoundManager() {
     BrSoundManager* pkManager = g_pkSoundManager;
-    BrDeleteTyped(1, 3, pkManager);
+    BrDeleteTyped(kManagerCategory, kManagerSub, pkManager);
 }
 
 BrSoundManager::BrSoundManager()
     : BrDebugPage("Audio Debug"),
       m_pkSystem(platform::CreateAudioSystem()),
-      m_kDefinitionSets(9, 7, 7, kSetBucketCount, -1),
-      m_kSetNames(9, 13) {
+      m_kDefinitionSets(kSoundCategory, kSetMapBucketSub, kSetMapEntrySub, kSetBucketCount, kSetMapNeverGrows),
+      m_kSetNames(kSoundCategory, kSetNameSub) {
     g_pkSoundManager = this;
     if (g_pkClock != nullptr) {
         g_pkClock->AddListener(this);
     }
-    g_pkMovingEmitterSource = BrNew<BrMovingEmitterSource>(1, 3);
-    g_pkSoundTimers = BrNew<BrSoundTimers>(1, 3);
-    g_pkSoundFinishedBroadcaster = BrNew<BrSoundFinishedBroadcaster>(1, 3);
-    m_pkPlacedSounds = BrNew<BrPlacedSoundList>(9, 13);
+    g_pkMovingEmitterSource = BrNew<BrMovingEmitterSource>(kManagerCategory, kManagerSub);
+    g_pkSoundTimers = BrNew<BrSoundTimers>(kManagerCategory, kManagerSub);
+    g_pkSoundFinishedBroadcaster = BrNew<BrSoundFinishedBroadcaster>(kManagerCategory, kManagerSub);
+    m_pkPlacedSounds = BrNew<BrPlacedSoundList>(kSoundCategory, kPlacedSoundsSub);
 }
 
 BrSoundManager::~BrSoundManager() {
     // Placed sounds are emitters: they go while the services and the system they use remain.
-    BrDeleteTyped(9, 13, m_pkPlacedSounds);
+    BrDeleteTyped(kSoundCategory, kPlacedSoundsSub, m_pkPlacedSounds);
     if (g_pkClock != nullptr) {
         g_pkClock->RemoveListener(this);
     }
     // The sets release their sounds through the system, so they go before it closes.
     for (BrSoundDefinitionSet** ppkSet = m_kDefinitionSets.Begin(); ppkSet != nullptr;
          ppkSet = m_kDefinitionSets.Next()) {
-        BrDeleteTyped(9, 5, *ppkSet);
+        BrDeleteTyped(kSoundCategory, kSetSub, *ppkSet);
     }
     m_kDefinitionSets.Clear();
-    BrDeleteTyped(1, 3, g_pkMovingEmitterSource);
-    BrDeleteTyped(1, 3, g_pkSoundTimers);
-    BrDeleteTyped(1, 3, g_pkSoundFinishedBroadcaster);
+    BrDeleteTyped(kManagerCategory, kManagerSub, g_pkMovingEmitterSource);
+    BrDeleteTyped(kManagerCategory, kManagerSub, g_pkSoundTimers);
+    BrDeleteTyped(kManagerCategory, kManagerSub, g_pkSoundFinishedBroadcaster);
     if (m_pkSystem != nullptr) {
         for (platform::AudioChannelGroup& kGroup : m_akChannelGroups) {
             if (!kGroup.IsNone()) {
@@ -95,7 +111,7 @@ BrSoundManager::~BrSoundManager() {
     }
     m_pkSystem.reset();
     for (auto* pkNode = m_kSetNames.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        BrFree(pkNode->m_pkValue, 9, 13);
+        BrFree(pkNode->m_pkValue, kSoundCategory, kSetNameSub);
     }
     m_kSetNames.Clear();
     if (g_pkSoundManager == this) {
@@ -135,12 +151,12 @@ bool BrSoundManager::LoadDefinitionSet(BrSoundDefinitionSet* pkSet) {
     }
     const char* pcName = pkSet->GetName();
     const std::size_t uiLength = std::strlen(pcName);
-    auto* pcCopy = static_cast<char*>(BrAlloc(uiLength + 1, 9, 13));
+    auto* pcCopy = static_cast<char*>(BrAlloc(uiLength + 1, kSoundCategory, kSetNameSub));
     const bool bTaken = m_kDefinitionSets.Find(pcName) != nullptr;
     bool bEntered = false;
     if (pcCopy != nullptr && !bTaken) {
         // The map keeps a copy of its own: the key's copy goes back at once.
-        BrStringKey kKey(9, 0, pcName);
+        BrStringKey kKey(kSoundCategory, kKeyCopySub, pcName);
         bEntered = kKey.GetText() != nullptr && m_kDefinitionSets.Insert(kKey, pkSet);
         kKey.Release();
     }
@@ -149,13 +165,13 @@ bool BrSoundManager::LoadDefinitionSet(BrSoundDefinitionSet* pkSet) {
         platform::DebugOutput(std::string("BrSoundManager: the sound definition set \"") + pcName +
                               (bTaken ? "\" is already loaded; the later one is dropped\n"
                                       : "\" could not be registered: out of memory\n"));
-        BrFree(pcCopy, 9, 13);
-        BrDeleteTyped(9, 5, pkSet);
+        BrFree(pcCopy, kSoundCategory, kSetNameSub);
+        BrDeleteTyped(kSoundCategory, kSetSub, pkSet);
         return false;
     }
     std::memcpy(pcCopy, pcName, uiLength + 1);
     if (m_kSetNames.PushFront(pcCopy) == nullptr) {
-        BrFree(pcCopy, 9, 13);
+        BrFree(pcCopy, kSoundCategory, kSetNameSub);
     }
     return true;
 }
@@ -174,12 +190,12 @@ BrSerialisable* BrSoundManager::LoadSetElement(BrSerialisable* pkParent, const c
     char acFile[kTextCapacity];
     ReadText(kAttributes, "Name", acName);
     ReadText(kAttributes, "File", acFile);
-    auto* pkSet = BrNew<BrSoundDefinitionSet>(9, 5, acName);
+    auto* pkSet = BrNew<BrSoundDefinitionSet>(kSoundCategory, kSetSub, acName);
     if (pkSet == nullptr) {
         return nullptr;
     }
     if (!pkSet->Load(acFile)) {
-        BrDeleteTyped(9, 5, pkSet);
+        BrDeleteTyped(kSoundCategory, kSetSub, pkSet);
         return nullptr;
     }
     static_cast<BrSoundManager*>(pkParent)->LoadDefinitionSet(pkSet);
@@ -199,10 +215,10 @@ void BrSoundManager::DropNewestSets(std::uint32_t uiKeep) {
         char* pcName = pkNode->m_pkValue;
         if (BrSoundDefinitionSet* pkSet = FindDefinitionSet(pcName)) {
             m_kDefinitionSets.Remove(BrStringKey::BorrowedText(pcName));
-            BrDeleteTyped(9, 5, pkSet);
+            BrDeleteTyped(kSoundCategory, kSetSub, pkSet);
         }
         m_kSetNames.Remove(pkNode);
-        BrFree(pcName, 9, 13);
+        BrFree(pcName, kSoundCategory, kSetNameSub);
     }
 }
 
@@ -225,7 +241,7 @@ void BrSoundManager::Update() {
         const platform::AudioVector kPosition = ToAudio(spCamera->GetWorldTranslate());
         const platform::AudioVector kForward = ToAudio(spCamera->GetWorldRotate().GetColumn(0));
         const platform::AudioVector kUp = ToAudio(spCamera->GetWorldRotate().GetColumn(1));
-        m_pkSystem->Set3DListenerAttributes(0, &kPosition, nullptr, &kForward, &kUp);
+        m_pkSystem->Set3DListenerAttributes(kCameraListener, &kPosition, nullptr, &kForward, &kUp);
     }
     m_pkSystem->Update();
 }
