@@ -83,6 +83,49 @@ NiScreenElementsData* DataOf(NiScreenElements* pkElements) {
     return static_cast<NiScreenElementsData*>(pkElements->GetModelData());
 }
 
+constexpr std::uint32_t kTexelBytes = 4;
+constexpr std::uint8_t kOpaqueWhite = 0xFF;
+// Each digit is one rectangle: four corners, two triangles; nothing grows.
+constexpr int kDigitCorners = 4;
+constexpr int kDigitTriangles = 2;
+constexpr int kGrowByOne = 1;
+constexpr std::uint16_t kTextureSets = 1;
+
+// The whole frames per second of a frame, held to the last bucket; a frame too short to
+// measure counts as the fastest.
+std::uint32_t HistogramBucket(float fDelta, std::uint32_t uiLast) {
+    if (fDelta <= 0.0f) return uiLast;
+    const float fRate = 1.0f / fDelta;
+    return fRate < static_cast<float>(uiLast) ? static_cast<std::uint32_t>(fRate) : uiLast;
+}
+
+bool IsGlyphPixelSet(std::uint32_t uiRow, std::uint32_t uiColumn) {
+    return (NiFrameRateDisplay::GLYPH_ROW_BITS[uiRow] & (0x80u >> uiColumn)) != 0;
+}
+
+// The digits blend their white texels over the picture, lit by the material's emittance only.
+void AttachDrawingProperties(NiScreenElements& kElements, NiMaterialProperty* pkMaterial) {
+    NiPointer<NiSourceTexture> spTexture =
+        NiSourceTexture::CreateFromPixelData(NiFrameRateDisplay::CreateDigitPixels());
+    NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+    spTexturing->SetBaseTexture(spTexture);
+    kElements.AttachProperty(spTexturing);
+
+    NiPointer<NiVertexColorProperty> spVertexColor = new NiVertexColorProperty();
+    spVertexColor->SetFlags(0);
+    spVertexColor->SetSourceMode(NiVertexColorProperty::SOURCE_IGNORE);
+    spVertexColor->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+    kElements.AttachProperty(spVertexColor);
+
+    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
+    spAlpha->SetAlphaBlending(true);
+    spAlpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
+    spAlpha->SetDestBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA);
+    kElements.AttachProperty(spAlpha);
+
+    kElements.AttachProperty(pkMaterial);
+}
+
 }  // namespace
 
 const std::array<std::uint8_t, NiFrameRateDisplay::GLYPH_ROWS> NiFrameRateDisplay::GLYPH_ROW_BITS =
@@ -94,11 +137,7 @@ NiFrameRateDisplay::NiFrameRateDisplay() : m_spMaterial(new NiMaterialProperty()
     ResetStatistics();
 }
 
-NiFrameRateDisplay::~NiFrameRateDisplay() {
-    m_spScreenElements = nullptr;
-    m_kHistogram.clear();
-    m_spMaterial = nullptr;
-}
+NiFrameRateDisplay::~NiFrameRateDisplay() = default;
 
 void NiFrameRateDisplay::Init(bool bCreateGeometry, std::uint32_t uiHistogramBuckets) {
     if (m_bOwnsGeometry) {
@@ -129,27 +168,27 @@ NiPointer<NiPixelData> NiFrameRateDisplay::CreateDigitPixels() {
     // The pixels start zeroed, which is transparent black.
     for (std::uint32_t uiRow = 0; uiRow < GLYPH_ROWS; ++uiRow) {
         for (std::uint32_t uiColumn = 0; uiColumn < TEXTURE_WIDTH; ++uiColumn) {
-            if ((GLYPH_ROW_BITS[uiRow] & (0x80u >> uiColumn)) == 0) continue;
-            std::memset(pucPixels + (uiRow * TEXTURE_WIDTH + uiColumn) * 4, 255, 4);
+            if (IsGlyphPixelSet(uiRow, uiColumn)) {
+                std::memset(pucPixels + (uiRow * TEXTURE_WIDTH + uiColumn) * kTexelBytes, kOpaqueWhite, kTexelBytes);
+            }
         }
     }
     return spPixels;
 }
 
 void NiFrameRateDisplay::BuildGeometry() {
-    auto* pkData = new NiScreenElementsData(false, false, 1, DIGIT_COUNT, 1, DIGIT_COUNT * 4, 1, DIGIT_COUNT * 2, 1);
+    auto* pkData = new NiScreenElementsData(false, false, kTextureSets, DIGIT_COUNT, kGrowByOne,
+                                            DIGIT_COUNT * kDigitCorners, kGrowByOne, DIGIT_COUNT * kDigitTriangles,
+                                            kGrowByOne);
     m_spScreenElements = new NiScreenElements(pkData);
 
+    // Without a target the digits keep pixel units until one exists.
     float fWidth = 1.0f;
     float fHeight = 1.0f;
-    if (!TargetSize(fWidth, fHeight)) {
-        // Without a target the digits keep pixel units until one exists.
-        fWidth = 1.0f;
-        fHeight = 1.0f;
-    }
+    TargetSize(fWidth, fHeight);
     const NiVec2 kZero(0.0f, 0.0f);
     for (std::uint32_t uiDigit = 0; uiDigit < DIGIT_COUNT; ++uiDigit) {
-        const std::int32_t iPolygon = pkData->AddPolygon(4);
+        const std::int32_t iPolygon = pkData->AddPolygon(kDigitCorners);
         m_aiPolygon[uiDigit] = iPolygon;
         pkData->SetRectangle(iPolygon, static_cast<float>(uiDigit) * (DIGIT_SPACING + DIGIT_WIDTH) / fWidth, 0.0f,
                              DIGIT_WIDTH / fWidth, DIGIT_HEIGHT / fHeight);
@@ -158,24 +197,7 @@ void NiFrameRateDisplay::BuildGeometry() {
     }
     pkData->RefreshBound();
 
-    NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromPixelData(CreateDigitPixels());
-    NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
-    spTexturing->SetBaseTexture(spTexture);
-    m_spScreenElements->AttachProperty(spTexturing);
-
-    NiPointer<NiVertexColorProperty> spVertexColor = new NiVertexColorProperty();
-    spVertexColor->SetFlags(0);
-    spVertexColor->SetSourceMode(NiVertexColorProperty::SOURCE_IGNORE);
-    spVertexColor->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
-    m_spScreenElements->AttachProperty(spVertexColor);
-
-    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
-    spAlpha->SetAlphaBlending(true);
-    spAlpha->SetSrcBlendMode(NiAlphaProperty::ALPHA_SRCALPHA);
-    spAlpha->SetDestBlendMode(NiAlphaProperty::ALPHA_INVSRCALPHA);
-    m_spScreenElements->AttachProperty(spAlpha);
-
-    m_spScreenElements->AttachProperty(m_spMaterial);
+    AttachDrawingProperties(*m_spScreenElements, m_spMaterial);
     m_spScreenElements->RefreshProperties();
     m_spScreenElements->RefreshEffects();
     m_spScreenElements->RefreshWorld(0.0f, true);
@@ -207,14 +229,7 @@ void NiFrameRateDisplay::TakeSample() {
     if (fDelta > m_fMaximum) m_fMaximum = fDelta;
 
     if (!m_kHistogram.empty() && fDelta >= 0.0f) {
-        // A frame too short to measure counts as the fastest.
-        const auto uiLast = static_cast<std::uint32_t>(m_kHistogram.size() - 1);
-        std::uint32_t uiBucket = uiLast;
-        if (fDelta > 0.0f) {
-            const float fRate = 1.0f / fDelta;
-            if (fRate < static_cast<float>(uiLast)) uiBucket = static_cast<std::uint32_t>(fRate);
-        }
-        ++m_kHistogram[uiBucket];
+        ++m_kHistogram[HistogramBucket(fDelta, static_cast<std::uint32_t>(m_kHistogram.size() - 1))];
     }
 }
 
