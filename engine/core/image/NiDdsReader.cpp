@@ -19,18 +19,26 @@ constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(d)) << 24;
 }
 
+// Floating-point surfaces put the device's format number where the FourCC goes.
+constexpr std::uint32_t kFourCCR16F = 111;
+constexpr std::uint32_t kFourCCG16R16F = 112;
+constexpr std::uint32_t kFourCCA16B16G16R16F = 113;
+constexpr std::uint32_t kFourCCR32F = 114;
+constexpr std::uint32_t kFourCCG32R32F = 115;
+constexpr std::uint32_t kFourCCA32B32G32R32F = 116;
+
 // The block and floating-point formats a FourCC names, or null.
 const NiTexelFormat* FormatOfFourCC(std::uint32_t uiFourCC) {
     switch (uiFourCC) {
         case FourCC('D', 'X', 'T', '1'): return &NiTexelFormat::Dxt1;
         case FourCC('D', 'X', 'T', '3'): return &NiTexelFormat::Dxt3;
         case FourCC('D', 'X', 'T', '5'): return &NiTexelFormat::Dxt5;
-        case 111: return &NiTexelFormat::R16Half;
-        case 112: return &NiTexelFormat::R16G16Half;
-        case 113: return &NiTexelFormat::R16G16B16A16Half;
-        case 114: return &NiTexelFormat::R32Float;
-        case 115: return &NiTexelFormat::R32G32Float;
-        case 116: return &NiTexelFormat::R32G32B32A32Float;
+        case kFourCCR16F: return &NiTexelFormat::R16Half;
+        case kFourCCG16R16F: return &NiTexelFormat::R16G16Half;
+        case kFourCCA16B16G16R16F: return &NiTexelFormat::R16G16B16A16Half;
+        case kFourCCR32F: return &NiTexelFormat::R32Float;
+        case kFourCCG32R32F: return &NiTexelFormat::R32G32Float;
+        case kFourCCA32B32G32R32F: return &NiTexelFormat::R32G32B32A32Float;
         default: return nullptr;
     }
 }
@@ -61,6 +69,62 @@ std::uint64_t FileLevelSize(const NiDdsReader::Header& kHeader, std::uint32_t ui
     // Surfaces named by a FourCC carry no bit count.
     if (kHeader.m_uiBitCount == 0) return NiPixelData::LevelSize(uiWidth, uiHeight, kHeader.m_kFileFormat);
     return static_cast<std::uint64_t>(uiWidth) * uiHeight * (kHeader.m_uiBitCount / 8);
+}
+
+// Bytes one face's whole chain takes in the file.
+std::uint64_t FileFaceSize(const NiDdsReader::Header& kHeader) {
+    std::uint64_t ulBytes = 0;
+    for (std::uint32_t i = 0; i < kHeader.m_uiLevels; ++i) {
+        ulBytes += FileLevelSize(kHeader, platform::ImageDdsHeader::LevelSide(kHeader.m_uiWidth, i),
+                                 platform::ImageDdsHeader::LevelSide(kHeader.m_uiHeight, i));
+    }
+    return ulBytes;
+}
+
+// Red's mask of a 24-bit surface in the file's usual blue, green, red byte order.
+constexpr std::uint32_t kRedInThirdByte = 0xFF0000;
+
+// A 24-bit level read into a red, green, blue image.
+bool Read24BitLevel(NiImageInput& kInput, const std::uint32_t* puiMasks, std::uint8_t* pucLevel,
+                    std::size_t uiPixels) {
+    if (!kInput.Read(pucLevel, uiPixels * 3)) return false;
+    if (puiMasks[0] == kRedInThirdByte) {
+        for (std::size_t p = 0; p < uiPixels; ++p) std::swap(pucLevel[p * 3], pucLevel[p * 3 + 2]);
+    }
+    return true;
+}
+
+// A 32-bit level read into a red, green, blue, alpha image, unpacked in place.
+bool Read32BitLevel(NiImageInput& kInput, const PixelUnpacker& kUnpacker, std::uint8_t* pucLevel,
+                    std::size_t uiPixels) {
+    if (!kInput.Read(pucLevel, uiPixels * 4)) return false;
+    const bool bSwapped = kInput.IsBigEndian();
+    for (std::size_t p = 0; p < uiPixels; ++p) {
+        std::uint32_t uiPixel = 0;
+        std::memcpy(&uiPixel, pucLevel + p * 4, 4);
+        if (bSwapped) uiPixel = __builtin_bswap32(uiPixel);
+        kUnpacker.Unpack(uiPixel, pucLevel + p * 4, 4);
+    }
+    return true;
+}
+
+// A 16-bit level: the file's pixels are smaller than the image's, so they are read in
+// pieces through `rkChunk` and unpacked into pixels `uiOutStride` bytes apart.
+bool Read16BitLevel(NiImageInput& kInput, const PixelUnpacker& kUnpacker, std::uint8_t* pucOut,
+                    std::size_t uiPixels, std::uint32_t uiOutStride, std::vector<std::uint8_t>& rkChunk) {
+    constexpr std::size_t uiChunkPixels = 256;
+    rkChunk.resize(uiChunkPixels * 2);
+    const bool bSwapped = kInput.IsBigEndian();
+    for (std::size_t p = 0; p < uiPixels; p += uiChunkPixels) {
+        const std::size_t uiCount = std::min(uiChunkPixels, uiPixels - p);
+        if (!kInput.Read(rkChunk.data(), uiCount * 2)) return false;
+        for (std::size_t k = 0; k < uiCount; ++k, pucOut += uiOutStride) {
+            std::uint16_t usPixel = static_cast<std::uint16_t>(rkChunk[k * 2] | rkChunk[k * 2 + 1] << 8);
+            if (bSwapped) usPixel = __builtin_bswap16(usPixel);
+            kUnpacker.Unpack(usPixel, pucOut, uiOutStride);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -120,20 +184,13 @@ NiPointer<NiPixelData> NiDdsReader::DecodeFile(NiByteStream& kFile, NiPixelData*
     platform::ScopedLock kGuard(m_kLock);
     NiImageInput kInput(kFile);
     Header h;
-    if (!ReadHeader(kInput, h)) return nullptr;
-
-    std::uint64_t ulFileBytes = 0;
-    for (std::uint32_t i = 0; i < h.m_uiLevels; ++i) {
-        ulFileBytes += FileLevelSize(h, FileHeader::LevelSide(h.m_uiWidth, i), FileHeader::LevelSide(h.m_uiHeight, i));
-    }
-    if (!kInput.Holds(h.m_uiFaces, ulFileBytes)) return nullptr;
+    if (!ReadHeader(kInput, h) || !kInput.Holds(h.m_uiFaces, FileFaceSize(h))) return nullptr;
 
     NiPointer<NiPixelData> spImage =
         MakeTarget(pkReuse, h.m_uiWidth, h.m_uiHeight, h.m_kFormat, h.m_uiLevels, h.m_uiFaces, true);
     if (!spImage) return nullptr;
 
     const bool bSameFormat = h.m_kFormat.Equals(h.m_kFileFormat);
-    const bool bSwapped = kInput.IsBigEndian();
     const PixelUnpacker kUnpacker(h.m_auiMasks);
     const std::uint32_t uiOutStride = spImage->GetPixelStride();
     std::vector<std::uint8_t> kChunk;
@@ -143,40 +200,17 @@ NiPointer<NiPixelData> NiDdsReader::DecodeFile(NiByteStream& kFile, NiPixelData*
             const std::uint32_t uiWidth = spImage->GetWidth(i);
             const std::uint32_t uiHeight = spImage->GetHeight(i);
             const std::size_t uiPixels = static_cast<std::size_t>(uiWidth) * uiHeight;
+            bool bRead = false;
             if (bSameFormat) {
-                if (!kInput.Read(pucLevel, FileLevelSize(h, uiWidth, uiHeight))) return nullptr;
-                continue;
+                bRead = kInput.Read(pucLevel, FileLevelSize(h, uiWidth, uiHeight));
+            } else if (h.m_uiBitCount == 24) {
+                bRead = Read24BitLevel(kInput, h.m_auiMasks, pucLevel, uiPixels);
+            } else if (h.m_uiBitCount == 32) {
+                bRead = Read32BitLevel(kInput, kUnpacker, pucLevel, uiPixels);
+            } else {
+                bRead = Read16BitLevel(kInput, kUnpacker, pucLevel, uiPixels, uiOutStride, kChunk);
             }
-            if (h.m_uiBitCount == 24) {
-                if (!kInput.Read(pucLevel, uiPixels * 3)) return nullptr;
-                if (h.m_auiMasks[0] == 0xFF0000) {
-                    for (std::size_t p = 0; p < uiPixels; ++p) std::swap(pucLevel[p * 3], pucLevel[p * 3 + 2]);
-                }
-                continue;
-            }
-            if (h.m_uiBitCount == 32) {
-                if (!kInput.Read(pucLevel, uiPixels * 4)) return nullptr;
-                for (std::size_t p = 0; p < uiPixels; ++p) {
-                    std::uint32_t uiPixel = 0;
-                    std::memcpy(&uiPixel, pucLevel + p * 4, 4);
-                    if (bSwapped) uiPixel = __builtin_bswap32(uiPixel);
-                    kUnpacker.Unpack(uiPixel, pucLevel + p * 4, 4);
-                }
-                continue;
-            }
-            // 16 bits: the file's pixels are smaller than the image's, read in pieces.
-            constexpr std::size_t uiChunkPixels = 256;
-            kChunk.resize(uiChunkPixels * 2);
-            std::uint8_t* pucOut = pucLevel;
-            for (std::size_t p = 0; p < uiPixels; p += uiChunkPixels) {
-                const std::size_t uiCount = std::min(uiChunkPixels, uiPixels - p);
-                if (!kInput.Read(kChunk.data(), uiCount * 2)) return nullptr;
-                for (std::size_t k = 0; k < uiCount; ++k, pucOut += uiOutStride) {
-                    std::uint16_t usPixel = static_cast<std::uint16_t>(kChunk[k * 2] | kChunk[k * 2 + 1] << 8);
-                    if (bSwapped) usPixel = __builtin_bswap16(usPixel);
-                    kUnpacker.Unpack(usPixel, pucOut, uiOutStride);
-                }
-            }
+            if (!bRead) return nullptr;
         }
     }
     return spImage;
