@@ -85,15 +85,15 @@ constexpr std::array kFormats = {
     Block(kFormatUyvy, "UYVY", 4, 2, 1),
 };
 
-constexpr bool FormatsSorted() {
-    for (std::size_t i = 1; i < kFormats.size(); ++i) {
-        if (kFormats[i - 1].m_uiFormat >= kFormats[i].m_uiFormat) {
-            return false;
-        }
+// The tables below are searched by number, so each must stay strictly ascending.
+template <class Table, class Number>
+constexpr bool IsAscending(const Table& table, Number&& number) {
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        if (number(table[i - 1]) >= number(table[i])) return false;
     }
     return true;
 }
-static_assert(FormatsSorted(), "the format table is searched by number");
+static_assert(IsAscending(kFormats, [](const GfxFormatInfo& info) { return info.m_uiFormat; }));
 
 struct ResultName {
     GfxResult m_uiResult;
@@ -126,7 +126,8 @@ constexpr std::array kResultNames = {
     ResultName{kResultInvalidCall, "D3DERR_INVALIDCALL"},
 };
 
-constexpr std::array<std::uint32_t, 103> kRenderStates = {
+// Wrap1 to Wrap6 and Wrap9 to Wrap14 have no names of their own.
+constexpr auto kRenderStates = std::to_array<std::uint32_t>({
     kRsZEnable, kRsFillMode, kRsShadeMode, kRsZWriteEnable, kRsAlphaTestEnable, kRsLastPixel, kRsSrcBlend,
     kRsDestBlend, kRsCullMode, kRsZFunc, kRsAlphaRef, kRsAlphaFunc, kRsDitherEnable, kRsAlphaBlendEnable,
     kRsFogEnable, kRsSpecularEnable, kRsFogColor, kRsFogTableMode, kRsFogStart, kRsFogEnd, kRsFogDensity,
@@ -144,14 +145,18 @@ constexpr std::array<std::uint32_t, 103> kRenderStates = {
     kRsCcwStencilZFail, kRsCcwStencilPass, kRsCcwStencilFunc, kRsColorWriteEnable1, kRsColorWriteEnable2,
     kRsColorWriteEnable3, kRsBlendFactor, kRsSrgbWriteEnable, kRsDepthBias, kRsWrap8, 199, 200, 201, 202, 203,
     204, kRsWrap15, kRsSeparateAlphaBlendEnable, kRsSrcBlendAlpha, kRsDestBlendAlpha, kRsBlendOpAlpha,
-};
+});
 
-constexpr std::array<std::uint32_t, 18> kTextureStageStates = {
+constexpr auto kTextureStageStates = std::to_array<std::uint32_t>({
     kTssColorOp,         kTssColorArg1,       kTssColorArg2,     kTssAlphaOp,       kTssAlphaArg1,
     kTssAlphaArg2,       kTssBumpEnvMat00,    kTssBumpEnvMat01,  kTssBumpEnvMat10,  kTssBumpEnvMat11,
     kTssTexCoordIndex,   kTssBumpEnvLScale,   kTssBumpEnvLOffset, kTssTextureTransformFlags, kTssColorArg0,
     kTssAlphaArg0,       kTssResultArg,       kTssConstant,
-};
+});
+
+constexpr auto kSameNumber = [](std::uint32_t number) { return number; };
+static_assert(IsAscending(kRenderStates, kSameNumber));
+static_assert(IsAscending(kTextureStageStates, kSameNumber));
 
 template <std::size_t N>
 bool Contains(const std::array<std::uint32_t, N>& sorted, std::uint32_t value) {
@@ -260,10 +265,13 @@ std::uint32_t FvfVertexSize(std::uint32_t fvf) {
     if (fvf & kFvfPSize) size += 4;
     if (fvf & kFvfDiffuse) size += 4;
     if (fvf & kFvfSpecular) size += 4;
-    const std::uint32_t sets = std::min<std::uint32_t>((fvf & kFvfTexCountMask) >> kFvfTexCountShift, 8);
+    // Each coordinate set's size is a two-bit code from bit 16 up (see FvfTexCoordSize1).
+    constexpr std::uint32_t kMaxSets = 8;
+    constexpr std::uint32_t kSizeCodeShift = 16;
+    constexpr std::array<std::uint32_t, 4> kFloatsOfSizeCode = {2, 3, 4, 1};  // of four bytes each
+    const std::uint32_t sets = std::min<std::uint32_t>((fvf & kFvfTexCountMask) >> kFvfTexCountShift, kMaxSets);
     for (std::uint32_t set = 0; set < sets; ++set) {
-        static constexpr std::uint32_t kFloats[4] = {2, 3, 4, 1};
-        size += kFloats[(fvf >> (set * 2 + 16)) & 3] * 4;
+        size += kFloatsOfSizeCode[(fvf >> (kSizeCodeShift + set * 2)) & 3] * 4;
     }
     return size;
 }
