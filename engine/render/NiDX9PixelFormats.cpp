@@ -3,6 +3,8 @@
 #include "platform/gfx/GfxCodes.h"
 
 #include <array>
+#include <initializer_list>
+#include <utility>
 
 namespace NiDX9PixelFormats {
 
@@ -85,6 +87,7 @@ const F* FindStaticFormat(std::uint32_t d3dFormat) {
         case gfx::kFormatD16: return &kD16;
         case gfx::kFormatL16: return &kL16;
         case gfx::kFormatD32FLockable: return &kD32F;
+        // Float depth with stencil shares the float-depth record; the hint tells them apart.
         case gfx::kFormatD24FS8: return &kD32F;
         case gfx::kFormatQ16W16V16U16: return &kQ16W16V16U16;
         case gfx::kFormatR16F: return &F::R16Half;
@@ -105,6 +108,7 @@ bool HasChannel(const F& kFormat, std::int32_t iComponent) {
     return kFormat.FindChannel(iComponent) != F::CHANNEL_COUNT;
 }
 
+// The device format listed for the format's red mask; 0 when none is.
 std::uint32_t ByRedMask(const F& kFormat, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> kMasks) {
     const std::uint32_t uiRed = kFormat.GetChannelMask(F::COMP_RED);
     for (const auto& [uiMask, uiFormat] : kMasks) {
@@ -153,12 +157,11 @@ std::uint32_t RgbaToD3D(const F& kFormat) {
     }
 }
 
-std::uint32_t BySize(const F& kFormat, std::uint32_t uiBits0, std::uint32_t uiFormat0, std::uint32_t uiBits1,
-                     std::uint32_t uiFormat1, std::uint32_t uiBits2 = 0, std::uint32_t uiFormat2 = 0) {
-    const std::uint32_t uiBits = kFormat.m_ucBitsPerPixel;
-    if (uiBits == uiBits0) return uiFormat0;
-    if (uiBits == uiBits1) return uiFormat1;
-    if (uiBits2 != 0 && uiBits == uiBits2) return uiFormat2;
+// The device format listed for the format's bits per pixel; 0 when none is.
+std::uint32_t ByBits(const F& kFormat, std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> kFormats) {
+    for (const auto& [uiBits, uiFormat] : kFormats) {
+        if (kFormat.m_ucBitsPerPixel == uiBits) return uiFormat;
+    }
     return 0;
 }
 
@@ -194,17 +197,17 @@ std::uint32_t PixelFormatToD3DFormat(const NiTexelFormat& kFormat) {
         case F::FORMAT_DXT3: return gfx::kFormatDxt3;
         case F::FORMAT_DXT5: return gfx::kFormatDxt5;
         case F::FORMAT_BUMP: return gfx::kFormatV8U8;
-        case F::FORMAT_BUMPLUMA: return BySize(kFormat, 16, gfx::kFormatL6V5U5, 32, gfx::kFormatX8L8V8U8);
+        case F::FORMAT_BUMPLUMA: return ByBits(kFormat, {{16, gfx::kFormatL6V5U5}, {32, gfx::kFormatX8L8V8U8}});
         case F::FORMAT_ONE_CHANNEL:
             if (kFormat.m_ucBitsPerPixel == 8) {
                 return kFormat.GetChannelBits(F::COMP_ALPHA) != 0 ? gfx::kFormatA8 : gfx::kFormatL8;
             }
-            return BySize(kFormat, 16, gfx::kFormatR16F, 32, gfx::kFormatR32F);
+            return ByBits(kFormat, {{16, gfx::kFormatR16F}, {32, gfx::kFormatR32F}});
         case F::FORMAT_TWO_CHANNEL:
-            return BySize(kFormat, 16, gfx::kFormatA8L8, 32, gfx::kFormatG16R16F, 64, gfx::kFormatG32R32F);
+            return ByBits(kFormat, {{16, gfx::kFormatA8L8}, {32, gfx::kFormatG16R16F}, {64, gfx::kFormatG32R32F}});
         case F::FORMAT_WIDE_COLOR:
-            return BySize(kFormat, 32, gfx::kFormatA8R8G8B8, 64, gfx::kFormatA16B16G16R16F, 128,
-                          gfx::kFormatA32B32G32R32F);
+            return ByBits(kFormat,
+                          {{32, gfx::kFormatA8R8G8B8}, {64, gfx::kFormatA16B16G16R16F}, {128, gfx::kFormatA32B32G32R32F}});
         case F::FORMAT_DEPTH_STENCIL: return DepthToD3D(kFormat);
         default: return 0;
     }
