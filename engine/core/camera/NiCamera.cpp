@@ -24,6 +24,16 @@ float ApplyRow(const float* pfRow, const NiVec3& kPoint) {
     return pfRow[0] * kPoint.x + pfRow[1] * kPoint.y + pfRow[2] * kPoint.z + pfRow[3];
 }
 
+// The value's place in [fFromLow, fFromHigh] carried over to [fToLow, fToHigh].
+float MapRange(float fValue, float fFromLow, float fFromHigh, float fToLow, float fToHigh) {
+    return fToLow + (fToHigh - fToLow) * ((fValue - fFromLow) / (fFromHigh - fFromLow));
+}
+
+// Closer than this the camera stands on its target and has no direction to turn to.
+constexpr float kMinAimDistanceSqr = 1e-10f;
+// UnitCross gives zero for (nearly) parallel vectors, otherwise a vector of length 1.
+constexpr float kMinUnitSqrLength = 0.5f;
+
 }  // namespace
 
 NiCamera::NiCamera() {
@@ -90,12 +100,12 @@ bool NiCamera::WorldToScreen(const NiVec3& kPoint, float& rfX, float& rfY, float
 
 bool NiCamera::AimAt(const NiVec3& kTarget, const NiVec3& kUp) {
     NiVec3 kView = m_kWorld.m_kTranslate - kTarget;
-    if (kView.SqrLength() < 1e-10f) return false;
+    if (kView.SqrLength() < kMinAimDistanceSqr) return false;
     Vector3Normalise(kView);
     const NiVec3 kRight = kUp.UnitCross(kView);
-    if (kRight.SqrLength() < 0.5f) return false;
+    if (kRight.SqrLength() < kMinUnitSqrLength) return false;
     const NiVec3 kNewUp = kView.UnitCross(kRight);
-    if (kNewUp.SqrLength() < 0.5f) return false;
+    if (kNewUp.SqrLength() < kMinUnitSqrLength) return false;
 
     NiMat33 kWorldRotate;
     kWorldRotate.SetColumns(-kView, kNewUp, kRight);
@@ -131,10 +141,8 @@ bool NiCamera::ScreenPointToRay(std::uint32_t uiX, std::uint32_t uiY, NiVec3& rk
     const NiViewRect& kPort = m_kPort;
     if (fU < kPort.m_fLeft || fU > kPort.m_fRight || fV < kPort.m_fBottom || fV > kPort.m_fTop) return false;
     const NiViewVolume& kV = m_kViewFrustum;
-    const float fX = kV.m_fLeft + (kV.m_fRight - kV.m_fLeft) * ((fU - kPort.m_fLeft) / (kPort.m_fRight - kPort.m_fLeft));
-    const float fY =
-        kV.m_fBottom + (kV.m_fTop - kV.m_fBottom) * ((fV - kPort.m_fBottom) / (kPort.m_fTop - kPort.m_fBottom));
-    WindowPixelToRay(fX, fY, rkOrigin, rkDirection);
+    WindowPixelToRay(MapRange(fU, kPort.m_fLeft, kPort.m_fRight, kV.m_fLeft, kV.m_fRight),
+                     MapRange(fV, kPort.m_fBottom, kPort.m_fTop, kV.m_fBottom, kV.m_fTop), rkOrigin, rkDirection);
     return true;
 }
 
@@ -199,6 +207,7 @@ void NiCamera::ResolveLinks(NiObjectStream& kStream) {
 
 void NiCamera::WriteToStream(NiObjectStream& kStream) {
     NiAVObject::WriteToStream(kStream);
+    // No flags of its own.
     kStream.WriteValue(std::uint16_t{0});
     const NiViewVolume& kV = m_kViewFrustum;
     const float afVolume[6] = {kV.m_fLeft, kV.m_fRight, kV.m_fTop, kV.m_fBottom, kV.m_fNear, kV.m_fFar};
@@ -207,6 +216,7 @@ void NiCamera::WriteToStream(NiObjectStream& kStream) {
     const float afPort[4] = {m_kPort.m_fLeft, m_kPort.m_fRight, m_kPort.m_fTop, m_kPort.m_fBottom};
     kStream.WriteArray(afPort, 4);
     kStream.WriteValue(m_fLODAdjust);
+    // No scene and two empty lists of objects beside the camera.
     kStream.WriteValue(NiObjectStream::NULL_LINK);
     kStream.WriteValue(std::uint32_t{0});
     kStream.WriteValue(std::uint32_t{0});
