@@ -3,9 +3,9 @@
 #include "engine/core/math/NiBatchMath.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/utility/NiArrayUtility.h"
 
 #include <algorithm>
-#include <cstring>
 
 NI_IMPLEMENT_TYPE(NiTriShapeData, NiTriBasedGeomData);
 NI_IMPLEMENT_CREATE_OBJECT(NiTriShapeData);
@@ -99,17 +99,22 @@ void NiTriShapeData::RecomputeNormals() {
     NiVec3* pkNormal = GetNormals();
     const NiVec3* pkVertex = GetVertices();
     if (!pkNormal) return;
-    const bool bShared = m_pkSharedNormals && m_usSharedNormalGroups == GetVertexCount();
-    const std::uint16_t usTriangles = std::min<std::uint32_t>(GetActiveTriangleCount(), m_uiTriListLength / 3);
-    for (std::uint32_t t = 0; pkVertex && m_pusTriList && t < usTriangles; ++t) {
-        const std::uint16_t* pusTri = &m_pusTriList[3 * t];
-        NiVec3 kNormal = (pkVertex[pusTri[1]] - pkVertex[pusTri[0]]).Cross(pkVertex[pusTri[2]] - pkVertex[pusTri[1]]);
-        kNormal.UnitizeFast();
-        for (int c = 0; c < 3; ++c) {
-            pkNormal[pusTri[c]] += kNormal;
-            if (!bShared) continue;
-            const SharedNormalGroup& kGroup = m_pkSharedNormals[pusTri[c]];
+    if (pkVertex && m_pusTriList) {
+        // Groups count only when every vertex has one.
+        const bool bShared = m_pkSharedNormals && m_usSharedNormalGroups == GetVertexCount();
+        const auto AddToCorner = [&](std::uint16_t usVertex, const NiVec3& kNormal) {
+            pkNormal[usVertex] += kNormal;
+            if (!bShared) return;
+            const SharedNormalGroup& kGroup = m_pkSharedNormals[usVertex];
             for (std::uint16_t k = 0; k < kGroup.m_usCount; ++k) pkNormal[kGroup.m_pusIndices[k]] += kNormal;
+        };
+        const std::uint32_t uiTriangles = std::min<std::uint32_t>(GetActiveTriangleCount(), m_uiTriListLength / 3);
+        for (std::uint32_t t = 0; t < uiTriangles; ++t) {
+            const std::uint16_t* pusTri = &m_pusTriList[3 * t];
+            NiVec3 kNormal =
+                (pkVertex[pusTri[1]] - pkVertex[pusTri[0]]).Cross(pkVertex[pusTri[2]] - pkVertex[pusTri[1]]);
+            kNormal.UnitizeFast();
+            for (int c = 0; c < 3; ++c) AddToCorner(pusTri[c], kNormal);
         }
     }
     NiBatchUnitizeFast(pkNormal, GetActiveVertexCount(), sizeof(NiVec3));
@@ -180,9 +185,8 @@ void NiTriShapeData::WriteToStream(NiObjectStream& kStream) {
 bool NiTriShapeData::EqualsObject(const NiObject* pkOther) const {
     if (!NiTriBasedGeomData::EqualsObject(pkOther)) return false;
     const auto* pkData = static_cast<const NiTriShapeData*>(pkOther);
-    if (m_uiTriListLength != pkData->m_uiTriListLength) return false;
-    if (!m_pusTriList || !pkData->m_pusTriList) return m_pusTriList == pkData->m_pusTriList;
-    return std::memcmp(m_pusTriList, pkData->m_pusTriList, m_uiTriListLength * sizeof(std::uint16_t)) == 0;
+    return m_uiTriListLength == pkData->m_uiTriListLength &&
+           NiSameArray(m_pusTriList, pkData->m_pusTriList, m_uiTriListLength);
 }
 
 void NiTriShapeData::DescribeFields(NiDescription& kLines) const {

@@ -3,8 +3,7 @@
 #include "engine/core/math/NiBatchMath.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
-
-#include <cstring>
+#include "engine/core/utility/NiArrayUtility.h"
 
 NI_IMPLEMENT_TYPE(NiTriStripsData, NiTriBasedGeomData);
 NI_IMPLEMENT_CREATE_OBJECT(NiTriStripsData);
@@ -160,13 +159,8 @@ void NiTriStripsData::WriteToStream(NiObjectStream& kStream) {
 bool NiTriStripsData::EqualsObject(const NiObject* pkOther) const {
     if (!NiTriBasedGeomData::EqualsObject(pkOther)) return false;
     const auto* pkData = static_cast<const NiTriStripsData*>(pkOther);
-    if (m_usStrips != pkData->m_usStrips) return false;
-    auto SameIndices = [](const std::uint16_t* pusA, const std::uint16_t* pusB, std::uint32_t uiCount) {
-        if (!pusA || !pusB) return pusA == pusB;
-        return std::memcmp(pusA, pusB, uiCount * sizeof(std::uint16_t)) == 0;
-    };
-    return SameIndices(m_pusStripLengths, pkData->m_pusStripLengths, m_usStrips) &&
-           SameIndices(m_pusStripLists, pkData->m_pusStripLists, GetStripListLength());
+    return m_usStrips == pkData->m_usStrips && NiSameArray(m_pusStripLengths, pkData->m_pusStripLengths, m_usStrips) &&
+           NiSameArray(m_pusStripLists, pkData->m_pusStripLists, GetStripListLength());
 }
 
 void NiTriStripsData::DescribeFields(NiDescription& kLines) const {
