@@ -69,6 +69,7 @@ void NiRayPicker::ClearResults() {
 
 bool NiRayPicker::PickObjects(const NiVec3& kOrigin, const NiVec3& kDirection, bool bAppend) {
     if (!bAppend) ClearResults();
+    m_uiRecordsBeforePick = m_kResults.GetNonEmptyCount();
     if (!PickInObject(kOrigin, kDirection, m_spRoot)) return false;
     const std::uint32_t uiRecords = m_kResults.GetNonEmptyCount();
     if (uiRecords == 0) return false;
@@ -114,7 +115,7 @@ void NiRayPicker::KeepNearest() {
 }
 
 bool NiRayPicker::StopsAtFirstRecord() const {
-    return m_ePickMode == FIRST_HIT && m_eSortMode == UNSORTED && m_kResults.GetNonEmptyCount() > 0;
+    return m_ePickMode == FIRST_HIT && m_eSortMode == UNSORTED && m_kResults.GetNonEmptyCount() > m_uiRecordsBeforePick;
 }
 
 bool NiRayPicker::RayMeetsSphere(const NiVec3& kOrigin, const NiVec3& kDirection,

@@ -77,8 +77,11 @@ private:
     bool PickInSwitch(const NiVec3& kOrigin, const NiVec3& kDirection, NiSwitchNode* pkSwitch);
     bool PickInGeometry(const NiVec3& kOrigin, const NiVec3& kDirection, NiTriBasedGeom* pkGeometry);
 
-    // First-hit unsorted picks stop the walk once anything is recorded.
+    // First-hit unsorted picks stop the walk once this pick has recorded anything.
     bool StopsAtFirstRecord() const;
     void SortByDistance();
     void KeepNearest();
+
+    // The records kept from earlier picks when this one started (append).
+    std::uint32_t m_uiRecordsBeforePick = 0;
 };

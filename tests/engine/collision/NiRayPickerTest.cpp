@@ -288,6 +288,24 @@ TEST(NiRayPickerTest, AppendKeepsEarlierResultsAndFillsEmptySlotsFirst) {
     EXPECT_EQ(kPicker.m_kResults.GetNonEmptyCount(), 3u);
 }
 
+// Records kept from an earlier pick do not stop a first-hit unsorted walk: the pick
+// reports its own miss and records its own hit.
+TEST(NiRayPickerTest, AnAppendingFirstHitPickAnswersForItsOwnRay) {
+    NiRayPicker kPicker;
+    kPicker.m_ePickMode = NiRayPicker::FIRST_HIT;
+    kPicker.m_eSortMode = NiRayPicker::UNSORTED;
+    kPicker.m_spRoot = RootOf({FacingTriangle(5)});
+    ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
+
+    // Through the root's bound but beside the triangle.
+    EXPECT_FALSE(kPicker.PickObjects(NiVec3(2, 2, 0), kAlongZ, true));
+    EXPECT_EQ(Distances(kPicker), (std::vector<float>{5}));
+
+    kPicker.m_spRoot = RootOf({FacingTriangle(7)});
+    EXPECT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, true));
+    EXPECT_EQ(Distances(kPicker), (std::vector<float>{5, 7}));
+}
+
 TEST(NiRayPickerTest, ClearingEmptiesEverySlotAndLeavesTheSizeOneBelowItsOldValue) {
     NiRayPicker kPicker;
     kPicker.m_spRoot = RootOf({FacingTriangle(5), FacingTriangle(2), FacingTriangle(7)});
