@@ -159,8 +159,10 @@ void NiCamera::ComputeWorldBound() {
 
 void NiCamera::FillClone(NiCamera* pkClone, NiCloneContext& kContext) {
     NiAVObject::FillClone(pkClone, kContext);
+    // The world transform goes with the matrix made from it: views and pick rays of a clone
+    // not yet updated agree with its projection.
     std::copy_n(&m_afWorldToCam[0][0], 16, &pkClone->m_afWorldToCam[0][0]);
-    pkClone->m_kWorld.m_kTranslate = m_kWorld.m_kTranslate;
+    pkClone->m_kWorld = m_kWorld;
     pkClone->m_kViewFrustum = m_kViewFrustum;
     pkClone->m_kPort = m_kPort;
     pkClone->m_fLODAdjust = m_fLODAdjust;

@@ -208,4 +208,24 @@ TEST_F(NiCameraStreamTest, ClonesCopyTheViewAndCompareEqual) {
     EXPECT_FALSE(spClone->EqualsObject(spCamera));
 }
 
+// A clone is usable before its first update: its view, not only its projection, follows
+// the original's turn.
+TEST_F(NiCameraStreamTest, AClonedTurnedCameraLooksAndPicksWhereTheOriginalDoes) {
+    NiPointer<NiCamera> spCamera = new NiCamera();
+    spCamera->SetTranslate(NiVec3(1, 2, 3));
+    spCamera->RefreshWorld(0.0f, false);
+    ASSERT_TRUE(spCamera->AimAt(NiVec3(1, 2, -7), NiVec3(0, 1, 0)));
+    NiPointer<NiCamera> spClone = static_cast<NiCamera*>(spCamera->Duplicate());
+    ExpectNear(spClone->GetCameraView().GetWorldDirection(), NiVec3(0, 0, -1));
+    ExpectNear(spClone->GetCameraView().GetWorldUpVector(), NiVec3(0, 1, 0));
+    NiVec3 kOrigin;
+    NiVec3 kDirection;
+    NiVec3 kCloneOrigin;
+    NiVec3 kCloneDirection;
+    spCamera->WindowPixelToRay(0.25f, -0.5f, kOrigin, kDirection);
+    spClone->WindowPixelToRay(0.25f, -0.5f, kCloneOrigin, kCloneDirection);
+    ExpectNear(kCloneOrigin, kOrigin);
+    ExpectNear(kCloneDirection, kDirection);
+}
+
 }  // namespace
