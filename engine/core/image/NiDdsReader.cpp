@@ -127,6 +127,31 @@ bool Read16BitLevel(NiImageInput& kInput, const PixelUnpacker& kUnpacker, std::u
     return true;
 }
 
+// The surface's format and the one the image is produced in: a FourCC's own format, or
+// for an RGB surface its masks (alpha dropped without the alpha flag), produced as
+// red, green, blue and alpha bytes when the surface has alpha or 32 bits.
+bool TakeFormat(const platform::ImageDdsHeader& kFile, NiDdsReader::Header& rkHeader) {
+    using FileHeader = platform::ImageDdsHeader;
+    if (kFile.m_uiFormatFlags & FileHeader::PF_FOURCC) {
+        const NiTexelFormat* pkFormat = FormatOfFourCC(kFile.m_uiFourCC);
+        if (!pkFormat) return false;
+        rkHeader.m_kFileFormat = *pkFormat;
+        rkHeader.m_kFormat = *pkFormat;
+        return true;
+    }
+    if (!(kFile.m_uiFormatFlags & FileHeader::PF_RGB)) return false;
+    std::uint32_t* puiMasks = rkHeader.m_auiMasks;
+    std::copy(std::begin(kFile.m_auiMasks), std::end(kFile.m_auiMasks), puiMasks);
+    if (!(kFile.m_uiFormatFlags & FileHeader::PF_ALPHA_PIXELS)) puiMasks[3] = 0;
+    const std::uint32_t uiBits = rkHeader.m_uiBitCount = kFile.m_uiBitCount;
+    if (uiBits != 16 && uiBits != 24 && uiBits != 32) return false;
+    rkHeader.m_kFileFormat =
+        NiTexelFormat::FromMasks(static_cast<std::uint8_t>(uiBits), puiMasks[0], puiMasks[1], puiMasks[2], puiMasks[3]);
+    const bool bAlpha = uiBits == 32 || (uiBits == 16 && puiMasks[3] != 0);
+    rkHeader.m_kFormat = bAlpha ? NiTexelFormat::R8G8B8A8 : NiTexelFormat::R8G8B8;
+    return true;
+}
+
 }  // namespace
 
 bool NiDdsReader::AcceptsExtension(const char* pcExtension) const {
@@ -139,24 +164,7 @@ bool NiDdsReader::ReadHeader(NiImageInput& kInput, Header& rkHeader) {
     if ((kFile.m_uiFlags & FileHeader::FLAG_DEPTH) && kFile.m_uiDepth != 0) return false;
     rkHeader.m_uiWidth = kFile.m_uiWidth;
     rkHeader.m_uiHeight = kFile.m_uiHeight;
-    if (kFile.m_uiFormatFlags & FileHeader::PF_FOURCC) {
-        const NiTexelFormat* pkFormat = FormatOfFourCC(kFile.m_uiFourCC);
-        if (!pkFormat) return false;
-        rkHeader.m_kFileFormat = *pkFormat;
-        rkHeader.m_kFormat = *pkFormat;
-    } else {
-        if (!(kFile.m_uiFormatFlags & FileHeader::PF_RGB)) return false;
-        std::uint32_t* puiMasks = rkHeader.m_auiMasks;
-        std::copy(std::begin(kFile.m_auiMasks), std::end(kFile.m_auiMasks), puiMasks);
-        if (!(kFile.m_uiFormatFlags & FileHeader::PF_ALPHA_PIXELS)) puiMasks[3] = 0;
-        const std::uint32_t uiBits = rkHeader.m_uiBitCount = kFile.m_uiBitCount;
-        if (uiBits != 16 && uiBits != 24 && uiBits != 32) return false;
-        rkHeader.m_kFileFormat = NiTexelFormat::FromMasks(static_cast<std::uint8_t>(uiBits), puiMasks[0], puiMasks[1],
-                                                          puiMasks[2], puiMasks[3]);
-        const bool bAlpha = uiBits == 32 || (uiBits == 16 && puiMasks[3] != 0);
-        rkHeader.m_kFormat = bAlpha ? NiTexelFormat::R8G8B8A8 : NiTexelFormat::R8G8B8;
-    }
-    if (kFile.IsVolume()) return false;
+    if (!TakeFormat(kFile, rkHeader) || kFile.IsVolume()) return false;
     rkHeader.m_uiFaces = kFile.FaceCount();
     if (rkHeader.m_uiFaces == 0) return false;
     rkHeader.m_bMipmaps = kFile.HasMipmaps();
