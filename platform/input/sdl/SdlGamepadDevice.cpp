@@ -43,8 +43,38 @@ constexpr std::array<ActionSource, kGamepadActionCount> kActionSources = {{
     {Source::Button, SDL_CONTROLLER_BUTTON_RIGHTSTICK},
 }};
 
-// Triggers read 0 to 32767.
+// Triggers read 0 to 32767; one pressed past half way reads as a held button.
 constexpr std::int16_t kTriggerHalfTravel = 16384;
+
+bool IsHeld(SDL_GameController* pkController, int iButton) {
+    return SDL_GameControllerGetButton(pkController, static_cast<SDL_GameControllerButton>(iButton)) != 0;
+}
+
+std::int16_t AxisReading(SDL_GameController* pkController, int iAxis) {
+    return SDL_GameControllerGetAxis(pkController, static_cast<SDL_GameControllerAxis>(iAxis));
+}
+
+// What the control behind one position of the action map reads now, in the records' terms.
+std::int32_t ReadControl(SDL_GameController* pkController, const ActionSource& kSource, std::uint32_t uiDeadZone,
+                         std::int32_t iAxisLow, std::int32_t iAxisHigh) {
+    switch (kSource.m_eSource) {
+        case Source::Axis:
+            return SdlGamepadDevice::ScaleStick(AxisReading(pkController, kSource.m_iControl), uiDeadZone, iAxisLow,
+                                                iAxisHigh);
+        case Source::Pov:
+            return SdlGamepadDevice::PovFromDpad(IsHeld(pkController, SDL_CONTROLLER_BUTTON_DPAD_UP),
+                                                 IsHeld(pkController, SDL_CONTROLLER_BUTTON_DPAD_DOWN),
+                                                 IsHeld(pkController, SDL_CONTROLLER_BUTTON_DPAD_LEFT),
+                                                 IsHeld(pkController, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
+        case Source::Button:
+            return IsHeld(pkController, kSource.m_iControl) ? kRecordButtonDown : 0;
+        case Source::Trigger:
+            return AxisReading(pkController, kSource.m_iControl) >= kTriggerHalfTravel ? kRecordButtonDown : 0;
+        case Source::None:
+            break;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -148,34 +178,10 @@ InputResult SdlGamepadDevice::Poll() {
     SDL_GameController* pkController = SdlControllerList::Get().Lookup(m_hController);
     if (pkController == nullptr) return IsPresent() ? InputResult::Failed : InputResult::Unplugged;
 
-    const auto button = [&](int iButton) {
-        return SDL_GameControllerGetButton(pkController, static_cast<SDL_GameControllerButton>(iButton)) != 0;
-    };
     for (std::uint32_t i = 0; i < m_uiActionCount; ++i) {
         const ActionSource& kSource = kActionSources[i];
-        std::int32_t iData = 0;
-        switch (kSource.m_eSource) {
-            case Source::None:
-                continue;
-            case Source::Axis:
-                iData = ScaleStick(
-                    SDL_GameControllerGetAxis(pkController, static_cast<SDL_GameControllerAxis>(kSource.m_iControl)),
-                    m_uiDeadZone, m_iAxisLow, m_iAxisHigh);
-                break;
-            case Source::Pov:
-                iData = PovFromDpad(button(SDL_CONTROLLER_BUTTON_DPAD_UP), button(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
-                                    button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
-                break;
-            case Source::Button:
-                iData = button(kSource.m_iControl) ? kRecordButtonDown : 0;
-                break;
-            case Source::Trigger:
-                iData = SDL_GameControllerGetAxis(pkController, static_cast<SDL_GameControllerAxis>(kSource.m_iControl)) >=
-                                kTriggerHalfTravel
-                            ? kRecordButtonDown
-                            : 0;
-                break;
-        }
+        if (kSource.m_eSource == Source::None) continue;
+        const std::int32_t iData = ReadControl(pkController, kSource, m_uiDeadZone, m_iAxisLow, m_iAxisHigh);
         if (iData == m_aiLastData[i]) continue;
         m_aiLastData[i] = iData;
         if (m_kBuffer.GetCapacity() == 0) continue;
