@@ -48,6 +48,25 @@ GfxResult FillLevel(const GfxImageFile& kFile, std::uint32_t uiFace, std::uint32
     return kUnlock();
 }
 
+// Fills level `uiLevel` of a volume, slice by slice, through a box lock.
+GfxResult FillVolumeLevel(GfxVolumeTexture& kTexture, const GfxImageFile& kFile, std::uint32_t uiLevel) {
+    const GfxImageInfo& kInfo = kFile.Info();
+    const GfxFormatInfo* pkFormat = FindFormatInfo(kFile.Format());
+    GfxLockedBox kLocked;
+    const GfxResult eLock = kTexture.LockBox(uiLevel, kLocked, nullptr, 0);
+    if (Failed(eLock)) return eLock;
+    const std::uint32_t uiRowBytes = pkFormat->RowBytes(Side(kInfo.m_uiWidth, uiLevel));
+    const std::uint32_t uiRows = pkFormat->BlockRows(Side(kInfo.m_uiHeight, uiLevel));
+    const std::size_t uiSliceBytes = static_cast<std::size_t>(uiRowBytes) * uiRows;
+    const std::uint8_t* pucSource = kFile.Level(0, uiLevel).data();
+    auto* pucTarget = static_cast<std::uint8_t*>(kLocked.m_pvBits);
+    for (std::uint32_t z = 0; z < Side(kInfo.m_uiDepth, uiLevel); ++z) {
+        CopyRows(pucTarget + static_cast<std::ptrdiff_t>(z) * kLocked.m_iSlicePitch, kLocked.m_iRowPitch,
+                 pucSource + z * uiSliceBytes, uiRowBytes, uiRows);
+    }
+    return kTexture.UnlockBox(uiLevel);
+}
+
 }  // namespace
 
 GfxResult GfxImageLoader::Fail(GfxResult eResult, const std::string& kWhy) {
@@ -163,20 +182,7 @@ GfxResult GfxImageLoader::CreateVolumeTexture(GfxDevice& kDevice, const void* pv
                                                uiFormat, kPoolManaged, ppkMade);
         },
         [](GfxVolumeTexture& kTexture, const GfxImageFile& kFile, std::uint32_t, std::uint32_t uiLevel) {
-            const GfxImageInfo& kInfo = kFile.Info();
-            const GfxFormatInfo* pkFormat = FindFormatInfo(kFile.Format());
-            GfxLockedBox kLocked;
-            const GfxResult eLock = kTexture.LockBox(uiLevel, kLocked, nullptr, 0);
-            if (Failed(eLock)) return eLock;
-            const std::uint32_t uiRowBytes = pkFormat->RowBytes(Side(kInfo.m_uiWidth, uiLevel));
-            const std::uint32_t uiRows = pkFormat->BlockRows(Side(kInfo.m_uiHeight, uiLevel));
-            const std::uint8_t* pucSource = kFile.Level(0, uiLevel).data();
-            for (std::uint32_t z = 0; z < Side(kInfo.m_uiDepth, uiLevel); ++z) {
-                CopyRows(static_cast<std::uint8_t*>(kLocked.m_pvBits) + static_cast<std::ptrdiff_t>(z) * kLocked.m_iSlicePitch,
-                         kLocked.m_iRowPitch, pucSource + static_cast<std::size_t>(z) * uiRowBytes * uiRows, uiRowBytes,
-                         uiRows);
-            }
-            return kTexture.UnlockBox(uiLevel);
+            return FillVolumeLevel(kTexture, kFile, uiLevel);
         });
 }
 
