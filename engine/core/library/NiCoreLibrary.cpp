@@ -83,8 +83,8 @@ constinit bool s_bStarted = false;
 
 // Files name classes by these texts. A name whose creator makes a class of another name is
 // an older class that now loads as the current one. A class joins the stream by adding
-// its line here, in this order.
-const NiStreamCreator kCreators[] = {
+// its line here; the order is the registration order GetCreatorName reports.
+constexpr NiStreamCreator kCreators[] = {
     {"NiAdditionalGeometryData", &NiAdditionalGeometryData::CreateObject},
     {"NiAlphaAccumulator", &NiAlphaAccumulator::CreateObject},
     {"NiAlphaProperty", &NiAlphaProperty::CreateObject},
@@ -159,7 +159,7 @@ const NiStreamCreator kCreators[] = {
     {"NiScreenGeometryData", &NiScreenGeometryData::CreateObject},
     {"NiScreenPolygon", &NiScreenPolygon::CreateObject},
 };
-const NiCreatorTable kCreatorTable(kCreators);
+constexpr NiCreatorTable kCreatorTable(kCreators);
 
 }  // namespace
 
