@@ -213,14 +213,15 @@ bool IsRectInsideSurface(const GfxRect& rect, std::uint32_t width, std::uint32_t
            (bottom % blockHeight == 0 || bottom == height);
 }
 
-std::uint32_t VertexCountOfPrimitives(std::uint32_t type, std::uint32_t count) {
+std::uint64_t VertexCountOfPrimitives(std::uint32_t type, std::uint32_t count) {
+    const std::uint64_t primitives = count;
     switch (type) {
-    case kPrimitivePointList: return count;
-    case kPrimitiveLineList: return count * 2;
-    case kPrimitiveLineStrip: return count == 0 ? 0 : count + 1;
-    case kPrimitiveTriangleList: return count * 3;
+    case kPrimitivePointList: return primitives;
+    case kPrimitiveLineList: return primitives * 2;
+    case kPrimitiveLineStrip: return primitives == 0 ? 0 : primitives + 1;
+    case kPrimitiveTriangleList: return primitives * 3;
     case kPrimitiveTriangleStrip:
-    case kPrimitiveTriangleFan: return count == 0 ? 0 : count + 2;
+    case kPrimitiveTriangleFan: return primitives == 0 ? 0 : primitives + 2;
     default: return 0;
     }
 }

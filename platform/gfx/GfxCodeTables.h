@@ -56,8 +56,9 @@ struct GfxRect;
 // boundaries for block formats (a block may be cut by the surface's right or bottom edge)?
 bool IsRectInsideSurface(const GfxRect& rect, std::uint32_t width, std::uint32_t height, const GfxFormatInfo& format);
 
-// Vertices used by `count` primitives of `type`; 0 for an unknown type.
-std::uint32_t VertexCountOfPrimitives(std::uint32_t type, std::uint32_t count);
+// Vertices used by `count` primitives of `type`; 0 for an unknown type. Wide enough that
+// no count wraps, so a draw check against a buffer's size cannot be passed by a huge count.
+std::uint64_t VertexCountOfPrimitives(std::uint32_t type, std::uint32_t count);
 // Bytes of one element of declaration type `type`; 0 for unused or unknown.
 std::uint32_t DeclTypeSize(std::uint32_t type);
 // Bytes of one vertex in the flexible vertex format `fvf`; 0 for a format with no position.

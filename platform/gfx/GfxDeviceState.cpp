@@ -313,9 +313,12 @@ GfxResult GfxDeviceState::CheckDrawPrimitive(std::uint32_t type, std::uint32_t s
     if (!m_bInScene || !IsKnownPrimitiveType(type) || !stream.m_spBuffer) return kResultInvalidCall;
     GfxVertexBufferDesc desc;
     stream.m_spBuffer->GetDesc(desc);
-    const std::uint64_t end = stream.m_uiOffset + (static_cast<std::uint64_t>(startVertex) +
-                                                   VertexCountOfPrimitives(type, primitiveCount)) * stream.m_uiStride;
-    return end <= desc.m_uiSize ? kResultOk : kResultInvalidCall;
+    // Up to 2^34 vertices of up to 2^32 bytes would pass 64 bits, so the room is divided
+    // by the stride instead of the vertices multiplied by it.
+    const std::uint64_t vertices = static_cast<std::uint64_t>(startVertex) + VertexCountOfPrimitives(type, primitiveCount);
+    if (stream.m_uiOffset > desc.m_uiSize) return kResultInvalidCall;
+    const std::uint64_t room = desc.m_uiSize - stream.m_uiOffset;
+    return stream.m_uiStride == 0 || vertices <= room / stream.m_uiStride ? kResultOk : kResultInvalidCall;
 }
 
 GfxResult GfxDeviceState::CheckDrawIndexedPrimitive(std::uint32_t type, std::uint32_t startIndex,

@@ -166,6 +166,36 @@ TEST_F(RecordingDeviceTest, WritesEachCallAsOneLogLine) {
     ASSERT_EQ(m_pkDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
 }
 
+TEST_F(RecordingDeviceTest, RefusesDrawsWhoseVertexCountPassesThirtyTwoBits) {
+    // Counts whose vertices pass 2^32 used to wrap to a few vertices and pass the buffer checks.
+    ASSERT_EQ(m_pkDevice->BeginScene(), kResultOk);
+    GfxPtr<GfxVertexBuffer> vertices;
+    ASSERT_EQ(m_pkDevice->CreateVertexBuffer(96, kUsageWriteOnly, kFvfXyz, kPoolManaged, vertices.Receive()), kResultOk);
+    GfxPtr<GfxIndexBuffer> indices;
+    ASSERT_EQ(m_pkDevice->CreateIndexBuffer(96, 0, kFormatIndex16, kPoolManaged, indices.Receive()), kResultOk);
+    ASSERT_EQ(m_pkDevice->SetStreamSource(0, vertices.Get(), 0, 12), kResultOk);
+    ASSERT_EQ(m_pkDevice->SetIndices(indices.Get()), kResultOk);
+    const struct {
+        std::uint32_t m_uiType;
+        std::uint32_t m_uiCount;
+    } kDraws[] = {
+        {kPrimitiveTriangleList, 0x55555556},  // 2^32 + 2 vertices
+        {kPrimitiveLineList, 0x80000001},      // 2^32 + 2
+        {kPrimitiveTriangleStrip, 0xFFFFFFFF}, // 2^32 + 1
+        {kPrimitiveLineStrip, 0xFFFFFFFF},     // 2^32
+    };
+    for (const auto& draw : kDraws) {
+        EXPECT_EQ(m_pkDevice->DrawPrimitive(draw.m_uiType, 0, draw.m_uiCount), kResultInvalidCall) << draw.m_uiType;
+        EXPECT_EQ(m_pkDevice->DrawIndexedPrimitive(draw.m_uiType, 0, 0, 8, 0, draw.m_uiCount), kResultInvalidCall)
+            << draw.m_uiType;
+    }
+    EXPECT_EQ(m_pkDevice->DrawPrimitive(kPrimitiveTriangleList, 0, 2), kResultOk);
+    EXPECT_EQ(m_pkDevice->DrawIndexedPrimitive(kPrimitiveTriangleList, 0, 0, 8, 0, 16), kResultOk);
+    ASSERT_EQ(m_pkDevice->SetIndices(nullptr), kResultOk);
+    ASSERT_EQ(m_pkDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
+    ASSERT_EQ(m_pkDevice->EndScene(), kResultOk);
+}
+
 TEST_F(RecordingDeviceTest, ClearsOnlyTheRectangleOfTheBackBuffer) {
     ASSERT_EQ(m_pkDevice->Clear(0, nullptr, kClearTarget, 0xFF000000, 1.0f, 0), kResultOk);
     const GfxRect left{0, 0, 400, 600};
