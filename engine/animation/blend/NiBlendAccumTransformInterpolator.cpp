@@ -14,8 +14,11 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiBlendAccumTransformInterpolator);
 
 namespace {
 
+// A transform's stream form: translation, rotation and scale, eight f32.
+constexpr std::uint32_t kTransformBytes = 8 * 4;
+constexpr std::uint32_t kRotationBytes = 9 * 4;
 // Bytes of one stored record at the least: two transforms and a rotation.
-constexpr std::uint32_t kRecordBytes = 2 * 8 * 4 + 9 * 4;
+constexpr std::uint32_t kRecordBytes = 2 * kTransformBytes + kRotationBytes;
 // Rotation entries this small are written as 0.
 constexpr float kTinyEntry = 1e-8f;
 

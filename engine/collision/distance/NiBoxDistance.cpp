@@ -67,6 +67,9 @@ struct LineBoxState {
     }
 };
 
+// The line reaches the plane of face i0 = +e before the other faces' planes: it passes
+// through the face, or beside it, nearest one of the edges at i1 = -e or i2 = -e or their
+// shared corner.
 void LineBoxFaceCase(int i0, int i1, int i2, const float* pfPmE, LineBoxState& kState) {
     const float* pfD = kState.m_afDirection;
     const float* pfE = kState.m_pfExtent;
