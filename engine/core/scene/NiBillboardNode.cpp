@@ -34,14 +34,15 @@ bool TurnTowardCenter(ViewAxes& rkAxes, NiVec3 kToCamera) {
     if (kToCamera.SqrLength() < kMinCenterDistanceSqr) return false;
     Vector3Normalise(kToCamera);
     const float fCos = rkAxes.kToward.Dot(kToCamera);
-    if (fCos >= kAlreadyFacingCos) return true;
-    const float fAngle = fCos <= -1.0f ? NiPi : std::acos(fCos);
-    const NiVec3 kAxis = kToCamera.UnitCross(rkAxes.kToward);
-    NiMat33 kTurn;
-    kTurn.MakeRotation(fAngle, kAxis.x, kAxis.y, kAxis.z);
-    rkAxes.kUp = kTurn.MulVec(rkAxes.kUp);
-    rkAxes.kRight = kTurn.MulVec(rkAxes.kRight);
-    rkAxes.kToward = kToCamera;
+    if (fCos < kAlreadyFacingCos) {
+        const float fAngle = fCos <= -1.0f ? NiPi : std::acos(fCos);
+        const NiVec3 kAxis = kToCamera.UnitCross(rkAxes.kToward);
+        NiMat33 kTurn;
+        kTurn.MakeRotation(fAngle, kAxis.x, kAxis.y, kAxis.z);
+        rkAxes.kUp = kTurn.MulVec(rkAxes.kUp);
+        rkAxes.kRight = kTurn.MulVec(rkAxes.kRight);
+        rkAxes.kToward = kToCamera;
+    }
     return true;
 }
 
@@ -69,7 +70,7 @@ NiMat33 TurnAboutUp(const NiXform& kWorld, const NiVec3& kCameraLocation) {
     const NiVec3 kOffset = kWorld.m_kRotate.TransposeMulVec(kCameraLocation - kWorld.m_kTranslate);
     const NiVec3 kLocal = kOffset.DivideBy(kWorld.m_fScale);
     const float fLength = std::sqrt(kLocal.x * kLocal.x + kLocal.z * kLocal.z);
-    if (fLength < kMinGroundLength) return NiMat33::IDENTITY;
+    if (!(fLength >= kMinGroundLength)) return NiMat33::IDENTITY;  // a NaN length turns nothing either
     const float fX = kLocal.x / fLength;
     const float fZ = kLocal.z / fLength;
     NiMat33 kCorrection;
