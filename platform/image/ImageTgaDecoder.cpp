@@ -8,6 +8,12 @@ namespace platform {
 
 namespace {
 
+// Image types; a run-length encoded image has its plain type plus kRunLength.
+constexpr std::uint8_t kTypeColourMapped = 1;
+constexpr std::uint8_t kTypeTrueColour = 2;
+constexpr std::uint8_t kTypeGrey = 3;
+constexpr std::uint8_t kRunLength = 8;
+
 // Descriptor bit: rows run top first rather than bottom first.
 constexpr std::uint8_t kTopDown = 0x20;
 // First entry plus length of a colour map must stay below this.
@@ -18,7 +24,7 @@ constexpr std::uint8_t kRunPacket = 0x80;
 constexpr std::uint8_t kPacketCountMask = 0x7F;
 constexpr std::uint32_t kMaxPacketUnits = 128;
 
-bool IsRunLength(std::uint8_t ucType) { return ucType >= 9; }
+bool IsRunLength(std::uint8_t ucType) { return ucType > kRunLength; }
 
 // The pixel data of a run-length encoded image, decoded a row at a time. A packet may
 // run on from one row into the next.
@@ -101,7 +107,9 @@ void SwapRedAndBlue(std::uint8_t* pucRow, std::uint32_t uiWidth, std::uint32_t u
 
 }  // namespace
 
-bool ImageTgaDecoder::IsColourMapped() const { return m_kHeader.m_ucImageType == 1 || m_kHeader.m_ucImageType == 9; }
+bool ImageTgaDecoder::IsColourMapped() const {
+    return m_kHeader.m_ucImageType == kTypeColourMapped || m_kHeader.m_ucImageType == kRunLength + kTypeColourMapped;
+}
 
 ImageLayout ImageTgaDecoder::Layout() const {
     if (IsColourMapped()) return m_kHeader.m_usColourMapLength == 16 ? ImageLayout::kIndex4 : ImageLayout::kIndex8;
@@ -129,7 +137,12 @@ bool ImageTgaDecoder::ReadHeader(ImageInput& kInput) {
         return false;
     }
     switch (h.m_ucImageType) {
-        case 1: case 2: case 3: case 9: case 10: case 11: break;
+        case kTypeColourMapped:
+        case kTypeTrueColour:
+        case kTypeGrey:
+        case kRunLength + kTypeColourMapped:
+        case kRunLength + kTypeTrueColour:
+        case kRunLength + kTypeGrey: break;
         default: return false;
     }
     return h.m_usWidth != 0 && h.m_usHeight != 0;
