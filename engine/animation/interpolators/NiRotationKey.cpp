@@ -152,23 +152,26 @@ bool InsertRotation(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
 
 }  // namespace
 
+// Quaternion keys are turned to one hemisphere whenever their derived fields are filled;
+// none, linear and step keys have nothing more to fill.
 bool NiDefineRotationKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8_t& rucStride) {
     switch (eKind) {
         case KeyNone:
             rkOperations = NoneOperations<RotationFormat>();
+            rkOperations.m_pfnFillDerived = &FillLinear;
             rkOperations.m_pfnInsertKeyAt = &InsertNothing;
             rkOperations.m_pfnInterpolate = &InterpolateNone;
-            break;
+            rucStride = sizeof(NiRotationKey);
+            return true;
         case KeyLinear:
-            rkOperations = ArrayOperations<RotationFormat>();
-            rkOperations.m_pfnInsertKeyAt = &InsertRotation<NiRotationKey, KeyLinear>;
-            rkOperations.m_pfnInterpolate = &InterpolateLinear;
-            break;
         case KeyStep:
             rkOperations = ArrayOperations<RotationFormat>();
-            rkOperations.m_pfnInsertKeyAt = &InsertRotation<NiRotationKey, KeyStep>;
-            rkOperations.m_pfnInterpolate = &InterpolateStep16;
-            break;
+            rkOperations.m_pfnFillDerived = &FillLinear;
+            rkOperations.m_pfnInsertKeyAt = eKind == KeyLinear ? &InsertRotation<NiRotationKey, KeyLinear>
+                                                               : &InsertRotation<NiRotationKey, KeyStep>;
+            rkOperations.m_pfnInterpolate = eKind == KeyLinear ? &InterpolateLinear : &InterpolateStep16;
+            rucStride = sizeof(NiRotationKey);
+            return true;
         case KeyBezier:
             rkOperations = ArrayOperations<RotationBezierFormat>();
             rkOperations.m_pfnFillDerived = &FillBezier;
@@ -188,8 +191,4 @@ bool NiDefineRotationKeys(KeyKind eKind, KeyOperations& rkOperations, std::uint8
         default:
             return false;
     }
-    // None, linear and step share the sign alignment and nothing more.
-    rkOperations.m_pfnFillDerived = &FillLinear;
-    rucStride = sizeof(NiRotationKey);
-    return true;
 }
