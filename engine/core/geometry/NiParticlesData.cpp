@@ -187,16 +187,17 @@ void NiParticlesData::ReadFromStream(NiObjectStream& kStream) {
 void NiParticlesData::WriteToStream(NiObjectStream& kStream) {
     NiGeometryData::WriteToStream(kStream);
     const std::uint32_t uiCount = GetVertexCount();
-    auto WriteArray = [&kStream, uiCount](const float* pfValues, std::uint32_t uiFloats) {
+    // A presence flag, then uiFloats floats per particle when the array is there.
+    const auto WriteOptional = [&kStream, uiCount](const float* pfValues, std::uint32_t uiFloats) {
         kStream.WriteBool(pfValues != nullptr);
         if (pfValues) kStream.WriteArray(pfValues, uiCount * uiFloats);
     };
-    WriteArray(m_pfRadii, 1);
+    WriteOptional(m_pfRadii, 1);
     kStream.WriteValue(m_usActive);
-    WriteArray(m_pfSizes, 1);
-    WriteArray(m_pkRotations ? &m_pkRotations->w : nullptr, 4);
-    WriteArray(m_pfRotationAngles, 1);
-    WriteArray(m_pkRotationAxes ? &m_pkRotationAxes->x : nullptr, 3);
+    WriteOptional(m_pfSizes, 1);
+    WriteOptional(m_pkRotations ? &m_pkRotations->w : nullptr, 4);
+    WriteOptional(m_pfRotationAngles, 1);
+    WriteOptional(m_pkRotationAxes ? &m_pkRotationAxes->x : nullptr, 3);
 }
 
 bool NiParticlesData::EqualsObject(const NiObject* pkOther) const {
