@@ -32,9 +32,25 @@ unsigned int ReadBufferSize(unsigned int asked, unsigned int fileSize) {
     return std::min(std::max(asked, kReadBufferSize), fileSize);
 }
 
+// Seek's origins.
+constexpr int kFromStart = 0;
+constexpr int kFromCurrent = 1;
+constexpr int kFromEnd = 2;
+
 platform::SeekOrigin ToSeekOrigin(int origin) {
-    return origin == 0 ? platform::SeekOrigin::Begin
-                       : origin == 1 ? platform::SeekOrigin::Current : platform::SeekOrigin::End;
+    switch (origin) {
+        case kFromStart:
+            return platform::SeekOrigin::Begin;
+        case kFromCurrent:
+            return platform::SeekOrigin::Current;
+        default:
+            return platform::SeekOrigin::End;
+    }
+}
+
+// The system's own buffer is flushed too, so a full disk shows here and not never.
+bool WriteAndFlush(platform::File& file, const void* data, unsigned int byteCount) {
+    return file.Write(data, byteCount) == byteCount && file.Flush();
 }
 
 }  // namespace
@@ -117,6 +133,7 @@ unsigned int NiFileObject::ReadBytes(void* buffer, unsigned int byteCount) {
     m_uiFilled = 0;
     m_uiPos = 0;
     const unsigned int remaining = byteCount - buffered;
+    // More than a buffer's worth goes straight to the caller.
     if (remaining > m_uiBufferSize) return buffered + RawRead(out + buffered, remaining);
 
     m_uiFilled = RawRead(m_pBuffer.get(), m_uiBufferSize);
@@ -155,12 +172,10 @@ unsigned int NiFileObject::WriteBytes(const void* data, unsigned int byteCount) 
     if (!Flush()) return 0;
     const unsigned int remainder = byteCount - freeSpace;
     if (remainder >= m_uiBufferSize) {
-        unsigned int written = static_cast<unsigned int>(m_pFile->Write(in + freeSpace, remainder));
-        if (written != remainder || !m_pFile->Flush()) {
-            m_bGood = false;
-            written = 0;
-        }
-        return freeSpace + written;
+        // Too much to buffer: it goes straight to the file.
+        if (WriteAndFlush(*m_pFile, in + freeSpace, remainder)) return byteCount;
+        m_bGood = false;
+        return freeSpace;
     }
     std::memcpy(m_pBuffer.get(), in + freeSpace, remainder);
     m_uiPos = remainder;
@@ -174,8 +189,7 @@ bool NiFileObject::Flush() {
         return true;
     }
     if (m_uiPos == 0) return true;
-    // The system's own buffer is flushed too, so a full disk shows here and not never.
-    const bool complete = m_pFile->Write(m_pBuffer.get(), m_uiPos) == m_uiPos && m_pFile->Flush();
+    const bool complete = WriteAndFlush(*m_pFile, m_pBuffer.get(), m_uiPos);
     m_uiPos = 0;
     if (!complete) m_bGood = false;
     return complete;
@@ -189,20 +203,22 @@ long NiFileObject::LogicalPosition() const {
 
 void NiFileObject::Seek(int offset, int origin) {
     if (!m_bGood) return;
-    if (origin == 1 && m_eMode == NI_FILE_READ) {
+    // A failed flush has cleared good; a seek must not set it again.
+    if (origin != kFromCurrent) {
+        if (Flush()) m_bGood = RawSeek(offset, origin);
+        return;
+    }
+    if (m_eMode == NI_FILE_READ) {
+        // A target inside the buffered bytes only moves the buffer position.
         const long target = static_cast<long>(m_uiPos) + offset;
         if (target >= 0 && target <= static_cast<long>(m_uiFilled)) {
             m_uiPos = static_cast<unsigned int>(target);
             return;
         }
     }
-    if (origin == 1) {
-        const long target = LogicalPosition() + offset;
-        // A failed flush has cleared good; a seek must not set it again.
-        if (Flush()) m_bGood = RawSeek(target, 0);
-        return;
-    }
-    if (Flush()) m_bGood = RawSeek(offset, origin);
+    // The raw position is off by the buffered bytes: seek to where the caller is instead.
+    const long target = LogicalPosition() + offset;
+    if (Flush()) m_bGood = RawSeek(target, kFromStart);
 }
 
 unsigned int NiFileObject::GetSize() {
@@ -210,9 +226,9 @@ unsigned int NiFileObject::GetSize() {
     // Bytes still in the write buffer belong to the file's size.
     if (m_eMode != NI_FILE_READ) Flush();
     const long saved = RawTell();
-    if (saved < 0 || !RawSeek(0, 2)) return 0;
+    if (saved < 0 || !RawSeek(0, kFromEnd)) return 0;
     const long end = RawTell();
-    RawSeek(saved, 0);
+    RawSeek(saved, kFromStart);
     return end < 0 ? 0 : static_cast<unsigned int>(end);
 }
 
