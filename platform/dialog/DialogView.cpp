@@ -16,6 +16,11 @@ constexpr std::uint32_t kText = 0xFF000000u;
 constexpr std::uint32_t kHighlight = 0xFF0078D7u;
 constexpr std::uint32_t kHighlightText = 0xFFFFFFFFu;
 constexpr std::int32_t kPadding = 3;
+// The combo box's drop-down arrow: a triangle of rows, each two pixels narrower.
+constexpr std::int32_t kArrowRows = 4;
+constexpr std::int32_t kArrowWidth = 2 * kArrowRows;
+// The check mark's gap inside the check box.
+constexpr std::int32_t kCheckInset = 3;
 
 }  // namespace
 
@@ -79,11 +84,15 @@ void DialogView::OpenList(std::int32_t id) {
     ScrollTo(m_iHot);
 }
 
+std::int32_t DialogView::LastScroll() const {
+    return std::max(m_rkModel.GetListCount(m_iOpenList) - ShownRows(), 0);
+}
+
 void DialogView::ScrollTo(std::int32_t row) {
     const std::int32_t shown = ShownRows();
     if (row < m_iScroll) m_iScroll = row;
     if (row >= m_iScroll + shown) m_iScroll = row - shown + 1;
-    m_iScroll = std::clamp(m_iScroll, 0, std::max(m_rkModel.GetListCount(m_iOpenList) - shown, 0));
+    m_iScroll = std::clamp(m_iScroll, 0, LastScroll());
 }
 
 void DialogView::MouseDown(std::int32_t x, std::int32_t y) {
@@ -113,8 +122,7 @@ void DialogView::MouseDown(std::int32_t x, std::int32_t y) {
 
 void DialogView::Wheel(std::int32_t steps) {
     if (m_iOpenList == kDialogIdNone) return;
-    const std::int32_t last = std::max(m_rkModel.GetListCount(m_iOpenList) - ShownRows(), 0);
-    m_iScroll = std::clamp(m_iScroll - steps, 0, last);
+    m_iScroll = std::clamp(m_iScroll - steps, 0, LastScroll());
 }
 
 void DialogView::KeyDown(DialogKey key) {
@@ -154,10 +162,12 @@ void DialogView::PaintControl(DialogCanvas& canvas, const DialogControl& control
     case DialogControlKind::ComboBox: {
         canvas.Fill(rect, kField);
         canvas.Frame(rect, kEdge);
-        // The drop-down arrow: a small triangle at the right end.
-        const std::int32_t arrowX = right - rect.m_iHeight / 2 - 4;
-        const std::int32_t arrowY = rect.m_iY + rect.m_iHeight / 2 - 2;
-        for (std::int32_t row = 0; row < 4; ++row) canvas.Fill({arrowX + row, arrowY + row, 8 - 2 * row, 1}, kText);
+        // The arrow sits centred on a square at the field's right end.
+        const std::int32_t arrowX = right - rect.m_iHeight / 2 - kArrowWidth / 2;
+        const std::int32_t arrowY = rect.m_iY + rect.m_iHeight / 2 - kArrowRows / 2;
+        for (std::int32_t row = 0; row < kArrowRows; ++row) {
+            canvas.Fill({arrowX + row, arrowY + row, kArrowWidth - 2 * row, 1}, kText);
+        }
         const std::int32_t selection = m_rkModel.GetListSelection(control.m_iId);
         if (selection >= 0) {
             m_rkFont.Draw(canvas, rect.m_iX + kPadding, rect.m_iY + kPadding,
@@ -171,7 +181,8 @@ void DialogView::PaintControl(DialogCanvas& canvas, const DialogControl& control
         canvas.Fill(square, kField);
         canvas.Frame(square, kEdge);
         if (m_rkModel.IsChecked(control.m_iId)) {
-            canvas.Fill({square.m_iX + 3, square.m_iY + 3, box - 6, box - 6}, kText);
+            const std::int32_t mark = box - 2 * kCheckInset;
+            canvas.Fill({square.m_iX + kCheckInset, square.m_iY + kCheckInset, mark, mark}, kText);
         }
         m_rkFont.Draw(canvas, rect.m_iX + box + kPadding + 1, rect.m_iY + (rect.m_iHeight - lineHeight) / 2,
                       control.m_kText, kText, right);

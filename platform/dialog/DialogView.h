@@ -46,6 +46,8 @@ private:
     std::int32_t OpenListIndex() const;
     void OpenList(std::int32_t id);
     void CloseList() { m_iOpenList = kDialogIdNone; }
+    // The scroll that shows the open list's last row at the bottom (0 when every row shows).
+    std::int32_t LastScroll() const;
     void ScrollTo(std::int32_t row);
     void PaintControl(DialogCanvas& canvas, const DialogControl& control, const DialogRect& rect) const;
     void PaintOpenList(DialogCanvas& canvas) const;
