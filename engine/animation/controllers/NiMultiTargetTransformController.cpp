@@ -10,12 +10,20 @@
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
 
 NI_IMPLEMENT_TYPE(NiMultiTargetTransformController, NiInterpController);
 NI_IMPLEMENT_CREATE_OBJECT(NiMultiTargetTransformController);
+
+namespace {
+
+// Each slot's target is stored as one object link.
+constexpr std::uint32_t kLinkSize = sizeof(std::uint32_t);
+
+}  // namespace
 
 NiMultiTargetTransformController::~NiMultiTargetTransformController() {
     ReleaseSlots();
@@ -138,9 +146,10 @@ void NiMultiTargetTransformController::RefreshKeyRange() {
         float fStart = 0.0f;
         float fEnd = 0.0f;
         pkBlend->GetKeyTimeRange(fStart, fEnd);
-        if (fStart < fLo) fLo = fStart;
-        if (fEnd > fHi) fHi = fEnd;
+        fLo = std::min(fLo, fStart);
+        fHi = std::max(fHi, fEnd);
     }
+    // No slots: an empty range at 0.
     if (fLo == FLT_MAX) fLo = 0.0f;
     if (fHi == -FLT_MAX) fHi = 0.0f;
     SetKeyRange(fLo, fHi);
@@ -169,7 +178,7 @@ bool NiMultiTargetTransformController::AcceptsInterpolator(const NiInterpolator*
 void NiMultiTargetTransformController::ReadFromStream(NiObjectStream& kStream) {
     NiInterpController::ReadFromStream(kStream);
     std::uint16_t usCount = 0;
-    if (!kStream.ReadValue(usCount) || !kStream.CheckCount(usCount, 4)) return;
+    if (!kStream.ReadValue(usCount) || !kStream.CheckCount(usCount, kLinkSize)) return;
     SetTargetCount(usCount);
     for (std::uint16_t i = 0; i < usCount; ++i) {
         NiObject* pkLinked = kStream.ReadObjectLink();
@@ -223,7 +232,9 @@ NiObject* NiMultiTargetTransformController::MakeClone(NiCloneContext& kContext) 
     auto* pkClone = new NiMultiTargetTransformController();
     FillClone(pkClone, kContext);
     pkClone->m_usNumInterps = m_usNumInterps;
+    // The targets stay the originals' until FinishClone finds their copies.
     pkClone->m_ppkTargets = m_ppkTargets;
+    pkClone->m_pkBlendInterps.reserve(m_pkBlendInterps.size());
     for (NiBlendTransformInterpolator* pkBlend : m_pkBlendInterps) {
         auto* pkCopy = static_cast<NiBlendTransformInterpolator*>(pkBlend->MakeClone(kContext));
         pkCopy->AddReference();

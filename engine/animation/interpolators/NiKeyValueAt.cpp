@@ -135,8 +135,6 @@ bool FindKeyInsertIndex(float fTime, const NiAnimKey* pkKeys, std::uint32_t uiCo
     if (pkKeys) {
         while (i < uiCount && TimeAt(pkKeys, i, ucStride) < fTime) ++i;
         if (i < uiCount && TimeAt(pkKeys, i, ucStride) == fTime) return false;
-    } else {
-        i = 0;
     }
     ruiIndex = i;
     return true;

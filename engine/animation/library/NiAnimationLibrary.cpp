@@ -187,8 +187,7 @@ bool NiAnimationLibrary::HasCreator(std::uint32_t uiIndex) {
 
 void NiAnimationLibrary::ConvertOldAnimationData(NiObjectStream& kStream, NiObject* pkTopLevelObject) {
     if (kStream.GetFileVersion() >= kCurrentAnimationVersion) return;
-    if (!NiDynamicCast<NiObjectNET>(pkTopLevelObject)) return;
-    NiOldControllerConversion::ConvertScene(static_cast<NiObjectNET*>(pkTopLevelObject));
+    if (auto* pkNamed = NiDynamicCast<NiObjectNET>(pkTopLevelObject)) NiOldControllerConversion::ConvertScene(pkNamed);
 }
 
 void NiAnimationLibraryStartup() {
