@@ -26,6 +26,7 @@
 #include "shell/app/NiApplicationWindow.h"
 #include "shell/input/NiDI8InputSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -112,19 +113,18 @@ void BrApplication::DrawFrame() {
     if (InFrameWithoutTargetGroup(*m_spRenderer)) {
         m_spRenderer->BeginUsingRenderTargetGroup(m_spRenderer->GetMainTargetGroup(), NiRenderer::CLEAR_ALL);
     }
-    if (!m_pkVisible) return;
-    const bool bScene = m_spCamera && m_spScene;
-    if (bScene) {
+    NiPointer<NiAccumulator> spAccumulator;
+    if (m_spCamera && m_spScene) {
         m_spRenderer->SetCamera(m_spCamera);
         m_pkVisible->RemoveAll();
         m_pkCuller->Cull(m_spCamera, m_spScene, m_pkVisible.get());
+        spAccumulator = m_spRenderer->GetDrawAccumulator();
+        if (spAccumulator) spAccumulator->StartAccumulating(m_spCamera);
+        NiDrawVisibleArray(*m_pkVisible);
     }
-    NiPointer<NiAccumulator> spAccumulator = m_spRenderer->GetDrawAccumulator();
-    if (spAccumulator && bScene) spAccumulator->StartAccumulating(m_spCamera);
-    if (bScene) NiDrawVisibleArray(*m_pkVisible);
     Notify(g_pkWorldDrawnSource);
     FlushDebugLines();
-    if (spAccumulator && bScene) spAccumulator->FinishAccumulating();
+    if (spAccumulator) spAccumulator->FinishAccumulating();
     BrRenderBatcher::DrawAll();
     FlushDebugLines();
     m_spRenderer->StopUsingRenderTargetGroup();
@@ -161,16 +161,12 @@ bool BrApplication::CheckFrameTime() {
         m_iClicks = 0;
     }
     m_fCurrentTime = fNow;
-    float fDelta = fNow - m_fLastTime;
-    if (fDelta < 0.0f) fDelta = 0.0f;
+    const float fDelta = std::max(fNow - m_fLastTime, 0.0f);
     // The held-back delta keeps growing until a later call passes the period.
     if (!m_bNVPerfHUD && m_fLastFrame + m_fMinFramePeriod > m_fAccumTime + fDelta) return false;
     m_fLastTime = fNow;
     m_fAccumTime += fDelta;
-    float fFrameTime = m_fAccumTime - m_fLastFrame;
-    if (fFrameTime < 0.0f) fFrameTime = 0.0f;
-    if (fFrameTime > MAX_FRAME_TIME) fFrameTime = MAX_FRAME_TIME;
-    m_fFrameTime = fFrameTime;
+    m_fFrameTime = std::clamp(m_fAccumTime - m_fLastFrame, 0.0f, MAX_FRAME_TIME);
     m_fLastFrame = m_fAccumTime;
     return true;
 }
