@@ -71,18 +71,15 @@ void NiScreenGeometryData::ReturnAllPolygons() {
 
 void NiScreenGeometryData::ReadFromStream(NiObjectStream& kStream) {
     ReturnAllPolygons();
-    if (kStream.GetFileVersion() < SHAPE_FIELDS_VERSION) {
+    const bool bOldLayout = kStream.GetFileVersion() < SHAPE_FIELDS_VERSION;
+    if (bOldLayout) {
         NiGeometryData::ReadFromStream(kStream);
-        if (kStream.IsDamaged()) return;
-        if (!kStream.ReadValue(m_bPixelAccurate)) return;
-        m_bPixelAccurate = m_bPixelAccurate ? 1 : 0;
-        if (!ReadOldTriangles(kStream)) return;
     } else {
         NiTriShapeData::ReadFromStream(kStream);
-        if (kStream.IsDamaged()) return;
-        if (!kStream.ReadValue(m_bPixelAccurate)) return;
-        m_bPixelAccurate = m_bPixelAccurate ? 1 : 0;
     }
+    if (kStream.IsDamaged() || !kStream.ReadValue(m_bPixelAccurate)) return;
+    m_bPixelAccurate = m_bPixelAccurate ? 1 : 0;
+    if (bOldLayout && !ReadOldTriangles(kStream)) return;
     ReadPolygons(kStream);
 }
 
@@ -129,14 +126,13 @@ bool NiScreenGeometryData::ReadPolygons(NiObjectStream& kStream) {
         if (usVertices == 0) continue;
         const std::uint32_t uiVertices = usVertices;
 
-        bool bPresent = false;
         NiTStreamArray<NiVec2> kVertex;
-        if (!kStream.ReadBool(bPresent)) return false;
-        if (bPresent && !kVertex.LoadValues(kStream, uiVertices)) return false;
+        if (ReadPresence(kStream) && !kVertex.LoadValues(kStream, uiVertices)) return false;
 
         NiTStreamArray<NiRgba> kColor;
-        if (!kStream.ReadBool(bPresent)) return false;
-        if (bPresent && !kColor.LoadValues(kStream, uiVertices)) return false;
+        if (ReadPresence(kStream) && !kColor.LoadValues(kStream, uiVertices)) return false;
+        // A presence word cut short reads as absent.
+        if (kStream.IsDamaged()) return false;
 
         std::uint16_t usSets = 0;
         NiTStreamArray<NiVec2> kTexture;

@@ -7,6 +7,7 @@
 
 #include "tests/support/NifFile.h"
 #include "tests/support/NifBytes.h"
+#include "tests/support/engine/OldVersionStream.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,20 @@ struct Polygon {
     NiRgba Color(std::uint32_t i) const { return NiRgba(0.1f * i, 0.2f, fSeed, 1.0f); }
     NiVec2 Texture(std::uint32_t i) const { return NiVec2(0.25f * i, fSeed + 0.5f); }
 
-    void Write(NifBytes& kBytes) const {
+    // Files before 4.1.0.0 mark an array present with a u32 instead of a byte.
+    void Write(NifBytes& kBytes, bool bWordPresence = false) const {
+        const auto Presence = [&](bool bPresent) {
+            if (bWordPresence) {
+                kBytes.U32(bPresent ? 1 : 0);
+            } else {
+                kBytes.U8(bPresent ? 1 : 0);
+            }
+        };
         kBytes.U16(usVertices);
         if (usVertices == 0) return;
-        kBytes.U8(bVertices ? 1 : 0);
+        Presence(bVertices);
         for (std::uint32_t i = 0; bVertices && i < usVertices; ++i) kBytes.F32(Vertex(i).x).F32(Vertex(i).y);
-        kBytes.U8(bColors ? 1 : 0);
+        Presence(bColors);
         for (std::uint32_t i = 0; bColors && i < usVertices; ++i) {
             kBytes.F32(Color(i).r).F32(Color(i).g).F32(Color(i).b).F32(Color(i).a);
         }
@@ -130,6 +139,31 @@ TEST_F(NiScreenGeometryDataTest, OldLayoutReadsOneTexturedColouredPolygonIntoOne
     EXPECT_TRUE(spCopy->HasExactType(NiScreenGeometryData::ms_kTypeObject));
     EXPECT_TRUE(pkData->EqualsObject(spCopy));
     ExpectRecordHolds(static_cast<NiScreenGeometryData*>(spCopy.Get())->GetPolygon(0), kPolygon);
+}
+
+TEST_F(NiScreenGeometryDataTest, FilesBefore410MarkPolygonArraysWithAWord) {
+    const std::vector<Polygon> kPolygons = {{3, true, true, 1, 2.0f}, {2, false, true, 0, 5.0f}};
+    NifFile kFile(V4_2_1_0, {"NiScreenGeometryData"});
+    NifBytes& kBytes = kFile.Begin(0);
+    // The geometry fields of a unit square: a presence word for positions, normals and
+    // colours, the bound, no texture sets and the old texture word.
+    kBytes.U16(4).U32(1);
+    for (std::uint32_t i = 0; i < 4; ++i) kBytes.F32(float(i & 1)).F32(float(i >> 1)).F32(0.0f);
+    kBytes.U32(0).F32(0.5f).F32(0.5f).F32(0.0f).F32(0.75f).U32(0).U16(0).U32(0);
+    kBytes.U8(0).U16(4).U16(2).U16(6);
+    for (std::uint16_t usIndex : {0, 1, 2, 0, 2, 3}) kBytes.U16(usIndex);
+    kBytes.U32(static_cast<std::uint32_t>(kPolygons.size()));
+    for (const Polygon& kPolygon : kPolygons) kPolygon.Write(kBytes, true);
+    kFile.End();
+    const NifBytes& kFull = kFile.Bytes();
+
+    test_support::OldVersionStream kReader(V4_0_0_2);
+    ASSERT_TRUE(kReader.LoadFromBuffer(kFull.Data(), kFull.Size())) << kReader.GetErrorText();
+    auto* pkData = NiDynamicCast<NiScreenGeometryData>(kReader.GetTopLevelObjectAt(0));
+    ASSERT_NE(pkData, nullptr);
+    EXPECT_FALSE(pkData->GetPixelAccurate());
+    ASSERT_EQ(pkData->GetPolygonCount(), kPolygons.size());
+    for (std::uint32_t i = 0; i < kPolygons.size(); ++i) ExpectRecordHolds(pkData->GetPolygon(i), kPolygons[i]);
 }
 
 TEST_F(NiScreenGeometryDataTest, AnEmptyPolygonKeepsItsPlaceAndIsWrittenBackAsAZeroCount) {
