@@ -14,6 +14,34 @@ namespace {
 constexpr std::uint32_t kMaxConstants = 4096;
 constexpr std::uint32_t kMaxTypeDepth = 8;
 constexpr std::uint32_t kMaxRegisters = 8192;
+constexpr std::uint32_t kBadType = ~0u;
+
+// The byte layout of the table, as the header describes it.
+constexpr std::uint32_t kHeaderSize = 28;
+constexpr std::uint32_t kHeaderConstantCountAt = 12;
+constexpr std::uint32_t kHeaderDescriptionsAt = 16;
+
+constexpr std::uint32_t kDescriptionSize = 20;
+constexpr std::uint32_t kDescriptionRegisterSetAt = 4;
+constexpr std::uint32_t kDescriptionRegisterIndexAt = 6;
+constexpr std::uint32_t kDescriptionRegisterCountAt = 8;
+constexpr std::uint32_t kDescriptionTypeAt = 12;
+
+constexpr std::uint32_t kTypeSize = 16;
+constexpr std::uint32_t kTypeRowsAt = 4;
+constexpr std::uint32_t kTypeColumnsAt = 6;
+constexpr std::uint32_t kTypeElementsAt = 8;
+constexpr std::uint32_t kTypeMemberCountAt = 10;
+constexpr std::uint32_t kTypeMembersAt = 12;
+
+constexpr std::uint32_t kMemberSize = 8;
+constexpr std::uint32_t kMemberTypeAt = 4;
+
+// Children are cached by key: a structure's member by its number (below 0x10000, the member
+// count being 16-bit), an element by this base plus its index.
+constexpr std::uint32_t kElementKeyBase = 0x10000;
+// "name[i]" takes at most this many digits: any 16-bit element index fits.
+constexpr std::size_t kMaxIndexDigits = 5;
 
 std::uint32_t U32(std::span<const std::uint8_t> bytes, std::uint32_t at) {
     std::uint32_t value = 0;
@@ -41,6 +69,22 @@ bool Text(std::span<const std::uint8_t> bytes, std::uint32_t at, std::string& te
     return true;
 }
 
+// Splits "name[i]" into the name and the index; ~0u for a name without one. False for an
+// index that is not a plain decimal number.
+bool SplitElement(std::string& name, std::uint32_t& element) {
+    element = ~0u;
+    const std::size_t open = name.find('[');
+    if (open == std::string::npos || name.back() != ']') return true;
+    const std::string digits = name.substr(open + 1, name.size() - open - 2);
+    if (digits.empty() || digits.size() > kMaxIndexDigits ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    element = static_cast<std::uint32_t>(std::stoul(digits));
+    name.resize(open);
+    return true;
+}
+
 }  // namespace
 
 GfxCodeConstantTable* GfxCodeConstantTable::Create(std::span<const std::uint32_t> code) {
@@ -63,30 +107,17 @@ GfxCodeConstantTable* GfxCodeConstantTable::Create(std::span<const std::uint32_t
 std::uint32_t GfxCodeConstantTable::ReadType(std::span<const std::uint8_t> table, std::uint32_t offset,
                                              std::uint32_t depth) {
     if (auto known = m_kTypeAt.find(offset); known != m_kTypeAt.end()) return known->second;
-    if (depth > kMaxTypeDepth || !Fits(table, offset, 16)) return ~0u;
+    if (depth > kMaxTypeDepth || !Fits(table, offset, kTypeSize)) return kBadType;
     Type type;
     type.m_uiClass = U16(table, offset);
-    type.m_uiRows = U16(table, offset + 4);
-    type.m_uiColumns = U16(table, offset + 6);
-    type.m_uiElements = std::max(U16(table, offset + 8), 1u);
-    const std::uint32_t members = U16(table, offset + 10);
-    const std::uint32_t membersAt = U32(table, offset + 12);
-    if (type.m_uiClass > kConstantStruct) return ~0u;
+    type.m_uiRows = U16(table, offset + kTypeRowsAt);
+    type.m_uiColumns = U16(table, offset + kTypeColumnsAt);
+    type.m_uiElements = std::max(U16(table, offset + kTypeElementsAt), 1u);
+    if (type.m_uiClass > kConstantStruct) return kBadType;
     const bool matrix = type.m_uiClass == kConstantMatrixRows || type.m_uiClass == kConstantMatrixColumns;
-    if (matrix && (type.m_uiRows > 4 || type.m_uiColumns > 4)) return ~0u;
+    if (matrix && (type.m_uiRows > 4 || type.m_uiColumns > 4)) return kBadType;
     if (type.m_uiClass == kConstantStruct) {
-        if (!Fits(table, membersAt, members * 8)) return ~0u;
-        std::uint32_t registers = 0;
-        for (std::uint32_t m = 0; m < members; ++m) {
-            std::string name;
-            if (!Text(table, U32(table, membersAt + m * 8), name)) return ~0u;
-            const std::uint32_t member = ReadType(table, U32(table, membersAt + m * 8 + 4), depth + 1);
-            if (member == ~0u) return ~0u;
-            type.m_kMembers.emplace_back(std::move(name), member);
-            registers += m_kTypes[member].m_uiRegistersPerElement * m_kTypes[member].m_uiElements;
-            if (registers > kMaxRegisters) return ~0u;
-        }
-        type.m_uiRegistersPerElement = registers;
+        if (!ReadMembers(table, offset, depth, type)) return kBadType;
     } else if (type.m_uiClass == kConstantMatrixColumns) {
         type.m_uiRegistersPerElement = std::max(type.m_uiColumns, 1u);
     } else if (type.m_uiClass == kConstantMatrixRows) {
@@ -98,21 +129,41 @@ std::uint32_t GfxCodeConstantTable::ReadType(std::span<const std::uint8_t> table
     return index;
 }
 
+bool GfxCodeConstantTable::ReadMembers(std::span<const std::uint8_t> table, std::uint32_t offset,
+                                       std::uint32_t depth, Type& type) {
+    const std::uint32_t members = U16(table, offset + kTypeMemberCountAt);
+    const std::uint32_t membersAt = U32(table, offset + kTypeMembersAt);
+    if (!Fits(table, membersAt, members * kMemberSize)) return false;
+    std::uint32_t registers = 0;
+    for (std::uint32_t m = 0; m < members; ++m) {
+        const std::uint32_t entry = membersAt + m * kMemberSize;
+        std::string name;
+        if (!Text(table, U32(table, entry), name)) return false;
+        const std::uint32_t member = ReadType(table, U32(table, entry + kMemberTypeAt), depth + 1);
+        if (member == kBadType) return false;
+        type.m_kMembers.emplace_back(std::move(name), member);
+        registers += m_kTypes[member].m_uiRegistersPerElement * m_kTypes[member].m_uiElements;
+        if (registers > kMaxRegisters) return false;
+    }
+    type.m_uiRegistersPerElement = registers;
+    return true;
+}
+
 bool GfxCodeConstantTable::Read(std::span<const std::uint8_t> table) {
-    if (!Fits(table, 0, 28) || U32(table, 0) != 28) return false;
-    const std::uint32_t count = U32(table, 12);
-    const std::uint32_t at = U32(table, 16);
-    if (count > kMaxConstants || !Fits(table, at, count * 20)) return false;
+    if (!Fits(table, 0, kHeaderSize) || U32(table, 0) != kHeaderSize) return false;
+    const std::uint32_t count = U32(table, kHeaderConstantCountAt);
+    const std::uint32_t at = U32(table, kHeaderDescriptionsAt);
+    if (count > kMaxConstants || !Fits(table, at, count * kDescriptionSize)) return false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t entry = at + i * 20;
+        const std::uint32_t entry = at + i * kDescriptionSize;
         Node node;
         if (!Text(table, U32(table, entry), node.m_kName)) return false;
-        node.m_uiSet = U16(table, entry + 4);
-        node.m_uiRegister = U16(table, entry + 6);
-        node.m_uiCount = U16(table, entry + 8);
+        node.m_uiSet = U16(table, entry + kDescriptionRegisterSetAt);
+        node.m_uiRegister = U16(table, entry + kDescriptionRegisterIndexAt);
+        node.m_uiCount = U16(table, entry + kDescriptionRegisterCountAt);
         if (node.m_uiSet > kConstantSetSampler) return false;
-        node.m_uiType = ReadType(table, U32(table, entry + 12), 0);
-        if (node.m_uiType == ~0u) return false;
+        node.m_uiType = ReadType(table, U32(table, entry + kDescriptionTypeAt), 0);
+        if (node.m_uiType == kBadType) return false;
         m_kNodes.push_back(std::move(node));
     }
     m_uiTopLevel = count;
@@ -123,6 +174,17 @@ const GfxCodeConstantTable::Node* GfxCodeConstantTable::NodeOf(GfxConstantHandle
     return handle >= 1 && handle <= m_kNodes.size() ? &m_kNodes[handle - 1] : nullptr;
 }
 
+GfxCodeConstantTable::Node GfxCodeConstantTable::Part(const Node& owner, std::uint32_t offset, std::uint32_t size) {
+    Node node;
+    node.m_kName = owner.m_kName;
+    node.m_uiSet = owner.m_uiSet;
+    node.m_uiRegister = owner.m_uiRegister + offset;
+    // The owner's register count may be shorter than its type: the part gets what is left.
+    node.m_uiCount = offset < owner.m_uiCount ? std::min(size, owner.m_uiCount - offset) : 0;
+    node.m_uiType = owner.m_uiType;
+    return node;
+}
+
 GfxConstantHandle GfxCodeConstantTable::Child(GfxConstantHandle parent, std::uint32_t key, Node node) {
     if (auto found = m_kChildren.find({parent, key}); found != m_kChildren.end()) return found->second;
     m_kNodes.push_back(std::move(node));
@@ -131,42 +193,42 @@ GfxConstantHandle GfxCodeConstantTable::Child(GfxConstantHandle parent, std::uin
     return handle;
 }
 
+GfxConstantHandle GfxCodeConstantTable::FindTopLevel(std::string_view name) const {
+    if (!name.empty() && name.front() == '$') name.remove_prefix(1);
+    for (std::uint32_t i = 0; i < m_uiTopLevel; ++i) {
+        if (m_kNodes[i].m_kName == name) return i + 1;
+    }
+    return 0;
+}
+
+GfxConstantHandle GfxCodeConstantTable::FindMember(GfxConstantHandle parent, std::string_view name) {
+    const Node* owner = NodeOf(parent);
+    if (!owner) return 0;
+    const Type& type = m_kTypes[owner->m_uiType];
+    // The members of an array of structures are reached through one of its elements.
+    if (type.m_uiClass != kConstantStruct || (!owner->m_bElement && type.m_uiElements > 1)) return 0;
+    std::uint32_t offset = 0;
+    for (std::uint32_t m = 0; m < type.m_kMembers.size(); ++m) {
+        const auto& [memberName, memberType] = type.m_kMembers[m];
+        const Type& member = m_kTypes[memberType];
+        const std::uint32_t size = member.m_uiRegistersPerElement * member.m_uiElements;
+        if (memberName == name) {
+            Node node = Part(*owner, offset, size);
+            node.m_kName = memberName;
+            node.m_uiType = memberType;
+            return Child(parent, m, std::move(node));
+        }
+        offset += size;
+    }
+    return 0;
+}
+
 GfxConstantHandle GfxCodeConstantTable::GetConstantByName(GfxConstantHandle parent, const char* name) {
     if (!name) return 0;
     std::string wanted = name;
     std::uint32_t element = ~0u;
-    if (const std::size_t open = wanted.find('['); open != std::string::npos && wanted.back() == ']') {
-        const std::string digits = wanted.substr(open + 1, wanted.size() - open - 2);
-        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-        element = static_cast<std::uint32_t>(std::stoul(digits));
-        wanted.resize(open);
-    }
-    GfxConstantHandle found = 0;
-    if (parent == 0) {
-        if (!wanted.empty() && wanted.front() == '$') wanted.erase(0, 1);
-        for (std::uint32_t i = 0; i < m_uiTopLevel && found == 0; ++i) {
-            if (m_kNodes[i].m_kName == wanted) found = i + 1;
-        }
-    } else if (const Node* owner = NodeOf(parent)) {
-        const Type& type = m_kTypes[owner->m_uiType];
-        if (type.m_uiClass != kConstantStruct || (!owner->m_bElement && type.m_uiElements > 1)) return 0;
-        std::uint32_t offset = 0;
-        for (std::uint32_t m = 0; m < type.m_kMembers.size() && found == 0; ++m) {
-            const auto& [memberName, memberType] = type.m_kMembers[m];
-            const Type& member = m_kTypes[memberType];
-            const std::uint32_t size = member.m_uiRegistersPerElement * member.m_uiElements;
-            if (memberName == wanted) {
-                Node node;
-                node.m_kName = memberName;
-                node.m_uiSet = owner->m_uiSet;
-                node.m_uiRegister = owner->m_uiRegister + offset;
-                node.m_uiCount = offset < owner->m_uiCount ? std::min(size, owner->m_uiCount - offset) : 0;
-                node.m_uiType = memberType;
-                found = Child(parent, m, std::move(node));
-            }
-            offset += size;
-        }
-    }
+    if (!SplitElement(wanted, element)) return 0;
+    const GfxConstantHandle found = parent == 0 ? FindTopLevel(wanted) : FindMember(parent, wanted);
     if (found != 0 && element != ~0u) return GetConstantElement(found, element);
     return found;
 }
@@ -177,16 +239,9 @@ GfxConstantHandle GfxCodeConstantTable::GetConstantElement(GfxConstantHandle con
     const Type& type = m_kTypes[owner->m_uiType];
     if (index >= type.m_uiElements) return 0;
     const std::uint32_t per = type.m_uiRegistersPerElement;
-    const std::uint32_t offset = index * per;
-    Node node;
-    node.m_kName = owner->m_kName;
-    node.m_uiSet = owner->m_uiSet;
-    node.m_uiRegister = owner->m_uiRegister + offset;
-    node.m_uiCount = offset < owner->m_uiCount ? std::min(per, owner->m_uiCount - offset) : 0;
-    node.m_uiType = owner->m_uiType;
+    Node node = Part(*owner, index * per, per);
     node.m_bElement = true;
-    // Element keys sit above the member keys of the same parent.
-    return Child(constant, 0x10000u + index, std::move(node));
+    return Child(constant, kElementKeyBase + index, std::move(node));
 }
 
 GfxResult GfxCodeConstantTable::GetConstantDesc(GfxConstantHandle constant, GfxConstantDesc* descs,

@@ -24,6 +24,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,8 +89,15 @@ private:
     bool Read(std::span<const std::uint8_t> table);
     // Reads the type at `offset` (depth bounds nested structures); returns its index or ~0u.
     std::uint32_t ReadType(std::span<const std::uint8_t> table, std::uint32_t offset, std::uint32_t depth);
+    // The members of the structure type at `offset`, and its registers per element.
+    bool ReadMembers(std::span<const std::uint8_t> table, std::uint32_t offset, std::uint32_t depth, Type& type);
     const Node* NodeOf(GfxConstantHandle handle) const;
+    // The `size` registers of `owner` from `offset` on, of the owner's name, set and type.
+    static Node Part(const Node& owner, std::uint32_t offset, std::uint32_t size);
+    // The node made once for `key` under `parent` (a member number or an element key).
     GfxConstantHandle Child(GfxConstantHandle parent, std::uint32_t key, Node node);
+    GfxConstantHandle FindTopLevel(std::string_view name) const;
+    GfxConstantHandle FindMember(GfxConstantHandle parent, std::string_view name);
 
     bool m_bPixel;
     std::uint32_t m_uiTopLevel = 0;
