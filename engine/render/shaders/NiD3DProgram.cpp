@@ -2,16 +2,15 @@
 
 #include "engine/render/NiD3DConstantCache.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/shaders/NiD3DConstantMapEntry.h"
 #include "engine/render/shaders/NiD3DModuleBinding.h"
-#include "engine/render/NiDX9DebugChannel.h"
 #include "platform/gfx/GfxConstantTable.h"
 #include "platform/gfx/GfxTypes.h"
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -39,11 +38,18 @@ bool IsMatrix(std::uint32_t uiType) {
     return uiType == NiD3DConstantMapEntry::ATTRIB_MATRIX3 || uiType == NiD3DConstantMapEntry::ATTRIB_MATRIX4;
 }
 
-void ReportMissingVariable(const char* pcKind, const char* pcProgram, const char* pcVariable) {
-    char acText[512];
-    std::snprintf(acText, sizeof(acText), "%s - %s - variable %s not found\n", pcKind, pcProgram ? pcProgram : "",
-                  pcVariable ? pcVariable : "");
-    NiDX9DebugChannel::Output(acText);
+// The entry's variable in the table; a miss is reported with the program's name.
+gfx::GfxConstantHandle FindVariable(gfx::GfxConstantTable* pkTable, const NiD3DConstantMapEntry& kEntry,
+                                    const char* pcKind, const char* pcProgram) {
+    const char* pcVariable = kEntry.GetLookupName();
+    const gfx::GfxConstantHandle hConstant = pcVariable ? pkTable->GetConstantByName(0, pcVariable) : 0;
+    if (!hConstant) {
+        char acText[512];
+        std::snprintf(acText, sizeof(acText), "%s - %s - variable %s not found\n", pcKind,
+                      pcProgram ? pcProgram : "", pcVariable ? pcVariable : "");
+        NiDX9DebugChannel::Output(acText);
+    }
+    return hConstant;
 }
 
 // The description of one variable or element; false when it cannot be read.
@@ -166,9 +172,7 @@ bool NiD3DProgram::SetRegisterConstantArray(RegisterFile eFile, const NiD3DConst
                                             const std::uint16_t* pusIndices) const {
     if (!pkEntry) return false;
     const std::uint32_t uiType = pkEntry->GetAttributeType();
-    if (uiType != NiD3DConstantMapEntry::ATTRIB_MATRIX3 && uiType != NiD3DConstantMapEntry::ATTRIB_MATRIX4) {
-        return false;
-    }
+    if (!IsMatrix(uiType)) return false;
     if (!pvData) pvData = pkEntry->GetData();
     if (uiRegistersPerElement == 0) uiRegistersPerElement = RegistersPerElement(uiType);
     const auto* pucData = static_cast<const std::uint8_t*>(pvData);
@@ -189,12 +193,8 @@ bool NiD3DProgram::SetNamedConstant(RegisterFile eFile, gfx::GfxConstantTable* p
                                     const NiD3DConstantMapEntry* pkEntry, const void* pvData) const {
     if (!pkTable || !m_spDevice || !pkEntry) return false;
     if (!pvData) pvData = pkEntry->GetData();
-    const char* pcVariable = pkEntry->GetLookupName();
-    const gfx::GfxConstantHandle hConstant = pcVariable ? pkTable->GetConstantByName(0, pcVariable) : 0;
-    if (!hConstant) {
-        ReportMissingVariable(pcKind, GetName(), pcVariable);
-        return false;
-    }
+    const gfx::GfxConstantHandle hConstant = FindVariable(pkTable, *pkEntry, pcKind, GetName());
+    if (!hConstant) return false;
     gfx::GfxConstantDesc kDesc;
     // Without its registers the variable cannot be written.
     if (!Describe(pkTable, hConstant, kDesc) || !pvData) return false;
@@ -215,24 +215,21 @@ bool NiD3DProgram::SetNamedConstantArray(RegisterFile eFile, gfx::GfxConstantTab
     const std::uint32_t uiType = pkEntry->GetAttributeType();
     if (!IsMatrix(uiType)) return false;
     if (!pvData) pvData = pkEntry->GetData();
-    const char* pcVariable = pkEntry->GetLookupName();
-    const gfx::GfxConstantHandle hConstant = pcVariable ? pkTable->GetConstantByName(0, pcVariable) : 0;
-    if (!hConstant) {
-        ReportMissingVariable(pcKind, GetName(), pcVariable);
-        return false;
-    }
-    if (!pvData) return false;
+    const gfx::GfxConstantHandle hConstant = FindVariable(pkTable, *pkEntry, pcKind, GetName());
+    if (!hConstant || !pvData) return false;
     const bool bTransposedAlready = bKeepTransposed && pkEntry->IsTransposedAlready();
+    if (uiRegistersPerElement == 0) uiRegistersPerElement = RegistersPerElement(uiType);
     if (!pusIndices) {
         if (bTransposedAlready) {
+            // The data holds the elements given, however many the variable has room for.
             gfx::GfxConstantDesc kDesc;
             return Describe(pkTable, hConstant, kDesc) &&
-                   WriteRegisters(eFile, uiType, kDesc.m_uiRegisterIndex, pvData, kDesc.m_uiRegisterCount);
+                   WriteRegisters(eFile, uiType, kDesc.m_uiRegisterIndex, pvData,
+                                  std::min(kDesc.m_uiRegisterCount, uiElements * uiRegistersPerElement));
         }
         return gfx::Succeeded(pkTable->SetMatrixArray(m_spDevice.Get(), hConstant,
                                                       static_cast<const gfx::GfxMatrix4*>(pvData), uiElements));
     }
-    if (uiRegistersPerElement == 0) uiRegistersPerElement = RegistersPerElement(uiType);
     const auto* pucData = static_cast<const std::uint8_t*>(pvData);
     const std::size_t uiElementBytes = std::size_t(uiRegistersPerElement) * kBytesPerVectorRegister;
     for (std::uint32_t i = 0; i < uiElements; ++i) {

@@ -178,6 +178,19 @@ TEST_F(NiD3DProgramTest, MatricesStoredTransposedAlreadyAreWrittenAsTheyAre) {
     EXPECT_EQ(Pixel(4), Column(1, 0));
 }
 
+TEST_F(NiD3DProgramTest, AStoredTransposedArrayWithoutAListWritesOnlyTheElementsGiven) {
+    // The variable holds two matrices; the caller gives one.
+    m_pkTable->AddVariable("gBones", 20, 8, 2);
+    NiPointer<NiD3DHLSLVertexShader> spProgram = Hlsl<NiD3DHLSLVertexShader>();
+    const std::vector<float> kOne = Matrices(1);
+    NiD3DConstantMapEntry kStored = Entry("gBones", NiD3DConstantMapEntry::ATTRIB_MATRIX4, 0, 0, 34);
+    EXPECT_TRUE(spProgram->SetVertexShaderConstantArray(&kStored, kOne.data(), 1, 4, nullptr));
+    for (std::uint32_t r = 0; r < 4; ++r) {
+        EXPECT_EQ(Vertex(20 + r), Row(0, r)) << r;
+        EXPECT_EQ(Vertex(24 + r), kUntouched) << r;
+    }
+}
+
 TEST_F(NiD3DProgramTest, NamedSetsReportRefusedWrites) {
     m_pkTable->AddVariable("gLate", 254, 4);
     m_pkTable->AddVariable("gLateBones", 250, 8, 2);
