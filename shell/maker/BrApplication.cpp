@@ -52,11 +52,11 @@ void Notify(BrEventSource* pkSource) {
     if (pkSource) pkSource->Notify();
 }
 
-// Copies within the path size; false (nothing copied) when the text does not fit.
-bool StorePath(char* pcTarget, const std::string& kPath) {
-    if (kPath.size() >= BrApplication::PATH_SIZE) return false;
-    std::memcpy(pcTarget, kPath.c_str(), kPath.size() + 1);
-    return true;
+// False, with the reason in the debug output, when the path does not fit the path size.
+bool FitsPathSize(const std::string& kPath, const char* pcWhat) {
+    if (kPath.size() < BrApplication::PATH_SIZE) return true;
+    platform::DebugOutput(std::string(pcWhat) + " \"" + kPath + "\" is too long.\n");
+    return false;
 }
 
 bool MakeFolder(const std::string& kPath) {
@@ -201,30 +201,22 @@ void BrApplication::SetProductFolderName(const char* pcName) {
 }
 
 bool BrApplication::CreateDocumentsFolder() {
+    // The path stays empty unless the folder is made.
+    g_acDocumentsFolder[0] = '\0';
     // Never a folder at the root: without a documents folder there is no path.
     const std::string kDocuments = platform::DocumentsFolder();
     if (kDocuments.empty()) {
-        g_acDocumentsFolder[0] = '\0';
         platform::DebugOutput("No documents folder: the user's files cannot be kept.\n");
         return false;
     }
     const std::string kPath = kDocuments + "/" + g_acProductFolderName;
-    if (!StorePath(g_acDocumentsFolder, kPath)) {
-        g_acDocumentsFolder[0] = '\0';
-        platform::DebugOutput("The documents folder path \"" + kPath + "\" is too long.\n");
-        return false;
-    }
-    if (MakeFolder(kPath)) return true;
-    g_acDocumentsFolder[0] = '\0';
-    return false;
+    if (!FitsPathSize(kPath, "The documents folder path") || !MakeFolder(kPath)) return false;
+    std::memcpy(g_acDocumentsFolder, kPath.c_str(), kPath.size() + 1);
+    return true;
 }
 
 bool BrApplication::CreateSubFolder(const char* pcName) {
     if (g_acDocumentsFolder[0] == '\0' || !pcName) return false;
     const std::string kPath = std::string(g_acDocumentsFolder) + "/" + pcName;
-    if (kPath.size() >= PATH_SIZE) {
-        platform::DebugOutput("The folder path \"" + kPath + "\" is too long.\n");
-        return false;
-    }
-    return MakeFolder(kPath);
+    return FitsPathSize(kPath, "The folder path") && MakeFolder(kPath);
 }
