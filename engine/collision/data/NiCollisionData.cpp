@@ -11,6 +11,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 NI_IMPLEMENT_TYPE(NiCollisionData, NiCollisionObject);
@@ -28,10 +29,28 @@ char* DescribeKeyword(const char* pcLabel, std::uint32_t uiValue, const char* co
     return NiDescribeLine(acLine);
 }
 
+// The split threshold of the trees built when a mesh first needs one.
+constexpr int kOnDemandSplitThreshold = 1;
+
 NiGeometryData* GeometryDataOf(NiAVObject* pkObject) {
     auto* pkGeometry = NiDynamicCast<NiGeometry>(pkObject);
     return pkGeometry ? pkGeometry->GetModelData() : nullptr;
 }
+
+// What each old collision type, read into the propagation word, stands for: its
+// propagation mode and whether it tests at all (then with the volume when there is one,
+// else with the tree).
+struct OldCollisionType {
+    std::uint32_t m_ePropagationMode;
+    bool m_bTests;
+};
+constexpr OldCollisionType kOldCollisionTypes[] = {
+    {NiCollisionData::PROPAGATE_NEVER, true},
+    {NiCollisionData::PROPAGATE_NEVER, false},
+    {NiCollisionData::PROPAGATE_ON_SUCCESS, true},
+    {NiCollisionData::PROPAGATE_ALWAYS, true},
+    {NiCollisionData::PROPAGATE_ALWAYS, false},
+};
 
 }  // namespace
 
@@ -80,7 +99,7 @@ void NiCollisionData::SetSceneObject(NiAVObject* pkSceneObject) {
             EnsureWorldVertices();
             UpdateWorldVertices();
         }
-        BuildOBBTree(1);
+        BuildOBBTree(kOnDemandSplitThreshold);
     }
 }
 
@@ -107,30 +126,10 @@ void NiCollisionData::AdoptLegacyRecord(const NiCollisionLegacyRecord& kRecord) 
 }
 
 void NiCollisionData::UpgradeFromVersion(std::uint32_t uiVersion, std::uint32_t) {
-    if (uiVersion >= BOTH_MODES_VERSION) return;
-    const std::uint32_t eVolumeOrTree = m_pkModelABV ? USE_ABV : USE_OBB;
-    switch (m_ePropagationMode) {
-        case 0:
-            m_ePropagationMode = PROPAGATE_NEVER;
-            SetCollisionMode(eVolumeOrTree);
-            break;
-        case 1:
-            m_ePropagationMode = PROPAGATE_NEVER;
-            break;
-        case 2:
-            m_ePropagationMode = PROPAGATE_ON_SUCCESS;
-            SetCollisionMode(eVolumeOrTree);
-            break;
-        case 3:
-            m_ePropagationMode = PROPAGATE_ALWAYS;
-            SetCollisionMode(eVolumeOrTree);
-            break;
-        case 4:
-            m_ePropagationMode = PROPAGATE_ALWAYS;
-            break;
-        default:
-            break;
-    }
+    if (uiVersion >= BOTH_MODES_VERSION || m_ePropagationMode >= std::size(kOldCollisionTypes)) return;
+    const OldCollisionType& kOld = kOldCollisionTypes[m_ePropagationMode];
+    m_ePropagationMode = kOld.m_ePropagationMode;
+    if (kOld.m_bTests) SetCollisionMode(m_pkModelABV ? USE_ABV : USE_OBB);
 }
 
 // --- World vertices and the OBB tree --------------------------------------------------------
@@ -149,24 +148,20 @@ void NiCollisionData::UpdateWorldVertices() {
     if (!m_pkWorldVertex || !m_bWorldVerticesNeedUpdate) return;
     NiGeometryData* pkData = GeometryDataOf(m_pkSceneObject);
     if (!pkData || !pkData->GetVertices()) return;
-    const bool bResized = pkData->GetVertexCount() != m_usNumVertices;
-    if (bResized) {
+    bool bRebuildTree = false;
+    if (pkData->GetVertexCount() != m_usNumVertices) {
         // The tree points into the old array: it goes first and is built again over the new.
-        const bool bHadTree = m_pkOBBTree != nullptr;
+        bRebuildTree = m_pkOBBTree != nullptr;
         m_pkOBBTree.reset();
         m_pkWorldVertex.reset();
         m_usNumVertices = 0;
         EnsureWorldVertices();
         if (!m_pkWorldVertex) return;
-        NiXformPointArray(m_usNumVertices, pkData->GetVertices(), m_pkWorldVertex.get(),
-                          &m_pkSceneObject->GetWorldTransform());
-        m_bWorldVerticesNeedUpdate = false;
-        if (bHadTree) BuildOBBTree(1);
-        return;
     }
     NiXformPointArray(m_usNumVertices, pkData->GetVertices(), m_pkWorldVertex.get(),
                       &m_pkSceneObject->GetWorldTransform());
     m_bWorldVerticesNeedUpdate = false;
+    if (bRebuildTree) BuildOBBTree(kOnDemandSplitThreshold);
 }
 
 void NiCollisionData::BuildOBBTree(int iSplitThreshold) {
@@ -197,11 +192,10 @@ void NiCollisionData::BuildOBBTree(int iSplitThreshold) {
 
 void NiCollisionData::ReadFromStream(NiObjectStream& kStream) {
     NiCollisionObject::ReadFromStream(kStream);
-    if (kStream.GetFileVersion() >= BOTH_MODES_VERSION) {
-        if (!kStream.ReadValue(m_ePropagationMode) || !kStream.ReadValue(m_eCollisionMode)) return;
-    } else if (!kStream.ReadValue(m_ePropagationMode)) {
-        return;
-    }
+    // Older files hold the old collision type in the propagation word; the upgrade
+    // translates it.
+    if (!kStream.ReadValue(m_ePropagationMode)) return;
+    if (kStream.GetFileVersion() >= BOTH_MODES_VERSION && !kStream.ReadValue(m_eCollisionMode)) return;
     std::uint8_t ucHasVolume = 0;
     if (!kStream.ReadValue(ucHasVolume)) return;
     if (ucHasVolume != 0) SetModelABV(NiCollisionVolume::CreateFromStream(kStream));
@@ -222,12 +216,8 @@ void NiCollisionData::WriteToStream(NiObjectStream& kStream) {
     NiCollisionObject::WriteToStream(kStream);
     kStream.WriteValue(m_ePropagationMode);
     kStream.WriteValue(m_eCollisionMode);
-    if (m_pkModelABV) {
-        kStream.WriteValue(std::uint8_t{1});
-        m_pkModelABV->WriteToStream(kStream);
-    } else {
-        kStream.WriteValue(std::uint8_t{0});
-    }
+    kStream.WriteValue(static_cast<std::uint8_t>(m_pkModelABV ? 1 : 0));
+    if (m_pkModelABV) m_pkModelABV->WriteToStream(kStream);
 }
 
 bool NiCollisionData::EqualsObject(const NiObject* pkOther) const {
