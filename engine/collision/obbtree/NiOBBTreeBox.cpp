@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -11,6 +12,10 @@ namespace {
 constexpr int kAxisCount = 15;
 // Below this 1 - (a . b)^2 two box edges count as parallel.
 constexpr float kParallelEdges = 1e-6f;
+// Below this |axis . direction| a ray runs along a box's slab instead of crossing it.
+constexpr float kParallelRay = 1e-7f;
+// Below this share of the extents' length a box counts as flat along an axis.
+constexpr float kFlatExtent = 0.0001f;
 
 // One candidate axis: the axis itself, the centre distance along it at the two ends of the
 // interval and the sum of the boxes' projected radii.
@@ -194,10 +199,9 @@ NiVec3 NiOBBTreeBox::GetNormalAt(const NiVec3& kPoint) const {
     const NiOrientedBox& kBox = m_kWorld;
     NiVec3 kExtents(kBox.m_afExtent[0], kBox.m_afExtent[1], kBox.m_afExtent[2]);
     Vector3Normalise(kExtents);
-    constexpr float kFlat = 0.0001f;
-    if (kExtents.x <= kFlat) return kBox.m_akAxis[0];
-    if (kExtents.y <= kFlat) return kBox.m_akAxis[1];
-    if (kExtents.z <= kFlat) return kBox.m_akAxis[2];
+    if (kExtents.x <= kFlatExtent) return kBox.m_akAxis[0];
+    if (kExtents.y <= kFlatExtent) return kBox.m_akAxis[1];
+    if (kExtents.z <= kFlatExtent) return kBox.m_akAxis[2];
     const NiVec3 kOffset = kPoint - kBox.m_kCenter;
     // Components along the box's axes, turned back into world space for the callbacks.
     NiVec3 kNormal = NiVec3::ZERO;
@@ -211,20 +215,22 @@ NiVec3 NiOBBTreeBox::GetNormalAt(const NiVec3& kPoint) const {
 
 bool NiOBBTreeBox::IntersectsRay(const NiVec3& kOrigin, const NiVec3& kDirection) const {
     const NiOrientedBox& kBox = m_kWorld;
-    float fEnter = -3.4028235e38f;
-    float fExit = 3.4028235e38f;
+    const NiVec3 kToCenter = kBox.m_kCenter - kOrigin;
+    // The ray parameters where the ray enters and leaves the slabs crossed so far.
+    float fEnter = -std::numeric_limits<float>::max();
+    float fExit = std::numeric_limits<float>::max();
     for (int k = 0; k < 3; ++k) {
-        const float f = kBox.m_akAxis[k].Dot(kDirection);
-        const float g = (kBox.m_kCenter - kOrigin).Dot(kBox.m_akAxis[k]);
-        const float h = std::fabs(kBox.m_afExtent[k]);
-        if (std::fabs(f) > 1e-7f) {
-            float t1 = (g + h) / f;
-            float t2 = (g - h) / f;
-            if (t1 > t2) std::swap(t1, t2);
-            fEnter = std::max(fEnter, t1);
-            fExit = std::min(fExit, t2);
+        const float fAlong = kBox.m_akAxis[k].Dot(kDirection);
+        const float fCenter = kToCenter.Dot(kBox.m_akAxis[k]);
+        const float fExtent = std::fabs(kBox.m_afExtent[k]);
+        if (std::fabs(fAlong) > kParallelRay) {
+            float fNear = (fCenter + fExtent) / fAlong;
+            float fFar = (fCenter - fExtent) / fAlong;
+            if (fNear > fFar) std::swap(fNear, fFar);
+            fEnter = std::max(fEnter, fNear);
+            fExit = std::min(fExit, fFar);
             if (fEnter > fExit || fExit < 0.0f) return false;
-        } else if (std::fabs(g) > h) {
+        } else if (std::fabs(fCenter) > fExtent) {
             return false;
         }
     }
