@@ -9,6 +9,13 @@
 NI_IMPLEMENT_TYPE(NiPSysData, NiParticlesData);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysData);
 
+namespace {
+// One info record in a file: velocity, age, life span, last update (f32 each), generation
+// and code (u16 each); older files keep three floats of an old axis after the velocity.
+constexpr std::uint32_t kInfoRecordSize = 28;
+constexpr std::uint32_t kOldAxisSize = 12;
+}  // namespace
+
 NiPSysData::~NiPSysData() {
     delete[] m_pkParticleInfo;
     delete[] m_pfRotationSpeeds;
@@ -89,16 +96,19 @@ void NiPSysData::ReadFromStream(NiObjectStream& kStream) {
     NiParticlesData::ReadFromStream(kStream);
     if (kStream.IsDamaged()) return;
 
-    const std::uint32_t uiVersion = kStream.GetFileVersion();
-    const std::uint16_t usVertices = GetVertexCount();
-    if (uiVersion < ANGLE_AXIS_VERSION) ConvertOldRotations();
+    const bool bOldRotations = kStream.GetFileVersion() < ANGLE_AXIS_VERSION;
+    if (bOldRotations) ConvertOldRotations();
+    if (!ReadParticleInfo(kStream, bOldRotations)) return;
+    if (!ReadRotationSpeeds(kStream)) return;
+    ReadAddedBatch(kStream);
+}
 
-    const bool bOldAxis = uiVersion < ANGLE_AXIS_VERSION;
-    const std::uint32_t uiRecordSize = bOldAxis ? 40 : 28;
-    if (usVertices) {
-        if (!kStream.CheckCount(usVertices, uiRecordSize)) return;
-        m_pkParticleInfo = new NiParticleInfo[usVertices];
-    }
+bool NiPSysData::ReadParticleInfo(NiObjectStream& kStream, bool bOldAxis) {
+    const std::uint16_t usVertices = GetVertexCount();
+    if (usVertices == 0) return true;
+    const std::uint32_t uiRecordSize = kInfoRecordSize + (bOldAxis ? kOldAxisSize : 0);
+    if (!kStream.CheckCount(usVertices, uiRecordSize)) return false;
+    m_pkParticleInfo = new NiParticleInfo[usVertices];
     for (std::uint16_t i = 0; i < usVertices; ++i) {
         NiParticleInfo& kInfo = m_pkParticleInfo[i];
         kStream.ReadValue(kInfo.m_kVelocity.x);
@@ -114,26 +124,34 @@ void NiPSysData::ReadFromStream(NiObjectStream& kStream) {
         kStream.ReadValue(kInfo.m_usGeneration);
         kStream.ReadValue(kInfo.m_usCode);
     }
+    return true;
+}
 
-    if (uiVersion >= ROTATION_SPEEDS_VERSION) {
-        bool bHasSpeeds = false;
-        kStream.ReadBool(bHasSpeeds);
-        if (bHasSpeeds && usVertices) {
-            if (!kStream.CheckCount(usVertices, sizeof(float))) return;
+bool NiPSysData::ReadRotationSpeeds(NiObjectStream& kStream) {
+    const std::uint16_t usVertices = GetVertexCount();
+    if (kStream.GetFileVersion() < ROTATION_SPEEDS_VERSION) {
+        // Older files keep no speeds: particles that turn start with none.
+        if (GetRotationAngles() && usVertices) {
             m_pfRotationSpeeds = new float[usVertices];
-            if (!kStream.ReadArray(m_pfRotationSpeeds, usVertices)) return;
+            std::fill_n(m_pfRotationSpeeds, usVertices, 0.0f);
         }
-    } else if (GetRotationAngles() && usVertices) {
-        m_pfRotationSpeeds = new float[usVertices];
-        std::fill_n(m_pfRotationSpeeds, usVertices, 0.0f);
+        return true;
     }
+    bool bHasSpeeds = false;
+    kStream.ReadBool(bHasSpeeds);
+    if (!bHasSpeeds || usVertices == 0) return true;
+    if (!kStream.CheckCount(usVertices, sizeof(float))) return false;
+    m_pfRotationSpeeds = new float[usVertices];
+    return kStream.ReadArray(m_pfRotationSpeeds, usVertices);
+}
 
+void NiPSysData::ReadAddedBatch(NiObjectStream& kStream) {
     kStream.ReadValue(m_usNumAddedParticles);
     kStream.ReadValue(m_usAddedParticlesBase);
     // Resolving must stay inside the arrays: the batch ends at or before the capacity
     // whether it joins the live particles directly or after a gap.
     const std::uint32_t uiBatchStart = std::max(GetActiveVertexCount(), m_usAddedParticlesBase);
-    if (uiBatchStart + m_usNumAddedParticles > usVertices) {
+    if (uiBatchStart + m_usNumAddedParticles > GetVertexCount()) {
         kStream.ReportDamage("NIF file has a particle batch past its data's capacity.");
         m_usNumAddedParticles = 0;
         m_usAddedParticlesBase = 0;

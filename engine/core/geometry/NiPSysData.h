@@ -84,4 +84,9 @@ protected:
 private:
     // Files before 10.3.0.5 keep rotations as quaternions: they become angles and axes.
     void ConvertOldRotations();
+    // The steps of a load after the particle data's fields; false where the load stops.
+    bool ReadParticleInfo(NiObjectStream& kStream, bool bOldAxis);
+    bool ReadRotationSpeeds(NiObjectStream& kStream);
+    // A batch reaching past the capacity is refused as damage and dropped.
+    void ReadAddedBatch(NiObjectStream& kStream);
 };
