@@ -7,6 +7,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamMath.h"
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
 #include <algorithm>
@@ -197,12 +198,8 @@ void NiPSysPlanarCollider::ReadFromStream(NiObjectStream& kStream) {
     m_pkColliderObj = nullptr;
     kStream.ReadValue(m_fWidth);
     kStream.ReadValue(m_fHeight);
-    kStream.ReadValue(m_kXAxis.x);
-    kStream.ReadValue(m_kXAxis.y);
-    kStream.ReadValue(m_kXAxis.z);
-    kStream.ReadValue(m_kYAxis.x);
-    kStream.ReadValue(m_kYAxis.y);
-    kStream.ReadValue(m_kYAxis.z);
+    NiStreamLoad(kStream, m_kXAxis);
+    NiStreamLoad(kStream, m_kYAxis);
     ForgetShape();
 }
 
@@ -217,12 +214,8 @@ void NiPSysPlanarCollider::WriteToStream(NiObjectStream& kStream) {
     kStream.WriteLink(m_pkColliderObj);
     kStream.WriteValue(m_fWidth);
     kStream.WriteValue(m_fHeight);
-    kStream.WriteValue(m_kXAxis.x);
-    kStream.WriteValue(m_kXAxis.y);
-    kStream.WriteValue(m_kXAxis.z);
-    kStream.WriteValue(m_kYAxis.x);
-    kStream.WriteValue(m_kYAxis.y);
-    kStream.WriteValue(m_kYAxis.z);
+    NiStreamSave(kStream, m_kXAxis);
+    NiStreamSave(kStream, m_kYAxis);
 }
 
 bool NiPSysPlanarCollider::EqualsObject(const NiObject* pkOther) const {

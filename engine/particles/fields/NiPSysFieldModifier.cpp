@@ -163,9 +163,11 @@ void NiPSysFieldModifier::AddToVelocities(const Particles& kParticles, const Blo
 }
 
 void NiPSysFieldModifier::DrawSignedBatch(float* pfValues, std::uint32_t uiCount) {
-    std::int32_t aiDraws[256];
+    // Draws are taken a stack buffer at a time.
+    constexpr std::uint32_t kDrawsPerPart = 256;
+    std::int32_t aiDraws[kDrawsPerPart];
     for (std::uint32_t uiDone = 0; uiDone < uiCount;) {
-        const std::uint32_t uiPart = std::min<std::uint32_t>(256, uiCount - uiDone);
+        const std::uint32_t uiPart = std::min(kDrawsPerPart, uiCount - uiDone);
         RandomNumbers(aiDraws, uiPart);
         // R x (2 / 32767) - 1 in double rounds to the same float as (2 R / 32767) - 1 for
         // every R from 0 to 32767, and needs no division.
