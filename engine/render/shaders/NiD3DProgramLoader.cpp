@@ -45,6 +45,14 @@ std::string Lowered(std::string kText) {
     return kText;
 }
 
+// The folder, a '\' unless it ends in a separator, and the file, into the buffer; false when
+// the whole path does not fit (a cut path could name another file).
+bool JoinInto(char* pcPath, std::uint32_t uiSize, const std::string& kDirectory, const std::string& kFile) {
+    const char* pcJoin = IsSeparator(kDirectory.back()) ? "%s%s" : "%s\\%s";
+    const int iLength = std::snprintf(pcPath, uiSize, pcJoin, kDirectory.c_str(), kFile.c_str());
+    return iLength >= 0 && static_cast<std::uint32_t>(iLength) < uiSize;
+}
+
 }  // namespace
 
 NiD3DProgramLoader* NiD3DProgramLoader::Create() {
@@ -67,9 +75,6 @@ void NiD3DProgramLoader::Destroy() {
 }
 
 NiD3DProgramLoader::~NiD3DProgramLoader() {
-    m_kVertexPrograms.clear();
-    m_kPixelPrograms.clear();
-    RemoveAllProgramDirectories();
     if (s_pkLoader == this) s_pkLoader = nullptr;
     if (NiD3DProgram::GetLoader() == this) NiD3DProgram::SetLoader(nullptr);
 }
@@ -90,11 +95,7 @@ bool NiD3DProgramLoader::FindProgramFile(const char* pcName, char* pcPath, std::
             NiShaderRegistry::ReportError(1, false, "Invalid or no shader program directory\n");
             continue;
         }
-        const char* pcJoin = IsSeparator(kDirectory.back()) ? "%s%s" : "%s\\%s";
-        const int iLength = std::snprintf(pcPath, uiSize, pcJoin, kDirectory.c_str(), kFile.c_str());
-        // A path cut to the buffer could name another file: it is not tried.
-        const bool bFits = iLength >= 0 && static_cast<std::uint32_t>(iLength) < uiSize;
-        if (bFits && NiFileExists(pcPath, NI_FILE_READ)) return true;
+        if (JoinInto(pcPath, uiSize, kDirectory, kFile) && NiFileExists(pcPath, NI_FILE_READ)) return true;
         NiShaderRegistry::ReportError(1, true, "Shader program file not found %s in directory %s\n", pcName,
                                       kDirectory.c_str());
     }
