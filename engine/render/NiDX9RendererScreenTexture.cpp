@@ -19,8 +19,8 @@
 namespace {
 
 // The screen texture's dirty mask.
-constexpr std::uint16_t DIRTY_RECT_COUNT = 0x08;
-constexpr std::uint16_t DIRTY_EVERYTHING = 0x0F;
+constexpr std::uint16_t kDirtyRectCount = 0x08;
+constexpr std::uint16_t kDirtyEverything = 0x0F;
 // Colours and one texture set.
 constexpr std::uint32_t kScreenTextureKey = 0x1400000;
 
@@ -50,6 +50,42 @@ NiActiveProperties* MakeScreenProperties() {
     pkZBuffer->SetZBufferWrite(false);
     pkProperties->SetProperty(pkZBuffer);
     return pkProperties;
+}
+
+// Four vertices per rectangle, in strip order: top left, bottom left, top right, bottom right.
+void WriteScreenRects(const NiScreenTexture& kScreenTexture, std::uint32_t uiRects, std::uint32_t uiWidth,
+                      std::uint32_t uiHeight, NiVec2* pkPositions, NiRgba* pkColors, NiVec2* pkTextures) {
+    const NiTexture* pkTexture = nullptr;
+    if (const NiTexturingProperty* pkTexturing = kScreenTexture.GetTexturingProperty()) {
+        pkTexture = pkTexturing->GetBaseTexture();
+    }
+    // A texture without texels maps every rectangle to its corner.
+    const float fInvTexWidth = pkTexture && pkTexture->GetWidth() ? 1.0f / static_cast<float>(pkTexture->GetWidth()) : 0.0f;
+    const float fInvTexHeight =
+        pkTexture && pkTexture->GetHeight() ? 1.0f / static_cast<float>(pkTexture->GetHeight()) : 0.0f;
+
+    for (std::uint32_t uiRect = 0; uiRect < uiRects; ++uiRect) {
+        const NiScreenTexture::ScreenRect& kRect = *kScreenTexture.GetScreenRect(uiRect);
+        // Half a pixel up and left, so that texels land on pixel centres.
+        const float fLeft = static_cast<float>(WrapInto(kRect.m_usPixLeft, uiWidth)) - 0.5f;
+        const float fTop = static_cast<float>(WrapInto(kRect.m_usPixTop, uiHeight)) - 0.5f;
+        const float fRight = fLeft + kRect.m_usPixWidth;
+        const float fBottom = fTop + kRect.m_usPixHeight;
+        const float fU0 = kRect.m_usTexLeft * fInvTexWidth;
+        const float fU1 = (kRect.m_usTexLeft + kRect.m_usPixWidth) * fInvTexWidth;
+        const float fV0 = kRect.m_usTexTop * fInvTexHeight;
+        const float fV1 = (kRect.m_usTexTop + kRect.m_usPixHeight) * fInvTexHeight;
+        const std::uint32_t uiFirst = 4 * uiRect;
+        pkPositions[uiFirst] = NiVec2(fLeft, fTop);
+        pkPositions[uiFirst + 1] = NiVec2(fLeft, fBottom);
+        pkPositions[uiFirst + 2] = NiVec2(fRight, fTop);
+        pkPositions[uiFirst + 3] = NiVec2(fRight, fBottom);
+        pkTextures[uiFirst] = NiVec2(fU0, fV0);
+        pkTextures[uiFirst + 1] = NiVec2(fU0, fV1);
+        pkTextures[uiFirst + 2] = NiVec2(fU1, fV0);
+        pkTextures[uiFirst + 3] = NiVec2(fU1, fV1);
+        for (std::uint32_t c = 0; c < 4; ++c) pkColors[uiFirst + c] = kRect.m_kColor;
+    }
 }
 
 }  // namespace
@@ -92,7 +128,7 @@ void NiDX9Renderer::PrepareScreenTexture(NiScreenTexture* pkScreenTexture) {
     if (pkBufferData->GetStreamCount() != 1) pkBufferData->SetStreamCount(1);
     if (!pkBufferData->HasAllStreamBuffers()) {
         pkBufferData->ReleaseStreams();
-        PackScreenTexture(pkScreenTexture, DIRTY_EVERYTHING);
+        PackScreenTexture(pkScreenTexture, kDirtyEverything);
     } else if (const std::uint16_t usDirty = pkScreenTexture->GetDirtyFlags(); usDirty != 0) {
         PackScreenTexture(pkScreenTexture, usDirty);
     }
@@ -125,54 +161,24 @@ void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uin
 
     // Grown whatever the mask says: a count changed without its bit must not write past them.
     m_kImmediateScratch.GrowScreenVertices(uiVertices);
-    if (usDirty & DIRTY_RECT_COUNT) {
+    if (usDirty & kDirtyRectCount) {
         const NiDX9VertexStream* pkStream = pkBufferData->GetStream(0);
         if (pkStream && pkStream->m_spVB &&
             pkStream->m_uiSize < uiVertices * pkBufferData->GetVertexStride(0)) {
-            usDirty = DIRTY_EVERYTHING;
+            usDirty = kDirtyEverything;
         }
     }
-
-    const NiTexture* pkTexture = nullptr;
-    if (const NiTexturingProperty* pkTexturing = pkScreenTexture->GetTexturingProperty()) {
-        pkTexture = pkTexturing->GetBaseTexture();
-    }
-    // A texture without texels maps every rectangle to its corner.
-    const float fInvTexWidth = pkTexture && pkTexture->GetWidth() ? 1.0f / static_cast<float>(pkTexture->GetWidth()) : 0.0f;
-    const float fInvTexHeight =
-        pkTexture && pkTexture->GetHeight() ? 1.0f / static_cast<float>(pkTexture->GetHeight()) : 0.0f;
 
     NiVec2* pkPositions = m_kImmediateScratch.GetScreenPositions();
     NiRgba* pkColors = m_kImmediateScratch.GetScreenColors();
     NiVec2* pkTextures = m_kImmediateScratch.GetScreenTextures();
-    for (std::uint32_t uiRect = 0; uiRect < uiRects; ++uiRect) {
-        const NiScreenTexture::ScreenRect& kRect = *pkScreenTexture->GetScreenRect(uiRect);
-        // Half a pixel up and left, so that texels land on pixel centres.
-        const float fLeft = static_cast<float>(WrapInto(kRect.m_usPixLeft, uiWidth)) - 0.5f;
-        const float fTop = static_cast<float>(WrapInto(kRect.m_usPixTop, uiHeight)) - 0.5f;
-        const float fRight = fLeft + kRect.m_usPixWidth;
-        const float fBottom = fTop + kRect.m_usPixHeight;
-        const float fU0 = kRect.m_usTexLeft * fInvTexWidth;
-        const float fU1 = (kRect.m_usTexLeft + kRect.m_usPixWidth) * fInvTexWidth;
-        const float fV0 = kRect.m_usTexTop * fInvTexHeight;
-        const float fV1 = (kRect.m_usTexTop + kRect.m_usPixHeight) * fInvTexHeight;
-        const std::uint32_t uiFirst = 4 * uiRect;
-        pkPositions[uiFirst] = NiVec2(fLeft, fTop);
-        pkPositions[uiFirst + 1] = NiVec2(fLeft, fBottom);
-        pkPositions[uiFirst + 2] = NiVec2(fRight, fTop);
-        pkPositions[uiFirst + 3] = NiVec2(fRight, fBottom);
-        pkTextures[uiFirst] = NiVec2(fU0, fV0);
-        pkTextures[uiFirst + 1] = NiVec2(fU0, fV1);
-        pkTextures[uiFirst + 2] = NiVec2(fU1, fV0);
-        pkTextures[uiFirst + 3] = NiVec2(fU1, fV1);
-        for (std::uint32_t c = 0; c < 4; ++c) pkColors[uiFirst + c] = kRect.m_kColor;
-    }
+    WriteScreenRects(*pkScreenTexture, uiRects, uiWidth, uiHeight, pkPositions, pkColors, pkTextures);
     if (!m_spVBManager->PackScreenVertices(pkBufferData, uiVertices, pkPositions, pkColors, pkTextures, usDirty,
                                            pkBufferData->GetStream(0), nullptr)) {
         return;
     }
 
-    if (usDirty & DIRTY_RECT_COUNT) {
+    if (usDirty & kDirtyRectCount) {
         m_kImmediateScratch.GrowScreenIndices(uiRects);
         const std::uint32_t uiUsage = pkBufferData->GetSoftwareVP() ? gfx::kUsageSoftwareProcessing : gfx::kUsageNone;
         std::uint32_t uiSize = pkBufferData->GetIndexBufferSize();
