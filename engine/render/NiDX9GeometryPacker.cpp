@@ -14,10 +14,11 @@ namespace {
 
 constexpr std::uint32_t kDirtyEverything = NiGeometryData::DIRTY_MASK;
 constexpr std::uint32_t kDirtyPositionsAndNormals = NiGeometryData::DIRTY_VERTICES | NiGeometryData::DIRTY_NORMALS;
-// The index bits: 0x10 the indices changed, 0x20 their count did.
 constexpr std::uint32_t kDirtyIndices = 0x10;
-constexpr std::uint32_t kDirtyIndexBits = 0x30;
+constexpr std::uint32_t kDirtyIndexCount = 0x20;
+constexpr std::uint32_t kDirtyIndexBits = kDirtyIndices | kDirtyIndexCount;
 
+// A strip of n triangles takes n + 2 indices.
 std::uint32_t StripEntries(std::uint32_t uiTriangles, std::uint32_t uiStrips) { return uiTriangles + 2 * uiStrips; }
 
 }  // namespace
