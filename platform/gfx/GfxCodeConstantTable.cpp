@@ -15,6 +15,8 @@ constexpr std::uint32_t kMaxConstants = 4096;
 constexpr std::uint32_t kMaxTypeDepth = 8;
 constexpr std::uint32_t kMaxRegisters = 8192;
 constexpr std::uint32_t kBadType = ~0u;
+// The upper half of the version token tells a pixel program from a vertex one.
+constexpr std::uint32_t kVersionKindMask = 0xFFFF0000u;
 
 // The byte layout of the table, as the header describes it.
 constexpr std::uint32_t kHeaderSize = 28;
@@ -90,12 +92,12 @@ bool SplitElement(std::string& name, std::uint32_t& element) {
 GfxCodeConstantTable* GfxCodeConstantTable::Create(std::span<const std::uint32_t> code) {
     GfxShaderStream checked;
     std::string error;
-    const bool pixel = !code.empty() && (code[0] & 0xFFFF0000u) == kShaderPixelVersion;
+    const bool pixel = !code.empty() && (code[0] & kVersionKindMask) == kShaderPixelVersion;
     if (!checked.Read(code, pixel, error)) return nullptr;
     for (const GfxShaderComment& comment : checked.Comments()) {
         if (comment.m_uiCount < 1 || checked.Tokens()[comment.m_uiOffset] != kConstantTableTag) continue;
         const std::span<const std::uint32_t> data(checked.Tokens().data() + comment.m_uiOffset + 1, comment.m_uiCount - 1);
-        const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(data.data()), data.size() * 4);
+        const std::span<const std::uint8_t> table(reinterpret_cast<const std::uint8_t*>(data.data()), data.size_bytes());
         auto* made = new GfxCodeConstantTable(pixel);
         if (made->Read(table)) return made;
         made->Release();
