@@ -28,6 +28,23 @@ struct AxisTest {
     bool SeparatesThroughout() const {
         return (m_fStart > m_fRadius && m_fEnd > m_fRadius) || (m_fStart < -m_fRadius && m_fEnd < -m_fRadius);
     }
+
+    // For an axis that separates the boxes at the start but not throughout: when it stops
+    // separating them, and the side of A that B starts on (1 along the axis, -1 against
+    // it). False when the boxes overlap along the axis from the start.
+    bool SeparatesUntil(float fTimeSpan, float& rfEntry, float& rfSide) const {
+        if (m_fStart > m_fRadius) {
+            rfEntry = (m_fStart - m_fRadius) * fTimeSpan / (m_fStart - m_fEnd);
+            rfSide = 1.0f;
+            return true;
+        }
+        if (m_fStart < -m_fRadius) {
+            rfEntry = (-m_fRadius - m_fStart) * fTimeSpan / (m_fEnd - m_fStart);
+            rfSide = -1.0f;
+            return true;
+        }
+        return false;
+    }
 };
 
 // What every axis of a box pair shares: the axes' dot products, the centre offset D = cB - cA
@@ -102,6 +119,33 @@ NiVec3 ExtremePoint(const NiOrientedBox& kBox, const NiVec3& kCenter, const NiVe
     return kPoint;
 }
 
+// Where the boxes, their centres at kCenterA and kCenterB, touch as they first meet across
+// candidate axis iAxis; kTowardB points along that axis from A towards B.
+NiVec3 FirstContactPoint(const NiOrientedBox& kA, const NiVec3& kCenterA, const NiOrientedBox& kB,
+                         const NiVec3& kCenterB, int iAxis, const NiVec3& kTowardB) {
+    const NiVec3 kTowardA = -kTowardB;
+    // Across a face of one box, the other box's feature nearest to it.
+    if (iAxis < 3) return ExtremePoint(kB, kCenterB, kTowardA);
+    if (iAxis < 6) return ExtremePoint(kA, kCenterA, kTowardB);
+
+    // Across an edge of each: the closest point of the two edge lines kOnA + u a_i and
+    // kOnB + v b_j, on A's edge.
+    const int i = (iAxis - 6) / 3;
+    const int j = (iAxis - 6) % 3;
+    const NiVec3& kEdgeA = kA.m_akAxis[i];
+    const NiVec3& kEdgeB = kB.m_akAxis[j];
+    const NiVec3 kOnA = ExtremePoint(kA, kCenterA, kTowardB, i);
+    const NiVec3 kOnB = ExtremePoint(kB, kCenterB, kTowardA, j);
+    const float fCosine = kEdgeA.Dot(kEdgeB);
+    const float fDenominator = 1.0f - fCosine * fCosine;
+    float fU = 0.0f;
+    if (fDenominator > kParallelEdges) {
+        const NiVec3 kGap = kOnA - kOnB;
+        fU = (fCosine * kEdgeB.Dot(kGap) - kEdgeA.Dot(kGap)) / fDenominator;
+    }
+    return kOnA + kEdgeA * fU;
+}
+
 }  // namespace
 
 void NiOBBTreeBox::SetModel(const NiOrientedBox& kModel) {
@@ -134,29 +178,20 @@ bool NiOBBTreeBox::FindSweptContact(const NiOBBTreeBox& kOther, float fTimeSpan,
     const NiOrientedBox& kB = kOther.m_kWorld;
     const SweptAxes kAxes(kA, kB, fTimeSpan, kVelocity, kOtherVelocity);
 
+    // The axis across which the boxes meet last, pointing from A towards B there.
     float fLatest = 0.0f;
     int iRecorded = -1;
-    AxisTest kRecorded{};
-    float fSide = 0.0f;
+    NiVec3 kTowardB;
     for (int iAxis = 0; iAxis < kAxisCount; ++iAxis) {
         const AxisTest kTest = kAxes.Evaluate(iAxis);
         if (kTest.SeparatesThroughout()) return false;
         float fEntry = 0.0f;
         float fEntrySide = 0.0f;
-        if (kTest.m_fStart > kTest.m_fRadius) {
-            fEntry = (kTest.m_fStart - kTest.m_fRadius) * fTimeSpan / (kTest.m_fStart - kTest.m_fEnd);
-            fEntrySide = 1.0f;
-        } else if (kTest.m_fStart < -kTest.m_fRadius) {
-            fEntry = (-kTest.m_fRadius - kTest.m_fStart) * fTimeSpan / (kTest.m_fEnd - kTest.m_fStart);
-            fEntrySide = -1.0f;
-        } else {
-            continue;
-        }
+        if (!kTest.SeparatesUntil(fTimeSpan, fEntry, fEntrySide)) continue;
         if (fEntry > fLatest) {
             fLatest = fEntry;
             iRecorded = iAxis;
-            kRecorded = kTest;
-            fSide = fEntrySide;
+            kTowardB = kTest.m_kAxis * fEntrySide;
         }
     }
 
@@ -169,29 +204,7 @@ bool NiOBBTreeBox::FindSweptContact(const NiOBBTreeBox& kOther, float fTimeSpan,
 
     const NiVec3 kCenterA = kA.m_kCenter + kVelocity * fLatest;
     const NiVec3 kCenterB = kB.m_kCenter + kOtherVelocity * fLatest;
-    const NiVec3 kTowardB = kRecorded.m_kAxis * fSide;
-    const NiVec3 kTowardA = -kTowardB;
-    if (iRecorded < 3) {
-        kPoint = ExtremePoint(kB, kCenterB, kTowardA);
-    } else if (iRecorded < 6) {
-        kPoint = ExtremePoint(kA, kCenterA, kTowardB);
-    } else {
-        const int i = (iRecorded - 6) / 3;
-        const int j = (iRecorded - 6) % 3;
-        const NiVec3& kEdgeA = kA.m_akAxis[i];
-        const NiVec3& kEdgeB = kB.m_akAxis[j];
-        const NiVec3 kOnA = ExtremePoint(kA, kCenterA, kTowardB, i);
-        const NiVec3 kOnB = ExtremePoint(kB, kCenterB, kTowardA, j);
-        // Closest points of the two edge lines kOnA + u a_i and kOnB + v b_j.
-        const float fCosine = kEdgeA.Dot(kEdgeB);
-        const float fDenominator = 1.0f - fCosine * fCosine;
-        float fU = 0.0f;
-        if (fDenominator > kParallelEdges) {
-            const NiVec3 kGap = kOnA - kOnB;
-            fU = (fCosine * kEdgeB.Dot(kGap) - kEdgeA.Dot(kGap)) / fDenominator;
-        }
-        kPoint = kOnA + kEdgeA * fU;
-    }
+    kPoint = FirstContactPoint(kA, kCenterA, kB, kCenterB, iRecorded, kTowardB);
     return true;
 }
 
