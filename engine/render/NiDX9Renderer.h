@@ -324,11 +324,12 @@ public:
     // Quads one indexed draw covers: their four vertices each keep 16-bit indices in range.
     static constexpr std::uint32_t kMaxQuadsPerDraw = 16384;
     // The screen texture's buffer data up to date: everything when its stream buffer is
-    // missing, else what its dirty mask names; the mask is then 0.
+    // missing, else what its dirty mask names; the mask is then 0, or what failed to pack.
     void PrepareScreenTexture(NiScreenTexture* pkScreenTexture);
     // Vertices (and with bit 8 the indices) of the rectangles, placed on colour buffer 0 of
-    // the current group; nothing when it has no width or height.
-    void PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uint16_t usDirty);
+    // the current group; nothing when it has no width or height. False when a buffer could
+    // not be packed: nothing is drawn until it is.
+    bool PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uint16_t usDirty);
     // The states screen textures are drawn with; null before the first is drawn.
     NiActiveProperties* GetScreenProperties() const { return m_spScreenProperties; }
 

@@ -126,22 +126,23 @@ void NiDX9Renderer::PrepareScreenTexture(NiScreenTexture* pkScreenTexture) {
     if (!pkBufferData) return;
     pkBufferData->SetVertexFormatKey(kScreenTextureKey);
     if (pkBufferData->GetStreamCount() != 1) pkBufferData->SetStreamCount(1);
+    std::uint16_t usDirty = pkScreenTexture->GetDirtyFlags();
     if (!pkBufferData->HasAllStreamBuffers()) {
         pkBufferData->ReleaseStreams();
-        PackScreenTexture(pkScreenTexture, kDirtyEverything);
-    } else if (const std::uint16_t usDirty = pkScreenTexture->GetDirtyFlags(); usDirty != 0) {
-        PackScreenTexture(pkScreenTexture, usDirty);
+        usDirty = kDirtyEverything;
     }
-    pkScreenTexture->SetDirtyFlags(0);
+    // What failed to pack stays dirty, to be packed again next time.
+    if (usDirty == 0 || PackScreenTexture(pkScreenTexture, usDirty)) usDirty = 0;
+    pkScreenTexture->SetDirtyFlags(usDirty);
 }
 
-void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uint16_t usDirty) {
+bool NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uint16_t usDirty) {
     auto* pkBufferData =
         pkScreenTexture ? static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData()) : nullptr;
-    if (!pkBufferData || !m_spVBManager || !m_spIBManager) return;
+    if (!pkBufferData || !m_spVBManager || !m_spIBManager) return false;
     const std::uint32_t uiWidth = CurrentTargetWidth();
     const std::uint32_t uiHeight = CurrentTargetHeight();
-    if (uiWidth == 0 || uiHeight == 0) return;
+    if (uiWidth == 0 || uiHeight == 0) return true;
 
     std::uint32_t uiRects = pkScreenTexture->GetNumScreenRects();
     if (uiRects > kMaxQuadsPerDraw) {
@@ -157,7 +158,7 @@ void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uin
     pkBufferData->SetActiveVertexCount(uiVertices);
     pkBufferData->SetPrimitiveCounts(2 * uiRects, 2 * uiRects);
     pkBufferData->SetStrips(1, nullptr);
-    if (uiRects == 0) return;
+    if (uiRects == 0) return true;
 
     // Grown whatever the mask says: a count changed without its bit must not write past them.
     m_kImmediateScratch.GrowScreenVertices(uiVertices);
@@ -173,9 +174,14 @@ void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uin
     NiRgba* pkColors = m_kImmediateScratch.GetScreenColors();
     NiVec2* pkTextures = m_kImmediateScratch.GetScreenTextures();
     WriteScreenRects(*pkScreenTexture, uiRects, uiWidth, uiHeight, pkPositions, pkColors, pkTextures);
+    // Buffers left from a smaller count must not be drawn with this one's primitives.
+    const auto kFailed = [pkBufferData] {
+        pkBufferData->SetPrimitiveCounts(0, 0);
+        return false;
+    };
     if (!m_spVBManager->PackScreenVertices(pkBufferData, uiVertices, pkPositions, pkColors, pkTextures, usDirty,
                                            pkBufferData->GetStream(0), nullptr)) {
-        return;
+        return kFailed();
     }
 
     if (usDirty & kDirtyRectCount) {
@@ -185,7 +191,7 @@ void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uin
         gfx::GfxIndexBuffer* pkOld = pkBufferData->GetIndexBuffer();
         gfx::GfxIndexBuffer* pkBuffer = m_spIBManager->PackBuffer(m_kImmediateScratch.GetScreenIndices(), 6 * uiRects,
                                                                   6 * uiRects, pkOld, uiSize, gfx::kPoolManaged, uiUsage);
-        if (!pkBuffer) return;
+        if (!pkBuffer) return kFailed();
         if (pkBuffer != pkOld) {
             // A new buffer comes with the reference the buffer data takes over.
             auto spNew = gfx::GfxPtr<gfx::GfxIndexBuffer>::Adopt(pkBuffer);
@@ -193,6 +199,7 @@ void NiDX9Renderer::PackScreenTexture(NiScreenTexture* pkScreenTexture, std::uin
         }
         pkBufferData->SetIndexCount(6 * uiRects);
     }
+    return true;
 }
 
 void NiDX9Renderer::DropScreenTextureData(NiScreenTexture* pkScreenTexture) {

@@ -187,6 +187,26 @@ TEST_F(NiDX9RendererScreenTextureTest, MoreRectanglesThanTheBufferHoldsRepackEve
     EXPECT_EQ(Indices(18)[17], 11);
 }
 
+TEST_F(NiDX9RendererScreenTextureTest, RectanglesWhoseIndicesFailToPackAreNotDrawnAndArePackedNextTime) {
+    m_spScreen->AddScreenRect(0, 0, 4, 4, 0, 0);
+    Prepare();
+    m_spScreen->AddScreenRect(0, 100, 4, 4, 0, 0);
+    m_spScreen->AddScreenRect(0, 200, 4, 4, 0, 0);
+    m_spScreen->SetDirtyFlags(0x08);
+    Device()->FailCall("CreateIndexBuffer", gfx::kResultOutOfVideoMemory);
+    NiDX9GeometryBufferData* pkBufferData = Prepare();
+    // The index buffer still holds one rectangle: drawing three would read past it.
+    EXPECT_EQ(pkBufferData->GetPrimitiveCount(), 0u);
+    TakeLog();
+
+    pkBufferData = Prepare();
+    EXPECT_EQ(CountCalls(TakeLog(), "CreateIndexBuffer(36,"), 1u);
+    EXPECT_EQ(pkBufferData->GetPrimitiveCount(), 6u);
+    EXPECT_EQ(pkBufferData->GetIndexCount(), 18u);
+    EXPECT_EQ(Indices(18)[17], 11);
+    EXPECT_EQ(m_spScreen->GetDirtyFlags(), 0u);
+}
+
 TEST_F(NiDX9RendererScreenTextureTest, RectanglesBeyond16384AreCutWithADebugLine) {
     DebugCapture kCapture;
     for (std::uint32_t i = 0; i < 16385; ++i) m_spScreen->AddScreenRect(0, 0, 1, 1, 0, 0);
