@@ -170,10 +170,16 @@ TEST(BrFormat, TakesANegativeStarPrecisionAsNoneGiven) {
 TEST(BrFormat, WritesNumbersWiderThanFiveHundredUnitsWhole) {
     char acNarrow[1024];
     EXPECT_EQ(BrFormat(acNarrow, sizeof(acNarrow), "%600d|", 7), 601);
-    EXPECT_EQ(std::string(acNarrow), std::string(599, ' ') + "7|");
+    // Built by appending: GCC 12 at -O2 misreads a concatenation of temporaries as an
+    // out-of-bounds copy.
+    std::string kNarrowExpected(599, ' ');
+    kNarrowExpected.append("7|");
+    EXPECT_EQ(std::string(acNarrow), kNarrowExpected);
     char16_t acWide[1024];
     EXPECT_EQ(BrFormat(acWide, 1024, u"%-700u|", 42u), 701);
-    EXPECT_EQ(std::u16string(acWide), u"42" + std::u16string(698, u' ') + u"|");
+    std::u16string kWideExpected(u"42");
+    kWideExpected.append(698, u' ').append(u"|");
+    EXPECT_EQ(std::u16string(acWide), kWideExpected);
 }
 
 TEST(BrTextBuffers, CopyAndFormatWithinTheirBuffers) {
