@@ -90,13 +90,16 @@ void BrXmlWriter::Put(char16_t cUnit) {
 }
 
 void BrXmlWriter::PutEscaped(char16_t cUnit, Escape eEscape) {
-    if (eEscape == Escape::None) {
-        Put(cUnit);
-    } else if (const char16_t* pcEntity = EntityOf(cUnit, eEscape == Escape::Value)) {
-        Put(pcEntity, Escape::None);
-    } else {
-        Put(IsForbidden(cUnit) ? kReplacement : cUnit);
+    const char16_t* pcEntity = nullptr;
+    if (eEscape != Escape::None) {
+        pcEntity = EntityOf(cUnit, eEscape == Escape::Value);
+        if (IsForbidden(cUnit)) cUnit = kReplacement;
     }
+    if (pcEntity == nullptr) {
+        Put(cUnit);
+        return;
+    }
+    for (; *pcEntity != u'\0'; ++pcEntity) Put(*pcEntity);
 }
 
 void BrXmlWriter::Put(const char16_t* pcText, Escape eEscape) {
