@@ -9,11 +9,46 @@
 
 namespace {
 
+// Larger files are refused: a table is read whole into one buffer.
+constexpr std::uint64_t kMaxFileSize = 0x7FFFFFFF;
+// The buffer of a file read from disk: its bytes and the terminator the scan writes, two
+// bytes wide in a UTF-16 file.
+constexpr std::size_t kTerminatorRoom = 2;
+constexpr std::uint32_t kBufferCategory = 1;
+constexpr std::uint32_t kBufferSub = 2;
+
+bool StartsWithUtf16Mark(const char* pcBytes, std::size_t uiSize) {
+    const auto* pucBytes = reinterpret_cast<const unsigned char*>(pcBytes);
+    return uiSize >= 2 && pucBytes[0] == 0xFF && pucBytes[1] == 0xFE;
+}
+
+template <typename CharT>
+bool IsLineEnd(CharT c) {
+    return c == CharT('\n') || c == CharT('\r');
+}
+
+// Past the line end at pc: LF, CR LF or a lone CR.
+template <typename CharT>
+CharT* PastLineEnd(CharT* pc, CharT* pcEnd) {
+    if (pc < pcEnd && *pc++ == CharT('\r') && pc < pcEnd && *pc == CharT('\n')) {
+        ++pc;
+    }
+    return pc;
+}
+
+// The start of the line after the one pc is in.
+template <typename CharT>
+CharT* NextLine(CharT* pc, CharT* pcEnd) {
+    while (pc < pcEnd && !IsLineEnd(*pc)) {
+        ++pc;
+    }
+    return PastLineEnd(pc, pcEnd);
+}
+
 template <typename CharT>
 CharT* SkipComments(CharT* pc, CharT* pcEnd) {
     while (pc < pcEnd && *pc == CharT('#')) {
-        while (pc < pcEnd && *pc != CharT('\n')) ++pc;
-        if (pc < pcEnd) ++pc;
+        pc = NextLine(pc, pcEnd);
     }
     return pc;
 }
@@ -21,8 +56,10 @@ CharT* SkipComments(CharT* pc, CharT* pcEnd) {
 // Separators only, up to the line end: a line whose fields are all empty.
 template <typename CharT>
 bool IsBlankLine(const CharT* pc, const CharT* pcEnd) {
-    for (; pc < pcEnd && *pc != CharT('\n'); ++pc) {
-        if (*pc != CharT(',') && *pc != CharT('\t') && *pc != CharT('\r')) return false;
+    for (; pc < pcEnd && !IsLineEnd(*pc); ++pc) {
+        if (*pc != CharT(',') && *pc != CharT('\t')) {
+            return false;
+        }
     }
     return true;
 }
@@ -31,23 +68,42 @@ bool IsBlankLine(const CharT* pc, const CharT* pcEnd) {
 // passed over, so that an empty first line cannot cut the table to one column.
 template <typename CharT>
 std::uint32_t CountColumns(CharT* pc, CharT* pcEnd) {
-    constexpr bool bWide = sizeof(CharT) == 2;
+    constexpr bool bTabsCount = sizeof(CharT) == 2;
     pc = SkipComments(pc, pcEnd);
     while (pc < pcEnd && IsBlankLine(pc, pcEnd)) {
-        while (pc < pcEnd && *pc != CharT('\n')) ++pc;
-        pc = SkipComments(pc < pcEnd ? pc + 1 : pc, pcEnd);
+        pc = SkipComments(NextLine(pc, pcEnd), pcEnd);
     }
     if (pc == pcEnd) {
         return 0;
     }
     std::uint32_t uiCount = 1;
-    for (; pc < pcEnd && *pc != CharT('\n') && *pc != CharT('\r'); ++pc) {
-        if (*pc == CharT(',') || (bWide && *pc == CharT('\t'))) {
-            // A separator that is the file's very last character opens no column.
-            if (pc + 1 != pcEnd) ++uiCount;
+    for (; pc < pcEnd && !IsLineEnd(*pc); ++pc) {
+        const bool bSeparator = *pc == CharT(',') || (bTabsCount && *pc == CharT('\t'));
+        // A separator that is the file's very last character opens no column.
+        if (bSeparator && pc + 1 != pcEnd) {
+            ++uiCount;
         }
     }
     return uiCount;
+}
+
+// The character that ends the field starting at pc: a line end, a tab, or a comma outside
+// quotes (pcEnd when none does). The quote state carries on across the line's fields.
+template <typename CharT>
+CharT* FindFieldEnd(CharT* pc, CharT* pcEnd, bool& rbQuoted) {
+    for (; pc < pcEnd; ++pc) {
+        const CharT c = *pc;
+        if (c == CharT('"')) {
+            if (pc + 1 < pcEnd && pc[1] == CharT('"')) {
+                ++pc;
+            } else {
+                rbQuoted = !rbQuoted;
+            }
+        } else if (IsLineEnd(c) || c == CharT('\t') || (c == CharT(',') && !rbQuoted)) {
+            break;
+        }
+    }
+    return pc;
 }
 
 // In place: outer quotes dropped, each doubled quote made one. Returns the value's start.
@@ -60,7 +116,9 @@ CharT* Unquote(CharT* pcField, std::size_t uiLength) {
     std::size_t uiOut = 0;
     for (std::size_t i = 0; i < uiLength; ++i) {
         pcField[uiOut++] = pcField[i];
-        if (pcField[i] == CharT('"') && i + 1 < uiLength && pcField[i + 1] == CharT('"')) ++i;
+        if (pcField[i] == CharT('"') && i + 1 < uiLength && pcField[i + 1] == CharT('"')) {
+            ++i;
+        }
     }
     pcField[uiOut] = CharT(0);
     return pcField;
@@ -76,24 +134,21 @@ int BrCsvParser::ParseFile(const char* pcPath) {
         return errno != 0 ? errno : ENOENT;
     }
     const std::int64_t iSize = pkFile->Size();
-    if (iSize < 0 || std::uint64_t(iSize) > 0x7FFFFFFFu) {
+    if (iSize < 0 || std::uint64_t(iSize) > kMaxFileSize) {
         return EFBIG;
     }
     const auto uiSize = static_cast<std::size_t>(iSize);
-    // One spare unit for the terminator the scan writes after the last field.
-    auto* pcBytes = static_cast<char*>(BrAlloc(uiSize + 2, 1, 2));
+    auto* pcBytes = static_cast<char*>(BrAlloc(uiSize + kTerminatorRoom, kBufferCategory, kBufferSub));
     if (pcBytes == nullptr) {
         return ENOMEM;
     }
     const bool bRead = pkFile->Read(pcBytes, uiSize) == uiSize;
     pkFile.reset();
-    if (!bRead) {
-        BrFree(pcBytes, 1, 2);
-        return EIO;
+    if (bRead) {
+        Scan(pcBytes, uiSize);
     }
-    Scan(pcBytes, uiSize);
-    BrFree(pcBytes, 1, 2);
-    return 0;
+    BrFree(pcBytes, kBufferCategory, kBufferSub);
+    return bRead ? 0 : EIO;
 }
 
 void BrCsvParser::ParseBytes(void* pvBytes, std::size_t uiSize) {
@@ -102,8 +157,7 @@ void BrCsvParser::ParseBytes(void* pvBytes, std::size_t uiSize) {
 }
 
 void BrCsvParser::Scan(char* pcBytes, std::size_t uiSize) {
-    const auto* pucBytes = reinterpret_cast<const unsigned char*>(pcBytes);
-    if (uiSize >= 2 && pucBytes[0] == 0xFF && pucBytes[1] == 0xFE) {
+    if (StartsWithUtf16Mark(pcBytes, uiSize)) {
         auto* pcText = reinterpret_cast<char16_t*>(pcBytes + 2);
         const std::size_t uiUnits = (uiSize - 2) / 2;
         pcText[uiUnits] = u'\0';
@@ -129,36 +183,21 @@ void BrCsvParser::ScanText(CharT* pcText, CharT* pcEnd) {
 template <typename CharT>
 bool BrCsvParser::ReadRow(CharT*& rpcCursor, CharT* pcEnd) {
     BrCsvFields& kRow = BrCsvFields::Shared();
-    CharT* pc = SkipComments(rpcCursor, pcEnd);
     kRow.Clear();
     m_ucRowEmpty = 1;
     bool bQuoted = false;
+    CharT* pc = SkipComments(rpcCursor, pcEnd);
     for (std::uint32_t uiField = 0; pc < pcEnd; ++uiField) {
         CharT* pcField = pc;
-        for (; pc < pcEnd; ++pc) {
-            const CharT c = *pc;
-            if (c == CharT('"')) {
-                if (pc + 1 < pcEnd && pc[1] == CharT('"')) {
-                    ++pc;
-                } else {
-                    bQuoted = !bQuoted;
-                }
-            } else if (c == CharT('\n') || c == CharT('\r') || c == CharT('\t') || (c == CharT(',') && !bQuoted)) {
-                break;
-            }
-        }
-        const std::size_t uiLength = static_cast<std::size_t>(pc - pcField);
+        pc = FindFieldEnd(pc, pcEnd, bQuoted);
+        const auto uiLength = static_cast<std::size_t>(pc - pcField);
         bool bLineEnded = false;
         if (pc < pcEnd) {
-            const CharT cStop = *pc;
-            *pc++ = CharT(0);
-            if (cStop == CharT('\r')) {
-                // CR LF ends the line; a CR alone is taken as a line end of its own.
-                if (pc < pcEnd && *pc == CharT('\n')) ++pc;
-                bLineEnded = true;
-            } else {
-                bLineEnded = cStop == CharT('\n');
-            }
+            // The character that ended the field becomes its terminator.
+            bLineEnded = IsLineEnd(*pc);
+            CharT* pcNext = bLineEnded ? PastLineEnd(pc, pcEnd) : pc + 1;
+            *pc = CharT(0);
+            pc = pcNext;
         }
         if (uiLength != 0) {
             m_ucRowEmpty = 0;

@@ -81,6 +81,18 @@ TEST(BrCsvReader, ReadsTheTableOfCases) {
     }
 }
 
+TEST(BrCsvReader, ALoneCrEndsCommentsAndBlankLinesAsItEndsRows) {
+    const CsvCase kCases[] = {
+        {"a comment before the header", "# c\ra,b\r1,2\r", {"a=Text:1 b=Text:2"}},
+        {"a comment between rows", "a,b\r1,2\r# c\r3,4\r", {"a=Text:1 b=Text:2", "a=Text:3 b=Text:4"}},
+        {"a blank line before the header", "\r,,\ra,b\r1,2\r", {"a=Text:1 b=Text:2"}},
+        {"UTF-16 comment before the header", Utf16File(u"# c\ra\tb\r1\t2\r"), {"a=WideText:1 b=WideText:2"}},
+    };
+    for (const CsvCase& kCase : kCases) {
+        EXPECT_EQ(ReadTable(kCase.m_kBytes), Table(kCase.m_kEntries)) << kCase.m_pcWhat;
+    }
+}
+
 TEST(BrCsvReader, AMissingFileGivesAnEmptyTable) {
     test_support::DocumentEventLog kLog;
     BrCsvReader kReader(kLog);
