@@ -50,7 +50,7 @@ bool NiTransformInterpolator::IsTransformSupported() const {
 }
 
 void NiTransformInterpolator::SetPoseTransform(NiQuatTransform kPose) {
-    if (kPose.GetRotate().w != NiQuatTransform::UNSET) {
+    if (kPose.IsRotateValid()) {
         m_kPose.SetRotate(kPose.GetRotate());
         if (m_spData) m_spData->ReplaceRotationKeys(nullptr, 0, KeyNone);
     }

@@ -205,6 +205,29 @@ TEST_F(NiTransformInterpolatorTest, KeyQueriesNameTheirChannelsAndNoOthers) {
     EXPECT_FALSE(spInterpolator->GetPoseTransform().IsTranslateValid());
 }
 
+// A part is set by its own validity test: a pose whose rotation was unset leaves the
+// rotation keys and the pose's rotation alone, though its quaternion's w still holds a value.
+TEST_F(NiTransformInterpolatorTest, APoseWithItsRotationUnsetKeepsTheRotationKeys) {
+    const float fHalf = std::sqrt(0.5f);
+    NiPointer<NiTransformData> spData = new NiTransformData();
+    SetRotationKeys(*spData, {NiQuat::IDENTITY, NiQuat(fHalf, 0.0f, 0.0f, fHalf)});
+    NiPointer<NiTransformInterpolator> spInterpolator = new NiTransformInterpolator(spData.Get());
+
+    NiQuatTransform kPose;
+    kPose.SetTranslate(NiVec3(1.0f, 2.0f, 3.0f));
+    kPose.SetRotate(NiQuat::IDENTITY);
+    kPose.SetScale(2.0f);
+    kPose.InvalidateRotate();
+    spInterpolator->SetPoseTransform(kPose);
+
+    EXPECT_EQ(spInterpolator->GetKeyCount(NiTransformInterpolator::ROTATION), 2u);
+    NiQuatTransform kValue;
+    ASSERT_TRUE(spInterpolator->ComputeTransform(1.0f, nullptr, kValue));
+    EXPECT_NEAR(kValue.GetRotate().w, fHalf, 1e-3f);
+    EXPECT_NEAR(kValue.GetRotate().z, fHalf, 1e-3f);
+    EXPECT_EQ(kValue.GetScale(), 2.0f);
+}
+
 TEST_F(NiTransformInterpolatorTest, RangeCopyCloneAndStreamKeepTheKeys) {
     NiPointer<NiTransformData> spData = new NiTransformData();
     SetScaleKeys(*spData, {1.0f, 2.0f, 3.0f, 4.0f});
