@@ -90,11 +90,13 @@ std::uint16_t NiTransformInterpolator::CountKeyChannels() const {
 }
 
 std::uint32_t NiTransformInterpolator::GetKeyCount(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetCount() : 0;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetCount() : 0;
 }
 
 KeyKind NiTransformInterpolator::GetKeyType(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetKind() : KeyNone;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetKind() : KeyNone;
 }
 
 KeyContent NiTransformInterpolator::GetKeyContent(std::uint16_t usChannel) const {
@@ -107,16 +109,19 @@ KeyContent NiTransformInterpolator::GetKeyContent(std::uint16_t usChannel) const
 }
 
 NiAnimKey* NiTransformInterpolator::GetKeyArray(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetKeys() : nullptr;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetKeys() : nullptr;
 }
 
 std::uint8_t NiTransformInterpolator::GetKeyStride(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetStride() : 0;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetStride() : 0;
 }
 
 bool NiTransformInterpolator::IsChannelPosed(std::uint16_t usChannel) const {
     if (usChannel > SCALE) return false;
-    if (Keys(usChannel) && Keys(usChannel)->HasKeys()) return false;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    if (pkKeys && pkKeys->HasKeys()) return false;
     switch (usChannel) {
         case POSITION: return m_kPose.IsTranslateValid();
         case ROTATION: return m_kPose.IsRotateValid();
