@@ -176,10 +176,10 @@ struct VideoFile::State {
     AudioSound m_kSound;
     AudioChannel m_kChannel;
 
+    // A file that no longer opens reads as one that has ended.
     bool OpenInput() {
-        if (!m_kInput.Open(m_kPath)) return false;
-        m_bInputEnded = false;
-        return true;
+        m_bInputEnded = !m_kInput.Open(m_kPath);
+        return !m_bInputEnded;
     }
 
     AVStream* VideoStream() const { return m_kInput.Get()->streams[m_iVideoStream]; }
@@ -295,13 +295,15 @@ struct VideoFile::State {
         if (m_bInputEnded) m_pkSoundQueue->SetEnded(true);
     }
 
+    // Starts decoding from the first frame again. When the file no longer opens, every
+    // frame of the next round fails and the last good picture stays.
     bool Rewind() {
         m_kPendingVideo.clear();
-        if (!OpenInput()) return false;
         avcodec_flush_buffers(m_pkVideoCodec.get());
         if (m_pkAudioCodec) avcodec_flush_buffers(m_pkAudioCodec.get());
         m_bVideoFlushed = false;
         m_iDecodedFrame = -1;
+        if (!OpenInput()) return false;
         if (m_pkSoundQueue) m_pkSoundQueue->SetEnded(false);
         return true;
     }

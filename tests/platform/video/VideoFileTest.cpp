@@ -165,6 +165,39 @@ TEST(VideoFile, TruncatedClipDecodesItsWholeFramesThenFails) {
     }
 }
 
+TEST(VideoFile, ALoopBackToAFileThatIsGoneFailsEveryFrameAndKeepsTheLastPicture) {
+    TempDirectory temp;
+    struct Case {
+        const char* container;
+        const char* replacement;  // null: the file is removed
+    };
+    const Case cases[] = {{"nut", nullptr}, {"matroska", nullptr}, {"nut", "no longer a video"}};
+    for (const Case& c : cases) {
+        VideoClipSpec spec;
+        spec.m_uiFrameCount = 4;
+        spec.m_kContainer = c.container;
+        const std::string path = WriteClip(temp, "gone.bik", spec);
+        const auto video = VideoFile::Open(path, platform::VideoOpenFlags::Normal);
+        ASSERT_TRUE(video) << c.container;
+        for (std::uint32_t frame = 0; frame < spec.m_uiFrameCount; ++frame) {
+            ASSERT_EQ(video->DoFrame(), 0) << c.container << " frame " << frame;
+            if (frame + 1 == spec.m_uiFrameCount) {
+                if (c.replacement) temp.WriteFile("gone.bik", c.replacement);
+                else std::filesystem::remove(path);
+            }
+            video->NextFrame();
+        }
+        std::vector<std::uint8_t> texture(32 * 16 * 4);
+        for (std::uint32_t frame = 0; frame < spec.m_uiFrameCount; ++frame) {
+            EXPECT_NE(video->DoFrame(), 0) << c.container << " frame " << frame;
+            ASSERT_TRUE(video->CopyToBuffer(texture.data(), 32 * 4, 16, 0, 0, kCopyFlags));
+            EXPECT_EQ(WrongPixels(texture, 32 * 4, 32, 16, ClipFrameColour(spec.m_uiFrameCount - 1)), 0)
+                << c.container << " frame " << frame;
+            video->NextFrame();
+        }
+    }
+}
+
 TEST(VideoFile, CopyNeverWritesOutsideTheGivenPitchAndHeight) {
     TempDirectory temp;
     VideoClipSpec spec;
