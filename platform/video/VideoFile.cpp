@@ -74,6 +74,8 @@ struct ScalerDeleter {
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
 
 class InputFile {
 public:
@@ -102,6 +104,17 @@ CodecPtr OpenDecoder(const AVStream* stream) {
     context->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
     return context;
+}
+
+// The stream's average rate, else its base rate; 0 when neither is in range.
+double FrameRateOf(const AVStream* stream) {
+    for (AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
+        if (rate.num > 0 && rate.den > 0) {
+            const double value = av_q2d(rate);
+            if (value >= kMinFrameRate && value <= kMaxFrameRate) return value;
+        }
+    }
+    return 0.0;
 }
 
 // The video's sound, decoded ahead of the picture and handed to the audio layer's stream.
@@ -166,11 +179,11 @@ struct VideoFile::State {
     std::uint32_t m_uiFrame = 0;
     std::int64_t m_iDecodedFrame = -1;
 
-    std::unique_ptr<SwsContext, ScalerDeleter> m_pkScaler;
+    ScalerPtr m_pkScaler;
     std::vector<std::uint8_t> m_kClipScratch;
 
     AudioSystem* m_pkSoundOutput = nullptr;
-    std::unique_ptr<SwrContext, ResamplerDeleter> m_pkResampler;
+    ResamplerPtr m_pkResampler;
     std::unique_ptr<SoundQueue> m_pkSoundQueue;
     std::vector<std::int16_t> m_kResampled;
     AudioSound m_kSound;
@@ -264,6 +277,33 @@ struct VideoFile::State {
         }
     }
 
+    // The best video stream, and the sound that goes with it when there is one.
+    bool FindStreams() {
+        AVFormatContext* input = m_kInput.Get();
+        m_iVideoStream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (m_iVideoStream < 0) return false;
+        m_iAudioStream = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, m_iVideoStream, nullptr, 0);
+        return true;
+    }
+
+    // Picture size, frame rate and frame count; false when any is out of range.
+    bool ReadShape() {
+        const AVStream* stream = VideoStream();
+        const int width = stream->codecpar->width;
+        const int height = stream->codecpar->height;
+        m_dFrameRate = FrameRateOf(stream);
+        if (width < 1 || height < 1 || width > static_cast<int>(VideoFile::kMaxDimension) ||
+            height > static_cast<int>(VideoFile::kMaxDimension) || m_dFrameRate <= 0.0) {
+            return false;
+        }
+        m_uiWidth = static_cast<std::uint32_t>(width);
+        m_uiHeight = static_cast<std::uint32_t>(height);
+        const std::uint64_t frames = CountFrames(m_dFrameRate);
+        if (frames < 1 || frames > VideoFile::kMaxFrameCount) return false;
+        m_uiFrameCount = static_cast<std::uint32_t>(frames);
+        return true;
+    }
+
     // The stream's own count, else its duration at its rate, else a count of its packets.
     std::uint64_t CountFrames(double frameRate) {
         const AVStream* stream = VideoStream();
@@ -306,6 +346,16 @@ struct VideoFile::State {
         if (!OpenInput()) return false;
         if (m_pkSoundQueue) m_pkSoundQueue->SetEnded(false);
         return true;
+    }
+
+    // A scaler from the last good picture's own format to 32-bit texels of the same size.
+    bool PrepareScaler() {
+        const AVFrame* picture = m_pkPicture.get();
+        m_pkScaler.reset(sws_getCachedContext(m_pkScaler.release(), picture->width, picture->height,
+                                              static_cast<AVPixelFormat>(picture->format), picture->width,
+                                              picture->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                                              nullptr));
+        return m_pkScaler != nullptr;
     }
 
     // Converts the last good picture whole into 32-bit rows `stride` bytes apart at target.
@@ -366,20 +416,6 @@ struct VideoFile::State {
     }
 };
 
-namespace {
-
-double FrameRateOf(const AVStream* stream) {
-    for (AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate}) {
-        if (rate.num > 0 && rate.den > 0) {
-            const double value = av_q2d(rate);
-            if (value >= kMinFrameRate && value <= kMaxFrameRate) return value;
-        }
-    }
-    return 0.0;
-}
-
-}  // namespace
-
 void VideoFile::SetSoundOutput(AudioSystem* output) { g_pkSoundOutput = output; }
 
 VideoFile::VideoFile(std::unique_ptr<State> state) : m_pkState(std::move(state)) {}
@@ -398,27 +434,7 @@ std::unique_ptr<VideoFile> VideoFile::Open(std::string_view path, std::uint32_t 
     State& s = *state;
     if (!s.m_pkFrame || !s.m_pkPicture || !s.m_pkPacket) return nullptr;
     s.m_kPath = *realPath;
-    if (!s.OpenInput()) return nullptr;
-
-    const int videoStream = av_find_best_stream(s.m_kInput.Get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (videoStream < 0) return nullptr;
-    s.m_iVideoStream = videoStream;
-    s.m_iAudioStream = av_find_best_stream(s.m_kInput.Get(), AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
-
-    const AVStream* stream = s.VideoStream();
-    const int width = stream->codecpar->width;
-    const int height = stream->codecpar->height;
-    s.m_dFrameRate = FrameRateOf(stream);
-    if (width < 1 || height < 1 || width > static_cast<int>(kMaxDimension) ||
-        height > static_cast<int>(kMaxDimension) || s.m_dFrameRate <= 0.0) {
-        return nullptr;
-    }
-    s.m_uiWidth = static_cast<std::uint32_t>(width);
-    s.m_uiHeight = static_cast<std::uint32_t>(height);
-    const std::uint64_t frames = s.CountFrames(s.m_dFrameRate);
-    if (frames < 1 || frames > kMaxFrameCount) return nullptr;
-    s.m_uiFrameCount = static_cast<std::uint32_t>(frames);
-
+    if (!s.OpenInput() || !s.FindStreams() || !s.ReadShape()) return nullptr;
     s.m_pkVideoCodec = OpenDecoder(s.VideoStream());
     if (!s.m_pkVideoCodec) return nullptr;
     s.m_pkClock = clock ? clock : &s.m_kSteadyClock;
@@ -463,15 +479,9 @@ bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t he
                              std::uint32_t y, std::uint32_t /*flags*/) {
     State& s = *m_pkState;
     if (!s.m_bHavePicture || !buffer || pitch > INT_MAX || pitch / kBytesPerTexel <= x || height <= y) return false;
-    const AVFrame* picture = s.m_pkPicture.get();
+    if (!s.PrepareScaler()) return false;
     const std::uint32_t width = std::min(s.m_uiWidth, pitch / kBytesPerTexel - x);
     const std::uint32_t rows = std::min(s.m_uiHeight, height - y);
-
-    s.m_pkScaler.reset(sws_getCachedContext(s.m_pkScaler.release(), picture->width, picture->height,
-                                            static_cast<AVPixelFormat>(picture->format), picture->width,
-                                            picture->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
-                                            nullptr));
-    if (!s.m_pkScaler) return false;
     auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * kBytesPerTexel;
     if (width == s.m_uiWidth && rows == s.m_uiHeight) return s.ConvertPicture(target, static_cast<int>(pitch));
     // Clipped: convert whole, then copy the part that fits.
