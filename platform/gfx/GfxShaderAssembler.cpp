@@ -144,6 +144,11 @@ private:
         Error(m_uiLine, text);
         return false;
     }
+    // A wider index would spill out of the token's register field into other fields.
+    bool CheckIndex(std::uint64_t index) {
+        if (index > kShaderRegisterNumberMask) return Fail("register index " + std::to_string(index) + " is out of range");
+        return true;
+    }
     std::vector<std::string_view> Operands(std::string_view text) const;
 
     std::vector<std::uint32_t>& m_rkTokens;
@@ -197,7 +202,7 @@ bool Assembler::Version(const std::string& word) {
 bool Assembler::ParseRelativeConstant(std::string_view inside, Register& reg) {
     reg.m_uiType = kShaderRegConst;
     reg.m_bRelative = true;
-    std::uint32_t offset = 0;
+    std::uint64_t offset = 0;
     bool addressed = false;
     for (const std::string& term : Split(inside, '+')) {
         std::uint32_t value = 0;
@@ -219,7 +224,8 @@ bool Assembler::ParseRelativeConstant(std::string_view inside, Register& reg) {
         }
     }
     if (!addressed) return Fail("a relative address names no address register");
-    reg.m_uiIndex = offset;
+    if (!CheckIndex(offset)) return false;
+    reg.m_uiIndex = static_cast<std::uint32_t>(offset);
     return true;
 }
 
@@ -274,6 +280,7 @@ bool Assembler::ParseRegister(std::string_view text, Register& reg) {
         }
         std::uint32_t index = 0;
         if (!Number(rest, index)) continue;
+        if (!CheckIndex(index)) return false;
         reg.m_uiType = prefix.m_uiType;
         reg.m_uiIndex = index;
         if (prefix.m_uiType == kShaderRegAddress && p == "t" && !m_bPixel) return Fail("t registers exist only in pixel programs");

@@ -155,4 +155,29 @@ TEST(GfxShaderAssemblerTest, FaultyTextGivesAnErrorNamingItsLine) {
     }
 }
 
+// An index wider than the token's register field would spill into the type, relative and
+// swizzle bits and name another register; the text is refused instead.
+TEST(GfxShaderAssemblerTest, RegisterIndexesBeyondTheTokenFieldAreRefused) {
+    struct Case {
+        const char* m_pcText;
+        const char* m_pcError;
+    };
+    const Case cases[] = {
+        {"ps_2_0\nmov r2048, c0\n", "line 2: register index 2048 is out of range\n"},
+        {"vs_2_0\ndcl_position v0\nmov r65536, v0\nmov oPos, r0\n", "line 3: register index 65536 is out of range\n"},
+        {"vs_2_0\ndcl_position v0\nmov oPos, c65536\n", "line 3: register index 65536 is out of range\n"},
+        {"vs_1_1\ndcl_position v0\nmov a0.x, v0.x\nmov oPos, c[a0.x + 65536]\n",
+         "line 4: register index 65536 is out of range\n"},
+        {"vs_1_1\ndcl_position v0\nmov a0.x, v0.x\nmov oPos, c[a0.x + 65535 + 1]\n",
+         "line 4: register index 65536 is out of range\n"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::uint32_t> tokens;
+        std::string errors;
+        EXPECT_FALSE(GfxShaderAssembler::Assemble(test.m_pcText, tokens, errors)) << test.m_pcText;
+        EXPECT_EQ(errors, test.m_pcError) << test.m_pcText;
+        EXPECT_TRUE(tokens.empty()) << test.m_pcText;
+    }
+}
+
 }  // namespace
