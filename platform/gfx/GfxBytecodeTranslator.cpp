@@ -146,6 +146,11 @@ private:
     }
     std::string DestinationName(const GfxShaderDestination& destination) const;
     void Assign(const GfxShaderInstruction& in, const std::string& value);
+    // The predicate of `in` at one component, negated when the predicate is.
+    std::string PredicateComponent(const GfxShaderInstruction& in, std::uint32_t component) const;
+    // `value` copied into a0 on the destination's mask, each component under its predicate
+    // when `in` is predicated.
+    std::string AddressCopy(const GfxShaderInstruction& in, const std::string& value) const;
     void Instruction(const GfxShaderInstruction& in);
     std::string MatrixProduct(const GfxShaderInstruction& in, std::uint32_t rows, std::uint32_t width) const;
     void PixelOneTexture(const GfxShaderInstruction& in);
@@ -324,16 +329,17 @@ void Writer::Assign(const GfxShaderInstruction& in, const std::string& value) {
     if (d.m_iShift < 0) result = "(" + result + " / " + N(1u << -d.m_iShift) + ".0)";
     if (d.m_uiResultMod & kShaderResultSaturate) result = "clamp(" + result + ", 0.0, 1.0)";
     const std::string name = DestinationName(d);
-    // Scalar files take the x component.
+    // Scalar files take the x component, under the predicate's x.
     const bool scalarFile = d.m_uiType == kShaderRegDepthOut || (d.m_uiType == kShaderRegRastOut && d.m_uiIndex > 0);
     if (scalarFile) {
-        m_kBody += pad + name + " = " + result + ".x;\n";
+        const std::string condition = in.m_bPredicated ? "if (" + PredicateComponent(in, 0) + ") " : "";
+        m_kBody += pad + condition + name + " = " + result + ".x;\n";
         return;
     }
     if (d.m_uiType == kShaderRegAddress && !m_bPixel) {
         // vs 1.1 mov floors into a0; mova rounds to the nearest.
         const std::string rounded = in.m_uiOpcode == kOpMova ? "floor(" + result + " + 0.5)" : "floor(" + result + ")";
-        m_kBody += pad + "{ ivec4 n = ivec4(" + rounded + "); a0" + MaskText(d.m_uiMask) + " = n" + MaskText(d.m_uiMask) + "; }\n";
+        m_kBody += pad + "{ ivec4 n = ivec4(" + rounded + "); " + AddressCopy(in, "n") + "}\n";
         return;
     }
     if (!in.m_bPredicated) {
@@ -341,14 +347,28 @@ void Writer::Assign(const GfxShaderInstruction& in, const std::string& value) {
         return;
     }
     m_kBody += pad + "{\n" + pad + "    vec4 value = vec4(" + result + ");\n";
-    const std::string predicate = Register(in.m_kPredicate, 0) + SwizzleText(in.m_kPredicate.m_uiSwizzle);
-    const bool negate = in.m_kPredicate.m_uiModifier == kShaderSrcNot;
     for (std::uint32_t c = 0; c < 4; ++c) {
         if (!(d.m_uiMask & (1u << c))) continue;
-        m_kBody += pad + "    if (" + (negate ? "!" : "") + predicate + "." + kComponents[c] + ") " + name + "." +
-                   kComponents[c] + " = value." + kComponents[c] + ";\n";
+        m_kBody += pad + "    if (" + PredicateComponent(in, c) + ") " + name + "." + kComponents[c] + " = value." + kComponents[c] + ";\n";
     }
     m_kBody += pad + "}\n";
+}
+
+std::string Writer::PredicateComponent(const GfxShaderInstruction& in, std::uint32_t component) const {
+    const GfxShaderSource& p = in.m_kPredicate;
+    const std::string negation = p.m_uiModifier == kShaderSrcNot ? "!" : "";
+    return negation + Register(p, 0) + SwizzleText(p.m_uiSwizzle) + "." + kComponents[component];
+}
+
+std::string Writer::AddressCopy(const GfxShaderInstruction& in, const std::string& value) const {
+    const std::uint32_t mask = in.m_kDestination.m_uiMask;
+    if (!in.m_bPredicated) return "a0" + MaskText(mask) + " = " + value + MaskText(mask) + "; ";
+    std::string copy;
+    for (std::uint32_t c = 0; c < 4; ++c) {
+        if (!(mask & (1u << c))) continue;
+        copy += "if (" + PredicateComponent(in, c) + ") a0." + kComponents[c] + " = " + value + "." + kComponents[c] + "; ";
+    }
+    return copy;
 }
 
 std::string Writer::Condition(const GfxShaderSource& s) const {

@@ -378,6 +378,69 @@ TEST_F(ShaderTranslationTest, VertexProgramsRunTheirFlowControlAndAddressing) {
     }
 }
 
+// A predicated write to the address register changes only the components whose predicate
+// holds: setp leaves p0 = (false, true, false, false), and a0 picks c3 (red) or c4 (green).
+TEST_F(ShaderTranslationTest, PredicatedAddressWritesHappenOnlyWhereThePredicateHolds) {
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcWrite;
+        const char* m_pcRead;
+        std::uint32_t m_uiExpected;
+    };
+    const Case cases[] = {
+        {"false predicate keeps a0", "(p0) mova a0.x, c2.x", "mov oD0, c[a0.x + 3]", Argb(1, 0, 0, 1)},
+        {"negated false predicate writes", "(!p0) mova a0.x, c2.x", "mov oD0, c[a0.x + 3]", Argb(0, 1, 0, 1)},
+        {"swizzled true predicate writes", "(p0.y) mova a0.x, c2.x", "mov oD0, c[a0.x + 3]", Argb(0, 1, 0, 1)},
+        {"each component under its own predicate", "(p0) mova a0.xy, c2", "add oD0, c[a0.x + 3], c[a0.y + 3]",
+         Argb(1, 1, 0, 1)},
+    };
+    Load({{{0, {0, 1, 0, 0}}, {1, {1, 0, 1, 0}}, {2, {1, 1, 1, 1}}, {3, {1, 0, 0, 1}}, {4, {0, 1, 0, 1}}}}, false);
+    for (const Case& test : cases) {
+        const std::string text = std::string("vs_2_x\ndcl_position v0\nsetp_gt p0, c0, c1\n") + test.m_pcWrite + "\n" +
+                                 test.m_pcRead + "\nmov oPos, v0\n";
+        EXPECT_TRUE(Near(Draw(text.c_str(), nullptr), test.m_uiExpected)) << test.m_pcName;
+    }
+}
+
+// A predicated depth write happens only where the predicate's x holds: the program's red quad
+// at depth 0.75 moves to 0.25, in front of a green one at 0.5, only when it writes.
+TEST_F(ShaderTranslationTest, PredicatedDepthWritesHappenOnlyWhereThePredicateHolds) {
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcWrite;
+        std::uint32_t m_uiExpected;
+    };
+    const Case cases[] = {
+        {"false predicate keeps the depth", "(p0) mov oDepth, c2.x", 0xFF00FF00},
+        {"swizzled true predicate writes", "(p0.y) mov oDepth, c2.x", 0xFFFF0000},
+        {"negated false predicate writes", "(!p0) mov oDepth, c2.x", 0xFFFF0000},
+    };
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
+    Load({{{0, {0, 1, 0, 0}}, {1, {1, 0, 1, 0}}, {2, {0.25f, 0, 0, 0}}, {3, {1, 0, 0, 1}}}}, true);
+    const float e = static_cast<float>(kSize) - 0.5f;
+    auto quad = [&](float z, std::uint32_t color) {
+        DrawVertices<ScreenVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1, kPrimitiveTriangleStrip,
+                                   {{-0.5f, -0.5f, z, 1, color, 0, 0}, {e, -0.5f, z, 1, color, 0, 0},
+                                    {-0.5f, e, z, 1, color, 0, 0}, {e, e, z, 1, color, 0, 0}},
+                                   2);
+    };
+    for (const Case& test : cases) {
+        const std::string text = std::string("ps_2_x\nsetp_gt p0, c0, c1\n") + test.m_pcWrite + "\nmov oC0, c3\n";
+        GfxPtr<GfxPixelProgram> pixel = Make<GfxPixelProgram>(text.c_str());
+        ASSERT_TRUE(pixel) << test.m_pcName;
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kClear, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+        ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
+        quad(0.75f, 0xFFFFFFFF);
+        ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
+        quad(0.5f, 0xFF00FF00);
+        ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
+        EXPECT_TRUE(Near(ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0], test.m_uiExpected)) << test.m_pcName;
+    }
+}
+
 TEST_F(ShaderTranslationTest, RefusedCodeLeavesNoObjectBehindAndSaysWhy) {
     const std::uint32_t before = GfxResource::GetLiveCount();
     const std::vector<std::vector<std::uint32_t>> streams = {
