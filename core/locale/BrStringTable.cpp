@@ -12,17 +12,44 @@
 
 namespace {
 
+// The slot of the table's language and file names.
+constexpr std::uint32_t kNameCategory = 2;
+constexpr std::uint32_t kNameSub = 1;
+// The load limit of both record maps.
+constexpr std::int32_t kMapLoad = 4;
+// Room for the missing text before it is cut to the table's own buffer.
+constexpr std::uint32_t kMissingFormUnits = 1024;
+
 char* CopyName(const char* pcText) {
     if (pcText == nullptr) {
         pcText = "";
     }
-    return static_cast<char*>(BrGetAllocator(2, 1)->AllocateCopy(std::strlen(pcText) + 1, pcText));
+    return static_cast<char*>(BrGetAllocator(kNameCategory, kNameSub)->AllocateCopy(std::strlen(pcText) + 1, pcText));
 }
 
 void FreeName(char*& rpcText) {
     if (rpcText != nullptr) {
-        BrGetAllocator(2, 1)->FreeCopy(rpcText);
+        BrGetAllocator(kNameCategory, kNameSub)->FreeCopy(rpcText);
         rpcText = nullptr;
+    }
+}
+
+// Deletes every record of the map and empties it. The keys borrow the records'
+// identifiers; clearing a map reads no key, so the records may go first.
+template <typename Record>
+void DeleteRecords(BrStringMap<Record*>& rkRecords) {
+    for (Record** ppkRecord = rkRecords.Begin(); ppkRecord != nullptr; ppkRecord = rkRecords.Next()) {
+        (*ppkRecord)->Delete();
+    }
+    rkRecords.Clear();
+}
+
+// The map owns the record from now on, keyed by its identifier; the first record of an
+// identifier wins and a later one is freed.
+template <typename Record>
+void InsertRecord(BrStringMap<Record*>& rkRecords, Record* pkRecord) {
+    if (!rkRecords.Insert(BrStringKey::BorrowedText(pkRecord->GetIdentifier()), pkRecord)) {
+        pkRecord->Delete();
     }
 }
 
@@ -37,8 +64,8 @@ void BrStringTable::Destroy(BrStringTable*& rpkTable) { BrDeleteTyped(2, 10, rpk
 BrStringTable::BrStringTable(const char* pcLanguage, const char* pcFileName)
     : m_pcFileName(CopyName(pcFileName)),
       m_pcLanguageName(CopyName(pcLanguage)),
-      m_kTexts(2, 2, 3, kBucketCount, 4),
-      m_kFullRecords(2, 4, 5, kBucketCount, 4) {}
+      m_kTexts(2, 2, 3, kBucketCount, kMapLoad),
+      m_kFullRecords(2, 4, 5, kBucketCount, kMapLoad) {}
 
 BrStringTable::~BrStringTable() {
     if (m_ucLoaded != 0) {
@@ -60,16 +87,8 @@ void BrStringTable::Load(bool bEditingMode) {
 }
 
 void BrStringTable::Unload() {
-    // The keys borrow the records' identifiers; clearing a map reads no key, so the records
-    // may go first.
-    for (BrStringRecordFull** ppkRecord = m_kFullRecords.Begin(); ppkRecord != nullptr; ppkRecord = m_kFullRecords.Next()) {
-        (*ppkRecord)->Delete();
-    }
-    m_kFullRecords.Clear();
-    for (BrStringRecord** ppkRecord = m_kTexts.Begin(); ppkRecord != nullptr; ppkRecord = m_kTexts.Next()) {
-        (*ppkRecord)->Delete();
-    }
-    m_kTexts.Clear();
+    DeleteRecords(m_kFullRecords);
+    DeleteRecords(m_kTexts);
     m_ucLoaded = 0;
 }
 
@@ -80,8 +99,8 @@ const char16_t* BrStringTable::GetText(const char* pcIdentifier) {
     if (BrStringRecord** ppkRecord = m_kTexts.Find(pcIdentifier)) {
         return (*ppkRecord)->GetText();
     }
-    char16_t acMissing[1024];
-    BrFormat(acMissing, 1024, u"Missing String: %S", pcIdentifier);
+    char16_t acMissing[kMissingFormUnits];
+    BrFormat(acMissing, kMissingFormUnits, u"Missing String: %S", pcIdentifier);
     BrCopyWString(m_acMissing, kMissingCapacity, acMissing);
     return m_acMissing;
 }
@@ -115,18 +134,14 @@ void BrStringTable::EnterRecord(BrStringRecord* pkRecord) {
     if (pkRecord == m_pkPending) {
         m_pkPending = nullptr;
     }
-    if (!m_kTexts.Insert(BrStringKey::BorrowedText(pkRecord->GetIdentifier()), pkRecord)) {
-        pkRecord->Delete();
-    }
+    InsertRecord(m_kTexts, pkRecord);
 }
 
 void BrStringTable::EnterFullRecord(BrStringRecordFull* pkRecord) {
     if (pkRecord == m_pkPending) {
         m_pkPending = nullptr;
     }
-    if (!m_kFullRecords.Insert(BrStringKey::BorrowedText(pkRecord->GetIdentifier()), pkRecord)) {
-        pkRecord->Delete();
-    }
+    InsertRecord(m_kFullRecords, pkRecord);
 }
 
 void BrStringTable::SaveElement(const char*, BrSerialiser& kSerialiser) {
