@@ -29,6 +29,10 @@ void NiSwitchNode::SetChildUpdateNumber(std::uint32_t uiIndex, std::uint32_t uiN
         m_kChildUpdateNumbers.resize(uiIndex + 1, 0);
     }
     m_kChildUpdateNumbers[uiIndex] = uiNumber;
+    TrimChildUpdateNumbers();
+}
+
+void NiSwitchNode::TrimChildUpdateNumbers() {
     // The array ends with its last non-zero entry, as the children array ends with its
     // last filled slot.
     while (!m_kChildUpdateNumbers.empty() && m_kChildUpdateNumbers.back() == 0) m_kChildUpdateNumbers.pop_back();
@@ -60,14 +64,19 @@ void NiSwitchNode::AcceptVisible(NiCuller& kCuller) {
 
 bool NiSwitchNode::AddChild(NiAVObject* pkChild, bool bFirstEmpty) {
     if (!NiNode::AddChild(pkChild, bFirstEmpty)) return false;
-    m_uiUpdateNumber = 1;
-    SetChildUpdateNumber(FindChildIndex(pkChild), 0);
+    ForgetChildAt(FindChildIndex(pkChild));
     return true;
 }
 
 void NiSwitchNode::ForgetChildAt(std::uint32_t uiIndex) {
-    m_uiUpdateNumber = 1;
-    SetChildUpdateNumber(uiIndex, 0);
+    // A child that is up to date stays so under the new first number; every other one is
+    // marked behind, since its old number could come round again before it catches up.
+    for (std::uint32_t i = 0; i < m_kChildUpdateNumbers.size(); ++i) {
+        const bool bCurrent = i != uiIndex && m_kChildUpdateNumbers[i] == m_uiUpdateNumber;
+        m_kChildUpdateNumbers[i] = bCurrent ? FIRST_UPDATE_NUMBER : 0;
+    }
+    m_uiUpdateNumber = FIRST_UPDATE_NUMBER;
+    TrimChildUpdateNumbers();
 }
 
 NiPointer<NiAVObject> NiSwitchNode::RemoveChild(NiAVObject* pkChild) {

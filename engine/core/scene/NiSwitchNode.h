@@ -66,16 +66,21 @@ public:
 protected:
     void FillClone(NiSwitchNode* pkClone, NiCloneContext& kContext);
 
-    // After a child was taken out: the numbers start again, the slot forgets its child
-    // and an active index that no longer names a child becomes -1.
+    // The update number a switch starts from, and starts again from whenever its
+    // children change.
+    static constexpr std::uint32_t FIRST_UPDATE_NUMBER = 1;
+
+    // After the children changed at a slot: the numbers start again and the slot forgets
+    // its child.
     void ForgetChildAt(std::uint32_t uiIndex);
     void SetChildUpdateNumber(std::uint32_t uiIndex, std::uint32_t uiNumber);
+    void TrimChildUpdateNumbers();
     void CatchUpChild(std::uint32_t uiIndex, NiAVObject* pkChild);
 
     std::uint16_t m_usSwitchFlags = UPDATE_ONLY_ACTIVE_MASK;
     std::int32_t m_iIndex = -1;
     float m_fSavedTime = 0.0f;
-    std::uint32_t m_uiUpdateNumber = 1;
+    std::uint32_t m_uiUpdateNumber = FIRST_UPDATE_NUMBER;
     std::vector<std::uint32_t> m_kChildUpdateNumbers;
     bool m_bSavedRunControllers = true;
 };

@@ -93,6 +93,36 @@ TEST(NiSwitchNodeTest, AddingReplacingOrRemovingAChildStartsTheCountAgain) {
     EXPECT_EQ(spSwitch->GetChildUpdateNumber(1), 0u);
 }
 
+// Child update numbers begin again after a change of children; a child that last saw an
+// old number equal to a new one has still missed the updates between.
+TEST(NiSwitchNodeTest, AChildBehindBeforeTheCountStartsAgainIsStillCaughtUp) {
+    struct Case {
+        const char* pcWhat;
+        void (*pfnChange)(NiSwitchNode&);
+    };
+    const Case akCases[] = {
+        {"adding", [](NiSwitchNode& rkSwitch) { rkSwitch.AddChild(new TestLeaf()); }},
+        {"replacing", [](NiSwitchNode& rkSwitch) { rkSwitch.ReplaceChildAt(2, new TestLeaf()); }},
+        {"removing", [](NiSwitchNode& rkSwitch) { rkSwitch.RemoveChildAt(2); }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        std::vector<TestLeaf*> kLeaves;
+        NiPointer<NiSwitchNode> spSwitch = MakeSwitch(3, kLeaves);
+        NiPointer<TestLeaf> spBehind = kLeaves[1];
+        spSwitch->SetIndex(1);
+        spSwitch->PropagateUpdate(1.0f, false);
+        spSwitch->SetIndex(0);
+        spSwitch->PropagateUpdate(2.0f, false);
+        spSwitch->PropagateUpdate(3.0f, false);
+        kCase.pfnChange(*spSwitch);
+        spSwitch->PropagateUpdate(4.0f, false);
+        spSwitch->SetIndex(1);
+        EXPECT_EQ(spSwitch->CatchUpActiveChild(), spBehind);
+        EXPECT_EQ(spBehind->m_kUpdateTimes, (std::vector<float>{1.0f, 4.0f}));
+    }
+}
+
 TEST(NiSwitchNodeTest, RemovingTheActiveChildLeavesNoActiveChild) {
     std::vector<TestLeaf*> kLeaves;
     NiPointer<NiSwitchNode> spSwitch = MakeSwitch(3, kLeaves);
