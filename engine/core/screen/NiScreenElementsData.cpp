@@ -204,16 +204,19 @@ int NiScreenElementsData::TakeHandle(std::uint16_t usPosition) {
     // searched: while handles equal positions this is one comparison.
     const std::uint32_t uiPolygons = m_usPQuantity;
     std::uint32_t uiSlot = m_uiFirstFreeHint;
-    if (uiSlot >= uiPolygons) return usPosition;
-    while (uiSlot < uiPolygons && m_ausPIndexer[uiSlot] != FREE_HANDLE) ++uiSlot;
-    int iHandle = usPosition;
     if (uiSlot < uiPolygons) {
-        m_ausPIndexer[uiSlot] = usPosition;
-        iHandle = static_cast<int>(uiSlot);
-        ++uiSlot;
+        while (uiSlot < uiPolygons && m_ausPIndexer[uiSlot] != FREE_HANDLE) ++uiSlot;
+        if (uiSlot < uiPolygons) {
+            m_ausPIndexer[uiSlot] = usPosition;
+            m_uiFirstFreeHint = uiSlot + 1;
+            return static_cast<int>(uiSlot);
+        }
+        m_uiFirstFreeHint = uiSlot;
     }
-    m_uiFirstFreeHint = uiSlot;
-    return iHandle;
+    // No slot is free, as after RemoveAllPolygons: the polygon's position is its handle.
+    // The slot is written even so, since slots read from a file may name other positions.
+    m_ausPIndexer[usPosition] = usPosition;
+    return usPosition;
 }
 
 std::uint16_t* NiScreenElementsData::PlacePolygon(std::uint16_t usNumVertices, std::uint32_t uiTriangles, int& iHandle) {

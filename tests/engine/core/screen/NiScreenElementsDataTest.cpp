@@ -396,6 +396,43 @@ TEST_F(NiScreenElementsDataTest, FilesWithPolygonsOutsideTheirDataAreRefused) {
     }
 }
 
+// A file keeps its handle slots as they were saved, whichever polygons they named; once
+// the data is emptied, each polygon added is reached by the handle it is given.
+TEST_F(NiScreenElementsDataTest, HandlesGivenAfterEmptyingLoadedDataReachTheirPolygons) {
+    NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 4, 4);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_EQ(spData->AddPolygon(3), 1);
+    const std::string kBytes = test_support::SaveToBytes(spData);
+    // The two handle slots come before six u16 counts and a one-object file's 8 last bytes.
+    const std::size_t uiFirstSlot = kBytes.size() - 8 - 12 - 2 * 2;
+    ASSERT_EQ(U16At(kBytes, uiFirstSlot), 0);
+    ASSERT_EQ(U16At(kBytes, uiFirstSlot + 2), 1);
+
+    struct Case {
+        const char* pcWhat;
+        std::uint16_t ausSlots[2];
+    };
+    const Case akCases[] = {
+        {"handles naming the polygons in reverse", {1, 0}},
+        {"the first polygon under the second handle", {NiScreenElementsData::FREE_HANDLE, 0}},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        std::string kSaved = kBytes;
+        PutU16(kSaved, uiFirstSlot, kCase.ausSlots[0]);
+        PutU16(kSaved, uiFirstSlot + 2, kCase.ausSlots[1]);
+        NiPointer<NiScreenElementsData> spLoaded = test_support::Load<NiScreenElementsData>(kSaved);
+        ASSERT_NE(spLoaded, nullptr);
+        spLoaded->RemoveAllPolygons();
+        const int iQuad = spLoaded->AddPolygon(4);
+        const int iTriangle = spLoaded->AddPolygon(3);
+        ASSERT_NE(spLoaded->GetPolygon(iQuad), nullptr);
+        ASSERT_NE(spLoaded->GetPolygon(iTriangle), nullptr);
+        EXPECT_EQ(spLoaded->GetPolygon(iQuad)->m_usNumVertices, 4);
+        EXPECT_EQ(spLoaded->GetPolygon(iTriangle)->m_usNumVertices, 3);
+    }
+}
+
 TEST_F(NiScreenElementsDataTest, ScreenElementsCloneAsTheirOwnClassSharingTheData) {
     NiPointer<NiScreenElementsData> spData = MakeData(1, 1, 4, 4, 2, 2);
     NiPointer<NiScreenElements> spElements = new NiScreenElements(spData);
