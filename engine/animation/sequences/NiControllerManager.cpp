@@ -235,12 +235,14 @@ bool NiControllerManager::EqualsObject(const NiObject* pkOther) const {
     };
     const std::uint32_t uiSize = UsedSize(m_kSequences);
     if (uiSize != UsedSize(pkManager->m_kSequences)) return false;
+    // Equal counts make the one-way lookup a comparison both ways.
+    if (m_kSequenceIndexByName.GetCount() != pkManager->m_kSequenceIndexByName.GetCount()) return false;
     for (auto kPos = m_kSequenceIndexByName.FirstPosition(); kPos;) {
         const char* pcKey = nullptr;
-        std::uint32_t uiValue = 0;
-        m_kSequenceIndexByName.NextEntry(kPos, pcKey, uiValue);
+        std::uint32_t uiSlot = 0;
+        m_kSequenceIndexByName.NextEntry(kPos, pcKey, uiSlot);
         std::uint32_t uiTheirs = 0;
-        if (!pkManager->m_kSequenceIndexByName.GetAt(pcKey, uiTheirs)) return false;
+        if (!pkManager->m_kSequenceIndexByName.GetAt(pcKey, uiTheirs) || uiTheirs != uiSlot) return false;
     }
     for (std::uint32_t i = 0; i < uiSize; ++i) {
         if (!NiEqualLinks(m_kSequences.ElementAt(i), pkManager->m_kSequences.ElementAt(i))) return false;

@@ -246,4 +246,44 @@ TEST(NiControllerManagerTest, CloningTheModelGivesACopyThatDrivesOnlyTheCopiedBo
     }
 }
 
+// Each case builds two managers whose sequences match slot for slot; the name maps decide.
+TEST(NiControllerManagerTest, ManagersAreEqualOnlyWhenTheirNamesFindTheSameSlotsBothWays) {
+    struct Case {
+        const char* pcName;
+        void (*pfBuild)(NiControllerManager& kOne, NiControllerManager& kOther);
+        bool bEqual;
+    };
+    const Case akCases[] = {
+        {"the same names", [](NiControllerManager& kOne, NiControllerManager& kOther) {
+             kOne.AttachSequence(Empty("walk"));
+             kOther.AttachSequence(Empty("walk"));
+         }, true},
+        {"one name no longer mapped after its second holder left",
+         [](NiControllerManager& kOne, NiControllerManager& kOther) {
+             NiPointer<NiControllerSequence> spSecond = Empty("walk");
+             kOne.AttachSequence(Empty("walk"));
+             kOne.AttachSequence(spSecond);
+             kOne.DetachSequence(spSecond);
+             kOther.AttachSequence(Empty("walk"));
+         }, false},
+        {"one name mapped to another slot", [](NiControllerManager& kOne, NiControllerManager& kOther) {
+             kOne.AttachSequence(Empty("walk"));
+             kOne.AttachSequence(Empty("walk"));
+             NiPointer<NiControllerSequence> spFirst = Empty("walk");
+             kOther.AttachSequence(spFirst);
+             kOther.AttachSequence(Empty("walk"));
+             kOther.DetachSequence(spFirst);
+             kOther.AttachSequence(Empty("walk"));
+         }, false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        Rig kOne(0);
+        Rig kOther(0);
+        kCase.pfBuild(*kOne.pkManager, *kOther.pkManager);
+        EXPECT_EQ(kOne.pkManager->EqualsObject(kOther.pkManager), kCase.bEqual);
+        EXPECT_EQ(kOther.pkManager->EqualsObject(kOne.pkManager), kCase.bEqual);
+    }
+}
+
 }  // namespace
