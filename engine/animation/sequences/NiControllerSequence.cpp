@@ -1028,11 +1028,10 @@ void NiControllerSequence::FinishClone(NiCloneContext& kContext) {
                 pkCopy->m_spController = CopyOf(kItem.m_spController.Get());
                 pkCopy->m_pkBlendInterpolator = CopyOf(kItem.m_pkBlendInterpolator);
             }
-            if (m_uiState != SEQ_INACTIVE) {
-                if (pkCopy) pkCopy->m_spInterpolator = CopyOf(kItem.m_spInterpolator.Get());
-            } else {
-                FinishOnce(kItem.m_spInterpolator);
-            }
+            if (m_uiState != SEQ_INACTIVE && pkCopy) pkCopy->m_spInterpolator = CopyOf(kItem.m_spInterpolator.Get());
+            // A playing slot's interpolator is also a blend entry, but a managed blend does
+            // not finish its entries: the copy's targets are set here.
+            FinishOnce(kItem.m_spInterpolator);
         } else {
             FinishOnce(kItem.m_spInterpolator);
             FinishOnce(kItem.m_spController);

@@ -1,6 +1,7 @@
 #include "engine/animation/blend/NiBlendAccumTransformInterpolator.h"
 #include "engine/animation/controllers/NiMultiTargetTransformController.h"
 #include "engine/animation/controllers/NiTransformController.h"
+#include "engine/animation/interpolators/NiLookAtInterpolator.h"
 #include "engine/animation/library/NiAnimationLibrary.h"
 
 #include "tests/engine/animation/sequences/SequenceTestRig.h"
@@ -243,6 +244,29 @@ TEST(NiControllerManagerTest, CloningTheModelGivesACopyThatDrivesOnlyTheCopiedBo
     for (std::uint32_t i = 0; i < 2; ++i) {
         EXPECT_FLOAT_EQ(static_cast<NiAVObject*>(spCopy->GetAt(i))->GetTranslate().x, 1.0f);
         EXPECT_FLOAT_EQ(kRig.kBones[i]->GetTranslate().x, 0.0f);
+    }
+}
+
+TEST(NiControllerManagerTest, CopiesOfPlayingAndIdleSequencesAimAtTheCopiedBones) {
+    for (const bool bPlaying : {false, true}) {
+        SCOPED_TRACE(bPlaying ? "playing" : "idle");
+        Rig kRig(2);
+        NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("aim", 1, 0);
+        spSequence->AddItem(new NiLookAtInterpolator(kRig.kBones[1], NiLookAtInterpolator::X_AXIS, false),
+                            TransformTag(*spSequence, "bone0"));
+        ASSERT_TRUE(kRig.pkManager->AttachSequence(spSequence));
+        if (bPlaying) {
+            ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+        }
+
+        NiPointer<NiNode> spCopy = static_cast<NiNode*>(kRig.spRoot->Duplicate());
+        auto* pkCopyManager = NiDynamicCast<NiControllerManager>(spCopy->GetControllers());
+        ASSERT_NE(pkCopyManager, nullptr);
+        NiControllerSequence* pkCopySequence = pkCopyManager->GetSequenceByName("aim");
+        ASSERT_NE(pkCopySequence, nullptr);
+        auto* pkCopyLookAt = NiDynamicCast<NiLookAtInterpolator>(pkCopySequence->GetInterpolatorAt(0));
+        ASSERT_NE(pkCopyLookAt, nullptr);
+        EXPECT_EQ(pkCopyLookAt->GetLookAt(), spCopy->GetAt(1));
     }
 }
 
