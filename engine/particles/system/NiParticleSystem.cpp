@@ -161,7 +161,14 @@ void NiParticleSystem::ResolveLinks(NiObjectStream& kStream) {
     if (!GetPSysData()) kStream.ReportDamage("NIF file gives a particle system data that is not particle-system data.");
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        AddModifier(NiDynamicCast<NiPSysModifier>(kStream.NextLinkedReference()));
+        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
+        const bool bLinked = spLinked;
+        NiPointer<NiPSysModifier> spModifier = NiDynamicCast<NiPSysModifier>(std::move(spLinked));
+        if (bLinked && !spModifier) {
+            kStream.ReportDamage("NIF file links a particle system to a modifier that is not a particle modifier.");
+            continue;
+        }
+        AddModifier(std::move(spModifier));
     }
 }
 

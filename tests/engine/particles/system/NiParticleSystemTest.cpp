@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,39 @@ TEST_F(NiParticleSystemTest, ALoadFailsWhenTheDataIsNotParticleSystemData) {
     const std::string kBytes = test_support::SaveToBytes(spSystem);
     EXPECT_FALSE(Load(kBytes));
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+}
+
+TEST_F(NiParticleSystemTest, ALoadFailsWhenAModifierLinkIsNotAModifier) {
+    NiPointer<NiParticleSystem> spSystem = MakeSystem(2);
+    NiPointer<NiPSysModifier> spModifier = new RecordingModifier("Grow", 1);
+    spSystem->AddModifier(spModifier);
+    // Saved as objects 0 (data), 1 (modifier) and 2 (system): the system is the last object,
+    // so its one modifier link is the u32 just before the three-entry top-level list.
+    const std::string kSaved = test_support::SaveToBytes({spSystem->GetModelData(), spModifier, spSystem});
+    ASSERT_FALSE(kSaved.empty());
+    const std::size_t uiLinkOffset = kSaved.size() - 4 * sizeof(std::uint32_t) - sizeof(std::uint32_t);
+    std::uint32_t uiSavedLink = 0;
+    std::memcpy(&uiSavedLink, kSaved.data() + uiLinkOffset, sizeof(uiSavedLink));
+    ASSERT_EQ(uiSavedLink, 1u);
+
+    struct Case {
+        std::uint32_t uiLink;
+        bool bLoads;
+    };
+    for (const Case& kCase : {Case{1, true}, Case{0, false}, Case{2, false}}) {
+        SCOPED_TRACE(kCase.uiLink);
+        std::string kBytes = kSaved;
+        std::memcpy(kBytes.data() + uiLinkOffset, &kCase.uiLink, sizeof(kCase.uiLink));
+        EXPECT_EQ(Load(kBytes), kCase.bLoads);
+        if (kCase.bLoads) {
+            auto* pkLoaded = Top<NiParticleSystem>(2);
+            ASSERT_NE(pkLoaded, nullptr);
+            EXPECT_EQ(pkLoaded->GetModifierCount(), 1u);
+        } else {
+            EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+        }
+        m_kStream.ClearTopLevelObjects();
+    }
 }
 
 TEST_F(NiParticleSystemTest, ACloneGetsItsOwnDataAndModifiersWithTheNameMapRebuilt) {
