@@ -46,6 +46,19 @@ KeyView KeysOf(const NiKeyBasedInterpolator& kInterpolator) {
     return KeyView{kInterpolator.GetKeyArray(0), kInterpolator.GetKeyType(0), kInterpolator.GetKeyCount(0),
                    kInterpolator.GetKeyStride(0)};
 }
+
+// When the interpolator is a blend of the kind with a weighted item: the weights brought
+// up to date and the time of the highest-weighted item.
+template <class Blend>
+bool SequenceTime(NiInterpolator* pkInterpolator, float& rfTime) {
+    auto* pkBlend = NiDynamicCast<Blend>(pkInterpolator);
+    if (!pkBlend) return false;
+    pkBlend->ComputeNormalizedWeights();
+    const std::uint8_t ucIndex = pkBlend->GetHighestWeightedIndex();
+    if (ucIndex == NiBlendInterpolator::INVALID_INDEX) return false;
+    rfTime = pkBlend->GetTime(ucIndex);
+    return true;
+}
 }  // namespace
 
 NiPSysEmitterCtlr::NiPSysEmitterCtlr(const char* pcModifierName) : NiPSysModifierCtlr(pcModifierName) {}
@@ -99,25 +112,21 @@ void NiPSysEmitterCtlr::AdvanceTo(float fTime) {
     if (ShouldSkipUpdate(fTime)) return;
     if (!m_spEmitterActiveInterpolator || !m_spInterpolator) return;
 
-    // Under a blend the time is the highest-weighted sequence's.
-    bool bBlendTime = false;
-    float fRateBlendTime = INVALID_TIME;
-    if (auto* pkBlend = NiDynamicCast<NiBlendBoolInterpolator>(m_spEmitterActiveInterpolator.Get())) {
-        pkBlend->ComputeNormalizedWeights();
-        if (pkBlend->GetHighestWeightedIndex() != NiBlendInterpolator::INVALID_INDEX) bBlendTime = true;
-    }
-    if (auto* pkBlend = NiDynamicCast<NiBlendFloatInterpolator>(m_spInterpolator.Get())) {
-        pkBlend->ComputeNormalizedWeights();
-        const std::uint8_t ucIndex = pkBlend->GetHighestWeightedIndex();
-        if (ucIndex != NiBlendInterpolator::INVALID_INDEX) {
-            bBlendTime = true;
-            fRateBlendTime = pkBlend->GetTime(ucIndex);
-        }
-    }
+    // Under a blend the time is the highest-weighted sequence's: the birth rate's, else
+    // the switch's. Both blends weigh their items before their interpolators are taken.
+    float fSwitchTime = INVALID_TIME;
+    float fRateTime = INVALID_TIME;
+    const bool bSwitchBlend = SequenceTime<NiBlendBoolInterpolator>(m_spEmitterActiveInterpolator, fSwitchTime);
+    const bool bRateBlend = SequenceTime<NiBlendFloatInterpolator>(m_spInterpolator, fRateTime);
     NiBoolInterpolator* pkActive = GetActiveInterpolator();
     NiFloatInterpolator* pkRate = GetBirthRateInterpolator();
     if (!pkActive || !pkRate) return;
-    const float fT = bBlendTime ? fRateBlendTime : m_fScaledTime;
+    float fT = m_fScaledTime;
+    if (bRateBlend) {
+        fT = fRateTime;
+    } else if (bSwitchBlend) {
+        fT = fSwitchTime;
+    }
 
     if (IsManaged() && pkRate != m_pkLastBirthRateInterpolator) {
         // A new sequence took over: start counting from here.

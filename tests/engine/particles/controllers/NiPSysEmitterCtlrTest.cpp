@@ -219,6 +219,20 @@ TEST_F(NiPSysEmitterCtlrTest, UnderASequenceBlendTheBirthsFollowTheSequencesTime
     ExpectAges(kRig.Advance(3.0f), {0.0f});
 }
 
+TEST_F(NiPSysEmitterCtlrTest, UnderASequenceBlendOfTheSwitchAloneTheBirthsFollowTheSequencesTime) {
+    NiPointer<NiBlendBoolInterpolator> spBlend = new NiBlendBoolInterpolator(true, 0.0f, 2);
+    const std::uint8_t ucItem = spBlend->AddBlendItem(new NiBoolInterpolator(true), 1.0f, 0, 1.0f);
+    EmitterRig kRig(new NiFloatInterpolator(10.0f), spBlend);
+    kRig.spController->SetManaged(true);
+    // The controller's own time runs 1, 2, 3; the sequence's 0, 0.5, 0.6.
+    spBlend->SetTime(ucItem, 0.0f);
+    EXPECT_TRUE(kRig.Advance(1.0f).empty());
+    spBlend->SetTime(ucItem, 0.5f);
+    ExpectAges(kRig.Advance(2.0f), {0.4f, 0.3f, 0.2f, 0.1f, 0.0f});
+    spBlend->SetTime(ucItem, 0.6f);
+    ExpectAges(kRig.Advance(3.0f), {0.0f});
+}
+
 TEST_F(NiPSysEmitterCtlrTest, BirthCountsSaturateInsteadOfWrapping) {
     EmitterRig kRig(new NiFloatInterpolator(1.0f), new NiBoolInterpolator(true));
     struct Case {
