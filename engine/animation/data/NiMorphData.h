@@ -66,6 +66,10 @@ public:
 
 private:
     bool ReadTarget(NiObjectStream& kStream, std::uint32_t uiIndex, MorphTarget& rkTarget);
+    // The part of a target before its vertices: its name and weight, or in older files the
+    // weight keys (the target then named after its index).
+    static void ReadNamedHead(NiObjectStream& kStream, MorphTarget& rkTarget);
+    static bool ReadWeightKeys(NiObjectStream& kStream, std::uint32_t uiIndex, MorphTarget& rkTarget);
 
     std::uint32_t m_uiNumTargets = 0;
     std::uint32_t m_uiNumVertsPerTarget = 0;
