@@ -12,6 +12,9 @@ const char* const kExtensions[] = {".sgi", ".rgb", ".rgba", ".int", ".inta", nul
 constexpr std::uint8_t kVerbatim = 0;
 constexpr std::uint8_t kRunLength = 1;
 
+// A run-length image's table holds a 32-bit offset and a 32-bit length for every row.
+constexpr std::uint32_t kTableBytesPerRow = 8;
+
 // Decodes one run-length row of `uiWidth` values into byte `uiChannel` of each pixel.
 // The row stops at a count of 0, when the width is filled or when its data end; a
 // row cut short leaves the rest of its pixels as they were.
@@ -42,6 +45,50 @@ void DecodeRow(const std::uint8_t* pucData, std::size_t uiLength, std::uint32_t 
             for (std::uint32_t i = 0; i < uiTake; ++i, ++x) pucOut[static_cast<std::size_t>(x) * uiStride] = ucValue;
         }
         if (uiPos > uiLength) return;
+    }
+}
+
+// The image's stored rows: back to back when verbatim; when run-length encoded, the data
+// after the table of each row's offset (from the start of the file) and length.
+struct StoredRows {
+    std::vector<std::uint8_t> m_kBytes;
+    std::vector<std::uint32_t> m_kOffsets;
+    std::vector<std::uint32_t> m_kLengths;
+};
+
+bool ReadVerbatimRows(NiImageInput& kInput, std::uint64_t ulBytes, StoredRows& rkRows) {
+    if (!kInput.Holds(ulBytes, 1)) return false;
+    rkRows.m_kBytes.resize(ulBytes);
+    return kInput.Read(rkRows.m_kBytes.data(), ulBytes);
+}
+
+bool ReadRunLengthRows(NiImageInput& kInput, std::uint32_t uiRows, StoredRows& rkRows) {
+    if (!kInput.Holds(uiRows, kTableBytesPerRow)) return false;
+    rkRows.m_kOffsets.resize(uiRows);
+    rkRows.m_kLengths.resize(uiRows);
+    std::uint64_t ulTotal = 0;
+    for (std::uint32_t& ruiOffset : rkRows.m_kOffsets) kInput.ReadU32(ruiOffset);
+    for (std::uint32_t& ruiLength : rkRows.m_kLengths) {
+        kInput.ReadU32(ruiLength);
+        ulTotal += ruiLength;
+    }
+    if (!kInput.IsGood()) return false;
+    // Rows may share their data, so the lengths can add up to more than the file holds;
+    // each row is checked against what was read.
+    rkRows.m_kBytes.resize(std::min(ulTotal, kInput.GetBytesLeft()));
+    return kInput.Read(rkRows.m_kBytes.data(), rkRows.m_kBytes.size());
+}
+
+// Grey and grey-with-alpha images spread their first channel over red, green, blue.
+void SpreadGrey(std::uint8_t* pucImage, std::size_t uiPixels, std::uint32_t uiChannels) {
+    if (uiChannels == 1) {
+        for (std::size_t i = 0; i < uiPixels; ++i) pucImage[i * 3 + 1] = pucImage[i * 3 + 2] = pucImage[i * 3];
+    } else if (uiChannels == 2) {
+        for (std::size_t i = 0; i < uiPixels; ++i) {
+            std::uint8_t* pucPixel = pucImage + i * 4;
+            pucPixel[3] = pucPixel[1];
+            pucPixel[1] = pucPixel[2] = pucPixel[0];
+        }
     }
 }
 
@@ -88,67 +135,39 @@ NiPointer<NiPixelData> NiSgiReader::DecodeFile(NiByteStream& kFile, NiPixelData*
     const std::uint32_t uiChannels = h.m_usChannels;
     const std::uint32_t uiBpc = h.m_ucBytesPerChannel;
     const std::uint32_t uiRows = uiHeight * uiChannels;
+    const bool bVerbatim = h.m_ucStorage == kVerbatim;
 
-    std::vector<std::uint8_t> kData;
-    std::vector<std::uint32_t> kOffsets;
-    std::vector<std::uint32_t> kLengths;
-    if (h.m_ucStorage == kVerbatim) {
-        const std::uint64_t ulBytes = static_cast<std::uint64_t>(uiRows) * uiWidth * uiBpc;
-        if (!kInput.Holds(ulBytes, 1)) return nullptr;
-        kData.resize(ulBytes);
-        if (!kInput.Read(kData.data(), ulBytes)) return nullptr;
-    } else {
-        if (!kInput.Holds(uiRows, 8)) return nullptr;
-        kOffsets.resize(uiRows);
-        kLengths.resize(uiRows);
-        std::uint64_t ulTotal = 0;
-        for (std::uint32_t& ruiOffset : kOffsets) kInput.ReadU32(ruiOffset);
-        for (std::uint32_t& ruiLength : kLengths) {
-            kInput.ReadU32(ruiLength);
-            ulTotal += ruiLength;
-        }
-        if (!kInput.IsGood()) return nullptr;
-        // Rows may share their data, so the lengths can add up to more than the file
-        // holds; each row is checked against what was read.
-        kData.resize(std::min(ulTotal, kInput.GetBytesLeft()));
-        if (!kInput.Read(kData.data(), kData.size())) return nullptr;
+    StoredRows kStored;
+    if (bVerbatim ? !ReadVerbatimRows(kInput, static_cast<std::uint64_t>(uiRows) * uiWidth * uiBpc, kStored)
+                  : !ReadRunLengthRows(kInput, uiRows, kStored)) {
+        return nullptr;
     }
 
     NiPointer<NiPixelData> spImage = MakeTarget(pkReuse, uiWidth, uiHeight, kFormat);
     if (!spImage) return nullptr;
     std::uint8_t* pucImage = spImage->GetPixels();
     const std::uint32_t uiStride = spImage->GetPixelStride();
-    const std::uint64_t ulDataStart = HEADER_SIZE + 8ull * uiRows;
+    const std::uint64_t ulDataStart = HEADER_SIZE + std::uint64_t{kTableBytesPerRow} * uiRows;
 
     for (std::uint32_t c = 0; c < uiChannels; ++c) {
         for (std::uint32_t y = 0; y < uiHeight; ++y) {
             // Rows are stored bottom-up.
             std::uint8_t* pucOut = pucImage + (static_cast<std::size_t>(uiHeight - 1 - y) * uiWidth) * uiStride + c;
             const std::uint32_t uiRow = c * uiHeight + y;
-            if (h.m_ucStorage == kVerbatim) {
-                const std::uint8_t* pucIn = &kData[static_cast<std::size_t>(uiRow) * uiWidth * uiBpc];
+            if (bVerbatim) {
+                const std::uint8_t* pucIn = &kStored.m_kBytes[static_cast<std::size_t>(uiRow) * uiWidth * uiBpc];
                 for (std::uint32_t x = 0; x < uiWidth; ++x) pucOut[static_cast<std::size_t>(x) * uiStride] = pucIn[x * uiBpc];
                 continue;
             }
-            const std::uint64_t ulOffset = kOffsets[uiRow];
-            if (ulOffset < ulDataStart || ulOffset - ulDataStart > kData.size() ||
-                kLengths[uiRow] > kData.size() - (ulOffset - ulDataStart)) {
+            const std::uint64_t ulOffset = kStored.m_kOffsets[uiRow];
+            if (ulOffset < ulDataStart || ulOffset - ulDataStart > kStored.m_kBytes.size() ||
+                kStored.m_kLengths[uiRow] > kStored.m_kBytes.size() - (ulOffset - ulDataStart)) {
                 return nullptr;
             }
-            DecodeRow(kData.data() + (ulOffset - ulDataStart), kLengths[uiRow], uiBpc, pucOut, uiStride, uiWidth);
+            DecodeRow(kStored.m_kBytes.data() + (ulOffset - ulDataStart), kStored.m_kLengths[uiRow], uiBpc, pucOut,
+                      uiStride, uiWidth);
         }
     }
-
-    // Grey and grey-with-alpha images spread their first channel over red, green, blue.
-    const std::size_t uiPixels = static_cast<std::size_t>(uiWidth) * uiHeight;
-    if (uiChannels == 1) {
-        for (std::size_t i = 0; i < uiPixels; ++i) pucImage[i * 3 + 1] = pucImage[i * 3 + 2] = pucImage[i * 3];
-    } else if (uiChannels == 2) {
-        for (std::size_t i = 0; i < uiPixels; ++i) {
-            std::uint8_t* pucPixel = pucImage + i * 4;
-            pucPixel[3] = pucPixel[1];
-            pucPixel[1] = pucPixel[2] = pucPixel[0];
-        }
-    }
+    SpreadGrey(pucImage, static_cast<std::size_t>(uiWidth) * uiHeight, uiChannels);
     return spImage;
 }
