@@ -7,6 +7,17 @@ namespace platform {
 
 namespace {
 
+// A DXT1 block is its colour half alone; DXT3 and DXT5 blocks put an alpha half of the
+// same size before it.
+constexpr std::uint32_t kColourBlockBytes = 8;
+constexpr std::uint32_t kAlphaBlockBytes = 16;
+constexpr std::uint32_t kColourHalfOffset = kAlphaBlockBytes - kColourBlockBytes;
+
+// Blocks cover 4 x 4 texels; decoded texels are red, green, blue and alpha bytes.
+constexpr std::uint32_t kBlockSide = 4;
+constexpr std::uint32_t kTexelBytes = 4;
+constexpr std::uint32_t kBlockRowBytes = kBlockSide * kTexelBytes;
+
 std::uint16_t U16(const std::uint8_t* pucBytes) { return static_cast<std::uint16_t>(pucBytes[0] | pucBytes[1] << 8); }
 
 std::uint32_t U32(const std::uint8_t* pucBytes) {
@@ -58,7 +69,7 @@ void DecodeColours(const std::uint8_t* pucBlock, bool bAllowThreeColour, std::ui
     }
     const std::uint32_t uiIndices = U32(pucBlock + 4);
     for (std::uint32_t i = 0; i < ImageDxtBlocks::BLOCK_TEXELS; ++i) {
-        std::memcpy(pucTexels + i * 4, aaucColour[(uiIndices >> (2 * i)) & 3], 4);
+        std::memcpy(pucTexels + i * kTexelBytes, aaucColour[(uiIndices >> (2 * i)) & 3], kTexelBytes);
     }
 }
 
@@ -69,7 +80,7 @@ void DecodeDxt1(const std::uint8_t* pucBlock, std::uint8_t* pucTexels) {
 
 template <DxtEndpoints Endpoints>
 void DecodeDxt3(const std::uint8_t* pucBlock, std::uint8_t* pucTexels) {
-    DecodeColours<Endpoints>(pucBlock + 8, false, pucTexels);
+    DecodeColours<Endpoints>(pucBlock + kColourHalfOffset, false, pucTexels);
     for (std::uint32_t i = 0; i < ImageDxtBlocks::BLOCK_TEXELS; ++i) {
         const std::uint8_t ucNibble = (pucBlock[i / 2] >> ((i & 1) * 4)) & 0x0F;
         pucTexels[i * 4 + 3] = static_cast<std::uint8_t>(ucNibble * 17);
@@ -78,7 +89,7 @@ void DecodeDxt3(const std::uint8_t* pucBlock, std::uint8_t* pucTexels) {
 
 template <DxtEndpoints Endpoints>
 void DecodeDxt5(const std::uint8_t* pucBlock, std::uint8_t* pucTexels) {
-    DecodeColours<Endpoints>(pucBlock + 8, false, pucTexels);
+    DecodeColours<Endpoints>(pucBlock + kColourHalfOffset, false, pucTexels);
     const std::uint32_t uiA0 = pucBlock[0];
     const std::uint32_t uiA1 = pucBlock[1];
     std::uint8_t aucAlpha[8] = {static_cast<std::uint8_t>(uiA0), static_cast<std::uint8_t>(uiA1)};
@@ -96,72 +107,80 @@ void DecodeDxt5(const std::uint8_t* pucBlock, std::uint8_t* pucTexels) {
 
 using BlockFunction = void (*)(const std::uint8_t*, std::uint8_t*);
 
-BlockFunction BlockFunctionOf(DxtKind eKind, DxtEndpoints eEndpoints) {
-    const bool bShifted = eEndpoints == DxtEndpoints::kShifted;
+template <DxtEndpoints Endpoints>
+BlockFunction BlockFunctionOf(DxtKind eKind) {
     switch (eKind) {
-        case DxtKind::kDxt1: return bShifted ? &DecodeDxt1<DxtEndpoints::kShifted> : &DecodeDxt1<DxtEndpoints::kReplicated>;
-        case DxtKind::kDxt3: return bShifted ? &DecodeDxt3<DxtEndpoints::kShifted> : &DecodeDxt3<DxtEndpoints::kReplicated>;
+        case DxtKind::kDxt1: return &DecodeDxt1<Endpoints>;
+        case DxtKind::kDxt3: return &DecodeDxt3<Endpoints>;
         case DxtKind::kDxt5: break;
     }
-    return bShifted ? &DecodeDxt5<DxtEndpoints::kShifted> : &DecodeDxt5<DxtEndpoints::kReplicated>;
+    return &DecodeDxt5<Endpoints>;
 }
 
 // One level, the block scheme a template argument so that it inlines.
 template <BlockFunction Block, std::uint32_t BlockBytes>
 void DecodeLevelWith(const std::uint8_t* pucBlock, std::uint8_t* pucOut, std::uint32_t uiWidth, std::uint32_t uiHeight,
                      std::size_t uiPitch) {
-    std::uint8_t aucTexels[ImageDxtBlocks::BLOCK_TEXELS * 4];
-    for (std::uint32_t y = 0; y < uiHeight; y += 4) {
-        const std::uint32_t uiRows = std::min(4u, uiHeight - y);
-        for (std::uint32_t x = 0; x < uiWidth; x += 4, pucBlock += BlockBytes) {
+    std::uint8_t aucTexels[ImageDxtBlocks::BLOCK_TEXELS * kTexelBytes];
+    for (std::uint32_t y = 0; y < uiHeight; y += kBlockSide) {
+        const std::uint32_t uiRows = std::min(kBlockSide, uiHeight - y);
+        for (std::uint32_t x = 0; x < uiWidth; x += kBlockSide, pucBlock += BlockBytes) {
             Block(pucBlock, aucTexels);
-            const std::size_t uiColumns = std::min(4u, uiWidth - x) * 4u;
-            std::uint8_t* pucTarget = pucOut + y * uiPitch + static_cast<std::size_t>(x) * 4;
-            if (uiRows == 4 && uiColumns == 16) {
-                std::memcpy(pucTarget, aucTexels, 16);
-                std::memcpy(pucTarget + uiPitch, aucTexels + 16, 16);
-                std::memcpy(pucTarget + 2 * uiPitch, aucTexels + 32, 16);
-                std::memcpy(pucTarget + 3 * uiPitch, aucTexels + 48, 16);
+            const std::size_t uiRowBytes = std::min(kBlockSide, uiWidth - x) * kTexelBytes;
+            std::uint8_t* pucTarget = pucOut + y * uiPitch + static_cast<std::size_t>(x) * kTexelBytes;
+            if (uiRows == kBlockSide && uiRowBytes == kBlockRowBytes) {
+                // A whole block: four fixed-size copies the compiler turns into moves.
+                std::memcpy(pucTarget, aucTexels, kBlockRowBytes);
+                std::memcpy(pucTarget + uiPitch, aucTexels + kBlockRowBytes, kBlockRowBytes);
+                std::memcpy(pucTarget + 2 * uiPitch, aucTexels + 2 * kBlockRowBytes, kBlockRowBytes);
+                std::memcpy(pucTarget + 3 * uiPitch, aucTexels + 3 * kBlockRowBytes, kBlockRowBytes);
                 continue;
             }
             for (std::uint32_t r = 0; r < uiRows; ++r) {
-                std::memcpy(pucTarget + r * uiPitch, aucTexels + r * 16, uiColumns);
+                std::memcpy(pucTarget + r * uiPitch, aucTexels + r * kBlockRowBytes, uiRowBytes);
             }
         }
+    }
+}
+
+template <DxtEndpoints Endpoints>
+void DecodeLevelOf(DxtKind eKind, const std::uint8_t* pucBlocks, std::uint8_t* pucOut, std::uint32_t uiWidth,
+                   std::uint32_t uiHeight, std::size_t uiPitch) {
+    switch (eKind) {
+        case DxtKind::kDxt1:
+            DecodeLevelWith<&DecodeDxt1<Endpoints>, kColourBlockBytes>(pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
+            return;
+        case DxtKind::kDxt3:
+            DecodeLevelWith<&DecodeDxt3<Endpoints>, kAlphaBlockBytes>(pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
+            return;
+        case DxtKind::kDxt5:
+            DecodeLevelWith<&DecodeDxt5<Endpoints>, kAlphaBlockBytes>(pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
+            return;
     }
 }
 
 }  // namespace
 
 std::uint64_t ImageDxtBlocks::LevelBytes(DxtKind eKind, std::uint32_t uiWidth, std::uint32_t uiHeight) {
-    return ((static_cast<std::uint64_t>(uiWidth) + 3) / 4) * ((static_cast<std::uint64_t>(uiHeight) + 3) / 4) *
-           BlockBytes(eKind);
+    const std::uint64_t ulAcross = (static_cast<std::uint64_t>(uiWidth) + kBlockSide - 1) / kBlockSide;
+    const std::uint64_t ulDown = (static_cast<std::uint64_t>(uiHeight) + kBlockSide - 1) / kBlockSide;
+    return ulAcross * ulDown * BlockBytes(eKind);
 }
 
 void ImageDxtBlocks::DecodeBlock(DxtKind eKind, DxtEndpoints eEndpoints, const std::uint8_t* pucBlock,
                                  std::uint8_t* pucTexels) {
-    BlockFunctionOf(eKind, eEndpoints)(pucBlock, pucTexels);
+    const BlockFunction pfnBlock = eEndpoints == DxtEndpoints::kShifted ? BlockFunctionOf<DxtEndpoints::kShifted>(eKind)
+                                                                       : BlockFunctionOf<DxtEndpoints::kReplicated>(eKind);
+    pfnBlock(pucBlock, pucTexels);
 }
 
 void ImageDxtBlocks::DecodeLevel(DxtKind eKind, DxtEndpoints eEndpoints, const std::uint8_t* pucBlocks,
                                  std::uint8_t* pucOut, std::uint32_t uiWidth, std::uint32_t uiHeight,
                                  std::size_t uiPitch) {
-    constexpr auto kShifted = DxtEndpoints::kShifted;
-    constexpr auto kReplicated = DxtEndpoints::kReplicated;
-    const bool bShifted = eEndpoints == kShifted;
-    switch (eKind) {
-        case DxtKind::kDxt1:
-            (bShifted ? &DecodeLevelWith<&DecodeDxt1<kShifted>, 8> : &DecodeLevelWith<&DecodeDxt1<kReplicated>, 8>)(
-                pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
-            return;
-        case DxtKind::kDxt3:
-            (bShifted ? &DecodeLevelWith<&DecodeDxt3<kShifted>, 16> : &DecodeLevelWith<&DecodeDxt3<kReplicated>, 16>)(
-                pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
-            return;
-        case DxtKind::kDxt5:
-            (bShifted ? &DecodeLevelWith<&DecodeDxt5<kShifted>, 16> : &DecodeLevelWith<&DecodeDxt5<kReplicated>, 16>)(
-                pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
-            return;
+    if (eEndpoints == DxtEndpoints::kShifted) {
+        DecodeLevelOf<DxtEndpoints::kShifted>(eKind, pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
+    } else {
+        DecodeLevelOf<DxtEndpoints::kReplicated>(eKind, pucBlocks, pucOut, uiWidth, uiHeight, uiPitch);
     }
 }
 
