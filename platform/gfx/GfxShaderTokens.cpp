@@ -1,12 +1,14 @@
 #include "platform/gfx/GfxShaderTokens.h"
 
-#include <array>
-#include <cstring>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace gfx {
 
 namespace {
 
+// Versions as major << 8 | minor.
 constexpr std::uint16_t V11 = 0x0101, V20 = 0x0200, V21 = 0x0201, V30 = 0x0300;
 constexpr std::uint16_t P11 = 0x0101, P12 = 0x0102, P13 = 0x0103, P14 = 0x0104, P20 = 0x0200, P21 = 0x0201;
 
@@ -100,24 +102,27 @@ constexpr GfxShaderOpInfo kOps[] = {
 }  // namespace
 
 std::uint32_t ShaderOpSources(const GfxShaderOpInfo& op, std::uint32_t version, bool pixel) {
-    if (op.m_uiOpcode == kOpTex && pixel) return version < 0x0104 ? 0 : version == 0x0104 ? 1 : 2;
-    if (op.m_uiOpcode == kOpTexCoord) return version == 0x0104 ? 1 : 0;
-    if (op.m_uiOpcode == kOpSinCos && version >= 0x0300) return 1;
+    // Pixel tex reads its stage's own coordinates before 1.4, a coordinate source in 1.4 and
+    // a sampler as well from 2.0; texcoord names its source only in 1.4 (texcrd); sincos of
+    // 3.0 drops the two constant sources of its series.
+    constexpr std::uint32_t kPixel1_4 = ShaderModel(1, 4);
+    if (op.m_uiOpcode == kOpTex && pixel) return version < kPixel1_4 ? 0 : version == kPixel1_4 ? 1 : 2;
+    if (op.m_uiOpcode == kOpTexCoord) return version == kPixel1_4 ? 1 : 0;
+    if (op.m_uiOpcode == kOpSinCos && version >= ShaderModel(3, 0)) return 1;
     return op.m_ucSources;
 }
 
 const GfxShaderOpInfo* FindShaderOp(std::uint32_t opcode) {
-    for (const GfxShaderOpInfo& op : kOps) {
-        if (op.m_uiOpcode == opcode) return &op;
-    }
-    return nullptr;
+    const auto found = std::find_if(std::begin(kOps), std::end(kOps),
+                                    [opcode](const GfxShaderOpInfo& op) { return op.m_uiOpcode == opcode; });
+    return found != std::end(kOps) ? found : nullptr;
 }
 
 const GfxShaderOpInfo* FindShaderOpByName(const char* name, std::size_t length) {
-    for (const GfxShaderOpInfo& op : kOps) {
-        if (std::strlen(op.m_pcName) == length && std::memcmp(op.m_pcName, name, length) == 0) return &op;
-    }
-    return nullptr;
+    const std::string_view wanted(name, length);
+    const auto found = std::find_if(std::begin(kOps), std::end(kOps),
+                                    [wanted](const GfxShaderOpInfo& op) { return op.m_pcName == wanted; });
+    return found != std::end(kOps) ? found : nullptr;
 }
 
 }  // namespace gfx
