@@ -21,17 +21,36 @@ constexpr std::int32_t kMaxResultShift = 3;
 constexpr std::uint32_t kAllResultMods = kShaderResultSaturate | kShaderResultPartialPrecision | kShaderResultCentroid;
 constexpr std::uint32_t kSwizzleSelectorMask = 3;
 constexpr std::uint32_t kLabelCount = 2048;
+// Vertex inputs and outputs and samplers are declared in files of at most this many.
+constexpr std::size_t kDeclaredFileSize = 16;
 // texdepth takes its depth from this temporary.
 constexpr std::uint32_t kTexDepthRegister = 5;
+// bem writes exactly red and green.
+constexpr std::uint32_t kRedGreenMask = 0x3;
+
+constexpr std::uint32_t kVertexVersions[] = {kShaderModel1_1, kShaderModel2_0, kShaderModel2x, kShaderModel3_0};
+constexpr std::uint32_t kPixelVersions[] = {kShaderModel1_1, kShaderModel1_2, kShaderModel1_3,
+                                            kShaderModel1_4, kShaderModel2_0, kShaderModel2x};
 
 std::uint32_t TypeOf(std::uint32_t token) {
     return ((token & kShaderRegisterTypeMask) >> kShaderRegisterTypeShift) |
            ((token & kShaderRegisterTypeMask2) >> kShaderRegisterTypeShift2);
 }
 
-// The component an address token names: its swizzle's x selector.
+// The token after a relatively addressed operand names its address register as a parameter of
+// number 0; the component it reads is its swizzle's x selector.
+bool IsAddressToken(std::uint32_t token) {
+    return (token & kShaderParamBit) != 0 && (token & kShaderRegisterNumberMask) == 0;
+}
+
 std::uint32_t AddressComponent(std::uint32_t token) {
     return ((token & kShaderSwizzleMask) >> kShaderSwizzleShift) & kSwizzleSelectorMask;
+}
+
+// The source modifiers only pixel 1.x has: bias, sign, complement, x2 and the divides.
+bool IsPixelOneModifier(std::uint32_t modifier) {
+    return (modifier >= kShaderSrcBias && modifier <= kShaderSrcX2Negate) || modifier == kShaderSrcDivideZ ||
+           modifier == kShaderSrcDivideW;
 }
 
 std::uint32_t VertexRegisterCount(std::uint32_t type, std::uint32_t version) {
@@ -78,6 +97,9 @@ std::uint32_t PixelRegisterCount(std::uint32_t type, std::uint32_t version) {
 std::uint32_t RegisterCount(std::uint32_t type, bool pixel, std::uint32_t version) {
     return pixel ? PixelRegisterCount(type, version) : VertexRegisterCount(type, version);
 }
+
+// The name of an opcode the reader has already found.
+std::string OpName(std::uint32_t opcode) { return FindShaderOp(opcode)->m_pcName; }
 
 const char* RegisterName(std::uint32_t type) {
     static const char* const kNames[kShaderRegTypeCount] = {
@@ -131,11 +153,17 @@ private:
     bool ReadInstruction(std::uint32_t token, GfxShaderInstruction& instruction);
     bool CheckControl(std::uint32_t opcode, std::uint32_t control);
     bool ReadOperands(const GfxShaderOpInfo& info, GfxShaderInstruction& instruction);
+    bool ReadDeclaration(GfxShaderInstruction& instruction);
+    bool ReadDefinition(GfxShaderInstruction& instruction);
+    bool ReadComment(std::uint32_t token, std::vector<GfxShaderComment>& comments);
+    bool CheckEnd();
     bool CheckOperands(const GfxShaderInstruction& instruction);
     bool CheckDeclaration(const GfxShaderInstruction& instruction);
     bool CheckDestinationFile(const GfxShaderInstruction& instruction);
     bool CheckSourceFile(const GfxShaderInstruction& instruction, std::uint32_t i);
     bool CheckOperandKinds(const GfxShaderInstruction& instruction);
+    bool CheckSampling(const GfxShaderInstruction& instruction);
+    bool CheckPixelOneTexture(const GfxShaderInstruction& instruction);
     bool CheckFlow(const GfxShaderInstruction& instruction);
 
     std::span<const std::uint32_t> m_kTokens;
@@ -149,9 +177,9 @@ private:
     std::vector<bool> m_kLabels = std::vector<bool>(kLabelCount, false);
     std::vector<std::uint32_t> m_kCalled;
     // Declared vertex inputs and outputs (3.0) and samplers: the only ones that may be used.
-    std::array<bool, 16> m_abInputs = {};
-    std::array<bool, 16> m_abOutputs = {};
-    std::array<bool, 16> m_abSamplers = {};
+    std::array<bool, kDeclaredFileSize> m_abInputs = {};
+    std::array<bool, kDeclaredFileSize> m_abOutputs = {};
+    std::array<bool, kDeclaredFileSize> m_abSamplers = {};
     std::uint32_t m_uiPhases = 0;
 };
 
@@ -179,8 +207,7 @@ bool Reader::ReadDestination(GfxShaderDestination& destination) {
         }
         std::uint32_t address = 0;
         if (!Next(address)) return false;
-        if (!(address & kShaderParamBit) || TypeOf(address) != kShaderRegLoop ||
-            (address & kShaderRegisterNumberMask) != 0) {
+        if (!IsAddressToken(address) || TypeOf(address) != kShaderRegLoop) {
             return Fail("a relative destination names no loop counter");
         }
         destination.m_bRelative = true;
@@ -200,9 +227,7 @@ bool Reader::ReadSource(GfxShaderSource& source) {
     if (token & kShaderParamUnusedBits) return Fail("a source token sets unused bits");
     const std::uint32_t modifier = source.m_uiModifier;
     if (modifier >= kShaderSrcModCount) return Fail("source modifier %u is unknown", modifier);
-    const bool pixel1Modifier = (modifier >= kShaderSrcBias && modifier <= kShaderSrcX2Negate) ||
-                                modifier == kShaderSrcDivideZ || modifier == kShaderSrcDivideW;
-    if (pixel1Modifier && !IsPixel1()) {
+    if (IsPixelOneModifier(modifier) && !IsPixel1()) {
         return Fail("source modifier %u exists only in pixel programs 1.x", modifier);
     }
     if ((modifier == kShaderSrcAbs || modifier == kShaderSrcAbsNegate) && m_uiVersion < kShaderModel2x) {
@@ -221,8 +246,7 @@ bool Reader::ReadSource(GfxShaderSource& source) {
             std::uint32_t address = 0;
             if (!Next(address)) return false;
             const std::uint32_t addressType = TypeOf(address);
-            if (!(address & kShaderParamBit) || (address & kShaderRegisterNumberMask) != 0 ||
-                (addressType != kShaderRegAddress && addressType != kShaderRegLoop)) {
+            if (!IsAddressToken(address) || (addressType != kShaderRegAddress && addressType != kShaderRegLoop)) {
                 return Fail("a relative source names no address register");
             }
             source.m_uiRelativeType = addressType;
@@ -274,25 +298,8 @@ bool Reader::CheckControl(std::uint32_t opcode, std::uint32_t control) {
 
 bool Reader::ReadOperands(const GfxShaderOpInfo& info, GfxShaderInstruction& instruction) {
     const std::uint32_t opcode = instruction.m_uiOpcode;
-    if (opcode == kOpDcl) {
-        std::uint32_t usage = 0;
-        if (!Next(usage)) return false;
-        if (!(usage & kShaderParamBit)) return Fail("a declaration's usage token lacks its parameter bit");
-        instruction.m_uiUsage = usage & kShaderUsageMask;
-        instruction.m_uiUsageIndex = (usage & kShaderUsageIndexMask) >> kShaderUsageIndexShift;
-        instruction.m_uiTextureType = (usage & kShaderTextureTypeMask) >> kShaderTextureTypeShift;
-        instruction.m_bHasDestination = true;
-        return ReadDestination(instruction.m_kDestination);
-    }
-    if (opcode == kOpDef || opcode == kOpDefI || opcode == kOpDefB) {
-        instruction.m_bHasDestination = true;
-        if (!ReadDestination(instruction.m_kDestination)) return false;
-        const std::uint32_t values = opcode == kOpDefB ? 1 : 4;
-        for (std::uint32_t i = 0; i < values; ++i) {
-            if (!Next(instruction.m_auiValues[i])) return false;
-        }
-        return true;
-    }
+    if (opcode == kOpDcl) return ReadDeclaration(instruction);
+    if (opcode == kOpDef || opcode == kOpDefI || opcode == kOpDefB) return ReadDefinition(instruction);
     if (opcode == kShaderPhaseOpcode) return true;
     const std::uint32_t sources = ShaderOpSources(info, m_uiVersion, m_bPixel);
     instruction.m_bHasDestination = info.m_ucDestinations != 0;
@@ -304,6 +311,29 @@ bool Reader::ReadOperands(const GfxShaderOpInfo& info, GfxShaderInstruction& ins
     if (instruction.m_bPredicated) {
         if (!ReadSource(instruction.m_kPredicate)) return false;
         if (instruction.m_kPredicate.m_uiType != kShaderRegPredicate) return Fail("a predicate source is no predicate");
+    }
+    return true;
+}
+
+// The usage token, then the register declared.
+bool Reader::ReadDeclaration(GfxShaderInstruction& instruction) {
+    std::uint32_t usage = 0;
+    if (!Next(usage)) return false;
+    if (!(usage & kShaderParamBit)) return Fail("a declaration's usage token lacks its parameter bit");
+    instruction.m_uiUsage = usage & kShaderUsageMask;
+    instruction.m_uiUsageIndex = (usage & kShaderUsageIndexMask) >> kShaderUsageIndexShift;
+    instruction.m_uiTextureType = (usage & kShaderTextureTypeMask) >> kShaderTextureTypeShift;
+    instruction.m_bHasDestination = true;
+    return ReadDestination(instruction.m_kDestination);
+}
+
+// The register defined, then its raw values: four, or one for defb.
+bool Reader::ReadDefinition(GfxShaderInstruction& instruction) {
+    instruction.m_bHasDestination = true;
+    if (!ReadDestination(instruction.m_kDestination)) return false;
+    const std::uint32_t values = instruction.m_uiOpcode == kOpDefB ? 1 : 4;
+    for (std::uint32_t i = 0; i < values; ++i) {
+        if (!Next(instruction.m_auiValues[i])) return false;
     }
     return true;
 }
@@ -371,7 +401,7 @@ bool Reader::CheckDestinationFile(const GfxShaderInstruction& in) {
     case kShaderRegPredicate: allowed = op == kOpSetP; break;
     default: break;
     }
-    if (!allowed) return FailText(std::string(FindShaderOp(op)->m_pcName) + " cannot write a " + RegisterName(d.m_uiType) + " register");
+    if (!allowed) return FailText(OpName(op) + " cannot write a " + RegisterName(d.m_uiType) + " register");
     if (op == kOpMova && d.m_uiType != kShaderRegAddress) return Fail("mova writes no address register");
     if (op == kOpSetP && d.m_uiType != kShaderRegPredicate) return Fail("setp writes no predicate");
     return true;
@@ -403,43 +433,39 @@ bool Reader::CheckSourceFile(const GfxShaderInstruction& in, std::uint32_t i) {
     case kShaderRegPredicate: allowed = op == kOpIf || op == kOpBreakP || (op == kOpCallNz && i == 1); break;
     default: break;
     }
-    if (!allowed) return FailText(std::string(FindShaderOp(op)->m_pcName) + " cannot read a " + RegisterName(s.m_uiType) + " register");
+    if (!allowed) return FailText(OpName(op) + " cannot read a " + RegisterName(s.m_uiType) + " register");
     return true;
 }
 
 // The operand registers particular operations need.
 bool Reader::CheckOperandKinds(const GfxShaderInstruction& in) {
-    const std::uint32_t op = in.m_uiOpcode;
     const GfxShaderDestination& d = in.m_kDestination;
     auto sourceType = [&](std::uint32_t i) { return in.m_akSources[i].m_uiType; };
-    switch (op) {
-    case kOpLoop: if (sourceType(0) != kShaderRegLoop || sourceType(1) != kShaderRegConstInt) return Fail("loop needs aL and an integer constant"); break;
-    case kOpRep: if (sourceType(0) != kShaderRegConstInt) return Fail("rep needs an integer constant"); break;
-    case kOpIf: if (sourceType(0) != kShaderRegConstBool && sourceType(0) != kShaderRegPredicate) return Fail("if needs a boolean"); break;
-    case kOpBreakP: if (sourceType(0) != kShaderRegPredicate) return Fail("breakp needs a predicate"); break;
-    case kOpCall:
-    case kOpLabel: if (sourceType(0) != kShaderRegLabel) return Fail("a label operation names no label"); break;
-    case kOpCallNz:
-        if (sourceType(0) != kShaderRegLabel || (sourceType(1) != kShaderRegConstBool && sourceType(1) != kShaderRegPredicate)) {
-            return Fail("callnz needs a label and a boolean");
+    auto isBoolean = [](std::uint32_t type) { return type == kShaderRegConstBool || type == kShaderRegPredicate; };
+    switch (in.m_uiOpcode) {
+    case kOpLoop:
+        if (sourceType(0) != kShaderRegLoop || sourceType(1) != kShaderRegConstInt) {
+            return Fail("loop needs aL and an integer constant");
         }
-        break;
+        return true;
+    case kOpRep: return sourceType(0) == kShaderRegConstInt ? true : Fail("rep needs an integer constant");
+    case kOpIf: return isBoolean(sourceType(0)) ? true : Fail("if needs a boolean");
+    case kOpBreakP: return sourceType(0) == kShaderRegPredicate ? true : Fail("breakp needs a predicate");
+    case kOpCall:
+    case kOpLabel: return sourceType(0) == kShaderRegLabel ? true : Fail("a label operation names no label");
+    case kOpCallNz:
+        if (sourceType(0) != kShaderRegLabel || !isBoolean(sourceType(1))) return Fail("callnz needs a label and a boolean");
+        return true;
     case kOpTex:
     case kOpTexLdl:
-    case kOpTexLdd:
-        if (in.m_uiSourceCount >= 2 && sourceType(1) != kShaderRegSampler) return Fail("texld samples no sampler");
-        if (m_bPixel && m_uiVersion < kShaderModel1_4 && d.m_uiType != kShaderRegAddress) return Fail("tex writes no texture register");
-        if (m_bPixel && m_uiVersion == kShaderModel1_4 && (in.m_akSources[0].m_uiType != kShaderRegAddress && in.m_akSources[0].m_uiType != kShaderRegTemp)) {
-            return Fail("texld reads no coordinates");
-        }
-        break;
+    case kOpTexLdd: return CheckSampling(in);
     case kOpTexDepth:
         if (d.m_uiType != kShaderRegTemp || d.m_uiIndex != kTexDepthRegister) return Fail("texdepth writes no r5");
-        break;
+        return true;
     case kOpBem:
         // The register number picks the stage whose bump matrix applies.
-        if (d.m_uiType != kShaderRegTemp || d.m_uiMask != 0x3) return Fail("bem writes no red and green of a temporary");
-        break;
+        if (d.m_uiType != kShaderRegTemp || d.m_uiMask != kRedGreenMask) return Fail("bem writes no red and green of a temporary");
+        return true;
     case kOpTexCoord:
     case kOpTexKill:
     case kOpTexBem:
@@ -456,20 +482,40 @@ bool Reader::CheckOperandKinds(const GfxShaderInstruction& in) {
     case kOpTexDp3Tex:
     case kOpTexDp3:
     case kOpTexM3x3:
-    case kOpTexM3x2Depth:
-        if (m_uiVersion < kShaderModel1_4 && d.m_uiType != kShaderRegAddress) return Fail("opcode %u writes no texture register", op);
-        // A matrix's last row follows its other rows on the registers before it.
-        if ((op == kOpTexM3x2Tex || op == kOpTexM3x2Depth) && d.m_uiIndex < 1) return Fail("texm3x2 ends on t0");
-        if ((op == kOpTexM3x3Tex || op == kOpTexM3x3 || op == kOpTexM3x3Spec || op == kOpTexM3x3VSpec) && d.m_uiIndex < 2) {
-            return Fail("texm3x3 ends before t2");
-        }
-        for (std::uint32_t i = 0; i < in.m_uiSourceCount; ++i) {
-            if (m_uiVersion < kShaderModel1_4 && op != kOpTexM3x3Spec && sourceType(i) != kShaderRegAddress) {
-                return Fail("opcode %u reads no texture register", op);
-            }
-        }
-        break;
-    default: break;
+    case kOpTexM3x2Depth: return CheckPixelOneTexture(in);
+    default: return true;
+    }
+}
+
+// texld (tex of pixel 1.x), texldl and texldd.
+bool Reader::CheckSampling(const GfxShaderInstruction& in) {
+    const std::uint32_t destinationType = in.m_kDestination.m_uiType;
+    const std::uint32_t coordinatesType = in.m_akSources[0].m_uiType;
+    if (in.m_uiSourceCount >= 2 && in.m_akSources[1].m_uiType != kShaderRegSampler) return Fail("texld samples no sampler");
+    if (m_bPixel && m_uiVersion < kShaderModel1_4 && destinationType != kShaderRegAddress) {
+        return Fail("tex writes no texture register");
+    }
+    if (m_bPixel && m_uiVersion == kShaderModel1_4 && coordinatesType != kShaderRegAddress && coordinatesType != kShaderRegTemp) {
+        return Fail("texld reads no coordinates");
+    }
+    return true;
+}
+
+// The texture operations of pixel 1.x: before 1.4 they read and write texture registers only
+// (texm3x3spec reads its eye vector from a constant).
+bool Reader::CheckPixelOneTexture(const GfxShaderInstruction& in) {
+    const std::uint32_t op = in.m_uiOpcode;
+    const GfxShaderDestination& d = in.m_kDestination;
+    const bool textureRegistersOnly = m_uiVersion < kShaderModel1_4;
+    if (textureRegistersOnly && d.m_uiType != kShaderRegAddress) return Fail("opcode %u writes no texture register", op);
+    // A matrix's last row follows its other rows on the registers before it.
+    if ((op == kOpTexM3x2Tex || op == kOpTexM3x2Depth) && d.m_uiIndex < 1) return Fail("texm3x2 ends on t0");
+    if ((op == kOpTexM3x3Tex || op == kOpTexM3x3 || op == kOpTexM3x3Spec || op == kOpTexM3x3VSpec) && d.m_uiIndex < 2) {
+        return Fail("texm3x3 ends before t2");
+    }
+    if (!textureRegistersOnly || op == kOpTexM3x3Spec) return true;
+    for (std::uint32_t i = 0; i < in.m_uiSourceCount; ++i) {
+        if (in.m_akSources[i].m_uiType != kShaderRegAddress) return Fail("opcode %u reads no texture register", op);
     }
     return true;
 }
@@ -538,12 +584,11 @@ bool Reader::ReadVersion() {
     std::uint32_t token = 0;
     if (!Next(token)) return false;
     if ((token & kVersionKindMask) != (m_bPixel ? kShaderPixelVersion : kShaderVertexVersion)) {
-        return Fail(m_bPixel ? "version token 0x%08X is not one of a pixel program" : "version token 0x%08X is not one of a vertex program", token);
+        return Fail(m_bPixel ? "version token 0x%08X is not one of a pixel program"
+                             : "version token 0x%08X is not one of a vertex program",
+                    token);
     }
     m_uiVersion = token & kVersionNumberMask;
-    static constexpr std::uint32_t kVertexVersions[] = {kShaderModel1_1, kShaderModel2_0, kShaderModel2x, kShaderModel3_0};
-    static constexpr std::uint32_t kPixelVersions[] = {kShaderModel1_1, kShaderModel1_2, kShaderModel1_3,
-                                                       kShaderModel1_4, kShaderModel2_0, kShaderModel2x};
     const std::span<const std::uint32_t> known = m_bPixel ? std::span<const std::uint32_t>(kPixelVersions)
                                                           : std::span<const std::uint32_t>(kVertexVersions);
     if (std::find(known.begin(), known.end(), m_uiVersion) == known.end()) {
@@ -561,10 +606,7 @@ bool Reader::Run(std::uint32_t& version, std::vector<GfxShaderInstruction>& inst
         if (!Next(token)) return false;
         if (token == kShaderEndToken) break;
         if ((token & kShaderOpcodeMask) == kShaderCommentOpcode && !(token & kShaderParamBit)) {
-            const std::uint32_t count = (token & kShaderCommentLengthMask) >> kShaderCommentLengthShift;
-            if (count > m_kTokens.size() - m_uiAt) return Fail("a comment of %u tokens runs past the stream", count);
-            comments.push_back({m_uiAt, count});
-            m_uiAt += count;
+            if (!ReadComment(token, comments)) return false;
             continue;
         }
         if (token & kShaderParamBit) return Fail("a parameter token stands where an instruction belongs");
@@ -573,13 +615,28 @@ bool Reader::Run(std::uint32_t& version, std::vector<GfxShaderInstruction>& inst
         instructions.push_back(instruction);
         if (instructions.size() > kShaderMaxTokens) return Fail("too many instructions");
     }
+    if (!CheckEnd()) return false;
+    used = m_uiAt;
+    return true;
+}
+
+// A comment's data is kept in place and skipped.
+bool Reader::ReadComment(std::uint32_t token, std::vector<GfxShaderComment>& comments) {
+    const std::uint32_t count = (token & kShaderCommentLengthMask) >> kShaderCommentLengthShift;
+    if (count > m_kTokens.size() - m_uiAt) return Fail("a comment of %u tokens runs past the stream", count);
+    comments.push_back({m_uiAt, count});
+    m_uiAt += count;
+    return true;
+}
+
+// What only the whole program shows: every block closed, every subroutine returned from, and
+// every call's label defined (a call may name a label defined after it).
+bool Reader::CheckEnd() {
     if (!m_kNesting.empty()) return Fail("a flow-control block is not closed");
     if (m_bInSubroutine) return Fail("a subroutine does not end with ret");
-    // A call may name a label defined after it, so calls are matched once all are read.
     for (std::uint32_t label : m_kCalled) {
         if (!m_kLabels[label]) return Fail("a call to label l%u, which is not defined", label);
     }
-    used = m_uiAt;
     return true;
 }
 
