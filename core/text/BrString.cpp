@@ -4,6 +4,7 @@
 #include "core/text/BrFormat.h"
 #include "platform/PlatformText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -13,7 +14,13 @@ namespace {
 char s_acNoText[1] = {'\0'};
 
 inline char FoldCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+void FreeText(BrAllocator* pkAllocator, char* pcText) {
+    if (pcText != s_acNoText && pcText != nullptr) {
+        pkAllocator->FreeCopy(pcText);
+    }
 }
 
 }  // namespace
@@ -86,9 +93,7 @@ void BrString::CopyIn(const char* pcText, std::uint32_t uiLength) {
 }
 
 void BrString::ReleaseText() {
-    if (m_pcText != s_acNoText && m_pcText != nullptr) {
-        m_pkAllocator->FreeCopy(m_pcText);
-    }
+    FreeText(m_pkAllocator, m_pcText);
     m_pcText = nullptr;
     m_uiLength = 0;
 }
@@ -107,9 +112,7 @@ void BrString::Assign(const char* pcText, std::uint32_t uiLength) {
     // The new text may live inside the old one's block: copy before giving the old back.
     char* pcOld = m_pcText;
     CopyIn(pcText, uiLength);
-    if (pcOld != s_acNoText && pcOld != nullptr) {
-        m_pkAllocator->FreeCopy(pcOld);
-    }
+    FreeText(m_pkAllocator, pcOld);
 }
 
 void BrString::AssignWide(const char16_t* pcText) {
@@ -117,8 +120,9 @@ void BrString::AssignWide(const char16_t* pcText) {
         Assign(nullptr);
         return;
     }
+    constexpr std::size_t kMaxUnits = kConversionCapacity - 1;
     std::size_t uiLength = 0;
-    while (pcText[uiLength] != u'\0' && uiLength < kConversionCapacity - 1) {
+    while (uiLength < kMaxUnits && pcText[uiLength] != u'\0') {
         ++uiLength;
     }
     char acBuffer[kConversionCapacity];
@@ -134,7 +138,7 @@ void BrString::AssignWide(const char16_t* pcText) {
         return;
     }
     const std::string kNarrow = platform::WideToNarrow(std::u16string_view(pcText, uiLength));
-    const std::size_t uiCopy = kNarrow.size() < kConversionCapacity - 1 ? kNarrow.size() : kConversionCapacity - 1;
+    const std::size_t uiCopy = std::min(kNarrow.size(), kMaxUnits);
     std::memcpy(acBuffer, kNarrow.data(), uiCopy);
     acBuffer[uiCopy] = '\0';
     Assign(acBuffer);
@@ -164,17 +168,11 @@ bool BrString::Equals(const char* pcText) const {
 
 bool BrString::Contains(const char* pcText) const {
     const std::size_t uiLength = pcText != nullptr ? std::strlen(pcText) : 0;
-    if (uiLength > m_uiLength) {
-        return false;
+    if (uiLength == 0) {
+        return true;
     }
-    for (std::size_t uiStart = 0; uiStart + uiLength <= m_uiLength; ++uiStart) {
-        std::size_t i = 0;
-        while (i < uiLength && FoldCase(m_pcText[uiStart + i]) == FoldCase(pcText[i])) {
-            ++i;
-        }
-        if (i == uiLength) {
-            return true;
-        }
-    }
-    return false;
+    const char* pcBegin = m_pcText;
+    const char* pcEnd = pcBegin + m_uiLength;
+    const auto SameLetter = [](char cA, char cB) { return FoldCase(cA) == FoldCase(cB); };
+    return std::search(pcBegin, pcEnd, pcText, pcText + uiLength, SameLetter) != pcEnd;
 }

@@ -4,15 +4,23 @@
 #include "core/text/BrFormat.h"
 #include "platform/PlatformText.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 namespace {
 
 char16_t s_acNoText[1] = {u'\0'};
 
 inline char16_t FoldCase(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+void FreeText(BrAllocator* pkAllocator, char16_t* pcText) {
+    if (pcText != s_acNoText) {
+        pkAllocator->FreeCopy(pcText);
+    }
 }
 
 }  // namespace
@@ -25,7 +33,7 @@ const char16_t* BrWString::SetDefaultAllocator(std::uint32_t uiCategory, std::ui
     ReleaseDefault();
     ms_uiDefaultCategory = uiCategory;
     ms_uiDefaultSub = uiSub;
-    ms_pcSharedEmpty = static_cast<char16_t*>(BrGetAllocator(uiCategory, uiSub)->AllocateCopy(2, u""));
+    ms_pcSharedEmpty = static_cast<char16_t*>(BrGetAllocator(uiCategory, uiSub)->AllocateCopy(sizeof(char16_t), u""));
     return ms_pcSharedEmpty;
 }
 
@@ -37,11 +45,7 @@ void BrWString::ReleaseDefault() {
 }
 
 std::uint32_t BrWString::Length(const char16_t* pcText) {
-    std::uint32_t uiLength = 0;
-    while (pcText[uiLength] != u'\0') {
-        ++uiLength;
-    }
-    return uiLength;
+    return static_cast<std::uint32_t>(std::char_traits<char16_t>::length(pcText));
 }
 
 bool BrWString::EqualsIgnoreCase(const char16_t* pcA, const char16_t* pcB) {
@@ -68,18 +72,17 @@ BrWString::BrWString(const BrWString& kOther) : m_pkAllocator(BrGetAllocator(ms_
 }
 
 BrWString::~BrWString() {
-    if (m_pcText != s_acNoText) {
-        m_pkAllocator->FreeCopy(m_pcText);
-    }
+    FreeText(m_pkAllocator, m_pcText);
 }
 
 void BrWString::CopyIn(const char16_t* pcText, std::uint32_t uiLength) {
     if (pcText == nullptr || uiLength == 0) {
         m_uiLength = 0;
-        m_pcText = static_cast<char16_t*>(m_pkAllocator->AllocateCopy(2, ms_pcSharedEmpty != nullptr ? ms_pcSharedEmpty : u""));
+        m_pcText = static_cast<char16_t*>(
+            m_pkAllocator->AllocateCopy(sizeof(char16_t), ms_pcSharedEmpty != nullptr ? ms_pcSharedEmpty : u""));
     } else {
         m_uiLength = uiLength;
-        m_pcText = static_cast<char16_t*>(m_pkAllocator->AllocateCopy((std::size_t(uiLength) + 1) * 2, pcText));
+        m_pcText = static_cast<char16_t*>(m_pkAllocator->AllocateCopy((std::size_t(uiLength) + 1) * sizeof(char16_t), pcText));
     }
     if (m_pcText == nullptr) {
         m_uiLength = 0;
@@ -93,9 +96,7 @@ void BrWString::Assign(const char16_t* pcText) {
     }
     char16_t* pcOld = m_pcText;
     CopyIn(pcText, pcText != nullptr ? Length(pcText) : 0);
-    if (pcOld != s_acNoText) {
-        m_pkAllocator->FreeCopy(pcOld);
-    }
+    FreeText(m_pkAllocator, pcOld);
 }
 
 void BrWString::AssignString(const BrWString& kOther) {
@@ -104,9 +105,7 @@ void BrWString::AssignString(const BrWString& kOther) {
     }
     char16_t* pcOld = m_pcText;
     CopyIn(kOther.m_pcText, kOther.m_uiLength);
-    if (pcOld != s_acNoText) {
-        m_pkAllocator->FreeCopy(pcOld);
-    }
+    FreeText(m_pkAllocator, pcOld);
 }
 
 void BrWString::AssignNarrow(const char* pcText) {
@@ -116,8 +115,8 @@ void BrWString::AssignNarrow(const char* pcText) {
     }
     const std::u16string kWide = platform::NarrowToWide(pcText);
     char16_t acBuffer[kBufferCapacity];
-    const std::size_t uiCopy = kWide.size() < kBufferCapacity - 1 ? kWide.size() : kBufferCapacity - 1;
-    std::memcpy(acBuffer, kWide.data(), uiCopy * 2);
+    const std::size_t uiCopy = std::min<std::size_t>(kWide.size(), kBufferCapacity - 1);
+    std::memcpy(acBuffer, kWide.data(), uiCopy * sizeof(char16_t));
     acBuffer[uiCopy] = u'\0';
     Assign(acBuffer);
 }
