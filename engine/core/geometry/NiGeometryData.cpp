@@ -16,12 +16,56 @@ constinit std::uint16_t NiGeometryData::ms_usNextID = 1;
 
 namespace {
 
+// The parts of a vertex CompareVertices looks at, one mask bit each.
+constexpr std::uint32_t COMPARE_POSITION = 0x1;
+constexpr std::uint32_t COMPARE_NORMAL = 0x2;
+constexpr std::uint32_t COMPARE_COLOR = 0x4;
+constexpr std::uint32_t COMPARE_TEXTURE = 0x8;
+
 int CompareFloats(const float* pfA, const float* pfB, std::uint32_t uiCount) {
     for (std::uint32_t i = 0; i < uiCount; ++i) {
         if (pfA[i] < pfB[i]) return -1;
         if (pfA[i] > pfB[i]) return 1;
     }
     return 0;
+}
+
+// The median of the first, middle and last entries, as the vertex it names.
+template <class Compare>
+std::uint16_t MedianOfThree(const std::uint16_t* pusOrder, std::int32_t iLow, std::int32_t iHigh,
+                            const Compare& kCompare) {
+    const std::uint16_t usA = pusOrder[iLow];
+    const std::uint16_t usB = pusOrder[iLow + (iHigh - iLow) / 2];
+    const std::uint16_t usC = pusOrder[iHigh];
+    if (kCompare(usA, usB) < 0) return kCompare(usB, usC) < 0 ? usB : (kCompare(usA, usC) < 0 ? usC : usA);
+    return kCompare(usA, usC) < 0 ? usA : (kCompare(usB, usC) < 0 ? usC : usB);
+}
+
+// Quicksort of entries iLow to iHigh. Recursion on the smaller side keeps the stack
+// shallow; the larger side is looped over.
+template <class Compare>
+void SortIndices(std::uint16_t* pusOrder, std::int32_t iLow, std::int32_t iHigh, const Compare& kCompare) {
+    while (iLow < iHigh) {
+        const std::uint16_t usPivot = MedianOfThree(pusOrder, iLow, iHigh, kCompare);
+        std::int32_t i = iLow;
+        std::int32_t j = iHigh;
+        while (i <= j) {
+            while (kCompare(pusOrder[i], usPivot) < 0) ++i;
+            while (kCompare(pusOrder[j], usPivot) > 0) --j;
+            if (i <= j) {
+                std::swap(pusOrder[i], pusOrder[j]);
+                ++i;
+                --j;
+            }
+        }
+        if (j - iLow < iHigh - i) {
+            SortIndices(pusOrder, iLow, j, kCompare);
+            iLow = i;
+        } else {
+            SortIndices(pusOrder, i, iHigh, kCompare);
+            iHigh = j;
+        }
+    }
 }
 
 }  // namespace
@@ -156,16 +200,16 @@ void NiGeometryData::SetAdditionalGeometryData(NiAdditionalGeometryData* pkData)
 // --- Vertex order -----------------------------------------------------------------------
 
 int NiGeometryData::CompareVertices(std::uint16_t usI, std::uint16_t usJ, std::uint32_t uiMask) const {
-    if ((uiMask & 0x1) && m_pkVertex) {
+    if ((uiMask & COMPARE_POSITION) && m_pkVertex) {
         if (int iOrder = CompareFloats(&m_pkVertex[usI].x, &m_pkVertex[usJ].x, 3)) return iOrder;
     }
-    if ((uiMask & 0x2) && m_pkNormal) {
+    if ((uiMask & COMPARE_NORMAL) && m_pkNormal) {
         if (int iOrder = CompareFloats(&m_pkNormal[usI].x, &m_pkNormal[usJ].x, 3)) return iOrder;
     }
-    if ((uiMask & 0x4) && m_pkColor) {
+    if ((uiMask & COMPARE_COLOR) && m_pkColor) {
         if (int iOrder = CompareFloats(&m_pkColor[usI].r, &m_pkColor[usJ].r, 4)) return iOrder;
     }
-    if ((uiMask & 0x8) && m_pkTexture) {
+    if ((uiMask & COMPARE_TEXTURE) && m_pkTexture) {
         for (std::uint32_t uiSet = 0; uiSet < GetTextureSets(); ++uiSet) {
             const NiVec2* pkSet = GetUVSet(uiSet);
             if (int iOrder = CompareFloats(&pkSet[usI].x, &pkSet[usJ].x, 2)) return iOrder;
@@ -179,45 +223,9 @@ void NiGeometryData::SortVertices(std::uint16_t*& rpusOrder, std::uint16_t*& rpu
     rpusOrder = new std::uint16_t[uiCount ? uiCount : 1];
     rpusRank = new std::uint16_t[uiCount ? uiCount : 1];
     for (std::uint32_t i = 0; i < uiCount; ++i) rpusOrder[i] = static_cast<std::uint16_t>(i);
-
-    std::uint16_t* pusOrder = rpusOrder;
     auto Compare = [&](std::uint16_t usA, std::uint16_t usB) { return CompareVertices(usA, usB, uiMask); };
-    // Quicksort with a median-of-three pivot; recursion on the smaller side keeps the
-    // stack shallow, the larger side is looped over.
-    auto Sort = [&](auto& rSelf, std::int32_t iLow, std::int32_t iHigh) -> void {
-        while (iLow < iHigh) {
-            const std::int32_t iMid = iLow + (iHigh - iLow) / 2;
-            std::uint16_t usA = pusOrder[iLow];
-            std::uint16_t usB = pusOrder[iMid];
-            std::uint16_t usC = pusOrder[iHigh];
-            std::uint16_t usPivot;
-            if (Compare(usA, usB) < 0) {
-                usPivot = Compare(usB, usC) < 0 ? usB : (Compare(usA, usC) < 0 ? usC : usA);
-            } else {
-                usPivot = Compare(usA, usC) < 0 ? usA : (Compare(usB, usC) < 0 ? usC : usB);
-            }
-            std::int32_t i = iLow;
-            std::int32_t j = iHigh;
-            while (i <= j) {
-                while (Compare(pusOrder[i], usPivot) < 0) ++i;
-                while (Compare(pusOrder[j], usPivot) > 0) --j;
-                if (i <= j) {
-                    std::swap(pusOrder[i], pusOrder[j]);
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - iLow < iHigh - i) {
-                rSelf(rSelf, iLow, j);
-                iLow = i;
-            } else {
-                rSelf(rSelf, i, iHigh);
-                iHigh = j;
-            }
-        }
-    };
-    if (uiCount > 1) Sort(Sort, 0, static_cast<std::int32_t>(uiCount) - 1);
-    for (std::uint32_t k = 0; k < uiCount; ++k) rpusRank[pusOrder[k]] = static_cast<std::uint16_t>(k);
+    if (uiCount > 1) SortIndices(rpusOrder, 0, static_cast<std::int32_t>(uiCount) - 1, Compare);
+    for (std::uint32_t k = 0; k < uiCount; ++k) rpusRank[rpusOrder[k]] = static_cast<std::uint16_t>(k);
 }
 
 // --- NiObject ---------------------------------------------------------------------------
@@ -412,9 +420,9 @@ void NiGeometryData::DescribeFields(NiDescription& kLines) const {
 std::uint32_t NiGeometryData::GetGroupBlockSize() const {
     const std::uint32_t uiVertices = m_usVertices;
     std::uint32_t uiSize = NiObject::GetGroupBlockSize();
-    if (m_pkVertex) uiSize += 12 * uiVertices;
-    if (m_pkNormal) uiSize += 12 * GetNormalEntryCount();
-    if (m_pkColor) uiSize += 16 * uiVertices;
-    if (m_pkTexture) uiSize += 8 * uiVertices * GetTextureSets();
+    if (m_pkVertex) uiSize += sizeof(NiVec3) * uiVertices;
+    if (m_pkNormal) uiSize += sizeof(NiVec3) * GetNormalEntryCount();
+    if (m_pkColor) uiSize += sizeof(NiRgba) * uiVertices;
+    if (m_pkTexture) uiSize += sizeof(NiVec2) * uiVertices * GetTextureSets();
     return uiSize;
 }
