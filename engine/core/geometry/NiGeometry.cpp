@@ -17,6 +17,38 @@
 
 NI_IMPLEMENT_TYPE(NiGeometry, NiAVObject);
 
+namespace {
+
+// Whether the state holds more than lights: projected lights or shadows, an environment
+// map or a fog map.
+bool HoldsMoreThanLights(const NiEffectState& kState) {
+    return kState.GetProjLightList() || kState.GetProjShadowList() || kState.GetEnvironmentMap() ||
+           kState.GetFogMap();
+}
+
+NiEffectState* CopyLightsOf(const NiEffectState& kState) {
+    auto* pkLights = new NiEffectState();
+    for (const NiEffectState::Entry* pkEntry = kState.GetLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
+        pkLights->AddEffect(pkEntry->GetEffect());
+    }
+    return pkLights;
+}
+
+// A plain shader is copied as it is; any other kind is bound again by name through the
+// registry, which knows how to make one for the clone.
+void GiveCloneTheShader(NiGeometry* pkClone, const NiShader& kShader) {
+    if (kShader.HasExactType(NiShader::ms_kTypeObject)) {
+        NiPointer<NiShader> spCopy = new NiShader();
+        spCopy->SetName(kShader.GetName());
+        spCopy->SetImplementation(kShader.GetImplementation());
+        pkClone->SetShader(spCopy);
+    } else {
+        NiShaderRegistry::AttachShaderByNameGlobal(pkClone, kShader.GetName(), kShader.GetImplementation());
+    }
+}
+
+}  // namespace
+
 NiGeometry::NiGeometry(NiGeometryData* pkData) : m_spModelData(pkData) {}
 
 NiGeometry::~NiGeometry() {
@@ -56,16 +88,7 @@ void NiGeometry::PropagateEffects(NiEffectState* pkState) {
         RenewBatchRecord();
         return;
     }
-    if (!pkState || (!pkState->GetProjLightList() && !pkState->GetProjShadowList() &&
-                     !pkState->GetEnvironmentMap() && !pkState->GetFogMap())) {
-        m_spEffectState = pkState;
-        return;
-    }
-    NiPointer<NiEffectState> spLights = new NiEffectState();
-    for (const NiEffectState::Entry* pkEntry = pkState->GetLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
-        spLights->AddEffect(pkEntry->GetEffect());
-    }
-    m_spEffectState = spLights;
+    m_spEffectState = pkState && HoldsMoreThanLights(*pkState) ? CopyLightsOf(*pkState) : pkState;
 }
 
 void NiGeometry::ReleaseRendererData(NiRenderer* pkRenderer) {
@@ -292,15 +315,7 @@ void NiGeometry::FinishClone(NiCloneContext& kContext) {
             m_spSkinInstance->FinishClone(kContext);
         }
     }
-    if (!m_spShader) return;
-    if (m_spShader->HasExactType(NiShader::ms_kTypeObject)) {
-        NiPointer<NiShader> spCopy = new NiShader();
-        spCopy->SetName(m_spShader->GetName());
-        spCopy->SetImplementation(m_spShader->GetImplementation());
-        pkClone->m_spShader = spCopy;
-    } else {
-        NiShaderRegistry::AttachShaderByNameGlobal(pkClone, m_spShader->GetName(), m_spShader->GetImplementation());
-    }
+    if (m_spShader) GiveCloneTheShader(pkClone, *m_spShader);
 }
 
 void NiGeometry::CompleteLoad(NiObjectStream& kStream) {
