@@ -140,12 +140,15 @@ void NiSkinInstance::SkinVertices(const NiVec3* pkPositionsIn, const NiVec3* pkN
 
 // --- NiObject ---------------------------------------------------------------------------
 
+bool NiSkinInstance::SkeletonIsCopied(NiCloneContext& kContext) const {
+    if (m_pkRootParent && kContext.FindClone(m_pkRootParent)) return true;
+    return std::any_of(m_ppkBones, m_ppkBones + m_uiBoneArraySize,
+                       [&kContext](NiAVObject* pkBone) { return pkBone && kContext.FindClone(pkBone); });
+}
+
 NiObject* NiSkinInstance::MakeClone(NiCloneContext& kContext) {
-    bool bSkeletonCopied = m_pkRootParent && kContext.FindClone(m_pkRootParent);
-    for (std::uint32_t i = 0; i < m_uiBoneArraySize && !bSkeletonCopied; ++i) {
-        bSkeletonCopied = m_ppkBones[i] && kContext.FindClone(m_ppkBones[i]);
-    }
-    if (!bSkeletonCopied) return this;
+    // A skin whose skeleton stays behind keeps binding the same bones: the clone shares it.
+    if (!SkeletonIsCopied(kContext)) return this;
 
     auto* pkClone = new NiSkinInstance();
     NiObject::FillClone(pkClone, kContext);
@@ -285,11 +288,8 @@ bool HeldByATopLevelTree(const NiAVObject* pkObject, const NiObjectStream& kStre
 
 void NiSkinInstance::CompleteLoad(NiObjectStream& kStream) {
     NiObject::CompleteLoad(kStream);
-    bool bHeld = !m_pkRootParent || HeldByATopLevelTree(m_pkRootParent, kStream);
-    for (std::uint32_t i = 0; bHeld && i < m_uiBoneArraySize; ++i) {
-        bHeld = !m_ppkBones[i] || HeldByATopLevelTree(m_ppkBones[i], kStream);
-    }
-    if (!bHeld) {
+    auto Held = [&kStream](const NiAVObject* pkObject) { return !pkObject || HeldByATopLevelTree(pkObject, kStream); };
+    if (!Held(m_pkRootParent) || !std::all_of(m_ppkBones, m_ppkBones + m_uiBoneArraySize, Held)) {
         kStream.ReportDamage("NIF file gives a skin a bone or root that no top-level object holds.");
         return;
     }
@@ -298,16 +298,21 @@ void NiSkinInstance::CompleteLoad(NiObjectStream& kStream) {
         m_spSkinPartition = m_spSkinData->GetOldSkinPartition();
         m_spSkinData->SetOldSkinPartition(nullptr);
     }
+    if (m_spSkinPartition && !PartitionNamesOnlyDataBones()) {
+        kStream.ReportDamage("NIF file gives a skin partition a bone the skin data does not have.");
+    }
+}
+
+bool NiSkinInstance::PartitionNamesOnlyDataBones() const {
     // Palette entries address the skin data's bones.
-    if (!m_spSkinPartition) return;
     const std::uint32_t uiBones = m_spSkinData->GetBoneCount();
     for (std::uint32_t p = 0; p < m_spSkinPartition->GetPartitionCount(); ++p) {
         const NiSkinPartition::Partition& kPartition = m_spSkinPartition->GetPartitions()[p];
-        for (std::uint16_t b = 0; b < kPartition.m_usBones; ++b) {
-            if (kPartition.m_pusBones[b] >= uiBones) {
-                kStream.ReportDamage("NIF file gives a skin partition a bone the skin data does not have.");
-                return;
-            }
+        const std::uint16_t* pusFirst = kPartition.m_pusBones;
+        const std::uint16_t* pusEnd = pusFirst + kPartition.m_usBones;
+        if (std::any_of(pusFirst, pusEnd, [uiBones](std::uint16_t usBone) { return usBone >= uiBones; })) {
+            return false;
         }
     }
+    return true;
 }

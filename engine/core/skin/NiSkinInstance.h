@@ -84,6 +84,11 @@ private:
     std::uint32_t UsableBoneCount() const;
     // Skin transform composed with the inverse of the root parent's world transform.
     NiXform RootWorldToSkin() const;
+    // Whether the clone being made copies the root parent or any bone.
+    bool SkeletonIsCopied(NiCloneContext& kContext) const;
+    // Whether every palette entry of the partition is one of the skin data's bones; both
+    // must be present.
+    bool PartitionNamesOnlyDataBones() const;
 
     NiPointer<NiSkinData> m_spSkinData;
     NiPointer<NiSkinPartition> m_spSkinPartition;
