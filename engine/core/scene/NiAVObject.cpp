@@ -191,10 +191,18 @@ NiActiveProperties* NiAVObject::ApplyProperties(NiActiveProperties* pkState, boo
     return pkResult;
 }
 
+namespace {
+
+// The state a parent hands on; a fresh default state at the root.
+NiPointer<NiActiveProperties> StateBelow(const NiNode* pkParent) {
+    return pkParent ? pkParent->GetInheritedPropertyState() : NiPointer<NiActiveProperties>(new NiActiveProperties());
+}
+
+}  // namespace
+
 NiPointer<NiActiveProperties> NiAVObject::GetInheritedPropertyState() const {
     // The state made at the root is this walk's own, so each level changes it in place.
-    NiPointer<NiActiveProperties> spState =
-        m_pkParent ? m_pkParent->GetInheritedPropertyState() : NiPointer<NiActiveProperties>(new NiActiveProperties());
+    NiPointer<NiActiveProperties> spState = StateBelow(m_pkParent);
     ApplyProperties(spState, false);
     return spState;
 }
@@ -204,9 +212,7 @@ NiPointer<NiEffectState> NiAVObject::GetInheritedEffectState() const {
 }
 
 void NiAVObject::RefreshProperties() {
-    NiPointer<NiActiveProperties> spState =
-        m_pkParent ? m_pkParent->GetInheritedPropertyState() : NiPointer<NiActiveProperties>(new NiActiveProperties());
-    PropagateProperties(spState);
+    PropagateProperties(StateBelow(m_pkParent));
 }
 
 void NiAVObject::RefreshEffects() {

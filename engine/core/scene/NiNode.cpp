@@ -318,23 +318,22 @@ void StopEffect(NiDynamicEffect* pkEffect, const NiNode* pkNode, NiEffectState* 
     rpkResult->RemoveEffect(pkEffect);
 }
 
+void StopListedEffects(const NiEffectState::Entry* pkFirst, const NiNode* pkNode, NiEffectState* pkReceived,
+                       NiEffectState*& rpkResult) {
+    for (const NiEffectState::Entry* pkEntry = pkFirst; pkEntry; pkEntry = pkEntry->GetNext()) {
+        StopEffect(pkEntry->GetEffect(), pkNode, pkReceived, rpkResult);
+    }
+}
+
 }  // namespace
 
 NiEffectState* NiNode::ApplyEffects(NiEffectState* pkState, bool bCopy) const {
     NiEffectState* pkResult = pkState;
     if (pkState) {
         // The received state is walked while the copy changes.
-        for (const NiEffectState::Entry* pkEntry = pkState->GetLightList(); pkEntry; pkEntry = pkEntry->GetNext()) {
-            StopEffect(pkEntry->GetEffect(), this, pkState, pkResult);
-        }
-        for (const NiEffectState::Entry* pkEntry = pkState->GetProjLightList(); pkEntry;
-             pkEntry = pkEntry->GetNext()) {
-            StopEffect(pkEntry->GetEffect(), this, pkState, pkResult);
-        }
-        for (const NiEffectState::Entry* pkEntry = pkState->GetProjShadowList(); pkEntry;
-             pkEntry = pkEntry->GetNext()) {
-            StopEffect(pkEntry->GetEffect(), this, pkState, pkResult);
-        }
+        StopListedEffects(pkState->GetLightList(), this, pkState, pkResult);
+        StopListedEffects(pkState->GetProjLightList(), this, pkState, pkResult);
+        StopListedEffects(pkState->GetProjShadowList(), this, pkState, pkResult);
         StopEffect(pkState->GetEnvironmentMap(), this, pkState, pkResult);
         StopEffect(pkState->GetFogMap(), this, pkState, pkResult);
     }
