@@ -257,18 +257,8 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
     }
 
     // Everything is checked before anything changes, so a refusal leaves the data as it was.
-    const std::uint32_t uiPolygons = m_usPQuantity + 1u;
-    const std::uint32_t uiVertices = uiFirstVertex + usNumVertices;
-    const std::uint32_t uiIndices = ENTRIES_PER_TRIANGLE * (GetTriangleCount() + uiTriangles);
-    // The last handle slot stays unusable: its number marks a free slot.
-    if (uiPolygons > U16_LIMIT || uiVertices > U16_LIMIT || uiIndices > U16_LIMIT) return -1;
-    if (pusTriList) {
-        for (std::uint32_t i = 0; i < ENTRIES_PER_TRIANGLE * uiTriangles; ++i) {
-            if (pusTriList[i] >= uiVertices) return -1;
-        }
-    }
-
-    if (uiPolygons > m_usMaxPQuantity) {
+    if (!CanAddPolygon(usNumVertices, uiTriangles, pusTriList)) return -1;
+    if (m_usPQuantity >= m_usMaxPQuantity) {
         GrowPolygons(std::min<std::uint32_t>(m_usMaxPQuantity + std::max<std::uint32_t>(m_usPGrowBy, 1), U16_LIMIT));
     }
     int iHandle = -1;
@@ -279,6 +269,17 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
         WriteFan(pusEntries, uiFirstVertex, uiTriangles);
     }
     return iHandle;
+}
+
+bool NiScreenElementsData::CanAddPolygon(std::uint16_t usNumVertices, std::uint32_t uiTriangles,
+                                         const std::uint16_t* pusTriList) const {
+    const std::uint32_t uiPolygons = m_usPQuantity + 1u;
+    const std::uint32_t uiVertices = GetVertexCount() + usNumVertices;
+    const std::uint32_t uiIndices = ENTRIES_PER_TRIANGLE * (GetTriangleCount() + uiTriangles);
+    // The last handle slot stays unusable: its number marks a free slot.
+    if (uiPolygons > U16_LIMIT || uiVertices > U16_LIMIT || uiIndices > U16_LIMIT) return false;
+    return !pusTriList || std::all_of(pusTriList, pusTriList + ENTRIES_PER_TRIANGLE * uiTriangles,
+                                      [uiVertices](std::uint16_t usEntry) { return usEntry < uiVertices; });
 }
 
 void NiScreenElementsData::WriteFan(std::uint16_t* pusEntries, std::uint32_t uiFirstVertex, std::uint32_t uiTriangles) {

@@ -105,6 +105,9 @@ private:
     void GrowPolygons(std::uint32_t uiNewCapacity);
     // Whether a fan of that many vertices fits the polygon, vertex and index room as it is.
     bool FanFitsInPlace(std::uint16_t usNumVertices) const;
+    // Whether every count stays within 16 bits with the polygon added, and a given list
+    // names only vertices up to the polygon's last.
+    bool CanAddPolygon(std::uint16_t usNumVertices, std::uint32_t uiTriangles, const std::uint16_t* pusTriList) const;
     // Records a checked polygon after the ones in use, gives it a handle, counts its
     // vertices and triangles (growing what must grow) and answers where its triangle-list
     // entries go.
