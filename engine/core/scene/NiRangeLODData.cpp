@@ -20,7 +20,7 @@ NiRangeLODData::~NiRangeLODData() {
 void NiRangeLODData::SetRangeCount(std::uint32_t uiCount) {
     if (uiCount == m_uiRangeCount) return;
     Range* pkRanges = uiCount ? new Range[uiCount]() : nullptr;
-    for (std::uint32_t i = 0; i < std::min(uiCount, m_uiRangeCount); ++i) pkRanges[i] = m_pkRanges[i];
+    if (m_pkRanges) std::copy_n(m_pkRanges, std::min(uiCount, m_uiRangeCount), pkRanges);
     delete[] m_pkRanges;
     m_pkRanges = pkRanges;
     m_uiRangeCount = uiCount;
@@ -83,17 +83,17 @@ std::int32_t NiRangeLODData::GetForcedLevel(std::int32_t iLevel) const {
     if (m_uiRangeCount == 0) return -1;
     const std::int32_t iLast = static_cast<std::int32_t>(std::min<std::uint32_t>(
         m_uiRangeCount - 1, static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())));
-    const std::int32_t iPasses = std::clamp(iLevel, 0, iLast) + 1;
+    const std::int32_t iSteps = std::clamp(iLevel, 0, iLast) + 1;
     std::int32_t iPick = -1;
     float fPickedNear = -std::numeric_limits<float>::max();
-    // Each pass steps to the next larger near distance.
-    for (std::int32_t iPass = 0; iPass < iPasses; ++iPass) {
-        for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) {
-            if (m_pkRanges[i].m_fNear > fPickedNear) {
-                iPick = static_cast<std::int32_t>(i);
-                break;
-            }
-        }
+    // Each step moves to the first range with a larger near distance; with none left the
+    // pick stays.
+    for (std::int32_t iStep = 0; iStep < iSteps; ++iStep) {
+        const Range* pkFirst = m_pkRanges;
+        const Range* pkEnd = pkFirst + m_uiRangeCount;
+        const Range* pkNext =
+            std::find_if(pkFirst, pkEnd, [fPickedNear](const Range& kRange) { return kRange.m_fNear > fPickedNear; });
+        if (pkNext != pkEnd) iPick = static_cast<std::int32_t>(pkNext - pkFirst);
         if (iPick >= 0) fPickedNear = m_pkRanges[iPick].m_fNear;
     }
     return iPick;
@@ -159,5 +159,5 @@ void NiRangeLODData::FillClone(NiRangeLODData* pkClone, NiCloneContext& kContext
     pkClone->m_kCenter = m_kCenter;
     pkClone->m_kWorldCenter = m_kWorldCenter;
     pkClone->SetRangeCount(m_uiRangeCount);
-    for (std::uint32_t i = 0; i < m_uiRangeCount; ++i) pkClone->m_pkRanges[i] = m_pkRanges[i];
+    std::copy_n(m_pkRanges, m_uiRangeCount, pkClone->m_pkRanges);
 }
