@@ -55,6 +55,11 @@ GfxResult HandOver(Made* made, GfxResult created, Interface** out) {
     return kResultOk;
 }
 
+bool HasStencil(std::uint32_t format) {
+    const GfxFormatInfo* info = FindFormatInfo(format);
+    return info && info->m_ucStencilBits > 0;
+}
+
 }  // namespace
 
 GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPresentParams& params, GfxDevice** device) {
@@ -308,32 +313,22 @@ void GlDevice::DeleteBuffer(std::uint32_t name, bool mapped) {
     gl->glDeleteBuffers(1, &name);
 }
 
-bool GlDevice::ApplyState(std::uint32_t groups) {
+GfxResult GlDevice::ApplyState(std::uint32_t groups) {
     if (!m_spContext->MakeCurrent()) {
-        return false;
+        return kResultDeviceLost;
     }
-    // The other groups stay marked until the pipeline that draws with them takes them.
-    const std::uint32_t dirty = TakeDirty(groups & (kStateTargets | kStateViewport | kStateRenderStates));
     const GlFunctions& gl = m_spContext->Gl();
-    if ((dirty & kStateTargets) || m_uiDrawFramebuffer == 0) {
-        GlAttachment colors[kColorImages];
-        for (std::uint32_t i = 0; i < kColorImages; ++i) {
-            if (auto* target = static_cast<GlSurface*>(m_kState.RenderTarget(i))) colors[i] = target->Attachment();
-        }
-        GlAttachment depth;
-        bool stencil = false;
-        if (auto* target = static_cast<GlSurface*>(m_kState.DepthTarget())) {
-            depth = target->Attachment();
-            const GfxFormatInfo* info = FindFormatInfo(target->Desc().m_uiFormat);
-            stencil = info && info->m_ucStencilBits > 0;
-        }
-        m_uiDrawFramebuffer = FramebufferFor(colors, kColorImages, depth, stencil);
+    if ((TakeDirty(groups & kStateTargets) != 0) || m_uiDrawFramebuffer == 0) {
+        m_uiDrawFramebuffer = DrawFramebuffer();
         if (m_uiDrawFramebuffer == 0) {
+            // The other marks stay for the draw that finds its targets again.
             m_kState.MarkDirty(kStateTargets);
-            return false;
+            return kResultInvalidCall;
         }
     }
     gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiDrawFramebuffer);
+    // The other groups stay marked until the pipeline that draws with them takes them.
+    const std::uint32_t dirty = TakeDirty(groups & (kStateViewport | kStateRenderStates));
     if (dirty & kStateViewport) {
         // Rows are kept top first, so the viewport is given as it is.
         const GfxViewport& viewport = m_kState.GetViewport();
@@ -344,7 +339,21 @@ bool GlDevice::ApplyState(std::uint32_t groups) {
     if (dirty & kStateRenderStates) {
         ApplyRenderStates(gl);
     }
-    return true;
+    return kResultOk;
+}
+
+std::uint32_t GlDevice::DrawFramebuffer() {
+    GlAttachment colors[kColorImages];
+    for (std::uint32_t i = 0; i < kColorImages; ++i) {
+        if (auto* target = static_cast<GlSurface*>(m_kState.RenderTarget(i))) colors[i] = target->Attachment();
+    }
+    GlAttachment depth;
+    bool stencil = false;
+    if (auto* target = static_cast<GlSurface*>(m_kState.DepthTarget())) {
+        depth = target->Attachment();
+        stencil = HasStencil(target->Desc().m_uiFormat);
+    }
+    return FramebufferFor(colors, kColorImages, depth, stencil);
 }
 
 namespace {
@@ -637,8 +646,8 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
     if (Failed(checked) || flags == 0) {
         return checked;
     }
-    if (!ApplyState(kStateTargets)) {
-        return kResultDeviceLost;
+    if (const GfxResult applied = ApplyState(kStateTargets); Failed(applied)) {
+        return applied;
     }
     const GlFunctions& gl = m_spContext->Gl();
     GLbitfield mask = 0;
@@ -986,7 +995,7 @@ template class GlShader<GfxPixelProgram>;
 GfxResult GlDevice::DrawPrimitive(std::uint32_t type, std::uint32_t startVertex, std::uint32_t primitiveCount) {
     const GfxResult checked = m_kState.CheckDrawPrimitive(type, startVertex, primitiveCount);
     if (Failed(checked)) return checked;
-    if (!ApplyState(kStateAll)) return kResultDeviceLost;
+    if (const GfxResult applied = ApplyState(kStateAll); Failed(applied)) return applied;
     const GlFunctions& gl = m_spContext->Gl();
     if (!PrepareDraw(gl)) return kResultInvalidCall;
     gl.glDrawArrays(PrimitiveModeOf(type), static_cast<GLint>(startVertex),
@@ -998,7 +1007,7 @@ GfxResult GlDevice::DrawIndexedPrimitive(std::uint32_t type, std::int32_t baseVe
                                          std::uint32_t startIndex, std::uint32_t primitiveCount) {
     const GfxResult checked = m_kState.CheckDrawIndexedPrimitive(type, startIndex, primitiveCount);
     if (Failed(checked)) return checked;
-    if (!ApplyState(kStateAll)) return kResultDeviceLost;
+    if (const GfxResult applied = ApplyState(kStateAll); Failed(applied)) return applied;
     const GlFunctions& gl = m_spContext->Gl();
     if (!PrepareDraw(gl)) return kResultInvalidCall;
     const auto* indices = static_cast<GlIndexBuffer*>(m_kState.Indices());

@@ -167,9 +167,11 @@ private:
     // The multisampled back buffer resolved into the single-sampled one; returns the
     // framebuffer to read from.
     std::uint32_t ResolvedFramebuffer();
-    // Brings the OpenGL state of `groups` (kState... bits) up to date; false when the context is
-    // lost or the targets cannot be drawn into together.
-    bool ApplyState(std::uint32_t groups);
+    // Brings the OpenGL state of `groups` (kState... bits) up to date: kResultDeviceLost when the
+    // context is lost, kResultInvalidCall when the targets cannot be drawn into together.
+    GfxResult ApplyState(std::uint32_t groups);
+    // The framebuffer of the bound render targets and depth target; 0 when incomplete.
+    std::uint32_t DrawFramebuffer();
     void ApplyRenderStates(const GlFunctions& gl);
     // The framebuffer drawing into these images, made on first use.
     std::uint32_t FramebufferFor(const GlAttachment* colors, std::uint32_t colorCount, const GlAttachment& depth,

@@ -478,6 +478,70 @@ TEST_F(GlResourcesTest, ALostDeviceAsksForAResetOnceUsableAgain) {
     EXPECT_EQ(m_spDevice->Present(), kResultOk);
 }
 
+// A multisampled depth surface behind the single-sampled back buffer: the two cannot be
+// drawn into together.
+GfxPtr<GfxSurface> MismatchedDepth(GfxDevice& device) {
+    GfxPtr<GfxSurface> depth;
+    EXPECT_EQ(device.CreateDepthStencilSurface(16, 16, kFormatD24S8, 4, 0, false, depth.Receive()), kResultOk);
+    return depth;
+}
+
+// One triangle of `buffer`, whatever the draw answers.
+GfxResult DrawTriangle(GfxDevice& device, GfxVertexBuffer* buffer) {
+    EXPECT_EQ(device.SetFvf(kScreenFvf), kResultOk);
+    EXPECT_EQ(device.SetStreamSource(0, buffer, 0, sizeof(ScreenVertex)), kResultOk);
+    const GfxResult result = device.DrawPrimitive(kPrimitiveTriangleList, 0, 1);
+    EXPECT_EQ(device.SetStreamSource(0, nullptr, 0, 0), kResultOk);
+    return result;
+}
+
+TEST_F(GlResourcesTest, TargetsThatCannotBeDrawnIntoTogetherAnswerInvalidCallNotALostDevice) {
+    GfxPtr<GfxVertexBuffer> buffer;
+    ASSERT_EQ(m_spDevice->CreateVertexBuffer(3 * sizeof(ScreenVertex), 0, kScreenFvf, kPoolManaged, buffer.Receive()),
+              kResultOk);
+    GfxPtr<GfxSurface> depth = MismatchedDepth(*m_spDevice);
+    ASSERT_TRUE(depth);
+    ASSERT_EQ(m_spDevice->SetDepthStencilSurface(depth.Get()), kResultOk);
+    EXPECT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kRed, 1.0f, 0), kResultInvalidCall) << "clear";
+    EXPECT_EQ(DrawTriangle(*m_spDevice, buffer.Get()), kResultInvalidCall) << "draw";
+    ASSERT_EQ(m_spDevice->SetDepthStencilSurface(nullptr), kResultOk);
+    EXPECT_EQ(m_spDevice->TestCooperativeLevel(), kResultOk);
+}
+
+TEST_F(GlResourcesTest, StatesSetBeforeARefusedDrawApplyOnceTheTargetsDrawAgain) {
+    GfxPtr<GfxVertexBuffer> buffer;
+    ASSERT_EQ(m_spDevice->CreateVertexBuffer(3 * sizeof(ScreenVertex), 0, kScreenFvf, kPoolManaged, buffer.Receive()),
+              kResultOk);
+    GfxPtr<GfxSurface> own;
+    ASSERT_EQ(m_spDevice->GetDepthStencilSurface(own.Receive()), kResultOk);
+    GfxPtr<GfxSurface> mismatched = MismatchedDepth(*m_spDevice);
+    ASSERT_TRUE(mismatched);
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiColorWrites;
+        GfxViewport m_kViewport;
+        std::int32_t m_iRedX;    // where the right half drawn red shows, -1 nowhere
+        std::int32_t m_iBlackX;  // where it must not show
+    };
+    for (const Case& test : {Case{"colour writes off", 0, {0, 0, 16, 16, 0.0f, 1.0f}, -1, 9},
+                             Case{"viewport on the right half", 0xF, {8, 0, 8, 16, 0.0f, 1.0f}, 9, 2}}) {
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+        ASSERT_EQ(m_spDevice->SetViewport(GfxViewport{0, 0, 16, 16, 0.0f, 1.0f}), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        DrawRect(0, 0, 1, 1, kBlack);  // every state applied
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, test.m_uiColorWrites), kResultOk);
+        ASSERT_EQ(m_spDevice->SetViewport(test.m_kViewport), kResultOk);
+        ASSERT_EQ(m_spDevice->SetDepthStencilSurface(mismatched.Get()), kResultOk);
+        EXPECT_NE(DrawTriangle(*m_spDevice, buffer.Get()), kResultOk) << test.m_pcName;
+        ASSERT_EQ(m_spDevice->SetDepthStencilSurface(own.Get()), kResultOk);
+        DrawRect(8, 0, 16, 16, kRed);
+        if (test.m_iRedX >= 0) {
+            EXPECT_EQ(Pixel(test.m_iRedX, 1), kRed) << test.m_pcName;
+        }
+        EXPECT_EQ(Pixel(test.m_iBlackX, 1), kBlack) << test.m_pcName;
+    }
+}
+
 TEST_F(GlResourcesTest, AnswersTheConfiguredTextureMemory) {
     EXPECT_EQ(m_spDevice->GetAvailableTextureMem(), 512u * 1024u * 1024u);
     static_cast<GlDevice*>(m_spDevice.Get())->SetAvailableTextureMem(64u * 1024u * 1024u);
