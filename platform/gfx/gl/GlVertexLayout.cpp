@@ -120,17 +120,25 @@ bool GlVertexLayoutOfElements(std::span<const GfxVertexElement> elements, GlVert
     return layout.m_akAttributes[kGlSlotPosition].m_bUsed;
 }
 
+namespace {
+
+// Components an attribute gives the program, 0 when the layout has none; a packed colour gives four.
+std::uint8_t ComponentsOf(const GlVertexAttribute& attribute) {
+    if (!attribute.m_bUsed) return 0;
+    return attribute.m_iSize == GL_BGRA ? 4 : static_cast<std::uint8_t>(attribute.m_iSize);
+}
+
+}  // namespace
+
 FfVertexInputs GlVertexLayout::Inputs() const {
     FfVertexInputs inputs;
     inputs.m_bPreTransformed = m_bPreTransformed;
     inputs.m_bNormal = m_akAttributes[kGlSlotNormal].m_bUsed;
     inputs.m_bDiffuse = m_akAttributes[kGlSlotDiffuse].m_bUsed;
     inputs.m_bSpecular = m_akAttributes[kGlSlotSpecular].m_bUsed;
-    const GlVertexAttribute& weights = m_akAttributes[kGlSlotBlendWeights];
-    inputs.m_ucBlendWeights = weights.m_bUsed ? static_cast<std::uint8_t>(weights.m_iSize) : 0;
+    inputs.m_ucBlendWeights = ComponentsOf(m_akAttributes[kGlSlotBlendWeights]);
     for (std::uint32_t set = 0; set < kFfTexCoordSets; ++set) {
-        const GlVertexAttribute& coords = m_akAttributes[kGlSlotTexCoord0 + set];
-        inputs.m_aucTexCoordSizes[set] = coords.m_bUsed ? static_cast<std::uint8_t>(coords.m_iSize) : 0;
+        inputs.m_aucTexCoordSizes[set] = ComponentsOf(m_akAttributes[kGlSlotTexCoord0 + set]);
     }
     return inputs;
 }
