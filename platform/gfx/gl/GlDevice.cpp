@@ -1146,11 +1146,15 @@ GfxResult GlDevice::CreateVolumeTexture(std::uint32_t width, std::uint32_t heigh
                                         std::uint32_t pool, GfxVolumeTexture** texture) {
     if (!texture) return kResultInvalidCall;
     *texture = nullptr;
-    const GfxCaps& caps = m_pkSystem->HalCaps();
-    if (usage & kUsageRenderTarget) return kResultInvalidCall;
+    const std::uint32_t extent = m_pkSystem->HalCaps().m_uiMaxVolumeExtent;
+    if ((usage & kUsageRenderTarget) || std::min({width, height, depth}) == 0 ||
+        std::max({width, height, depth}) > extent) {
+        return kResultInvalidCall;
+    }
+    // The level chain runs down the longest side, whichever it is.
     const GfxResult checked =
         CheckTextureRequest(std::max(width, depth), std::max(height, depth), levels, usage, format, pool, kGlUseVolumeTexture);
-    if (Failed(checked) || depth == 0 || depth > caps.m_uiMaxVolumeExtent) return kResultInvalidCall;
+    if (Failed(checked)) return checked;
     auto* made = new GlVolumeTexture(this, GfxVolumeDesc::TextureTop(format, usage, pool, width, height, depth), levels);
     return HandOver(made, made->Create(), texture);
 }

@@ -369,6 +369,31 @@ TEST_F(GlResourcesTest, AVolumeTextureAnswersEachSliceThroughItsDepth) {
               kResultInvalidCall);
 }
 
+TEST_F(GlResourcesTest, RefusesVolumesWithASideOfZeroOrPastTheVolumeExtent) {
+    GfxCaps caps;
+    ASSERT_EQ(m_spDevice->GetDeviceCaps(caps), kResultOk);
+    const std::uint32_t past = caps.m_uiMaxVolumeExtent + 1;
+    ASSERT_LE(past, caps.m_uiMaxTextureWidth) << "the volume extent is what limits here";
+    struct Case {
+        std::uint32_t m_uiWidth, m_uiHeight, m_uiDepth;
+    };
+    for (const Case& test : {Case{0, 4, 4}, Case{4, 0, 4}, Case{4, 4, 0}, Case{past, 4, 4}, Case{4, past, 4},
+                             Case{4, 4, past}}) {
+        for (const std::uint32_t pool : {kPoolSystemMem, kPoolDefault}) {
+            GfxPtr<GfxVolumeTexture> volume;
+            EXPECT_EQ(m_spDevice->CreateVolumeTexture(test.m_uiWidth, test.m_uiHeight, test.m_uiDepth, 1, 0,
+                                                      kFormatA8R8G8B8, pool, volume.Receive()),
+                      kResultInvalidCall)
+                << test.m_uiWidth << "x" << test.m_uiHeight << "x" << test.m_uiDepth << " pool " << pool;
+            EXPECT_FALSE(volume);
+        }
+    }
+    GfxPtr<GfxVolumeTexture> volume;
+    EXPECT_EQ(m_spDevice->CreateVolumeTexture(past - 1, 1, 1, 1, 0, kFormatA8R8G8B8, kPoolSystemMem, volume.Receive()),
+              kResultOk)
+        << "the extent itself is taken";
+}
+
 TEST_F(GlResourcesTest, RingWritesPartialLocksBaseVertexAndStartIndexDrawTheirTriangles) {
     GfxPtr<GfxVertexBuffer> ring;
     const std::uint32_t stride = sizeof(ScreenVertex);
