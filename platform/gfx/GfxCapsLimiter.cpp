@@ -14,6 +14,25 @@ void Lower(std::uint32_t& value, const std::optional<std::uint32_t>& limit) {
     }
 }
 
+// Moves the texture-size caps down to `support`; a device already more restricted keeps its caps.
+void LowerTextureSize(std::uint32_t& textureCaps, GfxTextureSizeSupport support) {
+    const bool anySize = (textureCaps & kTextureCapsPow2) == 0;
+    const bool conditional = !anySize && (textureCaps & kTextureCapsNonPow2Conditional) != 0;
+    switch (support) {
+    case GfxTextureSizeSupport::Any: break;
+    case GfxTextureSizeSupport::NonPow2Conditional:
+        if (anySize) {
+            textureCaps |= kTextureCapsPow2 | kTextureCapsNonPow2Conditional;
+        }
+        break;
+    case GfxTextureSizeSupport::Pow2Only:
+        if (anySize || conditional) {
+            textureCaps = (textureCaps | kTextureCapsPow2) & ~kTextureCapsNonPow2Conditional;
+        }
+        break;
+    }
+}
+
 }  // namespace
 
 GfxCapsLimiter* GfxCapsLimiter::Create(GfxSystem* inner, GfxCapsLimits limits) {
@@ -35,21 +54,7 @@ void GfxCapsLimiter::LimitCaps(GfxCaps& caps) const {
         caps.m_uiTextureOpCaps &= ~TextureOpCapsBit(op);
     }
     if (m_kLimits.m_eTextureSize) {
-        const bool anySize = (caps.m_uiTextureCaps & kTextureCapsPow2) == 0;
-        const bool conditional = !anySize && (caps.m_uiTextureCaps & kTextureCapsNonPow2Conditional) != 0;
-        switch (*m_kLimits.m_eTextureSize) {
-        case GfxTextureSizeSupport::Any: break;
-        case GfxTextureSizeSupport::NonPow2Conditional:
-            if (anySize) {
-                caps.m_uiTextureCaps |= kTextureCapsPow2 | kTextureCapsNonPow2Conditional;
-            }
-            break;
-        case GfxTextureSizeSupport::Pow2Only:
-            if (anySize || conditional) {
-                caps.m_uiTextureCaps = (caps.m_uiTextureCaps | kTextureCapsPow2) & ~kTextureCapsNonPow2Conditional;
-            }
-            break;
-        }
+        LowerTextureSize(caps.m_uiTextureCaps, *m_kLimits.m_eTextureSize);
     }
     if (m_kLimits.m_kAdjust) {
         m_kLimits.m_kAdjust(caps);
@@ -57,15 +62,16 @@ void GfxCapsLimiter::LimitCaps(GfxCaps& caps) const {
 }
 
 bool GfxCapsLimiter::RefusesFormat(std::uint32_t format) const {
-    return std::find(m_kLimits.m_kRemovedFormats.begin(), m_kLimits.m_kRemovedFormats.end(), format) !=
-           m_kLimits.m_kRemovedFormats.end();
+    return std::ranges::find(m_kLimits.m_kRemovedFormats, format) != m_kLimits.m_kRemovedFormats.end();
 }
 
 bool GfxCapsLimiter::RefusesSamples(std::uint32_t multiSample) const {
     if (!m_kLimits.m_uiMaxSamples || multiSample == kMultisampleNone) {
         return false;
     }
-    if (*m_kLimits.m_uiMaxSamples < 2) {
+    // Fewer than two samples is no multisampling: every kind is refused, the non-maskable one too.
+    constexpr std::uint32_t kFewestMultisamples = 2;
+    if (*m_kLimits.m_uiMaxSamples < kFewestMultisamples) {
         return true;
     }
     return multiSample != kMultisampleNonMaskable && multiSample > *m_kLimits.m_uiMaxSamples;
