@@ -13,7 +13,12 @@ namespace gfx {
 
 namespace {
 
+// The context current on this thread, so that making it current again costs nothing.
 thread_local GlContext* t_pkCurrent = nullptr;
+
+// The OpenGL version every context asks for, core profile.
+constexpr int kGlMajorVersion = 3;
+constexpr int kGlMinorVersion = 3;
 
 // One EGL display for the process, made on first use and kept: EGL hands out the same
 // display for the same platform anyway, and terminating it under a live context is not safe.
@@ -54,13 +59,14 @@ std::unique_ptr<GlContext> GlContext::CreateHeadless() {
     if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API)) {
         return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_MINOR_VERSION,
-                                 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                 EGL_NONE};
+    // clang-format off
+    const EGLint attributes[] = {
+        EGL_CONTEXT_MAJOR_VERSION, kGlMajorVersion,
+        EGL_CONTEXT_MINOR_VERSION, kGlMinorVersion,
+        EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+        EGL_NONE,
+    };
+    // clang-format on
     EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) {
         return nullptr;
@@ -77,8 +83,8 @@ std::unique_ptr<GlContext> GlContext::CreateForWindow(SDL_Window* window) {
     if (!window || !platform::AcquireSdl(platform::kSdlVideo)) {
         return nullptr;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kGlMajorVersion);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kGlMinorVersion);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
@@ -116,9 +122,13 @@ bool GlContext::MakeCurrent() {
     if (t_pkCurrent == this) {
         return true;
     }
-    const bool made = m_pvEglContext ? eglMakeCurrent(HeadlessDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE,
-                                                      static_cast<EGLContext>(m_pvEglContext)) == EGL_TRUE
-                                     : SDL_GL_MakeCurrent(m_pkWindow, static_cast<SDL_GLContext>(m_pvSdlContext)) == 0;
+    bool made = false;
+    if (m_pvEglContext) {
+        made = eglMakeCurrent(HeadlessDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE,
+                              static_cast<EGLContext>(m_pvEglContext)) == EGL_TRUE;
+    } else {
+        made = SDL_GL_MakeCurrent(m_pkWindow, static_cast<SDL_GLContext>(m_pvSdlContext)) == 0;
+    }
     t_pkCurrent = made ? this : nullptr;
     return made;
 }
