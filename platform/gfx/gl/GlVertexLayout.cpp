@@ -3,9 +3,27 @@
 #include "platform/gfx/GfxCodeTables.h"
 #include "platform/gfx/gl/GlFunctions.h"
 
+#include <algorithm>
+
 namespace gfx {
 
 namespace {
+
+constexpr std::uint32_t kFloatBytes = 4;
+constexpr std::uint32_t kPackedColorBytes = 4;
+// The blend reads at most four weights; a fifth float is a last weight or packed indices.
+constexpr std::uint32_t kBlendWeightsRead = 4;
+// Each coordinate set's size is a two-bit code from bit 16 up (see FvfTexCoordSize1).
+constexpr std::uint32_t kTexCoordSizeShift = 16;
+constexpr std::int32_t kFloatsOfSizeCode[4] = {2, 3, 4, 1};
+
+// An input of `count` floats at `offset` of stream 0.
+GlVertexAttribute Floats(std::uint32_t offset, std::uint32_t count) {
+    return {true, 0, offset, static_cast<std::int32_t>(count), GL_FLOAT, false};
+}
+
+// A BGRA colour packed in four bytes at `offset` of stream 0.
+GlVertexAttribute PackedColor(std::uint32_t offset) { return {true, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, true}; }
 
 struct DeclFormat {
     std::int32_t m_iSize;
@@ -34,51 +52,78 @@ bool DeclFormatOf(std::uint32_t type, DeclFormat& format) {
     }
 }
 
+// The slot of an element's usage and usage index; kGlSlotCount for one no program reads.
+std::uint32_t SlotOfUsage(std::uint32_t usage, std::uint32_t index) {
+    if (usage == kDeclUsageTexCoord) {
+        return index < kFfTexCoordSets ? kGlSlotTexCoord0 + index : kGlSlotCount;
+    }
+    if (usage == kDeclUsageColor && index == 1) {
+        return kGlSlotSpecular;
+    }
+    if (index != 0) {
+        return kGlSlotCount;
+    }
+    switch (usage) {
+    case kDeclUsagePosition:
+    case kDeclUsagePositionT: return kGlSlotPosition;
+    case kDeclUsageColor: return kGlSlotDiffuse;
+    case kDeclUsageNormal: return kGlSlotNormal;
+    case kDeclUsageBlendWeight: return kGlSlotBlendWeights;
+    case kDeclUsageBlendIndices: return kGlSlotBlendIndices;
+    case kDeclUsageTangent: return kGlSlotTangent;
+    case kDeclUsageBinormal: return kGlSlotBinormal;
+    default: return kGlSlotCount;
+    }
+}
+
 }  // namespace
 
 bool GlVertexLayoutOfFvf(std::uint32_t fvf, GlVertexLayout& layout) {
     layout = {};
-    std::uint32_t offset = 0;
+    std::uint32_t positionFloats = 3;
     std::uint32_t weights = 0;
     const std::uint32_t position = fvf & kFvfPositionMask;
     switch (position) {
-    case kFvfXyz: offset = 12; break;
-    case kFvfXyzRhw: offset = 16; layout.m_bPreTransformed = true; break;
-    case kFvfXyzW: offset = 16; break;
+    case kFvfXyz: break;
+    case kFvfXyzRhw:
+        positionFloats = 4;
+        layout.m_bPreTransformed = true;
+        break;
+    case kFvfXyzW: positionFloats = 4; break;
     case kFvfXyzB1: case kFvfXyzB2: case kFvfXyzB3: case kFvfXyzB4: case kFvfXyzB5:
+        // The weighted positions count up in steps of two from just above kFvfXyzRhw.
         weights = (position - kFvfXyzRhw) / 2;
-        offset = 12 + 4 * weights;
         break;
     default: return false;
     }
-    layout.m_akAttributes[kGlSlotPosition] = {true, 0, 0, layout.m_bPreTransformed || position == kFvfXyzW ? 4 : 3,
-                                              GL_FLOAT, false};
+    // Weights follow x, y and z; the position itself reads its three or four floats.
+    constexpr std::uint32_t kXyzBytes = 3 * kFloatBytes;
+    layout.m_akAttributes[kGlSlotPosition] = Floats(0, positionFloats);
+    std::uint32_t offset = weights > 0 ? kXyzBytes + weights * kFloatBytes : positionFloats * kFloatBytes;
     if (weights > 0) {
-        // A fifth float is a last weight or packed indices, which the blend does not read.
-        layout.m_akAttributes[kGlSlotBlendWeights] = {true, 0, 12, static_cast<std::int32_t>(weights < 4 ? weights : 4),
-                                                      GL_FLOAT, false};
+        layout.m_akAttributes[kGlSlotBlendWeights] = Floats(kXyzBytes, std::min(weights, kBlendWeightsRead));
     }
     if (fvf & kFvfNormal) {
-        layout.m_akAttributes[kGlSlotNormal] = {true, 0, offset, 3, GL_FLOAT, false};
-        offset += 12;
+        layout.m_akAttributes[kGlSlotNormal] = Floats(offset, 3);
+        offset += 3 * kFloatBytes;
     }
-    if (fvf & kFvfPSize) offset += 4;
+    if (fvf & kFvfPSize) {
+        offset += kFloatBytes;
+    }
     if (fvf & kFvfDiffuse) {
-        layout.m_akAttributes[kGlSlotDiffuse] = {true, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, true};
-        offset += 4;
+        layout.m_akAttributes[kGlSlotDiffuse] = PackedColor(offset);
+        offset += kPackedColorBytes;
     }
     if (fvf & kFvfSpecular) {
-        layout.m_akAttributes[kGlSlotSpecular] = {true, 0, offset, GL_BGRA, GL_UNSIGNED_BYTE, true};
-        offset += 4;
+        layout.m_akAttributes[kGlSlotSpecular] = PackedColor(offset);
+        offset += kPackedColorBytes;
     }
     const std::uint32_t sets = (fvf & kFvfTexCountMask) >> kFvfTexCountShift;
-    if (sets > 8) return false;
+    if (sets > kFfTexCoordSets) return false;
     for (std::uint32_t set = 0; set < sets; ++set) {
-        // Two bits per set from bit 16: 0 two floats, 1 three, 2 four, 3 one.
-        static constexpr std::int32_t kSizes[4] = {2, 3, 4, 1};
-        const std::int32_t size = kSizes[(fvf >> (16 + 2 * set)) & 3];
-        layout.m_akAttributes[kGlSlotTexCoord0 + set] = {true, 0, offset, size, GL_FLOAT, false};
-        offset += 4 * static_cast<std::uint32_t>(size);
+        const std::int32_t floats = kFloatsOfSizeCode[(fvf >> (kTexCoordSizeShift + 2 * set)) & 3];
+        layout.m_akAttributes[kGlSlotTexCoord0 + set] = Floats(offset, static_cast<std::uint32_t>(floats));
+        offset += kFloatBytes * static_cast<std::uint32_t>(floats);
     }
     return true;
 }
@@ -88,33 +133,12 @@ bool GlVertexLayoutOfElements(std::span<const GfxVertexElement> elements, GlVert
     for (const GfxVertexElement& element : elements) {
         DeclFormat format{};
         if (!DeclFormatOf(element.m_ucType, format)) return false;
-        GlVertexAttribute attribute{true, element.m_usStream, element.m_usOffset, format.m_iSize, format.m_eType,
-                                    format.m_bNormalized};
-        const std::uint32_t index = element.m_ucUsageIndex;
-        if (element.m_ucUsage == kDeclUsageTexCoord) {
-            if (index < kFfTexCoordSets) layout.m_akAttributes[kGlSlotTexCoord0 + index] = attribute;
-            continue;
-        }
-        if (element.m_ucUsage == kDeclUsageColor && index == 1) {
-            layout.m_akAttributes[kGlSlotSpecular] = attribute;
-            continue;
-        }
-        if (index != 0) continue;
-        if (element.m_ucUsage == kDeclUsagePosition || element.m_ucUsage == kDeclUsagePositionT) {
-            layout.m_akAttributes[kGlSlotPosition] = attribute;
+        const std::uint32_t slot = SlotOfUsage(element.m_ucUsage, element.m_ucUsageIndex);
+        if (slot == kGlSlotCount) continue;
+        layout.m_akAttributes[slot] = {true, element.m_usStream, element.m_usOffset, format.m_iSize, format.m_eType,
+                                       format.m_bNormalized};
+        if (slot == kGlSlotPosition) {
             layout.m_bPreTransformed = element.m_ucUsage == kDeclUsagePositionT;
-        } else if (element.m_ucUsage == kDeclUsageColor) {
-            layout.m_akAttributes[kGlSlotDiffuse] = attribute;
-        } else if (element.m_ucUsage == kDeclUsageNormal) {
-            layout.m_akAttributes[kGlSlotNormal] = attribute;
-        } else if (element.m_ucUsage == kDeclUsageBlendWeight) {
-            layout.m_akAttributes[kGlSlotBlendWeights] = attribute;
-        } else if (element.m_ucUsage == kDeclUsageBlendIndices) {
-            layout.m_akAttributes[kGlSlotBlendIndices] = attribute;
-        } else if (element.m_ucUsage == kDeclUsageTangent) {
-            layout.m_akAttributes[kGlSlotTangent] = attribute;
-        } else if (element.m_ucUsage == kDeclUsageBinormal) {
-            layout.m_akAttributes[kGlSlotBinormal] = attribute;
         }
     }
     return layout.m_akAttributes[kGlSlotPosition].m_bUsed;
