@@ -14,12 +14,76 @@
 #include <vector>
 
 namespace {
+
 // Anim type, cycle type, active and play-backwards bits.
 constexpr std::uint16_t kTimingFlags = 0x001F;
+// The path flags a path interpolator takes over; constant speed is set on its own, as it
+// measures the path.
+constexpr std::uint16_t kCopiedPathFlags =
+    NiPathCurve::OPEN_CURVE | NiPathCurve::CURVE_NORMAL | NiPathCurve::BANK | NiPathCurve::FOLLOW | NiPathCurve::FLIP;
 
 NiTransformController* FirstTransformController(const NiAVObject& kTarget) {
     return static_cast<NiTransformController*>(kTarget.FindControllerOfType(NiTransformController::ms_kTypeObject));
 }
+
+// The first transform controller of the chain whose interpolator is a look-at one, and
+// that interpolator; null when there is none.
+NiTransformController* FirstLookAtController(const NiAVObject& kTarget, NiLookAtInterpolator*& rpkLookAt) {
+    for (NiTimeController* pkWalk = kTarget.GetControllers(); pkWalk; pkWalk = pkWalk->GetNextController()) {
+        auto* pkTransform = NiDynamicCast<NiTransformController>(pkWalk);
+        rpkLookAt = pkTransform ? NiDynamicCast<NiLookAtInterpolator>(pkTransform->GetInterpolatorAt(0)) : nullptr;
+        if (rpkLookAt) return pkTransform;
+    }
+    return nullptr;
+}
+
+// A new interpolator that adopts the keys; null without keys.
+template <class Interpolator>
+NiPointer<Interpolator> AdoptKeys(NiAnimKey* pkKeys, std::uint32_t uiCount, KeyKind eKind) {
+    if (!pkKeys || uiCount == 0) return nullptr;
+    NiPointer<Interpolator> spInterpolator = new Interpolator();
+    spInterpolator->ReplaceKeys(pkKeys, uiCount, eKind);
+    return spInterpolator;
+}
+
+// The position and scale keys move over (not copied) into the look-at's position and
+// scale; the rotation keys are left behind.
+void MoveKeysToLookAt(NiTransformData& kData, NiLookAtInterpolator& kLookAt) {
+    std::uint32_t uiCount = 0;
+    KeyKind eKind = KeyNone;
+    std::uint8_t ucStride = 0;
+    NiAnimKey* pkKeys = kData.GetTranslationKeys(uiCount, eKind, ucStride);
+    if (NiPointer<NiPoint3Interpolator> spTranslation = AdoptKeys<NiPoint3Interpolator>(pkKeys, uiCount, eKind)) {
+        kData.SetTranslationKeys(nullptr, 0, KeyNone);
+        kLookAt.SetSubInterpolator(NiLookAtInterpolator::TRANSLATION, spTranslation);
+    }
+    pkKeys = kData.GetScaleKeys(uiCount, eKind, ucStride);
+    if (NiPointer<NiFloatInterpolator> spScale = AdoptKeys<NiFloatInterpolator>(pkKeys, uiCount, eKind)) {
+        kData.SetScaleKeys(nullptr, 0, KeyNone);
+        kLookAt.SetSubInterpolator(NiLookAtInterpolator::SCALE, spScale);
+    }
+}
+
+void CopyPathOptions(const NiPathCurve& kFrom, NiPathCurve& kTo) {
+    kTo.SetFlags(
+        static_cast<std::uint16_t>((kTo.GetFlags() & ~kCopiedPathFlags) | (kFrom.GetFlags() & kCopiedPathFlags)));
+    kTo.SetBankDir(kFrom.GetBankDir());
+    kTo.SetMaxBankAngle(kFrom.GetMaxBankAngle());
+    kTo.SetSmoothing(kFrom.GetSmoothing());
+    kTo.SetFollowAxis(kFrom.GetFollowAxis());
+    // Banking measures bends against the sharpest one, found when the old path was loaded.
+    kTo.SetMaxCurvature(kFrom.GetMaxCurvature());
+}
+
+// Attached to the target, then moved from the head of the chain to just after kController,
+// whose place it takes once that controller leaves.
+void AttachAfter(NiTransformController& kTransform, NiTimeController& kController, NiAVObject& kTarget) {
+    kTransform.AttachTo(&kTarget);
+    kTarget.RemoveController(&kTransform);
+    kTransform.SetNextController(kController.GetNextController());
+    kController.SetNextController(&kTransform);
+}
+
 }  // namespace
 
 void NiOldControllerConversion::ConvertScene(NiObjectNET* pkObject) {
@@ -65,34 +129,18 @@ void NiOldControllerConversion::CopyTiming(const NiTimeController& kFrom, NiTime
 void NiOldControllerConversion::ConvertLookAt(NiLookAtController& kController, NiAVObject& kTarget) {
     const NiPointer<NiTimeController> spKeep = &kController;
     NiPointer<NiTransformController> spTransform = FirstTransformController(kTarget);
-    const bool bNew = !spTransform || !NiDynamicCast<NiTransformInterpolator>(spTransform->GetInterpolatorAt(0));
+    auto* pkOld = spTransform ? NiDynamicCast<NiTransformInterpolator>(spTransform->GetInterpolatorAt(0)) : nullptr;
+    const bool bNew = !pkOld;
     if (bNew) {
         spTransform = new NiTransformController();
         CopyTiming(kController, *spTransform);
     }
 
-    NiPointer<NiLookAtInterpolator> spLookAt = new NiLookAtInterpolator(kController.GetLookAt(), NiLookAtInterpolator::X_AXIS, false);
-    spLookAt->SetFlags(kController.GetLookAtFlags() & (NiLookAtInterpolator::FLIP_MASK | NiLookAtInterpolator::AXIS_MASK));
-
-    // The position and scale keys move over (not copied); the rotation keys are left behind.
-    auto* pkOld = NiDynamicCast<NiTransformInterpolator>(spTransform->GetInterpolatorAt(0));
-    if (NiTransformData* pkData = pkOld ? pkOld->GetKeyData() : nullptr) {
-        std::uint32_t uiCount = 0;
-        KeyKind eKind = KeyNone;
-        std::uint8_t ucStride = 0;
-        if (NiAnimKey* pkKeys = pkData->GetTranslationKeys(uiCount, eKind, ucStride); pkKeys && uiCount > 0) {
-            NiPointer<NiPoint3Interpolator> spTranslation = new NiPoint3Interpolator();
-            spTranslation->ReplaceKeys(pkKeys, uiCount, eKind);
-            pkData->SetTranslationKeys(nullptr, 0, KeyNone);
-            spLookAt->SetSubInterpolator(NiLookAtInterpolator::TRANSLATION, spTranslation);
-        }
-        if (NiAnimKey* pkKeys = pkData->GetScaleKeys(uiCount, eKind, ucStride); pkKeys && uiCount > 0) {
-            NiPointer<NiFloatInterpolator> spScale = new NiFloatInterpolator();
-            spScale->ReplaceKeys(pkKeys, uiCount, eKind);
-            pkData->SetScaleKeys(nullptr, 0, KeyNone);
-            spLookAt->SetSubInterpolator(NiLookAtInterpolator::SCALE, spScale);
-        }
-    }
+    NiPointer<NiLookAtInterpolator> spLookAt =
+        new NiLookAtInterpolator(kController.GetLookAt(), NiLookAtInterpolator::X_AXIS, false);
+    constexpr std::uint16_t kLookAtFlags = NiLookAtInterpolator::FLIP_MASK | NiLookAtInterpolator::AXIS_MASK;
+    spLookAt->SetFlags(kController.GetLookAtFlags() & kLookAtFlags);
+    if (NiTransformData* pkData = pkOld ? pkOld->GetKeyData() : nullptr) MoveKeysToLookAt(*pkData, *spLookAt);
 
     spTransform->SetInterpolatorAt(spLookAt, 0);
     spLookAt->CollapseConstantKeys();
@@ -105,11 +153,10 @@ void NiOldControllerConversion::ConvertRoll(NiRollController& kController, NiAVO
     NiFloatData* pkRollData = kController.GetFloatData();
     // A roll without keys would make every look-at update fail; it is dropped like a roll
     // with nothing to roll.
-    const bool bHasKeys = pkRollData && pkRollData->GetArray().HasKeys();
-    for (NiTimeController* pkWalk = kTarget.GetControllers(); pkWalk && bHasKeys; pkWalk = pkWalk->GetNextController()) {
-        auto* pkTransform = NiDynamicCast<NiTransformController>(pkWalk);
-        auto* pkLookAt = pkTransform ? NiDynamicCast<NiLookAtInterpolator>(pkTransform->GetInterpolatorAt(0)) : nullptr;
-        if (!pkLookAt) continue;
+    NiLookAtInterpolator* pkLookAt = nullptr;
+    NiTransformController* pkTransform =
+        pkRollData && pkRollData->GetArray().HasKeys() ? FirstLookAtController(kTarget, pkLookAt) : nullptr;
+    if (pkTransform) {
         pkLookAt->SetSubInterpolator(NiLookAtInterpolator::ROLL, new NiFloatInterpolator(pkRollData));
         CopyTiming(kController, *pkTransform);
         float fStart = 0.0f;
@@ -118,7 +165,6 @@ void NiOldControllerConversion::ConvertRoll(NiRollController& kController, NiAVO
         pkLookAt->EnsureTimeRange(fStart, fEnd);
         pkTransform->RefreshKeyRange();
         pkLookAt->CollapseConstantKeys();
-        break;
     }
     kTarget.RemoveController(&kController);
 }
@@ -128,15 +174,7 @@ void NiOldControllerConversion::ConvertPath(NiPathController& kController, NiAVO
     const NiPathCurve& kOld = kController.GetPath();
     NiPointer<NiPathInterpolator> spPath = new NiPathInterpolator(kOld.GetPathData(), kOld.GetPctData());
     NiPathCurve& kNew = spPath->GetPath();
-    constexpr std::uint16_t kCopiedFlags = NiPathCurve::OPEN_CURVE | NiPathCurve::CURVE_NORMAL | NiPathCurve::BANK |
-                                           NiPathCurve::FOLLOW | NiPathCurve::FLIP;
-    kNew.SetFlags(static_cast<std::uint16_t>((kNew.GetFlags() & ~kCopiedFlags) | (kOld.GetFlags() & kCopiedFlags)));
-    kNew.SetBankDir(kOld.GetBankDir());
-    kNew.SetMaxBankAngle(kOld.GetMaxBankAngle());
-    kNew.SetSmoothing(kOld.GetSmoothing());
-    kNew.SetFollowAxis(kOld.GetFollowAxis());
-    // Banking measures bends against the sharpest one, found when the old path was loaded.
-    kNew.SetMaxCurvature(kOld.GetMaxCurvature());
+    CopyPathOptions(kOld, kNew);
     kNew.SetFlag(NiPathCurve::CONSTANT_SPEED, kOld.HasFlag(NiPathCurve::CONSTANT_SPEED));
     if (kNew.HasFlag(NiPathCurve::CONSTANT_SPEED)) spPath->UpdatePathLength();
 
@@ -147,13 +185,8 @@ void NiOldControllerConversion::ConvertPath(NiPathController& kController, NiAVO
     } else {
         NiPointer<NiTransformController> spTransform = new NiTransformController();
         spTransform->SetInterpolatorAt(spPath, 0);
-        spTransform->AttachTo(&kTarget);
+        AttachAfter(*spTransform, kController, kTarget);
         CopyTiming(kController, *spTransform);
-        // From the head of the chain to just after the path controller, whose place it
-        // takes once that controller leaves.
-        kTarget.RemoveController(spTransform);
-        spTransform->SetNextController(kController.GetNextController());
-        kController.SetNextController(spTransform);
     }
     spPath->CollapseConstantKeys();
     kTarget.RemoveController(&kController);
