@@ -20,6 +20,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -44,13 +45,17 @@ constexpr std::uint32_t kTagPaletteVersion = 0x0A010071;  // 10.1.0.113
 // Before this version an unused phase follows the frequency.
 constexpr std::uint32_t kNoPhaseVersion = 0x0A030001;  // 10.3.0.1
 
+// A tag names five texts: target, property class, controller class, controller and
+// interpolator identifiers, always stored in that order.
+constexpr std::size_t kTagTextCount = 5;
+
 // Stored bytes of one slot, for the count check before the slots are made: the
 // interpolator and controller links, the old unused link and u16, and the tag as five text
 // lengths (old files) or a palette link and five offsets.
 constexpr std::uint32_t kSlotLinkBytes = 4 + 4;
 constexpr std::uint32_t kSlotOldLinkBytes = 4 + 2;
-constexpr std::uint32_t kTagTextBytes = 5 * 4;
-constexpr std::uint32_t kTagOffsetBytes = 4 + 5 * 4;
+constexpr std::uint32_t kTagTextBytes = kTagTextCount * 4;
+constexpr std::uint32_t kTagOffsetBytes = 4 + kTagTextCount * 4;
 // A slot of the layout before interpolators takes at least its name length and its
 // controller link.
 constexpr std::uint32_t kOldLayoutSlotBytes = 4 + 4;
@@ -72,6 +77,47 @@ float DivideByFrequency(float fValue, float fFrequency) {
 
 std::unique_ptr<char[]> CopyOwned(const char* pcText) {
     return std::unique_ptr<char[]>(NiExtraData::CopyText(pcText));
+}
+
+std::array<std::uint32_t, kTagTextCount> TagOffsets(const NiSequenceTargetTag& kTag) {
+    return {kTag.m_uiTargetNameOffset, kTag.m_uiPropertyTypeOffset, kTag.m_uiControllerTypeOffset,
+            kTag.m_uiControllerIdOffset, kTag.m_uiInterpolatorIdOffset};
+}
+
+std::array<std::uint32_t*, kTagTextCount> TagOffsetFields(NiSequenceTargetTag& kTag) {
+    return {&kTag.m_uiTargetNameOffset, &kTag.m_uiPropertyTypeOffset, &kTag.m_uiControllerTypeOffset,
+            &kTag.m_uiControllerIdOffset, &kTag.m_uiInterpolatorIdOffset};
+}
+
+// A palette for the texts an old file stores in its slots: the texts come from the file,
+// so it never needs more bytes than the file has left.
+NiStringPalette* NewPaletteForFileTexts(const NiObjectStream& kStream, std::uint32_t uiSlots) {
+    const std::uint64_t ulWanted = std::uint64_t{uiSlots} * NiControllerSequence::PALETTE_BYTES_PER_SLOT;
+    return new NiStringPalette(static_cast<std::uint32_t>(std::min<std::uint64_t>(ulWanted, kStream.GetBytesLeft() + 1)));
+}
+
+// Controllers know more cycle types than sequences: CLAMP carries over, anything else
+// loops.
+std::uint32_t SequenceCycleTypeOf(const NiTimeController& kController) {
+    return kController.GetCycleType() == NiTimeController::CLAMP ? NiControllerSequence::CLAMP
+                                                                  : NiControllerSequence::LOOP;
+}
+
+// A target text is an object name, optionally followed by a line feed, "PROP", a line
+// feed and a property class name: up to three parts.
+std::array<std::string, 3> SplitTargetText(const char* pcTarget) {
+    std::array<std::string, 3> akParts;
+    const char* pcPart = pcTarget;
+    for (std::string& kPart : akParts) {
+        const char* pcEnd = std::strchr(pcPart, '\n');
+        if (!pcEnd) {
+            kPart = pcPart;
+            break;
+        }
+        kPart.assign(pcPart, pcEnd);
+        pcPart = pcEnd + 1;
+    }
+    return akParts;
 }
 
 bool IsMorphKey(const NiTextKey& kKey) {
@@ -100,8 +146,100 @@ bool MorphKeysFoundIn(const NiTextKeyExtraData& kFrom, const NiTextKeyExtraData&
     return bAny;
 }
 
+// The morph keys around a pose of a looping sequence and how far the pose lies between
+// them. Before the first key the span starts at the last key one cycle earlier; after the
+// last it ends at the first key one cycle later (wrapped).
+struct MorphSpan {
+    const NiTextKey* pkPrev = nullptr;
+    const NiTextKey* pkNext = nullptr;
+    float fFraction = 0.0f;
+    bool bWrapped = false;
+};
+
+// False when the keys hold no morph key.
+bool FindMorphSpan(const NiTextKeyExtraData& kKeys, float fPose, float fCycle, MorphSpan& rkSpan) {
+    const NiTextKey* pkFirst = nullptr;
+    const NiTextKey* pkLast = nullptr;
+    for (std::uint32_t i = 0; i < kKeys.GetNumKeys(); ++i) {
+        const NiTextKey& kKey = kKeys.GetKeys()[i];
+        if (!IsMorphKey(kKey)) continue;
+        if (!pkFirst) pkFirst = &kKey;
+        pkLast = &kKey;
+        if (kKey.GetTime() < fPose) rkSpan.pkPrev = &kKey;
+        if (!rkSpan.pkNext && kKey.GetTime() >= fPose) rkSpan.pkNext = &kKey;
+    }
+    if (!pkFirst) return false;
+
+    float fPrevTime;
+    float fNextTime;
+    if (rkSpan.pkPrev) {
+        fPrevTime = rkSpan.pkPrev->GetTime();
+    } else {
+        rkSpan.pkPrev = pkLast;
+        fPrevTime = pkLast->GetTime() - fCycle;
+    }
+    if (rkSpan.pkNext) {
+        fNextTime = rkSpan.pkNext->GetTime();
+    } else {
+        rkSpan.pkNext = pkFirst;
+        fNextTime = pkFirst->GetTime() + fCycle;
+        rkSpan.bWrapped = true;
+    }
+    // Two keys at one time give no interval to divide.
+    const float fInterval = fNextTime - fPrevTime;
+    rkSpan.fFraction = fInterval != 0.0f ? (fPose - fPrevTime) / fInterval : 0.0f;
+    return true;
+}
+
 bool SameClassName(const NiObject* pkObject, const char* pcName) {
     return pcName && std::strcmp(pkObject->GetTypeObject()->GetName(), pcName) == 0;
+}
+
+// Slots whose tag names this controller class are bound to the root's multi-target
+// transform controller instead.
+constexpr const char* kTransformControllerName = "NiTransformController";
+
+bool IsTransformTag(const NiSequenceTargetTag& kTag) {
+    return NiExtraData::SameText(kTag.GetControllerType(), kTransformControllerName);
+}
+
+// The object a tag animates: the named scene object, or its property of the named class
+// when the tag names one and the object has it. Null when the palette has no such object.
+NiObjectNET* FindTagTarget(const NiSequenceTargetTag& kTag, NiAVObjectPalette& kPalette) {
+    const char* pcTargetName = kTag.GetTargetName();
+    NiAVObject* pkObject = pcTargetName ? kPalette.FindObject(pcTargetName) : nullptr;
+    if (!pkObject) return nullptr;
+    const char* pcPropertyType = kTag.GetPropertyType();
+    if (!pcPropertyType || !*pcPropertyType) return pkObject;
+    const NiAVObject::PropertyList& kProperties = pkObject->GetPropertyList();
+    for (auto kPos = kProperties.GetHeadPos(); kPos;) {
+        NiProperty* pkProperty = kProperties.GetNext(kPos);
+        if (pkProperty && SameClassName(pkProperty, pcPropertyType)) return pkProperty;
+    }
+    return pkObject;
+}
+
+// The first controller on the target of the tag's controller class and identifier.
+NiInterpController* FindTagController(const NiSequenceTargetTag& kTag, const NiObjectNET& kTarget) {
+    const char* pcControllerType = kTag.GetControllerType();
+    const char* pcControllerId = kTag.GetControllerId();
+    for (NiTimeController* pkWalk = kTarget.GetControllers(); pkWalk; pkWalk = pkWalk->GetNextController()) {
+        auto* pkCandidate = NiDynamicCast<NiInterpController>(pkWalk);
+        if (pkCandidate && SameClassName(pkCandidate, pcControllerType) &&
+            NiExtraData::SameText(pkCandidate->GetTargetKey(), pcControllerId)) {
+            return pkCandidate;
+        }
+    }
+    return nullptr;
+}
+
+// The multi-target controller's slot for the object: the one it has, else a free one;
+// INVALID_INDEX when it is full.
+std::uint16_t FindOrAddMultiTarget(NiMultiTargetTransformController& kMulti, NiAVObject* pkObject) {
+    for (std::uint16_t i = 0; i < kMulti.CountInterpolators(); ++i) {
+        if (kMulti.GetTargetAt(i) == pkObject) return i;
+    }
+    return kMulti.AddTarget(pkObject);
 }
 
 }  // namespace
@@ -144,14 +282,18 @@ NiPointer<NiControllerSequence> NiControllerSequence::ConvertLegacySequence(cons
         if (!pcName || !pkController) continue;
         if (bFirst) {
             bFirst = false;
-            spSequence->m_uiCycleType = pkController->GetCycleType() == NiTimeController::CLAMP ? CLAMP : LOOP;
-            spSequence->m_fFrequency = pkController->GetFrequency();
+            spSequence->TakePlaybackFrom(*pkController);
             spSequence->SetKeyRange(pkController->GetLoKeyTime(), pkController->GetHiKeyTime());
         }
         spSequence->AddController(pcName, pkController);
     }
     spSequence->SetTextKeys(kLegacy.GetTextKeys());
     return spSequence;
+}
+
+void NiControllerSequence::TakePlaybackFrom(const NiTimeController& kController) {
+    m_uiCycleType = SequenceCycleTypeOf(kController);
+    m_fFrequency = kController.GetFrequency();
 }
 
 // --- Contents --------------------------------------------------------------------------------
@@ -218,25 +360,17 @@ std::uint32_t NiControllerSequence::AddItem(NiInterpolator* pkInterpolator, cons
 
 bool NiControllerSequence::AddInterpolatorsFromController(const char* pcTarget, NiInterpController* pkController) {
     if (!pcTarget || !pkController) return false;
-    // Up to three parts separated by line feeds: object name, "PROP", property class.
-    std::string kParts[3];
-    const char* pcPart = pcTarget;
-    for (std::string& kPart : kParts) {
-        const char* pcEnd = std::strchr(pcPart, '\n');
-        if (!pcEnd) {
-            kPart = pcPart;
-            break;
-        }
-        kPart.assign(pcPart, pcEnd);
-        pcPart = pcEnd + 1;
-    }
-    const bool bProperty = kParts[1] == "PROP";
+    const std::array<std::string, 3> akParts = SplitTargetText(pcTarget);
+    const std::string& kObjectName = akParts[0];
+    const bool bProperty = akParts[1] == "PROP";
+    const std::string& kPropertyType = akParts[2];
 
     for (std::uint16_t i = 0; i < pkController->CountInterpolators(); ++i) {
         NiSequenceTargetTag kTag = NewTag();
         if (m_spPalette) {
-            kTag.m_uiTargetNameOffset = m_spPalette->AddString(kParts[0].c_str());
-            kTag.m_uiPropertyTypeOffset = bProperty ? m_spPalette->AddString(kParts[2].c_str()) : NiSequenceTargetTag::NO_TEXT;
+            kTag.m_uiTargetNameOffset = m_spPalette->AddString(kObjectName.c_str());
+            kTag.m_uiPropertyTypeOffset =
+                bProperty ? m_spPalette->AddString(kPropertyType.c_str()) : NiSequenceTargetTag::NO_TEXT;
             kTag.m_uiControllerTypeOffset = m_spPalette->AddString(pkController->GetTypeObject()->GetName());
             kTag.m_uiControllerIdOffset = m_spPalette->AddString(pkController->GetTargetKey());
             kTag.m_uiInterpolatorIdOffset = m_spPalette->AddString(pkController->GetInterpolatorKey(i));
@@ -393,59 +527,64 @@ void NiControllerSequence::Update(float fTime, bool bApply) {
 
     float fEase = 1.0f;
     float fWeightFactor = 1.0f;
+    if (!AdvanceEase(fTime, fEase, fWeightFactor) || !bApply) return;
+    const float fScaled = ComputeScaledTime(GetLocalTimeAt(fTime), true);
+    SetBlendWeightsAndTime(m_fWeight * fWeightFactor, fEase, fScaled);
+}
+
+bool NiControllerSequence::AdvanceEase(float fTime, float& rfEase, float& rfWeightFactor) {
     const float fBegin = m_fEaseBegin;
     const float fEnd = m_fEaseEnd;
+    const bool bEasing = fTime < fEnd;
+    // Both run from 0 to 1 over the ease interval.
+    auto Rising = [&] { return (fTime - fBegin) / (fEnd - fBegin); };
+    auto Falling = [&] { return (fEnd - fTime) / (fEnd - fBegin); };
     switch (m_uiState) {
         case SEQ_EASE_IN:
-            if (fTime < fEnd) {
-                fEase = (fTime - fBegin) / (fEnd - fBegin);
+            if (bEasing) {
+                rfEase = Rising();
             } else {
                 m_uiState = SEQ_ANIMATING;
             }
-            break;
+            return true;
         case SEQ_EASE_OUT:
-            if (fTime < fEnd) {
-                fEase = (fEnd - fTime) / (fEnd - fBegin);
-            } else {
-                StopPlaying(0.0f, false);
-                return;
+            if (bEasing) {
+                rfEase = Falling();
+                return true;
             }
-            break;
+            StopPlaying(0.0f, false);
+            return false;
         case SEQ_TRANSITION_SOURCE:
-            if (fTime < fEnd) {
-                fWeightFactor = (fEnd - fTime) / (fEnd - fBegin);
-            } else {
-                StopPlaying(0.0f, true);
-                return;
+            if (bEasing) {
+                rfWeightFactor = Falling();
+                return true;
             }
-            break;
+            StopPlaying(0.0f, true);
+            return false;
         case SEQ_TRANSITION_TARGET:
-            if (fTime < fEnd) {
-                fWeightFactor = (fTime - fBegin) / (fEnd - fBegin);
-            } else {
-                if (m_fHoldTime != INVALID_TIME) {
-                    m_fTimeOffset = m_fHoldTime - fTime;
-                    m_fHoldTime = INVALID_TIME;
-                }
-                m_uiState = SEQ_ANIMATING;
+            if (bEasing) {
+                rfWeightFactor = Rising();
+                return true;
             }
-            break;
+            // The blend is over: play on from the frame the transition was aimed at.
+            if (m_fHoldTime != INVALID_TIME) {
+                m_fTimeOffset = m_fHoldTime - fTime;
+                m_fHoldTime = INVALID_TIME;
+            }
+            m_uiState = SEQ_ANIMATING;
+            return true;
         default:
-            break;
+            return true;
     }
-    if (!bApply) return;
+}
 
-    float fLocalTime;
-    if (m_fHoldTime != INVALID_TIME) {
-        fLocalTime = m_fHoldTime;
-    } else if (NiControllerSequence* pkSource = m_pkSyncSource) {
-        if (pkSource->m_fLastTime != fTime + pkSource->m_fTimeOffset) pkSource->Update(fTime, false);
-        fLocalTime = DivideByFrequency(MapMorphTime(pkSource, fTime + pkSource->m_fTimeOffset), m_fFrequency);
-    } else {
-        fLocalTime = fTime + m_fTimeOffset;
-    }
-    const float fScaled = ComputeScaledTime(fLocalTime, true);
-    SetBlendWeightsAndTime(m_fWeight * fWeightFactor, fEase, fScaled);
+float NiControllerSequence::GetLocalTimeAt(float fTime) {
+    if (m_fHoldTime != INVALID_TIME) return m_fHoldTime;
+    NiControllerSequence* pkSource = m_pkSyncSource;
+    if (!pkSource) return fTime + m_fTimeOffset;
+    // The source's state and time offset must be this frame's before its pose is matched.
+    if (pkSource->m_fLastTime != fTime + pkSource->m_fTimeOffset) pkSource->Update(fTime, false);
+    return DivideByFrequency(MapMorphTime(pkSource, fTime + pkSource->m_fTimeOffset), m_fFrequency);
 }
 
 void NiControllerSequence::SetBlendWeightsAndTime(float fWeight, float fEase, float fTime) {
@@ -468,50 +607,21 @@ float NiControllerSequence::MapMorphTime(const NiControllerSequence* pkSource, f
     const float fPose = pkSource->ScaleTime(fSourceTime, fWeighted);
     if (!pkSource->m_spTextKeyData || !m_spTextKeyData) return fPose;
 
-    const NiTextKeyExtraData& kSourceKeys = *pkSource->m_spTextKeyData;
-    const NiTextKey* pkPrev = nullptr;
-    const NiTextKey* pkNext = nullptr;
-    const NiTextKey* pkFirst = nullptr;
-    const NiTextKey* pkLast = nullptr;
-    for (std::uint32_t i = 0; i < kSourceKeys.GetNumKeys(); ++i) {
-        const NiTextKey& kKey = kSourceKeys.GetKeys()[i];
-        if (!IsMorphKey(kKey)) continue;
-        if (!pkFirst) pkFirst = &kKey;
-        pkLast = &kKey;
-        if (kKey.GetTime() < fPose) pkPrev = &kKey;
-        if (!pkNext && kKey.GetTime() >= fPose) pkNext = &kKey;
+    MorphSpan kSpan;
+    if (!FindMorphSpan(*pkSource->m_spTextKeyData, fPose, pkSource->m_fLastKeyTime - pkSource->m_fFirstKeyTime,
+                       kSpan)) {
+        return fPose;
     }
-    if (!pkFirst) return fPose;
 
-    const float fSourceRange = pkSource->m_fLastKeyTime - pkSource->m_fFirstKeyTime;
-    bool bWrapped = false;
-    float fPrevTime;
-    float fNextTime;
-    if (pkPrev) {
-        fPrevTime = pkPrev->GetTime();
-    } else {
-        pkPrev = pkLast;
-        fPrevTime = pkLast->GetTime() - fSourceRange;
-    }
-    if (pkNext) {
-        fNextTime = pkNext->GetTime();
-    } else {
-        pkNext = pkFirst;
-        fNextTime = pkFirst->GetTime() + fSourceRange;
-        bWrapped = true;
-    }
-    // Two keys at one time give no interval to divide.
-    const float fInterval = fNextTime - fPrevTime;
-    const float fFraction = fInterval != 0.0f ? (fPose - fPrevTime) / fInterval : 0.0f;
-
-    const NiTextKey* pkA = FindKeyWithText(*m_spTextKeyData, pkPrev->GetText());
-    const NiTextKey* pkB = FindKeyWithText(*m_spTextKeyData, pkNext->GetText());
+    // The same two poses in this sequence, the same fraction of the way between them.
+    const NiTextKey* pkA = FindKeyWithText(*m_spTextKeyData, kSpan.pkPrev->GetText());
+    const NiTextKey* pkB = FindKeyWithText(*m_spTextKeyData, kSpan.pkNext->GetText());
     if (!pkA || !pkB) return fPose;
     const float fRange = m_fLastKeyTime - m_fFirstKeyTime;
     float fA = pkA->GetTime();
     float fB = pkB->GetTime();
     if (pkA == pkB) {
-        if (bWrapped) {
+        if (kSpan.bWrapped) {
             fB += fRange;
         } else {
             fA -= fRange;
@@ -519,7 +629,7 @@ float NiControllerSequence::MapMorphTime(const NiControllerSequence* pkSource, f
     } else if (fA > fB) {
         fB += fRange;
     }
-    float fResult = fA + (fB - fA) * fFraction;
+    float fResult = fA + (fB - fA) * kSpan.fFraction;
     if (fResult < m_fFirstKeyTime) {
         fResult += fRange;
     } else if (fResult > m_fLastKeyTime) {
@@ -566,34 +676,11 @@ bool NiControllerSequence::BindToTargets(NiAVObject* pkRoot) {
         const NiSequenceTargetTag& kTag = m_kTags[i];
         if (!kItem.m_spInterpolator || kItem.m_pkBlendInterpolator) continue;
         if (!kItem.m_spInterpolator->ResolveTargets(pkPalette)) continue;
-        const char* pcTargetName = kTag.GetTargetName();
-        NiAVObject* pkObject = pcTargetName ? pkPalette->FindObject(pcTargetName) : nullptr;
-        if (!pkObject) continue;
-        NiObjectNET* pkTarget = pkObject;
-        const char* pcPropertyType = kTag.GetPropertyType();
-        if (pcPropertyType && *pcPropertyType) {
-            const NiAVObject::PropertyList& kProperties = pkObject->GetPropertyList();
-            for (auto kPos = kProperties.GetHeadPos(); kPos;) {
-                NiProperty* pkProperty = kProperties.GetNext(kPos);
-                if (pkProperty && SameClassName(pkProperty, pcPropertyType)) {
-                    pkTarget = pkProperty;
-                    break;
-                }
-            }
-        }
-
-        const char* pcControllerType = kTag.GetControllerType();
-        const char* pcControllerId = kTag.GetControllerId();
-        NiInterpController* pkController = nullptr;
-        for (NiTimeController* pkWalk = pkTarget->GetControllers(); pkWalk; pkWalk = pkWalk->GetNextController()) {
-            auto* pkCandidate = NiDynamicCast<NiInterpController>(pkWalk);
-            if (pkCandidate && SameClassName(pkCandidate, pcControllerType) &&
-                NiExtraData::SameText(pkCandidate->GetTargetKey(), pcControllerId)) {
-                pkController = pkCandidate;
-                break;
-            }
-        }
+        NiObjectNET* pkTarget = FindTagTarget(kTag, *pkPalette);
+        if (!pkTarget) continue;
+        NiInterpController* pkController = FindTagController(kTag, *pkTarget);
         if (!pkController) {
+            // None on the target yet: the slot's own controller joins it.
             pkController = kItem.m_spController;
             if (!pkController) continue;
             pkController->AttachTo(pkTarget);
@@ -615,6 +702,7 @@ bool NiControllerSequence::BindToTargets(NiAVObject* pkRoot) {
         kItem.m_pkBlendInterpolator = pkBlend;
     }
 
+    // Controllers that joined the tree change which of its objects need updates.
     if (bChanged && m_pkManager) {
         if (auto* pkManagerTarget = NiDynamicCast<NiAVObject>(static_cast<NiObject*>(m_pkManager->GetTarget()))) {
             bool bSelective = false;
@@ -628,23 +716,12 @@ bool NiControllerSequence::BindToTargets(NiAVObject* pkRoot) {
 
 bool NiControllerSequence::PrepareMultiTargetController(NiAVObject* pkRoot, NiAVObjectPalette& kPalette) {
     if (!pkRoot) return false;
-    static constexpr const char* kTransformControllerName = "NiTransformController";
     bool bCreated = false;
     auto* pkMulti = static_cast<NiMultiTargetTransformController*>(
         pkRoot->FindControllerOfType(NiMultiTargetTransformController::ms_kTypeObject));
     if (!pkMulti) {
-        std::uint32_t uiCount = 0;
-        for (const NiSequenceTargetTag& kTag : m_kTags) {
-            if (NiExtraData::SameText(kTag.GetControllerType(), kTransformControllerName)) ++uiCount;
-        }
-        if (uiCount == 0) return false;
-        if (uiCount > NiInterpController::INVALID_INDEX - 1) uiCount = NiInterpController::INVALID_INDEX - 1;
-        NiPointer<NiMultiTargetTransformController> spMulti = new NiMultiTargetTransformController();
-        spMulti->SetTargetCount(static_cast<std::uint16_t>(uiCount));
-        spMulti->AttachTo(pkRoot);
-        spMulti->SetManaged(true);
-        MoveBehindManager(spMulti);
-        pkMulti = spMulti;
+        pkMulti = AttachMultiTargetController(*pkRoot);
+        if (!pkMulti) return false;
         bCreated = true;
     }
 
@@ -653,21 +730,13 @@ bool NiControllerSequence::PrepareMultiTargetController(NiAVObject* pkRoot, NiAV
         NiSequenceItem& kItem = m_kItems[i];
         const NiSequenceTargetTag& kTag = m_kTags[i];
         // Slots already bound keep their binding.
-        if (kItem.m_pkBlendInterpolator) continue;
-        if (!NiExtraData::SameText(kTag.GetControllerType(), kTransformControllerName)) continue;
+        if (kItem.m_pkBlendInterpolator || !IsTransformTag(kTag)) continue;
         const char* pcTargetName = kTag.GetTargetName();
         NiAVObject* pkObject = pcTargetName ? kPalette.FindObject(pcTargetName) : nullptr;
         if (!pkObject) continue;
         // The accumulation root keeps its own transform controller.
         if (pkObject == m_pkAccumRoot && bCumulative) continue;
-        std::uint16_t usSlot = NiInterpController::INVALID_INDEX;
-        for (std::uint16_t j = 0; j < pkMulti->CountInterpolators(); ++j) {
-            if (pkMulti->GetTargetAt(j) == pkObject) {
-                usSlot = j;
-                break;
-            }
-        }
-        if (usSlot == NiInterpController::INVALID_INDEX) usSlot = pkMulti->AddTarget(pkObject);
+        const std::uint16_t usSlot = FindOrAddMultiTarget(*pkMulti, pkObject);
         if (usSlot == NiInterpController::INVALID_INDEX) continue;
         if (NiTimeController* pkOwn = pkObject->FindControllerOfType(NiTransformController::ms_kTypeObject)) {
             pkObject->RemoveController(pkOwn);
@@ -678,6 +747,19 @@ bool NiControllerSequence::PrepareMultiTargetController(NiAVObject* pkRoot, NiAV
         kItem.m_pkBlendInterpolator = pkBlend;
     }
     return bCreated;
+}
+
+NiMultiTargetTransformController* NiControllerSequence::AttachMultiTargetController(NiAVObject& kRoot) {
+    const std::size_t uiCount = std::count_if(m_kTags.begin(), m_kTags.end(), IsTransformTag);
+    if (uiCount == 0) return nullptr;
+    const auto usCount = static_cast<std::uint16_t>(std::min<std::size_t>(uiCount, NiInterpController::INVALID_INDEX - 1));
+    NiPointer<NiMultiTargetTransformController> spMulti = new NiMultiTargetTransformController();
+    spMulti->SetTargetCount(usCount);
+    spMulti->AttachTo(&kRoot);
+    spMulti->SetManaged(true);
+    MoveBehindManager(spMulti);
+    // The root's chain holds it from here on.
+    return spMulti;
 }
 
 void NiControllerSequence::OrderItemsByBlend() {
@@ -751,12 +833,7 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
     const std::uint32_t uiSlotBytes =
         kSlotLinkBytes + (bOldLinks ? kSlotOldLinkBytes : 0) + (bTagTexts ? kTagTextBytes : kTagOffsetBytes);
     if (!kStream.CheckCount(uiCount, uiSlotBytes)) return;
-    if (bTagTexts) {
-        // The texts come from the file, so the palette never needs more than its bytes.
-        const std::uint64_t ulWanted = std::uint64_t{uiCount} * PALETTE_BYTES_PER_SLOT;
-        const std::uint64_t ulCapacity = std::min<std::uint64_t>(ulWanted, kStream.GetBytesLeft() + 1);
-        m_spPalette = new NiStringPalette(static_cast<std::uint32_t>(ulCapacity));
-    }
+    if (bTagTexts) m_spPalette = NewPaletteForFileTexts(kStream, uiCount);
     ResizeSlots(uiCount);
     for (std::uint32_t i = 0; i < uiCount && !kStream.IsDamaged(); ++i) {
         NiSequenceItem& kItem = m_kItems[i];
@@ -773,22 +850,16 @@ void NiControllerSequence::ReadSlots(NiObjectStream& kStream, std::uint32_t uiCo
             kStream.ReadValue(usIgnored);
         }
         if (bTagTexts) {
+            // Old files store the texts themselves; they go into the sequence's palette.
             kTag.m_spPalette = m_spPalette;
-            std::uint32_t* apuiOffsets[] = {&kTag.m_uiTargetNameOffset, &kTag.m_uiPropertyTypeOffset,
-                                            &kTag.m_uiControllerTypeOffset, &kTag.m_uiControllerIdOffset,
-                                            &kTag.m_uiInterpolatorIdOffset};
-            for (std::uint32_t* puiOffset : apuiOffsets) {
+            for (std::uint32_t* puiOffset : TagOffsetFields(kTag)) {
                 std::unique_ptr<char[]> pcText = NiReadOwnedText(kStream);
                 *puiOffset = pcText && *pcText.get() ? m_spPalette->AddString(pcText.get()) : NiSequenceTargetTag::NO_TEXT;
             }
         } else {
             kTag.m_spPalette = NiCheckedLink<NiStringPalette>(
                 kStream, kStream.ReadLinkedReference(), "NIF file links a sequence tag to an object that is not a string palette.");
-            kStream.ReadValue(kTag.m_uiTargetNameOffset);
-            kStream.ReadValue(kTag.m_uiPropertyTypeOffset);
-            kStream.ReadValue(kTag.m_uiControllerTypeOffset);
-            kStream.ReadValue(kTag.m_uiControllerIdOffset);
-            kStream.ReadValue(kTag.m_uiInterpolatorIdOffset);
+            for (std::uint32_t* puiOffset : TagOffsetFields(kTag)) kStream.ReadValue(*puiOffset);
         }
     }
 }
@@ -801,8 +872,7 @@ void NiControllerSequence::ReadOldLayout(NiObjectStream& kStream) {
     std::uint32_t uiCount = 0;
     if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, kOldLayoutSlotBytes)) return;
     m_uiItemGrowBy = OLD_FILE_GROW_BY;
-    const std::uint64_t ulWanted = std::uint64_t{uiCount} * PALETTE_BYTES_PER_SLOT;
-    m_spPalette = new NiStringPalette(static_cast<std::uint32_t>(std::min<std::uint64_t>(ulWanted, kStream.GetBytesLeft() + 1)));
+    m_spPalette = NewPaletteForFileTexts(kStream, uiCount);
     ResizeSlots(uiCount);
     for (NiSequenceTargetTag& kTag : m_kTags) {
         std::unique_ptr<char[]> pcName = NiReadOwnedText(kStream);
@@ -830,10 +900,7 @@ void NiControllerSequence::ResolveLinks(NiObjectStream& kStream) {
     if (!m_pkManager) m_pkManager = pkManager;
     // Every offset must name a text inside its palette's used bytes.
     for (const NiSequenceTargetTag& kTag : m_kTags) {
-        const std::uint32_t auiOffsets[] = {kTag.m_uiTargetNameOffset, kTag.m_uiPropertyTypeOffset,
-                                            kTag.m_uiControllerTypeOffset, kTag.m_uiControllerIdOffset,
-                                            kTag.m_uiInterpolatorIdOffset};
-        for (std::uint32_t uiOffset : auiOffsets) {
+        for (std::uint32_t uiOffset : TagOffsets(kTag)) {
             if (uiOffset == NiSequenceTargetTag::NO_TEXT) continue;
             if (!kTag.m_spPalette || uiOffset >= kTag.m_spPalette->GetEndOfBuffer()) {
                 kStream.ReportDamage("NIF file has a sequence tag offset outside its palette.");
@@ -884,8 +951,7 @@ void NiControllerSequence::CompleteOldLayout() {
         if (!kNamed[i] || !kControllers[i]) continue;
         if (bFirst) {
             bFirst = false;
-            m_uiCycleType = kControllers[i]->GetCycleType() == NiTimeController::CLAMP ? CLAMP : LOOP;
-            m_fFrequency = kControllers[i]->GetFrequency();
+            TakePlaybackFrom(*kControllers[i]);
         }
         AddController(kNames[i].c_str(), kControllers[i]);
     }
@@ -913,11 +979,7 @@ void NiControllerSequence::WriteToStream(NiObjectStream& kStream) {
         kStream.WriteLink(m_kItems[i].m_spInterpolator);
         kStream.WriteLink(m_kItems[i].m_spController);
         kStream.WriteLink(kTag.m_spPalette);
-        kStream.WriteValue(kTag.m_uiTargetNameOffset);
-        kStream.WriteValue(kTag.m_uiPropertyTypeOffset);
-        kStream.WriteValue(kTag.m_uiControllerTypeOffset);
-        kStream.WriteValue(kTag.m_uiControllerIdOffset);
-        kStream.WriteValue(kTag.m_uiInterpolatorIdOffset);
+        for (std::uint32_t uiOffset : TagOffsets(kTag)) kStream.WriteValue(uiOffset);
     }
     kStream.WriteValue(m_fWeight);
     kStream.WriteLink(m_spTextKeyData);
@@ -943,13 +1005,7 @@ bool NiControllerSequence::EqualsObject(const NiObject* pkOther) const {
         const NiSequenceTargetTag& kTag = m_kTags[i];
         const NiSequenceTargetTag& kOtherTag = pkSequence->m_kTags[i];
         if (!NiEqualLinks(kTag.m_spPalette, kOtherTag.m_spPalette)) return false;
-        if (kTag.m_uiTargetNameOffset != kOtherTag.m_uiTargetNameOffset ||
-            kTag.m_uiPropertyTypeOffset != kOtherTag.m_uiPropertyTypeOffset ||
-            kTag.m_uiControllerTypeOffset != kOtherTag.m_uiControllerTypeOffset ||
-            kTag.m_uiControllerIdOffset != kOtherTag.m_uiControllerIdOffset ||
-            kTag.m_uiInterpolatorIdOffset != kOtherTag.m_uiInterpolatorIdOffset) {
-            return false;
-        }
+        if (TagOffsets(kTag) != TagOffsets(kOtherTag)) return false;
     }
     return m_fWeight == pkSequence->m_fWeight &&
            NiEqualLinks(m_spTextKeyData, pkSequence->m_spTextKeyData) &&
@@ -1022,19 +1078,19 @@ void NiControllerSequence::FinishClone(NiCloneContext& kContext) {
 
     for (std::size_t i = 0; i < m_kItems.size(); ++i) {
         const NiSequenceItem& kItem = m_kItems[i];
-        NiSequenceItem* pkCopy = pkClone && i < pkClone->m_kItems.size() ? &pkClone->m_kItems[i] : nullptr;
-        if (m_pkManager) {
-            if (pkCopy) {
-                pkCopy->m_spController = CopyOf(kItem.m_spController.Get());
-                pkCopy->m_pkBlendInterpolator = CopyOf(kItem.m_pkBlendInterpolator);
-            }
-            if (m_uiState != SEQ_INACTIVE && pkCopy) pkCopy->m_spInterpolator = CopyOf(kItem.m_spInterpolator.Get());
-            // A playing slot's interpolator is also a blend entry, but a managed blend does
-            // not finish its entries: the copy's targets are set here.
-            FinishOnce(kItem.m_spInterpolator);
-        } else {
-            FinishOnce(kItem.m_spInterpolator);
+        // Also for a playing slot, whose interpolator is an entry of a managed blend: such a
+        // blend does not finish its entries.
+        FinishOnce(kItem.m_spInterpolator);
+        if (!m_pkManager) {
             FinishOnce(kItem.m_spController);
+            continue;
+        }
+        // A bound slot's controller and blend belong to the model: the copy uses their
+        // copies when the model was copied too.
+        if (pkClone && i < pkClone->m_kItems.size()) {
+            NiSequenceItem& kCopy = pkClone->m_kItems[i];
+            kCopy.m_spController = CopyOf(kItem.m_spController.Get());
+            kCopy.m_pkBlendInterpolator = CopyOf(kItem.m_pkBlendInterpolator);
         }
     }
     if (!pkClone) return;

@@ -224,7 +224,15 @@ private:
     // The sequence time for a local time and the weighted time it came from, with nothing
     // kept.
     float ScaleTime(float fTime, float& rfWeighted) const;
+    // Moves the play state on to `fTime` and gives the ease and weight factors of the
+    // frame; false when the sequence stopped.
+    bool AdvanceEase(float fTime, float& rfEase, float& rfWeightFactor);
+    // The local time a playing sequence shows at application time `fTime`: the held
+    // time, the time that matches its sync source's pose, or its own.
+    float GetLocalTimeAt(float fTime);
     void ResizeSlots(std::uint32_t uiCapacity);
+    // The cycle type and frequency of a converted sequence come from its first controller.
+    void TakePlaybackFrom(const NiTimeController& kController);
     NiSequenceTargetTag NewTag() const;
     // The sync source is refused when it would close a ring of synchronised sequences or
     // has no matching morph keys.
@@ -234,6 +242,9 @@ private:
     void SetBlendWeightsAndTime(float fWeight, float fEase, float fTime);
     NiAVObjectPalette* GetObjectPalette() const;
     bool PrepareMultiTargetController(NiAVObject* pkRoot, NiAVObjectPalette& kPalette);
+    // A multi-target controller on the root with a slot per transform tag, right behind
+    // the manager; null, with nothing made, when no tag names a transform controller.
+    NiMultiTargetTransformController* AttachMultiTargetController(NiAVObject& kRoot);
     void OrderItemsByBlend();
     // Puts a controller that was just attached to the manager's target right behind the
     // manager, so that the manager always runs first.
