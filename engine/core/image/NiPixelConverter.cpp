@@ -198,7 +198,11 @@ NiPointer<NiPixelData> NiPixelConverter::LoadMipmapFiles(const char* const* ppcF
             if (!ppcFileNames[i]) return nullptr;
             spLevel = LoadImageFile(ppcFileNames[i], nullptr);
         }
-        if (!spLevel || spLevel->GetSizeInBytes(0) != spImage->GetSizeInBytes(i)) return nullptr;
+        // A level of the wrong shape is refused even when its bytes would fit.
+        if (!spLevel || spLevel->GetWidth(0) != spImage->GetWidth(i) || spLevel->GetHeight(0) != spImage->GetHeight(i) ||
+            spLevel->GetSizeInBytes(0) != spImage->GetSizeInBytes(i)) {
+            return nullptr;
+        }
         std::memcpy(spImage->GetPixels(i), spLevel->GetPixels(0), spImage->GetSizeInBytes(i));
         if (i == 0) spPalette = spLevel->GetPalette();
     }

@@ -502,6 +502,26 @@ TEST(NiPixelConverterTest, MipmapFilesFillOneLevelEach) {
     EXPECT_EQ(spConverter->LoadMipmapFiles(apcMissing, 2, nullptr), nullptr);
 }
 
+TEST(NiPixelConverterTest, MipmapFilesOfAnotherShapeAreRefusedEvenWhenTheirBytesWouldFit) {
+    test_support::TempDirectory kFolder;
+    kFolder.WriteFile("l0.tga", TgaOf(4, 4, 1));
+    const std::string k0 = kFolder / "l0.tga";
+    NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
+    struct Case {
+        std::uint16_t usWidth, usHeight;
+        bool bTaken;
+    };
+    // Level 1 of a 4 x 4 chain is 2 x 2: as many bytes as 4 x 1 or 1 x 4.
+    const Case kCases[] = {{2, 2, true}, {4, 1, false}, {1, 4, false}};
+    for (const Case& kCase : kCases) {
+        kFolder.WriteFile("l1.tga", TgaOf(kCase.usWidth, kCase.usHeight, 2));
+        const std::string k1 = kFolder / "l1.tga";
+        const char* apcNames[] = {k0.c_str(), k1.c_str()};
+        EXPECT_EQ(spConverter->LoadMipmapFiles(apcNames, 2, nullptr) != nullptr, kCase.bTaken)
+            << kCase.usWidth << " x " << kCase.usHeight;
+    }
+}
+
 // --- The basic converter ---------------------------------------------------------------------
 
 TEST(NiBasicImageConverterTest, CopiesOnlyAndReadsOnlyNifPixelData) {
