@@ -31,6 +31,7 @@ constexpr std::uint32_t kPal4Entries = 16;
 constexpr std::uint32_t kPal8Entries = 256;
 
 constexpr std::uint8_t kOpaqueAlpha = 255;
+constexpr std::uint8_t kFullLuminance = 255;
 
 // Channel masks of the 16-bit 5-5-5-1 formats: a top alpha bit, green in the middle,
 // and red and blue in the low and high fives either way round.
@@ -87,6 +88,48 @@ void CopyLevels(NiPixelData& kDest, const NiPixelData& kSource, std::uint32_t ui
     }
 }
 
+// Levels ConvertImageInto works on: `iLevel` alone, or with kEveryLevel all of the
+// destination's. Levels are converted with one size for both sides; levels that do not
+// agree (a damaged or hand-made chain) are refused rather than read past.
+bool SelectLevels(const NiPixelData& kDest, const NiPixelData& kSource, std::int32_t iLevel, std::uint32_t& ruiFirst,
+                  std::uint32_t& ruiLast) {
+    if (iLevel < 0) {
+        if (kDest.GetNumMipmapLevels() == 0 || kSource.GetNumMipmapLevels() < kDest.GetNumMipmapLevels()) {
+            return false;
+        }
+        ruiFirst = 0;
+        ruiLast = kDest.GetNumMipmapLevels() - 1;
+    } else {
+        const auto uiLevel = static_cast<std::uint32_t>(iLevel);
+        if (uiLevel >= kDest.GetNumMipmapLevels() || uiLevel >= kSource.GetNumMipmapLevels()) return false;
+        ruiFirst = ruiLast = uiLevel;
+    }
+    for (std::uint32_t i = ruiFirst; i <= ruiLast; ++i) {
+        if (!SameLevelShape(kDest, kSource, i)) return false;
+    }
+    return true;
+}
+
+// Levels uiFirst to uiLast of every face through the row converter.
+void ConvertLevels(NiRowConverterFunction pfnConvert, NiPixelData& kDest, const NiPixelData& kSource,
+                   std::uint32_t uiFirst, std::uint32_t uiLast) {
+    for (std::uint32_t f = 0; f < kDest.GetNumFaces(); ++f) {
+        for (std::uint32_t i = uiFirst; i <= uiLast; ++i) {
+            NiRowJob kJob;
+            kJob.m_uiWidth = kDest.GetWidth(i);
+            kJob.m_uiHeight = kDest.GetHeight(i);
+            kJob.m_pucDest = kDest.GetPixels(i, f);
+            kJob.m_uiDestSize = kDest.GetSizeInBytes(i);
+            kJob.m_pucSource = kSource.GetPixels(i, f);
+            kJob.m_uiSourceSize = kSource.GetSizeInBytes(i);
+            kJob.m_pkPalette = kSource.GetPalette();
+            kJob.m_pkSourceFormat = &kSource.GetPixelFormat();
+            kJob.m_pkDestFormat = &kDest.GetPixelFormat();
+            pfnConvert(kJob);
+        }
+    }
+}
+
 // Copies the source's palette into the destination's, or gives the destination a copy.
 void CopyPalette(NiPixelData& kDest, const NiPalette& kPalette) {
     if (NiPalette* pkOwn = kDest.GetPalette()) *pkOwn = kPalette;
@@ -106,15 +149,15 @@ void BoxFilterLevel(NiPixelData& kImage, std::uint32_t uiLevel) {
     for (std::uint32_t f = 0; f < kImage.GetNumFaces(); ++f) {
         const std::uint8_t* pucSrc = kImage.GetPixels(uiLevel - 1, f);
         std::uint8_t* pucDst = kImage.GetPixels(uiLevel, f);
+        const auto At = [&](std::uint32_t uiX, std::uint32_t uiY) {
+            return pucSrc + (static_cast<std::size_t>(uiY) * uiSrcWidth + uiX) * uiStride;
+        };
         for (std::uint32_t y = 0; y < uiHeight; ++y) {
             const std::uint32_t y0 = std::min(2 * y, uiSrcHeight - 1);
             const std::uint32_t y1 = std::min(2 * y + 1, uiSrcHeight - 1);
             for (std::uint32_t x = 0; x < uiWidth; ++x) {
                 const std::uint32_t x0 = std::min(2 * x, uiSrcWidth - 1);
                 const std::uint32_t x1 = std::min(2 * x + 1, uiSrcWidth - 1);
-                const auto At = [&](std::uint32_t uiX, std::uint32_t uiY) {
-                    return pucSrc + (static_cast<std::size_t>(uiY) * uiSrcWidth + uiX) * uiStride;
-                };
                 std::uint8_t* pucOut = pucDst + (static_cast<std::size_t>(y) * uiWidth + x) * uiStride;
                 for (std::uint32_t c = 0; c < uiStride; ++c) {
                     if (bPairs) {
@@ -126,6 +169,40 @@ void BoxFilterLevel(NiPixelData& kImage, std::uint32_t uiLevel) {
                             (At(x0, y0)[c] + At(x1, y0)[c] + At(x0, y1)[c] + At(x1, y1)[c]) >> 2);
                     }
                 }
+            }
+        }
+    }
+}
+
+// Level `uiLevel` of face 0 of a bump map from the same level of its height map: U and V
+// from the first byte of the neighbouring pixels; with four bytes out, luminance (from
+// alpha, or full) and the height itself.
+void BumpLevel(const NiPixelData& kHeightMap, NiPixelData& kBump, std::uint32_t uiLevel, bool bLuminanceFromAlpha) {
+    const std::uint32_t uiIn = kHeightMap.GetPixelStride();
+    const std::uint32_t uiOut = kBump.GetPixelStride();
+    const std::uint32_t uiWidth = kBump.GetWidth(uiLevel);
+    const std::uint32_t uiHeight = kBump.GetHeight(uiLevel);
+    const std::uint8_t* pucIn = kHeightMap.GetPixels(uiLevel, 0);
+    std::uint8_t* pucOut = kBump.GetPixels(uiLevel, 0);
+    const auto H = [&](std::uint32_t x, std::uint32_t y) {
+        return pucIn[(static_cast<std::size_t>(y) * uiWidth + x) * uiIn];
+    };
+    for (std::uint32_t y = 0; y < uiHeight; ++y) {
+        for (std::uint32_t x = 0; x < uiWidth; ++x) {
+            // Differences wrap as bytes and read as signed; the last column and row
+            // look back instead of forward.
+            std::uint8_t ucU = 0;
+            std::uint8_t ucV = 0;
+            if (uiWidth > 1) ucU = x + 1 < uiWidth ? H(x + 1, y) - H(x, y) : H(x, y) - H(x - 1, y);
+            if (uiHeight > 1) ucV = y + 1 < uiHeight ? H(x, y + 1) - H(x, y) : H(x, y) - H(x, y - 1);
+            const std::size_t uiPixel = static_cast<std::size_t>(y) * uiWidth + x;
+            std::uint8_t* pucPixel = pucOut + uiPixel * uiOut;
+            pucPixel[0] = ucU;
+            pucPixel[1] = ucV;
+            if (uiOut == 4) {
+                const std::uint8_t* pucHeight = pucIn + uiPixel * uiIn;
+                pucPixel[2] = bLuminanceFromAlpha ? pucHeight[3] : kFullLuminance;
+                pucPixel[3] = pucHeight[0];
             }
         }
     }
@@ -290,21 +367,7 @@ bool NiPixelConverter::ConvertImageInto(NiPixelData* pkDest, const NiPixelData* 
     if (!SameLevelShape(*pkDest, *pkSource, 0) || pkDest->GetNumFaces() != pkSource->GetNumFaces()) return false;
     std::uint32_t uiFirst = 0;
     std::uint32_t uiLast = 0;
-    if (iLevel < 0) {
-        if (pkDest->GetNumMipmapLevels() == 0 || pkSource->GetNumMipmapLevels() < pkDest->GetNumMipmapLevels()) {
-            return false;
-        }
-        uiLast = pkDest->GetNumMipmapLevels() - 1;
-    } else {
-        const auto uiLevel = static_cast<std::uint32_t>(iLevel);
-        if (uiLevel >= pkDest->GetNumMipmapLevels() || uiLevel >= pkSource->GetNumMipmapLevels()) return false;
-        uiFirst = uiLast = uiLevel;
-    }
-    // Levels are converted with one size for both sides; levels that do not agree (a
-    // damaged or hand-made chain) are refused rather than read past.
-    for (std::uint32_t i = uiFirst; i <= uiLast; ++i) {
-        if (!SameLevelShape(*pkDest, *pkSource, i)) return false;
-    }
+    if (!SelectLevels(*pkDest, *pkSource, iLevel, uiFirst, uiLast)) return false;
 
     const F& kFrom = pkSource->GetPixelFormat();
     const F& kTo = pkDest->GetPixelFormat();
@@ -321,21 +384,7 @@ bool NiPixelConverter::ConvertImageInto(NiPixelData* pkDest, const NiPixelData* 
     }
     const NiRowConverterFunction pfnConvert = NiFindRowConverter(kFrom, kTo);
     if (!pfnConvert || (kFrom.IsPalettised() && !pkSource->GetPalette())) return false;
-    for (std::uint32_t f = 0; f < pkDest->GetNumFaces(); ++f) {
-        for (std::uint32_t i = uiFirst; i <= uiLast; ++i) {
-            NiRowJob kJob;
-            kJob.m_uiWidth = pkDest->GetWidth(i);
-            kJob.m_uiHeight = pkDest->GetHeight(i);
-            kJob.m_pucDest = pkDest->GetPixels(i, f);
-            kJob.m_uiDestSize = pkDest->GetSizeInBytes(i);
-            kJob.m_pucSource = pkSource->GetPixels(i, f);
-            kJob.m_uiSourceSize = pkSource->GetSizeInBytes(i);
-            kJob.m_pkPalette = pkSource->GetPalette();
-            kJob.m_pkSourceFormat = &kFrom;
-            kJob.m_pkDestFormat = &kTo;
-            pfnConvert(kJob);
-        }
-    }
+    ConvertLevels(pfnConvert, *pkDest, *pkSource, uiFirst, uiLast);
     pkDest->MarkAsChanged();
     return true;
 }
@@ -390,36 +439,9 @@ NiPointer<NiPixelData> NiPixelConverter::MakeBumpMap(const NiPixelData* pkHeight
     const std::uint32_t uiLevels = pkHeightMap->GetNumMipmapLevels();
     NiPointer<NiPixelData> spBump = NewImage(pkHeightMap->GetWidth(0), pkHeightMap->GetHeight(0), kFormat, uiLevels, 1);
     if (!spBump) return nullptr;
-    const std::uint32_t uiIn = pkHeightMap->GetPixelStride();
-    const std::uint32_t uiOut = spBump->GetPixelStride();
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
         if (!SameLevelShape(*spBump, *pkHeightMap, i)) return nullptr;
-        const std::uint32_t uiWidth = spBump->GetWidth(i);
-        const std::uint32_t uiHeight = spBump->GetHeight(i);
-        const std::uint8_t* pucIn = pkHeightMap->GetPixels(i, 0);
-        std::uint8_t* pucOut = spBump->GetPixels(i, 0);
-        const auto H = [&](std::uint32_t x, std::uint32_t y) {
-            return pucIn[(static_cast<std::size_t>(y) * uiWidth + x) * uiIn];
-        };
-        for (std::uint32_t y = 0; y < uiHeight; ++y) {
-            for (std::uint32_t x = 0; x < uiWidth; ++x) {
-                // Differences wrap as bytes and read as signed; the last column and row
-                // look back instead of forward.
-                std::uint8_t ucU = 0;
-                std::uint8_t ucV = 0;
-                if (uiWidth > 1) ucU = x + 1 < uiWidth ? H(x + 1, y) - H(x, y) : H(x, y) - H(x - 1, y);
-                if (uiHeight > 1) ucV = y + 1 < uiHeight ? H(x, y + 1) - H(x, y) : H(x, y) - H(x, y - 1);
-                const std::size_t uiPixel = static_cast<std::size_t>(y) * uiWidth + x;
-                std::uint8_t* pucPixel = pucOut + uiPixel * uiOut;
-                pucPixel[0] = ucU;
-                pucPixel[1] = ucV;
-                if (uiOut == 4) {
-                    const std::uint8_t* pucHeight = pucIn + uiPixel * uiIn;
-                    pucPixel[2] = bLuminanceFromAlpha ? pucHeight[3] : 255;
-                    pucPixel[3] = pucHeight[0];
-                }
-            }
-        }
+        BumpLevel(*pkHeightMap, *spBump, i, bLuminanceFromAlpha);
     }
     return spBump;
 }
