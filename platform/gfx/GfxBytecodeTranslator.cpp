@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 namespace gfx {
 
@@ -21,6 +22,9 @@ constexpr std::uint32_t kTextureSets = 8;
 constexpr std::uint32_t kVertexSamplers = 4;
 constexpr std::uint32_t kPixelSamplers = 16;
 constexpr std::uint32_t kColorOutputs = 4;
+constexpr std::uint32_t kIntegerConstants = 16;  // and boolean ones
+constexpr std::uint32_t kPixelInputs = 2;
+constexpr std::uint32_t kTextureStages = 8;
 // loop and rep run at most this many times, whatever their integer constant says.
 constexpr std::uint32_t kMaxIterations = 255;
 
@@ -40,9 +44,13 @@ constexpr int kNoLocation = -1;
 
 // A declared usage and its index, packed as usage << 8 | index; kUndeclared for none.
 constexpr std::int32_t kUndeclared = -1;
-std::int32_t PackUsage(std::uint32_t usage, std::uint32_t index) { return static_cast<std::int32_t>(usage << 8 | index); }
-std::uint32_t UsageOf(std::int32_t packed) { return static_cast<std::uint32_t>(packed) >> 8; }
-std::uint32_t UsageIndexOf(std::int32_t packed) { return static_cast<std::uint32_t>(packed) & 0xFF; }
+constexpr std::uint32_t kUsageShift = 8;
+constexpr std::uint32_t kUsageIndexMask = 0xFF;
+std::int32_t PackUsage(std::uint32_t usage, std::uint32_t index) {
+    return static_cast<std::int32_t>(usage << kUsageShift | index);
+}
+std::uint32_t UsageOf(std::int32_t packed) { return static_cast<std::uint32_t>(packed) >> kUsageShift; }
+std::uint32_t UsageIndexOf(std::int32_t packed) { return static_cast<std::uint32_t>(packed) & kUsageIndexMask; }
 
 std::string N(std::uint32_t value) { return std::to_string(value); }
 
@@ -57,6 +65,14 @@ std::string FloatText(float value) {
 }
 
 std::string FloatText(std::uint32_t bits) { return FloatText(std::bit_cast<float>(bits)); }
+
+std::string IntText(std::uint32_t bits) { return std::to_string(static_cast<std::int32_t>(bits)); }
+
+// Four raw values as a vector of `type`, each written by `text`.
+std::string VectorText(const char* type, const std::array<std::uint32_t, 4>& values, std::string (*text)(std::uint32_t)) {
+    return std::string(type) + "(" + text(values[0]) + ", " + text(values[1]) + ", " + text(values[2]) + ", " +
+           text(values[3]) + ")";
+}
 
 constexpr const char* kComponents = "xyzw";
 
@@ -125,6 +141,24 @@ std::uint32_t KindOfTextureType(std::uint32_t type) {
     return type == kShaderTextureCube ? kFfTextureCube : type == kShaderTextureVolume ? kFfTextureVolume : kFfTexture2D;
 }
 
+// The pixel 1.x operations that sample the texture of their destination register's stage.
+bool SamplesItsStage(std::uint32_t op) {
+    switch (op) {
+    case kOpTex:
+    case kOpTexM3x2Tex:
+    case kOpTexM3x3Tex:
+    case kOpTexM3x3Spec:
+    case kOpTexM3x3VSpec:
+    case kOpTexReg2Ar:
+    case kOpTexReg2Gb:
+    case kOpTexReg2Rgb:
+    case kOpTexDp3Tex:
+    case kOpTexBem:
+    case kOpTexBemL: return true;
+    default: return false;
+    }
+}
+
 class Writer {
 public:
     Writer(const GfxShaderStream& code, const GfxShaderVariant& variant)
@@ -145,7 +179,10 @@ private:
         return "(" + Source(in, i) + ")." + component;
     }
     std::string DestinationName(const GfxShaderDestination& destination) const;
+    // Writes `value` to the destination of `in`, as its modifiers, mask and predicate say.
     void Assign(const GfxShaderInstruction& in, const std::string& value);
+    // `value` after the destination's shift and saturation.
+    static std::string Modified(const GfxShaderDestination& destination, const std::string& value);
     // The predicate of `in` at one component, negated when the predicate is.
     std::string PredicateComponent(const GfxShaderInstruction& in, std::uint32_t component) const;
     // `value` copied into a0 on the destination's mask, each component under its predicate
@@ -172,6 +209,11 @@ private:
     }
     std::string Body();
     std::string Registers() const;
+    // The values passed between the stages, declared `direction` ("in" or "out").
+    std::string Varyings(const char* direction) const;
+    std::string Attributes() const;
+    std::string OutputsByUsage() const;
+    std::string AlphaTestAndFog() const;
     std::string Sampler(std::uint32_t index) const { return (m_bPixel ? "uSampler" : "uVertexSampler") + N(index); }
     std::string SamplerUniforms(std::uint32_t count) const;
     // The prefix of the stage's constant-file uniforms ("uVsF", "uPsI", ...).
@@ -235,17 +277,11 @@ void Writer::Collect(const GfxShaderInstruction& in) {
     if (in.m_bHasDestination && d.m_uiType == kShaderRegColorOut) m_abColorOut[d.m_uiIndex] = true;
     if (in.m_bHasDestination && d.m_uiType == kShaderRegDepthOut) m_bDepthOut = true;
     if (in.m_uiOpcode == kOpTexM3x2Depth || in.m_uiOpcode == kOpTexDepth) m_bDepthOut = true;
-    if (m_bPixel && m_uiVersion < kShaderModel2_0) {
-        // Pixel 1.x samples what the stage's bound texture is.
-        const std::uint32_t op = in.m_uiOpcode;
-        const bool samples = op == kOpTex || op == kOpTexM3x2Tex || op == kOpTexM3x3Tex || op == kOpTexM3x3Spec ||
-                             op == kOpTexM3x3VSpec || op == kOpTexReg2Ar || op == kOpTexReg2Gb ||
-                             op == kOpTexReg2Rgb || op == kOpTexDp3Tex || op == kOpTexBem || op == kOpTexBemL;
-        if (samples) {
-            const std::uint32_t stage = d.m_uiIndex & 7;
-            m_auiSamplerKinds[stage] = m_rkVariant.m_aucStageKinds[stage] != 0 ? m_rkVariant.m_aucStageKinds[stage]
-                                                                               : std::uint8_t{kFfTexture2D};
-        }
+    // Pixel 1.x samples the kind of texture bound on the stage.
+    if (m_bPixel && m_uiVersion < kShaderModel2_0 && SamplesItsStage(in.m_uiOpcode)) {
+        const std::uint32_t stage = d.m_uiIndex % kTextureStages;
+        const std::uint8_t bound = m_rkVariant.m_aucStageKinds[stage];
+        m_auiSamplerKinds[stage] = bound != 0 ? bound : std::uint8_t{kFfTexture2D};
     }
 }
 
@@ -260,7 +296,7 @@ std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) con
     switch (s.m_uiType) {
     case kShaderRegTemp: return "r[" + N(index) + "]";
     case kShaderRegInput:
-        if (s.m_bRelative) return "v[clamp(" + relative + " + " + N(index) + ", 0, 15)]";
+        if (s.m_bRelative) return "v[clamp(" + relative + " + " + N(index) + ", 0, " + N(kVertexInputs - 1) + ")]";
         return "v[" + N(index) + "]";
     case kShaderRegConst: {
         const std::uint32_t count = m_rkCode.FloatConstants();
@@ -310,7 +346,7 @@ std::string Writer::DestinationName(const GfxShaderDestination& d) const {
     case kShaderRegAttrOut: return "oD[" + N(d.m_uiIndex) + "]";
     case kShaderRegOutput:
         if (m_uiVersion >= kShaderModel3_0) {
-            if (d.m_bRelative) return "o[clamp(aL + " + N(d.m_uiIndex) + ", 0, 11)]";
+            if (d.m_bRelative) return "o[clamp(aL + " + N(d.m_uiIndex) + ", 0, " + N(kVertexOutputs - 1) + ")]";
             return "o[" + N(d.m_uiIndex) + "]";
         }
         return "oT[" + N(d.m_uiIndex) + "]";
@@ -324,10 +360,7 @@ std::string Writer::DestinationName(const GfxShaderDestination& d) const {
 void Writer::Assign(const GfxShaderInstruction& in, const std::string& value) {
     const GfxShaderDestination& d = in.m_kDestination;
     const std::string pad = Pad(m_iIndent);
-    std::string result = "(" + value + ")";
-    if (d.m_iShift > 0) result = "(" + result + " * " + N(1u << d.m_iShift) + ".0)";
-    if (d.m_iShift < 0) result = "(" + result + " / " + N(1u << -d.m_iShift) + ".0)";
-    if (d.m_uiResultMod & kShaderResultSaturate) result = "clamp(" + result + ", 0.0, 1.0)";
+    const std::string result = Modified(d, value);
     const std::string name = DestinationName(d);
     // Scalar files take the x component, under the predicate's x.
     const bool scalarFile = d.m_uiType == kShaderRegDepthOut || (d.m_uiType == kShaderRegRastOut && d.m_uiIndex > 0);
@@ -349,9 +382,18 @@ void Writer::Assign(const GfxShaderInstruction& in, const std::string& value) {
     m_kBody += pad + "{\n" + pad + "    vec4 value = vec4(" + result + ");\n";
     for (std::uint32_t c = 0; c < 4; ++c) {
         if (!(d.m_uiMask & (1u << c))) continue;
-        m_kBody += pad + "    if (" + PredicateComponent(in, c) + ") " + name + "." + kComponents[c] + " = value." + kComponents[c] + ";\n";
+        m_kBody += pad + "    if (" + PredicateComponent(in, c) + ") " + name + "." + kComponents[c] + " = value." +
+                   kComponents[c] + ";\n";
     }
     m_kBody += pad + "}\n";
+}
+
+std::string Writer::Modified(const GfxShaderDestination& d, const std::string& value) {
+    std::string result = "(" + value + ")";
+    if (d.m_iShift > 0) result = "(" + result + " * " + N(1u << d.m_iShift) + ".0)";
+    if (d.m_iShift < 0) result = "(" + result + " / " + N(1u << -d.m_iShift) + ".0)";
+    if (d.m_uiResultMod & kShaderResultSaturate) result = "clamp(" + result + ", 0.0, 1.0)";
+    return result;
 }
 
 std::string Writer::PredicateComponent(const GfxShaderInstruction& in, std::uint32_t component) const {
@@ -403,7 +445,8 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
     case kOpSlt: Assign(in, "vec4(lessThan(" + src(0) + ", " + src(1) + "))"); return;
     case kOpSge: Assign(in, "vec4(greaterThanEqual(" + src(0) + ", " + src(1) + "))"); return;
     case kOpExp: Assign(in, "vec4(exp2(" + Scalar(in, 0) + "))"); return;
-    case kOpLog: Assign(in, "vec4(log2(abs(" + Scalar(in, 0) + ")))"); return;
+    case kOpLog:
+    case kOpLogP: Assign(in, "vec4(log2(abs(" + Scalar(in, 0) + ")))"); return;
     case kOpExpP:
         // Vertex 1.1 gives the partial results too: 2^floor(w), fract(w), 2^w.
         if (!m_bPixel && m_uiVersion < kShaderModel2_0) {
@@ -413,14 +456,15 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
             Assign(in, "vec4(exp2(" + Scalar(in, 0) + "))");
         }
         return;
-    case kOpLogP: Assign(in, "vec4(log2(abs(" + Scalar(in, 0) + ")))"); return;
     case kOpLit: {
         const std::string s = "(" + src(0) + ")";
         Assign(in, "vec4(1.0, max(" + s + ".x, 0.0), (" + s + ".x > 0.0 && " + s + ".y > 0.0) ? pow(" + s +
                        ".y, clamp(" + s + ".w, -128.0, 128.0)) : 0.0, 1.0)");
         return;
     }
-    case kOpDst: Assign(in, "vec4(1.0, (" + src(0) + ").y * (" + src(1) + ").y, (" + src(0) + ").z, (" + src(1) + ").w)"); return;
+    case kOpDst:
+        Assign(in, "vec4(1.0, (" + src(0) + ").y * (" + src(1) + ").y, (" + src(0) + ").z, (" + src(1) + ").w)");
+        return;
     case kOpLrp: Assign(in, "mix(" + src(2) + ", " + src(1) + ", " + src(0) + ")"); return;
     case kOpFrc: Assign(in, "fract(" + src(0) + ")"); return;
     case kOpM4x4: Assign(in, MatrixProduct(in, 4, 4)); return;
@@ -588,45 +632,41 @@ void Writer::PixelOneTexture(const GfxShaderInstruction& in) {
 // texld (tex of pixel 1.x), texldd and texldl.
 void Writer::Sample(const GfxShaderInstruction& in) {
     auto src = [&](std::uint32_t i) { return Source(in, i); };
-    const GfxShaderDestination& d = in.m_kDestination;
     // Pixel 1.x samples its stage's texture: at the stage's coordinates before 1.4, at the
     // source's in 1.4.
-    if (in.m_uiOpcode == kOpTex && m_uiVersion < kShaderModel1_4) {
-        const std::uint32_t stage = d.m_uiIndex;
-        Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], "vTex" + N(stage)) + ")");
-        return;
-    }
-    if (in.m_uiOpcode == kOpTex && m_uiVersion == kShaderModel1_4) {
-        const std::uint32_t stage = d.m_uiIndex;
-        Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], src(0)) + ")");
+    if (in.m_uiOpcode == kOpTex && m_uiVersion < kShaderModel2_0) {
+        const std::uint32_t stage = in.m_kDestination.m_uiIndex;
+        const std::string coords = m_uiVersion < kShaderModel1_4 ? "vTex" + N(stage) : src(0);
+        Assign(in, "texture(" + Sampler(stage) + ", " + SampleCoords(m_auiSamplerKinds[stage], coords) + ")");
         return;
     }
     // From version 2.0 on the second source names the sampler, and its swizzle picks
     // components of the texel.
-    const std::uint32_t sampler = in.m_akSources[1].m_uiIndex;
-    const std::uint32_t kind = m_auiSamplerKinds[sampler];
+    const std::uint32_t index = in.m_akSources[1].m_uiIndex;
+    const std::uint32_t kind = m_auiSamplerKinds[index];
+    const std::string sampler = Sampler(index);
     const std::string texel = SwizzleText(in.m_akSources[1].m_uiSwizzle);
     const std::string coords = "(" + src(0) + ")";
+    const std::string at = SampleCoords(kind, coords);
     switch (in.m_uiOpcode) {
     case kOpTex:
         if (in.m_uiControl == kShaderTexldProject) {
             const std::string w = coords + ".w";
-            Assign(in, "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + " / (" + w + " != 0.0 ? " + w +
-                           " : 1.0))" + texel);
+            Assign(in, "texture(" + sampler + ", " + at + " / (" + w + " != 0.0 ? " + w + " : 1.0))" + texel);
         } else if (in.m_uiControl == kShaderTexldBias) {
-            Assign(in, "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " + coords + ".w)" + texel);
+            Assign(in, "texture(" + sampler + ", " + at + ", " + coords + ".w)" + texel);
         } else {
-            Assign(in, "texture(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ")" + texel);
+            Assign(in, "texture(" + sampler + ", " + at + ")" + texel);
         }
         return;
     case kOpTexLdd:
         // With the given gradients in place of the pixel's own.
-        Assign(in, "textureGrad(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " +
-                       SampleCoords(kind, "(" + src(2) + ")") + ", " + SampleCoords(kind, "(" + src(3) + ")") + ")" + texel);
+        Assign(in, "textureGrad(" + sampler + ", " + at + ", " + SampleCoords(kind, "(" + src(2) + ")") + ", " +
+                       SampleCoords(kind, "(" + src(3) + ")") + ")" + texel);
         return;
     case kOpTexLdl:
         // At the level of detail the coordinates' w names.
-        Assign(in, "textureLod(" + Sampler(sampler) + ", " + SampleCoords(kind, coords) + ", " + coords + ".w)" + texel);
+        Assign(in, "textureLod(" + sampler + ", " + at + ", " + coords + ".w)" + texel);
         return;
     default: return;
     }
@@ -692,7 +732,8 @@ void Writer::FlowControl(const GfxShaderInstruction& in) {
 std::string Writer::SamplerUniforms(std::uint32_t count) const {
     std::string s;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (m_auiSamplerKinds[i] != 0) s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
+        if (m_auiSamplerKinds[i] == 0) continue;
+        s += "uniform " + std::string(SamplerType(m_auiSamplerKinds[i])) + " " + Sampler(i) + ";\n";
     }
     return s;
 }
@@ -708,43 +749,42 @@ std::string Writer::Registers() const {
     const std::string prefix = ConstantFile();
     std::string s;
     s += "uniform vec4 " + prefix + "F[" + N(m_rkCode.FloatConstants()) + "];\n";
-    s += "uniform ivec4 " + prefix + "I[16];\n";
-    s += "uniform int " + prefix + "B[16];\n";
+    s += "uniform ivec4 " + prefix + "I[" + N(kIntegerConstants) + "];\n";
+    s += "uniform int " + prefix + "B[" + N(kIntegerConstants) + "];\n";
     for (const auto& [index, values] : m_kFloatDefs) {
-        s += "const vec4 cF" + N(index) + " = vec4(" + FloatText(values[0]) + ", " + FloatText(values[1]) + ", " +
-             FloatText(values[2]) + ", " + FloatText(values[3]) + ");\n";
+        s += "const vec4 cF" + N(index) + " = " + VectorText("vec4", values, FloatText) + ";\n";
     }
     for (const auto& [index, values] : m_kIntDefs) {
-        s += "const ivec4 cI" + N(index) + " = ivec4(" + std::to_string(static_cast<std::int32_t>(values[0])) + ", " +
-             std::to_string(static_cast<std::int32_t>(values[1])) + ", " + std::to_string(static_cast<std::int32_t>(values[2])) +
-             ", " + std::to_string(static_cast<std::int32_t>(values[3])) + ");\n";
+        s += "const ivec4 cI" + N(index) + " = " + VectorText("ivec4", values, IntText) + ";\n";
     }
-    for (const auto& [index, value] : m_kBoolDefs) s += "const bool cB" + N(index) + " = " + (value ? "true" : "false") + ";\n";
+    for (const auto& [index, value] : m_kBoolDefs) {
+        s += "const bool cB" + N(index) + " = " + (value ? "true" : "false") + ";\n";
+    }
     s += "vec4 r[" + N(m_rkCode.TempRegisters()) + "];\n";
     s += "ivec4 a0 = ivec4(0);\nint aL = 0;\nbvec4 p0 = bvec4(false);\n";
     for (std::uint32_t label : m_kLabels) s += "void L" + N(label) + "();\n";
     return s;
 }
 
+std::string Writer::Varyings(const char* direction) const {
+    const std::string flat = m_rkVariant.m_bFlat ? "flat " : "";
+    const std::string qualifier = std::string(direction) + " ";
+    std::string s = flat + qualifier + "vec4 vColor0;\n" + flat + qualifier + "vec4 vColor1;\n";
+    for (std::uint32_t t = 0; t < kTextureSets; ++t) s += qualifier + "vec4 vTex" + N(t) + ";\n";
+    return s + qualifier + "float vFog;\n" + qualifier + "float vEyeDepth;\n";
+}
+
 std::string Writer::Vertex() {
-    const char* flat = m_rkVariant.m_bFlat ? "flat " : "";
     std::string s = "#version 330 core\n";
-    std::array<bool, kLocationCount> locations = {};
-    for (std::uint32_t i = 0; i < kVertexInputs; ++i) {
-        const int location = InputLocationOf(i);
-        if (location != kNoLocation) locations[static_cast<std::size_t>(location)] = true;
-    }
-    for (std::uint32_t l = 0; l < kLocationCount; ++l) {
-        if (locations[l]) s += "layout(location = " + N(l) + ") in vec4 aIn" + N(l) + ";\n";
-    }
+    s += Attributes();
     s += "uniform vec4 uHalfPixel;\n";
     s += SamplerUniforms(kVertexSamplers);
-    s += std::string(flat) + "out vec4 vColor0;\n" + flat + "out vec4 vColor1;\n";
-    for (std::uint32_t t = 0; t < kTextureSets; ++t) s += "out vec4 vTex" + N(t) + ";\n";
-    s += "out float vFog;\nout float vEyeDepth;\n";
+    s += Varyings("out");
     s += Registers();
-    s += "vec4 v[16];\nvec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\nfloat oFog = 1.0;\nfloat oPts = 1.0;\n"
-         "vec4 oD[2] = vec4[2](vec4(1.0), vec4(0.0));\nvec4 oT[8];\nvec4 o[12];\n";
+    s += "vec4 v[" + N(kVertexInputs) + "];\n"
+         "vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\nfloat oFog = 1.0;\nfloat oPts = 1.0;\n"
+         "vec4 oD[2] = vec4[2](vec4(1.0), vec4(0.0));\n"
+         "vec4 oT[" + N(kTextureSets) + "];\nvec4 o[" + N(kVertexOutputs) + "];\n";
     s += Body();
     s += "void main() {\n";
     // Inputs no attribute carries read (0, 0, 0, 1).
@@ -754,24 +794,10 @@ std::string Writer::Vertex() {
              (location != kNoLocation ? "aIn" + N(static_cast<std::uint32_t>(location)) : "vec4(0.0, 0.0, 0.0, 1.0)") + ";\n";
     }
     s += "    for (int i = 0; i < " + N(m_rkCode.TempRegisters()) + "; ++i) r[i] = vec4(0.0);\n"
-         "    for (int i = 0; i < 8; ++i) oT[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
-         "    for (int i = 0; i < 12; ++i) o[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
+         "    for (int i = 0; i < " + N(kTextureSets) + "; ++i) oT[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
+         "    for (int i = 0; i < " + N(kVertexOutputs) + "; ++i) o[i] = vec4(0.0, 0.0, 0.0, 1.0);\n"
          "    Program();\n";
-    if (m_uiVersion >= kShaderModel3_0) {
-        // Outputs reach their places by their declared usage.
-        for (std::uint32_t i = 0; i < kVertexOutputs; ++i) {
-            const std::int32_t usage = m_aiOutputUsage[i];
-            if (usage == kUndeclared) continue;
-            const std::uint32_t kind = UsageOf(usage);
-            const std::uint32_t index = UsageIndexOf(usage);
-            const std::string o = "o[" + N(i) + "]";
-            if ((kind == kDeclUsagePosition || kind == kDeclUsagePositionT) && index == 0) s += "    oPos = " + o + ";\n";
-            if (kind == kDeclUsageColor && index < 2) s += "    oD[" + N(index) + "] = " + o + ";\n";
-            if (kind == kDeclUsageTexCoord && index < kTextureSets) s += "    oT[" + N(index) + "] = " + o + ";\n";
-            if (kind == kDeclUsageFog) s += "    oFog = " + o + ".x;\n";
-            if (kind == kDeclUsagePSize) s += "    oPts = " + o + ".x;\n";
-        }
-    }
+    if (m_uiVersion >= kShaderModel3_0) s += OutputsByUsage();
     s += "    gl_Position = vec4(oPos.x + uHalfPixel.x * oPos.w, -oPos.y + uHalfPixel.y * oPos.w, 2.0 * oPos.z - oPos.w, oPos.w);\n"
          "    vColor0 = clamp(oD[0], 0.0, 1.0);\n"
          "    vColor1 = clamp(oD[1], 0.0, 1.0);\n";
@@ -780,21 +806,51 @@ std::string Writer::Vertex() {
     return s;
 }
 
+// One attribute for each location a declared input reads, however many inputs read it.
+std::string Writer::Attributes() const {
+    std::array<bool, kLocationCount> locations = {};
+    for (std::uint32_t i = 0; i < kVertexInputs; ++i) {
+        const int location = InputLocationOf(i);
+        if (location != kNoLocation) locations[static_cast<std::size_t>(location)] = true;
+    }
+    std::string s;
+    for (std::uint32_t l = 0; l < kLocationCount; ++l) {
+        if (locations[l]) s += "layout(location = " + N(l) + ") in vec4 aIn" + N(l) + ";\n";
+    }
+    return s;
+}
+
+// Vertex 3.0 outputs reach the places of the earlier versions' by their declared usage.
+std::string Writer::OutputsByUsage() const {
+    std::string s;
+    for (std::uint32_t i = 0; i < kVertexOutputs; ++i) {
+        const std::int32_t usage = m_aiOutputUsage[i];
+        if (usage == kUndeclared) continue;
+        const std::uint32_t kind = UsageOf(usage);
+        const std::uint32_t index = UsageIndexOf(usage);
+        const std::string o = "o[" + N(i) + "]";
+        if ((kind == kDeclUsagePosition || kind == kDeclUsagePositionT) && index == 0) s += "    oPos = " + o + ";\n";
+        if (kind == kDeclUsageColor && index < 2) s += "    oD[" + N(index) + "] = " + o + ";\n";
+        if (kind == kDeclUsageTexCoord && index < kTextureSets) s += "    oT[" + N(index) + "] = " + o + ";\n";
+        if (kind == kDeclUsageFog) s += "    oFog = " + o + ".x;\n";
+        if (kind == kDeclUsagePSize) s += "    oPts = " + o + ".x;\n";
+    }
+    return s;
+}
+
 std::string Writer::Fragment() {
-    const char* flat = m_rkVariant.m_bFlat ? "flat " : "";
     std::string s = "#version 330 core\n";
-    s += std::string(flat) + "in vec4 vColor0;\n" + flat + "in vec4 vColor1;\n";
-    for (std::uint32_t t = 0; t < kTextureSets; ++t) s += "in vec4 vTex" + N(t) + ";\n";
-    s += "in float vFog;\nin float vEyeDepth;\n"
-         "uniform vec4 uFog;\nuniform vec4 uFogColor;\nuniform int uAlphaRef;\n"
-         "uniform vec4 uBumpMatrix[8];\nuniform vec4 uBumpLuminance[8];\n";
+    s += Varyings("in");
+    s += "uniform vec4 uFog;\nuniform vec4 uFogColor;\nuniform int uAlphaRef;\n"
+         "uniform vec4 uBumpMatrix[" + N(kTextureStages) + "];\nuniform vec4 uBumpLuminance[" + N(kTextureStages) + "];\n";
     s += SamplerUniforms(kPixelSamplers);
     const bool v1 = m_uiVersion < kShaderModel2_0;
     for (std::uint32_t i = 0; i < kColorOutputs; ++i) {
         if (i == 0 || m_abColorOut[i]) s += "layout(location = " + N(i) + ") out vec4 oColor" + N(i) + ";\n";
     }
     s += Registers();
-    s += "vec4 v[2];\nvec4 t[8];\nvec4 oC[4];\nfloat oDepth;\nvec3 texm = vec3(0.0);\n";
+    s += "vec4 v[" + N(kPixelInputs) + "];\nvec4 t[" + N(kTextureSets) + "];\nvec4 oC[" + N(kColorOutputs) +
+         "];\nfloat oDepth;\nvec3 texm = vec3(0.0);\n";
     s += Body();
     s += "void main() {\n";
     // Pixel 1.x colours arrive clamped; its texture registers start as their coordinates.
@@ -802,25 +858,34 @@ std::string Writer::Fragment() {
             : "    v[0] = vColor0;\n    v[1] = vColor1;\n";
     for (std::uint32_t i = 0; i < kTextureSets; ++i) s += "    t[" + N(i) + "] = vTex" + N(i) + ";\n";
     s += "    for (int i = 0; i < " + N(m_rkCode.TempRegisters()) + "; ++i) r[i] = vec4(0.0);\n"
-         "    for (int i = 0; i < 4; ++i) oC[i] = vec4(0.0);\n"
+         "    for (int i = 0; i < " + N(kColorOutputs) + "; ++i) oC[i] = vec4(0.0);\n"
          "    oDepth = gl_FragCoord.z;\n"
          "    Program();\n";
+    // Pixel 1.x leaves its colour in r0.
     s += v1 ? "    vec4 current = clamp(r[0], 0.0, 1.0);\n" : "    vec4 current = oC[0];\n";
-    if (m_rkVariant.m_ucAlphaFunc != 0) {
-        s += "    int alpha = int(floor(clamp(current.a, 0.0, 1.0) * 255.0 + 0.5));\n"
-             "    if (!(" + std::string(FfShaderGen::AlphaCompare(m_rkVariant.m_ucAlphaFunc)) + ")) discard;\n";
-    }
-    if (m_rkVariant.m_ucTableFog != kFfFogNone) {
-        s += "    current.rgb = mix(uFogColor.rgb, current.rgb, " + FfShaderGen::FogFactor(m_rkVariant.m_ucTableFog, "vEyeDepth") + ");\n";
-    } else if (m_rkVariant.m_ucVertexFog != kFfFogNone) {
-        s += "    current.rgb = mix(uFogColor.rgb, current.rgb, clamp(vFog, 0.0, 1.0));\n";
-    }
+    s += AlphaTestAndFog();
     s += "    oColor0 = current;\n";
     for (std::uint32_t i = 1; i < kColorOutputs; ++i) {
         if (m_abColorOut[i]) s += "    oColor" + N(i) + " = oC[" + N(i) + "];\n";
     }
     if (m_bDepthOut) s += "    gl_FragDepth = clamp(oDepth, 0.0, 1.0);\n";
     s += "}\n";
+    return s;
+}
+
+// The alpha test and fog the fixed-function stages would apply after the program, on `current`.
+std::string Writer::AlphaTestAndFog() const {
+    std::string s;
+    if (m_rkVariant.m_ucAlphaFunc != 0) {
+        s += "    int alpha = int(floor(clamp(current.a, 0.0, 1.0) * 255.0 + 0.5));\n"
+             "    if (!(" + std::string(FfShaderGen::AlphaCompare(m_rkVariant.m_ucAlphaFunc)) + ")) discard;\n";
+    }
+    if (m_rkVariant.m_ucTableFog != kFfFogNone) {
+        s += "    current.rgb = mix(uFogColor.rgb, current.rgb, " + FfShaderGen::FogFactor(m_rkVariant.m_ucTableFog, "vEyeDepth") +
+             ");\n";
+    } else if (m_rkVariant.m_ucVertexFog != kFfFogNone) {
+        s += "    current.rgb = mix(uFogColor.rgb, current.rgb, clamp(vFog, 0.0, 1.0));\n";
+    }
     return s;
 }
 
