@@ -302,7 +302,12 @@ bool NiGeometryData::ReadArrays(NiObjectStream& kStream) {
         kStream.ReadValue(usSets);
         m_usDataFlags = static_cast<std::uint16_t>((m_usDataFlags & ~TEXTURE_SET_MASK) | (usSets & TEXTURE_SET_MASK));
     } else if (uiVersion < LAYOUT_FIRST_VERSION) {
-        kStream.ReadValue(m_usDataFlags);
+        // The normals are read by now: the layout they were read with stays, or their count
+        // would change under them.
+        std::uint16_t usLayout = 0;
+        kStream.ReadValue(usLayout);
+        m_usDataFlags =
+            static_cast<std::uint16_t>((usLayout & ~NORMAL_LAYOUT_MASK) | (m_usDataFlags & NORMAL_LAYOUT_MASK));
     }
     if (uiVersion < BOOL_PRESENCE_VERSION) {
         std::uint32_t uiIgnored = 0;

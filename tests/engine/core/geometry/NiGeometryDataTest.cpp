@@ -224,6 +224,33 @@ TEST_F(NiGeometryDataTest, AGroupTooSmallForAnArrayLeavesThatArrayOnTheHeap) {
     EXPECT_EQ(pkData->GetNormals()[1], NiVec3(0, 1, 0));
 }
 
+// Files from 5.0.0.10 to before 10.0.0.2 give the whole layout word after the normals:
+// its normal-layout bits cannot add binormals and tangents to normals already read.
+TEST_F(NiGeometryDataTest, AnOldLayoutWordAfterTheNormalsLeavesTheirCount) {
+    for (const std::uint16_t usWord : {std::uint16_t{0x1041}, std::uint16_t{0xF001}}) {
+        SCOPED_TRACE(usWord);
+        NifFile kFile(0x0500000A, {"TestGeometryData"});
+        NifBytes& kBytes = kFile.Begin(0);
+        kBytes.U16(2);
+        Positions(kBytes.U8(1));
+        Normals(kBytes.U8(1));
+        Bound(kBytes);
+        Colors(kBytes.U8(1));
+        kBytes.U16(usWord);
+        UVs(kBytes);
+        kBytes.U16(0);
+        kFile.End();
+
+        ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+        TestGeometryData* pkData = Top();
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_FALSE(pkData->HasBinormalsAndTangents());
+        EXPECT_EQ(pkData->GetNormalEntryCount(), 2u);
+        EXPECT_EQ(pkData->GetDataFlags(), usWord & ~NiGeometryData::NORMAL_LAYOUT_MASK);
+        m_kStream.ClearTopLevelObjects();
+    }
+}
+
 TEST_F(NiGeometryDataTest, DamagedDataFailsTheLoad) {
     struct Case {
         const char* pcName;
