@@ -12,6 +12,29 @@
 NI_IMPLEMENT_TYPE(NiPSysColliderManager, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysColliderManager);
 
+namespace {
+
+// Columns of the block's positions and velocities, and every particle's search open until
+// this step's time.
+void LoadSearch(NiPSysCollider::Search& rkSearch, const NiPSysData& kData, float fTime) {
+    const NiVec3* pkPositions = kData.GetVertices() + rkSearch.uiFirst;
+    const NiParticleInfo* pkInfos = kData.GetParticleInfo() + rkSearch.uiFirst;
+    for (std::uint32_t j = 0; j < rkSearch.uiCount; ++j) {
+        rkSearch.afPositionX[j] = pkPositions[j].x;
+        rkSearch.afPositionY[j] = pkPositions[j].y;
+        rkSearch.afPositionZ[j] = pkPositions[j].z;
+        const NiVec3& kVelocity = pkInfos[j].m_kVelocity;
+        rkSearch.afVelocityX[j] = kVelocity.x;
+        rkSearch.afVelocityY[j] = kVelocity.y;
+        rkSearch.afVelocityZ[j] = kVelocity.z;
+        rkSearch.afEndTime[j] = fTime;
+        rkSearch.apkHit[j] = nullptr;
+        rkSearch.abEnded[j] = false;
+    }
+}
+
+}  // namespace
+
 void NiPSysColliderManager::Advance(float fTime, NiPSysData* pkData) {
     if (!pkData || !m_pkSystem || !pkData->GetParticleInfo() || !pkData->GetVertices()) return;
     if (m_spColliders && pkData->GetActiveVertexCount() != 0) m_spColliders->RefreshWorldShape();
@@ -19,8 +42,12 @@ void NiPSysColliderManager::Advance(float fTime, NiPSysData* pkData) {
     const float fStart = m_pkSystem->GetLastUpdateTime();
     if (SearchesBlocks()) {
         AdvanceInBlocks(fTime, fStart, pkData);
-        return;
+    } else {
+        AdvanceOneByOne(fTime, fStart, pkData);
     }
+}
+
+void NiPSysColliderManager::AdvanceOneByOne(float fTime, float fStart, NiPSysData* pkData) {
     NiParticleInfo* pkInfos = pkData->GetParticleInfo();
     // The count is read again each time: a collision may remove the particle.
     for (std::uint32_t i = 0; i < pkData->GetActiveVertexCount(); ++i) {
@@ -54,19 +81,7 @@ void NiPSysColliderManager::AdvanceInBlocks(float fTime, float fStart, NiPSysDat
     for (std::uint32_t uiFirst = 0; uiFirst < uiParticles; uiFirst += NiPSysCollider::Search::SIZE) {
         kSearch.uiFirst = uiFirst;
         kSearch.uiCount = std::min(NiPSysCollider::Search::SIZE, uiParticles - uiFirst);
-        const NiVec3* pkPositions = pkData->GetVertices() + uiFirst;
-        for (std::uint32_t j = 0; j < kSearch.uiCount; ++j) {
-            kSearch.afPositionX[j] = pkPositions[j].x;
-            kSearch.afPositionY[j] = pkPositions[j].y;
-            kSearch.afPositionZ[j] = pkPositions[j].z;
-            const NiVec3& kVelocity = pkInfos[uiFirst + j].m_kVelocity;
-            kSearch.afVelocityX[j] = kVelocity.x;
-            kSearch.afVelocityY[j] = kVelocity.y;
-            kSearch.afVelocityZ[j] = kVelocity.z;
-            kSearch.afEndTime[j] = fTime;
-            kSearch.apkHit[j] = nullptr;
-            kSearch.abEnded[j] = false;
-        }
+        LoadSearch(kSearch, *pkData, fTime);
         m_kLastCollisions.clear();
         for (NiPSysCollider* pkCollider = m_spColliders; pkCollider; pkCollider = pkCollider->GetNext()) {
             pkCollider->FindCollisions(kSearch, pkData);
@@ -87,11 +102,10 @@ void NiPSysColliderManager::AdvanceInBlocks(float fTime, float fStart, NiPSysDat
                 pkInfos[usIndex].m_fLastUpdate = fStart;
             }
         }
-        std::size_t uiCollider = 0;
-        for (NiPSysCollider* pkCollider = m_spColliders; pkCollider; pkCollider = pkCollider->GetNext()) {
-            pkCollider->m_kCollisionPoint = m_kLastCollisions[uiCollider].first;
-            pkCollider->m_fCollisionTime = m_kLastCollisions[uiCollider].second;
-            ++uiCollider;
+        auto kLast = m_kLastCollisions.cbegin();
+        for (NiPSysCollider* pkCollider = m_spColliders; pkCollider; pkCollider = pkCollider->GetNext(), ++kLast) {
+            pkCollider->m_kCollisionPoint = kLast->first;
+            pkCollider->m_fCollisionTime = kLast->second;
         }
     }
 }

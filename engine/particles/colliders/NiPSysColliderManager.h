@@ -52,6 +52,8 @@ protected:
     bool SearchesBlocks() const;
     // The step's search and resolution, a block of particles at a time.
     void AdvanceInBlocks(float fTime, float fStart, NiPSysData* pkData);
+    // The same, one particle at a time, for chains that may add or remove particles.
+    void AdvanceOneByOne(float fTime, float fStart, NiPSysData* pkData);
 
     NiPointer<NiPSysCollider> m_spColliders;
     // Each collider's last recorded collision, kept over a block's resolutions.
