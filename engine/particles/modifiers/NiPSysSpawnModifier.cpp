@@ -19,12 +19,13 @@ namespace {
 // transpose, chosen by the side on which the random direction d falls. W is the cross
 // product matrix of (z x V) up to sign; c is used only where V has a horizontal part.
 NiMat33 SpawnFrame(const NiVec3& kV, float fSpeed, const NiVec3& kDirection) {
+    // Below this |D| the velocity counts as vertical (or zero): no turn, or a half turn
+    // for a velocity pointing down.
+    constexpr float kVerticalLimit = 0.0001f;
     const NiVec3 kX = kDirection.Cross(kV);
     const float fD = kX.x * kV.y - kX.y * kV.x;
-    if (fD <= 0.0001f && fD >= -0.0001f) {
-        NiMat33 kM = NiMat33::IDENTITY;
-        if (kV.z < 0.0f) kM = NiMat33(-1, 0, 0, 0, -1, 0, 0, 0, -1);
-        return kM;
+    if (fD <= kVerticalLimit && fD >= -kVerticalLimit) {
+        return kV.z < 0.0f ? NiMat33(-1, 0, 0, 0, -1, 0, 0, 0, -1) : NiMat33::IDENTITY;
     }
     const NiMat33 kW(0, 0, -kV.x, 0, 0, -kV.y, kV.x, kV.y, 0);
     const NiMat33 kWW = kW * kW;
@@ -41,6 +42,32 @@ NiMat33 SpawnFrame(const NiVec3& kV, float fSpeed, const NiVec3& kDirection) {
     return kM;
 }
 
+// Min plus the spread (max - min) x fUnit rounded to the nearest whole, at least one.
+std::uint16_t SpawnCount(std::uint16_t usMin, std::uint16_t usMax, float fUnit) {
+    const float fSpread = static_cast<float>(static_cast<std::int32_t>(usMax) - static_cast<std::int32_t>(usMin)) * fUnit;
+    const auto usCount = static_cast<std::uint16_t>(usMin + static_cast<std::int32_t>(fSpread) +
+                                                    (std::fmod(fSpread, 1.0f) > 0.5f ? 1 : 0));
+    return usCount == 0 ? 1 : usCount;
+}
+
+// The child takes its parent's colour, radius, size and rotation where both data keep them.
+void InheritAppearance(const NiPSysData& kParent, std::uint16_t usParent, NiPSysData& rkChild,
+                       std::uint16_t usChild) {
+    if (kParent.GetColors() && rkChild.GetColors()) rkChild.GetColors()[usChild] = kParent.GetColors()[usParent];
+    if (kParent.GetRadii() && rkChild.GetRadii()) rkChild.GetRadii()[usChild] = kParent.GetRadii()[usParent];
+    if (kParent.GetSizes() && rkChild.GetSizes()) rkChild.GetSizes()[usChild] = kParent.GetSizes()[usParent];
+    if (kParent.GetRotationAngles() && rkChild.GetRotationAngles()) {
+        rkChild.GetRotationAngles()[usChild] = kParent.GetRotationAngles()[usParent];
+        // A speed is only taken with its angle.
+        if (kParent.GetRotationSpeeds() && rkChild.GetRotationSpeeds()) {
+            rkChild.GetRotationSpeeds()[usChild] = kParent.GetRotationSpeeds()[usParent];
+        }
+    }
+    if (kParent.GetRotationAxes() && rkChild.GetRotationAxes()) {
+        rkChild.GetRotationAxes()[usChild] = kParent.GetRotationAxes()[usParent];
+    }
+}
+
 }  // namespace
 
 void NiPSysSpawnModifier::Advance(float, NiPSysData*) {}
@@ -52,12 +79,7 @@ void NiPSysSpawnModifier::SpawnParticles(float fTime, float fEventTime, std::uin
     if (pkParentData->GetParticleInfo()[usParent].m_usGeneration >= m_usNumSpawnGenerations) return;
     if (DrawUnit() > m_fPercentageSpawned) return;
 
-    const float fSpread =
-        static_cast<float>(static_cast<std::int32_t>(m_usMaxNumToSpawn) - static_cast<std::int32_t>(m_usMinNumToSpawn)) *
-        DrawUnit();
-    auto usCount = static_cast<std::uint16_t>(m_usMinNumToSpawn + static_cast<std::int32_t>(fSpread) +
-                                              (std::fmod(fSpread, 1.0f) > 0.5f ? 1 : 0));
-    if (usCount == 0) usCount = 1;
+    const std::uint16_t usCount = SpawnCount(m_usMinNumToSpawn, m_usMaxNumToSpawn, DrawUnit());
     for (std::uint32_t i = 0; i < usCount; ++i) SpawnParticle(fTime, fEventTime, usParent, pkParentSystem);
 }
 
@@ -97,19 +119,7 @@ void NiPSysSpawnModifier::SpawnParticle(float fTime, float fEventTime, std::uint
     rkChild.m_fLifeSpan = (DrawUnit() - 0.5f) * m_fLifeSpanVar + m_fLifeSpan;
     rkChild.m_usGeneration = static_cast<std::uint16_t>(rkParent.m_usGeneration + 1);
     pkData->GetVertices()[usChild] = kPosition;
-
-    if (pkParentData->GetColors() && pkData->GetColors()) pkData->GetColors()[usChild] = pkParentData->GetColors()[usParent];
-    if (pkParentData->GetRadii() && pkData->GetRadii()) pkData->GetRadii()[usChild] = pkParentData->GetRadii()[usParent];
-    if (pkParentData->GetSizes() && pkData->GetSizes()) pkData->GetSizes()[usChild] = pkParentData->GetSizes()[usParent];
-    if (pkParentData->GetRotationAngles() && pkData->GetRotationAngles()) {
-        pkData->GetRotationAngles()[usChild] = pkParentData->GetRotationAngles()[usParent];
-        if (pkParentData->GetRotationSpeeds() && pkData->GetRotationSpeeds()) {
-            pkData->GetRotationSpeeds()[usChild] = pkParentData->GetRotationSpeeds()[usParent];
-        }
-    }
-    if (pkParentData->GetRotationAxes() && pkData->GetRotationAxes()) {
-        pkData->GetRotationAxes()[usChild] = pkParentData->GetRotationAxes()[usParent];
-    }
+    InheritAppearance(*pkParentData, usParent, *pkData, usChild);
     rkChild.m_fLastUpdate = fTime - rkChild.m_fAge;
     m_pkSystem->InitializeNewParticle(usChild);
 }
