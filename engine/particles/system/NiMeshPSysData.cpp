@@ -50,26 +50,6 @@ void NiMeshPSysData::ResolveAddedParticles() {
 
 // --- Pools ----------------------------------------------------------------------------------
 
-void NiMeshPSysData::SetPoolCount(std::uint32_t uiCount) {
-    std::uint32_t uiPools = m_kPools.GetSize();
-    if (uiCount < uiPools) {
-        while (uiPools > uiCount) delete m_kPools.RemoveAt(--uiPools);
-    } else if (uiCount > uiPools) {
-        if (m_kPools.GetCapacity() < uiCount) m_kPools.SetCapacity(uiCount);
-        for (; uiPools < uiCount; ++uiPools) m_kPools.SetAt(uiPools, new Pool(m_uiDefaultPoolSize));
-    }
-}
-
-void NiMeshPSysData::ReturnToPool(std::uint32_t uiGeneration, NiPointer<NiAVObject> spMesh) {
-    if (!spMesh) return;
-    if (Pool* pkPool = GetPool(uiGeneration)) pkPool->Add(std::move(spMesh));
-}
-
-NiPointer<NiAVObject> NiMeshPSysData::TakeFromPool(std::uint32_t uiGeneration) {
-    Pool* pkPool = GetPool(uiGeneration);
-    return pkPool ? pkPool->TakeLast() : nullptr;
-}
-
 bool NiMeshPSysData::Pool::Add(NiPointer<NiAVObject> spMesh) {
     if (!spMesh || m_kMeshes.size() >= m_uiCapacity) return false;
     m_kMeshes.push_back(std::move(spMesh));
@@ -81,6 +61,23 @@ NiPointer<NiAVObject> NiMeshPSysData::Pool::TakeLast() {
     NiPointer<NiAVObject> spMesh = std::move(m_kMeshes.back());
     m_kMeshes.pop_back();
     return spMesh;
+}
+
+void NiMeshPSysData::SetPoolCount(std::uint32_t uiCount) {
+    std::uint32_t uiPools = m_kPools.GetSize();
+    while (uiPools > uiCount) delete m_kPools.RemoveAt(--uiPools);
+    if (m_kPools.GetCapacity() < uiCount) m_kPools.SetCapacity(uiCount);
+    for (; uiPools < uiCount; ++uiPools) m_kPools.SetAt(uiPools, new Pool(m_uiDefaultPoolSize));
+}
+
+void NiMeshPSysData::ReturnToPool(std::uint32_t uiGeneration, NiPointer<NiAVObject> spMesh) {
+    if (!spMesh) return;
+    if (Pool* pkPool = GetPool(uiGeneration)) pkPool->Add(std::move(spMesh));
+}
+
+NiPointer<NiAVObject> NiMeshPSysData::TakeFromPool(std::uint32_t uiGeneration) {
+    Pool* pkPool = GetPool(uiGeneration);
+    return pkPool ? pkPool->TakeLast() : nullptr;
 }
 
 // --- Clone ----------------------------------------------------------------------------------
@@ -102,35 +99,42 @@ void NiMeshPSysData::FinishClone(NiCloneContext& kContext) {
 
 // --- Stream ---------------------------------------------------------------------------------
 
+namespace {
+// False, with the load damaged, for a pool size no particle count needs.
+bool CheckPoolSize(NiObjectStream& kStream, std::uint32_t uiSize) {
+    if (uiSize <= NiMeshPSysData::MAX_POOL_CAPACITY) return true;
+    kStream.ReportDamage("NIF file has a mesh pool size above 65535.");
+    return false;
+}
+}  // namespace
+
 void NiMeshPSysData::ReadFromStream(NiObjectStream& kStream) {
     DeletePools();
     NiPSysData::ReadFromStream(kStream);
     if (kStream.IsDamaged()) return;
     if (kStream.GetFileVersion() > LAST_POOLLESS_VERSION) {
-        kStream.ReadValue(m_uiDefaultPoolSize);
-        kStream.ReadBool(m_bFillPoolsOnLoad);
-        std::uint32_t uiPools = 0;
-        kStream.ReadValue(uiPools);
-        if (m_uiDefaultPoolSize > MAX_POOL_CAPACITY) {
-            kStream.ReportDamage("NIF file has a mesh pool size above 65535.");
-            return;
-        }
-        if (!kStream.CheckCount(uiPools, sizeof(std::uint32_t))) return;
-        m_kPools.SetCapacity(uiPools);
-        for (std::uint32_t i = 0; i < uiPools; ++i) {
-            std::uint32_t uiCapacity = 0;
-            if (!kStream.ReadValue(uiCapacity)) return;
-            if (uiCapacity > MAX_POOL_CAPACITY) {
-                kStream.ReportDamage("NIF file has a mesh pool size above 65535.");
-                return;
-            }
-            m_kPools.SetAt(i, uiCapacity ? new Pool(uiCapacity) : nullptr);
-        }
+        if (!ReadPools(kStream)) return;
     } else {
         m_uiDefaultPoolSize = GetVertexCount();
         SetPoolCount(1);
     }
     m_kMeshes.ReadLink(kStream);
+}
+
+bool NiMeshPSysData::ReadPools(NiObjectStream& kStream) {
+    kStream.ReadValue(m_uiDefaultPoolSize);
+    kStream.ReadBool(m_bFillPoolsOnLoad);
+    std::uint32_t uiPools = 0;
+    kStream.ReadValue(uiPools);
+    if (!CheckPoolSize(kStream, m_uiDefaultPoolSize)) return false;
+    if (!kStream.CheckCount(uiPools, sizeof(std::uint32_t))) return false;
+    m_kPools.SetCapacity(uiPools);
+    for (std::uint32_t i = 0; i < uiPools; ++i) {
+        std::uint32_t uiCapacity = 0;
+        if (!kStream.ReadValue(uiCapacity) || !CheckPoolSize(kStream, uiCapacity)) return false;
+        m_kPools.SetAt(i, uiCapacity ? new Pool(uiCapacity) : nullptr);
+    }
+    return true;
 }
 
 void NiMeshPSysData::ResolveLinks(NiObjectStream& kStream) {

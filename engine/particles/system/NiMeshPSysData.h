@@ -98,6 +98,8 @@ private:
     explicit NiMeshPSysData(NiParticleMeshSet::NoNode kNoNode);
 
     void DeletePools();
+    // Default pool size, fill flag and the pools; false when the file is damaged.
+    bool ReadPools(NiObjectStream& kStream);
 
     NiParticleMeshSet m_kMeshes;
     bool m_bFillPoolsOnLoad = false;
