@@ -15,9 +15,7 @@
 NI_IMPLEMENT_TYPE(NiPSysMeshUpdateModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysMeshUpdateModifier);
 
-NiPSysMeshUpdateModifier::~NiPSysMeshUpdateModifier() {
-    m_kMeshes.RemoveAll();
-}
+NiPSysMeshUpdateModifier::~NiPSysMeshUpdateModifier() = default;
 
 void NiPSysMeshUpdateModifier::SetMeshAt(std::uint32_t uiGeneration, NiAVObject* pkMesh) {
     if (uiGeneration >= m_kMeshes.GetCapacity()) m_kMeshes.SetCapacity(uiGeneration + 1);
@@ -79,6 +77,7 @@ void NiPSysMeshUpdateModifier::Advance(float, NiPSysData* pkData) {
         const float fRadius = pfRadii ? pfRadii[i] : 1.0f;
         const float fSize = pfSizes ? pfSizes[i] : 1.0f;
         pkMesh->SetScale(std::fabs(fRadius * fSize));
+        // At the particle's age, so that the mesh's animations play from its birth.
         pkMesh->PropagateUpdate(pkInfo ? pkInfo[i].m_fAge : 0.0f, true);
     }
 }
@@ -106,7 +105,9 @@ void NiPSysMeshUpdateModifier::ResolveLinks(NiObjectStream& kStream) {
         NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
         const bool bLinked = spLinked;
         NiPointer<NiAVObject> spMesh = NiDynamicCast<NiAVObject>(std::move(spLinked));
-        if (bLinked && !spMesh) kStream.ReportDamage("NIF file gives a mesh update modifier a mesh that is not a scene object.");
+        if (bLinked && !spMesh) {
+            kStream.ReportDamage("NIF file gives a mesh update modifier a mesh that is not a scene object.");
+        }
         // Empty slots count too: the size is the template count.
         m_kMeshes.SetAt(i, std::move(spMesh));
     }
@@ -118,12 +119,15 @@ void NiPSysMeshUpdateModifier::CompleteLoad(NiObjectStream& kStream) {
     if (!pkData) return;
     if (kStream.GetFileVersion() <= NiMeshPSysData::LAST_POOLLESS_VERSION) {
         pkData->SetPoolCount(m_kMeshes.GetSize());
-        return;
+    } else if (pkData->GetFillPoolsOnLoad()) {
+        FillPools(*pkData);
     }
-    if (!pkData->GetFillPoolsOnLoad()) return;
-    const std::uint32_t uiPools = std::min(pkData->GetPoolCount(), m_kMeshes.GetSize());
+}
+
+void NiPSysMeshUpdateModifier::FillPools(NiMeshPSysData& kData) const {
+    const std::uint32_t uiPools = std::min(kData.GetPoolCount(), m_kMeshes.GetSize());
     for (std::uint32_t i = 0; i < uiPools; ++i) {
-        NiMeshPSysData::Pool* pkPool = pkData->GetPool(i);
+        NiMeshPSysData::Pool* pkPool = kData.GetPool(i);
         NiAVObject* pkTemplate = m_kMeshes.GetAt(i);
         if (!pkPool || !pkTemplate) continue;
         while (pkPool->GetSize() < pkPool->GetCapacity()) {

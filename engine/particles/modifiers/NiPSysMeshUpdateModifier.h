@@ -59,6 +59,8 @@ protected:
 
 private:
     NiMeshPSysData* GetMeshData(NiPSysData* pkData) const;
+    // Each pool that has a template filled to its capacity with copies of it.
+    void FillPools(NiMeshPSysData& kData) const;
 
     NiTCountedArray<NiAVObject> m_kMeshes;
 };
