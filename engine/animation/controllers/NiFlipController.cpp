@@ -6,6 +6,7 @@
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -159,13 +160,14 @@ bool NiFlipController::EqualsObject(const NiObject* pkOther) const {
 
 void NiFlipController::DescribeFields(NiDescription& kLines) const {
     NiFloatInterpController::DescribeFields(kLines);
-    kLines.Add(NiDescribeHeader("NiFlipController"));
+    kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
 }
 
 void NiFlipController::FillClone(NiFlipController* pkClone, NiCloneContext& kContext) {
     NiFloatInterpController::FillClone(pkClone, kContext);
     pkClone->m_uiAffectedMap = m_uiAffectedMap;
     const std::uint32_t uiCount = m_kTextures.GetSize();
-    pkClone->m_kTextures.SetCapacity(uiCount > 0 ? uiCount : 1);
+    // At least the one entry a new controller has room for.
+    pkClone->m_kTextures.SetCapacity(std::max(uiCount, 1u));
     for (std::uint32_t i = 0; i < uiCount; ++i) pkClone->m_kTextures.SetAt(i, m_kTextures.ElementAt(i));
 }

@@ -91,8 +91,21 @@ bool InsertPlain(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
                                      });
 }
 
-// Between two keys the tangents are split so the curve keeps its values (to the 1/128
-// step of the stored tangents); outside the keys the new key is flat.
+// Splits the span between the new key's neighbours at its time, so the curve keeps its
+// values to the 1/128 step of the stored tangents.
+void SplitBezierSpan(float fTime, NiFloatBezierKey& kEarlier, NiFloatBezierKey& kKey, NiFloatBezierKey& kLater) {
+    float fOut0 = kEarlier.m_kOutTangent.GetFloat();
+    float fIn1 = kLater.m_kInTangent.GetFloat();
+    float fIn = 0.0f;
+    float fOut = 0.0f;
+    NiSplitHermite(kEarlier.m_fValue, kEarlier.m_fTime, &fOut0, kLater.m_fValue, kLater.m_fTime, &fIn1, fTime, fIn,
+                   fOut);
+    kEarlier.m_kOutTangent.SetFloat(fOut0);
+    kLater.m_kInTangent.SetFloat(fIn1);
+    kKey.m_kInTangent.SetFloat(fIn);
+    kKey.m_kOutTangent.SetFloat(fOut);
+}
+
 bool InsertBezier(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
     return InsertKeyWith<NiFloatBezierKey>(
         fTime, rpkKeys, ruiCount,
@@ -104,17 +117,8 @@ bool InsertBezier(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
             if (uiIndex == 0 || uiIndex == uiOldCount) return;
             NiFloatBezierKey& kEarlier = pkNew[uiIndex - 1];
             NiFloatBezierKey& kLater = pkNew[uiIndex + 1];
-            if (!(kEarlier.m_fTime < fTime && fTime < kLater.m_fTime)) return;
-            float fOut0 = kEarlier.m_kOutTangent.GetFloat();
-            float fIn1 = kLater.m_kInTangent.GetFloat();
-            float fIn = 0.0f;
-            float fOut = 0.0f;
-            NiSplitHermite(kEarlier.m_fValue, kEarlier.m_fTime, &fOut0, kLater.m_fValue, kLater.m_fTime, &fIn1, fTime,
-                           fIn, fOut);
-            kEarlier.m_kOutTangent.SetFloat(fOut0);
-            kLater.m_kInTangent.SetFloat(fIn1);
-            kKey.m_kInTangent.SetFloat(fIn);
-            kKey.m_kOutTangent.SetFloat(fOut);
+            // Outside the keys, or on a key's time, the new key stays flat.
+            if (kEarlier.m_fTime < fTime && fTime < kLater.m_fTime) SplitBezierSpan(fTime, kEarlier, kKey, kLater);
         });
 }
 
