@@ -1,20 +1,20 @@
 #include "platform/gfx/gl/GlDevice.h"
 
+#include "platform/gfx/GfxBytecodeTranslator.h"
 #include "platform/gfx/GfxCodeTables.h"
+#include "platform/gfx/GfxPixelProgram.h"
 #include "platform/gfx/GfxVertexDeclaration.h"
+#include "platform/gfx/GfxVertexProgram.h"
+#include "platform/gfx/gl/FfProgramCache.h"
 #include "platform/gfx/gl/GlBuffer.h"
 #include "platform/gfx/gl/GlContext.h"
 #include "platform/gfx/gl/GlFormats.h"
-#include "platform/gfx/gl/FfProgramCache.h"
-#include "platform/gfx/GfxBytecodeTranslator.h"
-#include "platform/gfx/GfxPixelProgram.h"
-#include "platform/gfx/GfxVertexProgram.h"
 #include "platform/gfx/gl/GlShader.h"
 #include "platform/gfx/gl/GlShaderProgramCache.h"
-#include "platform/gfx/gl/GlVertexLayout.h"
 #include "platform/gfx/gl/GlSurface.h"
 #include "platform/gfx/gl/GlSystem.h"
 #include "platform/gfx/gl/GlTexture.h"
+#include "platform/gfx/gl/GlVertexLayout.h"
 #include "platform/gfx/gl/GlVolumeTexture.h"
 #include "platform/window/PlatformWindow.h"
 #include "platform/window/PlatformWindowSdl.h"
@@ -58,6 +58,136 @@ GfxResult HandOver(Made* made, GfxResult created, Interface** out) {
 bool HasStencil(std::uint32_t format) {
     const GfxFormatInfo* info = FindFormatInfo(format);
     return info && info->m_ucStencilBits > 0;
+}
+
+// The back buffer counts a reset takes, as the system's device creation does.
+constexpr std::uint32_t kMaxBackBuffers = 3;
+
+// Whether `system` makes a `width` by `height` image of `format` for `use`, sampled as
+// `multiSample` asks; a multisampled image has quality level 0 only.
+bool CanMakeImage(const GlSystem& system, std::uint32_t width, std::uint32_t height, std::uint32_t format,
+                  std::uint32_t use, std::uint32_t multiSample, std::uint32_t quality) {
+    const GfxCaps& caps = system.HalCaps();
+    return width != 0 && height != 0 && width <= caps.m_uiMaxTextureWidth && height <= caps.m_uiMaxTextureHeight &&
+           system.Supports(format, use) && system.SamplesOf(multiSample) != 0 &&
+           (multiSample == kMultisampleNone || quality == 0);
+}
+
+// OpenGL's sample count for storage: 0 for a single-sampled image.
+GLsizei StorageSamples(std::uint32_t samples) { return samples > 1 ? static_cast<GLsizei>(samples) : 0; }
+
+// A new renderbuffer of `format`, left bound.
+GLuint MakeRenderbuffer(const GlFunctions& gl, GLsizei samples, std::uint32_t format, GLsizei width, GLsizei height) {
+    GLuint name = 0;
+    gl.glGenRenderbuffers(1, &name);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, name);
+    gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, FindGlFormat(format)->m_eInternalFormat, width, height);
+    return name;
+}
+
+GfxRect Intersection(const GfxRect& a, const GfxRect& b) {
+    return {std::max(a.m_iLeft, b.m_iLeft), std::max(a.m_iTop, b.m_iTop), std::min(a.m_iRight, b.m_iRight),
+            std::min(a.m_iBottom, b.m_iBottom)};
+}
+
+GLenum CompareOf(std::uint32_t value) {
+    switch (value) {
+    case kCmpNever: return GL_NEVER;
+    case kCmpLess: return GL_LESS;
+    case kCmpEqual: return GL_EQUAL;
+    case kCmpGreater: return GL_GREATER;
+    case kCmpNotEqual: return GL_NOTEQUAL;
+    case kCmpGreaterEqual: return GL_GEQUAL;
+    case kCmpAlways: return GL_ALWAYS;
+    default: return GL_LEQUAL;
+    }
+}
+
+GLenum BlendOf(std::uint32_t value, GLenum unset) {
+    switch (value) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSrcColor: return GL_SRC_COLOR;
+    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha: return GL_DST_ALPHA;
+    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor: return GL_DST_COLOR;
+    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    case kBlendBlendFactor: return GL_CONSTANT_COLOR;
+    case kBlendInvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
+    default: return unset;
+    }
+}
+
+GLenum BlendOpOf(std::uint32_t value) {
+    switch (value) {
+    case kBlendOpSubtract: return GL_FUNC_SUBTRACT;
+    case kBlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case kBlendOpMin: return GL_MIN;
+    case kBlendOpMax: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum StencilOpOf(std::uint32_t value) {
+    switch (value) {
+    case kStencilOpZero: return GL_ZERO;
+    case kStencilOpReplace: return GL_REPLACE;
+    case kStencilOpIncrSat: return GL_INCR;
+    case kStencilOpDecrSat: return GL_DECR;
+    case kStencilOpInvert: return GL_INVERT;
+    case kStencilOpIncr: return GL_INCR_WRAP;
+    case kStencilOpDecr: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum PrimitiveModeOf(std::uint32_t type) {
+    switch (type) {
+    case kPrimitivePointList: return GL_POINTS;
+    case kPrimitiveLineList: return GL_LINES;
+    case kPrimitiveLineStrip: return GL_LINE_STRIP;
+    case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
+    case kPrimitiveTriangleFan: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+    }
+}
+
+// Direct3D adds the depth bias in depth units; OpenGL counts steps of the 24-bit depth buffer.
+constexpr float kDepthBiasSteps = 16777215.0f;
+
+// The channel bits of kRsColorWriteEnable.
+constexpr std::uint32_t kColorWriteRed = 1;
+constexpr std::uint32_t kColorWriteGreen = 2;
+constexpr std::uint32_t kColorWriteBlue = 4;
+constexpr std::uint32_t kColorWriteAlpha = 8;
+
+GLint FilterOf(std::uint32_t value) { return value == kFilterLinear || value == kFilterAnisotropic ? GL_LINEAR : GL_NEAREST; }
+
+GLint AddressOf(std::uint32_t value) {
+    switch (value) {
+    case kAddressMirror: return GL_MIRRORED_REPEAT;
+    case kAddressClamp: return GL_CLAMP_TO_EDGE;
+    case kAddressBorder: return GL_CLAMP_TO_BORDER;
+    case kAddressMirrorOnce: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+    }
+}
+
+// Pixel programs from this version on declare each sampler's kind; older ones sample the
+// kind of texture bound on the stage.
+constexpr std::uint32_t kPixelVersionDeclaresSamplers = 0x0200;  // major << 8 | minor
+
+std::uint8_t TextureKindOf(const GfxBaseTexture* texture) {
+    if (!texture) return kFfTexture2D;
+    switch (texture->GetType()) {
+    case kResourceCubeTexture: return kFfTextureCube;
+    case kResourceVolumeTexture: return kFfTextureVolume;
+    default: return kFfTexture2D;
+    }
 }
 
 }  // namespace
@@ -144,12 +274,8 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
         if (wanted.m_uiBackBufferWidth == 0) wanted.m_uiBackBufferWidth = static_cast<std::uint32_t>(client.Width());
         if (wanted.m_uiBackBufferHeight == 0) wanted.m_uiBackBufferHeight = static_cast<std::uint32_t>(client.Height());
     }
-    const GfxCaps& caps = m_pkSystem->HalCaps();
-    const std::uint32_t samples = m_pkSystem->SamplesOf(wanted.m_uiMultiSampleType);
-    if (wanted.m_uiBackBufferWidth == 0 || wanted.m_uiBackBufferHeight == 0 ||
-        wanted.m_uiBackBufferWidth > caps.m_uiMaxTextureWidth || wanted.m_uiBackBufferHeight > caps.m_uiMaxTextureHeight ||
-        !m_pkSystem->Supports(wanted.m_uiBackBufferFormat, kGlUseBackBuffer) || samples == 0 ||
-        (wanted.m_uiMultiSampleType != kMultisampleNone && wanted.m_uiMultiSampleQuality != 0) ||
+    if (!CanMakeImage(*m_pkSystem, wanted.m_uiBackBufferWidth, wanted.m_uiBackBufferHeight, wanted.m_uiBackBufferFormat,
+                      kGlUseBackBuffer, wanted.m_uiMultiSampleType, wanted.m_uiMultiSampleQuality) ||
         (wanted.m_bEnableAutoDepthStencil && !m_pkSystem->Supports(wanted.m_uiAutoDepthStencilFormat, kGlUseDepthStencil))) {
         return kResultInvalidCall;
     }
@@ -163,34 +289,24 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
     const GlFunctions& gl = m_spContext->Gl();
     const auto width = static_cast<GLsizei>(wanted.m_uiBackBufferWidth);
     const auto height = static_cast<GLsizei>(wanted.m_uiBackBufferHeight);
-    const GLsizei glSamples = samples > 1 ? static_cast<GLsizei>(samples) : 0;
+    const std::uint32_t samples = m_pkSystem->SamplesOf(wanted.m_uiMultiSampleType);
+    const GLsizei storageSamples = StorageSamples(samples);
 
     gl.glGenFramebuffers(1, &m_uiFramebuffer);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-    gl.glGenRenderbuffers(1, &m_uiColorBuffer);
-    gl.glBindRenderbuffer(GL_RENDERBUFFER, m_uiColorBuffer);
-    gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, glSamples,
-                                        FindGlFormat(wanted.m_uiBackBufferFormat)->m_eInternalFormat, width, height);
+    m_uiColorBuffer = MakeRenderbuffer(gl, storageSamples, wanted.m_uiBackBufferFormat, width, height);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColorBuffer);
-    const GfxFormatInfo* depthInfo = nullptr;
     if (wanted.m_bEnableAutoDepthStencil) {
-        depthInfo = FindFormatInfo(wanted.m_uiAutoDepthStencilFormat);
-        gl.glGenRenderbuffers(1, &m_uiDepthBuffer);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, m_uiDepthBuffer);
-        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, glSamples,
-                                            FindGlFormat(wanted.m_uiAutoDepthStencilFormat)->m_eInternalFormat, width,
-                                            height);
-        const GLenum attachment = depthInfo->m_ucStencilBits > 0 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        m_uiDepthBuffer = MakeRenderbuffer(gl, storageSamples, wanted.m_uiAutoDepthStencilFormat, width, height);
+        const GLenum attachment =
+            HasStencil(wanted.m_uiAutoDepthStencilFormat) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
         gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, m_uiDepthBuffer);
     }
     bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete && glSamples > 0) {
+    if (complete && storageSamples > 0) {
         gl.glGenFramebuffers(1, &m_uiResolveFramebuffer);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiResolveFramebuffer);
-        gl.glGenRenderbuffers(1, &m_uiResolveBuffer);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, m_uiResolveBuffer);
-        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, 0,
-                                            FindGlFormat(wanted.m_uiBackBufferFormat)->m_eInternalFormat, width, height);
+        m_uiResolveBuffer = MakeRenderbuffer(gl, 0, wanted.m_uiBackBufferFormat, width, height);
         gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiResolveBuffer);
         complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
@@ -204,7 +320,7 @@ GfxResult GlDevice::BuildFramebuffers(GfxPresentParams& params) {
     m_uiSamples = samples;
     m_spBackBuffer = std::make_unique<GlSurface>(this, this, GfxSurfaceDesc::BackBuffer(wanted),
                                                  GlAttachment{GL_RENDERBUFFER, m_uiColorBuffer, 0});
-    if (depthInfo) {
+    if (wanted.m_bEnableAutoDepthStencil) {
         m_spDepthStencil = std::make_unique<GlSurface>(this, this, GfxSurfaceDesc::AutoDepthStencil(wanted),
                                                        GlAttachment{GL_RENDERBUFFER, m_uiDepthBuffer, 0});
     }
@@ -356,97 +472,6 @@ std::uint32_t GlDevice::DrawFramebuffer() {
     return FramebufferFor(colors, kColorImages, depth, stencil);
 }
 
-namespace {
-
-GLenum CompareOf(std::uint32_t value) {
-    switch (value) {
-    case kCmpNever: return GL_NEVER;
-    case kCmpLess: return GL_LESS;
-    case kCmpEqual: return GL_EQUAL;
-    case kCmpGreater: return GL_GREATER;
-    case kCmpNotEqual: return GL_NOTEQUAL;
-    case kCmpGreaterEqual: return GL_GEQUAL;
-    case kCmpAlways: return GL_ALWAYS;
-    default: return GL_LEQUAL;
-    }
-}
-
-GLenum BlendOf(std::uint32_t value, GLenum unset) {
-    switch (value) {
-    case kBlendZero: return GL_ZERO;
-    case kBlendOne: return GL_ONE;
-    case kBlendSrcColor: return GL_SRC_COLOR;
-    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case kBlendSrcAlpha: return GL_SRC_ALPHA;
-    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case kBlendDestAlpha: return GL_DST_ALPHA;
-    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case kBlendDestColor: return GL_DST_COLOR;
-    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
-    case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
-    case kBlendBlendFactor: return GL_CONSTANT_COLOR;
-    case kBlendInvBlendFactor: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return unset;
-    }
-}
-
-GLenum BlendOpOf(std::uint32_t value) {
-    switch (value) {
-    case kBlendOpSubtract: return GL_FUNC_SUBTRACT;
-    case kBlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case kBlendOpMin: return GL_MIN;
-    case kBlendOpMax: return GL_MAX;
-    default: return GL_FUNC_ADD;
-    }
-}
-
-GLenum StencilOpOf(std::uint32_t value) {
-    switch (value) {
-    case kStencilOpZero: return GL_ZERO;
-    case kStencilOpReplace: return GL_REPLACE;
-    case kStencilOpIncrSat: return GL_INCR;
-    case kStencilOpDecrSat: return GL_DECR;
-    case kStencilOpInvert: return GL_INVERT;
-    case kStencilOpIncr: return GL_INCR_WRAP;
-    case kStencilOpDecr: return GL_DECR_WRAP;
-    default: return GL_KEEP;
-    }
-}
-
-GLenum PrimitiveModeOf(std::uint32_t type) {
-    switch (type) {
-    case kPrimitivePointList: return GL_POINTS;
-    case kPrimitiveLineList: return GL_LINES;
-    case kPrimitiveLineStrip: return GL_LINE_STRIP;
-    case kPrimitiveTriangleStrip: return GL_TRIANGLE_STRIP;
-    case kPrimitiveTriangleFan: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
-    }
-}
-
-// Direct3D adds the depth bias in depth units; OpenGL counts steps of the 24-bit depth buffer.
-constexpr float kDepthBiasSteps = 16777215.0f;
-
-// The channel bits of kRsColorWriteEnable.
-constexpr std::uint32_t kColorWriteRed = 1;
-constexpr std::uint32_t kColorWriteGreen = 2;
-constexpr std::uint32_t kColorWriteBlue = 4;
-constexpr std::uint32_t kColorWriteAlpha = 8;
-
-GLint FilterOf(std::uint32_t value) { return value == kFilterLinear || value == kFilterAnisotropic ? GL_LINEAR : GL_NEAREST; }
-
-GLint AddressOf(std::uint32_t value) {
-    switch (value) {
-    case kAddressMirror: return GL_MIRRORED_REPEAT;
-    case kAddressClamp: return GL_CLAMP_TO_EDGE;
-    case kAddressBorder: return GL_CLAMP_TO_BORDER;
-    case kAddressMirrorOnce: return GL_MIRRORED_REPEAT;
-    default: return GL_REPEAT;
-    }
-}
-
-}  // namespace
-
 void GlDevice::ApplyRenderStates(const GlFunctions& gl) {
     auto state = [this](std::uint32_t number) {
         std::uint32_t value = 0;
@@ -523,6 +548,11 @@ std::uint32_t GlDevice::ResolvedFramebuffer() {
     return m_uiResolveFramebuffer;
 }
 
+std::uint32_t GlDevice::ColorFramebufferToRead(const GlAttachment& image) {
+    const bool backBuffer = image.m_eTarget == GL_RENDERBUFFER && image.m_uiName == m_uiColorBuffer;
+    return backBuffer ? ResolvedFramebuffer() : FramebufferFor(&image, 1, GlAttachment{}, false);
+}
+
 GfxResult GlDevice::ReadAttachment(const GlAttachment& image, const GfxRect& rect, std::uint32_t format,
                                    std::vector<std::uint8_t>& pixels) {
     const GlFormat* glFormat = FindGlFormat(format);
@@ -532,12 +562,7 @@ GfxResult GlDevice::ReadAttachment(const GlAttachment& image, const GfxRect& rec
         return kResultInvalidCall;
     }
     const GlFunctions& gl = m_spContext->Gl();
-    std::uint32_t source = 0;
-    if (image.m_eTarget == GL_RENDERBUFFER && image.m_uiName == m_uiColorBuffer) {
-        source = ResolvedFramebuffer();
-    } else {
-        source = FramebufferFor(&image, 1, GlAttachment{}, false);
-    }
+    const std::uint32_t source = ColorFramebufferToRead(image);
     if (source == 0) {
         return kResultInvalidCall;
     }
@@ -611,6 +636,7 @@ GfxResult GlDevice::Present() {
 }
 
 GfxResult GlDevice::Reset(GfxPresentParams& params) {
+    // A reset rebuilds the default pool and the own surfaces: nothing outside may hold them.
     const bool held = m_kState.GetLiveDefaultPoolResources() > 0 ||
                       (m_spBackBuffer && (m_spBackBuffer->GetOutsideReferences() > 0 || m_spBackBuffer->IsLocked())) ||
                       (m_spDepthStencil && m_spDepthStencil->GetOutsideReferences() > 0);
@@ -621,11 +647,11 @@ GfxResult GlDevice::Reset(GfxPresentParams& params) {
     if (wanted.m_hDeviceWindow.IsNull()) {
         wanted.m_hDeviceWindow = m_kParams.m_hDeviceWindow;
     }
-    if (wanted.m_hDeviceWindow != m_kParams.m_hDeviceWindow || wanted.m_uiBackBufferCount > 3) {
+    if (wanted.m_hDeviceWindow != m_kParams.m_hDeviceWindow || wanted.m_uiBackBufferCount > kMaxBackBuffers) {
         return kResultInvalidCall;
     }
     GfxPresentParams previous = m_kParams;
-    GfxResult result = BuildFramebuffers(wanted);
+    const GfxResult result = BuildFramebuffers(wanted);
     if (Failed(result)) {
         // Keep a usable device: the old settings built once and build again.
         if (m_uiFramebuffer == 0) {
@@ -653,8 +679,8 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         mask |= GL_COLOR_BUFFER_BIT;
-        gl.glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+        const std::array<float, 4> rgba = FfUniforms::UnpackColor(color);
+        gl.glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
         gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
     if (flags & kClearZBuffer) {
@@ -667,24 +693,19 @@ GfxResult GlDevice::Clear(std::uint32_t count, const GfxRect* rects, std::uint32
         gl.glClearStencil(static_cast<GLint>(stencil));
         gl.glStencilMask(0xFFFFFFFF);
     }
-    gl.glEnable(GL_SCISSOR_TEST);
     const GfxViewport& viewport = m_kState.GetViewport();
-    const std::int32_t viewLeft = static_cast<std::int32_t>(viewport.m_uiX);
-    const std::int32_t viewTop = static_cast<std::int32_t>(viewport.m_uiY);
-    const std::int32_t viewRight = viewLeft + static_cast<std::int32_t>(viewport.m_uiWidth);
-    const std::int32_t viewBottom = viewTop + static_cast<std::int32_t>(viewport.m_uiHeight);
-    const std::uint32_t areas = count == 0 ? 1 : count;
-    for (std::uint32_t i = 0; i < areas; ++i) {
+    const auto viewLeft = static_cast<std::int32_t>(viewport.m_uiX);
+    const auto viewTop = static_cast<std::int32_t>(viewport.m_uiY);
+    const GfxRect view{viewLeft, viewTop, viewLeft + static_cast<std::int32_t>(viewport.m_uiWidth),
+                       viewTop + static_cast<std::int32_t>(viewport.m_uiHeight)};
+    gl.glEnable(GL_SCISSOR_TEST);
+    for (const GfxRect& wanted : count == 0 ? std::span<const GfxRect>(&view, 1) : std::span(rects, count)) {
         // Rectangles are cut to the viewport; what lies outside it stays untouched.
-        const GfxRect wanted = count == 0 ? GfxRect{viewLeft, viewTop, viewRight, viewBottom} : rects[i];
-        const std::int32_t left = std::max(wanted.m_iLeft, viewLeft);
-        const std::int32_t top = std::max(wanted.m_iTop, viewTop);
-        const std::int32_t right = std::min(wanted.m_iRight, viewRight);
-        const std::int32_t bottom = std::min(wanted.m_iBottom, viewBottom);
-        if (left >= right || top >= bottom) {
+        const GfxRect area = Intersection(wanted, view);
+        if (area.m_iLeft >= area.m_iRight || area.m_iTop >= area.m_iBottom) {
             continue;
         }
-        gl.glScissor(left, top, right - left, bottom - top);
+        gl.glScissor(area.m_iLeft, area.m_iTop, area.m_iRight - area.m_iLeft, area.m_iBottom - area.m_iTop);
         gl.glClear(mask);
     }
     gl.glDisable(GL_SCISSOR_TEST);
@@ -928,22 +949,6 @@ void GlDevice::BindTextureOf(const GlFunctions& gl, std::uint32_t unit) {
     }
 }
 
-namespace {
-
-// Pixel programs from this version on declare each sampler's kind; older ones sample the
-// kind of texture bound on the stage.
-constexpr std::uint32_t kPixelVersionDeclaresSamplers = 0x0200;  // major << 8 | minor
-
-std::uint8_t TextureKindOf(const GfxBaseTexture* texture) {
-    if (!texture) return kFfTexture2D;
-    switch (texture->GetType()) {
-    case kResourceCubeTexture: return kFfTextureCube;
-    case kResourceVolumeTexture: return kFfTextureVolume;
-    default: return kFfTexture2D;
-    }
-}
-
-}  // namespace
 
 bool GlDevice::PrepareProgramDraw(const GlFunctions& gl, const GlVertexLayout& layout) {
     // The device takes only programs it made, and makes only these.
@@ -1068,12 +1073,12 @@ GfxResult GlDevice::StretchRect(GfxSurface* source, const GfxRect* sourceRect, G
     }
     const bool depth = fromInfo->m_bDepthStencil;
     const GlAttachment none;
-    const GLuint read = depth ? FramebufferFor(&none, 0, from->Attachment(), fromInfo->m_ucStencilBits > 0)
-                              : (from->Attachment().m_uiName == m_uiColorBuffer && from->Attachment().m_eTarget == GL_RENDERBUFFER
-                                     ? ResolvedFramebuffer()
-                                     : FramebufferFor(&from->Attachment(), 1, none, false));
-    const GLuint draw = depth ? FramebufferFor(&none, 0, to->Attachment(), toInfo->m_ucStencilBits > 0)
-                              : FramebufferFor(&to->Attachment(), 1, none, false);
+    // Depth images blit on the depth point of a framebuffer without colour.
+    auto depthFramebuffer = [&](const GlSurface& surface, const GfxFormatInfo& info) {
+        return FramebufferFor(&none, 0, surface.Attachment(), info.m_ucStencilBits > 0);
+    };
+    const GLuint read = depth ? depthFramebuffer(*from, *fromInfo) : ColorFramebufferToRead(from->Attachment());
+    const GLuint draw = depth ? depthFramebuffer(*to, *toInfo) : FramebufferFor(&to->Attachment(), 1, none, false);
     if (read == 0 || draw == 0) {
         return kResultInvalidCall;
     }
@@ -1111,10 +1116,16 @@ GfxResult GlDevice::CheckTextureRequest(std::uint32_t width, std::uint32_t heigh
         ((usage & kUsageDynamic) && pool == kPoolManaged)) {
         return kResultInvalidCall;
     }
-    std::uint32_t chain = 1;
-    while ((std::max(width, height) >> chain) > 0) ++chain;
-    if (levels == 0 || levels > chain) levels = levels == 0 ? chain : 0;
-    return levels == 0 ? kResultInvalidCall : kResultOk;
+    // The whole chain halves the longest side down to one texel.
+    const auto chain = static_cast<std::uint32_t>(std::bit_width(std::max(width, height)));
+    if (levels > chain) {
+        levels = 0;
+        return kResultInvalidCall;
+    }
+    if (levels == 0) {
+        levels = chain;
+    }
+    return kResultOk;
 }
 
 template <typename Texture, typename Interface>
@@ -1187,22 +1198,14 @@ GfxResult GlDevice::CreateDepthStencilSurface(std::uint32_t width, std::uint32_t
                                               GfxSurface** surface) {
     if (!surface) return kResultInvalidCall;
     *surface = nullptr;
-    const GfxCaps& caps = m_pkSystem->HalCaps();
-    const std::uint32_t samples = m_pkSystem->SamplesOf(multiSample);
-    if (width == 0 || height == 0 || width > caps.m_uiMaxTextureWidth || height > caps.m_uiMaxTextureHeight ||
-        !m_pkSystem->Supports(format, kGlUseDepthStencil) || samples == 0 ||
-        (multiSample != kMultisampleNone && quality != 0)) {
+    if (!CanMakeImage(*m_pkSystem, width, height, format, kGlUseDepthStencil, multiSample, quality)) {
         return kResultInvalidCall;
     }
     const GlFunctions* gl = Current();
     if (!gl) return kResultDeviceLost;
     gl->glGetError();
-    GLuint name = 0;
-    gl->glGenRenderbuffers(1, &name);
-    gl->glBindRenderbuffer(GL_RENDERBUFFER, name);
-    gl->glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? static_cast<GLsizei>(samples) : 0,
-                                         FindGlFormat(format)->m_eInternalFormat, static_cast<GLsizei>(width),
-                                         static_cast<GLsizei>(height));
+    const GLuint name = MakeRenderbuffer(*gl, StorageSamples(m_pkSystem->SamplesOf(multiSample)), format,
+                                         static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     if (gl->glGetError() != GL_NO_ERROR) {
         gl->glDeleteRenderbuffers(1, &name);
         return kResultOutOfVideoMemory;

@@ -167,6 +167,9 @@ private:
     // The multisampled back buffer resolved into the single-sampled one; returns the
     // framebuffer to read from.
     std::uint32_t ResolvedFramebuffer();
+    // The framebuffer to read colour image `image` through: the back buffer resolved, any other
+    // image its cached framebuffer; 0 when that cannot be made.
+    std::uint32_t ColorFramebufferToRead(const GlAttachment& image);
     // Brings the OpenGL state of `groups` (kState... bits) up to date: kResultDeviceLost when the
     // context is lost, kResultInvalidCall when the targets cannot be drawn into together.
     GfxResult ApplyState(std::uint32_t groups);
