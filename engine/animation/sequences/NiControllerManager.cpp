@@ -8,15 +8,56 @@
 #include "engine/core/scene/NiDefaultAVObjectPalette.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <optional>
 #include <utility>
-#include <vector>
 
 NI_IMPLEMENT_TYPE(NiControllerManager, NiTimeController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiControllerManager);
 
 namespace {
 
+// From this version the object palette is stored.
 constexpr std::uint32_t kPaletteVersion = 0x0A010068;  // 10.1.0.104
+
+using NameMap = NiTStringPointerMap<std::uint32_t>;
+
+// The name mapped to the slot; nullopt when none is (a mapped name may be null).
+std::optional<const char*> FindNameOfSlot(const NameMap& kMap, std::uint32_t uiSlot) {
+    for (auto kPos = kMap.FirstPosition(); kPos;) {
+        const char* pcName = nullptr;
+        std::uint32_t uiMapped = 0;
+        kMap.NextEntry(kPos, pcName, uiMapped);
+        if (uiMapped == uiSlot) return pcName;
+    }
+    return std::nullopt;
+}
+
+// Every name maps to the same slot in both.
+bool SameNameMaps(const NameMap& kOne, const NameMap& kOther) {
+    if (kOne.GetCount() != kOther.GetCount()) return false;
+    for (auto kPos = kOne.FirstPosition(); kPos;) {
+        const char* pcName = nullptr;
+        std::uint32_t uiSlot = 0;
+        kOne.NextEntry(kPos, pcName, uiSlot);
+        std::uint32_t uiTheirs = 0;
+        if (!kOther.GetAt(pcName, uiTheirs) || uiTheirs != uiSlot) return false;
+    }
+    return true;
+}
+
+// The slots up to the last sequence: empty slots behind it do not count.
+std::uint32_t UsedSlotCount(const NiTArray<NiPointer<NiControllerSequence>>& kSlots) {
+    std::uint32_t uiSize = kSlots.GetSize();
+    while (uiSize > 0 && !kSlots.ElementAt(uiSize - 1)) --uiSize;
+    return uiSize;
+}
+
+// What a sequence leaving its manager gives up: its bindings, its owner and its sync source.
+void ReleaseFromManager(NiControllerSequence& kSequence) {
+    kSequence.ReleaseBindings();
+    kSequence.SetOwner(nullptr);
+    kSequence.ClearTimeSyncSequence();
+}
 
 }  // namespace
 
@@ -80,10 +121,14 @@ void NiControllerManager::AdoptSequence(NiControllerSequence* pkSequence) {
     AdoptSequence(NiPointer<NiControllerSequence>(pkSequence));
 }
 
+void NiControllerManager::TakeOwnership(NiControllerSequence& kSequence) {
+    kSequence.SetOwner(this);
+    if (!kSequence.GetAccumRootName() && GetTarget()) kSequence.SetAccumRootName(GetTarget()->GetName());
+}
+
 void NiControllerManager::AdoptSequence(NiPointer<NiControllerSequence>&& spSequence) {
     NiControllerSequence* pkSequence = spSequence;
-    pkSequence->SetOwner(this);
-    if (!pkSequence->GetAccumRootName() && GetTarget()) pkSequence->SetAccumRootName(GetTarget()->GetName());
+    TakeOwnership(*pkSequence);
     const std::uint32_t uiSlot = m_kSequences.AddFirstEmpty(std::move(spSequence));
     m_kSequenceIndexByName.SetAt(pkSequence->GetName(), uiSlot);
 }
@@ -91,9 +136,8 @@ void NiControllerManager::AdoptSequence(NiPointer<NiControllerSequence>&& spSequ
 bool NiControllerManager::AttachSequence(NiControllerSequence* pkSequence, const char* pcName, bool bBind) {
     if (!pkSequence || pkSequence->GetOwner()) return false;
     NiPointer<NiControllerSequence> spHeld = pkSequence;
-    pkSequence->SetOwner(this);
-    if (!pkSequence->GetAccumRootName() && GetTarget()) pkSequence->SetAccumRootName(GetTarget()->GetName());
     // Binding looks names up through this manager's palette, so the owner is set first.
+    TakeOwnership(*pkSequence);
     if (bBind && !pkSequence->BindToTargets(GetTargetObject())) {
         pkSequence->SetOwner(nullptr);
         return false;
@@ -106,13 +150,11 @@ bool NiControllerManager::AttachSequence(NiControllerSequence* pkSequence, const
 NiPointer<NiControllerSequence> NiControllerManager::DetachSlot(std::uint32_t uiSlot) {
     NiPointer<NiControllerSequence> spSequence = m_kSequences.RemoveAt(uiSlot);
     if (!spSequence) return nullptr;
-    spSequence->ReleaseBindings();
-    spSequence->SetOwner(nullptr);
+    ReleaseFromManager(*spSequence);
     for (std::uint32_t i = 0; i < m_kSequences.GetSize(); ++i) {
         NiControllerSequence* pkOther = m_kSequences.ElementAt(i);
         if (pkOther && pkOther->GetTimeSyncSequence() == spSequence) pkOther->ClearTimeSyncSequence();
     }
-    spSequence->ClearTimeSyncSequence();
     return spSequence;
 }
 
@@ -121,19 +163,9 @@ NiPointer<NiControllerSequence> NiControllerManager::DetachSequence(NiController
     if (uiSlot == INVALID_SLOT) return nullptr;
     // Only an entry that maps to this slot goes: another sequence of the same name may own
     // the name.
-    const char* pcMappedName = nullptr;
-    bool bMapped = false;
-    for (auto kPos = m_kSequenceIndexByName.FirstPosition(); kPos;) {
-        const char* pcKey = nullptr;
-        std::uint32_t uiValue = 0;
-        m_kSequenceIndexByName.NextEntry(kPos, pcKey, uiValue);
-        if (uiValue == uiSlot) {
-            pcMappedName = pcKey;
-            bMapped = true;
-            break;
-        }
+    if (const std::optional<const char*> kName = FindNameOfSlot(m_kSequenceIndexByName, uiSlot)) {
+        m_kSequenceIndexByName.RemoveAt(*kName);
     }
-    if (bMapped) m_kSequenceIndexByName.RemoveAt(pcMappedName);
     return DetachSlot(uiSlot);
 }
 
@@ -146,11 +178,7 @@ NiPointer<NiControllerSequence> NiControllerManager::DetachSequenceByName(const 
 
 void NiControllerManager::DetachAllSequences() {
     for (std::uint32_t i = 0; i < m_kSequences.GetSize(); ++i) {
-        NiControllerSequence* pkSequence = m_kSequences.ElementAt(i);
-        if (!pkSequence) continue;
-        pkSequence->ReleaseBindings();
-        pkSequence->SetOwner(nullptr);
-        pkSequence->ClearTimeSyncSequence();
+        if (NiControllerSequence* pkSequence = m_kSequences.ElementAt(i)) ReleaseFromManager(*pkSequence);
     }
     m_kSequences.RemoveAll();
     m_kSequenceIndexByName.RemoveAll();
@@ -228,22 +256,9 @@ void NiControllerManager::WriteToStream(NiObjectStream& kStream) {
 bool NiControllerManager::EqualsObject(const NiObject* pkOther) const {
     if (!NiTimeController::EqualsObject(pkOther)) return false;
     const auto* pkManager = static_cast<const NiControllerManager*>(pkOther);
-    auto UsedSize = [](const NiTArray<NiPointer<NiControllerSequence>>& kArray) {
-        std::uint32_t uiSize = kArray.GetSize();
-        while (uiSize > 0 && !kArray.ElementAt(uiSize - 1)) --uiSize;
-        return uiSize;
-    };
-    const std::uint32_t uiSize = UsedSize(m_kSequences);
-    if (uiSize != UsedSize(pkManager->m_kSequences)) return false;
-    // Equal counts make the one-way lookup a comparison both ways.
-    if (m_kSequenceIndexByName.GetCount() != pkManager->m_kSequenceIndexByName.GetCount()) return false;
-    for (auto kPos = m_kSequenceIndexByName.FirstPosition(); kPos;) {
-        const char* pcKey = nullptr;
-        std::uint32_t uiSlot = 0;
-        m_kSequenceIndexByName.NextEntry(kPos, pcKey, uiSlot);
-        std::uint32_t uiTheirs = 0;
-        if (!pkManager->m_kSequenceIndexByName.GetAt(pcKey, uiTheirs) || uiTheirs != uiSlot) return false;
-    }
+    const std::uint32_t uiSize = UsedSlotCount(m_kSequences);
+    if (uiSize != UsedSlotCount(pkManager->m_kSequences)) return false;
+    if (!SameNameMaps(m_kSequenceIndexByName, pkManager->m_kSequenceIndexByName)) return false;
     for (std::uint32_t i = 0; i < uiSize; ++i) {
         if (!NiEqualLinks(m_kSequences.ElementAt(i), pkManager->m_kSequences.ElementAt(i))) return false;
     }

@@ -85,7 +85,10 @@ protected:
     void FillClone(NiControllerManager* pkClone, NiCloneContext& kContext);
 
 private:
-    // Attach steps without binding or renaming: owner, accumulation root name, slot, map.
+    // Sets the owner and, when the sequence has none, the target's name as its
+    // accumulation root name.
+    void TakeOwnership(NiControllerSequence& kSequence);
+    // Attach steps without binding or renaming: ownership, slot, map.
     void AdoptSequence(NiControllerSequence* pkSequence);
     // The same, taking over the caller's reference.
     void AdoptSequence(NiPointer<NiControllerSequence>&& spSequence);
