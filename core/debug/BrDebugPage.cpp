@@ -84,6 +84,24 @@ void FreeAll(BrList<T>& rkList) {
     rkList.Clear();
 }
 
+// The value's text form; false for a kind the page does not know.
+bool FormatBoundValue(const BrDebugBoundValue& kBound, char* pcBuffer, std::uint32_t uiSize) {
+    switch (kBound.m_uiValueKind) {
+        case BrDebugBoundValue::FLOAT:
+            BrFormat(pcBuffer, uiSize, "%g", static_cast<double>(*static_cast<const float*>(kBound.m_pvValue)));
+            return true;
+        case BrDebugBoundValue::INT:
+        case BrDebugBoundValue::INT32:
+            BrFormat(pcBuffer, uiSize, "%d", *static_cast<const std::int32_t*>(kBound.m_pvValue));
+            return true;
+        case BrDebugBoundValue::TEXT:
+            BrFormat(pcBuffer, uiSize, "%s", static_cast<const char*>(kBound.m_pvValue));
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Whether the rectangle touches the clip area; when it does, its corners are moved into it.
 bool Clip(std::int64_t& riX0, std::int64_t& riY0, std::int64_t& riX1, std::int64_t& riY1) {
     if (std::max(riX0, riX1) < 0 || std::max(riY0, riY1) < 0 || std::min(riX0, riX1) > BrDebugPage::kClipWidth ||
@@ -474,15 +492,16 @@ void BrDebugPage::DrawButton(const BrDebugPageItem& kItem, std::int32_t iCellX, 
     const std::int32_t iBottom = iCellY + kCellHeight + kButtonPadding;
     FillRect(iLeft, iTop, iRight, iBottom, (k & kRgbMask) | kSeeThroughAlpha);
     // A raised edge two pixels deep: light along the top and left, dark along the bottom
-    // and right.
-    DrawLine(iLeft, iTop, iRight, iTop, kLightEdgeColour, 1);
-    DrawLine(iLeft, iTop + 1, iRight, iTop + 1, kLightEdgeColour, 1);
-    DrawLine(iLeft, iTop, iLeft, iBottom, kLightEdgeColour, 1);
-    DrawLine(iLeft + 1, iTop, iLeft + 1, iBottom, kLightEdgeColour, 1);
-    DrawLine(iLeft, iBottom, iRight, iBottom, kDarkEdgeColour, 1);
-    DrawLine(iLeft, iBottom - 1, iRight, iBottom - 1, kDarkEdgeColour, 1);
-    DrawLine(iRight, iTop, iRight, iBottom, kDarkEdgeColour, 1);
-    DrawLine(iRight - 1, iTop, iRight - 1, iBottom, kDarkEdgeColour, 1);
+    // and right. Each side is its outer line, then the one (iStepX, iStepY) inside it.
+    const auto DrawEdge = [&](std::int32_t iX0, std::int32_t iY0, std::int32_t iX1, std::int32_t iY1,
+                              std::int32_t iStepX, std::int32_t iStepY, std::uint32_t uiColour) {
+        DrawLine(iX0, iY0, iX1, iY1, uiColour, 1);
+        DrawLine(iX0 + iStepX, iY0 + iStepY, iX1 + iStepX, iY1 + iStepY, uiColour, 1);
+    };
+    DrawEdge(iLeft, iTop, iRight, iTop, 0, 1, kLightEdgeColour);
+    DrawEdge(iLeft, iTop, iLeft, iBottom, 1, 0, kLightEdgeColour);
+    DrawEdge(iLeft, iBottom, iRight, iBottom, 0, -1, kDarkEdgeColour);
+    DrawEdge(iRight, iTop, iRight, iBottom, -1, 0, kDarkEdgeColour);
     DrawCellText(kItem.m_uiColumn, kItem.m_uiRow, kItem.m_acText, k);
 }
 
@@ -514,8 +533,13 @@ void BrDebugPage::DrawRadio(const BrDebugPageItem& kItem, std::int32_t iCellX, s
     DrawCircle(iCentreX, iCentreY, kRingRadius, kRingSides, k, 1);
     DrawCellText(kItem.m_uiColumn + kMarkColumns, kItem.m_uiRow, kItem.m_acText, k);
     if (kItem.m_ucChecked != 0) {
-        DrawCircle(iCentreX, iCentreY, 3.0f, kRingSides, k, 2);
-        DrawCircle(iCentreX, iCentreY, 1.0f, 4, k, 4);
+        constexpr float kInnerRingRadius = 3.0f;
+        constexpr std::uint32_t kInnerRingWidth = 2;
+        constexpr float kDotRadius = 1.0f;
+        constexpr std::uint32_t kDotSides = 4;
+        constexpr std::uint32_t kDotWidth = 4;
+        DrawCircle(iCentreX, iCentreY, kInnerRingRadius, kRingSides, k, kInnerRingWidth);
+        DrawCircle(iCentreX, iCentreY, kDotRadius, kDotSides, k, kDotWidth);
     }
 }
 
@@ -526,19 +550,8 @@ void BrDebugPage::DrawBoundValue(const BrDebugPageItem& kItem) {
             continue;
         }
         char acValue[256];
-        switch (kBound.m_uiValueKind) {
-            case BrDebugBoundValue::FLOAT:
-                BrFormat(acValue, sizeof(acValue), "%g", static_cast<double>(*static_cast<const float*>(kBound.m_pvValue)));
-                break;
-            case BrDebugBoundValue::INT:
-            case BrDebugBoundValue::INT32:
-                BrFormat(acValue, sizeof(acValue), "%d", *static_cast<const std::int32_t*>(kBound.m_pvValue));
-                break;
-            case BrDebugBoundValue::TEXT:
-                BrFormat(acValue, sizeof(acValue), "%s", static_cast<const char*>(kBound.m_pvValue));
-                break;
-            default:
-                continue;
+        if (!FormatBoundValue(kBound, acValue, sizeof(acValue))) {
+            continue;
         }
         DrawCellText(kItem.m_uiColumn + TextLength(kItem.m_acText), kItem.m_uiRow, acValue, kItem.m_uiColour);
         return;
