@@ -21,6 +21,7 @@ char* CopyName(const char* pcName) {
     return pcCopy;
 }
 
+// Both null, or the same text.
 bool SameName(const char* pcA, const char* pcB) {
     if (!pcA || !pcB) return pcA == pcB;
     return std::strcmp(pcA, pcB) == 0;
@@ -32,7 +33,6 @@ NiSourceTexture::NiSourceTexture() = default;
 
 NiSourceTexture::~NiSourceTexture() {
     delete[] m_pcFileName;
-    m_spPixelData.Release();
 }
 
 NiObject* NiSourceTexture::CreateForStream() {
@@ -45,8 +45,7 @@ NiPointer<NiSourceTexture> NiSourceTexture::CreateFromFile(const char* pcFileNam
     spTexture->SetPrefs(kPrefs);
     spTexture->m_bDirectLoad = bDirectLoad;
     spTexture->SetFileName(pcFileName);
-    if (!spTexture->PrepareForRenderer()) return nullptr;
-    return spTexture;
+    return spTexture->PrepareForRenderer() ? spTexture : nullptr;
 }
 
 NiPointer<NiSourceTexture> NiSourceTexture::CreateFromPixelData(NiPixelData* pkPixelData,
@@ -54,8 +53,7 @@ NiPointer<NiSourceTexture> NiSourceTexture::CreateFromPixelData(NiPixelData* pkP
     NiPointer<NiSourceTexture> spTexture = new NiSourceTexture();
     spTexture->SetPrefs(kPrefs);
     spTexture->m_spPixelData = pkPixelData;
-    if (!spTexture->PrepareForRenderer()) return nullptr;
-    return spTexture;
+    return spTexture->PrepareForRenderer() ? spTexture : nullptr;
 }
 
 void NiSourceTexture::SetFileName(const char* pcFileName) {
