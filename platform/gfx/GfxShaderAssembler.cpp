@@ -82,9 +82,9 @@ struct Register {
 };
 
 // Indexed by usage value.
-const char* const kUsageNames[] = {"position", "blendweight", "blendindices", "normal",   "psize",
-                                   "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
-                                   "color",    "fog",         "depth",        "sample"};
+constexpr std::string_view kUsageNames[] = {"position", "blendweight", "blendindices", "normal",   "psize",
+                                            "texcoord", "tangent",     "binormal",     "tessfactor", "positiont",
+                                            "color",    "fog",         "depth",        "sample"};
 
 struct Comparison {
     const char* m_pcName;
@@ -93,6 +93,30 @@ struct Comparison {
 constexpr Comparison kComparisons[] = {{"gt", kShaderCmpGreater},      {"eq", kShaderCmpEqual},
                                        {"ge", kShaderCmpGreaterEqual}, {"lt", kShaderCmpLess},
                                        {"ne", kShaderCmpNotEqual},     {"le", kShaderCmpLessEqual}};
+
+// Source modifiers written after the register, and what a leading "-" makes of them. "_db" and
+// "_da" are other names of "_dz" and "_dw"; those two have no negated form.
+struct SourceSuffix {
+    const char* m_pcName;
+    std::uint32_t m_uiPlain;
+    std::uint32_t m_uiNegated;
+};
+constexpr SourceSuffix kSourceSuffixes[] = {{"bias", kShaderSrcBias, kShaderSrcBiasNegate},
+                                            {"bx2", kShaderSrcSign, kShaderSrcSignNegate},
+                                            {"x2", kShaderSrcX2, kShaderSrcX2Negate},
+                                            {"dz", kShaderSrcDivideZ, kShaderSrcDivideZ},
+                                            {"db", kShaderSrcDivideZ, kShaderSrcDivideZ},
+                                            {"dw", kShaderSrcDivideW, kShaderSrcDivideW},
+                                            {"da", kShaderSrcDivideW, kShaderSrcDivideW},
+                                            {"abs", kShaderSrcAbs, kShaderSrcAbsNegate}};
+
+// The entry of `table` named `name`, or null.
+template <typename Entry, std::size_t N>
+const Entry* FindNamed(const Entry (&table)[N], std::string_view name) {
+    const auto found =
+        std::find_if(std::begin(table), std::end(table), [name](const Entry& entry) { return entry.m_pcName == name; });
+    return found != std::end(table) ? found : nullptr;
+}
 
 // An operation's name and what its modifiers ask for.
 struct Operation {
@@ -111,6 +135,7 @@ public:
     void Run(std::string_view text);
     bool Failed() const { return m_uiErrors > 0; }
     bool IsPixel() const { return m_bPixel; }
+    // The line of the statement that `token` belongs to: the last to start at or before it.
     std::uint32_t LineOfToken(std::uint32_t token) const {
         std::uint32_t line = 0;
         for (const auto& [start, at] : m_kStatementLines) {
@@ -125,9 +150,11 @@ public:
 private:
     void BlankBlockComments(std::string& text);
     bool Statement(std::string_view text);
+    bool TakePredicate(std::string_view& line, std::uint32_t& predicate);
     bool Version(const std::string& word);
     bool ParseOperation(const std::string& word, Operation& operation);
     bool ParseModifier(const std::string& part, Operation& operation);
+    bool ParseUsage(const std::string& part, Operation& operation);
     bool DeclarationOperands(const std::vector<std::string_view>& args, const Operation& operation,
                              std::vector<std::uint32_t>& out);
     bool DefinitionOperands(const std::vector<std::string_view>& args, const Operation& operation,
@@ -181,7 +208,9 @@ std::vector<std::string_view> Assembler::Operands(std::string_view text) const {
 bool Assembler::Version(const std::string& word) {
     const bool pixel = StartsWith(word, "ps");
     if (!pixel && !StartsWith(word, "vs")) return false;
-    if (word.size() != 6 || (word[2] != '_' && word[2] != '.') || word[4] != word[2]) return false;
+    // "vs_1_1": kind, separator, major, the same separator, minor.
+    constexpr std::size_t kVersionWordLength = 6;
+    if (word.size() != kVersionWordLength || (word[2] != '_' && word[2] != '.') || word[4] != word[2]) return false;
     const char major = word[3];
     const char minor = word[5];
     std::uint32_t version = 0;
@@ -272,10 +301,8 @@ bool Assembler::ParseRegister(std::string_view text, Register& reg) {
         std::string_view rest = std::string_view(name).substr(p.size());
         if (prefix.m_uiType == kShaderRegConst && !rest.empty() && rest.front() == '[') {
             if (rest.back() != ']') return Fail("relative address without its closing bracket");
-            std::string inside;
-            for (char c : rest.substr(1, rest.size() - 2)) {
-                if (!std::isspace(static_cast<unsigned char>(c))) inside += c;
-            }
+            std::string inside(rest.substr(1, rest.size() - 2));
+            std::erase_if(inside, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
             return ParseRelativeConstant(inside, reg);
         }
         std::uint32_t index = 0;
@@ -331,25 +358,35 @@ bool Assembler::Destination(std::string_view text, std::uint32_t modifiers, std:
     Register reg;
     if (!ParseRegister(Trim(name), reg)) return false;
     if (reg.m_bRelative) return Fail("a destination cannot be addressed relatively");
+    // The shift is a signed 4-bit field: its two's complement, cut to the field.
+    const std::uint32_t shiftField = static_cast<std::uint32_t>(shift) << kShaderShiftShift & kShaderShiftMask;
     out.push_back(ParamType(reg.m_uiType) | reg.m_uiIndex | mask << kShaderWriteMaskShift |
-                  modifiers << kShaderResultModShift | (static_cast<std::uint32_t>(shift) & 0xF) << kShaderShiftShift);
+                  modifiers << kShaderResultModShift | shiftField);
     return true;
+}
+
+// The modifier written before a source ("-", "1-" or "!") taken off `text`: a negation is kept
+// apart, since a suffix after the register may fold it into its own negated form.
+std::string_view TakeSourcePrefix(std::string_view text, std::uint32_t& modifier, bool& negate) {
+    if (StartsWith(text, "-")) {
+        negate = true;
+        return Trim(text.substr(1));
+    }
+    if (StartsWith(text, "1-") || StartsWith(text, "1 -")) {
+        modifier = kShaderSrcComplement;
+        return Trim(text.substr(text.find('-') + 1));
+    }
+    if (StartsWith(text, "!")) {
+        modifier = kShaderSrcNot;
+        return Trim(text.substr(1));
+    }
+    return text;
 }
 
 bool Assembler::Source(std::string_view text, std::vector<std::uint32_t>& out) {
     std::uint32_t modifier = kShaderSrcNone;
     bool negate = false;
-    text = Trim(text);
-    if (StartsWith(text, "-")) {
-        negate = true;
-        text = Trim(text.substr(1));
-    } else if (StartsWith(text, "1-") || StartsWith(text, "1 -")) {
-        modifier = kShaderSrcComplement;
-        text = Trim(text.substr(text.find('-') + 1));
-    } else if (StartsWith(text, "!")) {
-        modifier = kShaderSrcNot;
-        text = Trim(text.substr(1));
-    }
+    text = TakeSourcePrefix(Trim(text), modifier, negate);
     // A modifier suffix after the last underscore, then a swizzle after the last dot, both
     // outside brackets.
     std::string_view body = text;
@@ -368,24 +405,7 @@ bool Assembler::Source(std::string_view text, std::vector<std::uint32_t>& out) {
         if (!Swizzle(Lower(body.substr(dot + 1)), swizzle)) return false;
     }
     if (!suffix.empty()) {
-        // "_db" and "_da" are other names of "_dz" and "_dw"; those two have no negated form.
-        struct Suffix {
-            const char* m_pcName;
-            std::uint32_t m_uiPlain;
-            std::uint32_t m_uiNegated;
-        };
-        static constexpr Suffix kSuffixes[] = {{"bias", kShaderSrcBias, kShaderSrcBiasNegate},
-                                               {"bx2", kShaderSrcSign, kShaderSrcSignNegate},
-                                               {"x2", kShaderSrcX2, kShaderSrcX2Negate},
-                                               {"dz", kShaderSrcDivideZ, kShaderSrcDivideZ},
-                                               {"db", kShaderSrcDivideZ, kShaderSrcDivideZ},
-                                               {"dw", kShaderSrcDivideW, kShaderSrcDivideW},
-                                               {"da", kShaderSrcDivideW, kShaderSrcDivideW},
-                                               {"abs", kShaderSrcAbs, kShaderSrcAbsNegate}};
-        const Suffix* found = nullptr;
-        for (const Suffix& s : kSuffixes) {
-            if (suffix == s.m_pcName) found = &s;
-        }
+        const SourceSuffix* found = FindNamed(kSourceSuffixes, suffix);
         if (!found || modifier != kShaderSrcNone) return Fail("unknown source modifier \"_" + suffix + "\"");
         if (negate && found->m_uiPlain == found->m_uiNegated) return Fail("\"_" + suffix + "\" cannot be negated");
         modifier = negate ? found->m_uiNegated : found->m_uiPlain;
@@ -423,27 +443,29 @@ bool Assembler::ParseModifier(const std::string& part, Operation& operation) {
         operation.m_uiUsage = kShaderParamBit | type << kShaderTextureTypeShift;
         operation.m_bSawUsage = true;
     } else if (opcode == kOpDcl) {
-        // A usage name with an optional index: "texcoord3".
-        std::size_t digits = part.size();
-        while (digits > 0 && std::isdigit(static_cast<unsigned char>(part[digits - 1]))) --digits;
-        const std::string usageName = part.substr(0, digits);
-        std::uint32_t index = 0;
-        if (digits < part.size() && !Number(std::string_view(part).substr(digits), index)) return Fail("bad usage index");
-        std::uint32_t usage = 0;
-        while (usage < std::size(kUsageNames) && usageName != kUsageNames[usage]) ++usage;
-        if (usage == std::size(kUsageNames) || index > kMaxUsageIndex) return Fail("unknown usage \"" + part + "\"");
-        operation.m_uiUsage = kShaderParamBit | usage | index << kShaderUsageIndexShift;
-        operation.m_bSawUsage = true;
+        if (!ParseUsage(part, operation)) return false;
     } else if (opcode == kOpIfc || opcode == kOpBreakc || opcode == kOpSetP) {
-        const Comparison* found = nullptr;
-        for (const Comparison& c : kComparisons) {
-            if (part == c.m_pcName) found = &c;
-        }
+        const Comparison* found = FindNamed(kComparisons, part);
         if (!found) return Fail("unknown comparison \"" + part + "\"");
         operation.m_uiControl = found->m_uiValue;
     } else {
         return Fail("unknown modifier \"_" + part + "\"");
     }
+    return true;
+}
+
+// A usage name with an optional index: "texcoord3".
+bool Assembler::ParseUsage(const std::string& part, Operation& operation) {
+    std::size_t digits = part.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(part[digits - 1]))) --digits;
+    const std::string_view usageName = std::string_view(part).substr(0, digits);
+    std::uint32_t index = 0;
+    if (digits < part.size() && !Number(std::string_view(part).substr(digits), index)) return Fail("bad usage index");
+    const auto found = std::find(std::begin(kUsageNames), std::end(kUsageNames), usageName);
+    if (found == std::end(kUsageNames) || index > kMaxUsageIndex) return Fail("unknown usage \"" + part + "\"");
+    const auto usage = static_cast<std::uint32_t>(found - std::begin(kUsageNames));
+    operation.m_uiUsage = kShaderParamBit | usage | index << kShaderUsageIndexShift;
+    operation.m_bSawUsage = true;
     return true;
 }
 
@@ -529,6 +551,17 @@ bool Assembler::InstructionOperands(const std::vector<std::string_view>& args, c
     return true;
 }
 
+// The "(p0.x)" before an operation, taken off `line` as its source token.
+bool Assembler::TakePredicate(std::string_view& line, std::uint32_t& predicate) {
+    const std::size_t close = line.find(')');
+    if (close == std::string_view::npos) return Fail("predicate without its closing parenthesis");
+    std::vector<std::uint32_t> tokens;
+    if (!Source(line.substr(1, close - 1), tokens)) return false;
+    predicate = tokens[0];
+    line = Trim(line.substr(close + 1));
+    return true;
+}
+
 // "[+][(predicate)] name[_modifiers] operands".
 bool Assembler::Statement(std::string_view line) {
     bool coissue = false;
@@ -537,14 +570,7 @@ bool Assembler::Statement(std::string_view line) {
         coissue = true;
         line = Trim(line.substr(1));
     }
-    if (StartsWith(line, "(")) {
-        const std::size_t close = line.find(')');
-        if (close == std::string_view::npos) return Fail("predicate without its closing parenthesis");
-        std::vector<std::uint32_t> predicateTokens;
-        if (!Source(line.substr(1, close - 1), predicateTokens)) return false;
-        predicate = predicateTokens[0];
-        line = Trim(line.substr(close + 1));
-    }
+    if (StartsWith(line, "(") && !TakePredicate(line, predicate)) return false;
     std::size_t split = 0;
     while (split < line.size() && !std::isspace(static_cast<unsigned char>(line[split]))) ++split;
     const std::vector<std::string_view> args = Operands(Trim(line.substr(split)));
