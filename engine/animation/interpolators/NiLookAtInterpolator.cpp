@@ -185,7 +185,9 @@ void NiLookAtInterpolator::EnsureTimeRange(float fStart, float fEnd) {
 NiInterpolator* NiLookAtInterpolator::MakeRangeCopy(float fStart, float fEnd) {
     auto* pkCopy = static_cast<NiLookAtInterpolator*>(NiInterpolator::MakeRangeCopy(fStart, fEnd));
     for (std::uint16_t i = 0; i < SUB_COUNT; ++i) {
-        if (m_aspSubInterpolators[i]) pkCopy->m_aspSubInterpolators[i] = m_aspSubInterpolators[i]->MakeRangeCopy(fStart, fEnd);
+        if (NiInterpolator* pkSub = m_aspSubInterpolators[i]) {
+            pkCopy->m_aspSubInterpolators[i] = pkSub->MakeRangeCopy(fStart, fEnd);
+        }
     }
     return pkCopy;
 }
@@ -234,21 +236,24 @@ void NiLookAtInterpolator::WriteToStream(NiObjectStream& kStream) {
 bool NiLookAtInterpolator::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpolator::EqualsObject(pkOther)) return false;
     const auto* pkInterpolator = static_cast<const NiLookAtInterpolator*>(pkOther);
-    if (m_usFlags != pkInterpolator->m_usFlags) return false;
-    const NiAVObject* pkTheirTarget = pkInterpolator->m_pkLookAt;
-    if (!m_pkLookAt || !pkTheirTarget) {
-        if (m_pkLookAt || pkTheirTarget) return false;
-    } else if (!m_bComparing) {
-        m_bComparing = true;
-        const bool bTargetsEqual = m_pkLookAt->EqualsObject(pkTheirTarget);
-        m_bComparing = false;
-        if (!bTargetsEqual) return false;
+    if (m_usFlags != pkInterpolator->m_usFlags || !SameTarget(pkInterpolator->m_pkLookAt) ||
+        !m_kTransform.Equals(pkInterpolator->m_kTransform)) {
+        return false;
     }
-    if (!m_kTransform.Equals(pkInterpolator->m_kTransform)) return false;
     for (std::uint16_t i = 0; i < SUB_COUNT; ++i) {
         if (!NiEqualLinks(m_aspSubInterpolators[i], pkInterpolator->m_aspSubInterpolators[i])) return false;
     }
     return true;
+}
+
+bool NiLookAtInterpolator::SameTarget(const NiAVObject* pkTheirTarget) const {
+    if (!m_pkLookAt || !pkTheirTarget) return m_pkLookAt == pkTheirTarget;
+    // Reached again while comparing this target: the comparison under way decides.
+    if (m_bComparing) return true;
+    m_bComparing = true;
+    const bool bEqual = m_pkLookAt->EqualsObject(pkTheirTarget);
+    m_bComparing = false;
+    return bEqual;
 }
 
 void NiLookAtInterpolator::DescribeFields(NiDescription& kLines) const {
@@ -281,8 +286,8 @@ void NiLookAtInterpolator::FillClone(NiLookAtInterpolator* pkClone, NiCloneConte
     pkClone->m_pkLookAt = m_pkLookAt;
     pkClone->m_kTransform = m_kTransform;
     for (std::uint16_t i = 0; i < SUB_COUNT; ++i) {
-        if (m_aspSubInterpolators[i]) {
-            pkClone->m_aspSubInterpolators[i] = static_cast<NiInterpolator*>(m_aspSubInterpolators[i]->CloneIfNew(kContext));
+        if (NiInterpolator* pkSub = m_aspSubInterpolators[i]) {
+            pkClone->m_aspSubInterpolators[i] = static_cast<NiInterpolator*>(pkSub->CloneIfNew(kContext));
         }
     }
 }

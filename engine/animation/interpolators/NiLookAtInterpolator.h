@@ -89,6 +89,9 @@ private:
     void InvalidateTransform();
     // The cached transform unset; false.
     bool Fail();
+    // Both targets null, or equal objects; a comparison that comes back to this target
+    // while it is being compared counts as equal.
+    bool SameTarget(const NiAVObject* pkTheirTarget) const;
 
     std::uint16_t m_usFlags = 0;
     // Not counted: the scene keeps the target alive.
