@@ -361,8 +361,9 @@ std::uint32_t GlDevice::FramebufferFor(const GlAttachment* colors, std::uint32_t
     CachedFramebuffer key;
     for (std::uint32_t i = 0; i < colorCount && i < kColorImages; ++i) key.m_akImages[i] = colors[i];
     key.m_akImages[kDepthImage] = depth;
-    for (const CachedFramebuffer& cached : m_kFramebuffers) {
-        if (cached.m_akImages == key.m_akImages) return cached.m_uiName;
+    if (const auto cached = std::ranges::find(m_kFramebuffers, key.m_akImages, &CachedFramebuffer::m_akImages);
+        cached != m_kFramebuffers.end()) {
+        return cached->m_uiName;
     }
     const GlFunctions& gl = m_spContext->Gl();
     gl.glGenFramebuffers(1, &key.m_uiName);
@@ -392,18 +393,17 @@ std::uint32_t GlDevice::FramebufferFor(const GlAttachment* colors, std::uint32_t
 
 void GlDevice::ForgetImage(const GlAttachment& image) {
     if (image.m_uiName == 0) return;
+    // Texture images match by name whatever their level or face.
+    auto isImage = [&](const GlAttachment& held) {
+        return held.m_uiName == image.m_uiName &&
+               (held.m_eTarget == GL_RENDERBUFFER) == (image.m_eTarget == GL_RENDERBUFFER);
+    };
     const bool current = m_spContext && m_spContext->MakeCurrent();
     std::erase_if(m_kFramebuffers, [&](const CachedFramebuffer& cached) {
-        for (const GlAttachment& held : cached.m_akImages) {
-            // Texture images match by name whatever their level or face.
-            const bool sameKind = (held.m_eTarget == GL_RENDERBUFFER) == (image.m_eTarget == GL_RENDERBUFFER);
-            if (held.m_uiName == image.m_uiName && sameKind) {
-                if (current) m_spContext->Gl().glDeleteFramebuffers(1, &cached.m_uiName);
-                if (m_uiDrawFramebuffer == cached.m_uiName) m_uiDrawFramebuffer = 0;
-                return true;
-            }
-        }
-        return false;
+        if (std::ranges::none_of(cached.m_akImages, isImage)) return false;
+        if (current) m_spContext->Gl().glDeleteFramebuffers(1, &cached.m_uiName);
+        if (m_uiDrawFramebuffer == cached.m_uiName) m_uiDrawFramebuffer = 0;
+        return true;
     });
     m_kState.MarkDirty(kStateTargets);
 }
