@@ -17,9 +17,9 @@ inline char FoldCase(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-void FreeText(BrAllocator* pkAllocator, char* pcText) {
+void FreeText(BrAllocator* const& rpkAllocator, char* pcText) {
     if (pcText != s_acNoText && pcText != nullptr) {
-        pkAllocator->FreeCopy(pcText);
+        rpkAllocator->FreeCopy(pcText);
     }
 }
 
@@ -122,7 +122,7 @@ void BrString::AssignWide(const char16_t* pcText) {
     }
     constexpr std::size_t kMaxUnits = kConversionCapacity - 1;
     std::size_t uiLength = 0;
-    while (uiLength < kMaxUnits && pcText[uiLength] != u'\0') {
+    while (pcText[uiLength] != u'\0' && uiLength < kMaxUnits) {
         ++uiLength;
     }
     char acBuffer[kConversionCapacity];

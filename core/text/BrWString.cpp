@@ -17,9 +17,9 @@ inline char16_t FoldCase(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
 }
 
-void FreeText(BrAllocator* pkAllocator, char16_t* pcText) {
+void FreeText(BrAllocator* const& rpkAllocator, char16_t* pcText) {
     if (pcText != s_acNoText) {
-        pkAllocator->FreeCopy(pcText);
+        rpkAllocator->FreeCopy(pcText);
     }
 }
 
