@@ -15,6 +15,8 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysAirFieldModifier);
 namespace {
 const NiVec3 kNotSeen(NiPSysAirFieldModifier::NOT_SEEN, NiPSysAirFieldModifier::NOT_SEEN,
                       NiPSysAirFieldModifier::NOT_SEEN);
+// A spreading field pushes no particle nearer to it than this.
+constexpr float kMinSpreadDistance = 1e-6f;
 }  // namespace
 
 void NiPSysAirFieldModifier::SetDirection(const NiVec3& kDirection) {
@@ -33,14 +35,27 @@ void NiPSysAirFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     }
 }
 
+NiVec3 NiPSysAirFieldModifier::AirDirection(const NiXform& kField) const {
+    return m_bInheritRotation ? kField.m_kRotate.MulVec(m_kUnitDirection) : m_kUnitDirection;
+}
+
+NiVec3 NiPSysAirFieldModifier::InheritedVelocity(const NiVec3& kCentre, float fTime) {
+    NiVec3 kVelocity;
+    if (m_kLastFieldPosition != kNotSeen && m_fLastFieldTime != NOT_SEEN && m_fLastFieldTime != fTime) {
+        kVelocity = (kCentre - m_kLastFieldPosition) * (m_fInheritVelocity / (fTime - m_fLastFieldTime));
+    }
+    m_kLastFieldPosition = kCentre;
+    m_fLastFieldTime = fTime;
+    return kVelocity;
+}
+
 void NiPSysAirFieldModifier::AdvancePlain(float fTime, const Particles& kParticles) {
     if (m_fMagnitude == 0.0f) return;
     const NiXform kField = FieldTransform();
     const NiVec3 kCentre = kField.m_kTranslate;
     m_kLastFieldPosition = kCentre;
     m_fLastFieldTime = fTime;
-    const NiVec3 kAir =
-        (m_bInheritRotation ? kField.m_kRotate.MulVec(m_kUnitDirection) : m_kUnitDirection) * m_fMagnitude;
+    const NiVec3 kAir = AirDirection(kField) * m_fMagnitude;
     const NiVec3 kPush = kAir * m_fAirFriction;
     const bool bUseMaxDistance = m_bUseMaxDistance;
     const float fMaxDistanceSqr = m_fMaxDistanceSqr;
@@ -58,16 +73,7 @@ void NiPSysAirFieldModifier::AdvancePlain(float fTime, const Particles& kParticl
 void NiPSysAirFieldModifier::AdvanceFull(float fTime, const Particles& kParticles) {
     const NiXform kField = FieldTransform();
     const NiVec3 kCentre = kField.m_kTranslate;
-    const NiVec3 kDirection = m_bInheritRotation ? kField.m_kRotate.MulVec(m_kUnitDirection) : m_kUnitDirection;
-
-    NiVec3 kFieldVelocity;
-    if (m_kLastFieldPosition != kNotSeen && m_fLastFieldTime != NOT_SEEN && m_fLastFieldTime != fTime) {
-        kFieldVelocity = (kCentre - m_kLastFieldPosition) * (m_fInheritVelocity / (fTime - m_fLastFieldTime));
-    }
-    m_kLastFieldPosition = kCentre;
-    m_fLastFieldTime = fTime;
-
-    const NiVec3 kAir = kDirection * m_fMagnitude + kFieldVelocity;
+    const NiVec3 kAir = AirDirection(kField) * m_fMagnitude + InheritedVelocity(kCentre, fTime);
     if (kAir == NiVec3::ZERO) return;
     NiVec3 kAirDirection = kAir;
     const float fAirSpeed = Vector3Normalise(kAirDirection);
@@ -102,11 +108,11 @@ void NiPSysAirFieldModifier::AdvanceFull(float fTime, const Particles& kParticle
         }
         if (bSpread) {
             // Outward from the field at the air speed, inside the cone only (nowhere for a
-            // particle within 1e-6 of the field).
+            // particle too near the field to have a direction from it).
             for (std::uint32_t j = 0; j < uiCount; ++j) {
                 const float fDistance = afDistance[j];
                 const float fInverse = 1.0f / fDistance;
-                const bool bAway = fDistance > 1e-6f;
+                const bool bAway = fDistance > kMinSpreadDistance;
                 const float fOutwardX = ValueOrZero(bAway, kBlock.afX[j] * fInverse);
                 const float fOutwardY = ValueOrZero(bAway, kBlock.afY[j] * fInverse);
                 const float fOutwardZ = ValueOrZero(bAway, kBlock.afZ[j] * fInverse);

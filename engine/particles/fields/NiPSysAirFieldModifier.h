@@ -59,6 +59,12 @@ protected:
     // Attenuation, inherited velocity and spread off.
     void AdvancePlain(float fTime, const Particles& kParticles);
     void AdvanceFull(float fTime, const Particles& kParticles);
+    // The unit direction, turned with the field object when it inherits its rotation.
+    NiVec3 AirDirection(const NiXform& kField) const;
+    // The share of the field object's velocity since the last step that the air takes
+    // (zero on the first step or at the same time); the field's position and time are
+    // recorded for the next step.
+    NiVec3 InheritedVelocity(const NiVec3& kCentre, float fTime);
 
     NiVec3 m_kLastFieldPosition{NOT_SEEN, NOT_SEEN, NOT_SEEN};
     float m_fLastFieldTime = NOT_SEEN;
