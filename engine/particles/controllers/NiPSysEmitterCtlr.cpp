@@ -47,6 +47,37 @@ KeyView KeysOf(const NiKeyBasedInterpolator& kInterpolator) {
                    kInterpolator.GetKeyStride(0)};
 }
 
+// The first key of the "on" run a walk of the switch keys emits next, or the key count
+// when there is none. Under way (bOn), the run began after the last "off" key at or
+// before the segment's start; otherwise it is the first "on" key after the start, up to
+// fT, or after a wrap any later one and then the first before fT.
+std::uint32_t FindRunStart(const KeyView& kKeys, bool bOn, float fSegmentStart, float fT, bool bWrapped) {
+    if (bOn) {
+        std::uint32_t uiRunStart = 0;
+        for (std::uint32_t i = 0; i < kKeys.uiCount && kKeys.TimeAt(i) <= fSegmentStart; ++i) {
+            if (!kKeys.BoolAt(i)) uiRunStart = i + 1;
+        }
+        return uiRunStart;
+    }
+    for (std::uint32_t i = 0; i < kKeys.uiCount; ++i) {
+        const float fKeyTime = kKeys.TimeAt(i);
+        if (fKeyTime > fSegmentStart && kKeys.BoolAt(i) && (bWrapped || fKeyTime <= fT)) return i;
+    }
+    if (bWrapped) {
+        for (std::uint32_t i = 0; i < kKeys.uiCount && kKeys.TimeAt(i) < fT; ++i) {
+            if (kKeys.BoolAt(i)) return i;
+        }
+    }
+    return kKeys.uiCount;
+}
+
+// The key that ends the run: the first "off" key after its start, else the last key.
+std::uint32_t FindRunEnd(const KeyView& kKeys, std::uint32_t uiRunStart) {
+    std::uint32_t uiRunEnd = uiRunStart;
+    while (uiRunEnd < kKeys.uiCount - 1 && kKeys.BoolAt(uiRunEnd)) ++uiRunEnd;
+    return uiRunEnd;
+}
+
 // When the interpolator is a blend of the kind with a weighted item: the weights brought
 // up to date and the time of the highest-weighted item.
 template <class Blend>
@@ -200,9 +231,8 @@ void NiPSysEmitterCtlr::AdvanceKeyedSwitch(float fT, NiBoolInterpolator& kActive
     bool bState = m_bLastActive;
     m_bLastActive = bOn;
 
-    const std::uint32_t uiLastKey = kKeys.uiCount - 1;
     const float fFirst = kKeys.TimeAt(0);
-    const float fLast = kKeys.TimeAt(uiLastKey);
+    const float fLast = kKeys.TimeAt(kKeys.uiCount - 1);
     const float fSystemTime = GetSystemTime();
     const float fCycle = m_fHiKeyTime - m_fLoKeyTime;
     float fSegmentStart = fPrev;
@@ -211,52 +241,32 @@ void NiPSysEmitterCtlr::AdvanceKeyedSwitch(float fT, NiBoolInterpolator& kActive
     for (std::uint32_t uiPass = 0; uiPass <= kKeys.uiCount + 1; ++uiPass) {
         const bool bWrapped = fSegmentStart > fT;
 
-        std::uint32_t uiRunStart = kKeys.uiCount;
-        if (bState) {
-            // Under way: the run began after the last "off" key at or before the start.
-            uiRunStart = 0;
-            for (std::uint32_t i = 0; i < kKeys.uiCount && kKeys.TimeAt(i) <= fSegmentStart; ++i) {
-                if (!kKeys.BoolAt(i)) uiRunStart = i + 1;
-            }
-        } else {
-            for (std::uint32_t i = 0; i < kKeys.uiCount; ++i) {
-                const float fKeyTime = kKeys.TimeAt(i);
-                if (fKeyTime > fSegmentStart && kKeys.BoolAt(i) && (bWrapped || fKeyTime <= fT)) {
-                    uiRunStart = i;
-                    break;
-                }
-            }
-            if (uiRunStart == kKeys.uiCount && bWrapped) {
-                for (std::uint32_t i = 0; i < kKeys.uiCount && kKeys.TimeAt(i) < fT; ++i) {
-                    if (kKeys.BoolAt(i)) {
-                        uiRunStart = i;
-                        break;
-                    }
-                }
-            }
-        }
+        const std::uint32_t uiRunStart = FindRunStart(kKeys, bState, fSegmentStart, fT, bWrapped);
         if (uiRunStart >= kKeys.uiCount) return;
-        std::uint32_t uiRunEnd = uiRunStart;
-        while (uiRunEnd < uiLastKey && kKeys.BoolAt(uiRunEnd)) ++uiRunEnd;
+        const std::uint32_t uiRunEnd = FindRunEnd(kKeys, uiRunStart);
         const float fRunStart = kKeys.TimeAt(uiRunStart);
         const float fRunEnd = kKeys.TimeAt(uiRunEnd);
 
         float fRate = 0.0f;
         if (bWrapped && fRunEnd > fSegmentStart) {
+            // A run in the old cycle's tail, emitted up to the cycle's last key.
             if (RateAt(kRate, (fRunStart + fRunEnd) * 0.5f, fRate)) {
                 EmitParticles(fSystemTime + fCycle + fT - fSegmentStart, fLast, fSegmentStart, fRunStart, fRunEnd,
                               fRate);
             }
         } else if (bWrapped) {
+            // A run in the new cycle's head, up to the time reached.
             const float fX = std::min(fT, fRunEnd);
             if (RateAt(kRate, (fRunStart + fX) * 0.5f, fRate)) {
                 EmitParticles(fSystemTime + fCycle + fT - fSegmentStart, fT, fFirst, fRunStart, fX, fRate);
             }
         } else if (fT > fRunEnd) {
+            // A whole run that ended before the time reached.
             if (RateAt(kRate, (fRunStart + fRunEnd) * 0.5f, fRate)) {
                 EmitParticles(fSystemTime + fT - fSegmentStart, fRunEnd, fSegmentStart, fRunStart, fRunEnd, fRate);
             }
         } else if (RateAt(kRate, fT, fRate)) {
+            // A run still on at the time reached, at the rate there.
             EmitParticles(fSystemTime + fT - fSegmentStart, fT, fSegmentStart, fRunStart, fRunEnd, fRate);
         }
 
