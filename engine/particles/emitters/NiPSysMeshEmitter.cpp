@@ -34,6 +34,24 @@ constexpr std::uint32_t kMaxPartitionBones = 255;
 constexpr std::uint8_t kPartitionWeightsPerVertex = 4;
 constexpr bool kPartitionIdentityIndices = false;
 
+bool EmitsFromFaces(std::uint32_t uiType) {
+    return uiType == NiPSysMeshEmitter::NI_EMIT_FROM_FACE_CENTER || uiType == NiPSysMeshEmitter::NI_EMIT_FROM_FACE_SURFACE;
+}
+
+bool EmitsFromEdges(std::uint32_t uiType) {
+    return uiType == NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_CENTER || uiType == NiPSysMeshEmitter::NI_EMIT_FROM_EDGE_SURFACE;
+}
+
+// Triangle uiTriangle of a partition's index list; false when the list does not hold it.
+// Strips are read as one index run: triangle t starts at entry t.
+bool PartitionTriangle(const NiSkinPartition::Partition& kPart, std::uint32_t uiTriangle,
+                       std::uint16_t ausTriangle[3]) {
+    const std::uint32_t uiFirst = kPart.m_usStrips ? uiTriangle : 3 * uiTriangle;
+    if (!kPart.m_pusTriList || uiFirst + 2 >= kPart.GetEntryCount()) return false;
+    std::copy_n(kPart.m_pusTriList + uiFirst, 3, ausTriangle);
+    return true;
+}
+
 void MarkKeepFlags(NiGeometry& kMesh) {
     if (NiGeometryData* pkData = kMesh.GetModelData()) {
         pkData->SetKeepFlags(static_cast<std::uint8_t>(pkData->GetKeepFlags() | kKeepFlags));
@@ -188,14 +206,12 @@ void NiPSysMeshEmitter::PlaceNewParticle(NiVec3& rkPosition, NiParticleInfo& rkI
         const NiSkinPartition* pkPartition = pkSampler ? pkSampler->GetPartition() : nullptr;
         bPlaced = pkPartition && NiIsKindOf(NiTriBasedGeom::ms_kTypeObject, pkMesh) &&
                   PlaceOnSkinnedMesh(*pkMesh, *pkSkin, *pkPartition, kPosition, kVelocity);
+    } else if (EmitsFromFaces(m_eEmissionType)) {
+        bPlaced = PlaceOnFace(*pkMesh, kPosition, kVelocity);
+    } else if (EmitsFromEdges(m_eEmissionType)) {
+        bPlaced = PlaceOnEdge(*pkMesh, kPosition, kVelocity);
     } else {
-        switch (m_eEmissionType) {
-            case NI_EMIT_FROM_FACE_CENTER:
-            case NI_EMIT_FROM_FACE_SURFACE: bPlaced = PlaceOnFace(*pkMesh, kPosition, kVelocity); break;
-            case NI_EMIT_FROM_EDGE_CENTER:
-            case NI_EMIT_FROM_EDGE_SURFACE: bPlaced = PlaceOnEdge(*pkMesh, kPosition, kVelocity); break;
-            default: bPlaced = PlaceOnVertex(*pkMesh, kPosition, kVelocity); break;
-        }
+        bPlaced = PlaceOnVertex(*pkMesh, kPosition, kVelocity);
     }
     if (!bPlaced) return;
     FinishPlacement(*pkMesh, kPosition, kVelocity);
@@ -260,16 +276,11 @@ bool NiPSysMeshEmitter::PlaceOnSkinnedMesh(const NiGeometry& kMesh, const NiSkin
     if (uiPartitions == 0 || !kPartition.GetPartitions()) return false;
     const NiSkinPartition::Partition& kPart = kPartition.GetPartitions()[uiPartition];
 
-    const bool bFace = m_eEmissionType == NI_EMIT_FROM_FACE_CENTER || m_eEmissionType == NI_EMIT_FROM_FACE_SURFACE;
-    const bool bEdge = m_eEmissionType == NI_EMIT_FROM_EDGE_CENTER || m_eEmissionType == NI_EMIT_FROM_EDGE_SURFACE;
+    const bool bEdge = EmitsFromEdges(m_eEmissionType);
     // A partition without triangles still has vertices to emit from.
-    if ((bFace || bEdge) && kPart.m_usTriangles > 0) {
-        const std::uint32_t uiTriangle = DrawIndex(kPart.m_usTriangles);
-        // Strips are read as one index run: triangle t starts at entry t.
-        const std::uint32_t uiFirst = kPart.m_usStrips ? uiTriangle : 3 * uiTriangle;
-        if (!kPart.m_pusTriList || uiFirst + 2 >= kPart.GetEntryCount()) return false;
-        std::uint16_t ausTriangle[3] = {kPart.m_pusTriList[uiFirst], kPart.m_pusTriList[uiFirst + 1],
-                                        kPart.m_pusTriList[uiFirst + 2]};
+    if ((bEdge || EmitsFromFaces(m_eEmissionType)) && kPart.m_usTriangles > 0) {
+        std::uint16_t ausTriangle[3];
+        if (!PartitionTriangle(kPart, DrawIndex(kPart.m_usTriangles), ausTriangle)) return false;
         std::uint32_t uiCount = 3;
         if (bEdge) {
             std::uint16_t ausEdge[2];
@@ -467,10 +478,7 @@ bool NiPSysMeshEmitter::EqualsObject(const NiObject* pkOther) const {
     const auto* pkEmitter = static_cast<const NiPSysMeshEmitter*>(pkOther);
     if (m_kMeshes.GetSize() != pkEmitter->m_kMeshes.GetSize()) return false;
     for (std::uint32_t i = 0; i < m_kMeshes.GetSize(); ++i) {
-        const NiGeometry* pkMine = GetEmitterMesh(i);
-        const NiGeometry* pkTheirs = pkEmitter->GetEmitterMesh(i);
-        if ((pkMine == nullptr) != (pkTheirs == nullptr)) return false;
-        if (pkMine && !pkMine->EqualsObject(pkTheirs)) return false;
+        if (!NiEqualLinks(GetEmitterMesh(i), pkEmitter->GetEmitterMesh(i))) return false;
     }
     return m_eInitVelocityType == pkEmitter->m_eInitVelocityType && m_eEmissionType == pkEmitter->m_eEmissionType &&
            m_kEmissionAxis == pkEmitter->m_kEmissionAxis;
