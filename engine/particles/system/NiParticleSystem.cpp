@@ -12,8 +12,9 @@ NI_IMPLEMENT_TYPE(NiParticleSystem, NiParticles);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiParticleSystem);
 
 namespace {
-// The change bits a step sets: positions, normals and colours.
-constexpr std::uint16_t kStepDirtyBits = 0x7;
+// A step may move, turn and recolour every particle.
+constexpr std::uint16_t kStepDirtyBits =
+    NiGeometryData::DIRTY_VERTICES | NiGeometryData::DIRTY_NORMALS | NiGeometryData::DIRTY_COLORS;
 }  // namespace
 
 NiParticleSystem::NiParticleSystem() : m_kModifierMap(MODIFIER_MAP_BUCKETS, true) {}
@@ -192,17 +193,20 @@ bool NiParticleSystem::EqualsObject(const NiObject* pkOther) const {
     const auto* pkSystem = static_cast<const NiParticleSystem*>(pkOther);
     if (m_bWorldSpace != pkSystem->m_bWorldSpace) return false;
     if (m_kModifierList.GetSize() != pkSystem->m_kModifierList.GetSize()) return false;
+    // Each modifier, listed or mapped, equals the other system's of its name.
+    const auto EqualsTheirs = [pkSystem](const NiPSysModifier* pkModifier, const char* pcName) {
+        const NiPSysModifier* pkTheirs = pkSystem->GetModifierByName(pcName);
+        return pkTheirs && pkModifier->EqualsObject(pkTheirs);
+    };
     for (auto kPos = m_kModifierList.GetHeadPos(); kPos;) {
         const NiPSysModifier* pkModifier = m_kModifierList.GetNext(kPos);
-        const NiPSysModifier* pkTheirs = pkSystem->GetModifierByName(pkModifier->GetName());
-        if (!pkTheirs || !pkModifier->EqualsObject(pkTheirs)) return false;
+        if (!EqualsTheirs(pkModifier, pkModifier->GetName())) return false;
     }
     for (auto kPos = m_kModifierMap.FirstPosition(); kPos;) {
         const char* pcName = nullptr;
         NiPSysModifier* pkModifier = nullptr;
         m_kModifierMap.NextEntry(kPos, pcName, pkModifier);
-        const NiPSysModifier* pkTheirs = pkSystem->GetModifierByName(pcName);
-        if (!pkTheirs || !pkModifier->EqualsObject(pkTheirs)) return false;
+        if (!EqualsTheirs(pkModifier, pcName)) return false;
     }
     return true;
 }
