@@ -54,6 +54,34 @@ std::unique_ptr<char[]> CopyOwned(const char* pcText) {
     return std::unique_ptr<char[]>(NiExtraData::CopyText(pcText));
 }
 
+// A stream helper's first text keys, and its texts in order. False when any other extra
+// data is among them.
+bool SplitHelperExtraData(const NiSequenceStreamHelper& kHelper, NiTextKeyExtraData*& rpkKeys,
+                          std::vector<NiStringExtraData*>& rkTexts) {
+    for (std::uint32_t i = 0; i < kHelper.GetExtraDataCount(); ++i) {
+        NiExtraData* pkExtra = kHelper.GetExtraDataAt(i);
+        if (!rpkKeys) {
+            if (auto* pkFound = NiDynamicCast<NiTextKeyExtraData>(pkExtra)) {
+                rpkKeys = pkFound;
+                continue;
+            }
+        }
+        auto* pkText = NiDynamicCast<NiStringExtraData>(pkExtra);
+        if (!pkText) return false;
+        rkTexts.push_back(pkText);
+    }
+    return true;
+}
+
+void RemoveExtraDataObject(NiObjectNET& kOwner, const NiExtraData* pkExtra) {
+    for (std::uint32_t i = 0; i < kOwner.GetExtraDataCount(); ++i) {
+        if (kOwner.GetExtraDataAt(i) == pkExtra) {
+            kOwner.RemoveExtraDataAt(i);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 NiSequence::NiSequence(const char* pcName)
@@ -133,33 +161,19 @@ NiPointer<NiSequence> NiSequence::FromStreamHelper(const NiObjectStream& kStream
     // Everything is checked before the helper gives anything up.
     NiTextKeyExtraData* pkKeys = nullptr;
     std::vector<NiStringExtraData*> kTexts;
-    for (std::uint32_t i = 0; i < spHelper->GetExtraDataCount(); ++i) {
-        NiExtraData* pkExtra = spHelper->GetExtraDataAt(i);
-        if (!pkKeys) {
-            if (auto* pkFound = NiDynamicCast<NiTextKeyExtraData>(pkExtra)) {
-                pkKeys = pkFound;
-                continue;
-            }
-        }
-        auto* pkText = NiDynamicCast<NiStringExtraData>(pkExtra);
-        if (!pkText) {
-            platform::DebugOutput("NiSequence: a sequence stream helper holds extra data other than texts; "
-                                  "no sequence made.\n");
-            return nullptr;
-        }
-        kTexts.push_back(pkText);
+    if (!SplitHelperExtraData(*spHelper, pkKeys, kTexts)) {
+        platform::DebugOutput("NiSequence: a sequence stream helper holds extra data other than texts; "
+                              "no sequence made.\n");
+        return nullptr;
     }
 
     NiPointer<NiSequence> spSequence = new NiSequence(pcName ? pcName : spHelper->GetName());
     if (pkKeys) {
         spSequence->SetTextKeys(pkKeys);
-        for (std::uint32_t i = 0; i < spHelper->GetExtraDataCount(); ++i) {
-            if (spHelper->GetExtraDataAt(i) == pkKeys) {
-                spHelper->RemoveExtraDataAt(i);
-                break;
-            }
-        }
+        RemoveExtraDataObject(*spHelper, pkKeys);
     }
+    // The n-th text names the target of the n-th controller; the chain is taken whole
+    // first because transform controllers leave it.
     std::vector<NiTimeController*> kChain;
     for (NiTimeController* pkWalk = spHelper->GetControllers(); pkWalk && kChain.size() < kTexts.size();
          pkWalk = pkWalk->GetNextController()) {
@@ -180,17 +194,16 @@ void NiSequence::ReadFromStream(NiObjectStream& kStream) {
     NiObject::ReadFromStream(kStream);
     m_pcName = NiReadOwnedText(kStream);
     kStream.ReadValue(m_uiUnused);
-    kStream.ReadLinkId();
+    kStream.ReadLinkId();  // text keys, taken in ResolveLinks
     std::uint32_t uiCount = 0;
-    // An entry takes at least its name length and its controller link.
-    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, 8)) return;
+    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, MIN_STORED_ENTRY_BYTES)) return;
     RemoveAllEntries();
     m_kNames.SetCapacity(std::max(uiCount, ENTRY_ARRAY_STEP));
     m_kControllers.SetCapacity(std::max(uiCount, ENTRY_ARRAY_STEP));
     for (std::uint32_t i = 0; i < uiCount && !kStream.IsDamaged(); ++i) {
         m_kNames.Add(NiReadOwnedText(kStream).release());
         m_kControllers.Add(nullptr);
-        kStream.ReadLinkId();
+        kStream.ReadLinkId();  // controller, taken in ResolveLinks
     }
 }
 

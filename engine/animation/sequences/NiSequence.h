@@ -30,6 +30,8 @@ public:
     static constexpr std::uint32_t LAST_STREAM_HELPER_VERSION = 0x04000002;  // 4.0.0.2
     // How deep external sequence files may load one another.
     static constexpr std::uint32_t MAX_LOAD_DEPTH = 16;
+    // A stored entry takes at least its name length and its controller link.
+    static constexpr std::uint32_t MIN_STORED_ENTRY_BYTES = 4 + 4;
 
     explicit NiSequence(const char* pcName = nullptr);
     ~NiSequence() override;
