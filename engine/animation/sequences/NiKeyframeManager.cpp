@@ -17,6 +17,9 @@ NI_IMPLEMENT_CREATE_OBJECT(NiKeyframeManager);
 
 namespace {
 
+// Each stored sequence takes at least its flag byte.
+constexpr std::uint32_t kMinStoredSequenceBytes = 1;
+
 // File names inside a file may only reach below the folder the program reads from: no
 // absolute path, no drive and no ".." component.
 bool IsAcceptedSequencePath(const char* pcPath) {
@@ -24,16 +27,13 @@ bool IsAcceptedSequencePath(const char* pcPath) {
     const std::string_view kPath(pcPath);
     if (kPath[0] == '/' || kPath[0] == '\\') return false;
     if (kPath.size() >= 2 && std::isalpha(static_cast<unsigned char>(kPath[0])) && kPath[1] == ':') return false;
-    std::size_t uiStart = 0;
-    while (uiStart <= kPath.size()) {
+    for (std::size_t uiStart = 0;;) {
+        // Past the last separator the part runs to the end of the path.
         const std::size_t uiEnd = kPath.find_first_of("/\\", uiStart);
-        const std::string_view kPart = kPath.substr(uiStart, uiEnd == std::string_view::npos ? std::string_view::npos
-                                                                                               : uiEnd - uiStart);
-        if (kPart == "..") return false;
-        if (uiEnd == std::string_view::npos) break;
+        if (kPath.substr(uiStart, uiEnd - uiStart) == "..") return false;
+        if (uiEnd == std::string_view::npos) return true;
         uiStart = uiEnd + 1;
     }
-    return true;
 }
 
 }  // namespace
@@ -71,8 +71,7 @@ void NiKeyframeManager::ReadFromStream(NiObjectStream& kStream) {
     NiTimeController::ReadFromStream(kStream);
     m_kPending.clear();
     std::uint32_t uiCount = 0;
-    // Each sequence takes at least its flag byte.
-    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, 1)) return;
+    if (!kStream.ReadValue(uiCount) || !kStream.CheckCount(uiCount, kMinStoredSequenceBytes)) return;
     const bool bLinked = kStream.GetFileVersion() >= INLINE_LINK_VERSION;
     std::uint32_t uiInline = 0;
     for (std::uint32_t i = 0; i < uiCount && !kStream.IsDamaged(); ++i) {
@@ -107,14 +106,13 @@ void NiKeyframeManager::ReadOldInlineSequence(NiObjectStream& kStream) {
     PendingSequence kPending;
     kPending.m_pcName = NiReadOwnedText(kStream);
     kStream.ReadValue(kPending.m_uiUnused);
-    kStream.ReadLinkId();
+    kStream.ReadLinkId();  // text keys, taken in ResolveLinks
     std::uint32_t uiEntries = 0;
-    // An entry takes at least its name length and its controller link.
-    if (!kStream.ReadValue(uiEntries) || !kStream.CheckCount(uiEntries, 8)) return;
+    if (!kStream.ReadValue(uiEntries) || !kStream.CheckCount(uiEntries, NiSequence::MIN_STORED_ENTRY_BYTES)) return;
     kPending.m_kEntryNames.reserve(uiEntries);
     for (std::uint32_t i = 0; i < uiEntries && !kStream.IsDamaged(); ++i) {
         kPending.m_kEntryNames.push_back(NiReadOwnedText(kStream));
-        kStream.ReadLinkId();
+        kStream.ReadLinkId();  // controller, taken in ResolveLinks
     }
     m_kPending.push_back(std::move(kPending));
 }
