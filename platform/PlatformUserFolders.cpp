@@ -41,8 +41,10 @@ bool IsDirectory(const std::string& path) {
 }
 
 std::string PasswordDatabaseHome() {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+    // Systems that give no size for the entry's strings are asked with this much room.
+    constexpr std::size_t kDefaultEntryBytes = 16384;
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(size > 0 ? static_cast<std::size_t>(size) : kDefaultEntryBytes, '\0');
     passwd entry {};
     passwd* found = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
@@ -70,8 +72,9 @@ std::string UserDirsValue(std::string_view line, std::string_view key, const std
     line.remove_prefix(1);
 
     std::string value;
-    if (line.starts_with("$HOME")) {
-        line.remove_prefix(5);
+    constexpr std::string_view kHomeVariable = "$HOME";
+    if (line.starts_with(kHomeVariable)) {
+        line.remove_prefix(kHomeVariable.size());
         if (!line.empty() && line.front() != '/' && line.front() != '"') return {};
         if (home.empty()) return {};
         value = home;
@@ -105,6 +108,25 @@ std::string UserDirsDocumentsFolder(const std::string& home) {
         start = end + 1;
     }
     return found;
+}
+
+// "caremont-<uid>" in $TMPDIR or /tmp, made when missing. Anyone may create names there:
+// the folder is taken only when it is a real folder of this user that nobody else may
+// enter, never a link or another user's folder.
+std::string PrivateTemporaryFolder() {
+    constexpr mode_t kPrivateMode = 0700;
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary != nullptr && IsAbsolute(temporary) ? Tidy(temporary) : "/tmp";
+    std::string folder = base + "/caremont-" + std::to_string(getuid());
+    mkdir(folder.c_str(), kPrivateMode);
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 07777) != kPrivateMode) {
+        DebugOutput("No documents folder is usable: the home folder is the root and \"" + folder +
+                    "\" is not a private folder of this user.\n");
+        return {};
+    }
+    return folder;
 }
 
 }  // namespace
@@ -149,20 +171,7 @@ std::string DocumentsFolder() {
         const std::string documents = home + "/Documents";
         return IsDirectory(documents) ? documents : home;
     }
-    // Anyone may create names in /tmp: the folder is taken only when it is a real folder
-    // of this user that nobody else may enter, never a link or another user's folder.
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string base = temporary != nullptr && IsAbsolute(temporary) ? Tidy(temporary) : "/tmp";
-    std::string fallback = base + "/caremont-" + std::to_string(getuid());
-    mkdir(fallback.c_str(), 0700);
-    struct stat info {};
-    if (lstat(fallback.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 07777) != 0700) {
-        DebugOutput("No documents folder is usable: the home folder is the root and \"" + fallback +
-                    "\" is not a private folder of this user.\n");
-        return {};
-    }
-    return fallback;
+    return PrivateTemporaryFolder();
 }
 
 }  // namespace platform
