@@ -223,6 +223,8 @@ bool Assembler::Version(const std::string& word) {
     }
     m_bPixel = pixel;
     m_uiVersion = version;
+    // The version is a statement too: a version the reader refuses is told on its line.
+    m_kStatementLines.emplace_back(static_cast<std::uint32_t>(m_rkTokens.size()), m_uiLine);
     m_rkTokens.push_back((pixel ? kShaderPixelVersion : kShaderVertexVersion) | version);
     return true;
 }

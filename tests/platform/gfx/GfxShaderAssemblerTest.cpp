@@ -180,4 +180,24 @@ TEST(GfxShaderAssemblerTest, RegisterIndexesBeyondTheTokenFieldAreRefused) {
     }
 }
 
+// A version the devices refuse is told on the line that gives it, after any blank or comment
+// lines before it.
+TEST(GfxShaderAssemblerTest, AnUnsupportedVersionIsToldOnItsOwnLine) {
+    struct Case {
+        const char* m_pcText;
+        const char* m_pcError;
+    };
+    const Case cases[] = {
+        {"vs_1_0\n", "line 1: version 1.0 is not supported\n"},
+        {"\n// a pixel program\nps_3_0\nmov oC0, c0\n", "line 3: version 3.0 is not supported\n"},
+        {"/* over\ntwo lines */\nvs_2_4\n", "line 3: version 2.4 is not supported\n"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::uint32_t> tokens;
+        std::string errors;
+        EXPECT_FALSE(GfxShaderAssembler::Assemble(test.m_pcText, tokens, errors)) << test.m_pcText;
+        EXPECT_EQ(errors, test.m_pcError) << test.m_pcText;
+    }
+}
+
 }  // namespace
