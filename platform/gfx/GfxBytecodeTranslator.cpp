@@ -286,6 +286,9 @@ void Writer::Collect(const GfxShaderInstruction& in) {
 }
 
 std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) const {
+    // The rows of a matrix operation (`offset`) may run past the end of the register file: a
+    // register that is not there reads zero.
+    const std::string missing = "vec4(0.0)";
     const std::uint32_t index = s.m_uiIndex + offset;
     const std::string prefix = ConstantFile();
     std::string relative;
@@ -294,20 +297,22 @@ std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) con
         relative = s.m_uiRelativeType == kShaderRegLoop ? std::string("aL") : std::string("a0.") + component;
     }
     switch (s.m_uiType) {
-    case kShaderRegTemp: return "r[" + N(index) + "]";
+    case kShaderRegTemp: return index < m_rkCode.TempRegisters() ? "r[" + N(index) + "]" : missing;
     case kShaderRegInput:
         if (s.m_bRelative) return "v[clamp(" + relative + " + " + N(index) + ", 0, " + N(kVertexInputs - 1) + ")]";
-        return "v[" + N(index) + "]";
+        return index < (m_bPixel ? kPixelInputs : kVertexInputs) ? "v[" + N(index) + "]" : missing;
     case kShaderRegConst: {
         const std::uint32_t count = m_rkCode.FloatConstants();
         if (s.m_bRelative) {
             return prefix + "F[clamp(" + relative + " + " + N(index) + ", 0, " + N(count - 1) + ")]";
         }
-        if (index >= count) return "vec4(0.0)";
+        if (index >= count) return missing;
         if (m_kFloatDefs.count(index)) return "cF" + N(index);
         return prefix + "F[" + N(index) + "]";
     }
-    case kShaderRegAddress: return m_bPixel ? "t[" + N(index) + "]" : "vec4(a0)";
+    case kShaderRegAddress:
+        if (!m_bPixel) return "vec4(a0)";
+        return index < kTextureSets ? "t[" + N(index) + "]" : missing;
     case kShaderRegConstInt: return m_kIntDefs.count(index) ? "cI" + N(index) : prefix + "I[" + N(index) + "]";
     case kShaderRegConstBool:
         return m_kBoolDefs.count(index) ? "cB" + N(index) : "(" + prefix + "B[" + N(index) + "] != 0)";

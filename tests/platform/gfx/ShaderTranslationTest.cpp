@@ -441,6 +441,34 @@ TEST_F(ShaderTranslationTest, PredicatedDepthWritesHappenOnlyWhereThePredicateHo
     }
 }
 
+// A matrix operation whose rows run past the end of their register file reads zeros for the
+// missing registers, as it does past the constant file, and the program loads.
+TEST_F(ShaderTranslationTest, MatrixRowsPastTheirRegisterFileReadZero) {
+    struct Case {
+        const char* m_pcName;
+        const char* m_pcVertex;
+        const char* m_pcPixel;
+        std::uint32_t m_uiExpected;
+    };
+    const float gray = 128.0f / 255.0f;
+    const Case cases[] = {
+        {"temporaries r10, r11 and the missing r12",
+         "vs_2_0\ndcl_position v0\nmov r10, c1\nmov r11, c2\nm4x3 r0.xyz, c0, r10\nmov r0.w, c0.w\nmov oD0, r0\n"
+         "mov oPos, v0\n",
+         nullptr, Argb(0.5f, 0.25f, 0, 1)},
+        {"input v15 and the missing v16", "vs_2_0\ndcl_position v0\ndcl_color v15\nm3x2 r0.xy, c0, v15\nmov r0.zw, c3\n"
+                                          "mov oD0, r0\nmov oPos, v0\n",
+         nullptr, Argb(gray, 0, 0, 1)},
+        {"texture coordinates t6, t7 and the missing t8", nullptr,
+         "ps_2_0\ndcl t6\ndcl t7\nm3x3 r0.xyz, c4, t6\nadd r0, r0, c5\nmov oC0, r0\n", Argb(0, 0.5f, 1, 1)},
+    };
+    Load({{{0, {1, 0, 0, 1}}, {1, {0.5f, 0, 0, 0}}, {2, {0.25f, 0, 0, 0}}, {3, {0, 0, 0, 1}}}}, false);
+    Load({{{4, {0, 0, 0, 0}}, {5, {0, 0.5f, 1, 1}}}}, true);
+    for (const Case& test : cases) {
+        EXPECT_TRUE(Near(Draw(test.m_pcVertex, test.m_pcPixel), test.m_uiExpected)) << test.m_pcName;
+    }
+}
+
 TEST_F(ShaderTranslationTest, RefusedCodeLeavesNoObjectBehindAndSaysWhy) {
     const std::uint32_t before = GfxResource::GetLiveCount();
     const std::vector<std::vector<std::uint32_t>> streams = {
