@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <type_traits>
 
 NI_IMPLEMENT_TYPE(NiBSplineCompTransformInterpolator, NiBSplineTransformInterpolator);
@@ -41,11 +42,9 @@ std::uint8_t NiBSplineCompTransformInterpolator::WidestLanes() {
 }
 
 void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
-    m_bScaledHalfRanges = true;
-    for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
-        m_bScaledHalfRanges =
-            m_bScaledHalfRanges && !std::isnan(NiBSplineData::ScaledHalfRange(m_afHalfRanges[usChannel]));
-    }
+    m_bScaledHalfRanges = std::none_of(std::begin(m_afHalfRanges), std::end(m_afHalfRanges), [](float fHalfRange) {
+        return std::isnan(NiBSplineData::ScaledHalfRange(fHalfRange));
+    });
     m_ucLanes = m_bScaledHalfRanges ? WidestLanes() : 4;
     for (std::uint16_t usChannel = POSITION; usChannel <= SCALE; ++usChannel) {
         const float fHalfRange = m_afHalfRanges[usChannel];
@@ -53,12 +52,13 @@ void NiBSplineCompTransformInterpolator::SetDecodeLanes() {
         m_akDecodeHalfRanges[usChannel] =
             NiFillLanes(m_bScaledHalfRanges ? NiBSplineData::ScaledHalfRange(fHalfRange) : fHalfRange);
     }
-    for (std::uint32_t k = 0; k < 8; ++k) {
+    // Two control points of x, y, z, scale.
+    for (std::size_t k = 0; k < std::size(m_afPointOffsets); ++k) {
         const std::uint16_t usChannel = k % 4 == 3 ? SCALE : POSITION;
         m_afPointOffsets[k] = m_afOffsets[usChannel];
-        m_afPointHalfRanges[k] = m_afHalfRanges[usChannel] * 0x1p-15f;
+        m_afPointHalfRanges[k] = m_afHalfRanges[usChannel] * WIDE_HALF_RANGE_SCALE;
     }
-    m_fRotateHalfRange = m_afHalfRanges[ROTATION] * 0x1p-15f;
+    m_fRotateHalfRange = m_afHalfRanges[ROTATION] * WIDE_HALF_RANGE_SCALE;
 }
 
 bool NiBSplineCompTransformInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {

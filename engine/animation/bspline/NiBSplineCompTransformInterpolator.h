@@ -63,15 +63,19 @@ private:
     [[gnu::always_inline]] bool FinishWide(float fTime, const NiFloatLanes& kRotate,
                                            const NiFloatLanes& kTranslateScale, NiQuatTransform& rkValue);
 
-    float m_afOffsets[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
-    float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     // The wide decodings convert each value as it is (s rather than s x 2^16), so their
     // half ranges are scaled by 2^-15, exact wherever the 2^-31 of the four-lane one is.
-    // Translation and scale share lanes: x, y, z, scale of one control point, then the next.
+    static constexpr float WIDE_HALF_RANGE_SCALE = 0x1p-15f;
+    static constexpr float WIDE_MAX_HALF_RANGE = FLT_MAX * WIDE_HALF_RANGE_SCALE;
+
+    float m_afOffsets[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float m_afHalfRanges[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    // The wide decodings' offsets and half ranges. Translation and scale share lanes: x, y,
+    // z, scale of one control point, then the next.
     float m_afPointOffsets[8] = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
-    float m_afPointHalfRanges[8] = {FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f,
-                                    FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f, FLT_MAX * 0x1p-15f};
-    float m_fRotateHalfRange = FLT_MAX * 0x1p-15f;
+    float m_afPointHalfRanges[8] = {WIDE_MAX_HALF_RANGE, WIDE_MAX_HALF_RANGE, WIDE_MAX_HALF_RANGE, WIDE_MAX_HALF_RANGE,
+                                    WIDE_MAX_HALF_RANGE, WIDE_MAX_HALF_RANGE, WIDE_MAX_HALF_RANGE, WIDE_MAX_HALF_RANGE};
+    float m_fRotateHalfRange = WIDE_MAX_HALF_RANGE;
     // Every half range scales exactly (see m_akDecodeHalfRanges). Kept beside the values each
     // evaluation reads, so the wide ones touch no further cache line.
     bool m_bScaledHalfRanges = true;
