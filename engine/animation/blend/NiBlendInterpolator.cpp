@@ -28,6 +28,7 @@ constexpr std::uint32_t kWideLowestPriority = 0x80000000u;
 constexpr std::uint32_t kEntryBytes = 4 + 4 + 4 + 1 + 4;
 constexpr std::uint32_t kWideEntryBytes = 4 + 4 + 4 + 4 + 4;
 
+// The share of fPart in fTotal; nothing when there is no total.
 float Ratio(float fPart, float fTotal) {
     return fTotal > 0.0f ? fPart / fTotal : 0.0f;
 }
@@ -44,7 +45,7 @@ std::int8_t ReadPriority(NiObjectStream& kStream, bool bWide) {
     return static_cast<std::int8_t>(static_cast<std::uint8_t>(uiPriority & 0xFFu));
 }
 
-// A u16 of which only the low byte counts, or a u8.
+// A u16 of which only the low byte counts (wide), or a u8.
 std::uint8_t ReadSmallCount(NiObjectStream& kStream, bool bWide) {
     if (!bWide) {
         std::uint8_t ucValue = 0;
@@ -54,6 +55,13 @@ std::uint8_t ReadSmallCount(NiObjectStream& kStream, bool bWide) {
     std::uint16_t usValue = 0;
     kStream.ReadValue(usValue);
     return static_cast<std::uint8_t>(usValue & 0xFFu);
+}
+
+// Equal in what a file keeps of an entry; the update time is not kept.
+bool SameStoredEntry(const NiBlendEntry& kA, const NiBlendEntry& kB) {
+    return NiEqualLinks(kA.m_spInterpolator, kB.m_spInterpolator) && kA.m_fWeight == kB.m_fWeight &&
+           kA.m_fNormalizedWeight == kB.m_fNormalizedWeight && kA.m_cPriority == kB.m_cPriority &&
+           kA.m_fEaseSpinner == kB.m_fEaseSpinner;
 }
 
 }  // namespace
@@ -106,9 +114,7 @@ std::uint8_t NiBlendInterpolator::AddBlendItem(NiInterpolator* pkInterpolator, f
         m_ucSingleIdx = ucIndex;
         m_pkSingleInterp = pkInterpolator;
     } else {
-        m_ucSingleIdx = INVALID_INDEX;
-        m_pkSingleInterp = nullptr;
-        m_fSingleTime = INVALID_TIME;
+        ClearSingle();
     }
     MarkWeightsDirty();
     return ucIndex;
@@ -124,6 +130,7 @@ NiPointer<NiInterpolator> NiBlendInterpolator::RemoveBlendItem(std::uint8_t ucIn
 
     --m_ucInterpCount;
     if (m_ucInterpCount == 1) {
+        // The entry left becomes the single one, and its time the single time.
         std::uint8_t ucRemaining = 0;
         for (std::uint8_t i = 0; i < m_ucArraySize; ++i) {
             if (m_pkEntries[i].m_spInterpolator) ucRemaining = i;
@@ -132,9 +139,7 @@ NiPointer<NiInterpolator> NiBlendInterpolator::RemoveBlendItem(std::uint8_t ucIn
         m_pkSingleInterp = m_pkEntries[ucRemaining].m_spInterpolator;
         m_fSingleTime = m_pkEntries[ucRemaining].m_fUpdateTime;
     } else if (m_ucInterpCount == 0) {
-        m_ucSingleIdx = INVALID_INDEX;
-        m_pkSingleInterp = nullptr;
-        m_fSingleTime = INVALID_TIME;
+        ClearSingle();
     }
     MarkWeightsDirty();
     return spRemoved;
@@ -430,13 +435,10 @@ void NiBlendInterpolator::ReadCurrentLayout(NiObjectStream& kStream) {
         return;
     }
 
-    std::uint8_t aucPriorities[2] = {};
     kStream.ReadValue(m_ucInterpCount);
     kStream.ReadValue(m_ucSingleIdx);
-    kStream.ReadValue(aucPriorities[0]);
-    kStream.ReadValue(aucPriorities[1]);
-    m_cTopPriority = static_cast<std::int8_t>(aucPriorities[0]);
-    m_cSecondPriority = static_cast<std::int8_t>(aucPriorities[1]);
+    m_cTopPriority = ReadPriority(kStream, false);
+    m_cSecondPriority = ReadPriority(kStream, false);
     kStream.ReadValue(m_fSingleTime);
     kStream.ReadValue(m_fTopWeightSum);
     kStream.ReadValue(m_fSecondWeightSum);
@@ -449,13 +451,10 @@ void NiBlendInterpolator::ReadCurrentLayout(NiObjectStream& kStream) {
 void NiBlendInterpolator::ReadOldLayout(NiObjectStream& kStream) {
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     const bool bWide = uiVersion < kNarrowFieldsVersion;
-    std::uint8_t ucArraySize = 0;
+    const std::uint8_t ucArraySize = ReadSmallCount(kStream, bWide);
     if (bWide) {
-        ucArraySize = ReadSmallCount(kStream, true);
         std::uint16_t usIgnored = 0;
         kStream.ReadValue(usIgnored);
-    } else {
-        kStream.ReadValue(ucArraySize);
     }
     if (!ReadSlots(kStream, ucArraySize, bWide)) return;
 
@@ -571,15 +570,7 @@ bool NiBlendInterpolator::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpolator::EqualsObject(pkOther)) return false;
     const auto* pkBlend = static_cast<const NiBlendInterpolator*>(pkOther);
     if (m_ucArraySize != pkBlend->m_ucArraySize) return false;
-    for (std::uint8_t i = 0; i < m_ucArraySize; ++i) {
-        const NiBlendEntry& kA = m_pkEntries[i];
-        const NiBlendEntry& kB = pkBlend->m_pkEntries[i];
-        if (!NiEqualLinks(kA.m_spInterpolator, kB.m_spInterpolator)) return false;
-        if (kA.m_fWeight != kB.m_fWeight || kA.m_fNormalizedWeight != kB.m_fNormalizedWeight ||
-            kA.m_cPriority != kB.m_cPriority || kA.m_fEaseSpinner != kB.m_fEaseSpinner) {
-            return false;
-        }
-    }
+    if (!std::equal(m_pkEntries, m_pkEntries + m_ucArraySize, pkBlend->m_pkEntries, SameStoredEntry)) return false;
     return m_ucBlendFlags == pkBlend->m_ucBlendFlags && m_fWeightThreshold == pkBlend->m_fWeightThreshold &&
            m_ucInterpCount == pkBlend->m_ucInterpCount && m_ucSingleIdx == pkBlend->m_ucSingleIdx &&
            NiEqualLinks(m_pkSingleInterp, pkBlend->m_pkSingleInterp) &&

@@ -195,6 +195,12 @@ protected:
 private:
     NiBlendEntry* NewSlots(unsigned int uiArraySize);
     void ReleaseSlots();
+    // Forgets the single entry: the blend now holds none or several.
+    void ClearSingle() {
+        m_ucSingleIdx = INVALID_INDEX;
+        m_pkSingleInterp = nullptr;
+        m_fSingleTime = INVALID_TIME;
+    }
     void MarkWeightsDirty() {
         m_fTopWeightSum = INVALID_SUM;
         m_fSecondWeightSum = INVALID_SUM;
