@@ -116,6 +116,23 @@ std::size_t WidenAsciiPrefix(const char* pcText, std::size_t uiBytes, char16_t* 
     return BrAsciiPrefixToWide(pcText, uiBytes, pcOut);
 }
 
+// The bytes of a text value's block, its terminator included.
+inline std::size_t TextBytes(const BrVariant& kValue) {
+    if (const char* pcText = kValue.GetText()) {
+        return std::strlen(pcText) + 1;
+    }
+    return (std::size_t(WideLength(kValue.GetWideText())) + 1) * sizeof(char16_t);
+}
+
+// An integer for a float or double: out-of-range values have none, so they saturate
+// instead of being undefined, and NaN gives 0.
+std::int64_t SaturatedInt64(double dValue) {
+    if (!(dValue == dValue)) return 0;
+    if (dValue >= kInt64Limit) return std::numeric_limits<std::int64_t>::max();
+    if (dValue <= -kInt64Limit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(dValue);
+}
+
 // "1", or "true" in any case: the first character settles most texts.
 bool EqualsTrue(const char* pcText) {
     if (pcText[0] != 't' && pcText[0] != 'T') {
@@ -218,9 +235,7 @@ BrVariant::BrVariant(const BrVariant& kOther, std::uint32_t uiCategory, std::uin
         return;
     }
     BrAllocator* pkAllocator = BrGetAllocator(uiCategory, uiSub);
-    const std::size_t uiBytes = kOther.m_uiType == VariantText ? std::strlen(kOther.m_kValue.pcText) + 1
-                                                               : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * sizeof(char16_t);
-    const void* pvCopy = pkAllocator->AllocateCopy(uiBytes, kOther.m_kValue.pcText);
+    const void* pvCopy = pkAllocator->AllocateCopy(TextBytes(kOther), kOther.m_kValue.pcText);
     if (pvCopy == nullptr) {
         return;
     }
@@ -300,10 +315,7 @@ void BrVariant::Assign(const BrVariant& kOther) {
     // Copy first: the source may be a borrowed view of this variant's own text.
     const void* pvCopy = nullptr;
     if ((kOther.m_uiType == VariantText || kOther.m_uiType == VariantWideText) && kOther.m_pkAllocator != nullptr) {
-        const std::size_t uiBytes = kOther.m_uiType == VariantText
-                                        ? std::strlen(kOther.m_kValue.pcText) + 1
-                                        : (std::size_t(WideLength(kOther.m_kValue.pcWideText)) + 1) * sizeof(char16_t);
-        pvCopy = kOther.m_pkAllocator->AllocateCopy(uiBytes, kOther.m_kValue.pcText);
+        pvCopy = kOther.m_pkAllocator->AllocateCopy(TextBytes(kOther), kOther.m_kValue.pcText);
         if (pvCopy == nullptr) {
             Clear();
             m_pkAllocator = nullptr;
@@ -373,25 +385,14 @@ std::int64_t BrVariant::ToInteger(bool b64Bit) const {
         case VariantPointer:
             return b64Bit ? static_cast<std::int64_t>(m_kValue.uiPointer)
                           : static_cast<std::int64_t>(static_cast<std::int32_t>(m_kValue.uiPointer));
-        case VariantFloat: {
-            // Out-of-range floats have no integer: they saturate instead of being undefined.
-            const double dValue = m_kValue.fValue;
-            if (!(dValue == dValue)) return 0;
-            if (dValue >= kInt64Limit) return std::numeric_limits<std::int64_t>::max();
-            if (dValue <= -kInt64Limit) return std::numeric_limits<std::int64_t>::min();
-            return static_cast<std::int64_t>(dValue);
-        }
+        case VariantFloat:
+            return SaturatedInt64(m_kValue.fValue);
         case VariantUInt64:
             return static_cast<std::int64_t>(m_kValue.ullValue);
         case VariantInt64:
             return m_kValue.llValue;
-        case VariantDouble: {
-            const double dValue = m_kValue.dValue;
-            if (!(dValue == dValue)) return 0;
-            if (dValue >= kInt64Limit) return std::numeric_limits<std::int64_t>::max();
-            if (dValue <= -kInt64Limit) return std::numeric_limits<std::int64_t>::min();
-            return static_cast<std::int64_t>(dValue);
-        }
+        case VariantDouble:
+            return SaturatedInt64(m_kValue.dValue);
         case VariantBool:
             return m_kValue.bValue ? 1 : 0;
         default:
@@ -447,9 +448,7 @@ void BrVariant::ToBool(bool& rbValue) {
         case VariantText:
         case VariantWideText:
             rbValue = TextReadsAsTrue();
-            Clear();
-            m_pkAllocator = nullptr;
-            m_uiType = VariantBool;
+            TakeNumber(VariantBool);
             m_kValue.bValue = rbValue;
             return;
         case VariantPointer:

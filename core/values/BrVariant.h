@@ -128,8 +128,8 @@ public:
     void ToWString(BrWString& rkString) const;
     // The text form cut to the buffer (always terminated when the size is not 0).
     void ToText(char* pcBuffer, std::uint32_t uiSize) const;
-    // The same in UTF-16, cut to uiCount units: a narrow text is widened from UTF-8, the
-    // number and bool forms are ASCII.
+    // The same in UTF-16, cut to uiCount units: a narrow text is widened from the code page,
+    // the number and bool forms are ASCII.
     void ToWideText(char16_t* pcBuffer, std::uint32_t uiCount) const;
     std::uint32_t TextLength() const;
 
