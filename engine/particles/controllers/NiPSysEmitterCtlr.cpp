@@ -78,8 +78,8 @@ std::uint32_t FindRunEnd(const KeyView& kKeys, std::uint32_t uiRunStart) {
     return uiRunEnd;
 }
 
-// When the interpolator is a blend of the kind with a weighted item: the weights brought
-// up to date and the time of the highest-weighted item.
+// For a blend of the kind: its weights brought up to date, and true with the time of its
+// highest-weighted item when it has one. False for anything else.
 template <class Blend>
 bool SequenceTime(NiInterpolator* pkInterpolator, float& rfTime) {
     auto* pkBlend = NiDynamicCast<Blend>(pkInterpolator);

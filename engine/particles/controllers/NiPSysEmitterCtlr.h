@@ -12,8 +12,9 @@
 //
 // With a constant switch the rate is sampled once per window; with a keyed switch the
 // walk goes from run to run of "on" keys, each run's births based at the run's first key.
-// When a sequence hands the controller a new birth-rate interpolator, that frame emits
-// nothing.
+// Under sequence blends the time is the highest-weighted sequence's, the birth rate's blend
+// before the switch's. When a sequence hands the controller a new birth-rate interpolator,
+// that frame emits nothing.
 //
 // File form: the modifier controller's fields, then one u32 link: the emitter-active
 // interpolator, or in files up to 10.1.0.103 an NiPSysEmitterCtlrData whose keys become
