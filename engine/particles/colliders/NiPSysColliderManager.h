@@ -52,7 +52,7 @@ protected:
     bool SearchesBlocks() const;
     // The step's search and resolution, a block of particles at a time.
     void AdvanceInBlocks(float fTime, float fStart, NiPSysData* pkData);
-    // The same, one particle at a time, for chains that may add or remove particles.
+    // The same, one particle at a time, for a chain that cannot be searched in blocks.
     void AdvanceOneByOne(float fTime, float fStart, NiPSysData* pkData);
 
     NiPointer<NiPSysCollider> m_spColliders;
