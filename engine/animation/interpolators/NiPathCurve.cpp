@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <utility>
 
@@ -15,6 +16,8 @@ namespace {
 // Five-point Gauss-Legendre rule on [0, 1].
 constexpr float kGaussNodes[5] = {0.04691008f, 0.23076534f, 0.5f, 0.76923466f, 0.95308992f};
 constexpr float kGaussWeights[5] = {0.11846344f, 0.23931433f, 0.28444445f, 0.23931433f, 0.11846344f};
+constexpr std::size_t kGaussPoints = std::size(kGaussNodes);
+static_assert(std::size(kGaussWeights) == kGaussPoints);
 
 constexpr std::uint32_t kMaxNewtonSteps = 32;
 constexpr float kLengthTolerance = 0.0001f;
@@ -165,7 +168,9 @@ NiVec3 NiPathCurve::PositionAt(const Segment& kSegment) const {
     if (uiCount == 1) return NiPositionKeyValue(PathKey(0), eKind);
     NiVec3 kPosition;
     const auto pfnInterpolate = NiGetKeyOperations(ContentPosition, eKind).m_pfnInterpolate;
-    if (pfnInterpolate) pfnInterpolate(kSegment.m_fU, &PathKey(kSegment.m_uiIndex0), &PathKey(kSegment.m_uiIndex1), &kPosition);
+    if (pfnInterpolate) {
+        pfnInterpolate(kSegment.m_fU, &PathKey(kSegment.m_uiIndex0), &PathKey(kSegment.m_uiIndex1), &kPosition);
+    }
     return kPosition;
 }
 
@@ -180,7 +185,9 @@ float NiPathCurve::Speed(std::uint32_t uiIndex0, std::uint32_t uiIndex1, float f
 
 float NiPathCurve::SegmentLength(std::uint32_t uiIndex0, std::uint32_t uiIndex1, float fU) const {
     float fSum = 0.0f;
-    for (int k = 0; k < 5; ++k) fSum += kGaussWeights[k] * Speed(uiIndex0, uiIndex1, fU * kGaussNodes[k]);
+    for (std::size_t k = 0; k < kGaussPoints; ++k) {
+        fSum += kGaussWeights[k] * Speed(uiIndex0, uiIndex1, fU * kGaussNodes[k]);
+    }
     return fU * fSum;
 }
 
@@ -236,6 +243,7 @@ NiMat33 NiPathCurve::OrientationAt(const Segment& kSegment) const {
         akColumns[0] = -akColumns[0];
         akColumns[1] = -akColumns[1];
     }
+    // The tangent, on x so far, moves to the follow axis, and that axis, negated, to x.
     if (m_usFollowAxis == 1) {
         const NiVec3 kOldFirst = akColumns[0];
         akColumns[0] = -akColumns[1];
@@ -321,16 +329,15 @@ void NiPathCurve::CopyInto(NiPathCurve& kCopy, NiPosData* pkPathData, NiFloatDat
 }
 
 bool NiPathCurve::Equals(const NiPathCurve& kOther) const {
-    if ((m_usFlags & ALL_FLAGS) != (kOther.m_usFlags & ALL_FLAGS) || m_iBankDir != kOther.m_iBankDir ||
-        m_fMaxBankAngle != kOther.m_fMaxBankAngle || m_fSmoothing != kOther.m_fSmoothing ||
-        m_usFollowAxis != kOther.m_usFollowAxis || m_fTotalLength != kOther.m_fTotalLength) {
-        return false;
-    }
-    if (m_kPartialLengths.size() != kOther.m_kPartialLengths.size()) return false;
-    if (!m_kPartialLengths.empty() &&
-        std::memcmp(m_kPartialLengths.data(), kOther.m_kPartialLengths.data(),
-                    m_kPartialLengths.size() * sizeof(float)) != 0) {
-        return false;
-    }
-    return NiEqualLinks(m_spPathData, kOther.m_spPathData) && NiEqualLinks(m_spPctData, kOther.m_spPctData);
+    const bool bSameOptions = (m_usFlags & ALL_FLAGS) == (kOther.m_usFlags & ALL_FLAGS) &&
+                              m_iBankDir == kOther.m_iBankDir && m_fMaxBankAngle == kOther.m_fMaxBankAngle &&
+                              m_fSmoothing == kOther.m_fSmoothing && m_usFollowAxis == kOther.m_usFollowAxis;
+    // The table by its bits.
+    const bool bSameLengths = m_fTotalLength == kOther.m_fTotalLength &&
+                              m_kPartialLengths.size() == kOther.m_kPartialLengths.size() &&
+                              (m_kPartialLengths.empty() ||
+                               std::memcmp(m_kPartialLengths.data(), kOther.m_kPartialLengths.data(),
+                                           m_kPartialLengths.size() * sizeof(float)) == 0);
+    return bSameOptions && bSameLengths && NiEqualLinks(m_spPathData, kOther.m_spPathData) &&
+           NiEqualLinks(m_spPctData, kOther.m_spPctData);
 }
