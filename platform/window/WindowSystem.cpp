@@ -37,6 +37,54 @@ WindowRect Union(const WindowRect& a, const WindowRect& b) {
             std::max(a.m_iRight, b.m_iRight), std::max(a.m_iBottom, b.m_iBottom)};
 }
 
+// The same size at the origin: a window's client area from its placed rectangle.
+WindowRect AtOrigin(const WindowRect& rect) { return {0, 0, rect.Width(), rect.Height()}; }
+
+// Where a desktop window lies and how large its client area is, in desktop coordinates.
+WindowRect DesktopRectOf(SDL_Window* window) {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowPosition(window, &left, &top);
+    SDL_GetWindowSize(window, &width, &height);
+    return {left, top, left + width, top + height};
+}
+
+// Shows, hides, minimises, maximises or restores a desktop window as `showMode` asks.
+void ShowDesktopWindow(SDL_Window* window, std::int32_t showMode) {
+    switch (showMode) {
+        case kShowHide:
+            SDL_HideWindow(window);
+            return;
+        case kShowMinimised:
+        case kShowMinimise:
+        case kShowMinimisedNoActivate:
+        case kShowForceMinimise:
+            SDL_ShowWindow(window);
+            SDL_MinimizeWindow(window);
+            return;
+        case kShowMaximised:
+            SDL_ShowWindow(window);
+            SDL_MaximizeWindow(window);
+            return;
+        case kShowRestore:
+            SDL_ShowWindow(window);
+            SDL_RestoreWindow(window);
+            return;
+        default:
+            SDL_ShowWindow(window);
+            return;
+    }
+}
+
+// A new child's place in its parent's client area: the default position is the corner.
+WindowRect ChildRectOf(const WindowCreateParams& params) {
+    const std::int32_t x = params.m_iX == kDefaultPosition ? 0 : params.m_iX;
+    const std::int32_t y = params.m_iY == kDefaultPosition ? 0 : params.m_iY;
+    return {x, y, x + std::max(0, params.m_iWidth), y + std::max(0, params.m_iHeight)};
+}
+
 // The visual the renderer wants must be chosen when the desktop window is made; the context
 // itself (version, profile) is the graphics layer's choice later.
 void RequestRendererVisual() {
@@ -186,13 +234,7 @@ bool WindowSystem::CreateSdlWindow(Record& record, const WindowCreateParams& par
     record.m_pkSdlWindow = window;
     record.m_uiSdlWindowId = SDL_GetWindowID(window);
     record.m_kShownTitle = params.m_kTitle;
-    int left = 0;
-    int top = 0;
-    int clientWidth = 0;
-    int clientHeight = 0;
-    SDL_GetWindowPosition(window, &left, &top);
-    SDL_GetWindowSize(window, &clientWidth, &clientHeight);
-    record.m_kRect = {left, top, left + clientWidth, top + clientHeight};
+    record.m_kRect = DesktopRectOf(window);
     return true;
 }
 
@@ -218,9 +260,7 @@ WindowHandle WindowSystem::Create(const WindowCreateParams& params) {
     record.m_uiStyle = params.m_uiStyle;
     if (child) {
         record.m_hParent = params.m_hParent;
-        const std::int32_t x = params.m_iX == kDefaultPosition ? 0 : params.m_iX;
-        const std::int32_t y = params.m_iY == kDefaultPosition ? 0 : params.m_iY;
-        record.m_kRect = {x, y, x + std::max(0, params.m_iWidth), y + std::max(0, params.m_iHeight)};
+        record.m_kRect = ChildRectOf(params);
     } else if (!CreateSdlWindow(record, params)) {
         record.Reset(generation);
         return {};
@@ -293,31 +333,7 @@ bool WindowSystem::Show(WindowHandle window, std::int32_t showMode) {
     if (record == nullptr || showMode < kShowHide || showMode > kShowForceMinimise) return false;
     const bool wasVisible = (record->m_uiStyle & kStyleVisible) != 0;
     const bool show = showMode != kShowHide;
-    if (SDL_Window* sdlWindow = record->m_pkSdlWindow; sdlWindow != nullptr) {
-        switch (showMode) {
-            case kShowHide:
-                SDL_HideWindow(sdlWindow);
-                break;
-            case kShowMinimised:
-            case kShowMinimise:
-            case kShowMinimisedNoActivate:
-            case kShowForceMinimise:
-                SDL_ShowWindow(sdlWindow);
-                SDL_MinimizeWindow(sdlWindow);
-                break;
-            case kShowMaximised:
-                SDL_ShowWindow(sdlWindow);
-                SDL_MaximizeWindow(sdlWindow);
-                break;
-            case kShowRestore:
-                SDL_ShowWindow(sdlWindow);
-                SDL_RestoreWindow(sdlWindow);
-                break;
-            default:
-                SDL_ShowWindow(sdlWindow);
-                break;
-        }
-    }
+    if (record->m_pkSdlWindow != nullptr) ShowDesktopWindow(record->m_pkSdlWindow, showMode);
     if (show) {
         record->m_uiStyle |= kStyleVisible;
         if (!wasVisible) InvalidateTree(window);
@@ -354,11 +370,9 @@ bool WindowSystem::Move(WindowHandle window, std::int32_t x, std::int32_t y, std
             if (x != kDefaultPosition && y != kDefaultPosition) SDL_SetWindowPosition(sdlWindow, x, y);
             SDL_SetWindowSize(sdlWindow, std::max(1, width), std::max(1, height));
         }
-        int left = 0;
-        int top = 0;
-        SDL_GetWindowPosition(sdlWindow, &left, &top);
-        SDL_GetWindowSize(sdlWindow, &width, &height);
-        record->m_kRect = {left, top, left + width, top + height};
+        record->m_kRect = DesktopRectOf(sdlWindow);
+        width = record->m_kRect.Width();
+        height = record->m_kRect.Height();
     } else {
         record->m_kRect = {x, y, x + width, y + height};
     }
@@ -413,7 +427,7 @@ WindowHandle WindowSystem::Parent(WindowHandle window) const {
 bool WindowSystem::ClientRect(WindowHandle window, WindowRect* rect) const {
     const Record* record = Lookup(window);
     if (record == nullptr || rect == nullptr) return false;
-    *rect = {0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
+    *rect = AtOrigin(record->m_kRect);
     return true;
 }
 
@@ -427,12 +441,11 @@ bool WindowSystem::OuterRect(WindowHandle window, WindowRect* rect) const {
 bool WindowSystem::RectInTopLevel(WindowHandle window, WindowRect* rect) const {
     const Record* record = Lookup(window);
     if (record == nullptr || rect == nullptr) return false;
-    WindowRect placed{0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
+    WindowRect placed = AtOrigin(record->m_kRect);
     while (record->IsChild()) {
-        placed.m_iLeft += record->m_kRect.m_iLeft;
-        placed.m_iRight += record->m_kRect.m_iLeft;
-        placed.m_iTop += record->m_kRect.m_iTop;
-        placed.m_iBottom += record->m_kRect.m_iTop;
+        const std::int32_t dx = record->m_kRect.m_iLeft;
+        const std::int32_t dy = record->m_kRect.m_iTop;
+        placed = {placed.m_iLeft + dx, placed.m_iTop + dy, placed.m_iRight + dx, placed.m_iBottom + dy};
         record = Lookup(record->m_hParent);
         if (record == nullptr) return false;
     }
@@ -461,7 +474,7 @@ void WindowSystem::QueuePaint(Record& record) {
 bool WindowSystem::Invalidate(WindowHandle window, const WindowRect* rect) {
     Record* record = Lookup(window);
     if (record == nullptr) return false;
-    const WindowRect client{0, 0, record->m_kRect.Width(), record->m_kRect.Height()};
+    const WindowRect client = AtOrigin(record->m_kRect);
     const WindowRect area = rect != nullptr ? Intersect(*rect, client) : client;
     if (area.IsEmpty()) return true;
     record->m_kUpdate = Union(record->m_kUpdate, area);
