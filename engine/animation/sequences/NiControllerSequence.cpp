@@ -1076,6 +1076,9 @@ void NiControllerSequence::FinishClone(NiCloneContext& kContext) {
         if (pkObject && !kContext.IsProcessed(pkObject)) pkObject->FinishClone(kContext);
     };
 
+    // A copy belongs to a manager only when the manager was copied with it: the source's
+    // manager holds no slot for the copy, so it would never clear the copy's pointer.
+    auto* pkManagerCopy = NiDynamicCast<NiControllerManager>(m_pkManager ? kContext.FindClone(m_pkManager) : nullptr);
     for (std::size_t i = 0; i < m_kItems.size(); ++i) {
         const NiSequenceItem& kItem = m_kItems[i];
         // Also for a playing slot, whose interpolator is an entry of a managed blend: such a
@@ -1085,19 +1088,21 @@ void NiControllerSequence::FinishClone(NiCloneContext& kContext) {
             FinishOnce(kItem.m_spController);
             continue;
         }
-        // A bound slot's controller and blend belong to the model: the copy uses their
-        // copies when the model was copied too.
-        if (pkClone && i < pkClone->m_kItems.size()) {
-            NiSequenceItem& kCopy = pkClone->m_kItems[i];
-            kCopy.m_spController = CopyOf(kItem.m_spController.Get());
-            kCopy.m_pkBlendInterpolator = CopyOf(kItem.m_pkBlendInterpolator);
+        if (!pkClone || i >= pkClone->m_kItems.size()) continue;
+        NiSequenceItem& kCopy = pkClone->m_kItems[i];
+        if (kItem.m_pkBlendInterpolator && !pkManagerCopy) {
+            // Bound into the source's model, which was not copied: the copy binds afresh
+            // where it is attached.
+            kCopy.m_ucBlendIndex = NiSequenceItem::NO_BLEND_INDEX;
+            continue;
         }
+        // A bound slot's controller and blend belong to the model: the copy uses their
+        // copies.
+        kCopy.m_spController = CopyOf(kItem.m_spController.Get());
+        kCopy.m_pkBlendInterpolator = CopyOf(kItem.m_pkBlendInterpolator);
     }
     if (!pkClone) return;
-    // A copy belongs to a manager only when the manager was copied with it: the source's
-    // manager holds no slot for the copy, so it would never clear the copy's pointer.
-    NiObject* pkManagerCopy = m_pkManager ? kContext.FindClone(m_pkManager) : nullptr;
-    pkClone->m_pkManager = NiDynamicCast<NiControllerManager>(pkManagerCopy);
+    pkClone->m_pkManager = pkManagerCopy;
     // The copy does not play, so a sync source outside the copy has no use there.
     NiObject* pkSyncCopy = m_pkSyncSource ? kContext.FindClone(m_pkSyncSource) : nullptr;
     pkClone->m_pkSyncSource = NiDynamicCast<NiControllerSequence>(pkSyncCopy);

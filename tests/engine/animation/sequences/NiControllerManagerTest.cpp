@@ -310,4 +310,22 @@ TEST(NiControllerManagerTest, ManagersAreEqualOnlyWhenTheirNamesFindTheSameSlots
     }
 }
 
+TEST(NiControllerManagerTest, ACopyOfABoundSequenceDrivesTheModelItIsAttachedTo) {
+    Rig kFirst(2);
+    Rig kSecond(2);
+    NiPointer<NiControllerSequence> spSequence = TransformSequence("walk", kFirst.BoneNames());
+    ASSERT_TRUE(kFirst.pkManager->AttachSequence(spSequence));
+
+    NiPointer<NiControllerSequence> spCopy = static_cast<NiControllerSequence*>(spSequence->Duplicate());
+    EXPECT_EQ(spCopy->GetOwner(), nullptr);
+    ASSERT_TRUE(kSecond.pkManager->AttachSequence(spCopy));
+    ASSERT_TRUE(spCopy->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    RunChain(*kSecond.spRoot, 1.0f);
+    RunChain(*kFirst.spRoot, 1.0f);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        EXPECT_FLOAT_EQ(kSecond.kBones[i]->GetTranslate().x, 1.0f);
+        EXPECT_FLOAT_EQ(kFirst.kBones[i]->GetTranslate().x, 0.0f);
+    }
+}
+
 }  // namespace
