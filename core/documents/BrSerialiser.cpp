@@ -9,23 +9,32 @@
 
 namespace {
 
+// The identity map, its buckets and its entries come from one scratch slot.
+constexpr std::uint32_t kIdentityCategory = 1;
+constexpr std::uint32_t kIdentitySub = 2;
 constexpr std::uint32_t kIdentityBuckets = 61;
 constexpr std::int32_t kIdentityLoad = 2;
+
+// The document's writer from the factory, the XML writer's when none is given; null, with
+// a message, when the factory gives none.
+BrArchiveWriter* MakeWriter(const char* pcPath, BrArchiveWriterFactory pfnFactory) {
+    if (pfnFactory == nullptr) {
+        pfnFactory = BrDocumentFormats::GetXmlWriterFactory();
+    }
+    BrArchiveWriter* pkWriter = pfnFactory != nullptr ? pfnFactory(pcPath) : nullptr;
+    if (pkWriter == nullptr) {
+        platform::DebugOutput(std::string("BrSerialiser: \"") + (pcPath != nullptr ? pcPath : "") +
+                              "\" not saved: no writer for it\n");
+    }
+    return pkWriter;
+}
 
 }  // namespace
 
 BrSerialiser::BrSerialiser(const char* pcPath, const char* pcRootName, BrSerialisable* pkRoot,
-                           BrArchiveWriterFactory pfnFactory) {
-    if (pfnFactory == nullptr) {
-        pfnFactory = BrDocumentFormats::GetXmlWriterFactory();
-    }
-    m_pkWriter = pfnFactory != nullptr ? pfnFactory(pcPath) : nullptr;
-    if (m_pkWriter == nullptr) {
-        platform::DebugOutput(std::string("BrSerialiser: \"") + (pcPath != nullptr ? pcPath : "") +
-                              "\" not saved: no writer for it\n");
-        return;
-    }
-    if (!m_pkWriter->IsOpen()) {
+                           BrArchiveWriterFactory pfnFactory)
+    : m_pkWriter(MakeWriter(pcPath, pfnFactory)) {
+    if (!IsOpen()) {
         return;
     }
     m_pkWriter->BeginDocument();
@@ -45,17 +54,19 @@ bool BrSerialiser::SaveObject(const char* pcPath, const char* pcRootName, BrSeri
 }
 
 bool BrSerialiser::Close() {
-    if (!m_bClosed) {
-        m_bClosed = true;
-        if (m_pkWriter != nullptr) {
-            const bool bOpen = m_pkWriter->IsOpen();
-            const bool bClosed = m_pkWriter->Close();
-            m_bWritten = bOpen && bClosed;
-            m_pkWriter = nullptr;
-        }
-        if (m_pkIdentities != nullptr) {
-            BrDeleteTyped(1, 2, m_pkIdentities);
-        }
+    if (m_bClosed) {
+        return m_bWritten;
+    }
+    m_bClosed = true;
+    if (m_pkWriter != nullptr) {
+        // The writer's Close destroys it, open or not; one that never opened wrote nothing.
+        const bool bOpen = m_pkWriter->IsOpen();
+        const bool bClosed = m_pkWriter->Close();
+        m_bWritten = bOpen && bClosed;
+        m_pkWriter = nullptr;
+    }
+    if (m_pkIdentities != nullptr) {
+        BrDeleteTyped(kIdentityCategory, kIdentitySub, m_pkIdentities);
     }
     return m_bWritten;
 }
@@ -65,7 +76,8 @@ std::uint32_t BrSerialiser::GetIdentity(const void* pvObject) {
         return 0;
     }
     if (m_pkIdentities == nullptr) {
-        m_pkIdentities = BrNew<BrStringMap<std::uint32_t>>(1, 2, 1u, 2u, 2u, kIdentityBuckets, kIdentityLoad);
+        m_pkIdentities = BrNew<BrStringMap<std::uint32_t>>(kIdentityCategory, kIdentitySub, kIdentityCategory,
+                                                           kIdentitySub, kIdentitySub, kIdentityBuckets, kIdentityLoad);
         if (m_pkIdentities == nullptr) {
             return 0;
         }
