@@ -12,6 +12,9 @@ const char* const kExtensions[] = {".sgi", ".rgb", ".rgba", ".int", ".inta", nul
 constexpr std::uint8_t kVerbatim = 0;
 constexpr std::uint8_t kRunLength = 1;
 
+// The header fields read, magic number to channel count; the rest of the header is skipped.
+constexpr std::uint32_t kHeaderFieldBytes = 12;
+
 // A run-length image's table holds a 32-bit offset and a 32-bit length for every row.
 constexpr std::uint32_t kTableBytesPerRow = 8;
 
@@ -106,7 +109,7 @@ bool NiSgiReader::ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelForm
     if (!kInput.ReadU8(rkHeader.m_ucStorage) || !kInput.ReadU8(rkHeader.m_ucBytesPerChannel) ||
         !kInput.ReadU16(usDimension) || !kInput.ReadU16(rkHeader.m_usWidth) ||
         !kInput.ReadU16(rkHeader.m_usHeight) || !kInput.ReadU16(rkHeader.m_usChannels) ||
-        !kInput.Skip(HEADER_SIZE - 12)) {
+        !kInput.Skip(HEADER_SIZE - kHeaderFieldBytes)) {
         return false;
     }
     if (rkHeader.m_ucStorage != kVerbatim && rkHeader.m_ucStorage != kRunLength) return false;
