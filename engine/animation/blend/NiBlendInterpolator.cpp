@@ -569,10 +569,17 @@ void NiBlendInterpolator::WriteToStream(NiObjectStream& kStream) {
 bool NiBlendInterpolator::EqualsObject(const NiObject* pkOther) const {
     if (!NiInterpolator::EqualsObject(pkOther)) return false;
     const auto* pkBlend = static_cast<const NiBlendInterpolator*>(pkOther);
-    if (m_ucArraySize != pkBlend->m_ucArraySize) return false;
+    // Whether the normalised weights wait for a recompute is no part of the blend's value.
+    constexpr auto kKeptFlags = static_cast<std::uint8_t>(~COMPUTE_NORMALIZED_WEIGHTS);
+    if ((m_ucBlendFlags & kKeptFlags) != (pkBlend->m_ucBlendFlags & kKeptFlags) ||
+        m_fWeightThreshold != pkBlend->m_fWeightThreshold || m_ucArraySize != pkBlend->m_ucArraySize) {
+        return false;
+    }
+    // A managed blend's entries belong to the sequences playing it: neither files nor
+    // copies keep them.
+    if (GetManagerControlled()) return true;
     if (!std::equal(m_pkEntries, m_pkEntries + m_ucArraySize, pkBlend->m_pkEntries, SameStoredEntry)) return false;
-    return m_ucBlendFlags == pkBlend->m_ucBlendFlags && m_fWeightThreshold == pkBlend->m_fWeightThreshold &&
-           m_ucInterpCount == pkBlend->m_ucInterpCount && m_ucSingleIdx == pkBlend->m_ucSingleIdx &&
+    return m_ucInterpCount == pkBlend->m_ucInterpCount && m_ucSingleIdx == pkBlend->m_ucSingleIdx &&
            NiEqualLinks(m_pkSingleInterp, pkBlend->m_pkSingleInterp) &&
            m_fSingleTime == pkBlend->m_fSingleTime && m_cTopPriority == pkBlend->m_cTopPriority &&
            m_cSecondPriority == pkBlend->m_cSecondPriority;

@@ -361,6 +361,38 @@ TEST_F(NiBlendInterpolatorStreamTest, ManagerControlledCopiesKeepTheirSlotsEmpty
     }
 }
 
+// Sequences put entries into a managed blend while they play; neither files nor copies keep
+// them, so a blend is its saved and copied self whatever its sequences did.
+TEST_F(NiBlendInterpolatorStreamTest, ManagedBlendsEqualTheirLoadedAndCopiedSelvesWhateverTheirEntries) {
+    struct Case {
+        const char* pcName;
+        void (*pfPlay)(NiBlendFloatInterpolator& kBlend);
+    };
+    const Case akCases[] = {
+        {"never played", [](NiBlendFloatInterpolator&) {}},
+        {"an entry came and went",
+         [](NiBlendFloatInterpolator& kBlend) {
+             kBlend.RemoveBlendItem(kBlend.AddBlendItem(new NiFloatInterpolator(1.0f), 1.0f, 0, 1.0f));
+         }},
+        {"two entries playing",
+         [](NiBlendFloatInterpolator& kBlend) {
+             kBlend.AddBlendItem(new NiFloatInterpolator(1.0f), 1.0f, 0, 1.0f);
+             kBlend.AddBlendItem(new NiFloatInterpolator(2.0f), 1.0f, 0, 1.0f);
+         }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiBlendFloatInterpolator> spBlend = new NiBlendFloatInterpolator(true, 0.0f, 2);
+        kCase.pfPlay(*spBlend);
+        const NiPointer<NiBlendFloatInterpolator> spLoaded = test_support::RoundTrip(spBlend);
+        ASSERT_NE(spLoaded, nullptr);
+        EXPECT_TRUE(spBlend->EqualsObject(spLoaded));
+        EXPECT_TRUE(spLoaded->EqualsObject(spBlend));
+        const NiPointer<NiBlendInterpolator> spClone = static_cast<NiBlendInterpolator*>(spBlend->Duplicate());
+        EXPECT_TRUE(spBlend->EqualsObject(spClone));
+    }
+}
+
 TEST_F(NiBlendInterpolatorStreamTest, DescribesTheBlendThenTheKindsValue) {
     NiPointer<NiBlendFloatInterpolator> spBlend = new NiBlendFloatInterpolator(false, 0.5f, 2);
     spBlend->AddBlendItem(new NiFloatInterpolator(1.5f), 1.0f, 0, 1.0f);
