@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -921,9 +922,28 @@ void NiControllerSequence::CompleteLoad(NiObjectStream& kStream) {
 void NiControllerSequence::CompleteOldLayout() {
     if (!m_bOldLayout) return;
     m_bOldLayout = false;
-    std::vector<NiPointer<NiTimeController>> kControllers = std::move(m_kOldControllers);
-    m_kOldControllers.clear();
+    const std::vector<NiPointer<NiTimeController>> kControllers = std::exchange(m_kOldControllers, {});
+    SetKeyRangeOf(kControllers);
 
+    // The slots are rebuilt from the controllers: their names are taken out first.
+    std::vector<std::optional<std::string>> kNames(m_kItems.size());
+    for (std::size_t i = 0; i < m_kItems.size(); ++i) {
+        if (const char* pcName = m_kTags[i].GetTargetName()) kNames[i] = pcName;
+        m_kTags[i] = NewTag();
+        m_kItems[i] = NiSequenceItem();
+    }
+    bool bFirst = true;
+    for (std::size_t i = 0; i < std::min(kControllers.size(), kNames.size()); ++i) {
+        if (!kNames[i] || !kControllers[i]) continue;
+        if (bFirst) {
+            bFirst = false;
+            TakePlaybackFrom(*kControllers[i]);
+        }
+        AddController(kNames[i]->c_str(), kControllers[i]);
+    }
+}
+
+void NiControllerSequence::SetKeyRangeOf(const std::vector<NiPointer<NiTimeController>>& kControllers) {
     float fLo = FLT_MAX;
     float fHi = -FLT_MAX;
     for (const NiPointer<NiTimeController>& spController : kControllers) {
@@ -931,30 +951,8 @@ void NiControllerSequence::CompleteOldLayout() {
         fLo = std::min(fLo, spController->GetLoKeyTime());
         fHi = std::max(fHi, spController->GetHiKeyTime());
     }
-    if (fLo == FLT_MAX) fLo = 0.0f;
-    if (fHi == -FLT_MAX) fHi = 0.0f;
-    m_fFirstKeyTime = fLo;
-    m_fLastKeyTime = fHi;
-
-    std::vector<std::string> kNames(m_kItems.size());
-    std::vector<bool> kNamed(m_kItems.size(), false);
-    for (std::size_t i = 0; i < m_kItems.size(); ++i) {
-        if (const char* pcName = m_kTags[i].GetTargetName()) {
-            kNames[i] = pcName;
-            kNamed[i] = true;
-        }
-        m_kTags[i] = NewTag();
-        m_kItems[i] = NiSequenceItem();
-    }
-    bool bFirst = true;
-    for (std::size_t i = 0; i < kControllers.size() && i < kNames.size(); ++i) {
-        if (!kNamed[i] || !kControllers[i]) continue;
-        if (bFirst) {
-            bFirst = false;
-            TakePlaybackFrom(*kControllers[i]);
-        }
-        AddController(kNames[i].c_str(), kControllers[i]);
-    }
+    // An end that no controller sets is 0.
+    SetKeyRange(fLo == FLT_MAX ? 0.0f : fLo, fHi == -FLT_MAX ? 0.0f : fHi);
 }
 
 bool NiControllerSequence::RegisterForSave(NiObjectStream& kStream) {

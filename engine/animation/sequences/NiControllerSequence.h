@@ -251,6 +251,8 @@ private:
     void MoveBehindManager(NiTimeController* pkController) const;
     bool IsManagerCumulative() const;
 
+    // The key range spanning every controller's.
+    void SetKeyRangeOf(const std::vector<NiPointer<NiTimeController>>& kControllers);
     void ReadOldLayout(NiObjectStream& kStream);
     void ReadSlots(NiObjectStream& kStream, std::uint32_t uiCount);
 
