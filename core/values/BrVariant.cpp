@@ -597,6 +597,8 @@ void BrVariant::ToWString(BrWString& rkString) const {
 }
 
 bool BrVariant::Equals(BrVariant& kOther) {
+    // A bool on either side turns both into bools (a text one for good). Bools that agree
+    // settle it; bools that differ are left to the rules below.
     if (m_uiType == VariantBool || kOther.m_uiType == VariantBool) {
         bool bThis = false;
         bool bOther = false;
@@ -606,6 +608,7 @@ bool BrVariant::Equals(BrVariant& kOther) {
             return true;
         }
     }
+    // A text operand is matched, in its own width and ignoring case, by the other's text form.
     if (kOther.m_uiType == VariantText) {
         char acForm[kCompareForm];
         ToText(acForm, sizeof(acForm));
@@ -616,6 +619,7 @@ bool BrVariant::Equals(BrVariant& kOther) {
         ToWideText(acForm, kCompareForm);
         return BrWString::EqualsIgnoreCase(acForm, kOther.m_kValue.pcWideText);
     }
+    // Otherwise the other is read as this value's type.
     switch (m_uiType) {
         case VariantText: {
             char acForm[kFormBuffer];
