@@ -256,6 +256,7 @@ void NiControllerManager::WriteToStream(NiObjectStream& kStream) {
 bool NiControllerManager::EqualsObject(const NiObject* pkOther) const {
     if (!NiTimeController::EqualsObject(pkOther)) return false;
     const auto* pkManager = static_cast<const NiControllerManager*>(pkOther);
+    if (m_bCumulative != pkManager->m_bCumulative) return false;
     const std::uint32_t uiSize = UsedSlotCount(m_kSequences);
     if (uiSize != UsedSlotCount(pkManager->m_kSequences)) return false;
     if (!SameNameMaps(m_kSequenceIndexByName, pkManager->m_kSequenceIndexByName)) return false;

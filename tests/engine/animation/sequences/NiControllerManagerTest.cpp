@@ -328,4 +328,14 @@ TEST(NiControllerManagerTest, ACopyOfABoundSequenceDrivesTheModelItIsAttachedTo)
     }
 }
 
+TEST(NiControllerManagerTest, ManagersOfOtherCumulationAreNotEqual) {
+    for (const bool bOtherCumulative : {false, true}) {
+        SCOPED_TRACE(bOtherCumulative ? "other cumulative" : "both not cumulative");
+        Rig kOne(0);
+        Rig kOther(0, bOtherCumulative);
+        EXPECT_EQ(kOne.pkManager->EqualsObject(kOther.pkManager), !bOtherCumulative);
+        EXPECT_EQ(kOther.pkManager->EqualsObject(kOne.pkManager), !bOtherCumulative);
+    }
+}
+
 }  // namespace
