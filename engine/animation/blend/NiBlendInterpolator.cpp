@@ -238,6 +238,8 @@ void NiBlendInterpolator::RecomputeNormalizedWeights() {
         return;
     }
 
+    // The sums last until an entry, weight or ease spinner changes; a loaded blend brings
+    // its own.
     if (m_fTopWeightSum == INVALID_SUM) {
         m_fTopWeightSum = 0.0f;
         m_fSecondWeightSum = 0.0f;
@@ -255,6 +257,8 @@ void NiBlendInterpolator::RecomputeNormalizedWeights() {
         }
     }
 
+    // The top priority takes the share its most eased-in entry has reached; the second
+    // priority fills the rest.
     const float fEase = m_fTopEaseSpinner;
     const float fTotal = m_fSecondWeightSum * (1.0f - fEase) + m_fTopWeightSum * fEase;
     const float fInverse = fTotal > 0.0f ? 1.0f / fTotal : 0.0f;
@@ -272,6 +276,7 @@ void NiBlendInterpolator::RecomputeNormalizedWeights() {
     ApplyThresholdAndHighest();
 }
 
+// The usual case of one sequence blending into another, without the sums.
 void NiBlendInterpolator::ComputeTwoEntryWeights() {
     NiBlendEntry* apkPair[2] = {nullptr, nullptr};
     std::uint8_t ucFound = 0;
