@@ -346,9 +346,12 @@ void NiTexturingProperty::ReadFromStream(NiObjectStream& kStream) {
             bool bHasMap = false;
             kStream.ReadBool(bHasMap);
             kStream.QueueLinkCount(bHasMap ? 1 : 0);
-            if (!bHasMap) continue;
-            auto* pkMap = new ShaderMap();
-            pkMap->ReadFromStream(kStream);
+            ShaderMap* pkMap = nullptr;
+            if (bHasMap) {
+                pkMap = new ShaderMap();
+                pkMap->ReadFromStream(kStream);
+            }
+            // Empty entries are stored too, so that trailing ones keep the saved size.
             m_pkShaderMaps->SetAt(i, pkMap);
         }
     }
@@ -433,10 +436,10 @@ void NiTexturingProperty::FillClone(NiTexturingProperty* pkClone, NiCloneContext
     }
     if (m_pkShaderMaps) {
         pkClone->m_pkShaderMaps = new NiTArray<ShaderMap*>(m_pkShaderMaps->GetSize(), 1);
+        // Empty entries are stored too, so that trailing ones keep the size.
         for (std::uint32_t i = 0; i < m_pkShaderMaps->GetSize(); ++i) {
-            if (const ShaderMap* pkMap = m_pkShaderMaps->GetAt(i)) {
-                pkClone->m_pkShaderMaps->SetAt(i, static_cast<ShaderMap*>(pkMap->Clone()));
-            }
+            const ShaderMap* pkMap = m_pkShaderMaps->GetAt(i);
+            pkClone->m_pkShaderMaps->SetAt(i, pkMap ? static_cast<ShaderMap*>(pkMap->Clone()) : nullptr);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -313,6 +314,41 @@ TEST_F(NiTexturingPropertyTest, AClonedPropertyOwnsCopiesOfItsMapsAndSharesTheTe
     // The source can change without touching the copy.
     spTexturing->SetDecalMap(3, nullptr);
     EXPECT_NE(spClone->GetDecalMap(3), nullptr);
+}
+
+// Trailing empty shader entries are part of the array's size, which copies and files keep.
+TEST_F(NiTexturingPropertyTest, CopiesAndSavedCopiesKeepTrailingEmptyShaderEntries) {
+    struct Case {
+        const char* pcName;
+        std::vector<bool> kEntries;  // true: a map at that index; false: an empty entry
+    };
+    const Case akCases[] = {
+        {"one empty entry", {false}},
+        {"a map then two empty entries", {true, false, false}},
+        {"an empty entry between maps, then one more", {true, false, true, false}},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+        for (std::uint32_t i = 0; i < kCase.kEntries.size(); ++i) {
+            spTexturing->SetShaderMap(i, kCase.kEntries[i] ? new NiTexturingProperty::ShaderMap(nullptr, i) : nullptr);
+        }
+        const std::uint32_t uiSize = static_cast<std::uint32_t>(kCase.kEntries.size());
+        ASSERT_EQ(spTexturing->GetShaderMapCount(), uiSize);
+
+        NiCloneContext kContext;
+        NiPointer<NiTexturingProperty> spClone = static_cast<NiTexturingProperty*>(spTexturing->MakeClone(kContext));
+        EXPECT_EQ(spClone->GetShaderMapCount(), uiSize);
+        EXPECT_TRUE(spClone->EqualsObject(spTexturing));
+
+        const std::string kSaved = test_support::SaveToBytes(spTexturing);
+        NiObjectStream kReader;
+        ASSERT_TRUE(kReader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
+        auto* pkLoaded = NiDynamicCast<NiTexturingProperty>(kReader.GetTopLevelObjectAt(0));
+        ASSERT_NE(pkLoaded, nullptr);
+        EXPECT_EQ(pkLoaded->GetShaderMapCount(), uiSize);
+        EXPECT_TRUE(pkLoaded->EqualsObject(spTexturing));
+    }
 }
 
 }  // namespace
