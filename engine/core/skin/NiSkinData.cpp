@@ -110,8 +110,10 @@ void NiSkinData::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
     NiStreamSaveRotateTranslateScale(kStream, m_kRootParentToSkin);
     kStream.WriteValue(m_uiBones);
-    // One flag stands for every bone; a skin without bones says it has none.
-    const bool bHasWeights = m_uiBones > 0 && m_pkBoneData[0].m_pkBoneVertData != nullptr;
+    // One flag stands for every bone. A bone that moves no vertices holds no weights even
+    // while the others keep theirs, so any bone holding weights sets it.
+    const bool bHasWeights = std::any_of(m_pkBoneData, m_pkBoneData + m_uiBones,
+                                         [](const BoneData& kBone) { return kBone.m_pkBoneVertData != nullptr; });
     kStream.WriteBool(bHasWeights);
     for (std::uint32_t i = 0; i < m_uiBones; ++i) {
         const BoneData& kBone = m_pkBoneData[i];

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,38 @@ TEST_F(NiSkinStreamTest, SkinDataWithoutWeightsKeepsItsCounts) {
     ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
     EXPECT_EQ(pkData->GetBoneData()[0].m_usVerts, 1);
     EXPECT_EQ(pkData->GetBoneData()[0].m_pkBoneVertData, nullptr);
+}
+
+// A bone that moves no vertices holds no weights; the other bones' weights are still saved.
+TEST_F(NiSkinStreamTest, WeightsRoundTripWhateverBonesMoveNoVertices) {
+    struct Case {
+        const char* pcName;
+        std::vector<std::uint16_t> kWeightCounts;  // per bone
+    };
+    const Case akCases[] = {
+        {"every bone has weights", {2, 1}},
+        {"the first bone has none", {0, 2}},
+        {"the first two bones have none", {0, 0, 1}},
+        {"only a middle bone has none", {1, 0, 2}},
+    };
+    const NiSkinData::BoneVertData akWeights[] = {{0, 0.25f}, {3, 0.75f}};
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiSkinData> spData = new NiSkinData();
+        spData->SetBoneCount(static_cast<std::uint32_t>(kCase.kWeightCounts.size()));
+        for (std::uint32_t i = 0; i < kCase.kWeightCounts.size(); ++i) {
+            spData->SetBoneWeights(i, akWeights, kCase.kWeightCounts[i]);
+        }
+        NiSkinData* pkLoaded = LoadTop<NiSkinData>(test_support::SaveToBytes({spData}));
+        ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
+        EXPECT_TRUE(spData->EqualsObject(pkLoaded));
+        const std::uint32_t uiLast = static_cast<std::uint32_t>(kCase.kWeightCounts.size()) - 1;
+        const NiSkinData::BoneVertData* pkLastWeights = pkLoaded->GetBoneData()[uiLast].m_pkBoneVertData;
+        EXPECT_NE(pkLastWeights, nullptr);
+        if (pkLastWeights) {
+            EXPECT_EQ(pkLastWeights[0].m_fWeight, 0.25f);
+        }
+    }
 }
 
 TEST_F(NiSkinStreamTest, APartitionBefore10_0_1_18HasOnlyTheBoneIndexFlag) {
