@@ -100,7 +100,8 @@ bool NiDefaultAVObjectPalette::EqualsObject(const NiObject* pkOther) const {
         const char* pcName = nullptr;
         NiAVObject* pkObject = nullptr;
         m_kHash.NextEntry(kPos, pcName, pkObject);
-        if (!pkPalette->FindObject(pcName)) return false;
+        // A remembered miss matches a name the other finds nothing for.
+        if ((pkPalette->FindObject(pcName) != nullptr) != (pkObject != nullptr)) return false;
     }
     return true;
 }
@@ -114,6 +115,7 @@ void NiDefaultAVObjectPalette::DescribeFields(NiDescription& kLines) const {
 NiObject* NiDefaultAVObjectPalette::MakeClone(NiCloneContext& kContext) {
     auto* pkClone = new NiDefaultAVObjectPalette();
     NiAVObjectPalette::FillClone(pkClone, kContext);
+    pkClone->m_bRememberMisses = m_bRememberMisses;
     return pkClone;
 }
 
@@ -126,7 +128,10 @@ void NiDefaultAVObjectPalette::FinishClone(NiCloneContext& kContext) {
         const char* pcName = nullptr;
         NiAVObject* pkObject = nullptr;
         m_kHash.NextEntry(kPos, pcName, pkObject);
-        if (!pkObject) continue;
+        if (!pkObject) {
+            pkCopy->StoreObject(pcName, nullptr);
+            continue;
+        }
         if (auto* pkObjectCopy = NiDynamicCast<NiAVObject>(kContext.FindClone(pkObject))) {
             pkCopy->StoreObject(pcName, pkObjectCopy);
         }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using scene_test::SceneFile;
@@ -100,6 +102,40 @@ TEST(NiDefaultAVObjectPaletteTest, PalettesAreEqualWhenTheOtherFindsEveryName) {
     EXPECT_FALSE(spArm->EqualsObject(spLeg));
     spLeg->StoreObject("Arm", kScene.m_pkArm);
     EXPECT_FALSE(spArm->EqualsObject(spLeg));
+}
+
+// A remembered miss is part of what a palette knows: it equals itself, and a copy keeps
+// the misses and goes on remembering them.
+TEST(NiDefaultAVObjectPaletteTest, APaletteEqualsItselfAndItsCopyWhateverMissesItRemembers) {
+    struct Case {
+        const char* pcName;
+        bool bRememberMisses;
+        std::vector<const char*> kSearched;
+    };
+    const Case akCases[] = {
+        {"finds only", false, {"Arm", "Tail"}},
+        {"a find and a remembered miss", true, {"Arm", "Tail"}},
+        {"a remembered miss alone", true, {"Tail"}},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        Scene kScene;
+        NiPointer<NiDefaultAVObjectPalette> spPalette = new NiDefaultAVObjectPalette(kScene.m_spRoot);
+        spPalette->SetRememberMisses(kCase.bRememberMisses);
+        for (const char* pcName : kCase.kSearched) spPalette->FindObject(pcName);
+        EXPECT_TRUE(spPalette->EqualsObject(spPalette));
+
+        NiCloneContext kContext;
+        NiPointer<NiNode> spRootCopy = static_cast<NiNode*>(kScene.m_spRoot->MakeClone(kContext));
+        NiPointer<NiDefaultAVObjectPalette> spCopy =
+            static_cast<NiDefaultAVObjectPalette*>(spPalette->MakeClone(kContext));
+        kScene.m_spRoot->FinishClone(kContext);
+        spPalette->FinishClone(kContext);
+        EXPECT_EQ(spCopy->GetRememberMisses(), kCase.bRememberMisses);
+        EXPECT_EQ(spCopy->GetCount(), spPalette->GetCount());
+        EXPECT_TRUE(spCopy->EqualsObject(spPalette));
+        EXPECT_TRUE(spPalette->EqualsObject(spCopy));
+    }
 }
 
 using NiDefaultAVObjectPaletteStreamTest = scene_test::SceneStreamFixture;
