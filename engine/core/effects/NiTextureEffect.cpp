@@ -113,7 +113,8 @@ bool NiTextureEffect::EqualsObject(const NiObject* pkOther) const {
            m_eFilter == pkEffect->m_eFilter && m_eClamp == pkEffect->m_eClamp &&
            m_eTextureMode == pkEffect->m_eTextureMode && m_eCoordMode == pkEffect->m_eCoordMode &&
            m_bPlaneEnable == pkEffect->m_bPlaneEnable && m_kModelPlane.m_kNormal == pkEffect->m_kModelPlane.m_kNormal &&
-           m_kModelPlane.m_fConstant == pkEffect->m_kModelPlane.m_fConstant;
+           m_kModelPlane.m_fConstant == pkEffect->m_kModelPlane.m_fConstant &&
+           NiEqualLinks(m_spTexture, pkEffect->m_spTexture);
 }
 
 void NiTextureEffect::DescribeFields(NiDescription& kLines) const {

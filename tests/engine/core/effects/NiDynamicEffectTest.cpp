@@ -11,6 +11,7 @@
 #include "tests/support/NifBytes.h"
 #include "tests/support/engine/RecordingRenderer.h"
 #include "tests/support/engine/StreamTestSupport.h"
+#include "tests/support/engine/TestTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,34 @@ TEST(NiDynamicEffectTest, TheProjectionFollowsTheEffectIntoTheWorld) {
     const NiPlaneEq& kPlane = spEffect->GetWorldClippingPlane();
     EXPECT_EQ(kPlane.m_kNormal, kTurn.GetColumn(0));
     EXPECT_FLOAT_EQ(kPlane.m_fConstant, NiVec3(3.0f, -4.0f, 5.0f).Dot(kTurn.GetColumn(0)) + 1.5f * 2.0f);
+}
+
+TEST(NiDynamicEffectTest, TextureEffectsAreEqualOnlyWithEqualTextures) {
+    struct Case {
+        const char* pcTextureA;  // null: no texture
+        const char* pcTextureB;
+        bool bEqual;
+    };
+    const Case akCases[] = {
+        {nullptr, nullptr, true}, {"sky", "sky", true},  {nullptr, "sky", false},
+        {"sky", nullptr, false},  {"sky", "sea", false},
+    };
+    const auto MakeTexture = [](const char* pcName) -> NiTexture* {
+        if (!pcName) return nullptr;
+        auto* pkTexture = new test_support::TestTexture();
+        pkTexture->SetName(pcName);
+        return pkTexture;
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(std::string(kCase.pcTextureA ? kCase.pcTextureA : "none") + " / " +
+                     (kCase.pcTextureB ? kCase.pcTextureB : "none"));
+        NiPointer<NiTextureEffect> spA = new NiTextureEffect();
+        NiPointer<NiTextureEffect> spB = new NiTextureEffect();
+        spA->SetEffectTexture(MakeTexture(kCase.pcTextureA));
+        spB->SetEffectTexture(MakeTexture(kCase.pcTextureB));
+        EXPECT_EQ(spA->EqualsObject(spB), kCase.bEqual);
+        EXPECT_EQ(spB->EqualsObject(spA), kCase.bEqual);
+    }
 }
 
 TEST(NiDynamicEffectTest, DyingLightsAndTextureEffectsLetTheRendererDropTheirData) {
