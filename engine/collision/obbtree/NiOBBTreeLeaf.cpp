@@ -175,6 +175,10 @@ NiOrientedBox NiOBBTreeLeaf::FitTriangle(const NiVec3& kV0, const NiVec3& kV1, c
     const NiVec3 kEdge = kV2 - kV0;
     NiVec3 kAxis1 = kEdge - kAxis0 * kEdge.Dot(kAxis0);
     Vector3Normalise(kAxis1);
+    // For a sliver the part across is mostly rounding, partly along the first edge; a
+    // second pass keeps the frame orthonormal, so the box still holds the triangle.
+    kAxis1 = kAxis1 - kAxis0 * kAxis1.Dot(kAxis0);
+    Vector3Normalise(kAxis1);
     kBox.m_akAxis[0] = kAxis0;
     kBox.m_akAxis[1] = kAxis1;
     kBox.m_akAxis[2] = kAxis0.Cross(kAxis1);

@@ -25,6 +25,8 @@ void FitTrianglesInLanes(unsigned int uiCount, const Corners* const* ppkCorners,
         const Vec3L kEdge = akCorner[2] - akCorner[0];
         akAxis[1] = kEdge - akAxis[0] * kEdge.Dot(akAxis[0]);
         NormaliseLanes(akAxis[1]);
+        akAxis[1] = akAxis[1] - akAxis[0] * akAxis[1].Dot(akAxis[0]);
+        NormaliseLanes(akAxis[1]);
         akAxis[2] = akAxis[0].Cross(akAxis[1]);
 
         const Vec3L akOffset[3] = {akCorner[0] - kCentroid, akCorner[1] - kCentroid, akCorner[2] - kCentroid};

@@ -208,6 +208,39 @@ TEST(NiOBBTreeBuild, LeafFrameFollowsTheTriangleEdgesWhateverTheirAngle) {
     ExpectNear(kPoint.m_kCenter, kV0);
 }
 
+TEST(NiOBBTreeBuild, ASliverTriangleGetsAnOrthonormalFrameThatHoldsItsCorners) {
+    // Corners (nearly) on one line far from the origin: the second edge's part across the
+    // first is mostly rounding, and must still come out across it.
+    const std::array<NiVec3, 3> akSlivers[] = {
+        {NiVec3(741.4646f, -889.639771f, -556.013672f), NiVec3(-272.526184f, -586.561646f, 662.655762f),
+         NiVec3(-1038.93359f, -357.485291f, 1583.76587f)},
+        {NiVec3(-406.398987f, -26.723999f, 36.8360596f), NiVec3(616.563354f, -624.557556f, 981.641846f),
+         NiVec3(-1181.57544f, 426.300049f, -679.115295f)},
+        {NiVec3(638.945557f, 476.880493f, 298.917725f), NiVec3(-683.380249f, -514.919189f, -117.381592f),
+         NiVec3(-1070.97742f, -805.633301f, -239.406311f)},
+        {NiVec3(1000, 1000, 1000), NiVec3(3000, 2000, 1500), NiVec3(2000, 1500, 1250.001f)},
+    };
+    for (const std::array<NiVec3, 3>& akCorner : akSlivers) {
+        const NiOrientedBox kBox = NiOBBTreeLeaf::FitTriangle(akCorner[0], akCorner[1], akCorner[2]);
+        SCOPED_TRACE(testing::Message() << "sliver from " << akCorner[0].x);
+        for (int k = 0; k < 3; ++k) {
+            const float fLength = kBox.m_akAxis[k].Length();
+            EXPECT_TRUE(fLength == 0.0f || std::fabs(fLength - 1.0f) < 1e-5f) << "axis " << k;
+            for (int j = k + 1; j < 3; ++j) EXPECT_NEAR(kBox.m_akAxis[k].Dot(kBox.m_akAxis[j]), 0.0f, 1e-4f);
+        }
+        // Each corner is the box point its clamped projections give, within rounding.
+        for (const NiVec3& kCorner : akCorner) {
+            const NiVec3 kOffset = kCorner - kBox.m_kCenter;
+            NiVec3 kInBox = kBox.m_kCenter;
+            for (int k = 0; k < 3; ++k) {
+                const float fAlong = kOffset.Dot(kBox.m_akAxis[k]);
+                kInBox += kBox.m_akAxis[k] * std::clamp(fAlong, -kBox.m_afExtent[k], kBox.m_afExtent[k]);
+            }
+            EXPECT_LT((kInBox - kCorner).Length(), 1e-2f);
+        }
+    }
+}
+
 TEST(NiOBBTreeBuild, LeavesFittedTogetherGetTheBoxOfEachFittedAlone) {
     const float fNaN = std::numeric_limits<float>::quiet_NaN();
     const float fInfinity = std::numeric_limits<float>::infinity();
@@ -223,6 +256,8 @@ TEST(NiOBBTreeBuild, LeavesFittedTogetherGetTheBoxOfEachFittedAlone) {
         {NiVec3(1e18f, -1e18f, 3), NiVec3(-2e18f, 1, 1e-20f), NiVec3(7, 1e-30f, 1e18f)},
         {NiVec3(fNaN, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)},
         {NiVec3(0, 0, 0), NiVec3(fInfinity, 0, 0), NiVec3(0, 1, 0)},
+        {NiVec3(741.4646f, -889.639771f, -556.013672f), NiVec3(-272.526184f, -586.561646f, 662.655762f),
+         NiVec3(-1038.93359f, -357.485291f, 1583.76587f)},                 // a sliver far out
     };
     // Four lanes and, where the processor has AVX, eight: every count up to two lane groups
     // and a tail, each triangle in every lane.
