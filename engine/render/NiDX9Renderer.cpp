@@ -249,6 +249,7 @@ bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {
     // group comes first.
     CreateDefaultTargetGroup();
     if (!InitializeTextureDefaults()) {
+        SetLastError("Creation failed: Could not initialize texture defaults");
         DebugOutput("NiDX9Renderer::Initialize> Could not initialize texture defaults - FAILING\n");
         return false;
     }
@@ -955,6 +956,8 @@ bool NiDX9Renderer::UnLockDynamicTexture(NiTexture::RendererData* pkRendererData
                               NiDX9Formats::GetD3DErrorName(eResult));
         return false;
     }
+    // Unlocked from here on, even when the upload below fails: the next lock must not be refused.
+    pkData->SetLocked(false);
     if (!m_bDynamicTexturesCapable) {
         eResult = m_spDevice->UpdateTexture(pkLocked, pkTexture);
         if (gfx::Failed(eResult)) {
@@ -963,6 +966,5 @@ bool NiDX9Renderer::UnLockDynamicTexture(NiTexture::RendererData* pkRendererData
             return false;
         }
     }
-    pkData->SetLocked(false);
     return true;
 }

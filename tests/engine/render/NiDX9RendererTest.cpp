@@ -158,6 +158,13 @@ TEST_F(NiDX9RendererTest, EachCreationFailureLeavesItsOwnText) {
          [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
              system.m_kCaps[kDeviceTypeHal].m_uiMaxTextureBlendStages = 1;
          }},
+        {"Creation failed: Could not initialize texture defaults",
+         [](RecordingSystem& system, NiDX9Renderer::StartupParameters&) {
+             system.m_kCheckDeviceFormat = [](std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t resourceType,
+                                              std::uint32_t) {
+                 return resourceType == kResourceSurface ? kResultOk : kResultNotAvailable;
+             };
+         }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.m_pcText);

@@ -554,6 +554,25 @@ TEST_F(NiDX9TextureDataTest, DynamicTexturesLockOnceAndUnlockOnce) {
     }
 }
 
+TEST_F(NiDX9TextureDataTest, AFailedUploadOfTheSystemMemoryTwinStillUnlocksTheTexture) {
+    Make(0, 0, false);
+    NiPointer<NiDynamicTexture> spTexture = NiDynamicTexture::Create(16, 8, Prefs(NiTexturePrefs::TRUE_COLOR_32));
+    ASSERT_NE(spTexture, nullptr);
+    auto* pkData = static_cast<NiDX9TextureRendererData*>(spTexture->GetRendererData())->AsDynamicTextureData();
+    ASSERT_NE(pkData, nullptr);
+    std::uint32_t uiPitch = 0;
+    ASSERT_NE(spTexture->MapTexels(uiPitch), nullptr);
+
+    Device()->FailCall("UpdateTexture", kResultInvalidCall);
+    EXPECT_FALSE(spTexture->UnmapTexels());
+    EXPECT_STREQ(NiDX9DebugText::Last(), "NiDX9Renderer::UnLockDynamicTexture Failed> UpdateTexture - D3DERR_INVALIDCALL");
+    // The twin was unlocked before the upload failed: the texture can be mapped again.
+    EXPECT_FALSE(pkData->IsLocked());
+    EXPECT_NE(spTexture->MapTexels(uiPitch), nullptr);
+    EXPECT_TRUE(spTexture->UnmapTexels());
+    spTexture = nullptr;
+}
+
 namespace {
 
 // Opens the level copy to the tests.
