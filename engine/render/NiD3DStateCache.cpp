@@ -69,9 +69,11 @@ void NiD3DStateCache::InitSamplerStates(std::uint32_t uiSampler) {
     ++m_uiDeviceEpoch;
     m_akAppliedSets[uiSampler].m_pvSet = nullptr;
     for (const SamplerDefault& kDefault : kSamplerStateDefaults) {
-        // One off the default, so the set below differs and reaches the device.
+        // One off the default, so the set below differs and reaches the device; the default
+        // is saved, so a restore before any save keeps it.
         Entry& kEntry = m_aakSamplerStates[uiSampler][kDefault.m_uiState - 1];
-        kEntry.m_uiCurrent = kEntry.m_uiSaved = kDefault.m_uiValue + 1;
+        kEntry.m_uiCurrent = kDefault.m_uiValue + 1;
+        kEntry.m_uiSaved = kDefault.m_uiValue;
         SetSamplerState(uiSampler, kDefault.m_uiState, kDefault.m_uiValue);
     }
 }

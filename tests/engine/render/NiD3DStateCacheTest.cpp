@@ -354,6 +354,24 @@ TEST_F(NiD3DStateCacheTest, InitTextureStageStatesDisablesLaterStagesAndSendsEve
     EXPECT_TRUE(TakeLog().empty());
 }
 
+TEST_F(NiD3DStateCacheTest, SamplerDefaultsAreSavedSoARestoreRightAfterInitKeepsThem) {
+    m_spCache->InitTextureStageStates(1);
+    TakeLog();
+    const struct {
+        std::uint32_t m_uiState;
+        std::uint32_t m_uiDefault;
+    } akCases[] = {{kSampAddressU, kAddressWrap},   {kSampAddressV, kAddressWrap},  {kSampAddressW, kAddressWrap},
+                   {kSampBorderColor, 0},           {kSampMagFilter, kFilterPoint}, {kSampMinFilter, kFilterPoint},
+                   {kSampMipFilter, kFilterNone},   {kSampMipMapLodBias, 0},        {kSampMaxMipLevel, 0},
+                   {kSampMaxAnisotropy, 1},         {kSampSrgbTexture, 0},          {kSampElementIndex, 0},
+                   {kSampDMapOffset, 256}};
+    for (const auto& kCase : akCases) {
+        m_spCache->RestoreSamplerState(0, kCase.m_uiState);
+        EXPECT_EQ(m_spCache->GetSamplerState(0, kCase.m_uiState), kCase.m_uiDefault) << "state " << kCase.m_uiState;
+        EXPECT_TRUE(TakeLog().empty()) << "state " << kCase.m_uiState;
+    }
+}
+
 TEST_F(NiD3DStateCacheTest, InitDeviceDefaultsSendsItsStatesInOrder) {
     m_spCache->InitDeviceDefaults(1);
     Log kLog = TakeLog();
