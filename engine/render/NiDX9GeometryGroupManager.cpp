@@ -147,8 +147,8 @@ bool NiDX9GeometryGroupManager::RemoveSkinPartitions(NiSkinPartition* pkPartitio
 }
 
 bool NiDX9GeometryGroupManager::RemoveSkinnedGeometry(NiGeometryData* pkData, NiSkinInstance* pkSkin) {
-    if (NiSkinPartition* pkPartition = pkSkin ? pkSkin->GetSkinPartition() : nullptr) {
-        return RemoveSkinPartitions(pkPartition);
-    }
+    // The same choice as PackGeometry: without partition packing the geometry went whole.
+    NiSkinPartition* pkPartition = pkSkin ? pkSkin->GetSkinPartition() : nullptr;
+    if (pkPartition && m_bSkinPartitionPacking) return RemoveSkinPartitions(pkPartition);
     return RemoveGeometry(pkData);
 }

@@ -168,6 +168,23 @@ TEST_F(NiDX9GeometryGroupTest, SkinnedGeometryIsPackedPerPartitionOnlyWhenAsked)
     EXPECT_TRUE(pkGroup->IsEmpty());
 }
 
+TEST_F(NiDX9GeometryGroupTest, SkinnedGeometryIsRemovedAsItWasPacked) {
+    NiDX9GeometryGroup* pkGroup = m_spManager->CreateGroup(NiDX9GeometryGroupManager::UNSHARED);
+    NiPointer<NiTriShapeData> spData = MakeShape(4, false, false, 0);
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    spPartition->SetPartitionCount(2);
+    NiPointer<NiSkinInstance> spSkin = new NiSkinInstance();
+    spSkin->SetSkinPartition(spPartition);
+    for (const bool bPartitions : {false, true}) {
+        m_spManager->SetSkinPartitionPacking(bPartitions);
+        ASSERT_TRUE(m_spManager->PackGeometry(pkGroup, spData, spSkin)) << bPartitions;
+        EXPECT_TRUE(m_spManager->RemoveSkinnedGeometry(spData, spSkin)) << bPartitions;
+        EXPECT_EQ(spData->GetRendererData(), nullptr) << bPartitions;
+        EXPECT_EQ(spPartition->GetPartitions()[0].m_pvRendererData, nullptr) << bPartitions;
+        EXPECT_TRUE(pkGroup->IsEmpty()) << bPartitions;
+    }
+}
+
 TEST_F(NiDX9GeometryGroupTest, SharedStreamsOfOneFormatShareABlock) {
     auto* pkGroup = static_cast<NiDX9SharedGeometryGroup*>(m_spManager->CreateGroup(NiDX9GeometryGroupManager::SHARED));
     NiDX9GeometryBufferData* pkFirst = Member(pkGroup, 500, 20, 0x102);
