@@ -39,10 +39,12 @@ gfx::GfxMatrix4 NiDX9BoneMatrices::MakeD3DMatrix(const NiXform& kXform) {
 }
 
 void NiDX9BoneMatrices::Resize(std::uint32_t uiBones, std::uint32_t uiKind) {
-    if (uiBones <= m_uiBoneCount && uiKind == m_uiKind && !m_kFloats.empty()) return;
-    m_uiKind = uiKind == kKind4x4 ? kKind4x4 : kKind3x4;
+    const std::uint32_t uiNewKind = uiKind == kKind4x4 ? kKind4x4 : kKind3x4;
+    // The count follows the skin; the storage only grows.
     m_uiBoneCount = uiBones;
-    m_kFloats.assign(static_cast<std::size_t>(uiBones) * GetFloatsPerBone(), 0.0f);
+    if (uiNewKind == m_uiKind && std::size_t{uiBones} * GetFloatsPerBone() <= m_kFloats.size()) return;
+    m_uiKind = uiNewKind;
+    m_kFloats.assign(std::size_t{uiBones} * GetFloatsPerBone(), 0.0f);
 }
 
 namespace {
@@ -114,6 +116,8 @@ void NiDX9BoneMatrices::Calculate(const NiSkinInstance& kSkin, const NiXform& kW
     const NiSkinData* pkSkinData = kSkin.GetSkinData();
     NiAVObject* const* ppkBones = kSkin.GetBones();
     const std::uint32_t uiBones = pkSkinData && ppkBones ? kSkin.GetBoneCount() : 0;
+    // Bones past the instance's array (skin data swapped in by hand) are missing ones.
+    const std::uint32_t uiBoneArray = kSkin.UsableBoneCount();
     Resize(uiBones, uiKind);
     m_bRows = bRows;
     m_bCalculated = true;
@@ -134,12 +138,12 @@ void NiDX9BoneMatrices::Calculate(const NiSkinInstance& kSkin, const NiXform& kW
     float* pfOut = m_kFloats.data();
     for (std::uint32_t uiBone = 0; uiBone < uiBones; ++uiBone, pfOut += uiStride) {
         // Bones are separate scene objects: fetch a few ahead while this one is composed.
-        if (uiBone + kPrefetchAhead < uiBones && ppkBones[uiBone + kPrefetchAhead]) {
+        if (uiBone + kPrefetchAhead < uiBoneArray && ppkBones[uiBone + kPrefetchAhead]) {
             const NiXform& kAhead = ppkBones[uiBone + kPrefetchAhead]->GetWorldTransform();
             __builtin_prefetch(&kAhead);
             __builtin_prefetch(&kAhead.m_fScale);
         }
-        const NiAVObject* pkBone = ppkBones[uiBone];
+        const NiAVObject* pkBone = uiBone < uiBoneArray ? ppkBones[uiBone] : nullptr;
         RowXform kBone = pkBone ? ToRows(pkBone->GetWorldTransform()) : kRowIdentity;
         if (pkBoneData) kBone = Compose(kBone, ToRows(pkBoneData[uiBone].m_kSkinToBone));
         if (!bWorldSpace) kBone = Compose(kRowRoot, kBone);

@@ -54,6 +54,9 @@ public:
     }
     // The skin data's bone count (0 without skin data).
     std::uint32_t GetBoneCount() const;
+    // Bones usable together with the skin data: both arrays agree on their count once
+    // loaded, but an instance put together by hand may not.
+    std::uint32_t UsableBoneCount() const;
     // Replaces the bone array with copies of the skin data's bone count of pointers.
     void SetBones(NiAVObject* const* ppkBones);
 
@@ -79,9 +82,6 @@ public:
     void CompleteLoad(NiObjectStream& kStream) override;
 
 private:
-    // Bones usable together with the skin data: both arrays agree on their count once
-    // loaded, but an instance put together by hand may not.
-    std::uint32_t UsableBoneCount() const;
     // Skin transform composed with the inverse of the root parent's world transform.
     NiXform RootWorldToSkin() const;
     // Whether the clone being made copies the root parent or any bone.

@@ -61,6 +61,27 @@ TEST(NiDX9BoneMatrices, EachKindAndLayoutHoldsTheBoneTransform) {
     ExpectFloats(kMatrices.GetD3DMatrix(0), kD3D);
 }
 
+TEST(NiDX9BoneMatrices, FollowTheSkinDataBoneCountWhenItNoLongerMatchesTheBoneArray) {
+    // The instance was made with one bone; skin data swapped in later may name more or fewer.
+    OneBoneSkin kSkin;
+    kSkin.spBone->SetWorldTransform(NiXform(NiMat33(), NiVec3(1, 2, 3), 1.0f));
+    NiDX9BoneMatrices kMatrices;
+    const std::uint32_t auiDataBones[] = {3, 1, 2};
+    for (std::uint32_t uiDataBones : auiDataBones) {
+        NiPointer<NiSkinData> spData = new NiSkinData;
+        spData->SetBoneCount(uiDataBones);
+        kSkin.spSkin->SetSkinData(spData);
+        kMatrices.Calculate(*kSkin.spSkin, NiXform(), false, NiDX9BoneMatrices::kKind4x4, true);
+        EXPECT_EQ(kMatrices.GetBoneCount(), uiDataBones);
+        // A bone past the array is taken as a missing one: it stays at the skin's own place.
+        for (std::uint32_t uiBone = 0; uiBone <= uiDataBones; ++uiBone) {
+            const float fX = uiBone == 0 ? 1.0f : 0.0f;
+            EXPECT_FLOAT_EQ(kMatrices.GetD3DMatrix(uiBone).m_aafM[3][0], fX)
+                << "bone " << uiBone << " of " << uiDataBones;
+        }
+    }
+}
+
 TEST(NiDX9BoneMatrices, OutsideWorldSpaceTheRootIsComposedIntoEachBone) {
     OneBoneSkin kSkin;
     kSkin.spBone->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(1, 2, 3), 1.0f));
