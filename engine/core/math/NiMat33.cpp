@@ -58,6 +58,81 @@ bool Tridiagonalise(const NiMat33& kMatrix, float* afDiag, float* afSub, NiMat33
     return bReflected;
 }
 
+// The matrix whose entry (r, c) is kEntryAt(r, c).
+template <class EntryAt>
+NiMat33 MakeEntryWise(EntryAt kEntryAt) {
+    NiMat33 kResult;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) kResult.SetEntry(r, c, kEntryAt(r, c));
+    }
+    return kResult;
+}
+
+// The last row of the block that starts at iStart and is still coupled by sub-diagonal
+// entries too large to ignore; iStart itself once that row's eigenvalue has split off.
+int UnreducedBlockEnd(const float* afDiag, const float* afSub, int iStart) {
+    int iEnd = iStart;
+    for (; iEnd <= 1; ++iEnd) {
+        const float fSum = std::fabs(afDiag[iEnd]) + std::fabs(afDiag[iEnd + 1]);
+        if (std::fabs(afSub[iEnd]) + fSum == fSum) break;
+    }
+    return iEnd;
+}
+
+// One implicit-shift QL step on the block iStart..iEnd of the tridiagonal matrix; its
+// rotations accumulate into the columns of w.
+void ReduceBlock(float* afDiag, float* afSub, int iStart, int iEnd, float (&w)[3][3]) {
+    float g = (afDiag[iStart + 1] - afDiag[iStart]) / (2.0f * afSub[iStart]);
+    float r = std::sqrt(g * g + 1.0f);
+    g = afDiag[iEnd] - afDiag[iStart] + afSub[iStart] / (g < 0.0f ? g - r : g + r);
+    float fSin = 1.0f;
+    float fCos = 1.0f;
+    float p = 0.0f;
+    for (int i = iEnd - 1; i >= iStart; --i) {
+        float fF = fSin * afSub[i];
+        const float fB = fCos * afSub[i];
+        if (std::fabs(fF) >= std::fabs(g)) {
+            fCos = g / fF;
+            r = std::sqrt(fCos * fCos + 1.0f);
+            afSub[i + 1] = fF * r;
+            fSin = 1.0f / r;
+            fCos *= fSin;
+        } else {
+            fSin = fF / g;
+            r = std::sqrt(fSin * fSin + 1.0f);
+            afSub[i + 1] = g * r;
+            fCos = 1.0f / r;
+            fSin *= fCos;
+        }
+        g = afDiag[i + 1] - p;
+        r = (afDiag[i] - g) * fSin + 2.0f * fB * fCos;
+        p = fSin * r;
+        afDiag[i + 1] = g + p;
+        g = fCos * r - fB;
+        for (int iRow = 0; iRow < 3; ++iRow) {
+            fF = w[iRow][i + 1];
+            w[iRow][i + 1] = fSin * w[iRow][i] + fCos * fF;
+            w[iRow][i] = fCos * w[iRow][i] - fSin * fF;
+        }
+    }
+    afDiag[iStart] -= p;
+    afSub[iStart] = g;
+    afSub[iEnd] = 0.0f;
+}
+
+// Implicit-shift QL on the tridiagonal matrix until each eigenvalue's block splits off (or
+// the sweeps run out), leaving the eigenvalues in afDiag and the eigenvectors in the
+// columns of w.
+void DiagonaliseTridiagonal(float* afDiag, float* afSub, float (&w)[3][3]) {
+    for (int iStart = 0; iStart < 3; ++iStart) {
+        for (int iSweep = 0; iSweep < kMaxEigenSweeps; ++iSweep) {
+            const int iEnd = UnreducedBlockEnd(afDiag, afSub, iStart);
+            if (iEnd == iStart) break;
+            ReduceBlock(afDiag, afSub, iStart, iEnd, w);
+        }
+    }
+}
+
 }  // namespace
 
 void NiMat33::SetColumns(const NiVec3& kCol0, const NiVec3& kCol1, const NiVec3& kCol2) {
@@ -82,59 +157,33 @@ bool NiMat33::Equals(const NiMat33& kOther) const {
 }
 
 NiMat33 NiMat33::Add(const NiMat33& kOther) const {
-    NiMat33 kResult;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[r][c] + kOther.m_afEntry[r][c];
-    }
-    return kResult;
+    return MakeEntryWise([&](int r, int c) { return m_afEntry[r][c] + kOther.m_afEntry[r][c]; });
 }
 
 NiMat33 NiMat33::Subtract(const NiMat33& kOther) const {
-    NiMat33 kResult;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[r][c] - kOther.m_afEntry[r][c];
-    }
-    return kResult;
+    return MakeEntryWise([&](int r, int c) { return m_afEntry[r][c] - kOther.m_afEntry[r][c]; });
 }
 
 NiMat33 NiMat33::Scale(float fScale) const {
-    NiMat33 kResult;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[r][c] * fScale;
-    }
-    return kResult;
+    return MakeEntryWise([&](int r, int c) { return m_afEntry[r][c] * fScale; });
 }
 
 NiMat33 NiMat33::Multiply(const NiMat33& kOther) const {
-    NiMat33 kResult;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            kResult.m_afEntry[r][c] = m_afEntry[r][0] * kOther.m_afEntry[0][c] +
-                                      m_afEntry[r][1] * kOther.m_afEntry[1][c] +
-                                      m_afEntry[r][2] * kOther.m_afEntry[2][c];
-        }
-    }
-    return kResult;
+    return MakeEntryWise([&](int r, int c) {
+        return m_afEntry[r][0] * kOther.m_afEntry[0][c] + m_afEntry[r][1] * kOther.m_afEntry[1][c] +
+               m_afEntry[r][2] * kOther.m_afEntry[2][c];
+    });
 }
 
 NiMat33 NiMat33::TransposeMultiply(const NiMat33& kOther) const {
-    NiMat33 kResult;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-            kResult.m_afEntry[r][c] = m_afEntry[0][r] * kOther.m_afEntry[0][c] +
-                                      m_afEntry[1][r] * kOther.m_afEntry[1][c] +
-                                      m_afEntry[2][r] * kOther.m_afEntry[2][c];
-        }
-    }
-    return kResult;
+    return MakeEntryWise([&](int r, int c) {
+        return m_afEntry[0][r] * kOther.m_afEntry[0][c] + m_afEntry[1][r] * kOther.m_afEntry[1][c] +
+               m_afEntry[2][r] * kOther.m_afEntry[2][c];
+    });
 }
 
 NiMat33 NiMat33::Transpose() const {
-    NiMat33 kResult;
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) kResult.m_afEntry[r][c] = m_afEntry[c][r];
-    }
-    return kResult;
+    return MakeEntryWise([&](int r, int c) { return m_afEntry[c][r]; });
 }
 
 void NiMat33::MakeXRotation(float fAngle) {
@@ -228,19 +277,18 @@ NiMat33 NiMat33::Inverse() const {
 }
 
 bool NiMat33::Orthonormalize() {
-    NiVec3 kCol0 = GetColumn(0);
-    if (!NormaliseColumn(kCol0)) return false;
-    SetColumn(0, kCol0);
-
-    NiVec3 kCol1 = GetColumn(1);
-    kCol1 = kCol1 - kCol0 * kCol0.Dot(kCol1);
-    if (!NormaliseColumn(kCol1)) return false;
-    SetColumn(1, kCol1);
-
-    NiVec3 kCol2 = GetColumn(2);
-    kCol2 = kCol2 - kCol0 * kCol0.Dot(kCol2) - kCol1 * kCol1.Dot(kCol2);
-    if (!NormaliseColumn(kCol2)) return false;
-    SetColumn(2, kCol2);
+    NiVec3 akDone[3];
+    for (int iCol = 0; iCol < 3; ++iCol) {
+        // Each projection is of the column as it was, not as the earlier ones left it.
+        const NiVec3 kOriginal = GetColumn(iCol);
+        NiVec3 kColumn = kOriginal;
+        for (int iEarlier = 0; iEarlier < iCol; ++iEarlier) {
+            kColumn = kColumn - akDone[iEarlier] * akDone[iEarlier].Dot(kOriginal);
+        }
+        if (!NormaliseColumn(kColumn)) return false;
+        SetColumn(iCol, kColumn);
+        akDone[iCol] = kColumn;
+    }
     return true;
 }
 
@@ -332,56 +380,7 @@ void NiMat33::SymmetricEigenDecompose(NiVec3& kValues, NiMat33& kVectors) const 
     NiMat33 kWork;
     const bool bReflected = Tridiagonalise(*this, afDiag, afSub, kWork);
 
-    // Implicit-shift QL on the tridiagonal matrix; the rotations accumulate into the
-    // columns of kWork.
-    float(&w)[3][3] = kWork.m_afEntry;
-    for (int i0 = 0; i0 < 3; ++i0) {
-        for (int iSweep = 0; iSweep < kMaxEigenSweeps; ++iSweep) {
-            int i2 = i0;
-            for (; i2 <= 1; ++i2) {
-                const float fSum = std::fabs(afDiag[i2]) + std::fabs(afDiag[i2 + 1]);
-                if (std::fabs(afSub[i2]) + fSum == fSum) break;
-            }
-            if (i2 == i0) break;
-
-            float g = (afDiag[i0 + 1] - afDiag[i0]) / (2.0f * afSub[i0]);
-            float r = std::sqrt(g * g + 1.0f);
-            g = afDiag[i2] - afDiag[i0] + afSub[i0] / (g < 0.0f ? g - r : g + r);
-            float fSin = 1.0f;
-            float fCos = 1.0f;
-            float p = 0.0f;
-            for (int i3 = i2 - 1; i3 >= i0; --i3) {
-                float fF = fSin * afSub[i3];
-                const float fB = fCos * afSub[i3];
-                if (std::fabs(fF) >= std::fabs(g)) {
-                    fCos = g / fF;
-                    r = std::sqrt(fCos * fCos + 1.0f);
-                    afSub[i3 + 1] = fF * r;
-                    fSin = 1.0f / r;
-                    fCos *= fSin;
-                } else {
-                    fSin = fF / g;
-                    r = std::sqrt(fSin * fSin + 1.0f);
-                    afSub[i3 + 1] = g * r;
-                    fCos = 1.0f / r;
-                    fSin *= fCos;
-                }
-                g = afDiag[i3 + 1] - p;
-                r = (afDiag[i3] - g) * fSin + 2.0f * fB * fCos;
-                p = fSin * r;
-                afDiag[i3 + 1] = g + p;
-                g = fCos * r - fB;
-                for (int i4 = 0; i4 < 3; ++i4) {
-                    fF = w[i4][i3 + 1];
-                    w[i4][i3 + 1] = fSin * w[i4][i3] + fCos * fF;
-                    w[i4][i3] = fCos * w[i4][i3] - fSin * fF;
-                }
-            }
-            afDiag[i0] -= p;
-            afSub[i0] = g;
-            afSub[i2] = 0.0f;
-        }
-    }
+    DiagonaliseTridiagonal(afDiag, afSub, kWork.m_afEntry);
 
     kValues = NiVec3(afDiag[0], afDiag[1], afDiag[2]);
     kVectors = kWork.Transpose();

@@ -8,17 +8,25 @@
 
 namespace {
 
-// NormalizeFast's polynomial: l(s) = h + g (s - s0), the tangent of 1.000311 / sqrt(s)
+// NormalizeFast's polynomial: l(s) = h + g (s - s0), the tangent of kFastScale / sqrt(s)
 // at s0, with refinements below the two thresholds.
-constexpr float kFastCenter = 0.9590659737586975f;
+constexpr double kFastScale = 1.000311017036438;
+constexpr double kFastCenterExact = 0.9590659737586975;
+constexpr float kFastCenter = static_cast<float>(kFastCenterExact);
 constexpr float kFastOneRefinement = 0.9152119755744934f;
 constexpr float kFastTwoRefinements = 0.6521196961402893f;
-const float g_fFastH = static_cast<float>(1.000311017036438 / std::sqrt(0.9590659737586975));
-const float g_fFastG = static_cast<float>(-0.5 * 1.000311017036438 /
-                                          (0.9590659737586975 * std::sqrt(0.9590659737586975)));
+const float g_fFastH = static_cast<float>(kFastScale / std::sqrt(kFastCenterExact));
+const float g_fFastG = static_cast<float>(-0.5 * kFastScale / (kFastCenterExact * std::sqrt(kFastCenterExact)));
+
+// Slerp's weight u (1 + k (2u^2 - 3u + 1)), k = kSlerpScale (1 - kSlerpSpread cos)^2: a
+// cubic correction of the straight blend that grows as the ends spread apart.
+constexpr double kSlerpSpread = 0.8227968811988831;
+constexpr double kSlerpScale = 0.5854921936988831;
 
 constexpr float kTinyComponent = 1e-8f;
 constexpr float kSmallSine = 0.001f;
+// Below this length of (x, y, z) a rotation has no usable axis.
+constexpr float kShortestAxis = 0.001f;
 
 // acos with the argument clamped to [-1, 1].
 float ClampedAcos(float fCos) {
@@ -73,7 +81,7 @@ NiQuat NiQuat::Exp() const {
 
 void NiQuat::ToAngleAxis(float& fAngle, NiVec3& kAxis) const {
     const float fLength = std::sqrt(x * x + y * y + z * z);
-    if (fLength < 0.001f) {
+    if (fLength < kShortestAxis) {
         fAngle = 0.0f;
         kAxis = NiVec3::ZERO;
         return;
@@ -114,8 +122,8 @@ void NiQuat::FromMat33(const NiMat33& kRotation) {
 
 NiQuat NiQuat::Slerp(float t, const NiQuat& p, const NiQuat& q) {
     const float fCos = Dot(p, q);
-    const double dSpread = 1.0 - 0.8227968811988831 * fCos;
-    const float k = static_cast<float>(0.5854921936988831 * (dSpread * dSpread));
+    const double dSpread = 1.0 - kSlerpSpread * fCos;
+    const float k = static_cast<float>(kSlerpScale * (dSpread * dSpread));
     const auto Weight = [k](float u) { return u * (1.0f + k * (2.0f * u * u - 3.0f * u + 1.0f)); };
     const float fWeight = t <= 0.5f ? Weight(t) : 1.0f - Weight(1.0f - t);
 
