@@ -29,6 +29,20 @@ float MinimiseOnUnit(float fK, float fQ) {
     return -fK / fQ;
 }
 
+// The regions beyond a corner at the end of the third edge: the minimum lies on that edge
+// (u + v = 1) or on the edge u = 0, whose quadratic in v is q v^2 + 2 k v. The slopes
+// along the third edge at the corner decide which.
+void MinimiseBesideCorner(float fSlope0, float fSlope1, float fDenom, float fK, float fQ, float& fU, float& fV) {
+    if (fSlope1 > fSlope0) {
+        const float fNumer = fSlope1 - fSlope0;
+        fU = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
+        fV = 1.0f - fU;
+    } else {
+        fU = 0.0f;
+        fV = fSlope1 <= 0.0f ? 1.0f : MinimiseOnUnit(fK, fQ);
+    }
+}
+
 // Q(s, t) = a s^2 + 2 b s t + c t^2 + 2 d s + 2 e t + f, the squared distance between the
 // points of two shapes as a function of their parameters.
 struct Quadratic {
@@ -38,6 +52,9 @@ struct Quadratic {
     float d;
     float e;
     float f;
+
+    // |a c - b^2|: zero when the two directions are parallel.
+    float Determinant() const { return std::fabs(a * c - b * b); }
 
     float Evaluate(float fS, float fT) const {
         return std::fabs(fS * (a * fS + b * fT + 2.0f * d) + fT * (b * fS + c * fT + 2.0f * e) + f);
@@ -83,6 +100,78 @@ struct Quadratic {
                 fT = MinimiseOnUnit(b * fCornerS + e, c);
             }
         }
+    }
+
+    // A first answer for parallel directions: s along the first segment with t = 0, and
+    // where s is held at an end, t along the second.
+    void MinimiseParallel(float& fS, float& fT) const {
+        fT = 0.0f;
+        if (b > 0.0f) {
+            // The directions point away from each other.
+            if (d >= 0.0f) {
+                fS = 0.0f;
+            } else if (a >= -d) {
+                fS = -d / a;
+            } else {
+                fS = 1.0f;
+                const float fM = -(a + d);
+                fT = b <= fM ? 1.0f : fM / b;
+            }
+        } else {
+            if (a <= -d) {
+                fS = 1.0f;
+            } else if (d <= 0.0f) {
+                fS = -d / a;
+            } else {
+                fS = 0.0f;
+                fT = d >= -b ? 1.0f : -d / b;
+            }
+        }
+    }
+
+    // The minimum over the triangle s, t >= 0, s + t <= 1, det = |a c - b^2| > 0. The
+    // unconstrained minimum is (S, T) / det; outside the triangle the region it falls in,
+    // beyond an edge or a corner, names the boundary holding the minimum.
+    void MinimiseOnTriangle(float fDet, float& fS, float& fT) const {
+        float s = b * e - c * d;
+        float t = b * d - a * e;
+        if (s + t <= fDet) {
+            if (s < 0.0f) {
+                if (t < 0.0f) {
+                    if (d < 0.0f) {
+                        t = 0.0f;
+                        s = MinimiseOnUnit(d, a);
+                    } else {
+                        s = 0.0f;
+                        t = MinimiseOnUnit(e, c);
+                    }
+                } else {
+                    s = 0.0f;
+                    t = MinimiseOnUnit(e, c);
+                }
+            } else if (t < 0.0f) {
+                t = 0.0f;
+                s = MinimiseOnUnit(d, a);
+            } else {
+                s /= fDet;
+                t /= fDet;
+            }
+        } else if (s < 0.0f) {
+            MinimiseBesideCorner(b + d, c + e, a - 2.0f * b + c, e, c, s, t);
+        } else if (t < 0.0f) {
+            MinimiseBesideCorner(b + e, a + d, a - 2.0f * b + c, d, a, t, s);
+        } else {
+            const float fNumer = c + e - b - d;
+            if (fNumer <= 0.0f) {
+                s = 0.0f;
+            } else {
+                const float fDenom = a - 2.0f * b + c;
+                s = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
+            }
+            t = 1.0f - s;
+        }
+        fS = s;
+        fT = t;
     }
 };
 
@@ -175,6 +264,63 @@ std::array<EdgeCandidate, 4> ParallelogramEdges(const NiParallelogramShape& kPar
 // Above every finite distance, so the first candidate is always taken.
 constexpr float kNoDistance = std::numeric_limits<float>::max();
 
+// The point against the edges, in the order given.
+void TakePointEdgeCandidates(const NiVec3& kPoint, std::span<const EdgeCandidate> kEdges, float& fBest, float& fS,
+                             float& fT) {
+    for (const EdgeCandidate& kEdge : kEdges) {
+        float fU = 0.0f;
+        bool bTaken = false;
+        KeepIfSmaller(SquaredDistancePointSegment(kPoint, kEdge.Segment(), fU), fBest, bTaken);
+        if (bTaken) {
+            fS = kEdge.SAt(fU);
+            fT = kEdge.TAt(fU);
+        }
+    }
+}
+
+// The smallest distance to the triangle's three edges, in the candidate order.
+float SquaredDistancePointTriangleEdges(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
+                                        float& fT) {
+    float fBest = kNoDistance;
+    fS = fT = 0.0f;
+    TakePointEdgeCandidates(kPoint, TriangleEdges(kTriangle), fBest, fS, fT);
+    return fBest;
+}
+
+// The segment against the edges, in the order given.
+void TakeEdgeCandidates(const NiLineSegment& kSegment, std::span<const EdgeCandidate> kEdges, float& fBest, float& fR,
+                        float& fS, float& fT) {
+    for (const EdgeCandidate& kEdge : kEdges) {
+        float fSegmentR = 0.0f;
+        float fU = 0.0f;
+        bool bTaken = false;
+        KeepIfSmaller(SquaredDistanceSegmentSegment(kSegment, kEdge.Segment(), fSegmentR, fU), fBest, bTaken);
+        if (bTaken) {
+            fR = fSegmentR;
+            fS = kEdge.SAt(fU);
+            fT = kEdge.TAt(fU);
+        }
+    }
+}
+
+// The segment's start and end against the shape, in that order.
+template <typename Shape, typename PointDistance>
+void TakeEndCandidates(const NiLineSegment& kSegment, const Shape& kShape, PointDistance pfnDistance, float& fBest,
+                       float& fR, float& fS, float& fT) {
+    for (int iEnd = 0; iEnd < 2; ++iEnd) {
+        const float fEnd = static_cast<float>(iEnd);
+        float fPointS = 0.0f;
+        float fPointT = 0.0f;
+        bool bTaken = false;
+        KeepIfSmaller(pfnDistance(kSegment.PointAt(fEnd), kShape, fPointS, fPointT), fBest, bTaken);
+        if (bTaken) {
+            fR = fEnd;
+            fS = fPointS;
+            fT = fPointT;
+        }
+    }
+}
+
 }  // namespace
 
 float SquaredDistancePointSegment(const NiVec3& kPoint, const NiLineSegment& kSegment, float& fR) {
@@ -193,30 +339,12 @@ float SquaredDistancePointSegment(const NiVec3& kPoint, const NiLineSegment& kSe
     return (kDiff - kSegment.m_kDirection * fR).SqrLength();
 }
 
-namespace {
-
-// The point against the edges, in the order given.
-void TakePointEdgeCandidates(const NiVec3& kPoint, std::span<const EdgeCandidate> kEdges, float& fBest, float& fS,
-                             float& fT) {
-    for (const EdgeCandidate& kEdge : kEdges) {
-        float fU = 0.0f;
-        bool bTaken = false;
-        KeepIfSmaller(SquaredDistancePointSegment(kPoint, kEdge.Segment(), fU), fBest, bTaken);
-        if (bTaken) {
-            fS = kEdge.SAt(fU);
-            fT = kEdge.TAt(fU);
-        }
-    }
-}
-
-}  // namespace
-
 float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLineSegment& kSegment1,
                                     float& fR0, float& fR1) {
     const NiVec3& kD0 = kSegment0.m_kDirection;
     const NiVec3& kD1 = kSegment1.m_kDirection;
     const Quadratic kQ = PairQuadratic(kSegment0.m_kOrigin - kSegment1.m_kOrigin, kD0, kD1);
-    const float fDet = std::fabs(kQ.a * kQ.c - kQ.b * kQ.b);
+    const float fDet = kQ.Determinant();
 
     // The determinant is |D0 x D1|^2 too; rounding can make it vanish for long segments
     // that pass the cross product test, and those are as good as parallel.
@@ -225,33 +353,9 @@ float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLine
         return kQ.Evaluate(fR0, fR1);
     }
 
-    const float a = kQ.a;
-    const float b = kQ.b;
-    const float d = kQ.d;
-    fR1 = 0.0f;
-    if (b > 0.0f) {
-        // The directions point away from each other.
-        if (d >= 0.0f) {
-            fR0 = 0.0f;
-        } else if (a >= -d) {
-            fR0 = -d / a;
-        } else {
-            fR0 = 1.0f;
-            const float fM = -(a + d);
-            fR1 = b <= fM ? 1.0f : fM / b;
-        }
-    } else {
-        if (a <= -d) {
-            fR0 = 1.0f;
-        } else if (d <= 0.0f) {
-            fR0 = -d / a;
-        } else {
-            fR0 = 0.0f;
-            fR1 = d >= -b ? 1.0f : -d / b;
-        }
-    }
+    kQ.MinimiseParallel(fR0, fR1);
     // The cross product is also small when one segment is (nearly) a point, whatever the
-    // other's direction; then the formulas above measure along the wrong line. Over
+    // other's direction; then that first answer measures along the wrong line. Over
     // parallel segments the minimum lies on an end of one of them, so the four ends
     // against the other segment give it; each replaces the answer only when smaller.
     float fBest = kQ.Evaluate(fR0, fR1);
@@ -273,95 +377,22 @@ float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLine
     return fBest;
 }
 
-namespace {
-
-// The regions beyond a corner at the end of the third edge: the minimum lies on that edge
-// (u + v = 1) or on the edge u = 0, whose quadratic in v is q v^2 + 2 k v. The slopes
-// along the third edge at the corner decide which.
-void MinimiseBesideCorner(float fTmp0, float fTmp1, float fDenom, float fK, float fQ, float& fU, float& fV) {
-    if (fTmp1 > fTmp0) {
-        const float fNumer = fTmp1 - fTmp0;
-        fU = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
-        fV = 1.0f - fU;
-    } else {
-        fU = 0.0f;
-        fV = fTmp1 <= 0.0f ? 1.0f : MinimiseOnUnit(fK, fQ);
-    }
-}
-
-// The smallest distance to the triangle's three edges, in the candidate order.
-float SquaredDistancePointTriangleEdges(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
-                                        float& fT) {
-    float fBest = kNoDistance;
-    fS = fT = 0.0f;
-    TakePointEdgeCandidates(kPoint, TriangleEdges(kTriangle), fBest, fS, fT);
-    return fBest;
-}
-
-}  // namespace
-
 float SquaredDistancePointTriangle(const NiVec3& kPoint, const NiTriangleShape& kTriangle, float& fS,
                                    float& fT) {
     const Quadratic kQ = PairQuadratic(kTriangle.m_kOrigin - kPoint, kTriangle.m_kEdge0, -kTriangle.m_kEdge1);
-    const float a = kQ.a;
-    const float b = kQ.b;
-    const float c = kQ.c;
-    const float d = kQ.d;
-    const float e = kQ.e;
-    const float fDet = std::fabs(a * c - b * b);
+    const float fDet = kQ.Determinant();
     // A triangle without area has no interior solution (and one this flat is lost in the
     // determinant's rounding); its edges still have distances.
-    if (IsFlat(fDet, a, c)) return SquaredDistancePointTriangleEdges(kPoint, kTriangle, fS, fT);
-
-    // (s, t) / det is the plane's nearest point; outside the triangle the region it falls
-    // in, beyond an edge or a corner, names the boundary holding the minimum.
-    float s = b * e - c * d;
-    float t = b * d - a * e;
-    if (s + t <= fDet) {
-        if (s < 0.0f) {
-            if (t < 0.0f) {
-                if (d < 0.0f) {
-                    t = 0.0f;
-                    s = MinimiseOnUnit(d, a);
-                } else {
-                    s = 0.0f;
-                    t = MinimiseOnUnit(e, c);
-                }
-            } else {
-                s = 0.0f;
-                t = MinimiseOnUnit(e, c);
-            }
-        } else if (t < 0.0f) {
-            t = 0.0f;
-            s = MinimiseOnUnit(d, a);
-        } else {
-            s /= fDet;
-            t /= fDet;
-        }
-    } else if (s < 0.0f) {
-        MinimiseBesideCorner(b + d, c + e, a - 2.0f * b + c, e, c, s, t);
-    } else if (t < 0.0f) {
-        MinimiseBesideCorner(b + e, a + d, a - 2.0f * b + c, d, a, t, s);
-    } else {
-        const float fNumer = c + e - b - d;
-        if (fNumer <= 0.0f) {
-            s = 0.0f;
-        } else {
-            const float fDenom = a - 2.0f * b + c;
-            s = fNumer >= fDenom ? 1.0f : fNumer / fDenom;
-        }
-        t = 1.0f - s;
-    }
-    fS = s;
-    fT = t;
-    return kQ.Evaluate(s, t);
+    if (IsFlat(fDet, kQ.a, kQ.c)) return SquaredDistancePointTriangleEdges(kPoint, kTriangle, fS, fT);
+    kQ.MinimiseOnTriangle(fDet, fS, fT);
+    return kQ.Evaluate(fS, fT);
 }
 
 float SquaredDistancePointParallelogram(const NiVec3& kPoint, const NiParallelogramShape& kParallelogram,
                                         float& fS, float& fT) {
     const Quadratic kQ =
         PairQuadratic(kParallelogram.m_kOrigin - kPoint, kParallelogram.m_kEdge0, -kParallelogram.m_kEdge1);
-    const float fDet = std::fabs(kQ.a * kQ.c - kQ.b * kQ.b);
+    const float fDet = kQ.Determinant();
     if (fDet >= kParallelogramDeterminant && !IsFlat(fDet, kQ.a, kQ.c)) {
         kQ.MinimiseOnSquare(fDet, fS, fT);
         return kQ.Evaluate(fS, fT);
@@ -376,45 +407,6 @@ float SquaredDistancePointParallelogram(const NiVec3& kPoint, const NiParallelog
     TakePointEdgeCandidates(kPoint, akEdges, fBest, fS, fT);
     return fBest;
 }
-
-namespace {
-
-// The segment against the edges, in the order given.
-void TakeEdgeCandidates(const NiLineSegment& kSegment, std::span<const EdgeCandidate> kEdges, float& fBest, float& fR,
-                        float& fS, float& fT) {
-    for (const EdgeCandidate& kEdge : kEdges) {
-        float fSegmentR = 0.0f;
-        float fU = 0.0f;
-        bool bTaken = false;
-        KeepIfSmaller(SquaredDistanceSegmentSegment(kSegment, kEdge.Segment(), fSegmentR, fU), fBest, bTaken);
-        if (bTaken) {
-            fR = fSegmentR;
-            fS = kEdge.SAt(fU);
-            fT = kEdge.TAt(fU);
-        }
-    }
-}
-
-// The segment's start and end against the shape, in that order.
-
-template <typename Shape, typename PointDistance>
-void TakeEndCandidates(const NiLineSegment& kSegment, const Shape& kShape, PointDistance pfnDistance, float& fBest,
-                       float& fR, float& fS, float& fT) {
-    for (int iEnd = 0; iEnd < 2; ++iEnd) {
-        const float fEnd = static_cast<float>(iEnd);
-        float fPointS = 0.0f;
-        float fPointT = 0.0f;
-        bool bTaken = false;
-        KeepIfSmaller(pfnDistance(kSegment.PointAt(fEnd), kShape, fPointS, fPointT), fBest, bTaken);
-        if (bTaken) {
-            fR = fEnd;
-            fS = fPointS;
-            fT = fPointT;
-        }
-    }
-}
-
-}  // namespace
 
 float SquaredDistanceSegmentTriangle(const NiLineSegment& kSegment, const NiTriangleShape& kTriangle, float& fR,
                                      float& fS, float& fT) {

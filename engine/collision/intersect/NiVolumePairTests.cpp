@@ -25,6 +25,95 @@ float ProjectedRadius(const NiOrientedBox& kBox, const NiVec3& kAxis) {
            kBox.m_afExtent[2] * std::fabs(kAxis.Dot(kBox.m_akAxis[2]));
 }
 
+// Two boxes and their offset at the start and at the end of the span, with the cosines
+// C[i][j] = Ai . Bj and the offsets in A's frame shared by the separating-axis steps.
+class SweptBoxPair {
+public:
+    SweptBoxPair(const NiOrientedBox& kBoxA, const NiOrientedBox& kBoxB, const NiVec3& kMotion, float fSpan)
+        : m_kBoxA(kBoxA),
+          m_kBoxB(kBoxB),
+          m_kMotion(kMotion),
+          m_kOffset(kBoxB.m_kCenter - kBoxA.m_kCenter),
+          m_kOffsetAtEnd(m_kOffset + kMotion * fSpan) {
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                m_aafC[i][j] = kBoxA.m_akAxis[i].Dot(kBoxB.m_akAxis[j]);
+                m_aafAbsC[i][j] = std::fabs(m_aafC[i][j]);
+            }
+            m_afOffsetA[i] = m_kOffset.Dot(kBoxA.m_akAxis[i]);
+            m_afOffsetAtEndA[i] = m_kOffsetAtEnd.Dot(kBoxA.m_akAxis[i]);
+        }
+    }
+
+    bool SeparatedOnAxesOfA() const {
+        const float* afB = m_kBoxB.m_afExtent;
+        for (int i = 0; i < 3; ++i) {
+            const float fRadius = m_kBoxA.m_afExtent[i] +
+                                  (afB[0] * m_aafAbsC[i][0] + afB[1] * m_aafAbsC[i][1] + afB[2] * m_aafAbsC[i][2]);
+            if (SeparatesOverSpan(m_afOffsetA[i], m_afOffsetAtEndA[i], fRadius)) return true;
+        }
+        return false;
+    }
+
+    bool SeparatedOnAxesOfB() const {
+        const float* afA = m_kBoxA.m_afExtent;
+        for (int j = 0; j < 3; ++j) {
+            const NiVec3& kAxis = m_kBoxB.m_akAxis[j];
+            const float fRadius = (afA[0] * m_aafAbsC[0][j] + afA[1] * m_aafAbsC[1][j] + afA[2] * m_aafAbsC[2][j]) +
+                                  m_kBoxB.m_afExtent[j];
+            if (SeparatesOverSpan(m_kOffset.Dot(kAxis), m_kOffsetAtEnd.Dot(kAxis), fRadius)) return true;
+        }
+        return false;
+    }
+
+    // Ai x Bj written through C: (Ai x Bj) . Ak and . Bk are entries of C.
+    bool SeparatedOnEdgeCrosses() const {
+        const float* afA = m_kBoxA.m_afExtent;
+        const float* afB = m_kBoxB.m_afExtent;
+        for (int i = 0; i < 3; ++i) {
+            const int i1 = (i + 1) % 3;
+            const int i2 = (i + 2) % 3;
+            for (int j = 0; j < 3; ++j) {
+                const int j1 = (j + 1) % 3;
+                const int j2 = (j + 2) % 3;
+                const float fRadius = afA[i1] * m_aafAbsC[i2][j] + afA[i2] * m_aafAbsC[i1][j] +
+                                      afB[j1] * m_aafAbsC[i][j2] + afB[j2] * m_aafAbsC[i][j1];
+                const float fProjection = m_afOffsetA[i2] * m_aafC[i1][j] - m_afOffsetA[i1] * m_aafC[i2][j];
+                const float fProjectionAtEnd =
+                    m_afOffsetAtEndA[i2] * m_aafC[i1][j] - m_afOffsetAtEndA[i1] * m_aafC[i2][j];
+                if (SeparatesOverSpan(fProjection, fProjectionAtEnd, fRadius)) return true;
+            }
+        }
+        return false;
+    }
+
+    // W x each box axis: across the motion the offset's projection does not change over
+    // the span.
+    bool SeparatedAcrossMotion() const {
+        for (const NiOrientedBox* pkBox : {&m_kBoxA, &m_kBoxB}) {
+            for (const NiVec3& kAxis : pkBox->m_akAxis) {
+                const NiVec3 kAcross = m_kMotion.Cross(kAxis);
+                if (std::fabs(m_kOffset.Dot(kAcross)) >
+                    ProjectedRadius(m_kBoxA, kAcross) + ProjectedRadius(m_kBoxB, kAcross)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    const NiOrientedBox& m_kBoxA;
+    const NiOrientedBox& m_kBoxB;
+    const NiVec3 m_kMotion;
+    const NiVec3 m_kOffset;
+    const NiVec3 m_kOffsetAtEnd;
+    float m_aafC[3][3];
+    float m_aafAbsC[3][3];
+    float m_afOffsetA[3];
+    float m_afOffsetAtEndA[3];
+};
+
 }  // namespace
 
 bool NiVolumePairTests::SphereSphere(float fSpan, const NiSphereVolume& kA, const NiVec3& kVelocityA,
@@ -69,62 +158,9 @@ bool NiVolumePairTests::BoxSphere(float fSpan, const NiBoxVolume& kA, const NiVe
 
 bool NiVolumePairTests::BoxBox(float fSpan, const NiBoxVolume& kA, const NiVec3& kVelocityA, const NiBoxVolume& kB,
                                const NiVec3& kVelocityB) {
-    const NiOrientedBox& kBoxA = kA.GetBox();
-    const NiOrientedBox& kBoxB = kB.GetBox();
-    const float* afA = kBoxA.m_afExtent;
-    const float* afB = kBoxB.m_afExtent;
-    const NiVec3 kMotion = kVelocityB - kVelocityA;
-    const NiVec3 kOffset = kBoxB.m_kCenter - kBoxA.m_kCenter;
-    const NiVec3 kOffsetAtEnd = kOffset + kMotion * fSpan;
-
-    // C[i][j] = Ai . Bj, and the offsets in A's frame.
-    float aafC[3][3];
-    float aafAbsC[3][3];
-    float afOffsetA[3];
-    float afOffsetAtEndA[3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            aafC[i][j] = kBoxA.m_akAxis[i].Dot(kBoxB.m_akAxis[j]);
-            aafAbsC[i][j] = std::fabs(aafC[i][j]);
-        }
-        afOffsetA[i] = kOffset.Dot(kBoxA.m_akAxis[i]);
-        afOffsetAtEndA[i] = kOffsetAtEnd.Dot(kBoxA.m_akAxis[i]);
-    }
-
-    for (int i = 0; i < 3; ++i) {
-        const float fRadius = afA[i] + (afB[0] * aafAbsC[i][0] + afB[1] * aafAbsC[i][1] + afB[2] * aafAbsC[i][2]);
-        if (SeparatesOverSpan(afOffsetA[i], afOffsetAtEndA[i], fRadius)) return false;
-    }
-    for (int j = 0; j < 3; ++j) {
-        const float fRadius = (afA[0] * aafAbsC[0][j] + afA[1] * aafAbsC[1][j] + afA[2] * aafAbsC[2][j]) + afB[j];
-        if (SeparatesOverSpan(kOffset.Dot(kBoxB.m_akAxis[j]), kOffsetAtEnd.Dot(kBoxB.m_akAxis[j]), fRadius)) {
-            return false;
-        }
-    }
-    // Ai x Bj written through C: (Ai x Bj) . Ak and . Bk are entries of C.
-    for (int i = 0; i < 3; ++i) {
-        const int i1 = (i + 1) % 3;
-        const int i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j) {
-            const int j1 = (j + 1) % 3;
-            const int j2 = (j + 2) % 3;
-            const float fRadius = afA[i1] * aafAbsC[i2][j] + afA[i2] * aafAbsC[i1][j] + afB[j1] * aafAbsC[i][j2] +
-                                  afB[j2] * aafAbsC[i][j1];
-            const float fProjection = afOffsetA[i2] * aafC[i1][j] - afOffsetA[i1] * aafC[i2][j];
-            const float fProjectionAtEnd = afOffsetAtEndA[i2] * aafC[i1][j] - afOffsetAtEndA[i1] * aafC[i2][j];
-            if (SeparatesOverSpan(fProjection, fProjectionAtEnd, fRadius)) return false;
-        }
-    }
-    // Across the motion: the offset's projection does not change over the span.
-    for (const NiOrientedBox* pkBox : {&kBoxA, &kBoxB}) {
-        for (const NiVec3& kAxis : pkBox->m_akAxis) {
-            const NiVec3 kAcross = kMotion.Cross(kAxis);
-            if (std::fabs(kOffset.Dot(kAcross)) > ProjectedRadius(kBoxA, kAcross) + ProjectedRadius(kBoxB, kAcross)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    const SweptBoxPair kPair(kA.GetBox(), kB.GetBox(), kVelocityB - kVelocityA, fSpan);
+    return !(kPair.SeparatedOnAxesOfA() || kPair.SeparatedOnAxesOfB() || kPair.SeparatedOnEdgeCrosses() ||
+             kPair.SeparatedAcrossMotion());
 }
 
 bool NiVolumePairTests::BoxCapsule(float fSpan, const NiBoxVolume& kA, const NiVec3& kVelocityA,
