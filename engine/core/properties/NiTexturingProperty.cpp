@@ -5,7 +5,6 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/texture/NiSourceTexture.h"
 
-#include <cstring>
 #include <typeinfo>
 
 NI_IMPLEMENT_TYPE(NiTexturingProperty, NiProperty);
@@ -19,17 +18,26 @@ const char* const kClampNames[] = {"CLAMP_S_CLAMP_T", "CLAMP_S_WRAP_T", "WRAP_S_
 const char* const kFilterNames[] = {"FILTER_NEAREST",           "FILTER_BILERP",          "FILTER_TRILERP",
                                     "FILTER_NEAREST_MIPNEAREST", "FILTER_NEAREST_MIPLERP", "FILTER_BILERP_MIPNEAREST"};
 const char* const kApplyNames[] = {"APPLY_REPLACE", "APPLY_DECAL", "APPLY_MODULATE"};
-const char* const kSlotLabels[NiTexturingProperty::MAP_SLOT_COUNT] = {
-    "MultiTexture Base Map",  "MultiTexture Dark Map",  "MultiTexture Detail Map", "MultiTexture Gloss Map",
-    "MultiTexture Glow Map",  "MultiTexture Bump Map",  "MultiTexture Decal Map",  "MultiTexture Decal Map",
-    "MultiTexture Decal Map", "MultiTexture Decal Map", "MultiTexture Decal Map",  "MultiTexture Decal Map",
-    "MultiTexture Decal Map", "MultiTexture Decal Map"};
 
-char* CopyLine(const char* pcText) {
-    const std::size_t uiSize = std::strlen(pcText) + 1;
-    char* pcLine = new char[uiSize];
-    std::memcpy(pcLine, pcText, uiSize);
-    return pcLine;
+const char* SlotLabel(std::uint32_t uiSlot) {
+    static const char* const kLabels[NiTexturingProperty::DECAL_BASE] = {
+        "MultiTexture Base Map",  "MultiTexture Dark Map", "MultiTexture Detail Map",
+        "MultiTexture Gloss Map", "MultiTexture Glow Map", "MultiTexture Bump Map"};
+    return uiSlot < NiTexturingProperty::DECAL_BASE ? kLabels[uiSlot] : "MultiTexture Decal Map";
+}
+
+// Older tools wrote two more modulating apply modes.
+bool IsOldModulateMode(std::uint32_t uiMode) {
+    return uiMode == 3 || uiMode == 4;
+}
+
+void RegisterTextureOf(const NiTexturingProperty::Map* pkMap, NiObjectStream& kStream) {
+    if (pkMap && pkMap->GetTexture()) pkMap->GetTexture()->RegisterForSave(kStream);
+}
+
+void WriteOptionalMap(const NiTexturingProperty::Map* pkMap, NiObjectStream& kStream) {
+    kStream.WriteBool(pkMap != nullptr);
+    if (pkMap) pkMap->WriteToStream(kStream);
 }
 
 bool SameTransform(const NiUVTransform* pkA, const NiUVTransform* pkB) {
@@ -292,19 +300,23 @@ void NiTexturingProperty::SetShaderMap(std::uint32_t uiIndex, ShaderMap* pkMap) 
 
 void NiTexturingProperty::ReadFromStream(NiObjectStream& kStream) {
     NiProperty::ReadFromStream(kStream);
+    kStream.ReadValue(m_eApplyMode);
+    if (IsOldModulateMode(m_eApplyMode)) m_eApplyMode = APPLY_MODULATE;
+    if (!ReadSlotMaps(kStream)) return;
+    if (kStream.GetFileVersion() >= SHADER_MAPS_VERSION && !ReadShaderMaps(kStream)) return;
+    RefreshHasMaps(nullptr);
+}
+
+bool NiTexturingProperty::ReadSlotMaps(NiObjectStream& kStream) {
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     const bool bHasBumpSlot = uiVersion >= BUMP_SLOT_VERSION;
-
-    kStream.ReadValue(m_eApplyMode);
-    if (m_eApplyMode == 3 || m_eApplyMode == 4) m_eApplyMode = APPLY_MODULATE;
-
     std::uint32_t uiCount = 0;
     kStream.ReadValue(uiCount);
     // Files without a bump slot skip it: their sixth map and those after it go one slot
     // further on, so they hold one map fewer.
     if (uiCount > (bHasBumpSlot ? MAP_SLOT_COUNT : MAP_SLOT_COUNT - 1)) {
         kStream.ReportDamage("NiTexturingProperty: more texture maps than the property has slots");
-        return;
+        return false;
     }
     const bool bSkipsBump = !bHasBumpSlot && uiCount > BUMP_INDEX;
     const std::uint32_t uiSlotCount = bSkipsBump ? uiCount + 1 : uiCount;
@@ -331,32 +343,32 @@ void NiTexturingProperty::ReadFromStream(NiObjectStream& kStream) {
         delete m_apkMaps[uiSlot];
         m_apkMaps[uiSlot] = pkMap;
     }
+    return true;
+}
 
-    if (uiVersion >= SHADER_MAPS_VERSION) {
-        std::uint32_t uiShaderCount = 0;
-        kStream.ReadValue(uiShaderCount);
-        // Every entry takes at least its has-map byte.
-        if (!kStream.CheckCount(uiShaderCount, 1)) return;
-        kStream.QueueLinkCount(uiShaderCount);
-        if (uiShaderCount > 0) {
-            DeleteShaderMaps();
-            m_pkShaderMaps = new NiTArray<ShaderMap*>(uiShaderCount, 1);
-        }
-        for (std::uint32_t i = 0; i < uiShaderCount; ++i) {
-            bool bHasMap = false;
-            kStream.ReadBool(bHasMap);
-            kStream.QueueLinkCount(bHasMap ? 1 : 0);
-            ShaderMap* pkMap = nullptr;
-            if (bHasMap) {
-                pkMap = new ShaderMap();
-                pkMap->ReadFromStream(kStream);
-            }
-            // Empty entries are stored too, so that trailing ones keep the saved size.
-            m_pkShaderMaps->SetAt(i, pkMap);
-        }
+bool NiTexturingProperty::ReadShaderMaps(NiObjectStream& kStream) {
+    std::uint32_t uiShaderCount = 0;
+    kStream.ReadValue(uiShaderCount);
+    // Every entry takes at least its has-map byte.
+    if (!kStream.CheckCount(uiShaderCount, 1)) return false;
+    kStream.QueueLinkCount(uiShaderCount);
+    if (uiShaderCount > 0) {
+        DeleteShaderMaps();
+        m_pkShaderMaps = new NiTArray<ShaderMap*>(uiShaderCount, 1);
     }
-
-    RefreshHasMaps(nullptr);
+    for (std::uint32_t i = 0; i < uiShaderCount; ++i) {
+        bool bHasMap = false;
+        kStream.ReadBool(bHasMap);
+        kStream.QueueLinkCount(bHasMap ? 1 : 0);
+        ShaderMap* pkMap = nullptr;
+        if (bHasMap) {
+            pkMap = new ShaderMap();
+            pkMap->ReadFromStream(kStream);
+        }
+        // Empty entries are stored too, so that trailing ones keep the saved size.
+        m_pkShaderMaps->SetAt(i, pkMap);
+    }
+    return true;
 }
 
 void NiTexturingProperty::ResolveLinks(NiObjectStream& kStream) {
@@ -381,13 +393,8 @@ void NiTexturingProperty::ResolveLinks(NiObjectStream& kStream) {
 
 bool NiTexturingProperty::RegisterForSave(NiObjectStream& kStream) {
     if (!NiProperty::RegisterForSave(kStream)) return false;
-    for (const Map* pkMap : m_apkMaps) {
-        if (pkMap && pkMap->GetTexture()) pkMap->GetTexture()->RegisterForSave(kStream);
-    }
-    for (std::uint32_t i = 0; i < GetShaderMapCount(); ++i) {
-        const ShaderMap* pkMap = GetShaderMap(i);
-        if (pkMap && pkMap->GetTexture()) pkMap->GetTexture()->RegisterForSave(kStream);
-    }
+    for (const Map* pkMap : m_apkMaps) RegisterTextureOf(pkMap, kStream);
+    for (std::uint32_t i = 0; i < GetShaderMapCount(); ++i) RegisterTextureOf(GetShaderMap(i), kStream);
     return true;
 }
 
@@ -395,17 +402,10 @@ void NiTexturingProperty::WriteToStream(NiObjectStream& kStream) {
     NiProperty::WriteToStream(kStream);
     kStream.WriteValue(m_eApplyMode);
     kStream.WriteValue(static_cast<std::uint32_t>(MAP_SLOT_COUNT));
-    for (const Map* pkMap : m_apkMaps) {
-        kStream.WriteBool(pkMap != nullptr);
-        if (pkMap) pkMap->WriteToStream(kStream);
-    }
+    for (const Map* pkMap : m_apkMaps) WriteOptionalMap(pkMap, kStream);
     const std::uint32_t uiShaderCount = GetShaderMapCount();
     kStream.WriteValue(uiShaderCount);
-    for (std::uint32_t i = 0; i < uiShaderCount; ++i) {
-        const ShaderMap* pkMap = GetShaderMap(i);
-        kStream.WriteBool(pkMap != nullptr);
-        if (pkMap) pkMap->WriteToStream(kStream);
-    }
+    for (std::uint32_t i = 0; i < uiShaderCount; ++i) WriteOptionalMap(GetShaderMap(i), kStream);
 }
 
 // --- Compare, copy, describe -------------------------------------------------------------------
@@ -450,13 +450,13 @@ void NiTexturingProperty::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeEnum("m_eApplyMode", m_eApplyMode, kApplyNames));
     for (std::uint32_t i = 0; i < MAP_SLOT_COUNT; ++i) {
         if (!m_apkMaps[i]) continue;
-        kLines.Add(CopyLine(kSlotLabels[i]));
+        kLines.Add(NiDescribeLine(SlotLabel(i)));
         m_apkMaps[i]->DescribeFields(kLines);
     }
     for (std::uint32_t i = 0; i < GetShaderMapCount(); ++i) {
         const ShaderMap* pkMap = GetShaderMap(i);
         if (!pkMap) continue;
-        kLines.Add(CopyLine("Shader Map"));
+        kLines.Add(NiDescribeLine("Shader Map"));
         pkMap->DescribeFields(kLines);
     }
 }

@@ -225,6 +225,9 @@ protected:
 
 private:
     void StoreMap(std::uint32_t uiSlot, Map* pkMap);
+    // The load's steps; false when the file is damaged.
+    bool ReadSlotMaps(NiObjectStream& kStream);
+    bool ReadShaderMaps(NiObjectStream& kStream);
     void DeleteShaderMaps();
 
     ApplyMode m_eApplyMode = APPLY_MODULATE;
