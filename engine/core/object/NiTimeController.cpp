@@ -22,6 +22,27 @@ namespace {
 constexpr std::uint32_t kDirectionBitVersion = 0x0A000101;
 constexpr std::uint32_t kCurrentFlagsVersion = 0x0A000102;
 constexpr std::uint32_t kManagedBitVersion = 0x0A01006D;
+// The bits below the play-backwards bit, which older flag words place as today's do.
+constexpr std::uint16_t kBitsBelowDirection = 0x000F;
+// Every bit the flag words before the current layout may keep.
+constexpr std::uint16_t kOldFlagBits = NiTimeController::ANIM_TYPE_MASK | NiTimeController::CYCLE_TYPE_MASK |
+                                       NiTimeController::ACTIVE_MASK | NiTimeController::PLAY_BACKWARDS_MASK;
+
+// The time wrapped into [lo, lo + span); span is not 0.
+float LoopTime(float fTime, float fLo, float fSpan) {
+    float fT = std::fmod(fTime - fLo, fSpan) + fLo;
+    if (fT < fLo) fT += fSpan;
+    return fT;
+}
+
+// The time folded back and forth over [lo, lo + span]; span is not 0. The fold starts at
+// the scaled time itself, not at its distance from lo.
+float ReverseTime(float fTime, float fLo, float fSpan) {
+    const float fDoubleSpan = 2.0f * fSpan;
+    float fR = std::fmod(fTime, fDoubleSpan);
+    if (fR < 0.0f) fR += fDoubleSpan;
+    return fR <= fSpan ? fLo + fR : fLo + (fDoubleSpan - fR);
+}
 
 // Many controllers of one model share key range, cycle type and time, so the last cycle
 // computation is kept for all of them.
@@ -116,25 +137,12 @@ float NiTimeController::AdvanceTimeState(float fTime) {
 
 float NiTimeController::CycleTime(float fTime, float fLo, float fHi, std::uint16_t usCycleType, bool bPlayBackwards) {
     float fT = fTime;
-    if (fHi != INVALID_TIME && fLo != -INVALID_TIME) {
+    if (fHi != INVALID_TIME && fLo != -INVALID_TIME && (usCycleType == LOOP || usCycleType == REVERSE)) {
         const float fSpan = fHi - fLo;
-        if (usCycleType == LOOP) {
-            if (fSpan == 0.0f) {
-                fT = fLo;
-            } else {
-                fT = std::fmod(fT - fLo, fSpan) + fLo;
-                if (fT < fLo) fT += fSpan;
-            }
-        } else if (usCycleType == REVERSE) {
-            if (fSpan == 0.0f) {
-                fT = fLo;
-            } else {
-                // The fold starts at the scaled time itself, not at its distance from lo.
-                const float fDoubleSpan = 2.0f * fSpan;
-                float fR = std::fmod(fT, fDoubleSpan);
-                if (fR < 0.0f) fR += fDoubleSpan;
-                fT = fR <= fSpan ? fLo + fR : fLo + (fDoubleSpan - fR);
-            }
+        if (fSpan == 0.0f) {
+            fT = fLo;
+        } else {
+            fT = usCycleType == LOOP ? LoopTime(fT, fLo, fSpan) : ReverseTime(fT, fLo, fSpan);
         }
     }
     // Runs for an unset range too, which turns every time into INVALID_TIME.
@@ -207,15 +215,16 @@ void NiTimeController::ReadFromStream(NiObjectStream& kStream) {
     if (uiVersion == kDirectionBitVersion) {
         bool bBackwards = false;
         kStream.ReadBool(bBackwards);
-        m_usFlags = bBackwards ? (m_usFlags | PLAY_BACKWARDS_MASK) : (m_usFlags & ~PLAY_BACKWARDS_MASK);
+        SetPlayBackwards(bBackwards);
     }
     if (uiVersion < kDirectionBitVersion) {
-        m_usFlags = static_cast<std::uint16_t>(((m_usFlags & 0xFFF0) << 1) | (m_usFlags & 0x000F));
+        m_usFlags = static_cast<std::uint16_t>(((m_usFlags & ~kBitsBelowDirection) << 1) |
+                                               (m_usFlags & kBitsBelowDirection));
     }
     if (uiVersion < kCurrentFlagsVersion) {
         // The readers of older controller kinds take their settings from the bits above.
         kStream.SetControllerFlags(m_usFlags);
-        m_usFlags &= 0x1F;
+        m_usFlags &= kOldFlagBits;
     }
     if (uiVersion < kManagedBitVersion) m_usFlags &= ~MANAGED_MASK;
 }
@@ -278,8 +287,8 @@ void NiTimeController::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeLine(GetAnimType() == APP_INIT ? "anim type = APP_INIT" : "anim type = APP_TIME"));
     static const char* const kacCycleLines[] = {"cycle type = LOOP", "cycle type = REVERSE", "cycle type = CLAMP"};
     if (GetCycleType() <= CLAMP) kLines.Add(NiDescribeLine(kacCycleLines[GetCycleType()]));
-    kLines.Add(NiDescribeBool("Active", (m_usFlags & ACTIVE_MASK) != 0));
-    kLines.Add(NiDescribeBool("Play Backwards", (m_usFlags & PLAY_BACKWARDS_MASK) != 0));
+    kLines.Add(NiDescribeBool("Active", GetActive()));
+    kLines.Add(NiDescribeBool("Play Backwards", GetPlayBackwards()));
 }
 
 void NiTimeController::FinishClone(NiCloneContext& kContext) {
