@@ -10,9 +10,20 @@ NI_IMPLEMENT_CREATE_OBJECT(NiSkinData);
 
 namespace {
 
-// A bone record takes at least its transform, bound and weight count in a file.
+// A bone record takes at least its transform (13 floats), bound (4 floats) and u16 weight
+// count in a file; a weight is a u16 vertex and a float.
 constexpr std::uint32_t BONE_RECORD_MIN_BYTES = 13 * 4 + 4 * 4 + 2;
 constexpr std::uint32_t WEIGHT_BYTES = 2 + 4;
+
+bool SameWeight(const NiSkinData::BoneVertData& kA, const NiSkinData::BoneVertData& kB) {
+    return kA.m_usVert == kB.m_usVert && kA.m_fWeight == kB.m_fWeight;
+}
+
+// Both null, or both held and equal over the count.
+bool SameWeights(const NiSkinData::BoneData& kA, const NiSkinData::BoneData& kB) {
+    if (!kA.m_pkBoneVertData || !kB.m_pkBoneVertData) return kA.m_pkBoneVertData == kB.m_pkBoneVertData;
+    return std::equal(kA.m_pkBoneVertData, kA.m_pkBoneVertData + kA.m_usVerts, kB.m_pkBoneVertData, SameWeight);
+}
 
 }  // namespace
 
@@ -142,17 +153,7 @@ bool NiSkinData::EqualsObject(const NiObject* pkOther) const {
         const BoneData& kA = m_pkBoneData[i];
         const BoneData& kB = pkData->m_pkBoneData[i];
         if (kA.m_kSkinToBone.Differs(kB.m_kSkinToBone) || !kA.m_kBound.Equals(kB.m_kBound)) return false;
-        if (kA.m_usVerts != kB.m_usVerts) return false;
-        if (!kA.m_pkBoneVertData || !kB.m_pkBoneVertData) {
-            if (kA.m_pkBoneVertData != kB.m_pkBoneVertData) return false;
-            continue;
-        }
-        for (std::uint16_t w = 0; w < kA.m_usVerts; ++w) {
-            if (kA.m_pkBoneVertData[w].m_usVert != kB.m_pkBoneVertData[w].m_usVert ||
-                kA.m_pkBoneVertData[w].m_fWeight != kB.m_pkBoneVertData[w].m_fWeight) {
-                return false;
-            }
-        }
+        if (kA.m_usVerts != kB.m_usVerts || !SameWeights(kA, kB)) return false;
     }
     return true;
 }
