@@ -29,12 +29,10 @@ NiSharedTextBuffer::NiSharedTextBuffer(const char* text, std::uint32_t length, s
 NiSharedTextBuffer::~NiSharedTextBuffer() { delete[] m_pcText; }
 
 std::uint32_t NiSharedTextBuffer::CapacityFor(std::uint32_t wantedSize) {
-    if (wantedSize < 32) return 32;
-    if (wantedSize < 64) return 64;
-    if (wantedSize < 128) return 128;
-    if (wantedSize < 255) return 255;
-    if (wantedSize < 512) return 512;
-    if (wantedSize < 1024) return 1024;
+    static constexpr std::uint32_t kSteps[] = {32, 64, 128, 255, 512, 1024};
+    for (const std::uint32_t step : kSteps) {
+        if (wantedSize < step) return step;
+    }
     return wantedSize + 1;
 }
 
