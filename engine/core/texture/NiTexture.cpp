@@ -3,6 +3,9 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/pixels/NiPixelData.h"
 
+#include <algorithm>
+#include <string_view>
+
 NI_IMPLEMENT_TYPE(NiTexture, NiObjectNET);
 
 constinit const NiTexturePrefs NiTexture::DefaultPrefs{};
@@ -55,18 +58,17 @@ constinit bool NiTexture::ms_bMipmapByDefault = true;
 
 bool NiTexture::MipmapByDefaultForFile(const char* pcPath) {
     if (!pcPath) return true;
-    const char* pcName = pcPath;
-    for (const char* pc = pcPath; *pc; ++pc) {
-        if (*pc == '/' || *pc == '\\' || *pc == ':') pcName = pc + 1;
-    }
-    static constexpr char kGradient[] = "grad.";
-    for (std::size_t i = 0; i + 1 < sizeof(kGradient); ++i) {
-        const char c = pcName[i];
-        if (c == '\0') return true;
-        const char cLower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (cLower != kGradient[i]) return true;
-    }
-    return false;
+    std::string_view kName(pcPath);
+    const std::size_t uiSeparator = kName.find_last_of("/\\:");
+    if (uiSeparator != std::string_view::npos) kName.remove_prefix(uiSeparator + 1);
+
+    static constexpr std::string_view kGradient = "grad.";
+    const auto SameIgnoringCase = [](char cLower, char c) {
+        return cLower == ((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+    };
+    const bool bGradient = kName.size() >= kGradient.size() &&
+                           std::equal(kGradient.begin(), kGradient.end(), kName.begin(), SameIgnoringCase);
+    return !bGradient;
 }
 
 // --- Fallback images ---------------------------------------------------------------------------
@@ -86,6 +88,11 @@ struct FallbackLook {
 
 constexpr std::uint8_t R = 4, G = 2, B = 1;
 constexpr std::uint8_t kMagenta = R | B, kCyan = G | B, kYellow = R | G;
+
+// The checkerboard's squares: two by two over the image.
+constexpr std::uint32_t kSquareSide = NiTexture::FALLBACK_SIDE / 2;
+// Identifiers of fallback images carry this bit; the bits below it give the index.
+constexpr std::uint32_t kFallbackBit = 0x80000000u;
 
 // Index 0 and any other spare index below the count show solid magenta.
 constexpr FallbackLook kLooks[NiTexture::FALLBACK_COUNT] = {
@@ -116,7 +123,7 @@ NiPixelData* MakeFallback(const FallbackLook& kLook) {
                 std::uint8_t* pucPixel = pkImage->PixelAddress(x, y, 0, f);
                 if (!pucPixel) continue;
                 // Colour A on the squares whose row and column agree.
-                const std::uint32_t uiColour = auiColours[(x / 16 == y / 16) ? 0 : 1];
+                const std::uint32_t uiColour = auiColours[(x / kSquareSide == y / kSquareSide) ? 0 : 1];
                 for (std::uint32_t b = 0; b < uiBytes && b < 4; ++b) {
                     pucPixel[b] = static_cast<std::uint8_t>(uiColour >> (8 * b));
                 }
@@ -129,8 +136,8 @@ NiPixelData* MakeFallback(const FallbackLook& kLook) {
 }  // namespace
 
 NiPixelData* NiTexture::GetFallbackPixelData(const NiTexture*, std::uint32_t uiIdentifier) {
-    if ((uiIdentifier & 0x80000000u) == 0) return nullptr;
-    const std::uint32_t uiIndex = uiIdentifier & 0x7FFFFFFFu;
+    if ((uiIdentifier & kFallbackBit) == 0) return nullptr;
+    const std::uint32_t uiIndex = uiIdentifier & ~kFallbackBit;
     if (uiIndex >= FALLBACK_COUNT) return nullptr;
     if (!s_apkFallbacks[uiIndex]) NiPointerAssign(s_apkFallbacks[uiIndex], MakeFallback(kLooks[uiIndex]));
     return s_apkFallbacks[uiIndex];
