@@ -15,6 +15,28 @@ namespace {
 // Each entry costs a file at least its name's length and its link.
 constexpr std::uint32_t kMinEntryBytes = 8;
 
+using EntryMap = NiTStringPointerMap<NiAVObject*>;
+
+// Whether `fnTest(name, object)` holds for every entry; stops at the first that fails.
+template <class Test>
+bool AllEntries(const EntryMap& kMap, Test&& fnTest) {
+    for (auto kPos = kMap.FirstPosition(); kPos;) {
+        const char* pcName = nullptr;
+        NiAVObject* pkObject = nullptr;
+        kMap.NextEntry(kPos, pcName, pkObject);
+        if (!fnTest(pcName, pkObject)) return false;
+    }
+    return true;
+}
+
+template <class Visit>
+void ForEachEntry(const EntryMap& kMap, Visit&& fnVisit) {
+    AllEntries(kMap, [&fnVisit](const char* pcName, NiAVObject* pkObject) {
+        fnVisit(pcName, pkObject);
+        return true;
+    });
+}
+
 bool IsInTree(const NiAVObject* pkObject, const NiAVObject* pkRoot) {
     for (const NiAVObject* pkWalk = pkObject; pkWalk; pkWalk = pkWalk->GetParent()) {
         if (pkWalk == pkRoot) return true;
@@ -66,12 +88,9 @@ void NiDefaultAVObjectPalette::CompleteLoad(NiObjectStream& kStream) {
     // The palette holds no references: an object outside the root's tree may be gone
     // once the load lets go of it, so only the tree's objects are kept.
     std::vector<const char*> kStrays;
-    for (auto kPos = m_kHash.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiAVObject* pkObject = nullptr;
-        m_kHash.NextEntry(kPos, pcName, pkObject);
+    ForEachEntry(m_kHash, [&](const char* pcName, NiAVObject* pkObject) {
         if (!m_pkScene || !IsInTree(pkObject, m_pkScene)) kStrays.push_back(pcName);
-    }
+    });
     // The names are the map's own copies: each stays valid until its own removal.
     for (const char* pcName : kStrays) m_kHash.RemoveAt(pcName);
 }
@@ -80,13 +99,10 @@ void NiDefaultAVObjectPalette::WriteToStream(NiObjectStream& kStream) {
     NiAVObjectPalette::WriteToStream(kStream);
     kStream.WriteLink(m_pkScene);
     kStream.WriteValue(m_kHash.GetCount());
-    for (auto kPos = m_kHash.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiAVObject* pkObject = nullptr;
-        m_kHash.NextEntry(kPos, pcName, pkObject);
+    ForEachEntry(m_kHash, [&kStream](const char* pcName, NiAVObject* pkObject) {
         kStream.WriteCString(pcName);
         kStream.WriteLink(pkObject);
-    }
+    });
 }
 
 // --- Compare, describe, copy ---------------------------------------------------------------
@@ -96,14 +112,10 @@ bool NiDefaultAVObjectPalette::EqualsObject(const NiObject* pkOther) const {
     // The other's search may remember what it finds, which changes no answer it gives.
     auto* pkPalette = const_cast<NiDefaultAVObjectPalette*>(static_cast<const NiDefaultAVObjectPalette*>(pkOther));
     if (m_kHash.GetCount() != pkPalette->m_kHash.GetCount()) return false;
-    for (auto kPos = m_kHash.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiAVObject* pkObject = nullptr;
-        m_kHash.NextEntry(kPos, pcName, pkObject);
-        // A remembered miss matches a name the other finds nothing for.
-        if ((pkPalette->FindObject(pcName) != nullptr) != (pkObject != nullptr)) return false;
-    }
-    return true;
+    // A remembered miss matches a name the other finds nothing for.
+    return AllEntries(m_kHash, [pkPalette](const char* pcName, NiAVObject* pkObject) {
+        return (pkPalette->FindObject(pcName) != nullptr) == (pkObject != nullptr);
+    });
 }
 
 void NiDefaultAVObjectPalette::DescribeFields(NiDescription& kLines) const {
@@ -124,16 +136,11 @@ void NiDefaultAVObjectPalette::FinishClone(NiCloneContext& kContext) {
     auto* pkCopy = static_cast<NiDefaultAVObjectPalette*>(kContext.FindClone(this));
     if (!pkCopy || pkCopy == this) return;
     if (NiObject* pkRootCopy = kContext.FindClone(m_pkScene)) pkCopy->m_pkScene = NiDynamicCast<NiAVObject>(pkRootCopy);
-    for (auto kPos = m_kHash.FirstPosition(); kPos;) {
-        const char* pcName = nullptr;
-        NiAVObject* pkObject = nullptr;
-        m_kHash.NextEntry(kPos, pcName, pkObject);
+    ForEachEntry(m_kHash, [pkCopy, &kContext](const char* pcName, NiAVObject* pkObject) {
         if (!pkObject) {
             pkCopy->StoreObject(pcName, nullptr);
-            continue;
-        }
-        if (auto* pkObjectCopy = NiDynamicCast<NiAVObject>(kContext.FindClone(pkObject))) {
+        } else if (auto* pkObjectCopy = NiDynamicCast<NiAVObject>(kContext.FindClone(pkObject))) {
             pkCopy->StoreObject(pcName, pkObjectCopy);
         }
-    }
+    });
 }
