@@ -39,6 +39,7 @@ public:
 
 private:
     void ReadDPad(std::int32_t iHundredthsOfDegree);
+    void ApplyRecords(const platform::InputRecord* pkRecords, std::uint32_t uiCount);
 
     NiDI8DeviceLink m_kDevice;
 };

@@ -1,6 +1,25 @@
 #include "shell/input/NiInputGamePad.h"
 
+#include <algorithm>
+#include <iterator>
+
 NI_IMPLEMENT_TYPE(NiInputGamePad, NiInputDevice);
+
+namespace {
+
+// Gamepad control codes of an action map: the first two sticks' axes and the sixteen buttons.
+constexpr std::uint32_t kFirstAxisCode = 0x10000001;
+constexpr std::uint32_t kLastAxisCode = 0x10000004;
+constexpr std::uint32_t kFirstButtonCode = 0x10000100;
+constexpr std::uint32_t kLastButtonCode = 0x1000010F;
+
+constexpr bool InCodes(std::uint32_t uiCode, std::uint32_t uiFirst, std::uint32_t uiLast) {
+    return uiCode >= uiFirst && uiCode <= uiLast;
+}
+
+constexpr std::uint32_t ButtonBit(std::uint32_t uiButton) { return 1u << uiButton; }
+
+}  // namespace
 
 NiInputGamePad::NiInputGamePad(NiInputDeviceDescription* pkDescription, std::int32_t iAxisLow, std::int32_t iAxisHigh)
     : NiInputDevice(pkDescription) {
@@ -28,10 +47,8 @@ std::uint32_t NiInputGamePad::ButtonWasDown(std::uint32_t uiButton) const {
 std::int32_t NiInputGamePad::StickAxisIndex(std::uint32_t uiCode) {
     static constexpr std::uint32_t kCodes[STICK_AXIS_COUNT] = {kAxisStick1X, kAxisStick1Y, kAxisStick2X, kAxisStick2Y,
                                                                kAxisStick3X, kAxisStick3Y, kAxisStick4X, kAxisStick4Y};
-    for (std::uint32_t i = 0; i < STICK_AXIS_COUNT; ++i) {
-        if (kCodes[i] == uiCode) return static_cast<std::int32_t>(i);
-    }
-    return -1;
+    const auto* pkFound = std::find(std::begin(kCodes), std::end(kCodes), uiCode);
+    return pkFound != std::end(kCodes) ? static_cast<std::int32_t>(pkFound - std::begin(kCodes)) : -1;
 }
 
 std::int32_t NiInputGamePad::GetStickAxisValue(std::uint32_t uiCode) const {
@@ -55,7 +72,7 @@ const NiInputAxis* NiInputGamePad::GetStickAxis(std::uint32_t uiAxis) const {
 void NiInputGamePad::SetButtonValue(std::uint32_t uiButton, std::uint8_t ucValue) {
     if (uiButton >= BUTTON_COUNT) return;
     NiInputButton& kButton = m_akButtons[uiButton];
-    const std::uint32_t uiBit = 1u << uiButton;
+    const std::uint32_t uiBit = ButtonBit(uiButton);
     kButton.KeepPrevious();
     kButton.m_ucValue = ucValue;
     kButton.m_uiSnapshot = m_uiStateWord;
@@ -66,14 +83,15 @@ void NiInputGamePad::SetButtonValue(std::uint32_t uiButton, std::uint8_t ucValue
     } else {
         kButton.m_ucDown = 1;
         m_uiStateWord |= uiBit;
-        if ((m_uiHeldMask & uiBit) == 0) m_uiPressedMask |= uiBit;
+        const bool bWasHeld = (m_uiHeldMask & uiBit) != 0;
+        if (!bWasHeld) m_uiPressedMask |= uiBit;
         m_uiHeldMask |= uiBit;
     }
 }
 
 void NiInputGamePad::ReleaseButton(std::uint32_t uiButton) {
     if (uiButton >= BUTTON_COUNT) return;
-    const std::uint32_t uiBit = 1u << uiButton;
+    const std::uint32_t uiBit = ButtonBit(uiButton);
     NiInputButton& kButton = m_akButtons[uiButton];
     kButton.KeepPrevious();
     kButton.m_ucValue = 0;
@@ -86,7 +104,8 @@ void NiInputGamePad::ReleaseButton(std::uint32_t uiButton) {
 
 void NiInputGamePad::SetStickAxisValue(std::uint32_t uiAxis, std::int32_t iRaw) {
     if (uiAxis >= STICK_AXIS_COUNT) return;
-    m_akStickAxes[uiAxis].Update(iRaw, (m_uiInvertMask & (1u << uiAxis)) != 0, DEAD_ZONE);
+    const bool bInverted = (m_uiInvertMask & (1u << uiAxis)) != 0;
+    m_akStickAxes[uiAxis].Update(iRaw, bInverted, DEAD_ZONE);
 }
 
 void NiInputGamePad::KeepButton(std::uint32_t uiButton) {
@@ -114,12 +133,13 @@ bool NiInputGamePad::MapButtonActions(NiInputSystem* pkSystem) {
     bool bQueued = true;
     for (const NiPointer<NiAction>& spAction : m_kActionMappings) {
         const NiAction& kAction = *spAction;
-        if (kAction.m_uiControlCode < 0x10000100 || kAction.m_uiControlCode > 0x1000010F) continue;
-        const NiInputButton* pkButton = GetButton(static_cast<std::uint32_t>(kAction.m_iControlIndex));
+        if (!InCodes(kAction.m_uiControlCode, kFirstButtonCode, kLastButtonCode)) continue;
+        const auto uiButton = static_cast<std::uint32_t>(kAction.m_iControlIndex);
+        const NiInputButton* pkButton = GetButton(uiButton);
         if (pkButton == nullptr) continue;
-        if (!ConditionsHold(kAction, NiAction::AXIS_MODIFIERS, 1u << kAction.m_iControlIndex)) continue;
-        bool bChanged = pkButton->IsDown() != pkButton->WasDown();
-        if (kAction.HasFlag(NiAction::GAMEPAD_VALUE)) bChanged = pkButton->m_ucValue != pkButton->m_ucLastValue;
+        if (!ConditionsHold(kAction, NiAction::AXIS_MODIFIERS, ButtonBit(uiButton))) continue;
+        const bool bChanged = kAction.HasFlag(NiAction::GAMEPAD_VALUE) ? pkButton->m_ucValue != pkButton->m_ucLastValue
+                                                                        : pkButton->IsDown() != pkButton->WasDown();
         bQueued &= Report(pkSystem, kAction, ButtonReport(kAction, pkButton->IsDown()),
                           ButtonReport(kAction, pkButton->WasDown()), bChanged);
     }
@@ -130,7 +150,7 @@ bool NiInputGamePad::MapAxisActions(NiInputSystem* pkSystem) {
     bool bQueued = true;
     for (const NiPointer<NiAction>& spAction : m_kActionMappings) {
         const NiAction& kAction = *spAction;
-        if (kAction.m_uiControlCode < 0x10000001 || kAction.m_uiControlCode > 0x10000004) continue;
+        if (!InCodes(kAction.m_uiControlCode, kFirstAxisCode, kLastAxisCode)) continue;
         const std::int32_t iIndex = StickAxisIndex(static_cast<std::uint32_t>(kAction.m_iControlIndex));
         if (iIndex < 0) continue;
         if (!ConditionsHold(kAction, NiAction::AXIS_MODIFIERS, 0)) continue;
