@@ -4,11 +4,43 @@
 #include "platform/window/WindowClassRegistry.h"
 #include "shell/app/NiApplication.h"
 
+#include <string_view>
+
 using platform::MessageFirst;
 using platform::MessageResult;
 using platform::MessageSecond;
 using platform::WindowHandle;
 using platform::WindowRect;
+
+namespace {
+
+// The activation state sits in the low four bits of the activation message's first value.
+constexpr MessageFirst kActivateStateMask = 0xF;
+
+// A window of the given class, style and size at the top left of its parent.
+platform::WindowCreateParams PlacedAtOrigin(std::string_view kClass, std::uint32_t uiStyle, std::int32_t iWidth,
+                                            std::int32_t iHeight, WindowHandle hParent) {
+    platform::WindowCreateParams kParams;
+    kParams.m_kClassName = kClass;
+    kParams.m_uiStyle = uiStyle;
+    kParams.m_iX = 0;
+    kParams.m_iY = 0;
+    kParams.m_iWidth = iWidth;
+    kParams.m_iHeight = iHeight;
+    kParams.m_hParent = hParent;
+    return kParams;
+}
+
+// A size message carries the new client width and height in the low and high words of its
+// second value and the kind of resize in its first.
+bool ResizeFromMessage(NiApplication& kApp, MessageFirst uiFirst, MessageSecond iSecond) {
+    const auto uiPacked = static_cast<std::uintptr_t>(iSecond);
+    return kApp.OnWindowResize(static_cast<std::int32_t>(platform::LowWord(uiPacked)),
+                               static_cast<std::int32_t>(platform::HighWord(uiPacked)),
+                               static_cast<std::uint32_t>(uiFirst));
+}
+
+}  // namespace
 
 NiApplicationWindow::NiApplicationWindow(const char* pcTitle, std::uint32_t uiWidth, std::uint32_t uiHeight,
                                          std::uint32_t uiNumStatusPanes, std::uint32_t uiWindowStyle)
@@ -35,29 +67,22 @@ WindowHandle NiApplicationWindow::CreateWindows(std::int32_t iShowMode, WindowHa
     WindowRect kRect{0, 0, static_cast<std::int32_t>(m_uiRenderWidth), static_cast<std::int32_t>(m_uiRenderHeight)};
     platform::AdjustWindowRectForStyle(&kRect, m_uiWindowStyle, bMenu);
 
-    platform::WindowCreateParams kMain;
-    kMain.m_kClassName = CLASS_NAME;
+    platform::WindowCreateParams kMain =
+        PlacedAtOrigin(CLASS_NAME, bFullscreen ? platform::kStylePopup : m_uiWindowStyle, kRect.Width(), kRect.Height(),
+                       hParent);
     kMain.m_kTitle = m_kTitle;
-    kMain.m_uiStyle = bFullscreen ? platform::kStylePopup : m_uiWindowStyle;
-    kMain.m_iX = 0;
-    kMain.m_iY = 0;
-    kMain.m_iWidth = kRect.Width();
-    kMain.m_iHeight = kRect.Height();
-    kMain.m_hParent = hParent;
     m_hMainWindow = platform::CreateAppWindow(kMain);
     if (m_hMainWindow.IsNull()) return {};
 
     CreateStatusBar();
 
-    platform::WindowCreateParams kRender;
-    kRender.m_kClassName = CLASS_NAME;
-    kRender.m_uiStyle = bFullscreen ? platform::kStyleChild : (platform::kStyleChild | platform::kStyleVisible);
-    kRender.m_iX = 0;
-    kRender.m_iY = 0;
-    kRender.m_iWidth = static_cast<std::int32_t>(m_uiRenderWidth);
-    kRender.m_iHeight = static_cast<std::int32_t>(m_uiRenderHeight);
-    kRender.m_hParent = m_hMainWindow;
-    m_hRenderWindow = platform::CreateAppWindow(kRender);
+    // The render window is shown only in windowed mode.
+    const std::uint32_t uiRenderStyle =
+        bFullscreen ? platform::kStyleChild : (platform::kStyleChild | platform::kStyleVisible);
+    m_hRenderWindow = platform::CreateAppWindow(PlacedAtOrigin(CLASS_NAME, uiRenderStyle,
+                                                               static_cast<std::int32_t>(m_uiRenderWidth),
+                                                               static_cast<std::int32_t>(m_uiRenderHeight),
+                                                               m_hMainWindow));
 
     platform::ShowAppWindow(m_hMainWindow, iShowMode);
     platform::UpdateAppWindow(m_hMainWindow);
@@ -69,14 +94,9 @@ void NiApplicationWindow::CreateStatusBar() {
     if (pkApp != nullptr && pkApp->GetFullscreen()) m_uiNumStatusPanes = 0;
     if (m_uiNumStatusPanes == 0 || m_bStatusPanes) return;
 
-    platform::WindowCreateParams kBar;
-    kBar.m_kClassName = platform::kStatusBarClassName;
-    kBar.m_kTitle = "";
-    kBar.m_uiStyle = platform::kStyleChild | platform::kStyleVisible;
-    kBar.m_iX = 0;
-    kBar.m_iY = 0;
-    kBar.m_hParent = m_hMainWindow;
-    const WindowHandle hBar = platform::CreateAppWindow(kBar);
+    // The bar sizes itself to the bottom of its parent: it is made with no size.
+    const WindowHandle hBar = platform::CreateAppWindow(PlacedAtOrigin(
+        platform::kStatusBarClassName, platform::kStyleChild | platform::kStyleVisible, 0, 0, m_hMainWindow));
     if (hBar.IsNull()) return;
     SetStatusWindow(hBar, 0);
     m_bStatusPanes = true;
@@ -135,15 +155,11 @@ MessageResult NiApplicationWindow::WindowProcedure(WindowHandle hWindow, std::ui
             // Only the main window's size is the application's: the render window's own size
             // message, which the resize itself causes, would overwrite the client size with
             // the render area's.
-            if (hWindow == pkApp->GetWindowReference() &&
-                pkApp->OnWindowResize(static_cast<std::int32_t>(platform::LowWord(static_cast<std::uintptr_t>(iSecond))),
-                                      static_cast<std::int32_t>(platform::HighWord(static_cast<std::uintptr_t>(iSecond))),
-                                      static_cast<std::uint32_t>(uiFirst))) {
-                return 0;
-            }
+            if (hWindow == pkApp->GetWindowReference() && ResizeFromMessage(*pkApp, uiFirst, iSecond)) return 0;
             break;
         case platform::kMsgActivate:
-            switch (uiFirst & 0xF) {
+            // A window activated by a click is not reported.
+            switch (uiFirst & kActivateStateMask) {
                 case platform::kActivateInactive:
                     pkApp->OnDeactivate();
                     break;
