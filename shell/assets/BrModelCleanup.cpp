@@ -46,13 +46,15 @@ NiRangeLODData* RangeDataOf(NiAVObject* pkObject) {
     return pkLOD ? NiDynamicCast<NiRangeLODData>(pkLOD->GetLODData()) : nullptr;
 }
 
-void DropMap(NiAVObject* pkObject, NiTexturingProperty* pkTexturing, std::uint32_t uiSlot) {
-    if (uiSlot == NiTexturingProperty::BUMP_INDEX) {
-        pkTexturing->SetBumpMap(nullptr);
-    } else {
-        pkTexturing->SetDetailMap(nullptr);
+// Bump maps always go, detail maps too with bStrong (only when there is one); the object's
+// property state is refreshed after each.
+void DropMaps(NiAVObject& kObject, NiTexturingProperty& kTexturing, bool bStrong) {
+    kTexturing.SetBumpMap(nullptr);
+    kObject.RefreshProperties();
+    if (bStrong && kTexturing.GetDetailMap()) {
+        kTexturing.SetDetailMap(nullptr);
+        kObject.RefreshProperties();
     }
-    pkObject->RefreshProperties();
 }
 
 // Each child is tested once, in slot order; a removed child leaves its slot empty. Testing
@@ -81,6 +83,18 @@ void DropFinestLevel(NiRangeLODData& kRanges) {
     }
 }
 
+// The last far distance, where the object stops being drawn at all, is kept.
+void ScaleRanges(NiRangeLODData& kRanges, float fReference, float fScale) {
+    const std::uint32_t uiCount = kRanges.GetRangeCount();
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        float fNear = 0.0f;
+        float fFar = 0.0f;
+        kRanges.GetRange(i, fNear, fFar);
+        const bool bLast = i + 1 == uiCount;
+        kRanges.SetRange(i, fNear / fReference * fScale, bLast ? fFar : fFar / fReference * fScale);
+    }
+}
+
 }  // namespace
 
 bool BrModelCleanup::IsEffectLightName(const char* pcName) {
@@ -101,18 +115,13 @@ bool BrModelCleanup::StripLights(NiAVObject* pkObject) {
 bool BrModelCleanup::ReduceDetail(NiAVObject* pkObject, bool bStrong) {
     // A texture transform controller drives a map of the texturing property it is attached
     // to, so the property's chain is searched as well as the object's own.
+    auto* pkTexturing = static_cast<NiTexturingProperty*>(pkObject->FindProperty(NiTexturingProperty::TEXTURING));
     RemoveScrollersOfDroppedMaps(*pkObject, bStrong);
-    if (NiProperty* pkTexturing = pkObject->FindProperty(NiTexturingProperty::TEXTURING)) {
-        RemoveScrollersOfDroppedMaps(*pkTexturing, bStrong);
-    }
+    if (pkTexturing) RemoveScrollersOfDroppedMaps(*pkTexturing, bStrong);
     if (auto* pkEffect = NiDynamicCast<NiDynamicEffect>(pkObject)) {
         return !IsEffectLightName(pkEffect->GetName());
     }
-    if (auto* pkTexturing =
-            static_cast<NiTexturingProperty*>(pkObject->FindProperty(NiTexturingProperty::TEXTURING))) {
-        DropMap(pkObject, pkTexturing, NiTexturingProperty::BUMP_INDEX);
-        if (bStrong && pkTexturing->GetDetailMap()) DropMap(pkObject, pkTexturing, NiTexturingProperty::DETAIL_INDEX);
-    }
+    if (pkTexturing) DropMaps(*pkObject, *pkTexturing, bStrong);
     if (auto* pkNode = NiDynamicCast<NiNode>(pkObject)) {
         RemoveChildrenWhere(*pkNode, [bStrong](NiAVObject* pkChild) { return ReduceDetail(pkChild, bStrong); });
     }
@@ -132,14 +141,5 @@ void BrModelCleanup::ScaleDetail(NiAVObject* pkObject, float fReference, float f
             if (NiAVObject* pkChild = pkNode->GetAt(i)) ScaleDetail(pkChild, fReference, fScale, bFullDetail);
         }
     }
-    NiRangeLODData* pkRanges = RangeDataOf(pkObject);
-    if (!pkRanges) return;
-    const std::uint32_t uiCount = pkRanges->GetRangeCount();
-    for (std::uint32_t i = 0; i < uiCount; ++i) {
-        float fNear = 0.0f;
-        float fFar = 0.0f;
-        pkRanges->GetRange(i, fNear, fFar);
-        const float fScaledFar = i + 1 == uiCount ? fFar : fFar / fReference * fScale;
-        pkRanges->SetRange(i, fNear / fReference * fScale, fScaledFar);
-    }
+    if (NiRangeLODData* pkRanges = RangeDataOf(pkObject)) ScaleRanges(*pkRanges, fReference, fScale);
 }
