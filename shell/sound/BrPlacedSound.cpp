@@ -14,6 +14,7 @@
 #include "shell/sound/BrSoundHost.h"
 #include "shell/sound/BrSoundManager.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -25,21 +26,27 @@ bool IsDataPath(std::string_view kPath) {
         return false;
     }
     std::size_t uiStart = 0;
-    while (uiStart <= kPath.size()) {
-        std::size_t uiEnd = kPath.find_first_of("/\\", uiStart);
-        if (uiEnd == std::string_view::npos) {
-            uiEnd = kPath.size();
-        }
-        if (kPath.substr(uiStart, uiEnd - uiStart) == "..") {
-            return false;
-        }
+    while (true) {
+        const std::size_t uiEnd = std::min(kPath.find_first_of("/\\", uiStart), kPath.size());
+        if (kPath.substr(uiStart, uiEnd - uiStart) == "..") return false;
+        if (uiEnd == kPath.size()) return true;
         uiStart = uiEnd + 1;
     }
-    return true;
 }
+
+constexpr NiRgba kMarkerColour(1.0f, 0.0f, 0.0f, 1.0f);
 
 void RefuseModel(const char* pcPath, const char* pcWhy) {
     platform::DebugOutput(std::string("BrPlacedSound: the model \"") + pcPath + "\" is not used: " + pcWhy + "\n");
+}
+
+// Hangs the model under the application's scene root, when there is one.
+void ShowInScene(NiAVObject* pkModel) {
+    BrSoundHost* pkHost = BrSoundHost::Get();
+    NiNode* pkRoot = pkHost != nullptr ? pkHost->GetSceneRoot() : nullptr;
+    if (pkRoot == nullptr) return;
+    pkRoot->AddChild(pkModel);
+    pkRoot->RefreshWorld(0.0f, true);
 }
 
 }  // namespace
@@ -47,28 +54,25 @@ void RefuseModel(const char* pcPath, const char* pcWhy) {
 BrPlacedSound::BrPlacedSound() : m_iId(g_pkSoundManager != nullptr ? g_pkSoundManager->NextPlacedSoundId() : 0) {}
 
 BrPlacedSound::~BrPlacedSound() {
-    if (g_pkClock != nullptr) {
-        g_pkClock->RemoveListener(this);
-    }
+    if (g_pkClock != nullptr) g_pkClock->RemoveListener(this);
     m_spModel = nullptr;
 }
 
 void BrPlacedSound::Start(const char* pcSetName) {
     SetSoundSet(pcSetName);
     SetState("Default");
-    if (g_pkClock != nullptr && !g_pkClock->HasListener(this)) {
-        g_pkClock->AddListener(this);
-    }
+    if (g_pkClock != nullptr && !g_pkClock->HasListener(this)) g_pkClock->AddListener(this);
 }
 
 void BrPlacedSound::OnEvent(BrEventSource* pkSource) {
-    if (pkSource == nullptr || pkSource != g_pkClock) {
+    const bool bFrameClock = pkSource != nullptr && pkSource == g_pkClock;
+    if (!bFrameClock) {
         BrSoundEmitter::OnEvent(pkSource);
         return;
     }
     if (g_pkSoundManager != nullptr && g_pkSoundManager->IsShowAudioDebug() && g_pkDebugLines != nullptr) {
         const NiVec3 kTop(m_kPosition.x, kMarkerTop, m_kPosition.z);
-        g_pkDebugLines->AddLine(m_kPosition, kTop, NiRgba(1.0f, 0.0f, 0.0f, 1.0f));
+        g_pkDebugLines->AddLine(m_kPosition, kTop, kMarkerColour);
     }
 }
 
@@ -118,11 +122,7 @@ void BrPlacedSound::LoadModel(const char* pcPath) {
     pkModel->SetTranslate(m_kPosition);
     pkModel->RefreshWorld(0.0f, true);
     pkModel->RefreshProperties();
-    BrSoundHost* pkHost = BrSoundHost::Get();
-    if (NiNode* pkRoot = pkHost != nullptr ? pkHost->GetSceneRoot() : nullptr) {
-        pkRoot->AddChild(pkModel);
-        pkRoot->RefreshWorld(0.0f, true);
-    }
+    ShowInScene(pkModel);
 }
 
 void BrPlacedSound::SaveElement(const char*, BrSerialiser& kSerialiser) {
