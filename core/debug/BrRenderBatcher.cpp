@@ -5,6 +5,7 @@
 #include "engine/core/geometry/NiGeometry.h"
 #include "engine/core/geometry/NiGeometryBatchHook.h"
 
+#include <algorithm>
 #include <bit>
 #include <type_traits>
 
@@ -63,60 +64,69 @@ bool BrRenderBatcher::IsEnabled() {
 
 BrRenderStateRecord* BrRenderBatcher::Acquire(NiGeometry* pkGeometry) {
     if (!pkGeometry) return nullptr;
+    BatcherState& kBatcher = g_kBatcher;
     const BrRenderStateRecord::State kState = BrRenderStateRecord::StateOf(pkGeometry->GetActiveProperties());
-    for (std::uint32_t i = 0; i < g_kBatcher.m_uiRecordCount; ++i) {
-        BrRenderStateRecord* pkRecord = g_kBatcher.m_apkRecords[i];
-        if (pkRecord->GetState() == kState) {
-            ++pkRecord->m_uiRefCount;
-            return pkRecord;
-        }
+    BrRenderStateRecord** ppkRecords = kBatcher.m_apkRecords;
+    BrRenderStateRecord** ppkEnd = ppkRecords + kBatcher.m_uiRecordCount;
+    BrRenderStateRecord** ppkFound = std::find_if(
+        ppkRecords, ppkEnd, [&](const BrRenderStateRecord* pkRecord) { return pkRecord->GetState() == kState; });
+    if (ppkFound != ppkEnd) {
+        ++(*ppkFound)->m_uiRefCount;
+        return *ppkFound;
     }
-    if (g_kBatcher.m_uiRecordCount == MAX_RECORDS) return nullptr;
-    if (!g_kBatcher.m_pkSorter) g_kBatcher.m_pkSorter = new BrRadixSorter(MAX_RECORDS, sizeof(std::uint32_t));
+    if (kBatcher.m_uiRecordCount == MAX_RECORDS) return nullptr;
+
+    if (!kBatcher.m_pkSorter) kBatcher.m_pkSorter = new BrRadixSorter(MAX_RECORDS, sizeof(std::uint32_t));
     auto* pkRecord = new BrRenderStateRecord(kState);
     pkRecord->m_uiRefCount = 1;
-    const std::uint32_t uiIndex = g_kBatcher.m_uiRecordCount++;
-    g_kBatcher.m_apkRecords[uiIndex] = pkRecord;
-    g_kBatcher.m_auiSortKeys[uiIndex] = pkRecord->GetSortKey();
-    g_kBatcher.m_bResortNeeded = true;
+    const std::uint32_t uiIndex = kBatcher.m_uiRecordCount++;
+    kBatcher.m_apkRecords[uiIndex] = pkRecord;
+    kBatcher.m_auiSortKeys[uiIndex] = pkRecord->GetSortKey();
+    kBatcher.m_bResortNeeded = true;
     return pkRecord;
 }
 
 void BrRenderBatcher::Release(BrRenderStateRecord* pkRecord) {
     if (!pkRecord || pkRecord->m_uiRefCount == 0) return;
     if (--pkRecord->m_uiRefCount > 0) return;
-    std::uint32_t uiIndex = 0;
-    while (uiIndex < g_kBatcher.m_uiRecordCount && g_kBatcher.m_apkRecords[uiIndex] != pkRecord) ++uiIndex;
-    if (uiIndex == g_kBatcher.m_uiRecordCount) return;
-    const std::uint32_t uiLast = --g_kBatcher.m_uiRecordCount;
-    g_kBatcher.m_apkRecords[uiIndex] = g_kBatcher.m_apkRecords[uiLast];
-    g_kBatcher.m_auiSortKeys[uiIndex] = g_kBatcher.m_auiSortKeys[uiLast];
-    g_kBatcher.m_apkRecords[uiLast] = nullptr;
+    BatcherState& kBatcher = g_kBatcher;
+    BrRenderStateRecord** ppkEnd = kBatcher.m_apkRecords + kBatcher.m_uiRecordCount;
+    BrRenderStateRecord** ppkFound = std::find(kBatcher.m_apkRecords, ppkEnd, pkRecord);
+    if (ppkFound == ppkEnd) return;
+
+    // The last record takes the freed place in both tables.
+    const auto uiIndex = static_cast<std::uint32_t>(ppkFound - kBatcher.m_apkRecords);
+    const std::uint32_t uiLast = --kBatcher.m_uiRecordCount;
+    kBatcher.m_apkRecords[uiIndex] = kBatcher.m_apkRecords[uiLast];
+    kBatcher.m_auiSortKeys[uiIndex] = kBatcher.m_auiSortKeys[uiLast];
+    kBatcher.m_apkRecords[uiLast] = nullptr;
     delete pkRecord;
-    g_kBatcher.m_bResortNeeded = true;
-    if (g_kBatcher.m_uiRecordCount == 0) {
-        delete g_kBatcher.m_pkSorter;
-        g_kBatcher.m_pkSorter = nullptr;
+    kBatcher.m_bResortNeeded = true;
+    if (kBatcher.m_uiRecordCount == 0) {
+        delete kBatcher.m_pkSorter;
+        kBatcher.m_pkSorter = nullptr;
     }
 }
 
 void BrRenderBatcher::Resort() {
-    const std::uint32_t uiCount = g_kBatcher.m_uiRecordCount;
-    if (uiCount > 0 && g_kBatcher.m_pkSorter &&
-        g_kBatcher.m_pkSorter->Sort(g_kBatcher.m_auiSortKeys, sizeof(std::uint32_t), uiCount)) {
-        const std::uint32_t* puiOrder = g_kBatcher.m_pkSorter->GetIndices();
-        for (std::uint32_t i = 0; i < uiCount; ++i) g_kBatcher.m_apkDrawOrder[i] = g_kBatcher.m_apkRecords[puiOrder[i]];
+    BatcherState& kBatcher = g_kBatcher;
+    const std::uint32_t uiCount = kBatcher.m_uiRecordCount;
+    if (uiCount > 0 && kBatcher.m_pkSorter &&
+        kBatcher.m_pkSorter->Sort(kBatcher.m_auiSortKeys, sizeof(std::uint32_t), uiCount)) {
+        const std::uint32_t* puiOrder = kBatcher.m_pkSorter->GetIndices();
+        for (std::uint32_t i = 0; i < uiCount; ++i) kBatcher.m_apkDrawOrder[i] = kBatcher.m_apkRecords[puiOrder[i]];
     }
-    g_kBatcher.m_bResortNeeded = false;
+    kBatcher.m_bResortNeeded = false;
 }
 
 void BrRenderBatcher::DrawAll() {
-    if (g_kBatcher.m_bDrawing) return;
-    g_kBatcher.m_bDrawing = true;
-    if (g_kBatcher.m_bResortNeeded) Resort();
-    for (std::uint32_t i = 0; i < g_kBatcher.m_uiRecordCount; ++i) g_kBatcher.m_apkDrawOrder[i]->DrawEntries();
-    g_kBatcher.m_uiFrameEntriesUsed = 0;
-    g_kBatcher.m_bDrawing = false;
+    BatcherState& kBatcher = g_kBatcher;
+    if (kBatcher.m_bDrawing) return;
+    kBatcher.m_bDrawing = true;
+    if (kBatcher.m_bResortNeeded) Resort();
+    for (std::uint32_t i = 0; i < kBatcher.m_uiRecordCount; ++i) kBatcher.m_apkDrawOrder[i]->DrawEntries();
+    kBatcher.m_uiFrameEntriesUsed = 0;
+    kBatcher.m_bDrawing = false;
 }
 
 BrRenderFrameEntry* BrRenderBatcher::TakeFrameEntry() {
