@@ -21,6 +21,7 @@
 #include "shell/app/NiUtilities.h"
 #include "shell/input/NiDI8InputSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,6 +41,9 @@ constexpr float kClearGrey = 0.5f;
 constexpr std::uint32_t kGamePadSetting = 2;
 constexpr std::int32_t kAxisLow = -100;
 constexpr std::int32_t kAxisHigh = 100;
+
+// The last time before the first frame was timed.
+constexpr float kNoFrameTimedYet = -1.0f;
 
 // The renderer's off-screen frame state while an off-screen frame is open.
 constexpr std::int32_t kOffScreenFrameOpen = 1;
@@ -80,6 +84,12 @@ std::int32_t FitStatusBar(const NiApplicationWindow& kWindow, platform::WindowHa
     platform::SendWindowMessage(hBar, platform::kMsgPaint, 0, 0);
     platform::WindowRect kBar;
     return platform::GetWindowRect(hBar, &kBar) ? kBar.Height() : 0;
+}
+
+// True for a pad holding both quit buttons down.
+bool HoldsQuitButtons(const NiInputGamePad* pkPad) {
+    return pkPad != nullptr && pkPad->ButtonIsDown(NiApplication::QUIT_BUTTON_A) &&
+           pkPad->ButtonIsDown(NiApplication::QUIT_BUTTON_B);
 }
 
 // True when the command line holds the option and it was not handed out before.
@@ -254,10 +264,7 @@ void NiApplication::HandleQuitInput() {
         }
     }
     for (std::uint32_t i = 0; i < NiInputSystem::MAX_GAMEPADS; ++i) {
-        const NiInputGamePad* pkPad = m_spInputSystem->GetGamePad(i);
-        if (pkPad != nullptr && pkPad->ButtonIsDown(QUIT_BUTTON_A) && pkPad->ButtonIsDown(QUIT_BUTTON_B)) {
-            QuitApplication();
-        }
+        if (HoldsQuitButtons(m_spInputSystem->GetGamePad(i))) QuitApplication();
     }
 }
 
@@ -323,17 +330,17 @@ void NiApplication::PresentFrame() {
 
 bool NiApplication::CheckFrameTime() {
     const float fNow = NiSecondsSinceStart();
-    if (m_fLastTime == -1.0f) {
+    if (m_fLastTime == kNoFrameTimedYet) {
         m_fLastTime = fNow;
         m_fAccumTime = 0.0f;
         m_iClicks = 0;
     }
     m_fCurrentTime = fNow;
-    float fDelta = fNow - m_fLastTime;
+    const float fDelta = fNow - m_fLastTime;
     if (m_bNVPerfHUD && fDelta == 0.0f) return true;
-    if (fDelta < 0.0f) fDelta = 0.0f;
+    // A clock that went back counts as one that stood still.
     m_fLastTime = fNow;
-    m_fAccumTime += fDelta;
+    m_fAccumTime += std::max(fDelta, 0.0f);
     if (m_fAccumTime < m_fLastFrame + m_fMinFramePeriod) return false;
     m_fFrameTime = m_fAccumTime - m_fLastFrame;
     m_fLastFrame = m_fAccumTime;
