@@ -13,7 +13,12 @@
 
 namespace {
 
+// Defined before the manager's constructor, which binds every slot to it, so that the
+// manager below can be constant-initialised.
 constinit BrSystemAllocator s_kSystemAllocator;
+
+// Room for the refusal message of RegisterAllocator, allocator name included.
+constexpr std::size_t kMessageCapacity = 160;
 
 }  // namespace
 
@@ -137,7 +142,7 @@ bool BrMemoryManager::IsBound(std::uint32_t uiCategory, std::uint32_t uiSub) con
 
 bool BrMemoryManager::RegisterAllocator(BrAllocator* pkAllocator) {
     if (m_uiRegisteredCount >= kMaxAllocators) {
-        char acMessage[160];
+        char acMessage[kMessageCapacity];
         std::snprintf(acMessage, sizeof(acMessage),
                       "BrMemoryManager: allocator \"%s\" not registered, all %u places are taken\n",
                       pkAllocator->GetName(), kMaxAllocators);
