@@ -25,7 +25,8 @@ NiObject* NiUVController::MakeClone(NiCloneContext& kContext) {
     auto* pkClone = new NiUVController();
     FillClone(pkClone, kContext);
     pkClone->m_usTextureSet = m_usTextureSet;
-    pkClone->SetUVData(m_spUVData);
+    // Shared as is: the key range stays the one copied from this controller.
+    pkClone->m_spUVData = m_spUVData;
     return pkClone;
 }
 

@@ -230,6 +230,32 @@ TEST(NiUVControllerTest, DataSetsTheKeyRangeAttachingResetsTheTransformAndCopies
     EXPECT_FLOAT_EQ(spCopy->GetLoKeyTime(), 0.25f);
 }
 
+TEST(NiUVControllerTest, ACopyKeepsTheKeyRangeOfItsOriginalWhereverTheDataKeysLie) {
+    struct Case {
+        const char* pcName;
+        float fLo;
+        float fHi;
+    };
+    // The data's keys span [0.5, 2].
+    const Case akCases[] = {
+        {"the data's span", 0.5f, 2.0f},
+        {"wider than the data", 0.0f, 5.0f},
+        {"inside the data", 1.0f, 1.5f},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiUVData> spData = new NiUVData();
+        SetGroup(*spData, NiUVData::U_OFFSET, {{0.5f, 0.0f}, {2.0f, 1.0f}});
+        NiPointer<NiUVController> spController = new NiUVController();
+        spController->SetUVData(spData);
+        spController->SetKeyRange(kCase.fLo, kCase.fHi);
+        NiPointer<NiUVController> spCopy = static_cast<NiUVController*>(spController->Duplicate());
+        EXPECT_EQ(spCopy->GetLoKeyTime(), kCase.fLo);
+        EXPECT_EQ(spCopy->GetHiKeyTime(), kCase.fHi);
+        EXPECT_TRUE(spCopy->EqualsObject(spController));
+    }
+}
+
 TEST(NiUVControllerTest, DataComparesEveryGroupAndDescribesTheCountsOffsetsFirst) {
     NiPointer<NiUVData> spA = new NiUVData();
     NiPointer<NiUVData> spB = new NiUVData();
