@@ -55,7 +55,10 @@ void NiPSysModifier::ReadFromStream(NiObjectStream& kStream) {
 
 void NiPSysModifier::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
-    kStream.NextLinkedObject();
+    NiObject* pkLinked = kStream.NextLinkedObject();
+    if (pkLinked && !NiDynamicCast<NiParticleSystem>(pkLinked)) {
+        kStream.ReportDamage("NIF file links a particle modifier to a system that is not a particle system.");
+    }
 }
 
 void NiPSysModifier::WriteToStream(NiObjectStream& kStream) {

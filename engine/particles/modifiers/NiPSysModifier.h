@@ -8,7 +8,8 @@
 // in the system, so a modifier without a name cannot be driven and equals nothing.
 //
 // File form after the object's fields: name (u32 length, 0 for none, then the bytes), order
-// u32, the system link (read but not used: the system's own list decides), active u8.
+// u32, the system link (read but not used: the system's own list decides; a link to
+// anything but a particle system damages the load), active u8.
 
 #include "engine/core/object/NiObject.h"
 

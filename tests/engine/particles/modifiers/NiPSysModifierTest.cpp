@@ -71,6 +71,27 @@ TEST_F(NiPSysModifierTest, ReadsTheHandWrittenLayoutAndWritesItBack) {
     EXPECT_TRUE(spCopy->EqualsObject(pkModifier));
 }
 
+TEST_F(NiPSysModifierTest, ASystemLinkToAnObjectThatIsNoParticleSystemFailsTheLoad) {
+    struct Case {
+        const char* pcName;
+        std::uint32_t uiSystemLink;
+    };
+    // Object 0 is the modifier, 1 another modifier, 2 a collider.
+    const Case akCases[] = {{"itself", 0}, {"another modifier", 1}, {"a collider", 2}};
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        test_support::NifFile kFile(test_support::nif::V20_0_0_4,
+                                    {"RecordingModifier", "RecordingModifier", "NiPSysSphericalCollider"});
+        kFile.Begin(0).Name("Gravity").U32(3).U32(kCase.uiSystemLink).U8(1);
+        kFile.Begin(1).Name("Other").U32(4).U32(test_support::nif::NONE).U8(1);
+        kFile.Begin(2).F32(1.0f).U8(0).U8(0).U32(test_support::nif::NONE).U32(test_support::nif::NONE);
+        kFile.Bytes().U32(test_support::nif::NONE).U32(test_support::nif::NONE).F32(1.0f);
+        kFile.End({0});
+        EXPECT_FALSE(Load(kFile.Bytes()));
+        EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+    }
+}
+
 TEST_F(NiPSysModifierTest, ANameLongerThanTheFileFailsTheLoad) {
     test_support::NifFile kFile(test_support::nif::V20_0_0_4, {"RecordingModifier"});
     kFile.Begin(0).U32(0x7FFFFFF0).Text("Gr");
