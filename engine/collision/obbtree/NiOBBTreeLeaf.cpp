@@ -234,7 +234,7 @@ bool NiOBBTreeLeaf::TestCollision(NiOBBTreeNode* pkOther, NiAVObject* pkOwner0, 
     if (!pkOther || !RefreshAndOverlap(*pkOther, pkOwner0, pkOwner1, iStamp0, iStamp1)) return false;
     if (pkOther->IsLeaf() || iBudget1 == 0 || !pkOther->HasChildren()) return true;
     for (int i = 0; i < 2; ++i) {
-        // A branch with one child has no partner for the missing one.
+        // A branch may have one child: the missing one is null and meets nothing.
         if (TestCollision(pkOther->GetChild(i), pkOwner0, pkOwner1, iBudget0, iBudget1 - 1, iStamp0, iStamp1)) {
             return true;
         }
@@ -279,7 +279,9 @@ int NiOBBTreeLeaf::FindTriangleContact(NiOBBTreeLeaf* pkOther, NiAVObject* pkObj
 int NiOBBTreeLeaf::PickTriangles(const NiVec3& kOrigin, const NiVec3& kDirection, NiRayPicker& kPicker, bool& bHit,
                                  NiAVObject* pkOwner, int iStamp) {
     RefreshFromOwner(iStamp, pkOwner);
-    float fT = 0.0f, fU = 0.0f, fV = 0.0f;
+    float fT = 0.0f;
+    float fU = 0.0f;
+    float fV = 0.0f;
     const NiVec3& kV0 = *m_apkVertex[0];
     const NiVec3& kV1 = *m_apkVertex[1];
     const NiVec3& kV2 = *m_apkVertex[2];
