@@ -465,6 +465,10 @@ private:
     // format and size; false when the adapter has no such mode.
     bool MatchFullscreenMode(std::uint32_t uiBackBufferFormat, gfx::GfxPresentParams& rkParams) const;
     bool NotifyReset(bool bBeforeReset);
+    // Around a reset: everything in the default pool lets go of its device objects, which
+    // are made again once the device is back.
+    void ReleaseDefaultPool(gfx::GfxDevice* pkDevice);
+    bool RemakeDefaultPool(gfx::GfxDevice* pkDevice, const NiDX9ImplicitBufferData& kMain);
     bool ReadDeviceCaps();
     void BuildBehaviorFlagsText();
     // Lets go of every texture, stream, index buffer and target the device holds bound.

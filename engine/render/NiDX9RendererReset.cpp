@@ -14,18 +14,36 @@ NiDX9ImplicitBufferData* ImplicitDataOf(NiRenderTargetGroup* pkGroup) {
     return pkGroup ? dynamic_cast<NiDX9ImplicitBufferData*>(pkGroup->GetTargetData(0)) : nullptr;
 }
 
+// Colour buffer 0, then the depth buffer, of every window's group.
+template <class WindowGroups, class Function>
+void ForEachWindowBuffer(WindowGroups& rkGroups, Function&& fnEach) {
+    for (auto& [uiWindow, spGroup] : rkGroups) {
+        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetTargetData(0))) fnEach(*pkData);
+        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetDepthTargetData())) fnEach(*pkData);
+    }
+}
+
+// Calls the table's functions in order until one answers false. Indexed: a function may add
+// another, which then runs in this pass too.
+template <class Table, class Call>
+bool CallInOrder(const Table& kTable, Call&& fnCall) {
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        const auto kEntry = kTable[i];
+        if (kEntry.m_pfnFunction && !fnCall(kEntry)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // --- Notification tables ------------------------------------------------------------------
 
 std::uint32_t NiDX9Renderer::AddResetNotificationFunc(ResetNotifyFunction pfnFunction, void* pvData) {
-    m_kResetNotifications.reserve(m_kResetNotifications.size() + 1);
     m_kResetNotifications.push_back({pfnFunction, pvData});
     return static_cast<std::uint32_t>(m_kResetNotifications.size() - 1);
 }
 
 std::uint32_t NiDX9Renderer::AddLostDeviceNotificationFunc(LostDeviceNotifyFunction pfnFunction, void* pvData) {
-    m_kLostDeviceNotifications.reserve(m_kLostDeviceNotifications.size() + 1);
     m_kLostDeviceNotifications.push_back({pfnFunction, pvData});
     return static_cast<std::uint32_t>(m_kLostDeviceNotifications.size() - 1);
 }
@@ -37,12 +55,9 @@ void NiDX9Renderer::RemoveAllLostDeviceNotificationFuncs() {
 }
 
 bool NiDX9Renderer::NotifyReset(bool bBeforeReset) {
-    // Indexed: a function may add another, which then runs in this pass too.
-    for (std::size_t i = 0; i < m_kResetNotifications.size(); ++i) {
-        const ResetNotification kEntry = m_kResetNotifications[i];
-        if (kEntry.m_pfnFunction && !kEntry.m_pfnFunction(bBeforeReset, kEntry.m_pvData)) return false;
-    }
-    return true;
+    return CallInOrder(m_kResetNotifications, [bBeforeReset](const ResetNotification& kEntry) {
+        return kEntry.m_pfnFunction(bBeforeReset, kEntry.m_pvData);
+    });
 }
 
 // --- Loss and reset -----------------------------------------------------------------------
@@ -60,53 +75,32 @@ bool NiDX9Renderer::LostDeviceRestore() {
     if (eLevel != gfx::kResultDeviceLost) return true;
     if (m_bDeviceLost) return false;
     m_bDeviceLost = true;
-    for (std::size_t i = 0; i < m_kLostDeviceNotifications.size(); ++i) {
-        const LostDeviceNotification kEntry = m_kLostDeviceNotifications[i];
-        if (kEntry.m_pfnFunction && !kEntry.m_pfnFunction(kEntry.m_pvData)) {
-            NiDX9DebugChannel::Output("NiDX9Renderer::LostDeviceRestore> Lost device notification function failed\n");
-            break;
-        }
+    const bool bNotified = CallInOrder(m_kLostDeviceNotifications, [](const LostDeviceNotification& kEntry) {
+        return kEntry.m_pfnFunction(kEntry.m_pvData);
+    });
+    if (!bNotified) {
+        NiDX9DebugChannel::Output("NiDX9Renderer::LostDeviceRestore> Lost device notification function failed\n");
     }
     return false;
 }
 
-bool NiDX9Renderer::ResetDevice() {
-    gfx::GfxDevice* pkDevice = m_spDevice.Get();
-    NiDX9ImplicitBufferData* pkMain = ImplicitDataOf(m_spDefaultGroup);
-    if (!pkDevice || !pkMain) return false;
-
-    // 1-6: everything in the default pool lets go of its device objects.
+void NiDX9Renderer::ReleaseDefaultPool(gfx::GfxDevice* pkDevice) {
     if (m_spLightManager) m_spLightManager->ReleaseAll();
     if (m_spIBManager) m_spIBManager->ReleaseBuffers();
     if (m_spVBManager) m_spVBManager->ReleaseCachedBuffers();
     for (std::uint32_t uiTarget = 1; uiTarget < NiRenderTargetGroup::MAX_TARGETS; ++uiTarget) {
         NiDX92DBufferData::UnbindColorTarget(pkDevice, uiTarget);
     }
-    for (auto& [uiWindow, spGroup] : m_kWindowGroups) {
-        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetTargetData(0))) pkData->ReleaseSurfaceObjects();
-        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetDepthTargetData())) pkData->ReleaseSurfaceObjects();
-    }
+    ForEachWindowBuffer(m_kWindowGroups, [](NiDX92DBufferData& rkData) { rkData.ReleaseSurfaceObjects(); });
     DropDefaultPoolTextureData();
     NiDX92DBufferData::ReleaseAllSurfaceObjects();
     for (NiD3DShaderInterface* pkShader : m_kShaders) pkShader->BeforeDeviceReset();
     if (m_pkDynamicGeometryGroup) m_pkDynamicGeometryGroup->ReleaseAllBuffers();
+}
 
-    // 7-9.
-    if (!NotifyReset(true)) {
-        NiDX9DebugChannel::Output(
-            "NiDX9Renderer::Recreate> Reset notification function failed before device reset - FAILING\n");
-        return false;
-    }
-    gfx::GfxPresentParams kParams = pkMain->GetPresentParams();
-    if (gfx::Failed(pkDevice->Reset(kParams))) return false;
-    ++m_uiResetCount;
-
-    // 10-16: the device objects are made again.
-    for (auto& [uiWindow, spGroup] : m_kWindowGroups) {
-        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetTargetData(0))) pkData->RecreateSurface(pkDevice);
-        if (auto* pkData = dynamic_cast<NiDX92DBufferData*>(spGroup->GetDepthTargetData())) pkData->RecreateSurface(pkDevice);
-    }
-    m_kPresentParams = pkMain->GetPresentParams();
+bool NiDX9Renderer::RemakeDefaultPool(gfx::GfxDevice* pkDevice, const NiDX9ImplicitBufferData& kMain) {
+    ForEachWindowBuffer(m_kWindowGroups, [pkDevice](NiDX92DBufferData& rkData) { rkData.RecreateSurface(pkDevice); });
+    m_kPresentParams = kMain.GetPresentParams();
     m_pkCurrentGroup = m_pkCurrentOnscreenGroup;
     if (!InitializeTextureDefaults()) {
         NiDX9DebugChannel::Output("NiDX9Renderer::Recreate> Could not initialize texture defaults - FAILING\n");
@@ -117,8 +111,26 @@ bool NiDX9Renderer::ResetDevice() {
     for (NiD3DShaderInterface* pkShader : m_kShaders) pkShader->AfterDeviceReset();
     if (m_spRenderState) m_spRenderState->InitDeviceDefaults(GetStageLimits().m_uiMaxTextureBlendStages);
     if (m_spLightManager) m_spLightManager->Reset();
+    return true;
+}
 
-    // 17, 18.
+bool NiDX9Renderer::ResetDevice() {
+    gfx::GfxDevice* pkDevice = m_spDevice.Get();
+    NiDX9ImplicitBufferData* pkMain = ImplicitDataOf(m_spDefaultGroup);
+    if (!pkDevice || !pkMain) return false;
+
+    // The device refuses a reset while anything of the default pool lives.
+    ReleaseDefaultPool(pkDevice);
+    if (!NotifyReset(true)) {
+        NiDX9DebugChannel::Output(
+            "NiDX9Renderer::Recreate> Reset notification function failed before device reset - FAILING\n");
+        return false;
+    }
+    gfx::GfxPresentParams kParams = pkMain->GetPresentParams();
+    if (gfx::Failed(pkDevice->Reset(kParams))) return false;
+    ++m_uiResetCount;
+
+    if (!RemakeDefaultPool(pkDevice, *pkMain)) return false;
     if (!NotifyReset(false)) {
         NiDX9DebugChannel::Output(
             "NiDX9Renderer::Recreate> Reset notification function failed after device reset - FAILING\n");
@@ -134,7 +146,9 @@ std::uint32_t NiDX9Renderer::Recreate(std::uint32_t uiWidth, std::uint32_t uiHei
                                       std::uint32_t uiBackBufferCount, std::uint32_t uiRefreshRate) {
     NiDX9ImplicitBufferData* pkMain = ImplicitDataOf(m_spDefaultGroup);
     if (!pkMain || !m_pkDeviceDesc) return RECREATE_FAILED;
-    // 1, 2.
+
+    // The presentation parameters are built as Create builds them; the creation-only
+    // parameters (windows, adapter, device kind) stay.
     const gfx::GfxPresentParams kSaved = pkMain->GetPresentParams();
     StartupParameters kWanted = m_kStartup;
     kWanted.m_uiWidth = uiWidth;
@@ -149,9 +163,8 @@ std::uint32_t NiDX9Renderer::Recreate(std::uint32_t uiWidth, std::uint32_t uiHei
     kWanted.m_uiRefreshRate = uiRefreshRate;
     gfx::GfxPresentParams kParams;
     if (!BuildPresentationParameters(*m_pkDeviceDesc, kWanted, kParams)) return RECREATE_FAILED;
-    // 3.
     if (!hWindow.IsNull()) kParams.m_hDeviceWindow = hWindow;
-    // 4.
+
     pkMain->SetPresentParams(kParams);
     if (ResetDevice()) {
         m_kStartup.m_uiWidth = uiWidth;
@@ -160,7 +173,7 @@ std::uint32_t NiDX9Renderer::Recreate(std::uint32_t uiWidth, std::uint32_t uiHei
         m_bDeviceLost = false;
         return RECREATE_DONE;
     }
-    // 5.
+
     NiDX9DebugChannel::Output(
         "NiDX9Renderer::Recreate> Could not reset device to desired parameters - trying to recover original values\n");
     pkMain->SetPresentParams(kSaved);
