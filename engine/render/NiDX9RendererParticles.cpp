@@ -19,11 +19,21 @@
 
 namespace {
 
+constexpr std::uint32_t kPositionBytes = 3 * sizeof(float);
+constexpr std::uint32_t kNormalBytes = 3 * sizeof(float);
+constexpr std::uint32_t kColorBytes = sizeof(std::uint32_t);
+constexpr std::uint32_t kTexCoordBytes = 2 * sizeof(float);
+constexpr std::uint32_t kOneTextureSet = 1u << gfx::kFvfTexCountShift;
+
 // Position, normal, diffuse colour and one texture set.
-constexpr std::uint32_t kParticleFVF =
-    gfx::kFvfXyz | gfx::kFvfNormal | gfx::kFvfDiffuse | (1u << gfx::kFvfTexCountShift);
-constexpr std::uint32_t kParticleStride = 36;
+constexpr std::uint32_t kParticleFVF = gfx::kFvfXyz | gfx::kFvfNormal | gfx::kFvfDiffuse | kOneTextureSet;
+constexpr std::uint32_t kParticleStride = kPositionBytes + kNormalBytes + kColorBytes + kTexCoordBytes;
+static_assert(kParticleStride == 36);
 constexpr std::uint32_t kOpaqueWhite = 0xFFFFFFFF;
+// Every particle is a quad of two triangles.
+constexpr std::uint32_t kQuadVertices = 4;
+constexpr std::uint32_t kQuadTriangles = 2;
+constexpr std::uint32_t kLineIndices = 2;
 
 // What one pipeline run passes to every shader step.
 struct PipelineInputs {
@@ -74,6 +84,22 @@ void RunPipeline(const PipelineInputs& kIn, gfx::GfxIndexBuffer* pkIndices, bool
                         kIn.m_kBound);
 }
 
+// The counts of a draw through a temporary index buffer rather than the geometry's own
+// triangles.
+void SetDrawCounts(NiDX9GeometryBufferData& rkBufferData, std::uint32_t uiVertices, std::uint32_t uiActiveVertices,
+                   std::uint32_t uiPrimitives, std::uint32_t uiMaxPrimitives) {
+    rkBufferData.SetVertexCount(uiVertices);
+    rkBufferData.SetActiveVertexCount(uiActiveVertices);
+    rkBufferData.SetPrimitiveCounts(uiPrimitives, uiMaxPrimitives);
+    rkBufferData.SetStrips(1, nullptr);
+    rkBufferData.SetIndices(nullptr);
+    rkBufferData.SetIndexCount(0);
+}
+
+std::uint32_t TempIndexUsage(const NiDX9GeometryBufferData& kBufferData) {
+    return kBufferData.GetSoftwareVP() ? gfx::kUsageSoftwareProcessing : gfx::kUsageNone;
+}
+
 // One stream of the layout, made anew in the dynamic group's ring and locked for uiBytes;
 // null (nothing held) when either fails.
 std::uint8_t* CreateAndLock(NiDX9VertexBufferManager& kManager, NiDX9GeometryBufferData& kBufferData,
@@ -93,57 +119,17 @@ void Put(std::uint8_t*& rpucOut, const void* pvValue, std::size_t uiBytes) {
     rpucOut += uiBytes;
 }
 
-}  // namespace
-
-void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
-    if (m_bDeviceLost || !pkParticles || !m_spDefaultShader || !m_spVBManager || !m_spIBManager) return;
-    auto* pkData = NiDynamicCast<NiParticlesData>(pkParticles->GetModelData());
-    if (!pkData) return;
-    const std::uint32_t uiActive = pkData->GetActiveVertexCount();
-    const std::uint32_t uiTotal = pkData->GetVertexCount();
-    if (uiActive == 0 || !pkData->GetVertices()) return;
-
-    // 1. The buffer data, in the dynamic group.
-    m_spGeometryGroupManager->PackGeometry(m_pkDynamicGeometryGroup, pkData, nullptr);
-    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
-    if (!pkBufferData) return;
-    // The layout's normal, colour and texture set, whatever arrays the data has.
-    pkBufferData->SetVertexFormatKey(NiDX9GeometryBufferData::MakeVertexFormatKey(true, true, 1));
-    pkBufferData->SetVertexCount(4 * uiTotal);
-    pkBufferData->SetActiveVertexCount(4 * uiActive);
-    pkBufferData->SetPrimitiveCounts(2 * uiActive, 2 * uiTotal);
-    pkBufferData->SetStrips(1, nullptr);
-    pkBufferData->SetIndices(nullptr);
-    pkBufferData->SetIndexCount(0);
-    m_kCurrentWorld = pkParticles->GetWorldTransform();
-    m_kCurrentBound = pkParticles->GetWorldBound();
-    const NiXform& kWorld = m_kCurrentWorld;
-    const NiSphereBound& kBound = m_kCurrentBound;
-
-    // 2. Quads beyond what 16-bit indices reach are drawn in further chunks.
-    const std::uint32_t uiChunkQuads = std::min(uiActive, kMaxQuadsPerDraw);
-    gfx::GfxIndexBuffer* pkQuads = m_spIBManager->ResizeTempPointConnectivity(
-        uiChunkQuads, false, pkBufferData->GetSoftwareVP() ? gfx::kUsageSoftwareProcessing : gfx::kUsageNone,
-        gfx::kPoolManaged);
-    if (!pkQuads) return;
-
-    // 3. World transform, and the camera's right and up in the particles' space.
-    if (m_spRenderState) m_spRenderState->SetVertexBlend(0);
-    SetModelTransform(kWorld, true);
-    const NiVec3 kRight = GetModelCameraRight();
-    const NiVec3 kUp = GetModelCameraUp();
+// Four vertices a particle: a square of the particle's radius times its size, turned by its
+// angle in the plane of the camera's right and up, facing the camera.
+void WriteParticleQuads(std::uint8_t* pucOut, const NiParticlesData& kData, std::uint32_t uiActive,
+                        const NiVec3& kRight, const NiVec3& kUp) {
+    static constexpr float afCornerTexCoords[kQuadVertices][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
     const NiVec3 kNormal = kRight.Cross(kUp);
-
-    // 4. and 5. Four vertices a particle.
-    std::uint8_t* pucOut =
-        CreateAndLock(*m_spVBManager, *pkBufferData, kParticleFVF, kParticleStride, 4 * uiActive * kParticleStride);
-    if (!pucOut) return;
-    const NiVec3* pkPositions = pkData->GetVertices();
-    const float* pfRadii = pkData->GetRadii();
-    const float* pfSizes = pkData->GetSizes();
-    const float* pfAngles = pkData->GetRotationAngles();
-    const NiRgba* pkColors = pkData->GetColors();
-    static constexpr float afCorners[4][2] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
+    const NiVec3* pkPositions = kData.GetVertices();
+    const float* pfRadii = kData.GetRadii();
+    const float* pfSizes = kData.GetSizes();
+    const float* pfAngles = kData.GetRotationAngles();
+    const NiRgba* pkColors = kData.GetColors();
     for (std::uint32_t i = 0; i < uiActive; ++i) {
         const float fSize = (pfRadii ? pfRadii[i] : 1.0f) * (pfSizes ? pfSizes[i] : 1.0f);
         const float fAngle = pfAngles ? pfAngles[i] : 0.0f;
@@ -154,18 +140,57 @@ void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
         const NiVec3 kV1 = kUp * fB + kRight * fA;
         const NiVec3 kV2 = kUp * fA - kRight * fB;
         const NiVec3& kP = pkPositions[i];
-        const NiVec3 akCorners[4] = {kP - kV1, kP - kV2, kP + kV1, kP + kV2};
+        const NiVec3 akCorners[kQuadVertices] = {kP - kV1, kP - kV2, kP + kV1, kP + kV2};
         const std::uint32_t uiColor = pkColors ? NiDX9VertexBufferManager::PackDiffuse(pkColors[i]) : kOpaqueWhite;
-        for (std::uint32_t c = 0; c < 4; ++c) {
-            Put(pucOut, &akCorners[c], 12);
-            Put(pucOut, &kNormal, 12);
-            Put(pucOut, &uiColor, 4);
-            Put(pucOut, afCorners[c], 8);
+        for (std::uint32_t c = 0; c < kQuadVertices; ++c) {
+            Put(pucOut, &akCorners[c], kPositionBytes);
+            Put(pucOut, &kNormal, kNormalBytes);
+            Put(pucOut, &uiColor, kColorBytes);
+            Put(pucOut, afCornerTexCoords[c], kTexCoordBytes);
         }
     }
+}
+
+}  // namespace
+
+void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
+    if (m_bDeviceLost || !pkParticles || !m_spDefaultShader || !m_spVBManager || !m_spIBManager) return;
+    auto* pkData = NiDynamicCast<NiParticlesData>(pkParticles->GetModelData());
+    if (!pkData) return;
+    const std::uint32_t uiActive = pkData->GetActiveVertexCount();
+    const std::uint32_t uiTotal = pkData->GetVertexCount();
+    if (uiActive == 0 || !pkData->GetVertices()) return;
+
+    m_spGeometryGroupManager->PackGeometry(m_pkDynamicGeometryGroup, pkData, nullptr);
+    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
+    if (!pkBufferData) return;
+    // The layout's normal, colour and texture set, whatever arrays the data has.
+    pkBufferData->SetVertexFormatKey(NiDX9GeometryBufferData::MakeVertexFormatKey(true, true, 1));
+    SetDrawCounts(*pkBufferData, kQuadVertices * uiTotal, kQuadVertices * uiActive, kQuadTriangles * uiActive,
+                  kQuadTriangles * uiTotal);
+    m_kCurrentWorld = pkParticles->GetWorldTransform();
+    m_kCurrentBound = pkParticles->GetWorldBound();
+    const NiXform& kWorld = m_kCurrentWorld;
+    const NiSphereBound& kBound = m_kCurrentBound;
+
+    // Quads beyond what 16-bit indices reach are drawn in further chunks.
+    const std::uint32_t uiChunkQuads = std::min(uiActive, kMaxQuadsPerDraw);
+    gfx::GfxIndexBuffer* pkQuads = m_spIBManager->ResizeTempPointConnectivity(
+        uiChunkQuads, false, TempIndexUsage(*pkBufferData), gfx::kPoolManaged);
+    if (!pkQuads) return;
+
+    // The quads face the camera: its right and up are wanted in the particles' space.
+    if (m_spRenderState) m_spRenderState->SetVertexBlend(0);
+    SetModelTransform(kWorld, true);
+    const NiVec3 kRight = GetModelCameraRight();
+    const NiVec3 kUp = GetModelCameraUp();
+
+    std::uint8_t* pucOut = CreateAndLock(*m_spVBManager, *pkBufferData, kParticleFVF, kParticleStride,
+                                         kQuadVertices * uiActive * kParticleStride);
+    if (!pucOut) return;
+    WriteParticleQuads(pucOut, *pkData, uiActive, kRight, kUp);
     if (!m_spVBManager->Unlock(pkBufferData->GetStream(0)->m_spVB.Get())) return;
 
-    // 6. The default shader's passes, one draw per chunk each.
     const PipelineInputs kIn{m_spDefaultShader, m_spRenderState, m_spDevice.Get(), pkBufferData,
                              GetCurrentProperties(), GetCurrentEffects(), kWorld, kBound};
     const std::uint32_t uiPrimitiveType = pkBufferData->GetPrimitiveType();
@@ -173,9 +198,10 @@ void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
     RunPipeline(kIn, pkQuads, false, [&]() {
         for (std::uint32_t uiFirst = 0; uiFirst < uiActive; uiFirst += uiChunkQuads) {
             const std::uint32_t uiQuads = std::min(uiChunkQuads, uiActive - uiFirst);
-            m_spDevice->DrawIndexedPrimitive(uiPrimitiveType, static_cast<std::int32_t>(uiBaseVertex + 4 * uiFirst),
-                                             0, 4 * uiQuads, 0, 2 * uiQuads);
-            g_kRenderCounters.AddDrawCall(2 * uiQuads);
+            m_spDevice->DrawIndexedPrimitive(uiPrimitiveType,
+                                             static_cast<std::int32_t>(uiBaseVertex + kQuadVertices * uiFirst), 0,
+                                             kQuadVertices * uiQuads, 0, kQuadTriangles * uiQuads);
+            g_kRenderCounters.AddDrawCall(kQuadTriangles * uiQuads);
         }
     });
 }
@@ -187,7 +213,6 @@ void NiDX9Renderer::DrawLines(NiLines* pkLines) {
     const std::uint32_t uiVertices = pkData->GetVertexCount();
     if (uiVertices == 0 || !pkData->GetVertices() || !pkData->GetFlags()) return;
 
-    // 1. The buffer data, in the dynamic group.
     m_spGeometryGroupManager->PackGeometry(m_pkDynamicGeometryGroup, pkData, nullptr);
     auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
     if (!pkBufferData) return;
@@ -196,56 +221,51 @@ void NiDX9Renderer::DrawLines(NiLines* pkLines) {
     const NiXform& kWorld = m_kCurrentWorld;
     const NiSphereBound& kBound = m_kCurrentBound;
 
-    // 2. The segments the connect flags ask for.
+    // The segments the connect flags ask for.
     bool* pbFlags = m_kImmediateScratch.LineFlags(uiVertices);
     const std::uint8_t* pucFlags = pkData->GetFlags();
-    for (std::uint32_t i = 0; i < uiVertices; ++i) pbFlags[i] = pucFlags[i] != 0;
+    std::transform(pucFlags, pucFlags + uiVertices, pbFlags, [](std::uint8_t ucFlag) { return ucFlag != 0; });
     std::uint32_t uiIndices = 0;
     gfx::GfxIndexBuffer* pkSegments = m_spIBManager->ResizeTempLineConnectivity(
-        uiVertices, pbFlags, uiIndices,
-        pkBufferData->GetSoftwareVP() ? gfx::kUsageSoftwareProcessing : gfx::kUsageNone, gfx::kPoolManaged);
+        uiVertices, pbFlags, uiIndices, TempIndexUsage(*pkBufferData), gfx::kPoolManaged);
     if (!pkSegments || uiIndices == 0) return;
+    const std::uint32_t uiSegments = uiIndices / kLineIndices;
 
-    // 3. Position, then a colour and a texture set when the lines have them.
+    // Position, then a colour and a texture set when the lines have them.
     const NiRgba* pkColors = pkData->GetColors();
     const NiVec2* pkTextures = pkData->GetTextures();
     std::uint32_t uiFVF = gfx::kFvfXyz;
-    std::uint32_t uiStride = 12;
+    std::uint32_t uiStride = kPositionBytes;
     if (pkColors) {
         uiFVF |= gfx::kFvfDiffuse;
-        uiStride += 4;
+        uiStride += kColorBytes;
     }
     if (pkTextures) {
-        uiFVF |= 1u << gfx::kFvfTexCountShift;
-        uiStride += 8;
+        uiFVF |= kOneTextureSet;
+        uiStride += kTexCoordBytes;
     }
     // The key says what the vertex holds, so the shader reads no set it lacks.
     pkBufferData->SetVertexFormatKey(
         NiDX9GeometryBufferData::MakeVertexFormatKey(pkColors != nullptr, false, pkTextures ? 1 : 0));
-    pkBufferData->SetVertexCount(uiVertices);
-    pkBufferData->SetActiveVertexCount(uiVertices);
-    pkBufferData->SetPrimitiveCounts(uiIndices / 2, uiIndices / 2);
-    pkBufferData->SetStrips(1, nullptr);
-    pkBufferData->SetIndices(nullptr);
-    pkBufferData->SetIndexCount(0);
+    SetDrawCounts(*pkBufferData, uiVertices, uiVertices, uiSegments, uiSegments);
     std::uint8_t* pucOut = CreateAndLock(*m_spVBManager, *pkBufferData, uiFVF, uiStride, uiVertices * uiStride);
     if (!pucOut) return;
     const NiVec3* pkPositions = pkData->GetVertices();
     for (std::uint32_t i = 0; i < uiVertices; ++i) {
-        Put(pucOut, &pkPositions[i], 12);
+        Put(pucOut, &pkPositions[i], kPositionBytes);
         if (pkColors) {
             const std::uint32_t uiColor = NiDX9VertexBufferManager::PackDiffuse(pkColors[i]);
-            Put(pucOut, &uiColor, 4);
+            Put(pucOut, &uiColor, kColorBytes);
         }
-        if (pkTextures) Put(pucOut, &pkTextures[i], 8);
+        if (pkTextures) Put(pucOut, &pkTextures[i], kTexCoordBytes);
     }
     if (!m_spVBManager->Unlock(pkBufferData->GetStream(0)->m_spVB.Get())) return;
 
-    // 4. Line lists through the default shader; lines are not counted in the statistics.
+    // Line lists through the default shader; lines are not counted in the statistics.
     const PipelineInputs kIn{m_spDefaultShader, m_spRenderState, m_spDevice.Get(), pkBufferData,
                              GetCurrentProperties(), GetCurrentEffects(), kWorld, kBound};
     const auto iBaseVertex = static_cast<std::int32_t>(pkBufferData->GetBaseVertexIndex());
     RunPipeline(kIn, pkSegments, true, [&]() {
-        m_spDevice->DrawIndexedPrimitive(gfx::kPrimitiveLineList, iBaseVertex, 0, uiVertices, 0, uiIndices / 2);
+        m_spDevice->DrawIndexedPrimitive(gfx::kPrimitiveLineList, iBaseVertex, 0, uiVertices, 0, uiSegments);
     });
 }
