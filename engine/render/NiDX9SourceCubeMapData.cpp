@@ -22,11 +22,29 @@ bool HasAnyEntry(const NiDX9TextureFormatTable& kTable) {
     return false;
 }
 
+// The cube map's own pixels, else those of its file.
+NiPointer<NiPixelData> SourcePixelsOf(NiSourceCubeMap* pkTexture) {
+    NiPointer<NiPixelData> spPixels = pkTexture->GetPixelData();
+    if (!spPixels && pkTexture->GetFileName()) {
+        if (NiBasicImageConverter* pkReader = NiBasicImageConverter::GetGlobal()) {
+            spPixels = pkReader->LoadImageFile(pkTexture->GetPlatformFileName(), nullptr);
+        }
+    }
+    return spPixels;
+}
+
+// The replacement an image's shape calls for (0 for none): faces must be square powers of two.
+std::uint32_t ShapeReplacement(const NiPixelData* pkPixels) {
+    if (!pkPixels) return NiTexture::FALLBACK_CUBE_NO_PIXELS;
+    const std::uint32_t uiWidth = pkPixels->GetWidth(0);
+    const bool bSquarePowerOfTwo = uiWidth == pkPixels->GetHeight(0) && std::has_single_bit(uiWidth);
+    return bSquarePowerOfTwo ? 0u : NiTexture::FALLBACK_CUBE_NOT_SQUARE;
+}
+
 }  // namespace
 
 NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkTexture, NiDX9Renderer* pkRenderer) {
     if (!pkTexture || !pkRenderer) return nullptr;
-    // 1.
     const NiDX9TextureFormatTable& kCubeTable = pkRenderer->GetTextureFormatTable(NiDX9Renderer::TEX_CUBE);
     if (!HasAnyEntry(kCubeTable)) {
         NiDX9DebugText::Write("NiDX9SourceCubeMapData::Create> No Cube Map texture formats supported\n");
@@ -35,32 +53,16 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkTextur
     auto upData = std::unique_ptr<NiDX9SourceCubeMapData>(new NiDX9SourceCubeMapData(pkTexture, pkRenderer));
     const NiTexturePrefs& kPrefs = pkTexture->GetPrefs();
 
-    // 2, 3.
-    NiPointer<NiPixelData> spPixels = pkTexture->GetPixelData();
-    if (!spPixels && pkTexture->GetFileName()) {
-        if (NiBasicImageConverter* pkReader = NiBasicImageConverter::GetGlobal()) {
-            spPixels = pkReader->LoadImageFile(pkTexture->GetPlatformFileName(), nullptr);
-        }
-    }
-    std::uint32_t uiReplacement = 0;
-    if (!spPixels) {
-        uiReplacement = NiTexture::FALLBACK_CUBE_NO_PIXELS;
-    } else {
-        const std::uint32_t uiWidth = spPixels->GetWidth(0);
-        const std::uint32_t uiHeight = spPixels->GetHeight(0);
-        if (uiWidth != uiHeight || !std::has_single_bit(uiWidth)) uiReplacement = NiTexture::FALLBACK_CUBE_NOT_SQUARE;
-    }
-
-    // 4.
+    NiPointer<NiPixelData> spPixels = SourcePixelsOf(pkTexture);
+    std::uint32_t uiReplacement = ShapeReplacement(spPixels);
     const NiTexelFormat* pkFormat = nullptr;
     if (uiReplacement == 0) {
         pkFormat = FindClosestPixelFormat(spPixels->GetPixelFormat(), kPrefs, kCubeTable);
         if (!pkFormat || spPixels->GetPixelFormat().IsPalettised()) uiReplacement = NiTexture::FALLBACK_CUBE_NO_FORMAT;
     }
 
-    // 5, 6.
     const bool bCubeMipmaps = pkRenderer->GetMipmapCubeMaps();
-    bool bMipmapped = (kPrefs.m_iMipMapped == NiTexturePrefs::YES && uiReplacement == 0) ||
+    bool bMipmapped = kPrefs.m_iMipMapped == NiTexturePrefs::YES ||
                       (kPrefs.m_iMipMapped == NiTexturePrefs::MIP_DEFAULT && NiTexture::GetMipmapByDefault() &&
                        bCubeMipmaps);
     NiPointer<NiPixelData> spConverted;
@@ -69,6 +71,7 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkTextur
         spConverted = pkConverter ? pkConverter->ConvertImage(spPixels, *pkFormat, nullptr, bMipmapped) : nullptr;
         if (!spConverted) uiReplacement = NiTexture::FALLBACK_CUBE_NO_FORMAT;
     }
+    // A replacement is one flat image in the ordinary default format, shown on every face.
     if (uiReplacement != 0) {
         bMipmapped = false;
         pkFormat = pkRenderer->GetTextureFormatTable(NiDX9Renderer::TEX_DEFAULT).GetDefault();
@@ -82,9 +85,9 @@ NiDX9SourceCubeMapData* NiDX9SourceCubeMapData::Create(NiSourceCubeMap* pkTextur
     upData->m_bMipmapped = bMipmapped;
     upData->m_uiSizeInBytes = spConverted->GetFaceSizeInBytes() * kFaceCount;
     upData->m_uiPixelRevision = spPixels->GetRevisionID();
+    // Without mipmapped cube maps on the device only the top level is made.
     const std::uint32_t uiLevels = bCubeMipmaps ? std::max(spConverted->GetNumMipmapLevels(), 1u) : 1u;
 
-    // 7, 8.
     if (!upData->CreateCubeMap(spConverted->GetWidth(0), uiLevels)) return nullptr;
     upData->CopyFaces(*spConverted);
     upData->TrackPalette(spPixels);
