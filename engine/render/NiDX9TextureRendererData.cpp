@@ -33,6 +33,9 @@ constexpr std::int32_t kLayoutBump = NiTexturePrefs::BUMPMAP;
 constexpr std::int32_t kAlphaBinary = NiTexturePrefs::BINARY;
 constexpr std::int32_t kAlphaSmooth = NiTexturePrefs::SMOOTH;
 constexpr std::int32_t kFormatCodeLimit = 14;
+// Codes between the named formats that no image has: such a source gets no format.
+constexpr std::int32_t kUnusedFormatCode7 = 7;
+constexpr std::int32_t kUnusedFormatCode10 = 10;
 
 // Candidates in the order they are tried.
 class CandidateOrder {
@@ -123,8 +126,8 @@ bool BuildOrder(const NiTexelFormat& kSource, const NiTexturePrefs& kPrefs, Cand
             }
             AddGeneralOrder(kSource, kPrefs, kOrder);
             return true;
-        case 7:
-        case 10: return false;
+        case kUnusedFormatCode7:
+        case kUnusedFormatCode10: return false;
         case F::FORMAT_BUMP: kOrder.Add({BUMP, BUMPLUMA32, BUMPLUMA16}); return true;
         case F::FORMAT_BUMPLUMA: kOrder.Add({BUMPLUMA16, BUMPLUMA32, BUMP}); return true;
         case F::FORMAT_ONE_CHANNEL:
@@ -132,6 +135,71 @@ bool BuildOrder(const NiTexelFormat& kSource, const NiTexturePrefs& kPrefs, Cand
             AddGeneralOrder(kSource, kPrefs, kOrder);
             return true;
         default: AddGeneralOrder(kSource, kPrefs, kOrder); return true;
+    }
+}
+
+// Size and format of level 0 of a flat, cube or volume texture; a failure for any other kind.
+gfx::GfxResult DescribeTopLevel(gfx::GfxBaseTexture& kTexture, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
+                                std::uint32_t& ruiFormat) {
+    const auto Keep = [&](const auto& kDesc) {
+        ruiWidth = kDesc.m_uiWidth;
+        ruiHeight = kDesc.m_uiHeight;
+        ruiFormat = kDesc.m_uiFormat;
+    };
+    gfx::GfxResult eResult = gfx::kResultInvalidCall;
+    switch (kTexture.GetType()) {
+        case gfx::kResourceTexture: {
+            gfx::GfxSurfaceDesc kDesc;
+            eResult = static_cast<gfx::GfxTexture&>(kTexture).GetLevelDesc(0, kDesc);
+            Keep(kDesc);
+            break;
+        }
+        case gfx::kResourceCubeTexture: {
+            gfx::GfxSurfaceDesc kDesc;
+            eResult = static_cast<gfx::GfxCubeTexture&>(kTexture).GetLevelDesc(0, kDesc);
+            Keep(kDesc);
+            break;
+        }
+        case gfx::kResourceVolumeTexture: {
+            gfx::GfxVolumeDesc kDesc;
+            eResult = static_cast<gfx::GfxVolumeTexture&>(kTexture).GetLevelDesc(0, kDesc);
+            Keep(kDesc);
+            break;
+        }
+        default: break;
+    }
+    return eResult;
+}
+
+// Converts up to uiRows rows of a level into the locked rows on the way, cutting rows wider
+// than the locked pitch.
+void ConvertRows(const NiPixelData& kPixels, std::uint32_t uiLevel, const std::uint8_t* pucSource,
+                 std::uint8_t* pucDest, std::size_t uiPitch, std::uint32_t uiRows, const NiTexelFormat& kDestFormat) {
+    const NiTexelFormat& kFormat = kPixels.GetPixelFormat();
+    const NiRowConverterFunction pfnConvert = NiFindRowConverter(kFormat, kDestFormat);
+    const std::size_t uiDestBytes = kDestFormat.m_ucBitsPerPixel / 8u;
+    if (!pfnConvert || uiDestBytes == 0) return;
+    const std::uint32_t uiWidth = kPixels.GetWidth(uiLevel);
+    const std::size_t uiLevelBytes = kPixels.GetSizeInBytes(uiLevel);
+    const auto uiPixels = static_cast<std::uint32_t>(std::min<std::size_t>(uiWidth, uiPitch / uiDestBytes));
+    const std::size_t uiSourceRow = std::size_t{kPixels.GetPixelStride()} * uiWidth;
+    NiRowJob kJob;
+    kJob.m_pkSourceFormat = &kFormat;
+    kJob.m_pkDestFormat = &kDestFormat;
+    kJob.m_pkPalette = kPixels.GetPalette();
+    kJob.m_uiWidth = uiPixels;
+    // One job over the whole level when its rows lie side by side, else one per row.
+    const bool bWhole = uiPixels == uiWidth && uiPitch == uiDestBytes * uiWidth;
+    const std::uint32_t uiJobs = bWhole ? 1u : uiRows;
+    kJob.m_uiHeight = bWhole ? uiRows : 1u;
+    for (std::uint32_t uiJob = 0; uiJob < uiJobs; ++uiJob) {
+        const std::size_t uiOffset = uiJob * uiSourceRow;
+        if (uiOffset >= uiLevelBytes) break;
+        kJob.m_pucSource = pucSource + uiOffset;
+        kJob.m_uiSourceSize = static_cast<std::uint32_t>(uiLevelBytes - uiOffset);
+        kJob.m_pucDest = pucDest + uiJob * uiPitch;
+        kJob.m_uiDestSize = static_cast<std::uint32_t>(uiPitch * kJob.m_uiHeight);
+        pfnConvert(kJob);
     }
 }
 
@@ -147,23 +215,7 @@ NiDX9TextureRendererData::~NiDX9TextureRendererData() {
 bool NiDX9TextureRendererData::InitializeFromD3DTexture(gfx::GfxBaseTexture* pkTexture) {
     if (!pkTexture) return false;
     std::uint32_t uiWidth = 0, uiHeight = 0, uiFormat = 0;
-    gfx::GfxResult eResult = gfx::kResultInvalidCall;
-    if (pkTexture->GetType() == gfx::kResourceTexture || pkTexture->GetType() == gfx::kResourceCubeTexture) {
-        gfx::GfxSurfaceDesc kDesc;
-        eResult = pkTexture->GetType() == gfx::kResourceTexture
-                      ? static_cast<gfx::GfxTexture*>(pkTexture)->GetLevelDesc(0, kDesc)
-                      : static_cast<gfx::GfxCubeTexture*>(pkTexture)->GetLevelDesc(0, kDesc);
-        uiWidth = kDesc.m_uiWidth;
-        uiHeight = kDesc.m_uiHeight;
-        uiFormat = kDesc.m_uiFormat;
-    } else if (pkTexture->GetType() == gfx::kResourceVolumeTexture) {
-        gfx::GfxVolumeDesc kDesc;
-        eResult = static_cast<gfx::GfxVolumeTexture*>(pkTexture)->GetLevelDesc(0, kDesc);
-        uiWidth = kDesc.m_uiWidth;
-        uiHeight = kDesc.m_uiHeight;
-        uiFormat = kDesc.m_uiFormat;
-    }
-    if (gfx::Failed(eResult)) return false;
+    if (gfx::Failed(DescribeTopLevel(*pkTexture, uiWidth, uiHeight, uiFormat))) return false;
     SetLevels(pkTexture->GetLevelCount());
     SetSize(uiWidth, uiHeight);
     NiDX9PixelFormats::D3DFormatToPixelFormat(uiFormat, m_kPixelFormat);
@@ -213,45 +265,24 @@ void NiDX9TextureRendererData::CopyLevel(const NiPixelData& kPixels, std::uint32
     auto* pucDest = static_cast<std::uint8_t*>(kLocked.m_pvBits);
     if (!pucSource || !pucDest || kLocked.m_iPitch <= 0) return;
     const std::size_t uiPitch = static_cast<std::size_t>(kLocked.m_iPitch);
-    const std::size_t uiLevelBytes = kPixels.GetSizeInBytes(uiLevel);
     const NiTexelFormat& kFormat = kPixels.GetPixelFormat();
-    const std::uint32_t uiWidth = kPixels.GetWidth(uiLevel);
     std::uint32_t uiRows = std::min(kPixels.GetHeight(uiLevel), uiSurfaceHeight);
     if (pkConvertTo && !kFormat.Equals(*pkConvertTo)) {
-        const NiRowConverterFunction pfnConvert = NiFindRowConverter(kFormat, *pkConvertTo);
-        const std::size_t uiDestBytes = pkConvertTo->m_ucBitsPerPixel / 8u;
-        if (!pfnConvert || uiDestBytes == 0) return;
-        // Rows wider than the locked pitch are cut to it.
-        const auto uiPixels = static_cast<std::uint32_t>(std::min<std::size_t>(uiWidth, uiPitch / uiDestBytes));
-        const std::size_t uiSourceRow = std::size_t{kPixels.GetPixelStride()} * uiWidth;
-        NiRowJob kJob;
-        kJob.m_pkSourceFormat = &kFormat;
-        kJob.m_pkDestFormat = pkConvertTo;
-        kJob.m_pkPalette = kPixels.GetPalette();
-        kJob.m_uiWidth = uiPixels;
-        // One job over the whole level when its rows lie side by side, else one per row.
-        const bool bWhole = uiPixels == uiWidth && uiPitch == uiDestBytes * uiWidth;
-        const std::uint32_t uiJobs = bWhole ? 1u : uiRows;
-        kJob.m_uiHeight = bWhole ? uiRows : 1u;
-        for (std::uint32_t uiJob = 0; uiJob < uiJobs; ++uiJob) {
-            const std::size_t uiOffset = uiJob * uiSourceRow;
-            if (uiOffset >= uiLevelBytes) break;
-            kJob.m_pucSource = pucSource + uiOffset;
-            kJob.m_uiSourceSize = static_cast<std::uint32_t>(uiLevelBytes - uiOffset);
-            kJob.m_pucDest = pucDest + uiJob * uiPitch;
-            kJob.m_uiDestSize = static_cast<std::uint32_t>(uiPitch * kJob.m_uiHeight);
-            pfnConvert(kJob);
-        }
+        ConvertRows(kPixels, uiLevel, pucSource, pucDest, uiPitch, uiRows, *pkConvertTo);
         return;
     }
+
+    const std::size_t uiLevelBytes = kPixels.GetSizeInBytes(uiLevel);
+    const std::uint32_t uiWidth = kPixels.GetWidth(uiLevel);
     std::size_t uiRowBytes = 0;
     std::size_t uiDestRows = uiSurfaceHeight;
     if (kFormat.IsCompressed()) {
         // One row here is a row of 4x4 blocks, as the locked level lays them out.
+        constexpr std::uint32_t kBlockEdge = 4;
         const std::size_t uiBlockBytes = kFormat.m_iFormat == F::FORMAT_DXT1 ? 8 : 16;
-        uiRowBytes = ((uiWidth + 3) / 4) * uiBlockBytes;
-        uiRows = (uiRows + 3) / 4;
-        uiDestRows = (uiSurfaceHeight + 3) / 4;
+        uiRowBytes = ((uiWidth + kBlockEdge - 1) / kBlockEdge) * uiBlockBytes;
+        uiRows = (uiRows + kBlockEdge - 1) / kBlockEdge;
+        uiDestRows = (uiSurfaceHeight + kBlockEdge - 1) / kBlockEdge;
     } else {
         uiRowBytes = static_cast<std::size_t>(kPixels.GetPixelStride()) * uiWidth;
     }
