@@ -16,7 +16,30 @@ constinit std::uint32_t NiD3DProgramCreator::ms_uiExtraFlags = 0;
 
 namespace {
 
+// Room for any path the program loader joins from a directory and a file name.
 constexpr std::uint32_t kPathSize = 260;
+
+// What differs between the two program kinds: the device shader type, the device call
+// that makes it, and the texts of a refusal.
+template <class Program>
+struct ShaderKind;
+template <>
+struct ShaderKind<NiD3DVertexProgram> {
+    using Shader = gfx::GfxVertexProgram;
+    static constexpr gfx::GfxResult (gfx::GfxDevice::*kMake)(std::span<const std::uint32_t>, Shader**) =
+        &gfx::GfxDevice::CreateVertexShader;
+    static constexpr const char* kRefused = "Failed to create vertex shader\nError 0x%08x\n";
+    static constexpr const char* kRefusedCall = "Failed CreateVertexShader call on %s\n";
+};
+template <>
+struct ShaderKind<NiD3DPixelProgram> {
+    using Shader = gfx::GfxPixelProgram;
+    static constexpr gfx::GfxResult (gfx::GfxDevice::*kMake)(std::span<const std::uint32_t>, Shader**) =
+        &gfx::GfxDevice::CreatePixelShader;
+    static constexpr const char* kRefused = "Failed to create pixel shader\nError 0x%08x\n";
+    static constexpr const char* kRefusedCall = "Failed CreatePixelShader call on %s\n";
+};
+
 // The code as whole, aligned tokens; a last partial token is padded with zeros.
 std::vector<std::uint32_t> Tokens(const std::vector<std::uint8_t>& rkCode) {
     std::vector<std::uint32_t> kTokens((rkCode.size() + 3) / 4, 0);
@@ -24,44 +47,43 @@ std::vector<std::uint32_t> Tokens(const std::vector<std::uint8_t>& rkCode) {
     return kTokens;
 }
 
-gfx::GfxResult MakeDeviceShader(const std::vector<std::uint8_t>& rkCode, gfx::GfxVertexProgram** ppkShader) {
-    gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get();
-    if (!pkDevice) return gfx::kResultInvalidDevice;
-    const std::vector<std::uint32_t> kTokens = Tokens(rkCode);
-    return pkDevice->CreateVertexShader(std::span<const std::uint32_t>(kTokens), ppkShader);
-}
-
-gfx::GfxResult MakeDeviceShader(const std::vector<std::uint8_t>& rkCode, gfx::GfxPixelProgram** ppkShader) {
-    gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get();
-    if (!pkDevice) return gfx::kResultInvalidDevice;
-    const std::vector<std::uint32_t> kTokens = Tokens(rkCode);
-    return pkDevice->CreatePixelShader(std::span<const std::uint32_t>(kTokens), ppkShader);
-}
-
-template <class Program>
-struct ShaderKind;
-template <>
-struct ShaderKind<NiD3DVertexProgram> {
-    using Shader = gfx::GfxVertexProgram;
-    static constexpr const char* kRefused = "Failed to create vertex shader\nError 0x%08x\n";
-    static constexpr const char* kRefusedCall = "Failed CreateVertexShader call on %s\n";
-};
-template <>
-struct ShaderKind<NiD3DPixelProgram> {
-    using Shader = gfx::GfxPixelProgram;
-    static constexpr const char* kRefused = "Failed to create pixel shader\nError 0x%08x\n";
-    static constexpr const char* kRefusedCall = "Failed CreatePixelShader call on %s\n";
-};
-
 // The device shader of the code, or null after reporting the device's refusal.
 template <class Program>
 typename ShaderKind<Program>::Shader* MakeShaderOrReport(const std::vector<std::uint8_t>& rkCode) {
     typename ShaderKind<Program>::Shader* pkShader = nullptr;
-    const gfx::GfxResult eResult = MakeDeviceShader(rkCode, &pkShader);
+    gfx::GfxResult eResult = gfx::kResultInvalidDevice;
+    if (gfx::GfxDevice* pkDevice = NiD3DProgramCreator::GetBinding().m_spDevice.Get()) {
+        const std::vector<std::uint32_t> kTokens = Tokens(rkCode);
+        eResult = (pkDevice->*ShaderKind<Program>::kMake)(std::span<const std::uint32_t>(kTokens), &pkShader);
+    }
     if (gfx::Succeeded(eResult) && pkShader) return pkShader;
     if (pkShader) pkShader->Release();
     NiShaderRegistry::ReportError(1, false, ShaderKind<Program>::kRefused, static_cast<unsigned int>(eResult));
     return nullptr;
+}
+
+// The program's device shader made again from its kept code; false without code or when
+// the device refuses it.
+template <class Program>
+bool RemakeShader(Program* pkProgram) {
+    if (!pkProgram || !pkProgram->GetCode()) return false;
+    const auto* pucCode = static_cast<const std::uint8_t*>(pkProgram->GetCode());
+    auto* pkShader = MakeShaderOrReport<Program>({pucCode, pucCode + pkProgram->GetCodeSize()});
+    if (!pkShader) return false;
+    // A shader still held would be lost when the new one is adopted.
+    if (auto* pkOld = pkProgram->GetShaderHandle()) pkOld->Release();
+    pkProgram->SetShaderHandle(pkShader);
+    return true;
+}
+
+// What only a vertex program keeps of its creation.
+NiD3DVertexProgram* KeepVertexProcessing(NiD3DVertexProgram* pkProgram, std::uint32_t uiUsage,
+                                         bool bSoftwareVertexProcessing) {
+    if (pkProgram) {
+        pkProgram->SetUsage(uiUsage);
+        pkProgram->SetSoftwareVertexProcessing(bSoftwareVertexProcessing);
+    }
+    return pkProgram;
 }
 
 const char* OrEmpty(const char* pcText) { return pcText ? pcText : ""; }
@@ -113,17 +135,7 @@ Program* NiD3DProgramCreator::Create(Kind eKind, const Source& rkSource, const c
     ChooseEntryAndProfile(eKind, pcEntryPoint, pcProfile);
 
     gfx::GfxShaderCode kCode;
-    if (rkSource.m_bFile) {
-        char acPath[kPathSize];
-        if (!FindFile(rkSource.m_pcFileName, acPath, sizeof(acPath)) ||
-            !ProduceCodeFromFile(eKind, rkSource.m_pcFileName, acPath, pcEntryPoint, pcProfile, kCode)) {
-            return nullptr;
-        }
-    } else if (!CheckBuffer(rkSource.m_pvBuffer, rkSource.m_uiLength) ||
-               !ProduceCodeFromBuffer(eKind, rkSource.m_pvBuffer, rkSource.m_uiLength, pcEntryPoint, pcProfile,
-                                      kCode)) {
-        return nullptr;
-    }
+    if (!ProduceCode(eKind, rkSource, pcEntryPoint, pcProfile, kCode)) return nullptr;
 
     auto* pkShader = MakeShaderOrReport<Program>(kCode.m_kCode);
     if (!pkShader) {
@@ -140,18 +152,26 @@ Program* NiD3DProgramCreator::Create(Kind eKind, const Source& rkSource, const c
     return upProgram.release();
 }
 
+bool NiD3DProgramCreator::ProduceCode(Kind eKind, const Source& rkSource, const char* pcEntryPoint,
+                                      const char* pcProfile, gfx::GfxShaderCode& rkCode) {
+    if (!rkSource.m_bFile) {
+        return CheckBuffer(rkSource.m_pvBuffer, rkSource.m_uiLength) &&
+               ProduceCodeFromBuffer(eKind, rkSource.m_pvBuffer, rkSource.m_uiLength, pcEntryPoint, pcProfile,
+                                     rkCode);
+    }
+    char acPath[kPathSize];
+    return FindFile(rkSource.m_pcFileName, acPath, sizeof(acPath)) &&
+           ProduceCodeFromFile(eKind, rkSource.m_pcFileName, acPath, pcEntryPoint, pcProfile, rkCode);
+}
+
 NiD3DVertexProgram* NiD3DProgramCreator::CreateVertexProgramFromFile(const char* pcFileName,
                                                                      const char* pcProgramName,
                                                                      const char* pcEntryPoint, const char* pcProfile,
                                                                      std::uint32_t, std::uint32_t uiUsage,
                                                                      bool bSoftwareVertexProcessing) {
-    NiD3DVertexProgram* pkProgram = Create<NiD3DVertexProgram>(Kind::VERTEX, Source{true, pcFileName, nullptr, 0},
-                                                               pcProgramName, pcEntryPoint, pcProfile);
-    if (pkProgram) {
-        pkProgram->SetUsage(uiUsage);
-        pkProgram->SetSoftwareVertexProcessing(bSoftwareVertexProcessing);
-    }
-    return pkProgram;
+    return KeepVertexProcessing(Create<NiD3DVertexProgram>(Kind::VERTEX, Source::File(pcFileName), pcProgramName,
+                                                           pcEntryPoint, pcProfile),
+                                uiUsage, bSoftwareVertexProcessing);
 }
 
 NiD3DVertexProgram* NiD3DProgramCreator::CreateVertexProgramFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
@@ -160,50 +180,32 @@ NiD3DVertexProgram* NiD3DProgramCreator::CreateVertexProgramFromBuffer(const voi
                                                                        const char* pcProfile, std::uint32_t,
                                                                        std::uint32_t uiUsage,
                                                                        bool bSoftwareVertexProcessing) {
-    NiD3DVertexProgram* pkProgram = Create<NiD3DVertexProgram>(
-        Kind::VERTEX, Source{false, nullptr, pvBuffer, uiLength}, pcProgramName, pcEntryPoint, pcProfile);
-    if (pkProgram) {
-        pkProgram->SetUsage(uiUsage);
-        pkProgram->SetSoftwareVertexProcessing(bSoftwareVertexProcessing);
-    }
-    return pkProgram;
+    return KeepVertexProcessing(Create<NiD3DVertexProgram>(Kind::VERTEX, Source::Buffer(pvBuffer, uiLength),
+                                                           pcProgramName, pcEntryPoint, pcProfile),
+                                uiUsage, bSoftwareVertexProcessing);
 }
 
 NiD3DPixelProgram* NiD3DProgramCreator::CreatePixelProgramFromFile(const char* pcFileName, const char* pcProgramName,
                                                                    const char* pcEntryPoint, const char* pcProfile) {
-    return Create<NiD3DPixelProgram>(Kind::PIXEL, Source{true, pcFileName, nullptr, 0}, pcProgramName,
-                                     pcEntryPoint, pcProfile);
+    return Create<NiD3DPixelProgram>(Kind::PIXEL, Source::File(pcFileName), pcProgramName, pcEntryPoint, pcProfile);
 }
 
 NiD3DPixelProgram* NiD3DProgramCreator::CreatePixelProgramFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
                                                                      const char* pcProgramName,
                                                                      const char* pcEntryPoint,
                                                                      const char* pcProfile) {
-    return Create<NiD3DPixelProgram>(Kind::PIXEL, Source{false, nullptr, pvBuffer, uiLength}, pcProgramName,
-                                     pcEntryPoint, pcProfile);
+    return Create<NiD3DPixelProgram>(Kind::PIXEL, Source::Buffer(pvBuffer, uiLength), pcProgramName, pcEntryPoint,
+                                     pcProfile);
 }
 
 bool NiD3DProgramCreator::RecreateVertexShader(NiD3DVertexProgram* pkProgram) {
-    if (!pkProgram || !pkProgram->GetCode()) return false;
-    const auto* pucCode = static_cast<const std::uint8_t*>(pkProgram->GetCode());
-    gfx::GfxVertexProgram* pkShader =
-        MakeShaderOrReport<NiD3DVertexProgram>({pucCode, pucCode + pkProgram->GetCodeSize()});
-    if (!pkShader) return false;
-    // A shader still held would be lost when the new one is adopted.
-    if (gfx::GfxVertexProgram* pkOld = pkProgram->GetShaderHandle()) pkOld->Release();
-    pkProgram->SetShaderHandle(pkShader);
+    if (!RemakeShader(pkProgram)) return false;
     AfterRecreate(pkProgram);
     return true;
 }
 
 bool NiD3DProgramCreator::RecreatePixelShader(NiD3DPixelProgram* pkProgram) {
-    if (!pkProgram || !pkProgram->GetCode()) return false;
-    const auto* pucCode = static_cast<const std::uint8_t*>(pkProgram->GetCode());
-    gfx::GfxPixelProgram* pkShader =
-        MakeShaderOrReport<NiD3DPixelProgram>({pucCode, pucCode + pkProgram->GetCodeSize()});
-    if (!pkShader) return false;
-    if (gfx::GfxPixelProgram* pkOld = pkProgram->GetShaderHandle()) pkOld->Release();
-    pkProgram->SetShaderHandle(pkShader);
+    if (!RemakeShader(pkProgram)) return false;
     AfterRecreate(pkProgram);
     return true;
 }
@@ -220,14 +222,11 @@ bool NiD3DProgramCreator::LoadCodeFromBuffer(const void*, std::uint32_t, gfx::Gf
 
 bool NiD3DProgramCreator::LoadKindlessCodeFromFile(const char* pcFileName, gfx::GfxShaderCode& rkCode) {
     rkCode = gfx::GfxShaderCode();
-    char acPath[kPathSize];
-    return FindFile(pcFileName, acPath, sizeof(acPath)) &&
-           ProduceCodeFromFile(Kind::VERTEX, pcFileName, acPath, nullptr, nullptr, rkCode);
+    return ProduceCode(Kind::VERTEX, Source::File(pcFileName), nullptr, nullptr, rkCode);
 }
 
 bool NiD3DProgramCreator::LoadKindlessCodeFromBuffer(const void* pvBuffer, std::uint32_t uiLength,
                                                      gfx::GfxShaderCode& rkCode) {
     rkCode = gfx::GfxShaderCode();
-    return CheckBuffer(pvBuffer, uiLength) &&
-           ProduceCodeFromBuffer(Kind::VERTEX, pvBuffer, uiLength, nullptr, nullptr, rkCode);
+    return ProduceCode(Kind::VERTEX, Source::Buffer(pvBuffer, uiLength), nullptr, nullptr, rkCode);
 }

@@ -104,10 +104,18 @@ private:
         const char* m_pcFileName;
         const void* m_pvBuffer;
         std::uint32_t m_uiLength;
+
+        static Source File(const char* pcFileName) { return {true, pcFileName, nullptr, 0}; }
+        static Source Buffer(const void* pvBuffer, std::uint32_t uiLength) {
+            return {false, nullptr, pvBuffer, uiLength};
+        }
     };
     template <class Program>
     Program* Create(Kind eKind, const Source& rkSource, const char* pcProgramName, const char* pcEntryPoint,
                     const char* pcProfile);
+    // The file found and its code produced, or the buffer checked and its code produced.
+    bool ProduceCode(Kind eKind, const Source& rkSource, const char* pcEntryPoint, const char* pcProfile,
+                     gfx::GfxShaderCode& rkCode);
 
     std::uint32_t m_uiFlags = 0;
 
