@@ -26,18 +26,23 @@ NiDX9GeometryGroupManager::~NiDX9GeometryGroupManager() {
     NiDX9VertexBufferPool::CleanUpRecords();
 }
 
+namespace {
+
+// The one group of a standing kind, made on its first request.
+template <class Group>
+NiDX9GeometryGroup* StandingGroup(NiDX9GeometryGroup*& rpkGroup) {
+    if (!rpkGroup) rpkGroup = new Group();
+    return rpkGroup;
+}
+
+}  // namespace
+
 NiDX9GeometryGroup* NiDX9GeometryGroupManager::CreateGroup(std::uint32_t uiKind) {
     NiDX9GeometryGroup* pkGroup = nullptr;
     switch (uiKind) {
         case SHARED: pkGroup = new NiDX9SharedGeometryGroup(); break;
-        case UNSHARED:
-            if (!m_pkUnsharedGroup) m_pkUnsharedGroup = new NiDX9UnsharedGeometryGroup();
-            pkGroup = m_pkUnsharedGroup;
-            break;
-        case DYNAMIC:
-            if (!m_pkDynamicGroup) m_pkDynamicGroup = new NiDX9DynamicGeometryGroup();
-            pkGroup = m_pkDynamicGroup;
-            break;
+        case UNSHARED: pkGroup = StandingGroup<NiDX9UnsharedGeometryGroup>(m_pkUnsharedGroup); break;
+        case DYNAMIC: pkGroup = StandingGroup<NiDX9DynamicGeometryGroup>(m_pkDynamicGroup); break;
         default: return nullptr;
     }
     if (std::find(m_kGroups.begin(), m_kGroups.end(), pkGroup) == m_kGroups.end()) m_kGroups.push_back(pkGroup);
@@ -47,15 +52,15 @@ NiDX9GeometryGroup* NiDX9GeometryGroupManager::CreateGroup(std::uint32_t uiKind)
 
 NiDX9GeometryGroup* NiDX9GeometryGroupManager::Find(NiGeometryGroup* pkGroup) const {
     if (!pkGroup) return nullptr;
-    auto it = std::find_if(m_kGroups.begin(), m_kGroups.end(),
-                           [pkGroup](const NiDX9GeometryGroup* pkOwn) { return pkOwn == pkGroup; });
+    const auto it = std::find(m_kGroups.begin(), m_kGroups.end(), pkGroup);
     return it == m_kGroups.end() ? nullptr : *it;
 }
 
 bool NiDX9GeometryGroupManager::DestroyGroup(NiGeometryGroup* pkGroup) {
-    NiDX9GeometryGroup* pkOwn = Find(pkGroup);
-    if (!pkOwn || !pkOwn->IsEmpty()) return false;
-    auto it = std::find(m_kGroups.begin(), m_kGroups.end(), pkOwn);
+    const auto it = pkGroup ? std::find(m_kGroups.begin(), m_kGroups.end(), pkGroup) : m_kGroups.end();
+    if (it == m_kGroups.end() || !(*it)->IsEmpty()) return false;
+    NiDX9GeometryGroup* pkOwn = *it;
+    // Order among the groups does not matter: the last one fills the gap.
     *it = m_kGroups.back();
     m_kGroups.pop_back();
     if (pkOwn == m_pkUnsharedGroup) m_pkUnsharedGroup = nullptr;
@@ -97,31 +102,28 @@ void NiDX9GeometryGroupManager::ReleaseBuffersWhenEmpty(NiDX9GeometryGroup* pkGr
     if (pkGroup && pkGroup->IsEmpty()) pkGroup->ReleaseAllBuffers();
 }
 
-bool NiDX9GeometryGroupManager::RemoveGeometry(NiGeometryData* pkData) {
-    auto* pkBufferData = pkData ? static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData()) : nullptr;
+template <class Owner>
+bool NiDX9GeometryGroupManager::RemoveBufferData(Owner* pkOwner,
+                                                 void (NiDX9GeometryGroup::*pfnRelease)(Owner*)) {
+    auto* pkBufferData = pkOwner ? static_cast<NiDX9GeometryBufferData*>(pkOwner->GetRendererData()) : nullptr;
     if (!pkBufferData) return false;
     if (NiDX9GeometryGroup* pkGroup = pkBufferData->GetGeometryGroup()) {
-        pkGroup->ReleaseGeometryBufferData(pkData);
+        (pkGroup->*pfnRelease)(pkOwner);
         ReleaseBuffersWhenEmpty(pkGroup);
     } else {
+        // Left behind by a manager that is gone: nothing else owns it.
         delete pkBufferData;
-        pkData->SetRendererData(nullptr);
+        pkOwner->SetRendererData(nullptr);
     }
     return true;
 }
 
+bool NiDX9GeometryGroupManager::RemoveGeometry(NiGeometryData* pkData) {
+    return RemoveBufferData(pkData, &NiDX9GeometryGroup::ReleaseGeometryBufferData);
+}
+
 bool NiDX9GeometryGroupManager::RemoveScreenTexture(NiScreenTexture* pkScreenTexture) {
-    auto* pkBufferData =
-        pkScreenTexture ? static_cast<NiDX9GeometryBufferData*>(pkScreenTexture->GetRendererData()) : nullptr;
-    if (!pkBufferData) return false;
-    if (NiDX9GeometryGroup* pkGroup = pkBufferData->GetGeometryGroup()) {
-        pkGroup->ReleaseScreenBufferData(pkScreenTexture);
-        ReleaseBuffersWhenEmpty(pkGroup);
-    } else {
-        delete pkBufferData;
-        pkScreenTexture->SetRendererData(nullptr);
-    }
-    return true;
+    return RemoveBufferData(pkScreenTexture, &NiDX9GeometryGroup::ReleaseScreenBufferData);
 }
 
 bool NiDX9GeometryGroupManager::RemoveSkinPartitions(NiSkinPartition* pkPartition) {

@@ -54,6 +54,10 @@ private:
     // The group when it is one of this manager's, else null.
     NiDX9GeometryGroup* Find(NiGeometryGroup* pkGroup) const;
     static void ReleaseBuffersWhenEmpty(NiDX9GeometryGroup* pkGroup);
+    // Drops the owner's renderer data through its group (or directly when it has none);
+    // false when it has none.
+    template <class Owner>
+    static bool RemoveBufferData(Owner* pkOwner, void (NiDX9GeometryGroup::*pfnRelease)(Owner*));
 
     std::vector<NiDX9GeometryGroup*> m_kGroups;
     gfx::GfxPtr<gfx::GfxDevice> m_spDevice;
