@@ -30,14 +30,13 @@ void NiTextureEffect::UpdateProjection() {
     const NiVec3& kTranslate = GetWorldTranslate();
     const float fScale = GetWorldScale();
     switch (m_eCoordMode) {
-        case SPHERE_MAP:
+        case SPHERE_MAP: {
+            const NiVec3 kRow0 = kRotate.GetColumn(2) * 0.5f;
+            const NiVec3 kRow1 = kRotate.GetColumn(1) * -0.5f;
+            m_kWorldProjMat = NiMat33(kRow0.x, kRow0.y, kRow0.z, kRow1.x, kRow1.y, kRow1.z, 0.0f, 0.0f, 0.0f);
             m_kWorldProjTrans = NiVec3(0.5f, 0.5f, 0.0f);
-            {
-                const NiVec3 kRow0 = kRotate.GetColumn(2) * 0.5f;
-                const NiVec3 kRow1 = kRotate.GetColumn(1) * -0.5f;
-                m_kWorldProjMat = NiMat33(kRow0.x, kRow0.y, kRow0.z, kRow1.x, kRow1.y, kRow1.z, 0.0f, 0.0f, 0.0f);
-            }
             break;
+        }
         case SPECULAR_CUBE_MAP:
         case DIFFUSE_CUBE_MAP:
             m_kWorldProjTrans = NiVec3(0.0f, 0.0f, 0.0f);
