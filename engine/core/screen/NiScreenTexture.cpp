@@ -15,6 +15,27 @@ namespace {
 // Six u16 and four floats.
 constexpr std::uint32_t STORED_RECT_SIZE = 6 * 2 + 4 * 4;
 
+// False when the stream ran out.
+bool ReadRect(NiObjectStream& kStream, NiScreenTexture::ScreenRect& kRect) {
+    kStream.ReadValue(kRect.m_usPixTop);
+    kStream.ReadValue(kRect.m_usPixLeft);
+    kStream.ReadValue(kRect.m_usPixWidth);
+    kStream.ReadValue(kRect.m_usPixHeight);
+    kStream.ReadValue(kRect.m_usTexTop);
+    kStream.ReadValue(kRect.m_usTexLeft);
+    return NiStreamLoad(kStream, kRect.m_kColor);
+}
+
+void WriteRect(NiObjectStream& kStream, const NiScreenTexture::ScreenRect& kRect) {
+    kStream.WriteValue(kRect.m_usPixTop);
+    kStream.WriteValue(kRect.m_usPixLeft);
+    kStream.WriteValue(kRect.m_usPixWidth);
+    kStream.WriteValue(kRect.m_usPixHeight);
+    kStream.WriteValue(kRect.m_usTexTop);
+    kStream.WriteValue(kRect.m_usTexLeft);
+    NiStreamSave(kStream, kRect.m_kColor);
+}
+
 }  // namespace
 
 NiScreenTexture::NiScreenTexture() = default;
@@ -89,14 +110,7 @@ void NiScreenTexture::ReadFromStream(NiObjectStream& kStream) {
         m_uiMaxRects = uiCount;
     }
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        ScreenRect& kRect = m_pkScreenRects[i];
-        kStream.ReadValue(kRect.m_usPixTop);
-        kStream.ReadValue(kRect.m_usPixLeft);
-        kStream.ReadValue(kRect.m_usPixWidth);
-        kStream.ReadValue(kRect.m_usPixHeight);
-        kStream.ReadValue(kRect.m_usTexTop);
-        kStream.ReadValue(kRect.m_usTexLeft);
-        if (!NiStreamLoad(kStream, kRect.m_kColor)) return;
+        if (!ReadRect(kStream, m_pkScreenRects[i])) return;
         m_uiNumRects = i + 1;
     }
     kStream.ReadLinkId();
@@ -116,16 +130,7 @@ bool NiScreenTexture::RegisterForSave(NiObjectStream& kStream) {
 void NiScreenTexture::WriteToStream(NiObjectStream& kStream) {
     NiObject::WriteToStream(kStream);
     kStream.WriteValue(m_uiNumRects);
-    for (std::uint32_t i = 0; i < m_uiNumRects; ++i) {
-        const ScreenRect& kRect = m_pkScreenRects[i];
-        kStream.WriteValue(kRect.m_usPixTop);
-        kStream.WriteValue(kRect.m_usPixLeft);
-        kStream.WriteValue(kRect.m_usPixWidth);
-        kStream.WriteValue(kRect.m_usPixHeight);
-        kStream.WriteValue(kRect.m_usTexTop);
-        kStream.WriteValue(kRect.m_usTexLeft);
-        NiStreamSave(kStream, kRect.m_kColor);
-    }
+    for (std::uint32_t i = 0; i < m_uiNumRects; ++i) WriteRect(kStream, m_pkScreenRects[i]);
     kStream.WriteLink(m_spTexProp);
 }
 
