@@ -115,8 +115,7 @@ void NiScreenPolygon::WriteToStream(NiObjectStream& kStream) {
 bool NiScreenPolygon::EqualsObject(const NiObject* pkOther) const {
     if (!NiObject::EqualsObject(pkOther)) return false;
     const auto* pkPolygon = static_cast<const NiScreenPolygon*>(pkOther);
-    if (!(m_kVertex == pkPolygon->m_kVertex) || !(m_kTexture == pkPolygon->m_kTexture) ||
-        !(m_kColor == pkPolygon->m_kColor)) {
+    if (m_kVertex != pkPolygon->m_kVertex || m_kTexture != pkPolygon->m_kTexture || m_kColor != pkPolygon->m_kColor) {
         return false;
     }
     for (std::uint32_t uiType = 0; uiType < NiProperty::MAX_TYPES; ++uiType) {
