@@ -20,6 +20,18 @@
 
 NI_IMPLEMENT_TYPE(NiPSysModifier, NiObject);
 
+namespace {
+
+// RandomNumber's largest draw.
+constexpr double kRandomMax = 32767.0;
+
+// A modifier without a name matches nothing, not even another without one.
+bool SameNames(const char* pcA, const char* pcB) {
+    return pcA && pcB && std::strcmp(pcA, pcB) == 0;
+}
+
+}  // namespace
+
 NiPSysModifier::NiPSysModifier(const char* pcName, std::uint32_t uiOrder)
     : m_pcName(NiCopyText(pcName)), m_uiOrder(uiOrder) {}
 
@@ -55,6 +67,7 @@ void NiPSysModifier::ReadFromStream(NiObjectStream& kStream) {
 
 void NiPSysModifier::ResolveLinks(NiObjectStream& kStream) {
     NiObject::ResolveLinks(kStream);
+    // The system's own list decides which system runs the modifier; the link is only checked.
     NiObject* pkLinked = kStream.NextLinkedObject();
     if (pkLinked && !NiDynamicCast<NiParticleSystem>(pkLinked)) {
         kStream.ReportDamage("NIF file links a particle modifier to a system that is not a particle system.");
@@ -72,8 +85,8 @@ void NiPSysModifier::WriteToStream(NiObjectStream& kStream) {
 bool NiPSysModifier::EqualsObject(const NiObject* pkOther) const {
     if (!NiObject::EqualsObject(pkOther)) return false;
     const auto* pkModifier = static_cast<const NiPSysModifier*>(pkOther);
-    if (!m_pcName || !pkModifier->m_pcName || std::strcmp(m_pcName, pkModifier->m_pcName) != 0) return false;
-    return m_uiOrder == pkModifier->m_uiOrder && m_bActive == pkModifier->m_bActive;
+    return SameNames(m_pcName, pkModifier->m_pcName) && m_uiOrder == pkModifier->m_uiOrder &&
+           m_bActive == pkModifier->m_bActive;
 }
 
 void NiPSysModifier::DescribeFields(NiDescription& kLines) const {
@@ -99,11 +112,11 @@ void NiPSysModifier::FinishClone(NiCloneContext& kContext) {
 }
 
 float NiPSysModifier::DrawUnit() {
-    return static_cast<float>(RandomNumber() / 32767.0);
+    return static_cast<float>(RandomNumber() / kRandomMax);
 }
 
 float NiPSysModifier::DrawSigned() {
-    return static_cast<float>(2.0 * RandomNumber() / 32767.0 - 1.0);
+    return static_cast<float>(2.0 * RandomNumber() / kRandomMax - 1.0);
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
