@@ -25,6 +25,14 @@ bool ChainReaches(const NiPSysCollider* pkFrom, const NiPSysCollider* pkCollider
     return false;
 }
 
+// The object's copy when it was copied in the same operation, else the object itself.
+template <class T>
+T* CopyOrSame(NiCloneContext& kContext, T* pkObject) {
+    if (!pkObject) return nullptr;
+    T* pkCopy = NiDynamicCast<T>(kContext.FindClone(pkObject));
+    return pkCopy ? pkCopy : pkObject;
+}
+
 }  // namespace
 
 bool NiPSysCollider::SetNext(NiPSysCollider* pkNext) {
@@ -54,6 +62,7 @@ void NiPSysCollider::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadValue(m_fBounce);
     kStream.ReadBool(m_bSpawnOnCollide);
     kStream.ReadBool(m_bDieOnCollide);
+    // Spawn modifier, manager, next collider.
     kStream.ReadLinkId();
     kStream.ReadLinkId();
     kStream.ReadLinkId();
@@ -134,14 +143,8 @@ void NiPSysCollider::FillClone(NiPSysCollider* pkClone, NiCloneContext& kContext
 void NiPSysCollider::FinishClone(NiCloneContext& kContext) {
     NiObject::FinishClone(kContext);
     if (auto* pkClone = static_cast<NiPSysCollider*>(kContext.FindClone(this)); pkClone && pkClone != this) {
-        if (m_pkSpawnModifier) {
-            auto* pkSpawnCopy = NiDynamicCast<NiPSysSpawnModifier>(kContext.FindClone(m_pkSpawnModifier));
-            if (pkSpawnCopy) pkClone->m_pkSpawnModifier = pkSpawnCopy;
-        }
-        if (m_pkManager) {
-            auto* pkManagerCopy = NiDynamicCast<NiPSysColliderManager>(kContext.FindClone(m_pkManager));
-            if (pkManagerCopy) pkClone->m_pkManager = pkManagerCopy;
-        }
+        pkClone->m_pkSpawnModifier = CopyOrSame(kContext, m_pkSpawnModifier);
+        pkClone->m_pkManager = CopyOrSame(kContext, m_pkManager);
     }
     if (m_spNext) m_spNext->FinishClone(kContext);
 }
