@@ -34,6 +34,42 @@ void DebugPrintf(const char* pcFormat, const char* pcArgument) {
     NiDX9DebugChannel::Output(acLine);
 }
 
+// The screen camera's depth span: screen-space geometry sits between these.
+constexpr float kScreenNear = 1.0f;
+constexpr float kScreenFar = 10000.0f;
+
+// A rectangle of the target in 0..1 with y upwards, as device pixels with y downwards.
+gfx::GfxRect ToDeviceRect(const NiViewRect& kRect, float fWidth, float fHeight) {
+    gfx::GfxRect kOut;
+    kOut.m_iLeft = static_cast<std::int32_t>(kRect.m_fLeft * fWidth);
+    kOut.m_iTop = static_cast<std::int32_t>((1.0f - kRect.m_fTop) * fHeight);
+    kOut.m_iRight = static_cast<std::int32_t>(kRect.m_fRight * fWidth);
+    kOut.m_iBottom = static_cast<std::int32_t>((1.0f - kRect.m_fBottom) * fHeight);
+    return kOut;
+}
+
+// Whether a later target of a group can be bound beside an earlier one: not multisampled,
+// the same size, and the same bit depth unless the device allows mixed depths.
+bool FitsBesideEarlierTarget(const NiDX92DBufferData* pkEarlier, const Ni2DBuffer& kBuffer, bool bMixedBitDepths) {
+    gfx::GfxSurfaceDesc kDesc;
+    if (!pkEarlier || !pkEarlier->GetSurface() || gfx::Failed(pkEarlier->GetSurface()->GetDesc(kDesc))) return false;
+    if (kDesc.m_uiMultiSampleType != gfx::kMultisampleNone) return false;
+    if (kDesc.m_uiWidth != kBuffer.GetWidth() || kDesc.m_uiHeight != kBuffer.GetHeight()) return false;
+    if (bMixedBitDepths) return true;
+    const NiDX9Formats::FormatBitsTable& kBits = NiDX9Formats::GetFormatBitsTable();
+    const std::uint32_t uiEarlierBits = kDesc.m_uiFormat < kBits.size() ? kBits[kDesc.m_uiFormat] : 0;
+    const NiTexelFormat* pkFormat = kBuffer.GetPixelFormat();
+    return uiEarlierBits == (pkFormat ? pkFormat->m_ucBitsPerPixel : 0u);
+}
+
+std::uint32_t CopyFilterToD3D(Ni2DBuffer::CopyFilter eFilter) {
+    switch (eFilter) {
+        case Ni2DBuffer::COPY_FILTER_POINT: return gfx::kFilterPoint;
+        case Ni2DBuffer::COPY_FILTER_LINEAR: return gfx::kFilterLinear;
+        default: return gfx::kFilterNone;
+    }
+}
+
 }  // namespace
 
 // --- Frame steps ---------------------------------------------------------------------------
@@ -153,10 +189,7 @@ void NiDX9Renderer::ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClear
 
     gfx::GfxRect kRect;
     if (pkRect) {
-        kRect.m_iLeft = static_cast<std::int32_t>(pkRect->m_fLeft * fWidth);
-        kRect.m_iTop = static_cast<std::int32_t>((1.0f - pkRect->m_fTop) * fHeight);
-        kRect.m_iRight = static_cast<std::int32_t>(pkRect->m_fRight * fWidth);
-        kRect.m_iBottom = static_cast<std::int32_t>((1.0f - pkRect->m_fBottom) * fHeight);
+        kRect = ToDeviceRect(*pkRect, fWidth, fHeight);
     } else {
         kRect.m_iRight = static_cast<std::int32_t>(uiWidth);
         kRect.m_iBottom = static_cast<std::int32_t>(uiHeight);
@@ -219,8 +252,8 @@ void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect* pkPort) {
     m_kModelCamRight = m_kCamRight;
     m_kModelCamUp = m_kCamUp;
     m_bModelCamPending = false;
-    m_fNearDepth = 1.0f;
-    m_fDepthRange = 9999.0f;
+    m_fNearDepth = kScreenNear;
+    m_fDepthRange = kScreenFar - kScreenNear;
 
     m_kD3DProjection = NiDX9CameraMatrices::MakeScreenProjection(uiWidth, uiHeight);
     m_spDevice->SetTransform(gfx::kTransformProjection, m_kD3DProjection);
@@ -229,30 +262,20 @@ void NiDX9Renderer::ApplyScreenCameraImpl(const NiViewRect* pkPort) {
                                                    uiHeight);
     m_spDevice->SetViewport(m_kD3DPort);
 
-    if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(1.0f, 10000.0f);
+    if (m_spRenderState) m_spRenderState->SetCameraNearAndFar(kScreenNear, kScreenFar);
 }
 
 // --- Target checks ---------------------------------------------------------------------------
 
 bool NiDX9Renderer::CheckTargetGroupUsable(NiRenderTargetGroup* pkGroup) {
     if (!pkGroup || pkGroup->GetTargetCount() > GetMaxTargetsPerGroup()) return false;
-    const NiDX9Formats::FormatBitsTable& kBits = NiDX9Formats::GetFormatBitsTable();
+    const bool bMixedBitDepths = AllowsMixedTargetBitDepths();
     for (std::uint32_t uiIndex = 0; uiIndex < pkGroup->GetTargetCount(); ++uiIndex) {
         const Ni2DBuffer* pkBuffer = pkGroup->GetTarget(uiIndex);
         if (!pkBuffer || !pkBuffer->GetRendererData()) return false;
-        const NiTexelFormat* pkFormat = pkBuffer->GetPixelFormat();
         for (std::uint32_t uiEarlier = 0; uiEarlier < uiIndex; ++uiEarlier) {
-            const NiDX92DBufferData* pkEarlier = BufferDataOf(pkGroup->GetTarget(uiEarlier));
-            gfx::GfxSurfaceDesc kDesc;
-            if (!pkEarlier || !pkEarlier->GetSurface() || gfx::Failed(pkEarlier->GetSurface()->GetDesc(kDesc))) {
+            if (!FitsBesideEarlierTarget(BufferDataOf(pkGroup->GetTarget(uiEarlier)), *pkBuffer, bMixedBitDepths)) {
                 return false;
-            }
-            if (kDesc.m_uiMultiSampleType != gfx::kMultisampleNone) return false;
-            if (kDesc.m_uiWidth != pkBuffer->GetWidth() || kDesc.m_uiHeight != pkBuffer->GetHeight()) return false;
-            if (!AllowsMixedTargetBitDepths()) {
-                const std::uint32_t uiEarlierBits = kDesc.m_uiFormat < kBits.size() ? kBits[kDesc.m_uiFormat] : 0;
-                const std::uint32_t uiBits = pkFormat ? pkFormat->m_ucBitsPerPixel : 0;
-                if (uiEarlierBits != uiBits) return false;
             }
         }
     }
@@ -403,11 +426,8 @@ bool NiDX9Renderer::Copy(Ni2DBuffer* pkSource, Ni2DBuffer* pkDest, const NiPixel
         pkSourceRect ? ToGfxRect(*pkSourceRect) : ToGfxRect({0, 0, pkSource->GetWidth(), pkSource->GetHeight()});
     const gfx::GfxRect kDestRect =
         pkDestRect ? ToGfxRect(*pkDestRect) : ToGfxRect({0, 0, pkDest->GetWidth(), pkDest->GetHeight()});
-    std::uint32_t uiFilter = gfx::kFilterNone;
-    if (eFilter == Ni2DBuffer::COPY_FILTER_POINT) uiFilter = gfx::kFilterPoint;
-    if (eFilter == Ni2DBuffer::COPY_FILTER_LINEAR) uiFilter = gfx::kFilterLinear;
-    const gfx::GfxResult eResult =
-        m_spDevice->StretchRect(pkSourceSurface, &kSourceRect, pkDestSurface, &kDestRect, uiFilter);
+    const gfx::GfxResult eResult = m_spDevice->StretchRect(pkSourceSurface, &kSourceRect, pkDestSurface, &kDestRect,
+                                                           CopyFilterToD3D(eFilter));
     if (gfx::Failed(eResult)) {
         DebugPrintf("NiDX9Renderer::Copy> Failed StretchRect - %s", NiDX9Formats::GetD3DErrorName(eResult));
         return false;
