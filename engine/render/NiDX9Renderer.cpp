@@ -131,6 +131,49 @@ std::uint32_t PackClearColor(float fAlpha, float fRed, float fGreen, float fBlue
     return PackChannel(fAlpha) << 24 | PackChannel(fRed) << 16 | PackChannel(fGreen) << 8 | PackChannel(fBlue);
 }
 
+// Multisampling needs the discard swap effect, and every mode past the lockable one asks for
+// multisampling; an effect the device does not know discards too.
+std::uint32_t SwapEffectFor(std::uint32_t uiFramebufferMode, std::uint32_t uiRequested) {
+    if (uiFramebufferMode > kFramebufferLockable) return gfx::kSwapDiscard;
+    if (uiRequested == gfx::kSwapFlip || uiRequested == gfx::kSwapCopy) return uiRequested;
+    return gfx::kSwapDiscard;
+}
+
+// How freely textures may have sides that are not powers of two.
+std::uint32_t NonPowerOfTwoCapabilityBits(std::uint32_t uiTextureCaps) {
+    if ((uiTextureCaps & gfx::kTextureCapsPow2) == 0) return NiRenderer::CAPS_NONPOW2_TEXT;
+    if (uiTextureCaps & gfx::kTextureCapsNonPow2Conditional) return NiRenderer::CAPS_NONPOW2_CONDITIONAL_TEXT;
+    return 0;
+}
+
+NiDX9Renderer::StageLimits StageLimitsOf(const gfx::GfxCaps& kCaps) {
+    NiDX9Renderer::StageLimits kLimits;
+    kLimits.m_uiMaxTextureBlendStages = kCaps.m_uiMaxTextureBlendStages;
+    kLimits.m_uiMaxSimultaneousTextures = kCaps.m_uiMaxSimultaneousTextures;
+    kLimits.m_uiMaxSamplers = kCaps.m_uiPixelShaderVersion >= gfx::PixelShaderVersion(2, 0)
+                                  ? kPixelShader2Samplers
+                                  : kCaps.m_uiMaxTextureBlendStages;
+    return kLimits;
+}
+
+// A two-by-one texture, black then white, in the given format; its texels stay as made for
+// formats of other than 16 or 32 bits.
+NiPointer<NiSourceTexture> MakeTwoByOneTexture(const NiTexelFormat& kFormat) {
+    NiPointer<NiPixelData> spImage = new NiPixelData(2, 1, kFormat, 1, 1);
+    if (std::uint8_t* pucPixels = spImage->GetPixels()) {
+        if (kFormat.m_ucBitsPerPixel == 16) {
+            const std::uint16_t ausTexels[2] = {0x0000, 0xFFFF};
+            std::memcpy(pucPixels, ausTexels, sizeof(ausTexels));
+        } else if (kFormat.m_ucBitsPerPixel == 32) {
+            const std::uint32_t auiTexels[2] = {0x00000000, 0xFFFFFFFF};
+            std::memcpy(pucPixels, auiTexels, sizeof(auiTexels));
+        }
+    }
+    NiTexturePrefs kPrefs;
+    kPrefs.m_iPixelLayout = NiTexturePrefs::PIX_DEFAULT;
+    return NiSourceTexture::CreateFromPixelData(spImage, kPrefs);
+}
+
 }  // namespace
 
 // --- Module --------------------------------------------------------------------------------
@@ -393,15 +436,7 @@ bool NiDX9Renderer::BuildPresentationParameters(const NiDX9DeviceDesc& kDevice, 
     rkParams.m_uiMultiSampleType = MultisampleToD3D(uiMode);
     rkParams.m_uiMultiSampleQuality =
         rkParams.m_uiMultiSampleType == gfx::kMultisampleNonMaskable ? (uiMode & kFramebufferQualityMask) : 0u;
-    // Multisampling needs the discard swap effect, and every mode past the lockable one
-    // asks for multisampling.
-    if (uiMode <= kFramebufferLockable) {
-        rkParams.m_uiSwapEffect = kStart.m_uiSwapEffect == gfx::kSwapFlip   ? gfx::kSwapFlip
-                                  : kStart.m_uiSwapEffect == gfx::kSwapCopy ? gfx::kSwapCopy
-                                                                            : gfx::kSwapDiscard;
-    } else {
-        rkParams.m_uiSwapEffect = gfx::kSwapDiscard;
-    }
+    rkParams.m_uiSwapEffect = SwapEffectFor(uiMode, kStart.m_uiSwapEffect);
     rkParams.m_hDeviceWindow = m_hDeviceWindow;
     rkParams.m_bWindowed = bWindowed;
     rkParams.m_bEnableAutoDepthStencil = (kStart.m_uiFlags & USE_MANUALDEPTHSTENCIL) == 0;
@@ -476,13 +511,7 @@ bool NiDX9Renderer::ReadDeviceCaps() {
         DebugOutput("NiDX9Renderer::Initialize> Device does not support single-pass multi-texture - FAILING\n");
         return false;
     }
-    if ((m_kCaps.m_uiTextureCaps & gfx::kTextureCapsPow2) == 0) {
-        m_uiCapabilityBits = CAPS_NONPOW2_TEXT;
-    } else if (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsNonPow2Conditional) {
-        m_uiCapabilityBits = CAPS_NONPOW2_CONDITIONAL_TEXT;
-    } else {
-        m_uiCapabilityBits = 0;
-    }
+    m_uiCapabilityBits = NonPowerOfTwoCapabilityBits(m_kCaps.m_uiTextureCaps);
     const bool bSoftware = (m_uiBehaviorFlags & gfx::kCreateHardwareVertexProcessing) == 0;
     const bool bMixed = (m_uiBehaviorFlags & gfx::kCreateMixedVertexProcessing) != 0;
     m_uiMaxBlendMatrices = bSoftware && !bMixed ? kSoftwareBlendMatrices : m_kCaps.m_uiMaxVertexBlendMatrices;
@@ -507,13 +536,7 @@ bool NiDX9Renderer::ReadDeviceCaps() {
     m_auiFurtherShaderVersions.fill(kLowestVertexShaderVersion);
     m_uiFurtherShaderVersionCount = 2;
 
-    StageLimits kLimits;
-    kLimits.m_uiMaxTextureBlendStages = m_kCaps.m_uiMaxTextureBlendStages;
-    kLimits.m_uiMaxSimultaneousTextures = m_kCaps.m_uiMaxSimultaneousTextures;
-    kLimits.m_uiMaxSamplers = m_kCaps.m_uiPixelShaderVersion >= gfx::PixelShaderVersion(2, 0)
-                                  ? kPixelShader2Samplers
-                                  : m_kCaps.m_uiMaxTextureBlendStages;
-    SetStageLimits(kLimits);
+    SetStageLimits(StageLimitsOf(m_kCaps));
 
     Module().m_uiProjectedTextureFlags = (m_kCaps.m_uiTextureCaps & gfx::kTextureCapsProjected)
                                              ? kTextureTransformCount3Projected
@@ -571,21 +594,7 @@ bool NiDX9Renderer::InitializeTextureDefaults() {
     if (!pkDefault) return false;
     NiTexture::SetFallbackFormat(*pkDefault);
     m_uiDefaultTextureFormat = m_akTextureFormats[TEX_DEFAULT].GetDefaultIndex();
-
-    // A two-by-one texture, black then white, in the default format.
-    NiPointer<NiPixelData> spImage = new NiPixelData(2, 1, *pkDefault, 1, 1);
-    if (std::uint8_t* pucPixels = spImage->GetPixels()) {
-        if (pkDefault->m_ucBitsPerPixel == 16) {
-            const std::uint16_t ausTexels[2] = {0x0000, 0xFFFF};
-            std::memcpy(pucPixels, ausTexels, sizeof(ausTexels));
-        } else if (pkDefault->m_ucBitsPerPixel == 32) {
-            const std::uint32_t auiTexels[2] = {0x00000000, 0xFFFFFFFF};
-            std::memcpy(pucPixels, auiTexels, sizeof(auiTexels));
-        }
-    }
-    NiTexturePrefs kPrefs;
-    kPrefs.m_iPixelLayout = NiTexturePrefs::PIX_DEFAULT;
-    m_spTwoByOneTexture = NiSourceTexture::CreateFromPixelData(spImage, kPrefs);
+    m_spTwoByOneTexture = MakeTwoByOneTexture(*pkDefault);
     return true;
 }
 
