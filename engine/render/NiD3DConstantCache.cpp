@@ -8,16 +8,24 @@ using namespace gfx;
 
 namespace {
 
+// Vertex float registers of software vertex processing, whose caps report none.
 constexpr std::uint32_t kSoftwareVertexFloats = 8192;
+// Integer and boolean files, where a shader version has them.
+constexpr std::uint32_t kIntegerRegisters = 16;
+constexpr std::uint32_t kBooleanRegisters = 16;
+// Float and integer registers are vectors; a boolean register is one value.
+constexpr std::uint32_t kVectorValues = 4;
+constexpr std::uint32_t kBooleanValues = 1;
 
+// The major number of a shader version word.
 std::uint32_t MajorVersion(std::uint32_t uiVersion) { return (uiVersion >> 8) & 0xFF; }
 
 // Integer and boolean files by shader major version; 2.0 has booleans only with dynamic flow control.
-std::uint32_t IntegerRegisters(std::uint32_t uiMajor) { return uiMajor == 2 || uiMajor == 3 ? 16 : 0; }
+std::uint32_t IntegerRegisters(std::uint32_t uiMajor) { return uiMajor == 2 || uiMajor == 3 ? kIntegerRegisters : 0; }
 
 std::uint32_t BooleanRegisters(std::uint32_t uiMajor, const GfxShader2Caps& kCaps2) {
-    if (uiMajor == 3) return 16;
-    return uiMajor == 2 && kCaps2.m_iDynamicFlowControlDepth != 0 ? 16 : 0;
+    if (uiMajor == 3) return kBooleanRegisters;
+    return uiMajor == 2 && kCaps2.m_iDynamicFlowControlDepth != 0 ? kBooleanRegisters : 0;
 }
 
 std::uint32_t PixelFloatRegisters(std::uint32_t uiMajor) {
@@ -97,12 +105,12 @@ NiD3DConstantCache* NiD3DConstantCache::Create(GfxDevice* pkDevice, const GfxCap
     }
     const std::uint32_t uiVertexMajor = MajorVersion(kCaps.m_uiVertexShaderVersion);
     const std::uint32_t uiPixelMajor = MajorVersion(kCaps.m_uiPixelShaderVersion);
-    pkCache->m_akFiles[VERTEX_FLOAT].Size(uiVertexFloats, 4, true);
-    pkCache->m_akFiles[VERTEX_INT].Size(IntegerRegisters(uiVertexMajor), 4, false);
-    pkCache->m_akFiles[VERTEX_BOOL].Size(BooleanRegisters(uiVertexMajor, kCaps.m_kVs20Caps), 1, false);
-    pkCache->m_akFiles[PIXEL_FLOAT].Size(PixelFloatRegisters(uiPixelMajor), 4, true);
-    pkCache->m_akFiles[PIXEL_INT].Size(IntegerRegisters(uiPixelMajor), 4, false);
-    pkCache->m_akFiles[PIXEL_BOOL].Size(BooleanRegisters(uiPixelMajor, kCaps.m_kPs20Caps), 1, false);
+    pkCache->m_akFiles[VERTEX_FLOAT].Size(uiVertexFloats, kVectorValues, true);
+    pkCache->m_akFiles[VERTEX_INT].Size(IntegerRegisters(uiVertexMajor), kVectorValues, false);
+    pkCache->m_akFiles[VERTEX_BOOL].Size(BooleanRegisters(uiVertexMajor, kCaps.m_kVs20Caps), kBooleanValues, false);
+    pkCache->m_akFiles[PIXEL_FLOAT].Size(PixelFloatRegisters(uiPixelMajor), kVectorValues, true);
+    pkCache->m_akFiles[PIXEL_INT].Size(IntegerRegisters(uiPixelMajor), kVectorValues, false);
+    pkCache->m_akFiles[PIXEL_BOOL].Size(BooleanRegisters(uiPixelMajor, kCaps.m_kPs20Caps), kBooleanValues, false);
     return pkCache;
 }
 
@@ -137,6 +145,7 @@ bool NiD3DConstantCache::SetPixelBool(std::uint32_t uiFirst, const std::int32_t*
 
 void NiD3DConstantCache::CommitWritten(bool bSoftwareVertexProcessingInUse) {
     m_bWritten = false;
+    // The hardware has no room for the software-sized vertex floats.
     if (m_bSoftwareProcessing && !bSoftwareVertexProcessingInUse) m_akFiles[VERTEX_FLOAT].Clean();
     const auto Floats = [this](File eFile) {
         const RegisterFile& kFile = m_akFiles[eFile];

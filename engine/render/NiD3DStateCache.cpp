@@ -8,6 +8,7 @@ using namespace gfx;
 
 namespace {
 
+// Every cached sampler state with the value a stage starts from.
 struct SamplerDefault {
     std::uint32_t m_uiState;
     std::uint32_t m_uiValue;
@@ -37,12 +38,12 @@ NiD3DStateCache::NiD3DStateCache(GfxDevice* pkDevice, bool bMixedVertexProcessin
 NiD3DStateCache* NiD3DStateCache::Create(GfxDevice* pkDevice, const GfxCaps& kCaps, std::uint32_t uiBehaviorFlags,
                                          bool bZEnable) {
     const bool bMixed = (uiBehaviorFlags & kCreateMixedVertexProcessing) != 0;
+    const bool bSoftware = (uiBehaviorFlags & kCreateSoftwareVertexProcessing) != 0;
     auto* pkCache = new NiD3DStateCache(pkDevice, bMixed);
-    pkCache->ReadCaps(kCaps, (uiBehaviorFlags & kCreateSoftwareVertexProcessing) != 0);
+    pkCache->ReadCaps(kCaps, bSoftware);
     SetDefaultZEnable(bZEnable ? kZbTrue : kZbFalse);
     pkCache->m_bZEnable = bZEnable;
-    pkCache->m_spConstants =
-        NiD3DConstantCache::Create(pkDevice, kCaps, (uiBehaviorFlags & kCreateSoftwareVertexProcessing) != 0);
+    pkCache->m_spConstants = NiD3DConstantCache::Create(pkDevice, kCaps, bSoftware);
     return pkCache;
 }
 
