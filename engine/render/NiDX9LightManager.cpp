@@ -41,6 +41,12 @@ std::uint32_t AmbientChannel(float fChannel) {
     return fScaled >= 255.0f ? 255u : static_cast<std::uint32_t>(fScaled);
 }
 
+// The ambient render state: opaque, then red, green, blue.
+std::uint32_t AmbientWord(const float (&afAmbient)[3]) {
+    return 0xFF000000u | AmbientChannel(afAmbient[0]) << 16 | AmbientChannel(afAmbient[1]) << 8 |
+           AmbientChannel(afAmbient[2]);
+}
+
 void FillPointPart(GfxLight& kRecord, const NiPointLight& kPoint) {
     kRecord.m_kPosition = Vector(kPoint.GetWorldLocation());
     kRecord.m_fAttenuation0 = kPoint.GetConstantAttenuation();
@@ -109,6 +115,28 @@ std::uint32_t NiDX9LightManager::TakeFreeIndex() {
     return uiIndex;
 }
 
+NiDX9LightManager::Entry* NiDX9LightManager::FindOrCreateEntry(NiLight* pkLight) {
+    Entry*& rpkEntry = m_kEntries[pkLight];
+    if (rpkEntry) return rpkEntry;
+    const std::uint32_t uiIndex = TakeFreeIndex();
+    if (uiIndex == kNoIndex) {
+        m_kEntries.erase(pkLight);
+        return nullptr;
+    }
+    rpkEntry = new Entry;
+    rpkEntry->m_uiIndex = uiIndex;
+    rpkEntry->m_pkLight = pkLight;
+    pkLight->SetRendererData(rpkEntry);
+    return rpkEntry;
+}
+
+void NiDX9LightManager::Enable(Entry& kEntry) {
+    if (kEntry.m_bEnabled) return;
+    m_pkDevice->LightEnable(kEntry.m_uiIndex, true);
+    kEntry.m_bEnabled = true;
+    m_kEnabled.push_back(&kEntry);
+}
+
 void NiDX9LightManager::Disable(Entry& kEntry) {
     if (!kEntry.m_bEnabled) return;
     m_pkDevice->LightEnable(kEntry.m_uiIndex, false);
@@ -133,6 +161,7 @@ void NiDX9LightManager::DeleteEntry(NiLight* pkLight, bool bDisable) {
 
 void NiDX9LightManager::UpdateLights(const NiEffectState* pkEffects) {
     ++s_uiChangeStamp;
+    // Every enabled light is stale until this draw's list names it.
     for (Entry* pkEntry : m_kEnabled) pkEntry->m_bStale = true;
     float afAmbient[3] = {0.0f, 0.0f, 0.0f};
     if (m_bLighting && pkEffects) {
@@ -143,6 +172,7 @@ void NiDX9LightManager::UpdateLights(const NiEffectState* pkEffects) {
             if (!pkEffect || pkEffect->GetEffectType() > NiDynamicEffect::MAX_LIGHT_TYPE) continue;
             auto* pkLight = static_cast<NiLight*>(pkEffect);
             if (!pkLight->GetSwitch() || pkLight->GetDimmer() < kMinDimmer) continue;
+            // Ambient lights take no device light: they add up into the ambient state.
             if (pkLight->GetEffectType() == NiDynamicEffect::AMBIENT_LIGHT) {
                 const NiRgb& kColor = pkLight->GetAmbientColor();
                 afAmbient[0] += pkLight->GetDimmer() * kColor.r;
@@ -150,36 +180,23 @@ void NiDX9LightManager::UpdateLights(const NiEffectState* pkEffects) {
                 afAmbient[2] += pkLight->GetDimmer() * kColor.b;
                 continue;
             }
-            Entry*& rpkEntry = m_kEntries[pkLight];
-            if (!rpkEntry) {
-                const std::uint32_t uiIndex = TakeFreeIndex();
-                if (uiIndex == kNoIndex) {
-                    m_kEntries.erase(pkLight);
-                    continue;
-                }
-                rpkEntry = new Entry;
-                rpkEntry->m_uiIndex = uiIndex;
-                rpkEntry->m_pkLight = pkLight;
-                pkLight->SetRendererData(rpkEntry);
-            }
-            Entry& kEntry = *rpkEntry;
-            if (FillRecord(kEntry, *pkLight)) m_pkDevice->SetLight(kEntry.m_uiIndex, kEntry.m_kRecord);
-            if (!kEntry.m_bEnabled) {
-                m_pkDevice->LightEnable(kEntry.m_uiIndex, true);
-                kEntry.m_bEnabled = true;
-                m_kEnabled.push_back(&kEntry);
-            }
-            kEntry.m_bStale = false;
+            Entry* pkEntry = FindOrCreateEntry(pkLight);
+            if (!pkEntry) continue;
+            // The device record is resent only when the light changed since it was filled.
+            if (FillRecord(*pkEntry, *pkLight)) m_pkDevice->SetLight(pkEntry->m_uiIndex, pkEntry->m_kRecord);
+            Enable(*pkEntry);
+            pkEntry->m_bStale = false;
             ++uiSetUp;
         }
     }
+    // Lights enabled for an earlier draw and not named by this one go off. Disable takes the
+    // entry out of the list, so the iterator moves on first.
     for (auto kIt = m_kEnabled.begin(); kIt != m_kEnabled.end();) {
         Entry* pkEntry = *kIt;
         ++kIt;
         if (pkEntry->m_bStale) Disable(*pkEntry);
     }
-    m_pkRenderState->SetRenderState(kRsAmbient, 0xFF000000u | AmbientChannel(afAmbient[0]) << 16 |
-                                                    AmbientChannel(afAmbient[1]) << 8 | AmbientChannel(afAmbient[2]));
+    m_pkRenderState->SetRenderState(kRsAmbient, AmbientWord(afAmbient));
 }
 
 void NiDX9LightManager::SetMaterialSources(std::uint32_t uiEmissive, std::uint32_t uiAmbientDiffuse) {
@@ -234,10 +251,12 @@ void NiDX9LightManager::SetState(const NiEffectState* pkEffects, const StateInpu
             m_uiLastSource = NiVertexColorProperty::SOURCE_IGNORE;
         }
     } else {
+        // Emissive from the vertex colours alone: they are drawn unlit.
         m_pkRenderState->SetRenderState(kRsLighting, 0);
         return;
     }
     m_pkRenderState->SetRenderState(kRsLighting, 1);
+    // The same effect state under the same lighting finds the lights as they were left.
     if (!(m_bLastEffectsValid && pkEffects == m_pkLastEffects && m_bLighting == m_bLastLighting)) {
         UpdateLights(pkEffects);
         m_pkLastEffects = pkEffects;

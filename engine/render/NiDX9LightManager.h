@@ -85,6 +85,9 @@ private:
 
     static bool FillRecord(Entry& kEntry, const NiLight& kLight);
     std::uint32_t TakeFreeIndex();
+    // The light's entry, made with a free index on its first use; null when none is free.
+    Entry* FindOrCreateEntry(NiLight* pkLight);
+    void Enable(Entry& kEntry);
     void Disable(Entry& kEntry);
     void DeleteEntry(NiLight* pkLight, bool bDisable);
     void SetMaterialSources(std::uint32_t uiEmissive, std::uint32_t uiAmbientDiffuse);
