@@ -8,6 +8,7 @@
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/render/NiD3DShaderVertexLayout.h"
 #include "engine/render/NiD3DStateCache.h"
+#include "engine/render/NiDX9BoneMatrices.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/shaders/NiD3DRenderStateGroup.h"
@@ -17,7 +18,45 @@ constinit const NiTypeObject NiD3DShader::ms_kTypeObject("NiD3DShader", &NiD3DSh
 
 namespace {
 
+// The implementation a default-choice shader is also cached under.
 constexpr std::uint32_t kCacheAsDefault = 0xFFFFFFFFu;
+// The lower half of a record word: the entry's start register.
+constexpr std::uint32_t kRecordRegisterMask = 0xFFFFu;
+
+// The registry forgets the shader under the implementation, unless it holds another there.
+void UncacheIfHeld(NiShaderRegistry& kRegistry, const NiShader* pkShader, std::uint32_t uiImplementation) {
+    if (kRegistry.FindCachedShader(pkShader->GetName(), uiImplementation) == pkShader) {
+        kRegistry.UncacheShader(pkShader->GetName(), uiImplementation);
+    }
+}
+
+// Each pass's pixel program, then its vertex program, over the whole pass array.
+template <class Visit>
+void ForEachProgram(const NiD3DPassArray& kPasses, Visit&& visit) {
+    for (std::uint32_t i = 0; i < kPasses.GetSize(); ++i) {
+        NiD3DShaderPass* pkPass = kPasses.GetAt(i);
+        if (!pkPass) continue;
+        if (NiD3DPixelProgram* pkPixel = pkPass->GetPixelProgram()) visit(*pkPixel);
+        if (NiD3DVertexProgram* pkVertex = pkPass->GetVertexProgram()) visit(*pkVertex);
+    }
+}
+
+bool HasVertexProgram(const NiD3DShaderPass* pkPass) { return pkPass && pkPass->GetVertexProgram(); }
+bool HasPixelProgram(const NiD3DShaderPass* pkPass) { return pkPass && pkPass->GetPixelProgram(); }
+
+bool AllPasses(const NiD3DPassArray& kPasses, std::uint32_t uiCount, bool (*pfnTest)(const NiD3DShaderPass*)) {
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (!pfnTest(kPasses.GetAt(i))) return false;
+    }
+    return true;
+}
+
+bool AnyPass(const NiD3DPassArray& kPasses, std::uint32_t uiCount, bool (*pfnTest)(const NiD3DShaderPass*)) {
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (pfnTest(kPasses.GetAt(i))) return true;
+    }
+    return false;
+}
 
 std::uint32_t CountObjectEntries(const NiD3DShaderConstantMap* pkMap) {
     if (!pkMap) return 0;
@@ -36,7 +75,7 @@ void AppendObjectRecords(const NiD3DShaderConstantMap* pkMap, std::uint32_t uiUp
         if (pkEntry->GetKind() != NiD3DConstantMapEntry::KIND_OBJECT) continue;
         NiExtraData* pkExtra = kGeometry.FindExtraData(pkEntry->GetKey());
         if (!pkExtra) continue;
-        kData.Append(eArray, uiUpper | (pkEntry->GetStartRegister() & 0xFFFFu), pkExtra);
+        kData.Append(eArray, uiUpper | (pkEntry->GetStartRegister() & kRecordRegisterMask), pkExtra);
     }
 }
 
@@ -46,24 +85,11 @@ NiD3DShader::NiD3DShader() : m_kPasses(2, 2) {}
 
 NiD3DShader::~NiD3DShader() {
     if (NiShaderRegistry* pkRegistry = NiShaderRegistry::GetRegistry(); pkRegistry && GetName() && *GetName()) {
-        if (pkRegistry->FindCachedShader(GetName(), GetImplementation()) == this) {
-            pkRegistry->UncacheShader(GetName(), GetImplementation());
-        }
-        if (IsDefaultChoice() && pkRegistry->FindCachedShader(GetName(), kCacheAsDefault) == this) {
-            pkRegistry->UncacheShader(GetName(), kCacheAsDefault);
-        }
+        UncacheIfHeld(*pkRegistry, this, GetImplementation());
+        if (IsDefaultChoice()) UncacheIfHeld(*pkRegistry, this, kCacheAsDefault);
     }
     if (NiDX9Renderer* pkListing = GetListingRenderer()) pkListing->RemoveFromShaderList(this);
-    m_bReady = false;
     if (m_pkRenderStates) m_pkRenderStates->Release();
-    m_pkRenderStates = nullptr;
-    m_uiCurrentPass = 0;
-    m_uiPassCount = 0;
-    m_kPasses.SetCapacity(0);
-    m_spCurrentPass = nullptr;
-    m_spPixelConstants = nullptr;
-    m_spVertexConstants = nullptr;
-    m_spVertexLayout = nullptr;
 }
 
 bool NiD3DShader::AttachToGeometry(NiGeometry* pkGeometry) {
@@ -129,7 +155,7 @@ std::uint32_t NiD3DShader::ApplyTransforms(NiGeometry*, NiSkinInstance* pkSkin, 
     if (!m_pkRenderer) return 0;
     if (pkPartition) {
         if (m_uiCurrentPass == 0) {
-            m_pkRenderer->CalculateBoneMatrices(pkSkin, kWorld, false, 4, false);
+            m_pkRenderer->CalculateBoneMatrices(pkSkin, kWorld, false, NiDX9BoneMatrices::kKind4x4, false);
         }
         // Bones per vertex less one weight: the last weight is implied.
         const std::uint32_t uiBones = pkPartition->m_usBonesPerVertex;
@@ -202,53 +228,25 @@ std::uint32_t NiD3DShader::EndPipeline(NiGeometry*, NiSkinInstance*, NiDX9Geomet
 void NiD3DShader::SetVertexLayout(NiD3DShaderVertexLayout* pkLayout) { m_spVertexLayout = pkLayout; }
 
 void NiD3DShader::ReleaseDeviceObjects() {
-    for (std::uint32_t i = 0; i < m_kPasses.GetSize(); ++i) {
-        NiD3DShaderPass* pkPass = m_kPasses.GetAt(i);
-        if (!pkPass) continue;
-        if (NiD3DPixelProgram* pkPixel = pkPass->GetPixelProgram()) pkPixel->ReleaseShader();
-        if (NiD3DVertexProgram* pkVertex = pkPass->GetVertexProgram()) pkVertex->ReleaseShader();
-    }
+    ForEachProgram(m_kPasses, [](auto& rkProgram) { rkProgram.ReleaseShader(); });
     m_bReady = false;
 }
 
 void NiD3DShader::RestoreDeviceObjects() {
     if (!m_pkRenderer) return;
-    for (std::uint32_t i = 0; i < m_kPasses.GetSize(); ++i) {
-        NiD3DShaderPass* pkPass = m_kPasses.GetAt(i);
-        if (!pkPass) continue;
-        if (NiD3DPixelProgram* pkPixel = pkPass->GetPixelProgram()) pkPixel->RestoreShader();
-        if (NiD3DVertexProgram* pkVertex = pkPass->GetVertexProgram()) pkVertex->RestoreShader();
-    }
+    ForEachProgram(m_kPasses, [](auto& rkProgram) { rkProgram.RestoreShader(); });
     m_bReady = true;
 }
 
 bool NiD3DShader::AllPassesHaveVertexProgram() const {
-    for (std::uint32_t i = 0; i < m_uiPassCount; ++i) {
-        if (!m_kPasses.GetAt(i) || !m_kPasses.GetAt(i)->GetVertexProgram()) return false;
-    }
-    return true;
+    return AllPasses(m_kPasses, m_uiPassCount, HasVertexProgram);
 }
 
-bool NiD3DShader::AnyPassHasVertexProgram() const {
-    for (std::uint32_t i = 0; i < m_uiPassCount; ++i) {
-        if (m_kPasses.GetAt(i) && m_kPasses.GetAt(i)->GetVertexProgram()) return true;
-    }
-    return false;
-}
+bool NiD3DShader::AnyPassHasVertexProgram() const { return AnyPass(m_kPasses, m_uiPassCount, HasVertexProgram); }
 
-bool NiD3DShader::AllPassesHavePixelProgram() const {
-    for (std::uint32_t i = 0; i < m_uiPassCount; ++i) {
-        if (!m_kPasses.GetAt(i) || !m_kPasses.GetAt(i)->GetPixelProgram()) return false;
-    }
-    return true;
-}
+bool NiD3DShader::AllPassesHavePixelProgram() const { return AllPasses(m_kPasses, m_uiPassCount, HasPixelProgram); }
 
-bool NiD3DShader::AnyPassHasPixelProgram() const {
-    for (std::uint32_t i = 0; i < m_uiPassCount; ++i) {
-        if (m_kPasses.GetAt(i) && m_kPasses.GetAt(i)->GetPixelProgram()) return true;
-    }
-    return false;
-}
+bool NiD3DShader::AnyPassHasPixelProgram() const { return AnyPass(m_kPasses, m_uiPassCount, HasPixelProgram); }
 
 void NiD3DShader::ClearPasses() {
     for (std::uint32_t i = 0; i < m_uiPassCount && i < m_kPasses.GetSize(); ++i) m_kPasses.SetAt(i, nullptr);
