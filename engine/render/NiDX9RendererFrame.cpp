@@ -62,6 +62,13 @@ bool FitsBesideEarlierTarget(const NiDX92DBufferData* pkEarlier, const Ni2DBuffe
     return uiEarlierBits == (pkFormat ? pkFormat->m_ucBitsPerPixel : 0u);
 }
 
+// Pixels from uiFirst to uiLast (both inside) cut at uiLimit; uiFirst < uiLimit. Counted wide:
+// a span reaching the largest coordinate must not wrap to nothing.
+std::uint32_t CutSpan(std::uint32_t uiFirst, std::uint32_t uiLast, std::uint32_t uiLimit) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{uiLast} - uiFirst + 1, std::uint64_t{uiLimit} - uiFirst));
+}
+
 std::uint32_t CopyFilterToD3D(Ni2DBuffer::CopyFilter eFilter) {
     switch (eFilter) {
         case Ni2DBuffer::COPY_FILTER_POINT: return gfx::kFilterPoint;
@@ -325,8 +332,8 @@ NiPixelData* NiDX9Renderer::ReadTargetPixels(const NiPixelRect* pkRect) {
     if (pkRect) {
         if (pkRect->m_uiLeft >= uiTargetWidth || pkRect->m_uiTop >= uiTargetHeight) return nullptr;
         if (pkRect->m_uiRight < pkRect->m_uiLeft || pkRect->m_uiBottom < pkRect->m_uiTop) return nullptr;
-        uiWidth = std::min(pkRect->m_uiRight - pkRect->m_uiLeft + 1, uiTargetWidth - pkRect->m_uiLeft);
-        uiHeight = std::min(pkRect->m_uiBottom - pkRect->m_uiTop + 1, uiTargetHeight - pkRect->m_uiTop);
+        uiWidth = CutSpan(pkRect->m_uiLeft, pkRect->m_uiRight, uiTargetWidth);
+        uiHeight = CutSpan(pkRect->m_uiTop, pkRect->m_uiBottom, uiTargetHeight);
         kLockRect.m_iLeft = static_cast<std::int32_t>(pkRect->m_uiLeft);
         kLockRect.m_iTop = static_cast<std::int32_t>(pkRect->m_uiTop);
         kLockRect.m_iRight = static_cast<std::int32_t>(pkRect->m_uiLeft + uiWidth);

@@ -328,6 +328,27 @@ TEST_F(NiDX9RendererFrameTest, ReadTargetPixelsCutsTheRectangleAtTheTargetsEdge)
     EXPECT_EQ(m_spRenderer->ReadTargetPixels(nullptr), nullptr);
 }
 
+TEST_F(NiDX9RendererFrameTest, ReadTargetPixelsCutsARectangleReachingTheLargestCoordinateToo) {
+    Make(640, 480);
+    constexpr std::uint32_t kLargest = 0xFFFFFFFFu;
+    struct Case {
+        NiPixelRect m_kRect;
+        std::uint32_t m_uiWidth, m_uiHeight;
+    };
+    const Case kCases[] = {
+        {{0, 0, kLargest, 9}, 640, 10},
+        {{0, 0, 9, kLargest}, 10, 480},
+        {{0, 0, kLargest, kLargest}, 640, 480},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(std::to_string(kCase.m_kRect.m_uiRight) + " " + std::to_string(kCase.m_kRect.m_uiBottom));
+        NiPointer<NiPixelData> spPixels = m_spRenderer->ReadTargetPixels(&kCase.m_kRect);
+        ASSERT_NE(spPixels, nullptr);
+        EXPECT_EQ(spPixels->GetWidth(0), kCase.m_uiWidth);
+        EXPECT_EQ(spPixels->GetHeight(0), kCase.m_uiHeight);
+    }
+}
+
 TEST_F(NiDX9RendererFrameTest, CopiesCheckTheirBuffersAndNameEachFailure) {
     Make();
     NiPointer<Ni2DBuffer> spSource = MakeTargetBuffer(64, 64);
