@@ -16,9 +16,44 @@ NI_IMPLEMENT_TYPE(NiUVController, NiTimeController);
 NI_IMPLEMENT_CREATE_OBJECT(NiUVController);
 
 namespace {
+
 NiGeometry* AsGeometry(NiObjectNET* pkObject) {
     return NiDynamicCast<NiGeometry>(static_cast<NiObject*>(pkObject));
 }
+
+// In group order: offsets 0, tilings 1.
+constexpr float kUntransformed[NiUVData::GROUP_COUNT] = {0.0f, 0.0f, 1.0f, 1.0f};
+
+// The transform the keys give at the time; a group without keys keeps its untransformed
+// value. Each group's search goes on from where its last one ended.
+NiUVData::Transform TransformAt(const NiUVData& kData, float fTime, std::uint32_t* puiLastIdx) {
+    float afValues[NiUVData::GROUP_COUNT];
+    for (std::uint32_t i = 0; i < NiUVData::GROUP_COUNT; ++i) {
+        std::uint32_t uiCount = 0;
+        KeyKind eKind = KeyNone;
+        std::uint8_t ucStride = 0;
+        const NiAnimKey* pkKeys = kData.GetKeys(static_cast<NiUVData::Group>(i), uiCount, eKind, ucStride);
+        afValues[i] = pkKeys ? FloatValueAt(fTime, pkKeys, eKind, uiCount, puiLastIdx[i], ucStride)
+                             : kUntransformed[i];
+    }
+    return {afValues[NiUVData::U_OFFSET], afValues[NiUVData::V_OFFSET], afValues[NiUVData::U_TILING],
+            afValues[NiUVData::V_TILING]};
+}
+
+// Coordinates that carry kFrom are made to carry kTo instead. Both are per-axis affine maps
+// of the untouched coordinates, so the change is one scale and one shift per axis.
+void ReplaceTransform(const NiUVData::Transform& kFrom, const NiUVData::Transform& kTo, NiVec2* pkUV,
+                      std::uint32_t uiCount) {
+    const float fA = kTo.m_fUTiling / kFrom.m_fUTiling;
+    const float fB = kTo.m_fVTiling / kFrom.m_fVTiling;
+    const float fCU = (1.0f - fA) * 0.5f - (kTo.m_fUOffset - fA * kFrom.m_fUOffset);
+    const float fCV = (1.0f - fB) * 0.5f + (kTo.m_fVOffset - fB * kFrom.m_fVOffset);
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        pkUV[i].x = fCU + fA * pkUV[i].x;
+        pkUV[i].y = fCV + fB * pkUV[i].y;
+    }
+}
+
 }  // namespace
 
 NiObject* NiUVController::MakeClone(NiCloneContext& kContext) {
@@ -69,33 +104,13 @@ void NiUVController::ApplyDeferred() {
     NiVec2* pkUV = pkData->GetUVSet(m_usTextureSet);
     if (!pkUV) return;
 
-    const float afDefaults[NiUVData::GROUP_COUNT] = {0.0f, 0.0f, 1.0f, 1.0f};
-    float afValues[NiUVData::GROUP_COUNT];
-    for (std::uint32_t i = 0; i < NiUVData::GROUP_COUNT; ++i) {
-        std::uint32_t uiCount = 0;
-        KeyKind eKind = KeyNone;
-        std::uint8_t ucStride = 0;
-        const NiAnimKey* pkKeys = m_spUVData->GetKeys(static_cast<NiUVData::Group>(i), uiCount, eKind, ucStride);
-        afValues[i] = pkKeys ? FloatValueAt(m_fScaledTime, pkKeys, eKind, uiCount, m_auiLastIdx[i], ucStride)
-                             : afDefaults[i];
-    }
     const NiUVData::Transform& kLast = m_spUVData->GetLastApplied();
-    NiUVData::Transform kNew{afValues[NiUVData::U_OFFSET], afValues[NiUVData::V_OFFSET],
-                             afValues[NiUVData::U_TILING], afValues[NiUVData::V_TILING]};
+    NiUVData::Transform kNew = TransformAt(*m_spUVData, m_fScaledTime, m_auiLastIdx);
     // A tiling of 0 would collapse the coordinates beyond recovery and make the next ratio
     // a division by 0: that axis keeps its previous tiling for the frame.
     if (kNew.m_fUTiling == 0.0f) kNew.m_fUTiling = kLast.m_fUTiling;
     if (kNew.m_fVTiling == 0.0f) kNew.m_fVTiling = kLast.m_fVTiling;
-    const float fA = kNew.m_fUTiling / kLast.m_fUTiling;
-    const float fB = kNew.m_fVTiling / kLast.m_fVTiling;
-    const float fCU = (1.0f - fA) * 0.5f - (kNew.m_fUOffset - fA * kLast.m_fUOffset);
-    const float fCV = (1.0f - fB) * 0.5f + (kNew.m_fVOffset - fB * kLast.m_fVOffset);
-
-    const std::uint32_t uiVertices = pkData->GetVertexCount();
-    for (std::uint32_t i = 0; i < uiVertices; ++i) {
-        pkUV[i].x = fCU + fA * pkUV[i].x;
-        pkUV[i].y = fCV + fB * pkUV[i].y;
-    }
+    ReplaceTransform(kLast, kNew, pkUV, pkData->GetVertexCount());
     m_spUVData->SetLastApplied(kNew);
     pkData->MarkDirty(NiGeometryData::DIRTY_TEXTURES);
     m_bChanged = false;
