@@ -12,6 +12,22 @@ NI_IMPLEMENT_TYPE(NiRenderer, NiObject);
 
 constinit NiRenderer* NiRenderer::ms_pkRenderer = nullptr;
 
+namespace {
+
+// The off-screen frame has two states: idle and open.
+constexpr std::int32_t kOffScreenIdle = 0;
+constexpr std::int32_t kOffScreenOpen = 1;
+
+// The depth/stencil format chosen when the caller names no bit depths.
+constexpr std::uint32_t kDefaultDepthBits = 32;
+constexpr std::uint32_t kDefaultStencilBits = 8;
+
+bool FrameOpen(std::int32_t eFrameState, std::int32_t iOffScreenFrameState) {
+    return eFrameState == NiRenderer::FRAMESTATE_INSIDE_FRAME || iOffScreenFrameState == kOffScreenOpen;
+}
+
+}  // namespace
+
 NiRenderer::NiRenderer() {
     ms_pkRenderer = this;
 }
@@ -24,21 +40,21 @@ NiRenderer::~NiRenderer() {
 // --- Frame state machine ---------------------------------------------------------------------
 
 bool NiRenderer::StartFrame() {
-    if (m_eFrameState != FRAMESTATE_IDLE || m_iOffScreenFrameState != 0) return false;
+    if (m_eFrameState != FRAMESTATE_IDLE || m_iOffScreenFrameState != kOffScreenIdle) return false;
     if (!StartFrameImpl()) return false;
     m_eFrameState = FRAMESTATE_INSIDE_FRAME;
     return true;
 }
 
 bool NiRenderer::FinishFrame() {
-    if (m_eFrameState != FRAMESTATE_INSIDE_FRAME || m_iOffScreenFrameState != 0) return false;
+    if (m_eFrameState != FRAMESTATE_INSIDE_FRAME || m_iOffScreenFrameState != kOffScreenIdle) return false;
     if (!FinishFrameImpl()) return false;
     m_eFrameState = FRAMESTATE_WAITING_FOR_DISPLAY;
     return true;
 }
 
 bool NiRenderer::PresentFrame() {
-    if (m_eFrameState != FRAMESTATE_WAITING_FOR_DISPLAY || m_iOffScreenFrameState != 0) return false;
+    if (m_eFrameState != FRAMESTATE_WAITING_FOR_DISPLAY || m_iOffScreenFrameState != kOffScreenIdle) return false;
     if (!PresentFrameImpl()) return false;
     ++m_uiFrameCount;
     m_eFrameState = FRAMESTATE_IDLE;
@@ -46,26 +62,18 @@ bool NiRenderer::PresentFrame() {
 }
 
 bool NiRenderer::StartOffScreenFrame() {
-    if (m_iOffScreenFrameState != 0 || m_eFrameState != FRAMESTATE_IDLE) return false;
+    if (m_iOffScreenFrameState != kOffScreenIdle || m_eFrameState != FRAMESTATE_IDLE) return false;
     if (!StartFrameImpl()) return false;
-    m_iOffScreenFrameState = 1;
+    m_iOffScreenFrameState = kOffScreenOpen;
     return true;
 }
 
 bool NiRenderer::FinishOffScreenFrame() {
-    if (m_iOffScreenFrameState != 1 || m_eFrameState != FRAMESTATE_IDLE) return false;
+    if (m_iOffScreenFrameState != kOffScreenOpen || m_eFrameState != FRAMESTATE_IDLE) return false;
     if (!FinishFrameImpl()) return false;
-    m_iOffScreenFrameState = 0;
+    m_iOffScreenFrameState = kOffScreenIdle;
     return true;
 }
-
-namespace {
-
-bool FrameOpen(std::int32_t eFrameState, std::int32_t iOffScreenFrameState) {
-    return eFrameState == NiRenderer::FRAMESTATE_INSIDE_FRAME || iOffScreenFrameState == 1;
-}
-
-}  // namespace
 
 bool NiRenderer::BeginUsingRenderTargetGroup(NiRenderTargetGroup* pkGroup, std::uint32_t uiClearFlags) {
     if (!FrameOpen(m_eFrameState, m_iOffScreenFrameState) || m_bRenderTargetGroupActive) return false;
@@ -176,7 +184,7 @@ void NiRenderer::DropSkinInstanceDataOf(NiSkinInstance* pkSkin) {
 // --- Base behaviour of virtual operations ----------------------------------------------------
 
 const NiTexelFormat* NiRenderer::ChooseDepthStencilFormatDefault(const NiTexelFormat* pkColorFormat) {
-    return ChooseDepthStencilFormat(pkColorFormat, 32, 8);
+    return ChooseDepthStencilFormat(pkColorFormat, kDefaultDepthBits, kDefaultStencilBits);
 }
 
 bool NiRenderer::PreloadGeometry(NiGeometry*) {
