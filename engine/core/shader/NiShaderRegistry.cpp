@@ -18,90 +18,33 @@ NiShaderRegistry::~NiShaderRegistry() {
     if (ms_pkRegistry) ms_pkRegistry->RemoveAllLibraries();
 }
 
-NiShader* NiShaderRegistry::RetrieveShader(const char*, std::uint32_t, bool) {
-    return nullptr;
-}
-
-NiShader* NiShaderRegistry::FindCachedShader(const char*, std::uint32_t) {
-    return nullptr;
-}
-
-bool NiShaderRegistry::AttachShader(NiGeometry*, const NiPointer<NiShader>&) {
-    return true;
-}
-
-bool NiShaderRegistry::AttachShaderByName(NiGeometry*, const char*, std::uint32_t) {
-    return true;
-}
-
-bool NiShaderRegistry::DetachShader(NiGeometry*) {
-    return true;
-}
-
+// The base knows no shader, library or directory: every operation answers as if nothing
+// were known, and attaching or detaching leaves the geometry as it is.
+NiShader* NiShaderRegistry::RetrieveShader(const char*, std::uint32_t, bool) { return nullptr; }
+NiShader* NiShaderRegistry::FindCachedShader(const char*, std::uint32_t) { return nullptr; }
+bool NiShaderRegistry::AttachShader(NiGeometry*, const NiPointer<NiShader>&) { return true; }
+bool NiShaderRegistry::AttachShaderByName(NiGeometry*, const char*, std::uint32_t) { return true; }
+bool NiShaderRegistry::DetachShader(NiGeometry*) { return true; }
 void NiShaderRegistry::CacheShader(NiShader*, std::uint32_t) {}
-
 void NiShaderRegistry::UncacheShader(const char*, std::uint32_t) {}
-
 void NiShaderRegistry::ClearCache() {}
-
 void NiShaderRegistry::AddLibrary(NiShaderLibrary*) {}
-
-NiShaderLibrary* NiShaderRegistry::FindLibrary(const char*) {
-    return nullptr;
-}
-
+NiShaderLibrary* NiShaderRegistry::FindLibrary(const char*) { return nullptr; }
 void NiShaderRegistry::RemoveLibrary(const char*) {}
-
 void NiShaderRegistry::RemoveAllLibraries() {}
-
-NiShaderLibrary* NiShaderRegistry::FirstLibrary() {
-    return nullptr;
-}
-
-NiShaderLibrary* NiShaderRegistry::NextLibrary() {
-    return nullptr;
-}
-
-std::uint32_t NiShaderRegistry::GetPixelShaderMinorVersion(std::uint32_t) const {
-    return 0;
-}
-
-std::uint32_t NiShaderRegistry::GetPixelShaderMajorVersion(std::uint32_t) const {
-    return 0;
-}
-
-std::uint32_t NiShaderRegistry::MakePixelShaderVersion(std::uint32_t, std::uint32_t) const {
-    return 0;
-}
-
-std::uint32_t NiShaderRegistry::GetVertexShaderMinorVersion(std::uint32_t) const {
-    return 0;
-}
-
-std::uint32_t NiShaderRegistry::GetVertexShaderMajorVersion(std::uint32_t) const {
-    return 0;
-}
-
-std::uint32_t NiShaderRegistry::MakeVertexShaderVersion(std::uint32_t, std::uint32_t) const {
-    return 0;
-}
-
-const char* NiShaderRegistry::GetRendererSuffix() const {
-    return "";
-}
-
-const char* NiShaderRegistry::FirstProgramDirectory(DirectoryIterator&) {
-    return nullptr;
-}
-
-const char* NiShaderRegistry::NextProgramDirectory(DirectoryIterator&) {
-    return nullptr;
-}
-
+NiShaderLibrary* NiShaderRegistry::FirstLibrary() { return nullptr; }
+NiShaderLibrary* NiShaderRegistry::NextLibrary() { return nullptr; }
+std::uint32_t NiShaderRegistry::GetPixelShaderMinorVersion(std::uint32_t) const { return 0; }
+std::uint32_t NiShaderRegistry::GetPixelShaderMajorVersion(std::uint32_t) const { return 0; }
+std::uint32_t NiShaderRegistry::MakePixelShaderVersion(std::uint32_t, std::uint32_t) const { return 0; }
+std::uint32_t NiShaderRegistry::GetVertexShaderMinorVersion(std::uint32_t) const { return 0; }
+std::uint32_t NiShaderRegistry::GetVertexShaderMajorVersion(std::uint32_t) const { return 0; }
+std::uint32_t NiShaderRegistry::MakeVertexShaderVersion(std::uint32_t, std::uint32_t) const { return 0; }
+const char* NiShaderRegistry::GetRendererSuffix() const { return ""; }
+const char* NiShaderRegistry::FirstProgramDirectory(DirectoryIterator&) { return nullptr; }
+const char* NiShaderRegistry::NextProgramDirectory(DirectoryIterator&) { return nullptr; }
 void NiShaderRegistry::AddProgramDirectory(const char*) {}
-
 void NiShaderRegistry::RemoveProgramDirectory(const char*) {}
-
 void NiShaderRegistry::RemoveAllProgramDirectories() {}
 
 void NiShaderRegistry::SetRegistry(NiShaderRegistry* pkRegistry) {
