@@ -99,10 +99,47 @@ void CopyRun(std::uint8_t* pucDest, const std::uint8_t* pucSource, std::uint32_t
 // in the cache when it is copied.
 constexpr std::uint32_t kRunBytes = 8192;
 
+// Stream 0 of the buffer data (stream buffers are made for it, so there must be one) takes
+// uiVertices vertices of the layout. Buffers are sized from the buffer data's count, so it
+// must cover what is written.
+void DescribeStream(NiDX9GeometryBufferData& kBufferData, const NiDX9VertexBufferManager::VertexFormat& kFormat,
+                    std::uint32_t uiVertices) {
+    kBufferData.SetFVF(kFormat.m_uiFVF);
+    if (kBufferData.GetStreamCount() == 0) kBufferData.SetStreamCount(1);
+    kBufferData.SetVertexStride(0, kFormat.m_uiStride);
+    kBufferData.SetVertexCount(uiVertices);
+}
+
+// Pre-transformed position, then a colour and one texture set when given.
+NiDX9VertexBufferManager::VertexFormat ScreenVertexFormat(bool bColors, bool bTextures) {
+    NiDX9VertexBufferManager::VertexFormat kFormat;
+    kFormat.m_uiFVF = NiDX9VertexBufferManager::FVF_XYZRHW;
+    kFormat.m_uiStride = kScreenPositionBytes;
+    if (bColors) {
+        kFormat.m_uiFVF |= NiDX9VertexBufferManager::FVF_DIFFUSE;
+        kFormat.m_uiColorOffset = kFormat.m_uiStride;
+        kFormat.m_uiStride += kColorBytes;
+    }
+    if (bTextures) {
+        kFormat.m_uiFVF |= 1u << NiDX9VertexBufferManager::FVF_TEXCOUNT_SHIFT;
+        kFormat.m_uiTextureOffset = kFormat.m_uiStride;
+        kFormat.m_uiStride += kTextureSetBytes;
+    }
+    return kFormat;
+}
+
 }  // namespace
 
 // What one pack reads: the geometry's arrays, seen through a partition's vertex map.
 struct NiDX9VertexBufferManager::PackSource {
+    // The whole geometry; a partition pack then narrows it.
+    PackSource(NiGeometryData& kData, NiSkinInstance* pkSkin, NiDX9GeometryBufferData& kBufferData)
+        : m_pkData(&kData),
+          m_pkSkin(pkSkin),
+          m_pkBufferData(&kBufferData),
+          m_uiVertices(kData.GetVertexCount()),
+          m_bVolatile(kData.GetConsistency() == NiGeometryData::VOLATILE) {}
+
     NiGeometryData* m_pkData = nullptr;
     NiSkinInstance* m_pkSkin = nullptr;
     const NiSkinPartition::Partition* m_pkPartition = nullptr;
@@ -343,12 +380,7 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackVertices(const PackSource& kSou
                                                           NiDX9VertexStream* pkStream, void* pvLocked) {
     NiDX9GeometryBufferData& kBufferData = *kSource.m_pkBufferData;
     const VertexFormat& kFormat = kSource.m_kFormat;
-    kBufferData.SetFVF(kFormat.m_uiFVF);
-    // A stream buffer is made for stream 0, so there must be one.
-    if (kBufferData.GetStreamCount() == 0) kBufferData.SetStreamCount(1);
-    kBufferData.SetVertexStride(0, kFormat.m_uiStride);
-    // Buffers are sized from the buffer data's count: it must cover what is written.
-    kBufferData.SetVertexCount(kSource.m_uiVertices);
+    DescribeStream(kBufferData, kFormat, kSource.m_uiVertices);
 
     if (pvLocked) {
         PackPlan kPlan;
@@ -378,25 +410,30 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackVertices(const PackSource& kSou
         return Unlock(pkStream->m_spVB.Get()) ? pkStream : nullptr;
     }
 
-    auto* pucBuffer = static_cast<std::uint8_t*>(m_pvLocked);
     if (kPlan.m_uiRuns != 0) {
-        const std::uint32_t uiRun = std::max(1u, kRunBytes / uiStride);
-        for (std::uint32_t uiFirst = 0; uiFirst < kSource.m_uiVertices; uiFirst += uiRun) {
-            const std::uint32_t uiCount = std::min(uiRun, kSource.m_uiVertices - uiFirst);
-            const std::size_t uiAt = std::size_t{uiFirst} * uiStride;
-            kPlan.m_pfnWriter(kPlan, uiFirst, uiCount, pucVertices);
-            if (bWhole) {
-                std::memcpy(pucBuffer + uiAt, pucVertices + uiAt, std::size_t{uiCount} * uiStride);
-                continue;
-            }
-            for (std::uint32_t r = 0; r < kPlan.m_uiRuns; ++r) {
-                const PackPlan::Run& kRun = kPlan.m_akRuns[r];
-                CopyRun(pucBuffer + uiAt + kRun.m_uiOffset, pucVertices + uiAt + kRun.m_uiOffset, uiStride,
-                        kRun.m_uiSize, uiCount);
-            }
-        }
+        WriteAndCopyRuns(kPlan, kSource.m_uiVertices, bWhole, pucVertices, static_cast<std::uint8_t*>(m_pvLocked));
     }
     return ReleaseLock(pkStream->m_spVB.Get()) ? pkStream : nullptr;
+}
+
+void NiDX9VertexBufferManager::WriteAndCopyRuns(const PackPlan& kPlan, std::uint32_t uiVertices, bool bWhole,
+                                                std::uint8_t* pucVertices, std::uint8_t* pucBuffer) {
+    const std::uint32_t uiStride = kPlan.m_uiStride;
+    const std::uint32_t uiRun = std::max(1u, kRunBytes / uiStride);
+    for (std::uint32_t uiFirst = 0; uiFirst < uiVertices; uiFirst += uiRun) {
+        const std::uint32_t uiCount = std::min(uiRun, uiVertices - uiFirst);
+        const std::size_t uiAt = std::size_t{uiFirst} * uiStride;
+        kPlan.m_pfnWriter(kPlan, uiFirst, uiCount, pucVertices);
+        if (bWhole) {
+            std::memcpy(pucBuffer + uiAt, pucVertices + uiAt, std::size_t{uiCount} * uiStride);
+            continue;
+        }
+        for (std::uint32_t r = 0; r < kPlan.m_uiRuns; ++r) {
+            const PackPlan::Run& kRun = kPlan.m_akRuns[r];
+            CopyRun(pucBuffer + uiAt + kRun.m_uiOffset, pucVertices + uiAt + kRun.m_uiOffset, uiStride, kRun.m_uiSize,
+                    uiCount);
+        }
+    }
 }
 
 void NiDX9VertexBufferManager::MakePlan(const PackSource& kSource, std::uint32_t uiDirty, PackPlan& rkPlan) {
@@ -535,13 +572,8 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackGeometry(NiGeometryData* pkData
     if (pkData->GetVertexCount() == 0) return pkStream;
     auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
     if (!pkBufferData) return nullptr;
-    PackSource kSource;
-    kSource.m_pkData = pkData;
-    kSource.m_pkSkin = pkSkin;
-    kSource.m_pkBufferData = pkBufferData;
-    kSource.m_uiVertices = pkData->GetVertexCount();
+    PackSource kSource(*pkData, pkSkin, *pkBufferData);
     kSource.m_kFormat = ComputeVertexFormat(*pkData, nullptr);
-    kSource.m_bVolatile = pkData->GetConsistency() == NiGeometryData::VOLATILE;
     return PackVertices(kSource, uiDirty, pkStream, pvLocked);
 }
 
@@ -553,15 +585,11 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackSkinPartition(NiGeometryData* p
     if (pkPartition->m_usVertices == 0) return pkStream;
     auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkPartition->m_pvRendererData);
     if (!pkBufferData || !IsPartitionUsable(*pkData, *pkPartition)) return nullptr;
-    PackSource kSource;
-    kSource.m_pkData = pkData;
-    kSource.m_pkSkin = pkSkin;
+    PackSource kSource(*pkData, pkSkin, *pkBufferData);
     kSource.m_pkPartition = pkPartition;
-    kSource.m_pkBufferData = pkBufferData;
     kSource.m_uiVertices = pkPartition->m_usVertices;
     kSource.m_pusMap = pkPartition->m_pusVertexMap;
     kSource.m_kFormat = ComputeVertexFormat(*pkData, pkPartition);
-    kSource.m_bVolatile = pkData->GetConsistency() == NiGeometryData::VOLATILE;
     return PackVertices(kSource, uiDirty, pkStream, pvLocked);
 }
 
@@ -572,23 +600,8 @@ NiDX9VertexStream* NiDX9VertexBufferManager::PackScreenVertices(NiDX9GeometryBuf
                                                                 void* pvLocked) {
     if (!pkBufferData) return nullptr;
     if (uiVertices == 0 || !pkPositions) return pkStream;
-    VertexFormat kFormat;
-    kFormat.m_uiFVF = FVF_XYZRHW;
-    kFormat.m_uiStride = kScreenPositionBytes;
-    if (pkColors) {
-        kFormat.m_uiFVF |= FVF_DIFFUSE;
-        kFormat.m_uiColorOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += kColorBytes;
-    }
-    if (pkTextures) {
-        kFormat.m_uiFVF |= 1u << FVF_TEXCOUNT_SHIFT;
-        kFormat.m_uiTextureOffset = kFormat.m_uiStride;
-        kFormat.m_uiStride += kTextureSetBytes;
-    }
-    pkBufferData->SetFVF(kFormat.m_uiFVF);
-    if (pkBufferData->GetStreamCount() == 0) pkBufferData->SetStreamCount(1);
-    pkBufferData->SetVertexStride(0, kFormat.m_uiStride);
-    pkBufferData->SetVertexCount(uiVertices);
+    const VertexFormat kFormat = ScreenVertexFormat(pkColors != nullptr, pkTextures != nullptr);
+    DescribeStream(*pkBufferData, kFormat, uiVertices);
 
     std::uint8_t* pucVertices = static_cast<std::uint8_t*>(pvLocked);
     if (!pucVertices) {

@@ -146,6 +146,10 @@ private:
     // for every pack the ones specialised for whole arrays do not take.
     static void WriteComponents(const PackPlan& kPlan, std::uint32_t uiFirst, std::uint32_t uiCount,
                                 std::uint8_t* pucVertices);
+    // Writes the vertices a run at a time and copies each run's written bytes (the whole
+    // vertices with bWhole) from the shadow copy to the locked buffer.
+    static void WriteAndCopyRuns(const PackPlan& kPlan, std::uint32_t uiVertices, bool bWhole,
+                                 std::uint8_t* pucVertices, std::uint8_t* pucBuffer);
     static void WriteWeights(const NiSkinPartition::Partition& kPartition, const VertexFormat& kFormat,
                              std::uint32_t uiFirst, std::uint32_t uiCount, std::uint8_t* pucVertices);
 
