@@ -4,30 +4,74 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include <cstdio>
+#include <iterator>
 
 NI_IMPLEMENT_TYPE(NiTextureTransformController, NiFloatInterpController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiTextureTransformController);
+
+namespace {
+
+using Member = NiTextureTransformController::TransformMember;
+
+// Sequences find the controller by these, filled in with the shader flag and the map index.
+constexpr const char* kTargetKeyFormats[] = {"%d-%d-TT_TRANSLATE_U", "%d-%d-TT_TRANSLATE_V", "%d-%d-TT_ROTATE",
+                                             "%d-%d-TT_SCALE_U", "%d-%d-TT_SCALE_V"};
+
+struct MapPosition {
+    bool bShaderMap = false;
+    std::uint32_t uiIndex = 0;
+};
+
+// Where the property holds the map: a fixed slot first, then a shader map; fixed slot 0
+// when it does not hold it.
+MapPosition FindMapPosition(const NiTexturingProperty& kProperty, const NiTexturingProperty::Map* pkMap) {
+    for (std::uint32_t i = 0; i < NiTexturingProperty::MAP_SLOT_COUNT; ++i) {
+        if (kProperty.GetMap(i) == pkMap) return {false, i};
+    }
+    const std::uint32_t uiShaderMaps = kProperty.GetShaderMapCount();
+    for (std::uint32_t i = 0; i < uiShaderMaps; ++i) {
+        if (kProperty.GetShaderMap(i) == pkMap) return {true, i};
+    }
+    return {};
+}
+
+void WriteMember(NiUVTransform& kTransform, Member eMember, float fValue) {
+    const NiVec2 kTranslate = kTransform.GetTranslate();
+    const NiVec2 kScale = kTransform.GetScale();
+    switch (eMember) {
+        case Member::TT_TRANSLATE_U: kTransform.SetTranslate(NiVec2(fValue, kTranslate.y)); break;
+        case Member::TT_TRANSLATE_V: kTransform.SetTranslate(NiVec2(kTranslate.x, fValue)); break;
+        case Member::TT_ROTATE: kTransform.SetRotate(fValue); break;
+        case Member::TT_SCALE_U: kTransform.SetScale(NiVec2(fValue, kScale.y)); break;
+        case Member::TT_SCALE_V: kTransform.SetScale(NiVec2(kScale.x, fValue)); break;
+        default: break;
+    }
+}
+
+// Leaves rfValue alone for a member outside the five.
+void ReadMember(const NiUVTransform& kTransform, Member eMember, float& rfValue) {
+    switch (eMember) {
+        case Member::TT_TRANSLATE_U: rfValue = kTransform.GetTranslate().x; break;
+        case Member::TT_TRANSLATE_V: rfValue = kTransform.GetTranslate().y; break;
+        case Member::TT_ROTATE: rfValue = kTransform.GetRotate(); break;
+        case Member::TT_SCALE_U: rfValue = kTransform.GetScale().x; break;
+        case Member::TT_SCALE_V: rfValue = kTransform.GetScale().y; break;
+        default: break;
+    }
+}
+
+}  // namespace
 
 NiTextureTransformController::NiTextureTransformController(NiTexturingProperty* pkTarget,
                                                            const NiTexturingProperty::Map* pkMap,
                                                            TransformMember eMember)
     : m_eMember(eMember) {
     AttachTo(pkTarget);
+    // A null map would match the first empty slot.
     if (!pkTarget || !pkMap) return;
-    for (std::uint32_t i = 0; i < NiTexturingProperty::MAP_SLOT_COUNT; ++i) {
-        if (pkTarget->GetMap(i) == pkMap) {
-            m_uiMapIndex = i;
-            return;
-        }
-    }
-    const std::uint32_t uiShaderMaps = pkTarget->GetShaderMapCount();
-    for (std::uint32_t i = 0; i < uiShaderMaps; ++i) {
-        if (pkTarget->GetShaderMap(i) == pkMap) {
-            m_uiMapIndex = i;
-            m_bShaderMap = true;
-            return;
-        }
-    }
+    const MapPosition kPosition = FindMapPosition(*pkTarget, pkMap);
+    m_bShaderMap = kPosition.bShaderMap;
+    m_uiMapIndex = kPosition.uiIndex;
 }
 
 NiTexturingProperty::Map* NiTextureTransformController::ResolveMap() const {
@@ -48,16 +92,7 @@ void NiTextureTransformController::AdvanceTo(float fTime) {
         pkTransform = new NiUVTransform();
         pkMap->SetTextureTransform(pkTransform);
     }
-    const NiVec2 kTranslate = pkTransform->GetTranslate();
-    const NiVec2 kScale = pkTransform->GetScale();
-    switch (m_eMember) {
-        case TT_TRANSLATE_U: pkTransform->SetTranslate(NiVec2(fValue, kTranslate.y)); break;
-        case TT_TRANSLATE_V: pkTransform->SetTranslate(NiVec2(kTranslate.x, fValue)); break;
-        case TT_ROTATE: pkTransform->SetRotate(fValue); break;
-        case TT_SCALE_U: pkTransform->SetScale(NiVec2(fValue, kScale.y)); break;
-        case TT_SCALE_V: pkTransform->SetScale(NiVec2(kScale.x, fValue)); break;
-        default: break;
-    }
+    WriteMember(*pkTransform, m_eMember, fValue);
 }
 
 bool NiTextureTransformController::AcceptsTarget(NiObjectNET* pkTarget) const {
@@ -72,23 +107,15 @@ void NiTextureTransformController::GetTargetValue(float& rfValue) const {
         rfValue = 0.0f;
         return;
     }
-    switch (m_eMember) {
-        case TT_TRANSLATE_U: rfValue = pkTransform->GetTranslate().x; break;
-        case TT_TRANSLATE_V: rfValue = pkTransform->GetTranslate().y; break;
-        case TT_ROTATE: rfValue = pkTransform->GetRotate(); break;
-        case TT_SCALE_U: rfValue = pkTransform->GetScale().x; break;
-        case TT_SCALE_V: rfValue = pkTransform->GetScale().y; break;
-        default: break;
-    }
+    ReadMember(*pkTransform, m_eMember, rfValue);
 }
 
 const char* NiTextureTransformController::GetTargetKey() const {
     if (m_pcTargetKey) return m_pcTargetKey.get();
-    static const char* const s_apcFormats[] = {"%d-%d-TT_TRANSLATE_U", "%d-%d-TT_TRANSLATE_V", "%d-%d-TT_ROTATE",
-                                               "%d-%d-TT_SCALE_U", "%d-%d-TT_SCALE_V"};
+    // Value-initialised: empty for a member outside the five.
     m_pcTargetKey = std::make_unique<char[]>(TARGET_KEY_SIZE);
-    if (m_eMember <= TT_SCALE_V) {
-        std::snprintf(m_pcTargetKey.get(), TARGET_KEY_SIZE, s_apcFormats[m_eMember], m_bShaderMap ? 1 : 0,
+    if (m_eMember < std::size(kTargetKeyFormats)) {
+        std::snprintf(m_pcTargetKey.get(), TARGET_KEY_SIZE, kTargetKeyFormats[m_eMember], m_bShaderMap ? 1 : 0,
                       static_cast<int>(m_uiMapIndex));
     }
     return m_pcTargetKey.get();
