@@ -75,17 +75,11 @@ void NiD3DRenderStateGroup::SetRenderState(std::uint32_t uiState, std::uint32_t 
     }
     if (pkNode) {
         pkNode->m_uiValue = uiValue;
-        if (bInSaved == bSave) return;
-        if (bInSaved) {
-            Unlink(m_pkSaved, pkNode);
-            --m_uiSavedCount;
-            PushFront(m_pkUnsaved, pkNode);
-            ++m_uiUnsavedCount;
-        } else {
-            Unlink(m_pkUnsaved, pkNode);
-            --m_uiUnsavedCount;
-            PushFront(m_pkSaved, pkNode);
-            ++m_uiSavedCount;
+        if (bInSaved != bSave) {
+            Unlink(List(bInSaved), pkNode);
+            --Count(bInSaved);
+            PushFront(List(bSave), pkNode);
+            ++Count(bSave);
         }
         return;
     }
@@ -93,13 +87,8 @@ void NiD3DRenderStateGroup::SetRenderState(std::uint32_t uiState, std::uint32_t 
     pkNode = s_pkNodePool->Take();
     pkNode->m_uiState = uiState;
     pkNode->m_uiValue = uiValue;
-    if (bSave) {
-        PushFront(m_pkSaved, pkNode);
-        ++m_uiSavedCount;
-    } else {
-        PushFront(m_pkUnsaved, pkNode);
-        ++m_uiUnsavedCount;
-    }
+    PushFront(List(bSave), pkNode);
+    ++Count(bSave);
 }
 
 bool NiD3DRenderStateGroup::GetRenderState(std::uint32_t uiState, std::uint32_t& ruiValue, bool& rbSaved) const {

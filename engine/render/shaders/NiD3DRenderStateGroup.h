@@ -63,6 +63,9 @@ private:
     static Node* Find(Node* pkHead, std::uint32_t uiState);
     static void Unlink(Node*& rpkHead, Node* pkNode);
     static void PushFront(Node*& rpkHead, Node* pkNode);
+    // The list of saved or of unsaved states, and its length.
+    Node*& List(bool bSaved) { return bSaved ? m_pkSaved : m_pkUnsaved; }
+    std::uint32_t& Count(bool bSaved) { return bSaved ? m_uiSavedCount : m_uiUnsavedCount; }
     void ReleaseNodes();
 
     static inline std::uint64_t s_uiChangeStamp = 0;
