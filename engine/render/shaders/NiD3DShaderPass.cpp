@@ -79,6 +79,7 @@ std::uint32_t NiD3DShaderPass::SetStage(std::uint32_t uiIndex, NiD3DTextureStage
     // The array holds blend stages only: a sampler-only index would raise the counts for a
     // stage that is never stored.
     if (uiIndex >= kLimits.m_uiMaxSamplers || uiIndex >= kLimits.m_uiMaxTextureBlendStages) return 1;
+    // A pass made (or pooled) while the device allowed fewer blend stages.
     if (m_kStages.GetCapacity() < kLimits.m_uiMaxTextureBlendStages) {
         m_kStages.SetCapacity(kLimits.m_uiMaxTextureBlendStages);
     }
@@ -126,6 +127,7 @@ std::uint32_t NiD3DShaderPass::SetupShaderPrograms(NiGeometry* pkGeometry, NiSki
     }
 
     if (!m_spVertexProgram) {
+        // The fixed pipeline reads the vertices as the drawn buffer data lays them out.
         pkCache->SetVertexShader(nullptr);
         NiDX9GeometryBufferData* pkDrawn = pkBufferData;
         if (!pkDrawn && pkPartition) pkDrawn = static_cast<NiDX9GeometryBufferData*>(pkPartition->m_pvRendererData);
