@@ -13,6 +13,21 @@
 
 using namespace BrBrxFormat;
 
+namespace {
+
+// Index of the first pooled entry equal to the text (ignoring case), or -1.
+template <class Entry, class Char>
+std::int32_t FindPooled(Entry* const* apkPool, std::uint32_t uiCount, const Char* pcText) {
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        if (apkPool[i]->Equals(pcText)) {
+            return static_cast<std::int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 BrArchiveWriter* BrBrxWriter::Create(const char* pcPath) {
     void* pvMemory = BrAlloc(sizeof(BrBrxWriter), 1, 2);
     return pvMemory != nullptr ? ::new (pvMemory) BrBrxWriter(pcPath) : nullptr;
@@ -42,10 +57,8 @@ std::int32_t BrBrxWriter::AddName(const char* pcName) {
     if (pcName == nullptr) {
         pcName = "";
     }
-    for (std::uint32_t i = 0; i < m_uiNameCount; ++i) {
-        if (m_apkNames[i]->Equals(pcName)) {
-            return static_cast<std::int32_t>(i);
-        }
+    if (const std::int32_t iPooled = FindPooled(m_apkNames, m_uiNameCount, pcName); iPooled >= 0) {
+        return iPooled;
     }
     if (std::strlen(pcName) > kMaxNameLength) {
         Fail("a name is longer than 127 characters");
@@ -67,10 +80,8 @@ std::int32_t BrBrxWriter::AddString(const char16_t* pcText) {
     if (pcText == nullptr) {
         pcText = u"";
     }
-    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
-        if (m_apkStrings[i]->Equals(pcText)) {
-            return static_cast<std::int32_t>(i);
-        }
+    if (const std::int32_t iPooled = FindPooled(m_apkStrings, m_uiStringCount, pcText); iPooled >= 0) {
+        return iPooled;
     }
     if (m_uiStringCount == kMaxStrings) {
         Fail("it needs more than 5,000 strings");
@@ -96,15 +107,21 @@ void BrBrxWriter::Put(const void* pvBytes, std::uint32_t uiCount) {
     m_uiBodySize += uiCount;
 }
 
+static_assert(kMaxNames <= 0x10000 && kMaxStrings <= 0x10000, "pool indices are stored as u16");
+
+void BrBrxWriter::PutIndex(std::int32_t iIndex) {
+    const auto usIndex = static_cast<std::uint16_t>(iIndex);
+    Put(&usIndex, 2);
+}
+
 // The value's size comes from its type, as the reader steps over it.
 void BrBrxWriter::PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue) {
     const std::int32_t iName = AddName(pcName);
     if (iName < 0) {
         return;
     }
-    const auto usName = static_cast<std::uint16_t>(iName);
     Put(&ucType, 1);
-    Put(&usName, 2);
+    PutIndex(iName);
     Put(pvValue, kValueBytes[ucType]);
 }
 
@@ -115,11 +132,9 @@ void BrBrxWriter::PutStringAttribute(const char* pcName, const char16_t* pcText)
     if (iName < 0 || iString < 0) {
         return;
     }
-    const auto usName = static_cast<std::uint16_t>(iName);
-    const auto usString = static_cast<std::uint16_t>(iString);
     Put(&kStringType, 1);
-    Put(&usName, 2);
-    Put(&usString, 2);
+    PutIndex(iName);
+    PutIndex(iString);
 }
 
 void BrBrxWriter::BeginElement(const char* pcName) {
@@ -127,9 +142,8 @@ void BrBrxWriter::BeginElement(const char* pcName) {
     if (iName < 0) {
         return;
     }
-    const auto usName = static_cast<std::uint16_t>(iName);
     Put(&kElementStart, 1);
-    Put(&usName, 2);
+    PutIndex(iName);
 }
 
 void BrBrxWriter::EndElement(const char*) {
@@ -171,9 +185,8 @@ void BrBrxWriter::WriteWText(const char16_t* pcText) {
     if (iString < 0) {
         return;
     }
-    const auto usString = static_cast<std::uint16_t>(iString);
     Put(&kText, 1);
-    Put(&usString, 2);
+    PutIndex(iString);
 }
 
 void BrBrxWriter::WriteText(const char* pcText) {

@@ -15,7 +15,7 @@ public:
     static constexpr std::uint32_t kMaxNames = BrBrxFormat::kMaxNames;
     static constexpr std::uint32_t kMaxStrings = BrBrxFormat::kMaxStrings;
     static constexpr std::uint32_t kMaxNameLength = BrBrxFormat::kMaxNameLength;
-    static constexpr std::uint32_t kBodyCapacity = 4194304;
+    static constexpr std::uint32_t kBodyCapacity = 4u * 1024 * 1024;
 
     // A writer from slot (1, 2), or null when the memory is not there. Nothing is opened yet.
     static BrArchiveWriter* Create(const char* pcPath);
@@ -53,6 +53,7 @@ private:
     std::int32_t AddName(const char* pcName);
     std::int32_t AddString(const char16_t* pcText);
     void Put(const void* pvBytes, std::uint32_t uiCount);
+    void PutIndex(std::int32_t iIndex);
     void PutAttribute(std::uint8_t ucType, const char* pcName, const void* pvValue);
     void PutStringAttribute(const char* pcName, const char16_t* pcText);
     void Fail(const char* pcWhy);
