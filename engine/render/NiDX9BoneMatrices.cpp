@@ -107,6 +107,7 @@ inline void StoreD3D(float* pfOut, const RowXform& kBone) {
 }
 
 const RowXform kRowIdentity = ToRows(NiXform());
+// Bones whose transforms are fetched while an earlier one is composed.
 constexpr std::uint32_t kPrefetchAhead = 4;
 
 }  // namespace
@@ -162,6 +163,7 @@ gfx::GfxMatrix4 NiDX9BoneMatrices::GetD3DMatrix(std::uint32_t uiBone) const {
     if (uiBone >= m_uiBoneCount) return kMatrix;
     const float* pfIn = GetMatrix(uiBone);
     if (m_uiKind == kKind4x4 && !m_bRows) {
+        // Already the device's layout.
         for (int iRow = 0; iRow < 4; ++iRow) {
             for (int iCol = 0; iCol < 4; ++iCol) kMatrix.m_aafM[iRow][iCol] = pfIn[iRow * 4 + iCol];
         }

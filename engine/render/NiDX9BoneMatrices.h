@@ -16,6 +16,8 @@ public:
     // 3 rows of four floats per bone, or (kind 4) full 4x4 matrices.
     static constexpr std::uint32_t kKind3x4 = 3;
     static constexpr std::uint32_t kKind4x4 = 4;
+    static constexpr std::uint32_t kFloats3x4 = 12;
+    static constexpr std::uint32_t kFloats4x4 = 16;
 
     // The instance's matrices, or null before the first calculation.
     static NiDX9BoneMatrices* Get(const NiSkinInstance& kSkin);
@@ -38,7 +40,7 @@ public:
     std::uint32_t GetBoneCount() const { return m_uiBoneCount; }
     std::uint32_t GetKind() const { return m_uiKind; }
     bool IsRowLayout() const { return m_bRows; }
-    std::uint32_t GetFloatsPerBone() const { return m_uiKind == kKind4x4 ? 16u : 12u; }
+    std::uint32_t GetFloatsPerBone() const { return m_uiKind == kKind4x4 ? kFloats4x4 : kFloats3x4; }
     const float* GetMatrix(std::uint32_t uiBone) const { return &m_kFloats[uiBone * GetFloatsPerBone()]; }
     const gfx::GfxMatrix4& GetRootMatrix() const { return m_kRoot; }
     // The root or a bone is scaled (see IsScaled) in the last calculation.
