@@ -20,6 +20,24 @@ float Extent(const NiPSysData& kData, std::uint32_t i) {
     return fSize * fRadius;
 }
 
+// Grows the box to take in the cube of half-size fExtent round the point.
+void TakeIn(NiVec3& rkMin, NiVec3& rkMax, const NiVec3& kPoint, float fExtent) {
+    rkMin.x = std::min(rkMin.x, kPoint.x - fExtent);
+    rkMin.y = std::min(rkMin.y, kPoint.y - fExtent);
+    rkMin.z = std::min(rkMin.z, kPoint.z - fExtent);
+    rkMax.x = std::max(rkMax.x, kPoint.x + fExtent);
+    rkMax.y = std::max(rkMax.y, kPoint.y + fExtent);
+    rkMax.z = std::max(rkMax.z, kPoint.z + fExtent);
+}
+
+// The bound of the node's first mesh, whatever slice is measured; a default bound without one.
+NiSphereBound FirstMeshBound(const NiNode& kNode) {
+    for (std::uint32_t i = 0; i < kNode.GetArrayCount(); ++i) {
+        if (const NiAVObject* pkMesh = kNode.GetAt(i)) return pkMesh->GetWorldBound();
+    }
+    return NiSphereBound();
+}
+
 }  // namespace
 
 NiPSysBoundUpdateModifier::NiPSysBoundUpdateModifier() : m_kSliceSpheres(1) {}
@@ -70,14 +88,7 @@ NiSphereBound NiPSysBoundUpdateModifier::MeasureParticles(const NiPSysData& kDat
     NiVec3 kMin = pkPositions[0];
     NiVec3 kMax = pkPositions[0];
     for (std::uint32_t i = m_usCurrentSlice; i < uiActive; i += uiSlices) {
-        const float fExtent = Extent(kData, i);
-        const NiVec3& kPosition = pkPositions[i];
-        kMin.x = std::min(kMin.x, kPosition.x - fExtent);
-        kMin.y = std::min(kMin.y, kPosition.y - fExtent);
-        kMin.z = std::min(kMin.z, kPosition.z - fExtent);
-        kMax.x = std::max(kMax.x, kPosition.x + fExtent);
-        kMax.y = std::max(kMax.y, kPosition.y + fExtent);
-        kMax.z = std::max(kMax.z, kPosition.z + fExtent);
+        TakeIn(kMin, kMax, pkPositions[i], Extent(kData, i));
     }
     return NiSphereBound((kMin + kMax) * 0.5f, (kMax - kMin).Length() * 0.5f);
 }
@@ -86,13 +97,7 @@ NiSphereBound NiPSysBoundUpdateModifier::MeasureMeshes(const NiMeshPSysData& kDa
                                                        std::uint32_t uiSlices) {
     const NiNode* pkNode = kData.GetMeshNode();
     const std::uint32_t uiActive = kData.GetActiveVertexCount();
-    NiSphereBound kSphere;
-    for (std::uint32_t i = 0; i < pkNode->GetArrayCount(); ++i) {
-        if (const NiAVObject* pkMesh = pkNode->GetAt(i)) {
-            kSphere = pkMesh->GetWorldBound();
-            break;
-        }
-    }
+    NiSphereBound kSphere = FirstMeshBound(*pkNode);
     for (std::uint32_t i = uiSlice; i < uiActive; i += uiSlices) {
         if (const NiAVObject* pkMesh = pkNode->GetAt(i)) kSphere.Merge(pkMesh->GetWorldBound());
     }
