@@ -149,8 +149,10 @@ bool NiDX9GeometryGroupManager::RemoveSkinPartitions(NiSkinPartition* pkPartitio
 }
 
 bool NiDX9GeometryGroupManager::RemoveSkinnedGeometry(NiGeometryData* pkData, NiSkinInstance* pkSkin) {
-    // The same choice as PackGeometry: without partition packing the geometry went whole.
+    // Whatever the packing mode, both may hold buffer data: whole geometry without partition
+    // packing, and partitions too when a shader draws by partitions.
     NiSkinPartition* pkPartition = pkSkin ? pkSkin->GetSkinPartition() : nullptr;
-    if (pkPartition && m_bSkinPartitionPacking) return RemoveSkinPartitions(pkPartition);
-    return RemoveGeometry(pkData);
+    const bool bPartitions = pkPartition && RemoveSkinPartitions(pkPartition);
+    const bool bWhole = RemoveGeometry(pkData);
+    return bPartitions || bWhole;
 }

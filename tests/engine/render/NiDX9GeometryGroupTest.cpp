@@ -168,20 +168,26 @@ TEST_F(NiDX9GeometryGroupTest, SkinnedGeometryIsPackedPerPartitionOnlyWhenAsked)
     EXPECT_TRUE(pkGroup->IsEmpty());
 }
 
-TEST_F(NiDX9GeometryGroupTest, SkinnedGeometryIsRemovedAsItWasPacked) {
+TEST_F(NiDX9GeometryGroupTest, RemovingSkinnedGeometryDropsWholeAndPartitionBufferData) {
     NiDX9GeometryGroup* pkGroup = m_spManager->CreateGroup(NiDX9GeometryGroupManager::UNSHARED);
     NiPointer<NiTriShapeData> spData = MakeShape(4, false, false, 0);
     NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
     spPartition->SetPartitionCount(2);
     NiPointer<NiSkinInstance> spSkin = new NiSkinInstance();
     spSkin->SetSkinPartition(spPartition);
-    for (const bool bPartitions : {false, true}) {
-        m_spManager->SetSkinPartitionPacking(bPartitions);
-        ASSERT_TRUE(m_spManager->PackGeometry(pkGroup, spData, spSkin)) << bPartitions;
-        EXPECT_TRUE(m_spManager->RemoveSkinnedGeometry(spData, spSkin)) << bPartitions;
-        EXPECT_EQ(spData->GetRendererData(), nullptr) << bPartitions;
-        EXPECT_EQ(spPartition->GetPartitions()[0].m_pvRendererData, nullptr) << bPartitions;
-        EXPECT_TRUE(pkGroup->IsEmpty()) << bPartitions;
+    const struct {
+        bool m_bPartitionPacking;
+        // Partitions filed besides, as for a shader that draws by partitions.
+        bool m_bPartitionsToo;
+    } akCases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& kCase : akCases) {
+        m_spManager->SetSkinPartitionPacking(kCase.m_bPartitionPacking);
+        ASSERT_TRUE(m_spManager->PackGeometry(pkGroup, spData, spSkin));
+        if (kCase.m_bPartitionsToo) pkGroup->CreateBufferData(spData, &spPartition->GetPartitions()[0]);
+        EXPECT_TRUE(m_spManager->RemoveSkinnedGeometry(spData, spSkin)) << kCase.m_bPartitionPacking;
+        EXPECT_EQ(spData->GetRendererData(), nullptr) << kCase.m_bPartitionPacking;
+        EXPECT_EQ(spPartition->GetPartitions()[0].m_pvRendererData, nullptr) << kCase.m_bPartitionPacking;
+        EXPECT_TRUE(pkGroup->IsEmpty()) << kCase.m_bPartitionPacking;
     }
 }
 
