@@ -12,26 +12,21 @@ NiPathInterpolator::NiPathInterpolator(NiPosData* pkPathData, NiFloatData* pkPct
 
 bool NiPathInterpolator::ComputeTransform(float fTime, NiObject*, NiQuatTransform& rkValue) {
     const bool bFollow = m_kPath.HasFlag(NiPathCurve::FOLLOW);
-    if (fTime == m_fLastTime) {
-        if (m_kCachedPosition.x == NiQuatTransform::UNSET) {
-            rkValue.InvalidateTranslate();
-            rkValue.InvalidateRotate();
-            rkValue.InvalidateScale();
-            return false;
-        }
-        rkValue.SetTranslate(m_kCachedPosition);
-        if (bFollow) rkValue.SetRotate(m_kCachedRotation);
-        return true;
+    if (fTime != m_fLastTime) {
+        if (!m_kPath.HasKeys()) return false;
+        const NiPathCurve::Segment kSegment = m_kPath.SegmentAt(m_kPath.PercentAt(fTime));
+        if (bFollow) m_kCachedRotation.FromMat33(m_kPath.OrientationAt(kSegment));
+        m_kCachedPosition = m_kPath.PositionAt(kSegment);
+        m_fLastTime = fTime;
+    } else if (m_kCachedPosition.x == NiQuatTransform::UNSET) {
+        // The time is the mark of a path never evaluated: nothing is cached yet.
+        rkValue.InvalidateTranslate();
+        rkValue.InvalidateRotate();
+        rkValue.InvalidateScale();
+        return false;
     }
-    if (!m_kPath.HasKeys()) return false;
-
-    const NiPathCurve::Segment kSegment = m_kPath.SegmentAt(m_kPath.PercentAt(fTime));
-    if (bFollow) m_kCachedRotation.FromMat33(m_kPath.OrientationAt(kSegment));
-    m_kCachedPosition = m_kPath.PositionAt(kSegment);
-
     rkValue.SetTranslate(m_kCachedPosition);
     if (bFollow) rkValue.SetRotate(m_kCachedRotation);
-    m_fLastTime = fTime;
     return true;
 }
 
@@ -52,11 +47,13 @@ std::uint16_t NiPathInterpolator::CountKeyChannels() const {
 }
 
 std::uint32_t NiPathInterpolator::GetKeyCount(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetCount() : 0;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetCount() : 0;
 }
 
 KeyKind NiPathInterpolator::GetKeyType(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetKind() : KeyNone;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetKind() : KeyNone;
 }
 
 KeyContent NiPathInterpolator::GetKeyContent(std::uint16_t usChannel) const {
@@ -68,11 +65,13 @@ KeyContent NiPathInterpolator::GetKeyContent(std::uint16_t usChannel) const {
 }
 
 NiAnimKey* NiPathInterpolator::GetKeyArray(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetKeys() : nullptr;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetKeys() : nullptr;
 }
 
 std::uint8_t NiPathInterpolator::GetKeyStride(std::uint16_t usChannel) const {
-    return Keys(usChannel) ? Keys(usChannel)->GetStride() : 0;
+    const NiKeyArrayHolder* pkKeys = Keys(usChannel);
+    return pkKeys ? pkKeys->GetStride() : 0;
 }
 
 bool NiPathInterpolator::IsChannelPosed(std::uint16_t) const {
