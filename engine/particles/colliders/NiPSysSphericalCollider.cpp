@@ -55,13 +55,15 @@ void NiPSysSphericalCollider::RefreshWorldShape() {
 
 bool NiPSysSphericalCollider::FindOwnCollision(float fStartTime, float& rfEndTime, const NiVec3& kPosition,
                                                const NiVec3& kVelocity) {
-    const NiVec3 kRel = kPosition - m_kWorldCentre;
-    const float fLevel = kRel.SqrLength() - m_fWorldRadiusSqr;
-    const bool bInside = fLevel < -kSurfaceBand;
-    if (!bInside && !(fLevel > kSurfaceBand)) return false;
+    const NiVec3 kFromCentre = kPosition - m_kWorldCentre;
+    // Above 0 outside the sphere, below 0 inside.
+    const float fOutside = kFromCentre.SqrLength() - m_fWorldRadiusSqr;
+    const bool bInside = fOutside < -kSurfaceBand;
+    if (!bInside && !(fOutside > kSurfaceBand)) return false;
 
     const float fSpeedSqr = kVelocity.SqrLength();
-    float fClosest = -kRel.Dot(kVelocity);
+    // The time of the path's closest approach to the centre, once divided by the speed squared.
+    float fClosest = -kFromCentre.Dot(kVelocity);
     // Outside, only a particle heading toward the centre can reach the sphere; a particle
     // at rest reaches nothing.
     if ((!bInside && !(fClosest > 0.0f)) || fSpeedSqr == 0.0f) return false;
@@ -73,8 +75,8 @@ bool NiPSysSphericalCollider::FindOwnCollision(float fStartTime, float& rfEndTim
     // Inside the particle hits where it leaves; outside where it enters.
     const float fWhen = bInside ? fClosest + fHalfChord : fClosest - fHalfChord;
     if (!(fWhen < rfEndTime - fStartTime)) return false;
-    rfEndTime = fStartTime + fWhen;
     m_fCollisionTime = fStartTime + fWhen;
+    rfEndTime = m_fCollisionTime;
     m_kCollisionPoint = kPosition + kVelocity * fWhen;
     return true;
 }
