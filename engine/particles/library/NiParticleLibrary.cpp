@@ -130,8 +130,9 @@ bool NiParticleLibrary::IsStarted() {
 }
 
 void NiParticleLibrary::Hook() {
-    if (ms_uiHookCount++ != 0) return;
-    NiStaticData::AddLibrary(&NiParticleLibraryStartup, &NiParticleLibraryShutdown, NiStaticData::RANK_PARTICLES);
+    // Shares the static hook's counter: whichever comes first registers the library.
+    const NiLibraryHook kCalledHook(ms_uiHookCount, NiStaticData::RANK_PARTICLES, &NiParticleLibraryStartup,
+                                    &NiParticleLibraryShutdown);
 }
 
 std::uint32_t NiParticleLibrary::GetCreatorCount() {
