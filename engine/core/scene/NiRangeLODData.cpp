@@ -20,7 +20,7 @@ NiRangeLODData::~NiRangeLODData() {
 void NiRangeLODData::SetRangeCount(std::uint32_t uiCount) {
     if (uiCount == m_uiRangeCount) return;
     Range* pkRanges = uiCount ? new Range[uiCount]() : nullptr;
-    if (m_pkRanges) std::copy_n(m_pkRanges, std::min(uiCount, m_uiRangeCount), pkRanges);
+    if (m_pkRanges && pkRanges) std::copy_n(m_pkRanges, std::min(uiCount, m_uiRangeCount), pkRanges);
     delete[] m_pkRanges;
     m_pkRanges = pkRanges;
     m_uiRangeCount = uiCount;
