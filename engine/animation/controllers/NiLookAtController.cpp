@@ -68,7 +68,9 @@ void NiLookAtController::WriteToStream(NiObjectStream& kStream) {
 
 bool NiLookAtController::EqualsObject(const NiObject* pkOther) const {
     if (!NiTimeController::EqualsObject(pkOther)) return false;
-    const NiAVObject* pkTheirs = static_cast<const NiLookAtController*>(pkOther)->m_pkLookAt;
+    const auto* pkController = static_cast<const NiLookAtController*>(pkOther);
+    if (m_usLookAtFlags != pkController->m_usLookAtFlags) return false;
+    const NiAVObject* pkTheirs = pkController->m_pkLookAt;
     if (!m_pkLookAt || !pkTheirs) return !m_pkLookAt && !pkTheirs;
     if (m_bComparing) return true;
     m_bComparing = true;

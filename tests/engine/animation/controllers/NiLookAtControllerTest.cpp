@@ -119,6 +119,30 @@ TEST(NiLookAtControllerTest, AnObjectLookingAtItsOwnParentComparesEqualToItsCopy
 
 class NiLookAtControllerStreamTest : public test_support::EngineStreamTest {};
 
+TEST(NiLookAtControllerTest, ControllersWithDifferentLookAtFlagsAreNotEqual) {
+    struct Case {
+        std::uint16_t usMine;
+        std::uint16_t usTheirs;
+    };
+    const Case kCases[] = {
+        {0x0000, NiLookAtInterpolator::FLIP_MASK},
+        {0x0000, 0x0002},
+        {0x0002, 0x0004},
+        {0x0005, 0x0004},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.usTheirs);
+        NiPointer<NiLookAtController> spMine = new NiLookAtController();
+        NiPointer<NiLookAtController> spTheirs = new NiLookAtController();
+        spMine->SetLookAtFlags(kCase.usMine);
+        spTheirs->SetLookAtFlags(kCase.usTheirs);
+        EXPECT_FALSE(spMine->EqualsObject(spTheirs));
+        EXPECT_FALSE(spTheirs->EqualsObject(spMine));
+        spTheirs->SetLookAtFlags(kCase.usMine);
+        EXPECT_TRUE(spMine->EqualsObject(spTheirs));
+    }
+}
+
 TEST_F(NiLookAtControllerStreamTest, FlagsComeFromTheTimeControllersWordInOlderFiles) {
     struct Case {
         std::uint32_t uiVersion;
