@@ -34,8 +34,12 @@ void NiKeyArrayHolder::Adopt(NiAnimKey* pkKeys, std::uint32_t uiCount, KeyKind e
 
 void NiKeyArrayHolder::Replace(NiAnimKey* pkKeys, std::uint32_t uiCount, KeyKind eKind) {
     if (pkKeys == m_pkKeys && pkKeys) {
-        // The same array again: only the count may change.
-        m_uiCount = uiCount;
+        // The same array again: only the count may change, and with none left it goes.
+        if (uiCount == 0) {
+            Free();
+        } else {
+            m_uiCount = uiCount;
+        }
         return;
     }
     Free();

@@ -1,4 +1,5 @@
 #include "engine/animation/data/NiBoolData.h"
+#include "engine/animation/data/NiKeyArrayHolder.h"
 #include "engine/animation/data/NiColorData.h"
 #include "engine/animation/data/NiFloatData.h"
 #include "engine/animation/data/NiPosData.h"
@@ -122,6 +123,35 @@ TEST_F(NiKeyDataTest, RotDataFreesTheAxesOfAnEulerArrayOnReplacementAndDestructi
     ASSERT_TRUE(spData->GetArray().GetTimeRange(fStart, fEnd));
     EXPECT_EQ(fStart, 0.0f);
     EXPECT_EQ(fEnd, 1.0f);
+}
+
+TEST_F(NiKeyDataTest, ACountOfZeroForTheArrayHeldLeavesTheHolderEmpty) {
+    struct Case {
+        const char* pcName;
+        KeyContent eContent;
+        NiAnimKey* (*pfnMakeKeys)();
+        std::uint32_t uiCount;
+        KeyKind eKind;
+    };
+    const Case kCases[] = {
+        {"float linear", ContentFloat, [] { return FloatKeys({{0.0f, 1.0f}, {1.0f, 2.0f}}); }, 2, KeyLinear},
+        {"float single", ContentFloat, [] { return FloatKeys({{0.5f, 3.0f}}); }, 1, KeyLinear},
+        {"rotation Euler", ContentRotation, EulerKeys, 1, KeyEuler},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiKeyArrayHolder kHolder(kCase.eContent);
+        kHolder.Replace(kCase.pfnMakeKeys(), kCase.uiCount, kCase.eKind);
+        ASSERT_TRUE(kHolder.HasKeys());
+        kHolder.Replace(kHolder.GetKeys(), 0, kCase.eKind);
+        EXPECT_EQ(kHolder.GetKeys(), nullptr);
+        EXPECT_EQ(kHolder.GetCount(), 0u);
+        EXPECT_EQ(kHolder.GetKind(), KeyNone);
+        EXPECT_EQ(kHolder.GetStride(), 0u);
+        const NiKeyArrayHolder kEmpty(kCase.eContent);
+        EXPECT_TRUE(kHolder.Equals(kEmpty));
+        EXPECT_TRUE(kEmpty.Equals(kHolder));
+    }
 }
 
 // Rotation keys of kind Euler (x: two linear keys), two linear translation keys, no scale.
