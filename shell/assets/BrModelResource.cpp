@@ -41,6 +41,7 @@ const BrModelLocator* BrModelResource::GetLocator(std::uint32_t uiIndex) const {
 void BrModelResource::WhenLoaded(LoadedCallback pfnCallback, void* pvUserValue) {
     if (m_bLoaded) {
         if (pfnCallback) pfnCallback(pvUserValue, this);
+        m_pfnLoadedCallback = nullptr;
         m_pvLoadedUserValue = nullptr;
         return;
     }
@@ -69,7 +70,7 @@ void BrModelResource::FinishLoad(NiObjectStream& kStream) {
     m_spNode->RefreshProperties();
 
     m_bLoaded = true;
-    if (m_pvLoadedUserValue && m_pfnLoadedCallback) m_pfnLoadedCallback(m_pvLoadedUserValue, this);
+    if (m_pfnLoadedCallback) m_pfnLoadedCallback(m_pvLoadedUserValue, this);
 
     if (BrAssetManager::GetReducedModelDetail()) {
         BrModelCleanup::ReduceDetail(m_spNode, !m_bFullDetail);

@@ -203,6 +203,38 @@ TEST_F(ModelResourceTest, WhenLoadedRunsAtOnceForALoadedModelAndOnLoadForAWaitin
     EXPECT_EQ(kCalls.size(), 2u);
 }
 
+std::vector<std::pair<void*, BrModelResource*>> g_kLoadedCalls;
+
+TEST_F(ModelResourceTest, WhenLoadedRunsItsCallbackWhateverTheUserValue) {
+    WriteModel("Gamedata/Models/Bed.nif", Named(new NiNode(), "Root"));
+    int iContext = 0;
+    const struct {
+        const char* m_pcName;
+        bool m_bLoadFirst;
+        void* m_pvUserValue;
+    } akCases[] = {
+        {"Bed", false, &iContext},
+        {"BED2", false, nullptr},
+        {"BED3", true, &iContext},
+        {"BED4", true, nullptr},
+    };
+    for (const char* pcCopy : {"BED2", "BED3", "BED4"}) {
+        std::filesystem::copy_file(m_kTemp.Path() / "Gamedata/Models/Bed.nif",
+                                   m_kTemp.Path() / (std::string("Gamedata/Models/") + pcCopy + ".nif"));
+    }
+    for (const auto& kCase : akCases) {
+        g_kLoadedCalls.clear();
+        BrModelResource* pkBed = m_pkManager->GetModelResource(kCase.m_pcName, !kCase.m_bLoadFirst, false);
+        pkBed->WhenLoaded([](void* pvUserValue, BrModelResource* pkResource) {
+            g_kLoadedCalls.emplace_back(pvUserValue, pkResource);
+        }, kCase.m_pvUserValue);
+        m_pkManager->GetModelResource(kCase.m_pcName, false, false);
+        ASSERT_TRUE(pkBed->IsLoaded()) << kCase.m_pcName;
+        EXPECT_EQ(g_kLoadedCalls, (std::vector<std::pair<void*, BrModelResource*>>{{kCase.m_pvUserValue, pkBed}}))
+            << kCase.m_pcName;
+    }
+}
+
 TEST_F(ModelResourceTest, ACopyOfTheModelKeepsItsNamesAndIsItsOwn) {
     NiPointer<NiNode> spRoot = Named(new NiNode(), "Root");
     spRoot->AddChild(Named(new NiNode(), "Handle"));
