@@ -29,6 +29,8 @@ void BrUIVideoPlayer::Destroy(BrUIVideoPlayer*& rpkPlayer) {
 BrUIVideoPlayer::BrUIVideoPlayer(const char* pcFileName) {
     HandOverSoundOutput();
     m_spDecoder = NiVideoDecoder_Bink::Create(NiRenderer::GetRenderer(), 1, 0, pcFileName, false);
+    // The decoder outlives a failed open; a player keeps none for a video it cannot show.
+    if (m_spDecoder && !m_spDecoder->IsOpen()) m_spDecoder = nullptr;
     if (!m_spDecoder) return;
     NiTexturePrefs kFormat;
     kFormat.m_iPixelLayout = NiTexturePrefs::TRUE_COLOR_32;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,26 @@ TEST_F(BrUIVideoPlayerTest, AVideoThatDoesNotOpenLeavesAnEmptySilentPlayer) {
     EXPECT_FLOAT_EQ(pkPlayer->GetTime(), 0.04f);
     BrUIVideoPlayer::Destroy(pkPlayer);
     EXPECT_EQ(pkPlayer, nullptr);
+}
+
+TEST_F(BrUIVideoPlayerTest, AFileThatDoesNotOpenLeavesNoDecoder) {
+    StartSound(false);
+    struct Case {
+        const char* pcName;
+        const char* pcContent;  // null: no file at all
+    };
+    const Case akCases[] = {
+        {"Missing.bik", nullptr},
+        {"Empty.bik", ""},
+        {"Text.bik", "not a video at all"},
+    };
+    for (const Case& kCase : akCases) {
+        const std::string kPath = m_kDir / kCase.pcName;
+        if (kCase.pcContent != nullptr) std::ofstream(kPath, std::ios::binary) << kCase.pcContent;
+        BrUIVideoPlayer kPlayer(kPath.c_str());
+        EXPECT_EQ(kPlayer.GetDecoder(), nullptr) << kCase.pcName;
+        EXPECT_EQ(kPlayer.GetTexture(), nullptr) << kCase.pcName;
+    }
 }
 
 TEST_F(BrUIVideoPlayerTest, ClosingStopsAndLetsGoOfDecoderAndTexture) {
