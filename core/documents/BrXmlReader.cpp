@@ -434,7 +434,8 @@ private:
                 if (bTooLarge) Counts(pcFile, BrXmlReader::kMaxExpandedUnits);
                 return false;
             }
-            if (!Counts(pcFile, kIncluded.Length() - uiLoaded)) return false;
+            // A text the replacements shortened adds nothing: its loaded units stay counted.
+            if (kIncluded.Length() > uiLoaded && !Counts(pcFile, kIncluded.Length() - uiLoaded)) return false;
             const WideView kWhole = kText.View();
             WideText kSpliced;
             if (!kSpliced.Reserve(kWhole.size() + kIncluded.Length()) ||

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -274,6 +275,27 @@ TEST_F(BrXmlReaderTest, AnIncludePassThatGrowsPastItsBoundIsNotRead) {
     ASSERT_NE(pcText, nullptr);
     EXPECT_EQ(uiLength, 7 + 4 * (7 + BrXmlReader::kMaxExpandedUnits / 5));
     BrFree(pcText, 1, 2);
+}
+
+TEST_F(BrXmlReaderTest, ReplacementsThatShortenAnIncludeGiveNoRoomBack) {
+    // Six loads of a file a fifth of the bound pass it, however short the replacements make
+    // each copy.
+    Write("Big.xml", "<B>" + std::string(BrXmlReader::kMaxExpandedUnits / 5, 'x') + "</B>");
+    const std::pair<std::size_t, std::string> kPairs[] = {
+        {BrXmlReader::kMaxReplacementUnits, ""}, {100, "y"}, {64, "yy"}};
+    for (const auto& [uiSearch, kReplacement] : kPairs) {
+        const std::string kSearch(uiSearch, 'x');
+        std::string kSixTimes = "<A>";
+        for (int i = 0; i < 6; ++i) {
+            kSixTimes += "<!-- #include file=\"Big.xml\" <Replace String=\"" + kSearch + "\" Replacement=\"" +
+                         kReplacement + "\"/> -->";
+        }
+        Write("six.xml", kSixTimes + "</A>");
+        std::uint32_t uiLength = 7;
+        char16_t* pcText = BrXmlReader::LoadText("six.xml", uiLength);
+        EXPECT_EQ(pcText, nullptr) << uiSearch << " units -> \"" << kReplacement << "\"";
+        BrFree(pcText, 1, 2);
+    }
 }
 
 TEST_F(BrXmlReaderTest, RefusesIncludesOutsideTheDataFolderLoopsAndDeepNesting) {
