@@ -821,7 +821,8 @@ private:
         auto* pcBuffer = static_cast<char*>(BrAlloc(kReadPieceBytes + 2, 1, 2));
         if (pcBuffer == nullptr) return false;
         std::size_t uiCarried = 0;
-        std::size_t uiUnits = 0;
+        // A second UTF-8 mark is skipped here, but the loaded text holds it as a unit.
+        std::size_t uiUnits = m_uiSkip == 6 ? 1 : 0;
         bool bPlain = true;
         for (std::size_t uiLeft = m_uiLeft; uiLeft != 0 && bPlain;) {
             const std::size_t uiPiece = std::min(uiLeft, kReadPieceBytes);

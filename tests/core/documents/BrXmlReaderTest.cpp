@@ -298,6 +298,31 @@ TEST_F(BrXmlReaderTest, ReplacementsThatShortenAnIncludeGiveNoRoomBack) {
     }
 }
 
+TEST_F(BrXmlReaderTest, ASecondMarkCountsTowardsTheBoundOnEveryRoute) {
+    // Each text loads to one unit past the bound, its second mark included.
+    const std::size_t uiAfterMarks = BrXmlReader::kMaxExpandedUnits - 7;
+    const std::string kCases[] = {
+        "\xEF\xBB\xBF\xEF\xBB\xBF<A>" + std::string(uiAfterMarks, 'x') + "</A>",
+        "\xEF\xBB\xBF\xEF\xBB\xBF<A>" + std::string(uiAfterMarks / 2, 'x') +
+            [&] {
+                std::string kAccents;
+                for (std::size_t i = 0; i < uiAfterMarks - uiAfterMarks / 2; ++i) kAccents += "\xC3\xA9";
+                return kAccents;
+            }() +
+            "</A>",
+        Utf16File(u"\xFEFF<A>" + std::u16string(uiAfterMarks, u'x') + u"</A>"),
+    };
+    for (const std::string& kCase : kCases) {
+        Write("big.xml", kCase);
+        std::uint32_t uiLength = 7;
+        char16_t* pcText = BrXmlReader::LoadText("big.xml", uiLength);
+        EXPECT_EQ(pcText, nullptr) << kCase.substr(0, 8);
+        BrFree(pcText, 1, 2);
+        test_support::DocumentEventLog kLog;
+        EXPECT_EQ(BrXmlReader::Read(kLog, "big.xml"), BrXmlResult::Missing) << kCase.substr(0, 8);
+    }
+}
+
 TEST_F(BrXmlReaderTest, RefusesIncludesOutsideTheDataFolderLoopsAndDeepNesting) {
     m_kDir.WriteFile("Data/Door.xml", "<Door/>");
     std::filesystem::current_path(m_kDir.Path() / "Data");
