@@ -5,6 +5,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamLinkOf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,11 +126,8 @@ void NiFlipController::ResolveLinks(NiObjectStream& kStream) {
     const std::uint32_t uiCount = kStream.NextLinkCount();
     m_kTextures.SetCapacity(uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
-        const bool bLinked = spLinked;
-        NiPointer<NiTexture> spTexture = NiDynamicCast<NiTexture>(std::move(spLinked));
-        if (bLinked && !spTexture) {
-            kStream.ReportDamage("NIF file links a flip controller to an object that is not a texture.");
+        NiPointer<NiTexture> spTexture;
+        if (!NiNextLinkedReferenceOf(kStream, spTexture, "NIF file links a flip controller to an object that is not a texture.")) {
             return;
         }
         m_kTextures.SetAt(i, std::move(spTexture));

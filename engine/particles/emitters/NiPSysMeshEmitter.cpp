@@ -10,6 +10,7 @@
 #include "engine/core/skin/NiSkinData.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamLinkOf.h"
 
 #include <algorithm>
 #include <utility>
@@ -438,14 +439,10 @@ void NiPSysMeshEmitter::ResolveLinks(NiObjectStream& kStream) {
     NiPSysEmitter::ResolveLinks(kStream);
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
-        const bool bLinked = spLinked;
-        NiPointer<NiGeometry> spMesh = NiDynamicCast<NiGeometry>(std::move(spLinked));
-        if (bLinked && !spMesh) {
-            kStream.ReportDamage("NIF file links a mesh emitter to an object that is not geometry.");
-            continue;
+        NiPointer<NiGeometry> spMesh;
+        if (NiNextLinkedReferenceOf(kStream, spMesh, "NIF file links a mesh emitter to an object that is not geometry.")) {
+            AddEmitterMesh(std::move(spMesh));
         }
-        AddEmitterMesh(std::move(spMesh));
     }
 }
 

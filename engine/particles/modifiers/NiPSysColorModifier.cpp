@@ -5,6 +5,7 @@
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamLinkOf.h"
 
 #include <algorithm>
 #include <utility>
@@ -81,10 +82,8 @@ void NiPSysColorModifier::ReadFromStream(NiObjectStream& kStream) {
 
 void NiPSysColorModifier::ResolveLinks(NiObjectStream& kStream) {
     NiPSysModifier::ResolveLinks(kStream);
-    NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
-    const bool bLinked = spLinked;
-    NiPointer<NiColorData> spData = NiDynamicCast<NiColorData>(std::move(spLinked));
-    if (bLinked && !spData) kStream.ReportDamage("NIF file links a colour modifier to an object that is not colour data.");
+    NiPointer<NiColorData> spData;
+    NiNextLinkedReferenceOf(kStream, spData, "NIF file links a colour modifier to an object that is not colour data.");
     // Held first, so that setting it again only reads its key range.
     m_spColorData = std::move(spData);
     SetColorData(m_spColorData);

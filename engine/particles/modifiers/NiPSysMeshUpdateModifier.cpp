@@ -5,6 +5,7 @@
 #include "engine/core/object/NiTimeController.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamLinkOf.h"
 #include "engine/particles/system/NiMeshPSysData.h"
 #include "engine/particles/system/NiParticleSystem.h"
 
@@ -102,12 +103,8 @@ void NiPSysMeshUpdateModifier::ResolveLinks(NiObjectStream& kStream) {
     const std::uint32_t uiCount = kStream.NextLinkCount();
     m_kMeshes.SetCapacity(uiCount);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
-        const bool bLinked = spLinked;
-        NiPointer<NiAVObject> spMesh = NiDynamicCast<NiAVObject>(std::move(spLinked));
-        if (bLinked && !spMesh) {
-            kStream.ReportDamage("NIF file gives a mesh update modifier a mesh that is not a scene object.");
-        }
+        NiPointer<NiAVObject> spMesh;
+        NiNextLinkedReferenceOf(kStream, spMesh, "NIF file gives a mesh update modifier a mesh that is not a scene object.");
         // Empty slots count too: the size is the template count.
         m_kMeshes.SetAt(i, std::move(spMesh));
     }

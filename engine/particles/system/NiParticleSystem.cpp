@@ -4,6 +4,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/object/NiTimeController.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/core/stream/NiStreamLinkOf.h"
 #include "engine/particles/controllers/NiPSysModifierCtlr.h"
 
 #include <utility>
@@ -162,14 +163,11 @@ void NiParticleSystem::ResolveLinks(NiObjectStream& kStream) {
     if (!GetPSysData()) kStream.ReportDamage("NIF file gives a particle system data that is not particle-system data.");
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        NiPointer<NiObject> spLinked = kStream.NextLinkedReference();
-        const bool bLinked = spLinked;
-        NiPointer<NiPSysModifier> spModifier = NiDynamicCast<NiPSysModifier>(std::move(spLinked));
-        if (bLinked && !spModifier) {
-            kStream.ReportDamage("NIF file links a particle system to a modifier that is not a particle modifier.");
-            continue;
+        NiPointer<NiPSysModifier> spModifier;
+        if (NiNextLinkedReferenceOf(kStream, spModifier,
+                                    "NIF file links a particle system to a modifier that is not a particle modifier.")) {
+            AddModifier(std::move(spModifier));
         }
-        AddModifier(std::move(spModifier));
     }
 }
 
