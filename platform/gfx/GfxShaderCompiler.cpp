@@ -44,6 +44,7 @@ public:
         if (!code) return kResultInvalidCall;
         // The table reads whole tokens; a copy keeps them aligned.
         std::vector<std::uint32_t> tokens(size / 4);
+        if (tokens.empty()) return kResultNotFound;
         std::memcpy(tokens.data(), code, tokens.size() * 4);
         *table = GfxCodeConstantTable::Create(tokens);
         return *table ? kResultOk : kResultNotFound;

@@ -105,4 +105,14 @@ TEST(GfxShaderCompilerTest, ThePlatformsCompilerAssemblesFilesAndTextAndRefusesH
     EXPECT_EQ(pkTable, nullptr);
 }
 
+TEST(GfxShaderCompilerTest, CodeShorterThanOneTokenHasNoConstantTable) {
+    const std::uint32_t kVersion = 0xFFFE0101u;
+    int iMarker = 0;
+    for (const std::uint32_t uiSize : {0u, 1u, 2u, 3u}) {
+        GfxConstantTable* pkTable = reinterpret_cast<GfxConstantTable*>(&iMarker);
+        EXPECT_TRUE(Failed(GetShaderCompiler().GetConstantTable(&kVersion, uiSize, &pkTable))) << uiSize;
+        EXPECT_EQ(pkTable, nullptr) << uiSize;
+    }
+}
+
 }  // namespace
