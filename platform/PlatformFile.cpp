@@ -73,7 +73,9 @@ bool File::AtEnd() const { return std::feof(m_handle) != 0; }
 
 bool File::ReadAll(std::string_view path, std::string& bytes) {
     auto file = Open(path, "rb");
-    if (!file) return false;
+    // A folder opens for reading too, and some file systems give it the largest offset
+    // there is as its size: far more than any buffer holds.
+    if (!file || DirectoryExists(file->Path())) return false;
     const std::int64_t size = file->Size();
     if (size < 0) return false;
     bytes.resize(static_cast<std::size_t>(size));

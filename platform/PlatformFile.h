@@ -35,7 +35,8 @@ public:
     // The real path that was opened.
     const std::string& Path() const { return m_path; }
 
-    // Reads a whole file into `bytes`; false when it cannot be opened or read.
+    // Reads a whole file into `bytes`; false when it cannot be opened or read, or names a
+    // folder.
     static bool ReadAll(std::string_view path, std::string& bytes);
 
 private:

@@ -224,4 +224,13 @@ TEST(File, RefusesMissingFilesAndUnknownModes) {
     EXPECT_FALSE(platform::File::ReadAll(temp / "missing.txt", bytes));
 }
 
+// A folder opens for reading, and some file systems give it the largest offset there is
+// as its size.
+TEST(File, ReadAllRefusesAFolderWithoutThrowing) {
+    TempDirectory temp;
+    temp.WriteFile("Data/inside.txt", "a");
+    std::string bytes;
+    EXPECT_FALSE(platform::File::ReadAll(temp / "data", bytes));
+}
+
 }  // namespace
