@@ -1,6 +1,7 @@
 #include "core/documents/BrScratchArena.h"
 
 #include "core/memory/BrAlloc.h"
+#include "core/memory/BrBlockChain.h"
 
 #include <cstring>
 #include <new>
@@ -9,8 +10,6 @@ namespace {
 
 constexpr std::size_t kAlignment = 16;
 constexpr std::size_t kHeaderBytes = 16;
-
-constexpr std::size_t RoundUp(std::size_t uiSize) { return (uiSize + kAlignment - 1) & ~(kAlignment - 1); }
 
 }  // namespace
 
@@ -28,7 +27,11 @@ void BrScratchArena::Begin(Chunk* pkChunk) {
 
 void* BrScratchArena::Allocate(std::size_t uiSize) {
     static_assert(sizeof(Chunk) <= kHeaderBytes);
-    const std::size_t uiRounded = RoundUp(uiSize == 0 ? 1 : uiSize);
+    // Sizes that round past 32 bits are refused, as by every allocator.
+    const std::size_t uiRounded = BrRoundRequest(uiSize, kAlignment);
+    if (uiRounded == 0) {
+        return nullptr;
+    }
     if (uiRounded > static_cast<std::size_t>(m_pucEnd - m_pucNext)) {
         const std::size_t uiBytes = uiRounded + kHeaderBytes > kChunkBytes ? uiRounded + kHeaderBytes : kChunkBytes;
         void* pvChunk = BrAlloc(uiBytes, 1, 2);
