@@ -15,8 +15,10 @@ NiExtraData::~NiExtraData() {
 }
 
 void NiExtraData::SetName(const char* pcName) {
+    // Copied before the old name goes: the new one may be that name.
+    char* pcCopy = (pcName && *pcName) ? CopyText(pcName) : nullptr;
     delete[] m_pcName;
-    m_pcName = (pcName && *pcName) ? CopyText(pcName) : nullptr;
+    m_pcName = pcCopy;
 }
 
 char* NiExtraData::CopyText(const char* pcText) {

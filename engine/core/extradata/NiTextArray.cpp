@@ -14,11 +14,15 @@ void NiTextArray::Free() {
 }
 
 void NiTextArray::CopyFrom(const char* const* ppcTexts, std::uint32_t uiCount) {
+    // Copied before the old texts go: the new ones may be among them.
+    char** ppcCopy = nullptr;
+    if (ppcTexts && uiCount != 0) {
+        ppcCopy = new char*[uiCount]();
+        for (std::uint32_t i = 0; i < uiCount; ++i) ppcCopy[i] = NiExtraData::CopyText(ppcTexts[i]);
+    }
     Free();
-    if (!ppcTexts || uiCount == 0) return;
-    m_ppcValue = new char*[uiCount]();
-    for (std::uint32_t i = 0; i < uiCount; ++i) m_ppcValue[i] = NiExtraData::CopyText(ppcTexts[i]);
-    m_uiSize = uiCount;
+    m_ppcValue = ppcCopy;
+    m_uiSize = ppcCopy ? uiCount : 0;
 }
 
 void NiTextArray::Read(NiObjectStream& kStream) {

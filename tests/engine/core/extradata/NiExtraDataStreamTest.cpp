@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,48 @@ TEST(NiExtraDataDescribeTest, DescribesEachKindWithItsOwnLines) {
     EXPECT_EQ(Lines(kBool).back(), "m_bValue = true");
     NiVertWeightsExtraData kWeights;
     EXPECT_EQ(Lines(kWeights).back(), "--- NiVertWeightsExtraData ---");
+}
+
+template <class Strings>
+std::vector<std::string> Texts(const Strings& kStrings) {
+    std::vector<std::string> kTexts;
+    for (std::uint32_t i = 0; i < kStrings.GetCount(); ++i) kTexts.emplace_back(kStrings.GetValue(i));
+    return kTexts;
+}
+
+// The texts are read before the old ones are freed.
+template <class Strings>
+std::vector<std::string> KeepLastAndFirst() {
+    Strings kStrings;
+    const char* apcTexts[] = {"a", "b", "c"};
+    kStrings.SetValues(apcTexts, 3);
+    const char* apcOwn[] = {kStrings.GetValue(2), kStrings.GetValue(0)};
+    kStrings.SetValues(apcOwn, 2);
+    return Texts(kStrings);
+}
+
+TEST(NiExtraDataSetterTest, SettersTakeTextsTheObjectAlreadyHolds) {
+    struct Case {
+        const char* pcLabel;
+        std::function<std::vector<std::string>()> fnSetFromOwnTexts;
+        std::vector<std::string> kExpected;
+    };
+    const Case kCases[] = {
+        {"name",
+         [] {
+             NiStringExtraData kData("v");
+             kData.SetName("own");
+             kData.SetName(kData.GetName());
+             return std::vector<std::string>{kData.GetName()};
+         },
+         {"own"}},
+        {"strings", KeepLastAndFirst<NiStringsExtraData>, {"c", "a"}},
+        {"switch strings", KeepLastAndFirst<NiSwitchStringExtraData>, {"c", "a"}},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcLabel);
+        EXPECT_EQ(kCase.fnSetFromOwnTexts(), kCase.kExpected);
+    }
 }
 
 TEST(NiExtraDataCompareTest, ComparesClassNameAndContents) {
