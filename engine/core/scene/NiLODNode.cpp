@@ -90,4 +90,5 @@ void NiLODNode::DescribeFields(NiDescription& kLines) const {
 void NiLODNode::FillClone(NiLODNode* pkClone, NiCloneContext& kContext) {
     NiSwitchNode::FillClone(pkClone, kContext);
     pkClone->m_spLODData = m_spLODData ? m_spLODData->CopyLODData() : nullptr;
+    pkClone->m_bLODActive = m_bLODActive;
 }

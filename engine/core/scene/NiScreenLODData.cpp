@@ -67,6 +67,7 @@ void NiScreenLODData::UpdateWorldBound(NiLODNode& kNode) {
 NiLODData* NiScreenLODData::CopyLODData() const {
     auto* pkCopy = new NiScreenLODData();
     pkCopy->m_kBound = m_kBound;
+    pkCopy->m_kWorldBound = m_kWorldBound;
     pkCopy->m_kProportions = m_kProportions;
     return pkCopy;
 }
@@ -110,5 +111,6 @@ void NiScreenLODData::DescribeFields(NiDescription& kLines) const {
 void NiScreenLODData::FillClone(NiScreenLODData* pkClone, NiCloneContext& kContext) {
     NiLODData::FillClone(pkClone, kContext);
     pkClone->m_kBound = m_kBound;
+    pkClone->m_kWorldBound = m_kWorldBound;
     pkClone->m_kProportions = m_kProportions;
 }

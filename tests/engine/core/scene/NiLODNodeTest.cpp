@@ -204,6 +204,36 @@ TEST(NiLODNodeTest, ACopyGetsItsOwnCopyOfTheData) {
     EXPECT_TRUE(spCopy->EqualsObject(spLOD));
 }
 
+TEST(NiLODNodeTest, ACopyOfARefreshedNodeKeepsItsSelectionSwitchAndItsDataWhole) {
+    struct Case {
+        const char* pcName;
+        bool bScreenData;
+        bool bSelection;
+    };
+    for (const Case& kCase : {Case{"screen data, selection on", true, true}, Case{"screen data, selection off", true, false},
+                              Case{"range data, selection off", false, false}}) {
+        NiPointer<NiLODNode> spLOD = new NiLODNode();
+        if (kCase.bScreenData) {
+            NiScreenLODData* pkScreen = MakeProportions({0.5f});
+            pkScreen->SetBound(NiSphereBound(NiVec3(1, 2, 3), 4.0f));
+            spLOD->SetLODData(pkScreen);
+        } else {
+            spLOD->SetLODData(MakeRanges({{0.0f, 10.0f}}));
+        }
+        spLOD->AddChild(new TestLeaf());
+        spLOD->SetTranslate(NiVec3(10, 0, 0));
+        spLOD->SetLODSelectionEnabled(kCase.bSelection);
+        spLOD->RefreshWorld(0.0f, false);
+
+        NiPointer<NiLODNode> spCopy = NiDynamicCast<NiLODNode>(spLOD->Duplicate());
+        ASSERT_NE(spCopy, nullptr) << kCase.pcName;
+        EXPECT_EQ(spCopy->GetLODSelectionEnabled(), kCase.bSelection) << kCase.pcName;
+        EXPECT_TRUE(spCopy->EqualsObject(spLOD)) << kCase.pcName;
+        NiPointer<NiObject> spDataCopy = spLOD->GetLODData()->Duplicate();
+        EXPECT_TRUE(spDataCopy->EqualsObject(spLOD->GetLODData())) << kCase.pcName;
+    }
+}
+
 using NiLODNodeStreamTest = scene_test::SceneStreamFixture;
 
 TEST_F(NiLODNodeStreamTest, AnOldLODNodeBuildsRangeDataFromItsInlineRanges) {
