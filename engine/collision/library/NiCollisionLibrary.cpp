@@ -74,8 +74,8 @@ bool NiCollisionLibrary::IsStarted() {
 }
 
 void NiCollisionLibrary::Hook() {
-    if (ms_uiHookCount++ != 0) return;
-    NiStaticData::AddLibrary(&NiCollisionLibraryStartup, &NiCollisionLibraryShutdown, NiStaticData::RANK_COLLISION);
+    const NiLibraryHook kCallHook(ms_uiHookCount, NiStaticData::RANK_COLLISION, &NiCollisionLibraryStartup,
+                                  &NiCollisionLibraryShutdown);
 }
 
 NiCollisionLibrary::SharedSphereMaker NiCollisionLibrary::GetSharedSphereMaker() {
