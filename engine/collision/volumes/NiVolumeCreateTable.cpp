@@ -20,10 +20,13 @@ NiCollisionVolume* CreateAndRead(NiObjectStream& kStream) {
 
 // Kind 3: three vectors and three floats, of which a sphere keeps the first vector as
 // its centre and the last float as its radius. It is written back as a sphere.
+constexpr std::uint32_t OLD_RECORD_FLOATS = 3 * 3 + 3;
+constexpr std::uint32_t OLD_RECORD_RADIUS = OLD_RECORD_FLOATS - 1;
+
 NiCollisionVolume* CreateSphereFromOldRecord(NiObjectStream& kStream) {
-    float afRecord[12] = {};
-    kStream.ReadArray(afRecord, 12);
-    return new NiSphereVolume(NiVec3(afRecord[0], afRecord[1], afRecord[2]), afRecord[11]);
+    float afRecord[OLD_RECORD_FLOATS] = {};
+    kStream.ReadArray(afRecord, OLD_RECORD_FLOATS);
+    return new NiSphereVolume(NiVec3(afRecord[0], afRecord[1], afRecord[2]), afRecord[OLD_RECORD_RADIUS]);
 }
 
 }  // namespace
