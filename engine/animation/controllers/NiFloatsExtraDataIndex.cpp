@@ -19,10 +19,16 @@ void NiFloatsExtraDataIndex::Set(std::int32_t iIndex) {
 
 const char* NiFloatsExtraDataIndex::GetKey(const char* pcName) const {
     if (!pcName) return nullptr;
-    if (!m_pcKey) {
-        const std::size_t uiSize = std::strlen(pcName) + kKeyRoom;
+    char acSuffix[kKeyRoom];
+    std::snprintf(acSuffix, sizeof(acSuffix), "[%d]", static_cast<int>(m_iIndex));
+    const std::size_t uiNameLength = std::strlen(pcName);
+    // The controller may have been renamed since the key was made: it is made again then.
+    const bool bKeyOfName = m_pcKey && std::strncmp(m_pcKey.get(), pcName, uiNameLength) == 0 &&
+                            std::strcmp(m_pcKey.get() + uiNameLength, acSuffix) == 0;
+    if (!bKeyOfName) {
+        const std::size_t uiSize = uiNameLength + kKeyRoom;
         m_pcKey = std::make_unique<char[]>(uiSize);
-        std::snprintf(m_pcKey.get(), uiSize, "%s[%d]", pcName, static_cast<int>(m_iIndex));
+        std::snprintf(m_pcKey.get(), uiSize, "%s%s", pcName, acSuffix);
     }
     return m_pcKey.get();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The element index the two floats extra-data controllers share, with the key text
 // "<name>[<index>]" that tells their controllers apart on one object. The key is made on
-// the first request and kept; changing the index makes it again.
+// the first request and kept; changing the index or the name makes it again.
 //
 // File form: i32 index.
 

@@ -216,6 +216,36 @@ TEST(NiExtraDataValueControllersTest, FloatsControllersCompareCopyAndDescribeThe
     EXPECT_EQ(kLast, "m_iFloatsExtraDataIndex = 4");
 }
 
+TEST(NiExtraDataValueControllersTest, FloatsControllersKeyFollowsARenameAfterItWasAskedFor) {
+    struct Case {
+        const char* pcFirstName;
+        const char* pcSecondName;
+        std::int32_t iIndex;
+        const char* pcKey;
+    };
+    // In the last two one name is the other's key.
+    const Case kCases[] = {
+        {"Weights", "Scales", 1, "Scales[1]"},
+        {"A[0]", "A", 0, "A[0]"},
+        {"A", "A[0]", 0, "A[0][0]"},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(std::string(kCase.pcFirstName) + " -> " + kCase.pcSecondName);
+        NiPointer<NiFloatsExtraDataController> spFloats = new NiFloatsExtraDataController();
+        NiPointer<NiFloatsExtraDataPoint3Controller> spPoint3 = new NiFloatsExtraDataPoint3Controller();
+        spFloats->SetExtraDataName(kCase.pcFirstName);
+        spPoint3->SetExtraDataName(kCase.pcFirstName);
+        spFloats->SetFloatsExtraDataIndex(kCase.iIndex);
+        spPoint3->SetFloatsExtraDataIndex(kCase.iIndex);
+        ASSERT_NE(spFloats->GetTargetKey(), nullptr);
+        ASSERT_NE(spPoint3->GetTargetKey(), nullptr);
+        spFloats->SetExtraDataName(kCase.pcSecondName);
+        spPoint3->SetExtraDataName(kCase.pcSecondName);
+        EXPECT_STREQ(spFloats->GetTargetKey(), kCase.pcKey);
+        EXPECT_STREQ(spPoint3->GetTargetKey(), kCase.pcKey);
+    }
+}
+
 class NiExtraDataValueControllersStreamTest : public test_support::EngineStreamTest {
 protected:
     // The time controller's fields (no next, active and clamped, range [0, 1], no target)
