@@ -176,8 +176,6 @@ void NiDX9Renderer::DrawSkinnedPrimitive(NiGeometry* pkGeometry, NiGeometryData*
     NiSkinPartition::Partition* pkPartitions = pkSkinPartition->GetPartitions();
     const std::uint32_t uiPartitions = pkSkinPartition->GetPartitionCount();
     NiDX9GeometryBufferData* pkFirst = BufferDataOf(pkPartitions[0]);
-    const std::uint32_t uiType = pkPartitions[0].m_usStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
-                                                            : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST;
     NiActiveProperties* pkProperties = GetCurrentProperties();
     NiEffectState* pkEffects = GetCurrentEffects();
     if (pkShader->BeginPipeline(pkGeometry, pkSkin, pkFirst, pkProperties, pkEffects, kWorld, kBound) != 0) return;
@@ -207,7 +205,8 @@ void NiDX9Renderer::DrawSkinnedPrimitive(NiGeometry* pkGeometry, NiGeometryData*
                 pkShader->ApplyPrograms(pkGeometry, pkSkin, &kPartition, pkDrawn, pkProperties, pkEffects, kWorld,
                                         kBound);
                 m_spRenderState->CommitShaderConstants();
-                DrawBufferData(*pkDrawn, uiType, kPartition.m_usVertices);
+                // Each partition is a list or strips of its own.
+                DrawBufferData(*pkDrawn, pkDrawn->GetPrimitiveType(), kPartition.m_usVertices);
                 pkShader->AfterDraw(pkGeometry, pkSkin, &kPartition, pkDrawn, pkProperties, pkEffects, kWorld,
                                     kBound);
             }

@@ -329,6 +329,44 @@ TEST_F(NiDX9RendererDrawTest, APartitionWithMoreBonesThanTheDeviceBlendsIsSkippe
     EXPECT_EQ(render_test::DebugCapture::Texts().size(), 1u);
 }
 
+TEST_F(NiDX9RendererDrawTest, EachPartitionIsDrawnAsItsOwnListOrStripsWhateverTheFirstOneIs) {
+    const std::string kList = "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)";
+    const std::string kStrip = "DrawIndexedPrimitive(5, 0, 0, 3, 0, 2)";
+    struct Case {
+        std::vector<bool> m_kStrips;
+        std::vector<std::string> m_kDraws;
+    };
+    for (const Case& kCase : {Case{{false, true}, {kList, kStrip}}, Case{{true, false}, {kStrip, kList}}}) {
+        Skin kSkin;
+        kSkin.AddPartitions({1, 1});
+        for (std::size_t i = 0; i < kCase.m_kStrips.size(); ++i) {
+            if (!kCase.m_kStrips[i]) continue;
+            // One strip of four indices: two triangles over the same three vertices.
+            NiSkinPartition::Partition& kPartition = kSkin.spPartition->GetPartitions()[i];
+            render_test::FillPartition(kPartition, {0, 1, 2}, 1, {1.0f, 1.0f, 1.0f}, {0, 1, 2, 0});
+            kPartition.m_usTriangles = 2;
+            kPartition.m_usStrips = 1;
+            kPartition.m_pusStripLengths = new std::uint16_t[1]{4};
+            kPartition.m_pusBones = new std::uint16_t[1]();
+        }
+        NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+        spShape->SetSkinInstance(kSkin.spSkin);
+        const std::string kLabel = kCase.m_kStrips[0] ? "strips first" : "list first";
+
+        BeginDrawing();
+        spShape->RenderImmediate(m_spRenderer);
+        EndDrawing();
+        EXPECT_EQ(Lines("DrawIndexedPrimitive"), kCase.m_kDraws) << kLabel << ", drawn at once";
+
+        BeginDrawing();
+        m_spRenderer->StartBatch(nullptr, nullptr);
+        m_spRenderer->QueueShapeForBatch(spShape);
+        m_spRenderer->EndBatch();
+        EndDrawing();
+        EXPECT_EQ(Lines("DrawIndexedPrimitive"), kCase.m_kDraws) << kLabel << ", drawn in a batch";
+    }
+}
+
 TEST_F(NiDX9RendererDrawTest, APartitionThatCannotBeBoundStillEndsThePipeline) {
     // Scaled bones raise the renderer's normal-renormalising flag while the pipeline runs;
     // the partition's vertex map leaves the geometry, so its buffers cannot be packed.
