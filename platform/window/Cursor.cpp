@@ -10,6 +10,13 @@ namespace {
 
 bool DesktopOpen() { return SdlUseCount(kSdlVideo) > 0; }
 
+// The window's top left corner on the desktop.
+SDL_Point WindowOrigin(SDL_Window* window) {
+    SDL_Point origin{0, 0};
+    SDL_GetWindowPosition(window, &origin.x, &origin.y);
+    return origin;
+}
+
 }  // namespace
 
 bool ShowCursor(bool show) {
@@ -26,12 +33,10 @@ bool GetCursorPosition(std::int32_t* x, std::int32_t* y) {
     // Over one of our windows the window's own position is exact on every desktop; elsewhere
     // only the desktop can say where the cursor is.
     if (SDL_Window* focus = SDL_GetMouseFocus()) {
-        int windowX = 0;
-        int windowY = 0;
         SDL_GetMouseState(&cursorX, &cursorY);
-        SDL_GetWindowPosition(focus, &windowX, &windowY);
-        cursorX += windowX;
-        cursorY += windowY;
+        const SDL_Point origin = WindowOrigin(focus);
+        cursorX += origin.x;
+        cursorY += origin.y;
     } else {
         SDL_GetGlobalMouseState(&cursorX, &cursorY);
     }
@@ -46,10 +51,8 @@ bool SetCursorPosition(std::int32_t x, std::int32_t y) {
     SDL_Window* window = SDL_GetMouseFocus();
     if (window == nullptr) window = SDL_GetKeyboardFocus();
     if (window == nullptr) return false;
-    int windowX = 0;
-    int windowY = 0;
-    SDL_GetWindowPosition(window, &windowX, &windowY);
-    SDL_WarpMouseInWindow(window, x - windowX, y - windowY);
+    const SDL_Point origin = WindowOrigin(window);
+    SDL_WarpMouseInWindow(window, x - origin.x, y - origin.y);
     return true;
 }
 
@@ -58,10 +61,8 @@ bool ClipCursor(WindowHandle window, const WindowRect* rect) {
     SDL_Window* sdlWindow = SdlWindowOf(window);
     if (sdlWindow == nullptr) return false;
     if (rect == nullptr) return SDL_SetWindowMouseRect(sdlWindow, nullptr) == 0;
-    int windowX = 0;
-    int windowY = 0;
-    SDL_GetWindowPosition(sdlWindow, &windowX, &windowY);
-    const SDL_Rect inWindow{rect->m_iLeft - windowX, rect->m_iTop - windowY, rect->Width(), rect->Height()};
+    const SDL_Point origin = WindowOrigin(sdlWindow);
+    const SDL_Rect inWindow{rect->m_iLeft - origin.x, rect->m_iTop - origin.y, rect->Width(), rect->Height()};
     return SDL_SetWindowMouseRect(sdlWindow, &inWindow) == 0;
 }
 

@@ -5,13 +5,44 @@
 #include <SDL.h>
 
 namespace platform {
+namespace {
+
+// Virtual keys no window procedure of ours names, so WindowTypes.h leaves them out.
+constexpr std::uint32_t kVkPrintScreen = 0x2C;
+constexpr std::uint32_t kVkLeftWindows = 0x5B;
+constexpr std::uint32_t kVkRightWindows = 0x5C;
+constexpr std::uint32_t kVkApplication = 0x5D;
+constexpr std::uint32_t kVkNumpadMultiply = 0x6A;
+constexpr std::uint32_t kVkNumpadPlus = 0x6B;
+constexpr std::uint32_t kVkNumpadMinus = 0x6D;
+constexpr std::uint32_t kVkNumpadPeriod = 0x6E;
+constexpr std::uint32_t kVkNumpadDivide = 0x6F;
+constexpr std::uint32_t kVkF13 = 0x7C;
+constexpr std::uint32_t kVkNumLock = 0x90;
+constexpr std::uint32_t kVkScrollLock = 0x91;
+// The punctuation keys, named after what they carry on a US layout.
+constexpr std::uint32_t kVkSemicolon = 0xBA;
+constexpr std::uint32_t kVkEquals = 0xBB;
+constexpr std::uint32_t kVkComma = 0xBC;
+constexpr std::uint32_t kVkMinus = 0xBD;
+constexpr std::uint32_t kVkPeriod = 0xBE;
+constexpr std::uint32_t kVkSlash = 0xBF;
+constexpr std::uint32_t kVkBackquote = 0xC0;
+constexpr std::uint32_t kVkLeftBracket = 0xDB;
+constexpr std::uint32_t kVkBackslash = 0xDC;
+constexpr std::uint32_t kVkRightBracket = 0xDD;
+constexpr std::uint32_t kVkQuote = 0xDE;
+
+}  // namespace
 
 std::uint32_t VirtualKeyFromSdlKey(std::int32_t sdlKeycode) {
     const SDL_Keycode key = sdlKeycode;
+    // Letters and digits are their own capital ASCII codes; each run below is numbered
+    // in order in both codes.
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint32_t>('A' + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<std::uint32_t>('0' + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return kVkF1 + static_cast<std::uint32_t>(key - SDLK_F1);
-    if (key >= SDLK_F13 && key <= SDLK_F24) return kVkF1 + 12 + static_cast<std::uint32_t>(key - SDLK_F13);
+    if (key >= SDLK_F13 && key <= SDLK_F24) return kVkF13 + static_cast<std::uint32_t>(key - SDLK_F13);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return kVkNumpad0 + 1 + static_cast<std::uint32_t>(key - SDLK_KP_1);
     switch (key) {
         case SDLK_BACKSPACE: return kVkBack;
@@ -32,31 +63,31 @@ std::uint32_t VirtualKeyFromSdlKey(std::int32_t sdlKeycode) {
         case SDLK_UP: return kVkUp;
         case SDLK_RIGHT: return kVkRight;
         case SDLK_DOWN: return kVkDown;
-        case SDLK_PRINTSCREEN: return 0x2C;
+        case SDLK_PRINTSCREEN: return kVkPrintScreen;
         case SDLK_INSERT: return kVkInsert;
         case SDLK_DELETE: return kVkDelete;
-        case SDLK_LGUI: return 0x5B;
-        case SDLK_RGUI: return 0x5C;
-        case SDLK_APPLICATION: return 0x5D;
+        case SDLK_LGUI: return kVkLeftWindows;
+        case SDLK_RGUI: return kVkRightWindows;
+        case SDLK_APPLICATION: return kVkApplication;
         case SDLK_KP_0: return kVkNumpad0;
-        case SDLK_KP_MULTIPLY: return 0x6A;
-        case SDLK_KP_PLUS: return 0x6B;
-        case SDLK_KP_MINUS: return 0x6D;
-        case SDLK_KP_PERIOD: return 0x6E;
-        case SDLK_KP_DIVIDE: return 0x6F;
-        case SDLK_NUMLOCKCLEAR: return 0x90;
-        case SDLK_SCROLLLOCK: return 0x91;
-        case SDLK_SEMICOLON: return 0xBA;
-        case SDLK_EQUALS: return 0xBB;
-        case SDLK_COMMA: return 0xBC;
-        case SDLK_MINUS: return 0xBD;
-        case SDLK_PERIOD: return 0xBE;
-        case SDLK_SLASH: return 0xBF;
-        case SDLK_BACKQUOTE: return 0xC0;
-        case SDLK_LEFTBRACKET: return 0xDB;
-        case SDLK_BACKSLASH: return 0xDC;
-        case SDLK_RIGHTBRACKET: return 0xDD;
-        case SDLK_QUOTE: return 0xDE;
+        case SDLK_KP_MULTIPLY: return kVkNumpadMultiply;
+        case SDLK_KP_PLUS: return kVkNumpadPlus;
+        case SDLK_KP_MINUS: return kVkNumpadMinus;
+        case SDLK_KP_PERIOD: return kVkNumpadPeriod;
+        case SDLK_KP_DIVIDE: return kVkNumpadDivide;
+        case SDLK_NUMLOCKCLEAR: return kVkNumLock;
+        case SDLK_SCROLLLOCK: return kVkScrollLock;
+        case SDLK_SEMICOLON: return kVkSemicolon;
+        case SDLK_EQUALS: return kVkEquals;
+        case SDLK_COMMA: return kVkComma;
+        case SDLK_MINUS: return kVkMinus;
+        case SDLK_PERIOD: return kVkPeriod;
+        case SDLK_SLASH: return kVkSlash;
+        case SDLK_BACKQUOTE: return kVkBackquote;
+        case SDLK_LEFTBRACKET: return kVkLeftBracket;
+        case SDLK_BACKSLASH: return kVkBackslash;
+        case SDLK_RIGHTBRACKET: return kVkRightBracket;
+        case SDLK_QUOTE: return kVkQuote;
         default: return 0;
     }
 }

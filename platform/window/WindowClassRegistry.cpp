@@ -1,19 +1,10 @@
 #include "platform/window/WindowClassRegistry.h"
 
+#include "platform/PlatformPath.h"
+
 #include <algorithm>
 
 namespace platform {
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
-}  // namespace
 
 bool WindowClassRegistry::Register(const WindowClassDesc& desc, bool builtIn) {
     if (desc.m_kName.empty() || desc.m_kName.size() > kMaxNameLength || desc.m_pfnProcedure == nullptr) {
@@ -46,7 +37,7 @@ bool WindowClassRegistry::Unregister(std::string_view name) {
 
 WindowClassRegistry::Entry* WindowClassRegistry::Find(std::string_view name) {
     for (Entry& entry : m_akEntries) {
-        if (entry.m_bUsed && SameName(entry.Name(), name)) return &entry;
+        if (entry.m_bUsed && EqualsIgnoreCase(entry.Name(), name)) return &entry;
     }
     return nullptr;
 }
