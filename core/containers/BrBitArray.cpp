@@ -2,16 +2,48 @@
 
 #include "core/memory/BrAlloc.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kWordBits = 32;
+constexpr std::uint32_t kMaxBitsPerElement = 31;
+// Allocation sizes are 32-bit.
+constexpr std::uint64_t kMaxBytes = 0xFFFFFFFFull;
+
+// Where an element lies: the word it starts in, and how far its lowest bit sits above the
+// bottom of that word and the next one read as one 64-bit pair.
+struct ElementPlace {
+    std::uint32_t uiWord;
+    unsigned uiShift;
+};
+
+ElementPlace PlaceOf(std::uint32_t uiIndex, std::uint32_t uiBitsPerElement) {
+    const std::uint64_t uiBit = std::uint64_t(uiIndex) * uiBitsPerElement;
+    const auto uiOffset = static_cast<unsigned>(uiBit % kWordBits);
+    return {static_cast<std::uint32_t>(uiBit / kWordBits), 2 * kWordBits - uiOffset - uiBitsPerElement};
+}
+
+// The word and the one after it (0 past the last word), the first in the high half.
+std::uint64_t ReadPair(const std::uint32_t* puiWords, std::uint32_t uiWordCount, std::uint32_t uiWord) {
+    std::uint64_t uiPair = std::uint64_t(puiWords[uiWord]) << kWordBits;
+    if (uiWord + 1 < uiWordCount) {
+        uiPair |= puiWords[uiWord + 1];
+    }
+    return uiPair;
+}
+
+}  // namespace
 
 BrBitArray::BrBitArray(std::uint32_t uiCategory, std::uint32_t uiSub, std::uint32_t uiBitsPerElement,
                        std::uint32_t uiElementCount)
     : m_pkAllocator(BrGetAllocator(uiCategory, uiSub)),
-      m_uiBitsPerElement(uiBitsPerElement < 1 ? 1 : (uiBitsPerElement > 31 ? 31 : uiBitsPerElement)) {
+      m_uiBitsPerElement(std::clamp(uiBitsPerElement, 1u, kMaxBitsPerElement)) {
     const std::uint64_t uiBits = std::uint64_t(uiElementCount) * m_uiBitsPerElement;
     // The spare word lets an element straddle the last word boundary.
-    const std::uint64_t uiWords = uiBits / 32 + 1;
-    if (uiWords * sizeof(std::uint32_t) > 0xFFFFFFFFull) {
+    const std::uint64_t uiWords = uiBits / kWordBits + 1;
+    if (uiWords * sizeof(std::uint32_t) > kMaxBytes) {
         return;
     }
     m_puiWords = static_cast<std::uint32_t*>(m_pkAllocator->Allocate(uiWords * sizeof(std::uint32_t)));
@@ -32,35 +64,23 @@ std::uint32_t BrBitArray::Get(std::uint32_t uiIndex) const {
     if (uiIndex >= m_uiElementCount) {
         return 0;
     }
-    const std::uint64_t uiBit = std::uint64_t(uiIndex) * m_uiBitsPerElement;
-    const auto uiWord = static_cast<std::uint32_t>(uiBit / 32);
-    const auto uiOffset = static_cast<std::uint32_t>(uiBit % 32);
-    std::uint64_t uiPair = std::uint64_t(m_puiWords[uiWord]) << 32;
-    if (uiWord + 1 < m_uiWordCount) {
-        uiPair |= m_puiWords[uiWord + 1];
-    }
+    const ElementPlace kPlace = PlaceOf(uiIndex, m_uiBitsPerElement);
+    const std::uint64_t uiPair = ReadPair(m_puiWords, m_uiWordCount, kPlace.uiWord);
     const std::uint32_t uiMask = (1u << m_uiBitsPerElement) - 1;
-    return static_cast<std::uint32_t>(uiPair >> (64 - uiOffset - m_uiBitsPerElement)) & uiMask;
+    return static_cast<std::uint32_t>(uiPair >> kPlace.uiShift) & uiMask;
 }
 
 void BrBitArray::Set(std::uint32_t uiIndex, std::uint32_t uiValue) {
     if (uiIndex >= m_uiElementCount) {
         return;
     }
-    const std::uint64_t uiBit = std::uint64_t(uiIndex) * m_uiBitsPerElement;
-    const auto uiWord = static_cast<std::uint32_t>(uiBit / 32);
-    const auto uiOffset = static_cast<std::uint32_t>(uiBit % 32);
-    const bool bHasNext = uiWord + 1 < m_uiWordCount;
-    std::uint64_t uiPair = std::uint64_t(m_puiWords[uiWord]) << 32;
-    if (bHasNext) {
-        uiPair |= m_puiWords[uiWord + 1];
-    }
-    const unsigned uiShift = 64 - uiOffset - m_uiBitsPerElement;
-    const std::uint64_t uiMask = ((std::uint64_t(1) << m_uiBitsPerElement) - 1) << uiShift;
-    uiPair = (uiPair & ~uiMask) | ((std::uint64_t(uiValue) << uiShift) & uiMask);
-    m_puiWords[uiWord] = static_cast<std::uint32_t>(uiPair >> 32);
-    if (bHasNext) {
-        m_puiWords[uiWord + 1] = static_cast<std::uint32_t>(uiPair);
+    const ElementPlace kPlace = PlaceOf(uiIndex, m_uiBitsPerElement);
+    std::uint64_t uiPair = ReadPair(m_puiWords, m_uiWordCount, kPlace.uiWord);
+    const std::uint64_t uiMask = ((std::uint64_t(1) << m_uiBitsPerElement) - 1) << kPlace.uiShift;
+    uiPair = (uiPair & ~uiMask) | ((std::uint64_t(uiValue) << kPlace.uiShift) & uiMask);
+    m_puiWords[kPlace.uiWord] = static_cast<std::uint32_t>(uiPair >> kWordBits);
+    if (kPlace.uiWord + 1 < m_uiWordCount) {
+        m_puiWords[kPlace.uiWord + 1] = static_cast<std::uint32_t>(uiPair);
     }
 }
 
