@@ -7,6 +7,20 @@ namespace {
 // The device reports -100 to 100.
 constexpr float kAxisScale = 0.01f;
 
+// The device's button for a button number; false for numbers past the table, which name
+// no button.
+bool ToDeviceButton(std::int32_t iButton, std::uint32_t& ruiDeviceButton) {
+    if (iButton < 0 || iButton >= static_cast<std::int32_t>(BrDirectInputGamepad::kButtonCount)) {
+        return false;
+    }
+    ruiDeviceButton = BrDirectInputGamepad::kDeviceButtons[iButton];
+    return true;
+}
+
+std::int32_t ReadAxis(const BrGamePadDevice& kDevice, std::uint32_t uiCode, bool bPrevious) {
+    return bPrevious ? kDevice.GetPreviousAxisValue(uiCode) : kDevice.GetAxisValue(uiCode);
+}
+
 }  // namespace
 
 const BrGamePadDevice* BrDirectInputGamepad::Device() const {
@@ -15,19 +29,14 @@ const BrGamePadDevice* BrDirectInputGamepad::Device() const {
 
 bool BrDirectInputGamepad::IsButtonDown(std::int32_t iButton) const {
     const BrGamePadDevice* pkDevice = Device();
-    // Numbers past the table name no button.
-    if (pkDevice == nullptr || iButton < 0 || iButton >= static_cast<std::int32_t>(kButtonCount)) {
-        return false;
-    }
-    return pkDevice->IsButtonDown(kDeviceButtons[iButton]);
+    std::uint32_t uiDeviceButton = 0;
+    return pkDevice != nullptr && ToDeviceButton(iButton, uiDeviceButton) && pkDevice->IsButtonDown(uiDeviceButton);
 }
 
 bool BrDirectInputGamepad::WasButtonDown(std::int32_t iButton) const {
     const BrGamePadDevice* pkDevice = Device();
-    if (pkDevice == nullptr || iButton < 0 || iButton >= static_cast<std::int32_t>(kButtonCount)) {
-        return false;
-    }
-    return pkDevice->WasButtonDown(kDeviceButtons[iButton]);
+    std::uint32_t uiDeviceButton = 0;
+    return pkDevice != nullptr && ToDeviceButton(iButton, uiDeviceButton) && pkDevice->WasButtonDown(uiDeviceButton);
 }
 
 float BrDirectInputGamepad::Axis(std::int32_t iAxis, bool bPrevious) const {
@@ -35,9 +44,7 @@ float BrDirectInputGamepad::Axis(std::int32_t iAxis, bool bPrevious) const {
     if (pkDevice == nullptr) {
         return 0.0f;
     }
-    auto Read = [&](std::uint32_t uiCode) {
-        return static_cast<float>(bPrevious ? pkDevice->GetPreviousAxisValue(uiCode) : pkDevice->GetAxisValue(uiCode));
-    };
+    auto Read = [&](std::uint32_t uiCode) { return static_cast<float>(ReadAxis(*pkDevice, uiCode, bPrevious)); };
     // The input system reports the sticks on these axes, all but the first counted the other
     // way round.
     switch (iAxis) {
@@ -60,8 +67,7 @@ float BrDirectInputGamepad::Trigger(std::int32_t iTrigger, bool bPrevious) const
         return 0.0f;
     }
     // Both triggers share one axis: the left one pushes it up, the right one down.
-    const std::int32_t iShared = bPrevious ? pkDevice->GetPreviousAxisValue(BrGamePadDevice::kAxisStick2Y)
-                                           : pkDevice->GetAxisValue(BrGamePadDevice::kAxisStick2Y);
+    const std::int32_t iShared = ReadAxis(*pkDevice, BrGamePadDevice::kAxisStick2Y, bPrevious);
     if (iTrigger == 0 && iShared > 0) {
         return static_cast<float>(iShared) * kAxisScale;
     }
