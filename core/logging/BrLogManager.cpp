@@ -26,10 +26,11 @@ BrLogManager::FileRecord::~FileRecord() {
 
 BrLogManager::BrLogManager() {
     AddChannel("defaultLog", 0);
-    AddChannel("debugPrint", 0);
+    const std::uint32_t uiDebugPrint = AddChannel("debugPrint", 0);
     AddChannel("debugPrintAndLog", 0);
-    m_akChannels[1].m_bFirstFlag = 0;
-    m_akChannels[1].m_bSecondFlag = 1;
+    // The one channel registered with the flags the other way round.
+    m_akChannels[uiDebugPrint].m_bFirstFlag = 0;
+    m_akChannels[uiDebugPrint].m_bSecondFlag = 1;
 }
 
 std::uint32_t BrLogManager::AddChannel(const char* pcName, std::uint32_t uiFileRecord) {
@@ -61,5 +62,6 @@ std::FILE* BrLogManager::OpenLogFile(const char*) {
 
 void BrLogManager::FormatLogFileName(char* pcBuffer, int iYear, int iMonth, int iDay, int iHour, int iMinute,
                                      int iSecond) {
-    FormatTextN(pcBuffer, 256, "BrEngine_%04d%02d%02d_%02d%02d%02d", iYear, iMonth, iDay, iHour, iMinute, iSecond);
+    FormatTextN(pcBuffer, kNameCapacity, "BrEngine_%04d%02d%02d_%02d%02d%02d", iYear, iMonth, iDay, iHour, iMinute,
+                iSecond);
 }
