@@ -29,6 +29,8 @@ public:
                                          std::uint32_t& refreshRate) const;
 
 private:
+    // One record per format and size the display formats list, with each of its refresh rates.
+    void ListModes(gfx::GfxSystem& system, std::span<const std::uint32_t> displayFormats);
     NiDX9ModeDesc* FindMode(std::uint32_t d3dFormat, std::uint32_t width, std::uint32_t height);
 
     std::uint32_t m_uiAdapter;

@@ -2,6 +2,8 @@
 
 #include "platform/gfx/GfxSystem.h"
 
+#include <algorithm>
+
 NiDX9DeviceDesc::NiDX9DeviceDesc(gfx::GfxSystem& system, std::uint32_t adapter, std::uint32_t deviceType,
                                  std::uint32_t desktopFormat, std::span<const std::uint32_t> displayFormats)
     : m_uiDeviceType(deviceType) {
@@ -9,24 +11,28 @@ NiDX9DeviceDesc::NiDX9DeviceDesc(gfx::GfxSystem& system, std::uint32_t adapter, 
         m_kCaps = {};
         return;
     }
+    ListDisplayFormats(system, adapter, desktopFormat, displayFormats);
+    const NiDX9DisplayFormatInfo* desktop = FindDisplayFormat(desktopFormat);
+    m_bWindowedOnDesktop = desktop && desktop->IsWindowed();
+}
+
+void NiDX9DeviceDesc::ListDisplayFormats(gfx::GfxSystem& system, std::uint32_t adapter, std::uint32_t desktopFormat,
+                                         std::span<const std::uint32_t> displayFormats) {
+    // A format that has a display mode is usable full screen.
+    constexpr bool kFullscreen = true;
     for (const std::uint32_t displayFormat : displayFormats) {
         if (displayFormat == gfx::kFormatUnknown) continue;
         const std::uint32_t modeCount = system.GetAdapterModeCount(adapter, displayFormat);
         for (std::uint32_t mode = 0; mode < modeCount; ++mode) {
             gfx::GfxModeInfo info;
             if (gfx::Failed(system.EnumAdapterModes(adapter, displayFormat, mode, info))) continue;
-            // A format that has a display mode is usable full screen.
-            const bool fullscreen = true;
             const bool windowed =
-                gfx::Succeeded(system.CheckDeviceType(adapter, deviceType, desktopFormat, info.m_uiFormat, true));
+                gfx::Succeeded(system.CheckDeviceType(adapter, m_uiDeviceType, desktopFormat, info.m_uiFormat, true));
             if (FindDisplayFormat(info.m_uiFormat)) continue;
-            m_kDisplayFormats.push_back(std::make_unique<NiDX9DisplayFormatInfo>(system, adapter, deviceType,
-                                                                                 info.m_uiFormat, fullscreen,
-                                                                                 windowed));
+            m_kDisplayFormats.push_back(std::make_unique<NiDX9DisplayFormatInfo>(
+                system, adapter, m_uiDeviceType, info.m_uiFormat, kFullscreen, windowed));
         }
     }
-    const NiDX9DisplayFormatInfo* desktop = FindDisplayFormat(desktopFormat);
-    m_bWindowedOnDesktop = desktop && desktop->IsWindowed();
 }
 
 const NiDX9DisplayFormatInfo* NiDX9DeviceDesc::GetDisplayFormat(std::uint32_t index) const {
@@ -34,10 +40,9 @@ const NiDX9DisplayFormatInfo* NiDX9DeviceDesc::GetDisplayFormat(std::uint32_t in
 }
 
 const NiDX9DisplayFormatInfo* NiDX9DeviceDesc::FindDisplayFormat(std::uint32_t displayFormat) const {
-    for (const auto& info : m_kDisplayFormats) {
-        if (info->GetDisplayFormat() == displayFormat) return info.get();
-    }
-    return nullptr;
+    const auto found = std::ranges::find(m_kDisplayFormats, displayFormat,
+                                         [](const auto& info) { return info->GetDisplayFormat(); });
+    return found == m_kDisplayFormats.end() ? nullptr : found->get();
 }
 
 std::uint32_t NiDX9DeviceDesc::ChooseFramebufferFormat(bool windowed, std::uint32_t bits) const {

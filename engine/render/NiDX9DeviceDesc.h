@@ -33,6 +33,11 @@ public:
                                            std::uint32_t depthBits, std::uint32_t stencilBits) const;
 
 private:
+    // One record per format that has display modes, with whether it renders windowed on the
+    // desktop format.
+    void ListDisplayFormats(gfx::GfxSystem& system, std::uint32_t adapter, std::uint32_t desktopFormat,
+                            std::span<const std::uint32_t> displayFormats);
+
     std::uint32_t m_uiDeviceType;
     gfx::GfxCaps m_kCaps;
     std::vector<std::unique_ptr<NiDX9DisplayFormatInfo>> m_kDisplayFormats;
