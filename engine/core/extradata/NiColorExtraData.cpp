@@ -3,9 +3,6 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <cstdio>
-#include <cstring>
-
 NI_IMPLEMENT_TYPE(NiColorExtraData, NiExtraData);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiColorExtraData);
 
@@ -34,10 +31,6 @@ bool NiColorExtraData::EqualsObject(const NiObject* pkOther) const {
 void NiColorExtraData::DescribeFields(NiDescription& kLines) const {
     NiExtraData::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
-    // Four "%5.3f" of at most 48 characters each (the widest float), brackets and commas.
-    constexpr std::size_t uiSize = sizeof("Color = (,,,)") + 4 * 48;
-    char* pcLine = new char[uiSize];
-    std::snprintf(pcLine, uiSize, "Color = (%5.3f,%5.3f,%5.3f,%5.3f)", static_cast<double>(m_kColor.r),
-                  static_cast<double>(m_kColor.g), static_cast<double>(m_kColor.b), static_cast<double>(m_kColor.a));
-    kLines.Add(pcLine);
+    const float afColor[4] = {m_kColor.r, m_kColor.g, m_kColor.b, m_kColor.a};
+    kLines.Add(DescribeFourFloats("Color", afColor));
 }

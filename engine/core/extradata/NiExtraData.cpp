@@ -1,6 +1,7 @@
 #include "engine/core/extradata/NiExtraData.h"
 
 #include "engine/core/extradata/NiBinaryExtraData.h"
+#include "engine/core/math/NiMath.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -82,6 +83,12 @@ void NiExtraData::DescribeFields(NiDescription& kLines) const {
     NiObject::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
     kLines.Add(NiDescribeString("m_pcName", m_pcName));
+}
+
+char* NiExtraData::DescribeFourFloats(const char* pcLabel, const float* pfValues) {
+    return NiFormatText(pcLabel, sizeof(" = (,,,)") + 4 * NI_FIXED_FLOAT_ROOM, "%s = (%5.3f,%5.3f,%5.3f,%5.3f)",
+                        NiTextOrEmpty(pcLabel), static_cast<double>(pfValues[0]), static_cast<double>(pfValues[1]),
+                        static_cast<double>(pfValues[2]), static_cast<double>(pfValues[3]));
 }
 
 void NiExtraData::FillClone(NiExtraData* pkClone, NiCloneContext& kContext) {

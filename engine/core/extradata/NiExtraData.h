@@ -45,6 +45,8 @@ public:
 
 protected:
     void FillClone(NiExtraData* pkClone, NiCloneContext& kContext);
+    // The description line "label = (a,b,c,d)" of four values, each "%5.3f".
+    static char* DescribeFourFloats(const char* pcLabel, const float* pfValues);
 
 private:
     char* m_pcName = nullptr;

@@ -3,7 +3,8 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
 
 NI_IMPLEMENT_TYPE(NiVectorExtraData, NiExtraData);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiVectorExtraData);
@@ -17,7 +18,7 @@ void NiVectorExtraData::SetValue(float fX, float fY, float fZ, float fW) {
 
 void NiVectorExtraData::FillClone(NiVectorExtraData* pkClone, NiCloneContext& kContext) {
     NiExtraData::FillClone(pkClone, kContext);
-    for (int i = 0; i < 4; ++i) pkClone->m_afVector[i] = m_afVector[i];
+    std::copy(std::begin(m_afVector), std::end(m_afVector), pkClone->m_afVector);
 }
 
 void NiVectorExtraData::ReadFromStream(NiObjectStream& kStream) {
@@ -32,22 +33,12 @@ void NiVectorExtraData::WriteToStream(NiObjectStream& kStream) {
 }
 
 bool NiVectorExtraData::EqualsObject(const NiObject* pkOther) const {
-    if (!NiExtraData::EqualsObject(pkOther)) return false;
-    const float* pfOther = static_cast<const NiVectorExtraData*>(pkOther)->m_afVector;
-    for (int i = 0; i < 4; ++i) {
-        if (m_afVector[i] != pfOther[i]) return false;
-    }
-    return true;
+    return NiExtraData::EqualsObject(pkOther) && std::equal(std::begin(m_afVector), std::end(m_afVector),
+                                                            static_cast<const NiVectorExtraData*>(pkOther)->m_afVector);
 }
 
 void NiVectorExtraData::DescribeFields(NiDescription& kLines) const {
     NiExtraData::DescribeFields(kLines);
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
-    // Four "%5.3f" of at most 48 characters each (the widest float), brackets and commas.
-    constexpr std::size_t uiSize = sizeof("Vector = (,,,)") + 4 * 48;
-    char* pcLine = new char[uiSize];
-    std::snprintf(pcLine, uiSize, "Vector = (%5.3f,%5.3f,%5.3f,%5.3f)", static_cast<double>(m_afVector[0]),
-                  static_cast<double>(m_afVector[1]), static_cast<double>(m_afVector[2]),
-                  static_cast<double>(m_afVector[3]));
-    kLines.Add(pcLine);
+    kLines.Add(DescribeFourFloats("Vector", m_afVector));
 }
