@@ -40,7 +40,8 @@ void NiCollisionObject::CompleteLoad(NiObjectStream& kStream) {
 }
 
 bool NiCollisionObject::RegisterForSave(NiObjectStream& kStream) {
-    if (NiObject::RegisterForSave(kStream) && m_pkSceneObject) m_pkSceneObject->RegisterForSave(kStream);
+    if (!NiObject::RegisterForSave(kStream)) return false;
+    if (m_pkSceneObject) m_pkSceneObject->RegisterForSave(kStream);
     return true;
 }
 

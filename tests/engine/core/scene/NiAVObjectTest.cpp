@@ -1,5 +1,6 @@
 #include "engine/core/scene/NiAVObject.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/stream/NiObjectStream.h"
 
 #include "tests/engine/core/scene/SceneTestObjects.h"
 
@@ -211,6 +212,16 @@ TEST(NiCollisionObjectTest, RecordsCompareByWhetherTheyHaveAnOwnerNotByWhichOne)
     EXPECT_TRUE(spA->EqualsObject(spB));
     EXPECT_FALSE(spA->EqualsObject(spLoose));
     EXPECT_FALSE(spLoose->EqualsObject(spA));
+}
+
+TEST(NiCollisionObjectTest, RegisteringARecordASecondTimeAnswersThatItWasThereBefore) {
+    for (const bool bOwned : {true, false}) {
+        NiObjectStream kStream;
+        NiPointer<TestLeaf> spLeaf = new TestLeaf();
+        NiPointer<TestCollision> spCollision = bOwned ? new TestCollision(spLeaf) : new TestCollision();
+        EXPECT_TRUE(spCollision->RegisterForSave(kStream)) << bOwned;
+        EXPECT_FALSE(spCollision->RegisterForSave(kStream)) << bOwned;
+    }
 }
 
 }  // namespace
