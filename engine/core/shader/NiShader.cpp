@@ -13,10 +13,13 @@ bool NiShader::CanDraw(NiGeometry*) const {
 }
 
 void NiShader::SetName(const char* pcName) {
+    // Copied before the old name goes: the new one may be that name.
+    char* pcCopy = nullptr;
+    if (pcName && *pcName) {
+        const std::size_t uiLength = std::strlen(pcName);
+        pcCopy = new char[uiLength + 1];
+        std::memcpy(pcCopy, pcName, uiLength + 1);
+    }
     delete[] m_pcName;
-    m_pcName = nullptr;
-    if (!pcName || !*pcName) return;
-    const std::size_t uiLength = std::strlen(pcName);
-    m_pcName = new char[uiLength + 1];
-    std::memcpy(m_pcName, pcName, uiLength + 1);
+    m_pcName = pcCopy;
 }

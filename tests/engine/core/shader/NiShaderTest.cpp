@@ -48,6 +48,15 @@ TEST(NiShaderTest, AnEmptyOrNullNameLeavesTheShaderUnnamed) {
     EXPECT_EQ(NiShader::ms_kTypeObject.GetBase(), nullptr);
 }
 
+TEST(NiShaderTest, ANameSetFromTheShadersOwnTextIsKept) {
+    for (const char* pcName : {"Skin", "A much longer shader name than the short one"}) {
+        NiPointer<NiShader> spShader = new NiShader();
+        spShader->SetName(pcName);
+        spShader->SetName(spShader->GetName());
+        EXPECT_STREQ(spShader->GetName(), pcName);
+    }
+}
+
 TEST(NiShaderRegistryTest, WithoutARegistryEveryStaticOperationAnswersNo) {
     ASSERT_EQ(NiShaderRegistry::GetRegistry(), nullptr);
     EXPECT_FALSE(NiShaderRegistry::AttachShaderByNameGlobal(kSomeGeometry, "Skin", 1));
