@@ -18,12 +18,19 @@ float NiBoxCapsuleSearch::Evaluate(const NiVec3& kVelocityA, const NiVec3& kVelo
         m_fInverseSquaredRadius);
 }
 
+namespace {
+
+// Which face across its axis a box coordinate lies on: +1 or -1, 0 between the two.
+int FaceSign(float fCoordinate, float fExtent) {
+    if (fCoordinate == fExtent) return 1;
+    return fCoordinate == -fExtent ? -1 : 0;
+}
+
+}  // namespace
+
 void NiBoxCapsuleSearch::ComputeContact(const NiVec3& kVelocityA, const NiVec3& kVelocityB) {
     m_kContactPoint = NearestBoxPoint(kVelocityA, m_fContactTime);
     const float* pfExtent = m_kBox.GetBox().m_afExtent;
-    int aiFace[3];
-    for (int k = 0; k < 3; ++k) {
-        aiFace[k] = m_afQ[k] == pfExtent[k] ? 1 : (m_afQ[k] == -pfExtent[k] ? -1 : 0);
-    }
-    m_kContactNormal = m_kBox.FeatureNormal(aiFace[0], aiFace[1], aiFace[2], kVelocityB - kVelocityA);
+    m_kContactNormal = m_kBox.FeatureNormal(FaceSign(m_afQ[0], pfExtent[0]), FaceSign(m_afQ[1], pfExtent[1]),
+                                            FaceSign(m_afQ[2], pfExtent[2]), kVelocityB - kVelocityA);
 }
