@@ -18,13 +18,18 @@ bool ReachesOverSpan(float fSpan, float fSupport, float fLimit, float fApproach)
     return fSupport + fSpan * fApproach >= fLimit;
 }
 
+// How fast the other body (velocity B) moves into the solid side of A's plane.
+float SpeedInto(const NiPlaneEq& kPlane, const NiVec3& kVelocityA, const NiVec3& kVelocityB) {
+    return kPlane.m_kNormal.Dot(kVelocityB - kVelocityA);
+}
+
 }  // namespace
 
 bool NiHalfSpaceTests::HalfSpaceSphere(float fSpan, const NiHalfSpaceVolume& kA, const NiVec3& kVelocityA,
                                        const NiSphereVolume& kB, const NiVec3& kVelocityB) {
     const NiPlaneEq& kPlane = kA.GetPlane();
     return ReachesOverSpan(fSpan, kPlane.Distance(kB.GetCenter()), -kB.GetRadius(),
-                           kPlane.m_kNormal.Dot(kVelocityB - kVelocityA));
+                           SpeedInto(kPlane, kVelocityA, kVelocityB));
 }
 
 bool NiHalfSpaceTests::HalfSpaceBox(float fSpan, const NiHalfSpaceVolume& kA, const NiVec3& kVelocityA,
@@ -33,8 +38,7 @@ bool NiHalfSpaceTests::HalfSpaceBox(float fSpan, const NiHalfSpaceVolume& kA, co
     const NiOrientedBox& kBox = kB.GetBox();
     float fRadius = 0.0f;
     for (int k = 0; k < 3; ++k) fRadius += std::fabs(kPlane.m_kNormal.Dot(kBox.m_akAxis[k])) * kBox.m_afExtent[k];
-    return ReachesOverSpan(fSpan, kPlane.Distance(kBox.m_kCenter), -fRadius,
-                           kPlane.m_kNormal.Dot(kVelocityB - kVelocityA));
+    return ReachesOverSpan(fSpan, kPlane.Distance(kBox.m_kCenter), -fRadius, SpeedInto(kPlane, kVelocityA, kVelocityB));
 }
 
 bool NiHalfSpaceTests::HalfSpaceCapsule(float fSpan, const NiHalfSpaceVolume& kA, const NiVec3& kVelocityA,
@@ -45,7 +49,7 @@ bool NiHalfSpaceTests::HalfSpaceCapsule(float fSpan, const NiHalfSpaceVolume& kA
     const float fEnd = fStart + kPlane.m_kNormal.Dot(kSegment.m_kDirection);
     // The segment's end deeper into the solid side decides.
     return ReachesOverSpan(fSpan, fStart >= fEnd ? fStart : fEnd, -kB.GetRadius(),
-                           kPlane.m_kNormal.Dot(kVelocityB - kVelocityA));
+                           SpeedInto(kPlane, kVelocityA, kVelocityB));
 }
 
 bool NiHalfSpaceTests::HalfSpaceHalfSpace(float fSpan, const NiHalfSpaceVolume& kA, const NiVec3& kVelocityA,
@@ -55,7 +59,7 @@ bool NiHalfSpaceTests::HalfSpaceHalfSpace(float fSpan, const NiHalfSpaceVolume& 
     if (kPlaneA.m_kNormal.Dot(kPlaneB.m_kNormal) > OPPOSITE_DOT) return true;
     // Opposite solids nA . x >= dA and nA . x <= -dB: they meet once -dB reaches dA.
     return ReachesOverSpan(fSpan, -kPlaneB.m_fConstant, kPlaneA.m_fConstant,
-                           kPlaneA.m_kNormal.Dot(kVelocityB - kVelocityA));
+                           SpeedInto(kPlaneA, kVelocityA, kVelocityB));
 }
 
 bool NiHalfSpaceTests::HalfSpaceTriangle(float fSpan, const NiHalfSpaceVolume& kVolume, const NiVec3& kVelocity,
@@ -64,5 +68,5 @@ bool NiHalfSpaceTests::HalfSpaceTriangle(float fSpan, const NiHalfSpaceVolume& k
     const NiPlaneEq& kPlane = kVolume.GetPlane();
     const float afF[3] = {kPlane.Distance(kP0), kPlane.Distance(kP1), kPlane.Distance(kP2)};
     const float fDeepest = std::fmax(afF[0], std::fmax(afF[1], afF[2]));
-    return ReachesOverSpan(fSpan, fDeepest, 0.0f, kPlane.m_kNormal.Dot(kTriangleVelocity - kVelocity));
+    return ReachesOverSpan(fSpan, fDeepest, 0.0f, SpeedInto(kPlane, kVelocity, kTriangleVelocity));
 }
