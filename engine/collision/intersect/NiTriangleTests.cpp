@@ -53,7 +53,8 @@ bool NiTriangleTests::BoxTriangle(float fSpan, const NiBoxVolume& kBox, const Ni
     const NiVec3 kE3 = kE2 - kE1;
     const NiVec3 kMotion = kTriangleVelocity - kVelocity;
 
-    const auto bSeparates = [&](const NiVec3& kAxis) {
+    // Apart on the axis at both ends of the span, so throughout it.
+    const auto Separates = [&](const NiVec3& kAxis) {
         const float fRadius = kShape.m_afExtent[0] * std::fabs(kAxis.Dot(kShape.m_akAxis[0])) +
                               kShape.m_afExtent[1] * std::fabs(kAxis.Dot(kShape.m_akAxis[1])) +
                               kShape.m_afExtent[2] * std::fabs(kAxis.Dot(kShape.m_akAxis[2]));
@@ -64,12 +65,12 @@ bool NiTriangleTests::BoxTriangle(float fSpan, const NiBoxVolume& kBox, const Ni
         return (fMin > fRadius && fMin + fShift > fRadius) || (fMax < -fRadius && fMax + fShift < -fRadius);
     };
 
-    if (bSeparates(kE1.Cross(kE2))) return false;
+    if (Separates(kE1.Cross(kE2))) return false;
     for (const NiVec3& kAxis : kShape.m_akAxis) {
-        if (bSeparates(kAxis)) return false;
+        if (Separates(kAxis)) return false;
     }
     for (const NiVec3& kAxis : kShape.m_akAxis) {
-        if (bSeparates(kAxis.Cross(kE1)) || bSeparates(kAxis.Cross(kE2)) || bSeparates(kAxis.Cross(kE3))) {
+        if (Separates(kAxis.Cross(kE1)) || Separates(kAxis.Cross(kE2)) || Separates(kAxis.Cross(kE3))) {
             return false;
         }
     }
@@ -87,6 +88,7 @@ bool NiTriangleTests::CapsuleTriangle(float fSpan, const NiCapsuleVolume& kCapsu
     }
 
     const NiLineSegment& kSegment = kCapsule.GetSegment();
+    // Where the closest points lie; only the distance is wanted.
     float afOut[4] = {};
     const float fSqrDistance =
         kMotion.Equals(NiVec3::ZERO)
