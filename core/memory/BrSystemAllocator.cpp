@@ -28,12 +28,16 @@ bool BrSystemAllocator::IsFromProcessHeap(void* pvMemory) {
     return pkManager->FindOwner(pvMemory) == nullptr && !pkManager->IsInRetiredRegion(pvMemory);
 }
 
-void BrSystemAllocator::Free(void* pvMemory) {
+void BrSystemAllocator::Release(void* pvMemory, void (BrAllocator::*fnRelease)(void*)) {
     if (pvMemory == nullptr || IsFromProcessHeap(pvMemory)) {
         std::free(pvMemory);
     } else if (BrAllocator* pkOwner = BrMemoryManager::Get()->FindOwner(pvMemory)) {
-        pkOwner->Free(pvMemory);
+        (pkOwner->*fnRelease)(pvMemory);
     }
+}
+
+void BrSystemAllocator::Free(void* pvMemory) {
+    Release(pvMemory, &BrAllocator::Free);
 }
 
 void* BrSystemAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
@@ -45,9 +49,5 @@ void* BrSystemAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) 
 }
 
 void BrSystemAllocator::FreeCopy(void* pvMemory) {
-    if (pvMemory == nullptr || IsFromProcessHeap(pvMemory)) {
-        std::free(pvMemory);
-    } else if (BrAllocator* pkOwner = BrMemoryManager::Get()->FindOwner(pvMemory)) {
-        pkOwner->FreeCopy(pvMemory);
-    }
+    Release(pvMemory, &BrAllocator::FreeCopy);
 }

@@ -22,4 +22,5 @@ public:
 
 private:
     static bool IsFromProcessHeap(void* pvMemory);
+    static void Release(void* pvMemory, void (BrAllocator::*fnRelease)(void*));
 };
