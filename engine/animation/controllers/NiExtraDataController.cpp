@@ -5,17 +5,11 @@
 #include "engine/core/object/NiObjectNET.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <cstring>
-
 NI_IMPLEMENT_TYPE(NiExtraDataController, NiSingleInterpController);
 
 namespace {
 std::unique_ptr<char[]> CopyText(const char* pcText) {
-    if (!pcText) return nullptr;
-    const std::size_t uiLength = std::strlen(pcText);
-    auto pcCopy = std::make_unique<char[]>(uiLength + 1);
-    std::memcpy(pcCopy.get(), pcText, uiLength + 1);
-    return pcCopy;
+    return std::unique_ptr<char[]>(NiExtraData::CopyText(pcText));
 }
 }  // namespace
 
@@ -58,11 +52,8 @@ void NiExtraDataController::WriteToStream(NiObjectStream& kStream) {
 bool NiExtraDataController::EqualsObject(const NiObject* pkOther) const {
     if (!NiSingleInterpController::EqualsObject(pkOther)) return false;
     const auto* pkController = static_cast<const NiExtraDataController*>(pkOther);
-    if (!NiEqualLinks(m_spExtraData, pkController->m_spExtraData)) return false;
-    const char* pcMine = m_pcExtraDataName.get();
-    const char* pcTheirs = pkController->m_pcExtraDataName.get();
-    if (!pcMine || !pcTheirs) return !pcMine && !pcTheirs;
-    return std::strcmp(pcMine, pcTheirs) == 0;
+    return NiEqualLinks(m_spExtraData, pkController->m_spExtraData) &&
+           NiExtraData::SameText(m_pcExtraDataName.get(), pkController->m_pcExtraDataName.get());
 }
 
 void NiExtraDataController::DescribeFields(NiDescription& kLines) const {
