@@ -1,5 +1,7 @@
 #include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
 
+#include <algorithm>
+
 NI_IMPLEMENT_TYPE(NiBoolTimelineInterpolator, NiBoolInterpolator);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiBoolTimelineInterpolator);
 
@@ -19,25 +21,17 @@ void NiBoolTimelineInterpolator::EvaluateKeys(float fTime) {
 
 bool NiBoolTimelineInterpolator::PassedKeyOfValue(bool bValue, std::uint32_t uiFrom, std::uint32_t uiTo) const {
     const NiKeyArrayHolder& kKeys = m_spData->GetArray();
-    const auto bKeyHas = [&](std::uint32_t i) {
-        return static_cast<const NiBoolKey*>(NiAnimKey::GetKeyAt(kKeys.GetKeys(), i, kKeys.GetStride()))->m_bValue ==
-               bValue;
-    };
     const std::uint32_t uiCount = kKeys.GetCount();
-    if (uiTo > uiFrom) {
-        for (std::uint32_t i = uiFrom + 1; i < uiTo; ++i) {
-            if (bKeyHas(i)) return true;
+    const auto AnyKeyOfValueIn = [&](std::uint32_t uiFirst, std::uint32_t uiEnd) {
+        for (std::uint32_t i = uiFirst; i < uiEnd; ++i) {
+            const NiAnimKey* pkKey = NiAnimKey::GetKeyAt(kKeys.GetKeys(), i, kKeys.GetStride());
+            if (static_cast<const NiBoolKey*>(pkKey)->m_bValue == bValue) return true;
         }
         return false;
-    }
+    };
+    if (uiTo > uiFrom) return AnyKeyOfValueIn(uiFrom + 1, uiTo);
     // The time wrapped: the rest of the array, then its start.
-    for (std::uint32_t i = uiFrom + 1; i < uiCount; ++i) {
-        if (bKeyHas(i)) return true;
-    }
-    for (std::uint32_t i = 0; i < uiTo && i < uiCount; ++i) {
-        if (bKeyHas(i)) return true;
-    }
-    return false;
+    return AnyKeyOfValueIn(uiFrom + 1, uiCount) || AnyKeyOfValueIn(0, std::min(uiTo, uiCount));
 }
 
 void NiBoolTimelineInterpolator::DescribeFields(NiDescription& kLines) const {
