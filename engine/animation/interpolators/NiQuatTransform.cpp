@@ -63,8 +63,7 @@ void NiQuatTransform::ComposeParts(const NiQuatTransform& kOther, NiQuatTransfor
 }
 
 bool NiQuatTransform::Equals(const NiQuatTransform& kOther) const {
-    return m_kTranslate.x == kOther.m_kTranslate.x && m_kTranslate.y == kOther.m_kTranslate.y &&
-           m_kTranslate.z == kOther.m_kTranslate.z && m_kRotate == kOther.m_kRotate && m_fScale == kOther.m_fScale;
+    return m_kTranslate == kOther.m_kTranslate && m_kRotate == kOther.m_kRotate && m_fScale == kOther.m_fScale;
 }
 
 void NiQuatTransform::LoadBinary(NiObjectStream& kStream) {
