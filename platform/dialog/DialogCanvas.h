@@ -2,6 +2,7 @@
 // The picture of a dialog: 32-bit 0xAARRGGBB pixels, rows top first, drawn in software so
 // that painting needs no display and a test can read the pixels back.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     void Blend(std::int32_t x, std::int32_t y, std::uint32_t colour, std::uint8_t coverage);
 
 private:
+    bool IsInside(std::int32_t x, std::int32_t y) const;
+    std::size_t IndexOf(std::int32_t x, std::int32_t y) const;
+
     std::int32_t m_iWidth;
     std::int32_t m_iHeight;
     std::vector<std::uint32_t> m_kPixels;

@@ -4,6 +4,14 @@
 #include <bit>
 
 namespace platform {
+namespace {
+
+// Words of the header nothing reads: eleven reserved after the mipmap count, and the third
+// and fourth caps with the last reserved word at the end.
+constexpr std::uint32_t kReservedAfterMipCount = 11 * 4;
+constexpr std::uint32_t kUnreadAfterCaps = 3 * 4;
+
+}  // namespace
 
 bool ImageDdsHeader::Read(ImageInput& kInput) {
     std::uint32_t uiMagic = 0;
@@ -16,7 +24,7 @@ bool ImageDdsHeader::Read(ImageInput& kInput) {
     if (!kInput.ReadU32(uiSize) || uiSize != HEADER_SIZE) return false;
     if (!kInput.ReadU32(m_uiFlags) || (m_uiFlags & FLAGS_REQUIRED) != FLAGS_REQUIRED) return false;
     if (!kInput.ReadU32(m_uiHeight) || !kInput.ReadU32(m_uiWidth) || !kInput.ReadU32(m_uiPitch) ||
-        !kInput.ReadU32(m_uiDepth) || !kInput.ReadU32(m_uiMipCount) || !kInput.Skip(44) ||
+        !kInput.ReadU32(m_uiDepth) || !kInput.ReadU32(m_uiMipCount) || !kInput.Skip(kReservedAfterMipCount) ||
         !kInput.ReadU32(m_uiFormatSize) || !kInput.ReadU32(m_uiFormatFlags) || !kInput.ReadU32(m_uiFourCC) ||
         !kInput.ReadU32(m_uiBitCount)) {
         return false;
@@ -24,7 +32,7 @@ bool ImageDdsHeader::Read(ImageInput& kInput) {
     for (std::uint32_t& ruiMask : m_auiMasks) {
         if (!kInput.ReadU32(ruiMask)) return false;
     }
-    if (!kInput.ReadU32(m_uiCaps1) || !kInput.ReadU32(m_uiCaps2) || !kInput.Skip(12)) return false;
+    if (!kInput.ReadU32(m_uiCaps1) || !kInput.ReadU32(m_uiCaps2) || !kInput.Skip(kUnreadAfterCaps)) return false;
     return (m_uiCaps1 & (CAPS_COMPLEX | CAPS_TEXTURE | CAPS_MIPMAP)) != 0;
 }
 
