@@ -21,6 +21,25 @@ constexpr std::uint32_t kSwapEffect = 1;
 constexpr std::uint32_t kFramebufferMode = 4;
 constexpr std::uint32_t kBackBuffers = 1;
 
+struct DeviceChoice {
+    std::uint32_t m_uiAdapter = 0;
+    std::uint32_t m_uiKind = NiDX9Renderer::DEVDESC_PURE;
+};
+
+// The first adapter, in catalog order, instrumented for the performance tool, with the
+// reference kind the flags ask for; adapter 0 and the pure kind when there is none.
+DeviceChoice ChoosePerfHudDevice(const NiDX9AdapterCatalog& kCatalog, bool bRefRast, bool bSWVertex) {
+    for (std::uint32_t i = 0; i < kCatalog.GetAdapterCount(); ++i) {
+        const NiDX9AdapterDesc* pkAdapter = kCatalog.GetAdapter(i);
+        if (!pkAdapter || !std::strstr(pkAdapter->GetDescription(), kPerfHudName)) continue;
+        const std::uint32_t uiKind = bRefRast    ? NiDX9Renderer::DEVDESC_REF
+                                     : bSWVertex ? NiDX9Renderer::DEVDESC_REF_MIXEDVERTEX
+                                                 : NiDX9Renderer::DEVDESC_REF_HWVERTEX;
+        return {i, uiKind};
+    }
+    return {};
+}
+
 }  // namespace
 
 NiDX9AdapterCatalog* GetRendererAdapterCatalog() { return s_pkAdapterCatalog; }
@@ -39,19 +58,8 @@ NiPointer<NiRenderer> CreateRenderer(platform::WindowHandle hMainWindow, platfor
     std::uint32_t uiFlags = 0;
     if (bStencil) uiFlags |= NiDX9Renderer::USE_STENCIL;
     if (bMultiThread) uiFlags |= NiDX9Renderer::USE_MULTITHREADED;
-    std::uint32_t uiAdapter = 0;
-    std::uint32_t uiKind = NiDX9Renderer::DEVDESC_PURE;
-    if (rbNVPerfHUD) {
-        for (std::uint32_t i = 0; i < s_pkAdapterCatalog->GetAdapterCount(); ++i) {
-            const NiDX9AdapterDesc* pkAdapter = s_pkAdapterCatalog->GetAdapter(i);
-            if (!pkAdapter || !std::strstr(pkAdapter->GetDescription(), kPerfHudName)) continue;
-            uiAdapter = i;
-            uiKind = bRefRast    ? NiDX9Renderer::DEVDESC_REF
-                     : bSWVertex ? NiDX9Renderer::DEVDESC_REF_MIXEDVERTEX
-                                 : NiDX9Renderer::DEVDESC_REF_HWVERTEX;
-            break;
-        }
-    }
+    const DeviceChoice kDevice =
+        rbNVPerfHUD ? ChoosePerfHudDevice(*s_pkAdapterCatalog, bRefRast, bSWVertex) : DeviceChoice{};
 
     platform::WindowHandle hWindow = hMainWindow;
     if (uiBitDepth == 16 || uiBitDepth == 32) {
@@ -65,6 +73,6 @@ NiPointer<NiRenderer> CreateRenderer(platform::WindowHandle hMainWindow, platfor
         uiHeight = 0;
         hWindow = hRenderWindow;
     }
-    return NiDX9Renderer::Create(uiWidth, uiHeight, uiFlags, hWindow, hWindow, uiAdapter, uiKind, 0, 0,
-                                 kPresentationInterval, kSwapEffect, kFramebufferMode, kBackBuffers, 0);
+    return NiDX9Renderer::Create(uiWidth, uiHeight, uiFlags, hWindow, hWindow, kDevice.m_uiAdapter, kDevice.m_uiKind,
+                                 0, 0, kPresentationInterval, kSwapEffect, kFramebufferMode, kBackBuffers, 0);
 }
