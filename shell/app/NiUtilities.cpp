@@ -2,6 +2,7 @@
 
 #include "engine/core/system/NiByteStream.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,13 +19,8 @@ int FormatToBuffer(char* pcBuffer, std::size_t uiLength, const char* pcFormat, .
 
 char* NiStrncpy(char* pcDest, std::size_t uiSize, const char* pcSource, std::size_t uiCount) {
     if (pcDest == nullptr || uiSize == 0) return pcDest;
-    std::size_t uiCopied = 0;
-    if (pcSource != nullptr) {
-        while (uiCopied < uiCount && uiCopied + 1 < uiSize && pcSource[uiCopied] != '\0') {
-            pcDest[uiCopied] = pcSource[uiCopied];
-            ++uiCopied;
-        }
-    }
+    const std::size_t uiCopied = pcSource != nullptr ? strnlen(pcSource, std::min(uiCount, uiSize - 1)) : 0;
+    std::copy_n(pcSource, uiCopied, pcDest);
     pcDest[uiCopied] = '\0';
     return pcDest;
 }
@@ -36,7 +32,8 @@ unsigned int NiStreamTransferBytes(NiByteStream* pkStream, void* pvBuffer, unsig
 
 unsigned int NiStreamTransferUInt32(NiByteStream* pkStream, std::uint32_t* puiValue) {
     if (pkStream == nullptr || puiValue == nullptr) return 0;
-    static const unsigned int s_auiSize[1] = {sizeof(std::uint32_t)};
-    return pkStream->IsWriting() ? pkStream->Write(puiValue, sizeof(std::uint32_t), s_auiSize, 1)
-                                 : pkStream->Read(puiValue, sizeof(std::uint32_t), s_auiSize, 1);
+    // One element of four bytes: the stream swaps it as a whole.
+    static constexpr unsigned int kElementSize = sizeof(std::uint32_t);
+    return pkStream->IsWriting() ? pkStream->Write(puiValue, kElementSize, &kElementSize, 1)
+                                 : pkStream->Read(puiValue, kElementSize, &kElementSize, 1);
 }
