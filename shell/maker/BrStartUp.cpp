@@ -6,14 +6,29 @@
 #include "core/memory/BrMemoryManager.h"
 #include "shell/maker/BrApplication.h"
 
+#include <cstddef>
+
 namespace {
 
 BrGameHooks* g_pkGameHooks = nullptr;
+
+constexpr std::size_t kLogNameCapacity = 256;
 
 void DestroyServices() {
     DestroyKeyCharSource();
     BrDestroyEventSources();
     BrDestroyLogManager();
+}
+
+// The log file is named for the local time of the start.
+void OpenLogNamedForNow() {
+    if (!g_pkLogManager) return;
+    const std::time_t kNow = std::time(nullptr);
+    std::tm kLocal{};
+    localtime_r(&kNow, &kLocal);
+    char acLogName[kLogNameCapacity];
+    BrFormatLogName(acLogName, kLocal);
+    g_pkLogManager->OpenLogFile(acLogName);
 }
 
 }  // namespace
@@ -37,12 +52,7 @@ BrApplication* BrStartUp() {
         DestroyServices();
         return nullptr;
     }
-    const std::time_t kNow = std::time(nullptr);
-    std::tm kLocal{};
-    localtime_r(&kNow, &kLocal);
-    char acLogName[256];
-    BrFormatLogName(acLogName, kLocal);
-    if (g_pkLogManager) g_pkLogManager->OpenLogFile(acLogName);
+    OpenLogNamedForNow();
     BrMemoryManager::Get()->StartListening();
     return pkApp;
 }
