@@ -6,13 +6,19 @@
 
 namespace {
 
+// The records come from the sound layer's slot.
+constexpr std::uint32_t kSoundCategory = 9;
+constexpr std::uint32_t kRecordSub = 9;
+
 platform::AudioSystem* System() { return g_pkSoundManager != nullptr ? g_pkSoundManager->GetSystem() : nullptr; }
+
+// The system, when there is one and a channel for it to act on.
+platform::AudioSystem* SystemFor(platform::AudioChannel kChannel) { return kChannel.IsNone() ? nullptr : System(); }
 
 }  // namespace
 
 void BrSoundChannel::SetVolume(float fVolume) {
-    platform::AudioSystem* pkSystem = System();
-    if (pkSystem != nullptr && !m_kChannel.IsNone()) {
+    if (platform::AudioSystem* pkSystem = SystemFor(m_kChannel)) {
         pkSystem->SetVolume(m_kChannel, fVolume);
     }
 }
@@ -22,17 +28,15 @@ bool BrSoundChannel::Is3D() const {
 }
 
 bool BrSoundChannel::IsPlaying() const {
-    platform::AudioSystem* pkSystem = System();
     bool bPlaying = false;
-    if (pkSystem != nullptr && !m_kChannel.IsNone()) {
+    if (platform::AudioSystem* pkSystem = SystemFor(m_kChannel)) {
         pkSystem->IsPlaying(m_kChannel, bPlaying);
     }
     return bPlaying;
 }
 
 void BrSoundChannel::SetPaused(bool bPaused) {
-    platform::AudioSystem* pkSystem = System();
-    if (pkSystem != nullptr && !m_kChannel.IsNone()) {
+    if (platform::AudioSystem* pkSystem = SystemFor(m_kChannel)) {
         pkSystem->SetPaused(m_kChannel, bPaused);
     }
 }
@@ -60,12 +64,12 @@ void BrSoundChannel::Release() {
 
 BrSoundChannel* BrSoundChannel::Create(platform::AudioSound kOwnSound, BrSoundDefinition* pkDefinition,
                                        platform::AudioChannel kChannel) {
-    return BrNew<BrSoundChannel>(9, 9, kOwnSound, pkDefinition, kChannel);
+    return BrNew<BrSoundChannel>(kSoundCategory, kRecordSub, kOwnSound, pkDefinition, kChannel);
 }
 
 void BrSoundChannel::ReleaseAndFree(BrSoundChannel* pkRecord) {
     if (pkRecord != nullptr) {
         pkRecord->Release();
-        BrDeleteTyped(9, 9, pkRecord);
+        BrDeleteTyped(kSoundCategory, kRecordSub, pkRecord);
     }
 }
