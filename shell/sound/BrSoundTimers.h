@@ -48,9 +48,10 @@ private:
         Time m_kDue;
     };
     void FreeTimer(BrList<Timer>::Node* pkNode);
+    // The first listed timer whose time has passed on the clock; null when none has.
+    BrList<Timer>::Node* FirstDue() const;
 
     Time m_kClock;
-    bool m_bPaused = false;
     BrSoundChannel* m_pkDueRecord = nullptr;
     BrList<Timer> m_kTimers;
 };
