@@ -6,7 +6,18 @@
 #include "core/values/BrAttribute.h"
 #include "shell/sound/BrPlacedSound.h"
 
-BrPlacedSoundList::BrPlacedSoundList() : m_kSounds(9, 13), m_kRemoved(9, 13), m_kKept(9, 13) {}
+namespace {
+
+// The placed sounds and the nodes of the lists come from the sound layer's slot.
+constexpr std::uint32_t kSoundCategory = 9;
+constexpr std::uint32_t kPlacedSoundSub = 13;
+
+}  // namespace
+
+BrPlacedSoundList::BrPlacedSoundList()
+    : m_kSounds(kSoundCategory, kPlacedSoundSub),
+      m_kRemoved(kSoundCategory, kPlacedSoundSub),
+      m_kKept(kSoundCategory, kPlacedSoundSub) {}
 
 BrPlacedSoundList::~BrPlacedSoundList() {
     for (auto* pkNode = m_kSounds.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
@@ -15,7 +26,7 @@ BrPlacedSoundList::~BrPlacedSoundList() {
     m_kSounds.Clear();
 }
 
-void BrPlacedSoundList::Destroy(BrPlacedSound* pkSound) { BrDeleteTyped(9, 13, pkSound); }
+void BrPlacedSoundList::Destroy(BrPlacedSound* pkSound) { BrDeleteTyped(kSoundCategory, kPlacedSoundSub, pkSound); }
 
 BrPlacedSound* BrPlacedSoundList::Adopt(BrPlacedSound* pkSound) {
     if (pkSound != nullptr && m_kSounds.PushFront(pkSound) == nullptr) {
@@ -26,7 +37,7 @@ BrPlacedSound* BrPlacedSoundList::Adopt(BrPlacedSound* pkSound) {
 }
 
 BrPlacedSound* BrPlacedSoundList::Place(const char* pcSetName, const NiVec3* pkPosition) {
-    auto* pkSound = BrNew<BrPlacedSound>(9, 13);
+    auto* pkSound = BrNew<BrPlacedSound>(kSoundCategory, kPlacedSoundSub);
     if (pkSound == nullptr) {
         return nullptr;
     }
@@ -62,7 +73,7 @@ void BrPlacedSoundList::DeclareSchema(BrSchemaNode& kSchema) {
 }
 
 BrSerialisable* BrPlacedSoundList::CreateSound(BrSerialisable* pkParent, const char*) {
-    return static_cast<BrPlacedSoundList*>(pkParent)->Adopt(BrNew<BrPlacedSound>(9, 13));
+    return static_cast<BrPlacedSoundList*>(pkParent)->Adopt(BrNew<BrPlacedSound>(kSoundCategory, kPlacedSoundSub));
 }
 
 BrSerialisable* BrPlacedSoundList::RemoveSound(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {

@@ -6,11 +6,21 @@
 #include "shell/sound/BrFindNamed.h"
 #include "shell/sound/BrSoundState.h"
 
-BrSoundDefinitionSet::BrSoundDefinitionSet(const char* pcName) : m_kStates(9, 3), m_kName(9, 0, pcName) {}
+namespace {
+
+// The states, the nodes that list them and the names come from the sound layer's slot.
+constexpr std::uint32_t kSoundCategory = 9;
+constexpr std::uint32_t kTextSub = 0;
+constexpr std::uint32_t kStateListSub = 3;
+constexpr std::uint32_t kStateSub = 4;
+
+}  // namespace
+
+BrSoundDefinitionSet::BrSoundDefinitionSet(const char* pcName) : m_kStates(kSoundCategory, kStateListSub), m_kName(kSoundCategory, kTextSub, pcName) {}
 
 BrSoundDefinitionSet::~BrSoundDefinitionSet() {
     for (auto* pkNode = m_kStates.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        BrDeleteTyped(9, 4, pkNode->m_pkValue);
+        BrDeleteTyped(kSoundCategory, kStateSub, pkNode->m_pkValue);
     }
     m_kStates.Clear();
 }
@@ -20,7 +30,7 @@ bool BrSoundDefinitionSet::AddState(BrSoundState* pkState) {
         return false;
     }
     if (m_kStates.PushFront(pkState) == nullptr) {
-        BrDeleteTyped(9, 4, pkState);
+        BrDeleteTyped(kSoundCategory, kStateSub, pkState);
         return false;
     }
     return true;
@@ -37,10 +47,10 @@ void BrSoundDefinitionSet::DeclareSchema(BrSchemaNode& kSchema) {
 }
 
 BrSerialisable* BrSoundDefinitionSet::CreateState(BrSerialisable* pkParent, const char*, BrAttributeList& kAttributes) {
-    BrString kName(9, 0);
+    BrString kName(kSoundCategory, kTextSub);
     if (const BrVariant* pkName = BrAttributeList::Find(kAttributes, "Name")) {
         pkName->ToString(kName);
     }
-    auto* pkState = BrNew<BrSoundState>(9, 4, kName.GetText());
+    auto* pkState = BrNew<BrSoundState>(kSoundCategory, kStateSub, kName.GetText());
     return static_cast<BrSoundDefinitionSet*>(pkParent)->AddState(pkState) ? pkState : nullptr;
 }

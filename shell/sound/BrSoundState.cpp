@@ -9,9 +9,15 @@
 
 namespace {
 
+// The definitions, the nodes that list them and the name come from the sound layer's slot.
+constexpr std::uint32_t kSoundCategory = 9;
+constexpr std::uint32_t kTextSub = 0;
+constexpr std::uint32_t kDefinitionSub = 5;
+constexpr std::uint32_t kDefinitionListSub = 6;
+
 void DestroyAll(BrList<BrSoundDefinition>& kList) {
     for (auto* pkNode = kList.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
-        BrDeleteTyped(9, 5, pkNode->m_pkValue);
+        BrDeleteTyped(kSoundCategory, kDefinitionSub, pkNode->m_pkValue);
     }
     kList.Clear();
 }
@@ -20,7 +26,10 @@ std::int32_t ManagerDetailLevel() { return g_pkSoundManager != nullptr ? g_pkSou
 
 }  // namespace
 
-BrSoundState::BrSoundState(const char* pcName) : m_kPersistent(9, 6), m_kEvents(9, 6), m_kName(9, 0, pcName) {}
+BrSoundState::BrSoundState(const char* pcName)
+    : m_kPersistent(kSoundCategory, kDefinitionListSub),
+      m_kEvents(kSoundCategory, kDefinitionListSub),
+      m_kName(kSoundCategory, kTextSub, pcName) {}
 
 BrSoundState::~BrSoundState() {
     DestroyAll(m_kPersistent);
@@ -33,7 +42,7 @@ bool BrSoundState::AddDefinition(BrSoundDefinition* pkDefinition, bool bPersiste
     }
     BrList<BrSoundDefinition>& kList = bPersistent ? m_kPersistent : m_kEvents;
     if (pkDefinition->GetDetail() > ManagerDetailLevel() || kList.PushFront(pkDefinition) == nullptr) {
-        BrDeleteTyped(9, 5, pkDefinition);
+        BrDeleteTyped(kSoundCategory, kDefinitionSub, pkDefinition);
         return false;
     }
     return true;
@@ -65,7 +74,7 @@ BrSerialisable* BrSoundState::CreateDefinition(BrAttributeList& kAttributes, boo
     if (iDetail > ManagerDetailLevel()) {
         return nullptr;
     }
-    auto* pkDefinition = BrNew<BrSoundDefinition>(9, 5);
+    auto* pkDefinition = BrNew<BrSoundDefinition>(kSoundCategory, kDefinitionSub);
     // The definition's own detail is still 0 here, so it is listed; its attributes bind next.
     return AddDefinition(pkDefinition, bPersistent) ? pkDefinition : nullptr;
 }
