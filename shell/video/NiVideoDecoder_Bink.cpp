@@ -6,7 +6,18 @@
 #include <new>
 
 namespace {
+
 platform::VideoClock* g_pkVideoClock = nullptr;
+
+// The last decoded picture into the texture, when its texels can be had.
+void CopyPicture(platform::VideoFile& kVideo, NiDynamicTexture& kTexture) {
+    std::uint32_t uiPitch = 0;
+    void* pvTexels = kTexture.MapTexels(uiPitch);
+    if (pvTexels == nullptr) return;
+    kVideo.CopyToBuffer(pvTexels, uiPitch, kTexture.GetHeight(), 0, 0, platform::VideoCopyFlags::Bgra32);
+    kTexture.UnmapTexels();
+}
+
 }  // namespace
 
 NiPointer<NiVideoDecoder_Bink> NiVideoDecoder_Bink::Create(NiRenderer*, std::uint32_t uiPermission,
@@ -58,15 +69,7 @@ bool NiVideoDecoder_Bink::DecodeNextFrame(float fTime, NiDynamicTexture* pkTextu
     if (!m_pkVideo || m_pkVideo->Wait()) return false;
 
     // A frame that cannot be decoded leaves the old picture but still counts.
-    if (m_pkVideo->DoFrame() == 0 && pkTexture != nullptr) {
-        std::uint32_t uiPitch = 0;
-        void* pvTexels = pkTexture->MapTexels(uiPitch);
-        if (pvTexels != nullptr) {
-            m_pkVideo->CopyToBuffer(pvTexels, uiPitch, pkTexture->GetHeight(), 0, 0,
-                                    platform::VideoCopyFlags::Bgra32);
-            pkTexture->UnmapTexels();
-        }
-    }
+    if (m_pkVideo->DoFrame() == 0 && pkTexture != nullptr) CopyPicture(*m_pkVideo, *pkTexture);
     ++m_uiCurrentFrame;
     m_pkVideo->NextFrame();
     if (m_uiCurrentFrame == m_uiFrameCount && (m_uiFlags & LOOP) != 0) {
