@@ -16,17 +16,8 @@ void NiPSysDragFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     if (m_fMagnitude == 0.0f || !m_pkFieldObj || !GetParticles(pkData, kParticles)) return;
     const NiXform kField = FieldTransform();
     const NiVec3 kCentre = kField.m_kTranslate;
-    const float fMagnitude = m_fMagnitude;
-    const bool bUseMaxDistance = m_bUseMaxDistance;
-    const float fMaxDistanceSqr = m_fMaxDistanceSqr;
-
     if (!m_bUseDirection && m_fAttenuation == 0.0f) {
-        for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
-            if (bUseMaxDistance && (kParticles.pkPositions[i] - kCentre).SqrLength() > fMaxDistanceSqr) continue;
-            NiParticleInfo& rkInfo = kParticles.pkInfos[i];
-            const float fShare = (fTime - rkInfo.m_fLastUpdate) * fMagnitude;
-            rkInfo.m_kVelocity = fShare < 1.0f ? rkInfo.m_kVelocity * (1.0f - fShare) : NiVec3::ZERO;
-        }
+        AdvanceUniform(fTime, kParticles, kCentre);
         return;
     }
 
@@ -37,19 +28,13 @@ void NiPSysDragFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         kDirection = kField.m_kRotate.MulVec(m_kDirection);
         bAlongDirection = Vector3Normalise(kDirection) != 0.0f;
     }
+    const float fMagnitude = m_fMagnitude;
     const float fAttenuation = m_fAttenuation;
+    const bool bUseMaxDistance = m_bUseMaxDistance;
     const float fMaxDistance = m_fMaxDistance;
     const bool bNeedsDistance = bUseMaxDistance || fAttenuation != 0.0f;
-    const float fDirectionX = kDirection.x;
-    const float fDirectionY = kDirection.y;
-    const float fDirectionZ = kDirection.z;
     Block kBlock;
     float afDistance[Block::SIZE];
-    float afVelocityX[Block::SIZE];
-    float afVelocityY[Block::SIZE];
-    float afVelocityZ[Block::SIZE];
-    float afSpeedSqr[Block::SIZE];
-    float afSpeed[Block::SIZE];
     float afShare[Block::SIZE];
     for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
         LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
@@ -61,20 +46,7 @@ void NiPSysDragFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         }
         // The share of the velocity taken, before the direction.
         for (std::uint32_t j = 0; j < uiCount; ++j) afShare[j] = kBlock.afDelta[j] * fMagnitude;
-        if (bAlongDirection) {
-            // The unit heading along the direction; none for a particle 1e-6 slow or slower.
-            LoadVelocities(kParticles, kBlock, afVelocityX, afVelocityY, afVelocityZ);
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                afSpeedSqr[j] =
-                    afVelocityX[j] * afVelocityX[j] + afVelocityY[j] * afVelocityY[j] + afVelocityZ[j] * afVelocityZ[j];
-            }
-            SquareRoots(afSpeedSqr, afSpeed, uiCount);
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                const float fDot = afVelocityX[j] * fDirectionX + afVelocityY[j] * fDirectionY +
-                                   afVelocityZ[j] * fDirectionZ;
-                afShare[j] *= ValueOrZero(afSpeed[j] > 1e-6f, fDot / afSpeed[j]);
-            }
-        }
+        if (bAlongDirection) ScaleByHeading(kParticles, kBlock, kDirection, afShare);
         for (std::uint32_t j = 0; j < uiCount; ++j) afShare[j] /= fAttenuation * afDistance[j] + 1.0f;
 
         NiParticleInfo* pkInfos = kParticles.pkInfos + uiFirst;
@@ -88,6 +60,41 @@ void NiPSysDragFieldModifier::Advance(float fTime, NiPSysData* pkData) {
                 rkVelocity += rkVelocity * -fShare;
             }
         }
+    }
+}
+
+void NiPSysDragFieldModifier::AdvanceUniform(float fTime, const Particles& kParticles, const NiVec3& kCentre) const {
+    const float fMagnitude = m_fMagnitude;
+    const bool bUseMaxDistance = m_bUseMaxDistance;
+    const float fMaxDistanceSqr = m_fMaxDistanceSqr;
+    for (std::uint32_t i = 0; i < kParticles.uiCount; ++i) {
+        if (bUseMaxDistance && (kParticles.pkPositions[i] - kCentre).SqrLength() > fMaxDistanceSqr) continue;
+        NiParticleInfo& rkInfo = kParticles.pkInfos[i];
+        const float fShare = (fTime - rkInfo.m_fLastUpdate) * fMagnitude;
+        rkInfo.m_kVelocity = fShare < 1.0f ? rkInfo.m_kVelocity * (1.0f - fShare) : NiVec3::ZERO;
+    }
+}
+
+void NiPSysDragFieldModifier::ScaleByHeading(const Particles& kParticles, const Block& kBlock,
+                                             const NiVec3& kDirection, float* pfShares) {
+    const std::uint32_t uiCount = kBlock.uiCount;
+    const float fDirectionX = kDirection.x;
+    const float fDirectionY = kDirection.y;
+    const float fDirectionZ = kDirection.z;
+    float afVelocityX[Block::SIZE];
+    float afVelocityY[Block::SIZE];
+    float afVelocityZ[Block::SIZE];
+    float afSpeedSqr[Block::SIZE];
+    float afSpeed[Block::SIZE];
+    LoadVelocities(kParticles, kBlock, afVelocityX, afVelocityY, afVelocityZ);
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        afSpeedSqr[j] =
+            afVelocityX[j] * afVelocityX[j] + afVelocityY[j] * afVelocityY[j] + afVelocityZ[j] * afVelocityZ[j];
+    }
+    SquareRoots(afSpeedSqr, afSpeed, uiCount);
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        const float fDot = afVelocityX[j] * fDirectionX + afVelocityY[j] * fDirectionY + afVelocityZ[j] * fDirectionZ;
+        pfShares[j] *= ValueOrZero(afSpeed[j] > 1e-6f, fDot / afSpeed[j]);
     }
 }
 

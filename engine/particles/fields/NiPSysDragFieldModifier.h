@@ -36,4 +36,13 @@ protected:
 
     bool m_bUseDirection = false;
     NiVec3 m_kDirection;
+
+private:
+    // Without direction or attenuation: each particle within reach keeps 1 - magnitude x dt
+    // of its velocity.
+    void AdvanceUniform(float fTime, const Particles& kParticles, const NiVec3& kCentre) const;
+    // Scales each share of the block by the cosine between the particle's velocity and the
+    // unit direction; a particle 1e-6 slow or slower gets none.
+    static void ScaleByHeading(const Particles& kParticles, const Block& kBlock, const NiVec3& kDirection,
+                               float* pfShares);
 };
