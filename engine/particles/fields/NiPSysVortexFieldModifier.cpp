@@ -24,9 +24,6 @@ void NiPSysVortexFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     const bool bUseMaxDistance = m_bUseMaxDistance;
     const float fMaxDistance = m_fMaxDistance;
 
-    const float fAxisX = kAxis.x;
-    const float fAxisY = kAxis.y;
-    const float fAxisZ = kAxis.z;
     Block kBlock;
     float afDistance[Block::SIZE];
     float afBase[Block::SIZE];
@@ -34,32 +31,13 @@ void NiPSysVortexFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     float afTangentX[Block::SIZE];
     float afTangentY[Block::SIZE];
     float afTangentZ[Block::SIZE];
-    float afTangentSqr[Block::SIZE];
     float afTangentLength[Block::SIZE];
     std::int32_t aiKeep[Block::SIZE];
     for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
         LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
         const std::uint32_t uiCount = kBlock.uiCount;
         SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
-        // The particle's offset from the axis, and the tangent of its circle (none on the
-        // axis, where the cross product is 1e-6 long or shorter).
-        for (std::uint32_t j = 0; j < uiCount; ++j) {
-            const float fX = kBlock.afX[j];
-            const float fY = kBlock.afY[j];
-            const float fZ = kBlock.afZ[j];
-            const float fAlong = fAxisX * fX + fAxisY * fY + fAxisZ * fZ;
-            const float fOffsetX = fX - fAxisX * fAlong;
-            const float fOffsetY = fY - fAxisY * fAlong;
-            const float fOffsetZ = fZ - fAxisZ * fAlong;
-            const float fTangentX = fAxisY * fOffsetZ - fAxisZ * fOffsetY;
-            const float fTangentY = fAxisZ * fOffsetX - fAxisX * fOffsetZ;
-            const float fTangentZ = fAxisX * fOffsetY - fAxisY * fOffsetX;
-            afTangentX[j] = fTangentX;
-            afTangentY[j] = fTangentY;
-            afTangentZ[j] = fTangentZ;
-            afTangentSqr[j] = fTangentX * fTangentX + fTangentY * fTangentY + fTangentZ * fTangentZ;
-        }
-        SquareRoots(afTangentSqr, afTangentLength, uiCount);
+        Tangents(kBlock, kAxis, afTangentX, afTangentY, afTangentZ, afTangentLength);
         if (fAttenuation != 0.0f) {
             // 1 where the particle is skipped, so the power stays in range.
             for (std::uint32_t j = 0; j < uiCount; ++j) afBase[j] = afDistance[j] == 0.0f ? 1.0f : afDistance[j];
@@ -72,6 +50,7 @@ void NiPSysVortexFieldModifier::Advance(float fTime, NiPSysData* pkData) {
                 afPower[j] = fMagnitude * kBlock.afDelta[j] / afTangentLength[j];
             }
         }
+        // A particle on the axis (a tangent 1e-6 long or shorter) is not pushed.
         for (std::uint32_t j = 0; j < uiCount; ++j) {
             const float fDistance = afDistance[j];
             aiKeep[j] = (kBlock.afDelta[j] != 0.0f) & (fDistance != 0.0f) &
@@ -82,6 +61,32 @@ void NiPSysVortexFieldModifier::Advance(float fTime, NiPSysData* pkData) {
         }
         AddToVelocities(kParticles, kBlock, afTangentX, afTangentY, afTangentZ, aiKeep);
     }
+}
+
+void NiPSysVortexFieldModifier::Tangents(const Block& kBlock, const NiVec3& kAxis, float* pfX, float* pfY,
+                                         float* pfZ, float* pfLengths) {
+    const float fAxisX = kAxis.x;
+    const float fAxisY = kAxis.y;
+    const float fAxisZ = kAxis.z;
+    const std::uint32_t uiCount = kBlock.uiCount;
+    float afLengthSqr[Block::SIZE];
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        const float fX = kBlock.afX[j];
+        const float fY = kBlock.afY[j];
+        const float fZ = kBlock.afZ[j];
+        const float fAlong = fAxisX * fX + fAxisY * fY + fAxisZ * fZ;
+        const float fOffsetX = fX - fAxisX * fAlong;
+        const float fOffsetY = fY - fAxisY * fAlong;
+        const float fOffsetZ = fZ - fAxisZ * fAlong;
+        const float fTangentX = fAxisY * fOffsetZ - fAxisZ * fOffsetY;
+        const float fTangentY = fAxisZ * fOffsetX - fAxisX * fOffsetZ;
+        const float fTangentZ = fAxisX * fOffsetY - fAxisY * fOffsetX;
+        pfX[j] = fTangentX;
+        pfY[j] = fTangentY;
+        pfZ[j] = fTangentZ;
+        afLengthSqr[j] = fTangentX * fTangentX + fTangentY * fTangentY + fTangentZ * fTangentZ;
+    }
+    SquareRoots(afLengthSqr, pfLengths, uiCount);
 }
 
 void NiPSysVortexFieldModifier::ReadFromStream(NiObjectStream& kStream) {

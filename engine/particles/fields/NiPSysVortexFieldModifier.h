@@ -32,4 +32,10 @@ protected:
     void FillClone(NiPSysVortexFieldModifier* pkClone, NiCloneContext& kContext);
 
     NiVec3 m_kDirection;
+
+private:
+    // The tangent of each particle's circle about the unit axis (the axis crossed with the
+    // particle's offset from it), in columns, with its length.
+    static void Tangents(const Block& kBlock, const NiVec3& kAxis, float* pfX, float* pfY, float* pfZ,
+                         float* pfLengths);
 };
