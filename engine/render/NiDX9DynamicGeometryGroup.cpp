@@ -21,6 +21,12 @@ bool ReserveInto(NiDX9RingBuffer& kRing, NiDX9VertexStream& kRecord, std::uint32
     return true;
 }
 
+// The record stays for its geometry, with neither the ring nor its buffer.
+void ForgetRing(NiDX9VertexStream& kRecord) {
+    kRecord.m_spVB.Reset();
+    kRecord.m_pkRing = nullptr;
+}
+
 }  // namespace
 
 NiDX9DynamicGeometryGroup::~NiDX9DynamicGeometryGroup() { ReleaseAllBuffers(); }
@@ -28,14 +34,9 @@ NiDX9DynamicGeometryGroup::~NiDX9DynamicGeometryGroup() { ReleaseAllBuffers(); }
 void NiDX9DynamicGeometryGroup::ReleaseAllBuffers() {
     m_kRings.clear();
     for (auto& rspRing : m_kRotatingRings) rspRing.reset();
-    for (auto& [uiKey, spRecord] : m_kRecords) {
-        spRecord->m_spVB.Reset();
-        spRecord->m_pkRing = nullptr;
-    }
+    for (auto& [uiKey, spRecord] : m_kRecords) ForgetRing(*spRecord);
     for (auto& spRecord : m_kRotatingRecords) {
-        if (!spRecord) continue;
-        spRecord->m_spVB.Reset();
-        spRecord->m_pkRing = nullptr;
+        if (spRecord) ForgetRing(*spRecord);
     }
 }
 

@@ -7,7 +7,9 @@
 
 namespace {
 // Colours and one texture set: what screen textures draw with.
-constexpr std::uint32_t kScreenTextureKey = 0x1400000;
+constexpr std::uint32_t kScreenTextureKey =
+    NiDX9GeometryBufferData::KEY_COLORS | (1u << NiDX9GeometryBufferData::KEY_TEXTURE_SHIFT);
+static_assert(kScreenTextureKey == 0x1400000);
 }  // namespace
 
 std::uint32_t NiDX9GeometryGroup::StreamKey(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiStream) {
@@ -40,23 +42,16 @@ void NiDX9GeometryGroup::CreateScreenBufferData(NiScreenTexture* pkScreenTexture
 void NiDX9GeometryGroup::CreateBufferData(NiGeometryData* pkData, NiSkinPartition::Partition* pkPartition) {
     if (!pkData) return;
     OnGeometryDataAdded(pkData);
+    const bool bHasData = pkPartition ? pkPartition->m_pvRendererData != nullptr : pkData->GetRendererData() != nullptr;
+    if (bHasData) return;
+    const bool bStrips =
+        pkPartition ? pkPartition->m_usStrips != 0 : pkData->DerivesFrom(NiTriStripsData::ms_kTypeObject);
     auto* pkBufferData = new NiDX9GeometryBufferData();
+    pkBufferData->SetPrimitiveType(bStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
+                                           : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST);
     if (pkPartition) {
-        if (pkPartition->m_pvRendererData) {
-            delete pkBufferData;
-            return;
-        }
-        pkBufferData->SetPrimitiveType(pkPartition->m_usStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
-                                                               : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST);
         pkPartition->m_pvRendererData = pkBufferData;
     } else {
-        if (pkData->GetRendererData()) {
-            delete pkBufferData;
-            return;
-        }
-        const bool bStrips = pkData->DerivesFrom(NiTriStripsData::ms_kTypeObject);
-        pkBufferData->SetPrimitiveType(bStrips ? NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_STRIP
-                                               : NiDX9GeometryBufferData::PRIMITIVE_TRIANGLE_LIST);
         pkData->SetRendererData(pkBufferData);
     }
     pkBufferData->SetVertexFormatKey(NiDX9GeometryBufferData::MakeVertexFormatKey(

@@ -29,7 +29,7 @@ public:
     static constexpr std::uint32_t FIRST_TRANSPOSED_MAPPING = 33;
     static constexpr std::uint32_t LAST_TRANSPOSED_MAPPING = 36;
 
-    // Codes 0 to 13 stand for themselves; the table is made once on first use.
+    // Codes 0 to 13 stand for themselves; any other type has code 0.
     static std::uint32_t GetAttributeTypeCode(std::uint32_t uiType);
 
     const char* GetKey() const { return m_kKey.Get(); }

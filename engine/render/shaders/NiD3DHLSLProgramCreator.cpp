@@ -17,12 +17,22 @@ gfx::GfxPtr<gfx::GfxConstantTable> TableOf(const NiD3DProgram& rkProgram) {
     return spTable;
 }
 
+const char* ErrorsOf(const gfx::GfxShaderCode& rkCode) {
+    return rkCode.m_kErrors.empty() ? "NONE REPORTED" : rkCode.m_kErrors.c_str();
+}
+
 template <class Program>
 void KeepDetails(NiD3DHLSLProgram<Program>& rkShader, const char* pcEntryPoint, const char* pcProfile,
                  gfx::GfxShaderCode& rkCode) {
     rkShader.SetEntryPoint(pcEntryPoint);
     rkShader.SetShaderTarget(pcProfile);
     rkShader.SetConstantTable(rkCode.m_spConstantTable.Get());
+}
+
+// A plain program handed to this creator has no table to refresh.
+template <class Shader, class Program>
+void RefreshTable(Program* pkProgram) {
+    if (auto* pkShader = dynamic_cast<Shader*>(pkProgram)) pkShader->SetConstantTable(TableOf(*pkProgram).Get());
 }
 
 }  // namespace
@@ -53,7 +63,7 @@ bool NiD3DHLSLProgramCreator::ProduceCodeFromFile(Kind, const char* pcFileName, 
         return true;
     }
     NiShaderRegistry::ReportError(1, false, "Failed to compile shader %s in file %s\nError: %s\n", pcEntryPoint,
-                                  pcFileName, rkCode.m_kErrors.empty() ? "NONE REPORTED" : rkCode.m_kErrors.c_str());
+                                  pcFileName, ErrorsOf(rkCode));
     return false;
 }
 
@@ -66,7 +76,7 @@ bool NiD3DHLSLProgramCreator::ProduceCodeFromBuffer(Kind, const void* pvBuffer, 
     }
     // The text says "assemble" although the source is compiled; it is kept as it was.
     NiShaderRegistry::ReportError(1, false, "Failed to assemble shader %s from memory\nError: %s\n", pcEntryPoint,
-                                  rkCode.m_kErrors.empty() ? "NONE REPORTED" : rkCode.m_kErrors.c_str());
+                                  ErrorsOf(rkCode));
     return false;
 }
 
@@ -81,14 +91,9 @@ void NiD3DHLSLProgramCreator::KeepSourceDetails(NiD3DPixelProgram* pkProgram, co
 }
 
 void NiD3DHLSLProgramCreator::AfterRecreate(NiD3DVertexProgram* pkProgram) const {
-    // A plain program handed to this creator has no table to refresh.
-    if (auto* pkShader = dynamic_cast<NiD3DHLSLVertexShader*>(pkProgram)) {
-        pkShader->SetConstantTable(TableOf(*pkProgram).Get());
-    }
+    RefreshTable<NiD3DHLSLVertexShader>(pkProgram);
 }
 
 void NiD3DHLSLProgramCreator::AfterRecreate(NiD3DPixelProgram* pkProgram) const {
-    if (auto* pkShader = dynamic_cast<NiD3DHLSLPixelShader*>(pkProgram)) {
-        pkShader->SetConstantTable(TableOf(*pkProgram).Get());
-    }
+    RefreshTable<NiD3DHLSLPixelShader>(pkProgram);
 }

@@ -3,15 +3,8 @@
 #include "engine/render/shaders/NiD3DPixelProgram.h"
 #include "engine/render/shaders/NiD3DVertexProgram.h"
 
-#include <array>
-
 std::uint32_t NiD3DConstantMapEntry::GetAttributeTypeCode(std::uint32_t uiType) {
-    static const std::array<std::uint32_t, ATTRIB_COUNT> s_kCodes = [] {
-        std::array<std::uint32_t, ATTRIB_COUNT> kCodes{};
-        for (std::uint32_t i = 0; i < ATTRIB_COUNT; ++i) kCodes[i] = i;
-        return kCodes;
-    }();
-    return uiType < ATTRIB_COUNT ? s_kCodes[uiType] : 0;
+    return uiType < ATTRIB_COUNT ? uiType : 0;
 }
 
 NiD3DShaderConstantMap::~NiD3DShaderConstantMap() = default;
