@@ -9,6 +9,34 @@
 
 constinit NiBasicImageConverter* NiBasicImageConverter::ms_pkGlobal = nullptr;
 
+namespace {
+
+// Whether the reuse image can take the source's pixels in place: the target format, the
+// source's level-0 size, and no more levels than the source has.
+bool CanRefill(const NiPixelData& kReuse, const NiPixelData& kSource, const NiTexelFormat& kDest) {
+    return kReuse.GetPixelFormat().Equals(kDest) && kReuse.GetWidth(0) == kSource.GetWidth(0) &&
+           kReuse.GetHeight(0) == kSource.GetHeight(0) &&
+           kReuse.GetNumMipmapLevels() <= kSource.GetNumMipmapLevels();
+}
+
+// The source's pixels into every level of the faces both images have, and its palette.
+void Refill(NiPixelData& kReuse, const NiPixelData& kSource) {
+    const std::uint32_t uiFaces = std::min(kReuse.GetNumFaces(), kSource.GetNumFaces());
+    for (std::uint32_t f = 0; f < uiFaces; ++f) {
+        for (std::uint32_t i = 0; i < kReuse.GetNumMipmapLevels(); ++i) {
+            const std::uint32_t uiBytes = std::min(kReuse.GetSizeInBytes(i), kSource.GetSizeInBytes(i));
+            std::memcpy(kReuse.GetPixels(i, f), kSource.GetPixels(i, f), uiBytes);
+        }
+    }
+    if (NiPalette* pkPalette = kSource.GetPalette()) {
+        if (kReuse.GetPalette()) *kReuse.GetPalette() = *pkPalette;
+        else kReuse.SetPalette(new NiPalette(*pkPalette));
+    }
+    kReuse.MarkAsChanged();
+}
+
+}  // namespace
+
 void NiBasicImageConverter::SetGlobal(NiBasicImageConverter* pkConverter) {
     NiPointerAssign(ms_pkGlobal, pkConverter);
 }
@@ -37,21 +65,8 @@ NiPointer<NiPixelData> NiBasicImageConverter::ConvertImage(NiPixelData* pkSource
                                                            NiPixelData* pkReuse, bool) {
     if (!pkSource || pkSource->GetPixelFormat().Differs(kDest)) return nullptr;
     if (pkReuse == pkSource) return pkSource;
-    if (pkReuse && pkReuse->GetPixelFormat().Equals(kDest) && pkReuse->GetWidth(0) == pkSource->GetWidth(0) &&
-        pkReuse->GetHeight(0) == pkSource->GetHeight(0) &&
-        pkReuse->GetNumMipmapLevels() <= pkSource->GetNumMipmapLevels()) {
-        const std::uint32_t uiFaces = std::min(pkReuse->GetNumFaces(), pkSource->GetNumFaces());
-        for (std::uint32_t f = 0; f < uiFaces; ++f) {
-            for (std::uint32_t i = 0; i < pkReuse->GetNumMipmapLevels(); ++i) {
-                const std::uint32_t uiBytes = std::min(pkReuse->GetSizeInBytes(i), pkSource->GetSizeInBytes(i));
-                std::memcpy(pkReuse->GetPixels(i, f), pkSource->GetPixels(i, f), uiBytes);
-            }
-        }
-        if (NiPalette* pkPalette = pkSource->GetPalette()) {
-            if (pkReuse->GetPalette()) *pkReuse->GetPalette() = *pkPalette;
-            else pkReuse->SetPalette(new NiPalette(*pkPalette));
-        }
-        pkReuse->MarkAsChanged();
+    if (pkReuse && CanRefill(*pkReuse, *pkSource, kDest)) {
+        Refill(*pkReuse, *pkSource);
         return pkReuse;
     }
     return new NiPixelData(*pkSource);
