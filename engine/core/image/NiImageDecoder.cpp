@@ -3,6 +3,19 @@
 #include "engine/core/pixels/NiPalette.h"
 #include "engine/core/system/NiSystem.h"
 
+namespace {
+
+bool CanReuse(const NiPixelData& kReuse, std::uint32_t uiWidth, std::uint32_t uiHeight, const NiTexelFormat& kFormat,
+              std::uint32_t uiLevels, std::uint32_t uiFaces, bool bMatchLevelsAndFaces) {
+    if (kReuse.GetWidth(0) != uiWidth || kReuse.GetHeight(0) != uiHeight ||
+        !kReuse.GetPixelFormat().Equals(kFormat) || kReuse.GetNumFaces() < 1) {
+        return false;
+    }
+    return !bMatchLevelsAndFaces || (kReuse.GetNumMipmapLevels() == uiLevels && kReuse.GetNumFaces() == uiFaces);
+}
+
+}  // namespace
+
 bool NiImageDecoder::ExtensionIn(const char* pcExtension, const char* const* ppcExtensions) {
     if (!pcExtension) return false;
     for (; *ppcExtensions; ++ppcExtensions) {
@@ -15,10 +28,7 @@ NiPointer<NiPixelData> NiImageDecoder::MakeTarget(NiPixelData* pkReuse, std::uin
                                                   std::uint32_t uiHeight, const NiTexelFormat& kFormat,
                                                   std::uint32_t uiLevels, std::uint32_t uiFaces,
                                                   bool bMatchLevelsAndFaces) {
-    if (pkReuse && pkReuse->GetWidth(0) == uiWidth && pkReuse->GetHeight(0) == uiHeight &&
-        pkReuse->GetPixelFormat().Equals(kFormat) && pkReuse->GetNumFaces() >= 1 &&
-        (!bMatchLevelsAndFaces ||
-         (pkReuse->GetNumMipmapLevels() == uiLevels && pkReuse->GetNumFaces() == uiFaces))) {
+    if (pkReuse && CanReuse(*pkReuse, uiWidth, uiHeight, kFormat, uiLevels, uiFaces, bMatchLevelsAndFaces)) {
         pkReuse->MarkAsChanged();
         return pkReuse;
     }
