@@ -32,8 +32,8 @@ bool NiBmpReader::ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelForm
 
 bool NiBmpReader::DecodeHeader(NiByteStream& kFile, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
                                NiTexelFormat& rkFormat, bool& rbMipmaps, std::uint32_t& ruiFaces) {
-    return DecodeSingleImageHeader<NiBmpReader>(kFile, &Header::m_uiWidth, &Header::m_uiHeight, ruiWidth, ruiHeight, rkFormat,
-                                           rbMipmaps, ruiFaces);
+    return DecodeSingleImageHeader<NiBmpReader>(kFile, &Header::m_uiWidth, &Header::m_uiHeight, ruiWidth, ruiHeight,
+                                                rkFormat, rbMipmaps, ruiFaces);
 }
 
 NiPointer<NiPixelData> NiBmpReader::DecodeFile(NiByteStream& kFile, NiPixelData* pkReuse) {

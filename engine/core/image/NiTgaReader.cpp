@@ -34,8 +34,8 @@ bool NiTgaReader::ReadHeader(NiImageInput& kInput, Header& rkHeader, NiTexelForm
 
 bool NiTgaReader::DecodeHeader(NiByteStream& kFile, std::uint32_t& ruiWidth, std::uint32_t& ruiHeight,
                                NiTexelFormat& rkFormat, bool& rbMipmaps, std::uint32_t& ruiFaces) {
-    return DecodeSingleImageHeader<NiTgaReader>(kFile, &Header::m_usWidth, &Header::m_usHeight, ruiWidth, ruiHeight, rkFormat,
-                                           rbMipmaps, ruiFaces);
+    return DecodeSingleImageHeader<NiTgaReader>(kFile, &Header::m_usWidth, &Header::m_usHeight, ruiWidth, ruiHeight,
+                                                rkFormat, rbMipmaps, ruiFaces);
 }
 
 NiPointer<NiPixelData> NiTgaReader::DecodeFile(NiByteStream& kFile, NiPixelData* pkReuse) {
