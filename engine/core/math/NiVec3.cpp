@@ -5,6 +5,13 @@
 #include <bit>
 #include <cmath>
 
+namespace {
+
+// " = (", two commas, ")" and the terminator around three numbers.
+constexpr std::size_t kTripleFrame = 8;
+
+}  // namespace
+
 float NiVec3::Length() const {
     return std::sqrt(SqrLength());
 }
@@ -30,7 +37,7 @@ void NiVec3::UnitizeFast() {
 }
 
 char* NiVec3::Describe(const char* pcLabel) const {
-    return NiFormatText(pcLabel, 8 + 3 * NI_FIXED_FLOAT_ROOM, "%s = (%5.3f,%5.3f,%5.3f)",
+    return NiFormatText(pcLabel, kTripleFrame + 3 * NI_FIXED_FLOAT_ROOM, "%s = (%5.3f,%5.3f,%5.3f)",
                         NiTextOrEmpty(pcLabel), x, y, z);
 }
 
@@ -57,6 +64,6 @@ float Vector3Normalise(NiVec3& kVector) {
 }
 
 char* NiDescribeVec3(const char* pcLabel, const NiVec3& kVector) {
-    return NiFormatText(pcLabel, 8 + 3 * NI_G_FLOAT_ROOM, "%s = (%g,%g,%g)", NiTextOrEmpty(pcLabel),
+    return NiFormatText(pcLabel, kTripleFrame + 3 * NI_G_FLOAT_ROOM, "%s = (%g,%g,%g)", NiTextOrEmpty(pcLabel),
                         kVector.x, kVector.y, kVector.z);
 }

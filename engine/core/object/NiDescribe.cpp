@@ -1,7 +1,8 @@
 #include "engine/core/object/NiDescribe.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "engine/core/math/NiMath.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,69 +17,57 @@ constexpr std::size_t kUShortRoom = 9;
 constexpr std::size_t kIntRoom = 15;
 constexpr std::size_t kUIntRoom = 14;
 constexpr std::size_t kFloatRoom = 20;
-// " = 0x" and two digits per address byte: a 64-bit address is wider than the 16
-// characters a 32-bit one needs.
-constexpr std::size_t kPointerRoom = 3 + 2 + 2 * sizeof(void*) + 1 > 16 ? 3 + 2 + 2 * sizeof(void*) + 1 : 16;
+// " = 0x", two digits per address byte and the terminator: a 64-bit address is wider than
+// the 16 characters a 32-bit one needs.
+constexpr std::size_t kPointerRoom = std::max<std::size_t>(3 + 2 + 2 * sizeof(void*) + 1, 16);
 constexpr std::size_t kStringRoom = 4;
 constexpr std::size_t kNullStringRoom = 8;
-
-[[gnu::format(printf, 3, 4)]] char* Format(const char* pcName, std::size_t uiRoom, const char* pcFormat,
-                                            ...) {
-    if (!pcName) pcName = "";
-    const std::size_t uiSize = std::strlen(pcName) + uiRoom;
-    char* pcLine = new char[uiSize];
-    va_list args;
-    va_start(args, pcFormat);
-    std::vsnprintf(pcLine, uiSize, pcFormat, args);
-    va_end(args);
-    return pcLine;
-}
 
 }  // namespace
 
 char* NiDescribeHeader(const char* pcClassName) {
-    return Format(pcClassName, kHeaderRoom, "--- %s ---", pcClassName ? pcClassName : "");
+    return NiFormatText(pcClassName, kHeaderRoom, "--- %s ---", NiTextOrEmpty(pcClassName));
 }
 
 char* NiDescribeBool(const char* pcName, bool bValue) {
-    return Format(pcName, kBoolRoom, bValue ? "%s = true" : "%s = false", pcName ? pcName : "");
+    return NiFormatText(pcName, kBoolRoom, bValue ? "%s = true" : "%s = false", NiTextOrEmpty(pcName));
 }
 
 char* NiDescribeUByte(const char* pcName, std::uint8_t ucValue) {
-    return Format(pcName, kUByteRoom, "%s = %u", pcName ? pcName : "", static_cast<unsigned int>(ucValue));
+    return NiFormatText(pcName, kUByteRoom, "%s = %u", NiTextOrEmpty(pcName), static_cast<unsigned int>(ucValue));
 }
 
 char* NiDescribeShort(const char* pcName, std::int16_t sValue) {
-    return Format(pcName, kShortRoom, "%s = %hd", pcName ? pcName : "", sValue);
+    return NiFormatText(pcName, kShortRoom, "%s = %hd", NiTextOrEmpty(pcName), sValue);
 }
 
 char* NiDescribeUShort(const char* pcName, std::uint16_t usValue) {
-    return Format(pcName, kUShortRoom, "%s = %hu", pcName ? pcName : "", usValue);
+    return NiFormatText(pcName, kUShortRoom, "%s = %hu", NiTextOrEmpty(pcName), usValue);
 }
 
 char* NiDescribeInt(const char* pcName, std::int32_t iValue) {
-    return Format(pcName, kIntRoom, "%s = %d", pcName ? pcName : "", iValue);
+    return NiFormatText(pcName, kIntRoom, "%s = %d", NiTextOrEmpty(pcName), iValue);
 }
 
 char* NiDescribeUInt(const char* pcName, std::uint32_t uiValue) {
-    return Format(pcName, kUIntRoom, "%s = %u", pcName ? pcName : "", uiValue);
+    return NiFormatText(pcName, kUIntRoom, "%s = %u", NiTextOrEmpty(pcName), uiValue);
 }
 
 char* NiDescribeFloat(const char* pcName, float fValue) {
-    return Format(pcName, kFloatRoom, "%s = %g", pcName ? pcName : "", static_cast<double>(fValue));
+    return NiFormatText(pcName, kFloatRoom, "%s = %g", NiTextOrEmpty(pcName), static_cast<double>(fValue));
 }
 
 char* NiDescribePointer(const char* pcName, const void* pvValue) {
-    return Format(pcName, kPointerRoom, "%s = %p", pcName ? pcName : "", pvValue);
+    return NiFormatText(pcName, kPointerRoom, "%s = %p", NiTextOrEmpty(pcName), pvValue);
 }
 
 char* NiDescribeString(const char* pcName, const char* pcValue) {
-    if (!pcValue) return Format(pcName, kNullStringRoom, "%s = NULL", pcName ? pcName : "");
-    return Format(pcName, std::strlen(pcValue) + kStringRoom, "%s = %s", pcName ? pcName : "", pcValue);
+    if (!pcValue) return NiFormatText(pcName, kNullStringRoom, "%s = NULL", NiTextOrEmpty(pcName));
+    return NiFormatText(pcName, std::strlen(pcValue) + kStringRoom, "%s = %s", NiTextOrEmpty(pcName), pcValue);
 }
 
 char* NiDescribeLine(const char* pcText) {
-    return Format(pcText, 1, "%s", pcText ? pcText : "");
+    return NiFormatText(pcText, 1, "%s", NiTextOrEmpty(pcText));
 }
 
 void NiFreeDescription(NiDescription& kLines) {

@@ -2,19 +2,29 @@
 
 #include "engine/core/math/NiMath.h"
 #include "engine/core/math/NiRgb.h"
+#include "engine/core/math/NiVec3.h"
 
 #include <cstring>
+
+namespace {
+
+// " = " and the terminator around the value.
+constexpr std::size_t kValueFrame = 4;
+// The widest 32-bit number in decimal.
+constexpr std::size_t kNumberDigits = 10;
+
+}  // namespace
 
 char* NiDescribeEnum(const char* pcName, std::uint32_t uiValue, const char* const* ppcNames,
                      std::uint32_t uiNameCount) {
     if (uiValue < uiNameCount && ppcNames[uiValue]) {
-        return NiFormatText(pcName, 4 + std::strlen(ppcNames[uiValue]), "%s = %s", NiTextOrEmpty(pcName),
-                            ppcNames[uiValue]);
+        const char* pcEnumerator = ppcNames[uiValue];
+        return NiFormatText(pcName, kValueFrame + std::strlen(pcEnumerator), "%s = %s", NiTextOrEmpty(pcName),
+                            pcEnumerator);
     }
-    return NiFormatText(pcName, 4 + 10, "%s = %u", NiTextOrEmpty(pcName), uiValue);
+    return NiFormatText(pcName, kValueFrame + kNumberDigits, "%s = %u", NiTextOrEmpty(pcName), uiValue);
 }
 
 char* NiDescribeRgb(const char* pcName, const NiRgb& kColor) {
-    return NiFormatText(pcName, 8 + 3 * NI_G_FLOAT_ROOM, "%s = (%g,%g,%g)", NiTextOrEmpty(pcName),
-                        static_cast<double>(kColor.r), static_cast<double>(kColor.g), static_cast<double>(kColor.b));
+    return NiDescribeVec3(pcName, NiVec3(kColor.r, kColor.g, kColor.b));
 }
