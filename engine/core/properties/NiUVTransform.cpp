@@ -6,6 +6,17 @@
 
 const NiUVTransform NiUVTransform::IDENTITY;
 
+namespace {
+
+// Stores a member; a value that differs from the stored one marks the transform dirty.
+template <class T>
+void StoreMarkingChange(T& rkMember, const T& kValue, bool& rbDirty) {
+    rbDirty = rbDirty || !(kValue == rkMember);
+    rkMember = kValue;
+}
+
+}  // namespace
+
 NiUVTransform::NiUVTransform(const NiVec2& kTranslate, float fRotate, const NiVec2& kScale, const NiVec2& kCenter,
                              std::uint32_t uiMethod)
     : m_kTranslate(kTranslate), m_fRotate(fRotate), m_kScale(kScale), m_kCenter(kCenter), m_uiMethod(uiMethod) {
@@ -13,28 +24,23 @@ NiUVTransform::NiUVTransform(const NiVec2& kTranslate, float fRotate, const NiVe
 }
 
 void NiUVTransform::SetTranslate(const NiVec2& kTranslate) {
-    m_bDirty = m_bDirty || !(kTranslate == m_kTranslate);
-    m_kTranslate = kTranslate;
+    StoreMarkingChange(m_kTranslate, kTranslate, m_bDirty);
 }
 
 void NiUVTransform::SetRotate(float fRotate) {
-    m_bDirty = m_bDirty || fRotate != m_fRotate;
-    m_fRotate = fRotate;
+    StoreMarkingChange(m_fRotate, fRotate, m_bDirty);
 }
 
 void NiUVTransform::SetScale(const NiVec2& kScale) {
-    m_bDirty = m_bDirty || !(kScale == m_kScale);
-    m_kScale = kScale;
+    StoreMarkingChange(m_kScale, kScale, m_bDirty);
 }
 
 void NiUVTransform::SetCenter(const NiVec2& kCenter) {
-    m_bDirty = m_bDirty || !(kCenter == m_kCenter);
-    m_kCenter = kCenter;
+    StoreMarkingChange(m_kCenter, kCenter, m_bDirty);
 }
 
 void NiUVTransform::SetMethod(std::uint32_t uiMethod) {
-    m_bDirty = m_bDirty || uiMethod != m_uiMethod;
-    m_uiMethod = uiMethod;
+    StoreMarkingChange(m_uiMethod, uiMethod, m_bDirty);
 }
 
 const NiMat33& NiUVTransform::GetMatrix() {
