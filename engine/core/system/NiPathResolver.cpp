@@ -4,6 +4,24 @@
 
 #include <string>
 
+namespace {
+
+// The places proposed, in order.
+enum Candidate : unsigned int { AS_GIVEN, FILE_NAME_ALONE, BASE_WITH_OWN_FOLDER, BASE_WITH_FILE_NAME };
+
+// The requested file name and extension under the drive and folder given, with `subDir`
+// between the folder and the name.
+void MakeCandidate(const NiSplitPathRecord& requested, const char* drive, const char* dir, const char* subDir,
+                   char* out, unsigned int size) {
+    NiSplitPathRecord candidate = requested;
+    NiCopyText(candidate.m_acDrive, sizeof(candidate.m_acDrive), drive);
+    NiCopyText(candidate.m_acDir, sizeof(candidate.m_acDir), dir);
+    NiCopyText(candidate.m_acSubDir, sizeof(candidate.m_acSubDir), subDir);
+    NiMakePath(candidate, out, size);
+}
+
+}  // namespace
+
 NiPathResolver::NiPathResolver() {
     m_acFileName[0] = '\0';
     m_acBaseDir[0] = '\0';
@@ -27,30 +45,22 @@ void NiPathResolver::SetFileName(const char* fileName) {
 bool NiPathResolver::NextCandidate(char* out, unsigned int size) {
     NiSplitPathRecord requested;
     NiSplitPath(m_acFileName, requested);
-    NiSplitPathRecord candidate = requested;
+    NiSplitPathRecord base;
+    NiSplitPath(m_acBaseDir, base);
 
     switch (m_uiCandidate) {
-        case 0:
+        case AS_GIVEN:
             NiCopyText(out, size, m_acFileName);
             break;
-        case 1:
-        case 3: {
-            NiSplitPathRecord base;
-            NiSplitPath(m_acBaseDir, base);
-            NiCopyText(candidate.m_acDrive, sizeof(candidate.m_acDrive), m_uiCandidate == 3 ? base.m_acDrive : "");
-            NiCopyText(candidate.m_acDir, sizeof(candidate.m_acDir), m_uiCandidate == 3 ? base.m_acDir : "");
-            NiMakePath(candidate, out, size);
+        case FILE_NAME_ALONE:
+            MakeCandidate(requested, "", "", "", out, size);
             break;
-        }
-        case 2: {
-            NiSplitPathRecord base;
-            NiSplitPath(m_acBaseDir, base);
-            NiCopyText(candidate.m_acDrive, sizeof(candidate.m_acDrive), base.m_acDrive);
-            NiCopyText(candidate.m_acDir, sizeof(candidate.m_acDir), base.m_acDir);
-            NiCopyText(candidate.m_acSubDir, sizeof(candidate.m_acSubDir), requested.m_acDir);
-            NiMakePath(candidate, out, size);
+        case BASE_WITH_OWN_FOLDER:
+            MakeCandidate(requested, base.m_acDrive, base.m_acDir, requested.m_acDir, out, size);
             break;
-        }
+        case BASE_WITH_FILE_NAME:
+            MakeCandidate(requested, base.m_acDrive, base.m_acDir, "", out, size);
+            break;
         default:
             return false;
     }
