@@ -9,14 +9,16 @@ NI_IMPLEMENT_CREATE_AND_CLONE(NiAlphaProperty);
 
 constinit NiAlphaProperty* NiAlphaProperty::ms_pkDefault = nullptr;
 
+const char* const NiAlphaProperty::ms_apcTestFunctionNames[TEST_MAX_MODES] = {
+    "TEST_ALWAYS",  "TEST_LESS",     "TEST_EQUAL",        "TEST_LESSEQUAL",
+    "TEST_GREATER", "TEST_NOTEQUAL", "TEST_GREATEREQUAL", "TEST_NEVER"};
+
 namespace {
 
 const char* const kAlphaFunctionNames[] = {
     "ALPHA_ONE",         "ALPHA_ZERO",         "ALPHA_SRCCOLOR", "ALPHA_INVSRCCOLOR",
     "ALPHA_DESTCOLOR",   "ALPHA_INVDESTCOLOR", "ALPHA_SRCALPHA", "ALPHA_INVSRCALPHA",
     "ALPHA_DESTALPHA",   "ALPHA_INVDESTALPHA", "ALPHA_SRCALPHASAT"};
-const char* const kTestFunctionNames[] = {"TEST_ALWAYS",  "TEST_LESS",     "TEST_EQUAL",        "TEST_LESSEQUAL",
-                                          "TEST_GREATER", "TEST_NOTEQUAL", "TEST_GREATEREQUAL", "TEST_NEVER"};
 
 // Blending, both factors, the test and its function; not the sorter hint.
 constexpr std::uint16_t COMPARED_FLAGS = 0x1FFF;
@@ -67,7 +69,7 @@ void NiAlphaProperty::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeEnum("m_eSrcBlend", GetSrcBlendMode(), kAlphaFunctionNames));
     kLines.Add(NiDescribeEnum("m_eDestBlend", GetDestBlendMode(), kAlphaFunctionNames));
     kLines.Add(NiDescribeBool("m_bAlphaTest", GetAlphaTesting()));
-    kLines.Add(NiDescribeEnum("m_eTestMode", GetTestMode(), kTestFunctionNames));
+    kLines.Add(NiDescribeEnum("m_eTestMode", GetTestMode(), ms_apcTestFunctionNames));
     kLines.Add(NiDescribeBool("m_bNoSorter", GetNoSorter()));
     kLines.Add(NiDescribeUByte("m_ucTestRef", m_ucTestRef));
 }

@@ -77,6 +77,9 @@ public:
     static void ReleaseDefault();
     static NiAlphaProperty* GetDefault() { return ms_pkDefault; }
 
+    // The names viewers show for the test functions, by value.
+    static const char* const ms_apcTestFunctionNames[TEST_MAX_MODES];
+
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void ReadFromStream(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;

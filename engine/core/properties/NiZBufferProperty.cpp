@@ -11,9 +11,6 @@ constinit NiZBufferProperty* NiZBufferProperty::ms_pkDefault = nullptr;
 
 namespace {
 
-const char* const kTestFunctionNames[] = {"TEST_ALWAYS",  "TEST_LESS",     "TEST_EQUAL",        "TEST_LESSEQUAL",
-                                          "TEST_GREATER", "TEST_NOTEQUAL", "TEST_GREATEREQUAL", "TEST_NEVER"};
-
 constexpr std::uint16_t COMPARED_FLAGS = NiZBufferProperty::ZBUFFERTEST_MASK | NiZBufferProperty::ZBUFFERWRITE_MASK;
 
 }  // namespace
@@ -60,5 +57,5 @@ void NiZBufferProperty::DescribeFields(NiDescription& kLines) const {
     kLines.Add(NiDescribeHeader(ms_kTypeObject.GetName()));
     kLines.Add(NiDescribeBool("m_bZTest", GetZBufferTest()));
     kLines.Add(NiDescribeBool("m_bZWrite", GetZBufferWrite()));
-    kLines.Add(NiDescribeEnum("m_eTest", m_eTest, kTestFunctionNames));
+    kLines.Add(NiDescribeEnum("m_eTest", m_eTest, NiAlphaProperty::ms_apcTestFunctionNames));
 }
