@@ -28,7 +28,7 @@ void NiMakePath(const NiSplitPathRecord& record, char* out, unsigned int size) {
         std::string directory = parts.directory;
         if (!directory.empty() && !platform::IsPathSeparator(directory.back())) directory += '\\';
         directory += record.m_acSubDir;
-        parts.directory = directory.substr(0, 255);
+        parts.directory = directory.substr(0, sizeof(record.m_acDir) - 1);
     }
     NiCopyText(out, size, platform::JoinPath(parts).c_str());
 }
