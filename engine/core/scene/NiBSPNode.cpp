@@ -22,11 +22,11 @@ NiBSPNode::NiBSPNode() : NiNode(kSlotCount) {
 
 std::uint32_t NiBSPNode::GetCameraSide(const NiCameraView& kCamera) const {
     const float fDistance = m_kWorldPlane.Distance(kCamera.GetWorldLocation());
-    if (fDistance < 0.0f) return 2;
-    if (fDistance > 0.0f) return 1;
+    if (fDistance < 0.0f) return NiSphereBound::NEGATIVE_SIDE;
+    if (fDistance > 0.0f) return NiSphereBound::POSITIVE_SIDE;
     const float fAlong = m_kWorldPlane.Distance(kCamera.GetWorldDirection());
-    if (fAlong < 0.0f) return 2;
-    return fAlong > 0.0f ? 1 : 0;
+    if (fAlong < 0.0f) return NiSphereBound::NEGATIVE_SIDE;
+    return fAlong > 0.0f ? NiSphereBound::POSITIVE_SIDE : NiSphereBound::BOTH_SIDES;
 }
 
 void NiBSPNode::AcceptVisible(NiCuller& kCuller) {

@@ -3,6 +3,7 @@
 // the camera's side of the plane over last, so that it is drawn over the other.
 
 #include "engine/core/math/NiPlaneEq.h"
+#include "engine/core/math/NiSphereBound.h"
 #include "engine/core/scene/NiNode.h"
 
 #include <cstdint>
@@ -26,7 +27,9 @@ public:
     // view direction gives (0 when that too is on it).
     std::uint32_t GetCameraSide(const NiCameraView& kCamera) const;
     // The slot culling hands over first for that side: 1 for the negative side, else 0.
-    static std::uint32_t GetFirstChildForSide(std::uint32_t uiSide) { return uiSide == 2 ? 1 : 0; }
+    static std::uint32_t GetFirstChildForSide(std::uint32_t uiSide) {
+        return uiSide == NiSphereBound::NEGATIVE_SIDE ? 1 : 0;
+    }
 
     // Submits the child on the far side of the plane from the culler's camera first.
     void AcceptVisible(NiCuller& kCuller) override;
