@@ -66,10 +66,14 @@ void NiScreenLODData::UpdateWorldBound(NiLODNode& kNode) {
 
 NiLODData* NiScreenLODData::CopyLODData() const {
     auto* pkCopy = new NiScreenLODData();
-    pkCopy->m_kBound = m_kBound;
-    pkCopy->m_kWorldBound = m_kWorldBound;
-    pkCopy->m_kProportions = m_kProportions;
+    CopyMembersTo(*pkCopy);
     return pkCopy;
+}
+
+void NiScreenLODData::CopyMembersTo(NiScreenLODData& kCopy) const {
+    kCopy.m_kBound = m_kBound;
+    kCopy.m_kWorldBound = m_kWorldBound;
+    kCopy.m_kProportions = m_kProportions;
 }
 
 std::int32_t NiScreenLODData::GetForcedLevel(std::int32_t iLevel) const {
@@ -110,7 +114,5 @@ void NiScreenLODData::DescribeFields(NiDescription& kLines) const {
 
 void NiScreenLODData::FillClone(NiScreenLODData* pkClone, NiCloneContext& kContext) {
     NiLODData::FillClone(pkClone, kContext);
-    pkClone->m_kBound = m_kBound;
-    pkClone->m_kWorldBound = m_kWorldBound;
-    pkClone->m_kProportions = m_kProportions;
+    CopyMembersTo(*pkClone);
 }

@@ -54,6 +54,9 @@ protected:
     void FillClone(NiScreenLODData* pkClone, NiCloneContext& kContext);
 
 private:
+    // What a copy takes, made through either copy operation.
+    void CopyMembersTo(NiScreenLODData& kCopy) const;
+
     NiSphereBound m_kBound;
     NiSphereBound m_kWorldBound;
     NiTStreamArray<float> m_kProportions;
