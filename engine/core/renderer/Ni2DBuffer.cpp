@@ -19,18 +19,27 @@ const NiTexelFormat* Ni2DBuffer::GetPixelFormat() const {
     return m_spRendererData ? m_spRendererData->GetPixelFormat() : nullptr;
 }
 
+namespace {
+
+// The renderer to copy between the buffers with: null when there is none, or when either
+// buffer is missing or has no surface.
+NiRenderer* CopyingRenderer(const Ni2DBuffer& kSource, const Ni2DBuffer* pkDest) {
+    if (!pkDest || !kSource.GetRendererData() || !pkDest->GetRendererData()) return nullptr;
+    return NiRenderer::GetRenderer();
+}
+
+}  // namespace
+
 bool Ni2DBuffer::FastCopyTo(Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect, std::uint32_t uiX,
                             std::uint32_t uiY) {
-    NiRenderer* pkRenderer = NiRenderer::GetRenderer();
-    if (!pkRenderer || !pkDest || !m_spRendererData || !pkDest->m_spRendererData) return false;
-    return pkRenderer->FastCopy(this, pkDest, pkSourceRect, uiX, uiY);
+    NiRenderer* pkRenderer = CopyingRenderer(*this, pkDest);
+    return pkRenderer && pkRenderer->FastCopy(this, pkDest, pkSourceRect, uiX, uiY);
 }
 
 bool Ni2DBuffer::CopyTo(Ni2DBuffer* pkDest, const NiPixelRect* pkSourceRect, const NiPixelRect* pkDestRect,
                         CopyFilter eFilter) {
-    NiRenderer* pkRenderer = NiRenderer::GetRenderer();
-    if (!pkRenderer || !pkDest || !m_spRendererData || !pkDest->m_spRendererData) return false;
-    return pkRenderer->Copy(this, pkDest, pkSourceRect, pkDestRect, eFilter);
+    NiRenderer* pkRenderer = CopyingRenderer(*this, pkDest);
+    return pkRenderer && pkRenderer->Copy(this, pkDest, pkSourceRect, pkDestRect, eFilter);
 }
 
 bool Ni2DBuffer::BuildRendererData(const NiTexelFormat* pkFormat) {
