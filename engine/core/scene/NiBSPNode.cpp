@@ -24,7 +24,8 @@ std::uint32_t NiBSPNode::GetCameraSide(const NiCameraView& kCamera) const {
     const float fDistance = m_kWorldPlane.Distance(kCamera.GetWorldLocation());
     if (fDistance < 0.0f) return NiSphereBound::NEGATIVE_SIDE;
     if (fDistance > 0.0f) return NiSphereBound::POSITIVE_SIDE;
-    const float fAlong = m_kWorldPlane.Distance(kCamera.GetWorldDirection());
+    // A direction has no position: only the normal tells which way it points.
+    const float fAlong = m_kWorldPlane.m_kNormal.Dot(kCamera.GetWorldDirection());
     if (fAlong < 0.0f) return NiSphereBound::NEGATIVE_SIDE;
     return fAlong > 0.0f ? NiSphereBound::POSITIVE_SIDE : NiSphereBound::BOTH_SIDES;
 }

@@ -42,6 +42,24 @@ TEST(NiBSPNodeTest, ACameraOnThePlaneIsPlacedByItsViewDirection) {
     EXPECT_EQ(spBSP->GetCameraSide(CameraAt(NiVec3(3, 0, 0), NiVec3(1, 0, 0))), 0u);
 }
 
+TEST(NiBSPNodeTest, ACameraOnAPlaneAwayFromTheOriginIsPlacedByItsViewDirectionAlone) {
+    struct Case {
+        float fConstant;
+        NiVec3 kDirection;
+        std::uint32_t uiSide;
+    };
+    for (const Case& kCase : {Case{5.0f, NiVec3(0, 0, 1), 1u}, Case{5.0f, NiVec3(0, 0, -1), 2u},
+                              Case{5.0f, NiVec3(1, 0, 0), 0u}, Case{-5.0f, NiVec3(0, 0, -1), 2u},
+                              Case{-5.0f, NiVec3(0, 0, 1), 1u}}) {
+        NiPointer<NiBSPNode> spBSP = new NiBSPNode();
+        spBSP->SetModelPlane(NiPlaneEq(NiVec3(0, 0, 1), kCase.fConstant));
+        spBSP->RefreshWorld(0.0f, false);
+        EXPECT_EQ(spBSP->GetCameraSide(CameraAt(NiVec3(3, 0, kCase.fConstant), kCase.kDirection)), kCase.uiSide)
+            << kCase.fConstant << " looking along " << kCase.kDirection.x << "," << kCase.kDirection.y << ","
+            << kCase.kDirection.z;
+    }
+}
+
 TEST(NiBSPNodeTest, TheWorldPlaneFollowsTheNodesTransform) {
     NiPointer<NiBSPNode> spBSP = new NiBSPNode();
     spBSP->SetModelPlane(NiPlaneEq(NiVec3(0, 0, 1), 1.0f));
