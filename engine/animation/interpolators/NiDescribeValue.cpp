@@ -6,6 +6,13 @@
 #include "engine/core/math/NiVec3.h"
 #include "engine/core/object/NiDescribe.h"
 
+#include <cstddef>
+
+namespace {
+// " = (", three commas, ")" and the terminator.
+constexpr std::size_t kColorLineFixedRoom = 9;
+}  // namespace
+
 char* NiDescribeValue(const char* pcName, float fValue) {
     return NiDescribeFloat(pcName, fValue);
 }
@@ -19,9 +26,9 @@ char* NiDescribeValue(const char* pcName, const NiQuat& kValue) {
 }
 
 char* NiDescribeValue(const char* pcName, const NiRgba& kValue) {
-    return NiFormatText(pcName, 8 + 4 * NI_FIXED_FLOAT_ROOM, "%s = (%5.3f,%5.3f,%5.3f,%5.3f)", NiTextOrEmpty(pcName),
-                        static_cast<double>(kValue.r), static_cast<double>(kValue.g), static_cast<double>(kValue.b),
-                        static_cast<double>(kValue.a));
+    return NiFormatText(pcName, kColorLineFixedRoom + 4 * NI_FIXED_FLOAT_ROOM, "%s = (%5.3f,%5.3f,%5.3f,%5.3f)",
+                        NiTextOrEmpty(pcName), static_cast<double>(kValue.r), static_cast<double>(kValue.g),
+                        static_cast<double>(kValue.b), static_cast<double>(kValue.a));
 }
 
 char* NiDescribeValue(const char* pcName, std::uint8_t ucValue) {

@@ -1,3 +1,4 @@
+#include "engine/animation/blend/NiBlendColorInterpolator.h"
 #include "engine/animation/interpolators/NiBoolInterpolator.h"
 #include "engine/animation/interpolators/NiBoolTimelineInterpolator.h"
 #include "engine/animation/interpolators/NiColorInterpolator.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <string>
 #include <utility>
@@ -278,6 +280,25 @@ TEST_F(NiValueInterpolatorTest, DescribesThePoseAndTheDataPointerAfterEachClassH
     spRotation->DescribeFields(kLines);
     EXPECT_STREQ(kLines.GetAt(kLines.GetSize() - 2), "m_kQuaternionValue: (w=1,x=0,y=0,z=0)");
     NiFreeDescription(kLines);
+}
+
+TEST_F(NiValueInterpolatorTest, DescribesTheWidestColourWhole) {
+    // An unset colour is the widest there is: four of the largest float's 44 characters.
+    const std::string kWidest = "-340282346638528859811704183484516925440.000";
+    const std::string kExpected = "m_kColorValue = (" + kWidest + "," + kWidest + "," + kWidest + "," + kWidest + ")";
+    NiPointer<NiInterpolator> aspColours[] = {new NiColorInterpolator(), new NiBlendColorInterpolator()};
+    for (const NiPointer<NiInterpolator>& spColour : aspColours) {
+        SCOPED_TRACE(spColour->GetTypeObject()->GetName());
+        NiDescription kLines;
+        spColour->DescribeFields(kLines);
+        std::vector<std::string> kTexts;
+        for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) kTexts.emplace_back(kLines.GetAt(i));
+        NiFreeDescription(kLines);
+        const auto itLine = std::find_if(kTexts.begin(), kTexts.end(),
+                                         [](const std::string& kText) { return kText.rfind("m_kColorValue", 0) == 0; });
+        ASSERT_NE(itLine, kTexts.end());
+        EXPECT_EQ(*itLine, kExpected);
+    }
 }
 
 }  // namespace
