@@ -32,51 +32,50 @@ std::uint32_t NiInputDI8Mouse::Update() {
     std::int32_t aiSums[kAxisCount] = {0, 0, 0};
     // Acquiring an acquired device is refused harmlessly; after a loss it takes the device back.
     m_kDevice.Acquire();
-    for (;;) {
-        platform::InputRecord kRecord;
-        std::uint32_t uiCount = 1;
-        const platform::InputResult eResult = pkDevice->GetRecords(&kRecord, &uiCount);
-        const bool bRead = eResult == platform::InputResult::Ok || eResult == platform::InputResult::BufferOverflow;
-        if (bRead && uiCount == 1) {
-            const std::uint32_t uiOffset = kRecord.m_uiOffset;
-            if (uiOffset == platform::kMouseOffsetX) {
-                aiSums[AXIS_X] += kRecord.m_iData;
-            } else if (uiOffset == platform::kMouseOffsetY) {
-                aiSums[AXIS_Y] += kRecord.m_iData;
-            } else if (uiOffset == platform::kMouseOffsetWheel) {
-                aiSums[AXIS_WHEEL] += kRecord.m_iData;
-            } else if (uiOffset >= platform::kMouseOffsetButton0 &&
-                       uiOffset < platform::kMouseOffsetButton0 + kButtonCount) {
-                const std::uint32_t uiButton = uiOffset - platform::kMouseOffsetButton0;
-                m_uiTouchedButtons |= 1u << uiButton;
-                if (kRecord.m_iData & platform::kRecordButtonDown) {
-                    PressButton(uiButton);
-                } else {
-                    ReleaseButton(uiButton);
-                }
-            }
-        }
-        if (eResult == platform::InputResult::BufferOverflow) {
-            NiInputDebugPrintf("Mouse> BUFFER OVERFLOW!\n");
-            m_uiLastError = NIIERR_READ_FAILED;
-            break;
-        }
-        if (eResult == platform::InputResult::Ok) {
-            if (uiCount == 0) {
-                m_uiLastError = NIIERR_OK;
-                break;
-            }
-            m_kDevice.Acquire();
-            continue;
-        }
-        m_uiLastError = NiDI8DeviceLink::IsLoss(eResult) ? NIIERR_DEVICE_LOST : NIIERR_READ_FAILED;
-        break;
-    }
+    m_uiLastError = ReadRecords(*pkDevice, aiSums);
     for (std::uint32_t uiAxis = 0; uiAxis < kAxisCount; ++uiAxis) SetMovement(uiAxis, aiSums[uiAxis]);
     for (std::uint32_t uiButton = 0; uiButton < kButtonCount; ++uiButton) {
         if ((m_uiTouchedButtons & (1u << uiButton)) == 0) KeepButton(uiButton);
     }
+    // Whatever an overflow or a failed read left in the buffer is dropped.
     std::uint32_t uiAll = platform::kAllRecords;
     pkDevice->GetRecords(nullptr, &uiAll);
     return m_uiLastError;
+}
+
+std::uint32_t NiInputDI8Mouse::ReadRecords(platform::InputDevice& kDevice, std::int32_t (&aiSums)[kAxisCount]) {
+    for (;;) {
+        platform::InputRecord kRecord;
+        std::uint32_t uiCount = 1;
+        const platform::InputResult eResult = kDevice.GetRecords(&kRecord, &uiCount);
+        if (eResult != platform::InputResult::Ok && eResult != platform::InputResult::BufferOverflow) {
+            return NiDI8DeviceLink::IsLoss(eResult) ? NIIERR_DEVICE_LOST : NIIERR_READ_FAILED;
+        }
+        if (uiCount == 1) TakeRecord(kRecord, aiSums);
+        if (eResult == platform::InputResult::BufferOverflow) {
+            NiInputDebugPrintf("Mouse> BUFFER OVERFLOW!\n");
+            return NIIERR_READ_FAILED;
+        }
+        if (uiCount == 0) return NIIERR_OK;
+        m_kDevice.Acquire();
+    }
+}
+
+void NiInputDI8Mouse::TakeRecord(const platform::InputRecord& kRecord, std::int32_t (&aiSums)[kAxisCount]) {
+    const std::uint32_t uiOffset = kRecord.m_uiOffset;
+    if (uiOffset == platform::kMouseOffsetX) {
+        aiSums[AXIS_X] += kRecord.m_iData;
+    } else if (uiOffset == platform::kMouseOffsetY) {
+        aiSums[AXIS_Y] += kRecord.m_iData;
+    } else if (uiOffset == platform::kMouseOffsetWheel) {
+        aiSums[AXIS_WHEEL] += kRecord.m_iData;
+    } else if (uiOffset >= platform::kMouseOffsetButton0 && uiOffset < platform::kMouseOffsetButton0 + kButtonCount) {
+        const std::uint32_t uiButton = uiOffset - platform::kMouseOffsetButton0;
+        m_uiTouchedButtons |= 1u << uiButton;
+        if (kRecord.m_iData & platform::kRecordButtonDown) {
+            PressButton(uiButton);
+        } else {
+            ReleaseButton(uiButton);
+        }
+    }
 }
