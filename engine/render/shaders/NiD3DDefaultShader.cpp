@@ -157,6 +157,8 @@ void NiD3DDefaultShader::ReadTextureOpCaps() {
         m_uiBumpOperation = kTopBumpEnvMapLuminance;
     } else if (uiCaps & TextureOpCapsBit(kTopBumpEnvMap)) {
         m_uiBumpOperation = kTopBumpEnvMap;
+    } else {
+        m_uiBumpOperation = kNoBump;
     }
 }
 

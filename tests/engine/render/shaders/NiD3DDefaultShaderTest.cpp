@@ -501,6 +501,24 @@ TEST_F(NiD3DDefaultShaderTest, PipelineRestoresLightingAndReadsTheTextureOperati
     EXPECT_EQ(pkCache->GetRenderState(kRsLighting), uiDuring);
 }
 
+TEST_F(NiD3DDefaultShaderTest, BoundToAnotherRendererTheShaderTakesThatRenderersBumpOperation) {
+    struct Case {
+        std::uint32_t m_uiTextureOpCaps;
+        std::uint32_t m_uiBumpOperation;
+    };
+    NiPointer<NiD3DDefaultShader> spShader = new NiD3DDefaultShader;
+    for (const Case& kCase : {Case{TextureOpCapsBit(kTopBumpEnvMapLuminance), kTopBumpEnvMapLuminance},
+                              Case{TextureOpCapsBit(kTopBumpEnvMap), kTopBumpEnvMap}, Case{0u, kTopDisable}}) {
+        // Unbound first: a new renderer may take the address of the one let go.
+        spShader->BindRenderer(nullptr);
+        Caps().m_uiTextureOpCaps = kCase.m_uiTextureOpCaps;
+        ASSERT_TRUE(MakeRenderer());
+        ASSERT_TRUE(spShader->BindRenderer(m_spRenderer));
+        EXPECT_EQ(spShader->GetBumpOperation(), kCase.m_uiBumpOperation) << OpName(kCase.m_uiBumpOperation);
+    }
+    spShader->BindRenderer(nullptr);
+}
+
 TEST_F(NiD3DDefaultShaderTest, ClipStageMakesUTheSignedDistanceToThePlanePlusAHalf) {
     ASSERT_TRUE(Make(4, 4));
     // The renderer's first camera: right (0, 0, 1), up (0, 1, 0), looking down x from the origin.
