@@ -21,38 +21,16 @@ void NiPSysTurbulenceFieldModifier::Advance(float fTime, NiPSysData* pkData) {
     Particles kParticles;
     if (m_fMagnitude == 0.0f || !m_pkFieldObj || !GetParticles(pkData, kParticles)) return;
     const NiVec3 kCentre = FieldTransform().m_kTranslate;
-    const float fMagnitude = m_fMagnitude;
-    const float fAttenuation = m_fAttenuation;
-    const bool bUseMaxDistance = m_bUseMaxDistance;
-    const float fMaxDistance = m_fMaxDistance;
-    const float fMaxDistanceSqr = m_fMaxDistanceSqr;
 
     // Per block: the kicks and who is in reach, then the draws of those in reach in one
     // batch, in particle order.
     Block kBlock;
-    float afDistance[Block::SIZE];
     float afKick[Block::SIZE];
     std::uint32_t auiReached[Block::SIZE];
     float afDraws[3 * Block::SIZE];
     for (std::uint32_t uiFirst = 0; uiFirst < kParticles.uiCount; uiFirst += Block::SIZE) {
         LoadBlock(kParticles, uiFirst, kCentre, fTime, kBlock);
-        const std::uint32_t uiCount = kBlock.uiCount;
-        std::uint32_t uiReached = 0;
-        if (fAttenuation == 0.0f) {
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                if (bUseMaxDistance && kBlock.afDistanceSqr[j] > fMaxDistanceSqr) continue;
-                afKick[uiReached] = fMagnitude;
-                auiReached[uiReached++] = j;
-            }
-        } else {
-            SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
-            for (std::uint32_t j = 0; j < uiCount; ++j) afKick[j] = fMagnitude / (fAttenuation * afDistance[j] + 1.0f);
-            for (std::uint32_t j = 0; j < uiCount; ++j) {
-                if (bUseMaxDistance && afDistance[j] > fMaxDistance) continue;
-                afKick[uiReached] = afKick[j];
-                auiReached[uiReached++] = j;
-            }
-        }
+        const std::uint32_t uiReached = GatherKicks(kBlock, afKick, auiReached);
         DrawSignedBatch(afDraws, 3 * uiReached);
         NiParticleInfo* pkInfos = kParticles.pkInfos + uiFirst;
         for (std::uint32_t k = 0; k < uiReached; ++k) {
@@ -60,6 +38,35 @@ void NiPSysTurbulenceFieldModifier::Advance(float fTime, NiPSysData* pkData) {
                 NiVec3(afDraws[3 * k], afDraws[3 * k + 1], afDraws[3 * k + 2]) * afKick[k];
         }
     }
+}
+
+std::uint32_t NiPSysTurbulenceFieldModifier::GatherKicks(const Block& kBlock, float* pfKicks,
+                                                         std::uint32_t* puiReached) const {
+    const std::uint32_t uiCount = kBlock.uiCount;
+    const float fMagnitude = m_fMagnitude;
+    const float fAttenuation = m_fAttenuation;
+    const bool bUseMaxDistance = m_bUseMaxDistance;
+    std::uint32_t uiReached = 0;
+    if (fAttenuation == 0.0f) {
+        const float fMaxDistanceSqr = m_fMaxDistanceSqr;
+        for (std::uint32_t j = 0; j < uiCount; ++j) {
+            if (bUseMaxDistance && kBlock.afDistanceSqr[j] > fMaxDistanceSqr) continue;
+            pfKicks[uiReached] = fMagnitude;
+            puiReached[uiReached++] = j;
+        }
+        return uiReached;
+    }
+    const float fMaxDistance = m_fMaxDistance;
+    float afDistance[Block::SIZE];
+    SquareRoots(kBlock.afDistanceSqr, afDistance, uiCount);
+    for (std::uint32_t j = 0; j < uiCount; ++j) pfKicks[j] = fMagnitude / (fAttenuation * afDistance[j] + 1.0f);
+    // Those out of reach are dropped; the others move down in place.
+    for (std::uint32_t j = 0; j < uiCount; ++j) {
+        if (bUseMaxDistance && afDistance[j] > fMaxDistance) continue;
+        pfKicks[uiReached] = pfKicks[j];
+        puiReached[uiReached++] = j;
+    }
+    return uiReached;
 }
 
 void NiPSysTurbulenceFieldModifier::ReadFromStream(NiObjectStream& kStream) {

@@ -44,4 +44,10 @@ protected:
     float m_fFrequency = 0.0f;
     float m_fPeriod = SLOWEST_PERIOD;
     float m_fLastKickTime = NiUnsetFloat;
+
+private:
+    // The particles of the block the kick reaches (within the max distance when that is
+    // used), in order, with the size of each one's kick (the magnitude, less with the
+    // attenuation); returns how many.
+    std::uint32_t GatherKicks(const Block& kBlock, float* pfKicks, std::uint32_t* puiReached) const;
 };
