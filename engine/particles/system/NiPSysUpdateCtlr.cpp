@@ -25,14 +25,17 @@ void NiPSysUpdateCtlr::AdvanceTo(float fTime) {
 
 void NiPSysUpdateCtlr::AttachTo(NiObjectNET* pkTarget) {
     NiTimeController::AttachTo(pkTarget);
-    if (!pkTarget || !m_spNext) return;
+    if (pkTarget && m_spNext) MoveToEndOfChain(*pkTarget);
+}
+
+void NiPSysUpdateCtlr::MoveToEndOfChain(NiObjectNET& kTarget) {
     NiTimeController* pkLast = m_spNext;
     while (pkLast->GetNextController()) pkLast = pkLast->GetNextController();
     // The chain's head must not let go of this controller while it moves.
     NiPointer<NiTimeController> spSelf = this;
-    NiTimeController* pkHead = pkTarget->GetControllers();
+    NiTimeController* pkHead = kTarget.GetControllers();
     if (pkHead == this) {
-        pkTarget->SetControllers(m_spNext);
+        kTarget.SetControllers(m_spNext);
     } else {
         NiTimeController* pkBefore = pkHead;
         while (pkBefore && pkBefore->GetNextController() != this) pkBefore = pkBefore->GetNextController();

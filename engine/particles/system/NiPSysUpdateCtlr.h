@@ -22,4 +22,8 @@ public:
 
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void DescribeFields(NiDescription& kLines) const override;
+
+private:
+    // Takes the controller out of the target's chain and links it in after the last one.
+    void MoveToEndOfChain(NiObjectNET& kTarget);
 };
