@@ -7,6 +7,13 @@
 NI_IMPLEMENT_TYPE(NiPSysGrowFadeModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysGrowFadeModifier);
 
+namespace {
+
+// No particle shrinks to nothing.
+constexpr float kSmallestSize = 0.0001f;
+
+}  // namespace
+
 void NiPSysGrowFadeModifier::Advance(float, NiPSysData* pkData) {
     if (!pkData) return;
     float* pfSizes = pkData->GetSizes();
@@ -25,7 +32,7 @@ void NiPSysGrowFadeModifier::Advance(float, NiPSysData* pkData) {
             fFade = fLeft / m_fFadeTime;
         }
         const float fSize = fGrow < fFade ? fGrow : fFade;
-        pfSizes[i] = fSize < 0.0001f ? 0.0001f : fSize;
+        pfSizes[i] = fSize < kSmallestSize ? kSmallestSize : fSize;
     }
 }
 
