@@ -4,6 +4,22 @@
 
 namespace gfx {
 
+namespace {
+
+// Not empty, within the volume and on block boundaries, as a slice range over a rectangle.
+bool IsBoxInsideVolume(const GfxBox& box, const GfxVolumeDesc& desc, const GfxFormatInfo& info) {
+    // Checked before the rectangle takes the sides as signed numbers.
+    if (box.m_uiRight > desc.m_uiWidth || box.m_uiBottom > desc.m_uiHeight) {
+        return false;
+    }
+    const GfxRect face{static_cast<std::int32_t>(box.m_uiLeft), static_cast<std::int32_t>(box.m_uiTop),
+                       static_cast<std::int32_t>(box.m_uiRight), static_cast<std::int32_t>(box.m_uiBottom)};
+    return IsRectInsideSurface(face, desc.m_uiWidth, desc.m_uiHeight, info) && box.m_uiFront < box.m_uiBack &&
+           box.m_uiBack <= desc.m_uiDepth;
+}
+
+}  // namespace
+
 GfxMemoryVolume::GfxMemoryVolume(const GfxVolumeDesc& desc) : m_kDesc(desc) {
     if (const GfxFormatInfo* info = FindFormatInfo(desc.m_uiFormat)) {
         m_uiRowPitch = info->RowBytes(desc.m_uiWidth);
@@ -20,11 +36,7 @@ GfxResult GfxMemoryVolume::Lock(GfxLockedBox& locked, const GfxBox* box, std::ui
     }
     const GfxBox whole{0, 0, m_kDesc.m_uiWidth, m_kDesc.m_uiHeight, 0, m_kDesc.m_uiDepth};
     const GfxBox& area = box ? *box : whole;
-    const GfxRect face{static_cast<std::int32_t>(area.m_uiLeft), static_cast<std::int32_t>(area.m_uiTop),
-                       static_cast<std::int32_t>(area.m_uiRight), static_cast<std::int32_t>(area.m_uiBottom)};
-    if (area.m_uiRight > m_kDesc.m_uiWidth || area.m_uiBottom > m_kDesc.m_uiHeight ||
-        !IsRectInsideSurface(face, m_kDesc.m_uiWidth, m_kDesc.m_uiHeight, *info) || area.m_uiFront >= area.m_uiBack ||
-        area.m_uiBack > m_kDesc.m_uiDepth) {
+    if (!IsBoxInsideVolume(area, m_kDesc, *info)) {
         return kResultInvalidCall;
     }
     const std::size_t offset = static_cast<std::size_t>(area.m_uiFront) * m_uiSlicePitch +

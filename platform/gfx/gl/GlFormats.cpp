@@ -108,16 +108,12 @@ void GlSwizzleValues(GlSwizzle swizzle, GLint values[4]) {
         {GL_RED, GL_RED, GL_RED, GL_ONE},      {GL_RED, GL_RED, GL_RED, GL_GREEN},  {GL_RED, GL_GREEN, GL_ONE, GL_ONE},
         {GL_RED, GL_ONE, GL_ONE, GL_ONE},      {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
     };
-    for (int i = 0; i < 4; ++i) values[i] = kTable[swizzle][i];
+    std::copy(std::begin(kTable[swizzle]), std::end(kTable[swizzle]), values);
 }
 
 const GlFormat* FindGlFormat(std::uint32_t format) {
-    for (const GlFormat& entry : kGlFormats) {
-        if (entry.m_uiFormat == format) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    const auto found = std::ranges::find(kGlFormats, format, &GlFormat::m_uiFormat);
+    return found == kGlFormats.end() ? nullptr : &*found;
 }
 
 }  // namespace gfx

@@ -92,6 +92,7 @@ GfxResult GlVolumeTexture::Upload(std::uint32_t level) {
     }
     const GfxMemoryVolume& staging = m_kLevels[level];
     const GfxVolumeDesc& desc = staging.Desc();
+    const GlUploadLayout layout = SampledLayout(*m_pkFormat);
     gl->glActiveTexture(GL_TEXTURE0 + kGlScratchUnit);
     gl->glBindTexture(GL_TEXTURE_3D, m_uiTexture);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -104,7 +105,7 @@ GfxResult GlVolumeTexture::Upload(std::uint32_t level) {
     }
     gl->glTexSubImage3D(GL_TEXTURE_3D, static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(desc.m_uiWidth),
                         static_cast<GLsizei>(desc.m_uiHeight), static_cast<GLsizei>(desc.m_uiDepth),
-                        SampledLayout(*m_pkFormat).m_ePixelFormat, SampledLayout(*m_pkFormat).m_ePixelType, pixels);
+                        layout.m_ePixelFormat, layout.m_ePixelType, pixels);
     gl->glBindTexture(GL_TEXTURE_3D, 0);
     return gl->glGetError() == GL_NO_ERROR ? kResultOk : kResultDriverInternalError;
 }
