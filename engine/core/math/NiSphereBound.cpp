@@ -7,6 +7,18 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+NiVec3 ComponentMin(const NiVec3& kA, const NiVec3& kB) {
+    return NiVec3(std::min(kA.x, kB.x), std::min(kA.y, kB.y), std::min(kA.z, kB.z));
+}
+
+NiVec3 ComponentMax(const NiVec3& kA, const NiVec3& kB) {
+    return NiVec3(std::max(kA.x, kB.x), std::max(kA.y, kB.y), std::max(kA.z, kB.z));
+}
+
+}  // namespace
+
 void NiSphereBound::Fit(const NiVec3* pkPoints, int iCount) {
     if (iCount <= 0 || !pkPoints) {
         Set(NiVec3::ZERO, 0.0f);
@@ -15,12 +27,10 @@ void NiSphereBound::Fit(const NiVec3* pkPoints, int iCount) {
     NiVec3 kMin = pkPoints[0];
     NiVec3 kMax = pkPoints[0];
     for (int i = 1; i < iCount; ++i) {
-        kMin = NiVec3(std::min(kMin.x, pkPoints[i].x), std::min(kMin.y, pkPoints[i].y),
-                      std::min(kMin.z, pkPoints[i].z));
-        kMax = NiVec3(std::max(kMax.x, pkPoints[i].x), std::max(kMax.y, pkPoints[i].y),
-                      std::max(kMax.z, pkPoints[i].z));
+        kMin = ComponentMin(kMin, pkPoints[i]);
+        kMax = ComponentMax(kMax, pkPoints[i]);
     }
-    m_kCenter = NiVec3((kMin.x + kMax.x) * 0.5f, (kMin.y + kMax.y) * 0.5f, (kMin.z + kMax.z) * 0.5f);
+    m_kCenter = (kMin + kMax) * 0.5f;
     float fMaxSqr = 0.0f;
     for (int i = 0; i < iCount; ++i) {
         fMaxSqr = std::max(fMaxSqr, pkPoints[i].Vec3Subtract(m_kCenter).SqrLength());
