@@ -31,6 +31,7 @@ float NiATan2Approx(float fY, float fX) {
         if (fT == 0.0f) return fX > 0.0f ? 0.0f : NiPi;
         dAngle = Polynomial(fT);
     }
+    // So far the angle of the right half-plane; the left half turns by half a circle.
     if (fY < 0.0f && fX < 0.0f) {
         dAngle -= NiPi;
     } else if (fY > 0.0f && fX < 0.0f) {
@@ -42,6 +43,10 @@ float NiATan2Approx(float fY, float fX) {
 namespace {
 
 std::uint32_t* g_puiSqrtTable = nullptr;
+
+// The most floats NiReadFloats takes at once: it reads them through a buffer of its own, so
+// that a short read leaves the output untouched.
+constexpr std::uint32_t kMaxFloatsRead = 16;
 
 std::uint32_t MantissaOfRoot(std::uint32_t uiBits) {
     return std::bit_cast<std::uint32_t>(std::sqrt(std::bit_cast<float>(uiBits))) & 0x7FFFFFu;
@@ -74,8 +79,8 @@ bool NiIsSqrtTableBuilt() {
 
 bool NiReadFloats(NiByteStream& kStream, float* pfValues, std::uint32_t uiCount) {
     static const unsigned int s_auiSize[] = {sizeof(float)};
-    float afRead[16];
-    if (uiCount > 16) return false;
+    float afRead[kMaxFloatsRead];
+    if (uiCount > kMaxFloatsRead) return false;
     const unsigned int uiBytes = uiCount * sizeof(float);
     if (kStream.Read(afRead, uiBytes, s_auiSize, 1) != uiBytes) return false;
     std::memcpy(pfValues, afRead, uiBytes);
