@@ -16,6 +16,15 @@ Access AccessOf(std::string_view mode) {
     return Access::Invalid;
 }
 
+int WhenceOf(SeekOrigin origin) {
+    switch (origin) {
+        case SeekOrigin::Begin: return SEEK_SET;
+        case SeekOrigin::Current: return SEEK_CUR;
+        case SeekOrigin::End: break;
+    }
+    return SEEK_END;
+}
+
 }  // namespace
 
 std::unique_ptr<File> File::Open(std::string_view path, std::string_view mode) {
@@ -51,10 +60,7 @@ std::size_t File::Write(const void* data, std::size_t bytes) {
 }
 
 bool File::Seek(std::int64_t offset, SeekOrigin origin) {
-    const int whence = origin == SeekOrigin::Begin     ? SEEK_SET
-                       : origin == SeekOrigin::Current ? SEEK_CUR
-                                                       : SEEK_END;
-    return fseeko(m_handle, static_cast<off_t>(offset), whence) == 0;
+    return fseeko(m_handle, static_cast<off_t>(offset), WhenceOf(origin)) == 0;
 }
 
 std::int64_t File::Tell() const { return static_cast<std::int64_t>(ftello(m_handle)); }

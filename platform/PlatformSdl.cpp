@@ -30,11 +30,19 @@ SdlState& State() {
     return s_kState;
 }
 
+constexpr std::uint32_t PartBit(std::size_t index) { return 1u << index; }
+
+// Calls visit(index) for each part named in `parts`, in order.
+template <class Visit>
+void ForEachPart(std::uint32_t parts, Visit visit) {
+    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
+        if ((parts & PartBit(i)) != 0) visit(i);
+    }
+}
+
 std::uint32_t SdlFlagsOf(std::uint32_t parts) {
     std::uint32_t flags = 0;
-    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
-        if ((parts & (1u << i)) != 0) flags |= kSdlFlags[i];
-    }
+    ForEachPart(parts, [&](std::size_t i) { flags |= kSdlFlags[i]; });
     return flags;
 }
 
@@ -51,12 +59,10 @@ bool AcquireSdl(std::uint32_t parts) {
         if (state.m_uiTotal == 0) SDL_Quit();
         return false;
     }
-    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
-        if ((parts & (1u << i)) != 0) {
-            ++state.m_auiCounts[i];
-            ++state.m_uiTotal;
-        }
-    }
+    ForEachPart(parts, [&](std::size_t i) {
+        ++state.m_auiCounts[i];
+        ++state.m_uiTotal;
+    });
     return true;
 }
 
@@ -65,13 +71,12 @@ void ReleaseSdl(std::uint32_t parts) {
     SdlState& state = State();
     const std::lock_guard<std::mutex> guard(state.m_kMutex);
     std::uint32_t held = 0;
-    for (std::size_t i = 0; i < kSdlFlags.size(); ++i) {
-        if ((parts & (1u << i)) != 0 && state.m_auiCounts[i] > 0) {
-            held |= 1u << i;
-            --state.m_auiCounts[i];
-            --state.m_uiTotal;
-        }
-    }
+    ForEachPart(parts, [&](std::size_t i) {
+        if (state.m_auiCounts[i] == 0) return;
+        held |= PartBit(i);
+        --state.m_auiCounts[i];
+        --state.m_uiTotal;
+    });
     if (held == 0) return;
     SDL_QuitSubSystem(SdlFlagsOf(held));
     if (state.m_uiTotal == 0) SDL_Quit();

@@ -16,6 +16,8 @@ namespace {
 
 // A hand-written settings file is a few lines; anything this large is not one.
 constexpr std::int64_t kMaxSettingsFileBytes = 1 << 20;
+// Some editors start a UTF-8 file with this mark.
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -68,7 +70,7 @@ bool ReadSettingsFile(const std::string& path, std::string& text) {
 // first entry found wins.
 std::optional<std::string_view> FindValue(std::string_view text, const std::string& keyPath,
                                           std::string_view valueName) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     bool inKey = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');

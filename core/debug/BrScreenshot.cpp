@@ -8,6 +8,7 @@
 #include "platform/PlatformFileSystem.h"
 #include "platform/PlatformMessage.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,18 +20,28 @@ constinit std::uint32_t g_uiScreenshotsTaken = 0;
 constexpr std::uint32_t BYTES_PER_PIXEL = 4;
 constexpr std::uint32_t MAX_SIDE = 0xFFFF;
 
+// The TGA header's fields that are not 0, by byte offset.
+constexpr std::size_t TGA_IMAGE_TYPE = 2;
+constexpr std::size_t TGA_WIDTH = 12;
+constexpr std::size_t TGA_HEIGHT = 14;
+constexpr std::size_t TGA_BITS_PER_PIXEL = 16;
+constexpr std::uint8_t TGA_UNCOMPRESSED_TRUE_COLOUR = 2;
+
+void PutU16(std::uint8_t* pucAt, std::uint32_t uiValue) {
+    pucAt[0] = static_cast<std::uint8_t>(uiValue & 0xFF);
+    pucAt[1] = static_cast<std::uint8_t>(uiValue >> 8);
+}
+
 // Writes everything or reports failure; the caller removes what was written.
 bool WriteTgaTo(platform::File& kFile, const NiPixelData& kPixels) {
     const std::uint32_t uiWidth = kPixels.GetWidth(0);
     const std::uint32_t uiHeight = kPixels.GetHeight(0);
+    // The last byte, the image descriptor, stays 0: origin at the bottom left, rows bottom-up.
     std::uint8_t aucHeader[BrScreenshot::HEADER_SIZE] = {};
-    aucHeader[2] = 2;  // uncompressed true colour
-    aucHeader[12] = static_cast<std::uint8_t>(uiWidth & 0xFF);
-    aucHeader[13] = static_cast<std::uint8_t>(uiWidth >> 8);
-    aucHeader[14] = static_cast<std::uint8_t>(uiHeight & 0xFF);
-    aucHeader[15] = static_cast<std::uint8_t>(uiHeight >> 8);
-    aucHeader[16] = 32;
-    aucHeader[17] = 0;  // origin at the bottom left: rows go bottom-up
+    aucHeader[TGA_IMAGE_TYPE] = TGA_UNCOMPRESSED_TRUE_COLOUR;
+    PutU16(&aucHeader[TGA_WIDTH], uiWidth);
+    PutU16(&aucHeader[TGA_HEIGHT], uiHeight);
+    aucHeader[TGA_BITS_PER_PIXEL] = static_cast<std::uint8_t>(BYTES_PER_PIXEL * 8);
     if (kFile.Write(aucHeader, sizeof(aucHeader)) != sizeof(aucHeader)) return false;
 
     const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * BYTES_PER_PIXEL;

@@ -7,6 +7,19 @@
 #include "platform/PlatformFileSystem.h"
 
 namespace platform {
+namespace {
+
+// Rates outside these are no real sound's: the header is damaged.
+constexpr int kLowestSampleRate = 1000;
+constexpr int kHighestSampleRate = 384000;
+
+bool IsSane(const SF_INFO& info) {
+    return info.samplerate >= kLowestSampleRate && info.samplerate <= kHighestSampleRate && info.channels >= 1 &&
+           info.channels <= static_cast<int>(SoundFileReader::kMaxChannels) && info.frames > 0 &&
+           static_cast<std::uint64_t>(info.frames) <= SoundFileReader::kMaxFrames;
+}
+
+}  // namespace
 
 SoundFileReader::~SoundFileReader() { Close(); }
 
@@ -19,10 +32,7 @@ AudioResult SoundFileReader::Open(std::string_view path) {
     SNDFILE* file = sf_open(realPath->c_str(), SFM_READ, &info);
     if (!file) return AudioResult::FileUnreadable;
 
-    const bool sane = info.samplerate >= 1000 && info.samplerate <= 384000 && info.channels >= 1 &&
-                      info.channels <= static_cast<int>(kMaxChannels) && info.frames > 0 &&
-                      static_cast<std::uint64_t>(info.frames) <= kMaxFrames;
-    if (!sane) {
+    if (!IsSane(info)) {
         sf_close(file);
         return AudioResult::FileUnreadable;
     }

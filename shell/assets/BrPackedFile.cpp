@@ -4,6 +4,7 @@
 #include "core/pack/BrPackArchive.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -28,9 +29,9 @@ bool BrPackedFile::Read(BrPackArchive& kPack, const char* pcPath) {
     BrFileHandle* pkHandle = kPack.Open(pcPath, "rb");
     if (!pkHandle) return false;
     long lSize = -1;
-    if (kPack.Seek(pkHandle, 0, 2) == 0) lSize = kPack.Tell(pkHandle);
+    if (kPack.Seek(pkHandle, 0, SEEK_END) == 0) lSize = kPack.Tell(pkHandle);
     const bool bSizeUsable = lSize > 0 && static_cast<unsigned long>(lSize) <= std::numeric_limits<std::uint32_t>::max();
-    if (bSizeUsable && kPack.Seek(pkHandle, 0, 0) == 0) {
+    if (bSizeUsable && kPack.Seek(pkHandle, 0, SEEK_SET) == 0) {
         m_uiSize = static_cast<std::uint32_t>(lSize);
         m_pvData = BrAlloc(m_uiSize, kBufferCategory, kBufferSub);
         if (!m_pvData || kPack.Read(m_pvData, 1, m_uiSize, pkHandle) != m_uiSize) Release();

@@ -57,6 +57,25 @@ std::vector<char> CheckerboardDds() {
     return kBytes;
 }
 
+// One object saved as a stream's only top-level object; false (with a message) when the file
+// cannot be written.
+bool SaveAsStream(NiObject* pkObject, const std::filesystem::path& kPath) {
+    NiObjectStream kStream;
+    kStream.AddTopLevelObject(pkObject);
+    if (kStream.SaveToPath(kPath.c_str())) return true;
+    std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
+    return false;
+}
+
+bool WriteTexture(const std::filesystem::path& kPath) {
+    const std::vector<char> kTexture = CheckerboardDds();
+    std::ofstream kFile(kPath, std::ios::binary);
+    kFile.write(kTexture.data(), static_cast<std::streamsize>(kTexture.size()));
+    if (kFile) return true;
+    std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,40 +86,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "make_engine_data: cannot create %s: %s\n", kFolder.c_str(), kError.message().c_str());
         return 1;
     }
-
-    const std::vector<char> kTexture = CheckerboardDds();
-    std::ofstream kTextureFile(kFolder / "MissingTexture.dds", std::ios::binary);
-    kTextureFile.write(kTexture.data(), static_cast<std::streamsize>(kTexture.size()));
-    if (!kTextureFile) {
-        std::fprintf(stderr, "make_engine_data: cannot write MissingTexture.dds\n");
-        return 1;
-    }
+    if (!WriteTexture(kFolder / "MissingTexture.dds")) return 1;
 
     NiStaticData::Startup();
     bool bSaved = false;
     {
         NiPointer<NiNode> spNode = new NiNode();
         spNode->SetName("MissingModel");
-        NiObjectStream kStream;
-        kStream.AddTopLevelObject(spNode);
-        bSaved = kStream.SaveToPath((kFolder / "MissingModel.nif").c_str());
-    }
-    bool bSavedAnimation = false;
-    {
         NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("MissingAnimation");
         spSequence->SetKeyRange(0.0f, 0.0f);
-        NiObjectStream kStream;
-        kStream.AddTopLevelObject(spSequence);
-        bSavedAnimation = kStream.SaveToPath((kFolder / "MissingAnimation.kf").c_str());
+        const bool bModelSaved = SaveAsStream(spNode, kFolder / "MissingModel.nif");
+        const bool bAnimationSaved = SaveAsStream(spSequence, kFolder / "MissingAnimation.kf");
+        bSaved = bModelSaved && bAnimationSaved;
     }
     NiStaticData::Shutdown();
-    if (!bSaved) {
-        std::fprintf(stderr, "make_engine_data: cannot write MissingModel.nif\n");
-        return 1;
-    }
-    if (!bSavedAnimation) {
-        std::fprintf(stderr, "make_engine_data: cannot write MissingAnimation.kf\n");
-        return 1;
-    }
-    return 0;
+    return bSaved ? 0 : 1;
 }

@@ -8,7 +8,18 @@
 
 #include <SDL.h>
 
+#include <string>
+
 namespace platform {
+namespace {
+
+// The controller's name as SDL knows it; empty when SDL has none.
+std::string ControllerName(int iDevice) {
+    const char* pcName = SDL_GameControllerNameForIndex(iDevice);
+    return pcName != nullptr ? pcName : "";
+}
+
+}  // namespace
 
 SdlInputBackend::SdlInputBackend()
     : m_kControllers(kSdlGameController), m_spHub(std::make_shared<SdlInputHub>()) {
@@ -29,9 +40,7 @@ InputResult SdlInputBackend::EnumerateDevices(std::vector<InputDeviceInfo>* pkDe
     SDL_GameControllerUpdate();
     for (int iDevice = 0; iDevice < SDL_NumJoysticks(); ++iDevice) {
         if (!SDL_IsGameController(iDevice)) continue;
-        const char* pcName = SDL_GameControllerNameForIndex(iDevice);
-        pkDevices->push_back(SdlGamepadDevice::Describe(SDL_JoystickGetDeviceInstanceID(iDevice),
-                                                        pcName != nullptr ? pcName : ""));
+        pkDevices->push_back(SdlGamepadDevice::Describe(SDL_JoystickGetDeviceInstanceID(iDevice), ControllerName(iDevice)));
     }
     return InputResult::Ok;
 }
@@ -54,9 +63,8 @@ InputResult SdlInputBackend::CreateDevice(InputInstanceId uiInstanceId, std::uni
         if (!SDL_IsGameController(iDevice)) return InputResult::Failed;
         const SdlControllerHandle hController = SdlControllerList::Get().Open(iJoystick);
         if (hController.IsNone()) return InputResult::Failed;
-        const char* pcName = SDL_GameControllerNameForIndex(iDevice);
-        *ppkDevice = std::make_unique<SdlGamepadDevice>(
-            m_spHub, hController, SdlGamepadDevice::Describe(iJoystick, pcName != nullptr ? pcName : ""));
+        *ppkDevice = std::make_unique<SdlGamepadDevice>(m_spHub, hController,
+                                                        SdlGamepadDevice::Describe(iJoystick, ControllerName(iDevice)));
         return InputResult::Ok;
     }
     return InputResult::Unplugged;
