@@ -75,7 +75,9 @@ BrList<BrSoundTimers::Timer>::Node* BrSoundTimers::FirstDue() const {
 }
 
 void BrSoundTimers::Update(float fDelta) {
-    m_kClock.Add(fDelta);
+    if (!m_bPaused) {
+        m_kClock.Add(fDelta);
+    }
     // The emitter may cancel or schedule timers while it hears of one, so each search starts
     // again from the front.
     while (BrList<Timer>::Node* pkNode = FirstDue()) {

@@ -52,6 +52,7 @@ private:
     BrList<Timer>::Node* FirstDue() const;
 
     Time m_kClock;
+    bool m_bPaused = false;  // kept for a pause the sound layer may add; nothing sets it yet
     BrSoundChannel* m_pkDueRecord = nullptr;
     BrList<Timer> m_kTimers;
 };
