@@ -9,6 +9,15 @@ BrAttribute::BrAttribute(const char* pcName, const char16_t* pcWideText) : m_kVa
     BrCopyString(m_acName, kNameCapacity, pcName);
 }
 
+BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue) : m_kValue(kValue) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+}
+
+BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue, std::uint32_t uiCategory, std::uint32_t uiSub)
+    : m_kValue(kValue, uiCategory, uiSub) {
+    BrCopyString(m_acName, kNameCapacity, pcName);
+}
+
 void BrAttribute::Reset(std::string_view kName, const char16_t* pcWideText, std::uint32_t uiLength) {
     Rename(kName);
     m_kValue.AssignWideText(1, 2, pcWideText, uiLength);
@@ -22,15 +31,6 @@ void BrAttribute::ResetUtf8(std::string_view kName, const char* pcUtf8, std::uin
 void BrAttribute::Reset(std::string_view kName, const BrVariant& kValue) {
     Rename(kName);
     m_kValue.Assign(kValue);
-}
-
-BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue) : m_kValue(kValue) {
-    BrCopyString(m_acName, kNameCapacity, pcName);
-}
-
-BrAttribute::BrAttribute(const char* pcName, const BrVariant& kValue, std::uint32_t uiCategory, std::uint32_t uiSub)
-    : m_kValue(kValue, uiCategory, uiSub) {
-    BrCopyString(m_acName, kNameCapacity, pcName);
 }
 
 BrVariant* BrAttributeList::Find(const BrList<BrAttribute>& kList, const char* pcName, BrVariant* pkDefault) {
