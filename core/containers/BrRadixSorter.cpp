@@ -1,6 +1,7 @@
 #include "core/containers/BrRadixSorter.h"
 
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 BrRadixSorter::BrRadixSorter(std::uint32_t uiCapacity, std::uint32_t uiKeySize)
@@ -16,7 +17,8 @@ bool BrRadixSorter::Sort(const void* pvKeys, std::uint32_t uiKeySize, std::uint3
     if (uiCount > 0 && !pvKeys) return false;
     const auto* pucKeys = static_cast<const std::uint8_t*>(pvKeys);
 
-    for (std::uint32_t i = 0; i < uiCount; ++i) m_puiIndices[i] = i;
+    std::iota(m_puiIndices, m_puiIndices + uiCount, 0u);
+    // How often each value occurs at each byte position.
     std::uint32_t* puiHistograms = m_spHistograms.get();
     std::memset(puiHistograms, 0, sizeof(std::uint32_t) * BYTE_VALUES * uiKeySize);
     for (std::uint32_t i = 0; i < uiCount; ++i) {
@@ -26,6 +28,7 @@ bool BrRadixSorter::Sort(const void* pvKeys, std::uint32_t uiKeySize, std::uint3
         }
     }
 
+    // One stable scatter per byte position, the least significant first.
     for (std::uint32_t uiByte = 0; uiByte < uiKeySize; ++uiByte) {
         const std::uint32_t* puiCounts = puiHistograms + uiByte * BYTE_VALUES;
         if (puiCounts[0] == uiCount) continue;
