@@ -46,13 +46,7 @@ protected:
     // For the process heap's allocator, which lives in constant-initialised storage and is
     // never registered: it has no region.
     struct UnregisteredTag {};
-    constexpr BrAllocator(UnregisteredTag, const char* pcName) : m_bRegistered(false) {
-        std::uint32_t i = 0;
-        for (; pcName[i] != '\0' && i + 1 < kNameCapacity; ++i) {
-            m_acName[i] = pcName[i];
-        }
-        m_acName[i] = '\0';
-    }
+    constexpr BrAllocator(UnregisteredTag, const char* pcName) : m_bRegistered(false) { CopyName(pcName); }
 
     void* m_pvMemoryBase = nullptr;
     std::uint32_t m_uiSize = 0;
@@ -61,5 +55,14 @@ protected:
     std::uint32_t m_uiUsedBytes = 0;
 
 private:
+    // Cut to kNameCapacity - 1 characters.
+    constexpr void CopyName(const char* pcName) {
+        std::uint32_t i = 0;
+        for (; pcName[i] != '\0' && i + 1 < kNameCapacity; ++i) {
+            m_acName[i] = pcName[i];
+        }
+        m_acName[i] = '\0';
+    }
+
     bool m_bRegistered = false;
 };
