@@ -2,11 +2,27 @@
 
 #include "engine/render/NiDX9DebugChannel.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
+
 constexpr const char* kLockFailedText = "NiDX9IndexBufferManager::PackBuffer> Failed to lock index buffer\n";
+
+constexpr std::uint32_t kCornersPerQuad = 4;
+// Two triangles over a quad's four corners.
+constexpr std::array<std::uint16_t, 6> kQuadCorners = {0, 1, 2, 0, 2, 3};
+
+void FillQuadIndices(std::uint16_t* pusIndices, std::uint32_t uiQuads) {
+    for (std::uint32_t i = 0; i < uiQuads; ++i) {
+        const auto usFirst = static_cast<std::uint16_t>(kCornersPerQuad * i);
+        for (const std::uint16_t usCorner : kQuadCorners) {
+            *pusIndices++ = static_cast<std::uint16_t>(usFirst + usCorner);
+        }
+    }
 }
+
+}  // namespace
 
 NiDX9IndexBufferManager::NiDX9IndexBufferManager(gfx::GfxDevice* pkDevice)
     : m_spDevice(gfx::GfxPtr<gfx::GfxDevice>::Share(pkDevice)) {}
@@ -108,16 +124,7 @@ gfx::GfxIndexBuffer* NiDX9IndexBufferManager::ResizeTempPointConnectivity(std::u
     if (bReused && !bRefill) return m_spPointBuffer.Get();
     std::uint16_t* pusIndices = LockTemp(m_spPointBuffer, m_uiPointBufferSize);
     if (!pusIndices) return nullptr;
-    for (std::uint32_t i = 0; i < uiQuads; ++i) {
-        const auto usFirst = static_cast<std::uint16_t>(4 * i);
-        const std::uint16_t ausQuad[6] = {usFirst,
-                                          static_cast<std::uint16_t>(usFirst + 1),
-                                          static_cast<std::uint16_t>(usFirst + 2),
-                                          usFirst,
-                                          static_cast<std::uint16_t>(usFirst + 2),
-                                          static_cast<std::uint16_t>(usFirst + 3)};
-        std::memcpy(pusIndices + 6 * i, ausQuad, sizeof(ausQuad));
-    }
+    FillQuadIndices(pusIndices, uiQuads);
     m_spPointBuffer->Unlock();
     return m_spPointBuffer.Get();
 }
