@@ -5,6 +5,16 @@
 
 #include <cmath>
 
+namespace {
+
+// The unit normal of the plane through the eye and the edge of the view that lies `fEdge`
+// along `kAcross` at distance 1 ahead; it points towards +kAcross.
+NiVec3 SideNormal(const NiVec3& kAcross, const NiVec3& kDir, float fEdge) {
+    return (kAcross - kDir * fEdge) * (1.0f / std::sqrt(1.0f + fEdge * fEdge));
+}
+
+}  // namespace
+
 NiCuller::NiCuller(NiVisibleSet* pkVisibleSet) : m_pkVisibleSet(pkVisibleSet) {}
 
 NiCuller::~NiCuller() = default;
@@ -42,14 +52,11 @@ void NiCuller::ComputePlanes(const NiViewVolume& kV, const NiXform& kWorld, NiPl
     pkPlanes[NEAR_PLANE].SetFromPoint(kDir, kP + kDir * kV.m_fNear);
     pkPlanes[FAR_PLANE].SetFromPoint(-kDir, kP + kDir * kV.m_fFar);
     if (!kV.IsOrthographic()) {
-        const float fL = kV.m_fLeft;
-        const float fR = kV.m_fRight;
-        const float fT = kV.m_fTop;
-        const float fB = kV.m_fBottom;
-        pkPlanes[LEFT_PLANE].SetFromPoint((kRight - kDir * fL) * (1.0f / std::sqrt(1.0f + fL * fL)), kP);
-        pkPlanes[RIGHT_PLANE].SetFromPoint((kDir * fR - kRight) * (1.0f / std::sqrt(1.0f + fR * fR)), kP);
-        pkPlanes[TOP_PLANE].SetFromPoint((kDir * fT - kUp) * (1.0f / std::sqrt(1.0f + fT * fT)), kP);
-        pkPlanes[BOTTOM_PLANE].SetFromPoint((kUp - kDir * fB) * (1.0f / std::sqrt(1.0f + fB * fB)), kP);
+        // Every side plane passes through the eye.
+        pkPlanes[LEFT_PLANE].SetFromPoint(SideNormal(kRight, kDir, kV.m_fLeft), kP);
+        pkPlanes[RIGHT_PLANE].SetFromPoint(-SideNormal(kRight, kDir, kV.m_fRight), kP);
+        pkPlanes[TOP_PLANE].SetFromPoint(-SideNormal(kUp, kDir, kV.m_fTop), kP);
+        pkPlanes[BOTTOM_PLANE].SetFromPoint(SideNormal(kUp, kDir, kV.m_fBottom), kP);
     } else {
         pkPlanes[LEFT_PLANE].SetFromPoint(kRight, kP + kRight * kV.m_fLeft);
         pkPlanes[RIGHT_PLANE].SetFromPoint(-kRight, kP + kRight * kV.m_fRight);
