@@ -4,6 +4,7 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void NiTextArray::Free() {
@@ -43,11 +44,8 @@ void NiTextArray::Write(NiObjectStream& kStream) const {
 }
 
 bool NiTextArray::Equals(const NiTextArray& kOther) const {
-    if (m_uiSize != kOther.m_uiSize) return false;
-    for (std::uint32_t i = 0; i < m_uiSize; ++i) {
-        if (!NiExtraData::SameText(m_ppcValue[i], kOther.m_ppcValue[i])) return false;
-    }
-    return true;
+    return m_uiSize == kOther.m_uiSize &&
+           std::equal(m_ppcValue, m_ppcValue + m_uiSize, kOther.m_ppcValue, NiExtraData::SameText);
 }
 
 void NiTextArray::Describe(NiDescription& kLines) const {
