@@ -12,12 +12,19 @@
 namespace platform {
 namespace {
 
+// Read and write for the owner, read for everyone else: what a save file would get anyway.
+constexpr mode_t kTemporaryFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Flushes the folder entry of a renamed file; a file system that cannot sync a folder
 // (some network mounts) still has the file, so only the rename decides success.
 void SyncFolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int descriptor = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return;
     fsync(descriptor);
     close(descriptor);
@@ -33,7 +40,7 @@ std::unique_ptr<ReplacingFile> ReplacingFile::Create(std::string_view destinatio
     // itself, never what it points to.
     if (unlink(temporary.c_str()) != 0 && errno != ENOENT) return nullptr;
     const int descriptor =
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kTemporaryFileMode);
     if (descriptor < 0) return nullptr;
     return std::unique_ptr<ReplacingFile>(new ReplacingFile(descriptor, std::move(temporary), std::move(target)));
 }

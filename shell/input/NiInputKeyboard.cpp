@@ -4,6 +4,14 @@
 
 NI_IMPLEMENT_TYPE(NiInputKeyboard, NiInputDevice);
 
+namespace {
+
+// Where a key's bit sits in the key arrays (BrKeyboardDevice): its byte, and the bit in it.
+std::uint32_t KeyByte(std::uint32_t uiKey) { return uiKey / 8; }
+std::uint8_t KeyMask(std::uint32_t uiKey) { return static_cast<std::uint8_t>(1u << (uiKey % 8)); }
+
+}  // namespace
+
 NiInputKeyboard::NiInputKeyboard(NiInputDeviceDescription* pkDescription) : NiInputDevice(pkDescription) {}
 
 void NiInputKeyboard::KeepPreviousState() { std::memcpy(m_aucLastKeys, m_aucKeys, sizeof(m_aucKeys)); }
@@ -38,14 +46,14 @@ std::uint32_t NiInputKeyboard::ModifierBit(std::uint32_t uiKey) {
 
 void NiInputKeyboard::RecordKeyDown(std::uint32_t uiKey) {
     if (uiKey == 0 || uiKey >= KEY_TOTAL_COUNT || KeyIsDown(uiKey)) return;
-    m_aucKeys[uiKey / 8] |= static_cast<std::uint8_t>(1u << (uiKey % 8));
+    m_aucKeys[KeyByte(uiKey)] |= KeyMask(uiKey);
     m_uiStateWord |= ModifierBit(uiKey);
     if (uiKey == KEY_CAPITAL) m_bCapsLock = !m_bCapsLock;
 }
 
 void NiInputKeyboard::RecordKeyUp(std::uint32_t uiKey) {
     if (!KeyIsDown(uiKey)) return;
-    m_aucKeys[uiKey / 8] &= static_cast<std::uint8_t>(~(1u << (uiKey % 8)));
+    m_aucKeys[KeyByte(uiKey)] &= static_cast<std::uint8_t>(~KeyMask(uiKey));
     m_uiStateWord &= ~ModifierBit(uiKey);
 }
 
