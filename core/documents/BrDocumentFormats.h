@@ -10,8 +10,9 @@ class BrDocumentEvents;
 
 class BrDocumentFormats {
 public:
-    // Plays the document at the path into the events; a missing file plays the "Dummy"
-    // element (a start without attributes and its end).
+    // Plays the document at the path into the events. A missing XML file plays the "Dummy"
+    // element (a start without attributes and its end); a missing CSV file plays an empty
+    // "CSVTable" root, so its receiver simply gets no rows.
     using ReadFunction = void (*)(BrDocumentEvents& kEvents, const char* pcPath);
 
     static ReadFunction GetXmlReader() { return ms_pfnReadXml; }

@@ -3,7 +3,8 @@
 // stack: the constructor reads the whole document, the destructor frees what the reading
 // left. The format comes from the path: ".csv" is a CSV table; with the binary-document mode
 // on every other path is a binary document, an ".xml" path read from its ".brx" twin; with
-// the mode off it is XML. A missing document reads as one element "Dummy".
+// the mode off it is XML. A missing XML or binary document reads as one element "Dummy"; a
+// missing CSV table as its "CSVTable" root without rows.
 
 #include "core/documents/BrDocumentEvents.h"
 
