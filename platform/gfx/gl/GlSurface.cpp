@@ -6,6 +6,15 @@
 
 namespace gfx {
 
+namespace {
+
+// Colour pixels of a layout of their own, which a read from the framebuffer can fill.
+bool HasReadablePixels(const GfxFormatInfo* info) {
+    return info && !info->m_bDepthStencil && !info->IsBlockFormat() && info->m_ucBlockBytes != 0;
+}
+
+}  // namespace
+
 GlSurface::GlSurface(GlDevice* device, GfxRefCounted* container, const GfxSurfaceDesc& desc,
                      const GlAttachment& attachment, GlTextureStore* store, std::uint32_t image)
     : GfxSurface(device, container),
@@ -42,8 +51,7 @@ GfxResult GlSurface::LockRect(GfxLockedRect& locked, const GfxRect* rect, std::u
     const GfxFormatInfo* info = FindFormatInfo(m_kDesc.m_uiFormat);
     // Pixels only travel out of the framebuffer: a lock that could write is refused rather
     // than silently losing what is written.
-    if (IsLocked() || !(flags & kLockReadOnly) || !info || info->m_bDepthStencil || info->IsBlockFormat() ||
-        info->m_ucBlockBytes == 0 || m_kAttachment.m_uiName == 0) {
+    if (IsLocked() || !(flags & kLockReadOnly) || !HasReadablePixels(info) || m_kAttachment.m_uiName == 0) {
         return kResultInvalidCall;
     }
     const GfxRect whole{0, 0, static_cast<std::int32_t>(m_kDesc.m_uiWidth), static_cast<std::int32_t>(m_kDesc.m_uiHeight)};
