@@ -3,13 +3,13 @@
 #include "engine/core/math/NiMath.h"
 
 char* NiPlaneEq::Describe(const char* pcLabel) const {
-    return NiFormatText(pcLabel, 7 + 4 * NI_G_FLOAT_ROOM, "(%g,%g,%g), %g", m_kNormal.x, m_kNormal.y,
+    return NiFormatText(pcLabel, sizeof("(,,), ") + 4 * NI_G_FLOAT_ROOM, "(%g,%g,%g), %g", m_kNormal.x, m_kNormal.y,
                         m_kNormal.z, m_fConstant);
 }
 
 char* NiPlaneEq::DescribeLine(const char* pcName) const {
-    return NiFormatText(pcName, 10 + 4 * NI_G_FLOAT_ROOM, "%s = (%g,%g,%g), %g", NiTextOrEmpty(pcName), m_kNormal.x,
-                        m_kNormal.y, m_kNormal.z, m_fConstant);
+    return NiFormatText(pcName, sizeof(" = (,,), ") + 4 * NI_G_FLOAT_ROOM, "%s = (%g,%g,%g), %g",
+                        NiTextOrEmpty(pcName), m_kNormal.x, m_kNormal.y, m_kNormal.z, m_fConstant);
 }
 
 bool NiPlaneEq::ReadFromStream(NiByteStream& kStream) {

@@ -70,7 +70,7 @@ NiSphereBound::Side NiSphereBound::WhichSide(const NiPlaneEq& kPlane) const {
 }
 
 char* NiSphereBound::Describe(const char* pcLabel) const {
-    return NiFormatText(pcLabel, 13 + 4 * NI_G_FLOAT_ROOM, "%s = (%g, %g, %g) , %g",
+    return NiFormatText(pcLabel, sizeof(" = (, , ) , ") + 4 * NI_G_FLOAT_ROOM, "%s = (%g, %g, %g) , %g",
                         NiTextOrEmpty(pcLabel), m_kCenter.x, m_kCenter.y, m_kCenter.z, m_fRadius);
 }
 
