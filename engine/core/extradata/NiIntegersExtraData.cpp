@@ -22,7 +22,8 @@ void NiIntegersExtraData::WriteToStream(NiObjectStream& kStream) {
 }
 
 bool NiIntegersExtraData::EqualsObject(const NiObject* pkOther) const {
-    return NiExtraData::EqualsObject(pkOther) && m_piValue == static_cast<const NiIntegersExtraData*>(pkOther)->m_piValue;
+    return NiExtraData::EqualsObject(pkOther) &&
+           m_piValue == static_cast<const NiIntegersExtraData*>(pkOther)->m_piValue;
 }
 
 void NiIntegersExtraData::DescribeFields(NiDescription& kLines) const {

@@ -64,8 +64,8 @@ NiPointer<NiPixelData> NiDxtDecoder::Decode(const NiPixelData& kSource) const {
         for (std::uint32_t i = 0; i < uiLevels; ++i) {
             const std::uint32_t uiWidth = spImage->GetWidth(i);
             const std::size_t uiRowBytes = static_cast<std::size_t>(uiWidth) * kTexelBytes;
-            ImageDxtBlocks::DecodeLevel(eKind, DxtEndpoints::kShifted, kSource.GetPixels(i, f), spImage->GetPixels(i, f),
-                                        uiWidth, spImage->GetHeight(i), uiRowBytes);
+            ImageDxtBlocks::DecodeLevel(eKind, DxtEndpoints::kShifted, kSource.GetPixels(i, f),
+                                        spImage->GetPixels(i, f), uiWidth, spImage->GetHeight(i), uiRowBytes);
         }
     }
     return spImage;
