@@ -1,25 +1,31 @@
 #include "shell/input/NiInputControls.h"
 
+namespace {
+
+// The centre of an axis, as a share of its whole range.
+constexpr float kMiddle = 0.5f;
+
+}  // namespace
+
 void NiInputAxis::Update(std::int32_t iRaw, bool bInverted, float fDeadZone) {
-    m_iLastRaw = m_iRaw;
-    m_iLastValue = m_iValue;
+    KeepPrevious();
     m_iRaw = iRaw;
 
     std::int64_t iReading = iRaw;
     if (bInverted) iReading = static_cast<std::int64_t>(m_iRawHigh) + m_iRawLow - iRaw;
     const std::int64_t iRawSpan = static_cast<std::int64_t>(m_iRawHigh) - m_iRawLow;
-    float fT = iRawSpan != 0 ? static_cast<float>(iReading - m_iRawLow) / static_cast<float>(iRawSpan) : 0.5f;
+    float fT = iRawSpan != 0 ? static_cast<float>(iReading - m_iRawLow) / static_cast<float>(iRawSpan) : kMiddle;
     // A reading outside the raw range counts as its end rather than running past the value range.
     if (fT < 0.0f) fT = 0.0f;
     if (fT > 1.0f) fT = 1.0f;
 
-    const float fUpper = 0.5f + fDeadZone / 2.0f;
-    const float fLower = 0.5f - fDeadZone / 2.0f;
-    float fShare = 0.5f;
+    const float fUpper = kMiddle + fDeadZone / 2.0f;
+    const float fLower = kMiddle - fDeadZone / 2.0f;
+    float fShare = kMiddle;
     if (fT > fUpper) {
-        fShare = (fT - fUpper) * 0.5f / (1.0f - fUpper) + 0.5f;
+        fShare = (fT - fUpper) * kMiddle / (1.0f - fUpper) + kMiddle;
     } else if (fT < fLower) {
-        fShare = fT / fLower * 0.5f;
+        fShare = fT / fLower * kMiddle;
     }
     const float fSpan = static_cast<float>(static_cast<std::int64_t>(m_iHigh) - m_iLow);
     m_iValue = m_iLow + static_cast<std::int32_t>(fSpan * fShare);

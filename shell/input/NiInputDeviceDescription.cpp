@@ -1,5 +1,7 @@
 #include "shell/input/NiInputDeviceDescription.h"
 
+#include <algorithm>
+
 namespace {
 
 // Backend names are UTF-8: a cut never splits a character.
@@ -23,9 +25,10 @@ NiInputDeviceDescription::NiInputDeviceDescription(Kind eKind, std::uint32_t uiI
 
 void NiInputDeviceDescription::AddControl(const std::string& kName, ControlKind eKind, std::uint32_t uiFlags) {
     const std::string kBounded = BoundedName(kName);
-    for (const ControlDescription& kControl : m_kControls) {
-        if (kControl.m_kName == kBounded && kControl.m_eKind == eKind && kControl.m_uiFlags == uiFlags) return;
-    }
+    const bool bListed = std::any_of(m_kControls.begin(), m_kControls.end(), [&](const ControlDescription& kControl) {
+        return kControl.m_kName == kBounded && kControl.m_eKind == eKind && kControl.m_uiFlags == uiFlags;
+    });
+    if (bListed) return;
     ControlDescription kControl;
     kControl.m_uiIndex = static_cast<std::uint32_t>(m_kControls.size());
     kControl.m_kName = kBounded;
