@@ -15,16 +15,9 @@ NiDX9DynamicTextureData* NiDX9DynamicTextureData::Create(NiDynamicTexture* pkTex
     pkData->SetSize(pkTexture->GetWidth(), pkTexture->GetHeight());
     pkData->SetLevels(1);
     pkData->m_kPixelFormat = *pkFormat;
-    const auto uiFormat = static_cast<std::uint32_t>(pkFormat->m_iRendererFormat);
-    const bool bDynamic = pkRenderer->GetDynamicTexturesCapable();
     gfx::GfxPtr<gfx::GfxTexture> spTexture;
-    gfx::GfxResult eResult =
-        pkDevice->CreateTexture(pkData->GetWidth(), pkData->GetHeight(), 1, bDynamic ? gfx::kUsageDynamic : gfx::kUsageNone,
-                                uiFormat, gfx::kPoolDefault, spTexture.Receive());
-    if (gfx::Succeeded(eResult) && !bDynamic) {
-        eResult = pkDevice->CreateTexture(pkData->GetWidth(), pkData->GetHeight(), 1, gfx::kUsageNone, uiFormat,
-                                          gfx::kPoolSystemMem, pkData->m_spSystemMemoryTexture.Receive());
-    }
+    const bool bDynamic = pkRenderer->GetDynamicTexturesCapable();
+    const gfx::GfxResult eResult = pkData->CreateTextures(*pkDevice, bDynamic, spTexture);
     if (gfx::Failed(eResult)) {
         NiDX9DebugText::Write("NiDX9DynamicTextureData::CreateSurf> Failed CreateImageSurface - %s",
                               NiDX9Formats::GetD3DErrorName(eResult));
@@ -34,6 +27,17 @@ NiDX9DynamicTextureData* NiDX9DynamicTextureData::Create(NiDynamicTexture* pkTex
     pkData->SetD3DTexture(std::move(spTexture));
     pkTexture->SetRendererData(pkData);
     return pkData;
+}
+
+gfx::GfxResult NiDX9DynamicTextureData::CreateTextures(gfx::GfxDevice& kDevice, bool bDynamic,
+                                                       gfx::GfxPtr<gfx::GfxTexture>& rspTexture) {
+    const auto uiFormat = static_cast<std::uint32_t>(m_kPixelFormat.m_iRendererFormat);
+    const gfx::GfxResult eResult =
+        kDevice.CreateTexture(GetWidth(), GetHeight(), 1, bDynamic ? gfx::kUsageDynamic : gfx::kUsageNone, uiFormat,
+                              gfx::kPoolDefault, rspTexture.Receive());
+    if (gfx::Failed(eResult) || bDynamic) return eResult;
+    return kDevice.CreateTexture(GetWidth(), GetHeight(), 1, gfx::kUsageNone, uiFormat, gfx::kPoolSystemMem,
+                                 m_spSystemMemoryTexture.Receive());
 }
 
 NiDX9DynamicTextureData::~NiDX9DynamicTextureData() {

@@ -6,6 +6,10 @@
 #include "engine/render/NiDX9TextureRendererData.h"
 #include "platform/gfx/GfxTexture.h"
 
+namespace gfx {
+class GfxDevice;
+}
+
 class NiDynamicTexture;
 
 class NiDX9DynamicTextureData : public NiDX9TextureRendererData {
@@ -23,6 +27,10 @@ public:
 private:
     NiDX9DynamicTextureData(NiTexture* pkTexture, NiDX9Renderer* pkRenderer)
         : NiDX9TextureRendererData(pkTexture, pkRenderer, Kind::DYNAMIC) {}
+
+    // The default-pool texture of the chosen format and, on a device without dynamic
+    // textures, its system-memory twin; the first failure is answered.
+    gfx::GfxResult CreateTextures(gfx::GfxDevice& kDevice, bool bDynamic, gfx::GfxPtr<gfx::GfxTexture>& rspTexture);
 
     gfx::GfxPtr<gfx::GfxTexture> m_spSystemMemoryTexture;
     bool m_bLocked = false;
