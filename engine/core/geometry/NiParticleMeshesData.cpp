@@ -4,6 +4,7 @@
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 NI_IMPLEMENT_TYPE(NiParticleMeshesData, NiParticlesData);
@@ -43,8 +44,9 @@ void NiParticleMeshesData::PlaceMeshes() {
     const NiQuat* pkRotation = GetRotations();
     const float* pfSize = GetSizes();
     const float* pfRadius = GetRadii();
-    const std::uint32_t uiCount = GetVertexCount();
-    for (std::uint32_t i = 0; i < uiCount && i < pkNode->GetArrayCount(); ++i) {
+    // Particles without a child slot, and slots without a particle, are left alone.
+    const std::uint32_t uiCount = std::min<std::uint32_t>(GetVertexCount(), pkNode->GetArrayCount());
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
         NiAVObject* pkMesh = pkNode->GetAt(i);
         if (!pkMesh) continue;
         if (pkVertex) pkMesh->SetTranslate(pkVertex[i]);
