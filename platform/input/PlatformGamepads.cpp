@@ -30,15 +30,20 @@ constexpr ButtonBit kButtonBits[] = {
     {SDL_CONTROLLER_BUTTON_Y, kGamepadY},
 };
 
-// The system counts vertical stick axes downwards; the game counts them upwards.
+// The top of the system's axis range; the bottom is one further from 0.
+constexpr std::int32_t kAxisMax = 32767;
+constexpr std::int32_t kTriggerByteMax = 255;
+
+// The system counts vertical stick axes downwards; the game counts them upwards. The
+// bottom of the range has no opposite and becomes the top.
 std::int16_t Upwards(std::int16_t value) {
-    return static_cast<std::int16_t>(std::min(32767, -static_cast<std::int32_t>(value)));
+    return static_cast<std::int16_t>(std::min(kAxisMax, -static_cast<std::int32_t>(value)));
 }
 
-// Triggers come as 0 to 32767 and are kept as a byte.
+// Triggers come as 0 to kAxisMax and are kept as a byte, rounded to nearest.
 std::uint8_t TriggerByte(std::int16_t value) {
-    const std::int32_t clamped = std::clamp<std::int32_t>(value, 0, 32767);
-    return static_cast<std::uint8_t>((clamped * 255 + 16383) / 32767);
+    const std::int32_t clamped = std::clamp<std::int32_t>(value, 0, kAxisMax);
+    return static_cast<std::uint8_t>((clamped * kTriggerByteMax + kAxisMax / 2) / kAxisMax);
 }
 
 }  // namespace
