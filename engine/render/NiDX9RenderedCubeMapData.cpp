@@ -7,6 +7,21 @@
 #include "engine/render/NiDX9Renderer.h"
 #include "platform/gfx/GfxCubeTexture.h"
 
+namespace {
+
+// Each face of the texture becomes the renderer data of the cube map's buffer for it (a new
+// buffer where it has none); false at the first face that cannot.
+bool AttachFaces(NiRenderedCubeMap& kCubeMap, gfx::GfxCubeTexture* pkTexture) {
+    for (std::uint32_t uiFace = 0; uiFace < NiRenderedCubeMap::FACE_COUNT; ++uiFace) {
+        Ni2DBuffer* pkBuffer = kCubeMap.GetFaceBuffer(uiFace);
+        if (!NiDX9TextureBufferData::CreateCubeFace(pkTexture, uiFace, pkBuffer)) return false;
+        kCubeMap.SetFaceBuffer(uiFace, pkBuffer);
+    }
+    return true;
+}
+
+}  // namespace
+
 NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* pkTexture, NiDX9Renderer* pkRenderer) {
     gfx::GfxDevice* pkDevice = pkRenderer ? pkRenderer->GetD3DDevice() : nullptr;
     if (!pkTexture || !pkDevice) return nullptr;
@@ -29,15 +44,11 @@ NiDX9RenderedCubeMapData* NiDX9RenderedCubeMapData::Create(NiRenderedCubeMap* pk
     pkData->SetD3DTexture(gfx::GfxPtr<gfx::GfxBaseTexture>::Share(spTexture.Get()));
     pkData->SetLevels(1);
     pkTexture->SetRendererData(pkData);
-    for (std::uint32_t uiFace = 0; uiFace < NiRenderedCubeMap::FACE_COUNT; ++uiFace) {
-        Ni2DBuffer* pkBuffer = pkTexture->GetFaceBuffer(uiFace);
-        if (!NiDX9TextureBufferData::CreateCubeFace(spTexture.Get(), uiFace, pkBuffer)) {
-            NiDX9DebugText::Write("NiDX9RenderedCubeMapData::Create> NiDX9TextureBufferData::CreateCubeFace - %s",
-                                  NiDX9Formats::GetD3DErrorName(gfx::kResultFail));
-            pkTexture->SetRendererData(nullptr);
-            return nullptr;
-        }
-        pkTexture->SetFaceBuffer(uiFace, pkBuffer);
+    if (!AttachFaces(*pkTexture, spTexture.Get())) {
+        NiDX9DebugText::Write("NiDX9RenderedCubeMapData::Create> NiDX9TextureBufferData::CreateCubeFace - %s",
+                              NiDX9Formats::GetD3DErrorName(gfx::kResultFail));
+        pkTexture->SetRendererData(nullptr);
+        return nullptr;
     }
     return pkData;
 }
