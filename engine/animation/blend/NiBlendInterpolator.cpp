@@ -416,6 +416,14 @@ void NiBlendInterpolator::EnsureTimeRange(float fStart, float fEnd) {
     }
 }
 
+std::uint32_t NiBlendInterpolator::GetSourceCount() const {
+    return m_ucArraySize;
+}
+
+NiInterpolator* NiBlendInterpolator::GetSourceAt(std::uint32_t uiIndex) const {
+    return uiIndex < m_ucArraySize ? m_pkEntries[uiIndex].m_spInterpolator.Get() : nullptr;
+}
+
 // --- Stream ---------------------------------------------------------------------------
 
 void NiBlendInterpolator::ReadFromStream(NiObjectStream& kStream) {
@@ -500,6 +508,10 @@ bool NiBlendInterpolator::ReadEntry(NiObjectStream& kStream, NiBlendEntry& rkEnt
     NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
     if (spLinked && !NiDynamicCast<NiInterpolator>(spLinked.Get())) {
         kStream.ReportDamage("NIF file links a blend entry to an object that is not an interpolator.");
+        return false;
+    }
+    if (IsReachedFrom(static_cast<const NiInterpolator*>(spLinked.Get()))) {
+        kStream.ReportDamage("NIF file makes a blend interpolator compute from itself.");
         return false;
     }
     rkEntry.m_spInterpolator = NiDynamicCast<NiInterpolator>(std::move(spLinked));

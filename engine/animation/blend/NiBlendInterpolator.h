@@ -145,6 +145,9 @@ public:
     // Forwarded to every entry's interpolator.
     void CollapseConstantKeys() override;
     void EnsureTimeRange(float fStart, float fEnd) override;
+    // The entries' interpolators, slot by slot.
+    std::uint32_t GetSourceCount() const override;
+    NiInterpolator* GetSourceAt(std::uint32_t uiIndex) const override;
 
     void ReadFromStream(NiObjectStream& kStream) override;
     bool RegisterForSave(NiObjectStream& kStream) override;

@@ -2,6 +2,9 @@
 
 #include "engine/core/object/NiDescribe.h"
 
+#include <unordered_set>
+#include <vector>
+
 NI_IMPLEMENT_TYPE(NiInterpolator, NiObject);
 
 bool NiInterpolator::ComputeTransform(float, NiObject*, NiQuatTransform&) {
@@ -66,6 +69,33 @@ bool NiInterpolator::DetachTargets() {
 }
 
 bool NiInterpolator::NeedsEveryUpdate() const {
+    return false;
+}
+
+std::uint32_t NiInterpolator::GetSourceCount() const {
+    return 0;
+}
+
+NiInterpolator* NiInterpolator::GetSourceAt(std::uint32_t) const {
+    return nullptr;
+}
+
+bool NiInterpolator::IsReachedFrom(const NiInterpolator* pkSource) const {
+    if (pkSource == this) return true;
+    // Most sources compute from nothing, and need no walk.
+    if (!pkSource || pkSource->GetSourceCount() == 0) return false;
+    // A source shared by several interpolators is walked once.
+    std::vector<const NiInterpolator*> kPending = {pkSource};
+    std::unordered_set<const NiInterpolator*> kWalked = {pkSource};
+    while (!kPending.empty()) {
+        const NiInterpolator* pkNext = kPending.back();
+        kPending.pop_back();
+        for (std::uint32_t i = 0; i < pkNext->GetSourceCount(); ++i) {
+            const NiInterpolator* pkPart = pkNext->GetSourceAt(i);
+            if (pkPart == this) return true;
+            if (pkPart && pkPart->GetSourceCount() > 0 && kWalked.insert(pkPart).second) kPending.push_back(pkPart);
+        }
+    }
     return false;
 }
 

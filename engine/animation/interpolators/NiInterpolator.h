@@ -9,6 +9,7 @@
 #include "engine/core/object/NiObject.h"
 
 #include <cfloat>
+#include <cstdint>
 
 class NiQuat;
 class NiQuatTransform;
@@ -49,6 +50,10 @@ public:
     virtual bool DetachTargets();
     // True when the result can change while the time stands still (it follows a target).
     virtual bool NeedsEveryUpdate() const;
+    // The interpolators this one computes from (a blend's entries, a look-at's parts); a
+    // place past the count or left empty gives null.
+    virtual std::uint32_t GetSourceCount() const;
+    virtual NiInterpolator* GetSourceAt(std::uint32_t uiIndex) const;
 
     float GetLastTime() const { return m_fLastTime; }
 
@@ -57,6 +62,10 @@ public:
 protected:
     NiInterpolator() = default;
     void FillClone(NiInterpolator* pkClone, NiCloneContext& kContext);
+    // True when pkSource is this interpolator or computes from it through its sources.
+    // Readers link no such source: computing would never end and the interpolators would
+    // hold each other for ever.
+    bool IsReachedFrom(const NiInterpolator* pkSource) const;
 
     float m_fLastTime = INVALID_TIME;
 };

@@ -192,6 +192,14 @@ NiInterpolator* NiLookAtInterpolator::MakeRangeCopy(float fStart, float fEnd) {
     return pkCopy;
 }
 
+std::uint32_t NiLookAtInterpolator::GetSourceCount() const {
+    return SUB_COUNT;
+}
+
+NiInterpolator* NiLookAtInterpolator::GetSourceAt(std::uint32_t uiIndex) const {
+    return uiIndex < SUB_COUNT ? m_aspSubInterpolators[uiIndex].Get() : nullptr;
+}
+
 void NiLookAtInterpolator::ReadFromStream(NiObjectStream& kStream) {
     NiInterpolator::ReadFromStream(kStream);
     kStream.ReadValue(m_usFlags);
@@ -210,6 +218,10 @@ void NiLookAtInterpolator::ReadFromStream(NiObjectStream& kStream) {
         NiPointer<NiObject> spLinked = kStream.ReadLinkedReference();
         if (spLinked && !NiDynamicCast<NiInterpolator>(spLinked.Get())) {
             kStream.ReportDamage("NIF file gives a look-at interpolator a part that is not an interpolator.");
+            return;
+        }
+        if (IsReachedFrom(static_cast<const NiInterpolator*>(spLinked.Get()))) {
+            kStream.ReportDamage("NIF file makes a look-at interpolator compute from itself.");
             return;
         }
         spSub = NiDynamicCast<NiInterpolator>(std::move(spLinked));

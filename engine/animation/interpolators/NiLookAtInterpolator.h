@@ -74,6 +74,9 @@ public:
     void GetKeyTimeRange(float& rfStart, float& rfEnd) const override;
     void EnsureTimeRange(float fStart, float fEnd) override;
     NiInterpolator* MakeRangeCopy(float fStart, float fEnd) override;
+    // The sub-interpolators in SubInterpolator order.
+    std::uint32_t GetSourceCount() const override;
+    NiInterpolator* GetSourceAt(std::uint32_t uiIndex) const override;
 
     void ReadFromStream(NiObjectStream& kStream) override;
     bool RegisterForSave(NiObjectStream& kStream) override;

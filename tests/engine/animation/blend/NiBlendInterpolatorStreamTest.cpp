@@ -284,6 +284,77 @@ TEST_F(NiBlendInterpolatorStreamTest, InconsistentBlendsAreLoadErrors) {
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
 }
 
+// An interpolator that computes from itself, directly or through other blends' entries or
+// look-at parts, would never finish computing and would never be freed.
+TEST_F(NiBlendInterpolatorStreamTest, EntriesThatLeadBackToTheirBlendAreLoadErrors) {
+    // Each object is a float blend with these entries, a look-at with these parts
+    // (translation, roll, scale) or a posed float.
+    struct Object {
+        const char* pcClass;
+        std::vector<std::uint32_t> kLinks;
+    };
+    struct Case {
+        const char* pcName;
+        std::vector<Object> kObjects;
+        bool bLoads;
+    };
+    const std::uint32_t N = nif::NONE;
+    const Case kCases[] = {
+        {"blend entry is the blend", {{"NiBlendFloatInterpolator", {0}}}, false},
+        {"second entry is the blend", {{"NiBlendFloatInterpolator", {1, 0}}, {"NiFloatInterpolator", {}}}, false},
+        {"two blends in a ring", {{"NiBlendFloatInterpolator", {1}}, {"NiBlendFloatInterpolator", {0}}}, false},
+        {"ring through a look-at read later",
+         {{"NiBlendFloatInterpolator", {1}}, {"NiLookAtInterpolator", {N, 0, N}}},
+         false},
+        {"ring through a look-at read first",
+         {{"NiLookAtInterpolator", {N, N, 1}}, {"NiBlendFloatInterpolator", {0}}},
+         false},
+        {"look-at part is the look-at", {{"NiLookAtInterpolator", {N, 0, N}}}, false},
+        {"blends sharing a source",
+         {{"NiBlendFloatInterpolator", {1, 2}},
+          {"NiBlendFloatInterpolator", {3}},
+          {"NiBlendFloatInterpolator", {3}},
+          {"NiFloatInterpolator", {}}},
+         true},
+        {"look-at computing from a blend",
+         {{"NiLookAtInterpolator", {N, 1, 1}}, {"NiBlendFloatInterpolator", {2}}, {"NiFloatInterpolator", {}}},
+         true},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        std::vector<std::string> kClasses;
+        for (const Object& kObject : kCase.kObjects) kClasses.emplace_back(kObject.pcClass);
+        NifFile kFile(nif::V20_0_0_4, kClasses);
+        for (std::uint32_t i = 0; i < kCase.kObjects.size(); ++i) {
+            const Object& kObject = kCase.kObjects[i];
+            NifBytes& b = kFile.Begin(i);
+            if (kClasses[i] == "NiBlendFloatInterpolator") {
+                StoredBlend s;
+                for (const std::uint32_t uiLink : kObject.kLinks) s.kEntries.push_back({uiLink, 1.0f, 1.0f, 0, 1.0f});
+                s.ucCount = static_cast<std::uint8_t>(s.kEntries.size());
+                if (s.ucCount == 1) {
+                    s.ucSingle = 0;
+                    s.uiSingleLink = kObject.kLinks[0];
+                }
+                s.cTop = 0;
+                WriteBlend(b, nif::V20_0_0_4, s);
+                b.F32(0.0f);
+            } else if (kClasses[i] == "NiLookAtInterpolator") {
+                b.U16(0).U32(N).U32(0);
+                b.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+                for (const std::uint32_t uiLink : kObject.kLinks) b.U32(uiLink);
+            } else {
+                b.F32(1.0f).U32(N);
+            }
+        }
+        EXPECT_EQ(Load(kFile.End()), kCase.bLoads) << m_kStream.GetErrorText();
+        if (!kCase.bLoads) {
+            EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+        }
+        m_kStream.ClearTopLevelObjects();
+    }
+}
+
 // A blend of each kind with two posed sources, computed once so that the kinds with a
 // value field hold one.
 std::vector<NiPointer<NiBlendInterpolator>> BlendOfEveryKind(bool bManagerControlled) {
