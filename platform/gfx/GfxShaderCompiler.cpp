@@ -6,6 +6,7 @@
 #include "platform/gfx/GfxDevice.h"
 #include "platform/gfx/GfxShaderAssembler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -93,9 +94,9 @@ const char* GfxShaderCompiler::GetPixelShaderProfile(GfxDevice& device) {
     const std::uint32_t version = caps.m_uiPixelShaderVersion;
     switch (ShaderVersionMajor(version)) {
         case 1: {
-            static const char* const s_apcFirst[] = {nullptr, "ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4"};
-            const std::uint32_t minor = ShaderVersionMinor(version);
-            return s_apcFirst[minor < 4 ? minor : 4];
+            // 1.0 has no profile; a minor version past 4 answers the 1.4 one.
+            static constexpr const char* kVersion1Profiles[] = {nullptr, "ps_1_1", "ps_1_2", "ps_1_3", "ps_1_4"};
+            return kVersion1Profiles[std::min(ShaderVersionMinor(version), 4u)];
         }
         case 2: return "ps_2_0";
         case 3: return "ps_3_0";
