@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -130,6 +131,25 @@ TEST_F(NiExtraDataStreamTest, ALoadedCopyEqualsTheSavedGraph) {
     NiPointer<NiObject> spCopy = test_support::RoundTrip(spOriginal.Get());
     ASSERT_NE(spCopy, nullptr);
     EXPECT_TRUE(spCopy->EqualsObject(spOriginal));
+}
+
+// A stored name whose text ends before its first character names nothing, as an empty
+// name set in code does: the loaded object equals its copies and its saved self.
+TEST_F(NiExtraDataStreamTest, ANameStoredWithoutCharactersLoadsAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        File kFile(V20_0_0_4, {"NiStringExtraData"});
+        kFile.Begin(0).U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored).Name("v");
+        auto* pkData = LoadTop<NiStringExtraData>(kFile.End());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkData->GetName(), nullptr);
+        const NiPointer<NiObject> spCopy = pkData->Duplicate();
+        EXPECT_TRUE(spCopy->EqualsObject(pkData));
+        const NiPointer<NiStringExtraData> spReloaded = test_support::RoundTrip(pkData);
+        ASSERT_NE(spReloaded, nullptr);
+        EXPECT_TRUE(spReloaded->EqualsObject(pkData));
+    }
 }
 
 TEST_F(NiExtraDataStreamTest, EveryCutShortCopyOfAFileFailsCleanly) {
