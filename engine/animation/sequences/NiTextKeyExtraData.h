@@ -3,7 +3,8 @@
 // time order. Sequences share one object; the keys do not change after loading.
 //
 // File form, after the extra data's fields: u32 key count, then per key its time (f32) and
-// its text (u32 length and the bytes; 0 for none, and a text of length 0 reads as none).
+// its text (u32 length and the bytes; 0 for none, and a text of length 0, or one that
+// ends at its first byte, reads as none).
 
 #include "engine/core/extradata/NiExtraData.h"
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -100,6 +101,26 @@ TEST_F(NiTextKeyExtraDataStreamTest, ReadsKeysAndTurnsAZeroLengthTextIntoNone) {
     test_support::NifBytes kKeyBytes;
     kKeyBytes.F32(0.5f).U32(0).F32(1.0f);
     EXPECT_NE(kSaved.find(kKeyBytes.Bytes()), std::string::npos);
+}
+
+// The writer stores such a text with length 0, which reads as none: the loaded keys must
+// equal their saved selves.
+TEST_F(NiTextKeyExtraDataStreamTest, ATextStoredWithoutCharactersReadsAsNone) {
+    const std::string_view kStoredTexts[] = {{"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredTexts) {
+        SCOPED_TRACE(kStored.size());
+        NifFile kFile(nif::V20_0_0_4, {"NiTextKeyExtraData"});
+        kFile.Begin(0).Name("keys").U32(2).F32(0.0f).U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored);
+        kFile.Bytes().F32(1.0f).Name("end");
+        auto* pkKeys = LoadTop<NiTextKeyExtraData>(kFile.End());
+        ASSERT_NE(pkKeys, nullptr) << m_kStream.GetErrorText();
+        ASSERT_EQ(pkKeys->GetNumKeys(), 2u);
+        EXPECT_EQ(pkKeys->GetKeyAt(0)->GetText(), nullptr);
+        EXPECT_STREQ(pkKeys->GetKeyAt(1)->GetText(), "end");
+        const NiPointer<NiTextKeyExtraData> spReloaded = test_support::RoundTrip(pkKeys);
+        ASSERT_TRUE(spReloaded);
+        EXPECT_TRUE(spReloaded->EqualsObject(pkKeys));
+    }
 }
 
 TEST_F(NiTextKeyExtraDataStreamTest, AKeyCountBeyondTheFileIsALoadError) {
