@@ -98,6 +98,8 @@ std::uint8_t NiBlendInterpolator::AddBlendItem(NiInterpolator* pkInterpolator, f
                                                float fEaseSpinner) {
     // A null interpolator would count as an entry in a slot that reads as free.
     if (!pkInterpolator) return INVALID_INDEX;
+    // A source that computes from this blend would make the blend compute from itself.
+    if (IsReachedFrom(pkInterpolator)) return INVALID_INDEX;
     std::uint8_t ucIndex = 0;
     while (ucIndex < m_ucArraySize && m_pkEntries[ucIndex].m_spInterpolator) ++ucIndex;
     if (ucIndex == m_ucArraySize && !GrowItemArray()) return INVALID_INDEX;

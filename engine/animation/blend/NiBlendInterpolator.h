@@ -72,7 +72,7 @@ public:
     NiBlendInterpolator& operator=(const NiBlendInterpolator&) = delete;
 
     // The slot the entry went to, 255 when the array is full and cannot grow (or the
-    // interpolator is null); nothing changes then.
+    // interpolator is null, or is this blend or computes from it); nothing changes then.
     virtual std::uint8_t AddBlendItem(NiInterpolator* pkInterpolator, float fWeight, std::int8_t cPriority,
                                       float fEaseSpinner);
     // The slot's interpolator; null, with nothing changed, for a free slot or one at or

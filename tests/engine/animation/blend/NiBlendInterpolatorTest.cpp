@@ -6,6 +6,7 @@
 #include "engine/animation/blend/NiBlendTransformInterpolator.h"
 #include "engine/animation/interpolators/NiBoolInterpolator.h"
 #include "engine/animation/interpolators/NiColorInterpolator.h"
+#include "engine/animation/interpolators/NiLookAtInterpolator.h"
 #include "engine/animation/interpolators/NiPoint3Interpolator.h"
 #include "engine/animation/interpolators/NiQuaternionInterpolator.h"
 
@@ -186,6 +187,52 @@ TEST(NiBlendInterpolatorSlots, RemovingLeavesTheLastEntrySingleWithItsUpdateTime
     EXPECT_EQ(spBlend->GetSingleIdx(), NONE);
     EXPECT_EQ(spBlend->GetSingleTime(), NiInterpolator::INVALID_TIME);
     EXPECT_EQ(spBlend->GetHighestWeightedIndex(), NONE);
+}
+
+// A sequence playing on a blend may bring the blend itself, or an interpolator that computes
+// from it, as its own source: the entry would make the blend compute from itself.
+TEST(NiBlendInterpolatorSlots, AnInterpolatorThatComputesFromTheBlendIsNoEntry) {
+    struct Case {
+        const char* pcName;
+        NiInterpolator* (*pfSource)(NiBlendInterpolator* pkBlend);
+        bool bAdded;
+    };
+    const Case kCases[] = {
+        {"the blend itself", [](NiBlendInterpolator* pkBlend) -> NiInterpolator* { return pkBlend; }, false},
+        {"a blend with the blend as an entry",
+         [](NiBlendInterpolator* pkBlend) -> NiInterpolator* {
+             auto* pkOuter = new NiBlendFloatInterpolator(false, 0.0f, 1);
+             pkOuter->AddBlendItem(pkBlend, 1.0f, 0, 1.0f);
+             return pkOuter;
+         },
+         false},
+        {"a look-at with the blend as a part",
+         [](NiBlendInterpolator* pkBlend) -> NiInterpolator* {
+             auto* pkLookAt = new NiLookAtInterpolator();
+             pkLookAt->SetSubInterpolator(NiLookAtInterpolator::SCALE, pkBlend);
+             return pkLookAt;
+         },
+         false},
+        {"a blend of other sources",
+         [](NiBlendInterpolator*) -> NiInterpolator* {
+             auto* pkOther = new NiBlendFloatInterpolator(false, 0.0f, 1);
+             pkOther->AddBlendItem(new NiFloatInterpolator(1.0f), 1.0f, 0, 1.0f);
+             return pkOther;
+         },
+         true},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiBlendFloatInterpolator> spBlend = new NiBlendFloatInterpolator(false, 0.0f, 2);
+        spBlend->AddBlendItem(new NiFloatInterpolator(2.0f), 1.0f, 0, 1.0f);
+        const NiPointer<NiInterpolator> spSource = kCase.pfSource(spBlend);
+        const std::uint8_t ucSlot = spBlend->AddBlendItem(spSource, 1.0f, 0, 1.0f);
+        EXPECT_EQ(ucSlot != NONE, kCase.bAdded);
+        EXPECT_EQ(spBlend->GetInterpCount(), kCase.bAdded ? 2 : 1);
+        float fValue = 0.0f;
+        EXPECT_TRUE(spBlend->ComputeFloat(0.0f, nullptr, fValue));
+        if (ucSlot != NONE) spBlend->RemoveBlendItem(ucSlot);
+    }
 }
 
 TEST(NiBlendInterpolatorSlots, SlotOperationsRefuseSlotsBeyondTheArrayAnd255) {
