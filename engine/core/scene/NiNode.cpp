@@ -481,6 +481,10 @@ void NiNode::FillClone(NiNode* pkClone, NiCloneContext& kContext) {
         if (spCopy == pkChild) continue;
         pkClone->ReplaceChildAt(i, NiDynamicCast<NiAVObject>(spCopy.Get()));
     }
+    // Trailing empty slots are part of the array (a save writes them); the copy keeps them.
+    if (pkClone->m_kChildren.GetSize() < m_kChildren.GetSize()) {
+        pkClone->PlaceChildAt(m_kChildren.GetSize() - 1, nullptr);
+    }
 }
 
 void NiNode::FinishClone(NiCloneContext& kContext) {

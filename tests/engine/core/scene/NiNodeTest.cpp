@@ -270,6 +270,26 @@ TEST(NiNodeTest, ACopyHasItsOwnChildrenSharesCopiedPropertiesAndNoWorldData) {
     EXPECT_FALSE(spCopy->EqualsObject(spNode));
 }
 
+TEST(NiNodeTest, ACopyKeepsTrailingEmptySlots) {
+    struct Case {
+        std::uint32_t uiChildAt;   // where the one child sits, or kNone
+        std::uint32_t uiSlots;     // the array's length, ending in empty slots
+    };
+    constexpr std::uint32_t kNone = ~0u;
+    for (const Case& kCase : {Case{0, 2}, Case{0, 3}, Case{1, 4}, Case{kNone, 2}}) {
+        SCOPED_TRACE(kCase.uiSlots);
+        NiPointer<NiNode> spNode = new NiNode();
+        if (kCase.uiChildAt != kNone) spNode->ReplaceChildAt(kCase.uiChildAt, new TestLeaf());
+        spNode->ReplaceChildAt(kCase.uiSlots - 1, nullptr);
+        ASSERT_EQ(spNode->GetArrayCount(), kCase.uiSlots);
+
+        NiPointer<NiNode> spCopy = NiDynamicCast<NiNode>(spNode->Duplicate());
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_EQ(spCopy->GetArrayCount(), kCase.uiSlots);
+        EXPECT_TRUE(spCopy->EqualsObject(spNode));
+    }
+}
+
 TEST(NiNodeTest, EqualityLooksAtAppCullingNotAtTheOtherFlags) {
     NiPointer<NiNode> spA = new NiNode();
     NiPointer<NiNode> spB = new NiNode();
