@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 using particle_test::MakeSystem;
@@ -69,6 +71,27 @@ TEST_F(NiPSysModifierTest, ReadsTheHandWrittenLayoutAndWritesItBack) {
     NiPointer<RecordingModifier> spCopy = test_support::RoundTrip(pkModifier);
     ASSERT_NE(spCopy, nullptr);
     EXPECT_TRUE(spCopy->EqualsObject(pkModifier));
+}
+
+// A stored name whose text ends before its first character names nothing, as a stored
+// length of 0 does: the writer stores both alike, so the loaded modifier is what its
+// saved and reloaded self is.
+TEST_F(NiPSysModifierTest, ANameStoredWithoutCharactersLoadsAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        test_support::NifFile kFile(test_support::nif::V20_0_0_4, {"RecordingModifier"});
+        kFile.Begin(0).U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored);
+        kFile.Bytes().U32(3).U32(test_support::nif::NONE).U8(1);
+        kFile.End();
+        auto* pkModifier = LoadTop<RecordingModifier>(kFile.Bytes());
+        ASSERT_NE(pkModifier, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkModifier->GetName(), nullptr);
+        NiPointer<RecordingModifier> spCopy = test_support::RoundTrip(pkModifier);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_EQ(spCopy->GetName(), nullptr);
+        EXPECT_EQ(spCopy->GetOrder(), 3u);
+    }
 }
 
 TEST_F(NiPSysModifierTest, ASystemLinkToAnObjectThatIsNoParticleSystemFailsTheLoad) {
