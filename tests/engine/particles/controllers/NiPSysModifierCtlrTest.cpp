@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -210,6 +211,27 @@ TEST_F(NiPSysModifierCtlrTest, AnOldFloatControllerLoadsWithAnInterpolatorOverIt
     ASSERT_NE(spCopy, nullptr);
     EXPECT_TRUE(spCopy->EqualsObject(pkController));
     EXPECT_STREQ(spCopy->GetModifierName(), "Grow");
+}
+
+// A stored modifier name whose text ends before its first character names nothing, as a
+// stored length of 0 does: the writer stores both alike, so the loaded controller equals
+// its saved and reloaded self.
+TEST_F(NiPSysModifierCtlrTest, AModifierNameStoredWithoutCharactersLoadsAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        test_support::NifFile kFile(test_support::nif::V10_1_0_103, {"TestFloatCtlr", "NiFloatData"});
+        kFile.Begin(0).U32(test_support::nif::NONE).U16(0x0008).F32(1).F32(0).F32(0).F32(2).U32(test_support::nif::NONE);
+        kFile.Bytes().U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored).U32(1);
+        kFile.Begin(1).U32(2).U32(1).F32(0.0f).F32(10.0f).F32(2.0f).F32(30.0f);
+        kFile.End();
+        auto* pkController = LoadTop<TestFloatCtlr>(kFile.Bytes());
+        ASSERT_NE(pkController, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkController->GetModifierName(), nullptr);
+        NiPointer<TestFloatCtlr> spCopy = test_support::RoundTrip(pkController);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_TRUE(spCopy->EqualsObject(pkController));
+    }
 }
 
 TEST_F(NiPSysModifierCtlrTest, FindsItsModifierAfterTheSystemLoads) {
