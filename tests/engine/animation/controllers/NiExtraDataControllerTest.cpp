@@ -4,11 +4,14 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiNode.h"
 
+#include "tests/support/NifFile.h"
+#include "tests/support/engine/NifControllerHead.h"
 #include "tests/support/engine/StreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -152,6 +155,24 @@ TEST_F(NiExtraDataControllerStreamTest, LoadingKeepsTheNameAndResolvesTheExtraDa
     NiPointer<TestExtraDataController> spLoadedUnnamed = test_support::RoundTrip(spUnnamed);
     ASSERT_TRUE(spLoadedUnnamed);
     EXPECT_EQ(spLoadedUnnamed->GetExtraDataName(), nullptr);
+}
+
+// A stored name whose text ends before its first character names nothing, as a stored
+// length of 0 does: the writer stores both alike, so the loaded controller equals its
+// saved and reloaded self.
+TEST_F(NiExtraDataControllerStreamTest, ANameStoredWithoutCharactersLoadsAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        test_support::NifFile kFile(test_support::nif::V20_0_0_4, {"TestExtraDataController"});
+        test_support::NifControllerHead().Write(kFile, 0).U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored);
+        auto* pkController = LoadTop<TestExtraDataController>(kFile.End());
+        ASSERT_NE(pkController, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkController->GetExtraDataName(), nullptr);
+        NiPointer<TestExtraDataController> spCopy = test_support::RoundTrip(pkController);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_TRUE(spCopy->EqualsObject(pkController));
+    }
 }
 
 }  // namespace
