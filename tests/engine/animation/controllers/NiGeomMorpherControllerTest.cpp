@@ -411,6 +411,25 @@ TEST_F(NiGeomMorpherStreamTest, ReadsTheNamedLayoutWithInterpolatorLinks) {
     EXPECT_NE(NiDynamicCast<NiFloatInterpolator>(pkController->GetInterpolatorAt(1)), nullptr);
 }
 
+// A stored target name whose text ends before its first character names nothing, as a
+// stored length of 0 does: the writer stores both alike, so the loaded data equals its
+// saved and reloaded self.
+TEST_F(NiGeomMorpherStreamTest, ATargetNameStoredWithoutCharactersLoadsAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        NifFile kFile(nif::V20_0_0_4, {"NiMorphData"});
+        kFile.Begin(0).U32(1).U32(3).U8(0);
+        Vertices(kFile.Bytes().U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored).F32(0.5f), kBase);
+        auto* pkData = LoadTop<NiMorphData>(kFile.End());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkData->GetTargetName(0), nullptr);
+        NiPointer<NiMorphData> spCopy = test_support::RoundTrip(pkData);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_TRUE(spCopy->EqualsObject(pkData));
+    }
+}
+
 TEST_F(NiGeomMorpherStreamTest, OldFilesGiveEachTargetItsWeightKeysAndANumberedName) {
     NifFile kFile(nif::V10_1_0_103, {"NiGeomMorpherController", "NiMorphData"});
     TimeController(kFile.Begin(0), 0x000C);
