@@ -27,9 +27,12 @@ NiPointer<T> NiCheckedLink(NiObjectStream& kStream, NiPointer<NiObject>&& spLink
     return spTyped;
 }
 
-// A u32-length text; null for none.
+// A u32-length text; null for none. A stored text that ends before its first character
+// is none too, as a stored length of 0 is: the writer stores both alike.
 inline std::unique_ptr<char[]> NiReadOwnedText(NiObjectStream& kStream) {
     char* pcText = nullptr;
     kStream.ReadCString(pcText);
-    return std::unique_ptr<char[]>(pcText);
+    std::unique_ptr<char[]> pcOwned(pcText);
+    if (pcText && !*pcText) pcOwned.reset();
+    return pcOwned;
 }

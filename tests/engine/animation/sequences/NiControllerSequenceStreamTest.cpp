@@ -120,6 +120,28 @@ TEST_F(NiControllerSequenceStreamTest, WritesTheNewestLayoutAndReadsItBack) {
     EXPECT_FALSE(spAgain->EqualsObject(spLoaded));
 }
 
+// A stored name or accumulation root whose text ends before its first character names
+// nothing, as a stored length of 0 does: the writer stores both alike, so the loaded
+// sequence equals its saved and reloaded self.
+TEST_F(NiControllerSequenceStreamTest, NamesStoredWithoutCharactersLoadAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        const auto uiLength = static_cast<std::uint32_t>(kStored.size());
+        NifFile kFile(nif::V20_0_0_4, {"NiControllerSequence"});
+        NifBytes& kBytes = kFile.Begin(0).U32(uiLength).Text(kStored).U32(0).U32(3);
+        kBytes.F32(0.75f).U32(nif::NONE).U32(2).F32(1.5f).F32(0.5f).F32(4.0f).U32(nif::NONE);
+        kBytes.U32(uiLength).Text(kStored).U32(nif::NONE);
+        auto* pkSequence = LoadTop<NiControllerSequence>(kFile.End());
+        ASSERT_NE(pkSequence, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkSequence->GetName(), nullptr);
+        EXPECT_EQ(pkSequence->GetAccumRootName(), nullptr);
+        NiPointer<NiControllerSequence> spCopy = test_support::RoundTrip(pkSequence);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_TRUE(spCopy->EqualsObject(pkSequence));
+    }
+}
+
 TEST_F(NiControllerSequenceStreamTest, OldFilesRegroupTheirControllersIntoSlots) {
     struct Case {
         std::uint16_t usFlags;

@@ -161,6 +161,27 @@ TEST_F(NiSequenceTest, ALegacySequenceWritesAndReadsItsEntriesInOrder) {
     EXPECT_FALSE(spLoaded->EqualsObject(spSequence));
 }
 
+// A stored name or entry name whose text ends before its first character names nothing,
+// as a stored length of 0 does: the writer stores both alike, so the loaded sequence
+// equals its saved and reloaded self.
+TEST_F(NiSequenceTest, NamesStoredWithoutCharactersLoadAsNoName) {
+    const std::string_view kStoredNames[] = {{"", 0}, {"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        const auto uiLength = static_cast<std::uint32_t>(kStored.size());
+        NifFile kFile(nif::V20_0_0_4, {"NiSequence"});
+        kFile.Begin(0).U32(uiLength).Text(kStored).U32(0).U32(NONE).U32(1).U32(uiLength).Text(kStored).U32(NONE);
+        auto* pkSequence = LoadTop<NiSequence>(kFile.End());
+        ASSERT_NE(pkSequence, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkSequence->GetName(), nullptr);
+        ASSERT_EQ(pkSequence->GetEntryCount(), 1u);
+        EXPECT_EQ(pkSequence->GetEntryName(0), nullptr);
+        NiPointer<NiSequence> spCopy = test_support::RoundTrip(pkSequence);
+        ASSERT_NE(spCopy, nullptr);
+        EXPECT_TRUE(spCopy->EqualsObject(pkSequence));
+    }
+}
+
 // The oldest form: a stream helper whose string extra data name the targets of its
 // controllers, read from a frame taken as 4.0.0.2.
 class NiSequenceStreamHelperTest : public NiSequenceTest {
