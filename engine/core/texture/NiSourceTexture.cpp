@@ -188,7 +188,8 @@ void NiSourceTexture::ReadFromStream(NiObjectStream& kStream) {
             m_bLinkQueued = true;
         }
     }
-    SetFileName(pcName);
+    // A stored name that ends before its first character is written back as no name.
+    SetFileName(pcName && *pcName ? pcName : nullptr);
     delete[] pcName;
     if (!kStream.IsDamaged()) FindInCatalog(kStream, bExternal);
     ReadPreferences(kStream, uiVersion >= DIRECT_LOAD_VERSION);

@@ -20,6 +20,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -169,6 +170,27 @@ TEST_F(NiSourceTextureTest, ReadsTheCurrentFormAndWritesItBackUnchanged) {
     EXPECT_TRUE(pkTexture->GetDirectLoad());
     EXPECT_EQ(pkTexture->GetPixelData(), nullptr);
     EXPECT_EQ(test_support::SaveToBytes(pkTexture), kBytes.Bytes());
+}
+
+// A file name whose stored text ends before its first character names no file: the
+// writer stores it as no name, so the loaded texture must equal its saved self.
+TEST_F(NiSourceTextureTest, AFileNameStoredWithoutCharactersLoadsAsNoName) {
+    const std::string_view kStoredNames[] = {{"\0", 1}, {"\0ab", 3}};
+    for (const std::uint8_t ucExternal : {1, 0}) {
+        for (const std::string_view kStored : kStoredNames) {
+            SCOPED_TRACE(std::to_string(ucExternal) + " / " + std::to_string(kStored.size()));
+            File kFile(V20_0_0_4, {"NiSourceTexture"});
+            kFile.BeginNamed(0).U8(ucExternal).U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored)
+                .U32(NONE).U32(3).U32(1).U32(2).U8(0).U8(1);
+            NiObjectStream kStream;
+            NiSourceTexture* pkTexture = LoadTexture(kStream, kFile.End());
+            ASSERT_NE(pkTexture, nullptr) << kStream.GetErrorText();
+            EXPECT_EQ(pkTexture->GetFileName(), nullptr);
+            const NiPointer<NiSourceTexture> spReloaded = test_support::RoundTrip(pkTexture);
+            ASSERT_NE(spReloaded, nullptr);
+            EXPECT_TRUE(spReloaded->EqualsObject(pkTexture));
+        }
+    }
 }
 
 TEST_F(NiSourceTextureTest, OldLayoutCodesMeanTheDefaultInTheVersionsThatUsedThem) {
