@@ -152,6 +152,22 @@ TEST_F(NiExtraDataStreamTest, ANameStoredWithoutCharactersLoadsAsNoName) {
     }
 }
 
+// The same for a stored string value: the writer stores an empty text as no text.
+TEST_F(NiExtraDataStreamTest, AStringValueStoredWithoutCharactersLoadsAsNoValue) {
+    const std::string_view kStoredValues[] = {{"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredValues) {
+        SCOPED_TRACE(kStored.size());
+        File kFile(V20_0_0_4, {"NiStringExtraData"});
+        kFile.Begin(0).Name("v").U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored);
+        auto* pkData = LoadTop<NiStringExtraData>(kFile.End());
+        ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkData->GetValue(), nullptr);
+        const NiPointer<NiStringExtraData> spReloaded = test_support::RoundTrip(pkData);
+        ASSERT_NE(spReloaded, nullptr);
+        EXPECT_TRUE(spReloaded->EqualsObject(pkData));
+    }
+}
+
 TEST_F(NiExtraDataStreamTest, EveryCutShortCopyOfAFileFailsCleanly) {
     const NifBytes kBytes = EveryKindFile(false);
     for (std::uint32_t uiSize = 0; uiSize < kBytes.Size(); ++uiSize) {
