@@ -168,6 +168,28 @@ TEST_F(NiExtraDataStreamTest, AStringValueStoredWithoutCharactersLoadsAsNoValue)
     }
 }
 
+// And for each entry of a stored list of texts.
+TEST_F(NiExtraDataStreamTest, AListedTextStoredWithoutCharactersLoadsAsNoText) {
+    const std::string_view kStoredValues[] = {{"\0", 1}, {"\0ab", 3}};
+    for (const char* pcClass : {"NiStringsExtraData", "NiSwitchStringExtraData"}) {
+        for (const std::string_view kStored : kStoredValues) {
+            SCOPED_TRACE(std::string(pcClass) + " / " + std::to_string(kStored.size()));
+            File kFile(V20_0_0_4, {pcClass});
+            NifBytes& kObject = kFile.Begin(0).Name("v").U32(2).Name("x");
+            kObject.U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored);
+            if (std::string_view(pcClass) == "NiSwitchStringExtraData") kObject.I32(1);
+            auto* pkData = LoadTop<NiExtraData>(kFile.End());
+            ASSERT_NE(pkData, nullptr) << m_kStream.GetErrorText();
+            auto* pkStrings = NiDynamicCast<NiStringsExtraData>(pkData);
+            auto* pkSwitch = NiDynamicCast<NiSwitchStringExtraData>(pkData);
+            EXPECT_EQ(pkStrings ? pkStrings->GetValue(1) : pkSwitch->GetValue(1), nullptr);
+            const NiPointer<NiExtraData> spReloaded = test_support::RoundTrip(pkData);
+            ASSERT_NE(spReloaded, nullptr);
+            EXPECT_TRUE(spReloaded->EqualsObject(pkData));
+        }
+    }
+}
+
 TEST_F(NiExtraDataStreamTest, EveryCutShortCopyOfAFileFailsCleanly) {
     const NifBytes kBytes = EveryKindFile(false);
     for (std::uint32_t uiSize = 0; uiSize < kBytes.Size(); ++uiSize) {
