@@ -78,7 +78,8 @@ void NiDefaultAVObjectPalette::ReadFromStream(NiObjectStream& kStream) {
         char* pcName = nullptr;
         kStream.ReadCString(pcName);
         NiAVObject* pkObject = NiDynamicCast<NiAVObject>(kStream.ReadObjectLink());
-        if (pcName && pkObject) m_kHash.SetAt(pcName, pkObject);
+        // A stored name that ends before its first character is written back as no name.
+        if (pcName && *pcName && pkObject) m_kHash.SetAt(pcName, pkObject);
         delete[] pcName;
     }
 }

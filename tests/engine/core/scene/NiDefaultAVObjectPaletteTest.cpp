@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -163,6 +164,38 @@ TEST_F(NiDefaultAVObjectPaletteStreamTest, EntriesOutsideTheRootsTreeOrWithoutNa
     NiAVObject* pkStored = nullptr;
     ASSERT_TRUE(pkPalette->GetStored("Inside", pkStored));
     EXPECT_EQ(pkStored, Top<NiNode>(0)->GetAt(0));
+}
+
+// A name whose stored text ends before its first character is no name: the writer would
+// store it as none, and the reloaded palette would lose the entry.
+TEST_F(NiDefaultAVObjectPaletteStreamTest, ANameStoredWithoutCharactersIsDropped) {
+    const std::string_view kStoredNames[] = {{"\0", 1}, {"\0ab", 3}};
+    for (const std::string_view kStored : kStoredNames) {
+        SCOPED_TRACE(kStored.size());
+        SceneFile kFile(V20_0_0_4, {"NiNode", "TestLeaf", "NiDefaultAVObjectPalette"});
+        kFile.Begin(0, "Root");
+        kFile.SceneObject(0);
+        kFile.Children({1});
+        kFile.Begin(1, "Inside");
+        kFile.SceneObject(0);
+        kFile.Bytes().U32(0).U32(1);
+        kFile.Bytes().U32(static_cast<std::uint32_t>(kStored.size())).Text(kStored).U32(1);
+        kFile.Bytes().U32(2).U32(0).U32(2);
+        NiObjectStream kStream;
+        ASSERT_TRUE(kStream.LoadFromBuffer(kFile.Bytes().Data(), kFile.Bytes().Size())) << kStream.GetErrorText();
+        auto* pkPalette = NiDynamicCast<NiDefaultAVObjectPalette>(kStream.GetTopLevelObjectAt(1));
+        ASSERT_NE(pkPalette, nullptr);
+        EXPECT_EQ(pkPalette->GetCount(), 0u);
+
+        unsigned char* pucSaved = nullptr;
+        std::uint32_t uiSaved = 0;
+        ASSERT_TRUE(kStream.SaveToBuffer(pucSaved, uiSaved));
+        NiObjectStream kAgain;
+        const bool bLoaded = kAgain.LoadFromBuffer(pucSaved, uiSaved);
+        delete[] pucSaved;
+        ASSERT_TRUE(bLoaded) << kAgain.GetErrorText();
+        EXPECT_TRUE(pkPalette->EqualsObject(kAgain.GetTopLevelObjectAt(1)));
+    }
 }
 
 TEST_F(NiDefaultAVObjectPaletteStreamTest, AnEntryCountTheFileCannotHoldFailsTheLoad) {
