@@ -832,6 +832,10 @@ bool NiObjectStream::ReadCStringText(char*& rpcText, std::uint32_t uiLength) {
         delete[] pcText;
         return false;
     }
+    if (pcText[0] == '\0') {
+        delete[] pcText;
+        return true;
+    }
     pcText[uiLength] = '\0';
     rpcText = pcText;
     return true;

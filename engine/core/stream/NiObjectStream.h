@@ -168,7 +168,9 @@ public:
     void WriteBool(bool bValue);
 
     // u32 length and the bytes. A length of 0 or one negative as a signed number gives no
-    // text (null); otherwise a new text the caller frees with delete[].
+    // text (null), and so do bytes that end before their first character: the writer stores
+    // an empty text as length 0, so a text read as empty would be saved back as none.
+    // Otherwise a new text the caller frees with delete[].
     bool ReadCString(char*& rpcText) {
         rpcText = nullptr;
         std::uint32_t uiLength = 0;

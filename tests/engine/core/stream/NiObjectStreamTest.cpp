@@ -951,4 +951,42 @@ TEST_F(NiObjectStreamTest, TextsReadIntoStringsAreTheTextsReadAlone) {
     EXPECT_EQ(g_kTextRead.kText, "") << "a failed read leaves the string's empty text";
 }
 
+// Bytes that end before their first character are no text, as a length of 0 is: the writer
+// stores an empty text as length 0, so anything else would change at the next save.
+bool g_bTextWasNone = false;
+class NoneTextReader : public NiObject {
+public:
+    void ReadFromStream(NiObjectStream& kStream) override {
+        NiObject::ReadFromStream(kStream);
+        char* pcText = nullptr;
+        kStream.ReadCString(pcText);
+        g_bTextWasNone = pcText == nullptr;
+        delete[] pcText;
+    }
+};
+
+TEST_F(NiObjectStreamTest, StoredTextsWithoutCharactersReadAsNone) {
+    NiObjectStream::RegisterCreator("NoneTextReader", [] () -> NiObject* { return new NoneTextReader(); });
+    struct Case {
+        std::string kStored;
+        bool bNone;
+    };
+    const Case akCases[] = {
+        {std::string(), true}, {std::string("\0", 1), true}, {std::string("\0ab", 3), true},
+        {std::string("a\0b", 3), false}, {"a", false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.kStored.size());
+        NifBytes kBytes;
+        kBytes.Header(V20_0_0_4, 1);
+        Tables(kBytes, V20_0_0_4, {"NoneTextReader"}, {0});
+        kBytes.U32(static_cast<std::uint32_t>(kCase.kStored.size())).Text(kCase.kStored);
+        kBytes.U32(1).U32(0);
+        g_bTextWasNone = !kCase.bNone;
+        NiObjectStream kStream;
+        ASSERT_TRUE(kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) << kStream.GetErrorText();
+        EXPECT_EQ(g_bTextWasNone, kCase.bNone);
+    }
+}
+
 }  // namespace
