@@ -37,9 +37,6 @@ void NiExtraDataController::ReadFromStream(NiObjectStream& kStream) {
     char* pcName = nullptr;
     kStream.ReadCString(pcName);
     m_pcExtraDataName.reset(pcName);
-    // A stored text that ends before its first character names nothing, as a stored
-    // length of 0 does: the writer stores both alike.
-    if (pcName && !*pcName) m_pcExtraDataName.reset();
 }
 
 void NiExtraDataController::CompleteLoad(NiObjectStream& kStream) {

@@ -117,9 +117,6 @@ void NiMorphData::ReadNamedHead(NiObjectStream& kStream, MorphTarget& rkTarget) 
     char* pcName = nullptr;
     kStream.ReadCString(pcName);
     rkTarget.m_pcName.reset(pcName);
-    // A stored text that ends before its first character is no name, as a stored length
-    // of 0 is: the writer stores both alike.
-    if (pcName && !*pcName) rkTarget.m_pcName.reset();
     kStream.ReadValue(rkTarget.m_fWeight);
 }
 

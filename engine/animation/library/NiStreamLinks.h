@@ -27,12 +27,9 @@ NiPointer<T> NiCheckedLink(NiObjectStream& kStream, NiPointer<NiObject>&& spLink
     return spTyped;
 }
 
-// A u32-length text; null for none. A stored text that ends before its first character
-// is none too, as a stored length of 0 is: the writer stores both alike.
+// A u32-length text; null for none.
 inline std::unique_ptr<char[]> NiReadOwnedText(NiObjectStream& kStream) {
     char* pcText = nullptr;
     kStream.ReadCString(pcText);
-    std::unique_ptr<char[]> pcOwned(pcText);
-    if (pcText && !*pcText) pcOwned.reset();
-    return pcOwned;
+    return std::unique_ptr<char[]>(pcText);
 }

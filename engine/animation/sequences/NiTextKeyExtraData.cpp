@@ -39,12 +39,6 @@ void NiTextKeyExtraData::ReadFromStream(NiObjectStream& kStream) {
             m_kKeys.clear();
             return;
         }
-        // Saved again, a text that ends at its first byte gets length 0, which reads as
-        // none: it is none from the start, so the keys equal their saved selves.
-        if (pcText && !*pcText) {
-            delete[] pcText;
-            pcText = nullptr;
-        }
         kKey.m_pcText.reset(pcText);
     }
 }

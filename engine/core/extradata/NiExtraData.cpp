@@ -40,12 +40,6 @@ void NiExtraData::ReadFromStream(NiObjectStream& kStream) {
     if (kStream.GetFileVersion() >= NAMED_VERSION) {
         delete[] m_pcName;
         kStream.ReadCString(m_pcName);
-        // A stored text that ends before its first character is no name, as SetName makes
-        // of an empty one; otherwise copies and saved copies would not equal the object.
-        if (m_pcName && !*m_pcName) {
-            delete[] m_pcName;
-            m_pcName = nullptr;
-        }
         return;
     }
     kStream.ReadLinkId();

@@ -25,11 +25,6 @@ void NiStringExtraData::ReadFromStream(NiObjectStream& kStream) {
     NiExtraData::ReadFromStream(kStream);
     delete[] m_pString;
     kStream.ReadCString(m_pString);
-    // A stored text that ends before its first character is written back as no text.
-    if (m_pString && !*m_pString) {
-        delete[] m_pString;
-        m_pString = nullptr;
-    }
 }
 
 void NiStringExtraData::WriteToStream(NiObjectStream& kStream) {

@@ -34,13 +34,7 @@ void NiTextArray::Read(NiObjectStream& kStream) {
     m_ppcValue = new char*[uiCount]();
     m_uiSize = uiCount;
     for (std::uint32_t i = 0; i < uiCount; ++i) {
-        char*& rpcText = m_ppcValue[i];
-        if (!kStream.ReadCString(rpcText)) return;
-        // A stored text that ends before its first character is written back as no text.
-        if (rpcText && !*rpcText) {
-            delete[] rpcText;
-            rpcText = nullptr;
-        }
+        if (!kStream.ReadCString(m_ppcValue[i])) return;
     }
 }
 

@@ -78,8 +78,7 @@ void NiDefaultAVObjectPalette::ReadFromStream(NiObjectStream& kStream) {
         char* pcName = nullptr;
         kStream.ReadCString(pcName);
         NiAVObject* pkObject = NiDynamicCast<NiAVObject>(kStream.ReadObjectLink());
-        // A stored name that ends before its first character is written back as no name.
-        if (pcName && *pcName && pkObject) m_kHash.SetAt(pcName, pkObject);
+        if (pcName && pkObject) m_kHash.SetAt(pcName, pkObject);
         delete[] pcName;
     }
 }

@@ -188,8 +188,7 @@ void NiSourceTexture::ReadFromStream(NiObjectStream& kStream) {
             m_bLinkQueued = true;
         }
     }
-    // A stored name that ends before its first character is written back as no name.
-    SetFileName(pcName && *pcName ? pcName : nullptr);
+    SetFileName(pcName);
     delete[] pcName;
     if (!kStream.IsDamaged()) FindInCatalog(kStream, bExternal);
     ReadPreferences(kStream, uiVersion >= DIRECT_LOAD_VERSION);

@@ -57,12 +57,6 @@ void NiPSysModifierCtlr::ReadFromStream(NiObjectStream& kStream) {
     NiSingleInterpController::ReadFromStream(kStream);
     delete[] m_pcModifierName;
     kStream.ReadCString(m_pcModifierName);
-    // A stored text that ends before its first character names no modifier, as a stored
-    // length of 0 does: the writer stores both alike.
-    if (m_pcModifierName && !*m_pcModifierName) {
-        delete[] m_pcModifierName;
-        m_pcModifierName = nullptr;
-    }
     m_pkModifier = nullptr;
 }
 

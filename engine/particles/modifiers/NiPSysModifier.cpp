@@ -60,12 +60,6 @@ void NiPSysModifier::ReadFromStream(NiObjectStream& kStream) {
     NiObject::ReadFromStream(kStream);
     delete[] m_pcName;
     kStream.ReadCString(m_pcName);
-    // A stored text that ends before its first character is no name, as a stored length
-    // of 0 is: the writer stores both alike, so a saved copy must load what this one did.
-    if (m_pcName && !*m_pcName) {
-        delete[] m_pcName;
-        m_pcName = nullptr;
-    }
     kStream.ReadValue(m_uiOrder);
     kStream.ReadLinkId();
     kStream.ReadBool(m_bActive);
