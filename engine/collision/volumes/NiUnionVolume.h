@@ -28,6 +28,21 @@ public:
     // Deletes every child.
     void RemoveAllChildren();
     void SetHitChild(int iHitChild) { m_iHitChild = iHitChild; }
+    // The position of the first child the test answers true for, -1 when none does.
+    template <class Test>
+    int FirstChildWhere(Test&& kTest) const {
+        for (std::uint32_t i = 0; i < GetChildCount(); ++i) {
+            NiCollisionVolume* pkChild = GetChild(i);
+            if (pkChild && kTest(*pkChild)) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // Whether a child was found (iHit at or above 0); if so it becomes the hit child.
+    bool KeepHitChild(int iHit) {
+        if (iHit < 0) return false;
+        m_iHitChild = iHit;
+        return true;
+    }
 
     // A child count the rest of the file cannot hold, a child that cannot be read or
     // unions nested past MAX_NESTING mark the load damaged.
