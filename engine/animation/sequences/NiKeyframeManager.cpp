@@ -89,6 +89,13 @@ void NiKeyframeManager::ReadFromStream(NiObjectStream& kStream) {
     if (bLinked) kStream.QueueLinkCount(uiInline);
 }
 
+// The reader expects the sequence count after the time controller's fields; without it
+// every object after the manager would be read four bytes out of place.
+void NiKeyframeManager::WriteToStream(NiObjectStream& kStream) {
+    NiTimeController::WriteToStream(kStream);
+    kStream.WriteValue(std::uint32_t{0});
+}
+
 void NiKeyframeManager::ReadExternalSequence(NiObjectStream& kStream) {
     std::unique_ptr<char[]> pcName = NiReadOwnedText(kStream);
     std::unique_ptr<char[]> pcFile = NiReadOwnedText(kStream);

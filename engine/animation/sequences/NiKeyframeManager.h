@@ -1,8 +1,9 @@
 #pragma once
 // The controller of the oldest animation files that keeps their legacy sequences by name.
 // It animates nothing itself: the sequences wait in its table for whoever converts them.
-// A copy is the manager itself (it is shared, not copied), and it writes, compares and
-// describes only its time-controller part.
+// A copy is the manager itself (it is shared, not copied), and it compares and describes
+// only its time-controller part. It writes that part and an empty sequence table (count 0):
+// its sequences are not saved, but the file it is saved in loads again.
 //
 // File form, after the time controller's fields: u32 sequence count, then per sequence a
 // u8 flag. Non-zero: an external sequence, as its name, the file name and the u32
@@ -48,6 +49,7 @@ public:
 
     void ReadFromStream(NiObjectStream& kStream) override;
     void ResolveLinks(NiObjectStream& kStream) override;
+    void WriteToStream(NiObjectStream& kStream) override;
 
 private:
     // An inline sequence of a file older than 4.1.0.3 between reading and link resolution.

@@ -265,8 +265,11 @@ TEST_F(NiKeyframeManagerTest, IsSharedByCopiesAndStreamsOnlyAsATimeController) {
     NiPointer<NiKeyframeManager> spEmpty = new NiKeyframeManager();
     EXPECT_TRUE(spManager->EqualsObject(spEmpty));
     EXPECT_EQ(test_support::SaveToBytes(spManager), test_support::SaveToBytes(spEmpty));
-    // What it writes lacks the sequence count its reader expects.
-    EXPECT_FALSE(Load(test_support::SaveToBytes(spManager)));
+    // It writes an empty sequence table, so what it saves loads again as an empty manager.
+    auto* pkReloaded = LoadTop<NiKeyframeManager>(test_support::SaveToBytes(spManager));
+    ASSERT_NE(pkReloaded, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkReloaded->GetSequenceCount(), 0u);
+    EXPECT_TRUE(pkReloaded->EqualsObject(spManager));
 }
 
 }  // namespace
