@@ -161,6 +161,24 @@ TEST_F(PackArchiveTest, AFileThatCannotBeOpenedIsAddedEmpty) {
     EXPECT_EQ(ReadWhole(kArchive, "missing/file.xml"), "");
 }
 
+// The bytes come from the path given, even where the stored name differs from it.
+TEST_F(PackArchiveTest, AddedFilesAreReadFromThePathGiven) {
+    m_kTemp.WriteFile("data/level.xml", "<level/>");
+    m_kTemp.WriteFile("top.txt", "top");
+    const char* const apcPaths[] = {"./data/level.xml", "./top.txt"};
+    const char* const apcContents[] = {"<level/>", "top"};
+    for (std::size_t i = 0; i < std::size(apcPaths); ++i) {
+        BrPackArchive kWriter;
+        ASSERT_TRUE(kWriter.OpenArchive("Given.pak", true));
+        kWriter.AddFile(apcPaths[i]);
+        kWriter.CloseArchive();
+        BrPackArchive kArchive;
+        ASSERT_TRUE(kArchive.OpenArchive("Given.pak", false));
+        ASSERT_NE(kArchive.Find(apcPaths[i]), nullptr) << apcPaths[i];
+        EXPECT_EQ(ReadWhole(kArchive, apcPaths[i]), apcContents[i]) << apcPaths[i];
+    }
+}
+
 TEST_F(PackArchiveTest, ADamagedPackHoldsNothingAndEveryPathFallsBackToTheDisk) {
     BuildPack("Scripts.pak");
     const std::string kGood = m_kTemp.ReadFile("Scripts.pak");
