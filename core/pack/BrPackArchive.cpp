@@ -349,7 +349,8 @@ void BrPackArchive::AddFile(const char* pcPath) {
 
     // A file that cannot be opened or read is still entered, with what could be copied.
     std::uint32_t uiSize = 0;
-    if (auto pkSource = platform::File::Open(pcPath, "rb")) {
+    std::unique_ptr<platform::File> pkSource = pcPath != nullptr ? platform::File::Open(pcPath, "rb") : nullptr;
+    if (pkSource) {
         const std::int64_t iLength = pkSource->Size();
         if (iLength > 0 && SeekPackFile(static_cast<std::int64_t>(kHeaderSize) + m_uiDataWritten)) {
             Bytes kPiece(kCopyPieceSize);

@@ -152,6 +152,7 @@ TEST_F(PackArchiveTest, AFileThatCannotBeOpenedIsAddedEmpty) {
     BrPackArchive kWriter;
     ASSERT_TRUE(kWriter.OpenArchive("Empty.pak", true));
     kWriter.AddFile("Missing\\file.xml");
+    kWriter.AddFile(nullptr);
     kWriter.CloseArchive();
     BrPackArchive kArchive;
     ASSERT_TRUE(kArchive.OpenArchive("Empty.pak", false));
