@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -224,10 +225,18 @@ void BrXmlWriter::WriteInt16(const char* pcName, std::int16_t sValue) { WriteInt
 void BrXmlWriter::WriteUInt8(const char* pcName, std::uint8_t ucValue) { WriteUInt64(pcName, ucValue); }
 void BrXmlWriter::WriteInt8(const char* pcName, std::int8_t cValue) { WriteInt64(pcName, cValue); }
 
-void BrXmlWriter::WriteDouble(const char* pcName, double dValue) { NumberAttribute(pcName, "%g", dValue); }
+// "%g" keeps six digits: a value it does not give back exactly is written with as many as
+// its type needs to read back the same.
+void BrXmlWriter::WriteDouble(const char* pcName, double dValue) {
+    char acShort[64];
+    std::snprintf(acShort, sizeof(acShort), "%g", dValue);
+    NumberAttribute(pcName, std::strtod(acShort, nullptr) == dValue ? "%g" : "%.17g", dValue);
+}
 
 void BrXmlWriter::WriteFloat(const char* pcName, float fValue) {
-    NumberAttribute(pcName, "%g", static_cast<double>(fValue));
+    char acShort[64];
+    std::snprintf(acShort, sizeof(acShort), "%g", static_cast<double>(fValue));
+    NumberAttribute(pcName, std::strtof(acShort, nullptr) == fValue ? "%g" : "%.9g", static_cast<double>(fValue));
 }
 
 void BrXmlWriter::WriteString(const char* pcName, const char* pcText) { NarrowAttribute(pcName, pcText); }

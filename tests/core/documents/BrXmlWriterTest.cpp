@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,39 @@ TEST_F(BrXmlWriterTest, WritesTheDocumentedExampleOfAnElementWithAnAttributeAndT
     pkWriter->EndElement("A");
     EXPECT_TRUE(pkWriter->Close());
     EXPECT_EQ(Written(), Utf16File(kDeclaration + u"<A n = \"5\" >\n\tx\n</A>\n"));
+}
+
+TEST_F(BrXmlWriterTest, WritesFloatsAndDoublesThatReadBackTheSame) {
+    const float afFloats[] = {1.2345678f, 16777215.0f, 0.1f, 3.4028235e38f};
+    const double adDoubles[] = {0.1, 1.0 / 3.0, 123456789.0, 2.5e-300};
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("N");
+    // Each under a name of its own: a start tag holds a name once.
+    for (std::size_t i = 0; i < std::size(afFloats); ++i) pkWriter->WriteFloat(("f" + std::to_string(i)).c_str(), afFloats[i]);
+    for (std::size_t i = 0; i < std::size(adDoubles); ++i) {
+        pkWriter->WriteDouble(("d" + std::to_string(i)).c_str(), adDoubles[i]);
+    }
+    pkWriter->EndElement("N");
+    ASSERT_TRUE(pkWriter->Close());
+
+    test_support::DocumentEventLog kLog;
+    ASSERT_EQ(BrXmlReader::Read(kLog, Path().c_str()), BrXmlResult::Read);
+    ASSERT_FALSE(kLog.m_kLines.empty());
+    // "<N f0=WideText:... d0=WideText:...>": the values in the order written.
+    std::vector<std::string> kValues;
+    const std::string& kStart = kLog.m_kLines.front();
+    for (std::size_t uiAt = kStart.find("WideText:"); uiAt != std::string::npos; uiAt = kStart.find("WideText:", uiAt)) {
+        uiAt += std::string("WideText:").size();
+        kValues.push_back(kStart.substr(uiAt, kStart.find_first_of(" >", uiAt) - uiAt));
+    }
+    ASSERT_EQ(kValues.size(), std::size(afFloats) + std::size(adDoubles));
+    for (std::size_t i = 0; i < std::size(afFloats); ++i) {
+        EXPECT_EQ(std::strtof(kValues[i].c_str(), nullptr), afFloats[i]) << kValues[i];
+    }
+    for (std::size_t i = 0; i < std::size(adDoubles); ++i) {
+        const std::string& kValue = kValues[std::size(afFloats) + i];
+        EXPECT_EQ(std::strtod(kValue.c_str(), nullptr), adDoubles[i]) << kValue;
+    }
 }
 
 TEST_F(BrXmlWriterTest, WritesEveryNumberFormAndClosesChildlessElementsOnTheirLine) {
