@@ -330,4 +330,42 @@ TEST(BrSoundFinishedBroadcasterTest, TellsUpToTenListenersInOrderAndRefusesAnEle
     platform::SetDebugOutputSink(nullptr, nullptr);
 }
 
+TEST(BrSoundFinishedBroadcasterTest, ARemovalWhileTellingSkipsNoOtherListener) {
+    struct Case {
+        int m_iRemover;
+        int m_iRemoved;
+        std::vector<int> m_kTold;
+        std::vector<int> m_kToldNext;
+    };
+    struct Remover final : BrListener {
+        void OnEvent(BrEventSource* pkSource) override {
+            m_pkTold->push_back(m_iId);
+            if (m_pkRemoved != nullptr) {
+                static_cast<BrSoundFinishedBroadcaster*>(pkSource)->RemoveFinishedListener(m_pkRemoved);
+                m_pkRemoved = nullptr;
+            }
+        }
+        std::vector<int>* m_pkTold = nullptr;
+        int m_iId = 0;
+        BrListener* m_pkRemoved = nullptr;
+    };
+    for (const Case& kCase : {Case{1, 1, {0, 1, 2, 3}, {0, 2, 3}}, Case{3, 3, {0, 1, 2, 3}, {0, 1, 2}},
+                              Case{2, 0, {0, 1, 2, 3}, {1, 2, 3}}, Case{1, 2, {0, 1, 3}, {0, 1, 3}}}) {
+        std::vector<int> kTold;
+        Remover akListeners[4];
+        BrSoundFinishedBroadcaster kBroadcaster;
+        for (int i = 0; i < 4; ++i) {
+            akListeners[i].m_pkTold = &kTold;
+            akListeners[i].m_iId = i;
+            ASSERT_TRUE(kBroadcaster.AddFinishedListener(&akListeners[i]));
+        }
+        akListeners[kCase.m_iRemover].m_pkRemoved = &akListeners[kCase.m_iRemoved];
+        kBroadcaster.Notify(nullptr);
+        EXPECT_EQ(kTold, kCase.m_kTold) << kCase.m_iRemover << " removes " << kCase.m_iRemoved;
+        kTold.clear();
+        kBroadcaster.Notify(nullptr);
+        EXPECT_EQ(kTold, kCase.m_kToldNext) << kCase.m_iRemover << " removes " << kCase.m_iRemoved;
+    }
+}
+
 }  // namespace
