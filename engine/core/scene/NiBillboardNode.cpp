@@ -155,7 +155,9 @@ void NiBillboardNode::ComputeWorldBound() {
 }
 
 void NiBillboardNode::WidenBoundForTurns() {
-    if (GetChildCount() == 0) return;
+    // Children without a bound leave none to widen; the center is then left over from an
+    // earlier bound.
+    if (m_kWorldBound.m_fRadius == 0.0f) return;
     const float fDistance = (m_kWorldBound.m_kCenter - m_kWorld.m_kTranslate).Length();
     m_kWorldBound.m_kCenter = m_kWorld.m_kTranslate;
     m_kWorldBound.m_fRadius += fDistance;

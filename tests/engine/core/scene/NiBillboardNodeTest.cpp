@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -146,6 +147,26 @@ TEST(NiBillboardNodeTest, ItsBoundHoldsTheSubtreeInEveryTurn) {
     spEmpty->SetTranslate(NiVec3(1, 1, 1));
     spEmpty->RefreshWorld(0.0f, false);
     EXPECT_EQ(spEmpty->GetWorldBound().m_fRadius, 0.0f);
+}
+
+TEST(NiBillboardNodeTest, ChildrenWithoutABoundLeaveItWithoutOne) {
+    // Each child has no bound of its own: an empty node, a leaf of radius 0.
+    const std::vector<NiPointer<NiAVObject>> kChildren = {new NiNode(),
+                                                          new TestLeaf(NiSphereBound(NiVec3::ZERO, 0.0f))};
+    for (const NiPointer<NiAVObject>& spChild : kChildren) {
+        NiPointer<NiNode> spRoot = new NiNode();
+        auto* pkBillboard = new NiBillboardNode();
+        spRoot->AddChild(pkBillboard);
+        pkBillboard->SetTranslate(NiVec3(5, 0, 0));
+        pkBillboard->AddChild(spChild);
+        for (int iPass = 0; iPass < 2; ++iPass) {
+            spRoot->RefreshWorld(0.0f, false);
+            EXPECT_EQ(pkBillboard->GetWorldBound().m_fRadius, 0.0f) << "pass " << iPass;
+            EXPECT_EQ(spRoot->GetWorldBound().m_fRadius, 0.0f) << "pass " << iPass;
+        }
+        pkBillboard->ComputeWorldBound();
+        EXPECT_EQ(pkBillboard->GetWorldBound().m_fRadius, 0.0f);
+    }
 }
 
 TEST(NiBillboardNodeTest, CopiesKeepTheModeAndEqualityComparesIt) {
