@@ -412,8 +412,9 @@ NiPointer<NiPixelData> NiPixelConverter::BuildMipmapChain(NiPixelData* pkSource,
     else return nullptr;
 
     NiPointer<NiPixelData> spDest = pkDest;
+    // A reuse object of another size cannot take the source's level 0: a new chain is made.
     if (!spDest || spDest->GetPixelFormat().Differs(kWorking) || spDest->GetNumMipmapLevels() < 2 ||
-        spDest->GetNumFaces() != pkSource->GetNumFaces()) {
+        spDest->GetNumFaces() != pkSource->GetNumFaces() || !SameLevelShape(*spDest, *pkSource, 0)) {
         spDest = NewImage(pkSource->GetWidth(0), pkSource->GetHeight(0), kWorking, 0, pkSource->GetNumFaces());
         if (!spDest) return nullptr;
     }

@@ -33,7 +33,8 @@ public:
     // Pal4, Pal8 or R8G8B8.
     virtual bool IsMipmapSourceWithoutAlpha(const NiTexelFormat& kFormat);
     // A full chain in R8G8B8 or R8G8B8A8 whose level 0 is the source's; `pkDest` is
-    // filled when it already has that format, face count and more than one level.
+    // filled when it already has that format, face count, level-0 size and more than one
+    // level.
     virtual NiPointer<NiPixelData> BuildMipmapChain(NiPixelData* pkSource, NiPixelData* pkDest);
     // Level i from level 0 of file i; `pkFirst`, when given, stands in for file 0.
     virtual NiPointer<NiPixelData> LoadMipmapFiles(const char* const* ppcFileNames, std::uint32_t uiCount,

@@ -264,6 +264,31 @@ TEST(NiPixelConverterTest, TheBoxFilterAveragesBlocksAndPairsRoundingDown) {
     EXPECT_FALSE(spConverter->CanBuildMipmapChain(F::Dxt1));
 }
 
+TEST(NiPixelConverterTest, AChainIsMadeAfreshWhenTheReuseObjectHasAnotherSize) {
+    NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
+    const struct {
+        std::uint32_t uiWidth, uiHeight, uiReuseWidth, uiReuseHeight;
+    } aCases[] = {{8, 8, 4, 4}, {8, 1, 4, 1}, {2, 8, 8, 8}};
+    for (const auto& kCase : aCases) {
+        NiPointer<NiPixelData> spSource = new NiPixelData(kCase.uiWidth, kCase.uiHeight, F::R8G8B8A8);
+        for (std::uint32_t b = 0; b < spSource->GetSizeInBytes(0); ++b) spSource->GetPixels()[b] = std::uint8_t(b);
+        const std::uint32_t uiLevels = NiMipLevelCount(kCase.uiWidth, kCase.uiHeight);
+        NiPointer<NiPixelData> spReuse = new NiPixelData(kCase.uiReuseWidth, kCase.uiReuseHeight, F::R8G8B8A8, 0);
+
+        NiPointer<NiPixelData> spChain = spConverter->BuildMipmapChain(spSource, spReuse);
+        ASSERT_NE(spChain, nullptr) << kCase.uiWidth << "x" << kCase.uiHeight;
+        EXPECT_EQ(spChain->GetNumMipmapLevels(), uiLevels);
+        EXPECT_EQ(spChain->GetWidth(0), kCase.uiWidth);
+        EXPECT_EQ(spChain->GetHeight(0), kCase.uiHeight);
+        EXPECT_EQ(Level(*spChain, 0), Level(*spSource, 0));
+
+        // Mipmaps asked of the conversion come out whatever the reuse object's size.
+        NiPointer<NiPixelData> spConverted = spConverter->ConvertImage(spSource, F::R8G8B8A8, spReuse, true);
+        ASSERT_NE(spConverted, nullptr);
+        EXPECT_EQ(spConverted->GetNumMipmapLevels(), uiLevels) << kCase.uiWidth << "x" << kCase.uiHeight;
+    }
+}
+
 TEST(NiPixelConverterTest, ConvertingIntoOneLevelNeedsItInBothImages) {
     NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
     NiPointer<NiPixelData> spTwo = new NiPixelData(8, 8, F::R8G8B8A8, 2);
