@@ -446,9 +446,13 @@ bool NiControllerSequence::StopPlaying(float fEaseOutTime, bool bTransitionSourc
         return true;
     }
     // Keeps the sequence time where it stopped, so that a start without restart goes on
-    // from the application time as if it had not stopped.
+    // from the application time as if it had not stopped. The last local time moves with
+    // the offset: a later update then scales from the weighted time reached, and a
+    // restart (local time 0) from 0, whatever frequencies the sequence played at.
     if (m_fLastTime != INVALID_TIME && m_fFrequency != 0.0f) {
-        m_fTimeOffset = m_fWeightedLastTime / m_fFrequency - m_fLastTime + m_fTimeOffset;
+        const float fLocal = m_fWeightedLastTime / m_fFrequency;
+        m_fTimeOffset = fLocal - m_fLastTime + m_fTimeOffset;
+        m_fLastTime = fLocal;
     }
     m_uiState = SEQ_INACTIVE;
     m_pkSyncSource = nullptr;
@@ -520,7 +524,11 @@ float NiControllerSequence::ComputeScaledTime(float fTime, bool bCommit) {
 
 void NiControllerSequence::Update(float fTime, bool bApply) {
     if (m_uiState == SEQ_INACTIVE) return;
-    if (m_fTimeOffset == INVALID_TIME) m_fTimeOffset = -fTime;
+    if (m_fTimeOffset == INVALID_TIME) {
+        m_fTimeOffset = -fTime;
+        // A restart scales from local time 0 afresh, not on from the last play.
+        m_fLastTime = INVALID_TIME;
+    }
     if (m_fEaseBegin == INVALID_TIME) {
         m_fEaseBegin = fTime;
         m_fEaseEnd += fTime;

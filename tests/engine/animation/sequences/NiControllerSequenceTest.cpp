@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -81,6 +82,54 @@ TEST(NiControllerSequenceTest, StartWithoutRestartFollowsApplicationTimeAsIfNeve
     ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
     spSequence->Update(50.0f, true);
     EXPECT_FLOAT_EQ(spSequence->GetTimeOffset(), -50.0f);
+}
+
+// The sequence time is the frequency summed over the application time it played; a
+// frequency change must not leak into a later restart or into a start that goes on.
+TEST(NiControllerSequenceTest, StartsAfterAFrequencyChangeRestartAtZeroOrGoOnWhereTheyStopped) {
+    enum Kind { UPDATE, FREQUENCY, STOP, RESTART, GO_ON };
+    struct Step {
+        Kind eKind;
+        float fValue;
+    };
+    struct Case {
+        const char* pcName;
+        std::vector<Step> kSteps;
+        float fExpected;
+    };
+    // Each case starts with a restart, updates at 0 and 1 at frequency 1 (time 1), then
+    // turns the frequency to 2 and updates at 2 (time 3).
+    const Case kCases[] = {
+        {"restart", {{STOP, 0.0f}, {RESTART, 0.0f}, {UPDATE, 10.0f}}, 0.0f},
+        {"go on", {{STOP, 0.0f}, {GO_ON, 0.0f}, {UPDATE, 4.0f}}, 7.0f},
+        {"go on after two stops", {{STOP, 0.0f}, {GO_ON, 0.0f}, {STOP, 0.0f}, {GO_ON, 0.0f}, {UPDATE, 4.0f}}, 7.0f},
+        {"restart after a change while stopped",
+         {{STOP, 0.0f}, {FREQUENCY, 0.5f}, {RESTART, 0.0f}, {UPDATE, 10.0f}, {UPDATE, 12.0f}},
+         1.0f},
+        {"go on after a change while stopped", {{STOP, 0.0f}, {FREQUENCY, 0.5f}, {GO_ON, 0.0f}, {UPDATE, 4.0f}}, 4.0f},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        Rig kRig(1);
+        NiPointer<NiControllerSequence> spSequence = TransformSequence("walk", {"bone0"}, -100.0f, 100.0f);
+        ASSERT_TRUE(kRig.pkManager->AttachSequence(spSequence));
+        ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+        spSequence->Update(0.0f, true);
+        spSequence->Update(1.0f, true);
+        spSequence->SetFrequency(2.0f);
+        spSequence->Update(2.0f, true);
+        ASSERT_FLOAT_EQ(spSequence->GetLastScaledTime(), 3.0f);
+        for (const Step& kStep : kCase.kSteps) {
+            switch (kStep.eKind) {
+                case UPDATE: spSequence->Update(kStep.fValue, true); break;
+                case FREQUENCY: spSequence->SetFrequency(kStep.fValue); break;
+                case STOP: ASSERT_TRUE(spSequence->StopPlaying(0.0f)); break;
+                case RESTART: ASSERT_TRUE(spSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr)); break;
+                case GO_ON: ASSERT_TRUE(spSequence->StartPlaying(0, false, 1.0f, 0.0f, nullptr)); break;
+            }
+        }
+        EXPECT_FLOAT_EQ(spSequence->GetLastScaledTime(), kCase.fExpected);
+    }
 }
 
 TEST(NiControllerSequenceTest, ScaledTimeCyclesOrClampsOverTheKeyRange) {
