@@ -13,19 +13,24 @@
 bool NiTriangleTests::SphereClearOfPlane(float fSpan, const NiVec3& kCenter, float fReach, const NiVec3& kMotion,
                                          const NiVec3& kP0, const NiVec3& kE1, const NiVec3& kE2) {
     NiVec3 kNormal = -kE1.Cross(kE2);
-    const float fHeight = kNormal.Dot(kCenter) - kNormal.Dot(kP0);
-    if (!(fHeight * fHeight > fReach * fReach * kNormal.SqrLength())) return false;
-
-    Vector3Normalise(kNormal);
+    // A triangle too thin for its normal to have a direction has no plane to be clear of.
+    if (Vector3Normalise(kNormal) == 0.0f) return false;
+    // The corners' heights along the normal: for a nearly flat triangle the rounded cross
+    // product can lean far off the triangle, so the sphere has to clear all three corners,
+    // not only the plane through P0.
+    const float fH0 = kNormal.Dot(kP0);
+    const float fH1 = kNormal.Dot(kP0 + kE1);
+    const float fH2 = kNormal.Dot(kP0 + kE2);
+    const float fTop = std::max({fH0, fH1, fH2});
+    const float fBottom = std::min({fH0, fH1, fH2});
+    const float fHeight = kNormal.Dot(kCenter);
     const float fApproach = kNormal.Dot(kMotion);
-    const float fPlane = kNormal.Dot(kP0);
-    if (kNormal.Dot(kCenter) > fPlane) {
+    if (fHeight - fReach > fTop) {
         if (fApproach >= 0.0f) return true;
-        const NiVec3 kLowest = kCenter - kNormal * fReach;
-        const float fClear = fPlane + CAPSULE_REJECTION_MARGIN;
-        return kNormal.Dot(kLowest) > fClear && kNormal.Dot(kLowest + kMotion * fSpan) > fClear;
+        const float fClear = fTop + CAPSULE_REJECTION_MARGIN;
+        return fHeight - fReach > fClear && fHeight - fReach + fApproach * fSpan > fClear;
     }
-    return fApproach <= 0.0f;
+    return fHeight + fReach < fBottom && fApproach <= 0.0f;
 }
 
 bool NiTriangleTests::SphereTriangle(float fSpan, const NiSphereVolume& kSphere, const NiVec3& kVelocity,

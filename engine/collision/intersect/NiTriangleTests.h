@@ -14,10 +14,11 @@ public:
     // ends of the span, to be rejected without measuring.
     static constexpr float CAPSULE_REJECTION_MARGIN = 0.001f;
 
-    // True when a sphere (a capsule's enclosing one) cannot reach the triangle's plane in
-    // the span: it starts clear of the plane and moves away, or, on the side the plane's
-    // normal n = -(e1 x e2) points to, stays more than the margin above the plane. The
-    // motion is the sphere's velocity - the triangle's.
+    // True when a sphere (a capsule's enclosing one) cannot reach the triangle in the span,
+    // judged along its normal n = -(e1 x e2): it starts beyond all three corners and moves
+    // away, or, on the side n points to, stays more than the margin above the highest
+    // corner. A triangle whose normal has no direction is never clear. The motion is the
+    // sphere's velocity - the triangle's.
     static bool SphereClearOfPlane(float fSpan, const NiVec3& kCenter, float fReach, const NiVec3& kMotion,
                                    const NiVec3& kP0, const NiVec3& kE1, const NiVec3& kE2);
 

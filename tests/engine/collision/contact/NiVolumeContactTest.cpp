@@ -1,6 +1,7 @@
 #include "tests/engine/collision/contact/ContactFixtures.h"
 
 #include "engine/collision/distance/NiSquaredDistance.h"
+#include "engine/collision/intersect/NiVolumeTestTable.h"
 #include "engine/collision/shapes/NiTriangleShape.h"
 #include "tests/engine/collision/FacingVolumes.h"
 #include "tests/engine/collision/KindOnlyVolume.h"
@@ -384,6 +385,67 @@ TEST_F(ContactTest, ACapsuleReachingATriangleNowTouchesAtTheTrianglesNearestPoin
                                  kContact));
     EXPECT_EQ(kContact.fTime, 0.0f);
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0, 0)));
+}
+
+// With the yes/no tests too, for queries both must answer alike.
+class ContactAndTestTables : public ContactTest {
+protected:
+    void SetUp() override {
+        ContactTest::SetUp();
+        NiVolumeTestTable::Fill();
+    }
+    void TearDown() override {
+        NiVolumeTestTable::Clear();
+        ContactTest::TearDown();
+    }
+};
+
+TEST_F(ContactAndTestTables, AVolumeMeetsATriangleFlatOnALineWhereverItsRoundedNormalPoints) {
+    // The corners lie on one line, but rounding leaves e1 x e2 a few millionths long: too
+    // short to have a direction, or long enough and pointing off the line. Either way no
+    // plane may reject the volume; the distance to the line decides.
+    struct LineCase {
+        const char* pcWhat;
+        NiVec3 kP0, kP1, kP2;
+        // The volume's centre beside the line and its velocity, which brings the centre
+        // onto the line at time 1.
+        NiVec3 kCenter, kVelocity;
+    };
+    const LineCase akCases[] = {
+        {"normal without a direction", NiVec3(0.1f, 0.2f, 0.3f), NiVec3(0.7f, 1.4f, 2.1f), NiVec3(0.4f, 0.8f, 1.2f),
+         NiVec3(-1.6f, 1.8f, 1.2f), NiVec3(2, -1, 0)},
+        {"normal off the line", NiVec3(3.9f, 2.1f, -6.3f), NiVec3(8.7f, 9.3f, 0.9f), NiVec3(6.3f, 5.7f, -2.7f),
+         NiVec3(7.5f, 6.5f, 0.1f), NiVec3(0, 1, -1)},
+    };
+    for (const LineCase& kCase : akCases) {
+        for (const NiVec3& kCenter : {kCase.kCenter, kCase.kCenter + kCase.kVelocity}) {
+            const bool bMoving = kCenter == kCase.kCenter;
+            const NiVec3 kVelocity = bMoving ? kCase.kVelocity : kRest;
+            NiSphereVolume kSphere(kCenter, 0.5f);
+            NiCapsuleVolume kCapsule(kCenter, NiVec3(1, 0, 0), 0.6f, 0.5f);
+            for (NiCollisionVolume* pkVolume : {static_cast<NiCollisionVolume*>(&kSphere),
+                                                static_cast<NiCollisionVolume*>(&kCapsule)}) {
+                SCOPED_TRACE(std::string(kCase.pcWhat) + (bMoving ? ", moving " : ", resting ") +
+                             kKindNames[pkVolume->GetKind()]);
+                EXPECT_TRUE(NiCollisionVolume::TestTriangle(1.0f, *pkVolume, kVelocity, kCase.kP0, kCase.kP1,
+                                                            kCase.kP2, kRest));
+                Contact kContact;
+                ASSERT_TRUE(FindWithTriangle(1.0f, *pkVolume, kVelocity, kCase.kP0, kCase.kP1, kCase.kP2, kRest,
+                                             kContact));
+                if (bMoving) {
+                    EXPECT_GT(kContact.fTime, 0.0f);
+                    EXPECT_NEAR(SurfaceDistance(*pkVolume, kVelocity * kContact.fTime, kContact.kPoint), 0.0f,
+                                1e-3f);
+                } else {
+                    EXPECT_EQ(kContact.fTime, 0.0f);
+                }
+                float fR = 0.0f;
+                EXPECT_NEAR(SquaredDistancePointSegment(kContact.kPoint,
+                                                        NiLineSegment(kCase.kP0, kCase.kP1 - kCase.kP0), fR),
+                            0.0f, 1e-6f);
+            }
+        }
+    }
 }
 
 TEST_F(ContactTest, KindsWithoutATableRowFindNoContact) {
