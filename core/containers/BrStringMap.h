@@ -1,6 +1,8 @@
 #pragma once
 // The chained hash map over BrStringKey. Values are pointers or small integers. The owner
-// picks the bucket count and the load limit; a limit of -1 means the map never grows.
+// picks the bucket count and the load limit; a limit of -1 means the map never grows. A map
+// whose first bucket array could not be had has no buckets: it finds nothing and refuses
+// every entry until a Resize gives it some.
 
 #include "core/containers/BrStringKey.h"
 #include "core/memory/BrAlloc.h"
@@ -77,6 +79,9 @@ public:
     // Keeps an existing entry (key and value) when the key is already present. False when
     // nothing was added: the key was present or the memory for the entry was not there.
     bool Insert(const BrStringKey& kKey, T kValue) {
+        if (m_uiBucketCount == 0) {
+            return false;
+        }
         // Grows to 2n + 1 chains once the whole entries per chain, the new one counted, pass
         // the load limit.
         if (m_iMaximumLoad != -1 &&
@@ -103,6 +108,9 @@ public:
     }
 
     T* Find(const BrStringKey& kKey, T* pkEnd = nullptr) const {
+        if (m_uiBucketCount == 0) {
+            return pkEnd;
+        }
         const std::uint32_t uiHash = kKey.HashValue();
         Entry* pkEntry = FindInChain(m_ppkBuckets[uiHash % m_uiBucketCount], kKey, uiHash);
         return pkEntry != nullptr ? &pkEntry->m_kValue : pkEnd;
@@ -114,6 +122,9 @@ public:
     }
 
     void Remove(const BrStringKey& kKey) {
+        if (m_uiBucketCount == 0) {
+            return;
+        }
         const std::uint32_t uiHash = kKey.HashValue();
         Entry** ppkLink = &m_ppkBuckets[uiHash % m_uiBucketCount];
         for (Entry* pkEntry = *ppkLink; pkEntry != nullptr; ppkLink = &pkEntry->m_pkNext, pkEntry = *ppkLink) {

@@ -177,4 +177,21 @@ TEST_F(StringMapTest, RefusesAnEntryWhenItsAllocatorIsExhausted) {
     EXPECT_EQ(kMap.GetCount(), static_cast<std::uint32_t>(iInserted));
 }
 
+TEST_F(StringMapTest, AMapThatGotNoBucketArrayHoldsNothingUntilItIsResized) {
+    unsigned char aucTiny[512];
+    BrPoolAllocator kTiny(aucTiny + 16 - (reinterpret_cast<std::uintptr_t>(aucTiny) & 15), 480, "Tiny");
+    BrStringMap<int> kMap(&kTiny, &m_kPool, 255, -1);
+    EXPECT_EQ(kMap.GetBucketCount(), 0u);
+    EXPECT_EQ(kMap.Find("Doctor"), nullptr);
+    EXPECT_FALSE(kMap.Insert(BrStringKey::BorrowedText("Doctor"), 1));
+    kMap.Remove(BrStringKey::Integer(7));
+    EXPECT_EQ(kMap.GetCount(), 0u);
+    EXPECT_EQ(kMap.Begin(), nullptr);
+
+    ASSERT_TRUE(kMap.Resize(7));
+    EXPECT_TRUE(kMap.Insert(BrStringKey::BorrowedText("Doctor"), 1));
+    ASSERT_NE(kMap.Find("DOCTOR"), nullptr);
+    EXPECT_EQ(*kMap.Find("DOCTOR"), 1);
+}
+
 }  // namespace
