@@ -5,6 +5,7 @@
 #include "core/memory/BrMemoryPoison.h"
 #include "platform/PlatformMessage.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -24,6 +25,26 @@ void ReportRefusedPointer(const char* pcName, const char* pcOperation, const voi
     char acMessage[192];
     std::snprintf(acMessage, sizeof(acMessage), "%s: %s of %p refused, %s\n", pcName, pcOperation, pvMemory, pcWhy);
     platform::DebugOutput(acMessage);
+}
+
+// Whether a listed copy that the share map matched with the uiSize bytes at pvSource (the same
+// bytes but for the case of A-Z) holds the same text. A narrow text's only zero is its
+// terminator, so it folds byte for byte. A block ending in a zero unit is UTF-16 text, where a
+// byte of another case is the same letter only as the low byte of a unit whose high byte is
+// zero: U+0141 and U+0161, or U+4100 and U+6100, differ as A and a do but are other letters.
+bool SameText(const void* pvListed, const void* pvSource, std::size_t uiSize) {
+    const auto* pucSource = static_cast<const unsigned char*>(pvSource);
+    if (uiSize < 2 || uiSize % 2 != 0 || pucSource[uiSize - 2] != 0) {
+        return true;
+    }
+    constexpr std::size_t uiLowByte = std::endian::native == std::endian::little ? 0 : 1;
+    const auto* pucListed = static_cast<const unsigned char*>(pvListed);
+    for (std::size_t i = 0; i < uiSize; ++i) {
+        if (pucListed[i] != pucSource[i] && (i % 2 != uiLowByte || pucSource[i ^ 1] != 0)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -168,10 +189,15 @@ void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
         return nullptr;
     }
     const auto uiLength = static_cast<std::uint32_t>(uiSize);
+    bool bListed = true;
     if (m_pkShareMap != nullptr) {
         if (Block** ppkFound = m_pkShareMap->Find(BrStringKey::Borrowed(pvSource, uiLength))) {
-            ++(*ppkFound)->m_iShareCount;
-            return PayloadOf(*ppkFound);
+            if (SameText(PayloadOf(*ppkFound), pvSource, uiSize)) {
+                ++(*ppkFound)->m_iShareCount;
+                return PayloadOf(*ppkFound);
+            }
+            // The map keeps the listed copy; this one stays out of it.
+            bListed = false;
         }
     }
     void* pvCopy = Allocate(uiSize);
@@ -180,10 +206,11 @@ void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
     }
     Block* pkBlock = BlockOf(pvCopy);
     pkBlock->m_iShareCount = 1;
+    pkBlock->m_bUnlisted = !bListed;
     if (uiSize != 0) {
         std::memcpy(pvCopy, pvSource, uiSize);
     }
-    if (m_pkShareMap != nullptr) {
+    if (m_pkShareMap != nullptr && bListed) {
         m_pkShareMap->Insert(BrStringKey::Borrowed(pvCopy, uiLength), pkBlock);
     }
     return pvCopy;
@@ -202,7 +229,7 @@ void BrHeapAllocator::FreeCopy(void* pvMemory) {
         --pkBlock->m_iShareCount;
         return;
     }
-    if (m_pkShareMap != nullptr) {
+    if (m_pkShareMap != nullptr && !pkBlock->m_bUnlisted) {
         m_pkShareMap->Remove(BrStringKey::Borrowed(pvMemory, pkBlock->m_uiRequestedSize));
     }
     pkBlock->m_iShareCount = -1;

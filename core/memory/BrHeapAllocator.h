@@ -1,6 +1,7 @@
 #pragma once
 // A best-fit allocator over a fixed region that interns copies: equal contents, ignoring the
-// case of A-Z, share one counted block (the "StringPool" all text is copied through).
+// case of A-Z, share one counted block (the "StringPool" all text is copied through). In
+// UTF-16 text only the units A-Z count as letters of another case.
 //
 // Payloads and headers sit on 16-byte boundaries (requests are rounded up to a multiple of 16).
 
@@ -26,6 +27,9 @@ public:
         Block* m_pkNextInList;
         std::uint32_t m_uiSize;
         std::uint8_t m_bInUse;
+        // A shared copy the share map does not list: a UTF-16 text that matched a listed one
+        // byte for byte, but not unit for unit.
+        std::uint8_t m_bUnlisted;
         // -1 for a block from Allocate, 1 or more for a shared copy.
         std::int32_t m_iShareCount;
         std::uint32_t m_uiRequestedSize;

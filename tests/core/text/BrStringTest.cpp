@@ -130,6 +130,37 @@ TEST_F(StringTest, WideStringsCompareByPointerLengthThenLetters) {
     EXPECT_EQ(std::u16string(kFormatted.GetText()), u"Ward has 12 patients, narrow");
 }
 
+TEST_F(StringTest, WideTextsShareABlockOnlyWhenTheyDifferInTheCaseOfAToZAlone) {
+    struct Case {
+        const char16_t* m_pcFirst;
+        const char16_t* m_pcSecond;
+        bool m_bSame;
+    };
+    // U+0141/U+0161, U+4100/U+6100 and U+0152/U+0172 differ in one byte by 0x20, as A and a do.
+    for (const Case& kCase : {Case{u"\u0141ukasz", u"\u0161ukasz", false}, Case{u"\u4100", u"\u6100", false},
+                              Case{u"C\u0152ur", u"C\u0172ur", false}, Case{u"Nurse", u"NURSE", true}}) {
+        for (const bool bFirstGoesFirst : {true, false}) {
+            const std::uint32_t uiCopies = m_kHeap.GetSharedCopyCount();
+            const std::uint32_t uiBlocks = m_kHeap.GetAllocationCount();
+            {
+                auto pkFirst = std::make_unique<BrWString>(kCase.m_pcFirst);
+                auto pkSecond = std::make_unique<BrWString>(kCase.m_pcSecond);
+                EXPECT_EQ(pkFirst->GetText() == pkSecond->GetText(), kCase.m_bSame);
+                EXPECT_EQ(pkSecond->EqualsString(*pkFirst), kCase.m_bSame);
+                if (!kCase.m_bSame) {
+                    EXPECT_EQ(std::u16string(pkSecond->GetText()), kCase.m_pcSecond);
+                }
+                (bFirstGoesFirst ? pkFirst : pkSecond).reset();
+                BrWString kAgain(kCase.m_pcSecond);
+                EXPECT_TRUE(kAgain.EqualsString(BrWString(kCase.m_pcSecond)));
+            }
+            EXPECT_EQ(m_kHeap.GetSharedCopyCount(), uiCopies);
+            EXPECT_EQ(m_kHeap.GetAllocationCount(), uiBlocks);
+            EXPECT_TRUE(m_kHeap.CheckConsistency());
+        }
+    }
+}
+
 TEST(BrFormat, FollowsTheProgramsWidthConventionsAndNeverOverflows) {
     char acNarrow[64];
     BrFormat(acNarrow, sizeof(acNarrow), "%I64u|%I64i|%5.2f|%-4d|%04X|%c%C|%%|%hs", 4294967297ull, -5ll, 3.14159, 7,
