@@ -50,6 +50,10 @@ void NiSwitchNode::CatchUpChildren() {
     }
 }
 
+bool NiSwitchNode::IsActiveChildCurrent() const {
+    return m_iIndex >= 0 && GetChildUpdateNumber(static_cast<std::uint32_t>(m_iIndex)) == m_uiUpdateNumber;
+}
+
 NiAVObject* NiSwitchNode::CatchUpActiveChild() {
     NiAVObject* pkChild = GetActiveChild();
     if (pkChild) CatchUpChild(static_cast<std::uint32_t>(m_iIndex), pkChild);
@@ -138,11 +142,16 @@ void NiSwitchNode::PropagateSelectiveUpdate(float fTime) {
         NiNode::PropagateSelectiveUpdate(fTime);
         return;
     }
+    const bool bChildCurrent = IsActiveChildCurrent();
     ++m_uiUpdateNumber;
     RunControllersEx(fTime, GetSelectiveUpdatePropertyControllers());
     ComputeWorldTransform();
     if (NiAVObject* pkChild = GetActiveChild()) {
-        pkChild->RunSelectiveUpdate(fTime);
+        if (bChildCurrent) {
+            pkChild->RunSelectiveUpdate(fTime);
+        } else {
+            pkChild->PropagateUpdate(fTime, m_bSavedRunControllers);
+        }
         SetChildUpdateNumber(static_cast<std::uint32_t>(m_iIndex), m_uiUpdateNumber);
         m_kWorldBound = pkChild->GetWorldBound();
     }
@@ -154,11 +163,16 @@ void NiSwitchNode::PropagateRigidUpdate(float fTime) {
         NiNode::PropagateRigidUpdate(fTime);
         return;
     }
+    const bool bChildCurrent = IsActiveChildCurrent();
     ++m_uiUpdateNumber;
     RunControllersEx(fTime, GetSelectiveUpdatePropertyControllers());
     ComputeWorldTransform();
     if (NiAVObject* pkChild = GetActiveChild()) {
-        if (pkChild->GetSelectiveUpdate()) pkChild->PropagateRigidUpdate(fTime);
+        if (!bChildCurrent) {
+            pkChild->PropagateUpdate(fTime, m_bSavedRunControllers);
+        } else if (pkChild->GetSelectiveUpdate()) {
+            pkChild->PropagateRigidUpdate(fTime);
+        }
         SetChildUpdateNumber(static_cast<std::uint32_t>(m_iIndex), m_uiUpdateNumber);
         m_kWorldBound = pkChild->GetWorldBound();
     }

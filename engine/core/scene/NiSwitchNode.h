@@ -76,6 +76,9 @@ protected:
     void SetChildUpdateNumber(std::uint32_t uiIndex, std::uint32_t uiNumber);
     void TrimChildUpdateNumbers();
     void CatchUpChild(std::uint32_t uiIndex, NiAVObject* pkChild);
+    // Whether the active child saw the last update. The selective passes update one that
+    // did not in full: they alone would leave what they skip as it was, and mark it seen.
+    bool IsActiveChildCurrent() const;
 
     std::uint16_t m_usSwitchFlags = UPDATE_ONLY_ACTIVE_MASK;
     std::int32_t m_iIndex = -1;

@@ -176,6 +176,29 @@ TEST(NiSwitchNodeTest, TheSelectivePassReachesOnlyTheActiveChild) {
     EXPECT_EQ(spSwitch->GetChildUpdateNumber(1), spSwitch->GetUpdateNumber());
 }
 
+TEST(NiSwitchNodeTest, ASelectivePassUpdatesInFullAnActiveChildThatMissedUpdates) {
+    // A controller moving leaf 0 makes the switch take the non-rigid pass.
+    for (const bool bRigid : {true, false}) {
+        std::vector<TestLeaf*> kLeaves;
+        NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+        AddController(*spSwitch, false);
+        if (!bRigid) AddController(*kLeaves[0], true);
+        spSwitch->SetIndex(0);
+        spSwitch->PropagateUpdate(1.0f, true);
+        bool bSelective = false;
+        bool bSubtreeRigid = true;
+        spSwitch->ComputeUpdateFlags(bSelective, false, bSubtreeRigid);
+        ASSERT_EQ(spSwitch->GetSelectiveUpdateRigid(), bRigid);
+
+        // Leaf 1 missed the update and takes no part in the selective pass itself.
+        spSwitch->SetIndex(1);
+        spSwitch->RunSelectiveUpdate(2.0f);
+        EXPECT_EQ(kLeaves[1]->m_kUpdateTimes, std::vector<float>{2.0f}) << "rigid " << bRigid;
+        EXPECT_TRUE(kLeaves[1]->GetWorldTranslate().Equals(NiVec3(2, 0, 0))) << "rigid " << bRigid;
+        EXPECT_TRUE(spSwitch->GetWorldBound().Equals(NiSphereBound(NiVec3(2, 0, 0), 1.0f))) << "rigid " << bRigid;
+    }
+}
+
 TEST(NiSwitchNodeTest, CopiesKeepIndexAndFlagButNotTheBookkeeping) {
     std::vector<TestLeaf*> kLeaves;
     NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
