@@ -127,6 +127,22 @@ bool Read16BitLevel(NiImageInput& kInput, const PixelUnpacker& kUnpacker, std::u
     return true;
 }
 
+// Whether a level's bytes are already the image's: a FourCC surface is its own format, an
+// RGB surface only when every mask lies where the image keeps that channel and its 32-bit
+// words are in the image's byte order. Masks sort into the same record wherever their
+// channels lie, so the records alone cannot tell.
+bool CopiesAsItIs(const NiDdsReader::Header& kHeader, bool bBigEndian) {
+    if (!kHeader.m_kFormat.Equals(kHeader.m_kFileFormat)) return false;
+    if (kHeader.m_uiBitCount == 0) return true;
+    if (bBigEndian && kHeader.m_uiBitCount == 32) return false;
+    const std::int32_t aiComponents[4] = {NiTexelFormat::COMP_RED, NiTexelFormat::COMP_GREEN, NiTexelFormat::COMP_BLUE,
+                                          NiTexelFormat::COMP_ALPHA};
+    for (int c = 0; c < 4; ++c) {
+        if (kHeader.m_auiMasks[c] != kHeader.m_kFormat.GetChannelMask(aiComponents[c])) return false;
+    }
+    return true;
+}
+
 // The surface's format and the one the image is produced in: a FourCC's own format, or
 // for an RGB surface its masks (alpha dropped without the alpha flag), produced as
 // red, green, blue and alpha bytes when the surface has alpha or 32 bits.
@@ -198,7 +214,7 @@ NiPointer<NiPixelData> NiDdsReader::DecodeFile(NiByteStream& kFile, NiPixelData*
         MakeTarget(pkReuse, h.m_uiWidth, h.m_uiHeight, h.m_kFormat, h.m_uiLevels, h.m_uiFaces, true);
     if (!spImage) return nullptr;
 
-    const bool bSameFormat = h.m_kFormat.Equals(h.m_kFileFormat);
+    const bool bSameFormat = CopiesAsItIs(h, kInput.IsBigEndian());
     const PixelUnpacker kUnpacker(h.m_auiMasks);
     const std::uint32_t uiOutStride = spImage->GetPixelStride();
     std::vector<std::uint8_t> kChunk;

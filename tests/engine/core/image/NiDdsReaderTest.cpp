@@ -146,6 +146,13 @@ TEST(NiDdsReaderTest, FloatFourCCsAreReadAsTheyAre) {
     }
 }
 
+// The same surface written with every header field and pixel word byte-reversed.
+DdsSpec Swapped(DdsSpec kSpec) {
+    kSpec.magic = 0x44445320;
+    kSpec.swapped = true;
+    return kSpec;
+}
+
 TEST(NiDdsReaderTest, RgbSurfacesUnpackToEightBitChannels) {
     NiDdsReader kReader;
     struct Row {
@@ -172,6 +179,14 @@ TEST(NiDdsReaderTest, RgbSurfacesUnpackToEightBitChannels) {
          &NiTexelFormat::R8G8B8A8, {3, 2, 1, 255, 7, 6, 5, 255}},
         {"32-bit RGBA", RgbSurface(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, Bytes({1, 2, 3, 4, 5, 6, 7, 8})),
          &NiTexelFormat::R8G8B8A8, {1, 2, 3, 4, 5, 6, 7, 8}},
+        // Red, green and blue in ascending bytes, but alpha below or between them.
+        {"32-bit alpha in the low byte", RgbSurface(32, 0xFF00, 0xFF0000, 0xFF000000, 0xFF, Bytes({1, 2, 3, 4, 5, 6, 7, 8})),
+         &NiTexelFormat::R8G8B8A8, {2, 3, 4, 1, 6, 7, 8, 5}},
+        {"32-bit alpha below blue", RgbSurface(32, 0xFF, 0xFF00, 0xFF000000, 0xFF0000, Bytes({1, 2, 3, 4, 5, 6, 7, 8})),
+         &NiTexelFormat::R8G8B8A8, {1, 2, 4, 3, 5, 6, 8, 7}},
+        {"32-bit RGBA byte-swapped",
+         Swapped(RgbSurface(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, Bytes({1, 2, 3, 4, 5, 6, 7, 8}))),
+         &NiTexelFormat::R8G8B8A8, {4, 3, 2, 1, 8, 7, 6, 5}},
         // A channel the masks leave out reads as 0 (and must not stall the reader).
         {"no red bits", RgbSurface(16, 0, 0x07E0, 0x001F, 0, Bytes({0xFF, 0xFF, 0x00, 0x00})), &NiTexelFormat::R8G8B8,
          {0, 255, 255, 0, 0, 0}},
