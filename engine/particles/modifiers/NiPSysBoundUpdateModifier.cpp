@@ -7,17 +7,19 @@
 #include "engine/particles/system/NiMeshPSysData.h"
 
 #include <algorithm>
+#include <cmath>
 
 NI_IMPLEMENT_TYPE(NiPSysBoundUpdateModifier, NiPSysModifier);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiPSysBoundUpdateModifier);
 
 namespace {
 
-// A missing radius array measures as radius 0, a missing size array as size 1.
+// A missing radius array measures as radius 0, a missing size array as size 1. A negative
+// product (a radius varied below 0) is drawn as large as its magnitude.
 float Extent(const NiPSysData& kData, std::uint32_t i) {
     const float fRadius = kData.GetRadii() ? kData.GetRadii()[i] : 0.0f;
     const float fSize = kData.GetSizes() ? kData.GetSizes()[i] : 1.0f;
-    return fSize * fRadius;
+    return std::fabs(fSize * fRadius);
 }
 
 // Grows the box to take in the cube of half-size fExtent round the point.

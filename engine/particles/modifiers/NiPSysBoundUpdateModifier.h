@@ -5,7 +5,7 @@
 // into the bound. d grows by one per 50 live particles (per 20 for mesh particles) up to
 // the update skip; a skip of -1 takes its value from the capacity on the first step.
 //
-// Plain particles are measured as the box around each particle's extent (size x radius),
+// Plain particles are measured as the box around each particle's extent (|size x radius|),
 // which starts at particle 0's position; mesh particles as the merge of their meshes'
 // world bounds, written to the mesh node instead of the data.
 //

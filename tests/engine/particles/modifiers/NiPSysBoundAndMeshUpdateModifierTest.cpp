@@ -172,6 +172,34 @@ TEST_F(NiPSysBoundUpdateModifierTest, MeasuresEachParticleAsSizeTimesRadiusWithM
     }
 }
 
+TEST_F(NiPSysBoundUpdateModifierTest, ANegativeSizeTimesRadiusIsMeasuredByItsMagnitude) {
+    // Emitters with a radius variation above the radius give negative radii; such a
+    // particle is drawn as large as its magnitude.
+    struct Case {
+        const char* pcName;
+        std::vector<ParticleSpec> kParticles;
+        std::vector<float> kRadii;
+        NiVec3 kCentre;
+        float fRadius;
+    };
+    const Case akCases[] = {
+        {"one particle, radius -2", {{NiVec3(5, 0, 0)}}, {-2.0f}, NiVec3(5, 0, 0), std::sqrt(12.0f)},
+        {"two particles, the far one -2", {{NiVec3(0, 0, 0)}, {NiVec3(10, 0, 0)}}, {1.0f, -2.0f}, NiVec3(5.5f, 0, 0),
+         std::sqrt(201.0f) * 0.5f},  // the box from (-1, -2, -2) to (12, 2, 2)
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiParticleSystem> spSystem = MakeSystem(4);
+        NiPSysData* pkData = spSystem->GetPSysData();
+        NiPointer<NiPSysBoundUpdateModifier> spBound = BoundModifier(*spSystem, 1);
+        AddLiveParticles(*pkData, kCase.kParticles);
+        std::copy(kCase.kRadii.begin(), kCase.kRadii.end(), pkData->GetRadii());
+        spBound->Advance(0.0f, pkData);
+        EXPECT_EQ(pkData->GetBound().m_kCenter, kCase.kCentre);
+        EXPECT_FLOAT_EQ(pkData->GetBound().m_fRadius, kCase.fRadius);
+    }
+}
+
 TEST_F(NiPSysBoundUpdateModifierTest, TheCurrentSliceStaysInsideTheSpheresWhenSlicesBecomeFewer) {
     NiPointer<NiParticleSystem> spSystem = MakeSystem(200);
     NiPSysData* pkData = spSystem->GetPSysData();
