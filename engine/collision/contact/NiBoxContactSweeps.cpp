@@ -348,7 +348,15 @@ bool NiBoxContactSweeps::BoxTriangle(float fSpan, const NiBoxVolume& kBox, const
     {
         const float fRadius = ProjectedRadius(afExtent, afAlongNormal[0], afAlongNormal[1], afAlongNormal[2]);
         const float fProjection = kNormal.Dot(kOffset);
-        if (!bWalk(TRIANGLE_NORMAL_AXIS, SideOf(fProjection, fRadius), fProjection, kNormal.Dot(kMotion), fRadius, 0)) {
+        // The corners share one projection only while the rounded normal stands square to
+        // the triangle; on a triangle flat on a line it can lean off it, and the corner
+        // nearest the box decides as on the box axes.
+        const float fN1 = kNormal.Dot(kE1);
+        const float fN2 = kNormal.Dot(kE2);
+        const float afVertex[3] = {fProjection, fProjection + fN1, fProjection + fN2};
+        const int iSide = SideOf(fProjection, fRadius);
+        if (!bWalk(TRIANGLE_NORMAL_AXIS, iSide, afVertex[NearestVertex(iSide, fN1, fN2)], kNormal.Dot(kMotion),
+                   fRadius, 0)) {
             return false;
         }
     }

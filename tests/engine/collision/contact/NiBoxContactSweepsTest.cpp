@@ -177,6 +177,19 @@ TEST_F(BoxContactSweeps, ABoxRestingOnATriangleMeetsItMidwayToTheCentroid) {
     EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f));
 }
 
+TEST_F(BoxContactSweeps, ABoxOnATriangleFlatOnALineMeetsItThoughTheRoundedNormalLeansOffTheLine) {
+    // The corners lie on one line, but the rounded e1 x e2 is a few millionths long and
+    // points off it, so the corners project far apart on it.
+    const NiVec3 kP0(3.9f, 2.1f, -6.3f), kP1(8.7f, 9.3f, 0.9f), kP2(6.3f, 5.7f, -2.7f);
+    for (const NiVec3& kCenter : {kP2, NiVec3(7.5f, 7.5f, -0.9f)}) {
+        NiBoxVolume kBox = AxisAlignedBox(kCenter, 0.5f, 0.5f, 0.5f);
+        Contact kContact;
+        ASSERT_TRUE(FindWithTriangle(1.0f, kBox, kRest, kP0, kP1, kP2, kRest, kContact))
+            << kCenter.x << ", " << kCenter.y << ", " << kCenter.z;
+        EXPECT_EQ(kContact.fTime, 0.0f);
+    }
+}
+
 TEST_F(BoxContactSweeps, ADegenerateTriangleGivesZeroNormals) {
     NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
     Contact kContact;
