@@ -85,6 +85,10 @@ void NiD3DStateCache::InitTextureStageStates(std::uint32_t uiStageCount) {
         InitStageStates(uiStage);
         InitSamplerStates(uiStage);
     }
+    for (std::uint32_t uiStage = uiStages; uiStage < kStages; ++uiStage) {
+        ForgetStageStates(uiStage);
+        m_aakSamplerStates[uiStage].fill(Entry{});
+    }
 }
 
 void NiD3DStateCache::SaveTextureStageStates() {

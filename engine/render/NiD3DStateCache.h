@@ -49,7 +49,7 @@ public:
     }
     std::uint32_t GetSamplerState(std::uint32_t uiSampler, std::uint32_t uiState) const;
     void RestoreSamplerState(std::uint32_t uiSampler, std::uint32_t uiState);
-    // Each stage's states, then its sampler's.
+    // Each stage's states, then its sampler's; the samplers past the count are forgotten with their stages.
     void InitTextureStageStates(std::uint32_t uiStageCount) override;
     void SaveTextureStageStates() override;
     void RestoreAllTextureStageStates() override;

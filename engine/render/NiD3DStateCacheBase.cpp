@@ -519,9 +519,8 @@ void NiD3DStateCacheBase::SendDisableStages(std::uint32_t uiFirst, std::uint32_t
 }
 
 void NiD3DStateCacheBase::InitStageStates(std::uint32_t uiStage) {
-    ++m_uiDeviceEpoch;
-    m_uiOffFrom = kNoneOff;
-    m_akAppliedSets[uiStage].m_pvSet = nullptr;
+    // The states without a default are unknown again, as on a new cache.
+    ForgetStageStates(uiStage);
     for (const StateDefault& kDefault : kStageStateDefaults) {
         std::uint32_t uiValue = kDefault.m_uiValue;
         if (uiStage > 0 && (kDefault.m_uiState == kTssColorOp || kDefault.m_uiState == kTssAlphaOp)) {
@@ -535,9 +534,17 @@ void NiD3DStateCacheBase::InitStageStates(std::uint32_t uiStage) {
     }
 }
 
+void NiD3DStateCacheBase::ForgetStageStates(std::uint32_t uiStage) {
+    ++m_uiDeviceEpoch;
+    m_uiOffFrom = kNoneOff;
+    m_akAppliedSets[uiStage].m_pvSet = nullptr;
+    m_aakStageStates[uiStage].fill(Entry{});
+}
+
 void NiD3DStateCacheBase::InitTextureStageStates(std::uint32_t uiStageCount) {
     const std::uint32_t uiStages = ClampStageCount(uiStageCount);
     for (std::uint32_t uiStage = 0; uiStage < uiStages; ++uiStage) InitStageStates(uiStage);
+    for (std::uint32_t uiStage = uiStages; uiStage < kStages; ++uiStage) ForgetStageStates(uiStage);
 }
 
 NiD3DStateCacheBase::CachedMaterial* NiD3DStateCacheBase::FindCachedMaterial(NiMaterialProperty& kMaterial) {

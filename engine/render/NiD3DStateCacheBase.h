@@ -107,7 +107,8 @@ public:
     }
     std::uint32_t GetTextureStageState(std::uint32_t uiStage, std::uint32_t uiState) const;
     void RestoreTextureStageState(std::uint32_t uiStage, std::uint32_t uiState);
-    // The stage defaults on the first `uiStageCount` stages (the device's count).
+    // The stage defaults on the first `uiStageCount` stages (the device's count); the stages
+    // past them are forgotten, as a device reset sets them back too.
     virtual void InitTextureStageStates(std::uint32_t uiStageCount);
     virtual void SaveTextureStageStates();
     virtual void RestoreAllTextureStageStates();
@@ -280,6 +281,8 @@ protected:
 
     // One stage's defaults, current, saved and sent; saving and restoring one stage.
     void InitStageStates(std::uint32_t uiStage);
+    // Every state of one stage unknown, current and saved: the next set of each reaches the device.
+    void ForgetStageStates(std::uint32_t uiStage);
     void SaveStageStates(std::uint32_t uiStage);
     void RestoreStageStates(std::uint32_t uiStage);
     std::uint32_t ClampStageCount(std::uint32_t uiStageCount) const {

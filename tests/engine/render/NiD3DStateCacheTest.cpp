@@ -354,6 +354,46 @@ TEST_F(NiD3DStateCacheTest, InitTextureStageStatesDisablesLaterStagesAndSendsEve
     EXPECT_TRUE(TakeLog().empty());
 }
 
+// A device reset sets every stage and sampler back, also those past the device's count and
+// the states without a default: the same set after the reset must reach the device again.
+TEST_F(NiD3DStateCacheTest, StatesSetBeforeADeviceResetAreSentAgainAfterIt) {
+    struct Case {
+        const char* m_pcName;
+        bool m_bSampler;
+        std::uint32_t m_uiStage;
+        std::uint32_t m_uiState;
+        std::uint32_t m_uiValue;
+    };
+    const Case akCases[] = {
+        {"sampler past the count", true, 9, kSampAddressU, 3},
+        {"stage past the count", false, 3, kTssColorOp, 4},
+        {"stage state without a default", false, 0, kTssConstant, 5},
+    };
+    for (const Case& kCase : akCases) {
+        MakeCache(true);
+        m_spCache->InitDeviceDefaults(2);
+        const auto Set = [&] {
+            if (kCase.m_bSampler) {
+                m_spCache->SetSamplerState(kCase.m_uiStage, kCase.m_uiState, kCase.m_uiValue);
+            } else {
+                m_spCache->SetTextureStageState(kCase.m_uiStage, kCase.m_uiState, kCase.m_uiValue);
+            }
+        };
+        Set();
+        GfxPresentParams kParams = m_pkDevice->GetPresentParams();
+        ASSERT_EQ(m_pkDevice->Reset(kParams), kResultOk);
+        m_spCache->InitDeviceDefaults(2);
+        Set();
+        std::uint32_t uiValue = 0;
+        if (kCase.m_bSampler) {
+            m_pkDevice->GetSamplerState(kCase.m_uiStage, kCase.m_uiState, uiValue);
+        } else {
+            m_pkDevice->GetTextureStageState(kCase.m_uiStage, kCase.m_uiState, uiValue);
+        }
+        EXPECT_EQ(uiValue, kCase.m_uiValue) << kCase.m_pcName;
+    }
+}
+
 TEST_F(NiD3DStateCacheTest, SamplerDefaultsAreSavedSoARestoreRightAfterInitKeepsThem) {
     m_spCache->InitTextureStageStates(1);
     TakeLog();
