@@ -114,7 +114,18 @@ bool InsertBezier(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
             kKey.m_fValue = FloatValueAt(fTime, pkOld, KeyBezier, uiOldCount, sizeof(NiFloatBezierKey));
             kKey.m_kInTangent.Clear();
             kKey.m_kOutTangent.Clear();
-            if (uiIndex == 0 || uiIndex == uiOldCount) return;
+            if (uiOldCount == 0) return;
+            // Beyond the ends the curve held the end key's value. The old end key's tangent
+            // toward the new key shaped nothing before; made flat as well, the span between
+            // them holds that value too.
+            if (uiIndex == 0) {
+                pkNew[1].m_kInTangent.Clear();
+                return;
+            }
+            if (uiIndex == uiOldCount) {
+                pkNew[uiIndex - 1].m_kOutTangent.Clear();
+                return;
+            }
             NiFloatBezierKey& kEarlier = pkNew[uiIndex - 1];
             NiFloatBezierKey& kLater = pkNew[uiIndex + 1];
             // Outside the keys, or on a key's time, the new key stays flat.

@@ -189,7 +189,18 @@ bool InsertBezier(float fTime, NiAnimKey*& rpkKeys, std::uint32_t& ruiCount) {
             kKey.m_kValue = PositionValueAt(fTime, pkOld, KeyBezier, uiOldCount, sizeof(NiPositionBezierKey));
             kKey.m_kInTangent = NiVec3::ZERO;
             kKey.m_kOutTangent = NiVec3::ZERO;
-            if (uiIndex == 0 || uiIndex == uiOldCount) return;
+            if (uiOldCount == 0) return;
+            // Beyond the ends the curve held the end key's value. The old end key's tangent
+            // toward the new key shaped nothing before; made flat as well, the span between
+            // them holds that value too.
+            if (uiIndex == 0) {
+                pkNew[1].m_kInTangent = NiVec3::ZERO;
+                return;
+            }
+            if (uiIndex == uiOldCount) {
+                pkNew[uiIndex - 1].m_kOutTangent = NiVec3::ZERO;
+                return;
+            }
             NiPositionBezierKey& kEarlier = pkNew[uiIndex - 1];
             NiPositionBezierKey& kLater = pkNew[uiIndex + 1];
             // Outside the keys, or on a key's time, the new key stays flat.

@@ -131,6 +131,32 @@ TEST(KeyInsertion, BeyondTheEndsTheNewKeyTakesTheEndValueAndFlatTangents) {
     EXPECT_EQ(kKeys.At<NiFloatBezierKey>(1).m_kOutTangent.GetFloat(), 1.5f);
 }
 
+// End keys whose tangents away from the curve are not flat: they shape nothing while the
+// key is at an end, and the curve holds the end values beyond it.
+TEST(KeyInsertion, BeyondTheEndsTheCurveKeepsHoldingTheEndValues) {
+    KeyArray kFloats(ContentFloat, KeyBezier, 3);
+    FloatCurve(kFloats);
+    kFloats.At<NiFloatBezierKey>(0).m_kInTangent.SetFloat(2.0f);
+    kFloats.At<NiFloatBezierKey>(2).m_kOutTangent.SetFloat(-3.0f);
+    KeyArray kPositions(ContentPosition, KeyBezier, 3);
+    PositionCurve(kPositions);
+    kPositions.At<NiPositionBezierKey>(0).m_kInTangent = NiVec3(2.0f, -1.0f, 0.5f);
+    kPositions.At<NiPositionBezierKey>(2).m_kOutTangent = NiVec3(-3.0f, 1.0f, 4.0f);
+    kPositions.FillDerived();
+    for (KeyArray* pkKeys : {&kFloats, &kPositions}) {
+        SCOPED_TRACE(int(pkKeys->m_eContent));
+        const std::vector<Values> kBefore = Sample(*pkKeys);
+        ASSERT_TRUE(pkKeys->Insert(-0.5f));
+        ASSERT_TRUE(pkKeys->Insert(3.5f));
+        ASSERT_EQ(pkKeys->m_uiCount, 5u);
+        const std::vector<Values> kAfter = Sample(*pkKeys);
+        for (std::size_t i = 0; i < kBefore.size(); ++i) {
+            SCOPED_TRACE(i);
+            key_test::ExpectValuesNear(kAfter[i], kBefore[i], 1e-5f);
+        }
+    }
+}
+
 // Every kind with insertion: the new key holds the curve's value at its time, and a TCB
 // key starts with tension, continuity and bias 0.
 TEST(KeyInsertion, TheNewKeyHoldsTheValueTheCurveHadThere) {
