@@ -10,9 +10,16 @@ void NiBoolTimelineInterpolator::EvaluateKeys(float fTime) {
     m_uiPreviousIdx = m_uiLastIdx;
     const bool bValue =
         BoolValueAt(fTime, kKeys.GetKeys(), kKeys.GetKind(), kKeys.GetCount(), m_uiLastIdx, kKeys.GetStride());
+    // A time on a key shows that key's value while the search ends on the segment before
+    // it: the key the segment starts at was passed as well.
+    std::uint32_t uiReached = m_uiLastIdx;
+    if (uiReached + 1 < kKeys.GetCount() &&
+        NiAnimKey::GetKeyAt(kKeys.GetKeys(), uiReached + 1, kKeys.GetStride())->m_fTime <= fTime) {
+        ++uiReached;
+    }
     bool bResult = bValue;
-    if ((bValue ? 1 : 0) == m_ucPreviousValue && m_uiLastIdx != m_uiPreviousIdx &&
-        PassedKeyOfValue(!bValue, m_uiPreviousIdx, m_uiLastIdx)) {
+    if ((bValue ? 1 : 0) == m_ucPreviousValue && uiReached != m_uiPreviousIdx &&
+        PassedKeyOfValue(!bValue, m_uiPreviousIdx, uiReached)) {
         bResult = !bValue;
     }
     m_ucPreviousValue = bValue ? 1 : 0;

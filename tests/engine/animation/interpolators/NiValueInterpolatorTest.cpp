@@ -122,6 +122,33 @@ TEST_F(NiValueInterpolatorTest, ABoolTimelineReportsAPulseItSteppedOverOnce) {
     EXPECT_FALSE(bValue);
 }
 
+// A time that lands exactly on a key shows that key's value; the key before it, where the
+// search's segment starts, was stepped over as well.
+TEST_F(NiValueInterpolatorTest, ABoolTimelineLandingOnAKeyReportsThePulseJustBeforeIt) {
+    struct Case {
+        const char* pcName;
+        std::vector<std::pair<float, bool>> kKeys;
+        std::vector<std::pair<float, bool>> kSteps;
+    };
+    const Case kCases[] = {
+        {"forward", {{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, false}}, {{0.5f, false}, {2.0f, true}}},
+        {"forward from a key", {{0.0f, true}, {1.0f, true}, {2.0f, true}, {3.0f, false}, {4.0f, true}},
+         {{1.0f, true}, {4.0f, false}}},
+        {"after wrapping to the start", {{0.0f, true}, {1.0f, false}, {2.0f, false}, {3.0f, false}},
+         {{2.5f, false}, {1.0f, true}}},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiBoolTimelineInterpolator> spTimeline = new NiBoolTimelineInterpolator(BoolData(kCase.kKeys));
+        for (const auto& [fTime, bExpected] : kCase.kSteps) {
+            SCOPED_TRACE(fTime);
+            bool bValue = !bExpected;
+            ASSERT_TRUE(spTimeline->ComputeBool(fTime, nullptr, bValue));
+            EXPECT_EQ(bValue, bExpected);
+        }
+    }
+}
+
 TEST_F(NiValueInterpolatorTest, CollapsingKeepsOnlyKeysThatChangeTheValue) {
     struct Case {
         const char* pcName;
