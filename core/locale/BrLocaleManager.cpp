@@ -165,23 +165,17 @@ bool FillTemplate(const char16_t* pcTemplate, const Arguments& apkArguments, Res
             uiMark = i;
             continue;
         }
+        // A '%' that starts no placeholder (say "50% off %d1") is text; the scan goes on from
+        // the next character, so that a "%%" after it is still one percent sign.
         const char16_t* pcLetter = std::find_if(pcTemplate + i + 1, pcTemplate + uiLength, IsConversion);
         const auto uiLetter = static_cast<std::uint32_t>(pcLetter - pcTemplate);
-        if (uiLetter == uiLength) {
-            // No placeholder follows: the rest is text, though a last '%' is still an error.
-            if (pcTemplate[uiLength - 1] == u'%') {
-                return false;
-            }
-            break;
-        }
         const char16_t cDigit = uiLetter + 1 < uiLength ? pcTemplate[uiLetter + 1] : u'\0';
         if (cDigit < u'1' || cDigit >= u'1' + kArgumentCount) {
-            i = uiLetter + 1;
+            ++i;
             continue;
         }
         FormatSpec acFormat;
         if (!BuildSpec(std::u16string_view(pcTemplate + i + 1, uiLetter - i - 1), pcTemplate[uiLetter], acFormat)) {
-            // Not a placeholder after all (say "50% off %d1"): this '%' is text.
             ++i;
             continue;
         }

@@ -162,6 +162,29 @@ TEST_F(BrLocaleManagerTest, FillsNumberedPlaceholdersFromTheTemplateItself) {
     }
 }
 
+TEST_F(BrLocaleManagerTest, APercentPairAfterAStrayPercentIsStillOnePercentSign) {
+    WriteEnglish(
+        "BEFORE_LETTER,5% (10%%) done\n"
+        "NO_LETTER_AFTER,Mood +5% (max 100%%)\n"
+        "PAIR_LAST,5% to 100%%\n"
+        "WITH_PLACEHOLDER,5% (10%%) %d1\n");
+    BrLocaleManager kManager;
+    kManager.AddGameLanguages();
+    struct Case {
+        const char* m_pcIdent;
+        std::string m_kExpected;
+    };
+    const Case kCases[] = {
+        {"BEFORE_LETTER", "5% (10%) done"},
+        {"NO_LETTER_AFTER", "Mood +5% (max 100%)"},
+        {"PAIR_LAST", "5% to 100%"},
+        {"WITH_PLACEHOLDER", "5% (10%) 7"},
+    };
+    for (const Case& kCase : kCases) {
+        EXPECT_EQ(Format(kManager, kCase.m_pcIdent, BrVariant(7)), kCase.m_kExpected) << kCase.m_pcIdent;
+    }
+}
+
 TEST_F(BrLocaleManagerTest, FormattedTextIsCutToTheCallersBuffer) {
     WriteEnglish("TWO,%d1 beds and %d2 chairs\n");
     BrLocaleManager kManager;
