@@ -210,8 +210,13 @@ void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
     if (uiSize != 0) {
         std::memcpy(pvCopy, pvSource, uiSize);
     }
-    if (m_pkShareMap != nullptr && bListed) {
-        m_pkShareMap->Insert(BrStringKey::Borrowed(pvCopy, uiLength), pkBlock);
+    // Copies of this heap are compared by address, so a copy the map should list but cannot
+    // (no room for its entry) is not made: a later equal copy would not find it.
+    if (m_pkShareMap != nullptr && bListed &&
+        !m_pkShareMap->Insert(BrStringKey::Borrowed(pvCopy, uiLength), pkBlock)) {
+        pkBlock->m_iShareCount = -1;
+        ReleaseBlock(pkBlock);
+        return nullptr;
     }
     return pvCopy;
 }

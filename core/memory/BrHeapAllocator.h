@@ -43,6 +43,7 @@ public:
     // Pointers that are not live blocks of this heap, and shared copies (which go back
     // through FreeCopy), are refused with a message.
     void Free(void* pvMemory) override;
+    // Null when there is no room for the copy or for its entry in the share map.
     void* AllocateCopy(std::size_t uiSize, const void* pvSource) override;
     void FreeCopy(void* pvMemory) override;
     std::uint32_t Reset() override;

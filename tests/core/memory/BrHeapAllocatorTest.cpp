@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -143,6 +144,46 @@ TEST_F(HeapTest, ReallocationIsNotOfferedAndResetKeepsInterningWorking) {
     void* pvA = m_kHeap.AllocateCopy(4, "abc");
     EXPECT_EQ(m_kHeap.AllocateCopy(4, "ABC"), pvA);
     EXPECT_TRUE(m_kHeap.CheckConsistency());
+}
+
+// Copies of one heap are compared by address, so two copies of equal text must be one block
+// even when the heap has no room left to list a copy in its share map.
+TEST(HeapCopies, EqualTextsNeverEndUpInTwoBlocks) {
+    struct Case {
+        const char* pcName;
+        std::uint32_t uiRegionSize;
+        // Fill the heap with the smallest blocks, then free two that are not neighbours.
+        bool bFillLeavingTwoHoles;
+    };
+    const Case akCases[] = {
+        {"too small for the share map's buckets", 1024, false},
+        {"full but for two one-granule holes", 16 * 1024, true},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        std::unique_ptr<unsigned char[]> pucBytes(new unsigned char[kCase.uiRegionSize + 16]);
+        void* pvBase = pucBytes.get() + 16 - (reinterpret_cast<std::uintptr_t>(pucBytes.get()) & 15);
+        BrHeapAllocator kHeap(pvBase, kCase.uiRegionSize, "Copies");
+        std::vector<void*> kBlocks;
+        if (kCase.bFillLeavingTwoHoles) {
+            while (void* pvBlock = kHeap.Allocate(16)) {
+                kBlocks.push_back(pvBlock);
+            }
+            ASSERT_GE(kBlocks.size(), 4u);
+            kHeap.Free(kBlocks[0]);
+            kHeap.Free(kBlocks[2]);
+        }
+        const std::uint32_t uiUsed = kHeap.GetUsedBytes();
+        void* pvFirst = kHeap.AllocateCopy(2, "x");
+        if (pvFirst == nullptr) {
+            EXPECT_EQ(kHeap.GetUsedBytes(), uiUsed);
+        }
+        void* pvSecond = kHeap.AllocateCopy(2, "X");
+        EXPECT_EQ(pvSecond, pvFirst);
+        EXPECT_TRUE(kHeap.CheckConsistency());
+        kHeap.FreeCopy(pvSecond);
+        kHeap.FreeCopy(pvFirst);
+    }
 }
 
 }  // namespace
