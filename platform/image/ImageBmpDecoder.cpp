@@ -8,8 +8,14 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint32_t kRunLength8 = 1;
-constexpr std::uint32_t kRunLength4 = 2;
+constexpr std::uint32_t kUncompressed = 0;
+constexpr std::uint32_t kBitFields = 3;
+
+// The colour masks of bit fields follow the first 40 bytes of the information header,
+// inside a larger header or after a 40-byte one. Rows are decoded blue first, so only
+// that layout is read.
+constexpr std::uint32_t kMaskBytes = 12;
+constexpr std::uint32_t kBlueFirstMasks[3] = {0xFF0000, 0xFF00, 0xFF};
 
 bool IsPalettised(std::uint16_t usBitCount) { return usBitCount <= 8; }
 
@@ -49,7 +55,9 @@ bool ImageBmpDecoder::ReadHeader(ImageInput& kInput) {
     // Smaller information headers (the old 12-byte core header among them) have another
     // layout; larger ones extend this one.
     if (h.m_uiInfoSize < BmpHeader::INFO_HEADER_SIZE) return false;
-    if (uiCompression == kRunLength8 || uiCompression == kRunLength4) return false;
+    // Bit fields are uncompressed rows whose layout ReadColourTable checks.
+    h.m_bBitFields = uiCompression == kBitFields;
+    if (uiCompression != kUncompressed && !(h.m_bBitFields && h.m_usBitCount == 32)) return false;
     if (iWidth <= 0 || iHeight == 0 || iHeight == std::numeric_limits<std::int32_t>::min()) return false;
     h.m_uiWidth = static_cast<std::uint32_t>(iWidth);
     h.m_bTopDown = iHeight < 0;
@@ -69,8 +77,18 @@ bool ImageBmpDecoder::ReadColourTable(ImageInput& kInput) {
     const BmpHeader& h = m_kHeader;
     // The colour table follows the information header, whatever its size.
     const std::uint64_t ulTable = static_cast<std::uint64_t>(h.m_uiColoursUsed) * 4;
-    const std::uint64_t ulTableStart = BmpHeader::FILE_HEADER_SIZE + static_cast<std::uint64_t>(h.m_uiInfoSize);
-    if (!kInput.Skip(h.m_uiInfoSize - BmpHeader::INFO_HEADER_SIZE)) return false;
+    std::uint64_t ulRead = BmpHeader::INFO_HEADER_SIZE;
+    std::uint64_t ulHeaderEnd = h.m_uiInfoSize;
+    if (h.m_bBitFields) {
+        for (std::uint32_t uiExpected : kBlueFirstMasks) {
+            std::uint32_t uiMask = 0;
+            if (!kInput.ReadU32(uiMask) || uiMask != uiExpected) return false;
+        }
+        ulRead += kMaskBytes;
+        ulHeaderEnd = std::max(ulHeaderEnd, ulRead);
+    }
+    const std::uint64_t ulTableStart = BmpHeader::FILE_HEADER_SIZE + ulHeaderEnd;
+    if (!kInput.Skip(ulHeaderEnd - ulRead)) return false;
     m_kTable.clear();
     if (IsPalettised(h.m_usBitCount)) {
         std::vector<std::uint8_t> kTable(ulTable);

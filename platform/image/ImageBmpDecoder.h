@@ -1,5 +1,6 @@
 #pragma once
-// Windows bitmap files: uncompressed 4, 8, 24 and 32-bit images, bottom-up or top-down,
+// Windows bitmap files: uncompressed 4, 8, 24 and 32-bit images (32-bit ones also as bit
+// fields in the blue-first layout the rows are decoded in), bottom-up or top-down,
 // decoded into 8-bit indices with a 256-entry colour table (4 and 8 bits), red, green,
 // blue bytes (24 bits) or red, green, blue and the fourth byte (32 bits). Rows come out
 // top first.
@@ -28,6 +29,8 @@ struct BmpHeader {
     bool m_bTopDown = false;
     std::uint16_t m_usBitCount = 0;
     std::uint32_t m_uiColoursUsed = 0;
+    // 32-bit rows laid out by colour masks.
+    bool m_bBitFields = false;
 };
 
 class ImageBmpDecoder {

@@ -127,6 +127,18 @@ TEST(NiBmpReaderTest, RefusesFilesOutsideWhatItReads) {
     }
     Add("run-length 8", [](BmpSpec& s) { s.compression = 1; });
     Add("run-length 4", [](BmpSpec& s) { s.compression = 2; });
+    Add("JPEG", [](BmpSpec& s) { s.compression = 4; });
+    Add("PNG", [](BmpSpec& s) { s.compression = 5; });
+    // Bit fields that put the colours elsewhere than the rows are decoded from.
+    Add("bit fields red first", [](BmpSpec& s) {
+        s.bitCount = 32;
+        s.compression = 3;
+        s.colourTable = Bytes({0xFF, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF, 0});
+    });
+    Add("bit fields of 24 bits", [](BmpSpec& s) {
+        s.compression = 3;
+        s.colourTable = Bytes({0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0});
+    });
     Add("information size 4", [](BmpSpec& s) { s.infoSize = 4; });
     Add("core header", [](BmpSpec& s) { s.infoSize = 12; });
     Add("no width", [](BmpSpec& s) { s.width = 0; });
