@@ -446,14 +446,8 @@ bool NiControllerSequence::StopPlaying(float fEaseOutTime, bool bTransitionSourc
         return true;
     }
     // Keeps the sequence time where it stopped, so that a start without restart goes on
-    // from the application time as if it had not stopped. The last local time moves with
-    // the offset: a later update then scales from the weighted time reached, and a
-    // restart (local time 0) from 0, whatever frequencies the sequence played at.
-    if (m_fLastTime != INVALID_TIME && m_fFrequency != 0.0f) {
-        const float fLocal = m_fWeightedLastTime / m_fFrequency;
-        m_fTimeOffset = fLocal - m_fLastTime + m_fTimeOffset;
-        m_fLastTime = fLocal;
-    }
+    // from the application time as if it had not stopped.
+    RebaseLocalTime();
     m_uiState = SEQ_INACTIVE;
     m_pkSyncSource = nullptr;
     m_fHoldTime = INVALID_TIME;
@@ -484,10 +478,21 @@ bool NiControllerSequence::BlendInto(NiControllerSequence* pkDestination, float 
 
     StopPlaying(fDuration, true);
 
+    // Held times are local times of the frames at the present frequencies.
+    RebaseLocalTime();
+    pkDestination->RebaseLocalTime();
     // A sequence never updated has no time to hold.
     if (m_fLastScaledTime != INVALID_TIME) m_fHoldTime = DivideByFrequency(m_fLastScaledTime, m_fFrequency);
     pkDestination->m_fHoldTime = DivideByFrequency(fDestinationFrameTime, pkDestination->m_fFrequency);
     return true;
+}
+
+void NiControllerSequence::RebaseLocalTime() {
+    // A restart still to come scales from local time 0 anyway.
+    if (m_fLastTime == INVALID_TIME || m_fTimeOffset == INVALID_TIME || m_fFrequency == 0.0f) return;
+    const float fLocal = m_fWeightedLastTime / m_fFrequency;
+    m_fTimeOffset = fLocal - m_fLastTime + m_fTimeOffset;
+    m_fLastTime = fLocal;
 }
 
 float NiControllerSequence::ScaleTime(float fTime, float& rfWeighted) const {

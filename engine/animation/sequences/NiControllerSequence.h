@@ -224,6 +224,11 @@ private:
     // The sequence time for a local time and the weighted time it came from, with nothing
     // kept.
     float ScaleTime(float fTime, float& rfWeighted) const;
+    // Moves the local times, offset and last time alike, so that the last local time times
+    // the present frequency is the weighted time reached: a local time then stands for the
+    // sequence time it gives at that frequency, and the application time of the last
+    // update stays the same.
+    void RebaseLocalTime();
     // Moves the play state on to `fTime` and gives the ease and weight factors of the
     // frame; false when the sequence stopped.
     bool AdvanceEase(float fTime, float& rfEase, float& rfWeightFactor);

@@ -186,6 +186,50 @@ TEST(NiControllerSequenceTest, BlendIntoHandsOverFromSourceToDestination) {
     EXPECT_EQ(kSource.GetState(), NiControllerSequence::SEQ_INACTIVE);
 }
 
+// During a transition the source holds the time it reached and the destination the frame
+// asked for, whatever frequencies either played at before.
+TEST(NiControllerSequenceTest, BlendIntoHoldsItsFramesAfterFrequencyChanges) {
+    struct Case {
+        const char* pcName;
+        bool bSourcePlaying;
+        float fSourceFrequencyAfterStop;
+        float fDestinationFrequencyAfterStop;
+    };
+    const Case kCases[] = {
+        {"destination's frequency changed while it was stopped", true, 1.0f, 2.0f},
+        {"stopped source's frequency changed since", false, 2.0f, 1.0f},
+        {"both changed", false, 0.5f, 3.0f},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        TwoSequences kSetup;
+        NiControllerSequence& kA = *kSetup.spA;
+        NiControllerSequence& kB = *kSetup.spB;
+        kA.SetKeyRange(-100.0f, 100.0f);
+        kB.SetKeyRange(-100.0f, 100.0f);
+        // Each plays from 0 to 2 at frequency 1 and stops there, at time 2.
+        for (NiControllerSequence* pkSequence : {&kA, &kB}) {
+            ASSERT_TRUE(pkSequence->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+            pkSequence->Update(0.0f, true);
+            pkSequence->Update(2.0f, true);
+            ASSERT_TRUE(pkSequence->StopPlaying(0.0f));
+        }
+        kA.SetFrequency(kCase.fSourceFrequencyAfterStop);
+        kB.SetFrequency(kCase.fDestinationFrequencyAfterStop);
+        float fSourceHeld = 2.0f;
+        if (kCase.bSourcePlaying) {
+            ASSERT_TRUE(kA.StartPlaying(0, false, 1.0f, 0.0f, nullptr));
+            kA.Update(3.0f, true);
+            fSourceHeld = kA.GetLastScaledTime();
+        }
+        ASSERT_TRUE(kA.BlendInto(&kB, 1.0f, 5.0f, 0, 1.0f, 1.0f, nullptr));
+        kA.Update(3.5f, true);
+        kB.Update(3.5f, true);
+        EXPECT_FLOAT_EQ(kA.GetLastScaledTime(), fSourceHeld);
+        EXPECT_FLOAT_EQ(kB.GetLastScaledTime(), 5.0f);
+    }
+}
+
 TEST(NiControllerSequenceTest, BlendIntoAPlayingDestinationFailsAndLeavesTheSourcePlaying) {
     TwoSequences kSetup;
     ASSERT_TRUE(kSetup.spB->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
