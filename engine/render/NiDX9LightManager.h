@@ -22,7 +22,8 @@ class NiVertexColorProperty;
 
 class NiDX9LightManager : public NiRefObject {
 public:
-    static constexpr std::uint32_t kMaxIndices = 4096;
+    // As many as the device keeps: a light set up at an index past them would never shine.
+    static constexpr std::uint32_t kMaxIndices = gfx::kMaxLights;
     static constexpr std::uint32_t kMaxActiveLights = 8;
     static constexpr std::uint32_t kNoIndex = 0xFFFFFFFF;
 

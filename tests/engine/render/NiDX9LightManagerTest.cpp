@@ -143,6 +143,19 @@ TEST_F(NiDX9LightManagerTest, ReleasedLightsGetNewIndicesAndFreedOnesAreReused) 
     EXPECT_EQ(m_spManager->GetEnabledCount(), 1u);
 }
 
+// Indices move on with every release; they must stay among the lights the device keeps, or a
+// light given one past them is never set up nor enabled.
+TEST_F(NiDX9LightManagerTest, IndicesStayAmongTheLightsTheDeviceKeeps) {
+    NiLight* pkLight = AddLight<NiPointLight>();
+    for (std::uint32_t i = 0; i <= kMaxLights; ++i) {
+        m_spManager->SetState(m_spEffects, nullptr, nullptr);
+        const std::uint32_t uiIndex = m_spManager->GetLightIndex(pkLight);
+        ASSERT_TRUE(m_pkDevice->IsLightEnabled(uiIndex)) << "after " << i << " releases, index " << uiIndex;
+        m_spManager->ReleaseAll();
+        m_spManager->Reset();
+    }
+}
+
 TEST_F(NiDX9LightManagerTest, IndicesRunOutWithoutLooping) {
     std::vector<NiPointer<NiEffectState>> kStates;
     for (std::uint32_t i = 0; i < NiDX9LightManager::kMaxIndices / 8 + 1; ++i) {
