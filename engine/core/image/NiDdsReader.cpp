@@ -81,15 +81,16 @@ std::uint64_t FileFaceSize(const NiDdsReader::Header& kHeader) {
     return ulBytes;
 }
 
-// Red's mask of a 24-bit surface in the file's usual blue, green, red byte order.
-constexpr std::uint32_t kRedInThirdByte = 0xFF0000;
-
-// A 24-bit level read into a red, green, blue image.
-bool Read24BitLevel(NiImageInput& kInput, const std::uint32_t* puiMasks, std::uint8_t* pucLevel,
+// A 24-bit level read into a red, green, blue image, unpacked in place. Its pixels are
+// three bytes, lowest first, whichever byte order the file's header has.
+bool Read24BitLevel(NiImageInput& kInput, const PixelUnpacker& kUnpacker, std::uint8_t* pucLevel,
                     std::size_t uiPixels) {
     if (!kInput.Read(pucLevel, uiPixels * 3)) return false;
-    if (puiMasks[0] == kRedInThirdByte) {
-        for (std::size_t p = 0; p < uiPixels; ++p) std::swap(pucLevel[p * 3], pucLevel[p * 3 + 2]);
+    for (std::size_t p = 0; p < uiPixels; ++p) {
+        std::uint8_t* pucPixel = pucLevel + p * 3;
+        const std::uint32_t uiPixel = pucPixel[0] | static_cast<std::uint32_t>(pucPixel[1]) << 8 |
+                                      static_cast<std::uint32_t>(pucPixel[2]) << 16;
+        kUnpacker.Unpack(uiPixel, pucPixel, 3);
     }
     return true;
 }
@@ -228,7 +229,7 @@ NiPointer<NiPixelData> NiDdsReader::DecodeFile(NiByteStream& kFile, NiPixelData*
             if (bSameFormat) {
                 bRead = kInput.Read(pucLevel, FileLevelSize(h, uiWidth, uiHeight));
             } else if (h.m_uiBitCount == 24) {
-                bRead = Read24BitLevel(kInput, h.m_auiMasks, pucLevel, uiPixels);
+                bRead = Read24BitLevel(kInput, kUnpacker, pucLevel, uiPixels);
             } else if (h.m_uiBitCount == 32) {
                 bRead = Read32BitLevel(kInput, kUnpacker, pucLevel, uiPixels);
             } else {
