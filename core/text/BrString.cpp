@@ -155,7 +155,8 @@ void BrString::Format(const char* pcFormat, ...) {
 
 bool BrString::EqualsString(const BrString& kOther) const {
     if (m_pkAllocator == kOther.m_pkAllocator && m_pkAllocator->SharesCopies()) {
-        return m_pcText == kOther.m_pcText;
+        // A text that found no room is empty without being the pool's empty copy.
+        return m_pcText == kOther.m_pcText || (m_uiLength == 0 && kOther.m_uiLength == 0);
     }
     return m_uiLength == kOther.m_uiLength && EqualsIgnoreCase(m_pcText, kOther.m_pcText);
 }

@@ -91,6 +91,22 @@ TEST_F(StringTest, ReleasesEveryCopyItTook) {
     EXPECT_TRUE(m_kHeap.CheckConsistency());
 }
 
+TEST_F(StringTest, ATextThatFoundNoRoomReadsEmptyAndComparesAsEmpty) {
+    const std::string kHuge(512 * 1024, 'x');
+    BrString kNoRoom(kHuge.c_str());
+    EXPECT_EQ(kNoRoom.GetLength(), 0u);
+    EXPECT_STREQ(kNoRoom.GetText(), "");
+    struct Case {
+        const char* m_pcOther;
+        bool m_bEqual;
+    };
+    for (const Case& kCase : {Case{nullptr, true}, Case{"", true}, Case{kHuge.c_str(), true}, Case{"x", false}}) {
+        const BrString kOther(kCase.m_pcOther);
+        EXPECT_EQ(kNoRoom.EqualsString(kOther), kCase.m_bEqual) << (kCase.m_pcOther == nullptr ? "null" : kCase.m_pcOther[0] == 'x' ? "x..." : "empty");
+        EXPECT_EQ(kOther.EqualsString(kNoRoom), kCase.m_bEqual);
+    }
+}
+
 TEST_F(StringTest, ContainsIgnoresCaseAndHandlesLongAndEmptyNeedles) {
     BrString kText("Diagnosis Ward");
     EXPECT_TRUE(kText.Contains("WARD"));

@@ -1,0 +1,1 @@
+/tmp/R22/ProbeSound.cpp
