@@ -165,7 +165,7 @@ void BrHeapAllocator::Free(void* pvMemory) {
     ReleaseBlock(pkBlock);
 }
 
-void BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
+BrHeapAllocator::Block* BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
     --m_uiAllocationCount;
     m_uiUsedBytes -= pkBlock->m_uiSize;
     char* pcPayload = PayloadOf(pkBlock);
@@ -174,8 +174,24 @@ void BrHeapAllocator::ReleaseBlock(Block* pkBlock) {
     BrUnlinkListed(pkBlock, m_pkAllocatedHead);
     pkBlock->m_bInUse = false;
     pkBlock->m_uiTag = 0;
-    InsertFree(BrMergeFreeNeighbours(pkBlock, kHeaderSize, m_uiOverheadBytes,
-                                     [this](Block* pkNeighbour) { UnlinkFree(pkNeighbour); }));
+    Block* pkFree = BrMergeFreeNeighbours(pkBlock, kHeaderSize, m_uiOverheadBytes,
+                                          [this](Block* pkNeighbour) { UnlinkFree(pkNeighbour); });
+    InsertFree(pkFree);
+    return pkFree;
+}
+
+// Allocate took the first free block of its size; the block, joined again with any tail cut
+// off it, goes back to that place rather than behind its equals as a freed block would.
+void BrHeapAllocator::UndoAllocate(Block* pkBlock) {
+    Block* pkFree = ReleaseBlock(pkBlock);
+    UnlinkFree(pkFree);
+    Block* pkPrevious = nullptr;
+    Block* pkWalk = m_pkFreeHead;
+    while (pkWalk != nullptr && pkWalk->m_uiSize < pkFree->m_uiSize) {
+        pkPrevious = pkWalk;
+        pkWalk = pkWalk->m_pkNextInList;
+    }
+    BrLinkListed(pkFree, pkPrevious, pkWalk, m_pkFreeHead);
 }
 
 void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
@@ -215,7 +231,7 @@ void* BrHeapAllocator::AllocateCopy(std::size_t uiSize, const void* pvSource) {
     if (m_pkShareMap != nullptr && bListed &&
         !m_pkShareMap->Insert(BrStringKey::Borrowed(pvCopy, uiLength), pkBlock)) {
         pkBlock->m_iShareCount = -1;
-        ReleaseBlock(pkBlock);
+        UndoAllocate(pkBlock);
         return nullptr;
     }
     return pvCopy;

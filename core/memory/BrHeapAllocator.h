@@ -74,7 +74,10 @@ private:
     Block* LiveBlockOf(const void* pvMemory) const;
     void InsertFree(Block* pkBlock);
     void UnlinkFree(Block* pkBlock);
-    void ReleaseBlock(Block* pkBlock);
+    // Answers the free block that holds the released space once merged with its neighbours.
+    Block* ReleaseBlock(Block* pkBlock);
+    // Gives back a block Allocate has just handed out, leaving the free list as it was.
+    void UndoAllocate(Block* pkBlock);
 
     std::uint32_t m_uiOverheadBytes = 0;
     Block* m_pkFreeHead = nullptr;

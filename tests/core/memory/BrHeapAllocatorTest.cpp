@@ -186,4 +186,24 @@ TEST(HeapCopies, EqualTextsNeverEndUpInTwoBlocks) {
     }
 }
 
+// A refused copy leaves the heap as it found it: the block it tried goes back to its place
+// among the free blocks of its size, so the next allocations take what they would have.
+TEST(HeapCopies, ARefusedCopyKeepsTheOrderOfTheFreeBlocks) {
+    constexpr std::uint32_t kRegionSize = 16 * 1024;
+    std::unique_ptr<unsigned char[]> pucBytes(new unsigned char[kRegionSize + 16]);
+    void* pvBase = pucBytes.get() + 16 - (reinterpret_cast<std::uintptr_t>(pucBytes.get()) & 15);
+    BrHeapAllocator kHeap(pvBase, kRegionSize, "Copies");
+    std::vector<void*> kBlocks;
+    while (void* pvBlock = kHeap.Allocate(16)) {
+        kBlocks.push_back(pvBlock);
+    }
+    ASSERT_GE(kBlocks.size(), 4u);
+    kHeap.Free(kBlocks[0]);
+    kHeap.Free(kBlocks[2]);
+    ASSERT_EQ(kHeap.AllocateCopy(2, "x"), nullptr);
+    EXPECT_EQ(kHeap.GetFreeListHead(), BrHeapAllocator::GetBlock(kBlocks[0]));
+    EXPECT_EQ(kHeap.Allocate(16), kBlocks[0]);
+    EXPECT_TRUE(kHeap.CheckConsistency());
+}
+
 }  // namespace
