@@ -598,6 +598,9 @@ float NiControllerSequence::GetLocalTimeAt(float fTime) {
     if (!pkSource) return fTime + m_fTimeOffset;
     // The source's state and time offset must be this frame's before its pose is matched.
     if (pkSource->m_fLastTime != fTime + pkSource->m_fTimeOffset) pkSource->Update(fTime, false);
+    // The matching pose's local time is taken at the present frequency, so the last local
+    // time must be too.
+    RebaseLocalTime();
     return DivideByFrequency(MapMorphTime(pkSource, fTime + pkSource->m_fTimeOffset), m_fFrequency);
 }
 

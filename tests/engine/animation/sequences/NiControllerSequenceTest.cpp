@@ -327,6 +327,33 @@ TEST(NiControllerSequenceTest, SyncedSequenceFollowsItsSourcesPose) {
     EXPECT_FLOAT_EQ(spFollower->GetLastScaledTime(), 1.5f);
 }
 
+// The follower's own frequency plays no part in which pose it shows.
+TEST(NiControllerSequenceTest, ASyncedSequenceFollowsItsSourceAcrossItsOwnFrequencyChanges) {
+    struct Step {
+        float fTime;
+        float fFollowerFrequency;
+        float fExpected;
+    };
+    const Step kSteps[] = {{10.25f, 2.0f, 0.75f}, {10.5f, 0.5f, 1.5f}, {11.5f, 0.5f, 3.5f}, {11.75f, 4.0f, 3.75f}};
+    Rig kRig(1);
+    NiPointer<NiControllerSequence> spSource = TransformSequence("source", {"bone0"}, 0.0f, 2.0f, NiControllerSequence::LOOP);
+    spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
+    NiPointer<NiControllerSequence> spFollower =
+        TransformSequence("follower", {"bone0"}, 0.0f, 4.0f, NiControllerSequence::LOOP);
+    spFollower->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSource));
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spFollower));
+    ASSERT_TRUE(spSource->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    ASSERT_TRUE(spFollower->StartPlaying(0, true, 1.0f, 0.0f, spSource));
+    kRig.pkManager->AdvanceTo(10.0f);
+    for (const Step& kStep : kSteps) {
+        SCOPED_TRACE(kStep.fTime);
+        spFollower->SetFrequency(kStep.fFollowerFrequency);
+        kRig.pkManager->AdvanceTo(kStep.fTime);
+        EXPECT_FLOAT_EQ(spFollower->GetLastScaledTime(), kStep.fExpected);
+    }
+}
+
 TEST(NiControllerSequenceTest, AZeroFrequencyNeverDividesByZero) {
     TwoSequences kSetup;
     NiControllerSequence& kA = *kSetup.spA;
