@@ -1,1 +1,0 @@
-/tmp/R22/ProbeSound.cpp
