@@ -85,6 +85,13 @@ bool NiDX9Renderer::LostDeviceRestore() {
 }
 
 void NiDX9Renderer::ReleaseDefaultPool(gfx::GfxDevice* pkDevice) {
+    // The device holds the buffers of the last draw while they stay bound; a volatile
+    // geometry's are of the default pool and would outlive their release below. Every draw
+    // binds its own buffers again.
+    for (std::uint32_t uiStream = 0; uiStream < m_uiMaxStreams; ++uiStream) {
+        pkDevice->SetStreamSource(uiStream, nullptr, 0, 0);
+    }
+    pkDevice->SetIndices(nullptr);
     if (m_spLightManager) m_spLightManager->ReleaseAll();
     if (m_spIBManager) m_spIBManager->ReleaseBuffers();
     if (m_spVBManager) m_spVBManager->ReleaseCachedBuffers();

@@ -285,3 +285,23 @@ TEST_F(NiDX9RendererResetTest, RecreateAnswersResetRestoredOrFailedAndKeepsTheOt
     EXPECT_EQ(s_kDebugLines,
               std::vector<std::string>{"NiDX9Renderer::Recreate> Could not initialize texture defaults - FAILING\n"});
 }
+
+TEST_F(NiDX9RendererResetTest, AResetSucceedsWhateverBufferTheLastDrawLeftBound) {
+    // Volatile data is drawn from default-pool buffers, which the device holds while bound.
+    for (const std::uint16_t usConsistency : {NiGeometryData::MUTABLE, NiGeometryData::VOLATILE}) {
+        SCOPED_TRACE(testing::Message() << "consistency " << usConsistency);
+        ASSERT_TRUE(Make());
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(3, false, false, 0);
+        spData->SetConsistency(usConsistency);
+        NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+        EXPECT_EQ(Count(Frame(spShape), "DrawIndexedPrimitive("), 1u);
+
+        Device()->QueueCooperativeLevels({kResultDeviceLost, kResultDeviceNotReset});
+        Frame(spShape);
+        EXPECT_TRUE(m_spRenderer->IsDeviceLost());
+        const std::vector<std::string> kReset = Frame(spShape);
+        EXPECT_FALSE(m_spRenderer->IsDeviceLost());
+        EXPECT_EQ(m_spRenderer->GetResetCount(), 1u);
+        EXPECT_EQ(Count(kReset, "DrawIndexedPrimitive("), 1u);
+    }
+}
