@@ -250,6 +250,9 @@ struct OpenAlAudioSystem::State {
 
     std::vector<SoundSlot> m_kSounds;
     std::vector<ChannelSlot> m_kChannels;
+    // Each channel slot's next generation, kept while the output is closed so that a handle
+    // from before a Close never names a channel of the next Init.
+    std::vector<std::uint32_t> m_kClosedChannelGenerations;
     std::vector<GroupSlot> m_kGroups;  // kMasterGroup first
     std::uint64_t m_uiPlayCounter = 0;
     AudioVector m_kListenerForward{0.0f, 0.0f, -1.0f};
@@ -472,6 +475,7 @@ struct OpenAlAudioSystem::State {
             if (alGetError() != AL_NO_ERROR) break;
             ChannelSlot channel;
             channel.m_uiSource = source;
+            if (i < m_kClosedChannelGenerations.size()) channel.m_uiGeneration = m_kClosedChannelGenerations[i];
             m_kChannels.push_back(channel);
         }
     }
@@ -490,7 +494,14 @@ struct OpenAlAudioSystem::State {
         if (m_pkDevice) alcCloseDevice(m_pkDevice);
         m_pkContext = nullptr;
         m_pkDevice = nullptr;
-        // Old handles stay refused: the sound and group slots keep their generations.
+        // Old handles stay refused: the sound and group slots keep their generations, and
+        // the channels' are put aside for the next Init.
+        if (m_kClosedChannelGenerations.size() < m_kChannels.size()) {
+            m_kClosedChannelGenerations.resize(m_kChannels.size(), 1);
+        }
+        for (std::size_t i = 0; i < m_kChannels.size(); ++i) {
+            m_kClosedChannelGenerations[i] = m_kChannels[i].m_uiGeneration;
+        }
         m_kChannels.clear();
         for (GroupSlot& group : m_kGroups) {
             if (group.m_bLive) NextGeneration(group.m_uiGeneration);

@@ -412,6 +412,43 @@ TEST_F(MemoryOutputTest, StaleChannelAndSoundHandlesAreRefused) {
     EXPECT_EQ(m_kSystem.SetChannelGroup(Play(second), group), AudioResult::InvalidHandle);
 }
 
+TEST(OpenAlAudioSystem, ChannelHandlesFromBeforeACloseAreRefusedAfterTheNextInit) {
+    ASSERT_TRUE(kNullDriver);
+    TempDirectory temp;
+    const std::string path = temp / "tone.wav";
+    ASSERT_TRUE(test_support::WriteWav(path, kRate, 1, test_support::MakeTone(kRate, 1, kRate, 440.0f)));
+    struct Case {
+        const char* name;
+        bool throughNoSound;  // closed by SetOutput(NoSound) rather than Close
+    };
+    for (const Case c : {Case{"close", false}, Case{"no sound", true}}) {
+        platform::OpenAlAudioSystem system;
+        system.SetOutput(platform::AudioOutput::Memory);
+        ASSERT_EQ(system.Init(2, 0), AudioResult::Ok) << c.name;
+        AudioSound sound;
+        ASSERT_EQ(system.CreateSound(path, Software, sound), AudioResult::Ok) << c.name;
+        AudioChannel before;
+        ASSERT_EQ(system.PlaySound(sound, false, before), AudioResult::Ok) << c.name;
+
+        if (c.throughNoSound) {
+            ASSERT_EQ(system.SetOutput(platform::AudioOutput::NoSound), AudioResult::Ok) << c.name;
+            ASSERT_EQ(system.SetOutput(platform::AudioOutput::Memory), AudioResult::Ok) << c.name;
+        } else {
+            ASSERT_EQ(system.Close(), AudioResult::Ok) << c.name;
+        }
+        ASSERT_EQ(system.Init(2, 0), AudioResult::Ok) << c.name;
+        ASSERT_EQ(system.CreateSound(path, Software, sound), AudioResult::Ok) << c.name;
+        AudioChannel after;
+        ASSERT_EQ(system.PlaySound(sound, false, after), AudioResult::Ok) << c.name;
+
+        EXPECT_NE(after, before) << c.name;
+        EXPECT_EQ(system.Stop(before), AudioResult::InvalidHandle) << c.name;
+        bool playing = false;
+        EXPECT_EQ(system.IsPlaying(after, playing), AudioResult::Ok) << c.name;
+        EXPECT_TRUE(playing) << c.name;
+    }
+}
+
 TEST(OpenAlAudioSystem, PlayWithEveryChannelBusyTakesTheLongestPlaying) {
     TempDirectory temp;
     platform::OpenAlAudioSystem system;
