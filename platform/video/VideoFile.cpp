@@ -483,9 +483,12 @@ bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t he
     const std::uint32_t width = std::min(s.m_uiWidth, pitch / kBytesPerTexel - x);
     const std::uint32_t rows = std::min(s.m_uiHeight, height - y);
     auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * kBytesPerTexel;
-    if (width == s.m_uiWidth && rows == s.m_uiHeight) return s.ConvertPicture(target, static_cast<int>(pitch));
-    // Clipped: convert whole, then copy the part that fits.
     const std::size_t fullPitch = std::size_t{s.m_uiWidth} * kBytesPerTexel;
+    // The scaler writes rows in whole vectors wherever the pitch leaves it room, past the
+    // picture's right edge (and past the buffer's end from the last row), so only rows
+    // exactly the picture's width are converted in place.
+    if (x == 0 && pitch == fullPitch && rows == s.m_uiHeight) return s.ConvertPicture(target, static_cast<int>(pitch));
+    // Otherwise: convert whole, then copy the part that fits.
     s.m_kClipScratch.resize(fullPitch * s.m_uiHeight);
     std::uint8_t* scratch = s.m_kClipScratch.data();
     if (!s.ConvertPicture(scratch, static_cast<int>(fullPitch))) return false;

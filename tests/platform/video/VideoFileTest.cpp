@@ -241,6 +241,39 @@ TEST(VideoFile, CopyNeverWritesOutsideTheGivenPitchAndHeight) {
     EXPECT_FALSE(video->CopyToBuffer(nullptr, 32 * 4, 16, 0, 0, kCopyFlags));
 }
 
+TEST(VideoFile, CopyOfANarrowPictureTouchesNothingBesideItOrPastTheBuffer) {
+    TempDirectory temp;
+    VideoClipSpec spec;
+    spec.m_uiWidth = 12;  // not a whole number of the scaler's vectors
+    spec.m_uiHeight = 6;
+    const auto video = VideoFile::Open(WriteClip(temp, "narrow.nut", spec), platform::VideoOpenFlags::Normal);
+    ASSERT_TRUE(video);
+    ASSERT_EQ(video->DoFrame(), 0);
+    const auto texel = Texel(ClipFrameColour(0));
+    constexpr std::uint8_t kUntouched = 0xCD;
+    constexpr std::size_t kGuard = 256;  // bytes after the buffer the copy is given
+
+    struct Case {
+        std::uint32_t pitch, x;
+    };
+    const Case cases[] = {
+        {20 * 4, 0},  // room to the right of every row
+        {16 * 4, 4},  // each row ends at the pitch, the last at the buffer's end
+        {13 * 4, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> buffer(std::size_t{c.pitch} * 6 + kGuard, kUntouched);
+        ASSERT_TRUE(video->CopyToBuffer(buffer.data(), c.pitch, 6, c.x, 0, kCopyFlags));
+        int wrong = 0;
+        for (std::size_t byte = 0; byte < buffer.size(); ++byte) {
+            const std::size_t column = byte % c.pitch;
+            const bool inside = byte < std::size_t{c.pitch} * 6 && column >= c.x * 4 && column < (c.x + 12) * 4;
+            if (buffer[byte] != (inside ? texel[column % 4] : kUntouched)) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0) << "pitch " << c.pitch << " at " << c.x;
+    }
+}
+
 TEST(VideoFile, NothingToCopyBeforeTheFirstFrame) {
     TempDirectory temp;
     const auto video = VideoFile::Open(WriteClip(temp, "clip.nut"), platform::VideoOpenFlags::Normal);
