@@ -226,8 +226,9 @@ void BufferPcm(ALuint buffer, const SoundSlot& sound, std::int16_t* samples, std
 
 // A source back to where every play starts: no buffer and not moving; a 2D sound at the
 // listener with no rolloff, a 3D one at the origin with the default near and far distances.
+// Rewound rather than stopped, so that one started paused reads as not yet played.
 void ResetSource(ALuint source, bool placed, bool loop) {
-    alSourceStop(source);
+    alSourceRewind(source);
     alSourcei(source, AL_BUFFER, 0);
     alSourcei(source, AL_SOURCE_RELATIVE, placed ? AL_FALSE : AL_TRUE);
     alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
@@ -386,9 +387,16 @@ struct OpenAlAudioSystem::State {
         alGetSourcei(channel.m_uiSource, AL_BUFFERS_PROCESSED, &processed);
         // Never more than are queued, so the idle list cannot overflow.
         processed = std::min<ALint>(processed, static_cast<ALint>(kStreamBufferCount - sound.m_uiIdleCount));
-        if (processed <= 0) return;
-        alSourceUnqueueBuffers(channel.m_uiSource, processed, sound.m_auiIdleBuffers.data() + sound.m_uiIdleCount);
-        sound.m_uiIdleCount += static_cast<std::uint32_t>(processed);
+        if (processed > 0) {
+            alSourceUnqueueBuffers(channel.m_uiSource, processed,
+                                   sound.m_auiIdleBuffers.data() + sound.m_uiIdleCount);
+            sound.m_uiIdleCount += static_cast<std::uint32_t>(processed);
+        }
+        // A source that ran dry counts every buffer on it as played, even those queued after it
+        // stopped; rewound with its queue now empty, it counts only what it plays from here on.
+        ALint state = AL_STOPPED;
+        alGetSourcei(channel.m_uiSource, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) alSourceRewind(channel.m_uiSource);
     }
 
     void FreeChannel(std::uint32_t index) {
@@ -440,9 +448,9 @@ struct OpenAlAudioSystem::State {
         if (channel.m_bPaused) return true;
         ALint state = AL_STOPPED;
         alGetSourcei(channel.m_uiSource, AL_SOURCE_STATE, &state);
-        if (state != AL_STOPPED) return true;
-        if (!sound.m_bStream) return false;
-        // A stream that ran dry before its refill starts again from what is now queued.
+        if (!sound.m_bStream) return state != AL_STOPPED;
+        if (state == AL_PLAYING) return true;
+        // A stream that ran dry before its refill (rewound above) starts again from what is now queued.
         if (sound.m_uiIdleCount < kStreamBufferCount) {
             alSourcePlay(channel.m_uiSource);
             return true;
@@ -759,8 +767,16 @@ AudioResult OpenAlAudioSystem::SetPaused(AudioChannel channel, bool paused) {
     if (!slot) return AudioResult::InvalidHandle;
     if (slot->m_bPaused == paused) return AudioResult::Ok;
     slot->m_bPaused = paused;
-    if (paused) alSourcePause(slot->m_uiSource);
-    else alSourcePlay(slot->m_uiSource);
+    if (paused) {
+        alSourcePause(slot->m_uiSource);
+        return AudioResult::Ok;
+    }
+    // A source that ran out before the pause stays stopped: playing it would start its queue
+    // over from the first buffer. Update ends such a sound, or refills such a stream and
+    // starts it again.
+    ALint state = AL_STOPPED;
+    alGetSourcei(slot->m_uiSource, AL_SOURCE_STATE, &state);
+    if (state != AL_STOPPED) alSourcePlay(slot->m_uiSource);
     return AudioResult::Ok;
 }
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -363,6 +365,73 @@ TEST_F(MemoryOutputTest, PausedChannelReadsAsPlayingAndStaysSilent) {
     EXPECT_TRUE(paused);
 
     m_kSystem.SetPaused(channel, false);
+    EXPECT_GT(Render(2205).Total(), 0.05);
+}
+
+// A tone of a fixed number of frames, after which nothing more is ready (yet never finished).
+class ShortToneSource final : public platform::AudioStreamSource {
+public:
+    explicit ShortToneSource(std::uint32_t frames) : m_kTone(test_support::MakeTone(kRate, 1, frames, 440.0f)) {}
+    // As many frames again become ready.
+    void More() { m_kTone.insert(m_kTone.end(), m_kTone.begin(), m_kTone.end()); }
+    std::uint32_t SampleRate() const override { return kRate; }
+    std::uint32_t ChannelCount() const override { return 1; }
+    std::uint32_t Read(std::int16_t* samples, std::uint32_t frames) override {
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(frames, m_kTone.size() - m_uiNext));
+        std::copy_n(m_kTone.begin() + m_uiNext, count, samples);
+        m_uiNext += count;
+        return count;
+    }
+    bool IsFinished() const override { return false; }
+    bool Rewind() override {
+        m_uiNext = 0;
+        return true;
+    }
+
+private:
+    std::vector<std::int16_t> m_kTone;
+    std::size_t m_uiNext = 0;
+};
+
+TEST_F(MemoryOutputTest, ResumingAChannelThatRanOutBeforeItWasPausedReplaysNothing) {
+    ShortToneSource source(4410);
+    struct Case {
+        const char* name;
+        AudioSound sound;
+    };
+    AudioSound stream;
+    ASSERT_EQ(m_kSystem.CreateStream(source, Software, stream), AudioResult::Ok);
+    const Case cases[] = {
+        {"whole sound", Create(WriteTone("short.wav", 0.1), Software)},
+        {"stream with nothing more ready", stream},
+    };
+    for (const Case& c : cases) {
+        const AudioChannel channel = Play(c.sound);
+        EXPECT_GT(Render(2205).Total(), 0.05) << c.name;
+        Render(6615);  // well past its end, with no Update in between
+        ASSERT_EQ(m_kSystem.SetPaused(channel, true), AudioResult::Ok) << c.name;
+        Render(441);
+        ASSERT_EQ(m_kSystem.SetPaused(channel, false), AudioResult::Ok) << c.name;
+        EXPECT_EQ(Render(4410).Total(), 0.0) << c.name;
+        m_kSystem.Stop(channel);
+    }
+}
+
+TEST_F(MemoryOutputTest, StreamThatRanDryKeepsWhatArrivesWhilePaused) {
+    ShortToneSource source(4410);
+    AudioSound stream;
+    ASSERT_EQ(m_kSystem.CreateStream(source, Software, stream), AudioResult::Ok);
+    const AudioChannel channel = Play(stream);
+    Render(8820);  // played out: nothing more is ready
+    m_kSystem.Update();
+    ASSERT_EQ(m_kSystem.SetPaused(channel, true), AudioResult::Ok);
+    source.More();
+    for (int update = 0; update < 3; ++update) {
+        Render(441);
+        m_kSystem.Update();
+    }
+    ASSERT_EQ(m_kSystem.SetPaused(channel, false), AudioResult::Ok);
+    m_kSystem.Update();
     EXPECT_GT(Render(2205).Total(), 0.05);
 }
 
