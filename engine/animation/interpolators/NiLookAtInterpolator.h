@@ -39,9 +39,9 @@ public:
     NiObject* MakeClone(NiCloneContext& kContext) override;
 
     // The rotation, relative to the parent, that turns an object at the local position
-    // `kPosition` under `pkParent` (null: none) to face `kTargetPoint`. With the flip bit
-    // the look axis points away. False, with the identity, when the target is closer than
-    // sqrt(0.001) and no direction can be told.
+    // `kPosition` under `pkParent` (null: none) to face `kTargetPoint`. The look axis points
+    // away from the target, and at it with the flip bit. False, with the identity, when the
+    // target is closer than sqrt(0.001) and no direction can be told.
     static bool FaceRotation(const NiVec3& kPosition, const NiAVObject* pkParent, const NiVec3& kTargetPoint,
                              std::uint16_t usFlags, NiMat33& rkRotation);
     // The turn by `fAngle` radians about the object's own z axis, applied on the right.
