@@ -371,6 +371,15 @@ struct VideoFile::State {
         m_pkSoundOutput->PlaySound(m_kSound, m_bPaused, m_kChannel);
     }
 
+    // True before the first start, and when the channel ended because the sound read ahead
+    // ran out (near the end of a round, after a long frame) while there is sound to come.
+    bool SoundNeedsStart() {
+        if (!m_pkSoundOutput || m_kSound.IsNone() || m_pkSoundQueue->IsFinished()) return false;
+        if (m_kChannel.IsNone()) return true;
+        bool playing = false;
+        return m_pkSoundOutput->IsPlaying(m_kChannel, playing) == AudioResult::InvalidHandle;
+    }
+
     void StopSound() {
         if (!m_pkSoundOutput) return;
         if (!m_kChannel.IsNone()) m_pkSoundOutput->Stop(m_kChannel);
@@ -471,7 +480,7 @@ int VideoFile::DoFrame() {
         result = s.KeepNextPicture() ? 0 : -1;
     }
     s.ReadSoundAhead();
-    if (s.m_kChannel.IsNone() && s.m_pkSoundOutput) s.StartSound();
+    if (s.SoundNeedsStart()) s.StartSound();
     return result;
 }
 

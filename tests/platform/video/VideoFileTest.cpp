@@ -340,6 +340,51 @@ TEST(VideoFile, PlaysItsSoundOnTheAudioOutputWithThePicture) {
     EXPECT_EQ(renderLevel(), 0.0);
 }
 
+TEST(VideoFile, SoundThatRanOutNearTheEndOfARoundPlaysAgainInTheNext) {
+    ASSERT_EQ(setenv("ALSOFT_DRIVERS", "null", 1), 0);
+    platform::OpenAlAudioSystem audio;
+    audio.SetOutput(platform::AudioOutput::Memory);
+    audio.SetMemoryOutputRate(44100);
+    ASSERT_EQ(audio.Init(16, platform::AudioInitFlags::RightHanded3D), platform::AudioResult::Ok);
+    VideoFile::SetSoundOutput(audio.GetOutputHandle());
+
+    TempDirectory temp;
+    VideoClipSpec spec;
+    spec.m_bSound = true;
+    spec.m_uiFrameCount = 40;
+    auto video = VideoFile::Open(WriteClip(temp, "talk.bik", spec), platform::VideoOpenFlags::Normal);
+    VideoFile::SetSoundOutput(nullptr);
+    ASSERT_TRUE(video);
+
+    std::vector<float> mix(1764 * 2);
+    auto renderLevel = [&] {
+        audio.RenderMemoryOutput(mix.data(), 1764);
+        double sum = 0.0;
+        for (float sample : mix) sum += sample * sample;
+        return std::sqrt(sum / static_cast<double>(mix.size()));
+    };
+    for (std::uint32_t frame = 0; frame + 5 < spec.m_uiFrameCount; ++frame) {
+        ASSERT_EQ(video->DoFrame(), 0);
+        video->NextFrame();
+        audio.Update();
+        renderLevel();
+    }
+    // A long frame: the sound read ahead of the picture plays out and its channel ends.
+    for (int i = 0; i < 40; ++i) {
+        renderLevel();
+        audio.Update();
+    }
+    double nextRound = 0.0;
+    for (std::uint32_t frame = 0; frame < 5 + spec.m_uiFrameCount; ++frame) {
+        ASSERT_EQ(video->DoFrame(), 0);
+        video->NextFrame();
+        audio.Update();
+        const double level = renderLevel();
+        if (frame >= 5) nextRound = std::max(nextRound, level);
+    }
+    EXPECT_GT(nextRound, 0.05);
+}
+
 // Mutated clips must open and decode, or fail, without ever reading or writing out of
 // bounds (the sanitizers watch); the corpus keeps mutations worth replaying.
 void DecodeWhatever(const std::string& path) {
