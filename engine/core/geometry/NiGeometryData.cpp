@@ -274,27 +274,39 @@ void NiGeometryData::ReadFromStream(NiObjectStream& kStream) {
 bool NiGeometryData::ReadArrays(NiObjectStream& kStream) {
     const std::uint32_t uiVersion = kStream.GetFileVersion();
     const std::uint32_t uiVertices = m_usVertices;
+    // Without vertices a present array has nothing to hold, but its presence is kept.
+    const std::uint8_t ucEmptyBits = uiVertices ? 0 : 0xFF;
+    m_ucPresentButEmpty = 0;
 
-    if (ReadPresence(kStream) && uiVertices) {
-        if (!kStream.CheckCount(uiVertices, sizeof(NiVec3))) return false;
-        m_pkVertex = AllocateArray<NiVec3>(uiVertices, GROUP_VERTEX);
-        if (!kStream.ReadArray(&m_pkVertex->x, 3 * uiVertices)) return false;
+    if (ReadPresence(kStream)) {
+        m_ucPresentButEmpty |= ucEmptyBits & GROUP_VERTEX;
+        if (uiVertices) {
+            if (!kStream.CheckCount(uiVertices, sizeof(NiVec3))) return false;
+            m_pkVertex = AllocateArray<NiVec3>(uiVertices, GROUP_VERTEX);
+            if (!kStream.ReadArray(&m_pkVertex->x, 3 * uiVertices)) return false;
+        }
     }
     if (uiVersion >= LAYOUT_FIRST_VERSION) kStream.ReadValue(m_usDataFlags);
 
-    if (ReadPresence(kStream) && uiVertices) {
-        const std::uint32_t uiNormals = GetNormalEntryCount();
-        if (!kStream.CheckCount(uiNormals, sizeof(NiVec3))) return false;
-        m_pkNormal = AllocateArray<NiVec3>(uiNormals, GROUP_NORMAL);
-        if (!kStream.ReadArray(&m_pkNormal->x, 3 * uiNormals)) return false;
+    if (ReadPresence(kStream)) {
+        m_ucPresentButEmpty |= ucEmptyBits & GROUP_NORMAL;
+        if (uiVertices) {
+            const std::uint32_t uiNormals = GetNormalEntryCount();
+            if (!kStream.CheckCount(uiNormals, sizeof(NiVec3))) return false;
+            m_pkNormal = AllocateArray<NiVec3>(uiNormals, GROUP_NORMAL);
+            if (!kStream.ReadArray(&m_pkNormal->x, 3 * uiNormals)) return false;
+        }
     }
 
     NiStreamLoad(kStream, m_kBound);
 
-    if (ReadPresence(kStream) && uiVertices) {
-        if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
-        m_pkColor = AllocateArray<NiRgba>(uiVertices, GROUP_COLOR);
-        if (!kStream.ReadArray(&m_pkColor->r, 4 * uiVertices)) return false;
+    if (ReadPresence(kStream)) {
+        m_ucPresentButEmpty |= ucEmptyBits & GROUP_COLOR;
+        if (uiVertices) {
+            if (!kStream.CheckCount(uiVertices, sizeof(NiRgba))) return false;
+            m_pkColor = AllocateArray<NiRgba>(uiVertices, GROUP_COLOR);
+            if (!kStream.ReadArray(&m_pkColor->r, 4 * uiVertices)) return false;
+        }
     }
 
     if (uiVersion < DIRTY_WORD_VERSION) {

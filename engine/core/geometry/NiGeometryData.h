@@ -183,6 +183,10 @@ protected:
 
     // Reads a presence word: a u32 in files before 4.1.0.0, a bool after.
     static bool ReadPresence(NiObjectStream& kStream);
+    // The arrays (GROUP_VERTEX, GROUP_NORMAL, GROUP_COLOR bits) the last read found
+    // present but could not make, the data having no vertices; kinds that grow their
+    // arrays later make them from this.
+    std::uint32_t GetPresentButEmpty() const { return m_ucPresentButEmpty; }
     // Only the count: kinds whose arrays outnumber their active vertices set it after
     // fitting the bound over the active ones.
     void SetVertexCount(std::uint16_t usVertices) { m_usVertices = usVertices; }
@@ -207,6 +211,7 @@ private:
     std::uint16_t m_usDirtyFlags = 0;
     std::uint8_t m_ucKeepFlags = 0;
     std::uint8_t m_ucCompressFlags = 0;
+    std::uint8_t m_ucPresentButEmpty = 0;
     NiPointer<NiAdditionalGeometryData> m_spAdditionalGeomData;
     void* m_pvRendererData = nullptr;
     std::uint32_t m_uiGroupArrays = 0;

@@ -351,7 +351,31 @@ void NiScreenElementsData::ReadFromStream(NiObjectStream& kStream) {
     kStream.ReadValue(m_usIGrowBy);
     // A damaged object still lives until the stream lets it go: it must hold no polygon
     // count that its records cannot back.
-    if (kStream.IsDamaged() || !CheckPolygons(kStream)) m_usPQuantity = 0;
+    if (kStream.IsDamaged() || !CheckPolygons(kStream)) {
+        m_usPQuantity = 0;
+        return;
+    }
+    if (GetVertexCount() == 0) MakeEmptyArrays();
+}
+
+void NiScreenElementsData::MakeEmptyArrays() {
+    // A file holds no entries for empty data, so the reader made no arrays; the ones it
+    // names are made here, or the polygons added later would go without them. Data that
+    // never had arrays (as made for the stream) stays without.
+    const std::uint32_t uiNamed = GetPresentButEmpty();
+    if (!(uiNamed & GROUP_VERTEX)) return;
+    const std::uint32_t uiRoom = std::max<std::uint32_t>(m_usMaxVQuantity, 1);
+    const std::uint32_t uiNormalBlocks = HasBinormalsAndTangents() ? NBT_BLOCKS : 1;
+    auto* pkVertex = new NiVec3[uiRoom];
+    NiVec3* pkNormal =
+        (uiNamed & GROUP_NORMAL) ? Regrow<NiVec3>(nullptr, uiNormalBlocks, 0, 0, uiRoom, DEFAULT_NORMAL) : nullptr;
+    NiRgba* pkColor = (uiNamed & GROUP_COLOR) ? new NiRgba[uiRoom] : nullptr;
+    NiVec2* pkTexture =
+        GetTextureSets() ? new NiVec2[static_cast<std::size_t>(GetTextureSets()) * uiRoom] : nullptr;
+    const NiSphereBound kBound = GetBound();
+    ReplaceArrays(0, pkVertex, pkNormal, pkColor, pkTexture, GetTextureSets(), GetNormalLayout());
+    SetBound(kBound);
+    RememberRoom(uiRoom, IndexRoom());
 }
 
 bool NiScreenElementsData::CheckPolygons(NiObjectStream& kStream) const {

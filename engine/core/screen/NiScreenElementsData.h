@@ -126,6 +126,8 @@ private:
     void SetIndexQuantity(std::uint32_t uiNewTriangles);
     void GrowIndices(std::uint32_t uiNewTriangles, std::uint32_t uiNewRoom);
     void FreePolygons();
+    // Owned arrays, with the room the capacity names, for loaded data without vertices.
+    void MakeEmptyArrays();
     bool CheckPolygons(NiObjectStream& kStream) const;
 
     Polygon* m_akPolygon = nullptr;

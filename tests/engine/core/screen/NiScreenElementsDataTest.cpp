@@ -365,6 +365,49 @@ TEST_F(NiScreenElementsDataTest, LoadedDataGrowsFromTheArraysItReallyHas) {
     EXPECT_EQ(pkLoaded->GetPolygonColors(7)[3], NiRgba(0, 0, 0, 0));
 }
 
+// Empty data saves its arrays' presence but no entries; what it is refilled with after
+// loading must still have the normals, colours and texture sets it had.
+TEST_F(NiScreenElementsDataTest, EmptyDataLoadedBackStillFillsEveryArray) {
+    struct Case {
+        bool bNormals;
+        bool bColors;
+        std::uint16_t usSets;
+        bool bUsedFirst;
+    };
+    const Case akCases[] = {
+        {true, true, 1, false},
+        {true, true, 2, true},
+        {false, true, 0, true},
+        {true, false, 3, false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(testing::Message() << kCase.bNormals << kCase.bColors << kCase.usSets << kCase.bUsedFirst);
+        NiPointer<NiScreenElementsData> spData =
+            new NiScreenElementsData(kCase.bNormals, kCase.bColors, kCase.usSets, 2, 2, 8, 4, 4, 2);
+        if (kCase.bUsedFirst) {
+            ASSERT_EQ(spData->AddPolygon(4), 0);
+            spData->RemoveAllPolygons();
+        }
+        NiPointer<NiScreenElementsData> spLoaded = test_support::RoundTrip(spData);
+        ASSERT_NE(spLoaded, nullptr);
+        ASSERT_EQ(spLoaded->AddPolygon(4), 0);
+        EXPECT_EQ(spLoaded->GetNormals() != nullptr, kCase.bNormals);
+        const NiRgba kColor(0.25f, 0.5f, 0.75f, 1.0f);
+        const NiVec2 akUVs[] = {NiVec2(0, 0), NiVec2(0, 1), NiVec2(1, 1), NiVec2(1, 0)};
+        ASSERT_TRUE(spLoaded->FillRectangle(0, 1, 2, 3, 4, kColor, akUVs));
+        ASSERT_EQ(spLoaded->GetPolygonColors(0) != nullptr, kCase.bColors);
+        if (kCase.bColors) {
+            EXPECT_EQ(spLoaded->GetPolygonColors(0)[3], kColor);
+        }
+        for (std::uint16_t usSet = 0; usSet < kCase.usSets; ++usSet) {
+            ASSERT_NE(spLoaded->GetPolygonUVs(0, usSet), nullptr) << usSet;
+        }
+        if (kCase.usSets) {
+            EXPECT_EQ(spLoaded->GetPolygonUVs(0, 0)[2], NiVec2(1, 1));
+        }
+    }
+}
+
 TEST_F(NiScreenElementsDataTest, FilesWithPolygonsOutsideTheirDataAreRefused) {
     NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 4, 4);
     ASSERT_EQ(spData->AddPolygon(4), 0);
