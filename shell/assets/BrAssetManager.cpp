@@ -373,7 +373,8 @@ BrAssetManager::ModelEntry* BrAssetManager::FindModelEntry(const BrModelResource
 
 void BrAssetManager::CompleteModel(ModelEntry& kEntry) {
     if (kEntry.m_uiState == WAITING) {
-        LoadModelFile(kEntry, kEntry.m_pkResource->GetName());
+        // The requests that waited for the model run now, as after the loading step's load.
+        LoadModelStep(kEntry);
     } else if (kEntry.m_uiState == LOADING) {
         FinishPendingModel(kEntry);
     }
@@ -493,7 +494,7 @@ BrAssetManager::AnimationEntry* BrAssetManager::FindAnimationEntry(const BrAnima
 
 void BrAssetManager::CompleteAnimation(AnimationEntry& kEntry) {
     if (kEntry.m_uiState == WAITING) {
-        LoadAnimationFile(kEntry, kEntry.m_pkResource->GetName());
+        LoadAnimationStep(kEntry);
     } else if (kEntry.m_uiState == LOADING) {
         FinishPendingAnimation(kEntry);
     }

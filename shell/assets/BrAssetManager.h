@@ -272,8 +272,8 @@ private:
     BrModelResource* AddModel(const char* pcName, std::uint32_t uiHash, bool bDefer, bool bReduce,
                               std::uint32_t uiReducedMipLevels);
     BrAnimationResource* AddAnimation(const char* pcName, std::uint32_t uiHash, bool bDefer);
-    // Loads a waiting entry now and finishes one loading in the background; a loaded one
-    // stays as it is.
+    // Loads a waiting entry now or finishes one loading in the background, and runs the
+    // requests that waited for it; a loaded one stays as it is.
     void CompleteModel(ModelEntry& kEntry);
     void CompleteAnimation(AnimationEntry& kEntry);
     void RemoveDeferredVisitAt(std::uint32_t uiIndex);

@@ -312,6 +312,45 @@ TEST_F(AssetLoadingStepTest, ABackgroundModelHoldsTheStepUntilARequestCompletesI
     m_pkManager->ReleaseAnimation(pkWalk);
 }
 
+// A waiting model or animation that a request without defer loads runs the requests that
+// waited for it, as the loading step and a finished background load do; without
+// incremental update nothing else ever would.
+TEST_F(AssetLoadingStepTest, ARequestThatLoadsAWaitingAssetRunsTheRequestsWaitingForIt) {
+    WriteNamedModel("Bed");
+    WriteNamedAnimation("Walk");
+    enum Request { MODEL_RESOURCE, MODEL_INSTANCE, INSTANCE_OF_RESOURCE, ANIMATION_RESOURCE, ANIMATION_HANDLE };
+    for (Request eRequest : {MODEL_RESOURCE, MODEL_INSTANCE, INSTANCE_OF_RESOURCE, ANIMATION_RESOURCE, ANIMATION_HANDLE}) {
+        SCOPED_TRACE(eRequest);
+        const bool bModelWaits = eRequest <= INSTANCE_OF_RESOURCE;
+        BrModelInstance* pkInstance = m_pkManager->GetModelInstance("Bed", bModelWaits, false);
+        BrAnimation* pkWalk = m_pkManager->GetAnimation("Walk", !bModelWaits);
+        pkInstance->PlayAnimation(pkWalk);
+        if (bModelWaits) pkInstance->VisitGeometry(&CountVisit, BrVariant());
+        ASSERT_EQ(m_pkManager->GetPendingAnimationCount(), 1u);
+
+        BrModelInstance* pkOther = nullptr;
+        BrAnimation* pkOtherWalk = nullptr;
+        switch (eRequest) {
+        case MODEL_RESOURCE: m_pkManager->GetModelResource("Bed", false, false); break;
+        case MODEL_INSTANCE: pkOther = m_pkManager->GetModelInstance("Bed", false, false); break;
+        case INSTANCE_OF_RESOURCE:
+            pkOther = m_pkManager->CreateInstanceOfResource(pkInstance->GetResource(), false);
+            break;
+        case ANIMATION_RESOURCE: m_pkManager->GetAnimationResource("Walk", false); break;
+        case ANIMATION_HANDLE: pkOtherWalk = m_pkManager->GetAnimation("Walk", false); break;
+        }
+        EXPECT_EQ(m_pkManager->GetPendingAnimationCount(), 0u);
+        EXPECT_EQ(m_pkManager->GetDeferredVisitCount(), 0u);
+        EXPECT_EQ(pkInstance->GetCurrentSequence(), pkWalk->GetSequence());
+
+        m_pkManager->ReleaseModel(pkOther);
+        m_pkManager->ReleaseAnimation(pkOtherWalk);
+        m_pkManager->ReleaseModel(pkInstance);
+        m_pkManager->ReleaseAnimation(pkWalk);
+        m_pkManager->PurgeCaches(false);
+    }
+}
+
 TEST_F(AssetLoadingStepTest, ABackgroundAnimationIsCompletedOnlyFromTheLoadingState) {
     WriteNamedAnimation("Walk");
     BrAnimationResource* pkWalk = m_pkManager->GetAnimationResource("Walk", true);
