@@ -111,20 +111,22 @@ void NiD3DStateCache::InitShaderStates() {
     NiD3DStateCacheBase::InitShaderStates();
     m_uiFVF = m_uiSavedFVF = 0;
     m_pkDeclaration = m_pkSavedDeclaration = nullptr;
-    m_bDeclarationInUse = false;
+    m_bDeclarationInUse = m_bSavedDeclarationInUse = false;
 }
 
 void NiD3DStateCache::SaveShaderStates() {
     ++m_uiDeviceEpoch;
     NiD3DStateCacheBase::SaveShaderStates();
-    m_uiSavedFVF = m_uiFVF;
-    m_pkSavedDeclaration = m_pkDeclaration;
+    SaveVertexInput();
 }
 
 void NiD3DStateCache::RestoreShaderStates() {
     NiD3DStateCacheBase::RestoreShaderStates();
-    RestoreFVF();
-    RestoreVertexDeclaration();
+    if (m_bSavedDeclarationInUse) {
+        RestoreVertexDeclaration();
+    } else {
+        RestoreFVF();
+    }
 }
 
 void NiD3DStateCache::RestoreFVF() { SetFVF(m_uiSavedFVF); }
@@ -141,10 +143,10 @@ void NiD3DStateCache::ClearFVF(std::uint32_t uiFVF) {
 
 void NiD3DStateCache::SetVertexDeclaration(GfxVertexDeclaration* pkDeclaration, bool bSave) {
     if (!pkDeclaration) return;
+    if (bSave) SaveVertexInput();
     if (m_bDeclarationInUse && m_pkDeclaration == pkDeclaration) return;
     ++m_uiDeviceEpoch;
     m_bDeclarationInUse = true;
-    if (bSave) m_pkSavedDeclaration = m_pkDeclaration;
     m_pkDeclaration = pkDeclaration;
     m_pkDevice->SetVertexDeclaration(pkDeclaration);
 }

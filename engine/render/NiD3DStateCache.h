@@ -54,17 +54,17 @@ public:
     void SaveTextureStageStates() override;
     void RestoreAllTextureStageStates() override;
 
-    // The shaders, then the vertex format and declaration.
+    // The shaders, then the vertex format or declaration, whichever was in use when saved.
     void InitShaderStates() override;
     void SaveShaderStates() override;
     void RestoreShaderStates() override;
     // Inline, as the processing mode's check below: every draw sets them.
     void SetFVF(std::uint32_t uiFVF, bool bSave = false) {
         if (uiFVF == 0) return;
+        if (bSave) SaveVertexInput();
         if (!m_bDeclarationInUse && m_uiFVF == uiFVF) return;
         m_bDeclarationInUse = false;
         ++m_uiDeviceEpoch;
-        if (bSave) m_uiSavedFVF = m_uiFVF;
         m_uiFVF = uiFVF;
         m_pkDevice->SetFvf(uiFVF);
     }
@@ -100,6 +100,12 @@ public:
 
 private:
     void SwitchVertexProcessing(bool bSoftware);
+    // The format code, the declaration and which of the two the device uses: one input.
+    void SaveVertexInput() {
+        m_uiSavedFVF = m_uiFVF;
+        m_pkSavedDeclaration = m_pkDeclaration;
+        m_bSavedDeclarationInUse = m_bDeclarationInUse;
+    }
     const Entry* SamplerEntry(std::uint32_t uiSampler, std::uint32_t uiState) const;
     void InitSamplerStates(std::uint32_t uiSampler);
 
@@ -113,6 +119,7 @@ private:
     gfx::GfxVertexDeclaration* m_pkDeclaration = nullptr;
     gfx::GfxVertexDeclaration* m_pkSavedDeclaration = nullptr;
     bool m_bDeclarationInUse = false;
+    bool m_bSavedDeclarationInUse = false;
 
     bool m_bZEnable = false;
     bool m_bBorderAddressing = false;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,72 @@ TEST_F(NiD3DStateCacheTest, VertexFormatAndDeclarationFollowTheInUseRule) {
     m_spCache->RestoreFVF();
     EXPECT_EQ(m_spCache->GetFVF(), NiD3DStateCache::kFvfPositionOnly);
     pkDeclaration->Release();
+}
+
+// The format code and the declaration are one input of the device: a restore brings back the
+// one in use when saved, with its value, also when the saving set changed nothing.
+TEST_F(NiD3DStateCacheTest, RestoringTheShaderStatesBringsBackTheVertexInputInUseWhenSaved) {
+    const GfxVertexElement akElements[] = {{0, 0, kDeclFloat3, kDeclMethodDefault, kDeclUsagePosition, 0},
+                                           {kDeclEndStream, 0, kDeclUnused, 0, 0, 0}};
+    GfxVertexDeclaration* apkDeclarations[2] = {};
+    for (GfxVertexDeclaration*& rpkDeclaration : apkDeclarations) {
+        ASSERT_EQ(m_pkDevice->CreateVertexDeclaration(akElements, &rpkDeclaration), kResultOk);
+    }
+    GfxVertexDeclaration* const pkFirst = apkDeclarations[0];
+    GfxVertexDeclaration* const pkSecond = apkDeclarations[1];
+    struct Case {
+        const char* m_pcName;
+        std::function<void(NiD3DStateCache&)> m_kSaveAndChange;
+        std::uint32_t m_uiFVF;
+        GfxVertexDeclaration* m_pkDeclaration;
+    };
+    const Case akCases[] = {
+        {"format saved, declaration set since",
+         [&](NiD3DStateCache& kCache) {
+             kCache.SetVertexDeclaration(pkFirst);
+             kCache.SetFVF(0x102);
+             kCache.SaveShaderStates();
+             kCache.SetVertexDeclaration(pkSecond);
+         },
+         0x102, nullptr},
+        {"declaration saved, format set since",
+         [&](NiD3DStateCache& kCache) {
+             kCache.SetFVF(0x102);
+             kCache.SetVertexDeclaration(pkFirst);
+             kCache.SaveShaderStates();
+             kCache.SetFVF(0x142);
+         },
+         0, pkFirst},
+        {"format saved by a set that changed nothing",
+         [](NiD3DStateCache& kCache) {
+             kCache.SetFVF(0x142);
+             kCache.SetFVF(0x102, true);
+             kCache.SetFVF(0x102, true);
+         },
+         0x102, nullptr},
+        {"declaration saved by a set that changed nothing",
+         [&](NiD3DStateCache& kCache) {
+             kCache.SetVertexDeclaration(pkSecond);
+             kCache.SetVertexDeclaration(pkFirst, true);
+             kCache.SetVertexDeclaration(pkFirst, true);
+         },
+         0, pkFirst},
+    };
+    for (const Case& kCase : akCases) {
+        MakeCache(true);
+        kCase.m_kSaveAndChange(*m_spCache);
+        m_spCache->RestoreShaderStates();
+        std::uint32_t uiFVF = 0;
+        m_pkDevice->GetFvf(uiFVF);
+        GfxVertexDeclaration* pkDeclaration = nullptr;
+        m_pkDevice->GetVertexDeclaration(&pkDeclaration);
+        if (pkDeclaration) pkDeclaration->Release();
+        EXPECT_EQ(uiFVF, kCase.m_uiFVF) << kCase.m_pcName;
+        EXPECT_EQ(pkDeclaration, kCase.m_pkDeclaration) << kCase.m_pcName;
+    }
+    m_spCache = nullptr;
+    m_pkDevice->SetVertexDeclaration(nullptr);  // a bound declaration holds the device
+    for (GfxVertexDeclaration* pkDeclaration : apkDeclarations) pkDeclaration->Release();
 }
 
 TEST_F(NiD3DStateCacheTest, SoftwareProcessingSwitchesOnlyOnMixedDevicesAndDropsTheVertexShader) {
