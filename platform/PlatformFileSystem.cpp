@@ -144,7 +144,12 @@ bool ResolveFrom(const std::string& real, const std::vector<std::string_view>& p
     }
     if (index == parts.size()) return true;
     const std::string_view part = parts[index];
-    if (part == "." || part == "..") return ResolveFrom(Joined(real, part), parts, index + 1, best, count);
+    if (part == "." || part == "..") {
+        // Only a folder has them: a file sharing the folder's name but for its case is no way on.
+        struct stat info {};
+        if (stat(FolderName(real), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        return ResolveFrom(Joined(real, part), parts, index + 1, best, count);
+    }
     for (const std::string& next : Cache().FindEntries(real.empty() ? "." : real, part)) {
         if (ResolveFrom(Joined(real, next), parts, index + 1, best, count)) return true;
     }

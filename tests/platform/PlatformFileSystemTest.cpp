@@ -99,6 +99,31 @@ TEST(ResolveExistingPath, SearchesEveryFolderWhoseNameMatchesIgnoringCase) {
     ASSERT_NE(file, nullptr);
 }
 
+// "." and ".." step through a folder only: where a file and a folder share a name but for
+// its case, the path goes through the folder whichever spelling is exact.
+TEST(ResolveExistingPath, StepsThroughDotsOnlyFromTheFolderOfANameAFileShares) {
+    TempDirectory temp;
+    temp.WriteFile("Data/inner.bin", "1");
+    temp.WriteFile("data", "a file");
+    struct Case {
+        const char* path;
+        const char* existing;
+        const char* forWriting;
+    };
+    for (const Case& c : {Case{"data/.", "Data/.", "Data/."}, Case{"data/./inner.bin", "Data/./inner.bin", "Data/./inner.bin"},
+                          Case{"data/..", "Data/..", "Data/.."}, Case{"data\\..\\Data", "Data/../Data", "Data/../Data"},
+                          Case{"DATA/../new.bin", nullptr, "Data/../new.bin"}}) {
+        SCOPED_TRACE(c.path);
+        const std::string path = temp.Path().string() + "/" + c.path;
+        if (c.existing != nullptr) {
+            EXPECT_EQ(platform::ResolveExistingPath(path), temp / c.existing);
+        } else {
+            EXPECT_FALSE(platform::ResolveExistingPath(path).has_value());
+        }
+        EXPECT_EQ(platform::ResolvePathForWriting(path), temp / c.forWriting);
+    }
+}
+
 TEST(ResolvePathForWriting, KeepsTheExistingFoldersAndTheNewNameAsGiven) {
     TempDirectory temp;
     std::filesystem::create_directories(temp.Path() / "Profiles");
