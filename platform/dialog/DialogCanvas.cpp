@@ -47,6 +47,8 @@ void DialogCanvas::Fill(const DialogRect& rect, std::uint32_t colour) {
 }
 
 void DialogCanvas::Frame(const DialogRect& rect, std::uint32_t colour) {
+    // An empty rectangle has no inside to outline; its edge lines would fall outside it.
+    if (rect.m_iWidth <= 0 || rect.m_iHeight <= 0) return;
     const std::int32_t lastColumn = rect.m_iX + rect.m_iWidth - 1;
     const std::int32_t lastRow = rect.m_iY + rect.m_iHeight - 1;
     Fill({rect.m_iX, rect.m_iY, rect.m_iWidth, 1}, colour);

@@ -171,4 +171,16 @@ TEST(DialogCanvasTest, DrawingIsCutAtTheEdgesAndBlendsByCoverage) {
     EXPECT_EQ(canvas.GetPixel(1, 1), 0xFFFFFFFFu);
 }
 
+TEST(DialogCanvasTest, AnEmptyRectangleGetsNoOutline) {
+    for (const DialogRect& rect : {DialogRect{1, 1, 3, 0}, DialogRect{1, 1, 0, 3}, DialogRect{1, 1, 3, -2},
+                                   DialogRect{2, 2, -2, 2}, DialogRect{0, 0, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << rect.m_iX << "," << rect.m_iY << " " << rect.m_iWidth << "x" << rect.m_iHeight);
+        DialogCanvas canvas(5, 5);
+        canvas.Frame(rect, 0xFF102030u);
+        for (std::int32_t y = 0; y < 5; ++y) {
+            for (std::int32_t x = 0; x < 5; ++x) EXPECT_EQ(canvas.GetPixel(x, y), 0u) << x << "," << y;
+        }
+    }
+}
+
 }  // namespace
