@@ -413,8 +413,17 @@ float SquaredDistanceSegmentTriangle(const NiLineSegment& kSegment, const NiTria
     float fLineR = 0.0f;
     float fLineS = 0.0f;
     float fLineT = 0.0f;
-    if (LinePlaneParameters(kSegment, kTriangle.m_kOrigin, kTriangle.m_kEdge0, kTriangle.m_kEdge1,
-                            DeterminantCheck::kSkip, fLineR, fLineS, fLineT) &&
+    // A triangle as flat as SquaredDistancePointTriangle's has no plane to meet: its rounded
+    // normal can point anywhere, and the line's solution then names a triangle point the
+    // segment does not reach. Its edges and the segment's ends still give the distance.
+    const NiVec3& kEdge0 = kTriangle.m_kEdge0;
+    const NiVec3& kEdge1 = kTriangle.m_kEdge1;
+    const float fA = kEdge0.SqrLength();
+    const float fB = kEdge0.Dot(kEdge1);
+    const float fC = kEdge1.SqrLength();
+    if (!IsFlat(std::fabs(fA * fC - fB * fB), fA, fC) &&
+        LinePlaneParameters(kSegment, kTriangle.m_kOrigin, kEdge0, kEdge1, DeterminantCheck::kSkip, fLineR, fLineS,
+                            fLineT) &&
         IsInUnit(fLineR) && IsInTriangle(fLineS, fLineT)) {
         fR = fLineR;
         fS = fLineS;

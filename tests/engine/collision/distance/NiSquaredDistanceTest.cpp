@@ -180,6 +180,39 @@ TEST(NiSquaredDistance, SegmentAgainstTriangleInteriorEdgesAndEnds) {
     EXPECT_FLOAT_EQ(fR, 1.0f / 6.0f);
 }
 
+TEST(NiSquaredDistance, ASegmentAlongASliverTriangleIsMeasuredToItsEdges) {
+    // Edge 1 runs almost along edge 0 (or against it), and so does the segment: the
+    // rounded normal points anywhere, and the line's meeting with that plane is no point
+    // of the segment on the triangle.
+    struct Row {
+        NiLineSegment kSegment;
+        NiTriangleShape kTriangle;
+        float fDistance;
+    };
+    const Row akRows[] = {
+        {NiLineSegment(NiVec3(-30.3229713f, -121.314835f, -26.1390839f),
+                       NiVec3(-42.6997032f, -11.5819139f, -1.58907449f)),
+         NiTriangleShape(NiVec3(-9.71965027f, -145.099014f, -26.895647f),
+                         NiVec3(108.282707f, 29.370718f, 4.02975368f), NiVec3(-92.276535f, -25.0291882f, -3.43408227f)),
+         805.18f},
+        {NiLineSegment(NiVec3(0.429646075f, -0.605382323f, 0.170555532f),
+                       NiVec3(0.574205041f, 0.161126435f, 0.710958004f)),
+         NiTriangleShape(NiVec3(0.956963539f, -0.457440257f, 0.823396683f),
+                         NiVec3(1.38581657f, 0.388799191f, 1.7156992f), NiVec3(1.38741267f, 0.389310688f, 1.71782076f)),
+         0.0f},
+    };
+    for (const Row& kRow : akRows) {
+        float fR = -1.0f;
+        float fS = -1.0f;
+        float fT = -1.0f;
+        const float fDistance = SquaredDistanceSegmentTriangle(kRow.kSegment, kRow.kTriangle, fR, fS, fT);
+        EXPECT_NEAR(fDistance, kRow.fDistance, 0.05f);
+        ExpectInTriangle(fS, fT);
+        EXPECT_NEAR((DVec3(kRow.kTriangle.PointAt(fS, fT)) - DVec3(kRow.kSegment.PointAt(fR))).SqrLength(), fDistance,
+                    0.05);
+    }
+}
+
 TEST(NiSquaredDistance, SegmentAgainstParallelogramPiercingAndBeside) {
     const NiParallelogramShape kParallelogram(NiVec3(0, 0, 0), NiVec3(2, 0, 0), NiVec3(1, 2, 0));
     float fR = -1.0f;
