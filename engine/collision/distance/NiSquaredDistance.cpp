@@ -350,10 +350,13 @@ float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLine
     // that pass the cross product test, and those are as good as parallel.
     if (kD0.Cross(kD1).SqrLength() > kParallelSegmentsCross && fDet > 0.0f) {
         kQ.MinimiseOnSquare(fDet, fR0, fR1);
-        return kQ.Evaluate(fR0, fR1);
+        if (!IsFlat(fDet, kQ.a, kQ.c)) return kQ.Evaluate(fR0, fR1);
+        // Long segments this nearly parallel pass the cross product test with a determinant
+        // that is mostly rounding: the solve gives only a first answer, and the ends below
+        // replace it when nearer.
+    } else {
+        kQ.MinimiseParallel(fR0, fR1);
     }
-
-    kQ.MinimiseParallel(fR0, fR1);
     // The cross product is also small when one segment is (nearly) a point, whatever the
     // other's direction; then that first answer measures along the wrong line. Over
     // parallel segments the minimum lies on an end of one of them, so the four ends

@@ -83,6 +83,32 @@ TEST(NiSquaredDistance, ParallelSegmentsSideBySideAndCrossingSegments) {
     EXPECT_FLOAT_EQ(fR1, 0.5f);
 }
 
+TEST(NiSquaredDistance, LongNearlyParallelSegmentsAreMeasuredFromTheirEnds) {
+    // Hundreds of units long and all but parallel: the cross product test passes, but the
+    // determinant is mostly rounding.
+    struct Row {
+        NiLineSegment kSegment0;
+        NiLineSegment kSegment1;
+        float fDistance;
+    };
+    const Row akRows[] = {
+        {NiLineSegment(NiVec3(-337.235565f, -20.6777534f, 92.4554672f), NiVec3(-328.71106f, 40.1971855f, 173.432785f)),
+         NiLineSegment(NiVec3(240.223328f, 306.581146f, 188.484848f), NiVec3(99.5695038f, -12.1760855f, -52.5343323f)),
+         449778.8f},
+        {NiLineSegment(NiVec3(38.150547f, 160.746658f, -48.7217484f), NiVec3(-151.399017f, -242.669601f, 114.377586f)),
+         NiLineSegment(NiVec3(30.6288242f, 183.52916f, 164.629395f), NiVec3(-203.299011f, -325.857422f, 153.586533f)),
+         41873.65f},
+    };
+    for (const Row& kRow : akRows) {
+        float fR0 = -1.0f;
+        float fR1 = -1.0f;
+        const float fDistance = SquaredDistanceSegmentSegment(kRow.kSegment0, kRow.kSegment1, fR0, fR1);
+        EXPECT_NEAR(fDistance, kRow.fDistance, 1e-4f * kRow.fDistance);
+        EXPECT_NEAR((DVec3(kRow.kSegment0.PointAt(fR0)) - DVec3(kRow.kSegment1.PointAt(fR1))).SqrLength(), fDistance,
+                    1e-4 * kRow.fDistance);
+    }
+}
+
 TEST(NiSquaredDistance, PointAtATriangleCornerIsAtDistanceZero) {
     const NiTriangleShape kTriangle(NiVec3(1, 1, 1), NiVec3(2, 0, 1), NiVec3(-1, 3, 0));
     const std::array<std::array<float, 2>, 3> aafCorners = {{{0, 0}, {1, 0}, {0, 1}}};
