@@ -55,18 +55,17 @@ GfxResult GlBufferStore::Lock(std::uint32_t offset, std::uint32_t size, void** d
             access |= GL_MAP_READ_BIT;
         }
     }
-    // An empty lock still hands out a pointer; OpenGL maps no zero-length range.
-    const std::uint32_t mapped = length == 0 ? (offset < m_uiSize ? 1 : 0) : length;
-    if (mapped == 0) {
-        return kResultInvalidCall;
-    }
+    // An empty lock (size 0 from the very end) still hands out a pointer, the end of the
+    // buffer; OpenGL maps no zero-length range, so the last byte is mapped for it.
+    const bool empty = length == 0;
+    const std::uint32_t first = empty ? offset - 1 : offset;
     gl->glBindBuffer(GL_COPY_WRITE_BUFFER, m_uiBuffer);
-    void* pointer = gl->glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, mapped, access);
+    void* pointer = gl->glMapBufferRange(GL_COPY_WRITE_BUFFER, first, empty ? 1 : length, access);
     gl->glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (!pointer) {
         return kResultInvalidCall;
     }
-    *data = pointer;
+    *data = static_cast<std::uint8_t*>(pointer) + (offset - first);
     m_bLocked = true;
     return kResultOk;
 }

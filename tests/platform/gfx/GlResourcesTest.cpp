@@ -455,6 +455,31 @@ TEST_F(GlResourcesTest, RingWritesPartialLocksBaseVertexAndStartIndexDrawTheirTr
     ASSERT_EQ(m_spDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
 }
 
+TEST_F(GlResourcesTest, BufferLocksFollowTheSharedRangeRulesUpToTheEnd) {
+    struct Case {
+        std::uint32_t m_uiOffset, m_uiSize, m_uiFlags;
+        GfxResult m_eResult;
+    };
+    // Size 0 runs from the offset to the end: from the end itself that is an empty lock.
+    for (const Case& test : {Case{16, 0, 0, kResultOk}, Case{16, 0, kLockReadOnly, kResultOk},
+                             Case{16, 0, kLockDiscard, kResultOk}, Case{15, 0, 0, kResultOk},
+                             Case{16, 1, 0, kResultInvalidCall}, Case{17, 0, 0, kResultInvalidCall}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << test.m_uiOffset << " size " << test.m_uiSize << " flags "
+                                        << test.m_uiFlags);
+        GfxPtr<GfxVertexBuffer> buffer;
+        ASSERT_EQ(m_spDevice->CreateVertexBuffer(16, 0, 0, kPoolManaged, buffer.Receive()), kResultOk);
+        void* data = nullptr;
+        EXPECT_EQ(buffer->Lock(test.m_uiOffset, test.m_uiSize, &data, test.m_uiFlags), test.m_eResult);
+        EXPECT_EQ(data != nullptr, test.m_eResult == kResultOk);
+        if (test.m_eResult == kResultOk) {
+            EXPECT_EQ(buffer->Unlock(), kResultOk);
+        }
+        // The buffer locks again afterwards.
+        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), kResultOk);
+        EXPECT_EQ(buffer->Unlock(), kResultOk);
+    }
+}
+
 TEST_F(GlResourcesTest, ResetWaitsForDefaultPoolResourcesAndManagedTexturesKeepTheirPixels) {
     ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
     GfxPtr<GfxTexture> managed;
