@@ -254,6 +254,8 @@ private:
     std::vector<std::uint32_t> m_kLabels;
     std::array<bool, kColorOutputs> m_abColorOut = {};
     bool m_bDepthOut = false;
+    // Sources read the copies made before a co-issued pair (rPair, tPair).
+    bool m_bPairSources = false;
 };
 
 void Writer::Collect(const GfxShaderInstruction& in) {
@@ -297,7 +299,8 @@ std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) con
         relative = s.m_uiRelativeType == kShaderRegLoop ? std::string("aL") : std::string("a0.") + component;
     }
     switch (s.m_uiType) {
-    case kShaderRegTemp: return index < m_rkCode.TempRegisters() ? "r[" + N(index) + "]" : missing;
+    case kShaderRegTemp:
+        return index < m_rkCode.TempRegisters() ? (m_bPairSources ? "rPair[" : "r[") + N(index) + "]" : missing;
     case kShaderRegInput:
         if (s.m_bRelative) return "v[clamp(" + relative + " + " + N(index) + ", 0, " + N(kVertexInputs - 1) + ")]";
         return index < (m_bPixel ? kPixelInputs : kVertexInputs) ? "v[" + N(index) + "]" : missing;
@@ -312,7 +315,7 @@ std::string Writer::Register(const GfxShaderSource& s, std::uint32_t offset) con
     }
     case kShaderRegAddress:
         if (!m_bPixel) return "vec4(a0)";
-        return index < kTextureSets ? "t[" + N(index) + "]" : missing;
+        return index < kTextureSets ? (m_bPairSources ? "tPair[" : "t[") + N(index) + "]" : missing;
     case kShaderRegConstInt: return m_kIntDefs.count(index) ? "cI" + N(index) : prefix + "I[" + N(index) + "]";
     case kShaderRegConstBool:
         return m_kBoolDefs.count(index) ? "cB" + N(index) : "(" + prefix + "B[" + N(index) + "] != 0)";
@@ -745,7 +748,26 @@ std::string Writer::SamplerUniforms(std::uint32_t count) const {
 
 std::string Writer::Body() {
     m_kBody = "void Program() {\n";
-    for (const GfxShaderInstruction& in : m_rkCode.Instructions()) Instruction(in);
+    const auto& instructions = m_rkCode.Instructions();
+    for (std::size_t i = 0; i < instructions.size();) {
+        std::size_t end = i + 1;
+        while (end < instructions.size() && instructions[end].m_bCoissue) ++end;
+        if (end - i == 1) {
+            Instruction(instructions[i++]);
+            continue;
+        }
+        // Co-issued instructions run side by side: each reads the registers as they were
+        // before the pair, whatever the other writes.
+        const std::string pad = Pad(m_iIndent);
+        m_kBody += pad + "{\n" + pad + "    vec4 rPair[" + N(m_rkCode.TempRegisters()) + "] = r;\n" + pad +
+                   "    vec4 tPair[" + N(kTextureSets) + "] = t;\n";
+        ++m_iIndent;
+        m_bPairSources = true;
+        for (; i < end; ++i) Instruction(instructions[i]);
+        m_bPairSources = false;
+        --m_iIndent;
+        m_kBody += pad + "}\n";
+    }
     m_kBody += "}\n";
     return m_kBody;
 }

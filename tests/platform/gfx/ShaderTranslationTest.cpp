@@ -195,6 +195,13 @@ TEST_F(ShaderTranslationTest, PixelProgramsComputeAsEachOperationIsDefined) {
         {"pixel 1.4 bem offsets red and green through the bump matrix",
          "ps_1_4\ndef c0, 0.25, 0.5, 0, 0\ndef c1, 0.5, 0.25, 0, 0\nbem r1.rg, c0, c1\nmov r0, r1\n", {},
          Argb(0.25f + 0.5f * 0.5f + 1.0f * 0.25f, 0.5f + 0.25f * 0.5f - 1.0f * 0.25f, 0, 0)},
+        // A co-issued pair reads its sources before either writes.
+        {"pixel 1.1 co-issued alpha reads the blue from before its pair",
+         "ps_1_1\ndef c0, 0.25, 0.5, 0.75, 1\ndef c1, 1, 1, 1, 0.125\nmov r1, c1\nmov r1.rgb, c0\n+mov r1.a, r1.b\nmov r0, r1\n",
+         {}, Argb(0.25f, 0.5f, 0.75f, 1)},
+        {"pixel 1.4 co-issued colour reads the alpha from before its pair",
+         "ps_1_4\ndef c0, 0.25, 0.5, 0.75, 1\ndef c1, 1, 1, 1, 0.125\nmov r1, c1\nmov r1.a, c0\n+mov r1.rgb, r1.a\nmov r0, r1\n",
+         {}, Argb(0.125f, 0.125f, 0.125f, 1)},
     };
     const float bump[4] = {0.5f, 0.25f, 1.0f, -1.0f};
     for (std::uint32_t i = 0; i < 4; ++i) {
