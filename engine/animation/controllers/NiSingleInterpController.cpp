@@ -66,7 +66,9 @@ bool NiSingleInterpController::PrepareUpdate(float fTime) {
         return true;
     }
     if (!ShouldSkipUpdate(fTime)) return true;
-    return m_spInterpolator && m_spInterpolator->NeedsEveryUpdate();
+    // An interpolator that follows something moving runs again at a repeated time; an
+    // inactive controller runs for nothing.
+    return GetActive() && m_spInterpolator && m_spInterpolator->NeedsEveryUpdate();
 }
 
 void NiSingleInterpController::ReadFromStream(NiObjectStream& kStream) {

@@ -43,8 +43,8 @@ protected:
     NiSingleInterpController() = default;
     void FillClone(NiSingleInterpController* pkClone, NiCloneContext& kContext);
     // True when the update at `fTime` must run: always while managed (the scaled time then
-    // tells the blend to use its sequences' times), else when the time changed or the
-    // interpolator follows something that moves while the time stands still.
+    // tells the blend to use its sequences' times), else while active when the time changed
+    // or the interpolator follows something that moves while the time stands still.
     bool PrepareUpdate(float fTime);
     // Files before 10.1.0.104 kept the key data in the controller: the reader of such a
     // controller reads the link after its own fields and resolves it after the base's links.

@@ -126,6 +126,32 @@ TEST(NiTypedInterpControllerTest, UnmanagedControllerWritesOnceForARepeatedTimeU
     EXPECT_EQ(kPlain.spController->m_uiWrites, 2u);
 }
 
+// An interpolator that follows something moving runs at a repeated time, but not for a
+// controller that was made inactive.
+TEST(NiTypedInterpControllerTest, AnInactiveUnmanagedControllerWritesNothingWhateverItsInterpolator) {
+    struct Case {
+        const char* pcName;
+        bool bFollowing;
+        float fSecondTime;
+    };
+    const Case kCases[] = {
+        {"plain, new time", false, 0.75f},
+        {"following, new time", true, 0.75f},
+        {"following, same time", true, 0.25f},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiFloatInterpolator* pkInterpolator =
+            kCase.bFollowing ? new FollowingFloatInterpolator(0.5f) : new NiFloatInterpolator(0.5f);
+        Driven<TestFloatController> kDriven(pkInterpolator);
+        kDriven.spController->AdvanceTo(0.25f);
+        ASSERT_EQ(kDriven.spController->m_uiWrites, 1u);
+        kDriven.spController->SetActive(false);
+        kDriven.spController->AdvanceTo(kCase.fSecondTime);
+        EXPECT_EQ(kDriven.spController->m_uiWrites, 1u);
+    }
+}
+
 TEST(NiTypedInterpControllerTest, NothingIsWrittenWithoutInterpolatorOrTargetOrWhenTheInterpolatorFails) {
     Driven<TestFloatController> kNoInterpolator(nullptr);
     Driven<TestFloatController> kUnsetPose(new NiFloatInterpolator());
