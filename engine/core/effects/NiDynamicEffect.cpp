@@ -119,7 +119,7 @@ bool NiDynamicEffect::EqualsObject(const NiObject* pkOther) const {
     if (!NiAVObject::EqualsObject(pkOther)) return false;
     const auto* pkEffect = static_cast<const NiDynamicEffect*>(pkOther);
     // The lists hold no empty entries, so equal counts are equal shapes.
-    return m_kAffectedNodes.GetSize() == pkEffect->m_kAffectedNodes.GetSize() &&
+    return m_bOn == pkEffect->m_bOn && m_kAffectedNodes.GetSize() == pkEffect->m_kAffectedNodes.GetSize() &&
            m_kUnaffectedNodes.GetSize() == pkEffect->m_kUnaffectedNodes.GetSize();
 }
 

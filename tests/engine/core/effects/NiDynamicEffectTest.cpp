@@ -166,6 +166,20 @@ TEST(NiDynamicEffectTest, TextureEffectsAreEqualOnlyWithEqualTextures) {
     }
 }
 
+// The switch is saved with the effect, so an effect switched off is no copy of one on.
+TEST(NiDynamicEffectTest, EffectsSwitchedDifferentlyAreNotEqual) {
+    const NiPointer<NiDynamicEffect> aspEffects[] = {new NiAmbientLight(), new NiDirectionalLight(),
+                                                     new NiPointLight(), new NiSpotLight(), new NiTextureEffect()};
+    for (const NiPointer<NiDynamicEffect>& spEffect : aspEffects) {
+        SCOPED_TRACE(spEffect->GetTypeObject()->GetName());
+        NiPointer<NiDynamicEffect> spOff = static_cast<NiDynamicEffect*>(spEffect->Duplicate());
+        ASSERT_TRUE(spOff->EqualsObject(spEffect));
+        spOff->SetSwitch(false);
+        EXPECT_FALSE(spOff->EqualsObject(spEffect));
+        EXPECT_FALSE(spEffect->EqualsObject(spOff));
+    }
+}
+
 TEST(NiDynamicEffectTest, DyingLightsAndTextureEffectsLetTheRendererDropTheirData) {
     NiPointer<test_support::RecordingRenderer> spRenderer = new test_support::RecordingRenderer();
     const void* pvLight = nullptr;
