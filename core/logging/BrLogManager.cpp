@@ -37,15 +37,18 @@ std::uint32_t BrLogManager::AddChannel(const char* pcName, std::uint32_t uiFileR
     if (pcName == nullptr || uiFileRecord >= kRecordCount) {
         return 0;
     }
+    // The name as a record keeps it: one too long to keep whole still finds its channel.
+    char acName[kNameCapacity];
+    BrCopyText256(acName, pcName);
     for (std::uint32_t i = 0; i < kRecordCount; ++i) {
-        if (!IsSlotFree(i) && BrString::EqualsIgnoreCase(m_akChannels[i].m_acName, pcName)) {
+        if (!IsSlotFree(i) && BrString::EqualsIgnoreCase(m_akChannels[i].m_acName, acName)) {
             return i;
         }
     }
     for (std::uint32_t i = 0; i < kRecordCount; ++i) {
         if (IsSlotFree(i)) {
             ChannelRecord& kChannel = m_akChannels[i];
-            BrCopyText256(kChannel.m_acName, pcName);
+            BrCopyText256(kChannel.m_acName, acName);
             kChannel.m_bFirstFlag = 1;
             kChannel.m_bSecondFlag = 0;
             kChannel.m_pkFile = &m_akFiles[uiFileRecord];
