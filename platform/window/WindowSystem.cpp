@@ -378,6 +378,7 @@ bool WindowSystem::Move(WindowHandle window, std::int32_t x, std::int32_t y, std
     }
 
     if (width != oldWidth || height != oldHeight) {
+        record->KeepUpdateInClient();
         const bool redraw = (record->m_pkClass->m_uiStyle & (kClassHorizontalRedraw | kClassVerticalRedraw)) != 0;
         Send(window, kMsgSize, record->m_uiSizeType, PackWords(static_cast<std::uint32_t>(width),
                                                                static_cast<std::uint32_t>(height)));

@@ -7,6 +7,7 @@
 #include "platform/window/WindowClassRegistry.h"
 #include "platform/window/WindowTypes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,12 @@ private:
         std::unique_ptr<StatusBarModel> m_spStatusBar;
 
         bool IsChild() const { return (m_uiStyle & kStyleChild) != 0; }
+        // After a change of size: what waited to be painted beyond the new client area is gone.
+        void KeepUpdateInClient() {
+            m_kUpdate = {std::max(m_kUpdate.m_iLeft, 0), std::max(m_kUpdate.m_iTop, 0),
+                         std::min(m_kUpdate.m_iRight, m_kRect.Width()), std::min(m_kUpdate.m_iBottom, m_kRect.Height())};
+            if (m_kUpdate.IsEmpty()) m_kUpdate = {};
+        }
         // Back to an unused record; its next window's handles carry this generation.
         void Reset(std::uint32_t generation) {
             *this = Record{};

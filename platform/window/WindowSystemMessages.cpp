@@ -230,6 +230,7 @@ void WindowSystem::TranslateWindowEvent(const SDL_Event& event) {
             if (width == record->m_kRect.Width() && height == record->m_kRect.Height()) break;
             record->m_kRect.m_iRight = record->m_kRect.m_iLeft + width;
             record->m_kRect.m_iBottom = record->m_kRect.m_iTop + height;
+            record->KeepUpdateInClient();
             pushSize(record->m_uiSizeType);
             if ((record->m_pkClass->m_uiStyle & (kClassHorizontalRedraw | kClassVerticalRedraw)) != 0) {
                 InvalidateTree(window);

@@ -125,6 +125,40 @@ TEST_F(Windows, MovingTellsTheNewSizeAtOnceAndRepaintsOnlyWhenAsked) {
     EXPECT_TRUE(Take().empty());
 }
 
+// What waited to be painted lies in the client area, also after the window shrank.
+TEST_F(Windows, AShrunkWindowWaitsToPaintOnlyWhatIsLeftOfIt) {
+    struct Case {
+        const char* what;
+        std::int32_t width;
+        std::int32_t height;
+        bool desktop;  // the desktop resized the main window, else the program moved a child
+        WindowRect waiting;
+    };
+    for (const Case& c : {Case{"narrower and lower", 40, 30, false, {0, 0, 40, 30}},
+                          Case{"narrower, taller", 40, 200, false, {0, 0, 40, 80}},
+                          Case{"to nothing", 0, 0, false, {}},
+                          Case{"by the desktop", 60, 50, true, {0, 0, 60, 50}}}) {
+        SCOPED_TRACE(c.what);
+        const WindowHandle main = MakeWindow(platform::kStyleFixedMainWindow | platform::kStyleVisible, 100, 80);
+        const WindowHandle child = MakeWindow(platform::kStyleChild | platform::kStyleVisible, 100, 80, main);
+        const WindowHandle shrunk = c.desktop ? main : child;
+        ASSERT_TRUE(platform::InvalidateAppWindow(shrunk, nullptr));
+        if (c.desktop) {
+            PushWindowEvent(main, SDL_WINDOWEVENT_SIZE_CHANGED, c.width, c.height);
+            Take();
+        } else {
+            ASSERT_TRUE(platform::MoveAppWindow(child, 0, 0, c.width, c.height, false));
+        }
+        WindowRect waiting;
+        EXPECT_EQ(platform::GetUpdateRect(shrunk, &waiting), c.waiting != WindowRect{});
+        EXPECT_EQ(waiting, c.waiting);
+        platform::PaintRecord paint;
+        ASSERT_TRUE(platform::BeginWindowPaint(shrunk, &paint));
+        EXPECT_EQ(paint.m_kRect, c.waiting);
+        platform::EndWindowPaint(paint);
+    }
+}
+
 class StatusBar : public DesktopFixture {
 protected:
     WindowHandle MakeBar(WindowHandle parent) {
