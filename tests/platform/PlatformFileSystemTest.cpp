@@ -165,6 +165,17 @@ TEST(MatchesWildcard, MatchesStarAndQuestionMarkIgnoringCase) {
     EXPECT_FALSE(platform::MatchesWildcard("Save?.sav", "Save10.sav"));
 }
 
+// A name may hold '*' on this file system; a '*' of the pattern still stands for any run there.
+TEST(MatchesWildcard, AStarOfThePatternStaysAWildcardWhereTheNameHoldsOne) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+    };
+    for (const Case& c : {Case{"*", "*x"}, Case{"a*", "a*b"}, Case{"*b", "*ab"}, Case{"*.NIF", "*x.nif"}}) {
+        EXPECT_TRUE(platform::MatchesWildcard(c.pattern, c.name)) << c.pattern << " " << c.name;
+    }
+}
+
 TEST(CreateDirectory, CreatesOnceAndAcceptsAnExistingFolder) {
     TempDirectory temp;
     std::string reason;
