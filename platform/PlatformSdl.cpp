@@ -40,12 +40,6 @@ void ForEachPart(std::uint32_t parts, Visit visit) {
     }
 }
 
-std::uint32_t SdlFlagsOf(std::uint32_t parts) {
-    std::uint32_t flags = 0;
-    ForEachPart(parts, [&](std::size_t i) { flags |= kSdlFlags[i]; });
-    return flags;
-}
-
 }  // namespace
 
 bool AcquireSdl(std::uint32_t parts) {
@@ -54,8 +48,22 @@ bool AcquireSdl(std::uint32_t parts) {
     SdlState& state = State();
     const std::lock_guard<std::mutex> guard(state.m_kMutex);
     if (state.m_uiTotal == 0) SDL_SetMainReady();
-    if (SDL_InitSubSystem(SdlFlagsOf(parts)) != 0) {
+    // One SDL call per part: started together, a part that another brings along (events with
+    // video, the joystick with game controllers) would be counted once for both, and giving
+    // the other back would stop it under its holder.
+    std::uint32_t started = 0;
+    bool refused = false;
+    ForEachPart(parts, [&](std::size_t i) {
+        if (refused) return;
+        if (SDL_InitSubSystem(kSdlFlags[i]) != 0) {
+            refused = true;
+        } else {
+            started |= PartBit(i);
+        }
+    });
+    if (refused) {
         DebugOutput(std::string("SDL could not start: ") + SDL_GetError() + "\n");
+        ForEachPart(started, [](std::size_t i) { SDL_QuitSubSystem(kSdlFlags[i]); });
         if (state.m_uiTotal == 0) SDL_Quit();
         return false;
     }
@@ -78,7 +86,7 @@ void ReleaseSdl(std::uint32_t parts) {
         --state.m_uiTotal;
     });
     if (held == 0) return;
-    SDL_QuitSubSystem(SdlFlagsOf(held));
+    ForEachPart(held, [](std::size_t i) { SDL_QuitSubSystem(kSdlFlags[i]); });
     if (state.m_uiTotal == 0) SDL_Quit();
 }
 

@@ -38,6 +38,31 @@ TEST_F(SharedSdl, GivingBackAPartNobodyTookLeavesOtherUsersRunning) {
     EXPECT_EQ(platform::SdlUseCount(platform::kSdlEvents), 1u);
 }
 
+// A part taken together with one that brings it along is counted on its own: giving back
+// the other leaves it running.
+TEST_F(SharedSdl, APartTakenWithOneThatBringsItStaysUpWhenTheOtherGoes) {
+    struct Case {
+        std::uint32_t taken;
+        std::uint32_t givenBack;
+        platform::SdlPart kept;
+        std::uint32_t keptFlag;
+    };
+    for (const Case& c : {Case{platform::kSdlVideo | platform::kSdlEvents, platform::kSdlVideo, platform::kSdlEvents,
+                               SDL_INIT_EVENTS},
+                          Case{platform::kSdlGameController | platform::kSdlJoystick, platform::kSdlGameController,
+                               platform::kSdlJoystick, SDL_INIT_JOYSTICK},
+                          Case{platform::kSdlJoystick | platform::kSdlEvents, platform::kSdlJoystick,
+                               platform::kSdlEvents, SDL_INIT_EVENTS}}) {
+        SCOPED_TRACE(c.taken);
+        ASSERT_TRUE(platform::AcquireSdl(c.taken));
+        platform::ReleaseSdl(c.givenBack);
+        EXPECT_EQ(platform::SdlUseCount(c.kept), 1u);
+        EXPECT_NE(SDL_WasInit(c.keptFlag), 0u);
+        platform::ReleaseSdl(c.kept);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u);
+    }
+}
+
 TEST_F(SharedSdl, AnUnknownVideoDriverIsRefusedAndHoldsNothing) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     ::testing::internal::CaptureStderr();
