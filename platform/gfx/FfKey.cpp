@@ -17,13 +17,16 @@ bool IsTexture(std::uint32_t arg) { return (arg & kTaSelectMask) == kTaTexture; 
 
 // What each operation up to kTopLerp reads and does, looked up once per stage; DISABLE reads
 // nothing.
+// kOpBlendTextureAlpha: weighs by the stage's texture alpha, so samples whatever the arguments.
 enum : std::uint8_t { kOpReadsArg1 = 1, kOpReadsArg2 = 2, kOpBump = 4, kOpBlendTextureAlpha = 8 };
 constexpr std::array<std::uint8_t, kTopLerp + 1> kOpTraits = [] {
     std::array<std::uint8_t, kTopLerp + 1> traits = {};
     for (std::uint32_t op = kTopDisable + 1; op <= kTopLerp; ++op) {
         traits[op] = static_cast<std::uint8_t>((ReadsArg1(op) ? kOpReadsArg1 : 0) | (ReadsArg2(op) ? kOpReadsArg2 : 0) |
                                                (IsBump(op) ? kOpBump : 0) |
-                                               (op == kTopBlendTextureAlpha ? kOpBlendTextureAlpha : 0));
+                                               (op == kTopBlendTextureAlpha || op == kTopBlendTextureAlphaPm
+                                                    ? kOpBlendTextureAlpha
+                                                    : 0));
     }
     return traits;
 }();

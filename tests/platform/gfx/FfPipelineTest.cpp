@@ -169,6 +169,10 @@ TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
         {"texture factor", {{kTopModulate, kTaTFactor, kTaDiffuse, kTopSelectArg1, kTaTFactor, 0}}, 0xFFFF8040, 0, 0x6080C0FF},
         {"blend by texture alpha", {{kTopBlendTextureAlpha, kTaTexture, kTaTFactor, kTopBlendTextureAlpha, kTaTexture, kTaDiffuse}},
          0x20FFFFFF, 0x40FF0000, 0xFF0000FF},
+        // Neither argument is the texture, yet its alpha weighs the second.
+        {"blend by premultiplied texture alpha",
+         {{kTopBlendTextureAlphaPm, kTaTFactor, kTaDiffuse, kTopBlendTextureAlphaPm, kTaTFactor, kTaDiffuse}},
+         0x80C08040, 0x40FF0000, 0x20204010},
         {"alpha replicated", {{kTopModulate, kTaTexture | kTaAlphaReplicate, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}},
          0xFFFF8040, 0x80123456, 0},
         {"current carries on",

@@ -48,6 +48,7 @@ Color Operate(std::uint32_t op, const Color& a1, const Color& a2, const Register
     case 5: return Scale(Mul(a1, a2), 2);
     case 7: return Add(a1, a2);
     case 13: return Lerp(a2, a1, r.texel.a);
+    case 15: return Add(a1, Scale(a2, 1 - r.texel.a));
     default: return a1;
     }
 }
