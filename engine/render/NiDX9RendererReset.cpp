@@ -92,6 +92,13 @@ void NiDX9Renderer::ReleaseDefaultPool(gfx::GfxDevice* pkDevice) {
         pkDevice->SetStreamSource(uiStream, nullptr, 0, 0);
     }
     pkDevice->SetIndices(nullptr);
+    // A frame that ended on a texture group leaves its texture (and its depth buffer) bound
+    // and so alive: the back buffer takes target 0 back, and no depth buffer stays bound
+    // (the reset puts the device's own back).
+    if (auto* pkBack = dynamic_cast<NiDX92DBufferData*>(m_spDefaultGroup ? m_spDefaultGroup->GetTargetData(0) : nullptr)) {
+        pkBack->BindAsColorTarget(pkDevice, 0);
+    }
+    NiDX92DBufferData::UnbindDepthTarget(pkDevice);
     if (m_spLightManager) m_spLightManager->ReleaseAll();
     if (m_spIBManager) m_spIBManager->ReleaseBuffers();
     if (m_spVBManager) m_spVBManager->ReleaseCachedBuffers();

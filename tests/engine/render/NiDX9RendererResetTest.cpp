@@ -6,6 +6,7 @@
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
+#include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/texture/NiDynamicTexture.h"
 #include "engine/core/texture/NiRenderedTexture.h"
 #include "engine/render/NiDX92DBufferData.h"
@@ -303,5 +304,40 @@ TEST_F(NiDX9RendererResetTest, AResetSucceedsWhateverBufferTheLastDrawLeftBound)
         EXPECT_FALSE(m_spRenderer->IsDeviceLost());
         EXPECT_EQ(m_spRenderer->GetResetCount(), 1u);
         EXPECT_EQ(Count(kReset, "DrawIndexedPrimitive("), 1u);
+    }
+}
+
+TEST_F(NiDX9RendererResetTest, AResetSucceedsAfterAFrameThatEndedOnATextureGroup) {
+    // The texture group's targets stay bound on the device after the frame.
+    for (const bool bOwnDepth : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "own depth " << bOwnDepth);
+        ASSERT_TRUE(Make());
+        NiPointer<NiRenderedTexture> spRendered = NiRenderedTexture::Create(32, 32, m_spRenderer);
+        ASSERT_NE(spRendered, nullptr);
+        NiPointer<NiRenderTargetGroup> spGroup = NiRenderTargetGroup::Create(1, m_spRenderer);
+        ASSERT_NE(spGroup, nullptr);
+        spGroup->SetTarget(spRendered->GetBuffer(), 0);
+        NiPointer<NiDepthStencilBuffer> spDepth;
+        if (bOwnDepth) {
+            spDepth = NiDepthStencilBuffer::Create(32, 32, m_spRenderer->GetScreenDepthStencilBuffer()->GetRendererData());
+            NiTexelFormat kDepthFormat;
+            NiDX9PixelFormats::D3DFormatToPixelFormat(kFormatD24S8, kDepthFormat);
+            ASSERT_TRUE(m_spRenderer->BuildDepthStencilData(spDepth, &kDepthFormat));
+            spGroup->SetDepthTarget(spDepth);
+        }
+        ASSERT_TRUE(m_spRenderer->StartFrame());
+        ASSERT_TRUE(m_spRenderer->BeginUsingRenderTargetGroup(spGroup, NiRenderer::CLEAR_ALL));
+        ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+        ASSERT_TRUE(m_spRenderer->FinishFrame());
+        ASSERT_TRUE(m_spRenderer->PresentFrame());
+
+        Device()->QueueCooperativeLevels({kResultDeviceLost, kResultDeviceNotReset});
+        Frame();
+        EXPECT_TRUE(m_spRenderer->IsDeviceLost());
+        const std::vector<std::string> kReset = Frame();
+        EXPECT_FALSE(m_spRenderer->IsDeviceLost());
+        EXPECT_EQ(m_spRenderer->GetResetCount(), 1u);
+        EXPECT_EQ(Count(kReset, "Clear("), 1u);
+        EXPECT_TRUE(m_spRenderer->IsFiledRenderedTexture(spRendered));
     }
 }
