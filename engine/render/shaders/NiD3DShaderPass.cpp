@@ -62,7 +62,6 @@ void NiD3DShaderPass::Release() {
     m_kStages.RemoveAll();
     m_uiStageCount = 0;
     m_uiStoredStages = 0;
-    m_uiTexturedStages = 0;
     m_bSoftwareVertexProcessing = false;
     if (s_pkPool) s_pkPool->Give(this);
 }
@@ -70,7 +69,7 @@ void NiD3DShaderPass::Release() {
 bool NiD3DShaderPass::CanAddStages(std::uint32_t uiStages, std::uint32_t uiTextures) const {
     const NiDX9Renderer::StageLimits& kLimits = NiDX9Renderer::GetStageLimits();
     return m_uiStageCount + uiStages <= kLimits.m_uiMaxTextureBlendStages &&
-           m_uiTexturedStages + uiTextures <= kLimits.m_uiMaxSimultaneousTextures &&
+           GetTexturedStageCount() + uiTextures <= kLimits.m_uiMaxSimultaneousTextures &&
            m_uiStageCount + uiTextures <= kLimits.m_uiMaxSimultaneousTextures;
 }
 
@@ -83,10 +82,7 @@ std::uint32_t NiD3DShaderPass::SetStage(std::uint32_t uiIndex, NiD3DTextureStage
     if (m_kStages.GetCapacity() < kLimits.m_uiMaxTextureBlendStages) {
         m_kStages.SetCapacity(kLimits.m_uiMaxTextureBlendStages);
     }
-    if (NiD3DTextureStage* pkOld = m_kStages.GetAt(uiIndex)) {
-        --m_uiStoredStages;
-        if (pkOld->GetTexture()) --m_uiTexturedStages;
-    }
+    if (m_kStages.GetAt(uiIndex)) --m_uiStoredStages;
     m_kStages.SetAt(uiIndex, pkStage);
     if (!pkStage) {
         if (m_uiStageCount != 0 && uiIndex + 1 == m_uiStageCount) --m_uiStageCount;
@@ -95,8 +91,18 @@ std::uint32_t NiD3DShaderPass::SetStage(std::uint32_t uiIndex, NiD3DTextureStage
     pkStage->SetStage(uiIndex);
     if (uiIndex == m_uiStageCount) m_uiStageCount = uiIndex + 1;
     ++m_uiStoredStages;
-    if (pkStage->GetTexture()) ++m_uiTexturedStages;
     return 0;
+}
+
+std::uint32_t NiD3DShaderPass::GetTexturedStageCount() const {
+    // Counted afresh: a stage is stored before it is given its texture, and its texture may
+    // change while stored.
+    std::uint32_t uiCount = 0;
+    for (std::uint32_t i = 0; i < m_kStages.GetSize(); ++i) {
+        const NiD3DTextureStage* pkStage = m_kStages.ElementAt(i);
+        if (pkStage && pkStage->GetTexture()) ++uiCount;
+    }
+    return uiCount;
 }
 
 void NiD3DShaderPass::SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave) {

@@ -74,7 +74,8 @@ public:
     std::uint32_t GetStageSlotCount() const { return m_kStages.GetSize(); }
     NiD3DTextureStage* GetStageSlot(std::uint32_t uiIndex) const { return m_kStages.ElementAt(uiIndex); }
     std::uint32_t GetStoredStageCount() const { return m_uiStoredStages; }
-    std::uint32_t GetTexturedStageCount() const { return m_uiTexturedStages; }
+    // Stored stages holding a texture now, however late it was given.
+    std::uint32_t GetTexturedStageCount() const;
 
     // The render states the pass changes; the group is taken from its pool at the first state.
     void SetRenderState(std::uint32_t uiState, std::uint32_t uiValue, bool bSave);
@@ -129,7 +130,6 @@ private:
     bool m_bPooled = false;
     std::uint32_t m_uiStageCount = 0;
     std::uint32_t m_uiStoredStages = 0;
-    std::uint32_t m_uiTexturedStages = 0;
     NiTArray<NiPointer<NiD3DTextureStage>> m_kStages;
     NiD3DRenderStateGroup* m_pkRenderStates = nullptr;
     NiPointer<NiD3DPixelProgram> m_spPixelProgram;

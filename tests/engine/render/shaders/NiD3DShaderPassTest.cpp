@@ -107,6 +107,20 @@ TEST_F(NiD3DShaderPassTest, TexturedStagesAreCountedAndReplacedStagesLetGo) {
     EXPECT_EQ(pkOld->GetTexture(), nullptr);
 }
 
+TEST_F(NiD3DShaderPassTest, ATextureGivenToAStoredStageIsCountedUntilTheStageGoes) {
+    ASSERT_TRUE(MakeRenderer(8, 8));
+    NiPointer<NiTexture> spTexture = static_cast<NiTexture*>(NiSourceTexture::CreateForStream());
+    NiD3DShaderPass* pkPass = Pass();
+    // Stored first and given the texture after, as the default shader builds its stages.
+    Store(pkPass, 0);
+    Store(pkPass, 1);
+    pkPass->GetStage(0)->SetTexture(spTexture);
+    EXPECT_EQ(pkPass->GetTexturedStageCount(), 1u);
+    pkPass->SetStage(0, nullptr);
+    EXPECT_EQ(pkPass->GetTexturedStageCount(), 0u);
+    EXPECT_EQ(pkPass->GetStoredStageCount(), 1u);
+}
+
 TEST_F(NiD3DShaderPassTest, IndicesThePassCannotHoldAreRefusedWithNothingChanged) {
     // Shader model 2: 16 samplers, 8 blend stages.
     ASSERT_TRUE(MakeRenderer(8, 8));
