@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 namespace {
@@ -294,92 +295,97 @@ TEST(VideoFile, FilesThatAreNotVideosFailToOpen) {
     }
 }
 
-TEST(VideoFile, PlaysItsSoundOnTheAudioOutputWithThePicture) {
-    ASSERT_EQ(setenv("ALSOFT_DRIVERS", "null", 1), 0);
-    platform::OpenAlAudioSystem audio;
-    audio.SetOutput(platform::AudioOutput::Memory);
-    audio.SetMemoryOutputRate(44100);
-    ASSERT_EQ(audio.Init(200, platform::AudioInitFlags::RightHanded3D), platform::AudioResult::Ok);
-    VideoFile::SetSoundOutput(audio.GetOutputHandle());
+// The audio layer mixing into memory, with the level of each video frame's worth of mix.
+class VideoSound : public ::testing::Test {
+protected:
+    // One video frame (1/25 s) of mix at 44.1 kHz.
+    static constexpr std::uint32_t kFrameSamples = 1764;
 
-    TempDirectory temp;
+    void SetUp() override {
+        ASSERT_EQ(setenv("ALSOFT_DRIVERS", "null", 1), 0);
+        m_audio.SetOutput(platform::AudioOutput::Memory);
+        m_audio.SetMemoryOutputRate(44100);
+    }
+
+    std::unique_ptr<VideoFile> OpenWithSound(std::uint32_t channels, const VideoClipSpec& spec) {
+        if (m_audio.Init(channels, platform::AudioInitFlags::RightHanded3D) != platform::AudioResult::Ok) {
+            return nullptr;
+        }
+        VideoFile::SetSoundOutput(m_audio.GetOutputHandle());
+        auto video = VideoFile::Open(WriteClip(m_temp, "talk.bik", spec), platform::VideoOpenFlags::Normal);
+        VideoFile::SetSoundOutput(nullptr);
+        return video;
+    }
+
+    // The root mean square of the next frame's worth of mix.
+    double RenderLevel() {
+        m_audio.RenderMemoryOutput(m_mix.data(), kFrameSamples);
+        double sum = 0.0;
+        for (float sample : m_mix) sum += sample * sample;
+        return std::sqrt(sum / static_cast<double>(m_mix.size()));
+    }
+
+    platform::OpenAlAudioSystem m_audio;
+    TempDirectory m_temp;
+    std::vector<float> m_mix = std::vector<float>(kFrameSamples * 2);
+};
+
+VideoClipSpec ClipWithSound(std::uint32_t frameCount) {
     VideoClipSpec spec;
     spec.m_bSound = true;
-    auto video = VideoFile::Open(WriteClip(temp, "talk.bik", spec), platform::VideoOpenFlags::Normal);
-    VideoFile::SetSoundOutput(nullptr);
+    spec.m_uiFrameCount = frameCount;
+    return spec;
+}
+
+TEST_F(VideoSound, PlaysOnTheAudioOutputWithThePicture) {
+    auto video = OpenWithSound(200, ClipWithSound(VideoClipSpec().m_uiFrameCount));
     ASSERT_TRUE(video);
     EXPECT_TRUE(video->HasSound());
 
-    // One video frame (1/25 s) of mix per shown frame.
-    std::vector<float> mix(1764 * 2);
-    auto renderLevel = [&] {
-        audio.RenderMemoryOutput(mix.data(), 1764);
-        double sum = 0.0;
-        for (float sample : mix) sum += sample * sample;
-        return std::sqrt(sum / static_cast<double>(mix.size()));
-    };
     double playing = 0.0;
     for (int frame = 0; frame < 20; ++frame) {
         ASSERT_EQ(video->DoFrame(), 0);
         video->NextFrame();
-        audio.Update();
-        playing = std::max(playing, renderLevel());
+        m_audio.Update();
+        playing = std::max(playing, RenderLevel());
     }
     EXPECT_GT(playing, 0.05);
 
     video->SetPaused(true);
-    renderLevel();
-    EXPECT_EQ(renderLevel(), 0.0);
+    RenderLevel();
+    EXPECT_EQ(RenderLevel(), 0.0);
     video->SetPaused(false);
-    renderLevel();
-    EXPECT_GT(renderLevel(), 0.05);
+    RenderLevel();
+    EXPECT_GT(RenderLevel(), 0.05);
 
     video.reset();  // closing stops its sound
-    audio.Update();
-    renderLevel();
-    EXPECT_EQ(renderLevel(), 0.0);
+    m_audio.Update();
+    RenderLevel();
+    EXPECT_EQ(RenderLevel(), 0.0);
 }
 
-TEST(VideoFile, SoundThatRanOutNearTheEndOfARoundPlaysAgainInTheNext) {
-    ASSERT_EQ(setenv("ALSOFT_DRIVERS", "null", 1), 0);
-    platform::OpenAlAudioSystem audio;
-    audio.SetOutput(platform::AudioOutput::Memory);
-    audio.SetMemoryOutputRate(44100);
-    ASSERT_EQ(audio.Init(16, platform::AudioInitFlags::RightHanded3D), platform::AudioResult::Ok);
-    VideoFile::SetSoundOutput(audio.GetOutputHandle());
-
-    TempDirectory temp;
-    VideoClipSpec spec;
-    spec.m_bSound = true;
-    spec.m_uiFrameCount = 40;
-    auto video = VideoFile::Open(WriteClip(temp, "talk.bik", spec), platform::VideoOpenFlags::Normal);
-    VideoFile::SetSoundOutput(nullptr);
+TEST_F(VideoSound, ThatRanOutNearTheEndOfARoundPlaysAgainInTheNext) {
+    const VideoClipSpec spec = ClipWithSound(40);
+    auto video = OpenWithSound(16, spec);
     ASSERT_TRUE(video);
 
-    std::vector<float> mix(1764 * 2);
-    auto renderLevel = [&] {
-        audio.RenderMemoryOutput(mix.data(), 1764);
-        double sum = 0.0;
-        for (float sample : mix) sum += sample * sample;
-        return std::sqrt(sum / static_cast<double>(mix.size()));
-    };
     for (std::uint32_t frame = 0; frame + 5 < spec.m_uiFrameCount; ++frame) {
         ASSERT_EQ(video->DoFrame(), 0);
         video->NextFrame();
-        audio.Update();
-        renderLevel();
+        m_audio.Update();
+        RenderLevel();
     }
     // A long frame: the sound read ahead of the picture plays out and its channel ends.
     for (int i = 0; i < 40; ++i) {
-        renderLevel();
-        audio.Update();
+        RenderLevel();
+        m_audio.Update();
     }
     double nextRound = 0.0;
     for (std::uint32_t frame = 0; frame < 5 + spec.m_uiFrameCount; ++frame) {
         ASSERT_EQ(video->DoFrame(), 0);
         video->NextFrame();
-        audio.Update();
-        const double level = renderLevel();
+        m_audio.Update();
+        const double level = RenderLevel();
         if (frame >= 5) nextRound = std::max(nextRound, level);
     }
     EXPECT_GT(nextRound, 0.05);
