@@ -310,21 +310,31 @@ TEST(NiControllerSequenceTest, MorphTimeMapsPosesBetweenSequencesOfDifferentLeng
     EXPECT_TRUE(std::isfinite(fMapped));
 }
 
-TEST(NiControllerSequenceTest, SyncedSequenceFollowsItsSourcesPose) {
-    Rig kRig(1);
-    NiPointer<NiControllerSequence> spSource = TransformSequence("source", {"bone0"}, 0.0f, 2.0f, NiControllerSequence::LOOP);
-    spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
+// A follower (morph keys at 0 and 3 of 4) time-synchronised to a source (at 0 and 1 of 2),
+// both playing from time 10.
+struct SyncedPair {
+    SyncedPair() {
+        spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
+        spFollower->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
+        bPlaying = kRig.pkManager->AttachSequence(spSource) && kRig.pkManager->AttachSequence(spFollower) &&
+                   spSource->StartPlaying(0, true, 1.0f, 0.0f, nullptr) &&
+                   spFollower->StartPlaying(0, true, 1.0f, 0.0f, spSource);
+        kRig.pkManager->AdvanceTo(10.0f);
+    }
+    Rig kRig{1};
+    NiPointer<NiControllerSequence> spSource =
+        TransformSequence("source", {"bone0"}, 0.0f, 2.0f, NiControllerSequence::LOOP);
     NiPointer<NiControllerSequence> spFollower =
         TransformSequence("follower", {"bone0"}, 0.0f, 4.0f, NiControllerSequence::LOOP);
-    spFollower->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
-    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSource));
-    ASSERT_TRUE(kRig.pkManager->AttachSequence(spFollower));
-    ASSERT_TRUE(spSource->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
-    ASSERT_TRUE(spFollower->StartPlaying(0, true, 1.0f, 0.0f, spSource));
-    kRig.pkManager->AdvanceTo(10.0f);
-    kRig.pkManager->AdvanceTo(10.5f);
-    EXPECT_FLOAT_EQ(spSource->GetLastScaledTime(), 0.5f);
-    EXPECT_FLOAT_EQ(spFollower->GetLastScaledTime(), 1.5f);
+    bool bPlaying = false;
+};
+
+TEST(NiControllerSequenceTest, SyncedSequenceFollowsItsSourcesPose) {
+    SyncedPair kPair;
+    ASSERT_TRUE(kPair.bPlaying);
+    kPair.kRig.pkManager->AdvanceTo(10.5f);
+    EXPECT_FLOAT_EQ(kPair.spSource->GetLastScaledTime(), 0.5f);
+    EXPECT_FLOAT_EQ(kPair.spFollower->GetLastScaledTime(), 1.5f);
 }
 
 // The follower's own frequency plays no part in which pose it shows.
@@ -335,22 +345,13 @@ TEST(NiControllerSequenceTest, ASyncedSequenceFollowsItsSourceAcrossItsOwnFreque
         float fExpected;
     };
     const Step kSteps[] = {{10.25f, 2.0f, 0.75f}, {10.5f, 0.5f, 1.5f}, {11.5f, 0.5f, 3.5f}, {11.75f, 4.0f, 3.75f}};
-    Rig kRig(1);
-    NiPointer<NiControllerSequence> spSource = TransformSequence("source", {"bone0"}, 0.0f, 2.0f, NiControllerSequence::LOOP);
-    spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
-    NiPointer<NiControllerSequence> spFollower =
-        TransformSequence("follower", {"bone0"}, 0.0f, 4.0f, NiControllerSequence::LOOP);
-    spFollower->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
-    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSource));
-    ASSERT_TRUE(kRig.pkManager->AttachSequence(spFollower));
-    ASSERT_TRUE(spSource->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
-    ASSERT_TRUE(spFollower->StartPlaying(0, true, 1.0f, 0.0f, spSource));
-    kRig.pkManager->AdvanceTo(10.0f);
+    SyncedPair kPair;
+    ASSERT_TRUE(kPair.bPlaying);
     for (const Step& kStep : kSteps) {
         SCOPED_TRACE(kStep.fTime);
-        spFollower->SetFrequency(kStep.fFollowerFrequency);
-        kRig.pkManager->AdvanceTo(kStep.fTime);
-        EXPECT_FLOAT_EQ(spFollower->GetLastScaledTime(), kStep.fExpected);
+        kPair.spFollower->SetFrequency(kStep.fFollowerFrequency);
+        kPair.kRig.pkManager->AdvanceTo(kStep.fTime);
+        EXPECT_FLOAT_EQ(kPair.spFollower->GetLastScaledTime(), kStep.fExpected);
     }
 }
 
