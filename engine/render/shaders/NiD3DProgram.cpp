@@ -231,7 +231,11 @@ bool NiD3DProgram::SetNamedConstantArray(RegisterFile eFile, gfx::GfxConstantTab
                                                       static_cast<const gfx::GfxMatrix4*>(pvData), uiElements));
     }
     const auto* pucData = static_cast<const std::uint8_t*>(pvData);
-    const std::size_t uiElementBytes = std::size_t(uiRegistersPerElement) * kBytesPerVectorRegister;
+    // Stored-transposed elements are their registers; the others whole matrices, as the
+    // table's matrix setter takes them.
+    const std::size_t uiElementBytes = bTransposedAlready
+                                           ? std::size_t(uiRegistersPerElement) * kBytesPerVectorRegister
+                                           : sizeof(gfx::GfxMatrix4);
     for (std::uint32_t i = 0; i < uiElements; ++i) {
         const gfx::GfxConstantHandle hElement = pkTable->GetConstantElement(hConstant, i);
         gfx::GfxConstantDesc kDesc;

@@ -178,6 +178,20 @@ TEST_F(NiD3DProgramTest, MatricesStoredTransposedAlreadyAreWrittenAsTheyAre) {
     EXPECT_EQ(Pixel(4), Column(1, 0));
 }
 
+TEST_F(NiD3DProgramTest, PlainThreeRegisterMatricesAreWholeMatricesWithOrWithoutAList) {
+    // Transposed element by element, as a single set and a set without a list read them.
+    m_pkTable->AddVariable("gFrames", 10, 6, 2);
+    NiPointer<NiD3DHLSLPixelShader> spProgram = Hlsl<NiD3DHLSLPixelShader>();
+    const std::vector<float> kData = Matrices(2);
+    NiD3DConstantMapEntry kEntry = Entry("gFrames", NiD3DConstantMapEntry::ATTRIB_MATRIX3);
+    const std::uint16_t ausIndices[] = {1, 0};
+    EXPECT_TRUE(spProgram->SetPixelShaderConstantArray(&kEntry, kData.data(), 2, 0, ausIndices));
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(Pixel(10 + c), Column(1, c)) << c;
+        EXPECT_EQ(Pixel(13 + c), Column(0, c)) << c;
+    }
+}
+
 TEST_F(NiD3DProgramTest, AStoredTransposedArrayWithoutAListWritesOnlyTheElementsGiven) {
     // The variable holds two matrices; the caller gives one.
     m_pkTable->AddVariable("gBones", 20, 8, 2);
