@@ -22,8 +22,9 @@ class NiVertexColorProperty;
 
 class NiDX9LightManager : public NiRefObject {
 public:
-    // As many as the device keeps: a light set up at an index past them would never shine.
-    static constexpr std::uint32_t kMaxIndices = gfx::kMaxLights;
+    static constexpr std::uint32_t kMaxIndices = 4096;
+    // A light set up at an index past those the device keeps would never shine.
+    static_assert(kMaxIndices <= gfx::kMaxLights);
     static constexpr std::uint32_t kMaxActiveLights = 8;
     static constexpr std::uint32_t kNoIndex = 0xFFFFFFFF;
 

@@ -54,8 +54,8 @@ enum GfxStateGroup : std::uint32_t {
     kStateAll = (1u << 15) - 1,
 };
 
-// Lights a device keeps, enabled or not.
-inline constexpr std::uint32_t kMaxLights = 256;
+// Lights a device keeps, enabled or not: every index the renderer's light manager hands out.
+inline constexpr std::uint32_t kMaxLights = 4096;
 // One past the highest render, texture-stage and sampler state number.
 inline constexpr std::uint32_t kRenderStateSlots = kRsBlendOpAlpha + 1;
 inline constexpr std::uint32_t kStageStateSlots = kTssConstant + 1;
