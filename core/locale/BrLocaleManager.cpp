@@ -246,24 +246,26 @@ void BrLocaleManager::AddLanguage(const char* pcLanguage, const char* pcFileName
     if (pcLanguage == nullptr) {
         pcLanguage = "";
     }
-    if (BrStringTable* pkOld = FindLanguage(pcLanguage)) {
-        m_kLanguages.Remove(BrStringKey::BorrowedText(pcLanguage));
-        if (m_pkCurrent == pkOld) {
-            m_pkCurrent = nullptr;
-        }
-        BrStringTable::Destroy(pkOld);
-    }
+    // The new table copies the names before the old one goes: they may be the old table's own.
     BrStringTable* pkTable = BrStringTable::Create(pcLanguage, pcFileName);
     if (pkTable == nullptr || pkTable->GetLanguageName() == nullptr) {
         BrStringTable::Destroy(pkTable);
         return;
     }
-    if (!m_kLanguages.Insert(BrStringKey::BorrowedText(pkTable->GetLanguageName()), pkTable)) {
+    const char* pcName = pkTable->GetLanguageName();
+    if (BrStringTable* pkOld = FindLanguage(pcName)) {
+        m_kLanguages.Remove(BrStringKey::BorrowedText(pcName));
+        if (m_pkCurrent == pkOld) {
+            m_pkCurrent = nullptr;
+        }
+        BrStringTable::Destroy(pkOld);
+    }
+    if (!m_kLanguages.Insert(BrStringKey::BorrowedText(pcName), pkTable)) {
         BrStringTable::Destroy(pkTable);
         return;
     }
     if (m_pkCurrent == nullptr) {
-        SelectLanguage(pcLanguage);
+        SelectLanguage(pcName);
     }
 }
 

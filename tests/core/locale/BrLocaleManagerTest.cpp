@@ -103,6 +103,26 @@ TEST_F(BrLocaleManagerTest, AddingALanguageAgainReplacesItsTableAndKeepsItCurren
     EXPECT_FALSE(kManager.FindLanguage("Dutch")->IsLoaded());
 }
 
+TEST_F(BrLocaleManagerTest, ALanguageAddedAgainUnderItsOwnTablesNamesIsReadAfresh) {
+    BrLocaleManager kManager;
+    kManager.AddGameLanguages();
+    WriteEnglish("LANGUAGE,Reread\n");
+    // The names handed in belong to the table being replaced.
+    const BrStringTable* pkEnglish = kManager.GetCurrentTable();
+    kManager.AddLanguage(pkEnglish->GetLanguageName(), pkEnglish->GetFileName());
+    ASSERT_NE(kManager.GetCurrentTable(), nullptr);
+    EXPECT_STREQ(kManager.GetCurrentTable()->GetLanguageName(), "English");
+    EXPECT_STREQ(kManager.GetCurrentTable()->GetFileName(), "GameData/English.csv");
+    EXPECT_EQ(Utf8(kManager.GetText("LANGUAGE")), "Reread");
+
+    const BrStringTable* pkDutch = kManager.FindLanguage("Dutch");
+    kManager.AddLanguage(pkDutch->GetLanguageName(), pkDutch->GetFileName());
+    EXPECT_EQ(kManager.GetLanguageCount(), 7u);
+    ASSERT_TRUE(kManager.SelectLanguage("Dutch"));
+    EXPECT_STREQ(kManager.GetCurrentTable()->GetFileName(), "GameData/Dutch.csv");
+    EXPECT_EQ(Utf8(kManager.GetText("LANGUAGE")), "Dutch");
+}
+
 TEST_F(BrLocaleManagerTest, TheFirstEntryOfAnIdentifierWins) {
     WriteEnglish("GREETING,Hello\ngreeting,Howdy\nFAREWELL,Bye\n");
     BrLocaleManager kManager;
