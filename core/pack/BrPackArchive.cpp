@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 BrPackArchive* BrPackArchive::ms_pkGlobal = nullptr;
@@ -305,22 +306,28 @@ int BrPackArchive::Seek(BrFileHandle* pkHandle, long lOffset, int iOrigin) {
         if (!eOrigin) return -1;
         return static_cast<BrDiskFile*>(pkHandle)->m_pkFile->Seek(lOffset, *eOrigin) ? 0 : -1;
     }
-    // A packed file takes any place, even one outside the entry (reads there give nothing);
-    // an unknown origin leaves it where it is.
+    // A packed file takes any place its 32-bit position holds, even one outside the entry
+    // (reads there give nothing); a place beyond that is refused rather than wrapped onto
+    // another. An unknown origin leaves it where it is.
     auto* pkPacked = static_cast<BrPackFile*>(pkHandle);
+    std::int64_t iBase = 0;
     switch (iOrigin) {
         case kFromStart:
-            pkPacked->m_iPosition = static_cast<std::int32_t>(lOffset);
             break;
         case kFromCurrent:
-            pkPacked->m_iPosition += static_cast<std::int32_t>(lOffset);
+            iBase = pkPacked->m_iPosition;
             break;
         case kFromEnd:
-            pkPacked->m_iPosition = static_cast<std::int32_t>(pkPacked->m_pkEntry->m_uiSize + lOffset);
+            iBase = pkPacked->m_pkEntry->m_uiSize;
             break;
         default:
             return 0;
     }
+    const std::int64_t iPosition = iBase + static_cast<std::int64_t>(lOffset);
+    if (iPosition < std::numeric_limits<std::int32_t>::min() || iPosition > std::numeric_limits<std::int32_t>::max()) {
+        return -1;
+    }
+    pkPacked->m_iPosition = static_cast<std::int32_t>(iPosition);
     const std::int64_t iAbsolute = PackOffset(m_kHeader, *pkPacked);
     if (iAbsolute < 0) return -1;
     return SeekPackFile(iAbsolute) ? 0 : -1;

@@ -148,6 +148,38 @@ TEST_F(PackArchiveTest, ReadsStopAtTheEndOfTheEntryAndSeeksFollowTheStandardOrig
     kArchive.Close(pkHandle);
 }
 
+TEST_F(PackArchiveTest, ASeekWhosePlaceAPackedPositionCannotHoldIsRefusedAndMovesNothing) {
+    BuildPack("Scripts.pak");
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Scripts.pak", false));
+    BrFileHandle* pkHandle = kArchive.Open("Scripts/ai.xml", "rb");
+    ASSERT_NE(pkHandle, nullptr);
+    struct Case {
+        long m_lStart;
+        long m_lOffset;
+        int m_iOrigin;
+    };
+    const Case kCases[] = {
+        {0, 0x100000004L, 0},   // 4 GiB past the start is not the file's fifth byte
+        {0, -0x100000000L, 0},
+        {0x7FFFFFF0L, 0x100, 1},
+        {-0x7FFFFFF0L, -0x100, 1},
+        {0, 0x7FFFFFFFL, 2},
+        {0, -0x80000010L, 2},
+    };
+    char acBuffer[4];
+    for (const Case& kCase : kCases) {
+        kArchive.Seek(pkHandle, kCase.m_lStart, 0);
+        EXPECT_EQ(kArchive.Seek(pkHandle, kCase.m_lOffset, kCase.m_iOrigin), -1) << kCase.m_lOffset;
+        EXPECT_EQ(kArchive.Tell(pkHandle), kCase.m_lStart) << kCase.m_lOffset;
+    }
+    ASSERT_EQ(kArchive.Seek(pkHandle, 4, 0), 0);
+    EXPECT_EQ(kArchive.Seek(pkHandle, 0x100000000L, 1), -1);
+    ASSERT_EQ(kArchive.Read(acBuffer, 1, 4, pkHandle), 4u);
+    EXPECT_EQ(std::string(acBuffer, 4), "beha");
+    kArchive.Close(pkHandle);
+}
+
 TEST_F(PackArchiveTest, AFileThatCannotBeOpenedIsAddedEmpty) {
     BrPackArchive kWriter;
     ASSERT_TRUE(kWriter.OpenArchive("Empty.pak", true));
