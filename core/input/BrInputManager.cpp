@@ -237,12 +237,16 @@ void BrInputManager::GetCursorEdgeDistances(bool* pbNearLeft, std::int32_t* piHo
     if (!GetClientRect(&kRect) || !m_kCursor.pfnGetCursorPos(&iX, &iY)) {
         return;
     }
+    // The halves meet at the exact middle, which in a window of odd size lies between two
+    // pixels; the middle itself belongs to the right and bottom halves.
     const std::int32_t iFromLeft = iX - kRect.m_iLeft;
+    const std::int32_t iFromRight = kRect.m_iRight - iX;
     const std::int32_t iFromTop = iY - kRect.m_iTop;
-    *pbNearLeft = iFromLeft < kRect.Width() / 2;
-    *piHorizontal = *pbNearLeft ? iFromLeft : kRect.m_iRight - iX;
-    *pbNearTop = iFromTop < kRect.Height() / 2;
-    *piVertical = *pbNearTop ? iFromTop : kRect.m_iBottom - iY;
+    const std::int32_t iFromBottom = kRect.m_iBottom - iY;
+    *pbNearLeft = iFromLeft < iFromRight;
+    *piHorizontal = *pbNearLeft ? iFromLeft : iFromRight;
+    *pbNearTop = iFromTop < iFromBottom;
+    *piVertical = *pbNearTop ? iFromTop : iFromBottom;
     *piHorizontal = std::max(*piHorizontal, 0);
     *piVertical = std::max(*piVertical, 0);
 }

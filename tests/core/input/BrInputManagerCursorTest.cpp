@@ -110,6 +110,37 @@ TEST_F(CursorTest, EdgeDistancesAreFromTheNearerEdgeOfEachHalfAndNeverNegative) 
     EXPECT_EQ(iHorizontal, -5);
 }
 
+
+TEST_F(CursorTest, InAWindowOfOddSizeTheEdgeDistancesAreStillFromTheNearerEdge) {
+    // 641 by 481: the middle lies between two pixels, so every pixel is nearer one edge.
+    g_kDesktop.kWindow = platform::WindowRect{100, 50, 741, 531};
+    BrInputManager& rkManager = MakeManager();
+    struct Case {
+        std::int32_t iX, iY;
+        bool bNearLeft;
+        std::int32_t iHorizontal;
+        bool bNearTop;
+        std::int32_t iVertical;
+    };
+    const Case akCases[] = {
+        {420, 290, true, 320, true, 240},
+        {421, 291, false, 320, false, 240},
+        {102, 529, true, 2, false, 2},
+    };
+    for (const Case& kCase : akCases) {
+        g_kDesktop.iCursorX = kCase.iX;
+        g_kDesktop.iCursorY = kCase.iY;
+        bool bNearLeft = !kCase.bNearLeft;
+        bool bNearTop = !kCase.bNearTop;
+        std::int32_t iHorizontal = -5;
+        std::int32_t iVertical = -5;
+        rkManager.GetCursorEdgeDistances(&bNearLeft, &iHorizontal, &bNearTop, &iVertical);
+        EXPECT_EQ(bNearLeft, kCase.bNearLeft) << kCase.iX;
+        EXPECT_EQ(iHorizontal, kCase.iHorizontal) << kCase.iX;
+        EXPECT_EQ(bNearTop, kCase.bNearTop) << kCase.iY;
+        EXPECT_EQ(iVertical, kCase.iVertical) << kCase.iY;
+    }
+}
 TEST_F(CursorTest, PlacingTheCursorKeepsTheMarginAndConfinesItOnceAskedUntilReleased) {
     BrInputManager& rkManager = MakeManager();
     rkManager.SetCursorPos(5, 600, 10, false);
