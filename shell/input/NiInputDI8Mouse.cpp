@@ -2,6 +2,9 @@
 
 #include "shell/input/NiInputErrors.h"
 
+#include <algorithm>
+#include <cstdint>
+
 NI_IMPLEMENT_TYPE(NiInputDI8Mouse, NiInputMouse);
 
 NiInputDI8Mouse::NiInputDI8Mouse(NiInputDeviceDescription* pkDescription, std::unique_ptr<platform::InputDevice> spDevice,
@@ -29,11 +32,15 @@ std::uint32_t NiInputDI8Mouse::Update() {
         return m_uiLastError;
     }
     m_uiTouchedButtons = 0;
-    std::int32_t aiSums[kAxisCount] = {0, 0, 0};
+    // Summed wider than a movement, so that records too large to add up stop at the largest
+    // movement an axis can read.
+    std::int64_t aiSums[kAxisCount] = {0, 0, 0};
     // Acquiring an acquired device is refused harmlessly; after a loss it takes the device back.
     m_kDevice.Acquire();
     m_uiLastError = ReadRecords(*pkDevice, aiSums);
-    for (std::uint32_t uiAxis = 0; uiAxis < kAxisCount; ++uiAxis) SetMovement(uiAxis, aiSums[uiAxis]);
+    for (std::uint32_t uiAxis = 0; uiAxis < kAxisCount; ++uiAxis) {
+        SetMovement(uiAxis, static_cast<std::int32_t>(std::clamp<std::int64_t>(aiSums[uiAxis], INT32_MIN, INT32_MAX)));
+    }
     for (std::uint32_t uiButton = 0; uiButton < kButtonCount; ++uiButton) {
         if ((m_uiTouchedButtons & (1u << uiButton)) == 0) KeepButton(uiButton);
     }
@@ -43,7 +50,7 @@ std::uint32_t NiInputDI8Mouse::Update() {
     return m_uiLastError;
 }
 
-std::uint32_t NiInputDI8Mouse::ReadRecords(platform::InputDevice& kDevice, std::int32_t (&aiSums)[kAxisCount]) {
+std::uint32_t NiInputDI8Mouse::ReadRecords(platform::InputDevice& kDevice, std::int64_t (&aiSums)[kAxisCount]) {
     for (;;) {
         platform::InputRecord kRecord;
         std::uint32_t uiCount = 1;
@@ -61,7 +68,7 @@ std::uint32_t NiInputDI8Mouse::ReadRecords(platform::InputDevice& kDevice, std::
     }
 }
 
-void NiInputDI8Mouse::TakeRecord(const platform::InputRecord& kRecord, std::int32_t (&aiSums)[kAxisCount]) {
+void NiInputDI8Mouse::TakeRecord(const platform::InputRecord& kRecord, std::int64_t (&aiSums)[kAxisCount]) {
     const std::uint32_t uiOffset = kRecord.m_uiOffset;
     if (uiOffset == platform::kMouseOffsetX) {
         aiSums[AXIS_X] += kRecord.m_iData;

@@ -26,9 +26,9 @@ public:
 private:
     // Takes the buffered records one at a time until none is left or a read fails; the error
     // that ends the update.
-    std::uint32_t ReadRecords(platform::InputDevice& kDevice, std::int32_t (&aiSums)[kAxisCount]);
+    std::uint32_t ReadRecords(platform::InputDevice& kDevice, std::int64_t (&aiSums)[kAxisCount]);
     // One record folded in: movement added to its axis's sum, a button pressed or released.
-    void TakeRecord(const platform::InputRecord& kRecord, std::int32_t (&aiSums)[kAxisCount]);
+    void TakeRecord(const platform::InputRecord& kRecord, std::int64_t (&aiSums)[kAxisCount]);
 
     NiDI8DeviceLink m_kDevice;
     std::uint32_t m_uiTouchedButtons = 0;

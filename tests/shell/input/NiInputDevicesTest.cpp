@@ -2,6 +2,7 @@
 #include "shell/input/NiInputDI8GamePad.h"
 #include "tests/shell/input/InputSystemFixture.h"
 
+#include <cstdint>
 #include <tuple>
 
 namespace {
@@ -125,6 +126,17 @@ TEST_F(InputDevices, AStillMouseReadsZeroWithTheLastMovementAsPrevious) {
     EXPECT_EQ(m_pkMouse->GetPreviousAxis(NiInputMouse::AXIS_Y), -3);
     EXPECT_EQ(m_pkMouse->GetPreviousAxis(NiInputMouse::AXIS_WHEEL), 120);
     EXPECT_EQ(m_pkMouse->GetAxis(3), 0);
+}
+
+TEST_F(InputDevices, MovementsTooLargeToAddUpStopAtTheLargestAMovementCanRead) {
+    for (std::int32_t iMovement : {INT32_MAX, INT32_MAX, 5}) MouseRecord(platform::kMouseOffsetX, iMovement);
+    for (std::int32_t iMovement : {INT32_MIN, -1, -1}) MouseRecord(platform::kMouseOffsetY, iMovement);
+    MouseRecord(platform::kMouseOffsetWheel, INT32_MAX);
+    MouseRecord(platform::kMouseOffsetWheel, INT32_MIN);
+    EXPECT_EQ(m_pkMouse->Update(), NIIERR_OK);
+    EXPECT_EQ(m_pkMouse->GetAxis(NiInputMouse::AXIS_X), INT32_MAX);
+    EXPECT_EQ(m_pkMouse->GetAxis(NiInputMouse::AXIS_Y), INT32_MIN);
+    EXPECT_EQ(m_pkMouse->GetAxis(NiInputMouse::AXIS_WHEEL), -1);
 }
 
 TEST_F(InputDevices, MouseButtonsGoDownAndUpWithTheirBitsInTheStateWord) {
