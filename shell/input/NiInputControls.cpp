@@ -1,5 +1,7 @@
 #include "shell/input/NiInputControls.h"
 
+#include <algorithm>
+
 namespace {
 
 // The centre of an axis, as a share of its whole range.
@@ -28,7 +30,11 @@ void NiInputAxis::Update(std::int32_t iRaw, bool bInverted, float fDeadZone) {
         fShare = fT / fLower * kMiddle;
     }
     const float fSpan = static_cast<float>(static_cast<std::int64_t>(m_iHigh) - m_iLow);
-    m_iValue = m_iLow + static_cast<std::int32_t>(fSpan * fShare);
+    // A span float cannot hold exactly may round past the range, and one past 31 bits does not
+    // fit a value: the value is taken wide and kept to the range.
+    const std::int64_t iValue = m_iLow + static_cast<std::int64_t>(fSpan * fShare);
+    const auto [iLowest, iHighest] = std::minmax(m_iLow, m_iHigh);
+    m_iValue = static_cast<std::int32_t>(std::clamp<std::int64_t>(iValue, iLowest, iHighest));
 }
 
 bool NiInputButton::WasPressed(std::uint32_t* puiSnapshot) const {

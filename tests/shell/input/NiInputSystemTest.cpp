@@ -235,6 +235,28 @@ TEST_F(InputSystem, PadsGetTheGameActionFormatWithItsNamesDeadZoneAndRange) {
     EXPECT_EQ(pkAxis->m_iHigh, 50);
 }
 
+TEST_F(InputSystem, WithAWideAxisRangeASticksValueStaysWithinTheRange) {
+    auto spPad = AddPad();
+    // (low, high): a span past 32 bits, one of 2^31, one float cannot hold exactly.
+    const std::pair<std::int32_t, std::int32_t> kRanges[] = {
+        {INT32_MIN, INT32_MAX}, {-(1 << 30), 1 << 30}, {0, (1 << 25) - 1}};
+    for (const auto& [iLow, iHigh] : kRanges) {
+        SCOPED_TRACE(iHigh);
+        m_kParams.m_iAxisLow = iLow;
+        m_kParams.m_iAxisHigh = iHigh;
+        ASSERT_NE(MakeSystem(), nullptr);
+        NiInputGamePad* pkPad = m_spSystem->GetGamePad(0);
+        ASSERT_NE(pkPad, nullptr);
+        // (raw reading, value)
+        const std::pair<std::int32_t, std::int32_t> kReadings[] = {{iHigh, iHigh}, {iLow, iLow}};
+        for (const auto& [iRaw, iValue] : kReadings) {
+            QueueRecord(*m_spScript, *spPad, 0, iRaw, 0);
+            m_spSystem->UpdateDevices();
+            EXPECT_EQ(pkPad->GetStickAxisValue(BrGamePadDevice::kAxisStick1X), iValue) << iRaw;
+        }
+    }
+}
+
 TEST_F(InputSystem, APadThatRefusesTheFormatIsSkipped) {
     auto spPad = AddPad();
     spPad->m_kForced[input_test::InputOp::SetActionFormat] = InputResult::Failed;
