@@ -47,6 +47,6 @@ bool BrInputSet::AddAction(const char* pcName, BrInputAction* pkAction) {
 }
 
 BrInputAction* BrInputSet::GetAction(const char* pcName) const {
-    BrInputAction* const* ppkAction = m_kActions.Find(pcName);
+    BrInputAction* const* ppkAction = m_kActions.Find(pcName != nullptr ? pcName : "");
     return ppkAction != nullptr ? *ppkAction : nullptr;
 }

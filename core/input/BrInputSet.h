@@ -16,7 +16,8 @@ public:
 
     void DeclareSchema(BrSchemaNode& kSchema) override;
 
-    // Null for a name the set lacks (names match ignoring letter case, up to 63 characters).
+    // Null for a name the set lacks, or none (names match ignoring letter case, up to 63
+    // characters).
     BrInputAction* GetAction(const char* pcName) const;
     std::uint32_t GetActionCount() const { return m_kActions.GetCount(); }
 

@@ -124,6 +124,9 @@ TEST_F(InputMappingTest, SetsAndActionsAreFoundIgnoringCaseAndTheFirstOfTwoEqual
     EXPECT_NE(m_spManager->GetInputSet("build"), nullptr);
     EXPECT_EQ(m_spManager->GetInputSet("Missing"), nullptr);
     EXPECT_EQ(Action("Build", "Pan"), nullptr);
+    // No name at all is a name neither a set nor an action has.
+    EXPECT_EQ(m_spManager->GetInputSet(nullptr), nullptr);
+    EXPECT_EQ(m_spManager->GetInputSet("Camera")->GetAction(nullptr), nullptr);
 
     Keys().Hold(kKeyS);
     Frame();
