@@ -173,14 +173,23 @@ void BrInputManager::OnPadsChanged(std::int32_t iValue) {
     if (iValue != 0) {
         return;
     }
+    const std::int32_t iPort = m_pkWatcher != nullptr ? m_pkWatcher->GetFirstControllerPort() : -1;
+    // A controller made anew reads all released until the next input update, so the one that
+    // stays the choice is kept: pads coming or going elsewhere must not let go of its buttons.
+    if (iPort >= 0 && iPort == m_iControllerPort && m_pkGamepad != nullptr) {
+        return;
+    }
     BrDeleteObject(kSlotCategory, kSlotSub, m_pkGamepad);
+    m_iControllerPort = -1;
     if (m_pkWatcher == nullptr) {
         return;
     }
-    const std::int32_t iPort = m_pkWatcher->GetFirstControllerPort();
     const std::int32_t iSlot = m_pkWatcher->GetFirstGamePadSlot();
     if (iPort >= 0) {
         m_pkGamepad = BrNew<BrXInputGamepad>(kSlotCategory, kSlotSub, static_cast<std::uint32_t>(iPort));
+        if (m_pkGamepad != nullptr) {
+            m_iControllerPort = iPort;
+        }
     } else if (iSlot >= 0) {
         m_pkGamepad = BrNew<BrDirectInputGamepad>(kSlotCategory, kSlotSub, static_cast<std::uint32_t>(iSlot),
                                                   GetInputDevices());

@@ -97,7 +97,8 @@ public:
 
     // The frame clock: polls the pads.
     void OnEvent(BrEventSource* pkSource) override;
-    // Chooses the current gamepad afresh.
+    // Chooses the current gamepad afresh; a controller that stays the choice is kept, states
+    // and all.
     void OnPadsChanged(std::int32_t iValue) override;
 
     void DeclareSchema(BrSchemaNode& kSchema) override;
@@ -117,6 +118,8 @@ private:
     std::uint8_t m_ucLoadMode = LoadingMappings;
     BrGamepadWatcher* m_pkWatcher = nullptr;
     BrGamepad* m_pkGamepad = nullptr;
+    // The controller port of the current gamepad; -1 when it is none or the input system's.
+    std::int32_t m_iControllerPort = -1;
     std::uint8_t m_bInputEnabled = 1;
     std::uint8_t m_bCursorClipped = 0;
     std::uint8_t m_bCursorShown = 1;

@@ -234,6 +234,29 @@ TEST_F(GamepadTest, APadUnpluggedAndPluggedAgainIsFoundAgain) {
     EXPECT_TRUE(Action("Select")->IsActive());
 }
 
+TEST_F(GamepadTest, AControllerThatStaysTheChoiceWhenOtherPadsComeOrGoKeepsItsHeldButtonsHeld) {
+    VirtualGamepad kController;
+    ASSERT_TRUE(kController.IsPlugged());
+    Load(R"(<ACTION name="Select"><INPUT><INPUTDEVICE type="GAMEPAD"><BUTTON id="PadA"/></INPUTDEVICE></INPUT></ACTION>)");
+    kController.Press(platform::kGamepadA);
+    Frame();
+    EXPECT_TRUE(Action("Select")->WasPressed());
+    for (const bool bPlug : {true, false}) {
+        SCOPED_TRACE(bPlug ? "plugged" : "unplugged");
+        if (bPlug) {
+            m_kDevices.PlugPad(4);
+        } else {
+            m_kDevices.UnplugPad(4);
+        }
+        Frame();
+        EXPECT_TRUE(Action("Select")->IsActive());
+        EXPECT_FALSE(Action("Select")->WasPressed());
+        Frame();
+        EXPECT_TRUE(Action("Select")->IsActive());
+        EXPECT_FALSE(Action("Select")->WasPressed());
+    }
+}
+
 TEST_F(GamepadTest, UnpluggingTheOnlyControllerSwitchesToTheInputSystemsGamepadAtTheNextFrame) {
     input_test::FakeGamePad& rkSystemPad = m_kDevices.PlugPad(2);
     VirtualGamepad kController;
