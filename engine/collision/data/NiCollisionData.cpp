@@ -144,18 +144,23 @@ void NiCollisionData::EnsureWorldVertices() {
     m_bWorldVerticesNeedUpdate = true;
 }
 
+void NiCollisionData::RemakeWorldVertices() {
+    // The tree points into the old array: it goes first.
+    m_pkOBBTree.reset();
+    m_pkWorldVertex.reset();
+    m_usNumVertices = 0;
+    EnsureWorldVertices();
+}
+
 void NiCollisionData::UpdateWorldVertices() {
     if (!m_pkWorldVertex || !m_bWorldVerticesNeedUpdate) return;
     NiGeometryData* pkData = GeometryDataOf(m_pkSceneObject);
     if (!pkData || !pkData->GetVertices()) return;
     bool bRebuildTree = false;
     if (pkData->GetVertexCount() != m_usNumVertices) {
-        // The tree points into the old array: it goes first and is built again over the new.
+        // The tree is built again over the new array.
         bRebuildTree = m_pkOBBTree != nullptr;
-        m_pkOBBTree.reset();
-        m_pkWorldVertex.reset();
-        m_usNumVertices = 0;
-        EnsureWorldVertices();
+        RemakeWorldVertices();
         if (!m_pkWorldVertex) return;
     }
     NiXformPointArray(m_usNumVertices, pkData->GetVertices(), m_pkWorldVertex.get(),
@@ -171,6 +176,10 @@ void NiCollisionData::BuildOBBTree(int iSplitThreshold) {
     EnsureWorldVertices();
     auto* pkData = NiDynamicCast<NiTriBasedGeomData>(GeometryDataOf(m_pkSceneObject));
     if (!m_pkWorldVertex || !pkData || !pkData->GetVertices()) return;
+    // An array made for data since replaced is made again for this data, so that the list is
+    // checked against the vertices the tree reads.
+    if (pkData->GetVertexCount() != m_usNumVertices) RemakeWorldVertices();
+    if (!m_pkWorldVertex) return;
 
     std::vector<std::uint16_t> kList;
     kList.reserve(3u * pkData->GetTriangleCount());

@@ -75,8 +75,9 @@ public:
     // Brings stale world vertices up to date with the scene object's world transform. A
     // mesh whose vertex count changed gets a new array, and its OBB tree is rebuilt over it.
     void UpdateWorldVertices();
-    // Builds the OBB tree over a triangle shape or strips unless one exists. No tree for
-    // no triangles, nor for a list naming a vertex the mesh does not have.
+    // Builds the OBB tree over a triangle shape or strips unless one exists, remaking world
+    // vertices made for data since replaced. No tree for no triangles, nor for a list naming
+    // a vertex the mesh does not have.
     void BuildOBBTree(int iSplitThreshold);
 
     void SetSceneObject(NiAVObject* pkSceneObject) override;
@@ -96,6 +97,9 @@ public:
 private:
     // Sets the triangle modes' keep flags in the scene object's geometry data.
     void MarkGeometryData();
+    // Drops the world vertex array (and the tree, which points into it) and makes it anew
+    // for the scene object's current data.
+    void RemakeWorldVertices();
 
     NiVec3 m_kLocalVelocity = NiVec3::ZERO;
     NiVec3 m_kWorldVelocity = NiVec3::ZERO;

@@ -2,6 +2,7 @@
 
 #include "engine/collision/library/NiCollisionLibrary.h"
 #include "engine/collision/obbtree/NiOBBTree.h"
+#include "engine/collision/obbtree/NiOBBTreeLeaf.h"
 #include "engine/collision/obbtree/NiOBBTreeNode.h"
 #include "engine/collision/volumes/NiBoxVolume.h"
 #include "engine/collision/volumes/NiSphereVolume.h"
@@ -263,6 +264,59 @@ TEST(NiCollisionDataTest, AChangedVertexCountRemakesTheWorldVerticesAndTheTree) 
     EXPECT_EQ(pkData->GetWorldVertexCount(), 6u);
     EXPECT_EQ(pkData->GetWorldVertices()[5], NiVec3(2, 1, 0));
     EXPECT_NE(pkData->GetOBBTree(), nullptr);
+}
+
+// The leaves of the tree below the node.
+std::vector<const NiOBBTreeLeaf*> Leaves(const NiOBBTreeNode* pkNode) {
+    if (!pkNode) return {};
+    if (pkNode->IsLeaf()) return {static_cast<const NiOBBTreeLeaf*>(pkNode)};
+    std::vector<const NiOBBTreeLeaf*> kLeaves = Leaves(pkNode->GetChild(0));
+    const std::vector<const NiOBBTreeLeaf*> kMore = Leaves(pkNode->GetChild(1));
+    kLeaves.insert(kLeaves.end(), kMore.begin(), kMore.end());
+    return kLeaves;
+}
+
+TEST(NiCollisionDataTest, ATreeBuiltAfterTheDataWasReplacedCoversTheNewMesh) {
+    // World vertices made for the square (four vertices), then the data replaced before the
+    // first tree is built.
+    NiPointer<NiTriShape> spShape = Square();
+    auto* pkData = new NiCollisionData();
+    pkData->SetSceneObject(spShape);
+    pkData->EnsureWorldVertices();
+    ASSERT_EQ(pkData->GetWorldVertexCount(), 4u);
+
+    NiPointer<NiTriShape> spBigger =
+        new NiTriShape(6, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(1, 1, 0), NiVec3(2, 0, 0),
+                                  NiVec3(2, 1, 0)}),
+                       nullptr, nullptr, nullptr, 0, 0, 4, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3}));
+    spShape->SetModelData(spBigger->GetModelData());
+    pkData->BuildOBBTree(1);
+    pkData->UpdateWorldVertices();
+    EXPECT_NE(pkData->GetOBBTree(), nullptr);
+    EXPECT_EQ(pkData->GetWorldVertexCount(), 6u);
+    EXPECT_EQ(pkData->GetWorldTriangleCount(), 4u);
+    const std::vector<const NiOBBTreeLeaf*> kLeaves =
+        Leaves(pkData->GetOBBTree() ? pkData->GetOBBTree()->GetRoot() : nullptr);
+    EXPECT_EQ(kLeaves.size(), 4u);
+    for (const NiOBBTreeLeaf* pkLeaf : kLeaves) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(pkLeaf->GetVertices()[k], pkData->GetWorldVertices());
+            EXPECT_LT(pkLeaf->GetVertices()[k], pkData->GetWorldVertices() + 6);
+        }
+    }
+
+    // Data with fewer vertices whose list names a vertex it lacks (though the old array had
+    // it) builds no tree, and no vertex past the data's own is read.
+    NiPointer<NiTriShape> spShort =
+        new NiTriShape(3, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)}), nullptr, nullptr, nullptr, 0, 0,
+                       1, CopyOf<std::uint16_t>({0, 1, 3}));
+    NiPointer<NiTriShape> spOther = Square();
+    auto* pkOtherData = new NiCollisionData();
+    pkOtherData->SetSceneObject(spOther);
+    pkOtherData->EnsureWorldVertices();
+    spOther->SetModelData(spShort->GetModelData());
+    pkOtherData->BuildOBBTree(1);
+    EXPECT_EQ(pkOtherData->GetOBBTree(), nullptr);
 }
 
 TEST(NiCollisionDataTest, AClonedObjectGetsItsOwnTree) {
