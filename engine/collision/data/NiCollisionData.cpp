@@ -72,8 +72,8 @@ NiObject* NiCollisionData::MakeClone(NiCloneContext& kContext) {
     pkClone->m_eCollisionMode = m_eCollisionMode;
     if (m_pkModelABV) pkClone->SetModelABV(m_pkModelABV->Clone());
     // The clone has no scene object yet, so no mesh to build over: it builds its tree when
-    // the cloned object takes it.
-    pkClone->m_bTreeWanted = m_pkOBBTree != nullptr;
+    // the cloned object takes it. A copy of a record still waiting to build waits as well.
+    pkClone->m_bTreeWanted = m_pkOBBTree != nullptr || m_bTreeWanted;
     return pkClone;
 }
 

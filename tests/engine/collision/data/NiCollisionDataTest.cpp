@@ -343,4 +343,25 @@ TEST(NiCollisionDataTest, AClonedObjectGetsItsOwnTree) {
     EXPECT_TRUE(pkCopyData->GetOBBTree()->GetRoot()->GetChild(0)->IsLeaf());
 }
 
+TEST(NiCollisionDataTest, ACloneOfACloneNotYetPlacedStillBuildsItsTreeWhenPlaced) {
+    NiPointer<NiTriShape> spShape = Square();
+    auto* pkData = new NiCollisionData();
+    pkData->SetSceneObject(spShape);
+    pkData->BuildOBBTree(1);
+    ASSERT_NE(pkData->GetOBBTree(), nullptr);
+
+    // Records copied on their own, without a scene object to build over yet.
+    NiPointer<NiObject> spClone = pkData->Duplicate();
+    NiPointer<NiObject> spCloneOfClone = spClone->Duplicate();
+    NiPointer<NiTriShape> aspPlace[2] = {Square(), Square()};
+    int iPlace = 0;
+    for (NiObject* pkCopy : {spClone.Get(), spCloneOfClone.Get()}) {
+        auto* pkCopyData = NiDynamicCast<NiCollisionData>(pkCopy);
+        ASSERT_NE(pkCopyData, nullptr);
+        EXPECT_EQ(pkCopyData->GetOBBTree(), nullptr);
+        pkCopyData->SetSceneObject(aspPlace[iPlace++]);
+        EXPECT_NE(pkCopyData->GetOBBTree(), nullptr);
+    }
+}
+
 }  // namespace
