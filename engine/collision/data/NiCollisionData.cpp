@@ -166,7 +166,7 @@ void NiCollisionData::UpdateWorldVertices() {
     NiXformPointArray(m_usNumVertices, pkData->GetVertices(), m_pkWorldVertex.get(),
                       &m_pkSceneObject->GetWorldTransform());
     m_bWorldVerticesNeedUpdate = false;
-    if (bRebuildTree) BuildOBBTree(kOnDemandSplitThreshold);
+    if (bRebuildTree) BuildOBBTree(m_iSplitThreshold);
 }
 
 void NiCollisionData::BuildOBBTree(int iSplitThreshold) {
@@ -193,6 +193,7 @@ void NiCollisionData::BuildOBBTree(int iSplitThreshold) {
         kList.insert(kList.end(), {us0, us1, us2});
     }
     if (kList.empty()) return;
+    m_iSplitThreshold = iSplitThreshold;
     m_pkOBBTree = std::make_unique<NiOBBTree>(static_cast<std::uint16_t>(kList.size() / 3), kList.data(),
                                               pkData->GetVertices(), m_pkWorldVertex.get(), iSplitThreshold);
 }

@@ -73,7 +73,8 @@ public:
     // Makes the world vertex array for a triangle mesh that has none yet.
     void EnsureWorldVertices();
     // Brings stale world vertices up to date with the scene object's world transform. A
-    // mesh whose vertex count changed gets a new array, and its OBB tree is rebuilt over it.
+    // mesh whose vertex count changed gets a new array, and its OBB tree is rebuilt over it
+    // with the threshold it was built with.
     void UpdateWorldVertices();
     // Builds the OBB tree over a triangle shape or strips unless one exists, remaking world
     // vertices made for data since replaced. No tree for no triangles, nor for a list naming
@@ -114,6 +115,8 @@ private:
     bool m_bWorldVerticesNeedUpdate = false;
     // A clone of a record with a tree builds its own once it has a mesh to build it over.
     bool m_bTreeWanted = false;
+    // The threshold the tree was built with, for building it again over a new vertex array.
+    int m_iSplitThreshold = 1;
     std::uint16_t m_usNumVertices = 0;
     std::uint16_t m_usNumTriangles = 0;
 };

@@ -266,6 +266,28 @@ TEST(NiCollisionDataTest, AChangedVertexCountRemakesTheWorldVerticesAndTheTree) 
     EXPECT_NE(pkData->GetOBBTree(), nullptr);
 }
 
+TEST(NiCollisionDataTest, ATreeRemadeForANewVertexCountKeepsItsSplitThreshold) {
+    // Threshold 4: two triangles, and then four, are each one childless root branch.
+    NiPointer<NiTriShape> spShape = Square();
+    auto* pkData = new NiCollisionData();
+    pkData->SetSceneObject(spShape);
+    pkData->BuildOBBTree(4);
+    pkData->UpdateWorldVertices();
+    ASSERT_NE(pkData->GetOBBTree(), nullptr);
+    EXPECT_FALSE(pkData->GetOBBTree()->GetRoot()->HasChildren());
+
+    NiPointer<NiTriShape> spBigger =
+        new NiTriShape(6, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(1, 1, 0), NiVec3(2, 0, 0),
+                                  NiVec3(2, 1, 0)}),
+                       nullptr, nullptr, nullptr, 0, 0, 4, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3}));
+    spShape->SetModelData(spBigger->GetModelData());
+    pkData->UpdateWorldVertices();
+    ASSERT_NE(pkData->GetOBBTree(), nullptr);
+    const NiOBBTreeNode* pkRoot = pkData->GetOBBTree()->GetRoot();
+    EXPECT_FALSE(pkRoot->IsLeaf());
+    EXPECT_FALSE(pkRoot->HasChildren());
+}
+
 // The leaves of the tree below the node.
 std::vector<const NiOBBTreeLeaf*> Leaves(const NiOBBTreeNode* pkNode) {
     if (!pkNode) return {};
