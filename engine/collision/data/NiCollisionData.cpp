@@ -78,7 +78,9 @@ NiObject* NiCollisionData::MakeClone(NiCloneContext& kContext) {
 }
 
 void NiCollisionData::SetModelABV(NiCollisionVolume* pkVolume) {
-    m_pkModelABV.reset(pkVolume);
+    // A volume this record holds already is kept, not deleted under the caller.
+    if (pkVolume == m_pkWorldABV.get()) static_cast<void>(m_pkWorldABV.release());
+    if (pkVolume != m_pkModelABV.get()) m_pkModelABV.reset(pkVolume);
     m_pkWorldABV.reset();
     if (!pkVolume) return;
     m_pkWorldABV.reset(pkVolume->CreateDefault());

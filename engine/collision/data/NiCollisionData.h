@@ -47,6 +47,7 @@ public:
     NiObject* MakeClone(NiCloneContext& kContext) override;
 
     // Owns the volume from now on (null clears both volumes); the world volume follows it.
+    // The volume may be the record's own model or world volume.
     void SetModelABV(NiCollisionVolume* pkVolume);
     NiCollisionVolume* GetModelABV() const { return m_pkModelABV.get(); }
     NiCollisionVolume* GetWorldABV() const { return m_pkWorldABV.get(); }

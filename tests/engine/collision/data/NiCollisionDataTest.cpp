@@ -166,6 +166,35 @@ TEST(NiCollisionDataTest, EqualityComparesModesAndVolumeKindsOnly) {
     EXPECT_FALSE(spA->EqualsObject(spB));
 }
 
+TEST(NiCollisionDataTest, AVolumeTheRecordHoldsAlreadyCanBeSetAsItsModelVolume) {
+    NiPointer<NiTriShape> spShape = Square();
+    spShape->SetTranslate(NiVec3(10, 0, 0));
+    spShape->RefreshWorld(0.0f, false);
+    auto* pkData = new NiCollisionData();
+    pkData->SetSceneObject(spShape);
+    pkData->SetModelABV(new NiSphereVolume(NiVec3(1, 2, 3), 4));
+
+    // The model volume itself, changed in place: it stays, and the world volume follows it.
+    static_cast<NiSphereVolume*>(pkData->GetModelABV())->SetSphere(NiVec3(0, 1, 0), 2);
+    pkData->SetModelABV(pkData->GetModelABV());
+    const auto* pkModel = dynamic_cast<const NiSphereVolume*>(pkData->GetModelABV());
+    const auto* pkWorld = dynamic_cast<const NiSphereVolume*>(pkData->GetWorldABV());
+    ASSERT_NE(pkModel, nullptr);
+    ASSERT_NE(pkWorld, nullptr);
+    EXPECT_EQ(pkModel->GetCenter(), NiVec3(0, 1, 0));
+    EXPECT_EQ(pkWorld->GetCenter(), NiVec3(10, 1, 0));
+    EXPECT_EQ(pkWorld->GetRadius(), 2.0f);
+
+    // The world volume: it becomes the model volume, and a new world volume is made.
+    NiCollisionVolume* pkOldWorld = pkData->GetWorldABV();
+    pkData->SetModelABV(pkOldWorld);
+    EXPECT_EQ(pkData->GetModelABV(), pkOldWorld);
+    pkWorld = dynamic_cast<const NiSphereVolume*>(pkData->GetWorldABV());
+    ASSERT_NE(pkWorld, nullptr);
+    EXPECT_NE(pkData->GetWorldABV(), pkOldWorld);
+    EXPECT_EQ(pkWorld->GetCenter(), NiVec3(20, 1, 0));
+}
+
 TEST(NiCollisionDataTest, DescribesModesByKeywordVolumeAndVelocities) {
     NiCollisionData kData;
     kData.SetModelABV(new NiSphereVolume());
