@@ -26,14 +26,16 @@ void ReadCountedArray(NiObjectStream& kStream, std::unique_ptr<T[]>& rpValues, s
     else rpValues.reset();
 }
 
+// The values may be the held array's own: they are copied before it is released.
 template <class T>
 void CopyArray(const T* pValues, std::uint32_t uiCount, std::unique_ptr<T[]>& rpValues, std::uint32_t& ruiCount) {
-    rpValues.reset();
-    ruiCount = 0;
-    if (!pValues || uiCount == 0) return;
-    rpValues = std::make_unique<T[]>(uiCount);
-    std::copy(pValues, pValues + uiCount, rpValues.get());
-    ruiCount = uiCount;
+    std::unique_ptr<T[]> pCopy;
+    if (pValues && uiCount != 0) {
+        pCopy = std::make_unique<T[]>(uiCount);
+        std::copy(pValues, pValues + uiCount, pCopy.get());
+    }
+    ruiCount = pCopy ? uiCount : 0;
+    rpValues = std::move(pCopy);
 }
 
 }  // namespace

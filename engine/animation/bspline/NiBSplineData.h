@@ -30,7 +30,7 @@ public:
 
     static NiObject* CreateObject();
 
-    // Copies the values, replacing those held.
+    // Copies the values, replacing those held; they may be a run of the held ones.
     void SetControlPoints(const float* pfValues, std::uint32_t uiCount);
     void SetCompactControlPoints(const std::int16_t* psValues, std::uint32_t uiCount);
     const float* GetControlPoints() const { return m_pfControlPoints.get(); }

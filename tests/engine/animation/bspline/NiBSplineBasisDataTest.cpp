@@ -243,6 +243,24 @@ TEST_F(NiBSplineDataTest, CompactValuesDecodeToOffsetPlusOrMinusTheHalfRange) {
     EXPECT_EQ(afValues[2], 10.0f + 4.0f * (100.0f / 32767.0f));
 }
 
+TEST_F(NiBSplineDataTest, ValuesTakenFromItsOwnArraysAreCopiedBeforeTheArraysAreReplaced) {
+    // Trimming each array to a run of its own values: the run is read before the old array
+    // goes (the sanitiser build reports a read of the freed array).
+    NiPointer<NiBSplineData> spData = new NiBSplineData();
+    const float afPoints[6] = {1, 2, 3, 4, 5, 6};
+    const std::int16_t asCompact[6] = {10, 20, 30, 40, 50, 60};
+    spData->SetControlPoints(afPoints, 6);
+    spData->SetCompactControlPoints(asCompact, 6);
+    spData->SetControlPoints(spData->GetControlPoints() + 1, 4);
+    spData->SetCompactControlPoints(spData->GetCompactControlPoints() + 2, 4);
+    ASSERT_EQ(spData->GetControlPointCount(), 4u);
+    ASSERT_EQ(spData->GetCompactControlPointCount(), 4u);
+    EXPECT_EQ(std::vector<float>(spData->GetControlPoints(), spData->GetControlPoints() + 4),
+              (std::vector<float>{2, 3, 4, 5}));
+    EXPECT_EQ(std::vector<std::int16_t>(spData->GetCompactControlPoints(), spData->GetCompactControlPoints() + 4),
+              (std::vector<std::int16_t>{30, 40, 50, 60}));
+}
+
 TEST_F(NiBSplineDataTest, ChannelsThatDoNotFitTheirArrayAreNeverRead) {
     NiPointer<NiBSplineData> spData = new NiBSplineData();
     const float afPoints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
