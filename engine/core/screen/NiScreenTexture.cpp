@@ -64,8 +64,10 @@ void NiScreenTexture::MakeRoomForOneMore() {
 }
 
 void NiScreenTexture::AddScreenRect(const ScreenRect& kRect) {
+    // Copied first: the rectangle may be one of ours, freed by the growth.
+    const ScreenRect kCopy = kRect;
     MakeRoomForOneMore();
-    m_pkScreenRects[m_uiNumRects++] = kRect;
+    m_pkScreenRects[m_uiNumRects++] = kCopy;
 }
 
 void NiScreenTexture::AddScreenRect(std::uint16_t usPixTop, std::uint16_t usPixLeft, std::uint16_t usPixWidth,

@@ -45,6 +45,17 @@ TEST_F(NiScreenTextureTest, AppendedRectanglesStayInOrder) {
     EXPECT_EQ(NiScreenTexture::ScreenRect().m_kColor, NiRgba(0, 0, 0, 0));
 }
 
+// Repeating a rectangle the texture holds, at each capacity step: the growth that makes room
+// must not drop the rectangle being copied.
+TEST_F(NiScreenTextureTest, ARectangleOfItsOwnCanBeAppendedAgain) {
+    NiPointer<NiScreenTexture> spScreen = MakeScreenTexture(1, nullptr);
+    for (std::uint32_t i = 1; i < 9; ++i) {
+        spScreen->AddScreenRect(*spScreen->GetScreenRect(i - 1));
+        ASSERT_EQ(spScreen->GetNumScreenRects(), i + 1);
+        EXPECT_EQ(*spScreen->GetScreenRect(i), *spScreen->GetScreenRect(0)) << i;
+    }
+}
+
 // The stored rectangle: six u16 in record order and the colour, then the property link.
 TEST_F(NiScreenTextureTest, StoresEachRectangleAsSixShortsAndAColour) {
     NiPointer<NiScreenTexture> spScreen = new NiScreenTexture();
