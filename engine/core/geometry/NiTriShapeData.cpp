@@ -185,8 +185,9 @@ void NiTriShapeData::WriteToStream(NiObjectStream& kStream) {
 bool NiTriShapeData::EqualsObject(const NiObject* pkOther) const {
     if (!NiTriBasedGeomData::EqualsObject(pkOther)) return false;
     const auto* pkData = static_cast<const NiTriShapeData*>(pkOther);
+    // Only the entries count: with none, a list kept for later and no list are the same.
     return m_uiTriListLength == pkData->m_uiTriListLength &&
-           NiSameArray(m_pusTriList, pkData->m_pusTriList, m_uiTriListLength);
+           (m_uiTriListLength == 0 || NiSameArray(m_pusTriList, pkData->m_pusTriList, m_uiTriListLength));
 }
 
 void NiTriShapeData::DescribeFields(NiDescription& kLines) const {

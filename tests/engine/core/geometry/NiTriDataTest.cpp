@@ -159,6 +159,21 @@ TEST_F(NiTriDataTest, TriangleListsAndSharedGroupsRoundTrip) {
     EXPECT_EQ(pkRead->GetSharedNormalGroup(3)->m_usCount, 300);
 }
 
+// A list with no entries in use (room kept for later, as screen elements keep it) loads back
+// as no list: with nothing to compare, the two are the same mesh.
+TEST_F(NiTriDataTest, ShapesWithoutTrianglesEqualWhetherOrNotTheyHoldAList) {
+    NiPointer<NiTriShapeData> spWithList =
+        new NiTriShapeData(3, Grid(3), nullptr, nullptr, nullptr, 0, 0, 0, new std::uint16_t[6]());
+    NiPointer<NiTriShapeData> spWithout = new NiTriShapeData(3, Grid(3), nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    EXPECT_TRUE(spWithList->EqualsObject(spWithout));
+    EXPECT_TRUE(spWithout->EqualsObject(spWithList));
+
+    auto* pkRead = LoadTop<NiTriShapeData>(test_support::SaveToBytes(spWithList));
+    ASSERT_NE(pkRead, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkRead->GetTriList(), nullptr);
+    EXPECT_TRUE(pkRead->EqualsObject(spWithList));
+}
+
 TEST_F(NiTriDataTest, OlderFilesHaveNoListPresenceByte) {
     NifFile kTriFile(V10_0_1_16, {"NiTriShapeData"});
     GeometryPart(kTriFile.Begin(0), 3, V10_0_1_16).U16(1).U32(3).U16(2).U16(1).U16(0).U16(0);
