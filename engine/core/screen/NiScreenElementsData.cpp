@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 NI_IMPLEMENT_TYPE(NiScreenElementsData, NiTriShapeData);
 NI_IMPLEMENT_CREATE_OBJECT(NiScreenElementsData);
@@ -258,6 +260,14 @@ int NiScreenElementsData::AddPolygon(std::uint16_t usNumVertices, std::uint16_t 
 
     // Everything is checked before anything changes, so a refusal leaves the data as it was.
     if (!CanAddPolygon(usNumVertices, uiTriangles, pusTriList)) return -1;
+    // A list read from this data's own triangles is taken aside first: growing the list
+    // frees it, and copying within it could overwrite entries before they are read.
+    std::vector<std::uint16_t> kOwnEntries;
+    const std::uint16_t* pusOwn = GetTriList();
+    if (pusTriList && pusOwn && !std::less<>()(pusTriList, pusOwn) && std::less<>()(pusTriList, pusOwn + IndexRoom())) {
+        kOwnEntries.assign(pusTriList, pusTriList + ENTRIES_PER_TRIANGLE * uiTriangles);
+        pusTriList = kOwnEntries.data();
+    }
     if (m_usPQuantity >= m_usMaxPQuantity) {
         GrowPolygons(std::min<std::uint32_t>(m_usMaxPQuantity + std::max<std::uint32_t>(m_usPGrowBy, 1), U16_LIMIT));
     }

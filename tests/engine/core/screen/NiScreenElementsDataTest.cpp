@@ -70,6 +70,18 @@ TEST_F(NiScreenElementsDataTest, ExplicitTriangleListsAreCopiedUnchanged) {
     EXPECT_EQ(Tri(*spData, 2), (Triangle{5, 6, 4}));
 }
 
+// A polygon may take its triangles from the data's own list, as when one repeats another's;
+// the list is read before the growth that makes room replaces it.
+TEST_F(NiScreenElementsDataTest, AListTakenFromTheDataItselfIsCopiedUnchangedWhenTheListGrows) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 2, 1);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_EQ(spData->GetMaxIQuantity(), 6);
+    EXPECT_EQ(spData->AddPolygon(4, 2, spData->GetTriList()), 1);
+    EXPECT_GT(spData->GetMaxIQuantity(), 6);
+    EXPECT_EQ(Tri(*spData, 2), (Triangle{0, 1, 2}));
+    EXPECT_EQ(Tri(*spData, 3), (Triangle{0, 2, 3}));
+}
+
 TEST_F(NiScreenElementsDataTest, RefusedPolygonsChangeNothing) {
     const std::uint16_t ausPastTheVertices[] = {4, 5, 7};
     struct Case {
