@@ -163,11 +163,12 @@ unsigned char* NiAdditionalGeometryData::GetDataBlockBytes(std::uint32_t uiIndex
 }
 
 void NiAdditionalGeometryData::SetDataBlock(std::uint32_t uiIndex, std::uint32_t uiSize, const void* pvBytes) {
-    RemoveDataBlock(uiIndex, false);
     auto* pkBlock = new DataBlock;
     pkBlock->m_uiDataBlockSize = uiSize;
     pkBlock->m_pucDataBlock = new unsigned char[uiSize ? uiSize : 1]();
     if (pvBytes && uiSize) std::memcpy(pkBlock->m_pucDataBlock, pvBytes, uiSize);
+    // Only now: the bytes may have been the old block's.
+    RemoveDataBlock(uiIndex, false);
     if (uiIndex >= m_aDataBlocks.GetCapacity()) m_aDataBlocks.SetCapacity(uiIndex + 1);
     m_aDataBlocks.SetAt(uiIndex, pkBlock);
 }

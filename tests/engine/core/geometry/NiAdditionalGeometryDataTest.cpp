@@ -188,6 +188,15 @@ TEST_F(NiAdditionalGeometryDataTest, RemovingABlockClearsTheStreamsThatNamedIt) 
     EXPECT_FALSE(spData->RemoveDataBlock(0, true));
 }
 
+// A block set again from its own bytes (cut to its first 40 here) keeps them: the old
+// block goes only once they are copied.
+TEST_F(NiAdditionalGeometryDataTest, ABlockCanBeSetAgainFromItsOwnBytes) {
+    NiPointer<AGD> spData = SampleData();
+    spData->SetDataBlock(0, 40, spData->GetDataBlockBytes(0));
+    ASSERT_EQ(spData->GetDataBlock(0)->m_uiDataBlockSize, 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(spData->GetDataBlockBytes(0)[i], i) << i;
+}
+
 TEST_F(NiAdditionalGeometryDataTest, NamesTypesAndConsistencies) {
     EXPECT_STREQ(AGD::GetConsistencyName(4), "VOLATILE");
     EXPECT_STREQ(AGD::GetConsistencyName(2), "MUTABLE");
