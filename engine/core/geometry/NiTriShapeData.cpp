@@ -58,6 +58,11 @@ std::uint16_t* NiTriShapeData::CarveFromPool(std::uint32_t uiCount) {
 
 void NiTriShapeData::SetSharedNormalGroups(std::uint16_t usGroups, const std::uint16_t* pusCounts,
                                            const std::uint16_t* const* ppusIndices) {
+    // The given lists may be this data's own: the old groups and their pool stay alive
+    // until the new ones are copied.
+    const std::unique_ptr<SharedNormalGroup[]> pkOldGroups(m_pkSharedNormals);
+    const std::vector<PoolChunk> kOldPool = std::move(m_kIndexPool);
+    m_pkSharedNormals = nullptr;
     FreeSharedNormals();
     if (usGroups == 0) return;
     m_pkSharedNormals = new SharedNormalGroup[usGroups];

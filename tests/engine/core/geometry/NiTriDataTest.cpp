@@ -159,6 +159,26 @@ TEST_F(NiTriDataTest, TriangleListsAndSharedGroupsRoundTrip) {
     EXPECT_EQ(pkRead->GetSharedNormalGroup(3)->m_usCount, 300);
 }
 
+// Groups set again from the data's own lists (to change one and keep the rest) keep their
+// indices: the old lists go only once copied.
+TEST_F(NiTriDataTest, SharedGroupsCanBeSetAgainFromTheDataItself) {
+    NiPointer<NiTriShapeData> spData = new NiTriShapeData(3, Grid(3), nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    const std::uint16_t ausCounts[3] = {2, 1, 0};
+    const std::uint16_t aus0[2] = {1, 2};
+    const std::uint16_t us1 = 0;
+    const std::uint16_t* apusIndices[3] = {aus0, &us1, nullptr};
+    spData->SetSharedNormalGroups(3, ausCounts, apusIndices);
+
+    const std::uint16_t* apusOwn[3] = {spData->GetSharedNormalGroup(0)->m_pusIndices,
+                                       spData->GetSharedNormalGroup(1)->m_pusIndices, nullptr};
+    spData->SetSharedNormalGroups(3, ausCounts, apusOwn);
+    ASSERT_EQ(spData->GetSharedNormalGroupCount(), 3);
+    EXPECT_EQ(spData->GetSharedNormalGroup(0)->m_pusIndices[0], 1);
+    EXPECT_EQ(spData->GetSharedNormalGroup(0)->m_pusIndices[1], 2);
+    EXPECT_EQ(spData->GetSharedNormalGroup(1)->m_pusIndices[0], 0);
+    EXPECT_EQ(spData->GetSharedNormalGroup(2)->m_usCount, 0);
+}
+
 // A list with no entries in use (room kept for later, as screen elements keep it) loads back
 // as no list: with nothing to compare, the two are the same mesh.
 TEST_F(NiTriDataTest, ShapesWithoutTrianglesEqualWhetherOrNotTheyHoldAList) {
