@@ -142,19 +142,27 @@ bool NiD3DShaderRegistry::AttachShader(NiGeometry* pkGeometry, const NiPointer<N
     if (!MakeKey(pkShader->GetName(), pkShader->GetImplementation(), acKey)) return false;
 
     const std::uint32_t uiCacheAs = pkShader->IsDefaultChoice() ? DEFAULT_CHOICE : pkShader->GetImplementation();
-    bool bNewlyCached = false;
+    bool bCached = false;
+    // The entry caching replaces: a default-choice shader is looked for under its own
+    // implementation but cached under -1, which may hold it already, or another shader.
+    NiD3DShaderInterface* pkReplaced = nullptr;
     if (NiD3DShaderInterface* pkFound = RetrieveShader(pkShader->GetName(), pkShader->GetImplementation(), false)) {
         if (pkFound != pkShader) return false;
     } else {
         if (!MakeKey(pkShader->GetName(), uiCacheAs, acKey)) return false;
         if (m_pkRenderer) m_pkRenderer->AddToShaderList(pkShader);
+        pkReplaced = FindCachedShader(pkShader->GetName(), uiCacheAs);
         CacheShader(pkShader, uiCacheAs);
-        bNewlyCached = true;
+        bCached = true;
     }
     if (SetupShaderOnGeometry(pkGeometry, pkShader)) return true;
     // A failed attach leaves the cache as it found it.
-    if (bNewlyCached && FindCachedShader(pkShader->GetName(), uiCacheAs) == pkShader) {
-        UncacheShader(pkShader->GetName(), uiCacheAs);
+    if (bCached && FindCachedShader(pkShader->GetName(), uiCacheAs) == pkShader) {
+        if (pkReplaced) {
+            CacheShader(pkReplaced, uiCacheAs);
+        } else {
+            UncacheShader(pkShader->GetName(), uiCacheAs);
+        }
     }
     return false;
 }

@@ -217,6 +217,24 @@ TEST_F(NiD3DShaderRegistryTest, AFailedSetUpReportsAndLeavesGeometryAndCacheAsTh
     EXPECT_GT(uiWithShape, uiLive);
 }
 
+TEST_F(NiD3DShaderRegistryTest, AFailedSetUpOfADefaultChoiceShaderLeavesTheEntryUnderMinus1AsItWas) {
+    ASSERT_TRUE(MakeRenderer());
+    NiPointer<NiTriShape> spShape = Shape();
+    // Found under its own implementation it never is, so every attach caches it under -1:
+    // that entry may be its own from an earlier attach, or another shader's.
+    NiPointer<NiD3DShaderInterface> spGlass = new ScriptedShader("Glass", 1, true, false);
+    spGlass->SetDefaultChoice(true);
+    NiPointer<NiD3DShaderInterface> spOther = new ScriptedShader("Glass", 4);
+    for (NiD3DShaderInterface* pkHolder : {spGlass.Get(), spOther.Get()}) {
+        Registry()->ClearCache();
+        Registry()->CacheShader(pkHolder, kAsDefault);
+        EXPECT_FALSE(Registry()->AttachShader(spShape, NiPointer<NiShader>(spGlass)));
+        EXPECT_EQ(Registry()->FindCachedShader("Glass", kAsDefault), pkHolder);
+        EXPECT_EQ(Registry()->GetCachedCount(), 1u);
+    }
+    Registry()->ClearCache();
+}
+
 TEST_F(NiD3DShaderRegistryTest, RetrieveReportsAnEmptyNameAlwaysAndAMissingShaderOnlyWhenAsked) {
     // Unbound: nothing is found and nothing reported through the callback.
     EXPECT_EQ(Registry()->RetrieveShader("Skin", 2, true), nullptr);
