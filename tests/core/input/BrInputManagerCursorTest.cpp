@@ -16,6 +16,29 @@ using Calls = std::vector<std::string>;
 // The window lies at (100, 50) and is 640 by 480.
 class CursorTest : public InputTest {};
 
+// A cursor place and the edge distances it must give.
+struct EdgeCase {
+    std::int32_t iX, iY;
+    bool bNearLeft;
+    std::int32_t iHorizontal;
+    bool bNearTop;
+    std::int32_t iVertical;
+};
+
+void ExpectEdgeDistances(BrInputManager& rkManager, const EdgeCase& kCase) {
+    g_kDesktop.iCursorX = kCase.iX;
+    g_kDesktop.iCursorY = kCase.iY;
+    bool bNearLeft = !kCase.bNearLeft;
+    bool bNearTop = !kCase.bNearTop;
+    std::int32_t iHorizontal = -5;
+    std::int32_t iVertical = -5;
+    rkManager.GetCursorEdgeDistances(&bNearLeft, &iHorizontal, &bNearTop, &iVertical);
+    EXPECT_EQ(bNearLeft, kCase.bNearLeft) << kCase.iX;
+    EXPECT_EQ(iHorizontal, kCase.iHorizontal) << kCase.iX;
+    EXPECT_EQ(bNearTop, kCase.bNearTop) << kCase.iY;
+    EXPECT_EQ(iVertical, kCase.iVertical) << kCase.iY;
+}
+
 TEST_F(CursorTest, ShowingOrHidingTheCursorCallsThePlatformOnlyWhenTheStateChanges) {
     BrInputManager& rkManager = MakeManager();
     rkManager.ShowCursor(true);
@@ -75,14 +98,7 @@ TEST_F(CursorTest, TheCursorInTheWindowIsRelativeToTheClientAreaWithItsEdgesInsi
 
 TEST_F(CursorTest, EdgeDistancesAreFromTheNearerEdgeOfEachHalfAndNeverNegative) {
     BrInputManager& rkManager = MakeManager();
-    struct Case {
-        std::int32_t iX, iY;
-        bool bNearLeft;
-        std::int32_t iHorizontal;
-        bool bNearTop;
-        std::int32_t iVertical;
-    };
-    const Case akCases[] = {
+    const EdgeCase akCases[] = {
         {110, 60, true, 10, true, 10},
         {700, 500, false, 40, false, 30},
         {419, 289, true, 319, true, 239},
@@ -90,19 +106,7 @@ TEST_F(CursorTest, EdgeDistancesAreFromTheNearerEdgeOfEachHalfAndNeverNegative) 
         {90, 40, true, 0, true, 0},
         {800, 600, false, 0, false, 0},
     };
-    for (const Case& kCase : akCases) {
-        g_kDesktop.iCursorX = kCase.iX;
-        g_kDesktop.iCursorY = kCase.iY;
-        bool bNearLeft = !kCase.bNearLeft;
-        bool bNearTop = !kCase.bNearTop;
-        std::int32_t iHorizontal = -5;
-        std::int32_t iVertical = -5;
-        rkManager.GetCursorEdgeDistances(&bNearLeft, &iHorizontal, &bNearTop, &iVertical);
-        EXPECT_EQ(bNearLeft, kCase.bNearLeft) << kCase.iX;
-        EXPECT_EQ(iHorizontal, kCase.iHorizontal) << kCase.iX;
-        EXPECT_EQ(bNearTop, kCase.bNearTop) << kCase.iY;
-        EXPECT_EQ(iVertical, kCase.iVertical) << kCase.iY;
-    }
+    for (const EdgeCase& kCase : akCases) ExpectEdgeDistances(rkManager, kCase);
     g_kDesktop.bCursorReadable = false;
     bool bNearLeft = false;
     std::int32_t iHorizontal = -5;
@@ -110,37 +114,18 @@ TEST_F(CursorTest, EdgeDistancesAreFromTheNearerEdgeOfEachHalfAndNeverNegative) 
     EXPECT_EQ(iHorizontal, -5);
 }
 
-
 TEST_F(CursorTest, InAWindowOfOddSizeTheEdgeDistancesAreStillFromTheNearerEdge) {
     // 641 by 481: the middle lies between two pixels, so every pixel is nearer one edge.
     g_kDesktop.kWindow = platform::WindowRect{100, 50, 741, 531};
     BrInputManager& rkManager = MakeManager();
-    struct Case {
-        std::int32_t iX, iY;
-        bool bNearLeft;
-        std::int32_t iHorizontal;
-        bool bNearTop;
-        std::int32_t iVertical;
-    };
-    const Case akCases[] = {
+    const EdgeCase akCases[] = {
         {420, 290, true, 320, true, 240},
         {421, 291, false, 320, false, 240},
         {102, 529, true, 2, false, 2},
     };
-    for (const Case& kCase : akCases) {
-        g_kDesktop.iCursorX = kCase.iX;
-        g_kDesktop.iCursorY = kCase.iY;
-        bool bNearLeft = !kCase.bNearLeft;
-        bool bNearTop = !kCase.bNearTop;
-        std::int32_t iHorizontal = -5;
-        std::int32_t iVertical = -5;
-        rkManager.GetCursorEdgeDistances(&bNearLeft, &iHorizontal, &bNearTop, &iVertical);
-        EXPECT_EQ(bNearLeft, kCase.bNearLeft) << kCase.iX;
-        EXPECT_EQ(iHorizontal, kCase.iHorizontal) << kCase.iX;
-        EXPECT_EQ(bNearTop, kCase.bNearTop) << kCase.iY;
-        EXPECT_EQ(iVertical, kCase.iVertical) << kCase.iY;
-    }
+    for (const EdgeCase& kCase : akCases) ExpectEdgeDistances(rkManager, kCase);
 }
+
 TEST_F(CursorTest, PlacingTheCursorKeepsTheMarginAndConfinesItOnceAskedUntilReleased) {
     BrInputManager& rkManager = MakeManager();
     rkManager.SetCursorPos(5, 600, 10, false);

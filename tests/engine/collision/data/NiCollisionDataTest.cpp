@@ -41,6 +41,13 @@ NiTriShape* Square() {
                           nullptr, nullptr, 0, 0, 2, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2}));
 }
 
+// The square with a second one beside it: six vertices, four triangles.
+NiTriShape* TwoSquares() {
+    return new NiTriShape(
+        6, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(1, 1, 0), NiVec3(2, 0, 0), NiVec3(2, 1, 0)}),
+        nullptr, nullptr, nullptr, 0, 0, 4, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3}));
+}
+
 std::vector<std::string> Lines(const NiCollisionData& kData) {
     NiDescription kLines;
     kData.DescribeMoreFields(kLines);
@@ -283,10 +290,7 @@ TEST(NiCollisionDataTest, AChangedVertexCountRemakesTheWorldVerticesAndTheTree) 
     pkData->UpdateWorldVertices();
     ASSERT_EQ(pkData->GetWorldVertexCount(), 4u);
 
-    NiPointer<NiTriShape> spBigger =
-        new NiTriShape(6, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(1, 1, 0), NiVec3(2, 0, 0),
-                                  NiVec3(2, 1, 0)}),
-                       nullptr, nullptr, nullptr, 0, 0, 4, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3}));
+    NiPointer<NiTriShape> spBigger = TwoSquares();
     spShape->SetModelData(spBigger->GetModelData());
     spShape->RefreshWorld(0.0f, false);
     pkData->UpdateWorldVertices();
@@ -305,10 +309,7 @@ TEST(NiCollisionDataTest, ATreeRemadeForANewVertexCountKeepsItsSplitThreshold) {
     ASSERT_NE(pkData->GetOBBTree(), nullptr);
     EXPECT_FALSE(pkData->GetOBBTree()->GetRoot()->HasChildren());
 
-    NiPointer<NiTriShape> spBigger =
-        new NiTriShape(6, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(1, 1, 0), NiVec3(2, 0, 0),
-                                  NiVec3(2, 1, 0)}),
-                       nullptr, nullptr, nullptr, 0, 0, 4, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3}));
+    NiPointer<NiTriShape> spBigger = TwoSquares();
     spShape->SetModelData(spBigger->GetModelData());
     pkData->UpdateWorldVertices();
     ASSERT_NE(pkData->GetOBBTree(), nullptr);
@@ -336,10 +337,7 @@ TEST(NiCollisionDataTest, ATreeBuiltAfterTheDataWasReplacedCoversTheNewMesh) {
     pkData->EnsureWorldVertices();
     ASSERT_EQ(pkData->GetWorldVertexCount(), 4u);
 
-    NiPointer<NiTriShape> spBigger =
-        new NiTriShape(6, CopyOf({NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(1, 1, 0), NiVec3(2, 0, 0),
-                                  NiVec3(2, 1, 0)}),
-                       nullptr, nullptr, nullptr, 0, 0, 4, CopyOf<std::uint16_t>({0, 1, 2, 1, 3, 2, 1, 4, 3, 4, 5, 3}));
+    NiPointer<NiTriShape> spBigger = TwoSquares();
     spShape->SetModelData(spBigger->GetModelData());
     pkData->BuildOBBTree(1);
     pkData->UpdateWorldVertices();
