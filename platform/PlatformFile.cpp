@@ -2,6 +2,8 @@
 
 #include "platform/PlatformFileSystem.h"
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -46,6 +48,13 @@ std::unique_ptr<File> File::Open(std::string_view path, std::string_view mode) {
     const std::string modeText(mode);
     std::FILE* handle = std::fopen(real.c_str(), modeText.c_str());
     if (handle == nullptr) return nullptr;
+    // A folder opens for reading here, yet it is no file: it reads nothing, and some file
+    // systems give it the largest offset there is as its size.
+    struct stat status {};
+    if (fstat(fileno(handle), &status) != 0 || S_ISDIR(status.st_mode)) {
+        std::fclose(handle);
+        return nullptr;
+    }
     return std::unique_ptr<File>(new File(handle, std::move(real)));
 }
 
@@ -79,9 +88,7 @@ bool File::AtEnd() const { return std::feof(m_handle) != 0; }
 
 bool File::ReadAll(std::string_view path, std::string& bytes) {
     auto file = Open(path, "rb");
-    // A folder opens for reading too, and some file systems give it the largest offset
-    // there is as its size: far more than any buffer holds.
-    if (!file || DirectoryExists(file->Path())) return false;
+    if (!file) return false;
     const std::int64_t size = file->Size();
     if (size < 0) return false;
     bytes.resize(static_cast<std::size_t>(size));

@@ -16,7 +16,8 @@ enum class SeekOrigin { Begin, Current, End };
 
 class File {
 public:
-    // Null when the file cannot be opened in that mode or the mode is not one of ours.
+    // Null when the file cannot be opened in that mode, names a folder, or the mode is not
+    // one of ours.
     static std::unique_ptr<File> Open(std::string_view path, std::string_view mode);
 
     ~File();
@@ -35,8 +36,7 @@ public:
     // The real path that was opened.
     const std::string& Path() const { return m_path; }
 
-    // Reads a whole file into `bytes`; false when it cannot be opened or read, or names a
-    // folder.
+    // Reads a whole file into `bytes`; false when it cannot be opened or read.
     static bool ReadAll(std::string_view path, std::string& bytes);
 
 private:

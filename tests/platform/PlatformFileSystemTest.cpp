@@ -260,13 +260,18 @@ TEST(File, RefusesMissingFilesAndUnknownModes) {
     EXPECT_FALSE(platform::File::ReadAll(temp / "missing.txt", bytes));
 }
 
-// A folder opens for reading, and some file systems give it the largest offset there is
-// as its size.
-TEST(File, ReadAllRefusesAFolderWithoutThrowing) {
+// fopen takes a folder for reading, and some file systems give it the largest offset there
+// is as its size.
+TEST(File, AFolderIsNoFileToOpenOrRead) {
     TempDirectory temp;
     temp.WriteFile("Data/inside.txt", "a");
     std::string bytes;
     EXPECT_FALSE(platform::File::ReadAll(temp / "data", bytes));
+    for (const char* mode : {"rb", "r", "r+b", "wb", "ab"}) {
+        EXPECT_EQ(platform::File::Open(temp / "data", mode), nullptr) << mode;
+        EXPECT_EQ(platform::File::Open(temp / "Data", mode), nullptr) << mode;
+    }
+    EXPECT_EQ(temp.ReadFile("Data/inside.txt"), "a");
 }
 
 }  // namespace

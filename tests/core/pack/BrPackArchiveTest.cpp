@@ -113,6 +113,9 @@ TEST_F(PackArchiveTest, ReadsPackedFilesBeforeDiskFilesAndFallsBackToTheDisk) {
     EXPECT_TRUE(kArchive.Exists("loose.txt"));
     EXPECT_TRUE(kArchive.Exists("readme.TXT"));
     EXPECT_FALSE(kArchive.Exists("missing.txt"));
+    // A folder on the disk is no file.
+    EXPECT_FALSE(kArchive.Exists("Scripts"));
+    EXPECT_EQ(kArchive.Open("scripts", "rb"), nullptr);
 }
 
 TEST_F(PackArchiveTest, ReadsStopAtTheEndOfTheEntryAndSeeksFollowTheStandardOrigins) {
