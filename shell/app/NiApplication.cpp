@@ -157,7 +157,8 @@ void NiApplication::SetFrameRateDisplayVisible(bool bVisible) {
 
 void NiApplication::SetFrameRateDisplay(NiFrameRateDisplay* pkDisplay) {
     if (m_pkFrameRate && m_bFrameRateDisplayVisible) RemoveScreenElements(m_pkFrameRate->GetScreenElements());
-    m_pkFrameRate.reset(pkDisplay);
+    // The display it already owns is kept: deleting it would leave the application holding it.
+    if (pkDisplay != m_pkFrameRate.get()) m_pkFrameRate.reset(pkDisplay);
     m_bFrameRateDisplayVisible = false;
 }
 

@@ -132,7 +132,8 @@ public:
     const NiTCountedArray<NiScreenElements>& GetScreenElementsList() const { return m_kScreenElements; }
     const NiTCountedArray<NiScreenTexture>& GetScreenTexturesList() const { return m_kScreenTextures; }
 
-    // Takes ownership; a display shown before is taken off the screen and deleted first.
+    // Takes ownership; a display shown before is taken off the screen and deleted first (the
+    // one already owned is only taken off the screen).
     void SetFrameRateDisplay(NiFrameRateDisplay* pkDisplay);
     NiFrameRateDisplay* GetFrameRateDisplay() const { return m_pkFrameRate.get(); }
     bool GetFrameRateDisplayVisible() const { return m_bFrameRateDisplayVisible; }

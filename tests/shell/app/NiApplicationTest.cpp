@@ -319,6 +319,27 @@ TEST_F(Application, TheFrameRateDisplayIsAddedOnceAndTakenOffAgain) {
     EXPECT_EQ(kApp.GetFrameRateDisplay(), nullptr);
 }
 
+TEST_F(Application, HandingOverTheDisplayItAlreadyOwnsKeepsItAndOnlyTakesItOffTheScreen) {
+    TestApplication& kApp = StartApplication();
+    auto* pkDisplay = new NiFrameRateDisplay();
+    pkDisplay->Init(true);
+    kApp.SetFrameRateDisplay(pkDisplay);
+    kApp.SetFrameRateDisplayVisible(true);
+
+    kApp.SetFrameRateDisplay(kApp.GetFrameRateDisplay());
+    EXPECT_EQ(kApp.GetFrameRateDisplay(), pkDisplay);
+    EXPECT_FALSE(kApp.GetFrameRateDisplayVisible());
+    EXPECT_EQ(kApp.GetScreenElementsList().GetNonEmptyCount(), 0u);
+
+    // Still the live display: it can be shown and drawn again.
+    kApp.SetFrameRateDisplayVisible(true);
+    EXPECT_EQ(kApp.GetScreenElementsList().GetNonEmptyCount(), 1u);
+    kApp.RunFrame();
+    EXPECT_EQ(kApp.Recording()->m_kDrawn, (std::vector<const void*>{pkDisplay->GetScreenElements()}));
+    kApp.ShutDown();
+    EXPECT_EQ(kApp.GetFrameRateDisplay(), nullptr);
+}
+
 TEST_F(Application, ScreenItemsAreDrawnInListOrderSkippingEmptySlots) {
     TestApplication& kApp = StartApplication();
     NiPointer<NiScreenElements> aspElements[3];
