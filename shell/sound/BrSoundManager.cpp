@@ -149,6 +149,11 @@ bool BrSoundManager::LoadDefinitionSet(BrSoundDefinitionSet* pkSet) {
     if (pkSet == nullptr) {
         return false;
     }
+    // The set it already holds stays as it is: dropping it as a second set of its name would
+    // leave the registry holding a freed set.
+    if (FindDefinitionSet(pkSet->GetName()) == pkSet) {
+        return true;
+    }
     const char* pcName = pkSet->GetName();
     const std::size_t uiLength = std::strlen(pcName);
     auto* pcCopy = static_cast<char*>(BrAlloc(uiLength + 1, kSoundCategory, kSetNameSub));

@@ -69,7 +69,7 @@ public:
 
     // Registers a set built by the caller under its name; the manager owns it from here on.
     // A name already registered keeps its first set: the new one is destroyed and reported,
-    // and the answer is false.
+    // and the answer is false. The set it already holds stays registered once (true).
     bool LoadDefinitionSet(BrSoundDefinitionSet* pkSet);
     // The set registered under the name, ignoring case; null when none is.
     BrSoundDefinitionSet* FindDefinitionSet(const char* pcName) const;

@@ -117,6 +117,19 @@ TEST_F(BrSoundManagerTest, ASecondSetOfOneNameIsDroppedAndReportedWhileTheFirstS
     // The dropped sets are freed: the leak checker sees to that at exit.
 }
 
+TEST_F(BrSoundManagerTest, RegisteringTheSameSetAgainKeepsItRegisteredOnce) {
+    WriteDefinitions({});
+    BrSoundManager* pkManager = Start();
+    auto* pkSet = BrNew<BrSoundDefinitionSet>(9, 5, "Built");
+    ASSERT_TRUE(pkSet->AddState(BrNew<BrSoundState>(9, 4, "Default")));
+    ASSERT_TRUE(pkManager->LoadDefinitionSet(pkSet));
+    EXPECT_TRUE(pkManager->LoadDefinitionSet(pkSet));
+    ASSERT_EQ(pkManager->FindDefinitionSet("Built"), pkSet);
+    EXPECT_NE(pkSet->FindState("Default"), nullptr);
+    EXPECT_EQ(SetNames(*pkManager), (std::vector<std::string>{"Built"}));
+    EXPECT_EQ(m_kOutput.find("already loaded"), std::string::npos) << m_kOutput;
+}
+
 TEST_F(BrSoundManagerTest, DocumentsThatCannotBeReadLeaveTheirSetsOutAndNameTheFile) {
     struct Case {
         const char* m_pcWhat;
