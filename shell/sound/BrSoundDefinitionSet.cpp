@@ -29,6 +29,10 @@ bool BrSoundDefinitionSet::AddState(BrSoundState* pkState) {
     if (pkState == nullptr) {
         return false;
     }
+    // One it already holds stays listed once: listing it again would destroy it twice.
+    if (m_kStates.Contains(pkState)) {
+        return true;
+    }
     if (m_kStates.PushFront(pkState) == nullptr) {
         BrDeleteTyped(kSoundCategory, kStateSub, pkState);
         return false;

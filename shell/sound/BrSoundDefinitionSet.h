@@ -20,7 +20,7 @@ public:
     BrSoundDefinitionSet& operator=(const BrSoundDefinitionSet&) = delete;
 
     // The set owns the state from here on; false (and the state destroyed) when there was no
-    // memory to list it.
+    // memory to list it. A state it already holds stays listed once (true).
     bool AddState(BrSoundState* pkState);
     // The first state whose name equals, ignoring case; null when none does.
     BrSoundState* FindState(const char* pcName) const;

@@ -40,6 +40,10 @@ bool BrSoundState::AddDefinition(BrSoundDefinition* pkDefinition, bool bPersiste
     if (pkDefinition == nullptr) {
         return false;
     }
+    // One it already holds stays where it is: listing it again would destroy it twice.
+    if (m_kPersistent.Contains(pkDefinition) || m_kEvents.Contains(pkDefinition)) {
+        return true;
+    }
     BrList<BrSoundDefinition>& kList = bPersistent ? m_kPersistent : m_kEvents;
     if (pkDefinition->GetDetail() > ManagerDetailLevel() || kList.PushFront(pkDefinition) == nullptr) {
         BrDeleteTyped(kSoundCategory, kDefinitionSub, pkDefinition);

@@ -23,7 +23,7 @@ public:
 
     // The state owns the definition from here on: it goes at the front of the persistent or
     // the event list when its detail is not above the manager's detail level, and is
-    // destroyed otherwise (false).
+    // destroyed otherwise (false). One the state already holds stays where it is (true).
     bool AddDefinition(BrSoundDefinition* pkDefinition, bool bPersistent);
     // The first event definition whose name equals, ignoring case; null when none does.
     BrSoundDefinition* FindEvent(const char* pcName) const;

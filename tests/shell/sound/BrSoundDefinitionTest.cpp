@@ -236,4 +236,22 @@ TEST_F(BrSoundDefinitionTest, StatesAndSetsBuiltInCodeOwnWhatTheyAreGiven) {
     EXPECT_EQ(pkState->FindEvent("Fine"), nullptr);
 }
 
+TEST_F(BrSoundDefinitionTest, ADefinitionOrStateHandedOverAgainStaysListedOnce) {
+    WriteDefinitions({});
+    Start();
+    auto* pkSet = BrNew<BrSoundDefinitionSet>(9, 5, "Built");
+    auto* pkState = BrNew<BrSoundState>(9, 4, "Default");
+    auto* pkHum = BrNew<BrSoundDefinition>(9, 5, "Hum", "hum.wav", "3d", 1.0f, 0, 0);
+    ASSERT_TRUE(pkState->AddDefinition(pkHum, true));
+    EXPECT_TRUE(pkState->AddDefinition(pkHum, true));
+    EXPECT_TRUE(pkState->AddDefinition(pkHum, false));
+    EXPECT_EQ(Names(pkState->GetPersistent()), (std::vector<std::string>{"Hum"}));
+    EXPECT_EQ(pkState->GetEvents().GetCount(), 0u);
+    ASSERT_TRUE(pkSet->AddState(pkState));
+    EXPECT_TRUE(pkSet->AddState(pkState));
+    EXPECT_EQ(pkSet->GetStates().GetCount(), 1u);
+    // Each is destroyed once with the set.
+    BrDeleteTyped(9, 5, pkSet);
+}
+
 }  // namespace
