@@ -196,8 +196,11 @@ const char* BrApplication::GetDocumentsFolder() { return g_acDocumentsFolder; }
 const char* BrApplication::GetProductFolderName() { return g_acProductFolderName; }
 
 void BrApplication::SetProductFolderName(const char* pcName) {
-    std::strncpy(g_acProductFolderName, pcName ? pcName : "", PRODUCT_NAME_SIZE - 1);
-    g_acProductFolderName[PRODUCT_NAME_SIZE - 1] = '\0';
+    // The name may be the stored one or a part of it, so the bytes move rather than copy.
+    const char* pcSource = pcName ? pcName : "";
+    const std::size_t uiLength = strnlen(pcSource, PRODUCT_NAME_SIZE - 1);
+    std::memmove(g_acProductFolderName, pcSource, uiLength);
+    g_acProductFolderName[uiLength] = '\0';
 }
 
 bool BrApplication::CreateDocumentsFolder() {

@@ -291,6 +291,18 @@ TEST_F(MakerFixture, DocumentsFolderAndSubFoldersAreMadeInTheUsersDocuments) {
     EXPECT_TRUE(BrApplication::CreateDocumentsFolder());
 }
 
+TEST_F(MakerFixture, TheProductFolderNameCanBeSetFromItselfOrPartOfItself) {
+    BrApplication::SetProductFolderName("Caremont");
+    BrApplication::SetProductFolderName(BrApplication::GetProductFolderName());
+    EXPECT_STREQ(BrApplication::GetProductFolderName(), "Caremont");
+    BrApplication::SetProductFolderName(BrApplication::GetProductFolderName() + 4);
+    EXPECT_STREQ(BrApplication::GetProductFolderName(), "mont");
+    const std::string kLong(100, 'x');
+    BrApplication::SetProductFolderName(kLong.c_str());
+    EXPECT_EQ(std::string(BrApplication::GetProductFolderName()), kLong.substr(0, 63));
+    BrApplication::SetProductFolderName("Caremont");
+}
+
 TEST_F(MakerFixture, DocumentsFolderThatCannotBeMadeIsReportedAndLeavesNoPath) {
     m_kDir.WriteFile("Caremont", "a file in the way");
     EXPECT_FALSE(BrApplication::CreateDocumentsFolder());
