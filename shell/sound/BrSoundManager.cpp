@@ -131,8 +131,12 @@ void BrSoundManager::Initialise(std::int32_t iDetailLevel, const char* pcDefinit
         }
         m_bSoundDisabled = true;
     } else {
+        // A second Initialise keeps the groups the game already set up: new ones would leave
+        // those unreachable, with their channels and volumes.
         for (platform::AudioChannelGroup& kGroup : m_akChannelGroups) {
-            m_pkSystem->CreateChannelGroup("", kGroup);
+            if (kGroup.IsNone()) {
+                m_pkSystem->CreateChannelGroup("", kGroup);
+            }
         }
         m_iDetailLevel = iDetailLevel;
     }

@@ -52,7 +52,8 @@ public:
     // Hands the definitions the system and the sound root "GameData\Sounds\", opens the
     // output with 200 channels and right-handed positions, and reads the definitions file
     // with the manager as its root: each "SoundDefinition" element ("Name", "File") loads one
-    // set. A definitions file that cannot be read to its end loads no set.
+    // set. A definitions file that cannot be read to its end loads no set. Called again, it
+    // keeps the channel groups it made the first time.
     void Initialise(std::int32_t iDetailLevel, const char* pcDefinitionsFile);
 
     // Null only when no system could be made.

@@ -51,6 +51,23 @@ TEST_F(BrSoundManagerTest, OpensTwoHundredRightHandedChannelsThenMakesTheGroupsI
     EXPECT_STREQ(BrSoundDefinition::GetSoundRoot(), "GameData\\Sounds\\");
 }
 
+TEST_F(BrSoundManagerTest, InitialisingAgainKeepsTheGroupsItAlreadyMade) {
+    WriteOneStateSet("Music", {kTheme});
+    BrSoundManager* pkManager = Start();
+    platform::AudioChannelGroup akGroups[3];
+    for (std::uint32_t uiType = 0; uiType < 3; ++uiType) {
+        akGroups[uiType] = pkManager->GetChannelGroup(uiType);
+        m_pkAudio->SetGroupVolume(akGroups[uiType], 0.25f);
+    }
+    pkManager->Initialise(1, sound_test::kDefinitionsFile);
+    EXPECT_EQ(m_pkAudio->LiveGroupCount(), 3u);
+    for (std::uint32_t uiType = 0; uiType < 3; ++uiType) {
+        EXPECT_EQ(pkManager->GetChannelGroup(uiType), akGroups[uiType]) << uiType;
+        EXPECT_EQ(m_pkAudio->GroupVolume(pkManager->GetChannelGroup(uiType)), 0.25f) << uiType;
+    }
+    EXPECT_NE(DefaultState("Music"), nullptr);
+}
+
 TEST_F(BrSoundManagerTest, WithoutAnOutputRunsSilentButStillLoadsItsSets) {
     WriteOneStateSet("Music", {kTheme});
     BrSoundManager* pkManager = BrCreateSoundManager();
