@@ -67,7 +67,11 @@ void NiRayPicker::ClearResults() {
     for (std::uint32_t i = 0; i < uiSize; ++i) delete m_kResults.RemoveAt(i);
 }
 
-bool NiRayPicker::PickObjects(const NiVec3& kOrigin, const NiVec3& kDirection, bool bAppend) {
+bool NiRayPicker::PickObjects(const NiVec3& kRayOrigin, const NiVec3& kRayDirection, bool bAppend) {
+    // The ray may be read from a record (the last hit's point and normal), which clearing
+    // frees.
+    const NiVec3 kOrigin = kRayOrigin;
+    const NiVec3 kDirection = kRayDirection;
     if (!bAppend) ClearResults();
     m_uiRecordsBeforePick = m_kResults.GetNonEmptyCount();
     if (!PickInObject(kOrigin, kDirection, m_spRoot)) return false;

@@ -306,6 +306,25 @@ TEST(NiRayPickerTest, AnAppendingFirstHitPickAnswersForItsOwnRay) {
     EXPECT_EQ(Distances(kPicker), (std::vector<float>{5, 7}));
 }
 
+// A ray may start where the last pick hit: the new pick clears the records the ray is
+// read from.
+TEST(NiRayPickerTest, APickFromTheLastHitPointReadsTheRayBeforeClearingTheRecords) {
+    NiRayPicker kPicker;
+    kPicker.m_bWantNormal = true;
+    kPicker.m_bInterpolateNormals = true;
+    NiVec3* pkNormal = CopyOf({NiVec3(0, 0, 1), NiVec3(0, 0, 1), NiVec3(0, 0, 1)});
+    kPicker.m_spRoot = RootOf({FacingTriangle(2, pkNormal)});
+    ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
+    const NiRayPickHit* pkHit = kPicker.m_kResults.GetAt(0);
+    ASSERT_NE(pkHit, nullptr);
+    ExpectNear(pkHit->m_kNormal, kAlongZ);
+
+    kPicker.m_spRoot = RootOf({FacingTriangle(5)});
+    ASSERT_TRUE(kPicker.PickObjects(pkHit->m_kPoint, pkHit->m_kNormal, false));
+    EXPECT_EQ(Distances(kPicker), (std::vector<float>{3}));
+    ExpectNear(kPicker.m_kResults.GetAt(0)->m_kPoint, NiVec3(0, 0, 5));
+}
+
 TEST(NiRayPickerTest, ClearingEmptiesEverySlotAndLeavesTheSizeOneBelowItsOldValue) {
     NiRayPicker kPicker;
     kPicker.m_spRoot = RootOf({FacingTriangle(5), FacingTriangle(2), FacingTriangle(7)});
