@@ -343,6 +343,8 @@ bool NiControllerSequence::GrowItems() {
 }
 
 std::uint32_t NiControllerSequence::AddItem(NiInterpolator* pkInterpolator, const NiSequenceTargetTag& kTag) {
+    // The tag may be one of this sequence's own, which growing the slots moves.
+    const NiSequenceTargetTag kCopy = kTag;
     std::uint32_t uiSlot = INVALID_SLOT;
     for (std::uint32_t i = 0; i < m_kItems.size(); ++i) {
         if (!m_kItems[i].m_spInterpolator) {
@@ -355,7 +357,7 @@ std::uint32_t NiControllerSequence::AddItem(NiInterpolator* pkInterpolator, cons
         if (!GrowItems()) return INVALID_SLOT;
     }
     m_kItems[uiSlot].m_spInterpolator = pkInterpolator;
-    m_kTags[uiSlot] = kTag;
+    m_kTags[uiSlot] = kCopy;
     return uiSlot;
 }
 

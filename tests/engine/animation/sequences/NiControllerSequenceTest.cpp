@@ -409,6 +409,18 @@ TEST(NiControllerSequenceTest, SlotsFillTheFirstEmptyOneAndGrowByTheGrowBy) {
     EXPECT_EQ(spSequence->GetItemCapacity(), 3u);
 }
 
+TEST(NiControllerSequenceTest, AnItemAddedWithATagOfItsOwnSlotsKeepsThatTagWhenTheSlotsGrow) {
+    NiPointer<NiControllerSequence> spSequence = new NiControllerSequence("s", 1, 1);
+    ASSERT_EQ(spSequence->AddItem(new NiTransformInterpolator(), TransformTag(*spSequence, "bone0")), 0u);
+    // Every slot is used: the slots grow while the tag is read from the first of them.
+    for (std::uint32_t i = 1; i < 4; ++i) {
+        ASSERT_EQ(spSequence->AddItem(new NiTransformInterpolator(), *spSequence->GetTagAt(i - 1)), i);
+        EXPECT_EQ(spSequence->GetItemCapacity(), i + 1);
+        EXPECT_STREQ(spSequence->GetTagAt(i)->GetTargetName(), "bone0");
+        EXPECT_EQ(spSequence->GetTagAt(i)->m_spPalette, spSequence->GetStringPalette());
+    }
+}
+
 TEST(NiControllerSequenceTest, TargetTextNamesAPropertyOnlyWithThePropMarker) {
     struct Case {
         const char* pcTarget;
