@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 NI_IMPLEMENT_TYPE(NiStringPalette, NiObject);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiStringPalette);
@@ -36,6 +37,12 @@ std::uint32_t NiStringPalette::AddString(const char* pcText) {
     const std::uint64_t ulNeeded = std::uint64_t{m_uiEndOfBuffer} + std::strlen(pcText) + 1;
     // The offset of the last text must stay below NO_TEXT.
     if (ulNeeded > UINT32_MAX) return NO_TEXT;
+    // A text read from this palette (the tail of a held one) moves with the buffer when it
+    // grows, so it is found again by its offset.
+    const char* pcBase = m_pcBuffer.get();
+    const bool bInside =
+        pcBase && std::less_equal<>()(pcBase, pcText) && std::less<>()(pcText, pcBase + m_uiAllocatedSize);
+    const std::size_t uiTextOffset = bInside ? static_cast<std::size_t>(pcText - pcBase) : 0;
     if (m_uiAllocatedSize == 0) {
         // Doubling nothing gives nothing: an empty palette starts with room for the text.
         Reallocate(static_cast<std::uint32_t>(ulNeeded));
@@ -46,8 +53,9 @@ std::uint32_t NiStringPalette::AddString(const char* pcText) {
             break;
         }
     }
+    if (bInside) pcText = m_pcBuffer.get() + uiTextOffset;
     uiOffset = m_uiEndOfBuffer;
-    std::memcpy(m_pcBuffer.get() + uiOffset, pcText, static_cast<std::size_t>(ulNeeded - uiOffset));
+    std::memmove(m_pcBuffer.get() + uiOffset, pcText, static_cast<std::size_t>(ulNeeded - uiOffset));
     m_uiEndOfBuffer = static_cast<std::uint32_t>(ulNeeded);
     return uiOffset;
 }

@@ -55,6 +55,21 @@ TEST(NiStringPaletteTest, GrowsByDoublingUntilTheTextFitsAndKeepsWhatItHeld) {
     for (std::uint32_t i = 23; i < 32; ++i) EXPECT_EQ(kPalette.GetBasePointer()[i], '\0');
 }
 
+TEST(NiStringPaletteTest, ATextTakenFromThePaletteItselfIsCopiedEvenWhenTheBufferMustGrow) {
+    // The tail of a held text is a new text; the palette is full, so adding it moves the
+    // buffer the text is read from.
+    NiStringPalette kPalette(11);
+    ASSERT_EQ(kPalette.AddString("Bip01 Head"), 0u);
+    ASSERT_EQ(kPalette.GetAllocatedSize(), 11u);
+    EXPECT_EQ(kPalette.AddString(kPalette.GetText(6)), 11u);
+    EXPECT_EQ(kPalette.GetAllocatedSize(), 22u);
+    EXPECT_EQ(TextAt(kPalette, 0), "Bip01 Head");
+    EXPECT_EQ(TextAt(kPalette, 11), "Head");
+    // A whole held text is found, not added again.
+    EXPECT_EQ(kPalette.AddString(kPalette.GetText(11)), 11u);
+    EXPECT_EQ(kPalette.GetEndOfBuffer(), 16u);
+}
+
 TEST(NiStringPaletteTest, APaletteWithoutBufferMakesRoomForItsFirstText) {
     NiStringPalette kPalette;
     std::uint32_t uiOffset = 7;
