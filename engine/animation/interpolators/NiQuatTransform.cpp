@@ -20,46 +20,53 @@ NiQuat UnitProduct(const NiQuat& kA, const NiQuat& kB) {
 
 }  // namespace
 
+// The results are made apart and written last: the output may be this transform or the
+// other one.
+
 void NiQuatTransform::InvertParts(NiQuatTransform& rkResult) const {
-    rkResult = NiQuatTransform();
-    if (IsScaleValid()) rkResult.m_fScale = 1.0f / m_fScale;
-    if (IsRotateValid()) rkResult.m_kRotate = m_kRotate.Conjugate();
-    if (IsTranslateValid()) rkResult.m_kTranslate = -m_kTranslate;
+    NiQuatTransform kResult;
+    if (IsScaleValid()) kResult.m_fScale = 1.0f / m_fScale;
+    if (IsRotateValid()) kResult.m_kRotate = m_kRotate.Conjugate();
+    if (IsTranslateValid()) kResult.m_kTranslate = -m_kTranslate;
+    rkResult = kResult;
 }
 
 void NiQuatTransform::Invert(NiQuatTransform& rkResult) const {
-    rkResult = NiQuatTransform();
+    NiQuatTransform kResult;
     float fInverseScale = 1.0f;
     if (IsScaleValid()) {
         fInverseScale = 1.0f / m_fScale;
-        rkResult.m_fScale = fInverseScale;
+        kResult.m_fScale = fInverseScale;
     }
     NiMat33 kInverseRotation = NiMat33::IDENTITY;
     if (IsRotateValid()) {
-        rkResult.m_kRotate = m_kRotate.Conjugate();
-        kInverseRotation = RotationMatrix(rkResult.m_kRotate);
+        kResult.m_kRotate = m_kRotate.Conjugate();
+        kInverseRotation = RotationMatrix(kResult.m_kRotate);
     }
-    if (IsTranslateValid()) rkResult.m_kTranslate = (kInverseRotation * (-m_kTranslate)) * fInverseScale;
+    if (IsTranslateValid()) kResult.m_kTranslate = (kInverseRotation * (-m_kTranslate)) * fInverseScale;
+    rkResult = kResult;
 }
 
 void NiQuatTransform::Compose(const NiQuatTransform& kOther, NiQuatTransform& rkResult) const {
-    rkResult = NiQuatTransform();
+    NiQuatTransform kResult;
     const bool bScales = IsScaleValid() && kOther.IsScaleValid();
     const bool bRotations = IsRotateValid() && kOther.IsRotateValid();
-    if (bScales) rkResult.m_fScale = m_fScale * kOther.m_fScale;
-    if (bRotations) rkResult.m_kRotate = UnitProduct(m_kRotate, kOther.m_kRotate);
+    if (bScales) kResult.m_fScale = m_fScale * kOther.m_fScale;
+    if (bRotations) kResult.m_kRotate = UnitProduct(m_kRotate, kOther.m_kRotate);
     if (IsTranslateValid() && kOther.IsTranslateValid()) {
         const float fScale = bScales ? m_fScale * kOther.m_fScale : 1.0f;
         const NiMat33 kRotation = bRotations ? RotationMatrix(m_kRotate) : NiMat33::IDENTITY;
-        rkResult.m_kTranslate = m_kTranslate + (kRotation * kOther.m_kTranslate) * fScale;
+        kResult.m_kTranslate = m_kTranslate + (kRotation * kOther.m_kTranslate) * fScale;
     }
+    rkResult = kResult;
 }
 
 void NiQuatTransform::ComposeParts(const NiQuatTransform& kOther, NiQuatTransform& rkResult) const {
-    rkResult = NiQuatTransform();
-    if (IsScaleValid() && kOther.IsScaleValid()) rkResult.m_fScale = m_fScale * kOther.m_fScale;
-    if (IsRotateValid() && kOther.IsRotateValid()) rkResult.m_kRotate = UnitProduct(m_kRotate, kOther.m_kRotate);
-    if (IsTranslateValid() && kOther.IsTranslateValid()) rkResult.m_kTranslate = m_kTranslate + kOther.m_kTranslate;
+    NiQuatTransform kResult;
+    if (IsScaleValid() && kOther.IsScaleValid()) kResult.m_fScale = m_fScale * kOther.m_fScale;
+    if (IsRotateValid() && kOther.IsRotateValid()) kResult.m_kRotate = UnitProduct(m_kRotate, kOther.m_kRotate);
+    if (IsTranslateValid() && kOther.IsTranslateValid()) kResult.m_kTranslate = m_kTranslate + kOther.m_kTranslate;
+    rkResult = kResult;
 }
 
 bool NiQuatTransform::Equals(const NiQuatTransform& kOther) const {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,6 +110,39 @@ TEST(NiQuatTransform, RotationMatrixAndInverseUndoTheTransform) {
     EXPECT_FALSE(kInverse.IsRotateValid());
     EXPECT_FALSE(kInverse.IsScaleValid());
     EXPECT_TRUE(NiQuatTransform().IsInvalid());
+}
+
+// Each operation may write over one of its own inputs (an inverse in place, a running
+// transform composed with the next step): the result is the one a separate output gets.
+TEST(NiQuatTransform, AResultWrittenOverAnInputEqualsTheResultOfASeparateOutput) {
+    const float fHalf = std::sqrt(0.5f);
+    const NiQuatTransform kA(NiVec3(1.0f, 2.0f, 3.0f), NiQuat(fHalf, 0.0f, 0.0f, fHalf), 2.0f);
+    const NiQuatTransform kB(NiVec3(-4.0f, 0.5f, 1.0f), NiQuat(fHalf, fHalf, 0.0f, 0.0f), 3.0f);
+    using Unary = void (NiQuatTransform::*)(NiQuatTransform&) const;
+    using Binary = void (NiQuatTransform::*)(const NiQuatTransform&, NiQuatTransform&) const;
+    const std::pair<const char*, Unary> kUnary[] = {{"Invert", &NiQuatTransform::Invert},
+                                                    {"InvertParts", &NiQuatTransform::InvertParts}};
+    for (const auto& [pcName, pfnOperation] : kUnary) {
+        SCOPED_TRACE(pcName);
+        NiQuatTransform kExpected;
+        (kA.*pfnOperation)(kExpected);
+        NiQuatTransform kInPlace = kA;
+        (kInPlace.*pfnOperation)(kInPlace);
+        EXPECT_TRUE(kInPlace.Equals(kExpected));
+    }
+    const std::pair<const char*, Binary> kBinary[] = {{"Compose", &NiQuatTransform::Compose},
+                                                      {"ComposeParts", &NiQuatTransform::ComposeParts}};
+    for (const auto& [pcName, pfnOperation] : kBinary) {
+        SCOPED_TRACE(pcName);
+        NiQuatTransform kExpected;
+        (kA.*pfnOperation)(kB, kExpected);
+        NiQuatTransform kOverThis = kA;
+        (kOverThis.*pfnOperation)(kB, kOverThis);
+        EXPECT_TRUE(kOverThis.Equals(kExpected));
+        NiQuatTransform kOverOther = kB;
+        (kA.*pfnOperation)(kOverOther, kOverOther);
+        EXPECT_TRUE(kOverOther.Equals(kExpected));
+    }
 }
 
 class NiTransformInterpolatorTest : public test_support::EngineStreamTest {};
