@@ -35,7 +35,12 @@ public:
     // data the interpolator has. The search starts again from the first key.
     void ReplaceKeys(NiAnimKey* pkKeys, std::uint32_t uiCount, KeyKind eKind) {
         if (uiCount == 0) {
-            if (m_spData) m_spData->ReplaceKeys(nullptr, 0, KeyNone);
+            // The given array is not kept, so it is freed here (the data frees it with its own).
+            if (m_spData) {
+                m_spData->ReplaceKeys(pkKeys, 0, eKind);
+            } else if (pkKeys) {
+                NiKeyArrayHolder(Traits::CONTENT).Replace(pkKeys, 0, eKind);
+            }
             return;
         }
         if (!m_spData) m_spData = new Data();

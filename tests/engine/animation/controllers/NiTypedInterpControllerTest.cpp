@@ -294,6 +294,21 @@ TEST(NiTypedInterpControllerTest, ReplaceKeysMakesDataWhenNeededAndEmptiesItWith
     EXPECT_EQ(spPoint->GetKeyData()->GetNumKeys(), 1u);
 }
 
+// The interpolator owns what it is given even when it keeps none of it: a new array with
+// a count of 0 is freed (the sanitiser reports a leak otherwise), with key data or without.
+TEST(NiTypedInterpControllerTest, ReplaceKeysWithACountOfZeroFreesTheArrayItWasGiven) {
+    NiPointer<NiFloatInterpolator> spWithData = new NiFloatInterpolator();
+    auto* pkKeys = NewKeys<NiFloatKey>(ContentFloat, 1);
+    spWithData->ReplaceKeys(pkKeys, 1, KeyLinear);
+    spWithData->ReplaceKeys(NewKeys<NiFloatKey>(ContentFloat, 2), 0, KeyLinear);
+    ASSERT_NE(spWithData->GetKeyData(), nullptr);
+    EXPECT_EQ(spWithData->GetKeyData()->GetNumKeys(), 0u);
+
+    NiPointer<NiPoint3Interpolator> spWithoutData = new NiPoint3Interpolator();
+    spWithoutData->ReplaceKeys(NewKeys<NiPositionKey>(ContentPosition, 2), 0, KeyLinear);
+    EXPECT_EQ(spWithoutData->GetKeyData(), nullptr);
+}
+
 class NiTypedInterpControllerStreamTest : public test_support::EngineStreamTest {
 protected:
     void SetUp() override {
