@@ -25,10 +25,11 @@ public:
     using Output = typename Traits::Output;
     using Data = typename Traits::Data;
 
-    // Releases the key data and keeps the pose.
+    // Releases the key data and keeps the pose. The pose is taken first: it may be one of
+    // the keys' own values.
     void SetPoseValue(const Value& kPose) {
-        m_spData = nullptr;
         m_kPose = kPose;
+        m_spData = nullptr;
     }
     void SetKeyData(Data* pkData) { m_spData = pkData; }
     // Adopts the keys (the data is made when there is none); a count of 0 empties the

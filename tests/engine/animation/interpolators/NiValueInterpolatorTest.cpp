@@ -83,6 +83,19 @@ TEST_F(NiValueInterpolatorTest, APoseWithoutDataIsTheValueAtEveryTimeAndAnUnload
     EXPECT_FALSE(bValue);
 }
 
+// Freezing an interpolator at one of its own keys: the pose is read from the keys that
+// setting it lets go of (the interpolator held the only reference to them).
+TEST_F(NiValueInterpolatorTest, APoseTakenFromTheInterpolatorsOwnKeysIsKeptWhenTheKeysGo) {
+    NiPointer<NiFloatInterpolator> spInterpolator =
+        new NiFloatInterpolator(FloatData(KeyLinear, {{0.0f, 4.0f}, {1.0f, 8.0f}}));
+    const auto* pkKeys = static_cast<const NiFloatKey*>(spInterpolator->GetKeyData()->GetArray().GetKeys());
+    spInterpolator->SetPoseValue(pkKeys[1].m_fValue);
+    EXPECT_EQ(spInterpolator->GetKeyData(), nullptr);
+    float fValue = 0.0f;
+    ASSERT_TRUE(spInterpolator->ComputeFloat(0.0f, nullptr, fValue));
+    EXPECT_EQ(fValue, 8.0f);
+}
+
 TEST_F(NiValueInterpolatorTest, ASecondEvaluationAtTheSameTimeDoesNotSearchTheKeysAgain) {
     NiPointer<NiFloatData> spData = FloatData(KeyLinear, {{0.0f, 0.0f}, {2.0f, 4.0f}});
     NiPointer<NiFloatInterpolator> spInterpolator = new NiFloatInterpolator(spData.Get());
