@@ -18,9 +18,11 @@ bool BrCsvFields::Set(std::uint32_t uiIndex, const BrVariant& kValue) {
     if (uiIndex >= kMaxFields) {
         return false;
     }
+    // The value may be the slot's own (or its text): copy it before the old one goes.
+    BrVariant* pkValue = BrNew<BrVariant>(1, 2, kValue, 1u, 2u);
     FreeSlot(uiIndex);
-    m_apkValues[uiIndex] = BrNew<BrVariant>(1, 2, kValue, 1u, 2u);
-    return m_apkValues[uiIndex] != nullptr;
+    m_apkValues[uiIndex] = pkValue;
+    return pkValue != nullptr;
 }
 
 template <typename CharT>
@@ -28,9 +30,10 @@ bool BrCsvFields::StoreText(std::uint32_t uiIndex, const CharT* pcText) {
     if (uiIndex >= kMaxFields) {
         return false;
     }
+    BrVariant* pkValue = BrNew<BrVariant>(1, 2, 1u, 2u, pcText);
     FreeSlot(uiIndex);
-    m_apkValues[uiIndex] = BrNew<BrVariant>(1, 2, 1u, 2u, pcText);
-    return m_apkValues[uiIndex] != nullptr;
+    m_apkValues[uiIndex] = pkValue;
+    return pkValue != nullptr;
 }
 
 bool BrCsvFields::SetText(std::uint32_t uiIndex, const char* pcText) { return StoreText(uiIndex, pcText); }
@@ -50,6 +53,9 @@ void BrCsvFields::SetCount(std::uint32_t uiCount) {
 }
 
 void BrCsvFields::Assign(const BrCsvFields& kOther) {
+    if (&kOther == this) {
+        return;
+    }
     SetCount(kOther.m_uiCount);
     for (std::uint32_t i = 0; i < m_uiCount; ++i) {
         if (kOther.m_apkValues[i] != nullptr) {

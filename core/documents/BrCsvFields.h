@@ -28,7 +28,7 @@ public:
     void Clear();
     // Clears, then takes the count (at most 50).
     void SetCount(std::uint32_t uiCount);
-    // Clears, then copies the other's count and values.
+    // Clears, then copies the other's count and values; from itself it changes nothing.
     void Assign(const BrCsvFields& kOther);
     const BrVariant* Get(std::uint32_t uiIndex, const BrVariant* pkFallback = nullptr) const {
         return uiIndex < kMaxFields && m_apkValues[uiIndex] != nullptr ? m_apkValues[uiIndex] : pkFallback;

@@ -167,4 +167,30 @@ TEST(BrCsvFields, CopiesValuesAndRefusesSlotsPastFifty) {
     EXPECT_EQ(kCopy.GetCount(), BrCsvFields::kMaxFields);
 }
 
+// A slot set again from its own value or text, and a row assigned from itself, keep what they
+// held: the old value is still the source while the new one is made.
+TEST(BrCsvFields, SettingFromItsOwnValuesKeepsThem) {
+    BrCsvFields kFields;
+    kFields.SetCount(3);
+    ASSERT_TRUE(kFields.SetText(0, "zero"));
+    ASSERT_TRUE(kFields.SetText(1, u"one"));
+    ASSERT_TRUE(kFields.Set(2, BrVariant(7)));
+
+    EXPECT_TRUE(kFields.Set(0, *kFields.Get(0)));
+    EXPECT_TRUE(kFields.SetText(1, kFields.Get(1)->GetWideText()));
+    EXPECT_TRUE(kFields.Set(2, *kFields.Get(2)));
+    ASSERT_TRUE(kFields.SetText(0, kFields.Get(0)->GetText() + 1));
+    kFields.Assign(kFields);
+
+    EXPECT_EQ(kFields.GetCount(), 3u);
+    ASSERT_NE(kFields.Get(0), nullptr);
+    EXPECT_STREQ(kFields.Get(0)->GetText(), "ero");
+    ASSERT_NE(kFields.Get(1), nullptr);
+    EXPECT_EQ(std::u16string(kFields.Get(1)->GetWideText()), u"one");
+    ASSERT_NE(kFields.Get(2), nullptr);
+    std::int32_t iValue = 0;
+    kFields.Get(2)->ToInt32(iValue);
+    EXPECT_EQ(iValue, 7);
+}
+
 }  // namespace
