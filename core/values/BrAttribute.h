@@ -41,7 +41,8 @@ public:
         if (uiSame == uiLength && m_acName[uiLength] == '\0') {
             return;
         }
-        std::memcpy(m_acName, kName.data(), uiLength);
+        // The new name may be a run of the old one.
+        std::memmove(m_acName, kName.data(), uiLength);
         m_acName[uiLength] = '\0';
     }
 

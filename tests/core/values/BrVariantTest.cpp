@@ -575,4 +575,13 @@ TEST_F(VariantTest, ARenamedAttributeHasTheNewNameCutToFitWhateverItHadBefore) {
     }
 }
 
+// A run of the attribute's own name (to trim it) overlaps the field it is written into.
+TEST(BrAttribute, RenamesFromARunOfItsOwnName) {
+    BrAttribute kAttribute("xx.Position", BrVariant(1ll));
+    kAttribute.Rename(std::string_view(kAttribute.GetName() + 3));
+    EXPECT_STREQ(kAttribute.GetName(), "Position");
+    kAttribute.Rename(std::string_view(kAttribute.GetName() + 1, 3));
+    EXPECT_STREQ(kAttribute.GetName(), "osi");
+}
+
 }  // namespace
