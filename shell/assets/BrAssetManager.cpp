@@ -194,8 +194,12 @@ BrAssetManager::~BrAssetManager() {
 // --- Folders ---------------------------------------------------------------------------------
 
 void BrAssetManager::SetFolder(char (&acFolder)[kFolderSize], const char* pcText) {
-    // Room is kept for the separator: a text of 255 characters loses its last one.
-    std::snprintf(acFolder, kFolderSize - 1, "%s", pcText ? pcText : "");
+    // Room is kept for the separator: a text of 255 characters loses its last one. The text
+    // may be this folder's own (or a run of it), which the formatting would clear before
+    // reading, so it is cut to size aside first.
+    char acText[kFolderSize - 1];
+    std::snprintf(acText, sizeof(acText), "%s", pcText ? pcText : "");
+    std::memcpy(acFolder, acText, sizeof(acText));
     const std::size_t uiLength = std::strlen(acFolder);
     if (uiLength == 0) return;
     const char cLast = acFolder[uiLength - 1];

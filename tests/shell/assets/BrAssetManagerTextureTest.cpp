@@ -34,6 +34,17 @@ TEST_F(AssetManagerTextureTest, FoldersGetOneSlashUnlessTheyEndInASeparator) {
     EXPECT_EQ(std::string(m_pkManager->GetTextureFolder()), kKept);
 }
 
+// A folder set again from the manager's own text (whole, or a run of it) keeps that text.
+TEST_F(AssetManagerTextureTest, AFolderSetFromItsOwnTextKeepsIt) {
+    m_pkManager->SetModelFolder("Gamedata/Models");
+    m_pkManager->SetModelFolder(m_pkManager->GetModelFolder());
+    EXPECT_STREQ(m_pkManager->GetModelFolder(), "Gamedata/Models/");
+    m_pkManager->SetModelFolder(m_pkManager->GetModelFolder() + 9);
+    EXPECT_STREQ(m_pkManager->GetModelFolder(), "Models/");
+    m_pkManager->SetTextureFolder(m_pkManager->GetAnimationFolder());
+    EXPECT_STREQ(m_pkManager->GetTextureFolder(), "Gamedata/Animations/");
+}
+
 TEST_F(AssetManagerTextureTest, ATextureIsTheDdsFileThenTheTgaFileThenTheMissingTexture) {
     WriteTexture("Gamedata/Textures/Wall.dds");
     WriteTexture("Gamedata/Textures/Wall.tga");
