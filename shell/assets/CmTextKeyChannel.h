@@ -19,7 +19,8 @@ public:
     CmTextKeyChannel();
 
     // Copies at most 63 characters of the text (null reads as empty), sets the instance,
-    // notifies every listener in subscription order, then clears the instance.
+    // notifies every listener in subscription order, then clears the instance. A raise from
+    // inside a notification gives the outer raise's text and instance back when it is done.
     void RaiseNamed(const char* pcText, BrModelInstance* pkInstance);
 
     const char* GetText() const { return m_acText; }
@@ -29,6 +30,8 @@ public:
 private:
     char m_acText[kTextSize] = {};
     BrModelInstance* m_pkInstance = nullptr;
+    // Raises running now: more than one when a listener raises again.
+    std::uint32_t m_uiRaiseDepth = 0;
 };
 
 extern CmTextKeyChannel* g_pkTextKeyChannel;

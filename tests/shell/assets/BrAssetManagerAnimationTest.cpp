@@ -100,6 +100,44 @@ TEST_F(AssetManagerAnimationTest, TheChannelCutsTextsTo63CharactersAndForgetsThe
     m_pkManager->ReleaseModel(pkInstance);
 }
 
+// A listener that passes the key it was given on to another instance raises the channel with
+// the channel's own text, from inside the notification.
+class KeyForwarder : public BrListener {
+public:
+    KeyForwarder(BrModelInstance* pkFrom, BrModelInstance* pkTo) : m_pkFrom(pkFrom), m_pkTo(pkTo) {}
+    void OnEvent(BrEventSource* pkSource) override {
+        auto* pkChannel = static_cast<CmTextKeyChannel*>(pkSource);
+        if (pkChannel->GetInstance() == m_pkFrom) {
+            pkChannel->RaiseNamed(pkChannel->GetText(), m_pkTo);
+        }
+    }
+
+private:
+    BrModelInstance* m_pkFrom;
+    BrModelInstance* m_pkTo;
+};
+
+TEST_F(AssetManagerAnimationTest, AKeyRaisedAgainFromTheChannelsOwnTextKeepsItForEveryListener) {
+    BrModelInstance* pkNurse = m_pkManager->GetModelInstance("Nurse", true, false);
+    BrModelInstance* pkDoctor = m_pkManager->GetModelInstance("Doctor", true, false);
+    ASSERT_NE(pkNurse, pkDoctor);
+    KeyForwarder kForwarder(pkNurse, pkDoctor);
+    KeyRecorder kAfter;
+    g_pkTextKeyChannel->AddListener(&kForwarder);
+    g_pkTextKeyChannel->AddListener(&kAfter);
+    g_pkTextKeyChannel->RaiseNamed("Step", pkNurse);
+    const std::vector<std::pair<std::string, BrModelInstance*>> kFirst = {{"Step", pkNurse}, {"Step", pkDoctor}};
+    const std::vector<std::pair<std::string, BrModelInstance*>> kLast = {{"Step", pkDoctor}, {"Step", pkNurse}};
+    EXPECT_EQ(m_kRecorder.m_kKeys, kFirst);
+    EXPECT_EQ(kAfter.m_kKeys, kLast);
+    EXPECT_STREQ(g_pkTextKeyChannel->GetText(), "Step");
+    EXPECT_EQ(g_pkTextKeyChannel->GetInstance(), nullptr);
+    g_pkTextKeyChannel->RemoveListener(&kAfter);
+    g_pkTextKeyChannel->RemoveListener(&kForwarder);
+    m_pkManager->ReleaseModel(pkDoctor);
+    m_pkManager->ReleaseModel(pkNurse);
+}
+
 TEST_F(AssetManagerAnimationTest, AMissingAnimationLoadsTheFallbackUnderTheAskedName) {
     WriteAnimation("Gamedata/EngineData/MissingAnimation.kf", "missing", {{0.5f, "oops"}});
     WriteAnimation("Gamedata/Animations/Walk.kf", "walk");
