@@ -33,7 +33,20 @@ BrSerialisable* BrInputSet::CreateAction(BrSerialisable* pkParent, const char*, 
     return pkAction;
 }
 
+bool BrInputSet::Holds(const BrInputAction* pkAction) {
+    for (BrInputAction** ppkAction = m_kActions.Begin(); ppkAction != nullptr; ppkAction = m_kActions.Next()) {
+        if (*ppkAction == pkAction) {
+            return true;
+        }
+    }
+    return m_kUnreachable.Contains(pkAction);
+}
+
 bool BrInputSet::AddAction(const char* pcName, BrInputAction* pkAction) {
+    // Taken a second time it would be freed twice when the set goes.
+    if (Holds(pkAction)) {
+        return true;
+    }
     br_input::Name acName;
     br_input::CopyName(acName, pcName);
     if (br_input::Enter(m_kActions, acName, pkAction)) {

@@ -23,10 +23,13 @@ public:
 
     // Takes the action. A name already present keeps its first action; the later one is kept
     // out of reach until the set goes, so a file read into it still has somewhere to go. False
-    // (action destroyed) when the memory was not there.
+    // (action destroyed) when the memory was not there. An action the set holds already stays
+    // as it is (true).
     bool AddAction(const char* pcName, BrInputAction* pkAction);
 
 private:
+    // Under any name, or out of reach.
+    bool Holds(const BrInputAction* pkAction);
     static BrSerialisable* CreateAction(BrSerialisable* pkParent, const char* pcTag, BrAttributeList& kAttributes);
 
     BrStringMap<BrInputAction*> m_kActions;

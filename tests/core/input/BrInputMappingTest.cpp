@@ -5,6 +5,7 @@
 #include "core/input/BrInputAction.h"
 #include "core/input/BrInputManager.h"
 #include "core/input/BrInputSet.h"
+#include "core/memory/BrAlloc.h"
 #include "tests/support/input/InputTestSupport.h"
 
 namespace {
@@ -332,6 +333,21 @@ TEST_F(InputMappingTest, WithoutKeyboardOrMouseTheirConditionsAreNeverMet) {
     Load(OneAction(R"(<INPUT><INPUTDEVICE type="KEYBOARD"/></INPUT><INPUT><INPUTDEVICE type="MOUSE"/></INPUT>)"));
     Frame();
     EXPECT_FALSE(Action()->IsActive());
+}
+
+// An action the set holds already, given to it again (say as read back by name), is kept
+// once: the set frees each action it holds once when it goes.
+TEST(BrInputSet, AnActionItHoldsAlreadyIsNotTakenAgain) {
+    auto* pkSet = BrNew<BrInputSet>(1, 6);
+    ASSERT_NE(pkSet, nullptr);
+    auto* pkPan = BrNew<BrInputAction>(1, 6);
+    ASSERT_NE(pkPan, nullptr);
+    ASSERT_TRUE(pkSet->AddAction("Pan", pkPan));
+    EXPECT_TRUE(pkSet->AddAction("PAN", pkSet->GetAction("Pan")));
+    EXPECT_TRUE(pkSet->AddAction("Tilt", pkPan));
+    EXPECT_EQ(pkSet->GetAction("pan"), pkPan);
+    EXPECT_EQ(pkSet->GetActionCount(), 1u);
+    BrDeleteTyped(1, 6, pkSet);
 }
 
 }  // namespace
