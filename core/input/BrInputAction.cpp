@@ -24,6 +24,10 @@ BrSerialisable* BrInputAction::CreateBinding(BrSerialisable* pkParent, const cha
 }
 
 bool BrInputAction::AddBinding(BrInputBinding* pkBinding) {
+    // Taken a second time it would be freed twice.
+    if (m_kBindings.Contains(pkBinding)) {
+        return true;
+    }
     if (m_kBindings.PushBack(pkBinding) == nullptr) {
         BrDeleteTyped(1, 6, pkBinding);
         return false;

@@ -24,7 +24,8 @@ public:
     // Not active now and some input was met in the previous update.
     bool WasReleased() const;
 
-    // Takes the binding; false (binding destroyed) when the memory for it was not there.
+    // Takes the binding; false (binding destroyed) when the memory for it was not there. A
+    // binding the action holds already stays as it is (true).
     bool AddBinding(BrInputBinding* pkBinding);
     const BrList<BrInputBinding>& GetBindings() const { return m_kBindings; }
 

@@ -36,6 +36,10 @@ BrSerialisable* BrInputBinding::CreateCondition(BrSerialisable* pkParent, const 
 }
 
 bool BrInputBinding::AddCondition(BrInputCondition* pkCondition) {
+    // Taken a second time it would be freed twice.
+    if (m_kConditions.Contains(pkCondition)) {
+        return true;
+    }
     if (m_kConditions.PushBack(pkCondition) == nullptr) {
         BrDeleteTyped(1, 6, pkCondition);
         return false;

@@ -18,6 +18,7 @@ public:
     bool IsMet(const BrInputCondition::Inputs& kInputs, float& rfValue) const;
 
     // Takes the condition; false (condition destroyed) when the memory for it was not there.
+    // A condition the binding holds already stays as it is (true).
     bool AddCondition(BrInputCondition* pkCondition);
     const BrList<BrInputCondition>& GetConditions() const { return m_kConditions; }
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "core/input/BrInputAction.h"
+#include "core/input/BrInputBinding.h"
+#include "core/input/BrInputCondition.h"
 #include "core/input/BrInputManager.h"
 #include "core/input/BrInputSet.h"
 #include "core/memory/BrAlloc.h"
@@ -348,6 +350,24 @@ TEST(BrInputSet, AnActionItHoldsAlreadyIsNotTakenAgain) {
     EXPECT_EQ(pkSet->GetAction("pan"), pkPan);
     EXPECT_EQ(pkSet->GetActionCount(), 1u);
     BrDeleteTyped(1, 6, pkSet);
+}
+
+// The same for a binding an action holds and a condition a binding holds, read back from
+// their lists.
+TEST(BrInputSet, ABindingOrConditionHeldAlreadyIsNotTakenAgain) {
+    auto* pkAction = BrNew<BrInputAction>(1, 6);
+    ASSERT_NE(pkAction, nullptr);
+    auto* pkBinding = BrNew<BrInputBinding>(1, 6);
+    ASSERT_NE(pkBinding, nullptr);
+    ASSERT_TRUE(pkAction->AddBinding(pkBinding));
+    EXPECT_TRUE(pkAction->AddBinding(pkAction->GetBindings().GetFirst()->m_pkValue));
+    EXPECT_EQ(pkAction->GetBindings().GetCount(), 1u);
+    auto* pkCondition = BrNew<BrInputCondition>(1, 6);
+    ASSERT_NE(pkCondition, nullptr);
+    ASSERT_TRUE(pkBinding->AddCondition(pkCondition));
+    EXPECT_TRUE(pkBinding->AddCondition(pkBinding->GetConditions().GetFirst()->m_pkValue));
+    EXPECT_EQ(pkBinding->GetConditions().GetCount(), 1u);
+    BrDeleteTyped(1, 6, pkAction);
 }
 
 }  // namespace
