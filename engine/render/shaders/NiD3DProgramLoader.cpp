@@ -81,6 +81,9 @@ NiD3DProgramLoader::~NiD3DProgramLoader() {
 
 bool NiD3DProgramLoader::FindProgramFile(const char* pcName, char* pcPath, std::uint32_t uiSize) {
     if (!pcName || !pcPath || uiSize == 0) return false;
+    // The name may be read from the path's own buffer, which every try writes over.
+    const std::string kName(pcName);
+    pcName = kName.c_str();
     if (NiFileExists(pcName, NI_FILE_READ)) {
         const int iLength = std::snprintf(pcPath, uiSize, "%s", pcName);
         return iLength >= 0 && static_cast<std::uint32_t>(iLength) < uiSize;

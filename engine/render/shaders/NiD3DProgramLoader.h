@@ -33,7 +33,8 @@ public:
 
     // The path of the program file into `pcPath` (at most `uiSize` characters with the
     // terminator); false when it is not found, after one report per folder tried. A path
-    // that does not fit is never cut: that folder counts as not holding the file.
+    // that does not fit is never cut: that folder counts as not holding the file. The name may
+    // be in the path's own buffer.
     static bool FindProgramFile(const char* pcName, char* pcPath, std::uint32_t uiSize);
 
     // Null, empty and paths of more than 259 characters are ignored.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,22 @@ TEST_F(NiD3DProgramLoaderTest, AJoinedPathTooLongForTheBufferIsNotTriedButReport
     EXPECT_FALSE(NiD3DProgramLoader::FindProgramFile("Skin.vso", m_acPath, 10));
     EXPECT_EQ(s_kAsked, std::vector<std::string>{"Skin.vso"});
     EXPECT_EQ(m_kReports.Take().size(), 2u);
+}
+
+// The name may be read from the buffer the path goes into (a name resolved in place).
+TEST_F(NiD3DProgramLoaderTest, ANameResolvedInItsOwnBufferIsReadBeforeThePathIsWritten) {
+    m_pkLoader->AddProgramDirectory("A");
+    m_pkLoader->AddProgramDirectory("B");
+    s_kExisting = {"Shaders/Skin.vso", "A\\Skin.vso"};
+    std::snprintf(m_acPath, sizeof(m_acPath), "%s", "Shaders/Skin.vso");
+    ASSERT_TRUE(NiD3DProgramLoader::FindProgramFile(m_acPath, m_acPath, sizeof(m_acPath)));
+    EXPECT_STREQ(m_acPath, "Shaders/Skin.vso");
+
+    std::snprintf(m_acPath, sizeof(m_acPath), "%s", "Skin.vso");
+    ASSERT_TRUE(NiD3DProgramLoader::FindProgramFile(m_acPath, m_acPath, sizeof(m_acPath)));
+    EXPECT_STREQ(m_acPath, "A\\Skin.vso");
+    EXPECT_EQ(m_kReports.Take(),
+              (std::vector<Report>{{"Shader program file not found Skin.vso in directory B\n", 1, true}}));
 }
 
 TEST_F(NiD3DProgramLoaderTest, WithoutALoaderAMissingFileIsReported) {
