@@ -93,8 +93,9 @@ void NiCommandLine::DeleteGlobal() {
 }
 
 NiCommandLine* SetCommandLine(const char* pcText) {
+    // The text may lie in the old line: it goes only once the new one is made.
+    NiCommandLine* pkLine = pcText != nullptr && *pcText != '\0' ? new NiCommandLine(pcText) : nullptr;
     NiCommandLine::DeleteGlobal();
-    if (pcText == nullptr || *pcText == '\0') return nullptr;
-    NiCommandLine::ms_pkGlobal = new NiCommandLine(pcText);
-    return NiCommandLine::ms_pkGlobal;
+    NiCommandLine::ms_pkGlobal = pkLine;
+    return pkLine;
 }

@@ -99,4 +99,17 @@ TEST(NiCommandLine, AnEmptyTextLeavesNoProcessCommandLine) {
     EXPECT_EQ(NiCommandLine::GetGlobal(), nullptr);
 }
 
+// A command line made again from one of its own arguments (a quoted command line passed on
+// whole) reads that argument before the old line goes.
+TEST(NiCommandLine, ALineMadeFromItsOwnArgumentKeepsIt) {
+    ASSERT_NE(SetCommandLine("-run \"-full game.sav\""), nullptr);
+    NiCommandLine* pkLine = SetCommandLine(NiCommandLine::GetGlobal()->GetArgument(2));
+    ASSERT_NE(pkLine, nullptr);
+    EXPECT_EQ(NiCommandLine::GetGlobal(), pkLine);
+    ASSERT_EQ(pkLine->GetArgumentCount(), 3);
+    EXPECT_STREQ(pkLine->GetArgument(1), "-full");
+    EXPECT_STREQ(pkLine->GetArgument(2), "game.sav");
+    NiCommandLine::DeleteGlobal();
+}
+
 }  // namespace
