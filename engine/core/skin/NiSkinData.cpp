@@ -49,12 +49,15 @@ void NiSkinData::SetBoneCount(std::uint32_t uiBones) {
 void NiSkinData::SetBoneWeights(std::uint32_t uiBone, const BoneVertData* pkWeights, std::uint16_t usCount) {
     if (uiBone >= m_uiBones) return;
     BoneData& kBone = m_pkBoneData[uiBone];
+    // Copied before the old weights go: the new ones may be a run of them.
+    BoneVertData* pkCopy = nullptr;
+    if (usCount != 0 && pkWeights) {
+        pkCopy = new BoneVertData[usCount];
+        std::copy(pkWeights, pkWeights + usCount, pkCopy);
+    }
     delete[] kBone.m_pkBoneVertData;
-    kBone.m_pkBoneVertData = nullptr;
+    kBone.m_pkBoneVertData = pkCopy;
     kBone.m_usVerts = usCount;
-    if (usCount == 0 || !pkWeights) return;
-    kBone.m_pkBoneVertData = new BoneVertData[usCount];
-    std::copy(pkWeights, pkWeights + usCount, kBone.m_pkBoneVertData);
 }
 
 void NiSkinData::FreeWeights() {

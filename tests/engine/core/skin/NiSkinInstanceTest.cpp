@@ -241,4 +241,24 @@ TEST_F(NiSkinInstanceTest, DescribesBonesSortedByNameWithUnnamedLast) {
     EXPECT_NE(kTail[6].find("<noname>"), std::string::npos);
 }
 
+TEST_F(NiSkinInstanceTest, BoneWeightsSetFromTheBonesOwnWeightsKeepTheChosenRun) {
+    // Whole, the last entry alone, and the first entry alone, each from the bone's own list.
+    struct Case {
+        std::uint16_t usFirst;
+        std::uint16_t usCount;
+    };
+    const Case akCases[] = {{0, 2}, {1, 1}, {0, 1}};
+    for (const Case& kCase : akCases) {
+        const BoneVertData akWeights[] = {{0, 1.0f}, {1, 0.25f}};
+        m_spData->SetBoneWeights(0, akWeights, 2);
+        const NiSkinData::BoneData& kBone = m_spData->GetBoneData()[0];
+        m_spData->SetBoneWeights(0, kBone.m_pkBoneVertData + kCase.usFirst, kCase.usCount);
+        ASSERT_EQ(kBone.m_usVerts, kCase.usCount);
+        for (std::uint16_t w = 0; w < kCase.usCount; ++w) {
+            EXPECT_EQ(kBone.m_pkBoneVertData[w].m_usVert, akWeights[kCase.usFirst + w].m_usVert);
+            EXPECT_EQ(kBone.m_pkBoneVertData[w].m_fWeight, akWeights[kCase.usFirst + w].m_fWeight);
+        }
+    }
+}
+
 }  // namespace
