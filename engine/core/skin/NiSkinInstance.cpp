@@ -57,12 +57,15 @@ std::uint32_t NiSkinInstance::UsableBoneCount() const {
 }
 
 void NiSkinInstance::SetBones(NiAVObject* const* ppkBones) {
+    // Copied before the old array goes: the new bones may be that array, which holds no
+    // more than its own count even when the skin data now has more bones.
+    const std::uint32_t uiCount = GetBoneCount();
+    const std::uint32_t uiGiven = ppkBones == m_ppkBones ? std::min(uiCount, m_uiBoneArraySize) : uiCount;
+    NiAVObject** ppkCopy = uiCount ? new NiAVObject*[uiCount]() : nullptr;
+    if (ppkCopy && ppkBones) std::copy(ppkBones, ppkBones + uiGiven, ppkCopy);
     delete[] m_ppkBones;
-    m_ppkBones = nullptr;
-    m_uiBoneArraySize = GetBoneCount();
-    if (m_uiBoneArraySize == 0) return;
-    m_ppkBones = new NiAVObject*[m_uiBoneArraySize]();
-    if (ppkBones) std::copy(ppkBones, ppkBones + m_uiBoneArraySize, m_ppkBones);
+    m_ppkBones = ppkCopy;
+    m_uiBoneArraySize = uiCount;
 }
 
 NiXform NiSkinInstance::RootWorldToSkin() const {

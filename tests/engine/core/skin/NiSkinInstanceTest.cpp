@@ -261,4 +261,17 @@ TEST_F(NiSkinInstanceTest, BoneWeightsSetFromTheBonesOwnWeightsKeepTheChosenRun)
     }
 }
 
+TEST_F(NiSkinInstanceTest, BonesSetFromTheInstancesOwnArrayStayBound) {
+    m_spSkin->SetBones(m_spSkin->GetBones());
+    EXPECT_EQ(m_spSkin->GetBone(0), m_aspBones[0].Get());
+    EXPECT_EQ(m_spSkin->GetBone(1), m_aspBones[1].Get());
+
+    // Skin data grown past the array: the array gives what it has, the new bone is unbound.
+    m_spData->SetBoneCount(3);
+    m_spSkin->SetBones(m_spSkin->GetBones());
+    EXPECT_EQ(m_spSkin->GetBone(0), m_aspBones[0].Get());
+    EXPECT_EQ(m_spSkin->GetBone(1), m_aspBones[1].Get());
+    EXPECT_EQ(m_spSkin->GetBone(2), nullptr);
+}
+
 }  // namespace
