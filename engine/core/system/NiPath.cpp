@@ -9,7 +9,8 @@
 void NiCopyText(char* out, unsigned int size, const char* text) {
     if (out == nullptr || size == 0) return;
     const std::size_t length = text == nullptr ? 0 : std::min<std::size_t>(std::strlen(text), size - 1);
-    if (length != 0) std::memcpy(out, text, length);
+    // The text may be a tail of the buffer itself (a name cut from its own folder).
+    if (length != 0) std::memmove(out, text, length);
     out[length] = '\0';
 }
 

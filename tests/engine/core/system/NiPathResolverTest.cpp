@@ -37,6 +37,17 @@ TEST(PathResolver, WorksWithoutABaseFolder) {
                                                                  "Textures/floor.tga", "floor.tga"}));
 }
 
+TEST(PathResolver, TakesAFileNameFromItsOwnName) {
+    // The name itself, and its tail without the folder (memory the copy writes over).
+    NiPathResolver resolver;
+    resolver.SetFileName("Tex/floor.tga");
+    resolver.SetFileName(resolver.GetFileName());
+    EXPECT_STREQ(resolver.GetFileName(), "Tex/floor.tga");
+    resolver.SetFileName(resolver.GetFileName() + 4);
+    EXPECT_STREQ(resolver.GetFileName(), "floor.tga");
+    EXPECT_EQ(AllCandidates(resolver), (std::vector<std::string>{"floor.tga", "floor.tga", "floor.tga", "floor.tga"}));
+}
+
 TEST(MakePath, InsertsTheSecondFolderWithOneSeparator) {
     NiSplitPathRecord record;
     NiSplitPath("Data\\Models\\chair.nif", record);
