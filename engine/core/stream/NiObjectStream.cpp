@@ -269,8 +269,11 @@ void NiObjectStream::NoOpHook() {}
 
 bool NiObjectStream::SetPath(const char* pcPath) {
     // A path that does not fit is refused whole rather than cut to another file's name.
-    if (!pcPath || std::strlen(pcPath) >= PATH_SIZE) return false;
-    std::strcpy(m_acPath, pcPath);
+    if (!pcPath) return false;
+    const std::size_t uiLength = std::strlen(pcPath);
+    if (uiLength >= PATH_SIZE) return false;
+    // The path may be this stream's own (a reload from where it last loaded).
+    std::memmove(m_acPath, pcPath, uiLength + 1);
     m_pkPathResolver->SetBase(m_acPath);
     return true;
 }

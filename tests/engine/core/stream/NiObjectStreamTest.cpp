@@ -781,6 +781,20 @@ TEST_F(NiObjectStreamTest, SavesToAPathAndLoadsItBack) {
     EXPECT_STREQ(kLoader.GetPathResolver().GetBase(), (kFolder.Path().string() + "/").c_str());
 }
 
+TEST_F(NiObjectStreamTest, SavesAndLoadsAgainThroughItsOwnPath) {
+    test_support::TempDirectory kFolder;
+    const std::string kPath = kFolder / "bed.nif";
+    m_kStream.AddTopLevelObject(new StreamLeaf(12, 0.5f, true, 1, "bed"));
+    ASSERT_TRUE(m_kStream.SaveToPath(kPath.c_str()));
+    ASSERT_TRUE(m_kStream.SaveToPath(m_kStream.GetPath()));
+    EXPECT_EQ(m_kStream.GetPath(), kPath);
+    NiObjectStream kLoader;
+    ASSERT_TRUE(kLoader.LoadFromPath(kPath.c_str())) << kLoader.GetErrorText();
+    ASSERT_TRUE(kLoader.LoadFromPath(kLoader.GetPath())) << kLoader.GetErrorText();
+    EXPECT_EQ(kLoader.GetPath(), kPath);
+    EXPECT_TRUE(kLoader.GetTopLevelObjectAt(0)->EqualsObject(m_kStream.GetTopLevelObjectAt(0)));
+}
+
 std::vector<std::string> g_kCallbackLog;
 void FirstCallback(NiObjectStream&, NiObject* pkObject) {
     g_kCallbackLog.push_back("first:" + std::to_string(static_cast<StreamLeaf*>(pkObject)->m_iValue));
