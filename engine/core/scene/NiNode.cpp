@@ -107,6 +107,9 @@ bool NiNode::AcceptsChildAt(std::uint32_t uiIndex, const NiAVObject* pkChild) co
 
 // The child is held from the start: moving it from its old parent must not destroy it.
 NiPointer<NiAVObject> NiNode::PlaceChildAt(std::uint32_t uiIndex, NiPointer<NiAVObject> spChild) {
+    // The child already in that slot stays: taking it out to put it back would tell a
+    // subclass it had left.
+    if (spChild && uiIndex < m_kChildren.GetSize() && m_kChildren.ElementAt(uiIndex) == spChild) return nullptr;
     const std::uint32_t uiStep = m_kChildren.GetGrowStep();
     if (spChild) spChild->MoveToParent(this);
     NiPointer<NiAVObject> spPrevious;

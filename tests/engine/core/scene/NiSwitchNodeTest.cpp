@@ -138,6 +138,27 @@ TEST(NiSwitchNodeTest, RemovingTheActiveChildLeavesNoActiveChild) {
     EXPECT_EQ(spSwitch->GetIndex(), -1);
 }
 
+TEST(NiSwitchNodeTest, ReplacingTheActiveChildWithItselfKeepsItShown) {
+    // A middle slot and the last one (whose removal would shorten the array), by both forms.
+    for (const std::uint32_t uiSlot : {1u, 2u}) {
+        for (const bool bCounted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "slot " << uiSlot << (bCounted ? ", counted" : ", raw"));
+            std::vector<TestLeaf*> kLeaves;
+            NiPointer<NiSwitchNode> spSwitch = MakeSwitch(3, kLeaves);
+            spSwitch->SetIndex(static_cast<std::int32_t>(uiSlot));
+            NiAVObject* pkChild = spSwitch->GetAt(uiSlot);
+            const NiPointer<NiAVObject> spPrevious =
+                bCounted ? spSwitch->ReplaceChildAt(uiSlot, NiPointer<NiAVObject>(pkChild))
+                         : spSwitch->ReplaceChildAt(uiSlot, pkChild);
+            EXPECT_EQ(spPrevious, nullptr);
+            EXPECT_EQ(spSwitch->GetIndex(), static_cast<std::int32_t>(uiSlot));
+            EXPECT_EQ(spSwitch->GetActiveChild(), kLeaves[uiSlot]);
+            EXPECT_EQ(kLeaves[uiSlot]->GetParent(), spSwitch);
+            EXPECT_EQ(spSwitch->GetArrayCount(), 3u);
+        }
+    }
+}
+
 TEST(NiSwitchNodeTest, WithoutActiveChildTheBoundStaysAndControllersDoNotRun) {
     std::vector<TestLeaf*> kLeaves;
     NiPointer<NiSwitchNode> spSwitch = MakeSwitch(1, kLeaves);
