@@ -57,9 +57,12 @@ NiPointer<NiSourceTexture> NiSourceTexture::CreateFromPixelData(NiPixelData* pkP
 }
 
 void NiSourceTexture::SetFileName(const char* pcFileName) {
+    // Copied before the old name goes, and the platform name made from the copy: the new
+    // name may be the old one.
+    char* pcCopy = CopyName(pcFileName);
     delete[] m_pcFileName;
-    m_pcFileName = CopyName(pcFileName);
-    SetPlatformFileName(pcFileName);
+    m_pcFileName = pcCopy;
+    SetPlatformFileName(m_pcFileName);
 }
 
 void NiSourceTexture::SetPlatformFileName(const char* pcPath) {

@@ -139,6 +139,23 @@ TEST_F(NiSourceTextureTest, PixelDataLoadsThroughTheGlobalConverter) {
     NiBasicImageConverter::SetGlobal(spPrevious);
 }
 
+// A texture kind that renames itself, as kinds built on the source texture may.
+class RenamingTexture : public NiSourceTexture {
+public:
+    using NiSourceTexture::SetFileName;
+};
+
+TEST_F(NiSourceTextureTest, ATextureRenamedFromItsOwnNameKeepsTheName) {
+    NiPointer<RenamingTexture> spTexture = new RenamingTexture();
+    spTexture->SetFileName("maps/wall.dds");
+    spTexture->SetFileName(spTexture->GetFileName());
+    EXPECT_STREQ(spTexture->GetFileName(), "maps/wall.dds");
+    EXPECT_STREQ(spTexture->GetPlatformFileName(), "maps/wall.dds");
+    spTexture->SetFileName(spTexture->GetFileName() + 5);
+    EXPECT_STREQ(spTexture->GetFileName(), "wall.dds");
+    EXPECT_STREQ(spTexture->GetPlatformFileName(), "wall.dds");
+}
+
 TEST_F(NiSourceTextureTest, DescribesItselfWithBothTextureHeaders) {
     NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromFile("a.dds");
     NiDescription kLines;
