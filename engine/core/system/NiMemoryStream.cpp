@@ -47,7 +47,7 @@ void NiMemoryStream::TakeBuffered(unsigned int byteCount) {
     m_uiReadPos += std::min(byteCount, m_uiSize - m_uiReadPos);
 }
 
-bool NiMemoryStream::Reserve(unsigned int byteCount) {
+bool NiMemoryStream::Reserve(unsigned int byteCount, std::unique_ptr<unsigned char[]>& outgrown) {
     if (m_uiCapacity == 0 || m_bHandedOver) return false;
     if (byteCount > std::numeric_limits<unsigned int>::max() - m_uiSize) return false;
     const unsigned int needed = m_uiSize + byteCount;
@@ -57,7 +57,7 @@ bool NiMemoryStream::Reserve(unsigned int byteCount) {
     const unsigned int capacity = std::max(doubled, needed);
     auto* grown = new unsigned char[capacity];
     std::memcpy(grown, m_pBuffer, m_uiSize);
-    delete[] m_pBuffer;
+    outgrown.reset(m_pBuffer);
     m_pBuffer = grown;
     m_uiCapacity = capacity;
     return true;
@@ -75,7 +75,9 @@ template <bool Swap>
 unsigned int NiMemoryStream::WriteThrough(NiByteStream* stream, const void* buffer, unsigned int byteCount,
                                           const unsigned int* elementSizes, unsigned int numElementSizes) {
     auto* memory = static_cast<NiMemoryStream*>(stream);
-    if (byteCount == 0 || !memory->Reserve(byteCount)) return 0;
+    // The bytes may be the stream's own: the buffer they lie in is kept until they are copied.
+    std::unique_ptr<unsigned char[]> outgrown;
+    if (byteCount == 0 || !memory->Reserve(byteCount, outgrown)) return 0;
     unsigned char* target = memory->m_pBuffer + memory->m_uiSize;
     NiCopyBytes(target, buffer, byteCount);
     // Swapping the copy in place leaves the caller's data as it was.

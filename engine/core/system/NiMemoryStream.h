@@ -4,6 +4,8 @@
 
 #include "engine/core/system/NiByteStream.h"
 
+#include <memory>
+
 class NiMemoryStream : public NiByteStream {
 public:
     // Reads the caller's bytes; the stream neither grows nor frees them.
@@ -40,8 +42,10 @@ private:
                                      const unsigned int* elementSizes, unsigned int numElementSizes);
 
     unsigned int ReadBytes(void* buffer, unsigned int byteCount);
-    // Makes room for `byteCount` more bytes; false when the buffer is the caller's.
-    bool Reserve(unsigned int byteCount);
+    // Makes room for `byteCount` more bytes; false when the buffer is the caller's. A
+    // buffer outgrown is handed back in `outgrown` for the caller to free once it has
+    // finished reading from it.
+    bool Reserve(unsigned int byteCount, std::unique_ptr<unsigned char[]>& outgrown);
 
     unsigned char* m_pBuffer = nullptr;
     unsigned int m_uiReadPos = 0;

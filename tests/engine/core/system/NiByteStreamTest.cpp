@@ -63,6 +63,18 @@ TEST(MemoryStream, GrowsPastItsFirstKilobyteAndHandsItsBufferOver) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(taken.get()), 3000), data);
 }
 
+TEST(MemoryStream, RepeatsItsOwnBytesEvenWhenThatMakesItGrow) {
+    // A run that fits, then the whole written part, which no longer fits.
+    NiMemoryStream stream;
+    const std::string data = Pattern(600);
+    ASSERT_EQ(stream.Write(data.data(), 600), 600u);
+    ASSERT_EQ(stream.Write(stream.GetBuffer() + 100, 300), 300u);
+    const std::string firstTwo = data + data.substr(100, 300);
+    ASSERT_EQ(stream.Write(stream.GetBuffer(), 900), 900u);
+    ASSERT_EQ(stream.GetSize(), 1800u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.GetBuffer()), 1800), firstTwo + firstTwo);
+}
+
 TEST(MemoryStream, ReadsAWrappedBufferToItsEndAndNeverWritesIntoIt) {
     const char data[] = "abcdef";
     NiMemoryStream stream(data, 6);
