@@ -221,7 +221,15 @@ NiPixelConverter::NiPixelConverter() {
 NiPixelConverter::~NiPixelConverter() = default;
 
 void NiPixelConverter::AddDecoder(NiImageDecoder* pkDecoder) {
-    if (pkDecoder) m_kDecoders.insert(m_kDecoders.begin(), std::unique_ptr<NiImageDecoder>(pkDecoder));
+    if (!pkDecoder) return;
+    // A reader the list already owns moves to the head rather than being owned twice.
+    const auto itHeld = std::find_if(m_kDecoders.begin(), m_kDecoders.end(),
+                                     [pkDecoder](const auto& pkHeld) { return pkHeld.get() == pkDecoder; });
+    if (itHeld != m_kDecoders.end()) {
+        std::rotate(m_kDecoders.begin(), itHeld, itHeld + 1);
+        return;
+    }
+    m_kDecoders.insert(m_kDecoders.begin(), std::unique_ptr<NiImageDecoder>(pkDecoder));
 }
 
 // --- Reading ----------------------------------------------------------------------------------

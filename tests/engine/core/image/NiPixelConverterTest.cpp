@@ -498,6 +498,26 @@ TEST(NiPixelConverterTest, ANewerReaderOfAnExtensionIsTriedFirst) {
     EXPECT_EQ(pkRefuser->m_iCalls, 1);
 }
 
+TEST(NiPixelConverterTest, AReaderTheListAlreadyHoldsMovesToTheHeadAndIsHeldOnce) {
+    NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
+    const auto& kList = spConverter->GetDecoderList();
+    ASSERT_EQ(kList.size(), 5u);
+    std::vector<NiImageDecoder*> kBefore;
+    for (const auto& pkDecoder : kList) kBefore.push_back(pkDecoder.get());
+    // The last (BMP), a middle one, and the head itself.
+    for (const std::size_t uiAt : {std::size_t{4}, std::size_t{2}, std::size_t{0}}) {
+        NiImageDecoder* pkAgain = kList[uiAt].get();
+        spConverter->AddDecoder(pkAgain);
+        ASSERT_EQ(kList.size(), 5u);
+        EXPECT_EQ(kList[0].get(), pkAgain);
+    }
+    std::vector<NiImageDecoder*> kAfter;
+    for (const auto& pkDecoder : kList) kAfter.push_back(pkDecoder.get());
+    EXPECT_EQ(kAfter, (std::vector<NiImageDecoder*>{kBefore[1], kBefore[4], kBefore[0], kBefore[2], kBefore[3]}));
+    // Destroying the converter frees each reader once.
+    spConverter = nullptr;
+}
+
 TEST(NiPixelConverterTest, MipmapFilesFillOneLevelEach) {
     test_support::TempDirectory kFolder;
     kFolder.WriteFile("l0.tga", TgaOf(4, 4, 1));
