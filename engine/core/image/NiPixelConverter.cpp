@@ -355,7 +355,10 @@ bool NiPixelConverter::ConvertPalette(NiPixelData* pkDest, const NiPixelData* pk
     CopyLevels(*pkDest, *pkSource, uiFirst, uiLast);
     if (bToAlpha) {
         // A palette without alpha is opaque throughout; its alpha bytes carry nothing, so
-        // every entry of the alpha palette is made opaque, not the first alone.
+        // every entry of the alpha palette is made opaque, not the first alone. A palette
+        // the destination shares with the source is left to the source: the destination
+        // gets a copy of its own.
+        if (pkDest->GetPalette() == pkPalette) pkDest->SetPalette(nullptr);
         CopyPalette(*pkDest, *pkPalette);
         NiPalette* pkOwn = pkDest->GetPalette();
         pkOwn->SetHasAlpha(true);

@@ -191,6 +191,23 @@ TEST(NiPixelConverterTest, PaletteOnlyChangesCopyIndicesAndAdjustThePalette) {
     EXPECT_EQ(spConverter->ConvertImage(spOpaque, F::Pal4, nullptr, false), nullptr);
 }
 
+TEST(NiPixelConverterTest, GivingAlphaToAPaletteTheSourceSharesLeavesTheSourcesPaletteAlone) {
+    NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
+    NiPointer<NiPixelData> spOpaque = Image(F::Pal8, {1, 2});
+    NiPalette* pkShared = spOpaque->GetPalette();
+    const NiPalette::PaletteEntry kEntry = pkShared->GetEntries()[1];
+    NiPointer<NiPixelData> spDest = Blank(2, 1, F::Pal8Alpha);
+    spDest->SetPalette(pkShared);
+    ASSERT_TRUE(spConverter->ConvertImageInto(spDest, spOpaque, -1));
+    EXPECT_EQ(spOpaque->GetPalette(), pkShared);
+    EXPECT_FALSE(pkShared->GetHasAlpha());
+    EXPECT_EQ(pkShared->GetEntries()[1], kEntry);
+    ASSERT_NE(spDest->GetPalette(), pkShared);
+    EXPECT_TRUE(spDest->GetPalette()->GetHasAlpha());
+    EXPECT_EQ(spDest->GetPalette()->GetEntries()[1], (NiPalette::PaletteEntry{kEntry.m_ucRed, kEntry.m_ucGreen,
+                                                                                kEntry.m_ucBlue, 255}));
+}
+
 TEST(NiPixelConverterTest, CanConvertImageFollowsItsTable) {
     NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
     F kBigEndian = F::B8G8R8A8;
