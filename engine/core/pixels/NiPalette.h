@@ -52,8 +52,10 @@ public:
     void MarkAsChanged() { ++m_uiRevID; }
 
     RendererData* GetRendererData() const { return m_pkRendererData.get(); }
-    // Takes ownership; the previous copy is deleted.
-    void SetRendererData(RendererData* pkData) { m_pkRendererData.reset(pkData); }
+    // Takes ownership; the previous copy is deleted, unless it is the one given again.
+    void SetRendererData(RendererData* pkData) {
+        if (pkData != m_pkRendererData.get()) m_pkRendererData.reset(pkData);
+    }
 
     void ReadFromStream(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;

@@ -84,6 +84,18 @@ TEST(NiPaletteTest, AssignmentCopiesEntriesDropsTheRendererCopyAndResetsTheRevis
     EXPECT_FALSE(spTarget->EqualsObject(spSource));
 }
 
+TEST(NiPaletteTest, GivingThePaletteItsOwnRendererCopyAgainKeepsIt) {
+    NiPointer<NiPalette> spPalette = new NiPalette(false, 16, nullptr);
+    int iDeleted = 0;
+    auto* pkData = new CountingRendererData(iDeleted);
+    spPalette->SetRendererData(pkData);
+    spPalette->SetRendererData(spPalette->GetRendererData());
+    EXPECT_EQ(iDeleted, 0);
+    EXPECT_EQ(spPalette->GetRendererData(), pkData);
+    spPalette = nullptr;
+    EXPECT_EQ(iDeleted, 1);
+}
+
 TEST(NiPaletteTest, StreamsEntriesAsRawBytesAndReallocatesForANewCount) {
     NiObjectStream::CreateRegistry();
     NiObjectStream::RegisterCreator("NiPalette", &NiPalette::CreateObject);
