@@ -54,17 +54,15 @@ bool BrSerialiser::SaveObject(const char* pcPath, const char* pcRootName, BrSeri
 }
 
 bool BrSerialiser::Close() {
-    if (m_bClosed) {
-        return m_bWritten;
-    }
-    m_bClosed = true;
-    if (m_pkWriter != nullptr) {
+    if (!m_bClosed && m_pkWriter != nullptr) {
         // The writer's Close destroys it, open or not; one that never opened wrote nothing.
         const bool bOpen = m_pkWriter->IsOpen();
         const bool bClosed = m_pkWriter->Close();
         m_bWritten = bOpen && bClosed;
         m_pkWriter = nullptr;
     }
+    m_bClosed = true;
+    // Identities asked for after an earlier Close go here too, so the destructor frees them.
     if (m_pkIdentities != nullptr) {
         BrDeleteTyped(kIdentityCategory, kIdentitySub, m_pkIdentities);
     }

@@ -373,6 +373,22 @@ TEST_F(SerialiserTest, ObjectIdentitiesAreSerialNumbersOfTheDocumentAndLinksRebi
     EXPECT_EQ(kLinks.Resolve(kLoaded.kBeds[1]->uiLoadedPartner), nullptr);
 }
 
+TEST_F(SerialiserTest, IdentitiesAskedForAfterCloseAreFreedWithTheSerialiser) {
+    const std::uint32_t uiBlocksBefore = ScratchBlocks();
+    int aiObjects[2] = {};
+    {
+        BrSerialiser kSerialiser((m_kDir / "late.brx").c_str(), "Ward", nullptr, &BrBrxWriter::Create);
+        EXPECT_TRUE(kSerialiser.Close());
+        // Numbering goes on after the document is finished, and closing again still answers.
+        const std::uint32_t uiFirst = kSerialiser.GetIdentity(&aiObjects[0]);
+        EXPECT_NE(uiFirst, 0u);
+        EXPECT_EQ(kSerialiser.GetIdentity(&aiObjects[0]), uiFirst);
+        EXPECT_TRUE(kSerialiser.Close());
+        EXPECT_NE(kSerialiser.GetIdentity(&aiObjects[1]), 0u);
+    }
+    EXPECT_EQ(ScratchBlocks(), uiBlocksBefore);
+}
+
 TEST_F(SerialiserTest, IdentitiesReadFromEveryFormOfTheValue) {
     const struct {
         BrVariant kValue;
