@@ -122,6 +122,13 @@ BrSoundManager::~BrSoundManager() {
 void BrSoundManager::Initialise(std::int32_t iDetailLevel, const char* pcDefinitionsFile) {
     BrSoundDefinition::SetSystem(m_pkSystem.get());
     BrSoundDefinition::SetSoundRoot(kSoundRoot);
+    // A run that found no output stays silent: its system was set to no sound, whose Init
+    // succeeds without opening anything, so initialising again must not take up a detail
+    // level or groups.
+    if (m_bSoundDisabled) {
+        LoadDefinitionsFile(pcDefinitionsFile);
+        return;
+    }
     const platform::AudioResult eResult = m_pkSystem != nullptr
                                               ? m_pkSystem->Init(kChannelCount, platform::AudioInitFlags::RightHanded3D)
                                               : platform::AudioResult::OutputUnavailable;

@@ -89,6 +89,25 @@ TEST_F(BrSoundManagerTest, WithoutAnOutputRunsSilentButStillLoadsItsSets) {
     EXPECT_EQ(m_pkAudio->CallsTo("CreateSound").size(), 0u);
 }
 
+TEST_F(BrSoundManagerTest, InitialisingASilentManagerAgainKeepsItSilent) {
+    WriteOneStateSet("Music", {kTheme});
+    BrSoundManager* pkManager = BrCreateSoundManager();
+    m_pkAudio->ScriptResult("Init", AudioResult::OutputUnavailable);
+    pkManager->Initialise(2, sound_test::kDefinitionsFile);
+    ASSERT_TRUE(pkManager->IsSoundDisabled());
+
+    // The system now has no-sound output, whose Init succeeds.
+    m_pkAudio->ScriptResult("Init", AudioResult::Ok);
+    pkManager->Initialise(3, sound_test::kDefinitionsFile);
+    EXPECT_TRUE(pkManager->IsSoundDisabled());
+    EXPECT_EQ(pkManager->GetDetailLevel(), 0);
+    for (std::uint32_t uiType = 0; uiType < 3; ++uiType) {
+        EXPECT_TRUE(pkManager->GetChannelGroup(uiType).IsNone()) << uiType;
+    }
+    EXPECT_EQ(m_pkAudio->LiveGroupCount(), 0u);
+    EXPECT_NE(DefaultState("Music"), nullptr);
+}
+
 TEST_F(BrSoundManagerTest, FindsSetsByNameIgnoringCaseAndListsTheirNamesNewestFirst) {
     WriteDefinitions({{"Ambience", WriteSet("Ambience.xml", {{"Default", {}}})},
                       {"Reception", WriteSet("Reception.xml", {{"Default", {}}})}});
