@@ -93,12 +93,11 @@ void BrUIVideoPlayer::Advance(float fDelta) {
 
 void BrUIVideoPlayer::SetEndNotice(BrUIVideoEndListener* pkListener, const char* pcText) {
     m_pkEndListener = pkListener;
-    m_acEndText[0] = '\0';
-    if (pcText != nullptr) {
-        const std::size_t uiLength = std::min<std::size_t>(std::strlen(pcText), kEndTextSize - 1);
-        std::memcpy(m_acEndText, pcText, uiLength);
-        m_acEndText[uiLength] = '\0';
-    }
+    // The text may be the one this player sent (or a tail of it): read it before writing.
+    const std::size_t uiLength =
+        pcText != nullptr ? std::min<std::size_t>(std::strlen(pcText), kEndTextSize - 1) : 0;
+    if (uiLength != 0) std::memmove(m_acEndText, pcText, uiLength);
+    m_acEndText[uiLength] = '\0';
     m_bEndNotified = false;
 }
 

@@ -173,6 +173,41 @@ TEST_F(BrUIVideoPlayerTest, ANonLoopingPlayerSendsItsEndNoticeOnceWhenArmed) {
     EXPECT_EQ(kListener.m_kTexts[1], "VideoEnded");
 }
 
+// Hands the notice on to the next listener with the text it was given, or a tail of it.
+class EndForwarder final : public BrUIVideoEndListener {
+public:
+    EndForwarder(BrUIVideoPlayer& kPlayer, BrUIVideoEndListener& kNext, std::size_t uiSkip)
+        : m_kPlayer(kPlayer), m_kNext(kNext), m_uiSkip(uiSkip) {}
+    void SendMessageList(const char* pcText) override { m_kPlayer.SetEndNotice(&m_kNext, pcText + m_uiSkip); }
+
+private:
+    BrUIVideoPlayer& m_kPlayer;
+    BrUIVideoEndListener& m_kNext;
+    std::size_t m_uiSkip;
+};
+
+TEST_F(BrUIVideoPlayerTest, AListenerArmingTheNoticeAgainWithItsOwnTextPassesThatTextOn) {
+    StartSound(false);
+    test_support::VideoClipSpec kSpec;
+    kSpec.m_uiFrameCount = 3;
+    const std::string kShort = WriteClip("Short.bik", kSpec);
+    const struct {
+        std::size_t uiSkip;
+        const char* pcExpected;
+    } akCases[] = {{0, "A:VideoEnded"}, {2, "VideoEnded"}};
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(kCase.uiSkip);
+        BrUIVideoPlayer kPlayer(kShort.c_str());
+        kPlayer.SetLoop(false);
+        EndRecorder kLast;
+        EndForwarder kForwarder(kPlayer, kLast, kCase.uiSkip);
+        kPlayer.SetEndNotice(&kForwarder, "A:VideoEnded");
+        kPlayer.SetPlaying(true);
+        for (int i = 0; i < 5; ++i) Step(kPlayer);
+        EXPECT_EQ(kLast.m_kTexts, std::vector<std::string>{kCase.pcExpected});
+    }
+}
+
 TEST_F(BrUIVideoPlayerTest, ALoopingPlayerStartsAgainAndNeverEnds) {
     StartSound(false);
     test_support::VideoClipSpec kSpec;
