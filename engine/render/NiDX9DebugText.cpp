@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -10,10 +11,13 @@ char s_acLast[512] = {};
 }  // namespace
 
 void NiDX9DebugText::Write(const char* pcFormat, ...) {
+    // An argument may be the last text itself: format aside, then keep.
+    char acText[sizeof(s_acLast)];
     std::va_list kArgs;
     va_start(kArgs, pcFormat);
-    std::vsnprintf(s_acLast, sizeof(s_acLast), pcFormat, kArgs);
+    std::vsnprintf(acText, sizeof(acText), pcFormat, kArgs);
     va_end(kArgs);
+    std::memcpy(s_acLast, acText, sizeof(s_acLast));
 }
 
 const char* NiDX9DebugText::Last() { return s_acLast; }

@@ -136,6 +136,17 @@ protected:
 
 }  // namespace
 
+TEST(NiDX9DebugTextTest, WritingTheLastTextAgainOrATailOfItKeepsThatText) {
+    NiDX9DebugText::Write("Failed to find texture %s\n", "wall.tga");
+    NiDX9DebugText::Write("%s", NiDX9DebugText::Last());
+    EXPECT_STREQ(NiDX9DebugText::Last(), "Failed to find texture wall.tga\n");
+    NiDX9DebugText::Write("%s", NiDX9DebugText::Last() + 7);
+    EXPECT_STREQ(NiDX9DebugText::Last(), "to find texture wall.tga\n");
+    NiDX9DebugText::Write("again: %s", NiDX9DebugText::Last() + 3);
+    EXPECT_STREQ(NiDX9DebugText::Last(), "again: find texture wall.tga\n");
+    NiDX9DebugText::Clear();
+}
+
 TEST_F(NiDX9TextureDataTest, SkippedLevelsDropTheLargestLevelsAndHalveRoundingUp) {
     Make();
     ASSERT_TRUE(m_spRenderer->SetSkippedMipLevels(2));
