@@ -975,7 +975,10 @@ std::uint32_t NiObjectStream::GetGroupIndex(const NiStreamGroup* pkGroup) const 
 
 void NiObjectStream::SetError(std::uint32_t uiCode, const char* pcText) {
     m_uiErrorCode = uiCode;
-    std::snprintf(m_acErrorText, sizeof(m_acErrorText), "%s", pcText);
+    // The text may be the stream's own error text, or a tail of it.
+    const std::size_t uiLength = std::min<std::size_t>(std::strlen(pcText), sizeof(m_acErrorText) - 1);
+    std::memmove(m_acErrorText, pcText, uiLength);
+    m_acErrorText[uiLength] = '\0';
 }
 
 void NiObjectStream::SetMissingCreatorError(const char* pcClassName) {

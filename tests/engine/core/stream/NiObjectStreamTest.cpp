@@ -113,6 +113,22 @@ TEST_F(NiObjectStreamTest, ReadsEveryVersionFromOldestToNewestAndRefusesTheirNei
     }
 }
 
+TEST_F(NiObjectStreamTest, DamageReportedWithTheStreamsOwnErrorTextOrATailOfItKeepsThatText) {
+    const struct {
+        std::size_t uiSkip;
+        const char* pcExpected;
+    } akCases[] = {{0, "Cannot open file."}, {7, "open file."}};
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(kCase.uiSkip);
+        NiObjectStream kStream;
+        ASSERT_FALSE(kStream.LoadFromPath("/no/such/folder/scene.nif"));
+        ASSERT_STREQ(kStream.GetErrorText(), "Cannot open file.");
+        kStream.ReportDamage(kStream.GetErrorText() + kCase.uiSkip);
+        EXPECT_EQ(kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+        EXPECT_STREQ(kStream.GetErrorText(), kCase.pcExpected);
+    }
+}
+
 TEST_F(NiObjectStreamTest, RefusesAHeaderLineWithoutFileFormatEvenWhenTheRestIsValid) {
     NifBytes kValid = OneLeafFile(V20_0_0_4, 1);
     std::string kBytes = kValid.Bytes();
