@@ -130,7 +130,17 @@ void BrStringTable::DropPending() {
     }
 }
 
+bool BrStringTable::HoldsRecord(const BrStringRecord* pkRecord) const {
+    BrStringRecord* const* ppkText = m_kTexts.Find(pkRecord->GetIdentifier());
+    BrStringRecordFull* const* ppkFull = m_kFullRecords.Find(pkRecord->GetIdentifier());
+    return (ppkText != nullptr && *ppkText == pkRecord) || (ppkFull != nullptr && *ppkFull == pkRecord);
+}
+
 void BrStringTable::EnterRecord(BrStringRecord* pkRecord) {
+    // A record the table already holds stays where it is; entering it again would free it.
+    if (HoldsRecord(pkRecord)) {
+        return;
+    }
     if (pkRecord == m_pkPending) {
         m_pkPending = nullptr;
     }
@@ -138,6 +148,9 @@ void BrStringTable::EnterRecord(BrStringRecord* pkRecord) {
 }
 
 void BrStringTable::EnterFullRecord(BrStringRecordFull* pkRecord) {
+    if (HoldsRecord(pkRecord)) {
+        return;
+    }
     if (pkRecord == m_pkPending) {
         m_pkPending = nullptr;
     }

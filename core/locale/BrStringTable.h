@@ -52,13 +52,15 @@ public:
     void SaveElement(const char* pcName, BrSerialiser& kSerialiser) override;
 
     // Called by a record when its element has ended: the table owns it from then on, or
-    // frees it when its identifier is already taken.
+    // frees it when its identifier is already taken. A record the table already holds (in
+    // either list) is left where it is.
     void EnterRecord(BrStringRecord* pkRecord);
     void EnterFullRecord(BrStringRecordFull* pkRecord);
 
 private:
     static BrSerialisable* CreateRecord(BrSerialisable* pkParent, const char* pcTag);
     void DropPending();
+    bool HoldsRecord(const BrStringRecord* pkRecord) const;
 
     char* m_pcFileName = nullptr;
     char* m_pcLanguageName = nullptr;

@@ -66,6 +66,26 @@ TEST(BrStringTable, EditingModeKeepsFullRecordsAndAnswersEveryLookupAsMissing) {
     EXPECT_EQ(kOld.FindFullRecord("TITLE")->GetMaxCharacters(), 7u);
 }
 
+TEST(BrStringTable, ARecordEnteredAgainStaysHeldOnce) {
+    test_support::TempDirectory kDir;
+    kDir.WriteFile("English.csv", "Ident,Data,MaxCharacters,Comment\nTITLE,Caremont,12,Box\nBED,Bed,3,Ward\n");
+    BrStringTable kTable("English", (kDir / "English.csv").c_str());
+    kTable.Load(true);
+    auto* pkTitle = const_cast<BrStringRecordFull*>(kTable.FindFullRecord("TITLE"));
+    ASSERT_NE(pkTitle, nullptr);
+    // Entered again into its own list, twice, and into the table's other list.
+    kTable.EnterFullRecord(pkTitle);
+    kTable.EnterFullRecord(pkTitle);
+    kTable.EnterRecord(pkTitle);
+    EXPECT_EQ(kTable.GetFullRecordCount(), 2u);
+    EXPECT_EQ(kTable.GetTextCount(), 0u);
+    ASSERT_EQ(kTable.FindFullRecord("title"), pkTitle);
+    EXPECT_EQ(Utf8(pkTitle->GetText()), "Caremont");
+    EXPECT_EQ(Utf8(pkTitle->GetComment()), "Box");
+    kTable.Unload();
+    EXPECT_EQ(kTable.GetFullRecordCount(), 0u);
+}
+
 TEST(BrStringTable, ASavedTableReadsBackWithItsTextsAndLimits) {
     test_support::TempDirectory kDir;
     kDir.WriteFile("English.csv", "Ident,Data,MaxCharacters,Comment\nTITLE,Caremont & Co,12,<box>\nBYE,Good bye,0,\n");
