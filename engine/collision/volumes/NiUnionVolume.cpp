@@ -28,7 +28,12 @@ NiUnionVolume::~NiUnionVolume() {
 }
 
 void NiUnionVolume::AddChild(NiCollisionVolume* pkChild) {
-    if (pkChild) m_kChildren.Add(pkChild);
+    if (!pkChild) return;
+    // A child it already owns stays where it is: listed twice it would be deleted twice.
+    for (std::uint32_t i = 0; i < m_kChildren.GetSize(); ++i) {
+        if (m_kChildren.GetAt(i) == pkChild) return;
+    }
+    m_kChildren.Add(pkChild);
 }
 
 void NiUnionVolume::RemoveAllChildren() {

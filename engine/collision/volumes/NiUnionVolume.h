@@ -23,7 +23,8 @@ public:
     std::uint32_t GetChildCount() const { return m_kChildren.GetSize(); }
     // Null at and past the count.
     NiCollisionVolume* GetChild(std::uint32_t uiIndex) const { return m_kChildren.GetAt(uiIndex); }
-    // Appends the child, which the union owns from now on; null is ignored.
+    // Appends the child, which the union owns from now on; null and a child it already
+    // owns are ignored.
     void AddChild(NiCollisionVolume* pkChild);
     // Deletes every child.
     void RemoveAllChildren();

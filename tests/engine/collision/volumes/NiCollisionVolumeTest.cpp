@@ -310,6 +310,28 @@ TEST(NiUnionVolume, CopyingFromItsOwnChildLeavesACopyOfThatChild) {
     EXPECT_TRUE(kUnion.Equals(*VolumePtr(MakeUnion({new NiSphereVolume(NiVec3(3, 0, 0), 1)}))));
 }
 
+TEST(NiUnionVolume, AChildItAlreadyOwnsAddedAgainStaysOnceInItsPlace) {
+    // Given again right away and after another child: each time it must stay listed once,
+    // or the union would delete it twice when it goes.
+    NiUnionVolume kUnion;
+    auto* pkSphere = new NiSphereVolume(NiVec3(1, 0, 0), 1);
+    NiBoxVolume* pkBox = MakeBox();
+    kUnion.AddChild(pkSphere);
+    kUnion.AddChild(pkSphere);
+    kUnion.AddChild(pkBox);
+    kUnion.AddChild(pkSphere);
+    kUnion.AddChild(pkBox);
+    ASSERT_EQ(kUnion.GetChildCount(), 2u);
+    EXPECT_EQ(kUnion.GetChild(0), pkSphere);
+    EXPECT_EQ(kUnion.GetChild(1), pkBox);
+
+    // A new child still goes at the end.
+    auto* pkOther = new NiSphereVolume(NiVec3(2, 0, 0), 1);
+    kUnion.AddChild(pkOther);
+    ASSERT_EQ(kUnion.GetChildCount(), 3u);
+    EXPECT_EQ(kUnion.GetChild(2), pkOther);
+}
+
 TEST(NiHalfSpaceVolume, ClonesAndCopiesNormaliseThePlaneAgainAndOnlyClonesTakeThePoint) {
     // A plane as a file may hold it: normal (0, 3, 0), constant 6.
     NiHalfSpaceVolume kSource(NiVec3(7, 8, 9), NiVec3(0, 1, 0));
