@@ -157,10 +157,28 @@ void NiGeometryData::FreeAllArrays() {
 void NiGeometryData::ReplaceArrays(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal, NiRgba* pkColor,
                                    NiVec2* pkTexture, std::uint16_t usNumTextureSets,
                                    std::uint16_t usNormalLayout) {
-    if (m_pkVertex != pkVertex) FreeArray(m_pkVertex, GROUP_VERTEX);
-    if (m_pkNormal != pkNormal) FreeArray(m_pkNormal, GROUP_NORMAL);
-    if (m_pkColor != pkColor) FreeArray(m_pkColor, GROUP_COLOR);
-    if (m_pkTexture != pkTexture) FreeArray(m_pkTexture, GROUP_TEXTURE);
+    // An array held already stays, whichever slot it is given for (vertices and normals
+    // swapped): freeing it would leave the data holding freed memory. One carved from the
+    // group takes its group bit to the slot it now fills.
+    const void* const apvNew[] = {pkVertex, pkNormal, pkColor, pkTexture};
+    const void* const apvOld[] = {m_pkVertex, m_pkNormal, m_pkColor, m_pkTexture};
+    constexpr std::uint32_t auiBits[] = {GROUP_VERTEX, GROUP_NORMAL, GROUP_COLOR, GROUP_TEXTURE};
+    const auto IsGiven = [&apvNew](const void* pvOld) {
+        return pvOld == apvNew[0] || pvOld == apvNew[1] || pvOld == apvNew[2] || pvOld == apvNew[3];
+    };
+    std::uint32_t uiKeptBits = 0;
+    for (std::size_t uiNew = 0; uiNew < 4; ++uiNew) {
+        for (std::size_t uiOld = 0; uiOld < 4; ++uiOld) {
+            if (apvNew[uiNew] && apvNew[uiNew] == apvOld[uiOld] && IsInGroup(auiBits[uiOld])) {
+                uiKeptBits |= auiBits[uiNew];
+            }
+        }
+    }
+    if (!IsGiven(m_pkVertex)) FreeArray(m_pkVertex, GROUP_VERTEX);
+    if (!IsGiven(m_pkNormal)) FreeArray(m_pkNormal, GROUP_NORMAL);
+    if (!IsGiven(m_pkColor)) FreeArray(m_pkColor, GROUP_COLOR);
+    if (!IsGiven(m_pkTexture)) FreeArray(m_pkTexture, GROUP_TEXTURE);
+    m_uiGroupArrays = (m_uiGroupArrays & ~(GROUP_VERTEX | GROUP_NORMAL | GROUP_COLOR | GROUP_TEXTURE)) | uiKeptBits;
     m_pkVertex = pkVertex;
     m_pkNormal = pkNormal;
     m_pkColor = pkColor;

@@ -82,8 +82,9 @@ public:
 
     // --- Arrays ---------------------------------------------------------------------------
 
-    // Swaps in whole arrays: each old one that differs is given up, the new ones are taken
-    // over. The bound is fitted again over the active vertices; the dirty word stays.
+    // Swaps in whole arrays: each old one not given again (in any slot) is given up, the
+    // new ones are taken over. The bound is fitted again over the active vertices; the
+    // dirty word stays.
     void ReplaceArrays(std::uint16_t usVertices, NiVec3* pkVertex, NiVec3* pkNormal, NiRgba* pkColor,
                        NiVec2* pkTexture, std::uint16_t usNumTextureSets, std::uint16_t usNormalLayout);
     // Makes the normal array when there is none; with bZero the whole array becomes 0.

@@ -325,6 +325,55 @@ TEST_F(NiGeometryDataTest, ConstructionFitsTheBoundAndDirtyWordKeepsItsParts) {
     EXPECT_EQ(spData->GetDirtyFlags(), 0x8005);
 }
 
+TEST_F(NiGeometryDataTest, ReplaceArraysKeepsHeldArraysGivenForTheOtherSlot) {
+    // Vertices and normals swapped: both arrays stay held, in their new slots.
+    auto* pkVertex = new NiVec3[2]{NiVec3(1, 2, 3), NiVec3(4, 5, 6)};
+    auto* pkNormal = new NiVec3[2]{NiVec3(0, 0, 1), NiVec3(0, 1, 0)};
+    NiPointer<TestGeometryData> spData = new TestGeometryData(2, pkVertex, pkNormal, nullptr, nullptr, 0, 0);
+    spData->ReplaceArrays(2, pkNormal, pkVertex, nullptr, nullptr, 0, 0);
+    ASSERT_EQ(spData->GetVertices(), pkNormal);
+    ASSERT_EQ(spData->GetNormals(), pkVertex);
+    EXPECT_EQ(spData->GetVertices()[1], NiVec3(0, 1, 0));
+    EXPECT_EQ(spData->GetNormals()[1], NiVec3(4, 5, 6));
+    // Given back again the other way round, and then one of them dropped.
+    spData->ReplaceArrays(2, pkVertex, pkNormal, nullptr, nullptr, 0, 0);
+    spData->ReplaceArrays(2, pkVertex, nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(spData->GetVertices()[0], NiVec3(1, 2, 3));
+    EXPECT_EQ(spData->GetNormals(), nullptr);
+}
+
+TEST_F(NiGeometryDataTest, ReplaceArraysMovesAGroupArrayGivenForTheOtherSlotWithItsGroup) {
+    // The vertices come from the group, the normals did not fit and are on the heap.
+    NifFile kFile(V20_0_0_4, {"TestGeometryData"}, {12 * 2 + 4});
+    NifBytes& kBytes = kFile.Bytes();
+    kBytes.U32(1).U16(2).U8(0).U8(0);
+    Positions(kBytes.U8(1));
+    kBytes.U16(0);
+    Normals(kBytes.U8(1));
+    Bound(kBytes);
+    kBytes.U8(0).U16(0).U32(NONE);
+    kFile.End();
+    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    NiPointer<TestGeometryData> spData(Top());
+    m_kStream.ClearTopLevelObjects();
+    NiStreamGroup* pkGroup = spData->GetGroup();
+    ASSERT_NE(pkGroup, nullptr);
+    ASSERT_EQ(pkGroup->GetUseCount(), 1u);
+
+    NiVec3* pkVertex = spData->GetVertices();
+    NiVec3* pkNormal = spData->GetNormals();
+    spData->ReplaceArrays(2, pkNormal, pkVertex, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(spData->GetGroup(), pkGroup);
+    EXPECT_EQ(pkGroup->GetUseCount(), 1u);
+    EXPECT_EQ(spData->GetVertices()[1], NiVec3(0, 1, 0));
+    EXPECT_EQ(spData->GetNormals()[1], NiVec3(4, 5, 6));
+
+    // The group array goes back to its group, not to the heap, when its slot is emptied.
+    spData->ReplaceArrays(2, pkNormal, nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_EQ(spData->GetGroup(), nullptr);
+    spData.Release();  // the leak checker sees a heap array or group left behind
+}
+
 TEST_F(NiGeometryDataTest, ReplaceArraysKeepsTheUninterpretedLayoutBitsAndRefitsTheBound) {
     NiPointer<TestGeometryData> spData = new TestGeometryData(1, new NiVec3[1], nullptr, nullptr, nullptr, 1, 0);
     spData->SetDataFlags(0x0FC1);
