@@ -85,6 +85,8 @@ void NiDX9GeometryGroup::DestroyBufferData(NiDX9GeometryBufferData* pkBufferData
 }
 
 void NiDX9GeometryGroup::AddBufferData(NiDX9GeometryBufferData* pkBufferData) {
+    // A member counted twice would keep the group from ever becoming empty.
+    if (m_kMembers.contains(pkBufferData)) return;
     m_uiBufferDataCount.fetch_add(1, std::memory_order_relaxed);
     m_kMembers.insert(pkBufferData);
     pkBufferData->SetGeometryGroup(this);

@@ -49,7 +49,7 @@ public:
 
     // --- Members -------------------------------------------------------------------------
 
-    // The group becomes the data's owner.
+    // The group becomes the data's owner; a member given again stays counted once.
     void AddBufferData(NiDX9GeometryBufferData* pkBufferData);
     // Every stream and the index buffer are released; the data no longer has an owner.
     void ReleaseBufferData(NiDX9GeometryBufferData* pkBufferData);

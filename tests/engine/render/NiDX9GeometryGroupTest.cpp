@@ -112,6 +112,19 @@ TEST_F(NiDX9GeometryGroupTest, AGroupWithMembersIsNotDestroyedAndAnEmptiedOneOnl
     EXPECT_FALSE(m_spManager->DestroyGroup(nullptr));
 }
 
+TEST_F(NiDX9GeometryGroupTest, DataAddedAgainToItsOwnGroupIsCountedOnceSoTheGroupStillEmpties) {
+    NiDX9GeometryGroup* pkShared = m_spManager->CreateGroup(NiDX9GeometryGroupManager::SHARED);
+    NiDX9GeometryBufferData* pkBufferData = Member(pkShared, 3, 24, 0x142);
+    pkShared->AddBufferData(pkBufferData);
+    pkShared->AddBufferData(pkBufferData);
+    EXPECT_EQ(pkShared->GetBufferDataCount(), 1u);
+    EXPECT_EQ(pkBufferData->GetGeometryGroup(), pkShared);
+
+    pkShared->ReleaseBufferData(pkBufferData);
+    EXPECT_TRUE(pkShared->IsEmpty());
+    EXPECT_TRUE(m_spManager->DestroyGroup(pkShared));
+}
+
 TEST_F(NiDX9GeometryGroupTest, GeometryOutlivingItsManagerKeepsDataWithoutBuffersOrGroup) {
     NiPointer<NiTriShapeData> spShared = MakeShape(3, false, false, 0);
     NiPointer<NiTriShapeData> spDynamic = MakeShape(3, false, false, 0);
