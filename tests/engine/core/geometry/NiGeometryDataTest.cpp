@@ -206,8 +206,9 @@ TEST_F(NiGeometryDataTest, ArraysOfAGroupedFileShareOneBlockFreedWithTheLastHold
     spSecond.Release();  // the group goes with the last array; the leak checker sees any other end
 }
 
-TEST_F(NiGeometryDataTest, AGroupTooSmallForAnArrayLeavesThatArrayOnTheHeap) {
-    NifFile kFile(V20_0_0_4, {"TestGeometryData"}, {12 * 2 + 4});
+// Two vertices with positions and normals, for a file whose load group holds 28 bytes: the
+// positions fit in it, the normals do not.
+void WriteGroupTooSmallForTheNormals(NifFile& kFile) {
     NifBytes& kBytes = kFile.Bytes();
     kBytes.U32(1).U16(2).U8(0).U8(0);
     Positions(kBytes.U8(1));
@@ -216,8 +217,13 @@ TEST_F(NiGeometryDataTest, AGroupTooSmallForAnArrayLeavesThatArrayOnTheHeap) {
     Bound(kBytes);
     kBytes.U8(0).U16(0).U32(NONE);
     kFile.End();
+}
 
-    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+TEST_F(NiGeometryDataTest, AGroupTooSmallForAnArrayLeavesThatArrayOnTheHeap) {
+    NifFile kFile(V20_0_0_4, {"TestGeometryData"}, {12 * 2 + 4});
+    WriteGroupTooSmallForTheNormals(kFile);
+
+    ASSERT_TRUE(Load(kFile.Bytes())) << m_kStream.GetErrorText();
     TestGeometryData* pkData = Top();
     ASSERT_NE(pkData->GetGroup(), nullptr);
     EXPECT_EQ(pkData->GetGroup()->GetUseCount(), 1u);
@@ -345,15 +351,8 @@ TEST_F(NiGeometryDataTest, ReplaceArraysKeepsHeldArraysGivenForTheOtherSlot) {
 TEST_F(NiGeometryDataTest, ReplaceArraysMovesAGroupArrayGivenForTheOtherSlotWithItsGroup) {
     // The vertices come from the group, the normals did not fit and are on the heap.
     NifFile kFile(V20_0_0_4, {"TestGeometryData"}, {12 * 2 + 4});
-    NifBytes& kBytes = kFile.Bytes();
-    kBytes.U32(1).U16(2).U8(0).U8(0);
-    Positions(kBytes.U8(1));
-    kBytes.U16(0);
-    Normals(kBytes.U8(1));
-    Bound(kBytes);
-    kBytes.U8(0).U16(0).U32(NONE);
-    kFile.End();
-    ASSERT_TRUE(Load(kBytes)) << m_kStream.GetErrorText();
+    WriteGroupTooSmallForTheNormals(kFile);
+    ASSERT_TRUE(Load(kFile.Bytes())) << m_kStream.GetErrorText();
     NiPointer<TestGeometryData> spData(Top());
     m_kStream.ClearTopLevelObjects();
     NiStreamGroup* pkGroup = spData->GetGroup();
