@@ -25,6 +25,20 @@ constexpr std::uint8_t kCountAgain = 255;
 // A name's bytes with its terminator, padded with zeros to a multiple of eight.
 std::size_t PaddedBytes(std::uint32_t uiLength) { return (uiLength + 8) & ~std::size_t(7); }
 
+// Each attribute type's whole record (header and value) in four bits, so that a walk over the
+// records finds the next one by a shift instead of a second load on its way.
+constexpr std::uint64_t kRecordBytesByType = [] {
+    std::uint64_t ullPacked = 0;
+    for (std::uint32_t uiType = kStringType; uiType <= kLastType; ++uiType) {
+        ullPacked |= std::uint64_t(kAttributeHeader + kValueBytes[uiType]) << (4 * uiType);
+    }
+    return ullPacked;
+}();
+static_assert(kAttributeHeader + 8 < 16 && 4 * (kLastType + 1) <= 64);
+
+// The record length of an attribute type (IsAttributeType).
+std::size_t RecordBytes(std::uint8_t ucType) { return (kRecordBytesByType >> (4 * ucType)) & 0xF; }
+
 class Document {
 public:
     Document(const std::uint8_t* pucBytes, std::size_t uiSize) : m_pucBytes(pucBytes), m_uiSize(uiSize) {}
@@ -45,6 +59,21 @@ public:
     BrBrxResult Play(BrDocumentEvents& kEvents);
 
 private:
+    // The attribute records of the last element start checked under a name: their types and
+    // where each starts. Elements of one kind mostly repeat them, and the records of such an
+    // element are then checked where they must lie, each apart from the others, instead of
+    // one after another along the walk. Elements of more attributes are always walked.
+    static constexpr std::uint32_t kLayoutMost = 32;
+    static constexpr std::uint32_t kLayouts = 16;  // names share them by their index's low bits
+    struct Layout {
+        bool m_bKept = false;
+        std::uint16_t m_usName = 0;
+        std::uint32_t m_uiCount = 0;
+        std::uint32_t m_uiBytes = 0;  // from the first record to the end of the last
+        std::uint8_t m_aucTypes[kLayoutMost] = {};
+        std::uint16_t m_ausOffsets[kLayoutMost] = {};
+    };
+
     bool Fail(char* pcError, const char* pcWhy) {
         if (pcError != nullptr) {
             FormatTextN(pcError, BrBrxReader::kErrorChars, "%s at byte %zu", pcWhy, m_uiPosition);
@@ -67,6 +96,12 @@ private:
     // reuses its block), or a new attribute appended; false when the memory is not there.
     bool FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType, std::size_t uiAt);
     void KeepCount(std::uint32_t uiCount);
+    // The attribute records of the element start whose name record ends at m_uiPosition, when
+    // they are laid out as kLayout says and every index in them is inside its table: past
+    // them, with their count; false, nothing moved, otherwise.
+    bool CheckAsLaid(const Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount);
+    // The same by walking them, noting their layout in kLayout; false for a broken record.
+    bool CheckAttributes(char* pcError, Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount);
     // The names copied out, each followed by zeros to a multiple of eight bytes, so that an
     // attribute refilled with its own name again finds that a word at a time. Left as they
     // are in the file when the memory is not there.
@@ -94,6 +129,7 @@ private:
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
     char16_t* m_pcStringUnits = nullptr;
     BrAttributeSlots m_kSlots;
+    Layout m_akLayouts[kLayouts];
 };
 
 bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType,
@@ -194,6 +230,65 @@ void Document::KeepCount(std::uint32_t uiCount) {
     m_pucCounts[m_uiCountsKept++] = static_cast<std::uint8_t>(uiCount < kCountAgain ? uiCount : kCountAgain);
 }
 
+bool Document::CheckAsLaid(const Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount) {
+    if (!kLayout.m_bKept || kLayout.m_usName != usName) {
+        return false;
+    }
+    // The walk would read two bytes past the last record and stop at the first of them.
+    const std::size_t uiBytes = kLayout.m_uiBytes;
+    if (!Has(uiBytes + 2) || IsAttributeType(m_pucBytes[m_uiPosition + uiBytes])) {
+        return false;
+    }
+    // Every read lies inside the records, whatever the bytes: the layout's records fill them.
+    const std::uint8_t* pucRecords = m_pucBytes + m_uiPosition;
+    bool bAsLaid = true;
+    for (std::uint32_t i = 0; i < kLayout.m_uiCount; ++i) {
+        const std::size_t uiAt = kLayout.m_ausOffsets[i];
+        const std::uint8_t ucType = kLayout.m_aucTypes[i];
+        std::uint16_t usIndex;
+        std::memcpy(&usIndex, pucRecords + uiAt + 1, 2);
+        bAsLaid &= pucRecords[uiAt] == ucType && usIndex < m_uiNameCount;
+        if (ucType == kStringType) {
+            std::memcpy(&usIndex, pucRecords + uiAt + kAttributeHeader, 2);
+            bAsLaid &= usIndex < m_uiStringCount;
+        }
+    }
+    if (!bAsLaid) {
+        return false;
+    }
+    m_uiPosition += uiBytes;
+    ruiCount = kLayout.m_uiCount;
+    return true;
+}
+
+bool Document::CheckAttributes(char* pcError, Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount) {
+    kLayout.m_bKept = false;
+    const std::size_t uiStart = m_uiPosition;
+    std::uint32_t uiCount = 0;
+    for (; Has(2); ++uiCount) {
+        const std::uint8_t ucType = m_pucBytes[m_uiPosition];
+        if (!IsAttributeType(ucType)) break;
+        if (!Has(RecordBytes(ucType))) return Fail(pcError, "attribute cut short");
+        if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "attribute name index outside the name table");
+        if (ucType == kStringType && U16(m_uiPosition + kAttributeHeader) >= m_uiStringCount) {
+            return Fail(pcError, "attribute string index outside the string table");
+        }
+        if (uiCount < kLayoutMost) {
+            kLayout.m_aucTypes[uiCount] = ucType;
+            kLayout.m_ausOffsets[uiCount] = static_cast<std::uint16_t>(m_uiPosition - uiStart);
+        }
+        m_uiPosition += RecordBytes(ucType);
+    }
+    if (uiCount <= kLayoutMost) {
+        kLayout.m_bKept = true;
+        kLayout.m_usName = usName;
+        kLayout.m_uiCount = uiCount;
+        kLayout.m_uiBytes = static_cast<std::uint32_t>(m_uiPosition - uiStart);
+    }
+    ruiCount = uiCount;
+    return true;
+}
+
 bool Document::Check(char* pcError) {
     if (!Has(4)) return Fail(pcError, "no name table");
     m_uiNameCount = U32(0);
@@ -259,18 +354,13 @@ bool Document::Check(char* pcError) {
         if (ucRecord == kElementStart) {
             if (!Has(3)) return Fail(pcError, "element start cut short");
             if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "element name index outside the name table");
+            const std::uint16_t usName = U16(m_uiPosition + 1);
             m_uiPosition += 3;
             ++iDepth;
+            Layout& kLayout = m_akLayouts[usName % kLayouts];
             std::uint32_t uiCount = 0;
-            for (; Has(2); ++uiCount) {
-                const std::uint8_t ucType = m_pucBytes[m_uiPosition];
-                if (!IsAttributeType(ucType)) break;
-                if (!Has(kAttributeHeader + kValueBytes[ucType])) return Fail(pcError, "attribute cut short");
-                if (U16(m_uiPosition + 1) >= m_uiNameCount) return Fail(pcError, "attribute name index outside the name table");
-                if (ucType == kStringType && U16(m_uiPosition + kAttributeHeader) >= m_uiStringCount) {
-                    return Fail(pcError, "attribute string index outside the string table");
-                }
-                m_uiPosition += kAttributeHeader + kValueBytes[ucType];
+            if (!CheckAsLaid(kLayout, usName, uiCount) && !CheckAttributes(pcError, kLayout, usName, uiCount)) {
+                return false;
             }
             KeepCount(uiCount);
         } else if (ucRecord == kText) {
@@ -327,8 +417,10 @@ BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
 BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
     m_uiPosition = m_uiBodyStart;
     std::size_t uiElement = 0;
+    // Events that keep their answer in a flag are not asked through a call per record.
+    const bool* pbStopped = kEvents.StopFlag();
     while (m_uiPosition < m_uiSize) {
-        if (kEvents.IsStopped()) {
+        if (pbStopped != nullptr ? *pbStopped : kEvents.IsStopped()) {
             return BrBrxResult::Stopped;
         }
         const std::uint8_t ucRecord = m_pucBytes[m_uiPosition];
@@ -341,7 +433,7 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
                 uiCount = 0;
                 for (std::size_t uiAt = m_uiPosition;
                      uiAt + 2 <= m_uiSize && IsAttributeType(m_pucBytes[uiAt]);
-                     uiAt += kAttributeHeader + kValueBytes[m_pucBytes[uiAt]]) {
+                     uiAt += RecordBytes(m_pucBytes[uiAt])) {
                     ++uiCount;
                 }
             }
@@ -363,7 +455,7 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
                     bRoom = FillAttribute(kList, pkNode, ucType, uiAt);
                     if (pkNode != nullptr) pkNode = pkNode->m_pkNext;
                 }
-                uiAt += kAttributeHeader + kValueBytes[ucType];
+                uiAt += RecordBytes(ucType);
             }
             m_uiPosition = uiAt;
             kEvents.StartElement(pcName, kList);

@@ -37,6 +37,7 @@ public:
     void Characters(const char16_t* pcText) override { m_kLines.push_back("text " + platform::WideToNarrow(pcText)); }
     void EndElement() override { m_kLines.push_back("</>"); }
     bool IsStopped() const override { return m_bStopped; }
+    const bool* StopFlag() const override { return m_bGivesStopFlag ? &m_bStopped : nullptr; }
 
     static const char* TypeName(BrVariant::Type eType) {
         static const char* s_apcNames[] = {"Empty", "Text", "WideText", "Pointer", "Float",
@@ -48,6 +49,7 @@ public:
     std::vector<BrVariant> m_kValues;
     std::size_t m_uiStopAfter = 0;
     bool m_bStopped = false;
+    bool m_bGivesStopFlag = false;
 };
 
 const unsigned char kExample[] = {
@@ -165,10 +167,13 @@ TEST(BrBrxReader, KeepsTheFirstSpellingOfPooledNamesAndTexts) {
 }
 
 TEST(BrBrxReader, StopsAtTheNextRecordWhenAskedAndPlaysDummyForAMissingFile) {
-    CallLog kLog;
-    kLog.m_uiStopAfter = 1;
-    EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kExample, sizeof(kExample)), BrBrxResult::Stopped);
-    EXPECT_EQ(kLog.m_kLines.size(), 1u);
+    for (const bool bGivesStopFlag : {false, true}) {
+        CallLog kLog;
+        kLog.m_uiStopAfter = 1;
+        kLog.m_bGivesStopFlag = bGivesStopFlag;
+        EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kExample, sizeof(kExample)), BrBrxResult::Stopped) << bGivesStopFlag;
+        EXPECT_EQ(kLog.m_kLines.size(), 1u) << bGivesStopFlag;
+    }
 
     CallLog kMissing;
     EXPECT_EQ(BrBrxReader::Read(kMissing, "/no/such/folder/doc.brx"), BrBrxResult::Missing);
@@ -211,6 +216,69 @@ TEST(BrBrxReader, PlaysEveryAttributeOfElementsOfEveryCount) {
     CallLog kLog;
     EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size()), BrBrxResult::Read);
     EXPECT_EQ(kLog.m_kLines, kExpected);
+}
+
+// Elements of one kind repeat their attribute records; the last of them here differs from the
+// ones before in one way each, and is read or refused as if it came alone.
+TEST(BrBrxReader, ReadsOrRefusesAnElementThatBreaksTheRunOfItsKind) {
+    // Names "A", "n", "s"; one string u"x".
+    const std::vector<unsigned char> kTables = {0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x41, 0x00,
+                                                0x02, 0x00, 0x00, 0x00, 0x6E, 0x00, 0x02, 0x00, 0x00, 0x00,
+                                                0x73, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+                                                0x78, 0x00, 0x00, 0x00};
+    // <A n=Int32 s=String>: 3 + 7 + 5 bytes, then its end.
+    const std::vector<unsigned char> kElement = {0x00, 0x00, 0x00, 0x08, 0x01, 0x00, 0x05, 0x00,
+                                                 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x20};
+    const std::string kRead = "<A n=Int64:5 s=WideText:x>";
+    const std::size_t uiLast = kTables.size() + 2 * kElement.size();  // the last element's start
+    const struct {
+        const char* pcWhat;
+        std::size_t uiOffset;  // in the last element
+        std::vector<unsigned char> kBytes;  // put there, in place of as many
+        std::size_t uiCutTo;  // the last element's bytes kept (all when past them)
+        const char* pcOutcome;  // its line, or the error
+    } akCases[] = {
+        {"unchanged", 0, {}, 99, "<A n=Int64:5 s=WideText:x>"},
+        {"other types of the same lengths", 3, {0x05}, 99, "<A n=UInt64:5 s=WideText:x>"},
+        {"string read as a u16", 10, {0x04}, 99, "<A n=Int64:5 s=UInt64:0>"},
+        {"one more attribute", 15, {0x03, 0x01, 0x00, 0x07, 0x20}, 99, "<A n=Int64:5 s=WideText:x n=UInt64:7>"},
+        {"one fewer attribute", 10, {0x20}, 11, "<A n=Int64:5>"},
+        {"a longer first value", 3, {0x09}, 99, "element start cut short at byte 80"},
+        {"a shorter first value", 3, {0x06}, 99, "<A n=Int64:5>"},
+        {"attribute name outside", 11, {0x03}, 99, "attribute name index outside the name table at byte 76"},
+        {"string outside", 13, {0x01}, 99, "attribute string index outside the string table at byte 76"},
+        {"first name outside", 4, {0x07}, 99, "attribute name index outside the name table at byte 69"},
+        {"ends after its attributes", 0, {}, 15, "<A n=Int64:5 s=WideText:x>"},
+        {"a text after them", 15, {0x10, 0x00, 0x00, 0x20}, 99, "<A n=Int64:5 s=WideText:x>"},
+        {"cut in its string", 0, {}, 14, "attribute cut short at byte 76"},
+    };
+    for (const auto& kCase : akCases) {
+        std::vector<unsigned char> kBytes = kTables;
+        for (int i = 0; i < 3; ++i) kBytes.insert(kBytes.end(), kElement.begin(), kElement.end());
+        for (std::size_t i = 0; i < kCase.kBytes.size(); ++i) {
+            const std::size_t uiAt = uiLast + kCase.uiOffset + i;
+            if (uiAt < kBytes.size()) {
+                kBytes[uiAt] = kCase.kBytes[i];
+            } else {
+                kBytes.push_back(kCase.kBytes[i]);
+            }
+        }
+        if (kCase.uiCutTo != 99) kBytes.resize(uiLast + kCase.uiCutTo);
+        CallLog kLog;
+        char acError[256] = {};
+        const BrBrxResult eResult = BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size(), acError);
+        if (std::strchr(kCase.pcOutcome, '<') == kCase.pcOutcome) {
+            ASSERT_EQ(eResult, BrBrxResult::Read) << kCase.pcWhat << ": " << acError;
+            ASSERT_GE(kLog.m_kLines.size(), 5u) << kCase.pcWhat;
+            EXPECT_EQ(kLog.m_kLines[0], kRead) << kCase.pcWhat;
+            EXPECT_EQ(kLog.m_kLines[2], kRead) << kCase.pcWhat;
+            EXPECT_EQ(kLog.m_kLines[4], kCase.pcOutcome) << kCase.pcWhat;
+        } else {
+            EXPECT_EQ(eResult, BrBrxResult::Malformed) << kCase.pcWhat;
+            EXPECT_TRUE(kLog.m_kLines.empty()) << kCase.pcWhat;
+            EXPECT_STREQ(acError, kCase.pcOutcome) << kCase.pcWhat;
+        }
+    }
 }
 
 // Every cut of a valid file, and files whose counts, lengths and indices lie.
