@@ -11,6 +11,7 @@
 #include "platform/PlatformMessage.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -470,6 +471,23 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
     return BrBrxResult::Read;
 }
 
+// A whole file from disk, read straight into a block of its size: a document is read once,
+// so the block is not zeroed first. False when it cannot be opened or read whole.
+bool ReadDiskFile(const char* pcPath, std::unique_ptr<char[]>& rpcBytes, std::string_view& rkFile) {
+    const std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
+    if (!pkFile) {
+        return false;
+    }
+    const std::int64_t llSize = pkFile->Size();
+    if (llSize < 0) {
+        return false;
+    }
+    const auto uiSize = static_cast<std::size_t>(llSize);
+    rpcBytes = std::make_unique_for_overwrite<char[]>(uiSize);
+    rkFile = std::string_view(rpcBytes.get(), uiSize);
+    return pkFile->Read(rpcBytes.get(), uiSize) == uiSize;
+}
+
 void PlayDummy(BrDocumentEvents& kEvents) {
     BrAttributeList kEmpty(1, 2);
     kEvents.StartElement("Dummy", kEmpty);
@@ -488,6 +506,8 @@ BrBrxResult BrBrxReader::ReadBuffer(BrDocumentEvents& kEvents, const void* pvByt
 
 BrBrxResult BrBrxReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
     std::string kBytes;
+    std::unique_ptr<char[]> pcDiskBytes;
+    std::string_view kFile;
     bool bFound = false;
     if (BrPackArchive* pkArchive = BrPackArchive::GetGlobal()) {
         if (BrFileHandle* pkHandle = pkArchive->Open(pcPath, "rb")) {
@@ -498,16 +518,17 @@ BrBrxResult BrBrxReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
             }
             pkArchive->Close(pkHandle);
             bFound = true;
+            kFile = kBytes;
         }
     } else {
-        bFound = platform::File::ReadAll(pcPath, kBytes);
+        bFound = ReadDiskFile(pcPath, pcDiskBytes, kFile);
     }
     if (!bFound) {
         PlayDummy(kEvents);
         return BrBrxResult::Missing;
     }
     char acError[kErrorChars] = {};
-    const BrBrxResult eResult = ReadBuffer(kEvents, kBytes.data(), kBytes.size(), acError);
+    const BrBrxResult eResult = ReadBuffer(kEvents, kFile.data(), kFile.size(), acError);
     if (eResult == BrBrxResult::Malformed) {
         std::string kMessage = std::string("BrBrxReader: \"") + pcPath + "\" is not a valid binary document: " + acError + "\n";
         platform::DebugOutput(kMessage);
