@@ -23,21 +23,6 @@ void NiDX9BoneMatrices::Drop(NiSkinInstance& kSkin) {
     kSkin.SetRendererData(kRendererDataSlot, nullptr);
 }
 
-gfx::GfxMatrix4 NiDX9BoneMatrices::MakeD3DMatrix(const NiXform& kXform) {
-    gfx::GfxMatrix4 kMatrix;
-    for (int iRow = 0; iRow < 3; ++iRow) {
-        for (int iCol = 0; iCol < 3; ++iCol) {
-            kMatrix.m_aafM[iRow][iCol] = kXform.m_kRotate.GetEntry(iCol, iRow) * kXform.m_fScale;
-        }
-        kMatrix.m_aafM[iRow][3] = 0.0f;
-    }
-    kMatrix.m_aafM[3][0] = kXform.m_kTranslate.x;
-    kMatrix.m_aafM[3][1] = kXform.m_kTranslate.y;
-    kMatrix.m_aafM[3][2] = kXform.m_kTranslate.z;
-    kMatrix.m_aafM[3][3] = 1.0f;
-    return kMatrix;
-}
-
 void NiDX9BoneMatrices::Resize(std::uint32_t uiBones, std::uint32_t uiKind) {
     const std::uint32_t uiNewKind = uiKind == kKind4x4 ? kKind4x4 : kKind3x4;
     // The count follows the skin; the storage only grows.

@@ -26,7 +26,24 @@ public:
     static void Drop(NiSkinInstance& kSkin);
 
     // The world matrix: scale times the transposed rotation above the translation.
-    static gfx::GfxMatrix4 MakeD3DMatrix(const NiXform& kXform);
+    static gfx::GfxMatrix4 MakeD3DMatrix(const NiXform& kXform) {
+        gfx::GfxMatrix4 kMatrix;
+        WriteD3DMatrix(kXform, kMatrix);
+        return kMatrix;
+    }
+    // The same written into a matrix in place; inline for the draws, which make one each.
+    static void WriteD3DMatrix(const NiXform& kXform, gfx::GfxMatrix4& kMatrix) {
+        for (int iRow = 0; iRow < 3; ++iRow) {
+            for (int iCol = 0; iCol < 3; ++iCol) {
+                kMatrix.m_aafM[iRow][iCol] = kXform.m_kRotate.GetEntry(iCol, iRow) * kXform.m_fScale;
+            }
+            kMatrix.m_aafM[iRow][3] = 0.0f;
+        }
+        kMatrix.m_aafM[3][0] = kXform.m_kTranslate.x;
+        kMatrix.m_aafM[3][1] = kXform.m_kTranslate.y;
+        kMatrix.m_aafM[3][2] = kXform.m_kTranslate.z;
+        kMatrix.m_aafM[3][3] = 1.0f;
+    }
     // Whether a scale is far enough from 1 for normals to need normalising.
     static bool IsScaled(float fScale) { return fScale < 0.99f || fScale > 1.01f; }
 

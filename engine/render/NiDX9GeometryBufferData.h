@@ -141,15 +141,6 @@ public:
     }
     void SetIndices(const std::uint16_t* pusIndices) { m_pusIndices = pusIndices; }
 
-    // The world matrix the last draw of this geometry made, and the transform it was made
-    // from. A static shape keeps its transform from frame to frame: finding the same bits
-    // again, the draw sends the matrix kept instead of making it anew.
-    struct WorldRecord {
-        NiXform m_kWorld;
-        gfx::GfxMatrix4 m_kD3DWorld;
-        bool m_bMade = false;
-    };
-    WorldRecord& GetWorldRecord() { return m_kWorldRecord; }
     // The property state the last draw of this geometry applied without changing anything.
     NiD3DStateCacheBase::AppliedState& GetAppliedState() { return m_kAppliedState; }
     // What the last draw of this geometry through the default shader found its passes
@@ -206,7 +197,6 @@ private:
     std::uint32_t m_uiStripCount = 0;
     const std::uint16_t* m_pusStripLengths = nullptr;
     const std::uint16_t* m_pusIndices = nullptr;
-    WorldRecord m_kWorldRecord;
     NiD3DStateCacheBase::AppliedState m_kAppliedState;
     KeptBuildRecord m_kKeptBuildRecord;
 };

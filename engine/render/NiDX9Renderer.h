@@ -154,9 +154,6 @@ public:
     // Model and bone transforms for the shaders' pipelines. The world matrix is kept (and
     // sent when asked) and the camera's right and up are turned into the object's space.
     void SetModelTransform(const NiXform& kXform, bool bPush);
-    // The same, with the world record of the geometry drawn: the matrix it kept is used when
-    // the transform has the same bits as when it was made, and is made and kept otherwise.
-    void SetModelTransform(const NiXform& kXform, bool bPush, NiDX9GeometryBufferData* pkRecord);
     // Keeps the world matrix and, for a partition of up to four bones, sends the bone
     // matrices of CalculateBoneMatrices as indexed world matrices 0, 1, ...
     void SetSkinnedModelTransforms(NiSkinInstance* pkSkin, const NiSkinPartition::Partition* pkPartition,
@@ -590,8 +587,6 @@ private:
     // indices.
     void DrawBufferData(const NiDX9GeometryBufferData& kBufferData, std::uint32_t uiType, std::uint32_t uiVertices);
     void RefreshModelCamera() const;
-    // The rest of SetModelTransform once m_kD3DWorld holds the matrix.
-    void KeepModelTransform(const NiXform& kXform, bool bPush);
     // The default shader's steady draw, when the shader takes it; false with nothing done.
     bool DrawSteadyShape(NiD3DDefaultShader* pkShader, NiGeometry* pkGeometry, const NiXform& kWorld,
                          NiDX9GeometryBufferData* pkBufferData);

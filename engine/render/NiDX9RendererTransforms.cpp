@@ -7,7 +7,6 @@
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "platform/gfx/GfxCodes.h"
 
-#include <cstring>
 
 namespace {
 
@@ -18,56 +17,14 @@ NiVec3 IntoModelSpace(const NiMat33& kRotate, float fScale, const NiVec3& kVecto
            fScale;
 }
 
-// Equal bits give the same matrix. Thirteen floats and no padding, compared as words without
-// a branch per word.
-bool SameBits(const NiXform& kA, const NiXform& kB) {
-    static_assert(sizeof(NiXform) == 13 * sizeof(float));
-    const auto* pcA = reinterpret_cast<const unsigned char*>(&kA);
-    const auto* pcB = reinterpret_cast<const unsigned char*>(&kB);
-    // Six words of two floats, then the thirteenth float alone.
-    constexpr std::size_t kWords = sizeof(NiXform) / sizeof(std::uint64_t);
-    constexpr std::size_t kLast = kWords * sizeof(std::uint64_t);
-    std::uint64_t uiDiffer = 0;
-    for (std::size_t i = 0; i < kWords; ++i) {
-        std::uint64_t uiA;
-        std::uint64_t uiB;
-        std::memcpy(&uiA, pcA + i * sizeof(uiA), sizeof(uiA));
-        std::memcpy(&uiB, pcB + i * sizeof(uiB), sizeof(uiB));
-        uiDiffer |= uiA ^ uiB;
-    }
-    std::uint32_t uiA;
-    std::uint32_t uiB;
-    static_assert(kLast + sizeof(uiA) == sizeof(NiXform));
-    std::memcpy(&uiA, pcA + kLast, sizeof(uiA));
-    std::memcpy(&uiB, pcB + kLast, sizeof(uiB));
-    return (uiDiffer | (uiA ^ uiB)) == 0;
-}
-
 }  // namespace
 
 gfx::GfxMatrix4 NiDX9Renderer::MakeD3DMatrix(const NiXform& kXform) { return NiDX9BoneMatrices::MakeD3DMatrix(kXform); }
 
 void NiDX9Renderer::SetModelTransform(const NiXform& kXform, bool bPush) {
-    m_kD3DWorld = NiDX9BoneMatrices::MakeD3DMatrix(kXform);
-    KeepModelTransform(kXform, bPush);
-}
-
-void NiDX9Renderer::SetModelTransform(const NiXform& kXform, bool bPush, NiDX9GeometryBufferData* pkRecord) {
-    if (!pkRecord) {
-        SetModelTransform(kXform, bPush);
-        return;
-    }
-    NiDX9GeometryBufferData::WorldRecord& kRecord = pkRecord->GetWorldRecord();
-    if (!kRecord.m_bMade || !SameBits(kRecord.m_kWorld, kXform)) {
-        kRecord.m_kD3DWorld = NiDX9BoneMatrices::MakeD3DMatrix(kXform);
-        kRecord.m_kWorld = kXform;
-        kRecord.m_bMade = true;
-    }
-    m_kD3DWorld = kRecord.m_kD3DWorld;
-    KeepModelTransform(kXform, bPush);
-}
-
-void NiDX9Renderer::KeepModelTransform(const NiXform& kXform, bool bPush) {
+    // Made in place each time: a few multiplies on the transform the caller has at hand cost
+    // less than fetching a kept copy of the matrix from each geometry's buffer data.
+    NiDX9BoneMatrices::WriteD3DMatrix(kXform, m_kD3DWorld);
     if (bPush) m_spDevice->SetTransform(gfx::kTransformWorld, m_kD3DWorld);
     if (m_spRenderState) m_spRenderState->UpdateNormalization(kXform);
     // The camera vectors change only with a camera, which sets the model ones itself.

@@ -405,7 +405,7 @@ NiDX9GeometryBufferData* NiD3DDefaultShader::BeginSteadyDraw(NiGeometry* pkGeome
     // Transforms of the first pass. The sets skipped from here on touch no stage state, and
     // no state the normalisation sets: what either may have changed is caught at the end.
     if (!bProven) pkCache->SetVertexBlend(0);
-    m_pkRenderer->SetModelTransform(kWorld, true, pkBufferData);
+    m_pkRenderer->SetModelTransform(kWorld, true);
 
     // Buffers.
     pkBufferData->SendBuffers(*m_spDevice);

@@ -149,7 +149,7 @@ std::uint32_t NiD3DShader::PreparePass(NiGeometry*, NiSkinInstance*, NiDX9Geomet
 }
 
 std::uint32_t NiD3DShader::ApplyTransforms(NiGeometry*, NiSkinInstance* pkSkin, NiSkinPartition::Partition* pkPartition,
-                                           NiDX9GeometryBufferData* pkBufferData, const NiActiveProperties*,
+                                           NiDX9GeometryBufferData*, const NiActiveProperties*,
                                            const NiEffectState*,
                                            const NiXform& kWorld, const NiSphereBound&) {
     if (!m_pkRenderer) return 0;
@@ -163,7 +163,7 @@ std::uint32_t NiD3DShader::ApplyTransforms(NiGeometry*, NiSkinInstance* pkSkin, 
         m_pkRenderer->SetSkinnedModelTransforms(pkSkin, pkPartition, kWorld);
     } else if (m_uiCurrentPass == 0) {
         if (m_pkStateCache) m_pkStateCache->SetVertexBlend(0);
-        m_pkRenderer->SetModelTransform(kWorld, true, pkBufferData);
+        m_pkRenderer->SetModelTransform(kWorld, true);
     }
     return 0;
 }

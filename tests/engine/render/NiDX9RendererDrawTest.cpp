@@ -727,7 +727,6 @@ struct RecordScene {
         for (NiTriShape* pkShape : m_aspShapes) {
             auto* pkBuffers = static_cast<NiDX9GeometryBufferData*>(pkShape->GetModelData()->GetRendererData());
             if (!pkBuffers) continue;
-            pkBuffers->GetWorldRecord() = {};
             pkBuffers->GetAppliedState() = {};
             pkBuffers->GetKeptBuildRecord() = {};
         }
