@@ -105,8 +105,11 @@ public:
     // Binds each stream's buffer (or none) with its stride to the stream of its number, and
     // then the index buffer: what drawing this data takes.
     void SendBuffers(gfx::GfxDevice& kDevice) const {
+        // Count and slots read once: the device's calls cannot change them, but the compiler
+        // would read them again after each one.
         const StreamSlot* pkSlots = Slots();
-        for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
+        const std::uint32_t uiStreams = m_uiStreamCount;
+        for (std::uint32_t i = 0; i < uiStreams; ++i) {
             const NiDX9VertexStream* pkStream = pkSlots[i].m_pkStream;
             kDevice.SetStreamSource(i, pkStream ? pkStream->m_spVB.Get() : nullptr, 0, pkSlots[i].m_uiStride);
         }

@@ -22,14 +22,16 @@ namespace {
 
 bool g_bDisableSoftware = false;
 
-NiD3DShaderInterface* D3DShaderOf(const NiGeometry* pkGeometry) {
+// Both inline: most geometry has neither a shader nor a skin, and finds so with one load.
+[[gnu::always_inline]] inline NiD3DShaderInterface* D3DShaderOf(const NiGeometry* pkGeometry) {
     NiShader* pkShader = pkGeometry ? pkGeometry->GetShader() : nullptr;
     if (!pkShader || !pkShader->GetTypeObject()->IsKindOf(NiD3DShaderInterface::ms_kTypeObject)) return nullptr;
     return static_cast<NiD3DShaderInterface*>(pkShader);
 }
 
-NiSkinInstance* SkinOf(const NiGeometry* pkGeometry) {
-    return pkGeometry ? NiDynamicCast<NiSkinInstance>(pkGeometry->GetSkinInstance()) : nullptr;
+[[gnu::always_inline]] inline NiSkinInstance* SkinOf(const NiGeometry* pkGeometry) {
+    NiObject* pkSkin = pkGeometry ? pkGeometry->GetSkinInstance() : nullptr;
+    return pkSkin ? NiDynamicCast<NiSkinInstance>(pkSkin) : nullptr;
 }
 
 NiSkinPartition* PartitionsOf(const NiSkinInstance* pkSkin) {

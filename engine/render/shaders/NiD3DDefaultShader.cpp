@@ -245,7 +245,8 @@ template <class TextureOf>
     LendTextures([ppkTextures](const MapStage& kMapStage) { return ppkTextures[kMapStage.m_uiKept]; });
 }
 
-bool NiD3DDefaultShader::RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData,
+// Inline: the steady draw asks it for every draw.
+[[gnu::always_inline]] inline bool NiD3DDefaultShader::RecordMatchesKept(const NiDX9GeometryBufferData& kBufferData,
                                            const NiActiveProperties* pkProperties, std::uint64_t uiStamp,
                                            std::uint32_t uiMaxTexCoordIndex, bool bHasSets) const {
     const NiDX9GeometryBufferData::KeptBuildRecord& kRecord = kBufferData.GetKeptBuildRecord();
