@@ -157,11 +157,11 @@ public:
         const void* m_pvState = nullptr;
         std::uint64_t m_uiPropertyStamp = 0;
         std::uint64_t m_uiBuild = 0;
+        NiTexture* m_apkMapTextures[kKeptMaps] = {};
         std::uint32_t m_uiStageLimits = 0;
         std::uint32_t m_uiMaxTexCoordIndex = 0;
-        bool m_bHasSets = false;
         NiDX9LightManager::StateInputs m_kLightInputs;
-        NiTexture* m_apkMapTextures[kKeptMaps] = {};
+        bool m_bHasSets = false;
     };
     KeptBuildRecord& GetKeptBuildRecord() { return m_kKeptBuildRecord; }
     const KeptBuildRecord& GetKeptBuildRecord() const { return m_kKeptBuildRecord; }
@@ -179,27 +179,30 @@ private:
         return m_uiStreamCount <= kInlineStreams ? m_akInlineSlots : m_spHeapSlots.get();
     }
 
-    std::uint32_t m_uiVertexFormatKey = 0;
-    NiDX9GeometryGroup* m_pkGroup = nullptr;
-    std::uint32_t m_uiFVF = 0;
-    gfx::GfxPtr<gfx::GfxVertexDeclaration> m_spDeclaration;
-    bool m_bSoftwareVP = false;
-    std::uint32_t m_uiActiveVertexCount = 0;
-    std::uint32_t m_uiVertexCount = 0;
-    std::uint32_t m_uiBaseVertexIndex = 0;
-    std::uint32_t m_uiStreamCount = 0;
-    StreamSlot m_akInlineSlots[kInlineStreams];
-    // Beyond kInlineStreams streams.
-    std::unique_ptr<StreamSlot[]> m_spHeapSlots;
-    std::uint32_t m_uiIndexCount = 0;
-    std::uint32_t m_uiIndexBufferSize = 0;
-    gfx::GfxPtr<gfx::GfxIndexBuffer> m_spIB;
-    std::uint32_t m_uiPrimitiveType = PRIMITIVE_TRIANGLE_LIST;
-    std::uint32_t m_uiPrimitiveCount = 0;
-    std::uint32_t m_uiMaxPrimitiveCount = 0;
-    std::uint32_t m_uiStripCount = 0;
-    const std::uint16_t* m_pusStripLengths = nullptr;
-    const std::uint16_t* m_pusIndices = nullptr;
+    // What a steady draw reads comes first, together (a few lines instead of the whole
+    // object): the two records, then the format, counts, streams and buffers.
     NiD3DStateCacheBase::AppliedState m_kAppliedState;
     KeptBuildRecord m_kKeptBuildRecord;
+    std::uint32_t m_uiVertexFormatKey = 0;
+    std::uint32_t m_uiFVF = 0;
+    std::uint32_t m_uiStreamCount = 0;
+    std::uint32_t m_uiBaseVertexIndex = 0;
+    std::uint32_t m_uiVertexCount = 0;
+    std::uint32_t m_uiPrimitiveType = PRIMITIVE_TRIANGLE_LIST;
+    std::uint32_t m_uiPrimitiveCount = 0;
+    std::uint32_t m_uiStripCount = 0;
+    StreamSlot m_akInlineSlots[kInlineStreams];
+    gfx::GfxPtr<gfx::GfxIndexBuffer> m_spIB;
+    gfx::GfxPtr<gfx::GfxVertexDeclaration> m_spDeclaration;
+    const std::uint16_t* m_pusStripLengths = nullptr;
+    // Read by the packing and the other draw paths.
+    NiDX9GeometryGroup* m_pkGroup = nullptr;
+    // Beyond kInlineStreams streams.
+    std::unique_ptr<StreamSlot[]> m_spHeapSlots;
+    const std::uint16_t* m_pusIndices = nullptr;
+    std::uint32_t m_uiActiveVertexCount = 0;
+    std::uint32_t m_uiIndexCount = 0;
+    std::uint32_t m_uiIndexBufferSize = 0;
+    std::uint32_t m_uiMaxPrimitiveCount = 0;
+    bool m_bSoftwareVP = false;
 };
