@@ -679,23 +679,31 @@ private:
     bool m_bStopped = false;
 };
 
-// The UTF-16 units of UTF-8 text whose characters all lie in the basic plane, or -1 when the
-// bytes are not such text (a bad sequence, an overlong form, a surrogate, or a character
-// beyond the plane, which the UTF-16 text would hold as a pair). The text may come in pieces:
-// ruiChecked is the bytes judged, which falls short of the piece only when a piece that is not
-// the last ends inside a character (those bytes open the next piece).
-std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t& ruiChecked) {
+// A '#' in every byte of a word, for finding one among eight bytes at once.
+constexpr std::uint64_t kByteOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHashes = kByteOnes * static_cast<unsigned char>('#');
+
+// The UTF-16 units of UTF-8 text whose characters all lie in the basic plane and which holds
+// no '#' (where an include may start), or -1 when the bytes are not such text (a '#', a bad
+// sequence, an overlong form, a surrogate, or a character beyond the plane, which the UTF-16
+// text would hold as a pair). The '#' is looked for in the same pass as the characters, so a
+// piece is read through once. The text may come in pieces: ruiChecked is the bytes judged,
+// which falls short of the piece only when a piece that is not the last ends inside a
+// character (those bytes open the next piece).
+std::ptrdiff_t PlainUtf8Units(std::string_view kBytes, bool bLast, std::size_t& ruiChecked) {
     const auto* pucStart = reinterpret_cast<const unsigned char*>(kBytes.data());
     const auto* pucIn = pucStart;
     const unsigned char* pucEnd = pucIn + kBytes.size();
     std::size_t uiUnits = 0;
     while (pucIn != pucEnd) {
-        // Runs of ASCII, most of a data document, 32 bytes at a time, then eight.
+        // Runs of ASCII without a '#', most of a data document, 32 bytes at a time, then eight.
 #if defined(__SSE2__)
+        const __m128i kHash = _mm_set1_epi8('#');
         while (pucEnd - pucIn >= 32) {
             const __m128i kLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pucIn));
             const __m128i kHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pucIn + 16));
-            if (_mm_movemask_epi8(_mm_or_si128(kLow, kHigh)) != 0) break;
+            const __m128i kHashAt = _mm_or_si128(_mm_cmpeq_epi8(kLow, kHash), _mm_cmpeq_epi8(kHigh, kHash));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(kLow, kHigh), kHashAt)) != 0) break;
             pucIn += 32;
             uiUnits += 32;
         }
@@ -703,13 +711,16 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t&
         while (pucEnd - pucIn >= 8) {
             std::uint64_t ullBytes;
             std::memcpy(&ullBytes, pucIn, 8);
-            if ((ullBytes & 0x8080808080808080ull) != 0) break;
+            // Among ASCII bytes, a zero byte of the difference from '#' sets its high bit here.
+            const std::uint64_t ullFromHash = ullBytes ^ kHashes;
+            if (((ullBytes | ((ullFromHash - kByteOnes) & ~ullFromHash)) & 0x8080808080808080ull) != 0) break;
             pucIn += 8;
             uiUnits += 8;
         }
         if (pucIn == pucEnd) break;
         const unsigned char ucLead = *pucIn;
         if (ucLead < 0x80) {
+            if (ucLead == '#') return -1;
             ++pucIn;
             ++uiUnits;
             continue;
@@ -735,25 +746,31 @@ std::ptrdiff_t BasicPlaneUnits(std::string_view kBytes, bool bLast, std::size_t&
     return static_cast<std::ptrdiff_t>(uiUnits);
 }
 
-// Whether little-endian UTF-16 units hold a surrogate (a high byte of D8 to DF).
-bool HoldsSurrogate(const char* pcBytes, std::size_t uiUnits) {
+// Whether little-endian UTF-16 units hold no surrogate (a high byte of D8 to DF) and no byte
+// '#' (where an include may start, looked for byte by byte as the loaded text is searched),
+// both in one pass.
+bool IsPlainUtf16(const char* pcBytes, std::size_t uiUnits) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Eight units at a time.
     const __m128i kMask = _mm_set1_epi16(static_cast<short>(0xF800));
     const __m128i kSurrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i kHash = _mm_set1_epi8('#');
     __m128i kFound = _mm_setzero_si128();
     for (; i + 8 <= uiUnits; i += 8) {
         const __m128i kUnits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pcBytes + 2 * i));
         kFound = _mm_or_si128(kFound, _mm_cmpeq_epi16(_mm_and_si128(kUnits, kMask), kSurrogate));
+        kFound = _mm_or_si128(kFound, _mm_cmpeq_epi8(kUnits, kHash));
     }
-    if (_mm_movemask_epi8(kFound) != 0) return true;
+    if (_mm_movemask_epi8(kFound) != 0) return false;
 #endif
     unsigned uiFound = 0;
     for (; i < uiUnits; ++i) {
-        uiFound |= (static_cast<unsigned char>(pcBytes[2 * i + 1]) & 0xF8u) == 0xD8u ? 1u : 0u;
+        const auto ucLow = static_cast<unsigned char>(pcBytes[2 * i]);
+        const auto ucHigh = static_cast<unsigned char>(pcBytes[2 * i + 1]);
+        uiFound |= (ucHigh & 0xF8u) == 0xD8u || ucLow == '#' || ucHigh == '#' ? 1u : 0u;
     }
-    return uiFound != 0;
+    return uiFound == 0;
 }
 
 // A file that loads to the same characters without any conversion or include: UTF-8 behind
@@ -827,16 +844,16 @@ private:
         for (std::size_t uiLeft = m_uiLeft; uiLeft != 0 && bPlain;) {
             const std::size_t uiPiece = std::min(uiLeft, kReadPieceBytes);
             uiLeft -= uiPiece;
-            if (m_pkFile->Read(pcBuffer + uiCarried, uiPiece) != uiPiece ||
-                std::memchr(pcBuffer + uiCarried, '#', uiPiece) != nullptr) {
+            if (m_pkFile->Read(pcBuffer + uiCarried, uiPiece) != uiPiece) {
                 bPlain = false;
             } else if (m_bWide) {
                 // Pieces are even, so units are never cut.
-                bPlain = !HoldsSurrogate(pcBuffer, uiPiece / 2);
+                bPlain = IsPlainUtf16(pcBuffer, uiPiece / 2);
             } else {
+                // Bytes carried from the piece before open a character, which a '#' would break.
                 std::size_t uiChecked = 0;
                 const std::ptrdiff_t iUnits =
-                    BasicPlaneUnits(std::string_view(pcBuffer, uiCarried + uiPiece), uiLeft == 0, uiChecked);
+                    PlainUtf8Units(std::string_view(pcBuffer, uiCarried + uiPiece), uiLeft == 0, uiChecked);
                 uiUnits += static_cast<std::size_t>(iUnits);
                 bPlain = iUnits >= 0 && uiUnits <= BrXmlReader::kMaxExpandedUnits;
                 uiCarried = uiCarried + uiPiece - uiChecked;
