@@ -268,7 +268,11 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     __builtin_prefetch(GetCurrentProperties());
     NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
     if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
-    __builtin_prefetch(pkData->GetRendererData());
+    // The buffer data's first stream record lies behind the buffer data: its address is read
+    // now, so that the record comes while the checks before binding it run.
+    if (const NiDX9GeometryBufferData* pkBuffers = BufferDataOf(pkData)) {
+        if (const NiDX9VertexStream* pkStream = pkBuffers->GetStream(0)) __builtin_prefetch(&pkStream->m_spVB);
+    }
     m_kCurrentBound = pkGeometry->GetWorldBound();
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);
     // Geometry with buffer data of its own is drawn whole, and is filed with its group
