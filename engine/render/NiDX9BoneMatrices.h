@@ -33,12 +33,22 @@ public:
     }
     // The same written into a matrix in place; inline for the draws, which make one each.
     static void WriteD3DMatrix(const NiXform& kXform, gfx::GfxMatrix4& kMatrix) {
-        for (int iRow = 0; iRow < 3; ++iRow) {
-            for (int iCol = 0; iCol < 3; ++iCol) {
-                kMatrix.m_aafM[iRow][iCol] = kXform.m_kRotate.GetEntry(iCol, iRow) * kXform.m_fScale;
-            }
-            kMatrix.m_aafM[iRow][3] = 0.0f;
-        }
+        // Row r is the rotation's column r scaled. Unrolled: a loop of three rows is kept as
+        // a loop, costing more than the nine multiplies.
+        const NiMat33& kR = kXform.m_kRotate;
+        const float fScale = kXform.m_fScale;
+        kMatrix.m_aafM[0][0] = kR.GetEntry(0, 0) * fScale;
+        kMatrix.m_aafM[0][1] = kR.GetEntry(1, 0) * fScale;
+        kMatrix.m_aafM[0][2] = kR.GetEntry(2, 0) * fScale;
+        kMatrix.m_aafM[0][3] = 0.0f;
+        kMatrix.m_aafM[1][0] = kR.GetEntry(0, 1) * fScale;
+        kMatrix.m_aafM[1][1] = kR.GetEntry(1, 1) * fScale;
+        kMatrix.m_aafM[1][2] = kR.GetEntry(2, 1) * fScale;
+        kMatrix.m_aafM[1][3] = 0.0f;
+        kMatrix.m_aafM[2][0] = kR.GetEntry(0, 2) * fScale;
+        kMatrix.m_aafM[2][1] = kR.GetEntry(1, 2) * fScale;
+        kMatrix.m_aafM[2][2] = kR.GetEntry(2, 2) * fScale;
+        kMatrix.m_aafM[2][3] = 0.0f;
         kMatrix.m_aafM[3][0] = kXform.m_kTranslate.x;
         kMatrix.m_aafM[3][1] = kXform.m_kTranslate.y;
         kMatrix.m_aafM[3][2] = kXform.m_kTranslate.z;

@@ -7,7 +7,6 @@
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "platform/gfx/GfxCodes.h"
 
-
 namespace {
 
 // (scale · rotation)ᵀ · v: a world direction in the object's space.
