@@ -262,10 +262,10 @@ void NiDX9Renderer::AddToGeometryGroup(NiGeometry*, NiGeometryData* pkData, NiSk
 
 void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     // Each shape's objects lie apart in memory: asking for the ones this draw reads soon
-    // (its world transform, its property state, then its buffer data) lets their fetches
-    // overlap instead of following one another.
+    // (its world transform, then its buffer data) lets their fetches overlap instead of
+    // following one another. Not the property state: a steady draw only compares its
+    // address, and a frame of many shapes would fetch a line per shape for nothing.
     if (pkGeometry) __builtin_prefetch(&pkGeometry->GetWorldTransform());
-    __builtin_prefetch(GetCurrentProperties());
     NiGeometryData* pkData = pkGeometry ? pkGeometry->GetModelData() : nullptr;
     if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
     // The buffer data's first stream record lies behind the buffer data: its address is read
