@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ public:
     // Walks the tables and every record, checking each count, length and index.
     bool Check(char* pcError);
     BrBrxResult Play(BrDocumentEvents& kEvents);
+    // The kept list for an element of uiCount attributes (rkNone made to stand in when there is
+    // none), refilled from the records at uiAt.
+    BrAttributeList& FillList(std::size_t uiAt, std::uint32_t uiCount, std::optional<BrAttributeList>& rkNone);
 
 private:
     // The attribute records of the last element start checked under a name: their types and
@@ -97,6 +101,8 @@ private:
     // reuses its block), or a new attribute appended; false when the memory is not there.
     bool FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType, std::size_t uiAt);
     void KeepCount(std::uint32_t uiCount);
+    // The attribute record at uiAt as a typed entry.
+    void SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, std::size_t uiAt) const;
     // The attribute records of the element start whose name record ends at m_uiPosition, when
     // they are laid out as kLayout says and every index in them is inside its table: past
     // them, with their count; false, nothing moved, otherwise.
@@ -131,6 +137,9 @@ private:
     char16_t* m_pcStringUnits = nullptr;
     BrAttributeSlots m_kSlots;
     Layout m_akLayouts[kLayouts];
+    // The current element's typed values, for kCountAgain - 1 attributes at most; null when the
+    // memory was not there.
+    std::unique_ptr<BrBinaryAttributes::Entry[]> m_pkEntries;
 };
 
 bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNode, std::uint8_t ucType,
@@ -415,7 +424,81 @@ BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
     }
 }
 
+BrAttributeList& Document::FillList(std::size_t uiAt, std::uint32_t uiCount, std::optional<BrAttributeList>& rkNone) {
+    BrAttributeList* pkList = m_kSlots.ListFor(uiCount);
+    // Made only when there is no list: an empty one then stands in for it.
+    if (pkList == nullptr) {
+        rkNone.emplace(1u, 2u);
+    }
+    BrAttributeList& kList = pkList != nullptr ? *pkList : *rkNone;
+    BrAttributeList::Node* pkNode = kList.GetFirst();
+    // A failure comes only past the list's end: the attributes from there on are left out, as
+    // without room. The check found exactly uiCount attribute records here.
+    bool bRoom = pkList != nullptr;
+    for (std::uint32_t i = 0; i < uiCount && bRoom; ++i) {
+        const std::uint8_t ucType = m_pucBytes[uiAt];
+        bRoom = FillAttribute(kList, pkNode, ucType, uiAt);
+        if (pkNode != nullptr) pkNode = pkNode->m_pkNext;
+        uiAt += RecordBytes(ucType);
+    }
+    return kList;
+}
+
+void Document::SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, std::size_t uiAt) const {
+    const std::uint16_t usName = U16(uiAt + 1);
+    kEntry.m_pcName = m_apcNames[usName];
+    kEntry.m_uiNameBytes = m_puiNameLengths[usName] + 1;
+    BrVariant& kValue = kEntry.m_kValue;
+    const std::size_t uiValue = uiAt + kAttributeHeader;
+    // The value FillAttribute gives, the text borrowed.
+    switch (ucType) {
+        case kStringType: kValue = BrVariant::Borrowed(m_apcStrings[U16(uiValue)]); break;
+        case kFloatType: {
+            float fValue;
+            std::memcpy(&fValue, m_pucBytes + uiValue, 4);
+            kValue.SetFloat(fValue);
+            break;
+        }
+        case kUInt8Type: kValue.SetUInt64(m_pucBytes[uiValue]); break;
+        case kUInt16Type: kValue.SetUInt64(U16(uiValue)); break;
+        case kUInt32Type: kValue.SetUInt64(U32(uiValue)); break;
+        case kInt8Type: kValue.SetInt64(static_cast<std::int8_t>(m_pucBytes[uiValue])); break;
+        case kInt16Type: kValue.SetInt64(static_cast<std::int16_t>(U16(uiValue))); break;
+        case kInt32Type: kValue.SetInt64(static_cast<std::int32_t>(U32(uiValue))); break;
+        case kInt64Type: {
+            std::int64_t llValue;
+            std::memcpy(&llValue, m_pucBytes + uiValue, 8);
+            kValue.SetInt64(llValue);
+            break;
+        }
+        case kUInt64Type: {
+            std::uint64_t ullValue;
+            std::memcpy(&ullValue, m_pucBytes + uiValue, 8);
+            kValue.SetUInt64(ullValue);
+            break;
+        }
+        default: kValue.SetPointer(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(U32(uiValue)))); break;
+    }
+}
+
+// An element start's attributes as typed entries, the list filled from the records when asked.
+class ElementAttributes final : public BrBinaryAttributes {
+public:
+    ElementAttributes(Document& kDocument, Entry* pkEntries, std::size_t uiRecords, std::uint32_t uiCount)
+        : BrBinaryAttributes(pkEntries, uiCount), m_kDocument(kDocument), m_uiRecords(uiRecords) {}
+
+private:
+    BrAttributeList& Fill() override { return m_kDocument.FillList(m_uiRecords, GetCount(), m_kNone); }
+
+    Document& m_kDocument;
+    std::size_t m_uiRecords;
+    std::optional<BrAttributeList> m_kNone;
+};
+
 BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
+    // Room for the typed values of any element whose count was kept; without it, every element
+    // goes as a filled list.
+    m_pkEntries.reset(new (std::nothrow) BrBinaryAttributes::Entry[kCountAgain]);
     m_uiPosition = m_uiBodyStart;
     std::size_t uiElement = 0;
     // Events that keep their answer in a flag are not asked through a call per record.
@@ -426,7 +509,8 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
         }
         const std::uint8_t ucRecord = m_pucBytes[m_uiPosition];
         if (ucRecord == kElementStart) {
-            const char* pcName = m_apcNames[U16(m_uiPosition + 1)];
+            const std::uint16_t usName = U16(m_uiPosition + 1);
+            const char* pcName = m_apcNames[usName];
             m_uiPosition += 3;
             // The attribute count is known first: elements of one count share one kept list.
             std::uint32_t uiCount = !m_bCountsLost ? m_pucCounts[uiElement++] : kCountAgain;
@@ -438,28 +522,26 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
                     ++uiCount;
                 }
             }
-            BrAttributeList* pkList = m_kSlots.ListFor(uiCount);
-            // Made only when there is no list: an empty one then stands in for it.
-            std::optional<BrAttributeList> kNone;
-            if (pkList == nullptr) {
-                kNone.emplace(1u, 2u);
-            }
-            BrAttributeList& kList = pkList != nullptr ? *pkList : *kNone;
-            BrAttributeList::Node* pkNode = kList.GetFirst();
-            // A failure comes only past the list's end: the attributes from there on are left
-            // out, as without room. The check found exactly uiCount attribute records here.
-            bool bRoom = pkList != nullptr;
-            std::size_t uiAt = m_uiPosition;
-            for (std::uint32_t i = 0; i < uiCount; ++i) {
-                const std::uint8_t ucType = m_pucBytes[uiAt];
-                if (bRoom) {
-                    bRoom = FillAttribute(kList, pkNode, ucType, uiAt);
-                    if (pkNode != nullptr) pkNode = pkNode->m_pkNext;
+            if (uiCount < kCountAgain && m_pcPaddedNames != nullptr && m_pkEntries != nullptr) {
+                // The typed values, for events that store them as they are.
+                const std::size_t uiRecords = m_uiPosition;
+                std::size_t uiAt = uiRecords;
+                for (std::uint32_t i = 0; i < uiCount; ++i) {
+                    const std::uint8_t ucType = m_pucBytes[uiAt];
+                    SetEntry(m_pkEntries[i], ucType, uiAt);
+                    uiAt += RecordBytes(ucType);
                 }
-                uiAt += RecordBytes(ucType);
+                m_uiPosition = uiAt;
+                ElementAttributes kAttributes(*this, m_pkEntries.get(), uiRecords, uiCount);
+                kEvents.StartElementBinary(pcName, m_puiNameLengths[usName], kAttributes);
+            } else {
+                std::optional<BrAttributeList> kNone;
+                BrAttributeList& kList = FillList(m_uiPosition, uiCount, kNone);
+                for (std::uint32_t i = 0; i < uiCount; ++i) {
+                    m_uiPosition += RecordBytes(m_pucBytes[m_uiPosition]);
+                }
+                kEvents.StartElement(pcName, kList);
             }
-            m_uiPosition = uiAt;
-            kEvents.StartElement(pcName, kList);
         } else if (ucRecord == kText) {
             kEvents.Characters(m_apcStrings[U16(m_uiPosition + 1)]);
             m_uiPosition += 3;

@@ -101,6 +101,43 @@ private:
     bool m_bFailed = false;
 };
 
+// An element's attributes as a reader of a binary document holds them: names from the
+// document's name table, each followed by zeros to a multiple of eight bytes, and values
+// already typed. A binding that stores a value as it is takes it from here, so the list of
+// named attributes is filled only when something asks for it.
+class BrBinaryAttributes {
+public:
+    struct Entry {
+        const char* m_pcName;
+        std::uint32_t m_uiNameBytes;  // with the terminator
+        // The value as the filled list holds it; a text is borrowed from the reader.
+        BrVariant m_kValue;
+    };
+
+    BrBinaryAttributes(const BrBinaryAttributes&) = delete;
+    BrBinaryAttributes& operator=(const BrBinaryAttributes&) = delete;
+
+    std::uint32_t GetCount() const { return m_uiCount; }
+    Entry& GetEntry(std::uint32_t uiIndex) { return m_pkEntries[uiIndex]; }
+    // The attributes as StartElement's list, filled on the first call.
+    BrAttributeList& Filled() {
+        if (m_pkList == nullptr) m_pkList = &Fill();
+        return *m_pkList;
+    }
+    bool IsFilled() const { return m_pkList != nullptr; }
+
+protected:
+    BrBinaryAttributes(Entry* pkEntries, std::uint32_t uiCount) : m_pkEntries(pkEntries), m_uiCount(uiCount) {}
+    ~BrBinaryAttributes() = default;
+    // The list of the GetCount() attributes, named and valued, in order.
+    virtual BrAttributeList& Fill() = 0;
+
+private:
+    Entry* m_pkEntries;
+    std::uint32_t m_uiCount;
+    BrAttributeList* m_pkList = nullptr;
+};
+
 class BrDocumentEvents {
 public:
     virtual void StartElement(const char* pcName, BrAttributeList& kAttributes) = 0;
@@ -108,6 +145,12 @@ public:
     // so here; all others get the widened list. The name's terminator is uiNameLength bytes in.
     virtual void StartElementUtf8(const char* pcName, std::size_t /*uiNameLength*/, BrUtf8Attributes& kAttributes) {
         StartElement(pcName, kAttributes.Widened());
+    }
+    // The same element from a reader of a binary document: events that store values straight
+    // from it say so here; all others get the filled list. The name's terminator is
+    // uiNameLength bytes in.
+    virtual void StartElementBinary(const char* pcName, std::size_t /*uiNameLength*/, BrBinaryAttributes& kAttributes) {
+        StartElement(pcName, kAttributes.Filled());
     }
     virtual void Characters(const char16_t* pcText) = 0;
     // A text from a reader of UTF-8 (not terminated), for events that take it so, blanks and

@@ -194,6 +194,10 @@ void BrDocumentReader::StartElementUtf8(const char* pcTag, std::size_t uiTagLeng
     Start(pcTag, uiTagLength, kAttributes);
 }
 
+void BrDocumentReader::StartElementBinary(const char* pcTag, std::size_t uiTagLength, BrBinaryAttributes& kAttributes) {
+    Start(pcTag, uiTagLength, kAttributes);
+}
+
 template <typename Attributes>
 void BrDocumentReader::Start(const char* pcTag, std::size_t uiTagLength, Attributes& kAttributes) {
     // Without memory for the element's state, it is passed over with its subtree before any

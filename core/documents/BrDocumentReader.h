@@ -33,6 +33,7 @@ public:
     // The three events, played by the format readers.
     void StartElement(const char* pcTag, BrAttributeList& kAttributes) override;
     void StartElementUtf8(const char* pcTag, std::size_t uiTagLength, BrUtf8Attributes& kAttributes) override;
+    void StartElementBinary(const char* pcTag, std::size_t uiTagLength, BrBinaryAttributes& kAttributes) override;
     void Characters(const char16_t* pcText) override;
     bool CharactersUtf8(std::string_view kText) override;
     void EndElement() override;

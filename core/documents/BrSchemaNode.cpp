@@ -14,6 +14,7 @@
 #include "platform/PlatformMessage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -693,6 +694,11 @@ BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* 
     return MakeChild(pkParent, pcTag, uiTagLength, [&]() -> BrAttributeList& { return kAttributes.Widened(); });
 }
 
+BrSerialisable* BrSchemaNode::CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
+                                          BrBinaryAttributes& kAttributes) const {
+    return MakeChild(pkParent, pcTag, uiTagLength, [&]() -> BrAttributeList& { return kAttributes.Filled(); });
+}
+
 void BrSchemaNode::ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const {
     SettleMaps();
     if (const BrMemberBinding* pkBinding = FindBinding(pcName)) {
@@ -717,8 +723,10 @@ inline const BrMemberBinding* BrSchemaNode::BindingInList(const char* pcName) co
     return FindBindingAfresh(pcName);
 }
 
-void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const {
-    for (auto* pkNode = kAttributes.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes, std::uint32_t uiFirst) const {
+    auto* pkFirst = kAttributes.GetFirst();
+    for (std::uint32_t i = 0; i < uiFirst && pkFirst != nullptr; ++i) pkFirst = pkFirst->m_pkNext;
+    for (auto* pkNode = pkFirst; pkNode != nullptr; pkNode = pkNode->m_pkNext) {
         BrAttribute* pkAttribute = pkNode->m_pkValue;
         const char* pcName = pkAttribute->GetName();
         BrVariant& kValue = pkAttribute->GetValue();
@@ -736,6 +744,52 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kA
         } else {
             pkBinding->Apply(pkObject, pcName, kValue);
         }
+    }
+}
+
+// Whether a name padded with zeros to whole words past its terminator, of the noted name's
+// length, is the noted name: most names are one word, compared in one masked load each.
+inline bool BrSchemaNode::SameNotedName(const char* pcPadded, const LookedUp& kNoted) {
+    const std::uint32_t uiBytes = kNoted.m_uiBytes;
+    if (uiBytes > 8) {
+        return BrSameBytesInFields(pcPadded, kNoted.m_acName, 0, uiBytes);
+    }
+    std::uint64_t ullName;
+    std::uint64_t ullNoted;
+    std::memcpy(&ullName, pcPadded, 8);
+    std::memcpy(&ullNoted, kNoted.m_acName, 8);
+    const std::uint32_t uiBits = 8 * uiBytes;
+    const std::uint64_t ullMask =
+        std::endian::native == std::endian::little ? ~0ull >> (64 - uiBits) : ~0ull << (64 - uiBits);
+    return ((ullName ^ ullNoted) & ullMask) == 0;
+}
+
+void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrBinaryAttributes& kAttributes) const {
+    if (kAttributes.IsFilled() || Replaying()) [[unlikely]] {
+        ApplyAttributes(pkObject, kAttributes.Filled());
+        return;
+    }
+    // The plan, as for attributes still UTF-8: while the names are those noted for the last
+    // element of this kind, in that order, and each noted binding stores its value without a
+    // call into the object, the values go straight to the bindings (which only read them);
+    // the first other name, missing binding or callback leaves the rest to the filled list.
+    const std::uint32_t uiCount = kAttributes.GetCount();
+    const std::uint32_t uiFrom = m_uiLookUp;
+    const std::uint32_t uiPlanned = std::min(uiCount, m_uiLookedUpCount - uiFrom);
+    std::uint32_t uiDone = 0;
+    for (; uiDone < uiPlanned; ++uiDone) {
+        const LookedUp& kNoted = m_pkLookedUp[uiFrom + uiDone];
+        BrBinaryAttributes::Entry& kEntry = kAttributes.GetEntry(uiDone);
+        const BrMemberBinding* pkBinding = kNoted.m_pkBinding;
+        if (kNoted.m_uiBytes != kEntry.m_uiNameBytes || !SameNotedName(kEntry.m_pcName, kNoted) ||
+            pkBinding == nullptr || pkBinding->m_uiKind == BrMemberBinding::Callback) {
+            break;
+        }
+        pkBinding->Apply(pkObject, kEntry.m_pcName, kEntry.m_kValue);
+    }
+    m_uiLookUp = uiFrom + uiDone;
+    if (uiDone != uiCount) {
+        ApplyAttributes(pkObject, kAttributes.Filled(), uiDone);
     }
 }
 

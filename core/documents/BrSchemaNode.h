@@ -11,6 +11,7 @@
 #include <string_view>
 
 class BrAttributeList;
+class BrBinaryAttributes;
 class BrSerialisable;
 class BrString;
 class BrUtf8Attributes;
@@ -134,15 +135,23 @@ public:
     // The tag's terminator is uiTagLength bytes in.
     BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
                                 BrUtf8Attributes& kAttributes) const;
+    // The same for attributes of a binary document: filled only for a creator that takes them.
+    BrSerialisable* CreateChild(BrSerialisable* pkParent, const char* pcTag, std::size_t uiTagLength,
+                                BrBinaryAttributes& kAttributes) const;
     // The binding for the name, else the object's SetAttribute with the name as written.
     void ApplyAttribute(BrSerialisable* pkObject, const char* pcName, BrVariant& kValue) const;
     // ApplyAttribute for each of an element's attributes, in order, for a list its reader
     // refills: a bool binding reads a text value without turning that value into a bool.
-    void ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes) const;
+    // From the uiFirst-th attribute on (those before it were applied).
+    void ApplyAttributes(BrSerialisable* pkObject, BrAttributeList& kAttributes, std::uint32_t uiFirst = 0) const;
     // The same for attributes still UTF-8: a number or bool binding reads its value from the
     // UTF-8, and only a value that goes on as a value (to a text binding, a callback or
     // SetAttribute) is widened.
     void ApplyAttributes(BrSerialisable* pkObject, BrUtf8Attributes& kAttributes) const;
+    // The same for attributes of a binary document: the values bindings store as they are go
+    // straight to them, and the list is filled only for the others (a callback, an unbound
+    // name goes to SetAttribute with the list's value).
+    void ApplyAttributes(BrSerialisable* pkObject, BrBinaryAttributes& kAttributes) const;
     // The text hook, else the object's SetText.
     void ApplyText(BrSerialisable* pkObject, const char* pcTag, BrVariant& kValue) const;
     // Frees every binding and child schema node (recursively) and empties the maps.
@@ -237,6 +246,9 @@ private:
         return FindBindingAfresh(pcName);
     }
     BrMemberBinding* FindBindingAfresh(const char* pcName) const;
+    struct LookedUp;
+    // Whether a name padded with zeros to whole words, of the noted name's length, is that name.
+    static bool SameNotedName(const char* pcPadded, const LookedUp& kNoted);
     // The binding of an element's next attribute, named in an attribute's name field.
     const BrMemberBinding* BindingInList(const char* pcName) const;
     // The same for the uiIndex-th of attributes still UTF-8, named kName there; a name other

@@ -1,3 +1,4 @@
+#include "core/documents/BrBrxReader.h"
 #include "core/documents/BrDocumentReader.h"
 #include "core/documents/BrXmlReader.h"
 #include "core/memory/BrAlloc.h"
@@ -12,6 +13,7 @@
 #include <bit>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -416,6 +418,102 @@ TEST_F(DocumentReaderTest, ValuesAndTextsReadFromTheXmlsUtf8AreWhatItsWidenedTex
             EXPECT_EQ(akMembers[0], akMembers[1]) << pcFile << ": " << kValue;
             EXPECT_EQ(akSeen[0], akSeen[1]) << pcFile << ": " << kValue;
         }
+    }
+}
+
+// A binary document (the .brx twin of the path) into events that take only filled lists.
+void ReadBrxFilled(BrDocumentEvents& kEvents, const char* pcPath) {
+    class FilledLists final : public BrDocumentEvents {
+    public:
+        explicit FilledLists(BrDocumentEvents& kReader) : m_kReader(kReader) {}
+        void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
+            m_kReader.StartElement(pcName, kAttributes);
+        }
+        void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
+        void EndElement() override { m_kReader.EndElement(); }
+        bool IsStopped() const override { return m_kReader.IsStopped(); }
+
+    private:
+        BrDocumentEvents& m_kReader;
+    };
+    FilledLists kFilled(kEvents);
+    char acBinaryPath[BrDocumentReader::kPathCapacity];
+    ASSERT_TRUE(BrDocumentReader::BinaryPathFor(pcPath, acBinaryPath));
+    EXPECT_EQ(BrBrxReader::Read(kFilled, acBinaryPath), BrBrxResult::Read);
+}
+
+TEST_F(DocumentReaderTest, BinaryValuesReachEveryBindingAsTheFilledListGivesThem) {
+    // Every value type under every bound name, an unbound one and a callback's, in elements of
+    // one kind whose lists repeat, reorder, drop or add names, made with and without their
+    // attributes.
+    using Value = std::function<void(BrArchiveWriter&, const char*)>;
+    const Value akValues[] = {
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteFloat(pcName, 1.5f); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteFloat(pcName, -3.4e38f); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteDouble(pcName, 0.1); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteUInt8(pcName, 200); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteUInt16(pcName, 65535); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteUInt32(pcName, 4000000000u); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteInt8(pcName, -3); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteInt16(pcName, -300); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteInt32(pcName, -70000); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteInt64(pcName, -(1ll << 40)); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteUInt64(pcName, 1ull << 63); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteBool(pcName, true); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteBool(pcName, false); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WritePointer(pcName, 7); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, "Bed 12"); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, "true"); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, "-12.5"); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, std::string(70, 'q').c_str()); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteWString(pcName, u"\u00e9t\u00e9 \u4e2d"); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteWString(pcName, u""); },
+    };
+    const std::vector<std::string> kAll = {"f", "d", "u8", "u16", "i32", "i64", "i8", "i16", "u32",
+                                           "u64", "b", "s", "w", "t", "wt", "a", "aw"};
+    const std::vector<std::vector<std::string>> kLists = {
+        kAll,
+        kAll,
+        {"d", "f", "i32", "u8", "s", "t"},
+        {"f", "other", "d", "u8"},
+        {"f", "d", "c", "u8", "F", "D"},
+        {},
+        {"F", "D", "U8", "S"},
+        kAll,
+    };
+    WriteBrx("values.brx", [&](BrArchiveWriter& kWriter) {
+        kWriter.BeginElement("Root");
+        for (const Value& fnValue : akValues) {
+            for (const char* pcTag : {"Plain", "Other", "Plain"}) {
+                for (const std::vector<std::string>& kList : kLists) {
+                    kWriter.BeginElement(pcTag);
+                    for (const std::string& kName : kList) fnValue(kWriter, kName.c_str());
+                    kWriter.EndElement(pcTag);
+                }
+            }
+        }
+        kWriter.EndElement("Root");
+    });
+    const std::string kPath = m_kDir / "values.xml";
+    std::string akMembers[2];
+    std::vector<std::string> akSeen[2];
+    for (int i = 0; i < 2; ++i) {
+        BrDocumentReader::SetBrxMode(i == 0);
+        BrDocumentFormats::SetXmlReader(&ReadBrxFilled);
+        const std::uint32_t uiBefore = ScratchBlocks();
+        {
+            EveryKind kRoot(&akSeen[i]);
+            { BrDocumentReader kReader(kPath.c_str(), &kRoot); }
+            akMembers[i] = kRoot.Members();
+        }
+        EXPECT_EQ(ScratchBlocks(), uiBefore);
+    }
+    BrDocumentReader::SetBrxMode(false);
+    EXPECT_FALSE(akSeen[0].empty());
+    EXPECT_EQ(akMembers[0], akMembers[1]);
+    ASSERT_EQ(akSeen[0].size(), akSeen[1].size());
+    for (std::size_t i = 0; i < akSeen[0].size(); ++i) {
+        ASSERT_EQ(akSeen[0][i], akSeen[1][i]) << "line " << i;
     }
 }
 
