@@ -70,6 +70,7 @@ private:
     // one after another along the walk. Elements of more attributes are always walked.
     static constexpr std::uint32_t kLayoutMost = 32;
     static constexpr std::uint32_t kLayouts = 16;  // names share them by their index's low bits
+    static constexpr std::uint32_t kLayoutWords = (kLayoutMost * (kAttributeHeader + 8) + 7) / 8;
     struct Layout {
         bool m_bKept = false;
         std::uint16_t m_usName = 0;
@@ -77,6 +78,15 @@ private:
         std::uint32_t m_uiBytes = 0;  // from the first record to the end of the last
         std::uint8_t m_aucTypes[kLayoutMost] = {};
         std::uint16_t m_ausOffsets[kLayoutMost] = {};
+        // The records' type bytes and name indices as an element of this layout last had them,
+        // a word at a time, and which bytes of each word those are: an element whose bytes
+        // agree there has every record where the layout puts it and names already checked.
+        std::uint32_t m_uiWords = 0;
+        std::uint64_t m_aullHeaders[kLayoutWords] = {};
+        std::uint64_t m_aullHeaderMask[kLayoutWords] = {};
+        // Where the string records' indices lie: those are checked for every element.
+        std::uint32_t m_uiStrings = 0;
+        std::uint16_t m_ausStringIndices[kLayoutMost] = {};
     };
 
     bool Fail(char* pcError, const char* pcWhy) {
@@ -106,7 +116,9 @@ private:
     // The attribute records of the element start whose name record ends at m_uiPosition, when
     // they are laid out as kLayout says and every index in them is inside its table: past
     // them, with their count; false, nothing moved, otherwise.
-    bool CheckAsLaid(const Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount);
+    bool CheckAsLaid(Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount);
+    // The type bytes and name indices of records laid out as kLayout says, as kLayout's.
+    static void NoteHeaders(Layout& kLayout, const std::uint8_t* pucRecords);
     // The same by walking them, noting their layout in kLayout; false for a broken record.
     bool CheckAttributes(char* pcError, Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount);
     // The names copied out, each followed by zeros to a multiple of eight bytes, so that an
@@ -240,7 +252,7 @@ void Document::KeepCount(std::uint32_t uiCount) {
     m_pucCounts[m_uiCountsKept++] = static_cast<std::uint8_t>(uiCount < kCountAgain ? uiCount : kCountAgain);
 }
 
-bool Document::CheckAsLaid(const Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount) {
+bool Document::CheckAsLaid(Layout& kLayout, std::uint16_t usName, std::uint32_t& ruiCount) {
     if (!kLayout.m_bKept || kLayout.m_usName != usName) {
         return false;
     }
@@ -251,20 +263,35 @@ bool Document::CheckAsLaid(const Layout& kLayout, std::uint16_t usName, std::uin
     }
     // Every read lies inside the records, whatever the bytes: the layout's records fill them.
     const std::uint8_t* pucRecords = m_pucBytes + m_uiPosition;
-    bool bAsLaid = true;
-    for (std::uint32_t i = 0; i < kLayout.m_uiCount; ++i) {
-        const std::size_t uiAt = kLayout.m_ausOffsets[i];
-        const std::uint8_t ucType = kLayout.m_aucTypes[i];
-        std::uint16_t usIndex;
-        std::memcpy(&usIndex, pucRecords + uiAt + 1, 2);
-        bAsLaid &= pucRecords[uiAt] == ucType && usIndex < m_uiNameCount;
-        if (ucType == kStringType) {
-            std::memcpy(&usIndex, pucRecords + uiAt + kAttributeHeader, 2);
-            bAsLaid &= usIndex < m_uiStringCount;
+    bool bSameHeaders = Has(8 * std::size_t(kLayout.m_uiWords));
+    if (bSameHeaders) {
+        std::uint64_t ullDiffers = 0;
+        for (std::uint32_t i = 0; i < kLayout.m_uiWords; ++i) {
+            std::uint64_t ullWord;
+            std::memcpy(&ullWord, pucRecords + 8 * i, 8);
+            ullDiffers |= (ullWord ^ kLayout.m_aullHeaders[i]) & kLayout.m_aullHeaderMask[i];
         }
+        bSameHeaders = ullDiffers == 0;
+    }
+    bool bAsLaid = true;
+    if (!bSameHeaders) {
+        for (std::uint32_t i = 0; i < kLayout.m_uiCount; ++i) {
+            const std::size_t uiAt = kLayout.m_ausOffsets[i];
+            std::uint16_t usAttributeName;
+            std::memcpy(&usAttributeName, pucRecords + uiAt + 1, 2);
+            bAsLaid &= pucRecords[uiAt] == kLayout.m_aucTypes[i] && usAttributeName < m_uiNameCount;
+        }
+    }
+    for (std::uint32_t i = 0; i < kLayout.m_uiStrings; ++i) {
+        std::uint16_t usString;
+        std::memcpy(&usString, pucRecords + kLayout.m_ausStringIndices[i], 2);
+        bAsLaid &= usString < m_uiStringCount;
     }
     if (!bAsLaid) {
         return false;
+    }
+    if (!bSameHeaders) {
+        NoteHeaders(kLayout, pucRecords);
     }
     m_uiPosition += uiBytes;
     ruiCount = kLayout.m_uiCount;
@@ -294,9 +321,27 @@ bool Document::CheckAttributes(char* pcError, Layout& kLayout, std::uint16_t usN
         kLayout.m_usName = usName;
         kLayout.m_uiCount = uiCount;
         kLayout.m_uiBytes = static_cast<std::uint32_t>(m_uiPosition - uiStart);
+        kLayout.m_uiWords = (kLayout.m_uiBytes + 7) / 8;
+        std::memset(kLayout.m_aullHeaderMask, 0, 8 * std::size_t(kLayout.m_uiWords));
+        kLayout.m_uiStrings = 0;
+        for (std::uint32_t i = 0; i < uiCount; ++i) {
+            std::memset(reinterpret_cast<unsigned char*>(kLayout.m_aullHeaderMask) + kLayout.m_ausOffsets[i], 0xFF,
+                        kAttributeHeader);
+            if (kLayout.m_aucTypes[i] == kStringType) {
+                kLayout.m_ausStringIndices[kLayout.m_uiStrings++] =
+                    static_cast<std::uint16_t>(kLayout.m_ausOffsets[i] + kAttributeHeader);
+            }
+        }
+        NoteHeaders(kLayout, m_pucBytes + uiStart);
     }
     ruiCount = uiCount;
     return true;
+}
+
+void Document::NoteHeaders(Layout& kLayout, const std::uint8_t* pucRecords) {
+    // The records' bytes alone: the words' bytes past them are masked out.
+    std::memset(kLayout.m_aullHeaders, 0, 8 * std::size_t(kLayout.m_uiWords));
+    std::memcpy(kLayout.m_aullHeaders, pucRecords, kLayout.m_uiBytes);
 }
 
 bool Document::Check(char* pcError) {

@@ -245,6 +245,7 @@ TEST(BrBrxReader, ReadsOrRefusesAnElementThatBreaksTheRunOfItsKind) {
         {"one fewer attribute", 10, {0x20}, 11, "<A n=Int64:5>"},
         {"a longer first value", 3, {0x09}, 99, "element start cut short at byte 80"},
         {"a shorter first value", 3, {0x06}, 99, "<A n=Int64:5>"},
+        {"another name of the same type", 11, {0x01}, 99, "<A n=Int64:5 n=WideText:x>"},
         {"attribute name outside", 11, {0x03}, 99, "attribute name index outside the name table at byte 76"},
         {"string outside", 13, {0x01}, 99, "attribute string index outside the string table at byte 76"},
         {"first name outside", 4, {0x07}, 99, "attribute name index outside the name table at byte 69"},
