@@ -493,36 +493,41 @@ void Document::SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, 
     const std::uint16_t usName = U16(uiAt + 1);
     kEntry.m_pcName = m_apcNames[usName];
     kEntry.m_uiNameBytes = m_puiNameLengths[usName] + 1;
-    BrVariant& kValue = kEntry.m_kValue;
     const std::size_t uiValue = uiAt + kAttributeHeader;
     // The value FillAttribute gives, the text borrowed.
     switch (ucType) {
-        case kStringType: kValue = BrVariant::Borrowed(m_apcStrings[U16(uiValue)]); break;
-        case kFloatType: {
-            float fValue;
-            std::memcpy(&fValue, m_pucBytes + uiValue, 4);
-            kValue.SetFloat(fValue);
+        case kStringType:
+            kEntry.m_eType = BrVariant::VariantWideText;
+            kEntry.m_pcText = m_apcStrings[U16(uiValue)];
             break;
-        }
-        case kUInt8Type: kValue.SetUInt64(m_pucBytes[uiValue]); break;
-        case kUInt16Type: kValue.SetUInt64(U16(uiValue)); break;
-        case kUInt32Type: kValue.SetUInt64(U32(uiValue)); break;
-        case kInt8Type: kValue.SetInt64(static_cast<std::int8_t>(m_pucBytes[uiValue])); break;
-        case kInt16Type: kValue.SetInt64(static_cast<std::int16_t>(U16(uiValue))); break;
-        case kInt32Type: kValue.SetInt64(static_cast<std::int32_t>(U32(uiValue))); break;
-        case kInt64Type: {
-            std::int64_t llValue;
-            std::memcpy(&llValue, m_pucBytes + uiValue, 8);
-            kValue.SetInt64(llValue);
+        case kFloatType:
+            kEntry.m_eType = BrVariant::VariantFloat;
+            std::memcpy(&kEntry.m_fValue, m_pucBytes + uiValue, 4);
             break;
-        }
-        case kUInt64Type: {
-            std::uint64_t ullValue;
-            std::memcpy(&ullValue, m_pucBytes + uiValue, 8);
-            kValue.SetUInt64(ullValue);
+        case kUInt8Type: kEntry.m_eType = BrVariant::VariantUInt64; kEntry.m_ullValue = m_pucBytes[uiValue]; break;
+        case kUInt16Type: kEntry.m_eType = BrVariant::VariantUInt64; kEntry.m_ullValue = U16(uiValue); break;
+        case kUInt32Type: kEntry.m_eType = BrVariant::VariantUInt64; kEntry.m_ullValue = U32(uiValue); break;
+        case kInt8Type:
+            kEntry.m_eType = BrVariant::VariantInt64;
+            kEntry.m_ullValue = static_cast<std::uint64_t>(std::int64_t(static_cast<std::int8_t>(m_pucBytes[uiValue])));
             break;
-        }
-        default: kValue.SetPointer(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(U32(uiValue)))); break;
+        case kInt16Type:
+            kEntry.m_eType = BrVariant::VariantInt64;
+            kEntry.m_ullValue = static_cast<std::uint64_t>(std::int64_t(static_cast<std::int16_t>(U16(uiValue))));
+            break;
+        case kInt32Type:
+            kEntry.m_eType = BrVariant::VariantInt64;
+            kEntry.m_ullValue = static_cast<std::uint64_t>(std::int64_t(static_cast<std::int32_t>(U32(uiValue))));
+            break;
+        case kInt64Type:
+            kEntry.m_eType = BrVariant::VariantInt64;
+            std::memcpy(&kEntry.m_ullValue, m_pucBytes + uiValue, 8);
+            break;
+        case kUInt64Type:
+            kEntry.m_eType = BrVariant::VariantUInt64;
+            std::memcpy(&kEntry.m_ullValue, m_pucBytes + uiValue, 8);
+            break;
+        default: kEntry.m_eType = BrVariant::VariantPointer; kEntry.m_ullValue = U32(uiValue); break;
     }
 }
 

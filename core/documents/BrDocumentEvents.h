@@ -110,8 +110,27 @@ public:
     struct Entry {
         const char* m_pcName;
         std::uint32_t m_uiNameBytes;  // with the terminator
-        // The value as the filled list holds it; a text is borrowed from the reader.
-        BrVariant m_kValue;
+        // The type of the value as the filled list holds it: VariantFloat, VariantUInt64,
+        // VariantInt64, VariantPointer or VariantWideText.
+        BrVariant::Type m_eType;
+        union {
+            float m_fValue;
+            std::uint64_t m_ullValue;  // also an Int64's bits and a pointer's
+            const char16_t* m_pcText;  // borrowed from the reader
+        };
+
+        // The value as a variant, the text borrowed.
+        BrVariant Value() const {
+            if (m_eType == BrVariant::VariantWideText) return BrVariant::Borrowed(m_pcText);
+            BrVariant kValue;
+            switch (m_eType) {
+                case BrVariant::VariantFloat: kValue.SetFloat(m_fValue); break;
+                case BrVariant::VariantUInt64: kValue.SetUInt64(m_ullValue); break;
+                case BrVariant::VariantInt64: kValue.SetInt64(static_cast<std::int64_t>(m_ullValue)); break;
+                default: kValue.SetPointer(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(m_ullValue))); break;
+            }
+            return kValue;
+        }
     };
 
     BrBinaryAttributes(const BrBinaryAttributes&) = delete;

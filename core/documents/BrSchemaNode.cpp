@@ -131,6 +131,33 @@ inline double ReadFloatingPoint(const char* pcText) {
     return BrParsePlainDecimal(pcStart, dValue) ? dValue : BrVariant::ReadFloatingPoint(pcText);
 }
 
+// BrMemberBinding::Apply of a binary document's number to a number or bool binding, stored as
+// the variant's conversion would store it (integers through their 64 bits, floats only into a
+// float); false, nothing stored, for any other pair.
+[[gnu::always_inline]] inline bool StoreNumber(const BrMemberBinding& kBinding, const BrBinaryAttributes::Entry& kEntry) {
+    void* pvMember = kBinding.m_kTarget.pvMember;
+    using enum BrMemberBinding::Kind;
+    if (kEntry.m_eType == BrVariant::VariantFloat) {
+        if (kBinding.m_uiKind != Float) return false;
+        Member<float>(pvMember) = kEntry.m_fValue;
+        return true;
+    }
+    if (kEntry.m_eType != BrVariant::VariantUInt64 && kEntry.m_eType != BrVariant::VariantInt64) return false;
+    const std::uint64_t ullValue = kEntry.m_ullValue;
+    switch (kBinding.m_uiKind) {
+        case UInt8: Member<std::uint8_t>(pvMember) = static_cast<std::uint8_t>(ullValue); return true;
+        case UInt16: Member<std::uint16_t>(pvMember) = static_cast<std::uint16_t>(ullValue); return true;
+        case Int32: Member<std::int32_t>(pvMember) = static_cast<std::int32_t>(ullValue); return true;
+        case Int64: Member<std::int64_t>(pvMember) = static_cast<std::int64_t>(ullValue); return true;
+        case Int8: Member<std::int8_t>(pvMember) = static_cast<std::int8_t>(ullValue); return true;
+        case Int16: Member<std::int16_t>(pvMember) = static_cast<std::int16_t>(ullValue); return true;
+        case UInt32: Member<std::uint32_t>(pvMember) = static_cast<std::uint32_t>(ullValue); return true;
+        case UInt64: Member<std::uint64_t>(pvMember) = ullValue; return true;
+        case Bool: Member<bool>(pvMember) = ullValue != 0; return true;
+        default: return false;
+    }
+}
+
 // BrMemberBinding::ApplyReading, in line in the element loop, where most attributes end.
 [[gnu::always_inline]] inline bool ApplyReadingTo(const BrMemberBinding& kBinding, const char* pcText) {
     void* pvMember = kBinding.m_kTarget.pvMember;
@@ -785,7 +812,10 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrBinaryAttributes&
             pkBinding == nullptr || pkBinding->m_uiKind == BrMemberBinding::Callback) {
             break;
         }
-        pkBinding->Apply(pkObject, kEntry.m_pcName, kEntry.m_kValue);
+        if (!StoreNumber(*pkBinding, kEntry)) {
+            BrVariant kValue = kEntry.Value();
+            pkBinding->Apply(pkObject, kEntry.m_pcName, kValue);
+        }
     }
     m_uiLookUp = uiFrom + uiDone;
     if (uiDone != uiCount) {
