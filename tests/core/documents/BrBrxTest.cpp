@@ -322,71 +322,84 @@ TEST(BrBrxReader, RefusesTruncatedAndCraftedFilesWithAnErrorAndNoEvents) {
 // intact events, and an unchanged one exactly them. Under the sanitizers any read outside
 // the buffer fails the test too.
 TEST(BrBrxReader, SurvivesRandomMutationsOfValidDocuments) {
-    const std::vector<unsigned char> kSeed(kExample, kExample + sizeof(kExample));
-    CallLog kIntact;
-    ASSERT_EQ(BrBrxReader::ReadBuffer(kIntact, kSeed.data(), kSeed.size()), BrBrxResult::Read);
-    std::mt19937 kRandom(20261214);
-    int aiOutcomes[2] = {};
-    for (int iRun = 0; iRun < 20000; ++iRun) {
-        std::vector<unsigned char> kBytes = kSeed;
-        bool bOnlyCut = true;
-        const int iEdits = 1 + static_cast<int>(kRandom() % 4);
-        for (int i = 0; i < iEdits && !kBytes.empty(); ++i) {
-            switch (kRandom() % 3) {
-                case 0:
-                    kBytes[kRandom() % kBytes.size()] = static_cast<unsigned char>(kRandom());
-                    bOnlyCut = false;
-                    break;
-                case 1:
-                    kBytes.resize(kRandom() % (kBytes.size() + 1));
-                    break;
-                default:
-                    kBytes.insert(kBytes.begin() + static_cast<long>(kRandom() % (kBytes.size() + 1)),
-                                  static_cast<unsigned char>(kRandom() % 12));
-                    bOnlyCut = false;
-                    break;
-            }
-        }
-        CallLog kLog;
-        char acError[256] = {};
-        const BrBrxResult eResult = BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size(), acError);
-        ASSERT_TRUE(eResult == BrBrxResult::Read || eResult == BrBrxResult::Malformed) << iRun;
-        if (eResult == BrBrxResult::Malformed) {
-            ++aiOutcomes[1];
-            ASSERT_TRUE(kLog.m_kLines.empty()) << iRun;
-            ASSERT_NE(acError[0], '\0') << iRun;
-            continue;
-        }
-        ++aiOutcomes[0];
-        int iDepth = 0;
-        for (const std::string& kLine : kLog.m_kLines) {
-            if (kLine == "</>") {
-                ASSERT_GT(iDepth--, 0) << iRun;
-            } else if (kLine.front() == '<') {
-                ++iDepth;
-            } else {
-                ASSERT_EQ(kLine.rfind("text ", 0), 0u) << iRun;
-            }
-        }
-        if (bOnlyCut && !kLog.m_kLines.empty()) {
-            // The intact events up to the cut; the last element start may have lost its
-            // trailing attributes.
-            const std::size_t uiLast = kLog.m_kLines.size() - 1;
-            ASSERT_LT(uiLast, kIntact.m_kLines.size()) << iRun;
-            ASSERT_TRUE(std::equal(kLog.m_kLines.begin(), kLog.m_kLines.begin() + uiLast, kIntact.m_kLines.begin()))
-                << iRun;
-            const std::string& kCut = kLog.m_kLines[uiLast];
-            const std::string& kWhole = kIntact.m_kLines[uiLast];
-            const std::string kOpen = kCut.substr(0, kCut.size() - 1);
-            ASSERT_TRUE(kCut == kWhole || (kCut.back() == '>' && kWhole.rfind(kOpen + " ", 0) == 0)) << iRun;
-        }
-        if (kBytes == kSeed) {
-            ASSERT_EQ(kLog.m_kLines, kIntact.m_kLines) << iRun;
-        }
+    // The documented example, and a run of elements of one kind (their records checked against
+    // the ones before) around a nested one.
+    std::vector<unsigned char> kRun = {0x03, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x41, 0x00, 0x02, 0x00,
+                                       0x00, 0x00, 0x6E, 0x00, 0x02, 0x00, 0x00, 0x00, 0x73, 0x00, 0x01, 0x00,
+                                       0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x78, 0x00, 0x00, 0x00};
+    for (int i = 0; i < 4; ++i) {
+        kRun.insert(kRun.end(), {0x00, 0x00, 0x00, 0x08, 0x01, 0x00, static_cast<unsigned char>(i), 0x00, 0x00,
+                                 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x03, 0x01, 0x00, 0x01});
+        if (i == 1) kRun.insert(kRun.end(), {0x00, 0x02, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x20, 0x40, 0x20});
+        kRun.push_back(0x20);
     }
-    // Both outcomes must have been met, or the mutations test nothing.
-    EXPECT_GT(aiOutcomes[0], 0);
-    EXPECT_GT(aiOutcomes[1], 0);
+    for (const std::vector<unsigned char>& kSeed :
+         {std::vector<unsigned char>(kExample, kExample + sizeof(kExample)), kRun}) {
+        CallLog kIntact;
+        ASSERT_EQ(BrBrxReader::ReadBuffer(kIntact, kSeed.data(), kSeed.size()), BrBrxResult::Read);
+        std::mt19937 kRandom(20261214);
+        int aiOutcomes[2] = {};
+        for (int iRun = 0; iRun < 20000; ++iRun) {
+            std::vector<unsigned char> kBytes = kSeed;
+            bool bOnlyCut = true;
+            const int iEdits = 1 + static_cast<int>(kRandom() % 4);
+            for (int i = 0; i < iEdits && !kBytes.empty(); ++i) {
+                switch (kRandom() % 3) {
+                    case 0:
+                        kBytes[kRandom() % kBytes.size()] = static_cast<unsigned char>(kRandom());
+                        bOnlyCut = false;
+                        break;
+                    case 1:
+                        kBytes.resize(kRandom() % (kBytes.size() + 1));
+                        break;
+                    default:
+                        kBytes.insert(kBytes.begin() + static_cast<long>(kRandom() % (kBytes.size() + 1)),
+                                      static_cast<unsigned char>(kRandom() % 12));
+                        bOnlyCut = false;
+                        break;
+                }
+            }
+            CallLog kLog;
+            char acError[256] = {};
+            const BrBrxResult eResult = BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size(), acError);
+            ASSERT_TRUE(eResult == BrBrxResult::Read || eResult == BrBrxResult::Malformed) << iRun;
+            if (eResult == BrBrxResult::Malformed) {
+                ++aiOutcomes[1];
+                ASSERT_TRUE(kLog.m_kLines.empty()) << iRun;
+                ASSERT_NE(acError[0], '\0') << iRun;
+                continue;
+            }
+            ++aiOutcomes[0];
+            int iDepth = 0;
+            for (const std::string& kLine : kLog.m_kLines) {
+                if (kLine == "</>") {
+                    ASSERT_GT(iDepth--, 0) << iRun;
+                } else if (kLine.front() == '<') {
+                    ++iDepth;
+                } else {
+                    ASSERT_EQ(kLine.rfind("text ", 0), 0u) << iRun;
+                }
+            }
+            if (bOnlyCut && !kLog.m_kLines.empty()) {
+                // The intact events up to the cut; the last element start may have lost its
+                // trailing attributes.
+                const std::size_t uiLast = kLog.m_kLines.size() - 1;
+                ASSERT_LT(uiLast, kIntact.m_kLines.size()) << iRun;
+                ASSERT_TRUE(std::equal(kLog.m_kLines.begin(), kLog.m_kLines.begin() + uiLast, kIntact.m_kLines.begin()))
+                    << iRun;
+                const std::string& kCut = kLog.m_kLines[uiLast];
+                const std::string& kWhole = kIntact.m_kLines[uiLast];
+                const std::string kOpen = kCut.substr(0, kCut.size() - 1);
+                ASSERT_TRUE(kCut == kWhole || (kCut.back() == '>' && kWhole.rfind(kOpen + " ", 0) == 0)) << iRun;
+            }
+            if (kBytes == kSeed) {
+                ASSERT_EQ(kLog.m_kLines, kIntact.m_kLines) << iRun;
+            }
+        }
+        // Both outcomes must have been met, or the mutations test nothing.
+        EXPECT_GT(aiOutcomes[0], 0);
+        EXPECT_GT(aiOutcomes[1], 0);
+    }
 }
 
 TEST(BrBrxWriter, RefusesADocumentPastTheLimitsOrUnwritableAndKeepsTheOldFile) {
