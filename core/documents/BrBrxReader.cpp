@@ -52,6 +52,8 @@ public:
         BrFree(m_apcStrings, 1, 2);
         BrFree(m_puiStringLengths, 1, 2);
         BrFree(m_pcStringUnits, 1, 2);
+        BrFree(m_apcNarrowStrings, 1, 2);
+        BrFree(m_pcNarrowUnits, 1, 2);
     }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -125,6 +127,8 @@ private:
     // attribute refilled with its own name again finds that a word at a time. Left as they
     // are in the file when the memory is not there.
     void PadNames();
+    // m_apcNarrowStrings from the strings' texts.
+    void NarrowStrings();
 
     const std::uint8_t* m_pucBytes;
     std::size_t m_uiSize;
@@ -147,6 +151,10 @@ private:
     std::uint32_t* m_puiStringLengths = nullptr;  // in units, without the terminator
     // The strings copied out once: UTF-16 in the file may sit at odd offsets.
     char16_t* m_pcStringUnits = nullptr;
+    // Each string's text as the ASCII it is (null for one that is not), which bindings of texts
+    // and numbers read as they read its wide text; all null when the memory was not there.
+    const char** m_apcNarrowStrings = nullptr;
+    char* m_pcNarrowUnits = nullptr;
     BrAttributeSlots m_kSlots;
     Layout m_akLayouts[kLayouts];
     // The current element's typed values, for kCountAgain - 1 attributes at most; null when the
@@ -228,6 +236,36 @@ void Document::PadNames() {
         std::memcpy(pcAt, m_apcNames[i], m_puiNameLengths[i]);
         m_apcNames[i] = pcAt;
         pcAt += PaddedBytes(m_puiNameLengths[i]);
+    }
+}
+
+void Document::NarrowStrings() {
+    std::size_t uiBytes = 0;
+    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
+        uiBytes += std::size_t(m_puiStringLengths[i]) + 1;
+    }
+    m_apcNarrowStrings = static_cast<const char**>(BrAlloc(sizeof(char*) * (m_uiStringCount + 1), 1, 2));
+    m_pcNarrowUnits = static_cast<char*>(BrAlloc(uiBytes + 1, 1, 2));
+    if (m_apcNarrowStrings == nullptr || m_pcNarrowUnits == nullptr) {
+        BrFree(m_apcNarrowStrings, 1, 2);
+        m_apcNarrowStrings = nullptr;
+        return;
+    }
+    char* pcAt = m_pcNarrowUnits;
+    for (std::uint32_t i = 0; i < m_uiStringCount; ++i) {
+        const char16_t* pcText = m_apcStrings[i];
+        const std::uint32_t uiLength = m_puiStringLengths[i];
+        std::uint32_t j = 0;
+        for (; j < uiLength && pcText[j] < 0x80; ++j) {
+            pcAt[j] = static_cast<char>(pcText[j]);
+        }
+        if (j < uiLength) {
+            m_apcNarrowStrings[i] = nullptr;
+            continue;
+        }
+        pcAt[uiLength] = '\0';
+        m_apcNarrowStrings[i] = pcAt;
+        pcAt += uiLength + 1;
     }
 }
 
@@ -400,6 +438,7 @@ bool Document::Check(char* pcError) {
         pcUnits += uiLength;
         uiAt += 4 + std::size_t(uiLength) * 2;
     }
+    NarrowStrings();
     m_uiBodyStart = m_uiPosition;
 
     // The body: every index inside its table, every value inside the file, ends balanced.
@@ -496,10 +535,13 @@ void Document::SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, 
     const std::size_t uiValue = uiAt + kAttributeHeader;
     // The value FillAttribute gives, the text borrowed.
     switch (ucType) {
-        case kStringType:
+        case kStringType: {
+            const std::uint16_t usString = U16(uiValue);
             kEntry.m_eType = BrVariant::VariantWideText;
-            kEntry.m_pcText = m_apcStrings[U16(uiValue)];
+            kEntry.m_pcText = m_apcStrings[usString];
+            kEntry.m_pcAscii = m_apcNarrowStrings != nullptr ? m_apcNarrowStrings[usString] : nullptr;
             break;
+        }
         case kFloatType:
             kEntry.m_eType = BrVariant::VariantFloat;
             std::memcpy(&kEntry.m_fValue, m_pucBytes + uiValue, 4);

@@ -118,6 +118,9 @@ public:
             std::uint64_t m_ullValue;  // also an Int64's bits and a pointer's
             const char16_t* m_pcText;  // borrowed from the reader
         };
+        // A text's ASCII, when it is ASCII: bindings read it as they read the wide text
+        // (BrMemberBinding::ApplyReading). Null otherwise.
+        const char* m_pcAscii;
 
         // The value as a variant, the text borrowed.
         BrVariant Value() const {

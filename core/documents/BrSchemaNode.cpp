@@ -812,10 +812,13 @@ void BrSchemaNode::ApplyAttributes(BrSerialisable* pkObject, BrBinaryAttributes&
             pkBinding == nullptr || pkBinding->m_uiKind == BrMemberBinding::Callback) {
             break;
         }
-        if (!StoreNumber(*pkBinding, kEntry)) {
-            BrVariant kValue = kEntry.Value();
-            pkBinding->Apply(pkObject, kEntry.m_pcName, kValue);
+        if (StoreNumber(*pkBinding, kEntry) ||
+            (kEntry.m_eType == BrVariant::VariantWideText && kEntry.m_pcAscii != nullptr &&
+             ApplyReadingTo(*pkBinding, kEntry.m_pcAscii))) {
+            continue;
         }
+        BrVariant kValue = kEntry.Value();
+        pkBinding->Apply(pkObject, kEntry.m_pcName, kValue);
     }
     m_uiLookUp = uiFrom + uiDone;
     if (uiDone != uiCount) {

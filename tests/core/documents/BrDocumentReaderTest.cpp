@@ -465,7 +465,13 @@ TEST_F(DocumentReaderTest, BinaryValuesReachEveryBindingAsTheFilledListGivesThem
         [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, "Bed 12"); },
         [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, "true"); },
         [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, "-12.5"); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, std::string(63, 'q').c_str()); },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, std::string(64, 'q').c_str()); },
         [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, std::string(70, 'q').c_str()); },
+        [](BrArchiveWriter& kWriter, const char* pcName) {
+            kWriter.WriteWString(pcName, (std::u16string(62, u'q') + u"\u00e9").c_str());
+        },
+        [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteString(pcName, " 12 "); },
         [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteWString(pcName, u"\u00e9t\u00e9 \u4e2d"); },
         [](BrArchiveWriter& kWriter, const char* pcName) { kWriter.WriteWString(pcName, u""); },
     };
