@@ -390,7 +390,18 @@ bool NiObjectStream::LoadAll() {
 
     const bool bResolved = ForEachFlagged(m_kObjectFlags, kResolvePass, [this](std::size_t uiIndex) {
         PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
-        m_kObjectPointers[uiIndex]->ResolveLinks(*this);
+        NiObject* pkObject = m_kObjectPointers[uiIndex];
+        pkObject->ResolveLinks(*this);
+        // A reference still set aside for the object's first holder goes back now, while the
+        // object is in the cache, rather than in a pass of its own that would fetch it again:
+        // mostly top-level objects, which the top-level list holds through the load's own
+        // reference. A holder that links the object later adds a reference of its own.
+        std::uint8_t& rucFlags = m_kObjectFlags[uiIndex];
+        if (rucFlags & kFirstLinkReserved) {
+            rucFlags &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+            // The load's own reference, or the top-level list's, still holds the object.
+            pkObject->DropReference();
+        }
         return !m_bDamaged;
     });
     if (!bResolved) return AbandonLoad();
