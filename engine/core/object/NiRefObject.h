@@ -4,14 +4,34 @@
 #include <atomic>
 #include <cstdint>
 
+// The live count is kept per thread: each thread adds and takes away in a slot of its own
+// with plain stores, and a reading sums every slot. A locked instruction per object made
+// would wait for the stores that build the object. Slots are never freed: a thread that
+// ends leaves its slot, count and all, to the next thread that needs one, so the sum stays
+// exact. Objects made on one thread and destroyed on another leave one slot above and one
+// below.
+struct alignas(64) NiLiveCountSlot {
+    std::atomic<std::int64_t> m_iCount{0};
+    NiLiveCountSlot* m_pkNext = nullptr;
+    bool m_bInUse = true;
+};
+
+// The calling thread's slot, null until the thread first counts an object. Constant-
+// initialised, so reading it from other files needs no call to set it up.
+extern constinit thread_local NiLiveCountSlot* t_pkNiLiveCountSlot;
+
+// Once per thread: takes a free slot, or a new one, for the calling thread.
+[[gnu::cold]] NiLiveCountSlot* NiClaimLiveCountSlot();
+
 class NiRefObject {
 public:
-    NiRefObject();
+    // Inline: every object of a large file is counted as it is made and as it goes.
+    NiRefObject() { CountLive(1); }
     // A copy is a new object: it is counted as alive and starts unreferenced.
-    NiRefObject(const NiRefObject&);
+    NiRefObject(const NiRefObject&) { CountLive(1); }
     NiRefObject& operator=(const NiRefObject&) { return *this; }
     // The deleting destructor: dropping the last reference deletes through it.
-    virtual ~NiRefObject();
+    virtual ~NiRefObject() { CountLive(-1); }
 
     // A new reference is taken through one already held, so it orders no other memory.
     void AddReference() { std::atomic_ref<std::uint32_t>(m_uiRefCount).fetch_add(1, std::memory_order_relaxed); }
@@ -51,5 +71,12 @@ public:
     static std::uint32_t LiveObjectCount();
 
 private:
+    static void CountLive(std::int64_t iChange) {
+        NiLiveCountSlot* pkSlot = t_pkNiLiveCountSlot;
+        if (!pkSlot) [[unlikely]] pkSlot = NiClaimLiveCountSlot();
+        // Only this thread writes the slot; readers see the old or the new value.
+        pkSlot->m_iCount.store(pkSlot->m_iCount.load(std::memory_order_relaxed) + iChange, std::memory_order_relaxed);
+    }
+
     std::uint32_t m_uiRefCount = 0;
 };
