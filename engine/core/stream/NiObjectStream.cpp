@@ -388,23 +388,38 @@ bool NiObjectStream::LoadAll() {
 
     if (!ReadTopLevelObjects()) return AbandonLoad();
 
-    const bool bResolved = ForEachFlagged(m_kObjectFlags, kResolvePass, [this](std::size_t uiIndex) {
+    // A reference still set aside for the first holder of an object that has resolved its own
+    // links (mostly a top-level object, which the top-level list holds through the load's own
+    // reference) goes back a few objects later, rather than in a pass of its own that would
+    // fetch the object from memory again. They go back together: each locked instruction
+    // waits for the stores before it, which the links of the objects in between have made.
+    // A holder that links such an object before then still takes the reference set aside; one
+    // that links it after adds a reference of its own. The pass below takes what is left.
+    constexpr std::size_t kReturnBatch = 32;
+    std::uint32_t auiToReturn[kReturnBatch];
+    std::size_t uiToReturn = 0;
+    const auto ReturnBatch = [this, &auiToReturn, &uiToReturn] {
+        for (std::size_t i = 0; i < uiToReturn; ++i) {
+            std::uint8_t& rucFlags = m_kObjectFlags[auiToReturn[i]];
+            if (rucFlags & kFirstLinkReserved) {
+                rucFlags &= static_cast<std::uint8_t>(~kFirstLinkReserved);
+                // The load's own reference, or the top-level list's, still holds the object.
+                m_kObjectPointers[auiToReturn[i]]->DropReference();
+            }
+        }
+        uiToReturn = 0;
+    };
+    const bool bResolved = ForEachFlagged(m_kObjectFlags, kResolvePass, [&](std::size_t uiIndex) {
         PrefetchObject(m_kObjectPointers, uiIndex + kPrefetchDistance);
-        NiObject* pkObject = m_kObjectPointers[uiIndex];
-        pkObject->ResolveLinks(*this);
-        // A reference still set aside for the object's first holder goes back now, while the
-        // object is in the cache, rather than in a pass of its own that would fetch it again:
-        // mostly top-level objects, which the top-level list holds through the load's own
-        // reference. A holder that links the object later adds a reference of its own.
-        std::uint8_t& rucFlags = m_kObjectFlags[uiIndex];
-        if (rucFlags & kFirstLinkReserved) {
-            rucFlags &= static_cast<std::uint8_t>(~kFirstLinkReserved);
-            // The load's own reference, or the top-level list's, still holds the object.
-            pkObject->DropReference();
+        m_kObjectPointers[uiIndex]->ResolveLinks(*this);
+        if (m_kObjectFlags[uiIndex] & kFirstLinkReserved) {
+            auiToReturn[uiToReturn] = static_cast<std::uint32_t>(uiIndex);
+            if (++uiToReturn == kReturnBatch) ReturnBatch();
         }
         return !m_bDamaged;
     });
     if (!bResolved) return AbandonLoad();
+    ReturnBatch();
     // Counts are what holders took before any object completes its load.
     ReturnUnclaimedReferences();
     const bool bCompleted = ForEachFlagged(m_kObjectFlags, kCompletePass, [this](std::size_t uiIndex) {

@@ -217,10 +217,10 @@ public:
     }
     // The same object, held. The first holder of an object this load made takes the
     // reference the load set aside for it when it made it, so linking it takes no locked
-    // instruction; later holders add their own, and so does a first holder that links an
-    // object which already resolved its own links (the load gives back what is still set
-    // aside then). The load keeps its own reference apart until it ends, so a holder that
-    // lets go early cannot destroy what the load still walks.
+    // instruction; later holders add their own, and so may a first holder that links an
+    // object well after that object resolved its own links (the load gives back what is
+    // still set aside by then). The load keeps its own reference apart until it ends, so a
+    // holder that lets go early cannot destroy what the load still walks.
     NiPointer<NiObject> NextLinkedReference() {
         if (!m_kLinkIds.HasNext()) return ReportNoLinkLeft();
         return ReferenceForLink(m_kLinkIds.Next());

@@ -387,6 +387,14 @@ TEST_F(NiObjectStreamTest, HeldLinksLeaveEveryCountAsLinksCountedByTheirHolders)
         std::vector<Object> kObjects;
         std::vector<std::uint32_t> kTop;
     };
+    // A top-level node that a node far after it links again, once the load has given back the
+    // reference it set aside for the node's first holder; the nodes between hold nothing.
+    const auto FarBackLink = [] {
+        std::vector<Object> kObjects = {{REP, {1}, 1}, {NL, {}}};
+        for (int i = 0; i < 40; ++i) kObjects.push_back({N, {}});
+        kObjects.push_back({N, {0}});
+        return kObjects;
+    };
     const Case akCases[] = {
         {"a child linked once", {{N, {1}}, {L, {}}}, {0}},
         {"a child linked by two parents", {{N, {2}}, {N, {2}, 2}, {NL, {}}}, {0, 1}},
@@ -397,6 +405,7 @@ TEST_F(NiObjectStreamTest, HeldLinksLeaveEveryCountAsLinksCountedByTheirHolders)
          {{N, {1, 2}}, {N, {3}}, {N, {3}, 3}, {N, {4, 5}, 4}, {NL, {}}, {L, {}}},
          {0}},
         {"a top-level node linked again", {{N, {1}}, {N, {2}}, {L, {}}}, {0, 1}},
+        {"a top-level node linked again far after it", FarBackLink(), {0}},
         {"links let go while completing",
          {{REL, {1, 2}, 1}, {NL, {}}, {NL, {}}, {NL, {}}},
          {0}},
