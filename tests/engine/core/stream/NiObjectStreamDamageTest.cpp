@@ -141,6 +141,23 @@ TEST_F(NiObjectStreamDamageTest, RefusesCountsIndicesAndLinksTheFileCannotBack) 
     }
 }
 
+// The class indices are checked many at a time: one bad index is found at any place among
+// them (a full run of indices, or the few after the last one), however large it is.
+TEST_F(NiObjectStreamDamageTest, RefusesAClassIndexOutOfRangeWhereverItLies) {
+    constexpr std::uint32_t uiObjects = 21;
+    for (const std::uint16_t usBad : {std::uint16_t{1}, std::uint16_t{0x8000}, std::uint16_t{0xFFFF}}) {
+        for (std::uint32_t uiBadAt = 0; uiBadAt < uiObjects; ++uiBadAt) {
+            SCOPED_TRACE(testing::Message() << "index " << usBad << " at " << uiBadAt);
+            NifBytes kBytes;
+            kBytes.Header(V20_0_0_4, uiObjects).U16(1).Name("StreamLeaf");
+            for (std::uint32_t i = 0; i < uiObjects; ++i) kBytes.U16(i == uiBadAt ? usBad : 0);
+            kBytes.U32(0);
+            for (std::uint32_t i = 0; i < uiObjects; ++i) kBytes.I32(0).F32(0).U8(0).U16(0).U32(0);
+            ExpectCleanFailure(kBytes.U32(0).Bytes(), NI_STREAM_DAMAGED, "NIF file has a class index out of range.");
+        }
+    }
+}
+
 TEST_F(NiObjectStreamDamageTest, EveryTruncationOfAValidFileFailsCleanly) {
     const std::string kValid = ValidGraph();
     {
