@@ -174,22 +174,25 @@ TEST_F(DocumentReaderTest, TextIsTrimmedOfBlanksTabsAndLineFeedsAndArrivesInPiec
                    "R.SetText(A,last)", "R.OnElementEnd(A)", "R.OnLoaded(R)"}));
 }
 
+// Passes a reader's events on through the plain entry points alone, so that what the reader
+// behind would have taken more of (its word on blank texts, typed binary values) is not used.
+class PlainEvents final : public BrDocumentEvents {
+public:
+    explicit PlainEvents(BrDocumentEvents& kReader) : m_kReader(kReader) {}
+    void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
+        m_kReader.StartElement(pcName, kAttributes);
+    }
+    void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
+    void EndElement() override { m_kReader.EndElement(); }
+    bool IsStopped() const override { return m_kReader.IsStopped(); }
+
+private:
+    BrDocumentEvents& m_kReader;
+};
+
 // The XML reader, handed every text: the reader's word on blank texts is not passed on.
 void ReadXmlWithEveryText(BrDocumentEvents& kEvents, const char* pcPath) {
-    class EveryText final : public BrDocumentEvents {
-    public:
-        explicit EveryText(BrDocumentEvents& kReader) : m_kReader(kReader) {}
-        void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
-            m_kReader.StartElement(pcName, kAttributes);
-        }
-        void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
-        void EndElement() override { m_kReader.EndElement(); }
-        bool IsStopped() const override { return m_kReader.IsStopped(); }
-
-    private:
-        BrDocumentEvents& m_kReader;
-    };
-    EveryText kEveryText(kEvents);
+    PlainEvents kEveryText(kEvents);
     BrXmlReader::Read(kEveryText, pcPath);
 }
 
@@ -423,20 +426,7 @@ TEST_F(DocumentReaderTest, ValuesAndTextsReadFromTheXmlsUtf8AreWhatItsWidenedTex
 
 // A binary document (the .brx twin of the path) into events that take only filled lists.
 void ReadBrxFilled(BrDocumentEvents& kEvents, const char* pcPath) {
-    class FilledLists final : public BrDocumentEvents {
-    public:
-        explicit FilledLists(BrDocumentEvents& kReader) : m_kReader(kReader) {}
-        void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
-            m_kReader.StartElement(pcName, kAttributes);
-        }
-        void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
-        void EndElement() override { m_kReader.EndElement(); }
-        bool IsStopped() const override { return m_kReader.IsStopped(); }
-
-    private:
-        BrDocumentEvents& m_kReader;
-    };
-    FilledLists kFilled(kEvents);
+    PlainEvents kFilled(kEvents);
     char acBinaryPath[BrDocumentReader::kPathCapacity];
     ASSERT_TRUE(BrDocumentReader::BinaryPathFor(pcPath, acBinaryPath));
     EXPECT_EQ(BrBrxReader::Read(kFilled, acBinaryPath), BrBrxResult::Read);
