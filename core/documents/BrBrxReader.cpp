@@ -645,23 +645,6 @@ BrBrxResult Document::Play(BrDocumentEvents& kEvents) {
     return BrBrxResult::Read;
 }
 
-// A whole file from disk, read straight into a block of its size: a document is read once,
-// so the block is not zeroed first. False when it cannot be opened or read whole.
-bool ReadDiskFile(const char* pcPath, std::unique_ptr<char[]>& rpcBytes, std::string_view& rkFile) {
-    const std::unique_ptr<platform::File> pkFile = platform::File::Open(pcPath, "rb");
-    if (!pkFile) {
-        return false;
-    }
-    const std::int64_t llSize = pkFile->Size();
-    if (llSize < 0) {
-        return false;
-    }
-    const auto uiSize = static_cast<std::size_t>(llSize);
-    rpcBytes = std::make_unique_for_overwrite<char[]>(uiSize);
-    rkFile = std::string_view(rpcBytes.get(), uiSize);
-    return pkFile->Read(rpcBytes.get(), uiSize) == uiSize;
-}
-
 void PlayDummy(BrDocumentEvents& kEvents) {
     BrAttributeList kEmpty(1, 2);
     kEvents.StartElement("Dummy", kEmpty);
@@ -680,8 +663,6 @@ BrBrxResult BrBrxReader::ReadBuffer(BrDocumentEvents& kEvents, const void* pvByt
 
 BrBrxResult BrBrxReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
     std::string kBytes;
-    std::unique_ptr<char[]> pcDiskBytes;
-    std::string_view kFile;
     bool bFound = false;
     if (BrPackArchive* pkArchive = BrPackArchive::GetGlobal()) {
         if (BrFileHandle* pkHandle = pkArchive->Open(pcPath, "rb")) {
@@ -692,17 +673,16 @@ BrBrxResult BrBrxReader::Read(BrDocumentEvents& kEvents, const char* pcPath) {
             }
             pkArchive->Close(pkHandle);
             bFound = true;
-            kFile = kBytes;
         }
     } else {
-        bFound = ReadDiskFile(pcPath, pcDiskBytes, kFile);
+        bFound = platform::File::ReadAll(pcPath, kBytes);
     }
     if (!bFound) {
         PlayDummy(kEvents);
         return BrBrxResult::Missing;
     }
     char acError[kErrorChars] = {};
-    const BrBrxResult eResult = ReadBuffer(kEvents, kFile.data(), kFile.size(), acError);
+    const BrBrxResult eResult = ReadBuffer(kEvents, kBytes.data(), kBytes.size(), acError);
     if (eResult == BrBrxResult::Malformed) {
         std::string kMessage = std::string("BrBrxReader: \"") + pcPath + "\" is not a valid binary document: " + acError + "\n";
         platform::DebugOutput(kMessage);
