@@ -115,6 +115,8 @@ private:
     void KeepCount(std::uint32_t uiCount);
     // The attribute record at uiAt as a typed entry.
     void SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, std::size_t uiAt) const;
+    // The value of the given type at uiValue, typed as the filled list holds it.
+    void DecodeValue(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, std::size_t uiValue) const;
     // The attribute records of the element start whose name record ends at m_uiPosition, when
     // they are laid out as kLayout says and every index in them is inside its table: past
     // them, with their count; false, nothing moved, otherwise.
@@ -176,37 +178,13 @@ bool Document::FillAttribute(BrAttributeList& kList, BrAttributeList::Node* pkNo
         }
         BrVariant& kValue = kAttribute.GetValue();
         const std::size_t uiValue = uiAt + kAttributeHeader;
-        switch (ucType) {
-            case kStringType: {
-                const std::uint16_t usString = U16(uiValue);
-                kValue.AssignWideText(1, 2, m_apcStrings[usString], m_puiStringLengths[usString]);
-                break;
-            }
-            case kFloatType: {
-                float fValue;
-                std::memcpy(&fValue, m_pucBytes + uiValue, 4);
-                kValue.SetFloat(fValue);
-                break;
-            }
-            case kUInt8Type: kValue.SetUInt64(m_pucBytes[uiValue]); break;
-            case kUInt16Type: kValue.SetUInt64(U16(uiValue)); break;
-            case kUInt32Type: kValue.SetUInt64(U32(uiValue)); break;
-            case kInt8Type: kValue.SetInt64(static_cast<std::int8_t>(m_pucBytes[uiValue])); break;
-            case kInt16Type: kValue.SetInt64(static_cast<std::int16_t>(U16(uiValue))); break;
-            case kInt32Type: kValue.SetInt64(static_cast<std::int32_t>(U32(uiValue))); break;
-            case kInt64Type: {
-                std::int64_t llValue;
-                std::memcpy(&llValue, m_pucBytes + uiValue, 8);
-                kValue.SetInt64(llValue);
-                break;
-            }
-            case kUInt64Type: {
-                std::uint64_t ullValue;
-                std::memcpy(&ullValue, m_pucBytes + uiValue, 8);
-                kValue.SetUInt64(ullValue);
-                break;
-            }
-            default: kValue.SetPointer(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(U32(uiValue)))); break;
+        if (ucType == kStringType) {
+            const std::uint16_t usString = U16(uiValue);
+            kValue.AssignWideText(1, 2, m_apcStrings[usString], m_puiStringLengths[usString]);
+        } else {
+            BrBinaryAttributes::Entry kEntry;
+            DecodeValue(kEntry, ucType, uiValue);
+            kEntry.SetNumberInto(kValue);
         }
         return true;
     }
@@ -472,40 +450,12 @@ bool Document::Check(char* pcError) {
 }
 
 BrVariant Document::Value(std::uint8_t ucType, std::size_t uiAt) const {
-    switch (ucType) {
-        case kStringType:
-            return BrVariant(1, 2, m_apcStrings[U16(uiAt)]);
-        case kFloatType: {
-            float fValue;
-            std::memcpy(&fValue, m_pucBytes + uiAt, 4);
-            return BrVariant(fValue);
-        }
-        case kUInt8Type:
-            return BrVariant(static_cast<std::uint64_t>(m_pucBytes[uiAt]));
-        case kUInt16Type:
-            return BrVariant(static_cast<std::uint64_t>(U16(uiAt)));
-        case kUInt32Type:
-            return BrVariant(static_cast<std::uint64_t>(U32(uiAt)));
-        case kInt8Type:
-            return BrVariant(static_cast<std::int64_t>(static_cast<std::int8_t>(m_pucBytes[uiAt])));
-        case kInt16Type:
-            return BrVariant(static_cast<std::int64_t>(static_cast<std::int16_t>(U16(uiAt))));
-        case kInt32Type:
-            return BrVariant(static_cast<std::int64_t>(static_cast<std::int32_t>(U32(uiAt))));
-        case kInt64Type: {
-            std::int64_t llValue;
-            std::memcpy(&llValue, m_pucBytes + uiAt, 8);
-            return BrVariant(llValue);
-        }
-        case kUInt64Type: {
-            std::uint64_t ullValue;
-            std::memcpy(&ullValue, m_pucBytes + uiAt, 8);
-            return BrVariant(ullValue);
-        }
-        default:
-            // Saved object identities: serial numbers of the document, carried as addresses.
-            return BrVariant(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(U32(uiAt))));
+    if (ucType == kStringType) {
+        return BrVariant(1, 2, m_apcStrings[U16(uiAt)]);
     }
+    BrBinaryAttributes::Entry kEntry;
+    DecodeValue(kEntry, ucType, uiAt);
+    return kEntry.Value();
 }
 
 BrAttributeList& Document::FillList(std::size_t uiAt, std::uint32_t uiCount, std::optional<BrAttributeList>& rkNone) {
@@ -532,8 +482,11 @@ void Document::SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, 
     const std::uint16_t usName = U16(uiAt + 1);
     kEntry.m_pcName = m_apcNames[usName];
     kEntry.m_uiNameBytes = m_puiNameLengths[usName] + 1;
-    const std::size_t uiValue = uiAt + kAttributeHeader;
-    // The value FillAttribute gives, the text borrowed.
+    DecodeValue(kEntry, ucType, uiAt + kAttributeHeader);
+}
+
+void Document::DecodeValue(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, std::size_t uiValue) const {
+    // A text is borrowed.
     switch (ucType) {
         case kStringType: {
             const std::uint16_t usString = U16(uiValue);
@@ -569,7 +522,11 @@ void Document::SetEntry(BrBinaryAttributes::Entry& kEntry, std::uint8_t ucType, 
             kEntry.m_eType = BrVariant::VariantUInt64;
             std::memcpy(&kEntry.m_ullValue, m_pucBytes + uiValue, 8);
             break;
-        default: kEntry.m_eType = BrVariant::VariantPointer; kEntry.m_ullValue = U32(uiValue); break;
+        default:
+            // Saved object identities: serial numbers of the document, carried as addresses.
+            kEntry.m_eType = BrVariant::VariantPointer;
+            kEntry.m_ullValue = U32(uiValue);
+            break;
     }
 }
 

@@ -122,16 +122,20 @@ public:
         // (BrMemberBinding::ApplyReading). Null otherwise.
         const char* m_pcAscii;
 
-        // The value as a variant, the text borrowed.
-        BrVariant Value() const {
-            if (m_eType == BrVariant::VariantWideText) return BrVariant::Borrowed(m_pcText);
-            BrVariant kValue;
+        // A value other than a text set into kValue, in place.
+        void SetNumberInto(BrVariant& kValue) const {
             switch (m_eType) {
                 case BrVariant::VariantFloat: kValue.SetFloat(m_fValue); break;
                 case BrVariant::VariantUInt64: kValue.SetUInt64(m_ullValue); break;
                 case BrVariant::VariantInt64: kValue.SetInt64(static_cast<std::int64_t>(m_ullValue)); break;
                 default: kValue.SetPointer(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(m_ullValue))); break;
             }
+        }
+        // The value as a variant, the text borrowed.
+        BrVariant Value() const {
+            if (m_eType == BrVariant::VariantWideText) return BrVariant::Borrowed(m_pcText);
+            BrVariant kValue;
+            SetNumberInto(kValue);
             return kValue;
         }
     };
