@@ -175,19 +175,25 @@ TEST_F(DocumentReaderTest, TextIsTrimmedOfBlanksTabsAndLineFeedsAndArrivesInPiec
 }
 
 // Passes a reader's events on through the plain entry points alone, so that what the reader
-// behind would have taken more of (its word on blank texts, typed binary values) is not used.
+// behind would have taken more of (UTF-8 or typed binary values, and unless asked to pass it
+// on, its word on blank texts) is not used.
 class PlainEvents final : public BrDocumentEvents {
 public:
-    explicit PlainEvents(BrDocumentEvents& kReader) : m_kReader(kReader) {}
+    explicit PlainEvents(BrDocumentEvents& kReader, bool bPassesBlankTextWord = false)
+        : m_kReader(kReader), m_bPassesBlankTextWord(bPassesBlankTextWord) {}
     void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
         m_kReader.StartElement(pcName, kAttributes);
     }
     void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
     void EndElement() override { m_kReader.EndElement(); }
     bool IsStopped() const override { return m_kReader.IsStopped(); }
+    bool DropsBlankText() const override {
+        return m_bPassesBlankTextWord ? m_kReader.DropsBlankText() : BrDocumentEvents::DropsBlankText();
+    }
 
 private:
     BrDocumentEvents& m_kReader;
+    bool m_bPassesBlankTextWord;
 };
 
 // The XML reader, handed every text: the reader's word on blank texts is not passed on.
@@ -340,21 +346,7 @@ private:
 
 // The XML reader into events that take only widened values and texts.
 void ReadXmlWidened(BrDocumentEvents& kEvents, const char* pcPath) {
-    class WidenedValues final : public BrDocumentEvents {
-    public:
-        explicit WidenedValues(BrDocumentEvents& kReader) : m_kReader(kReader) {}
-        void StartElement(const char* pcName, BrAttributeList& kAttributes) override {
-            m_kReader.StartElement(pcName, kAttributes);
-        }
-        void Characters(const char16_t* pcText) override { m_kReader.Characters(pcText); }
-        void EndElement() override { m_kReader.EndElement(); }
-        bool IsStopped() const override { return m_kReader.IsStopped(); }
-        bool DropsBlankText() const override { return m_kReader.DropsBlankText(); }
-
-    private:
-        BrDocumentEvents& m_kReader;
-    };
-    WidenedValues kWidened(kEvents);
+    PlainEvents kWidened(kEvents, true);
     BrXmlReader::Read(kWidened, pcPath);
 }
 
