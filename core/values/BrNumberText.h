@@ -101,7 +101,10 @@ inline bool BrParsePlainDecimal(const CharT* pcText, double& rdValue) {
         (cEnd == CharT('e') || cEnd == CharT('E') || cEnd == CharT('x') || cEnd == CharT('X'))) {
         return false;
     }
-    const double dValue = static_cast<double>(ullDigits) / kBrExactPowersOfTen[uiFraction];
+    // A whole number needs no division (by one, which changes nothing): most coordinates and
+    // counts are whole, and a division is the slowest step here.
+    const double dDigits = static_cast<double>(ullDigits);
+    const double dValue = uiFraction == 0 ? dDigits : dDigits / kBrExactPowersOfTen[uiFraction];
     rdValue = bNegative ? -dValue : dValue;
     return true;
 }
