@@ -54,7 +54,10 @@ void BrStringKey::Release() {
     if (m_uiKind == kText && m_pkAllocator != nullptr && m_pvData != nullptr) {
         m_pkAllocator->FreeCopy(const_cast<void*>(m_pvData));
     }
-    m_pvData = nullptr;
+    // An integer key keeps its value: the data word is the integer.
+    if (m_uiKind != kInteger) {
+        m_pvData = nullptr;
+    }
     m_pkAllocator = nullptr;
 }
 

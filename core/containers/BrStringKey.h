@@ -89,8 +89,9 @@ public:
     BrAllocator* GetAllocator() const { return m_pkAllocator; }
     std::uint32_t GetLength() const { return m_uiLength; }
     const char* GetText() const { return static_cast<const char*>(m_pvData); }
-    const void* GetPointer() const { return m_pvData; }
-    std::uint32_t GetInteger() const { return m_uiInteger; }
+    // The data word holds either; each reads as null or 0 on keys of the other kinds.
+    const void* GetPointer() const { return m_uiKind != kInteger ? m_pvData : nullptr; }
+    std::uint32_t GetInteger() const { return m_uiKind == kInteger ? m_uiInteger : 0; }
 
     // The hash of a text key's bytes, upper-case letters taken as lower case.
     static std::uint32_t HashBytes(const void* pvBytes, std::uint32_t uiLength);
@@ -99,9 +100,13 @@ private:
     // Equals past the length and the data pointer: same lengths, different pointers.
     bool EqualBytes(const BrStringKey& kOther) const;
 
+    // The data word holds the bytes, the pointer or the integer, so a key takes 32 bytes and
+    // a map entry of an int 48.
     std::uint32_t m_uiKind = 0;
     BrAllocator* m_pkAllocator = nullptr;
     std::uint32_t m_uiLength = 0;
-    const void* m_pvData = nullptr;
-    std::uint32_t m_uiInteger = 0;
+    union {
+        const void* m_pvData = nullptr;
+        std::uint32_t m_uiInteger;
+    };
 };

@@ -83,6 +83,24 @@ TEST(BrStringKey, InternedKeysShareOneBlockAndBorrowedKeysCompareTheirBytes) {
     BrMemoryManager::Get()->SetAllocator(8, 61, nullptr);
 }
 
+TEST(BrStringKey, PointerAndIntegerKeysReadOnlyTheirOwnValue) {
+    int iObject = 0;
+    BrStringKey kPointer = BrStringKey::Pointer(&iObject);
+    BrStringKey kInteger = BrStringKey::Integer(0xCAFE);
+    EXPECT_EQ(kPointer.GetPointer(), &iObject);
+    EXPECT_EQ(kPointer.GetInteger(), 0u);
+    EXPECT_EQ(kInteger.GetPointer(), nullptr);
+    EXPECT_EQ(kInteger.GetInteger(), 0xCAFEu);
+    EXPECT_FALSE(kInteger.Matches(BrStringKey::Integer(0xCAFF)));
+    EXPECT_FALSE(kPointer.Matches(kInteger));
+    kPointer.Release();
+    kInteger.Release();
+    EXPECT_EQ(kPointer.GetPointer(), nullptr);
+    EXPECT_EQ(kInteger.GetInteger(), 0xCAFEu);
+    EXPECT_EQ(BrStringKey().GetPointer(), nullptr);
+    EXPECT_EQ(BrStringKey().GetInteger(), 0u);
+}
+
 class StringMapTest : public ::testing::Test {
 protected:
     StringMapTest() {
