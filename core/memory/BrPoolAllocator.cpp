@@ -193,20 +193,23 @@ void BrPoolAllocator::SplitTail(Block* pkBlock, std::uint32_t uiKeep) {
 
 BrPoolAllocator::Block* BrPoolAllocator::FindBinnedFit(std::uint32_t uiSize) const {
     const std::uint32_t uiBin = BinOfSize(uiSize);
-    const std::uint32_t uiFound = FindClassAtOrAbove(FirstClassOfBin(uiBin));
-    if (uiFound == kClassCount) {
+    // The smallest listed block that fits: the first of the lowest class at or above the
+    // request's that holds any, past the smaller blocks of a class that holds more than one
+    // size. Most requests find it in their own bin, and a walk from the bin's first block
+    // stops at it, so one search of the class mask serves them.
+    const std::uint32_t uiClass = FindClassAtOrAbove(ClassOfSize(uiSize));
+    if (uiClass == kClassCount) {
         return nullptr;
     }
-    if (uiFound > LastClassOfBin(uiBin)) {
-        // The request's own bin is empty: the largest block of the next bin holding any, which
-        // fits whole since that bin starts above the request.
-        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiFound)))];
+    if (uiClass > LastClassOfBin(uiBin) && FindClassAtOrAbove(FirstClassOfBin(uiBin)) == uiClass) {
+        // The request's own bin is empty (smaller blocks of it would have been found first):
+        // the largest block of the next bin holding any, which fits whole since that bin
+        // starts above the request.
+        return m_apkClassLast[FindClassAtOrBelow(LastClassOfBin(BinOfClass(uiClass)))];
     }
-    // Walking on from the first block of the bin stops at the smallest block that fits: the
-    // first of the lowest class at or above the request's, past the smaller blocks of a class
-    // that holds more than one size.
-    const std::uint32_t uiClass = FindClassAtOrAbove(ClassOfSize(uiSize));
-    Block* pkBlock = uiClass < kClassCount ? m_apkClassFirst[uiClass] : nullptr;
+    // Within the bin, or past a bin that holds only smaller blocks, where the walk from its
+    // first block goes on to the first block above it.
+    Block* pkBlock = m_apkClassFirst[uiClass];
     while (pkBlock != nullptr && pkBlock->m_uiSize < uiSize) {
         pkBlock = pkBlock->m_pkNextInList;
     }
