@@ -162,15 +162,17 @@ void BrPoolAllocator::InsertFree(Block* pkBlock) {
 
 void BrPoolAllocator::UnlinkFree(Block* pkBlock) {
     if (!m_bBinsSuspended) {
+        // A class's blocks are contiguous in the list, so a neighbour is of the block's class
+        // exactly when the block does not end the class on that side: the index tells it
+        // without reading the neighbours' headers.
         const std::uint32_t uiClass = ClassOfSize(pkBlock->m_uiSize);
-        if (m_apkClassFirst[uiClass] == pkBlock) {
-            Block* pkNext = pkBlock->m_pkNextInList;
-            SetClassFirst(uiClass, pkNext != nullptr && ClassOfSize(pkNext->m_uiSize) == uiClass ? pkNext : nullptr);
+        const bool bFirst = m_apkClassFirst[uiClass] == pkBlock;
+        const bool bLast = m_apkClassLast[uiClass] == pkBlock;
+        if (bFirst) {
+            SetClassFirst(uiClass, bLast ? nullptr : pkBlock->m_pkNextInList);
         }
-        if (m_apkClassLast[uiClass] == pkBlock) {
-            Block* pkPrevious = pkBlock->m_pkPreviousInList;
-            m_apkClassLast[uiClass] =
-                pkPrevious != nullptr && ClassOfSize(pkPrevious->m_uiSize) == uiClass ? pkPrevious : nullptr;
+        if (bLast) {
+            m_apkClassLast[uiClass] = bFirst ? nullptr : pkBlock->m_pkPreviousInList;
         }
     }
     BrUnlinkListed(pkBlock, m_pkFreeHead);
