@@ -191,6 +191,25 @@ void BM_BrStringMapFind(benchmark::State& kState) {
 }
 BENCHMARK(BM_BrStringMapFind)->Unit(benchmark::kMillisecond);
 
+// The hashes alone, for every key of a pass: what a look-up spends before its first load
+// of the map.
+void BM_BrStringKeyHash(benchmark::State& kState) {
+    for (auto _ : kState) {
+        FindEveryKey([](const std::string& kKey) { return static_cast<long>(Borrowed(kKey).HashValue()); });
+    }
+    kState.SetItemsProcessed(kState.iterations() * kKeyCount);
+}
+BENCHMARK(BM_BrStringKeyHash)->Unit(benchmark::kMillisecond);
+
+void BM_StdStringHash(benchmark::State& kState) {
+    const std::hash<std::string> kHash;
+    for (auto _ : kState) {
+        FindEveryKey([&](const std::string& kKey) { return static_cast<long>(kHash(kKey)); });
+    }
+    kState.SetItemsProcessed(kState.iterations() * kKeyCount);
+}
+BENCHMARK(BM_StdStringHash)->Unit(benchmark::kMillisecond);
+
 void BM_UnorderedMapFind(benchmark::State& kState) {
     std::unordered_map<std::string, int> kMap;
     FillUnordered(kMap);
