@@ -1,10 +1,9 @@
 #include "engine/core/geometry/NiTriBasedGeomData.h"
 
 #include "engine/core/object/NiDescribe.h"
+#include "engine/core/stream/NiHighestIndex.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <algorithm>
-#include <cstring>
 
 NI_IMPLEMENT_TYPE(NiTriBasedGeomData, NiGeometryData);
 
@@ -35,34 +34,7 @@ void NiTriBasedGeomData::GetTriangleList(std::uint16_t& rusPrimitives, const std
 bool NiTriBasedGeomData::CheckIndices(NiObjectStream& kStream, const std::uint16_t* pusIndices,
                                       std::uint32_t uiCount) const {
     if (uiCount == 0) return true;
-    // The highest index, found without stopping early. Four registers of eight running
-    // maxima each take 32 indices a step, so that no step waits for the one before it. They
-    // are four named values, not an array: GCC keeps an array indexed in a loop in memory,
-    // and every step then waits on a store to the stack.
-    using Lanes = std::uint16_t __attribute__((vector_size(16)));
-    constexpr std::uint32_t kLanes = sizeof(Lanes) / sizeof(std::uint16_t);
-    constexpr std::uint32_t kStep = 4 * kLanes;
-    const auto Load = [pusIndices](std::uint32_t uiAt) {
-        Lanes kIndices;
-        std::memcpy(&kIndices, pusIndices + uiAt, sizeof(kIndices));
-        return kIndices;
-    };
-    const auto Max = [](Lanes kA, Lanes kB) { return kA > kB ? kA : kB; };
-    Lanes kHighest0 = {};
-    Lanes kHighest1 = {};
-    Lanes kHighest2 = {};
-    Lanes kHighest3 = {};
-    std::uint32_t i = 0;
-    for (; i + kStep <= uiCount; i += kStep) {
-        kHighest0 = Max(Load(i), kHighest0);
-        kHighest1 = Max(Load(i + kLanes), kHighest1);
-        kHighest2 = Max(Load(i + 2 * kLanes), kHighest2);
-        kHighest3 = Max(Load(i + 3 * kLanes), kHighest3);
-    }
-    const Lanes kHighest = Max(Max(kHighest0, kHighest1), Max(kHighest2, kHighest3));
-    std::uint16_t usHighest = 0;
-    for (; i < uiCount; ++i) usHighest = std::max(usHighest, pusIndices[i]);
-    for (std::uint32_t j = 0; j < kLanes; ++j) usHighest = std::max(usHighest, kHighest[j]);
+    const std::uint16_t usHighest = NiHighestIndex({pusIndices, uiCount});
     if (usHighest >= GetVertexCount()) {
         kStream.ReportDamage("NIF file has a triangle index past the vertices of its mesh.");
         return false;

@@ -1,6 +1,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 
 #include "core/text/BrString.h"
+#include "engine/core/stream/NiHighestIndex.h"
 #include "engine/core/stream/NiStreamGroup.h"
 #include "engine/core/stream/NiTextureCatalog.h"
 #include "engine/core/system/NiByteCopy.h"
@@ -65,26 +66,6 @@ bool ForEachPrefetched(NiObject* const* ppkObjects, std::size_t uiCount, Visit&&
         if (!rkVisit(i)) return false;
     }
     return true;
-}
-
-// The highest of the indices, 0 for none. A file holds one per object, so they are taken
-// eight at a time where the compiler has vector types (the loop alone stays scalar).
-std::uint16_t HighestIndex(std::span<const std::uint16_t> kIndices) {
-    std::uint16_t usHighest = 0;
-    std::size_t i = 0;
-#if defined(__GNUC__)
-    using Lanes = std::uint16_t __attribute__((vector_size(16)));
-    constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(std::uint16_t);
-    Lanes kHighest = {};
-    for (; i + kLanes <= kIndices.size(); i += kLanes) {
-        Lanes kNext;
-        std::memcpy(&kNext, kIndices.data() + i, sizeof(kNext));
-        kHighest = kNext > kHighest ? kNext : kHighest;
-    }
-    for (std::size_t k = 0; k < kLanes; ++k) usHighest = std::max<std::uint16_t>(usHighest, kHighest[k]);
-#endif
-    for (; i < kIndices.size(); ++i) usHighest = std::max(usHighest, kIndices[i]);
-    return usHighest;
 }
 
 // The bits of an object's flags byte. The fourth, NiObjectStream::kFirstLinkReserved, is
@@ -504,7 +485,7 @@ bool NiObjectStream::CreateObjectsFromClassTable(const std::vector<CreateFunctio
     const std::span<const std::uint16_t> kClassIndices(pusClassIndices.get(), m_uiObjectCount);
     if (!ReadArray(pusClassIndices.get(), m_uiObjectCount)) return false;
     // The highest index, found without a branch per object, is the only one to check.
-    const std::uint16_t usHighest = HighestIndex(kClassIndices);
+    const std::uint16_t usHighest = NiHighestIndex(kClassIndices);
     if (!kClassIndices.empty() && usHighest >= kCreators.size()) {
         ReportDamage("NIF file has a class index out of range.");
         return false;
