@@ -29,6 +29,15 @@ std::uint32_t LevelSide(std::uint32_t uiSide, std::uint32_t uiLevel) {
     return uiLevel >= 32 ? 1 : std::max(uiSide >> uiLevel, 1u);
 }
 
+// Sides near 2^32 give products past 64 bits; such a size stays at the largest value
+// rather than wrapping to a small one that the checks would let through.
+std::uint64_t SaturatingProduct(std::uint64_t ulA, std::uint64_t ulB) {
+    if (ulB != 0 && ulA > std::numeric_limits<std::uint64_t>::max() / ulB) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return ulA * ulB;
+}
+
 }  // namespace
 
 std::uint32_t NiMipLevelCount(std::uint32_t uiWidth, std::uint32_t uiHeight) {
@@ -72,11 +81,12 @@ std::uint64_t NiPixelData::LevelSize(std::uint32_t uiWidth, std::uint32_t uiHeig
     const std::uint64_t ulWidth = uiWidth;
     const std::uint64_t ulHeight = uiHeight;
     if (kFormat.IsCompressed()) {
-        const std::uint64_t ulBlocks = ((ulWidth + 3) & ~3ull) * ((ulHeight + 3) & ~3ull) / 16;
-        return ulBlocks * (kFormat.m_iFormat == NiTexelFormat::FORMAT_DXT1 ? kDxt1BlockBytes : kDxtBlockBytes);
+        const std::uint64_t ulBlocks = ((ulWidth + 3) / 4) * ((ulHeight + 3) / 4);
+        return SaturatingProduct(ulBlocks,
+                                 kFormat.m_iFormat == NiTexelFormat::FORMAT_DXT1 ? kDxt1BlockBytes : kDxtBlockBytes);
     }
     if (kFormat.m_ucBitsPerPixel < 8) return ulWidth * ulHeight / 2;
-    return (kFormat.m_ucBitsPerPixel / 8u) * ulWidth * ulHeight;
+    return SaturatingProduct(ulWidth * ulHeight, kFormat.m_ucBitsPerPixel / 8u);
 }
 
 // What the constructor gives a level: a sub-byte level of an odd pixel count gets the
@@ -94,9 +104,10 @@ std::uint64_t NiPixelData::TotalSize(std::uint32_t uiWidth, std::uint32_t uiHeig
     if (uiLevels == 0) uiLevels = NiMipLevelCount(uiWidth, uiHeight);
     std::uint64_t ulFace = 0;
     for (std::uint32_t i = 0; i < uiLevels; ++i) {
-        ulFace += HeldLevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat);
+        const std::uint64_t ulLevel = HeldLevelSize(LevelSide(uiWidth, i), LevelSide(uiHeight, i), kFormat);
         // Past this, any face count overflows what the offsets can hold.
-        if (ulFace > kMaxBytes) return kMaxBytes + 1;
+        if (ulLevel > kMaxBytes - ulFace) return kMaxBytes + 1;
+        ulFace += ulLevel;
     }
     return ulFace * uiFaces;
 }

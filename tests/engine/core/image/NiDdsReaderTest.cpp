@@ -268,6 +268,16 @@ TEST(NiDdsReaderTest, RefusesHeadersOutsideWhatItReads) {
         s.height = 0x10000;
     });
     Add("faces the file cannot hold", [](DdsSpec& s) { s.caps2 = 0x200 | 0xFC00; });
+    // Sides whose byte count passes 64 bits, where a wrapped product would look small.
+    Add("blocks past 64 bits", [](DdsSpec& s) {
+        s.width = s.height = 0xFFFFFFFF;
+        s.fourCC = FourCC("DXT5");
+        s.data = Counting(16);
+    });
+    Add("pixels past 64 bits", [](DdsSpec& s) {
+        s = RgbSurface(32, 0xFF0000, 0xFF00, 0xFF, 0, Bytes({1, 2, 3, 4}));
+        s.width = s.height = 0x80000000;
+    });
     for (const Row& kRow : kRows) {
         EXPECT_EQ(Decode(kReader, DdsFile(kRow.kSpec)), nullptr) << kRow.pcCase;
     }

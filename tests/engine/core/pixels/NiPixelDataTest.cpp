@@ -76,6 +76,11 @@ TEST(NiPixelDataTest, ShapesPastThirtyTwoBitOffsetsGiveAnEmptyImage) {
     EXPECT_TRUE(NiPixelData::SizeFits(32768, 32767, F::R8G8B8A8, 1, 1));
     EXPECT_FALSE(NiPixelData::SizeFits(32768, 32767, F::R8G8B8A8, 1, 2));
     EXPECT_FALSE(NiPixelData::SizeFits(4, 4, F::R8G8B8A8, 1, 0));
+    // Shapes whose byte count wraps 64 bits to a small number.
+    EXPECT_FALSE(NiPixelData::SizeFits(0xFFFFFFFF, 0xFFFFFFFF, F::Dxt5, 1, 1));
+    EXPECT_FALSE(NiPixelData::SizeFits(0x80000000, 0x80000000, F::R8G8B8A8, 1, 1));
+    EXPECT_FALSE(NiPixelData::SizeFits(0x40000000, 0x40000000, F::R32G32B32A32Float, 1, 1));
+    EXPECT_GT(NiPixelData::LevelSize(0x80000000, 0x80000000, F::R8G8B8A8), 0xFFFFFFFFu);
     NiPointer<NiPixelData> spHuge = new NiPixelData(65536, 65536, F::R8G8B8A8);
     EXPECT_EQ(spHuge->GetNumMipmapLevels(), 0u);
     EXPECT_EQ(spHuge->GetPixels(), nullptr);
@@ -286,6 +291,7 @@ TEST_F(NiPixelDataStreamTest, LevelTablesThatCannotHoldTheirPixelsAreDamage) {
         {"a side of 0 on a later level", 4, {2, 2, 0, 1, 0, 16}, 20, 1},
         {"a later level larger than halving gives", 4, {2, 2, 0, 2, 1, 16}, 24, 1},
         {"a later level smaller than halving gives", 4, {4, 2, 0, 1, 1, 32}, 36, 1},
+        {"a level whose byte count wraps 64 bits to 0", 4, {0x80000000, 0x80000000, 0}, 4, 1},
     };
     for (const Row& kRow : kRows) {
         NifBytes kBytes = Framing(V20_0_0_4, {"NiPixelData"});
