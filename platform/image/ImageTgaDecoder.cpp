@@ -210,6 +210,11 @@ bool ImageTgaDecoder::ChooseRowKind() {
 
 bool ImageTgaDecoder::DecodeRows(ImageInput& kInput, std::uint8_t* pucImage, std::size_t uiImageBytes) {
     if (m_eKind != RowKind::Pal4FromBytes && uiImageBytes < ImageBytes()) return false;
+    // Indices packed two to a byte keep the other nibble of each byte they write; after an
+    // odd count the last byte's low nibble has no pixel and would keep what a reused
+    // buffer held.
+    const std::uint64_t ulPixels = static_cast<std::uint64_t>(m_kHeader.m_usWidth) * m_kHeader.m_usHeight;
+    if (m_eKind == RowKind::Pal4FromBytes && (ulPixels & 1) && ulPixels / 2 < uiImageBytes) pucImage[ulPixels / 2] = 0;
     const bool bRunLength = IsRunLength(m_kHeader.m_ucImageType);
     if (!bRunLength && (m_eKind == RowKind::Bgr || m_eKind == RowKind::Bgra)) {
         return ReadTrueColourRows(kInput, pucImage);

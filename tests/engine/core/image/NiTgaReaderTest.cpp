@@ -380,6 +380,20 @@ TEST(NiTgaReaderTest, ReusesPixelDataOfTheSameSizeAndFormatOnly) {
     spImage = Decode(kReader, TgaFile(kSpec), spOther);
     EXPECT_NE(spImage, spOther);
     EXPECT_EQ(Level(*spImage), (Pixels{3, 2, 1}));
+
+    // A reused four-bit image of an odd pixel count comes out as a new one would: the
+    // nibble after its last pixel is not left as the old image had it.
+    TgaSpec kOdd = MappedSpec(16, 24);
+    kOdd.width = 3;
+    kOdd.height = 1;
+    kOdd.pixels = Bytes({1, 2, 3});
+    NiPointer<NiPixelData> spFresh = Decode(kReader, TgaFile(kOdd));
+    ASSERT_NE(spFresh, nullptr);
+    NiPointer<NiPixelData> spOldPal4 = new NiPixelData(3, 1, NiTexelFormat::Pal4);
+    std::fill_n(spOldPal4->GetPixels(), spOldPal4->GetSizeInBytes(0), std::uint8_t{0xFF});
+    ASSERT_EQ(Decode(kReader, TgaFile(kOdd), spOldPal4), spOldPal4);
+    EXPECT_EQ(Level(*spOldPal4), (Pixels{0x12, 0x30}));
+    EXPECT_TRUE(spOldPal4->EqualsObject(spFresh));
 }
 
 TEST(NiTgaReaderTest, CutShortFilesAreRefused) {
