@@ -411,19 +411,18 @@ bool NiGeometryData::EqualsObject(const NiObject* pkOther) const {
         return false;
     }
     if (!NiSameArray(m_pkVertex, pkData->m_pkVertex, m_usVertices)) return false;
+    // The layout and the set count are saved with or without their arrays, so they are
+    // compared either way.
     if ((m_pkNormal == nullptr) != (pkData->m_pkNormal == nullptr)) return false;
-    if (m_pkNormal) {
-        if (GetNormalLayout() != pkData->GetNormalLayout()) return false;
-        if (!NiSameArray(m_pkNormal, pkData->m_pkNormal, GetNormalEntryCount())) return false;
-    }
+    if (GetNormalLayout() != pkData->GetNormalLayout()) return false;
+    if (m_pkNormal && !NiSameArray(m_pkNormal, pkData->m_pkNormal, GetNormalEntryCount())) return false;
     if (!m_kBound.Equals(pkData->m_kBound)) return false;
     if (!NiSameArray(m_pkColor, pkData->m_pkColor, m_usVertices)) return false;
     if ((m_pkTexture == nullptr) != (pkData->m_pkTexture == nullptr)) return false;
-    if (m_pkTexture) {
-        if (GetTextureSets() != pkData->GetTextureSets()) return false;
-        if (!NiSameArray(m_pkTexture, pkData->m_pkTexture, static_cast<std::uint32_t>(m_usVertices) * GetTextureSets())) {
-            return false;
-        }
+    if (GetTextureSets() != pkData->GetTextureSets()) return false;
+    if (m_pkTexture &&
+        !NiSameArray(m_pkTexture, pkData->m_pkTexture, static_cast<std::uint32_t>(m_usVertices) * GetTextureSets())) {
+        return false;
     }
     const NiAdditionalGeometryData* pkMine = m_spAdditionalGeomData;
     const NiAdditionalGeometryData* pkTheirs = pkData->m_spAdditionalGeomData;

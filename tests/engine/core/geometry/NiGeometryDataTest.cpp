@@ -304,6 +304,39 @@ TEST_F(NiGeometryDataTest, EqualityIgnoresTheDirtyWordButNotAnArray) {
     EXPECT_TRUE(spA->EqualsObject(spB));
 }
 
+// A file may name texture sets with no vertices to carry them, or a normal layout with no
+// normals; both are saved, so data differing in them is not equal.
+TEST_F(NiGeometryDataTest, EqualityComparesTheSetCountAndNormalLayoutWithoutTheirArrays) {
+    struct Case {
+        std::uint16_t usVertices;
+        std::uint16_t usSetsA, usLayoutA;
+        std::uint16_t usSetsB, usLayoutB;
+        bool bEqual;
+    };
+    const Case akCases[] = {
+        {0, 1, 0, 1, 0, true},
+        {0, 1, 0, 0, 0, false},
+        {0, 0, 0, 2, 0, false},
+        {2, 0, NiGeometryData::NBT_LAYOUT, 0, NiGeometryData::NBT_LAYOUT, true},
+        {2, 0, NiGeometryData::NBT_LAYOUT, 0, 0, false},
+        {0, 0, 0, 0, NiGeometryData::NBT_LAYOUT, false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(testing::Message() << kCase.usVertices << " vertices, sets " << kCase.usSetsA << "/"
+                                        << kCase.usSetsB << ", layout " << kCase.usLayoutA << "/"
+                                        << kCase.usLayoutB);
+        auto MakeData = [&](std::uint16_t usSets, std::uint16_t usLayout) {
+            NiVec3* pkVertex = kCase.usVertices ? new NiVec3[kCase.usVertices]() : nullptr;
+            return NiPointer<TestGeometryData>(
+                new TestGeometryData(kCase.usVertices, pkVertex, nullptr, nullptr, nullptr, usSets, usLayout));
+        };
+        NiPointer<TestGeometryData> spA = MakeData(kCase.usSetsA, kCase.usLayoutA);
+        NiPointer<TestGeometryData> spB = MakeData(kCase.usSetsB, kCase.usLayoutB);
+        EXPECT_EQ(spA->EqualsObject(spB), kCase.bEqual);
+        EXPECT_EQ(spB->EqualsObject(spA), kCase.bEqual);
+    }
+}
+
 TEST_F(NiGeometryDataTest, DataIdsCountUpAndWrapAt65536) {
     const std::uint16_t usFirst = NiGeometryData::PeekNextID();
     NiPointer<TestGeometryData> spData = new TestGeometryData();
