@@ -187,6 +187,16 @@ void NiParticleSystem::WriteToStream(NiObjectStream& kStream) {
 // --- Equality, description, clone ---------------------------------------------------------
 
 bool NiParticleSystem::EqualsObject(const NiObject* pkOther) const {
+    // A modifier's object may hold this system (gravity towards its parent node), and
+    // comparing that object comes back here: the comparison already under way decides.
+    if (m_bComparing) return true;
+    m_bComparing = true;
+    const bool bEqual = EqualsWhileComparing(pkOther);
+    m_bComparing = false;
+    return bEqual;
+}
+
+bool NiParticleSystem::EqualsWhileComparing(const NiObject* pkOther) const {
     if (!NiParticles::EqualsObject(pkOther)) return false;
     const auto* pkSystem = static_cast<const NiParticleSystem*>(pkOther);
     if (m_bWorldSpace != pkSystem->m_bWorldSpace) return false;

@@ -98,10 +98,13 @@ protected:
     void FillClone(NiParticleSystem* pkClone, NiCloneContext& kContext);
     // The update of a selective pass: the world transform first when the pass moves it.
     void SelectiveUpdate(float fTime);
+    bool EqualsWhileComparing(const NiObject* pkOther) const;
 
     bool m_bWorldSpace = true;
     ModifierList m_kModifierList;
     NiTStringPointerMap<NiPSysModifier*> m_kModifierMap;
     float m_fLastUpdateTime = UNSET_TIME;
     bool m_bResetRequested = false;
+    // Set while this system is being compared.
+    mutable bool m_bComparing = false;
 };

@@ -5,7 +5,12 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "engine/particles/colliders/NiPSysColliderManager.h"
+#include "engine/particles/colliders/NiPSysPlanarCollider.h"
 #include "engine/particles/controllers/NiPSysModifierCtlr.h"
+#include "engine/particles/fields/NiPSysVortexFieldModifier.h"
+#include "engine/particles/modifiers/NiPSysBombModifier.h"
+#include "engine/particles/modifiers/NiPSysGravityModifier.h"
 
 #include "tests/engine/particles/ParticleTestObjects.h"
 #include "tests/support/engine/StreamTestSupport.h"
@@ -308,6 +313,59 @@ TEST_F(NiParticleSystemTest, ACloneGetsItsOwnDataAndModifiersWithTheNameMapRebui
     spSystem->AddModifier(new RecordingModifier(nullptr, 3));
     NiPointer<NiObject> spSecond = spSystem->Duplicate();
     EXPECT_FALSE(spSecond->EqualsObject(spSystem));
+}
+
+// Modifiers that point at a scene object, made pointing at pkObject with one value set.
+using PointingModifierMaker = NiPSysModifier* (*)(NiAVObject* pkObject, float fValue);
+
+const PointingModifierMaker kPointingModifiers[] = {
+    [](NiAVObject* pkObject, float fValue) -> NiPSysModifier* {
+        auto* pkGravity = new NiPSysGravityModifier("Gravity", 2);
+        pkGravity->SetGravityObject(pkObject);
+        pkGravity->SetStrength(fValue);
+        return pkGravity;
+    },
+    [](NiAVObject* pkObject, float fValue) -> NiPSysModifier* {
+        auto* pkBomb = new NiPSysBombModifier("Bomb", 3);
+        pkBomb->SetBombObject(pkObject);
+        pkBomb->SetDeltaV(fValue);
+        return pkBomb;
+    },
+    [](NiAVObject* pkObject, float fValue) -> NiPSysModifier* {
+        auto* pkVortex = new NiPSysVortexFieldModifier("Vortex", 4);
+        pkVortex->SetFieldObj(pkObject);
+        pkVortex->SetMagnitude(fValue);
+        return pkVortex;
+    },
+    [](NiAVObject* pkObject, float fValue) -> NiPSysModifier* {
+        auto* pkManager = new NiPSysColliderManager("Colliders", 5);
+        auto* pkPlane = new NiPSysPlanarCollider();
+        pkPlane->SetColliderObj(pkObject);
+        pkPlane->SetBounce(fValue);
+        pkPlane->SetManager(pkManager);
+        pkManager->SetColliders(pkPlane);
+        return pkManager;
+    },
+};
+
+TEST_F(NiParticleSystemTest, ComparingASceneWhoseModifierPointsAtTheSystemsParentEnds) {
+    // Gravity towards the node that holds the system: comparing the node compares the
+    // system, its modifier and the modifier's object, which is the node again.
+    const auto Scene = [](PointingModifierMaker pfnMake, float fValue) {
+        NiPointer<NiNode> spParent = new NiNode();
+        NiPointer<NiParticleSystem> spSystem = MakeSystem(4);
+        spSystem->AddModifier(pfnMake(spParent, fValue));
+        spParent->AddChild(spSystem);
+        return spParent;
+    };
+    for (std::size_t i = 0; i < std::size(kPointingModifiers); ++i) {
+        SCOPED_TRACE(i);
+        NiPointer<NiNode> spScene = Scene(kPointingModifiers[i], 1.0f);
+        EXPECT_TRUE(spScene->EqualsObject(Scene(kPointingModifiers[i], 1.0f)));
+        EXPECT_FALSE(spScene->EqualsObject(Scene(kPointingModifiers[i], 2.0f)));
+        NiPointer<NiObject> spClone = spScene->Duplicate();
+        EXPECT_TRUE(spClone->EqualsObject(spScene));
+    }
 }
 
 TEST_F(NiParticleSystemTest, DescribesWorldSpaceThenEachModifier) {
