@@ -7,6 +7,7 @@
 #include "engine/core/stream/NiStreamLinkOf.h"
 #include "engine/particles/controllers/NiPSysModifierCtlr.h"
 
+#include <algorithm>
 #include <utility>
 
 NI_IMPLEMENT_TYPE(NiParticleSystem, NiParticles);
@@ -188,11 +189,12 @@ void NiParticleSystem::WriteToStream(NiObjectStream& kStream) {
 
 bool NiParticleSystem::EqualsObject(const NiObject* pkOther) const {
     // A modifier's object may hold this system (gravity towards its parent node), and
-    // comparing that object comes back here: the comparison already under way decides.
-    if (m_bComparing) return true;
-    m_bComparing = true;
+    // comparing that object comes back here: when it comes back to the same pair, the
+    // comparison already under way decides. A different counterpart is still compared.
+    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkOther) != m_kComparingWith.end()) return true;
+    m_kComparingWith.push_back(pkOther);
     const bool bEqual = EqualsWhileComparing(pkOther);
-    m_bComparing = false;
+    m_kComparingWith.pop_back();
     return bEqual;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
 #include <cstdint>
+#include <vector>
 
 class NiParticleSystem : public NiParticles {
 public:
@@ -105,6 +106,6 @@ protected:
     NiTStringPointerMap<NiPSysModifier*> m_kModifierMap;
     float m_fLastUpdateTime = UNSET_TIME;
     bool m_bResetRequested = false;
-    // Set while this system is being compared.
-    mutable bool m_bComparing = false;
+    // The objects this system is being compared with, innermost last.
+    mutable std::vector<const NiObject*> m_kComparingWith;
 };

@@ -368,6 +368,30 @@ TEST_F(NiParticleSystemTest, ComparingASceneWhoseModifierPointsAtTheSystemsParen
     }
 }
 
+TEST_F(NiParticleSystemTest, ASceneWithGravityTowardsItsOwnNodeDiffersFromOnePullingTowardsAnotherSystem) {
+    // The first scene pulls towards the node holding its system; the second towards an
+    // outside node whose system is in local space. Only comparing the first system with
+    // that outside one tells them apart.
+    const auto Holding = [](NiParticleSystem* pkSystem) {
+        NiPointer<NiNode> spNode = new NiNode();
+        spNode->AddChild(pkSystem);
+        return spNode;
+    };
+    NiPointer<NiParticleSystem> spOwn = MakeSystem(4);
+    NiPointer<NiNode> spOwnScene = Holding(spOwn);
+    spOwn->AddModifier(kPointingModifiers[0](spOwnScene, 1.0f));
+
+    NiPointer<NiParticleSystem> spLocal = MakeSystem(4);
+    spLocal->SetWorldSpace(false);
+    NiPointer<NiNode> spOutside = Holding(spLocal);
+    NiPointer<NiParticleSystem> spPulled = MakeSystem(4);
+    NiPointer<NiNode> spPulledScene = Holding(spPulled);
+    spPulled->AddModifier(kPointingModifiers[0](spOutside, 1.0f));
+
+    EXPECT_FALSE(spOwnScene->EqualsObject(spPulledScene));
+    EXPECT_FALSE(spPulledScene->EqualsObject(spOwnScene));
+}
+
 TEST_F(NiParticleSystemTest, DescribesWorldSpaceThenEachModifier) {
     NiPointer<NiParticleSystem> spSystem = MakeSystem(4);
     spSystem->AddModifier(new RecordingModifier("A", 1));
