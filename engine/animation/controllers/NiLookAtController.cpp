@@ -7,6 +7,8 @@
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
+#include <algorithm>
+
 NI_IMPLEMENT_TYPE(NiLookAtController, NiTimeController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiLookAtController);
 
@@ -72,10 +74,11 @@ bool NiLookAtController::EqualsObject(const NiObject* pkOther) const {
     if (m_usLookAtFlags != pkController->m_usLookAtFlags) return false;
     const NiAVObject* pkTheirs = pkController->m_pkLookAt;
     if (!m_pkLookAt || !pkTheirs) return !m_pkLookAt && !pkTheirs;
-    if (m_bComparing) return true;
-    m_bComparing = true;
+    // Back at this same pair of objects: the comparison already under way decides.
+    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkTheirs) != m_kComparingWith.end()) return true;
+    m_kComparingWith.push_back(pkTheirs);
     const bool bEqual = m_pkLookAt->EqualsObject(pkTheirs);
-    m_bComparing = false;
+    m_kComparingWith.pop_back();
     return bEqual;
 }
 

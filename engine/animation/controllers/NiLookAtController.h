@@ -11,6 +11,7 @@
 #include "engine/core/object/NiTimeController.h"
 
 #include <cstdint>
+#include <vector>
 
 class NiAVObject;
 
@@ -48,7 +49,7 @@ protected:
 private:
     std::uint16_t m_usLookAtFlags = 0;
     NiAVObject* m_pkLookAt = nullptr;
-    // Set while the looked-at object is being compared, so that an object looking at its
-    // own parent does not recurse without end.
-    mutable bool m_bComparing = false;
+    // The other objects the looked-at object is being compared with, innermost last, so
+    // that an object looking at its own parent does not recurse without end.
+    mutable std::vector<const NiAVObject*> m_kComparingWith;
 };

@@ -117,6 +117,37 @@ TEST(NiLookAtControllerTest, AnObjectLookingAtItsOwnParentComparesEqualToItsCopy
     EXPECT_TRUE(spParent->EqualsObject(spCopy));
 }
 
+TEST(NiLookAtControllerTest, AnObjectLookingAtItsParentDiffersFromOneLookingAtAnotherNode) {
+    // The first child looks at its own parent. The second looks at an outside node, whose
+    // child looks at a third node that differs: only comparing the first parent with the
+    // outside node, and its child's controller with the outside child's, tells them apart.
+    const auto LookFrom = [](NiNode* pkChild, NiAVObject* pkAt) {
+        NiPointer<NiLookAtController> spController = new NiLookAtController();
+        spController->SetLookAt(pkAt);
+        spController->AttachTo(pkChild);
+    };
+    const auto Parent = [](NiNode* pkChild) {
+        NiPointer<NiNode> spParent = new NiNode();
+        spParent->AddChild(pkChild);
+        return spParent;
+    };
+    auto* pkOwnChild = new NiNode();
+    NiPointer<NiNode> spOwn = Parent(pkOwnChild);
+    LookFrom(pkOwnChild, spOwn);
+
+    NiPointer<NiNode> spThird = new NiNode();
+    spThird->SetScale(3.0f);
+    auto* pkOutsideChild = new NiNode();
+    NiPointer<NiNode> spOutside = Parent(pkOutsideChild);
+    LookFrom(pkOutsideChild, spThird);
+    auto* pkOtherChild = new NiNode();
+    NiPointer<NiNode> spOther = Parent(pkOtherChild);
+    LookFrom(pkOtherChild, spOutside);
+
+    EXPECT_FALSE(spOwn->EqualsObject(spOther));
+    EXPECT_FALSE(spOther->EqualsObject(spOwn));
+}
+
 class NiLookAtControllerStreamTest : public test_support::EngineStreamTest {};
 
 TEST(NiLookAtControllerTest, ControllersWithDifferentLookAtFlagsAreNotEqual) {
