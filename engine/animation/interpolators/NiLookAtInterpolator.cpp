@@ -260,11 +260,14 @@ bool NiLookAtInterpolator::EqualsObject(const NiObject* pkOther) const {
 
 bool NiLookAtInterpolator::SameTarget(const NiAVObject* pkTheirTarget) const {
     if (!m_pkLookAt || !pkTheirTarget) return m_pkLookAt == pkTheirTarget;
-    // Reached again while comparing this target: the comparison under way decides.
-    if (m_bComparing) return true;
-    m_bComparing = true;
+    // Reached again while comparing this target with the same other one: the comparison
+    // under way decides.
+    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkTheirTarget) != m_kComparingWith.end()) {
+        return true;
+    }
+    m_kComparingWith.push_back(pkTheirTarget);
     const bool bEqual = m_pkLookAt->EqualsObject(pkTheirTarget);
-    m_bComparing = false;
+    m_kComparingWith.pop_back();
     return bEqual;
 }
 

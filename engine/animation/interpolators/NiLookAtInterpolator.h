@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class NiAVObject;
 
@@ -93,7 +94,7 @@ private:
     // The cached transform unset; false.
     bool Fail();
     // Both targets null, or equal objects; a comparison that comes back to this target
-    // while it is being compared counts as equal.
+    // while it is being compared with the same other target counts as equal.
     bool SameTarget(const NiAVObject* pkTheirTarget) const;
 
     std::uint16_t m_usFlags = 0;
@@ -102,7 +103,8 @@ private:
     std::string m_kLookAtName;
     NiQuatTransform m_kTransform;
     NiPointer<NiInterpolator> m_aspSubInterpolators[SUB_COUNT];
-    // Set while the target is being compared: a target whose own comparison comes back
-    // here (an object looking at its parent) must not recurse without end.
-    mutable bool m_bComparing = false;
+    // The other targets this target is being compared with, innermost last: a target whose
+    // own comparison comes back here (an object looking at its parent) must not recurse
+    // without end.
+    mutable std::vector<const NiAVObject*> m_kComparingWith;
 };
