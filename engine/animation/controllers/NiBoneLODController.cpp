@@ -269,10 +269,12 @@ bool NiBoneLODController::EqualsObject(const NiObject* pkOther) const {
         m_kShapes.size() != kOther.m_kShapes.size()) {
         return false;
     }
-    if (m_bComparing) return true;
-    m_bComparing = true;
+    // Back at this same pair of controllers through a bone: the comparison already under
+    // way decides.
+    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), &kOther) != m_kComparingWith.end()) return true;
+    m_kComparingWith.push_back(&kOther);
     const bool bEqual = EqualGroups(kOther);
-    m_bComparing = false;
+    m_kComparingWith.pop_back();
     return bEqual;
 }
 

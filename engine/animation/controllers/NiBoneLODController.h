@@ -85,7 +85,7 @@ private:
     std::vector<std::unique_ptr<BoneGroup>> m_kBoneGroups;
     std::vector<std::unique_ptr<SkinGroup>> m_kSkinGroups;
     std::vector<NiGeometry*> m_kShapes;
-    // Set while the bones are being compared: a bone may be the character's root, whose
-    // comparison comes back to this controller.
-    mutable bool m_bComparing = false;
+    // The controllers this one's bones are being compared with, innermost last: a bone may
+    // be the character's root, whose comparison comes back to this controller.
+    mutable std::vector<const NiBoneLODController*> m_kComparingWith;
 };

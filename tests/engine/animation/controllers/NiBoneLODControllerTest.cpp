@@ -335,6 +335,29 @@ TEST_F(NiBoneLODControllerStreamTest, EqualityWeighsLevelsGroupsAndTheirMembers)
     EXPECT_NE(std::find(kTexts.begin(), kTexts.end(), "m_uiNumLODs = 3"), kTexts.end());
 }
 
+TEST(NiBoneLODControllerTest, ARootThatIsItsOwnBoneDiffersFromOneWhoseBoneHasOtherBones) {
+    // The first root is its own bone. The second's bone is an outside node whose own
+    // controller names a third node that differs: only comparing the first root's
+    // controller with the outside node's tells them apart.
+    const auto WithBone = [](NiNode* pkNode, NiAVObject* pkBone) {
+        auto* pkController = new NiBoneLODController();
+        pkController->AddBone(0, pkBone ? pkBone : pkNode);
+        pkController->AttachTo(pkNode);
+    };
+    NiPointer<NiNode> spOwn = new NiNode();
+    WithBone(spOwn, nullptr);
+
+    NiPointer<NiNode> spThird = new NiNode();
+    spThird->SetScale(3.0f);
+    NiPointer<NiNode> spOutside = new NiNode();
+    WithBone(spOutside, spThird);
+    NiPointer<NiNode> spOther = new NiNode();
+    WithBone(spOther, spOutside);
+
+    EXPECT_FALSE(spOwn->EqualsObject(spOther));
+    EXPECT_FALSE(spOther->EqualsObject(spOwn));
+}
+
 // A controller alone in a file: no next controller, no target, then its own fields.
 NifBytes& ControllerHead(NifFile& kFile, std::int32_t iLOD, std::uint32_t uiLevels) {
     return kFile.Begin(0).U32(nif::NONE).U16(0x000C).F32(1.0f).F32(0.0f).F32(0.0f).F32(1.0f).U32(nif::NONE).I32(iLOD).U32(
