@@ -200,8 +200,11 @@ bool NiMultiTargetTransformController::EqualsObject(const NiObject* pkOther) con
     if (!NiInterpController::EqualsObject(pkOther)) return false;
     const auto* pkController = static_cast<const NiMultiTargetTransformController*>(pkOther);
     if (m_usNumInterps != pkController->m_usNumInterps) return false;
-    const bool bNested = m_bComparing;
-    m_bComparing = true;
+    // Back at this same pair of controllers through a target: the targets are compared by
+    // name only, so the comparison ends. Any other controller is compared in full.
+    const bool bNested =
+        std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkController) != m_kComparingWith.end();
+    m_kComparingWith.push_back(pkController);
     bool bEqual = true;
     for (std::uint16_t i = 0; bEqual && i < m_usNumInterps; ++i) {
         const NiAVObject* pkMine = m_ppkTargets[i];
@@ -214,7 +217,7 @@ bool NiMultiTargetTransformController::EqualsObject(const NiObject* pkOther) con
             bEqual = pkMine->EqualsObject(pkTheirs);
         }
     }
-    m_bComparing = bNested;
+    m_kComparingWith.pop_back();
     return bEqual;
 }
 

@@ -74,7 +74,7 @@ private:
     // Scene objects are held by the scene, not by the controller; null is a free slot.
     std::vector<NiAVObject*> m_ppkTargets;
     std::uint16_t m_usNumInterps = 0;
-    // Set while comparing: a target that leads back to this controller is then compared
-    // by name only, so the comparison ends.
-    mutable bool m_bComparing = false;
+    // The controllers this one is being compared with, innermost last: a target that leads
+    // back to the same pair is then compared by name only, so the comparison ends.
+    mutable std::vector<const NiMultiTargetTransformController*> m_kComparingWith;
 };

@@ -209,6 +209,30 @@ TEST(NiMultiTargetTransformControllerTest, CloneKeepsTargetsThatWereNotCopiedAnd
     EXPECT_NE(pkCopy->GetBlendInterpolatorAt(0), nullptr);
 }
 
+TEST(NiMultiTargetTransformControllerTest, ARootThatIsItsOwnTargetDiffersFromOneWhoseTargetMovesAnother) {
+    // The first root is its own target. The second's target is an outside node whose own
+    // controller moves a third node that differs: only comparing the first root's
+    // controller with the outside node's tells them apart.
+    const auto WithTarget = [](NiNode* pkNode, NiAVObject* pkTarget) {
+        auto* pkController = new NiMultiTargetTransformController();
+        pkController->SetTargetCount(1);
+        pkController->AddTarget(pkTarget ? pkTarget : pkNode);
+        pkController->AttachTo(pkNode);
+    };
+    NiPointer<NiNode> spOwn = new NiNode();
+    WithTarget(spOwn, nullptr);
+
+    NiPointer<NiNode> spThird = new NiNode();
+    spThird->SetScale(3.0f);
+    NiPointer<NiNode> spOutside = new NiNode();
+    WithTarget(spOutside, spThird);
+    NiPointer<NiNode> spOther = new NiNode();
+    WithTarget(spOther, spOutside);
+
+    EXPECT_FALSE(spOwn->EqualsObject(spOther));
+    EXPECT_FALSE(spOther->EqualsObject(spOwn));
+}
+
 TEST(NiMultiTargetTransformControllerTest, DescribesTheCountAndEachTarget) {
     Model kModel(2);
     NiDescription kLines;
