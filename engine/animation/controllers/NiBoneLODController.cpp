@@ -271,11 +271,7 @@ bool NiBoneLODController::EqualsObject(const NiObject* pkOther) const {
     }
     // Back at this same pair of controllers through a bone: the comparison already under
     // way decides.
-    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), &kOther) != m_kComparingWith.end()) return true;
-    m_kComparingWith.push_back(&kOther);
-    const bool bEqual = EqualGroups(kOther);
-    m_kComparingWith.pop_back();
-    return bEqual;
+    return m_kComparingWith.Compare(&kOther, [&] { return EqualGroups(kOther); });
 }
 
 // The lists have equal lengths; EqualsObject checked them.

@@ -11,6 +11,7 @@
 // group a u32 pair count and per pair a geometry link and a skin-instance link; u32 shape
 // count and the shape links. An absent group is written with count 0.
 
+#include "engine/core/object/NiComparisonsUnderWay.h"
 #include "engine/core/object/NiPointer.h"
 #include "engine/core/object/NiTimeController.h"
 
@@ -87,5 +88,5 @@ private:
     std::vector<NiGeometry*> m_kShapes;
     // The controllers this one's bones are being compared with, innermost last: a bone may
     // be the character's root, whose comparison comes back to this controller.
-    mutable std::vector<const NiBoneLODController*> m_kComparingWith;
+    NiComparisonsUnderWay<NiBoneLODController> m_kComparingWith;
 };

@@ -7,7 +7,6 @@
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-#include <algorithm>
 
 NI_IMPLEMENT_TYPE(NiLookAtController, NiTimeController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiLookAtController);
@@ -75,11 +74,7 @@ bool NiLookAtController::EqualsObject(const NiObject* pkOther) const {
     const NiAVObject* pkTheirs = pkController->m_pkLookAt;
     if (!m_pkLookAt || !pkTheirs) return !m_pkLookAt && !pkTheirs;
     // Back at this same pair of objects: the comparison already under way decides.
-    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkTheirs) != m_kComparingWith.end()) return true;
-    m_kComparingWith.push_back(pkTheirs);
-    const bool bEqual = m_pkLookAt->EqualsObject(pkTheirs);
-    m_kComparingWith.pop_back();
-    return bEqual;
+    return m_kComparingWith.Compare(pkTheirs, [&] { return m_pkLookAt->EqualsObject(pkTheirs); });
 }
 
 void NiLookAtController::DescribeFields(NiDescription& kLines) const {

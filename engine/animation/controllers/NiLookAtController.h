@@ -8,10 +8,10 @@
 // files before 10.0.1.2 keep them in the time controller's flag word, from bit 5 up); the
 // link to the object looked at.
 
+#include "engine/core/object/NiComparisonsUnderWay.h"
 #include "engine/core/object/NiTimeController.h"
 
 #include <cstdint>
-#include <vector>
 
 class NiAVObject;
 
@@ -51,5 +51,5 @@ private:
     NiAVObject* m_pkLookAt = nullptr;
     // The other objects the looked-at object is being compared with, innermost last, so
     // that an object looking at its own parent does not recurse without end.
-    mutable std::vector<const NiAVObject*> m_kComparingWith;
+    NiComparisonsUnderWay<NiAVObject> m_kComparingWith;
 };

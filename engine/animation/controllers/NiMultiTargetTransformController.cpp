@@ -202,9 +202,8 @@ bool NiMultiTargetTransformController::EqualsObject(const NiObject* pkOther) con
     if (m_usNumInterps != pkController->m_usNumInterps) return false;
     // Back at this same pair of controllers through a target: the targets are compared by
     // name only, so the comparison ends. Any other controller is compared in full.
-    const bool bNested =
-        std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkController) != m_kComparingWith.end();
-    m_kComparingWith.push_back(pkController);
+    const bool bNested = m_kComparingWith.Includes(pkController);
+    const NiComparisonsUnderWay<NiMultiTargetTransformController>::Scope kComparing(m_kComparingWith, pkController);
     bool bEqual = true;
     for (std::uint16_t i = 0; bEqual && i < m_usNumInterps; ++i) {
         const NiAVObject* pkMine = m_ppkTargets[i];
@@ -217,7 +216,6 @@ bool NiMultiTargetTransformController::EqualsObject(const NiObject* pkOther) con
             bEqual = pkMine->EqualsObject(pkTheirs);
         }
     }
-    m_kComparingWith.pop_back();
     return bEqual;
 }
 

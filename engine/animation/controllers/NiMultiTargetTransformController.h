@@ -10,6 +10,7 @@
 // per slot to its scene object (-1 for a free slot). The blends are not stored.
 
 #include "engine/animation/controllers/NiInterpController.h"
+#include "engine/core/object/NiComparisonsUnderWay.h"
 #include "engine/core/object/NiPointer.h"
 
 #include <vector>
@@ -76,5 +77,5 @@ private:
     std::uint16_t m_usNumInterps = 0;
     // The controllers this one is being compared with, innermost last: a target that leads
     // back to the same pair is then compared by name only, so the comparison ends.
-    mutable std::vector<const NiMultiTargetTransformController*> m_kComparingWith;
+    NiComparisonsUnderWay<NiMultiTargetTransformController> m_kComparingWith;
 };

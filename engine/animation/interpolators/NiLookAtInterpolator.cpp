@@ -262,13 +262,7 @@ bool NiLookAtInterpolator::SameTarget(const NiAVObject* pkTheirTarget) const {
     if (!m_pkLookAt || !pkTheirTarget) return m_pkLookAt == pkTheirTarget;
     // Reached again while comparing this target with the same other one: the comparison
     // under way decides.
-    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkTheirTarget) != m_kComparingWith.end()) {
-        return true;
-    }
-    m_kComparingWith.push_back(pkTheirTarget);
-    const bool bEqual = m_pkLookAt->EqualsObject(pkTheirTarget);
-    m_kComparingWith.pop_back();
-    return bEqual;
+    return m_kComparingWith.Compare(pkTheirTarget, [&] { return m_pkLookAt->EqualsObject(pkTheirTarget); });
 }
 
 void NiLookAtInterpolator::DescribeFields(NiDescription& kLines) const {

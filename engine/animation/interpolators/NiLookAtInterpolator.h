@@ -14,11 +14,11 @@
 #include "engine/animation/interpolators/NiInterpolator.h"
 #include "engine/animation/interpolators/NiQuatTransform.h"
 #include "engine/core/math/NiMat33.h"
+#include "engine/core/object/NiComparisonsUnderWay.h"
 #include "engine/core/object/NiPointer.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class NiAVObject;
 
@@ -106,5 +106,5 @@ private:
     // The other targets this target is being compared with, innermost last: a target whose
     // own comparison comes back here (an object looking at its parent) must not recurse
     // without end.
-    mutable std::vector<const NiAVObject*> m_kComparingWith;
+    NiComparisonsUnderWay<NiAVObject> m_kComparingWith;
 };

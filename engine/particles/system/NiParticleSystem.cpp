@@ -7,7 +7,6 @@
 #include "engine/core/stream/NiStreamLinkOf.h"
 #include "engine/particles/controllers/NiPSysModifierCtlr.h"
 
-#include <algorithm>
 #include <utility>
 
 NI_IMPLEMENT_TYPE(NiParticleSystem, NiParticles);
@@ -191,11 +190,7 @@ bool NiParticleSystem::EqualsObject(const NiObject* pkOther) const {
     // A modifier's object may hold this system (gravity towards its parent node), and
     // comparing that object comes back here: when it comes back to the same pair, the
     // comparison already under way decides. A different counterpart is still compared.
-    if (std::find(m_kComparingWith.begin(), m_kComparingWith.end(), pkOther) != m_kComparingWith.end()) return true;
-    m_kComparingWith.push_back(pkOther);
-    const bool bEqual = EqualsWhileComparing(pkOther);
-    m_kComparingWith.pop_back();
-    return bEqual;
+    return m_kComparingWith.Compare(pkOther, [&] { return EqualsWhileComparing(pkOther); });
 }
 
 bool NiParticleSystem::EqualsWhileComparing(const NiObject* pkOther) const {

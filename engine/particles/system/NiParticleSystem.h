@@ -19,11 +19,11 @@
 #include "engine/core/containers/NiTStringPointerMap.h"
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/geometry/NiParticles.h"
+#include "engine/core/object/NiComparisonsUnderWay.h"
 #include "engine/core/object/NiPointer.h"
 #include "engine/particles/modifiers/NiPSysModifier.h"
 
 #include <cstdint>
-#include <vector>
 
 class NiParticleSystem : public NiParticles {
 public:
@@ -107,5 +107,5 @@ protected:
     float m_fLastUpdateTime = UNSET_TIME;
     bool m_bResetRequested = false;
     // The objects this system is being compared with, innermost last.
-    mutable std::vector<const NiObject*> m_kComparingWith;
+    NiComparisonsUnderWay<NiObject> m_kComparingWith;
 };
