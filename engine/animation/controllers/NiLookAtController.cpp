@@ -7,7 +7,6 @@
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
-
 NI_IMPLEMENT_TYPE(NiLookAtController, NiTimeController);
 NI_IMPLEMENT_CREATE_AND_CLONE(NiLookAtController);
 

@@ -1,5 +1,6 @@
 #include "engine/animation/controllers/NiLookAtController.h"
 
+#include "engine/animation/controllers/NiTransformController.h"
 #include "engine/animation/interpolators/NiLookAtInterpolator.h"
 #include "engine/core/scene/NiNode.h"
 
@@ -117,35 +118,50 @@ TEST(NiLookAtControllerTest, AnObjectLookingAtItsOwnParentComparesEqualToItsCopy
     EXPECT_TRUE(spParent->EqualsObject(spCopy));
 }
 
-TEST(NiLookAtControllerTest, AnObjectLookingAtItsParentDiffersFromOneLookingAtAnotherNode) {
-    // The first child looks at its own parent. The second looks at an outside node, whose
-    // child looks at a third node that differs: only comparing the first parent with the
-    // outside node, and its child's controller with the outside child's, tells them apart.
-    const auto LookFrom = [](NiNode* pkChild, NiAVObject* pkAt) {
+// Makes pkChild look at pkAt, through a look-at controller or a look-at interpolator.
+using LookFrom = void (*)(NiNode* pkChild, NiAVObject* pkAt);
+
+const LookFrom kLookFroms[] = {
+    [](NiNode* pkChild, NiAVObject* pkAt) {
         NiPointer<NiLookAtController> spController = new NiLookAtController();
         spController->SetLookAt(pkAt);
         spController->AttachTo(pkChild);
-    };
+    },
+    [](NiNode* pkChild, NiAVObject* pkAt) {
+        NiPointer<NiTransformController> spController = new NiTransformController();
+        spController->SetInterpolator(new NiLookAtInterpolator(pkAt, NiLookAtInterpolator::X_AXIS, false));
+        spController->AttachTo(pkChild);
+    },
+};
+
+TEST(NiLookAtControllerTest, AnObjectLookingAtItsParentDiffersFromOneLookingAtAnotherNode) {
+    // The first child looks at its own parent. The second looks at an outside node, whose
+    // child looks at a third node that differs: only comparing the first parent with the
+    // outside node, and its child's controller or interpolator with the outside child's,
+    // tells them apart.
     const auto Parent = [](NiNode* pkChild) {
         NiPointer<NiNode> spParent = new NiNode();
         spParent->AddChild(pkChild);
         return spParent;
     };
-    auto* pkOwnChild = new NiNode();
-    NiPointer<NiNode> spOwn = Parent(pkOwnChild);
-    LookFrom(pkOwnChild, spOwn);
+    for (LookFrom pfnLookFrom : kLookFroms) {
+        SCOPED_TRACE(pfnLookFrom == kLookFroms[0] ? "controller" : "interpolator");
+        auto* pkOwnChild = new NiNode();
+        NiPointer<NiNode> spOwn = Parent(pkOwnChild);
+        pfnLookFrom(pkOwnChild, spOwn);
 
-    NiPointer<NiNode> spThird = new NiNode();
-    spThird->SetScale(3.0f);
-    auto* pkOutsideChild = new NiNode();
-    NiPointer<NiNode> spOutside = Parent(pkOutsideChild);
-    LookFrom(pkOutsideChild, spThird);
-    auto* pkOtherChild = new NiNode();
-    NiPointer<NiNode> spOther = Parent(pkOtherChild);
-    LookFrom(pkOtherChild, spOutside);
+        NiPointer<NiNode> spThird = new NiNode();
+        spThird->SetScale(3.0f);
+        auto* pkOutsideChild = new NiNode();
+        NiPointer<NiNode> spOutside = Parent(pkOutsideChild);
+        pfnLookFrom(pkOutsideChild, spThird);
+        auto* pkOtherChild = new NiNode();
+        NiPointer<NiNode> spOther = Parent(pkOtherChild);
+        pfnLookFrom(pkOtherChild, spOutside);
 
-    EXPECT_FALSE(spOwn->EqualsObject(spOther));
-    EXPECT_FALSE(spOther->EqualsObject(spOwn));
+        EXPECT_FALSE(spOwn->EqualsObject(spOther));
+        EXPECT_FALSE(spOther->EqualsObject(spOwn));
+    }
 }
 
 class NiLookAtControllerStreamTest : public test_support::EngineStreamTest {};

@@ -317,37 +317,6 @@ TEST(NiLookAtInterpolatorTest, AnObjectLookingAtItsOwnParentComparesEqualToItsCo
     EXPECT_TRUE(spParent->EqualsObject(spCopy));
 }
 
-TEST(NiLookAtInterpolatorTest, AnObjectLookingAtItsParentDiffersFromOneLookingAtAnotherNode) {
-    // The first child looks at its own parent. The second looks at an outside node, whose
-    // child looks at a third node that differs: only comparing the first parent with the
-    // outside node, and its child's interpolator with the outside child's, tells them apart.
-    const auto LookFrom = [](NiNode* pkChild, NiAVObject* pkAt) {
-        NiPointer<NiTransformController> spController = new NiTransformController();
-        spController->SetInterpolator(new NiLookAtInterpolator(pkAt, NiLookAtInterpolator::X_AXIS, false));
-        spController->AttachTo(pkChild);
-    };
-    const auto Parent = [](NiNode* pkChild) {
-        NiPointer<NiNode> spParent = new NiNode();
-        spParent->AddChild(pkChild);
-        return spParent;
-    };
-    auto* pkOwnChild = new NiNode();
-    NiPointer<NiNode> spOwn = Parent(pkOwnChild);
-    LookFrom(pkOwnChild, spOwn);
-
-    NiPointer<NiNode> spThird = new NiNode();
-    spThird->SetScale(3.0f);
-    auto* pkOutsideChild = new NiNode();
-    NiPointer<NiNode> spOutside = Parent(pkOutsideChild);
-    LookFrom(pkOutsideChild, spThird);
-    auto* pkOtherChild = new NiNode();
-    NiPointer<NiNode> spOther = Parent(pkOtherChild);
-    LookFrom(pkOtherChild, spOutside);
-
-    EXPECT_FALSE(spOwn->EqualsObject(spOther));
-    EXPECT_FALSE(spOther->EqualsObject(spOwn));
-}
-
 TEST(NiLookAtInterpolatorTest, DescribesTheTargetTheTransformAndTheSubInterpolators) {
     NiPointer<NiLookAtInterpolator> spLookAt = new NiLookAtInterpolator();
     spLookAt->SetSubInterpolator(NiLookAtInterpolator::SCALE, new NiFloatInterpolator(2.0f));
