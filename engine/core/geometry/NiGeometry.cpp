@@ -179,7 +179,11 @@ void NiGeometry::PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate,
         kP = kR.TransposeMultiply(kRotate.Multiply(kR));
         kV = kR.TransposeMulVec(kRotate.MulVec(kT) + kTranslate - kT) * (1.0f / m_kLocal.m_fScale);
     }
-    const NiMat33 kNormalMatrix = kP.Inverse().Transpose();
+    // A nearly singular matrix leaves its unscaled adjugate, which still turns the normals
+    // the right way; the zero matrix would wipe them.
+    NiMat33 kInverse;
+    kP.Invert(kInverse);
+    const NiMat33 kNormalMatrix = kInverse.Transpose();
     const std::uint16_t usActive = pkData->GetActiveVertexCount();
     if (NiVec3* pkVertex = pkData->GetVertices()) {
         for (std::uint16_t i = 0; i < usActive; ++i) pkVertex[i] = kP.MulVec(pkVertex[i]) + kV;

@@ -223,6 +223,25 @@ TEST_F(NiGeometryTest, PushTransformBakesTheTransformIntoPositionsNormalsAndBoun
     EXPECT_EQ(spScaled->GetModelData()->GetVertices()[0], NiVec3(1, 0, 0));
 }
 
+TEST_F(NiGeometryTest, PushTransformOfASmallScaleKeepsTheNormalsDirections) {
+    // A determinant of 0.005^3 counts as singular: the normals are carried by the unscaled
+    // adjugate, which still points them the right way, rather than wiped.
+    struct Case {
+        NiMat33 kRotate;
+        NiVec3 kNormal;
+    };
+    const Case aCases[] = {
+        {NiMat33(0.005f, 0, 0, 0, 0.005f, 0, 0, 0, 0.005f), NiVec3(0, 0, 0.005f * 0.005f)},
+        {NiMat33(0, 0.005f, 0, -0.005f, 0, 0, 0, 0, 0.005f), NiVec3(0, 0, 0.005f * 0.005f)},
+        {NiMat33(1, 0, 0, 0, 1, 0, 0, 0, 1e-7f), NiVec3(0, 0, 1)},
+    };
+    for (const Case& kCase : aCases) {
+        NiPointer<NiTriShape> spShape = Triangle();
+        spShape->PushTransform(kCase.kRotate, NiVec3::ZERO, false);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(spShape->GetModelData()->GetNormals()[i], kCase.kNormal) << i;
+    }
+}
+
 TEST_F(NiGeometryTest, TheWorldBoundIsTheModelBoundMovedByTheWorldTransform) {
     NiPointer<NiNode> spRoot = new NiNode();
     NiTriShape* pkShape = Triangle();
