@@ -1,5 +1,7 @@
 #include "engine/core/scene/NiBSPNode.h"
 
+#include <cmath>
+
 #include "engine/core/camera/NiCamera.h"
 #include "engine/core/camera/NiCuller.h"
 #include "engine/core/object/NiDescribe.h"
@@ -46,13 +48,27 @@ void NiBSPNode::ComputeWorldTransform() {
     m_kWorldPlane.m_fConstant = kNormal.Dot(m_kWorld.m_kTranslate) + m_kModelPlane.m_fConstant * m_kWorld.m_fScale;
 }
 
+namespace {
+
+// The inverse of a matrix that carries the plane. Inverting gives up on a small determinant
+// (a uniform scale of 0.005 is enough) and leaves the adjugate; the plane still needs the true
+// inverse, which exists unless the matrix is singular.
+NiMat33 PlaneInverse(const NiMat33& kMatrix) {
+    NiMat33 kInverse;
+    if (kMatrix.Invert(kInverse)) return kInverse;
+    const float fDeterminant = kMatrix.GetRow(0).Dot(kInverse.GetColumn(0));
+    return std::isnormal(fDeterminant) ? kInverse.Scale(1.0f / fDeterminant) : NiMat33();
+}
+
+} // namespace
+
 void NiBSPNode::PushTransform(const NiMat33& kRotate, const NiVec3& kTranslate, bool bApply) {
     NiNode::PushTransform(kRotate, kTranslate, bApply);
     // The plane follows the change the children receive.
     NiMat33 kInner;
     NiVec3 kInnerTranslate;
     GetPushedTransform(kRotate, kTranslate, bApply, kInner, kInnerTranslate);
-    const NiVec3 kNormal = kInner.Inverse().TransposeMulVec(m_kModelPlane.m_kNormal);
+    const NiVec3 kNormal = PlaneInverse(kInner).TransposeMulVec(m_kModelPlane.m_kNormal);
     m_kModelPlane.m_kNormal = kNormal;
     m_kModelPlane.m_fConstant += kNormal.Dot(kInnerTranslate);
 }

@@ -103,6 +103,19 @@ TEST(NiBSPNodeTest, PushingATransformMovesThePlaneWithTheChildren) {
     EXPECT_EQ(spBSP->GetModelPlane().m_fConstant, 4.0f);
 }
 
+TEST(NiBSPNodeTest, PushingASmallScaleKeepsThePlane) {
+    // A scale of 0.005 has a determinant of 1.25e-7, small enough for inverting to give up;
+    // the plane z = 1 must still become z = 0.005, not lose its normal.
+    NiPointer<NiBSPNode> spBSP = new NiBSPNode();
+    spBSP->SetModelPlane(NiPlaneEq(NiVec3(0, 0, 1), 1.0f));
+    spBSP->PushTransform(NiMat33::IDENTITY.Scale(0.005f), NiVec3(0, 0, 0), false);
+    const NiPlaneEq& kPlane = spBSP->GetModelPlane();
+    EXPECT_NEAR(kPlane.m_kNormal.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(kPlane.m_kNormal.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(kPlane.m_kNormal.z, 200.0f, 1e-2f);
+    EXPECT_EQ(kPlane.m_fConstant, 1.0f);
+}
+
 TEST(NiBSPNodeTest, CopiesAndEqualityKeepTheModelPlane) {
     NiPointer<NiBSPNode> spBSP = new NiBSPNode();
     spBSP->SetModelPlane(NiPlaneEq(NiVec3(1, 0, 0), -2.0f));
