@@ -50,8 +50,12 @@ public:
     BrStringMap& operator=(const BrStringMap&) = delete;
 
     // Re-hashes every entry into a fresh array of uiBucketCount chains. When the new array
-    // cannot be had, the map keeps its old one.
+    // cannot be had, the map keeps its old one; so it does for a count of 0, which leaves
+    // no chain to hash into.
     bool Resize(std::uint32_t uiBucketCount) {
+        if (uiBucketCount == 0) {
+            return false;
+        }
         auto** ppkBuckets = static_cast<Entry**>(m_pkBucketAllocator->Allocate(sizeof(Entry*) * uiBucketCount));
         if (ppkBuckets == nullptr) {
             return false;

@@ -195,6 +195,25 @@ TEST_F(StringMapTest, RefusesAnEntryWhenItsAllocatorIsExhausted) {
     EXPECT_EQ(kMap.GetCount(), static_cast<std::uint32_t>(iInserted));
 }
 
+TEST_F(StringMapTest, ResizingToNoBucketsIsRefusedAndKeepsEveryEntry) {
+    for (std::uint32_t uiEntries : {0u, 1u, 20u}) {
+        BrStringMap<std::uint32_t> kMap(1, 2, 2, 7, -1);
+        for (std::uint32_t i = 0; i < uiEntries; ++i) {
+            kMap.Insert(BrStringKey::Integer(i), i);
+        }
+        const std::uint32_t uiAllocations = m_kPool.GetAllocationCount();
+        EXPECT_FALSE(kMap.Resize(0)) << uiEntries;
+        EXPECT_EQ(kMap.GetBucketCount(), 7u);
+        EXPECT_EQ(kMap.GetCount(), uiEntries);
+        EXPECT_EQ(m_kPool.GetAllocationCount(), uiAllocations);
+        for (std::uint32_t i = 0; i < uiEntries; ++i) {
+            ASSERT_NE(kMap.Find(BrStringKey::Integer(i)), nullptr) << i;
+            EXPECT_EQ(*kMap.Find(BrStringKey::Integer(i)), i);
+        }
+        EXPECT_TRUE(kMap.Insert(BrStringKey::Integer(100), 100));
+    }
+}
+
 TEST_F(StringMapTest, AMapThatGotNoBucketArrayHoldsNothingUntilItIsResized) {
     unsigned char aucTiny[512];
     BrPoolAllocator kTiny(aucTiny + 16 - (reinterpret_cast<std::uintptr_t>(aucTiny) & 15), 480, "Tiny");
