@@ -66,7 +66,8 @@ bool BrStringKey::EqualBytes(const BrStringKey& kOther) const {
     if (m_pkAllocator != nullptr && m_pkAllocator == kOther.m_pkAllocator && m_pkAllocator->SharesCopies()) {
         return false;
     }
-    if (std::memcmp(m_pvData, kOther.m_pvData, m_uiLength) == 0) {
+    // No bytes to compare: a key without any may have no data pointer either.
+    if (m_uiLength == 0 || std::memcmp(m_pvData, kOther.m_pvData, m_uiLength) == 0) {
         return true;
     }
     const auto* pcA = static_cast<const signed char*>(m_pvData);

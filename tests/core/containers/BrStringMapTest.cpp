@@ -83,6 +83,23 @@ TEST(BrStringKey, InternedKeysShareOneBlockAndBorrowedKeysCompareTheirBytes) {
     BrMemoryManager::Get()->SetAllocator(8, 61, nullptr);
 }
 
+TEST(BrStringKey, ZeroLengthTextKeysMatchWhereverTheirBytesLie) {
+    // A text key whose copy could not be made keeps no bytes and length 0.
+    char acEmpty[1] = {};
+    const BrStringKey kNoBytes = BrStringKey::Borrowed(nullptr, 0);
+    const BrStringKey kHere = BrStringKey::Borrowed(acEmpty, 0);
+    const BrStringKey kThere = BrStringKey::Borrowed(acEmpty + 1, 0);
+    const struct {
+        const BrStringKey* pkA;
+        const BrStringKey* pkB;
+    } akCases[] = {{&kNoBytes, &kHere}, {&kHere, &kNoBytes}, {&kHere, &kThere}, {&kNoBytes, &kNoBytes}};
+    for (const auto& kCase : akCases) {
+        EXPECT_TRUE(kCase.pkA->Matches(*kCase.pkB));
+        EXPECT_EQ(kCase.pkA->HashValue(), kCase.pkB->HashValue());
+    }
+    EXPECT_FALSE(kNoBytes.Matches(BrStringKey::BorrowedText("")));
+}
+
 TEST(BrStringKey, PointerAndIntegerKeysReadOnlyTheirOwnValue) {
     int iObject = 0;
     BrStringKey kPointer = BrStringKey::Pointer(&iObject);
