@@ -92,7 +92,8 @@ bool NiCamera::WorldToScreen(const NiVec3& kPoint, float& rfX, float& rfY, float
     if (!(fW > fTolerance)) return false;
     const float fX = ApplyRow(m_afWorldToCam[0], kPoint) / fW;
     const float fY = ApplyRow(m_afWorldToCam[1], kPoint) / fW;
-    if (fX < -1.0f || fX > 1.0f || fY < -1.0f || fY > 1.0f) return false;
+    // Written so that a point at infinity, whose quotients are NaN, is not on screen either.
+    if (!(fX >= -1.0f && fX <= 1.0f && fY >= -1.0f && fY <= 1.0f)) return false;
     rfX = (m_kPort.m_fRight - m_kPort.m_fLeft) * 0.5f * fX + (m_kPort.m_fRight + m_kPort.m_fLeft) * 0.5f;
     rfY = (m_kPort.m_fTop - m_kPort.m_fBottom) * 0.5f * fY + (m_kPort.m_fTop + m_kPort.m_fBottom) * 0.5f;
     return true;

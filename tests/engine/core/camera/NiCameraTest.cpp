@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -45,6 +46,21 @@ TEST(NiCameraTest, ANewCameraProjectsThePointAheadToTheViewportCentre) {
     auto Depth = [pfMatrix](float fD) { return (pfMatrix[8] * fD + pfMatrix[11]) / (pfMatrix[12] * fD + pfMatrix[15]); };
     EXPECT_FLOAT_EQ(Depth(1.0f), 0.0f);
     EXPECT_FLOAT_EQ(Depth(2.0f), 1.0f);
+}
+
+TEST(NiCameraTest, APointWithoutAFinitePlaceIsNotOnScreen) {
+    NiPointer<NiCamera> spCamera = new NiCamera();
+    const float fInf = std::numeric_limits<float>::infinity();
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    // Infinitely far ahead: the projection divides infinities and has no place to give.
+    const NiVec3 akPoints[] = {{fInf, 0, 0}, {fInf, 0.5f, 0}, {fInf, 0, -0.5f}, {fNaN, 0, 0}, {1, fNaN, 0}};
+    for (const NiVec3& kPoint : akPoints) {
+        float fX = 0.25f;
+        float fY = 0.25f;
+        EXPECT_FALSE(spCamera->WorldToScreen(kPoint, fX, fY, 0.0f)) << kPoint.x << " " << kPoint.y << " " << kPoint.z;
+        EXPECT_EQ(fX, 0.25f);
+        EXPECT_EQ(fY, 0.25f);
+    }
 }
 
 TEST(NiCameraTest, OrthographicAndMovedCamerasProjectByTheirFrames) {
