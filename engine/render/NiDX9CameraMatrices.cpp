@@ -88,9 +88,12 @@ gfx::GfxMatrix4 MakeScreenProjection(std::uint32_t uiWidth, std::uint32_t uiHeig
 }
 
 gfx::GfxViewport MakeViewport(const NiViewRect& kRect, std::uint32_t uiWidth, std::uint32_t uiHeight) {
-    // Negative or NaN products become 0 instead of wrapping around.
+    // Negative or NaN products become 0 and those past 32 bits the largest count: a
+    // conversion out of range would wrap round or be undefined.
     const auto Pixels = [](float fValue) -> std::uint32_t {
-        return fValue > 0.0f ? static_cast<std::uint32_t>(fValue) : 0u;
+        constexpr float kPast = 4294967296.0f;
+        if (!(fValue > 0.0f)) return 0u;
+        return fValue < kPast ? static_cast<std::uint32_t>(fValue) : 0xFFFFFFFFu;
     };
     const float fWidth = static_cast<float>(uiWidth);
     const float fHeight = static_cast<float>(uiHeight);

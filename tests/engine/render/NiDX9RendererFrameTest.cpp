@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <regex>
 
@@ -277,6 +278,31 @@ TEST(NiDX9CameraMatrices, ViewportsTruncateToWholePixels) {
     EXPECT_EQ(kPort.m_uiHeight, 300u);
     EXPECT_EQ(kPort.m_fMinZ, 0.0f);
     EXPECT_EQ(kPort.m_fMaxZ, 1.0f);
+}
+
+// Pixel counts past the 32-bit range stop at its end: they neither wrap round to a small
+// width nor fall to 0, and the edges of the range keep every pixel they have.
+TEST(NiDX9CameraMatrices, ViewportsPastThe32BitRangeStopAtItsEnd) {
+    constexpr std::uint32_t kAll = 0xFFFFFFFFu;
+    const struct {
+        NiViewRect m_kRect;
+        std::uint32_t m_uiX, m_uiY, m_uiWidth, m_uiHeight;
+    } akCases[] = {
+        {NiViewRect(0.0f, 1e10f, 1.0f, 0.0f), 0, 0, kAll, 480},
+        {NiViewRect(0.0f, INFINITY, 1.0f, 0.0f), 0, 0, kAll, 480},
+        {NiViewRect(0.0f, 1.0f, 1.0f, -1e10f), 0, 0, 640, kAll},
+        {NiViewRect(1e10f, 1.0f, -1e10f, 0.0f), kAll, kAll, 0, 0},
+        {NiViewRect(6710886.0f, 6710887.0f, 1.0f, 0.0f), 4294967040u, 0, 640, 480},
+    };
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(testing::Message() << kCase.m_kRect.m_fLeft << " " << kCase.m_kRect.m_fRight << " "
+                                        << kCase.m_kRect.m_fTop << " " << kCase.m_kRect.m_fBottom);
+        const GfxViewport kPort = NiDX9CameraMatrices::MakeViewport(kCase.m_kRect, 640, 480);
+        EXPECT_EQ(kPort.m_uiX, kCase.m_uiX);
+        EXPECT_EQ(kPort.m_uiY, kCase.m_uiY);
+        EXPECT_EQ(kPort.m_uiWidth, kCase.m_uiWidth);
+        EXPECT_EQ(kPort.m_uiHeight, kCase.m_uiHeight);
+    }
 }
 
 TEST_F(NiDX9RendererFrameTest, CamerasReachTheDeviceAndTheStateCache) {
