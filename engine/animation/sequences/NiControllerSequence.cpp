@@ -599,7 +599,13 @@ float NiControllerSequence::GetLocalTimeAt(float fTime) {
     NiControllerSequence* pkSource = m_pkSyncSource;
     if (!pkSource) return fTime + m_fTimeOffset;
     // The source's state and time offset must be this frame's before its pose is matched.
-    if (pkSource->m_fLastTime != fTime + pkSource->m_fTimeOffset) pkSource->Update(fTime, false);
+    // A source whose clock has not started (started this frame but not yet updated) has
+    // no offset, and its last time would seem to match this frame's.
+    if (pkSource->m_fTimeOffset == INVALID_TIME || pkSource->m_fLastTime != fTime + pkSource->m_fTimeOffset) {
+        pkSource->Update(fTime, false);
+    }
+    // One that has never played has no pose to follow: this sequence keeps its own clock.
+    if (pkSource->m_fTimeOffset == INVALID_TIME) return fTime + m_fTimeOffset;
     // The matching pose's local time is taken at the present frequency, so the last local
     // time must be too.
     RebaseLocalTime();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -352,6 +353,49 @@ TEST(NiControllerSequenceTest, ASyncedSequenceFollowsItsSourceAcrossItsOwnFreque
         kPair.spFollower->SetFrequency(kStep.fFollowerFrequency);
         kPair.kRig.pkManager->AdvanceTo(kStep.fTime);
         EXPECT_FLOAT_EQ(kPair.spFollower->GetLastScaledTime(), kStep.fExpected);
+    }
+}
+
+// A source whose clock has not started yet: one started in the same frame but updated after
+// its follower (a later slot), at twice the speed, is brought to that frame first; one never
+// started leaves the follower on its own clock.
+TEST(NiControllerSequenceTest, ASyncedSequenceFollowsASourceWhoseClockHasNotStartedYet) {
+    struct Case {
+        const char* pcName;
+        bool bFollowerFirst;
+        bool bSourcePlays;
+        float afExpected[3];
+    };
+    const float afTimes[3] = {10.0f, 10.25f, 10.5f};
+    const Case kCases[] = {
+        {"source in the earlier slot", false, true, {4.0f, 1.5f, 3.0f}},
+        {"source in the later slot", true, true, {4.0f, 1.5f, 3.0f}},
+        {"source never started", true, false, {0.0f, 0.25f, 0.5f}},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        Rig kRig{1};
+        NiPointer<NiControllerSequence> spSource =
+            TransformSequence("source", {"bone0"}, 0.0f, 2.0f, NiControllerSequence::LOOP);
+        NiPointer<NiControllerSequence> spFollower =
+            TransformSequence("follower", {"bone0"}, 0.0f, 4.0f, NiControllerSequence::LOOP);
+        spSource->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}));
+        spFollower->SetTextKeys(TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}));
+        spSource->SetFrequency(2.0f);
+        NiControllerSequence* apkOrder[2] = {spSource, spFollower};
+        if (kCase.bFollowerFirst) std::swap(apkOrder[0], apkOrder[1]);
+        ASSERT_TRUE(kRig.pkManager->AttachSequence(apkOrder[0]));
+        ASSERT_TRUE(kRig.pkManager->AttachSequence(apkOrder[1]));
+        if (kCase.bSourcePlays) {
+            ASSERT_TRUE(spSource->StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+        }
+        ASSERT_TRUE(spFollower->StartPlaying(0, true, 1.0f, 0.0f, spSource));
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(afTimes[i]);
+            kRig.pkManager->AdvanceTo(afTimes[i]);
+            EXPECT_FLOAT_EQ(spFollower->GetLastScaledTime(), kCase.afExpected[i]);
+            EXPECT_FLOAT_EQ(BlendOf(*spFollower)->GetTime(EntryOf(*spFollower)), kCase.afExpected[i]);
+        }
     }
 }
 
