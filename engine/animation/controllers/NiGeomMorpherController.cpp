@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -238,7 +237,8 @@ void NiGeomMorpherController::UpdateMorph(NiGeometryData& kData) {
     std::fill(pkVertices, pkVertices + uiVertices, NiVec3(0.0f, 0.0f, 0.0f));
     for (std::uint32_t i = 0; i < uiTargets; ++i) {
         const float fWeight = kMorph.GetTargetWeight(i);
-        if (std::fabs(fWeight) < WEIGHT_EPSILON) continue;
+        // Asked as two bounds, so that a weight that is not a number is skipped as well.
+        if (!(fWeight >= WEIGHT_EPSILON || fWeight <= -WEIGHT_EPSILON)) continue;
         NiAccumulateScaled(pkVertices, fWeight, kMorph.GetTargetVertices(i), uiVertices);
     }
 }

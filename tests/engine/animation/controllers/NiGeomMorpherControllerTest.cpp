@@ -131,6 +131,21 @@ TEST(NiGeomMorpherControllerTest, AbsoluteTargetsBlendByTheirWeightsAndTinyWeigh
     }
 }
 
+// A weight that is not a number is neither at least 0.001 nor at most -0.001: its target is
+// skipped like one of a tiny weight, whether the weight was kept or just computed.
+TEST(NiGeomMorpherControllerTest, ATargetWhoseWeightIsNotANumberIsSkipped) {
+    NiPointer<NiMorphData> spKept = MakeMorph({kBase, kOffset}, false);
+    spKept->SetTargetWeight(1, NAN);
+    MorphScene kKept(spKept, {1.0f, kNoInterpolator});
+    kKept.Frame(0.5f);
+    kKept.ExpectPositions(kBase);
+
+    MorphScene kComputed(MakeMorph({kBase, kOffset}, false), {1.0f, 0.0f});
+    kComputed.spController->SetInterpolatorAt(new NiFloatInterpolator(NAN), 1);
+    kComputed.Frame(0.5f);
+    kComputed.ExpectPositions(kBase);
+}
+
 TEST(NiGeomMorpherControllerTest, AMissingOrFailingInterpolatorKeepsThePreviousWeight) {
     NiPointer<NiMorphData> spData = MakeMorph({kBase, kOffset, kOffset}, false);
     spData->SetTargetWeight(1, 0.5f);
