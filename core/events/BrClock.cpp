@@ -3,5 +3,5 @@
 void BrClock::Advance(float fRawDelta) {
     m_fRawDelta = fRawDelta;
     m_fScaledDelta = m_fTimeScale * fRawDelta;
-    Notify();
+    NotifyTakingNextFirst();
 }

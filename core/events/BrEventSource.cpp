@@ -21,6 +21,11 @@ void BrEventSource::RemoveListener(BrListener* pkListener) {
 }
 
 void BrEventSource::Notify() {
+    m_kPasses.ForEachNextAfterCall(m_kListeners,
+                                   [this](BrListener* pkListener) { pkListener->OnEvent(this); });
+}
+
+void BrEventSource::NotifyTakingNextFirst() {
     m_kPasses.ForEach(m_kListeners, [this](BrListener* pkListener) { pkListener->OnEvent(this); });
 }
 

@@ -5,8 +5,10 @@
 //
 // A listener may unsubscribe itself or any other listener while the source notifies: the
 // pass keeps the node it calls next, and a removal moves that node on before it is freed.
-// A listener subscribed during a pass is called in it, unless the last listener of the pass
-// subscribed it (the pass had already run out of nodes).
+// Notify reads the next listener after each call returns, so a listener subscribed during a
+// pass is called in it. The frame clock and the key characters take the next listener before
+// the call (NotifyTakingNextFirst): there a listener subscribed by the last one of the pass
+// waits for the next raise.
 
 #include "core/containers/BrList.h"
 #include "core/containers/BrListWalks.h"
@@ -37,6 +39,8 @@ public:
     static BrList<BrEventSource>* GetRegistry();
 
 protected:
+    void NotifyTakingNextFirst();
+
     BrList<BrListener> m_kListeners;
 
 private:

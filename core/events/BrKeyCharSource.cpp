@@ -6,7 +6,7 @@ BrKeyCharSource* g_pkKeyCharSource = nullptr;
 
 void BrKeyCharSource::Raise(char16_t cCharacter) {
     m_cCharacter = cCharacter;
-    Notify();
+    NotifyTakingNextFirst();
 }
 
 BrKeyCharSource* CreateKeyCharSource() {

@@ -225,6 +225,44 @@ TEST_F(EventSourcesTest, EverySourceSurvivesAListenerRemovingItselfOrTheNextDuri
     DestroyKeyCharSource();
 }
 
+TEST_F(EventSourcesTest, NotifyReadsTheNextListenerAfterEachCallSoOneSubscribedByTheLastIsCalledAtOnce) {
+    // Notify looks for the next listener once a call has returned; the clock and the key
+    // characters take it before the call, so there the last listener's subscription waits.
+    struct Case {
+        const RaiseCase* pkRaise;
+        bool bRemoveLast;  // a unsubscribes b, the last, and subscribes c; else b subscribes c
+        const char* pcLog;
+    };
+    const Case kCases[] = {
+        {&kRaiseCases[0], false, "abc"}, {&kRaiseCases[0], true, "ac"},
+        {&kRaiseCases[1], false, "ab"},  {&kRaiseCases[1], true, "a"},
+        {&kRaiseCases[2], false, "ab"},  {&kRaiseCases[2], true, "a"},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(std::string(kCase.pkRaise->pcName) + (kCase.bRemoveLast ? ", a swaps b for c" : ", b adds c"));
+        BrEventSource& kSource = *kCase.pkRaise->pfnSource();
+        kSource.AddListener(&m_kA);
+        kSource.AddListener(&m_kB);
+        if (kCase.bRemoveLast) {
+            m_kA.m_kAction = [&] {
+                kSource.RemoveListener(&m_kB);
+                kSource.AddListener(&m_kC);
+            };
+        } else {
+            m_kB.m_kAction = [&] { kSource.AddListener(&m_kC); };
+        }
+        m_kLog.clear();
+        kCase.pkRaise->pfnRaise(kSource);
+        EXPECT_EQ(m_kLog, kCase.pcLog);
+        for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
+            kSource.RemoveListener(pk);
+            pk->m_kAction = nullptr;
+        }
+        EXPECT_FALSE(kSource.HasListeners());
+    }
+    DestroyKeyCharSource();
+}
+
 TEST_F(EventSourcesTest, ARaiseFromInsideAListenerKeepsBothPassesSafe) {
     BrEventSource& kOverlay = *g_pkOverlaySource;
     for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
