@@ -7,11 +7,13 @@ BrAllocator::BrAllocator(void* pvMemoryBase, std::uint32_t uiSize, const char* p
     if (pcName != nullptr) {
         CopyName(pcName);
     }
-    m_bRegistered = BrMemoryManager::Get()->RegisterAllocator(this);
+    BrMemoryManager::Get()->RegisterAllocator(this);
 }
 
+// Also for an allocator that found no place in the table: a slot may still be bound to it and
+// must not outlive it. The process heap's allocator serves the unbound slots and stays.
 BrAllocator::~BrAllocator() {
-    if (m_bRegistered) {
+    if (this != BrMemoryManager::GetSystemAllocator()) {
         BrMemoryManager::Get()->UnregisterAllocator(this);
     }
 }

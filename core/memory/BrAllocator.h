@@ -46,7 +46,7 @@ protected:
     // For the process heap's allocator, which lives in constant-initialised storage and is
     // never registered: it has no region.
     struct UnregisteredTag {};
-    constexpr BrAllocator(UnregisteredTag, const char* pcName) : m_bRegistered(false) { CopyName(pcName); }
+    constexpr BrAllocator(UnregisteredTag, const char* pcName) { CopyName(pcName); }
 
     void* m_pvMemoryBase = nullptr;
     std::uint32_t m_uiSize = 0;
@@ -63,6 +63,4 @@ private:
         }
         m_acName[i] = '\0';
     }
-
-    bool m_bRegistered = false;
 };

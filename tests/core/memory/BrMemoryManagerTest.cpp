@@ -140,6 +140,21 @@ TEST(BrMemoryManager, DestroyingABoundAllocatorGivesItsSlotsBackToTheProcessHeap
     EXPECT_FALSE(pkManager->IsBound(3, 9));
 }
 
+TEST(BrMemoryManager, DestroyingABoundAllocatorThatFoundNoPlaceGivesItsSlotsBackToo) {
+    BrMemoryManager* pkManager = BrMemoryManager::Get();
+    std::vector<std::unique_ptr<RecordingAllocator>> kAllocators;
+    while (pkManager->GetRegisteredCount() < BrMemoryManager::kMaxAllocators) {
+        kAllocators.push_back(std::make_unique<RecordingAllocator>("Filler", 64));
+    }
+    {
+        RecordingAllocator kOneTooMany("OneTooMany", 64);
+        pkManager->SetAllocator(3, 9, &kOneTooMany);
+    }
+    EXPECT_FALSE(pkManager->IsBound(3, 9));
+    EXPECT_EQ(pkManager->GetAllocator(3, 9), BrMemoryManager::GetSystemAllocator());
+    kAllocators.clear();
+}
+
 TEST(BrAllocZeroed, GivesZeroFilledBlocksOfTheElementSize) {
     Unbind kUnbind;
     RecordingAllocator kPool("Pool");
