@@ -282,7 +282,7 @@ bool PutConversion(Output<CharT>& rkOut, CharT cConversion, const ConversionSpec
             PutPrintf(rkOut, kSpec.m_kPrintf + static_cast<char>(cConversion), ReadFloating(kArgs, kSpec.m_eSize));
             return true;
         case CharT('p'):
-            PutPrintf(rkOut, "%p", va_arg(kArgs, void*));
+            PutPrintf(rkOut, kSpec.m_kPrintf + 'p', va_arg(kArgs, void*));
             return true;
         case CharT('c'):
         case CharT('C'):

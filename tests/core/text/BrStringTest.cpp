@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -212,6 +213,22 @@ TEST(BrFormat, TakesANegativeStarPrecisionAsNoneGiven) {
     char acNarrow[16];
     BrFormat(acNarrow, sizeof(acNarrow), "[%.*d]", -1, 0);
     EXPECT_STREQ(acNarrow, "[0]");
+}
+
+TEST(BrFormat, PadsPointersToTheWidthAndSideAsked) {
+    void* pvPointer = reinterpret_cast<void*>(std::uintptr_t(0x1234));
+    char acBare[32];
+    BrFormat(acBare, sizeof(acBare), "%p", pvPointer);
+    const std::string kBare(acBare);
+    ASSERT_LT(kBare.size(), 20u);
+    const std::string kPad(20 - kBare.size(), ' ');
+    char acNarrow[64];
+    BrFormat(acNarrow, sizeof(acNarrow), "[%20p][%-20p]", pvPointer, pvPointer);
+    EXPECT_EQ(std::string(acNarrow), "[" + kPad + kBare + "][" + kBare + kPad + "]");
+    char16_t acWide[64];
+    BrFormat(acWide, 64, u"[%*p]", 20, pvPointer);
+    EXPECT_EQ(std::u16string(acWide).size(), 22u);
+    EXPECT_EQ(acWide[1], u' ');
 }
 
 TEST(BrFormat, WritesNumbersWiderThanFiveHundredUnitsWhole) {
