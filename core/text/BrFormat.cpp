@@ -243,8 +243,10 @@ void PutText(Output<CharT>& rkOut, const void* pvText, const ConversionSpec& kSp
             pcText = "(null)";
         }
     }
-    std::size_t uiLength = std::char_traits<ArgT>::length(pcText);
-    if (kSpec.m_iPrecision >= 0) uiLength = std::min(uiLength, std::size_t(kSpec.m_iPrecision));
+    // With a precision the text need not be terminated: nothing past it is read.
+    const std::size_t uiMost = kSpec.m_iPrecision >= 0 ? std::size_t(kSpec.m_iPrecision) : SIZE_MAX;
+    std::size_t uiLength = 0;
+    while (uiLength < uiMost && pcText[uiLength] != ArgT(0)) ++uiLength;
     if constexpr (std::is_same_v<CharT, ArgT>) {
         rkOut.PutPadded(pcText, uiLength, kSpec.m_iWidth, kSpec.m_bLeft);
     } else {

@@ -231,6 +231,18 @@ TEST(BrFormat, PadsPointersToTheWidthAndSideAsked) {
     EXPECT_EQ(acWide[1], u' ');
 }
 
+TEST(BrFormat, ReadsATextNoFurtherThanItsPrecision) {
+    // Fields of fixed length without a terminator, as "%.*s" with a length prints them.
+    const std::unique_ptr<char[]> pcNarrow(new char[4]{'W', 'a', 'r', 'd'});
+    const std::unique_ptr<char16_t[]> pcWide(new char16_t[4]{u'R', u'o', u'o', u'm'});
+    char acNarrow[32];
+    BrFormat(acNarrow, sizeof(acNarrow), "[%.4s][%.*s][%6.3S]", pcNarrow.get(), 2, pcNarrow.get(), pcWide.get());
+    EXPECT_STREQ(acNarrow, "[Ward][Wa][   Roo]");
+    char16_t acWide[32];
+    BrFormat(acWide, 32, u"[%.4s][%-5.4S]", pcWide.get(), pcNarrow.get());
+    EXPECT_EQ(std::u16string(acWide), u"[Room][Ward ]");
+}
+
 TEST(BrFormat, WritesNumbersWiderThanFiveHundredUnitsWhole) {
     char acNarrow[1024];
     EXPECT_EQ(BrFormat(acNarrow, sizeof(acNarrow), "%600d|", 7), 601);
