@@ -11,8 +11,11 @@ std::uint32_t NiDX9RingBuffer::RoundCapacity(std::uint32_t uiSize) {
 gfx::GfxVertexBuffer* NiDX9RingBuffer::Reserve(std::uint32_t uiSize, std::uint32_t& ruiOffset,
                                                 std::uint32_t& ruiLockFlags, bool bDiscard, bool bSoftware) {
     if (m_uiCapacity < uiSize) {
+        const std::uint32_t uiCapacity = RoundCapacity(uiSize);
+        // Rounding past the 32-bit range wraps to a capacity below the size: no buffer holds it.
+        if (uiCapacity < uiSize) return nullptr;
         m_spVB.Reset();
-        m_uiCapacity = RoundCapacity(uiSize);
+        m_uiCapacity = uiCapacity;
     }
     if (!m_spVB) {
         const std::uint32_t uiUsage = gfx::kUsageDynamic | gfx::kUsageWriteOnly |

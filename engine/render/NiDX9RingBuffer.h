@@ -20,7 +20,8 @@ public:
     static std::uint32_t RoundCapacity(std::uint32_t uiSize);
 
     // The buffer holding uiSize bytes at ruiOffset, locked with ruiLockFlags; a ring too
-    // small grows (its buffer is made again). Null when no buffer can be made.
+    // small grows (its buffer is made again). Null when no buffer can be made; a size no
+    // buffer could hold is refused and the ring keeps its buffer.
     gfx::GfxVertexBuffer* Reserve(std::uint32_t uiSize, std::uint32_t& ruiOffset, std::uint32_t& ruiLockFlags,
                                   bool bDiscard, bool bSoftware);
     void ReleaseBuffer() { m_spVB.Reset(); }

@@ -308,6 +308,26 @@ TEST_F(NiDX9GeometryGroupTest, RingsAppendUntilTheEndThenDiscardAndGrowByTheRoun
     EXPECT_EQ(NiDX9RingBuffer::RoundCapacity(4097), 4128u);
 }
 
+TEST_F(NiDX9GeometryGroupTest, ARingNeverAnswersAReservationLargerThanItsBuffer) {
+    // Sizes whose rounded capacity would pass the 32-bit range.
+    for (const std::uint32_t uiSize : {0xFFFFFFE1u, 0xFFFFFFF1u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(uiSize);
+        NiDX9RingBuffer kRing(m_pkDevice, 0, 0);
+        std::uint32_t uiOffset = 0;
+        std::uint32_t uiFlags = 0;
+        ASSERT_NE(kRing.Reserve(100, uiOffset, uiFlags, false, false), nullptr);
+        gfx::GfxVertexBuffer* pkVB = kRing.Reserve(uiSize, uiOffset, uiFlags, false, false);
+        if (pkVB) {
+            gfx::GfxVertexBufferDesc kDesc;
+            ASSERT_EQ(pkVB->GetDesc(kDesc), gfx::kResultOk);
+            EXPECT_GE(std::uint64_t{kDesc.m_uiSize}, std::uint64_t{uiOffset} + uiSize);
+        }
+        // The ring goes on serving sizes it can hold.
+        ASSERT_NE(kRing.Reserve(100, uiOffset, uiFlags, false, false), nullptr);
+        EXPECT_GE(kRing.GetCapacity(), uiOffset + 100);
+    }
+}
+
 TEST_F(NiDX9GeometryGroupTest, DynamicStreamsFollowTheRingAndSeveralStreamsAlwaysStartOver) {
     auto* pkGroup =
         static_cast<NiDX9DynamicGeometryGroup*>(m_spManager->CreateGroup(NiDX9GeometryGroupManager::DYNAMIC));
