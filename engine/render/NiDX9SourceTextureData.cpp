@@ -352,6 +352,9 @@ void NiDX9SourceTextureData::Update() {
     NiPixelData* pkPixels = m_bReplacement ? nullptr : GetSourcePixels();
     if (!pkPixels) return;
     if (pkPixels->GetRevisionID() == m_uiPixelRevision && !PaletteChanged(pkPixels)) return;
+    // Decided again for these pixels: they may have replaced others of another format or
+    // level count, which the row copy cannot take.
+    m_bConvertsWhileCopying = ConvertsWhileCopying(*pkPixels, m_kPixelFormat, m_bMipmapped);
     NiPointer<NiPixelData> spConverted = Convert(pkPixels);
     if (!spConverted) return;
     m_uiPixelRevision = pkPixels->GetRevisionID();

@@ -672,3 +672,64 @@ TEST_F(NiDX9TextureDataTest, PaletteChangesAreCopiedAndPaletteTexturesAreNotWrap
     EXPECT_EQ(pkData->GetSizeInBytes(), (32u + 8u + 2u + 1u) * 2u);
     EXPECT_EQ(pkData->GetPixelFormat()->m_iRendererFormat, static_cast<std::int32_t>(kFormatR5G6B5));
 }
+
+TEST_F(NiDX9TextureDataTest, PixelsReplacedByOthersOfAnotherFormatOrLevelCountReachEveryLevel) {
+    Make();
+    // A DXT1 image of one colour: both end colours pure 5-bit red, every index 0.
+    NiPointer<NiPixelData> spRedDxt1 = new NiPixelData(8, 8, F::Dxt1, 1);
+    for (std::uint32_t b = 0; b < spRedDxt1->GetSizeInBytes(); b += 8) {
+        const std::uint8_t aucBlock[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+        std::memcpy(spRedDxt1->GetPixels() + b, aucBlock, 8);
+    }
+    // One level of one RGBA colour, to be made into a chain.
+    NiPointer<NiPixelData> spFlat = new NiPixelData(8, 8, F::R8G8B8A8, 1);
+    for (std::uint32_t b = 0; b < spFlat->GetSizeInBytes(); b += 4) {
+        const std::uint8_t aucPixel[4] = {10, 20, 30, 40};
+        std::memcpy(spFlat->GetPixels() + b, aucPixel, 4);
+    }
+    struct Case {
+        const char* m_pcName;
+        NiPointer<NiPixelData> m_spBefore;
+        std::int32_t m_iMipmap;
+        NiPixelData* m_pkAfter;
+        // Every texel of every level in memory, A8R8G8B8: blue first.
+        std::uint8_t m_aucTexel[4];
+    };
+    const Case aCases[] = {
+        {"RGBA, then DXT1", MarkedPixels(8, 8, F::R8G8B8A8, 1), NiTexturePrefs::NO, spRedDxt1, {0, 0, 248, 255}},
+        {"an RGBA chain, then one level to be mipmapped", MarkedPixels(8, 8, F::R8G8B8A8, 0), NiTexturePrefs::YES,
+         spFlat, {30, 20, 10, 40}},
+    };
+    for (const Case& kCase : aCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromPixelData(
+            kCase.m_spBefore, Prefs(NiTexturePrefs::TRUE_COLOR_32, kCase.m_iMipmap));
+        ASSERT_NE(spTexture, nullptr);
+        spTexture->SetStatic(false);
+        NiDX9SourceTextureData* pkData = SourceData(spTexture);
+        ASSERT_NE(pkData, nullptr);
+        ASSERT_EQ(pkData->GetLevels(), kCase.m_spBefore->GetNumMipmapLevels());
+        spTexture->SetPixelData(kCase.m_pkAfter);
+        kCase.m_pkAfter->MarkAsChanged();
+        bool bCreated = false, bMipmapped = false, bNonPow2 = false;
+        m_spRenderer->GetTextureManager()->PrepareTexture(spTexture, bCreated, bMipmapped, bNonPow2);
+
+        auto* pkTexture = static_cast<GfxTexture*>(pkData->GetD3DTexture());
+        for (std::uint32_t uiLevel = 0; uiLevel < pkData->GetLevels(); ++uiLevel) {
+            GfxSurfaceDesc kDesc;
+            ASSERT_EQ(pkTexture->GetLevelDesc(uiLevel, kDesc), kResultOk);
+            GfxLockedRect kLocked;
+            ASSERT_EQ(pkTexture->LockRect(uiLevel, kLocked, nullptr, kLockReadOnly), kResultOk);
+            std::uint32_t uiWrong = 0;
+            for (std::uint32_t y = 0; y < kDesc.m_uiHeight; ++y) {
+                const auto* pucRow = static_cast<const std::uint8_t*>(kLocked.m_pvBits) + y * kLocked.m_iPitch;
+                for (std::uint32_t x = 0; x < kDesc.m_uiWidth; ++x) {
+                    uiWrong += std::memcmp(pucRow + 4 * x, kCase.m_aucTexel, 4) != 0 ? 1 : 0;
+                }
+            }
+            pkTexture->UnlockRect(uiLevel);
+            EXPECT_EQ(uiWrong, 0u) << "level " << uiLevel;
+        }
+        spTexture->SetPixelData(nullptr);
+    }
+}
