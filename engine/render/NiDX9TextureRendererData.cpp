@@ -247,6 +247,8 @@ void NiDX9TextureRendererData::ReleaseAll() {
 bool NiDX9TextureRendererData::ConvertsWhileCopying(const NiPixelData& kPixels, const NiTexelFormat& kDest,
                                                     bool bMipmapped) {
     const NiTexelFormat& kSource = kPixels.GetPixelFormat();
+    // Pixels of no level have nothing to copy: the converter refuses them.
+    if (kPixels.GetNumMipmapLevels() == 0) return false;
     if (bMipmapped && kPixels.GetNumMipmapLevels() < 2) return false;
     if (kPixels.GetNumFaces() != 1 || !kSource.IsLittleEndian()) return false;
     if (kSource.Equals(kDest)) return true;

@@ -96,7 +96,8 @@ protected:
                           const NiTexelFormat* pkConvertTo = nullptr);
     // Whether `kPixels` can go straight into levels of `kDest` (the same format, or one the
     // row converters turn it into), so that no converted copy need be made first. Never for
-    // a mipmap chain still to be built, palettes, compression changes or bump maps.
+    // a mipmap chain still to be built, pixels of no level, palettes, compression changes or
+    // bump maps.
     static bool ConvertsWhileCopying(const NiPixelData& kPixels, const NiTexelFormat& kDest, bool bMipmapped);
 
     NiTexture* m_pkTexture;

@@ -272,6 +272,31 @@ TEST_F(NiDX9TextureDataTest, UnusablePixelsGiveTheirReplacementImage) {
     EXPECT_EQ(pkData->GetLevels(), 1u);
 }
 
+TEST_F(NiDX9TextureDataTest, PixelsWithoutAnyLevelGiveTheNoFormatImage) {
+    Make();
+    const std::pair<std::uint32_t, std::uint32_t> aSizes[] = {{0, 0}, {0, 4}, {4, 0}};
+    // One source the rows are converted from, one already in the device's format.
+    const NiTexelFormat* apkFormats[] = {&F::R8G8B8A8, &F::B8G8R8A8};
+    for (const auto& [uiWidth, uiHeight] : aSizes) {
+        for (const NiTexelFormat* pkFormat : apkFormats) {
+            for (const std::int32_t iMipmap : {NiTexturePrefs::NO, NiTexturePrefs::YES}) {
+                SCOPED_TRACE(std::to_string(uiWidth) + "x" + std::to_string(uiHeight) +
+                             (pkFormat == &F::R8G8B8A8 ? ", RGBA" : ", BGRA") + ", mipmap " + std::to_string(iMipmap));
+                NiPointer<NiPixelData> spEmpty = new NiPixelData(uiWidth, uiHeight, *pkFormat, 0);
+                ASSERT_EQ(spEmpty->GetNumMipmapLevels(), 0u);
+                NiPointer<NiSourceTexture> spTexture =
+                    NiSourceTexture::CreateFromPixelData(spEmpty, Prefs(NiTexturePrefs::TRUE_COLOR_32, iMipmap));
+                ASSERT_NE(spTexture, nullptr);
+                NiDX9SourceTextureData* pkData = SourceData(spTexture);
+                ASSERT_NE(pkData, nullptr);
+                EXPECT_EQ(pkData->GetReplacementCode(), 0x80000004u);
+                ASSERT_NE(pkData->GetD3DTexture(), nullptr);
+                EXPECT_EQ(pkData->GetWidth(), NiTexture::FALLBACK_SIDE);
+            }
+        }
+    }
+}
+
 TEST_F(NiDX9TextureDataTest, CubeMapsNeedSquarePowerOfTwoFacesAndCubeFormats) {
     Make();
     NiPointer<NiSourceCubeMap> spCube = CubeMapOver(MarkedPixels(64, 64, F::R8G8B8A8, 1, 6));
