@@ -193,6 +193,15 @@ constexpr float kFlatDeterminantFactor = 1e-6f;
 
 bool IsFlat(float fDet, float fA, float fC) { return !(fDet > kFlatDeterminantFactor * fA * fC); }
 
+// Whether the surface spanned by the two edges is as flat as IsFlat says: its rounded
+// normal can then point anywhere, so a line cannot be solved against its plane.
+bool HasFlatEdges(const NiVec3& kEdge0, const NiVec3& kEdge1) {
+    const float fA = kEdge0.SqrLength();
+    const float fB = kEdge0.Dot(kEdge1);
+    const float fC = kEdge1.SqrLength();
+    return IsFlat(std::fabs(fA * fC - fB * fB), fA, fC);
+}
+
 bool IsInTriangle(float fS, float fT) { return fS >= 0.0f && fT >= 0.0f && fS + fT <= 1.0f; }
 bool IsInUnit(float fX) { return fX >= 0.0f && fX <= 1.0f; }
 
@@ -421,10 +430,7 @@ float SquaredDistanceSegmentTriangle(const NiLineSegment& kSegment, const NiTria
     // segment does not reach. Its edges and the segment's ends still give the distance.
     const NiVec3& kEdge0 = kTriangle.m_kEdge0;
     const NiVec3& kEdge1 = kTriangle.m_kEdge1;
-    const float fA = kEdge0.SqrLength();
-    const float fB = kEdge0.Dot(kEdge1);
-    const float fC = kEdge1.SqrLength();
-    if (!IsFlat(std::fabs(fA * fC - fB * fB), fA, fC) &&
+    if (!HasFlatEdges(kEdge0, kEdge1) &&
         LinePlaneParameters(kSegment, kTriangle.m_kOrigin, kEdge0, kEdge1, DeterminantCheck::kSkip, fLineR, fLineS,
                             fLineT) &&
         IsInUnit(fLineR) && IsInTriangle(fLineS, fLineT)) {
@@ -447,7 +453,10 @@ float SquaredDistanceSegmentParallelogram(const NiLineSegment& kSegment, const N
     float fLineR = 0.0f;
     float fLineS = 0.0f;
     float fLineT = 0.0f;
-    if (LinePlaneParameters(kSegment, kParallelogram.m_kOrigin, kParallelogram.m_kEdge0, kParallelogram.m_kEdge1,
+    // A parallelogram this flat is measured to its edges and the segment's ends alone, for
+    // the reason a flat triangle is.
+    if (!HasFlatEdges(kParallelogram.m_kEdge0, kParallelogram.m_kEdge1) &&
+        LinePlaneParameters(kSegment, kParallelogram.m_kOrigin, kParallelogram.m_kEdge0, kParallelogram.m_kEdge1,
                             DeterminantCheck::kRequire, fLineR, fLineS, fLineT) &&
         IsInUnit(fLineR) && IsInUnit(fLineS) && IsInUnit(fLineT)) {
         fR = fLineR;

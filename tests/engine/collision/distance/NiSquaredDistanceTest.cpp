@@ -259,6 +259,46 @@ TEST(NiSquaredDistance, SegmentAgainstParallelogramPiercingAndBeside) {
     EXPECT_EQ(fT, 1.0f);
 }
 
+TEST(NiSquaredDistance, ASegmentBesideANearlyFlatParallelogramIsMeasuredToItsEdges) {
+    // Edge 1 runs along edge 0 to within the floats' precision: the rounded normal points
+    // anywhere, and the line's meeting with that plane is no point of the segment on the
+    // parallelogram.
+    struct Row {
+        NiLineSegment kSegment;
+        NiParallelogramShape kParallelogram;
+        float fDistance;
+    };
+    const Row akRows[] = {
+        {NiLineSegment(NiVec3(-41.3670006f, -28.5814457f, 50.0468369f), NiVec3(56.5696945f, 34.1603088f, -76.2074585f)),
+         NiParallelogramShape(NiVec3(-28.5229416f, -41.1681824f, 42.6095047f),
+                              NiVec3(-20.1375122f, -86.0679321f, 62.9704056f),
+                              NiVec3(-27.0036831f, -115.414047f, 84.4410782f)),
+         305.444f},
+        {NiLineSegment(NiVec3(-30.5128708f, 10.0667515f, 77.4442825f), NiVec3(27.7887802f, -11.4332428f, 113.120285f)),
+         NiParallelogramShape(NiVec3(23.8573456f, 46.3829956f, 96.124115f),
+                              NiVec3(89.6634369f, 89.7519531f, -72.3090897f),
+                              NiVec3(66.0829315f, 66.1481705f, -53.2925911f)),
+         3872.35f},
+        {NiLineSegment(NiVec3(-42.5488472f, 46.0585976f, -37.4678993f), NiVec3(-16.399292f, 62.4950638f, -71.3234863f)),
+         NiParallelogramShape(NiVec3(-76.3569794f, 76.8613739f, -59.6972885f),
+                              NiVec3(14.4754791f, -64.9277115f, 75.3870544f),
+                              NiVec3(15.5523357f, -69.7578049f, 80.9952393f)),
+         801.846f},
+    };
+    for (const Row& kRow : akRows) {
+        float fR = -1.0f;
+        float fS = -1.0f;
+        float fT = -1.0f;
+        const float fDistance = SquaredDistanceSegmentParallelogram(kRow.kSegment, kRow.kParallelogram, fR, fS, fT);
+        EXPECT_NEAR(fDistance, kRow.fDistance, 0.05f);
+        ExpectInUnit(fR);
+        ExpectInUnit(fS);
+        ExpectInUnit(fT);
+        EXPECT_NEAR((SurfacePoint(kRow.kParallelogram, fS, fT) - SegmentPoint(kRow.kSegment, fR)).SqrLength(),
+                    fDistance, 0.05);
+    }
+}
+
 TEST(NiSquaredDistance, CrossingTriangleAndParallelogramAreAtDistanceZero) {
     const NiTriangleShape kTriangle(NiVec3(0, 0, 0), NiVec3(4, 0, 0), NiVec3(0, 4, 0));
     const NiParallelogramShape kParallelogram(NiVec3(1, 1, -1), NiVec3(1, 0, 0), NiVec3(0, 0, 2));

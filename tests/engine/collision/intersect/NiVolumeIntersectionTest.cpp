@@ -297,6 +297,17 @@ TEST_F(NiVolumeIntersection, ACapsuleAboveATrianglesPlaneIsRejectedByItsEnclosin
                                                 NiVec3(3, 0, 0), kRest));
 }
 
+TEST_F(NiVolumeIntersection, ACapsuleMovingAlongItsAxisPastAnotherStaysApart) {
+    // B travels 107.6 units along its own axis, its path 60 units clear of A throughout.
+    NiCapsuleVolume kA(NiVec3(-16.6184807f, 4.35013008f, 134.004425f),
+                       NiVec3(0.237423062f, -0.0976838693f, 0.966482341f), 59.5216522f, 1.0f);
+    NiCapsuleVolume kB(NiVec3(68.689064f, 91.2589722f, 59.9695702f), NiVec3(0.614024341f, 0.61463052f, -0.495180011f),
+                       74.0129318f, 1.0f);
+    const NiVec3 kAlongB(66.0829315f, 66.1481705f, -53.2925911f);
+    EXPECT_FALSE(NiCollisionVolume::TestIntersection(1.0f, kA, kRest, kB, kAlongB));
+    EXPECT_FALSE(NiCollisionVolume::TestIntersection(1.0f, kB, kAlongB, kA, kRest));
+}
+
 TEST_F(NiVolumeIntersection, KindsWithoutATableRowAnswerNo) {
     NiSphereVolume kSphere(kRest, 10.0f);
     NiUnionVolume kUnion;
