@@ -102,6 +102,13 @@ struct Quadratic {
         }
     }
 
+    // From (s, t), t to its best for that s, then s to its best for that t. Neither step
+    // can raise Q, and each is a projection, which rounding does not upset.
+    void DescendEachParameter(float& fS, float& fT) const {
+        fT = MinimiseOnUnit(b * fS + e, c);
+        fS = MinimiseOnUnit(b * fT + d, a);
+    }
+
     // A first answer for parallel directions: s along the first segment with t = 0, and
     // where s is held at an end, t along the second.
     void MinimiseParallel(float& fS, float& fT) const {
@@ -192,6 +199,13 @@ void KeepIfSmaller(float fCandidate, float& fBest, bool& bTaken) {
 constexpr float kFlatDeterminantFactor = 1e-6f;
 
 bool IsFlat(float fDet, float fA, float fC) { return !(fDet > kFlatDeterminantFactor * fA * fC); }
+
+// Below this share of a c the determinant is still a number but its rounding, and that of
+// the solve's numerators, moves the solution off the nearest pair by far more than the
+// shapes' own rounding.
+constexpr float kSlenderDeterminantFactor = 1e-2f;
+
+bool IsSlender(float fDet, float fA, float fC) { return !(fDet > kSlenderDeterminantFactor * fA * fC); }
 
 // Whether the surface spanned by the two edges is as flat as IsFlat says: its rounded
 // normal can then point anywhere, so a line cannot be solved against its plane.
@@ -359,7 +373,20 @@ float SquaredDistanceSegmentSegment(const NiLineSegment& kSegment0, const NiLine
     // that pass the cross product test, and those are as good as parallel.
     if (kD0.Cross(kD1).SqrLength() > kParallelSegmentsCross && fDet > 0.0f) {
         kQ.MinimiseOnSquare(fDet, fR0, fR1);
-        if (!IsFlat(fDet, kQ.a, kQ.c)) return kQ.Evaluate(fR0, fR1);
+        if (!IsFlat(fDet, kQ.a, kQ.c)) {
+            // Nearly parallel segments: a step down each parameter from the solve's answer
+            // replaces it when nearer.
+            if (IsSlender(fDet, kQ.a, kQ.c)) {
+                float fS = fR0;
+                float fT = fR1;
+                kQ.DescendEachParameter(fS, fT);
+                if (kQ.Evaluate(fS, fT) < kQ.Evaluate(fR0, fR1)) {
+                    fR0 = fS;
+                    fR1 = fT;
+                }
+            }
+            return kQ.Evaluate(fR0, fR1);
+        }
         // Long segments this nearly parallel pass the cross product test with a determinant
         // that is mostly rounding: the solve gives only a first answer, and the ends below
         // replace it when nearer.

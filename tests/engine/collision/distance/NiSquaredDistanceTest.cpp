@@ -109,6 +109,38 @@ TEST(NiSquaredDistance, LongNearlyParallelSegmentsAreMeasuredFromTheirEnds) {
     }
 }
 
+TEST(NiSquaredDistance, NearlyParallelSegmentsGetTheirNearestPairDespiteTheSolvesRounding) {
+    // A thousandth of a radian or two apart: the determinant passes the flatness test, but
+    // its rounding and that of the solve's numerators move the pair across the gap between
+    // the segments.
+    struct Row {
+        NiLineSegment kSegment0;
+        NiLineSegment kSegment1;
+        float fDistance;
+    };
+    const Row akRows[] = {
+        {NiLineSegment(NiVec3(-0.617783487f, -0.114196658f, 1.36444271f),
+                       NiVec3(0.726334214f, -0.603421926f, 0.9862324f)),
+         NiLineSegment(NiVec3(-0.540659964f, -0.180153877f, 1.47554374f),
+                       NiVec3(-0.554976285f, 0.463068128f, -0.753993273f)),
+         1.46548e-5f},
+        {NiLineSegment(NiVec3(-22.6199341f, -99.6996002f, 57.0210876f), NiVec3(-288.750824f, 127.701233f, 223.507629f)),
+         NiLineSegment(NiVec3(-247.828552f, -78.9037933f, 348.855194f),
+                       NiVec3(137.082794f, -61.0002899f, -106.481804f)),
+         18264.8f},
+    };
+    for (const Row& kRow : akRows) {
+        float fR0 = -1.0f;
+        float fR1 = -1.0f;
+        const float fDistance = SquaredDistanceSegmentSegment(kRow.kSegment0, kRow.kSegment1, fR0, fR1);
+        EXPECT_NEAR(fDistance, kRow.fDistance, 1e-3f * kRow.fDistance);
+        ExpectInUnit(fR0);
+        ExpectInUnit(fR1);
+        EXPECT_NEAR((DVec3(kRow.kSegment0.PointAt(fR0)) - DVec3(kRow.kSegment1.PointAt(fR1))).SqrLength(), fDistance,
+                    1e-3 * kRow.fDistance);
+    }
+}
+
 TEST(NiSquaredDistance, PointAtATriangleCornerIsAtDistanceZero) {
     const NiTriangleShape kTriangle(NiVec3(1, 1, 1), NiVec3(2, 0, 1), NiVec3(-1, 3, 0));
     const std::array<std::array<float, 2>, 3> aafCorners = {{{0, 0}, {1, 0}, {0, 1}}};
