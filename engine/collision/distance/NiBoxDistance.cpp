@@ -4,6 +4,9 @@
 #include "engine/collision/shapes/NiOrientedBox.h"
 #include "engine/core/math/NiVec3.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 // Clamps one box coordinate to [-extent, extent] and returns its squared excess.
@@ -208,6 +211,9 @@ float SquaredDistanceLineBox(const NiLineSegment& kLine, const NiOrientedBox& kB
     for (int i = 0; i < 3; ++i) {
         kState.m_afPoint[i] = kDiff.Dot(kBox.m_akAxis[i]);
         kState.m_afDirection[i] = kLine.m_kDirection.Dot(kBox.m_akAxis[i]);
+        // A subnormal component has too few bits for the products the cases compare, which
+        // underflow with it: the line counts as running along those faces.
+        if (std::fabs(kState.m_afDirection[i]) < std::numeric_limits<float>::min()) kState.m_afDirection[i] = 0.0f;
         if (kState.m_afDirection[i] < 0.0f) {
             kState.m_afPoint[i] = -kState.m_afPoint[i];
             kState.m_afDirection[i] = -kState.m_afDirection[i];

@@ -114,6 +114,40 @@ TEST(NiBoxDistance, ReflectedAxesComeBackInTheBoxPoint) {
     }
 }
 
+TEST(NiBoxDistance, SegmentsWithSubnormalDirectionComponentsRunAlongTheFaces) {
+    // Two components of 1e-44: their products with the box's sizes underflow, and the cases
+    // they steer picked a face the line never meets.
+    constexpr float kTiny = 9.80908925e-45f;
+    const NiVec3 kWorld[3] = {NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 0, 1)};
+    struct Row {
+        NiLineSegment kSegment;
+        NiOrientedBox kBox;
+        float fDistance;
+    };
+    const Row akRows[] = {
+        {NiLineSegment(NiVec3(0.965353489f, 0.914611816f, 0.831119061f), NiVec3(kTiny, -0.0212366581f, kTiny)),
+         NiOrientedBox(NiVec3(1.714288f, -0.340245485f, -0.65785718f), kWorld[0], kWorld[1], kWorld[2], 0.372421801f,
+                       0.0244663805f, 0.366298437f),
+         2.8642213f},
+        {NiLineSegment(NiVec3(-3.75835586f, 0.455779076f, -1.41376925f), NiVec3(0.985447884f, kTiny, kTiny)),
+         NiOrientedBox(NiVec3(1.53328466f, -1.16415465f, -0.534220695f), kWorld[0], kWorld[1], kWorld[2], 0.362736881f,
+                       0.975375772f, 0.178477198f),
+         16.4577993f},
+        {NiLineSegment(NiVec3(3.75631332f, -1.97762227f, -0.475816011f), NiVec3(kTiny, kTiny, 0.0324349403f)),
+         NiOrientedBox(NiVec3(-0.097868681f, 0.589357853f, 1.92746735f), kWorld[0], kWorld[1], kWorld[2], 0.437463224f,
+                       0.878657579f, 0.854932427f),
+         16.8224015f},
+    };
+    for (const Row& kRow : akRows) {
+        float fR = -1.0f;
+        float afQ[3] = {9, 9, 9};
+        const float fDistance = SquaredDistanceSegmentBox(kRow.kSegment, kRow.kBox, fR, afQ[0], afQ[1], afQ[2]);
+        EXPECT_NEAR(fDistance, kRow.fDistance, 1e-4f);
+        EXPECT_NEAR((BoxPoint(kRow.kBox, afQ[0], afQ[1], afQ[2]) - kRow.kSegment.PointAt(fR)).SqrLength(), fDistance,
+                    1e-4f);
+    }
+}
+
 // Segments against turned boxes from a fixed seed, often parallel to an axis or a face, or
 // of zero length, against the minimum over r of the exact point-to-box distance.
 TEST(NiBoxDistance, SegmentAgainstBoxMatchesTheBruteForceMinimum) {
