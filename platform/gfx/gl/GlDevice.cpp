@@ -122,6 +122,18 @@ GLenum BlendOf(std::uint32_t value, GLenum unset) {
     }
 }
 
+struct BlendPair {
+    GLenum m_eSource;
+    GLenum m_eDestination;
+};
+
+// A source factor of both (inverse) source alpha sets the destination factor as well.
+BlendPair BlendPairOf(std::uint32_t source, std::uint32_t destination) {
+    if (source == kBlendBothSrcAlpha) return {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    if (source == kBlendBothInvSrcAlpha) return {GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA};
+    return {BlendOf(source, GL_ONE), BlendOf(destination, GL_ZERO)};
+}
+
 GLenum BlendOpOf(std::uint32_t value) {
     switch (value) {
     case kBlendOpSubtract: return GL_FUNC_SUBTRACT;
@@ -494,13 +506,14 @@ void GlDevice::ApplyRenderStates(const GlFunctions& gl) {
     gl.glDepthMask(state(kRsZWriteEnable) != 0 ? GL_TRUE : GL_FALSE);
     if (state(kRsAlphaBlendEnable) != 0) {
         gl.glEnable(GL_BLEND);
-        const GLenum source = BlendOf(state(kRsSrcBlend), GL_ONE);
-        const GLenum destination = BlendOf(state(kRsDestBlend), GL_ZERO);
+        const BlendPair colour = BlendPairOf(state(kRsSrcBlend), state(kRsDestBlend));
         const bool separate = state(kRsSeparateAlphaBlendEnable) != 0;
-        gl.glBlendFuncSeparate(source, destination, separate ? BlendOf(state(kRsSrcBlendAlpha), GL_ONE) : source,
-                               separate ? BlendOf(state(kRsDestBlendAlpha), GL_ZERO) : destination);
+        const BlendPair alpha = separate ? BlendPairOf(state(kRsSrcBlendAlpha), state(kRsDestBlendAlpha)) : colour;
+        gl.glBlendFuncSeparate(colour.m_eSource, colour.m_eDestination, alpha.m_eSource, alpha.m_eDestination);
         const GLenum operation = BlendOpOf(state(kRsBlendOp));
         gl.glBlendEquationSeparate(operation, separate ? BlendOpOf(state(kRsBlendOpAlpha)) : operation);
+        const std::array<float, 4> factor = FfUniforms::UnpackColor(state(kRsBlendFactor));
+        gl.glBlendColor(factor[0], factor[1], factor[2], factor[3]);
     } else {
         gl.glDisable(GL_BLEND);
     }

@@ -98,6 +98,7 @@ namespace gfx {
     X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                      \
     X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)                      \
     X(PFNGLBLENDEQUATIONSEPARATEPROC, glBlendEquationSeparate)              \
+    X(PFNGLBLENDCOLORPROC, glBlendColor)                                    \
     X(PFNGLPOLYGONMODEPROC, glPolygonMode)                                  \
     X(PFNGLSTENCILFUNCPROC, glStencilFunc)                                  \
     X(PFNGLSTENCILOPPROC, glStencilOp)

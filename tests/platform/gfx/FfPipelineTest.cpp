@@ -480,6 +480,29 @@ TEST_F(FfPipelineTest, EveryBlendPairOverAKnownClearColour) {
     }
 }
 
+// Both-alpha sources choose the destination factor too; the blend factor comes from its state.
+TEST_F(FfPipelineTest, BothAlphaAndBlendFactorPairsOverAKnownClearColour) {
+    constexpr std::uint32_t kClear = 0x80408040, kSource = 0x60C04080, kFactor = 0x40806020;
+    struct Case {
+        std::uint32_t m_uiSource, m_uiDestination, m_uiExpected;
+    };
+    const Case cases[] = {
+        {kBlendBothSrcAlpha, kBlendZero, 0x74706858},        {kBlendBothInvSrcAlpha, kBlendOne, 0x6C905868},
+        {kBlendBlendFactor, kBlendZero, 0x18601810},         {kBlendInvBlendFactor, kBlendOne, 0xC8A0A8B0},
+        {kBlendOne, kBlendBlendFactor, 0x80E07088},          {kBlendZero, kBlendInvBlendFactor, 0x60205038},
+    };
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaBlendEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsBlendFactor, kFactor), kResultOk);
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSrcBlend, test.m_uiSource), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDestBlend, test.m_uiDestination), kResultOk);
+        DrawScreenQuad(kSource);
+        EXPECT_TRUE(Near(Pixel(8, 8), test.m_uiExpected)) << test.m_uiSource << " " << test.m_uiDestination;
+    }
+}
+
 TEST_F(FfPipelineTest, VertexBlendingMovesVerticesByTheWeightedWorldMatrices) {
     struct BlendVertex {
         float m_fX, m_fY, m_fZ;
