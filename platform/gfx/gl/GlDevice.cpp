@@ -189,6 +189,25 @@ GLint AddressOf(std::uint32_t value) {
     }
 }
 
+// The border colour (A8R8G8B8) as the texture's stored channels hold it, so that the texture's
+// swizzle hands it to the sampler unchanged; a channel the swizzle does not read is dropped.
+std::array<float, 4> BorderBeforeSwizzle(GlSwizzle swizzle, std::uint32_t argb) {
+    const std::array<float, 4> rgba = FfUniforms::UnpackColor(argb);
+    GLint sources[4];
+    GlSwizzleValues(swizzle, sources);
+    std::array<float, 4> stored = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::array<bool, 4> taken = {};
+    for (std::uint32_t channel = 0; channel < 4; ++channel) {
+        const GLint source = sources[channel];
+        if (source < GL_RED || source > GL_ALPHA) continue;
+        const auto from = static_cast<std::size_t>(source - GL_RED);
+        if (taken[from]) continue;
+        stored[from] = rgba[channel];
+        taken[from] = true;
+    }
+    return stored;
+}
+
 // Pixel programs from this version on declare each sampler's kind; older ones sample the
 // kind of texture bound on the stage.
 constexpr std::uint32_t kPixelVersionDeclaresSamplers = 0x0200;  // major << 8 | minor
@@ -849,16 +868,16 @@ GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffe
 GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndices(buffer); }
 
 void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
-                                std::uint32_t* applied) {
+                                std::uint8_t swizzle, std::uint32_t* applied) {
     // Sampler slot s (SamplerSlot) samples on unit s with its sampler's states.
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     gl.glBindTexture(target, name);
     constexpr std::uint32_t kCount = kGlSamplerStatesApplied;
     // Indices into `sampler`, in the order of `names`.
-    constexpr std::uint32_t kMag = 0, kMin = 1, kMip = 2, kU = 3, kV = 4, kW = 5;
+    constexpr std::uint32_t kMag = 0, kMin = 1, kMip = 2, kU = 3, kV = 4, kW = 5, kBorder = 6;
     std::uint32_t sampler[kCount] = {};
-    const std::uint32_t names[kCount] = {kSampMagFilter, kSampMinFilter, kSampMipFilter,
-                                         kSampAddressU,  kSampAddressV,  kSampAddressW};
+    const std::uint32_t names[kCount] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU,
+                                         kSampAddressV,  kSampAddressW,  kSampBorderColor};
     for (std::uint32_t i = 0; i < kCount; ++i) m_kState.GetSamplerState(SamplerOfSlot(unit), names[i], sampler[i]);
     if (std::equal(sampler, sampler + kCount, applied)) return;
     std::copy(sampler, sampler + kCount, applied);
@@ -871,6 +890,8 @@ void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[kU]));
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[kV]));
     gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[kW]));
+    const std::array<float, 4> border = BorderBeforeSwizzle(static_cast<GlSwizzle>(swizzle), sampler[kBorder]);
+    gl.glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border.data());
 }
 
 std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {
@@ -956,9 +977,10 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
 void GlDevice::BindTextureOf(const GlFunctions& gl, std::uint32_t unit) {
     GfxBaseTexture* texture = m_kState.Texture(SamplerOfSlot(unit));
     if (GlTextureStore* store = StoreOf(texture); store && store->GlName() != 0) {
-        BindStageTexture(gl, unit, store->GlTarget(), store->GlName(), store->m_auiAppliedSampler);
+        BindStageTexture(gl, unit, store->GlTarget(), store->GlName(), store->SampledSwizzle(),
+                         store->m_auiAppliedSampler);
     } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(texture); volume && volume->GlName() != 0) {
-        BindStageTexture(gl, unit, GL_TEXTURE_3D, volume->GlName(), volume->m_auiAppliedSampler);
+        BindStageTexture(gl, unit, GL_TEXTURE_3D, volume->GlName(), volume->SampledSwizzle(), volume->m_auiAppliedSampler);
     }
 }
 

@@ -194,7 +194,7 @@ private:
     GfxResult MakeShader(std::span<const std::uint32_t> tokens, bool pixel, Program** program);
     // Binds a stage's texture on its unit and gives it the stage's sampler states when they changed.
     void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
-                          std::uint32_t* applied);
+                          std::uint8_t swizzle, std::uint32_t* applied);
     // Whether a full-screen device's window is minimised or out of focus (see Device loss above).
     bool IsAway() const;
     // Checks a texture's size, usage, format and pool; levels 0 becomes the whole chain.

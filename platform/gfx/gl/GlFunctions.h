@@ -51,6 +51,7 @@ namespace gfx {
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                \
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                              \
     X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                            \
+    X(PFNGLTEXPARAMETERFVPROC, glTexParameterfv)                            \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                \
     X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                  \
     X(PFNGLGENBUFFERSPROC, glGenBuffers)                                    \

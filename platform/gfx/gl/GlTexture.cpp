@@ -99,6 +99,8 @@ GlUploadLayout GlTextureStore::Layout() const {
                        : GlUploadLayout{m_pkFormat->m_ePixelFormat, m_pkFormat->m_ePixelType, m_pkFormat->m_eSwizzle};
 }
 
+std::uint8_t GlTextureStore::SampledSwizzle() const { return Layout().m_eSwizzle; }
+
 std::uint32_t GlTextureStore::GlTarget() const { return m_uiFaces == kCubeFaces ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
 
 GlSurface* GlTextureStore::Surface(std::uint32_t face, std::uint32_t level) const {

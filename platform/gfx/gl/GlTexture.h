@@ -22,9 +22,9 @@
 
 namespace gfx {
 
-// Sampler states a texture remembers having applied: filters (magnify, minify, mip) and the
-// three addressing modes.
-inline constexpr std::uint32_t kGlSamplerStatesApplied = 6;
+// Sampler states a texture remembers having applied: filters (magnify, minify, mip), the
+// three addressing modes and the border colour.
+inline constexpr std::uint32_t kGlSamplerStatesApplied = 7;
 
 class GlDevice;
 class GlSurface;
@@ -53,6 +53,8 @@ public:
     std::uint32_t GlName() const { return m_uiTexture; }
     // GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP.
     std::uint32_t GlTarget() const;
+    // How the OpenGL texture's channels are swizzled when sampled.
+    std::uint8_t SampledSwizzle() const;
 
     GlSurface* Surface(std::uint32_t face, std::uint32_t level) const;
     GfxMemoryImage& Image(std::uint32_t image) { return m_kImages[image]; }
@@ -63,7 +65,7 @@ public:
     GfxResult CopyFrom(GlTextureStore& source);
 
     // Sampler state last given to the OpenGL texture, so a draw sets only what changed.
-    std::uint32_t m_auiAppliedSampler[kGlSamplerStatesApplied] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    std::uint32_t m_auiAppliedSampler[kGlSamplerStatesApplied] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
 
 private:
     GfxResult Upload(std::uint32_t image);

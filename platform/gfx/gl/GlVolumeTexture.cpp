@@ -29,6 +29,8 @@ GlVolumeTexture::~GlVolumeTexture() {
     m_pkGlDevice->OnResourceDestroyed(m_kTop.m_uiPool);
 }
 
+std::uint8_t GlVolumeTexture::SampledSwizzle() const { return SampledLayout(*m_pkFormat).m_eSwizzle; }
+
 GfxResult GlVolumeTexture::Create() {
     if (m_kTop.m_uiPool == kPoolSystemMem) {
         return kResultOk;

@@ -503,6 +503,32 @@ TEST_F(FfPipelineTest, BothAlphaAndBlendFactorPairsOverAKnownClearColour) {
     }
 }
 
+TEST_F(FfPipelineTest, BorderAddressingSamplesTheBorderColourOutsideTheTexture) {
+    constexpr std::uint32_t kTexel = 0xC0306090;
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {kTexel, kTexel, kTexel, kTexel});
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressBorder), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressBorder), kResultOk);
+    struct Case {
+        std::uint32_t m_uiBorder;
+        float m_fU, m_fV;
+        std::uint32_t m_uiExpected;
+    };
+    const Case cases[] = {
+        {0x80FF4020, 1.5f, 0.5f, 0x80FF4020}, {0xFF00FF80, 0.5f, -0.5f, 0xFF00FF80},
+        {0x00000000, 2.5f, 2.5f, 0x00000000}, {0x80FF4020, 0.5f, 0.5f, kTexel},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampBorderColor, test.m_uiBorder), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        DrawScreenQuad(0xFFFFFFFF, test.m_fU, test.m_fV);
+        EXPECT_TRUE(Near(Pixel(8, 8), test.m_uiExpected)) << std::hex << test.m_uiBorder << " at " << test.m_fU << ", " << test.m_fV;
+    }
+}
+
 TEST_F(FfPipelineTest, VertexBlendingMovesVerticesByTheWeightedWorldMatrices) {
     struct BlendVertex {
         float m_fX, m_fY, m_fZ;
