@@ -248,6 +248,11 @@ GfxResult GlDevice::Create(GlSystem* system, std::uint32_t behaviourFlags, GfxPr
     made->m_spShaderPrograms = std::make_unique<GlShaderProgramCache>();
     gl.glGenVertexArrays(1, &made->m_uiVertexArray);
     gl.glBindVertexArray(made->m_uiVertexArray);
+    gl.glGenSamplers(static_cast<GLsizei>(kSamplerSlots), made->m_auiSamplers.data());
+    for (std::uint32_t unit = 0; unit < kSamplerSlots; ++unit) {
+        gl.glBindSampler(unit, made->m_auiSamplers[unit]);
+        made->m_aauiAppliedSampler[unit].fill(~0u);
+    }
     // Direct3D's clockwise is counter-clockwise once y is flipped; culling names faces by it.
     gl.glFrontFace(GL_CCW);
     // Flat shading takes the first vertex's colours, as Direct3D does.
@@ -269,6 +274,7 @@ GlDevice::~GlDevice() {
         if (m_spPrograms) m_spPrograms->Destroy(gl);
         if (m_spShaderPrograms) m_spShaderPrograms->Destroy(gl);
         if (m_uiVertexArray) gl.glDeleteVertexArrays(1, &m_uiVertexArray);
+        if (m_auiSamplers[0]) gl.glDeleteSamplers(static_cast<GLsizei>(kSamplerSlots), m_auiSamplers.data());
         for (const CachedFramebuffer& cached : m_kFramebuffers) gl.glDeleteFramebuffers(1, &cached.m_uiName);
     }
     m_kFramebuffers.clear();
@@ -868,30 +874,33 @@ GfxResult GlDevice::SetStreamSource(std::uint32_t stream, GfxVertexBuffer* buffe
 GfxResult GlDevice::SetIndices(GfxIndexBuffer* buffer) { return m_kState.SetIndices(buffer); }
 
 void GlDevice::BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
-                                std::uint8_t swizzle, std::uint32_t* applied) {
+                                std::uint8_t swizzle) {
     // Sampler slot s (SamplerSlot) samples on unit s with its sampler's states.
     gl.glActiveTexture(GL_TEXTURE0 + unit);
     gl.glBindTexture(target, name);
-    constexpr std::uint32_t kCount = kGlSamplerStatesApplied;
-    // Indices into `sampler`, in the order of `names`.
+    constexpr std::uint32_t kStates = kSamplerValues - 1;
+    // Indices into `sampler`, in the order of `names`; the swizzle comes last.
     constexpr std::uint32_t kMag = 0, kMin = 1, kMip = 2, kU = 3, kV = 4, kW = 5, kBorder = 6;
-    std::uint32_t sampler[kCount] = {};
-    const std::uint32_t names[kCount] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU,
-                                         kSampAddressV,  kSampAddressW,  kSampBorderColor};
-    for (std::uint32_t i = 0; i < kCount; ++i) m_kState.GetSamplerState(SamplerOfSlot(unit), names[i], sampler[i]);
-    if (std::equal(sampler, sampler + kCount, applied)) return;
-    std::copy(sampler, sampler + kCount, applied);
+    std::array<std::uint32_t, kSamplerValues> sampler = {};
+    const std::uint32_t names[kStates] = {kSampMagFilter, kSampMinFilter, kSampMipFilter, kSampAddressU,
+                                          kSampAddressV,  kSampAddressW,  kSampBorderColor};
+    for (std::uint32_t i = 0; i < kStates; ++i) m_kState.GetSamplerState(SamplerOfSlot(unit), names[i], sampler[i]);
+    sampler[kStates] = swizzle;
+    std::array<std::uint32_t, kSamplerValues>& applied = m_aauiAppliedSampler[unit];
+    if (sampler == applied) return;
+    applied = sampler;
+    const GLuint object = m_auiSamplers[unit];
     const GLint minify = FilterOf(sampler[kMin]);
     GLint withMips = minify;
     if (sampler[kMip] == kFilterPoint) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     if (sampler[kMip] == kFilterLinear) withMips = minify == GL_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[kMag]));
-    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, withMips);
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, AddressOf(sampler[kU]));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, AddressOf(sampler[kV]));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, AddressOf(sampler[kW]));
+    gl.glSamplerParameteri(object, GL_TEXTURE_MAG_FILTER, FilterOf(sampler[kMag]));
+    gl.glSamplerParameteri(object, GL_TEXTURE_MIN_FILTER, withMips);
+    gl.glSamplerParameteri(object, GL_TEXTURE_WRAP_S, AddressOf(sampler[kU]));
+    gl.glSamplerParameteri(object, GL_TEXTURE_WRAP_T, AddressOf(sampler[kV]));
+    gl.glSamplerParameteri(object, GL_TEXTURE_WRAP_R, AddressOf(sampler[kW]));
     const std::array<float, 4> border = BorderBeforeSwizzle(static_cast<GlSwizzle>(swizzle), sampler[kBorder]);
-    gl.glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border.data());
+    gl.glSamplerParameterfv(object, GL_TEXTURE_BORDER_COLOR, border.data());
 }
 
 std::uint32_t GlDevice::TakeDirty(std::uint32_t groups) {
@@ -977,10 +986,9 @@ bool GlDevice::PrepareDraw(const GlFunctions& gl) {
 void GlDevice::BindTextureOf(const GlFunctions& gl, std::uint32_t unit) {
     GfxBaseTexture* texture = m_kState.Texture(SamplerOfSlot(unit));
     if (GlTextureStore* store = StoreOf(texture); store && store->GlName() != 0) {
-        BindStageTexture(gl, unit, store->GlTarget(), store->GlName(), store->SampledSwizzle(),
-                         store->m_auiAppliedSampler);
+        BindStageTexture(gl, unit, store->GlTarget(), store->GlName(), store->SampledSwizzle());
     } else if (auto* volume = dynamic_cast<GlVolumeTexture*>(texture); volume && volume->GlName() != 0) {
-        BindStageTexture(gl, unit, GL_TEXTURE_3D, volume->GlName(), volume->SampledSwizzle(), volume->m_auiAppliedSampler);
+        BindStageTexture(gl, unit, GL_TEXTURE_3D, volume->GlName(), volume->SampledSwizzle());
     }
 }
 

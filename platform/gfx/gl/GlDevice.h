@@ -192,9 +192,10 @@ private:
     // Checks and keeps a program's code; the GLSL of its plainest variant must compile.
     template <typename Program>
     GfxResult MakeShader(std::span<const std::uint32_t> tokens, bool pixel, Program** program);
-    // Binds a stage's texture on its unit and gives it the stage's sampler states when they changed.
+    // Binds a stage's texture on its unit and gives the unit's sampler object the stage's
+    // sampler states when they changed.
     void BindStageTexture(const GlFunctions& gl, std::uint32_t unit, std::uint32_t target, std::uint32_t name,
-                          std::uint8_t swizzle, std::uint32_t* applied);
+                          std::uint8_t swizzle);
     // Whether a full-screen device's window is minimised or out of focus (see Device loss above).
     bool IsAway() const;
     // Checks a texture's size, usage, format and pool; levels 0 becomes the whole chain.
@@ -211,6 +212,12 @@ private:
     std::vector<CachedFramebuffer> m_kFramebuffers;
     std::uint32_t m_uiDrawFramebuffer = 0;
     std::uint32_t m_uiVertexArray = 0;
+    // One sampler object per unit, so a texture bound on two stages samples each with its own
+    // states; what each was last given: filters (magnify, minify, mip), the three addressing
+    // modes, the border colour and the swizzle it was stored for.
+    static constexpr std::uint32_t kSamplerValues = 8;
+    std::array<std::uint32_t, kSamplerSlots> m_auiSamplers = {};
+    std::array<std::array<std::uint32_t, kSamplerValues>, kSamplerSlots> m_aauiAppliedSampler = {};
     std::unique_ptr<FfProgramCache> m_spPrograms;
     std::unique_ptr<GlShaderProgramCache> m_spShaderPrograms;
     GlLinkedProgram* m_pkLinked = nullptr;

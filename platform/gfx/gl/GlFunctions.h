@@ -51,7 +51,11 @@ namespace gfx {
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, glCompressedTexImage2D)                \
     X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                              \
     X(PFNGLTEXPARAMETERIVPROC, glTexParameteriv)                            \
-    X(PFNGLTEXPARAMETERFVPROC, glTexParameterfv)                            \
+    X(PFNGLGENSAMPLERSPROC, glGenSamplers)                                  \
+    X(PFNGLDELETESAMPLERSPROC, glDeleteSamplers)                            \
+    X(PFNGLBINDSAMPLERPROC, glBindSampler)                                  \
+    X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                      \
+    X(PFNGLSAMPLERPARAMETERFVPROC, glSamplerParameterfv)                    \
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                \
     X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                  \
     X(PFNGLGENBUFFERSPROC, glGenBuffers)                                    \

@@ -22,10 +22,6 @@
 
 namespace gfx {
 
-// Sampler states a texture remembers having applied: filters (magnify, minify, mip), the
-// three addressing modes and the border colour.
-inline constexpr std::uint32_t kGlSamplerStatesApplied = 7;
-
 class GlDevice;
 class GlSurface;
 struct GlFormat;
@@ -63,9 +59,6 @@ public:
     GfxResult Unlock(std::uint32_t image);
     // Copies every level of `source` (same shape and format) into the copies and the texture.
     GfxResult CopyFrom(GlTextureStore& source);
-
-    // Sampler state last given to the OpenGL texture, so a draw sets only what changed.
-    std::uint32_t m_auiAppliedSampler[kGlSamplerStatesApplied] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
 
 private:
     GfxResult Upload(std::uint32_t image);

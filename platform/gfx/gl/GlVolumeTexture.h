@@ -32,8 +32,6 @@ public:
     std::uint32_t GlName() const { return m_uiTexture; }
     // How the OpenGL texture's channels are swizzled when sampled.
     std::uint8_t SampledSwizzle() const;
-    // Sampler state last given to the OpenGL texture.
-    std::uint32_t m_auiAppliedSampler[kGlSamplerStatesApplied] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
 
 private:
     GfxResult Upload(std::uint32_t level);

@@ -529,6 +529,47 @@ TEST_F(FfPipelineTest, BorderAddressingSamplesTheBorderColourOutsideTheTexture) 
     }
 }
 
+// The same texture on two stages: each stage samples with its own sampler's states.
+TEST_F(FfPipelineTest, ATextureOnTwoStagesSamplesWithEachStagesOwnSamplerStates) {
+    struct TwoSetVertex {
+        float m_fX, m_fY, m_fZ, m_fRhw;
+        std::uint32_t m_uiColor;
+        float m_fU0, m_fV0, m_fU1, m_fV1;
+    };
+    // Left texel red, right texel blue.
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 1, kFormatA8R8G8B8, {0xFF800000, 0xFF000080});
+    ASSERT_TRUE(texture);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopAdd, kTaTexture, kTaCurrent, kTopSelectArg1, kTaCurrent, 0});
+    SetStage(2, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    ASSERT_EQ(m_spDevice->SetTextureStageState(1, kTssTexCoordIndex, 1), kResultOk);
+    for (std::uint32_t stage = 0; stage < 2; ++stage) ASSERT_EQ(m_spDevice->SetTexture(stage, texture.Get()), kResultOk);
+    struct Case {
+        std::uint32_t m_uiAddress0, m_uiAddress1;
+        std::uint32_t m_uiExpected;
+    };
+    // At u = 1.25 clamping takes the right texel, wrapping the left one.
+    const Case cases[] = {
+        {kAddressClamp, kAddressWrap, 0xFF800080},
+        {kAddressWrap, kAddressClamp, 0xFF800080},
+        {kAddressWrap, kAddressWrap, 0xFFFF0000},
+        {kAddressClamp, kAddressClamp, 0xFF0000FF},
+    };
+    const float e = static_cast<float>(kSize) - 0.5f;
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, test.m_uiAddress0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressU, test.m_uiAddress1), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        DrawVertices<TwoSetVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex2, kPrimitiveTriangleStrip,
+                                   {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1.25f, 0.5f, 1.25f, 0.5f},
+                                    {e, -0.5f, 0, 1, 0xFFFFFFFF, 1.25f, 0.5f, 1.25f, 0.5f},
+                                    {-0.5f, e, 0, 1, 0xFFFFFFFF, 1.25f, 0.5f, 1.25f, 0.5f},
+                                    {e, e, 0, 1, 0xFFFFFFFF, 1.25f, 0.5f, 1.25f, 0.5f}},
+                                   2);
+        EXPECT_TRUE(Near(Pixel(8, 8), test.m_uiExpected)) << test.m_uiAddress0 << " " << test.m_uiAddress1;
+    }
+}
+
 TEST_F(FfPipelineTest, VertexBlendingMovesVerticesByTheWeightedWorldMatrices) {
     struct BlendVertex {
         float m_fX, m_fY, m_fZ;
