@@ -27,7 +27,15 @@ std::string Tidy(std::string_view path) {
 
 bool IsAbsolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
-bool IsUsableFolderName(const std::string& tidy) { return IsAbsolute(tidy) && tidy != "/"; }
+// "/." or "/tmp/.." or a link to "/" name the root as surely as "/" does.
+bool IsRootFolder(const std::string& path) {
+    struct stat folder {};
+    struct stat root {};
+    return stat(path.c_str(), &folder) == 0 && stat("/", &root) == 0 && folder.st_dev == root.st_dev &&
+           folder.st_ino == root.st_ino;
+}
+
+bool IsUsableFolderName(const std::string& tidy) { return IsAbsolute(tidy) && tidy != "/" && !IsRootFolder(tidy); }
 
 std::string AbsoluteVariable(const char* name) {
     const char* value = std::getenv(name);
@@ -169,7 +177,7 @@ std::string DocumentsFolder() {
     }
     if (IsUsableFolderName(home)) {
         const std::string documents = home + "/Documents";
-        return IsDirectory(documents) ? documents : home;
+        return IsDirectory(documents) && !IsRootFolder(documents) ? documents : home;
     }
     return PrivateTemporaryFolder();
 }

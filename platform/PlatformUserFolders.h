@@ -22,7 +22,7 @@ std::vector<std::string> ConfigSearchFolders();
 
 // Where the user keeps documents: XDG_DOCUMENTS_DIR from <config home>/user-dirs.dirs
 // (with $HOME expanded), else <home>/Documents when that folder exists, else <home>.
-// Never the root folder: a user whose home is "/" (service accounts) gets a private
+// Never the root folder, however spelt: a user whose home is "/" (service accounts) gets a private
 // folder "caremont-<uid>" in $TMPDIR (when absolute) or /tmp, made on first use, so that whatever the game creates
 // inside stays out of the root. That folder is used only when it is a real folder (not a
 // link) owned by the user with mode 0700; otherwise the answer is empty (no documents

@@ -77,6 +77,33 @@ TEST_F(UserFolders, DocumentsAreNeverTheRootFolder) {
     EXPECT_EQ(std::filesystem::status(expected).permissions(), std::filesystem::perms::owner_all);
 }
 
+TEST_F(UserFolders, NoOtherSpellingOfTheRootFolderIsTakenForDocuments) {
+    m_environment.Set("TMPDIR", m_temp / "tmp");
+    MakeFolder("tmp");
+    MakeFolder("home/Documents");
+    std::string upToRoot = m_home;
+    for (const char c : m_home) {
+        if (c == '/') upToRoot += "/..";
+    }
+    std::filesystem::create_directory_symlink("/", m_temp.Path() / "root-link");
+    const std::string fallback = m_temp / ("tmp/caremont-" + std::to_string(getuid()));
+    for (const std::string& home : {std::string("/."), std::string("//./"), std::string("/.."), upToRoot,
+                                    m_temp / "root-link"}) {
+        SCOPED_TRACE(home);
+        m_environment.Set("HOME", home);
+        EXPECT_EQ(platform::DocumentsFolder(), fallback);
+
+        // A configured documents folder that is the root is passed over like a missing one.
+        m_environment.Set("HOME", m_home);
+        m_temp.WriteFile("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + home + "\"\n");
+        EXPECT_EQ(platform::DocumentsFolder(), m_home + "/Documents");
+        std::filesystem::remove(m_temp.Path() / "config/user-dirs.dirs");
+    }
+    std::filesystem::remove(m_temp.Path() / "home/Documents");
+    std::filesystem::create_directory_symlink("/", m_temp.Path() / "home/Documents");
+    EXPECT_EQ(platform::DocumentsFolder(), m_home);
+}
+
 TEST_F(UserFolders, TheTmpFallbackIsRefusedUnlessItIsThisUsersPrivateFolder) {
     m_environment.Set("HOME", "/");
     m_environment.Set("TMPDIR", m_temp / "tmp");
