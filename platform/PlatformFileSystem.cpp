@@ -36,24 +36,35 @@ const char* FolderName(const std::string& directory) { return directory.empty() 
 // Folder path -> (folded entry name -> real entry names).
 class ListingCache {
 public:
+    struct Entries {
+        std::vector<std::string> names;
+        // The listing was read or found unchanged just now, so asking again cannot add to `names`.
+        bool current = false;
+    };
+
     // The real names that match `name` ignoring case inside `directory`, the exact-case
     // one first. A name the cached listing lacks reads the folder again only when the
     // folder may have changed since it was listed, so asking after missing files (the
-    // asset search tries several) costs a stat, not a listing.
-    std::vector<std::string> FindEntries(const std::string& directory, std::string_view name) {
+    // asset search tries several) costs a stat, not a listing. `recheck` does the same
+    // for a name the listing has, for a caller that found none of its entries would do.
+    Entries FindEntries(const std::string& directory, std::string_view name, bool recheck = false) {
         std::lock_guard lock(m_mutex);
         const std::string folded = FoldedName(name);
+        Entries found;
         auto listing = m_listings.find(directory);
         if (listing == m_listings.end()) {
             listing = m_listings.emplace(directory, ReadListing(directory)).first;
-        } else if (!listing->second.names.contains(folded) && MayHaveChanged(directory, listing->second)) {
-            listing->second = ReadListing(directory);
+            found.current = true;
+        } else if (recheck || !listing->second.names.contains(folded)) {
+            if (MayHaveChanged(directory, listing->second)) listing->second = ReadListing(directory);
+            found.current = true;
         }
         const auto entry = listing->second.names.find(folded);
-        if (entry == listing->second.names.end()) return {};
-        std::vector<std::string> names = entry->second;
-        std::stable_partition(names.begin(), names.end(), [&](const std::string& real) { return real == name; });
-        return names;
+        if (entry == listing->second.names.end()) return found;
+        found.names = entry->second;
+        std::stable_partition(found.names.begin(), found.names.end(),
+                              [&](const std::string& real) { return real == name; });
+        return found;
     }
 
     void Clear() {
@@ -150,7 +161,15 @@ bool ResolveFrom(const std::string& real, const std::vector<std::string_view>& p
         if (stat(FolderName(real), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
         return ResolveFrom(Joined(real, part), parts, index + 1, best, count);
     }
-    for (const std::string& next : Cache().FindEntries(real.empty() ? "." : real, part)) {
+    const std::string directory = real.empty() ? "." : real;
+    const auto entries = Cache().FindEntries(directory, part);
+    for (const std::string& next : entries.names) {
+        if (ResolveFrom(Joined(real, next), parts, index + 1, best, count)) return true;
+    }
+    if (entries.current) return false;
+    // A folder of the same name but for its case may have been made beside the ones listed.
+    for (const std::string& next : Cache().FindEntries(directory, part, true).names) {
+        if (std::find(entries.names.begin(), entries.names.end(), next) != entries.names.end()) continue;
         if (ResolveFrom(Joined(real, next), parts, index + 1, best, count)) return true;
     }
     return false;

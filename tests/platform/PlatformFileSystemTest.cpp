@@ -99,6 +99,21 @@ TEST(ResolveExistingPath, SearchesEveryFolderWhoseNameMatchesIgnoringCase) {
     ASSERT_NE(file, nullptr);
 }
 
+TEST(ResolveExistingPath, SeesAFolderOfAnotherCaseMadeBesideOneAlreadyListed) {
+    for (const auto age : {std::chrono::hours(0), std::chrono::hours(1)}) {
+        SCOPED_TRACE(age.count());
+        TempDirectory temp;
+        temp.WriteFile("Mods/Data/one.bin", "1");
+        std::filesystem::last_write_time(temp.Path() / "Mods", std::filesystem::file_time_type::clock::now() - age);
+        ASSERT_EQ(platform::ResolveExistingPath(temp / "mods/DATA/one.bin"), temp / "Mods/Data/one.bin");
+
+        temp.WriteFile("Mods/data/two.bin", "2");
+        EXPECT_EQ(platform::ResolveExistingPath(temp / "mods/DATA/two.bin"), temp / "Mods/data/two.bin");
+        EXPECT_EQ(platform::ResolvePathForWriting(temp / "MODS/DATA/TWO.BIN"), temp / "Mods/data/two.bin");
+        EXPECT_EQ(platform::ResolveExistingPath(temp / "mods/DATA/one.bin"), temp / "Mods/Data/one.bin");
+    }
+}
+
 // "." and ".." step through a folder only: where a file and a folder share a name but for
 // its case, the path goes through the folder whichever spelling is exact.
 TEST(ResolveExistingPath, StepsThroughDotsOnlyFromTheFolderOfANameAFileShares) {
