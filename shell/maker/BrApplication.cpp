@@ -21,6 +21,7 @@
 #include "engine/core/system/NiSystem.h"
 #include "platform/PlatformFileSystem.h"
 #include "platform/PlatformMessage.h"
+#include "platform/PlatformPath.h"
 #include "platform/PlatformUserFolders.h"
 #include "platform/window/PlatformWindow.h"
 #include "shell/app/NiApplicationWindow.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -220,6 +222,13 @@ bool BrApplication::CreateDocumentsFolder() {
 
 bool BrApplication::CreateSubFolder(const char* pcName) {
     if (g_acDocumentsFolder[0] == '\0' || !pcName) return false;
+    // The name is typed by the player (a profile name): it must stay one folder inside ours.
+    const std::string_view kName = pcName;
+    if (kName.empty() || kName == "." || kName == ".." ||
+        std::any_of(kName.begin(), kName.end(), platform::IsPathSeparator)) {
+        platform::DebugOutput("The folder name \"" + std::string(kName) + "\" is not a folder name of its own.\n");
+        return false;
+    }
     const std::string kPath = std::string(g_acDocumentsFolder) + "/" + pcName;
     return FitsPathSize(kPath, "The folder path") && MakeFolder(kPath);
 }

@@ -47,7 +47,8 @@ public:
     // False (and the reason in the debug output) when the folder cannot be made or the
     // user has no documents folder; the path then stays empty.
     static bool CreateDocumentsFolder();
-    // A folder inside the documents folder; false as above, or without a documents folder.
+    // A folder inside the documents folder; false as above, without a documents folder, or
+    // for a name that is not one folder's own (empty, "." or "..", or holding '\' or '/').
     static bool CreateSubFolder(const char* pcName);
 
 private:

@@ -291,6 +291,23 @@ TEST_F(MakerFixture, DocumentsFolderAndSubFoldersAreMadeInTheUsersDocuments) {
     EXPECT_TRUE(BrApplication::CreateDocumentsFolder());
 }
 
+TEST_F(MakerFixture, ASubFolderNameThatLeadsOutOfTheDocumentsFolderIsRefused) {
+    m_kDir.WriteFile("Documents/.keep", "");
+    ASSERT_TRUE(BrApplication::CreateDocumentsFolder());
+    for (const char* pcName : {"", ".", "..", "../Escaped", "..\\Escaped", "..\\..\\Escaped", "Profiles/Inner",
+                               "Profiles\\Inner", "/Escaped"}) {
+        SCOPED_TRACE(pcName);
+        EXPECT_FALSE(BrApplication::CreateSubFolder(pcName));
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_kDir.Path() / "Documents/Escaped"));
+    EXPECT_FALSE(std::filesystem::exists(m_kDir.Path() / "Escaped"));
+    EXPECT_FALSE(std::filesystem::exists(m_kDir.Path() / "Documents/Caremont/Profiles"));
+    EXPECT_NE(m_kOutput.find("is not a folder name"), std::string::npos) << m_kOutput;
+    // Dots inside a name are only part of it.
+    EXPECT_TRUE(BrApplication::CreateSubFolder("Dr. Who..."));
+    EXPECT_TRUE(std::filesystem::is_directory(m_kDir.Path() / "Documents/Caremont/Dr. Who..."));
+}
+
 TEST_F(MakerFixture, TheProductFolderNameCanBeSetFromItselfOrPartOfItself) {
     BrApplication::SetProductFolderName("Caremont");
     BrApplication::SetProductFolderName(BrApplication::GetProductFolderName());
