@@ -49,9 +49,17 @@ ReplacingFile::~ReplacingFile() { Discard(); }
 
 void ReplacingFile::Discard() {
     if (m_descriptor < 0) return;
+    const bool owned = OwnsTemporaryName();
     close(m_descriptor);
     m_descriptor = -1;
-    unlink(m_temporary.c_str());
+    if (owned) unlink(m_temporary.c_str());
+}
+
+bool ReplacingFile::OwnsTemporaryName() const {
+    struct stat opened {};
+    struct stat named {};
+    return fstat(m_descriptor, &opened) == 0 && lstat(m_temporary.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool ReplacingFile::Write(const void* data, std::size_t bytes) {
@@ -72,8 +80,11 @@ bool ReplacingFile::Write(const void* data, std::size_t bytes) {
 bool ReplacingFile::Commit() {
     if (m_descriptor < 0) return false;
     const bool synced = !m_failed && fsync(m_descriptor) == 0;
+    // Renaming another save's temporary would put its unfinished bytes in place.
+    const bool owned = OwnsTemporaryName();
     const bool closed = close(m_descriptor) == 0;
     m_descriptor = -1;
+    if (!owned) return false;
     if (!synced || !closed || std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
         unlink(m_temporary.c_str());
         return false;

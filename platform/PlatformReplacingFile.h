@@ -26,7 +26,8 @@ public:
     // False when the bytes could not all be written; a later Commit then fails too.
     bool Write(const void* data, std::size_t bytes);
     // True when the destination now holds everything written; false (the destination as
-    // it was, the temporary file removed) when any step failed.
+    // it was, the temporary file removed) when any step failed, or when a later save of the
+    // same destination has taken the temporary name meanwhile.
     bool Commit();
 
     const std::string& TemporaryPath() const { return m_temporary; }
@@ -35,6 +36,9 @@ private:
     ReplacingFile(int descriptor, std::string temporary, std::string destination)
         : m_descriptor(descriptor), m_temporary(std::move(temporary)), m_destination(std::move(destination)) {}
     void Discard();
+    // Whether the temporary name still names the file this object writes: a later save of
+    // the same destination removes it and makes its own under the name.
+    bool OwnsTemporaryName() const;
 
     int m_descriptor;
     std::string m_temporary;

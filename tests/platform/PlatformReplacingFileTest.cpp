@@ -59,4 +59,34 @@ TEST(ReplacingFile, AStaleTemporaryIsReplacedAndAMissingFolderRefused) {
     EXPECT_EQ(platform::ReplacingFile::Create(temp / "no/such/folder/save.xml"), nullptr);
 }
 
+TEST(ReplacingFile, TwoSavesOfOneFileAtOnceNeverPutTheOthersBytesInPlace) {
+    TempDirectory temp;
+    temp.WriteFile("save.xml", "old");
+    auto first = platform::ReplacingFile::Create(temp / "save.xml");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->Write("first whole", 11));
+    auto second = platform::ReplacingFile::Create(temp / "save.xml");
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->Write("second ", 7));
+
+    // The first one's temporary is gone, so it cannot put its bytes in place.
+    EXPECT_FALSE(first->Commit());
+    EXPECT_EQ(temp.ReadFile("save.xml"), "old");
+    first.reset();
+    ASSERT_TRUE(second->Write("whole", 5));
+    EXPECT_TRUE(second->Commit());
+    EXPECT_EQ(temp.ReadFile("save.xml"), "second whole");
+
+    // One dropped unfinished leaves the other's temporary alone.
+    first = platform::ReplacingFile::Create(temp / "save.xml");
+    second = platform::ReplacingFile::Create(temp / "save.xml");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->Write("third", 5));
+    first.reset();
+    EXPECT_TRUE(second->Commit());
+    EXPECT_EQ(temp.ReadFile("save.xml"), "third");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "save.xml.tmp"));
+}
+
 }  // namespace
