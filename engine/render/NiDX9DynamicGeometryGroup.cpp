@@ -7,12 +7,13 @@
 namespace {
 
 // Points the record at uiSize bytes reserved in the ring; false when the ring has no buffer.
-bool ReserveInto(NiDX9RingBuffer& kRing, NiDX9VertexStream& kRecord, std::uint32_t uiSize, bool bDiscard,
-                 bool bSoftware) {
+bool ReserveInto(NiDX9RingBuffer& kRing, NiDX9VertexStream& kRecord, const NiDX9GeometryBufferData& kBufferData,
+                 std::uint32_t uiSize, bool bDiscard) {
     std::uint32_t uiOffset = 0;
     std::uint32_t uiLockFlags = 0;
-    gfx::GfxVertexBuffer* pkVB = kRing.Reserve(uiSize, uiOffset, uiLockFlags, bDiscard, bSoftware);
+    gfx::GfxVertexBuffer* pkVB = kRing.Reserve(uiSize, uiOffset, uiLockFlags, bDiscard, kBufferData.GetSoftwareVP());
     if (!pkVB) return false;
+    kRecord.m_pkFilledFor = &kBufferData;
     kRecord.m_spVB = gfx::GfxPtr<gfx::GfxVertexBuffer>::Share(pkVB);
     kRecord.m_pkRing = &kRing;
     kRecord.m_uiOffset = uiOffset;
@@ -54,7 +55,12 @@ void NiDX9DynamicGeometryGroup::OnScreenTextureAdded(NiScreenTexture* pkScreenTe
 }
 
 void NiDX9DynamicGeometryGroup::BeforeBufferDataReleased(NiDX9GeometryBufferData* pkBufferData) {
-    for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) pkBufferData->SetStream(i, nullptr);
+    for (std::uint32_t i = 0; i < pkBufferData->GetStreamCount(); ++i) {
+        // Data made later at the same address must not pass for the one that was filled in.
+        NiDX9VertexStream* pkRecord = pkBufferData->GetStream(i);
+        if (pkRecord && pkRecord->m_pkFilledFor == pkBufferData) pkRecord->m_pkFilledFor = nullptr;
+        pkBufferData->SetStream(i, nullptr);
+    }
 }
 
 NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateStreamBuffer(NiDX9GeometryBufferData* pkBufferData,
@@ -74,7 +80,7 @@ NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateSingleStream(NiDX9GeometryBu
     std::unique_ptr<NiDX9VertexStream>& rspRecord = m_kRecords[uiKey];
     if (!rspRecord) rspRecord = std::make_unique<NiDX9VertexStream>();
 
-    if (!ReserveInto(*rspRing, *rspRecord, uiSize, false, kBufferData.GetSoftwareVP())) return nullptr;
+    if (!ReserveInto(*rspRing, *rspRecord, kBufferData, uiSize, false)) return nullptr;
     kBufferData.SetBaseVertexIndex(rspRecord->m_uiOffset / uiStride);
     return rspRecord.get();
 }
@@ -91,7 +97,7 @@ NiDX9VertexStream* NiDX9DynamicGeometryGroup::CreateRotatingStream(NiDX9Geometry
     std::unique_ptr<NiDX9VertexStream>& rspRecord = m_kRotatingRecords[m_uiRotatingIndex];
     if (!rspRecord) rspRecord = std::make_unique<NiDX9VertexStream>();
 
-    if (!ReserveInto(*rspRing, *rspRecord, uiSize, true, kBufferData.GetSoftwareVP())) return nullptr;
+    if (!ReserveInto(*rspRing, *rspRecord, kBufferData, uiSize, true)) return nullptr;
     kBufferData.SetBaseVertexIndex(0);
     ++m_uiRotatingIndex;
     return rspRecord.get();

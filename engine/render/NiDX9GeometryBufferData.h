@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 
+class NiDX9GeometryBufferData;
 class NiDX9GeometryGroup;
 class NiTexture;
 class NiDX9RingBuffer;
@@ -32,6 +33,9 @@ struct NiDX9VertexStream {
     std::uint32_t m_uiOffset = 0;
     std::uint32_t m_uiLockFlags = 0;
     std::uint32_t m_uiSize = 0;
+    // A record that several geometries take turns in (a dynamic ring's) names the one whose
+    // vertices it was last filled for; null for a record that one geometry keeps.
+    const NiDX9GeometryBufferData* m_pkFilledFor = nullptr;
 };
 
 class NiDX9GeometryBufferData {
@@ -101,6 +105,16 @@ public:
             if (!pkSlots[i].m_pkStream || !pkSlots[i].m_pkStream->m_spVB) return false;
         }
         return true;
+    }
+    // True when a stream's record has since been filled for other data: the vertices drawn
+    // from it would no longer be this data's until it is packed again.
+    bool StreamTakenOver() const {
+        const StreamSlot* pkSlots = Slots();
+        for (std::uint32_t i = 0; i < m_uiStreamCount; ++i) {
+            const NiDX9VertexStream* pkStream = pkSlots[i].m_pkStream;
+            if (pkStream && pkStream->m_pkFilledFor && pkStream->m_pkFilledFor != this) return true;
+        }
+        return false;
     }
     // Binds each stream's buffer (or none) with its stride to the stream of its number, and
     // then the index buffer: what drawing this data takes.

@@ -30,7 +30,9 @@
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "engine/render/NiDX9TextureRendererData.h"
 #include "engine/render/shaders/NiD3DDefaultShader.h"
+#include "engine/render/shaders/NiD3DShader.h"
 #include "engine/render/shaders/NiD3DShaderInterface.h"
+#include "engine/render/shaders/NiD3DShaderPass.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingResources.h"
@@ -38,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,53 @@ private:
     RecordingDevice* m_pkDevice;
     std::uint32_t m_uiPasses;
     std::uint32_t m_uiLeft = 0;
+};
+
+// A shader of plain passes that, after each draw, reads back the positions the bound
+// vertex buffer holds where the draw starts, as the device would draw them.
+class DrawnPositions : public NiD3DShader {
+public:
+    explicit DrawnPositions(std::uint32_t uiPasses) {
+        for (std::uint32_t i = 0; i < uiPasses; ++i) {
+            NiD3DShaderPass* pkPass = NiD3DShaderPass::CreatePass();
+            AppendPass(pkPass);
+            pkPass->DropReference();
+        }
+    }
+    std::uint32_t AfterDraw(NiGeometry* pkGeometry, NiSkinInstance*, NiSkinPartition::Partition*,
+                            NiDX9GeometryBufferData* pkBufferData, const NiActiveProperties*, const NiEffectState*,
+                            const NiXform&, const NiSphereBound&) override {
+        const NiGeometryData* pkData = pkGeometry->GetModelData();
+        const NiDX9VertexStream* pkStream = pkBufferData->GetStream(0);
+        Draw kDraw{pkGeometry, true};
+        if (!pkStream || !pkStream->m_spVB) {
+            kDraw.m_bHoldsItsVertices = false;
+        } else {
+            const auto& kBytes = static_cast<test_support::RecordingVertexBuffer*>(pkStream->m_spVB.Get())->Bytes();
+            const std::uint32_t uiStride = pkBufferData->GetVertexStride(0);
+            for (std::uint32_t v = 0; v < pkData->GetVertexCount() && kDraw.m_bHoldsItsVertices; ++v) {
+                const std::size_t uiAt = std::size_t{pkBufferData->GetBaseVertexIndex() + v} * uiStride;
+                NiVec3 kHeld;
+                if (uiAt + sizeof(float) * 3 > kBytes.size()) {
+                    kDraw.m_bHoldsItsVertices = false;
+                    break;
+                }
+                std::memcpy(&kHeld.x, &kBytes[uiAt], sizeof(float));
+                std::memcpy(&kHeld.y, &kBytes[uiAt + 4], sizeof(float));
+                std::memcpy(&kHeld.z, &kBytes[uiAt + 8], sizeof(float));
+                const NiVec3& kWanted = pkData->GetVertices()[v];
+                kDraw.m_bHoldsItsVertices = kHeld.x == kWanted.x && kHeld.y == kWanted.y && kHeld.z == kWanted.z;
+            }
+        }
+        m_kDraws.push_back(kDraw);
+        return 0;
+    }
+
+    struct Draw {
+        NiGeometry* m_pkGeometry;
+        bool m_bHoldsItsVertices;
+    };
+    std::vector<Draw> m_kDraws;
 };
 
 // Three vertices at the origin side by side, one triangle, and the lengths of the strips.
@@ -298,6 +348,41 @@ TEST_F(NiDX9RendererDrawTest, ABatchRunsItsPipelineOncePerPassForAllQueuedShapes
     EXPECT_EQ(spLog->m_kSteps, kExpected);
     EXPECT_EQ(m_spRenderer->GetBatchNodeCount(), 0u);
     EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 6u);
+}
+
+TEST_F(NiDX9RendererDrawTest, EachPassOfABatchDrawsEveryChangingShapeFromItsOwnVertices) {
+    // Both shapes change every frame and share one ring; the second fits behind the first,
+    // restarts the ring over it, or outgrows the ring.
+    struct Case {
+        std::uint16_t m_usFirst;
+        std::uint16_t m_usSecond;
+    };
+    for (const Case& kCase : {Case{3, 3}, Case{100, 100}, Case{3, 200}}) {
+        SCOPED_TRACE(std::to_string(kCase.m_usFirst) + " then " + std::to_string(kCase.m_usSecond) + " vertices");
+        NiPointer<DrawnPositions> spShader = new DrawnPositions(2);
+        ASSERT_TRUE(spShader->BindRenderer(m_spRenderer));
+        std::vector<NiPointer<NiTriShape>> kShapes;
+        for (std::uint16_t usVertices : {kCase.m_usFirst, kCase.m_usSecond}) {
+            NiPointer<NiTriShapeData> spData = render_test::MakeShape(usVertices, false, false, 0);
+            const float fTag = 1000.0f * static_cast<float>(kShapes.size() + 1);
+            for (std::uint16_t i = 0; i < usVertices; ++i) spData->GetVertices()[i] = NiVec3(fTag + i, fTag, -fTag);
+            spData->SetConsistency(NiGeometryData::VOLATILE);
+            kShapes.push_back(new NiTriShape(spData));
+            kShapes.back()->SetShader(spShader);
+        }
+        BeginDrawing();
+        m_spRenderer->StartBatch(nullptr, nullptr);
+        for (NiTriShape* pkShape : kShapes) m_spRenderer->QueueShapeForBatch(pkShape);
+        m_spRenderer->EndBatch();
+        EndDrawing();
+
+        ASSERT_EQ(spShader->m_kDraws.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const NiGeometry* pkExpected = kShapes[i % 2];
+            EXPECT_EQ(spShader->m_kDraws[i].m_pkGeometry, pkExpected) << "draw " << i;
+            EXPECT_TRUE(spShader->m_kDraws[i].m_bHoldsItsVertices) << "draw " << i;
+        }
+    }
 }
 
 TEST_F(NiDX9RendererDrawTest, APartitionWithMoreBonesThanTheDeviceBlendsIsSkippedWithItsText) {
