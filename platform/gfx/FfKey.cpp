@@ -12,18 +12,19 @@ namespace {
 
 constexpr bool ReadsArg1(std::uint32_t op) { return op != kTopSelectArg2 && op != kTopBumpEnvMap && op != kTopBumpEnvMapLuminance; }
 constexpr bool ReadsArg2(std::uint32_t op) { return op != kTopSelectArg1 && op != kTopBumpEnvMap && op != kTopBumpEnvMapLuminance; }
+constexpr bool ReadsArg0(std::uint32_t op) { return op == kTopMultiplyAdd || op == kTopLerp; }
 constexpr bool IsBump(std::uint32_t op) { return op == kTopBumpEnvMap || op == kTopBumpEnvMapLuminance; }
 bool IsTexture(std::uint32_t arg) { return (arg & kTaSelectMask) == kTaTexture; }
 
 // What each operation up to kTopLerp reads and does, looked up once per stage; DISABLE reads
 // nothing.
 // kOpBlendTextureAlpha: weighs by the stage's texture alpha, so samples whatever the arguments.
-enum : std::uint8_t { kOpReadsArg1 = 1, kOpReadsArg2 = 2, kOpBump = 4, kOpBlendTextureAlpha = 8 };
+enum : std::uint8_t { kOpReadsArg1 = 1, kOpReadsArg2 = 2, kOpBump = 4, kOpBlendTextureAlpha = 8, kOpReadsArg0 = 16 };
 constexpr std::array<std::uint8_t, kTopLerp + 1> kOpTraits = [] {
     std::array<std::uint8_t, kTopLerp + 1> traits = {};
     for (std::uint32_t op = kTopDisable + 1; op <= kTopLerp; ++op) {
         traits[op] = static_cast<std::uint8_t>((ReadsArg1(op) ? kOpReadsArg1 : 0) | (ReadsArg2(op) ? kOpReadsArg2 : 0) |
-                                               (IsBump(op) ? kOpBump : 0) |
+                                               (ReadsArg0(op) ? kOpReadsArg0 : 0) | (IsBump(op) ? kOpBump : 0) |
                                                (op == kTopBlendTextureAlpha || op == kTopBlendTextureAlphaPm
                                                     ? kOpBlendTextureAlpha
                                                     : 0));
@@ -65,8 +66,8 @@ constexpr std::size_t kStageWord = offsetof(FfKey, m_akStages) / 8;
 static_assert(offsetof(FfKey, m_aucPadding) + 4 == kHeaderWords * 8 && offsetof(FfKey, m_aucLightKinds) % 8 == 0 &&
                   offsetof(FfKey, m_aucTexCoordSizes) % 8 == 0 && offsetof(FfKey, m_akStages) % 8 == 0,
               "header, lights, sizes and stages start on words");
-static_assert(sizeof(FfStageKey) == 12 && kFfStages % 2 == 0 && kStageWord + kFfStages * 3 / 2 == kKeyWords,
-              "two stages fill three words, and end the key");
+static_assert(sizeof(FfStageKey) == 16 && kStageWord + kFfStages * 2 == kKeyWords,
+              "each stage fills two words, and the stages end the key");
 
 // Places a byte field at `Offset` of a structure whose image is being assembled in `words`.
 template <std::size_t Offset, std::size_t Words>
@@ -75,43 +76,30 @@ void Put(std::uint64_t (&words)[Words], std::uint32_t value) {
     words[Offset / 8] |= std::uint64_t{value} << (Offset % 8 * 8);
 }
 
-// The two words of one stage: bytes 0 to 7, then bytes 8 to 11.
+// The two words of one stage: bytes 0 to 7, then bytes 8 to 15.
 using StageImage = std::uint64_t[2];
 
-// Stores stage images into the key in order, two stages to three words, over stage words
-// cleared first (a later store of a whole word is what a read of that word then finds).
+// Stores stage images into the key in order, over stage words cleared first (a later store of
+// a whole word is what a read of that word then finds).
 class StageWords {
 public:
     explicit StageWords(FfKey& key) : m_pucOut(reinterpret_cast<unsigned char*>(key.m_akStages.data())) {
         // In 32-byte pieces: one memset of them all becomes "rep stos", slow to start.
-        static_assert(sizeof(key.m_akStages) == 3 * 32);
+        static_assert(sizeof(key.m_akStages) == 4 * 32);
         std::memset(m_pucOut, 0, 32);
         std::memset(m_pucOut + 32, 0, 32);
         std::memset(m_pucOut + 64, 0, 32);
+        std::memset(m_pucOut + 96, 0, 32);
     }
 
     void Add(const StageImage& image) {
-        if ((m_uiCount & 1) == 0) {
-            Store(0, image[0]);
-            m_uiPending = image[1];
-        } else {
-            Store(1, m_uiPending | image[0] << 32);
-            Store(2, image[0] >> 32 | image[1] << 32);
-            m_pucOut += 24;
-        }
-        ++m_uiCount;
-    }
-
-    void Finish() {
-        if ((m_uiCount & 1) != 0) Store(1, m_uiPending);
+        std::memcpy(m_pucOut, &image[0], 8);
+        std::memcpy(m_pucOut + 8, &image[1], 8);
+        m_pucOut += 16;
     }
 
 private:
-    void Store(std::size_t word, std::uint64_t value) { std::memcpy(m_pucOut + word * 8, &value, 8); }
-
     unsigned char* m_pucOut;
-    std::uint64_t m_uiPending = 0;
-    std::uint32_t m_uiCount = 0;
 };
 
 // What the stages ask of the vertex stage: the coordinate sets they read (a byte mask over the
@@ -163,6 +151,7 @@ std::uint32_t BuildStages(const GfxDeviceState& state, bool preTransformed, Stag
         std::uint32_t colorOp = state.StageState(stage, kTssColorOp);
         std::uint32_t colorArg1 = kTaTexture;
         std::uint32_t colorArg2 = kTaCurrent;
+        std::uint32_t colorArg0 = 0;
         if (colorOp == 0) {
             if (stage != 0) break;
             colorOp = kTopModulate;
@@ -170,11 +159,13 @@ std::uint32_t BuildStages(const GfxDeviceState& state, bool preTransformed, Stag
             if (colorOp == kTopDisable || colorOp > kTopLerp) break;
             colorArg1 = ArgIf(kOpTraits[colorOp], kOpReadsArg1, state.StageState(stage, kTssColorArg1));
             colorArg2 = ArgIf(kOpTraits[colorOp], kOpReadsArg2, state.StageState(stage, kTssColorArg2));
+            colorArg0 = ArgIf(kOpTraits[colorOp], kOpReadsArg0, state.StageState(stage, kTssColorArg0));
         }
         const std::uint32_t colorTraits = kOpTraits[colorOp];
         std::uint32_t alphaOp = state.StageState(stage, kTssAlphaOp);
         std::uint32_t alphaArg1 = 0;
         std::uint32_t alphaArg2 = 0;
+        std::uint32_t alphaArg0 = 0;
         if (alphaOp == 0) {
             alphaOp = stage == 0 ? kTopModulate : kTopDisable;
             if (stage == 0) {
@@ -186,6 +177,7 @@ std::uint32_t BuildStages(const GfxDeviceState& state, bool preTransformed, Stag
         } else {
             alphaArg1 = ArgIf(kOpTraits[alphaOp], kOpReadsArg1, state.StageState(stage, kTssAlphaArg1));
             alphaArg2 = ArgIf(kOpTraits[alphaOp], kOpReadsArg2, state.StageState(stage, kTssAlphaArg2));
+            alphaArg0 = ArgIf(kOpTraits[alphaOp], kOpReadsArg0, state.StageState(stage, kTssAlphaArg0));
         }
         StageImage out = {};
         Put<offsetof(FfStageKey, m_ucColorOp)>(out, colorOp);
@@ -194,11 +186,14 @@ std::uint32_t BuildStages(const GfxDeviceState& state, bool preTransformed, Stag
         Put<offsetof(FfStageKey, m_ucAlphaOp)>(out, alphaOp);
         Put<offsetof(FfStageKey, m_ucAlphaArg1)>(out, alphaArg1);
         Put<offsetof(FfStageKey, m_ucAlphaArg2)>(out, alphaArg2);
+        Put<offsetof(FfStageKey, m_ucColorArg0)>(out, colorArg0);
+        Put<offsetof(FfStageKey, m_ucAlphaArg0)>(out, alphaArg0);
         Put<offsetof(FfStageKey, m_ucResultTemp)>(out, state.StageState(stage, kTssResultArg) == kTaTemp ? 1 : 0);
 
         const bool samples =
             ((colorTraits & (kOpBump | kOpBlendTextureAlpha)) | (kOpTraits[alphaOp] & kOpBlendTextureAlpha)) != 0 ||
-            previousBump || IsTexture(colorArg1) || IsTexture(colorArg2) || IsTexture(alphaArg1) || IsTexture(alphaArg2);
+            previousBump || IsTexture(colorArg0) || IsTexture(colorArg1) || IsTexture(colorArg2) || IsTexture(alphaArg0) ||
+            IsTexture(alphaArg1) || IsTexture(alphaArg2);
         const std::uint32_t kind = samples ? TextureKindOf(state.Texture(stage)) : std::uint32_t{kFfTextureNone};
         if (kind != kFfTextureNone) {
             Put<offsetof(FfStageKey, m_ucTextureKind)>(out, kind);
@@ -230,7 +225,6 @@ void FfKey::Build(const GfxDeviceState& state, const FfVertexInputs& inputs, FfK
     StageNeeds needs;
     const std::uint32_t stageCount = pixelProgram ? BuildProgramStages(state, preTransformed, stages, needs)
                                                   : BuildStages(state, preTransformed, stages, needs);
-    stages.Finish();
     Put<offsetof(FfKey, m_ucStageCount)>(header, stageCount);
     std::uint64_t sizes;
     std::memcpy(&sizes, inputs.m_aucTexCoordSizes.data(), sizeof sizes);

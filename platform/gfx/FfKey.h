@@ -51,13 +51,16 @@ struct FfStageKey {
     std::uint8_t m_ucTexCoordGen;       // 0 the set, 1 normal, 2 position, 3 reflection vector
     std::uint8_t m_ucTransformCount;    // 0 none, else coordinates out of the texture matrix
     std::uint8_t m_ucTransformProjected;
+    std::uint8_t m_ucColorArg0;  // the third argument of MULTIPLYADD and LERP
+    std::uint8_t m_ucAlphaArg0;
+    std::array<std::uint8_t, 2> m_aucPadding;
 };
 
 // Fog kinds.
 enum FfFogKind : std::uint8_t { kFfFogNone = 0, kFfFogExp = 1, kFfFogExp2 = 2, kFfFogLinear = 3 };
 
-// Laid out in whole 64-bit words (header, light kinds, coordinate sizes, stages in pairs of
-// three words) so that `Build` can assemble each word in registers and store it once.
+// Laid out in whole 64-bit words (header, light kinds, coordinate sizes, two words a stage)
+// so that `Build` can assemble each word in registers and store it once.
 struct FfKey {
     std::uint8_t m_ucPreTransformed;
     std::uint8_t m_ucNormal;

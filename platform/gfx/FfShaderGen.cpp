@@ -212,7 +212,9 @@ std::string Arg(std::uint8_t arg, std::uint32_t stage) {
     return value;
 }
 
-std::string Operation(std::uint8_t op, const std::string& a1, const std::string& a2, std::uint32_t stage) {
+// `a0` is the third argument, read by MULTIPLYADD and LERP alone.
+std::string Operation(std::uint8_t op, const std::string& a0, const std::string& a1, const std::string& a2,
+                      std::uint32_t stage) {
     const std::string t = "tex" + N(stage);
     switch (op) {
     case kTopSelectArg2: return a2;
@@ -236,7 +238,9 @@ std::string Operation(std::uint8_t op, const std::string& a1, const std::string&
     case kTopModulateInvColorAddAlpha:
         return "vec4((vec3(1.0) - " + a1 + ".rgb) * " + a2 + ".rgb + " + a1 + ".aaa, " + a1 + ".a)";
     case kTopDotProduct3: return "vec4(4.0 * dot(" + a1 + ".rgb - vec3(0.5), " + a2 + ".rgb - vec3(0.5)))";
-    default: return a1;  // SELECTARG1, and the three-argument operations read as their first argument
+    case kTopMultiplyAdd: return a0 + " + " + a1 + " * " + a2;
+    case kTopLerp: return "mix(" + a2 + ", " + a1 + ", " + a0 + ")";
+    default: return a1;  // SELECTARG1; PREMODULATE reads as its first argument
     }
 }
 
@@ -297,11 +301,13 @@ void AppendStageCombine(std::string& s, const FfStageKey& st, std::uint32_t stag
     const std::string color =
         IsBump(st.m_ucColorOp)
             ? std::string("current")
-            : Operation(st.m_ucColorOp, Arg(st.m_ucColorArg1, stage), Arg(st.m_ucColorArg2, stage), stage);
+            : Operation(st.m_ucColorOp, Arg(st.m_ucColorArg0, stage), Arg(st.m_ucColorArg1, stage),
+                        Arg(st.m_ucColorArg2, stage), stage);
     const std::string alpha =
         st.m_ucAlphaOp == kTopDisable
             ? std::string("current")
-            : Operation(st.m_ucAlphaOp, Arg(st.m_ucAlphaArg1, stage), Arg(st.m_ucAlphaArg2, stage), stage);
+            : Operation(st.m_ucAlphaOp, Arg(st.m_ucAlphaArg0, stage), Arg(st.m_ucAlphaArg1, stage),
+                        Arg(st.m_ucAlphaArg2, stage), stage);
     s += "    {\n"
          "        vec4 color = " + color + ";\n"
          "        vec4 alpha = " + alpha + ";\n"

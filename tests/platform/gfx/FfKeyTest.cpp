@@ -48,7 +48,8 @@ TEST_F(FfKeyTest, NoStatePastTheFirstDisabledStageIsRead) {
     std::mt19937 random(7);
     for (std::uint32_t stage = 2; stage < kMaxTextureStages; ++stage) {
         for (std::uint32_t state : {kTssColorOp, kTssColorArg1, kTssColorArg2, kTssAlphaOp, kTssAlphaArg1, kTssAlphaArg2,
-                                    kTssTexCoordIndex, kTssTextureTransformFlags, kTssResultArg}) {
+                                    kTssColorArg0, kTssAlphaArg0, kTssTexCoordIndex, kTssTextureTransformFlags,
+                                    kTssResultArg}) {
             ASSERT_EQ(m_spState->SetTextureStageState(stage, state, random() % 30), kResultOk);
         }
     }
@@ -93,8 +94,10 @@ TEST_F(FfKeyTest, ValuesThatAreUniformsAndArgumentsNoOperationReadsLeaveTheKeyAl
                                     TransformWorldMatrix(1)}) {
         ASSERT_EQ(m_spState->SetTransform(transform, moved), kResultOk);
     }
-    // SELECTARG1 reads no second argument.
+    // SELECTARG1 reads no second argument, nor a third.
     ASSERT_EQ(m_spState->SetTextureStageState(0, kTssColorArg2, kTaSpecular), kResultOk);
+    ASSERT_EQ(m_spState->SetTextureStageState(0, kTssColorArg0, kTaTFactor), kResultOk);
+    ASSERT_EQ(m_spState->SetTextureStageState(0, kTssAlphaArg0, kTaSpecular), kResultOk);
     ASSERT_EQ(m_spState->SetTextureStageState(0, kTssBumpEnvMat00, std::bit_cast<std::uint32_t>(2.0f)), kResultOk);
     EXPECT_EQ(Key(), before);
     EXPECT_EQ(Key().Hash(), before.Hash());
@@ -103,6 +106,37 @@ TEST_F(FfKeyTest, ValuesThatAreUniformsAndArgumentsNoOperationReadsLeaveTheKeyAl
     light.m_uiType = kLightPoint;
     ASSERT_EQ(m_spState->SetLight(3, light), kResultOk);
     EXPECT_FALSE(Key() == before);
+}
+
+TEST_F(FfKeyTest, OnlyMultiplyAddAndLerpKeepTheThirdArgumentWithItsModifiers) {
+    struct Case {
+        std::uint32_t uiOp;
+        std::uint32_t uiColorArg0;
+        std::uint32_t uiAlphaArg0;
+        int iKeptColor;
+        int iKeptAlpha;
+    };
+    const Case cases[] = {
+        {kTopLerp, kTaTFactor | kTaAlphaReplicate, kTaSpecular | kTaComplement, kTaTFactor | kTaAlphaReplicate,
+         kTaSpecular | kTaComplement},
+        {kTopMultiplyAdd, kTaCurrent | kTaComplement, kTaTemp, kTaCurrent | kTaComplement, kTaTemp},
+        {kTopModulate, kTaTFactor, kTaSpecular, 0, 0},
+        {kTopSelectArg1, kTaTFactor, kTaSpecular, 0, 0},
+        {kTopBlendCurrentAlpha, kTaTFactor, kTaSpecular, 0, 0},
+    };
+    for (const Case& kCase : cases) {
+        Stage(0, kCase.uiOp, kTaDiffuse, kTaSpecular);
+        ASSERT_EQ(m_spState->SetTextureStageState(0, kTssColorArg0, kTaDiffuse), kResultOk);
+        ASSERT_EQ(m_spState->SetTextureStageState(0, kTssAlphaArg0, kTaDiffuse), kResultOk);
+        const FfKey plain = Key();
+        ASSERT_EQ(m_spState->SetTextureStageState(0, kTssColorArg0, kCase.uiColorArg0), kResultOk);
+        ASSERT_EQ(m_spState->SetTextureStageState(0, kTssAlphaArg0, kCase.uiAlphaArg0), kResultOk);
+        const FfKey key = Key();
+        EXPECT_EQ(key.m_akStages[0].m_ucColorArg0, kCase.iKeptColor) << kCase.uiOp;
+        EXPECT_EQ(key.m_akStages[0].m_ucAlphaArg0, kCase.iKeptAlpha) << kCase.uiOp;
+        // Draws differing only in a third argument share a program only where no operation reads it.
+        EXPECT_EQ(key == plain, kCase.iKeptColor == 0) << kCase.uiOp;
+    }
 }
 
 TEST_F(FfKeyTest, UnsetStagesTakeTheDefaultStageAndLightingOffDropsLightsAndSources) {

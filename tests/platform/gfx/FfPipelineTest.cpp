@@ -79,6 +79,8 @@ protected:
         ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaOp, s.m_uiAlphaOp), kResultOk);
         ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg1, s.m_uiAlphaArg1), kResultOk);
         ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg2, s.m_uiAlphaArg2), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssColorArg0, s.m_uiColorArg0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg0, s.m_uiAlphaArg0), kResultOk);
     }
 
     // Stage 0 passes the diffuse colour on; stage 1 ends the cascade.
@@ -187,6 +189,25 @@ TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
         {"eight stages",
          std::vector<r::Stage>(8, r::Stage{kTopModulate, kTaCurrent, kTaTexture, kTopModulate, kTaCurrent, kTaTexture}),
          0xFFFFFFFF, 0xF0F8E8FC, 0},
+        // The third argument weighs the first against the second, or is added to their product.
+        {"lerp by factor", {{kTopLerp, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, 0, kTaTFactor, 0}},
+         0xFF0000FF, 0xFFFF0000, 0x40404040},
+        {"lerp by factor alpha replicated",
+         {{kTopLerp, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, 0, kTaTFactor | kTaAlphaReplicate, 0}},
+         0xFF0000FF, 0xFFFF0000, 0xC0FF0000},
+        {"lerp by complemented texture",
+         {{kTopLerp, kTaTFactor, kTaDiffuse, kTopLerp, kTaTFactor, kTaDiffuse, kTaTexture | kTaComplement,
+           kTaTexture | kTaComplement}},
+         0x20FF8000, 0x40204080, 0xE00080FF},
+        {"multiply add", {{kTopMultiplyAdd, kTaTexture, kTaTFactor, kTopMultiplyAdd, kTaTexture, kTaTFactor, kTaDiffuse, kTaDiffuse}},
+         0x20104020, 0x80808080, 0x40FF4080},
+        {"multiply add complemented",
+         {{kTopMultiplyAdd, kTaTexture, kTaTFactor, kTopSelectArg1, kTaDiffuse, 0, kTaDiffuse | kTaComplement, 0}},
+         0x80C0E0F0, 0x80408040, 0x40804020},
+        {"multiply add onto current",
+         {{kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0},
+          {kTopMultiplyAdd, kTaDiffuse, kTaTFactor, kTopMultiplyAdd, kTaDiffuse, kTaTFactor, kTaCurrent, kTaCurrent}},
+         0x40808080, 0x20102030, 0x80404040},
     };
     for (const Case& test : cases) {
         ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);

@@ -40,7 +40,7 @@ Color Argument(std::uint32_t arg, const Registers& r) {
     return value;
 }
 
-Color Operate(std::uint32_t op, const Color& a1, const Color& a2, const Registers& r) {
+Color Operate(std::uint32_t op, const Color& a0, const Color& a1, const Color& a2, const Registers& r) {
     switch (op) {
     case 2: return a1;
     case 3: return a2;
@@ -49,6 +49,8 @@ Color Operate(std::uint32_t op, const Color& a1, const Color& a2, const Register
     case 7: return Add(a1, a2);
     case 13: return Lerp(a2, a1, r.texel.a);
     case 15: return Add(a1, Scale(a2, 1 - r.texel.a));
+    case 25: return Add(a0, Mul(a1, a2));
+    case 26: return Add(Mul(a1, a0), Mul(a2, {1 - a0.r, 1 - a0.g, 1 - a0.b, 1 - a0.a}));
     default: return a1;
     }
 }
@@ -74,11 +76,14 @@ Color Cascade(const std::vector<Stage>& stages, const Color& diffuse, const Colo
         r.texel = s < texels.size() ? texels[s] : Color{1, 1, 1, 1};
         Color color = r.current;
         if (stage.m_uiColorOp != 22 && stage.m_uiColorOp != 23) {
-            color = Operate(stage.m_uiColorOp, Argument(stage.m_uiColorArg1, r), Argument(stage.m_uiColorArg2, r), r);
+            color = Operate(stage.m_uiColorOp, Argument(stage.m_uiColorArg0, r), Argument(stage.m_uiColorArg1, r),
+                            Argument(stage.m_uiColorArg2, r), r);
         }
         float alpha = r.current.a;
         if (stage.m_uiAlphaOp != 1) {
-            alpha = Operate(stage.m_uiAlphaOp, Argument(stage.m_uiAlphaArg1, r), Argument(stage.m_uiAlphaArg2, r), r).a;
+            alpha = Operate(stage.m_uiAlphaOp, Argument(stage.m_uiAlphaArg0, r), Argument(stage.m_uiAlphaArg1, r),
+                            Argument(stage.m_uiAlphaArg2, r), r)
+                        .a;
         }
         r.current = Clamp({color.r, color.g, color.b, alpha});
     }

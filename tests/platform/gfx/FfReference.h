@@ -25,6 +25,8 @@ std::uint32_t ToArgb(const Color& color);
 struct Stage {
     std::uint32_t m_uiColorOp = 0, m_uiColorArg1 = 0, m_uiColorArg2 = 0;
     std::uint32_t m_uiAlphaOp = 0, m_uiAlphaArg1 = 0, m_uiAlphaArg2 = 0;
+    // The third argument, read by MULTIPLYADD and LERP.
+    std::uint32_t m_uiColorArg0 = 0, m_uiAlphaArg0 = 0;
 };
 
 // The cascade of `stages` up to the first disabled colour operation; `texels[s]` is what stage
