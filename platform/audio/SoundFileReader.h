@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/audio/AudioSystem.h"
 
@@ -33,6 +34,7 @@ public:
     std::uint64_t FrameCount() const { return m_uiFrames; }
 
     // Interleaved frames; fewer than asked at the end of the file or on a decode error.
+    // Floating-point samples are scaled so that 1.0 is full scale; louder ones clip.
     std::uint32_t ReadFrames(std::int16_t* samples, std::uint32_t frames);
     bool Rewind();
 
@@ -41,6 +43,8 @@ private:
     std::uint32_t m_uiSampleRate = 0;
     std::uint32_t m_uiChannels = 0;
     std::uint64_t m_uiFrames = 0;
+    bool m_bFloatSamples = false;
+    std::vector<float> m_kFloatScratch;
 };
 
 }  // namespace platform
