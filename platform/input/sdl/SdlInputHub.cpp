@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -68,10 +69,16 @@ void SdlInputHub::Take(const SDL_Event& kEvent) {
             break;
         case SDL_MOUSEWHEEL: {
             // Smooth wheels report fractions of a notch, which the wheel data keeps.
-            const float fNotches = kEvent.wheel.preciseY != 0.0f ? kEvent.wheel.preciseY
-                                                                 : static_cast<float>(kEvent.wheel.y);
-            auto iData = static_cast<std::int32_t>(std::lround(fNotches * kMouseWheelDelta));
-            if (kEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) iData = -iData;
+            const double dNotches = kEvent.wheel.preciseY != 0.0f ? kEvent.wheel.preciseY
+                                                                  : static_cast<double>(kEvent.wheel.y);
+            double dData = dNotches * kMouseWheelDelta;
+            if (kEvent.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dData = -dData;
+            // A turn too large for the data is held at its end rather than wrapping to the other
+            // direction.
+            if (std::isnan(dData)) break;
+            dData = std::clamp(std::round(dData), static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                               static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+            const auto iData = static_cast<std::int32_t>(dData);
             if (iData != 0) SendMouse(kMouseOffsetWheel, iData);
             break;
         }

@@ -1,5 +1,8 @@
 #include "tests/platform/input/sdl/InputFixture.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using input_test::InputFixture;
@@ -49,6 +52,40 @@ TEST_F(SdlMouse, MovementWheelAndButtonsArriveAsRecordsInEventOrder) {
         EXPECT_GT(kRead.m_kRecords[i].m_uiSequence, kRead.m_kRecords[i - 1].m_uiSequence);
     }
     EXPECT_TRUE(ReadRecords(*spMouse).m_kRecords.empty());
+}
+
+TEST_F(SdlMouse, WheelFractionsAndFlippedWheelsScaleToTheirDataAndHugeTurnsKeepTheirSign) {
+    GiveFocus();
+    auto spMouse = OpenBuffered(kForegroundShared);
+    ASSERT_NE(spMouse, nullptr);
+    struct WheelCase {
+        std::int32_t m_iNotches;
+        float m_fPrecise;
+        bool m_bFlipped;
+        std::int32_t m_iData;  // 0: no record
+    };
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const WheelCase kCases[] = {
+        {1, 1.0f, false, 120},        {0, 0.5f, false, 60},          {0, -0.25f, false, -30},
+        {1, 1.0f, true, -120},        {-3, 0.0f, false, -360},       {0, 0.0f, false, 0},
+        {0, 1e8f, false, kMax},       {0, -1e8f, false, kMin},       {0, 1e8f, true, kMin},
+        {kMax, 0.0f, false, kMax},    {kMin, 0.0f, true, kMax},      {0, std::nanf(""), false, 0},
+        {0, std::numeric_limits<float>::infinity(), false, kMax},
+    };
+    for (const WheelCase& kCase : kCases) {
+        SDL_Event kEvent{};
+        kEvent.type = SDL_MOUSEWHEEL;
+        kEvent.wheel.windowID = SdlId(m_hWindow);
+        kEvent.wheel.y = kCase.m_iNotches;
+        kEvent.wheel.preciseY = kCase.m_fPrecise;
+        kEvent.wheel.direction = kCase.m_bFlipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+        ASSERT_EQ(SDL_PushEvent(&kEvent), 1);
+        const std::vector<OffsetAndData> kExpected =
+            kCase.m_iData == 0 ? std::vector<OffsetAndData>{} : std::vector<OffsetAndData>{{8, kCase.m_iData}};
+        EXPECT_EQ(OffsetsAndData(ReadRecords(*spMouse).m_kRecords), kExpected)
+            << kCase.m_iNotches << " notches, " << kCase.m_fPrecise << " precise, flipped " << kCase.m_bFlipped;
+    }
 }
 
 TEST_F(SdlMouse, TheSixtyFifthRecordOverflowsAndIsDroppedWithTheNewerOnes) {
