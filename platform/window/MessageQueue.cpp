@@ -10,6 +10,15 @@ bool MessageQueue::Push(const WindowMessage& message) {
     return true;
 }
 
+bool MessageQueue::PushFront(const WindowMessage& message) {
+    if (m_uiCount == kCapacity) return false;
+    if (m_kRing.empty()) m_kRing.resize(kCapacity);
+    m_uiHead = (m_uiHead + kCapacity - 1) % kCapacity;
+    m_kRing[m_uiHead] = message;
+    ++m_uiCount;
+    return true;
+}
+
 void MessageQueue::PopFront() {
     if (m_uiCount == 0) return;
     m_uiHead = (m_uiHead + 1) % kCapacity;

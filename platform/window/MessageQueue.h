@@ -17,6 +17,8 @@ public:
 
     // False when the queue is full: the message is refused, nothing already queued is lost.
     bool Push(const WindowMessage& message);
+    // As Push, but the message is taken next, before everything already waiting.
+    bool PushFront(const WindowMessage& message);
     bool IsEmpty() const { return m_uiCount == 0; }
     std::size_t Count() const { return m_uiCount; }
     const WindowMessage& Front() const { return m_kRing[m_uiHead]; }

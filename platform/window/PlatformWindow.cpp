@@ -53,6 +53,21 @@ bool PostWindowMessage(WindowHandle window, std::uint32_t id, MessageFirst first
 void PostQuit(std::int32_t exitCode) { WindowSystem::Get().PostQuit(exitCode); }
 
 bool TranslateWindowMessage(const WindowMessage& message) {
+    if (message.m_uiId == kMsgKeyDown) {
+        // The desktop's text input leaves out the control characters, which text fields read
+        // to delete and to end editing; the keys that type them type them here, ahead of any
+        // text that came after the key.
+        switch (message.m_uiFirst) {
+            case kVkBack:
+            case kVkTab:
+            case kVkReturn:
+            case kVkEscape:
+                WindowSystem::Get().PostNext(message.m_hWindow, kMsgChar, message.m_uiFirst, message.m_iSecond);
+                break;
+            default:
+                break;
+        }
+    }
     return message.m_uiId == kMsgKeyDown || message.m_uiId == kMsgSysKeyDown;
 }
 

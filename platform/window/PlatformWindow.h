@@ -98,7 +98,9 @@ bool PeekWindowMessage(WindowMessage* message, bool remove);
 bool PostWindowMessage(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second);
 void PostQuit(std::int32_t exitCode);
 // Characters arrive from the desktop's text input as kMsgChar already, in order after their
-// key; this answers whether the message was a key message that input text belongs to.
+// key; this answers whether the message was a key message that input text belongs to. A key
+// down of Backspace, Tab, Enter or Escape, which the text input leaves out, queues its control
+// character here, to be taken next.
 bool TranslateWindowMessage(const WindowMessage& message);
 // Calls the procedure of the message's window class; 0 when the window is gone.
 MessageResult DispatchWindowMessage(const WindowMessage& message);

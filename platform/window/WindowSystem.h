@@ -48,6 +48,8 @@ public:
 
     bool Peek(WindowMessage* message, bool remove);
     bool Post(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second);
+    // Queues a message to be taken next, ahead of whatever is waiting (a key's character).
+    bool PostNext(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second);
     void PostQuit(std::int32_t exitCode) { m_kQueue.RequestQuit(exitCode); }
     MessageResult Send(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second);
     MessageResult DefaultProcedure(WindowHandle window, std::uint32_t id, MessageFirst first,

@@ -34,6 +34,11 @@ bool WindowSystem::Post(WindowHandle window, std::uint32_t id, MessageFirst firs
     return m_kQueue.Push({window, id, first, second});
 }
 
+bool WindowSystem::PostNext(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second) {
+    if (!window.IsNull() && !IsAlive(window)) return false;
+    return m_kQueue.PushFront({window, id, first, second});
+}
+
 bool WindowSystem::Peek(WindowMessage* message, bool remove) {
     if (message == nullptr) return false;
     DrainDesktopEvents();

@@ -116,6 +116,49 @@ TEST_F(DesktopEvents, MouseOverAChildAsksTheChildThenItsParentForTheCursor) {
               (std::vector{Msg(child, 0x0020, child.m_uiValue, hit), Msg(main, 0x0020, child.m_uiValue, hit)}));
 }
 
+TEST_F(DesktopEvents, TranslatedEditingKeysTypeTheirControlCharacterBeforeWhatCameAfterThem) {
+    using namespace platform;
+    struct KeyCase {
+        const char* m_pcName;
+        SDL_Keycode m_iKey;
+        std::uint16_t m_uiMod;
+        bool m_bDown;
+        std::vector<MessageFirst> m_kChars;  // characters typed between "a" and "b"
+    };
+    const KeyCase kCases[] = {
+        {"Backspace", SDLK_BACKSPACE, KMOD_NONE, true, {0x08}},
+        {"Tab", SDLK_TAB, KMOD_NONE, true, {0x09}},
+        {"Enter", SDLK_RETURN, KMOD_NONE, true, {0x0D}},
+        {"keypad Enter", SDLK_KP_ENTER, KMOD_NONE, true, {0x0D}},
+        {"Escape", SDLK_ESCAPE, KMOD_NONE, true, {0x1B}},
+        {"Backspace released", SDLK_BACKSPACE, KMOD_NONE, false, {}},
+        {"Alt+Escape", SDLK_ESCAPE, KMOD_LALT, true, {}},
+        {"Delete", SDLK_DELETE, KMOD_NONE, true, {}},
+        {"Left", SDLK_LEFT, KMOD_NONE, true, {}},
+    };
+    const WindowHandle window = MakeWindow();
+    ASSERT_FALSE(window.IsNull());
+    for (const KeyCase& kCase : kCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        // All of it waits in the queue before the loop runs, as when a frame takes long.
+        PushKey(window, true, SDLK_a);
+        PushText(window, "a");
+        PushKey(window, kCase.m_bDown, kCase.m_iKey, kCase.m_uiMod);
+        PushKey(window, true, SDLK_b);
+        PushText(window, "b");
+        window_test::g_received.clear();
+        Pump();
+        std::vector<MessageFirst> kChars;
+        for (const WindowMessage& kMessage : window_test::g_received) {
+            if (kMessage.m_uiId == kMsgChar) kChars.push_back(kMessage.m_uiFirst);
+        }
+        std::vector<MessageFirst> kExpected = {'a'};
+        kExpected.insert(kExpected.end(), kCase.m_kChars.begin(), kCase.m_kChars.end());
+        kExpected.push_back('b');
+        EXPECT_EQ(kChars, kExpected);
+    }
+}
+
 TEST_F(DesktopEvents, KeysAndTextWithoutADesktopWindowGoToTheFocusedWindow) {
     const WindowHandle first = MakeWindow();
     const WindowHandle second = MakeWindow();
