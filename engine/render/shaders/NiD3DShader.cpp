@@ -205,10 +205,11 @@ NiDX9GeometryBufferData* NiD3DShader::BindGeometryBuffers(NiGeometry* pkGeometry
     // The partition's or the geometry's own buffer data; the one given when it has none yet.
     void* pvOwn = pkData ? (pkPartition ? pkPartition->m_pvRendererData : pkData->GetRendererData()) : nullptr;
     NiDX9GeometryBufferData* pkPacked = pvOwn ? static_cast<NiDX9GeometryBufferData*>(pvOwn) : pkBufferData;
-    // A later pass of a batch comes after the other geometries' first passes: vertices
-    // written into a record those filled since are gone and are written again.
-    const bool bTakenOver = pkPacked && pkPacked->StreamTakenOver();
-    if (pkData && m_pkRenderer && (m_uiCurrentPass == 0 || (pkPartition && bVolatile) || bTakenOver)) {
+    // Pass 0 packs. A later pass of a batch comes after the other geometries' first passes:
+    // vertices written into a record those filled since are gone and are written again.
+    const bool bPack = m_uiCurrentPass == 0 || (pkPartition && bVolatile) ||
+                       (pkPacked && pkPacked->StreamTakenOver());
+    if (pkData && m_pkRenderer && bPack) {
         auto* pkSkin = NiDynamicCast<NiSkinInstance>(pkGeometry->GetSkinInstance());
         const bool bPacked =
             pkPartition ? m_pkRenderer->PackSkinPartitionBuffers(pkPacked, pkData, pkSkin, pkPartition,
