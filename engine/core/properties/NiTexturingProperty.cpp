@@ -5,6 +5,7 @@
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/texture/NiSourceTexture.h"
 
+#include <limits>
 #include <typeinfo>
 
 NI_IMPLEMENT_TYPE(NiTexturingProperty, NiProperty);
@@ -283,6 +284,12 @@ NiTexturingProperty::ShaderMap* NiTexturingProperty::GetShaderMap(std::uint32_t 
 }
 
 void NiTexturingProperty::SetShaderMap(std::uint32_t uiIndex, ShaderMap* pkMap) {
+    // The array's size is one past its highest index, so the last index cannot be held;
+    // the map handed over is ours to let go.
+    if (uiIndex == std::numeric_limits<std::uint32_t>::max()) {
+        delete pkMap;
+        return;
+    }
     if (!m_pkShaderMaps) m_pkShaderMaps = new NiTArray<ShaderMap*>(0, 1);
     if (uiIndex >= m_pkShaderMaps->GetCapacity()) {
         const std::uint32_t uiGrow = m_pkShaderMaps->GetGrowStep() ? m_pkShaderMaps->GetGrowStep() : 1;

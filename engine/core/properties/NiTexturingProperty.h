@@ -203,7 +203,7 @@ public:
     std::uint32_t GetShaderMapCount() const;
     ShaderMap* GetShaderMap(std::uint32_t uiIndex) const;
     // Takes ownership; the array is made or grown as needed and the map held at the
-    // index before is deleted.
+    // index before is deleted. The last u32 index cannot be held: that map is deleted.
     void SetShaderMap(std::uint32_t uiIndex, ShaderMap* pkMap);
     bool HasShaderMapArray() const { return m_pkShaderMaps != nullptr; }
 

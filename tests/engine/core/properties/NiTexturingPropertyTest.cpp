@@ -316,6 +316,23 @@ TEST_F(NiTexturingPropertyTest, AClonedPropertyOwnsCopiesOfItsMapsAndSharesTheTe
     EXPECT_NE(spClone->GetDecalMap(3), nullptr);
 }
 
+// The size is one past the highest index, so the last index cannot be held: the map handed
+// over is let go and nothing else changes, whether or not an array exists yet.
+TEST_F(NiTexturingPropertyTest, AShaderMapAtAnIndexTheArrayCannotHoldIsLetGo) {
+    const std::uint32_t uiLast = 0xFFFFFFFFu;
+    for (const bool bHasArray : {false, true}) {
+        SCOPED_TRACE(bHasArray ? "with an array" : "without an array");
+        NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+        if (bHasArray) spTexturing->SetShaderMap(1, new NiTexturingProperty::ShaderMap(nullptr, 0));
+        NiPointer<TestTexture> spTexture = new TestTexture();
+        spTexturing->SetShaderMap(uiLast, new NiTexturingProperty::ShaderMap(spTexture, 0));
+        EXPECT_EQ(spTexture->GetReferenceCount(), 1u);
+        EXPECT_EQ(spTexturing->HasShaderMapArray(), bHasArray);
+        EXPECT_EQ(spTexturing->GetShaderMapCount(), bHasArray ? 2u : 0u);
+        EXPECT_EQ(spTexturing->GetShaderMap(uiLast), nullptr);
+    }
+}
+
 // Trailing empty shader entries are part of the array's size, which copies and files keep.
 TEST_F(NiTexturingPropertyTest, CopiesAndSavedCopiesKeepTrailingEmptyShaderEntries) {
     struct Case {
