@@ -48,6 +48,8 @@ constexpr int kMaxSoundRate = 192000;
 constexpr int kFallbackSoundRate = 48000;
 
 constexpr std::uint32_t kBytesPerTexel = 4;
+// What the scaler rounds a row of output up to: its vectors reach 16 texels; 64 leaves room.
+constexpr std::size_t kScalerVectorTexels = 64;
 
 class SteadyClock final : public VideoClock {
 public:
@@ -492,17 +494,19 @@ bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t he
     const std::uint32_t width = std::min(s.m_uiWidth, pitch / kBytesPerTexel - x);
     const std::uint32_t rows = std::min(s.m_uiHeight, height - y);
     auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * kBytesPerTexel;
-    const std::size_t fullPitch = std::size_t{s.m_uiWidth} * kBytesPerTexel;
-    // The scaler writes rows in whole vectors wherever the pitch leaves it room, past the
-    // picture's right edge (and past the buffer's end from the last row), so only rows
-    // exactly the picture's width are converted in place.
-    if (x == 0 && pitch == fullPitch && rows == s.m_uiHeight) return s.ConvertPicture(target, static_cast<int>(pitch));
-    // Otherwise: convert whole, then copy the part that fits.
-    s.m_kClipScratch.resize(fullPitch * s.m_uiHeight);
+    // The scaler writes each row out to a whole number of its vectors, whatever the pitch it
+    // is given: past the picture's right edge, and from the last row past the end of the
+    // rows. So the picture is converted whole into scratch rows padded to a whole number of
+    // vectors, with a spare row below, and the part that fits is copied from there.
+    const std::size_t scratchTexels =
+        (std::size_t{s.m_uiWidth} + kScalerVectorTexels - 1) / kScalerVectorTexels * kScalerVectorTexels;
+    const std::size_t scratchPitch = scratchTexels * kBytesPerTexel;
+    s.m_kClipScratch.resize(scratchPitch * (std::size_t{s.m_uiHeight} + 1));
     std::uint8_t* scratch = s.m_kClipScratch.data();
-    if (!s.ConvertPicture(scratch, static_cast<int>(fullPitch))) return false;
+    if (!s.ConvertPicture(scratch, static_cast<int>(scratchPitch))) return false;
     for (std::uint32_t row = 0; row < rows; ++row) {
-        std::memcpy(target + std::size_t{row} * pitch, scratch + row * fullPitch, std::size_t{width} * kBytesPerTexel);
+        std::memcpy(target + std::size_t{row} * pitch, scratch + row * scratchPitch,
+                    std::size_t{width} * kBytesPerTexel);
     }
     return true;
 }

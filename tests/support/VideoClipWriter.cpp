@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace test_support {
@@ -56,18 +57,44 @@ struct Output {
     }
 };
 
+struct Yuv {
+    std::uint8_t m_ucY, m_ucU, m_ucV;
+};
+
+// A 0xRRGGBB colour in BT.601 YUV of limited range: luma 16 to 235, chroma 16 to 240.
+Yuv ToLimitedYuv(std::uint32_t colour) {
+    const double red = ((colour >> 16) & 0xFF) / 255.0;
+    const double green = ((colour >> 8) & 0xFF) / 255.0;
+    const double blue = (colour & 0xFF) / 255.0;
+    const double luma = 0.299 * red + 0.587 * green + 0.114 * blue;
+    const auto level = [](double value) { return static_cast<std::uint8_t>(std::lround(value)); };
+    return {level(16.0 + 219.0 * luma), level(128.0 + 224.0 * 0.5 * (blue - luma) / (1.0 - 0.114)),
+            level(128.0 + 224.0 * 0.5 * (red - luma) / (1.0 - 0.299))};
+}
+
 bool WritePicture(Output& out, std::uint32_t index, const VideoClipSpec& spec) {
     AVFrame* frame = av_frame_alloc();
     frame->format = out.m_pkVideo->pix_fmt;
     frame->width = static_cast<int>(spec.m_uiWidth);
     frame->height = static_cast<int>(spec.m_uiHeight);
     bool ok = av_frame_get_buffer(frame, 0) >= 0;
-    if (ok) {
+    if (ok && spec.m_bYuv420) {
+        const Yuv yuv = ToLimitedYuv(ClipFrameColour(index));
+        const std::uint32_t chromaWidth = (spec.m_uiWidth + 1) / 2;
+        for (std::uint32_t row = 0; row < spec.m_uiHeight; ++row) {
+            std::memset(frame->data[0] + std::size_t{row} * frame->linesize[0], yuv.m_ucY, spec.m_uiWidth);
+            if (row % 2 != 0) continue;
+            std::memset(frame->data[1] + std::size_t{row / 2} * frame->linesize[1], yuv.m_ucU, chromaWidth);
+            std::memset(frame->data[2] + std::size_t{row / 2} * frame->linesize[2], yuv.m_ucV, chromaWidth);
+        }
+    } else if (ok) {
         const std::uint32_t colour = ClipFrameColour(index);
         for (std::uint32_t row = 0; row < spec.m_uiHeight; ++row) {
             auto* pixels = reinterpret_cast<std::uint32_t*>(frame->data[0] + std::size_t{row} * frame->linesize[0]);
             for (std::uint32_t column = 0; column < spec.m_uiWidth; ++column) pixels[column] = colour;
         }
+    }
+    if (ok) {
         frame->pts = index;
         ok = out.Encode(out.m_pkVideo, out.m_pkVideoStream, frame);
     }
@@ -116,7 +143,8 @@ bool WriteVideoClip(const std::string& path, const VideoClipSpec& spec) {
     if (!out.m_pkVideo) return false;
     out.m_pkVideo->width = static_cast<int>(spec.m_uiWidth);
     out.m_pkVideo->height = static_cast<int>(spec.m_uiHeight);
-    out.m_pkVideo->pix_fmt = AV_PIX_FMT_0RGB32;  // one 0x00RRGGBB word per pixel: lossless colours
+    // Unless YUV is asked for, one 0x00RRGGBB word per pixel: lossless colours.
+    out.m_pkVideo->pix_fmt = spec.m_bYuv420 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_0RGB32;
     out.m_pkVideo->time_base = AVRational{1, static_cast<int>(spec.m_uiFrameRate)};
     out.m_pkVideo->framerate = AVRational{static_cast<int>(spec.m_uiFrameRate), 1};
     // Version 3 with checksummed slices, so that a damaged frame is known as damaged.

@@ -16,6 +16,9 @@ struct VideoClipSpec {
     std::uint32_t m_uiSoundRate = 44100;
     // "nut" or "matroska"; the file name's extension plays no part.
     std::string m_kContainer = "nut";
+    // Pictures as 4:2:0 YUV of limited range (BT.601), as most videos hold them, instead of
+    // lossless 32-bit RGB: the reader then converts their colours to within a step or two.
+    bool m_bYuv420 = false;
 };
 
 // The colour of frame `frame` as 0xRRGGBB: distinct for the first 256 frames.

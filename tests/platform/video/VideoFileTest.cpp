@@ -275,6 +275,40 @@ TEST(VideoFile, CopyOfANarrowPictureTouchesNothingBesideItOrPastTheBuffer) {
     }
 }
 
+TEST(VideoFile, CopyOfASmallYuvPictureWritesNothingPastTheBuffer) {
+    TempDirectory temp;
+    constexpr std::uint8_t kUntouched = 0xCD;
+    constexpr std::size_t kGuard = 256;  // bytes after the buffer the copy is given
+    // 8-bit YUV holds a colour to within two steps of each channel.
+    constexpr int kTolerance = 2;
+    struct Case {
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {{2, 2}, {4, 4}, {8, 2}, {6, 4}, {10, 2}};
+    for (const Case& c : cases) {
+        VideoClipSpec spec;
+        spec.m_uiWidth = c.width;
+        spec.m_uiHeight = c.height;
+        spec.m_uiFrameCount = 2;
+        spec.m_bYuv420 = true;
+        const auto video = VideoFile::Open(WriteClip(temp, "small.nut", spec), platform::VideoOpenFlags::Normal);
+        ASSERT_TRUE(video) << c.width << "x" << c.height;
+        ASSERT_EQ(video->DoFrame(), 0);
+        const std::uint32_t pitch = c.width * 4;
+        std::vector<std::uint8_t> buffer(std::size_t{pitch} * c.height + kGuard, kUntouched);
+        ASSERT_TRUE(video->CopyToBuffer(buffer.data(), pitch, c.height, 0, 0, kCopyFlags));
+        const auto texel = Texel(ClipFrameColour(0));
+        int worst = 0;
+        int touched = 0;
+        for (std::size_t byte = 0; byte < buffer.size(); ++byte) {
+            if (byte >= std::size_t{pitch} * c.height) touched += buffer[byte] != kUntouched;
+            else if (byte % 4 != 3) worst = std::max(worst, std::abs(buffer[byte] - texel[byte % 4]));
+        }
+        EXPECT_EQ(touched, 0) << c.width << "x" << c.height;
+        EXPECT_LE(worst, kTolerance) << c.width << "x" << c.height;
+    }
+}
+
 TEST(VideoFile, NothingToCopyBeforeTheFirstFrame) {
     TempDirectory temp;
     const auto video = VideoFile::Open(WriteClip(temp, "clip.nut"), platform::VideoOpenFlags::Normal);
