@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -357,7 +358,33 @@ struct VideoFile::State {
                                               static_cast<AVPixelFormat>(picture->format), picture->width,
                                               picture->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                               nullptr));
-        return m_pkScaler != nullptr;
+        if (!m_pkScaler) return false;
+        UsePictureColours();
+        return true;
+    }
+
+    // YUV read by the range and matrix the picture states; what it leaves unstated stays as
+    // the scaler takes its format (limited-range BT.601, full range for the JPEG formats).
+    void UsePictureColours() {
+        const AVFrame* picture = m_pkPicture.get();
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+        if (!format || (format->flags & AV_PIX_FMT_FLAG_RGB) != 0) return;
+        int* inverse = nullptr;
+        int sourceRange = 0;
+        int* table = nullptr;
+        int targetRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        if (sws_getColorspaceDetails(m_pkScaler.get(), &inverse, &sourceRange, &table, &targetRange, &brightness,
+                                     &contrast, &saturation) < 0) {
+            return;
+        }
+        const int* coefficients =
+            sws_getCoefficients(picture->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : picture->colorspace);
+        if (picture->color_range != AVCOL_RANGE_UNSPECIFIED) sourceRange = picture->color_range == AVCOL_RANGE_JPEG;
+        sws_setColorspaceDetails(m_pkScaler.get(), coefficients, sourceRange, table, targetRange, brightness, contrast,
+                                 saturation);
     }
 
     // Converts the last good picture whole into 32-bit rows `stride` bytes apart at target.

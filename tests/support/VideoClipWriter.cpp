@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -61,15 +62,21 @@ struct Yuv {
     std::uint8_t m_ucY, m_ucU, m_ucV;
 };
 
-// A 0xRRGGBB colour in BT.601 YUV of limited range: luma 16 to 235, chroma 16 to 240.
-Yuv ToLimitedYuv(std::uint32_t colour) {
+// A 0xRRGGBB colour in YUV by the BT.601 or BT.709 matrix, in limited range (luma 16 to 235,
+// chroma 16 to 240) or full range (0 to 255).
+Yuv ToYuv(std::uint32_t colour, const VideoClipSpec& spec) {
+    const double redWeight = spec.m_bYuvBt709 ? 0.2126 : 0.299;
+    const double blueWeight = spec.m_bYuvBt709 ? 0.0722 : 0.114;
     const double red = ((colour >> 16) & 0xFF) / 255.0;
     const double green = ((colour >> 8) & 0xFF) / 255.0;
     const double blue = (colour & 0xFF) / 255.0;
-    const double luma = 0.299 * red + 0.587 * green + 0.114 * blue;
-    const auto level = [](double value) { return static_cast<std::uint8_t>(std::lround(value)); };
-    return {level(16.0 + 219.0 * luma), level(128.0 + 224.0 * 0.5 * (blue - luma) / (1.0 - 0.114)),
-            level(128.0 + 224.0 * 0.5 * (red - luma) / (1.0 - 0.299))};
+    const double luma = redWeight * red + (1.0 - redWeight - blueWeight) * green + blueWeight * blue;
+    const double lumaSpan = spec.m_bYuvFullRange ? 255.0 : 219.0;
+    const double lumaFloor = spec.m_bYuvFullRange ? 0.0 : 16.0;
+    const double chromaSpan = spec.m_bYuvFullRange ? 255.0 : 224.0;
+    const auto level = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); };
+    return {level(lumaFloor + lumaSpan * luma), level(128.0 + chromaSpan * 0.5 * (blue - luma) / (1.0 - blueWeight)),
+            level(128.0 + chromaSpan * 0.5 * (red - luma) / (1.0 - redWeight))};
 }
 
 bool WritePicture(Output& out, std::uint32_t index, const VideoClipSpec& spec) {
@@ -79,7 +86,7 @@ bool WritePicture(Output& out, std::uint32_t index, const VideoClipSpec& spec) {
     frame->height = static_cast<int>(spec.m_uiHeight);
     bool ok = av_frame_get_buffer(frame, 0) >= 0;
     if (ok && spec.m_bYuv420) {
-        const Yuv yuv = ToLimitedYuv(ClipFrameColour(index));
+        const Yuv yuv = ToYuv(ClipFrameColour(index), spec);
         const std::uint32_t chromaWidth = (spec.m_uiWidth + 1) / 2;
         for (std::uint32_t row = 0; row < spec.m_uiHeight; ++row) {
             std::memset(frame->data[0] + std::size_t{row} * frame->linesize[0], yuv.m_ucY, spec.m_uiWidth);
@@ -145,6 +152,10 @@ bool WriteVideoClip(const std::string& path, const VideoClipSpec& spec) {
     out.m_pkVideo->height = static_cast<int>(spec.m_uiHeight);
     // Unless YUV is asked for, one 0x00RRGGBB word per pixel: lossless colours.
     out.m_pkVideo->pix_fmt = spec.m_bYuv420 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_0RGB32;
+    if (spec.m_bYuv420) {
+        out.m_pkVideo->color_range = spec.m_bYuvFullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        out.m_pkVideo->colorspace = spec.m_bYuvBt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    }
     out.m_pkVideo->time_base = AVRational{1, static_cast<int>(spec.m_uiFrameRate)};
     out.m_pkVideo->framerate = AVRational{static_cast<int>(spec.m_uiFrameRate), 1};
     // Version 3 with checksummed slices, so that a damaged frame is known as damaged.

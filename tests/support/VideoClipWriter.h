@@ -19,6 +19,10 @@ struct VideoClipSpec {
     // Pictures as 4:2:0 YUV of limited range (BT.601), as most videos hold them, instead of
     // lossless 32-bit RGB: the reader then converts their colours to within a step or two.
     bool m_bYuv420 = false;
+    // The YUV pictures in full range, or by the BT.709 matrix, as the file states (a Matroska
+    // file keeps both statements; a NUT file neither).
+    bool m_bYuvFullRange = false;
+    bool m_bYuvBt709 = false;
 };
 
 // The colour of frame `frame` as 0xRRGGBB: distinct for the first 256 frames.

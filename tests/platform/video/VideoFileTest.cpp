@@ -309,6 +309,40 @@ TEST(VideoFile, CopyOfASmallYuvPictureWritesNothingPastTheBuffer) {
     }
 }
 
+TEST(VideoFile, CopiesYuvPicturesByTheRangeAndMatrixTheFileStates) {
+    TempDirectory temp;
+    // 8-bit YUV holds a colour to within two steps of each channel; read by the wrong range
+    // or matrix, these colours are off by a dozen steps or more.
+    constexpr int kTolerance = 2;
+    struct Case {
+        bool fullRange, bt709;
+    };
+    const Case cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        VideoClipSpec spec;
+        spec.m_uiFrameCount = 8;
+        spec.m_kContainer = "matroska";
+        spec.m_bYuv420 = true;
+        spec.m_bYuvFullRange = c.fullRange;
+        spec.m_bYuvBt709 = c.bt709;
+        const auto video = VideoFile::Open(WriteClip(temp, "stated.mkv", spec), platform::VideoOpenFlags::Normal);
+        ASSERT_TRUE(video);
+        std::vector<std::uint8_t> texture(32 * 16 * 4);
+        int worst = 0;
+        for (std::uint32_t frame = 0; frame < spec.m_uiFrameCount; ++frame) {
+            ASSERT_EQ(video->DoFrame(), 0);
+            ASSERT_TRUE(video->CopyToBuffer(texture.data(), 32 * 4, 16, 0, 0, kCopyFlags));
+            const auto texel = Texel(ClipFrameColour(frame));
+            for (std::size_t byte = 0; byte < texture.size(); ++byte) {
+                worst = std::max(worst, std::abs(texture[byte] - texel[byte % 4]));
+            }
+            video->NextFrame();
+        }
+        EXPECT_LE(worst, kTolerance) << (c.fullRange ? "full range" : "limited range")
+                                     << (c.bt709 ? ", BT.709" : ", BT.601");
+    }
+}
+
 TEST(VideoFile, NothingToCopyBeforeTheFirstFrame) {
     TempDirectory temp;
     const auto video = VideoFile::Open(WriteClip(temp, "clip.nut"), platform::VideoOpenFlags::Normal);
