@@ -122,7 +122,9 @@ void DialogView::MouseDown(std::int32_t x, std::int32_t y) {
 
 void DialogView::Wheel(std::int32_t steps) {
     if (m_iOpenList == kDialogIdNone) return;
-    m_iScroll = std::clamp(m_iScroll - steps, 0, LastScroll());
+    // Worked out wide: a turn of any size stops at an end of the list.
+    const std::int64_t scroll = std::int64_t{m_iScroll} - steps;
+    m_iScroll = static_cast<std::int32_t>(std::clamp<std::int64_t>(scroll, 0, LastScroll()));
 }
 
 void DialogView::KeyDown(DialogKey key) {

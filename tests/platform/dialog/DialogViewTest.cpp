@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,31 @@ TEST_F(DialogViewTest, TheOpenListEndsAtTheDialogsBottomAndScrolls) {
     EXPECT_EQ(m_spView->GetListScroll(), kEntries - shown - 1);
     ClickInside(m_spView->GetListRowRect(0));
     EXPECT_EQ(m_kHandler.m_kLog.back(), "100/1 sel=" + std::to_string(kEntries - shown - 1));
+}
+
+TEST_F(DialogViewTest, AWheelTurnOfAnySizeScrollsTheOpenListToAnEnd) {
+    ClickInside(m_spView->GetControlRect(1));
+    std::int32_t shown = 0;
+    while (m_spView->GetListRowRect(shown).m_iHeight > 0) ++shown;
+    const std::int32_t last = kEntries - shown;
+    struct Case {
+        std::int32_t from;  // rows scrolled before the turn
+        std::int32_t steps;
+        std::int32_t scroll;
+    };
+    const Case cases[] = {
+        {0, std::numeric_limits<std::int32_t>::min(), last},
+        {1, -std::numeric_limits<std::int32_t>::max(), last},
+        {last, std::numeric_limits<std::int32_t>::max(), 0},
+        {last, std::numeric_limits<std::int32_t>::min(), last},
+    };
+    for (const Case& c : cases) {
+        m_spView->Wheel(kEntries);
+        m_spView->Wheel(-c.from);
+        ASSERT_EQ(m_spView->GetListScroll(), c.from);
+        m_spView->Wheel(c.steps);
+        EXPECT_EQ(m_spView->GetListScroll(), c.scroll) << c.steps << " from " << c.from;
+    }
 }
 
 TEST_F(DialogViewTest, KeysMoveTheOpenListAndOtherwiseSendOkAndCancel) {
