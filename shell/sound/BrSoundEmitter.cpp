@@ -145,7 +145,22 @@ void BrSoundEmitter::RemoveChannel(BrSoundChannel* pkRecord) {
     if (g_pkSoundTimers != nullptr) {
         g_pkSoundTimers->Cancel(this, pkRecord);
     }
+    // The announcement still holds the record and frees it once the listeners are done.
+    if (IsAnnounced(pkRecord)) {
+        pkRecord->Release();
+        return;
+    }
     BrSoundChannel::ReleaseAndFree(pkRecord);
+}
+
+bool BrSoundEmitter::IsAnnounced(const BrSoundChannel* pkRecord) const {
+    for (const Announcement* pkAnnouncement = m_pkAnnouncements; pkAnnouncement != nullptr;
+         pkAnnouncement = pkAnnouncement->m_pkOuter) {
+        if (pkAnnouncement->m_pkRecord == pkRecord) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void BrSoundEmitter::SetPaused(bool bPaused) {
@@ -211,7 +226,10 @@ void BrSoundEmitter::OnTimerDue() {
         return;
     }
     if (g_pkSoundFinishedBroadcaster != nullptr) {
+        Announcement kAnnouncement{pkRecord, m_pkAnnouncements};
+        m_pkAnnouncements = &kAnnouncement;
         g_pkSoundFinishedBroadcaster->Notify(pkRecord);
+        m_pkAnnouncements = kAnnouncement.m_pkOuter;
     }
     m_kStateChannels.RemoveValue(pkRecord);
     m_kOneShotChannels.RemoveValue(pkRecord);

@@ -42,7 +42,9 @@ public:
     BrSoundChannel* PlayOneShot(const char* pcName);
     // Plays one definition on this emitter; the caller lists the record. Null in silent mode.
     BrSoundChannel* Play(BrSoundDefinition* pkDefinition);
-    // Stops the record's channel, cancels its timer and frees it.
+    // Stops the record's channel, cancels its timer and frees it. A record whose finish is
+    // being announced may be removed by a listener told of it: it is taken out and stopped at
+    // once and freed when the announcement ends.
     void RemoveChannel(BrSoundChannel* pkRecord);
     void SetPaused(bool bPaused);
     bool IsPlaying() const;
@@ -54,7 +56,14 @@ public:
     const BrList<BrSoundChannel>& GetOneShotChannels() const { return m_kOneShotChannels; }
 
 private:
+    // A finished record being announced to the broadcaster's listeners.
+    struct Announcement {
+        BrSoundChannel* m_pkRecord;
+        Announcement* m_pkOuter;
+    };
+
     void FollowEmitter();
+    bool IsAnnounced(const BrSoundChannel* pkRecord) const;
     void OnTimerDue();
     bool HasRecord3D() const;
     bool AnyChannelPlaying() const;
@@ -69,4 +78,5 @@ private:
     BrList<BrSoundChannel> m_kOneShotChannels;
     BrSoundState* m_pkState = nullptr;
     BrSoundDefinitionSet* m_pkSet = nullptr;
+    Announcement* m_pkAnnouncements = nullptr;
 };

@@ -172,6 +172,59 @@ TEST_F(BrSoundEmitterTest, ANonLoopingOneShotEndsAfterTheLengthOfItsOwnSoundEven
     g_pkSoundFinishedBroadcaster->RemoveFinishedListener(&kLog);
 }
 
+TEST_F(BrSoundEmitterTest, AListenerMayRemoveTheFinishedRecordWhileItIsTold) {
+    struct Case {
+        const char* pcName;
+        bool m_bPlayAgain;  // a new one-shot of the same event right after the removal
+    };
+    for (const Case& kCase : {Case{"removes", false}, Case{"removes and plays again", true}}) {
+        SCOPED_TRACE(kCase.pcName);
+        StartWard();
+        struct Remover final : BrListener {
+            void OnEvent(BrEventSource* pkSource) override {
+                BrSoundChannel* pkRecord = static_cast<BrSoundFinishedBroadcaster*>(pkSource)->GetFinishedRecord();
+                m_kTold.emplace_back(pkRecord->GetDefinition()->GetName());
+                m_pkEmitter->RemoveChannel(pkRecord);
+                if (m_bPlayAgain) m_pkAgain = m_pkEmitter->PlayOneShot("Bleep");
+            }
+            TestEmitter* m_pkEmitter = nullptr;
+            bool m_bPlayAgain = false;
+            BrSoundChannel* m_pkAgain = nullptr;
+            std::vector<std::string> m_kTold;
+        };
+        {
+            TestEmitter kEmitter;
+            Remover kRemover;
+            kRemover.m_pkEmitter = &kEmitter;
+            kRemover.m_bPlayAgain = kCase.m_bPlayAgain;
+            ASSERT_TRUE(g_pkSoundFinishedBroadcaster->AddFinishedListener(&kRemover));
+            kEmitter.SetSoundSet("Ward");
+            kEmitter.SetState("Default");
+            const std::uint32_t uiSounds = m_pkAudio->LiveSoundCount();
+            BrSoundChannel* pkBleep = kEmitter.PlayOneShot("Bleep");
+            ASSERT_NE(pkBleep, nullptr);
+            const platform::AudioChannel kChannel = pkBleep->GetChannel();
+            Frame(0.6f);
+            EXPECT_EQ(kRemover.m_kTold, std::vector<std::string>{"Bleep"});
+            // The removal stopped the channel and released the bleep's own sound, once.
+            EXPECT_EQ(m_pkAudio->FindChannel(kChannel), nullptr);
+            EXPECT_EQ(m_pkAudio->LiveSoundCount(), uiSounds + (kCase.m_bPlayAgain ? 1u : 0u));
+            EXPECT_EQ(Names(kEmitter.GetStateChannels()), std::vector<std::string>{"Hum"});
+            if (kCase.m_bPlayAgain) {
+                ASSERT_NE(kRemover.m_pkAgain, nullptr);
+                EXPECT_EQ(Names(kEmitter.GetOneShotChannels()), std::vector<std::string>{"Bleep"});
+                EXPECT_NE(m_pkAudio->FindChannel(kRemover.m_pkAgain->GetChannel()), nullptr);
+                EXPECT_EQ(g_pkSoundTimers->GetTimerCount(), 1u);
+            } else {
+                EXPECT_TRUE(kEmitter.GetOneShotChannels().IsEmpty());
+                EXPECT_EQ(g_pkSoundTimers->GetTimerCount(), 0u);
+            }
+            g_pkSoundFinishedBroadcaster->RemoveFinishedListener(&kRemover);
+        }
+        BrDestroySoundManager();
+    }
+}
+
 TEST_F(BrSoundEmitterTest, ALoopingOneShotGetsNoTimerAndStaysListed) {
     StartWard();
     TestEmitter kEmitter;
