@@ -52,6 +52,16 @@ BrSoundEmitter::BrSoundEmitter()
     : m_kStateChannels(kSlotCategory, kSlotSub), m_kOneShotChannels(kSlotCategory, kSlotSub) {}
 
 BrSoundEmitter::~BrSoundEmitter() {
+    // An announcement under way ends without touching the emitter; a record a listener
+    // removed during it is no longer listed, so it goes here.
+    for (Announcement* pkAnnouncement = m_pkAnnouncements; pkAnnouncement != nullptr;
+         pkAnnouncement = pkAnnouncement->m_pkOuter) {
+        pkAnnouncement->m_bEmitterGone = true;
+        if (pkAnnouncement->m_bRemoved) {
+            BrSoundChannel::ReleaseAndFree(pkAnnouncement->m_pkRecord);
+        }
+    }
+    m_pkAnnouncements = nullptr;
     StopMoving();
     if (g_pkSoundTimers != nullptr) {
         g_pkSoundTimers->CancelAll(this);
@@ -146,21 +156,22 @@ void BrSoundEmitter::RemoveChannel(BrSoundChannel* pkRecord) {
         g_pkSoundTimers->Cancel(this, pkRecord);
     }
     // The announcement still holds the record and frees it once the listeners are done.
-    if (IsAnnounced(pkRecord)) {
+    if (Announcement* pkAnnouncement = FindAnnouncement(pkRecord)) {
+        pkAnnouncement->m_bRemoved = true;
         pkRecord->Release();
         return;
     }
     BrSoundChannel::ReleaseAndFree(pkRecord);
 }
 
-bool BrSoundEmitter::IsAnnounced(const BrSoundChannel* pkRecord) const {
-    for (const Announcement* pkAnnouncement = m_pkAnnouncements; pkAnnouncement != nullptr;
+BrSoundEmitter::Announcement* BrSoundEmitter::FindAnnouncement(const BrSoundChannel* pkRecord) const {
+    for (Announcement* pkAnnouncement = m_pkAnnouncements; pkAnnouncement != nullptr;
          pkAnnouncement = pkAnnouncement->m_pkOuter) {
         if (pkAnnouncement->m_pkRecord == pkRecord) {
-            return true;
+            return pkAnnouncement;
         }
     }
-    return false;
+    return nullptr;
 }
 
 void BrSoundEmitter::SetPaused(bool bPaused) {
@@ -186,7 +197,9 @@ void BrSoundEmitter::OnEvent(BrEventSource* pkSource) {
     if (pkSource == g_pkMovingEmitterSource) {
         FollowEmitter();
     } else if (pkSource == g_pkSoundTimers) {
-        OnTimerDue();
+        if (!OnTimerDue()) {
+            return;
+        }
         // With a 3D record left a moving emitter stays on the moving source, whose next
         // event does the clean-up.
         if (m_bMoving && HasRecord3D()) {
@@ -220,21 +233,25 @@ void BrSoundEmitter::FollowEmitter() {
     });
 }
 
-void BrSoundEmitter::OnTimerDue() {
+bool BrSoundEmitter::OnTimerDue() {
     BrSoundChannel* pkRecord = g_pkSoundTimers->GetDueRecord();
     if (pkRecord == nullptr) {
-        return;
+        return true;
     }
     if (g_pkSoundFinishedBroadcaster != nullptr) {
         Announcement kAnnouncement{pkRecord, m_pkAnnouncements};
         m_pkAnnouncements = &kAnnouncement;
         g_pkSoundFinishedBroadcaster->Notify(pkRecord);
+        if (kAnnouncement.m_bEmitterGone) {
+            return false;
+        }
         m_pkAnnouncements = kAnnouncement.m_pkOuter;
     }
     m_kStateChannels.RemoveValue(pkRecord);
     m_kOneShotChannels.RemoveValue(pkRecord);
     pkRecord->ClearChannel();
     BrSoundChannel::ReleaseAndFree(pkRecord);
+    return true;
 }
 
 bool BrSoundEmitter::HasRecord3D() const {

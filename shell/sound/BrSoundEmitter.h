@@ -44,7 +44,8 @@ public:
     BrSoundChannel* Play(BrSoundDefinition* pkDefinition);
     // Stops the record's channel, cancels its timer and frees it. A record whose finish is
     // being announced may be removed by a listener told of it: it is taken out and stopped at
-    // once and freed when the announcement ends.
+    // once and freed when the announcement ends (or with the emitter, when a listener
+    // destroys that).
     void RemoveChannel(BrSoundChannel* pkRecord);
     void SetPaused(bool bPaused);
     bool IsPlaying() const;
@@ -56,15 +57,19 @@ public:
     const BrList<BrSoundChannel>& GetOneShotChannels() const { return m_kOneShotChannels; }
 
 private:
-    // A finished record being announced to the broadcaster's listeners.
+    // A finished record being announced to the broadcaster's listeners, who may remove the
+    // record or destroy the emitter before the announcement ends.
     struct Announcement {
         BrSoundChannel* m_pkRecord;
         Announcement* m_pkOuter;
+        bool m_bRemoved = false;
+        bool m_bEmitterGone = false;
     };
 
     void FollowEmitter();
-    bool IsAnnounced(const BrSoundChannel* pkRecord) const;
-    void OnTimerDue();
+    Announcement* FindAnnouncement(const BrSoundChannel* pkRecord) const;
+    // False when a listener destroyed the emitter while it was told.
+    bool OnTimerDue();
     bool HasRecord3D() const;
     bool AnyChannelPlaying() const;
     void StartMoving();

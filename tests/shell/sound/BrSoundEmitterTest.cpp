@@ -172,55 +172,67 @@ TEST_F(BrSoundEmitterTest, ANonLoopingOneShotEndsAfterTheLengthOfItsOwnSoundEven
     g_pkSoundFinishedBroadcaster->RemoveFinishedListener(&kLog);
 }
 
-TEST_F(BrSoundEmitterTest, AListenerMayRemoveTheFinishedRecordWhileItIsTold) {
+TEST_F(BrSoundEmitterTest, AListenerMayRemoveTheFinishedRecordOrDestroyItsEmitterWhileItIsTold) {
+    enum Action { REMOVE, REMOVE_AND_PLAY_AGAIN, DESTROY, REMOVE_THEN_DESTROY };
     struct Case {
         const char* pcName;
-        bool m_bPlayAgain;  // a new one-shot of the same event right after the removal
+        Action m_eAction;
     };
-    for (const Case& kCase : {Case{"removes", false}, Case{"removes and plays again", true}}) {
+    struct Listener final : BrListener {
+        void OnEvent(BrEventSource* pkSource) override {
+            BrSoundChannel* pkRecord = static_cast<BrSoundFinishedBroadcaster*>(pkSource)->GetFinishedRecord();
+            m_kTold.emplace_back(pkRecord->GetDefinition()->GetName());
+            if (m_eAction != DESTROY) m_pkEmitter->RemoveChannel(pkRecord);
+            if (m_eAction == REMOVE_AND_PLAY_AGAIN) m_pkAgain = m_pkEmitter->PlayOneShot("Bleep");
+            if (m_eAction == DESTROY || m_eAction == REMOVE_THEN_DESTROY) {
+                delete m_pkEmitter;
+                m_pkEmitter = nullptr;
+            }
+        }
+        Action m_eAction = REMOVE;
+        TestEmitter* m_pkEmitter = nullptr;
+        BrSoundChannel* m_pkAgain = nullptr;
+        std::vector<std::string> m_kTold;
+    };
+    for (const Case& kCase : {Case{"removes", REMOVE}, Case{"removes and plays again", REMOVE_AND_PLAY_AGAIN},
+                              Case{"destroys the emitter", DESTROY},
+                              Case{"removes, then destroys the emitter", REMOVE_THEN_DESTROY}}) {
         SCOPED_TRACE(kCase.pcName);
         StartWard();
-        struct Remover final : BrListener {
-            void OnEvent(BrEventSource* pkSource) override {
-                BrSoundChannel* pkRecord = static_cast<BrSoundFinishedBroadcaster*>(pkSource)->GetFinishedRecord();
-                m_kTold.emplace_back(pkRecord->GetDefinition()->GetName());
-                m_pkEmitter->RemoveChannel(pkRecord);
-                if (m_bPlayAgain) m_pkAgain = m_pkEmitter->PlayOneShot("Bleep");
+        Listener kListener;
+        kListener.m_eAction = kCase.m_eAction;
+        kListener.m_pkEmitter = new TestEmitter;
+        ASSERT_TRUE(g_pkSoundFinishedBroadcaster->AddFinishedListener(&kListener));
+        kListener.m_pkEmitter->SetSoundSet("Ward");
+        kListener.m_pkEmitter->SetState("Default");
+        const std::uint32_t uiSounds = m_pkAudio->LiveSoundCount();
+        BrSoundChannel* pkBleep = kListener.m_pkEmitter->PlayOneShot("Bleep");
+        ASSERT_NE(pkBleep, nullptr);
+        const platform::AudioChannel kChannel = pkBleep->GetChannel();
+        Frame(0.6f);
+        EXPECT_EQ(kListener.m_kTold, std::vector<std::string>{"Bleep"});
+        // The bleep's channel was stopped and its own sound released, once; a destroyed
+        // emitter released its hum as well.
+        EXPECT_EQ(m_pkAudio->FindChannel(kChannel), nullptr);
+        if (TestEmitter* pkEmitter = kListener.m_pkEmitter) {
+            const bool bAgain = kCase.m_eAction == REMOVE_AND_PLAY_AGAIN;
+            EXPECT_EQ(m_pkAudio->LiveSoundCount(), uiSounds + (bAgain ? 1u : 0u));
+            EXPECT_EQ(Names(pkEmitter->GetStateChannels()), std::vector<std::string>{"Hum"});
+            EXPECT_EQ(Names(pkEmitter->GetOneShotChannels()), bAgain ? std::vector<std::string>{"Bleep"} : std::vector<std::string>{});
+            EXPECT_EQ(g_pkSoundTimers->GetTimerCount(), bAgain ? 1u : 0u);
+            if (bAgain) {
+                ASSERT_NE(kListener.m_pkAgain, nullptr);
+                EXPECT_NE(m_pkAudio->FindChannel(kListener.m_pkAgain->GetChannel()), nullptr);
             }
-            TestEmitter* m_pkEmitter = nullptr;
-            bool m_bPlayAgain = false;
-            BrSoundChannel* m_pkAgain = nullptr;
-            std::vector<std::string> m_kTold;
-        };
-        {
-            TestEmitter kEmitter;
-            Remover kRemover;
-            kRemover.m_pkEmitter = &kEmitter;
-            kRemover.m_bPlayAgain = kCase.m_bPlayAgain;
-            ASSERT_TRUE(g_pkSoundFinishedBroadcaster->AddFinishedListener(&kRemover));
-            kEmitter.SetSoundSet("Ward");
-            kEmitter.SetState("Default");
-            const std::uint32_t uiSounds = m_pkAudio->LiveSoundCount();
-            BrSoundChannel* pkBleep = kEmitter.PlayOneShot("Bleep");
-            ASSERT_NE(pkBleep, nullptr);
-            const platform::AudioChannel kChannel = pkBleep->GetChannel();
-            Frame(0.6f);
-            EXPECT_EQ(kRemover.m_kTold, std::vector<std::string>{"Bleep"});
-            // The removal stopped the channel and released the bleep's own sound, once.
-            EXPECT_EQ(m_pkAudio->FindChannel(kChannel), nullptr);
-            EXPECT_EQ(m_pkAudio->LiveSoundCount(), uiSounds + (kCase.m_bPlayAgain ? 1u : 0u));
-            EXPECT_EQ(Names(kEmitter.GetStateChannels()), std::vector<std::string>{"Hum"});
-            if (kCase.m_bPlayAgain) {
-                ASSERT_NE(kRemover.m_pkAgain, nullptr);
-                EXPECT_EQ(Names(kEmitter.GetOneShotChannels()), std::vector<std::string>{"Bleep"});
-                EXPECT_NE(m_pkAudio->FindChannel(kRemover.m_pkAgain->GetChannel()), nullptr);
-                EXPECT_EQ(g_pkSoundTimers->GetTimerCount(), 1u);
-            } else {
-                EXPECT_TRUE(kEmitter.GetOneShotChannels().IsEmpty());
-                EXPECT_EQ(g_pkSoundTimers->GetTimerCount(), 0u);
-            }
-            g_pkSoundFinishedBroadcaster->RemoveFinishedListener(&kRemover);
+            delete pkEmitter;
+        } else {
+            EXPECT_EQ(m_pkAudio->LiveSoundCount(), uiSounds - 1);
+            EXPECT_EQ(g_pkSoundTimers->GetTimerCount(), 0u);
+            EXPECT_FALSE(g_pkMovingEmitterSource->HasListeners());
         }
+        Frame(1.0f);
+        EXPECT_EQ(kListener.m_kTold.size(), 1u);
+        g_pkSoundFinishedBroadcaster->RemoveFinishedListener(&kListener);
         BrDestroySoundManager();
     }
 }
