@@ -52,9 +52,12 @@ void BrPlacedSoundList::Remove(BrPlacedSound* pkSound) {
     if (pkSound == nullptr || !m_kSounds.RemoveValue(pkSound)) {
         return;
     }
-    // A sound listed for writing must not be written after it is gone.
-    m_kRemoved.RemoveValue(pkSound);
-    m_kKept.RemoveValue(pkSound);
+    // A sound listed for writing must not be written after it is gone, however often it
+    // was listed.
+    while (m_kRemoved.RemoveValue(pkSound)) {
+    }
+    while (m_kKept.RemoveValue(pkSound)) {
+    }
     Destroy(pkSound);
 }
 

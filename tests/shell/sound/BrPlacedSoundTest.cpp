@@ -195,6 +195,45 @@ TEST_F(BrPlacedSoundTest, TheWrittenFormListsRemovedSoundsThenKeptOnes) {
     EXPECT_EQ(List().Find(0)->GetPosition(), kPlace);
 }
 
+TEST_F(BrPlacedSoundTest, ASoundListedMoreThanOnceForWritingIsNotWrittenOnceItIsGone) {
+    struct Case {
+        const char* pcHow;
+        bool m_bKept;       // listed as kept, else as removed
+        bool m_bByElement;  // taken away by a "RemoveSound" element, else by Remove
+    };
+    for (const Case& kCase : {Case{"kept twice, Remove", true, false}, Case{"kept twice, RemoveSound", true, true},
+                              Case{"removed twice, Remove", false, false},
+                              Case{"removed twice, RemoveSound", false, true}}) {
+        SCOPED_TRACE(kCase.pcHow);
+        StartWard();
+        BrPlacedSound* pkStays = List().Place("Ward", nullptr);  // identifier 0
+        BrPlacedSound* pkGoes = List().Place("Ward", nullptr);   // identifier 1
+        List().ListKept(pkStays);
+        for (int i = 0; i < 2; ++i) {
+            if (kCase.m_bKept) {
+                List().ListKept(pkGoes);
+            } else {
+                List().ListRemoved(pkGoes);
+            }
+        }
+        if (kCase.m_bByElement) {
+            ReadPlacedSounds({{"RemoveSound", {{"ID", "1"}}}});
+        } else {
+            List().Remove(pkGoes);
+        }
+        ASSERT_EQ(Ids(), std::vector<std::int32_t>{0});
+        ASSERT_TRUE(BrSerialiser::SaveObject("out.xml", "PlacedSounds", &List()));
+        std::ifstream kFile("out.xml");
+        std::stringstream kText;
+        kText << kFile.rdbuf();
+        std::string kXml = kText.str();
+        std::erase(kXml, '\0');
+        EXPECT_NE(kXml.find("<Sound ID = \"0\""), std::string::npos) << kXml;
+        EXPECT_EQ(kXml.find("ID = \"1\""), std::string::npos) << kXml;
+        BrDestroySoundManager();
+    }
+}
+
 TEST_F(BrPlacedSoundTest, WithShowAudioDebugOnEachPlacedSoundDrawsARedMarkerUpTo100) {
     StartWard();
     NiPointer<LineCapture> spRenderer = new LineCapture();
