@@ -64,6 +64,8 @@ NiPixelData::NiPixelData(std::uint32_t uiWidth, std::uint32_t uiHeight, const Ni
 NiPixelData::NiPixelData(const NiPixelData& kOther)
     : NiObject(kOther), m_kPixelFormat(kOther.m_kPixelFormat), m_uiPixelStride(kOther.m_uiPixelStride) {
     if (kOther.m_spPalette) m_spPalette = new NiPalette(*kOther.m_spPalette);
+    // An image without levels still has its face count.
+    m_uiFaces = kOther.m_uiFaces;
     if (kOther.m_uiMipmapLevels == 0 || kOther.m_uiFaces == 0) return;
     Allocate(kOther.m_uiMipmapLevels, kOther.m_uiFaces, kOther.GetFaceSizeInBytes());
     std::copy_n(kOther.m_puiWidth, m_uiMipmapLevels, m_puiWidth);
@@ -219,9 +221,13 @@ bool NiPixelData::ReadLevelTables(NiObjectStream& kStream) {
         kStream.ReportDamage("NiPixelData: level or face count out of range.");
         return false;
     }
-    // An empty image (as a new stream object saves) has no buffer at all.
+    // An empty image (as a new stream object saves) has no buffer at all, but keeps the
+    // face count it was saved with.
     m_uiPixelStride = uiStride;
-    if (uiLevels == 0) return true;
+    if (uiLevels == 0) {
+        m_uiFaces = uiFaces;
+        return true;
+    }
     // Every level has the shape that halving level 0 gives: a level that claims more than
     // the chain allows would make a converter size its output from it.
     const std::uint32_t uiWidth0 = Width(0);

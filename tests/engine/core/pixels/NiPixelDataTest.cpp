@@ -220,6 +220,35 @@ TEST_F(NiPixelDataStreamTest, PalettisedImagesSaveAndLoadWithTheirPalette) {
     EXPECT_EQ(pkLoaded->GetPalette()->GetEntries()[200], akEntries[200]);
 }
 
+// A side of 0 gives no levels; the face count asked for is still the image's, and a copy
+// or a saved and loaded image has to keep it to compare equal and save the same bytes.
+TEST_F(NiPixelDataStreamTest, ImagesWithoutLevelsKeepTheirFaceCountThroughCopiesAndFiles) {
+    struct Row {
+        std::uint32_t uiWidth;
+        std::uint32_t uiHeight;
+        std::uint32_t uiFaces;
+    };
+    const Row kRows[] = {{0, 5, 1}, {5, 0, 6}, {0, 0, 1}};
+    for (const Row& kRow : kRows) {
+        NiPointer<NiPixelData> spImage = new NiPixelData(kRow.uiWidth, kRow.uiHeight, F::R8G8B8A8, 0, kRow.uiFaces);
+        ASSERT_EQ(spImage->GetNumMipmapLevels(), 0u);
+        ASSERT_EQ(spImage->GetNumFaces(), kRow.uiFaces);
+
+        NiPointer<NiPixelData> spCopy = new NiPixelData(*spImage);
+        EXPECT_EQ(spCopy->GetNumFaces(), kRow.uiFaces) << kRow.uiWidth << "x" << kRow.uiHeight;
+        EXPECT_TRUE(spCopy->EqualsObject(spImage)) << kRow.uiWidth << "x" << kRow.uiHeight;
+
+        const std::string kSaved = test_support::SaveToBytes(spImage);
+        NiObjectStream kReader;
+        ASSERT_TRUE(kReader.LoadFromBuffer(kSaved.data(), static_cast<std::uint32_t>(kSaved.size())));
+        auto* pkLoaded = NiDynamicCast<NiPixelData>(kReader.GetTopLevelObjectAt(0));
+        ASSERT_NE(pkLoaded, nullptr);
+        EXPECT_EQ(pkLoaded->GetNumFaces(), kRow.uiFaces) << kRow.uiWidth << "x" << kRow.uiHeight;
+        EXPECT_TRUE(pkLoaded->EqualsObject(spImage)) << kRow.uiWidth << "x" << kRow.uiHeight;
+        EXPECT_EQ(test_support::SaveToBytes(pkLoaded), kSaved) << kRow.uiWidth << "x" << kRow.uiHeight;
+    }
+}
+
 TEST_F(NiPixelDataStreamTest, OldMaskFormsDecodeAndOldFilesHaveOneFace) {
     struct Row {
         std::uint32_t uiVersion;
