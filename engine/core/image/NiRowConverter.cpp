@@ -371,6 +371,9 @@ bool NiIsWritable24BitFormat(const NiTexelFormat& kFormat) {
 }
 
 NiRowConverterFunction NiFindRowConverter(const NiTexelFormat& kSource, const NiTexelFormat& kDest) {
+    // Pixels are loaded and stored as little-endian words, and the channel shifts of a
+    // record stored the other way round count from its top bits.
+    if (!kSource.IsLittleEndian() || !kDest.IsLittleEndian()) return nullptr;
     if (kDest.IsCompressed() || kDest.IsPalettised() || !NiIsWritable24BitFormat(kDest)) return nullptr;
     const std::uint8_t ucDestBits = kDest.m_ucBitsPerPixel;
     const bool bDestColour = IsColour(kDest);

@@ -53,7 +53,8 @@ struct NiRowJob {
 using NiRowConverterFunction = void (*)(const NiRowJob& kJob);
 
 // The converter from `kSource` to `kDest`, or null when the pair has none. Palettised
-// destinations have none: palette-only changes are the image converter's own.
+// destinations have none: palette-only changes are the image converter's own; nor has a
+// record whose pixels are not little-endian.
 NiRowConverterFunction NiFindRowConverter(const NiTexelFormat& kSource, const NiTexelFormat& kDest);
 
 // A 24-bit destination must have green 0x00FF00 and red 0x0000FF or 0xFF0000; others

@@ -164,6 +164,39 @@ TEST(NiPixelConverterTest, PairsWithoutARowConverterAreRefused) {
     EXPECT_FALSE(spConverter->ConvertImageInto(Blank(2, 1, F::R8G8B8), spNoPalette, -1));
 }
 
+// The row converters read and write pixels as little-endian words: a record whose pixels
+// are stored the other way round has none, whichever side it is on, rather than being
+// filled with bytes in the wrong order (or, for one whose channels reach past its bits,
+// shifted by counts past the word).
+TEST(NiPixelConverterTest, BigEndianRecordsHaveNoRowConverter) {
+    const auto BigEndian = [](F kFormat) {
+        kFormat.m_ucFlags = 0;
+        return kFormat;
+    };
+    F kWideRed(F::FORMAT_RGB, F::COMP_RED, F::REP_NORM_INT, 24);
+    kWideRed.m_ucBitsPerPixel = 16;
+    const F kBigB5G6R5 = BigEndian(F::B5G6R5);
+    const F kBigB8G8R8A8 = BigEndian(F::B8G8R8A8);
+    const F kBigWideRed = BigEndian(kWideRed);
+    const struct {
+        const char* pcName;
+        const F* pkFrom;
+        const F* pkTo;
+        std::size_t uiSourceBytes;   // two pixels
+    } kCases[] = {
+        {"into 16 bits", &F::R8G8B8A8, &kBigB5G6R5, 8},
+        {"from 32 bits", &kBigB8G8R8A8, &F::R8G8B8A8, 8},
+        {"palette into channels past the bits", &F::Pal8, &kBigWideRed, 2},
+    };
+    NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
+    for (const auto& kCase : kCases) {
+        EXPECT_EQ(NiFindRowConverter(*kCase.pkFrom, *kCase.pkTo), nullptr) << kCase.pcName;
+        NiPointer<NiPixelData> spSource = Image(*kCase.pkFrom, Pixels(kCase.uiSourceBytes, 1));
+        NiPointer<NiPixelData> spDest = new NiPixelData(2, 1, *kCase.pkTo);
+        EXPECT_FALSE(spConverter->ConvertImageInto(spDest, spSource, -1)) << kCase.pcName;
+    }
+}
+
 TEST(NiPixelConverterTest, PaletteOnlyChangesCopyIndicesAndAdjustThePalette) {
     NiPointer<NiPixelConverter> spConverter = new NiPixelConverter();
     // Without alpha, a palette's alpha bytes mean nothing: the alpha palette made from it is
