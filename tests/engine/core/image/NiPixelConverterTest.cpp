@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ NiPalette* TestPalette(bool bAlpha, std::uint32_t uiEntries) {
 NiPointer<NiPixelData> Image(const F& kFormat, const Pixels& kBytes, std::uint32_t uiWidth = 2,
                              std::uint32_t uiHeight = 1) {
     NiPointer<NiPixelData> spImage = new NiPixelData(uiWidth, uiHeight, kFormat);
-    std::copy(kBytes.begin(), kBytes.end(), spImage->GetPixels());
+    // More bytes than the image holds would run into its level tables, not just its pixels.
+    EXPECT_LE(kBytes.size(), spImage->GetTotalSizeInBytes()) << "format " << kFormat.m_iFormat;
+    std::copy_n(kBytes.begin(), std::min<std::size_t>(kBytes.size(), spImage->GetTotalSizeInBytes()),
+                spImage->GetPixels());
     if (kFormat.IsPalettised()) spImage->SetPalette(TestPalette(kFormat.m_iFormat == F::FORMAT_PALALPHA,
                                                                  kFormat.m_ucBitsPerPixel == 4 ? 16 : 256));
     return spImage;
@@ -150,7 +154,8 @@ TEST(NiPixelConverterTest, PairsWithoutARowConverterAreRefused) {
         {&F::Dxt5, &F::R8G8B8A8},      {&F::Pal8, &F::Pal4},      {&F::R5G5B5A1, &F::B5G6R5},
     };
     for (const auto& [pkFrom, pkTo] : kPairs) {
-        NiPointer<NiPixelData> spSource = Image(*pkFrom, Pixels(16, 1));
+        NiPointer<NiPixelData> spSource = Image(*pkFrom, {});
+        std::fill_n(spSource->GetPixels(), spSource->GetTotalSizeInBytes(), 1);
         NiPointer<NiPixelData> spDest = new NiPixelData(2, 1, *pkTo);
         EXPECT_FALSE(spConverter->ConvertImageInto(spDest, spSource, -1)) << pkFrom->m_iFormat << " " << pkTo->m_iFormat;
     }
