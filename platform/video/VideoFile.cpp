@@ -523,8 +523,13 @@ bool VideoFile::CopyToBuffer(void* buffer, std::uint32_t pitch, std::uint32_t he
     auto* target = static_cast<std::uint8_t*>(buffer) + std::size_t{y} * pitch + std::size_t{x} * kBytesPerTexel;
     // The scaler writes each row out to a whole number of its vectors, whatever the pitch it
     // is given: past the picture's right edge, and from the last row past the end of the
-    // rows. So the picture is converted whole into scratch rows padded to a whole number of
-    // vectors, with a spare row below, and the part that fits is copied from there.
+    // rows. Only a picture whose rows are whole vectors, filling the buffer exactly, is
+    // converted in place; any other is converted whole into scratch rows padded to a whole
+    // number of vectors, with a spare row below, and the part that fits is copied from there.
+    const std::size_t fullPitch = std::size_t{s.m_uiWidth} * kBytesPerTexel;
+    if (s.m_uiWidth % kScalerVectorTexels == 0 && x == 0 && pitch == fullPitch && rows == s.m_uiHeight) {
+        return s.ConvertPicture(target, static_cast<int>(pitch));
+    }
     const std::size_t scratchTexels =
         (std::size_t{s.m_uiWidth} + kScalerVectorTexels - 1) / kScalerVectorTexels * kScalerVectorTexels;
     const std::size_t scratchPitch = scratchTexels * kBytesPerTexel;
