@@ -223,25 +223,33 @@ void BrAssetManager::SetAnimationFolder(const char* pcFolder) {
 
 // --- Packs -----------------------------------------------------------------------------------
 
+// A pack of the kind already open is closed first: it would otherwise be lost with its file.
 BrPackArchive* BrAssetManager::OpenModelPack(const char* pcFileName) {
+    ClosePack(ms_pkModelPack);
     ms_pkModelPack = OpenPack(pcFileName);
     return ms_pkModelPack;
 }
 
 BrPackArchive* BrAssetManager::OpenTexturePack(const char* pcFileName) {
+    CloseTexturePack();
     ms_pkTexturePack = OpenPack(pcFileName);
     NiFileObject::SetHook(ms_pkTexturePack);
     return ms_pkTexturePack;
 }
 
 BrPackArchive* BrAssetManager::OpenAnimationPack(const char* pcFileName) {
+    ClosePack(ms_pkAnimationPack);
     ms_pkAnimationPack = OpenPack(pcFileName);
     return ms_pkAnimationPack;
 }
 
-void BrAssetManager::CloseAssetPacks() {
+void BrAssetManager::CloseTexturePack() {
     if (ms_pkTexturePack && NiFileObject::GetHook() == ms_pkTexturePack) NiFileObject::SetHook(nullptr);
     ClosePack(ms_pkTexturePack);
+}
+
+void BrAssetManager::CloseAssetPacks() {
+    CloseTexturePack();
     ClosePack(ms_pkModelPack);
     ClosePack(ms_pkAnimationPack);
 }

@@ -98,8 +98,8 @@ public:
 
     // --- Packs ----------------------------------------------------------------------------
     // Each makes the pack of its kind global (null when no object could be made) and
-    // answers it. The texture pack also becomes the engine's file hook, so every later
-    // engine file open goes through it.
+    // answers it, closing the one of that kind open before. The texture pack also becomes
+    // the engine's file hook, so every later engine file open goes through it.
     static BrPackArchive* OpenModelPack(const char* pcFileName);
     static BrPackArchive* OpenTexturePack(const char* pcFileName);
     static BrPackArchive* OpenAnimationPack(const char* pcFileName);
@@ -241,6 +241,8 @@ public:
     void Draw() override;
 
 private:
+    // Closes the texture pack, and takes it off the engine's file hook when it is there.
+    static void CloseTexturePack();
     // The path of a file of the folder, name and extension, cut to nothing when it does not
     // fit (the file then counts as missing).
     static bool BuildPath(char (&acPath)[kPathSize], const char* pcFolder, const char* pcName, const char* pcExtension);

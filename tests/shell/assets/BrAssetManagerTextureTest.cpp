@@ -3,6 +3,8 @@
 #include "engine/core/system/NiFileObject.h"
 #include "shell/assets/BrTextureEntry.h"
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -120,6 +122,35 @@ TEST_F(AssetManagerTextureTest, TheTexturePackAnswersForItsFilesAndServesEngineF
     BrAssetManager::CloseAssetPacks();
     EXPECT_EQ(NiFileObject::GetHook(), nullptr);
     EXPECT_EQ(BrAssetManager::GetTexturePack(), nullptr);
+}
+
+// Opening a pack of a kind that is open already closes the one before: its file is not left open.
+TEST_F(AssetManagerTextureTest, OpeningAPackAgainClosesTheOneOpenBefore) {
+    WriteTexture("Gamedata/Textures/Wall.tga");
+    WritePack("Assets.pak", {"Gamedata/Textures/Wall.tga"});
+    const auto fnOpenFiles = [] {
+        using std::filesystem::directory_iterator;
+        return std::distance(directory_iterator("/proc/self/fd"), directory_iterator());
+    };
+    using Open = BrPackArchive* (*)(const char*);
+    struct Kind {
+        Open m_pfnOpen;
+        BrPackArchive* (*m_pfnGet)();
+    };
+    for (const Kind& kKind : {Kind{&BrAssetManager::OpenModelPack, &BrAssetManager::GetModelPack},
+                              Kind{&BrAssetManager::OpenTexturePack, &BrAssetManager::GetTexturePack},
+                              Kind{&BrAssetManager::OpenAnimationPack, &BrAssetManager::GetAnimationPack}}) {
+        ASSERT_NE(kKind.m_pfnOpen("Assets.pak"), nullptr);
+        const auto iOpenWithOne = fnOpenFiles();
+        BrPackArchive* pkAgain = kKind.m_pfnOpen("Assets.pak");
+        ASSERT_NE(pkAgain, nullptr);
+        EXPECT_EQ(kKind.m_pfnGet(), pkAgain);
+        EXPECT_TRUE(pkAgain->Exists("Gamedata/Textures/Wall.tga"));
+        EXPECT_EQ(fnOpenFiles(), iOpenWithOne);
+    }
+    EXPECT_EQ(NiFileObject::GetHook(), BrAssetManager::GetTexturePack());
+    BrAssetManager::CloseAssetPacks();
+    EXPECT_EQ(NiFileObject::GetHook(), nullptr);
 }
 
 TEST_F(AssetManagerTextureTest, AHandleHoldsTheEnginesDuplicateOfItsEntrysTexture) {
