@@ -23,6 +23,8 @@ namespace {
 
 // Room for the text form of a value that is not text.
 constexpr std::uint32_t kFormBuffer = 256;
+// Room for the longest of those forms whole ("%f" of the largest double takes 317 characters).
+constexpr std::uint32_t kLongestForm = 320;
 // Units from here on are not ASCII.
 constexpr char16_t kFirstNonAscii = 0x80;
 // Texts shorter than this many units (numbers, names, most attribute values) are converted
@@ -538,9 +540,10 @@ void BrVariant::ToWideText(char16_t* pcBuffer, std::uint32_t uiCount) const {
         BrCopyWString(pcBuffer, uiCount, platform::NarrowToWide(m_kValue.pcText).c_str());
         return;
     }
-    // The other forms are ASCII.
-    char acForm[kFormBuffer];
-    ToText(acForm, sizeof(acForm));
+    // The other forms are ASCII, and formatted no longer than the caller's buffer takes:
+    // "%f" of a large double runs past kFormBuffer.
+    char acForm[kLongestForm];
+    ToText(acForm, uiCount < kLongestForm ? uiCount : kLongestForm);
     std::uint32_t i = 0;
     for (; i + 1 < uiCount && acForm[i] != '\0'; ++i) {
         pcBuffer[i] = static_cast<char16_t>(static_cast<unsigned char>(acForm[i]));
@@ -590,8 +593,8 @@ void BrVariant::ToWString(BrWString& rkString) const {
     } else if (m_uiType == VariantText) {
         rkString.AssignNarrow(m_kValue.pcText);
     } else {
-        char16_t acForm[kFormBuffer];
-        ToWideText(acForm, kFormBuffer);
+        char16_t acForm[kLongestForm];
+        ToWideText(acForm, kLongestForm);
         rkString.Assign(acForm);
     }
 }
@@ -622,13 +625,13 @@ bool BrVariant::Equals(BrVariant& kOther) {
     // Otherwise the other is read as this value's type.
     switch (m_uiType) {
         case VariantText: {
-            char acForm[kFormBuffer];
+            char acForm[kLongestForm];
             kOther.ToText(acForm, sizeof(acForm));
             return BrString::EqualsIgnoreCase(m_kValue.pcText, acForm);
         }
         case VariantWideText: {
-            char16_t acForm[kFormBuffer];
-            kOther.ToWideText(acForm, kFormBuffer);
+            char16_t acForm[kLongestForm];
+            kOther.ToWideText(acForm, kLongestForm);
             return BrWString::EqualsIgnoreCase(m_kValue.pcWideText, acForm);
         }
         case VariantPointer:

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -169,6 +170,43 @@ TEST_F(VariantTest, WritesTheDocumentedTextForms) {
     char acShort[5];
     BrVariant(1, 2, "abcdefgh").ToText(acShort, sizeof(acShort));
     EXPECT_STREQ(acShort, "abcd");
+}
+
+TEST_F(VariantTest, WideTextFormsOfLongNumbersAreWhole) {
+    // "%f" of a large double runs past 255 characters; a wide string or a wide buffer that
+    // holds the whole form gets all of it, as the narrow string does.
+    const struct {
+        BrVariant kValue;
+        double dPrinted;
+    } akCases[] = {
+        {BrVariant(1e300), 1e300},
+        {BrVariant(-1.7976931348623157e308), -1.7976931348623157e308},
+        {BrVariant(2.5e254), 2.5e254},
+    };
+    for (const auto& kCase : akCases) {
+        char acExpected[512];
+        std::snprintf(acExpected, sizeof(acExpected), "%f", kCase.dPrinted);
+        const std::u16string kExpected(acExpected, acExpected + std::strlen(acExpected));
+        SCOPED_TRACE(acExpected);
+        ASSERT_GT(kExpected.size(), 255u);
+
+        BrString kNarrow;
+        kCase.kValue.ToString(kNarrow);
+        EXPECT_STREQ(kNarrow.GetText(), acExpected);
+        BrWString kWide;
+        kCase.kValue.ToWString(kWide);
+        EXPECT_EQ(std::u16string(kWide.GetText()), kExpected);
+        char16_t acWide[1024];
+        kCase.kValue.ToWideText(acWide, 1024);
+        EXPECT_EQ(std::u16string(acWide), kExpected);
+        // A smaller buffer still gets the form cut to it.
+        kCase.kValue.ToWideText(acWide, 11);
+        EXPECT_EQ(std::u16string(acWide), kExpected.substr(0, 10));
+        // A text compared with the number reads the number's whole form.
+        BrVariant kOther(kCase.kValue);
+        EXPECT_TRUE(BrVariant(1, 2, acExpected).Equals(kOther));
+        EXPECT_TRUE(BrVariant(1, 2, kExpected.c_str()).Equals(kOther));
+    }
 }
 
 TEST_F(VariantTest, GivesFourFloatsWithTheFirstLast) {
