@@ -7,6 +7,7 @@
 #include "engine/core/stream/NiStreamMath.h"
 #include "engine/core/utility/NiArrayUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -116,7 +117,8 @@ std::uint16_t NiGeometryData::GetActiveVertexCount() const {
 }
 
 void NiGeometryData::FitBound() {
-    const std::uint16_t usActive = GetActiveVertexCount();
+    // Never past the positions held, whatever a kind reports in use.
+    const std::uint16_t usActive = std::min(GetActiveVertexCount(), m_usVertices);
     if (usActive && m_pkVertex) m_kBound.Fit(m_pkVertex, usActive);
 }
 
@@ -184,6 +186,9 @@ void NiGeometryData::ReplaceArrays(std::uint16_t usVertices, NiVec3* pkVertex, N
     m_pkColor = pkColor;
     m_pkTexture = pkTexture;
     m_usVertices = usVertices;
+    // Fewer vertices than are in use: the kinds with an active count lower it to the
+    // vertices now held (particle meshes let go of the meshes of the particles gone).
+    if (GetActiveVertexCount() > usVertices) SetActiveVertexCount(usVertices);
     FitBound();
     m_usDataFlags = static_cast<std::uint16_t>((m_usDataFlags & LAYOUT_KEPT_MASK) |
                                                (usNumTextureSets & TEXTURE_SET_MASK) |

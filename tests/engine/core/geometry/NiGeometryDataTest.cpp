@@ -1,7 +1,12 @@
 #include "engine/core/geometry/NiAdditionalGeometryData.h"
+#include "engine/core/geometry/NiDynamicLinesData.h"
 #include "engine/core/geometry/NiGeometryData.h"
+#include "engine/core/geometry/NiParticleMeshesData.h"
+#include "engine/core/geometry/NiParticlesData.h"
+#include "engine/core/geometry/NiTriShapeDynamicData.h"
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/object/NiDescribe.h"
+#include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 #include "engine/core/stream/NiStreamGroup.h"
 
@@ -13,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -417,6 +422,49 @@ TEST_F(NiGeometryDataTest, ReplaceArraysKeepsTheUninterpretedLayoutBitsAndRefits
     EXPECT_TRUE(spData->GetBound().Equals(NiSphereBound(NiVec3(0, 0, 1), 1)));
     EXPECT_EQ(spData->GetUVSet(1), spData->GetTextures() + 2);
     EXPECT_EQ(spData->GetUVSet(2), nullptr);
+}
+
+TEST_F(NiGeometryDataTest, ReplaceArraysWithFewerVerticesThanInUseLowersTheActiveCount) {
+    // Ten vertices, all in use, replaced by four: every kind with an active count then uses
+    // those four, and the bound is fitted over them.
+    struct Case {
+        const char* pcKind;
+        std::function<NiGeometryData*()> kMake;
+    };
+    const Case akCases[] = {
+        {"particles",
+         [] {
+             return new NiParticlesData(10, new NiVec3[10](), nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+         }},
+        {"dynamic triangles",
+         [] {
+             return new NiTriShapeDynamicData(10, new NiVec3[10](), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 10, 0);
+         }},
+        {"dynamic lines",
+         [] { return new NiDynamicLinesData(10, new NiVec3[10](), nullptr, nullptr, 0, 0, nullptr, 10); }},
+        {"particle meshes",
+         [] {
+             auto* pkData = new NiParticleMeshesData();
+             pkData->ReplaceArrays(10, new NiVec3[10](), nullptr, nullptr, nullptr, 0, 0);
+             pkData->SetActiveVertexCount(10);
+             for (int i = 0; i < 10; ++i) pkData->GetContainerNode()->AddChild(new NiNode());
+             return pkData;
+         }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcKind);
+        NiPointer<NiGeometryData> spData = kCase.kMake();
+        ASSERT_EQ(spData->GetActiveVertexCount(), 10);
+        spData->ReplaceArrays(4, new NiVec3[4]{NiVec3(1, 0, 0), NiVec3(-1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, -1, 0)},
+                              nullptr, nullptr, nullptr, 0, 0);
+        EXPECT_EQ(spData->GetVertexCount(), 4);
+        EXPECT_EQ(spData->GetActiveVertexCount(), 4);
+        EXPECT_TRUE(spData->GetBound().Equals(NiSphereBound(NiVec3(0, 0, 0), 1)));
+        if (auto* pkMeshes = NiDynamicCast<NiParticleMeshesData>(spData.Get())) {
+            EXPECT_EQ(pkMeshes->GetContainerNode()->GetChildCount(), 4u);
+        }
+    }
 }
 
 TEST_F(NiGeometryDataTest, SortVerticesListsDuplicatesTogetherAndRanksInvertTheOrder) {
