@@ -16,6 +16,7 @@
 #include "engine/core/texture/NiSourceTexture.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -97,6 +98,12 @@ std::uint32_t HistogramBucket(float fDelta, std::uint32_t uiLast) {
     if (fDelta <= 0.0f) return uiLast;
     const float fRate = 1.0f / fDelta;
     return fRate < static_cast<float>(uiLast) ? static_cast<std::uint32_t>(fRate) : uiLast;
+}
+
+// A span too short for a 32-bit rate (a clock near its start) holds the rate at the largest.
+std::int32_t WholeRate(float fRate) {
+    constexpr float kBeyondLargest = 2147483648.0f;
+    return fRate < kBeyondLargest ? static_cast<std::int32_t>(fRate) : std::numeric_limits<std::int32_t>::max();
 }
 
 bool IsGlyphPixelSet(std::uint32_t uiRow, std::uint32_t uiColumn) {
@@ -218,7 +225,7 @@ void NiFrameRateDisplay::TakeSample() {
     if (m_uiSampleCount >= RING_SIZE) {
         // A ring that spans no time keeps the rate it had.
         const float fSpan = fNow - m_afRing[m_uiRingIndex];
-        if (fSpan > 0.0f) m_iFrameRate = static_cast<std::int32_t>(static_cast<float>(RING_SIZE - 1) / fSpan + 0.5f);
+        if (fSpan > 0.0f) m_iFrameRate = WholeRate(static_cast<float>(RING_SIZE - 1) / fSpan + 0.5f);
     }
 
     const float fDelta = fNow - m_fLastTime;

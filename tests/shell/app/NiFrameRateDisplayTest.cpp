@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace {
@@ -93,6 +94,23 @@ TEST_F(FrameRateDisplay, ARingSpanningNoTimeKeepsTheLastRate) {
     ASSERT_EQ(kDisplay.GetFrameRate(), 304) << "19 frames within the last 0.0625 s";
     Samples(kDisplay, 3, 0.0f);
     EXPECT_EQ(kDisplay.GetFrameRate(), 304);
+}
+
+TEST_F(FrameRateDisplay, ARingTooShortForA32BitRateHoldsTheLargestRate) {
+    // 20 samples from the start of the clock, each this far apart.
+    for (const float fStep : {1.0e-12f, 1.0e-30f, 1.0e-45f}) {
+        SCOPED_TRACE(fStep);
+        g_fClock = 0.0f;
+        NiFrameRateDisplay kDisplay;
+        kDisplay.Init(true);
+        kDisplay.TakeSample();
+        Samples(kDisplay, NiFrameRateDisplay::RING_SIZE, fStep);
+        EXPECT_EQ(kDisplay.GetFrameRate(), std::numeric_limits<std::int32_t>::max());
+        kDisplay.UpdateDigits();
+        EXPECT_EQ(kDisplay.GetShownGlyph(0), 6u);
+        EXPECT_EQ(kDisplay.GetShownGlyph(1), 4u);
+        EXPECT_EQ(kDisplay.GetShownGlyph(2), 7u);
+    }
 }
 
 TEST_F(FrameRateDisplay, TheHistogramCountsWholeRatesWithFastFramesInTheLastBucket) {
