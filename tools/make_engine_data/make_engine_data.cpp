@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,23 +58,42 @@ std::vector<char> CheckerboardDds() {
     return kBytes;
 }
 
-// One object saved as a stream's only top-level object; false (with a message) when the file
-// cannot be written.
+// The bytes go to a file beside the target that takes its place only once it is whole: a
+// write that fails part way (a full disk) leaves the target as it was and no cut file.
+bool WriteWhole(const std::filesystem::path& kPath, const char* pcBytes, std::size_t uiSize) {
+    std::filesystem::path kPartial = kPath;
+    kPartial += ".part";
+    std::ofstream kFile(kPartial, std::ios::binary | std::ios::trunc);
+    kFile.write(pcBytes, static_cast<std::streamsize>(uiSize));
+    kFile.close();
+    std::error_code kError;
+    if (!kFile.fail()) std::filesystem::rename(kPartial, kPath, kError);
+    if (kFile.fail() || kError) {
+        std::filesystem::remove(kPartial, kError);
+        std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
+        return false;
+    }
+    return true;
+}
+
+// One object saved as a stream's only top-level object.
 bool SaveAsStream(NiObject* pkObject, const std::filesystem::path& kPath) {
     NiObjectStream kStream;
     kStream.AddTopLevelObject(pkObject);
-    if (kStream.SaveToPath(kPath.c_str())) return true;
-    std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
-    return false;
+    unsigned char* pucBytes = nullptr;
+    std::uint32_t uiSize = 0;
+    const bool bSaved = kStream.SaveToBuffer(pucBytes, uiSize);
+    const std::unique_ptr<unsigned char[]> spBytes(pucBytes);
+    if (!bSaved) {
+        std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
+        return false;
+    }
+    return WriteWhole(kPath, reinterpret_cast<const char*>(spBytes.get()), uiSize);
 }
 
 bool WriteTexture(const std::filesystem::path& kPath) {
     const std::vector<char> kTexture = CheckerboardDds();
-    std::ofstream kFile(kPath, std::ios::binary);
-    kFile.write(kTexture.data(), static_cast<std::streamsize>(kTexture.size()));
-    if (kFile) return true;
-    std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
-    return false;
+    return WriteWhole(kPath, kTexture.data(), kTexture.size());
 }
 
 }  // namespace
