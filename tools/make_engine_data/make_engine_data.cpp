@@ -99,6 +99,12 @@ bool WriteTexture(const std::filesystem::path& kPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A second argument is most likely the rest of an unquoted folder name: writing into the
+    // first part would put the files where they were not asked for.
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: make_engine_data [game folder]\n");
+        return 1;
+    }
     const std::filesystem::path kFolder = std::filesystem::path(argc > 1 ? argv[1] : ".") / "GameData" / "EngineData";
     std::error_code kError;
     std::filesystem::create_directories(kFolder, kError);

@@ -20,9 +20,12 @@ constexpr const char* kEngineData = "GameData/EngineData";
 // "DDS ", a 124-byte header and 32 x 32 pixels of 4 bytes.
 constexpr std::uintmax_t kTextureBytes = 4 + 124 + 32 * 32 * 4;
 
-// The tool's exit code for the folder, with no file allowed to grow past uiFileLimit bytes
+// The tool's exit code for the arguments, with no file allowed to grow past uiFileLimit bytes
 // (0: no limit); -1 when it did not end by itself.
-int RunTool(const std::string& kFolder, rlim_t uiFileLimit = 0) {
+int RunTool(const std::vector<std::string>& kArguments, rlim_t uiFileLimit = 0) {
+    std::vector<char*> kArgv{const_cast<char*>("make_engine_data")};
+    for (const std::string& kArgument : kArguments) kArgv.push_back(const_cast<char*>(kArgument.c_str()));
+    kArgv.push_back(nullptr);
     const pid_t iChild = fork();
     if (iChild == 0) {
         if (uiFileLimit != 0) {
@@ -31,12 +34,16 @@ int RunTool(const std::string& kFolder, rlim_t uiFileLimit = 0) {
             const rlimit kLimit{uiFileLimit, uiFileLimit};
             setrlimit(RLIMIT_FSIZE, &kLimit);
         }
-        execl(CAREMONT_MAKE_ENGINE_DATA, "make_engine_data", kFolder.c_str(), static_cast<char*>(nullptr));
+        execv(CAREMONT_MAKE_ENGINE_DATA, kArgv.data());
         _exit(127);
     }
     int iStatus = 0;
     if (iChild < 0 || waitpid(iChild, &iStatus, 0) != iChild || !WIFEXITED(iStatus)) return -1;
     return WEXITSTATUS(iStatus);
+}
+
+int RunTool(const std::string& kFolder, rlim_t uiFileLimit = 0) {
+    return RunTool(std::vector<std::string>{kFolder}, uiFileLimit);
 }
 
 // The files of a folder with their sizes, "name:size" in name order.
@@ -87,6 +94,14 @@ TEST(MakeEngineData, AFailedRunEndsWithAnErrorAndLeavesNoCutFile) {
         // Each file is either the whole one or as it was before.
         EXPECT_EQ(Listing(kGame / kEngineData), kBefore);
     }
+}
+
+TEST(MakeEngineData, AGameFolderSplitIntoTwoArgumentsIsRefusedAndNothingIsWritten) {
+    test_support::TempDirectory kDir;
+    // An unquoted "my game": the files would land in "my".
+    EXPECT_EQ(RunTool({(kDir.Path() / "my").string(), (kDir.Path() / "game").string()}), 1);
+    EXPECT_FALSE(fs::exists(kDir.Path() / "my"));
+    EXPECT_FALSE(fs::exists(kDir.Path() / "game"));
 }
 
 }  // namespace
