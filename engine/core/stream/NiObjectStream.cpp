@@ -263,7 +263,7 @@ bool NiObjectStream::SaveToPath(const char* pcPath) {
     if (!SetPath(pcPath)) return false;
     std::unique_ptr<NiByteStream> pkFile(NiCreateFileObject(m_acPath, NI_FILE_WRITE, NiFileObject::kStreamBufferSize));
     if (!pkFile || !pkFile->IsGood()) return false;
-    return SaveToByteStream(pkFile.get());
+    return SaveToByteStream(pkFile.get()) && pkFile->FinishWriting();
 }
 
 void NiObjectStream::NoOpHook() {}

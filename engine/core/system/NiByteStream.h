@@ -17,6 +17,9 @@ public:
     virtual void SetEndianSwap(bool swap) = 0;
     // The direction a transfer takes: a stream is made either to be read or to be written.
     virtual bool IsWriting() const = 0;
+    // Sends out what a writing stream still holds back; false when that or an earlier write
+    // failed, so a writer can report a save whose last bytes never arrived.
+    virtual bool FinishWriting() { return IsGood(); }
 
     // `elementSizes` is a pattern of element sizes repeated over the byte count.
     unsigned int Read(void* buffer, unsigned int byteCount, const unsigned int* elementSizes,

@@ -28,6 +28,7 @@ public:
     bool IsGood() const override { return m_bGood; }
     void SetEndianSwap(bool swap) override;
     bool IsWriting() const override { return m_eMode != NI_FILE_READ; }
+    bool FinishWriting() override { return Flush() && m_bGood; }
 
     unsigned int ShowBuffered(const unsigned char*& bytes) override;
     void TakeBuffered(unsigned int byteCount) override;

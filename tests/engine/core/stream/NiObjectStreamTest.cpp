@@ -806,6 +806,13 @@ TEST_F(NiObjectStreamTest, SavesToAPathAndLoadsItBack) {
     EXPECT_STREQ(kLoader.GetPathResolver().GetBase(), (kFolder.Path().string() + "/").c_str());
 }
 
+// A file that takes no bytes (a full disk): the model fits the file's buffer, so nothing fails
+// until the buffered bytes go out at the end, which the save must still report.
+TEST_F(NiObjectStreamTest, ASaveWhoseBufferedBytesCannotBeWrittenFails) {
+    m_kStream.AddTopLevelObject(new StreamLeaf(12, 0.5f, true, 1, "bed"));
+    EXPECT_FALSE(m_kStream.SaveToPath("/dev/full"));
+}
+
 TEST_F(NiObjectStreamTest, SavesAndLoadsAgainThroughItsOwnPath) {
     test_support::TempDirectory kFolder;
     const std::string kPath = kFolder / "bed.nif";
