@@ -171,7 +171,8 @@ void NiDX9LightManager::UpdateLights(const NiEffectState* pkEffects) {
             NiDynamicEffect* pkEffect = pkItem->GetEffect();
             if (!pkEffect || pkEffect->GetEffectType() > NiDynamicEffect::MAX_LIGHT_TYPE) continue;
             auto* pkLight = static_cast<NiLight*>(pkEffect);
-            if (!pkLight->GetSwitch() || pkLight->GetDimmer() < kMinDimmer) continue;
+            // Written so that a dimmer that is not a number leaves the light out as well.
+            if (!pkLight->GetSwitch() || !(pkLight->GetDimmer() >= kMinDimmer)) continue;
             // Ambient lights take no device light: they add up into the ambient state.
             if (pkLight->GetEffectType() == NiDynamicEffect::AMBIENT_LIGHT) {
                 const NiRgb& kColor = pkLight->GetAmbientColor();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -101,6 +102,33 @@ TEST_F(NiDX9LightManagerTest, AmbientLightsSumIntoTheAmbientStateLimitedPerChann
         m_spManager->SetState(m_spEffects, nullptr, nullptr);
         EXPECT_EQ(m_spCache->GetRenderState(kRsAmbient), kCase.m_uiExpected) << kCase.m_fFirst;
         m_spManager->Reset();
+    }
+}
+
+// Only a dimmer of at least 0.01 lets a light shine; one that is not a number is no such
+// dimmer, and must neither reach the device nor blank the ambient sum of the others.
+TEST_F(NiDX9LightManagerTest, OnlyLightsDimmedToAtLeastTheThresholdShine) {
+    struct Case {
+        float m_fDimmer;
+        bool m_bLit;
+        std::uint32_t m_uiAmbient;
+    };
+    const Case akCases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), false, 0xFF333333},
+        {0.005f, false, 0xFF333333},
+        {0.01f, true, 0xFF343434},
+        {1.0f, true, 0xFF999999},
+    };
+    for (const Case& kCase : akCases) {
+        m_spEffects = new NiEffectState;
+        AddLight<NiAmbientLight>()->SetAmbientColor(NiRgb(0.2f, 0.2f, 0.2f));
+        AddLight<NiAmbientLight>(kCase.m_fDimmer)->SetAmbientColor(NiRgb(0.4f, 0.4f, 0.4f));
+        NiLight* pkLight = AddLight<NiDirectionalLight>(kCase.m_fDimmer);
+        m_spManager->BeginFrame();
+        m_spManager->SetState(m_spEffects, nullptr, nullptr);
+        EXPECT_EQ(m_spManager->GetLightIndex(pkLight) != NiDX9LightManager::kNoIndex, kCase.m_bLit) << kCase.m_fDimmer;
+        EXPECT_EQ(m_spManager->GetEnabledCount(), kCase.m_bLit ? 1u : 0u) << kCase.m_fDimmer;
+        EXPECT_EQ(m_spCache->GetRenderState(kRsAmbient), kCase.m_uiAmbient) << kCase.m_fDimmer;
     }
 }
 
