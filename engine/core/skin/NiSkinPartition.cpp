@@ -20,6 +20,15 @@ bool SameBytes(const T* pA, const T* pB, std::uint32_t uiCount) {
     return uiCount == 0 || std::memcmp(pA, pB, uiCount * sizeof(T)) == 0;
 }
 
+// Arrays the file always holds (their counts are stored elsewhere): the writer puts zeros in
+// place of a missing one, so a missing array is equal to zeros.
+bool SameCountedArray(const std::uint16_t* pusA, const std::uint16_t* pusB, std::uint16_t usCount) {
+    for (std::uint16_t i = 0; i < usCount; ++i) {
+        if ((pusA ? pusA[i] : 0) != (pusB ? pusB[i] : 0)) return false;
+    }
+    return true;
+}
+
 template <class T>
 T* ReadArrayOf(NiObjectStream& kStream, std::uint32_t uiCount) {
     if (!kStream.CheckCount(uiCount, sizeof(T))) return nullptr;
@@ -111,12 +120,12 @@ bool NiSkinPartition::Partition::Equals(const Partition& kOther) const {
         return false;
     }
     const std::uint32_t uiWeights = std::uint32_t(m_usVertices) * m_usBonesPerVertex;
-    if (!SameBytes(m_pusBones, kOther.m_pusBones, m_usBones) ||
+    if (!SameCountedArray(m_pusBones, kOther.m_pusBones, m_usBones) ||
         !SameBytes(m_pusVertexMap, kOther.m_pusVertexMap, m_usVertices) ||
         !SameBytes(m_pfWeights, kOther.m_pfWeights, uiWeights)) {
         return false;
     }
-    if (m_usStrips != 0 && !SameBytes(m_pusStripLengths, kOther.m_pusStripLengths, m_usStrips)) return false;
+    if (!SameCountedArray(m_pusStripLengths, kOther.m_pusStripLengths, m_usStrips)) return false;
     if (!SameBytes(m_pusTriList, kOther.m_pusTriList, GetEntryCount())) return false;
     return SameBytes(m_pucBonePalette, kOther.m_pucBonePalette, uiWeights);
 }

@@ -272,4 +272,42 @@ TEST_F(NiSkinStreamTest, ASkinnedSkeletonRoundTripsThroughTheWriter) {
     EXPECT_FALSE(spSkin->EqualsObject(pkSkin));
 }
 
+// The writer puts zeros in place of a missing bone or strip-length array, and the reader
+// always makes those arrays: the loaded partition still equals the one saved.
+TEST_F(NiSkinStreamTest, APartitionWithoutBoneOrStripArraysLoadsEqual) {
+    struct Case {
+        const char* pcName;
+        std::uint16_t usBones;
+        std::uint16_t usStrips;
+    };
+    const Case akCases[] = {
+        {"an empty record", 0, 0},
+        {"two bones and no bone array", 2, 0},
+        {"a strip and no strip lengths", 0, 1},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+        spPartition->SetPartitionCount(1);
+        spPartition->GetPartitions()[0].m_usBones = kCase.usBones;
+        spPartition->GetPartitions()[0].m_usStrips = kCase.usStrips;
+        const std::string kBytes = test_support::SaveToBytes({spPartition});
+        NiSkinPartition* pkLoaded = LoadTop<NiSkinPartition>(kBytes);
+        ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
+        EXPECT_TRUE(spPartition->EqualsObject(pkLoaded));
+        EXPECT_TRUE(pkLoaded->EqualsObject(spPartition));
+        EXPECT_EQ(test_support::SaveToBytes({pkLoaded}), kBytes);
+    }
+
+    // A bone of the loaded copy set apart from the zeros still counts.
+    NiPointer<NiSkinPartition> spBones = new NiSkinPartition();
+    spBones->SetPartitionCount(1);
+    spBones->GetPartitions()[0].m_usBones = 2;
+    NiSkinPartition* pkLoaded = LoadTop<NiSkinPartition>(test_support::SaveToBytes({spBones}));
+    ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
+    pkLoaded->GetPartitions()[0].m_pusBones[1] = 5;
+    EXPECT_FALSE(spBones->EqualsObject(pkLoaded));
+    EXPECT_FALSE(pkLoaded->EqualsObject(spBones));
+}
+
 }  // namespace
