@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 NI_IMPLEMENT_TYPE(NiAdditionalGeometryData, NiObject);
@@ -314,8 +315,19 @@ void NiAdditionalGeometryData::WriteDataBlock(NiObjectStream& kStream, std::uint
         kStream.WriteBool(false);
         return;
     }
+    // Bytes the block lacks are written as zeros, so the count always matches; the size
+    // written covers them too, since a reader refuses a group past the end of its block.
+    std::uint64_t ulSize = pkBlock->m_uiDataBlockSize;
+    for (std::uint32_t g = 0; g < kLayout.GetGroupCount(); ++g) {
+        const BlockLayout::Group& kGroup = kLayout.GetGroup(g);
+        ulSize = std::max(ulSize, kGroup.m_uiOffset + static_cast<std::uint64_t>(kGroup.PatternBytes()) * m_usVertexCount);
+    }
+    if (ulSize > std::numeric_limits<std::uint32_t>::max()) {
+        kStream.WriteBool(false);
+        return;
+    }
     kStream.WriteBool(true);
-    kStream.WriteValue(pkBlock->m_uiDataBlockSize);
+    kStream.WriteValue(static_cast<std::uint32_t>(ulSize));
     kStream.WriteValue(kLayout.GetGroupCount());
     for (std::uint32_t g = 0; g < kLayout.GetGroupCount(); ++g) kStream.WriteValue(kLayout.GetGroup(g).m_uiOffset);
     for (std::uint32_t g = 0; g < kLayout.GetGroupCount(); ++g) {
@@ -323,7 +335,6 @@ void NiAdditionalGeometryData::WriteDataBlock(NiObjectStream& kStream, std::uint
         kStream.WriteValue(kGroup.m_uiPatternLength);
         kStream.WriteArray(kGroup.m_auiPattern, kGroup.m_uiPatternLength);
         const std::uint64_t ulBytes = static_cast<std::uint64_t>(kGroup.PatternBytes()) * m_usVertexCount;
-        // Bytes the block lacks are written as zeros, so the count always matches.
         const std::uint64_t ulAvailable =
             kGroup.m_uiOffset < pkBlock->m_uiDataBlockSize ? pkBlock->m_uiDataBlockSize - kGroup.m_uiOffset : 0;
         const std::uint32_t uiCopied = static_cast<std::uint32_t>(std::min(ulBytes, ulAvailable));

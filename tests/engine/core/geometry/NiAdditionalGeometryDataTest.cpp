@@ -158,6 +158,36 @@ TEST_F(NiAdditionalGeometryDataTest, SaveAndLoadGiveAnEqualObject) {
     EXPECT_FALSE(kIn.GetTopLevelObjectAt(0)->EqualsObject(spData));
 }
 
+// A block too short for the streams laid in it (its vertices grew, or it was cut) is
+// saved padded with zeros and loads back with every byte it had.
+TEST_F(NiAdditionalGeometryDataTest, ABlockShorterThanItsStreamsSavesAFileThatLoads) {
+    struct Case {
+        const char* pcName;
+        std::uint16_t usVertices;
+        std::uint32_t uiBlockSize;
+        std::uint32_t uiLoadedSize;
+    };
+    for (const Case& kCase : {Case{"a third vertex", 3, 48, 52}, Case{"a block cut to 40 bytes", 2, 40, 48},
+                              Case{"a block cut to 20 bytes", 2, 20, 48}}) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<AGD> spData = SampleData();
+        spData->SetVertexCount(kCase.usVertices);
+        spData->SetDataBlock(0, kCase.uiBlockSize, spData->GetDataBlockBytes(0));
+        // Bytes between the groups are not in the file.
+        if (kCase.uiBlockSize > 24) std::memset(spData->GetDataBlockBytes(0) + 24, 0, std::min(kCase.uiBlockSize, 40u) - 24);
+        const std::string kBytes = test_support::SaveToBytes(spData);
+        const AGD* pkLoaded = LoadTop<AGD>(kBytes);
+        ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
+        ASSERT_NE(pkLoaded->GetDataBlock(0), nullptr);
+        ASSERT_EQ(pkLoaded->GetDataBlock(0)->m_uiDataBlockSize, kCase.uiLoadedSize);
+        const unsigned char* pucLoaded = pkLoaded->GetDataBlockBytes(0);
+        for (std::uint32_t i = 0; i < kCase.uiLoadedSize; ++i) {
+            const unsigned char ucSaved = i < kCase.uiBlockSize ? spData->GetDataBlockBytes(0)[i] : 0;
+            EXPECT_EQ(pucLoaded[i], ucSaved) << i;
+        }
+    }
+}
+
 TEST_F(NiAdditionalGeometryDataTest, ABlockOnlyOneSideHasMakesTheObjectsDifferEitherWayRound) {
     struct Case {
         const char* pcName;
