@@ -256,6 +256,8 @@ void NiAdditionalGeometryData::ReadFromStream(NiObjectStream& kStream) {
     std::uint32_t uiBlocks = 0;
     if (!kStream.ReadValue(uiBlocks) || !kStream.CheckCount(uiBlocks, 1)) return;
     m_aDataBlocks.SetCapacity(uiBlocks);
+    // Sized to the count, so absent blocks at the end stay entries as they were saved.
+    if (uiBlocks) m_aDataBlocks.SetAt(uiBlocks - 1, nullptr);
     for (std::uint32_t i = 0; i < uiBlocks; ++i) {
         if (!ReadDataBlock(kStream, i)) return;
     }

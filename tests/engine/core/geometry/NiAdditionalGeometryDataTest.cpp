@@ -188,6 +188,30 @@ TEST_F(NiAdditionalGeometryDataTest, ABlockShorterThanItsStreamsSavesAFileThatLo
     }
 }
 
+// Empty entries of the block array are saved as absent blocks and keep their places.
+TEST_F(NiAdditionalGeometryDataTest, EmptyBlockEntriesLoadBackAsEntries) {
+    struct Case {
+        const char* pcName;
+        std::uint32_t uiBlocks;
+        std::uint32_t uiRemoved;
+    };
+    for (const Case& kCase : {Case{"an empty entry after the block", 2, 1}, Case{"a single empty entry", 1, 0},
+                              Case{"an empty entry before the block", 2, 0}}) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<AGD> spData = SampleData();
+        std::memset(spData->GetDataBlockBytes(0) + 24, 0, 16);
+        if (kCase.uiBlocks > 1) spData->SetDataBlock(1, 4, nullptr);
+        ASSERT_TRUE(spData->RemoveDataBlock(kCase.uiRemoved, false));
+        const std::string kBytes = test_support::SaveToBytes(spData);
+        const AGD* pkLoaded = LoadTop<AGD>(kBytes);
+        ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkLoaded->GetDataBlockCount(), kCase.uiBlocks);
+        EXPECT_EQ(pkLoaded->GetDataBlock(kCase.uiRemoved), nullptr);
+        EXPECT_TRUE(pkLoaded->EqualsObject(spData));
+        EXPECT_EQ(test_support::SaveToBytes(const_cast<AGD*>(pkLoaded)), kBytes);
+    }
+}
+
 TEST_F(NiAdditionalGeometryDataTest, ABlockOnlyOneSideHasMakesTheObjectsDifferEitherWayRound) {
     struct Case {
         const char* pcName;
