@@ -8,7 +8,11 @@
 
 namespace {
 
-void ReadXml(BrDocumentEvents& kEvents, const char* pcPath) { BrXmlReader::Read(kEvents, pcPath); }
+void ReadXml(BrDocumentEvents& kEvents, const char* pcPath) {
+    if (BrXmlReader::Read(kEvents, pcPath) == BrXmlResult::Malformed) {
+        kEvents.OnMalformed();
+    }
+}
 
 void ReadCsv(BrDocumentEvents& kEvents, const char* pcPath) {
     BrCsvReader* pkReader = BrNew<BrCsvReader>(1, 2, kEvents);

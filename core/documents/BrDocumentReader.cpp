@@ -90,6 +90,7 @@ void BrDocumentReader::Read(const char* pcPath) {
             BrDocumentFormats::PlayDummy(*this);
         } else if (BrBrxReader::Read(*this, acBinaryPath) == BrBrxResult::Malformed) {
             // Nothing was played: the objects get their defaults as for a missing document.
+            m_bMalformed = true;
             BrDocumentFormats::PlayDummy(*this);
         }
         return;

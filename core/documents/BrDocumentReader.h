@@ -45,6 +45,10 @@ public:
     const bool* BlanksIgnoredFlag() const override { return &m_bNoPendingText; }
     // Blanks before a start or an end are trimmed at the flush there.
     bool DropsBlanksBeforeTags() const override { return true; }
+    void OnMalformed() override { m_bMalformed = true; }
+    // Whether the document broke off at an error: only what came before it was read (a
+    // binary document that breaks its format reads as "Dummy").
+    bool IsMalformed() const { return m_bMalformed; }
 
     static void SetBrxMode(bool bOn) { ms_bBrxMode = bOn; }
     static bool IsBrxMode() { return ms_bBrxMode; }
@@ -124,6 +128,7 @@ private:
     BrVariant m_kText;
     // Elements passed over because their state could not be stored.
     std::uint32_t m_uiSkipDepth = 0;
+    bool m_bMalformed = false;
     // Recycled schema nodes kept for the next elements, with the tag of the element each was
     // last declared for: a document makes one per element, mostly for runs of one kind.
     BrSchemaNode* m_apkSpareSchemas[kSpareSchemas] = {};

@@ -49,8 +49,16 @@ bool BrDocumentRoot::ConvertToBrx(const char* pcSourcePath) {
     BrDocumentRoot kRoot(0, 0, 0, 0, 0, 0);
     const bool bWasBrxMode = BrDocumentReader::IsBrxMode();
     BrDocumentReader::SetBrxMode(false);
-    { BrDocumentReader kReader(pcSourcePath, &kRoot); }
+    bool bMalformed = false;
+    {
+        BrDocumentReader kReader(pcSourcePath, &kRoot);
+        bMalformed = kReader.IsMalformed();
+    }
     BrDocumentReader::SetBrxMode(bWasBrxMode);
+    // A source that breaks off would replace a good twin with the part before the error.
+    if (bMalformed) {
+        return Refuse("it is not well-formed");
+    }
 
     const std::string kOutput = std::string(pcSourcePath, uiLength - 4) + ".brx";
     return BrSerialiser::SaveObject(kOutput.c_str(), "Base", &kRoot, &BrBrxWriter::Create);

@@ -18,8 +18,8 @@ public:
     // Reads the XML (or CSV) document at the source path into a tree and saves it as its
     // binary twin: the same path with the last four characters replaced by ".brx", root
     // element "Base". False, and no file touched, when the source does not exist, has no
-    // reader in this program or is itself a ".brx" path; false also when the twin could not
-    // be written whole (an older twin is then left as it was).
+    // reader in this program, is itself a ".brx" path or breaks off at an error in it; false
+    // also when the twin could not be written whole (an older twin is then left as it was).
     static bool ConvertToBrx(const char* pcSourcePath);
 
     std::uint32_t GetCategory() const { return m_uiCategory; }

@@ -142,6 +142,22 @@ TEST_F(DocumentTreeTest, RefusesToConvertWhatWouldReplaceAGoodTwinWithNothing) {
     EXPECT_EQ(m_kDir.ReadFile("level.brx"), "kept");
 }
 
+TEST_F(DocumentTreeTest, RefusesToConvertAnXmlFileThatBreaksOffAndKeepsTheTwin) {
+    BrDocumentFormats::SetXmlReader(m_pfnBuiltInXml);
+    const char* apcBroken[] = {
+        "<Level version=\"3\"><Room kind=\"GP\"/>",                   // no end tag
+        "<Level version=\"3\" version=\"4\"><Room/></Level>",         // an attribute twice
+        "<Level version=\"3\"><Room kind=\"GP\"></Level>",            // ends the wrong element
+        "<Level version=\"3\"><Room kind=\"GP\"/></Level><Level/>",   // a second top element
+    };
+    for (const char* pcBroken : apcBroken) {
+        m_kDir.WriteFile("Broken.xml", pcBroken);
+        m_kDir.WriteFile("Broken.brx", "kept");
+        EXPECT_FALSE(BrDocumentRoot::ConvertToBrx((m_kDir / "Broken.xml").c_str())) << pcBroken;
+        EXPECT_EQ(m_kDir.ReadFile("Broken.brx"), "kept") << pcBroken;
+    }
+}
+
 TEST_F(DocumentTreeTest, ElementsNestedPastTheDepthLimitArePassedOverAndTheRestSaves) {
     g_iNestedDepth = 1100;
     BrDocumentRoot kRoot(6, 10, 11, 12, 13, 14);
