@@ -199,8 +199,8 @@ public:
     // start or end (or the end of the read) comes next (asked once a read): a format reader
     // may then hold such a text back and play it only when another text follows first.
     virtual bool DropsBlanksBeforeTags() const { return false; }
-    // The format reader stopped at an error in the document: what it played before stays
-    // played, the rest of the document is not read.
+    // The format reader stopped at an error in the document, or could not load a document
+    // that is there: what it played before stays played, the rest is not read.
     virtual void OnMalformed() {}
 
 protected:

@@ -5,11 +5,16 @@
 #include "core/documents/BrXmlReader.h"
 #include "core/documents/BrXmlWriter.h"
 #include "core/memory/BrAlloc.h"
+#include "platform/PlatformFileSystem.h"
 
 namespace {
 
 void ReadXml(BrDocumentEvents& kEvents, const char* pcPath) {
-    if (BrXmlReader::Read(kEvents, pcPath) == BrXmlResult::Malformed) {
+    const BrXmlResult eResult = BrXmlReader::Read(kEvents, pcPath);
+    // A file that is there but could not be loaded (its includes grow past their bound) was
+    // played as "Dummy" all the same: none of it was read.
+    if (eResult == BrXmlResult::Malformed ||
+        (eResult == BrXmlResult::Missing && pcPath != nullptr && platform::FileExists(pcPath))) {
         kEvents.OnMalformed();
     }
 }

@@ -46,8 +46,9 @@ public:
     // Blanks before a start or an end are trimmed at the flush there.
     bool DropsBlanksBeforeTags() const override { return true; }
     void OnMalformed() override { m_bMalformed = true; }
-    // Whether the document broke off at an error: only what came before it was read (a
-    // binary document that breaks its format reads as "Dummy").
+    // Whether the document broke off at an error, or is there but could not be loaded: only
+    // what came before the error was read (a binary document that breaks its format, and an
+    // XML file that cannot be loaded, read as "Dummy").
     bool IsMalformed() const { return m_bMalformed; }
 
     static void SetBrxMode(bool bOn) { ms_bBrxMode = bOn; }

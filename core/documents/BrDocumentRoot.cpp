@@ -57,7 +57,7 @@ bool BrDocumentRoot::ConvertToBrx(const char* pcSourcePath) {
     BrDocumentReader::SetBrxMode(bWasBrxMode);
     // A source that breaks off would replace a good twin with the part before the error.
     if (bMalformed) {
-        return Refuse("it is not well-formed");
+        return Refuse("it could not be read whole");
     }
 
     const std::string kOutput = std::string(pcSourcePath, uiLength - 4) + ".brx";

@@ -18,7 +18,7 @@ public:
     // Reads the XML (or CSV) document at the source path into a tree and saves it as its
     // binary twin: the same path with the last four characters replaced by ".brx", root
     // element "Base". False, and no file touched, when the source does not exist, has no
-    // reader in this program, is itself a ".brx" path or breaks off at an error in it; false
+    // reader in this program, is itself a ".brx" path or cannot be read whole; false
     // also when the twin could not be written whole (an older twin is then left as it was).
     static bool ConvertToBrx(const char* pcSourcePath);
 

@@ -1,10 +1,12 @@
 #include "core/documents/BrDocumentNode.h"
 #include "core/documents/BrDocumentRoot.h"
 #include "core/documents/BrSerialiser.h"
+#include "core/documents/BrXmlReader.h"
 #include "tests/core/documents/DocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -156,6 +158,21 @@ TEST_F(DocumentTreeTest, RefusesToConvertAnXmlFileThatBreaksOffAndKeepsTheTwin) 
         EXPECT_FALSE(BrDocumentRoot::ConvertToBrx((m_kDir / "Broken.xml").c_str())) << pcBroken;
         EXPECT_EQ(m_kDir.ReadFile("Broken.brx"), "kept") << pcBroken;
     }
+}
+
+TEST_F(DocumentTreeTest, RefusesToConvertAnXmlFileThatCannotBeReadWholeAndKeepsTheTwin) {
+    // Its include's replacements grow it past the bound of one include pass, so the reader
+    // reads nothing of it.
+    BrDocumentFormats::SetXmlReader(m_pfnBuiltInXml);
+    const std::filesystem::path kPrevious = std::filesystem::current_path();
+    std::filesystem::current_path(m_kDir.Path());
+    m_kDir.WriteFile("Small.xml", "<S>" + std::string(200000, 'a') + "</S>");
+    m_kDir.WriteFile("Grown.xml", "<A><!-- #include file=\"Small.xml\" <Replace String=\"a\" Replacement=\"" +
+                                    std::string(BrXmlReader::kMaxReplacementUnits, 'b') + "\"/> --></A>");
+    m_kDir.WriteFile("Grown.brx", "kept");
+    EXPECT_FALSE(BrDocumentRoot::ConvertToBrx("Grown.xml"));
+    EXPECT_EQ(m_kDir.ReadFile("Grown.brx"), "kept");
+    std::filesystem::current_path(kPrevious);
 }
 
 TEST_F(DocumentTreeTest, ElementsNestedPastTheDepthLimitArePassedOverAndTheRestSaves) {
