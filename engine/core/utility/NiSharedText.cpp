@@ -106,10 +106,15 @@ void NiSharedText::Detach(std::uint32_t wantedSize) {
 
 void NiSharedText::Append(const char* text) {
     if (text == nullptr || text[0] == '\0') return;
-    // Appending our own characters: hold the old buffer while reading from it.
-    const NiPointer<NiSharedTextBuffer> keepAlive = m_spBuffer;
-    const bool ownText = text >= m_pcText && text < m_pcText + m_spBuffer->m_uiCapacity;
-    if (ownText || IsShared()) Detach(GetLength());
+    // Appending our own characters: hold the old buffer while reading from it. Held only
+    // then, so that an unshared buffer still counts as unshared and takes the text in place.
+    NiPointer<NiSharedTextBuffer> keepAlive;
+    if (text >= m_pcText && text < m_pcText + m_spBuffer->m_uiCapacity) {
+        keepAlive = m_spBuffer;
+        Detach(GetLength());
+    } else if (IsShared()) {
+        Detach(GetLength());
+    }
 
     const std::uint32_t length = GetLength();
     const std::uint32_t added = LengthOf(text);

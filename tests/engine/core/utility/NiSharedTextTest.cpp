@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,39 @@ TEST(SharedText, AppendingItsOwnTextDoublesIt) {
     NiSharedText longer(std::string(40, 'x').c_str());
     longer.Append(longer.GetText() + 10);
     EXPECT_EQ(longer.GetLength(), 70u);
+}
+
+// A value that holds its buffer alone appends into it while length + added + 2 stays below
+// the capacity, so room set aside up front is used rather than given up.
+TEST(SharedText, AnUnsharedBufferWithRoomTakesAppendsInPlace) {
+    struct Case {
+        const char* pcName;
+        int iReserved;  // below 0: start from pcStart instead
+        const char* pcStart;
+        std::vector<std::string> kAppends;
+        bool bSameBuffer;
+    };
+    const Case kCases[] = {
+        {"short text, room of 32", -1, "hospital", {" wing"}, true},
+        {"text filling 32 exactly", -1, "hospital", {std::string(22, 'x')}, false},
+        {"text one short of 32", -1, "hospital", {std::string(21, 'x')}, true},
+        {"reserved 200 (255 bytes), one large append", 200, "", {std::string(200, 'x')}, true},
+        {"reserved 200, small then large", 200, "", {"abc", std::string(249, 'y')}, true},
+        {"reserved 200, past the room", 200, "", {"abc", std::string(250, 'y')}, false},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiSharedText text = kCase.iReserved >= 0 ? NiSharedText(kCase.iReserved) : NiSharedText(kCase.pcStart);
+        const char* pcBefore = text.GetText();
+        std::string kExpected = text.GetText();
+        for (const std::string& kAppend : kCase.kAppends) {
+            text.Append(kAppend.c_str());
+            kExpected += kAppend;
+        }
+        EXPECT_EQ(text.GetText() == pcBefore, kCase.bSameBuffer);
+        EXPECT_EQ(std::string(text.GetText()), kExpected);
+        EXPECT_EQ(text.GetLength(), kExpected.size());
+    }
 }
 
 TEST(SharedText, GrowsWhenAppendsPassTheCapacity) {
