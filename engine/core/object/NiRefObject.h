@@ -64,7 +64,10 @@ public:
         if (uiCount == 0) delete this;
         return uiCount;
     }
-    std::uint32_t GetReferenceCount() const { return m_uiRefCount; }
+    // Other threads may take and drop references meanwhile: read as they write.
+    std::uint32_t GetReferenceCount() const {
+        return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(m_uiRefCount)).load(std::memory_order_acquire);
+    }
 
     // Objects that exist now, whatever their reference counts. Leak reports compare two
     // readings of it.

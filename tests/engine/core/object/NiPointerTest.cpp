@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -152,6 +153,44 @@ TEST(NiRefObject, AnObjectSharedAcrossThreadsIsDestroyedOnceWhenItsLastReference
         EXPECT_EQ(uiWrong, 0u);
         EXPECT_EQ(NiRefObject::LiveObjectCount(), uiReading);
     }
+}
+
+// A thread that asks for the count while others take and drop references reads a count
+// that some moment had: never below the references held throughout, never above all of
+// them together. The sanitizer build also checks that the reading is a synchronised one.
+TEST(NiRefObject, TheCountReadWhileOtherThreadsTakeAndDropReferencesIsOneItHad) {
+    constexpr int kThreadCount = 4;
+    constexpr int kTakes = 2;
+    Tracked* pObject = new Tracked();
+    pObject->AddReference();
+    std::atomic<bool> bDone{false};
+    std::uint32_t uiLowest = ~0u;
+    std::uint32_t uiHighest = 0;
+    std::thread kReader([&] {
+        while (!bDone.load(std::memory_order_acquire)) {
+            const std::uint32_t uiCount = pObject->GetReferenceCount();
+            uiLowest = std::min(uiLowest, uiCount);
+            uiHighest = std::max(uiHighest, uiCount);
+        }
+    });
+    std::latch kStart(kThreadCount);
+    std::vector<std::thread> kThreads;
+    for (int t = 0; t < kThreadCount; ++t) {
+        kThreads.emplace_back([&] {
+            kStart.arrive_and_wait();
+            for (int iPass = 0; iPass < 20000; ++iPass) {
+                for (int i = 0; i < kTakes; ++i) pObject->AddReference();
+                for (int i = 0; i < kTakes; ++i) pObject->DropReference();
+            }
+        });
+    }
+    for (std::thread& kThread : kThreads) kThread.join();
+    bDone.store(true, std::memory_order_release);
+    kReader.join();
+    EXPECT_GE(uiLowest, 1u);
+    EXPECT_LE(uiHighest, 1u + kThreadCount * kTakes);
+    EXPECT_EQ(pObject->GetReferenceCount(), 1u);
+    EXPECT_EQ(pObject->DropReference(), 0u);
 }
 
 // The destructor finds the count at 0, as anything it calls to ask about the object would.
