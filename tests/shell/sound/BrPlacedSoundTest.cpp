@@ -94,6 +94,18 @@ protected:
         return {};
     }
 
+    // The list saved as "out.xml", as text: the XML writer writes UTF-16, and the names and
+    // values here are ASCII.
+    static std::string SavedListText() {
+        EXPECT_TRUE(BrSerialiser::SaveObject("out.xml", "PlacedSounds", &List()));
+        std::ifstream kFile("out.xml");
+        std::stringstream kText;
+        kText << kFile.rdbuf();
+        std::string kXml = kText.str();
+        std::erase(kXml, '\0');
+        return kXml;
+    }
+
     // A placed-sound document of the given elements, read into the manager's list.
     void ReadPlacedSounds(const std::vector<std::pair<std::string, SoundAttributes>>& kElements) {
         BrArchiveWriter* pkWriter = BrXmlWriter::Create("placed.xml");
@@ -174,13 +186,7 @@ TEST_F(BrPlacedSoundTest, TheWrittenFormListsRemovedSoundsThenKeptOnes) {
     BrPlacedSound* pkGone = List().Place("Ward", nullptr);
     List().ListKept(pkKept);
     List().ListRemoved(pkGone);
-    ASSERT_TRUE(BrSerialiser::SaveObject("out.xml", "PlacedSounds", &List()));
-    std::ifstream kFile("out.xml");
-    std::stringstream kText;
-    kText << kFile.rdbuf();
-    // The XML writer writes UTF-16; the names and values here are ASCII.
-    std::string kXml = kText.str();
-    std::erase(kXml, '\0');
+    const std::string kXml = SavedListText();
     const std::size_t uiRemove = kXml.find("<RemoveSound ID = \"1\" />");
     const std::size_t uiSound = kXml.find("<Sound ID = \"0\" x = \"1.5\" y = \"0\" z = \"-2\" Definition = \"Ward\" />");
     EXPECT_NE(uiRemove, std::string::npos) << kXml;
@@ -222,12 +228,7 @@ TEST_F(BrPlacedSoundTest, ASoundListedMoreThanOnceForWritingIsNotWrittenOnceItIs
             List().Remove(pkGoes);
         }
         ASSERT_EQ(Ids(), std::vector<std::int32_t>{0});
-        ASSERT_TRUE(BrSerialiser::SaveObject("out.xml", "PlacedSounds", &List()));
-        std::ifstream kFile("out.xml");
-        std::stringstream kText;
-        kText << kFile.rdbuf();
-        std::string kXml = kText.str();
-        std::erase(kXml, '\0');
+        const std::string kXml = SavedListText();
         EXPECT_NE(kXml.find("<Sound ID = \"0\""), std::string::npos) << kXml;
         EXPECT_EQ(kXml.find("ID = \"1\""), std::string::npos) << kXml;
         BrDestroySoundManager();
