@@ -10,11 +10,11 @@
 #include "engine/core/library/NiStaticData.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
+#include "platform/PlatformReplacingFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,19 +61,10 @@ std::vector<char> CheckerboardDds() {
 // The bytes go to a file beside the target that takes its place only once it is whole: a
 // write that fails part way (a full disk) leaves the target as it was and no cut file.
 bool WriteWhole(const std::filesystem::path& kPath, const char* pcBytes, std::size_t uiSize) {
-    std::filesystem::path kPartial = kPath;
-    kPartial += ".part";
-    std::ofstream kFile(kPartial, std::ios::binary | std::ios::trunc);
-    kFile.write(pcBytes, static_cast<std::streamsize>(uiSize));
-    kFile.close();
-    std::error_code kError;
-    if (!kFile.fail()) std::filesystem::rename(kPartial, kPath, kError);
-    if (kFile.fail() || kError) {
-        std::filesystem::remove(kPartial, kError);
-        std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
-        return false;
-    }
-    return true;
+    std::unique_ptr<platform::ReplacingFile> pkFile = platform::ReplacingFile::Create(kPath.string());
+    if (pkFile && pkFile->Write(pcBytes, uiSize) && pkFile->Commit()) return true;
+    std::fprintf(stderr, "make_engine_data: cannot write %s\n", kPath.filename().c_str());
+    return false;
 }
 
 // One object saved as a stream's only top-level object.
