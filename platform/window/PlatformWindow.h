@@ -94,7 +94,8 @@ bool AdjustWindowRectForStyle(WindowRect* rect, std::uint32_t style, bool hasMen
 // queued are dropped here and never reach a procedure. Quit comes last, with the exit code as
 // first parameter.
 bool PeekWindowMessage(WindowMessage* message, bool remove);
-// False for a stale window handle or a full queue. A null window posts to the program.
+// False for a stale window handle or a full queue, or when desktop events that came before
+// the message still wait for room in the queue. A null window posts to the program.
 bool PostWindowMessage(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second);
 void PostQuit(std::int32_t exitCode);
 // Characters arrive from the desktop's text input as kMsgChar already, in order after their

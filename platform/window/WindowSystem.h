@@ -121,9 +121,10 @@ private:
                        std::uint32_t sizeType, bool notify);
     void LayOutStatusBar(WindowHandle statusBar);
 
-    // Drain asks the desktop for new events first; Take only moves what SDL already holds.
+    // Drain asks the desktop for new events first; Take only moves what SDL already holds and
+    // answers false when some of it is left waiting for room in the queue.
     void DrainDesktopEvents();
-    void TakeDesktopEvents();
+    bool TakeDesktopEvents();
     void TranslateEvent(const SDL_Event& event);
     void TranslateWindowEvent(const SDL_Event& event);
     void TranslateKey(const SDL_Event& event);

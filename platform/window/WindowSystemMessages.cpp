@@ -29,8 +29,9 @@ constexpr MessageFirst kActivateMinimised = MessageFirst{1} << 16;
 
 bool WindowSystem::Post(WindowHandle window, std::uint32_t id, MessageFirst first, MessageSecond second) {
     if (!window.IsNull() && !IsAlive(window)) return false;
-    // Desktop events that arrived before this message go before it.
-    TakeDesktopEvents();
+    // Desktop events that arrived before this message go before it: while some of them still
+    // wait for room, the message is refused rather than put ahead of them.
+    if (!TakeDesktopEvents()) return false;
     return m_kQueue.Push({window, id, first, second});
 }
 
@@ -161,13 +162,14 @@ void WindowSystem::DrainDesktopEvents() {
     TakeDesktopEvents();
 }
 
-void WindowSystem::TakeDesktopEvents() {
-    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;
+bool WindowSystem::TakeDesktopEvents() {
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return true;
     SDL_Event event;
-    while (m_kQueue.Count() + kRoomPerEvent <= MessageQueue::kCapacity &&
-           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    while (m_kQueue.Count() + kRoomPerEvent <= MessageQueue::kCapacity) {
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return true;
         TranslateEvent(event);
     }
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE;
 }
 
 void WindowSystem::TranslateEvent(const SDL_Event& event) {

@@ -1,5 +1,7 @@
 #include "DesktopFixture.h"
 
+#include "platform/window/MessageQueue.h"
+
 #include <functional>
 
 namespace {
@@ -100,6 +102,21 @@ TEST_F(DesktopEvents, EventsAndPostedMessagesComeOutInArrivalOrder) {
     PushText(window, "y");
     EXPECT_EQ(Take(), (std::vector{Msg(window, 0x0400, 1, 0), Msg(window, 0x0010, 0, 0),
                                    Msg(window, 0x0400, 2, 0), Msg(window, 258, 'y', 1)}));
+}
+
+TEST_F(DesktopEvents, APostWhileEarlierEventsWaitForRoomIsRefusedRatherThanPutAheadOfThem) {
+    const WindowHandle window = MakeWindow();
+    const std::size_t kFill = platform::MessageQueue::kCapacity - 1;
+    for (std::size_t i = 0; i < kFill; ++i) ASSERT_TRUE(platform::PostWindowMessage(window, 0x0400, i, 0));
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_FALSE(platform::PostWindowMessage(window, 0x0401, 0, 0));
+
+    const std::vector<WindowMessage> taken = Take();
+    ASSERT_EQ(taken.size(), kFill + 1);
+    EXPECT_EQ(taken[kFill - 1], Msg(window, 0x0400, kFill - 1, 0));
+    EXPECT_EQ(taken[kFill], Msg(window, 0x0010, 0, 0)) << "the close that came first is not overtaken";
+    EXPECT_TRUE(platform::PostWindowMessage(window, 0x0401, 0, 0)) << "room again once the queue is read";
+    EXPECT_EQ(Take(), std::vector{Msg(window, 0x0401, 0, 0)});
 }
 
 TEST_F(DesktopEvents, MouseOverAChildAsksTheChildThenItsParentForTheCursor) {
