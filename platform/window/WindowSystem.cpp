@@ -48,7 +48,7 @@ WindowRect DesktopRectOf(SDL_Window* window) {
     int height = 0;
     SDL_GetWindowPosition(window, &left, &top);
     SDL_GetWindowSize(window, &width, &height);
-    return {left, top, left + width, top + height};
+    return PlacedRect(left, top, width, height);
 }
 
 // Shows, hides, minimises, maximises or restores a desktop window as `showMode` asks.
@@ -82,7 +82,7 @@ void ShowDesktopWindow(SDL_Window* window, std::int32_t showMode) {
 WindowRect ChildRectOf(const WindowCreateParams& params) {
     const std::int32_t x = params.m_iX == kDefaultPosition ? 0 : params.m_iX;
     const std::int32_t y = params.m_iY == kDefaultPosition ? 0 : params.m_iY;
-    return {x, y, x + std::max(0, params.m_iWidth), y + std::max(0, params.m_iHeight)};
+    return PlacedRect(x, y, params.m_iWidth, params.m_iHeight);
 }
 
 // The visual the renderer wants must be chosen when the desktop window is made; the context
@@ -374,7 +374,7 @@ bool WindowSystem::Move(WindowHandle window, std::int32_t x, std::int32_t y, std
         width = record->m_kRect.Width();
         height = record->m_kRect.Height();
     } else {
-        record->m_kRect = {x, y, x + width, y + height};
+        record->m_kRect = PlacedRect(x, y, width, height);
     }
 
     if (width != oldWidth || height != oldHeight) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,17 @@ namespace platform {
 
 struct WindowCreateParams;
 struct PaintRecord;
+
+// A rectangle of the size (negative counts as 0) at the place. A place so far out that the far
+// edge would pass the largest coordinate is drawn back so the size is kept.
+inline WindowRect PlacedRect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+    width = std::max(0, width);
+    height = std::max(0, height);
+    x = std::min(x, kLargest - width);
+    y = std::min(y, kLargest - height);
+    return {x, y, x + width, y + height};
+}
 
 class WindowSystem {
 public:

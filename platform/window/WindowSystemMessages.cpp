@@ -235,8 +235,7 @@ void WindowSystem::TranslateWindowEvent(const SDL_Event& event) {
             const std::int32_t width = std::max(0, event.window.data1);
             const std::int32_t height = std::max(0, event.window.data2);
             if (width == record->m_kRect.Width() && height == record->m_kRect.Height()) break;
-            record->m_kRect.m_iRight = record->m_kRect.m_iLeft + width;
-            record->m_kRect.m_iBottom = record->m_kRect.m_iTop + height;
+            record->m_kRect = PlacedRect(record->m_kRect.m_iLeft, record->m_kRect.m_iTop, width, height);
             record->KeepUpdateInClient();
             pushSize(record->m_uiSizeType);
             if ((record->m_pkClass->m_uiStyle & (kClassHorizontalRedraw | kClassVerticalRedraw)) != 0) {
@@ -253,13 +252,10 @@ void WindowSystem::TranslateWindowEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESTORED:
             if (record->m_uiSizeType != kSizeRestored) pushSize(kSizeRestored);
             break;
-        case SDL_WINDOWEVENT_MOVED: {
-            const std::int32_t width = record->m_kRect.Width();
-            const std::int32_t height = record->m_kRect.Height();
-            record->m_kRect = {event.window.data1, event.window.data2, event.window.data1 + width,
-                               event.window.data2 + height};
+        case SDL_WINDOWEVENT_MOVED:
+            record->m_kRect = PlacedRect(event.window.data1, event.window.data2, record->m_kRect.Width(),
+                                         record->m_kRect.Height());
             break;
-        }
         case SDL_WINDOWEVENT_FOCUS_GAINED: {
             m_hActive = window;
             const MessageFirst minimised = record->m_uiSizeType == kSizeMinimised ? kActivateMinimised : 0u;

@@ -2,6 +2,7 @@
 
 #include "platform/window/StatusBarModel.h"
 
+#include <limits>
 #include <string>
 
 namespace {
@@ -123,6 +124,60 @@ TEST_F(Windows, MovingTellsTheNewSizeAtOnceAndRepaintsOnlyWhenAsked) {
     // The desktop echoing the change is not told a second time.
     PushWindowEvent(main, SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600);
     EXPECT_TRUE(Take().empty());
+}
+
+// Placed at the far ends of the coordinates, by the desktop or by the program, a window keeps
+// its size and a rectangle that is not empty.
+TEST_F(Windows, AWindowPlacedAtTheFarEndsOfTheCoordinatesKeepsItsSize) {
+    enum class Placing { DesktopMoves, DesktopMovesThenResizes, ProgramMovesChild, ProgramCreatesChild };
+    constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kNear = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        const char* what;
+        Placing placing;
+        std::int32_t x;
+        std::int32_t y;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const Case cases[] = {
+        {"desktop moves it just short of the far end", Placing::DesktopMoves, kFar - 10, kFar - 10, 640, 480},
+        {"desktop moves it to the far end", Placing::DesktopMoves, kFar, kFar, 640, 480},
+        {"desktop moves it to the near end", Placing::DesktopMoves, kNear, kNear, 640, 480},
+        {"desktop resizes it at the far end", Placing::DesktopMovesThenResizes, kFar - 700, kFar - 500, 800, 600},
+        {"program moves a child to the far end", Placing::ProgramMovesChild, kFar, kFar - 1, 320, 240},
+        {"program makes a child at the far end", Placing::ProgramCreatesChild, kFar - 5, kFar, 320, 240},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WindowHandle main = MakeWindow();
+        WindowHandle placed = main;
+        switch (c.placing) {
+            case Placing::DesktopMoves:
+                PushWindowEvent(main, SDL_WINDOWEVENT_MOVED, c.x, c.y);
+                EXPECT_TRUE(Take().empty());
+                break;
+            case Placing::DesktopMovesThenResizes:
+                PushWindowEvent(main, SDL_WINDOWEVENT_MOVED, c.x, c.y);
+                PushWindowEvent(main, SDL_WINDOWEVENT_SIZE_CHANGED, c.width, c.height);
+                EXPECT_EQ(Take(), (std::vector{WindowMessage{main, platform::kMsgSize, 0, (600 << 16) | 800}}));
+                break;
+            case Placing::ProgramMovesChild:
+                placed = MakeWindow(platform::kStyleChild | platform::kStyleVisible, 10, 10, main);
+                ASSERT_TRUE(platform::MoveAppWindow(placed, c.x, c.y, c.width, c.height, true));
+                break;
+            case Placing::ProgramCreatesChild:
+                placed = MakeWindow(platform::kStyleChild | platform::kStyleVisible, c.width, c.height, main, c.x, c.y);
+                break;
+        }
+        WindowRect rect;
+        ASSERT_TRUE(platform::GetWindowRect(placed, &rect));
+        EXPECT_FALSE(rect.IsEmpty());
+        EXPECT_EQ(rect.Width(), c.width);
+        EXPECT_EQ(rect.Height(), c.height);
+        platform::DestroyAppWindow(main);
+        Take();
+    }
 }
 
 // What waited to be painted lies in the client area, also after the window shrank.
