@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -442,15 +443,22 @@ bool WindowSystem::OuterRect(WindowHandle window, WindowRect* rect) const {
 bool WindowSystem::RectInTopLevel(WindowHandle window, WindowRect* rect) const {
     const Record* record = Lookup(window);
     if (record == nullptr || rect == nullptr) return false;
-    WindowRect placed = AtOrigin(record->m_kRect);
+    const std::int32_t width = record->m_kRect.Width();
+    const std::int32_t height = record->m_kRect.Height();
+    // Summed wide: children nested at far places can lie beyond the 32-bit coordinates, where
+    // the rectangle is drawn back to the largest (or smallest) place that keeps its size.
+    std::int64_t left = 0;
+    std::int64_t top = 0;
     while (record->IsChild()) {
-        const std::int32_t dx = record->m_kRect.m_iLeft;
-        const std::int32_t dy = record->m_kRect.m_iTop;
-        placed = {placed.m_iLeft + dx, placed.m_iTop + dy, placed.m_iRight + dx, placed.m_iBottom + dy};
+        left += record->m_kRect.m_iLeft;
+        top += record->m_kRect.m_iTop;
         record = Lookup(record->m_hParent);
         if (record == nullptr) return false;
     }
-    *rect = placed;
+    constexpr std::int64_t kSmallest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    *rect = PlacedRect(static_cast<std::int32_t>(std::clamp(left, kSmallest, kLargest)),
+                       static_cast<std::int32_t>(std::clamp(top, kSmallest, kLargest)), width, height);
     return true;
 }
 

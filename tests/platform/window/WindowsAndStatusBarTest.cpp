@@ -129,7 +129,7 @@ TEST_F(Windows, MovingTellsTheNewSizeAtOnceAndRepaintsOnlyWhenAsked) {
 // Placed at the far ends of the coordinates, by the desktop or by the program, a window keeps
 // its size and a rectangle that is not empty.
 TEST_F(Windows, AWindowPlacedAtTheFarEndsOfTheCoordinatesKeepsItsSize) {
-    enum class Placing { DesktopMoves, DesktopMovesThenResizes, ProgramMovesChild, ProgramCreatesChild };
+    enum class Placing { DesktopMoves, DesktopMovesThenResizes, ProgramMovesChild, ProgramCreatesChild, ProgramNestsChild };
     constexpr std::int32_t kFar = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t kNear = std::numeric_limits<std::int32_t>::min();
     struct Case {
@@ -147,6 +147,7 @@ TEST_F(Windows, AWindowPlacedAtTheFarEndsOfTheCoordinatesKeepsItsSize) {
         {"desktop resizes it at the far end", Placing::DesktopMovesThenResizes, kFar - 700, kFar - 500, 800, 600},
         {"program moves a child to the far end", Placing::ProgramMovesChild, kFar, kFar - 1, 320, 240},
         {"program makes a child at the far end", Placing::ProgramCreatesChild, kFar - 5, kFar, 320, 240},
+        {"program makes a child at the far end of a child there", Placing::ProgramNestsChild, kFar - 5, kFar, 32, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,12 +170,24 @@ TEST_F(Windows, AWindowPlacedAtTheFarEndsOfTheCoordinatesKeepsItsSize) {
             case Placing::ProgramCreatesChild:
                 placed = MakeWindow(platform::kStyleChild | platform::kStyleVisible, c.width, c.height, main, c.x, c.y);
                 break;
+            case Placing::ProgramNestsChild: {
+                const WindowHandle outer =
+                    MakeWindow(platform::kStyleChild | platform::kStyleVisible, 320, 240, main, c.x, c.y);
+                placed = MakeWindow(platform::kStyleChild | platform::kStyleVisible, c.width, c.height, outer, c.x, c.y);
+                break;
+            }
         }
+        ASSERT_FALSE(placed.IsNull());
         WindowRect rect;
         ASSERT_TRUE(platform::GetWindowRect(placed, &rect));
         EXPECT_FALSE(rect.IsEmpty());
         EXPECT_EQ(rect.Width(), c.width);
         EXPECT_EQ(rect.Height(), c.height);
+        WindowRect inTopLevel;
+        ASSERT_TRUE(platform::RectInTopLevel(placed, &inTopLevel));
+        EXPECT_FALSE(inTopLevel.IsEmpty()) << "where the graphics layer draws it";
+        EXPECT_EQ(inTopLevel.Width(), c.width);
+        EXPECT_EQ(inTopLevel.Height(), c.height);
         platform::DestroyAppWindow(main);
         Take();
     }
