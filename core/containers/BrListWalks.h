@@ -7,8 +7,8 @@
 // ForEach takes each node's successor before the call, so a node added during a walk is
 // reached by it unless the walk had already run out of nodes. ForEachNextAfterCall reads the
 // successor once the call has returned, so a node the last callee adds is reached as well;
-// when the callee's own node went during the call, the walk goes on where the removal handed
-// it.
+// when the callee's own node went during the call, the walk goes on after the place it held,
+// so a node added at the tail is reached whether it came before or after the removal.
 
 #include "core/containers/BrList.h"
 
@@ -36,7 +36,7 @@ public:
                 pkWalk->m_pkNext = pkNode->m_pkNext;
             }
             if (pkWalk->m_pkCalled == pkNode) {
-                pkWalk->m_pkCalled = nullptr;
+                pkWalk->m_pkCalled = pkNode->m_pkPrevious;
             }
         }
         kList.Remove(pkNode);
@@ -47,7 +47,8 @@ private:
     // Walks nest when a callee starts another; the innermost one heads the chain.
     struct Walk {
         typename BrList<T>::Node* m_pkNext;
-        // The node being called; null once it has been removed.
+        // The node being called; once it has been removed, the nearest node before its
+        // place (null: the head of the list), moved back again if that one goes too.
         typename BrList<T>::Node* m_pkCalled;
         Walk* m_pkOuter;
     };
@@ -62,9 +63,7 @@ private:
             kWalk.m_pkCalled = pkNode;
             fnCall(pkNode->m_pkValue);
             if constexpr (bNextAfterCall) {
-                if (kWalk.m_pkCalled != nullptr) {
-                    kWalk.m_pkNext = kWalk.m_pkCalled->m_pkNext;
-                }
+                kWalk.m_pkNext = kWalk.m_pkCalled != nullptr ? kWalk.m_pkCalled->m_pkNext : kList.GetFirst();
             }
         }
         m_pkInnermost = kWalk.m_pkOuter;

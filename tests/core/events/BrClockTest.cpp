@@ -263,6 +263,52 @@ TEST_F(EventSourcesTest, NotifyReadsTheNextListenerAfterEachCallSoOneSubscribedB
     DestroyKeyCharSource();
 }
 
+TEST_F(EventSourcesTest, NotifyCallsTheListenerThatALeavingListenerSubscribedWhateverTheOrderOfTheTwo) {
+    // A listener hands over to c during its call: it subscribes c and leaves, in either
+    // order. Notify goes on after the place the leaver held, so c is called in the same
+    // pass; the clock and the key characters had nothing left to call once the last began.
+    struct Case {
+        const RaiseCase* pkRaise;
+        bool bBOnFirst;    // b is the only listener at first; else a then b
+        bool bLeaveFirst;  // b leaves and then subscribes c; else the other way round
+        const char* pcLog;
+    };
+    const Case kCases[] = {
+        {&kRaiseCases[0], false, false, "abc"}, {&kRaiseCases[0], false, true, "abc"},
+        {&kRaiseCases[0], true, false, "bc"},   {&kRaiseCases[0], true, true, "bc"},
+        {&kRaiseCases[1], false, false, "ab"},  {&kRaiseCases[1], true, true, "b"},
+        {&kRaiseCases[2], false, true, "ab"},   {&kRaiseCases[2], true, false, "b"},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(std::string(kCase.pkRaise->pcName) + (kCase.bBOnFirst ? ", b alone" : ", a then b") +
+                     (kCase.bLeaveFirst ? ", leaves then subscribes" : ", subscribes then leaves"));
+        BrEventSource& kSource = *kCase.pkRaise->pfnSource();
+        if (!kCase.bBOnFirst) {
+            kSource.AddListener(&m_kA);
+        }
+        kSource.AddListener(&m_kB);
+        m_kB.m_kAction = [&, bLeaveFirst = kCase.bLeaveFirst] {
+            if (bLeaveFirst) {
+                kSource.RemoveListener(&m_kB);
+                kSource.AddListener(&m_kC);
+            } else {
+                kSource.AddListener(&m_kC);
+                kSource.RemoveListener(&m_kB);
+            }
+        };
+        m_kLog.clear();
+        kCase.pkRaise->pfnRaise(kSource);
+        EXPECT_EQ(m_kLog, kCase.pcLog);
+        EXPECT_FALSE(kSource.HasListener(&m_kB));
+        EXPECT_TRUE(kSource.HasListener(&m_kC));
+        for (Recorder* pk : {&m_kA, &m_kC}) {
+            kSource.RemoveListener(pk);
+        }
+        EXPECT_FALSE(kSource.HasListeners());
+    }
+    DestroyKeyCharSource();
+}
+
 TEST_F(EventSourcesTest, ARaiseFromInsideAListenerKeepsBothPassesSafe) {
     BrEventSource& kOverlay = *g_pkOverlaySource;
     for (Recorder* pk : {&m_kA, &m_kB, &m_kC}) {
