@@ -323,11 +323,14 @@ int BrPackArchive::Seek(BrFileHandle* pkHandle, long lOffset, int iOrigin) {
         default:
             return 0;
     }
-    const std::int64_t iPosition = iBase + static_cast<std::int64_t>(lOffset);
-    if (iPosition < std::numeric_limits<std::int32_t>::min() || iPosition > std::numeric_limits<std::int32_t>::max()) {
+    // The offset is checked against the room either side of the base, as adding a far one
+    // to the base could overflow.
+    const auto iOffset = static_cast<std::int64_t>(lOffset);
+    if (iOffset < std::numeric_limits<std::int32_t>::min() - iBase ||
+        iOffset > std::numeric_limits<std::int32_t>::max() - iBase) {
         return -1;
     }
-    pkPacked->m_iPosition = static_cast<std::int32_t>(iPosition);
+    pkPacked->m_iPosition = static_cast<std::int32_t>(iBase + iOffset);
     const std::int64_t iAbsolute = PackOffset(m_kHeader, *pkPacked);
     if (iAbsolute < 0) return -1;
     return SeekPackFile(iAbsolute) ? 0 : -1;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace {
@@ -169,6 +170,10 @@ TEST_F(PackArchiveTest, ASeekWhosePlaceAPackedPositionCannotHoldIsRefusedAndMove
         {-0x7FFFFFF0L, -0x100, 1},
         {0, 0x7FFFFFFFL, 2},
         {0, -0x80000010L, 2},
+        // Offsets so far out that adding them to the place they start from overflows.
+        {4, std::numeric_limits<long>::max(), 1},
+        {-4, std::numeric_limits<long>::min(), 1},
+        {0, std::numeric_limits<long>::max(), 2},
     };
     char acBuffer[4];
     for (const Case& kCase : kCases) {
