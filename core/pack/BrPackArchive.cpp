@@ -289,8 +289,10 @@ std::size_t BrPackArchive::Read(void* pvBuffer, std::size_t uiItemSize, std::siz
     auto* pkPacked = static_cast<BrPackFile*>(pkHandle);
     const BrPackEntry& kEntry = *pkPacked->m_pkEntry;
     // Positions before the start (after a seek there) read nothing, as do those at the end.
-    if (pkPacked->m_iPosition < 0 || static_cast<std::uint32_t>(pkPacked->m_iPosition) >= kEntry.m_uiSize) return 0;
-    const std::uint32_t uiLeft = kEntry.m_uiSize - static_cast<std::uint32_t>(pkPacked->m_iPosition);
+    // An entry longer than the 32-bit position can count is read up to the largest position.
+    const std::uint32_t uiEnd = std::min<std::uint32_t>(kEntry.m_uiSize, std::numeric_limits<std::int32_t>::max());
+    if (pkPacked->m_iPosition < 0 || static_cast<std::uint32_t>(pkPacked->m_iPosition) >= uiEnd) return 0;
+    const std::uint32_t uiLeft = uiEnd - static_cast<std::uint32_t>(pkPacked->m_iPosition);
     const auto uiWanted = static_cast<std::uint32_t>(std::min<std::size_t>(uiItemSize * uiItemCount, uiLeft));
     if (!SeekPackFile(PackOffset(m_kHeader, *pkPacked))) return 0;
     const auto uiRead = static_cast<std::uint32_t>(m_pkFile->Read(pvBuffer, uiWanted));

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -185,6 +186,34 @@ TEST_F(PackArchiveTest, ASeekWhosePlaceAPackedPositionCannotHoldIsRefusedAndMove
     EXPECT_EQ(kArchive.Seek(pkHandle, 0x100000000L, 1), -1);
     ASSERT_EQ(kArchive.Read(acBuffer, 1, 4, pkHandle), 4u);
     EXPECT_EQ(std::string(acBuffer, 4), "beha");
+    kArchive.Close(pkHandle);
+}
+
+// An entry larger than a packed position can count: reading on from just before that
+// bound stops at it, and the next read gives nothing, instead of the position wrapping.
+TEST_F(PackArchiveTest, ReadsOfAnEntryPastTheLargestPositionStopAtThatPosition) {
+    constexpr std::uint32_t kSize = 0x80000010u;
+    const auto u32 = [](std::uint32_t uiValue) { return std::string(reinterpret_cast<const char*>(&uiValue), 4); };
+    const std::string kHeader = u32(0x34FDF66Au) + u32(1) + u32(32 + kSize) + u32(12) + u32(32 + kSize + 12) +
+                                u32(4) + u32(32) + u32(kSize);
+    const std::string kTables = u32(0) + u32(0) + u32(kSize) + "BIG\0"s;
+    m_kTemp.WriteFile("Big.pak", kHeader);
+    // The data area is left a hole, so the pack takes next to no room.
+    std::filesystem::resize_file(m_kTemp.Path() / "Big.pak", 32 + std::uintmax_t{kSize});
+    {
+        std::ofstream kOut(m_kTemp.Path() / "Big.pak", std::ios::binary | std::ios::app);
+        kOut << kTables;
+    }
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Big.pak", false));
+    BrFileHandle* pkHandle = kArchive.Open("big", "rb");
+    ASSERT_NE(pkHandle, nullptr);
+    ASSERT_EQ(kArchive.Seek(pkHandle, 0x7FFFFFF0L, 0), 0);
+    char acBuffer[64];
+    EXPECT_EQ(kArchive.Read(acBuffer, 1, sizeof(acBuffer), pkHandle), 15u);
+    EXPECT_EQ(kArchive.Tell(pkHandle), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(kArchive.Read(acBuffer, 1, sizeof(acBuffer), pkHandle), 0u);
+    EXPECT_EQ(kArchive.Tell(pkHandle), std::numeric_limits<std::int32_t>::max());
     kArchive.Close(pkHandle);
 }
 
