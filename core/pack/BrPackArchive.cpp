@@ -359,12 +359,16 @@ void BrPackArchive::AddFile(const char* pcPath) {
     m_kNameTable.insert(m_kNameTable.end(), kName.begin(), kName.end());
     m_kNameTable.push_back(0);
 
-    // A file that cannot be opened or read is still entered, with what could be copied.
+    // A file that cannot be opened or read is still entered, with what could be copied. One
+    // too large for what the 32-bit offsets can still place of the data area is entered
+    // empty: cut short it would wrap the sizes and offsets.
     std::uint32_t uiSize = 0;
     std::unique_ptr<platform::File> pkSource = pcPath != nullptr ? platform::File::Open(pcPath, "rb") : nullptr;
     if (pkSource) {
         const std::int64_t iLength = pkSource->Size();
-        if (iLength > 0 && SeekPackFile(static_cast<std::int64_t>(kHeaderSize) + m_uiDataWritten)) {
+        const std::uint64_t uiRoom = std::numeric_limits<std::uint32_t>::max() - kHeaderSize - m_uiDataWritten;
+        if (iLength > 0 && static_cast<std::uint64_t>(iLength) <= uiRoom &&
+            SeekPackFile(static_cast<std::int64_t>(kHeaderSize) + m_uiDataWritten)) {
             Bytes kPiece(kCopyPieceSize);
             const std::uint64_t uiCopied = CopyInto(*m_pkFile, *pkSource, iLength, kPiece.data());
             m_iFilePosition += static_cast<std::int64_t>(uiCopied);

@@ -231,6 +231,31 @@ TEST_F(PackArchiveTest, AFileThatCannotBeOpenedIsAddedEmpty) {
     EXPECT_EQ(ReadWhole(kArchive, "missing/file.xml"), "");
 }
 
+// The data area is placed by 32-bit offsets: a file too large for what is left of it is
+// entered empty, and the files added after it keep their own bytes.
+TEST_F(PackArchiveTest, AFileTooLargeForTheDataAreaIsAddedEmptyAndTheOthersKeepTheirBytes) {
+    m_kTemp.WriteFile("first.txt", "first");
+    m_kTemp.WriteFile("second.txt", "second");
+    m_kTemp.WriteFile("huge.bin", "");
+    // A hole of just over 4 GiB, which takes next to no room.
+    std::filesystem::resize_file(m_kTemp.Path() / "huge.bin", (std::uintmax_t{1} << 32) + 5);
+    BrPackArchive kWriter;
+    ASSERT_TRUE(kWriter.OpenArchive("Huge.pak", true));
+    kWriter.AddFile("first.txt");
+    kWriter.AddFile("huge.bin");
+    kWriter.AddFile("second.txt");
+    kWriter.CloseArchive();
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Huge.pak", false));
+    const BrPackEntry* pkHuge = kArchive.Find("huge.bin");
+    ASSERT_NE(pkHuge, nullptr);
+    EXPECT_EQ(pkHuge->m_uiSize, 0u);
+    EXPECT_EQ(ReadWhole(kArchive, "first.txt"), "first");
+    EXPECT_EQ(ReadWhole(kArchive, "second.txt"), "second");
+    EXPECT_EQ(kArchive.GetHeader().m_uiDataSize, 11u);
+    EXPECT_LT(std::filesystem::file_size(m_kTemp.Path() / "Huge.pak"), 1024u);
+}
+
 // The bytes come from the path given, even where the stored name differs from it.
 TEST_F(PackArchiveTest, AddedFilesAreReadFromThePathGiven) {
     m_kTemp.WriteFile("data/level.xml", "<level/>");
