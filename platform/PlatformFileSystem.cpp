@@ -220,10 +220,17 @@ std::optional<std::string> ResolveExistingPath(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos) return std::nullopt;
     std::string slashed = ToForwardSlashes(path);
     if (PathIsPresent(slashed)) return slashed;
+    // A trailing separator names a folder. Resolved as "<path>/.", which only a folder has,
+    // a file of the name is passed over for a folder spelt in another case, or gives nothing.
+    const bool namesFolder = slashed.back() == '/';
+    if (namesFolder) slashed += '.';
     for (int attempt = 0; attempt < 2; ++attempt) {
         Resolution resolution = ResolveComponents(slashed);
         if (!resolution.IsComplete()) return std::nullopt;
-        if (PathIsPresent(resolution.real)) return std::move(resolution.real);
+        if (PathIsPresent(resolution.real)) {
+            if (namesFolder) resolution.real.pop_back();
+            return std::move(resolution.real);
+        }
         // A cached listing named something that has gone since: read the folders again.
         ForgetCachedListings();
     }
@@ -249,6 +256,8 @@ std::string ResolvePathForWriting(std::string_view path) {
     for (std::size_t i = resolution.resolvedCount; i < resolution.parts.size(); ++i) {
         real = Joined(real, resolution.parts[i]);
     }
+    // Kept, so that a name ending in a separator still names only a folder to the system.
+    if (slashed.back() == '/' && !real.empty() && real.back() != '/') real += '/';
     return real;
 }
 

@@ -223,6 +223,29 @@ TEST(CreateDirectory, ReportsTheSystemsReasonForAFailure) {
     EXPECT_FALSE(platform::CreateDirectory(temp / "no/such/parent"));
 }
 
+// A trailing separator names a folder: "Save.dat/" names no file, to read, test or write over.
+TEST(ResolveExistingPath, APathEndingInASeparatorNamesOnlyAFolder) {
+    TempDirectory temp;
+    temp.WriteFile("Data/Save.dat", "kept");
+    for (const std::string& spelling : {temp / "Data/Save.dat/", temp / "data\\save.DAT\\", temp / "Data/Save.dat//"}) {
+        EXPECT_FALSE(platform::ResolveExistingPath(spelling).has_value()) << spelling;
+        EXPECT_FALSE(platform::FileExists(spelling)) << spelling;
+        EXPECT_FALSE(platform::DirectoryExists(spelling)) << spelling;
+        for (const char* mode : {"rb", "wb", "ab"}) {
+            EXPECT_EQ(platform::File::Open(spelling, mode), nullptr) << spelling << ' ' << mode;
+        }
+        EXPECT_EQ(temp.ReadFile("Data/Save.dat"), "kept") << spelling;
+    }
+    EXPECT_TRUE(platform::DirectoryExists(temp / "data/"));
+    EXPECT_TRUE(platform::DirectoryExists(temp.Path().string() + "\\DATA\\"));
+    EXPECT_EQ(platform::File::Open(temp / "Data/New.dat/", "wb"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Data/New.dat"));
+
+    // A folder whose name differs from the file's only in case is the one named.
+    std::filesystem::create_directory(temp.Path() / "Data/save.DAT");
+    EXPECT_EQ(platform::ResolveExistingPath(temp / "Data/Save.dat/"), temp / "Data/save.DAT/");
+}
+
 TEST(File, OpensForReadingAnyLetterCase) {
     TempDirectory temp;
     temp.WriteFile("Scripts.pak", "PACK");
