@@ -75,6 +75,11 @@ bool File::Seek(std::int64_t offset, SeekOrigin origin) {
 std::int64_t File::Tell() const { return static_cast<std::int64_t>(ftello(m_handle)); }
 
 std::int64_t File::Size() const {
+    // A file's size is asked of the system once the written bytes are out: seeking to the
+    // end and back would clear the end-of-file mark a read has set.
+    struct stat status {};
+    if (std::fflush(m_handle) != 0 || fstat(fileno(m_handle), &status) != 0) return -1;
+    if (S_ISREG(status.st_mode)) return static_cast<std::int64_t>(status.st_size);
     const off_t position = ftello(m_handle);
     if (position < 0 || fseeko(m_handle, 0, SEEK_END) != 0) return -1;
     const off_t end = ftello(m_handle);

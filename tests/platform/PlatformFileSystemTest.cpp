@@ -285,6 +285,31 @@ TEST(File, WritesAppendsAndSeeksInEachMode) {
     EXPECT_EQ(temp.ReadFile("out.bin"), "abcdef");
 }
 
+TEST(File, AskingTheSizeLeavesThePositionAndTheEndOfFileAlone) {
+    TempDirectory temp;
+    temp.WriteFile("data.bin", "12345");
+    for (const char* mode : {"rb", "r+b", "a+b"}) {
+        auto file = platform::File::Open(temp / "data.bin", mode);
+        ASSERT_NE(file, nullptr) << mode;
+        char bytes[8] = {};
+        EXPECT_EQ(file->Read(bytes, sizeof bytes), 5u) << mode;
+        ASSERT_TRUE(file->AtEnd()) << mode;
+        EXPECT_EQ(file->Size(), 5) << mode;
+        EXPECT_TRUE(file->AtEnd()) << mode;
+        EXPECT_EQ(file->Tell(), 5) << mode;
+    }
+    // Bytes written but not yet flushed count.
+    auto file = platform::File::Open(temp / "new.bin", "w+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Write("abcdef", 6), 6u);
+    ASSERT_TRUE(file->Seek(2, platform::SeekOrigin::Begin));
+    EXPECT_EQ(file->Size(), 6);
+    EXPECT_EQ(file->Tell(), 2);
+    char tail[4] = {};
+    EXPECT_EQ(file->Read(tail, 4), 4u);
+    EXPECT_EQ(std::string(tail, 4), "cdef");
+}
+
 TEST(File, RefusesMissingFilesAndUnknownModes) {
     TempDirectory temp;
     temp.WriteFile("a.txt", "a");
