@@ -34,7 +34,9 @@ void SyncFolderOf(const std::string& path) {
 
 std::unique_ptr<ReplacingFile> ReplacingFile::Create(std::string_view destination) {
     std::string target = ResolvePathForWriting(destination);
-    if (target.empty()) return nullptr;
+    // A name ending in a separator names a folder, which no file replaces; its temporary
+    // name would fall inside the folder, over whatever is called ".tmp" there.
+    if (target.empty() || target.back() == '/') return nullptr;
     std::string temporary = target + ".tmp";
     // A stale temporary or a link planted under its name goes; unlink removes a link
     // itself, never what it points to.

@@ -16,7 +16,8 @@ namespace platform {
 
 class ReplacingFile {
 public:
-    // Null when the temporary file cannot be created (missing folder, no permission).
+    // Null when the temporary file cannot be created (missing folder, no permission) or
+    // the destination ends in a separator, naming a folder.
     static std::unique_ptr<ReplacingFile> Create(std::string_view destination);
     // Removes the temporary file unless Commit put it in place.
     ~ReplacingFile();

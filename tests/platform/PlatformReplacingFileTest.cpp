@@ -59,6 +59,17 @@ TEST(ReplacingFile, AStaleTemporaryIsReplacedAndAMissingFolderRefused) {
     EXPECT_EQ(platform::ReplacingFile::Create(temp / "no/such/folder/save.xml"), nullptr);
 }
 
+TEST(ReplacingFile, ANameEndingInASeparatorIsRefusedAndTouchesNothing) {
+    TempDirectory temp;
+    temp.WriteFile("Saves/.tmp", "a file of the user's");
+    for (const std::string& destination : {temp / "Saves/", temp / "saves\\", temp / "New/"}) {
+        EXPECT_EQ(platform::ReplacingFile::Create(destination), nullptr) << destination;
+    }
+    EXPECT_EQ(temp.ReadFile("Saves/.tmp"), "a file of the user's");
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "New"));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Saves.tmp"));
+}
+
 TEST(ReplacingFile, TwoSavesOfOneFileAtOnceNeverPutTheOthersBytesInPlace) {
     TempDirectory temp;
     temp.WriteFile("save.xml", "old");
