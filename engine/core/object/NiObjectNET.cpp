@@ -48,6 +48,11 @@ NiObjectNET::NiObjectNET() = default;
 
 NiObjectNET::~NiObjectNET() {
     RemoveAllExtraData();
+    // A controller that someone else still holds (a sequence, say) must not keep pointing
+    // at this object once it is gone.
+    for (NiTimeController* pkWalk = m_spControllers; pkWalk; pkWalk = pkWalk->GetNextController()) {
+        if (pkWalk->GetTarget() == this) pkWalk->SetTarget(nullptr);
+    }
     m_spControllers.Release();
 }
 

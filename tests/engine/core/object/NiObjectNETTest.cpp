@@ -222,6 +222,30 @@ TEST(NiObjectNETTest, AttachingAControllerMovesItFromItsOldTargetToTheNewOne) {
     EXPECT_EQ(NiRefObject::LiveObjectCount(), uiLive - 1);
 }
 
+// A sequence may hold a controller longer than the object it drives: the controller then
+// has no target and can be attached elsewhere.
+TEST(NiObjectNETTest, ControllersHeldPastTheirTargetForgetIt) {
+    NiPointer<TestNamed> spElsewhere = new TestNamed();
+    NiPointer<TestController> spFirst = new TestController();
+    NiPointer<TestController> spSecond = new OtherController();
+    NiPointer<TestController> spForeign = new TestController();
+    {
+        NiPointer<TestNamed> spTarget = new TestNamed();
+        spFirst->AttachTo(spTarget);
+        spSecond->AttachTo(spTarget);
+        // In the chain, but driving another object.
+        spForeign->SetTarget(spElsewhere);
+        spTarget->AddController(spForeign);
+    }
+    EXPECT_EQ(spFirst->GetTarget(), nullptr);
+    EXPECT_EQ(spSecond->GetTarget(), nullptr);
+    EXPECT_EQ(spForeign->GetTarget(), spElsewhere.Get());
+    ASSERT_EQ(spSecond->GetTarget(), nullptr);
+    spSecond->AttachTo(spElsewhere);
+    EXPECT_EQ(spElsewhere->GetControllers(), spSecond.Get());
+    EXPECT_EQ(spSecond->GetTarget(), spElsewhere.Get());
+}
+
 TEST(NiObjectNETTest, CopiesTheNameByTheContextsPolicy) {
     struct Case {
         std::uint32_t uiPolicy;
