@@ -1,10 +1,12 @@
 #include "engine/render/shaders/NiD3DShaderInterface.h"
 
 #include "engine/render/NiDX9Renderer.h"
+#include "engine/render/shaders/NiD3DShaderRegistry.h"
 
 constinit const NiTypeObject NiD3DShaderInterface::ms_kTypeObject("NiD3DShaderInterface", &NiShader::ms_kTypeObject);
 
 NiD3DShaderInterface::~NiD3DShaderInterface() {
+    if (NiD3DShaderRegistry* pkRegistry = NiD3DShaderRegistry::Get()) pkRegistry->ForgetShader(this);
     if (m_pkListingRenderer) m_pkListingRenderer->RemoveFromShaderList(this);
     m_spDevice.Reset();
 }

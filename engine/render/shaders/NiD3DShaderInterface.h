@@ -32,7 +32,7 @@ public:
     static const NiTypeObject ms_kTypeObject;
 
     NiD3DShaderInterface() = default;
-    // Leaves the shader list of a renderer that still lists it.
+    // Leaves the registry's cache and the shader list of a renderer that still lists it.
     ~NiD3DShaderInterface() override;
 
     const NiTypeObject* GetTypeObject() const override { return &ms_kTypeObject; }

@@ -6,6 +6,7 @@
 #include "platform/PlatformMessage.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 constinit NiD3DShaderRegistry* NiD3DShaderRegistry::ms_pkRegistry = nullptr;
@@ -214,6 +215,18 @@ void NiD3DShaderRegistry::UncacheShader(const char* pcName, std::uint32_t uiImpl
 }
 
 void NiD3DShaderRegistry::ClearCache() { m_kCache.RemoveAll(); }
+
+void NiD3DShaderRegistry::ForgetShader(const NiD3DShaderInterface* pkShader) {
+    if (!pkShader) return;
+    std::vector<std::string> kKeys;
+    for (auto kPos = m_kCache.FirstPosition(); kPos;) {
+        const char* pcKey = nullptr;
+        NiD3DShaderInterface* pkCached = nullptr;
+        m_kCache.NextEntry(kPos, pcKey, pkCached);
+        if (pkCached == pkShader) kKeys.emplace_back(pcKey);
+    }
+    for (const std::string& kKey : kKeys) m_kCache.RemoveAt(kKey.c_str());
+}
 
 // --- Libraries ------------------------------------------------------------------------------
 

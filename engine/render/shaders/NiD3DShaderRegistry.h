@@ -49,6 +49,11 @@ public:
     void CacheShader(NiShader* pkShader, std::uint32_t uiImplementation) override;
     void UncacheShader(const char* pcName, std::uint32_t uiImplementation) override;
     void ClearCache() override;
+    // Every entry holding the shader leaves, whatever its key: a shader a library made for
+    // another implementation than its own, cached by a caller under another one, or renamed
+    // after caching is held under a key its own name and implementation no longer give.
+    // Dying shaders call it, since the cache holds no reference.
+    void ForgetShader(const NiD3DShaderInterface* pkShader);
     // Files a Direct3D library under its name, holding a reference; another library filed
     // under that name is let go.
     void AddLibrary(NiShaderLibrary* pkLibrary) override;

@@ -235,6 +235,71 @@ TEST_F(NiD3DShaderRegistryTest, AFailedSetUpOfADefaultChoiceShaderLeavesTheEntry
     Registry()->ClearCache();
 }
 
+TEST_F(NiD3DShaderRegistryTest, ADyingShaderLeavesEveryCacheEntryThatHoldsIt) {
+    ASSERT_TRUE(MakeRenderer());
+    std::vector<std::string> kLog;
+    // Each way a shader comes to be cached under a key its own name and implementation do
+    // not give; the key to look under once it died.
+    struct Case {
+        const char* m_pcWay;
+        std::string m_kName;
+        std::uint32_t m_uiImplementation;
+    };
+    const Case kCases[] = {{"made by a library for another implementation", "Water", 4},
+                           {"cached under another implementation", "Skin", 7},
+                           {"renamed after caching", "Stone", 2},
+                           {"cached while a default choice, then not", "Glass", kAsDefault},
+                           {"of the plain interface kind", "Plain", 3}};
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.m_pcWay);
+        Registry()->ClearCache();
+        Registry()->RemoveAllLibraries();
+        NiPointer<ScriptedLibrary> spLibrary;
+        NiPointer<NiD3DShaderInterface> spShader;
+        switch (&kCase - kCases) {
+            case 0:
+                spLibrary = new ScriptedLibrary("WaterLib", "Water", kLog);
+                Registry()->AddLibrary(spLibrary);
+                spShader = Registry()->RetrieveShader("Water", 4, false);
+                ASSERT_NE(spShader, nullptr);
+                spShader->SetImplementation(0);  // the library's own choice
+                spLibrary->m_spMade = nullptr;
+                break;
+            case 1:
+                spShader = new ScriptedShader("Skin", 2);
+                Registry()->CacheShader(spShader, 7);
+                break;
+            case 2:
+                spShader = new ScriptedShader("Stone", 2);
+                Registry()->CacheShader(spShader, 2);
+                spShader->SetName("Granite");
+                break;
+            case 3:
+                spShader = new ScriptedShader("Glass", 1);
+                spShader->SetDefaultChoice(true);
+                ASSERT_TRUE(Registry()->AttachShader(Shape(), NiPointer<NiShader>(spShader)));
+                spShader->SetDefaultChoice(false);
+                break;
+            default:
+                spShader = new NiD3DShaderInterface();
+                spShader->SetName("Plain");
+                spShader->SetImplementation(3);
+                Registry()->CacheShader(spShader, 3);
+                break;
+        }
+        ASSERT_EQ(Registry()->FindCachedShader(kCase.m_kName.c_str(), kCase.m_uiImplementation), spShader);
+        spShader = nullptr;
+        EXPECT_EQ(Registry()->FindCachedShader(kCase.m_kName.c_str(), kCase.m_uiImplementation), nullptr);
+        EXPECT_EQ(Registry()->GetCachedCount(), 0u);
+    }
+    // Another shader under the dying one's key keeps its entry.
+    NiPointer<NiD3DShaderInterface> spKept = new ScriptedShader("Skin", 2);
+    Registry()->CacheShader(spKept, 2);
+    NiPointer<NiD3DShaderInterface> spOther = new ScriptedShader("Skin", 2);
+    spOther = nullptr;
+    EXPECT_EQ(Registry()->FindCachedShader("Skin", 2), spKept);
+}
+
 TEST_F(NiD3DShaderRegistryTest, RetrieveReportsAnEmptyNameAlwaysAndAMissingShaderOnlyWhenAsked) {
     // Unbound: nothing is found and nothing reported through the callback.
     EXPECT_EQ(Registry()->RetrieveShader("Skin", 2, true), nullptr);
