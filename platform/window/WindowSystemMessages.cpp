@@ -54,6 +54,9 @@ bool WindowSystem::Peek(WindowMessage* message, bool remove) {
         }
         if (drop) {
             m_kQueue.PopFront();
+            // What was dropped made room: desktop events that waited for it come before the
+            // answer that nothing, or only the quit, is left.
+            if (m_kQueue.IsEmpty()) TakeDesktopEvents();
             continue;
         }
         *message = next;

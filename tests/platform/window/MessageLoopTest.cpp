@@ -1,5 +1,7 @@
 #include "DesktopFixture.h"
 
+#include "platform/window/MessageQueue.h"
+
 namespace {
 
 using platform::WindowHandle;
@@ -30,6 +32,20 @@ TEST_F(MessageLoop, PostedQuitComesOutAfterTheMessagesAroundIt) {
     EXPECT_EQ(Take(), (std::vector{Msg(window, 0x0400, 1), Msg({}, platform::kMsgQuit, 7)}));
     WindowMessage none;
     EXPECT_FALSE(platform::PeekWindowMessage(&none, true)) << "quit comes out once";
+}
+
+// A full queue holds desktop events back; when it empties by dropping messages of a window
+// destroyed meanwhile, the events still come out before the quit.
+TEST_F(MessageLoop, QuitWaitsForDesktopEventsHeldBackByMessagesOfADestroyedWindow) {
+    const WindowHandle window = MakeWindow();
+    const WindowHandle gone = MakeWindow();
+    for (std::size_t i = 0; i + 1 < platform::MessageQueue::kCapacity; ++i) {
+        ASSERT_TRUE(platform::PostWindowMessage(gone, 0x0400, i, 0));
+    }
+    PushKey(window, true, SDLK_a);
+    ASSERT_TRUE(platform::DestroyAppWindow(gone));
+    platform::PostQuit(7);
+    EXPECT_EQ(Take(), (std::vector{Msg(window, platform::kMsgKeyDown, 'A', 1), Msg({}, platform::kMsgQuit, 7)}));
 }
 
 TEST_F(MessageLoop, LookingWithoutRemovingLeavesTheMessageWaiting) {
