@@ -478,6 +478,22 @@ void WindowSystem::QueuePaint(Record& record) {
     const WindowHandle window = HandleOf(record);
     if (record.m_bPaintQueued || record.m_kUpdate.IsEmpty() || !IsVisible(window)) return;
     record.m_bPaintQueued = m_kQueue.Push({window, kMsgPaint, 0, 0});
+    // A full queue refuses it: it is queued once the queue has been read to its end.
+    record.m_bPaintOwed = !record.m_bPaintQueued;
+    m_bPaintsOwed = m_bPaintsOwed || record.m_bPaintOwed;
+}
+
+bool WindowSystem::QueueOwedPaints() {
+    if (!m_bPaintsOwed) return false;
+    m_bPaintsOwed = false;
+    bool queued = false;
+    for (Record& record : m_akRecords) {
+        if (!record.m_bUsed || !record.m_bPaintOwed) continue;
+        record.m_bPaintOwed = false;
+        QueuePaint(record);
+        queued = queued || record.m_bPaintQueued;
+    }
+    return queued;
 }
 
 bool WindowSystem::Invalidate(WindowHandle window, const WindowRect* rect) {

@@ -79,6 +79,7 @@ private:
         bool m_bUsed = false;
         bool m_bDestroying = false;
         bool m_bPaintQueued = false;
+        bool m_bPaintOwed = false;  // a paint the full queue refused
         std::uint32_t m_uiGeneration = 1;
         std::uint64_t m_uiCreationOrder = 0;
         WindowClassRegistry::Entry* m_pkClass = nullptr;
@@ -128,6 +129,8 @@ private:
     void FreeRecord(Record& record);
     void InvalidateTree(WindowHandle window);
     void QueuePaint(Record& record);
+    // Queues the paints a full queue refused; true when one was queued.
+    bool QueueOwedPaints();
     void RefreshShownTitle(WindowHandle topLevel);
     void SetClientSize(WindowHandle window, std::int32_t width, std::int32_t height,
                        std::uint32_t sizeType, bool notify);
@@ -148,6 +151,7 @@ private:
     MessageQueue m_kQueue;
     std::uint64_t m_uiNextCreationOrder = 1;
     WindowHandle m_hActive;  // the top-level window holding keyboard focus
+    bool m_bPaintsOwed = false;
 };
 
 }  // namespace platform

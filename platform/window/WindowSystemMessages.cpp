@@ -43,7 +43,8 @@ bool WindowSystem::PostNext(WindowHandle window, std::uint32_t id, MessageFirst 
 bool WindowSystem::Peek(WindowMessage* message, bool remove) {
     if (message == nullptr) return false;
     DrainDesktopEvents();
-    while (!m_kQueue.IsEmpty()) {
+    // Paints a full queue refused come once what was waiting has been read, before the quit.
+    while (!m_kQueue.IsEmpty() || QueueOwedPaints()) {
         const WindowMessage next = m_kQueue.Front();
         Record* record = Lookup(next.m_hWindow);
         bool drop = !next.m_hWindow.IsNull() && record == nullptr;

@@ -48,6 +48,20 @@ TEST_F(MessageLoop, QuitWaitsForDesktopEventsHeldBackByMessagesOfADestroyedWindo
     EXPECT_EQ(Take(), (std::vector{Msg(window, platform::kMsgKeyDown, 'A', 1), Msg({}, platform::kMsgQuit, 7)}));
 }
 
+TEST_F(MessageLoop, APaintAskedForWhileTheQueueIsFullComesOnceTheQueueHasBeenRead) {
+    const WindowHandle window = MakeWindow();
+    for (std::size_t i = 0; i < platform::MessageQueue::kCapacity; ++i) {
+        ASSERT_TRUE(platform::PostWindowMessage(window, 0x0400, i, 0));
+    }
+    ASSERT_TRUE(platform::InvalidateAppWindow(window, nullptr));
+    platform::PostQuit(7);
+    const std::vector<WindowMessage> taken = Take();
+    ASSERT_EQ(taken.size(), platform::MessageQueue::kCapacity + 2);
+    EXPECT_EQ(taken[platform::MessageQueue::kCapacity], Msg(window, platform::kMsgPaint));
+    EXPECT_EQ(taken.back(), Msg({}, platform::kMsgQuit, 7));
+    EXPECT_TRUE(platform::GetUpdateRect(window, nullptr)) << "taken, not yet painted";
+}
+
 TEST_F(MessageLoop, LookingWithoutRemovingLeavesTheMessageWaiting) {
     const WindowHandle window = MakeWindow();
     platform::PostQuit(3);
