@@ -155,6 +155,8 @@ unsigned int NiFileObject::ShowBuffered(const unsigned char*& bytes) {
 }
 
 void NiFileObject::TakeBuffered(unsigned int byteCount) {
+    // While writing, the position counts bytes held back for the file, none of them shown.
+    if (m_eMode != NI_FILE_READ) return;
     m_uiPos += std::min(byteCount, m_uiFilled - m_uiPos);
 }
 

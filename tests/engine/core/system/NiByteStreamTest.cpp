@@ -199,6 +199,25 @@ TEST(FileObject, WritesThroughItsBufferAndAppends) {
     EXPECT_EQ(temp.ReadFile("out.bin"), data);
 }
 
+// Reading in place is for reading: a writing file shows nothing, and taking bytes from it
+// must not move where its next write lands.
+TEST(FileObject, AWritingFileShowsNoBufferedBytesAndTakesNone) {
+    TempDirectory temp;
+    for (const NiFileMode mode : {NI_FILE_WRITE, NI_FILE_APPEND}) {
+        {
+            NiFileObject file((temp / "out.bin").c_str(), mode, 16);
+            ASSERT_TRUE(file.IsGood());
+            EXPECT_EQ(file.Write("abc", 3), 3u);
+            const unsigned char* bytes = nullptr;
+            EXPECT_EQ(file.ShowBuffered(bytes), 0u);
+            file.TakeBuffered(5);
+            EXPECT_EQ(file.Write("d", 1), 1u);
+            EXPECT_EQ(file.GetSize(), mode == NI_FILE_WRITE ? 4u : 8u);
+        }
+    }
+    EXPECT_EQ(temp.ReadFile("out.bin"), "abcdabcd");
+}
+
 TEST(FileObject, AFailedFlushStaysFailedThroughLaterSeeks) {
     NiFileObject file("/dev/full", NI_FILE_WRITE, 4);
     ASSERT_TRUE(file.IsGood());
