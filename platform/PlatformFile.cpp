@@ -38,6 +38,10 @@ std::unique_ptr<File> File::Open(std::string_view path, std::string_view mode) {
             auto existing = ResolveExistingPath(path);
             if (!existing) return nullptr;
             real = std::move(*existing);
+            // Opening a pipe for reading waits for a writer, perhaps for ever; it has no
+            // size to read either.
+            struct stat status {};
+            if (stat(real.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) return nullptr;
             break;
         }
         case Access::Write:

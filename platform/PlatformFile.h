@@ -16,8 +16,8 @@ enum class SeekOrigin { Begin, Current, End };
 
 class File {
 public:
-    // Null when the file cannot be opened in that mode, names a folder, or the mode is not
-    // one of ours.
+    // Null when the file cannot be opened in that mode, names a folder (or, for reading, a
+    // named pipe), or the mode is not one of ours.
     static std::unique_ptr<File> Open(std::string_view path, std::string_view mode);
 
     ~File();

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -335,6 +339,28 @@ TEST(File, AFolderIsNoFileToOpenOrRead) {
         EXPECT_EQ(platform::File::Open(temp / "Data", mode), nullptr) << mode;
     }
     EXPECT_EQ(temp.ReadFile("Data/inside.txt"), "a");
+}
+
+// A named pipe with no writer would hold an open for reading until one came; a reader of
+// game files refuses it at once instead. The opens run in a child that an alarm ends if
+// they wait.
+TEST(File, ANamedPipeIsRefusedForReadingWithoutWaitingForAWriter) {
+    TempDirectory temp;
+    ASSERT_EQ(mkfifo((temp / "settings.ini").c_str(), 0644), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        std::string bytes;
+        bool refused = !platform::File::ReadAll(temp / "SETTINGS.INI", bytes);
+        for (const char* mode : {"rb", "r", "r+b"}) {
+            refused = refused && platform::File::Open(temp / "settings.ini", mode) == nullptr;
+        }
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the open waited for a writer";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
