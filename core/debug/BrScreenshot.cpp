@@ -91,8 +91,9 @@ bool BrScreenshot::WriteTga(const char* pcPath, const NiPixelData& kPixels) {
         kOpenedPath = spFile->Path();
         bWritten = WriteTgaTo(*spFile, kPixels);
     }
-    // A cut-off image is worse than none: nothing would tell it from a whole one.
-    if (!bWritten) platform::RemoveFile(kOpenedPath);
+    // A cut-off image is worse than none: nothing would tell it from a whole one. Only a
+    // file goes, never a device or pipe that stood at the path.
+    if (!bWritten && platform::FileExists(kOpenedPath)) platform::RemoveFile(kOpenedPath);
     return bWritten;
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -108,6 +111,16 @@ TEST_F(BrScreenshotTest, AFileThatCannotBeOpenedIsSkippedAndTheNextOneIsWritten)
     m_kWriter.OnEvent(&m_kOverlay);
     EXPECT_EQ(std::filesystem::file_size(m_kDir.Path() / "screenshots/screenshot00002.tga"),
               BrScreenshot::HEADER_SIZE + 3u * 2u * 4u);
+}
+
+// A path that names a device that takes no bytes (a full disk's stand-in): the write fails
+// and is reported, and the device stays, as a cut-off file would not.
+TEST_F(BrScreenshotTest, AFailedWriteToADeviceLeavesTheDevice) {
+    const std::string kDevice = m_kDir / "full";
+    if (mknod(kDevice.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no device nodes here";
+    const NiPointer<NiPixelData> spPixels = NumberedPixels(3, 2);
+    EXPECT_FALSE(BrScreenshot::WriteTga(kDevice.c_str(), *spPixels));
+    EXPECT_EQ(std::filesystem::status(kDevice).type(), std::filesystem::file_type::character);
 }
 
 }  // namespace
