@@ -37,6 +37,10 @@ std::unique_ptr<ReplacingFile> ReplacingFile::Create(std::string_view destinatio
     // A name ending in a separator names a folder, which no file replaces; its temporary
     // name would fall inside the folder, over whatever is called ".tmp" there.
     if (target.empty() || target.back() == '/') return nullptr;
+    // Only a file is replaced: the rename would put a file in place of a device or a pipe,
+    // and a folder cannot be replaced at all.
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) return nullptr;
     std::string temporary = target + ".tmp";
     // A stale temporary or a link planted under its name goes; unlink removes a link
     // itself, never what it points to.

@@ -17,7 +17,8 @@ namespace platform {
 class ReplacingFile {
 public:
     // Null when the temporary file cannot be created (missing folder, no permission) or
-    // the destination ends in a separator, naming a folder.
+    // the destination names a folder (it ends in a separator or one is there) or is there but
+    // no file (a device, a pipe).
     static std::unique_ptr<ReplacingFile> Create(std::string_view destination);
     // Removes the temporary file unless Commit put it in place.
     ~ReplacingFile();

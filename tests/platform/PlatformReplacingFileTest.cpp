@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,6 +103,33 @@ TEST(ReplacingFile, TwoSavesOfOneFileAtOnceNeverPutTheOthersBytesInPlace) {
     EXPECT_TRUE(second->Commit());
     EXPECT_EQ(temp.ReadFile("save.xml"), "third");
     EXPECT_FALSE(std::filesystem::exists(temp.Path() / "save.xml.tmp"));
+}
+
+// A save whose path names something other than a file is refused before any byte is
+// written: putting a file in its place would destroy a device or a pipe that others use.
+TEST(ReplacingFile, RefusesADestinationThatIsThereButNoFile) {
+    namespace fs = std::filesystem;
+    TempDirectory temp;
+    temp.WriteFile("folder/inside.xml", "keep");
+    ASSERT_EQ(mkfifo((temp / "pipe").c_str(), 0644), 0);
+    std::vector<std::pair<std::string, fs::file_type>> names = {{"folder", fs::file_type::directory},
+                                                                {"pipe", fs::file_type::fifo}};
+    // The null device's numbers; making a device node needs the right to.
+    if (mknod((temp / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        names.emplace_back("null", fs::file_type::character);
+    }
+    for (const auto& [name, type] : names) {
+        SCOPED_TRACE(name);
+        auto file = platform::ReplacingFile::Create(temp / name);
+        EXPECT_EQ(file, nullptr);
+        if (file != nullptr) {
+            file->Write("new", 3);
+            EXPECT_FALSE(file->Commit());
+        }
+        EXPECT_EQ(fs::symlink_status(temp.Path() / name).type(), type);
+        EXPECT_FALSE(fs::exists(temp.Path() / (name + ".tmp")));
+    }
+    EXPECT_EQ(temp.ReadFile("folder/inside.xml"), "keep");
 }
 
 }  // namespace
