@@ -58,9 +58,10 @@ InstanceLockResult InstanceLock::Acquire(std::string_view name) {
         return InstanceLockResult::Failed;
     }
 
-    // Shared /tmp: a link planted under our name is not followed, and a file someone else
-    // made is not ours to lock (they could hold it to keep us out).
-    const int descriptor = open(m_kPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Shared /tmp: a link planted under our name is not followed, a pipe is opened without
+    // waiting for a writer, and a file someone else made is not ours to lock (they could
+    // hold it to keep us out).
+    const int descriptor = open(m_kPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         m_kReason = SystemReason(errno);
         return InstanceLockResult::Failed;

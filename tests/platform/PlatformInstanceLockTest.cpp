@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +21,12 @@ using test_support::TempDirectory;
 
 constexpr const char* kGameLock = "BrindleCaremont47529914";
 
-// What another copy of the program gets when it asks for the lock.
+// What another copy of the program gets when it asks for the lock; nothing when it did not
+// end by itself (an alarm ends one that waits).
 std::optional<InstanceLockResult> AcquireInAnotherProcess(std::string_view name) {
     const pid_t child = fork();
     if (child == 0) {
+        alarm(10);
         InstanceLock lock;
         _exit(static_cast<int>(lock.Acquire(name)));
     }
@@ -111,6 +114,14 @@ TEST_F(InstanceLocks, ALinkPlantedUnderTheLockNameIsNotFollowed) {
     EXPECT_EQ(lock.Acquire(kGameLock), InstanceLockResult::Failed);
     EXPECT_FALSE(lock.FailureReason().empty());
     EXPECT_EQ(m_temp.ReadFile("target"), "keep");
+}
+
+// Under the shared /tmp another user can plant a named pipe with the lock's name; opening it
+// would wait for a writer, keeping the game from starting.
+TEST_F(InstanceLocks, APipePlantedUnderTheLockNameFailsAtOnce) {
+    ASSERT_EQ(mkfifo((m_temp / "BrindleCaremont47529914.lock").c_str(), 0600), 0);
+    EXPECT_EQ(AcquireInAnotherProcess(kGameLock), InstanceLockResult::Failed);
+    EXPECT_TRUE(std::filesystem::is_fifo(m_temp.Path() / "BrindleCaremont47529914.lock"));
 }
 
 TEST_F(InstanceLocks, WithoutARuntimeFolderTheLockLivesInTmpUnderTheUsersId) {
