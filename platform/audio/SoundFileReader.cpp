@@ -44,7 +44,8 @@ SoundFileReader::~SoundFileReader() { Close(); }
 AudioResult SoundFileReader::Open(std::string_view path) {
     Close();
     std::optional<std::string> realPath = ResolveExistingPath(path);
-    if (!realPath || DirectoryExists(*realPath)) return AudioResult::FileNotFound;
+    // A folder or a named pipe is no sound file; opening a pipe would wait for a writer.
+    if (!realPath || !FileExists(*realPath)) return AudioResult::FileNotFound;
 
     SF_INFO info{};
     SNDFILE* file = sf_open(realPath->c_str(), SFM_READ, &info);

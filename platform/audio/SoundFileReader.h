@@ -24,8 +24,9 @@ public:
     SoundFileReader(const SoundFileReader&) = delete;
     SoundFileReader& operator=(const SoundFileReader&) = delete;
 
-    // FileNotFound when nothing is at `path`, FileUnreadable when it is not a sound or
-    // its header claims an impossible rate, channel count or length.
+    // FileNotFound when no file is at `path` (nothing, a folder, a named pipe),
+    // FileUnreadable when it is not a sound or its header claims an impossible rate,
+    // channel count or length.
     AudioResult Open(std::string_view path);
     void Close();
 

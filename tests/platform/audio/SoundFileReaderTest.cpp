@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +126,30 @@ TEST(SoundFileReader, ReadsLongFloatingPointFilesWholeInOneCall) {
     std::int16_t first = 0;
     ASSERT_EQ(reader.ReadFrames(&first, 1), 1u);
     EXPECT_EQ(first, -32767);
+}
+
+// What Open gives in a child that an alarm ends if the open waits; nothing when it did not
+// end by itself.
+std::optional<AudioResult> OpenInChild(const std::string& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        SoundFileReader reader;
+        _exit(static_cast<int>(reader.Open(path)));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return std::nullopt;
+    return static_cast<AudioResult>(WEXITSTATUS(status));
+}
+
+// Opening a named pipe for reading waits for a writer, for ever when none comes.
+TEST(SoundFileReader, NoFileAtThePathIsReportedAtOnce) {
+    test_support::TempDirectory temp;
+    std::filesystem::create_directories(temp.Path() / "folder.wav");
+    ASSERT_EQ(mkfifo((temp / "pipe.wav").c_str(), 0644), 0);
+    for (const char* name : {"missing.wav", "folder.wav", "pipe.wav"}) {
+        EXPECT_EQ(OpenInChild(temp / name), AudioResult::FileNotFound) << name;
+    }
 }
 
 }  // namespace
