@@ -466,7 +466,8 @@ std::unique_ptr<VideoFile> VideoFile::Open(std::string_view path, std::uint32_t 
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
 
     std::optional<std::string> realPath = ResolveExistingPath(path);
-    if (!realPath || DirectoryExists(*realPath)) return nullptr;
+    // A folder or a named pipe is no clip; opening a pipe would wait for a writer.
+    if (!realPath || !FileExists(*realPath)) return nullptr;
 
     auto state = std::make_unique<State>();
     State& s = *state;

@@ -42,8 +42,9 @@ public:
     static constexpr std::uint32_t kMaxDimension = 8192;
     static constexpr std::uint32_t kMaxFrameCount = 10'000'000;
 
-    // Null when the file is missing, is not a video, or claims an impossible size, rate
-    // or frame count. Without a clock the steady clock is used.
+    // Null when the file is missing (or is a folder or a named pipe), is not a video, or
+    // claims an impossible size, rate or frame count. Without a clock the steady clock is
+    // used.
     static std::unique_ptr<VideoFile> Open(std::string_view path, std::uint32_t flags,
                                            VideoClock* clock = nullptr);
 

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -361,6 +365,22 @@ TEST(VideoFile, FilesThatAreNotVideosFailToOpen) {
     for (const std::string& path : paths) {
         EXPECT_FALSE(VideoFile::Open(path, platform::VideoOpenFlags::Normal)) << path;
     }
+}
+
+// Opening a named pipe for reading waits for a writer, for ever when none comes: the open
+// runs in a child that an alarm ends if it waits.
+TEST(VideoFile, ANamedPipeIsRefusedAtOnce) {
+    TempDirectory temp;
+    ASSERT_EQ(mkfifo((temp / "intro.bik").c_str(), 0644), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        _exit(VideoFile::Open(temp / "intro.bik", platform::VideoOpenFlags::Normal) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the open waited for a writer";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The audio layer mixing into memory, with the level of each video frame's worth of mix.
