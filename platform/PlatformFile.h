@@ -28,7 +28,7 @@ public:
     std::size_t Write(const void* data, std::size_t bytes);
     bool Seek(std::int64_t offset, SeekOrigin origin);
     std::int64_t Tell() const;
-    // Size in bytes; the position is left where it was.
+    // Size in bytes; the position and the end-of-file mark are left as they were.
     std::int64_t Size() const;
     bool Flush();
     bool AtEnd() const;

@@ -12,8 +12,9 @@
 namespace platform {
 
 // The real path of an existing file or folder that `path` names, ignoring case and
-// separator style; nothing when no such file exists or the path holds a NUL. Folder
-// listings are cached, so a repeated lookup costs a stat, not a directory scan.
+// separator style; nothing when no such file exists or the path holds a NUL. A path
+// ending in a separator names only a folder. Folder listings are cached, so a repeated
+// lookup costs a stat, not a directory scan.
 std::optional<std::string> ResolveExistingPath(std::string_view path);
 
 // The one absolute path of an existing file, whatever spelling names it: resolved as
