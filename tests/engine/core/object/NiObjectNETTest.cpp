@@ -238,8 +238,8 @@ TEST(NiObjectNETTest, ControllersHeldPastTheirTargetForgetIt) {
         spTarget->AddController(spForeign);
     }
     EXPECT_EQ(spFirst->GetTarget(), nullptr);
-    EXPECT_EQ(spSecond->GetTarget(), nullptr);
     EXPECT_EQ(spForeign->GetTarget(), spElsewhere.Get());
+    // Attaching reads the old target, so it must be gone first.
     ASSERT_EQ(spSecond->GetTarget(), nullptr);
     spSecond->AttachTo(spElsewhere);
     EXPECT_EQ(spElsewhere->GetControllers(), spSecond.Get());
