@@ -377,8 +377,8 @@ void NiDX9Renderer::CreateDefaultTargetGroup() {
         m_spDefaultGroup->SetDepthTarget(spDepthBuffer);
         m_kWindowGroups[m_hDeviceWindow.m_uiValue] = m_spDefaultGroup;
     }
-    m_pkCurrentGroup = m_spDefaultGroup;
-    m_pkCurrentOnscreenGroup = m_spDefaultGroup;
+    m_spCurrentGroup = m_spDefaultGroup;
+    m_spCurrentOnscreenGroup = m_spDefaultGroup;
 }
 
 void NiDX9Renderer::CreateStateCacheAndManagers() {
@@ -664,8 +664,8 @@ NiDX9Renderer::~NiDX9Renderer() {
     NiDX92DBufferData::ReleaseAllSurfaceObjects();
     m_kBuffersToPresent.clear();
     m_kWindowGroups.clear();
-    m_pkCurrentGroup = nullptr;
-    m_pkCurrentOnscreenGroup = nullptr;
+    m_spCurrentGroup = nullptr;
+    m_spCurrentOnscreenGroup = nullptr;
     m_spDefaultGroup = nullptr;
     m_spTwoByOneTexture = nullptr;
     NiDX92DBufferData::ResetBindingCache();

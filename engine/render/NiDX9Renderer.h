@@ -346,7 +346,7 @@ public:
     bool CheckTargetGroupUsable(NiRenderTargetGroup* pkGroup) override;
     bool CheckDepthBufferMatches(Ni2DBuffer* pkColor, NiDepthStencilBuffer* pkDepth) override;
     NiRenderTargetGroup* GetMainTargetGroup() override { return m_spDefaultGroup; }
-    NiRenderTargetGroup* GetActiveTargetGroup() const override { return m_pkCurrentGroup; }
+    NiRenderTargetGroup* GetActiveTargetGroup() const override { return m_spCurrentGroup; }
     NiDepthStencilBuffer* GetScreenDepthStencilBuffer() override;
     Ni2DBuffer* GetScreenColorBuffer() override;
     const NiTexelFormat* ChooseTexturePixelFormat(const NiTexturePrefs& kPrefs) override;
@@ -556,8 +556,10 @@ private:
     NiPointer<NiTexture> m_spTwoByOneTexture;
 
     NiPointer<NiRenderTargetGroup> m_spDefaultGroup;
-    NiRenderTargetGroup* m_pkCurrentGroup = nullptr;
-    NiRenderTargetGroup* m_pkCurrentOnscreenGroup = nullptr;
+    // Counted: the application may let a group go while it is still the one last bound,
+    // and the renderer reads and rebinds it after that.
+    NiPointer<NiRenderTargetGroup> m_spCurrentGroup;
+    NiPointer<NiRenderTargetGroup> m_spCurrentOnscreenGroup;
     // Textures whose data lives in the default pool, by kind, valued by their data.
     using TextureDataMap = std::unordered_map<const NiTexture*, NiDX9TextureRendererData*>;
     TextureDataMap m_kRenderedTextures;

@@ -131,9 +131,9 @@ bool NiDX9Renderer::BindTargetGroup(NiRenderTargetGroup* pkGroup, const char*& r
         rpcReason = "Setting the depth/stencil buffer to NULL failed. Resetting to previous target.";
         return false;
     }
-    m_pkCurrentGroup = pkGroup;
+    m_spCurrentGroup = pkGroup;
     if (IsKind(BufferDataOf(pkGroup->GetTarget(0)), NiDX9OnscreenBufferData::ms_kTypeObject)) {
-        m_pkCurrentOnscreenGroup = pkGroup;
+        m_spCurrentOnscreenGroup = pkGroup;
     }
     return true;
 }
@@ -143,7 +143,7 @@ bool NiDX9Renderer::BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup* pkGroup
     if (!pkGroup) return false;
     const char* pcReason = "";
     if (!BindTargetGroup(pkGroup, pcReason)) {
-        NiRenderTargetGroup* pkPrevious = m_pkCurrentGroup;
+        NiRenderTargetGroup* pkPrevious = m_spCurrentGroup;
         const char* pcIgnored = "";
         if (pkPrevious && pkPrevious != pkGroup && BindTargetGroup(pkPrevious, pcIgnored)) {
             ClearTargets(nullptr, uiClearFlags);
@@ -156,9 +156,9 @@ bool NiDX9Renderer::BeginUsingRenderTargetGroupImpl(NiRenderTargetGroup* pkGroup
 }
 
 bool NiDX9Renderer::StopUsingRenderTargetGroupImpl() {
-    if (!m_pkCurrentGroup) return true;
-    for (std::uint32_t uiIndex = 0; uiIndex < m_pkCurrentGroup->GetTargetCount(); ++uiIndex) {
-        NiDX92DBufferData* pkData = BufferDataOf(m_pkCurrentGroup->GetTarget(uiIndex));
+    if (!m_spCurrentGroup) return true;
+    for (std::uint32_t uiIndex = 0; uiIndex < m_spCurrentGroup->GetTargetCount(); ++uiIndex) {
+        NiDX92DBufferData* pkData = BufferDataOf(m_spCurrentGroup->GetTarget(uiIndex));
         if (!pkData || !pkData->IsPresentable()) continue;
         const bool bListed = std::any_of(m_kBuffersToPresent.begin(), m_kBuffersToPresent.end(),
                                          [pkData](const auto& spListed) { return spListed == pkData; });
@@ -168,27 +168,27 @@ bool NiDX9Renderer::StopUsingRenderTargetGroupImpl() {
 }
 
 NiDepthStencilBuffer* NiDX9Renderer::GetScreenDepthStencilBuffer() {
-    return m_pkCurrentOnscreenGroup ? m_pkCurrentOnscreenGroup->GetDepthTarget() : nullptr;
+    return m_spCurrentOnscreenGroup ? m_spCurrentOnscreenGroup->GetDepthTarget() : nullptr;
 }
 
 Ni2DBuffer* NiDX9Renderer::GetScreenColorBuffer() {
-    return m_pkCurrentOnscreenGroup ? m_pkCurrentOnscreenGroup->GetTarget(0) : nullptr;
+    return m_spCurrentOnscreenGroup ? m_spCurrentOnscreenGroup->GetTarget(0) : nullptr;
 }
 
 std::uint32_t NiDX9Renderer::CurrentTargetWidth() const {
-    const Ni2DBuffer* pkBuffer = m_pkCurrentGroup ? m_pkCurrentGroup->GetTarget(0) : nullptr;
+    const Ni2DBuffer* pkBuffer = m_spCurrentGroup ? m_spCurrentGroup->GetTarget(0) : nullptr;
     return pkBuffer ? pkBuffer->GetWidth() : 0;
 }
 
 std::uint32_t NiDX9Renderer::CurrentTargetHeight() const {
-    const Ni2DBuffer* pkBuffer = m_pkCurrentGroup ? m_pkCurrentGroup->GetTarget(0) : nullptr;
+    const Ni2DBuffer* pkBuffer = m_spCurrentGroup ? m_spCurrentGroup->GetTarget(0) : nullptr;
     return pkBuffer ? pkBuffer->GetHeight() : 0;
 }
 
 // --- Clearing --------------------------------------------------------------------------------
 
 void NiDX9Renderer::ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClearFlags) {
-    if (uiClearFlags == 0 || m_bDeviceLost || !m_pkCurrentGroup) return;
+    if (uiClearFlags == 0 || m_bDeviceLost || !m_spCurrentGroup) return;
     const std::uint32_t uiWidth = CurrentTargetWidth();
     const std::uint32_t uiHeight = CurrentTargetHeight();
     const float fWidth = static_cast<float>(uiWidth);
@@ -204,7 +204,7 @@ void NiDX9Renderer::ClearTargets(const NiViewRect* pkRect, std::uint32_t uiClear
 
     std::uint32_t uiD3DFlags = 0;
     if (uiClearFlags & CLEAR_BACKBUFFER) uiD3DFlags |= gfx::kClearTarget;
-    const NiDX92DBufferData* pkDepth = BufferDataOf(m_pkCurrentGroup->GetDepthTarget());
+    const NiDX92DBufferData* pkDepth = BufferDataOf(m_spCurrentGroup->GetDepthTarget());
     if (IsKind(pkDepth, NiDX9DepthStencilBufferData::ms_kTypeObject)) {
         if ((uiClearFlags & CLEAR_ZBUFFER) && pkDepth->HasDepth()) uiD3DFlags |= gfx::kClearZBuffer;
         if ((uiClearFlags & CLEAR_STENCIL) && pkDepth->HasStencil()) uiD3DFlags |= gfx::kClearStencil;
@@ -317,8 +317,8 @@ bool NiDX9Renderer::CheckDepthBufferMatches(Ni2DBuffer* pkColor, NiDepthStencilB
 // --- Reading and copying ---------------------------------------------------------------------
 
 NiPixelData* NiDX9Renderer::ReadTargetPixels(const NiPixelRect* pkRect) {
-    if (m_bDeviceLost || !m_pkCurrentOnscreenGroup) return nullptr;
-    const Ni2DBuffer* pkBuffer = m_pkCurrentOnscreenGroup->GetTarget(0);
+    if (m_bDeviceLost || !m_spCurrentOnscreenGroup) return nullptr;
+    const Ni2DBuffer* pkBuffer = m_spCurrentOnscreenGroup->GetTarget(0);
     const NiDX92DBufferData* pkData = BufferDataOf(pkBuffer);
     const NiTexelFormat* pkFormat = pkData ? pkData->GetPixelFormat() : nullptr;
     if (!pkData || !pkData->GetSurface() || !pkFormat) return nullptr;

@@ -115,7 +115,7 @@ void NiDX9Renderer::ReleaseDefaultPool(gfx::GfxDevice* pkDevice) {
 bool NiDX9Renderer::RemakeDefaultPool(gfx::GfxDevice* pkDevice, const NiDX9ImplicitBufferData& kMain) {
     ForEachWindowBuffer(m_kWindowGroups, [pkDevice](NiDX92DBufferData& rkData) { rkData.RecreateSurface(pkDevice); });
     m_kPresentParams = kMain.GetPresentParams();
-    m_pkCurrentGroup = m_pkCurrentOnscreenGroup;
+    m_spCurrentGroup = m_spCurrentOnscreenGroup;
     if (!InitializeTextureDefaults()) {
         NiDX9DebugChannel::Output("NiDX9Renderer::Recreate> Could not initialize texture defaults - FAILING\n");
         return false;

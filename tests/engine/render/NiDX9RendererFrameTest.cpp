@@ -228,6 +228,40 @@ TEST_F(NiDX9RendererFrameTest, AGroupWhoseSecondBufferFailsToBindRebindsThePrevi
     EXPECT_EQ(m_spRenderer->GetPresentListCount(), 1u);
 }
 
+TEST_F(NiDX9RendererFrameTest, AGroupLetGoWhileLastBoundServesUntilAnotherGroupIsBound) {
+    Make();
+    NiPointer<Ni2DBuffer> spTexture = MakeTargetBuffer(128, 64);
+    {
+        NiPointer<NiRenderTargetGroup> spGroup = NiRenderTargetGroup::Create(1, m_spRenderer);
+        ASSERT_TRUE(spGroup->SetTarget(spTexture, 0));
+        ASSERT_TRUE(m_spRenderer->StartOffScreenFrame());
+        ASSERT_TRUE(m_spRenderer->BeginUsingRenderTargetGroup(spGroup, 0));
+        ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+        ASSERT_TRUE(m_spRenderer->FinishOffScreenFrame());
+    }
+    // Picking reads the group bound last.
+    float fU = 0.0f;
+    float fV = 0.0f;
+    ASSERT_TRUE(m_spRenderer->PixelToNormalized(32, 16, fU, fV));
+    EXPECT_FLOAT_EQ(fU, 0.25f);
+    EXPECT_FLOAT_EQ(fV, 0.75f);
+
+    // A group that fails to bind falls back on it.
+    NiPointer<NiRenderTargetGroup> spFailing = NiRenderTargetGroup::Create(1, m_spRenderer);
+    ASSERT_TRUE(spFailing->SetTarget(MakeTargetBuffer(32, 32), 0));
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    Device()->FailCall("SetRenderTarget", kResultInvalidCall);
+    EXPECT_FALSE(m_spRenderer->BeginUsingRenderTargetGroup(spFailing, NiRenderer::CLEAR_BACKBUFFER));
+    ASSERT_NE(m_spRenderer->GetActiveTargetGroup(), nullptr);
+    EXPECT_EQ(m_spRenderer->GetActiveTargetGroup()->GetTarget(0), spTexture);
+
+    // Binding another group lets it go, with its buffer.
+    const std::uint32_t uiHeld = spTexture->GetReferenceCount();
+    ASSERT_TRUE(m_spRenderer->BeginUsingDefaultRenderTargetGroup(0));
+    ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+    EXPECT_EQ(spTexture->GetReferenceCount(), uiHeld - 1);
+}
+
 TEST(NiDX9CameraMatrices, PerspectiveAndOrthographicProjectionsWithAndWithoutTheSwap) {
     const NiViewVolume kPerspective(-1.0f, 3.0f, 2.0f, -2.0f, 1.0f, 5.0f, false);
     const float afPerspective[4][4] = {
