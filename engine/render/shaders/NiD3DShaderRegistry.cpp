@@ -157,10 +157,11 @@ bool NiD3DShaderRegistry::AttachShader(NiGeometry* pkGeometry, const NiPointer<N
         bCached = true;
     }
     if (SetupShaderOnGeometry(pkGeometry, pkShader)) return true;
-    // A failed attach leaves the cache as it found it.
+    // A failed attach leaves the cache as it found it: the entry it replaced goes back under
+    // the same key, which another name may have made too ("Glass-" and 1 as "Glass" and -1).
     if (bCached && FindCachedShader(pkShader->GetName(), uiCacheAs) == pkShader) {
         if (pkReplaced) {
-            CacheShader(pkReplaced, uiCacheAs);
+            m_kCache.SetAt(acKey, pkReplaced);
         } else {
             UncacheShader(pkShader->GetName(), uiCacheAs);
         }

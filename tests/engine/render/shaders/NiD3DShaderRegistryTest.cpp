@@ -225,11 +225,18 @@ TEST_F(NiD3DShaderRegistryTest, AFailedSetUpOfADefaultChoiceShaderLeavesTheEntry
     NiPointer<NiD3DShaderInterface> spGlass = new ScriptedShader("Glass", 1, true, false);
     spGlass->SetDefaultChoice(true);
     NiPointer<NiD3DShaderInterface> spOther = new ScriptedShader("Glass", 4);
-    for (NiD3DShaderInterface* pkHolder : {spGlass.Get(), spOther.Get()}) {
+    // Another name whose own key is the same text: "Glass-" and 1 make "Glass-1" too.
+    NiPointer<NiD3DShaderInterface> spLookalike = new ScriptedShader("Glass-", 1);
+    const struct {
+        NiD3DShaderInterface* m_pkHolder;
+        std::uint32_t m_uiCachedAs;
+    } akHolders[] = {{spGlass, kAsDefault}, {spOther, kAsDefault}, {spLookalike, 1}};
+    for (const auto& kHolder : akHolders) {
+        SCOPED_TRACE(kHolder.m_pkHolder->GetName());
         Registry()->ClearCache();
-        Registry()->CacheShader(pkHolder, kAsDefault);
+        Registry()->CacheShader(kHolder.m_pkHolder, kHolder.m_uiCachedAs);
         EXPECT_FALSE(Registry()->AttachShader(spShape, NiPointer<NiShader>(spGlass)));
-        EXPECT_EQ(Registry()->FindCachedShader("Glass", kAsDefault), pkHolder);
+        EXPECT_EQ(Registry()->FindCachedShader("Glass", kAsDefault), kHolder.m_pkHolder);
         EXPECT_EQ(Registry()->GetCachedCount(), 1u);
     }
     Registry()->ClearCache();
