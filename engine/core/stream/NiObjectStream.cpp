@@ -8,6 +8,8 @@
 #include "engine/core/system/NiByteStream.h"
 #include "engine/core/system/NiFileObject.h"
 #include "engine/core/system/NiMemoryStream.h"
+#include "engine/core/system/NiSystem.h"
+#include "platform/PlatformReplacingFile.h"
 
 #include <algorithm>
 #include <bit>
@@ -261,9 +263,20 @@ bool NiObjectStream::SaveToBuffer(unsigned char*& rpucData, std::uint32_t& ruiSi
 
 bool NiObjectStream::SaveToPath(const char* pcPath) {
     if (!SetPath(pcPath)) return false;
+    if (NiUsesDiskFileObjects()) return SaveReplacingFile();
     std::unique_ptr<NiByteStream> pkFile(NiCreateFileObject(m_acPath, NI_FILE_WRITE, NiFileObject::kStreamBufferSize));
     if (!pkFile || !pkFile->IsGood()) return false;
     return SaveToByteStream(pkFile.get()) && pkFile->FinishWriting();
+}
+
+bool NiObjectStream::SaveReplacingFile() {
+    // The new file is written beside the old one and put in its place only when whole, so a
+    // save that fails part way (a full disk, an object that cannot be written) leaves the old
+    // file as it was rather than cut short.
+    const std::unique_ptr<platform::ReplacingFile> pkFile = platform::ReplacingFile::Create(m_acPath);
+    if (!pkFile) return false;
+    NiMemoryStream kBytes;
+    return SaveToByteStream(&kBytes) && pkFile->Write(kBytes.GetBuffer(), kBytes.GetSize()) && pkFile->Commit();
 }
 
 void NiObjectStream::NoOpHook() {}

@@ -330,6 +330,8 @@ private:
     std::uint32_t ReportNoLinkCountLeft();
     NiObject* ReportLinkOutOfRange();
     bool SetPath(const char* pcPath);
+    // SaveToPath with the disk's own files: the old file stays until the new one is whole.
+    bool SaveReplacingFile();
     // The read window: while a load reads unswapped bytes, the input's buffered bytes are
     // read where they lie, and the input is told how many were taken when the window
     // closes (before any other read from it, on damage, and when the load ends).

@@ -32,6 +32,8 @@ NiByteStream* NiCreateFileObject(const char* path, NiFileMode mode, unsigned int
     return g_pfnFileObjectFactory(path, mode, bufferSize);
 }
 
+bool NiUsesDiskFileObjects() { return g_pfnFileObjectFactory == &NiFileObject::Create; }
+
 bool NiFileExists(const char* path, NiFileMode mode) { return g_pfnFileExists(path, mode); }
 
 int NiMessageBox(const char* text, const char* caption, void* unused) {

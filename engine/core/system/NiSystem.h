@@ -24,6 +24,8 @@ void NiSetMessageBoxFunction(NiMessageBoxFunction function);
 void NiSetTimeSource(NiTimeSource source);
 
 NiByteStream* NiCreateFileObject(const char* path, NiFileMode mode, unsigned int bufferSize);
+// True while no program has installed file objects of its own: files are then the disk's.
+bool NiUsesDiskFileObjects();
 bool NiFileExists(const char* path, NiFileMode mode);
 int NiMessageBox(const char* text, const char* caption, void* unused = nullptr);
 

@@ -15,10 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -811,6 +817,31 @@ TEST_F(NiObjectStreamTest, SavesToAPathAndLoadsItBack) {
 TEST_F(NiObjectStreamTest, ASaveWhoseBufferedBytesCannotBeWrittenFails) {
     m_kStream.AddTopLevelObject(new StreamLeaf(12, 0.5f, true, 1, "bed"));
     EXPECT_FALSE(m_kStream.SaveToPath("/dev/full"));
+}
+
+// A save that fails part way, here on a disk that takes fewer bytes than the new file needs,
+// reports the failure and leaves the file it would have replaced as it was.
+TEST_F(NiObjectStreamTest, ASaveThatFailsPartWayKeepsTheOldFile) {
+    test_support::TempDirectory kFolder;
+    m_kStream.AddTopLevelObject(new StreamLeaf(12, 0.5f, true, 1, "bed"));
+    ASSERT_TRUE(m_kStream.SaveToPath((kFolder / "bed.nif").c_str()));
+    const std::string kOld = kFolder.ReadFile("bed.nif");
+    for (int i = 0; i < 64; ++i) m_kStream.AddTopLevelObject(new StreamLeaf(i, 0.25f, false, 2, "chair"));
+
+    const pid_t iChild = fork();
+    if (iChild == 0) {
+        // A write past the limit then fails as on a full disk instead of ending the process.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit kLimit{kOld.size() / 2, kOld.size() / 2};
+        setrlimit(RLIMIT_FSIZE, &kLimit);
+        _exit(m_kStream.SaveToPath((kFolder / "bed.nif").c_str()) ? 0 : 1);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(waitpid(iChild, &iStatus, 0), iChild);
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 1);
+    EXPECT_EQ(kFolder.ReadFile("bed.nif"), kOld);
+    EXPECT_FALSE(std::filesystem::exists(kFolder / "bed.nif.tmp"));
 }
 
 TEST_F(NiObjectStreamTest, SavesAndLoadsAgainThroughItsOwnPath) {
