@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -80,10 +81,15 @@ bool IsFlag(CharT c) {
     return c == CharT('-') || c == CharT('+') || c == CharT(' ') || c == CharT('#') || c == CharT('0');
 }
 
+// A number too large for an int is held at the largest one rather than wrapping round.
 template <typename CharT>
 int ReadDigits(const CharT*& rpc) {
+    constexpr int iMost = std::numeric_limits<int>::max();
     int iValue = 0;
-    for (; IsDigit(*rpc); ++rpc) iValue = iValue * 10 + static_cast<int>(*rpc - CharT('0'));
+    for (; IsDigit(*rpc); ++rpc) {
+        const auto iDigit = static_cast<int>(*rpc - CharT('0'));
+        iValue = iValue > (iMost - iDigit) / 10 ? iMost : iValue * 10 + iDigit;
+    }
     return iValue;
 }
 
@@ -100,7 +106,8 @@ const CharT* ReadFlagsAndWidth(const CharT* pc, std::va_list& kArgs, ConversionS
         if (rkSpec.m_iWidth < 0) {
             rkSpec.m_bLeft = true;
             rkSpec.m_kPrintf += '-';
-            rkSpec.m_iWidth = -rkSpec.m_iWidth;
+            rkSpec.m_iWidth = rkSpec.m_iWidth == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
+                                                                                   : -rkSpec.m_iWidth;
         }
     } else if (IsDigit(*pc)) {
         rkSpec.m_iWidth = ReadDigits(pc);

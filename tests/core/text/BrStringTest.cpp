@@ -215,6 +215,27 @@ TEST(BrFormat, TakesANegativeStarPrecisionAsNoneGiven) {
     EXPECT_STREQ(acNarrow, "[0]");
 }
 
+TEST(BrFormat, HoldsAPrecisionTooLargeForAnIntAtTheLargestOne) {
+    struct Case {
+        const char* m_pcFormat;
+        const char* m_pcText;
+        const char* m_pcExpected;
+    };
+    // 4294967299 is 2^32 + 3: wrapped round, it would cut the text to three characters.
+    const Case akCases[] = {
+        {"[%.4294967299s]", "abcdef", "[abcdef]"},
+        {"[%.99999999999s]", "abc", "[abc]"},
+        {"[%.2147483647s]", "ab", "[ab]"},
+        {"[%.2147483648s]", "ab", "[ab]"},
+    };
+    for (const Case& kCase : akCases) {
+        char acNarrow[32];
+        const int iNeeded = BrFormat(acNarrow, sizeof(acNarrow), kCase.m_pcFormat, kCase.m_pcText);
+        EXPECT_STREQ(acNarrow, kCase.m_pcExpected) << kCase.m_pcFormat;
+        EXPECT_EQ(iNeeded, static_cast<int>(std::string(kCase.m_pcExpected).size())) << kCase.m_pcFormat;
+    }
+}
+
 TEST(BrFormat, PadsPointersToTheWidthAndSideAsked) {
     void* pvPointer = reinterpret_cast<void*>(std::uintptr_t(0x1234));
     char acBare[32];
