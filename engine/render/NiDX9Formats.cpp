@@ -25,11 +25,8 @@ struct DepthBits {
 constexpr std::array<DepthBits, kDepthFormatCount> kDepthBits = {
     {{16, 0}, {32, 0}, {15, 1}, {24, 8}, {24, 0}, {24, 4}, {0, 0}, {0, 0}, {16, 0}}};
 
-// The layer also knows DXT2 and DXT4, which the renderer's vocabulary does not name.
-bool IsNamedFormat(const gfx::GfxFormatInfo& info) {
-    return info.m_uiFormat != gfx::kFormatUnknown && info.m_uiFormat != gfx::kFormatDxt2 &&
-           info.m_uiFormat != gfx::kFormatDxt4;
-}
+// Every format the layer knows has a name, the premultiplied DXT2 and DXT4 included.
+bool IsNamedFormat(const gfx::GfxFormatInfo& info) { return info.m_uiFormat != gfx::kFormatUnknown; }
 
 }  // namespace
 
