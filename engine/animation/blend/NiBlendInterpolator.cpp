@@ -642,6 +642,11 @@ void NiBlendInterpolator::FillClone(NiBlendInterpolator* pkClone, NiCloneContext
     pkClone->m_fSingleTime = m_fSingleTime;
     pkClone->m_cTopPriority = m_cTopPriority;
     pkClone->m_cSecondPriority = m_cSecondPriority;
+    // The cached sums go with the normalised weights they were computed for, so that a copy
+    // saves the same file as its original.
+    pkClone->m_fTopWeightSum = m_fTopWeightSum;
+    pkClone->m_fSecondWeightSum = m_fSecondWeightSum;
+    pkClone->m_fTopEaseSpinner = m_fTopEaseSpinner;
 }
 
 void NiBlendInterpolator::FinishClone(NiCloneContext& kContext) {

@@ -1,3 +1,4 @@
+#include "engine/animation/blend/NiBlendAccumTransformInterpolator.h"
 #include "engine/animation/blend/NiBlendBoolInterpolator.h"
 #include "engine/animation/blend/NiBlendColorInterpolator.h"
 #include "engine/animation/blend/NiBlendFloatInterpolator.h"
@@ -416,6 +417,25 @@ TEST_F(NiBlendInterpolatorStreamTest, EveryKindSurvivesARoundTripAndAClone) {
         ASSERT_NE(spSingleClone->GetSingleInterpolator(), nullptr);
         EXPECT_EQ(spSingleClone->GetSingleInterpolator(), spSingleClone->GetInterpolator(1));
         EXPECT_NE(spSingleClone->GetSingleInterpolator(), spBlend->GetSingleInterpolator());
+    }
+}
+
+// With three entries the normalisation caches its weight sums, and a file stores them:
+// a copy of a normalised blend must save the very bytes its original saves.
+TEST_F(NiBlendInterpolatorStreamTest, CopiesOfNormalisedBlendsSaveTheirOriginalsBytes) {
+    std::vector<NiPointer<NiBlendInterpolator>> kBlends = BlendOfEveryKind(false);
+    kBlends.emplace_back(new NiBlendAccumTransformInterpolator(false, 0.0f, 2));
+    kBlends.back()->AddBlendItem(new NiTransformInterpolator(NiQuatTransform()), 1.0f, 1, 0.5f);
+    kBlends.back()->AddBlendItem(new NiTransformInterpolator(NiQuatTransform()), 3.0f, 0, 1.0f);
+    for (const NiPointer<NiBlendInterpolator>& spBlend : kBlends) {
+        SCOPED_TRACE(spBlend->GetTypeObject()->GetName());
+        const NiPointer<NiObject> spThird = spBlend->GetInterpolator(0)->Duplicate();
+        ASSERT_EQ(spBlend->AddBlendItem(static_cast<NiInterpolator*>(spThird.Get()), 2.0f, 1, 0.75f), 2);
+        spBlend->ComputeNormalizedWeights();
+
+        const NiPointer<NiObject> spClone = spBlend->Duplicate();
+        EXPECT_TRUE(spBlend->EqualsObject(spClone));
+        EXPECT_EQ(test_support::SaveToBytes(spClone.Get()), test_support::SaveToBytes(spBlend.Get()));
     }
 }
 
