@@ -160,7 +160,10 @@ void NiParticleSystem::ReadFromStream(NiObjectStream& kStream) {
 
 void NiParticleSystem::ResolveLinks(NiObjectStream& kStream) {
     NiParticles::ResolveLinks(kStream);
-    if (!GetPSysData()) kStream.ReportDamage("NIF file gives a particle system data that is not particle-system data.");
+    // A system without data is whole (it steps as nothing); data of another kind is not.
+    if (GetModelData() && !GetPSysData()) {
+        kStream.ReportDamage("NIF file gives a particle system data that is not particle-system data.");
+    }
     const std::uint32_t uiCount = kStream.NextLinkCount();
     for (std::uint32_t i = 0; i < uiCount; ++i) {
         NiPointer<NiPSysModifier> spModifier;

@@ -83,7 +83,8 @@ public:
     NiObject* MakeClone(NiCloneContext& kContext) override;
     void ReadFromStream(NiObjectStream& kStream) override;
     // A system whose data is not particle-system data, or that links a modifier to an
-    // object that is not one, fails the load; a null modifier link is skipped.
+    // object that is not one, fails the load; a system without data loads, and a null
+    // modifier link is skipped.
     void ResolveLinks(NiObjectStream& kStream) override;
     bool RegisterForSave(NiObjectStream& kStream) override;
     void WriteToStream(NiObjectStream& kStream) override;

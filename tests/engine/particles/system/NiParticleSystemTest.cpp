@@ -1,4 +1,5 @@
 #include "engine/particles/system/NiParticleSystem.h"
+#include "engine/particles/system/NiMeshParticleSystem.h"
 
 #include "engine/core/geometry/NiPSysData.h"
 #include "engine/core/math/NiMath.h"
@@ -255,6 +256,23 @@ TEST_F(NiParticleSystemTest, ALoadFailsWhenTheDataIsNotParticleSystemData) {
     const std::string kBytes = test_support::SaveToBytes(spSystem);
     EXPECT_FALSE(Load(kBytes));
     EXPECT_EQ(m_kStream.GetErrorCode(), NI_STREAM_DAMAGED);
+}
+
+// A system made without data (which steps as nothing) saves a file that loads back as
+// such a system.
+TEST_F(NiParticleSystemTest, ASystemWithoutDataLoadsBackWithoutData) {
+    const NiPointer<NiParticleSystem> kSystems[] = {new NiParticleSystem(), new NiMeshParticleSystem()};
+    for (const NiPointer<NiParticleSystem>& spSystem : kSystems) {
+        SCOPED_TRACE(spSystem->GetTypeObject()->GetName());
+        spSystem->AddModifier(new RecordingModifier("Grow", 1));
+        auto* pkLoaded = LoadTop<NiParticleSystem>(test_support::SaveToBytes(spSystem));
+        ASSERT_NE(pkLoaded, nullptr) << m_kStream.GetErrorText();
+        EXPECT_EQ(pkLoaded->GetTypeObject(), spSystem->GetTypeObject());
+        EXPECT_EQ(pkLoaded->GetModelData(), nullptr);
+        EXPECT_EQ(ListedNames(*pkLoaded), (std::vector<std::string>{"Grow"}));
+        EXPECT_TRUE(pkLoaded->EqualsObject(spSystem));
+        m_kStream.ClearTopLevelObjects();
+    }
 }
 
 TEST_F(NiParticleSystemTest, ALoadFailsWhenAModifierLinkIsNotAModifier) {
