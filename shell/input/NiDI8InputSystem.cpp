@@ -80,6 +80,9 @@ std::uint32_t NiDI8InputSystem::Setup(CreateParams* pkParams) {
 std::uint32_t NiDI8InputSystem::Teardown() {
     NiInputSystem::Teardown();
     m_spBackend.reset();
+    // The descriptions are gone with the devices: a system set up again enumerates afresh.
+    m_bEnumerated = false;
+    m_bEnumerationUnchecked = false;
     return NIIERR_OK;
 }
 

@@ -84,6 +84,23 @@ TEST_F(InputSystem, TheEnumerationCheckAnswersPendingUntilEnumerated) {
     EXPECT_EQ(spSystem->CheckEnumerationPending(), NIIERR_NOT_ENUMERATED);
 }
 
+TEST_F(InputSystem, ASystemSetUpAgainAfterTeardownEnumeratesAndOpensItsDevicesAfresh) {
+    AddPad();
+    ASSERT_NE(MakeSystem(), nullptr);
+    ASSERT_EQ(m_spSystem->Teardown(), NIIERR_OK);
+    EXPECT_EQ(m_spSystem->GetDeviceDescriptionCount(), 0u);
+    EXPECT_EQ(m_spSystem->CheckEnumerationPending(), NIIERR_NOT_ENUMERATED);
+
+    ASSERT_EQ(m_spSystem->Setup(&m_kParams), NIIERR_OK);
+    EXPECT_EQ(m_spSystem->EnumerateDevices(), NIIERR_OK);
+    EXPECT_EQ(m_spSystem->GetDeviceDescriptionCount(), 3u);
+    EXPECT_EQ(m_spSystem->CheckEnumerationPending(), NIIERR_OK);
+    EXPECT_NE(m_spSystem->OpenKeyboard(), nullptr);
+    EXPECT_NE(m_spSystem->OpenMouse(), nullptr);
+    EXPECT_NE(m_spSystem->GetGamePad(0), nullptr);
+    EXPECT_EQ(m_spSystem->EnumerateDevices(), NIIERR_ALREADY_ENUMERATED);
+}
+
 TEST_F(InputSystem, ControlsOfTheSameNameKindAndFlagsAreListedOnce) {
     auto spPad = AddPad();
     spPad->m_kInfo.m_kControls.push_back({"Left X", platform::InputControlKind::Axis, 0});
