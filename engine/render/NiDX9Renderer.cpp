@@ -13,7 +13,9 @@
 #include "engine/core/texture/NiSourceTexture.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9AdapterCatalog.h"
+#include "engine/render/NiDX9BoneMatrices.h"
 #include "engine/render/NiDX9Formats.h"
+#include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX9DebugText.h"
 #include "engine/render/NiDX9DynamicTextureData.h"
 #include "engine/render/NiDX9GeometryPacker.h"
@@ -266,8 +268,23 @@ NiDX9Renderer* NiDX9Renderer::Create(const StartupParameters& kParams) {
     return pkRenderer;
 }
 
+namespace {
+
+// Buffer data stays on its geometry without a group once the geometry-group manager has gone;
+// data a group still holds is the group's to free.
+bool ReleaseLeftBufferData(void* pvData) {
+    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pvData);
+    if (pkBufferData->GetGeometryGroup()) return false;
+    delete pkBufferData;
+    return true;
+}
+
+}  // namespace
+
 NiDX9Renderer::NiDX9Renderer() {
     NiDX9Formats::FillFormatBitsTable(NiDX9Formats::GetFormatBitsTable());
+    // Geometry and skins may outlive every renderer; what a renderer leaves on them goes with them.
+    SetLeftDataRelease({&ReleaseLeftBufferData, &NiDX9BoneMatrices::Drop});
 }
 
 bool NiDX9Renderer::Initialize(const StartupParameters& kParams) {

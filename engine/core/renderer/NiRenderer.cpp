@@ -6,6 +6,8 @@
 #include "engine/core/geometry/NiTriStrips.h"
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/core/skin/NiSkinPartition.h"
 #include "platform/PlatformMessage.h"
 
 NI_IMPLEMENT_TYPE(NiRenderer, NiObject);
@@ -157,8 +159,18 @@ void NiRenderer::UnlockRenderLock() {
 
 // --- Drop forwarders -------------------------------------------------------------------------
 
+NiRenderer::LeftDataRelease NiRenderer::ms_kLeftDataRelease;
+
+bool NiRenderer::FreeLeftBufferData(void* pvData) {
+    return pvData && ms_kLeftDataRelease.m_pfnBufferData && ms_kLeftDataRelease.m_pfnBufferData(pvData);
+}
+
 void NiRenderer::DropGeometryDataOf(NiGeometryData* pkData) {
-    if (ms_pkRenderer) ms_pkRenderer->DropGeometryData(pkData);
+    if (ms_pkRenderer) {
+        ms_pkRenderer->DropGeometryData(pkData);
+    } else if (pkData && FreeLeftBufferData(pkData->GetRendererData())) {
+        pkData->SetRendererData(nullptr);
+    }
 }
 
 void NiRenderer::DropMaterialDataOf(NiMaterialProperty* pkMaterial) {
@@ -170,15 +182,30 @@ void NiRenderer::DropEffectDataOf(NiDynamicEffect* pkEffect) {
 }
 
 void NiRenderer::DropScreenTextureDataOf(NiScreenTexture* pkScreenTexture) {
-    if (ms_pkRenderer) ms_pkRenderer->DropScreenTextureData(pkScreenTexture);
+    if (ms_pkRenderer) {
+        ms_pkRenderer->DropScreenTextureData(pkScreenTexture);
+    } else if (pkScreenTexture && FreeLeftBufferData(pkScreenTexture->GetRendererData())) {
+        pkScreenTexture->SetRendererData(nullptr);
+    }
 }
 
 void NiRenderer::DropSkinPartitionDataOf(NiSkinPartition* pkPartition) {
-    if (ms_pkRenderer) ms_pkRenderer->DropSkinPartitionData(pkPartition);
+    if (ms_pkRenderer) {
+        ms_pkRenderer->DropSkinPartitionData(pkPartition);
+        return;
+    }
+    for (std::uint32_t i = 0; pkPartition && i < pkPartition->GetPartitionCount(); ++i) {
+        NiSkinPartition::Partition& kPartition = pkPartition->GetPartitions()[i];
+        if (FreeLeftBufferData(kPartition.m_pvRendererData)) kPartition.m_pvRendererData = nullptr;
+    }
 }
 
 void NiRenderer::DropSkinInstanceDataOf(NiSkinInstance* pkSkin) {
-    if (ms_pkRenderer) ms_pkRenderer->DropSkinInstanceData(pkSkin);
+    if (ms_pkRenderer) {
+        ms_pkRenderer->DropSkinInstanceData(pkSkin);
+    } else if (pkSkin && ms_kLeftDataRelease.m_pfnSkinInstance) {
+        ms_kLeftDataRelease.m_pfnSkinInstance(*pkSkin);
+    }
 }
 
 // --- Base behaviour of virtual operations ----------------------------------------------------

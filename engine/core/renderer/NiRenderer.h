@@ -136,6 +136,17 @@ public:
     static void DropSkinPartitionDataOf(NiSkinPartition* pkPartition);
     static void DropSkinInstanceDataOf(NiSkinInstance* pkSkin);
 
+    // How to free the data a renderer leaves on engine objects when it goes: the geometry
+    // buffer data of geometry, skin partitions and screen textures (false, keeping it, while a
+    // group still holds it), and a skin's data. The objects own it, so one dying after the
+    // renderer frees it through these; the renderer sets them.
+    struct LeftDataRelease {
+        bool (*m_pfnBufferData)(void* pvData) = nullptr;
+        void (*m_pfnSkinInstance)(NiSkinInstance& kSkin) = nullptr;
+    };
+    static void SetLeftDataRelease(const LeftDataRelease& kRelease) { ms_kLeftDataRelease = kRelease; }
+    static const LeftDataRelease& GetLeftDataRelease() { return ms_kLeftDataRelease; }
+
     // --- What the concrete renderer implements -------------------------------------------
     virtual const char* DescribeDevice() const = 0;
     virtual std::uint32_t GetCapabilityBits() const = 0;
@@ -271,5 +282,9 @@ private:
     std::uint32_t m_uiFrameCount = 0;
     bool m_bRenderTargetGroupActive = false;
 
+    // True when the release freed the buffer data; the caller empties its slot.
+    static bool FreeLeftBufferData(void* pvData);
+
     static NiRenderer* ms_pkRenderer;
+    static LeftDataRelease ms_kLeftDataRelease;
 };

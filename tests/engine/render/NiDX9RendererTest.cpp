@@ -3,17 +3,25 @@
 #include "engine/core/math/NiRgb.h"
 #include "engine/core/math/NiRgba.h"
 #include "engine/core/geometry/NiTriShapeData.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
+#include "engine/render/NiDX9BoneMatrices.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9AdapterCatalog.h"
 #include "engine/render/NiDX9PixelFormats.h"
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "platform/gfx/GfxSystem.h"
+#include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/support/engine/RecordingSystemRendererTest.h"
 #include "tests/support/gfx/RecordingDevice.h"
 #include "tests/support/gfx/RecordingSystem.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <functional>
 #include <string>
@@ -484,4 +492,32 @@ TEST_F(NiDX9RendererTest, BufferManagersAndTheTwoStandingGeometryGroupsAreMadeAt
     m_pkSystem->m_kCaps[kDeviceTypeHal].m_uiMaxVertexBlendMatrices = 2;
     ASSERT_TRUE(Make(Params()));
     EXPECT_FALSE(m_spRenderer->GetGeometryGroupManager()->GetSkinPartitionPacking());
+}
+
+TEST_F(NiDX9RendererTest, DataARendererLeftOnGeometryAndSkinsIsFreedWhenTheyGoAfterIt) {
+    ASSERT_TRUE(Make(Params()));
+    NiDX9GeometryGroupManager* pkManager = m_spRenderer->GetGeometryGroupManager();
+    NiPointer<NiTriShapeData> spData = render_test::MakeShape(3, false, false, 0);
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    spPartition->SetPartitionCount(2);
+    NiPointer<NiSkinInstance> spSkin = new NiSkinInstance();
+    spSkin->SetSkinPartition(spPartition);
+    NiPointer<NiTriShapeData> spSkinned = render_test::MakeShape(3, false, false, 0);
+    ASSERT_TRUE(pkManager->AddGeometry(m_spRenderer->GetDefaultGeometryGroup(), spData));
+    ASSERT_TRUE(pkManager->PackGeometry(m_spRenderer->GetDynamicGeometryGroup(), spSkinned, spSkin));
+    NiDX9BoneMatrices::GetOrCreate(*spSkin);
+    const void* apvLeft[] = {spData->GetRendererData(), spPartition->GetPartitions()[0].m_pvRendererData,
+                             spPartition->GetPartitions()[1].m_pvRendererData, NiDX9BoneMatrices::Get(*spSkin)};
+
+    // The renderer goes first; its data stays with the objects, which free it as they go.
+    m_spRenderer = nullptr;
+    for (const void* pvLeft : apvLeft) ASSERT_NE(pvLeft, nullptr);
+    EXPECT_EQ(spData->GetRendererData(), apvLeft[0]);
+    spData = nullptr;
+    spSkin = nullptr;
+    spSkinned = nullptr;
+    spPartition = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    for (const void* pvLeft : apvLeft) EXPECT_TRUE(__asan_address_is_poisoned(pvLeft)) << pvLeft;
+#endif
 }

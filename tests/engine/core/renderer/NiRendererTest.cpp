@@ -7,6 +7,10 @@
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/scene/NiNode.h"
+#include "engine/core/screen/NiScreenTexture.h"
+#include "engine/core/skin/NiSkinInstance.h"
+#include "engine/core/skin/NiSkinPartition.h"
+#include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "platform/PlatformMessage.h"
@@ -338,6 +342,57 @@ TEST(NiRendererTest, TheRendererIsTheGlobalOneWhileItLives) {
         EXPECT_TRUE(spRenderer->ReservedHook(nullptr));
     }
     EXPECT_EQ(NiRenderer::GetRenderer(), nullptr);
+}
+
+// What objects dying after the renderer handed to the left-data release.
+std::vector<void*> s_kReleased;
+
+TEST(NiRendererTest, ObjectsDyingWithoutARendererFreeTheDataItLeftOnThem) {
+    ASSERT_EQ(NiRenderer::GetRenderer(), nullptr);
+    const NiRenderer::LeftDataRelease kPrevious = NiRenderer::GetLeftDataRelease();
+    NiRenderer::LeftDataRelease kRecording;
+    kRecording.m_pfnBufferData = [](void* pvData) {
+        s_kReleased.push_back(pvData);
+        return true;
+    };
+    kRecording.m_pfnSkinInstance = [](NiSkinInstance& kSkin) { s_kReleased.push_back(&kSkin); };
+    NiRenderer::SetLeftDataRelease(kRecording);
+    int aiLeft[3] = {};
+
+    // Geometry, each partition holding data, and a screen texture hand their data over.
+    s_kReleased.clear();
+    auto* pkData = new NiTriShapeData(0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+    pkData->SetRendererData(&aiLeft[0]);
+    NiPointer<NiGeometryData> spData = pkData;
+    spData = nullptr;
+    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+    spPartition->SetPartitionCount(3);
+    spPartition->GetPartitions()[0].m_pvRendererData = &aiLeft[1];
+    spPartition->GetPartitions()[2].m_pvRendererData = &aiLeft[2];
+    spPartition = nullptr;
+    NiPointer<NiScreenTexture> spScreen = new NiScreenTexture();
+    spScreen->SetRendererData(&aiLeft[0]);
+    spScreen = nullptr;
+    EXPECT_EQ(s_kReleased, (std::vector<void*>{&aiLeft[0], &aiLeft[1], &aiLeft[2], &aiLeft[0]}));
+
+    // A skin's data goes through the skin release; one without a slot reaches it too.
+    s_kReleased.clear();
+    auto* pkSkin = new NiSkinInstance();
+    NiPointer<NiSkinInstance> spSkin = pkSkin;
+    spSkin = nullptr;
+    EXPECT_EQ(s_kReleased, std::vector<void*>{pkSkin});
+
+    // With a renderer the renderer is asked instead.
+    s_kReleased.clear();
+    {
+        NiPointer<RecordingRenderer> spRenderer = new RecordingRenderer();
+        spData = new NiTriShapeData(0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
+        spData->SetRendererData(&aiLeft[0]);
+        spData = nullptr;
+        EXPECT_EQ(spRenderer->m_kCalls, std::vector<std::string>{"DropGeometryData"});
+    }
+    EXPECT_TRUE(s_kReleased.empty());
+    NiRenderer::SetLeftDataRelease(kPrevious);
 }
 
 // --- Render-target groups and buffers --------------------------------------------------------
