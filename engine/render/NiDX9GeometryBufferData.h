@@ -61,6 +61,11 @@ public:
     std::uint32_t GetVertexFormatKey() const { return m_uiVertexFormatKey; }
     void SetVertexFormatKey(std::uint32_t uiKey) { m_uiVertexFormatKey = uiKey; }
     NiDX9GeometryGroup* GetGeometryGroup() const { return m_pkGroup; }
+    // Whether an object's renderer data was left by a geometry-group manager that has gone:
+    // such data has no group and no buffers.
+    static bool IsLeftBehind(const void* pvRendererData) {
+        return pvRendererData && !static_cast<const NiDX9GeometryBufferData*>(pvRendererData)->m_pkGroup;
+    }
     void SetGeometryGroup(NiDX9GeometryGroup* pkGroup) { m_pkGroup = pkGroup; }
 
     std::uint32_t GetFVF() const { return m_uiFVF; }

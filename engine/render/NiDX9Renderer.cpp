@@ -273,9 +273,8 @@ namespace {
 // Buffer data stays on its geometry without a group once the geometry-group manager has gone;
 // data a group still holds is the group's to free.
 bool ReleaseLeftBufferData(void* pvData) {
-    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pvData);
-    if (pkBufferData->GetGeometryGroup()) return false;
-    delete pkBufferData;
+    if (!NiDX9GeometryBufferData::IsLeftBehind(pvData)) return false;
+    delete static_cast<NiDX9GeometryBufferData*>(pvData);
     return true;
 }
 

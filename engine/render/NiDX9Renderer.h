@@ -580,6 +580,10 @@ private:
         NiDX9GeometryBufferData* m_pkBufferData = nullptr;
     };
     struct PrecacheRequest;
+    // Buffer data without a group was left on the object by a renderer that has gone and
+    // holds no buffers: it is dropped, so that this renderer files the object afresh.
+    void DropLeftBufferData(NiGeometryData* pkData, NiSkinInstance* pkSkin);
+    void DropLeftBufferData(NiScreenTexture* pkScreenTexture);
     // The geometry's buffer data made in its group, per partition when bPartitions.
     void AddToGeometryGroup(NiGeometry* pkGeometry, NiGeometryData* pkData, NiSkinInstance* pkSkin,
                             bool bPartitions);

@@ -234,6 +234,15 @@ bool NiDX9Renderer::UseSkinPartitions(NiGeometry* pkGeometry, NiD3DShaderInterfa
     return m_bMixedVertexProcessing && pkLayout && pkLayout->SkinsInSoftware();
 }
 
+void NiDX9Renderer::DropLeftBufferData(NiGeometryData* pkData, NiSkinInstance* pkSkin) {
+    if (!m_spGeometryGroupManager) return;
+    if (NiDX9GeometryBufferData::IsLeftBehind(pkData->GetRendererData())) m_spGeometryGroupManager->RemoveGeometry(pkData);
+    NiSkinPartition* pkSkinPartition = PartitionsOf(pkSkin);
+    if (pkSkinPartition && NiDX9GeometryBufferData::IsLeftBehind(pkSkinPartition->GetPartitions()[0].m_pvRendererData)) {
+        m_spGeometryGroupManager->RemoveSkinPartitions(pkSkinPartition);
+    }
+}
+
 void NiDX9Renderer::AddToGeometryGroup(NiGeometry*, NiGeometryData* pkData, NiSkinInstance* pkSkin,
                                        bool bPartitions) {
     // Whole geometry is filed with a group once; after that the manager would only find the
@@ -275,6 +284,7 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     }
     m_kCurrentBound = pkGeometry->GetWorldBound();
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);
+    DropLeftBufferData(pkData, pkSkin);
     // Geometry with buffer data of its own is drawn whole, and is filed with its group
     // already: neither needs asking then.
     const bool bHasData = pkData->GetRendererData() != nullptr;
@@ -316,6 +326,7 @@ void NiDX9Renderer::QueueForBatch(NiGeometry* pkGeometry) {
     NiGeometryData* pkData = pkGeometry->GetModelData();
     if (!pkData || pkData->GetActiveVertexCount() == 0) return;
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);
+    DropLeftBufferData(pkData, pkSkin);
     const bool bPartitions = UseSkinPartitions(pkGeometry, m_spBatchShader);
     AddToGeometryGroup(pkGeometry, pkData, pkSkin, bPartitions);
     NiSkinPartition* pkSkinPartition = bPartitions ? PartitionsOf(pkSkin) : nullptr;

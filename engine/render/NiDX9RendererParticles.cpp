@@ -161,6 +161,7 @@ void NiDX9Renderer::DrawParticles(NiParticles* pkParticles) {
     const std::uint32_t uiTotal = pkData->GetVertexCount();
     if (uiActive == 0 || !pkData->GetVertices()) return;
 
+    DropLeftBufferData(pkData, nullptr);
     m_spGeometryGroupManager->PackGeometry(m_pkDynamicGeometryGroup, pkData, nullptr);
     auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
     if (!pkBufferData) return;
@@ -213,6 +214,7 @@ void NiDX9Renderer::DrawLines(NiLines* pkLines) {
     const std::uint32_t uiVertices = pkData->GetVertexCount();
     if (uiVertices == 0 || !pkData->GetVertices() || !pkData->GetFlags()) return;
 
+    DropLeftBufferData(pkData, nullptr);
     m_spGeometryGroupManager->PackGeometry(m_pkDynamicGeometryGroup, pkData, nullptr);
     auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(pkData->GetRendererData());
     if (!pkBufferData) return;

@@ -134,6 +134,7 @@ bool NiDX9Renderer::PreloadGeometry(NiGeometry* pkGeometry) {
     NiGeometryData* pkData = pkGeometry->GetModelData();
     if (!pkData || !m_spGeometryGroupManager) return false;
     NiSkinInstance* pkSkin = NiDynamicCast<NiSkinInstance>(pkGeometry->GetSkinInstance());
+    DropLeftBufferData(pkData, pkSkin);
     NiD3DShaderInterface* pkShader = D3DShaderOf(pkGeometry);
     if (!pkShader) pkShader = m_spDefaultShader;
     const bool bPartitions = UseSkinPartitions(pkGeometry, pkShader);

@@ -90,6 +90,12 @@ void WriteScreenRects(const NiScreenTexture& kScreenTexture, std::uint32_t uiRec
 
 }  // namespace
 
+void NiDX9Renderer::DropLeftBufferData(NiScreenTexture* pkScreenTexture) {
+    if (m_spGeometryGroupManager && NiDX9GeometryBufferData::IsLeftBehind(pkScreenTexture->GetRendererData())) {
+        m_spGeometryGroupManager->RemoveScreenTexture(pkScreenTexture);
+    }
+}
+
 void NiDX9Renderer::DrawScreenTexture(NiScreenTexture* pkScreenTexture) {
     if (m_bDeviceLost || !pkScreenTexture || !m_pkDefaultGeometryGroup) return;
     NiTexturingProperty* pkTexturing = pkScreenTexture->GetTexturingProperty();
@@ -106,6 +112,7 @@ void NiDX9Renderer::DrawScreenTexture(NiScreenTexture* pkScreenTexture) {
 
     // 3. Drawn with them and no effects, from buffer data in the unshared group.
     SetCurrentStates(m_spScreenProperties, nullptr);
+    DropLeftBufferData(pkScreenTexture);
     m_pkDefaultGeometryGroup->CreateScreenBufferData(pkScreenTexture);
     PrepareScreenTexture(pkScreenTexture);
 

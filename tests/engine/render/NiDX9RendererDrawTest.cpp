@@ -293,6 +293,40 @@ TEST_F(NiDX9RendererDrawTest, EachPassRunsThePipelineStepsInOrderAroundItsDraw) 
     EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 2u);
 }
 
+TEST_F(NiDX9RendererDrawTest, GeometryARendererThatWentHadFiledIsDrawnByTheNextAsByTheFirst) {
+    NiPointer<NiTriShapeData> spStaticData = render_test::MakeShape(4, true, false, 1, 2);
+    spStaticData->SetConsistency(NiGeometryData::STATIC);
+    const NiPointer<NiGeometry> aspGeometry[] = {new NiTriShape(render_test::MakeShape(3, false, false, 0)),
+                                                 new NiTriShape(spStaticData),
+                                                 new NiTriStrips(MakeStrips(8, {4, 2, 5}))};
+    NiPointer<NiTriShape> spBatched = new NiTriShape(render_test::MakeShape(5, true, true, 0, 3));
+    // The draw calls of a frame drawing those at once and the last through a batch.
+    auto DrawAll = [&] {
+        BeginDrawing();
+        for (NiGeometry* pkGeometry : aspGeometry) pkGeometry->RenderImmediate(m_spRenderer);
+        m_spRenderer->StartBatch(nullptr, nullptr);
+        m_spRenderer->QueueShapeForBatch(spBatched);
+        m_spRenderer->EndBatch();
+        std::vector<std::string> kDraws;
+        for (const std::string& kLine : Device()->Log()) {
+            if (kLine.rfind("Draw", 0) == 0) kDraws.push_back(kLine);
+        }
+        EndDrawing();
+        return kDraws;
+    };
+    const std::vector<std::string> kFirst = DrawAll();
+    ASSERT_EQ(kFirst.size(), 5u);
+
+    m_spRenderer = nullptr;
+    NiDX9Renderer::StartupParameters kParams;
+    kParams.m_uiWidth = 64;
+    kParams.m_uiHeight = 64;
+    kParams.m_uiDepthStencilFormat = kFormatD24S8;
+    m_spRenderer = NiDX9Renderer::Create(kParams);
+    ASSERT_NE(m_spRenderer, nullptr);
+    EXPECT_EQ(DrawAll(), kFirst);
+}
+
 TEST_F(NiDX9RendererDrawTest, StripsAreDrawnOneByOneFromRunningStartIndicesSkippingThoseWithoutATriangle) {
     NiPointer<NiTriStrips> spStrips = new NiTriStrips(MakeStrips(8, {4, 2, 5}));
     BeginDrawing();
