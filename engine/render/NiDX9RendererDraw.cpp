@@ -279,12 +279,16 @@ void NiDX9Renderer::DrawTriangles(NiGeometry* pkGeometry, bool bShape) {
     if (m_bDeviceLost || !pkData || pkData->GetActiveVertexCount() == 0) return;
     // The buffer data's first stream record lies behind the buffer data: its address is read
     // now, so that the record comes while the checks before binding it run.
+    const NiDX9VertexStream* pkFirstStream = nullptr;
     if (const NiDX9GeometryBufferData* pkBuffers = BufferDataOf(pkData)) {
-        if (const NiDX9VertexStream* pkStream = pkBuffers->GetStream(0)) __builtin_prefetch(&pkStream->m_spVB);
+        pkFirstStream = pkBuffers->GetStream(0);
+        if (pkFirstStream) __builtin_prefetch(&pkFirstStream->m_spVB);
     }
     m_kCurrentBound = pkGeometry->GetWorldBound();
     NiSkinInstance* pkSkin = SkinOf(pkGeometry);
-    DropLeftBufferData(pkData, pkSkin);
+    // Data a renderer that has gone left behind holds no streams: data with a stream is this
+    // renderer's, and a steady draw need not look at its group.
+    if (!pkFirstStream) DropLeftBufferData(pkData, pkSkin);
     // Geometry with buffer data of its own is drawn whole, and is filed with its group
     // already: neither needs asking then.
     const bool bHasData = pkData->GetRendererData() != nullptr;
