@@ -75,9 +75,10 @@ TEST(NiObjectNETTest, KeepsExtraDataInByteOrderSoUpperCaseSortsFirstAndSearchesH
 }
 
 TEST(NiObjectNETTest, RefusesASecondExtraDataOfTheSameNameAndDestroysItWhenNobodyHoldsIt) {
-    TestNamed kObject;
+    // The flags outlive the object: its extra data sets them as it goes with it.
     bool bFirstGone = false;
     bool bSecondGone = false;
+    TestNamed kObject;
     auto* pkFirst = new WatchedExtraData(bFirstGone);
     pkFirst->SetName("tag");
     auto* pkSecond = new WatchedExtraData(bSecondGone);
