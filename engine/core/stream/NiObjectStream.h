@@ -19,6 +19,7 @@
 #include "engine/core/system/NiPathResolver.h"
 #include "engine/core/system/NiSystem.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -141,7 +142,11 @@ public:
     template <class T>
     bool ReadArray(T* pValues, std::uint32_t uiCount) {
         static_assert(std::is_arithmetic_v<T>);
-        if (!CheckCount(uiCount, sizeof(T))) return false;
+        if (!CheckCount(uiCount, sizeof(T))) {
+            // Zeros, as a short read leaves: callers go on with what they read, damaged or not.
+            std::fill_n(pValues, uiCount, T{});
+            return false;
+        }
         const unsigned int uiSize = sizeof(T);
         return Read(pValues, uiCount * static_cast<std::uint32_t>(sizeof(T)), &uiSize, 1);
     }

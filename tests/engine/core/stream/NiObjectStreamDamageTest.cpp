@@ -55,6 +55,34 @@ public:
 };
 NI_IMPLEMENT_TYPE(GreedyObject, NiObject);
 
+// Reads a counted array of u32, a u32 and an array of two into buffers filled with a mark
+// beforehand, and keeps what each read left there.
+class ArrayReader : public NiObject {
+public:
+    NI_DECLARE_TYPE
+    static NiObject* Create() { return new ArrayReader(); }
+    static constexpr std::uint32_t kMark = 0xA5A5A5A5u;
+
+    void ReadFromStream(NiObjectStream& kStream) override {
+        NiObject::ReadFromStream(kStream);
+        std::uint32_t uiCount = 0;
+        kStream.ReadValue(uiCount);
+        std::vector<std::uint32_t> kArray(uiCount, kMark);
+        ms_bCountedRead = kStream.ReadArray(kArray.data(), uiCount);
+        ms_kCounted = kArray;
+        std::uint32_t uiValue = kMark;
+        kStream.ReadValue(uiValue);
+        std::uint32_t auiPair[2] = {kMark, kMark};
+        kStream.ReadArray(auiPair, 2);
+        ms_kAfter = {uiValue, auiPair[0], auiPair[1]};
+    }
+
+    static inline std::vector<std::uint32_t> ms_kCounted;
+    static inline bool ms_bCountedRead = true;
+    static inline std::vector<std::uint32_t> ms_kAfter;
+};
+NI_IMPLEMENT_TYPE(ArrayReader, NiObject);
+
 class NiObjectStreamDamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,6 +91,7 @@ protected:
         // Links of damaged files are recorded, not held.
         NiObjectStream::RegisterCreator("StreamNode", &LinkRecorder::Create);
         NiObjectStream::RegisterCreator("GreedyObject", &GreedyObject::Create);
+        NiObjectStream::RegisterCreator("ArrayReader", &ArrayReader::Create);
     }
     void TearDown() override { NiObjectStream::DestroyRegistry(); }
 
@@ -138,6 +167,30 @@ TEST_F(NiObjectStreamDamageTest, RefusesCountsIndicesAndLinksTheFileCannotBack) 
     for (const Case& kCase : kCases) {
         SCOPED_TRACE(kCase.pcWhat);
         ExpectCleanFailure(kCase.kBytes, NI_STREAM_DAMAGED, kCase.pcText);
+    }
+}
+
+// A read the file cannot back leaves zeros, never what the buffer held before: a count
+// larger than the rest of the file, and every read after that failure, even one the bytes
+// left could hold.
+TEST_F(NiObjectStreamDamageTest, ArrayReadsTheFileCannotBackLeaveZeros) {
+    struct Case {
+        std::uint32_t uiCount;
+        std::uint32_t uiStored;
+    };
+    const Case kCases[] = {{1, 0}, {4, 0}, {4, 3}, {100, 3}};
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(testing::Message() << kCase.uiCount << " counted, " << kCase.uiStored << " stored");
+        NifBytes kBytes = NewFile(1, {"ArrayReader"}, {0});
+        kBytes.U32(kCase.uiCount);
+        for (std::uint32_t i = 0; i < kCase.uiStored; ++i) kBytes.U32(i + 1);
+        ArrayReader::ms_kCounted.clear();
+        ArrayReader::ms_kAfter.clear();
+        ArrayReader::ms_bCountedRead = true;
+        ExpectCleanFailure(kBytes.Bytes(), NI_STREAM_DAMAGED, nullptr);
+        EXPECT_FALSE(ArrayReader::ms_bCountedRead);
+        EXPECT_EQ(ArrayReader::ms_kCounted, std::vector<std::uint32_t>(kCase.uiCount, 0u));
+        EXPECT_EQ(ArrayReader::ms_kAfter, std::vector<std::uint32_t>(3, 0u));
     }
 }
 
