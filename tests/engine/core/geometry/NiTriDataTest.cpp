@@ -245,13 +245,14 @@ TEST_F(NiTriDataTest, BadMeshesAreRefusedOnLoad) {
         SCOPED_TRACE(kCase.pcName);
         NifFile kFile(V20_0_0_4, {kCase.pcClass});
         NifBytes& kBytes = GeometryPart(kFile.Bytes(), 3);
-        // Triangle count, then the kind's own words; the list length of a triangle list
-        // is a u32 and its presence byte one byte.
+        // Triangle count, then the kind's own words; a triangle list's length is a u32
+        // (two words, low first) and its presence flag one byte.
         kBytes.U16(kCase.kBody[0]);
         std::size_t i = 1;
         if (kCase.bListLength32) {
-            kBytes.U32(kCase.kBody[1]).U8(static_cast<std::uint8_t>(kCase.kBody[2] == 0 ? 1 : 1));
-            i = 3;
+            kBytes.U32(kCase.kBody[1] | std::uint32_t{kCase.kBody[2]} << 16)
+                .U8(static_cast<std::uint8_t>(kCase.kBody[3]));
+            i = 4;
         }
         for (; i < kCase.kBody.size(); ++i) {
             if (!kCase.bListLength32 && kCase.kBody[i] == 0x100) {
