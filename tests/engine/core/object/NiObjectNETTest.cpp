@@ -354,7 +354,7 @@ TEST(NiObjectNETTest, DescribesItsNameThenEachExtraDataThenEachController) {
     TestNamed kObject;
     kObject.AddExtraData(new NiStringExtraData(nullptr));
     const std::vector<std::string> kLines = Lines(kObject);
-    ASSERT_GE(kLines.size(), 10u);
+    ASSERT_GE(kLines.size(), 12u);
     EXPECT_EQ(kLines[3], "--- NiObjectNET ---");
     EXPECT_EQ(kLines[4], "m_pcName = ");
     EXPECT_EQ(kLines[5], "--- NiObject ---");
