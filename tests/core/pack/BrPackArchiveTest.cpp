@@ -115,6 +115,9 @@ TEST_F(PackArchiveTest, ReadsPackedFilesBeforeDiskFilesAndFallsBackToTheDisk) {
     EXPECT_TRUE(kArchive.Exists("loose.txt"));
     EXPECT_TRUE(kArchive.Exists("readme.TXT"));
     EXPECT_FALSE(kArchive.Exists("missing.txt"));
+    // A packed file needs no copy on the disk to exist.
+    std::filesystem::remove(m_kTemp.Path() / "readme.txt");
+    EXPECT_TRUE(kArchive.Exists("readme.TXT"));
     // A folder on the disk is no file.
     EXPECT_FALSE(kArchive.Exists("Scripts"));
     EXPECT_EQ(kArchive.Open("scripts", "rb"), nullptr);
@@ -149,6 +152,14 @@ TEST_F(PackArchiveTest, ReadsStopAtTheEndOfTheEntryAndSeeksFollowTheStandardOrig
     kArchive.Read(acBuffer + 4, 1, 4, pkOther);
     kArchive.Read(acBuffer + 8, 1, 4, pkHandle);
     EXPECT_EQ(std::string(acBuffer, 12), "<ai>packbeha");
+    // A second handle on the same entry starts at its first byte, wherever the first
+    // handle's reads left the pack's file.
+    BrFileHandle* pkSame = kArchive.Open("Scripts/ai.xml", "rb");
+    kArchive.Seek(pkHandle, 0, 0);
+    kArchive.Read(acBuffer, 1, 4, pkHandle);
+    ASSERT_EQ(kArchive.Read(acBuffer, 1, 4, pkSame), 4u);
+    EXPECT_EQ(std::string(acBuffer, 4), "<ai>");
+    kArchive.Close(pkSame);
     kArchive.Close(pkOther);
     kArchive.Close(pkHandle);
 }
@@ -292,13 +303,22 @@ TEST_F(PackArchiveTest, ADamagedPackHoldsNothingAndEveryPathFallsBackToTheDisk) 
     std::string kDataOutside = kGood;
     kDataOutside[71] = '\x7F';  // first entry's size
     std::string kUnterminated = kGood.substr(0, kGood.size() - 1) + "X";
+    std::string kNameAtTableEnd = kGood;
+    kNameAtTableEnd[67] = '\x2D';  // first entry's name offset: the name table's size, 45
+    std::string kLongDirectory = kGood;
+    kLongDirectory[12] = '\x30';  // directory size 48 for three entries
+    std::string kDataPastFile = kGood;
+    kDataPastFile[31] = '\x7F';  // data size
     const Damage aDamage[] = {{"truncated header", kGood.substr(0, 20)},
                               {"truncated names", kGood.substr(0, kGood.size() - 4)},
                               {"wrong magic", kBadMagic},
                               {"file count past the directory", kHugeCount},
                               {"name offset outside the table", kNameOutside},
                               {"entry past the data", kDataOutside},
-                              {"last name without terminator", kUnterminated}};
+                              {"last name without terminator", kUnterminated},
+                              {"name offset at the end of the table", kNameAtTableEnd},
+                              {"directory size not twelve bytes an entry", kLongDirectory},
+                              {"data area past the end of the file", kDataPastFile}};
     for (const Damage& kCase : aDamage) {
         m_kTemp.WriteFile("Bad.pak", kCase.kBytes);
         BrPackArchive kArchive;
@@ -309,6 +329,36 @@ TEST_F(PackArchiveTest, ADamagedPackHoldsNothingAndEveryPathFallsBackToTheDisk) 
     BrPackArchive kMissing;
     EXPECT_FALSE(kMissing.OpenArchive("NoSuch.pak", false));
     EXPECT_EQ(ReadWhole(kMissing, "loose.txt"), "loose");
+}
+
+TEST_F(PackArchiveTest, APackOfNoFilesOpensAndEveryPathFallsBackToTheDisk) {
+    BrPackArchive kWriter;
+    ASSERT_TRUE(kWriter.OpenArchive("None.pak", true));
+    kWriter.CloseArchive();
+    ASSERT_EQ(std::filesystem::file_size(m_kTemp.Path() / "None.pak"), 32u);
+    m_kTemp.WriteFile("loose.txt", "loose");
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("None.pak", false));
+    EXPECT_EQ(kArchive.GetHeader().m_uiFileCount, 0u);
+    EXPECT_EQ(kArchive.Find("loose.txt"), nullptr);
+    EXPECT_EQ(ReadWhole(kArchive, "loose.txt"), "loose");
+}
+
+// Packed entries are read-only: a writing or appending mode opens the disk file even where
+// the pack holds the name.
+TEST_F(PackArchiveTest, WritingModesOpenTheDiskFileEvenForAPackedName) {
+    BuildPack("Scripts.pak");
+    BrPackArchive kArchive;
+    ASSERT_TRUE(kArchive.OpenArchive("Scripts.pak", false));
+    const std::pair<const char*, std::uint32_t> aModes[] = {
+        {"rb", BrPackFile::kTag}, {"r", BrPackFile::kTag},  {"wb", BrDiskFile::kTag},
+        {"w+b", BrDiskFile::kTag}, {"ab", BrDiskFile::kTag}, {"a+b", BrDiskFile::kTag}};
+    for (const auto& [pcMode, uiTag] : aModes) {
+        BrFileHandle* pkHandle = kArchive.Open("readme.txt", pcMode);
+        ASSERT_NE(pkHandle, nullptr) << pcMode;
+        EXPECT_EQ(pkHandle->m_uiTag, uiTag) << pcMode;
+        kArchive.Close(pkHandle);
+    }
 }
 
 TEST_F(PackArchiveTest, ThePackOfTheProcessLivesFromOpenToClose) {
