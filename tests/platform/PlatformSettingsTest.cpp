@@ -45,6 +45,7 @@ TEST_F(SettingsFiles, FindValuesByKeyPathAndNameTheWayTheRegistryDoes) {
                      "LANGUAGE=German\r\n"
                      "  Mixed =  gErMaN  \r\n"
                      "no equals sign here\r\n"
+                     "Formula=a=b\r\n"
                      "Fits=" + fits + "\r\n"
                      "TooLong=" + tooLong + "\r\n"
                      "[Software\\Other]\r\n"
@@ -69,10 +70,12 @@ TEST_F(SettingsFiles, FindValuesByKeyPathAndNameTheWayTheRegistryDoes) {
         {"value found", "SOFTWARE\\Pellmark\\Caremont", "LANGUAGE", "German"},
         {"key path in other letter case", "software\\PELLMARK\\caremont", "LANGUAGE", "German"},
         {"'/' for '\\'", "SOFTWARE/Pellmark/Caremont", "LANGUAGE", "German"},
+        {"separators doubled or at either end", "\\SOFTWARE\\\\Pellmark//Caremont\\", "LANGUAGE", "German"},
         {"value name in other case", "SOFTWARE\\Pellmark\\Caremont", "language", "German"},
         {"the value's own letter case kept", "SOFTWARE\\Pellmark\\Caremont", "mixed", "gErMaN"},
         {"missing section", "SOFTWARE\\Pellmark\\Missing", "LANGUAGE", std::nullopt},
         {"missing value", "SOFTWARE\\Pellmark\\Caremont", "Nothing", std::nullopt},
+        {"'=' inside the value", "SOFTWARE\\Pellmark\\Caremont", "Formula", "a=b"},
         {"value of another section", "SOFTWARE\\Pellmark\\Caremont", "Other", std::nullopt},
         {"entry before any section", "", "Stray", std::nullopt},
         {"127 bytes and the zero fill 128", "SOFTWARE\\Pellmark\\Caremont", "Fits", fits},
