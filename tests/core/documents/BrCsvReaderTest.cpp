@@ -66,6 +66,7 @@ TEST(BrCsvReader, ReadsTheTableOfCases) {
         {"a tab ends even a quoted field", "a,b\n\"x\ty\"\n", {"a=Text:\"x b=Text:y\""}},
         {"a lone CR ends its line", "a,b\r1,2\r", {"a=Text:1 b=Text:2"}},
         {"blank lines before the header do not cut the columns", "\n,,\nIdent,Data\nA,x\n", {"Ident=Text:A Data=Text:x"}},
+        {"a line of tabs before the header is blank too", "\t\t\nIdent,Data\nA,x\n", {"Ident=Text:A Data=Text:x"}},
         {"an empty file", "", {}},
         {"comments only", "# a\n# b\n", {}},
         {"one line without a line feed", "Ident,Data", {}},
