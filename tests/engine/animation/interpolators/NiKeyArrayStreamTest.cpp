@@ -69,7 +69,7 @@ TEST_F(KeyArrayStreamTest, ACountTheFileCannotHoldIsALoadError) {
         for (auto [eContent, eKind] : {std::pair{ContentFloat, KeyTcb}, {ContentPosition, KeyBezier},
                                        {ContentRotation, KeyEuler}, {ContentColor, KeyLinear}, {ContentBool, KeyStep}}) {
             SCOPED_TRACE(testing::Message() << uiCount << " " << int(eContent) << "/" << eKind);
-            const NifBytes kFile = KeyArrayFile(V20_0_0_4, [&](NifBytes& b) {
+            const NifBytes kFile = KeyArrayFile(V20_0_0_4, [&, eContent = eContent, eKind = eKind](NifBytes& b) {
                 b.U8(eContent).U32(uiCount).U32(eKind);
                 for (int i = 0; i < 8; ++i) b.U32(0);
             });
