@@ -295,6 +295,18 @@ TEST_F(NiPixelDataStreamTest, FullRecordsBefore10306HaveNoFaceCount) {
     EXPECT_EQ(pkImage->GetSizeInBytes(0), 8u);
 }
 
+TEST_F(NiPixelDataStreamTest, FullRecordsFrom10306OnCarryTheirFaceCount) {
+    NifBytes kBytes = Framing(NiPixelData::FACE_COUNT_VERSION, {"NiPixelData"});
+    FullRecord(kBytes, 1, 32, {{0, 0, 8}, {1, 0, 8}, {2, 0, 8}, {3, 0, 8}});
+    kBytes.U32(NONE).U32(1).U32(4).U32(1).U32(1).U32(0).U32(4).U32(2);
+    for (std::uint8_t i = 0; i < 8; ++i) kBytes.U8(i);
+    kBytes.U32(1).U32(0);
+    NiPixelData* pkImage = Load(kBytes);
+    ASSERT_NE(pkImage, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkImage->GetNumFaces(), 2u);
+    EXPECT_EQ(pkImage->GetPixels(0, 1)[0], 4);
+}
+
 // Level tables that would let a pixel lie outside the buffer, or a buffer the file
 // cannot hold, fail the load.
 TEST_F(NiPixelDataStreamTest, LevelTablesThatCannotHoldTheirPixelsAreDamage) {
@@ -310,6 +322,7 @@ TEST_F(NiPixelDataStreamTest, LevelTablesThatCannotHoldTheirPixelsAreDamage) {
         {"first offset not 0", 4, {1, 1, 4}, 8, 1},
         {"offsets going backwards", 4, {2, 2, 0, 1, 1, 8}, 4, 1},
         {"face size short of the last level", 4, {2, 2, 0, 1, 1, 16}, 18, 1},
+        {"last level's offset past the face size", 4, {2, 2, 0, 1, 1, 24}, 20, 1},
         {"bytes per pixel beyond the format", 8, {1, 1, 0}, 4, 1},
         {"no faces", 4, {1, 1, 0}, 4, 0},
         {"faces the file cannot hold", 4, {1, 1, 0}, 4, 0x40000000},
