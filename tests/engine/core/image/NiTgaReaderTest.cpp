@@ -144,6 +144,22 @@ TEST(NiTgaReaderTest, ColourMappedImagesKeepIndicesAndTheirMap) {
     EXPECT_EQ(spImage->GetPalette()->GetEntries()[2], (NiPalette::PaletteEntry{102, 52, 2, 152}));
 }
 
+// A true-colour image may carry a colour map: it is passed over, and the image has no palette.
+TEST(NiTgaReaderTest, ATrueColourImageSkipsTheColourMapItCarries) {
+    NiTgaReader kReader;
+    TgaSpec kSpec = MappedSpec(4, 24);
+    kSpec.imageType = 2;
+    kSpec.depth = 24;
+    kSpec.width = 1;
+    kSpec.height = 1;
+    kSpec.pixels = Bytes({1, 2, 3});
+    NiPointer<NiPixelData> spImage = Decode(kReader, TgaFile(kSpec));
+    ASSERT_NE(spImage, nullptr);
+    EXPECT_TRUE(spImage->GetPixelFormat().Equals(NiTexelFormat::R8G8B8));
+    EXPECT_EQ(Level(*spImage), (Pixels{3, 2, 1}));
+    EXPECT_EQ(spImage->GetPalette(), nullptr);
+}
+
 TEST(NiTgaReaderTest, ColourMapEntriesOfEveryWidthBecomeRgba) {
     NiTgaReader kReader;
     struct Row {
@@ -297,6 +313,9 @@ TEST(NiTgaReaderTest, RefusesFilesOutsideWhatItReads) {
     TgaSpec kNoWidth = kGood;
     kNoWidth.width = 0;
     kRows.push_back({"no width", kNoWidth});
+    TgaSpec kNoHeight = kGood;
+    kNoHeight.height = 0;
+    kRows.push_back({"no height", kNoHeight});
     for (std::uint8_t ucDepth : {4, 1, 12, 48}) {
         TgaSpec kSpec = kGood;
         kSpec.depth = ucDepth;
@@ -314,6 +333,15 @@ TEST(NiTgaReaderTest, RefusesFilesOutsideWhatItReads) {
     kLongMap.width = kLongMap.height = 1;
     kLongMap.pixels = Bytes({0});
     kRows.push_back({"map past 0x3FFF", kLongMap});
+    // The bound holds even where every index names an entry: 0x3FFE entries are the most.
+    TgaSpec kLargestMap = MappedSpec(0x3FFE, 8);
+    kLargestMap.width = kLargestMap.height = 1;
+    kLargestMap.pixels = Bytes({0});
+    ASSERT_NE(Decode(kReader, TgaFile(kLargestMap)), nullptr);
+    TgaSpec kFullMap = MappedSpec(0x3FFF, 8);
+    kFullMap.width = kFullMap.height = 1;
+    kFullMap.pixels = Bytes({0});
+    kRows.push_back({"map of 0x3FFF entries", kFullMap});
     for (std::uint8_t ucDepth : {15, 16, 24, 32}) {
         TgaSpec kSpec = MappedSpec(4, 24);
         kSpec.depth = ucDepth;
