@@ -36,6 +36,25 @@ TEST(NiBmpReaderTest, TrueColourRowsArePaddedStoredBottomUpAndBlueFirst) {
     EXPECT_EQ(Level(*spImage), (Pixels{3, 2, 1, 4, 7, 6, 5, 8}));
 }
 
+// A true-colour file may still give a colour table: the pixels follow it, and the image
+// has no palette.
+TEST(NiBmpReaderTest, TrueColourImagesPassOverTheColourTableTheyCarry) {
+    NiBmpReader kReader;
+    for (const std::uint16_t usBits : {24, 32}) {
+        BmpSpec kSpec;
+        kSpec.width = 1;
+        kSpec.height = 1;
+        kSpec.bitCount = usBits;
+        kSpec.coloursUsed = 2;
+        kSpec.colourTable = Bytes({9, 9, 9, 0, 8, 8, 8, 0});
+        kSpec.pixels = Bytes({1, 2, 3, 4});
+        NiPointer<NiPixelData> spImage = Decode(kReader, BmpFile(kSpec));
+        ASSERT_NE(spImage, nullptr) << usBits;
+        EXPECT_EQ(Level(*spImage), usBits == 24 ? (Pixels{3, 2, 1}) : (Pixels{3, 2, 1, 4}));
+        EXPECT_EQ(spImage->GetPalette(), nullptr) << usBits;
+    }
+}
+
 TEST(NiBmpReaderTest, ANegativeHeightIsReadTopDown) {
     NiBmpReader kReader;
     BmpSpec kSpec;
@@ -73,6 +92,19 @@ TEST(NiBmpReaderTest, PalettisedImagesGiveEightBitIndicesAndA256EntryPalette) {
     ASSERT_EQ(pkPalette->GetNumEntries(), 256u);
     EXPECT_EQ(pkPalette->GetEntries()[2], (NiPalette::PaletteEntry{9, 8, 7, 255}));
     EXPECT_EQ(pkPalette->GetEntries()[3], (NiPalette::PaletteEntry{0, 0, 0, 255}));
+
+    // A full table of 256 colours, as most 8-bit files give it.
+    BmpSpec kFull;
+    kFull.width = 1;
+    kFull.height = 1;
+    kFull.bitCount = 8;
+    kFull.coloursUsed = 256;
+    for (int i = 0; i < 256; ++i) kFull.colourTable += Bytes({i, i, 255 - i, 0});
+    kFull.pixels = Bytes({255, 0, 0, 0});
+    spImage = Decode(kReader, BmpFile(kFull));
+    ASSERT_NE(spImage, nullptr);
+    EXPECT_EQ(Level(*spImage), (Pixels{255}));
+    EXPECT_EQ(spImage->GetPalette()->GetEntries()[255], (NiPalette::PaletteEntry{0, 255, 255, 255}));
 
     // Four bits: high nibble first, rows padded to 4 bytes, an odd width uses half a byte.
     BmpSpec kNibbles;
