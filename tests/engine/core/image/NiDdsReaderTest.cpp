@@ -115,6 +115,7 @@ TEST(NiDdsReaderTest, CubeMapsNeedAllSixFaces) {
     EXPECT_EQ(image_test::ReadHeader(kReader, DdsFile(kSpec)).uiFaces, 6u);
     kSpec.caps2 = 0x200 | 0x7C00;
     EXPECT_EQ(Decode(kReader, DdsFile(kSpec)), nullptr);
+    EXPECT_FALSE(image_test::ReadHeader(kReader, DdsFile(kSpec)).bRead);
     kSpec.caps2 = 0x200000;
     EXPECT_EQ(Decode(kReader, DdsFile(kSpec)), nullptr);
 }
@@ -153,6 +154,12 @@ DdsSpec Swapped(DdsSpec kSpec) {
     return kSpec;
 }
 
+// The same surface with its alpha mask kept but the flag that makes it count cleared.
+DdsSpec WithoutAlphaFlag(DdsSpec kSpec) {
+    kSpec.formatFlags &= ~0x1u;
+    return kSpec;
+}
+
 TEST(NiDdsReaderTest, RgbSurfacesUnpackToEightBitChannels) {
     NiDdsReader kReader;
     struct Row {
@@ -183,6 +190,9 @@ TEST(NiDdsReaderTest, RgbSurfacesUnpackToEightBitChannels) {
          &NiTexelFormat::R8G8B8A8, {3, 2, 1, 255, 7, 6, 5, 255}},
         {"32-bit RGBA", RgbSurface(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, Bytes({1, 2, 3, 4, 5, 6, 7, 8})),
          &NiTexelFormat::R8G8B8A8, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"32-bit alpha mask without the alpha flag",
+         WithoutAlphaFlag(RgbSurface(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, Bytes({1, 2, 3, 4, 5, 6, 7, 8}))),
+         &NiTexelFormat::R8G8B8A8, {3, 2, 1, 255, 7, 6, 5, 255}},
         // Red, green and blue in ascending bytes, but alpha below or between them.
         {"32-bit alpha in the low byte", RgbSurface(32, 0xFF00, 0xFF0000, 0xFF000000, 0xFF, Bytes({1, 2, 3, 4, 5, 6, 7, 8})),
          &NiTexelFormat::R8G8B8A8, {2, 3, 4, 1, 6, 7, 8, 5}},
@@ -251,6 +261,10 @@ TEST(NiDdsReaderTest, RefusesHeadersOutsideWhatItReads) {
     Add("volume depth", [](DdsSpec& s) {
         s.flags |= 0x800000;
         s.depth = 2;
+    });
+    Add("depth flag with a depth of 1", [](DdsSpec& s) {
+        s.flags |= 0x800000;
+        s.depth = 1;
     });
     Add("unknown FourCC", [](DdsSpec& s) { s.fourCC = FourCC("DXT2"); });
     Add("neither FourCC nor RGB", [](DdsSpec& s) { s.formatFlags = 0x200; });
