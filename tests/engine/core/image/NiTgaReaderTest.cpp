@@ -401,9 +401,12 @@ TEST(NiTgaReaderTest, ReusesPixelDataOfTheSameSizeAndFormatOnly) {
     kSpec.height = 1;
     kSpec.pixels = Bytes({1, 2, 3});
     NiPointer<NiPixelData> spReuse = new NiPixelData(1, 1, NiTexelFormat::R8G8B8);
+    // New pixels in the same object raise its revision, so copies made from it are renewed.
+    const std::uint32_t uiRevision = spReuse->GetRevisionID();
     NiPointer<NiPixelData> spImage = Decode(kReader, TgaFile(kSpec), spReuse);
     EXPECT_EQ(spImage, spReuse);
     EXPECT_EQ(Level(*spReuse), (Pixels{3, 2, 1}));
+    EXPECT_NE(spReuse->GetRevisionID(), uiRevision);
     NiPointer<NiPixelData> spOther = new NiPixelData(1, 1, NiTexelFormat::R8G8B8A8);
     spImage = Decode(kReader, TgaFile(kSpec), spOther);
     EXPECT_NE(spImage, spOther);
