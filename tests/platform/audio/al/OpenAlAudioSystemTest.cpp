@@ -372,8 +372,11 @@ TEST_F(MemoryOutputTest, PausedChannelReadsAsPlayingAndStaysSilent) {
 class ShortToneSource final : public platform::AudioStreamSource {
 public:
     explicit ShortToneSource(std::uint32_t frames) : m_kTone(test_support::MakeTone(kRate, 1, frames, 440.0f)) {}
-    // As many frames again become ready.
-    void More() { m_kTone.insert(m_kTone.end(), m_kTone.begin(), m_kTone.end()); }
+    // As many frames again become ready. A vector may not insert a range of itself.
+    void More() {
+        const std::vector<std::int16_t> kOnce = m_kTone;
+        m_kTone.insert(m_kTone.end(), kOnce.begin(), kOnce.end());
+    }
     std::uint32_t SampleRate() const override { return kRate; }
     std::uint32_t ChannelCount() const override { return 1; }
     std::uint32_t Read(std::int16_t* samples, std::uint32_t frames) override {
