@@ -139,6 +139,12 @@ TEST_F(NiObjectStreamDamageTest, RefusesCountsIndicesAndLinksTheFileCannotBack) 
     const Case kCases[] = {
         {"object count", NifBytes().Header(V20_0_0_4, 0x7FFFFFFF).U16(0).U32(0).U32(0).Bytes(),
          "NIF file has more objects than bytes to hold them."},
+        // Each object takes at least its u16 class index, or in old files its u32 name length,
+        // of what follows the count.
+        {"object count one byte past the rest", NifBytes().Header(V20_0_0_4, 20).Text(std::string(39, '\0')).Bytes(),
+         "NIF file has more objects than bytes to hold them."},
+        {"old object count one byte past the rest", NifBytes().Header(V5_0_0_0, 20).Text(std::string(79, '\0')).Bytes(),
+         "NIF file has more objects than bytes to hold them."},
         {"class index", NewFile(1, {"StreamLeaf"}, {1}).Bytes(), "NIF file has a class index out of range."},
         {"class name length", NifBytes().Header(V20_0_0_4, 0).U16(1).U32(300).Text(std::string(300, 'N')).Bytes(),
          "NIF file has a class name longer than 255 characters."},

@@ -162,20 +162,44 @@ TEST_F(NiObjectStreamTest, UserVersionFieldAppearsAt10_0_1_8AndMustBeZero) {
 }
 
 TEST_F(NiObjectStreamTest, SwapsEveryElementAfterTheObjectCountWhenTheEndianByteIsNot1) {
-    test_support::TempDirectory kFolder;
-    NifBytes kBytes;
-    kBytes.Header(V20_0_0_3, 1, 0).BigEndian();
-    Tables(kBytes, V20_0_0_3, {"StreamLeaf"}, {0});
-    kBytes.I32(-2).F32(0.25f).U8(7).U16(0x1234).Name("swapped").U32(1).U32(0);
-    kFolder.WriteFile("big.nif", kBytes.Bytes());
-    const std::string kPath = kFolder / "big.nif";
+    for (const std::uint8_t ucEndian : {std::uint8_t{0}, std::uint8_t{2}, std::uint8_t{0xFF}}) {
+        SCOPED_TRACE(static_cast<int>(ucEndian));
+        test_support::TempDirectory kFolder;
+        NifBytes kBytes;
+        kBytes.Header(V20_0_0_3, 1, ucEndian).BigEndian();
+        Tables(kBytes, V20_0_0_3, {"StreamLeaf"}, {0});
+        kBytes.I32(-2).F32(0.25f).U8(7).U16(0x1234).Name("swapped").U32(1).U32(0);
+        kFolder.WriteFile("big.nif", kBytes.Bytes());
+        const std::string kPath = kFolder / "big.nif";
 
-    ASSERT_TRUE(m_kStream.LoadFromPath(kPath.c_str())) << m_kStream.GetErrorText();
-    EXPECT_EQ(m_kStream.GetFileEndian(), 0u);
-    EXPECT_EQ(m_kStream.GetErrorCode(), 0u);
-    EXPECT_EQ(std::string(m_kStream.GetErrorText()), "Warning: " + kPath + " has to be endian swapped.\n");
-    const StreamLeaf kExpected(-2, 0.25f, true, 0x1234, "swapped");
-    EXPECT_TRUE(TopLeaf()->EqualsObject(&kExpected));
+        NiObjectStream kStream;
+        ASSERT_TRUE(kStream.LoadFromPath(kPath.c_str())) << kStream.GetErrorText();
+        EXPECT_EQ(kStream.GetFileEndian(), ucEndian);
+        EXPECT_EQ(kStream.GetErrorCode(), 0u);
+        EXPECT_EQ(std::string(kStream.GetErrorText()), "Warning: " + kPath + " has to be endian swapped.\n");
+        const StreamLeaf kExpected(-2, 0.25f, true, 0x1234, "swapped");
+        ASSERT_NE(kStream.GetTopLevelObjectAt(0), nullptr);
+        EXPECT_TRUE(kStream.GetTopLevelObjectAt(0)->EqualsObject(&kExpected));
+    }
+}
+
+TEST_F(NiObjectStreamTest, ReadsClassNamesOfUpTo255CharactersInEitherLayout) {
+    // The registry keeps the name it is given, so it outlives the test.
+    static const std::string kName(255, 'L');
+    NiObjectStream::RegisterCreator(kName.c_str(), &StreamLeaf::Create);
+    for (std::uint32_t uiVersion : {V5_0_0_0, V20_0_0_4}) {
+        SCOPED_TRACE(testing::Message() << std::hex << uiVersion);
+        NifBytes kBytes;
+        kBytes.Header(uiVersion, 1);
+        Tables(kBytes, uiVersion, {kName}, {0});
+        if (uiVersion < 0x05000001) kBytes.Name(kName);
+        Leaf(kBytes, uiVersion, 7).U32(1).U32(0);
+        NiObjectStream kStream;
+        ASSERT_TRUE(kStream.LoadFromBuffer(kBytes.Data(), kBytes.Size())) << kStream.GetErrorText();
+        auto* pkLeaf = NiDynamicCast<StreamLeaf>(kStream.GetTopLevelObjectAt(0));
+        ASSERT_NE(pkLeaf, nullptr);
+        EXPECT_EQ(pkLeaf->m_iValue, 7);
+    }
 }
 
 TEST_F(NiObjectStreamTest, OldFilesNameTheClassBeforeEachObjectAndCarryNoTables) {
@@ -799,6 +823,23 @@ TEST_F(NiObjectStreamTest, AFileThatCannotBeOpenedFailsWithCode1) {
     EXPECT_FALSE(m_kStream.LoadFromPath(kLongPath.c_str()));
     EXPECT_EQ(m_kStream.GetErrorCode(), 1u);
     EXPECT_FALSE(m_kStream.SaveToPath(kLongPath.c_str()));
+}
+
+// The path field holds 259 characters and the terminator: a longer path is refused whole,
+// leaving the last path as it was.
+TEST_F(NiObjectStreamTest, TakesPathsOfUpTo259CharactersAndRefusesLongerOnesWhole) {
+    const std::string kFits = "/no/such/folder/" + std::string(259 - 16, 'a');
+    ASSERT_EQ(kFits.size(), 259u);
+    EXPECT_FALSE(m_kStream.LoadFromPath(kFits.c_str()));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 1u);
+    EXPECT_EQ(m_kStream.GetPath(), kFits);
+
+    const std::string kTooLong = kFits + "b";
+    EXPECT_FALSE(m_kStream.LoadFromPath(kTooLong.c_str()));
+    EXPECT_EQ(m_kStream.GetErrorCode(), 1u);
+    EXPECT_EQ(m_kStream.GetPath(), kFits);
+    EXPECT_FALSE(m_kStream.SaveToPath(kTooLong.c_str()));
+    EXPECT_EQ(m_kStream.GetPath(), kFits);
 }
 
 TEST_F(NiObjectStreamTest, SavesToAPathAndLoadsItBack) {
