@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -909,6 +910,35 @@ void SecondCallback(NiObjectStream&, NiObject* pkObject) {
 
 // A load takes exactly the file's bytes, however its values fall across the input's
 // buffer, and leaves what follows them to the next reader of the input.
+// A source that is neither memory nor a file: it hands out its bytes as they are asked for.
+class OtherByteStream final : public NiByteStream {
+public:
+    explicit OtherByteStream(const std::vector<unsigned char>& kBytes) : m_kBytes(kBytes) { SetEndianSwap(false); }
+    bool IsGood() const override { return true; }
+    void SetEndianSwap(bool) override {
+        m_pfnRead = &ReadBytes;
+        m_pfnWrite = &WriteNothing;
+    }
+    bool IsWriting() const override { return false; }
+
+private:
+    static unsigned int ReadBytes(NiByteStream* pkStream, void* pvBuffer, unsigned int uiCount, const unsigned int*,
+                                  unsigned int) {
+        auto& kSelf = static_cast<OtherByteStream&>(*pkStream);
+        const auto uiTaken =
+            static_cast<unsigned int>(std::min<std::size_t>(uiCount, kSelf.m_kBytes.size() - kSelf.m_uiAt));
+        std::memcpy(pvBuffer, kSelf.m_kBytes.data() + kSelf.m_uiAt, uiTaken);
+        kSelf.m_uiAt += uiTaken;
+        return uiTaken;
+    }
+    static unsigned int WriteNothing(NiByteStream*, const void*, unsigned int, const unsigned int*, unsigned int) {
+        return 0;
+    }
+
+    const std::vector<unsigned char>& m_kBytes;
+    std::size_t m_uiAt = 0;
+};
+
 TEST_F(NiObjectStreamTest, LoadsFilesLargerThanTheInputBufferAndLeavesTheBytesAfterThem) {
     NiPointer<StreamNode> spRoot = new StreamNode();
     for (int i = 0; i < 3000; ++i) {
@@ -944,6 +974,12 @@ TEST_F(NiObjectStreamTest, LoadsFilesLargerThanTheInputBufferAndLeavesTheBytesAf
     char acTail[4] = {};
     EXPECT_EQ(kFile.Read(acTail, 4), 4u);
     EXPECT_EQ(std::string(acTail, 4), kTail);
+
+    // Any other source is read whole, however many reads that takes.
+    OtherByteStream kOther(kBytes);
+    NiObjectStream kFromOther;
+    ASSERT_TRUE(kFromOther.LoadFromByteStream(&kOther)) << kFromOther.GetErrorText();
+    EXPECT_TRUE(kFromOther.GetTopLevelObjectAt(0)->EqualsObject(spRoot));
 }
 
 TEST_F(NiObjectStreamTest, RunsPostLoadCallbacksPerTopLevelObjectInRegistrationOrder) {
