@@ -300,6 +300,9 @@ TEST(BrBrxReader, RefusesTruncatedAndCraftedFilesWithAnErrorAndNoEvents) {
         {9, 0x42, "terminator"},   {16, 0x09, "string count"}, {20, 0xFF, "string length"},
         {29, 0x07, "element name"}, {32, 0x09, "attribute name"}, {39, 0x05, "text index"},
         {38, 0x30, "record byte"},  {41, 0x20, "end without start"},
+        // The first index past each table.
+        {29, 0x02, "element name at the table's end"}, {32, 0x02, "attribute name at the table's end"},
+        {39, 0x01, "text index at the table's end"},
     };
     for (const auto& kCase : akCrafted) {
         std::vector<unsigned char> kBytes(kExample, kExample + sizeof(kExample));
@@ -313,6 +316,70 @@ TEST(BrBrxReader, RefusesTruncatedAndCraftedFilesWithAnErrorAndNoEvents) {
             << kCase.pcWhy;
         EXPECT_TRUE(kLog.m_kLines.empty()) << kCase.pcWhy;
         EXPECT_NE(acError[0], '\0') << kCase.pcWhy;
+    }
+}
+
+// A document with the given numbers of names and strings, whose last name has uiLastNameLength
+// characters; its one element takes the last name, the last string as an attribute and as text.
+std::vector<unsigned char> FullTables(std::uint32_t uiNames, std::uint32_t uiStrings, std::size_t uiLastNameLength) {
+    std::vector<unsigned char> kBytes;
+    const auto U32 = [&](std::uint32_t uiValue) {
+        for (int i = 0; i < 4; ++i) kBytes.push_back(static_cast<unsigned char>(uiValue >> (8 * i)));
+    };
+    const auto U16 = [&](std::uint32_t uiValue) {
+        kBytes.push_back(static_cast<unsigned char>(uiValue));
+        kBytes.push_back(static_cast<unsigned char>(uiValue >> 8));
+    };
+    U32(uiNames);
+    for (std::uint32_t i = 0; i < uiNames; ++i) {
+        const std::string kName = i + 1 < uiNames ? "n" + std::to_string(i) : std::string(uiLastNameLength, 'L');
+        U32(static_cast<std::uint32_t>(kName.size() + 1));
+        kBytes.insert(kBytes.end(), kName.begin(), kName.end());
+        kBytes.push_back(0);
+    }
+    U32(uiStrings);
+    for (std::uint32_t i = 0; i < uiStrings; ++i) {
+        const std::string kText = "s" + std::to_string(i);
+        U32(static_cast<std::uint32_t>(kText.size() + 1));
+        for (char c : kText) U16(static_cast<unsigned char>(c));
+        U16(0);
+    }
+    kBytes.push_back(0x00);
+    U16(uiNames - 1);
+    kBytes.push_back(0x01);
+    U16(uiNames - 1);
+    U16(uiStrings - 1);
+    kBytes.push_back(0x10);
+    U16(uiStrings - 1);
+    kBytes.push_back(0x20);
+    return kBytes;
+}
+
+TEST(BrBrxReader, ReadsTablesOfUpTo5000EntriesAndNamesOfUpTo127CharactersAndRefusesMore) {
+    const std::string kLongest(127, 'L');
+    {
+        const std::vector<unsigned char> kBytes = FullTables(5000, 5000, 127);
+        CallLog kLog;
+        char acError[256] = {};
+        ASSERT_EQ(BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size(), acError), BrBrxResult::Read) << acError;
+        const std::vector<std::string> kExpected = {"<" + kLongest + " " + kLongest + "=WideText:s4999>", "text s4999",
+                                                    "</>"};
+        EXPECT_EQ(kLog.m_kLines, kExpected);
+    }
+    const struct {
+        std::uint32_t uiNames;
+        std::uint32_t uiStrings;
+        std::size_t uiLastNameLength;
+    } akRefused[] = {{5001, 1, 1}, {1, 5001, 1}, {1, 1, 128}};
+    for (const auto& kCase : akRefused) {
+        SCOPED_TRACE(testing::Message() << kCase.uiNames << " names, " << kCase.uiStrings << " strings, last name of "
+                                        << kCase.uiLastNameLength);
+        const std::vector<unsigned char> kBytes = FullTables(kCase.uiNames, kCase.uiStrings, kCase.uiLastNameLength);
+        CallLog kLog;
+        char acError[256] = {};
+        EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kBytes.data(), kBytes.size(), acError), BrBrxResult::Malformed);
+        EXPECT_TRUE(kLog.m_kLines.empty());
+        EXPECT_NE(acError[0], '\0');
     }
 }
 
