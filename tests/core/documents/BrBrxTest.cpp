@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ TEST(BrBrxReader, RoundTripsEveryValueTypeWithTheDocumentedDeliveredTypes) {
     pkWriter->WriteFloat("f", 1.5f);
     pkWriter->WriteString("Room", "Caf\xE9");
     pkWriter->WriteWString("Other", u"Ward");
+    pkWriter->WriteInt32("i32", -4);
     pkWriter->BeginElement("Empty");
     pkWriter->EndElement("Empty");
     pkWriter->EndElement("Savegame");
@@ -113,7 +115,7 @@ TEST(BrBrxReader, RoundTripsEveryValueTypeWithTheDocumentedDeliveredTypes) {
 
     const std::string kBytes = kDir.ReadFile("all.brx");
     // The empty element is its start record directly followed by its end record.
-    EXPECT_NE(kBytes.find(std::string("\x00\x0F\x00\x20", 4)), std::string::npos);
+    EXPECT_NE(kBytes.find(std::string("\x00\x10\x00\x20", 4)), std::string::npos);
 
     CallLog kLog;
     ASSERT_EQ(BrBrxReader::Read(kLog, (kDir / "all.brx").c_str()), BrBrxResult::Read);
@@ -121,7 +123,7 @@ TEST(BrBrxReader, RoundTripsEveryValueTypeWithTheDocumentedDeliveredTypes) {
     EXPECT_EQ(kLog.m_kLines[0],
               "<Savegame big=UInt64:1099511627776 neg=Int64:-1099511627776 tenth=Float:0.100000 yes=UInt64:1 "
               "no=UInt64:0 this=Pointer:Pointer <0x7> u16=UInt64:65535 i16=Int64:-2 i8=Int64:-3 u8=UInt64:200 "
-              "u32=UInt64:4000000000 f=Float:1.500000 Room=WideText:Caf\xE9 Other=WideText:Ward>");
+              "u32=UInt64:4000000000 f=Float:1.500000 Room=WideText:Caf\xE9 Other=WideText:Ward i32=Int64:-4>");
     EXPECT_EQ(kLog.m_kLines[1], "<Empty>");
 }
 
@@ -487,6 +489,62 @@ TEST(BrBrxWriter, RefusesADocumentPastTheLimitsOrUnwritableAndKeepsTheOldFile) {
     pkUnwritable->BeginElement("Root");
     pkUnwritable->EndElement("Root");
     EXPECT_FALSE(pkUnwritable->Close());
+}
+
+// The writer keeps to what the reader takes: a name of 127 characters, 5,000 strings and a body
+// of 4 MiB are written and read back; one more of any is refused, and the old file stays.
+TEST(BrBrxWriter, WritesUpToEachLimitAndRefusesOnePastItKeepingTheOldFile) {
+    const auto Name = [](std::size_t uiLength) {
+        return [uiLength](BrArchiveWriter& kWriter) {
+            kWriter.BeginElement("Root");
+            kWriter.WriteInt8(std::string(uiLength, 'n').c_str(), 1);
+            kWriter.EndElement("Root");
+        };
+    };
+    const auto Strings = [](int iCount) {
+        return [iCount](BrArchiveWriter& kWriter) {
+            kWriter.BeginElement("Root");
+            for (int i = 0; i < iCount; ++i) kWriter.WriteString("s", std::to_string(i).c_str());
+            kWriter.EndElement("Root");
+        };
+    };
+    // The element's start (3 bytes), one-byte attributes (4 bytes each) and its end (1 byte).
+    constexpr int iFullBodyAttributes = (4 * 1024 * 1024 - 4) / 4;
+    const auto Body = [](int iExtraEnds) {
+        return [iExtraEnds](BrArchiveWriter& kWriter) {
+            kWriter.BeginElement("Root");
+            for (int i = 0; i < iFullBodyAttributes; ++i) kWriter.WriteInt8("b", 1);
+            kWriter.EndElement("Root");
+            for (int i = 0; i < iExtraEnds; ++i) kWriter.EndElement("Root");
+        };
+    };
+    const struct {
+        const char* pcWhat;
+        std::function<void(BrArchiveWriter&)> fnWrite;
+        bool bWritten;
+    } akCases[] = {
+        {"name of 127 characters", Name(127), true}, {"name of 128 characters", Name(128), false},
+        {"5,000 strings", Strings(5000), true},      {"5,001 strings", Strings(5001), false},
+        {"body of 4 MiB", Body(0), true},            {"body a byte past 4 MiB", Body(1), false},
+    };
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        test_support::TempDirectory kDir;
+        kDir.WriteFile("save.brx", "previous save");
+        BrArchiveWriter* pkWriter = BrBrxWriter::Create((kDir / "save.brx").c_str());
+        ASSERT_NE(pkWriter, nullptr);
+        kCase.fnWrite(*pkWriter);
+        EXPECT_EQ(pkWriter->Close(), kCase.bWritten);
+        const std::string kSaved = kDir.ReadFile("save.brx");
+        if (!kCase.bWritten) {
+            EXPECT_EQ(kSaved, "previous save");
+            continue;
+        }
+        CallLog kLog;
+        char acError[256] = {};
+        EXPECT_EQ(BrBrxReader::ReadBuffer(kLog, kSaved.data(), kSaved.size(), acError), BrBrxResult::Read) << acError;
+        EXPECT_FALSE(kLog.m_kLines.empty());
+    }
 }
 
 TEST(BrBrxWriter, ASaveNeverWritesThroughALinkPlantedAtItsTemporaryName) {
