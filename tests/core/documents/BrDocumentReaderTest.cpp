@@ -12,9 +12,11 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1075,6 +1077,41 @@ TEST_F(DocumentReaderTest, AStopRequestEndsTheReadAndOpenElementsAreReleasedWith
     // Read checks that every schema node of the open elements went back.
     Read(m_kDir / "stop.brx", m_kRoot);
     EXPECT_EQ(m_kLog, (Log{"R.DeclareSchema()", "R.CreateChild(Header)", "Header.DeclareSchema()"}));
+}
+
+// Binary paths hold 255 characters: a path of that length reads its twin, a longer one reads as
+// the dummy document even though its twin is there.
+TEST_F(DocumentReaderTest, BinaryPathsOfUpTo255CharactersAreReadAndLongerOnesReadAsTheDummy) {
+    const std::size_t uiFolderLength = (m_kDir / "x").size() - 1;
+    for (const std::size_t uiLength : {std::size_t{255}, std::size_t{256}}) {
+        SCOPED_TRACE(uiLength);
+        const std::string kStem(uiLength - uiFolderLength - 4, static_cast<char>('a' + uiLength % 26));
+        WriteBrx(kStem + ".brx", [](BrArchiveWriter& kWriter) {
+            kWriter.BeginElement("FromBrx");
+            kWriter.EndElement("FromBrx");
+        });
+        const std::string kPath = m_kDir / (kStem + ".xml");
+        ASSERT_EQ(kPath.size(), uiLength);
+        m_kLog.clear();
+        Read(kPath, m_kRoot);
+        ASSERT_EQ(m_kLog.size(), 3u);
+        EXPECT_EQ(m_kLog[1], uiLength <= 255 ? "R.OnElementEnd(FromBrx)" : "R.OnElementEnd(Dummy)");
+    }
+}
+
+// A path shorter than an extension has none, and nothing before it is looked at.
+TEST_F(DocumentReaderTest, APathShorterThanAnExtensionIsReadAsItIs) {
+    for (const char* pcShort : {"", "a", "ab", "abc"}) {
+        SCOPED_TRACE(pcShort);
+        // On the heap at its exact size, so that a look before its start is caught.
+        const std::size_t uiBytes = std::strlen(pcShort) + 1;
+        const auto pcPath = std::make_unique<char[]>(uiBytes);
+        std::memcpy(pcPath.get(), pcShort, uiBytes);
+        m_kLog.clear();
+        { BrDocumentReader kReader(pcPath.get(), &m_kRoot); }
+        ASSERT_EQ(m_kLog.size(), 3u);
+        EXPECT_EQ(m_kLog[1], "R.OnElementEnd(Dummy)");
+    }
 }
 
 TEST_F(DocumentReaderTest, OverlongElementNamesArePassedOver) {
