@@ -399,9 +399,13 @@ TEST_F(SerialiserTest, IdentitiesReadFromEveryFormOfTheValue) {
         {BrVariant(1, 2, "0x0000001A"), 26},
         {BrVariant(1, 2, u"0xFFFFFFFF"), 0xFFFFFFFFu},
         {BrVariant(1, 2, "0x100000000"), 0},
+        {BrVariant(1, 2, "0x100000001"), 0},
+        {BrVariant(1, 2, "0xff"), 255},
+        {BrVariant(1, 2, "0X1a"), 26},
         {BrVariant(1, 2, "12"), 0},
         {BrVariant(1, 2, "0x"), 0},
         {BrVariant(static_cast<std::uint64_t>(1ull << 33)), 0},
+        {BrVariant(static_cast<std::uint64_t>((1ull << 32) + 5)), 0},
         {BrVariant(1.5f), 0},
     };
     for (const auto& kCase : akCases) {
