@@ -43,7 +43,7 @@ TEST_F(BrXmlWriterTest, WritesTheDocumentedExampleOfAnElementWithAnAttributeAndT
 }
 
 TEST_F(BrXmlWriterTest, WritesFloatsAndDoublesThatReadBackTheSame) {
-    const float afFloats[] = {1.2345678f, 16777215.0f, 0.1f, 3.4028235e38f};
+    const float afFloats[] = {1.2345678f, 16777215.0f, 0.1f, 3.4028235e38f, 0.0101622315f};
     const double adDoubles[] = {0.1, 1.0 / 3.0, 123456789.0, 2.5e-300};
     BrArchiveWriter* pkWriter = Open();
     pkWriter->BeginElement("N");
@@ -166,6 +166,20 @@ TEST_F(BrXmlWriterTest, WhatItWritesReadsBackToTheSameValues) {
               (std::vector<std::string>{"<Root Value=WideText:" + kAwkwardUtf8 + " Big=WideText:4294967297>",
                                         "text \n\t", "<Child>", "text \n\t\ta < b && c > \"d\"\n\t", "</>", "text \n",
                                         "</>"}));
+}
+
+// A document several times the writer's buffer goes out whole, each full buffer in its turn.
+TEST_F(BrXmlWriterTest, WritesADocumentLargerThanItsBufferWhole) {
+    const std::string kLong(40000, 'x');
+    BrArchiveWriter* pkWriter = Open();
+    pkWriter->BeginElement("Root");
+    pkWriter->WriteText(kLong.c_str());
+    pkWriter->EndElement("Root");
+    ASSERT_TRUE(pkWriter->Close());
+
+    test_support::DocumentEventLog kLog;
+    EXPECT_EQ(BrXmlReader::Read(kLog, Path().c_str()), BrXmlResult::Read);
+    EXPECT_EQ(kLog.m_kLines, (std::vector<std::string>{"<Root>", "text \n\t" + kLong + "\n", "</>"}));
 }
 
 TEST_F(BrXmlWriterTest, AWriterThatCannotOpenItsFileWritesNothingAndKeepsTheOldFile) {
