@@ -64,6 +64,7 @@ TEST(BrCsvReader, ReadsTheTableOfCases) {
         {"blanks are part of the value", "a,b\n  x , y\n", {"a=Text:  x  b=Text: y"}},
         {"an unbalanced quote runs to the line end", "a,b\n\"x,y\n1,2\n", {"a=Text:\"x,y b=Empty", "a=Text:1 b=Text:2"}},
         {"a tab ends even a quoted field", "a,b\n\"x\ty\"\n", {"a=Text:\"x b=Text:y\""}},
+        {"a lone quote is kept as itself", "a,b\nx\t\"\n", {"a=Text:x b=Text:\""}},
         {"a lone CR ends its line", "a,b\r1,2\r", {"a=Text:1 b=Text:2"}},
         {"blank lines before the header do not cut the columns", "\n,,\nIdent,Data\nA,x\n", {"Ident=Text:A Data=Text:x"}},
         {"a line of tabs before the header is blank too", "\t\t\nIdent,Data\nA,x\n", {"Ident=Text:A Data=Text:x"}},
