@@ -59,17 +59,25 @@ TEST_F(NiCullerTest, PlanesFaceIntoTheVolume) {
     NiPlaneEq akPlanes[NiCuller::MAX_PLANES];
     NiCuller::ComputePlanes(*m_spCamera, akPlanes);
     const NiVec3 kInside(5, 0, 0);
-    for (const NiPlaneEq& kPlane : akPlanes) EXPECT_GT(kPlane.Distance(kInside), 0.0f);
+    // Unit normals, so that distances compare with bound radii.
+    for (const NiPlaneEq& kPlane : akPlanes) {
+        EXPECT_GT(kPlane.Distance(kInside), 0.0f);
+        EXPECT_NEAR(kPlane.m_kNormal.Length(), 1.0f, 1e-6f);
+    }
     EXPECT_FLOAT_EQ(akPlanes[NiCuller::NEAR_PLANE].Distance(NiVec3(1, 0, 0)), 0.0f);
     EXPECT_FLOAT_EQ(akPlanes[NiCuller::FAR_PLANE].Distance(NiVec3(10, 3, 0)), 0.0f);
     EXPECT_NEAR(akPlanes[NiCuller::RIGHT_PLANE].Distance(NiVec3(4, 0, 2)), 0.0f, 1e-6f);
     EXPECT_NEAR(akPlanes[NiCuller::TOP_PLANE].Distance(NiVec3(4, 2, 0)), 0.0f, 1e-6f);
+    EXPECT_NEAR(akPlanes[NiCuller::LEFT_PLANE].Distance(NiVec3(4, 0, -2)), 0.0f, 1e-6f);
+    EXPECT_NEAR(akPlanes[NiCuller::BOTTOM_PLANE].Distance(NiVec3(4, -2, 0)), 0.0f, 1e-6f);
     EXPECT_LT(akPlanes[NiCuller::LEFT_PLANE].Distance(NiVec3(4, 0, -2.1f)), 0.0f);
     EXPECT_LT(akPlanes[NiCuller::BOTTOM_PLANE].Distance(NiVec3(4, -2.1f, 0)), 0.0f);
 
     NiCuller::ComputePlanes(NiViewVolume(-2, 2, 1, -1, 0, 10, true), m_spCamera->GetWorldTransform(), akPlanes);
     EXPECT_FLOAT_EQ(akPlanes[NiCuller::LEFT_PLANE].Distance(NiVec3(3, 0, -2)), 0.0f);
     EXPECT_FLOAT_EQ(akPlanes[NiCuller::TOP_PLANE].Distance(NiVec3(3, 0.5f, 0)), 0.5f);
+    EXPECT_FLOAT_EQ(akPlanes[NiCuller::RIGHT_PLANE].Distance(NiVec3(3, 0, 1.5f)), 0.5f);
+    EXPECT_FLOAT_EQ(akPlanes[NiCuller::BOTTOM_PLANE].Distance(NiVec3(3, -0.5f, 0)), 0.5f);
 }
 
 TEST_F(NiCullerTest, ASphereTouchingAPlaneFromOutsideIsRejectedAndOneOverlappingItKept) {
@@ -111,6 +119,32 @@ TEST_F(NiCullerTest, ASubtreeInsideAPlaneIsNotTestedAgainstItAndSiblingsGetThePa
     EXPECT_EQ(kCuller.m_kPlanesSeen[1], 0u);
     EXPECT_EQ(kCuller.m_kPlanesSeen[3], 0u);
     EXPECT_EQ(m_kSet.GetCount(), 2u);
+}
+
+TEST_F(NiCullerTest, EveryObjectIsTestedAgainstAllThePlanesItsParentLeftActive) {
+    // Inside the near plane but beyond the far one: rejected after the near test passed.
+    NiTriShape* pkBeyondFar = Ball(NiVec3(12, 0, 0), 1.0f);
+    // Wholly before the near plane x = 1, though inside every side plane.
+    NiTriShape* pkBeforeNear = Ball(NiVec3(0.5f, 0, 0), 0.3f);
+    // A group across the near plane and inside every other one: its children still face
+    // the near plane alone.
+    auto* pkAcrossNear = new NiNode();
+    NiTriShape* pkGroupBefore = Ball(NiVec3(0.8f, 0, 0), 0.1f);
+    NiTriShape* pkGroupBeyond = Ball(NiVec3(1.2f, 0, 0), 0.1f);
+    pkAcrossNear->AddChild(pkGroupBefore);
+    pkAcrossNear->AddChild(pkGroupBeyond);
+    m_spScene->AddChild(pkBeyondFar);
+    m_spScene->AddChild(pkBeforeNear);
+    m_spScene->AddChild(pkAcrossNear);
+    Refresh();
+
+    CountingCuller kCuller(&m_kSet);
+    kCuller.Cull(m_spCamera, m_spScene, nullptr);
+    ASSERT_EQ(kCuller.m_kProcessed.size(), 6u);
+    EXPECT_EQ(kCuller.m_kPlanesSeen[2], NiCuller::ALL_PLANES);
+    EXPECT_EQ(kCuller.m_kPlanesSeen[4], 1u << NiCuller::NEAR_PLANE);
+    ASSERT_EQ(m_kSet.GetCount(), 1u);
+    EXPECT_EQ(m_kSet.GetAt(0), pkGroupBeyond);
 }
 
 TEST_F(NiCullerTest, DescendantsUnculledAreAcceptedWithoutPlaneTests) {

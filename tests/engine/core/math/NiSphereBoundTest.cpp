@@ -21,6 +21,8 @@ TEST(NiSphereBound, MergeCases) {
         // Apart: the new sphere spans both.
         {{NiVec3(0, 0, 0), 1}, {NiVec3(4, 0, 0), 1}, {NiVec3(2, 0, 0), 3}},
         {{NiVec3(0, 0, 0), 1}, {NiVec3(0, 0, 6), 3}, {NiVec3(0, 0, 4), 5}},
+        // Centres a hair apart still move to the middle of the span.
+        {{NiVec3(0, 0, 0), 1}, {NiVec3(0.0625f, 0, 0), 1}, {NiVec3(0.03125f, 0, 0), 1.03125f}},
         // Equal spheres: the other is taken.
         {{NiVec3(1, 1, 1), 1}, {NiVec3(1, 1, 1), 1}, {NiVec3(1, 1, 1), 1}},
     };
@@ -40,7 +42,16 @@ TEST(NiSphereBound, FitCentersOnTheBoxAndReachesTheFarthestPoint) {
     EXPECT_EQ(kBound.m_kCenter, NiVec3(2, 0, 0));
     EXPECT_EQ(kBound.m_fRadius, 2.0f);
 
+    // The farthest point may be the first one.
+    const NiVec3 akFarFirst[] = {NiVec3(0, 0, 0), NiVec3(4, 1.5f, 0), NiVec3(1, 3, 0)};
+    kBound.Fit(akFarFirst, 3);
+    EXPECT_EQ(kBound.m_kCenter, NiVec3(2, 1.5f, 0));
+    EXPECT_EQ(kBound.m_fRadius, 2.5f);
+
     kBound.Fit(akPoints, 0);
+    EXPECT_TRUE(kBound.Equals(NiSphereBound()));
+    // No points are read, whatever the first one is.
+    kBound.Fit(akPoints + 1, 0);
     EXPECT_TRUE(kBound.Equals(NiSphereBound()));
     kBound.Set(NiVec3(1, 1, 1), 1);
     kBound.Fit(akPoints, -3);
