@@ -103,6 +103,28 @@ TEST(NiNodeTest, AChildOfBoundOneAtFourGivesTheRootThatWorldBound) {
     EXPECT_TRUE(spRoot->GetWorldBound().Equals(NiSphereBound(NiVec3(4, 0, 0), 1.0f)));
 }
 
+TEST(NiNodeTest, AnAncestorsBoundShrinksWhenAChildMovesBackIn) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    NiPointer<NiNode> spNode = new NiNode();
+    auto* pkStill = new TestLeaf(NiSphereBound(NiVec3::ZERO, 1.0f));
+    auto* pkMoving = new TestLeaf(NiSphereBound(NiVec3::ZERO, 1.0f));
+    spRoot->AddChild(spNode);
+    spNode->AddChild(pkStill);
+    spNode->AddChild(pkMoving);
+    pkMoving->SetTranslate(NiVec3(10, 0, 0));
+    spRoot->RefreshWorld(0.0f, false);
+    EXPECT_TRUE(spRoot->GetWorldBound().Equals(NiSphereBound(NiVec3(5, 0, 0), 6.0f)));
+
+    pkMoving->SetTranslate(NiVec3(2, 0, 0));
+    pkMoving->RefreshWorld(0.0f, false);
+    EXPECT_TRUE(spNode->GetWorldBound().Equals(NiSphereBound(NiVec3(1, 0, 0), 2.0f)));
+    EXPECT_TRUE(spRoot->GetWorldBound().Equals(NiSphereBound(NiVec3(1, 0, 0), 2.0f)));
+
+    pkMoving->SetTranslate(NiVec3(-2, 0, 0));
+    spRoot->RefreshWorld(0.0f, false);
+    EXPECT_TRUE(spRoot->GetWorldBound().Equals(NiSphereBound(NiVec3(-1, 0, 0), 2.0f)));
+}
+
 TEST(NiNodeTest, ChildrenWithoutBoundsLeaveTheNodeWithoutOne) {
     NiPointer<NiNode> spNode = new NiNode();
     spNode->AddChild(new TestLeaf(NiSphereBound(NiVec3(7, 7, 7), 0.0f)));
@@ -160,6 +182,17 @@ TEST(NiNodeTest, ANodeMovedByItsOwnControllerIsRigidInsideButNotForItsParent) {
     EXPECT_EQ(pkLeaf->GetFlags() & 0x1E, 0x16);
     EXPECT_TRUE(bSelective);
     EXPECT_FALSE(bRigid);
+}
+
+TEST(NiNodeTest, TheCapturedModelBoundIsInTheNodesOwnFrame) {
+    NiPointer<NiNode> spNode = new NiNode();
+    spNode->AddChild(new TestLeaf(NiSphereBound(NiVec3(1, 0, 0), 1.0f)));
+    spNode->SetTranslate(NiVec3(0, 0, 5));
+    spNode->SetScale(2.0f);
+    spNode->RefreshWorld(0.0f, false);
+    ASSERT_TRUE(spNode->GetWorldBound().Equals(NiSphereBound(NiVec3(2, 0, 5), 2.0f)));
+    spNode->CaptureModelBound();
+    EXPECT_TRUE(spNode->GetModelBound().Equals(NiSphereBound(NiVec3(1, 0, 0), 1.0f)));
 }
 
 TEST(NiNodeTest, TheRigidUpdateCarriesTheCapturedBoundAndSkipsStillChildren) {
