@@ -209,6 +209,23 @@ TEST_F(NiVolumeIntersection, ACapsuleReachesAHalfSpaceWithEitherEndOfItsSegment)
     }
 }
 
+TEST_F(NiVolumeIntersection, AHalfSpaceReachesATriangleByWhicheverCornerLiesDeepest) {
+    // Solid y >= 0; one corner at a time lies nearer to it than the other two.
+    NiHalfSpaceVolume kFloor(kRest, NiVec3(0, 1, 0));
+    const NiVec3 kUp(0, 1, 0);
+    for (int k = 0; k < 3; ++k) {
+        NiVec3 akCorner[3] = {NiVec3(-1, -1, 0), NiVec3(1, -1, 0), NiVec3(0, -1, 1)};
+        akCorner[k].y = 0.0f;
+        EXPECT_TRUE(NiCollisionVolume::TestTriangle(0.0f, kFloor, kRest, akCorner[0], akCorner[1], akCorner[2], kRest))
+            << k;
+        akCorner[k].y = -0.5f;
+        EXPECT_TRUE(NiCollisionVolume::TestTriangle(0.5f, kFloor, kRest, akCorner[0], akCorner[1], akCorner[2], kUp))
+            << k;
+        EXPECT_FALSE(NiCollisionVolume::TestTriangle(0.4f, kFloor, kRest, akCorner[0], akCorner[1], akCorner[2], kUp))
+            << k;
+    }
+}
+
 TEST_F(NiVolumeIntersection, ATriangleBesideABoxEdgeIsSeparatedByAnEdgeAxis) {
     // In the plane z = 0, cutting the corner beyond the box's edge at x = y = 1: the
     // triangle's plane and the box's faces all overlap it.
