@@ -178,6 +178,17 @@ TEST_F(ContactTest, OverlappingSpheresWithEqualCentresGetNormalsOnlyWhenOneMoves
     EXPECT_TRUE(Near(kResting.kNormalB, NiVec3(0, 0, 0), 0.0f));
 }
 
+TEST_F(ContactTest, UnequalSpheresClosingInTouchOnTheSmallerOnesSurface) {
+    NiSphereVolume kSmall(kRest, 1.0f);
+    NiSphereVolume kLarge(NiVec3(6, 0, 0), 2.0f);
+    Contact kContact;
+    ASSERT_TRUE(Find(5.0f, kSmall, kRest, kLarge, kLeft, kContact));
+    EXPECT_FLOAT_EQ(kContact.fTime, 3.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0, 0)));
+    ASSERT_TRUE(Find(5.0f, kLarge, kLeft, kSmall, kRest, kContact));
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0, 0)));
+}
+
 TEST_F(ContactTest, OverlappingSpheresPlaceThePointByHowTheyMove) {
     NiSphereVolume kA(NiVec3(0, 0, 0), 1.0f);
     NiSphereVolume kB(NiVec3(0, 1.5f, 0), 1.0f);
@@ -212,6 +223,10 @@ TEST_F(ContactTest, ASphereFallingOntoAHalfSpaceTouchesItsPlaneAtTimeTwo) {
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 0, 0), 1e-6f));
     EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, -1, 0), 0.0f));
     EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 1, 0), 0.0f));
+    // Arriving just as the span ends still counts; a little short of it does not.
+    ASSERT_TRUE(Find(2.0f, kSphere, NiVec3(0, -1, 0), kGround, kRest, kContact));
+    EXPECT_FLOAT_EQ(kContact.fTime, 2.0f);
+    EXPECT_FALSE(Find(1.9f, kSphere, NiVec3(0, -1, 0), kGround, kRest, kContact));
 
     // Reaching the plane already: the foot of the centre on the plane.
     NiSphereVolume kSunk(NiVec3(4, 0.5f, 0), 1.0f);
