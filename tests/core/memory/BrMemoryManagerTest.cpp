@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -155,6 +156,36 @@ TEST(BrMemoryManager, DestroyingABoundAllocatorThatFoundNoPlaceGivesItsSlotsBack
     kAllocators.clear();
 }
 
+// A slot just past either bound is refused: it would overwrite the first slot of the next
+// category or the table of registered allocators behind the slots.
+TEST(BrMemoryManager, RefusesToBindASlotOutsideTheTable) {
+    Unbind kUnbind;
+    BrMemoryManager* pkManager = BrMemoryManager::Get();
+    RecordingAllocator kWitness("Witness");  // registered before the stray one, whatever ran first
+    RecordingAllocator kStray("Stray");
+    const std::uint32_t uiCount = pkManager->GetRegisteredCount();
+    std::vector<BrAllocator*> kRegistered;
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        kRegistered.push_back(pkManager->GetRegistered(i));
+    }
+    const std::uint32_t auiSlots[][2] = {{0, BrMemoryManager::kSubCount},
+                                         {BrMemoryManager::kCategoryCount - 2, BrMemoryManager::kSubCount},
+                                         {BrMemoryManager::kCategoryCount - 1, BrMemoryManager::kSubCount},
+                                         {BrMemoryManager::kCategoryCount, 0}};
+    for (const auto& auiSlot : auiSlots) {
+        pkManager->SetAllocator(auiSlot[0], auiSlot[1], &kStray);
+    }
+    for (std::uint32_t c = 0; c < BrMemoryManager::kCategoryCount; ++c) {
+        for (std::uint32_t s = 0; s < BrMemoryManager::kSubCount; ++s) {
+            EXPECT_NE(pkManager->GetAllocator(c, s), &kStray) << c << "," << s;
+        }
+    }
+    ASSERT_EQ(pkManager->GetRegisteredCount(), uiCount);
+    for (std::uint32_t i = 0; i < uiCount; ++i) {
+        EXPECT_EQ(pkManager->GetRegistered(i), kRegistered[i]) << i;
+    }
+}
+
 TEST(BrAllocZeroed, GivesZeroFilledBlocksOfTheElementSize) {
     Unbind kUnbind;
     RecordingAllocator kPool("Pool");
@@ -247,6 +278,24 @@ TEST(GlobalNew, ThrowsBadAllocWhenThePoolIsExhausted) {
     EXPECT_EQ(iThrown, 2);
     EXPECT_EQ(pvNothrow, nullptr);
     EXPECT_EQ(pvNothrowArray, nullptr);
+}
+
+// Over-aligned blocks keep their alignment, however large; one below a pointer's still
+// comes back.
+TEST(GlobalNew, GivesAlignedBlocksOfEveryRequestedAlignment) {
+    const std::size_t auiAlignments[] = {1, 2, 4, 8, 16, 64, 256, 4096};
+    for (std::size_t uiAlignment : auiAlignments) {
+        const auto eAlignment = static_cast<std::align_val_t>(uiAlignment);
+        void* pvBlock = ::operator new(100, eAlignment);
+        void* pvArray = ::operator new[](300, eAlignment, std::nothrow);
+        ASSERT_NE(pvArray, nullptr) << uiAlignment;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pvBlock) % uiAlignment, 0u) << uiAlignment;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(pvArray) % uiAlignment, 0u) << uiAlignment;
+        std::memset(pvBlock, 0, 100);
+        std::memset(pvArray, 0, 300);
+        ::operator delete(pvBlock, eAlignment);
+        ::operator delete[](pvArray, eAlignment);
+    }
 }
 
 TEST(GlobalNew, IgnoresLateFreesInsideARetiredRegion) {
