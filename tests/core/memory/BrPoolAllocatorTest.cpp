@@ -72,6 +72,27 @@ TEST_F(PoolTest, FillsFreshBlocksWithCDAndMakesFreedBlocksUnreadable) {
     m_kPool.Free(pvGuard);
 }
 
+// Growing in place fills nothing: the bytes taken from a freed neighbour still hold the
+// freed fill.
+TEST_F(PoolTest, GrowingOverAFreedNeighbourKeepsItsFreedFill) {
+    auto* pucBlock = static_cast<unsigned char*>(m_kPool.Allocate(32));
+    void* pvNeighbour = m_kPool.Allocate(32);
+    void* pvGuard = m_kPool.Allocate(16);
+    m_kPool.Free(pvNeighbour);
+    // Growing by the neighbour's size leaves too little of it to split: it is taken whole.
+    ASSERT_EQ(m_kPool.Reallocate(pucBlock, 64), pucBlock);
+    ASSERT_EQ(SizeOf(pucBlock), 32 + H + 32);
+    for (std::uint32_t i = 32 + H; i < 32 + H + 32; ++i) {
+        ASSERT_EQ(pucBlock[i], 0xFD) << i;
+    }
+    for (std::uint32_t i = 0; i < 32; ++i) {
+        ASSERT_EQ(pucBlock[i], 0xCD) << i;
+    }
+    EXPECT_TRUE(m_kPool.CheckConsistency());
+    m_kPool.Free(pucBlock);
+    m_kPool.Free(pvGuard);
+}
+
 // A remainder that cannot hold a header and a smallest payload stays with the block.
 TEST_F(PoolTest, SplitsOnlyWhenTheRemainderHoldsMoreThanAHeaderAndFourBytes) {
     void* pvHole = m_kPool.Allocate(H + 256);
@@ -226,6 +247,7 @@ TEST_F(PoolTest, SuspendedBinsPushFreedBlocksAtTheHeadAndResumingSortsThem) {
     EXPECT_TRUE(m_kPool.CheckConsistency());
     void* pvWhileSuspended = m_kPool.Allocate(100);
     EXPECT_NE(pvWhileSuspended, nullptr);
+    EXPECT_EQ(m_kPool.Allocate(64), kBlocks[6]);  // the head fits exactly: the first fit
 
     m_kPool.SetBinsSuspended(false);
     EXPECT_TRUE(m_kPool.CheckConsistency());  // sorted by size, bins rebuilt
