@@ -106,6 +106,38 @@ TEST_F(HeapTest, CopiesDifferingOnlyInLetterCaseShareTheFirstSpelling) {
     EXPECT_TRUE(m_kHeap.CheckConsistency());
 }
 
+// Wide texts share a block only where the units differ as A-Z and a-z do. A unit whose
+// bytes differ that way but that is another letter gets a block of its own, and giving that
+// block back leaves the first text interned.
+TEST_F(HeapTest, WideCopiesShareOnlyWhenTheyDifferInTheCaseOfLatinLetters) {
+    const struct {
+        char16_t acFirst[3];
+        char16_t acSecond[3];
+        bool bShared;
+    } akCases[] = {
+        {u"Ab", u"aB", true},
+        {u"\u0141x", u"\u0161x", false},
+        {u"\u4100", u"\u6100", false},
+        {u"x\u0041", u"x\u0061", true},
+    };
+    for (const auto& kCase : akCases) {
+        SCOPED_TRACE(static_cast<unsigned>(kCase.acFirst[0]));
+        void* pvFirst = m_kHeap.AllocateCopy(sizeof(kCase.acFirst), kCase.acFirst);
+        void* pvSecond = m_kHeap.AllocateCopy(sizeof(kCase.acSecond), kCase.acSecond);
+        ASSERT_NE(pvSecond, nullptr);
+        EXPECT_EQ(pvSecond == pvFirst, kCase.bShared);
+        EXPECT_EQ(std::memcmp(pvSecond, kCase.bShared ? kCase.acFirst : kCase.acSecond, sizeof(kCase.acSecond)), 0);
+        m_kHeap.FreeCopy(pvSecond);
+        void* pvAgain = m_kHeap.AllocateCopy(sizeof(kCase.acFirst), kCase.acFirst);
+        EXPECT_EQ(pvAgain, pvFirst);
+        m_kHeap.FreeCopy(pvAgain);
+        m_kHeap.FreeCopy(pvFirst);
+        EXPECT_TRUE(IsFree(pvFirst));
+        EXPECT_EQ(m_kHeap.GetSharedCopyCount(), 0u);
+        EXPECT_TRUE(m_kHeap.CheckConsistency());
+    }
+}
+
 TEST_F(HeapTest, CopyingASharedCopyRaisesItsCountWithoutALookUp) {
     void* pvCopy = m_kHeap.AllocateCopy(6, "Nurse");
     const std::uint32_t uiEntries = m_kHeap.GetSharedCopyCount();
