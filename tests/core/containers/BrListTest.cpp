@@ -72,6 +72,12 @@ TEST(BrBitArray, PacksElementsFromTheTopBitAcrossWordBoundaries) {
     EXPECT_EQ(kBits.Get(6), 0u);
     EXPECT_EQ(kBits.Get(5), 0x1Fu);
     EXPECT_EQ(kBits.Get(12), 0u);  // past the end
+    kBits.Set(5, 0);
+    kBits.Set(7, 0);
+    kBits.Set(6, 0xFFFFFFFF);  // the bits above the low five reach neither neighbour
+    EXPECT_EQ(kBits.Get(6), 0x1Fu);
+    EXPECT_EQ(kBits.Get(5), 0u);
+    EXPECT_EQ(kBits.Get(7), 0u);
     kBits.Clear();
     EXPECT_EQ(kBits.Get(5), 0u);
 }
