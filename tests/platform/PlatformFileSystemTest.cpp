@@ -1,13 +1,12 @@
 #include "platform/PlatformFile.h"
 #include "platform/PlatformFileSystem.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -347,20 +346,16 @@ TEST(File, AFolderIsNoFileToOpenOrRead) {
 TEST(File, ANamedPipeIsRefusedForReadingWithoutWaitingForAWriter) {
     TempDirectory temp;
     ASSERT_EQ(mkfifo((temp / "settings.ini").c_str(), 0644), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(5);
+    const std::optional<int> exitCode = test_support::ExitCodeInChild(5, [&] {
         std::string bytes;
         bool refused = !platform::File::ReadAll(temp / "SETTINGS.INI", bytes);
         for (const char* mode : {"rb", "r", "r+b"}) {
             refused = refused && platform::File::Open(temp / "settings.ini", mode) == nullptr;
         }
-        _exit(refused ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the open waited for a writer";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return refused ? 0 : 1;
+    });
+    ASSERT_TRUE(exitCode) << "the open waited for a writer";
+    EXPECT_EQ(*exitCode, 0);
 }
 
 }  // namespace

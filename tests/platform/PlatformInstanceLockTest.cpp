@@ -1,5 +1,6 @@
 #include "platform/PlatformInstanceLock.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDirectory.h"
 
@@ -24,15 +25,12 @@ constexpr const char* kGameLock = "BrindleCaremont47529914";
 // What another copy of the program gets when it asks for the lock; nothing when it did not
 // end by itself (an alarm ends one that waits).
 std::optional<InstanceLockResult> AcquireInAnotherProcess(std::string_view name) {
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(10);
+    const std::optional<int> exitCode = test_support::ExitCodeInChild(10, [&] {
         InstanceLock lock;
-        _exit(static_cast<int>(lock.Acquire(name)));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return std::nullopt;
-    return static_cast<InstanceLockResult>(WEXITSTATUS(status));
+        return static_cast<int>(lock.Acquire(name));
+    });
+    if (!exitCode) return std::nullopt;
+    return static_cast<InstanceLockResult>(*exitCode);
 }
 
 class InstanceLocks : public ::testing::Test {

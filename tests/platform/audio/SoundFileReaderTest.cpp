@@ -1,12 +1,11 @@
 #include "platform/audio/SoundFileReader.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -131,15 +130,12 @@ TEST(SoundFileReader, ReadsLongFloatingPointFilesWholeInOneCall) {
 // What Open gives in a child that an alarm ends if the open waits; nothing when it did not
 // end by itself.
 std::optional<AudioResult> OpenInChild(const std::string& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(5);
+    const std::optional<int> exitCode = test_support::ExitCodeInChild(5, [&] {
         SoundFileReader reader;
-        _exit(static_cast<int>(reader.Open(path)));
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return std::nullopt;
-    return static_cast<AudioResult>(WEXITSTATUS(status));
+        return static_cast<int>(reader.Open(path));
+    });
+    if (!exitCode) return std::nullopt;
+    return static_cast<AudioResult>(*exitCode);
 }
 
 // Opening a named pipe for reading waits for a writer, for ever when none comes.

@@ -1,6 +1,7 @@
 #include "platform/video/VideoFile.h"
 
 #include "platform/audio/al/OpenAlAudioSystem.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SoundFileWriter.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/VideoClipWriter.h"
@@ -8,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -372,15 +371,10 @@ TEST(VideoFile, FilesThatAreNotVideosFailToOpen) {
 TEST(VideoFile, ANamedPipeIsRefusedAtOnce) {
     TempDirectory temp;
     ASSERT_EQ(mkfifo((temp / "intro.bik").c_str(), 0644), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(5);
-        _exit(VideoFile::Open(temp / "intro.bik", platform::VideoOpenFlags::Normal) ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the open waited for a writer";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<int> exitCode = test_support::ExitCodeInChild(
+        5, [&] { return VideoFile::Open(temp / "intro.bik", platform::VideoOpenFlags::Normal) ? 1 : 0; });
+    ASSERT_TRUE(exitCode) << "the open waited for a writer";
+    EXPECT_EQ(*exitCode, 0);
 }
 
 // The audio layer mixing into memory, with the level of each video frame's worth of mix.
