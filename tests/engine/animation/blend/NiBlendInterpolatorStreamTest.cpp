@@ -411,9 +411,12 @@ TEST_F(NiBlendInterpolatorStreamTest, EveryKindSurvivesARoundTripAndAClone) {
         EXPECT_NE(spClone->GetInterpolator(0), spBlend->GetInterpolator(0));
         EXPECT_EQ(spClone->GetTime(1), 0.0f);
 
-        // A single entry's interpolator in the copy is the copy's own.
+        // A single entry's interpolator in the copy is the copy's own; its time goes along.
+        spBlend->SetTime(1, 0.75f);
         spBlend->RemoveBlendItem(0);
         const NiPointer<NiBlendInterpolator> spSingleClone = static_cast<NiBlendInterpolator*>(spBlend->Duplicate());
+        EXPECT_EQ(spSingleClone->GetSingleTime(), 0.75f);
+        EXPECT_TRUE(spBlend->EqualsObject(spSingleClone));
         ASSERT_NE(spSingleClone->GetSingleInterpolator(), nullptr);
         EXPECT_EQ(spSingleClone->GetSingleInterpolator(), spSingleClone->GetInterpolator(1));
         EXPECT_NE(spSingleClone->GetSingleInterpolator(), spBlend->GetSingleInterpolator());

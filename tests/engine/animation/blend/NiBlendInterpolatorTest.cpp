@@ -62,6 +62,10 @@ TEST(NiBlendInterpolatorWeights, NormaliseByPriorityEaseThresholdAndHighestWeigh
         {"higher priority second fully in", {{0, 9.0f, 1.0f}, {5, 0.1f, 1.0f}}, 0.0f, false, {0.0f, 1.0f}},
         {"both weights zero", {{0, 0.0f, 1.0f}, {0, 0.0f, 1.0f}}, 0.0f, true, {0.0f, 0.0f}},
         {"two-entry threshold", {{0, 0.2f, 1.0f}, {0, 0.8f, 1.0f}}, 0.3f, false, {0.0f, 1.0f}},
+        {"two-entry threshold drops the second", {{0, 0.8f, 1.0f}, {0, 0.2f, 1.0f}}, 0.3f, false, {1.0f, 0.0f}},
+        {"two-entry threshold keeps a weight equal to it", {{0, 1.0f, 1.0f}, {0, 3.0f, 1.0f}}, 0.25f, false,
+         {0.25f, 0.75f}},
+        {"two-entry threshold dropping both", {{0, 1.0f, 1.0f}, {0, 1.0f, 1.0f}}, 0.6f, false, {0.0f, 0.0f}},
         {"two-entry only highest, tie", {{0, 0.5f, 1.0f}, {0, 0.5f, 1.0f}}, 0.0f, true, {1.0f, 0.0f}},
         {"two-entry only highest", {{0, 0.4f, 1.0f}, {0, 0.6f, 1.0f}}, 0.0f, true, {0.0f, 1.0f}},
         {"third priority ignored", {{3, 1.0f, 1.0f}, {3, 1.0f, 1.0f}, {1, 1.0f, 1.0f}}, 0.0f, false,
@@ -72,6 +76,10 @@ TEST(NiBlendInterpolatorWeights, NormaliseByPriorityEaseThresholdAndHighestWeigh
          0.0f, false, {0.25f, 0.25f, 0.5f}},
         {"threshold renormalises the rest", {{0, 1.0f, 1.0f}, {0, 1.0f, 1.0f}, {0, 8.0f, 1.0f}}, 0.15f, false,
          {0.0f, 0.0f, 1.0f}},
+        {"threshold keeps weights equal to it", {{0, 1.0f, 1.0f}, {0, 1.0f, 1.0f}, {0, 2.0f, 1.0f}}, 0.25f, false,
+         {0.25f, 0.25f, 0.5f}},
+        {"the most eased-in top entry sets the top share", {{3, 1.0f, 1.0f}, {3, 1.0f, 0.5f}, {1, 1.0f, 1.0f}},
+         0.0f, false, {2.0f / 3.0f, 1.0f / 3.0f, 0.0f}},
         {"only highest takes the first largest", {{0, 1.0f, 1.0f}, {0, 3.0f, 1.0f}, {0, 3.0f, 1.0f}}, 0.0f, true,
          {0.0f, 1.0f, 0.0f}},
         {"nothing weighted", {{0, 0.0f, 1.0f}, {0, 0.0f, 1.0f}, {0, 0.0f, 1.0f}}, 0.0f, false, {0.0f, 0.0f, 0.0f}},
@@ -117,6 +125,72 @@ TEST(NiBlendInterpolatorWeights, ChangedWeightsAndEaseRenormaliseButEqualOnesDoN
     EXPECT_TRUE(spBlend->AreWeightsDirty());
     EXPECT_EQ(spBlend->GetEaseSpinner(0), 0.25f);
     EXPECT_EQ(spBlend->GetWeight(0), 1.0f);
+}
+
+TEST(NiBlendInterpolatorWeights, ChangingTheOptionsRenormalises) {
+    NiPointer<NiBlendFloatInterpolator> spBlend = FloatBlend({{0, 1.0f, 1.0f}, {0, 3.0f, 1.0f}});
+    struct Step {
+        const char* pcName;
+        void (*pfChange)(NiBlendInterpolator& kBlend);
+        float fFirst;
+        float fSecond;
+    };
+    const Step kSteps[] = {
+        {"only highest on", [](NiBlendInterpolator& kBlend) { kBlend.SetOnlyUseHighestWeight(true); }, 0.0f, 1.0f},
+        {"only highest off", [](NiBlendInterpolator& kBlend) { kBlend.SetOnlyUseHighestWeight(false); }, 0.25f, 0.75f},
+        {"threshold above the first", [](NiBlendInterpolator& kBlend) { kBlend.SetWeightThreshold(0.3f); }, 0.0f, 1.0f},
+        {"threshold off", [](NiBlendInterpolator& kBlend) { kBlend.SetWeightThreshold(0.0f); }, 0.25f, 0.75f},
+    };
+    spBlend->ComputeNormalizedWeights();
+    for (const Step& kStep : kSteps) {
+        SCOPED_TRACE(kStep.pcName);
+        kStep.pfChange(*spBlend);
+        EXPECT_TRUE(spBlend->AreWeightsDirty());
+        spBlend->ComputeNormalizedWeights();
+        EXPECT_FLOAT_EQ(spBlend->GetNormalizedWeight(0), kStep.fFirst);
+        EXPECT_FLOAT_EQ(spBlend->GetNormalizedWeight(1), kStep.fSecond);
+    }
+}
+
+TEST(NiBlendInterpolatorWeights, TheHighestWeightedEntryIsTheFirstLargestAboveZero) {
+    NiPointer<NiBlendFloatInterpolator> spTied = FloatBlend({{0, 1.0f, 1.0f}, {0, 3.0f, 1.0f}, {0, 3.0f, 1.0f}});
+    spTied->ComputeNormalizedWeights();
+    EXPECT_EQ(spTied->GetHighestWeightedIndex(), 1);
+
+    NiPointer<NiBlendFloatInterpolator> spUnweighted = FloatBlend({{0, 0.0f, 1.0f}, {0, 0.0f, 1.0f}});
+    spUnweighted->ComputeNormalizedWeights();
+    EXPECT_EQ(spUnweighted->GetHighestWeightedIndex(), NONE);
+}
+
+// Priorities follow the entries present: an entry pushed below the two highest priorities
+// loses its weight, and removing the last entry of the second priority lets a lower one
+// take its place.
+TEST(NiBlendInterpolatorWeights, PrioritiesFollowEntriesComingAndGoing) {
+    NiPointer<NiBlendFloatInterpolator> spBlend = new NiBlendFloatInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(new NiFloatInterpolator(4.0f), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(new NiFloatInterpolator(4.0f), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(new NiFloatInterpolator(4.0f), 1.0f, 0, 1.0f);
+    float fValue = 0.0f;
+    ASSERT_TRUE(spBlend->ComputeFloat(0.0f, nullptr, fValue));
+    EXPECT_FLOAT_EQ(spBlend->GetNormalizedWeight(0), 1.0f / 3.0f);
+
+    // Two higher priorities arrive: the three first entries count no more.
+    spBlend->AddBlendItem(new NiFloatInterpolator(10.0f), 1.0f, 5, 0.5f);
+    spBlend->AddBlendItem(new NiFloatInterpolator(2.0f), 1.0f, 3, 1.0f);
+    ASSERT_TRUE(spBlend->ComputeFloat(0.0f, nullptr, fValue));
+    // Top share 0.5 x 0.5 against 0.5 x 1 of the second priority.
+    const float afPushedDown[] = {0.0f, 0.0f, 0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
+    for (std::uint8_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(spBlend->GetNormalizedWeight(i), afPushedDown[i]) << int{i};
+    EXPECT_FLOAT_EQ(fValue, 14.0f / 3.0f);
+
+    // The second priority leaves: the next lower one fills in while the top eases in.
+    spBlend->RemoveBlendItem(4);
+    EXPECT_EQ(spBlend->GetTopPriority(), 5);
+    EXPECT_EQ(spBlend->GetSecondPriority(), 0);
+    ASSERT_TRUE(spBlend->ComputeFloat(0.0f, nullptr, fValue));
+    const float afFilledIn[] = {2.0f / 7.0f, 2.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f};
+    for (std::uint8_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(spBlend->GetNormalizedWeight(i), afFilledIn[i]) << int{i};
+    EXPECT_FLOAT_EQ(fValue, 34.0f / 7.0f);
 }
 
 TEST(NiBlendInterpolatorSlots, GrowByTwoWhenFullAndNeverPast255) {
