@@ -144,6 +144,7 @@ TEST(NiControllerSequenceTest, ScaledTimeCyclesOrClampsOverTheKeyRange) {
         {NiControllerSequence::LOOP, 0.0f, 2.0f, 1.0f, -0.5f, 1.5f},
         {NiControllerSequence::LOOP, 1.0f, 1.0f, 1.0f, 7.0f, 1.0f},
         {NiControllerSequence::LOOP, 0.0f, 2.0f, 2.0f, 1.5f, 1.0f},
+        {NiControllerSequence::LOOP, 1.0f, 3.0f, 1.0f, 3.5f, 1.5f},
         {NiControllerSequence::CLAMP, 0.0f, 2.0f, 1.0f, 2.5f, 2.0f},
         {NiControllerSequence::CLAMP, 1.0f, 2.0f, 1.0f, 0.5f, 1.0f},
     };
@@ -274,6 +275,7 @@ TEST(NiControllerSequenceTest, TimeSyncIsRefusedForRingsAndUnmatchedMorphKeys) {
         {"morph key missing there", spKeys, TextKeys({{0.0f, "morph:a"}}), false},
         {"letter case differs", spKeys, TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:b"}}), false},
         {"no morph keys", TextKeys({{0.0f, "start"}}), TextKeys({{0.0f, "start"}}), false},
+        {"keys without the colon", TextKeys({{0.0f, "morphA"}}), TextKeys({{0.0f, "morphA"}}), false},
         {"no text keys there", spKeys, nullptr, false},
     };
     for (const Case& kCase : kCases) {
@@ -301,6 +303,37 @@ TEST(NiControllerSequenceTest, MorphTimeMapsPosesBetweenSequencesOfDifferentLeng
     for (const Case& kCase : kCases) {
         SCOPED_TRACE(kCase.fSource);
         EXPECT_FLOAT_EQ(spTarget->MapMorphTime(spSource, kCase.fSource), kCase.fExpected);
+    }
+
+    // Sources over [0, 2] and targets over [0, 4] with other keys: the span round the pose,
+    // mapped into the target's keys and folded back into its range.
+    struct KeyCase {
+        const char* pcWhat;
+        NiPointer<NiTextKeyExtraData> spSourceKeys;
+        NiPointer<NiTextKeyExtraData> spTargetKeys;
+        float fSource, fExpected;
+    };
+    const KeyCase kKeyCases[] = {
+        {"target keys in the other order", TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}),
+         TextKeys({{1.0f, "morph:B"}, {3.0f, "morph:A"}}), 0.25f, 3.5f},
+        {"target keys in the other order, past the range", TextKeys({{0.0f, "morph:A"}, {1.0f, "morph:B"}}),
+         TextKeys({{1.0f, "morph:B"}, {3.0f, "morph:A"}}), 0.75f, 0.5f},
+        {"before the first source key, from the last one a cycle earlier",
+         TextKeys({{0.5f, "morph:A"}, {1.0f, "morph:B"}}), TextKeys({{0.0f, "morph:A"}, {3.0f, "morph:B"}}), 0.25f,
+         3.0f + 5.0f / 6.0f},
+        {"one key on both sides, below the range", TextKeys({{0.5f, "morph:A"}}), TextKeys({{0.5f, "morph:A"}}),
+         0.0f, 3.5f},
+        {"one key on both sides, wrapped", TextKeys({{0.5f, "morph:A"}}), TextKeys({{0.5f, "morph:A"}}), 1.0f, 1.5f},
+    };
+    for (const KeyCase& kCase : kKeyCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiPointer<NiControllerSequence> spFrom = new NiControllerSequence("from");
+        spFrom->SetTextKeys(kCase.spSourceKeys);
+        spFrom->SetKeyRange(0.0f, 2.0f);
+        NiPointer<NiControllerSequence> spTo = new NiControllerSequence("to");
+        spTo->SetTextKeys(kCase.spTargetKeys);
+        spTo->SetKeyRange(0.0f, 4.0f);
+        EXPECT_FLOAT_EQ(spTo->MapMorphTime(spFrom, kCase.fSource), kCase.fExpected);
     }
 
     // Two morph keys at one time: no interval to divide, the fraction is 0.
