@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,9 @@ TEST(BrStringKey, HashesTextWithTheDocumentedFunction) {
         EXPECT_EQ(BrStringKey::BorrowedText(pcText).HashValue(), Reference(pcText)) << uiSkip;
     }
     EXPECT_EQ(BrStringKey::BorrowedText("").HashValue(), (0x11B049u ^ ((0x11B049u << 5) + (0x11B049u >> 2))) & 0x7FFFFFFF);
+    for (std::uint32_t uiBuckets : {15u, 31u, 255u, 256u}) {
+        EXPECT_EQ(BrStringKey::BorrowedText("Patient").Hash(uiBuckets), Reference("Patient") % uiBuckets) << uiBuckets;
+    }
     EXPECT_EQ(BrStringKey::Integer(1000).Hash(31), 1000u % 31);
     int iObject = 0;
     EXPECT_EQ(BrStringKey::Pointer(&iObject).HashValue(),
@@ -116,6 +121,78 @@ TEST(BrStringKey, PointerAndIntegerKeysReadOnlyTheirOwnValue) {
     EXPECT_EQ(kInteger.GetInteger(), 0xCAFEu);
     EXPECT_EQ(BrStringKey().GetPointer(), nullptr);
     EXPECT_EQ(BrStringKey().GetInteger(), 0u);
+}
+
+TEST(BrStringKey, KeysMatchOnlyTheSameKindAndEveryByteOfTheirValue) {
+    int aiObjects[2] = {};
+    const char acAb[] = "ab";
+    const char acAc[] = "ac";
+    const struct {
+        const char* pcCase;
+        BrStringKey kA;
+        BrStringKey kB;
+        bool bMatch;
+    } akCases[] = {
+        {"same pointer", BrStringKey::Pointer(&aiObjects[0]), BrStringKey::Pointer(&aiObjects[0]), true},
+        {"other pointer", BrStringKey::Pointer(&aiObjects[0]), BrStringKey::Pointer(&aiObjects[1]), false},
+        // Pointers are compared whole, not by their low 32 bits.
+        {"pointers apart above bit 31", BrStringKey::Pointer(reinterpret_cast<const void*>(std::uintptr_t{0x10})),
+         BrStringKey::Pointer(reinterpret_cast<const void*>(std::uintptr_t{0x100000010})), false},
+        {"integer 0 and null pointer", BrStringKey::Integer(0), BrStringKey::Pointer(nullptr), false},
+        {"pointer and text over its bytes", BrStringKey::Pointer(acAb), BrStringKey::Borrowed(acAb, 0), false},
+        {"text and pointer over its bytes", BrStringKey::Borrowed(acAb, 0), BrStringKey::Pointer(acAb), false},
+        // Raw blocks are compared up to their last byte.
+        {"blocks differing in the last byte", BrStringKey::Borrowed(acAb, 2), BrStringKey::Borrowed(acAc, 2), false},
+        {"keys of no kind", BrStringKey(), BrStringKey(), false},
+    };
+    for (const auto& kCase : akCases) {
+        EXPECT_EQ(kCase.kA.Matches(kCase.kB), kCase.bMatch) << kCase.pcCase;
+    }
+    EXPECT_EQ(BrStringKey().HashValue(), 0u);
+}
+
+TEST(BrStringKey, CopiesFromOneSharingAllocatorMatchOnlyWhenTheyAreOneBlock) {
+    auto pucBytes = std::make_unique<unsigned char[]>(16 * 1024);
+    BrHeapAllocator kHeap(pucBytes.get() + 16, 16 * 1024 - 16, "Shared");
+    BrMemoryManager::Get()->SetAllocator(8, 61, &kHeap);
+    BrStringKey kDoctor(8, 61, "Doctor");
+    BrStringKey kNurse(8, 61, "Nurse!");
+    // Against a borrowed text a shared copy compares its bytes as any text key does.
+    EXPECT_TRUE(kDoctor.Matches(BrStringKey::BorrowedText("DOCTOR")));
+    EXPECT_TRUE(BrStringKey::BorrowedText("doctor").Matches(kDoctor));
+    // Equal contents would have been one block, so two blocks never match, whatever bytes
+    // they hold now.
+    char* pcNurse = const_cast<char*>(kNurse.GetText());
+    std::memcpy(pcNurse, "DOCTOR", 7);
+    EXPECT_FALSE(kDoctor.Matches(kNurse));
+    EXPECT_FALSE(kNurse.Matches(kDoctor));
+    std::memcpy(pcNurse, "Nurse!", 7);
+    kNurse.Release();
+    kDoctor.Release();
+    BrMemoryManager::Get()->SetAllocator(8, 61, nullptr);
+}
+
+TEST(BrStringKey, ATextKeyWhoseCopyCouldNotBeMadeHoldsNoBytes) {
+    unsigned char aucTiny[512];
+    BrPoolAllocator kTiny(aucTiny + 16 - (reinterpret_cast<std::uintptr_t>(aucTiny) & 15), 480, "Tiny");
+    std::vector<void*> kBlocks;
+    while (void* pvBlock = kTiny.Allocate(16)) {
+        kBlocks.push_back(pvBlock);
+    }
+    BrMemoryManager::Get()->SetAllocator(8, 62, &kTiny);
+    BrStringKey kKey(8, 62, "Doctor");
+    EXPECT_EQ(kKey.GetKind(), BrStringKey::kText);
+    EXPECT_EQ(kKey.GetText(), nullptr);
+    EXPECT_EQ(kKey.GetLength(), 0u);
+    EXPECT_EQ(kKey.GetAllocator(), nullptr);
+    EXPECT_EQ(kKey.HashValue(), BrStringKey::Borrowed(nullptr, 0).HashValue());
+    EXPECT_TRUE(kKey.Matches(BrStringKey::Borrowed(nullptr, 0)));
+    EXPECT_FALSE(kKey.Matches(BrStringKey::BorrowedText("Doctor")));
+    kKey.Release();
+    BrMemoryManager::Get()->SetAllocator(8, 62, nullptr);
+    for (void* pvBlock : kBlocks) {
+        kTiny.Free(pvBlock);
+    }
 }
 
 class StringMapTest : public ::testing::Test {
