@@ -206,6 +206,25 @@ protected:
     BrPoolAllocator m_kPool{m_pucBytes.get() + 16, (1 << 20) - 16, "Scratch"};
 };
 
+// The values of a map of integer keys in iteration order, checking on the way that the
+// cursor stands on each value's own key and that the walk ends on the caller's end marker.
+std::vector<std::uint32_t> IterationOrder(BrStringMap<std::uint32_t>& rkMap) {
+    std::vector<std::uint32_t> kValues;
+    std::uint32_t uiEnd = 0;
+    for (std::uint32_t* puiValue = rkMap.Begin(&uiEnd); puiValue != &uiEnd; puiValue = rkMap.Next(&uiEnd)) {
+        if (puiValue == nullptr || kValues.size() > rkMap.GetCount()) {
+            ADD_FAILURE() << "the walk did not end on the end marker";
+            break;
+        }
+        const BrStringKey* pkKey = rkMap.GetCursorKey();
+        EXPECT_TRUE(pkKey != nullptr && pkKey->GetInteger() == *puiValue) << *puiValue;
+        kValues.push_back(*puiValue);
+    }
+    EXPECT_EQ(rkMap.GetCursorKey(), nullptr);
+    EXPECT_EQ(rkMap.Next(&uiEnd), &uiEnd);
+    return kValues;
+}
+
 TEST_F(StringMapTest, KeepsTheFirstValueOfAKeyAndFindsItInAnyLetterCase) {
     BrStringMap<int> kMap(1, 2, 2, 31, -1);
     EXPECT_TRUE(kMap.Insert(BrStringKey(1, 2, "Doctor"), 1));
@@ -276,6 +295,101 @@ TEST_F(StringMapTest, IteratesEveryValueOnceInBucketOrderAndClears) {
     EXPECT_EQ(m_kPool.GetAllocationCount(), uiBeforeClear - 20);
 }
 
+TEST_F(StringMapTest, IteratesBucketByBucketNewestFirstAndAResizeReversesEachChain) {
+    BrStringMap<std::uint32_t> kMap(1, 2, 2, 7, -1);
+    EXPECT_EQ(IterationOrder(kMap), std::vector<std::uint32_t>{});
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        kMap.Insert(BrStringKey::Integer(i), i);
+    }
+    EXPECT_EQ(IterationOrder(kMap), (std::vector<std::uint32_t>{7, 0, 8, 1, 9, 2, 3, 4, 5, 6}));
+
+    // Chains 4 2 0 and 5 3 1, each pushed entry by entry onto the single new chain.
+    BrStringMap<std::uint32_t> kPairs(1, 2, 2, 2, -1);
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        kPairs.Insert(BrStringKey::Integer(i), i);
+    }
+    EXPECT_EQ(IterationOrder(kPairs), (std::vector<std::uint32_t>{4, 2, 0, 5, 3, 1}));
+    ASSERT_TRUE(kPairs.Resize(1));
+    EXPECT_EQ(IterationOrder(kPairs), (std::vector<std::uint32_t>{1, 3, 5, 0, 2, 4}));
+}
+
+TEST_F(StringMapTest, RemovingAnEntryFromTheMiddleOfAChainKeepsTheRestOfIt) {
+    BrStringMap<std::uint32_t> kMap(1, 2, 2, 1, -1);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        kMap.Insert(BrStringKey::Integer(i), i);
+    }
+    kMap.Remove(BrStringKey::Integer(2));
+    EXPECT_EQ(IterationOrder(kMap), (std::vector<std::uint32_t>{4, 3, 1, 0}));
+    for (std::uint32_t i : {0u, 1u, 3u, 4u}) {
+        ASSERT_NE(kMap.Find(BrStringKey::Integer(i)), nullptr) << i;
+        EXPECT_EQ(*kMap.Find(BrStringKey::Integer(i)), i);
+    }
+    EXPECT_EQ(kMap.GetCount(), 4u);
+}
+
+TEST_F(StringMapTest, KeysOfOneHashButOtherKindOrValueAreSeparateEntries) {
+    BrStringMap<std::uint32_t> kMap(1, 2, 2, 31, -1);
+    int aiObjects[2] = {};
+    // Hashes as 80 >> 2 = 20, as the integer 20 does.
+    const BrStringKey kPointer80 = BrStringKey::Pointer(reinterpret_cast<const void*>(std::uintptr_t{80}));
+    std::uint32_t uiEnd = 0;
+    EXPECT_TRUE(kMap.Insert(BrStringKey::Integer(20), 1));
+    EXPECT_EQ(kMap.Find(kPointer80, &uiEnd), &uiEnd);
+    EXPECT_TRUE(kMap.Insert(kPointer80, 2));
+    EXPECT_TRUE(kMap.Insert(BrStringKey::Pointer(&aiObjects[0]), 3));
+    EXPECT_TRUE(kMap.Insert(BrStringKey::Pointer(&aiObjects[1]), 4));
+    EXPECT_FALSE(kMap.Insert(BrStringKey::Pointer(&aiObjects[0]), 5));
+    const struct {
+        BrStringKey kKey;
+        std::uint32_t uiValue;
+    } akFound[] = {{BrStringKey::Integer(20), 1}, {kPointer80, 2}, {BrStringKey::Pointer(&aiObjects[0]), 3},
+                   {BrStringKey::Pointer(&aiObjects[1]), 4}};
+    for (const auto& kCase : akFound) {
+        ASSERT_NE(kMap.Find(kCase.kKey), nullptr) << kCase.uiValue;
+        EXPECT_EQ(*kMap.Find(kCase.kKey), kCase.uiValue);
+    }
+    kMap.Remove(kPointer80);
+    EXPECT_EQ(kMap.Find(kPointer80, &uiEnd), &uiEnd);
+    ASSERT_NE(kMap.Find(BrStringKey::Integer(20)), nullptr);
+    EXPECT_EQ(*kMap.Find(BrStringKey::Integer(20)), 1u);
+    EXPECT_EQ(kMap.GetCount(), 3u);
+}
+
+TEST_F(StringMapTest, KeepsItsOwnCopyOfEachKeyAndGivesEveryBlockBack) {
+    const std::uint32_t uiStart = m_kPool.GetAllocationCount();
+    {
+        BrStringMap<std::uint32_t> kMap(1, 2, 2, 3, 1);
+        BrStringKey kSource(1, 2, "Doctor");
+        ASSERT_TRUE(kMap.Insert(kSource, 0));
+        ASSERT_NE(kMap.Begin(), nullptr);
+        EXPECT_NE(kMap.GetCursorKey()->GetText(), kSource.GetText());
+        EXPECT_EQ(kMap.GetCursorKey()->GetAllocator(), &m_kPool);
+        kSource.Release();
+        // A separate copy in other letter cases from the same (not sharing) pool is the same key.
+        BrStringKey kUpper(1, 2, "DOCTOR");
+        EXPECT_FALSE(kMap.Insert(kUpper, 1));
+        kUpper.Release();
+        ASSERT_NE(kMap.Find("doctor"), nullptr);
+        EXPECT_EQ(*kMap.Find("doctor"), 0u);
+        // The bucket array, the entry and its copy of the text.
+        EXPECT_EQ(m_kPool.GetAllocationCount(), uiStart + 3);
+
+        const char* apcNames[] = {"Nurse", "Janitor", "Surgeon", "Handyman", "Receptionist"};
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            BrStringKey kKey(1, 2, apcNames[i]);
+            EXPECT_TRUE(kMap.Insert(kKey, i + 1));
+            kKey.Release();
+        }
+        // The last insertion found 5 entries present (1 < 6 / 3) and moved them to 7 chains;
+        // the old bucket array went back.
+        EXPECT_EQ(kMap.GetBucketCount(), 7u);
+        EXPECT_EQ(m_kPool.GetAllocationCount(), uiStart + 1 + 2 * 6);
+        kMap.Remove(BrStringKey::BorrowedText("JANITOR"));
+        EXPECT_EQ(m_kPool.GetAllocationCount(), uiStart + 1 + 2 * 5);
+    }
+    EXPECT_EQ(m_kPool.GetAllocationCount(), uiStart);
+}
+
 TEST_F(StringMapTest, RefusesAnEntryWhenItsAllocatorIsExhausted) {
     unsigned char aucTiny[512];
     BrPoolAllocator kTiny(aucTiny + 16 - (reinterpret_cast<std::uintptr_t>(aucTiny) & 15), 480, "Tiny");
@@ -314,6 +428,9 @@ TEST_F(StringMapTest, AMapThatGotNoBucketArrayHoldsNothingUntilItIsResized) {
     BrStringMap<int> kMap(&kTiny, &m_kPool, 255, -1);
     EXPECT_EQ(kMap.GetBucketCount(), 0u);
     EXPECT_EQ(kMap.Find("Doctor"), nullptr);
+    int iEnd = -1;
+    EXPECT_EQ(kMap.Find("Doctor", &iEnd), &iEnd);
+    EXPECT_EQ(kMap.Begin(&iEnd), &iEnd);
     EXPECT_FALSE(kMap.Insert(BrStringKey::BorrowedText("Doctor"), 1));
     kMap.Remove(BrStringKey::Integer(7));
     EXPECT_EQ(kMap.GetCount(), 0u);
