@@ -1,9 +1,11 @@
 #include "core/containers/BrBitArray.h"
 #include "core/containers/BrCountedArray.h"
 #include "core/containers/BrList.h"
+#include "core/memory/BrPoolAllocator.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -57,6 +59,30 @@ TEST(BrList, PushFrontPutsNewestFirstAndKeepsBothEndsLinked) {
     EXPECT_EQ(Values(kList), (std::vector<int>{1}));
 }
 
+TEST(BrList, ClearGivesEveryNodeBackAndTheListStartsAfresh) {
+    auto pucBytes = std::make_unique<unsigned char[]>(4096);
+    BrPoolAllocator kNodes(pucBytes.get() + 16, 4096 - 16, "Nodes");
+    int aiValues[] = {1, 2, 3, 4};
+    BrList<int> kList(&kNodes);
+    kList.PushBack(&aiValues[0]);
+    EXPECT_FALSE(kList.IsEmpty());
+    kList.PushBack(&aiValues[1]);
+    kList.PushFront(&aiValues[2]);
+    EXPECT_EQ(kNodes.GetAllocationCount(), 3u);
+    kList.Clear();
+    EXPECT_EQ(kNodes.GetAllocationCount(), 0u);
+    EXPECT_TRUE(kList.IsEmpty());
+    EXPECT_EQ(kList.GetCount(), 0u);
+    EXPECT_EQ(kList.GetFirst(), nullptr);
+    EXPECT_EQ(kList.GetLast(), nullptr);
+    kList.PushBack(&aiValues[3]);
+    EXPECT_EQ(Values(kList), (std::vector<int>{4}));
+    EXPECT_EQ(kList.GetFirst(), kList.GetLast());
+    EXPECT_EQ(kList.GetLast()->m_pkPrevious, nullptr);
+    EXPECT_EQ(kList.GetCount(), 1u);
+    EXPECT_FALSE(kList.IsEmpty());
+}
+
 TEST(BrBitArray, PacksElementsFromTheTopBitAcrossWordBoundaries) {
     BrBitArray kBits(1, 2, 5, 12);
     kBits.Set(5, 0x1F);
@@ -101,6 +127,39 @@ TEST(BrCountedArray, RemovesKeepingOrderOrByMovingTheLastValue) {
     EXPECT_EQ(kArray.GetCount(), 2u);
     kArray.RemoveValue(99);
     EXPECT_EQ(kArray.GetCount(), 2u);
+}
+
+TEST(BrCountedArray, RemovalsLeaveTheValuesInTheirStatedPlaces) {
+    const struct {
+        const char* pcCase;
+        std::vector<std::uint32_t> kStart;
+        int iRemoveAt;  // -1: remove the value instead
+        bool bKeepOrder;
+        std::uint32_t uiValue;
+        std::vector<std::uint32_t> kAfter;
+    } akCases[] = {
+        {"keep order, middle", {10, 20, 30, 40}, 1, true, 0, {10, 30, 40}},
+        {"keep order, last", {10, 20, 30, 40}, 3, true, 0, {10, 20, 30}},
+        {"last moves in, first", {10, 20, 30, 40}, 0, false, 0, {40, 20, 30}},
+        {"last moves in, last", {10, 20, 30, 40}, 3, false, 0, {10, 20, 30}},
+        {"index at the count", {10, 20, 30}, 3, true, 0, {10, 20, 30}},
+        {"index past the count", {10, 20}, 5, false, 0, {10, 20}},
+        {"first of two equal values", {7, 5, 8, 5, 9}, -1, false, 5, {7, 9, 8, 5}},
+        {"absent value", {7, 8}, -1, false, 5, {7, 8}},
+    };
+    for (const auto& kCase : akCases) {
+        BrCountedArray<5> kArray;
+        for (std::uint32_t uiValue : kCase.kStart) {
+            ASSERT_TRUE(kArray.Add(uiValue));
+        }
+        if (kCase.iRemoveAt >= 0) {
+            kArray.RemoveAt(static_cast<std::uint32_t>(kCase.iRemoveAt), kCase.bKeepOrder);
+        } else {
+            kArray.RemoveValue(kCase.uiValue);
+        }
+        EXPECT_EQ(std::vector<std::uint32_t>(kArray.m_auiValues, kArray.m_auiValues + kArray.GetCount()), kCase.kAfter)
+            << kCase.pcCase;
+    }
 }
 
 }  // namespace
