@@ -71,4 +71,11 @@ TEST(BrRadixSorterTest, RefusesMoreKeysOrWiderKeysThanItWasMadeFor) {
     EXPECT_EQ(Order(kSorter, 2), (std::vector<std::uint32_t>{1, 0}));
 }
 
+TEST(BrRadixSorterTest, ReadsKeysNarrowerThanItWasMadeForAtTheirOwnWidth) {
+    const std::uint16_t auiKeys[] = {0x0300, 0x0100, 0x0002, 0x0200, 0x0100};
+    BrRadixSorter kSorter(8, 4);
+    ASSERT_TRUE(kSorter.Sort(auiKeys, 2, 5));
+    EXPECT_EQ(Order(kSorter, 5), (std::vector<std::uint32_t>{2, 1, 4, 3, 0}));
+}
+
 }  // namespace
