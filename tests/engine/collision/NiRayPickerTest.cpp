@@ -98,12 +98,14 @@ TEST(NiRayPickerTest, TheBoundTestPassesFromInsideAndRejectsSpheresBehindOrBesid
     const Case akCases[] = {
         {NiVec3(0, 0, 9), NiVec3(0, 0, -1), true},   // inside, pointing away
         {NiVec3(0, 0, 12), NiVec3(0, 0, -1), true},  // on the surface
+        {NiVec3(0, 0, 12), NiVec3(0, 0, 1), true},   // on the surface, pointing away
         {NiVec3(0, 0, 0), NiVec3(0, 0, 1), true},
         {NiVec3(0, 0, 0), NiVec3(0, 0, -1), false},  // sphere behind the origin
         {NiVec3(0, 2, 0), NiVec3(0, 0, 1), true},    // grazing the side
         {NiVec3(0, 2.01f, 0), NiVec3(0, 0, 1), false},
         {NiVec3(5, 0, 10), NiVec3(0, 1, 0), false},  // crossing the axis beside it
         {NiVec3(0, 0, 0), NiVec3(0, 0, 100), true},  // long directions are not a problem
+        {NiVec3(0, 2.01f, 0), NiVec3(0, 0, 100), false},  // nor do they widen the sphere
     };
     for (const Case& kCase : akCases) {
         EXPECT_EQ(NiRayPicker::RayMeetsSphere(kCase.kOrigin, kCase.kDirection, kCenter, 2.0f), kCase.bMeets)
@@ -152,6 +154,27 @@ TEST(NiRayPickerTest, TheTriangleTestGivesTheRayParameterAndTheWeightsOfBAndC) {
     EXPECT_FALSE(NiRayPicker::RayMeetsTriangle(NiVec3(1, 1, 8), NiVec3(0, 0, -1), kA, kB, kC, true, fT, fU, fV));
     EXPECT_TRUE(NiRayPicker::RayMeetsTriangle(NiVec3(1, 1, 8), NiVec3(0, 0, -1), kA, kB, kC, false, fT, fU, fV));
     EXPECT_FLOAT_EQ(fT, 4.0f);
+
+    // A back face is bounded by the same edges and lies ahead as a front face does.
+    const Miss akBackMisses[] = {
+        {NiVec3(3, 3, 0), NiVec3(0, 0, 1), false},   // beyond the hypotenuse
+        {NiVec3(-1, 1, 0), NiVec3(0, 0, 1), false},  // beside edge AB
+        {NiVec3(1, -1, 0), NiVec3(0, 0, 1), false},  // beside edge AC
+        {NiVec3(1, 1, 8), NiVec3(0, 0, 1), false},   // triangle behind the origin
+    };
+    for (const Miss& kMiss : akBackMisses) {
+        EXPECT_FALSE(NiRayPicker::RayMeetsTriangle(kMiss.kOrigin, kMiss.kDirection, kA, kC, kB, kMiss.bFrontOnly,
+                                                   fT, fU, fV))
+            << kMiss.kOrigin.x << "," << kMiss.kOrigin.y << "," << kMiss.kOrigin.z;
+    }
+
+    // A ray starting on the triangle meets it at t = 0, from either side.
+    ASSERT_TRUE(NiRayPicker::RayMeetsTriangle(NiVec3(1, 2, 4), NiVec3(0, 0, 1), kA, kB, kC, true, fT, fU, fV));
+    EXPECT_EQ(fT, 0.0f);
+    ASSERT_TRUE(NiRayPicker::RayMeetsTriangle(NiVec3(1, 2, 4), NiVec3(0, 0, 1), kA, kC, kB, false, fT, fU, fV));
+    EXPECT_EQ(fT, 0.0f);
+    EXPECT_FLOAT_EQ(fU, 0.25f);
+    EXPECT_FLOAT_EQ(fV, 0.5f);
 }
 
 TEST(NiRayPickerTest, AllHitsComeOutNearestFirstBySlotExchangesThatAreNotStable) {
@@ -171,6 +194,16 @@ TEST(NiRayPickerTest, AllHitsComeOutNearestFirstBySlotExchangesThatAreNotStable)
     EXPECT_EQ(kRecords[0]->m_spObject, pkNearest);
     EXPECT_EQ(kRecords[1]->m_spObject, pkSecond);
     EXPECT_EQ(kRecords[2]->m_spObject, pkFirst);
+
+    // Two equally near hits with nothing nearer stay in the order found.
+    NiTriShape* pkEarlier = FacingTriangle(2);
+    NiTriShape* pkLater = FacingTriangle(2);
+    kPicker.m_spRoot = RootOf({pkEarlier, pkLater});
+    ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
+    const std::vector<NiRayPickHit*> kEqual = Records(kPicker);
+    ASSERT_EQ(kEqual.size(), 2u);
+    EXPECT_EQ(kEqual[0]->m_spObject, pkEarlier);
+    EXPECT_EQ(kEqual[1]->m_spObject, pkLater);
 }
 
 TEST(NiRayPickerTest, NearestOnlyKeepsTheEarlierOfEquallyNearHitsInSlotZero) {
@@ -532,15 +565,24 @@ TEST(NiRayPickerTest, AGeometryOfWorldScaleZeroIsSkipped) {
 }
 
 TEST(NiRayPickerTest, ATriangleNamingAVertexPastTheDataIsSkipped) {
-    NiVec3* pkVertex = CopyOf({NiVec3(-1, -1, 4), NiVec3(-1, 3, 4), NiVec3(3, -1, 4)});
-    NiPointer<NiTriShape> spShape =
-        new NiTriShape(3, pkVertex, nullptr, nullptr, nullptr, 0, 0, 2, CopyOf<std::uint16_t>({0, 1, 3, 0, 1, 2}));
-    NiRayPicker kPicker;
-    kPicker.m_spRoot = RootOf({spShape});
-    ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
-    const std::vector<NiRayPickHit*> kRecords = Records(kPicker);
-    ASSERT_EQ(kRecords.size(), 1u);
-    EXPECT_EQ(kRecords[0]->m_usTriangle, 1u);
+    // Vertex 3 is one past the three vertices, in each corner in turn.
+    const std::vector<std::uint16_t> akIndices[] = {
+        {0, 1, 3, 0, 1, 2},
+        {3, 1, 2, 0, 1, 2},
+        {0, 3, 2, 0, 1, 2},
+    };
+    for (const std::vector<std::uint16_t>& kIndices : akIndices) {
+        NiVec3* pkVertex = CopyOf({NiVec3(-1, -1, 4), NiVec3(-1, 3, 4), NiVec3(3, -1, 4)});
+        std::uint16_t* pusIndex = new std::uint16_t[kIndices.size()];
+        std::copy(kIndices.begin(), kIndices.end(), pusIndex);
+        NiPointer<NiTriShape> spShape = new NiTriShape(3, pkVertex, nullptr, nullptr, nullptr, 0, 0, 2, pusIndex);
+        NiRayPicker kPicker;
+        kPicker.m_spRoot = RootOf({spShape});
+        ASSERT_TRUE(kPicker.PickObjects(kOrigin, kAlongZ, false));
+        const std::vector<NiRayPickHit*> kRecords = Records(kPicker);
+        ASSERT_EQ(kRecords.size(), 1u) << kIndices[0] << kIndices[1] << kIndices[2];
+        EXPECT_EQ(kRecords[0]->m_usTriangle, 1u);
+    }
 }
 
 TEST(NiRayPickerTest, RecordsKeepTheirObjectsAliveUntilTheNextPick) {
