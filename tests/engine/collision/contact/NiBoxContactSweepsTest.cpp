@@ -8,6 +8,7 @@ namespace {
 
 const float kHalf = std::sqrt(0.5f);
 const float kRoot2 = std::sqrt(2.0f);
+const float kThird = 1.0f / 3.0f;
 
 NiBoxVolume AxisAlignedBox(const NiVec3& kCenter, float fX = 1, float fY = 1, float fZ = 1) {
     return NiBoxVolume(NiOrientedBox(kCenter, NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 0, 1), fX, fY, fZ));
@@ -26,6 +27,10 @@ TEST_F(BoxContactSweeps, UnitBoxesFourApartClosingAtSpeedTwoTouchFaceToFaceAtTim
     EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 0.0f));
 
     EXPECT_FALSE(Find(0.5f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    // Touching just at the end of the span is a contact.
+    ASSERT_TRUE(Find(1.0f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 0, 0), 0.0f));
     // A moving instead: the point is B's near face, where A's face reaches it.
     ASSERT_TRUE(Find(4.0f, kA, NiVec3(2, 0, 0), kB, kRest, kContact));
     EXPECT_EQ(kContact.fTime, 1.0f);
@@ -74,6 +79,60 @@ TEST_F(BoxContactSweeps, AFacePointOffTheOtherBoxIsSnappedOntoItsRim) {
     EXPECT_NEAR(SurfaceDistance(kB, NiVec3(-2, 0, 0), kContact.kPoint), 0.0f, 1e-6f);
 }
 
+TEST_F(BoxContactSweeps, AFacePointBelowTheOtherBoxOrNearItsRimIsSnappedOntoTheRim) {
+    // B's near face reaches from y = -10.5 to -0.5 and its middle lies at z = 0.995, within
+    // a hundredth of A's half-extent of A's side face: both go onto A's rim.
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(4, -5.5f, 0.995f), 1, 5, 1);
+    Contact kContact;
+    ASSERT_TRUE(Find(2.0f, kA, kRest, kB, NiVec3(-2, 0, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, -1, 1), 1e-6f));
+    // A moving onto B instead: the point goes onto A's rim where A is at the contact time.
+    ASSERT_TRUE(Find(2.0f, kA, NiVec3(2, 0, 0), kB, kRest, kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(3, -1, 1), 1e-6f));
+}
+
+// A box turned so that no two of its axes' products with the world axes agree: each of
+// its vertices sits at its own height.
+NiOrientedBox TurnedBox(const NiVec3& kCenter) {
+    return NiOrientedBox(kCenter, NiVec3(2, -2, 1) * kThird, NiVec3(1, 2, 2) * kThird, NiVec3(-2, -1, 2) * kThird, 0.5f,
+                         1.0f, 1.5f);
+}
+
+TEST_F(BoxContactSweeps, ATurnedBoxFallingOnAFaceMeetsItWithItsLowestVertex) {
+    // The turned box reaches 1.5 below its centre; its lowest vertex lies at
+    // (-1, -1.5, 0.5) from the centre and lands inside the flat box's top face.
+    NiBoxVolume kFlat = AxisAlignedBox(NiVec3(0, 0, 0), 2, 1, 3);
+    NiBoxVolume kTurned(TurnedBox(NiVec3(0, 6, 0)));
+    const NiVec3 kDown(0, -1, 0);
+    Contact kContact;
+    // The flat box's face.
+    ASSERT_TRUE(Find(10.0f, kFlat, kRest, kTurned, kDown, kContact));
+    EXPECT_NEAR(kContact.fTime, 3.5f, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(-1, 1, 0.5f), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -1, 0), 0.0f));
+    // The same pair the other way round, drifting sideways as it falls: now the face is
+    // B's, and the vertex has moved 1.75 along x by the time it lands.
+    const NiVec3 kDownAndAside(0.5f, -1, 0);
+    ASSERT_TRUE(Find(10.0f, kTurned, kDownAndAside, kFlat, kRest, kContact));
+    EXPECT_NEAR(kContact.fTime, 3.5f, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0.75f, 1, 0.5f), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, -1, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 1, 0), 0.0f));
+
+    // Landing within a hundredth of the flat box's half-extent of its rim: a point on
+    // the box stays where it is.
+    ASSERT_TRUE(Find(10.0f, kTurned, NiVec3(0.855f, -1, 0), kFlat, kRest, kContact));
+    EXPECT_NEAR(kContact.fTime, 3.5f, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1.9925f, 1, 0.5f), 1e-5f));
+
+    EXPECT_FALSE(Find(3.4f, kFlat, kRest, kTurned, kDown, kContact));
+    EXPECT_FALSE(Find(3.4f, kTurned, kDownAndAside, kFlat, kRest, kContact));
+}
+
 TEST_F(BoxContactSweeps, OverlappingBoxesMeetAtTimeZeroMidwayBetweenTheirCentres) {
     NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
     NiBoxVolume kB = AxisAlignedBox(NiVec3(1, 1, 0));
@@ -106,6 +165,19 @@ TEST_F(BoxContactSweeps, CrossedBoxEdgesMeetWhereTheirLinesPassClosest) {
     EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 1e-6f));
 
     EXPECT_FALSE(Find(2.0f, kA, kRest, kB, NiVec3(-1, 0, 0), kContact));
+
+    // Boxes of unequal extents, B's edge leaning out of square with A's: A's edge along z
+    // lies at (3h, -h), h = sqrt 1/2; B's edge along (0, 0.8, 0.6) passes 3h in front of
+    // B's centre and crosses A's edge line at z = 1 - 2h.
+    NiBoxVolume kLongA(NiOrientedBox(NiVec3(0, 0, 0), NiVec3(kHalf, kHalf, 0), NiVec3(-kHalf, kHalf, 0),
+                                     NiVec3(0, 0, 1), 1, 2, 1));
+    NiBoxVolume kLeaningB(NiOrientedBox(NiVec3(5, 0, 1), NiVec3(kHalf, 0.6f * kHalf, -0.8f * kHalf),
+                                        NiVec3(0, 0.8f, 0.6f), NiVec3(kHalf, -0.6f * kHalf, 0.8f * kHalf), 1, 2, 2));
+    ASSERT_TRUE(Find(3.0f, kLongA, kRest, kLeaningB, NiVec3(-1, 0, 0), kContact));
+    EXPECT_NEAR(kContact.fTime, 5.0f - 6.0f * kHalf, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(3 * kHalf, -kHalf, 1 - 2 * kHalf), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 1e-6f));
 }
 
 TEST_F(BoxContactSweeps, ATriangleFallingFlatOntoABoxMeetsTheMiddleOfItsTopFace) {
@@ -126,20 +198,31 @@ TEST_F(BoxContactSweeps, ATriangleFallingFlatOntoABoxMeetsTheMiddleOfItsTopFace)
 
 TEST_F(BoxContactSweeps, ATiltedTriangleMeetsTheBoxWithTheVertexTheBoxAxisNames) {
     NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0));
+    const NiVec3 kDown(0, -1, 0);
+    const NiVec3 kUp(0, 1, 0);
     struct Case {
         const char* pcWhat;
         NiVec3 kP0, kP1, kP2;
+        NiVec3 kVelocity;
         NiVec3 kPoint;
     } const akCases[] = {
         // The normal gives time 1, A1 time 2 and wins; with a1 = 0 and a2 = 1 the vertex
         // is P1, although P0 lies as low.
-        {"P0 and P1 lowest", NiVec3(-0.5f, 3, 0), NiVec3(0.5f, 3, 0), NiVec3(0, 4, 1), NiVec3(0.5f, 1, 0)},
+        {"P0 and P1 lowest", NiVec3(-0.5f, 3, 0), NiVec3(0.5f, 3, 0), NiVec3(0, 4, 1), kDown, NiVec3(0.5f, 1, 0)},
         // a1 = a2 = -1: P2.
-        {"P1 and P2 lowest", NiVec3(0, 4, 0), NiVec3(-0.5f, 3, 0), NiVec3(0.5f, 3, 1), NiVec3(0.5f, 1, 1)},
+        {"P1 and P2 lowest", NiVec3(0, 4, 0), NiVec3(-0.5f, 3, 0), NiVec3(0.5f, 3, 1), kDown, NiVec3(0.5f, 1, 1)},
+        // a1 = 1 and a2 = 0: P0.
+        {"P0 and P2 lowest", NiVec3(-0.5f, 3, 0), NiVec3(0, 4, 1), NiVec3(0.5f, 3, 0), kDown, NiVec3(-0.5f, 1, 0)},
+        // From below the nearest vertex is the highest: a1 = 0 and a2 = -1 give P0.
+        {"P0 and P1 highest", NiVec3(-0.5f, -3, 0), NiVec3(0.5f, -3, 0), NiVec3(0, -4, 1), kUp, NiVec3(-0.5f, -1, 0)},
+        // a1 = a2 = 1: P2.
+        {"P1 and P2 highest", NiVec3(0, -4, 1), NiVec3(-0.5f, -3, 0), NiVec3(0.5f, -3, 1), kUp, NiVec3(0.5f, -1, 1)},
+        // a1 = -1 and a2 = 0: P0.
+        {"P0 and P2 highest", NiVec3(-0.5f, -3, 0), NiVec3(0, -4, 1), NiVec3(0.5f, -3, 0), kUp, NiVec3(-0.5f, -1, 0)},
     };
     for (const Case& kCase : akCases) {
         Contact kContact;
-        ASSERT_TRUE(FindWithTriangle(3.0f, kBox, kRest, kCase.kP0, kCase.kP1, kCase.kP2, NiVec3(0, -1, 0), kContact))
+        ASSERT_TRUE(FindWithTriangle(3.0f, kBox, kRest, kCase.kP0, kCase.kP1, kCase.kP2, kCase.kVelocity, kContact))
             << kCase.pcWhat;
         EXPECT_EQ(kContact.fTime, 2.0f) << kCase.pcWhat;
         EXPECT_TRUE(Near(kContact.kPoint, kCase.kPoint, 0.0f)) << kCase.pcWhat;
@@ -164,6 +247,25 @@ TEST_F(BoxContactSweeps, ATriangleEdgeMeetsABoxEdgeOnTheBoxEdgesLine) {
 
     EXPECT_FALSE(FindWithTriangle(2.9f, kBox, kRest, NiVec3(5, 3, 0.5f), NiVec3(3, 5, 0.5f), NiVec3(6, 6, 0.5f),
                                   NiVec3(-1, -1, 0), kContact));
+
+    // The same triangle with the near edge as P1-P2, met on the axis across e2 - e1.
+    ASSERT_TRUE(FindWithTriangle(4.0f, kBox, kRest, NiVec3(6, 6, 0.5f), NiVec3(5, 3, 0.5f), NiVec3(3, 5, 0.5f),
+                                 NiVec3(-1, -1, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 3.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 1, 0.5f), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 0, -1), 0.0f));
+    EXPECT_FALSE(FindWithTriangle(2.9f, kBox, kRest, NiVec3(6, 6, 0.5f), NiVec3(5, 3, 0.5f), NiVec3(3, 5, 0.5f),
+                                  NiVec3(-1, -1, 0), kContact));
+
+    // The near edge P1-P2 leaning along the box edge and the triangle rising along it as it
+    // comes: the edge crosses the box edge at its middle, 0.8 up at time 3.
+    const NiVec3 kP0(6, 6, 0), kP1(5, 3, 0), kP2(3, 5, 1);
+    ASSERT_TRUE(FindWithTriangle(4.0f, kBox, kRest, kP0, kP1, kP2, NiVec3(-1, -1, 0.1f), kContact));
+    EXPECT_NEAR(kContact.fTime, 3.0f, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(1, 1, 0.8f), 1e-5f));
+    const NiVec3 kNormal = Unit((kP1 - kP0).Cross(kP2 - kP0));
+    EXPECT_TRUE(Near(kContact.kNormalB, kNormal, 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalA, -kNormal, 1e-6f));
 }
 
 TEST_F(BoxContactSweeps, ABoxRestingOnATriangleMeetsItMidwayToTheCentroid) {
