@@ -508,6 +508,15 @@ TEST_F(ContactTest, UnionsReportTheFirstChildrenThatFindAContact) {
     EXPECT_FALSE(Find(2.0f, kA, kRest, kB, NiVec3(0, 1, 0), kContact));
     EXPECT_EQ(kA.GetHitChild(), 1);
     EXPECT_EQ(kB.GetHitChild(), 1);
+
+    // Each union keeps the position of its own child in the pair that met.
+    NiUnionVolume kFirstNear;
+    kFirstNear.AddChild(new NiSphereVolume(NiVec3(0, 13, 0), 1.0f));
+    kFirstNear.AddChild(new NiSphereVolume(NiVec3(50, 0, 0), 1.0f));
+    ASSERT_TRUE(Find(2.0f, kA, kRest, kFirstNear, NiVec3(0, -1, 0), kContact));
+    EXPECT_EQ(kA.GetHitChild(), 1);
+    EXPECT_EQ(kFirstNear.GetHitChild(), 0);
+    EXPECT_FLOAT_EQ(kContact.fTime, 1.0f);
 }
 
 }  // namespace
