@@ -390,6 +390,30 @@ TEST_F(ContactTest, VolumesThatBarelyMoveOrLeaveTheTrianglesPlaneFindNoContact) 
         EXPECT_NEAR(kContact.fTime, 2.0f, 1e-3f);
         EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0.25f, 0.25f, 0), 1e-3f));
     }
+
+    // Half a thousandth above the plane: closing at 0.003 is still (|W|^2 T = 9e-6), closing
+    // at 0.01 (|W|^2 T = 1e-4) reaches it at time 0.05.
+    NiSphereVolume kLowSphere(NiVec3(0.25f, 0.25f, 1.0005f), 1.0f);
+    NiCapsuleVolume kLowCapsule(NiVec3(0.25f, 0.25f, 2.0005f), NiVec3(0, 0, 1), 2.0f, 1.0f);
+    for (NiCollisionVolume* pkVolume : {static_cast<NiCollisionVolume*>(&kLowSphere),
+                                        static_cast<NiCollisionVolume*>(&kLowCapsule)}) {
+        EXPECT_FALSE(FindWithTriangle(1.0f, *pkVolume, NiVec3(0, 0, -0.003f), kP0, kP1, kP2, kRest, kContact));
+        ASSERT_TRUE(FindWithTriangle(1.0f, *pkVolume, NiVec3(0, 0, -0.01f), kP0, kP1, kP2, kRest, kContact));
+        EXPECT_NEAR(kContact.fTime, 0.05f, 1e-3f);
+    }
+}
+
+TEST_F(ContactTest, VolumesOverlappingAtTheStartMeetAtTimeZeroThroughTheSearch) {
+    // A capsule whose segment runs along x from -1 to 1 and a sphere whose centre lies 0.5
+    // above it: the search starts overlapping and meets halfway between the closest points.
+    NiCapsuleVolume kCapsule(kRest, NiVec3(1, 0, 0), 2.0f, 1.0f);
+    NiSphereVolume kSphere(NiVec3(0.5f, 0.5f, 0), 1.0f);
+    Contact kContact;
+    ASSERT_TRUE(Find(1.0f, kCapsule, kRest, kSphere, NiVec3(0, 1, 0), kContact));
+    EXPECT_EQ(kContact.fTime, 0.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0.5f, 0.25f, 0), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -1, 0), 1e-5f));
 }
 
 TEST_F(ContactTest, ACapsuleReachingATriangleNowTouchesAtTheTrianglesNearestPoint) {
