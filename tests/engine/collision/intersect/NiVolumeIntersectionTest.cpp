@@ -283,6 +283,13 @@ TEST_F(NiVolumeIntersection, AUnionReportsTheChildThatMet) {
     EXPECT_TRUE(NiCollisionVolume::TestIntersection(0.0f, kOther, kRest, kUnion, kRest));
     EXPECT_EQ(kOther.GetHitChild(), 2);
     EXPECT_EQ(kUnion.GetHitChild(), 1);
+    // B's first child meeting counts as much as any later one.
+    NiUnionVolume kFirstNear;
+    kFirstNear.AddChild(new NiSphereVolume(NiVec3(6, 0, 0), 1.0f));
+    kFirstNear.AddChild(new NiSphereVolume(NiVec3(0, 20, 0), 1.0f));
+    EXPECT_TRUE(NiCollisionVolume::TestIntersection(0.0f, kUnion, kRest, kFirstNear, kRest));
+    EXPECT_EQ(kUnion.GetHitChild(), 1);
+    EXPECT_EQ(kFirstNear.GetHitChild(), 0);
 
     NiUnionVolume kEmpty;
     EXPECT_FALSE(NiCollisionVolume::TestIntersection(0.0f, kEmpty, kRest, kBySecond, kRest));
