@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -302,6 +303,59 @@ TEST(BrTextBuffers, CopyAndFormatWithinTheirBuffers) {
     char acRaw[64];
     CopyText64Raw(acRaw, acRawSource);
     EXPECT_EQ(acRaw[3], 'c');
+}
+
+// Each bounded copy and format keeps a text of one character less than its buffer whole, and
+// never writes past the buffer when the text is longer.
+TEST(BrTextBuffers, EveryBoundedFunctionKeepsATextThatFitsWholeAndStaysInsideItsBuffer) {
+    struct NarrowCase {
+        const char* m_pcName;
+        std::size_t m_uiSize;
+        char* (*m_pfnFill)(char* pcBuffer, const char* pcText);
+    };
+    const NarrowCase akNarrow[] = {
+        {"BrCopyText64", 64, [](char* pcBuffer, const char* pcText) { return BrCopyText64(pcBuffer, pcText); }},
+        {"BrCopyText256", 256, [](char* pcBuffer, const char* pcText) { return BrCopyText256(pcBuffer, pcText); }},
+        {"FormatText64", 64, [](char* pcBuffer, const char* pcText) { FormatText64(pcBuffer, "%s", pcText); return pcBuffer; }},
+        {"FormatText256", 256, [](char* pcBuffer, const char* pcText) { FormatText256(pcBuffer, "%s", pcText); return pcBuffer; }},
+        {"BrCopyString", 100, [](char* pcBuffer, const char* pcText) { return BrCopyString(pcBuffer, 100, pcText); }},
+        {"FormatTextN", 100, [](char* pcBuffer, const char* pcText) { FormatTextN(pcBuffer, 100, "%s", pcText); return pcBuffer; }},
+    };
+    for (const NarrowCase& kCase : akNarrow) {
+        std::string kBuffer(kCase.m_uiSize + 1, '#');
+        const std::string kFits(kCase.m_uiSize - 1, 'a');
+        kCase.m_pfnFill(kBuffer.data(), kFits.c_str());
+        EXPECT_EQ(std::string(kBuffer.c_str()), kFits) << kCase.m_pcName;
+        const std::string kLonger(kCase.m_uiSize + 40, 'b');
+        kCase.m_pfnFill(kBuffer.data(), kLonger.c_str());
+        EXPECT_EQ(kBuffer[kCase.m_uiSize], '#') << kCase.m_pcName;
+        EXPECT_LT(std::strlen(kBuffer.c_str()), kCase.m_uiSize) << kCase.m_pcName;
+    }
+
+    struct WideCase {
+        const char* m_pcName;
+        std::size_t m_uiSize;
+        char16_t* (*m_pfnFill)(char16_t* pcBuffer, const char16_t* pcText);
+    };
+    const WideCase akWide[] = {
+        {"BrCopyWText256", 256, [](char16_t* pcBuffer, const char16_t* pcText) { return BrCopyWText256(pcBuffer, pcText); }},
+        {"FormatWText256", 256,
+         [](char16_t* pcBuffer, const char16_t* pcText) { FormatWText256(pcBuffer, u"%s", pcText); return pcBuffer; }},
+        {"FormatWTextN", 100,
+         [](char16_t* pcBuffer, const char16_t* pcText) { FormatWTextN(pcBuffer, 100, u"%s", pcText); return pcBuffer; }},
+    };
+    for (const WideCase& kCase : akWide) {
+        std::u16string kBuffer(kCase.m_uiSize + 1, u'#');
+        const std::u16string kFits(kCase.m_uiSize - 1, u'a');
+        kCase.m_pfnFill(kBuffer.data(), kFits.c_str());
+        EXPECT_EQ(std::u16string(kBuffer.c_str()), kFits) << kCase.m_pcName;
+        const std::u16string kLonger(kCase.m_uiSize + 40, u'b');
+        kCase.m_pfnFill(kBuffer.data(), kLonger.c_str());
+        EXPECT_EQ(kBuffer[kCase.m_uiSize], u'#') << kCase.m_pcName;
+        EXPECT_LT(std::u16string(kBuffer.c_str()).size(), kCase.m_uiSize) << kCase.m_pcName;
+    }
+    char16_t acCleared[256] = {u'x', u'y'};
+    EXPECT_EQ(ClearWText256(acCleared)[0], u'\0');
 }
 
 }  // namespace
