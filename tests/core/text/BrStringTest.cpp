@@ -58,7 +58,12 @@ TEST_F(StringTest, EmptyAndNullTextsShareTheEmptyText) {
     for (const BrString* pkString : {&kDefault, &kFromEmpty, &kAssigned}) {
         EXPECT_EQ(pkString->GetLength(), 0u);
         EXPECT_EQ(pkString->GetText(), BrString::GetSharedEmpty());
+        // A null text compares as the empty text.
+        EXPECT_TRUE(pkString->Equals(nullptr));
     }
+    EXPECT_FALSE(BrString("x").Equals(nullptr));
+    EXPECT_TRUE(BrWString().Equals(nullptr));
+    EXPECT_FALSE(BrWString(u"x").Equals(nullptr));
 }
 
 TEST_F(StringTest, AssigningItsOwnTextChangesNothingAndKeepsTheAllocator) {
@@ -109,6 +114,41 @@ TEST_F(StringTest, ATextThatFoundNoRoomReadsEmptyAndComparesAsEmpty) {
     }
 }
 
+TEST_F(StringTest, StringsOfAPoolThatKeepsSeparateCopiesCompareByTheirLetters) {
+    const BrString kA(8, 3, "Ward");
+    const BrString kB(8, 3, "WARD");
+    ASSERT_NE(kA.GetText(), kB.GetText());
+    EXPECT_TRUE(kA.EqualsString(kB));
+    EXPECT_FALSE(kA.NotEqualsString(kB));
+    EXPECT_FALSE(kA.EqualsString(BrString(8, 3, "Wards")));
+    EXPECT_FALSE(kA.EqualsString(BrString(8, 3, "Word")));
+}
+
+// Only the letters A to Z fold: the first and last of them match their small letters, and the
+// characters just outside them ('@', '[', and their small counterparts '`', '{') match only
+// themselves.
+TEST_F(StringTest, ComparisonsFoldTheCaseOfAToZAndOfNothingNextToThem) {
+    const struct {
+        const char* m_pcA;
+        const char* m_pcB;
+        bool m_bEqual;
+    } akCases[] = {
+        {"Zebra", "zEBRA", true}, {"ALPHA", "alpha", true}, {"@", "`", false}, {"[", "{", false},
+        {"Ward Z", "WARD z", true}, {"Ward", "Wards", false},
+    };
+    for (const auto& kCase : akCases) {
+        const std::string kA(kCase.m_pcA);
+        const std::u16string kWideA(kA.begin(), kA.end());
+        const std::string kB(kCase.m_pcB);
+        const std::u16string kWideB(kB.begin(), kB.end());
+        EXPECT_EQ(BrString(8, 3, kCase.m_pcA).Equals(kCase.m_pcB), kCase.m_bEqual) << kA << " / " << kB;
+        EXPECT_EQ(BrString(8, 3, kCase.m_pcA).EqualsString(BrString(8, 3, kCase.m_pcB)), kCase.m_bEqual) << kA;
+        EXPECT_EQ(BrString(kCase.m_pcA).Contains(kCase.m_pcB), kCase.m_bEqual) << kA << " / " << kB;
+        EXPECT_EQ(BrWString(kWideA.c_str()).Equals(kWideB.c_str()), kCase.m_bEqual) << kA << " / " << kB;
+        EXPECT_EQ(BrWString(kWideA.c_str()).EqualsString(BrWString(kWideB.c_str())), kCase.m_bEqual) << kA;
+    }
+}
+
 TEST_F(StringTest, ContainsIgnoresCaseAndHandlesLongAndEmptyNeedles) {
     BrString kText("Diagnosis Ward");
     EXPECT_TRUE(kText.Contains("WARD"));
@@ -128,6 +168,9 @@ TEST_F(StringTest, FormatsIntoTheStringWithTheProgramsConventions) {
     BrString kWide;
     kWide.AssignWide(u"Caf\u00E9 \u4E2D");
     EXPECT_STREQ(kWide.GetText(), "Caf\xE9 ?");
+    // U+0085 has no place in the code page even though it lies below U+0100.
+    kWide.AssignWide(u"\u0085\u00E9");
+    EXPECT_STREQ(kWide.GetText(), "?\xE9");
 }
 
 TEST_F(StringTest, WideStringsCompareByPointerLengthThenLetters) {
