@@ -56,6 +56,16 @@ TEST(BrRandom, DrawsStayInTheirRangesAndReachBothEnds) {
     EXPECT_TRUE(bSawZero && bSawFive);
 }
 
+// From seed 100 the draws are 365, 1216, 5415, 16704: each float draw is a + value / 32767 x
+// (b - a), each integer draw value mod (n + 1).
+TEST(BrRandom, MapsEachDrawOntoTheRangeAskedFor) {
+    BrRandom kRandom(100);
+    EXPECT_FLOAT_EQ(kRandom.RandomFloat(0.0f, 32767.0f), 365.0f);
+    EXPECT_EQ(kRandom.RandomInt(1000), 1216 % 1001);
+    EXPECT_FLOAT_EQ(kRandom.RandomFloat(2.0f, -2.0f), 2.0f - 4.0f * 5415.0f / 32767.0f);
+    EXPECT_EQ(kRandom.RandomInt(16704), 16704);
+}
+
 TEST(BrRandom, NegativeRangeGivesZeroInsteadOfDividingByZero) {
     BrRandom kRandom(3);
     EXPECT_EQ(kRandom.RandomInt(-1), 0);
