@@ -140,6 +140,81 @@ TEST_F(VariantTest, TextReadAsBoolBecomesABool) {
     EXPECT_FALSE(bValue);
 }
 
+TEST_F(VariantTest, ReadsAsTrueOnlyTheWholeTextOneOrTrueInEitherWidth) {
+    const struct {
+        const char* pcText;
+        bool bTrue;
+    } akCases[] = {
+        {"1", true},      {"TRUE", true},  {"tRuE", true}, {"10", false},  {"1 ", false},
+        {"true ", false}, {"truer", false}, {"yes", false}, {"0", false},   {"", false},
+    };
+    for (const auto& kCase : akCases) {
+        const std::string kNarrow(kCase.pcText);
+        const std::u16string kWide(kNarrow.begin(), kNarrow.end());
+        BrVariant akValues[] = {BrVariant(1, 2, kCase.pcText), BrVariant(1, 2, kWide.c_str())};
+        for (BrVariant& kValue : akValues) {
+            bool bValue = !kCase.bTrue;
+            kValue.ToBool(bValue);
+            EXPECT_EQ(bValue, kCase.bTrue) << '"' << kCase.pcText << '"';
+            EXPECT_EQ(kValue.GetType(), BrVariant::VariantBool) << '"' << kCase.pcText << '"';
+        }
+    }
+}
+
+TEST_F(VariantTest, ConvertsEveryValueThatIsNoTextByTheDocumentedTable) {
+    struct Case {
+        BrVariant kValue;
+        std::int32_t iInteger;
+        float fFloat;
+        bool bBool;
+    };
+    Case akCases[] = {
+        {BrVariant(reinterpret_cast<const void*>(0x10)), 16, 16.0f, true},
+        {BrVariant(static_cast<const void*>(nullptr)), 0, 0.0f, false},
+        {BrVariant(true), 1, 1.0f, true},
+        {BrVariant(false), 0, 0.0f, false},
+        {BrVariant(-0.5f), 0, -0.5f, true},
+        {BrVariant(-3.75), -3, -3.75f, true},
+        {BrVariant(static_cast<std::uint64_t>((1ull << 63) + 5)), 5, 9.2233720368547758e18f, true},
+        {BrVariant(static_cast<std::int64_t>(-7)), -7, -7.0f, true},
+        {BrVariant(), 0, 0.0f, false},
+        {BrVariant::Float4(1, 2, 3, 4), 0, 0.0f, false},
+    };
+    for (std::size_t i = 0; i < std::size(akCases); ++i) {
+        Case& kCase = akCases[i];
+        std::int32_t iInteger = 99;
+        kCase.kValue.ToInt32(iInteger);
+        EXPECT_EQ(iInteger, kCase.iInteger) << i;
+        float fFloat = 99.0f;
+        kCase.kValue.ToFloat(fFloat);
+        EXPECT_EQ(fFloat, kCase.fFloat) << i;
+        double dDouble = 99.0;
+        kCase.kValue.ToDouble(dDouble);
+        EXPECT_EQ(static_cast<float>(dDouble), kCase.fFloat) << i;
+        bool bBool = !kCase.bBool;
+        kCase.kValue.ToBool(bBool);
+        EXPECT_EQ(bBool, kCase.bBool) << i;
+    }
+}
+
+TEST_F(VariantTest, NumbersMayFollowAnyLeadingWhiteSpace) {
+    for (const char* pcText : {" 42", "\t42", "\n42", "\v42", "\f42", "\r\n\t 42"}) {
+        const std::string kNarrow(pcText);
+        const std::u16string kWide(kNarrow.begin(), kNarrow.end());
+        for (const BrVariant& kValue : {BrVariant(1, 2, pcText), BrVariant(1, 2, kWide.c_str())}) {
+            std::int32_t iValue = 0;
+            kValue.ToInt32(iValue);
+            EXPECT_EQ(iValue, 42) << static_cast<int>(pcText[0]);
+            std::int64_t llValue = 0;
+            kValue.ToInt64(llValue);
+            EXPECT_EQ(llValue, 42) << static_cast<int>(pcText[0]);
+            float fValue = 0.0f;
+            kValue.ToFloat(fValue);
+            EXPECT_EQ(fValue, 42.0f) << static_cast<int>(pcText[0]);
+        }
+    }
+}
+
 TEST_F(VariantTest, WritesTheDocumentedTextForms) {
     const struct {
         BrVariant kValue;
@@ -224,6 +299,9 @@ TEST_F(VariantTest, GivesFourFloatsWithTheFirstLast) {
 }
 
 TEST_F(VariantTest, ComparesAcrossTypesByTheDocumentedRules) {
+    // The longest text an operand's text form keeps when it is compared with a text.
+    const std::string kLongNarrow(254, 'w');
+    const std::u16string kLongWide(254, u'W');
     struct Case {
         BrVariant kA;
         BrVariant kB;
@@ -241,6 +319,13 @@ TEST_F(VariantTest, ComparesAcrossTypesByTheDocumentedRules) {
         {BrVariant(true), BrVariant(1, 2, "TRUE"), true},
         {BrVariant(false), BrVariant(1, 2, "1"), false},
         {BrVariant(1.5), BrVariant(1.5f), true},
+        // A float compares with the other narrowed to float, a double with the other widened.
+        {BrVariant(0.1f), BrVariant(0.1), true},
+        {BrVariant(0.1), BrVariant(0.1f), false},
+        {BrVariant(1, 2, u"Nurse"), BrVariant(1, 2, "NURSE"), true},
+        {BrVariant(reinterpret_cast<const void*>(0xBEEF)), BrVariant(1, 2, "pointer <0xbeef>"), true},
+        {BrVariant(1, 2, kLongWide.c_str()), BrVariant(1, 2, kLongNarrow.c_str()), true},
+        {BrVariant(1, 2, kLongNarrow.c_str()), BrVariant(1, 2, kLongWide.c_str()), true},
         {BrVariant::Float4(1, 2, 3, 4), BrVariant::Float4(1, 2, 3, 4), true},
         {BrVariant::Float4(1, 2, 3, 4), BrVariant::Float4(1, 2, 3, 5), false},
     };
