@@ -182,6 +182,15 @@ TEST_F(BrLocaleManagerTest, FillsNumberedPlaceholdersFromTheTemplateItself) {
     }
 }
 
+TEST_F(BrLocaleManagerTest, EachOfTheFourDigitsChoosesItsArgument) {
+    WriteEnglish("ALL,%d4 %d3 %d2 %d1\n");
+    BrLocaleManager kManager;
+    kManager.AddGameLanguages();
+    char16_t acOut[64];
+    kManager.FormatText(acOut, 64, "ALL", BrVariant(1), BrVariant(2), BrVariant(3), BrVariant(4));
+    EXPECT_EQ(Utf8(acOut), "4 3 2 1");
+}
+
 TEST_F(BrLocaleManagerTest, APercentPairAfterAStrayPercentIsStillOnePercentSign) {
     WriteEnglish(
         "BEFORE_LETTER,5% (10%%) done\n"
