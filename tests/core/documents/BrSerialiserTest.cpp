@@ -368,6 +368,9 @@ TEST_F(SerialiserTest, ObjectIdentitiesAreSerialNumbersOfTheDocumentAndLinksRebi
         EXPECT_TRUE(kLinks.Register(pkBed->uiLoadedIdentity, pkBed.get()));
     }
     EXPECT_FALSE(kLinks.Register(kLoaded.kBeds[0]->uiLoadedIdentity, nullptr));
+    // Identity 0 names no object and is never taken.
+    EXPECT_FALSE(kLinks.Register(0u, kLoaded.kBeds[1].get()));
+    EXPECT_EQ(kLinks.GetCount(), 3u);
     EXPECT_EQ(kLinks.Resolve(kLoaded.kBeds[0]->uiLoadedPartner), kLoaded.kBeds[2].get());
     EXPECT_EQ(kLinks.Resolve(kLoaded.kBeds[2]->uiLoadedPartner), kLoaded.kBeds[0].get());
     EXPECT_EQ(kLinks.Resolve(kLoaded.kBeds[1]->uiLoadedPartner), nullptr);
@@ -389,6 +392,71 @@ TEST_F(SerialiserTest, IdentitiesAskedForAfterCloseAreFreedWithTheSerialiser) {
     EXPECT_EQ(ScratchBlocks(), uiBlocksBefore);
 }
 
+// Logs the name of each writer operation called, with the attribute's name.
+class OperationWriter final : public BrArchiveWriter {
+public:
+    static BrArchiveWriter* Create(const char*) { return new OperationWriter; }
+    bool IsOpen() const override { return true; }
+    bool Close() override {
+        delete this;
+        return true;
+    }
+    void BeginDocument() override {}
+    void BeginElement(const char*) override {}
+    void EndElement(const char*) override {}
+    void WriteBool(const char* pcName, bool) override { Log("WriteBool", pcName); }
+    void WritePointer(const char* pcName, std::uint32_t) override { Log("WritePointer", pcName); }
+    void WriteUInt64(const char* pcName, std::uint64_t) override { Log("WriteUInt64", pcName); }
+    void WriteInt64(const char* pcName, std::int64_t) override { Log("WriteInt64", pcName); }
+    void WriteUInt32(const char* pcName, std::uint32_t) override { Log("WriteUInt32", pcName); }
+    void WriteInt32(const char* pcName, std::int32_t) override { Log("WriteInt32", pcName); }
+    void WriteUInt16(const char* pcName, std::uint16_t) override { Log("WriteUInt16", pcName); }
+    void WriteInt16(const char* pcName, std::int16_t) override { Log("WriteInt16", pcName); }
+    void WriteUInt8(const char* pcName, std::uint8_t) override { Log("WriteUInt8", pcName); }
+    void WriteInt8(const char* pcName, std::int8_t) override { Log("WriteInt8", pcName); }
+    void WriteDouble(const char* pcName, double) override { Log("WriteDouble", pcName); }
+    void WriteFloat(const char* pcName, float) override { Log("WriteFloat", pcName); }
+    void WriteString(const char* pcName, const char*) override { Log("WriteString", pcName); }
+    void WriteWString(const char* pcName, const char16_t*) override { Log("WriteWString", pcName); }
+    void WriteWText(const char16_t*) override { Log("WriteWText", ""); }
+    void WriteText(const char*) override { Log("WriteText", ""); }
+
+private:
+    ~OperationWriter() = default;
+    static void Log(const char* pcOperation, const char* pcName) {
+        g_kWriterCalls.push_back(std::string(pcOperation) + " " + pcName);
+    }
+};
+
+// Calls every typed forwarder once, each with an attribute named after it.
+struct EveryType : BrSerialisable {
+    void SaveElement(const char*, BrSerialiser& kSerialiser) override {
+        kSerialiser.WriteBool("bool", true);
+        kSerialiser.WritePointer("pointer", this);
+        kSerialiser.WriteUInt64("uint64", 1);
+        kSerialiser.WriteInt64("int64", -1);
+        kSerialiser.WriteUInt32("uint32", 2);
+        kSerialiser.WriteInt32("int32", -2);
+        kSerialiser.WriteUInt16("uint16", 3);
+        kSerialiser.WriteDouble("double", 0.5);
+        kSerialiser.WriteFloat("float", 0.25f);
+        kSerialiser.WriteString("string", "s");
+        kSerialiser.WriteWString("wstring", u"w");
+        kSerialiser.WriteWText(u"wide text");
+        kSerialiser.WriteText("text");
+    }
+};
+
+TEST_F(SerialiserTest, EachTypedWriteReachesTheWriterOperationOfTheSameType) {
+    EveryType kObject;
+    { BrSerialiser kSerialiser("types.xml", "Types", &kObject, &OperationWriter::Create); }
+    EXPECT_EQ(g_kWriterCalls,
+              (std::vector<std::string>{"WriteBool bool", "WritePointer pointer", "WriteUInt64 uint64", "WriteInt64 int64",
+                                        "WriteUInt32 uint32", "WriteInt32 int32", "WriteUInt16 uint16",
+                                        "WriteDouble double", "WriteFloat float", "WriteString string",
+                                        "WriteWString wstring", "WriteWText ", "WriteText "}));
+}
+
 TEST_F(SerialiserTest, IdentitiesReadFromEveryFormOfTheValue) {
     const struct {
         BrVariant kValue;
@@ -402,6 +470,9 @@ TEST_F(SerialiserTest, IdentitiesReadFromEveryFormOfTheValue) {
         {BrVariant(1, 2, "0x100000001"), 0},
         {BrVariant(1, 2, "0xff"), 255},
         {BrVariant(1, 2, "0X1a"), 26},
+        {BrVariant(1, 2, "0x19"), 25},
+        {BrVariant(1, 2, "0x1G"), 0},
+        {BrVariant(1, 2, u"0x2g"), 0},
         {BrVariant(1, 2, "12"), 0},
         {BrVariant(1, 2, "0x"), 0},
         {BrVariant(static_cast<std::uint64_t>(1ull << 33)), 0},
