@@ -79,6 +79,17 @@ TEST_F(StringTest, AssigningItsOwnTextChangesNothingAndKeepsTheAllocator) {
     BrString kCopy(kPooled);
     EXPECT_EQ(kCopy.GetAllocator(), &m_kHeap);
     EXPECT_STREQ(kCopy.GetText(), "Surgery");
+    // The same for a wide string whose default slot keeps separate copies.
+    BrWString::SetDefaultAllocator(8, 3);
+    {
+        BrWString kWide(u"Ward");
+        const char16_t* pcText = kWide.GetText();
+        const std::uint32_t uiWideAllocations = m_kPool.GetAllocationCount();
+        kWide.Assign(kWide.GetText());
+        EXPECT_EQ(kWide.GetText(), pcText);
+        EXPECT_EQ(m_kPool.GetAllocationCount(), uiWideAllocations);
+    }
+    BrWString::SetDefaultAllocator(8, 61);
 }
 
 TEST_F(StringTest, ReleasesEveryCopyItTook) {
