@@ -51,6 +51,21 @@ TEST_F(EventSourcesTest, RegistersEverySourceAndReleasesThemInReverse) {
     EXPECT_EQ(g_pkClock->GetTimeScale(), 1.0f);
 }
 
+TEST_F(EventSourcesTest, DestroyingTheSourcesClearsEveryPointerSoTheNextStartMakesThemAfresh) {
+    g_pkClock->SetTimeScale(2.0f);
+    g_pkClock->SetPaused(true);
+    BrDestroyEventSources();
+    EXPECT_EQ(g_pkReloadSettingsSource, nullptr);
+    EXPECT_EQ(g_pkWorldDrawnSource, nullptr);
+    EXPECT_EQ(g_pkOverlaySource, nullptr);
+    EXPECT_EQ(g_pkClock, nullptr);
+    EXPECT_EQ(g_pkEventSourceRegistry, nullptr);
+    ASSERT_TRUE(BrCreateEventSources());
+    EXPECT_EQ(g_pkClock->GetTimeScale(), 1.0f);
+    EXPECT_FALSE(g_pkClock->IsPaused());
+    EXPECT_EQ(g_pkEventSourceRegistry->GetCount(), 4u);
+}
+
 TEST_F(EventSourcesTest, ClockPausesGameTimeButKeepsTheRawDelta) {
     BrClock& kClock = *g_pkClock;
     kClock.SetTimeScale(2.0f);
