@@ -296,6 +296,18 @@ TEST_F(VariantTest, GivesFourFloatsWithTheFirstLast) {
     BrVariant kCopy(BrVariant::Float4(5, 6, 7, 8));
     kCopy.ToFloat4(afValues);
     EXPECT_EQ(afValues[2], 8.0f);
+    // Copies and assignments from a variant that exists carry all four floats.
+    const BrVariant kSource = BrVariant::Float4(1, 2, 3, 4);
+    BrVariant kCopied(kSource);
+    BrVariant kAssigned(1, 2, "text");
+    kAssigned = kSource;
+    for (const BrVariant* pkValue : {&kCopied, &kAssigned}) {
+        pkValue->ToFloat4(afValues);
+        EXPECT_EQ(afValues[0], 2.0f);
+        EXPECT_EQ(afValues[1], 3.0f);
+        EXPECT_EQ(afValues[2], 4.0f);
+        EXPECT_EQ(afValues[3], 1.0f);
+    }
 }
 
 TEST_F(VariantTest, ComparesAcrossTypesByTheDocumentedRules) {
