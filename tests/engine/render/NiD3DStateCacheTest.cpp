@@ -6,9 +6,13 @@
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiDitherProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
 #include "engine/core/properties/NiMaterialProperty.h"
+#include "engine/core/properties/NiShadeProperty.h"
+#include "engine/core/properties/NiSpecularProperty.h"
 #include "engine/core/properties/NiStencilProperty.h"
+#include "engine/core/properties/NiZBufferProperty.h"
 #include "platform/gfx/GfxCaps.h"
 #include "platform/gfx/GfxCodeTables.h"
 #include "platform/gfx/GfxCodes.h"
@@ -23,7 +27,9 @@
 #include <algorithm>
 #include <bit>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace gfx;
@@ -565,6 +571,244 @@ TEST_F(NiD3DStateCacheTest, ApplyingTheSamePropertyStateAgainMakesNoDeviceCall) 
         m_spCache = nullptr;
     }
     NiCoreLibrary::Shutdown();
+}
+
+// The render states start from the device's documented defaults: those listed below, 0 for
+// every other one, and the depth test as the creator chose.
+TEST_F(NiD3DStateCacheTest, EveryRenderStateStartsFromItsDocumentedDefault) {
+    constexpr std::uint32_t kOne = std::bit_cast<std::uint32_t>(1.0f);
+    constexpr std::uint32_t kAll = 0xFFFFFFFF;
+    const std::pair<std::uint32_t, std::uint32_t> akNonZero[] = {
+        {kRsZEnable, 2},
+        {kRsFillMode, 3},
+        {kRsShadeMode, 2},
+        {kRsZWriteEnable, 1},
+        {kRsLastPixel, 1},
+        {kRsSrcBlend, 2},
+        {kRsDestBlend, 1},
+        {kRsCullMode, 3},
+        {kRsZFunc, 4},
+        {kRsAlphaFunc, 8},
+        {kRsFogEnd, kOne},
+        {kRsFogDensity, kOne},
+        {kRsStencilFail, 1},
+        {kRsStencilZFail, 1},
+        {kRsStencilPass, 1},
+        {kRsStencilFunc, 8},
+        {kRsStencilMask, kAll},
+        {kRsStencilWriteMask, kAll},
+        {kRsTextureFactor, kAll},
+        {kRsClipping, 1},
+        {kRsLighting, 1},
+        {kRsColorVertex, 1},
+        {kRsLocalViewer, 1},
+        {kRsDiffuseMaterialSource, 1},
+        {kRsSpecularMaterialSource, 2},
+        {kRsPointSize, kOne},
+        {kRsPointSizeMin, kOne},
+        {kRsPointScaleA, kOne},
+        {kRsMultisampleAntialias, 1},
+        {kRsMultisampleMask, kAll},
+        {kRsPointSizeMax, std::bit_cast<std::uint32_t>(64.0f)},
+        {kRsColorWriteEnable, 0xF},
+        {kRsBlendOp, 1},
+        {kRsPositionDegree, 3},
+        {kRsNormalDegree, 1},
+        {kRsMinTessellationLevel, kOne},
+        {kRsMaxTessellationLevel, kOne},
+        {kRsAdaptiveTessZ, kOne},
+        {kRsCcwStencilFail, 1},
+        {kRsCcwStencilZFail, 1},
+        {kRsCcwStencilPass, 1},
+        {kRsCcwStencilFunc, 8},
+        {kRsColorWriteEnable1, 0xF},
+        {kRsColorWriteEnable2, 0xF},
+        {kRsColorWriteEnable3, 0xF},
+        {kRsBlendFactor, kAll},
+        {kRsSrcBlendAlpha, 2},
+        {kRsDestBlendAlpha, 1},
+        {kRsBlendOpAlpha, 1},
+    };
+    NiD3DStateCache::SetDefaultZEnable(2);
+    m_spCache->InitRenderStates();
+    NiD3DStateCache::SetDefaultZEnable(kZbTrue);
+    for (const std::uint32_t uiState : AllRenderStates()) {
+        const auto* pkFound = std::find_if(std::begin(akNonZero), std::end(akNonZero),
+                                           [uiState](const auto& kRow) { return kRow.first == uiState; });
+        const std::uint32_t uiExpected = pkFound == std::end(akNonZero) ? 0u : pkFound->second;
+        EXPECT_EQ(m_spCache->GetRenderState(uiState), uiExpected) << "state " << uiState;
+        std::uint32_t uiOnDevice = 0;
+        m_pkDevice->GetRenderState(uiState, uiOnDevice);
+        EXPECT_EQ(uiOnDevice, uiExpected) << "state " << uiState;
+    }
+}
+
+// Every stage starts from the same texture-stage defaults, except that only the first one
+// combines colours and each later one reads the coordinates of its own number.
+TEST_F(NiD3DStateCacheTest, EveryTextureStageStartsFromTheStageDefaults) {
+    m_spCache->InitTextureStageStates(3);
+    struct Row {
+        std::uint32_t m_uiState;
+        std::uint32_t m_uiFirst;
+        std::uint32_t m_uiLater;
+    };
+    const Row akRows[] = {
+        {kTssColorOp, kTopModulate, kTopDisable},
+        {kTssColorArg1, kTaTexture, kTaTexture},
+        {kTssColorArg2, kTaCurrent, kTaCurrent},
+        {kTssAlphaOp, kTopSelectArg1, kTopDisable},
+        {kTssAlphaArg1, kTaTexture, kTaTexture},
+        {kTssAlphaArg2, kTaCurrent, kTaCurrent},
+        {kTssBumpEnvMat00, 0, 0},
+        {kTssBumpEnvMat01, 0, 0},
+        {kTssBumpEnvMat10, 0, 0},
+        {kTssBumpEnvMat11, 0, 0},
+        {kTssTexCoordIndex, 0, 2},
+        {kTssBumpEnvLScale, 0, 0},
+        {kTssBumpEnvLOffset, 0, 0},
+        {kTssTextureTransformFlags, 0, 0},
+        {kTssColorArg0, 0, 0},
+        {kTssAlphaArg0, 0, 0},
+        {kTssResultArg, kTaCurrent, kTaCurrent},
+    };
+    for (const Row& kRow : akRows) {
+        EXPECT_EQ(m_spCache->GetTextureStageState(0, kRow.m_uiState), kRow.m_uiFirst) << "state " << kRow.m_uiState;
+        EXPECT_EQ(m_spCache->GetTextureStageState(2, kRow.m_uiState), kRow.m_uiLater) << "state " << kRow.m_uiState;
+    }
+}
+
+// Each rendering property turns into its device states through the mapping tables.
+TEST_F(NiD3DStateCacheTest, PropertiesTurnIntoTheirDeviceStates) {
+    using States = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    const auto Shade = [](bool bOn) {
+        return [bOn](NiD3DStateCache& kCache) {
+            NiPointer<NiShadeProperty> spShade = new NiShadeProperty;
+            spShade->SetSmooth(bOn);
+            kCache.ApplyShadeProperty(*spShade);
+        };
+    };
+    const auto Dither = [](bool bOn) {
+        return [bOn](NiD3DStateCache& kCache) {
+            NiPointer<NiDitherProperty> spDither = new NiDitherProperty;
+            spDither->SetDither(bOn);
+            kCache.ApplyDitherProperty(*spDither);
+        };
+    };
+    const auto Specular = [](bool bOn) {
+        return [bOn](NiD3DStateCache& kCache) {
+            NiPointer<NiSpecularProperty> spSpecular = new NiSpecularProperty;
+            spSpecular->SetSpecular(bOn);
+            kCache.ApplySpecularProperty(*spSpecular);
+        };
+    };
+    const auto ZBuffer = [](bool bTest, bool bWrite) {
+        return [bTest, bWrite](NiD3DStateCache& kCache) {
+            NiPointer<NiZBufferProperty> spZBuffer = new NiZBufferProperty;
+            spZBuffer->SetZBufferTest(bTest);
+            spZBuffer->SetZBufferWrite(bWrite);
+            spZBuffer->SetTestFunction(NiAlphaProperty::TEST_GREATER);
+            kCache.ApplyZBufferProperty(*spZBuffer);
+        };
+    };
+    const auto Stencil = [](bool bOn) {
+        return [bOn](NiD3DStateCache& kCache) {
+            NiPointer<NiStencilProperty> spStencil = new NiStencilProperty;
+            spStencil->SetStencilOn(bOn);
+            spStencil->SetStencilFunction(NiStencilProperty::TEST_LESSEQUAL);
+            spStencil->SetStencilReference(7);
+            spStencil->SetStencilMask(0xF0);
+            spStencil->SetStencilFailAction(NiStencilProperty::ACTION_ZERO);
+            spStencil->SetStencilPassZFailAction(NiStencilProperty::ACTION_INVERT);
+            spStencil->SetStencilPassAction(NiStencilProperty::ACTION_INCREMENT);
+            spStencil->SetDrawMode(NiStencilProperty::DRAW_BOTH);
+            kCache.ApplyStencilProperty(*spStencil);
+        };
+    };
+    struct Case {
+        const char* m_pcName;
+        std::function<void(NiD3DStateCache&)> m_kApply;
+        States m_kExpected;
+    };
+    const Case akCases[] = {
+        {"smooth shading", Shade(true), {{kRsShadeMode, 2}}},
+        {"flat shading", Shade(false), {{kRsShadeMode, 1}}},
+        {"dither on", Dither(true), {{kRsDitherEnable, 1}}},
+        {"dither off", Dither(false), {{kRsDitherEnable, 0}}},
+        {"specular on", Specular(true), {{kRsSpecularEnable, 1}}},
+        {"specular off", Specular(false), {{kRsSpecularEnable, 0}}},
+        {"depth test without writes", ZBuffer(true, false), {{kRsZEnable, 1}, {kRsZFunc, 5}, {kRsZWriteEnable, 0}}},
+        {"depth writes without test", ZBuffer(false, true),
+         {{kRsZEnable, 0}, {kRsZFunc, NiD3DStateCache::kUnknown}, {kRsZWriteEnable, 1}}},
+        {"stencil on", Stencil(true),
+         {{kRsStencilEnable, 1}, {kRsStencilFunc, 4}, {kRsStencilRef, 7}, {kRsStencilMask, 0xF0},
+          {kRsStencilFail, 2}, {kRsStencilZFail, 6}, {kRsStencilPass, 4}, {kRsCullMode, 1}}},
+        {"stencil off", Stencil(false),
+         {{kRsStencilEnable, 0}, {kRsStencilMask, NiD3DStateCache::kUnknown}, {kRsCullMode, 1}}},
+    };
+    for (const Case& kCase : akCases) {
+        MakeCache(true);
+        kCase.m_kApply(*m_spCache);
+        for (const auto& [uiState, uiValue] : kCase.m_kExpected) {
+            EXPECT_EQ(m_spCache->GetRenderState(uiState), uiValue) << kCase.m_pcName << ", state " << uiState;
+        }
+    }
+}
+
+// The device material carries the four colours, each with the material's alpha, and the
+// specular power.
+TEST_F(NiD3DStateCacheTest, TheDeviceMaterialCarriesEveryColourWithTheAlphaAndThePower) {
+    NiPointer<NiMaterialProperty> spMaterial = new NiMaterialProperty;
+    spMaterial->SetDiffuseColor(NiRgb(0.5f, 0.0f, 0.0f));
+    spMaterial->SetAmbientColor(NiRgb(0.0f, 0.25f, 0.0f));
+    spMaterial->SetSpecularColor(NiRgb(0.0f, 0.0f, 0.75f));
+    spMaterial->SetEmittance(NiRgb(0.125f, 0.375f, 0.625f));
+    spMaterial->SetShineness(12.5f);
+    spMaterial->SetAlpha(0.5f);
+    m_spCache->ApplyMaterialProperty(*spMaterial);
+    const GfxMaterial& kSent = m_pkDevice->GetMaterial();
+    const struct {
+        const char* m_pcName;
+        GfxColorValue m_kSent;
+        float m_afExpected[4];
+    } akColours[] = {
+        {"diffuse", kSent.m_kDiffuse, {0.5f, 0.0f, 0.0f, 0.5f}},
+        {"ambient", kSent.m_kAmbient, {0.0f, 0.25f, 0.0f, 0.5f}},
+        {"specular", kSent.m_kSpecular, {0.0f, 0.0f, 0.75f, 0.5f}},
+        {"emissive", kSent.m_kEmissive, {0.125f, 0.375f, 0.625f, 0.5f}},
+    };
+    for (const auto& kColour : akColours) {
+        EXPECT_FLOAT_EQ(kColour.m_kSent.m_fR, kColour.m_afExpected[0]) << kColour.m_pcName;
+        EXPECT_FLOAT_EQ(kColour.m_kSent.m_fG, kColour.m_afExpected[1]) << kColour.m_pcName;
+        EXPECT_FLOAT_EQ(kColour.m_kSent.m_fB, kColour.m_afExpected[2]) << kColour.m_pcName;
+        EXPECT_FLOAT_EQ(kColour.m_kSent.m_fA, kColour.m_afExpected[3]) << kColour.m_pcName;
+    }
+    EXPECT_FLOAT_EQ(kSent.m_fPower, 12.5f);
+    m_spCache = nullptr;  // no renderer tells this cache when the material goes
+}
+
+// A format code or declaration that goes away is forgotten as the saved one too, so a later
+// restore never brings it back.
+TEST_F(NiD3DStateCacheTest, AClearedFormatOrDeclarationIsNoLongerRestored) {
+    m_spCache->SetFVF(0x142);
+    m_spCache->SetFVF(0x102, true);
+    m_spCache->ClearFVF(0x142);
+    m_spCache->RestoreFVF();
+    EXPECT_EQ(m_spCache->GetFVF(), NiD3DStateCache::kFvfPositionOnly);
+
+    const GfxVertexElement akElements[] = {{0, 0, kDeclFloat3, kDeclMethodDefault, kDeclUsagePosition, 0},
+                                           {kDeclEndStream, 0, kDeclUnused, 0, 0, 0}};
+    GfxVertexDeclaration* apkDeclarations[2] = {};
+    for (GfxVertexDeclaration*& rpkDeclaration : apkDeclarations) {
+        ASSERT_EQ(m_pkDevice->CreateVertexDeclaration(akElements, &rpkDeclaration), kResultOk);
+    }
+    m_spCache->SetVertexDeclaration(apkDeclarations[0]);
+    m_spCache->SetVertexDeclaration(apkDeclarations[1], true);
+    m_spCache->ClearVertexDeclaration(apkDeclarations[0]);
+    m_spCache->RestoreVertexDeclaration();
+    EXPECT_EQ(m_spCache->GetVertexDeclaration(), apkDeclarations[1]);
+    m_spCache = nullptr;
+    m_pkDevice->SetVertexDeclaration(nullptr);
+    for (GfxVertexDeclaration* pkDeclaration : apkDeclarations) pkDeclaration->Release();
 }
 
 TEST(NiD3DStateCacheTables, EngineValuesMapToDeviceValues) {
