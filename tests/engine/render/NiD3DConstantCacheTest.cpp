@@ -52,6 +52,7 @@ TEST_F(NiD3DConstantCacheTest, CapacitiesFollowShaderVersions) {
         {2, 2, 24, {96, 16, 16, 32, 16, 16}},
         {3, 3, 0, {96, 16, 16, 224, 16, 16}},
         {0, 0, 24, {96, 0, 0, 0, 0, 0}},
+        {4, 4, 24, {96, 0, 0, 0, 0, 0}},
     };
     for (const Case& kCase : akCases) {
         Make(kCase.m_uiVertexMajor, kCase.m_uiPixelMajor, 96, false, kCase.m_iFlowControl);
@@ -66,6 +67,10 @@ TEST_F(NiD3DConstantCacheTest, CapacitiesFollowShaderVersions) {
     EXPECT_TRUE(m_spCache->GetSoftwareProcessingFlag());
     Make(2, 2, 0, false);
     EXPECT_EQ(m_spCache->GetCapacity(NiD3DConstantCache::VERTEX_FLOAT), 0u);
+    EXPECT_FALSE(m_spCache->GetSoftwareProcessingFlag());
+    // Software processing takes the larger file only where the device reports none.
+    Make(2, 2, 96, true);
+    EXPECT_EQ(m_spCache->GetCapacity(NiD3DConstantCache::VERTEX_FLOAT), 96u);
     EXPECT_FALSE(m_spCache->GetSoftwareProcessingFlag());
 }
 
