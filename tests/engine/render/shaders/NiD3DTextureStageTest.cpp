@@ -230,6 +230,20 @@ TEST_F(NiD3DTextureStageTest, AnEnabledTransformIsSentOnEveryApplyAndADisabledOn
     EXPECT_EQ(StageState(2, kTssTextureTransformFlags), 0u);
 }
 
+// A stage without a texture binds none and does no sampler or transform work: its recorded
+// mip filter stays and its enabled transform is not sent.
+TEST_F(NiD3DTextureStageTest, AStageWithoutATextureLeavesItsSamplerAndTransformAlone) {
+    ASSERT_TRUE(MakeRenderer());
+    NiD3DTextureStage* pkStage = Stage(1);
+    pkStage->SetFilterMode(2);
+    pkStage->SetTransformEnabled(true);
+    TakeLog();
+    EXPECT_TRUE(pkStage->Apply());
+    EXPECT_EQ(m_spRenderer->GetRenderState()->GetTexture(1), nullptr);
+    EXPECT_EQ(SamplerState(1, kSampMipFilter), 2u);
+    EXPECT_EQ(TakeLog("SetTransform("), Log{});
+}
+
 TEST_F(NiD3DTextureStageTest, TextureKindsSetTheSamplerAndWrapStatesTheyNeed) {
     struct Case {
         const char* m_pcName;
@@ -364,6 +378,9 @@ TEST_F(NiD3DTextureStageTest, AGroupStateLivesInOneListAndItsNodesGoBackToTheirP
     EXPECT_TRUE(bSaved);
     pkGroup->SetRenderState(kRsCullMode, 3, true);
     EXPECT_EQ(pkGroup->GetSavedCount(), 1u);
+    ASSERT_TRUE(pkGroup->GetRenderState(kRsFogEnable, uiValue, bSaved));
+    EXPECT_EQ(uiValue, 1u);
+    EXPECT_FALSE(bSaved);
     EXPECT_FALSE(pkGroup->GetRenderState(kRsLighting, uiValue, bSaved));
     NiD3DObjectPool<NiD3DRenderStateGroup::Node>* pkNodes = NiD3DRenderStateGroup::GetNodePool();
     EXPECT_EQ(pkNodes->GetBlockSize(), 32u);
