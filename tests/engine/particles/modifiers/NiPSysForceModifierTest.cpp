@@ -124,7 +124,9 @@ TEST_F(NiPSysForceModifierTest, DragRemovesItsShareAlongTheAxisWithinRange) {
         {"a thirtieth of a second", {0, 0, 0}, 1.0f / 30.0f, 0.95f},
         {"a whole second", {0, 0, 0}, 1.0f, 0.0f},
         {"midway to the falloff", {15, 0, 0}, 1.0f / 30.0f, 0.975f},
+        {"a quarter of the way to the falloff", {0, 0, 12.5f}, 1.0f / 30.0f, 0.9625f},
         {"beyond the falloff", {0, 20, 0}, 1.0f / 30.0f, 1.0f},
+        {"far beyond the falloff", {0, 25, 0}, 1.0f / 30.0f, 1.0f},
     };
     for (const Case& kCase : kCases) {
         ForceRig kRig;
@@ -453,6 +455,102 @@ TEST_F(NiPSysForceModifierTest, ParticlesOfOlderFilesSpinAtTheInitialSpeedOnceLo
     EXPECT_EQ(kData.GetRotationSpeeds()[1], 2.5f);
     // Only the live particles.
     EXPECT_EQ(kData.GetRotationSpeeds()[2], 0.0f);
+}
+
+TEST_F(NiPSysForceModifierTest, BombsTurnTheirAxisWithTheObjectAndReachOnlyAsFarAsTheDecay) {
+    // The object turned a quarter about z: the stored x axis pushes along y in the system.
+    // Planar and linear: the weakening counts the distance across the plane, not to the
+    // object.
+    ForceRig kTurned;
+    kTurned.Place(NiXform(kQuarterTurn, NiVec3(0, 0, 0), 1.0f));
+    NiPointer<NiPSysBombModifier> spWall = new NiPSysBombModifier("Wall", 0);
+    kTurned.spSystem->AddModifier(spWall);
+    spWall->SetBombObject(kTurned.spObject);
+    spWall->SetDeltaV(1.0f);
+    spWall->SetDecay(10.0f);
+    spWall->SetDecayType(NiPSysBombModifier::LINEAR);
+    spWall->SetSymmType(NiPSysBombModifier::PLANAR);
+    AddLiveParticles(kTurned.Data(), {{{4, 2, 0}, {}, 0, 10, 0.0f}, {{0, -5, 0}, {}, 0, 10, 0.0f}});
+    spWall->Advance(1.0f, &kTurned.Data());
+    ExpectVec(kTurned.Velocity(0), NiVec3(0, 0.8f, 0));
+    ExpectVec(kTurned.Velocity(1), NiVec3(0, -0.5f, 0));
+
+    // Without an object the bomb sits at the system's origin with its axis as stored.
+    ForceRig kLoose;
+    NiXform kSystemWorld(kQuarterTurn, NiVec3(5, 5, 5), 1.0f);
+    kLoose.spSystem->SetWorldTransform(kSystemWorld);
+    NiPointer<NiPSysBombModifier> spLoose = new NiPSysBombModifier("Loose", 0);
+    kLoose.spSystem->AddModifier(spLoose);
+    spLoose->SetDeltaV(1.0f);
+    spLoose->SetDecay(10.0f);
+    spLoose->SetDecayType(NiPSysBombModifier::LINEAR);
+    spLoose->SetSymmType(NiPSysBombModifier::PLANAR);
+    AddLiveParticles(kLoose.Data(), {{{3, 1, 0}, {}, 0, 10, 0.0f}});
+    spLoose->Advance(1.0f, &kLoose.Data());
+    ExpectVec(kLoose.Velocity(0), NiVec3(0.7f, 0, 0));
+
+    // An exponential decay is also the bomb's reach: a particle 3 away from a bomb of decay
+    // 2 is left alone, one 1 away is pushed by exp(-1 / 2).
+    ForceRig kShort;
+    NiPointer<NiPSysBombModifier> spShort = new NiPSysBombModifier("Short", 0);
+    kShort.spSystem->AddModifier(spShort);
+    spShort->SetBombObject(kShort.spObject);
+    spShort->SetDeltaV(1.0f);
+    spShort->SetDecay(2.0f);
+    spShort->SetDecayType(NiPSysBombModifier::EXPONENTIAL);
+    AddLiveParticles(kShort.Data(), {{{0, 3, 0}, {}, 0, 10, 0.0f}, {{0, 0, 1}, {}, 0, 10, 0.0f}});
+    spShort->Advance(1.0f, &kShort.Data());
+    ExpectVec(kShort.Velocity(0), NiVec3(0, 0, 0), 0.0f);
+    ExpectVec(kShort.Velocity(1), NiVec3(0, 0, std::exp(-0.5f)));
+}
+
+TEST_F(NiPSysForceModifierTest, ARandomAxisTakesItsHeightFromAHalfTurnAndItsBearingFromAWholeOne) {
+    NiPointer<NiParticleSystem> spSystem = MakeSystem(2);
+    NiPSysData& kData = *spSystem->GetPSysData();
+    kData.SetRotationAxes(new NiVec3[2]);
+    NiPointer<NiPSysRotationModifier> spRotation = new NiPSysRotationModifier("Spin", 0);
+    spSystem->AddModifier(spRotation);
+    for (std::uint32_t uiSeed : {3u, 8u, 13u, 21u}) {
+        SeedRandomNumber(uiSeed);
+        spRotation->PrepareNewParticle(&kData, 1);
+        HandRandom kHand(uiSeed);
+        const float fZ = std::cos(3.14159265f * kHand.U());
+        const float fBearing = 2.0f * 3.14159265f * kHand.U();
+        const float fAcross = std::sqrt(1.0f - fZ * fZ);
+        ExpectVec(kData.GetRotationAxes()[1], NiVec3(std::cos(fBearing) * fAcross, std::sin(fBearing) * fAcross, fZ),
+                  1e-5f);
+    }
+}
+
+TEST_F(NiPSysForceModifierTest, PlanarGravityDecaysWithTheDistanceFromItsPlaneOnEitherSide) {
+    ForceRig kRig;
+    kRig.Place(NiXform(NiMat33::IDENTITY, NiVec3(1, 0, 0), 1.0f));
+    NiPointer<NiPSysGravityModifier> spGravity = new NiPSysGravityModifier("Gravity", 0);
+    kRig.spSystem->AddModifier(spGravity);
+    spGravity->SetGravityObject(kRig.spObject);
+    spGravity->SetDecay(0.5f);
+    // The plane through (1, 0, 0) across x: 2 before it, 2 behind it, and on it far from
+    // the object.
+    AddLiveParticles(kRig.Data(), {{{3, 0, 0}, {}, 0, 10, 0.0f},
+                                   {{-1, 4, 0}, {}, 0, 10, 0.0f},
+                                   {{1, 6, 8}, {}, 0, 10, 0.0f}});
+    spGravity->Advance(1.0f, &kRig.Data());
+    ExpectVec(kRig.Velocity(0), NiVec3(1.6f * std::exp(-1.0f), 0, 0));
+    ExpectVec(kRig.Velocity(1), NiVec3(1.6f * std::exp(-1.0f), 0, 0));
+    ExpectVec(kRig.Velocity(2), NiVec3(1.6f, 0, 0));
+}
+
+TEST_F(NiPSysForceModifierTest, DragTurnsItsAxisWithTheObject) {
+    // The object turned a quarter about z: the stored x axis drags along y. A whole second
+    // takes all of the velocity along it.
+    ForceRig kRig;
+    kRig.Place(NiXform(kQuarterTurn, NiVec3(0, 0, 0), 1.0f));
+    NiPointer<NiPSysDragModifier> spDrag = new NiPSysDragModifier("Drag", 0);
+    kRig.spSystem->AddModifier(spDrag);
+    spDrag->SetDragObject(kRig.spObject);
+    AddLiveParticles(kRig.Data(), {{{}, {2, 1, 3}, 0, 10, 0.0f}});
+    spDrag->Advance(1.0f, &kRig.Data());
+    ExpectVec(kRig.Velocity(0), NiVec3(2, 0, 3));
 }
 
 }  // namespace
