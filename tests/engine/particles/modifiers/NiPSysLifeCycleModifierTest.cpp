@@ -165,6 +165,69 @@ TEST_F(NiPSysLifeCycleModifierTest, DirectionChaosTiltsChildrenButKeepsTheirSpee
     }
 }
 
+TEST_F(NiPSysLifeCycleModifierTest, ChildrenTiltedPastAQuarterTurnStillLeaveAlongTheParentsWay) {
+    // A parent moving along +y at 3. A direction d drawn up to a half turn from +z turns
+    // into (dx, dz, -dy) while d leans forward (dz > 0), and into (dx, -dz, dy) once it
+    // leans back (dz < 0), so children never leave backwards.
+    std::uint32_t uiForward = 0;
+    std::uint32_t uiBack = 0;
+    for (std::uint32_t uiSeed = 1; uiSeed <= 12; ++uiSeed) {
+        SpawnRig kRig(4);
+        kRig.spSpawn->SetSpawnDirChaos(1.0f);
+        AddLiveParticles(kRig.Data(), {{{}, {0, 3, 0}, 0.0f, 1.0f, 0.0f}});
+        SeedRandomNumber(uiSeed);
+        kRig.spSpawn->SpawnParticle(1.0f, 1.0f, 0, kRig.spSystem);
+        HandRandom kHand(uiSeed);
+        kHand.U();
+        const float fDeclination = kHand.U() * 3.14159265f;
+        const float fPlanar = kHand.U() * 2.0f * 3.14159265f;
+        const NiVec3 kD(std::sin(fDeclination) * std::cos(fPlanar), std::sin(fDeclination) * std::sin(fPlanar),
+                        std::cos(fDeclination));
+        const bool bForward = kD.z > 0.0f;
+        (bForward ? uiForward : uiBack) += 1;
+        const NiVec3 kExpected = bForward ? NiVec3(kD.x, kD.z, -kD.y) : NiVec3(kD.x, -kD.z, kD.y);
+        SCOPED_TRACE("seed " + std::to_string(uiSeed));
+        ExpectVec(kRig.Info(kRig.Added(0)).m_kVelocity, kExpected * 3.0f, 1e-4f);
+        EXPECT_GE(kRig.Info(kRig.Added(0)).m_kVelocity.y, 0.0f);
+    }
+    // The seeds lean both ways.
+    EXPECT_GT(uiForward, 0u);
+    EXPECT_GT(uiBack, 0u);
+}
+
+TEST_F(NiPSysLifeCycleModifierTest, ChildrenLiveTheSpawnersSpanVariedByHalfItsVariationEitherWay) {
+    for (std::uint32_t uiSeed : {2u, 5u, 9u, 14u}) {
+        SpawnRig kRig(4);
+        kRig.spSpawn->SetLifeSpan(3.0f);
+        kRig.spSpawn->SetLifeSpanVar(2.0f);
+        AddLiveParticles(kRig.Data(), {{{}, {1, 0, 0}, 0.0f, 1.0f, 0.0f}});
+        SeedRandomNumber(uiSeed);
+        kRig.spSpawn->SpawnParticle(1.0f, 1.0f, 0, kRig.spSystem);
+        // After the speed and the two direction draws.
+        HandRandom kHand(uiSeed);
+        for (int i = 0; i < 3; ++i) kHand.U();
+        EXPECT_FLOAT_EQ(kRig.Info(kRig.Added(0)).m_fLifeSpan, (kHand.U() - 0.5f) * 2.0f + 3.0f) << "seed " << uiSeed;
+    }
+}
+
+TEST_F(NiPSysLifeCycleModifierTest, ChildrenTakeTheParentsRotationAngleSpeedAndAxis) {
+    SpawnRig kRig(4);
+    NiPSysData& kData = kRig.Data();
+    kData.SetRotationAngles(new float[4]());
+    kData.SetRotationAxes(new NiVec3[4]);
+    kData.SetRotationSpeeds(new float[4]());
+    AddLiveParticles(kData, {{{}, {1, 0, 0}, 0.0f, 1.0f, 0.0f}});
+    kData.GetRotationAngles()[0] = 1.25f;
+    kData.GetRotationSpeeds()[0] = -3.0f;
+    kData.GetRotationAxes()[0] = NiVec3(0, 0.6f, 0.8f);
+    kRig.spSpawn->SpawnParticle(1.0f, 1.0f, 0, kRig.spSystem);
+    ASSERT_EQ(kData.GetAddedParticleCount(), 1);
+    const std::uint16_t usChild = kRig.Added(0);
+    EXPECT_EQ(kData.GetRotationAngles()[usChild], 1.25f);
+    EXPECT_EQ(kData.GetRotationSpeeds()[usChild], -3.0f);
+    EXPECT_EQ(kData.GetRotationAxes()[usChild], NiVec3(0, 0.6f, 0.8f));
+}
+
 TEST_F(NiPSysLifeCycleModifierTest, GenerationsPercentageAndCountDecideHowManyChildren) {
     // The generation limit: a parent one below the limit has children at the limit, which
     // have none.
