@@ -158,15 +158,19 @@ TEST_F(NiPSysAppearanceModifierTest, GrowFadeScalesTheChosenGenerationsNearBirth
         float fAge;
         float fLifeSpan;
         float fSize;
+        std::uint16_t usGrowGeneration;
+        std::uint16_t usFadeGeneration;
     };
     const Case kCases[] = {
-        {"growing", 2.0f, 0.0f, 0, 0.5f, 10.0f, 0.25f},
-        {"grown", 2.0f, 0.0f, 0, 2.0f, 10.0f, 1.0f},
-        {"fading", 0.0f, 1.0f, 0, 3.5f, 4.0f, 0.5f},
-        {"faded at death", 0.0f, 1.0f, 0, 4.0f, 4.0f, 0.0001f},
-        {"another generation", 2.0f, 1.0f, 1, 0.5f, 1.0f, 1.0f},
-        {"both: the smaller", 2.0f, 1.0f, 0, 0.5f, 0.6f, 0.1f},
-        {"grow time 0", 0.0f, 0.0f, 0, 0.0f, 10.0f, 1.0f},
+        {"growing", 2.0f, 0.0f, 0, 0.5f, 10.0f, 0.25f, 0, 0},
+        {"grown", 2.0f, 0.0f, 0, 2.0f, 10.0f, 1.0f, 0, 0},
+        {"fading", 0.0f, 1.0f, 0, 3.5f, 4.0f, 0.5f, 0, 0},
+        {"faded at death", 0.0f, 1.0f, 0, 4.0f, 4.0f, 0.0001f, 0, 0},
+        {"another generation", 2.0f, 1.0f, 1, 0.5f, 1.0f, 1.0f, 0, 0},
+        {"both: the smaller", 2.0f, 1.0f, 0, 0.5f, 0.6f, 0.1f, 0, 0},
+        {"grow time 0", 0.0f, 0.0f, 0, 0.0f, 10.0f, 1.0f, 0, 0},
+        {"faded in the fade generation only", 2.0f, 1.0f, 1, 0.5f, 1.0f, 0.5f, 0, 1},
+        {"grown in the grow generation only", 2.0f, 1.0f, 1, 0.5f, 1.0f, 0.25f, 1, 0},
     };
     for (const Case& kCase : kCases) {
         NiPointer<NiParticleSystem> spSystem = MakeSystem(2);
@@ -175,6 +179,8 @@ TEST_F(NiPSysAppearanceModifierTest, GrowFadeScalesTheChosenGenerationsNearBirth
         NiPointer<NiPSysGrowFadeModifier> spGrowFade = new NiPSysGrowFadeModifier("Grow", 0);
         spGrowFade->SetGrowTime(kCase.fGrowTime);
         spGrowFade->SetFadeTime(kCase.fFadeTime);
+        spGrowFade->SetGrowGeneration(kCase.usGrowGeneration);
+        spGrowFade->SetFadeGeneration(kCase.usFadeGeneration);
         spGrowFade->Advance(0.0f, &kData);
         EXPECT_NEAR(kData.GetSizes()[0], kCase.fSize, 1e-6f) << kCase.pcWhat;
     }
