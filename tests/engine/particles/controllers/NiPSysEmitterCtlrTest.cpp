@@ -186,6 +186,44 @@ TEST_F(NiPSysEmitterCtlrTest, AWrapEmitsTheOldCyclesTailOnlyForAKeyedRate) {
     kKeyed.spController->SetKeyRange(0.0f, 4.0f);
     kKeyed.Advance(2.5f);
     ExpectAges(kKeyed.Advance(4.5f), {0.25f, 0.0f});
+    // Emitted at the system's time plus the rest of the old cycle and the new cycle's part.
+    EXPECT_FLOAT_EQ(kKeyed.Data().GetParticleInfo()[0].m_fLastUpdate, 100.0f + (4.0f - 2.5f) + 0.5f - 0.25f);
+}
+
+TEST_F(NiPSysEmitterCtlrTest, AKeyedBirthRateIsSampledHalfwayThroughTheWindowItFills) {
+    // A rate of 2t. With a constant switch, halfway between the updates: 1 at 0.5 (a birth
+    // at 1), then 3 at 1.5 (births at 4/3, 5/3 and 2).
+    EmitterRig kRig(LinearRate({{0.0f, 0.0f}, {4.0f, 8.0f}}), new NiBoolInterpolator(true));
+    EXPECT_TRUE(kRig.Advance(0.0f).empty());
+    ExpectAges(kRig.Advance(1.0f), {0.0f});
+    ExpectAges(kRig.Advance(2.0f), {2.0f / 3.0f, 1.0f / 3.0f, 0.0f});
+
+    // A keyed switch that is off when the time wraps, with a run from 1 to 3 that is still
+    // on at the new time 2: halfway between the run's start and 2, again 3.
+    EmitterRig kHead(LinearRate({{0.0f, 0.0f}, {4.0f, 8.0f}}), KeyedSwitch({{0.0f, false}, {1.0f, true}, {3.0f, false}}));
+    kHead.spController->SetCycleType(NiTimeController::LOOP);
+    kHead.spController->SetKeyRange(0.0f, 4.0f);
+    EXPECT_TRUE(kHead.Advance(3.5f).empty());
+    ExpectAges(kHead.Advance(6.0f), {2.0f / 3.0f, 1.0f / 3.0f, 0.0f});
+}
+
+TEST_F(NiPSysEmitterCtlrTest, ARunStillOnTakesTheRateAtTheTimeReachedAndAWrappedTailTheRateAtItsMiddle) {
+    // A rate of 2t. A keyed run from 1 to 3, still on at 2: the rate there, 4.
+    EmitterRig kRig(LinearRate({{0.0f, 0.0f}, {4.0f, 8.0f}}), KeyedSwitch({{0.0f, false}, {1.0f, true}, {3.0f, false}}));
+    kRig.spController->SetKeyRange(0.0f, 4.0f);
+    EXPECT_TRUE(kRig.Advance(0.5f).empty());
+    ExpectAges(kRig.Advance(2.0f), {0.75f, 0.5f, 0.25f, 0.0f});
+
+    // A constant switch across a wrap of the cycle 0 to 4, from 3 to 1: the old cycle's
+    // tail 3 to 4 at the rate at 3.5 (7 births), then the new cycle's head at the rate at
+    // 0.5 (one birth).
+    EmitterRig kWrap(LinearRate({{0.0f, 0.0f}, {4.0f, 8.0f}}), new NiBoolInterpolator(true));
+    kWrap.spController->SetCycleType(NiTimeController::LOOP);
+    kWrap.spController->SetKeyRange(0.0f, 4.0f);
+    kWrap.Advance(0.0f);
+    kWrap.Advance(3.0f);
+    ExpectAges(kWrap.Advance(5.0f),
+               {6.0f / 7.0f, 5.0f / 7.0f, 4.0f / 7.0f, 3.0f / 7.0f, 2.0f / 7.0f, 1.0f / 7.0f, 0.0f, 0.0f});
 }
 
 TEST_F(NiPSysEmitterCtlrTest, ASwitchWhoseLastKeyIsOnEndsItsRunAndItsWalkThere) {

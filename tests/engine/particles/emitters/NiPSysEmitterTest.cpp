@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,57 @@ TEST_F(NiPSysEmitterTest, VolumesPlaceParticlesInsideThemselves) {
         }
         if (kCase.fMaxRadius > 0.0f) {
             EXPECT_GT(fFarthest, kCase.fMaxRadius * 0.5f);
+        }
+    }
+}
+
+TEST_F(NiPSysEmitterTest, CylindersAndSpheresPlaceEachParticleFromItsThreeDraws) {
+    const float fTurn = 2.0f * 3.14159265f;
+    NiPointer<NiPSysCylinderEmitter> spCylinder = new NiPSysCylinderEmitter("Tube", 0);
+    spCylinder->SetRadius(2.0f);
+    spCylinder->SetHeight(4.0f);
+    NiPointer<NiPSysSphereEmitter> spBall = new NiPSysSphereEmitter("Ball", 0);
+    spBall->SetRadius(3.0f);
+    // From the three placement draws: radius, bearing, then height (cylinder) or a whole
+    // turn of tilt (sphere).
+    const auto CylinderPoint = [fTurn](float fU1, float fU2, float fU3) {
+        const float fR = fU1 * 2.0f;
+        return NiVec3(fR * std::cos(fU2 * fTurn), fR * std::sin(fU2 * fTurn), (fU3 - 0.5f) * 4.0f);
+    };
+    const auto SpherePoint = [fTurn](float fU1, float fU2, float fU3) {
+        const float fR = fU1 * 3.0f;
+        const float fTilt = fU3 * fTurn;
+        return NiVec3(fR * std::sin(fTilt) * std::cos(fU2 * fTurn), fR * std::sin(fTilt) * std::sin(fU2 * fTurn),
+                      fR * std::cos(fTilt));
+    };
+    struct Case {
+        const char* pcTrace;
+        NiPSysVolumeEmitter* pkEmitter;
+        std::function<NiVec3(float, float, float)> fnPoint;
+    };
+    const Case akCases[] = {{"cylinder", spCylinder.Get(), CylinderPoint}, {"sphere", spBall.Get(), SpherePoint}};
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcTrace);
+        NiPointer<NiParticleSystem> spSystem = MakeSystem(8);
+        spSystem->AddModifier(kCase.pkEmitter);
+        kCase.pkEmitter->SetLifeSpan(1.0f);
+        SeedRandomNumber(4242);
+        const float afAges[] = {0.0f, 0.0f, 0.0f, 0.0f};
+        kCase.pkEmitter->EmitBatch(0.0f, 4, afAges);
+        ASSERT_EQ(spSystem->GetPSysData()->GetAddedParticleCount(), 4);
+        HandRandom kHand(4242);
+        for (std::uint16_t i = 0; i < 4; ++i) {
+            // Life span, speed and the two angles first; the radius last.
+            for (int j = 0; j < 4; ++j) kHand.U();
+            const float fU1 = kHand.U();
+            const float fU2 = kHand.U();
+            const float fU3 = kHand.U();
+            kHand.U();
+            const NiVec3 kExpected = kCase.fnPoint(fU1, fU2, fU3);
+            const NiVec3& kPoint = spSystem->GetPSysData()->GetVertices()[i];
+            EXPECT_NEAR(kPoint.x, kExpected.x, 1e-4f) << i;
+            EXPECT_NEAR(kPoint.y, kExpected.y, 1e-4f) << i;
+            EXPECT_NEAR(kPoint.z, kExpected.z, 1e-4f) << i;
         }
     }
 }
