@@ -92,6 +92,7 @@ TEST_F(NiPSysColliderTest, PlanarColliderBouncesParticlesCrossingItsRectangle) {
         {"falls obliquely", kNone, kIdentity, {0, 0, 1}, {1, 0, -4}, {0.25f, 0, 0}, {0.5f, 0, 2}, 0.25f},
         {"rises into it from below", kNone, kIdentity, {0, 0, -2}, {0, 0, 4}, {0, 0, 0}, {0, 0, -2}, 0.5f},
         {"crosses outside the rectangle", kNone, kIdentity, {0.6f, 0, 1}, {0, 0, -4}, {0.6f, 0, 1}, {0, 0, -4}, 0.0f},
+        {"crosses on the rectangle's edge", kNone, kIdentity, {0.5f, 0, 1}, {0, 0, -4}, {0.5f, 0, 1}, {0, 0, -4}, 0.0f},
         {"moves parallel to the plane", kNone, kIdentity, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0.0f},
         {"stops short of the plane", kNone, kIdentity, {0, 0, 5}, {0, 0, -4}, {0, 0, 5}, {0, 0, -4}, 0.0f},
         {"turned, moved and scaled", kTurned, kIdentity, {1.5f, 4, 1.5f}, {0, -4, 0}, {1.5f, 2, 1.5f}, {0, 2, 0}, 0.5f},
@@ -139,6 +140,38 @@ TEST_F(NiPSysColliderTest, TheEarliestCollisionWinsWhateverTheChainOrder) {
         ExpectVec(kRig.Position(0), NiVec3(0, 0, 1));
         ExpectVec(kRig.Velocity(0), NiVec3(0, 0, -2));
         EXPECT_FLOAT_EQ(kRig.Info(0).m_fLastUpdate, 0.25f);
+    }
+}
+
+TEST_F(NiPSysColliderTest, APlaneHitBeforeASphereWinsWhereverEachStandsInTheChain) {
+    // The particle rises through the plane at z = 1 (at 0.25) before it would enter the
+    // sphere round (0, 0, 3) (at 0.5). A probe at the chain's end makes the manager search
+    // particle by particle; without it the chain is searched in blocks.
+    for (bool bSphereFirst : {true, false}) {
+        for (bool bWithProbe : {false, true}) {
+            ColliderRig kRig;
+            NiPointer<NiNode> spFloor = NodeAt(NiXform(NiMat33::IDENTITY, NiVec3(0, 0, 1), 1.0f));
+            NiPointer<NiNode> spBall = NodeAt(NiXform(NiMat33::IDENTITY, NiVec3(0, 0, 3), 1.0f));
+            const auto AddBall = [&kRig, &spBall] {
+                auto* pkSphere = new NiPSysSphericalCollider();
+                pkSphere->SetColliderObj(spBall);
+                pkSphere->SetBounce(0.25f);
+                EXPECT_TRUE(kRig.pkManager->AddCollider(pkSphere));
+            };
+            if (bSphereFirst) AddBall();
+            kRig.AddPlane(0.5f, spFloor);
+            if (!bSphereFirst) AddBall();
+            if (bWithProbe) {
+                EXPECT_TRUE(kRig.pkManager->AddCollider(new ProbeCollider()));
+            }
+            AddLiveParticles(kRig.Data(), {{{0, 0, 0}, {0, 0, 4}, 0, 10, 0.0f}});
+            kRig.Advance(1.0f);
+            SCOPED_TRACE(std::string(bSphereFirst ? "sphere first" : "plane first") +
+                         (bWithProbe ? ", one by one" : ", in blocks"));
+            ExpectVec(kRig.Position(0), NiVec3(0, 0, 1));
+            ExpectVec(kRig.Velocity(0), NiVec3(0, 0, -2));
+            EXPECT_FLOAT_EQ(kRig.Info(0).m_fLastUpdate, 0.25f);
+        }
     }
 }
 
