@@ -280,6 +280,13 @@ TEST_F(NiPSysFieldModifierTest, TurbulenceWithoutFrequencyKicksEvery10000Seconds
     const NiVec3 kBefore = kRig.Velocity(0);
     pkTurbulence->Advance(20001.0f, &kRig.Data());
     EXPECT_EQ(kRig.Velocity(0), kBefore);
+    // Any frequency below 0.0001 counts as none; others give their own period.
+    for (const float fFrequency : {-2.0f, 0.00005f, 0.00009f}) {
+        pkTurbulence->SetFrequency(fFrequency);
+        EXPECT_EQ(pkTurbulence->GetPeriod(), 10000.0f) << fFrequency;
+    }
+    pkTurbulence->SetFrequency(4.0f);
+    EXPECT_EQ(pkTurbulence->GetPeriod(), 0.25f);
 }
 
 TEST_F(NiPSysFieldModifierTest, FieldsTreatEveryParticleOfALargeSystemAsIfItWereAlone) {
