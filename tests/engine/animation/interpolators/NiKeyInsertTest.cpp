@@ -157,6 +157,36 @@ TEST(KeyInsertion, BeyondTheEndsTheCurveKeepsHoldingTheEndValues) {
     }
 }
 
+// Tension, continuity and bias of a float, position or rotation TCB key.
+struct TcbParameterSet {
+    float fTension, fContinuity, fBias;
+    bool operator==(const TcbParameterSet&) const = default;
+};
+
+void SetTcbParameters(KeyArray& kKeys, std::uint32_t uiIndex, const TcbParameterSet& kSet) {
+    const auto Set = [&kSet](auto& kKey) {
+        kKey.m_fTension = kSet.fTension;
+        kKey.m_fContinuity = kSet.fContinuity;
+        kKey.m_fBias = kSet.fBias;
+    };
+    switch (kKeys.m_eContent) {
+        case ContentFloat: Set(kKeys.At<NiFloatTcbKey>(uiIndex)); break;
+        case ContentPosition: Set(kKeys.At<NiPositionTcbKey>(uiIndex)); break;
+        default: Set(kKeys.At<NiRotationTcbKey>(uiIndex)); break;
+    }
+}
+
+TcbParameterSet TcbParameters(KeyArray& kKeys, std::uint32_t uiIndex) {
+    const auto Get = [](const auto& kKey) {
+        return TcbParameterSet{kKey.m_fTension, kKey.m_fContinuity, kKey.m_fBias};
+    };
+    switch (kKeys.m_eContent) {
+        case ContentFloat: return Get(kKeys.At<NiFloatTcbKey>(uiIndex));
+        case ContentPosition: return Get(kKeys.At<NiPositionTcbKey>(uiIndex));
+        default: return Get(kKeys.At<NiRotationTcbKey>(uiIndex));
+    }
+}
+
 // Every kind with insertion: the new key holds the curve's value at its time, and a TCB
 // key starts with tension, continuity and bias 0.
 TEST(KeyInsertion, TheNewKeyHoldsTheValueTheCurveHadThere) {
@@ -176,9 +206,7 @@ TEST(KeyInsertion, TheNewKeyHoldsTheValueTheCurveHadThere) {
         for (std::uint32_t i = 0; i < 3; ++i) {
             key_test::SetKey(*kKeys.Key(i), kCase.eContent, kCase.eKind, static_cast<float>(i),
                              kCase.eContent == ContentBool ? Values{i == 0 ? 1.0f : 0.0f} : kValues[i]);
-            if (kCase.eKind == KeyTcb && kCase.eContent == ContentFloat) kKeys.At<NiFloatTcbKey>(i).m_fBias = 0.5f;
-            if (kCase.eKind == KeyTcb && kCase.eContent == ContentPosition) kKeys.At<NiPositionTcbKey>(i).m_fBias = 0.5f;
-            if (kCase.eKind == KeyTcb && kCase.eContent == ContentRotation) kKeys.At<NiRotationTcbKey>(i).m_fBias = 0.5f;
+            if (kCase.eKind == KeyTcb) SetTcbParameters(kKeys, i, {0.25f, -0.25f, 0.5f});
         }
         kKeys.FillDerived();
         const Values kExpected =
@@ -188,11 +216,16 @@ TEST(KeyInsertion, TheNewKeyHoldsTheValueTheCurveHadThere) {
         EXPECT_EQ(kKeys.Key(2)->m_fTime, 1.25f);
         key_test::ExpectValuesNear(key_test::ValueAt(kCase.eContent, kCase.eKind, 0.0f, kKeys.Key(2), 1, kKeys.Stride()),
                                    kExpected, 0.0f);
-        if (kCase.eKind == KeyTcb && kCase.eContent == ContentFloat) {
-            EXPECT_EQ(kKeys.At<NiFloatTcbKey>(2).m_fBias, 0.0f);
+        // The derived fields of the whole array are those of the keys it now holds.
+        KeyArray kRefilled(kCase.eContent, kCase.eKind, 4);
+        for (std::uint32_t i = 0; i < 4; ++i) kKeys.Ops().m_pfnCopyKey(kRefilled.Key(i), kKeys.Key(i));
+        kRefilled.FillDerived();
+        for (std::uint32_t i = 0; i < 4; ++i) {
+            EXPECT_TRUE(kKeys.Ops().m_pfnKeysEqual(*kKeys.Key(i), *kRefilled.Key(i))) << "key " << i;
         }
-        if (kCase.eKind == KeyTcb && kCase.eContent == ContentRotation) {
-            EXPECT_EQ(kKeys.At<NiRotationTcbKey>(2).m_fBias, 0.0f);
+        if (kCase.eKind == KeyTcb) {
+            EXPECT_EQ(TcbParameters(kKeys, 2), (TcbParameterSet{0.0f, 0.0f, 0.0f}));
+            EXPECT_EQ(TcbParameters(kKeys, 1), (TcbParameterSet{0.25f, -0.25f, 0.5f}));
         }
     }
 }
