@@ -276,6 +276,14 @@ TEST(PositionSegments, MaxCurvatureIsZeroOnStraightPathsAndThePeakOfABend) {
     Parabola(kCurve);
     // |d1 x d2| / |d1|^2 = 2 / (1 + 4u^2), largest at u = 0.
     EXPECT_FLOAT_EQ(kCurve.Ops().m_pfnMaxCurvature(kCurve.m_pkKeys, 2), 2.0f);
+    // The same bend run backwards, (u, 2u - u^2, 0): 2 / (1 + (2 - 2u)^2), largest at u = 1,
+    // the last of the samples.
+    KeyArray kReversed(ContentPosition, KeyBezier, 2);
+    key_test::SetKey(*kReversed.Key(1), ContentPosition, KeyBezier, 1.0f, {1.0f, 1.0f, 0.0f});
+    kReversed.At<NiPositionBezierKey>(0).m_kOutTangent = NiVec3(1.0f, 2.0f, 0.0f);
+    kReversed.At<NiPositionBezierKey>(1).m_kInTangent = NiVec3(1.0f, 0.0f, 0.0f);
+    kReversed.FillDerived();
+    EXPECT_FLOAT_EQ(kReversed.Ops().m_pfnMaxCurvature(kReversed.m_pkKeys, 2), 2.0f);
 
     KeyArray kStraight(ContentPosition, KeyTcb, 4);
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -320,12 +328,27 @@ TEST(PositionSegments, TheFrameBendsTowardTheInsideAndIsFiniteWhereThePathStops)
     ExpectVecNear(kFrame.m_kBinormal, NiVec3(0.0f, 0.0f, 1.0f));
     EXPECT_FLOAT_EQ(kFrame.m_fCurvature, 1.0f);
 
+    // A gentle bend, (20u, u^2 / 2, 0) with curvature 1/20 at its start, still bends toward
+    // its inside: only a curvature of 1e-6 or less counts as straight.
+    KeyArray kGentle(ContentPosition, KeyBezier, 2);
+    key_test::SetKey(*kGentle.Key(1), ContentPosition, KeyBezier, 1.0f, {20.0f, 0.5f, 0.0f});
+    kGentle.At<NiPositionBezierKey>(0).m_kOutTangent = NiVec3(20.0f, 0.0f, 0.0f);
+    kGentle.At<NiPositionBezierKey>(1).m_kInTangent = NiVec3(20.0f, 1.0f, 0.0f);
+    kGentle.FillDerived();
+    kFrame = PositionFrameAt(0.0f, *kGentle.Key(0), *kGentle.Key(1), KeyBezier);
+    EXPECT_FLOAT_EQ(kFrame.m_fCurvature, 0.05f);
+    ExpectVecNear(kFrame.m_kNormal, NiVec3(0.0f, 1.0f, 0.0f));
+    ExpectVecNear(kFrame.m_kBinormal, NiVec3(0.0f, 0.0f, 1.0f));
+
     // Straight segments take a normal perpendicular to the tangent.
     struct StraightCase {
         NiVec3 kTo, kNormal, kBinormal;
     };
     const StraightCase kStraight[] = {{NiVec3(2.0f, 0.0f, 0.0f), NiVec3(0.0f, -1.0f, 0.0f), NiVec3(0.0f, 0.0f, -1.0f)},
                                       {NiVec3(0.0f, 0.0f, 3.0f), NiVec3(0.0f, -1.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f)},
+                                      // A tangent component above 1e-6 keeps the normal in the xy plane.
+                                      {NiVec3(0.0f, 0.003f, 3.0f), NiVec3(1.0f, 0.0f, 0.0f),
+                                       NiVec3(0.0f, 1.0f, -0.001f)},
                                       // Standing still: the tangent is taken along x.
                                       {NiVec3(0.0f, 0.0f, 0.0f), NiVec3(0.0f, -1.0f, 0.0f), NiVec3(0.0f, 0.0f, -1.0f)}};
     for (const StraightCase& kCase : kStraight) {
