@@ -82,6 +82,33 @@ TEST(NiQuatTransform, ComposeScalesTheOtherTranslationByBothScales) {
     EXPECT_EQ(kResult.GetScale(), 6.0f);
 }
 
+// A quarter turn about x composed with a quarter turn about z: the product qA qB (this
+// rotation, then the other's), which differs from qB qA, and for Compose the other
+// translation turned by this rotation.
+TEST(NiQuatTransform, ComposedRotationsAreThisRotationTimesTheOther) {
+    const float fHalf = std::sqrt(0.5f);
+    NiQuatTransform kA;
+    kA.SetTranslate(NiVec3(1.0f, 0.0f, 0.0f));
+    kA.SetRotate(NiQuat(fHalf, fHalf, 0.0f, 0.0f));
+    NiQuatTransform kB;
+    kB.SetTranslate(NiVec3(0.0f, 1.0f, 0.0f));
+    kB.SetRotate(NiQuat(fHalf, 0.0f, 0.0f, fHalf));
+    NiQuatTransform kComposed;
+    kA.Compose(kB, kComposed);
+    ExpectNear(kComposed.GetTranslate(), NiVec3(1.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(kComposed.IsScaleValid());
+    NiQuatTransform kParts;
+    kA.ComposeParts(kB, kParts);
+    EXPECT_EQ(kParts.GetTranslate(), NiVec3(1.0f, 1.0f, 0.0f));
+    const NiQuat kProduct(0.5f, 0.5f, -0.5f, 0.5f);
+    for (const NiQuat& kRotate : {kComposed.GetRotate(), kParts.GetRotate()}) {
+        EXPECT_NEAR(kRotate.w, kProduct.w, 1e-6f);
+        EXPECT_NEAR(kRotate.x, kProduct.x, 1e-6f);
+        EXPECT_NEAR(kRotate.y, kProduct.y, 1e-6f);
+        EXPECT_NEAR(kRotate.z, kProduct.z, 1e-6f);
+    }
+}
+
 TEST(NiQuatTransform, RotationMatrixAndInverseUndoTheTransform) {
     const float fHalf = std::sqrt(0.5f);
     const NiQuat kQuarterTurnZ(fHalf, 0.0f, 0.0f, fHalf);
