@@ -195,26 +195,37 @@ TEST_F(NiValueInterpolatorTest, CollapsingKeepsOnlyKeysThatChangeTheValue) {
 }
 
 TEST_F(NiValueInterpolatorTest, AnEulerRotationsTimeRangeRunsOverItsAxes) {
-    NiAnimKey* pkKeys = NiGetKeyOperations(ContentRotation, KeyEuler).m_pfnNewArray(1);
-    auto* pkEuler = static_cast<NiEulerRotationKey*>(pkKeys);
-    const std::pair<std::uint32_t, std::pair<float, float>> kAxes[] = {{0, {0.5f, 2.0f}}, {2, {1.0f, 3.0f}}};
-    for (const auto& [uiAxis, kTimes] : kAxes) {
-        auto* pkAxis = NewKeys<NiFloatKey>(ContentFloat, KeyLinear, 2);
-        pkAxis[0].m_fTime = kTimes.first;
-        pkAxis[1].m_fTime = kTimes.second;
-        pkEuler->m_apkKeys[uiAxis] = pkAxis;
-        pkEuler->m_auiNumKeys[uiAxis] = 2;
-        pkEuler->m_aeKeyKind[uiAxis] = KeyLinear;
-        pkEuler->m_aucKeySize[uiAxis] = NiGetKeySize(ContentFloat, KeyLinear);
+    using AxisTimes = std::pair<std::uint32_t, std::pair<float, float>>;
+    struct Case {
+        std::vector<AxisTimes> kAxes;
+        float fStart, fEnd;
+    };
+    // The earliest first key and the latest last key may lie on any two axes.
+    const Case kCases[] = {{{{0, {0.5f, 2.0f}}, {2, {1.0f, 3.0f}}}, 0.5f, 3.0f},
+                           {{{0, {1.0f, 4.0f}}, {2, {0.25f, 2.0f}}}, 0.25f, 4.0f},
+                           {{{0, {1.0f, 2.0f}}, {1, {0.5f, 5.0f}}, {2, {0.75f, 3.0f}}}, 0.5f, 5.0f}};
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(testing::Message() << kCase.fStart << " to " << kCase.fEnd);
+        NiAnimKey* pkKeys = NiGetKeyOperations(ContentRotation, KeyEuler).m_pfnNewArray(1);
+        auto* pkEuler = static_cast<NiEulerRotationKey*>(pkKeys);
+        for (const auto& [uiAxis, kTimes] : kCase.kAxes) {
+            auto* pkAxis = NewKeys<NiFloatKey>(ContentFloat, KeyLinear, 2);
+            pkAxis[0].m_fTime = kTimes.first;
+            pkAxis[1].m_fTime = kTimes.second;
+            pkEuler->m_apkKeys[uiAxis] = pkAxis;
+            pkEuler->m_auiNumKeys[uiAxis] = 2;
+            pkEuler->m_aeKeyKind[uiAxis] = KeyLinear;
+            pkEuler->m_aucKeySize[uiAxis] = NiGetKeySize(ContentFloat, KeyLinear);
+        }
+        NiPointer<NiRotData> spRotations = new NiRotData();
+        spRotations->ReplaceKeys(pkKeys, 1, KeyEuler);
+        NiPointer<NiQuaternionInterpolator> spRotation = new NiQuaternionInterpolator(spRotations.Get());
+        float fStart = 0.0f;
+        float fEnd = 0.0f;
+        spRotation->GetKeyTimeRange(fStart, fEnd);
+        EXPECT_EQ(fStart, kCase.fStart);
+        EXPECT_EQ(fEnd, kCase.fEnd);
     }
-    NiPointer<NiRotData> spRotations = new NiRotData();
-    spRotations->ReplaceKeys(pkKeys, 1, KeyEuler);
-    NiPointer<NiQuaternionInterpolator> spRotation = new NiQuaternionInterpolator(spRotations.Get());
-    float fStart = 0.0f;
-    float fEnd = 0.0f;
-    spRotation->GetKeyTimeRange(fStart, fEnd);
-    EXPECT_EQ(fStart, 0.5f);
-    EXPECT_EQ(fEnd, 3.0f);
 }
 
 TEST_F(NiValueInterpolatorTest, ChannelQueriesAndTimeRangeAnswerForTheKeyData) {
