@@ -127,13 +127,22 @@ TEST(KeyFormulas, RotationKeysOnOppositeHemispheresTurnTheShortWay) {
     }
 }
 
-TEST(KeyFormulas, RotationWIsClampedToOne) {
+TEST(KeyFormulas, RotationWIsClampedIntoMinusOneToOne) {
     KeyArray kKeys(ContentRotation, KeyLinear, 2);
     key_test::SetKey(*kKeys.Key(0), ContentRotation, KeyLinear, 0.0f, {1.0000002f, 0.0f, 0.0f, 0.0f});
     key_test::SetKey(*kKeys.Key(1), ContentRotation, KeyLinear, 1.0f, {-1.0000002f, 0.0f, 0.0f, 0.0f});
     kKeys.FillDerived();
     EXPECT_EQ(kKeys.At<NiRotationKey>(0).m_kValue.w, 1.0f);
     EXPECT_EQ(kKeys.At<NiRotationKey>(1).m_kValue.w, 1.0f);
+
+    // A first key has no earlier key to turn toward, so it keeps its sign and is clamped
+    // to -1.
+    KeyArray kNegative(ContentRotation, KeyLinear, 2);
+    key_test::SetKey(*kNegative.Key(0), ContentRotation, KeyLinear, 0.0f, {-1.0000002f, 0.0f, 0.0f, 0.0f});
+    key_test::SetKey(*kNegative.Key(1), ContentRotation, KeyLinear, 1.0f, {-1.0000002f, 0.0f, 0.0f, 0.0f});
+    kNegative.FillDerived();
+    EXPECT_EQ(kNegative.At<NiRotationKey>(0).m_kValue.w, -1.0f);
+    EXPECT_EQ(kNegative.At<NiRotationKey>(1).m_kValue.w, -1.0f);
 }
 
 TEST(KeyFormulas, ARotationArrayOfOneKeyKeepsItsControls) {
@@ -173,6 +182,86 @@ TEST(KeyFormulas, PlainTcbRotationControlsAtEqualIntervalsAreTheSquadControlPoin
             EXPECT_NEAR(kControl.y, kExpected.y, 1e-5f);
             EXPECT_NEAR(kControl.z, kExpected.z, 1e-5f);
         }
+    }
+}
+
+// Rotations about z alone multiply as their half-angles add, so the controls and the squad
+// of such keys follow from the half-angles: the turn from the previous key is
+// L0 = a_i - a_p, the turn to the next L1 = a_n - a_i, and a control is the key turned by
+// half the weighted sum of the formula.
+NiQuat AboutZ(float fHalfAngle) {
+    return NiQuat(std::cos(fHalfAngle), 0.0f, 0.0f, std::sin(fHalfAngle));
+}
+
+void ExpectQuatNear(const NiQuat& kActual, const NiQuat& kExpected, float fTolerance = 1e-5f) {
+    EXPECT_NEAR(kActual.w, kExpected.w, fTolerance);
+    EXPECT_NEAR(kActual.x, kExpected.x, fTolerance);
+    EXPECT_NEAR(kActual.y, kExpected.y, fTolerance);
+    EXPECT_NEAR(kActual.z, kExpected.z, fTolerance);
+}
+
+// The shared quaternion slerp is exact only to a few parts in 10^4.
+constexpr float kSlerpTolerance = 1e-3f;
+
+// Keys at 0, 1 and 3 turned by the half-angles 0.1, 0.4 and 0.8 about z.
+constexpr float kZTimes[] = {0.0f, 1.0f, 3.0f};
+constexpr float kZHalfAngles[] = {0.1f, 0.4f, 0.8f};
+
+TEST(KeyFormulas, TcbRotationControlsFollowTensionContinuityBiasAndTheIntervals) {
+    const float afTension[] = {0.2f, 0.5f, -0.2f};
+    const float afContinuity[] = {-0.3f, 0.2f, 0.4f};
+    const float afBias[] = {0.5f, -0.4f, 0.1f};
+    KeyArray kKeys(ContentRotation, KeyTcb, 3);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        NiRotationTcbKey& kKey = kKeys.At<NiRotationTcbKey>(i);
+        kKey.m_fTime = kZTimes[i];
+        kKey.m_kValue = AboutZ(kZHalfAngles[i]);
+        kKey.m_fTension = afTension[i];
+        kKey.m_fContinuity = afContinuity[i];
+        kKey.m_fBias = afBias[i];
+    }
+    kKeys.FillDerived();
+    // The end keys stand in for their missing neighbours (k0 = 0 at the first, k1 = 0 at the
+    // last); the middle one weighs its intervals 1 and 2 as k0 = 1/3 and k1 = 2/3.
+    const float afOutgoing[] = {-0.05f, 0.25533333f, 1.1696f};
+    const float afIncoming[] = {0.058f, 0.414f, 1.0f};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ExpectQuatNear(kKeys.At<NiRotationTcbKey>(i).m_kOutControl, AboutZ(afOutgoing[i]));
+        ExpectQuatNear(kKeys.At<NiRotationTcbKey>(i).m_kInControl, AboutZ(afIncoming[i]));
+    }
+    // Squad(u, q0, a0, b1, q1) = Slerp(2u(1 - u), Slerp(u, q0, q1), Slerp(u, a0, b1)): at
+    // u = 1/4 the outer blend is 3/8, and each slerp about one axis blends the half-angles.
+    const float afSquad[] = {0.134125f, 0.4780625f};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const key_test::Values kValue =
+            key_test::Interpolated(ContentRotation, KeyTcb, 0.25f, kKeys.Key(i), kKeys.Key(i + 1));
+        ExpectQuatNear(NiQuat(kValue[0], kValue[1], kValue[2], kValue[3]), AboutZ(afSquad[i]), kSlerpTolerance);
+    }
+}
+
+TEST(KeyFormulas, BezierRotationIntermediatesAreTheSquadControlPointsWithEndKeysAsTheirOwnNeighbours) {
+    KeyArray kKeys(ContentRotation, KeyBezier, 3);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        key_test::SetKey(*kKeys.Key(i), ContentRotation, KeyBezier, kZTimes[i],
+                         {std::cos(kZHalfAngles[i]), 0.0f, 0.0f, std::sin(kZHalfAngles[i])});
+    }
+    kKeys.FillDerived();
+    // s_i = q_i exp(-(log(q_i* q_n) + log(q_i* q_p)) / 4), the first key using (q0, q0, q1)
+    // and the last (q1, q2, q2).
+    const float afIntermediate[] = {0.025f, 0.375f, 0.9f};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ExpectQuatNear(kKeys.At<NiRotationBezierKey>(i).m_kIntermediate, AboutZ(afIntermediate[i]));
+    }
+    // Squad(u, q0, s0, s1, q1) at u = 1/4.
+    const float afSquad[] = {0.1515625f, 0.50234375f};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const key_test::Values kValue =
+            key_test::Interpolated(ContentRotation, KeyBezier, 0.25f, kKeys.Key(i), kKeys.Key(i + 1));
+        ExpectQuatNear(NiQuat(kValue[0], kValue[1], kValue[2], kValue[3]), AboutZ(afSquad[i]), kSlerpTolerance);
     }
 }
 
