@@ -162,6 +162,33 @@ TEST_F(NiValueInterpolatorTest, ABoolTimelineLandingOnAKeyReportsThePulseJustBef
     }
 }
 
+// Every key of the other value passed since the last evaluation counts: pulses in a row
+// are each reported, and after the time wraps the keys after the last evaluation count
+// as well as those before the new one.
+TEST_F(NiValueInterpolatorTest, ABoolTimelineReportsEachPulsePassedSinceTheLastEvaluation) {
+    struct Case {
+        const char* pcName;
+        std::vector<std::pair<float, bool>> kKeys;
+        std::vector<std::pair<float, bool>> kSteps;
+    };
+    const Case kCases[] = {
+        {"two pulses", {{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, true}, {4.0f, false}, {5.0f, false}},
+         {{0.5f, false}, {2.5f, true}, {4.5f, true}, {4.6f, false}}},
+        {"a pulse after the last evaluation, then a wrap", {{0.0f, false}, {1.0f, false}, {2.0f, true}, {3.0f, false}},
+         {{1.5f, false}, {0.5f, true}}},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcName);
+        NiPointer<NiBoolTimelineInterpolator> spTimeline = new NiBoolTimelineInterpolator(BoolData(kCase.kKeys));
+        for (const auto& [fTime, bExpected] : kCase.kSteps) {
+            SCOPED_TRACE(fTime);
+            bool bValue = !bExpected;
+            ASSERT_TRUE(spTimeline->ComputeBool(fTime, nullptr, bValue));
+            EXPECT_EQ(bValue, bExpected);
+        }
+    }
+}
+
 TEST_F(NiValueInterpolatorTest, CollapsingKeepsOnlyKeysThatChangeTheValue) {
     struct Case {
         const char* pcName;
