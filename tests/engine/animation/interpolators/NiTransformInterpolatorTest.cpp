@@ -289,6 +289,31 @@ TEST_F(NiTransformInterpolatorTest, APoseWithItsRotationUnsetKeepsTheRotationKey
     EXPECT_EQ(kValue.GetScale(), 2.0f);
 }
 
+// Each set part of a pose replaces its channel's keys; the channels of unset parts keep
+// theirs.
+TEST_F(NiTransformInterpolatorTest, APoseDropsTheKeysOfEachPartItSets) {
+    const float fHalf = std::sqrt(0.5f);
+    NiPointer<NiTransformData> spData = new NiTransformData();
+    SetTranslationKeys(*spData, {NiVec3(0.0f, 0.0f, 0.0f), NiVec3(4.0f, 0.0f, 0.0f)});
+    SetRotationKeys(*spData, {NiQuat::IDENTITY, NiQuat(fHalf, 0.0f, 0.0f, fHalf)});
+    SetScaleKeys(*spData, {1.0f, 3.0f});
+    NiPointer<NiTransformInterpolator> spInterpolator = new NiTransformInterpolator(spData.Get());
+
+    NiQuatTransform kPose;
+    kPose.SetTranslate(NiVec3(1.0f, 2.0f, 3.0f));
+    kPose.SetScale(2.0f);
+    spInterpolator->SetPoseTransform(kPose);
+    EXPECT_EQ(spInterpolator->GetKeyCount(NiTransformInterpolator::POSITION), 0u);
+    EXPECT_EQ(spInterpolator->GetKeyCount(NiTransformInterpolator::ROTATION), 2u);
+    EXPECT_EQ(spInterpolator->GetKeyCount(NiTransformInterpolator::SCALE), 0u);
+
+    NiQuatTransform kValue;
+    ASSERT_TRUE(spInterpolator->ComputeTransform(1.0f, nullptr, kValue));
+    EXPECT_EQ(kValue.GetTranslate(), NiVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(kValue.GetScale(), 2.0f);
+    EXPECT_NEAR(kValue.GetRotate().z, fHalf, 1e-3f);
+}
+
 TEST_F(NiTransformInterpolatorTest, RangeCopyCloneAndStreamKeepTheKeys) {
     NiPointer<NiTransformData> spData = new NiTransformData();
     SetScaleKeys(*spData, {1.0f, 2.0f, 3.0f, 4.0f});
