@@ -199,6 +199,24 @@ TEST(NiPathInterpolatorTest, OrientationFollowsTheFlagsAxisAndBank) {
     }
 }
 
+// On the bend (u, u^2, 0), whose curvature 2 / (1 + 4u^2) is 1 at u = 1/2, against a
+// sharpest bend of 2: the bank is the full angle times (4 / pi) atan(1/2), here atan(1/2).
+TEST(NiPathInterpolatorTest, BelowTheSharpestBendTheBankFollowsTheArcTangentOfTheCurvatureRatio) {
+    NiPointer<NiPosData> spKeys =
+        BezierPath({{0.0f, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}}, {1.0f, {1, 1, 0}, {1, 2, 0}, {1, 2, 0}}});
+    NiMat33 akOrientations[2];
+    for (int iBanked = 0; iBanked < 2; ++iBanked) {
+        const std::uint16_t usFlags = NiPathCurve::FOLLOW | (iBanked ? NiPathCurve::BANK : 0);
+        NiPointer<NiPathInterpolator> spPath = Interpolator(spKeys, IdentityPercentages(), usFlags);
+        spPath->GetPath().SetMaxBankAngle(std::numbers::pi_v<float> / 4);
+        spPath->GetPath().SetMaxCurvature(2.0f);
+        akOrientations[iBanked] = NiQuatTransform::RotationMatrix(Evaluate(*spPath, 0.5f).GetRotate());
+    }
+    const NiMat33 kBank = akOrientations[0].TransposeMultiply(akOrientations[1]);
+    const float fTrace = kBank.GetColumn(0).x + kBank.GetColumn(1).y + kBank.GetColumn(2).z;
+    EXPECT_NEAR(std::acos((fTrace - 1.0f) / 2.0f), std::atan(0.5f), 1e-4f);
+}
+
 TEST(NiPathInterpolatorTest, WithoutFollowOnlyTheTranslateIsProduced) {
     NiPointer<NiPathInterpolator> spPath =
         Interpolator(LinearPath({{0.0f, {0, 0, 0}}, {1.0f, {3, 0, 0}}}), IdentityPercentages(), 0);
