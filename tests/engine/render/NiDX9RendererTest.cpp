@@ -33,7 +33,6 @@ using test_support::RecordingSystem;
 namespace {
 
 constexpr std::uint32_t kWindowed = 0;
-constexpr std::uint32_t kHardwarePure = kCreateHardwareVertexProcessing | kCreatePureDevice;
 
 // A scripted graphics system under the renderer library; each test starts with no graphics
 // system and no catalog, and scripts the system before creating.
