@@ -94,6 +94,19 @@ TEST_F(BoxContactSweeps, AFacePointBelowTheOtherBoxOrNearItsRimIsSnappedOntoTheR
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(3, -1, 1), 1e-6f));
 }
 
+TEST_F(BoxContactSweeps, AFacePointThatTheOtherBoxSweepsOverDuringTheSpanStaysWhereItIs) {
+    // A climbs as it closes: its face meets B's near face at time 1, where the middle of
+    // B's face, (3, 5.5, 0), lies above A's top. A passes over that point later in the span,
+    // so the point is left there rather than moved onto A's rim at (3, 5, 0).
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0));
+    NiBoxVolume kB = AxisAlignedBox(NiVec3(4, 5.5f, 0), 1, 5, 1);
+    Contact kContact;
+    ASSERT_TRUE(Find(2.0f, kA, NiVec3(2, 4, 0), kB, kRest, kContact));
+    EXPECT_EQ(kContact.fTime, 1.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(3, 5.5f, 0), 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 0.0f));
+}
+
 // A box turned so that no two of its axes' products with the world axes agree: each of
 // its vertices sits at its own height.
 NiOrientedBox TurnedBox(const NiVec3& kCenter) {
@@ -178,6 +191,65 @@ TEST_F(BoxContactSweeps, CrossedBoxEdgesMeetWhereTheirLinesPassClosest) {
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(3 * kHalf, -kHalf, 1 - 2 * kHalf), 1e-5f));
     EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 1e-6f));
     EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 1e-6f));
+}
+
+TEST_F(BoxContactSweeps, EdgesWithinAThousandthOfParallelMeetAtTheMiddleOfAsEdge) {
+    // Both boxes turned an eighth about z show each other an upright edge; B is then
+    // tipped 0.0005 about x, so its edge crosses A's at B's centre height, 0.5. The cross
+    // of the two edges wins (each face axis is entered a little earlier), but 1 - c^2 is
+    // below a millionth, so the point is taken at the middle of A's edge.
+    const float fTip = 0.0005f;
+    const float fCos = std::cos(fTip);
+    NiBoxVolume kA(NiOrientedBox(NiVec3(0, 0, 0), NiVec3(kHalf, kHalf, 0), NiVec3(-kHalf, kHalf, 0), NiVec3(0, 0, 1),
+                                 1, 1, 1));
+    NiBoxVolume kB(NiOrientedBox(NiVec3(5, 0, 0.5f), NiVec3(kHalf, kHalf * fCos, kHalf * fTip),
+                                 NiVec3(-kHalf, kHalf * fCos, kHalf * fTip), NiVec3(0, -fTip, fCos), 1, 1, 1));
+    Contact kContact;
+    ASSERT_TRUE(Find(3.0f, kA, kRest, kB, NiVec3(-1, 0, 0), kContact));
+    EXPECT_NEAR(kContact.fTime, 5.0f - 2.0f * kRoot2, 1e-5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(kRoot2, 0, 0), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(1, 0, 0), 1e-5f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(-1, 0, 0), 1e-5f));
+}
+
+TEST_F(BoxContactSweeps, SkewEdgesOfBoxesWithThreeUnequalExtentsMeetAtTheRightTimeAndPoint) {
+    // A lies square with extents 0.5, 1, 1.5; B is turned so that each of its axes leans
+    // off all three of A's, with extents 0.75, 1.25, 0.4. Each case closes the pair along
+    // one world axis until an edge of A crosses an edge of B inside both edges, later
+    // than any face reaches the other box.
+    NiBoxVolume kA = AxisAlignedBox(NiVec3(0, 0, 0), 0.5f, 1.0f, 1.5f);
+    const NiVec3 kB0 = NiVec3(-10, 10, 5) * (1.0f / 15.0f);
+    const NiVec3 kB1 = NiVec3(2, -5, 14) * (1.0f / 15.0f);
+    const NiVec3 kB2 = NiVec3(11, 10, 2) * (1.0f / 15.0f);
+    struct Case {
+        const char* pcWhat;
+        NiVec3 kCenterB;
+        NiVec3 kVelocityA;
+        NiVec3 kVelocityB;
+        float fTime;
+        NiVec3 kPoint;
+        NiVec3 kNormalA;
+    } const akCases[] = {
+        {"A1 x B1", NiVec3(5, 0, -1), kRest, NiVec3(-1, 0, 0), 101.0f / 28.0f, NiVec3(0.5f, 27.0f / 56.0f, -1.5f),
+         Unit(NiVec3(7, 0, -1))},
+        // The same meeting with A moving instead: the point rides along with A's edge.
+        {"A1 x B1, A moving", NiVec3(5, 0, -1), NiVec3(1, 0, 0), kRest, 101.0f / 28.0f,
+         NiVec3(0.5f + 101.0f / 28.0f, 27.0f / 56.0f, -1.5f), Unit(NiVec3(7, 0, -1))},
+        {"A0 x B1", NiVec3(0, 2, 5), kRest, NiVec3(0, 0, -1), 3.85f, NiVec3(0.3f, 1, 1.5f), Unit(NiVec3(0, 14, 5))},
+        {"A2 x B0", NiVec3(1, 5, -1), kRest, NiVec3(0, -1, 0), 3.69f, NiVec3(0.5f, 1, 0.3f), Unit(NiVec3(1, 1, 0))},
+        {"A2 x B1", NiVec3(5, 0.5f, 0), kRest, NiVec3(-1, 0, 0), 3.6f, NiVec3(0.5f, 1, -0.55f), Unit(NiVec3(5, 2, 0))},
+    };
+    for (const Case& kCase : akCases) {
+        NiBoxVolume kB(NiOrientedBox(kCase.kCenterB, kB0, kB1, kB2, 0.75f, 1.25f, 0.4f));
+        Contact kContact;
+        ASSERT_TRUE(Find(10.0f, kA, kCase.kVelocityA, kB, kCase.kVelocityB, kContact)) << kCase.pcWhat;
+        EXPECT_NEAR(kContact.fTime, kCase.fTime, 1e-5f) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kPoint, kCase.kPoint, 1e-5f)) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kNormalA, kCase.kNormalA, 1e-6f)) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kNormalB, -kCase.kNormalA, 1e-6f)) << kCase.pcWhat;
+        // A span ending just before the meeting finds nothing.
+        EXPECT_FALSE(Find(kCase.fTime - 0.01f, kA, kCase.kVelocityA, kB, kCase.kVelocityB, kContact)) << kCase.pcWhat;
+    }
 }
 
 TEST_F(BoxContactSweeps, ATriangleFallingFlatOntoABoxMeetsTheMiddleOfItsTopFace) {
@@ -266,6 +338,44 @@ TEST_F(BoxContactSweeps, ATriangleEdgeMeetsABoxEdgeOnTheBoxEdgesLine) {
     const NiVec3 kNormal = Unit((kP1 - kP0).Cross(kP2 - kP0));
     EXPECT_TRUE(Near(kContact.kNormalB, kNormal, 1e-6f));
     EXPECT_TRUE(Near(kContact.kNormalA, -kNormal, 1e-6f));
+}
+
+TEST_F(BoxContactSweeps, SkewTriangleEdgesMeetEdgesOfABoxWithThreeUnequalExtents) {
+    // The box lies square with extents 0.5, 1, 1.5; no triangle edge runs square to any
+    // box axis. Each triangle closes along one world axis until one of its edges crosses
+    // a box edge inside both edges, later than the faces and the triangle's plane meet.
+    NiBoxVolume kBox = AxisAlignedBox(NiVec3(0, 0, 0), 0.5f, 1.0f, 1.5f);
+    struct Case {
+        const char* pcWhat;
+        NiVec3 kP0, kP1, kP2;
+        NiVec3 kVelocity;
+        float fTime;
+        NiVec3 kPoint;
+    } const akCases[] = {
+        {"box edge along x, triangle edge P1-P2", NiVec3(-1, -1, 6.5f), NiVec3(-0.5f, 1.5f, 4), NiVec3(1.5f, -1.5f, 5),
+         NiVec3(0, 0, -1), 8.0f / 3.0f, NiVec3(-1.0f / 6.0f, 1, 1.5f)},
+        {"box edge along x, triangle edge P2-P0", NiVec3(0.5f, 1.5f, 3.5f), NiVec3(0, 1, 5.5f),
+         NiVec3(-0.5f, 0.5f, 4.5f), NiVec3(0, 0, -1), 2.5f, NiVec3(0, 1, 1.5f)},
+        {"box edge along y, triangle edge P1-P2", NiVec3(0.5f, 1.5f, 5.5f), NiVec3(0, 0, 6), NiVec3(1.5f, -1, 4),
+         NiVec3(0, 0, -1), 23.0f / 6.0f, NiVec3(0.5f, -1.0f / 3.0f, 1.5f)},
+        {"box edge along y, triangle edge P0-P1", NiVec3(1, 0, 5), NiVec3(-1.5f, -1, 4), NiVec3(0.5f, -0.5f, 6),
+         NiVec3(0, 0, -1), 2.9f, NiVec3(-0.5f, -0.6f, 1.5f)},
+        {"box edge along z, triangle edge P1-P2", NiVec3(1.5f, 6.5f, -1), NiVec3(-1.5f, 4.5f, 1), NiVec3(1, 4, 0.5f),
+         NiVec3(0, -1, 0), 3.1f, NiVec3(0.5f, 1, 0.6f)},
+    };
+    for (const Case& kCase : akCases) {
+        Contact kContact;
+        ASSERT_TRUE(FindWithTriangle(10.0f, kBox, kRest, kCase.kP0, kCase.kP1, kCase.kP2, kCase.kVelocity, kContact))
+            << kCase.pcWhat;
+        EXPECT_NEAR(kContact.fTime, kCase.fTime, 1e-5f) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kPoint, kCase.kPoint, 1e-5f)) << kCase.pcWhat;
+        const NiVec3 kNormal = Unit((kCase.kP1 - kCase.kP0).Cross(kCase.kP2 - kCase.kP0));
+        EXPECT_TRUE(Near(kContact.kNormalB, kNormal, 1e-6f)) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kNormalA, -kNormal, 1e-6f)) << kCase.pcWhat;
+        EXPECT_FALSE(FindWithTriangle(kCase.fTime - 0.01f, kBox, kRest, kCase.kP0, kCase.kP1, kCase.kP2,
+                                      kCase.kVelocity, kContact))
+            << kCase.pcWhat;
+    }
 }
 
 TEST_F(BoxContactSweeps, ABoxRestingOnATriangleMeetsItMidwayToTheCentroid) {
