@@ -132,6 +132,21 @@ TEST(NiContactSearch, NewtonStepsFindTheRootOfAQuadraticApproach) {
     EXPECT_EQ(kNoSpan.m_iState, NiContactSearch::NO_CONTACT);
 }
 
+TEST(NiContactSearch, NewtonStepsStopOnceTheSeparationIsWithinTheTolerance) {
+    // Closing at speed 1 until time 0.5, then level a little above 0: the first Newton
+    // step lands on the level part near time 1 and stops there, though the separation is
+    // not 0 (one more step would find the level part not closing). Calls: F(0), F(-h),
+    // F(T), F(T - h), F(1).
+    for (const float fLevel : {0.5e-4f, 1e-4f}) {
+        ScriptedSearch kSearch(5.0f, [fLevel](int, float fTime) { return fTime < 0.5f ? 1.0f - fTime : fLevel; });
+        kSearch.Run(kRest, NiVec3(-1, 0, 0));
+        EXPECT_EQ(kSearch.m_iState, NiContactSearch::CONTACT) << fLevel;
+        EXPECT_NEAR(kSearch.m_fContactTime, 1.0f, 1e-4f) << fLevel;
+        EXPECT_EQ(kSearch.m_iCalls, 5) << fLevel;
+        EXPECT_EQ(kSearch.m_iContacts, 1) << fLevel;
+    }
+}
+
 TEST(NiContactSearch, NeverEvaluatesMoreThanFivePlusTwiceTheIterations) {
     // Apart and closing at one unit per unit of time at every Newton estimate, but level
     // at the end of the span, so that no quick rejection applies and the iterations run
@@ -330,6 +345,19 @@ TEST(NiBoxCapsuleSearch, ACapsuleMeetingAnEdgeGetsTheEdgeNormal) {
     ExpectVecNear(kSearch.GetContactNormal(), NiVec3(fHalf, fHalf, 0), 1e-6f);
 }
 
+TEST(NiBoxSphereSearch, TheNormalPointsAtTheSphereWhereItIsAtTheContactTime) {
+    // Coming in slantwise, the sphere reaches the face x = 1 at time 2 with its centre at
+    // (2, 0, 0); from where it started the face point would be seen along the diagonal.
+    const NiBoxVolume kBox = UnitBox();
+    const NiSphereVolume kSphere(NiVec3(4, 3, 0), 1.0f);
+    NiBoxSphereSearch kSearch(kBox, kSphere, 3.0f, kStep, kTolerance, kIterations);
+    kSearch.Run(kRest, NiVec3(-1, -1.5f, 0));
+    EXPECT_EQ(kSearch.m_iState, NiContactSearch::CONTACT);
+    EXPECT_NEAR(kSearch.m_fContactTime, 2.0f, 1e-4f);
+    ExpectVecNear(kSearch.m_kContactPoint, NiVec3(1, 0, 0), 1e-3f);
+    ExpectVecNear(kSearch.GetContactNormal(), NiVec3(1, 0, 0), 1e-3f);
+}
+
 TEST(NiBoxSphereSearch, OverlapAtTheStartIsPlacedByTheFasterBody) {
     const NiBoxVolume kBox = UnitBox();
     const NiSphereVolume kSphere(NiVec3(1.5f, 0, 0), 1.0f);
@@ -343,6 +371,9 @@ TEST(NiBoxSphereSearch, OverlapAtTheStartIsPlacedByTheFasterBody) {
         {"box faster", NiVec3(1, 0, 0), kRest, NiVec3(0.5f, 0, 0), NiVec3(1, 0, 0)},
         {"sphere faster", kRest, NiVec3(-1, 0, 0), NiVec3(1, 0, 0), NiVec3(1, 0, 0)},
         {"same speed", NiVec3(0, 1, 0), NiVec3(0, 0, 1), NiVec3(0.75f, 0, 0), NiVec3(1, 0, 0)},
+        // Squared speeds differing by 4e-6, within 1e-5 of each other, count as the same.
+        {"box a little faster", NiVec3(0, 0.002f, 0), kRest, NiVec3(0.75f, 0, 0), NiVec3(1, 0, 0)},
+        {"sphere a little faster", kRest, NiVec3(0, 0.002f, 0), NiVec3(0.75f, 0, 0), NiVec3(1, 0, 0)},
     };
     for (const Row& kRow : akRows) {
         NiBoxSphereSearch kSearch(kBox, kSphere, 1.0f, kStep, kTolerance, kIterations);
