@@ -233,6 +233,11 @@ TEST_F(ContactTest, ASphereFallingOntoAHalfSpaceTouchesItsPlaneAtTimeTwo) {
     ASSERT_TRUE(Find(3.0f, kGround, kRest, kSunk, kRest, kContact));
     EXPECT_EQ(kContact.fTime, 0.0f);
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(4, 0, 0)));
+    // Just touching the plane and at rest is a contact too.
+    NiSphereVolume kTouching(NiVec3(-2, 1, 0), 1.0f);
+    ASSERT_TRUE(Find(3.0f, kGround, kRest, kTouching, kRest, kContact));
+    EXPECT_EQ(kContact.fTime, 0.0f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(-2, 0, 0), 0.0f));
 }
 
 TEST_F(ContactTest, ABoxMovingOntoAHalfSpaceMeetsItWithItsNearestCornerAndAnUnnormalisedNormal) {
@@ -249,6 +254,25 @@ TEST_F(ContactTest, ABoxMovingOntoAHalfSpaceMeetsItWithItsNearestCornerAndAnUnno
     EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 0, 0), 1e-5f));
     EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f));
     EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -5, 0), 1e-5f));
+
+    // Reaching the plane already, or just touching it at rest: at time 0 the foot of the
+    // centre on the plane, with the plane's normals.
+    struct Case {
+        const char* pcWhat;
+        NiVec3 kCenter;
+        NiVec3 kPoint;
+    } const akCases[] = {
+        {"sunk halfway", NiVec3(-3, 0.5f, 0), NiVec3(-3, 0, 0)},
+        {"touching", NiVec3(3, 1, 0), NiVec3(3, 0, 0)},
+    };
+    for (const Case& kCase : akCases) {
+        NiBoxVolume kSquare(NiOrientedBox(kCase.kCenter, NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 0, 1), 1, 1, 1));
+        ASSERT_TRUE(Find(4.0f, kGround, kRest, kSquare, kRest, kContact)) << kCase.pcWhat;
+        EXPECT_EQ(kContact.fTime, 0.0f) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kPoint, kCase.kPoint, 0.0f)) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f)) << kCase.pcWhat;
+        EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -1, 0), 0.0f)) << kCase.pcWhat;
+    }
 }
 
 TEST_F(ContactTest, ACapsuleMeetsAHalfSpaceWhereItCrossesRestsOrArrives) {
@@ -263,11 +287,20 @@ TEST_F(ContactTest, ACapsuleMeetsAHalfSpaceWhereItCrossesRestsOrArrives) {
     } const akCases[] = {
         // Segment from (0, -1, 0) to (0, 3, 0): crosses a quarter of the way along.
         {"crossing the plane", NiVec3(0, 1, 0), NiVec3(0, 1, 0), kRest, 0.0f, NiVec3(0, 0, 0)},
+        // Slanting from 1.6 deep to 1.6 high and back: crossing halfway along.
+        {"crossing upwards from deep", NiVec3(0, 0, 0), NiVec3(0.6f, 0.8f, 0), kRest, 0.0f, NiVec3(0, 0, 0)},
+        {"crossing downwards to deep", NiVec3(0, 0, 0), NiVec3(-0.6f, -0.8f, 0), kRest, 0.0f, NiVec3(0, 0, 0)},
         // Both ends within the radius: as a sphere about the centre.
         {"lying on the plane", NiVec3(0, 0.5f, 0), NiVec3(1, 0, 0), kRest, 0.0f, NiVec3(0, 0, 0)},
         // Only the lower end within the radius: as a sphere about that end.
         {"standing on its start", NiVec3(1, 2.5f, 0), NiVec3(0, 1, 0), kRest, 0.0f, NiVec3(1, 0, 0)},
         {"standing on its end", NiVec3(1, 2.5f, 0), NiVec3(0, -1, 0), kRest, 0.0f, NiVec3(1, 0, 0)},
+        // Touching counts: an end just the radius above the plane.
+        {"just touching with its start", NiVec3(1, 3, 0), NiVec3(0, 1, 0), kRest, 0.0f, NiVec3(1, 0, 0)},
+        {"just touching with its end", NiVec3(1, 3, 0), NiVec3(0, -1, 0), kRest, 0.0f, NiVec3(1, 0, 0)},
+        // Start on the plane, end just the radius above it: still as a sphere about the centre.
+        {"leaning with its end just touching", NiVec3(2, 0.5f, 0), NiVec3(std::sqrt(15.0f) / 4.0f, 0.25f, 0), kRest,
+         0.0f, NiVec3(2, 0, 0)},
         // Arriving: the lower end, or the middle when level.
         {"falling start first", NiVec3(0, 5, 0), NiVec3(0, 1, 0), NiVec3(0, -1, 0), 2.0f, NiVec3(0, 0, 0)},
         {"falling end first", NiVec3(0, 5, 0), NiVec3(0, -1, 0), NiVec3(0, -1, 0), 2.0f, NiVec3(0, 0, 0)},
@@ -305,6 +338,18 @@ TEST_F(ContactTest, HalfSpacesMeetOnTheirCommonLineOrWhereOppositePlanesCoincide
     EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, -1, 0), 0.0f));
     EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 1, 0), 0.0f));
     EXPECT_FALSE(Find(0.4f, kFloor, kRest, kCeiling, NiVec3(0, 2, 0), kContact));
+    // Meeting just as the span ends still counts.
+    ASSERT_TRUE(Find(0.5f, kFloor, kRest, kCeiling, NiVec3(0, 2, 0), kContact));
+    EXPECT_FLOAT_EQ(kContact.fTime, 0.5f);
+    // A ceiling tipped by 0.0005 still counts as opposite; each normal is the other plane's.
+    NiHalfSpaceVolume kTipped;
+    const NiVec3 kTippedNormal(0.0005f, -std::cos(0.0005f), 0);
+    kTipped.SetPlane(kTippedNormal, 0.0f);
+    ASSERT_TRUE(Find(1.0f, kFloor, kRest, kTipped, NiVec3(0, 2, 0), kContact));
+    EXPECT_FLOAT_EQ(kContact.fTime, 0.5f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0, 1, 0), 0.0f));
+    EXPECT_TRUE(Near(kContact.kNormalA, kTippedNormal, 1e-6f));
+    EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, 1, 0), 0.0f));
     EXPECT_FALSE(Find(1.0f, kFloor, kRest, kCeiling, kRest, kContact));
 
     // Opposite planes overlapping now: the point lies between them, on the plane when
@@ -360,6 +405,13 @@ TEST_F(ContactTest, AHalfSpaceMeetsATriangleAtItsFirstTouchingOrDeepestVertex) {
         EXPECT_TRUE(Near(kContact.kPoint, kCase.kPoint, 0.0f)) << kCase.pcWhat;
         EXPECT_TRUE(Near(kContact.kNormalA, NiVec3(0, 1, 0), 0.0f)) << kCase.pcWhat;
         EXPECT_TRUE(Near(kContact.kNormalB, NiVec3(0, -1, 0), 0.0f)) << kCase.pcWhat;
+        if (kCase.fTime > 0.0f) {
+            // Reaching the plane just as the span ends still counts.
+            ASSERT_TRUE(FindWithTriangle(kCase.fTime, kGround, kRest, kCase.kP0, kCase.kP1, kCase.kP2,
+                                         NiVec3(0, -1, 0), kContact))
+                << kCase.pcWhat;
+            EXPECT_EQ(kContact.fTime, kCase.fTime) << kCase.pcWhat;
+        }
     }
 }
 
@@ -390,6 +442,12 @@ TEST_F(ContactTest, VolumesThatBarelyMoveOrLeaveTheTrianglesPlaneFindNoContact) 
         EXPECT_NEAR(kContact.fTime, 2.0f, 1e-3f);
         EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0.25f, 0.25f, 0), 1e-3f));
     }
+    // Rising onto the triangle's front: the capsule's end reaches the plane at time 2,
+    // within a span over which a sphere of its radius about its centre would stay clear.
+    NiCapsuleVolume kRising(NiVec3(0.25f, 0.25f, -4.0f), NiVec3(0, 0, 1), 2.0f, 1.0f);
+    ASSERT_TRUE(FindWithTriangle(2.5f, kRising, NiVec3(0, 0, 1), kP0, kP1, kP2, kRest, kContact));
+    EXPECT_NEAR(kContact.fTime, 2.0f, 1e-3f);
+    EXPECT_TRUE(Near(kContact.kPoint, NiVec3(0.25f, 0.25f, 0), 1e-3f));
 
     // Half a thousandth above the plane: closing at 0.003 is still (|W|^2 T = 9e-6), closing
     // at 0.01 (|W|^2 T = 1e-4) reaches it at time 0.05.
