@@ -56,17 +56,22 @@ TEST_F(NiPSysAirFieldModifierTest, SpeedsUpOnlyParticlesSlowerThanTheAir) {
         {"inside the max distance", false, 4, {3, 0, 0}, {0, 0, 0}, 0.1f, {0.5f, 0, 0}},
         {"beyond the max distance", false, 2, {3, 0, 0}, {0, 0, 0}, 0.1f, {0, 0, 0}},
     };
+    // Each case twice: as plain air, and with inherit velocity 1 on the field's first step
+    // (no field velocity yet, so the same air), which takes the full path.
     for (const Case& kCase : kCases) {
-        ParticleRig kRig;
-        kRig.Place(NiXform(kQuarterTurnZ, NiVec3(0, 0, 0), 1.0f));
-        NiPSysAirFieldModifier* pkAir = AddWind(kRig);
-        pkAir->SetInheritRotation(kCase.bInheritRotation);
-        pkAir->SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
-        pkAir->SetMaxDistance(kCase.fMaxDistance);
-        AddLiveParticles(kRig.Data(), {{kCase.kPosition, kCase.kVelocity, 0, 10, 2.0f - kCase.fDelta}});
-        pkAir->Advance(2.0f, &kRig.Data());
-        SCOPED_TRACE(kCase.pcWhat);
-        ExpectVec(kRig.Velocity(0), kCase.kExpected);
+        for (float fInheritVelocity : {0.0f, 1.0f}) {
+            ParticleRig kRig;
+            kRig.Place(NiXform(kQuarterTurnZ, NiVec3(0, 0, 0), 1.0f));
+            NiPSysAirFieldModifier* pkAir = AddWind(kRig);
+            pkAir->SetInheritRotation(kCase.bInheritRotation);
+            pkAir->SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
+            pkAir->SetMaxDistance(kCase.fMaxDistance);
+            pkAir->SetInheritVelocity(fInheritVelocity);
+            AddLiveParticles(kRig.Data(), {{kCase.kPosition, kCase.kVelocity, 0, 10, 2.0f - kCase.fDelta}});
+            pkAir->Advance(2.0f, &kRig.Data());
+            SCOPED_TRACE(std::string(kCase.pcWhat) + (fInheritVelocity == 0.0f ? ", plain" : ", full"));
+            ExpectVec(kRig.Velocity(0), kCase.kExpected);
+        }
     }
 }
 
@@ -129,6 +134,28 @@ TEST_F(NiPSysAirFieldModifierTest, AddsTheFieldObjectsOwnVelocityFromItsSecondSt
     pkAir->SetMagnitude(0.0f);
     ExpectVec(Step(3.0f, NiVec3(3, 0, 0)), NiVec3(0, 0, 0));
     ExpectVec(Step(4.0f, NiVec3(3, 0, 0)), NiVec3(0, 0, 0));
+}
+
+TEST_F(NiPSysAirFieldModifierTest, PlainAirStillTracksTheFieldObjectForALaterInheritingStep) {
+    ParticleRig kRig;
+    NiPSysAirFieldModifier* pkAir = AddWind(kRig);
+    AddLiveParticles(kRig.Data(), {{{20, 0, 0}, {}, 0, 10, 0.0f}});
+    auto Step = [&](float fTime, const NiVec3& kObjectAt) {
+        kRig.Place(NiXform(NiMat33::IDENTITY, kObjectAt, 1.0f));
+        kRig.Info(0).m_kVelocity = NiVec3::ZERO;
+        kRig.Info(0).m_fLastUpdate = fTime - 0.1f;
+        pkAir->Advance(fTime, &kRig.Data());
+        return kRig.Velocity(0);
+    };
+    // Plain air at 1 with the object at the origin: the field's position and time are noted.
+    ExpectVec(Step(1.0f, NiVec3(0, 0, 0)), NiVec3(0.5f, 0, 0));
+    // Still air blows nothing and notes nothing, wherever the object went meanwhile.
+    pkAir->SetMagnitude(0.0f);
+    ExpectVec(Step(1.2f, NiVec3(5, 0, 0)), NiVec3(0, 0, 0));
+    // Inheriting from here: (1, 0, 0) since 1.0, 0.5 s ago, is (2, 0, 0) more air.
+    pkAir->SetMagnitude(5.0f);
+    pkAir->SetInheritVelocity(1.0f);
+    ExpectVec(Step(1.5f, NiVec3(1, 0, 0)), NiVec3(0.7f, 0, 0));
 }
 
 TEST_F(NiPSysAirFieldModifierTest, AttenuationFadesThePushToNothingAtTheMaxDistance) {
