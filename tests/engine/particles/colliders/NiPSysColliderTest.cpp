@@ -188,12 +188,27 @@ TEST_F(NiPSysColliderTest, AParticleOnThePlaneCollidesAtOnceAndEndsTheSearch) {
     ExpectVec(kRig.Velocity(0), NiVec3(0.5f, 0, 0.5f));
     EXPECT_EQ(kRig.Info(0).m_fLastUpdate, 0.0f);
 
-    // A collision at the step's own time slides a particle resting on the plane.
+    // A collision at the step's own time slides a particle resting on the plane, or leaving
+    // it more slowly than 0.001 along its normal; one leaving it faster bounces.
     kRig.spSystem->StepParticles(1.0f);
-    kRig.Info(0).m_kVelocity = NiVec3(1, 0, -1);
-    kRig.Advance(1.0f);
-    ExpectVec(kRig.Velocity(0), NiVec3(1, 0, 0));
-    EXPECT_EQ(kRig.Info(0).m_fLastUpdate, 1.0f);
+    struct Case {
+        const char* pcWhat;
+        NiVec3 kVelocity;
+        NiVec3 kExpected;
+    };
+    const Case kCases[] = {
+        {"into the plane", {1, 0, -1}, {1, 0, 0}},
+        {"leaving it slowly", {1, 0, 0.0005f}, {1, 0, 0}},
+        {"leaving it at 0.001", {1, 0, 0.001f}, {0.5f, 0, -0.0005f}},
+        {"leaving it fast", {1, 0, 1}, {0.5f, 0, -0.5f}},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        kRig.Info(0).m_kVelocity = kCase.kVelocity;
+        kRig.Advance(1.0f);
+        ExpectVec(kRig.Velocity(0), kCase.kExpected, 1e-7f);
+        EXPECT_EQ(kRig.Info(0).m_fLastUpdate, 1.0f);
+    }
 }
 
 TEST_F(NiPSysColliderTest, AChainSearchedInBlocksGivesEveryParticleTheOutcomeOfASearchOneByOne) {
@@ -246,6 +261,29 @@ TEST_F(NiPSysColliderTest, AChainSearchedInBlocksGivesEveryParticleTheOutcomeOfA
     }
 }
 
+TEST_F(NiPSysColliderTest, AParticleEndingTheStepJustPastThePlaneDoesNotCrossIt) {
+    // Searched in blocks, and particle by particle behind a probe.
+    for (bool bWithProbe : {false, true}) {
+        SCOPED_TRACE(bWithProbe ? "one by one" : "in blocks");
+        ColliderRig kRig;
+        kRig.AddPlane(0.5f);
+        if (bWithProbe) {
+            EXPECT_TRUE(kRig.pkManager->AddCollider(new ProbeCollider()));
+        }
+        AddLiveParticles(kRig.Data(),
+                         {{{0, 0, 1}, {0, 0, -1.0005f}, 0, 10, 0.0f}, {{0.1f, 0, 1}, {0, 0, -1.002f}, 0, 10, 0.0f}});
+        kRig.Advance(1.0f);
+        // 0.0005 past the plane at the step's end counts as on it: no crossing.
+        ExpectVec(kRig.Position(0), NiVec3(0, 0, 1));
+        ExpectVec(kRig.Velocity(0), NiVec3(0, 0, -1.0005f));
+        EXPECT_EQ(kRig.Info(0).m_fLastUpdate, 0.0f);
+        // 0.002 past it crosses.
+        ExpectVec(kRig.Position(1), NiVec3(0.1f, 0, 0));
+        ExpectVec(kRig.Velocity(1), NiVec3(0, 0, 0.501f));
+        EXPECT_FLOAT_EQ(kRig.Info(1).m_fLastUpdate, 1.0f / 1.002f);
+    }
+}
+
 TEST_F(NiPSysColliderTest, AHitComputedPastThePlaneIsPutBackOnTheParticlesSide) {
     ColliderRig kRig;
     NiPointer<NiNode> spPlane = NodeAt(NiXform(NiMat33::IDENTITY, NiVec3(0, 0, 0.1f), 1.0f));
@@ -279,6 +317,7 @@ TEST_F(NiPSysColliderTest, SphericalColliderBouncesParticlesEnteringAndLeavingIt
         {"outside, moving away", 2, 1, {0, 0, 4}, {0, 0, 1}, {0, 0, 4}, {0, 0, 1}, 0.0f},
         {"outside, passing by", 2, 1, {3, 0, 6}, {0, 0, -6}, {3, 0, 6}, {0, 0, -6}, 0.0f},
         {"outside, stopping short", 2, 1, {0, 0, 6}, {0, 0, -1}, {0, 0, 6}, {0, 0, -1}, 0.0f},
+        {"outside, reaching it as the step ends", 2, 1, {0, 0, 4}, {0, 0, -1}, {0, 0, 4}, {0, 0, -1}, 0.0f},
         {"on the surface", 2, 1, {0, 0, 3}, {0, 0, -4}, {0, 0, 3}, {0, 0, -4}, 0.0f},
         {"scaled by its object", 1, 3, {0, 6, 1}, {0, -6, 0}, {0, 3, 1}, {0, 3, 0}, 0.5f},
         {"at rest inside", 2, 1, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 0, 0}, 0.0f},
