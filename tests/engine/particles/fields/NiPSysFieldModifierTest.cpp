@@ -172,6 +172,7 @@ TEST_F(NiPSysFieldModifierTest, AttenuatedGravityIsWholeUpToDistanceOneAndFallsW
 TEST_F(NiPSysFieldModifierTest, DragFieldRemovesItsShareOfTheVelocity) {
     struct Case {
         const char* pcWhat;
+        float fDistance;
         float fDelta;
         float fAttenuation;
         float fMaxDistance;
@@ -180,19 +181,21 @@ TEST_F(NiPSysFieldModifierTest, DragFieldRemovesItsShareOfTheVelocity) {
         NiVec3 kVelocity;
         NiVec3 kExpected;
     };
-    // Magnitude 2; the particle is 1 from the field; the field turns x into y.
+    // Magnitude 2, straight above the field; the field turns x into y.
     const Case kCases[] = {
-        {"dt 0.25 halves", 0.25f, 0, 0, false, {}, {4, 0, 2}, {2, 0, 1}},
-        {"dt 0.5 stops", 0.5f, 0, 0, false, {}, {4, 0, 2}, {0, 0, 0}},
-        {"dt 1 stops without reversing", 1.0f, 0, 0, false, {}, {4, 0, 2}, {0, 0, 0}},
-        {"updated at t", 0.0f, 1, 0, true, {0, 1, 0}, {4, 0, 2}, {4, 0, 2}},
-        {"inside the max distance", 0.25f, 0, 1.5f, false, {}, {4, 0, 2}, {2, 0, 1}},
-        {"beyond the max distance", 0.25f, 0, 0.5f, false, {}, {4, 0, 2}, {4, 0, 2}},
-        {"attenuation 1 at distance 1", 0.25f, 1, 0, false, {}, {4, 0, 0}, {3, 0, 0}},
-        {"along the turned direction", 0.25f, 0, 0, true, {1, 0, 0}, {0, 4, 0}, {0, 2, 0}},
-        {"across the turned direction", 0.25f, 0, 0, true, {1, 0, 0}, {4, 0, 0}, {4, 0, 0}},
-        {"against the turned direction speeds up", 0.25f, 0, 0, true, {1, 0, 0}, {0, -4, 0}, {0, -6, 0}},
-        {"a zero direction drags whole", 0.25f, 0, 0, true, {0, 0, 0}, {4, 0, 2}, {2, 0, 1}},
+        {"dt 0.25 halves", 1, 0.25f, 0, 0, false, {}, {4, 0, 2}, {2, 0, 1}},
+        {"dt 0.5 stops", 1, 0.5f, 0, 0, false, {}, {4, 0, 2}, {0, 0, 0}},
+        {"dt 1 stops without reversing", 1, 1.0f, 0, 0, false, {}, {4, 0, 2}, {0, 0, 0}},
+        {"updated at t", 1, 0.0f, 1, 0, true, {0, 1, 0}, {4, 0, 2}, {4, 0, 2}},
+        {"inside the max distance", 1, 0.25f, 0, 1.5f, false, {}, {4, 0, 2}, {2, 0, 1}},
+        {"beyond the max distance", 1, 0.25f, 0, 0.5f, false, {}, {4, 0, 2}, {4, 0, 2}},
+        {"attenuation 1 at distance 1", 1, 0.25f, 1, 0, false, {}, {4, 0, 0}, {3, 0, 0}},
+        {"attenuation 1 at distance 2", 2, 0.25f, 1, 0, false, {}, {6, 0, 0}, {5, 0, 0}},
+        {"attenuation 0.25 at distance 4", 4, 0.25f, 0.25f, 0, false, {}, {6, 0, 0}, {4.5f, 0, 0}},
+        {"along the turned direction", 1, 0.25f, 0, 0, true, {1, 0, 0}, {0, 4, 0}, {0, 2, 0}},
+        {"across the turned direction", 1, 0.25f, 0, 0, true, {1, 0, 0}, {4, 0, 0}, {4, 0, 0}},
+        {"against the turned direction speeds up", 1, 0.25f, 0, 0, true, {1, 0, 0}, {0, -4, 0}, {0, -6, 0}},
+        {"a zero direction drags whole", 1, 0.25f, 0, 0, true, {0, 0, 0}, {4, 0, 2}, {2, 0, 1}},
     };
     for (const Case& kCase : kCases) {
         ParticleRig kRig;
@@ -203,7 +206,7 @@ TEST_F(NiPSysFieldModifierTest, DragFieldRemovesItsShareOfTheVelocity) {
         SetRange(*pkDrag, kCase.fAttenuation, kCase.fMaxDistance);
         pkDrag->SetUseDirection(kCase.bUseDirection);
         pkDrag->SetDirection(kCase.kDirection);
-        AddLiveParticles(kRig.Data(), {{{0, 0, 1}, kCase.kVelocity, 0, 10, 1.0f}});
+        AddLiveParticles(kRig.Data(), {{{0, 0, kCase.fDistance}, kCase.kVelocity, 0, 10, 1.0f}});
         pkDrag->Advance(1.0f + kCase.fDelta, &kRig.Data());
         SCOPED_TRACE(kCase.pcWhat);
         ExpectVec(kRig.Velocity(0), kCase.kExpected);
