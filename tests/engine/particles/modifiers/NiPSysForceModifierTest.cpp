@@ -124,6 +124,7 @@ TEST_F(NiPSysForceModifierTest, DragRemovesItsShareAlongTheAxisWithinRange) {
         {"a thirtieth of a second", {0, 0, 0}, 1.0f / 30.0f, 0.95f},
         {"a whole second", {0, 0, 0}, 1.0f, 0.0f},
         {"midway to the falloff", {15, 0, 0}, 1.0f / 30.0f, 0.975f},
+        {"just past the range", {10.25f, 0, 0}, 1.0f / 30.0f, 0.95125f},
         {"a quarter of the way to the falloff", {0, 0, 12.5f}, 1.0f / 30.0f, 0.9625f},
         {"beyond the falloff", {0, 20, 0}, 1.0f / 30.0f, 1.0f},
         {"far beyond the falloff", {0, 25, 0}, 1.0f / 30.0f, 1.0f},
