@@ -143,10 +143,16 @@ TEST_F(NiPSysEmitterTest, ABatchStopsAtCapacityAndSkipsParticlesOlderThanTheirLi
     kRig.Data().SetActiveVertexCount(2);
 
     const float afAges[] = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+    SeedRandomNumber(777);
     kRig.spBox->EmitBatch(2.0f, 5, afAges);
     EXPECT_EQ(kRig.Added(), 3);
     EXPECT_EQ(kRig.Info(4).m_fAge, 0.2f);
     EXPECT_EQ(kLog, (CallLog{"Prepare Watch 2", "Prepare Watch 3", "Prepare Watch 4"}));
+    // Eight draws for each particle emitted, then the life span of the one that found the
+    // data full; the last particle of the batch draws nothing.
+    HandRandom kHand(777);
+    for (int i = 0; i < 3 * 8 + 1; ++i) kHand.R();
+    EXPECT_EQ(RandomNumber(), kHand.R());
 
     BoxRig kOld(5);
     kOld.spBox->SetLifeSpan(1.0f);
