@@ -162,12 +162,20 @@ TEST_F(NiPSysEmitterCtlrTest, AWrapEmitsTheOldCyclesTailOnlyForAKeyedRate) {
     struct Case {
         const char* pcTrace;
         std::function<NiInterpolator*()> fnRate;
+        float fTo;
         Ages kAges;
+        // Emission time minus age: the tail's births are emitted at the system's time plus
+        // the rest of the old cycle (0.25), the head's at that plus the new cycle's part.
+        std::vector<float> kLastUpdates;
     };
+    const auto Keyed = [] { return LinearRate({{0.0f, 8.0f}, {1.0f, 8.0f}}); };
     const Case akCases[] = {
-        {"keyed rate: the tail up to its last key, then the head", [] { return LinearRate({{0.0f, 8.0f}, {1.0f, 8.0f}}); },
-         {0.125f, 0.0f, 0.125f, 0.0f}},
-        {"constant rate: the head only", [] { return new NiFloatInterpolator(8.0f); }, {0.125f, 0.0f}},
+        {"keyed rate: the tail up to its last key, then the head", Keyed, 1.25f, {0.125f, 0.0f, 0.125f, 0.0f},
+         {100.125f, 100.25f, 100.375f, 100.5f}},
+        {"keyed rate, half a cycle into the new one", Keyed, 1.5f, {0.125f, 0.0f, 0.375f, 0.25f, 0.125f, 0.0f},
+         {100.125f, 100.25f, 100.375f, 100.5f, 100.625f, 100.75f}},
+        {"constant rate: the head only", [] { return new NiFloatInterpolator(8.0f); }, 1.25f, {0.125f, 0.0f},
+         {100.125f, 100.25f}},
     };
     for (const Case& kCase : akCases) {
         SCOPED_TRACE(kCase.pcTrace);
@@ -176,7 +184,11 @@ TEST_F(NiPSysEmitterCtlrTest, AWrapEmitsTheOldCyclesTailOnlyForAKeyedRate) {
         kRig.spController->SetKeyRange(0.0f, 1.0f);
         kRig.Advance(0.0f);
         kRig.Advance(0.75f);
-        ExpectAges(kRig.Advance(1.25f), kCase.kAges);
+        ExpectAges(kRig.Advance(kCase.fTo), kCase.kAges);
+        for (std::size_t i = 0; i < kCase.kLastUpdates.size(); ++i) {
+            const NiParticleInfo& kBorn = kRig.Data().GetParticleInfo()[kRig.Data().GetAddedParticlesBase() + i];
+            EXPECT_FLOAT_EQ(kBorn.m_fLastUpdate, kCase.kLastUpdates[i]) << i;
+        }
     }
 
     // A keyed switch whose run was under way when the time wrapped: the run's births up to
