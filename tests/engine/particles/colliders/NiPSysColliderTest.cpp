@@ -93,6 +93,8 @@ TEST_F(NiPSysColliderTest, PlanarColliderBouncesParticlesCrossingItsRectangle) {
         {"rises into it from below", kNone, kIdentity, {0, 0, -2}, {0, 0, 4}, {0, 0, 0}, {0, 0, -2}, 0.5f},
         {"crosses outside the rectangle", kNone, kIdentity, {0.6f, 0, 1}, {0, 0, -4}, {0.6f, 0, 1}, {0, 0, -4}, 0.0f},
         {"crosses on the rectangle's edge", kNone, kIdentity, {0.5f, 0, 1}, {0, 0, -4}, {0.5f, 0, 1}, {0, 0, -4}, 0.0f},
+        {"lies on the plane outside the rectangle", kNone, kIdentity, {0.8f, 0, 0.0005f}, {0, 0, -1}, {0.8f, 0, 0.0005f},
+         {0, 0, -1}, 0.0f},
         {"moves parallel to the plane", kNone, kIdentity, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0.0f},
         {"stops short of the plane", kNone, kIdentity, {0, 0, 5}, {0, 0, -4}, {0, 0, 5}, {0, 0, -4}, 0.0f},
         {"turned, moved and scaled", kTurned, kIdentity, {1.5f, 4, 1.5f}, {0, -4, 0}, {1.5f, 2, 1.5f}, {0, 2, 0}, 0.5f},
