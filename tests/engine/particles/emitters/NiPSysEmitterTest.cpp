@@ -159,6 +159,13 @@ TEST_F(NiPSysEmitterTest, ABatchStopsAtCapacityAndSkipsParticlesOlderThanTheirLi
     const float afTooOld[] = {1.5f, 2.0f, 1.0001f};
     kOld.spBox->EmitBatch(2.0f, 3, afTooOld);
     EXPECT_EQ(kOld.Added(), 0);
+    // A particle too old is skipped and the batch goes on.
+    BoxRig kMixed(5);
+    kMixed.spBox->SetLifeSpan(1.0f);
+    const float afMixed[] = {1.5f, 0.5f};
+    kMixed.spBox->EmitBatch(2.0f, 2, afMixed);
+    ASSERT_EQ(kMixed.Added(), 1);
+    EXPECT_EQ(kMixed.Info(0).m_fAge, 0.5f);
     // An age equal to the life span is still emitted.
     const float afBorn[] = {1.0f};
     kOld.spBox->EmitBatch(2.0f, 1, afBorn);
