@@ -145,6 +145,16 @@ TEST_F(NiPSysEmitterCtlrTest, SlowRatesEmitWhenTheTimeCrossesTheNextBirthAndOffO
     EmitterRig kZero(new NiFloatInterpolator(0.0f), new NiBoolInterpolator(true));
     kZero.Advance(0.0f);
     EXPECT_TRUE(kZero.Advance(1.0f).empty());
+
+    // An update while off does not count as the last one: turned on again, the switch
+    // emits every birth since its last update while on.
+    NiPointer<NiBoolInterpolator> spSwitch = new NiBoolInterpolator(true);
+    EmitterRig kToggled(new NiFloatInterpolator(10.0f), spSwitch);
+    kToggled.Advance(0.0f);
+    spSwitch->SetPoseValue(0);
+    EXPECT_TRUE(kToggled.Advance(0.25f).empty());
+    spSwitch->SetPoseValue(1);
+    ExpectAges(kToggled.Advance(0.35f), {0.25f, 0.15f, 0.05f});
 }
 
 TEST_F(NiPSysEmitterCtlrTest, AKeyedSwitchEmitsItsOnRunWithTheRateAtTheRunsMiddle) {
