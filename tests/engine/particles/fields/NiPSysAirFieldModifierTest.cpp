@@ -75,6 +75,36 @@ TEST_F(NiPSysAirFieldModifierTest, SpeedsUpOnlyParticlesSlowerThanTheAir) {
     }
 }
 
+TEST_F(NiPSysAirFieldModifierTest, AirFrictionScalesThePushOnEveryPath) {
+    struct Case {
+        const char* pcWhat;
+        float fInheritVelocity;
+        float fMaxDistance;
+        float fAttenuation;
+        NiVec3 kPosition;
+        float fExpected;
+    };
+    // Air friction 0.5, dt 0.1, air of 5 along x: 0.25 where the push is whole.
+    const Case kCases[] = {
+        {"plain", 0, 0, 0, {3, 0, 0}, 0.25f},
+        {"full, inheriting on the first step", 1, 0, 0, {3, 0, 0}, 0.25f},
+        {"full, faded to half at distance 5 of 10", 0, 10, 1, {0, 5, 0}, 0.125f},
+    };
+    for (const Case& kCase : kCases) {
+        ParticleRig kRig;
+        NiPSysAirFieldModifier* pkAir = AddWind(kRig);
+        pkAir->SetAirFriction(0.5f);
+        pkAir->SetInheritVelocity(kCase.fInheritVelocity);
+        pkAir->SetUseMaxDistance(kCase.fMaxDistance > 0.0f);
+        pkAir->SetMaxDistance(kCase.fMaxDistance);
+        pkAir->SetAttenuation(kCase.fAttenuation);
+        AddLiveParticles(kRig.Data(), {{kCase.kPosition, {}, 0, 10, 0.9f}});
+        pkAir->Advance(1.0f, &kRig.Data());
+        SCOPED_TRACE(kCase.pcWhat);
+        ExpectVec(kRig.Velocity(0), NiVec3(kCase.fExpected, 0, 0));
+    }
+}
+
 TEST_F(NiPSysAirFieldModifierTest, SpreadBlowsOutwardInsideTheCone) {
     // Spread 0.5 is a cone of 45 degrees round (1, 0, 0); the air speed is 5.
     const float fCos30 = std::cos(NiPi / 6.0f);
