@@ -233,6 +233,20 @@ TEST_F(NiFontTest, WithoutASpaceUnknownCodesTakeGlyphZero) {
     EXPECT_EQ(Width(*spFont, u"A"), 10.0f);
 }
 
+TEST_F(NiFontTest, AFontOfOneGlyphMeasuresEveryCodeWithIt) {
+    NffSpec spec = TestFont(2);
+    spec.codes = {'B'};
+    spec.rects = {Rect(32, 12)};
+    NiPointer<NiFont> spFont = LoadFont(spec);
+    ASSERT_NE(spFont, nullptr);
+    EXPECT_EQ(spFont->GetLineHeight(), 16.0f);
+    float fWidth = -1.0f;
+    float fHeight = -1.0f;
+    spFont->GetWideTextExtent(u"BZ\nB", fWidth, fHeight);
+    EXPECT_EQ(fWidth, 24.0f);
+    EXPECT_EQ(fHeight, 32.0f);
+}
+
 TEST_F(NiFontTest, ACodeListedTwiceTakesItsLaterGlyph) {
     NffSpec spec = TestFont(2);
     spec.codes = {'A', 'B', ' ', 'B'};
