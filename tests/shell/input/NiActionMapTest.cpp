@@ -86,6 +86,11 @@ protected:
     // Every action queued by one mapped update, as (application value, value).
     std::vector<std::pair<std::uint32_t, std::int32_t>> UpdateAndTake() {
         m_spSystem->UpdateMappedDevices();
+        return Take();
+    }
+
+    // Every action queued so far, as (application value, value).
+    std::vector<std::pair<std::uint32_t, std::int32_t>> Take() {
         std::vector<std::pair<std::uint32_t, std::int32_t>> kTaken;
         while (const NiActionData* pkData = m_spSystem->PopAction()) kTaken.emplace_back(pkData->m_uiAppValue, pkData->m_iValue);
         return kTaken;
@@ -256,6 +261,59 @@ TEST_F(ActionMap, GamepadButtonsReportDownAndUpOrEveryValueChange) {
     EXPECT_EQ(UpdateAndTake(), Taken{});
     PadRecord(*m_spPad, 19, 0);
     EXPECT_EQ(UpdateAndTake(), (Taken{{1, 0}, {2, 0}}));
+}
+
+TEST_F(ActionMap, GamepadButtonValueChangesWhileHeldReportOnlyUnderTheValueFlag) {
+    Add(0x1000010C, 1);                          // button 12 (A)
+    Add(0x1000010C, 2, NiAction::GAMEPAD_VALUE);
+    ASSERT_EQ(m_spSystem->SetActionMap(m_spMap), NIIERR_OK);
+    NiInputGamePad* pkPad = m_spSystem->GetGamePad(0);
+    ASSERT_NE(pkPad, nullptr);
+    pkPad->SetButtonValue(12, 100);
+    EXPECT_TRUE(pkPad->MapButtonActions(m_spSystem));
+    EXPECT_EQ(Take(), (Taken{{1, 255}, {2, 255}}));
+    // Still down, only harder: no going down or up, but a value change.
+    pkPad->SetButtonValue(12, 200);
+    EXPECT_TRUE(pkPad->MapButtonActions(m_spSystem));
+    EXPECT_EQ(Take(), (Taken{{2, 255}}));
+    pkPad->SetButtonValue(12, 200);
+    EXPECT_TRUE(pkPad->MapButtonActions(m_spSystem));
+    EXPECT_EQ(Take(), Taken{});
+}
+
+TEST_F(ActionMap, ButtonMappingsWithoutModifiersIgnoreTheButtonsOwnBit) {
+    NiAction* pkLeft = Add(0x40001000, 3, NiAction::USE_MODIFIERS);  // left mouse button
+    pkLeft->m_auiModifiers[NiAction::MOUSE_BUTTON_MODIFIERS] = 0;
+    NiAction* pkPlain = Add(0x10000104, 1, NiAction::USE_MODIFIERS);  // button 4
+    pkPlain->m_auiModifiers[NiAction::AXIS_MODIFIERS] = 0;
+    NiAction* pkWithB = Add(0x10000105, 2, NiAction::USE_MODIFIERS);  // button 5, only with button 4 held
+    pkWithB->m_auiModifiers[NiAction::AXIS_MODIFIERS] = 1u << 4;
+    ASSERT_EQ(m_spSystem->SetActionMap(m_spMap), NIIERR_OK);
+    MouseRecord(platform::kMouseOffsetButton0, platform::kRecordButtonDown);
+    EXPECT_EQ(UpdateAndTake(), (Taken{{3, 255}}));
+    NiInputGamePad* pkPad = m_spSystem->GetGamePad(0);
+    ASSERT_NE(pkPad, nullptr);
+    pkPad->SetButtonValue(4, 255);
+    EXPECT_TRUE(pkPad->MapButtonActions(m_spSystem));
+    EXPECT_EQ(Take(), (Taken{{1, 255}}));
+    pkPad->SetButtonValue(4, 255);  // still held: no change to report
+    pkPad->SetButtonValue(5, 255);
+    EXPECT_TRUE(pkPad->MapButtonActions(m_spSystem));
+    EXPECT_EQ(Take(), (Taken{{2, 255}}));
+}
+
+TEST_F(ActionMap, ContinuousRangeMappingsReportInsideOrOutsideEveryUpdate) {
+    NiAction* pkWheel = Add(0x40000003, 1, NiAction::RANGE | NiAction::CONTINUOUS);
+    pkWheel->m_iRangeLow = 5;
+    pkWheel->m_iRangeHigh = 1000;
+    ASSERT_EQ(m_spSystem->SetActionMap(m_spMap), NIIERR_OK);
+    EXPECT_EQ(UpdateAndTake(), (Taken{{1, 0}}));
+    MouseRecord(platform::kMouseOffsetWheel, 120);
+    EXPECT_EQ(UpdateAndTake(), (Taken{{1, 1}}));
+    MouseRecord(platform::kMouseOffsetWheel, 120);
+    EXPECT_EQ(UpdateAndTake(), (Taken{{1, 1}}));
+    EXPECT_EQ(UpdateAndTake(), (Taken{{1, 0}}));
+    EXPECT_EQ(UpdateAndTake(), (Taken{{1, 0}}));
 }
 
 }  // namespace
