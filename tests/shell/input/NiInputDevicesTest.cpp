@@ -212,13 +212,18 @@ TEST_F(InputDevices, TheDPadPressesTheButtonsOfItsDirection) {
 }
 
 TEST_F(InputDevices, AReadingBetweenTheNamedDirectionsChangesNoDPadButton) {
-    PadRecord(*m_spPad, 8, 4500);
-    Update();
-    PadRecord(*m_spPad, 8, 1000);
-    Update();
-    EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_UP), 1u);
-    EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_RIGHT), 1u);
-    EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_DOWN), 0u);
+    // Between two directions, past the last, and below 0 other than the centre.
+    for (std::int32_t iPov : {1000, 4501, 36000, -4500, -9000}) {
+        SCOPED_TRACE(iPov);
+        PadRecord(*m_spPad, 8, 4500);
+        Update();
+        PadRecord(*m_spPad, 8, iPov);
+        Update();
+        EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_UP), 1u);
+        EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_RIGHT), 1u);
+        EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_DOWN), 0u);
+        EXPECT_EQ(m_pkPad->ButtonIsDown(NiInputGamePad::DPAD_LEFT), 0u);
+    }
 }
 
 TEST_F(InputDevices, PadButtonsFollowTheActionTableWithHeldAndPressedMasks) {
@@ -279,6 +284,52 @@ TEST_F(InputDevices, TheGamePadsForceFeedbackOperationsHaveNoEffect) {
     EXPECT_EQ(uiMax, 0u);
     EXPECT_EQ(pkPad->GetMotorCount(), 0u);
     EXPECT_EQ(pkPad->GetMotorSpeed(0), 0u);
+}
+
+TEST_F(InputDevices, OnlyTheFirstFourStickAxesKeepTheirValueAsPreviousInAnUpdateWithOtherRecords) {
+    PadRecord(*m_spPad, 3, 100);  // stick 2 vertical
+    PadRecord(*m_spPad, 4, 100);  // stick 3 horizontal
+    Update();
+    PadRecord(*m_spPad, 19, platform::kRecordButtonDown);
+    Update();
+    EXPECT_EQ(m_pkPad->GetStickAxisLastValue(BrGamePadDevice::kAxisStick2Y), 100);
+    EXPECT_EQ(m_pkPad->GetStickAxisLastValue(BrGamePadDevice::kAxisStick3X), 0);
+    EXPECT_EQ(m_pkPad->GetStickAxisValue(BrGamePadDevice::kAxisStick3X), 100);
+}
+
+TEST_F(InputDevices, AcquireResultsOfALostPadReportItUnpluggedAndOthersABadDevice) {
+    const std::tuple<platform::InputResult, std::uint32_t, std::int32_t> kCases[] = {
+        {platform::InputResult::NotAcquired, NIIERR_GAMEPAD_UNPLUGGED, NiInputDevice::STATUS_LOST},
+        {platform::InputResult::InputLost, NIIERR_GAMEPAD_UNPLUGGED, NiInputDevice::STATUS_LOST},
+        {platform::InputResult::Unplugged, NIIERR_GAMEPAD_UNPLUGGED, NiInputDevice::STATUS_LOST},
+        {platform::InputResult::Failed, NIIERR_BAD_DEVICE, NiInputDevice::STATUS_READY},
+    };
+    for (const auto& [eResult, uiError, iStatus] : kCases) {
+        SCOPED_TRACE(static_cast<int>(eResult));
+        m_spPad->m_kForced[input_test::InputOp::Acquire] = eResult;
+        EXPECT_EQ(m_pkPad->Update(), uiError);
+        EXPECT_EQ(m_pkPad->GetStatus(), iStatus);
+        m_spPad->m_kForced.clear();
+        EXPECT_EQ(m_pkPad->Update(), NIIERR_OK);
+        EXPECT_EQ(m_pkPad->GetStatus(), NiInputDevice::STATUS_READY);
+    }
+}
+
+TEST_F(InputDevices, AMouseButtonGoingDownReadsFullAndSnapshotsTheButtonsAlreadyDown) {
+    MouseRecord(platform::kMouseOffsetButton0, platform::kRecordButtonDown);
+    Update();
+    MouseRecord(platform::kMouseOffsetButton0 + 1, platform::kRecordButtonDown);
+    Update();
+    const NiInputButton* pkButton = m_pkMouse->GetButton(1);
+    ASSERT_NE(pkButton, nullptr);
+    EXPECT_EQ(pkButton->m_ucValue, 255);
+    std::uint32_t uiSnapshot = 0;
+    EXPECT_TRUE(pkButton->WasPressed(&uiSnapshot));
+    EXPECT_EQ(uiSnapshot, 0x1u);
+    MouseRecord(platform::kMouseOffsetButton0 + 1, 0);
+    Update();
+    EXPECT_EQ(pkButton->m_ucValue, 0);
+    EXPECT_EQ(pkButton->m_uiSnapshot, 0u);
 }
 
 }  // namespace
