@@ -303,6 +303,16 @@ TEST_F(NiFontTest, RefusesNewerVersionsAndFilesThatAreNoFonts) {
     EXPECT_FALSE(spFont->Load(nullptr));
 }
 
+TEST_F(NiFontTest, ALoadAfterAFailedOneClearsTheError) {
+    m_kDir.WriteFile("bad.nff", "NFF");
+    m_kDir.WriteFile("font.nff", NffFile(TestFont(2)));
+    NiPointer<NiFont> spFont = new NiFont(m_spRenderer);
+    EXPECT_FALSE(spFont->Load((m_kDir / "bad.nff").c_str()));
+    EXPECT_EQ(spFont->GetLastError(), kBadFile);
+    EXPECT_TRUE(spFont->Load((m_kDir / "font.nff").c_str()));
+    EXPECT_EQ(spFont->GetLastError(), NiFont::ERROR_NONE);
+}
+
 TEST_F(NiFontTest, APathLongerThan259CharactersIsNotOpened) {
     // A long name would open a different file if it were cut to fit.
     const std::string kDirName = m_kDir / "";
