@@ -158,6 +158,15 @@ TEST_F(ActionMap, ASecondMappingOfAControlIsRefusedAndTheAnswerNamesTheFirstKind
     EXPECT_EQ(m_spSystem->GetKeyboard()->GetActionMappingCount(), 0u);
 }
 
+TEST_F(ActionMap, AMouseAxisAndAMouseButtonOfTheSameIndexAreTwoControls) {
+    NiAction* pkAxis = Add(0x40000001, 1);    // horizontal axis, index 0
+    NiAction* pkButton = Add(0x40001000, 2);  // left button, index 0
+    EXPECT_EQ(m_spSystem->SetActionMap(m_spMap), NIIERR_OK);
+    EXPECT_EQ(pkAxis->m_uiState, NiAction::STATE_MAPPED);
+    EXPECT_EQ(pkButton->m_uiState, NiAction::STATE_MAPPED);
+    EXPECT_EQ(m_spSystem->GetMouse()->GetActionMappingCount(), 2u);
+}
+
 TEST_F(ActionMap, ANullMapEndsMappedModeAndRemovesEveryMapping) {
     Add(0x20000010);
     Add(0x10000100);
