@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -63,6 +64,65 @@ void ExpectColumns(const NiMat33& kActual, const NiVec3 (&akExpected)[3], float 
         SCOPED_TRACE(testing::Message() << "column " << c);
         ExpectNear(kActual.GetColumn(c), akExpected[c], fTolerance);
     }
+}
+
+// One Bezier segment of a path worked out on its own in double precision: the cubic
+// Hermite curve through the two keys, with the earlier key's out-tangent and the later
+// key's in-tangent.
+struct Vec3d {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+Vec3d operator+(const Vec3d& a, const Vec3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3d operator-(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3d operator*(const Vec3d& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double Dot(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3d Cross(const Vec3d& a, const Vec3d& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(const Vec3d& a) { return std::sqrt(Dot(a, a)); }
+Vec3d Unit(const Vec3d& a) { return a * (1.0 / Length(a)); }
+Vec3d ToDouble(const NiVec3& v) { return {v.x, v.y, v.z}; }
+
+struct HermiteSegment {
+    Vec3d m_kOut;
+    Vec3d m_kA;
+    Vec3d m_kB;
+
+    HermiteSegment(const path_test::BezierPoint& kFrom, const path_test::BezierPoint& kTo) {
+        const Vec3d kRise = ToDouble(kTo.kValue) - ToDouble(kFrom.kValue);
+        const Vec3d kIn = ToDouble(kTo.kIn);
+        m_kOut = ToDouble(kFrom.kOut);
+        m_kA = kRise * 3.0 - (m_kOut * 2.0 + kIn);
+        m_kB = m_kOut + kIn - kRise * 2.0;
+    }
+    Vec3d First(double u) const { return m_kOut + (m_kA * 2.0 + m_kB * (3.0 * u)) * u; }
+    Vec3d Second(double u) const { return m_kA * 2.0 + m_kB * (6.0 * u); }
+    // The bend's direction: the second derivative less its part along the tangent.
+    Vec3d Normal(double u) const {
+        const Vec3d d1 = First(u);
+        const Vec3d d2 = Second(u);
+        return Unit(d2 * Dot(d1, d1) - d1 * Dot(d1, d2));
+    }
+    double Curvature(double u) const {
+        const Vec3d d1 = First(u);
+        return Length(Cross(d1, Second(u))) / Dot(d1, d1);
+    }
+    // Arc length from the start to u by the five-point Gauss-Legendre rule.
+    double LengthTo(double u) const {
+        constexpr double kNodes[5] = {0.04691008, 0.23076534, 0.5, 0.76923466, 0.95308992};
+        constexpr double kWeights[5] = {0.11846344, 0.23931433, 0.28444445, 0.23931433, 0.11846344};
+        double fSum = 0.0;
+        for (int k = 0; k < 5; ++k) fSum += kWeights[k] * Length(First(u * kNodes[k]));
+        return u * fSum;
+    }
+};
+
+double AngleBetween(const NiVec3& kA, const NiVec3& kB) {
+    const Vec3d a = ToDouble(kA);
+    const Vec3d b = ToDouble(kB);
+    return std::acos(std::clamp(Dot(a, b) / (Length(a) * Length(b)), -1.0, 1.0));
 }
 
 TEST(NiPathInterpolatorTest, GameCameraSetupSitsAtHalfTheArcLengthFacingAlongTheTangent) {
@@ -265,6 +325,92 @@ TEST(NiPathInterpolatorTest, SmoothingBlendsTheNormalAcrossKeysAndAroundClosedCu
         } else {
             EXPECT_GT(fJump, 0.5f);
         }
+    }
+}
+
+// Within the smoothing distance s of the middle key the normal is the unit mix of the
+// frames at s from the key on both sides, weighted by nearness: half and half on the key,
+// all its own segment's at distance s. The bend used for banking is mixed the same way.
+TEST(NiPathInterpolatorTest, SmoothingMixesNormalAndBendByDistanceFromTheKey) {
+    const path_test::BezierPoint kStart{0.0f, {0, 0, 0}, {0, 3, 0}, {0, 3, 0}};
+    const path_test::BezierPoint kMiddle{0.5f, {2, 2, 0}, {3, 0, 0}, {3, 0, 0}};
+    const path_test::BezierPoint kEnd{1.0f, {4, 2, 2}, {0, 0, 3}, {0, 0, 3}};
+    NiPointer<NiPosData> spKeys = BezierPath({kStart, kMiddle, kEnd});
+    const HermiteSegment akSegments[2] = {{kStart, kMiddle}, {kMiddle, kEnd}};
+    constexpr double s = 0.25;
+    constexpr float kMaxCurvature = 4.0f;
+
+    struct Case {
+        float fPercent;
+        int iSegment;
+        // The weight of the segment's own frame at s from the key; the rest is the other's.
+        double fOwnWeight;
+    };
+    const Case kCases[] = {
+        {0.375f, 0, 1.0},  // u = 0.75: the window's edge before the key
+        {0.4f, 0, 0.9},    // u = 0.8
+        {0.45f, 0, 0.7},   // u = 0.9
+        {0.5f, 1, 0.5},    // on the key: the later segment at u = 0
+        {0.55f, 1, 0.7},   // u = 0.1
+        {0.6f, 1, 0.9},    // u = 0.2
+        {0.625f, 1, 1.0},  // u = 0.25: the window's edge after the key
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.fPercent);
+        const HermiteSegment& kOwn = akSegments[kCase.iSegment];
+        const HermiteSegment& kOther = akSegments[1 - kCase.iSegment];
+        const double fOwnU = kCase.iSegment == 0 ? 1.0 - s : s;
+        const double fOtherU = 1.0 - fOwnU;
+        const double w = kCase.fOwnWeight;
+        const Vec3d kNormal = Unit(kOwn.Normal(fOwnU) * w + kOther.Normal(fOtherU) * (1.0 - w));
+        const double fBend = kOwn.Curvature(fOwnU) * w + kOther.Curvature(fOtherU) * (1.0 - w);
+        ASSERT_LT(fBend, kMaxCurvature);
+
+        NiMat33 akOrientations[2];
+        for (int iBanked = 0; iBanked < 2; ++iBanked) {
+            const std::uint16_t usFlags = NiPathCurve::FOLLOW | NiPathCurve::CURVE_NORMAL | NiPathCurve::OPEN_CURVE |
+                                          (iBanked ? NiPathCurve::BANK : 0);
+            NiPointer<NiPathInterpolator> spPath = Interpolator(spKeys, IdentityPercentages(), usFlags);
+            NiPathCurve& kCurve = spPath->GetPath();
+            kCurve.SetSmoothing(static_cast<float>(s));
+            kCurve.SetMaxBankAngle(std::numbers::pi_v<float> / 4);
+            kCurve.SetMaxCurvature(kMaxCurvature);
+            const NiPathCurve::Segment kSegment = kCurve.SegmentAt(kCase.fPercent);
+            ASSERT_EQ(kSegment.m_uiIndex0, static_cast<std::uint32_t>(kCase.iSegment));
+            akOrientations[iBanked] = kCurve.OrientationAt(kSegment);
+        }
+        // The second column is minus the normal.
+        ExpectNear(-akOrientations[0].GetColumn(1), NiVec3(static_cast<float>(kNormal.x),
+                                                           static_cast<float>(kNormal.y),
+                                                           static_cast<float>(kNormal.z)),
+                   1e-5f);
+        // The third column is square to the tangent, the bank's axis, so it turns by the
+        // whole bank: a quarter turn times (4 / pi) atan(bend / sharpest bend).
+        EXPECT_NEAR(AngleBetween(akOrientations[0].GetColumn(2), akOrientations[1].GetColumn(2)),
+                    std::atan(fBend / kMaxCurvature), 1e-4);
+    }
+}
+
+// Placing by arc length refines the segment parameter until the measured length along the
+// segment is within 0.0001 of the share of the whole length asked for.
+TEST(NiPathInterpolatorTest, ConstantSpeedPlacesEachPercentageWithinATenThousandthOfItsLength) {
+    const path_test::BezierPoint kStart{0.0f, {0, 0, 0}, {12, 0, 0}, {12, 0, 0}};
+    const path_test::BezierPoint kMiddle{0.5f, {10, 0, 4}, {8, 6, 0}, {8, 6, 0}};
+    const path_test::BezierPoint kEnd{1.0f, {20, 10, 0}, {10, 0, 0}, {10, 0, 0}};
+    const HermiteSegment akSegments[2] = {{kStart, kMiddle}, {kMiddle, kEnd}};
+    const double fFirst = akSegments[0].LengthTo(1.0);
+    const double fTotal = fFirst + akSegments[1].LengthTo(1.0);
+
+    NiPointer<NiPathInterpolator> spPath =
+        Interpolator(BezierPath({kStart, kMiddle, kEnd}), IdentityPercentages(), NiPathCurve::CONSTANT_SPEED);
+    NiPathCurve& kCurve = spPath->GetPath();
+    EXPECT_NEAR(spPath->GetPathLength(), fTotal, 1e-4);
+    for (const float fPercent : {0.05f, 0.15f, 0.3f, 0.45f, 0.55f, 0.7f, 0.85f, 0.95f}) {
+        SCOPED_TRACE(fPercent);
+        const NiPathCurve::Segment kSegment = kCurve.SegmentAt(fPercent);
+        const double fWanted = fPercent * fTotal - (kSegment.m_uiIndex0 == 1 ? fFirst : 0.0);
+        ASSERT_LE(kSegment.m_uiIndex0, 1u);
+        EXPECT_NEAR(akSegments[kSegment.m_uiIndex0].LengthTo(kSegment.m_fU), fWanted, 1.2e-4);
     }
 }
 
