@@ -96,6 +96,49 @@ TEST(NiLookAtInterpolatorTest, TargetStraightAboveOrBelowTakesYAsUp) {
     }
 }
 
+// Only a direction within a thousandth of straight up or down (in z) takes y as the up
+// reference; a little further off, z still serves, tilted square to the direction.
+TEST(NiLookAtInterpolatorTest, YServesAsUpOnlyWithinAThousandthOfStraightUpOrDown) {
+    struct Case {
+        float fZ;
+        bool bYUp;
+    };
+    const Case kCases[] = {{0.9995f, true}, {0.995f, false}, {-0.9995f, true}, {-0.995f, false}};
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.fZ);
+        const float fAcross = std::sqrt(1.0f - kCase.fZ * kCase.fZ);
+        const NiVec3 kDirection(fAcross, 0.0f, kCase.fZ);
+        Scene kScene(kDirection * 5.0f);
+        NiPointer<NiLookAtInterpolator> spLookAt =
+            new NiLookAtInterpolator(kScene.pkTarget, NiLookAtInterpolator::X_AXIS, true);
+        const NiMat33 kRotation = Rotation(Compute(*spLookAt, kScene.pkObject));
+        ExpectNear(kRotation.GetColumn(0), kDirection, 1e-4f);
+        ExpectNear(kRotation.GetColumn(1), kCase.bYUp ? NiVec3(0, 1, 0) : NiVec3(-kCase.fZ, 0.0f, fAcross), 1e-4f);
+    }
+}
+
+// Nearer than the square root of 0.001 the target gives no direction and the rotation is
+// the identity; just beyond that the axis already points at it.
+TEST(NiLookAtInterpolatorTest, ATargetFacesFromJustBeyondTheSmallestDistance) {
+    struct Case {
+        float fDistance;
+        bool bFaces;
+    };
+    const Case kCases[] = {{0.03f, false}, {0.034f, true}, {0.05f, true}};
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.fDistance);
+        Scene kScene(NiVec3(0.0f, kCase.fDistance, 0.0f));
+        NiPointer<NiLookAtInterpolator> spLookAt =
+            new NiLookAtInterpolator(kScene.pkTarget, NiLookAtInterpolator::X_AXIS, true);
+        const NiMat33 kRotation = Rotation(Compute(*spLookAt, kScene.pkObject));
+        if (kCase.bFaces) {
+            ExpectNear(kRotation.GetColumn(0), NiVec3(0, 1, 0));
+        } else {
+            EXPECT_EQ(kRotation, NiMat33::IDENTITY);
+        }
+    }
+}
+
 TEST(NiLookAtInterpolatorTest, TargetAtTheObjectsOwnPositionGivesTheIdentityWithoutRoll) {
     Scene kScene(NiVec3(2, 2, 2), NiVec3(2, 2, 2.01f));
     NiPointer<NiLookAtInterpolator> spLookAt = new NiLookAtInterpolator(kScene.pkTarget, NiLookAtInterpolator::Y_AXIS, false);
