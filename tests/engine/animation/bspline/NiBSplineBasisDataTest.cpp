@@ -219,6 +219,16 @@ TEST(NiBSplineBasis, ACountChangeForgetsTheCachedBasis) {
     kBasis.SetNumControlPoints(7);
     kBasis.ComputeBasis(1.0f, uiFirst, uiLast);
     EXPECT_EQ(uiFirst, 3u);
+    // The count change also forgets values cached under the time it resets to: at -1 the
+    // basis is the new count's, not the old one's.
+    kBasis.ComputeBasis(0.25f, uiFirst, uiLast);
+    kBasis.SetNumControlPoints(5);
+    kBasis.ComputeBasis(-1.0f, uiFirst, uiLast);
+    NiBSplineBasisData kFiveFresh(5);
+    std::uint32_t uiFreshFirst = 0;
+    kFiveFresh.ComputeBasis(-1.0f, uiFreshFirst, uiLast);
+    EXPECT_EQ(uiFirst, uiFreshFirst);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(kBasis.GetValues()[i], kFiveFresh.GetValues()[i]) << i;
     // Before any computation nothing is cached, not even for the initial last time -1.
     NiBSplineBasisData kFresh(4);
     EXPECT_EQ(kFresh.GetLastTime(), -1.0f);
