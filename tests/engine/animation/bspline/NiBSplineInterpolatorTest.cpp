@@ -260,6 +260,15 @@ TEST_F(NiBSplineInterpolatorTest, KeyRangeIsZeroUntilSetAndNoRangeCopyExists) {
     spInterpolator->GetKeyTimeRange(fStart, fEnd);
     EXPECT_EQ(fStart, 1.5f);
     EXPECT_EQ(fEnd, 6.0f);
+    // Only both markers together mean no range: one end set gives the times as they are.
+    spInterpolator->SetTimeRange(1.5f, -FLT_MAX);
+    spInterpolator->GetKeyTimeRange(fStart, fEnd);
+    EXPECT_EQ(fStart, 1.5f);
+    EXPECT_EQ(fEnd, -FLT_MAX);
+    spInterpolator->SetTimeRange(FLT_MAX, 6.0f);
+    spInterpolator->GetKeyTimeRange(fStart, fEnd);
+    EXPECT_EQ(fStart, FLT_MAX);
+    EXPECT_EQ(fEnd, 6.0f);
     EXPECT_EQ(spInterpolator->MakeRangeCopy(2.0f, 3.0f), nullptr);
 }
 
