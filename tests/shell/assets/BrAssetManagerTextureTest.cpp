@@ -59,6 +59,19 @@ TEST_F(AssetManagerTextureTest, ATextureIsTheDdsFileThenTheTgaFileThenTheMissing
     EXPECT_STREQ(m_pkManager->GetTexture("Ceiling")->GetName(), "Ceiling");
 }
 
+// A path one character longer than the 511 the buffer holds is not cut to the file that
+// happens to carry its first 511 characters: the texture counts as missing.
+TEST_F(AssetManagerTextureTest, ANameWhosePathOverrunsTheBufferGetsTheMissingTexture) {
+    WriteTexture("Gamedata/EngineData/MissingTexture.dds");
+    // "Gamedata/Textures/" + name + ".dds" is 512 characters; the file is cut after ".dd".
+    const std::string kName = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(88, 'c');
+    const std::string kCut = "Gamedata/Textures/" + kName + ".dd";
+    ASSERT_EQ(kCut.size(), BrAssetManager::kPathSize - 1);
+    WriteTexture(kCut);
+    WriteTexture("Gamedata/Textures/" + kName + ".tg");
+    EXPECT_EQ(TextureFileOf(kName.c_str()), "GameData/EngineData/MissingTexture.dds");
+}
+
 TEST_F(AssetManagerTextureTest, ANameInOtherLetterCaseGivesTheSameEntryBuiltOnce) {
     WriteTexture("Gamedata/Textures/Wall.dds");
     BrTextureEntry* pkFirst = m_pkManager->GetTexture("Wall");
