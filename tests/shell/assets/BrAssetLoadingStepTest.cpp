@@ -206,6 +206,32 @@ TEST_F(AssetLoadingStepTest, PreloadEntriesComeFirstAndAPreloadedAssetThatIsNotW
     }
 }
 
+// The cursor's asset is looked for among the waiting entries only: a loaded one listed
+// behind a waiting one is not read again, and holds the cursor all the same.
+TEST_F(AssetLoadingStepTest, APreloadedAssetLoadedAlreadyIsNotReadAgainWhereverItsEntryLies) {
+    for (const char* pcName : {"Lamp", "Bed"}) WriteNamedModel(pcName);
+    for (const char* pcName : {"Walk", "Sit"}) WriteNamedAnimation(pcName);
+    for (const char* pcPreload : {R"(<MODEL filename="Bed"/>)", R"(<ANIMATION filename="Sit"/>)"}) {
+        SCOPED_TRACE(pcPreload);
+        m_pkManager.reset();
+        m_pkManager = std::make_unique<BrAssetManager>();
+        m_pkManager->SetModelFolder("Gamedata/Models");
+        m_pkManager->SetAnimationFolder("Gamedata/Animations");
+        ReadPreload(pcPreload);
+        m_pkManager->GetModelResource("Lamp", true, false);
+        m_pkManager->GetModelResource("Bed", false, false);
+        m_pkManager->GetAnimationResource("Walk", true);
+        m_pkManager->GetAnimationResource("Sit", false);
+        TakeOpened();
+        m_pkManager->SetIncrementalUpdate(true);
+        for (const char* pcOpened : {"Gamedata/Animations/Walk.kf", "Gamedata/Models/Lamp.nif"}) {
+            Step();
+            EXPECT_EQ(TakeOpened(), std::vector<std::string>{pcOpened});
+            EXPECT_EQ(m_pkManager->GetPreloadCursor(), 0u);
+        }
+    }
+}
+
 // --- The preload list and document
 // ---------------------------------------------------------------
 
@@ -349,6 +375,30 @@ TEST_F(AssetLoadingStepTest, ARequestThatLoadsAWaitingAssetRunsTheRequestsWaitin
         m_pkManager->ReleaseAnimation(pkWalk);
         m_pkManager->PurgeCaches(false);
     }
+}
+
+TEST_F(AssetLoadingStepTest, ABackgroundAnimationHoldsTheStepAndAnyOtherBackgroundLoad) {
+    WriteNamedModel("Bed");
+    WriteNamedAnimation("Walk");
+    WriteNamedAnimation("Sit");
+    m_pkManager->GetModelResource("Bed", true, false);
+    m_pkManager->GetAnimationResource("Walk", true);
+    m_pkManager->GetAnimationResource("Sit", false);
+    // Only a waiting entry goes to the background.
+    EXPECT_FALSE(m_pkManager->StartBackgroundAnimationLoad(1));
+    EXPECT_FALSE(m_pkManager->StartBackgroundAnimationLoad(2));
+    ASSERT_TRUE(m_pkManager->StartBackgroundAnimationLoad(0));
+    EXPECT_FALSE(m_pkManager->StartBackgroundModelLoad(0));
+    EXPECT_EQ(m_pkManager->GetBackgroundModelIndex(), -1);
+    TakeOpened();
+
+    m_pkManager->SetIncrementalUpdate(true);
+    Step();
+    EXPECT_EQ(TakeOpened(), std::vector<std::string>{});
+    EXPECT_EQ(m_pkManager->GetModelEntryAt(0)->m_uiState, BrAssetManager::WAITING);
+    m_pkManager->GetAnimationResource("Walk", false);
+    Step();
+    EXPECT_EQ(TakeOpened(), std::vector<std::string>{"Gamedata/Models/Bed.nif"});
 }
 
 TEST_F(AssetLoadingStepTest, ABackgroundAnimationIsCompletedOnlyFromTheLoadingState) {

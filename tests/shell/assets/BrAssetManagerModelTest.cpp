@@ -85,6 +85,8 @@ TEST_F(AssetManagerModelTest, TextureReductionLoadsAReducedModelsTexturesWithThe
     WriteModel("Gamedata/Models/Lamp.nif", TexturedModel("LampRoot", "Shade.dds"));
     WriteTexture("Gamedata/Textures/Linen.dds");
     WriteTexture("Gamedata/Textures/Shade.dds");
+    WriteModel("Gamedata/Models/Sofa.nif", TexturedModel("SofaRoot", "Velvet.dds"));
+    WriteTexture("Gamedata/Textures/Velvet.dds");
     m_pkRenderer->m_kBuilt.clear();
     BrAssetManager::SetTextureReduction(true);
     BrAssetManager::SetTextureReductionLevels(2);
@@ -99,6 +101,15 @@ TEST_F(AssetManagerModelTest, TextureReductionLoadsAReducedModelsTexturesWithThe
     // Textures named inside models are cached by their bare names.
     EXPECT_EQ(m_pkManager->GetTextureCount(), 2u);
     EXPECT_STREQ(m_pkManager->GetTextureAt(0)->GetName(), "Linen");
+
+    // A model read in the background skips the same levels.
+    m_pkManager->GetModelResource("Sofa", true, true);
+    ASSERT_TRUE(m_pkManager->StartBackgroundModelLoad(2));
+    m_pkManager->GetModelResource("Sofa", false, true);
+    ASSERT_EQ(m_pkRenderer->m_kBuilt.size(), 3u);
+    EXPECT_EQ(m_pkRenderer->m_kBuilt[2].m_kFileName, "Gamedata/Textures/Velvet.dds");
+    EXPECT_EQ(m_pkRenderer->m_kBuilt[2].m_uiSkippedMipLevels, 2u);
+    EXPECT_EQ(m_pkRenderer->GetSkippedMipLevels(), 0u);
 }
 
 TEST_F(AssetManagerModelTest, ADamagedModelFileLeavesTheResourceUnloadedButItsEntryDone) {
