@@ -110,6 +110,11 @@ TEST_F(AssetManagerModelTest, TextureReductionLoadsAReducedModelsTexturesWithThe
     EXPECT_EQ(m_pkRenderer->m_kBuilt[2].m_kFileName, "Gamedata/Textures/Velvet.dds");
     EXPECT_EQ(m_pkRenderer->m_kBuilt[2].m_uiSkippedMipLevels, 2u);
     EXPECT_EQ(m_pkRenderer->GetSkippedMipLevels(), 0u);
+
+    // With the switch off the configured levels are not used.
+    BrAssetManager::SetTextureReduction(false);
+    m_pkManager->GetModelResource("Rug", true, true);
+    EXPECT_EQ(m_pkManager->GetModelEntryAt(3)->m_uiSkippedMipLevels, 0u);
 }
 
 TEST_F(AssetManagerModelTest, ADamagedModelFileLeavesTheResourceUnloadedButItsEntryDone) {
