@@ -1,7 +1,10 @@
 #include "tests/shell/assets/AssetFixture.h"
 
 #include "engine/animation/controllers/NiTextureTransformController.h"
+#include "engine/core/effects/NiAmbientLight.h"
+#include "engine/core/effects/NiDirectionalLight.h"
 #include "engine/core/effects/NiPointLight.h"
+#include "engine/core/effects/NiSpotLight.h"
 #include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/properties/NiTexturingProperty.h"
 #include "engine/core/scene/NiLODNode.h"
@@ -68,12 +71,23 @@ TEST_F(ModelResourceTest, OnlyLightsNamedWithTheEffectLightPrefixStay) {
     spRoot->AddChild(spStray);
     spRoot->AddChild(spKept);
     spRoot->AddChild(spProjector);
+    // Every other kind of light goes as well.
+    NiPointer<NiAmbientLight> spAmbient = new NiAmbientLight();
+    spAmbient->SetName("Ambient");
+    NiPointer<NiDirectionalLight> spSun = new NiDirectionalLight();
+    spSun->SetName("Sun");
+    NiPointer<NiSpotLight> spSpot = new NiSpotLight();
+    spSpot->SetName("Spot");
+    spRoot->AddChild(spAmbient);
+    spRoot->AddChild(spSun);
+    spRoot->AddChild(spSpot);
     WriteModel("Gamedata/Models/Lamp.nif", spRoot);
 
     BrModelResource* pkLamp = m_pkManager->GetModelResource("Lamp", false, false);
     EXPECT_TRUE(pkLamp->HasObject("EffectLight_Glow"));
     EXPECT_FALSE(pkLamp->HasObject("Lamp"));
     EXPECT_TRUE(pkLamp->HasObject("Projector"));
+    for (const char* pcLight : {"Ambient", "Sun", "Spot"}) EXPECT_FALSE(pkLamp->HasObject(pcLight)) << pcLight;
 }
 
 TEST_F(ModelResourceTest, ReducedDetailKeepsEffectLightsDropsOtherEffectsMapsAndTheFinestLevel) {
