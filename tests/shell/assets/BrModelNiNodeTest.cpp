@@ -88,7 +88,7 @@ TEST_F(ModelNiNodeTest, VisibleDistanceHidesANodeWhoseBoundLiesWhollyBeyondIt) {
         float m_fDistance;
         float m_fRadius;
         bool m_bShown;
-    } akCases[] = {{30.0f, 5.0f, false}, {30.0f, 15.0f, true}, {-1.0f, 5.0f, true}};
+    } akCases[] = {{30.0f, 5.0f, false}, {30.0f, 10.0f, false}, {30.0f, 15.0f, true}, {-1.0f, 5.0f, true}};
     for (const auto& kCase : akCases) {
         NiPointer<BrModelNiNode> spNode = new BrModelNiNode(pkDoor);
         spNode->SetVisibleDistance(kCase.m_fDistance);
