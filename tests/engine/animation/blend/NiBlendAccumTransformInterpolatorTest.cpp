@@ -29,6 +29,16 @@ NiTransformInterpolator* Walk() {
     return LinearTranslation(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(1.0f, 0.0f, 0.0f));
 }
 
+// Walk() turned a quarter about z for good.
+NiTransformInterpolator* TurnedWalk() {
+    const float fHalf = std::sqrt(0.5f);
+    NiTransformInterpolator* pkWalk = Walk();
+    NiQuatTransform kTurn;
+    kTurn.SetRotate(NiQuat(fHalf, 0.0f, 0.0f, fHalf));
+    pkWalk->SetPoseTransform(kTurn);
+    return pkWalk;
+}
+
 // The translation of a compute at fTime (through the entry's time when manager controlled).
 NiVec3 OutputAt(NiBlendAccumTransformInterpolator& kBlend, float fTime) {
     if (kBlend.GetManagerControlled()) {
@@ -96,24 +106,128 @@ TEST_F(NiBlendAccumTransformInterpolatorTest, EntriesComingAndGoingCauseNoJump) 
 }
 
 TEST_F(NiBlendAccumTransformInterpolatorTest, ATurnedSourceMovesTheRootInItsOwnFrameOnBothPaths) {
-    const float fHalf = std::sqrt(0.5f);
-    auto turnedWalk = [fHalf]() {
-        NiTransformInterpolator* pkWalk = Walk();
-        NiQuatTransform kTurn;
-        kTurn.SetRotate(NiQuat(fHalf, 0.0f, 0.0f, fHalf));
-        pkWalk->SetPoseTransform(kTurn);
-        return pkWalk;
-    };
     NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
-    spBlend->AddBlendItem(turnedWalk(), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(TurnedWalk(), 1.0f, 0, 1.0f);
     OutputAt(*spBlend, 0.0f);
     // Walking along its x, turned a quarter about z, the root goes along -y from where it
     // started, facing where it started.
     ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.0f, -0.5f, 0.0f));
-    spBlend->AddBlendItem(turnedWalk(), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(TurnedWalk(), 1.0f, 0, 1.0f);
     ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.0f, -0.5f, 0.0f));
     ExpectNear(OutputAt(*spBlend, 0.75f), NiVec3(0.0f, -0.75f, 0.0f));
     EXPECT_NEAR(spBlend->GetAccumValue().GetRotate().w, 1.0f, 1e-6f);
+    // Across the loop both the rest of the old cycle and the new cycle's start go along -y.
+    ExpectNear(OutputAt(*spBlend, 0.25f), NiVec3(0.0f, -1.25f, 0.0f));
+    // The one left after a removal goes on from there without a jump.
+    ASSERT_NE(spBlend->RemoveBlendItem(1), nullptr);
+    ExpectNear(OutputAt(*spBlend, 0.25f), NiVec3(0.0f, -1.25f, 0.0f));
+    ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.0f, -1.5f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, TheAccumulatedTransformOfASingleSourceIncludesItsPresentPose) {
+    NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(Walk(), 1.0f, 0, 1.0f);
+    for (const float fTime : {0.0f, 0.25f}) OutputAt(*spBlend, fTime);
+    ExpectNear(OutputAt(*spBlend, 0.6f), NiVec3(0.6f, 0.0f, 0.0f));
+    NiQuatTransform kAccumulated;
+    ASSERT_TRUE(spBlend->GetAccumulatedTransform(kAccumulated));
+    ExpectNear(kAccumulated.GetTranslate(), NiVec3(0.6f, 0.0f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, TheSourceLeftAfterARemovalStartsAfreshWithoutACycleChange) {
+    NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(Walk(), 1.0f, 0, 1.0f);
+    for (const float fTime : {0.0f, 0.5f}) OutputAt(*spBlend, fTime);
+    spBlend->AddBlendItem(LinearTranslation(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(0.0f, 2.0f, 0.0f)), 1.0f, 0, 1.0f);
+    OutputAt(*spBlend, 0.5f);
+    ExpectNear(OutputAt(*spBlend, 0.75f), NiVec3(0.625f, 0.25f, 0.0f));
+
+    // The walk's record forgets its blended updates: an earlier time next is no loop of its
+    // own, so the output stays where the blend left it and goes on from there.
+    ASSERT_NE(spBlend->RemoveBlendItem(1), nullptr);
+    ExpectNear(OutputAt(*spBlend, 0.25f), NiVec3(0.625f, 0.25f, 0.0f));
+    ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.875f, 0.25f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, ASingleTurnedSourceLoopsOnAlongItsOwnHeading) {
+    NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(TurnedWalk(), 1.0f, 0, 1.0f);
+    OutputAt(*spBlend, 0.0f);
+    ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.0f, -0.5f, 0.0f));
+    // The whole cycle's step is taken in the source's frame: on along -y, not off along x.
+    ExpectNear(OutputAt(*spBlend, 0.25f), NiVec3(0.0f, -1.25f, 0.0f));
+    ExpectNear(OutputAt(*spBlend, 0.0f), NiVec3(0.0f, -2.0f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, AnEntryWithoutWeightIsNotTrackedUntilItGainsWeight) {
+    NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(Walk(), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(LinearTranslation(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(0.0f, 2.0f, 0.0f)), 0.0f, 0, 1.0f);
+    for (const float fTime : {0.0f, 0.25f}) OutputAt(*spBlend, fTime);
+    ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.5f, 0.0f, 0.0f));
+    // Weighted in at last, the second source starts from where it is now: no share of the
+    // way it went while it had no weight.
+    ASSERT_TRUE(spBlend->SetWeight(1, 1.0f));
+    ExpectNear(OutputAt(*spBlend, 0.75f), NiVec3(0.625f, 0.0f, 0.0f));
+    ExpectNear(OutputAt(*spBlend, 1.0f), NiVec3(0.75f, 0.25f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, RotationEntriesOfAtMostTheTinyLimitAreWrittenAsZeroAndLargerOnesKept) {
+    // One slot whose record rotation holds entries at, just above and well above 1e-8.
+    NifFile kFile(nif::V20_0_0_4, {"NiBlendAccumTransformInterpolator"});
+    auto& b = kFile.Begin(0).U8(NiBlendInterpolator::MANAGER_CONTROLLED).U8(1).F32(0.0f);
+    b.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+    b.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+    b.F32(1.0f).F32(1e-8f).F32(-1e-8f).F32(2e-8f).F32(1.0f).F32(-2e-8f).F32(1e-7f).F32(-1e-6f).F32(1.0f);
+    b.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f).F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+    auto* pkBlend = LoadTop<NiBlendAccumTransformInterpolator>(kFile.End());
+    ASSERT_NE(pkBlend, nullptr) << m_kStream.GetErrorText();
+    EXPECT_EQ(pkBlend->GetAccumRecord(0)->m_kRotation.GetEntry(0, 1), 1e-8f);
+
+    const NiPointer<NiBlendAccumTransformInterpolator> spLoaded = test_support::RoundTrip(pkBlend);
+    ASSERT_NE(spLoaded, nullptr);
+    const NiMat33& kWritten = spLoaded->GetAccumRecord(0)->m_kRotation;
+    const float afExpected[3][3] = {{1.0f, 0.0f, 0.0f}, {2e-8f, 1.0f, -2e-8f}, {1e-7f, -1e-6f, 1.0f}};
+    for (int iRow = 0; iRow < 3; ++iRow) {
+        for (int iCol = 0; iCol < 3; ++iCol) {
+            EXPECT_EQ(kWritten.GetEntry(iRow, iCol), afExpected[iRow][iCol]) << iRow << ", " << iCol;
+        }
+    }
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, SourcesBlendedFromTheStartGiveTheMeanOfTheirPosesFirst) {
+    NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(Walk(), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(LinearTranslation(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(0.0f, 2.0f, 0.0f)), 1.0f, 0, 1.0f);
+    ExpectNear(OutputAt(*spBlend, 0.5f), NiVec3(0.25f, 0.5f, 0.0f));
+    ExpectNear(OutputAt(*spBlend, 0.75f), NiVec3(0.375f, 0.75f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, AnEntryWithoutATimeGivesUpItsShareOfTheChange) {
+    NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(true, 0.0f, 2);
+    spBlend->AddBlendItem(Walk(), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(LinearTranslation(NiVec3(0.0f, 0.0f, 0.0f), NiVec3(0.0f, 2.0f, 0.0f)), 1.0f, 0, 1.0f);
+    // Only the walk is ever given a time: the other's half of the weight is left out.
+    NiQuatTransform kValue;
+    for (const float fTime : {0.0f, 0.5f}) {
+        spBlend->SetTime(0, fTime);
+        ASSERT_TRUE(spBlend->ComputeTransform(fTime, nullptr, kValue));
+    }
+    ExpectNear(kValue.GetTranslate(), NiVec3(0.5f, 0.0f, 0.0f));
+}
+
+TEST_F(NiBlendAccumTransformInterpolatorTest, BlendsWithOtherRunningTransformsAreNotEqual) {
+    const NiPointer<NiTransformInterpolator> spWalk = Walk();
+    auto blendAfter = [&spWalk](std::initializer_list<float> kTimes) {
+        NiPointer<NiBlendAccumTransformInterpolator> spBlend = new NiBlendAccumTransformInterpolator(false, 0.0f, 2);
+        spBlend->AddBlendItem(spWalk, 1.0f, 0, 1.0f);
+        for (const float fTime : kTimes) OutputAt(*spBlend, fTime);
+        return spBlend;
+    };
+    const NiPointer<NiBlendAccumTransformInterpolator> spFromZero = blendAfter({0.0f, 0.5f});
+    EXPECT_TRUE(spFromZero->EqualsObject(blendAfter({0.0f, 0.5f})));
+    // Started at 0.5 the running transform undoes the pose at 0.5, not the one at 0.
+    EXPECT_FALSE(spFromZero->EqualsObject(blendAfter({0.5f})));
 }
 
 TEST_F(NiBlendAccumTransformInterpolatorTest, FullArraysGrowTheirRecordsToo) {
