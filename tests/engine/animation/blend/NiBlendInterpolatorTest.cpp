@@ -461,6 +461,37 @@ TEST_F(NiBlendInterpolatorCompute, PointsColoursAndRotationsAreWeightedMeans) {
     EXPECT_NEAR(kRotation.z, std::sin(0.25f * 3.14159265f * 0.5f), 1e-6f);
 }
 
+TEST_F(NiBlendInterpolatorCompute, RotationsAreMeanedOneAfterAnotherAndOnlyOverThoseWithAValue) {
+    // Identity, a quarter turn about z and a quarter turn about x at a third each: the mean
+    // is renormalised after each entry in slot order, which is not the normalised sum.
+    const float fHalf = std::sqrt(0.5f);
+    NiPointer<NiBlendQuaternionInterpolator> spBlend = new NiBlendQuaternionInterpolator(false, 0.0f, 2);
+    spBlend->AddBlendItem(new NiQuaternionInterpolator(NiQuat::IDENTITY), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(new NiQuaternionInterpolator(NiQuat(fHalf, 0.0f, 0.0f, fHalf)), 1.0f, 0, 1.0f);
+    spBlend->AddBlendItem(new NiQuaternionInterpolator(NiQuat(fHalf, fHalf, 0.0f, 0.0f)), 1.0f, 0, 1.0f);
+    NiQuat kRotation;
+    ASSERT_TRUE(spBlend->ComputeRotation(0.0f, nullptr, kRotation));
+    EXPECT_NEAR(kRotation.w, 0.9259480f, 1e-5f);
+    EXPECT_NEAR(kRotation.x, 0.2562734f, 1e-5f);
+    EXPECT_NEAR(kRotation.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(kRotation.z, 0.2773883f, 1e-5f);
+
+    // An entry without a rotation leaves the others' mean as it is.
+    NiPointer<NiBlendQuaternionInterpolator> spOne = new NiBlendQuaternionInterpolator(false, 0.0f, 2);
+    spOne->AddBlendItem(new NiQuaternionInterpolator(), 3.0f, 0, 1.0f);
+    spOne->AddBlendItem(new NiQuaternionInterpolator(NiQuat(fHalf, 0.0f, 0.0f, fHalf)), 1.0f, 0, 1.0f);
+    ASSERT_TRUE(spOne->ComputeRotation(0.0f, nullptr, kRotation));
+    EXPECT_NEAR(kRotation.w, fHalf, 1e-6f);
+    EXPECT_NEAR(kRotation.z, fHalf, 1e-6f);
+
+    // None has one: false, and the value is the unset rotation.
+    NiPointer<NiBlendQuaternionInterpolator> spNothing = new NiBlendQuaternionInterpolator(false, 0.0f, 2);
+    spNothing->AddBlendItem(new NiQuaternionInterpolator(), 1.0f, 0, 1.0f);
+    spNothing->AddBlendItem(new NiQuaternionInterpolator(), 1.0f, 0, 1.0f);
+    EXPECT_FALSE(spNothing->ComputeRotation(0.0f, nullptr, kRotation));
+    EXPECT_FALSE(spNothing->IsValueValid());
+}
+
 TEST_F(NiBlendInterpolatorCompute, TransformsBlendEachPartOverTheSourcesThatHaveIt) {
     NiPointer<NiBlendTransformInterpolator> spBlend = new NiBlendTransformInterpolator(false, 0.0f, 2);
     NiQuatTransform kScaled;
