@@ -183,6 +183,9 @@ TEST(NiControllerSequenceTest, BlendIntoHandsOverFromSourceToDestination) {
     kDestination.Update(3.0f, true);
     EXPECT_EQ(kDestination.GetState(), NiControllerSequence::SEQ_ANIMATING);
     EXPECT_FLOAT_EQ(kDestination.GetLastScaledTime(), 4.0f);
+    // and plays on from there.
+    kDestination.Update(3.5f, true);
+    EXPECT_FLOAT_EQ(kDestination.GetLastScaledTime(), 4.5f);
     kSource.Update(2.0f, true);
     kSource.Update(3.0f, true);
     EXPECT_EQ(kSource.GetState(), NiControllerSequence::SEQ_INACTIVE);
@@ -230,6 +233,36 @@ TEST(NiControllerSequenceTest, BlendIntoHoldsItsFramesAfterFrequencyChanges) {
         EXPECT_FLOAT_EQ(kA.GetLastScaledTime(), fSourceHeld);
         EXPECT_FLOAT_EQ(kB.GetLastScaledTime(), 5.0f);
     }
+}
+
+TEST(NiControllerSequenceTest, StartingAPlayingSequenceAgainIsRefusedAndChangesNothing) {
+    TwoSequences kSetup;
+    NiControllerSequence& kA = *kSetup.spA;
+    ASSERT_TRUE(kA.StartPlaying(0, true, 1.0f, 0.5f, nullptr));
+    NiBlendInterpolator* pkBlend = BlendOf(kA);
+    ASSERT_NE(pkBlend, nullptr);
+    EXPECT_FALSE(kA.StartPlaying(3, true, 0.25f, 0.0f, nullptr));
+    EXPECT_EQ(kA.GetState(), NiControllerSequence::SEQ_EASE_IN);
+    EXPECT_EQ(pkBlend->GetInterpCount(), 1);
+    EXPECT_EQ(pkBlend->GetPriority(EntryOf(kA)), 0);
+}
+
+TEST(NiControllerSequenceTest, ADestinationStoppedMidTransitionPlaysOnFreelyWhenStartedAgain) {
+    TwoSequences kSetup;
+    NiControllerSequence& kA = *kSetup.spA;
+    NiControllerSequence& kB = *kSetup.spB;
+    ASSERT_TRUE(kA.StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    kA.Update(0.0f, true);
+    kA.Update(1.0f, true);
+    ASSERT_TRUE(kA.BlendInto(&kB, 1.0f, 5.0f, 0, 1.0f, 1.0f, nullptr));
+    kB.Update(1.5f, true);
+    EXPECT_FLOAT_EQ(kB.GetLastScaledTime(), 5.0f);
+    // Stopped at once, the frame it was held at is forgotten.
+    ASSERT_TRUE(kB.StopPlaying(0.0f));
+    ASSERT_TRUE(kB.StartPlaying(0, true, 1.0f, 0.0f, nullptr));
+    kB.Update(2.0f, true);
+    kB.Update(2.25f, true);
+    EXPECT_FLOAT_EQ(kB.GetLastScaledTime(), 0.25f);
 }
 
 TEST(NiControllerSequenceTest, BlendIntoAPlayingDestinationFailsAndLeavesTheSourcePlaying) {
