@@ -113,6 +113,17 @@ TEST(NiControllerManagerTest, TwoSequencesOfOneNameMapItToTheSecond) {
     EXPECT_EQ(kManager.GetSequenceByName("run"), spFirst);
 }
 
+TEST(NiControllerManagerTest, AttachingUnderANameRenamesTheSequenceAndKeepsItsOwnAccumulationRoot) {
+    Rig kRig(1);
+    NiPointer<NiControllerSequence> spSequence = TransformSequence("walk", {"bone0"});
+    spSequence->SetAccumRootName("bone0");
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spSequence, "run"));
+    EXPECT_STREQ(spSequence->GetName(), "run");
+    EXPECT_EQ(kRig.pkManager->GetSequenceByName("run"), spSequence);
+    EXPECT_EQ(kRig.pkManager->GetSequenceByName("walk"), nullptr);
+    EXPECT_STREQ(spSequence->GetAccumRootName(), "bone0");
+}
+
 TEST(NiControllerManagerTest, ASequenceOfAnotherManagerIsRefused) {
     Rig kOne(0);
     Rig kOther(0);
