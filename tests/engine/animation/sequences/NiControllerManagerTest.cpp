@@ -124,6 +124,18 @@ TEST(NiControllerManagerTest, AttachingUnderANameRenamesTheSequenceAndKeepsItsOw
     EXPECT_STREQ(spSequence->GetAccumRootName(), "bone0");
 }
 
+TEST(NiControllerManagerTest, ASequenceDetachedByPointerTakesItsNameAlong) {
+    Rig kRig(1);
+    NiPointer<NiControllerSequence> spWalk = TransformSequence("walk", {"bone0"});
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spWalk));
+    ASSERT_EQ(kRig.pkManager->DetachSequence(spWalk), spWalk);
+    // The next sequence takes the freed slot; the old name must not find it.
+    NiPointer<NiControllerSequence> spRun = TransformSequence("run", {"bone0"});
+    ASSERT_TRUE(kRig.pkManager->AttachSequence(spRun));
+    EXPECT_EQ(kRig.pkManager->GetSequenceByName("walk"), nullptr);
+    EXPECT_EQ(kRig.pkManager->GetSequenceByName("run"), spRun);
+}
+
 TEST(NiControllerManagerTest, ASequenceOfAnotherManagerIsRefused) {
     Rig kOne(0);
     Rig kOther(0);
