@@ -59,6 +59,24 @@ NiBoolData* BoolData(const std::vector<std::pair<float, bool>>& kKeys) {
 
 class NiValueInterpolatorTest : public test_support::EngineStreamTest {};
 
+// A bool timeline over the keys, evaluated at each step's time in turn, gives each step's value.
+struct TimelineCase {
+    const char* pcName;
+    std::vector<std::pair<float, bool>> kKeys;
+    std::vector<std::pair<float, bool>> kSteps;
+};
+
+void ExpectTimelineSteps(const TimelineCase& kCase) {
+    SCOPED_TRACE(kCase.pcName);
+    NiPointer<NiBoolTimelineInterpolator> spTimeline = new NiBoolTimelineInterpolator(BoolData(kCase.kKeys));
+    for (const auto& [fTime, bExpected] : kCase.kSteps) {
+        SCOPED_TRACE(fTime);
+        bool bValue = !bExpected;
+        ASSERT_TRUE(spTimeline->ComputeBool(fTime, nullptr, bValue));
+        EXPECT_EQ(bValue, bExpected);
+    }
+}
+
 TEST_F(NiValueInterpolatorTest, APoseWithoutDataIsTheValueAtEveryTimeAndAnUnloadedInterpolatorFails) {
     NiPointer<NiFloatInterpolator> spPosed = new NiFloatInterpolator(2.5f);
     NiPointer<NiFloatInterpolator> spEmpty = static_cast<NiFloatInterpolator*>(NiFloatInterpolator::CreateObject());
@@ -138,55 +156,27 @@ TEST_F(NiValueInterpolatorTest, ABoolTimelineReportsAPulseItSteppedOverOnce) {
 // A time that lands exactly on a key shows that key's value; the key before it, where the
 // search's segment starts, was stepped over as well.
 TEST_F(NiValueInterpolatorTest, ABoolTimelineLandingOnAKeyReportsThePulseJustBeforeIt) {
-    struct Case {
-        const char* pcName;
-        std::vector<std::pair<float, bool>> kKeys;
-        std::vector<std::pair<float, bool>> kSteps;
-    };
-    const Case kCases[] = {
+    const TimelineCase kCases[] = {
         {"forward", {{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, false}}, {{0.5f, false}, {2.0f, true}}},
         {"forward from a key", {{0.0f, true}, {1.0f, true}, {2.0f, true}, {3.0f, false}, {4.0f, true}},
          {{1.0f, true}, {4.0f, false}}},
         {"after wrapping to the start", {{0.0f, true}, {1.0f, false}, {2.0f, false}, {3.0f, false}},
          {{2.5f, false}, {1.0f, true}}},
     };
-    for (const Case& kCase : kCases) {
-        SCOPED_TRACE(kCase.pcName);
-        NiPointer<NiBoolTimelineInterpolator> spTimeline = new NiBoolTimelineInterpolator(BoolData(kCase.kKeys));
-        for (const auto& [fTime, bExpected] : kCase.kSteps) {
-            SCOPED_TRACE(fTime);
-            bool bValue = !bExpected;
-            ASSERT_TRUE(spTimeline->ComputeBool(fTime, nullptr, bValue));
-            EXPECT_EQ(bValue, bExpected);
-        }
-    }
+    for (const TimelineCase& kCase : kCases) ExpectTimelineSteps(kCase);
 }
 
 // Every key of the other value passed since the last evaluation counts: pulses in a row
 // are each reported, and after the time wraps the keys after the last evaluation count
 // as well as those before the new one.
 TEST_F(NiValueInterpolatorTest, ABoolTimelineReportsEachPulsePassedSinceTheLastEvaluation) {
-    struct Case {
-        const char* pcName;
-        std::vector<std::pair<float, bool>> kKeys;
-        std::vector<std::pair<float, bool>> kSteps;
-    };
-    const Case kCases[] = {
+    const TimelineCase kCases[] = {
         {"two pulses", {{0.0f, false}, {1.0f, true}, {2.0f, false}, {3.0f, true}, {4.0f, false}, {5.0f, false}},
          {{0.5f, false}, {2.5f, true}, {4.5f, true}, {4.6f, false}}},
         {"a pulse after the last evaluation, then a wrap", {{0.0f, false}, {1.0f, false}, {2.0f, true}, {3.0f, false}},
          {{1.5f, false}, {0.5f, true}}},
     };
-    for (const Case& kCase : kCases) {
-        SCOPED_TRACE(kCase.pcName);
-        NiPointer<NiBoolTimelineInterpolator> spTimeline = new NiBoolTimelineInterpolator(BoolData(kCase.kKeys));
-        for (const auto& [fTime, bExpected] : kCase.kSteps) {
-            SCOPED_TRACE(fTime);
-            bool bValue = !bExpected;
-            ASSERT_TRUE(spTimeline->ComputeBool(fTime, nullptr, bValue));
-            EXPECT_EQ(bValue, bExpected);
-        }
-    }
+    for (const TimelineCase& kCase : kCases) ExpectTimelineSteps(kCase);
 }
 
 TEST_F(NiValueInterpolatorTest, CollapsingKeepsOnlyKeysThatChangeTheValue) {

@@ -34,6 +34,16 @@ NiPSysAirFieldModifier* AddWind(const ParticleRig& kRig) {
     return pkAir;
 }
 
+// Places the field object, then steps the first particle from rest over the last 0.1 s up to
+// the time, and gives the velocity the air left it.
+NiVec3 StepStillParticle(ParticleRig& kRig, NiPSysAirFieldModifier* pkAir, float fTime, const NiVec3& kObjectAt) {
+    kRig.Place(NiXform(NiMat33::IDENTITY, kObjectAt, 1.0f));
+    kRig.Info(0).m_kVelocity = NiVec3::ZERO;
+    kRig.Info(0).m_fLastUpdate = fTime - 0.1f;
+    pkAir->Advance(fTime, &kRig.Data());
+    return kRig.Velocity(0);
+}
+
 TEST_F(NiPSysAirFieldModifierTest, SpeedsUpOnlyParticlesSlowerThanTheAir) {
     struct Case {
         const char* pcWhat;
@@ -137,13 +147,7 @@ TEST_F(NiPSysAirFieldModifierTest, AddsTheFieldObjectsOwnVelocityFromItsSecondSt
     NiPSysAirFieldModifier* pkAir = AddWind(kRig);
     pkAir->SetInheritVelocity(1.0f);
     AddLiveParticles(kRig.Data(), {{{20, 0, 0}, {}, 0, 10, 0.0f}});
-    auto Step = [&](float fTime, const NiVec3& kObjectAt) {
-        kRig.Place(NiXform(NiMat33::IDENTITY, kObjectAt, 1.0f));
-        kRig.Info(0).m_kVelocity = NiVec3::ZERO;
-        kRig.Info(0).m_fLastUpdate = fTime - 0.1f;
-        pkAir->Advance(fTime, &kRig.Data());
-        return kRig.Velocity(0);
-    };
+    auto Step = [&](float fTime, const NiVec3& kObjectAt) { return StepStillParticle(kRig, pkAir, fTime, kObjectAt); };
     // First step: no field velocity yet, only the air of 5.
     ExpectVec(Step(1.0f, NiVec3(0, 0, 0)), NiVec3(0.5f, 0, 0));
     // Moved by (1, 0, 0) in 0.5 s: (2, 0, 0) more air.
@@ -170,13 +174,7 @@ TEST_F(NiPSysAirFieldModifierTest, PlainAirStillTracksTheFieldObjectForALaterInh
     ParticleRig kRig;
     NiPSysAirFieldModifier* pkAir = AddWind(kRig);
     AddLiveParticles(kRig.Data(), {{{20, 0, 0}, {}, 0, 10, 0.0f}});
-    auto Step = [&](float fTime, const NiVec3& kObjectAt) {
-        kRig.Place(NiXform(NiMat33::IDENTITY, kObjectAt, 1.0f));
-        kRig.Info(0).m_kVelocity = NiVec3::ZERO;
-        kRig.Info(0).m_fLastUpdate = fTime - 0.1f;
-        pkAir->Advance(fTime, &kRig.Data());
-        return kRig.Velocity(0);
-    };
+    auto Step = [&](float fTime, const NiVec3& kObjectAt) { return StepStillParticle(kRig, pkAir, fTime, kObjectAt); };
     // Plain air at 1 with the object at the origin: the field's position and time are noted.
     ExpectVec(Step(1.0f, NiVec3(0, 0, 0)), NiVec3(0.5f, 0, 0));
     // Still air blows nothing and notes nothing, wherever the object went meanwhile.
