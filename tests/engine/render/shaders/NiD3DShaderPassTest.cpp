@@ -210,6 +210,57 @@ TEST_F(NiD3DShaderPassTest, AVertexProgramLeavesTheVertexFormatAndGivesEachStage
     }
 }
 
+TEST_F(NiD3DShaderPassTest, APassWithoutAPixelProgramClearsThePixelShaderOfTheOneBefore) {
+    ASSERT_TRUE(MakeRenderer());
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+    const std::uint32_t auiTokens[] = {0xFFFF0200, 0x0000FFFF};
+    GfxPixelProgram* pkShader = nullptr;
+    ASSERT_EQ(Device()->CreatePixelShader(auiTokens, &pkShader), kResultOk);
+    NiD3DPixelProgram* pkProgram = new NiD3DPixelProgram(m_spRenderer);
+    pkProgram->SetShaderHandle(pkShader);
+    NiD3DShaderPass* pkShaded = Pass();
+    pkShaded->SetPixelProgram(pkProgram);
+    NiD3DShaderPass* pkPlain = Pass();
+    const NiXform kWorld;
+    const NiSphereBound kBound;
+    pkShaded->SetupShaderPrograms(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWorld, kBound, 0);
+    ASSERT_EQ(pkCache->GetPixelShader(), pkShader);
+    TakeLog();
+    pkPlain->SetupShaderPrograms(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWorld, kBound, 1);
+    EXPECT_EQ(pkCache->GetPixelShader(), nullptr);
+    EXPECT_EQ(TakeLog("SetPixelShader("), Log{"SetPixelShader(null)"});
+}
+
+TEST_F(NiD3DShaderPassTest, AVertexProgramsSoftwareProcessingChoiceOverridesThePassFlag) {
+    // Only a mixed device can switch between the two.
+    m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_MIXEDVERTEX;
+    ASSERT_TRUE(MakeRenderer());
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+    ASSERT_FALSE(pkCache->GetSoftwareVertexProcessing());
+    struct Case {
+        bool m_bProgram, m_bProgramSoftware, m_bPassSoftware, m_bSoftware;
+    };
+    // Applied in turn on one device, so each row must change what the row before left.
+    const Case akCases[] = {
+        {false, false, true, true},   // no program: the pass flag
+        {true, false, true, false},   // the program's hardware choice wins over the pass
+        {true, true, false, true},    // the program's software choice wins over the pass
+        {false, false, false, false},
+    };
+    for (const Case& kCase : akCases) {
+        NiD3DShaderPass* pkPass = Pass();
+        pkPass->SetSoftwareVertexProcessing(kCase.m_bPassSoftware);
+        if (kCase.m_bProgram) {
+            NiD3DVertexProgram* pkProgram = new NiD3DVertexProgram(m_spRenderer);
+            pkProgram->SetSoftwareVertexProcessing(kCase.m_bProgramSoftware);
+            pkPass->SetVertexProgram(pkProgram);
+        }
+        pkPass->ApplyTextures();
+        EXPECT_EQ(pkCache->GetSoftwareVertexProcessing(), kCase.m_bSoftware)
+            << kCase.m_bProgram << " " << kCase.m_bProgramSoftware << " " << kCase.m_bPassSoftware;
+    }
+}
+
 TEST_F(NiD3DShaderPassTest, ApplyingRunsTheStagesUpToTheFirstGapAndSwitchesOffTheRest) {
     ASSERT_TRUE(MakeRenderer(4, 4));
     NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();

@@ -1,8 +1,8 @@
 #pragma once
 // A renderer on a recording device, for the shader-system tests: the caps can be changed
 // before the renderer is made (blend stages, simultaneous textures, pixel shader version,
-// texture caps), the shader system is started by the renderer, and the device's log starts
-// empty after MakeRenderer.
+// texture caps) and the device kind, the shader system is started by the renderer, and the
+// device's log starts empty after MakeRenderer.
 
 #include "platform/gfx/GfxCodes.h"
 #include "tests/support/engine/RecordingSystemRendererTest.h"
@@ -24,7 +24,7 @@ protected:
         NiDX9Renderer::StartupParameters kParams;
         kParams.m_uiWidth = 64;
         kParams.m_uiHeight = 64;
-        kParams.m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_HWVERTEX;
+        kParams.m_uiDeviceKind = m_uiDeviceKind;
         m_spRenderer = NiDX9Renderer::Create(kParams);
         if (!m_spRenderer) return false;
         Device()->Log().clear();
@@ -43,6 +43,8 @@ protected:
         }
         return kLines;
     }
+
+    std::uint32_t m_uiDeviceKind = NiDX9Renderer::DEVDESC_HAL_HWVERTEX;
 };
 
 }  // namespace test_support
