@@ -196,6 +196,8 @@ TEST_F(NiD3DShaderPassTest, AVertexProgramLeavesTheVertexFormatAndGivesEachStage
     pkPass->SetStage(0, pkStage);
     pkStage->DropReference();
     Store(pkPass, 1);
+    // Flags without the projection bit do not project.
+    pkPass->GetStage(1)->GetStageStates()->SetStageState(kTssTextureTransformFlags, 2, false);
     NiDX9GeometryBufferData kBuffers;
     kBuffers.SetFVF(0x112);
     pkPass->SetupShaderPrograms(nullptr, nullptr, nullptr, &kBuffers, nullptr, nullptr, NiXform(), NiSphereBound(),
@@ -208,6 +210,35 @@ TEST_F(NiD3DShaderPassTest, AVertexProgramLeavesTheVertexFormatAndGivesEachStage
         EXPECT_EQ(StageState(i, kTssTexCoordIndex), i);
         EXPECT_EQ(StageState(i, kTssTextureTransformFlags), i == 0 ? 256u : 0u);
     }
+}
+
+TEST_F(NiD3DShaderPassTest, APassWithoutAVertexProgramClearsTheVertexShaderAndReadsTheGivenBuffersFirst) {
+    ASSERT_TRUE(MakeRenderer());
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+    const std::uint32_t auiTokens[] = {0xFFFE0200, 0x0000FFFF};
+    GfxVertexProgram* pkShader = nullptr;
+    ASSERT_EQ(Device()->CreateVertexShader(auiTokens, &pkShader), kResultOk);
+    NiD3DVertexProgram* pkProgram = new NiD3DVertexProgram(m_spRenderer);
+    pkProgram->SetShaderHandle(pkShader);
+    NiD3DShaderPass* pkShaded = Pass();
+    pkShaded->SetVertexProgram(pkProgram);
+    NiD3DShaderPass* pkPlain = Pass();
+    NiDX9GeometryBufferData kBuffers;
+    kBuffers.SetFVF(0x112);
+    NiDX9GeometryBufferData kPartitionBuffers;
+    kPartitionBuffers.SetFVF(0x142);
+    NiSkinPartition::Partition kPartition;
+    kPartition.m_pvRendererData = &kPartitionBuffers;
+    const NiXform kWorld;
+    const NiSphereBound kBound;
+    pkShaded->SetupShaderPrograms(nullptr, nullptr, &kPartition, &kBuffers, nullptr, nullptr, kWorld, kBound, 0);
+    EXPECT_EQ(pkCache->GetVertexShader(), pkShader);
+    TakeLog();
+    pkPlain->SetupShaderPrograms(nullptr, nullptr, &kPartition, &kBuffers, nullptr, nullptr, kWorld, kBound, 1);
+    EXPECT_EQ(pkCache->GetVertexShader(), nullptr);
+    EXPECT_EQ(TakeLog("SetVertexShader("), Log{"SetVertexShader(null)"});
+    EXPECT_EQ(pkCache->GetFVF(), 0x112u);
+    kPartition.m_pvRendererData = nullptr;
 }
 
 TEST_F(NiD3DShaderPassTest, APassWithoutAPixelProgramClearsThePixelShaderOfTheOneBefore) {
@@ -273,6 +304,8 @@ TEST_F(NiD3DShaderPassTest, ApplyingRunsTheStagesUpToTheFirstGapAndSwitchesOffTh
     }
     pkPass->SetRenderState(kRsCullMode, kCullNone, true);
     pkCache->SetRenderState(kRsCullMode, kCullClockwise);
+    // The stage at the gap was left on by an earlier draw.
+    pkCache->SetTextureStageState(2, kTssColorOp, 4);
     EXPECT_TRUE(pkPass->ApplyTextures());
     EXPECT_EQ(StageState(0, kTssColorOp), 4u);
     EXPECT_EQ(StageState(1, kTssColorOp), 4u);
@@ -304,6 +337,7 @@ TEST_F(NiD3DShaderPassTest, TheLastReferenceEmptiesAPooledPassAndGivesItBack) {
     Store(pkPass, 0);
     pkPass->SetRenderState(kRsLighting, 0, false);
     pkPass->SetPixelProgram(new NiD3DPixelProgram(m_spRenderer));
+    pkPass->SetVertexProgram(new NiD3DVertexProgram(m_spRenderer));
     pkPass->SetVertexProgramFileName("skin.hlsl");
     pkPass->SetSoftwareVertexProcessing(true);
     const std::uint32_t uiFreePasses = NiD3DShaderPass::GetPool()->GetFreeCount();
@@ -316,6 +350,7 @@ TEST_F(NiD3DShaderPassTest, TheLastReferenceEmptiesAPooledPassAndGivesItBack) {
     EXPECT_EQ(pkPass->GetStageCount(), 0u);
     EXPECT_EQ(pkPass->GetStoredStageCount(), 0u);
     EXPECT_EQ(pkPass->GetPixelProgram(), nullptr);
+    EXPECT_EQ(pkPass->GetVertexProgram(), nullptr);
     EXPECT_EQ(pkPass->GetRenderStateGroup(), nullptr);
     EXPECT_EQ(pkPass->GetVertexProgramFileName(), nullptr);
     EXPECT_FALSE(pkPass->GetSoftwareVertexProcessing());
