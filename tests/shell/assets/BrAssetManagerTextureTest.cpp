@@ -64,7 +64,8 @@ TEST_F(AssetManagerTextureTest, ATextureIsTheDdsFileThenTheTgaFileThenTheMissing
 TEST_F(AssetManagerTextureTest, ANameWhosePathOverrunsTheBufferGetsTheMissingTexture) {
     WriteTexture("Gamedata/EngineData/MissingTexture.dds");
     // "Gamedata/Textures/" + name + ".dds" is 512 characters; the file is cut after ".dd".
-    const std::string kName = std::string(200, 'a') + "/" + std::string(200, 'b') + "/" + std::string(88, 'c');
+    std::string kName(200, 'a');
+    kName.append("/").append(200, 'b').append("/").append(88, 'c');
     const std::string kCut = "Gamedata/Textures/" + kName + ".dd";
     ASSERT_EQ(kCut.size(), BrAssetManager::kPathSize - 1);
     WriteTexture(kCut);
