@@ -101,14 +101,16 @@ TEST_F(NiD3DTextureStageTest, ASetSendsItsStatesToItsStageWithSamplerStatesOneHi
     ASSERT_TRUE(MakeRenderer(4, 4));
     NiD3DTextureStageStates* pkStates = NiD3DTextureStageStates::Create();
     pkStates->SetStageState(kTssColorOp, 7, false);
-    pkStates->SetStageState(kTssAlphaArg1, 2, true);
+    // A saved entry is sent as well; 3 is not the stage's own starting value.
+    pkStates->SetStageState(kTssAlphaArg1, 3, true);
     pkStates->SetSamplerState(kSampMagFilter - 1, 2, false);
     pkStates->Apply(2);
     EXPECT_EQ(StageState(2, kTssColorOp), 7u);
-    EXPECT_EQ(StageState(2, kTssAlphaArg1), 2u);
+    EXPECT_EQ(StageState(2, kTssAlphaArg1), 3u);
     EXPECT_EQ(SamplerState(2, kSampMagFilter), 2u);
-    // Not saved in the cache: a restore does not bring back an older value.
+    // Sent without saving in the cache: a restore brings back the value saved before it.
     m_spRenderer->GetRenderState()->RestoreTextureStageState(2, kTssAlphaArg1);
+    EXPECT_EQ(StageState(2, kTssAlphaArg1), 2u);
     TakeLog();
     // Stages beyond the device's blend stages are left alone.
     pkStates->Apply(4);
