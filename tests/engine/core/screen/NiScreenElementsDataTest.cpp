@@ -157,7 +157,48 @@ TEST_F(NiScreenElementsDataTest, PolygonCapacityGrowsByItsStepWithFreshHandleSlo
     EXPECT_EQ(spData->GetMaxPQuantity(), 4);
     EXPECT_EQ(spData->GetPolygonVertices(0), spData->GetVertices());
     EXPECT_EQ(spData->GetPolygonVertices(2), nullptr);
+    // The slots the growth added are free: the file keeps them as 0xFFFF. The four slots
+    // come before six u16 counts and a one-object file's 8 last bytes.
+    const std::string kBytes = test_support::SaveToBytes(spData);
+    const std::size_t uiFirstSlot = kBytes.size() - 8 - 12 - 4 * 2;
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot), 0);
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot + 2), 1);
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot + 4), NiScreenElementsData::FREE_HANDLE);
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot + 6), NiScreenElementsData::FREE_HANDLE);
     EXPECT_EQ(spData->AddPolygon(3), 2);
+}
+
+TEST_F(NiScreenElementsDataTest, ConstructionRaisesCapacitiesToOneAndStartsNormalsFacingTheViewer) {
+    struct Case {
+        int iMax;
+        int iGrow;
+    };
+    for (const Case& kCase : {Case{0, 0}, Case{-5, -1}}) {
+        SCOPED_TRACE(kCase.iMax);
+        NiPointer<NiScreenElementsData> spData = new NiScreenElementsData(
+            true, true, 1, kCase.iMax, kCase.iGrow, kCase.iMax, kCase.iGrow, kCase.iMax, kCase.iGrow);
+        EXPECT_EQ(spData->GetMaxPQuantity(), 1);
+        EXPECT_EQ(spData->GetPGrowBy(), 1);
+        EXPECT_EQ(spData->GetMaxVQuantity(), 1);
+        EXPECT_EQ(spData->GetVGrowBy(), 1);
+        EXPECT_EQ(spData->GetMaxIQuantity(), 3);
+        EXPECT_EQ(spData->GetIGrowBy(), 3);
+        EXPECT_EQ(spData->GetNumPolygons(), 0);
+        EXPECT_EQ(spData->GetVertexCount(), 0);
+        EXPECT_FALSE(spData->BoundNeedsUpdate());
+    }
+
+    // Within the room the constructor gave, a polygon's normals face the viewer and its
+    // colours and coordinates are zero until the caller fills them.
+    NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 4, 4);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_EQ(spData->GetMaxVQuantity(), 8);
+    for (int v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(spData->GetNormals()[v], NiVec3(0, 0, -1));
+        EXPECT_EQ(spData->GetPolygonColors(0)[v], NiRgba(0, 0, 0, 0));
+        EXPECT_EQ(spData->GetPolygonUVs(0, 0)[v], NiVec2(0, 0));
+    }
 }
 
 TEST_F(NiScreenElementsDataTest, NothingCountsPast16Bits) {
@@ -192,6 +233,10 @@ TEST_F(NiScreenElementsDataTest, NothingCountsPast16Bits) {
 
 TEST_F(NiScreenElementsDataTest, RemovingAllPolygonsStartsOverAtHandleAndVertexZero) {
     NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 16, 16, 8, 8);
+    // Without polygons there is nothing to remove and nothing becomes dirty.
+    spData->RemoveAllPolygons();
+    EXPECT_EQ(spData->GetDirtyFlags(), 0);
+    EXPECT_FALSE(spData->BoundNeedsUpdate());
     ASSERT_EQ(spData->AddPolygon(4), 0);
     ASSERT_EQ(spData->AddPolygon(4), 1);
     spData->RemoveAllPolygons();
@@ -201,6 +246,16 @@ TEST_F(NiScreenElementsDataTest, RemovingAllPolygonsStartsOverAtHandleAndVertexZ
     EXPECT_EQ(spData->GetDirtyFlags(), NiGeometryData::DIRTY_MASK);
     EXPECT_TRUE(spData->BoundNeedsUpdate());
     EXPECT_EQ(spData->GetPolygonVertices(1), nullptr);
+    // The records are cleared and the handle slots kept, as the file shows: four records
+    // of 8 bytes and four slots of 2 come before six u16 counts and 8 closing bytes.
+    const std::string kBytes = test_support::SaveToBytes(spData);
+    const std::size_t uiFirstSlot = kBytes.size() - 8 - 12 - 4 * 2;
+    for (std::size_t uiWord = 0; uiWord < 2 * 4; ++uiWord) {
+        EXPECT_EQ(U16At(kBytes, uiFirstSlot - 4 * 8 + 2 * uiWord), 0) << uiWord;
+    }
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot), 0);
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot + 2), 1);
+    EXPECT_EQ(U16At(kBytes, uiFirstSlot + 4), NiScreenElementsData::FREE_HANDLE);
 
     EXPECT_EQ(spData->AddPolygon(4), 0);
     EXPECT_EQ(spData->GetPolygon(0)->m_usVOffset, 0);
@@ -449,6 +504,33 @@ TEST_F(NiScreenElementsDataTest, FilesWithPolygonsOutsideTheirDataAreRefused) {
         NiObjectStream kLoader;
         EXPECT_FALSE(kLoader.LoadFromBuffer(kDamaged.data(), static_cast<std::uint32_t>(kDamaged.size())));
     }
+}
+
+// Records past the polygon count are not checked on load; a handle naming one that lies
+// past the vertices must reach nothing rather than write beyond them.
+TEST_F(NiScreenElementsDataTest, AHandleToAnUnusedRecordPastTheVerticesReachesNothing) {
+    NiPointer<NiScreenElementsData> spData = MakeData(2, 2, 8, 8, 4, 4);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_EQ(spData->AddPolygon(4), 1);
+    std::string kBytes = test_support::SaveToBytes(spData);
+    // Two records of 8 bytes and two slots of 2 come before six u16 counts (the polygon
+    // count second) and a one-object file's 8 last bytes.
+    const std::size_t uiCounts = kBytes.size() - 8 - 12;
+    const std::size_t uiSecondRecord = uiCounts - 2 * 2 - 8;
+    ASSERT_EQ(U16At(kBytes, uiSecondRecord), 4);
+    ASSERT_EQ(U16At(kBytes, uiSecondRecord + 2), 4);
+    PutU16(kBytes, uiCounts + 2, 1);
+    PutU16(kBytes, uiSecondRecord + 2, 100);
+
+    NiPointer<NiScreenElementsData> spLoaded = test_support::Load<NiScreenElementsData>(kBytes);
+    ASSERT_NE(spLoaded, nullptr);
+    EXPECT_EQ(spLoaded->GetNumPolygons(), 1);
+    EXPECT_NE(spLoaded->GetPolygon(0), nullptr);
+    EXPECT_EQ(spLoaded->GetPolygon(1), nullptr);
+    EXPECT_EQ(spLoaded->GetPolygonVertices(1), nullptr);
+    EXPECT_FALSE(spLoaded->SetRectangle(1, 0, 0, 1, 1));
+    const NiVec2 akUVs[] = {NiVec2(0, 0), NiVec2(0, 1), NiVec2(1, 1), NiVec2(1, 0)};
+    EXPECT_FALSE(spLoaded->FillRectangle(1, 0, 0, 1, 1, NiRgba(1, 1, 1, 1), akUVs));
 }
 
 // A file keeps its handle slots as they were saved, whichever polygons they named; once
