@@ -105,6 +105,51 @@ TEST_F(NiSkinPartitionTest, BonesWithinTheLimitMakeOnePartitionWithoutTheDegener
     for (int i = 0; i < 16; ++i) EXPECT_EQ(kIndexed.m_pucBonePalette[i], i % 4);
 }
 
+TEST_F(NiSkinPartitionTest, ATriangleWithAnyRepeatedCornerIsLeftOut) {
+    const std::array<std::uint16_t, 3> akDegenerate[] = {{3, 3, 1}, {1, 3, 3}, {3, 1, 3}};
+    NiPointer<NiSkinData> spSkin = Skin(1, {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}});
+    for (const std::array<std::uint16_t, 3>& kDegenerate : akDegenerate) {
+        SCOPED_TRACE(testing::Message() << kDegenerate[0] << kDegenerate[1] << kDegenerate[2]);
+        NiPointer<NiTriShapeData> spMesh = Mesh(Spread(4), {{0, 1, 2}, kDegenerate});
+        NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+        ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, false));
+        ASSERT_EQ(spPartition->GetPartitionCount(), 1u);
+        EXPECT_EQ(spPartition->GetPartitions()[0].m_usTriangles, 1);
+        const NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[0];
+        const std::uint16_t* pusMap = kPartition.m_pusVertexMap;
+        EXPECT_EQ(std::vector<std::uint16_t>(pusMap, pusMap + kPartition.m_usVertices),
+                  (std::vector<std::uint16_t>{0, 1, 2}));
+    }
+}
+
+// Two bones of a triangle share the smallest weight and one must go. The buckets (bone
+// mod 37) are visited in order, each from the bone put in last, and the first bone met
+// with the smallest weight goes.
+TEST_F(NiSkinPartitionTest, OfEquallyWeakBonesTheFirstMetInBucketOrderGoes) {
+    struct Case {
+        const char* pcWhat;
+        std::uint16_t usFirst;   // met first in weight-list order
+        std::uint16_t usSecond;  // met second
+        std::vector<std::uint16_t> kKept;
+    };
+    const Case akCases[] = {
+        {"different buckets: the lower bucket's bone goes", 1, 2, {0, 2}},
+        {"one bucket: the bone put in last goes", 1, 38, {0, 1}},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        // Bone 0 at 0.75 with each of the two at 0.25; vertex 2 on bone 0 alone.
+        NiPointer<NiTriShapeData> spMesh = Mesh(Spread(3), {{0, 1, 2}});
+        NiPointer<NiSkinData> spSkin = Skin(static_cast<std::uint32_t>(kCase.usSecond + 1),
+                                            {{0, 0, 0.75f}, {0, kCase.usFirst, 0.25f}, {1, 0, 0.75f},
+                                             {1, kCase.usSecond, 0.25f}, {2, 0, 1.0f}});
+        NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+        ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 2, 2, false));
+        ASSERT_EQ(spPartition->GetPartitionCount(), 1u);
+        EXPECT_EQ(BonesOf(spPartition->GetPartitions()[0]), kCase.kKept);
+    }
+}
+
 TEST_F(NiSkinPartitionTest, PaletteIndexingStoresWeightsLargestFirst) {
     NiPointer<NiTriShapeData> spMesh = Mesh(Spread(3), {{0, 1, 2}});
     NiPointer<NiSkinData> spSkin = Skin(12, {{0, 3, 0.2f}, {0, 9, 0.5f}, {0, 11, 0.3f}, {1, 3, 1.0f}, {2, 5, 0.5f}, {2, 9, 0.5f}});
@@ -124,29 +169,35 @@ TEST_F(NiSkinPartitionTest, PaletteIndexingStoresWeightsLargestFirst) {
 
 TEST_F(NiSkinPartitionTest, ATriangleOverTheBoneLimitLosesItsWeakestBoneEverywhereAtItsPlace) {
     // Vertex 3 lies on vertex 0 with the same bones; vertex 4 too, but with other bones.
+    // Either of vertices 0 and 3 is the one in the triangle over the limit, so the other
+    // is found whether it comes before or after it in the position order.
     std::vector<NiVec3> kPositions = Spread(7);
     kPositions[3] = kPositions[0];
     kPositions[4] = kPositions[0];
-    NiPointer<NiTriShapeData> spMesh = Mesh(kPositions, {{0, 1, 2}, {3, 5, 6}, {4, 5, 6}});
-    NiPointer<NiSkinData> spSkin = Skin(6, {{0, 1, 0.6f}, {0, 2, 0.4f}, {1, 3, 0.5f}, {1, 4, 0.5f}, {2, 5, 0.9f},
-                                            {2, 1, 0.1f}, {3, 1, 0.6f}, {3, 2, 0.4f}, {4, 2, 0.4f}, {4, 0, 0.6f},
-                                            {5, 1, 1.0f}, {6, 1, 1.0f}});
-    NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
-    ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, false));
-    std::map<std::uint16_t, std::map<std::uint16_t, float>> kWeights;
-    for (std::uint32_t p = 0; p < spPartition->GetPartitionCount(); ++p) {
-        const NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[p];
-        EXPECT_LE(BonesOf(kPartition).size(), 4u);
-        for (std::uint16_t v = 0; v < kPartition.m_usVertices; ++v) {
-            kWeights[kPartition.m_pusVertexMap[v]] = WeightsOf(kPartition, kPartition.m_pusVertexMap[v]);
+    for (std::uint16_t usInTriangle : {0, 3}) {
+        SCOPED_TRACE(usInTriangle);
+        const auto usOther = static_cast<std::uint16_t>(3 - usInTriangle);
+        NiPointer<NiTriShapeData> spMesh = Mesh(kPositions, {{usInTriangle, 1, 2}, {usOther, 5, 6}, {4, 5, 6}});
+        NiPointer<NiSkinData> spSkin = Skin(6, {{0, 1, 0.6f}, {0, 2, 0.4f}, {1, 3, 0.5f}, {1, 4, 0.5f}, {2, 5, 0.9f},
+                                                {2, 1, 0.1f}, {3, 1, 0.6f}, {3, 2, 0.4f}, {4, 2, 0.4f}, {4, 0, 0.6f},
+                                                {5, 1, 1.0f}, {6, 1, 1.0f}});
+        NiPointer<NiSkinPartition> spPartition = new NiSkinPartition();
+        ASSERT_TRUE(spPartition->BuildPartitions(spMesh, spSkin, 4, 4, false));
+        std::map<std::uint16_t, std::map<std::uint16_t, float>> kWeights;
+        for (std::uint32_t p = 0; p < spPartition->GetPartitionCount(); ++p) {
+            const NiSkinPartition::Partition& kPartition = spPartition->GetPartitions()[p];
+            EXPECT_LE(BonesOf(kPartition).size(), 4u);
+            for (std::uint16_t v = 0; v < kPartition.m_usVertices; ++v) {
+                kWeights[kPartition.m_pusVertexMap[v]] = WeightsOf(kPartition, kPartition.m_pusVertexMap[v]);
+            }
         }
+        // Bone 2 (0.4) was the weakest of {1, 2, 3, 4, 5}.
+        EXPECT_EQ(kWeights[0], (std::map<std::uint16_t, float>{{1, 1.0f}}));
+        EXPECT_EQ(kWeights[3], (std::map<std::uint16_t, float>{{1, 1.0f}}));
+        EXPECT_EQ(kWeights[4], (std::map<std::uint16_t, float>{{0, 0.6f}, {2, 0.4f}}));
+        EXPECT_EQ(kWeights[1], (std::map<std::uint16_t, float>{{3, 0.5f}, {4, 0.5f}}));
+        EXPECT_NEAR(kWeights[2][1] + kWeights[2][5], 1.0f, 1e-6f);
     }
-    // Bone 2 (0.4) was the weakest of {1, 2, 3, 4, 5}.
-    EXPECT_EQ(kWeights[0], (std::map<std::uint16_t, float>{{1, 1.0f}}));
-    EXPECT_EQ(kWeights[3], (std::map<std::uint16_t, float>{{1, 1.0f}}));
-    EXPECT_EQ(kWeights[4], (std::map<std::uint16_t, float>{{0, 0.6f}, {2, 0.4f}}));
-    EXPECT_EQ(kWeights[1], (std::map<std::uint16_t, float>{{3, 0.5f}, {4, 0.5f}}));
-    EXPECT_NEAR(kWeights[2][1] + kWeights[2][5], 1.0f, 1e-6f);
 }
 
 TEST_F(NiSkinPartitionTest, AVertexWithSixWeightsKeepsItsFourLargestRenormalised) {
