@@ -79,6 +79,24 @@ protected:
         return kSum;
     }
 
+    // A normal, binormal or tangent: turned by each bone's rotation alone, blended by the
+    // weights and made unit.
+    NiVec3 ExpectedDirection(const NiVec3& kDirection, std::uint16_t usVertex) const {
+        const NiXform kToSkin =
+            NiXform::Compose(m_spData->GetRootParentToSkin(), m_spRoot->GetWorldTransform().Invert());
+        NiVec3 kSum = NiVec3::ZERO;
+        for (std::uint32_t b = 0; b < 2; ++b) {
+            const NiSkinData::BoneData& kBone = m_spData->GetBoneData()[b];
+            for (std::uint16_t w = 0; w < kBone.m_usVerts; ++w) {
+                if (kBone.m_pkBoneVertData[w].m_usVert != usVertex) continue;
+                const NiXform kM = NiXform::Compose(
+                    NiXform::Compose(kToSkin, m_aspBones[b]->GetWorldTransform()), kBone.m_kSkinToBone);
+                kSum += kM.m_kRotate.MulVec(kDirection) * kBone.m_pkBoneVertData[w].m_fWeight;
+            }
+        }
+        return kSum * (1.0f / kSum.Length());
+    }
+
     NiPointer<NiNode> m_spRoot;
     NiPointer<NiNode> m_aspBones[2];
     NiPointer<NiSkinData> m_spData;
@@ -124,6 +142,80 @@ TEST_F(NiSkinInstanceTest, InterleavedOutputAtStride32MatchesPackedOutput) {
         EXPECT_EQ(akBinormal[v].kPosition, akPacked[2][v]);
         EXPECT_EQ(akTangent[v].kPosition, akPacked[3][v]);
     }
+}
+
+// The root parent and the skin transform are turned and scaled, so the order they compose
+// in shows, and the bones' scales differ, so a scale let into the normals would change
+// their blend.
+TEST_F(NiSkinInstanceTest, PositionsGoThroughTheRootAndBoneScalesWhileDirectionsOnlyTurn) {
+    m_spRoot->SetWorldTransform(Turn(0.3f, NiVec3(10.0f, -2.0f, 1.0f), 1.5f));
+    m_spData->SetRootParentToSkin(Turn(-0.2f, NiVec3(0.0f, 0.0f, 1.0f), 0.8f));
+    m_spData->GetBoneData()[0].m_kSkinToBone = Turn(0.25f, NiVec3(-1.0f, 0.0f, 0.0f), 0.7f);
+    const NiVec3 akPositions[3] = {NiVec3(1.0f, 2.0f, 3.0f), NiVec3(-1.0f, 0.5f, 0.0f), NiVec3(0.0f, 0.0f, 2.0f)};
+    // Normals, binormals and tangents, one block each.
+    const NiVec3 akDirections[9] = {NiVec3(0, 0, 1), NiVec3(1, 0, 0), NiVec3(0, 1, 0),
+                                    NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 0, 1),
+                                    NiVec3(0, 1, 0), NiVec3(0.6f, 0.8f, 0), NiVec3(1, 0, 0)};
+    NiVec3 akOut[4][3];
+    m_spSkin->SkinVertices(akPositions, akDirections, 3, akOut[0], akOut[1], akOut[2], akOut[3], 12);
+    for (std::uint16_t v = 0; v < 3; ++v) {
+        SCOPED_TRACE(v);
+        ExpectNear(akOut[0][v], ExpectedPosition(akPositions[v], v), 1e-4f);
+        for (int iBlock = 0; iBlock < 3; ++iBlock) {
+            SCOPED_TRACE(iBlock);
+            // The fast unitizing is good to a few parts in a thousand.
+            ExpectNear(akOut[1 + iBlock][v], ExpectedDirection(akDirections[3 * iBlock + v], v), 5e-3f);
+        }
+    }
+}
+
+TEST_F(NiSkinInstanceTest, BinormalsAndTangentsAreSkinnedOnlyAlongWithTheNormals) {
+    const NiVec3 akPositions[3] = {NiVec3(1.0f, 2.0f, 3.0f), NiVec3(-1.0f, 0.5f, 0.0f), NiVec3(0.0f, 0.0f, 2.0f)};
+    NiVec3 akDirections[9];
+    for (int i = 0; i < 9; ++i) akDirections[i] = NiVec3(i % 3 == 0 ? 1.0f : 0.0f, i % 3 == 0 ? 0.0f : 1.0f, 0.0f);
+    const NiVec3 kUntouched(7.0f, 7.0f, 7.0f);
+    struct Case {
+        const char* pcWhat;
+        bool bNormalsIn;
+        bool bNormalsOut;
+        bool bTangentsOut;
+    };
+    const Case akCases[] = {
+        {"no normal input", false, true, true},
+        {"no normal output", true, false, true},
+        {"no tangent output", true, true, false},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiVec3 akOut[3], akNormalOut[3], akBinormalOut[3], akTangentOut[3];
+        for (int v = 0; v < 3; ++v) akNormalOut[v] = akBinormalOut[v] = akTangentOut[v] = kUntouched;
+        m_spSkin->SkinVertices(akPositions, kCase.bNormalsIn ? akDirections : nullptr, 3, akOut,
+                               kCase.bNormalsOut ? akNormalOut : nullptr, akBinormalOut,
+                               kCase.bTangentsOut ? akTangentOut : nullptr, 12);
+        for (std::uint16_t v = 0; v < 3; ++v) {
+            ExpectNear(akOut[v], ExpectedPosition(akPositions[v], v), 1e-4f);
+            EXPECT_EQ(akBinormalOut[v], kUntouched) << v;
+            EXPECT_EQ(akTangentOut[v], kUntouched) << v;
+            if (kCase.bNormalsIn && kCase.bNormalsOut) {
+                ExpectNear(akNormalOut[v], ExpectedDirection(akDirections[v], v), 5e-3f);
+            } else {
+                EXPECT_EQ(akNormalOut[v], kUntouched) << v;
+            }
+        }
+    }
+}
+
+// A renderer that skins in hardware frees the weights but keeps their counts: a bone
+// without its weights moves nothing.
+TEST_F(NiSkinInstanceTest, BonesWhoseWeightsWereFreedMoveNothing) {
+    m_spData->FreeWeights();
+    ASSERT_EQ(m_spData->GetBoneData()[0].m_usVerts, 2);
+    const NiVec3 akPositions[3] = {NiVec3(1.0f, 2.0f, 3.0f), NiVec3(-1.0f, 0.5f, 0.0f), NiVec3(0.0f, 0.0f, 2.0f)};
+    const NiVec3 akNormals[3] = {NiVec3(0.0f, 0.0f, 1.0f), NiVec3(1.0f, 0.0f, 0.0f), NiVec3(0.0f, 1.0f, 0.0f)};
+    NiVec3 akOut[3], akNormalOut[3];
+    for (int v = 0; v < 3; ++v) akOut[v] = akNormalOut[v] = NiVec3(7.0f, 7.0f, 7.0f);
+    m_spSkin->SkinVertices(akPositions, akNormals, 3, akOut, akNormalOut, nullptr, nullptr, 12);
+    for (int v = 0; v < 3; ++v) EXPECT_EQ(akOut[v], NiVec3::ZERO) << v;
 }
 
 TEST(NiSkinVertices, WeightsAreUsedAsStoredWithoutRenormalising) {

@@ -55,6 +55,45 @@ NifBytes& EmptyPartition(NifBytes& kBytes) {
 
 using NiSkinStreamTest = test_support::EngineStreamTest;
 
+TEST_F(NiSkinStreamTest, SkinDataDifferingInAnyTransformBoundOrWeightAreNotEqual) {
+    const auto Make = [] {
+        NiPointer<NiSkinData> spData = new NiSkinData();
+        spData->SetRootParentToSkin(NiXform(NiMat33::IDENTITY, NiVec3(0.0f, 0.0f, 1.0f), 1.0f));
+        spData->SetBoneCount(2);
+        for (std::uint32_t b = 0; b < 2; ++b) {
+            spData->GetBoneData()[b].m_kSkinToBone = NiXform(NiMat33::IDENTITY, NiVec3(float(b), 0.0f, 0.0f), 1.0f);
+            spData->GetBoneData()[b].m_kBound.Set(NiVec3(0.0f, float(b), 0.0f), 1.0f);
+            const NiSkinData::BoneVertData akWeights[] = {{0, 0.5f}, {1, 1.0f}};
+            spData->SetBoneWeights(b, akWeights, 2);
+        }
+        return spData;
+    };
+    NiPointer<NiSkinData> spSame = Make();
+    ASSERT_TRUE(Make()->EqualsObject(spSame));
+    struct Case {
+        const char* pcWhat;
+        void (*pfnChange)(NiSkinData&);
+    };
+    const Case akCases[] = {
+        {"skin transform",
+         [](NiSkinData& kData) {
+             kData.SetRootParentToSkin(NiXform(NiMat33::IDENTITY, NiVec3(0.0f, 0.0f, 2.0f), 1.0f));
+         }},
+        {"bone transform", [](NiSkinData& kData) { kData.GetBoneData()[1].m_kSkinToBone.m_fScale = 2.0f; }},
+        {"bone bound", [](NiSkinData& kData) { kData.GetBoneData()[1].m_kBound.m_fRadius = 2.0f; }},
+        {"bone bound centre", [](NiSkinData& kData) { kData.GetBoneData()[0].m_kBound.m_kCenter.z = 1.0f; }},
+        {"weight", [](NiSkinData& kData) { kData.GetBoneData()[1].m_pkBoneVertData[1].m_fWeight = 0.75f; }},
+        {"weight vertex", [](NiSkinData& kData) { kData.GetBoneData()[0].m_pkBoneVertData[0].m_usVert = 2; }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiPointer<NiSkinData> spChanged = Make();
+        kCase.pfnChange(*spChanged);
+        EXPECT_FALSE(spChanged->EqualsObject(spSame));
+        EXPECT_FALSE(spSame->EqualsObject(spChanged));
+    }
+}
+
 TEST_F(NiSkinStreamTest, AnOldFileMovesThePartitionFromTheSkinDataToTheInstance) {
     NifFile kFile(V10_1_0_100, {"NiSkinInstance", "NiSkinData", "NiSkinPartition"});
     kFile.Begin(0).U32(1).U32(NONE).U32(0);
