@@ -367,6 +367,9 @@ TEST_F(NiGeometryDataTest, ConstructionFitsTheBoundAndDirtyWordKeepsItsParts) {
     EXPECT_EQ(spData->GetDirtyFlags(), 0x4005);
     spData->SetConsistency(NiGeometryData::VOLATILE);
     EXPECT_EQ(spData->GetDirtyFlags(), 0x8005);
+    // The renderer clears the dirty bits; the consistency stays.
+    spData->ClearDirty();
+    EXPECT_EQ(spData->GetDirtyFlags(), NiGeometryData::VOLATILE);
 }
 
 TEST_F(NiGeometryDataTest, ReplaceArraysKeepsHeldArraysGivenForTheOtherSlot) {
@@ -467,6 +470,35 @@ TEST_F(NiGeometryDataTest, ReplaceArraysWithFewerVerticesThanInUseLowersTheActiv
     }
 }
 
+TEST_F(NiGeometryDataTest, ReplaceArraysFitsTheBoundOverTheActiveVerticesOnly) {
+    struct Case {
+        const char* pcKind;
+        std::function<NiGeometryData*()> kMake;
+    };
+    const Case akCases[] = {
+        {"particles",
+         [] {
+             auto* pkData = new NiParticlesData(4, new NiVec3[4](), nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+             pkData->SetActiveVertexCount(2);
+             return pkData;
+         }},
+        {"dynamic triangles",
+         [] {
+             return new NiTriShapeDynamicData(4, new NiVec3[4](), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 2, 0);
+         }},
+    };
+    for (const Case& kCase : akCases) {
+        SCOPED_TRACE(kCase.pcKind);
+        NiPointer<NiGeometryData> spData = kCase.kMake();
+        ASSERT_EQ(spData->GetActiveVertexCount(), 2);
+        spData->ReplaceArrays(4, new NiVec3[4]{NiVec3(1, 0, 0), NiVec3(-1, 0, 0), NiVec3(50, 0, 0), NiVec3(0, 70, 0)},
+                              nullptr, nullptr, nullptr, 0, 0);
+        EXPECT_EQ(spData->GetActiveVertexCount(), 2);
+        EXPECT_TRUE(spData->GetBound().Equals(NiSphereBound(NiVec3(0, 0, 0), 1)));
+    }
+}
+
 TEST_F(NiGeometryDataTest, SortVerticesListsDuplicatesTogetherAndRanksInvertTheOrder) {
     auto* pkVertex = new NiVec3[6]{NiVec3(3, 0, 0), NiVec3(1, 0, 0), NiVec3(3, 0, 0),
                                    NiVec3(2, 5, 0), NiVec3(1, 0, 0), NiVec3(2, 1, 0)};
@@ -486,6 +518,23 @@ TEST_F(NiGeometryDataTest, SortVerticesListsDuplicatesTogetherAndRanksInvertTheO
     EXPECT_EQ(spData->CompareVertices(1, 4, 0x1), 0);
     EXPECT_EQ(spData->CompareVertices(1, 0, 0x1), -1);
     EXPECT_EQ(spData->CompareVertices(0, 1, 0x2), 0);  // no normals: nothing to tell them apart
+}
+
+// Positions, normals, colours and then every texture set, each only when the mask names it.
+TEST_F(NiGeometryDataTest, CompareVerticesLooksAtEachSelectedPartInTurn) {
+    auto* pkVertex = new NiVec3[2]{NiVec3(1, 0, 0), NiVec3(1, 0, 0)};
+    auto* pkNormal = new NiVec3[2]{NiVec3(0, 0, 1), NiVec3(0, 0, 1)};
+    auto* pkColor = new NiRgba[2]{NiRgba(1, 1, 1, 0.5f), NiRgba(1, 1, 1, 0.25f)};
+    // Set 0 alike, set 1 apart.
+    auto* pkTexture = new NiVec2[4]{NiVec2(0, 0), NiVec2(0, 0), NiVec2(0.5f, 1), NiVec2(0.5f, 0)};
+    NiPointer<TestGeometryData> spData = new TestGeometryData(2, pkVertex, pkNormal, pkColor, pkTexture, 2, 0);
+    EXPECT_EQ(spData->CompareVertices(0, 1, 0x1 | 0x2), 0);
+    EXPECT_EQ(spData->CompareVertices(0, 1, 0x4), 1);
+    EXPECT_EQ(spData->CompareVertices(1, 0, 0x4), -1);
+    EXPECT_EQ(spData->CompareVertices(0, 1, 0x8), 1);
+    EXPECT_EQ(spData->CompareVertices(1, 0, 0x8), -1);
+    pkNormal[1] = NiVec3(0, 0, 2);
+    EXPECT_EQ(spData->CompareVertices(0, 1, 0x2 | 0x4), -1);
 }
 
 TEST_F(NiGeometryDataTest, CreateNormalsMakesZeroedNormalsOnce) {

@@ -34,8 +34,17 @@ float* Floats(std::initializer_list<float> kValues) {
 TEST_F(NiParticlesDataTest, RemovingAParticleMovesTheLastActiveOneIntoItsPlace) {
     auto* pkVertex = new NiVec3[6];
     for (int i = 0; i < 6; ++i) pkVertex[i] = NiVec3(static_cast<float>(i), 0, 0);
+    auto* pkNormal = new NiVec3[6];
+    auto* pkColor = new NiRgba[6];
+    auto* pkRotation = new NiQuat[6];
+    for (int i = 0; i < 6; ++i) {
+        pkNormal[i] = NiVec3(0, static_cast<float>(i), 0);
+        pkColor[i] = NiRgba(static_cast<float>(i), 0, 0, 1);
+        pkRotation[i] = NiQuat(1, static_cast<float>(i), 0, 0);
+    }
     NiPointer<NiPSysData> spData = new NiPSysData();
-    spData->ReplaceArrays(6, pkVertex, nullptr, nullptr, nullptr, 0, 0);
+    spData->ReplaceArrays(6, pkVertex, pkNormal, pkColor, nullptr, 0, 0);
+    spData->SetRotations(pkRotation);
     spData->SetRadii(Floats({10, 11, 12, 13, 14, 15}));
     spData->SetRotationAngles(Floats({20, 21, 22, 23, 24, 25}));
     auto* pkInfo = new NiParticleInfo[6];
@@ -47,6 +56,9 @@ TEST_F(NiParticlesDataTest, RemovingAParticleMovesTheLastActiveOneIntoItsPlace) 
     spData->RemoveParticle(2);
     EXPECT_EQ(spData->GetActiveVertexCount(), 4);
     EXPECT_EQ(spData->GetVertices()[2].x, 4.0f);
+    EXPECT_EQ(spData->GetNormals()[2].y, 4.0f);
+    EXPECT_EQ(spData->GetColors()[2].r, 4.0f);
+    EXPECT_EQ(spData->GetRotations()[2].x, 4.0f);
     EXPECT_EQ(spData->GetRadii()[2], 14.0f);
     EXPECT_EQ(spData->GetRotationAngles()[2], 24.0f);
     EXPECT_EQ(spData->GetParticleInfo()[2].m_fAge, 34.0f);

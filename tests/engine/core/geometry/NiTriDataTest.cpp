@@ -102,6 +102,54 @@ TEST_F(NiTriDataTest, StripNormalsSkipDegenerateTrianglesAndMarkNormalsDirty) {
     EXPECT_EQ(pkNormal[8], NiVec3::ZERO);
 }
 
+// Each face counts once whatever its size: a vertex's normal is the unit sum of the unit
+// normals of its faces, over every strip.
+TEST_F(NiTriDataTest, StripNormalsSumUnitFaceNormalsOverEveryStrip) {
+    auto* pkVertex = new NiVec3[7]{NiVec3(0, 0, 0), NiVec3(4, 0, 0), NiVec3(0, 4, 0), NiVec3(1, 1, 1),
+                                   NiVec3(0, 0, 5), NiVec3(0, 2, 5), NiVec3(0, 0, 7)};
+    NiPointer<NiTriStripsData> spData = new NiTriStripsData(
+        7, pkVertex, nullptr, nullptr, nullptr, 0, 0, 3, 2, new std::uint16_t[2]{4, 3},
+        new std::uint16_t[7]{0, 1, 2, 3, 4, 5, 6});
+    const auto Face = [pkVertex](std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+        const NiVec3 kCross = (pkVertex[b] - pkVertex[a]).Cross(pkVertex[c] - pkVertex[b]);
+        return kCross * (1.0f / kCross.Length());
+    };
+    const auto Unit = [](const NiVec3& kVector) { return kVector * (1.0f / kVector.Length()); };
+    // The first strip's second triangle is wound (1, 3, 2); it is larger than the first and
+    // turned away from it.
+    const NiVec3 kFirst = Face(0, 1, 2);
+    const NiVec3 kSecond = Face(1, 3, 2);
+    const NiVec3 akExpected[7] = {kFirst, Unit(kFirst + kSecond), Unit(kFirst + kSecond), kSecond,
+                                  NiVec3(1, 0, 0), NiVec3(1, 0, 0), NiVec3(1, 0, 0)};
+    spData->RecomputeNormals();
+    for (std::uint16_t v = 0; v < 7; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(spData->GetNormals()[v].x, akExpected[v].x, 5e-3f);
+        EXPECT_NEAR(spData->GetNormals()[v].y, akExpected[v].y, 5e-3f);
+        EXPECT_NEAR(spData->GetNormals()[v].z, akExpected[v].z, 5e-3f);
+    }
+}
+
+// The face normal is (p1 - p0) x (p2 - p1), made unit before it is added: a larger face
+// weighs no more than a smaller one.
+TEST_F(NiTriDataTest, ShapeNormalsSumUnitFaceNormalsInTheListsWinding) {
+    auto* pkVertex = new NiVec3[4]{NiVec3(0, 0, 0), NiVec3(4, 0, 0), NiVec3(0, 4, 0), NiVec3(1, 1, 1)};
+    NiPointer<NiTriShapeData> spData =
+        new NiTriShapeData(4, pkVertex, nullptr, nullptr, nullptr, 0, 0, 2, new std::uint16_t[6]{0, 1, 2, 1, 3, 2});
+    // (4, 0, 0) x (-4, 4, 0) is +z; (-3, 1, 1) x (-1, 3, -1) is (-4, -4, -8).
+    const NiVec3 kFirst(0, 0, 1);
+    const NiVec3 kSecond = NiVec3(-1, -1, -2) * (1.0f / std::sqrt(6.0f));
+    const NiVec3 kShared = (kFirst + kSecond) * (1.0f / (kFirst + kSecond).Length());
+    const NiVec3 akExpected[4] = {kFirst, kShared, kShared, kSecond};
+    spData->RecomputeNormals();
+    for (std::uint16_t v = 0; v < 4; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(spData->GetNormals()[v].x, akExpected[v].x, 5e-3f);
+        EXPECT_NEAR(spData->GetNormals()[v].y, akExpected[v].y, 5e-3f);
+        EXPECT_NEAR(spData->GetNormals()[v].z, akExpected[v].z, 5e-3f);
+    }
+}
+
 TEST_F(NiTriDataTest, ShapeNormalsUseSharedGroupsOnlyWithOnePerVertex) {
     // Two triangles meeting at a seam: vertices 2 and 3 sit at one place.
     auto* pkVertex = new NiVec3[5]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0), NiVec3(0, 1, 0), NiVec3(0, 1, 1)};
@@ -311,6 +359,30 @@ TEST_F(NiTriDataTest, DynamicDataFitsItsBoundToTheActiveVerticesAndReportsActive
     spData->GetTriangleList(usPrimitives, pusLengths, pusIndices, uiCount);
     EXPECT_EQ(usPrimitives, 1);
     EXPECT_EQ(uiCount, 3u);
+}
+
+// Normals come from the active triangles alone, and only the active vertices' normals are
+// made unit: vertex 4, past them, keeps the plain sum of its two faces.
+TEST_F(NiTriDataTest, DynamicDataNormalsComeFromTheActiveTrianglesOverTheActiveVertices) {
+    auto* pkVertex = new NiVec3[5]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(1, 0, 1), NiVec3(5, 5, 5),
+                                   NiVec3(0, 1, 0)};
+    auto* pusList = new std::uint16_t[9]{0, 1, 4, 1, 2, 4, 0, 2, 3};
+    NiPointer<NiTriShapeDynamicData> spData =
+        new NiTriShapeDynamicData(5, pkVertex, nullptr, nullptr, nullptr, 0, 0, 3, pusList, 4, 2);
+    spData->RecomputeNormals();
+    const NiVec3* pkNormal = spData->GetNormals();
+    ASSERT_NE(pkNormal, nullptr);
+    const float fHalf = std::sqrt(0.5f);
+    const NiVec3 kSum(-fHalf, -fHalf, 1.0f);
+    const NiVec3 akExpected[5] = {NiVec3(0, 0, 1), kSum * (1.0f / kSum.Length()), NiVec3(-fHalf, -fHalf, 0),
+                                  NiVec3::ZERO, kSum};
+    for (std::uint16_t v = 0; v < 5; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_NEAR(pkNormal[v].x, akExpected[v].x, 5e-3f);
+        EXPECT_NEAR(pkNormal[v].y, akExpected[v].y, 5e-3f);
+        EXPECT_NEAR(pkNormal[v].z, akExpected[v].z, 5e-3f);
+    }
+    EXPECT_EQ(pkNormal[3], NiVec3::ZERO);
 }
 
 }  // namespace
