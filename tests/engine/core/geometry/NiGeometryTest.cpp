@@ -1,3 +1,5 @@
+#include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/geometry/NiLines.h"
 #include "engine/core/geometry/NiParticles.h"
 #include "engine/core/geometry/NiTriShape.h"
@@ -136,6 +138,30 @@ TEST_F(NiGeometryTest, ASkinLinkToAnythingButASkinInstanceIsLeftOut) {
     EXPECT_EQ(pkShape->GetSkinInstance(), nullptr);
     NiPointer<NiObject> spClone = pkShape->Duplicate();
     EXPECT_TRUE(spClone->EqualsObject(pkShape));
+}
+
+// Lines and particles keep only the lights of an effect state: one holding a texture
+// effect of any kind is replaced by a copy without it, one holding lights alone is kept.
+TEST_F(NiGeometryTest, LinesKeepOnlyTheLightsOfTheEffectsTheyAreGiven) {
+    NiPointer<NiLines> spLines = new NiLines(new NiLinesData(2, new NiVec3[2], nullptr, nullptr, 0, 0, nullptr));
+    for (NiTextureEffect::TextureType eType : {NiTextureEffect::PROJECTED_LIGHT, NiTextureEffect::PROJECTED_SHADOW,
+                                               NiTextureEffect::ENVIRONMENT_MAP, NiTextureEffect::FOG_MAP}) {
+        SCOPED_TRACE(static_cast<int>(eType));
+        NiPointer<NiTextureEffect> spEffect = new NiTextureEffect();
+        spEffect->SetTextureType(eType);
+        NiPointer<NiEffectState> spState = new NiEffectState();
+        spState->AddEffect(spEffect);
+        spLines->PropagateEffects(spState);
+        ASSERT_NE(spLines->GetEffectState(), nullptr);
+        EXPECT_NE(spLines->GetEffectState(), spState.Get());
+        EXPECT_EQ(spLines->GetEffectState()->GetProjLightList(), nullptr);
+        EXPECT_EQ(spLines->GetEffectState()->GetProjShadowList(), nullptr);
+        EXPECT_EQ(spLines->GetEffectState()->GetEnvironmentMap(), nullptr);
+        EXPECT_EQ(spLines->GetEffectState()->GetFogMap(), nullptr);
+    }
+    NiPointer<NiEffectState> spLightsOnly = new NiEffectState();
+    spLines->PropagateEffects(spLightsOnly);
+    EXPECT_EQ(spLines->GetEffectState(), spLightsOnly.Get());
 }
 
 TEST_F(NiGeometryTest, ConsistencyFollowsTheControllersAndParticlesAreAlwaysVolatile) {
