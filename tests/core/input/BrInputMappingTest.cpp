@@ -253,6 +253,88 @@ TEST_F(InputMappingTest, AKeyboardOnlyInputReportsTheValueAFailedEarlierInputLef
     EXPECT_FLOAT_EQ(fValue, 2.0f);
 }
 
+TEST_F(InputMappingTest, AnInactiveActionReportsZeroEvenWhenAFailedInputHadWrittenAValue) {
+    Load(OneAction(R"(
+<INPUT>
+  <INPUTDEVICE type="MOUSE"><AXIS id="MouseY" scale="0.5"/></INPUTDEVICE>
+  <INPUTDEVICE type="KEYBOARD"><BUTTON id="S"/></INPUTDEVICE>
+</INPUT>)"));
+    BrInputAction* pkGo = Action();
+    ASSERT_NE(pkGo, nullptr);
+    Mouse().Move(1, 100);
+    Frame();
+    float fValue = 99.0f;
+    EXPECT_FALSE(pkGo->IsActive(&fValue));
+    EXPECT_EQ(fValue, 0.0f);
+}
+
+TEST_F(InputMappingTest, MouseButtonsMouseAxesAndPadTriggersArePressedAndReleasedOnceEach) {
+    input_test::FakeGamePad& rkPad = m_kDevices.PlugPad(0);
+    Load(Mapping(R"(<INPUTSET name="Test">
+<ACTION name="Click"><INPUT><INPUTDEVICE type="MOUSE"><BUTTON id="MouseRight"/></INPUTDEVICE></INPUT></ACTION>
+<ACTION name="Turn"><INPUT><INPUTDEVICE type="MOUSE"><AXIS id="MouseX"/></INPUTDEVICE></INPUT></ACTION>
+<ACTION name="Brake"><INPUT><INPUTDEVICE type="GAMEPAD"><AXIS id="LeftTrigger"/></INPUTDEVICE></INPUT></ACTION>
+<ACTION name="Select"><INPUT><INPUTDEVICE type="GAMEPAD"><BUTTON id="PadA"/></INPUTDEVICE></INPUT></ACTION>
+</INPUTSET>)"));
+    const char* const apcActions[] = {"Click", "Turn", "Brake", "Select"};
+    auto SetAll = [&](bool bOn) {
+        Mouse().Hold(1, bOn);
+        Mouse().Move(0, bOn ? 10 : 0);
+        rkPad.SetAxis(BrGamePadDevice::kAxisStick2Y, bOn ? 50 : 0);  // the left trigger's side
+        rkPad.Hold(12, bOn);                                           // button number 10
+    };
+    struct Step {
+        bool bOn;
+        bool bActive, bPressed, bReleased;
+    };
+    const Step akSteps[] = {
+        {false, false, false, false}, {true, true, true, false},   {true, true, false, false},
+        {false, false, false, true},  {false, false, false, false},
+    };
+    int iFrame = 0;
+    for (const Step& kStep : akSteps) {
+        SetAll(kStep.bOn);
+        Frame();
+        for (const char* pcAction : apcActions) {
+            BrInputAction* pkAction = Action("Test", pcAction);
+            ASSERT_NE(pkAction, nullptr) << pcAction;
+            EXPECT_EQ(pkAction->IsActive(), kStep.bActive) << pcAction << ", frame " << iFrame;
+            EXPECT_EQ(pkAction->WasPressed(), kStep.bPressed) << pcAction << ", frame " << iFrame;
+            EXPECT_EQ(pkAction->WasReleased(), kStep.bReleased) << pcAction << ", frame " << iFrame;
+        }
+        ++iFrame;
+    }
+}
+
+TEST_F(InputMappingTest, SmallAndNegativeAxisValuesMeetTheirConditionsWithTheirSign) {
+    input_test::FakeGamePad& rkPad = m_kDevices.PlugPad(0);
+    Load(Mapping(R"(<INPUTSET name="Test">
+<ACTION name="Turn"><INPUT><INPUTDEVICE type="MOUSE"><AXIS id="MouseX" scale="2"/></INPUTDEVICE></INPUT></ACTION>
+<ACTION name="Walk"><INPUT><INPUTDEVICE type="GAMEPAD"><AXIS id="LeftStickX" scale="2"/></INPUTDEVICE></INPUT></ACTION>
+</INPUTSET>)"));
+    struct Case {
+        std::int32_t iMouse;
+        std::int32_t iStick;  // the engine pad's -100 to 100
+        float fTurn, fWalk;
+    };
+    const Case akCases[] = {
+        {1, 1, 2.0f / 25.0f, 0.02f},
+        {-1, -1, -2.0f / 25.0f, -0.02f},
+        {-50, -30, -4.0f, -0.6f},
+    };
+    for (const Case& kCase : akCases) {
+        Mouse().Move(0, kCase.iMouse);
+        rkPad.SetAxis(BrGamePadDevice::kAxisStick2X, kCase.iStick);
+        Frame();
+        float fValue = 99.0f;
+        EXPECT_TRUE(Action("Test", "Turn")->IsActive(&fValue)) << kCase.iMouse;
+        EXPECT_FLOAT_EQ(fValue, kCase.fTurn) << kCase.iMouse;
+        fValue = 99.0f;
+        EXPECT_TRUE(Action("Test", "Walk")->IsActive(&fValue)) << kCase.iStick;
+        EXPECT_FLOAT_EQ(fValue, kCase.fWalk) << kCase.iStick;
+    }
+}
+
 TEST_F(InputMappingTest, ConditionsByDeviceAndCode) {
     struct Case {
         const char* pcName;
@@ -270,6 +352,7 @@ TEST_F(InputMappingTest, ConditionsByDeviceAndCode) {
         {"key code past 255", R"(<INPUTDEVICE type="KEYBOARD"><BUTTON id="Beyond"/></INPUTDEVICE>)", false},
         {"unknown device", R"(<INPUTDEVICE type="JOYSTICK"/>)", false},
         {"no type", R"(<INPUTDEVICE/>)", false},
+        {"a type longer than a device name", R"(<INPUTDEVICE type="KEYBOARD2"><BUTTON id="A"/></INPUTDEVICE>)", false},
         {"mouse without axis", R"(<INPUTDEVICE type="MOUSE"/>)", true},
         {"mouse buttons", R"(<INPUTDEVICE type="MOUSE"><BUTTON id="MouseLeft"/><BUTTON id="MouseRight"/></INPUTDEVICE>)", true},
         {"mouse button up", R"(<INPUTDEVICE type="MOUSE"><NOBUTTON id="MouseRight"/></INPUTDEVICE>)", false},
