@@ -198,8 +198,16 @@ TEST_F(GamepadTest, ControllerButtonNumbersFollowTheButtonBitsAndNumbersPastTheT
     MakeManager();
     const BrXInputGamepad* pkPad = ControllerPad();
     ASSERT_NE(pkPad, nullptr);
+    const std::uint16_t ausBits[14] = {
+        platform::kGamepadDpadUp,         platform::kGamepadDpadDown,       platform::kGamepadDpadLeft,
+        platform::kGamepadDpadRight,      platform::kGamepadStart,          platform::kGamepadBack,
+        platform::kGamepadLeftStickPress, platform::kGamepadRightStickPress, platform::kGamepadLeftShoulder,
+        platform::kGamepadRightShoulder,  platform::kGamepadA,              platform::kGamepadB,
+        platform::kGamepadX,              platform::kGamepadY,
+    };
     for (std::int32_t iButton = 0; iButton < 14; ++iButton) {
-        kController.Press(BrXInputGamepad::kButtonBits[iButton]);
+        EXPECT_FALSE(pkPad->IsButtonDown(iButton)) << iButton;
+        kController.Press(ausBits[iButton]);
         Frame();
         EXPECT_TRUE(pkPad->IsButtonDown(iButton)) << iButton;
         EXPECT_FALSE(pkPad->WasButtonDown(iButton)) << iButton;
@@ -210,6 +218,45 @@ TEST_F(GamepadTest, ControllerButtonNumbersFollowTheButtonBitsAndNumbersPastTheT
     for (const std::int32_t iButton : {14, 15, 16, 31, -1}) {
         EXPECT_FALSE(pkPad->IsButtonDown(iButton)) << iButton;
         EXPECT_FALSE(pkPad->WasButtonDown(iButton)) << iButton;
+    }
+}
+
+TEST_F(GamepadTest, EachControllerStickAndTriggerReadsItsOwnValueThroughItsOwnDeadZone) {
+    VirtualGamepad kController;
+    ASSERT_TRUE(kController.IsPlugged());
+    MakeManager();
+    const BrXInputGamepad* pkPad = ControllerPad();
+    ASSERT_NE(pkPad, nullptr);
+    using Axis = VirtualGamepad::Axis;
+    // 0.235 lies inside the left sticks' dead zone only, 0.25 inside the right sticks' only,
+    // 0.3 outside both. Y counts downwards here, and a trigger travels from -32768 (released)
+    // to 32767: -26344 is a trigger at 25 of 255, below the threshold, and -16834 one at 62.
+    struct Step {
+        std::int16_t asRaw[6];  // left X, left Y, right X, right Y, left trigger, right trigger
+        float afSticks[4];
+        float afTriggers[2];
+    };
+    const Step akSteps[] = {
+        {{8192, -7700, 8192, -9830, -26344, -16834}, {0.25f, 0.0f, 0.0f, 0.3f}, {0.0f, 62.0f / 255.0f}},
+        {{-7700, -8192, 9830, -8192, -16834, -26344}, {0.0f, 0.25f, 0.3f, 0.0f}, {62.0f / 255.0f, 0.0f}},
+    };
+    const Axis aeAxes[6] = {Axis::LeftX, Axis::LeftY, Axis::RightX, Axis::RightY, Axis::LeftTrigger, Axis::RightTrigger};
+    const Step* pkPrevious = nullptr;
+    for (const Step& kStep : akSteps) {
+        for (int i = 0; i < 6; ++i) kController.Move(aeAxes[i], kStep.asRaw[i]);
+        Frame();
+        for (std::int32_t iAxis = 0; iAxis < 4; ++iAxis) {
+            EXPECT_NEAR(pkPad->GetAxis(iAxis), kStep.afSticks[iAxis], 1e-3f) << "axis " << iAxis;
+            EXPECT_NEAR(pkPad->GetPreviousAxis(iAxis), pkPrevious ? pkPrevious->afSticks[iAxis] : 0.0f, 1e-3f)
+                << "axis " << iAxis;
+        }
+        for (std::int32_t iTrigger = 0; iTrigger < 2; ++iTrigger) {
+            EXPECT_NEAR(pkPad->GetTrigger(iTrigger), kStep.afTriggers[iTrigger], 1e-2f) << "trigger " << iTrigger;
+            EXPECT_NEAR(pkPad->GetPreviousTrigger(iTrigger), pkPrevious ? pkPrevious->afTriggers[iTrigger] : 0.0f,
+                        1e-2f)
+                << "trigger " << iTrigger;
+        }
+        pkPrevious = &kStep;
     }
 }
 
@@ -284,9 +331,30 @@ TEST_F(GamepadTest, TheInputSystemsFirstGamepadIsChosenAtOnceAndSlotChangesChoos
     Frame();
     ASSERT_NE(SystemPad(), nullptr);
     EXPECT_EQ(SystemPad()->GetSlot(), 6u);
+    m_kDevices.PlugPad(7);
     m_kDevices.UnplugPad(6);
     Frame();
+    ASSERT_NE(SystemPad(), nullptr);
+    EXPECT_EQ(SystemPad()->GetSlot(), 7u);
+    m_kDevices.UnplugPad(7);
+    Frame();
     EXPECT_EQ(rkManager.GetGamepad(), nullptr);
+}
+
+TEST_F(GamepadTest, TheFirstAnsweringControllerPortIsChosenAndTheNextOneTakesOverWhenItGoes) {
+    VirtualGamepad kFirst;
+    VirtualGamepad kSecond;
+    ASSERT_TRUE(kFirst.IsPlugged());
+    ASSERT_TRUE(kSecond.IsPlugged());
+    BrInputManager& rkManager = MakeManager();
+    EXPECT_EQ(rkManager.GetWatcher()->GetControllerPorts(), 0x3u);
+    ASSERT_NE(ControllerPad(), nullptr);
+    EXPECT_EQ(ControllerPad()->GetPort(), 0u);
+
+    kFirst.Unplug();
+    Frame();
+    ASSERT_NE(ControllerPad(), nullptr);
+    EXPECT_EQ(ControllerPad()->GetPort(), 1u);
 }
 
 TEST_F(GamepadTest, TheWatcherTellsItsListenersOnlyWhenPadsChangeAndLetsLostDevicesBeHandledEachPoll) {
