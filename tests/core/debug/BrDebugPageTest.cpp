@@ -50,6 +50,11 @@ TEST_F(BrDebugPageTest, APanelStartsAtTheTitleWidthAndGrowsOnlyWhereAnItemReache
     ASSERT_TRUE(kPage.AddLabel("abc", 0, 0));
     EXPECT_EQ(kPage.GetWidth(), 84u);
     EXPECT_EQ(kPage.GetHeight(), 51u);
+    // Reaching exactly to the width (26 + 2 + 56 = 84) leaves it; one pixel more grows it.
+    ASSERT_TRUE(kPage.AddLabel("fits", 2, 0, "1234567"));
+    EXPECT_EQ(kPage.GetWidth(), 84u);
+    ASSERT_TRUE(kPage.AddLabel("over", 3, 0, "123456"));
+    EXPECT_EQ(kPage.GetWidth(), 34u + 3u + 48u + 5u);
 }
 
 TEST_F(BrDebugPageTest, EachKindOfItemGrowsThePanelByItsOwnRectangle) {
@@ -152,9 +157,18 @@ TEST_F(BrDebugPageTest, CheckingARadioButtonUnchecksOnlyTheRestOfItsGroup) {
     EXPECT_EQ(kPage.FindItem("high")->m_ucChecked, 1);
     EXPECT_EQ(kPage.FindItem("fast")->m_ucChecked, 1);
 
-    // A radio button is never unchecked by hand.
+    // A radio button is never unchecked by hand, and only a state of 1 checks it.
     EXPECT_TRUE(kPage.SetItemChecked("high", 0));
     EXPECT_EQ(kPage.FindItem("high")->m_ucChecked, 1);
+    EXPECT_TRUE(kPage.SetItemChecked("low", 2));
+    EXPECT_EQ(kPage.FindItem("low")->m_ucChecked, 0);
+    EXPECT_EQ(kPage.FindItem("high")->m_ucChecked, 1);
+    // Other kinds of item are in no group, even where their empty group matches a radio's.
+    ASSERT_TRUE(kPage.AddCheckBox("ticked", 0, 4, nullptr, true));
+    ASSERT_TRUE(kPage.AddRadio("alone", "", 0, 5));
+    ASSERT_TRUE(kPage.SetItemChecked("alone", 1));
+    EXPECT_EQ(kPage.FindItem("alone")->m_ucChecked, 1);
+    EXPECT_EQ(kPage.FindItem("ticked")->m_ucChecked, 1);
     // Any other item takes the state.
     ASSERT_TRUE(kPage.AddCheckBox("box", 0, 3));
     ASSERT_TRUE(kPage.SetItemChecked("box", 2));
@@ -259,6 +273,10 @@ TEST_F(BrDebugPageTest, DrawingPutsThePanelUnderTheTitleAndItemsAndShowsBoundVal
     EXPECT_EQ(kGlyphs[14].m_iY, 16 + 30);
     EXPECT_EQ(kGlyphs.back().m_iX, 8 * 3 + 10 + 24);
     EXPECT_EQ(kGlyphs.back().m_iY, 16 * 4 + 30);
+    // Items and titles in white, the free text in its own colour.
+    const std::vector<Quad> kGlyphQuads = ReadQuads(BrDebugOverlay::GLYPH_BATCH);
+    EXPECT_EQ(ToArgb(kGlyphQuads.front().m_kColour), 0xFFFFFFFFu);
+    EXPECT_EQ(ToArgb(kGlyphQuads.back().m_kColour), 0xFF00FF00u);
 
     // The title's underline, white and one pixel wide, from (10, 26) to (50, 26).
     const std::vector<Quad> kLines = ReadQuads(BrDebugOverlay::LINE_BATCH);
@@ -289,6 +307,62 @@ TEST_F(BrDebugPageTest, ThePanelIsTranslucentBlackFromFiveFiveOutlinedInGreyAndD
     EXPECT_NEAR(kCaptured[1][0].m_akCorners[1].x, 5.5f, 0.01f);
     EXPECT_NEAR(kCaptured[1][0].m_akCorners[0].x, 89.5f, 0.01f);
     EXPECT_NEAR(kCaptured[1][0].m_akCorners[0].y, 6.0f, 0.01f);
+}
+
+// A line's end points, read back from its corners: each end lies between two corners, moved
+// by half a pixel.
+struct Segment {
+    float fX0, fY0, fX1, fY1;
+};
+
+Segment SegmentOf(const Quad& kLine) {
+    return Segment{(kLine.m_akCorners[1].x + kLine.m_akCorners[2].x) / 2.0f - 0.5f,
+                   (kLine.m_akCorners[1].y + kLine.m_akCorners[2].y) / 2.0f - 0.5f,
+                   (kLine.m_akCorners[0].x + kLine.m_akCorners[3].x) / 2.0f - 0.5f,
+                   (kLine.m_akCorners[0].y + kLine.m_akCorners[3].y) / 2.0f - 0.5f};
+}
+
+TEST_F(BrDebugPageTest, ButtonEdgesAndCheckBoxMarksStandOnTheirPixels) {
+    TestPage kPage("T");
+    ASSERT_TRUE(kPage.AddButton("go", 1, 1, "Go"));
+    kPage.Draw();
+    std::vector<Quad> kLines = ReadQuads(BrDebugOverlay::LINE_BATCH);
+    ASSERT_EQ(kLines.size(), 9u);
+    // Top at y = 41 and 42, left at x = 13 and 14, bottom at y = 67 and 66, right at x = 39 and 38.
+    struct Edge {
+        bool bHorizontal;
+        float fAt;
+    };
+    const Edge akEdges[8] = {{true, 41.0f},  {true, 42.0f},  {false, 13.0f}, {false, 14.0f},
+                             {true, 67.0f},  {true, 66.0f},  {false, 39.0f}, {false, 38.0f}};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const Segment kSegment = SegmentOf(kLines[i + 1]);
+        const float fStart = akEdges[i].bHorizontal ? kSegment.fY0 : kSegment.fX0;
+        const float fEnd = akEdges[i].bHorizontal ? kSegment.fY1 : kSegment.fX1;
+        EXPECT_NEAR(fStart, akEdges[i].fAt, 0.01f) << "edge line " << i;
+        EXPECT_NEAR(fEnd, akEdges[i].fAt, 0.01f) << "edge line " << i;
+    }
+    BrDebugOverlay::Get()->FlushBatches();
+
+    TestPage kBoxPage("T");
+    ASSERT_TRUE(kBoxPage.AddCheckBox("on", 1, 1, "On", true));
+    kBoxPage.Draw();
+    kLines = ReadQuads(BrDebugOverlay::LINE_BATCH);
+    ASSERT_EQ(kLines.size(), 7u);
+    // The box from (19, 47) to (31, 59); the cross from (21, 49) to (29, 57) and from
+    // (21, 57) to (29, 49).
+    const Segment kTop = SegmentOf(kLines[1]);
+    EXPECT_NEAR(kTop.fX0, 19.0f, 0.01f);
+    EXPECT_NEAR(kTop.fY0, 47.0f, 0.01f);
+    EXPECT_NEAR(kTop.fX1, 31.0f, 0.01f);
+    const Segment akCross[2] = {SegmentOf(kLines[5]), SegmentOf(kLines[6])};
+    const Segment akExpected[2] = {{21.0f, 49.0f, 29.0f, 57.0f}, {21.0f, 57.0f, 29.0f, 49.0f}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(akCross[i].fX0, akExpected[i].fX0, 0.01f) << i;
+        EXPECT_NEAR(akCross[i].fY0, akExpected[i].fY0, 0.01f) << i;
+        EXPECT_NEAR(akCross[i].fX1, akExpected[i].fX1, 0.01f) << i;
+        EXPECT_NEAR(akCross[i].fY1, akExpected[i].fY1, 0.01f) << i;
+    }
 }
 
 TEST_F(BrDebugPageTest, ButtonsCheckBoxesAndRadioButtonsDrawTheirShapes) {
@@ -370,6 +444,10 @@ TEST_F(BrDebugPageTest, ARadioCircleHasSixteenSidesStartingAtFortyFiveDegrees) {
     const float fEndY = (kLines[15].m_akCorners[0].y + kLines[15].m_akCorners[3].y) / 2.0f - 0.5f;
     EXPECT_NEAR(fEndX, 104.0f, 0.01f);
     EXPECT_NEAR(fEndY, 104.0f, 0.01f);
+    // The corner at 112.5 degrees, (97.70, 105.54), rounds to the nearest pixel.
+    const Segment kFourth = SegmentOf(kLines[3]);
+    EXPECT_NEAR(kFourth.fX0, 98.0f, 0.01f);
+    EXPECT_NEAR(kFourth.fY0, 106.0f, 0.01f);
 }
 
 TEST_F(BrDebugPageTest, DrawingIsClippedTo1024By768) {
@@ -403,6 +481,33 @@ TEST_F(BrDebugPageTest, DrawingIsClippedTo1024By768) {
     // The start moved in to x = 0.
     const NiVec3* pkCorners = BatchData(BrDebugOverlay::LINE_BATCH)->GetPolygonVertices(static_cast<int>(uiLines));
     EXPECT_NEAR(pkCorners[1].x * kScreenWidth, 0.5f, 0.01f);
+}
+
+TEST_F(BrDebugPageTest, PrimitivesTouchingTheClipEdgesAreDrawnAndOnesJustPastThemAreNot) {
+    TestPage kPage("T");
+    kPage.DrawText(1024, 100, "a", 0xFFFFFFFF);  // starts on the right edge
+    kPage.DrawText(10, 768, "b", 0xFFFFFFFF);    // starts on the bottom edge
+    kPage.DrawText(-8, 100, "c", 0xFFFFFFFF);    // ends on the left edge
+    kPage.DrawText(1025, 100, "x", 0xFFFFFFFF);
+    kPage.DrawText(10, 769, "x", 0xFFFFFFFF);
+    kPage.DrawText(-9, 100, "x", 0xFFFFFFFF);
+    kPage.DrawText(10, -17, "x", 0xFFFFFFFF);
+    EXPECT_EQ(GlyphText(ReadGlyphs()), "abc");
+
+    kPage.FillRect(1024, 768, 1030, 770, 0xFFFFFFFF);
+    kPage.FillRect(-6, -6, 0, 0, 0xFFFFFFFF);
+    kPage.FillRect(1025, 10, 1030, 20, 0xFFFFFFFF);
+    kPage.FillRect(10, -6, 20, -1, 0xFFFFFFFF);
+    const std::vector<Quad> kRects = ReadQuads(BrDebugOverlay::RECT_BATCH);
+    ASSERT_EQ(kRects.size(), 2u);
+    EXPECT_FLOAT_EQ(kRects[0].Left(), 1024.0f);
+    EXPECT_FLOAT_EQ(kRects[0].Top(), 768.0f);
+    EXPECT_NEAR(kRects[0].Width(), 1.0f, 1e-3f);
+    EXPECT_NEAR(kRects[0].Height(), 1.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(kRects[1].Left(), 0.0f);
+    EXPECT_FLOAT_EQ(kRects[1].Top(), 0.0f);
+    EXPECT_NEAR(kRects[1].Width(), 1.0f, 1e-3f);
+    EXPECT_NEAR(kRects[1].Height(), 1.0f, 1e-3f);
 }
 
 TEST_F(BrDebugPageTest, APageDrawsNothingWithoutAnOverlay) {
