@@ -185,6 +185,20 @@ TEST_F(BrRenderBatcherTest, OpaqueGeometryIsDrawnBeforeBlendedWhicheverWasAccept
     EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spOpaque, spTested, spBlended, spReadOnly}));
 }
 
+TEST_F(BrRenderBatcherTest, ARecordReleasedBeforeOthersLeavesTheRestInTheirDrawOrder) {
+    NiPointer<NiTriShape> spOpaque = Shape(m_spOpaque);
+    NiPointer<NiTriShape> spTested = Shape(MakeState({.bTest = true}));
+    NiPointer<NiTriShape> spBlended = Shape(m_spBlended);
+    CullAndDraw({spBlended, spTested, spOpaque});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spOpaque, spTested, spBlended}));
+
+    // The blended state, made last, takes the first place in the table with its own key.
+    spOpaque = nullptr;
+    ASSERT_EQ(BrRenderBatcher::GetRecordCount(), 2u);
+    CullAndDraw({spBlended, spTested});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spTested, spBlended}));
+}
+
 TEST_F(BrRenderBatcherTest, ReleasingTheLastRecordDeletesTheSorterAndTheNextAcquisitionMakesItAgain) {
     EXPECT_EQ(BrRenderBatcher::GetSorter(), nullptr);
     NiPointer<NiTriShape> spOpaque = Shape(m_spOpaque);
