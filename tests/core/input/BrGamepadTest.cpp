@@ -355,6 +355,10 @@ TEST_F(GamepadTest, TheFirstAnsweringControllerPortIsChosenAndTheNextOneTakesOve
     Frame();
     ASSERT_NE(ControllerPad(), nullptr);
     EXPECT_EQ(ControllerPad()->GetPort(), 1u);
+    // It reads its own port.
+    kSecond.Press(platform::kGamepadA);
+    Frame();
+    EXPECT_TRUE(ControllerPad()->IsButtonDown(10));
 }
 
 TEST_F(GamepadTest, TheWatcherTellsItsListenersOnlyWhenPadsChangeAndLetsLostDevicesBeHandledEachPoll) {
