@@ -68,6 +68,11 @@ TEST(BrDebugFontTest, NoGlyphReachesOutsideItsEightByFifteenPixels) {
             EXPECT_LT(uiRow * 14 + uiColumn, 96u) << uiX << "," << uiY;
         }
     }
+    // Nothing lies past the texture's edges either.
+    for (std::uint32_t uiAt = 0; uiAt < BrDebugFont::kTextureSize; ++uiAt) {
+        EXPECT_FALSE(BrDebugFont::IsPixelSet(BrDebugFont::kTextureSize, uiAt)) << uiAt;
+        EXPECT_FALSE(BrDebugFont::IsPixelSet(uiAt, BrDebugFont::kTextureSize)) << uiAt;
+    }
 }
 
 TEST(BrDebugFontTest, EachBitmapRowIsFourWordsWithBitZeroLeftmost) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace debug_test;
@@ -362,6 +363,31 @@ TEST_F(BrDebugPageTest, ButtonEdgesAndCheckBoxMarksStandOnTheirPixels) {
         EXPECT_NEAR(akCross[i].fY0, akExpected[i].fY0, 0.01f) << i;
         EXPECT_NEAR(akCross[i].fX1, akExpected[i].fX1, 0.01f) << i;
         EXPECT_NEAR(akCross[i].fY1, akExpected[i].fY1, 0.01f) << i;
+    }
+}
+
+TEST_F(BrDebugPageTest, ACheckedRadioButtonDrawsItsRingThickRingAndDotAroundOnePoint) {
+    TestPage kPage("T");
+    ASSERT_TRUE(kPage.AddRadio("one", "g", 1, 1, "One"));
+    ASSERT_TRUE(kPage.SetItemChecked("one", 1));
+    kPage.Draw();
+    const std::vector<Quad> kLines = ReadQuads(BrDebugOverlay::LINE_BATCH);
+    ASSERT_EQ(kLines.size(), 1u + 16u + 16u + 4u);
+    // Around (25, 53): radii 6, 3 and 1, each first corner at 45 degrees rounded to the
+    // nearest pixel, in widths 1, 2 and 4.
+    struct Ring {
+        std::size_t uiFirstLine;
+        float fX, fY, fWidth;
+    };
+    const Ring akRings[3] = {{1, 29.0f, 57.0f, 1.0f}, {17, 27.0f, 55.0f, 2.0f}, {33, 26.0f, 54.0f, 4.0f}};
+    for (const Ring& kRing : akRings) {
+        const Quad& kLine = kLines[kRing.uiFirstLine];
+        const Segment kSide = SegmentOf(kLine);
+        EXPECT_NEAR(kSide.fX0, kRing.fX, 0.01f) << kRing.uiFirstLine;
+        EXPECT_NEAR(kSide.fY0, kRing.fY, 0.01f) << kRing.uiFirstLine;
+        const float fWidth = std::hypot(kLine.m_akCorners[2].x - kLine.m_akCorners[1].x,
+                                        kLine.m_akCorners[2].y - kLine.m_akCorners[1].y);
+        EXPECT_NEAR(fWidth, kRing.fWidth, 0.01f) << kRing.uiFirstLine;
     }
 }
 
