@@ -160,11 +160,17 @@ TEST_F(BrDebugOverlayTest, LineCornersLieHalfTheWidthAsideAlongTheDocumentedAngl
     };
     for (const Case& kCase : akCases) {
         BrDebugOverlay::Get()->DrawLine(kCase.m_auiEnds[0], kCase.m_auiEnds[1], kCase.m_auiEnds[2],
-                                        kCase.m_auiEnds[3], 0xFFFFFFFF, kCase.m_uiWidth);
+                                        kCase.m_auiEnds[3], 0xFF20A040, kCase.m_uiWidth);
     }
     const std::vector<Quad> kQuads = ReadQuads(BrDebugOverlay::LINE_BATCH);
     ASSERT_EQ(kQuads.size(), 2u);
     for (std::size_t i = 0; i < kQuads.size(); ++i) {
+        // One colour on every corner.
+        const NiRgba* pkColours = BatchData(BrDebugOverlay::LINE_BATCH)->GetPolygonColors(static_cast<int>(i));
+        ASSERT_NE(pkColours, nullptr);
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_EQ(ToArgb(pkColours[j]), 0xFF20A040u) << i << " corner " << j;
+        }
         for (int j = 0; j < 4; ++j) {
             EXPECT_NEAR(kQuads[i].m_akCorners[j].x, akCases[i].m_afCorners[2 * j], 2e-4) << i << " corner " << j;
             EXPECT_NEAR(kQuads[i].m_akCorners[j].y, akCases[i].m_afCorners[2 * j + 1], 2e-4) << i << " corner " << j;

@@ -287,6 +287,19 @@ TEST_F(BrDebugPageTest, DrawingPutsThePanelUnderTheTitleAndItemsAndShowsBoundVal
     EXPECT_NEAR(kLines[0].m_akCorners[0].y, 27.0f, 0.01f);
 }
 
+// A line's end points, read back from its corners: each end lies between two corners, moved
+// by half a pixel.
+struct Segment {
+    float fX0, fY0, fX1, fY1;
+};
+
+Segment SegmentOf(const Quad& kLine) {
+    return Segment{(kLine.m_akCorners[1].x + kLine.m_akCorners[2].x) / 2.0f - 0.5f,
+                   (kLine.m_akCorners[1].y + kLine.m_akCorners[2].y) / 2.0f - 0.5f,
+                   (kLine.m_akCorners[0].x + kLine.m_akCorners[3].x) / 2.0f - 0.5f,
+                   (kLine.m_akCorners[0].y + kLine.m_akCorners[3].y) / 2.0f - 0.5f};
+}
+
 TEST_F(BrDebugPageTest, ThePanelIsTranslucentBlackFromFiveFiveOutlinedInGreyAndDrawnBeforeTheItems) {
     OpenFrame();
     TestPage kPage("Textures");
@@ -308,19 +321,20 @@ TEST_F(BrDebugPageTest, ThePanelIsTranslucentBlackFromFiveFiveOutlinedInGreyAndD
     EXPECT_NEAR(kCaptured[1][0].m_akCorners[1].x, 5.5f, 0.01f);
     EXPECT_NEAR(kCaptured[1][0].m_akCorners[0].x, 89.5f, 0.01f);
     EXPECT_NEAR(kCaptured[1][0].m_akCorners[0].y, 6.0f, 0.01f);
-}
-
-// A line's end points, read back from its corners: each end lies between two corners, moved
-// by half a pixel.
-struct Segment {
-    float fX0, fY0, fX1, fY1;
-};
-
-Segment SegmentOf(const Quad& kLine) {
-    return Segment{(kLine.m_akCorners[1].x + kLine.m_akCorners[2].x) / 2.0f - 0.5f,
-                   (kLine.m_akCorners[1].y + kLine.m_akCorners[2].y) / 2.0f - 0.5f,
-                   (kLine.m_akCorners[0].x + kLine.m_akCorners[3].x) / 2.0f - 0.5f,
-                   (kLine.m_akCorners[0].y + kLine.m_akCorners[3].y) / 2.0f - 0.5f};
+    // The four edges join the corners (5, 5), (89, 5), (89, 41) and (5, 41) all round, in
+    // either direction.
+    const float afCorners[4][2] = {{5.0f, 5.0f}, {89.0f, 5.0f}, {89.0f, 41.0f}, {5.0f, 41.0f}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Segment kEdge = SegmentOf(kCaptured[1][i]);
+        const float* pfA = afCorners[i];
+        const float* pfB = afCorners[(i + 1) % 4];
+        const bool bForward = std::fabs(kEdge.fX0 - pfA[0]) < 0.01f && std::fabs(kEdge.fY0 - pfA[1]) < 0.01f &&
+                              std::fabs(kEdge.fX1 - pfB[0]) < 0.01f && std::fabs(kEdge.fY1 - pfB[1]) < 0.01f;
+        const bool bBackward = std::fabs(kEdge.fX0 - pfB[0]) < 0.01f && std::fabs(kEdge.fY0 - pfB[1]) < 0.01f &&
+                               std::fabs(kEdge.fX1 - pfA[0]) < 0.01f && std::fabs(kEdge.fY1 - pfA[1]) < 0.01f;
+        EXPECT_TRUE(bForward || bBackward) << "edge " << i << ": (" << kEdge.fX0 << ", " << kEdge.fY0 << ") to ("
+                                           << kEdge.fX1 << ", " << kEdge.fY1 << ")";
+    }
 }
 
 TEST_F(BrDebugPageTest, ButtonEdgesAndCheckBoxMarksStandOnTheirPixels) {
@@ -359,6 +373,11 @@ TEST_F(BrDebugPageTest, ButtonEdgesAndCheckBoxMarksStandOnTheirPixels) {
     const Segment akCross[2] = {SegmentOf(kLines[5]), SegmentOf(kLines[6])};
     const Segment akExpected[2] = {{21.0f, 49.0f, 29.0f, 57.0f}, {21.0f, 57.0f, 29.0f, 49.0f}};
     for (std::size_t i = 0; i < 2; ++i) {
+        const Quad& kLine = kLines[5 + i];
+        EXPECT_NEAR(std::hypot(kLine.m_akCorners[2].x - kLine.m_akCorners[1].x,
+                               kLine.m_akCorners[2].y - kLine.m_akCorners[1].y),
+                    2.0f, 0.01f)
+            << "cross line " << i;
         EXPECT_NEAR(akCross[i].fX0, akExpected[i].fX0, 0.01f) << i;
         EXPECT_NEAR(akCross[i].fY0, akExpected[i].fY0, 0.01f) << i;
         EXPECT_NEAR(akCross[i].fX1, akExpected[i].fX1, 0.01f) << i;
