@@ -199,6 +199,15 @@ TEST_F(BrRenderBatcherTest, ARecordReleasedBeforeOthersLeavesTheRestInTheirDrawO
     EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spTested, spBlended}));
 }
 
+TEST_F(BrRenderBatcherTest, AGeometryAloneInItsStateNextFrameIsDrawnWhateverSlotItHadBefore) {
+    NiPointer<NiTriShape> spFirst = Shape(m_spOpaque);
+    NiPointer<NiTriShape> spSecond = Shape(m_spOpaque);
+    CullAndDraw({spFirst, spSecond});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spFirst, spSecond}));
+    CullAndDraw({spSecond});
+    EXPECT_EQ(m_kRenderer.m_kDrawn, Drawn({spSecond}));
+}
+
 TEST_F(BrRenderBatcherTest, ReleasingTheLastRecordDeletesTheSorterAndTheNextAcquisitionMakesItAgain) {
     EXPECT_EQ(BrRenderBatcher::GetSorter(), nullptr);
     NiPointer<NiTriShape> spOpaque = Shape(m_spOpaque);
