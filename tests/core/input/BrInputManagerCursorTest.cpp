@@ -173,6 +173,7 @@ TEST_F(CursorTest, AScreenPointBecomesWholeClientPixelsWithYCountedUpwards) {
     EXPECT_TRUE(rkManager.MoveCursorToScreenPoint(0.999f, 0.0001f, 0, true));
     EXPECT_TRUE(rkManager.MoveCursorToScreenPoint(-1.0e20f, 1.0e20f, 8, false));
     EXPECT_FALSE(rkManager.MoveCursorToScreenPoint(NAN, 0.5f, 0, false));
+    EXPECT_FALSE(rkManager.MoveCursorToScreenPoint(0.5f, NAN, 0, true));
     EXPECT_EQ(g_kDesktop.kCalls,
               (Calls{"move 260,170", "move 739,529", "clip 739,529 1x1", "move 108,58", "clip 108,58 1x1"}));
 }
