@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 using namespace gfx;
 using test_support::RecordingSystem;
 
@@ -155,4 +158,101 @@ TEST_F(NiDX9AdapterCatalogTest, DisplayFormatsAreListedOnceAndShutdownEmptiesThe
 TEST_F(NiDX9AdapterCatalogTest, NoGraphicsSystemGivesNoCatalog) {
     SetSystemFactory([]() -> GfxSystem* { return nullptr; });
     EXPECT_EQ(NiDX9AdapterCatalog::Get(), nullptr);
+}
+
+TEST_F(NiDX9AdapterCatalogTest, DepthChoiceTakesTheClosestFullScreenSlotAndTheLaterOneOnATie) {
+    // Only X8R8G8B8 renders windowed; R5G6B5 is full screen only.
+    m_pkSystem->m_kCheckDeviceType = [](std::uint32_t, std::uint32_t, std::uint32_t backBuffer, bool) -> GfxResult {
+        return backBuffer == kFormatX8R8G8B8 ? kResultOk : kResultNotAvailable;
+    };
+    const std::set<std::uint32_t> all = {kFormatD16Lockable, kFormatD32,          kFormatD15S1,
+                                         kFormatD24S8,       kFormatD24X8,        kFormatD24X4S4,
+                                         kFormatD32FLockable, kFormatD24FS8,      kFormatD16};
+    struct Row {
+        const char* m_pcName;
+        std::set<std::uint32_t> m_kDepth;
+        std::uint32_t m_uiDisplay, m_uiDepthBits, m_uiStencilBits, m_uiExpected;
+    };
+    const Row rows[] = {
+        {"16 bits: D16 ties with D16_LOCKABLE and comes later", all, kFormatX8R8G8B8, 16, 0, kFormatD16},
+        {"32 bits", all, kFormatX8R8G8B8, 32, 0, kFormatD32},
+        {"24 bits", all, kFormatX8R8G8B8, 24, 0, kFormatD24X8},
+        {"stencil 1 up to 16 bits asks for 15", all, kFormatX8R8G8B8, 16, 1, kFormatD15S1},
+        {"stencil 1 above 16 bits asks for 24", all, kFormatX8R8G8B8, 32, 1, kFormatD24X8},
+        {"any other stencil asks for 24 and 8", all, kFormatX8R8G8B8, 16, 4, kFormatD24S8},
+        {"stencil 8", all, kFormatX8R8G8B8, 32, 8, kFormatD24S8},
+        {"stencil bits never beat none", {kFormatD24S8}, kFormatX8R8G8B8, 16, 0, 0},
+        {"depth further off than none", {kFormatD32}, kFormatX8R8G8B8, 8, 0, 0},
+        {"depth as far off as none", {kFormatD32}, kFormatX8R8G8B8, 16, 0, kFormatD32},
+        {"float formats count as no bits", {kFormatD32FLockable, kFormatD24FS8}, kFormatX8R8G8B8, 16, 0, kFormatD24FS8},
+        {"full-screen slots of a display format that is not windowed", all, kFormatR5G6B5, 32, 0, kFormatD32},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.m_pcName);
+        NiDX9AdapterCatalog::Shutdown();
+        for (const std::uint32_t format : {kFormatX8R8G8B8, kFormatR5G6B5, kFormatX1R5G5B5}) {
+            NiDX9AdapterCatalog::AddDisplayFormat(format);
+        }
+        m_pkSystem->m_kCheckDeviceFormat = [&row](std::uint32_t, std::uint32_t, std::uint32_t usage, std::uint32_t,
+                                                  std::uint32_t format) -> GfxResult {
+            if (usage == kUsageDepthStencil) return row.m_kDepth.count(format) ? kResultOk : kResultNotAvailable;
+            return format == kFormatX8R8G8B8 || format == kFormatR5G6B5 ? kResultOk : kResultNotAvailable;
+        };
+        const NiDX9DeviceDesc* hal = NiDX9AdapterCatalog::Get()->GetAdapter(0)->GetDevice(kDeviceTypeHal);
+        EXPECT_EQ(hal->ChooseDepthStencilFormat(row.m_uiDisplay, row.m_uiDisplay, row.m_uiDepthBits,
+                                                row.m_uiStencilBits),
+                  row.m_uiExpected);
+    }
+}
+
+TEST_F(NiDX9AdapterCatalogTest, MultisampleCountsAreAskedOfEachDepthFormatWindowedAndFullScreen) {
+    m_pkSystem->m_kCheckDeviceFormat = [](std::uint32_t, std::uint32_t, std::uint32_t usage, std::uint32_t,
+                                          std::uint32_t format) -> GfxResult {
+        if (usage == kUsageDepthStencil) return format == kFormatD24S8 ? kResultOk : kResultNotAvailable;
+        return format == kFormatX8R8G8B8 ? kResultOk : kResultNotAvailable;
+    };
+    m_pkSystem->m_kMultisampleQualities = {{1, 2}, {16, 1}};
+    m_pkSystem->m_kAdapters[0].m_kModes = {{1024, 768, 60, kFormatX8R8G8B8}};
+    const NiDX9AdapterDesc* adapter = NiDX9AdapterCatalog::Get()->GetAdapter(0);
+    EXPECT_EQ(adapter->GetMode(1), nullptr);
+    const NiDX9DisplayFormatInfo* info = adapter->GetDevice(kDeviceTypeHal)->FindDisplayFormat(kFormatX8R8G8B8);
+    ASSERT_NE(info, nullptr);
+    for (const bool windowed : {true, false}) {
+        EXPECT_TRUE(info->SupportsMultisample(windowed, 16, kFormatX8R8G8B8, kFormatD24S8));
+        EXPECT_TRUE(info->SupportsMultisample(windowed, 1, kFormatX8R8G8B8, kFormatD24S8));
+        EXPECT_FALSE(info->SupportsMultisample(windowed, 2, kFormatX8R8G8B8, kFormatD24S8));
+        EXPECT_EQ(info->GetMaxQuality(windowed, kFormatX8R8G8B8, kFormatD24S8), 2u);
+        // A code outside the depth table has no slot.
+        EXPECT_FALSE(info->SupportsMultisample(windowed, 0, kFormatX8R8G8B8, kFormatX8R8G8B8));
+    }
+    // Every count from 1 to 16 is asked of the depth format itself, windowed and full screen.
+    for (const int windowed : {1, 0}) {
+        for (std::uint32_t samples = 1; samples <= 16; ++samples) {
+            const std::string line = "CheckDeviceMultiSampleType(0, 1, " + std::to_string(kFormatD24S8) + ", " +
+                                     std::to_string(windowed) + ", " + std::to_string(samples) + ")";
+            EXPECT_EQ(m_pkSystem->LogLines(line).size(), 1u) << line;
+        }
+    }
+}
+
+TEST_F(NiDX9AdapterCatalogTest, WindowedUseIsAskedOnTheDesktopFormatForAWindow) {
+    // A window on the X8R8G8B8 desktop can only take an R5G6B5 back buffer.
+    m_pkSystem->m_kCheckDeviceType = [](std::uint32_t, std::uint32_t display, std::uint32_t backBuffer,
+                                        bool windowed) -> GfxResult {
+        return windowed && display == kFormatX8R8G8B8 && backBuffer == kFormatR5G6B5 ? kResultOk
+                                                                                     : kResultNotAvailable;
+    };
+    const NiDX9DeviceDesc* hal = NiDX9AdapterCatalog::Get()->GetAdapter(0)->GetDevice(kDeviceTypeHal);
+    ASSERT_EQ(hal->GetDisplayFormatCount(), 2u);
+    EXPECT_FALSE(hal->FindDisplayFormat(kFormatX8R8G8B8)->IsWindowed());
+    EXPECT_TRUE(hal->FindDisplayFormat(kFormatR5G6B5)->IsWindowed());
+    EXPECT_TRUE(hal->FindDisplayFormat(kFormatX8R8G8B8)->IsFullscreen());
+    // The desktop's own format does not render windowed, whatever another format does.
+    EXPECT_FALSE(hal->CanRenderWindowed());
+    // A window takes the first windowed record whatever the bits asked.
+    EXPECT_EQ(hal->ChooseFramebufferFormat(true, 32), 4u);
+    EXPECT_EQ(hal->ChooseFramebufferFormat(false, 32), 3u);
+    // Every framebuffer format is asked for, the first and the last included.
+    EXPECT_NE(hal->FindDisplayFormat(kFormatX8R8G8B8)->FindTargetFormat(kFormatR8G8B8), nullptr);
+    EXPECT_NE(hal->FindDisplayFormat(kFormatX8R8G8B8)->FindTargetFormat(kFormatA32B32G32R32F), nullptr);
 }
