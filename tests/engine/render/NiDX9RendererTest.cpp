@@ -24,6 +24,7 @@
 #endif
 
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace gfx;
@@ -519,4 +520,138 @@ TEST_F(NiDX9RendererTest, DataARendererLeftOnGeometryAndSkinsIsFreedWhenTheyGoAf
 #if defined(__SANITIZE_ADDRESS__)
     for (const void* pvLeft : apvLeft) EXPECT_TRUE(__asan_address_is_poisoned(pvLeft)) << pvLeft;
 #endif
+}
+
+TEST_F(NiDX9RendererTest, CreationFlagsFramebufferModesAndSwapEffectsShapeTheDevice) {
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiFlags, m_uiMode, m_uiSwap;
+        std::map<std::uint32_t, std::uint32_t> m_kSamples;
+        std::uint32_t m_uiBehaviour, m_uiPresentFlags, m_uiSwapEffect, m_uiSampleType, m_uiQuality;
+        bool m_bAutoDepth;
+        std::uint32_t m_uiDepthFormat;
+    };
+    const std::uint32_t k16 = NiDX9Renderer::USE_16BITBUFFERS;
+    const Case cases[] = {
+        {"FPU preserve", NiDX9Renderer::USE_FPU_PRESERVE, 0, kSwapCopy, {}, 0x42, 0, kSwapCopy, 0, 0, true, kFormatD32},
+        {"lockable back buffer keeps a flip", 0, 1, kSwapFlip, {}, 0x40, 1, kSwapFlip, 0, 0, true, kFormatD32},
+        {"an unknown swap effect discards", 0, 0, 7, {}, 0x40, 0, kSwapDiscard, 0, 0, true, kFormatD32},
+        {"samples always discard", 0, 2, kSwapCopy, {{2, 1}}, 0x40, 0, kSwapDiscard, 2, 0, true, kFormatD32},
+        {"non-maskable takes the device's last quality", 0, 0x80000003, kSwapCopy, {{1, 5}}, 0x40, 0, kSwapDiscard, 1,
+         4, true, kFormatD32},
+        {"a refused non-maskable keeps the asked quality", 0, 0x80000003, kSwapCopy, {}, 0x40, 0, kSwapDiscard, 0, 3,
+         true, kFormatD32},
+        {"manual depth/stencil", NiDX9Renderer::USE_MANUALDEPTHSTENCIL, 0, kSwapDiscard, {}, 0x40, 0, kSwapDiscard, 0,
+         0, false, kFormatD32},
+        {"16-bit buffers wish 16 depth bits", k16, 0, kSwapDiscard, {}, 0x40, 0, kSwapDiscard, 0, 0, true, kFormatD16},
+        {"stencil wishes 24 and 8", k16 | NiDX9Renderer::USE_STENCIL, 0, kSwapDiscard, {}, 0x40, 0, kSwapDiscard, 0, 0,
+         true, kFormatD24S8},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_pcName);
+        m_pkSystem->m_kMultisampleQualities = test.m_kSamples;
+        NiDX9Renderer::StartupParameters params = Params(NiDX9Renderer::DEVDESC_HAL_HWVERTEX);
+        params.m_uiFlags = test.m_uiFlags;
+        params.m_uiFramebufferMode = test.m_uiMode;
+        params.m_uiSwapEffect = test.m_uiSwap;
+        // A window takes the desktop's rate whatever is asked.
+        params.m_uiRefreshRate = 75;
+        ASSERT_TRUE(Make(params)) << NiDX9Renderer::GetLastErrorText();
+        EXPECT_EQ(m_spRenderer->GetBehaviorFlags(), test.m_uiBehaviour);
+        const GfxPresentParams& made = m_spRenderer->GetPresentParams();
+        EXPECT_EQ(made.m_uiFlags, test.m_uiPresentFlags);
+        EXPECT_EQ(made.m_uiSwapEffect, test.m_uiSwapEffect);
+        EXPECT_EQ(made.m_uiMultiSampleType, test.m_uiSampleType);
+        EXPECT_EQ(made.m_uiMultiSampleQuality, test.m_uiQuality);
+        EXPECT_EQ(made.m_bEnableAutoDepthStencil, test.m_bAutoDepth);
+        EXPECT_EQ(made.m_uiAutoDepthStencilFormat, test.m_uiDepthFormat);
+        EXPECT_EQ(made.m_uiFullScreenRefreshRate, 0u);
+        m_spRenderer = nullptr;
+    }
+}
+
+TEST_F(NiDX9RendererTest, FullScreenTakesTheClosestRefreshRateAndOnlyIntervalsTheDeviceLists) {
+    m_pkSystem->m_kAdapters[0].m_kModes = {{640, 480, 60, kFormatX8R8G8B8},
+                                           {640, 480, 75, kFormatX8R8G8B8},
+                                           {640, 480, 85, kFormatX8R8G8B8}};
+    m_pkSystem->m_kCaps[kDeviceTypeHal].m_uiPresentationIntervals =
+        kPresentIntervalImmediate | kPresentIntervalOne | kPresentIntervalThree;
+    struct Case {
+        std::uint32_t m_uiRefresh, m_uiInterval, m_uiExpectedRefresh, m_uiExpectedInterval;
+    };
+    const Case cases[] = {
+        {70, 3, 75, kPresentIntervalThree},  {0, 0, 0, kPresentIntervalImmediate},
+        {61, 2, 60, kPresentIntervalOne},    {100, 4, 85, kPresentIntervalOne},
+        {80, 9, 75, kPresentIntervalDefault},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.m_uiRefresh) + " Hz, interval " + std::to_string(test.m_uiInterval));
+        NiDX9Renderer::StartupParameters params = Params(NiDX9Renderer::DEVDESC_HAL_HWVERTEX);
+        params.m_uiFlags = NiDX9Renderer::USE_FULLSCREEN;
+        params.m_uiRefreshRate = test.m_uiRefresh;
+        params.m_uiPresentationInterval = test.m_uiInterval;
+        ASSERT_TRUE(Make(params)) << NiDX9Renderer::GetLastErrorText();
+        const GfxPresentParams& made = m_spRenderer->GetPresentParams();
+        EXPECT_FALSE(made.m_bWindowed);
+        EXPECT_EQ(made.m_uiFullScreenRefreshRate, test.m_uiExpectedRefresh);
+        EXPECT_EQ(made.m_uiPresentationInterval, test.m_uiExpectedInterval);
+        m_spRenderer = nullptr;
+    }
+}
+
+TEST_F(NiDX9RendererTest, EachCapsBitIsReadOnItsOwnAndTwoStagesAreEnough) {
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiKind, m_uiMatrices, m_uiTextureCaps, m_uiCaps2, m_uiMisc;
+        std::uint32_t m_uiCapabilityBits, m_uiBlendMatrices;
+        bool m_bCubeMipmaps, m_bDynamic, m_bMixedDepths, m_bPostBlending;
+    };
+    const Case cases[] = {
+        {"hardware, four matrices, mipmapped cube maps, independent depths", NiDX9Renderer::DEVDESC_HAL_HWVERTEX, 4,
+         kTextureCapsMipCubeMap, 0, kPrimitiveMiscMrtIndependentBitDepths,
+         NiRenderer::CAPS_NONPOW2_TEXT | NiRenderer::CAPS_HARDWARESKINNING, 4, true, false, true, false},
+        {"mixed takes the caps' three matrices; dynamic textures, post-shader blending",
+         NiDX9Renderer::DEVDESC_HAL_MIXEDVERTEX, 3, kTextureCapsPow2, kCaps2DynamicTextures,
+         kPrimitiveMiscMrtPostPixelShaderBlending, 0, 3, false, true, false, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_pcName);
+        GfxCaps& caps = m_pkSystem->m_kCaps[kDeviceTypeHal];
+        caps.m_uiMaxTextureBlendStages = 2;
+        caps.m_uiMaxSimultaneousTextures = 2;
+        caps.m_uiMaxVertexBlendMatrices = test.m_uiMatrices;
+        caps.m_uiTextureCaps = test.m_uiTextureCaps;
+        caps.m_uiCaps2 = test.m_uiCaps2;
+        caps.m_uiPrimitiveMiscCaps = test.m_uiMisc;
+        ASSERT_TRUE(Make(Params(test.m_uiKind))) << NiDX9Renderer::GetLastErrorText();
+        EXPECT_EQ(m_spRenderer->GetCapabilityBits(), test.m_uiCapabilityBits);
+        EXPECT_EQ(m_spRenderer->GetMaxVertexBlendMatrices(), test.m_uiBlendMatrices);
+        EXPECT_EQ(m_spRenderer->GetMipmapCubeMaps(), test.m_bCubeMipmaps);
+        EXPECT_EQ(m_spRenderer->GetDynamicTexturesCapable(), test.m_bDynamic);
+        EXPECT_EQ(m_spRenderer->AllowsMixedTargetBitDepths(), test.m_bMixedDepths);
+        EXPECT_EQ(m_spRenderer->GetMRTPostPixelShaderBlending(), test.m_bPostBlending);
+        m_spRenderer = nullptr;
+    }
+}
+
+TEST_F(NiDX9RendererTest, TheDeviceDescriptionNamesTheTypeAndEachBehaviourBitInOrder) {
+    struct Case {
+        std::uint32_t m_uiKind, m_uiFlags;
+        const char* m_pcText;
+    };
+    const Case cases[] = {
+        {NiDX9Renderer::DEVDESC_PURE, NiDX9Renderer::USE_MULTITHREADED, "Recording Adapter (HAL-PURE MT HWVP)"},
+        {NiDX9Renderer::DEVDESC_HAL_MIXEDVERTEX, 0, "Recording Adapter (HAL- MIXVP)"},
+        {NiDX9Renderer::DEVDESC_HAL_SWVERTEX, NiDX9Renderer::USE_FPU_PRESERVE, "Recording Adapter (HAL- SWVP)"},
+        {NiDX9Renderer::DEVDESC_REF, 0, "Recording Adapter (REF- SWVP)"},
+        {NiDX9Renderer::DEVDESC_REF_MIXEDVERTEX, 0, "Recording Adapter (REF- MIXVP)"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_pcText);
+        NiDX9Renderer::StartupParameters params = Params(test.m_uiKind);
+        params.m_uiFlags = test.m_uiFlags;
+        ASSERT_TRUE(Make(params)) << NiDX9Renderer::GetLastErrorText();
+        EXPECT_STREQ(m_spRenderer->DescribeDevice(), test.m_pcText);
+        m_spRenderer = nullptr;
+    }
 }
