@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace NiDX9PixelFormats;
 using F = NiTexelFormat;
@@ -226,5 +228,73 @@ TEST(NiDX9TextureFormatTable, PreferencesFollowTheirLayoutOrderAndFallBack) {
             ASSERT_NE(chosen, nullptr) << test.m_pcName;
             EXPECT_EQ(chosen->m_iRendererExtra, test.m_iExpected) << test.m_pcName;
         }
+    }
+}
+
+// Each wish walks its whole order: taking away every entry chosen so far must give the next
+// entry of the order, until nothing is left.
+TEST(NiDX9TextureFormatTable, EachWishWalksItsWholeOrderBeforeGivingUp) {
+    struct Case {
+        std::int32_t m_iLayout;
+        std::int32_t m_iAlpha;
+        std::vector<std::uint32_t> m_kOrder;
+    };
+    const std::vector<std::uint32_t> k16 = {1, 0, 2, 5, 3, 4};
+    const std::vector<std::uint32_t> k32 = {2, 5, 1, 0, 3, 4};
+    const auto Then = [](std::vector<std::uint32_t> kFirst, const std::vector<std::uint32_t>& kRest) {
+        kFirst.insert(kFirst.end(), kRest.begin(), kRest.end());
+        return kFirst;
+    };
+    const Case cases[] = {
+        {1, 0, k16},
+        {1, 1, {3, 4, 5}},
+        {1, 2, {4, 5}},
+        {2, 0, k32},
+        {2, 1, {5, 3, 4}},
+        {2, 2, {5, 4}},
+        {6, 3, k32},
+        {2, 3, k32},
+        {3, 0, Then({8}, k16)},
+        {3, 1, {8, 3, 4, 5}},
+        {3, 2, {9, 4, 5}},
+        {3, 5, {}},
+        {0, 0, Then({8}, k16)},
+        {5, 1, {8, 3, 4, 5}},
+        {0, 2, {9, 4, 5}},
+        {4, 0, Then({13, 11, 12}, k32)},
+        {4, 1, {13, 12, 11, 5, 3, 4}},
+        {4, 2, {13, 12, 11, 5, 4}},
+        {7, 0, Then({14}, k16)},
+        {7, 1, {15, 3, 4, 5}},
+        {7, 2, {15, 3, 4, 5}},
+        {8, 0, {16, 19, 17, 20, 18, 21}},
+        {9, 0, {19, 20, 21, 16, 17, 18}},
+        {10, 0, {17, 20, 18, 21}},
+        {11, 0, {20, 21, 17, 18}},
+        {12, 0, {18, 21}},
+        {13, 0, {21, 18}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE("layout " + std::to_string(test.m_iLayout) + ", alpha " + std::to_string(test.m_iAlpha));
+        NiTexturePrefs prefs;
+        prefs.m_iPixelLayout = test.m_iLayout;
+        prefs.m_iAlphaFormat = test.m_iAlpha;
+        std::set<std::uint32_t> taken;
+        std::vector<std::uint32_t> walked;
+        for (;;) {
+            NiDX9TextureFormatTable table;
+            table.Fill([&](std::uint32_t code) {
+                for (const std::uint32_t index : taken) {
+                    if (TextureLayoutD3DFormat(index) == code) return false;
+                }
+                return true;
+            });
+            const NiTexelFormat* chosen = table.ChooseFormatForPrefs(prefs);
+            if (!chosen) break;
+            const auto index = static_cast<std::uint32_t>(chosen->m_iRendererExtra);
+            walked.push_back(index);
+            if (!taken.insert(index).second) break;
+        }
+        EXPECT_EQ(walked, test.m_kOrder);
     }
 }
