@@ -1,3 +1,4 @@
+#include "engine/core/image/NiBasicImageConverter.h"
 #include "engine/core/image/NiPixelConverter.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/texture/NiDynamicTexture.h"
@@ -8,6 +9,7 @@
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9DebugText.h"
 #include "engine/render/NiDX9DynamicTextureData.h"
+#include "engine/render/NiDX9PixelFormats.h"
 #include "engine/render/NiDX9Renderer.h"
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "engine/render/NiDX9RenderedTextureData.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace gfx;
 using test_support::RecordingDevice;
@@ -290,6 +293,8 @@ TEST_F(NiDX9TextureDataTest, PixelsWithoutAnyLevelGiveTheNoFormatImage) {
                 NiDX9SourceTextureData* pkData = SourceData(spTexture);
                 ASSERT_NE(pkData, nullptr);
                 EXPECT_EQ(pkData->GetReplacementCode(), 0x80000004u);
+                // A replacement is one flat image, whatever was wished.
+                EXPECT_FALSE(pkData->IsMipmapped());
                 ASSERT_NE(pkData->GetD3DTexture(), nullptr);
                 EXPECT_EQ(pkData->GetWidth(), NiTexture::FALLBACK_SIDE);
             }
@@ -313,10 +318,17 @@ TEST_F(NiDX9TextureDataTest, CubeMapsNeedSquarePowerOfTwoFacesAndCubeFormats) {
     NiPointer<NiSourceCubeMap> spFlat = CubeMapOver(MarkedPixels(64, 32, F::R8G8B8A8, 1, 6));
     ASSERT_TRUE(m_spRenderer->BuildSourceCubeMapData(spFlat));
     EXPECT_EQ(SourceData(spFlat)->GetReplacementCode(), 0x80000009u);
+    NiPointer<NiSourceCubeMap> spOddSquare = CubeMapOver(MarkedPixels(48, 48, F::R8G8B8A8, 1, 6));
+    ASSERT_TRUE(m_spRenderer->BuildSourceCubeMapData(spOddSquare));
+    EXPECT_EQ(SourceData(spOddSquare)->GetReplacementCode(), 0x80000009u);
     NiPointer<NiSourceCubeMap> spEmpty = CubeMapOver(nullptr);
     ASSERT_TRUE(m_spRenderer->BuildSourceCubeMapData(spEmpty));
     EXPECT_EQ(SourceData(spEmpty)->GetReplacementCode(), 0x80000008u);
-    NiPointer<NiSourceCubeMap> spPalettised = CubeMapOver(MarkedPixels(16, 16, F::Pal8, 1, 6));
+    // Palettised faces are refused even where they would convert.
+    NiPointer<NiPixelData> spPaletteFaces = MarkedPixels(16, 16, F::Pal8, 1, 6);
+    NiPalette::PaletteEntry akEntries[256] = {};
+    spPaletteFaces->SetPalette(new NiPalette(false, 256, akEntries));
+    NiPointer<NiSourceCubeMap> spPalettised = CubeMapOver(spPaletteFaces);
     ASSERT_TRUE(m_spRenderer->BuildSourceCubeMapData(spPalettised));
     EXPECT_EQ(SourceData(spPalettised)->GetReplacementCode(), 0x80000007u);
 
@@ -517,6 +529,7 @@ TEST_F(NiDX9TextureDataTest, RenderedTexturesAreFiledAndRemadeAroundAReset) {
 
     NiPointer<NiRenderedCubeMap> spCube = NiRenderedCubeMap::Create(32, m_spRenderer);
     ASSERT_NE(spCube, nullptr);
+    EXPECT_EQ(DeviceLines("CreateCubeTexture("), std::vector<std::string>{"CreateCubeTexture(32, 1, 0x1, 22, 0)"});
     for (std::uint32_t uiFace = 0; uiFace < NiRenderedCubeMap::FACE_COUNT; ++uiFace) {
         ASSERT_NE(spCube->GetFaceBuffer(uiFace), nullptr);
         EXPECT_NE(spCube->GetFaceBuffer(uiFace)->GetRendererData(), nullptr);
@@ -686,9 +699,11 @@ TEST_F(NiDX9TextureDataTest, PaletteChangesAreCopiedAndPaletteTexturesAreNotWrap
     m_spRenderer->GetTextureManager()->PrepareTexture(spTexture, bCreated, bMipmapped, bNonPow2);
     EXPECT_EQ(FirstByte(pkData->GetD3DTexture(), 0), 99);
 
-    GfxPtr<GfxTexture> spPalettised;
-    ASSERT_EQ(Device()->CreateTexture(4, 4, 1, 0, kFormatP8, kPoolManaged, spPalettised.Receive()), kResultOk);
-    EXPECT_FALSE(pkData->InitializeFromD3DTexture(spPalettised.Get()));
+    for (const std::uint32_t uiPalettised : {kFormatP8, kFormatA8P8}) {
+        GfxPtr<GfxTexture> spPalettised;
+        ASSERT_EQ(Device()->CreateTexture(4, 4, 1, 0, uiPalettised, kPoolManaged, spPalettised.Receive()), kResultOk);
+        EXPECT_FALSE(pkData->InitializeFromD3DTexture(spPalettised.Get())) << uiPalettised;
+    }
     GfxPtr<GfxTexture> spPlain;
     ASSERT_EQ(Device()->CreateTexture(8, 4, 0, 0, kFormatR5G6B5, kPoolManaged, spPlain.Receive()), kResultOk);
     ASSERT_TRUE(pkData->InitializeFromD3DTexture(spPlain.Get()));
@@ -696,6 +711,13 @@ TEST_F(NiDX9TextureDataTest, PaletteChangesAreCopiedAndPaletteTexturesAreNotWrap
     EXPECT_EQ(pkData->GetLevels(), 4u);
     EXPECT_EQ(pkData->GetSizeInBytes(), (32u + 8u + 2u + 1u) * 2u);
     EXPECT_EQ(pkData->GetPixelFormat()->m_iRendererFormat, static_cast<std::int32_t>(kFormatR5G6B5));
+    EXPECT_TRUE(pkData->IsMipmapped());
+    // One level is no mipmap chain.
+    GfxPtr<GfxTexture> spFlat;
+    ASSERT_EQ(Device()->CreateTexture(8, 4, 1, 0, kFormatR5G6B5, kPoolManaged, spFlat.Receive()), kResultOk);
+    ASSERT_TRUE(pkData->InitializeFromD3DTexture(spFlat.Get()));
+    EXPECT_FALSE(pkData->IsMipmapped());
+    EXPECT_EQ(pkData->GetSizeInBytes(), 32u * 2u);
 }
 
 TEST_F(NiDX9TextureDataTest, PixelsReplacedByOthersOfAnotherFormatOrLevelCountReachEveryLevel) {
@@ -756,5 +778,135 @@ TEST_F(NiDX9TextureDataTest, PixelsReplacedByOthersOfAnotherFormatOrLevelCountRe
             EXPECT_EQ(uiWrong, 0u) << "level " << uiLevel;
         }
         spTexture->SetPixelData(nullptr);
+    }
+}
+
+namespace {
+
+// Converts anything into anything: only the order of the candidates decides.
+class AcceptingConverter : public NiBasicImageConverter {
+public:
+    bool CanConvertImage(const NiTexelFormat&, const NiTexelFormat&) override { return true; }
+};
+
+}  // namespace
+
+// With a converter that takes every pair, taking away each entry chosen so far must give the
+// next candidate of the source's order, until none is left.
+TEST_F(NiDX9TextureDataTest, ClosestFormatWalksTheWholeCandidateOrderOfEachSource) {
+    NiBasicImageConverter::SetGlobal(new AcceptingConverter());
+    NiTexelFormat kCode15 = F::R8G8B8;
+    kCode15.m_iFormat = 15;
+    NiTexelFormat kCode10 = F::R8G8B8;
+    kCode10.m_iFormat = 10;
+    using P = NiTexturePrefs;
+    struct Case {
+        const char* m_pcName;
+        NiTexelFormat m_kSource;
+        NiTexturePrefs m_kPrefs;
+        std::vector<std::uint32_t> m_kOrder;
+    };
+    const Case aCases[] = {
+        {"RGB, 16-bit", F::R8G8B8, Prefs(P::HIGH_COLOR_16), {1, 0, 2, 5, 3, 4}},
+        {"RGB, 32-bit", F::R8G8B8, Prefs(P::TRUE_COLOR_32), {2, 5, 1, 0, 3, 4}},
+        {"RGB, compressed", F::R8G8B8, Prefs(P::COMPRESSED), {8, 9, 10, 2, 5, 1, 0, 3, 4}},
+        {"palettized, 16-bit", F::Pal8, Prefs(P::HIGH_COLOR_16), {1, 0, 2, 5, 3, 4}},
+        {"DXT1, compressed, on-or-off alpha", F::Dxt1, Prefs(P::COMPRESSED, P::NO, P::BINARY), {8, 9, 10, 5, 3, 4}},
+        {"DXT3, compressed", F::Dxt3, Prefs(P::COMPRESSED), {9, 10, 8, 5, 4, 3}},
+        {"DXT5 by default", F::Dxt5, Prefs(P::PIX_DEFAULT), {10, 5, 4, 3}},
+        {"DXT5, 16-bit", F::Dxt5, Prefs(P::HIGH_COLOR_16), {4, 5, 3}},
+        {"DXT1, 32-bit, on-or-off alpha", F::Dxt1, Prefs(P::TRUE_COLOR_32, P::NO, P::BINARY), {5, 3, 4}},
+        {"RGBA, 16-bit, on-or-off alpha", F::R8G8B8A8, Prefs(P::HIGH_COLOR_16, P::NO, P::BINARY), {3, 4, 5}},
+        {"RGBA, 16-bit, smooth alpha", F::R8G8B8A8, Prefs(P::HIGH_COLOR_16, P::NO, P::SMOOTH), {4, 5, 3}},
+        {"RGBA, compressed, on-or-off alpha", F::R8G8B8A8, Prefs(P::COMPRESSED, P::NO, P::BINARY),
+         {8, 9, 10, 5, 3, 4}},
+        {"RGBA, compressed, smooth alpha", F::R8G8B8A8, Prefs(P::COMPRESSED, P::NO, P::SMOOTH), {9, 10, 8, 5, 4, 3}},
+        {"RGBA asking a bump map", F::R8G8B8A8, Prefs(P::BUMPMAP), {13, 12, 11}},
+        {"RGB asking a bump map", F::R8G8B8, Prefs(P::BUMPMAP), {11, 13, 12}},
+        {"code 15 asking a bump map", kCode15, Prefs(P::BUMPMAP), {11, 13, 12}},
+        {"bump source", F::U8V8, Prefs(P::PIX_DEFAULT), {11, 13, 12}},
+        {"bump with luminance", F::U8V8L8X8, Prefs(P::PIX_DEFAULT), {12, 13, 11}},
+        {"alpha channel, smooth alpha", F::A8, Prefs(P::PIX_DEFAULT, P::NO, P::SMOOTH), {15, 5, 4, 3}},
+        {"one channel, on-or-off alpha", F::Mono8, Prefs(P::PIX_DEFAULT, P::NO, P::BINARY), {14, 5, 3, 4}},
+        {"one half channel", F::R16Half, Prefs(P::PIX_DEFAULT), {14, 16, 19, 17, 20, 18, 21, 5, 4, 3}},
+        {"one float channel", F::R32Float, Prefs(P::PIX_DEFAULT), {14, 19, 20, 21, 16, 17, 18, 5, 4, 3}},
+        {"two half channels", F::R16G16Half, Prefs(P::PIX_DEFAULT), {17, 20, 18, 21, 5, 4, 3}},
+        {"two float channels, 16-bit", F::R32G32Float, Prefs(P::HIGH_COLOR_16), {20, 21, 17, 18, 4, 5, 3}},
+        {"four half channels", F::R16G16B16A16Half, Prefs(P::PIX_DEFAULT), {18, 21, 5, 4, 3}},
+        {"four float channels", F::R32G32B32A32Float, Prefs(P::PIX_DEFAULT), {21, 18, 5, 4, 3}},
+        {"format code 10", kCode10, Prefs(P::TRUE_COLOR_32), {}},
+        {"format code 15", kCode15, Prefs(P::TRUE_COLOR_32), {}},
+    };
+    for (const Case& kCase : aCases) {
+        SCOPED_TRACE(kCase.m_pcName);
+        std::vector<std::uint32_t> kWalked;
+        for (;;) {
+            NiDX9TextureFormatTable kTable;
+            kTable.Fill([&](std::uint32_t uiCode) {
+                return std::none_of(kWalked.begin(), kWalked.end(), [&](std::uint32_t uiTaken) {
+                    return NiDX9PixelFormats::TextureLayoutD3DFormat(uiTaken) == uiCode;
+                });
+            });
+            const NiTexelFormat* pkFound =
+                NiDX9TextureRendererData::FindClosestPixelFormat(kCase.m_kSource, kCase.m_kPrefs, kTable);
+            if (!pkFound) break;
+            const auto uiEntry = static_cast<std::uint32_t>(pkFound->m_iRendererExtra);
+            if (std::find(kWalked.begin(), kWalked.end(), uiEntry) != kWalked.end()) break;
+            kWalked.push_back(uiEntry);
+        }
+        EXPECT_EQ(kWalked, kCase.m_kOrder);
+    }
+}
+
+TEST_F(NiDX9TextureDataTest, TheEngineDefaultDecidesMipmapsOnlyWhereATextureLeavesThemOpen) {
+    Make();
+    struct Case {
+        std::int32_t m_iMipmap;
+        bool m_bEngineDefault;
+        bool m_bMipmapped;
+    };
+    const Case aCases[] = {
+        {NiTexturePrefs::YES, false, true},
+        {NiTexturePrefs::NO, true, false},
+        {NiTexturePrefs::MIP_DEFAULT, true, true},
+        {NiTexturePrefs::MIP_DEFAULT, false, false},
+    };
+    for (const Case& kCase : aCases) {
+        SCOPED_TRACE(std::to_string(kCase.m_iMipmap) + (kCase.m_bEngineDefault ? ", engine mipmaps" : ", engine flat"));
+        NiTexture::SetMipmapByDefault(kCase.m_bEngineDefault);
+        NiPointer<NiSourceTexture> spTexture = NiSourceTexture::CreateFromPixelData(
+            MarkedPixels(16, 16, F::R8G8B8A8, 1), Prefs(NiTexturePrefs::TRUE_COLOR_32, kCase.m_iMipmap));
+        NiDX9SourceTextureData* pkData = SourceData(spTexture);
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_EQ(pkData->IsMipmapped(), kCase.m_bMipmapped);
+        EXPECT_EQ(pkData->GetLevels(), kCase.m_bMipmapped ? 5u : 1u);
+    }
+}
+
+TEST_F(NiDX9TextureDataTest, CubeMapMipmapsNeedADeviceThatMipmapsCubeTextures) {
+    NiTexture::SetMipmapByDefault(true);
+    struct Case {
+        bool m_bDeviceMipmaps;
+        std::int32_t m_iMipmap;
+        bool m_bMipmapped;
+        std::uint32_t m_uiLevels;
+    };
+    const Case aCases[] = {
+        {true, NiTexturePrefs::MIP_DEFAULT, true, 5},
+        {false, NiTexturePrefs::MIP_DEFAULT, false, 1},
+        {false, NiTexturePrefs::YES, true, 1},
+        {true, NiTexturePrefs::NO, false, 1},
+    };
+    for (const Case& kCase : aCases) {
+        SCOPED_TRACE(std::to_string(kCase.m_iMipmap) + (kCase.m_bDeviceMipmaps ? ", device mipmaps" : ", device flat"));
+        Make(kCase.m_bDeviceMipmaps ? kTextureCapsMipCubeMap : 0u, kCase.m_bDeviceMipmaps ? 0u : kTextureCapsMipCubeMap);
+        NiPointer<NiSourceCubeMap> spCube = CubeMapOver(MarkedPixels(16, 16, F::R8G8B8A8, 1, 6));
+        spCube->SetPrefs(Prefs(NiTexturePrefs::TRUE_COLOR_32, kCase.m_iMipmap));
+        ASSERT_TRUE(m_spRenderer->BuildSourceCubeMapData(spCube));
+        NiDX9SourceTextureData* pkData = SourceData(spCube);
+        ASSERT_NE(pkData, nullptr);
+        EXPECT_FALSE(pkData->IsReplacement());
+        EXPECT_EQ(pkData->IsMipmapped(), kCase.m_bMipmapped);
+        EXPECT_EQ(pkData->GetLevels(), kCase.m_uiLevels);
     }
 }
