@@ -301,7 +301,9 @@ TEST_F(BrSoundEmitterTest, WhenNothingPlaysAnyMoreEveryRecordIsFreedAndItsTimerC
             m_pkAudio->FinishChannel(pkNode->m_pkValue->GetChannel());
         }
     }
+    m_kCalls.clear();
     Frame(0.1f);
+    EXPECT_TRUE(m_pkAudio->CallsTo("Stop").empty());  // their channels are forgotten, not stopped
     EXPECT_TRUE(kEmitter.GetStateChannels().IsEmpty());
     EXPECT_TRUE(kEmitter.GetOneShotChannels().IsEmpty());
     EXPECT_FALSE(kEmitter.IsMoving());
@@ -345,6 +347,158 @@ TEST_F(BrSoundEmitterTest, InSilentModeNothingPlaysOrIsRecorded) {
     EXPECT_TRUE(kEmitter.GetOneShotChannels().IsEmpty());
     EXPECT_FALSE(kEmitter.IsPlaying());
     EXPECT_TRUE(m_pkAudio->CallsTo("PlaySound").empty());
+}
+
+// "Corridor": "Default" hums in 3D and plays a looping music theme from its shared stream,
+// with a looping 2D chime and a timed 3D siren as events; "Hush" only hisses in 2D.
+class BrSoundEmitterCorridorTest : public BrSoundEmitterTest {
+protected:
+    void StartCorridor() {
+        WriteDefinitions({{"Corridor", WriteSet("Corridor.xml", {{"Default",
+                                                                   {Entry("Persistent", "Hum", "3D", "hum.wav", true),
+                                                                    Entry("Persistent", "Theme", "Music", "theme.ogg", true),
+                                                                    Entry("Event", "Chime", "2D", "chime.wav", true),
+                                                                    Entry("Event", "Siren", "3D", "siren.wav", false)}},
+                                                                  {"Hush", {Entry("Persistent", "Hiss", "2D", "hiss.wav", true)}}})}});
+        Start();
+        ASSERT_NE(g_pkSoundManager->FindDefinitionSet("Corridor"), nullptr);
+        m_pkAudio->SetSoundLength("GameData\\Sounds\\siren.wav", 1250);
+    }
+
+    static BrSoundChannel* Record(const BrList<BrSoundChannel>& kRecords, const std::string& kName) {
+        for (auto* pkNode = kRecords.GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+            if (kName == pkNode->m_pkValue->GetDefinition()->GetName()) return pkNode->m_pkValue;
+        }
+        ADD_FAILURE() << "no record of " << kName;
+        return nullptr;
+    }
+};
+
+TEST_F(BrSoundEmitterCorridorTest, MusicPlaysFromItsSharedStreamAndStopsWhenTheStateChanges) {
+    StartCorridor();
+    TestEmitter kEmitter;
+    kEmitter.SetSoundSet("Corridor");
+    m_kCalls.clear();
+    kEmitter.SetState("Default");
+    BrSoundChannel* pkTheme = Record(kEmitter.GetStateChannels(), "Theme");
+    ASSERT_NE(pkTheme, nullptr);
+    BrSoundDefinition* pkThemeDefinition = pkTheme->GetDefinition();
+    const platform::AudioSound kShared = pkThemeDefinition->GetSound();
+    ASSERT_FALSE(kShared.IsNone());
+    // Only the hum makes a sound of its own; the theme plays the definition's stream.
+    EXPECT_EQ(m_pkAudio->CallsTo("CreateSound").size(), 1u);
+    const platform::AudioChannel kThemeChannel = pkTheme->GetChannel();
+    ASSERT_NE(m_pkAudio->FindChannel(kThemeChannel), nullptr);
+    EXPECT_EQ(m_pkAudio->FindChannel(kThemeChannel)->m_kSound, kShared);
+    EXPECT_EQ(m_pkAudio->FindChannel(kThemeChannel)->m_kGroup, g_pkSoundManager->GetChannelGroup(2));
+    pkTheme->SetVolume(0.25f);
+    EXPECT_EQ(m_pkAudio->FindChannel(kThemeChannel)->m_fVolume, 0.25f);
+
+    // Music is not placed: a moving emitter carries only its hum.
+    kEmitter.m_kPosition = NiVec3(7.0f, 8.0f, 9.0f);
+    m_kCalls.clear();
+    Frame(0.1f);
+    EXPECT_TRUE(CallsOn(pkTheme).empty());
+    EXPECT_EQ(m_pkAudio->CallsTo("Set3DAttributes").size(), 1u);
+
+    // Leaving the state stops the theme's channel; its shared stream stays with the definition.
+    kEmitter.SetState("Hush");
+    EXPECT_EQ(m_pkAudio->FindChannel(kThemeChannel), nullptr);
+    EXPECT_EQ(pkThemeDefinition->GetSound(), kShared);
+    EXPECT_EQ(Names(kEmitter.GetStateChannels()), std::vector<std::string>{"Hiss"});
+}
+
+TEST_F(BrSoundEmitterCorridorTest, PlaysWhileItMovesOrWhileAnyOfItsChannelsPlays) {
+    StartCorridor();
+    // Stationary, with one 2D channel playing.
+    TestEmitter kStill;
+    kStill.m_bStationary = true;
+    kStill.SetSoundSet("Corridor");
+    kStill.SetState("Hush");
+    EXPECT_FALSE(kStill.IsMoving());
+    EXPECT_TRUE(kStill.IsPlaying());
+
+    // Moving, with every channel ended: still playing until the next frame cleans it up.
+    TestEmitter kMoving;
+    kMoving.SetSoundSet("Corridor");
+    kMoving.SetState("Default");
+    for (auto* pkNode = kMoving.GetStateChannels().GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        m_pkAudio->FinishChannel(pkNode->m_pkValue->GetChannel());
+    }
+    EXPECT_TRUE(kMoving.IsMoving());
+    EXPECT_TRUE(kMoving.IsPlaying());
+    Frame(0.1f);
+    EXPECT_FALSE(kMoving.IsPlaying());
+    EXPECT_TRUE(kMoving.GetStateChannels().IsEmpty());
+}
+
+TEST_F(BrSoundEmitterCorridorTest, RecordsAreKeptWhileAnyChannelOfEitherListStillPlays) {
+    StartCorridor();
+    TestEmitter kEmitter;
+    kEmitter.SetSoundSet("Corridor");
+    kEmitter.SetState("Default");
+    // The chime, the last record looked at, has ended; the hum and the theme play on.
+    m_pkAudio->FinishChannel(kEmitter.PlayOneShot("Chime")->GetChannel());
+    Frame(0.1f);
+    EXPECT_EQ(Names(kEmitter.GetStateChannels()), (std::vector<std::string>{"Hum", "Theme"}));
+    EXPECT_EQ(Names(kEmitter.GetOneShotChannels()), std::vector<std::string>{"Chime"});
+    EXPECT_TRUE(kEmitter.IsMoving());
+}
+
+TEST_F(BrSoundEmitterCorridorTest, AfterATimedOneShotAMovingEmitterStaysOnlyWhileA3DRecordRemains) {
+    StartCorridor();
+    // The hum, the only 3D record left, comes before the theme and the chime.
+    TestEmitter kEmitter;
+    kEmitter.SetSoundSet("Corridor");
+    kEmitter.SetState("Default");
+    kEmitter.PlayOneShot("Siren");
+    kEmitter.PlayOneShot("Chime");
+    ASSERT_EQ(Names(kEmitter.GetStateChannels()), (std::vector<std::string>{"Hum", "Theme"}));
+    Frame(1.3f);
+    EXPECT_EQ(Names(kEmitter.GetOneShotChannels()), std::vector<std::string>{"Chime"});
+    EXPECT_TRUE(kEmitter.IsMoving());
+    EXPECT_TRUE(g_pkMovingEmitterSource->HasListener(&kEmitter));
+
+    // A stationary emitter never moves; once its hum has ended too, the siren's end frees
+    // every record.
+    TestEmitter kStill;
+    kStill.m_bStationary = true;
+    kStill.SetSoundSet("Corridor");
+    kStill.SetState("Default");
+    kStill.PlayOneShot("Siren");
+    for (auto* pkNode = kStill.GetStateChannels().GetFirst(); pkNode != nullptr; pkNode = pkNode->m_pkNext) {
+        m_pkAudio->FinishChannel(pkNode->m_pkValue->GetChannel());
+    }
+    Frame(1.3f);
+    EXPECT_TRUE(kStill.GetStateChannels().IsEmpty());
+    EXPECT_TRUE(kStill.GetOneShotChannels().IsEmpty());
+    EXPECT_FALSE(kStill.IsMoving());
+}
+
+TEST_F(BrSoundEmitterTest, CancellingTimersLeavesThoseOfOtherRecordsAndEmittersRunning) {
+    StartWard();
+    FinishedLog kLog;
+    ASSERT_TRUE(g_pkSoundFinishedBroadcaster->AddFinishedListener(&kLog));
+    TestEmitter kKept;
+    auto* pkGone = new TestEmitter;
+    for (TestEmitter* pkEmitter : {&kKept, pkGone}) {
+        pkEmitter->SetSoundSet("Ward");
+        pkEmitter->SetState("Default");
+    }
+    // The bleep is removed before the siren, timed after it, ends; the other emitter's siren
+    // was timed last of all.
+    BrSoundChannel* pkBleep = kKept.PlayOneShot("Bleep");
+    kKept.PlayOneShot("Siren");
+    pkGone->PlayOneShot("Siren");
+    kKept.RemoveChannel(pkBleep);
+    delete pkGone;
+    ASSERT_EQ(g_pkSoundTimers->GetTimerCount(), 1u);
+    Frame(1.0f);
+    EXPECT_TRUE(kLog.m_kNames.empty());
+    Frame(0.3f);
+    EXPECT_EQ(kLog.m_kNames, std::vector<std::string>{"Siren"});
+    EXPECT_TRUE(kKept.GetOneShotChannels().IsEmpty());
+    g_pkSoundFinishedBroadcaster->RemoveFinishedListener(&kLog);
 }
 
 TEST(BrSoundTimersClockTest, AddsByTruncatingTheFractionIntoWholeSecondsAndIsDueOnlyOncePassed) {
