@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -229,6 +230,11 @@ TEST_F(MemoryOutputTest, GroupAtVolumeZeroIsSilentWhileAnotherGroupPlays) {
     Render(1024);
     EXPECT_EQ(Render(4410).Total(), 0.0);
     EXPECT_TRUE(IsPlaying(quiet));
+
+    // Releasing the muted group moves its channel to the master group, and it is heard.
+    ASSERT_EQ(m_kSystem.ReleaseChannelGroup(muted), AudioResult::Ok);
+    Render(1024);
+    EXPECT_GT(Render(4410).Total(), 0.05);
 }
 
 TEST_F(MemoryOutputTest, PlacesA3DSoundOnTheListenersRight) {
@@ -252,7 +258,7 @@ TEST_F(MemoryOutputTest, PlacesA3DSoundOnTheListenersRight) {
     }
 }
 
-TEST_F(MemoryOutputTest, PlaysA2DSoundAtTheListenerWhereverItIsPlaced) {
+TEST_F(MemoryOutputTest, PlaysA2DSoundAtTheListenerWhereverItOrTheListenerIsPlaced) {
     const AudioSound sound = Create(WriteTone("tone.wav", 1.0), Software | LoopNormal);
     const AudioChannel channel = Play(sound);
     const AudioVector far{5000.0f, 0.0f, 0.0f};
@@ -261,15 +267,23 @@ TEST_F(MemoryOutputTest, PlaysA2DSoundAtTheListenerWhereverItIsPlaced) {
     const Levels levels = Render(4410);
     EXPECT_GT(levels.left, 0.05);
     EXPECT_NEAR(levels.left, levels.right, 0.01 * levels.left);
+
+    // The listener walks away to the right: the sound goes with it, as loud as before.
+    const AudioVector walked{10.0f, 0.0f, 0.0f};
+    ASSERT_EQ(m_kSystem.Set3DListenerAttributes(0, &walked, nullptr, nullptr, nullptr), AudioResult::Ok);
+    Render(1024);
+    const Levels after = Render(4410);
+    EXPECT_NEAR(after.left, after.right, 0.01 * after.left);
+    EXPECT_NEAR(after.Total(), levels.Total(), 0.01 * levels.Total());
 }
 
 TEST_F(MemoryOutputTest, FadesWithInverseDistanceFromTheNearDistance) {
     const AudioSound sound = Create(WriteTone("tone.wav", 1.0), Software | Sound3D | LoopNormal);
-    auto levelAt = [&](float distance, float nearDistance) {
+    auto levelAt = [&](float distance, float nearDistance, float farDistance = 10000.0f) {
         const AudioChannel channel = Play(sound);
         const AudioVector ahead{0.0f, 0.0f, -distance};
         m_kSystem.Set3DAttributes(channel, &ahead, nullptr);
-        m_kSystem.Set3DMinMaxDistance(channel, nearDistance, 10000.0f);
+        m_kSystem.Set3DMinMaxDistance(channel, nearDistance, farDistance);
         Render(2048);
         const double level = Render(4410).Total();
         m_kSystem.Stop(channel);
@@ -278,6 +292,7 @@ TEST_F(MemoryOutputTest, FadesWithInverseDistanceFromTheNearDistance) {
     const double atNear = levelAt(4.0f, 4.0f);
     EXPECT_NEAR(levelAt(4.0f, 1.0f) / atNear, 0.25, 0.01);
     EXPECT_NEAR(levelAt(2.0f, 4.0f) / atNear, 1.0, 0.01);  // closer than near: clamped
+    EXPECT_NEAR(levelAt(8.0f, 1.0f, 2.0f) / atNear, 0.5, 0.01);  // beyond far: as loud as at far
 }
 
 TEST_F(MemoryOutputTest, LoopingSoundStillPlaysAfterThreeOfItsLengths) {
@@ -292,17 +307,19 @@ TEST_F(MemoryOutputTest, LoopingSoundStillPlaysAfterThreeOfItsLengths) {
 }
 
 TEST_F(MemoryOutputTest, SoundThatEndedReportsNotPlayingAfterOneUpdate) {
-    const AudioSound sound = Create(WriteTone("short.wav", 0.1), Software);
-    const AudioChannel channel = Play(sound);
-    Render(2205);
-    m_kSystem.Update();
-    EXPECT_TRUE(IsPlaying(channel));
-    Render(4410);
-    m_kSystem.Update();
-    bool playing = true;
-    EXPECT_EQ(m_kSystem.IsPlaying(channel, playing), AudioResult::InvalidHandle);
-    EXPECT_FALSE(playing);
-    EXPECT_EQ(m_kSystem.SetVolume(channel, 1.0f), AudioResult::InvalidHandle);
+    const std::string path = WriteTone("short.wav", 0.1);
+    for (std::uint32_t mode : {Software, Software | platform::AudioMode::LoopOff}) {
+        const AudioChannel channel = Play(Create(path, mode));
+        Render(2205);
+        m_kSystem.Update();
+        EXPECT_TRUE(IsPlaying(channel)) << mode;
+        Render(4410);
+        m_kSystem.Update();
+        bool playing = true;
+        EXPECT_EQ(m_kSystem.IsPlaying(channel, playing), AudioResult::InvalidHandle) << mode;
+        EXPECT_FALSE(playing) << mode;
+        EXPECT_EQ(m_kSystem.SetVolume(channel, 1.0f), AudioResult::InvalidHandle) << mode;
+    }
 }
 
 TEST_F(MemoryOutputTest, StreamsRenderWithoutAGapAcrossFiftyRefills) {
@@ -426,7 +443,9 @@ TEST_F(MemoryOutputTest, StreamThatRanDryKeepsWhatArrivesWhilePaused) {
     ASSERT_EQ(m_kSystem.CreateStream(source, Software, stream), AudioResult::Ok);
     const AudioChannel channel = Play(stream);
     Render(8820);  // played out: nothing more is ready
+    EXPECT_TRUE(IsPlaying(channel));  // the source has not finished: more may come
     m_kSystem.Update();
+    EXPECT_TRUE(IsPlaying(channel));
     ASSERT_EQ(m_kSystem.SetPaused(channel, true), AudioResult::Ok);
     source.More();
     for (int update = 0; update < 3; ++update) {
@@ -482,6 +501,191 @@ TEST_F(MemoryOutputTest, StaleChannelAndSoundHandlesAreRefused) {
     m_kSystem.ReleaseChannelGroup(group);
     EXPECT_EQ(m_kSystem.SetGroupVolume(group, 1.0f), AudioResult::InvalidHandle);
     EXPECT_EQ(m_kSystem.SetChannelGroup(Play(second), group), AudioResult::InvalidHandle);
+}
+
+TEST_F(MemoryOutputTest, UnpausingAChannelThatPlaysLeavesItWhereItIs) {
+    // A tenth of a second of tone, then silence.
+    std::vector<std::int16_t> samples = test_support::MakeTone(kRate, 1, kRate / 10, 440.0f);
+    samples.resize(kRate, 0);
+    const std::string path = m_kTemp / "blip.wav";
+    ASSERT_TRUE(test_support::WriteWav(path, kRate, 1, samples));
+    const AudioChannel channel = Play(Create(path, Software));
+    EXPECT_GT(Render(2205).Total(), 0.05);
+    Render(8820);  // into the silence
+    ASSERT_EQ(m_kSystem.SetPaused(channel, false), AudioResult::Ok);
+    EXPECT_EQ(Render(4410).Total(), 0.0);
+    EXPECT_TRUE(IsPlaying(channel));
+}
+
+TEST_F(MemoryOutputTest, AFileOfMoreThanTwoChannelsPlaysAsTheAverageOfThem) {
+    double levels[2] = {};
+    for (std::uint32_t channels : {1u, 4u}) {
+        const AudioChannel channel =
+            Play(Create(WriteTone("tone" + std::to_string(channels) + ".wav", 1.0, channels), Software | LoopNormal));
+        Render(1024);
+        levels[channels == 1 ? 0 : 1] = Render(4410).Total();
+        m_kSystem.Stop(channel);
+    }
+    EXPECT_GT(levels[0], 0.05);
+    EXPECT_NEAR(levels[1], levels[0], 0.01 * levels[0]);
+}
+
+TEST_F(MemoryOutputTest, ALoopingStreamPlaysItsWholeFileBeforeStartingAgain) {
+    // A second of tone, then a second of silence: longer than the stream keeps queued.
+    std::vector<std::int16_t> samples = test_support::MakeTone(kRate, 1, kRate, 440.0f);
+    samples.resize(2 * kRate, 0);
+    const std::string path = m_kTemp / "half_silent.wav";
+    ASSERT_TRUE(test_support::WriteWav(path, kRate, 1, samples));
+    const AudioChannel channel = Play(Create(path, Software | CreateStream | LoopNormal));
+    auto secondOf = [&](bool heard) {
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            const double level = Render(kRate / 10).Total();
+            m_kSystem.Update();
+            if (tenth == 0 || tenth == 9) continue;  // the edges of the tone
+            if (heard) EXPECT_GT(level, 0.05) << tenth;
+            else EXPECT_EQ(level, 0.0) << tenth;
+        }
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        secondOf(true);
+        secondOf(false);
+    }
+    EXPECT_TRUE(IsPlaying(channel));
+}
+
+TEST_F(MemoryOutputTest, AStereoStreamPlayedIn3DIsPlacedLikeAnyOther) {
+    class StereoTone final : public platform::AudioStreamSource {
+    public:
+        std::uint32_t SampleRate() const override { return kRate; }
+        std::uint32_t ChannelCount() const override { return 2; }
+        std::uint32_t Read(std::int16_t* samples, std::uint32_t frames) override {
+            const std::vector<std::int16_t> tone = test_support::MakeTone(kRate, 2, m_uiDone + frames, 440.0f);
+            std::copy(tone.begin() + 2 * std::ptrdiff_t{m_uiDone}, tone.end(), samples);
+            m_uiDone += frames;
+            return frames;
+        }
+        bool IsFinished() const override { return false; }
+        bool Rewind() override {
+            m_uiDone = 0;
+            return true;
+        }
+
+    private:
+        std::uint32_t m_uiDone = 0;
+    } source;
+    AudioSound stream;
+    ASSERT_EQ(m_kSystem.CreateStream(source, Software | Sound3D, stream), AudioResult::Ok);
+    const AudioChannel channel = Play(stream, true);
+    const AudioVector right{4.0f, 0.0f, 0.0f};
+    ASSERT_EQ(m_kSystem.Set3DAttributes(channel, &right, nullptr), AudioResult::Ok);
+    m_kSystem.SetPaused(channel, false);
+    Render(1024);
+    const Levels levels = Render(4410);
+    EXPECT_GT(levels.right, 2.0 * levels.left);
+    EXPECT_GT(levels.right, 0.01);
+}
+
+TEST_F(MemoryOutputTest, RefusesArgumentsOutsideTheirRange) {
+    const AudioChannel channel = Play(Create(WriteTone("tone.wav", 1.0), Software | Sound3D | LoopNormal));
+    struct Distances {
+        float nearDistance;
+        float farDistance;
+        AudioResult result;
+    };
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Distances& d : {Distances{0.0f, 10.0f, AudioResult::InvalidParameter},
+                               Distances{-1.0f, 10.0f, AudioResult::InvalidParameter},
+                               Distances{nan, 10.0f, AudioResult::InvalidParameter},
+                               Distances{5.0f, 4.0f, AudioResult::InvalidParameter},
+                               Distances{1.0f, infinity, AudioResult::InvalidParameter},
+                               Distances{1.0f, nan, AudioResult::InvalidParameter},
+                               Distances{2.0f, 2.0f, AudioResult::Ok}}) {
+        EXPECT_EQ(m_kSystem.Set3DMinMaxDistance(channel, d.nearDistance, d.farDistance), d.result)
+            << d.nearDistance << " to " << d.farDistance;
+    }
+
+    const AudioVector origin{};
+    EXPECT_EQ(m_kSystem.Set3DListenerAttributes(1, &origin, nullptr, nullptr, nullptr), AudioResult::InvalidParameter);
+    EXPECT_EQ(m_kSystem.Set3DListenerAttributes(-1, &origin, nullptr, nullptr, nullptr), AudioResult::InvalidParameter);
+
+    AudioChannelGroup master;
+    ASSERT_EQ(m_kSystem.GetMasterChannelGroup(master), AudioResult::Ok);
+    EXPECT_EQ(m_kSystem.ReleaseChannelGroup(master), AudioResult::InvalidParameter);
+    EXPECT_EQ(m_kSystem.SetGroupVolume(master, 0.5f), AudioResult::Ok);
+
+    struct Source {
+        std::uint32_t rate;
+        std::uint32_t channels;
+        AudioResult result;
+    };
+    for (const Source& c : {Source{999, 1, AudioResult::InvalidParameter}, Source{384001, 1, AudioResult::InvalidParameter},
+                            Source{kRate, 0, AudioResult::InvalidParameter}, Source{kRate, 3, AudioResult::InvalidParameter},
+                            Source{1000, 2, AudioResult::Ok}, Source{384000, 1, AudioResult::Ok}}) {
+        struct Silence final : platform::AudioStreamSource {
+            std::uint32_t m_uiRate = 0;
+            std::uint32_t m_uiChannels = 0;
+            std::uint32_t SampleRate() const override { return m_uiRate; }
+            std::uint32_t ChannelCount() const override { return m_uiChannels; }
+            std::uint32_t Read(std::int16_t*, std::uint32_t) override { return 0; }
+            bool IsFinished() const override { return true; }
+            bool Rewind() override { return true; }
+        } source;
+        source.m_uiRate = c.rate;
+        source.m_uiChannels = c.channels;
+        AudioSound sound;
+        EXPECT_EQ(m_kSystem.CreateStream(source, Software, sound), c.result) << c.rate << " Hz, " << c.channels;
+        EXPECT_EQ(sound.IsNone(), c.result != AudioResult::Ok);
+        if (!sound.IsNone()) m_kSystem.ReleaseSound(sound);
+    }
+}
+
+TEST(OpenAlAudioSystem, InitRefusesNoChannelsOrMoreThanItCanMake) {
+    ASSERT_TRUE(kNullDriver);
+    platform::OpenAlAudioSystem system;
+    system.SetOutput(platform::AudioOutput::Memory);
+    EXPECT_EQ(system.Init(0, 0), AudioResult::InvalidParameter);
+    EXPECT_EQ(system.Init(4094, 0), AudioResult::InvalidParameter);
+    EXPECT_EQ(system.ChannelCount(), 0u);
+    EXPECT_EQ(system.Init(4, 0), AudioResult::Ok);
+    EXPECT_EQ(system.ChannelCount(), 4u);
+}
+
+TEST(OpenAlAudioSystem, PositionsFollowTheHandednessInitWasGiven) {
+    ASSERT_TRUE(kNullDriver);
+    TempDirectory temp;
+    const std::string path = temp / "tone.wav";
+    ASSERT_TRUE(test_support::WriteWav(path, kRate, 1, test_support::MakeTone(kRate, 1, kRate, 440.0f)));
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        bool left;  // which ear hears a sound at z = -4 when the listener looks along +x
+    };
+    for (const Case& c : {Case{"right-handed", platform::AudioInitFlags::RightHanded3D, true},
+                          Case{"left-handed", platform::AudioInitFlags::Normal, false}}) {
+        platform::OpenAlAudioSystem system;
+        system.SetOutput(platform::AudioOutput::Memory);
+        system.SetMemoryOutputRate(kRate);
+        ASSERT_EQ(system.Init(8, c.flags), AudioResult::Ok) << c.name;
+        const AudioVector origin{};
+        const AudioVector forward{1.0f, 0.0f, 0.0f};
+        const AudioVector up{0.0f, 1.0f, 0.0f};
+        ASSERT_EQ(system.Set3DListenerAttributes(0, &origin, nullptr, &forward, &up), AudioResult::Ok);
+        AudioSound sound;
+        ASSERT_EQ(system.CreateSound(path, Software | Sound3D | LoopNormal, sound), AudioResult::Ok);
+        AudioChannel channel;
+        ASSERT_EQ(system.PlaySound(sound, true, channel), AudioResult::Ok);
+        const AudioVector beside{0.0f, 0.0f, -4.0f};
+        ASSERT_EQ(system.Set3DAttributes(channel, &beside, nullptr), AudioResult::Ok);
+        system.SetPaused(channel, false);
+        test_support::RenderMixLevels(system, 1024);
+        const Levels levels = test_support::RenderMixLevels(system, 4410);
+        const double near = c.left ? levels.left : levels.right;
+        const double far = c.left ? levels.right : levels.left;
+        EXPECT_GT(near, 2.0 * far) << c.name;
+        EXPECT_GT(near, 0.01) << c.name;
+    }
 }
 
 TEST(OpenAlAudioSystem, ChannelHandlesFromBeforeACloseAreRefusedAfterTheNextInit) {
