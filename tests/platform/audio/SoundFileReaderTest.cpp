@@ -1,6 +1,7 @@
 #include "platform/audio/SoundFileReader.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SoundFileWriter.h"
 #include "tests/support/TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,29 @@ std::optional<AudioResult> OpenInChild(const std::string& path) {
     });
     if (!exitCode) return std::nullopt;
     return static_cast<AudioResult>(*exitCode);
+}
+
+TEST(SoundFileReader, RefusesHeadersClaimingARateOrChannelCountNoSoundHas) {
+    test_support::TempDirectory temp;
+    struct Case {
+        std::uint32_t rate;
+        std::uint32_t channels;
+        AudioResult result;
+    };
+    const Case cases[] = {
+        {999, 1, AudioResult::FileUnreadable}, {1000, 1, AudioResult::Ok},
+        {384000, 1, AudioResult::Ok},          {384001, 1, AudioResult::FileUnreadable},
+        {8000, 8, AudioResult::Ok},            {8000, 9, AudioResult::FileUnreadable},
+    };
+    for (const Case& c : cases) {
+        const std::string path = temp / (std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".wav");
+        ASSERT_TRUE(test_support::WriteWav(path, c.rate, c.channels, test_support::MakeTone(c.rate, c.channels, 100, 100.0f)));
+        SoundFileReader reader;
+        EXPECT_EQ(reader.Open(path), c.result) << c.rate << " Hz, " << c.channels << " channels";
+        const bool opened = c.result == AudioResult::Ok;
+        EXPECT_EQ(reader.SampleRate(), opened ? c.rate : 0u) << c.rate << " Hz, " << c.channels << " channels";
+        EXPECT_EQ(reader.ChannelCount(), opened ? c.channels : 0u) << c.rate << " Hz, " << c.channels << " channels";
+    }
 }
 
 // Opening a named pipe for reading waits for a writer, for ever when none comes.
