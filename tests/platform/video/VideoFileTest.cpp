@@ -129,6 +129,38 @@ TEST(VideoFile, WaitsUntilEachFrameIsDueByItsOwnClock) {
     EXPECT_FALSE(video->Wait());
 }
 
+TEST(VideoFile, AFrameIsDueAtTheInstantItsTimeComes) {
+    TempDirectory temp;
+    FakeClock clock;
+    clock.m_dNow = 0.0;
+    const auto video = VideoFile::Open(WriteClip(temp, "instant.nut"), platform::VideoOpenFlags::Normal, &clock);
+    ASSERT_TRUE(video);
+    ASSERT_EQ(video->DoFrame(), 0);  // the clock starts at 0 s
+    video->NextFrame();
+    clock.m_dNow = 0.0399;
+    EXPECT_TRUE(video->Wait());
+    clock.m_dNow = 1.0 / 25.0;  // frame 1 of the 25 frames-per-second clip
+    EXPECT_FALSE(video->Wait());
+}
+
+TEST(VideoFile, TheSecondRoundKeepsThePaceOfTheFirst) {
+    TempDirectory temp;
+    FakeClock clock;
+    VideoClipSpec spec;
+    spec.m_uiFrameCount = 3;
+    const auto video = VideoFile::Open(WriteClip(temp, "round.nut", spec), platform::VideoOpenFlags::Normal, &clock);
+    ASSERT_TRUE(video);
+    // Each frame is shown just after it is due; the next is not due yet, also across the
+    // loop back to the first frame.
+    for (int shown = 0; shown < 6; ++shown) {
+        clock.m_dNow = 100.0 + shown * 0.04 + (shown > 0 ? 0.001 : 0.0);
+        ASSERT_FALSE(video->Wait()) << shown;
+        ASSERT_EQ(video->DoFrame(), 0) << shown;
+        video->NextFrame();
+        EXPECT_TRUE(video->Wait()) << shown;
+    }
+}
+
 TEST(VideoFile, TruncatedClipDecodesItsWholeFramesThenFails) {
     TempDirectory temp;
     // The cut NUT file still counts its last, partial frame; the cut Matroska file counts
