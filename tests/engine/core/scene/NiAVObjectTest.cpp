@@ -63,6 +63,17 @@ TEST(NiAVObjectTest, AStillLeafNeedsNoSelectiveUpdateUnlessItsParentMoves) {
     EXPECT_TRUE(bRigid);
 }
 
+TEST(NiAVObjectTest, ALeafWithAControllerThatMovesNothingStillTakesPartInTheSelectivePass) {
+    NiPointer<TestLeaf> spLeaf = new TestLeaf();
+    AddController(*spLeaf, false);
+    bool bSelective = false;
+    bool bRigid = false;
+    spLeaf->ComputeUpdateFlags(bSelective, false, bRigid);
+    EXPECT_TRUE(bSelective);
+    EXPECT_TRUE(bRigid);
+    EXPECT_EQ(spLeaf->GetFlags() & 0x1E, 0x12);
+}
+
 TEST(NiAVObjectTest, AnObjectWithATransformControllerIsNotRigidAndRecomputesItsTransform) {
     NiPointer<TestLeaf> spLeaf = new TestLeaf();
     AddController(*spLeaf, true);
@@ -72,6 +83,25 @@ TEST(NiAVObjectTest, AnObjectWithATransformControllerIsNotRigidAndRecomputesItsT
     EXPECT_TRUE(bSelective);
     EXPECT_FALSE(bRigid);
     EXPECT_EQ(spLeaf->GetFlags() & 0x1E, 0x16);
+}
+
+TEST(NiAVObjectTest, AnyOfSeveralControllersOrPropertiesCounts) {
+    // The one that matters comes first in one case and last in the other.
+    for (const bool bMatteringFirst : {true, false}) {
+        SCOPED_TRACE(bMatteringFirst);
+        NiPointer<TestLeaf> spMoved = new TestLeaf();
+        AddController(*spMoved, !bMatteringFirst);
+        AddController(*spMoved, bMatteringFirst);
+        EXPECT_TRUE(spMoved->AnyControllerDrivesTransform());
+
+        NiPointer<TestLeaf> spAnimated = new TestLeaf();
+        auto* pkFirst = new TestProperty(1);
+        auto* pkSecond = new TestProperty(2);
+        spAnimated->AttachProperty(pkFirst);
+        spAnimated->AttachProperty(pkSecond);
+        AddController(bMatteringFirst ? *pkFirst : *pkSecond, false);
+        EXPECT_TRUE(spAnimated->AnyPropertyHasControllers());
+    }
 }
 
 TEST(NiAVObjectTest, PropertyControllersSetTheirOwnFlag) {
@@ -108,6 +138,17 @@ TEST(NiAVObjectTest, ControllersRunPropertiesFirstAndOnlyWhenAsked) {
     EXPECT_TRUE(kLog.empty());
     EXPECT_TRUE(spLeaf->GetWorldTranslate().Equals(NiVec3(1, 2, 3)));
     EXPECT_TRUE(spLeaf->GetWorldBound().m_kCenter.Equals(NiVec3(1, 2, 3)));
+
+    // The selective passes run the property controllers only under their flag.
+    kLog.clear();
+    spLeaf->SetFlags(0x02);
+    spLeaf->PropagateSelectiveUpdate(5.0f);
+    spLeaf->PropagateRigidUpdate(6.0f);
+    EXPECT_EQ(kLog, (std::vector<const TestController*>{pkOwn, pkOwn}));
+    kLog.clear();
+    spLeaf->SetFlags(0x0A);
+    spLeaf->PropagateSelectiveUpdate(7.0f);
+    EXPECT_EQ(kLog, (std::vector<const TestController*>{pkPropertyController, pkOwn}));
 }
 
 TEST(NiAVObjectTest, SelectiveUpdateWithoutTheTransformFlagKeepsWorldDataButRunsControllers) {

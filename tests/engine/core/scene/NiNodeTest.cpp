@@ -10,6 +10,7 @@ namespace {
 
 using scene_test::AddController;
 using scene_test::TestCollision;
+using scene_test::TestController;
 using scene_test::TestLeaf;
 using scene_test::TestProperty;
 
@@ -156,6 +157,42 @@ TEST(NiNodeTest, UpdatesComposeTransformsDownwardInChildOrder) {
     EXPECT_EQ(pkLeaf->m_kUpdateTimes, std::vector<float>{3.0f});
 }
 
+TEST(NiNodeTest, AParentTransformReachesGrandchildrenThroughEachNodesNewWorldTransform) {
+    NiPointer<NiNode> spNode = new NiNode();
+    auto* pkBranch = new NiNode();
+    auto* pkLeaf = new TestLeaf();
+    spNode->AddChild(pkBranch);
+    pkBranch->AddChild(pkLeaf);
+    spNode->SetTranslate(NiVec3(1, 0, 0));
+    pkBranch->SetScale(3.0f);
+    pkLeaf->SetTranslate(NiVec3(0, 1, 0));
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(NiHalfPi);
+    const NiXform kParentWorld(kTurn, NiVec3(0, 0, 5), 2.0f);
+    spNode->ApplyParentTransform(kParentWorld);
+    const NiXform kNodeWorld = NiXform::Compose(kParentWorld, spNode->GetLocalTransform());
+    EXPECT_FALSE(spNode->GetWorldTransform().Differs(kNodeWorld));
+    const NiXform kLeafWorld =
+        NiXform::Compose(NiXform::Compose(kNodeWorld, pkBranch->GetLocalTransform()), pkLeaf->GetLocalTransform());
+    EXPECT_FALSE(pkLeaf->GetWorldTransform().Differs(kLeafWorld));
+}
+
+TEST(NiNodeTest, RunningControllersReachesPropertiesThenTheNodeThenChildrenAndMovesNothing) {
+    NiPointer<NiNode> spNode = new NiNode();
+    auto* pkLeaf = new TestLeaf();
+    spNode->AddChild(pkLeaf);
+    NiPointer<TestProperty> spProperty = new TestProperty(2);
+    spNode->AttachProperty(spProperty);
+    std::vector<const TestController*> kLog;
+    const TestController* pkPropertyController = AddController(*spProperty, false, &kLog);
+    const TestController* pkNodeController = AddController(*spNode, false, &kLog);
+    const TestController* pkLeafController = AddController(*pkLeaf, false, &kLog);
+    spNode->SetTranslate(NiVec3(1, 0, 0));
+    spNode->RunControllers(2.0f);
+    EXPECT_EQ(kLog, (std::vector<const TestController*>{pkPropertyController, pkNodeController, pkLeafController}));
+    EXPECT_TRUE(spNode->GetWorldTranslate().Equals(NiVec3::ZERO));
+}
+
 TEST(NiNodeTest, UpdateFlagsOfANodeFollowItsMovingChild) {
     NiPointer<NiNode> spNode = new NiNode();
     auto* pkLeaf = new TestLeaf();
@@ -201,6 +238,7 @@ TEST(NiNodeTest, TheRigidUpdateCarriesTheCapturedBoundAndSkipsStillChildren) {
     auto* pkStill = new TestLeaf(NiSphereBound(NiVec3(-1, 0, 0), 1.0f));
     spNode->AddChild(pkMoving);
     spNode->AddChild(pkStill);
+    const TestController* pkStillController = AddController(*pkStill, false);
     spNode->RefreshWorld(0.0f, false);
     spNode->CaptureModelBound();
     const NiSphereBound kModel = spNode->GetModelBound();
@@ -216,6 +254,7 @@ TEST(NiNodeTest, TheRigidUpdateCarriesTheCapturedBoundAndSkipsStillChildren) {
     EXPECT_EQ(pkMoving->m_uiBoundCount, 1u);
     EXPECT_EQ(pkStill->m_uiBoundCount, 0u);
     EXPECT_TRUE(pkStill->GetWorldTranslate().Equals(NiVec3::ZERO));
+    EXPECT_TRUE(pkStillController->m_kTimes.empty());
 }
 
 TEST(NiNodeTest, TheSelectivePassMergesStillChildrenWithoutVisitingThem) {
@@ -231,6 +270,104 @@ TEST(NiNodeTest, TheSelectivePassMergesStillChildrenWithoutVisitingThem) {
     EXPECT_TRUE(spNode->GetWorldBound().Equals(pkStill->GetWorldBound()));
 }
 
+TEST(NiNodeTest, AnUpdateWithoutControllersLeavesEveryControllerBelowStill) {
+    NiPointer<NiNode> spNode = new NiNode();
+    auto* pkLeaf = new TestLeaf();
+    spNode->AddChild(pkLeaf);
+    const TestController* pkNodeController = AddController(*spNode, false);
+    const TestController* pkLeafController = AddController(*pkLeaf, false);
+    pkLeaf->SetTranslate(NiVec3(0, 3, 0));
+    spNode->RefreshWorld(2.0f, false);
+    EXPECT_TRUE(pkNodeController->m_kTimes.empty());
+    EXPECT_TRUE(pkLeafController->m_kTimes.empty());
+    EXPECT_TRUE(pkLeaf->GetWorldTranslate().Equals(NiVec3(0, 3, 0)));
+
+    spNode->RefreshWorld(4.0f, true);
+    EXPECT_EQ(pkNodeController->m_kTimes, std::vector<float>{4.0f});
+    EXPECT_EQ(pkLeafController->m_kTimes, std::vector<float>{4.0f});
+}
+
+TEST(NiNodeTest, UpdateFlagsMarkAnimatedPropertiesAndEmptyNodesUnderAMovingParent) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    auto* pkAnimated = new NiNode();
+    auto* pkEmpty = new NiNode();
+    spRoot->AddChild(pkAnimated);
+    spRoot->AddChild(pkEmpty);
+    NiPointer<TestProperty> spProperty = new TestProperty(2);
+    pkAnimated->AttachProperty(spProperty);
+    AddController(*spProperty, false);
+    AddController(*spRoot, true);
+    bool bSelective = false;
+    bool bRigid = true;
+    spRoot->ComputeUpdateFlags(bSelective, false, bRigid);
+    EXPECT_EQ(pkAnimated->GetFlags() & 0x1E, 0x1E);
+    // Nothing below it moves, but its parent does: it must follow.
+    EXPECT_EQ(pkEmpty->GetFlags() & 0x1E, 0x16);
+}
+
+TEST(NiNodeTest, TheSelectivePassesRunPropertyControllersAndTransformsOnlyUnderTheirFlags) {
+    NiPointer<NiNode> spNode = new NiNode();
+    NiPointer<TestProperty> spProperty = new TestProperty(2);
+    spNode->AttachProperty(spProperty);
+    const TestController* pkPropertyController = AddController(*spProperty, false);
+    const TestController* pkOwnController = AddController(*spNode, false);
+    spNode->SetFlags(0x02);
+    // Without the transform flag the world transform stays as it was.
+    spNode->SetTranslate(NiVec3(0, 0, 7));
+    spNode->PropagateSelectiveUpdate(1.0f);
+    spNode->PropagateRigidUpdate(2.0f);
+    EXPECT_TRUE(pkPropertyController->m_kTimes.empty());
+    EXPECT_EQ(pkOwnController->m_kTimes, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_TRUE(spNode->GetWorldTranslate().Equals(NiVec3::ZERO));
+
+    spNode->SetFlags(0x0A);
+    spNode->PropagateSelectiveUpdate(3.0f);
+    spNode->PropagateRigidUpdate(4.0f);
+    EXPECT_EQ(pkPropertyController->m_kTimes, (std::vector<float>{3.0f, 4.0f}));
+}
+
+TEST(NiNodeTest, TheSelectivePassRebuildsTheBoundSoItCanShrink) {
+    NiPointer<NiNode> spNode = new NiNode();
+    auto* pkLeaf = new TestLeaf(NiSphereBound(NiVec3::ZERO, 1.0f));
+    spNode->AddChild(pkLeaf);
+    pkLeaf->SetTranslate(NiVec3(10, 0, 0));
+    spNode->RefreshWorld(0.0f, false);
+    pkLeaf->SetTranslate(NiVec3::ZERO);
+    pkLeaf->SetFlags(0x16);
+    spNode->SetFlags(0x06);
+    spNode->PropagateSelectiveUpdate(1.0f);
+    EXPECT_TRUE(spNode->GetWorldBound().Equals(NiSphereBound(NiVec3::ZERO, 1.0f)));
+}
+
+TEST(NiNodeTest, TheSelectivePassSkipsStillChildrenAndSendsRigidOnesThroughTheRigidPass) {
+    NiPointer<NiNode> spRoot = new NiNode();
+    auto* pkRigid = new NiNode();
+    auto* pkLeaf = new TestLeaf(NiSphereBound(NiVec3::ZERO, 1.0f));
+    auto* pkStill = new TestLeaf(NiSphereBound(NiVec3::ZERO, 1.0f));
+    spRoot->AddChild(pkRigid);
+    spRoot->AddChild(pkStill);
+    pkRigid->AddChild(pkLeaf);
+    const TestController* pkStillController = AddController(*pkStill, false);
+    spRoot->RefreshWorld(0.0f, false);
+    pkRigid->CaptureModelBound();
+    // The leaf grows after the capture: a rigid node goes on carrying the captured bound.
+    pkLeaf->m_kModelBound = NiSphereBound(NiVec3::ZERO, 3.0f);
+    spRoot->SetFlags(0x06);
+    pkRigid->SetFlags(0x16);
+    pkLeaf->SetFlags(0x16);
+    pkStill->SetFlags(0x10);
+    pkRigid->SetTranslate(NiVec3(0, 5, 0));
+    spRoot->PropagateSelectiveUpdate(1.0f);
+    EXPECT_TRUE(pkRigid->GetWorldBound().Equals(NiSphereBound(NiVec3(0, 5, 0), 1.0f)));
+    EXPECT_TRUE(pkLeaf->GetWorldBound().Equals(NiSphereBound(NiVec3(0, 5, 0), 3.0f)));
+    EXPECT_TRUE(pkStillController->m_kTimes.empty());
+
+    // Without the rigid flag the node merges its children's bounds instead.
+    pkRigid->SetFlags(0x06);
+    spRoot->PropagateSelectiveUpdate(2.0f);
+    EXPECT_TRUE(pkRigid->GetWorldBound().Equals(NiSphereBound(NiVec3(0, 5, 0), 3.0f)));
+}
+
 TEST(NiNodeTest, FindByNameSearchesDepthFirstInChildOrder) {
     NiPointer<NiNode> spRoot = new NiNode();
     auto* pkBranch = new NiNode();
@@ -243,6 +380,9 @@ TEST(NiNodeTest, FindByNameSearchesDepthFirstInChildOrder) {
     pkBranch->AddChild(pkDeep);
     EXPECT_EQ(spRoot->FindByName("Target"), pkDeep);
     EXPECT_EQ(spRoot->FindByName("none"), nullptr);
+    // The node itself comes before anything below it.
+    spRoot->SetName("Target");
+    EXPECT_EQ(spRoot->FindByName("TARGET"), spRoot);
 }
 
 TEST(NiNodeTest, PushTransformHandsChildrenTheChangeInTheNodesFrame) {
@@ -265,6 +405,29 @@ TEST(NiNodeTest, PushTransformHandsChildrenTheChangeInTheNodesFrame) {
     EXPECT_TRUE(pkLeaf->m_kPushedRotate.Equals(NiMat33::IDENTITY));
     EXPECT_TRUE(pkLeaf->m_kPushedTranslate.Equals(NiVec3(2, 0, 0)));
     EXPECT_TRUE(spNode->GetTranslate().Equals(NiVec3(2, 0, 0)));
+}
+
+TEST(NiNodeTest, APushedChangeMovesEveryPointOfATurnedAndScaledNodeAlike) {
+    // The change a child receives, applied inside the node's frame, must move each point
+    // where the pushed change moves it in the parent's frame.
+    NiPointer<NiNode> spNode = new NiNode();
+    auto* pkLeaf = new TestLeaf();
+    spNode->AddChild(pkLeaf);
+    NiMat33 kLocalRotate;
+    kLocalRotate.MakeZRotation(0.7f);
+    spNode->SetLocalTransform(NiXform(kLocalRotate, NiVec3(1, -2, 3), 2.0f));
+    NiMat33 kPush;
+    kPush.FromEulerXYZ(0.3f, -0.2f, 0.5f);
+    const NiVec3 kShift(4, 5, -6);
+    spNode->PushTransform(kPush, kShift, true);
+    const NiXform& kNode = spNode->GetLocalTransform();
+    for (const NiVec3& kPoint : {NiVec3(1, 0, 0), NiVec3(0, 2, 0), NiVec3(-1, 1, 3)}) {
+        const NiVec3 kOutside = kPush.MulVec(kNode.Apply(kPoint)) + kShift;
+        const NiVec3 kInside = kNode.Apply(pkLeaf->m_kPushedRotate.MulVec(kPoint) + pkLeaf->m_kPushedTranslate);
+        EXPECT_NEAR(kInside.x, kOutside.x, 1e-4f);
+        EXPECT_NEAR(kInside.y, kOutside.y, 1e-4f);
+        EXPECT_NEAR(kInside.z, kOutside.z, 1e-4f);
+    }
 }
 
 TEST(NiNodeTest, ACopyHasItsOwnChildrenSharesCopiedPropertiesAndNoWorldData) {

@@ -37,6 +37,19 @@ std::vector<const NiDynamicEffect*> Lights(const NiEffectState* pkState) {
     return kLights;
 }
 
+// Whether the state lists the effect in any of its places.
+bool Holds(const NiEffectState* pkState, const NiDynamicEffect* pkEffect) {
+    if (!pkState) return false;
+    for (const NiEffectState::Entry* pkList :
+         {pkState->GetLightList(), pkState->GetProjLightList(), pkState->GetProjShadowList()}) {
+        for (const NiEffectState::Entry* pkEntry = pkList; pkEntry; pkEntry = pkEntry->GetNext()) {
+            if (pkEntry->GetEffect() == pkEffect) return true;
+        }
+    }
+    return pkState->GetEnvironmentMap() == pkEffect || pkState->GetFogMap() == pkEffect;
+}
+
+
 class NiStatePropagationTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,6 +171,23 @@ TEST_F(NiStatePropagationTest, ANodeNamedUnaffectedStopsTheEffectWithoutChanging
     EXPECT_EQ(Lights(m_spLeaf->m_spEffects), (std::vector<const NiDynamicEffect*>{spOther}));
     m_spLeaf->RefreshEffects();
     EXPECT_EQ(Lights(m_spLeaf->m_spEffects), (std::vector<const NiDynamicEffect*>{spOther}));
+}
+
+TEST_F(NiStatePropagationTest, EveryKindOfTextureEffectStopsAtANodeNamedUnaffected) {
+    for (const NiTextureEffect::TextureType eType :
+         {NiTextureEffect::PROJECTED_LIGHT, NiTextureEffect::PROJECTED_SHADOW, NiTextureEffect::ENVIRONMENT_MAP,
+          NiTextureEffect::FOG_MAP}) {
+        SCOPED_TRACE(static_cast<int>(eType));
+        NiPointer<NiTextureEffect> spEffect = new NiTextureEffect();
+        spEffect->SetTextureType(eType);
+        m_spRoot->LinkEffect(spEffect);
+        spEffect->AttachUnaffectedNode(m_spNode);
+        m_spRoot->RefreshEffects();
+        EXPECT_TRUE(Holds(m_spBareLeaf->m_spEffects, spEffect));
+        EXPECT_FALSE(Holds(m_spLeaf->m_spEffects, spEffect));
+        m_spRoot->UnlinkEffect(spEffect);
+        m_spRoot->RefreshEffects();
+    }
 }
 
 TEST_F(NiStatePropagationTest, NodesThatChangeNothingShareTheirParentsEffectState) {
