@@ -85,6 +85,27 @@ TEST(NiLODNodeTest, RangesUseDepthAlongTheViewScaledByTheNodeAndTheCamera) {
     EXPECT_EQ(spLOD->SelectLevel(kCamera), -1);
 }
 
+TEST(NiLODNodeTest, ARangeHoldsItsNearEndButNotItsFarEndAndItsCentreTurnsWithTheNode) {
+    NiPointer<NiLODNode> spLOD = new NiLODNode();
+    auto* pkRanges = MakeRanges({{0.0f, 10.0f}, {10.0f, 100.0f}});
+    pkRanges->SetCenter(NiVec3(0, 0, 1));
+    spLOD->SetLODData(pkRanges);
+    for (int i = 0; i < 2; ++i) spLOD->AddChild(new TestLeaf());
+    // A quarter turn that carries the node's +Z to world +Y.
+    NiMat33 kTurn;
+    kTurn.SetColumns(NiVec3(1, 0, 0), NiVec3(0, 0, -1), NiVec3(0, 1, 0));
+    spLOD->SetRotate(kTurn);
+    spLOD->RefreshWorld(0.0f, false);
+    EXPECT_TRUE(pkRanges->GetWorldCenter().Equals(NiVec3(0, 1, 0)));
+
+    // Exactly ten deep: the second range starts there and the first ends there.
+    NiCameraView kCamera = CameraLookingDownZ(NiVec3(0, 1, 10));
+    EXPECT_EQ(spLOD->SelectLevel(kCamera), 1);
+    // Looking away from the centre the depth counts the same.
+    kCamera.m_kWorld.m_kRotate.SetColumns(NiVec3(0, 0, 1), NiVec3(0, 1, 0), NiVec3(-1, 0, 0));
+    EXPECT_EQ(spLOD->SelectLevel(kCamera), 1);
+}
+
 TEST(NiLODNodeTest, WithSelectionOffOrNoDataTheIndexStays) {
     NiPointer<NiLODNode> spLOD = new NiLODNode();
     for (int i = 0; i < 2; ++i) spLOD->AddChild(new TestLeaf());

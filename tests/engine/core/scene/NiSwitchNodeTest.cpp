@@ -65,6 +65,24 @@ TEST(NiSwitchNodeTest, InactiveChildrenFallBehindAndCatchUpOnceWhenShown) {
     EXPECT_EQ(kLeaves[0]->m_kUpdateTimes.size(), 2u);
 }
 
+TEST(NiSwitchNodeTest, ControllersRunInAnUpdateAndInALaterCatchUpOnlyWhenThatUpdateAsked) {
+    for (const bool bRunControllers : {false, true}) {
+        SCOPED_TRACE(bRunControllers);
+        std::vector<TestLeaf*> kLeaves;
+        NiPointer<NiSwitchNode> spSwitch = MakeSwitch(2, kLeaves);
+        const scene_test::TestController* pkController = AddController(*kLeaves[1], false);
+        const scene_test::TestController* pkOwn = AddController(*spSwitch, false);
+        spSwitch->SetIndex(0);
+        spSwitch->PropagateUpdate(1.0f, true);
+        spSwitch->PropagateUpdate(2.0f, bRunControllers);
+        EXPECT_EQ(pkOwn->m_kTimes.size(), bRunControllers ? 2u : 1u);
+        spSwitch->SetIndex(1);
+        spSwitch->CatchUpActiveChild();
+        EXPECT_EQ(kLeaves[1]->m_kUpdateTimes, std::vector<float>{2.0f});
+        EXPECT_EQ(pkController->m_kTimes.size(), bRunControllers ? 1u : 0u);
+    }
+}
+
 TEST(NiSwitchNodeTest, CapturingTheModelBoundCatchesUpEveryChild) {
     std::vector<TestLeaf*> kLeaves;
     NiPointer<NiSwitchNode> spSwitch = MakeSwitch(3, kLeaves);
@@ -195,6 +213,20 @@ TEST(NiSwitchNodeTest, TheSelectivePassReachesOnlyTheActiveChild) {
     EXPECT_TRUE(kLeaves[0]->GetWorldTranslate().Equals(NiVec3::ZERO));
     EXPECT_TRUE(kLeaves[1]->GetWorldTranslate().Equals(NiVec3(2, 0, 5)));
     EXPECT_EQ(spSwitch->GetChildUpdateNumber(1), spSwitch->GetUpdateNumber());
+}
+
+TEST(NiSwitchNodeTest, TheSelectivePassesLeaveAStillActiveChildThatIsUpToDateAlone) {
+    std::vector<TestLeaf*> kLeaves;
+    NiPointer<NiSwitchNode> spSwitch = MakeSwitch(1, kLeaves);
+    const scene_test::TestController* pkController = AddController(*kLeaves[0], false);
+    spSwitch->SetIndex(0);
+    spSwitch->PropagateUpdate(1.0f, false);
+    kLeaves[0]->SetFlags(0x10);
+    spSwitch->SetFlags(0x12);
+    spSwitch->PropagateSelectiveUpdate(2.0f);
+    spSwitch->PropagateRigidUpdate(3.0f);
+    EXPECT_TRUE(pkController->m_kTimes.empty());
+    EXPECT_EQ(kLeaves[0]->m_kUpdateTimes, std::vector<float>{1.0f});
 }
 
 TEST(NiSwitchNodeTest, ASelectivePassUpdatesInFullAnActiveChildThatMissedUpdates) {
