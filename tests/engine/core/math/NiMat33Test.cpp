@@ -120,6 +120,11 @@ TEST(NiMat33, NearlySingularMatrixGivesTheAdjugateAndNoInverse) {
     EXPECT_FALSE(kMatrix.Invert(kOut));
     EXPECT_EQ(kOut, NiMat33(1, 0, 0, 0, 1e-7f, 0, 0, 0, 1e-7f));
     EXPECT_EQ(kMatrix.Inverse(), NiMat33());
+
+    // A determinant of exactly a millionth is still too small.
+    const NiMat33 kBorder(1e-6f, 0, 0, 0, 1, 0, 0, 0, 1);
+    EXPECT_FALSE(kBorder.Invert(kOut));
+    EXPECT_EQ(kOut, NiMat33(1, 0, 0, 0, 1e-6f, 0, 0, 0, 1e-6f));
 }
 
 TEST(NiMat33, ProductsTransposesAndEntrywiseArithmetic) {
@@ -134,6 +139,12 @@ TEST(NiMat33, ProductsTransposesAndEntrywiseArithmetic) {
     NiMat33 kColumns;
     kColumns.SetColumns(NiVec3(1, 4, 7), NiVec3(2, 5, 8), NiVec3(3, 6, 10));
     EXPECT_EQ(kColumns, kA);
+    // Equality looks at every entry.
+    for (int iEntry = 0; iEntry < 9; ++iEntry) {
+        NiMat33 kChanged = kA;
+        kChanged.SetEntry(iEntry / 3, iEntry % 3, kA.GetEntry(iEntry / 3, iEntry % 3) + 0.5f);
+        EXPECT_FALSE(kChanged.Equals(kA)) << "entry " << iEntry;
+    }
 }
 
 TEST(NiMat33, OrthonormalizeMakesTheColumnsAnOrthonormalFrameKeepingColumnZerosDirection) {
@@ -147,6 +158,12 @@ TEST(NiMat33, OrthonormalizeMakesTheColumnsAnOrthonormalFrameKeepingColumnZerosD
     kSkew.SetEntry(0, 1, kSkew.GetEntry(0, 1) + 0.05f);
     EXPECT_TRUE(kSkew.Orthonormalize());
     ExpectNear(kSkew.TransposeMultiply(kSkew), NiMat33::IDENTITY, 1e-6f);
+
+    // Short columns still have a direction down to a length of 1e-5.
+    NiMat33 kShort;
+    kShort.SetColumns(NiVec3(0, 0, 1e-4f), NiVec3(0, 2e-5f, 0), NiVec3(3e-5f, 0, 0));
+    EXPECT_TRUE(kShort.Orthonormalize());
+    ExpectNear(kShort, NiMat33(0, 0, 1, 0, 1, 0, 1, 0, 0), 1e-6f);
 }
 
 TEST(NiMat33, OrthonormalizeStopsAtADegenerateColumnKeepingTheFinishedOnes) {
@@ -278,6 +295,8 @@ TEST(NiMat33, FlushTinyZeroesOnlyMagnitudesUpToOneHundredMillionth) {
     NiMat33 kMatrix(1e-8f, -1e-8f, 2e-8f, -1e-9f, 0, 1, -0.0f, 5e-45f, 1e-7f);
     kMatrix.FlushTiny();
     EXPECT_EQ(kMatrix, NiMat33(0, 0, 2e-8f, 0, 0, 1, 0, 0, 1e-7f));
+    // A negative zero is no tiny entry: it keeps its sign, and so its bits in a file.
+    EXPECT_TRUE(std::signbit(kMatrix.GetEntry(2, 0)));
 }
 
 TEST(NiMat33, DescribesItsRows) {

@@ -38,6 +38,9 @@ TEST(NiQuat, NormalizeDividesByTheExactLength) {
     NiQuat q(0, 3, 0, 4);
     q.Normalize();
     EXPECT_EQ(q, NiQuat(0, 0.6f, 0, 0.8f));
+    NiQuat kEven(2, -2, 2, 2);
+    kEven.Normalize();
+    EXPECT_EQ(kEven, NiQuat(0.5f, -0.5f, 0.5f, 0.5f));
 }
 
 TEST(NiQuat, NormalizeFastFollowsItsPolynomialAndRefinesShortQuaternions) {
@@ -59,6 +62,22 @@ TEST(NiQuat, NormalizeFastFollowsItsPolynomialAndRefinesShortQuaternions) {
         q.NormalizeFast();
         EXPECT_NEAR(std::sqrt(NiQuat::Dot(q, q)), 1.0f, kCase.fTolerance) << kCase.fLength;
     }
+
+    // Just above each threshold one refinement fewer is made than just below it.
+    const auto Factor = [dH, dG](double dSquare) {
+        double dFactor = dH + dG * (dSquare - 0.9590659737586975);
+        if (dSquare <= 0.9152119755744934) {
+            dFactor *= dH + dG * (dSquare * dFactor * dFactor - 0.9590659737586975);
+            if (dSquare <= 0.6521196961402893) dFactor *= dH + dG * (dSquare * dFactor * dFactor - 0.9590659737586975);
+        }
+        return dFactor;
+    };
+    for (const float fW : {0.96f, 0.95f, 0.81f, 0.78f}) {
+        NiQuat q(fW, 0, 0, 0);
+        q.NormalizeFast();
+        const double dSquare = static_cast<double>(fW * fW);
+        EXPECT_NEAR(q.w, fW * Factor(dSquare), 2e-6) << fW;
+    }
 }
 
 TEST(NiQuat, LogAndExpAreInverseForUnitQuaternions) {
@@ -69,6 +88,11 @@ TEST(NiQuat, LogAndExpAreInverseForUnitQuaternions) {
     // At no rotation the sine is too small to divide by: the factor is 1.
     EXPECT_EQ(NiQuat(1, 0, 0, 0).Log(), NiQuat(0, 0, 0, 0));
     EXPECT_EQ(NiQuat(0, 0, 0, 0).Exp(), NiQuat(1, 0, 0, 0));
+    // Only a sine below a thousandth counts as too small.
+    const NiQuat kSmallTurn(std::cos(0.05f), std::sin(0.05f), 0, 0);
+    EXPECT_NEAR(kSmallTurn.Log().x, 0.05f, 2e-6f);
+    EXPECT_NEAR(NiQuat(0, 0.05f, 0, 0).Exp().x, std::sin(0.05f), 1e-6f);
+    EXPECT_EQ(NiQuat(0, 1e-4f, 0, 0).Exp().x, 1e-4f);
 }
 
 TEST(NiQuat, ToAngleAxisOfNoRotationGivesAngleZeroAndAZeroAxis) {
@@ -84,6 +108,9 @@ TEST(NiQuat, ToAngleAxisOfNoRotationGivesAngleZeroAndAZeroAxis) {
 
     NiQuat(-1.5f, 0, 1, 0).ToAngleAxis(fAngle, kAxis);  // w below -1 clamps to a full turn
     EXPECT_EQ(fAngle, 2.0f * NiPi);
+    NiQuat(1.5f, 0, 1, 0).ToAngleAxis(fAngle, kAxis);  // and above 1 to no turn
+    EXPECT_EQ(fAngle, 0.0f);
+    EXPECT_EQ(kAxis, NiVec3(0, 1, 0));
 }
 
 TEST(NiQuat, FromMat33TakesEveryBranch) {
@@ -91,11 +118,21 @@ TEST(NiQuat, FromMat33TakesEveryBranch) {
     q.FromMat33(NiMat33::IDENTITY);
     EXPECT_EQ(q, NiQuat(1, 0, 0, 0));
 
+    // A trace of exactly 0 is no positive trace: x comes out positive, w negative.
+    q.FromMat33(NiMat33(0, 1, 0, 0, 0, 1, 1, 0, 0));
+    EXPECT_EQ(q, NiQuat(-0.5f, 0.5f, 0.5f, 0.5f));
+
     // In the engine's convention a Z rotation by a is the quaternion (cos a/2, 0, 0, -sin a/2).
     NiMat33 kRotation;
     kRotation.MakeZRotation(0.6f);
     q.FromMat33(kRotation);
     ExpectNear(q, NiQuat(std::cos(0.3f), 0, 0, -std::sin(0.3f)), 1e-6f);
+    kRotation.MakeYRotation(0.6f);
+    q.FromMat33(kRotation);
+    ExpectNear(q, NiQuat(std::cos(0.3f), 0, -std::sin(0.3f), 0), 1e-6f);
+    kRotation.FromEulerXYZ(0.6f, 0, 0);
+    q.FromMat33(kRotation);
+    ExpectNear(q, NiQuat(std::cos(0.3f), -std::sin(0.3f), 0, 0), 1e-6f);
 
     // Half turns have no positive trace: the largest diagonal entry picks the component.
     const NiMat33 kHalfTurnX(1, 0, 0, 0, -1, 0, 0, 0, -1);
@@ -143,6 +180,14 @@ TEST(NiQuat, SlerpWeightFollowsTheCubicCorrection) {
     const float fWeight = t * (1.0f + k * (2.0f * t * t - 3.0f * t + 1.0f));
     const NiQuat kResult = NiQuat::Slerp(t, p, q);
     EXPECT_NEAR(kResult.x / kResult.w, fWeight / (1.0f - fWeight), 1e-6f);
+
+    // Ends closer together shrink the correction: c = 0.6.
+    const NiQuat kNear(0.6f, 0.8f, 0, 0);
+    const double dSpread = 1.0 - 0.8227968811988831 * 0.6f;
+    const float fNearK = static_cast<float>(0.5854921936988831 * dSpread * dSpread);
+    const float fNearWeight = t * (1.0f + fNearK * (2.0f * t * t - 3.0f * t + 1.0f));
+    const NiQuat kNearResult = NiQuat::Slerp(t, p, kNear);
+    EXPECT_NEAR(kNearResult.x / kNearResult.w, 0.8f * fNearWeight / (1.0f - 0.4f * fNearWeight), 1e-6f);
 }
 
 TEST(NiQuat, SquadControlPointOfEvenlySpacedKeysIsTheKeyItself) {
@@ -150,6 +195,9 @@ TEST(NiQuat, SquadControlPointOfEvenlySpacedKeysIsTheKeyItself) {
     const NiQuat kCurrent = AxisAngle(0.7f, 0, 0, 1);
     const NiQuat kNext = AxisAngle(1.2f, 0, 0, 1);
     ExpectNear(NiQuat::SquadControlPoint(kPrevious, kCurrent, kNext), kCurrent, 1e-6f);
+    // Keys 0.5 behind and 0.9 ahead: the control point lies a tenth back toward the shorter side.
+    ExpectNear(NiQuat::SquadControlPoint(kPrevious, kCurrent, AxisAngle(1.6f, 0, 0, 1)), AxisAngle(0.6f, 0, 0, 1),
+               1e-6f);
 
     // Squad with the keys as their own control points stays on the arc.
     const NiQuat kMid = NiQuat::Squad(0.5f, kPrevious, kPrevious, kNext, kNext);
@@ -160,6 +208,10 @@ TEST(NiQuat, WritingSanitisesTinyComponentsInPlace) {
     NiQuat q(1, 1e-9f, -1e-8f, 2e-8f);
     q.Sanitize();
     EXPECT_EQ(q, NiQuat(1, 0, 0, 2e-8f));
+    // A negative zero is no tiny component and keeps its sign.
+    NiQuat kNegativeZero(-0.0f, 1, 0, 0);
+    kNegativeZero.Sanitize();
+    EXPECT_TRUE(std::signbit(kNegativeZero.w));
 }
 
 TEST(NiQuat, DescribesShortAndLong) {

@@ -23,6 +23,9 @@ TEST(NiSphereBound, MergeCases) {
         {{NiVec3(0, 0, 0), 1}, {NiVec3(0, 0, 6), 3}, {NiVec3(0, 0, 4), 5}},
         // Centres a hair apart still move to the middle of the span.
         {{NiVec3(0, 0, 0), 1}, {NiVec3(0.0625f, 0, 0), 1}, {NiVec3(0.03125f, 0, 0), 1.03125f}},
+        {{NiVec3(0, 0, 0), 1}, {NiVec3(0.0009765625f, 0, 0), 1}, {NiVec3(0.00048828125f, 0, 0), 1.00048828125f}},
+        // Centres closer than a millionth: the centre stays, the radius still grows.
+        {{NiVec3(0, 0, 0), 1}, {NiVec3(4.76837158203125e-7f, 0, 0), 1}, {NiVec3(0, 0, 0), 1.0000002384185791015625f}},
         // Equal spheres: the other is taken.
         {{NiVec3(1, 1, 1), 1}, {NiVec3(1, 1, 1), 1}, {NiVec3(1, 1, 1), 1}},
     };

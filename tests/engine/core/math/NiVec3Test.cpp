@@ -22,6 +22,10 @@ TEST(Vector3Normalise, VectorsNoLongerThanOneMillionthBecomeZero) {
     NiVec3 kTiny(1e-7f, 0.0f, 0.0f);
     EXPECT_EQ(Vector3Normalise(kTiny), 0.0f);
     EXPECT_EQ(kTiny, NiVec3::ZERO);
+    // Exactly one millionth long is not longer than it.
+    NiVec3 kMillionth(1e-6f, 0.0f, 0.0f);
+    EXPECT_EQ(Vector3Normalise(kMillionth), 0.0f);
+    EXPECT_EQ(kMillionth, NiVec3::ZERO);
     NiVec3 kJustLonger(2e-6f, 0.0f, 0.0f);
     EXPECT_EQ(Vector3Normalise(kJustLonger), 2e-6f);
     EXPECT_EQ(kJustLonger, NiVec3(1.0f, 0.0f, 0.0f));
