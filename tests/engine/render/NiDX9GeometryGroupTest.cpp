@@ -237,6 +237,13 @@ TEST_F(NiDX9GeometryGroupTest, SharedStreamsOfOneFormatShareABlock) {
     ASSERT_NE(Stream(pkGroup, pkDeclared), nullptr);
     EXPECT_EQ(m_pkDevice->Log().back(), "CreateVertexBuffer(65536, 0x8, 0x0, 1) -> VertexBuffer#4");
     EXPECT_NE(pkGroup->FindPool(0x80000020), nullptr);
+
+    // A geometry of several streams never shares a block, though the first one has room.
+    NiDX9GeometryBufferData* pkStreams = Member(pkGroup, 10, 20, 0x102, 2);
+    NiDX9VertexStream* pkOwnBlock = Stream(pkGroup, pkStreams);
+    ASSERT_NE(pkOwnBlock, nullptr);
+    EXPECT_NE(pkOwnBlock->m_spVB.Get(), pkA->m_spVB.Get());
+    EXPECT_EQ(pkOwnBlock->m_uiOffset, 0u);
 }
 
 TEST_F(NiDX9GeometryGroupTest, FreeingEveryRegionOfABlockGivesTheBlockBack) {
@@ -306,6 +313,42 @@ TEST_F(NiDX9GeometryGroupTest, RingsAppendUntilTheEndThenDiscardAndGrowByTheRoun
     EXPECT_EQ(m_pkDevice->Log().back(), "CreateVertexBuffer(5024, 0x218, 0x102, 0) -> VertexBuffer#2");
     EXPECT_EQ(NiDX9RingBuffer::RoundCapacity(4096), 4096u);
     EXPECT_EQ(NiDX9RingBuffer::RoundCapacity(4097), 4128u);
+}
+
+TEST_F(NiDX9GeometryGroupTest, ARingCountsFromTheStartOfEachNewBufferAndFillsItToTheLastByte) {
+    NiDX9RingBuffer kRing(m_pkDevice, 0x102, 0x102);
+    std::uint32_t uiOffset = 99;
+    std::uint32_t uiFlags = 0;
+    // A reservation that ends exactly at the end of the buffer still appends.
+    kRing.Reserve(1048, uiOffset, uiFlags, false, false);
+    kRing.Reserve(1000, uiOffset, uiFlags, false, false);
+    EXPECT_EQ(uiOffset, 1048u);
+    EXPECT_EQ(uiFlags, gfx::kLockNoOverwrite);
+    EXPECT_EQ(kRing.GetPosition(), 2048u);
+
+    // A discard starts over, and what it reserved is kept: the next one appends behind it.
+    kRing.Reserve(700, uiOffset, uiFlags, true, false);
+    EXPECT_EQ(kRing.GetPosition(), 700u);
+    kRing.Reserve(300, uiOffset, uiFlags, false, false);
+    EXPECT_EQ(uiOffset, 700u);
+    EXPECT_EQ(uiFlags, gfx::kLockNoOverwrite);
+
+    // As much as the ring holds needs no new buffer.
+    m_pkDevice->Log().clear();
+    ASSERT_NE(kRing.Reserve(2048, uiOffset, uiFlags, false, false), nullptr);
+    EXPECT_EQ(CountCalls("CreateVertexBuffer("), 0u);
+    EXPECT_EQ(kRing.GetCapacity(), 2048u);
+    EXPECT_EQ(uiOffset, 0u);
+    EXPECT_EQ(uiFlags, gfx::kLockDiscard);
+
+    // A grown ring's new buffer is written from its start, whatever the old one held.
+    kRing.Reserve(16, uiOffset, uiFlags, true, false);
+    ASSERT_NE(kRing.Reserve(2049, uiOffset, uiFlags, false, false), nullptr);
+    EXPECT_EQ(kRing.GetCapacity(), 2080u);
+    EXPECT_EQ(CountCalls("CreateVertexBuffer(2080,"), 1u);
+    EXPECT_EQ(uiOffset, 0u);
+    EXPECT_EQ(uiFlags, gfx::kLockDiscard);
+    EXPECT_EQ(kRing.GetPosition(), 2049u);
 }
 
 TEST_F(NiDX9GeometryGroupTest, ARingNeverAnswersAReservationLargerThanItsBuffer) {
