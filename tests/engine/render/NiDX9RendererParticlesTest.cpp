@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -189,6 +190,44 @@ TEST_F(NiDX9RendererParticlesTest, MoreThan16384ParticlesAreDrawnInChunksThatKee
     EXPECT_EQ(ParticleVertices(spParticles->GetModelData(), 80000).back().m_afUV[0], 0.0f);
 }
 
+TEST_F(NiDX9RendererParticlesTest, ParticlesFurtherOnInTheRingAreBoundAtItsStartInTheirWorldWithoutVertexBlending) {
+    NiPointer<NiParticles> spFirst = MakeParticles({{NiVec3(), 1, 1, 0}}, false);
+    NiPointer<NiParticles> spSecond =
+        MakeParticles({{NiVec3(), 1, 1, 0}, {NiVec3(1, 0, 0), 1, 1, 0}, {NiVec3(2, 0, 0), 1, 1, 0}}, false);
+    static_cast<NiParticlesData*>(spSecond->GetModelData())->SetActiveVertexCount(2);
+    spSecond->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(1, 2, 3), 1.0f));
+    Draw(spFirst);
+    // A skinned draw before may leave vertex blending on.
+    m_spRenderer->GetRenderState()->SetVertexBlend(2);
+    TakeLog();
+    Draw(spSecond);
+
+    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(spSecond->GetModelData()->GetRendererData());
+    ASSERT_NE(pkBufferData, nullptr);
+    // Two active particles of three: the counts of their quads, one strip.
+    EXPECT_EQ(pkBufferData->GetVertexCount(), 12u);
+    EXPECT_EQ(pkBufferData->GetActiveVertexCount(), 8u);
+    EXPECT_EQ(pkBufferData->GetPrimitiveCount(), 4u);
+    EXPECT_EQ(pkBufferData->GetMaxPrimitiveCount(), 6u);
+    EXPECT_EQ(pkBufferData->GetStripCount(), 1u);
+    // Whatever arrays the data has, the vertex holds a normal, a colour and one texture set.
+    EXPECT_EQ(pkBufferData->GetVertexFormatKey(), 0x1C00000u);
+    // Behind the first system's four vertices in the same ring.
+    EXPECT_EQ(pkBufferData->GetBaseVertexIndex(), 4u);
+
+    const std::vector<std::string> kLog = TakeLog();
+    EXPECT_NE(std::find(kLog.begin(), kLog.end(), "SetRenderState(151, 0)"), kLog.end()) << "vertex blending off";
+    EXPECT_NE(std::find(kLog.begin(), kLog.end(), "SetTransform(256, [1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1])"),
+              kLog.end());
+    // The base vertex finds the quads: the stream itself is bound from its first byte.
+    std::vector<std::string> kStreams;
+    std::copy_if(kLog.begin(), kLog.end(), std::back_inserter(kStreams),
+                 [](const std::string& kLine) { return kLine.rfind("SetStreamSource(0, VertexBuffer", 0) == 0; });
+    ASSERT_FALSE(kStreams.empty());
+    for (const std::string& kLine : kStreams) EXPECT_TRUE(kLine.ends_with(", 0, 36)")) << kLine;
+    EXPECT_EQ(CountCalls(kLog, "DrawIndexedPrimitive(4, 4, 0, 8, 0, 4)"), 1u);
+}
+
 TEST_F(NiDX9RendererParticlesTest, NoActiveParticlesAndALostDeviceDrawNothing) {
     NiPointer<NiParticles> spNone = MakeParticles({{NiVec3(), 1, 1, 0}}, false);
     static_cast<NiParticlesData*>(spNone->GetModelData())->SetActiveVertexCount(0);
@@ -248,21 +287,40 @@ TEST_F(NiDX9RendererParticlesTest, LinesDrawTheSegmentsOfTheirConnectFlagsUncoun
     EXPECT_EQ(kLast.m_uiColor, 0xFF0000FFu);
 }
 
+TEST_F(NiDX9RendererParticlesTest, LinesAreDrawnInTheirWorldAndAnyNonZeroFlagConnects) {
+    // Flags 2, 0, 0x80, 0: the segments (0, 1) and (2, 3), no closing one.
+    NiPointer<NiLines> spLines = MakeLines({2, 0, 0x80, 0}, false, false);
+    spLines->SetWorldTransform(NiXform(NiMat33::IDENTITY, NiVec3(4, 5, 6), 1.0f));
+    Draw(spLines);
+    auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(spLines->GetModelData()->GetRendererData());
+    ASSERT_NE(pkBufferData, nullptr);
+    const std::vector<std::string> kLog = TakeLog();
+    const std::string kDraw =
+        "DrawIndexedPrimitive(2, " + std::to_string(pkBufferData->GetBaseVertexIndex()) + ", 0, 4, 0, 2)";
+    EXPECT_NE(std::find(kLog.begin(), kLog.end(), kDraw), kLog.end()) << kDraw;
+    EXPECT_NE(std::find(kLog.begin(), kLog.end(), "SetTransform(256, [1 0 0 0 0 1 0 0 0 0 1 0 4 5 6 1])"),
+              kLog.end());
+}
+
 TEST_F(NiDX9RendererParticlesTest, LineLayoutsFollowTheArraysTheLinesHave) {
     struct Case {
         bool m_bColors;
         bool m_bTextures;
         const char* m_pcFvf;
         std::uint32_t m_uiStride;
+        // What the shader may read: colours, and the texture sets it may set stages up for.
+        std::uint32_t m_uiKey;
     };
-    for (const Case& kCase : {Case{false, false, "SetFvf(0x2)", 12}, Case{true, false, "SetFvf(0x42)", 16},
-                              Case{false, true, "SetFvf(0x102)", 20}, Case{true, true, "SetFvf(0x142)", 24}}) {
+    for (const Case& kCase :
+         {Case{false, false, "SetFvf(0x2)", 12, 0}, Case{true, false, "SetFvf(0x42)", 16, 0x400000},
+          Case{false, true, "SetFvf(0x102)", 20, 0x1000000}, Case{true, true, "SetFvf(0x142)", 24, 0x1400000}}) {
         NiPointer<NiLines> spLines = MakeLines({1, 0}, kCase.m_bColors, kCase.m_bTextures);
         Draw(spLines);
         const std::vector<std::string> kLog = TakeLog();
         EXPECT_NE(std::find(kLog.begin(), kLog.end(), kCase.m_pcFvf), kLog.end()) << kCase.m_pcFvf;
         auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(spLines->GetModelData()->GetRendererData());
         EXPECT_EQ(pkBufferData->GetVertexStride(0), kCase.m_uiStride) << kCase.m_pcFvf;
+        EXPECT_EQ(pkBufferData->GetVertexFormatKey(), kCase.m_uiKey) << kCase.m_pcFvf;
         if (kCase.m_bTextures) {
             float afUV[2] = {};
             std::memcpy(afUV, StreamBytes(spLines->GetModelData()).data() +
