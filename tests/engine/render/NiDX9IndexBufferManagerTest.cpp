@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +51,11 @@ TEST_F(NiDX9IndexBufferManagerTest, QuadsShareTheDiagonalOfTheirFirstAndThirdVer
     TakeLog();
     EXPECT_EQ(m_spManager->ResizeTempPointConnectivity(2, false, 0, gfx::kPoolManaged), pkBuffer);
     EXPECT_TRUE(TakeLog().empty());
+    // Asked to refill, the same buffer is written again.
+    auto& kBytes = static_cast<test_support::RecordingIndexBuffer*>(pkBuffer)->Bytes();
+    std::fill(kBytes.begin(), kBytes.end(), std::uint8_t{0});
+    EXPECT_EQ(m_spManager->ResizeTempPointConnectivity(2, true, 0, gfx::kPoolManaged), pkBuffer);
+    EXPECT_EQ(Indices(pkBuffer, 12), (Indices16{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
     // More quads: a new buffer.
     gfx::GfxIndexBuffer* pkBigger = m_spManager->ResizeTempPointConnectivity(4, false, 0, gfx::kPoolManaged);
     ASSERT_NE(pkBigger, nullptr);
@@ -86,6 +92,10 @@ TEST_F(NiDX9IndexBufferManagerTest, BuffersOfAnotherUsageOrPoolAreNeverReused) {
     const std::uint16_t ausFewer[3] = {3, 2, 1};
     EXPECT_EQ(m_spManager->PackBuffer(ausFewer, 3, 6, spBuffer.Get(), uiSize, gfx::kPoolManaged, 0), spBuffer.Get());
     EXPECT_EQ(Indices(spBuffer.Get(), 6), (Indices16{3, 2, 1, 2, 1, 3}));
+    // No indices: the buffer is not even locked.
+    TakeLog();
+    EXPECT_EQ(m_spManager->PackBuffer(ausFewer, 0, 6, spBuffer.Get(), uiSize, gfx::kPoolManaged, 0), spBuffer.Get());
+    EXPECT_TRUE(TakeLog().empty());
 
     struct Case {
         std::uint32_t m_uiPool;
