@@ -2,6 +2,7 @@
 // land on an 800 x 600 target, their texels, and how far their dirty mask repacks them.
 
 #include "core/stats/BrRenderCounters.h"
+#include "engine/core/effects/NiEffectState.h"
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiPropertyDefaults.h"
@@ -187,6 +188,15 @@ TEST_F(NiDX9RendererScreenTextureTest, MoreRectanglesThanTheBufferHoldsRepackEve
     EXPECT_EQ(Indices(18)[17], 11);
 }
 
+TEST_F(NiDX9RendererScreenTextureTest, RectanglesOfSoftwareProcessedDataGetIndicesForSoftwareProcessing) {
+    m_spScreen->AddScreenRect(0, 0, 4, 4, 0, 0);
+    m_spRenderer->GetDefaultGeometryGroup()->CreateScreenBufferData(m_spScreen);
+    static_cast<NiDX9GeometryBufferData*>(m_spScreen->GetRendererData())->SetSoftwareVP(true);
+    TakeLog();
+    Prepare();
+    EXPECT_EQ(CountCalls(TakeLog(), "CreateIndexBuffer(12, 0x10, 101, 1)"), 1u);
+}
+
 TEST_F(NiDX9RendererScreenTextureTest, RectanglesWhoseIndicesFailToPackAreNotDrawnAndArePackedNextTime) {
     m_spScreen->AddScreenRect(0, 0, 4, 4, 0, 0);
     Prepare();
@@ -223,7 +233,8 @@ TEST_F(NiDX9RendererScreenTextureTest, ADrawUsesTheScreenStatesAndGivesTheCurren
     m_spScreen->AddScreenRect(10, 20, 4, 4, 0, 0, NiRgba(1.0f, 1.0f, 1.0f, 1.0f));
     m_spScreen->AddScreenRect(30, 40, 4, 4, 0, 0, NiRgba(1.0f, 1.0f, 1.0f, 1.0f));
     NiPointer<NiActiveProperties> spCurrent = new NiActiveProperties();
-    m_spRenderer->StartBatch(spCurrent, nullptr);
+    NiPointer<NiEffectState> spEffects = new NiEffectState;
+    m_spRenderer->StartBatch(spCurrent, spEffects);
     g_kRenderCounters.Reset();
 
     m_spRenderer->DrawScreenTexture(m_spScreen);
@@ -233,7 +244,7 @@ TEST_F(NiDX9RendererScreenTextureTest, ADrawUsesTheScreenStatesAndGivesTheCurren
     EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 1u);
     EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 4u);
     EXPECT_EQ(m_spRenderer->GetCurrentProperties(), spCurrent.Get());
-    EXPECT_EQ(m_spRenderer->GetCurrentEffects(), nullptr);
+    EXPECT_EQ(m_spRenderer->GetCurrentEffects(), spEffects.Get());
 
     // The screen states: emissive vertex colours, alpha blending, no depth; the texturing
     // slot back at the default between draws.
