@@ -338,6 +338,37 @@ TEST_F(NiDX9RendererDrawTest, StripsAreDrawnOneByOneFromRunningStartIndicesSkipp
     EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 5u);
 }
 
+TEST_F(NiDX9RendererDrawTest, ShapesFurtherOnInARingAreDrawnFromTheirBaseVertexWithOrWithoutTriangleLists) {
+    // Four shapes that change every frame share one ring: the last two have no triangle
+    // list, and the last no triangle either.
+    const auto Unindexed = [](std::uint16_t usTriangles) {
+        auto* pkVertex = new NiVec3[3]{NiVec3(0, 0, 0), NiVec3(1, 0, 0), NiVec3(0, 1, 0)};
+        return NiPointer<NiTriShapeData>(
+            new NiTriShapeData(3, pkVertex, nullptr, nullptr, nullptr, 0, 0, usTriangles, nullptr));
+    };
+    const NiPointer<NiTriShapeData> aspData[] = {render_test::MakeShape(3, false, false, 0),
+                                                 render_test::MakeShape(3, false, false, 0), Unindexed(1),
+                                                 Unindexed(0)};
+    std::vector<NiPointer<NiTriShape>> kShapes;
+    for (NiTriShapeData* pkData : aspData) {
+        pkData->SetConsistency(NiGeometryData::VOLATILE);
+        kShapes.push_back(new NiTriShape(pkData));
+    }
+    BeginDrawing();
+    for (NiTriShape* pkShape : kShapes) pkShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(aspData[i]->GetRendererData());
+        ASSERT_NE(pkBufferData, nullptr);
+        EXPECT_EQ(pkBufferData->GetBaseVertexIndex(), 3 * i) << i;
+    }
+    EXPECT_EQ(Lines("DrawIndexedPrimitive"), (std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)",
+                                                                         "DrawIndexedPrimitive(4, 3, 0, 3, 0, 1)"}));
+    EXPECT_EQ(Lines("DrawPrimitive"), std::vector<std::string>{"DrawPrimitive(4, 6, 1)"});
+    EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 3u);
+    EXPECT_EQ(g_kRenderCounters.m_uiTriangles, 3u);
+}
+
 TEST_F(NiDX9RendererDrawTest, AShapeWithoutActiveVerticesDrawsNothingAndMakesNoBuffers) {
     NiPointer<NiTriShapeData> spData = new NiTriShapeData(0, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
     NiPointer<NiTriShape> spShape = new NiTriShape(spData);
@@ -557,6 +588,43 @@ TEST_F(NiDX9RendererDrawTest, PreloadedShapesSharingAVertexBufferArePackedUnderO
     EndDrawing();
     EXPECT_EQ(CountCalls(Device()->Log(), "Lock("), 0u);
     EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive(4, "), 2u);
+}
+
+TEST_F(NiDX9RendererDrawTest, ShapesPreloadedBehindARegionAlreadyPackedAreWrittenToTheirOwnPlaces) {
+    NiDX9GeometryGroupManager* pkManager = m_spRenderer->GetGeometryGroupManager();
+    NiGeometryGroup* pkShared = pkManager->CreateGroup(NiDX9GeometryGroupManager::SHARED);
+    std::vector<NiPointer<NiTriShape>> kShapes;
+    for (int i = 0; i < 3; ++i) {
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        for (std::uint16_t v = 0; v < 4; ++v) spData->GetVertices()[v] = NiVec3(100.0f * i + v, 1.0f, 2.0f);
+        spData->SetConsistency(NiGeometryData::STATIC);
+        spData->SetKeepFlags(NiGeometryData::KEEP_XYZ);
+        ASSERT_TRUE(pkManager->PackGeometry(pkShared, spData, nullptr));
+        kShapes.push_back(new NiTriShape(spData));
+    }
+    // The first shape's region is packed a frame before the other two.
+    ASSERT_TRUE(m_spRenderer->PreloadGeometry(kShapes[0]));
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    ASSERT_TRUE(m_spRenderer->PresentFrame());
+    for (int i = 1; i < 3; ++i) ASSERT_TRUE(m_spRenderer->PreloadGeometry(kShapes[i]));
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    ASSERT_TRUE(m_spRenderer->PresentFrame());
+
+    for (int i = 0; i < 3; ++i) {
+        const auto* pkBufferData = static_cast<NiDX9GeometryBufferData*>(kShapes[i]->GetModelData()->GetRendererData());
+        const NiDX9VertexStream* pkStream = pkBufferData->GetStream(0);
+        ASSERT_NE(pkStream, nullptr);
+        const auto& kBytes = static_cast<test_support::RecordingVertexBuffer*>(pkStream->m_spVB.Get())->Bytes();
+        for (std::uint16_t v = 0; v < 4; ++v) {
+            const std::size_t uiAt = std::size_t{pkBufferData->GetBaseVertexIndex() + v} * pkBufferData->GetVertexStride(0);
+            ASSERT_LE(uiAt + 12, kBytes.size());
+            NiVec3 kHeld;
+            std::memcpy(&kHeld, &kBytes[uiAt], 12);
+            EXPECT_EQ(kHeld, kShapes[i]->GetModelData()->GetVertices()[v]) << "shape " << i << ", vertex " << v;
+        }
+    }
 }
 
 TEST_F(NiDX9RendererDrawTest, AfterPreloadingStaticDataKeepsOnlyTheArraysItsKeepFlagsName) {
