@@ -81,6 +81,8 @@ protected:
         ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg2, s.m_uiAlphaArg2), kResultOk);
         ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssColorArg0, s.m_uiColorArg0), kResultOk);
         ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssAlphaArg0, s.m_uiAlphaArg0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(stage, kTssResultArg, s.m_uiResultArg == kTaTemp ? kTaTemp : kTaCurrent),
+                  kResultOk);
     }
 
     // Stage 0 passes the diffuse colour on; stage 1 ends the cascade.
@@ -161,6 +163,7 @@ TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
         std::uint32_t m_uiDiffuse;
         std::uint32_t m_uiTexel;
         std::uint32_t m_uiFactor;
+        std::uint32_t m_uiSpecular = 0;
     };
     const std::vector<Case> cases = {
         {"select texture", {{kTopSelectArg1, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaTexture, kTaDiffuse}}, 0xFF204060, 0x80C08040, 0},
@@ -208,7 +211,50 @@ TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
          {{kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0},
           {kTopMultiplyAdd, kTaDiffuse, kTaTFactor, kTopMultiplyAdd, kTaDiffuse, kTaTFactor, kTaCurrent, kTaCurrent}},
          0x40808080, 0x20102030, 0x80404040},
+        {"modulate 4x", {{kTopModulate4x, kTaTexture, kTaDiffuse, kTopModulate4x, kTaTexture, kTaDiffuse}}, 0x40402010, 0x30204080, 0},
+        {"add signed", {{kTopAddSigned, kTaTexture, kTaDiffuse, kTopAddSigned, kTaTexture, kTaDiffuse}}, 0x60804020, 0x80C06090, 0},
+        {"add signed 2x", {{kTopAddSigned2x, kTaTexture, kTaDiffuse, kTopAddSigned2x, kTaTexture, kTaDiffuse}}, 0x60804020, 0x80C06090, 0},
+        {"subtract", {{kTopSubtract, kTaTexture, kTaDiffuse, kTopSubtract, kTaTexture, kTaDiffuse}}, 0x30204060, 0x80C08070, 0},
+        {"add smooth", {{kTopAddSmooth, kTaTexture, kTaDiffuse, kTopAddSmooth, kTaTexture, kTaDiffuse}}, 0x80808080, 0x40C04020, 0},
+        // After a first stage current and diffuse differ, so each blend shows whose alpha it weighs by.
+        {"blend by diffuse alpha",
+         {{kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0},
+          {kTopBlendDiffuseAlpha, kTaTFactor, kTaDiffuse, kTopBlendDiffuseAlpha, kTaTFactor, kTaDiffuse}},
+         0x4000FF00, 0xC0000000, 0x80FF0000},
+        {"blend by current alpha",
+         {{kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0},
+          {kTopBlendCurrentAlpha, kTaTFactor, kTaDiffuse, kTopBlendCurrentAlpha, kTaTFactor, kTaDiffuse}},
+         0x4000FF00, 0xC0000000, 0x80FF0000},
+        {"blend by factor alpha", {{kTopBlendFactorAlpha, kTaTexture, kTaDiffuse, kTopBlendFactorAlpha, kTaTexture, kTaDiffuse}},
+         0xFF0000FF, 0x80FF0000, 0x40000000},
+        {"modulate alpha add colour", {{kTopModulateAlphaAddColor, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}},
+         0xFF80C0FF, 0x80402010, 0},
+        {"modulate colour add alpha", {{kTopModulateColorAddAlpha, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}},
+         0xFF8080FF, 0x40804020, 0},
+        {"modulate inverse alpha add colour",
+         {{kTopModulateInvAlphaAddColor, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}}, 0xFF8080FF, 0xC0402010, 0},
+        {"modulate inverse colour add alpha",
+         {{kTopModulateInvColorAddAlpha, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}}, 0xFF80FF80, 0x40C08040, 0},
+        {"dot product", {{kTopDotProduct3, kTaTexture, kTaDiffuse, kTopSelectArg1, kTaDiffuse, 0}}, 0xFFA0C060, 0xFFC08040, 0},
+        {"specular argument", {{kTopAdd, kTaDiffuse, kTaSpecular, kTopSelectArg1, kTaDiffuse, 0}}, 0xFF402010, 0, 0, 0x00103050},
+        // Each stage's result is clamped before the next reads it.
+        {"clamped between stages",
+         {{kTopAdd, kTaTexture, kTaDiffuse, kTopAdd, kTaTexture, kTaDiffuse},
+          {kTopSubtract, kTaCurrent, kTaTFactor, kTopSubtract, kTaCurrent, kTaTFactor}},
+         0xC0C0C0C0, 0xC0C0C0C0, 0x80808080},
+        // The first stage writes the temporary register and leaves current for the next.
+        {"result in the temporary register",
+         {{kTopSelectArg1, kTaTFactor, 0, kTopSelectArg1, kTaTFactor, 0, 0, 0, kTaTemp},
+          {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0},
+          {kTopAdd, kTaCurrent, kTaTemp, kTopAdd, kTaCurrent, kTaTemp}},
+         0xFF000000, 0x40204060, 0x20402010},
     };
+    struct SpecularVertex {
+        float m_fX, m_fY, m_fZ, m_fRhw;
+        std::uint32_t m_uiDiffuse, m_uiSpecular;
+        float m_fU, m_fV;
+    };
+    const float e = static_cast<float>(kSize) - 0.5f;
     for (const Case& test : cases) {
         ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
         GfxPtr<GfxTexture> texture = MakeTexture(1, 1, kFormatA8R8G8B8, {test.m_uiTexel});
@@ -217,19 +263,29 @@ TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
             SetStage(stage, stage < test.m_kStages.size() ? test.m_kStages[stage] : r::Stage{kTopDisable, 0, 0, kTopDisable, 0, 0});
         }
         ASSERT_EQ(m_spDevice->SetRenderState(kRsTextureFactor, test.m_uiFactor), kResultOk);
-        DrawScreenQuad(test.m_uiDiffuse);
+        const std::uint32_t d = test.m_uiDiffuse, sp = test.m_uiSpecular;
+        DrawVertices<SpecularVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfSpecular | kFvfTex1, kPrimitiveTriangleStrip,
+                                     {{-0.5f, -0.5f, 0, 1, d, sp, 0.5f, 0.5f},
+                                      {e, -0.5f, 0, 1, d, sp, 0.5f, 0.5f},
+                                      {-0.5f, e, 0, 1, d, sp, 0.5f, 0.5f},
+                                      {e, e, 0, 1, d, sp, 0.5f, 0.5f}},
+                                     2);
         const std::vector<r::Color> texels(8, r::FromArgb(test.m_uiTexel));
-        const r::Color expected = r::Cascade(test.m_kStages, r::FromArgb(test.m_uiDiffuse), {}, texels, r::FromArgb(test.m_uiFactor));
+        const r::Color expected = r::Cascade(test.m_kStages, r::FromArgb(test.m_uiDiffuse), r::FromArgb(test.m_uiSpecular),
+                                             texels, r::FromArgb(test.m_uiFactor));
         EXPECT_TRUE(Near(Pixel(8, 8), r::ToArgb(expected))) << test.m_pcName;
         for (std::uint32_t stage = 0; stage < 8; ++stage) ASSERT_EQ(m_spDevice->SetTexture(stage, nullptr), kResultOk);
     }
 }
 
 TEST_F(FfPipelineTest, BumpStagesMoveTheNextStagesLookupAndScaleItsColourByLuminance) {
-    // The next stage's texture: red on the left half, green on the right; its coordinates
-    // (0.25, 0.5) fall on red until the bump moves them by about 0.5.
-    GfxPtr<GfxTexture> target = MakeTexture(2, 1, kFormatA8R8G8B8, {0xFFFF0000, 0xFF00FF00});
+    // The next stage's texture: red and green on the top row, blue and white below; its
+    // coordinates (0.25, 0.25) fall on red until the bump moves them by about 0.5.
+    const std::uint32_t targetTexels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    GfxPtr<GfxTexture> target =
+        MakeTexture(2, 2, kFormatA8R8G8B8, {targetTexels[0], targetTexels[1], targetTexels[2], targetTexels[3]});
     ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressU, kAddressClamp), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressV, kAddressClamp), kResultOk);
     struct Case {
         const char* m_pcName;
         std::uint32_t m_uiOperation;
@@ -238,12 +294,17 @@ TEST_F(FfPipelineTest, BumpStagesMoveTheNextStagesLookupAndScaleItsColourByLumin
         std::uint32_t m_uiBytes;
         float m_fM00;
         float m_fScale, m_fOffset;
+        float m_fM01 = 0, m_fM10 = 0, m_fM11 = 0;
     };
     const Case cases[] = {
         {"no movement", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 0.0f, 0, 0},
         {"moved right", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 1.0f, 0, 0},
         {"moved left stays", kTopBumpEnvMap, kFormatV8U8, 0x00C0, 2, 1.0f, 0, 0},
         {"luminance", kTopBumpEnvMapLuminance, kFormatX8L8V8U8, 0x00800040, 4, 1.0f, 1.0f, 0.25f},
+        // The matrix's first index is the bump component, the second the coordinate it moves.
+        {"v through m10 moves right", kTopBumpEnvMap, kFormatV8U8, 0x4000, 2, 0.0f, 0, 0, 0.0f, 1.0f, 0.0f},
+        {"u through m01 moves down", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 0.0f, 0, 0, 1.0f, 0.0f, 0.0f},
+        {"v through m11 moves down", kTopBumpEnvMap, kFormatV8U8, 0x4000, 2, 0.0f, 0, 0, 0.0f, 0.0f, 1.0f},
     };
     for (const Case& test : cases) {
         GfxPtr<GfxTexture> bump = MakeTexture(1, 1, test.m_uiFormat, {test.m_uiBumpTexel}, test.m_uiBytes);
@@ -254,14 +315,20 @@ TEST_F(FfPipelineTest, BumpStagesMoveTheNextStagesLookupAndScaleItsColourByLumin
         SetStage(1, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaCurrent, 0});
         SetStage(2, {kTopDisable, 0, 0, kTopDisable, 0, 0});
         ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvMat00, Bits(test.m_fM00)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvMat01, Bits(test.m_fM01)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvMat10, Bits(test.m_fM10)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvMat11, Bits(test.m_fM11)), kResultOk);
         ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvLScale, Bits(test.m_fScale)), kResultOk);
         ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssBumpEnvLOffset, Bits(test.m_fOffset)), kResultOk);
-        DrawScreenQuad(0xFFFFFFFF, 0.25f, 0.5f);
+        DrawScreenQuad(0xFFFFFFFF, 0.25f, 0.25f);
 
-        // u' = u + m00 du + m10 dv; the luminance factor is L times scale plus offset, clamped.
+        // u' = u + m00 du + m10 dv and v' = v + m01 du + m11 dv; the luminance factor is L
+        // times scale plus offset, clamped.
         const auto du = static_cast<float>(static_cast<std::int8_t>(test.m_uiBumpTexel & 0xFF)) / 127.0f;
-        const float u = std::clamp(0.25f + test.m_fM00 * du, 0.0f, 1.0f);
-        r::Color texel = r::FromArgb(u >= 0.5f ? 0xFF00FF00 : 0xFFFF0000);
+        const auto dv = static_cast<float>(static_cast<std::int8_t>((test.m_uiBumpTexel >> 8) & 0xFF)) / 127.0f;
+        const float u = std::clamp(0.25f + test.m_fM00 * du + test.m_fM10 * dv, 0.0f, 1.0f);
+        const float v = std::clamp(0.25f + test.m_fM01 * du + test.m_fM11 * dv, 0.0f, 1.0f);
+        r::Color texel = r::FromArgb(targetTexels[(v >= 0.5f ? 2 : 0) + (u >= 0.5f ? 1 : 0)]);
         if (test.m_uiOperation == kTopBumpEnvMapLuminance) {
             const float luminance = static_cast<float>((test.m_uiBumpTexel >> 16) & 0xFF) / 255.0f;
             const float factor = std::clamp(luminance * test.m_fScale + test.m_fOffset, 0.0f, 1.0f);

@@ -41,14 +41,32 @@ Color Argument(std::uint32_t arg, const Registers& r) {
 }
 
 Color Operate(std::uint32_t op, const Color& a0, const Color& a1, const Color& a2, const Registers& r) {
+    const Color half{0.5f, 0.5f, 0.5f, 0.5f};
     switch (op) {
     case 2: return a1;
     case 3: return a2;
     case 4: return Mul(a1, a2);
     case 5: return Scale(Mul(a1, a2), 2);
+    case 6: return Scale(Mul(a1, a2), 4);
     case 7: return Add(a1, a2);
+    case 8: return Add(Add(a1, a2), Scale(half, -1));
+    case 9: return Scale(Add(Add(a1, a2), Scale(half, -1)), 2);
+    case 10: return Add(a1, Scale(a2, -1));
+    case 11: return Add(Add(a1, a2), Scale(Mul(a1, a2), -1));
+    case 12: return Lerp(a2, a1, r.diffuse.a);
     case 13: return Lerp(a2, a1, r.texel.a);
+    case 14: return Lerp(a2, a1, r.factor.a);
     case 15: return Add(a1, Scale(a2, 1 - r.texel.a));
+    case 16: return Lerp(a2, a1, r.current.a);
+    // Colour operations only: their alpha is left to the alpha operation.
+    case 18: return {a1.r + a1.a * a2.r, a1.g + a1.a * a2.g, a1.b + a1.a * a2.b, a1.a};
+    case 19: return {a1.r * a2.r + a1.a, a1.g * a2.g + a1.a, a1.b * a2.b + a1.a, a1.a};
+    case 20: return {(1 - a1.a) * a2.r + a1.r, (1 - a1.a) * a2.g + a1.g, (1 - a1.a) * a2.b + a1.b, a1.a};
+    case 21: return {(1 - a1.r) * a2.r + a1.a, (1 - a1.g) * a2.g + a1.a, (1 - a1.b) * a2.b + a1.a, a1.a};
+    case 24: {
+        const float dot = 4 * ((a1.r - 0.5f) * (a2.r - 0.5f) + (a1.g - 0.5f) * (a2.g - 0.5f) + (a1.b - 0.5f) * (a2.b - 0.5f));
+        return {dot, dot, dot, dot};
+    }
     case 25: return Add(a0, Mul(a1, a2));
     case 26: return Add(Mul(a1, a0), Mul(a2, {1 - a0.r, 1 - a0.g, 1 - a0.b, 1 - a0.a}));
     default: return a1;
@@ -85,7 +103,7 @@ Color Cascade(const std::vector<Stage>& stages, const Color& diffuse, const Colo
                             Argument(stage.m_uiAlphaArg2, r), r)
                         .a;
         }
-        r.current = Clamp({color.r, color.g, color.b, alpha});
+        (stage.m_uiResultArg == 5 ? r.temp : r.current) = Clamp({color.r, color.g, color.b, alpha});
     }
     return r.current;
 }

@@ -27,6 +27,8 @@ struct Stage {
     std::uint32_t m_uiAlphaOp = 0, m_uiAlphaArg1 = 0, m_uiAlphaArg2 = 0;
     // The third argument, read by MULTIPLYADD and LERP.
     std::uint32_t m_uiColorArg0 = 0, m_uiAlphaArg0 = 0;
+    // Where the stage writes: the temporary register (5), else current.
+    std::uint32_t m_uiResultArg = 0;
 };
 
 // The cascade of `stages` up to the first disabled colour operation; `texels[s]` is what stage
