@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -617,6 +618,42 @@ TEST_F(FfPipelineTest, BorderAddressingSamplesTheBorderColourOutsideTheTexture) 
     }
 }
 
+TEST_F(FfPipelineTest, MirrorAddressingReflectsEveryOtherRepeatOfTheTexture) {
+    // Left texel red, right texel blue.
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 1, kFormatA8R8G8B8, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressMirror), kResultOk);
+    struct Case {
+        float m_fU;
+        std::uint32_t m_uiExpected;
+    };
+    for (const Case& test : {Case{0.25f, 0xFFFF0000}, Case{1.25f, 0xFF0000FF}, Case{2.25f, 0xFFFF0000},
+                             Case{-0.25f, 0xFFFF0000}, Case{-1.25f, 0xFF0000FF}}) {
+        DrawScreenQuad(0xFFFFFFFF, test.m_fU, 0.5f);
+        EXPECT_EQ(Pixel(8, 8), test.m_uiExpected) << test.m_fU;
+    }
+}
+
+// Anisotropic filtering blends neighbouring texels at least as linear filtering does.
+TEST_F(FfPipelineTest, AnisotropicFilteringBlendsNeighbouringTexels) {
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 1, kFormatA8R8G8B8, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
+    for (const std::uint32_t filter : {kFilterLinear, kFilterAnisotropic}) {
+        ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMagFilter, filter), kResultOk);
+        ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampMinFilter, filter), kResultOk);
+        // Halfway between the two texel centres.
+        DrawScreenQuad(0xFFFFFFFF, 0.5f, 0.5f);
+        EXPECT_TRUE(Near(Pixel(8, 8), 0xFF800080)) << filter;
+    }
+}
+
 // The same texture on two stages: each stage samples with its own sampler's states.
 TEST_F(FfPipelineTest, ATextureOnTwoStagesSamplesWithEachStagesOwnSamplerStates) {
     struct TwoSetVertex {
@@ -785,6 +822,130 @@ TEST_F(FfPipelineTest, GeneratedAndProjectedCoordinatesLookUpTheReferencesTexel)
                                   2);
     const auto coords = r::TransformCoords({s, t, q, 1}, GfxMatrix4{}, 3, true);
     EXPECT_EQ(Pixel(8, 8), texels[static_cast<int>(coords[1] * 2) * 2 + static_cast<int>(coords[0] * 2)]);
+}
+
+// Pre-transformed coordinates are interpolated by the reciprocal w each vertex gives, as a
+// perspective view would have them.
+TEST_F(FfPipelineTest, PreTransformedVerticesInterpolateCoordinatesPerspectiveCorrectly) {
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 1, kFormatA8R8G8B8, {0xFFFF0000, 0xFF00FF00});
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    constexpr float kLeftRhw = 1.0f, kRightRhw = 0.25f;
+    const float e = static_cast<float>(kSize) - 0.5f;
+    DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip,
+                               {{-0.5f, -0.5f, 0, kLeftRhw, 0xFFFFFFFF, 0, 0.5f},
+                                {e, -0.5f, 0, kRightRhw, 0xFFFFFFFF, 1, 0.5f},
+                                {-0.5f, e, 0, kLeftRhw, 0xFFFFFFFF, 0, 0.5f},
+                                {e, e, 0, kRightRhw, 0xFFFFFFFF, 1, 0.5f}},
+                               2);
+    // Pixels 8 to 11 would read green were u interpolated on the screen.
+    for (const int x : {2, 8, 9, 11, 14}) {
+        const float t = (static_cast<float>(x) + 0.5f) / static_cast<float>(kSize);
+        const float u = t * kRightRhw / ((1 - t) * kLeftRhw + t * kRightRhw);
+        EXPECT_EQ(Pixel(x, 8), u >= 0.5f ? 0xFF00FF00u : 0xFFFF0000u) << "x " << x << " u " << u;
+    }
+}
+
+// Coordinates with fewer than four components take 1 for the first one missing and 0 after
+// it before the texture matrix: two coordinates are moved by the matrix's third row, three by
+// its fourth, one by its second.
+TEST_F(FfPipelineTest, ShortTextureCoordinatesAreCompletedBeforeTheTextureMatrix) {
+    // Four texels, top left first: red, green, blue, white.
+    const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {texels[0], texels[1], texels[2], texels[3]});
+    ASSERT_TRUE(texture);
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTextureTransformFlags, kTtfCount2), kResultOk);
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiSize;
+        int m_iRow, m_iColumn;  // the one matrix entry set to 0.5 besides the identity
+        std::uint32_t m_uiExpected;
+    };
+    // Coordinates (0.25, 0.25, 0, 0) as far as the size reaches.
+    const Case cases[] = {
+        {"two read the third row", 2, 2, 0, texels[1]},
+        {"two ignore the fourth row", 2, 3, 0, texels[0]},
+        {"three read the fourth row", 3, 3, 1, texels[2]},
+        {"three scale the third row by their own", 3, 2, 1, texels[0]},
+        {"one has v 1", 1, 0, 2, texels[2]},
+        {"one reads the second row", 1, 1, 0, texels[3]},
+    };
+    const float e = static_cast<float>(kSize) - 0.5f;
+    for (const Case& test : cases) {
+        GfxMatrix4 matrix;
+        matrix.m_aafM[test.m_iRow][test.m_iColumn] += 0.5f;
+        ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0, matrix), kResultOk);
+        std::uint32_t fvf = kFvfXyzRhw | kFvfDiffuse | kFvfTex1;
+        if (test.m_uiSize == 1) fvf |= FvfTexCoordSize1(0);
+        if (test.m_uiSize == 3) fvf |= FvfTexCoordSize3(0);
+        // Position, rhw, colour, then `size` coordinates.
+        std::vector<float> packed;
+        for (const auto& [x, y] : {std::pair{-0.5f, -0.5f}, std::pair{e, -0.5f}, std::pair{-0.5f, e}, std::pair{e, e}}) {
+            packed.insert(packed.end(), {x, y, 0.0f, 1.0f, std::bit_cast<float>(0xFFFFFFFFu)});
+            for (std::uint32_t c = 0; c < test.m_uiSize; ++c) packed.push_back(0.25f);
+        }
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        GfxPtr<GfxVertexBuffer> buffer;
+        const auto bytes = static_cast<std::uint32_t>(packed.size() * sizeof(float));
+        ASSERT_EQ(m_spDevice->CreateVertexBuffer(bytes, kUsageWriteOnly, fvf, kPoolManaged, buffer.Receive()), kResultOk);
+        void* data = nullptr;
+        ASSERT_EQ(buffer->Lock(0, 0, &data, 0), kResultOk);
+        std::memcpy(data, packed.data(), bytes);
+        ASSERT_EQ(buffer->Unlock(), kResultOk);
+        ASSERT_EQ(m_spDevice->SetFvf(fvf), kResultOk);
+        ASSERT_EQ(m_spDevice->SetStreamSource(0, buffer.Get(), 0, (5 + test.m_uiSize) * 4), kResultOk);
+        EXPECT_EQ(m_spDevice->DrawPrimitive(kPrimitiveTriangleStrip, 0, 2), kResultOk);
+        ASSERT_EQ(m_spDevice->SetStreamSource(0, nullptr, 0, 0), kResultOk);
+        EXPECT_EQ(Pixel(8, 8), test.m_uiExpected) << test.m_pcName;
+    }
+
+    // Each stage has its own matrix: stage 1 reads the matrix of texture 1, not of texture 0.
+    ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTexture(1, texture.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressU, kAddressClamp), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressV, kAddressClamp), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaDiffuse, 0, kTopSelectArg1, kTaDiffuse, 0});
+    SetStage(1, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(2, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    ASSERT_EQ(m_spDevice->SetTextureStageState(1, kTssTexCoordIndex, 0), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTextureStageState(1, kTssTextureTransformFlags, kTtfCount2), kResultOk);
+    GfxMatrix4 down;
+    down.m_aafM[2][1] = 0.5f;
+    GfxMatrix4 right;
+    right.m_aafM[2][0] = 0.5f;
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0, down), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0 + 1, right), kResultOk);
+    DrawScreenQuad(0xFFFFFFFF, 0.25f, 0.25f);
+    EXPECT_EQ(Pixel(8, 8), texels[1]);
+    ASSERT_EQ(m_spDevice->SetTexture(1, nullptr), kResultOk);
+}
+
+// Pre-transformed vertices are in pixels of the render target, wherever the viewport lies.
+TEST_F(FfPipelineTest, PreTransformedVerticesKeepTheirTargetPixelsUnderAnOffsetViewport) {
+    PassDiffuse();
+    ASSERT_EQ(m_spDevice->SetViewport(GfxViewport{6, 4, 8, 10, 0.0f, 1.0f}), kResultOk);
+    // Pixels 9 to 11 across and 7 to 9 down.
+    DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip,
+                               {{8.5f, 6.5f, 0, 1, 0xFFFF0000, 0, 0},
+                                {11.5f, 6.5f, 0, 1, 0xFFFF0000, 0, 0},
+                                {8.5f, 9.5f, 0, 1, 0xFFFF0000, 0, 0},
+                                {11.5f, 9.5f, 0, 1, 0xFFFF0000, 0, 0}},
+                               2);
+    ASSERT_EQ(m_spDevice->SetViewport(GfxViewport{0, 0, kSize, kSize, 0.0f, 1.0f}), kResultOk);
+    for (int y = 5; y <= 11; ++y) {
+        for (int x = 7; x <= 13; ++x) {
+            const bool inside = x >= 9 && x <= 11 && y >= 7 && y <= 9;
+            EXPECT_EQ(Pixel(x, y), inside ? 0xFFFF0000u : kBlack) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(FfPipelineTest, DrawsDifferingOnlyInUniformsShareOneProgram) {
