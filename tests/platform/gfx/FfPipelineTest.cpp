@@ -392,6 +392,7 @@ TEST_F(FfPipelineTest, LitQuadsMatchTheReferencePerVertexLighting) {
     const std::vector<LightCase> cases = {
         {"directional", {Directional({0, 0, 1})}, {0, 0, -1}},
         {"directional at an angle", {Directional({0.6f, 0, 0.8f})}, {0, 0, -1}},
+        {"directional given at any length", {Directional({1.8f, 0, 2.4f})}, {0, 0, -1}},
         {"two lights", {Directional({0.6f, 0, 0.8f}), Directional({-0.6f, 0.0f, 0.8f})}, {0, 0, -1}},
         {"point with attenuation", {Point({0.5f, 0.5f, 3}, 10)}, {0, 0, -1}},
         {"point out of range", {Point({0, 0, 3}, 1.5f)}, {0, 0, -1}},
@@ -474,6 +475,152 @@ TEST_F(FfPipelineTest, LitQuadsMatchTheReferencePerVertexLighting) {
     }
 }
 
+// A vertex is moved by its world matrix first and the view after it.
+TEST_F(FfPipelineTest, VerticesGoThroughTheWorldMatrixBeforeTheView) {
+    GfxMatrix4 view = Translation(0, 0, 5);
+    view.m_aafM[0][0] = view.m_aafM[1][1] = 0.5f;
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformView, view), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformProjection, FlatProjection()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformWorld, Translation(0.4f, 0, 0)), kResultOk);
+    PassDiffuse();
+    DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad({0, 0, -1}, 0xFFFFFFFF), 2);
+    // x becomes (x + 0.4) / 2: edges at camera x -0.3 and 0.7, pixels 5.6 and 13.6.
+    EXPECT_EQ(Pixel(5, 8), kBlack);
+    EXPECT_EQ(Pixel(6, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(13, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(14, 8), kBlack);
+}
+
+// Normals turn by the inverse transpose of the world-view matrix and keep the length that
+// gives them unless normalizing is on.
+TEST_F(FfPipelineTest, NormalsTurnByTheInverseTransposeOfTheWorldViewMatrix) {
+    struct Case {
+        const char* m_pcName;
+        GfxMatrix4 m_kWorld;
+        r::Vec3 m_kNormal;        // as the vertex gives it
+        bool m_bNormalize;
+        r::Vec3 m_kCameraNormal;  // what lighting sees
+    };
+    GfxMatrix4 stretch;
+    stretch.m_aafM[0][0] = 2;
+    GfxMatrix4 shear;  // x gains half of y
+    shear.m_aafM[1][0] = 0.5f;
+    const Case cases[] = {
+        {"stretched, not normalized", stretch, {0.6f, 0, -0.8f}, false, {0.3f, 0, -0.8f}},
+        {"stretched, normalized", stretch, {0.6f, 0, -0.8f}, true, {0.3f / 0.8544f, 0, -0.8f / 0.8544f}},
+        {"sheared", shear, {0.6f, 0, -0.8f}, false, {0.6f, -0.3f, -0.8f}},
+    };
+    r::Light light = Directional({0, -0.6f, 0.8f});
+    light.m_kDiffuse = {0.5f, 0.5f, 0.5f, 1};
+    light.m_kAmbient = {};
+    r::Lighting lighting;
+    lighting.m_kLights = {light};
+    lighting.m_kMaterial.m_kDiffuse = {1, 1, 1, 1};
+    ASSERT_EQ(m_spDevice->SetMaterial(lighting.m_kMaterial), kResultOk);
+    GfxLight device;
+    device.m_uiType = kLightDirectional;
+    device.m_kDirection = {0, -0.6f, 0.8f};
+    device.m_kDiffuse = {0.5f, 0.5f, 0.5f, 1};
+    ASSERT_EQ(m_spDevice->SetLight(0, device), kResultOk);
+    ASSERT_EQ(m_spDevice->LightEnable(0, true), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbient, 0), kResultOk);
+    LookAtQuadAt(5);
+    PassDiffuse();
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetTransform(kTransformWorld, test.m_kWorld), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsNormalizeNormals, test.m_bNormalize ? 1 : 0), kResultOk);
+        DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad(test.m_kNormal, 0xFFFFFFFF), 2);
+        const r::LitVertex lit = r::LightVertex(lighting, {0, 0, 5}, test.m_kCameraNormal, {}, {});
+        EXPECT_TRUE(Near(Pixel(8, 8), r::ToArgb(lit.m_kDiffuse))) << test.m_pcName;
+    }
+}
+
+// Each material colour comes from the vertex colour its source names when colour-vertex is
+// on and the vertex has that colour, else from the material.
+TEST_F(FfPipelineTest, MaterialColoursComeFromTheVertexColoursTheirSourcesName) {
+    struct TwoColourVertex {
+        float m_fX, m_fY, m_fZ;
+        float m_fNx, m_fNy, m_fNz;
+        std::uint32_t m_uiDiffuse, m_uiSpecular;
+    };
+    constexpr std::uint32_t kVertexDiffuse = 0xC0306090, kVertexSpecular = 0x80905020;
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiDiffuse, m_uiAmbient, m_uiEmissive, m_uiSpecular;
+        bool m_bColorVertex;
+        bool m_bVertexSpecular;
+    };
+    const Case cases[] = {
+        {"all from the material", kMcsMaterial, kMcsMaterial, kMcsMaterial, kMcsMaterial, true, true},
+        {"diffuse from the vertex specular", kMcsColor2, kMcsMaterial, kMcsMaterial, kMcsMaterial, true, true},
+        {"ambient from the vertex diffuse, emissive from its specular", kMcsMaterial, kMcsColor1, kMcsColor2, kMcsMaterial,
+         true, true},
+        {"specular from the vertex diffuse", kMcsMaterial, kMcsMaterial, kMcsMaterial, kMcsColor1, true, true},
+        {"specular from the vertex specular", kMcsMaterial, kMcsMaterial, kMcsMaterial, kMcsColor2, true, true},
+        {"colour-vertex off", kMcsColor2, kMcsColor1, kMcsColor2, kMcsColor1, false, true},
+        {"no vertex specular", kMcsColor2, kMcsColor2, kMcsColor2, kMcsColor2, true, false},
+    };
+    r::Light light = Directional({0.3f, 0.1f, 0.95f});
+    r::Lighting lighting;
+    lighting.m_kLights = {light};
+    lighting.m_kGlobalAmbient = r::FromArgb(0xFF402010);
+    lighting.m_bSpecular = true;
+    GfxMaterial& material = lighting.m_kMaterial;
+    material.m_kDiffuse = {0.5f, 0.4f, 0.3f, 0.6f};
+    material.m_kAmbient = {0.3f, 0.6f, 0.9f, 1};
+    material.m_kSpecular = {0.2f, 0.9f, 0.4f, 1};
+    material.m_kEmissive = {0.1f, 0.0f, 0.2f, 0};
+    material.m_fPower = 4;
+    ASSERT_EQ(m_spDevice->SetMaterial(material), kResultOk);
+    GfxLight device;
+    device.m_uiType = kLightDirectional;
+    device.m_kDirection = {light.m_kDirection.x, light.m_kDirection.y, light.m_kDirection.z};
+    device.m_kDiffuse = {light.m_kDiffuse.r, light.m_kDiffuse.g, light.m_kDiffuse.b, light.m_kDiffuse.a};
+    device.m_kSpecular = {light.m_kSpecular.r, light.m_kSpecular.g, light.m_kSpecular.b, light.m_kSpecular.a};
+    device.m_kAmbient = {light.m_kAmbient.r, light.m_kAmbient.g, light.m_kAmbient.b, light.m_kAmbient.a};
+    ASSERT_EQ(m_spDevice->SetLight(0, device), kResultOk);
+    ASSERT_EQ(m_spDevice->LightEnable(0, true), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsSpecularEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbient, 0xFF402010), kResultOk);
+    LookAtQuadAt(5);
+    PassDiffuse();
+    const r::Vec3 normal{0, 0, -1};
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorVertex, test.m_bColorVertex ? 1 : 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDiffuseMaterialSource, test.m_uiDiffuse), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsAmbientMaterialSource, test.m_uiAmbient), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsEmissiveMaterialSource, test.m_uiEmissive), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSpecularMaterialSource, test.m_uiSpecular), kResultOk);
+        if (test.m_bVertexSpecular) {
+            std::vector<TwoColourVertex> quad;
+            for (const LitVertex& v : Quad(normal, kVertexDiffuse)) {
+                quad.push_back({v.m_fX, v.m_fY, v.m_fZ, v.m_fNx, v.m_fNy, v.m_fNz, kVertexDiffuse, kVertexSpecular});
+            }
+            DrawVertices<TwoColourVertex>(*m_spDevice, kLitFvf | kFvfSpecular, kPrimitiveTriangleStrip, quad, 2);
+        } else {
+            DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad(normal, kVertexDiffuse), 2);
+        }
+        // A source naming a colour the vertex lacks, or any source with colour-vertex off, is the material.
+        auto source = [&](std::uint32_t which) {
+            if (!test.m_bColorVertex || (which == kMcsColor2 && !test.m_bVertexSpecular)) return std::uint32_t{kMcsMaterial};
+            return which;
+        };
+        lighting.m_uiDiffuseSource = source(test.m_uiDiffuse);
+        lighting.m_uiAmbientSource = source(test.m_uiAmbient);
+        lighting.m_uiEmissiveSource = source(test.m_uiEmissive);
+        lighting.m_uiSpecularSource = source(test.m_uiSpecular);
+        const r::LitVertex lit =
+            r::LightVertex(lighting, {0, 0, 5}, normal, r::FromArgb(kVertexDiffuse), r::FromArgb(kVertexSpecular));
+        const r::Color expected = {lit.m_kDiffuse.r + lit.m_kSpecular.r, lit.m_kDiffuse.g + lit.m_kSpecular.g,
+                                   lit.m_kDiffuse.b + lit.m_kSpecular.b, lit.m_kDiffuse.a};
+        EXPECT_TRUE(Near(Pixel(8, 8), r::ToArgb(expected))) << test.m_pcName;
+    }
+}
+
 TEST_F(FfPipelineTest, LightingOffPassesTheVertexColourAndFlatShadingTakesTheFirstVertex) {
     LookAtQuadAt(5);
     PassDiffuse();
@@ -509,7 +656,8 @@ TEST_F(FfPipelineTest, FogAtKnownDepthsInEachMode) {
         {"vertex linear on distance", kFogNone, kFogLinear, true, 6},
     };
     constexpr float kStart = 2, kEnd = 9, kDensity = 0.15f;
-    constexpr std::uint32_t kFogColor = 0xFF2040FF, kColor = 0xFFFF8000;
+    // Fog leaves alpha alone, so the two alphas differ.
+    constexpr std::uint32_t kFogColor = 0x202040FF, kColor = 0xC0FF8000;
     PassDiffuse();
     ASSERT_EQ(m_spDevice->SetRenderState(kRsFogEnable, 1), kResultOk);
     ASSERT_EQ(m_spDevice->SetRenderState(kRsFogColor, kFogColor), kResultOk);
