@@ -65,6 +65,26 @@ TEST_F(FfKeyTest, NoStatePastTheFirstDisabledStageIsRead) {
     EXPECT_EQ(Key().m_ucStageCount, 2);
 }
 
+// Operation numbers past the last one are refused as disabled: a colour operation ends the
+// cascade there, an alpha operation passes the alpha on.
+TEST_F(FfKeyTest, OperationsPastTheLastKnownOneActAsDisabled) {
+    Stage(1, kTopDisable, 0, 0);
+    const FfKey oneStage = Key();
+    for (const std::uint32_t op : {kTopLerp + 1u, 0xFFu, 0xFFFFFFFFu}) {
+        Stage(1, kTopAdd, kTaCurrent, kTaTFactor);
+        ASSERT_EQ(m_spState->SetTextureStageState(1, kTssColorOp, op), kResultOk);
+        EXPECT_EQ(Key(), oneStage) << op;
+
+        Stage(1, kTopDisable, 0, 0);
+        ASSERT_EQ(m_spState->SetTextureStageState(0, kTssAlphaOp, op), kResultOk);
+        const FfKey key = Key();
+        EXPECT_EQ(key.m_ucStageCount, 1) << op;
+        EXPECT_EQ(key.m_akStages[0].m_ucAlphaOp, kTopDisable) << op;
+        EXPECT_EQ(key.m_akStages[0].m_ucAlphaArg1, 0) << op;
+        Stage(0, kTopModulate, kTaTexture, kTaDiffuse);
+    }
+}
+
 TEST_F(FfKeyTest, ValuesThatAreUniformsAndArgumentsNoOperationReadsLeaveTheKeyAlone) {
     ASSERT_EQ(m_spState->SetRenderState(kRsLighting, 1), kResultOk);
     ASSERT_EQ(m_spState->SetRenderState(kRsFogEnable, 1), kResultOk);
