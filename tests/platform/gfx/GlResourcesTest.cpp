@@ -121,6 +121,158 @@ TEST_F(GlResourcesTest, DepthsZeroAndOneBehaveUnderLessEqual) {
     EXPECT_EQ(Pixel(1, 1), kBlue);
 }
 
+// Each compare function against the stored depth: the incoming depth is on the left.
+TEST_F(GlResourcesTest, TheDepthTestComparesTheIncomingDepthWithTheStoredOne) {
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 0), kResultOk);
+    struct Case {
+        float m_fStored, m_fIncoming;  // below, equal to and above the stored depth
+    };
+    const Case cases[] = {{1.0f, 0.5f}, {1.0f, 1.0f}, {0.0f, 0.0f}, {0.0f, 0.5f}};
+    for (std::uint32_t func = kCmpNever; func <= kCmpAlways; ++func) {
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, func), kResultOk);
+        for (const Case& test : cases) {
+            ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, test.m_fStored, 0), kResultOk);
+            DrawRect(0, 0, 4, 4, kRed, test.m_fIncoming);
+            const int order = test.m_fIncoming < test.m_fStored ? -1 : test.m_fIncoming > test.m_fStored ? 1 : 0;
+            const bool passes[] = {false, order < 0, order == 0, order <= 0, order > 0, order != 0, order >= 0, true};
+            EXPECT_EQ(Pixel(1, 1), passes[func - kCmpNever] ? kRed : kBlack)
+                << "function " << func << ": " << test.m_fIncoming << " against " << test.m_fStored;
+        }
+    }
+}
+
+// The reference (masked) is compared with the stored value (masked), then the operation of the
+// outcome writes through the write mask.
+TEST_F(GlResourcesTest, TheStencilTestAndItsOperationsFollowEachState) {
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiStored;
+        std::uint32_t m_uiFunc, m_uiRef, m_uiMask, m_uiWriteMask;
+        std::uint32_t m_uiFail, m_uiZFail, m_uiPass;
+        bool m_bDepthFails;
+        bool m_bDrawn;
+        std::uint32_t m_uiAfter;
+    };
+    constexpr std::uint32_t kKeep = kStencilOpKeep;
+    const Case cases[] = {
+        {"always replaces", 5, kCmpAlways, 9, 0xFF, 0xFF, kKeep, kKeep, kStencilOpReplace, false, true, 9},
+        {"never takes the fail operation", 5, kCmpNever, 9, 0xFF, 0xFF, kStencilOpIncrSat, kKeep, kKeep, false, false, 6},
+        {"equal passes and increments", 5, kCmpEqual, 5, 0xFF, 0xFF, kKeep, kKeep, kStencilOpIncrSat, false, true, 6},
+        {"less: reference below the stored value", 5, kCmpLess, 4, 0xFF, 0xFF, kKeep, kKeep, kStencilOpDecrSat, false, true, 4},
+        {"greater fails and inverts", 5, kCmpGreater, 4, 0xFF, 0xFF, kStencilOpInvert, kKeep, kKeep, false, false, 0xFA},
+        {"not equal fails on equal", 5, kCmpNotEqual, 5, 0xFF, 0xFF, kStencilOpZero, kKeep, kKeep, false, false, 0},
+        {"less or equal passes on equal", 5, kCmpLessEqual, 5, 0xFF, 0xFF, kKeep, kKeep, kStencilOpZero, false, true, 0},
+        {"greater or equal fails below", 5, kCmpGreaterEqual, 4, 0xFF, 0xFF, kStencilOpReplace, kKeep, kKeep, false, false, 4},
+        {"saturating increment stops at 255", 255, kCmpAlways, 0, 0xFF, 0xFF, kKeep, kKeep, kStencilOpIncrSat, false, true, 255},
+        {"wrapping increment", 255, kCmpAlways, 0, 0xFF, 0xFF, kKeep, kKeep, kStencilOpIncr, false, true, 0},
+        {"saturating decrement stops at 0", 0, kCmpAlways, 0, 0xFF, 0xFF, kKeep, kKeep, kStencilOpDecrSat, false, true, 0},
+        {"wrapping decrement", 0, kCmpAlways, 0, 0xFF, 0xFF, kKeep, kKeep, kStencilOpDecr, false, true, 255},
+        {"depth failure takes its own operation", 5, kCmpAlways, 7, 0xFF, 0xFF, kStencilOpZero, kStencilOpReplace,
+         kStencilOpIncrSat, true, false, 7},
+        {"the mask applies to both sides", 5, kCmpEqual, 0x15, 0x0F, 0xFF, kKeep, kKeep, kStencilOpIncrSat, false, true, 6},
+        {"the write mask keeps the other bits", 0x35, kCmpAlways, 0xCA, 0xFF, 0x0F, kKeep, kKeep, kStencilOpReplace, false,
+         true, 0x3A},
+    };
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer | kClearStencil, kBlack,
+                                    test.m_bDepthFails ? 0.0f : 1.0f, test.m_uiStored),
+                  kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilEnable, 1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilFunc, test.m_uiFunc), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilRef, test.m_uiRef), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilMask, test.m_uiMask), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilWriteMask, test.m_uiWriteMask), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilFail, test.m_uiFail), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilZFail, test.m_uiZFail), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilPass, test.m_uiPass), kResultOk);
+        DrawRect(0, 0, 4, 4, kRed, 0.5f);
+        EXPECT_EQ(Pixel(1, 1), test.m_bDrawn ? kRed : kBlack) << test.m_pcName;
+        // The value left: a draw passing only where the stencil equals it shows.
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilFunc, kCmpEqual), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilRef, test.m_uiAfter), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilMask, 0xFF), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsStencilWriteMask, 0), kResultOk);
+        DrawRect(0, 0, 4, 4, kGreen);
+        EXPECT_EQ(Pixel(1, 1), kGreen) << test.m_pcName << ": the stencil is not " << test.m_uiAfter;
+    }
+}
+
+// Source 0x60C04080 over 0x80408040, both factors one unless the case says otherwise.
+TEST_F(GlResourcesTest, BlendOperationsAndSeparateAlphaBlendingCombineAsTheySay) {
+    constexpr std::uint32_t kClear = 0x80408040, kSource = 0x60C04080;
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiOp;
+        bool m_bSeparate;
+        std::uint32_t m_uiSrcAlpha, m_uiDestAlpha, m_uiOpAlpha;
+        std::uint32_t m_uiExpected;
+    };
+    const Case cases[] = {
+        {"add", kBlendOpAdd, false, 0, 0, 0, 0xE0FFC0C0},
+        {"subtract: source less destination", kBlendOpSubtract, false, 0, 0, 0, 0x00800040},
+        {"reverse subtract: destination less source", kBlendOpRevSubtract, false, 0, 0, 0, 0x20004000},
+        {"minimum", kBlendOpMin, false, 0, 0, 0, 0x60404040},
+        {"maximum", kBlendOpMax, false, 0, 0, 0, 0x80C08080},
+        {"alpha by its own factors", kBlendOpAdd, true, kBlendZero, kBlendOne, kBlendOpAdd, 0x80FFC0C0},
+        {"alpha by its own operation", kBlendOpAdd, true, kBlendOne, kBlendOne, kBlendOpRevSubtract, 0x20FFC0C0},
+    };
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsAlphaBlendEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsSrcBlend, kBlendOne), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsDestBlend, kBlendOne), kResultOk);
+    for (const Case& test : cases) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsBlendOp, test.m_uiOp), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSeparateAlphaBlendEnable, test.m_bSeparate ? 1 : 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSrcBlendAlpha, test.m_uiSrcAlpha), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDestBlendAlpha, test.m_uiDestAlpha), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsBlendOpAlpha, test.m_uiOpAlpha), kResultOk);
+        DrawRect(0, 0, 4, 4, kSource);
+        EXPECT_TRUE(Near(Pixel(1, 1), test.m_uiExpected)) << test.m_pcName;
+    }
+}
+
+TEST_F(GlResourcesTest, ColourWritesReachOnlyTheEnabledChannelsAndFillModesLeaveTheInsideEmpty) {
+    struct Case {
+        std::uint32_t m_uiMask;
+        std::uint32_t m_uiExpected;
+    };
+    // Bits 1 red, 2 green, 4 blue, 8 alpha.
+    for (const Case& test : {Case{0x1, 0x00C00000}, Case{0x2, 0x00008000}, Case{0x4, 0x00000040}, Case{0x8, 0x20000000},
+                             Case{0x9, 0x20C00000}}) {
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, 0x00000000, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, test.m_uiMask), kResultOk);
+        DrawRect(0, 0, 4, 4, 0x20C08040);
+        EXPECT_EQ(Pixel(1, 1), test.m_uiExpected) << test.m_uiMask;
+    }
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsColorWriteEnable, 0xF), kResultOk);
+    for (const std::uint32_t fill : {kFillPoint, kFillWireframe, kFillSolid}) {
+        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kBlack, 1.0f, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsFillMode, fill), kResultOk);
+        Draw<ScreenVertex>(kScreenFvf, kPrimitiveTriangleList,
+                           {{0, 0, 0, 1, kRed, 0, 0}, {15, 0, 0, 1, kRed, 0, 0}, {0, 15, 0, 1, kRed, 0, 0}}, 1);
+        EXPECT_EQ(Pixel(4, 4), fill == kFillSolid ? kRed : kBlack) << fill;
+    }
+}
+
+// Depths are written within the viewport's depth range.
+TEST_F(GlResourcesTest, TheViewportsDepthRangeScalesTheDepthWritten) {
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 1), kResultOk);
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
+    ASSERT_EQ(m_spDevice->SetViewport(GfxViewport{0, 0, 16, 16, 0.5f, 1.0f}), kResultOk);
+    DrawRect(0, 0, 4, 4, kRed, 0.0f);  // written as 0.5
+    ASSERT_EQ(m_spDevice->SetViewport(GfxViewport{0, 0, 16, 16, 0.0f, 1.0f}), kResultOk);
+    DrawRect(0, 0, 4, 4, kGreen, 0.6f);
+    EXPECT_EQ(Pixel(1, 1), kRed);
+    DrawRect(0, 0, 4, 4, kBlue, 0.4f);
+    EXPECT_EQ(Pixel(1, 1), kBlue);
+}
+
 struct FormatCase {
     const char* m_pcName;
     std::uint32_t m_uiFormat;
