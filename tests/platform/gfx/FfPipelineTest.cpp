@@ -1071,8 +1071,8 @@ TEST_F(FfPipelineTest, ShortTextureCoordinatesAreCompletedBeforeTheTextureMatrix
     right.m_aafM[2][0] = 0.5f;
     ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0, down), kResultOk);
     ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0 + 1, right), kResultOk);
-    DrawScreenQuad(0xFFFFFFFF, 0.25f, 0.25f);
-    EXPECT_EQ(Pixel(8, 8), texels[1]);
+    DrawScreenQuad(0xFFFFFFFF, 0.25f, 0.6f);
+    EXPECT_EQ(Pixel(8, 8), texels[3]);
     ASSERT_EQ(m_spDevice->SetTexture(1, nullptr), kResultOk);
 }
 
