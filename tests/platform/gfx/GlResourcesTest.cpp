@@ -140,6 +140,12 @@ TEST_F(GlResourcesTest, TheDepthTestComparesTheIncomingDepthWithTheStoredOne) {
                 << "function " << func << ": " << test.m_fIncoming << " against " << test.m_fStored;
         }
     }
+    // With depth writes off a passing draw leaves the stored depth as it was.
+    ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
+    ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0), kResultOk);
+    DrawRect(0, 0, 4, 4, kRed, 0.5f);
+    DrawRect(0, 0, 4, 4, kGreen, 0.75f);
+    EXPECT_EQ(Pixel(1, 1), kGreen);
 }
 
 // The reference (masked) is compared with the stored value (masked), then the operation of the
