@@ -498,7 +498,8 @@ void Writer::Instruction(const GfxShaderInstruction& in) {
     case kOpCnd: Assign(in, "mix(" + src(2) + ", " + src(1) + ", greaterThan(" + src(0) + ", vec4(0.5)))"); return;
     case kOpDp2Add: Assign(in, "vec4(dot((" + src(0) + ").xy, (" + src(1) + ").xy) + " + Scalar(in, 2, 'x') + ")"); return;
     case kOpDsx: Assign(in, "dFdx(" + src(0) + ")"); return;
-    case kOpDsy: Assign(in, "-dFdy(" + src(0) + ")"); return;
+    // Surfaces keep their top row first, so the window's y already runs down the target.
+    case kOpDsy: Assign(in, "dFdy(" + src(0) + ")"); return;
     case kOpSetP: {
         std::string compare = std::string(CompareFunction(in.m_uiControl)) + "(" + src(0) + ", " + src(1) + ")";
         m_kBody += pad + "{ bvec4 n = " + compare + "; p0" + MaskText(d.m_uiMask) + " = n" + MaskText(d.m_uiMask) + "; }\n";

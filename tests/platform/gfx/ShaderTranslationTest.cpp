@@ -476,6 +476,26 @@ TEST_F(ShaderTranslationTest, MatrixRowsPastTheirRegisterFileReadZero) {
     }
 }
 
+// dsx and dsy give the rate of change along the target's x to the right and its y downwards:
+// over the quad, u grows to the right and v downwards by 1/8 a pixel.
+TEST_F(ShaderTranslationTest, ScreenDerivativesRunRightAndDown) {
+    Load({{{0, {0, 0, 0, 1}}}}, true);
+    GfxPtr<GfxPixelProgram> pixel =
+        Make<GfxPixelProgram>("ps_2_x\ndcl t0\ndsx r0, t0\ndsy r1, t0\nmov r0.y, r1.y\nmov r0.zw, c0\nmov oC0, r0\n");
+    ASSERT_TRUE(pixel);
+    ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+    ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
+    const float e = static_cast<float>(kSize) - 0.5f;
+    DrawVertices<ScreenVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1, kPrimitiveTriangleStrip,
+                               {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {e, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                {-0.5f, e, 0, 1, 0xFFFFFFFF, 0, 1}, {e, e, 0, 1, 0xFFFFFFFF, 1, 1}},
+                               2);
+    ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
+    ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
+    EXPECT_TRUE(Near(ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0], Argb(0.125f, 0.125f, 0, 1)));
+}
+
 TEST_F(ShaderTranslationTest, RefusedCodeLeavesNoObjectBehindAndSaysWhy) {
     const std::uint32_t before = GfxResource::GetLiveCount();
     const std::vector<std::vector<std::uint32_t>> streams = {
