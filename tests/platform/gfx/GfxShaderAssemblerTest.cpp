@@ -119,6 +119,40 @@ TEST(GfxShaderAssemblerTest, ProgramsAssembleIntoTheHandWrittenTokens) {
           0x02000001, 0x800F0800, 0x80E40002,
           0x01000041, 0xB00F0000,
           0x0000FFFF}},
+        {"pixel 2.0 with centroid, partial precision and a volume sampler",
+         "ps_2_0\n"
+         "dcl_centroid t0\n"
+         "dcl_volume s2\n"
+         "mov_pp r0, t0\n"
+         "mov oC0, r0\n",
+         {0xFFFF0200,
+          0x0200001F, 0x80000000, 0xB04F0000,
+          0x0200001F, 0xA0000000, 0xA00F0802,
+          0x02000001, 0x802F0000, 0xB0E40000,
+          0x02000001, 0x800F0800, 0x80E40000,
+          0x0000FFFF}},
+        {"pixel 1.1 complement written with a space", "ps_1_1\nmov r0, 1 - v0\n",
+         {0xFFFF0101, 0x00000001, 0x800F0000, 0x96E40000, 0x0000FFFF}},
+        {"vertex 3.0 declarations of each usage",
+         "vs_3_0\n"
+         "dcl_blendweight v1\n"
+         "dcl_blendindices v2\n"
+         "dcl_tessfactor v3\n"
+         "dcl_positiont v4\n"
+         "dcl_position o0\n"
+         "dcl_fog o5\n"
+         "dcl_depth o6\n"
+         "mov o0, v4\n",
+         {0xFFFE0300,
+          0x0200001F, 0x80000001, 0x900F0001,
+          0x0200001F, 0x80000002, 0x900F0002,
+          0x0200001F, 0x80000008, 0x900F0003,
+          0x0200001F, 0x80000009, 0x900F0004,
+          0x0200001F, 0x80000000, 0xE00F0000,
+          0x0200001F, 0x8000000B, 0xE00F0005,
+          0x0200001F, 0x8000000C, 0xE00F0006,
+          0x02000001, 0xE00F0000, 0x90E40004,
+          0x0000FFFF}},
     };
     for (const Case& test : cases) {
         std::vector<std::uint32_t> tokens;
@@ -145,6 +179,8 @@ TEST(GfxShaderAssemblerTest, FaultyTextGivesAnErrorNamingItsLine) {
         {"vs_1_1\nmov oPos, v0\n", "line 2: input v0 is read without a declaration\n"},
         {"vs_1_1\n#define X 1\n", "line 2: preprocessor directives are not supported\n"},
         {"ps_2_0\nmov r0.yx, v0\n", "line 2: bad write mask \"yx\"\n"},
+        {"ps_2_0\nmov r0.xx, v0\n", "line 2: bad write mask \"xx\"\n"},
+        {"ps_1_4\ntexcrd r0.rgb, -t0_dz\n", "line 2: \"_dz\" cannot be negated\n"},
     };
     for (const Case& test : cases) {
         std::vector<std::uint32_t> tokens = {1, 2, 3};
