@@ -433,6 +433,9 @@ TEST_F(ShaderTranslationTest, VertexProgramsRunTheirFlowControlAndAddressing) {
          "vs_1_1\ndcl_position v0\nm4x3 r0.xyz, c0, c20\nmov r0.w, c0.w\nmov oD0, r0\nmov oPos, v0\n",
          {{{0, {1, 1, 1, 1}}, {20, {0, 0, 0, 0.25f}}, {21, {0.25f, 0, 0, 0.25f}}, {22, {0, 0.25f, 0.25f, 0.25f}}}},
          Argb(0.25f, 0.5f, 0.75f, 1)},
+        {"m4x4 dots four components on four rows", "vs_1_1\ndcl_position v0\nm4x4 oD0, c0, c30\nmov oPos, v0\n",
+         {{{0, {1, 1, 1, 1}}, {30, {0, 0, 0, 0.25f}}, {31, {0.25f, 0, 0, 0.25f}}, {32, {0, 0.25f, 0.25f, 0.25f}}, {33, {0, 0, 0, 1}}}},
+         Argb(0.25f, 0.5f, 0.75f, 1)},
         {"m3x3 dots three components", "vs_1_1\ndcl_position v0\nm3x3 r0.xyz, c0, c10\nmov r0.w, c0.w\nmov oD0, r0\nmov oPos, v0\n",
          {{{0, {1, 1, 1, 1}}, {10, {0.25f, 0, 0, 1}}, {11, {0, 0.5f, 0, 1}}, {12, {0, 0, 0.75f, 1}}}}, Argb(0.25f, 0.5f, 0.75f, 1)},
         {"vertex 1.1 mov into a0 rounds down", "vs_1_1\ndcl_position v0\nmov a0.x, c0.x\nmov oD0, c[a0.x + 3]\nmov oPos, v0\n",
@@ -614,6 +617,8 @@ TEST_F(ShaderTranslationTest, VertexOutputsReachThePixelProgramsInputs) {
     const Case cases[] = {
         {"colours are clamped", "vs_1_1\ndcl_position v0\nmov oD0, c0\nmov oD1, c1\nmov oPos, v0\n",
          "ps_2_0\ndcl v0\ndcl v1\nadd r0, v0, v1\nmul oC0, r0, c0\n", Argb(0.5f, 0.125f, 0.25f, 0.75f)},
+        {"second colour is clamped", "vs_1_1\ndcl_position v0\nmov oD0, c2\nmov oD1, c0\nmov oPos, v0\n",
+         "ps_2_0\ndcl v1\nmul oC0, v1, c0\n", Argb(0.5f, 0, 0.25f, 0.5f)},
         {"second colour and second texture set",
          "vs_1_1\ndcl_position v0\nmov oD0, c2\nmov oD1, c1\nmov oT0, c2\nmov oT1, c3\nmov oPos, v0\n",
          "ps_2_0\ndcl v1\ndcl t1\nadd oC0, v1, t1\n", Argb(0.5f, 0.25f, 0.75f, 1)},
