@@ -107,6 +107,12 @@ TEST(GfxShaderStreamTest, RefusesEveryKindOfFaultWhole) {
          Stream({{kPs20}, {0x0500005D, kR0 | kAll, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw}, {kEnd}})},
         {"texldd sampling no sampler", "samples no sampler", true,
          Stream({{0xFFFF0201}, {0x0500005D, kR0 | kAll, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw, kC0 | kXyzw}, {kEnd}})},
+        // The pixel position and face registers belong to pixel programs 3.0, which are refused
+        // whole; a 2.x program naming them is refused and never reads them as zero.
+        {"pixel position in a pixel program 2.x", "a miscellaneous register does not exist in this version", true,
+         Stream({{0xFFFF0201}, {0x02000001, kR0 | kAll, 0x90001000 | kXyzw}, {kEnd}})},
+        {"face in a pixel program 2.x", "a miscellaneous register does not exist in this version", true,
+         Stream({{0xFFFF0201}, {0x02000001, kR0 | kAll, 0x90001001 | kXyzw}, {kEnd}})},
         {"sampler in a vertex program 2.0", "a sampler register does not exist in this version", false,
          Stream({{kVs20}, {0x0200001F, 0x90000000, 0xA00F0800}, {kEnd}})},
         {"texldl in a vertex program 2.0", "texldl does not exist in this version", false,
