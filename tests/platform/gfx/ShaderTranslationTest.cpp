@@ -747,8 +747,10 @@ TEST_F(ShaderTranslationTest, PixelOneTextureCoordinatesAreTakenAsEachOperationS
         {"texm3x3tex samples where the rows point",
          "ps_1_1\ntexcoord t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3tex t3, t0\nmov r0, t3\n",
          0xFF00FF00},
+        // The eye of the rows' w, in their order, is (1, -0.375, 0.5): it reflects to an x of
+        // about 0.39, on the red half.
         {"texm3x3vspec reflects the eye of the rows' w",
-         "ps_1_1\ntexcoord t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3\n", 0xFF00FF00},
+         "ps_1_1\ntexcoord t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3\n", 0xFFFF0000},
         {"tex samples the cube bound on its stage", "ps_1_1\ntex t0\nmov r0, t0\n", 0xFF0000FF},
         {"texm3x3spec reflects a constant eye",
          "ps_1_1\ndef c0, 1, 1, 0.5, 0\ntexcoord t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3spec t3, t0, c0\nmov r0, t3\n",
@@ -756,7 +758,7 @@ TEST_F(ShaderTranslationTest, PixelOneTextureCoordinatesAreTakenAsEachOperationS
     };
     // Set 0 to clamp and, clamped, the vector of texm3x3, whose rows are sets 1 to 3; sets 2
     // and 3 to divide.
-    const float sets[16] = {1.5f, -0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 1, 0.25f, 0.125f, 0.5f, 1, 0.25f, 0.125f, 0.75f, 0.5f};
+    const float sets[16] = {1.5f, -0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 1, 0.25f, 0.125f, 0.5f, -0.375f, 0.25f, 0.125f, 0.75f, 0.5f};
     GfxPtr<GfxTexture> halves;
     ASSERT_EQ(m_spDevice->CreateTexture(2, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, halves.Receive()), kResultOk);
     GfxLockedRect locked;
