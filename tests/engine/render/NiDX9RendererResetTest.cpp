@@ -9,10 +9,13 @@
 #include "engine/core/renderer/NiRenderTargetGroup.h"
 #include "engine/core/texture/NiDynamicTexture.h"
 #include "engine/core/texture/NiRenderedTexture.h"
+#include "engine/render/NiD3DStateCache.h"
 #include "engine/render/NiDX92DBufferData.h"
 #include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
+#include "engine/render/NiDX9IndexBufferManager.h"
 #include "engine/render/NiDX9PixelFormats.h"
+#include "platform/gfx/GfxCodeTables.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
 #include "tests/engine/render/shaders/ShaderRendererTest.h"
 
@@ -340,4 +343,63 @@ TEST_F(NiDX9RendererResetTest, AResetSucceedsAfterAFrameThatEndedOnATextureGroup
         EXPECT_EQ(Count(kReset, "Clear("), 1u);
         EXPECT_TRUE(m_spRenderer->IsFiledRenderedTexture(spRendered));
     }
+}
+
+TEST_F(NiDX9RendererResetTest, AResetSendsTheDeviceDefaultsAndTheLightingStartAgainWithTheCacheInStep) {
+    // The device forgets every state at a reset: the state cache sends its device defaults
+    // again, the light manager then switches lighting off, and the cache ends up believing
+    // exactly what the device holds.
+    struct Row {
+        std::uint32_t m_uiState, m_uiValue;
+    };
+    const Row rows[] = {
+        {kRsCullMode, kCullClockwise},   {kRsFillMode, kFillSolid},
+        {kRsShadeMode, kShadeGouraud},   {kRsAlphaBlendEnable, 0},
+        {kRsSrcBlend, kBlendSrcAlpha},   {kRsDestBlend, kBlendInvSrcAlpha},
+        {kRsAlphaTestEnable, 0},         {kRsAlphaFunc, kCmpAlways},
+        {kRsAlphaRef, 0},                {kRsZFunc, kCmpAlways},
+        {kRsZWriteEnable, 0},            {kRsDitherEnable, 0},
+        {kRsSpecularEnable, 0},          {kRsFogEnable, 0},
+        {kRsFogVertexMode, kFogLinear},  {kRsRangeFogEnable, 0},
+        {kRsNormalizeNormals, 1},        {kRsZEnable, 1},
+        {kRsLocalViewer, 1},             {kRsLighting, 0},
+        {kRsAmbient, 0},                 {kRsEmissiveMaterialSource, kMcsMaterial},
+        {kRsAmbientMaterialSource, kMcsMaterial}, {kRsDiffuseMaterialSource, kMcsMaterial},
+    };
+    ASSERT_TRUE(Make());
+    // Every one of them changed before the loss.
+    NiD3DStateCache* pkCache = m_spRenderer->GetRenderState();
+    for (const Row& row : rows) pkCache->SetRenderState(row.m_uiState, row.m_uiValue == 0 ? 2u : row.m_uiValue - 1);
+
+    Device()->QueueCooperativeLevels({kResultDeviceNotReset});
+    const std::vector<std::string> kReset = Frame();
+    ASSERT_EQ(Count(kReset, "Reset("), 1u);
+    ASSERT_FALSE(m_spRenderer->IsDeviceLost());
+    for (const Row& row : rows) {
+        std::uint32_t uiValue = 0;
+        ASSERT_TRUE(Succeeded(Device()->GetRenderState(row.m_uiState, uiValue)));
+        EXPECT_EQ(uiValue, row.m_uiValue) << "render state " << row.m_uiState;
+    }
+    for (const std::uint32_t uiState : AllRenderStates()) {
+        std::uint32_t uiValue = 0;
+        ASSERT_TRUE(Succeeded(Device()->GetRenderState(uiState, uiValue)));
+        EXPECT_EQ(pkCache->GetRenderState(uiState), uiValue) << "render state " << uiState;
+    }
+}
+
+TEST_F(NiDX9RendererResetTest, AResetDropsTheTemporaryIndexBuffersAndTheNextAskMakesThemAgain) {
+    ASSERT_TRUE(Make());
+    NiDX9IndexBufferManager* pkManager = m_spRenderer->GetIBManager();
+    const bool abFlags[3] = {true, true, true};
+    std::uint32_t uiIndices = 0;
+    ASSERT_NE(pkManager->ResizeTempPointConnectivity(4, false, kUsageWriteOnly, kPoolManaged), nullptr);
+    ASSERT_NE(pkManager->ResizeTempLineConnectivity(3, abFlags, uiIndices, kUsageWriteOnly, kPoolManaged), nullptr);
+
+    ASSERT_TRUE(m_spRenderer->ResetDevice());
+    EXPECT_EQ(pkManager->GetTempPointBuffer(), nullptr);
+    EXPECT_EQ(pkManager->GetTempLineBuffer(), nullptr);
+    TakeLog();
+    EXPECT_NE(pkManager->ResizeTempPointConnectivity(4, false, kUsageWriteOnly, kPoolManaged), nullptr);
+    EXPECT_NE(pkManager->ResizeTempLineConnectivity(3, abFlags, uiIndices, kUsageWriteOnly, kPoolManaged), nullptr);
+    EXPECT_EQ(Count(TakeLog(), "CreateIndexBuffer("), 2u);
 }
