@@ -3,6 +3,8 @@
 
 #include "engine/render/NiDX9Renderer.h"
 
+#include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiPointLight.h"
 #include "engine/core/geometry/NiTriShape.h"
 #include "engine/core/geometry/NiTriShapeData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
@@ -14,6 +16,7 @@
 #include "engine/render/NiDX9DebugChannel.h"
 #include "engine/render/NiDX9GeometryBufferData.h"
 #include "engine/render/NiDX9IndexBufferManager.h"
+#include "engine/render/NiDX9LightManager.h"
 #include "engine/render/NiDX9PixelFormats.h"
 #include "platform/gfx/GfxCodeTables.h"
 #include "tests/engine/render/RenderGeometryFixtures.h"
@@ -402,4 +405,60 @@ TEST_F(NiDX9RendererResetTest, AResetDropsTheTemporaryIndexBuffersAndTheNextAskM
     EXPECT_NE(pkManager->ResizeTempPointConnectivity(4, false, kUsageWriteOnly, kPoolManaged), nullptr);
     EXPECT_NE(pkManager->ResizeTempLineConnectivity(3, abFlags, uiIndices, kUsageWriteOnly, kPoolManaged), nullptr);
     EXPECT_EQ(Count(TakeLog(), "CreateIndexBuffer("), 2u);
+}
+
+TEST_F(NiDX9RendererResetTest, AResetMakesTheOnScreenGroupCurrentAgain) {
+    // A frame that ended on a texture group leaves that group current until the reset.
+    ASSERT_TRUE(Make());
+    NiPointer<NiRenderedTexture> spRendered = NiRenderedTexture::Create(32, 32, m_spRenderer);
+    ASSERT_NE(spRendered, nullptr);
+    NiPointer<NiRenderTargetGroup> spGroup = NiRenderTargetGroup::Create(1, m_spRenderer);
+    ASSERT_NE(spGroup, nullptr);
+    spGroup->SetTarget(spRendered->GetBuffer(), 0);
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    ASSERT_TRUE(m_spRenderer->BeginUsingRenderTargetGroup(spGroup, NiRenderer::CLEAR_ALL));
+    ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
+    ASSERT_TRUE(m_spRenderer->PresentFrame());
+    ASSERT_EQ(m_spRenderer->GetActiveTargetGroup(), spGroup);
+
+    ASSERT_TRUE(m_spRenderer->ResetDevice());
+    EXPECT_EQ(m_spRenderer->GetActiveTargetGroup(), m_spRenderer->GetMainTargetGroup());
+}
+
+TEST_F(NiDX9RendererResetTest, AResetMakesTheLightManagerSendItsLightsAgain) {
+    // The device forgets its lights at a reset: the manager forgets them too and sends each
+    // again on its next use.
+    ASSERT_TRUE(Make());
+    NiDX9LightManager* pkLights = m_spRenderer->GetLightManager();
+    NiPointer<NiEffectState> spEffects = new NiEffectState;
+    NiPointer<NiPointLight> spLight = new NiPointLight;
+    spEffects->AddEffect(spLight);
+    pkLights->SetState(spEffects, nullptr, nullptr);
+    ASSERT_EQ(Count(TakeLog(), "SetLight("), 1u);
+    ASSERT_NE(pkLights->GetLightIndex(spLight), NiDX9LightManager::kNoIndex);
+
+    ASSERT_TRUE(m_spRenderer->ResetDevice());
+    EXPECT_EQ(pkLights->GetLightIndex(spLight), NiDX9LightManager::kNoIndex);
+    pkLights->BeginFrame();
+    TakeLog();
+    pkLights->SetState(spEffects, nullptr, nullptr);
+    EXPECT_EQ(Count(TakeLog(), "SetLight("), 1u);
+    const std::uint32_t uiIndex = pkLights->GetLightIndex(spLight);
+    ASSERT_NE(uiIndex, NiDX9LightManager::kNoIndex);
+    EXPECT_TRUE(Device()->IsLightEnabled(uiIndex));
+}
+
+TEST_F(NiDX9RendererResetTest, ARecreateThatResetsEndsALossAndTheNextFrameDrawsWithoutAnotherReset) {
+    ASSERT_TRUE(Make());
+    Device()->QueueCooperativeLevels({kResultDeviceLost});
+    Frame();
+    ASSERT_TRUE(m_spRenderer->IsDeviceLost());
+
+    EXPECT_EQ(m_spRenderer->Recreate(64, 64, 0, {}, 0, 0, 0, 0, 0, 1, 0), 2u);
+    EXPECT_FALSE(m_spRenderer->IsDeviceLost());
+    const std::vector<std::string> kNext = Frame();
+    EXPECT_EQ(Count(kNext, "Reset("), 0u);
+    EXPECT_EQ(Count(kNext, "Clear("), 1u);
+    EXPECT_EQ(m_spRenderer->GetResetCount(), 1u);
 }
