@@ -2,6 +2,8 @@
 
 #include "engine/core/camera/NiViewRect.h"
 #include "engine/core/camera/NiViewVolume.h"
+#include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiPointLight.h"
 #include "engine/core/math/NiRgba.h"
 #include "engine/core/pixels/NiPixelData.h"
 #include "engine/core/renderer/NiDepthStencilBuffer.h"
@@ -11,6 +13,7 @@
 #include "engine/render/NiDX9BoneMatrices.h"
 #include "engine/render/NiDX9CameraMatrices.h"
 #include "engine/render/NiDX9DebugChannel.h"
+#include "engine/render/NiDX9LightManager.h"
 #include "engine/render/NiDX9RendererLibrary.h"
 #include "platform/gfx/GfxSystem.h"
 #include "platform/gfx/GfxVertexBuffer.h"
@@ -671,4 +674,51 @@ TEST(NiDX9RendererFrameGl, ReadsBackClearsAndPutsScreenPointsOnPixelCorners) {
     spRow = nullptr;
     spRenderer = nullptr;
     NiDX9RendererLibrary::Shutdown();
+}
+
+TEST_F(NiDX9RendererFrameTest, BindingAGroupUnbindsTheExtraTargetsOfTheGroupBefore) {
+    Make();
+    NiRenderTargetGroup* pkMain = m_spRenderer->GetMainTargetGroup();
+    NiPointer<NiRenderTargetGroup> spPair = NiRenderTargetGroup::Create(2, m_spRenderer);
+    ASSERT_NE(spPair, nullptr);
+    NiPointer<Ni2DBuffer> spSecond = MakeTargetBuffer(640, 480);
+    ASSERT_TRUE(spPair->SetTarget(pkMain->GetTarget(0), 0));
+    ASSERT_TRUE(spPair->SetTarget(spSecond, 1));
+    const auto BoundAt = [this](std::uint32_t uiIndex) {
+        GfxSurface* pkSurface = nullptr;
+        Device()->GetRenderTarget(uiIndex, &pkSurface);
+        if (pkSurface) pkSurface->Release();
+        return pkSurface != nullptr;
+    };
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    ASSERT_TRUE(m_spRenderer->BeginUsingRenderTargetGroup(spPair, 0));
+    ASSERT_TRUE(BoundAt(1));
+    ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+
+    // The one-target group draws to its own buffer only.
+    ASSERT_TRUE(m_spRenderer->BeginUsingDefaultRenderTargetGroup(0));
+    EXPECT_TRUE(BoundAt(0));
+    for (std::uint32_t uiIndex = 1; uiIndex < NiRenderTargetGroup::MAX_TARGETS; ++uiIndex) {
+        EXPECT_FALSE(BoundAt(uiIndex)) << uiIndex;
+    }
+    ASSERT_TRUE(m_spRenderer->StopUsingRenderTargetGroup());
+}
+
+TEST_F(NiDX9RendererFrameTest, AFrameStartSwitchesOffTheLightsOfTheFrameBefore) {
+    Make();
+    NiDX9LightManager* pkLights = m_spRenderer->GetLightManager();
+    NiPointer<NiEffectState> spEffects = new NiEffectState;
+    NiPointer<NiPointLight> spLight = new NiPointLight;
+    spEffects->AddEffect(spLight);
+    pkLights->SetState(spEffects, nullptr, nullptr);
+    const std::uint32_t uiIndex = pkLights->GetLightIndex(spLight);
+    ASSERT_NE(uiIndex, NiDX9LightManager::kNoIndex);
+    ASSERT_TRUE(Device()->IsLightEnabled(uiIndex));
+
+    ASSERT_TRUE(m_spRenderer->StartFrame());
+    EXPECT_FALSE(Device()->IsLightEnabled(uiIndex));
+    // The same effect state in the new frame switches the light on again.
+    pkLights->SetState(spEffects, nullptr, nullptr);
+    EXPECT_TRUE(Device()->IsLightEnabled(uiIndex));
+    ASSERT_TRUE(m_spRenderer->FinishFrame());
 }
