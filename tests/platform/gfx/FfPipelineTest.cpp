@@ -1129,25 +1129,44 @@ TEST_F(FfPipelineTest, DrawsDifferingOnlyInUniformsShareOneProgram) {
     EXPECT_EQ(device->CompiledProgramCount(), compiled);
 }
 
+// The constant bias moves every pixel; the slope-scaled one moves a pixel by its depth's rate of
+// change across the screen, so it leaves a quad facing the camera where it was.
 TEST_F(FfPipelineTest, DepthBiasLetsACoplanarDrawPassTheDepthTest) {
     PassDiffuse();
     ASSERT_EQ(m_spDevice->SetRenderState(kRsZEnable, 1), kResultOk);
     ASSERT_EQ(m_spDevice->SetRenderState(kRsZWriteEnable, 1), kResultOk);
     ASSERT_EQ(m_spDevice->SetRenderState(kRsZFunc, kCmpLess), kResultOk);
-    for (const float bias : {0.0f, -0.001f}) {
+    struct Case {
+        const char* m_pcName;
+        float m_fBias, m_fSlope;
+        float m_fLeftZ, m_fRightZ;  // the depth rises 0.6 / 16 a pixel on the sloped quad
+        bool m_bPasses;
+    };
+    const Case cases[] = {
+        {"no bias", 0.0f, 0.0f, 0.5f, 0.5f, false},
+        {"constant bias", -0.001f, 0.0f, 0.5f, 0.5f, true},
+        {"slope bias on a sloped quad", 0.0f, -1.0f, 0.2f, 0.8f, true},
+        {"slope bias on a quad facing the camera", 0.0f, -1.0f, 0.5f, 0.5f, false},
+        {"no bias on a sloped quad", 0.0f, 0.0f, 0.2f, 0.8f, false},
+    };
+    for (const Case& test : cases) {
         ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget | kClearZBuffer, kBlack, 1.0f, 0), kResultOk);
         ASSERT_EQ(m_spDevice->SetRenderState(kRsDepthBias, 0), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSlopeScaleDepthBias, 0), kResultOk);
         const float e = static_cast<float>(kSize) - 0.5f;
-        const std::vector<ScreenVertex> quad = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                                {e, -0.5f, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                                {-0.5f, e, 0.5f, 1, 0xFFFF0000, 0, 0},
-                                                {e, e, 0.5f, 1, 0xFFFF0000, 0, 0}};
+        const std::vector<ScreenVertex> quad = {{-0.5f, -0.5f, test.m_fLeftZ, 1, 0xFFFF0000, 0, 0},
+                                                {e, -0.5f, test.m_fRightZ, 1, 0xFFFF0000, 0, 0},
+                                                {-0.5f, e, test.m_fLeftZ, 1, 0xFFFF0000, 0, 0},
+                                                {e, e, test.m_fRightZ, 1, 0xFFFF0000, 0, 0}};
         DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip, quad, 2);
-        ASSERT_EQ(m_spDevice->SetRenderState(kRsDepthBias, Bits(bias)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsDepthBias, Bits(test.m_fBias)), kResultOk);
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsSlopeScaleDepthBias, Bits(test.m_fSlope)), kResultOk);
         std::vector<ScreenVertex> green = quad;
         for (ScreenVertex& vertex : green) vertex.m_uiColor = 0xFF00FF00;
         DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip, green, 2);
-        EXPECT_EQ(Pixel(8, 8), bias != 0.0f ? 0xFF00FF00u : 0xFFFF0000u) << bias;
+        for (const int x : {3, 8, 12}) {
+            EXPECT_EQ(Pixel(x, 8), test.m_bPasses ? 0xFF00FF00u : 0xFFFF0000u) << test.m_pcName << " at " << x;
+        }
     }
 }
 
