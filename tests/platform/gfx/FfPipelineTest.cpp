@@ -403,6 +403,8 @@ TEST_F(FfPipelineTest, LitQuadsMatchTheReferencePerVertexLighting) {
         {"specular", {Directional({0.3f, 0.1f, 0.95f})}, {0, 0, -1}, true},
         {"specular with a local viewer", {Point({0.5f, 0, 3}, 10)}, {0, 0, -1}, true, true},
         {"specular off", {Directional({0.3f, 0.1f, 0.95f})}, {0, 0, -1}, false},
+        // Its halfway vector still leans towards the normal, but the light is behind the surface.
+        {"no specular from a light behind the surface", {Directional({-1, 0, -0.01f})}, {0, 0, -1}, true},
         {"colours from the vertex", {Directional({0.6f, 0, 0.8f})}, {0, 0, -1}, false, false, 1},
         {"eight lights", std::vector<r::Light>(8, Directional({0.2f, 0.2f, 0.96f})), {0, 0, -1}},
     };
