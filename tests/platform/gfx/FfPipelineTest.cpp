@@ -280,9 +280,9 @@ TEST_F(FfPipelineTest, EachStageOperationAndArgumentGivesTheReferencesPixel) {
 }
 
 TEST_F(FfPipelineTest, BumpStagesMoveTheNextStagesLookupAndScaleItsColourByLuminance) {
-    // The next stage's texture: red and green on the top row, blue and white below; its
-    // coordinates (0.25, 0.25) fall on red until the bump moves them by about 0.5.
-    const std::uint32_t targetTexels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    // The next stage's texture: half red and green on the top row, blue and white below; its
+    // coordinates (0.25, 0.25) fall on half red until the bump moves them by about 0.5.
+    const std::uint32_t targetTexels[4] = {0xFF800000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
     GfxPtr<GfxTexture> target =
         MakeTexture(2, 2, kFormatA8R8G8B8, {targetTexels[0], targetTexels[1], targetTexels[2], targetTexels[3]});
     ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressU, kAddressClamp), kResultOk);
@@ -302,6 +302,7 @@ TEST_F(FfPipelineTest, BumpStagesMoveTheNextStagesLookupAndScaleItsColourByLumin
         {"moved right", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 1.0f, 0, 0},
         {"moved left stays", kTopBumpEnvMap, kFormatV8U8, 0x00C0, 2, 1.0f, 0, 0},
         {"luminance", kTopBumpEnvMapLuminance, kFormatX8L8V8U8, 0x00800040, 4, 1.0f, 1.0f, 0.25f},
+        {"luminance factor held at one", kTopBumpEnvMapLuminance, kFormatX8L8V8U8, 0x00800040, 4, 0.0f, 2.0f, 0.5f},
         // The matrix's first index is the bump component, the second the coordinate it moves.
         {"v through m10 moves right", kTopBumpEnvMap, kFormatV8U8, 0x4000, 2, 0.0f, 0, 0, 0.0f, 1.0f, 0.0f},
         {"u through m01 moves down", kTopBumpEnvMap, kFormatV8U8, 0x0040, 2, 0.0f, 0, 0, 1.0f, 0.0f, 0.0f},
