@@ -975,6 +975,67 @@ TEST_F(FfPipelineTest, GeneratedAndProjectedCoordinatesLookUpTheReferencesTexel)
     EXPECT_EQ(Pixel(8, 8), texels[static_cast<int>(coords[1] * 2) * 2 + static_cast<int>(coords[0] * 2)]);
 }
 
+// Normalizing normals and the local viewer shape generated coordinates whether or not lighting
+// is on.
+TEST_F(FfPipelineTest, GeneratedCoordinatesFollowTheNormalizeAndLocalViewerSettingsWithLightingOff) {
+    // Four texels, top left first: red, green, blue, white.
+    const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {texels[0], texels[1], texels[2], texels[3]});
+    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
+    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
+    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    constexpr float kDepth = 5;
+    LookAtQuadAt(kDepth);
+    // u = x + 0.25 and v = 0.25 - y of the generated vector: the texel changes at x = 0.25 and
+    // y = -0.25, so the length of the vector matters.
+    GfxMatrix4 toTexture;
+    toTexture.m_aafM[1][1] = -1.0f;
+    toTexture.m_aafM[2][2] = 0.0f;
+    toTexture.m_aafM[3][0] = 0.25f;
+    toTexture.m_aafM[3][1] = 0.25f;
+    ASSERT_EQ(m_spDevice->SetTransform(kTransformTexture0, toTexture), kResultOk);
+    ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTextureTransformFlags, kTtfCount2), kResultOk);
+    struct Case {
+        const char* m_pcName;
+        std::uint32_t m_uiIndex;
+        r::Vec3 m_kNormal;
+        bool m_bNormalize;
+        bool m_bLocalViewer;
+    };
+    const Case cases[] = {
+        {"short normal, normalized", kTciCameraSpaceNormal, {0.2f, -0.2f, -0.3f}, true, false},
+        {"short normal as given", kTciCameraSpaceNormal, {0.2f, -0.2f, -0.3f}, false, false},
+        {"reflection vector, distant viewer", kTciCameraSpaceReflectionVector, {0.1f, 0, -0.995f}, true, false},
+        {"reflection vector, local viewer", kTciCameraSpaceReflectionVector, {0.1f, 0, -0.995f}, true, true},
+    };
+    for (const std::uint32_t lighting : {0u, 1u}) {
+        ASSERT_EQ(m_spDevice->SetRenderState(kRsLighting, lighting), kResultOk);
+        for (const Case& test : cases) {
+            ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTexCoordIndex, test.m_uiIndex), kResultOk);
+            ASSERT_EQ(m_spDevice->SetRenderState(kRsLocalViewer, test.m_bLocalViewer ? 1 : 0), kResultOk);
+            ASSERT_EQ(m_spDevice->SetRenderState(kRsNormalizeNormals, test.m_bNormalize ? 1 : 0), kResultOk);
+            DrawVertices<LitVertex>(*m_spDevice, kLitFvf, kPrimitiveTriangleStrip, Quad(test.m_kNormal, 0xFFFFFFFF), 2);
+            const float length = test.m_bNormalize ? std::sqrt(test.m_kNormal.x * test.m_kNormal.x +
+                                                               test.m_kNormal.y * test.m_kNormal.y +
+                                                               test.m_kNormal.z * test.m_kNormal.z)
+                                                   : 1.0f;
+            const r::Vec3 normal{test.m_kNormal.x / length, test.m_kNormal.y / length, test.m_kNormal.z / length};
+            for (const auto& [x, y] : {std::pair{3, 4}, std::pair{12, 4}, std::pair{3, 12}, std::pair{12, 12}}) {
+                const r::Vec3 position{(static_cast<float>(x) + 0.5f) / 8.0f - 1.0f,
+                                       1.0f - (static_cast<float>(y) + 0.5f) / 8.0f, kDepth};
+                const auto coords = r::TransformCoords(r::Generate(test.m_uiIndex, position, normal, test.m_bLocalViewer),
+                                                       toTexture, 2, false);
+                const int column = std::clamp(static_cast<int>(std::floor(coords[0] * 2)), 0, 1);
+                const int row = std::clamp(static_cast<int>(std::floor(coords[1] * 2)), 0, 1);
+                EXPECT_EQ(Pixel(x, y), texels[row * 2 + column])
+                    << test.m_pcName << (lighting != 0 ? ", lit," : ", unlit,") << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // Pre-transformed coordinates are interpolated by the reciprocal w each vertex gives, as a
 // perspective view would have them.
 TEST_F(FfPipelineTest, PreTransformedVerticesInterpolateCoordinatesPerspectiveCorrectly) {
