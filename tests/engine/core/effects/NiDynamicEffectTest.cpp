@@ -112,6 +112,9 @@ TEST(NiDynamicEffectTest, TheProjectionFollowsTheEffectIntoTheWorld) {
     kTurn.MakeZRotation(0.5f);
     spEffect->SetRotate(kTurn);
     spEffect->SetScale(2.0f);
+    // Not symmetric, so that the order of the product shows.
+    const NiMat33 kModel(1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.25f, 0.0f, 3.0f);
+    spEffect->SetModelProjectionMatrix(kModel);
     spEffect->SetModelProjectionTranslation(NiVec3(1.0f, 1.0f, 1.0f));
     spEffect->SetModelClippingPlane(NiPlaneEq(NiVec3(1.0f, 0.0f, 0.0f), 1.5f));
 
@@ -119,19 +122,27 @@ TEST(NiDynamicEffectTest, TheProjectionFollowsTheEffectIntoTheWorld) {
     spEffect->RefreshWorld(0.0f, false);
     EXPECT_EQ(spEffect->GetWorldProjectionTranslation(), NiVec3(0.5f, 0.5f, 0.0f));
     EXPECT_EQ(spEffect->GetWorldProjectionMatrix().GetRow(0), kTurn.GetColumn(2) * 0.5f);
+    EXPECT_EQ(spEffect->GetWorldProjectionMatrix().GetRow(1), kTurn.GetColumn(1) * -0.5f);
     EXPECT_EQ(spEffect->GetWorldProjectionMatrix().GetRow(2), NiVec3(0.0f, 0.0f, 0.0f));
 
-    spEffect->SetTextureCoordGen(NiTextureEffect::SPECULAR_CUBE_MAP);
-    spEffect->RefreshWorld(0.0f, false);
-    EXPECT_EQ(spEffect->GetWorldProjectionTranslation(), NiVec3(0.0f, 0.0f, 0.0f));
-    EXPECT_EQ(spEffect->GetWorldProjectionMatrix(), kTurn.Transpose());
+    // Cube maps take the turn alone: neither the scale nor the position.
+    for (const auto eMode : {NiTextureEffect::SPECULAR_CUBE_MAP, NiTextureEffect::DIFFUSE_CUBE_MAP}) {
+        SCOPED_TRACE(static_cast<int>(eMode));
+        spEffect->SetTextureCoordGen(eMode);
+        spEffect->RefreshWorld(0.0f, false);
+        EXPECT_EQ(spEffect->GetWorldProjectionTranslation(), NiVec3(0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(spEffect->GetWorldProjectionMatrix(), kModel * kTurn.Transpose());
+    }
 
-    spEffect->SetTextureCoordGen(NiTextureEffect::WORLD_PARALLEL);
-    spEffect->RefreshWorld(0.0f, false);
-    const NiMat33 kExpected = kTurn.Transpose().Scale(0.5f);
-    EXPECT_EQ(spEffect->GetWorldProjectionMatrix(), kExpected);
-    EXPECT_EQ(spEffect->GetWorldProjectionTranslation(),
-              NiVec3(1.0f, 1.0f, 1.0f) - kExpected * NiVec3(3.0f, -4.0f, 5.0f));
+    for (const auto eMode : {NiTextureEffect::WORLD_PARALLEL, NiTextureEffect::WORLD_PERSPECTIVE}) {
+        SCOPED_TRACE(static_cast<int>(eMode));
+        spEffect->SetTextureCoordGen(eMode);
+        spEffect->RefreshWorld(0.0f, false);
+        const NiMat33 kExpected = (kModel * kTurn.Transpose()).Scale(0.5f);
+        EXPECT_EQ(spEffect->GetWorldProjectionMatrix(), kExpected);
+        EXPECT_EQ(spEffect->GetWorldProjectionTranslation(),
+                  NiVec3(1.0f, 1.0f, 1.0f) - kExpected * NiVec3(3.0f, -4.0f, 5.0f));
+    }
 
     const NiPlaneEq& kPlane = spEffect->GetWorldClippingPlane();
     EXPECT_EQ(kPlane.m_kNormal, kTurn.GetColumn(0));
