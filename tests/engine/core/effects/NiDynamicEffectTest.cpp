@@ -17,6 +17,7 @@
 
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -188,6 +189,155 @@ TEST(NiDynamicEffectTest, EffectsSwitchedDifferentlyAreNotEqual) {
         spOff->SetSwitch(false);
         EXPECT_FALSE(spOff->EqualsObject(spEffect));
         EXPECT_FALSE(spEffect->EqualsObject(spOff));
+    }
+}
+
+// A spot light and a texture effect with every setting away from its default, turned and
+// moved so that their world data are not the defaults either.
+NiPointer<NiSpotLight> SetSpotLight() {
+    NiPointer<NiSpotLight> spSpot = new NiSpotLight();
+    spSpot->SetDimmer(0.5f);
+    spSpot->SetAmbientColor(NiRgb(0.1f, 0.2f, 0.3f));
+    spSpot->SetDiffuseColor(NiRgb(0.4f, 0.5f, 0.6f));
+    spSpot->SetSpecularColor(NiRgb(0.7f, 0.8f, 0.9f));
+    spSpot->SetConstantAttenuation(0.25f);
+    spSpot->SetLinearAttenuation(0.5f);
+    spSpot->SetQuadraticAttenuation(0.125f);
+    spSpot->SetSpotAngle(0.75f);
+    spSpot->SetSpotExponent(3.0f);
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(0.5f);
+    spSpot->SetRotate(kTurn);
+    spSpot->RefreshWorld(0.0f, false);
+    return spSpot;
+}
+
+NiPointer<NiTextureEffect> SetTextureEffect() {
+    NiPointer<NiTextureEffect> spEffect = new NiTextureEffect();
+    spEffect->SetModelProjectionMatrix(NiMat33(1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.25f, 0.0f, 3.0f));
+    spEffect->SetModelProjectionTranslation(NiVec3(1.0f, -1.0f, 2.0f));
+    spEffect->SetTextureFilter(2);
+    spEffect->SetTextureClamp(1);
+    spEffect->SetTextureType(NiTextureEffect::PROJECTED_SHADOW);
+    spEffect->SetTextureCoordGen(NiTextureEffect::WORLD_PERSPECTIVE);
+    spEffect->SetClippingPlaneEnable(true);
+    spEffect->SetModelClippingPlane(NiPlaneEq(NiVec3(0.0f, 1.0f, 0.0f), 2.5f));
+    spEffect->SetTranslate(NiVec3(3.0f, -4.0f, 5.0f));
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(0.5f);
+    spEffect->SetRotate(kTurn);
+    spEffect->RefreshWorld(0.0f, false);
+    return spEffect;
+}
+
+TEST(NiDynamicEffectTest, ACopyCarriesEveryLightAndTextureEffectSetting) {
+    NiPointer<NiSpotLight> spSpot = SetSpotLight();
+    spSpot->SetSwitch(false);
+    spSpot->SetUserValue(7);
+    NiPointer<NiSpotLight> spSpotCopy = static_cast<NiSpotLight*>(spSpot->Duplicate());
+    EXPECT_FALSE(spSpotCopy->GetSwitch());
+    EXPECT_EQ(spSpotCopy->GetUserValue(), 7u);
+    EXPECT_EQ(spSpotCopy->GetRevisionID(), spSpot->GetRevisionID());
+    EXPECT_EQ(spSpotCopy->GetDimmer(), 0.5f);
+    EXPECT_EQ(spSpotCopy->GetAmbientColor(), NiRgb(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(spSpotCopy->GetDiffuseColor(), NiRgb(0.4f, 0.5f, 0.6f));
+    EXPECT_EQ(spSpotCopy->GetSpecularColor(), NiRgb(0.7f, 0.8f, 0.9f));
+    EXPECT_EQ(spSpotCopy->GetConstantAttenuation(), 0.25f);
+    EXPECT_EQ(spSpotCopy->GetLinearAttenuation(), 0.5f);
+    EXPECT_EQ(spSpotCopy->GetQuadraticAttenuation(), 0.125f);
+    EXPECT_EQ(spSpotCopy->GetSpotAngle(), 0.75f);
+    EXPECT_EQ(spSpotCopy->GetSpotExponent(), 3.0f);
+    // The direction comes along without a world update of the copy.
+    EXPECT_EQ(spSpotCopy->GetWorldDirection(), spSpot->GetWorldDirection());
+
+    NiPointer<NiDirectionalLight> spDirectional = new NiDirectionalLight();
+    NiMat33 kTurn;
+    kTurn.MakeZRotation(0.5f);
+    spDirectional->SetRotate(kTurn);
+    spDirectional->RefreshWorld(0.0f, false);
+    NiPointer<NiDirectionalLight> spDirectionalCopy = static_cast<NiDirectionalLight*>(spDirectional->Duplicate());
+    EXPECT_EQ(spDirectionalCopy->GetWorldDirection(), kTurn.GetColumn(0));
+
+    NiPointer<NiTextureEffect> spEffect = SetTextureEffect();
+    NiPointer<NiTexture> spTexture = new test_support::TestTexture();
+    spEffect->SetEffectTexture(spTexture);
+    NiPointer<NiTextureEffect> spEffectCopy = static_cast<NiTextureEffect*>(spEffect->Duplicate());
+    EXPECT_EQ(spEffectCopy->GetModelProjectionMatrix(), spEffect->GetModelProjectionMatrix());
+    EXPECT_EQ(spEffectCopy->GetModelProjectionTranslation(), NiVec3(1.0f, -1.0f, 2.0f));
+    EXPECT_EQ(spEffectCopy->GetWorldProjectionMatrix(), spEffect->GetWorldProjectionMatrix());
+    EXPECT_EQ(spEffectCopy->GetWorldProjectionTranslation(), spEffect->GetWorldProjectionTranslation());
+    EXPECT_EQ(spEffectCopy->GetEffectTexture(), spTexture);
+    EXPECT_EQ(spEffectCopy->GetTextureFilter(), 2u);
+    EXPECT_EQ(spEffectCopy->GetTextureClamp(), 1u);
+    EXPECT_EQ(spEffectCopy->GetTextureType(), NiTextureEffect::PROJECTED_SHADOW);
+    EXPECT_EQ(spEffectCopy->GetTextureCoordGen(), NiTextureEffect::WORLD_PERSPECTIVE);
+    EXPECT_TRUE(spEffectCopy->GetClippingPlaneEnable());
+    EXPECT_EQ(spEffectCopy->GetModelClippingPlane().m_kNormal, NiVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(spEffectCopy->GetModelClippingPlane().m_fConstant, 2.5f);
+    EXPECT_EQ(spEffectCopy->GetWorldClippingPlane().m_kNormal, spEffect->GetWorldClippingPlane().m_kNormal);
+    EXPECT_EQ(spEffectCopy->GetWorldClippingPlane().m_fConstant, spEffect->GetWorldClippingPlane().m_fConstant);
+}
+
+TEST(NiDynamicEffectTest, EffectsDifferingInOneSettingAreNotEqual) {
+    using SpotChange = void (*)(NiSpotLight&);
+    const std::pair<const char*, SpotChange> akSpotChanges[] = {
+        {"dimmer", [](NiSpotLight& kLight) { kLight.SetDimmer(0.25f); }},
+        {"ambient", [](NiSpotLight& kLight) { kLight.SetAmbientColor(NiRgb(0.1f, 0.2f, 0.0f)); }},
+        {"diffuse", [](NiSpotLight& kLight) { kLight.SetDiffuseColor(NiRgb(0.0f, 0.5f, 0.6f)); }},
+        {"specular", [](NiSpotLight& kLight) { kLight.SetSpecularColor(NiRgb(0.7f, 0.0f, 0.9f)); }},
+        {"constant attenuation", [](NiSpotLight& kLight) { kLight.SetConstantAttenuation(1.0f); }},
+        {"linear attenuation", [](NiSpotLight& kLight) { kLight.SetLinearAttenuation(1.0f); }},
+        {"quadratic attenuation", [](NiSpotLight& kLight) { kLight.SetQuadraticAttenuation(1.0f); }},
+        {"spot angle", [](NiSpotLight& kLight) { kLight.SetSpotAngle(0.5f); }},
+        {"spot exponent", [](NiSpotLight& kLight) { kLight.SetSpotExponent(1.0f); }},
+    };
+    NiPointer<NiSpotLight> spSpot = SetSpotLight();
+    for (const auto& [pcName, pfnChange] : akSpotChanges) {
+        SCOPED_TRACE(pcName);
+        NiPointer<NiSpotLight> spOther = static_cast<NiSpotLight*>(spSpot->Duplicate());
+        ASSERT_TRUE(spOther->EqualsObject(spSpot));
+        pfnChange(*spOther);
+        EXPECT_FALSE(spOther->EqualsObject(spSpot));
+        EXPECT_FALSE(spSpot->EqualsObject(spOther));
+    }
+
+    using EffectChange = void (*)(NiTextureEffect&);
+    const std::pair<const char*, EffectChange> akEffectChanges[] = {
+        {"projection matrix", [](NiTextureEffect& kEffect) { kEffect.SetModelProjectionMatrix(NiMat33::IDENTITY); }},
+        {"projection translation",
+         [](NiTextureEffect& kEffect) { kEffect.SetModelProjectionTranslation(NiVec3(1.0f, -1.0f, 0.0f)); }},
+        {"filter", [](NiTextureEffect& kEffect) { kEffect.SetTextureFilter(1); }},
+        {"clamp", [](NiTextureEffect& kEffect) { kEffect.SetTextureClamp(3); }},
+        {"texture type", [](NiTextureEffect& kEffect) { kEffect.SetTextureType(NiTextureEffect::FOG_MAP); }},
+        {"coordinate mode", [](NiTextureEffect& kEffect) { kEffect.SetTextureCoordGen(NiTextureEffect::SPHERE_MAP); }},
+        {"plane switch", [](NiTextureEffect& kEffect) { kEffect.SetClippingPlaneEnable(false); }},
+        {"plane normal",
+         [](NiTextureEffect& kEffect) { kEffect.SetModelClippingPlane(NiPlaneEq(NiVec3(0.0f, 0.0f, 1.0f), 2.5f)); }},
+        {"plane constant",
+         [](NiTextureEffect& kEffect) { kEffect.SetModelClippingPlane(NiPlaneEq(NiVec3(0.0f, 1.0f, 0.0f), 1.0f)); }},
+    };
+    NiPointer<NiTextureEffect> spEffect = SetTextureEffect();
+    for (const auto& [pcName, pfnChange] : akEffectChanges) {
+        SCOPED_TRACE(pcName);
+        NiPointer<NiTextureEffect> spOther = static_cast<NiTextureEffect*>(spEffect->Duplicate());
+        ASSERT_TRUE(spOther->EqualsObject(spEffect));
+        pfnChange(*spOther);
+        EXPECT_FALSE(spOther->EqualsObject(spEffect));
+        EXPECT_FALSE(spEffect->EqualsObject(spOther));
+    }
+
+    // The nodes are not compared, but how many there are on each list is.
+    NiPointer<NiNode> spNode = new NiNode();
+    for (const bool bAffected : {true, false}) {
+        SCOPED_TRACE(bAffected ? "affected nodes" : "unaffected nodes");
+        NiPointer<NiSpotLight> spOther = static_cast<NiSpotLight*>(spSpot->Duplicate());
+        if (bAffected) {
+            spOther->AddTarget(spNode);
+        } else {
+            spOther->AttachUnaffectedNode(spNode);
+        }
+        EXPECT_FALSE(spOther->EqualsObject(spSpot));
+        EXPECT_FALSE(spSpot->EqualsObject(spOther));
     }
 }
 
