@@ -5,6 +5,7 @@
 #include "engine/core/effects/NiTextureEffect.h"
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/object/NiCloneContext.h"
+#include "engine/core/object/NiDescribe.h"
 #include "engine/core/scene/NiNode.h"
 #include "engine/core/stream/NiObjectStream.h"
 
@@ -18,6 +19,7 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +69,41 @@ TEST(NiDynamicEffectTest, EitherSideDyingUndoesThePairing) {
     EXPECT_EQ(spLight->GetAffectedNodeList().GetSize(), 1u);
     spLight = nullptr;
     EXPECT_TRUE(spKept->GetEffectList().IsEmpty());
+}
+
+// Both node lists take a new node at the front and hold it once; the viewer numbers the
+// unaffected nodes on from the affected ones.
+TEST(NiDynamicEffectTest, NodesJoinTheFrontOfEachListOnceAndAreNumberedAcrossBoth) {
+    NiPointer<NiNode> spFirst = new NiNode();
+    NiPointer<NiNode> spSecond = new NiNode();
+    NiPointer<NiPointLight> spLight = new NiPointLight();
+    spLight->AddTarget(spFirst);
+    spLight->AddTarget(spSecond);
+    spLight->AttachUnaffectedNode(spFirst);
+    spLight->AttachUnaffectedNode(spSecond);
+    spLight->AttachUnaffectedNode(spFirst);
+    const auto Nodes = [](const NiDynamicEffect::NodeList& kList) {
+        std::vector<const NiNode*> kNodes;
+        for (auto kPos = kList.GetHeadPos(); kPos;) kNodes.push_back(kList.GetNext(kPos));
+        return kNodes;
+    };
+    const std::vector<const NiNode*> kExpected = {spSecond, spFirst};
+    EXPECT_EQ(Nodes(spLight->GetAffectedNodeList()), kExpected);
+    EXPECT_EQ(Nodes(spLight->GetUnaffectedNodeList()), kExpected);
+
+    NiDescription kLines;
+    spLight->DescribeFields(kLines);
+    std::vector<std::string> kNodeLines;
+    for (std::uint32_t i = 0; i < kLines.GetSize(); ++i) {
+        const std::string kLine = kLines.GetAt(i);
+        if (kLine.find("node[") != std::string::npos) kNodeLines.push_back(kLine.substr(0, kLine.find(" = ")));
+    }
+    NiFreeDescription(kLines);
+    EXPECT_EQ(kNodeLines, (std::vector<std::string>{"affected node[0]", "affected node[1]", "unaffected node[2]",
+                                                    "unaffected node[3]"}));
+
+    spLight->DetachUnaffectedNode(spSecond);
+    EXPECT_EQ(Nodes(spLight->GetUnaffectedNodeList()), (std::vector<const NiNode*>{spFirst}));
 }
 
 TEST(NiDynamicEffectTest, EachWorldUpdateRaisesTheRevisionByTheKindsOwnSteps) {
