@@ -1,9 +1,13 @@
 #include "engine/core/effects/NiEffectState.h"
+#include "engine/core/effects/NiAmbientLight.h"
+#include "engine/core/effects/NiDirectionalLight.h"
 #include "engine/core/effects/NiPointLight.h"
+#include "engine/core/effects/NiSpotLight.h"
 #include "engine/core/effects/NiTextureEffect.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -49,6 +53,24 @@ TEST(NiEffectStateTest, LightsAreKeptInIndexOrderAndOnce) {
     EXPECT_EQ(NiEffectState::GetListLength(spState->GetLightList()), 2u);
 }
 
+TEST(NiEffectStateTest, EveryKindOfLightGoesOnTheLightList) {
+    NiPointer<NiAmbientLight> spAmbient = new NiAmbientLight();
+    NiPointer<NiDirectionalLight> spDirectional = new NiDirectionalLight();
+    NiPointer<NiPointLight> spPoint = new NiPointLight();
+    NiPointer<NiSpotLight> spSpot = new NiSpotLight();
+    NiPointer<NiEffectState> spState = new NiEffectState();
+    for (NiDynamicEffect* pkLight : std::initializer_list<NiDynamicEffect*>{spSpot, spPoint, spDirectional, spAmbient}) {
+        spState->AddEffect(pkLight);
+    }
+    EXPECT_EQ(Effects(spState->GetLightList()),
+              (std::vector<const NiDynamicEffect*>{spAmbient, spDirectional, spPoint, spSpot}));
+    EXPECT_FALSE(spState->HasTextureEffects());
+    EXPECT_EQ(spState->GetProjLightList(), nullptr);
+    spState->RemoveEffect(spSpot);
+    EXPECT_EQ(Effects(spState->GetLightList()),
+              (std::vector<const NiDynamicEffect*>{spAmbient, spDirectional, spPoint}));
+}
+
 TEST(NiEffectStateTest, TextureEffectsGoWhereTheirTypeSaysAndSetTheFlag) {
     NiPointer<NiTextureEffect> spLight = MakeTextureEffect(NiTextureEffect::PROJECTED_LIGHT);
     NiPointer<NiTextureEffect> spShadow = MakeTextureEffect(NiTextureEffect::PROJECTED_SHADOW);
@@ -81,6 +103,27 @@ TEST(NiEffectStateTest, TextureEffectsGoWhereTheirTypeSaysAndSetTheFlag) {
     EXPECT_FALSE(spState->HasTextureEffects());
 }
 
+// Taking out an effect the state does not hold changes nothing, whichever kind is left.
+TEST(NiEffectStateTest, RemovingAnAbsentTextureEffectKeepsEachKindInPlace) {
+    for (const std::uint32_t uiType : {NiTextureEffect::PROJECTED_LIGHT, NiTextureEffect::PROJECTED_SHADOW,
+                                       NiTextureEffect::ENVIRONMENT_MAP, NiTextureEffect::FOG_MAP}) {
+        SCOPED_TRACE(uiType);
+        NiPointer<NiTextureEffect> spHeld = MakeTextureEffect(uiType);
+        NiPointer<NiTextureEffect> spAbsent = MakeTextureEffect(uiType);
+        NiPointer<NiEffectState> spState = new NiEffectState();
+        spState->AddEffect(spHeld);
+        spState->RemoveEffect(spAbsent);
+        EXPECT_TRUE(spState->HasTextureEffects());
+        const NiDynamicEffect* pkHeld = spHeld;
+        const std::vector<const NiDynamicEffect*> kHeld = {pkHeld};
+        const std::vector<const NiDynamicEffect*> kNone;
+        EXPECT_EQ(Effects(spState->GetProjLightList()), uiType == NiTextureEffect::PROJECTED_LIGHT ? kHeld : kNone);
+        EXPECT_EQ(Effects(spState->GetProjShadowList()), uiType == NiTextureEffect::PROJECTED_SHADOW ? kHeld : kNone);
+        EXPECT_EQ(spState->GetEnvironmentMap(), uiType == NiTextureEffect::ENVIRONMENT_MAP ? pkHeld : nullptr);
+        EXPECT_EQ(spState->GetFogMap(), uiType == NiTextureEffect::FOG_MAP ? pkHeld : nullptr);
+    }
+}
+
 TEST(NiEffectStateTest, ATextureTypeWithoutAPlaceOnlySetsTheFlag) {
     NiPointer<NiTextureEffect> spOdd = MakeTextureEffect(9);
     NiPointer<NiEffectState> spState = new NiEffectState();
@@ -96,20 +139,33 @@ TEST(NiEffectStateTest, ACopyHasTheSameEntriesAndChangesAlone) {
     NiPointer<NiPointLight> spFirst = new NiPointLight();
     NiPointer<NiPointLight> spSecond = new NiPointLight();
     NiPointer<NiTextureEffect> spFog = MakeTextureEffect(NiTextureEffect::FOG_MAP);
+    NiPointer<NiTextureEffect> spEnvironment = MakeTextureEffect(NiTextureEffect::ENVIRONMENT_MAP);
+    NiPointer<NiTextureEffect> spProjected = MakeTextureEffect(NiTextureEffect::PROJECTED_LIGHT);
+    NiPointer<NiTextureEffect> spShadow = MakeTextureEffect(NiTextureEffect::PROJECTED_SHADOW);
     NiPointer<NiEffectState> spState = new NiEffectState();
     spState->AddEffect(spSecond);
     spState->AddEffect(spFirst);
     spState->AddEffect(spFog);
+    spState->AddEffect(spEnvironment);
+    spState->AddEffect(spProjected);
+    spState->AddEffect(spShadow);
 
     NiPointer<NiEffectState> spCopy = spState->Copy();
     EXPECT_EQ(Effects(spCopy->GetLightList()), Effects(spState->GetLightList()));
     EXPECT_EQ(spCopy->GetFogMap(), spFog);
+    EXPECT_EQ(spCopy->GetEnvironmentMap(), spEnvironment);
+    EXPECT_EQ(Effects(spCopy->GetProjLightList()), (std::vector<const NiDynamicEffect*>{spProjected}));
+    EXPECT_EQ(Effects(spCopy->GetProjShadowList()), (std::vector<const NiDynamicEffect*>{spShadow}));
     EXPECT_TRUE(spCopy->HasTextureEffects());
 
     spCopy->RemoveEffect(spFirst);
-    spCopy->RemoveEffect(spFog);
+    for (NiDynamicEffect* pkEffect : std::initializer_list<NiDynamicEffect*>{spFog, spEnvironment, spProjected, spShadow}) {
+        spCopy->RemoveEffect(pkEffect);
+    }
     EXPECT_EQ(NiEffectState::GetListLength(spState->GetLightList()), 2u);
     EXPECT_EQ(spState->GetFogMap(), spFog);
+    EXPECT_EQ(spState->GetEnvironmentMap(), spEnvironment);
+    EXPECT_EQ(NiEffectState::GetListLength(spState->GetProjShadowList()), 1u);
     EXPECT_FALSE(spCopy->HasTextureEffects());
 }
 
