@@ -204,6 +204,25 @@ TEST(NiQuat, SquadControlPointOfEvenlySpacedKeysIsTheKeyItself) {
     ExpectNear(kMid, kCurrent, 1e-3f);
 }
 
+TEST(NiQuat, SquadBlendsTheTwoArcsByTwiceTTimesOneMinusT) {
+    // Four different rotations so that every operand and every weight shows in the result.
+    const NiQuat p = AxisAngle(0.3f, 1, 0, 0);
+    const NiQuat a = AxisAngle(0.9f, 0, 1, 0);
+    const NiQuat b = AxisAngle(1.7f, 0, 0, 1);
+    const NiQuat q = AxisAngle(2.2f, 0.6f, 0.8f, 0);
+    for (const float t : {0.1f, 0.7f, 0.9f}) {
+        SCOPED_TRACE(t);
+        const NiQuat kExpected =
+            NiQuat::Slerp(2.0f * t * (1.0f - t), NiQuat::Slerp(t, p, q), NiQuat::Slerp(t, a, b));
+        ExpectNear(NiQuat::Squad(t, p, a, b, q), kExpected, 1e-6f);
+    }
+    // At a quarter the outer weight is 0.375: three eighths of the way from the key arc's
+    // point toward the control arc's point, along the engine's own interpolation.
+    const NiQuat kKeys = NiQuat::Slerp(0.25f, p, q);
+    const NiQuat kControls = NiQuat::Slerp(0.25f, a, b);
+    ExpectNear(NiQuat::Squad(0.25f, p, a, b, q), NiQuat::Slerp(0.375f, kKeys, kControls), 1e-6f);
+}
+
 TEST(NiQuat, WritingSanitisesTinyComponentsInPlace) {
     NiQuat q(1, 1e-9f, -1e-8f, 2e-8f);
     q.Sanitize();
