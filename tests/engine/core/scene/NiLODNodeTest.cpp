@@ -183,6 +183,40 @@ TEST(NiLODNodeTest, ScreenSizeIsTheRadiusOverTheDistanceScaledByTheViewVolume) {
     EXPECT_EQ(pkScreen->GetLODLevel(kCamera, *spLOD), 0);
 }
 
+TEST(NiLODNodeTest, ScreenSizeTakesTheNarrowerSideOfTheViewVolume) {
+    // Radius 1 at distance 10: one tenth, times 2 over the narrower of width and height.
+    const NiSphereBound kBound(NiVec3::ZERO, 1.0f);
+    struct Case {
+        float fLeft, fRight, fTop, fBottom;
+        float fSize;
+    };
+    for (const Case& kCase : {Case{-0.25f, 0.25f, 0.5f, -0.5f, 0.4f}, Case{-0.5f, 0.5f, 0.1f, -0.1f, 1.0f},
+                              Case{-1.0f, 3.0f, 0.5f, -0.5f, 0.2f}}) {
+        NiCameraView kCamera = CameraLookingDownZ(NiVec3(0, 0, 10));
+        kCamera.m_kFrustum.m_fLeft = kCase.fLeft;
+        kCamera.m_kFrustum.m_fRight = kCase.fRight;
+        kCamera.m_kFrustum.m_fTop = kCase.fTop;
+        kCamera.m_kFrustum.m_fBottom = kCase.fBottom;
+        EXPECT_FLOAT_EQ(NiScreenLODData::ComputeScreenSize(kBound, kCamera), kCase.fSize) << kCase.fRight;
+    }
+}
+
+TEST(NiLODNodeTest, OnlyACameraStrictlyInsideTheBoundIsGivenTheFinestLevelOutright) {
+    // Proportions far above any size a camera at the bound can see.
+    NiPointer<NiLODNode> spLOD = new NiLODNode();
+    NiScreenLODData* pkScreen = MakeProportions({50.0f, 10.0f});
+    pkScreen->SetBound(NiSphereBound(NiVec3::ZERO, 1.0f));
+    spLOD->SetLODData(pkScreen);
+    for (int i = 0; i < 3; ++i) spLOD->AddChild(new TestLeaf());
+    spLOD->RefreshWorld(0.0f, false);
+    // Inside, at half the radius: size 4 would give the coarsest level, but inside is finest.
+    EXPECT_EQ(pkScreen->GetLODLevel(CameraLookingDownZ(NiVec3(0, 0, 0.5f)), *spLOD), 0);
+    // On the surface the camera is not inside: size 2 * 1 / 1 = 2 reaches no proportion.
+    const NiCameraView kOnSurface = CameraLookingDownZ(NiVec3(0, 0, 1.0f));
+    EXPECT_FLOAT_EQ(NiScreenLODData::ComputeScreenSize(pkScreen->GetWorldBound(), kOnSurface), 2.0f);
+    EXPECT_EQ(pkScreen->GetLODLevel(kOnSurface, *spLOD), 2);
+}
+
 TEST(NiLODNodeTest, ScreenDataWithoutABoundTakesItsChildrensOnce) {
     NiPointer<NiLODNode> spLOD = new NiLODNode();
     NiScreenLODData* pkScreen = MakeProportions({0.5f});
@@ -208,6 +242,33 @@ TEST(NiLODNodeTest, LODNodesWithDataOfDifferentKindsAreUnequal) {
     NiPointer<NiLODNode> spOtherRanges = new NiLODNode();
     spOtherRanges->SetLODData(new NiRangeLODData());
     EXPECT_TRUE(spOtherRanges->EqualsObject(spRanges));
+}
+
+TEST(NiLODNodeTest, ScreenDataEqualityComparesBothBoundsAndEveryProportion) {
+    const auto Make = [] {
+        NiPointer<NiScreenLODData> spScreen = MakeProportions({0.5f, 0.25f});
+        spScreen->SetBound(NiSphereBound(NiVec3(1, 2, 3), 4.0f));
+        return spScreen;
+    };
+    NiPointer<NiScreenLODData> spBase = Make();
+    ASSERT_TRUE(Make()->EqualsObject(spBase));
+
+    NiPointer<NiScreenLODData> spOther = Make();
+    spOther->SetBound(NiSphereBound(NiVec3(1, 2, 3), 5.0f));
+    EXPECT_FALSE(spOther->EqualsObject(spBase)) << "model bound";
+
+    spOther = Make();
+    spOther->SetProportion(1, 0.2f);
+    EXPECT_FALSE(spOther->EqualsObject(spBase)) << "proportion";
+
+    // The same model bound carried to another place in the world.
+    spOther = Make();
+    NiPointer<NiLODNode> spLOD = new NiLODNode();
+    spLOD->SetLODData(spOther);
+    spLOD->SetTranslate(NiVec3(10, 0, 0));
+    spLOD->RefreshWorld(0.0f, false);
+    ASSERT_TRUE(spOther->GetBound().Equals(spBase->GetBound()));
+    EXPECT_FALSE(spOther->EqualsObject(spBase)) << "world bound";
 }
 
 TEST(NiLODNodeTest, ACopyGetsItsOwnCopyOfTheData) {
