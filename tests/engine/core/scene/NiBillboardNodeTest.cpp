@@ -69,6 +69,33 @@ TEST(NiBillboardNodeTest, FaceCameraStaysUprightWhereTheRigidModeRollsWithTheCam
     ExpectNear(kRigid.GetColumn(0), kRolled.GetWorldRightVector());
     ExpectNear(kRigid.GetColumn(1), NiVec3(1, 0, 0));
     ExpectNear(kRigid.GetColumn(2), NiVec3(0, 0, 1));
+
+    // The center modes keep the same difference once they face the camera's place.
+    ExpectNear(Facing(NiBillboardNode::ALWAYS_FACE_CENTER, kRolled).GetColumn(1), NiVec3(0, 1, 0));
+    ExpectNear(Facing(NiBillboardNode::RIGID_FACE_CENTER, kRolled).GetColumn(1), NiVec3(1, 0, 0));
+}
+
+TEST(NiBillboardNodeTest, ANodeAlreadyTurnedAboutItsUpAxisEndsFacingTheSameWay) {
+    NiMat33 kTurn;
+    kTurn.MakeYRotation(0.3f);
+    const auto TurnedFacing = [&kTurn](std::uint16_t usMode, const NiCameraView& kCamera) {
+        NiPointer<NiBillboardNode> spBillboard = new NiBillboardNode();
+        spBillboard->SetMode(usMode);
+        spBillboard->SetRotate(kTurn);
+        spBillboard->FaceCamera(kCamera);
+        return spBillboard->GetWorldRotate();
+    };
+    // Turning about its own Y axis toward a camera off to +X points Z at it, whatever the start.
+    const NiMat33 kAboutUp =
+        TurnedFacing(NiBillboardNode::ROTATE_ABOUT_UP, Camera(NiVec3(10, 5, 0), NiVec3(-1, 0, 0), NiVec3(0, 1, 0)));
+    ExpectNear(kAboutUp.GetColumn(2), NiVec3(1, 0, 0));
+    ExpectNear(kAboutUp.GetColumn(1), NiVec3(0, 1, 0));
+    // The rigid mode takes the camera's own axes.
+    const NiCameraView kRolled = Camera(NiVec3(0, 0, 10), NiVec3(0, 0, -1), NiVec3(1, 0, 0));
+    const NiMat33 kRigid = TurnedFacing(NiBillboardNode::RIGID_FACE_CAMERA, kRolled);
+    ExpectNear(kRigid.GetColumn(0), kRolled.GetWorldRightVector());
+    ExpectNear(kRigid.GetColumn(1), NiVec3(1, 0, 0));
+    ExpectNear(kRigid.GetColumn(2), NiVec3(0, 0, 1));
 }
 
 TEST(NiBillboardNodeTest, FaceCameraLookingStraightDownFallsBackToTheCamerasFrame) {
@@ -88,6 +115,8 @@ TEST(NiBillboardNodeTest, FaceCenterModesTurnTowardTheCameraPositionNotItsDirect
         const NiMat33 kAxes = Facing(usMode, kPast);
         ExpectNear(kAxes.GetColumn(2), NiVec3(1, 0, 0));
         ExpectNear(kAxes.GetColumn(1), NiVec3(0, 1, 0));
+        // The camera's right turns with its view, so the frame stays right-handed, not mirrored.
+        ExpectNear(kAxes.GetColumn(0), NiVec3(0, 0, -1));
     }
     // The camera modes face along the view direction instead.
     ExpectNear(Facing(NiBillboardNode::RIGID_FACE_CAMERA, kPast).GetColumn(2), NiVec3(0, 0, 1));
