@@ -126,6 +126,8 @@ TEST(NiBSPNodeTest, CopiesAndEqualityKeepTheModelPlane) {
     EXPECT_TRUE(spCopy->EqualsObject(spBSP));
     spCopy->SetModelPlane(NiPlaneEq(NiVec3(1, 0, 0), 2.0f));
     EXPECT_FALSE(spCopy->EqualsObject(spBSP));
+    spCopy->SetModelPlane(NiPlaneEq(NiVec3(0, 1, 0), -2.0f));
+    EXPECT_FALSE(spCopy->EqualsObject(spBSP));
 }
 
 using NiBSPNodeStreamTest = scene_test::SceneStreamFixture;

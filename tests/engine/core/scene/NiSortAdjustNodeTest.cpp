@@ -22,6 +22,12 @@ TEST(NiSortAdjustNodeTest, VisibleObjectsBelowAreMarkedByTheMode) {
     spSort->SetSortingMode(NiSortAdjustNode::SORTING_INHERIT);
     spSort->ApplySortingMode(*spLeaf);
     EXPECT_EQ(spLeaf->GetFlags(), 0x10);
+    // Only mode 1 exempts from sorting: a negative mode kept from a file clears the bit too.
+    spSort->SetSortingMode(NiSortAdjustNode::SORTING_OFF);
+    spSort->ApplySortingMode(*spLeaf);
+    spSort->SetSortingMode(-3);
+    spSort->ApplySortingMode(*spLeaf);
+    EXPECT_EQ(spLeaf->GetFlags(), 0x10);
 }
 
 TEST(NiSortAdjustNodeTest, CopiesAndEqualityKeepTheMode) {

@@ -265,6 +265,14 @@ TEST(NiSwitchNodeTest, CopiesKeepIndexAndFlagButNotTheBookkeeping) {
     EXPECT_TRUE(spCopy->EqualsObject(spSwitch));
     spCopy->SetIndex(0);
     EXPECT_FALSE(spCopy->EqualsObject(spSwitch));
+    spCopy->SetIndex(1);
+    spCopy->SetUpdateOnlyActive(true);
+    EXPECT_FALSE(spCopy->EqualsObject(spSwitch));
+    // The node's own fields count as well.
+    spCopy->SetUpdateOnlyActive(false);
+    ASSERT_TRUE(spCopy->EqualsObject(spSwitch));
+    spCopy->SetTranslate(NiVec3(0, 0, 1));
+    EXPECT_FALSE(spCopy->EqualsObject(spSwitch));
 }
 
 using NiSwitchNodeStreamTest = scene_test::SceneStreamFixture;
