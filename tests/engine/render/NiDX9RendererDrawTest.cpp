@@ -531,6 +531,86 @@ TEST_F(NiDX9RendererDrawTest, APartitionThatCannotBeBoundStillEndsThePipeline) {
     EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive"), 0u);
 }
 
+TEST_F(NiDX9RendererDrawTest, APartitionThatCannotBeBoundGivesUpTheRestOfTheDrawAndLeavesTheDataDirty) {
+    // The first partition's vertex map leaves the geometry, so it cannot be packed; the
+    // second one could be, but the draw has already been given up.
+    Skin kBroken;
+    kBroken.AddPartitions({1, 1});
+    NiSkinPartition::Partition& kOutside = kBroken.spPartition->GetPartitions()[0];
+    render_test::FillPartition(kOutside, {7, 8, 9}, 1, {1.0f, 1.0f, 1.0f}, {0, 1, 2});
+    kOutside.m_pusBones = new std::uint16_t[1]();
+    NiPointer<NiTriShapeData> spBrokenData = render_test::MakeShape(3, true, false, 0);
+    NiPointer<NiTriShape> spBrokenShape = new NiTriShape(spBrokenData);
+    spBrokenShape->SetSkinInstance(kBroken.spSkin);
+    spBrokenData->ClearDirty();
+    spBrokenData->MarkDirty(NiGeometryData::DIRTY_VERTICES);
+    BeginDrawing();
+    spBrokenShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive"), 0u);
+    EXPECT_EQ(spBrokenData->GetDirtyFlags() & NiGeometryData::DIRTY_MASK, NiGeometryData::DIRTY_VERTICES);
+
+    // Sound partitions are all drawn, and the data's dirty bits are cleared after them, whether
+    // drawn at once or in a batch.
+    Skin kSound;
+    kSound.AddPartitions({1, 1});
+    NiPointer<NiTriShapeData> spData = render_test::MakeShape(3, true, false, 0);
+    NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+    spShape->SetSkinInstance(kSound.spSkin);
+    spData->MarkDirty(NiGeometryData::DIRTY_VERTICES);
+    BeginDrawing();
+    spShape->RenderImmediate(m_spRenderer);
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive"), 2u);
+    EXPECT_EQ(spData->GetDirtyFlags() & NiGeometryData::DIRTY_MASK, 0u);
+
+    spData->MarkDirty(NiGeometryData::DIRTY_NORMALS);
+    BeginDrawing();
+    m_spRenderer->StartBatch(nullptr, nullptr);
+    m_spRenderer->QueueShapeForBatch(spShape);
+    m_spRenderer->EndBatch();
+    EndDrawing();
+    EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive"), 2u);
+    EXPECT_EQ(spData->GetDirtyFlags() & NiGeometryData::DIRTY_MASK, 0u);
+}
+
+TEST_F(NiDX9RendererDrawTest, VolatileDataAndSkinnedShapesWithoutPartitionsArePackedIntoTheDynamicGroup) {
+    Skin kSkin;
+    Skin kPartitioned;
+    kPartitioned.AddPartitions({1});
+    NiDX9GeometryGroup* pkDynamic = m_spRenderer->GetDynamicGeometryGroup();
+    NiDX9GeometryGroup* pkDefault = m_spRenderer->GetDefaultGeometryGroup();
+    ASSERT_NE(pkDynamic, pkDefault);
+    const struct {
+        const char* m_pcLabel;
+        std::uint16_t m_usConsistency;
+        NiSkinInstance* m_pkSkin;
+        NiDX9GeometryGroup* m_pkGroup;
+    } kRows[] = {
+        {"mutable", NiGeometryData::MUTABLE, nullptr, pkDefault},
+        {"static", NiGeometryData::STATIC, nullptr, pkDefault},
+        {"volatile", NiGeometryData::VOLATILE, nullptr, pkDynamic},
+        {"skinned without partitions", NiGeometryData::MUTABLE, kSkin.spSkin, pkDynamic},
+        {"skinned by partitions", NiGeometryData::MUTABLE, kPartitioned.spSkin, pkDefault},
+    };
+    for (const auto& kRow : kRows) {
+        SCOPED_TRACE(kRow.m_pcLabel);
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(3, true, false, 0);
+        spData->SetConsistency(kRow.m_usConsistency);
+        NiPointer<NiTriShape> spShape = new NiTriShape(spData);
+        spShape->SetSkinInstance(kRow.m_pkSkin);
+        BeginDrawing();
+        spShape->RenderImmediate(m_spRenderer);
+        EndDrawing();
+        EXPECT_EQ(CountCalls(Device()->Log(), "DrawIndexedPrimitive"), 1u);
+        const void* pvRendererData = kRow.m_pkSkin == kPartitioned.spSkin
+                                         ? kPartitioned.spPartition->GetPartitions()[0].m_pvRendererData
+                                         : spData->GetRendererData();
+        ASSERT_NE(pvRendererData, nullptr);
+        EXPECT_EQ(static_cast<const NiDX9GeometryBufferData*>(pvRendererData)->GetGeometryGroup(), kRow.m_pkGroup);
+    }
+}
+
 TEST_F(NiDX9RendererDrawTest, WithSoftwareSkinningDisabledOnlySkinnedShapesWithoutPartitionsAreLeftOut) {
     NiDX9Renderer::SetDisableSoftware(true);
     Skin kSkin;
