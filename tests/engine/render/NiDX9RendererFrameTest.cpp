@@ -525,6 +525,18 @@ TEST_F(NiDX9RendererFrameTest, BoneMatricesAreComputedOncePerFrameAndAskForNorma
     ASSERT_EQ(kWorlds.size(), 2u);
     EXPECT_EQ(kWorlds[0], "SetTransform(256, [1.02 0 0 0 0 1.02 0 0 0 0 1.02 0 8 0 0 1])");
     EXPECT_EQ(kWorlds[1].rfind("SetTransform(257, [1 0 0 0", 0), 0u) << kWorlds[1];
+    // Four bones, the most the device blends by index, still get theirs.
+    std::uint16_t ausFour[] = {0, 1, 0, 1};
+    kPartition.m_pusBones = ausFour;
+    kPartition.m_usBones = 4;
+    Device()->Log().clear();
+    m_spRenderer->SetSkinnedModelTransforms(spSkin, &kPartition, NiXform());
+    const std::vector<std::string> kFour = Calls("SetTransform(");
+    EXPECT_EQ(kFour.size(), 4u);
+    if (kFour.size() == 4u) {
+        EXPECT_EQ(kFour[1], "SetTransform(257, [1.02 0 0 0 0 1.02 0 0 0 0 1.02 0 8 0 0 1])");
+        EXPECT_EQ(kFour[3], "SetTransform(259, [1.02 0 0 0 0 1.02 0 0 0 0 1.02 0 8 0 0 1])");
+    }
     kPartition.m_usBones = 5;
     std::uint16_t ausFive[] = {0, 1, 0, 1, 0};
     kPartition.m_pusBones = ausFive;
