@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -413,6 +414,19 @@ TEST_F(NiDX9RendererDrawTest, ABatchRunsItsPipelineOncePerPassForAllQueuedShapes
     EXPECT_EQ(spLog->m_kSteps, kExpected);
     EXPECT_EQ(m_spRenderer->GetBatchNodeCount(), 0u);
     EXPECT_EQ(g_kRenderCounters.m_uiDrawCalls, 6u);
+
+    // The batch keeps the first queued shape's shader: shapes queued after it go through its
+    // pipeline whatever their own shader.
+    spLog->m_kSteps.clear();
+    kShapes[1]->SetShader(nullptr);
+    kShapes[2]->SetShader(nullptr);
+    BeginDrawing();
+    m_spRenderer->StartBatch(nullptr, nullptr);
+    for (NiTriShape* pkShape : kShapes) m_spRenderer->QueueShapeForBatch(pkShape);
+    m_spRenderer->EndBatch();
+    EndDrawing();
+    EXPECT_EQ(std::count(spLog->m_kSteps.begin(), spLog->m_kSteps.end(), "ApplyTransforms"), 6);
+    EXPECT_EQ(std::count(spLog->m_kSteps.begin(), spLog->m_kSteps.end(), "BeginPipeline"), 1);
 }
 
 TEST_F(NiDX9RendererDrawTest, EachPassOfABatchDrawsEveryChangingShapeFromItsOwnVertices) {
@@ -611,6 +625,36 @@ TEST_F(NiDX9RendererDrawTest, VolatileDataAndSkinnedShapesWithoutPartitionsArePa
     }
 }
 
+TEST_F(NiDX9RendererDrawTest, WithoutHardwareSkinningOnlyAVertexShaderDeviceDrawsProgrammedShadersByPartitions) {
+    // A shader without passes counts as one whose every pass has a vertex program.
+    NiPointer<NiD3DShader> spProgrammed = new NiD3DShader();
+    Skin kSkin;
+    kSkin.AddPartitions({1});
+    NiPointer<NiTriShape> spShape = new NiTriShape(render_test::MakeShape(3, true, false, 0));
+    spShape->SetSkinInstance(kSkin.spSkin);
+    for (const std::uint32_t uiShaderVersion : {0u, gfx::VertexShaderVersion(1, 1)}) {
+        SCOPED_TRACE(testing::Message() << "vertex shader version " << uiShaderVersion);
+        GfxCaps caps = RecordingSystem::CapableCaps(kDeviceTypeHal);
+        caps.m_uiMaxVertexBlendMatrices = 2;
+        caps.m_uiVertexShaderVersion = uiShaderVersion;
+        m_spRenderer = nullptr;
+        NiDX9RendererLibrary::Shutdown();
+        SetSystemFactory({});
+        m_pkSystem->Release();
+        m_spRenderer = CreateRecordedRenderer(m_pkSystem, &caps);
+        ASSERT_NE(m_spRenderer, nullptr) << NiDX9Renderer::GetLastErrorText();
+        EXPECT_EQ(m_spRenderer->UseSkinPartitions(spShape, spProgrammed), uiShaderVersion != 0);
+        EXPECT_FALSE(m_spRenderer->UseSkinPartitions(spShape, nullptr));
+        // Partitions that already have buffer data are drawn by them, whatever the shader.
+        NiSkinPartition::Partition& kFirst = kSkin.spPartition->GetPartitions()[0];
+        m_spRenderer->GetDefaultGeometryGroup()->CreateBufferData(spShape->GetModelData(), &kFirst);
+        ASSERT_NE(kFirst.m_pvRendererData, nullptr);
+        EXPECT_TRUE(m_spRenderer->UseSkinPartitions(spShape, nullptr));
+        m_spRenderer->DropSkinPartitionData(kSkin.spPartition);
+        EXPECT_EQ(kFirst.m_pvRendererData, nullptr);
+    }
+}
+
 TEST_F(NiDX9RendererDrawTest, WithSoftwareSkinningDisabledOnlySkinnedShapesWithoutPartitionsAreLeftOut) {
     NiDX9Renderer::SetDisableSoftware(true);
     Skin kSkin;
@@ -711,17 +755,19 @@ TEST_F(NiDX9RendererDrawTest, AfterPreloadingStaticDataKeepsOnlyTheArraysItsKeep
     const struct {
         std::uint8_t m_ucKeep;
         std::uint16_t m_usConsistency;
-        bool m_bVertices, m_bNormals, m_bTextures, m_bTriangles;
+        bool m_bVertices, m_bNormals, m_bColors, m_bTextures, m_bTriangles;
     } kRows[] = {
-        {0, NiGeometryData::STATIC, false, false, false, false},
-        {NiGeometryData::KEEP_XYZ | NiGeometryData::KEEP_INDICES, NiGeometryData::STATIC, true, false, false, true},
-        {NiGeometryData::KEEP_NORM | NiGeometryData::KEEP_UV, NiGeometryData::STATIC, false, true, true, false},
+        {0, NiGeometryData::STATIC, false, false, false, false, false},
+        {NiGeometryData::KEEP_XYZ | NiGeometryData::KEEP_INDICES, NiGeometryData::STATIC, true, false, false, false,
+         true},
+        {NiGeometryData::KEEP_NORM | NiGeometryData::KEEP_UV, NiGeometryData::STATIC, false, true, false, true, false},
+        {NiGeometryData::KEEP_COLOR, NiGeometryData::STATIC, false, false, true, false, false},
         // Data that may still change keeps everything.
-        {0, NiGeometryData::MUTABLE, true, true, true, true},
+        {0, NiGeometryData::MUTABLE, true, true, true, true, true},
     };
     for (const auto& kRow : kRows) {
         SCOPED_TRACE(testing::Message() << "keep " << int(kRow.m_ucKeep) << " consistency " << kRow.m_usConsistency);
-        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, false, 1, 2);
+        NiPointer<NiTriShapeData> spData = render_test::MakeShape(4, true, true, 1, 2);
         spData->SetKeepFlags(kRow.m_ucKeep);
         spData->SetConsistency(kRow.m_usConsistency);
         const NiSphereBound kBound = spData->GetBound();
@@ -732,6 +778,7 @@ TEST_F(NiDX9RendererDrawTest, AfterPreloadingStaticDataKeepsOnlyTheArraysItsKeep
         ASSERT_TRUE(m_spRenderer->PresentFrame());
         EXPECT_EQ(spData->GetVertices() != nullptr, kRow.m_bVertices);
         EXPECT_EQ(spData->GetNormals() != nullptr, kRow.m_bNormals);
+        EXPECT_EQ(spData->GetColors() != nullptr, kRow.m_bColors);
         EXPECT_EQ(spData->GetTextures() != nullptr, kRow.m_bTextures);
         EXPECT_EQ(spData->GetTriList() != nullptr, kRow.m_bTriangles);
         EXPECT_EQ(spData->GetVertexCount(), 4u);
