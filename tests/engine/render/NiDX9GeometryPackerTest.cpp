@@ -1,6 +1,7 @@
 #include "engine/render/NiDX9GeometryPacker.h"
 
 #include "engine/core/object/NiPointer.h"
+#include "engine/core/geometry/NiTriShapeDynamicData.h"
 #include "engine/core/skin/NiSkinInstance.h"
 #include "engine/render/NiD3DShaderVertexLayout.h"
 #include "engine/render/NiDX9DynamicGeometryGroup.h"
@@ -190,6 +191,25 @@ TEST_F(NiDX9GeometryPackerTest, StripsRecordTheirLengthsAndTwoMoreIndicesPerStri
     std::vector<std::uint16_t> kIndices(7);
     std::memcpy(kIndices.data(), kBytes.data(), 14);
     EXPECT_EQ(kIndices, (std::vector<std::uint16_t>{0, 1, 2, 3, 2, 3, 4}));
+}
+
+TEST_F(NiDX9GeometryPackerTest, OnlyActiveTrianglesAreDrawnFromAnIndexBufferSizedForAllAndAskedForSoftware) {
+    auto* pkVertex = new NiVec3[4];
+    auto* pusList = new std::uint16_t[6]{0, 1, 2, 1, 2, 3};
+    NiPointer<NiTriShapeDynamicData> spData =
+        new NiTriShapeDynamicData(4, pkVertex, nullptr, nullptr, nullptr, 0, 0, 2, pusList, 4, 1);
+    NiDX9GeometryBufferData* pkBufferData = Adopt(spData);
+    pkBufferData->SetSoftwareVP(true);
+    ASSERT_TRUE(Pack(spData));
+    EXPECT_EQ(pkBufferData->GetPrimitiveCount(), 1u);
+    EXPECT_EQ(pkBufferData->GetMaxPrimitiveCount(), 2u);
+    EXPECT_EQ(pkBufferData->GetIndexCount(), 3u);
+    EXPECT_EQ(pkBufferData->GetIndexBufferSize(), 12u);
+    std::vector<std::string> kCreates;
+    for (const std::string& kLine : m_pkDevice->Log()) {
+        if (kLine.rfind("CreateIndexBuffer(", 0) == 0) kCreates.push_back(kLine.substr(0, kLine.rfind(',')));
+    }
+    EXPECT_EQ(kCreates, (CallList{"CreateIndexBuffer(12, 0x10, " + std::to_string(gfx::kFormatIndex16)}));
 }
 
 TEST_F(NiDX9GeometryPackerTest, AChangedStreamCountRepacksEveryStream) {
