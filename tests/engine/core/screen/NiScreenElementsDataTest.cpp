@@ -432,6 +432,52 @@ TEST_F(NiScreenElementsDataTest, LoadedDataGrowsFromTheArraysItReallyHas) {
     EXPECT_EQ(pkLoaded->GetPolygonColors(7)[3], NiRgba(0, 0, 0, 0));
 }
 
+// Data read from a file may carry binormals and tangents after its normals, each a block
+// as long as the vertex count; every change of count, past the room or within it, must
+// keep each vertex's three entries at its place in their blocks.
+TEST_F(NiScreenElementsDataTest, LoadedBinormalsAndTangentsFollowTheirVerticesAsTheDataGrows) {
+    NiPointer<NiScreenElementsData> spData = MakeData(4, 4, 4, 4, 2, 2);
+    ASSERT_EQ(spData->AddPolygon(4), 0);
+    ASSERT_TRUE(spData->SetRectangle(0, 1, 2, 3, 4));
+    auto Normal = [](std::uint32_t v) { return NiVec3(static_cast<float>(v), 0.5f, 1.0f); };
+    auto Binormal = [](std::uint32_t v) { return NiVec3(10.0f + static_cast<float>(v), 1.0f, 0.0f); };
+    auto Tangent = [](std::uint32_t v) { return NiVec3(20.0f + static_cast<float>(v), 2.0f, 0.0f); };
+    auto* pkNormals = new NiVec3[12];
+    for (std::uint32_t v = 0; v < 4; ++v) {
+        pkNormals[v] = Normal(v);
+        pkNormals[4 + v] = Binormal(v);
+        pkNormals[8 + v] = Tangent(v);
+    }
+    spData->ReplaceArrays(4, spData->GetVertices(), pkNormals, spData->GetColors(), spData->GetTextures(), 1,
+                          NiGeometryData::NBT_LAYOUT);
+    NiPointer<NiScreenElementsData> spLoaded = test_support::RoundTrip(spData);
+    ASSERT_NE(spLoaded, nullptr);
+    ASSERT_TRUE(spLoaded->HasBinormalsAndTangents());
+    ASSERT_EQ(spLoaded->GetVertexCount(), 4);
+
+    // The first polygon added grows the arrays (the loaded ones have no spare room), the
+    // second fits in the room that growth left.
+    for (int iHandle = 1; iHandle <= 2; ++iHandle) {
+        SCOPED_TRACE(iHandle);
+        ASSERT_EQ(spLoaded->AddPolygon(4), iHandle);
+        ASSERT_TRUE(spLoaded->SetRectangle(iHandle, 0, 0, 1, 1));
+        const std::uint32_t uiCount = spLoaded->GetVertexCount();
+        ASSERT_EQ(uiCount, 4u * static_cast<std::uint32_t>(iHandle + 1));
+        const NiVec3* pkLoaded = spLoaded->GetNormals();
+        ASSERT_NE(pkLoaded, nullptr);
+        for (std::uint32_t v = 0; v < 4; ++v) {
+            EXPECT_EQ(pkLoaded[v], Normal(v)) << v;
+            EXPECT_EQ(pkLoaded[uiCount + v], Binormal(v)) << v;
+            EXPECT_EQ(pkLoaded[2 * uiCount + v], Tangent(v)) << v;
+        }
+        for (std::uint32_t v = 4; v < uiCount; ++v) {
+            EXPECT_EQ(pkLoaded[v], NiVec3(0, 0, -1)) << v;
+        }
+        EXPECT_EQ(spLoaded->GetPolygonVertices(0)[2], NiVec3(4, 6, 0));
+    }
+    EXPECT_EQ(spLoaded->GetMaxVQuantity(), 12);
+}
+
 // Empty data saves its arrays' presence but no entries; what it is refilled with after
 // loading must still have the normals, colours and texture sets it had.
 TEST_F(NiScreenElementsDataTest, EmptyDataLoadedBackStillFillsEveryArray) {
