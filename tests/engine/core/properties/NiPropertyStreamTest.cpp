@@ -1,3 +1,4 @@
+#include "engine/core/object/NiCloneContext.h"
 #include "engine/core/properties/NiAlphaProperty.h"
 #include "engine/core/properties/NiDitherProperty.h"
 #include "engine/core/properties/NiFogProperty.h"
@@ -128,6 +129,90 @@ TEST_F(NiPropertyStreamTest, EachKindWritesItsFieldsInOrderAndReadsThemBack) {
         ASSERT_TRUE(pkLoaded->HasExactType(*spProperty->GetTypeObject()));
         EXPECT_TRUE(pkLoaded->EqualsObject(spProperty));
         EXPECT_EQ(static_cast<NiProperty*>(pkLoaded)->GetPropertyType(), spProperty->GetPropertyType());
+    }
+}
+
+struct MemberCase {
+    const char* pcWhat;
+    std::function<NiProperty*()> kMake;
+    std::function<void(NiProperty*)> kChange;
+    bool bCompared;
+};
+
+template <class T>
+MemberCase Member(const char* pcWhat, std::function<void(T*)> kChange, bool bCompared = true) {
+    return {pcWhat, [] { return new T(); }, [kChange](NiProperty* pk) { kChange(static_cast<T*>(pk)); }, bCompared};
+}
+
+// Each member equality looks at tells two properties apart, each one it leaves out does
+// not, and a clone carries every member (compared or not) over, so it equals its source
+// and saves the same bytes.
+TEST_F(NiPropertyStreamTest, EveryComparedMemberTellsPropertiesApartAndClonesCopyEveryMember) {
+    using Alpha = NiAlphaProperty;
+    using Stencil = NiStencilProperty;
+    const MemberCase kCases[] = {
+        Member<Alpha>("alpha blending", [](Alpha* pk) { pk->SetAlphaBlending(true); }),
+        Member<Alpha>("source factor", [](Alpha* pk) { pk->SetSrcBlendMode(Alpha::ALPHA_ONE); }),
+        Member<Alpha>("destination factor", [](Alpha* pk) { pk->SetDestBlendMode(Alpha::ALPHA_ZERO); }),
+        Member<Alpha>("alpha testing", [](Alpha* pk) { pk->SetAlphaTesting(true); }),
+        Member<Alpha>("alpha test function", [](Alpha* pk) { pk->SetTestMode(Alpha::TEST_GREATER); }),
+        Member<Alpha>("alpha test reference", [](Alpha* pk) { pk->SetTestRef(5); }),
+        Member<Alpha>("no-sorter hint", [](Alpha* pk) { pk->SetNoSorter(true); }, false),
+        Member<NiDitherProperty>("dither switch", [](NiDitherProperty* pk) { pk->SetDither(true); }),
+        Member<NiShadeProperty>("shade switch", [](NiShadeProperty* pk) { pk->SetSmooth(false); }),
+        Member<NiSpecularProperty>("specular switch", [](NiSpecularProperty* pk) { pk->SetSpecular(true); }),
+        Member<NiWireframeProperty>("wireframe switch", [](NiWireframeProperty* pk) { pk->SetWireframe(true); }),
+        Member<NiWireframeProperty>("switch flags past bit 0",
+                                    [](NiWireframeProperty* pk) { pk->SetFlags(0x0002); }, false),
+        Member<NiFogProperty>("fog switch", [](NiFogProperty* pk) { pk->SetFog(true); }),
+        Member<NiFogProperty>("fog function",
+                              [](NiFogProperty* pk) { pk->SetFogFunction(NiFogProperty::FOG_RANGE_SQ); }),
+        Member<NiFogProperty>("fog depth", [](NiFogProperty* pk) { pk->SetDepth(0.5f); }),
+        Member<NiFogProperty>("fog colour", [](NiFogProperty* pk) { pk->SetFogColor(NiRgb(0.0f, 0.0f, 0.5f)); }),
+        Member<NiMaterialProperty>("ambient", [](NiMaterialProperty* pk) { pk->SetAmbientColor(NiRgb(1, 0, 0)); }),
+        Member<NiMaterialProperty>("diffuse", [](NiMaterialProperty* pk) { pk->SetDiffuseColor(NiRgb(0, 1, 0)); }),
+        Member<NiMaterialProperty>("specular", [](NiMaterialProperty* pk) { pk->SetSpecularColor(NiRgb(0, 0, 1)); }),
+        Member<NiMaterialProperty>("emittance", [](NiMaterialProperty* pk) { pk->SetEmittance(NiRgb(1, 1, 0)); }),
+        Member<NiMaterialProperty>("shininess", [](NiMaterialProperty* pk) { pk->SetShineness(8.0f); }),
+        Member<NiMaterialProperty>("material alpha", [](NiMaterialProperty* pk) { pk->SetAlpha(0.25f); }),
+        Member<NiMaterialProperty>("revision", [](NiMaterialProperty* pk) { pk->IncrementRevisionID(); }, false),
+        Member<Stencil>("stencil switch", [](Stencil* pk) { pk->SetStencilOn(true); }),
+        Member<Stencil>("stencil function", [](Stencil* pk) { pk->SetStencilFunction(Stencil::TEST_EQUAL); }),
+        Member<Stencil>("stencil reference", [](Stencil* pk) { pk->SetStencilReference(3); }),
+        Member<Stencil>("stencil mask", [](Stencil* pk) { pk->SetStencilMask(0xFF); }),
+        Member<Stencil>("stencil fail", [](Stencil* pk) { pk->SetStencilFailAction(Stencil::ACTION_ZERO); }),
+        Member<Stencil>("stencil depth fail",
+                        [](Stencil* pk) { pk->SetStencilPassZFailAction(Stencil::ACTION_INVERT); }),
+        Member<Stencil>("stencil pass", [](Stencil* pk) { pk->SetStencilPassAction(Stencil::ACTION_REPLACE); }),
+        Member<Stencil>("stencil faces", [](Stencil* pk) { pk->SetDrawMode(Stencil::DRAW_CW); }),
+        Member<NiVertexColorProperty>("colour source", [](NiVertexColorProperty* pk) {
+            pk->SetSourceMode(NiVertexColorProperty::SOURCE_EMISSIVE);
+        }),
+        Member<NiVertexColorProperty>("colour lighting", [](NiVertexColorProperty* pk) {
+            pk->SetLightingMode(NiVertexColorProperty::LIGHTING_E);
+        }),
+        Member<NiVertexColorProperty>("colour flags", [](NiVertexColorProperty* pk) { pk->SetFlags(0x0028); },
+                                      false),
+        Member<NiZBufferProperty>("depth test", [](NiZBufferProperty* pk) { pk->SetZBufferTest(false); }),
+        Member<NiZBufferProperty>("depth write", [](NiZBufferProperty* pk) { pk->SetZBufferWrite(false); }),
+        Member<NiZBufferProperty>("depth function",
+                                  [](NiZBufferProperty* pk) { pk->SetTestFunction(NiAlphaProperty::TEST_LESS); }),
+        Member<NiZBufferProperty>("depth flags past bit 1", [](NiZBufferProperty* pk) { pk->SetFlags(0x0007); },
+                                  false),
+    };
+    for (const MemberCase& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiPointer<NiProperty> spDefault = kCase.kMake();
+        NiPointer<NiProperty> spChanged = kCase.kMake();
+        ASSERT_TRUE(spChanged->EqualsObject(spDefault));
+        kCase.kChange(spChanged);
+        EXPECT_EQ(spChanged->EqualsObject(spDefault), !kCase.bCompared);
+        EXPECT_EQ(spDefault->EqualsObject(spChanged), !kCase.bCompared);
+
+        NiCloneContext kContext;
+        NiPointer<NiProperty> spClone = static_cast<NiProperty*>(spChanged->MakeClone(kContext));
+        EXPECT_TRUE(spClone->EqualsObject(spChanged));
+        EXPECT_EQ(Body(test_support::SaveToBytes(spClone)), Body(test_support::SaveToBytes(spChanged)));
     }
 }
 
