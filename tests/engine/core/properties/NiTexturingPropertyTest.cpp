@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ TEST_F(NiTexturingPropertyTest, AnImageBecomesTheBaseMapOfANewProperty) {
     EXPECT_EQ(pkTexture->GetPrefs(), NiTexture::DefaultPrefs);
     EXPECT_EQ(pkBase->GetClampMode(), NiTexturingProperty::WRAP_S_WRAP_T);
     EXPECT_EQ(pkBase->GetFilterMode(), NiTexturingProperty::FILTER_BILERP);
+    EXPECT_EQ(pkBase->GetTextureIndex(), 0u);
     EXPECT_FALSE(spTexturing->HasMaps());
     EXPECT_EQ(spTexturing->GetApplyMode(), NiTexturingProperty::APPLY_MODULATE);
 
@@ -314,6 +316,124 @@ TEST_F(NiTexturingPropertyTest, AClonedPropertyOwnsCopiesOfItsMapsAndSharesTheTe
     // The source can change without touching the copy.
     spTexturing->SetDecalMap(3, nullptr);
     EXPECT_NE(spClone->GetDecalMap(3), nullptr);
+}
+
+// Every member of the property and of its maps that equality compares tells two
+// properties apart, in both directions, and a clone keeps it: the clone equals its
+// source and saves the same bytes.
+TEST_F(NiTexturingPropertyTest, EveryMapMemberTellsPropertiesApartAndClonesKeepIt) {
+    using BumpMap = NiTexturingProperty::BumpMap;
+    using ShaderMap = NiTexturingProperty::ShaderMap;
+    NiPointer<TestTexture> spTexture = new TestTexture();
+    auto Make = [&spTexture]() {
+        NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+        spTexturing->SetBaseMap(new Map(spTexture, 1, NiTexturingProperty::WRAP_S_CLAMP_T,
+                                        NiTexturingProperty::FILTER_NEAREST_MIPLERP,
+                                        new NiUVTransform(NiVec2(0.25f, 0.5f), 0.5f, NiVec2(2.0f, 3.0f),
+                                                          NiVec2(0.5f, 0.25f), 1)));
+        auto* pkBump = new BumpMap(spTexture, 2);
+        pkBump->SetLumaScale(1.5f);
+        pkBump->SetLumaOffset(0.25f);
+        pkBump->SetBumpMat(0.1f, 0.2f, 0.3f, 0.4f);
+        spTexturing->SetBumpMap(pkBump);
+        spTexturing->SetDecalMap(NiTexturingProperty::MAX_DECALS - 1, new Map(spTexture, 0));
+        spTexturing->SetShaderMap(0, new ShaderMap(spTexture, 0, NiTexturingProperty::WRAP_S_WRAP_T,
+                                                   NiTexturingProperty::FILTER_BILERP, 3));
+        return spTexturing;
+    };
+    struct Case {
+        const char* pcWhat;
+        std::function<void(NiTexturingProperty*)> kChange;
+    };
+    const Case kCases[] = {
+        {"apply mode", [](NiTexturingProperty* pk) { pk->SetApplyMode(NiTexturingProperty::APPLY_DECAL); }},
+        {"texture", [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetTexture(nullptr); }},
+        {"clamp mode",
+         [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetClampMode(NiTexturingProperty::CLAMP_S_CLAMP_T); }},
+        {"filter mode",
+         [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetFilterMode(NiTexturingProperty::FILTER_TRILERP); }},
+        {"texture set", [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetTextureIndex(2); }},
+        {"no transform", [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetTextureTransform(nullptr); }},
+        {"transform rotation", [](NiTexturingProperty* pk) { pk->GetBaseMap()->GetTextureTransform()->SetRotate(1.0f); }},
+        {"luma scale", [](NiTexturingProperty* pk) { pk->GetBumpMap()->SetLumaScale(2.0f); }},
+        {"luma offset", [](NiTexturingProperty* pk) { pk->GetBumpMap()->SetLumaOffset(0.5f); }},
+        {"bump matrix 00", [](NiTexturingProperty* pk) { pk->GetBumpMap()->SetBumpMat(0.9f, 0.2f, 0.3f, 0.4f); }},
+        {"bump matrix 01", [](NiTexturingProperty* pk) { pk->GetBumpMap()->SetBumpMat(0.1f, 0.9f, 0.3f, 0.4f); }},
+        {"bump matrix 10", [](NiTexturingProperty* pk) { pk->GetBumpMap()->SetBumpMat(0.1f, 0.2f, 0.9f, 0.4f); }},
+        {"bump matrix 11", [](NiTexturingProperty* pk) { pk->GetBumpMap()->SetBumpMat(0.1f, 0.2f, 0.3f, 0.9f); }},
+        {"last decal slot emptied",
+         [](NiTexturingProperty* pk) { pk->SetDecalMap(NiTexturingProperty::MAX_DECALS - 1, nullptr); }},
+        {"shader map id", [](NiTexturingProperty* pk) { pk->GetShaderMap(0)->SetID(4); }},
+        {"one more shader entry", [](NiTexturingProperty* pk) { pk->SetShaderMap(1, nullptr); }},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        NiPointer<NiTexturingProperty> spBase = Make();
+        NiPointer<NiTexturingProperty> spChanged = Make();
+        ASSERT_TRUE(spChanged->EqualsObject(spBase));
+        kCase.kChange(spChanged);
+        EXPECT_FALSE(spChanged->EqualsObject(spBase));
+        EXPECT_FALSE(spBase->EqualsObject(spChanged));
+
+        NiCloneContext kContext;
+        NiPointer<NiTexturingProperty> spClone = static_cast<NiTexturingProperty*>(spChanged->MakeClone(kContext));
+        EXPECT_TRUE(spClone->EqualsObject(spChanged));
+        EXPECT_EQ(test_support::SaveToBytes(spClone), test_support::SaveToBytes(spChanged));
+    }
+}
+
+// Drawing skips work for a property state while the change stamp stands still, so every
+// change to the maps a draw reads must move it.
+TEST_F(NiTexturingPropertyTest, ChangingAMapOrItsTransformMovesTheChangeStamp) {
+    NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+    spTexturing->SetBaseMap(new Map(nullptr, 0));
+    struct Case {
+        const char* pcWhat;
+        std::function<void(NiTexturingProperty*)> kChange;
+    };
+    const Case kCases[] = {
+        {"a slot filled", [](NiTexturingProperty* pk) { pk->SetGlowMap(new Map(nullptr, 1)); }},
+        {"a slot emptied", [](NiTexturingProperty* pk) { pk->SetGlowMap(nullptr); }},
+        {"a decal", [](NiTexturingProperty* pk) { pk->SetDecalMap(0, new Map(nullptr, 2)); }},
+        {"a transform given",
+         [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetTextureTransform(new NiUVTransform()); }},
+        {"a transform taken", [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetTextureTransform(nullptr); }},
+        {"a clamp mode",
+         [](NiTexturingProperty* pk) { pk->GetBaseMap()->SetClampMode(NiTexturingProperty::CLAMP_S_CLAMP_T); }},
+        {"an apply mode", [](NiTexturingProperty* pk) { pk->SetApplyMode(NiTexturingProperty::APPLY_REPLACE); }},
+    };
+    for (const Case& kCase : kCases) {
+        SCOPED_TRACE(kCase.pcWhat);
+        const std::uint64_t uiBefore = NiProperty::GetChangeStamp();
+        kCase.kChange(spTexturing);
+        EXPECT_NE(NiProperty::GetChangeStamp(), uiBefore);
+    }
+}
+
+// A map made without settings, a bump map and a shader map start from their stated
+// defaults, and so does a transform made without values.
+TEST_F(NiTexturingPropertyTest, NewMapsAndTransformsStartFromTheirDefaults) {
+    NiTexturingProperty::BumpMap kBump;
+    EXPECT_EQ(kBump.GetTexture(), nullptr);
+    EXPECT_EQ(kBump.GetClampMode(), NiTexturingProperty::WRAP_S_WRAP_T);
+    EXPECT_EQ(kBump.GetFilterMode(), NiTexturingProperty::FILTER_BILERP);
+    EXPECT_EQ(kBump.GetTextureIndex(), 0u);
+    EXPECT_EQ(kBump.GetTextureTransform(), nullptr);
+    EXPECT_EQ(kBump.GetLumaScale(), 1.0f);
+    EXPECT_EQ(kBump.GetLumaOffset(), 0.0f);
+    EXPECT_EQ(kBump.GetBumpMat00(), 0.5f);
+    EXPECT_EQ(kBump.GetBumpMat01(), 0.0f);
+    EXPECT_EQ(kBump.GetBumpMat10(), 0.0f);
+    EXPECT_EQ(kBump.GetBumpMat11(), 0.5f);
+    EXPECT_EQ(NiTexturingProperty::ShaderMap().GetID(), 0u);
+
+    NiUVTransform kTransform;
+    EXPECT_EQ(kTransform.GetTranslate(), NiVec2(0.0f, 0.0f));
+    EXPECT_EQ(kTransform.GetRotate(), 0.0f);
+    EXPECT_EQ(kTransform.GetScale(), NiVec2(1.0f, 1.0f));
+    EXPECT_EQ(kTransform.GetCenter(), NiVec2(0.5f, 0.5f));
+    EXPECT_EQ(kTransform.GetMethod(), 0u);
+    EXPECT_EQ(kTransform.GetMatrix(), NiMat33::IDENTITY);
 }
 
 // The size is one past the highest index, so the last index cannot be held: the map handed
