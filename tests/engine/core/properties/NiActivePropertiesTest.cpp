@@ -69,6 +69,23 @@ TEST_F(NiActivePropertiesTest, ACopySharesThePropertiesAndChangesAlone) {
     EXPECT_EQ(spAlpha->GetReferenceCount(), 2u);
 }
 
+// Drawing skips work while the change stamp stands still and remembers states by
+// address, so making a state, copying one and setting a slot must each move it.
+TEST_F(NiActivePropertiesTest, MakingCopyingOrSettingAStateMovesTheChangeStamp) {
+    std::uint64_t uiBefore = NiProperty::GetChangeStamp();
+    NiPointer<NiActiveProperties> spState = new NiActiveProperties();
+    EXPECT_NE(NiProperty::GetChangeStamp(), uiBefore);
+
+    uiBefore = NiProperty::GetChangeStamp();
+    NiPointer<NiActiveProperties> spCopy = new NiActiveProperties(*spState);
+    EXPECT_NE(NiProperty::GetChangeStamp(), uiBefore);
+
+    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
+    uiBefore = NiProperty::GetChangeStamp();
+    spCopy->SetProperty(spAlpha);
+    EXPECT_NE(NiProperty::GetChangeStamp(), uiBefore);
+}
+
 TEST_F(NiActivePropertiesTest, TheDefaultsLiveFromStartUpToShutDown) {
     const std::uint32_t uiLive = NiRefObject::LiveObjectCount();
     NiCoreLibrary::Shutdown();
