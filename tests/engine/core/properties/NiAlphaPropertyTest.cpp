@@ -1,5 +1,6 @@
 #include "engine/core/object/NiDescribe.h"
 #include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
 #include "engine/core/properties/NiStencilProperty.h"
 #include "engine/core/properties/NiZBufferProperty.h"
 
@@ -106,6 +107,15 @@ TEST(NiAlphaPropertyTest, StencilAndDepthDefaultsNameTheirFunctionsInTheirOwnOrd
     EXPECT_EQ(spZBuffer->GetFlags(), 3);
     EXPECT_EQ(spZBuffer->GetTestFunction(), 3u);
     EXPECT_TRUE(Contains(Describe(*spZBuffer), "m_eTest = TEST_LESSEQUAL"));
+}
+
+TEST(NiAlphaPropertyTest, FogStartsOffWithLinearDepthOneAndBlack) {
+    NiPointer<NiFogProperty> spFog = new NiFogProperty();
+    EXPECT_EQ(spFog->GetFlags(), 0);
+    EXPECT_FALSE(spFog->GetFog());
+    EXPECT_EQ(spFog->GetFogFunction(), NiFogProperty::FOG_Z_LINEAR);
+    EXPECT_EQ(spFog->GetDepth(), 1.0f);
+    EXPECT_EQ(spFog->GetFogColor(), NiRgb(0.0f, 0.0f, 0.0f));
 }
 
 }  // namespace
