@@ -1,6 +1,14 @@
 #include "engine/core/library/NiCoreLibrary.h"
 #include "engine/core/properties/NiActiveProperties.h"
 #include "engine/core/properties/NiAlphaProperty.h"
+#include "engine/core/properties/NiDitherProperty.h"
+#include "engine/core/properties/NiFogProperty.h"
+#include "engine/core/properties/NiRendererSpecificProperty.h"
+#include "engine/core/properties/NiShadeProperty.h"
+#include "engine/core/properties/NiSpecularProperty.h"
+#include "engine/core/properties/NiStencilProperty.h"
+#include "engine/core/properties/NiVertexColorProperty.h"
+#include "engine/core/properties/NiWireframeProperty.h"
 #include "engine/core/properties/NiMaterialProperty.h"
 #include "engine/core/properties/NiPropertyDefaults.h"
 #include "engine/core/properties/NiTexturingProperty.h"
@@ -67,6 +75,40 @@ TEST_F(NiActivePropertiesTest, ACopySharesThePropertiesAndChangesAlone) {
     spChild = nullptr;
     EXPECT_EQ(spOwn->GetReferenceCount(), 1u);
     EXPECT_EQ(spAlpha->GetReferenceCount(), 2u);
+}
+
+// Every kind, set into a state, is what that kind's getter then returns.
+TEST_F(NiActivePropertiesTest, EachKindSetIsReturnedByItsOwnGetter) {
+    NiPointer<NiActiveProperties> spState = new NiActiveProperties();
+    NiPointer<NiAlphaProperty> spAlpha = new NiAlphaProperty();
+    NiPointer<NiDitherProperty> spDither = new NiDitherProperty();
+    NiPointer<NiFogProperty> spFog = new NiFogProperty();
+    NiPointer<NiMaterialProperty> spMaterial = new NiMaterialProperty();
+    NiPointer<NiRendererSpecificProperty> spRendSpec = new NiRendererSpecificProperty();
+    NiPointer<NiShadeProperty> spShade = new NiShadeProperty();
+    NiPointer<NiSpecularProperty> spSpecular = new NiSpecularProperty();
+    NiPointer<NiStencilProperty> spStencil = new NiStencilProperty();
+    NiPointer<NiTexturingProperty> spTexturing = new NiTexturingProperty();
+    NiPointer<NiVertexColorProperty> spVertexColor = new NiVertexColorProperty();
+    NiPointer<NiWireframeProperty> spWireframe = new NiWireframeProperty();
+    NiPointer<NiZBufferProperty> spZBuffer = new NiZBufferProperty();
+    for (NiProperty* pkProperty : std::initializer_list<NiProperty*>{
+             spAlpha, spDither, spFog, spMaterial, spRendSpec, spShade, spSpecular, spStencil, spTexturing,
+             spVertexColor, spWireframe, spZBuffer}) {
+        spState->SetProperty(pkProperty);
+    }
+    EXPECT_EQ(spState->GetAlpha(), spAlpha);
+    EXPECT_EQ(spState->GetDither(), spDither);
+    EXPECT_EQ(spState->GetFog(), spFog);
+    EXPECT_EQ(spState->GetMaterial(), spMaterial);
+    EXPECT_EQ(spState->GetRendererSpecific(), spRendSpec);
+    EXPECT_EQ(spState->GetShade(), spShade);
+    EXPECT_EQ(spState->GetSpecular(), spSpecular);
+    EXPECT_EQ(spState->GetStencil(), spStencil);
+    EXPECT_EQ(spState->GetTexturing(), spTexturing);
+    EXPECT_EQ(spState->GetVertexColor(), spVertexColor);
+    EXPECT_EQ(spState->GetWireframe(), spWireframe);
+    EXPECT_EQ(spState->GetZBuffer(), spZBuffer);
 }
 
 // Drawing skips work while the change stamp stands still and remembers states by
