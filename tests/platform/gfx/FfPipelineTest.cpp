@@ -107,6 +107,21 @@ protected:
         return texture;
     }
 
+    // Four texels, top left first: red, green, blue, white.
+    static constexpr std::uint32_t kFourTexels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+
+    // Stage 0 shows a clamped 2x2 texture of kFourTexels and stage 1 ends the cascade.
+    GfxPtr<GfxTexture> ShowFourTexels() {
+        GfxPtr<GfxTexture> texture =
+            MakeTexture(2, 2, kFormatA8R8G8B8, {kFourTexels[0], kFourTexels[1], kFourTexels[2], kFourTexels[3]});
+        EXPECT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
+        EXPECT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
+        EXPECT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
+        SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
+        SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+        return texture;
+    }
+
     void DrawScreenQuad(std::uint32_t color, float u = 0.5f, float v = 0.5f) {
         const float e = static_cast<float>(kSize) - 0.5f;
         DrawVertices<ScreenVertex>(*m_spDevice, kScreenFvf, kPrimitiveTriangleStrip,
@@ -900,14 +915,9 @@ TEST_F(FfPipelineTest, VertexBlendingMovesVerticesByTheWeightedWorldMatrices) {
 }
 
 TEST_F(FfPipelineTest, GeneratedAndProjectedCoordinatesLookUpTheReferencesTexel) {
-    // Four texels, top left first: red, green, blue, white.
-    const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {texels[0], texels[1], texels[2], texels[3]});
-    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
-    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
-    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    const std::uint32_t* texels = kFourTexels;
+    const GfxPtr<GfxTexture> texture = ShowFourTexels();
+    ASSERT_TRUE(texture);
     constexpr float kDepth = 5;
     LookAtQuadAt(kDepth);
     // u = x / 2 + 0.5 and v = 0.5 - y / 2 of the generated vector.
@@ -978,14 +988,9 @@ TEST_F(FfPipelineTest, GeneratedAndProjectedCoordinatesLookUpTheReferencesTexel)
 // Normalizing normals and the local viewer shape generated coordinates whether or not lighting
 // is on.
 TEST_F(FfPipelineTest, GeneratedCoordinatesFollowTheNormalizeAndLocalViewerSettingsWithLightingOff) {
-    // Four texels, top left first: red, green, blue, white.
-    const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {texels[0], texels[1], texels[2], texels[3]});
-    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
-    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
-    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
+    const std::uint32_t* texels = kFourTexels;
+    const GfxPtr<GfxTexture> texture = ShowFourTexels();
+    ASSERT_TRUE(texture);
     constexpr float kDepth = 5;
     LookAtQuadAt(kDepth);
     // u = x + 0.25 and v = 0.25 - y of the generated vector: the texel changes at x = 0.25 and
@@ -1065,15 +1070,9 @@ TEST_F(FfPipelineTest, PreTransformedVerticesInterpolateCoordinatesPerspectiveCo
 // it before the texture matrix: two coordinates are moved by the matrix's third row, three by
 // its fourth, one by its second.
 TEST_F(FfPipelineTest, ShortTextureCoordinatesAreCompletedBeforeTheTextureMatrix) {
-    // Four texels, top left first: red, green, blue, white.
-    const std::uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-    GfxPtr<GfxTexture> texture = MakeTexture(2, 2, kFormatA8R8G8B8, {texels[0], texels[1], texels[2], texels[3]});
+    const std::uint32_t* texels = kFourTexels;
+    const GfxPtr<GfxTexture> texture = ShowFourTexels();
     ASSERT_TRUE(texture);
-    ASSERT_EQ(m_spDevice->SetTexture(0, texture.Get()), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressU, kAddressClamp), kResultOk);
-    ASSERT_EQ(m_spDevice->SetSamplerState(0, kSampAddressV, kAddressClamp), kResultOk);
-    SetStage(0, {kTopSelectArg1, kTaTexture, 0, kTopSelectArg1, kTaTexture, 0});
-    SetStage(1, {kTopDisable, 0, 0, kTopDisable, 0, 0});
     ASSERT_EQ(m_spDevice->SetTextureStageState(0, kTssTextureTransformFlags, kTtfCount2), kResultOk);
     struct Case {
         const char* m_pcName;

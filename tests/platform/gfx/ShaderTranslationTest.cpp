@@ -158,6 +158,25 @@ protected:
     }
     static constexpr std::uint32_t kLevelColors[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
 
+    // A 2x1 texture, red on the left and green on the right, on `sampler` with point filters
+    // and u clamped.
+    GfxPtr<GfxTexture> RedGreenHalves(std::uint32_t sampler) {
+        GfxPtr<GfxTexture> halves;
+        EXPECT_EQ(m_spDevice->CreateTexture(2, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, halves.Receive()), kResultOk);
+        if (!halves) return halves;
+        GfxLockedRect locked;
+        EXPECT_EQ(halves->LockRect(0, locked, nullptr, 0), kResultOk);
+        if (locked.m_pvBits) std::memcpy(locked.m_pvBits, kHalvesTexels, sizeof(kHalvesTexels));
+        EXPECT_EQ(halves->UnlockRect(0), kResultOk);
+        EXPECT_EQ(m_spDevice->SetTexture(sampler, halves.Get()), kResultOk);
+        for (std::uint32_t state : {kSampMinFilter, kSampMagFilter}) {
+            EXPECT_EQ(m_spDevice->SetSamplerState(sampler, state, kFilterPoint), kResultOk);
+        }
+        EXPECT_EQ(m_spDevice->SetSamplerState(sampler, kSampAddressU, kAddressClamp), kResultOk);
+        return halves;
+    }
+    static constexpr std::uint32_t kHalvesTexels[2] = {0xFFFF0000, 0xFF00FF00};
+
     GfxPtr<GfxDevice> m_spDevice;
 };
 
@@ -759,18 +778,9 @@ TEST_F(ShaderTranslationTest, PixelOneTextureCoordinatesAreTakenAsEachOperationS
     // Set 0 to clamp and, clamped, the vector of texm3x3, whose rows are sets 1 to 3; sets 2
     // and 3 to divide.
     const float sets[16] = {1.5f, -0.5f, 0.25f, 1, 0.5f, 0.25f, 1, 1, 0.25f, 0.125f, 0.5f, -0.375f, 0.25f, 0.125f, 0.75f, 0.5f};
-    GfxPtr<GfxTexture> halves;
-    ASSERT_EQ(m_spDevice->CreateTexture(2, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, halves.Receive()), kResultOk);
+    const GfxPtr<GfxTexture> halves = RedGreenHalves(3);
+    ASSERT_TRUE(halves);
     GfxLockedRect locked;
-    ASSERT_EQ(halves->LockRect(0, locked, nullptr, 0), kResultOk);
-    const std::uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
-    std::memcpy(locked.m_pvBits, texels, sizeof(texels));
-    ASSERT_EQ(halves->UnlockRect(0), kResultOk);
-    ASSERT_EQ(m_spDevice->SetTexture(3, halves.Get()), kResultOk);
-    for (std::uint32_t state : {kSampMinFilter, kSampMagFilter}) {
-        ASSERT_EQ(m_spDevice->SetSamplerState(3, state, kFilterPoint), kResultOk);
-    }
-    ASSERT_EQ(m_spDevice->SetSamplerState(3, kSampAddressU, kAddressClamp), kResultOk);
     // Stage 0 holds a cube whose +x face, the one set 0 points at, is blue.
     GfxPtr<GfxCubeTexture> cube;
     ASSERT_EQ(m_spDevice->CreateCubeTexture(1, 1, 0, kFormatA8R8G8B8, kPoolManaged, cube.Receive()), kResultOk);
@@ -805,18 +815,9 @@ TEST_F(ShaderTranslationTest, PixelOneTextureCoordinatesAreTakenAsEachOperationS
 // detail: over a quad whose coordinates cross the 4x4 texture once, half a texel a pixel
 // samples level 0, and a bias of 2 moves that to level 1.
 TEST_F(ShaderTranslationTest, ProjectedAndBiasedSamplesTakeTheirW) {
-    GfxPtr<GfxTexture> halves;
-    ASSERT_EQ(m_spDevice->CreateTexture(2, 1, 1, 0, kFormatA8R8G8B8, kPoolManaged, halves.Receive()), kResultOk);
-    GfxLockedRect locked;
-    ASSERT_EQ(halves->LockRect(0, locked, nullptr, 0), kResultOk);
-    const std::uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
-    std::memcpy(locked.m_pvBits, texels, sizeof(texels));
-    ASSERT_EQ(halves->UnlockRect(0), kResultOk);
-    ASSERT_EQ(m_spDevice->SetTexture(1, halves.Get()), kResultOk);
-    for (std::uint32_t state : {kSampMinFilter, kSampMagFilter}) {
-        ASSERT_EQ(m_spDevice->SetSamplerState(1, state, kFilterPoint), kResultOk);
-    }
-    ASSERT_EQ(m_spDevice->SetSamplerState(1, kSampAddressU, kAddressClamp), kResultOk);
+    const GfxPtr<GfxTexture> halves = RedGreenHalves(1);
+    ASSERT_TRUE(halves);
+    const std::uint32_t* texels = kHalvesTexels;
     Load({{{0, {1, 0.5f, 0, 4}}}}, true);
     EXPECT_TRUE(Near(Draw(nullptr, "ps_2_0\ndcl_2d s1\nmov r1, c0\ntexldp r0, r1, s1\nmov oC0, r0\n"), texels[0]))
         << "u of 1 over w of 4";
