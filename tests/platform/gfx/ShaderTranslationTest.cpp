@@ -135,6 +135,22 @@ protected:
         return ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0];
     }
 
+    // The middle pixel of a white quad over the whole target under `pixel`, its coordinates
+    // running from (0, 0) at the top left to (1, 1) at the bottom right.
+    std::uint32_t DrawSpanningQuad(GfxPixelProgram* pixel) {
+        EXPECT_EQ(m_spDevice->SetPixelShader(pixel), kResultOk);
+        EXPECT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
+        EXPECT_EQ(m_spDevice->BeginScene(), kResultOk);
+        const float e = static_cast<float>(kSize) - 0.5f;
+        DrawVertices<ScreenVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1, kPrimitiveTriangleStrip,
+                                   {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {e, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                                    {-0.5f, e, 0, 1, 0xFFFFFFFF, 0, 1}, {e, e, 0, 1, 0xFFFFFFFF, 1, 1}},
+                                   2);
+        EXPECT_EQ(m_spDevice->EndScene(), kResultOk);
+        EXPECT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
+        return ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0];
+    }
+
     // A 4x4 texture whose levels are kLevelColors, on `sampler` with point filters.
     GfxPtr<GfxTexture> MipLevels(std::uint32_t sampler) {
         GfxPtr<GfxTexture> levels;
@@ -830,17 +846,7 @@ TEST_F(ShaderTranslationTest, ProjectedAndBiasedSamplesTakeTheirW) {
     GfxPtr<GfxPixelProgram> pixel = Make<GfxPixelProgram>(biased);
     for (const float bias : {0.0f, 2.0f}) {
         Load({{{1, {bias, 0, 0, 0}}}}, true);
-        ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
-        ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
-        ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
-        const float e = static_cast<float>(kSize) - 0.5f;
-        DrawVertices<ScreenVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1, kPrimitiveTriangleStrip,
-                                   {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {e, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
-                                    {-0.5f, e, 0, 1, 0xFFFFFFFF, 0, 1}, {e, e, 0, 1, 0xFFFFFFFF, 1, 1}},
-                                   2);
-        ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
-        ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
-        EXPECT_TRUE(Near(ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0], kLevelColors[bias > 0 ? 1 : 0])) << "bias " << bias;
+        EXPECT_TRUE(Near(DrawSpanningQuad(pixel.Get()), kLevelColors[bias > 0 ? 1 : 0])) << "bias " << bias;
     }
     ASSERT_EQ(m_spDevice->SetTexture(0, nullptr), kResultOk);
 }
@@ -852,17 +858,7 @@ TEST_F(ShaderTranslationTest, ScreenDerivativesRunRightAndDown) {
     GfxPtr<GfxPixelProgram> pixel =
         Make<GfxPixelProgram>("ps_2_x\ndcl t0\ndsx r0, t0\ndsy r1, t0\nmov r0.y, r1.y\nmov r0.zw, c0\nmov oC0, r0\n");
     ASSERT_TRUE(pixel);
-    ASSERT_EQ(m_spDevice->SetPixelShader(pixel.Get()), kResultOk);
-    ASSERT_EQ(m_spDevice->Clear(0, nullptr, kClearTarget, kClear, 1.0f, 0), kResultOk);
-    ASSERT_EQ(m_spDevice->BeginScene(), kResultOk);
-    const float e = static_cast<float>(kSize) - 0.5f;
-    DrawVertices<ScreenVertex>(*m_spDevice, kFvfXyzRhw | kFvfDiffuse | kFvfTex1, kPrimitiveTriangleStrip,
-                               {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {e, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
-                                {-0.5f, e, 0, 1, 0xFFFFFFFF, 0, 1}, {e, e, 0, 1, 0xFFFFFFFF, 1, 1}},
-                               2);
-    ASSERT_EQ(m_spDevice->EndScene(), kResultOk);
-    ASSERT_EQ(m_spDevice->SetPixelShader(nullptr), kResultOk);
-    EXPECT_TRUE(Near(ReadPixels(*m_spDevice, GfxRect{4, 4, 5, 5})[0], Argb(0.125f, 0.125f, 0, 1)));
+    EXPECT_TRUE(Near(DrawSpanningQuad(pixel.Get()), Argb(0.125f, 0.125f, 0, 1)));
 }
 
 // A volume sampler takes three coordinates: z of 0.75 reads the second of two slices, 0.25 the

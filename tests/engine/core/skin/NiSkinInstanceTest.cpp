@@ -62,8 +62,10 @@ protected:
         EngineStreamTest::TearDown();
     }
 
-    // The blend the skin describes, computed vertex by vertex.
-    NiVec3 ExpectedPosition(const NiVec3& kPoint, std::uint16_t usVertex) const {
+    // The blend the skin describes for one vertex: each bone's full transform (skin to bone,
+    // the bone's world, then back into the skin) handed to `kMove`, weighted.
+    template <typename Move>
+    NiVec3 Blend(std::uint16_t usVertex, Move kMove) const {
         const NiXform kToSkin =
             NiXform::Compose(m_spData->GetRootParentToSkin(), m_spRoot->GetWorldTransform().Invert());
         NiVec3 kSum = NiVec3::ZERO;
@@ -73,27 +75,20 @@ protected:
                 if (kBone.m_pkBoneVertData[w].m_usVert != usVertex) continue;
                 const NiXform kM = NiXform::Compose(
                     NiXform::Compose(kToSkin, m_aspBones[b]->GetWorldTransform()), kBone.m_kSkinToBone);
-                kSum += kM.Apply(kPoint) * kBone.m_pkBoneVertData[w].m_fWeight;
+                kSum += kMove(kM) * kBone.m_pkBoneVertData[w].m_fWeight;
             }
         }
         return kSum;
     }
 
+    NiVec3 ExpectedPosition(const NiVec3& kPoint, std::uint16_t usVertex) const {
+        return Blend(usVertex, [&](const NiXform& kM) { return kM.Apply(kPoint); });
+    }
+
     // A normal, binormal or tangent: turned by each bone's rotation alone, blended by the
     // weights and made unit.
     NiVec3 ExpectedDirection(const NiVec3& kDirection, std::uint16_t usVertex) const {
-        const NiXform kToSkin =
-            NiXform::Compose(m_spData->GetRootParentToSkin(), m_spRoot->GetWorldTransform().Invert());
-        NiVec3 kSum = NiVec3::ZERO;
-        for (std::uint32_t b = 0; b < 2; ++b) {
-            const NiSkinData::BoneData& kBone = m_spData->GetBoneData()[b];
-            for (std::uint16_t w = 0; w < kBone.m_usVerts; ++w) {
-                if (kBone.m_pkBoneVertData[w].m_usVert != usVertex) continue;
-                const NiXform kM = NiXform::Compose(
-                    NiXform::Compose(kToSkin, m_aspBones[b]->GetWorldTransform()), kBone.m_kSkinToBone);
-                kSum += kM.m_kRotate.MulVec(kDirection) * kBone.m_pkBoneVertData[w].m_fWeight;
-            }
-        }
+        const NiVec3 kSum = Blend(usVertex, [&](const NiXform& kM) { return kM.m_kRotate.MulVec(kDirection); });
         return kSum * (1.0f / kSum.Length());
     }
 
